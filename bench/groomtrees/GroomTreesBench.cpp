@@ -2,7 +2,9 @@
 // vertex tree's local densities over thread counts.
 //
 // Query arguments: strand count (then k or a radius); each iteration runs 10,000 queries on one
-// thread, half near roots and half anywhere in the groom's cube.
+// thread, half near roots and half anywhere in the groom's cube. Both trees hold the same roots
+// and answer the same queries with the same k or radius; k-nearest lists come sorted by distance
+// from both, radius lists unsorted from both. The root tree also maps each hit to its strand.
 
 #include <benchmark/benchmark.h>
 #include <omp.h>

@@ -34,12 +34,26 @@ long long peak() {
 
 }  // namespace memtrack
 
-// The library's other forms (arrays, no-throw) come through these.
-void* operator new(std::size_t size) {
+// Every unaligned form is replaced, so that no allocation comes from a sanitizer's own operator
+// new and then reaches std::free here (the library's temporary buffers use the no-throw form).
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    add(p);
+    if (p) add(p);
     return p;
+}
+
+void* operator new(std::size_t size) {
+    void* p = operator new(size, std::nothrow);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return operator new(size, std::nothrow);
 }
 
 void operator delete(void* p) noexcept {
@@ -49,5 +63,21 @@ void operator delete(void* p) noexcept {
 }
 
 void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    operator delete(p);
+}
+
+void operator delete[](void* p) noexcept {
+    operator delete(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
     operator delete(p);
 }

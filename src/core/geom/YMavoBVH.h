@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace YMavoBVH {
 
 /// One node: a leaf's range of leaf-order positions, or an interior node's two children.
@@ -136,6 +140,34 @@ inline T BoxDistSq(const T* box, const T* q) {
     return d;
 }
 
+// Squared distances from one query to boxes. For float with SSE2 the query sits in the lanes of
+// one register; each lane's term and their sum are taken in BoxDistSq's order, so the result is
+// the same to the bit (the clamps may differ only in the sign of a zero, which the square drops).
+template <class T>
+struct BoxDistance {
+    const T* q;
+    explicit BoxDistance(const T* query) : q(query) {}
+    T operator()(const T* box) const { return BoxDistSq(box, q); }
+};
+
+#if defined(__SSE2__)
+template <>
+struct BoxDistance<float> {
+    __m128 q;
+    explicit BoxDistance(const float* query) : q(_mm_setr_ps(query[0], query[1], query[2], 0.0f)) {}
+    float operator()(const float* box) const {
+        const __m128 lo = _mm_loadu_ps(box);         // min x, y, z, max x
+        const __m128 upper = _mm_loadu_ps(box + 2);  // min z, max x, y, z
+        const __m128 hi = _mm_shuffle_ps(upper, upper, _MM_SHUFFLE(3, 3, 2, 1));
+        const __m128 c = _mm_sub_ps(_mm_min_ps(_mm_max_ps(q, lo), hi), q);
+        const __m128 s = _mm_mul_ps(c, c);
+        const __m128 y = _mm_shuffle_ps(s, s, _MM_SHUFFLE(1, 1, 1, 1));
+        const __m128 z = _mm_shuffle_ps(s, s, _MM_SHUFFLE(2, 2, 2, 2));
+        return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(s, y), z));
+    }
+};
+#endif
+
 // Restores the max-heap (largest distance on top) after its top is replaced by r.
 template <class T>
 inline void ReplaceHeapTop(std::vector<SearchRecordT<T>>& heap, const SearchRecordT<T>& r) {
@@ -160,6 +192,7 @@ template <class T, class Admit, class Leaf>
 void Traverse(const BVHT<T>& bvh, const T* query, const Admit& admit, const Leaf& leaf) {
     const Node* nodes = bvh.nodes.data();
     const T* boxes = bvh.bboxes.data();
+    const BoxDistance<T> boxDistance(query);
     SearchEntry<T> stack[SearchStackSize];
     int top = 0;
     std::uint32_t current = 0;
@@ -169,8 +202,8 @@ void Traverse(const BVHT<T>& bvh, const T* query, const Admit& admit, const Leaf
             leaf(node.begin(), node.end());
         } else {
             std::uint32_t nearChild = node.right(), farChild = node.left();
-            T nearD = BoxDistSq(boxes + 6 * std::size_t(nearChild), query);
-            T farD = BoxDistSq(boxes + 6 * std::size_t(farChild), query);
+            T nearD = boxDistance(boxes + 6 * std::size_t(nearChild));
+            T farD = boxDistance(boxes + 6 * std::size_t(farChild));
             if (farD < nearD) {
                 std::swap(nearChild, farChild);
                 std::swap(nearD, farD);
@@ -260,6 +293,57 @@ bool FindNearest(std::vector<SearchRecordT<T>>& result, const Dist& dist, const 
         });
     }
     return !result.empty();
+}
+
+/// Outcome of FindNearestOrdered.
+enum class OrderedSearch { Empty, Found, Tied };
+
+/// The maxCount (at least 1) nearest elements within maxDist (no bound when maxDist <= 0),
+/// ascending by distance, then position: what FindNearest with sort gives, kept in a sorted list
+/// instead of a heap, which is faster for small counts as the list grows mostly at its end. Both
+/// keep the same distances at every step, so they search the same nodes and meet the same
+/// elements; they differ only in which of several records at the farthest distance kept they push
+/// out. When an element left out lies exactly as far as the farthest kept, the answer is Tied and
+/// the list of no use: the caller asks FindNearest. Empty when nothing was found.
+template <class T, class Dist>
+OrderedSearch FindNearestOrdered(std::vector<SearchRecordT<T>>& result, const Dist& dist, const BVHT<T>& bvh,
+                                 const T* query, T maxDist, std::int32_t maxCount) {
+    result.clear();
+    if (bvh.nodes.empty() || !detail::IsFinitePoint(query) || maxCount < 1) return OrderedSearch::Empty;
+    const std::size_t k = std::size_t(maxCount);
+    const T farthest = std::numeric_limits<T>::max();
+    const T radius2 = maxDist > 0 ? std::min(maxDist * maxDist, farthest) : farthest;
+    result.reserve(k + 1);
+    // The nearest distance of the elements left out (rejected or pushed out).
+    T nearestOut = farthest;
+    detail::Traverse(
+        bvh, query, [&](T d) { return d <= radius2 && (result.size() < k || d < result.back().distSq); },
+        [&](std::uint32_t first, std::uint32_t end) {
+            for (std::uint32_t j = first; j < end; ++j) {
+                const T d = dist(j, query);
+                if (!(d < radius2)) continue;
+                const SearchRecordT<T> r{static_cast<std::int32_t>(j), d};
+                if (result.size() == k) {
+                    if (!(d < result.back().distSq)) {
+                        nearestOut = std::min(nearestOut, d);
+                        continue;
+                    }
+                    nearestOut = std::min(nearestOut, result.back().distSq);
+                    result.pop_back();
+                }
+                std::size_t at = result.size();
+                result.push_back(r);
+                while (at > 0 && (d < result[at - 1].distSq ||
+                                  (d == result[at - 1].distSq && r.index < result[at - 1].index))) {
+                    result[at] = result[at - 1];
+                    --at;
+                }
+                result[at] = r;
+            }
+        });
+    if (result.empty()) return OrderedSearch::Empty;
+    if (result.size() == k && !(result.back().distSq < nearestOut)) return OrderedSearch::Tied;
+    return OrderedSearch::Found;
 }
 
 extern template bool BuildFromPoints<float>(BVHT<float>&, const float*, std::size_t, std::size_t,

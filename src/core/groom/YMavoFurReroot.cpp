@@ -4,7 +4,9 @@
 
 #include <omp.h>
 
-#include <memory>
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
 #include <ostream>
 #include <vector>
 
@@ -35,50 +37,140 @@ inline Yvec3<float> fromRootSpace(const YMavoAffineMatrix<float>& m, const Yvec3
     return m.translation + scale * (m.xAxis * p.x + m.yAxis * p.y + m.zAxis * p.z);
 }
 
-// Face batches per thread: several, so that a thread slowed by other work on the machine leaves
-// its remaining batches to the others.
-constexpr int kBatchesPerThread = 4;
-
-// Calls visit(strand, frame) with the root frame now evaluated at every strand below
-// strandCount (with flags, root-enabled only), one patch evaluator per level-1 face, the faces'
-// batches spread over the threads. Each strand lies in one face block, so visits of one strand
-// never run at once.
-template <class Visit>
-void forEachRootFrame(const YMavoSubd& surface, YMavoFurStrandFaces& faces, const Yvec2<float>* faceParams,
-                      const unsigned char* flags, std::size_t strandCount, const Visit& visit) {
-    if (!surface.hasPositions() || strandCount == 0) return;
-    const unsigned long batches = static_cast<unsigned long>(omp_get_max_threads()) * kBatchesPerThread;
-    if (faces.batchStarts.size() != batches + 1) faces.computeOptimalFaceBatches(batches);
-    const YMavoFurStrandFaces& f = faces;
-    const std::uint32_t numFaces = surface.numFaces();
-    const long count = static_cast<long>(batches);
-#pragma omp parallel for schedule(dynamic, 1)
-    for (long b = 0; b < count; ++b) {
-        YMavoSubdPatchEval patch;
-        for (const std::uint32_t* face = f.batchStarts[b]; face != f.batchStarts[b + 1]; ++face) {
-            const std::uint32_t base = *face;
-            if (base >= numFaces || base + 1 >= f.faceF1Offsets.size()) continue;
-            for (std::uint64_t linear = f.faceF1Offsets[base]; linear < f.faceF1Offsets[base + 1]; ++linear) {
-                if (linear >= f.f1StrandData.size()) break;
-                const YMavoFurStrandFaces::F1StrandData block = f.f1StrandData[linear];
-                if (block.count == 0) continue;
-                patch.initialize(surface, base, static_cast<std::uint32_t>(linear - f.faceF1Offsets[base]));
-                const std::uint64_t end = std::uint64_t(block.first) + block.count;
-                for (std::uint64_t j = block.first; j < end && j < f.strandIds.size(); ++j) {
-                    const std::uint32_t s = f.strandIds[j];
-                    if (s >= strandCount || skipped(flags, s)) continue;
-                    Yvec3<float> du, dv;
-                    const Yvec3<float> p = patch.computePoint(du, dv, faceParams[s]);
-                    visit(s, RootFrame(p, du, dv));
-                }
-            }
-        }
-    }
+// Strand i's per vertices of v out of frame old into frame next, in place.
+inline void carryInPlace(Yvec3<float>* v, long i, std::size_t per, const YMavoAffineMatrix<float>& old,
+                         const YMavoAffineMatrix<float>& next, float scale) {
+    Yvec3<float>* p = v + static_cast<std::size_t>(i) * per;
+    for (std::size_t k = 0; k < per; ++k) p[k] = fromRootSpace(next, toRootSpace(old, p[k]), scale);
 }
 
-}  // namespace
+// Strand i's per vertices of v from their root-space copies in saved into frame next.
+inline void carryFromSnapshot(Yvec3<float>* v, const Yvec3<float>* saved, long i, std::size_t per,
+                              const YMavoAffineMatrix<float>& next, float scale) {
+    Yvec3<float>* p = v + static_cast<std::size_t>(i) * per;
+    const Yvec3<float>* from = saved + static_cast<std::size_t>(i) * per;
+    for (std::size_t k = 0; k < per; ++k) p[k] = fromRootSpace(next, from[k], scale);
+}
 
-namespace {
+// Work pieces per thread when the faces are split up: several, so that a thread slowed by other
+// work on the machine leaves its remaining pieces to the others.
+constexpr std::size_t kChunksPerThread = 4;
+// Fewer strands than this are not worth waking the other threads for.
+constexpr std::size_t kParallelMinStrands = 4096;
+// Patch slot of a strand the face tables do not reach. Slots count the level-1 faces holding
+// strands, each holding at least one 32-bit strand index, so a real slot never reaches it.
+constexpr std::uint32_t kUnreached = 0xFFFFFFFFu;
+
+// Buffers of one root-frame walk, kept for the next call so that a frame neither allocates nor
+// faults in fresh pages: every strand's patch slot (all kUnreached between calls) and one patch
+// per level-1 face holding strands. A walk holds them while it runs; a concurrent one gets
+// buffers of its own.
+struct RootFrameScratch {
+    std::vector<std::uint32_t> slotOfStrand;
+    std::vector<YMavoSubdPatchEval> patches;
+    std::vector<std::uint64_t> chunkSlots;
+
+    // Shrinks buffers far larger than needed, so that a big groom's buffers do not outlive it by
+    // much.
+    template <class V>
+    static void fit(V& v, std::size_t n, const typename V::value_type& fill) {
+        if (v.size() >= n && v.size() / 4 <= n) return;
+        V(n, fill).swap(v);
+    }
+};
+
+class ScratchLease {
+public:
+    ScratchLease() : m_lock(mutex(), std::try_to_lock) {}
+    RootFrameScratch& scratch() { return m_lock.owns_lock() ? shared() : m_own; }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static RootFrameScratch& shared() {
+        static RootFrameScratch s;
+        return s;
+    }
+    std::unique_lock<std::mutex> m_lock;
+    RootFrameScratch m_own;
+};
+
+// Calls visit(strand, frame) with the root frame now evaluated at every strand below
+// strandCount (with flags, root-enabled only) that the face tables reach, at its face
+// parameters on its face block's patch. The patches are set up face by face first; the strands
+// are then visited in index order, so that the callers' per-strand data stream through memory.
+// Visits run in parallel, each strand once.
+template <class Visit>
+void forEachRootFrame(const YMavoSubd& surface, const YMavoFurStrandFaces& f, const Yvec2<float>* faceParams,
+                      const unsigned char* flags, std::size_t strandCount, const Visit& visit) {
+    if (!surface.hasPositions() || strandCount == 0) return;
+    const std::size_t bases =
+        std::min<std::size_t>(surface.numFaces(), f.faceF1Offsets.empty() ? 0 : f.faceF1Offsets.size() - 1);
+    ScratchLease lease;
+    RootFrameScratch& scratch = lease.scratch();
+    RootFrameScratch::fit(scratch.slotOfStrand, strandCount, kUnreached);
+
+    // The base faces in chunks; a chunk's level-1 faces that hold strands take consecutive patch
+    // slots from the chunk's first one. Which thread fills a slot does not change its content.
+    const bool parallel = strandCount >= kParallelMinStrands;
+    const std::size_t chunks = std::max<std::size_t>(
+        1, std::min<std::size_t>(bases, std::size_t(omp_get_max_threads()) * kChunksPerThread));
+    const auto chunkBegin = [bases, chunks](std::size_t c) { return bases * c / chunks; };
+    const auto forEachBlock = [&f](std::size_t base, const auto& onBlock) {
+        for (std::uint64_t linear = f.faceF1Offsets[base]; linear < f.faceF1Offsets[base + 1]; ++linear) {
+            if (linear >= f.f1StrandData.size()) break;
+            const YMavoFurStrandFaces::F1StrandData block = f.f1StrandData[linear];
+            if (block.count != 0) onBlock(static_cast<std::uint32_t>(linear - f.faceF1Offsets[base]), block);
+        }
+    };
+    std::vector<std::uint64_t>& slots = scratch.chunkSlots;
+    slots.assign(chunks + 1, 0);
+    const long chunkCount = static_cast<long>(chunks);
+#pragma omp parallel for schedule(dynamic, 1) if (parallel)
+    for (long c = 0; c < chunkCount; ++c) {
+        std::uint64_t held = 0;
+        for (std::size_t base = chunkBegin(c); base < chunkBegin(c + 1); ++base)
+            forEachBlock(base, [&held](std::uint32_t, const YMavoFurStrandFaces::F1StrandData&) { ++held; });
+        slots[c + 1] = held;
+    }
+    for (std::size_t c = 0; c < chunks; ++c) slots[c + 1] += slots[c];
+    RootFrameScratch::fit(scratch.patches, slots[chunks], YMavoSubdPatchEval());
+
+    YMavoSubdPatchEval* patches = scratch.patches.data();
+    std::uint32_t* slotOfStrand = scratch.slotOfStrand.data();
+    const std::uint32_t* strandIds = f.strandIds.data();
+    const std::uint64_t numIds = f.strandIds.size();
+#pragma omp parallel for schedule(dynamic, 1) if (parallel)
+    for (long c = 0; c < chunkCount; ++c) {
+        std::uint64_t slot = slots[c];
+        for (std::size_t base = chunkBegin(c); base < chunkBegin(c + 1); ++base) {
+            forEachBlock(base, [&](std::uint32_t subFace, const YMavoFurStrandFaces::F1StrandData& block) {
+                patches[slot].initialize(surface, static_cast<std::uint32_t>(base), subFace);
+                const std::uint64_t end =
+                    std::min<std::uint64_t>(std::uint64_t(block.first) + block.count, numIds);
+                for (std::uint64_t j = block.first; j < end; ++j)
+                    if (strandIds[j] < strandCount)
+                        slotOfStrand[strandIds[j]] = static_cast<std::uint32_t>(slot);
+                ++slot;
+            });
+        }
+    }
+
+    const long strands = static_cast<long>(strandCount);
+#pragma omp parallel for schedule(dynamic, 1024) if (parallel)
+    for (long i = 0; i < strands; ++i) {
+        const std::uint32_t slot = slotOfStrand[i];
+        if (slot == kUnreached) continue;
+        // Reset as read: every slot is kUnreached again for the next call.
+        slotOfStrand[i] = kUnreached;
+        if (skipped(flags, static_cast<std::size_t>(i))) continue;
+        Yvec3<float> du, dv;
+        const Yvec3<float> p = patches[slot].computePoint(du, dv, faceParams[i]);
+        visit(i, RootFrame(p, du, dv));
+    }
+}
 
 // dst = map(matrices[i], src) for every vertex of every strand i below strandCount that the
 // flags keep; dst may equal src.
@@ -123,9 +215,8 @@ YMavoAffineMatrix<float> RootFrame(const Yvec3<float>& position, const Yvec3<flo
 void ComputeStrandRootMatrices(YMavoAffineMatrix<float>* matrices, const YMavoSubd& surface,
                                YMavoFurStrandFaces& faces, const Yvec2<float>* faceParams,
                                const unsigned char* flags, unsigned long strandCount) {
-    forEachRootFrame(
-        surface, faces, faceParams, flags, strandCount,
-        [matrices](std::uint32_t s, const YMavoAffineMatrix<float>& frame) { matrices[s] = frame; });
+    forEachRootFrame(surface, faces, faceParams, flags, strandCount,
+                     [matrices](long s, const YMavoAffineMatrix<float>& frame) { matrices[s] = frame; });
 }
 
 namespace YMavoFurReroot {
@@ -182,32 +273,22 @@ void rerootStrands(YMavoFur& fur, const YMavoFurWrap* wrap, float shapeScale, bo
     const Yvec3<float>* snapshot = useSnapshot ? fur.strandsSnapshot().vertices.data() : nullptr;
     const Yvec3<float>* snapshotExtensions = snapshot ? snapshot + numStrands * n : nullptr;
 
-    // The new frames first (face by face), then one streaming pass per strand: out of the stored
-    // frame (or from the snapshot's root-space copy) into the new one, which is then stored.
-    // Strands the face tables do not reach are left as they are.
-    std::unique_ptr<YMavoAffineMatrix<float>[]> next(new YMavoAffineMatrix<float>[count]);
-    std::vector<unsigned char> reached(count, 0);
+    // One pass in strand order: each strand leaves its stored frame (or the snapshot's root-space
+    // copy) for the new frame, which is then stored. Strands the face tables do not reach are left
+    // as they are.
     forEachRootFrame(fur.subd(), fur.strandFaces(), a.rootSubdF1ParamsAttr()->values().data(), filter, count,
-                     [&](std::uint32_t s, const YMavoAffineMatrix<float>& frame) {
-                         next[s] = frame;
-                         reached[s] = 1;
+                     [&](long i, const YMavoAffineMatrix<float>& frame) {
+                         if (snapshot) {
+                             carryFromSnapshot(vertices, snapshot, i, n, frame, shapeScale);
+                             if (me)
+                                 carryFromSnapshot(extensions, snapshotExtensions, i, me, frame, shapeScale);
+                         } else {
+                             const YMavoAffineMatrix<float> old = frames[i];
+                             carryInPlace(vertices, i, n, old, frame, shapeScale);
+                             if (me) carryInPlace(extensions, i, me, old, frame, shapeScale);
+                         }
+                         frames[i] = frame;
                      });
-    const long strands = static_cast<long>(count);
-#pragma omp parallel for schedule(dynamic, 1024)
-    for (long i = 0; i < strands; ++i) {
-        if (!reached[i]) continue;
-        const YMavoAffineMatrix<float> old = frames[i];
-        const YMavoAffineMatrix<float>& frame = next[i];
-        auto carry = [&](Yvec3<float>* v, const Yvec3<float>* saved, std::size_t per) {
-            Yvec3<float>* p = v + static_cast<std::size_t>(i) * per;
-            const Yvec3<float>* from = saved ? saved + static_cast<std::size_t>(i) * per : nullptr;
-            for (std::size_t k = 0; k < per; ++k)
-                p[k] = fromRootSpace(frame, from ? from[k] : toRootSpace(old, p[k]), shapeScale);
-        };
-        carry(vertices, snapshot, n);
-        if (me) carry(extensions, snapshotExtensions, me);
-        frames[i] = frame;
-    }
 
     if (wrap) wrap->blendWrappedFur(fur);
     if (captureForDeformers) fur.captureTransformedStrandsForDeformers();

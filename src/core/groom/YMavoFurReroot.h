@@ -22,9 +22,9 @@ void TransformStrandsForward(Yvec3<float>* dst, const Yvec3<float>* src,
                              const YMavoAffineMatrix<float>* matrices, const unsigned char* flags,
                              unsigned long strandCount, unsigned long verticesPerStrand, float scale);
 
-/// The root frame of every strand below strandCount (with flags, only root-enabled ones) at its
-/// face parameters, written to matrices[strand]; one patch evaluator per level-1 face, the
-/// faces split into balanced batches across threads.
+/// The root frame of every strand below strandCount (with flags, only root-enabled ones) that the
+/// face tables reach, at its face parameters, written to matrices[strand]; one patch evaluator per
+/// level-1 face holding strands, then the strands in index order, in parallel.
 void ComputeStrandRootMatrices(YMavoAffineMatrix<float>* matrices, const YMavoSubd& surface,
                                YMavoFurStrandFaces& faces, const Yvec2<float>* faceParams,
                                const unsigned char* flags, unsigned long strandCount);

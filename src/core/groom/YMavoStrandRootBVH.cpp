@@ -40,7 +40,7 @@ struct DensityScaledRootDistance {
 
 // Runs `search` with the distance that the density scale asks for.
 template <class Search>
-bool withDistance(const std::vector<YMavoStrand*>& strands, const std::vector<Yvec3<float>>& roots,
+auto withDistance(const std::vector<YMavoStrand*>& strands, const std::vector<Yvec3<float>>& roots,
                   std::uint64_t numFurStrands, float densityScale, const Search& search) {
     const RootDistance plain{roots.data()};
     if (densityScale > 0.0f) {
@@ -154,6 +154,15 @@ bool YMavoStrandRootBVH::findNearest(std::vector<YMavoBVH::SearchRecord>& record
                                      float radius, int maxCount, bool sort, float densityScale) const {
     records.clear();
     if (m_bvh.empty()) return false;
+    // A sorted count-limited search keeps a sorted list; only where the farthest strand kept ties
+    // with one left out does the heap search decide, as it always has.
+    if (sort && maxCount >= 1 && std::size_t(maxCount) < m_roots.size()) {
+        const YMavoBVH::OrderedSearch o =
+            withDistance(m_strands, m_roots, m_numFurStrands, densityScale, [&](const auto& distance) {
+                return YMavoBVH::FindNearestOrdered(records, distance, m_bvh, p.data(), radius, maxCount);
+            });
+        if (o != YMavoBVH::OrderedSearch::Tied) return o == YMavoBVH::OrderedSearch::Found;
+    }
     const bool found =
         withDistance(m_strands, m_roots, m_numFurStrands, densityScale, [&](const auto& distance) {
             return YMavoBVH::FindNearest(records, distance, m_bvh, p.data(), radius, maxCount, false);

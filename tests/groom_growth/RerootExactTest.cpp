@@ -1,0 +1,149 @@
+// Re-rooting and root-frame updates give, bit for bit, each strand's own surface frame and the
+// vertices carried through it, whatever the thread count, fur size or order of calls.
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <memory>
+#include <vector>
+
+#include "GrowthSupport.h"
+#include "YMavoFur.h"
+#include "YMavoFurReroot.h"
+#include "YMavoFurRootExtensions.h"
+#include "YMavoStrand.h"
+#include "YMavoStrandAttributes.h"
+#include "YMavoSubd.h"
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::size_t strands;  // 4096 and more run in parallel
+    int threads;
+    bool fromSnapshot;
+    bool displayedOnly;
+    float shapeScale;
+};
+
+const Case kCases[] = {
+    {"SerialInPlace", 700, 1, false, false, 1.0f},
+    {"SerialSnapshotScaled", 700, 1, true, false, 1.5f},
+    {"ParallelInPlace", 9000, 7, false, false, 1.0f},
+    {"ParallelSnapshot", 9000, 16, true, false, 0.5f},
+    {"ParallelDisplayedOnly", 9000, 3, false, true, 1.0f},
+};
+
+class RerootExact : public ::testing::TestWithParam<Case> {
+protected:
+    struct ThreadCount {
+        int old = omp_get_max_threads();
+        explicit ThreadCount(int n) { omp_set_num_threads(n); }
+        ~ThreadCount() { omp_set_num_threads(old); }
+    };
+
+    static std::unique_ptr<YMavoFur> makeFur(std::size_t strands) {
+        auto fur = std::make_unique<YMavoFur>(nullptr, 12);
+        growthtest::setSheet(*fur, 9, 7, 0.3f);
+        growthtest::addStraight(*fur, strands);
+        growthtest::groom(*fur);
+        // Disabled strands here and there, the first and last among them.
+        for (std::size_t i = 0; i < fur->numStrands(); i += 13) fur->strand(i)->isRootEnabled(false);
+        fur->strand(fur->numStrands() - 1)->isRootEnabled(false);
+        YMavoFurRootExtensions::updateRootExtensions(*fur, 0.2f, 30.0f, 4);
+        return fur;
+    }
+
+    static void moveSurface(YMavoFur& fur, float amplitude, float angle) {
+        const std::vector<float> points =
+            growthtest::sheetPoints(9, 7, amplitude, angle, Yvec3<float>(0.3f, 1.0f, -0.7f));
+        fur.subd().updateVertices(points.data(), 3, static_cast<const float*>(nullptr));
+        fur.subd().updateLimitVertices();
+        fur.setSurface(YMavoFur::DontRebuildSubd, YMavoFur::DontRebuildF1DataList);
+    }
+
+    // p in frame `from` carried into frame `to` (or q already in root space when from is null).
+    static Yvec3<float> carry(const YMavoAffineMatrix<float>* from, const YMavoAffineMatrix<float>& to,
+                              const Yvec3<float>& p, float scale) {
+        Yvec3<float> q = p;
+        if (from) {
+            const Yvec3<float> d = p - from->translation;
+            q = Yvec3<float>(y_dot(d, from->xAxis), y_dot(d, from->yAxis), y_dot(d, from->zAxis));
+        }
+        return to.translation + scale * (to.xAxis * q.x + to.yAxis * q.y + to.zAxis * q.z);
+    }
+
+    // Re-roots and checks every strand against its own surface frame, strand by strand.
+    static void rerootAndCheck(YMavoFur& fur, const Case& c, float amplitude, float angle) {
+        const std::size_t n = fur.numVerticesPerStrand(), m = fur.numRootExtensionVerticesPerStrand();
+        const auto vertices = fur.vertexBuffer().positions;
+        const auto extensions = fur.rootExtensionBuffer().positions;
+        const std::vector<YMavoAffineMatrix<float>> frames = fur.attributes().rootSubdMatrixAttr()->values();
+        const auto& saved = fur.strandsSnapshot().vertices;
+        moveSurface(fur, amplitude, angle);
+        YMavoFurReroot::rerootStrands(fur, nullptr, c.shapeScale, c.displayedOnly, c.fromSnapshot, false);
+
+        const std::size_t count = c.displayedOnly ? fur.numStrands() / 2 : fur.numStrands();
+        std::size_t moved = 0;
+        for (std::size_t i = 0; i < fur.numStrands(); ++i) {
+            const YMavoStrand& s = *fur.strand(i);
+            const bool moves = !c.displayedOnly || (i < count && s.isRootEnabled());
+            const YMavoAffineMatrix<float> expected = moves ? s.calculateSurfaceMatrix() : frames[i];
+            ASSERT_TRUE(s.rootSubdMatrix() == expected) << "strand " << i;
+            moved += moves;
+            for (std::size_t k = 0; k < n + m; ++k) {
+                const bool extension = k >= n;
+                const std::size_t at = extension ? i * m + k - n : i * n + k;
+                const Yvec3<float>& before = extension ? extensions[at] : vertices[at];
+                Yvec3<float> want = before;
+                if (moves && c.fromSnapshot)
+                    want = carry(nullptr, expected, saved[extension ? fur.numStrands() * n + at : at],
+                                 c.shapeScale);
+                else if (moves)
+                    want = carry(&frames[i], expected, before, c.shapeScale);
+                const Yvec3<float>& got =
+                    extension ? fur.rootExtensionBuffer().positions[at] : fur.vertexBuffer().positions[at];
+                ASSERT_TRUE(got == want) << "strand " << i << " vertex " << k;
+            }
+        }
+        EXPECT_GT(moved, count / 2);
+    }
+};
+
+TEST_P(RerootExact, EveryStrandFollowsItsOwnSurfaceFrame) {
+    const Case& c = GetParam();
+    ThreadCount threads(c.threads);
+    std::unique_ptr<YMavoFur> fur = makeFur(c.strands);
+    fur->displayDensityScale(c.displayedOnly ? 0.5f : 1.0f);
+    if (c.fromSnapshot) fur->captureStrandsToSnapshot();
+    rerootAndCheck(*fur, c, 0.6f, 0.3f);
+    // A smaller and a larger fur re-rooted in between must leave nothing behind for this one.
+    for (std::size_t other : {c.strands / 3, c.strands * 2}) {
+        std::unique_ptr<YMavoFur> between = makeFur(other);
+        moveSurface(*between, 0.5f, -0.2f);
+        YMavoFurReroot::rerootStrands(*between, nullptr, 1.0f, false, false, false);
+        rerootAndCheck(*fur, c, 0.2f + 0.1f * float(other % 3), -0.1f);
+    }
+}
+
+TEST_P(RerootExact, RootMatricesAreEachStrandsSurfaceFrame) {
+    const Case& c = GetParam();
+    ThreadCount threads(c.threads);
+    std::unique_ptr<YMavoFur> fur = makeFur(c.strands);
+    moveSurface(*fur, 0.9f, 0.4f);
+    const std::vector<YMavoAffineMatrix<float>> frames = fur->attributes().rootSubdMatrixAttr()->values();
+    for (bool enabledOnly : {true, false}) {
+        YMavoFurReroot::updateAllRootSubdMatrices(*fur, enabledOnly);
+        for (std::size_t i = 0; i < fur->numStrands(); ++i) {
+            const YMavoStrand& s = *fur->strand(i);
+            const bool updated = !enabledOnly || s.isRootEnabled();
+            ASSERT_TRUE(s.rootSubdMatrix() == (updated ? s.calculateSurfaceMatrix() : frames[i]))
+                << "strand " << i << (enabledOnly ? " (enabled only)" : "");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RerootExact, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+}  // namespace
