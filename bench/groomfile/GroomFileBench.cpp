@@ -1,6 +1,6 @@
 // A groom of 1M strands × 12 vertices saved to and loaded from a format 24 groom file, against
 // zlib alone on the same (decompressed) bytes at the same level: in memory (compress2 and
-// uncompress) and through zlib's own gzip file interface.
+// uncompress), through zlib's own gzip file interface and through the readers' gzip input.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -12,6 +12,7 @@
 
 #include "YMavoFur.h"
 #include "YMavoGroomFileIO.h"
+#include "YMavoGzInput.h"
 #include "YMavoStrand.h"
 #include "YMavoSubd.h"
 
@@ -144,22 +145,40 @@ void BM_GzFileWriteSameBytes(benchmark::State& state) {
     std::remove(path.c_str());
 }
 
-void BM_GzFileReadSameBytes(benchmark::State& state) {
+// Writes the same bytes as one gzip file at the benchmark's level and times `readAll(path, out)`.
+template <class ReadAll>
+void readSameBytes(benchmark::State& state, const char* name, ReadAll readAll) {
     const int level = static_cast<int>(state.range(0));
     const std::string& bytes = fileBytes(level);
-    const std::string path = tempPath("groombench-gzr");
+    const std::string path = tempPath(name);
     gzFile w = gzopen(path.c_str(), ("wb" + std::to_string(level)).c_str());
     gzwrite(w, bytes.data(), static_cast<unsigned>(bytes.size()));
     gzclose(w);
     std::string out(bytes.size(), '\0');
     for (auto _ : state) {
-        gzFile f = gzopen(path.c_str(), "rb");
-        gzread(f, &out[0], static_cast<unsigned>(out.size()));
-        gzclose(f);
+        if (!readAll(path, out)) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long>(bytes.size()));
     std::remove(path.c_str());
+}
+
+void BM_GzFileReadSameBytes(benchmark::State& state) {
+    readSameBytes(state, "groombench-gzr", [](const std::string& path, std::string& out) {
+        gzFile f = gzopen(path.c_str(), "rb");
+        const int got = gzread(f, &out[0], static_cast<unsigned>(out.size()));
+        gzclose(f);
+        return got == static_cast<int>(out.size());
+    });
+}
+
+// The same file through the readers' input, which reads and decompresses on threads of its own
+// and checks the CRC-32 on the reading one.
+void BM_GzInputReadSameBytes(benchmark::State& state) {
+    readSameBytes(state, "groombench-gzi", [](const std::string& path, std::string& out) {
+        YMavoGzInput input;
+        return input.open(path) && input.read(&out[0], out.size()) == out.size();
+    });
 }
 
 }  // namespace
@@ -170,5 +189,6 @@ BENCHMARK(BM_GzFileWriteSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_GroomFileLoad)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZlibUncompressSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GzFileReadSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GzInputReadSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -120,6 +120,16 @@ void addStraight(YMavoFur& fur, std::size_t count) {
     fur.stopUpdatingStrands(0x3);
 }
 
+void groomedSheetWithTargets(YMavoFur& fur, std::size_t sources, std::size_t added,
+                             std::vector<YMavoStrand*>& targets) {
+    setSheet(fur, 8, 6, 0.3f);
+    addStraight(fur, sources);
+    groom(fur);
+    fur.startUpdatingStrands();
+    fur.addRandomStraightStrands(added, &targets);
+    fur.stopUpdatingStrands(0x3);
+}
+
 void groom(YMavoFur& fur) {
     const std::size_t n = fur.numVerticesPerStrand();
     fur.startUpdatingStrands();

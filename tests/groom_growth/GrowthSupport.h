@@ -61,6 +61,10 @@ void addStraight(YMavoFur& fur, std::size_t count);
 /// Bends every strand in its root frame by an amount that varies with the root position, and
 /// paints its vertices with colours of that position.
 void groom(YMavoFur& fur);
+/// A groomed sheet of `sources` strands with `added` straight strands added after them (the
+/// interpolation's targets, returned in `targets`).
+void groomedSheetWithTargets(YMavoFur& fur, std::size_t sources, std::size_t added,
+                             std::vector<YMavoStrand*>& targets);
 /// Every strand vertex in the root frame stored for its strand.
 std::vector<Yvec3<float>> rootSpaceVertices(const YMavoFur& fur);
 /// The largest distance between corresponding points.

@@ -55,12 +55,7 @@ protected:
     std::vector<YMavoStrand*> targets;
 
     void build(std::size_t sources, std::size_t added) {
-        growthtest::setSheet(fur, 8, 6, 0.3f);
-        growthtest::addStraight(fur, sources);
-        growthtest::groom(fur);
-        fur.startUpdatingStrands();
-        fur.addRandomStraightStrands(added, &targets);
-        fur.stopUpdatingStrands(0x3);
+        growthtest::groomedSheetWithTargets(fur, sources, added, targets);
     }
 
     // The blend expected for target t, from a sort over every candidate source (double precision

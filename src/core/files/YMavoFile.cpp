@@ -40,10 +40,10 @@ void reportShort(const char* label, const YMavoTag& tag) {
 }
 
 // Reads the 8 tag bytes (bytes the stream does not deliver stay spaces) and compares them.
-bool getTag(const YMavoTag& expected, gzFile& stream, const char* label) {
+bool getTag(const YMavoTag& expected, YMavoGzInput& stream, const char* label) {
     if (expected.isBlank()) return true;
     YMavoTag found;
-    YMavoFile::readAny(found.data(), YMavoTag::Size, &stream);
+    stream.read(found.data(), YMavoTag::Size);
     if (found == expected) return true;
     reportMismatch(label, expected);
     return false;
@@ -78,12 +78,12 @@ bool writeValue(const YMavoTag& tag, const T& value, gzFile& stream) {
 }
 
 template <class T>
-bool readValue(const YMavoTag& tag, T& value, gzFile& stream, bool verbose, const char* errorLabel,
+bool readValue(const YMavoTag& tag, T& value, YMavoGzInput& stream, bool verbose, const char* errorLabel,
                const char* debugLabel) {
     if (!getTag(tag, stream, errorLabel)) return false;
     T scratch;
     unsigned char bytes[sizeof(T)];
-    if (YMavoFile::readAny(bytes, sizeof(T), &stream) != sizeof(T)) {
+    if (stream.read(bytes, sizeof(T)) != sizeof(T)) {
         reportShort(errorLabel, tag);
         return false;
     }
@@ -102,10 +102,10 @@ bool readValue(const YMavoTag& tag, T& value, gzFile& stream, bool verbose, cons
 }
 
 // The stored length of a text or buffer, read as a signed number (0 or less: no bytes follow).
-bool readLength(const YMavoTag& tag, long& length, gzFile& stream, const char* label) {
+bool readLength(const YMavoTag& tag, long& length, YMavoGzInput& stream, const char* label) {
     if (!getTag(tag, stream, label)) return false;
     long stored = 0;
-    if (YMavoFile::readAny(&stored, sizeof(stored), &stream) != sizeof(stored)) {
+    if (stream.read(&stored, sizeof(stored)) != sizeof(stored)) {
         reportShort(label, tag);
         return false;
     }
@@ -130,7 +130,7 @@ bool YMavoFile::write(const YMavoTag& tag, gzFile& stream) {
         return writeValue(tag, value, stream);                                                        \
     }                                                                                                 \
     bool YMavoFile::read(const YMavoTag& tag, std::remove_const_t<std::remove_reference_t<T>>& value, \
-                         gzFile& stream, bool verbose) {                                              \
+                         YMavoGzInput& stream, bool verbose) {                                        \
         return readValue(tag, value, stream, verbose, errorLabel, debugLabel);                        \
     }
 
@@ -165,11 +165,11 @@ bool YMavoFile::write(const YMavoTag& tag, const YBuffer& value, gzFile& stream)
     return writeBytesRecord(tag, value.data(), value.size(), stream);
 }
 
-bool YMavoFile::read(const YMavoTag& tag, gzFile& stream, bool) {
+bool YMavoFile::read(const YMavoTag& tag, YMavoGzInput& stream, bool) {
     return getTag(tag, stream, "void");
 }
 
-bool YMavoFile::read(const YMavoTag& tag, std::string& value, gzFile& stream, bool verbose) {
+bool YMavoFile::read(const YMavoTag& tag, std::string& value, YMavoGzInput& stream, bool verbose) {
     value.clear();
     long length = 0;
     if (!readLength(tag, length, stream, "string")) return false;
@@ -184,7 +184,7 @@ bool YMavoFile::read(const YMavoTag& tag, std::string& value, gzFile& stream, bo
     return true;
 }
 
-bool YMavoFile::read(const YMavoTag& tag, YBuffer& value, gzFile& stream, bool verbose) {
+bool YMavoFile::read(const YMavoTag& tag, YBuffer& value, YMavoGzInput& stream, bool verbose) {
     long length = 0;
     if (!readLength(tag, length, stream, "YBuffer")) return false;
     if (length > 0) {
@@ -221,6 +221,11 @@ bool YMavoFile::writeSubdInfo(const YMavoSubd& surface, gzFile& stream, const Yh
 }
 
 bool YMavoFile::readSubdInfo(YMavoSubd& surface, gzFile& stream, bool* allDecoded) {
+    YMavoGzInput input(stream);
+    return readSubdInfo(surface, input, allDecoded);
+}
+
+bool YMavoFile::readSubdInfo(YMavoSubd& surface, YMavoGzInput& stream, bool* allDecoded) {
     using Decoder = bool (*)(YMavoSubd&, const unsigned char*, std::size_t);
     static const Decoder decoders[3] = {YMavoSubdIO::TopoFromYSubdBuffer, YMavoSubdIO::VH0FromYSubdBuffer,
                                         YMavoSubdIO::UV0FromYSubdBuffer};
@@ -270,7 +275,6 @@ unsigned long YMavoFile::writeAny(const void* bytes, unsigned long count, void* 
 }
 
 unsigned long YMavoFile::readAny(void* bytes, unsigned long count, void* stream) {
-    gzFile file = *static_cast<gzFile*>(stream);
-    return inPieces(static_cast<char*>(bytes), count,
-                    [file](char* at, unsigned int n) { return gzread(file, at, n); });
+    YMavoGzInput input(*static_cast<gzFile*>(stream));
+    return input.read(bytes, count);
 }

@@ -9,6 +9,7 @@
 
 #include "YMavoAffineMatrix.h"
 #include "YMavoColour3.h"
+#include "YMavoGzInput.h"
 #include "YMavoTag.h"
 
 class YBuffer;
@@ -51,37 +52,48 @@ public:
     static bool write(const YMavoTag& tag, const YBuffer& value, gzFile& stream);
 
     /// Reads a section marker; a blank tag reads nothing. The flag is not used.
-    static bool read(const YMavoTag& tag, gzFile& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, YMavoGzInput& stream, bool verbose = false);
 
     /// Reads a value under `tag`; with `verbose` a read value is reported on the debug level.
-    static bool read(const YMavoTag& tag, bool& value, gzFile& stream, bool verbose = false);
-    static bool read(const YMavoTag& tag, char& value, gzFile& stream, bool verbose = false);
-    static bool read(const YMavoTag& tag, unsigned char& value, gzFile& stream, bool verbose = false);
-    static bool read(const YMavoTag& tag, short& value, gzFile& stream, bool verbose = false);
-    static bool read(const YMavoTag& tag, unsigned short& value, gzFile& stream, bool verbose = false);
-    static bool read(const YMavoTag& tag, int& value, gzFile& stream, bool verbose = false);
-    static bool read(const YMavoTag& tag, unsigned int& value, gzFile& stream, bool verbose = false);
-    static bool read(const YMavoTag& tag, long& value, gzFile& stream, bool verbose = false);
-    static bool read(const YMavoTag& tag, unsigned long& value, gzFile& stream, bool verbose = false);
-    static bool read(const YMavoTag& tag, float& value, gzFile& stream, bool verbose = false);
-    static bool read(const YMavoTag& tag, double& value, gzFile& stream, bool verbose = false);
-    static bool read(const YMavoTag& tag, Yvec2<float>& value, gzFile& stream, bool verbose = false);
-    static bool read(const YMavoTag& tag, Yvec2<double>& value, gzFile& stream, bool verbose = false);
-    static bool read(const YMavoTag& tag, Yvec3<float>& value, gzFile& stream, bool verbose = false);
-    static bool read(const YMavoTag& tag, Yvec3<double>& value, gzFile& stream, bool verbose = false);
-    static bool read(const YMavoTag& tag, Yhmat3<float>& value, gzFile& stream, bool verbose = false);
-    static bool read(const YMavoTag& tag, Yhmat3<double>& value, gzFile& stream, bool verbose = false);
-    static bool read(const YMavoTag& tag, YMavoAffineMatrix<float>& value, gzFile& stream,
+    static bool read(const YMavoTag& tag, bool& value, YMavoGzInput& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, char& value, YMavoGzInput& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, unsigned char& value, YMavoGzInput& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, short& value, YMavoGzInput& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, unsigned short& value, YMavoGzInput& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, int& value, YMavoGzInput& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, unsigned int& value, YMavoGzInput& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, long& value, YMavoGzInput& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, unsigned long& value, YMavoGzInput& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, float& value, YMavoGzInput& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, double& value, YMavoGzInput& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, Yvec2<float>& value, YMavoGzInput& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, Yvec2<double>& value, YMavoGzInput& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, Yvec3<float>& value, YMavoGzInput& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, Yvec3<double>& value, YMavoGzInput& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, Yhmat3<float>& value, YMavoGzInput& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, Yhmat3<double>& value, YMavoGzInput& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, YMavoAffineMatrix<float>& value, YMavoGzInput& stream,
                      bool verbose = false);
-    static bool read(const YMavoTag& tag, YMavoAffineMatrix<double>& value, gzFile& stream,
+    static bool read(const YMavoTag& tag, YMavoAffineMatrix<double>& value, YMavoGzInput& stream,
                      bool verbose = false);
-    static bool read(const YMavoTag& tag, YMavoColour3<unsigned char>& value, gzFile& stream,
+    static bool read(const YMavoTag& tag, YMavoColour3<unsigned char>& value, YMavoGzInput& stream,
                      bool verbose = false);
     /// Empties the text first; a stored length of 0 or less leaves it empty. The bytes are read
     /// in pieces, so a damaged length costs no more memory than the stream really holds.
-    static bool read(const YMavoTag& tag, std::string& value, gzFile& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, std::string& value, YMavoGzInput& stream, bool verbose = false);
     /// A stored size of 0 or less leaves the buffer as it was.
-    static bool read(const YMavoTag& tag, YBuffer& value, gzFile& stream, bool verbose = false);
+    static bool read(const YMavoTag& tag, YBuffer& value, YMavoGzInput& stream, bool verbose = false);
+
+    /// The reads above from zlib's own gzip file interface.
+    static bool read(const YMavoTag& tag, gzFile& stream, bool verbose = false) {
+        YMavoGzInput input(stream);
+        return read(tag, input, verbose);
+    }
+    template <class T>
+    static bool read(const YMavoTag& tag, T& value, gzFile& stream, bool verbose = false) {
+        YMavoGzInput input(stream);
+        return read(tag, value, input, verbose);
+    }
 
     /// Writes the surface as the texts "SUBDTOPO", "SUBDVH0" (hull positions mapped by
     /// `transform`) and "SUBDUV0".
@@ -90,6 +102,7 @@ public:
     /// all three tags matched. `allDecoded`, when given, tells whether every part was read and
     /// accepted by its decoder.
     static bool readSubdInfo(YMavoSubd& surface, gzFile& stream, bool* allDecoded = nullptr);
+    static bool readSubdInfo(YMavoSubd& surface, YMavoGzInput& stream, bool* allDecoded = nullptr);
 
     /// Raw write callback (the context is a gzFile*): writes `count` bytes in pieces zlib accepts;
     /// returns the bytes written, 0 on an error.
@@ -97,23 +110,43 @@ public:
     /// Raw read callback (the context is a gzFile*): reads up to `count` bytes in pieces; returns
     /// the bytes read (fewer at the end of the stream), 0 on an error.
     static unsigned long readAny(void* bytes, unsigned long count, void* stream);
+    /// Reads up to `count` bytes: the bytes read (fewer at the end of the stream), 0 on an error.
+    static unsigned long readAny(void* bytes, unsigned long count, YMavoGzInput& stream) {
+        return stream.read(bytes, count);
+    }
+    /// An input is passed by reference, never as a callback context.
+    static unsigned long readAny(void* bytes, unsigned long count, YMavoGzInput* stream) = delete;
 
     /// Reads `count` elements of T (plain bytes) into the end of `out`, growing it piece by piece
     /// as the bytes arrive; false when the stream ends first (the elements read stay appended).
-    template <class Vector>
-    static bool readArray(Vector& out, unsigned long count, gzFile& stream);
+    template <class Vector, class Stream>
+    static bool readArray(Vector& out, unsigned long count, Stream& stream);
+
+private:
+    static unsigned long pull(gzFile& stream, void* bytes, unsigned long count) {
+        return readAny(bytes, count, &stream);
+    }
+    static unsigned long pull(YMavoGzInput& stream, void* bytes, unsigned long count) {
+        return stream.read(bytes, count);
+    }
+    static unsigned long remainingBound(gzFile&) { return 0; }
+    static unsigned long remainingBound(YMavoGzInput& stream) { return stream.remainingBound(); }
 };
 
-template <class Vector>
-bool YMavoFile::readArray(Vector& out, unsigned long count, gzFile& stream) {
+template <class Vector, class Stream>
+bool YMavoFile::readArray(Vector& out, unsigned long count, Stream& stream) {
     using T = typename Vector::value_type;
-    // Grow in pieces of at most 16 MiB so a damaged count cannot ask for memory the file lacks.
+    // Room for all elements the stream can still hold is taken at once; beyond that the array
+    // grows in pieces of at most 16 MiB, so a damaged count cannot ask for memory the file lacks.
+    const unsigned long fits = remainingBound(stream) / sizeof(T);
+    const unsigned long room = count < fits ? count : fits;
+    if (room > out.capacity() - out.size()) out.reserve(out.size() + room);
     const unsigned long piece = (16ul << 20) / sizeof(T) + 1;
     while (count > 0) {
         const unsigned long n = count < piece ? count : piece;
         const unsigned long at = out.size();
         out.resize(at + n);
-        const unsigned long got = readAny(out.data() + at, n * sizeof(T), &stream);
+        const unsigned long got = pull(stream, out.data() + at, n * sizeof(T));
         if (got != n * sizeof(T)) {
             out.resize(at + got / sizeof(T));
             return false;

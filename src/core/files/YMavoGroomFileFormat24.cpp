@@ -39,18 +39,20 @@ const char* const kWho = "YMavoGroomFile24";
 using Attributes = YMavoStrandAttributes;
 
 std::size_t countBadVertices(const Yvec3<float>* v, std::size_t count) {
-    std::size_t bad = 0;
-    for (std::size_t i = 0; i < count; ++i)
+    long bad = 0;
+    const long n = static_cast<long>(count);
+#pragma omp parallel for schedule(dynamic, 65536) reduction(+ : bad) if (n >= 65536)
+    for (long i = 0; i < n; ++i)
         if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y) || !std::isfinite(v[i].z)) ++bad;
-    return bad;
+    return static_cast<std::size_t>(bad);
 }
 
 // Discards `count` bytes of the stream; false when it ends first.
-bool skipBytes(gzFile& stream, unsigned long count) {
+bool skipBytes(YMavoGzInput& stream, unsigned long count) {
     char scratch[65536];
     while (count > 0) {
         const unsigned long n = count < sizeof scratch ? count : sizeof scratch;
-        if (YMavoFile::readAny(scratch, n, &stream) != n) return false;
+        if (YMavoFile::readAny(scratch, n, stream) != n) return false;
         count -= n;
     }
     return true;
@@ -64,7 +66,7 @@ bool creatable(unsigned int typeId) {
 
 // Reads one attribute record; false when the body is damaged. A record to be kept is appended to
 // (or replaces its namesake in) `staged`.
-bool readAttributeRecord(gzFile& s, const YMavoFur& fur, std::size_t numStrands,
+bool readAttributeRecord(YMavoGzInput& s, const YMavoFur& fur, std::size_t numStrands,
                          std::vector<StagedAttribute>& staged) {
     unsigned int typeId = 15, fileFlags = 0;
     std::string name;
@@ -127,7 +129,7 @@ bool readAttributeRecord(gzFile& s, const YMavoFur& fur, std::size_t numStrands,
         auto* a = new Attributes::Attribute<T>(name.c_str(), dim, T{});
         record.data.reset(a);
         T defaultValue{};
-        ok = YMavoFile::readAny(&defaultValue, sizeof(T), &s) == sizeof(T) &&
+        ok = YMavoFile::readAny(&defaultValue, sizeof(T), s) == sizeof(T) &&
              YMavoFile::readArray(a->values(), values, s);
         a->setDefaultValue(defaultValue);
     });
@@ -232,7 +234,13 @@ int YMavoGroomFileFormat24::write(gzFile& s, YMavoFur& fur) {
     return 0;
 }
 
-int YMavoGroomFileFormat24::read(gzFile& s, YMavoFur& fur, float vertexRatio) {
+int YMavoGroomFileFormat24::read(gzFile& stream, YMavoFur& fur, float vertexRatio) {
+    if (!stream) return 1;
+    YMavoGzInput input(stream);
+    return read(input, fur, vertexRatio);
+}
+
+int YMavoGroomFileFormat24::read(YMavoGzInput& s, YMavoFur& fur, float vertexRatio) {
     if (!s) return 1;
     StagedGroom g;
     long time = 0, storedVertices = 0, storedStrands = 0;
@@ -323,14 +331,16 @@ int YMavoGroomFileFormat24::read(gzFile& s, YMavoFur& fur, float vertexRatio) {
     fur.numVerticesPerStrand(kept);
     fur.isColoured(g.coloured);
     for (StagedAttribute& a : g.attributes) commitAttribute(fur, a);
-    fur.resetNumStrands(numStrands);
+    // Positions that cover every strand move in before the strands are made, so that making them
+    // neither fills nor copies the vertex array; a shorter block is copied over default vertices.
+    // The new strands set their vertices' distances from the root themselves.
     auto& positions = fur.vertexBuffer().positions;
-    if (g.positions.size() == positions.size())
-        positions.swap(g.positions);
-    else
+    const bool complete = g.positions.size() == numStrands * kept;
+    if (complete) positions.swap(g.positions);
+    fur.resetNumStrands(numStrands);
+    if (!complete)
         std::memcpy(static_cast<void*>(positions.data()), g.positions.data(),
                     g.positions.size() * sizeof(Yvec3<float>));
-    for (YMavoStrand* strand : fur.strands()) strand->updateDistancesFromRoot();
     if (bad)
         yMavoMsg << yMavoError << "Read " << bad << " invalid vertices (NaNs) from groom file." << std::endl;
     fur.stopUpdatingStrands(0x1F);

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "YMavoGzInput.h"
+
 class YMavoFur;
 
 /// The current groom file format: header, surface, growth settings, every attribute stored in
@@ -17,6 +19,8 @@ public:
     /// is read and checked first: a null stream or a damaged or truncated body returns 1 with the
     /// fur as it was.
     static int read(gzFile& stream, YMavoFur& fur, float vertexRatio);
+    /// The same from the input the file readers open (the gzFile form wraps its stream in one).
+    static int read(YMavoGzInput& stream, YMavoFur& fur, float vertexRatio);
     /// The vertices per strand a read keeps of `stored` for a ratio: the rounded product, at
     /// least 2 and at most `stored`.
     static std::size_t keptVertexCount(std::size_t stored, float vertexRatio);

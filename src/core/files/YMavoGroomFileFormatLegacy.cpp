@@ -329,7 +329,7 @@ void packStrand(Packer& p, const RecordLayout& layout, const YMavoFur& fur, cons
 // Reads one header value into the staged groom; false when the body ends or is out of step.
 // `status` is set to 1 and true is returned where the read stops without damage (other fur
 // counts, format 16's early stop).
-bool readHeader(int v, Item item, gzFile& s, StagedGroom& g, long& nvst, long& nst, bool stopAfterBox,
+bool readHeader(int v, Item item, YMavoGzInput& s, StagedGroom& g, long& nvst, long& nst, bool stopAfterBox,
                 int& status) {
     const std::string who = formatClassName(v);
     long value = 0;
@@ -518,7 +518,7 @@ bool unpackStrand(Unpacker& u, const RecordLayout& layout, std::size_t n, Staged
     return true;
 }
 
-int readBody(int v, gzFile& s, YMavoFur& fur, bool stopAfterBox) {
+int readBody(int v, YMavoGzInput& s, YMavoFur& fur, bool stopAfterBox) {
     if (!s) return 1;
     const std::string who = formatClassName(v);
     const std::string prefix = prefixOf(v);
@@ -540,7 +540,7 @@ int readBody(int v, gzFile& s, YMavoFur& fur, bool stopAfterBox) {
     std::string record(layout.size(n), '\0');
     bool badFace = false;
     for (std::size_t k = 0; k < count; ++k) {
-        if (YMavoFile::readAny(&record[0], record.size(), &s) != record.size())
+        if (YMavoFile::readAny(&record[0], record.size(), s) != record.size())
             return reportDamage(who, "the file ends inside strand record " + std::to_string(k) + " of " +
                                          std::to_string(count));
         Unpacker u{reinterpret_cast<const unsigned char*>(record.data())};
@@ -622,6 +622,13 @@ int YMavoGroomFileFormatLegacy<Version>::write(gzFile& stream, YMavoFur& fur) {
 
 template <int Version>
 int YMavoGroomFileFormatLegacy<Version>::read(gzFile& stream, YMavoFur& fur, bool stopAfterBox) {
+    if (!stream) return 1;
+    YMavoGzInput input(stream);
+    return read(input, fur, stopAfterBox);
+}
+
+template <int Version>
+int YMavoGroomFileFormatLegacy<Version>::read(YMavoGzInput& stream, YMavoFur& fur, bool stopAfterBox) {
     return readBody(Version, stream, fur, Version == 16 && stopAfterBox);
 }
 

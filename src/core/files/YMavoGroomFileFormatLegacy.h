@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "YMavoGzInput.h"
+
 class YMavoFur;
 
 /// The groom file formats 03 to 23: a header of tagged values (surface, growth settings,
@@ -19,6 +21,8 @@ public:
     /// returns 1 with the fur as it was. Format 16 only: `stopAfterBox` ends the read after the
     /// strand bounding box with 1.
     static int read(gzFile& stream, YMavoFur& fur, bool stopAfterBox = false);
+    /// The same from the input the file readers open (the gzFile form wraps its stream in one).
+    static int read(YMavoGzInput& stream, YMavoFur& fur, bool stopAfterBox = false);
 };
 
 extern template class YMavoGroomFileFormatLegacy<3>;

@@ -75,7 +75,7 @@ int YMavoGroomFileIO::write(YMavoFur& fur, const std::string& path, short compre
 int YMavoGroomFileIO::read(YMavoFur& fur, const std::string& path, float vertexRatio) {
     const std::string expanded = YMavoHelpers::expandFilePathFrameVariable(path, 0.0f, true);
     yMavoMsg << yMavoDebug << "YMavoGroomFileIO::read() -\n    file name: " << expanded << std::endl;
-    gzFile stream = nullptr;
+    YMavoGzInput stream;
     long v = 0;
     if (!YMavoFilesInternal::openContainer("YMavoGroomFileIO", "groom", expanded, s_magic, true, stream, v))
         return 1;
@@ -86,10 +86,9 @@ int YMavoGroomFileIO::read(YMavoFur& fur, const std::string& path, float vertexR
     if (!YMavoFilesInternal::readGroomBody(v, stream, fur, vertexRatio, status)) {
         yMavoMsg << yMavoError << "YMavoGroomFileIO::read() - Unknown groom file format: " << path
                  << " is version " << v << std::endl;
-        gzclose(stream);
         return 1;
     }
-    gzclose(stream);
+    stream.close();
     if (v <= 9)
         yMavoMsg << yMavoError << "Some fur objects have non-uniform distribution. "
                  << "In Maya, run 'ymMavoUpdateSceneFile' to find and convert. "

@@ -47,7 +47,7 @@ std::size_t strandsToWrite(int version, std::size_t count, float fraction) {
 
 namespace YMavoFilesInternal {
 
-int parseUpdateBody(int version, gzFile& s, const YMavoFur& fur, bool strict, StagedUpdate& staged) {
+int parseUpdateBody(int version, YMavoGzInput& s, const YMavoFur& fur, bool strict, StagedUpdate& staged) {
     if (!s) return 1;
     const std::string who = updateClassName(version);
     long surfaceId = 0, vertices = 0, records = 0;
@@ -88,7 +88,7 @@ int parseUpdateBody(int version, gzFile& s, const YMavoFur& fur, bool strict, St
     for (std::size_t first = 0; first < staged.records; first += perPiece) {
         const std::size_t count = staged.records - first < perPiece ? staged.records - first : perPiece;
         piece.resize(count * bytesPerRecord);
-        if (YMavoFile::readAny(piece.data(), piece.size(), &s) != piece.size())
+        if (YMavoFile::readAny(piece.data(), piece.size(), s) != piece.size())
             return reportDamage(who, "the file ends inside the strand records");
         for (std::size_t r = 0; r < count; ++r) {
             const unsigned char* at = piece.data() + r * bytesPerRecord + (version == 9 ? 1 : 0);
@@ -176,7 +176,13 @@ int YMavoUpdateFileFormat<Version>::write(gzFile& s, YMavoFur& fur, float strand
 }
 
 template <int Version>
-int YMavoUpdateFileFormat<Version>::read(gzFile& s, YMavoFur& fur, bool strict, float weight) {
+int YMavoUpdateFileFormat<Version>::read(gzFile& stream, YMavoFur& fur, bool strict, float weight) {
+    YMavoGzInput input(stream);
+    return read(input, fur, strict, weight);
+}
+
+template <int Version>
+int YMavoUpdateFileFormat<Version>::read(YMavoGzInput& s, YMavoFur& fur, bool strict, float weight) {
     StagedUpdate staged;
     const int status = parseUpdateBody(Version, s, fur, strict, staged);
     if (status == 0) applyUpdate(Version, fur, staged, weight);

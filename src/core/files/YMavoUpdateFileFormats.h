@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "YMavoGzInput.h"
+
 class YMavoFur;
 
 /// The update file formats 07, 08 and 09: the strand positions of one time sample after a short
@@ -21,6 +23,8 @@ public:
     /// count, no strands, with `strict` another strand count, or a damaged or truncated body
     /// returns 1 with the fur as it was.
     static int read(gzFile& stream, YMavoFur& fur, bool strict, float weight);
+    /// The same from the input the file readers open (the gzFile form wraps its stream in one).
+    static int read(YMavoGzInput& stream, YMavoFur& fur, bool strict, float weight);
 };
 
 extern template class YMavoUpdateFileFormat<7>;

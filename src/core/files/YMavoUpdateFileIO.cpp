@@ -202,7 +202,7 @@ int YMavoUpdateFileIO::read(YMavoFur& fur, const std::string& pathPattern, bool 
     std::vector<StagedUpdate> staged(chosen.size());
     std::vector<int> versions(chosen.size());
     for (std::size_t c = 0; c < chosen.size(); ++c) {
-        gzFile stream = nullptr;
+        YMavoGzInput stream;
         long v = 0;
         if (!openContainer("YMavoUpdateFileIO", "update", chosen[c].file, s_magic, false, stream, v))
             return 1;
@@ -217,7 +217,7 @@ int YMavoUpdateFileIO::read(YMavoFur& fur, const std::string& pathPattern, bool 
                      << "YMavoUpdateFileIO::read() - Unknown update file format: " << pathPattern
                      << " is version " << v << std::endl;
         }
-        gzclose(stream);
+        stream.close();
         if (status != 0) return status;
     }
     for (std::size_t c = 0; c < chosen.size(); ++c)

@@ -14,6 +14,7 @@
 #include "YMavoSubd.h"
 #include "YMavoSubdPartition.h"
 #include "YRandomizer.h"
+#include "detail/YMavoStrandDetail.h"
 
 YMavoFur::YMavoFur(YMavoFurOwner* owner, std::size_t verticesPerStrand)
     : m_attributes(std::make_unique<YMavoStrandAttributes>()),
@@ -60,7 +61,10 @@ bool YMavoFur::stopUpdatingStrands(const std::vector<YMavoStrand*>& strands, uns
 
 void YMavoFur::verifyStrands(YMavoStrand* const* strands, std::size_t count, bool listed) {
     std::size_t failed = 0, badVertices = 0, badFrames = 0, collapsedVertices = 0, collapsedFrames = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    const long n = static_cast<long>(count);
+#pragma omp parallel for schedule(dynamic, 1024) if (n >= YMavoStrandInternal::ParallelMinimum) \
+    reduction(+ : failed, badVertices, badFrames, collapsedVertices, collapsedFrames)
+    for (long i = 0; i < n; ++i) {
         unsigned char bits = 0;
         if (strands[i]->verify(&bits, false)) continue;
         ++failed;
@@ -102,7 +106,7 @@ bool YMavoFur::growthSeed(long seed) {
 void YMavoFur::resyncRandomizer() {
     m_growthRandomizer->reseed(static_cast<std::uint32_t>(m_growthSeed));
     // Growth draws three values per strand; replaying them puts the sequence where growth left it.
-    for (std::size_t i = 0; i < 3 * m_strands.size(); ++i) m_growthRandomizer->value(YRandomizer::Uniform);
+    m_growthRandomizer->discard(3ull * m_strands.size());
     m_growthRandomizer->needsResync(false);
 }
 

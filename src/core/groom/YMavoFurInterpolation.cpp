@@ -5,16 +5,20 @@
 #include <ygmath/Ymath.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "YMavoBVH.h"
 #include "YMavoFur.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
 #include "YRandomizer.h"
+#include "YRandomizerVectorBatches.h"
 
 namespace YMavoFurInterpolation {
 
@@ -49,8 +53,12 @@ namespace {
 
 constexpr unsigned char kRootEnabled = YMavoStrand::RootEnabled;
 constexpr unsigned char kTarget = YMavoStrand::InterpolationTarget;
-// Targets whose jitter draws are taken ahead of one parallel sweep: bounds the two draw buffers.
+// Targets whose jitter draws are made ahead of one parallel sweep: bounds the batches. The first
+// block is smaller, as nothing runs beside the making of its draws.
+constexpr std::size_t kFirstJitterBlock = 16384;
 constexpr std::size_t kJitterBlock = 131072;
+// Targets handed to a thread at once.
+constexpr std::size_t kChunk = 64;
 // The floor of a source's weight, so that every source found enters the blend.
 constexpr float kMinWeight = 1.0e-4f;
 
@@ -179,41 +187,89 @@ void interpolateOne(const Context& c, std::size_t target, Scratch& s, const Yvec
     blendVertices(c, target, s, jitter);
 }
 
-// Interpolates the listed targets; strands are independent of each other (targets are never
-// sources), so they run in parallel. Jitter draws follow target order: one thread draws the next
-// block's while the others blend the current block.
-void interpolateAll(const Context& c, const std::vector<std::size_t>& targets, bool serial) {
+// Progress of one block of jittered targets and of its batch of draws.
+struct BlockProgress {
+    std::atomic<bool> started{false};  // the batch is prepared: its pieces can be made
+    std::atomic<bool> ready{false};    // every piece is made: the targets can read their draws
+    std::atomic<std::size_t> nextPiece{0}, piecesMade{0}, nextChunk{0}, chunksDone{0};
+    // Events the batch waits for before it is prepared (see interpolateJittered).
+    std::atomic<int> events{0};
+    std::size_t pieces = 0;
+};
+
+// Interpolates jittered targets, whose draws follow target order, in blocks with a batch of draws
+// each. Every thread goes through the blocks in order: it helps make the block's pieces, then
+// blends the block's targets. Batch b is prepared (the serial step) by the thread that sees the
+// last of these: batch b - 1 complete (the randomizer stands after it) and the targets of block
+// b - 2 done (they read the slot batch b takes over). No thread waits at a barrier.
+void interpolateJittered(const Context& c, const std::vector<std::size_t>& targets, bool serial) {
     const std::size_t n = c.verticesPerStrand;
-    const bool jittered = c.mode == ShapePass && c.jitter > 0.0f;
-    const std::size_t block = jittered ? kJitterBlock : std::max<std::size_t>(targets.size(), 1);
-    const std::size_t blocks = (targets.size() + block - 1) / block;
-    YRandomizer* randomizer = c.fur->growthRandomizer();
-    std::vector<Yvec3<float>> draws[2];
-    auto draw = [&](std::size_t b) {
-        if (!jittered || b >= blocks) return;
-        const std::size_t count = std::min(targets.size(), (b + 1) * block) - b * block;
-        std::vector<Yvec3<float>>& out = draws[b % 2];
-        out.resize(count * (n - 1));
-        for (Yvec3<float>& d : out) d = randomizer->vector(YRandomizer::Normalize, YRandomizer::Spherical);
+    const std::size_t total = targets.size();
+    if (total == 0) return;
+    // Block b covers targets [begin(b), begin(b + 1)).
+    auto begin = [&](std::size_t b) {
+        return std::min(total, b == 0 ? 0 : kFirstJitterBlock + (b - 1) * kJitterBlock);
     };
-    draw(0);
-#pragma omp parallel if (!serial && targets.size() > 1)
+    const std::size_t blocks =
+        total <= kFirstJitterBlock ? 1 : 2 + (total - kFirstJitterBlock - 1) / kJitterBlock;
+    constexpr std::size_t slots = YRandomizerVectorBatches::Slots;
+    YRandomizerVectorBatches batches(*c.fur->growthRandomizer(), YRandomizer::Normalize,
+                                     YRandomizer::Spherical);
+    std::vector<BlockProgress> progress(blocks);
+    auto prepare = [&](std::size_t b) {
+        batches.prepare(b % slots, (begin(b + 1) - begin(b)) * (n - 1));
+        progress[b].pieces = batches.pieces(b % slots);
+        progress[b].started.store(true, std::memory_order_release);
+    };
+    auto event = [&](std::size_t b) {
+        if (b < blocks && progress[b].events.fetch_add(1, std::memory_order_acq_rel) + 1 == (b >= 2 ? 2 : 1))
+            prepare(b);
+    };
+    prepare(0);
+#pragma omp parallel if (!serial && total > 1)
     {
         Scratch scratch;
+        std::vector<Yvec3<float>> jitter(n - 1);
         for (std::size_t b = 0; b < blocks; ++b) {
-#pragma omp single nowait
-            draw(b + 1);
-            const long first = static_cast<long>(b * block);
-            const long end = static_cast<long>(std::min(targets.size(), (b + 1) * block));
-            const Yvec3<float>* jitter = jittered ? draws[b % 2].data() : nullptr;
-            // The loop's closing barrier also waits for the next block's draws.
-#pragma omp for schedule(dynamic, 64)
-            for (long i = first; i < end; ++i) {
-                const std::size_t slot = static_cast<std::size_t>(i - first);
-                interpolateOne(c, targets[static_cast<std::size_t>(i)], scratch,
-                               jitter ? jitter + slot * (n - 1) : nullptr);
+            BlockProgress& block = progress[b];
+            const std::size_t slot = b % slots;
+            while (!block.started.load(std::memory_order_acquire)) std::this_thread::yield();
+            for (std::size_t p;
+                 (p = block.nextPiece.fetch_add(1, std::memory_order_relaxed)) < block.pieces;) {
+                batches.makePiece(slot, p);
+                if (block.piecesMade.fetch_add(1, std::memory_order_acq_rel) + 1 == block.pieces) {
+                    block.ready.store(true, std::memory_order_release);
+                    event(b + 1);
+                }
+            }
+            while (!block.ready.load(std::memory_order_acquire)) std::this_thread::yield();
+            const std::size_t first = begin(b), end = begin(b + 1);
+            const std::size_t chunks = (end - first + kChunk - 1) / kChunk;
+            for (std::size_t k; (k = block.nextChunk.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
+                for (std::size_t i = first + k * kChunk; i < std::min(end, first + (k + 1) * kChunk); ++i) {
+                    batches.vectors(slot, (i - first) * (n - 1), n - 1, jitter.data());
+                    interpolateOne(c, targets[i], scratch, jitter.data());
+                }
+                if (block.chunksDone.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks) event(b + 2);
             }
         }
+    }
+}
+
+// Interpolates the listed targets; strands are independent of each other (targets are never
+// sources), so they run in parallel.
+void interpolateAll(const Context& c, const std::vector<std::size_t>& targets, bool serial) {
+    if (c.mode == ShapePass && c.jitter > 0.0f) {
+        interpolateJittered(c, targets, serial);
+        return;
+    }
+    const long count = static_cast<long>(targets.size());
+#pragma omp parallel if (!serial && count > 1)
+    {
+        Scratch scratch;
+#pragma omp for schedule(dynamic, kChunk)
+        for (long i = 0; i < count; ++i)
+            interpolateOne(c, targets[static_cast<std::size_t>(i)], scratch, nullptr);
     }
 }
 

@@ -1,12 +1,17 @@
 #include "YMavoFurStrandFaces.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "YMavoFur.h"
 #include "YMavoStrandAttributes.h"
 #include "YMavoSubd.h"
+#include "detail/YMavoBulkResize.h"
+#include "detail/YMavoStrandDetail.h"
 
 namespace {
 
@@ -114,6 +119,72 @@ bool linearFace(const YMavoFurStrandFaces& f, YSubdF1Index index, std::uint64_t&
 const std::vector<YSubdF1Index>& rootFaces(const YMavoFur& fur) {
     return fur.attributes().rootSubdF1IndexAttr()->values();
 }
+
+// Where the sampler puts new strands: the face of strand number i is a pure function of i, its
+// parameters a pure function of the face and the strand's running count on it.
+class RootPlacer {
+public:
+    RootPlacer(const YMavoFurStrandFaces& faces, std::uint64_t seed) : m_faces(faces), m_seed(seed) {}
+
+    // The level-1 face, as a linear index, of new strand number `strand`.
+    std::uint32_t linearFace(std::uint64_t strand) const {
+        // Strand number i always lands at the same place of the area axis.
+        const std::uint64_t x = (~m_seed) * kMultiplier + strand * kGolden;
+        const double a = static_cast<double>(x) * 5.421010862427522e-20 * m_totalArea;
+        std::uint64_t lo = 0, hi = m_numF1;
+        while (hi - lo > 1) {
+            const std::uint64_t mid = (lo + hi) / 2;
+            if (m_faces.cumulativeAreas[mid] > a)
+                hi = mid;
+            else
+                lo = mid;
+        }
+        return m_faces.shuffledF1Faces[m_numF1 + lo];
+    }
+
+    // The level-1 face of a linear index.
+    YSubdF1Index face(std::uint32_t linear) const {
+        const std::vector<std::uint64_t>& offsets = m_faces.faceF1Offsets;
+        std::uint64_t bl = 0, bh = offsets.size() - 1;
+        while (bh - bl > 1) {
+            const std::uint64_t mid = (bl + bh) / 2;
+            if (linear >= offsets[mid])
+                bl = mid;
+            else
+                bh = mid;
+        }
+        return YSubdF1Index(static_cast<std::uint32_t>(bl),
+                            static_cast<std::uint32_t>((linear - offsets[bl]) & 0xF));
+    }
+
+    // The face parameters of the strand whose running count on face f is j.
+    Yvec2<float> params(const YMavoSubd& s, YSubdF1Index f, std::uint32_t j) const {
+        const std::uint32_t e = j + pcgOutput(lcgAdvance(m_seed, f.value));
+        const float hx = halton2(e);
+        const float hy = halton3(e);
+
+        // Parameters drawn with the face's area density, so roots spread evenly on skewed faces.
+        Yvec3<float> p[4];
+        subFaceCorners(s, f.face(), f.subFace(), p);
+        const Yvec3<float> pu = ((p[1] - p[0]) + (p[2] - p[3])) / 2.0f;
+        const Yvec3<float> pv = ((p[3] - p[0]) + (p[2] - p[1])) / 2.0f;
+        const float a1 = y_cross((p[1] - p[0]) + pu, pv).length();
+        const float a2 = y_cross((p[2] - p[3]) + pu, pv).length();
+        const float a3 = y_cross(pu, (p[3] - p[0]) + pv).length();
+        const float a4 = y_cross(pu, (p[2] - p[1]) + pv).length();
+        const float gu = a3 + a4 > 0.0f ? 2.0f - 4.0f * a3 / (a3 + a4) : 0.0f;
+        const float gv = a1 + a2 > 0.0f ? 2.0f - 4.0f * a1 / (a1 + a2) : 0.0f;
+        const float u = static_cast<float>(invertLinearDensity(gu, hx));
+        const float v = static_cast<float>(invertLinearDensity(gv, hy));
+        return Yvec2<float>(u, v);
+    }
+
+private:
+    const YMavoFurStrandFaces& m_faces;
+    std::uint64_t m_seed;
+    std::uint64_t m_numF1 = m_faces.numF1Faces();
+    double m_totalArea = m_faces.cumulativeAreas.back();
+};
 
 }  // namespace
 
@@ -287,76 +358,87 @@ const std::vector<YMavoFurStrandFaces::Sample>& YMavoFurStrandFaces::sampleAddit
     const std::uint64_t numF1 = numF1Faces();
     const YMavoSubd& s = fur.subd();
     if (numF1 == 0 || n == 0 || !s.hasPositions()) return samples;
-    samples.reserve(n);
-    const std::uint64_t seed = static_cast<std::uint64_t>(fur.growthSeed());
+    const RootPlacer placer(*this, static_cast<std::uint64_t>(fur.growthSeed()));
     const std::uint64_t first = strandIds.size();
-    const double totalArea = cumulativeAreas.back();
-    const std::uint64_t numFaces = faceF1Offsets.size() - 1;
+    const long count = static_cast<long>(n);
+    const bool parallel = count >= YMavoStrandInternal::ParallelMinimum;
+    // The blocks, with room for the new strands, go to a new array.
+    std::vector<std::uint32_t> ids;
+    YMavoStrandInternal::BulkResize resize;
+    resize.add(samples, n);
+    resize.add(ids, first + n);
+    resize.run();
 
-    for (unsigned long k = 0; k < n; ++k) {
-        // Strand number first + k always lands at the same place of the area axis.
-        const std::uint64_t x = (~seed) * kMultiplier + (first + k) * kGolden;
-        const double a = static_cast<double>(x) * 5.421010862427522e-20 * totalArea;
-        std::uint64_t lo = 0, hi = numF1;
-        while (hi - lo > 1) {
-            const std::uint64_t mid = (lo + hi) / 2;
-            if (cumulativeAreas[mid] > a)
-                hi = mid;
-            else
-                lo = mid;
+    // Sample k's parameters depend on its running count on its face (the count of earlier
+    // strands there), so the samples are cut into chunks of consecutive strands: each chunk counts
+    // its faces, and a prefix over the chunks gives every chunk the running counts it starts from.
+    // A few chunks per thread balance threads that fall behind; the per-chunk counts are held to
+    // about twice the samples' own size.
+    const std::uint64_t chunks = std::max<std::uint64_t>(
+        1, std::min<std::uint64_t>({4 * static_cast<std::uint64_t>(std::max(1, omp_get_max_threads())), n,
+                                    (2 * n + 65536) / numF1}));
+    auto chunkStart = [&](std::uint64_t c) { return n * c / chunks; };
+    std::unique_ptr<std::uint32_t[]> running(new std::uint32_t[chunks * numF1]);
+    std::vector<std::uint32_t> newCounts(numF1), newFirsts(numF1);
+    // Each sample's running count, which also places its strand in its face's block.
+    std::unique_ptr<std::uint32_t[]> rank(new std::uint32_t[n]);
+    const long numChunks = static_cast<long>(chunks), numFaces = static_cast<long>(numF1);
+#pragma omp parallel if (parallel)
+    {
+#pragma omp for schedule(dynamic, 1)
+        for (long c = 0; c < numChunks; ++c) {
+            std::uint32_t* faceCounts = running.get() + static_cast<std::uint64_t>(c) * numF1;
+            std::fill(faceCounts, faceCounts + numF1, 0u);
+            for (std::uint64_t k = chunkStart(c); k < chunkStart(c + 1); ++k) {
+                const std::uint32_t linear = placer.linearFace(first + k);
+                samples[k].first = placer.face(linear);
+                ++faceCounts[linear];
+            }
         }
-        const std::uint32_t linear = shuffledF1Faces[numF1 + lo];
-        std::uint64_t bl = 0, bh = numFaces;
-        while (bh - bl > 1) {
-            const std::uint64_t mid = (bl + bh) / 2;
-            if (linear >= faceF1Offsets[mid])
-                bl = mid;
-            else
-                bh = mid;
+#pragma omp for schedule(static)
+        for (long linear = 0; linear < numFaces; ++linear) {
+            std::uint32_t total = f1StrandData[linear].count;
+            for (std::uint64_t c = 0; c < chunks; ++c) {
+                std::uint32_t& r = running[c * numF1 + linear];
+                const std::uint32_t inChunk = r;
+                r = total;
+                total += inChunk;
+            }
+            newCounts[linear] = total;
         }
-        const std::uint32_t subFace = static_cast<std::uint32_t>((linear - faceF1Offsets[bl]) & 0xF);
-        const YSubdF1Index f(static_cast<std::uint32_t>(bl), subFace);
-        const std::uint32_t j = f1StrandData[linear].count++;
-
-        const std::uint32_t e = j + pcgOutput(lcgAdvance(seed, f.value));
-        const float hx = halton2(e);
-        const float hy = halton3(e);
-
-        // Parameters drawn with the face's area density, so roots spread evenly on skewed faces.
-        Yvec3<float> p[4];
-        subFaceCorners(s, f.face(), f.subFace(), p);
-        const Yvec3<float> pu = ((p[1] - p[0]) + (p[2] - p[3])) / 2.0f;
-        const Yvec3<float> pv = ((p[3] - p[0]) + (p[2] - p[1])) / 2.0f;
-        const float a1 = y_cross((p[1] - p[0]) + pu, pv).length();
-        const float a2 = y_cross((p[2] - p[3]) + pu, pv).length();
-        const float a3 = y_cross(pu, (p[3] - p[0]) + pv).length();
-        const float a4 = y_cross(pu, (p[2] - p[1]) + pv).length();
-        const float gu = a3 + a4 > 0.0f ? 2.0f - 4.0f * a3 / (a3 + a4) : 0.0f;
-        const float gv = a1 + a2 > 0.0f ? 2.0f - 4.0f * a1 / (a1 + a2) : 0.0f;
-        const float u = static_cast<float>(invertLinearDensity(gu, hx));
-        const float v = static_cast<float>(invertLinearDensity(gv, hy));
-        samples.emplace_back(f, Yvec2<float>(u, v));
+#pragma omp single
+        {
+            // Every block moves up to leave room at its end for its new strands; blocks are laid
+            // out backwards from the new end in face order, as they always were.
+            std::uint64_t end = first + n;
+            for (std::uint64_t linear = numF1; linear-- > 0;) {
+                end -= newCounts[linear];
+                newFirsts[linear] = static_cast<std::uint32_t>(end);
+            }
+        }
+#pragma omp for schedule(dynamic, 256) nowait
+        for (long linear = 0; linear < numFaces; ++linear) {
+            const F1StrandData& d = f1StrandData[linear];
+            std::copy(strandIds.begin() + d.first, strandIds.begin() + d.first + d.count,
+                      ids.begin() + newFirsts[linear]);
+        }
+#pragma omp for schedule(dynamic, 1)
+        for (long c = 0; c < numChunks; ++c) {
+            std::uint32_t* faceRunning = running.get() + static_cast<std::uint64_t>(c) * numF1;
+            for (std::uint64_t k = chunkStart(c); k < chunkStart(c + 1); ++k) {
+                const std::uint64_t linear = linearIndex(samples[k].first);
+                const std::uint32_t j = faceRunning[linear]++;
+                rank[k] = j;
+                ids[newFirsts[linear] + j] = static_cast<std::uint32_t>(first + k);
+            }
+        }
+#pragma omp for schedule(dynamic, 1024)
+        for (long k = 0; k < count; ++k) samples[k].second = placer.params(s, samples[k].first, rank[k]);
     }
 
-    // Open room at the end of every block for its new strands, moving blocks from the last face.
-    strandIds.resize(first + n);
-    std::uint64_t end = strandIds.size();
-    std::vector<std::uint32_t> added(numF1, 0);
-    for (const Sample& sample : samples) ++added[linearIndex(sample.first)];
-    for (std::uint64_t linear = numF1; linear-- > 0;) {
-        F1StrandData& d = f1StrandData[linear];
-        const std::uint32_t oldCount = d.count - added[linear];
-        const std::uint64_t newFirst = end - d.count;
-        std::copy_backward(strandIds.begin() + d.first, strandIds.begin() + d.first + oldCount,
-                           strandIds.begin() + newFirst + oldCount);
-        d.first = static_cast<std::uint32_t>(newFirst);
-        d.count = oldCount;
-        end = newFirst;
-    }
-    for (unsigned long k = 0; k < n; ++k) {
-        F1StrandData& d = f1StrandData[linearIndex(samples[k].first)];
-        strandIds[d.first + d.count++] = static_cast<std::uint32_t>(first + k);
-    }
+    for (std::uint64_t linear = 0; linear < numF1; ++linear)
+        f1StrandData[linear] = F1StrandData{newFirsts[linear], newCounts[linear]};
+    strandIds.swap(ids);
     return samples;
 }
 

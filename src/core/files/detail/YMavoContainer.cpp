@@ -57,8 +57,8 @@ int writeContainer(const char* who, const char* kind, const char* openVerb, cons
 }
 
 bool openContainer(const char* who, const char* kind, const std::string& path, unsigned long magic,
-                   bool withErrno, gzFile& stream, long& version) {
-    stream = nullptr;
+                   bool withErrno, YMavoGzInput& stream, long& version) {
+    stream.close();
     if (path.empty()) {
         yMavoMsg << yMavoError << who << "::read() - File path empty" << std::endl;
         return false;
@@ -67,23 +67,22 @@ bool openContainer(const char* who, const char* kind, const std::string& path, u
         yMavoMsg << yMavoError << who << "::read() - File '" << path << "' does not exist" << std::endl;
         return false;
     }
-    stream = gzopen(path.c_str(), "rb");
-    if (!stream) {
+    if (!stream.open(path)) {
         yMavoMsg << yMavoError << who << "::read() - Could not open '" << path << "' for reading."
                  << std::endl;
         return false;
     }
     unsigned long found = 0;
     errno = 0;
-    const unsigned long got = YMavoFile::readAny(&found, sizeof found, &stream);
+    const unsigned long got = YMavoFile::readAny(&found, sizeof found, stream);
     if (got != sizeof found) {
         const int systemError = errno;
-        int zlibError = Z_OK;
-        const char* zlibText = gzerror(stream, &zlibError);
+        std::string zlibText;
+        const int zlibError = stream.error(zlibText);
         yMavoMsg << yMavoError << who << "::read() - Could not read " << 8 << " bytes for magic number from '"
                  << path << "'."
                  << " Got " << got << " bytes instead. "
-                 << " (Error from zlib: #" << zlibError << " '" << (zlibText ? zlibText : "") << "')";
+                 << " (Error from zlib: #" << zlibError << " '" << zlibText << "')";
         if (withErrno) yMavoMsg << " (errno: " << systemError << ")";
         yMavoMsg << std::endl;
     } else if (found != magic) {
@@ -95,8 +94,7 @@ bool openContainer(const char* who, const char* kind, const std::string& path, u
                  << " Mavo " << kind << " file." << std::endl;
         return true;
     }
-    gzclose(stream);
-    stream = nullptr;
+    stream.close();
     return false;
 }
 

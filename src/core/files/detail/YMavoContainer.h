@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "YMavoGzInput.h"
+
 namespace YMavoFilesInternal {
 
 /// Writes the 8 magic bytes and the tagged version.
@@ -27,6 +29,6 @@ int writeContainer(const char* who, const char* kind, const char* openVerb, cons
 /// with the stream closed, on any refusal. `withErrno` adds the system error to the message of a
 /// short magic number.
 bool openContainer(const char* who, const char* kind, const std::string& path, unsigned long magic,
-                   bool withErrno, gzFile& stream, long& version);
+                   bool withErrno, YMavoGzInput& stream, long& version);
 
 }  // namespace YMavoFilesInternal

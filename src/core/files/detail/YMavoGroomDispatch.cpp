@@ -15,7 +15,7 @@ namespace YMavoFilesInternal {
 namespace {
 
 using Writer = int (*)(gzFile&, YMavoFur&);
-using Reader = int (*)(gzFile&, YMavoFur&, bool);
+using Reader = int (*)(YMavoGzInput&, YMavoFur&, bool);
 
 template <int... V>
 struct LegacyTable {
@@ -37,6 +37,11 @@ bool writeGroomBody(long version, gzFile& stream, YMavoFur& fur, int& status) {
 }
 
 bool readGroomBody(long version, gzFile& stream, YMavoFur& fur, float vertexRatio, int& status) {
+    YMavoGzInput input(stream);
+    return readGroomBody(version, input, fur, vertexRatio, status);
+}
+
+bool readGroomBody(long version, YMavoGzInput& stream, YMavoFur& fur, float vertexRatio, int& status) {
     if (version == 24) {
         status = YMavoGroomFileFormat24::read(stream, fur, vertexRatio);
         return true;

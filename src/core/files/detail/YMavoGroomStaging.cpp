@@ -56,14 +56,12 @@ bool checkSurfaceAndRoots(const std::string& who, const YMavoSubd& surface, cons
     return true;
 }
 
-bool checkStreamEnd(const std::string& who, gzFile& stream) {
+bool checkStreamEnd(const std::string& who, YMavoGzInput& stream) {
     char extra = 0;
-    const int got = gzread(stream, &extra, 1);
-    int zlibError = Z_OK;
-    const char* text = gzerror(stream, &zlibError);
-    if (got < 0 || zlibError != Z_OK) {
-        reportDamage(
-            who, std::string("the compressed stream is damaged or cut short (") + (text ? text : "") + ")");
+    stream.read(&extra, 1);
+    std::string text;
+    if (stream.error(text) != Z_OK) {
+        reportDamage(who, "the compressed stream is damaged or cut short (" + text + ")");
         return false;
     }
     return true;

@@ -13,6 +13,7 @@
 
 #include "YAlignedAllocator.h"
 #include "YMavoColour3.h"
+#include "YMavoGzInput.h"
 #include "YMavoStrandAttributes.h"
 #include "YMavoSubd.h"
 #include "YSubdF1Index.h"
@@ -89,7 +90,7 @@ bool checkSurfaceAndRoots(const std::string& who, const YMavoSubd& surface, cons
 /// Reads past the last value so that zlib checks the stream's end (its length and checksum);
 /// false, with a damage report, when zlib finds the compressed stream damaged or cut short.
 /// Bytes after the body are not looked at.
-bool checkStreamEnd(const std::string& who, gzFile& stream);
+bool checkStreamEnd(const std::string& who, YMavoGzInput& stream);
 
 /// Moves the staged surface into the fur and rebuilds its surface data.
 void commitSurface(YMavoFur& fur, StagedGroom& staged);

@@ -19,7 +19,8 @@ struct StagedUpdate {
 };
 
 /// Reads an update body of format 7, 8 or 9; 0, or 1 with the format's message.
-int parseUpdateBody(int version, gzFile& stream, const YMavoFur& fur, bool strict, StagedUpdate& staged);
+int parseUpdateBody(int version, YMavoGzInput& stream, const YMavoFur& fur, bool strict,
+                    StagedUpdate& staged);
 /// Replaces, keeps or blends the fur's positions with the staged ones by `weight` and puts every
 /// updated strand's root back on the surface, in one edit batch.
 void applyUpdate(int version, YMavoFur& fur, const StagedUpdate& staged, float weight);

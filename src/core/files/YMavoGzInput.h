@@ -1,0 +1,44 @@
+#pragma once
+
+#include <zlib.h>
+
+#include <memory>
+#include <string>
+
+/// A gzip file read as one stream of bytes, exactly as zlib's gzread delivers it: members one
+/// after another, bytes after a member that start no new member ignored, a file without the gzip
+/// magic read as it is, each member's CRC-32 and length checked at its end. A file opened here is
+/// read ahead on one thread and decompressed ahead on another, in large pieces, while the caller's
+/// thread checks the CRC-32 as it copies the bytes out; an input made from an open gzFile reads
+/// through zlib's gzip file interface instead.
+class YMavoGzInput {
+public:
+    YMavoGzInput();
+    /// Reads through `stream`, which stays the caller's (it is not closed here).
+    explicit YMavoGzInput(gzFile stream);
+    ~YMavoGzInput();
+    YMavoGzInput(const YMavoGzInput&) = delete;
+    YMavoGzInput& operator=(const YMavoGzInput&) = delete;
+
+    /// Opens `path` and starts decompressing it; false (errno set) when the file cannot be opened.
+    bool open(const std::string& path);
+    /// Stops the worker and closes the file; an input made from a gzFile only forgets it.
+    void close();
+    bool isOpen() const { return m_gz != nullptr || m_pipeline != nullptr; }
+    explicit operator bool() const { return isOpen(); }
+
+    /// Copies up to `count` bytes to `bytes`: the bytes copied, fewer at the end of the data or
+    /// when the compressed stream is cut short, 0 once the compressed data proved damaged.
+    unsigned long read(void* bytes, unsigned long count);
+    /// The first error as zlib's gzerror gives it: its code (Z_OK when none; Z_BUF_ERROR for a
+    /// stream cut short) and its text, "<path>: <what>" (empty when none).
+    int error(std::string& text) const;
+    /// An upper bound on the bytes still to come (deflate expands no byte to more than 1032), so
+    /// that a reader may reserve room for a stored count; 0 when unknown.
+    unsigned long remainingBound() const;
+
+private:
+    struct Pipeline;
+    gzFile m_gz = nullptr;
+    std::unique_ptr<Pipeline> m_pipeline;
+};
