@@ -128,26 +128,33 @@ TEST_F(Growth, LoweringAndRaisingRestoresRootsAndReshapesAddedStrands) {
 }
 
 TEST_F(Growth, SameResultOnOneAndManyThreads) {
-    auto run = [](int threads, bool preserveLength) {
+    // The larger case passes the size at which the interpolation's strand scans split into chunks.
+    struct Case {
+        float first, second;
+        bool preserveLength;
+    };
+    auto run = [](int threads, const Case& c) {
         const int old = omp_get_max_threads();
         omp_set_num_threads(threads);
         YMavoFur f(nullptr, 12);
         growthtest::setSheet(f, 8, 6, 0.3f);
         f.growthJitter() = 0.2f;
-        f.growthPreserveLength() = preserveLength;
-        f.density() = 1500.0f / f.calculateTotalArea();
+        f.growthPreserveLength() = c.preserveLength;
+        f.density() = c.first / f.calculateTotalArea();
         YMavoFurGrowth::grow(f, nullptr);
         growthtest::groom(f);
-        f.density() = 5000.0f / f.calculateTotalArea();
+        f.density() = c.second / f.calculateTotalArea();
         YMavoFurGrowth::grow(f, nullptr);
         omp_set_num_threads(old);
         return FurState(f);
     };
-    for (bool preserveLength : {false, true}) {
-        const FurState one = run(1, preserveLength), many = run(16, preserveLength);
-        EXPECT_TRUE(one.positions == many.positions);
-        EXPECT_TRUE(one.colours == many.colours);
-        EXPECT_TRUE(one.flags == many.flags && one.density == many.density && one.faces == many.faces);
+    for (const Case& c :
+         {Case{1500.0f, 5000.0f, false}, Case{1500.0f, 5000.0f, true}, Case{30000.0f, 80000.0f, false}}) {
+        const FurState one = run(1, c), many = run(16, c);
+        EXPECT_TRUE(one.positions == many.positions) << c.second;
+        EXPECT_TRUE(one.colours == many.colours) << c.second;
+        EXPECT_TRUE(one.flags == many.flags && one.density == many.density && one.faces == many.faces)
+            << c.second;
     }
 }
 

@@ -205,10 +205,19 @@ bool PointsPartitionT<T>::build(std::size_t leafSize) {
     const std::size_t n = points.size();
     const T* positions = n != 0 ? &points[0].first.x : nullptr;
     if (!BuildFromPoints(bvh, positions, 4, n, leafSize)) return false;
-    // Apply the permutation new[k] = old[indices[k]] in place, one cycle at a time; bit 63 marks
-    // positions already written.
-    constexpr std::uint64_t Done = std::uint64_t(1) << 63;
     std::vector<std::uint64_t>& idx = bvh.indices;
+    if (n >= detail::ParallelMinElements) {
+        // Large sets are gathered into a new array in parallel: new[k] = old[indices[k]].
+        std::vector<Point> sorted(n);
+#pragma omp parallel for schedule(static)
+        for (long k = 0; k < static_cast<long>(n); ++k)
+            sorted[std::size_t(k)] = points[static_cast<std::size_t>(idx[std::size_t(k)])];
+        points.swap(sorted);
+        return true;
+    }
+    // Small sets take the permutation in place, one cycle at a time; bit 63 marks positions
+    // already written.
+    constexpr std::uint64_t Done = std::uint64_t(1) << 63;
     for (std::size_t start = 0; start < n; ++start) {
         if (idx[start] & Done) continue;
         const Point first = points[start];

@@ -2,6 +2,7 @@
 
 #include "YMavoFurInterpolation.h"
 
+#include <omp.h>
 #include <ygmath/Ymath.h>
 
 #include <algorithm>
@@ -65,6 +66,79 @@ constexpr float kMinWeight = 1.0e-4f;
 bool isFinite(const Yvec3<float>& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
+
+// Strand scans shorter than this stay on the calling thread.
+constexpr std::size_t kParallelScan = 65536;
+
+// Ascending chunks of a strand scan: their results joined in chunk order keep the strand order.
+struct ScanChunks {
+    std::size_t count, chunks;
+    explicit ScanChunks(std::size_t n)
+        : count(n),
+          chunks(n < kParallelScan
+                     ? 1
+                     : std::min<std::size_t>(n / 4096, std::size_t(omp_get_max_threads()) * 4)) {}
+    std::size_t begin(std::size_t c) const { return count * c / chunks; }
+    bool parallel() const { return chunks > 1; }
+};
+
+constexpr unsigned char kEnabledBits = YMavoStrand::RootEnabled | YMavoStrand::MaskEnabled;
+
+bool enabledFlags(unsigned char flags) {
+    return (flags & kEnabledBits) == kEnabledBits;
+}
+
+// The sources: every strand that is not a target and has a finite root, in strand order; with
+// `splitEnabled`, the root-enabled ones also go to `enabled`.
+struct SourceScan {
+    const unsigned char* flags;
+    const Yvec3<float>* positions;
+    std::size_t verticesPerStrand;
+
+    bool isSource(std::size_t s) const {
+        return !(flags[s] & kTarget) && isFinite(positions[s * verticesPerStrand]);
+    }
+
+    // Counts per chunk (offset by one, ready for the prefix): sources and root-enabled sources.
+    void count(const ScanChunks& chunks, std::vector<std::size_t>& sources,
+               std::vector<std::size_t>& enabled) const {
+        sources.assign(chunks.chunks + 1, 0);
+        enabled.assign(chunks.chunks + 1, 0);
+#pragma omp parallel for schedule(static) if (chunks.parallel())
+        for (long c = 0; c < static_cast<long>(chunks.chunks); ++c) {
+            std::size_t found = 0, on = 0;
+            for (std::size_t s = chunks.begin(std::size_t(c)); s < chunks.begin(std::size_t(c) + 1); ++s) {
+                if (!isSource(s)) continue;
+                ++found;
+                on += (flags[s] & kRootEnabled) != 0;
+            }
+            sources[std::size_t(c) + 1] = found;
+            enabled[std::size_t(c) + 1] = on;
+        }
+        for (std::size_t c = 0; c < chunks.chunks; ++c) {
+            sources[c + 1] += sources[c];
+            enabled[c + 1] += enabled[c];
+        }
+    }
+
+    void fill(const ScanChunks& chunks, const std::vector<std::size_t>& sourceOffsets,
+              const std::vector<std::size_t>& enabledOffsets, YMavoBVH::PointsPartition& all,
+              YMavoBVH::PointsPartition* enabled) const {
+        all.points.resize(sourceOffsets.back());
+        if (enabled) enabled->points.resize(enabledOffsets.back());
+#pragma omp parallel for schedule(static) if (chunks.parallel())
+        for (long c = 0; c < static_cast<long>(chunks.chunks); ++c) {
+            std::size_t a = sourceOffsets[std::size_t(c)], e = enabledOffsets[std::size_t(c)];
+            for (std::size_t s = chunks.begin(std::size_t(c)); s < chunks.begin(std::size_t(c) + 1); ++s) {
+                if (!isSource(s)) continue;
+                const YMavoBVH::PointsPartition::Point point(positions[s * verticesPerStrand],
+                                                             static_cast<std::uint32_t>(s));
+                all.points[a++] = point;
+                if (enabled && (flags[s] & kRootEnabled)) enabled->points[e++] = point;
+            }
+        }
+    }
+};
 
 // What every target of one call reads: the fur's buffers, the two source sets and the settings.
 struct Context {
@@ -286,34 +360,35 @@ bool interpolateStrands(YMavoFur& fur, std::vector<YMavoStrand*>& targets, int m
     std::vector<unsigned char>& flags = attributes.flagsAttr()->values();
     const std::size_t initialTargets = targets.size();
 
-    // Marks the targets; a strand listed twice is noted, since its two blends must then run in
-    // list order.
-    std::vector<std::size_t> indices;
-    indices.reserve(initialTargets);
+    // Marks the targets in list order; a strand listed twice is noted, since its two blends must
+    // then run in list order. The strand objects are read in parallel, the marks set serially.
+    std::vector<std::size_t> indices(initialTargets);
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+#pragma omp parallel for schedule(static) if (initialTargets >= kParallelScan)
+    for (long i = 0; i < static_cast<long>(initialTargets); ++i) {
+        const YMavoStrand* t = targets[std::size_t(i)];
+        indices[std::size_t(i)] = t ? t->index() : kNone;
+    }
     bool repeated = false;
-    for (YMavoStrand* t : targets) {
-        if (!t) continue;
-        const std::size_t index = t->index();
+    std::size_t listed = 0;
+    for (const std::size_t index : indices) {
+        if (index == kNone) continue;
         if (flags[index] & kTarget) repeated = true;
         flags[index] |= kTarget;
-        indices.push_back(index);
+        indices[listed++] = index;
     }
+    indices.resize(listed);
     auto clearMarks = [&]() {
-        for (std::size_t i = 0; i < initialTargets; ++i)
-            if (targets[i]) flags[targets[i]->index()] &= static_cast<unsigned char>(~kTarget);
+        for (const std::size_t index : indices) flags[index] &= static_cast<unsigned char>(~kTarget);
     };
 
     const Yvec3<float>* positions = fur.vertexBuffer().positions.data();
-    YMavoBVH::PointsPartition all, enabled;
-    all.points.reserve(numStrands - indices.size());
-    std::size_t enabledCount = 0;
-    for (std::size_t s = 0; s < numStrands; ++s) {
-        const Yvec3<float>& root = positions[s * n];
-        // A root that is not finite can be nobody's neighbour.
-        if ((flags[s] & kTarget) || !isFinite(root)) continue;
-        all.points.emplace_back(root, static_cast<std::uint32_t>(s));
-        enabledCount += (flags[s] & kRootEnabled) != 0;
-    }
+    const SourceScan scan{flags.data(), positions, n};
+    const ScanChunks strandChunks(numStrands);
+    std::vector<std::size_t> sourceOffsets, enabledOffsets;
+    scan.count(strandChunks, sourceOffsets, enabledOffsets);
+    const std::size_t sourceCount = sourceOffsets.back();
+    const std::size_t enabledCount = enabledOffsets.back();
 
     const std::size_t wanted = fur.growthNumNeighbors();
     const std::size_t withSelf = wanted < std::numeric_limits<std::size_t>::max() ? wanted + 1 : wanted;
@@ -323,14 +398,14 @@ bool interpolateStrands(YMavoFur& fur, std::vector<YMavoStrand*>& targets, int m
         std::max<std::size_t>(std::min(std::max<std::size_t>(withSelf, 2), numStrands - 1), 1);
     // Only the shape pass searches the enabled sources; when every source is enabled the two
     // sets are the same, tree and all.
-    const bool separateEnabled = mode == ShapePass && enabledCount < all.points.size();
-    if (separateEnabled) {
-        enabled.points.reserve(enabledCount);
-        for (const auto& point : all.points)
-            if (flags[point.second] & kRootEnabled) enabled.points.push_back(point);
+    const bool separateEnabled = mode == ShapePass && enabledCount < sourceCount;
+    YMavoBVH::PointsPartition all, enabled;
+    if (sourceCount < k || enabledCount < k) {
+        clearMarks();
+        return false;
     }
-    if (all.points.size() < k || enabledCount < k || !all.build(16) ||
-        (separateEnabled && !enabled.build(16))) {
+    scan.fill(strandChunks, sourceOffsets, enabledOffsets, all, separateEnabled ? &enabled : nullptr);
+    if (!all.build(16) || (separateEnabled && !enabled.build(16))) {
         clearMarks();
         return false;
     }
@@ -359,15 +434,31 @@ bool interpolateStrands(YMavoFur& fur, std::vector<YMavoStrand*>& targets, int m
     if (mode == ShapePass) density->setWeightedSumFun(densitySum);
 
     if (mode == DensityPass) {
-        // A higher strand count turns on existing strands; they need a fresh shape too.
+        // A higher strand count turns on existing strands; they need a fresh shape too. Strands
+        // turned on are appended in strand order.
         const std::vector<YFraction1>& scales = density->values();
-        for (std::size_t s = 0; s < numStrands; ++s) {
-            const float scale = static_cast<float>(scales[s].value) * (1.0f / 255.0f);
-            const bool on = YMavoFur::StrandIsInDensityScaleDisplayRange(scale, s, numStrands);
-            const unsigned char before = flags[s];
-            fur.strand(s)->isRootEnabled(on);
-            if (on && !(before & kTarget) && !(before & kRootEnabled)) targets.push_back(fur.strand(s));
+        std::vector<std::vector<YMavoStrand*>> turnedOn(strandChunks.chunks);
+        bool enabledChanged = false;
+#pragma omp parallel for schedule(static) if (strandChunks.parallel()) reduction(|| : enabledChanged)
+        for (long c = 0; c < static_cast<long>(strandChunks.chunks); ++c) {
+            for (std::size_t s = strandChunks.begin(std::size_t(c));
+                 s < strandChunks.begin(std::size_t(c) + 1); ++s) {
+                const float scale = static_cast<float>(scales[s].value) * (1.0f / 255.0f);
+                const bool on = YMavoFur::StrandIsInDensityScaleDisplayRange(scale, s, numStrands);
+                const unsigned char before = flags[s];
+                flags[s] = on ? static_cast<unsigned char>(before | kRootEnabled)
+                              : static_cast<unsigned char>(before & ~kRootEnabled);
+                enabledChanged = enabledChanged || enabledFlags(before) != enabledFlags(flags[s]);
+                if (on && !(before & kTarget) && !(before & kRootEnabled))
+                    turnedOn[std::size_t(c)].push_back(fur.strand(s));
+            }
         }
+        if (enabledChanged) {
+            fur.enabledStrandBVHIsDirty() = true;
+            fur.strandBoundingBoxIsDirty() = true;
+        }
+        for (const std::vector<YMavoStrand*>& list : turnedOn)
+            targets.insert(targets.end(), list.begin(), list.end());
     }
     clearMarks();
     return true;
