@@ -152,17 +152,9 @@ bool YMavoFur::resetNumStrands(std::size_t count) {
     // constructors, which write every one; colours are left value-initialised, which is all zeros.
     const std::size_t old = m_strands.size();
     YMavoStrandInternal::BulkResize resize;
-    for (Attributes::AttributeInterface* a : m_attributes->attributes()) {
-        auto add = [&](auto& typed) { resize.add(typed.values(), count, typed.defaultValue(), count); };
-        if (a->dim() != 1) {
-            a->updateNumStrands(count);
-        } else if (a->typeId() == Attributes::TypeAffineMatrix) {
-            auto& frames = static_cast<Attributes::Attribute<YMavoAffineMatrix<float>>&>(*a);
-            resize.add(frames.values(), count, frames.defaultValue(), old);
-        } else if (!Attributes::visit(*a, add)) {
-            a->updateNumStrands(count);
-        }
-    }
+    for (Attributes::AttributeInterface* a : m_attributes->attributes())
+        YMavoStrandInternal::AddAttribute(resize, *a, count,
+                                          a->typeId() == Attributes::TypeAffineMatrix ? old : count);
     const std::size_t vertices = count * m_numVerticesPerStrand;
     resize.add(m_vertexBuffer->positions, vertices, Yvec3<float>(0.0f, 0.0f, 0.0f), vertices);
     resize.add(m_vertexBuffer->colours, vertices, YMavoVertexBuffer::ColourAndDist{0, 0, 0, 0}, 0);
