@@ -24,9 +24,9 @@ run_suite "$MAVO_BUILD_ROOT/asan" -DCMAKE_BUILD_TYPE=Debug -DMAVO_SANITIZE=ON -D
 
 echo "== thread sanitizer build (the code that runs on several threads at once)"
 mavo_configure "$MAVO_BUILD_ROOT/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAVO_TSAN=ON -DMAVO_BUILD_BENCHMARKS=OFF
-cmake --build "$MAVO_BUILD_ROOT/tsan" --target test_system test_geom_subd test_nurbs -j "$MAVO_JOBS"
+cmake --build "$MAVO_BUILD_ROOT/tsan" --target test_system test_geom_subd test_nurbs test_groomfiles -j "$MAVO_JOBS"
 (cd "$MAVO_BUILD_ROOT/tsan" && ctest --output-on-failure --timeout 600 \
-  -R '^((YParallelTaskTest|YMMapAllocatorTest|YSingletonTest)\.|YMavoSubdPartitionTest\.Concurrent|NurbsStamps\.)')
+  -R '^((YParallelTaskTest|YMMapAllocatorTest|YSingletonTest)\.|YMavoSubdPartitionTest\.Concurrent|NurbsStamps\.|YMavoGzInput\.)')
 
 # Fuzz targets: built with clang, each run for a short while on its own seed corpus.
 if ls "$MAVO_ROOT"/fuzz/*/CMakeLists.txt >/dev/null 2>&1; then
