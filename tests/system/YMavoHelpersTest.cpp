@@ -120,14 +120,17 @@ TEST(YMavoHelpersTest, TimeUnitsOfATimespec) {
     EXPECT_DOUBLE_EQ(H::seconds(t, later), 2.5);
     EXPECT_DOUBLE_EQ(H::microseconds(t, later), 2.5e6);
 
-    const std::time_t before = std::time(nullptr);
+    // Bounds from the same clock: time() reads a coarser one, which can still show the last
+    // second just after the precise clock has passed into the next.
+    timespec before{}, after{};
+    clock_gettime(CLOCK_REALTIME, &before);
     const timespec n = H::now();
     const double s = H::seconds();
-    const std::time_t after = std::time(nullptr);
-    EXPECT_GE(n.tv_sec, before);
-    EXPECT_LE(n.tv_sec, after);
-    EXPECT_GE(s, static_cast<double>(before));
-    EXPECT_LE(s, static_cast<double>(after) + 1);
+    clock_gettime(CLOCK_REALTIME, &after);
+    EXPECT_GE(n.tv_sec, before.tv_sec);
+    EXPECT_LE(n.tv_sec, after.tv_sec);
+    EXPECT_GE(s, static_cast<double>(before.tv_sec));
+    EXPECT_LE(s, static_cast<double>(after.tv_sec) + 1);
 }
 
 TEST(YMavoHelpersTest, DateTextsMatchCtime) {
