@@ -31,23 +31,28 @@ Yvec3<float> YRandomizer::vector(Normalization normalization, Shape shape) {
     return ybase::internal::mtFinish(v, normalization == Normalize);
 }
 
-void YRandomizer::raw(std::uint32_t* out, std::size_t n) {
+// Hands the untempered words of the next `n` outputs to `use` a state's remainder at a time, and
+// moves past them.
+template <class Use>
+void YRandomizer::take(unsigned long long n, Use use) {
     while (n > 0) {
         if (m_index == kMtWords) twist();
-        const std::size_t k = std::min(n, kMtWords - m_index);
-        const std::uint32_t* in = m_state + m_index;
-        for (std::size_t i = 0; i < k; ++i) out[i] = ybase::internal::mtTemper(in[i]);
+        const std::size_t k = static_cast<std::size_t>(std::min<unsigned long long>(n, kMtWords - m_index));
+        use(m_state + m_index, k);
         m_index += k;
-        out += k;
         n -= k;
     }
 }
 
+void YRandomizer::raw(std::uint32_t* out, std::size_t n) {
+    take(n, [&out](const std::uint32_t* in, std::size_t k) {
+        for (std::size_t i = 0; i < k; ++i) out[i] = ybase::internal::mtTemper(in[i]);
+        out += k;
+    });
+}
+
 void YRandomizer::values(float* out, std::size_t n, ValueType type) {
-    while (n > 0) {
-        if (m_index == kMtWords) twist();
-        const std::size_t k = std::min(n, kMtWords - m_index);
-        const std::uint32_t* in = m_state + m_index;
+    take(n, [&out, type](const std::uint32_t* in, std::size_t k) {
         if (type == Signed) {
             for (std::size_t i = 0; i < k; ++i)
                 out[i] = ybase::internal::mtSigned(ybase::internal::mtTemper(in[i]));
@@ -55,10 +60,8 @@ void YRandomizer::values(float* out, std::size_t n, ValueType type) {
             for (std::size_t i = 0; i < k; ++i)
                 out[i] = ybase::internal::mtUniform(ybase::internal::mtTemper(in[i]));
         }
-        m_index += k;
         out += k;
-        n -= k;
-    }
+    });
 }
 
 void YRandomizer::vectors(Yvec3<float>* out, std::size_t count, Normalization normalization, Shape shape) {
@@ -90,12 +93,7 @@ void YRandomizer::vectors(Yvec3<float>* out, std::size_t count, Normalization no
 }
 
 void YRandomizer::discard(unsigned long long n) {
-    while (n > 0) {
-        if (m_index == kMtWords) twist();
-        const std::size_t k = static_cast<std::size_t>(std::min<unsigned long long>(n, kMtWords - m_index));
-        m_index += k;
-        n -= k;
-    }
+    take(n, [](const std::uint32_t*, std::size_t) {});
 }
 
 bool YRandomizer::sameState(const YRandomizer& other) const {

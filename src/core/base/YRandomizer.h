@@ -63,6 +63,8 @@ private:
     friend class YRandomizerVectorBatches;
 
     void twist();
+    template <class Use>
+    void take(unsigned long long n, Use use);
 
     // The untempered words of the current state; m_index of them are used up.
     std::uint32_t m_state[ybase::internal::kMtWords];

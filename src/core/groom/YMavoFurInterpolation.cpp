@@ -88,8 +88,9 @@ bool enabledFlags(unsigned char flags) {
     return (flags & kEnabledBits) == kEnabledBits;
 }
 
-// The sources: every strand that is not a target and has a finite root, in strand order; with
-// `splitEnabled`, the root-enabled ones also go to `enabled`.
+// The sources: every strand that is not a target and has a finite root (a root that is not finite
+// can be nobody's neighbour), in strand order; fill() also copies the root-enabled ones to
+// `enabled` when given one.
 struct SourceScan {
     const unsigned char* flags;
     const Yvec3<float>* positions;

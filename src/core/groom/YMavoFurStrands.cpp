@@ -109,13 +109,18 @@ struct AppendedAttributes {
     }
 };
 
-// What setMinNumStrands(total) does to one attribute, queued; the root frames from `first` on
-// are left for the strands' constructors to write.
-void growAtLeast(YMavoStrandInternal::BulkResize& resize, Attributes::AttributeInterface& attribute,
-                 std::size_t first, std::size_t total) {
-    if (attribute.numStrands() >= total) return;
+// Queues attribute.updateNumStrands(total); the root frames of the strands from `first` on are
+// left for the strands' constructors, which write every one.
+void resizeForNewStrands(YMavoStrandInternal::BulkResize& resize, Attributes::AttributeInterface& attribute,
+                         std::size_t first, std::size_t total) {
     const bool frames = attribute.typeId() == Attributes::TypeAffineMatrix;
     YMavoStrandInternal::AddAttribute(resize, attribute, total, frames ? first : total);
+}
+
+// What setMinNumStrands(total) does to one attribute, queued, as resizeForNewStrands leaves it.
+void growAtLeast(YMavoStrandInternal::BulkResize& resize, Attributes::AttributeInterface& attribute,
+                 std::size_t first, std::size_t total) {
+    if (attribute.numStrands() < total) resizeForNewStrands(resize, attribute, first, total);
 }
 
 // True when strands appended from `first` on can be filled in place: one value per strand in
@@ -148,13 +153,11 @@ std::size_t YMavoFur::deleteStrands(std::size_t first, bool groomFileOnly) {
 bool YMavoFur::resetNumStrands(std::size_t count) {
     if (!fitsStrandIndexing(count, m_numVerticesPerStrand, "YMavoFur::resetNumStrands()")) return false;
     // The large arrays are resized together, each as resize(n, value) would, with their new pages
-    // touched and filled by all threads. The root frames of the new strands are left for their
-    // constructors, which write every one; colours are left value-initialised, which is all zeros.
+    // touched and filled by all threads; colours are left value-initialised, which is all zeros.
     const std::size_t old = m_strands.size();
     YMavoStrandInternal::BulkResize resize;
     for (Attributes::AttributeInterface* a : m_attributes->attributes())
-        YMavoStrandInternal::AddAttribute(resize, *a, count,
-                                          a->typeId() == Attributes::TypeAffineMatrix ? old : count);
+        resizeForNewStrands(resize, *a, old, count);
     const std::size_t vertices = count * m_numVerticesPerStrand;
     resize.add(m_vertexBuffer->positions, vertices, Yvec3<float>(0.0f, 0.0f, 0.0f), vertices);
     resize.add(m_vertexBuffer->colours, vertices, YMavoVertexBuffer::ColourAndDist{0, 0, 0, 0}, 0);

@@ -208,70 +208,87 @@ bool spaceOf(const MFnTransform& fn, MSpace::Space space, const MTransformationM
 
 }  // namespace
 
+namespace {
+
+using PivotGetter = MPoint (MTransformationMatrix::*)(MSpace::Space, MStatus*) const;
+using PivotSetter = MStatus (MTransformationMatrix::*)(const MPoint&, MSpace::Space, bool);
+using OffsetGetter = MVector (MTransformationMatrix::*)(MSpace::Space, MStatus*) const;
+using OffsetSetter = MStatus (MTransformationMatrix::*)(const MVector&, MSpace::Space);
+
+// A pivot stored in object space, given in `space`.
+MPoint pivotIn(const MFnTransform& fn, DagNodeImpl& node, MSpace::Space space, MStatus* status,
+               PivotGetter get) {
+    const MTransformationMatrix tm = readChannels(node);
+    MMatrix m;
+    if (!spaceOf(fn, space, tm, m)) return MPoint();
+    report(status, MStatus::kSuccess);
+    return (tm.*get)(MSpace::kObject, nullptr) * m;
+}
+
+MStatus setPivotIn(const MFnTransform& fn, DagNodeImpl& node, const MPoint& point, MSpace::Space space,
+                   bool balance, PivotSetter set) {
+    MTransformationMatrix tm = readChannels(node);
+    MMatrix m;
+    if (!spaceOf(fn, space, tm, m)) return MStatus::kInvalidParameter;
+    (tm.*set)(point * m.inverse(), MSpace::kObject, balance);
+    return writeChannels(node, tm);
+}
+
+MStatus setOffset(DagNodeImpl& node, const MVector& vector, MSpace::Space space, OffsetSetter set) {
+    MTransformationMatrix tm = readChannels(node);
+    (tm.*set)(vector, space);
+    return writeChannels(node, tm);
+}
+
+MVector offsetIn(DagNodeImpl& node, MSpace::Space space, MStatus* status, OffsetGetter get) {
+    report(status, MStatus::kSuccess);
+    return (readChannels(node).*get)(space, nullptr);
+}
+
+}  // namespace
+
 MPoint MFnTransform::rotatePivot(MSpace::Space space, MStatus* status) const {
     report(status, MStatus::kInvalidParameter);
     MAYA_XFORM(MPoint())
-    const MTransformationMatrix tm = readChannels(node);
-    MMatrix m;
-    if (!spaceOf(*this, space, tm, m)) return MPoint();
-    report(status, MStatus::kSuccess);
-    return tm.rotatePivot(MSpace::kObject) * m;
+    return pivotIn(*this, node, space, status, &MTransformationMatrix::rotatePivot);
 }
 
 MStatus MFnTransform::setRotatePivot(const MPoint& point, MSpace::Space space, bool balance) {
     MAYA_XFORM(MStatus::kInvalidParameter)
-    MTransformationMatrix tm = readChannels(node);
-    MMatrix m;
-    if (!spaceOf(*this, space, tm, m)) return MStatus::kInvalidParameter;
-    tm.setRotatePivot(point * m.inverse(), MSpace::kObject, balance);
-    return writeChannels(node, tm);
+    return setPivotIn(*this, node, point, space, balance, &MTransformationMatrix::setRotatePivot);
 }
 
 MVector MFnTransform::rotatePivotTranslation(MSpace::Space space, MStatus* status) const {
     report(status, MStatus::kInvalidParameter);
     MAYA_XFORM(MVector())
-    report(status, MStatus::kSuccess);
-    return readChannels(node).rotatePivotTranslation(space);
+    return offsetIn(node, space, status, &MTransformationMatrix::rotatePivotTranslation);
 }
 
 MStatus MFnTransform::setRotatePivotTranslation(const MVector& vector, MSpace::Space space) {
     MAYA_XFORM(MStatus::kInvalidParameter)
-    MTransformationMatrix tm = readChannels(node);
-    tm.setRotatePivotTranslation(vector, space);
-    return writeChannels(node, tm);
+    return setOffset(node, vector, space, &MTransformationMatrix::setRotatePivotTranslation);
 }
 
 MPoint MFnTransform::scalePivot(MSpace::Space space, MStatus* status) const {
     report(status, MStatus::kInvalidParameter);
     MAYA_XFORM(MPoint())
-    const MTransformationMatrix tm = readChannels(node);
-    MMatrix m;
-    if (!spaceOf(*this, space, tm, m)) return MPoint();
-    report(status, MStatus::kSuccess);
-    return tm.scalePivot(MSpace::kObject) * m;
+    return pivotIn(*this, node, space, status, &MTransformationMatrix::scalePivot);
 }
 
 MStatus MFnTransform::setScalePivot(const MPoint& point, MSpace::Space space, bool balance) {
     MAYA_XFORM(MStatus::kInvalidParameter)
-    MTransformationMatrix tm = readChannels(node);
-    MMatrix m;
-    if (!spaceOf(*this, space, tm, m)) return MStatus::kInvalidParameter;
-    tm.setScalePivot(point * m.inverse(), MSpace::kObject, balance);
-    return writeChannels(node, tm);
+    return setPivotIn(*this, node, point, space, balance, &MTransformationMatrix::setScalePivot);
 }
 
 MVector MFnTransform::scalePivotTranslation(MSpace::Space space, MStatus* status) const {
     report(status, MStatus::kInvalidParameter);
     MAYA_XFORM(MVector())
-    report(status, MStatus::kSuccess);
-    return readChannels(node).scalePivotTranslation(space);
+    return offsetIn(node, space, status, &MTransformationMatrix::scalePivotTranslation);
 }
 
 MStatus MFnTransform::setScalePivotTranslation(const MVector& vector, MSpace::Space space) {
     MAYA_XFORM(MStatus::kInvalidParameter)
-    MTransformationMatrix tm = readChannels(node);
-    tm.setScalePivotTranslation(vector, space);
-    return writeChannels(node, tm);
+    return setOffset(node, vector, space, &MTransformationMatrix::setScalePivotTranslation);
 }
 
 MStatus MFnTransform::resetFromRestPosition() {
