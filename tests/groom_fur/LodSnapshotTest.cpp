@@ -147,6 +147,20 @@ TEST_F(Snapshot, RootExtensionsFollowTheStrands) {
                     2e-5f);
 }
 
+TEST_F(Snapshot, RootExtensionsNotYetBuiltAreHeldAsZeros) {
+    // A snapshot taken over a larger one reuses its storage; the extension slots the short
+    // buffer cannot fill hold zeros, not what the earlier snapshot left there.
+    fur.numRootExtensionVerticesPerStrand() = 2;
+    fur.rootExtensionBuffer().resize(120);
+    for (V3& p : fur.rootExtensionBuffer().positions) p = V3(3.0f, 4.0f, 5.0f);
+    fur.captureStrandsToSnapshot();
+    fur.rootExtensionBuffer().resize(10);
+    fur.captureStrandsToSnapshot();
+    const auto& vertices = fur.strandsSnapshot().vertices;
+    ASSERT_EQ(360u, vertices.size());
+    for (std::size_t i = 240; i < 360; ++i) EXPECT_EQ(V3(0, 0, 0), vertices[i]) << i;
+}
+
 TEST_F(Snapshot, DeformerCacheHoldsWholeStrands) {
     EXPECT_EQ(nullptr, fur.getTransformedStrandCache(0));
     fur.captureTransformedStrandsForDeformers();

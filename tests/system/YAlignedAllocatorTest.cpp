@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "YAlignedAllocator.h"
@@ -41,4 +43,21 @@ TEST(YAlignedAllocatorTest, RebindsForNodeContainersAndKeepsLargerAlignments) {
     EXPECT_TRUE(aligned(w.data(), 64));
     EXPECT_TRUE(YAlignedAllocator<int>() == YAlignedAllocator<double>());
     EXPECT_THROW(YAlignedAllocator<double>().allocate(std::size_t(-1) / 2), std::bad_array_new_length);
+}
+
+TEST(YAlignedAllocatorTest, GrowthWithoutAValueLeavesPlainElementsUnset) {
+    // Storage reused by a resize without a value keeps its bytes: nothing was written into it.
+    std::vector<unsigned char, YAlignedAllocator<unsigned char>> bytes(4096, 0xAB);
+    bytes.resize(0);
+    bytes.resize(4096);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0xAB), 4096);
+    // With a value the new elements take it; class types are still default-constructed.
+    bytes.resize(0);
+    bytes.resize(4096, 0);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), 4096);
+    std::vector<std::string, YAlignedAllocator<std::string>> texts(3);
+    texts.resize(5);
+    for (const std::string& t : texts) EXPECT_TRUE(t.empty());
+    texts.emplace_back(4, 'x');
+    EXPECT_EQ(texts.back(), "xxxx");
 }

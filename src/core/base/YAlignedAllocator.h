@@ -4,8 +4,15 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 // Storage aligned to 16 bytes (or to T's own alignment when that is larger).
+//
+// Elements a container adds without a value (resize(n), vector(n)) are default-initialised, as
+// new T[n] leaves them: plain types stay unset. The fur's vertex arrays grow by millions of
+// entries whose every value is written next, and a zero fill first would double the memory
+// traffic. Pass the value where zeros are wanted: v.resize(n, T()).
 template <class T>
 class YAlignedAllocator {
 public:
@@ -21,6 +28,15 @@ public:
         return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(Alignment)));
     }
     void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, std::align_val_t(Alignment)); }
+
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
 
     template <class U>
     bool operator==(const YAlignedAllocator<U>&) const noexcept {

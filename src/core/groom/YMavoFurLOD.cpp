@@ -1,6 +1,8 @@
 // Level of detail, the strand snapshot and the position cache of the deformers.
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <ostream>
 
 #include "YMavoFur.h"
@@ -52,6 +54,9 @@ void YMavoFur::captureStrandsToSnapshot() {
     if (m > 0 && m_rootExtensionBuffer->size() >= m * count)
         TransformStrandVerticesInverse(snapshot.vertices.data() + n * count,
                                        m_rootExtensionBuffer->positions.data(), frames, count, m);
+    else
+        std::fill(snapshot.vertices.begin() + static_cast<std::ptrdiff_t>(n * count), snapshot.vertices.end(),
+                  Yvec3<float>(0.0f, 0.0f, 0.0f));
 }
 
 void YMavoFur::restoreStrandsFromSnapshot() {

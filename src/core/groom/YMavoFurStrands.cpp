@@ -153,14 +153,14 @@ std::size_t YMavoFur::deleteStrands(std::size_t first, bool groomFileOnly) {
 bool YMavoFur::resetNumStrands(std::size_t count) {
     if (!fitsStrandIndexing(count, m_numVerticesPerStrand, "YMavoFur::resetNumStrands()")) return false;
     // The large arrays are resized together, each as resize(n, value) would, with their new pages
-    // touched and filled by all threads; colours are left value-initialised, which is all zeros.
+    // touched and filled by all threads.
     const std::size_t old = m_strands.size();
     YMavoStrandInternal::BulkResize resize;
     for (Attributes::AttributeInterface* a : m_attributes->attributes())
         resizeForNewStrands(resize, *a, old, count);
     const std::size_t vertices = count * m_numVerticesPerStrand;
     resize.add(m_vertexBuffer->positions, vertices, Yvec3<float>(0.0f, 0.0f, 0.0f), vertices);
-    resize.add(m_vertexBuffer->colours, vertices, YMavoVertexBuffer::ColourAndDist{0, 0, 0, 0}, 0);
+    resize.add(m_vertexBuffer->colours, vertices, YMavoVertexBuffer::ColourAndDist{0, 0, 0, 0}, vertices);
     resize.run();
     m_rootExtensionBuffer->resize(count * m_numRootExtensionVerticesPerStrand);
     if (count > old) {

@@ -10,8 +10,9 @@
 
 // Sizing the fur's large arrays without a long serial pass: the first touch of a few hundred
 // megabytes on one thread costs more than the work that fills them, and so does a fill with a
-// value through std::vector. The new pages are touched by every thread, the arrays are grown
-// value-initialised (a memset, several arrays at a time), and the values go in in parallel.
+// value through std::vector. The new pages are touched by every thread, the arrays are grown as
+// their allocators construct elements without a value (a memset for std::allocator, several
+// arrays at a time; nothing for YAlignedAllocator), and the values go in in parallel.
 namespace YMavoStrandInternal {
 
 /// Below this many bytes the work stays on the calling thread.
@@ -25,7 +26,8 @@ public:
     BulkResize& operator=(const BulkResize&) = delete;
 
     /// Queues v.resize(n, value), except that the new entries from `writtenFrom` on are left
-    /// value-initialised for the caller to write.
+    /// for the caller to write, as v.resize(n) leaves them (zeros for std::allocator, unset for
+    /// YAlignedAllocator).
     template <class Vector>
     void add(Vector& v, std::size_t n, const typename Vector::value_type& value, std::size_t writtenFrom) {
         m_jobs.push_back(std::make_unique<Job<Vector>>(v, n, value, writtenFrom));
@@ -49,7 +51,7 @@ private:
         virtual void allocate() = 0;
         /// The raw bytes the new entries take once allocated (all of them when the array moves).
         virtual std::pair<void*, std::size_t> newBytes() const = 0;
-        /// The value-initialising resize: a memset on the calling thread.
+        /// The resize without a value, on the calling thread.
         virtual void construct() = 0;
         /// Pieces of copying old entries into moved storage and of filling values.
         virtual std::size_t pieces() const = 0;
