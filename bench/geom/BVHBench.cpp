@@ -5,13 +5,13 @@
 // queries on one thread.
 
 #include <benchmark/benchmark.h>
-#include <omp.h>
 
 #include <cstdint>
 #include <nanoflann.hpp>
 #include <random>
 #include <vector>
 
+#include "BenchThreads.h"
 #include "YMavoBVH.h"
 
 namespace {
@@ -65,17 +65,7 @@ YMavoBVH::PointsPartition MakePartition(const std::vector<float>& xyz) {
     return part;
 }
 
-// Sets the OpenMP thread count for one benchmark and restores it afterwards.
-class Threads {
-public:
-    explicit Threads(std::int64_t n) : m_saved(omp_get_max_threads()) {
-        if (n > 0) omp_set_num_threads(int(n));
-    }
-    ~Threads() { omp_set_num_threads(m_saved); }
-
-private:
-    int m_saved;
-};
+using mavobench::Threads;
 
 void BM_BuildBVH(benchmark::State& state) {
     const std::vector<float> xyz = MakePoints(std::size_t(state.range(0)), 1);

@@ -3,11 +3,11 @@
 // 1 and on 16 OpenMP threads (the argument).
 
 #include <benchmark/benchmark.h>
-#include <omp.h>
 
 #include <memory>
 #include <vector>
 
+#include "BenchThreads.h"
 #include "GrowthSupport.h"
 #include "YMavoFur.h"
 #include "YMavoFurGrowth.h"
@@ -21,13 +21,9 @@ constexpr std::size_t kStrands = 1000000;
 constexpr std::size_t kGuides = 10000;
 constexpr unsigned kSheetX = 40, kSheetZ = 30;
 
-// Sets the thread count for one benchmark and restores it after.
-struct Threads {
-    int old;
-    explicit Threads(const benchmark::State& state) : old(omp_get_max_threads()) {
-        omp_set_num_threads(static_cast<int>(state.range(0)));
-    }
-    ~Threads() { omp_set_num_threads(old); }
+// The thread count is each benchmark's first argument.
+struct Threads : mavobench::Threads {
+    explicit Threads(const benchmark::State& state) : mavobench::Threads(state.range(0)) {}
 };
 
 std::unique_ptr<YMavoFur> sheetFur() {

@@ -7,7 +7,6 @@
 // from both, radius lists unsorted from both. The root tree also maps each hit to its strand.
 
 #include <benchmark/benchmark.h>
-#include <omp.h>
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchThreads.h"
 #include "YMavoFur.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
@@ -105,17 +105,7 @@ struct KdRoots {
     }
 };
 
-// Sets the OpenMP thread count for one benchmark and restores it afterwards.
-class Threads {
-public:
-    explicit Threads(std::int64_t n) : m_saved(omp_get_max_threads()) {
-        if (n > 0) omp_set_num_threads(int(n));
-    }
-    ~Threads() { omp_set_num_threads(m_saved); }
-
-private:
-    int m_saved;
-};
+using mavobench::Threads;
 
 void BM_RootTreeBuild(benchmark::State& state) {
     const YMavoFur& fur = Fur(std::size_t(state.range(0)));

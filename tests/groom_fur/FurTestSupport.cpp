@@ -4,6 +4,7 @@
 
 #include "YMavoMsg.h"
 #include "YMavoSubd.h"
+#include "mavotest/QuadGrid.h"
 
 namespace furtest {
 
@@ -54,21 +55,11 @@ void buildSurface(YMavoSubd& surface, const std::vector<std::uint32_t>& counts,
 }  // namespace
 
 void makeGrid(YMavoSubd& surface, unsigned nx, unsigned nz, float height) {
-    std::vector<std::uint32_t> counts, indices;
-    std::vector<float> points, u, v;
+    std::vector<float> points;
     for (unsigned z = 0; z <= nz; ++z)
-        for (unsigned x = 0; x <= nx; ++x) {
-            points.insert(points.end(), {float(x), height, float(z)});
-            u.push_back(float(x) / float(nx));
-            v.push_back(float(z) / float(nz));
-        }
-    auto at = [&](unsigned x, unsigned z) { return z * (nx + 1) + x; };
-    for (unsigned z = 0; z < nz; ++z)
-        for (unsigned x = 0; x < nx; ++x) {
-            counts.push_back(4);
-            indices.insert(indices.end(), {at(x, z), at(x, z + 1), at(x + 1, z + 1), at(x + 1, z)});
-        }
-    buildSurface(surface, counts, indices, points, u, v);
+        for (unsigned x = 0; x <= nx; ++x) points.insert(points.end(), {float(x), height, float(z)});
+    const mavotest::QuadGrid grid(nx, nz);
+    buildSurface(surface, grid.counts, grid.indices, points, grid.u, grid.v);
 }
 
 void makeTorus(YMavoSubd& surface, unsigned nu, unsigned nv) {

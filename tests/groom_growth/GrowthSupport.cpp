@@ -7,6 +7,7 @@
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
 #include "YMavoSubd.h"
+#include "mavotest/QuadGrid.h"
 
 namespace growthtest {
 
@@ -56,20 +57,9 @@ std::vector<float> sheetPoints(unsigned nx, unsigned nz, float amplitude, float 
 }
 
 void makeSheet(YMavoSubd& surface, unsigned nx, unsigned nz, float amplitude) {
-    std::vector<std::uint32_t> counts, indices;
-    std::vector<float> points = sheetPoints(nx, nz, amplitude, 0.0f, Yvec3<float>(0, 0, 0)), u, v;
-    for (unsigned z = 0; z <= nz; ++z)
-        for (unsigned x = 0; x <= nx; ++x) {
-            u.push_back(float(x) / float(nx));
-            v.push_back(float(z) / float(nz));
-        }
-    auto at = [&](unsigned x, unsigned z) { return z * (nx + 1) + x; };
-    for (unsigned z = 0; z < nz; ++z)
-        for (unsigned x = 0; x < nx; ++x) {
-            counts.push_back(4);
-            indices.insert(indices.end(), {at(x, z), at(x, z + 1), at(x + 1, z + 1), at(x + 1, z)});
-        }
-    buildSurface(surface, counts, indices, points, u, v);
+    const mavotest::QuadGrid grid(nx, nz);
+    buildSurface(surface, grid.counts, grid.indices,
+                 sheetPoints(nx, nz, amplitude, 0.0f, Yvec3<float>(0, 0, 0)), grid.u, grid.v);
 }
 
 void makeBox(YMavoSubd& surface, const Yvec3<float>& centre, float halfSize) {

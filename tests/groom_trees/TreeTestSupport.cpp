@@ -10,6 +10,7 @@
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
 #include "YMavoSubd.h"
+#include "mavotest/QuadGrid.h"
 
 namespace treetest {
 
@@ -98,20 +99,14 @@ std::vector<std::pair<std::uint32_t, float>> radiusSearch(const KdTree& kd, cons
 
 // A bumpy nx x nz grid of quads held relative to a far-away local origin.
 void makeBumpyGrid(YMavoSubd& surface, unsigned nx, unsigned nz, const double* origin) {
-    std::vector<std::uint32_t> counts, indices;
     std::vector<double> points;
     for (unsigned z = 0; z <= nz; ++z)
         for (unsigned x = 0; x <= nx; ++x) {
             points.insert(points.end(),
                           {origin[0] + x, origin[1] + std::sin(0.7 * x) * std::cos(1.3 * z), origin[2] + z});
         }
-    for (unsigned z = 0; z < nz; ++z)
-        for (unsigned x = 0; x < nx; ++x) {
-            counts.push_back(4);
-            const unsigned a = z * (nx + 1) + x;
-            indices.insert(indices.end(), {a, a + nx + 1, a + nx + 2, a + 1});
-        }
-    ASSERT_TRUE(surface.rebuildTopology(counts.data(), indices.data(), counts.size()));
+    const mavotest::QuadGrid grid(nx, nz);
+    ASSERT_TRUE(surface.rebuildTopology(grid.counts.data(), grid.indices.data(), grid.counts.size()));
     surface.updateVertices(points.data(), 3, origin);
     surface.updateLimitVertices();
 }

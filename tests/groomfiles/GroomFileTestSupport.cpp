@@ -15,6 +15,7 @@
 #include "YMavoSubd.h"
 #include "YMavoSubd_IO.h"
 #include "mavotest/Process.h"
+#include "mavotest/QuadGrid.h"
 
 namespace groomtest {
 
@@ -38,24 +39,13 @@ MessageCapture::~MessageCapture() {
 }
 
 void makeGrid(YMavoSubd& surface, unsigned nx, unsigned nz, float height) {
-    std::vector<std::uint32_t> counts, indices;
-    std::vector<float> points, u, v;
+    std::vector<float> points;
     for (unsigned z = 0; z <= nz; ++z)
-        for (unsigned x = 0; x <= nx; ++x) {
-            points.insert(points.end(), {float(x), height, float(z)});
-            u.push_back(float(x) / float(nx));
-            v.push_back(float(z) / float(nz));
-        }
-    for (unsigned z = 0; z < nz; ++z)
-        for (unsigned x = 0; x < nx; ++x) {
-            const std::uint32_t a = z * (nx + 1) + x;
-            counts.push_back(4);
-            // Counter-clockwise seen from +y, so the normal points up.
-            indices.insert(indices.end(), {a, a + nx + 1, a + nx + 2, a + 1});
-        }
-    ASSERT_TRUE(surface.rebuildTopology(counts.data(), indices.data(), counts.size()));
+        for (unsigned x = 0; x <= nx; ++x) points.insert(points.end(), {float(x), height, float(z)});
+    const mavotest::QuadGrid grid(nx, nz);
+    ASSERT_TRUE(surface.rebuildTopology(grid.counts.data(), grid.indices.data(), grid.counts.size()));
     surface.updateVertices(points.data(), 3, static_cast<const float*>(nullptr));
-    surface.updateUVs(indices.data(), u.size(), u.data(), v.data(), 1, 1);
+    surface.updateUVs(grid.indices.data(), grid.u.size(), grid.u.data(), grid.v.data(), 1, 1);
 }
 
 namespace {

@@ -12,27 +12,13 @@
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
+#include "detail/YMavoFileTags.h"
 #include "detail/YMavoGroomStaging.h"
 #include "nurbs/YBasisCurveConvert.h"
 
 using namespace YMavoFilesInternal;
 
 namespace {
-
-const YMavoTag kDateTime("DATETIME");
-const YMavoTag kSubdDesc("SUBDDESC");
-const YMavoTag kFrstDst("FRSTDST");
-const YMavoTag kFrstRdst("FRSTRDST");
-const YMavoTag kFrstSeed("FRSTSEED");
-const YMavoTag kFrstNvst("FRSTNVST");
-const YMavoTag kFrstNst("FRSTNST");
-const YMavoTag kFrstPntd("FRSTPNTD");
-const YMavoTag kNumAttrs("NUMATTRS");
-const YMavoTag kAttrType("ATTRTYPE");
-const YMavoTag kAttrName("ATTRNAME");
-const YMavoTag kAttrFlags("ATTRFLGS");
-const YMavoTag kAttrData("ATTRDATA");
-const YMavoTag kVrtxData("VRTXDATA");
 
 const char* const kWho = "YMavoGroomFile24";
 

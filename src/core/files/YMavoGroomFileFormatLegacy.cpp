@@ -12,6 +12,7 @@
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
+#include "detail/YMavoFileTags.h"
 #include "detail/YMavoGroomStaging.h"
 
 using namespace YMavoFilesInternal;
@@ -40,25 +41,6 @@ enum class Item {
     DateTime,
     SubdDesc,
 };
-
-const YMavoTag kSubdId("SUBDID");
-const YMavoTag kSubdUDim("SUBDUDIM");
-const YMavoTag kSubdMat("SUBDMAT");
-const YMavoTag kSubdGshb("SUBDGSHB");
-const YMavoTag kSubdNFur("SUBDNFUR");
-const YMavoTag kSubdDesc("SUBDDESC");
-const YMavoTag kDateTime("DATETIME");
-const YMavoTag kFrstId("FRSTID");
-const YMavoTag kFrstDst("FRSTDST");
-const YMavoTag kFrstRdst("FRSTRDST");
-const YMavoTag kFrstSeed("FRSTSEED");
-const YMavoTag kFrstWdth("FRSTWDTH");
-const YMavoTag kFrstTpsc("FRSTTPSC");
-const YMavoTag kFrstGshb("FRSTGSHB");
-const YMavoTag kFrstBbox("FRSTBBOX");
-const YMavoTag kFrstPntd("FRSTPNTD");
-const YMavoTag kFrstNvst("FRSTNVST");
-const YMavoTag kFrstNst("FRSTNST");
 
 std::vector<Item> headerOf(int v) {
     using I = Item;

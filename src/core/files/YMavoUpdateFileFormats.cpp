@@ -11,17 +11,12 @@
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
+#include "detail/YMavoFileTags.h"
 #include "detail/YMavoUpdateStaging.h"
 
 using namespace YMavoFilesInternal;
 
 namespace {
-
-const YMavoTag kSubdId("SUBDID");
-const YMavoTag kFrstBbox("FRSTBBOX");
-const YMavoTag kFrstNvst("FRSTNVST");
-const YMavoTag kFrstNst("FRSTNST");
-const YMavoTag kFrstVrts("FRSTVRTS");
 
 // Records are moved in pieces of about this many bytes.
 constexpr std::size_t kPieceBytes = 1 << 20;

@@ -90,17 +90,8 @@ MObject MFnMesh::create(int numVertices, int numPolygons, const MPointArray& ver
         report(status, MStatus::kInvalidParameter);
         return MObject();
     }
-    std::shared_ptr<MeshData> data;
-    MObject attachTo;
-    MObject result = placeGeometry<MeshData>(parentOrOwner, "mesh", "inMesh", data, attachTo, status);
-    if (!data) return MObject();
-    data->geom = std::move(built);
-    fObject = attachTo;
-    fPath = MDagPath();
-    if (dagOf(attachTo)) MDagPath::getAPathTo(attachTo, fPath);
-    accessFor(fObject, fPath).commit();
-    report(status, MStatus::kSuccess);
-    return result;
+    return placeAndAttach<MeshData>(std::move(built), parentOrOwner, "mesh", "inMesh", "outMesh", fObject,
+                                    fPath, status);
 }
 
 MObject MFnMesh::create(int numVertices, int numPolygons, const MFloatPointArray& vertexArray,
@@ -133,18 +124,9 @@ MObject MFnMesh::copy(const MObject& source, MObject parentOrOwner, MStatus* sta
         report(status, MStatus::kInvalidParameter);
         return MObject();
     }
-    const MeshGeom geom = from->geom;
-    std::shared_ptr<MeshData> data;
-    MObject attachTo;
-    MObject result = placeGeometry<MeshData>(parentOrOwner, "mesh", "inMesh", data, attachTo, status);
-    if (!data) return MObject();
-    data->geom = geom;
-    fObject = attachTo;
-    fPath = MDagPath();
-    if (dagOf(attachTo)) MDagPath::getAPathTo(attachTo, fPath);
-    accessFor(fObject, fPath).commit();
-    report(status, MStatus::kSuccess);
-    return result;
+    // The geometry is copied before it is placed: the owner may be the source's own data.
+    return placeAndAttach<MeshData>(from->geom, parentOrOwner, "mesh", "inMesh", "outMesh", fObject, fPath,
+                                    status);
 }
 
 int MFnMesh::numVertices(MStatus* status) const {
@@ -344,11 +326,19 @@ MStatus MFnMesh::getPolygonNormal(int polygonId, MVector& normal, MSpace::Space 
 
 namespace {
 
-// The hits of a ray, for the three intersection queries; false with `status` set when world space is
-// asked without a matrix.
-bool hitsOf(const Access& acc, const MeshGeom& g, const MFloatPoint& source, const MFloatVector& direction,
-            const MIntArray* faceIds, const MIntArray* triIds, MSpace::Space space, float maxParam, bool both,
-            float tolerance, std::vector<meshops::Hit>& hits, MStatus* status) {
+// The hits of a ray on the function set's mesh, for the three intersection queries; false with
+// `status` set when there is no mesh or world space is asked without a matrix.
+bool hitsOf(const MObject& object, const MDagPath& path, const MFloatPoint& source,
+            const MFloatVector& direction, const MIntArray* faceIds, const MIntArray* triIds,
+            MSpace::Space space, float maxParam, bool both, float tolerance, std::vector<meshops::Hit>& hits,
+            MStatus* status) {
+    const Access acc = accessFor(object, path);
+    auto data = acc.read();
+    if (!data) {
+        report(status, MStatus::kInvalidParameter);
+        return false;
+    }
+    const MeshGeom& g = data->geom;
     MMatrix storage;
     const MMatrix* m;
     if (!acc.spaceMatrix(space, storage, m)) {
@@ -371,15 +361,9 @@ bool MFnMesh::closestIntersection(const MFloatPoint& raySource, const MFloatVect
                                   MMeshIsectAccelParams*, MFloatPoint& hitPoint, float* hitRayParam,
                                   int* hitFace, int* hitTriangle, float* hitBary1, float* hitBary2,
                                   float tolerance, MStatus* status) {
-    const Access acc = accessFor(fObject, fPath);
-    auto data = acc.read();
-    if (!data) {
-        report(status, MStatus::kInvalidParameter);
-        return false;
-    }
     std::vector<meshops::Hit> hits;
-    if (!hitsOf(acc, data->geom, raySource, rayDirection, faceIds, triIds, space, maxParam,
-                testBothDirections, tolerance, hits, status) ||
+    if (!hitsOf(fObject, fPath, raySource, rayDirection, faceIds, triIds, space, maxParam, testBothDirections,
+                tolerance, hits, status) ||
         hits.empty())
         return false;
     const auto best = std::min_element(
@@ -394,15 +378,9 @@ bool MFnMesh::anyIntersection(const MFloatPoint& raySource, const MFloatVector& 
                               float maxParam, bool testBothDirections, MMeshIsectAccelParams*,
                               MFloatPoint& hitPoint, float* hitRayParam, int* hitFace, int* hitTriangle,
                               float* hitBary1, float* hitBary2, float tolerance, MStatus* status) {
-    const Access acc = accessFor(fObject, fPath);
-    auto data = acc.read();
-    if (!data) {
-        report(status, MStatus::kInvalidParameter);
-        return false;
-    }
     std::vector<meshops::Hit> hits;
-    if (!hitsOf(acc, data->geom, raySource, rayDirection, faceIds, triIds, space, maxParam,
-                testBothDirections, tolerance, hits, status) ||
+    if (!hitsOf(fObject, fPath, raySource, rayDirection, faceIds, triIds, space, maxParam, testBothDirections,
+                tolerance, hits, status) ||
         hits.empty())
         return false;
     storeHit(hits.front(), hitPoint, hitRayParam, hitFace, hitTriangle, hitBary1, hitBary2);
@@ -420,15 +398,9 @@ bool MFnMesh::allIntersections(const MFloatPoint& raySource, const MFloatVector&
         if (a) a->clear();
     for (auto* a : {hitFaces, hitTriangles})
         if (a) a->clear();
-    const Access acc = accessFor(fObject, fPath);
-    auto data = acc.read();
-    if (!data) {
-        report(status, MStatus::kInvalidParameter);
-        return false;
-    }
     std::vector<meshops::Hit> hits;
-    if (!hitsOf(acc, data->geom, raySource, rayDirection, faceIds, triIds, space, maxParam,
-                testBothDirections, tolerance, hits, status))
+    if (!hitsOf(fObject, fPath, raySource, rayDirection, faceIds, triIds, space, maxParam, testBothDirections,
+                tolerance, hits, status))
         return false;
     if (sortHits)
         std::stable_sort(hits.begin(), hits.end(),

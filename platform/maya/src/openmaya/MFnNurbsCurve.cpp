@@ -48,17 +48,8 @@ namespace {
 // Stores a finished curve where create() was asked to put it and attaches the function set.
 MObject placeCurve(CurveGeom geom, const MObject& parentOrOwner, MObject& attached, MDagPath& path,
                    MStatus* status) {
-    std::shared_ptr<CurveData> data;
-    MObject attachTo;
-    MObject result = placeGeometry<CurveData>(parentOrOwner, "nurbsCurve", "create", data, attachTo, status);
-    if (!data) return MObject();
-    data->geom = std::move(geom);
-    attached = attachTo;
-    path = MDagPath();
-    if (dagOf(attachTo)) MDagPath::getAPathTo(attachTo, path);
-    accessFor(attached, path).commit();
-    report(status, MStatus::kSuccess);
-    return result;
+    return placeAndAttach<CurveData>(std::move(geom), parentOrOwner, "nurbsCurve", "create", "local",
+                                     attached, path, status);
 }
 
 }  // namespace

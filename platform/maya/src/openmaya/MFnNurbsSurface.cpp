@@ -49,18 +49,8 @@ MObject MFnNurbsSurface::create(const MPointArray& controlVertices, const MDoubl
         report(status, MStatus::kInvalidParameter);
         return MObject();
     }
-    std::shared_ptr<SurfaceData> data;
-    MObject attachTo;
-    MObject result =
-        placeGeometry<SurfaceData>(parentOrOwner, "nurbsSurface", "create", data, attachTo, status);
-    if (!data) return MObject();
-    data->geom = std::move(g);
-    fObject = attachTo;
-    fPath = MDagPath();
-    if (dagOf(attachTo)) MDagPath::getAPathTo(attachTo, fPath);
-    accessFor(fObject, fPath).commit();
-    report(status, MStatus::kSuccess);
-    return result;
+    return placeAndAttach<SurfaceData>(std::move(g), parentOrOwner, "nurbsSurface", "create", "local",
+                                       fObject, fPath, status);
 }
 
 int MFnNurbsSurface::numCVsInU(MStatus* status) const {

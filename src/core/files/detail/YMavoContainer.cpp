@@ -6,13 +6,12 @@
 #include "YMavoFile.h"
 #include "YMavoHelpers.h"
 #include "YMavoMsg.h"
+#include "detail/YMavoFileTags.h"
 #include "detail/YMavoGzOutput.h"
 
 namespace YMavoFilesInternal {
 
 namespace {
-
-const YMavoTag kVersion("VERSION");
 
 std::string hex(unsigned long value) {
     std::ostringstream text;

@@ -7,6 +7,7 @@
 #include <maya/MPointArray.h>
 
 #include <memory>
+#include <utility>
 
 #include "detail/Dag.h"
 #include "detail/GeometryData.h"
@@ -124,6 +125,24 @@ MObject placeGeometry(const MObject& parentOrOwner, const char* shapeType, const
     setPlugData(*shape, builtinPath(shapeType, input), data);
     attachTo = shape->object();
     return made ? made->object() : shape->object();
+}
+
+// Places a finished geometry as placeGeometry does, points a function set's object and path at
+// where it went, and tells the graph of the new input. Returns what create() and copy() return.
+template <class D, class G>
+MObject placeAndAttach(G geom, const MObject& parentOrOwner, const char* shapeType, const char* input,
+                       const char* output, MObject& object, MDagPath& path, MStatus* status) {
+    std::shared_ptr<D> data;
+    MObject attachTo;
+    MObject result = placeGeometry<D>(parentOrOwner, shapeType, input, data, attachTo, status);
+    if (!data) return MObject();
+    data->geom = std::move(geom);
+    object = attachTo;
+    path = MDagPath();
+    if (dagOf(attachTo)) MDagPath::getAPathTo(attachTo, path);
+    GeometryAccess<D>(object, path, shapeType, input, output).commit();
+    if (status) *status = MStatus::kSuccess;
+    return result;
 }
 
 }  // namespace MayaInternal
