@@ -89,23 +89,23 @@ bool ParsedArgs::parse(const std::vector<ArgItem>& items, std::string& error) {
             ++i;
             continue;
         }
-        const FlagSpec* spec = syntax.find(name);
-        if (!spec) {
+        const FlagSyntax* flagSyntax = syntax.find(name);
+        if (!flagSyntax) {
             error = "Invalid flag '" + name + "'";
             return false;
         }
         FlagUse use;
-        use.flag = static_cast<size_t>(spec - syntax.flags.data());
+        use.flag = static_cast<size_t>(flagSyntax - syntax.flags.data());
         use.position = static_cast<unsigned int>(i);
         ++i;
         // In query mode a flag names what to query and takes no value, unless it was made to.
-        const bool takesArgs = !query || spec->queryWithArgs;
-        for (size_t k = 0; takesArgs && k < spec->args.size(); ++k) {
+        const bool takesArgs = !query || flagSyntax->queryWithArgs;
+        for (size_t k = 0; takesArgs && k < flagSyntax->args.size(); ++k) {
             const bool present = i < items.size() && !isFlagItem(items[i]);
-            if (!present && query && spec->queryArgsOptional) break;
-            if (!present || !argFits(items[i], spec->args[k])) {
-                error =
-                    "Flag '" + spec->longName + "' must be passed a " + typeWord(spec->args[k]) + " argument";
+            if (!present && query && flagSyntax->queryArgsOptional) break;
+            if (!present || !argFits(items[i], flagSyntax->args[k])) {
+                error = "Flag '" + flagSyntax->longName + "' must be passed a " +
+                        typeWord(flagSyntax->args[k]) + " argument";
                 return false;
             }
             use.args.push_back(items[i++]);
@@ -147,9 +147,9 @@ bool ParsedArgs::parse(const std::vector<ArgItem>& items, std::string& error) {
 
 std::vector<const ParsedArgs::FlagUse*> ParsedArgs::usesOf(const char* flag) const {
     std::vector<const FlagUse*> out;
-    const FlagSpec* spec = flag ? syntax.find(flag) : nullptr;
-    if (!spec) return out;
-    const size_t index = static_cast<size_t>(spec - syntax.flags.data());
+    const FlagSyntax* flagSyntax = flag ? syntax.find(flag) : nullptr;
+    if (!flagSyntax) return out;
+    const size_t index = static_cast<size_t>(flagSyntax - syntax.flags.data());
     for (const FlagUse& u : uses)
         if (u.flag == index) out.push_back(&u);
     return out;

@@ -16,20 +16,20 @@ bool reservedName(const SyntaxData& d, const std::string& name) {
 
 }  // namespace
 
-const FlagSpec* SyntaxData::find(const std::string& name) const {
+const FlagSyntax* SyntaxData::find(const std::string& name) const {
     const std::string n = dashed(name);
-    for (const FlagSpec& f : flags)
+    for (const FlagSyntax& f : flags)
         if (f.shortName == n || f.longName == n) return &f;
     return nullptr;
 }
 
-FlagSpec* SyntaxData::find(const std::string& name) {
-    return const_cast<FlagSpec*>(static_cast<const SyntaxData&>(*this).find(name));
+FlagSyntax* SyntaxData::find(const std::string& name) {
+    return const_cast<FlagSyntax*>(static_cast<const SyntaxData&>(*this).find(name));
 }
 
 }  // namespace MayaInternal
 
-using MayaInternal::FlagSpec;
+using MayaInternal::FlagSyntax;
 using MayaInternal::SyntaxData;
 
 MSyntax::MSyntax() : fData(std::make_shared<SyntaxData>()) {}
@@ -49,7 +49,7 @@ MStatus MSyntax::addFlag(const char* shortName, const char* longName, MArgType a
     if (fData->find(s) || fData->find(l) || MayaInternal::reservedName(*fData, s) ||
         MayaInternal::reservedName(*fData, l))
         return MStatus::kFailure;
-    FlagSpec f;
+    FlagSyntax f;
     f.shortName = s;
     f.longName = l;
     for (MArgType t : {a1, a2, a3, a4, a5, a6}) {
@@ -61,14 +61,14 @@ MStatus MSyntax::addFlag(const char* shortName, const char* longName, MArgType a
 }
 
 MStatus MSyntax::makeFlagMultiUse(const char* flagName) {
-    FlagSpec* f = flagName ? fData->find(flagName) : nullptr;
+    FlagSyntax* f = flagName ? fData->find(flagName) : nullptr;
     if (!f) return MStatus::kInvalidParameter;
     f->multiUse = true;
     return MStatus::kSuccess;
 }
 
 MStatus MSyntax::makeFlagQueryWithFullArgs(const char* flagName, bool listArgsOptional) {
-    FlagSpec* f = flagName ? fData->find(flagName) : nullptr;
+    FlagSyntax* f = flagName ? fData->find(flagName) : nullptr;
     if (!f) return MStatus::kInvalidParameter;
     f->queryWithArgs = true;
     f->queryArgsOptional = listArgsOptional;

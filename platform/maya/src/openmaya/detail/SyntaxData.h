@@ -8,7 +8,7 @@
 
 namespace MayaInternal {
 
-struct FlagSpec {
+struct FlagSyntax {
     std::string shortName;  // with its "-"
     std::string longName;   // with its "-"
     std::vector<MSyntax::MArgType> args;
@@ -19,7 +19,7 @@ struct FlagSpec {
 };
 
 struct SyntaxData {
-    std::vector<FlagSpec> flags;
+    std::vector<FlagSyntax> flags;
     std::vector<MSyntax::MArgType> args;
     MSyntax::MObjectFormat objectFormat = MSyntax::kNone;
     unsigned int minObjects = 0;
@@ -29,8 +29,8 @@ struct SyntaxData {
     bool edit = false;
 
     // The flag a name (short or long, with or without "-") denotes, or null.
-    const FlagSpec* find(const std::string& name) const;
-    FlagSpec* find(const std::string& name);
+    const FlagSyntax* find(const std::string& name) const;
+    FlagSyntax* find(const std::string& name);
 };
 
 }  // namespace MayaInternal
