@@ -7,6 +7,8 @@ MAVO_JOBS=${MAVO_JOBS:-$(nproc)}
 export CCACHE_DIR=${CCACHE_DIR:-/var/cache/mavo-ccache}
 mkdir -p "$CCACHE_DIR" 2>/dev/null || export CCACHE_DIR=$HOME/.cache/mavo-ccache
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+# Paths under the checkout hash relative to it, so clean clones and work trees share the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$MAVO_ROOT}
 LAUNCHER=()
 if command -v ccache >/dev/null 2>&1; then
   LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
