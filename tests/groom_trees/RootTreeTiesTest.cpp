@@ -54,13 +54,21 @@ struct Found {
     bool operator==(const Found& o) const { return distSq == o.distSq && position == o.position; }
 };
 
-std::vector<Found> positionsOf(const YMavoStrandRootBVH& tree, const std::vector<YMavoStrandSearchResult>& r) {
-    std::map<const YMavoStrand*, std::size_t> position;
-    for (std::size_t i = 0; i < tree.strands().size(); ++i) position[tree.strands()[i]] = i;
-    std::vector<Found> out;
-    for (const YMavoStrandSearchResult& s : r) out.push_back(Found{s.distanceSquared, position.at(s.strand)});
-    return out;
-}
+// The results as (distance, tree position) records.
+class Positions {
+public:
+    explicit Positions(const YMavoStrandRootBVH& tree) {
+        for (std::size_t i = 0; i < tree.strands().size(); ++i) m_position[tree.strands()[i]] = i;
+    }
+    std::vector<Found> operator()(const std::vector<YMavoStrandSearchResult>& r) const {
+        std::vector<Found> out;
+        for (const YMavoStrandSearchResult& s : r) out.push_back(Found{s.distanceSquared, m_position.at(s.strand)});
+        return out;
+    }
+
+private:
+    std::map<const YMavoStrand*, std::size_t> m_position;
+};
 
 }  // namespace
 
@@ -69,6 +77,7 @@ TEST(RootTreeTies, SortedCountLimitedSearchKeepsTheHeapSearchsStrands) {
     YMavoStrandRootBVH tree;
     tree.build(fur->strands(), false);
     ASSERT_EQ(fur->numStrands(), tree.strands().size());
+    const Positions positionsOf(tree);
     std::size_t tiedCuts = 0, cases = 0;
     for (const V3& q : latticeQueries()) {
         // All distances from q, to tell which cuts fall inside a tie.
@@ -83,7 +92,7 @@ TEST(RootTreeTies, SortedCountLimitedSearchKeepsTheHeapSearchsStrands) {
                 const bool foundSorted = tree.nearestStrands(sorted, q, radius, k, true, -1.0f);
                 const bool foundHeap = tree.nearestStrands(heap, q, radius, k, false, -1.0f);
                 ASSERT_EQ(foundHeap, foundSorted);
-                std::vector<Found> a = positionsOf(tree, sorted), b = positionsOf(tree, heap);
+                std::vector<Found> a = positionsOf(sorted), b = positionsOf(heap);
                 ASSERT_TRUE(std::is_sorted(a.begin(), a.end()));
                 std::sort(b.begin(), b.end());
                 ASSERT_EQ(a.size(), b.size());
@@ -108,13 +117,14 @@ TEST(RootTreeTies, DensityScaledSortedSearchKeepsTheHeapSearchsStrands) {
     const auto fur = latticeFur();
     YMavoStrandRootBVH tree;
     tree.build(fur->strands(), false);
+    const Positions positionsOf(tree);
     for (const V3& q : latticeQueries()) {
         for (int k : {3, 8, 20, 60}) {
             SCOPED_TRACE(::testing::Message() << "query " << q.x << " " << q.y << " " << q.z << ", count " << k);
             std::vector<YMavoStrandSearchResult> sorted, heap;
             tree.nearestStrands(sorted, q, 0.0f, k, true, 0.6f);
             tree.nearestStrands(heap, q, 0.0f, k, false, 0.6f);
-            std::vector<Found> a = positionsOf(tree, sorted), b = positionsOf(tree, heap);
+            std::vector<Found> a = positionsOf(sorted), b = positionsOf(heap);
             std::sort(b.begin(), b.end());
             EXPECT_TRUE(a == b);
         }
