@@ -213,3 +213,127 @@ TEST(ClumpSurface, ClosedSurfaceAndCentreCurveOfIdenticalStrands) {
     EXPECT_EQ(volumes.computeMedianCurveStrand(-1, 0.0f), nullptr);
   }
 }
+
+TEST(ClumpTube, ClosedQuadTubeWhoseRingsSurroundTheCentreCurve) {
+    const Strand strand = bent(12, V3(0, 0, 0), 8.0f, 0.3f);
+    // Strands spread around the bent strand so the clump has a cross-section of its own.
+    std::vector<Strand> strands;
+    for (int i = 0; i < 9; ++i) {
+        const float a = float(i) * 0.7f;
+        Strand s = strand;
+        for (V3& p : s) p += V3(0.4f * std::cos(a), 0.0f, 0.25f * std::sin(a));
+        strands.push_back(s);
+    }
+    auto fur = furOf(strands);
+    auto* attr = YMavoClump::GetAttrClumpId(*fur, nullptr);
+    std::fill(attr->values().begin(), attr->values().end(), 0);
+    YMavoClumpVolumes volumes;
+    ASSERT_TRUE(volumes.initialize(*fur, "", true, -1.0f));
+    ASSERT_TRUE(volumes.evalLocalDensities(0, 1.0f, 1 << 24, 0.25f, false));
+
+    std::vector<V3> centre;
+    ASSERT_TRUE(volumes.computeCenterCurve(centre, 1.5f));
+    const std::size_t C = 12, N = centre.size(), n = N - 1;
+    std::vector<V3> points;
+    std::vector<unsigned> quads, uvIndices;
+    std::vector<Yvec2<float>> uvs;
+    ASSERT_TRUE(volumes.computeTubularMesh(points, quads, &uvs, &uvIndices, C, 1.5f));
+    ASSERT_EQ(points.size(), N * C);
+    ASSERT_EQ(quads.size(), n * C * 4);
+    ASSERT_EQ(uvs.size(), N * (C + 1));
+    ASSERT_EQ(uvIndices.size(), n * C * 4);
+    EXPECT_EQ(uvs[C + 1].x, 1.0f / float(n));
+    EXPECT_EQ(uvs[C].y, 1.0f);
+    // Side surface of the tube: every inner edge shared by two quads in opposite directions; the
+    // two end rings are the only open borders. Capping them closes the mesh.
+    std::vector<unsigned> capped = quads;
+    for (std::size_t s = 1; s + 1 < C; ++s) {
+        capped.insert(capped.end(), {0u, unsigned(s), unsigned(s + 1), unsigned(s + 1)});
+        const unsigned last = unsigned(n * C);
+        capped.insert(capped.end(), {last, last + unsigned(s + 1), last + unsigned(s), last + unsigned(s)});
+    }
+    EXPECT_TRUE(IsClosed(capped, 4));
+
+    // Each ring winds once around its centre-curve point, in the plane across the curve.
+    for (std::size_t k = 0; k < N; ++k) {
+        const V3 tangent = y_normalize(centre[std::min(k + 1, n)] - centre[k > 0 ? k - 1 : 0]);
+        V3 a = y_normalize(y_cross(tangent, std::abs(tangent.x) < 0.9f ? V3(1, 0, 0) : V3(0, 1, 0)));
+        const V3 b = y_cross(tangent, a);
+        double winding = 0.0;
+        for (std::size_t s = 0; s < C; ++s) {
+            const V3 p = points[k * C + s] - centre[k], q = points[k * C + (s + 1) % C] - centre[k];
+            ASSERT_GT(p.length(), 0.05f) << "ring " << k << " side " << s << " stayed at the centre";
+            const double a0 = std::atan2(y_dot(p, b), y_dot(p, a)), a1 = std::atan2(y_dot(q, b), y_dot(q, a));
+            double d = a1 - a0;
+            if (d > Pi) d -= 2 * Pi;
+            if (d < -Pi) d += 2 * Pi;
+            winding += d;
+        }
+        EXPECT_NEAR(std::abs(winding), 2 * Pi, 1e-3) << "ring " << k;
+    }
+}
+
+TEST(ClumpTube, SideCountsAndMissingSurfaces) {
+    auto fur = IdenticalClump(line(8, V3(0, 0, 0), V3(0, 1, 0)), 3);
+    YMavoClumpVolumes volumes;
+    ASSERT_TRUE(volumes.initialize(*fur, "ClumpID", true, -1.0f));
+    std::vector<V3> points, centre;
+    std::vector<unsigned> quads;
+    // No grid yet: no surface, empty results.
+    EXPECT_FALSE(volumes.computeCenterCurve(centre, 1.0f));
+    EXPECT_FALSE(volumes.computeTubularMesh(points, quads, nullptr, nullptr, 4, 1.0f));
+    EXPECT_TRUE(points.empty() && quads.empty() && centre.empty());
+
+    ASSERT_TRUE(volumes.evalLocalDensities(0, 0.8f, 1 << 24, 0.25f, false));
+    // A long segment length still gives 5 rings; a single side collapses every ring.
+    ASSERT_TRUE(volumes.computeTubularMesh(points, quads, nullptr, nullptr, 4, 100.0f));
+    EXPECT_EQ(points.size(), 20u);
+    EXPECT_EQ(quads.size(), 64u);
+    ASSERT_TRUE(volumes.computeCenterCurve(centre, 100.0f));
+    ASSERT_TRUE(volumes.computeTubularMesh(points, quads, nullptr, nullptr, 1, 100.0f));
+    ASSERT_EQ(points.size(), 5u);
+    for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(points[k].y, centre[k].y);
+    EXPECT_FALSE(volumes.computeTubularMesh(points, quads, nullptr, nullptr, 0, 1.0f));
+    // A very short spacing is bounded at 4097 points.
+    ASSERT_TRUE(volumes.computeCenterCurve(centre, 1e-6f));
+    EXPECT_EQ(centre.size(), 4097u);
+}
+
+TEST(ClumpSurface, LargestPieceSurvivesAndThreadsDoNotMatter) {
+    // One clump of two separate tufts: the larger one keeps its surface.
+    std::vector<Strand> strands;
+    for (int i = 0; i < 6; ++i) strands.push_back(line(8, V3(0.2f * float(i % 3), 0, 0.2f * float(i / 3)), V3(0, 1, 0)));
+    for (int i = 0; i < 2; ++i) strands.push_back(line(8, V3(10.0f + 0.2f * float(i), 0, 0), V3(0, 0.4f, 0)));
+    auto fur = furOf(strands);
+    auto* attr = YMavoClump::GetAttrClumpId(*fur, nullptr);
+    std::fill(attr->values().begin(), attr->values().end(), 0);
+
+    std::vector<V3> surfaces[2], tubes[2];
+    std::vector<double> params[2];
+    for (int run = 0; run < 2; ++run) {
+        Threads threads(run == 0 ? 1 : 16);
+        YMavoClumpVolumes volumes;
+        ASSERT_TRUE(volumes.initialize(*fur, "ClumpID", true, -1.0f));
+        ASSERT_TRUE(volumes.evalLocalDensities(0, 1.0f, 1 << 24, 0.25f, false));
+        volumes.updateIsosurface();
+        surfaces[run] = volumes.isoPoints;
+        const double* u = volumes.computeIsosurfaceU();
+        params[run].assign(u, u + volumes.isoPoints.size());
+        std::vector<unsigned> quads;
+        ASSERT_TRUE(volumes.computeTubularMesh(tubes[run], quads, nullptr, nullptr, 8, 1.0f));
+        EXPECT_TRUE(IsClosed(volumes.isoTriangles, 3));
+        for (const V3& p : volumes.isoPoints) EXPECT_LT(p.x, 5.0f);
+        volumes.updateSkeleton();
+        EXPECT_FALSE(volumes.skeletonPoints.empty());
+        EXPECT_EQ(volumes.skeletonParams.size(), volumes.isoPoints.size());
+    }
+    ASSERT_EQ(surfaces[0].size(), surfaces[1].size());
+    for (std::size_t v = 0; v < surfaces[0].size(); ++v) {
+        EXPECT_EQ(surfaces[0][v].x, surfaces[1][v].x);
+        EXPECT_EQ(surfaces[0][v].y, surfaces[1][v].y);
+        EXPECT_EQ(surfaces[0][v].z, surfaces[1][v].z);
+    }
+    EXPECT_EQ(params[0], params[1]);
+    ASSERT_EQ(tubes[0].size(), tubes[1].size());
+    for (std::size_t v = 0; v < tubes[0].size(); ++v) EXPECT_EQ(tubes[0][v].x, tubes[1][v].x);
+}
