@@ -1,8 +1,8 @@
 // The clump-id attribute, uniform B-spline resampling and representative strands.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -42,10 +42,12 @@ TEST(ClumpAttr, CreatedOnceWithMinusOneAndFollowsTheStrandCount) {
     EXPECT_EQ(attr->values(), std::vector<int>({-1, 7, -1, -1}));
 
     // The table stays sorted, so every name is still found.
-    for (const char* name : {"AAA_first", "Mid", "zzz_last"}) ASSERT_NE(YMavoClump::GetAttrClumpId(*fur, name), nullptr);
+    for (const char* name : {"AAA_first", "Mid", "zzz_last"})
+        ASSERT_NE(YMavoClump::GetAttrClumpId(*fur, name), nullptr);
     const std::vector<std::string> names = AttributeNames(*fur);
-    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(),
-                               [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; }));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::strcmp(a.c_str(), b.c_str()) < 0;
+    }));
     for (const std::string& n : names) EXPECT_NE(fur->attributes().findAttribute(n.c_str()), nullptr) << n;
 }
 
@@ -57,7 +59,8 @@ TEST(ClumpAttr, OtherValueTypesAreRefusedForWritingUnsignedAreRead) {
         EXPECT_EQ(YMavoClump::GetAttrClumpId(*fur, "FloatIds"), nullptr);
         EXPECT_NE(capture.text().find("FloatIds"), std::string::npos);
     }
-    EXPECT_EQ(fur->attributes().findAttributeAs<float>("FloatIds")->values(), std::vector<float>({0.5f, 0.5f}));
+    EXPECT_EQ(fur->attributes().findAttributeAs<float>("FloatIds")->values(),
+              std::vector<float>({0.5f, 0.5f}));
     EXPECT_EQ(YMavoClump::GetClumpIdValues(*fur, "FloatIds"), nullptr);
     EXPECT_FALSE(YMavoClump::UpdateClumpsKMeans(*fur, 1, 3, 1, false, "FloatIds", true));
 
@@ -95,24 +98,28 @@ TEST(SampleBSpline, PointsLieEvenlyAlongTheCurve) {
         bool uniformKnots;
         unsigned long samples;
     };
-    for (const Case& c : {Case{3, true, 12}, Case{3, false, 25}, Case{1, false, 7}, Case{2, false, 9}, Case{4, false, 30}}) {
+    for (const Case& c :
+         {Case{3, true, 12}, Case{3, false, 25}, Case{1, false, 7}, Case{2, false, 9}, Case{4, false, 30}}) {
         // Equally spaced collinear points with uniform (unclamped) knots: an even line piece;
         // otherwise a wavy curve whose arc length the test measures on a fine polyline.
         const unsigned long numCVs = 9;
         std::vector<V3> cvs(numCVs);
         for (unsigned long i = 0; i < numCVs; ++i)
-            cvs[i] = c.uniformKnots ? V3(float(i), 0, 0) : V3(float(i), std::sin(float(i)) * 2.0f, 0.3f * float(i * i) / 9.0f);
+            cvs[i] = c.uniformKnots ? V3(float(i), 0, 0)
+                                    : V3(float(i), std::sin(float(i)) * 2.0f, 0.3f * float(i * i) / 9.0f);
         std::vector<float> knots;
         if (c.uniformKnots)
             for (unsigned long i = 0; i < numCVs + c.degree - 1; ++i) knots.push_back(float(i));
         else
             knots = ClampedKnots(numCVs, c.degree);
         std::vector<V3> points(c.samples);
-        YMavoClump::SampleBSplineUniformly(points.data(), c.samples, cvs.data(), numCVs, c.degree, knots.data());
+        YMavoClump::SampleBSplineUniformly(points.data(), c.samples, cvs.data(), numCVs, c.degree,
+                                           knots.data());
         std::vector<float> gaps;
         for (unsigned long i = 1; i < c.samples; ++i) gaps.push_back((points[i] - points[i - 1]).length());
         const float mean = std::accumulate(gaps.begin(), gaps.end(), 0.0f) / float(gaps.size());
-        for (float g : gaps) EXPECT_NEAR(g, mean, (c.uniformKnots ? 1e-4f : 2e-2f) * mean) << "degree " << c.degree;
+        for (float g : gaps)
+            EXPECT_NEAR(g, mean, (c.uniformKnots ? 1e-4f : 2e-2f) * mean) << "degree " << c.degree;
         if (!c.uniformKnots) {
             // A clamped curve starts and ends at its end control points.
             EXPECT_LT((points.front() - cvs.front()).length(), 1e-5f);

@@ -30,7 +30,8 @@ Strand bent(std::size_t n, const V3& root, float length, float bend);
 /// along +y, n vertices. Strand order interleaves the groups at random; groupOf gets each
 /// strand's group.
 std::vector<Strand> blobs(std::size_t count, std::size_t n, const std::vector<V3>& centres, float sigma,
-                          unsigned seed, std::vector<int>* groupOf = nullptr, const V3& sigmaScale = V3(1, 1, 1));
+                          unsigned seed, std::vector<int>* groupOf = nullptr,
+                          const V3& sigmaScale = V3(1, 1, 1));
 
 /// Sets the OpenMP thread count while it lives.
 class Threads {

@@ -21,7 +21,8 @@ namespace {
 void Grid(YMavoSubd& surface, unsigned nx, unsigned nz, const V3& offset, bool flipFirstFace = false) {
     std::vector<float> points;
     for (unsigned z = 0; z <= nz; ++z)
-        for (unsigned x = 0; x <= nx; ++x) points.insert(points.end(), {float(x) + offset.x, offset.y, float(z) + offset.z});
+        for (unsigned x = 0; x <= nx; ++x)
+            points.insert(points.end(), {float(x) + offset.x, offset.y, float(z) + offset.z});
     mavotest::QuadGrid grid(nx, nz);
     if (flipFirstFace) std::swap(grid.indices[1], grid.indices[3]);
     ASSERT_TRUE(surface.rebuildTopology(grid.counts.data(), grid.indices.data(), grid.counts.size()));
@@ -40,10 +41,13 @@ std::unique_ptr<YMavoFur> Tufts(const V3& offset, unsigned seed, int tufts, int 
     fur->startUpdatingStrands();
     for (int t = 0; t < tufts; ++t)
         for (int k = 0; k < perTuft; ++k) {
-            const V3 root = offset + V3(2.0f + 3.0f * float(t) + g(rng), 0.0f, 2.0f + 3.0f * float(t % 2) + g(rng));
+            const V3 root =
+                offset + V3(2.0f + 3.0f * float(t) + g(rng), 0.0f, 2.0f + 3.0f * float(t % 2) + g(rng));
             std::vector<YMavoVertex> vertices(5);
             for (int v = 0; v < 5; ++v) vertices[v].position = root + V3(0.0f, 0.5f * float(v), 0.0f);
-            EXPECT_NE(fur->addStrand(vertices, YMavoStrand::RootEnabled | YMavoStrand::MaskEnabled, 1.0f, 1.0f), nullptr);
+            EXPECT_NE(
+                fur->addStrand(vertices, YMavoStrand::RootEnabled | YMavoStrand::MaskEnabled, 1.0f, 1.0f),
+                nullptr);
         }
     fur->stopUpdatingStrands(0x3);
     return fur;

@@ -214,7 +214,8 @@ TEST(KMeans, MasksAndDegenerateSeeds) {
 
 TEST(KMeans, UpdateWritesTheGroomAttribute) {
     std::vector<Strand> strands;
-    for (int i = 0; i < 8; ++i) strands.push_back(line(4, V3(float(i % 2) * 20.0f + float(i) * 0.01f, 0, 0), V3(0, 1, 0)));
+    for (int i = 0; i < 8; ++i)
+        strands.push_back(line(4, V3(float(i % 2) * 20.0f + float(i) * 0.01f, 0, 0), V3(0, 1, 0)));
     auto fur = furOf(strands);
     setEnabled(*fur, 3, false);
     ASSERT_TRUE(YMavoClump::UpdateClumpsKMeans(*fur, 2, 5, 0x1, true, nullptr, true));

@@ -41,9 +41,12 @@ std::size_t Root(std::vector<std::size_t>& parent, std::size_t i) {
 // single linkage in the two-mode embedding, shortest graph edges first, until two groups remain;
 // a group reaching neither seed follows its lowest item to the nearer seed. True for the side of
 // the maximum of the first mode.
-std::vector<bool> ReferenceBisection(const std::vector<YMavoTriplet>& triplets, const Eigen::MatrixXd& modes) {
+std::vector<bool> ReferenceBisection(const std::vector<YMavoTriplet>& triplets,
+                                     const Eigen::MatrixXd& modes) {
     const std::size_t n = std::size_t(modes.rows());
-    auto dist2 = [&](std::size_t a, std::size_t b) { return (modes.row(Eigen::Index(a)) - modes.row(Eigen::Index(b))).squaredNorm(); };
+    auto dist2 = [&](std::size_t a, std::size_t b) {
+        return (modes.row(Eigen::Index(a)) - modes.row(Eigen::Index(b))).squaredNorm();
+    };
     std::size_t lo = 0, hi = n - 1;
     for (std::size_t q = 0; q < n; ++q) {
         if (modes(Eigen::Index(q), 0) < modes(Eigen::Index(lo), 0)) lo = q;
@@ -55,11 +58,13 @@ std::vector<bool> ReferenceBisection(const std::vector<YMavoTriplet>& triplets, 
     parent[lo] = seedLo;
     parent[hi] = seedHi;
     std::vector<std::pair<double, std::size_t>> edges;
-    for (std::size_t t = 0; t < triplets.size(); ++t) edges.push_back({dist2(triplets[t].row, triplets[t].column), t});
+    for (std::size_t t = 0; t < triplets.size(); ++t)
+        edges.push_back({dist2(triplets[t].row, triplets[t].column), t});
     std::sort(edges.begin(), edges.end());
     std::size_t groups = n;
     for (const auto& e : edges) {
-        const std::size_t a = Root(parent, triplets[e.second].row), b = Root(parent, triplets[e.second].column);
+        const std::size_t a = Root(parent, triplets[e.second].row),
+                          b = Root(parent, triplets[e.second].column);
         if (a == b || (a >= n && b >= n)) continue;
         if (a >= n)
             parent[b] = a;
@@ -97,7 +102,8 @@ TEST(Spectral, BisectionAgreesWithDenseEigenvectors) {
         // The same two groups, whichever is numbered first.
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = i + 1; j < n; ++j)
-                ASSERT_EQ(labels[i] == labels[j], expected[i] == expected[j]) << "seed " << seed << " " << i << " " << j;
+                ASSERT_EQ(labels[i] == labels[j], expected[i] == expected[j])
+                    << "seed " << seed << " " << i << " " << j;
         EXPECT_EQ(std::set<unsigned>(labels.begin(), labels.end()), std::set<unsigned>({0u, 1u}));
     }
 }

@@ -20,9 +20,8 @@ Eigen::Matrix<double, N, N> Dense(const double* a) {
 template <int N>
 void RandomSpd(double* packed, std::mt19937& rng, double ratio) {
     std::normal_distribution<double> g;
-    Eigen::Matrix<double, N, N> q = Eigen::Matrix<double, N, N>::NullaryExpr([&](Eigen::Index, Eigen::Index) {
-        return g(rng);
-    });
+    Eigen::Matrix<double, N, N> q =
+        Eigen::Matrix<double, N, N>::NullaryExpr([&](Eigen::Index, Eigen::Index) { return g(rng); });
     Eigen::HouseholderQR<Eigen::Matrix<double, N, N>> qr(q);
     const Eigen::Matrix<double, N, N> Q = qr.householderQ();
     Eigen::Matrix<double, N, 1> lambda;
@@ -80,9 +79,9 @@ TEST(SymMtx, DominantAxisOfSpecialMatrices) {
     };
     const double r = 1.0 / std::sqrt(3.0);
     const Case cases[] = {
-        {{1, 0, 0, 2, 0, 3}, {0, 0, 1}},  // diag(1, 2, 3)
-        {{2, 0, 0, 2, 0, 1}, {1, 0, 0}},  // equal largest diagonal: the lower index
-        {{1, 1, 1, 1, 1, 1}, {r, r, r}},  // all ones
+        {{1, 0, 0, 2, 0, 3}, {0, 0, 1}},   // diag(1, 2, 3)
+        {{2, 0, 0, 2, 0, 1}, {1, 0, 0}},   // equal largest diagonal: the lower index
+        {{1, 1, 1, 1, 1, 1}, {r, r, r}},   // all ones
         {{-5, 0, 0, 1, 0, 2}, {1, 0, 0}},  // largest magnitude, not largest value
     };
     for (const Case& c : cases) {

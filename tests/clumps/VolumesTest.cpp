@@ -32,9 +32,9 @@ template <class Index>
     for (const auto& e : directed) {
         const auto back = directed.find({e.first.second, e.first.first});
         if (e.second != 1 || back == directed.end() || back->second != 1)
-            return ::testing::AssertionFailure() << "edge " << e.first.first << "-" << e.first.second << " used "
-                                                 << e.second << " times, reversed "
-                                                 << (back == directed.end() ? 0 : back->second);
+            return ::testing::AssertionFailure()
+                   << "edge " << e.first.first << "-" << e.first.second << " used " << e.second
+                   << " times, reversed " << (back == directed.end() ? 0 : back->second);
     }
     return ::testing::AssertionSuccess();
 }
@@ -53,7 +53,8 @@ float DistanceToPolyline(const V3& p, const std::vector<V3>& line) {
 // A groom of `copies` identical strands (clump 0) plus a separate straight tuft (clump 1).
 std::unique_ptr<YMavoFur> IdenticalClump(const Strand& strand, int copies) {
     std::vector<Strand> strands(std::size_t(copies), strand);
-    for (int i = 0; i < 6; ++i) strands.push_back(line(strand.size(), V3(20.0f + 0.1f * float(i), 0, 0), V3(0, 0.5f, 0)));
+    for (int i = 0; i < 6; ++i)
+        strands.push_back(line(strand.size(), V3(20.0f + 0.1f * float(i), 0, 0), V3(0, 0.5f, 0)));
     auto fur = furOf(strands);
     auto* attr = YMavoClump::GetAttrClumpId(*fur, nullptr);
     for (std::size_t k = 0; k < strands.size(); ++k) attr->values()[k] = k < std::size_t(copies) ? 0 : 1;
@@ -120,7 +121,8 @@ TEST(ClumpDensity, GridIntegratesToTheStrandMass) {
         for (std::size_t v = 1; v < strand.size(); ++v) length += (strand[v] - strand[v - 1]).length();
         const double mass = 4.0 * length * KernelVolume(radius);
         EXPECT_NEAR(sum * h * h * h, mass, 0.01 * mass) << radius;
-        EXPECT_NEAR(halfSum * h * h * h, 4.0 * length * KernelVolume(0.5 * radius), 0.02 * mass / 8.0) << radius;
+        EXPECT_NEAR(halfSum * h * h * h, 4.0 * length * KernelVolume(0.5 * radius), 0.02 * mass / 8.0)
+            << radius;
         EXPECT_NEAR(volumes.rootCentroid.x, 0.0f, 1e-6f);
     }
     // A budget below the cell count coarsens the grid within the budget.
@@ -136,7 +138,8 @@ TEST(ClumpDensity, BadRadiiAreRefused) {
     YMavoClumpVolumes volumes;
     ASSERT_TRUE(volumes.initialize(*fur, "ClumpID", true, -1.0f));
     MessageCapture capture;
-    for (float radius : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    for (float radius :
+         {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
         EXPECT_FALSE(volumes.evalLocalDensities(0, radius, 1 << 24, 0.25f, false)) << radius;
     EXPECT_FALSE(volumes.evalLocalDensities(0, 1.0f, 1 << 24, 0.0f, false));
     EXPECT_TRUE(volumes.densities.empty());
@@ -147,71 +150,73 @@ TEST(ClumpDensity, BadRadiiAreRefused) {
 }
 
 TEST(ClumpSurface, ClosedSurfaceAndCentreCurveOfIdenticalStrands) {
-  // A straight clump's cross-sections are exact; a bent one's follow the fitted parameter's
-  // isolines, which lean a little against the strand (in cells of 0.25).
-  struct Case {
-    float bend, interior, ends;
-  };
-  for (const Case& c : {Case{0.0f, 0.01f, 0.01f}, Case{0.4f, 0.1f, 0.15f}}) {
-    SCOPED_TRACE(c.bend);
-    const Strand strand = bent(12, V3(1, 2, 3), 8.0f, c.bend);
-    auto fur = IdenticalClump(strand, 5);
-    YMavoClumpVolumes volumes;
-    ASSERT_TRUE(volumes.initialize(*fur, "ClumpID", true, -1.0f));
-    ASSERT_TRUE(volumes.evalLocalDensities(0, 1.0f, 1 << 24, 0.25f, false));
-    const Yvec3<float>* points = nullptr;
-    const unsigned* triangles = nullptr;
-    unsigned long numPoints = 0, numTriangles = 0;
-    volumes.getTriangulatedIsosurface(points, triangles, numPoints, numTriangles);
-    ASSERT_GT(numTriangles, 100u);
-    EXPECT_TRUE(IsClosed(volumes.isoTriangles, 3));
-    // Cached until the next grid.
-    const Yvec3<float>* again = nullptr;
-    volumes.getTriangulatedIsosurface(again, triangles, numPoints, numTriangles);
-    EXPECT_EQ(again, points);
+    // A straight clump's cross-sections are exact; a bent one's follow the fitted parameter's
+    // isolines, which lean a little against the strand (in cells of 0.25).
+    struct Case {
+        float bend, interior, ends;
+    };
+    for (const Case& c : {Case{0.0f, 0.01f, 0.01f}, Case{0.4f, 0.1f, 0.15f}}) {
+        SCOPED_TRACE(c.bend);
+        const Strand strand = bent(12, V3(1, 2, 3), 8.0f, c.bend);
+        auto fur = IdenticalClump(strand, 5);
+        YMavoClumpVolumes volumes;
+        ASSERT_TRUE(volumes.initialize(*fur, "ClumpID", true, -1.0f));
+        ASSERT_TRUE(volumes.evalLocalDensities(0, 1.0f, 1 << 24, 0.25f, false));
+        const Yvec3<float>* points = nullptr;
+        const unsigned* triangles = nullptr;
+        unsigned long numPoints = 0, numTriangles = 0;
+        volumes.getTriangulatedIsosurface(points, triangles, numPoints, numTriangles);
+        ASSERT_GT(numTriangles, 100u);
+        EXPECT_TRUE(IsClosed(volumes.isoTriangles, 3));
+        // Cached until the next grid.
+        const Yvec3<float>* again = nullptr;
+        volumes.getTriangulatedIsosurface(again, triangles, numPoints, numTriangles);
+        EXPECT_EQ(again, points);
 
-    // The parameter runs from the roots (0) to the tips (1).
-    const double* u = volumes.computeIsosurfaceU();
-    ASSERT_NE(u, nullptr);
-    std::size_t nearRoot = 0, nearTip = 0;
-    for (std::size_t v = 0; v < numPoints; ++v) {
-        if ((points[v] - strand.front()).length() < (points[nearRoot] - strand.front()).length()) nearRoot = v;
-        if ((points[v] - strand.back()).length() < (points[nearTip] - strand.back()).length()) nearTip = v;
-        EXPECT_GE(u[v], 0.0);
-        EXPECT_LE(u[v], 1.0);
-    }
-    EXPECT_LT(u[nearRoot], 0.1);
-    EXPECT_GT(u[nearTip], 0.9);
+        // The parameter runs from the roots (0) to the tips (1).
+        const double* u = volumes.computeIsosurfaceU();
+        ASSERT_NE(u, nullptr);
+        std::size_t nearRoot = 0, nearTip = 0;
+        for (std::size_t v = 0; v < numPoints; ++v) {
+            if ((points[v] - strand.front()).length() < (points[nearRoot] - strand.front()).length())
+                nearRoot = v;
+            if ((points[v] - strand.back()).length() < (points[nearTip] - strand.back()).length())
+                nearTip = v;
+            EXPECT_GE(u[v], 0.0);
+            EXPECT_LE(u[v], 1.0);
+        }
+        EXPECT_LT(u[nearRoot], 0.1);
+        EXPECT_GT(u[nearTip], 0.9);
 
-    std::vector<V3> centre;
-    ASSERT_TRUE(volumes.computeCenterCurve(centre, 1.0f));
-    EXPECT_GE(centre.size(), 9u);
-    EXPECT_LE(centre.size(), 14u);
-    // The surface closes a radius beyond the strand's ends: the strand continued straight there.
-    std::vector<V3> extended = strand;
-    extended.insert(extended.begin(), strand.front() - 1.5f * y_normalize(strand[1] - strand[0]));
-    extended.push_back(strand.back() + 1.5f * y_normalize(strand.back() - strand[strand.size() - 2]));
-    // Within a fraction of the cell size (0.25); inside the caps the cross-sections are small
-    // and slanted, so the end points get a looser bound.
-    for (std::size_t k = 0; k < centre.size(); ++k) {
-        const bool end = k == 0 || k + 1 == centre.size();
-        EXPECT_LT(DistanceToPolyline(centre[k], extended), end ? c.ends : c.interior) << k;
-    }
-    EXPECT_LT((centre.front() - strand.front()).length(), 1.0f);
-    EXPECT_LT((centre.back() - strand.back()).length(), 1.0f);
+        std::vector<V3> centre;
+        ASSERT_TRUE(volumes.computeCenterCurve(centre, 1.0f));
+        EXPECT_GE(centre.size(), 9u);
+        EXPECT_LE(centre.size(), 14u);
+        // The surface closes a radius beyond the strand's ends: the strand continued straight there.
+        std::vector<V3> extended = strand;
+        extended.insert(extended.begin(), strand.front() - 1.5f * y_normalize(strand[1] - strand[0]));
+        extended.push_back(strand.back() + 1.5f * y_normalize(strand.back() - strand[strand.size() - 2]));
+        // Within a fraction of the cell size (0.25); inside the caps the cross-sections are small
+        // and slanted, so the end points get a looser bound.
+        for (std::size_t k = 0; k < centre.size(); ++k) {
+            const bool end = k == 0 || k + 1 == centre.size();
+            EXPECT_LT(DistanceToPolyline(centre[k], extended), end ? c.ends : c.interior) << k;
+        }
+        EXPECT_LT((centre.front() - strand.front()).length(), 1.0f);
+        EXPECT_LT((centre.back() - strand.back()).length(), 1.0f);
 
-    // Mean and median curves of identical strands are the strand.
-    std::vector<V3> mean, median;
-    ASSERT_TRUE(volumes.computeMeanCurve(mean, 0, 0.5f));
-    ASSERT_TRUE(volumes.computeMedianCurve(median, 0, 0.5f));
-    for (std::size_t v = 0; v < strand.size(); ++v) {
-        EXPECT_LT((mean[v] - strand[v]).length(), 1e-5f);
-        EXPECT_EQ(median[v].x, strand[v].x);
+        // Mean and median curves of identical strands are the strand.
+        std::vector<V3> mean, median;
+        ASSERT_TRUE(volumes.computeMeanCurve(mean, 0, 0.5f));
+        ASSERT_TRUE(volumes.computeMedianCurve(median, 0, 0.5f));
+        for (std::size_t v = 0; v < strand.size(); ++v) {
+            EXPECT_LT((mean[v] - strand[v]).length(), 1e-5f);
+            EXPECT_EQ(median[v].x, strand[v].x);
+        }
+        EXPECT_FALSE(volumes.computeMeanCurve(mean, 2, 0.0f));
+        EXPECT_TRUE(mean.empty());
+        EXPECT_EQ(volumes.computeMedianCurveStrand(-1, 0.0f), nullptr);
     }
-    EXPECT_FALSE(volumes.computeMeanCurve(mean, 2, 0.0f));
-    EXPECT_TRUE(mean.empty());
-    EXPECT_EQ(volumes.computeMedianCurveStrand(-1, 0.0f), nullptr);
-  }
 }
 
 TEST(ClumpTube, ClosedQuadTubeWhoseRingsSurroundTheCentreCurve) {
@@ -302,7 +307,8 @@ TEST(ClumpTube, SideCountsAndMissingSurfaces) {
 TEST(ClumpSurface, LargestPieceSurvivesAndThreadsDoNotMatter) {
     // One clump of two separate tufts: the larger one keeps its surface.
     std::vector<Strand> strands;
-    for (int i = 0; i < 6; ++i) strands.push_back(line(8, V3(0.2f * float(i % 3), 0, 0.2f * float(i / 3)), V3(0, 1, 0)));
+    for (int i = 0; i < 6; ++i)
+        strands.push_back(line(8, V3(0.2f * float(i % 3), 0, 0.2f * float(i / 3)), V3(0, 1, 0)));
     for (int i = 0; i < 2; ++i) strands.push_back(line(8, V3(10.0f + 0.2f * float(i), 0, 0), V3(0, 0.4f, 0)));
     auto fur = furOf(strands);
     auto* attr = YMavoClump::GetAttrClumpId(*fur, nullptr);

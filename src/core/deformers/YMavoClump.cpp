@@ -28,7 +28,8 @@ YMavoStrandAttributes::Attribute<int>* GetAttrClumpId(YMavoFur& fur, const char*
         auto* ids = table.findAttributeAs<int>(name);
         if (!ids || found->dim() != 1) {
             yMavoMsg << yMavoError << "YMavoClump::GetAttrClumpId() - attribute '" << name
-                     << "' exists but does not hold one int per strand; clump ids are not written" << std::endl;
+                     << "' exists but does not hold one int per strand; clump ids are not written"
+                     << std::endl;
             return nullptr;
         }
         return ids;
@@ -114,8 +115,8 @@ void SampleBSplineUniformly(Yvec3<float>* points, unsigned long numSamples, cons
                             unsigned long numCVs, unsigned int degree, const float* knots) {
     if (numSamples == 0) return;
     if (degree < 1 || degree > MaxDegree || numCVs < degree + 1 || !cvs || !knots) {
-        yMavoMsg << yMavoError << "YMavoClump::SampleBSplineUniformly() - unsupported curve: degree " << degree
-                 << " with " << numCVs << " control points" << std::endl;
+        yMavoMsg << yMavoError << "YMavoClump::SampleBSplineUniformly() - unsupported curve: degree "
+                 << degree << " with " << numCVs << " control points" << std::endl;
         return;
     }
     SplineWalker curve(cvs, numCVs, degree, knots);
@@ -173,8 +174,9 @@ void SampleBSplineUniformly(Yvec3<float>* points, unsigned long numSamples, cons
 // ---- Representative strands ----
 
 std::vector<const YMavoStrand*> ExtractRepresentativeStrands(const YMavoStrand* const* strands,
-                                                             unsigned long numStrands, const unsigned int* clumpIds,
-                                                             float lengthRatio, bool removeEmpty) {
+                                                             unsigned long numStrands,
+                                                             const unsigned int* clumpIds, float lengthRatio,
+                                                             bool removeEmpty) {
     std::vector<const YMavoStrand*> result;
     if (numStrands == 0 || !strands || !clumpIds) return result;
     const float ratio = lengthRatio > 0.0f ? std::min(lengthRatio, 1.0f) : 0.0f;
@@ -244,12 +246,13 @@ std::vector<const YMavoStrand*> ExtractRepresentativeStrands(const YMavoFur& fur
                                                              bool removeEmpty, const char* attrName) {
     const int* ids = GetClumpIdValues(fur, attrName);
     if (!ids) {
-        yMavoMsg << yMavoError << "Could not find attribute: '" << AttrNameOrDefault(attrName) << "'" << std::endl;
+        yMavoMsg << yMavoError << "Could not find attribute: '" << AttrNameOrDefault(attrName) << "'"
+                 << std::endl;
         return {};
     }
     const YMavoFur::StrandList& strands = fur.strands();
-    return ExtractRepresentativeStrands(strands.data(), strands.size(), reinterpret_cast<const unsigned int*>(ids),
-                                        lengthRatio, removeEmpty);
+    return ExtractRepresentativeStrands(strands.data(), strands.size(),
+                                        reinterpret_cast<const unsigned int*>(ids), lengthRatio, removeEmpty);
 }
 
 }  // namespace YMavoClump

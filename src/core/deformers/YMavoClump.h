@@ -49,8 +49,9 @@ void SampleBSplineUniformly(Yvec3<float>* points, unsigned long numSamples, cons
 /// Ids are read as signed; ids not below numStrands cannot name a clump of the list and count as
 /// no clump (reported once), so that an id from a file never sizes the result.
 std::vector<const YMavoStrand*> ExtractRepresentativeStrands(const YMavoStrand* const* strands,
-                                                             unsigned long numStrands, const unsigned int* clumpIds,
-                                                             float lengthRatio, bool removeEmpty);
+                                                             unsigned long numStrands,
+                                                             const unsigned int* clumpIds, float lengthRatio,
+                                                             bool removeEmpty);
 /// The same over all strands of the groom with its clump-id attribute; an empty result and a
 /// message when the attribute is missing.
 std::vector<const YMavoStrand*> ExtractRepresentativeStrands(const YMavoFur& fur, float lengthRatio,
@@ -82,14 +83,14 @@ void KMeansIteration(unsigned int* clumpIds, YMavoBVH::PointsPartition& partitio
 /// compact the ids in use are renumbered 0, 1, ... in the order of their seeds. The ids do not
 /// depend on the thread count.
 void ComputeClumpsKMeans(unsigned int* clumpIds, const YMavoStrand* const* strands, unsigned long numStrands,
-                         const YMavoStrand* const* seeds, unsigned long numClumps, unsigned long numIterations,
-                         unsigned int mask, const float* weights, bool compact);
+                         const YMavoStrand* const* seeds, unsigned long numClumps,
+                         unsigned long numIterations, unsigned int mask, const float* weights, bool compact);
 
 /// K-means over a groom's strands (the enabled ones with enabledOnly), seeded with the first
 /// numClumps of them, into its clump-id attribute; strands left out get -1. False, nothing
 /// written, when the attribute holds another value type.
-bool UpdateClumpsKMeans(YMavoFur& fur, unsigned long numClumps, unsigned long numIterations, unsigned int mask,
-                        bool enabledOnly, const char* attrName, bool compact);
+bool UpdateClumpsKMeans(YMavoFur& fur, unsigned long numClumps, unsigned long numIterations,
+                        unsigned int mask, bool enabledOnly, const char* attrName, bool compact);
 
 // ---- Spectral ----
 
@@ -97,9 +98,9 @@ bool UpdateClumpsKMeans(YMavoFur& fur, unsigned long numClumps, unsigned long nu
 /// most numNeighbours each, rootTipBias weighting roots (negative) or tips (positive)) split into
 /// at most numClumps clusters, bisectMode 0 largest first, 1 minimum cut first (others write
 /// nothing). Entry i of clumpIds receives the clump of strands[i].
-void ComputeClumpsSpectral(unsigned int* clumpIds, const YMavoStrand* const* strands, unsigned long numStrands,
-                           unsigned long numClumps, float radius, unsigned int numNeighbours, float rootTipBias,
-                           int bisectMode);
+void ComputeClumpsSpectral(unsigned int* clumpIds, const YMavoStrand* const* strands,
+                           unsigned long numStrands, unsigned long numClumps, float radius,
+                           unsigned int numNeighbours, float rootTipBias, int bisectMode);
 
 /// Spectral clumping of a groom into its clump-id attribute; strands left out get -1. False when
 /// the attribute holds another value type.
@@ -125,7 +126,7 @@ bool ComputeClumpsJoint(YMavoFur& furA, YMavoFur& furB, unsigned long numClumps,
 /// Fills the null entries of curves (indexed by clump id) whose refCurves entry is set with the
 /// curve present before the call whose root, re-evaluated on subd, lies nearest to that
 /// reference's root.
-void RepairEmptyClumpCurves(const YMavoStrand** curves, const YMavoStrand* const* refCurves, unsigned long count,
-                            const YMavoSubd& subd);
+void RepairEmptyClumpCurves(const YMavoStrand** curves, const YMavoStrand* const* refCurves,
+                            unsigned long count, const YMavoSubd& subd);
 
 }  // namespace YMavoClump

@@ -33,25 +33,29 @@ void YMavoClumpVolumes::SortStrandsByClumpId(std::vector<const YMavoStrand*>& st
     for (const YMavoStrand* s : fur.strands()) {
         if (enabledOnly) {
             if (!s->isEnabled()) continue;
-            if (densityScale > 0.0f && !YMavoFur::StrandIsInDensityScaleDisplayRange(densityScale, s->index(), count))
+            if (densityScale > 0.0f &&
+                !YMavoFur::StrandIsInDensityScaleDisplayRange(densityScale, s->index(), count))
                 continue;
         }
         strands.push_back(s);
     }
     // Unsigned order puts the negative ids (no clump) last.
     std::sort(strands.begin(), strands.end(), [clumpIds](const YMavoStrand* a, const YMavoStrand* b) {
-        return static_cast<unsigned int>(clumpIds[a->index()]) < static_cast<unsigned int>(clumpIds[b->index()]);
+        return static_cast<unsigned int>(clumpIds[a->index()]) <
+               static_cast<unsigned int>(clumpIds[b->index()]);
     });
 }
 
-const int* YMavoClumpVolumes::SortStrandsByClumpId(std::vector<const YMavoStrand*>& strands, const YMavoFur& fur,
-                                                   const char* attrName, bool enabledOnly, float densityScale) {
+const int* YMavoClumpVolumes::SortStrandsByClumpId(std::vector<const YMavoStrand*>& strands,
+                                                   const YMavoFur& fur, const char* attrName,
+                                                   bool enabledOnly, float densityScale) {
     const int* ids = YMavoClump::GetClumpIdValues(fur, attrName);
     SortStrandsByClumpId(strands, fur, ids, enabledOnly, densityScale);
     return ids;
 }
 
-bool YMavoClumpVolumes::initialize(const YMavoFur& fur, const int* ids, bool enabledOnly, float densityScale) {
+bool YMavoClumpVolumes::initialize(const YMavoFur& fur, const int* ids, bool enabledOnly,
+                                   float densityScale) {
     if (!ids) return false;
     clumpIds = ids;
     SortStrandsByClumpId(sortedStrands, fur, ids, enabledOnly, densityScale);
@@ -70,7 +74,8 @@ bool YMavoClumpVolumes::initialize(const YMavoFur& fur, const int* ids, bool ena
     return true;
 }
 
-bool YMavoClumpVolumes::initialize(const YMavoFur& fur, const char* attrName, bool enabledOnly, float densityScale) {
+bool YMavoClumpVolumes::initialize(const YMavoFur& fur, const char* attrName, bool enabledOnly,
+                                   float densityScale) {
     return initialize(fur, YMavoClump::GetClumpIdValues(fur, attrName), enabledOnly, densityScale);
 }
 
@@ -143,7 +148,8 @@ bool YMavoClumpVolumes::evalLocalDensities(int clump, float radius, unsigned lon
             const double ra = double(extent[a]) / double(extent[j]);
             const double rb = double(extent[b]) / double(extent[j]);
             auto product = [&](std::uint64_t k) {
-                return std::uint64_t(std::ceil(ra * double(k))) * std::uint64_t(std::ceil(rb * double(k))) * k;
+                return std::uint64_t(std::ceil(ra * double(k))) * std::uint64_t(std::ceil(rb * double(k))) *
+                       k;
             };
             std::uint64_t lowK = 1, highK = cells[j] + 1;
             while (highK - lowK > 1) {

@@ -46,7 +46,8 @@ public:
     /// cellRatio x radius, over the clump's box grown by the radius, coarsened to at most
     /// maxSamples cells. False, nothing changed, for a clump out of range or without strands, and
     /// for a radius or cell ratio that is not a positive finite number.
-    bool evalLocalDensities(int clump, float radius, unsigned long maxSamples, float cellRatio, bool withHalfRadius);
+    bool evalLocalDensities(int clump, float radius, unsigned long maxSamples, float cellRatio,
+                            bool withHalfRadius);
 
     // ---- Isosurface, surface parameter and skeleton ----
 
@@ -54,8 +55,8 @@ public:
     /// level where the density equals its local fall-off threshold.
     void updateIsosurface();
     /// The surface's arrays, valid until the next rebuild.
-    void getTriangulatedIsosurface(const Yvec3<float>*& points, const unsigned*& triangles, unsigned long& numPoints,
-                                   unsigned long& numTriangles);
+    void getTriangulatedIsosurface(const Yvec3<float>*& points, const unsigned*& triangles,
+                                   unsigned long& numPoints, unsigned long& numTriangles);
     /// One value per surface vertex running from 0 at the clump's roots to 1 at its tips. A surface
     /// whose fitted field is constant (or cannot be fitted) gets 0 everywhere.
     const double* computeIsosurfaceU();
@@ -87,8 +88,8 @@ public:
     /// indices per quad, and when given (U, side) texture coordinates with a seam column. False,
     /// with empty outputs, when the centre curve cannot be made or numSides is 0.
     bool computeTubularMesh(std::vector<Yvec3<float>>& points, std::vector<unsigned>& quadIndices,
-                            std::vector<Yvec2<float>>* uvs, std::vector<unsigned>* uvIndices, unsigned long numSides,
-                            float segmentLength);
+                            std::vector<Yvec2<float>>* uvs, std::vector<unsigned>* uvIndices,
+                            unsigned long numSides, float segmentLength);
 
     // ---- State (read by the clump commands) ----
 

@@ -127,11 +127,11 @@ void ForEachLevelSegment(const std::vector<V3>& points, const std::vector<std::u
 // Per level of the surface parameter: the length of its cross-section outline, the
 // length-weighted sums of the outline's midpoints and their products, and of the gradient.
 struct YMavoClumpVolumes::Sections {
-    long n = 0;              // levels 0 .. n
-    std::vector<double> f;   // level field per surface vertex
-    std::vector<double> T;   // per level
-    std::vector<double> m1;  // 3 per level
-    std::vector<double> m2;  // 6 per level: xx, xy, xz, yy, yz, zz
+    long n = 0;                    // levels 0 .. n
+    std::vector<double> f;         // level field per surface vertex
+    std::vector<double> T;         // per level
+    std::vector<double> m1;        // 3 per level
+    std::vector<double> m2;        // 6 per level: xx, xy, xz, yy, yz, zz
     std::vector<double> gradient;  // 3 per level
 };
 
@@ -151,19 +151,19 @@ bool YMavoClumpVolumes::sampleSections(Sections& s, float segmentLength) {
     s.m1.assign(3 * levels, 0.0);
     s.m2.assign(6 * levels, 0.0);
     s.gradient.assign(3 * levels, 0.0);
-    ForEachLevelSegment(isoPoints, isoTriangles, u, s.f, s.n, true,
-                        [&s](long k, const V3& a, const V3& b, const V3& grad) {
-                            const double l = double((b - a).length());
-                            const V3 sum = a + b;
-                            const double m[3] = {double(sum.x) * 0.5, double(sum.y) * 0.5, double(sum.z) * 0.5};
-                            s.T[k] += l;
-                            int q = 0;
-                            for (int i = 0; i < 3; ++i) {
-                                s.m1[3 * k + i] += l * m[i];
-                                s.gradient[3 * k + i] += l * double(grad[i]);
-                                for (int j = i; j < 3; ++j) s.m2[6 * k + q++] += l * m[i] * m[j];
-                            }
-                        });
+    ForEachLevelSegment(
+        isoPoints, isoTriangles, u, s.f, s.n, true, [&s](long k, const V3& a, const V3& b, const V3& grad) {
+            const double l = double((b - a).length());
+            const V3 sum = a + b;
+            const double m[3] = {double(sum.x) * 0.5, double(sum.y) * 0.5, double(sum.z) * 0.5};
+            s.T[k] += l;
+            int q = 0;
+            for (int i = 0; i < 3; ++i) {
+                s.m1[3 * k + i] += l * m[i];
+                s.gradient[3 * k + i] += l * double(grad[i]);
+                for (int j = i; j < 3; ++j) s.m2[6 * k + q++] += l * m[i] * m[j];
+            }
+        });
     // A level no triangle crosses (only where the parameter jumps) borrows its neighbour's sums.
     long firstCrossed = -1;
     for (long k = 0; k <= s.n && firstCrossed < 0; ++k)
@@ -173,7 +173,8 @@ bool YMavoClumpVolumes::sampleSections(Sections& s, float segmentLength) {
         if (s.T[k] > 0.0) continue;
         const long from = k < firstCrossed ? firstCrossed : k - 1;
         s.T[k] = s.T[from];
-        for (int i = 0; i < 3; ++i) s.m1[3 * k + i] = s.m1[3 * from + i], s.gradient[3 * k + i] = s.gradient[3 * from + i];
+        for (int i = 0; i < 3; ++i)
+            s.m1[3 * k + i] = s.m1[3 * from + i], s.gradient[3 * k + i] = s.gradient[3 * from + i];
         for (int i = 0; i < 6; ++i) s.m2[6 * k + i] = s.m2[6 * from + i];
     }
     return true;
@@ -187,13 +188,15 @@ bool YMavoClumpVolumes::computeCenterCurve(std::vector<Yvec3<float>>& curve, flo
     }
     curve.resize(std::size_t(s.n) + 1);
     for (long k = 0; k <= s.n; ++k)
-        curve[k] = V3(float(s.m1[3 * k] / s.T[k]), float(s.m1[3 * k + 1] / s.T[k]), float(s.m1[3 * k + 2] / s.T[k]));
+        curve[k] =
+            V3(float(s.m1[3 * k] / s.T[k]), float(s.m1[3 * k + 1] / s.T[k]), float(s.m1[3 * k + 2] / s.T[k]));
     return true;
 }
 
-bool YMavoClumpVolumes::computeTubularMesh(std::vector<Yvec3<float>>& points, std::vector<unsigned>& quadIndices,
-                                           std::vector<Yvec2<float>>* uvs, std::vector<unsigned>* uvIndices,
-                                           unsigned long numSides, float segmentLength) {
+bool YMavoClumpVolumes::computeTubularMesh(std::vector<Yvec3<float>>& points,
+                                           std::vector<unsigned>& quadIndices, std::vector<Yvec2<float>>* uvs,
+                                           std::vector<unsigned>* uvIndices, unsigned long numSides,
+                                           float segmentLength) {
     Sections s;
     const bool ok = numSides > 0 && sampleSections(s, segmentLength);
     if (!ok) {
@@ -220,8 +223,9 @@ bool YMavoClumpVolumes::computeTubularMesh(std::vector<Yvec3<float>>& points, st
         for (int i = 0; i < 3; ++i)
             for (int j = i; j < 3; ++j, ++q) S[q] = m2[q] - s.T[k] * c[i] * c[j];
         // The adjugate's dominant axis is the scatter's weakest: the cross-section's normal.
-        const double adj[6] = {S[3] * S[5] - S[4] * S[4], S[2] * S[4] - S[1] * S[5], S[1] * S[4] - S[2] * S[3],
-                               S[0] * S[5] - S[2] * S[2], S[1] * S[2] - S[0] * S[4], S[0] * S[3] - S[1] * S[1]};
+        const double adj[6] = {S[3] * S[5] - S[4] * S[4], S[2] * S[4] - S[1] * S[5],
+                               S[1] * S[4] - S[2] * S[3], S[0] * S[5] - S[2] * S[2],
+                               S[1] * S[2] - S[0] * S[4], S[0] * S[3] - S[1] * S[1]};
         double nrm[3];
         Mtx::MaxEigenVec(nrm, adj);
         const double len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]) + DoubleMin;
@@ -246,7 +250,8 @@ bool YMavoClumpVolumes::computeTubularMesh(std::vector<Yvec3<float>>& points, st
             for (int i = 0; i < 3; ++i) b[i] = v[i] / vl;
             cross(r, b, nrm);
         }
-        for (std::size_t sd = 0; sd < C; ++sd) points[std::size_t(k) * C + sd] = V3(float(c[0]), float(c[1]), float(c[2]));
+        for (std::size_t sd = 0; sd < C; ++sd)
+            points[std::size_t(k) * C + sd] = V3(float(c[0]), float(c[1]), float(c[2]));
     }
 
     if (C >= 2) {
@@ -256,44 +261,44 @@ bool YMavoClumpVolumes::computeTubularMesh(std::vector<Yvec3<float>>& points, st
             cosT[sd] = std::cos(theta);
             sinT[sd] = std::sin(theta);
         }
-        ForEachLevelSegment(
-            isoPoints, isoTriangles, isoU.data(), s.f, n, false, [&](long k, const V3& p1, const V3& p2, const V3&) {
-                const double* c = &centre[3 * k];
-                const double* r = &ref[3 * k];
-                const double* b = &side[3 * k];
-                auto local = [&](const V3& p, double& x, double& y) {
-                    const double d[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
-                    x = d[0] * r[0] + d[1] * r[1] + d[2] * r[2];
-                    y = d[0] * b[0] + d[1] * b[1] + d[2] * b[2];
-                };
-                double x1, y1, x2, y2;
-                local(p1, x1, y1);
-                local(p2, x2, y2);
-                const double t1 = (Pi + std::atan2(y1, x1)) * double(C) / (2.0 * Pi);
-                const double t2 = (Pi + std::atan2(y2, x2)) * double(C) / (2.0 * Pi);
-                double lo = std::min(t1, t2), hi = std::max(t1, t2);
-                if (hi - lo > 0.5 * double(C)) {
-                    const double start = hi;
-                    hi = lo + double(C);
-                    lo = start;
-                }
-                for (double j = std::ceil(lo); j < hi; j += 1.0) {
-                    std::size_t sd = std::size_t(j);
-                    if (sd >= C) sd -= C;
-                    const double cs = cosT[sd], sn = sinT[sd];
-                    const double a1 = x1 * sn - y1 * cs, a2 = x2 * sn - y2 * cs;
-                    const double tau = a1 / (a1 - a2);
-                    // A segment along the ray itself has no single crossing.
-                    if (!std::isfinite(tau)) continue;
-                    const double tc = std::min(1.0, std::max(0.0, tau));
-                    const double qx = x1 + tc * (x2 - x1), qy = y1 + tc * (y2 - y1);
-                    double& best = farthest[std::size_t(k) * C + sd];
-                    if (qx * qx + qy * qy > best) {
-                        best = qx * qx + qy * qy;
-                        points[std::size_t(k) * C + sd] = p1 + float(tc) * (p2 - p1);
-                    }
-                }
-            });
+        ForEachLevelSegment(isoPoints, isoTriangles, isoU.data(), s.f, n, false,
+                            [&](long k, const V3& p1, const V3& p2, const V3&) {
+                                const double* c = &centre[3 * k];
+                                const double* r = &ref[3 * k];
+                                const double* b = &side[3 * k];
+                                auto local = [&](const V3& p, double& x, double& y) {
+                                    const double d[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
+                                    x = d[0] * r[0] + d[1] * r[1] + d[2] * r[2];
+                                    y = d[0] * b[0] + d[1] * b[1] + d[2] * b[2];
+                                };
+                                double x1, y1, x2, y2;
+                                local(p1, x1, y1);
+                                local(p2, x2, y2);
+                                const double t1 = (Pi + std::atan2(y1, x1)) * double(C) / (2.0 * Pi);
+                                const double t2 = (Pi + std::atan2(y2, x2)) * double(C) / (2.0 * Pi);
+                                double lo = std::min(t1, t2), hi = std::max(t1, t2);
+                                if (hi - lo > 0.5 * double(C)) {
+                                    const double start = hi;
+                                    hi = lo + double(C);
+                                    lo = start;
+                                }
+                                for (double j = std::ceil(lo); j < hi; j += 1.0) {
+                                    std::size_t sd = std::size_t(j);
+                                    if (sd >= C) sd -= C;
+                                    const double cs = cosT[sd], sn = sinT[sd];
+                                    const double a1 = x1 * sn - y1 * cs, a2 = x2 * sn - y2 * cs;
+                                    const double tau = a1 / (a1 - a2);
+                                    // A segment along the ray itself has no single crossing.
+                                    if (!std::isfinite(tau)) continue;
+                                    const double tc = std::min(1.0, std::max(0.0, tau));
+                                    const double qx = x1 + tc * (x2 - x1), qy = y1 + tc * (y2 - y1);
+                                    double& best = farthest[std::size_t(k) * C + sd];
+                                    if (qx * qx + qy * qy > best) {
+                                        best = qx * qx + qy * qy;
+                                        points[std::size_t(k) * C + sd] = p1 + float(tc) * (p2 - p1);
+                                    }
+                                }
+                            });
     }
 
     std::size_t q = 0;
@@ -310,7 +315,8 @@ bool YMavoClumpVolumes::computeTubularMesh(std::vector<Yvec3<float>>& points, st
         const float invN = 1.0f / float(n), invC = 1.0f / float(C);
         std::size_t i = 0;
         for (long k = 0; k <= n; ++k)
-            for (std::size_t sd = 0; sd <= C; ++sd) (*uvs)[i++] = Yvec2<float>(float(k) * invN, float(sd) * invC);
+            for (std::size_t sd = 0; sd <= C; ++sd)
+                (*uvs)[i++] = Yvec2<float>(float(k) * invN, float(sd) * invC);
     }
     if (uvIndices) {
         uvIndices->resize(std::size_t(n) * C * 4);

@@ -109,7 +109,8 @@ void BlurIsovalueSamples(Yvec2<float>* samples, const Strides& g, float radiusIn
 
     // One line of `count` nodes from `first`, `step` apart, through the calling thread's buffer.
     auto blurLine = [&](std::int64_t first, std::int64_t step, std::int64_t count) {
-        Yvec2<float>* line = buffers.data() + std::size_t(omp_get_thread_num()) * std::size_t(longest + 2 * R);
+        Yvec2<float>* line =
+            buffers.data() + std::size_t(omp_get_thread_num()) * std::size_t(longest + 2 * R);
         std::fill(line, line + longest + 2 * R, Yvec2<float>(0.0f, 0.0f));
         for (std::int64_t j = 0; j < count; ++j) line[R + j] = samples[first + j * step];
         for (std::int64_t j = 0; j < count; ++j) {
@@ -219,7 +220,8 @@ void YMavoClumpVolumes::updateIsosurface() {
     BlurIsovalueSamples(samples.data(), g, radiusInCells);
     CenterDensities(levelSet.data(), samples.data(), densities.data(), n);
 
-    MavoIsosurface::ExtractIsosurfaceMesh(isoPoints, isoTriangles, &gridMin, gridCells, levelSet.data(), 0.0f);
+    MavoIsosurface::ExtractIsosurfaceMesh(isoPoints, isoTriangles, &gridMin, gridCells, levelSet.data(),
+                                          0.0f);
     if (!isoPoints.empty()) KeepLargestComponent(isoPoints, isoTriangles);
 }
 
@@ -242,7 +244,8 @@ const double* YMavoClumpVolumes::computeIsosurfaceU() {
         YMavoMesh::Mesh& mesh = solver.editMesh();
         mesh.setNumVertices(n);
         mesh.setNumTriangles(isoTriangles.size() / 3);
-        for (std::size_t v = 0; v < n; ++v) std::copy(isoPoints[v].data(), isoPoints[v].data() + 3, mesh.position(v));
+        for (std::size_t v = 0; v < n; ++v)
+            std::copy(isoPoints[v].data(), isoPoints[v].data() + 3, mesh.position(v));
         std::copy(isoTriangles.begin(), isoTriangles.end(), mesh.triangles.begin());
         mesh.computeVertexNormals();
         solver.updateMeshData();

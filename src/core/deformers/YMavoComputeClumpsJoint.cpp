@@ -45,14 +45,16 @@ std::uint32_t NearestId(const YMavoBVH::PointsPartition& partition, const Yvec3<
 YMavoBVH::PointsPartition Partition(const std::vector<Yvec3<float>>& points) {
     YMavoBVH::PointsPartition partition;
     partition.points.reserve(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) partition.points.emplace_back(points[i], std::uint32_t(i));
+    for (std::size_t i = 0; i < points.size(); ++i)
+        partition.points.emplace_back(points[i], std::uint32_t(i));
     if (!partition.points.empty()) partition.build(16);
     return partition;
 }
 
 // The similarity graph of a groom's strands and the strands it lists.
-void SimilarityGraph(std::vector<YMavoTriplet>& graph, std::vector<const YMavoStrand*>& strands, const YMavoFur& fur,
-                     bool enabledOnly, float radius, unsigned int numNeighbours, float rootTipBias) {
+void SimilarityGraph(std::vector<YMavoTriplet>& graph, std::vector<const YMavoStrand*>& strands,
+                     const YMavoFur& fur, bool enabledOnly, float radius, unsigned int numNeighbours,
+                     float rootTipBias) {
     YMavoStrandSegmentBVH tree;
     tree.build(fur.strands(), enabledOnly, -1.0f);
     tree.buildSimilarityGraph(graph, numNeighbours, radius, rootTipBias, false, 4294967295ul);
@@ -88,7 +90,8 @@ void ComputeStrandsPairing(std::vector<std::uint32_t>& mapA, std::vector<std::ui
         const std::uint32_t i = NearestId(partA, rootB[j], d);
         if (i != NoPartner) pairs[nA + j] = Pair(d, std::uint64_t(i) | std::uint64_t(j) << 32);
     }
-    pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [](const Pair& p) { return p.second == ~std::uint64_t(0); }),
+    pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                               [](const Pair& p) { return p.second == ~std::uint64_t(0); }),
                 pairs.end());
     std::sort(pairs.begin(), pairs.end());
 
@@ -103,7 +106,8 @@ void ComputeStrandsPairing(std::vector<std::uint32_t>& mapA, std::vector<std::ui
 
 // The graph on A's positions: edges mapped, self edges dropped, (smaller, larger), sorted, and
 // repeated edges summed.
-std::vector<YMavoTriplet> MapGraph(const std::vector<YMavoTriplet>& graph, const std::vector<std::uint32_t>& map) {
+std::vector<YMavoTriplet> MapGraph(const std::vector<YMavoTriplet>& graph,
+                                   const std::vector<std::uint32_t>& map) {
     std::vector<YMavoTriplet> mapped;
     mapped.reserve(graph.size());
     for (const YMavoTriplet& t : graph) {
@@ -134,7 +138,8 @@ Yvec3<float> ReprojectStrandRoot(const YMavoStrand& strand, const YMavoSubd& sub
     const YSubdF1Index f = strand.rootSubdF1Index();
     const Yvec2<float>& uv = strand.rootSubdF1Params();
     // A root that names no face of this surface cannot move onto it: it stays where it is.
-    if (f.face() >= subd.numFaces() || f.subFace() >= subd.faceCornerCount(f.face())) return strand.vertices()[0];
+    if (f.face() >= subd.numFaces() || f.subFace() >= subd.faceCornerCount(f.face()))
+        return strand.vertices()[0];
     return YMavoSubdPatchEval(subd, f.face(), f.subFace()).computePoint(uv);
 }
 
@@ -201,8 +206,8 @@ bool ComputeClumpsJoint(YMavoFur& furA, YMavoFur& furB, unsigned long numClumps,
     return true;
 }
 
-void RepairEmptyClumpCurves(const YMavoStrand** curves, const YMavoStrand* const* refCurves, unsigned long count,
-                            const YMavoSubd& subd) {
+void RepairEmptyClumpCurves(const YMavoStrand** curves, const YMavoStrand* const* refCurves,
+                            unsigned long count, const YMavoSubd& subd) {
     YMavoBVH::PointsPartition partition;
     for (unsigned long c = 0; c < count; ++c)
         if (curves[c]) partition.points.emplace_back(ReprojectStrandRoot(*curves[c], subd), std::uint32_t(c));

@@ -92,16 +92,24 @@ void ProjectFeatures(Yvec3<float>* points, const YMavoStrand* const* strands, un
     for (unsigned long s = 0; s < numSeeds; ++s) project(seedPoints[s], *seeds[s]);
 }
 
-void Project(unsigned int mask, Yvec3<float>* points, const YMavoStrand* const* strands, unsigned long numStrands,
-             const YMavoStrand* const* seeds, Yvec3<float>* seedPoints, unsigned long numSeeds, double* axes) {
+void Project(unsigned int mask, Yvec3<float>* points, const YMavoStrand* const* strands,
+             unsigned long numStrands, const YMavoStrand* const* seeds, Yvec3<float>* seedPoints,
+             unsigned long numSeeds, double* axes) {
     switch (mask & 7u) {
-        case 2: return ProjectFeatures<2>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
-        case 3: return ProjectFeatures<3>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
-        case 4: return ProjectFeatures<4>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
-        case 5: return ProjectFeatures<5>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
-        case 6: return ProjectFeatures<6>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
-        case 7: return ProjectFeatures<7>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
-        default: return ProjectFeatures<1>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
+        case 2:
+            return ProjectFeatures<2>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
+        case 3:
+            return ProjectFeatures<3>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
+        case 4:
+            return ProjectFeatures<4>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
+        case 5:
+            return ProjectFeatures<5>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
+        case 6:
+            return ProjectFeatures<6>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
+        case 7:
+            return ProjectFeatures<7>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
+        default:
+            return ProjectFeatures<1>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
     }
 }
 
@@ -123,7 +131,8 @@ void KMeansIteration(unsigned int* clumpIds, YMavoBVH::PointsPartition& partitio
     partition.points.clear();
     for (unsigned long c = 0; c < numClumps; ++c)
         if (centres[c].w > 0.0f)
-            partition.points.emplace_back(Yvec3<float>(centres[c].x, centres[c].y, centres[c].z), std::uint32_t(c));
+            partition.points.emplace_back(Yvec3<float>(centres[c].x, centres[c].y, centres[c].z),
+                                          std::uint32_t(c));
     if (!partition.points.empty()) partition.build(16);
 
     // Each thread writes only its own range of ids; the partition is only read.
@@ -157,8 +166,8 @@ void KMeansIteration(unsigned int* clumpIds, YMavoBVH::PointsPartition& partitio
 }
 
 void ComputeClumpsKMeans(unsigned int* clumpIds, const YMavoStrand* const* strands, unsigned long numStrands,
-                         const YMavoStrand* const* seeds, unsigned long numClumps, unsigned long numIterations,
-                         unsigned int mask, const float* weights, bool compact) {
+                         const YMavoStrand* const* seeds, unsigned long numClumps,
+                         unsigned long numIterations, unsigned int mask, const float* weights, bool compact) {
     std::vector<Yvec3<float>> points(numStrands), seedPoints(numClumps);
     Project(mask, points.data(), strands, numStrands, seeds, seedPoints.data(), numClumps, nullptr);
     std::vector<Yvec4<float>> centres(numClumps);
@@ -184,8 +193,8 @@ void ComputeClumpsKMeans(unsigned int* clumpIds, const YMavoStrand* const* stran
     }
 }
 
-bool UpdateClumpsKMeans(YMavoFur& fur, unsigned long numClumps, unsigned long numIterations, unsigned int mask,
-                        bool enabledOnly, const char* attrName, bool compact) {
+bool UpdateClumpsKMeans(YMavoFur& fur, unsigned long numClumps, unsigned long numIterations,
+                        unsigned int mask, bool enabledOnly, const char* attrName, bool compact) {
     YMavoStrandAttributes::Attribute<int>* attr = GetAttrClumpId(fur, attrName);
     if (!attr) return false;
     std::vector<int>& values = attr->values();
@@ -193,8 +202,8 @@ bool UpdateClumpsKMeans(YMavoFur& fur, unsigned long numClumps, unsigned long nu
     const std::vector<const YMavoStrand*> list = detail::ListStrands(fur, enabledOnly);
     const unsigned long count = list.size();
     std::vector<unsigned int> ids(count, 0xFFFFFFFFu);
-    ComputeClumpsKMeans(ids.data(), list.data(), count, list.data(), std::min(numClumps, count), numIterations,
-                        mask, nullptr, compact);
+    ComputeClumpsKMeans(ids.data(), list.data(), count, list.data(), std::min(numClumps, count),
+                        numIterations, mask, nullptr, compact);
     for (unsigned long i = 0; i < count; ++i) values[list[i]->index()] = static_cast<int>(ids[i]);
     return true;
 }

@@ -12,9 +12,9 @@
 
 namespace YMavoClump {
 
-void ComputeClumpsSpectral(unsigned int* clumpIds, const YMavoStrand* const* strands, unsigned long numStrands,
-                           unsigned long numClumps, float radius, unsigned int numNeighbours, float rootTipBias,
-                           int bisectMode) {
+void ComputeClumpsSpectral(unsigned int* clumpIds, const YMavoStrand* const* strands,
+                           unsigned long numStrands, unsigned long numClumps, float radius,
+                           unsigned int numNeighbours, float rootTipBias, int bisectMode) {
     if (numStrands == 0) return;
     std::vector<YMavoTriplet> triplets;
     {
