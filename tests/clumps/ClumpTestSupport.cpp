@@ -1,11 +1,8 @@
 #include "ClumpTestSupport.h"
 
-#include <omp.h>
-
 #include <cmath>
 #include <random>
 
-#include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
 
@@ -57,30 +54,6 @@ std::vector<Strand> blobs(std::size_t count, std::size_t n, const std::vector<V3
         if (groupOf) (*groupOf)[k] = int(g);
     }
     return strands;
-}
-
-Threads::Threads(int count) : m_saved(omp_get_max_threads()) {
-    omp_set_num_threads(count);
-}
-
-Threads::~Threads() {
-    omp_set_num_threads(m_saved);
-}
-
-MessageCapture::MessageCapture() : m_oldError(yMavoError.streamBuffer), m_oldWarn(yMavoWarn.streamBuffer) {
-    yMavoError.streamBuffer = &m_error;
-    yMavoWarn.streamBuffer = &m_warn;
-}
-
-MessageCapture::~MessageCapture() {
-    yMavoMsg.buffer(nullptr);
-    yMavoError.streamBuffer = m_oldError;
-    yMavoWarn.streamBuffer = m_oldWarn;
-}
-
-std::string MessageCapture::text() {
-    yMavoMsg.flush();
-    return m_error.str() + m_warn.str();
 }
 
 }  // namespace clumptest

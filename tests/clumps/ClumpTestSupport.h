@@ -1,15 +1,15 @@
 #pragma once
-// Grooms built from given strands, thread-count scopes and message capture for the clump tests.
+// Grooms built from given strands for the clump tests, with the shared thread and message scopes.
 
 #include <orvo/Yvec3.h>
 
 #include <cstddef>
 #include <memory>
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include "YMavoFur.h"
+#include "mavotest/MessageCapture.h"
+#include "mavotest/OmpThreads.h"
 
 namespace clumptest {
 
@@ -33,31 +33,7 @@ std::vector<Strand> blobs(std::size_t count, std::size_t n, const std::vector<V3
                           unsigned seed, std::vector<int>* groupOf = nullptr,
                           const V3& sigmaScale = V3(1, 1, 1));
 
-/// Sets the OpenMP thread count while it lives.
-class Threads {
-public:
-    explicit Threads(int count);
-    ~Threads();
-    Threads(const Threads&) = delete;
-    Threads& operator=(const Threads&) = delete;
-
-private:
-    int m_saved;
-};
-
-/// Collects the error and warning text of the message stream while it lives.
-class MessageCapture {
-public:
-    MessageCapture();
-    ~MessageCapture();
-    MessageCapture(const MessageCapture&) = delete;
-    MessageCapture& operator=(const MessageCapture&) = delete;
-    std::string text();
-
-private:
-    std::stringbuf m_error, m_warn;
-    std::streambuf* m_oldError;
-    std::streambuf* m_oldWarn;
-};
+using Threads = mavotest::OmpThreads;
+using mavotest::MessageCapture;
 
 }  // namespace clumptest

@@ -95,22 +95,13 @@ void ProjectFeatures(Yvec3<float>* points, const YMavoStrand* const* strands, un
 void Project(unsigned int mask, Yvec3<float>* points, const YMavoStrand* const* strands,
              unsigned long numStrands, const YMavoStrand* const* seeds, Yvec3<float>* seedPoints,
              unsigned long numSeeds, double* axes) {
-    switch (mask & 7u) {
-        case 2:
-            return ProjectFeatures<2>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
-        case 3:
-            return ProjectFeatures<3>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
-        case 4:
-            return ProjectFeatures<4>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
-        case 5:
-            return ProjectFeatures<5>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
-        case 6:
-            return ProjectFeatures<6>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
-        case 7:
-            return ProjectFeatures<7>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
-        default:
-            return ProjectFeatures<1>(points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
-    }
+    // One instance per mask; a mask of 0 selects the root like 0x1.
+    using Projection = void (*)(Yvec3<float>*, const YMavoStrand* const*, unsigned long,
+                                const YMavoStrand* const*, Yvec3<float>*, unsigned long, double*);
+    static const Projection byMask[8] = {ProjectFeatures<1>, ProjectFeatures<1>, ProjectFeatures<2>,
+                                         ProjectFeatures<3>, ProjectFeatures<4>, ProjectFeatures<5>,
+                                         ProjectFeatures<6>, ProjectFeatures<7>};
+    byMask[mask & 7u](points, strands, numStrands, seeds, seedPoints, numSeeds, axes);
 }
 
 }  // namespace
