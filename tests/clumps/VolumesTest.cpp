@@ -343,3 +343,22 @@ TEST(ClumpSurface, LargestPieceSurvivesAndThreadsDoNotMatter) {
     ASSERT_EQ(tubes[0].size(), tubes[1].size());
     for (std::size_t v = 0; v < tubes[0].size(); ++v) EXPECT_EQ(tubes[0][v].x, tubes[1][v].x);
 }
+
+TEST(ClumpSurface, SurfacesWithoutAParameterGiveNoCurves) {
+    // A surface handed in directly whose parameter cannot be fitted (one vertex lies on no
+    // triangle, so the solver's system is singular): U is 0 everywhere, and neither the centre
+    // curve nor the tube is made from levels no triangle crosses.
+    auto fur = IdenticalClump(line(5, V3(0, 0, 0), V3(0, 1, 0)), 2);
+    YMavoClumpVolumes volumes;
+    ASSERT_TRUE(volumes.initialize(*fur, "ClumpID", true, -1.0f));
+    volumes.isoPoints = {V3(0, 0, 0), V3(1, 0, 0), V3(0, 1, 0), V3(0, 0, 1), V3(5, 5, 5)};
+    volumes.isoTriangles = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+    const double* u = volumes.computeIsosurfaceU();
+    ASSERT_NE(u, nullptr);
+    for (std::size_t v = 0; v < 5; ++v) EXPECT_EQ(u[v], 0.0);
+    std::vector<V3> centre, tube;
+    std::vector<unsigned> quads;
+    EXPECT_FALSE(volumes.computeCenterCurve(centre, 1.0f));
+    EXPECT_FALSE(volumes.computeTubularMesh(tube, quads, nullptr, nullptr, 6, 1.0f));
+    EXPECT_TRUE(centre.empty() && tube.empty() && quads.empty());
+}
