@@ -98,6 +98,11 @@ TEST(ClumpRanges, SortedByIdWithEmptyAndInvalidClumps) {
     ASSERT_TRUE(volumes.initialize(*fur, ids.data(), true, -1.0f));
     EXPECT_EQ(volumes.clumpOffsets, std::vector<std::uint64_t>({0, 1, 1, 3, 3, 3, 5}));
 
+    // With a display density of one half only the first four strands count.
+    ASSERT_TRUE(volumes.initialize(*fur, ids.data(), true, 0.5f));
+    for (const YMavoStrand* strand : volumes.sortedStrands) EXPECT_LT(strand->index(), 4u);
+    EXPECT_EQ(volumes.sortedStrands.size(), 3u);
+
     // Only invalid ids: no clump.
     const std::vector<int> none = {-1, -5, 8, 9, -1, 100, -1, -1};
     ASSERT_TRUE(volumes.initialize(*fur, none.data(), false, -1.0f));

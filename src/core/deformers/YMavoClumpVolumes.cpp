@@ -9,6 +9,7 @@
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandVertexBVH.h"
+#include "detail/YMavoClumpStrandLists.h"
 
 namespace {
 
@@ -27,18 +28,7 @@ constexpr std::uint64_t MaxGridNodes = std::uint64_t(1) << 31;
 void YMavoClumpVolumes::SortStrandsByClumpId(std::vector<const YMavoStrand*>& strands, const YMavoFur& fur,
                                              const int* clumpIds, bool enabledOnly, float densityScale) {
     if (!clumpIds) return;
-    strands.clear();
-    const std::size_t count = fur.numStrands();
-    strands.reserve(enabledOnly ? fur.numEnabledStrands() : count);
-    for (const YMavoStrand* s : fur.strands()) {
-        if (enabledOnly) {
-            if (!s->isEnabled()) continue;
-            if (densityScale > 0.0f &&
-                !YMavoFur::StrandIsInDensityScaleDisplayRange(densityScale, s->index(), count))
-                continue;
-        }
-        strands.push_back(s);
-    }
+    strands = YMavoClump::detail::ListStrands(fur, enabledOnly, densityScale);
     // Unsigned order puts the negative ids (no clump) last.
     std::sort(strands.begin(), strands.end(), [clumpIds](const YMavoStrand* a, const YMavoStrand* b) {
         return static_cast<unsigned int>(clumpIds[a->index()]) <
