@@ -108,7 +108,7 @@ public:
     std::vector<std::uint32_t> skeletonEdges;
     std::vector<std::pair<std::uint32_t, float>> skeletonParams;
     Yvec3<float> rootCentroid{0.0f, 0.0f, 0.0f};
-    Yvec3<float> gridMin{0.0f, 0.0f, 0.0f};  ///< gridMin and gridMax are handed on as one pair
+    Yvec3<float> gridMin{0.0f, 0.0f, 0.0f};  ///< corners of the node grid
     Yvec3<float> gridMax{0.0f, 0.0f, 0.0f};
     float radiusInCells = 0.0f;
     std::uint64_t gridCells[3] = {0, 0, 0};  ///< node (x, y, z) at x + (nx + 1)(y + (ny + 1) z)
