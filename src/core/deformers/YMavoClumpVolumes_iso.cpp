@@ -220,8 +220,8 @@ void YMavoClumpVolumes::updateIsosurface() {
     BlurIsovalueSamples(samples.data(), g, radiusInCells);
     CenterDensities(levelSet.data(), samples.data(), densities.data(), n);
 
-    MavoIsosurface::ExtractIsosurfaceMesh(isoPoints, isoTriangles, &gridMin, gridCells, levelSet.data(),
-                                          0.0f);
+    const Yvec3<float> box[2] = {gridMin, gridMax};
+    MavoIsosurface::ExtractIsosurfaceMesh(isoPoints, isoTriangles, box, gridCells, levelSet.data(), 0.0f);
     if (!isoPoints.empty()) KeepLargestComponent(isoPoints, isoTriangles);
 }
 
