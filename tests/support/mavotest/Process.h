@@ -7,8 +7,8 @@ namespace mavotest {
 
 /// The result of running an outside program.
 struct ProcessResult {
-    int exitCode = -1;  ///< exit status, or -1 when the program could not run or was killed
-    std::string out;    ///< its standard output
+    int exitCode = -1;   ///< exit status, or -1 when the program could not run or was killed
+    std::string out;     ///< its standard output
 };
 
 /// Runs `argv` (no shell) with `input` on its standard input and returns its standard output.
@@ -16,9 +16,7 @@ struct ProcessResult {
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input = {});
 
 /// The Debian Python interpreter, which sees the distribution's numpy, scipy and crcmod.
-inline const char* systemPython() {
-    return "/usr/bin/python3";
-}
+inline const char* systemPython() { return "/usr/bin/python3"; }
 
 /// True when `path` names an executable file.
 bool haveProgram(const std::string& path);
@@ -30,8 +28,7 @@ namespace mavotest {
 /// Runs a Python script with the system interpreter (extra `args` after it, `input` on its standard
 /// input) and reads its output as rows of numbers, one row per line; fails the current test when
 /// the script fails.
-std::vector<std::vector<double>> pythonRows(const std::string& script,
-                                            const std::vector<std::string>& args = {},
+std::vector<std::vector<double>> pythonRows(const std::string& script, const std::vector<std::string>& args = {},
                                             const std::string& input = {});
 
 }  // namespace mavotest
