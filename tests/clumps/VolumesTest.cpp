@@ -367,3 +367,43 @@ TEST(ClumpSurface, SurfacesWithoutAParameterGiveNoCurves) {
     EXPECT_FALSE(volumes.computeTubularMesh(tube, quads, nullptr, nullptr, 6, 1.0f));
     EXPECT_TRUE(centre.empty() && tube.empty() && quads.empty());
 }
+
+TEST(ClumpTube, FlatCrossSectionsGiveFiniteRings) {
+    // A flat strip handed in as the surface: every cross-section is a straight segment, whose
+    // scatter has no second axis and whose normal is therefore not defined by it.
+    auto fur = IdenticalClump(line(5, V3(0, 0, 0), V3(0, 1, 0)), 2);
+    YMavoClumpVolumes volumes;
+    ASSERT_TRUE(volumes.initialize(*fur, "ClumpID", true, -1.0f));
+    const unsigned nx = 20, ny = 4;
+    for (unsigned y = 0; y <= ny; ++y)
+        for (unsigned x = 0; x <= nx; ++x)
+            volumes.isoPoints.push_back(V3(0.5f * float(x), 0.25f * float(y), 0.0f));
+    for (unsigned y = 0; y < ny; ++y)
+        for (unsigned x = 0; x < nx; ++x) {
+            const unsigned a = y * (nx + 1) + x;
+            volumes.isoTriangles.insert(volumes.isoTriangles.end(),
+                                        {a, a + 1, a + nx + 2, a, a + nx + 2, a + nx + 1});
+        }
+    volumes.rootCentroid = V3(0.0f, 0.5f, 0.0f);
+    const double* u = volumes.computeIsosurfaceU();
+    ASSERT_NE(u, nullptr);
+    for (std::size_t v = 0; v < volumes.isoPoints.size(); ++v) ASSERT_TRUE(u[v] >= 0.0 && u[v] <= 1.0);
+    std::vector<V3> centre, tube;
+    std::vector<unsigned> quads;
+    ASSERT_TRUE(volumes.computeCenterCurve(centre, 1.0f));
+    // Centroids of straight segments of the strip stay on it.
+    for (const V3& p : centre) {
+        EXPECT_TRUE(p.x >= 0.0f && p.x <= 10.0f && p.y >= 0.0f && p.y <= 1.0f) << p.x << " " << p.y;
+        EXPECT_EQ(p.z, 0.0f);
+    }
+    ASSERT_TRUE(volumes.computeTubularMesh(tube, quads, nullptr, nullptr, 8, 1.0f));
+    for (const V3& p : tube) {
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        EXPECT_GE(p.y, -1e-4f);
+        EXPECT_LE(p.y, 1.0f + 1e-4f);
+    }
+    // A segment through the centre has no farthest point off its line: the rings stay at (or
+    // within rounding of) their centres.
+    ASSERT_EQ(tube.size(), 8 * centre.size());
+    for (std::size_t k = 0; k < tube.size(); ++k) EXPECT_LT((tube[k] - centre[k / 8]).length(), 1e-3f);
+}
