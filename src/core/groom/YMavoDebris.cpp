@@ -311,9 +311,11 @@ void YMavoDebris::updateDebrisInstance(YMavoDebrisInstance& instance, const Yvec
     instance.shapeToStrand(m_deformationStyle, tPosition, rotation, scale, rootXVector, m_useLocalRotations);
 }
 
-void YMavoDebris::updateStrandInstances(std::vector<YMavoDebrisInstance>& instances) {
+void YMavoDebris::updateStrandInstances(std::vector<YMavoDebrisInstance>& instances,
+                                        const YMavoDebrisInstance::ShapingCache& shared) {
     // One strand's frames serve all its instances.
-    YMavoDebrisInstance::StrandFrames frames;
+    YMavoDebrisInstance::ShapingCache cache;
+    cache.prototypeNormals = shared.prototypeNormals;
     for (YMavoDebrisInstance& instance : instances) {
         int prototypeID = 0;
         float tPosition = 0.0f;
@@ -321,7 +323,7 @@ void YMavoDebris::updateStrandInstances(std::vector<YMavoDebrisInstance>& instan
         randomTransformation(instance.strandID(), instance.strandDebrisID(), prototypeID, tPosition, rotation,
                              scale);
         instance.shapeToStrand(m_deformationStyle, tPosition, rotation, scale, nullptr, m_useLocalRotations,
-                               frames);
+                               cache);
     }
 }
 
@@ -341,11 +343,21 @@ void YMavoDebris::updateDebrisInstancesOnAllStrands() {
         work.push_back(&it->second);
         ++it;
     }
+    // A prototype's normals are the same for all its flexible instances: worked out once here.
+    std::vector<std::pair<const YMavoDebrisSubdKit*, std::vector<Yvec3<float>>>> normals;
+    YMavoDebrisInstance::ShapingCache shared;
+    if (m_deformationStyle == YMavoDebrisFlexible) {
+        for (const YMavoDebrisSubdKit* kit : m_prototypeSubdKits) {
+            normals.emplace_back(kit, std::vector<Yvec3<float>>(kit->numLevel1Points()));
+            kit->computeL1Normals(normals.back().second.data());
+        }
+        shared.prototypeNormals = &normals;
+    }
     // Every instance draws from its own seed and writes only itself, so the strands can be shaped
     // in any order on any number of threads.
     const long n = static_cast<long>(work.size());
 #pragma omp parallel for schedule(dynamic, 64) if (n > 64)
-    for (long i = 0; i < n; ++i) updateStrandInstances(*work[i]);
+    for (long i = 0; i < n; ++i) updateStrandInstances(*work[i], shared);
 }
 
 // ---- Debug dump ----

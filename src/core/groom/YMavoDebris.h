@@ -168,7 +168,8 @@ public:
 private:
     void drawTransformation(YMavoRand48& random, int& prototypeID, float& tPosition, Yvec3<float>& rotation,
                             Yvec3<float>& scale) const;
-    void updateStrandInstances(std::vector<YMavoDebrisInstance>& instances);
+    void updateStrandInstances(std::vector<YMavoDebrisInstance>& instances,
+                               const YMavoDebrisInstance::ShapingCache& shared);
 
     std::vector<YMavoDebrisSubdKit*> m_prototypeSubdKits;
     InstanceMap m_debrisInstanceMap;

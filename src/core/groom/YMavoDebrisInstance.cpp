@@ -3,6 +3,7 @@
 #include <orvo/Yhvec3.h>
 #include <ygmath/Ymath.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -133,28 +134,28 @@ float boundedVertexCoordinate(float v) {
 void YMavoDebrisInstance::shapeToStrand(YMavoDebrisDeformationStyle style, float tPosition,
                                         const Yvec3<float>& rotation, const Yvec3<float>& scale,
                                         const Yvec3<float>* rootXVector, bool useLocalRotations) {
-    StrandFrames frames;
-    shapeToStrand(style, tPosition, rotation, scale, rootXVector, useLocalRotations, frames);
+    ShapingCache cache;
+    shapeToStrand(style, tPosition, rotation, scale, rootXVector, useLocalRotations, cache);
 }
 
 void YMavoDebrisInstance::shapeToStrand(YMavoDebrisDeformationStyle style, float tPosition,
                                         const Yvec3<float>& rotation, const Yvec3<float>& scale,
                                         const Yvec3<float>* rootXVector, bool useLocalRotations,
-                                        StrandFrames& frames) {
+                                        ShapingCache& cache) {
     m_deformationStyle = style;
     if (m_gtoData.presenceFlags & YMavoDebrisInstanceGTOData::HasTPosition) tPosition = m_gtoData.tPosition;
     m_gtoData.tPosition = tPosition;
     if (!m_strand) return;
     if (style == YMavoDebrisRigid) {
-        shapeRigid(tPosition, rotation, scale, rootXVector, useLocalRotations, frames);
+        shapeRigid(tPosition, rotation, scale, rootXVector, useLocalRotations, cache);
     } else if (style == YMavoDebrisFlexible) {
-        shapeFlexible(tPosition, rotation, scale);
+        shapeFlexible(tPosition, rotation, scale, cache);
     }
 }
 
 void YMavoDebrisInstance::shapeRigid(float tPosition, const Yvec3<float>& rotation, const Yvec3<float>& scale,
                                      const Yvec3<float>* rootXVector, bool useLocalRotations,
-                                     StrandFrames& frames) {
+                                     ShapingCache& cache) {
     std::vector<Yvec3<float>>().swap(m_flexibleDebrisVertices);
     const std::size_t n = m_strand->numVertices();
     m_vertexID = static_cast<float>(n - 1) * tPosition;
@@ -162,14 +163,14 @@ void YMavoDebrisInstance::shapeRigid(float tPosition, const Yvec3<float>& rotati
 
     Yhmat3<float> frame;
     if (useLocalRotations) {
-        if (!frames.valid) {
-            m_strand->calculateFrameVectors(frames.xVectors, frames.tangents, rootXVector);
-            frames.valid = true;
+        if (!cache.framesValid) {
+            m_strand->calculateFrameVectors(cache.xVectors, cache.tangents, rootXVector);
+            cache.framesValid = true;
         }
         // Truncated toward zero; a coordinate past the tip is reported by the lookup.
         const float whole = std::trunc(coordinate);
         const std::size_t vertex = whole <= 0.0f ? 0u : static_cast<std::size_t>(whole);
-        frame = m_strand->frameMatrix(frames.xVectors, frames.tangents, vertex);
+        frame = m_strand->frameMatrix(cache.xVectors, cache.tangents, vertex);
     } else {
         frame = rootFrame(*m_strand);
     }
@@ -191,7 +192,8 @@ void YMavoDebrisInstance::shapeRigid(float tPosition, const Yvec3<float>& rotati
     m_transformMat.assign_prod(m, offset);
 }
 
-void YMavoDebrisInstance::shapeFlexible(float tPosition, const Yvec3<float>& rotation, const Yvec3<float>& scale) {
+void YMavoDebrisInstance::shapeFlexible(float tPosition, const Yvec3<float>& rotation, const Yvec3<float>& scale,
+                                        const ShapingCache& cache) {
     const YMavoDebrisSubdKit* kit = m_prototypeSubdKit;
     if (!kit || kit->surface.vertexIncidenceOffsets.size() < 2 || !kit->surface.hasPositions()) {
         yMavoMsg << yMavoError << "YMavoDebrisInstance::shapeToStrand() - debris instance has no points"
@@ -203,7 +205,16 @@ void YMavoDebrisInstance::shapeFlexible(float tPosition, const Yvec3<float>& rot
     m_flexibleDebrisVertices.resize(2 * N);
     Yvec3<float>* points = m_flexibleDebrisVertices.data();
     Yvec3<float>* normals = points + N;
-    kit->computeL1Normals(normals);
+    const std::vector<Yvec3<float>>* shared = nullptr;
+    if (cache.prototypeNormals) {
+        for (const auto& [k, n] : *cache.prototypeNormals)
+            if (k == kit && n.size() == N) shared = &n;
+    }
+    if (shared) {
+        std::copy(shared->begin(), shared->end(), normals);
+    } else {
+        kit->computeL1Normals(normals);
+    }
     m_transformMat.setidentity();
 
     // The control polygon gains a mirrored point at each end, so that the uniform B-spline

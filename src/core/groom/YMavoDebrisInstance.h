@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class YMavoDebrisSubdKit;
@@ -85,11 +86,14 @@ public:
     YMavoDebrisInstance& operator=(YMavoDebrisInstance&& other) noexcept = default;
     ~YMavoDebrisInstance() = default;
 
-    /// Per-vertex frames of one strand, worked out once for all the instances on it.
-    struct StrandFrames {
+    /// What shaping many instances can share: the per-vertex frames of one strand (filled by the
+    /// first rigid instance) and, for flexible instances, the level-1 normals of each prototype.
+    struct ShapingCache {
         std::vector<Yvec3<float>> xVectors;
         std::vector<Yvec3<float>> tangents;
-        bool valid = false;
+        bool framesValid = false;
+        const std::vector<std::pair<const YMavoDebrisSubdKit*, std::vector<Yvec3<float>>>>* prototypeNormals =
+            nullptr;
     };
 
     /// Puts the instance on its strand in `style`, at tPosition (a fraction of the strand; a
@@ -99,10 +103,10 @@ public:
     /// given, starts the frame transport instead of the surface's texture direction.
     void shapeToStrand(YMavoDebrisDeformationStyle style, float tPosition, const Yvec3<float>& rotation,
                        const Yvec3<float>& scale, const Yvec3<float>* rootXVector, bool useLocalRotations);
-    /// As above, reusing the strand's frames when `frames` holds them (filling it when not).
+    /// As above, with what `cache` holds; its frames must be those of this strand and root X vector.
     void shapeToStrand(YMavoDebrisDeformationStyle style, float tPosition, const Yvec3<float>& rotation,
                        const Yvec3<float>& scale, const Yvec3<float>* rootXVector, bool useLocalRotations,
-                       StrandFrames& frames);
+                       ShapingCache& cache);
 
     int strandID() const { return m_strandID; }
     int strandDebrisID() const { return m_strandDebrisID; }
@@ -129,8 +133,9 @@ public:
 
 private:
     void shapeRigid(float tPosition, const Yvec3<float>& rotation, const Yvec3<float>& scale,
-                    const Yvec3<float>* rootXVector, bool useLocalRotations, StrandFrames& frames);
-    void shapeFlexible(float tPosition, const Yvec3<float>& rotation, const Yvec3<float>& scale);
+                    const Yvec3<float>* rootXVector, bool useLocalRotations, ShapingCache& cache);
+    void shapeFlexible(float tPosition, const Yvec3<float>& rotation, const Yvec3<float>& scale,
+                       const ShapingCache& cache);
 
     std::int32_t m_strandID;
     std::int32_t m_strandDebrisID;
