@@ -331,16 +331,14 @@ void YMavoDebris::updateDebrisInstancesOnAllStrands() {
     if (m_prototypeSubdKits.empty() || !m_fur) return;
     // Strands that are gone take their instances with them: their pointers would dangle.
     const std::size_t numStrands = m_fur->numStrands();
-    std::vector<std::vector<YMavoDebrisInstance>*> work;
+    std::vector<std::pair<YMavoStrand*, std::vector<YMavoDebrisInstance>*>> work;
     work.reserve(m_debrisInstanceMap.size());
     for (auto it = m_debrisInstanceMap.begin(); it != m_debrisInstanceMap.end();) {
         if (it->first < 0 || static_cast<std::size_t>(it->first) >= numStrands) {
             it = m_debrisInstanceMap.erase(it);
             continue;
         }
-        YMavoStrand* strand = m_fur->strand(static_cast<std::size_t>(it->first));
-        for (YMavoDebrisInstance& instance : it->second) instance.strand() = strand;
-        work.push_back(&it->second);
+        work.emplace_back(m_fur->strand(static_cast<std::size_t>(it->first)), &it->second);
         ++it;
     }
     // A prototype's normals are the same for all its flexible instances: worked out once here.
@@ -357,7 +355,10 @@ void YMavoDebris::updateDebrisInstancesOnAllStrands() {
     // in any order on any number of threads.
     const long n = static_cast<long>(work.size());
 #pragma omp parallel for schedule(dynamic, 64) if (n > 64)
-    for (long i = 0; i < n; ++i) updateStrandInstances(*work[i], shared);
+    for (long i = 0; i < n; ++i) {
+        for (YMavoDebrisInstance& instance : *work[i].second) instance.strand() = work[i].first;
+        updateStrandInstances(*work[i].second, shared);
+    }
 }
 
 // ---- Debug dump ----
