@@ -22,35 +22,43 @@ namespace {
 
 constexpr std::size_t Strands = 6;
 
+// The groom lives until the program ends: the leak check at exit must see its strands freed, which
+// the fur's memory-mapped strand list would hide from it.
+struct Groom {
+    YMavoFur fur{nullptr, 5};
+    Groom();
+};
+
 YMavoFur& fur() {
-    static YMavoFur* f = [] {
-        auto* made = new YMavoFur(nullptr, 5);
-        const std::uint32_t counts[] = {4}, indices[] = {0, 1, 3, 2};
-        const float points[] = {0, 0, 0, 4, 0, 0, 0, 0, 4, 4, 0, 4};
-        made->subd().rebuildTopology(counts, indices, 1);
-        made->subd().updateVertices(points, 3, static_cast<const float*>(nullptr));
-        made->subd().updateLimitVertices();
-        made->setSurface(YMavoFur::DoRebuildSubd, YMavoFur::DoRebuildF1DataList);
-        made->startUpdatingStrands();
-        for (std::size_t s = 0; s < Strands; ++s) {
-            std::vector<YMavoVertex> v(5);
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                v[i].position = Yvec3<float>(0.5f + 0.5f * float(s), 0.2f * float(i), 1.0f + 0.1f * float(i * s));
-                v[i].distanceFromRoot = 0;
-                v[i].packedDirection = YMavoVertex::ZeroDirection;
-                v[i].r = v[i].g = v[i].b = 0;
-            }
-            made->addStrand(v, YMavoStrand::RootEnabled | YMavoStrand::MaskEnabled, 1.0f, 1.0f);
+    static Groom groom;
+    return groom.fur;
+}
+
+Groom::Groom() {
+    YMavoFur* made = &fur;
+    const std::uint32_t counts[] = {4}, indices[] = {0, 1, 3, 2};
+    const float points[] = {0, 0, 0, 4, 0, 0, 0, 0, 4, 4, 0, 4};
+    made->subd().rebuildTopology(counts, indices, 1);
+    made->subd().updateVertices(points, 3, static_cast<const float*>(nullptr));
+    made->subd().updateLimitVertices();
+    made->setSurface(YMavoFur::DoRebuildSubd, YMavoFur::DoRebuildF1DataList);
+    made->startUpdatingStrands();
+    for (std::size_t s = 0; s < Strands; ++s) {
+        std::vector<YMavoVertex> v(5);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            v[i].position = Yvec3<float>(0.5f + 0.5f * float(s), 0.2f * float(i), 1.0f + 0.1f * float(i * s));
+            v[i].distanceFromRoot = 0;
+            v[i].packedDirection = YMavoVertex::ZeroDirection;
+            v[i].r = v[i].g = v[i].b = 0;
         }
-        made->stopUpdatingStrands(0x3);
-        YMavoDebris* debris = made->createDebris();
-        debris->seed() = 5;
-        debris->editPrototypeSubdKits().push_back(new YMavoDebrisSubdKit("k"));
-        // Messages of refused channels and columns would flood the fuzzer's output.
-        yMavoMsg.level(YMavoMsgLevel(0));
-        return made;
-    }();
-    return *f;
+        made->addStrand(v, YMavoStrand::RootEnabled | YMavoStrand::MaskEnabled, 1.0f, 1.0f);
+    }
+    made->stopUpdatingStrands(0x3);
+    YMavoDebris* debris = made->createDebris();
+    debris->seed() = 5;
+    debris->editPrototypeSubdKits().push_back(new YMavoDebrisSubdKit("k"));
+    // Messages of refused channels and columns would flood the fuzzer's output.
+    yMavoMsg.level(YMavoMsgLevel(0));
 }
 
 }  // namespace
