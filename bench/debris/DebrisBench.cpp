@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchGrid.h"
 #include "BenchThreads.h"
 #include "YMavoDebris.h"
 #include "YMavoFur.h"
@@ -20,27 +21,6 @@ namespace {
 
 constexpr std::size_t Strands = 250000;
 constexpr int PerStrand = 4;
-
-void makeGrid(YMavoSubd& s, unsigned n) {
-    std::vector<std::uint32_t> counts, indices;
-    std::vector<float> points, u, v;
-    for (unsigned z = 0; z <= n; ++z)
-        for (unsigned x = 0; x <= n; ++x) {
-            points.insert(points.end(), {float(x), 0.1f * float((x * 7 + z * 3) % 5), float(z)});
-            u.push_back(float(x) / float(n));
-            v.push_back(float(z) / float(n));
-        }
-    for (unsigned z = 0; z < n; ++z)
-        for (unsigned x = 0; x < n; ++x) {
-            counts.push_back(4);
-            const unsigned a = z * (n + 1) + x;
-            indices.insert(indices.end(), {a, a + n + 1, a + n + 2, a + 1});
-        }
-    s.rebuildTopology(counts.data(), indices.data(), counts.size());
-    s.updateVertices(points.data(), 3, static_cast<const float*>(nullptr));
-    s.updateLimitVertices();
-    s.updateUVs(indices.data(), u.size(), u.data(), v.data(), 1, 1);
-}
 
 YMavoDebrisSubdKit* quadKit() {
     auto* kit = new YMavoDebrisSubdKit("quad");
@@ -60,7 +40,7 @@ struct Groom {
     YMavoDebris* debris = nullptr;
 
     explicit Groom(YMavoDebrisDeformationStyle style) {
-        makeGrid(fur.subd(), 100);
+        mavobench::makeGrid(fur.subd(), 100);
         fur.setSurface(YMavoFur::DoRebuildSubd, YMavoFur::DoRebuildF1DataList);
         fur.startUpdatingStrands();
         fur.addRandomStraightStrands(Strands, nullptr);
@@ -73,7 +53,8 @@ struct Groom {
         debris->scaleLimits(0.5f, 1.5f);
         debris->editPrototypeSubdKits().push_back(quadKit());
         for (std::size_t s = 0; s < fur.numStrands(); ++s)
-            for (int k = 0; k < PerStrand; ++k) debris->addDebrisInstanceToStrand(int(s), *fur.strand(s), false, nullptr);
+            for (int k = 0; k < PerStrand; ++k)
+                debris->addDebrisInstanceToStrand(int(s), *fur.strand(s), false, nullptr);
     }
 
     void shiftStrands(float dy) {
@@ -109,8 +90,12 @@ void replace(benchmark::State& state, YMavoDebrisDeformationStyle style) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_ReplaceRigid(benchmark::State& state) { replace(state, YMavoDebrisRigid); }
-void BM_ReplaceFlexible(benchmark::State& state) { replace(state, YMavoDebrisFlexible); }
+void BM_ReplaceRigid(benchmark::State& state) {
+    replace(state, YMavoDebrisRigid);
+}
+void BM_ReplaceFlexible(benchmark::State& state) {
+    replace(state, YMavoDebrisFlexible);
+}
 
 }  // namespace
 

@@ -74,14 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::exception&) {
         return 0;
     }
-    auto* particles = list && list->size() == 1 ? dynamic_cast<Yprop::Particles*>((*list)[0].container) : nullptr;
+    auto* particles =
+        list && list->size() == 1 ? dynamic_cast<Yprop::Particles*>((*list)[0].container) : nullptr;
     if (!particles) __builtin_trap();
-    static const std::set<std::string> channels = {"id", "kind", "offset", "position", "strandID", "tPosition"};
+    static const std::set<std::string> channels = {"id",       "kind",     "offset",
+                                                   "position", "strandID", "tPosition"};
     debris.readInstancesFromParticles(*particles, "fuzz", &channels);
     for (const auto& [strand, instances] : debris.debrisInstanceMap()) {
         if (strand < 0 || static_cast<std::size_t>(strand) >= Strands) __builtin_trap();
         for (const YMavoDebrisInstance& d : instances) {
-            if (d.strand() != f.strand(static_cast<std::size_t>(strand)) || d.deformationStyle() != YMavoDebrisRigid)
+            if (d.strand() != f.strand(static_cast<std::size_t>(strand)) ||
+                d.deformationStyle() != YMavoDebrisRigid)
                 __builtin_trap();
         }
     }

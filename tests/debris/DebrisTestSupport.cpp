@@ -18,7 +18,8 @@ void makeCurvedFur(YMavoFur& fur, std::size_t count) {
     fur.startUpdatingStrands();
     for (std::size_t s = 0; s < count; ++s) {
         const float x = 0.5f + float(s % 97) * 0.07f, z = 0.5f + float(s / 97 % 97) * 0.07f;
-        std::vector<YMavoVertex> v = furtest::line(12, Yvec3<float>(x, 0.0f, z), Yvec3<float>(0.0f, 0.1f, 0.0f));
+        std::vector<YMavoVertex> v =
+            furtest::line(12, Yvec3<float>(x, 0.0f, z), Yvec3<float>(0.0f, 0.1f, 0.0f));
         for (std::size_t i = 0; i < v.size(); ++i) {
             const float a = 0.3f * float(i) + 0.01f * float(s);
             v[i].position += Yvec3<float>(0.05f * std::sin(a) * float(i), 0.0f, 0.03f * float(i * i) * 0.1f);
@@ -42,7 +43,8 @@ YMavoDebrisSubdKit* makePlaneKit(const std::string& name) {
     const mavotest::QuadGrid grid(2, 4);
     std::vector<float> points;
     for (unsigned y = 0; y <= 4; ++y)
-        for (unsigned x = 0; x <= 2; ++x) points.insert(points.end(), {float(x) - 1.0f, float(y) - 2.0f, 0.0f});
+        for (unsigned x = 0; x <= 2; ++x)
+            points.insert(points.end(), {float(x) - 1.0f, float(y) - 2.0f, 0.0f});
     kit->surface.rebuildTopology(grid.counts.data(), grid.indices.data(), grid.counts.size());
     kit->surface.updateVertices(points.data(), 3, static_cast<const float*>(nullptr));
     kit->surface.updateLimitVertices();
@@ -55,7 +57,9 @@ void addEmptyKits(YMavoDebris& debris, int count) {
     for (int i = 0; i < count; ++i) debris.editPrototypeSubdKits().push_back(new YMavoDebrisSubdKit("kit"));
 }
 
-std::vector<float> values(const Yhmat3<float>& m) { return std::vector<float>(m.m, m.m + 16); }
+std::vector<float> values(const Yhmat3<float>& m) {
+    return std::vector<float>(m.m, m.m + 16);
+}
 
 std::vector<float> snapshot(const YMavoDebris& debris) {
     std::vector<float> out;

@@ -79,7 +79,9 @@ TEST(DebrisDraws, TransformationFollowsTheSeedFormulaAndGlibcDraws) {
             Yvec3<float> rotation(0.0f, 0.0f, 0.0f), scale(1.0f, 1.0f, 1.0f);
             debris.randomTransformation(strand, index, prototype, t, rotation, scale);
             EXPECT_EQ(prototype, int(d.prototype % 7));
-            auto between = [&](int i, float min, float max) { return float(d.e[i] * max + (1.0 - d.e[i]) * min); };
+            auto between = [&](int i, float min, float max) {
+                return float(d.e[i] * max + (1.0 - d.e[i]) * min);
+            };
             EXPECT_EQ(t, between(0, 0.2f, 0.9f));
             EXPECT_EQ(rotation.x, between(1, 30.0f, 10.0f));
             EXPECT_GE(rotation.x, 10.0f);
@@ -151,7 +153,8 @@ void expectTable(const float* table, std::initializer_list<float> head, std::ini
 
 TEST(DebrisScaleTable, DefaultWeights) {
     YMavoDebris debris;
-    expectTable(debris.scaleRampTable(), {0.0f, 0.023308f, 0.038811f, 0.054314f}, {0.968994f, 0.984497f, 1.0f});
+    expectTable(debris.scaleRampTable(), {0.0f, 0.023308f, 0.038811f, 0.054314f},
+                {0.968994f, 0.984497f, 1.0f});
 }
 
 TEST(DebrisScaleTable, ShortOrEmptyTextGivesTheDefaultRamp) {

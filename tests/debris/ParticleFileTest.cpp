@@ -58,7 +58,9 @@ struct Reading {
     }
 };
 
-Yvec3<float> vec(const std::vector<double>& v) { return Yvec3<float>(float(v[0]), float(v[1]), float(v[2])); }
+Yvec3<float> vec(const std::vector<double>& v) {
+    return Yvec3<float>(float(v[0]), float(v[1]), float(v[2]));
+}
 
 TEST(DebrisParticleFiles, ScriptDescribesEveryFile) {
     EXPECT_EQ(files().particles.size(), 24u);
@@ -127,14 +129,16 @@ TEST(DebrisParticleFiles, IdsAloneNameTheStrands) {
     for (const char* variant : kVariants) {
         SCOPED_TRACE(variant);
         Reading r;
-        ASSERT_TRUE(r.debris->readInstancesFromGTOFile(files().path(std::string("ids_only") + variant), nullptr, true));
+        ASSERT_TRUE(r.debris->readInstancesFromGTOFile(files().path(std::string("ids_only") + variant),
+                                                       nullptr, true));
         EXPECT_EQ(r.debris->numDebrisInstancesOnStrand(5), 1u);
         EXPECT_EQ(r.debris->numDebrisInstancesOnStrand(7), 1u);
         EXPECT_EQ(r.debris->numDebrisInstancesOnAllStrands(), 2u);
         EXPECT_GE(YMavoDebrisInstanceGTOData::nextParticleID(), 8);
         EXPECT_EQ(YMavoDebris::ReadOnlyStrandIDsFromGTOFile(files().path(std::string("ids_only") + variant)),
                   (std::set<std::int32_t>{5, 7}));
-        EXPECT_EQ(YMavoDebris::ReadOnlyStrandIDsFromGTOFile(files().path(std::string("strandids_after_id") + variant)),
+        EXPECT_EQ(YMavoDebris::ReadOnlyStrandIDsFromGTOFile(
+                      files().path(std::string("strandids_after_id") + variant)),
                   (std::set<std::int32_t>{2, 6}));
     }
 }
@@ -143,7 +147,8 @@ TEST(DebrisParticleFiles, IdAndPositionOnlyDrawTheRest) {
     for (const char* variant : kVariants) {
         SCOPED_TRACE(variant);
         Reading r;
-        ASSERT_TRUE(r.debris->readInstancesFromGTOFile(files().path(std::string("id_position") + variant), nullptr, false));
+        ASSERT_TRUE(r.debris->readInstancesFromGTOFile(files().path(std::string("id_position") + variant),
+                                                       nullptr, false));
         for (int s = 0; s < 3; ++s) {
             const YMavoDebrisInstance& d = r.debris->debrisInstanceMap().at(s).at(0);
             EXPECT_EQ(d.gtoData().offset, Yvec3<float>(0, 0, 0));
@@ -175,8 +180,9 @@ TEST(DebrisParticleFiles, RefusalsAreReported) {
     Reading r;
     furtest::MessageCapture capture;
     EXPECT_FALSE(r.debris->readInstancesFromGTOFile(files().path("float_id_le.pdc"), nullptr, false));
-    EXPECT_NE(capture.warnings().find("YMavoDebris::readInstancesFromGTOFile() - Could not find 'id' property in "),
-              std::string::npos);
+    EXPECT_NE(
+        capture.warnings().find("YMavoDebris::readInstancesFromGTOFile() - Could not find 'id' property in "),
+        std::string::npos);
     EXPECT_FALSE(r.debris->readInstancesFromGTOFile(files().path("no_such_file.pdb"), nullptr, false));
     EXPECT_NE(capture.errors().find("Could not get first particle object from file "), std::string::npos);
     EXPECT_TRUE(YMavoDebris::ReadOnlyStrandIDsFromGTOFile(files().path("no_such_file.pdc")).empty());
@@ -237,8 +243,9 @@ TEST(DebrisParticleFiles, ParticleObjectOfTheInstances) {
     const Yprop::Component& points = *object->component("points");
     std::vector<std::string> names;
     for (std::size_t i = 0; i < points.propertyCount(); ++i) names.push_back(points.property(i)->name());
-    EXPECT_EQ(names, (std::vector<std::string>{"id", "strandID", "strandDebrisID", "prototypeID", "xAxis", "yAxis",
-                                               "zAxis", "position", "tangent", "offset", "scalePP", "tPosition"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"id", "strandID", "strandDebrisID", "prototypeID", "xAxis", "yAxis",
+                                        "zAxis", "position", "tangent", "offset", "scalePP", "tPosition"}));
     const auto& ids = static_cast<const Yprop::IntProperty*>(points.find("id"))->values();
     const auto& strands = static_cast<const Yprop::IntProperty*>(points.find("strandID"))->values();
     const auto& positions = static_cast<const Yprop::Vec3fProperty*>(points.find("position"))->values();

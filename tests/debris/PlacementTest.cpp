@@ -38,7 +38,8 @@ struct Scene {
         debris->editPrototypeSubdKits().push_back(debristest::makePlaneKit("a"));
         debris->editPrototypeSubdKits().push_back(debristest::makePlaneKit("b"));
         for (std::size_t s = 0; s < strands; ++s)
-            for (int k = 0; k < perStrand; ++k) debris->addDebrisInstanceToStrand(int(s), *fur.strand(s), true, nullptr);
+            for (int k = 0; k < perStrand; ++k)
+                debris->addDebrisInstanceToStrand(int(s), *fur.strand(s), true, nullptr);
     }
 };
 
@@ -98,7 +99,8 @@ TEST(DebrisPlacement, PrototypeFolderIsReadInNameOrderAndOnlyFiles) {
     YMavoDebris debris;
     furtest::MessageCapture capture;
     EXPECT_FALSE(debris.setInstanceGeometryOBJDirectoryPath(dir.file("missing")));
-    EXPECT_NE(capture.errors().find("YMavoDebris::setOBJsPath() - cannot find directory ["), std::string::npos);
+    EXPECT_NE(capture.errors().find("YMavoDebris::setOBJsPath() - cannot find directory ["),
+              std::string::npos);
     EXPECT_TRUE(debris.instanceGeometryOBJDirectoryPath().empty());
     EXPECT_FALSE(debris.loadDebrisPrototypes());
     ASSERT_TRUE(debris.setInstanceGeometryOBJDirectoryPath(dir.path()));
@@ -124,7 +126,8 @@ TEST(DebrisPlacement, EditBatchesReshapeEveryInstance) {
         Scene expected(5, 0);
         expected.debris->yPositionLimits(0.1f, 0.2f);
         for (int s = 0; s < 5; ++s)
-            for (int k = 0; k < 2; ++k) expected.debris->addDebrisInstanceToStrand(s, *expected.fur.strand(s), true, nullptr);
+            for (int k = 0; k < 2; ++k)
+                expected.debris->addDebrisInstanceToStrand(s, *expected.fur.strand(s), true, nullptr);
         const std::vector<float> stale = snapshot(*scene.debris);
         scene.fur.startUpdatingStrands();
         scene.fur.stopUpdatingStrands(0x4);
@@ -174,7 +177,8 @@ TEST(DebrisPlacement, InstancesOfDeletedStrandsAreDroppedNotShaped) {
     for (const auto& [s, instances] : map) {
         EXPECT_LT(s, 3);
         EXPECT_GE(s, 0);
-        for (const YMavoDebrisInstance& d : instances) EXPECT_EQ(d.strand(), scene.fur.strand(std::size_t(s)));
+        for (const YMavoDebrisInstance& d : instances)
+            EXPECT_EQ(d.strand(), scene.fur.strand(std::size_t(s)));
     }
     EXPECT_EQ(scene.debris->numDebrisInstancesOnAllStrands(), 6u);
     // New strands under the old indices get the debris of new additions only.
@@ -225,7 +229,8 @@ TEST(DebrisPlacement, SeveralFursPlaceAtOnce) {
     srand48(31);
     std::vector<std::thread> threads;
     for (auto& scene : scenes)
-        threads.emplace_back([&scene] { debristest::shiftStrands(scene->fur, Yvec3<float>(0.0f, 0.5f, 0.0f), 0x2); });
+        threads.emplace_back(
+            [&scene] { debristest::shiftStrands(scene->fur, Yvec3<float>(0.0f, 0.5f, 0.0f), 0x2); });
     for (std::thread& t : threads) t.join();
     for (auto& scene : scenes) EXPECT_EQ(snapshot(*scene->debris), alone);
     EXPECT_EQ(lrand48(), expectedNext) << "the process-wide sequence is untouched";

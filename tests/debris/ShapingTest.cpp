@@ -70,7 +70,8 @@ TEST(DebrisShaping, RigidCompositionInRowVectorOrder) {
         S(1, 1) = 0.75;
         S(2, 2) = 2.0 * 0.5;
         T.row(3).head<3>() << 0.1, -0.2, 0.3;
-        const Eigen::Matrix4d expected = S * rotation(0, 25) * rotation(1, -40) * rotation(2, 70) * T * eigen(F);
+        const Eigen::Matrix4d expected =
+            S * rotation(0, 25) * rotation(1, -40) * rotation(2, 70) * T * eigen(F);
         EXPECT_LT((eigen(d.transformMat()) - expected).cwiseAbs().maxCoeff(), 1e-5);
         EXPECT_TRUE(d.flexibleDebrisVertices().empty());
         EXPECT_EQ(d.getFlexibleDebrisVertices(), nullptr);
@@ -82,7 +83,8 @@ TEST(DebrisShaping, RigidQuarterTurnAboutXMapsYOntoTheFramesZ) {
     YMavoDebrisInstance d(0, 0, 0, &one.strand(), nullptr, nullptr);
     d.shapeToStrand(YMavoDebrisRigid, 0.5f, Yvec3<float>(90.0f, 0.0f, 0.0f), Yvec3<float>(1.0f, 1.0f, 1.0f),
                     nullptr, true);
-    const Yvec3<float> y = Yvec3<float>(0.0f, 1.0f, 0.0f) * d.transformMat() - d.gtoData().frame.translation();
+    const Yvec3<float> y =
+        Yvec3<float>(0.0f, 1.0f, 0.0f) * d.transformMat() - d.gtoData().frame.translation();
     const Yvec3<float> z = d.gtoData().frame.row(2);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(y[i], z[i], 1e-6f);
 }
@@ -103,7 +105,8 @@ TEST(DebrisShaping, RigidAtTheTipAndOtherStyles) {
     furtest::MessageCapture capture;
     d.shapeToStrand(YMavoDebrisRigid, 1.5f, Yvec3<float>(0, 0, 0), Yvec3<float>(1, 1, 1), nullptr, true);
     EXPECT_NE(capture.errors().find("YMavoStrand::frameMatrix()"), std::string::npos);
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(d.gtoData().frame.translation()[c], one.strand().vertices()[11][c], 1e-6f);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(d.gtoData().frame.translation()[c], one.strand().vertices()[11][c], 1e-6f);
     // Positions that are not numbers stay at a defined place.
     d.shapeToStrand(YMavoDebrisRigid, NAN, Yvec3<float>(0, 0, 0), Yvec3<float>(1, 1, 1), nullptr, true);
     EXPECT_EQ(d.gtoData().frame.translation(), one.strand().vertices()[0]);
@@ -201,9 +204,11 @@ TEST(DebrisShaping, FlexibleWithoutPointsIsReported) {
     for (YMavoDebrisSubdKit* kit : {&empty, static_cast<YMavoDebrisSubdKit*>(nullptr)}) {
         YMavoDebrisInstance d(0, 0, 0, &one.strand(), kit, nullptr);
         furtest::MessageCapture capture;
-        d.shapeToStrand(YMavoDebrisFlexible, 0.5f, Yvec3<float>(0, 0, 0), Yvec3<float>(1, 1, 1), nullptr, true);
-        EXPECT_NE(capture.errors().find("YMavoDebrisInstance::shapeToStrand() - debris instance has no points"),
-                  std::string::npos);
+        d.shapeToStrand(YMavoDebrisFlexible, 0.5f, Yvec3<float>(0, 0, 0), Yvec3<float>(1, 1, 1), nullptr,
+                        true);
+        EXPECT_NE(
+            capture.errors().find("YMavoDebrisInstance::shapeToStrand() - debris instance has no points"),
+            std::string::npos);
         EXPECT_TRUE(d.flexibleDebrisVertices().empty());
         // Rigid shaping does not need the surface.
         d.shapeToStrand(YMavoDebrisRigid, 0.5f, Yvec3<float>(0, 0, 0), Yvec3<float>(1, 1, 1), nullptr, true);
@@ -237,8 +242,8 @@ TEST(DebrisShaping, LevelOneNormalsAndTriangles) {
     std::uint32_t idx[4];
     kit.surface.getF1Indices(idx, 0, 0);
     EXPECT_EQ(std::vector<std::uint32_t>(triangles.begin(), triangles.begin() + 6),
-              (std::vector<std::uint32_t>{idx[0] + 100, idx[1] + 100, idx[2] + 100, idx[3] + 100, idx[0] + 100,
-                                          idx[2] + 100}));
+              (std::vector<std::uint32_t>{idx[0] + 100, idx[1] + 100, idx[2] + 100, idx[3] + 100,
+                                          idx[0] + 100, idx[2] + 100}));
     for (std::uint32_t t : triangles) EXPECT_LT(t - 100, N);
 }
 

@@ -86,7 +86,8 @@ double drawBetween(YMavoRand48& random, float min, float max) {
 
 YMavoDebris::YMavoDebris() : YMavoDebris(nullptr) {}
 
-YMavoDebris::YMavoDebris(const YMavoFur* fur) : m_fur(fur), m_seed(static_cast<std::int64_t>(std::time(nullptr))) {
+YMavoDebris::YMavoDebris(const YMavoFur* fur)
+    : m_fur(fur), m_seed(static_cast<std::int64_t>(std::time(nullptr))) {
     scaleWeights(DefaultScaleWeights);
 }
 
@@ -147,7 +148,8 @@ bool YMavoDebris::scaleWeights(const Yvec3<float>* points, std::size_t count) {
             const float kind = std::trunc(points[i].z);
             // Kinds outside 0 to 3 act as constant; clamping keeps the conversion defined.
             const int interpolation = kind < 0.0f || kind > 3.0f ? 0 : static_cast<int>(kind);
-            ramp.push_back({largest > 0.0f ? points[i].x * normalise : points[i].x, points[i].y, interpolation});
+            ramp.push_back(
+                {largest > 0.0f ? points[i].x * normalise : points[i].x, points[i].y, interpolation});
         }
         std::stable_sort(ramp.begin(), ramp.end(),
                          [](const RampPoint& a, const RampPoint& b) { return a.position < b.position; });
@@ -174,7 +176,8 @@ bool YMavoDebris::scaleWeights(const Yvec3<float>* points, std::size_t count) {
         px = x;
         pg = g;
     }
-    for (; k < ScaleRampTableSize; ++k) m_scaleRampTable[k] = static_cast<float>(x + (1.0 - x) * (k - g) / (64.0 - g));
+    for (; k < ScaleRampTableSize; ++k)
+        m_scaleRampTable[k] = static_cast<float>(x + (1.0 - x) * (k - g) / (64.0 - g));
     return true;
 }
 
@@ -198,8 +201,8 @@ bool YMavoDebris::loadDebrisPrototypesFromOBJs() {
     const std::string& folder = m_instanceGeometryOBJDirectoryPath;
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
-        yMavoMsg << yMavoError << "YMavoDebris::loadDebrisPrototypes() - cannot find directory [" << folder << "]"
-                 << std::endl;
+        yMavoMsg << yMavoError << "YMavoDebris::loadDebrisPrototypes() - cannot find directory [" << folder
+                 << "]" << std::endl;
         return false;
     }
     std::vector<std::string> names;
@@ -215,9 +218,11 @@ bool YMavoDebris::loadDebrisPrototypesFromOBJs() {
     // The prototype index of every instance refers to this order: it must not depend on how a
     // file system happens to list the folder.
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names) m_prototypeSubdKits.push_back(new YMavoDebrisSubdKit(folder + "/" + name));
+    for (const std::string& name : names)
+        m_prototypeSubdKits.push_back(new YMavoDebrisSubdKit(folder + "/" + name));
     if (names.empty()) {
-        yMavoMsg << yMavoWarn << "YMavoDebris::loadDebrisPrototypes() - could not find any obj files in directory "
+        yMavoMsg << yMavoWarn
+                 << "YMavoDebris::loadDebrisPrototypes() - could not find any obj files in directory "
                  << folder << std::endl;
     }
     return true;
@@ -266,17 +271,18 @@ bool YMavoDebris::addDebrisInstanceToStrand(int strandID, int strandDebrisID, YM
     float tPosition = 0.0f;
     Yvec3<float> rotation(0.0f, 0.0f, 0.0f), scale(1.0f, 1.0f, 1.0f);
     randomTransformation(strandID, strandDebrisID, prototypeID, tPosition, rotation, scale);
-    YMavoDebrisInstance instance(strandID, strandDebrisID, prototypeID, &strand, m_prototypeSubdKits[prototypeID],
-                                 record);
-    if (shape) instance.shapeToStrand(m_deformationStyle, tPosition, rotation, scale, nullptr, m_useLocalRotations);
+    YMavoDebrisInstance instance(strandID, strandDebrisID, prototypeID, &strand,
+                                 m_prototypeSubdKits[prototypeID], record);
+    if (shape)
+        instance.shapeToStrand(m_deformationStyle, tPosition, rotation, scale, nullptr, m_useLocalRotations);
     m_debrisInstanceMap[strandID].push_back(std::move(instance));
     return true;
 }
 
 bool YMavoDebris::addDebrisInstanceToStrand(int strandID, YMavoStrand& strand, bool shape,
                                             const YMavoDebrisInstanceGTOData* record) {
-    return addDebrisInstanceToStrand(strandID, static_cast<int>(numDebrisInstancesOnStrand(strandID)), strand, shape,
-                                     record);
+    return addDebrisInstanceToStrand(strandID, static_cast<int>(numDebrisInstancesOnStrand(strandID)), strand,
+                                     shape, record);
 }
 
 bool YMavoDebris::removeLastDebrisInstanceFromStrand(int strandID) {
@@ -307,7 +313,8 @@ void YMavoDebris::updateDebrisInstance(YMavoDebrisInstance& instance, const Yvec
     int prototypeID = 0;
     float tPosition = 0.0f;
     Yvec3<float> rotation(0.0f, 0.0f, 0.0f), scale(1.0f, 1.0f, 1.0f);
-    randomTransformation(instance.strandID(), instance.strandDebrisID(), prototypeID, tPosition, rotation, scale);
+    randomTransformation(instance.strandID(), instance.strandDebrisID(), prototypeID, tPosition, rotation,
+                         scale);
     instance.shapeToStrand(m_deformationStyle, tPosition, rotation, scale, rootXVector, m_useLocalRotations);
 }
 
@@ -396,8 +403,8 @@ void YMavoDebris::dumpDebrisDataToFile(const char* path, const char* entry) cons
         totals[3] ^= P;
     }
     if (out) {
-        std::fprintf(out, "-------\nhash: %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 "\n%s\n", totals[0], totals[1],
-                     totals[2], totals[3], rule);
+        std::fprintf(out, "-------\nhash: %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 "\n%s\n", totals[0],
+                     totals[1], totals[2], totals[3], rule);
         std::fclose(out);
     }
 }

@@ -18,7 +18,7 @@ class YMavoRand48;
 namespace Yprop {
 class Particles;
 class PropertyContainer;
-}
+}  // namespace Yprop
 
 /// The debris of one fur: prototype meshes instanced along its strands, the instances grouped by
 /// strand, and the limits between which each instance's position, rotation and scale are drawn.

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <limits>
 
-#include "nurbs/YBasisCurveConvert.h"
 #include "YMavoDebrisSubdKit.h"
 #include "YMavoMath.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
+#include "nurbs/YBasisCurveConvert.h"
 
 // ---- Channels ----
 
@@ -49,8 +49,9 @@ void YMavoDebrisInstanceGTOData::reserveParticleID(std::int32_t id) {
 
 // ---- Instance ----
 
-YMavoDebrisInstance::YMavoDebrisInstance(int strandID, int strandDebrisID, int prototypeID, YMavoStrand* strand,
-                                         YMavoDebrisSubdKit* prototype, const YMavoDebrisInstanceGTOData* record)
+YMavoDebrisInstance::YMavoDebrisInstance(int strandID, int strandDebrisID, int prototypeID,
+                                         YMavoStrand* strand, YMavoDebrisSubdKit* prototype,
+                                         const YMavoDebrisInstanceGTOData* record)
     : m_strandID(strandID),
       m_strandDebrisID(strandDebrisID),
       m_prototypeID(prototypeID),
@@ -192,8 +193,8 @@ void YMavoDebrisInstance::shapeRigid(float tPosition, const Yvec3<float>& rotati
     m_transformMat.assign_prod(m, offset);
 }
 
-void YMavoDebrisInstance::shapeFlexible(float tPosition, const Yvec3<float>& rotation, const Yvec3<float>& scale,
-                                        const ShapingCache& cache) {
+void YMavoDebrisInstance::shapeFlexible(float tPosition, const Yvec3<float>& rotation,
+                                        const Yvec3<float>& scale, const ShapingCache& cache) {
     const YMavoDebrisSubdKit* kit = m_prototypeSubdKit;
     if (!kit || kit->surface.vertexIncidenceOffsets.size() < 2 || !kit->surface.hasPositions()) {
         yMavoMsg << yMavoError << "YMavoDebrisInstance::shapeToStrand() - debris instance has no points"
@@ -262,7 +263,8 @@ void YMavoDebrisInstance::shapeFlexible(float tPosition, const Yvec3<float>& rot
         YMavoMath::reorientMatrixWithNewYAxis(
             Yvec3<float>(static_cast<float>(D.x), static_cast<float>(D.y), static_cast<float>(D.z)), R);
         const Yvec3<float> q = Yvec3<float>(scale.x * pp.x * v.x, 0.0f, scale.z * pp.z * v.z) * ry;
-        points[i] = Yvec3<float>(static_cast<float>(C.x), static_cast<float>(C.y), static_cast<float>(C.z)) + q * R;
+        points[i] =
+            Yvec3<float>(static_cast<float>(C.x), static_cast<float>(C.y), static_cast<float>(C.z)) + q * R;
 
         // Normals go through the inverse transpose, which keeps them normal to a sheared surface.
         Yhmat3<float> inverseTranspose;

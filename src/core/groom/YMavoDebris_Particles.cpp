@@ -47,7 +47,8 @@ std::vector<Channel> requestedChannels(const Yprop::Particles& particles, const 
         const int width = column->width();
         const Yprop::DataLayout layout = column->layout();
         YMavoGTOChannelPrimvar::Type type;
-        if (width == 1 && layout == Yprop::DataLayout::Float32 && dynamic_cast<const Yprop::FloatProperty*>(column)) {
+        if (width == 1 && layout == Yprop::DataLayout::Float32 &&
+            dynamic_cast<const Yprop::FloatProperty*>(column)) {
             type = YMavoGTOChannelPrimvar::Float;
         } else if (width == 1 && layout == Yprop::DataLayout::Int32 &&
                    dynamic_cast<const Yprop::IntProperty*>(column)) {
@@ -56,8 +57,9 @@ std::vector<Channel> requestedChannels(const Yprop::Particles& particles, const 
                    dynamic_cast<const Yprop::Vec3fProperty*>(column)) {
             type = YMavoGTOChannelPrimvar::FloatTriple;
         } else {
-            yMavoMsg << yMavoError << ReadTag << "Can't yet accept Yprop::DataLayout #" << static_cast<int>(layout)
-                     << " " << "for property named '" << name << "'" << std::endl;
+            yMavoMsg << yMavoError << ReadTag << "Can't yet accept Yprop::DataLayout #"
+                     << static_cast<int>(layout) << " "
+                     << "for property named '" << name << "'" << std::endl;
             continue;
         }
         // Channels shorter than the ids are skipped, never read past their end.
@@ -70,7 +72,8 @@ std::vector<Channel> requestedChannels(const Yprop::Particles& particles, const 
 YMavoGTOChannelPrimvar channelValue(const Channel& c, std::size_t i) {
     switch (c.type) {
         case YMavoGTOChannelPrimvar::Integer:
-            return YMavoGTOChannelPrimvar(c.name, static_cast<int>((*static_cast<const Yprop::IntProperty*>(c.column))[i]));
+            return YMavoGTOChannelPrimvar(
+                c.name, static_cast<int>((*static_cast<const Yprop::IntProperty*>(c.column))[i]));
         case YMavoGTOChannelPrimvar::Float:
             return YMavoGTOChannelPrimvar(c.name, (*static_cast<const Yprop::FloatProperty*>(c.column))[i]);
         default:
@@ -82,7 +85,8 @@ std::unique_ptr<Yprop::Particles> firstParticleObject(const std::string& path, c
     try {
         return Yprop::GetFirstParticleObjectFromFile(path, Yprop::Reader::ByName);
     } catch (const std::exception&) {
-        yMavoMsg << yMavoError << tag << "Could not get first particle object from file " << path << std::endl;
+        yMavoMsg << yMavoError << tag << "Could not get first particle object from file " << path
+                 << std::endl;
         return nullptr;
     }
 }
@@ -142,9 +146,10 @@ bool YMavoDebris::readInstancesFromParticles(const Yprop::Particles& particles, 
 
         if (strandIndex < 0 || static_cast<std::size_t>(strandIndex) >= numStrands) continue;
         YMavoStrand& strand = *m_fur->strand(static_cast<std::size_t>(strandIndex));
-        const bool added = (record.presenceFlags & YMavoDebrisInstanceGTOData::HasStrandDebrisID)
-                               ? addDebrisInstanceToStrand(strandIndex, record.strandDebrisID, strand, true, &record)
-                               : addDebrisInstanceToStrand(strandIndex, strand, true, &record);
+        const bool added =
+            (record.presenceFlags & YMavoDebrisInstanceGTOData::HasStrandDebrisID)
+                ? addDebrisInstanceToStrand(strandIndex, record.strandDebrisID, strand, true, &record)
+                : addDebrisInstanceToStrand(strandIndex, strand, true, &record);
         if (!added || !worldOffsets || offsets) continue;
         // A world offset is meant in the fur's space, while the offset acts in the instance's own
         // space before the strand frame: carried back through the frame the instance now has,
@@ -196,7 +201,8 @@ std::unique_ptr<Yprop::PropertyContainer> YMavoDebris::buildParticleObject() con
             zAxis->values().push_back(record.frame.row(2));
             position->values().push_back(record.frame.row(3));
             const float whole = std::trunc(instance.vertexID());
-            const std::size_t vertex = !(whole > 0.0f) ? 0u : (whole >= float(last) ? last : std::size_t(whole));
+            const std::size_t vertex =
+                !(whole > 0.0f) ? 0u : (whole >= float(last) ? last : std::size_t(whole));
             tangent->values().push_back(strand.tangentAtVertex(vertex, true));
             offset->values().push_back(record.offset);
             scalePP->values().push_back(record.scalePP);
@@ -210,14 +216,16 @@ std::unique_ptr<Yprop::PropertyContainer> YMavoDebris::buildParticleObject() con
 
 bool YMavoDebris::writeInstancesToGTOFile(const std::string& path) const {
     if (m_deformationStyle != YMavoDebrisRigid) {
-        yMavoMsg << yMavoError << "YMavoDebris::writeInstancesToGTOFile() - Can only write GTO files for 'rigid' debris.\n"
+        yMavoMsg << yMavoError
+                 << "YMavoDebris::writeInstancesToGTOFile() - Can only write GTO files for 'rigid' debris.\n"
                  << std::endl;
         return false;
     }
     buildParticleObject();
     // Reporting success here would let a caller believe the file exists.
     yMavoMsg << yMavoError
-             << "YMavoDebris::writeInstancesToGTOFile() - there is no particle file writer; nothing was written to "
+             << "YMavoDebris::writeInstancesToGTOFile() - there is no particle file writer; nothing was "
+                "written to "
              << path << std::endl;
     return false;
 }

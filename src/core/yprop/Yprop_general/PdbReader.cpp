@@ -48,8 +48,8 @@ void readColumn(internal::InputBytes& in, PropertyContainer& container, const st
     if (swap) internal::reverseWords<4>(column->rawData(), static_cast<std::size_t>(bytes / 4));
 }
 
-void readValues(internal::InputBytes& in, PropertyContainer& container, std::int32_t type, const std::string& name,
-                std::int32_t count, std::int32_t size, bool swap) {
+void readValues(internal::InputBytes& in, PropertyContainer& container, std::int32_t type,
+                const std::string& name, std::int32_t count, std::int32_t size, bool swap) {
     if (count < 0) internal::fail(__FILE__, __LINE__, kCorrupt);
     // In 64 bits: a 32-bit product of a huge count can wrap round to a small or negative size.
     const std::int64_t bytes = static_cast<std::int64_t>(count) * size;
@@ -101,7 +101,8 @@ std::unique_ptr<ObjectVector> PdbReader::read(std::istream& in) {
             !bytes.read(data, sizeof data)) {
             internal::fail(__FILE__, __LINE__, kCorrupt);
         }
-        readValues(bytes, *particles, int32At(attribute + 8, swap), name, count, int32At(data + 4, swap), swap);
+        readValues(bytes, *particles, int32At(attribute + 8, swap), name, count, int32At(data + 4, swap),
+                   swap);
     }
     particles->relinkPointers();
     return internal::singleObjectList("pdb", std::move(particles));
