@@ -10,6 +10,7 @@
 #include "DebrisTestSupport.h"
 #include "FurTestSupport.h"
 #include "YMavoStrand.h"
+#include "YMavoSubdPatchEval.h"
 
 namespace {
 
@@ -236,6 +237,21 @@ TEST(DebrisShaping, LevelOneNormalsAndTriangles) {
         outward += c > 0.0f;
     }
     EXPECT_TRUE(outward == int(N) || outward == 0) << "one orientation throughout";
+    // On this smooth surface every face meeting at a level-1 point has the same limit normal
+    // there, so the sum is that normal: each face must be sampled at the corner on the point.
+    for (std::uint32_t f = 0; f < kit.surface.numFaces(); ++f)
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            std::uint32_t idx[4];
+            kit.surface.getF1Indices(idx, f, k);
+            const YMavoSubdPatchEval patch(kit.surface, f, k);
+            const Yvec2<float> uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            for (int c = 0; c < 4; ++c) {
+                Yvec3<float> du, dv;
+                const Yvec3<float> at = patch.computePointLocal(du, dv, uv[c]);
+                ASSERT_LT((at - vl1[idx[c]]).length(), 1e-5f) << "corner " << c << " is level-1 point " << idx[c];
+                EXPECT_LT((y_normalize(y_cross(du, dv)) - normals[idx[c]]).length(), 1e-4f) << idx[c];
+            }
+        }
 
     std::vector<std::uint32_t> triangles(6 * kit.surface.numCorners());
     kit.computeL1TriangleIndices(triangles.data(), 100);

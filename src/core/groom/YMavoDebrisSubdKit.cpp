@@ -19,9 +19,11 @@ void YMavoDebrisSubdKit::computeL1Normals(Yvec3<float>* out) const {
     const std::uint32_t n = numLevel1Points();
     for (std::uint32_t i = 0; i < n; ++i) out[i] = Yvec3<float>(0.0f, 0.0f, 0.0f);
     if (!surface.hasPositions()) return;
-    // Patch corners in the order of getF1Indices: V, E_k, F, E_k-1.
-    static const Yvec2<float> corners[4] = {Yvec2<float>(0.0f, 0.0f), Yvec2<float>(0.0f, 1.0f),
-                                            Yvec2<float>(1.0f, 1.0f), Yvec2<float>(1.0f, 0.0f)};
+    // The patch parameters of the level-1 points that getF1Indices lists (V, E_k, F, E_k-1): u runs
+    // from the corner along the outgoing edge, v along the incoming one. Each point takes the
+    // normal of every level-1 face at the corner where that face touches it.
+    static const Yvec2<float> corners[4] = {Yvec2<float>(0.0f, 0.0f), Yvec2<float>(1.0f, 0.0f),
+                                            Yvec2<float>(1.0f, 1.0f), Yvec2<float>(0.0f, 1.0f)};
     for (std::uint32_t f = 0; f < surface.numFaces(); ++f) {
         for (std::uint32_t k = 0; k < surface.faceCornerCount(f); ++k) {
             std::uint32_t idx[4];
