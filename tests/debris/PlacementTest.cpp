@@ -236,6 +236,25 @@ TEST(DebrisPlacement, SeveralFursPlaceAtOnce) {
     EXPECT_EQ(lrand48(), expectedNext) << "the process-wide sequence is untouched";
 }
 
+// The same on plain threads only (no OpenMP team anywhere), which the thread sanitizer can follow.
+TEST(DebrisPlacement, SeveralFursPlaceAtOnceOnPlainThreads) {
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const std::vector<float> alone = placeWithThreads(1, YMavoDebrisFlexible);
+    std::vector<std::unique_ptr<Scene>> scenes;
+    for (int i = 0; i < 4; ++i) scenes.push_back(std::make_unique<Scene>(600, 3, YMavoDebrisFlexible));
+    std::vector<std::thread> threads;
+    for (auto& scene : scenes)
+        threads.emplace_back([&scene] {
+            omp_set_num_threads(1);
+            debristest::shiftStrands(scene->fur, Yvec3<float>(0.0f, 0.5f, 0.0f), 0x2);
+        });
+    for (std::thread& t : threads) t.join();
+    for (auto& scene : scenes) EXPECT_EQ(snapshot(*scene->debris), alone);
+    scenes.clear();  // torn down while OpenMP still runs on this thread alone
+    omp_set_num_threads(saved);
+}
+
 TEST(DebrisPlacement, DumpListsPerStrandHashes) {
     Scene scene(3, 2);
     mavotest::TempDir dir;

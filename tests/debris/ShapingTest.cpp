@@ -248,7 +248,8 @@ TEST(DebrisShaping, LevelOneNormalsAndTriangles) {
             for (int c = 0; c < 4; ++c) {
                 Yvec3<float> du, dv;
                 const Yvec3<float> at = patch.computePointLocal(du, dv, uv[c]);
-                ASSERT_LT((at - vl1[idx[c]]).length(), 1e-5f) << "corner " << c << " is level-1 point " << idx[c];
+                ASSERT_LT((at - vl1[idx[c]]).length(), 1e-5f)
+                    << "corner " << c << " is level-1 point " << idx[c];
                 EXPECT_LT((y_normalize(y_cross(du, dv)) - normals[idx[c]]).length(), 1e-4f) << idx[c];
             }
         }
