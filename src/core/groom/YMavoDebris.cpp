@@ -12,6 +12,7 @@
 #include <ctime>
 #include <utility>
 
+#include "YMavoDebrisOBJ.h"
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
@@ -218,8 +219,17 @@ bool YMavoDebris::loadDebrisPrototypesFromOBJs() {
     // The prototype index of every instance refers to this order: it must not depend on how a
     // file system happens to list the folder.
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names)
-        m_prototypeSubdKits.push_back(new YMavoDebrisSubdKit(folder + "/" + name));
+    for (const std::string& name : names) {
+        auto* kit = new YMavoDebrisSubdKit(folder + "/" + name);
+        m_prototypeSubdKits.push_back(kit);
+        // A file that cannot be read still makes its (empty) prototype, so that the prototype
+        // indices of the other files stay the same.
+        std::string reason;
+        if (!YMavoReadDebrisPrototypeOBJ(kit->sourceName, *kit, reason)) {
+            yMavoMsg << yMavoWarn << "YMavoDebris::loadDebrisPrototypes() - " << kit->sourceName
+                     << " gives an empty prototype: " << reason << std::endl;
+        }
+    }
     if (names.empty()) {
         yMavoMsg << yMavoWarn
                  << "YMavoDebris::loadDebrisPrototypes() - could not find any obj files in directory "

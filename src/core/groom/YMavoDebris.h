@@ -103,8 +103,10 @@ public:
     /// Clears prototypes and instances; false when no folder is set, else loadDebrisPrototypesFromOBJs().
     bool loadDebrisPrototypes();
     /// One prototype per regular file of the folder whose name ends in ".obj", ".OBJ" or ".Obj",
-    /// in name order (so every machine picks the same prototypes for one seed). False when the
-    /// folder cannot be opened; true, with a warning, when it holds no such file.
+    /// in name order (so every machine picks the same prototypes for one seed), its surface and
+    /// box read from the file (a file that cannot be read gives an empty prototype, with a
+    /// warning). False when the folder cannot be opened; true, with a warning, when it holds no
+    /// such file.
     bool loadDebrisPrototypesFromOBJs();
     /// Deletes all prototypes and then all instances, which point at them.
     void clearPrototypesAndInstances();
