@@ -14,6 +14,7 @@
 
 #include "DebrisTestSupport.h"
 #include "FurTestSupport.h"
+#include "YMavoCopyFur.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
 
@@ -184,6 +185,23 @@ TEST(DebrisPlacement, InstancesOfDeletedStrandsAreDroppedNotShaped) {
     // New strands under the old indices get the debris of new additions only.
     debristest::makeCurvedFur(scene.fur, 3);
     EXPECT_EQ(scene.debris->numDebrisInstancesOnAllStrands(), 6u);
+}
+
+TEST(DebrisPlacement, CopyingAGroomInReplacesTheDestinationsDebris) {
+    Scene destination(8, 2);
+    YMavoFur source(nullptr, 12);
+    debristest::makeCurvedFur(source, 5);
+    debristest::shiftStrands(source, Yvec3<float>(0.0f, 0.0f, 0.3f), 0x2);
+    YMavoCopyFur::Copy(destination.fur, source);
+    Scene expected(5, 2);
+    debristest::shiftStrands(expected.fur, Yvec3<float>(0.0f, 0.0f, 0.3f), 0x2);
+    EXPECT_EQ(destination.debris->debrisInstanceMap().size(), 5u) << "strands 5 to 7 are gone";
+    for (const auto& [s, instances] : destination.debris->debrisInstanceMap())
+        for (const YMavoDebrisInstance& d : instances)
+            EXPECT_EQ(d.strand(), destination.fur.strand(std::size_t(s)));
+    const std::vector<float> got = snapshot(*destination.debris), want = snapshot(*expected.debris);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-5f) << i;
 }
 
 TEST(DebrisPlacement, FurOwnsItsDebris) {
