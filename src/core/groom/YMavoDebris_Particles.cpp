@@ -183,7 +183,11 @@ std::unique_ptr<Yprop::PropertyContainer> YMavoDebris::buildParticleObject() con
 
     const std::size_t numStrands = m_fur ? m_fur->numStrands() : 0;
     const std::size_t total = numDebrisInstancesOnAllStrands();
-    id->values().reserve(total);
+    for (Yprop::IntProperty* column : {id, strandID, strandDebrisID, prototypeID})
+        column->values().reserve(total);
+    for (Yprop::Vec3fProperty* column : {xAxis, yAxis, zAxis, position, tangent, offset, scalePP})
+        column->values().reserve(total);
+    tPosition->values().reserve(total);
     for (auto it = m_debrisInstanceMap.lower_bound(0); it != m_debrisInstanceMap.end(); ++it) {
         if (static_cast<std::size_t>(it->first) >= numStrands) break;
         // The fur's own strand: an instance's pointer is refreshed only when the debris re-places.
