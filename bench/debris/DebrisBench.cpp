@@ -85,9 +85,8 @@ void replace(benchmark::State& state, YMavoDebrisDeformationStyle style) {
     }
     const double instances = double(g.debris->numDebrisInstancesOnAllStrands());
     state.counters["instances"] = instances;
-    state.counters["ns/instance"] =
-        benchmark::Counter(instances * double(state.iterations()) * 1e-9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/instance"] = benchmark::Counter(
+        instances, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ReplaceRigid(benchmark::State& state) {
