@@ -203,10 +203,15 @@ TEST(DebrisParticleFiles, ShortColumnsAreNeverReadPastTheirEnd) {
     strandIDs->values() = {4};  // one value for three particles
     auto* heat = particles.createProperty<Yprop::FloatProperty>("points", "heat", true);
     heat->values() = {1.0f};
-    const std::set<std::string> channels = {"heat"};
+    auto* frames = particles.createProperty<Yprop::Hmat3fProperty>("points", "frames", true);
+    frames->values().resize(3);
+    const std::set<std::string> channels = {"frames", "heat"};
     furtest::MessageCapture capture;
     ASSERT_TRUE(r.debris->readInstancesFromParticles(particles, "memory", &channels));
     EXPECT_NE(capture.warnings().find("property 'strandID' has 1 values for 3 particles"), std::string::npos);
+    EXPECT_NE(capture.errors().find("YMavoDebris::readInstancesFromGTOFile() - Can't yet accept "
+                                    "Yprop::DataLayout #6 for property named 'frames'"),
+              std::string::npos);
     // The short strand list is ignored: ids name the strands; the short channel is left out.
     for (int s = 0; s < 3; ++s) {
         ASSERT_EQ(r.debris->numDebrisInstancesOnStrand(s), 1u);

@@ -140,7 +140,7 @@ std::vector<std::vector<double>> scipyCurve(const YMavoStrand& strand, const std
         std::istringstream words(line);
         std::vector<double> row;
         for (double v; words >> v;) row.push_back(v);
-        if (row.size() == 3) rows.push_back(row);
+        if (row.size() == 6) rows.push_back(row);
     }
     return rows;
 }
@@ -182,9 +182,15 @@ TEST(DebrisShaping, FlexibleBendsAlongTheStrandWithTheTopAtTheTip) {
     }
     EXPECT_TRUE(sawTip);
     EXPECT_TRUE(sawRoot);
-    // Off the axis, the cross-section keeps its distance from the curve and the normals are unit.
+    // The plane's normals (along Z) stay unit and turn with the frame whose Y axis is the
+    // curve's direction there, so they stand square to it.
     const Yvec3<float>* normals = d.getFlexibleDebrisNormals();
     for (std::uint32_t i = 0; i < N; ++i) EXPECT_NEAR(normals[i].length(), 1.0f, 1e-5f);
+    for (std::size_t k = 0; k < onAxis.size(); ++k) {
+        const Yvec3<double> slope(curve[k][3], curve[k][4], curve[k][5]);
+        const Yvec3<double> n(normals[onAxis[k]].x, normals[onAxis[k]].y, normals[onAxis[k]].z);
+        EXPECT_NEAR(y_dot(n, slope) / slope.length(), 0.0, 1e-5) << "point " << onAxis[k];
+    }
 }
 
 TEST(DebrisShaping, FlexibleHeightFitAndPositionLimit) {

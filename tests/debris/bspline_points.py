@@ -3,7 +3,7 @@
 
 argv[1]: one vertex "x y z" per line, then a line "at u1 u2 ..." of vertex coordinates.
 The control polygon gains the mirrored points 2 P0 - P1 and 2 Pn-1 - Pn-2, so the curve runs
-from the first to the last vertex; prints one point per coordinate.
+from the first to the last vertex; prints the point and the derivative at each coordinate.
 """
 import sys
 
@@ -17,5 +17,6 @@ ext = np.vstack([2 * points[0] - points[1], points, 2 * points[-1] - points[-2]]
 n = len(points)
 knots = np.arange(-3, n + 3, dtype=float)
 curve = BSpline(knots, ext, 3)
+slope = curve.derivative()
 for u in at:
-    print("%.17g %.17g %.17g" % tuple(curve(u)))
+    print("%.17g %.17g %.17g %.17g %.17g %.17g" % (tuple(curve(u)) + tuple(slope(u))))
