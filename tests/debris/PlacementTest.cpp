@@ -140,6 +140,21 @@ TEST(DebrisPlacement, EditBatchesReshapeEveryInstance) {
     }
 }
 
+TEST(DebrisPlacement, ListedBatchesReshapeToo) {
+    Scene scene(4, 2);
+    const std::vector<float> before = snapshot(*scene.debris);
+    YMavoStrand& strand = *scene.fur.strand(2);
+    scene.fur.startUpdatingStrands();
+    for (std::size_t i = 1; i < strand.numVertices(); ++i) strand.vertices()[i].x += 0.2f * float(i);
+    scene.fur.stopUpdatingStrands(std::vector<YMavoStrand*>{&strand}, 0x2);
+    const auto& moved = scene.debris->debrisInstanceMap().at(2);
+    EXPECT_EQ(moved[0].gtoData().frame.translation(), strand.positionOnStrand(moved[0].vertexID(), false));
+    EXPECT_NE(snapshot(*scene.debris), before);
+    // Entries past the fur's strands are not counted.
+    scene.debris->debrisInstanceMap()[100].push_back(moved[0]);
+    EXPECT_EQ(scene.debris->numDebrisInstancesOnAllStrands(), 8u);
+}
+
 TEST(DebrisPlacement, DebrisFollowsItsStrand) {
     for (YMavoDebrisDeformationStyle style : {YMavoDebrisRigid, YMavoDebrisFlexible}) {
         Scene scene(4, 2, style);
