@@ -213,3 +213,20 @@ TEST(AlembicImport, NoArchiveNoCurvesNoArea) {
     EXPECT_EQ(bareCalls.count, 1);
     EXPECT_EQ(bareCalls.density, 0.0f);
 }
+
+// A groom that already has strands takes the archive's vertex count: its strands are resampled
+// and the imported ones added after them.
+TEST(AlembicImport, ExistingStrandsTakeTheArchivesVertexCount) {
+    mavotest::TempDir dir;
+    {
+        Abc::OArchive archive(Alembic::AbcCoreOgawa::WriteArchive(), dir.file("three.abc"));
+        writeCurves(archive.getTop(), "c", {straight(0.5f, 0.5f, 3)});
+    }
+    auto fur = makeGroom(2, 4);
+    Calls calls;
+    auto callback = recorder(calls);
+    ASSERT_TRUE(MavoAlembicIO::ImportFurNode(dir.file("three.abc").c_str(), 0, callback, *fur));
+    EXPECT_EQ(fur->numVerticesPerStrand(), 3u);
+    EXPECT_EQ(fur->numStrands(), 3u);
+    EXPECT_FLOAT_EQ(fur->strand(2)->vertices()[2].y, 0.2f);
+}

@@ -84,6 +84,15 @@ std::string errorOf(const std::string& path) {
     return "";
 }
 
+// The header without attribute `name`, rebuilt rather than erased: Header::erase of this OpenEXR
+// version drops the attribute without freeing it.
+void drop(Imf::Header& h, const char* name) {
+    Imf::Header rebuilt(h.displayWindow(), h.dataWindow());
+    for (auto i = h.begin(); i != h.end(); ++i)
+        if (std::strcmp(i.name(), name) != 0) rebuilt.insert(i.name(), i.attribute());
+    h = rebuilt;
+}
+
 // A tiled OpenEXR file built straight with the library, for files the writer never makes.
 void writeRawTiled(const std::string& path, const std::function<void(Imf::Header&)>& edit,
                    Imf::LevelMode levels = Imf::ONE_LEVEL, int width = 4, int height = 4) {
@@ -211,12 +220,12 @@ TEST(YMavoOSMFile, VersionZeroTakesSubd) {
         int version;  // as the reader reports it
     };
     const Case cases[] = {
-        {"absent", [](Imf::Header& h) { h.erase("osmVersion"); }, 0},
+        {"absent", [](Imf::Header& h) { drop(h, "osmVersion"); }, 0},
         {"zero", [](Imf::Header& h) { h.insert("osmVersion", Imf::IntAttribute(0)); }, 0},
         {"negative", [](Imf::Header& h) { h.insert("osmVersion", Imf::IntAttribute(-4)); }, -4},
         {"float",
          [](Imf::Header& h) {
-             h.erase("osmVersion");
+             drop(h, "osmVersion");
              h.insert("osmVersion", Imf::FloatAttribute(1.0f));
          },
          0},
@@ -275,19 +284,19 @@ TEST(YMavoOSMFile, RefusalsGiveTheirTexts) {
          "channel \"depth.far\" has incorrect pixel type HALF expected FLOAT, in file "},
         {"floatocc", replaceType("occupancy.r", Imf::FLOAT), Imf::ONE_LEVEL,
          "channel \"occupancy.r\" has incorrect pixel type FLOAT expected UINT, in file "},
-        {"noids", [](Imf::Header& h) { h.erase("objectIds"); }, Imf::ONE_LEVEL,
+        {"noids", [](Imf::Header& h) { drop(h, "objectIds"); }, Imf::ONE_LEVEL,
          "missing string vector attribute \"objectIds\" in file "},
         {"idsasstring",
          [](Imf::Header& h) {
-             h.erase("objectIds");
+             drop(h, "objectIds");
              h.insert("objectIds", Imf::StringAttribute("x"));
          },
          Imf::ONE_LEVEL, "missing string vector attribute \"objectIds\" in file "},
-        {"nomatrix", [](Imf::Header& h) { h.erase("matrix"); }, Imf::ONE_LEVEL,
+        {"nomatrix", [](Imf::Header& h) { drop(h, "matrix"); }, Imf::ONE_LEVEL,
          "missing float 4x4 matrix attribute \"matrix\" in file "},
         {"doublematrix",
          [](Imf::Header& h) {
-             h.erase("matrix");
+             drop(h, "matrix");
              h.insert("matrix", Imf::M44dAttribute(Imath::M44d()));
          },
          Imf::ONE_LEVEL, "missing float 4x4 matrix attribute \"matrix\" in file "},

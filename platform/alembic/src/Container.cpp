@@ -64,7 +64,7 @@ public:
     std::size_t left() const { return m_size - m_at; }
     bool bytes(void* out, std::size_t n) {
         if (n > left()) return fail("truncated");
-        std::memcpy(out, m_data + m_at, n);
+        if (n) std::memcpy(out, m_data + m_at, n);
         m_at += n;
         return true;
     }
