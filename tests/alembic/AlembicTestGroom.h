@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "YMavoFur.h"
 #include "YMavoSubd.h"
 
@@ -50,6 +52,22 @@ inline std::vector<std::string> propertyNames(const Alembic::Abc::ICompoundPrope
     std::vector<std::string> names;
     for (std::size_t i = 0; i < c.getNumProperties(); ++i) names.push_back(c.getPropertyHeader(i).getName());
     return names;
+}
+
+/// The expanded values of geometry parameter `name` under `arb`, checking its scope and that it is
+/// stored without indices.
+template <class PARAM>
+std::vector<typename PARAM::array_sample_type::value_type> geomValues(const Alembic::Abc::ICompoundProperty& arb,
+                                                                      const char* name,
+                                                                      Alembic::AbcGeom::GeometryScope scope) {
+    PARAM p(arb, name);
+    EXPECT_TRUE(p.valid()) << name;
+    EXPECT_EQ(p.getScope(), scope) << name;
+    EXPECT_FALSE(p.isIndexed()) << name;
+    typename PARAM::Sample s;
+    p.getExpanded(s);
+    if (!s.getVals()) return {};
+    return {s.getVals()->get(), s.getVals()->get() + s.getVals()->size()};
 }
 
 }  // namespace alembictest

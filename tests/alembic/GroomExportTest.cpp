@@ -15,25 +15,8 @@ using namespace Alembic::AbcGeom;
 namespace Abc = Alembic::Abc;
 using alembictest::makeGroom;
 using alembictest::openArchive;
+using alembictest::geomValues;
 using alembictest::propertyNames;
-
-namespace {
-
-template <class PARAM>
-std::vector<typename PARAM::array_sample_type::value_type> expanded(const Abc::ICompoundProperty& arb,
-                                                                    const char* name, GeometryScope scope) {
-    PARAM p(arb, name);
-    EXPECT_TRUE(p.valid()) << name;
-    EXPECT_EQ(p.getScope(), scope) << name;
-    EXPECT_FALSE(p.isIndexed()) << name;
-    typename PARAM::Sample s;
-    p.getExpanded(s);
-    if (!s.getVals()) return {};
-    return std::vector<typename PARAM::array_sample_type::value_type>(s.getVals()->get(),
-                                                                      s.getVals()->get() + s.getVals()->size());
-}
-
-}  // namespace
 
 // Packed layout with the game-engine properties: the object tree, the archive metadata, the
 // world-space positions, widths, numbering across grooms and the version properties.
@@ -103,16 +86,16 @@ TEST(AlembicExport, PackedLayoutWithGroomProperties) {
     Abc::ICompoundProperty arb = curves.getSchema().getArbGeomParams();
     // No external guides and no clump tagging: no "groom_guide".
     EXPECT_EQ(propertyNames(arb), (std::vector<std::string>{"groom_group_id", "groom_id", "groom_root_uv"}));
-    EXPECT_EQ(expanded<IInt32GeomParam>(arb, "groom_group_id", kConstantScope), (std::vector<Abc::int32_t>{0}));
-    EXPECT_EQ(expanded<IInt32GeomParam>(arb, "groom_id", kUniformScope), (std::vector<Abc::int32_t>{0, 1, 2}));
-    const auto uvs = expanded<IV2fGeomParam>(arb, "groom_root_uv", kUniformScope);
+    EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "groom_group_id", kConstantScope), (std::vector<Abc::int32_t>{0}));
+    EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "groom_id", kUniformScope), (std::vector<Abc::int32_t>{0, 1, 2}));
+    const auto uvs = geomValues<IV2fGeomParam>(arb, "groom_root_uv", kUniformScope);
     ASSERT_EQ(uvs.size(), 3u);
     EXPECT_EQ(uvs[2], Imath::V2f(a->strand(2)->rootSubdTextureUV().x, a->strand(2)->rootSubdTextureUV().y));
 
     ICurves second(transform.getChild(1), Abc::kWrapExisting);
     Abc::ICompoundProperty arb2 = second.getSchema().getArbGeomParams();
-    EXPECT_EQ(expanded<IInt32GeomParam>(arb2, "groom_id", kUniformScope), (std::vector<Abc::int32_t>{3, 4}));
-    EXPECT_EQ(expanded<IInt32GeomParam>(arb2, "groom_group_id", kConstantScope), (std::vector<Abc::int32_t>{2}));
+    EXPECT_EQ(geomValues<IInt32GeomParam>(arb2, "groom_id", kUniformScope), (std::vector<Abc::int32_t>{3, 4}));
+    EXPECT_EQ(geomValues<IInt32GeomParam>(arb2, "groom_group_id", kConstantScope), (std::vector<Abc::int32_t>{2}));
 
     Abc::ICompoundProperty user = xf.getSchema().getUserProperties();
     EXPECT_EQ(propertyNames(user),
@@ -171,9 +154,9 @@ TEST(AlembicExport, PerCurveLayoutWithTaperedWidths) {
         Abc::ICompoundProperty arb = curves.getSchema().getArbGeomParams();
         EXPECT_EQ(propertyNames(arb),
                   (std::vector<std::string>{"groom_group_id", "groom_id", "groom_root_uv", "groom_guide"}));
-        EXPECT_EQ(expanded<IInt32GeomParam>(arb, "groom_group_id", kConstantScope), (std::vector<Abc::int32_t>{7}));
-        EXPECT_EQ(expanded<IInt32GeomParam>(arb, "groom_id", kUniformScope), (std::vector<Abc::int32_t>{int(c)}));
-        EXPECT_EQ(expanded<ICharGeomParam>(arb, "groom_guide", kConstantScope),
+        EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "groom_group_id", kConstantScope), (std::vector<Abc::int32_t>{7}));
+        EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "groom_id", kUniformScope), (std::vector<Abc::int32_t>{int(c)}));
+        EXPECT_EQ(geomValues<ICharGeomParam>(arb, "groom_guide", kConstantScope),
                   (std::vector<Abc::int8_t>{Abc::int8_t(c == 2 ? 1 : 0)}));
     }
     // The guide's points are resampled in world space: 2 points to 5 vertices.

@@ -13,6 +13,7 @@ using namespace Alembic::AbcGeom;
 namespace Abc = Alembic::Abc;
 using alembictest::makeGroom;
 using alembictest::openArchive;
+using alembictest::geomValues;
 using alembictest::propertyNames;
 
 namespace {
@@ -24,18 +25,6 @@ YMavoStrandAttributes::Attribute<T>* exportedAttribute(YMavoFur& fur, const char
     a->setFlags(flags);
     a->updateNumStrands(fur.numStrands());
     return a;
-}
-
-template <class PARAM>
-std::vector<typename PARAM::array_sample_type::value_type> values(const Abc::ICompoundProperty& arb, const char* name,
-                                                                  GeometryScope scope) {
-    PARAM p(arb, name);
-    EXPECT_TRUE(p.valid()) << name;
-    EXPECT_EQ(p.getScope(), scope) << name;
-    typename PARAM::Sample s;
-    p.getExpanded(s);
-    if (!s.getVals()) return {};
-    return {s.getVals()->get(), s.getVals()->get() + s.getVals()->size()};
 }
 
 }  // namespace
@@ -68,18 +57,18 @@ TEST(AlembicAttributes, ConversionsScopesAndOrder) {
     // Built-in attributes lack BakeExport; so do the wrong-dimension and unflagged ones.
     EXPECT_EQ(propertyNames(arb), (std::vector<std::string>{"aUint", "bInt", "cUchar", "dFraction", "eColour",
                                                              "fIndex", "gVertexVec", "jVec2d", "kDouble"}));
-    EXPECT_EQ(values<IInt32GeomParam>(arb, "aUint", kUniformScope), (std::vector<Abc::int32_t>{0, -1, 0}));
-    EXPECT_EQ(values<IInt32GeomParam>(arb, "bInt", kUniformScope), (std::vector<Abc::int32_t>{0, 0, -12}));
-    EXPECT_EQ(values<IInt32GeomParam>(arb, "cUchar", kUniformScope), (std::vector<Abc::int32_t>{253, 0, 0}));
-    EXPECT_EQ(values<IFloatGeomParam>(arb, "dFraction", kUniformScope),
+    EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "aUint", kUniformScope), (std::vector<Abc::int32_t>{0, -1, 0}));
+    EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "bInt", kUniformScope), (std::vector<Abc::int32_t>{0, 0, -12}));
+    EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "cUchar", kUniformScope), (std::vector<Abc::int32_t>{253, 0, 0}));
+    EXPECT_EQ(geomValues<IFloatGeomParam>(arb, "dFraction", kUniformScope),
               (std::vector<float>{0.0f, 128.0f * 0.003921569f, 0.0f}));
-    EXPECT_EQ(values<IV3fGeomParam>(arb, "eColour", kUniformScope)[2], Imath::V3f(1.0f, 0.0f, 0.2f));
-    EXPECT_EQ(values<IInt32GeomParam>(arb, "fIndex", kUniformScope)[0], Abc::int32_t(5 << 4 | 3));
-    const auto vv = values<IV3fGeomParam>(arb, "gVertexVec", kVertexScope);
+    EXPECT_EQ(geomValues<IV3fGeomParam>(arb, "eColour", kUniformScope)[2], Imath::V3f(1.0f, 0.0f, 0.2f));
+    EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "fIndex", kUniformScope)[0], Abc::int32_t(5 << 4 | 3));
+    const auto vv = geomValues<IV3fGeomParam>(arb, "gVertexVec", kVertexScope);
     ASSERT_EQ(vv.size(), 12u);
     EXPECT_EQ(vv[2 * 4 + 3], Imath::V3f(2.0f, 3.0f, 1.0f));
-    EXPECT_EQ(values<IV2dGeomParam>(arb, "jVec2d", kUniformScope)[1], Imath::V2d(0.25, -8.0));
-    EXPECT_EQ(values<IDoubleGeomParam>(arb, "kDouble", kUniformScope)[0], 1.0 / 3.0);
+    EXPECT_EQ(geomValues<IV2dGeomParam>(arb, "jVec2d", kUniformScope)[1], Imath::V2d(0.25, -8.0));
+    EXPECT_EQ(geomValues<IDoubleGeomParam>(arb, "kDouble", kUniformScope)[0], 1.0 / 3.0);
 }
 
 // In the per-curve layout each strand's curves object holds that strand's values alone.
@@ -96,7 +85,7 @@ TEST(AlembicAttributes, PerCurveLayoutExportsOneStrandEach) {
     Abc::IObject groom = archive.getTop().getChild("transform").getChild(0);
     for (unsigned s = 0; s < 3; ++s) {
         ICurves curves(groom.getChild(s).getChild(0), Abc::kWrapExisting);
-        EXPECT_EQ(values<IFloatGeomParam>(curves.getSchema().getArbGeomParams(), "value", kUniformScope),
+        EXPECT_EQ(geomValues<IFloatGeomParam>(curves.getSchema().getArbGeomParams(), "value", kUniformScope),
                   std::vector<float>{10.0f + float(s)});
     }
 }
@@ -117,5 +106,5 @@ TEST(AlembicAttributes, ValuesFollowTheListNotTheStrandOrder) {
     }
     Abc::IArchive archive = openArchive(path);
     Abc::ICompoundProperty p(archive.getTop().getChild("o").getProperties(), "p");
-    EXPECT_EQ(values<IFloatGeomParam>(p, "v", kUniformScope), (std::vector<float>{7 * 1.5f, 3 * 1.5f}));
+    EXPECT_EQ(geomValues<IFloatGeomParam>(p, "v", kUniformScope), (std::vector<float>{7 * 1.5f, 3 * 1.5f}));
 }

@@ -126,14 +126,8 @@ std::string IArchive::getName() const { return m_data ? m_data->fileName : std::
 
 OCompoundProperty::OCompoundProperty(OCompoundProperty parent, const std::string& name, const Argument& a0,
                                      const Argument& a1)
-    : m_ref(internal::addProperty(parent.m_ref, name, AbcA::kCompoundProperty, GetMetaData(a0, a1),
-                                  Util::DataType())) {}
-std::string OCompoundProperty::getName() const { return internal::propertyHeader(m_ref).getName(); }
-const MetaData OCompoundProperty::getMetaData() const { return internal::propertyHeader(m_ref).getMetaData(); }
-std::size_t OCompoundProperty::getNumProperties() const { return internal::numProperties(m_ref); }
-PropertyHeader OCompoundProperty::getPropertyHeader(std::size_t i) const {
-    return internal::propertyHeader(internal::propertyAt(m_ref, i));
-}
+    : CompoundBase(internal::addProperty(parent.m_ref, name, AbcA::kCompoundProperty, GetMetaData(a0, a1),
+                                         Util::DataType())) {}
 
 ICompoundProperty::ICompoundProperty(const ICompoundProperty& parent, const std::string& name, const Argument& a0) {
     const ErrorHandler::Policy policy =
@@ -141,12 +135,6 @@ ICompoundProperty::ICompoundProperty(const ICompoundProperty& parent, const std:
     m_ref = internal::compoundChild(parent.m_ref, name, MetaData(), false);
     if (!m_ref.node && parent.valid()) internal::report(policy, "no compound property named " + name);
     m_ref.policy = policy;
-}
-std::string ICompoundProperty::getName() const { return internal::propertyHeader(m_ref).getName(); }
-const MetaData ICompoundProperty::getMetaData() const { return internal::propertyHeader(m_ref).getMetaData(); }
-std::size_t ICompoundProperty::getNumProperties() const { return internal::numProperties(m_ref); }
-PropertyHeader ICompoundProperty::getPropertyHeader(std::size_t i) const {
-    return internal::propertyHeader(internal::propertyAt(m_ref, i));
 }
 const PropertyHeader* ICompoundProperty::getPropertyHeader(const std::string& name) const {
     internal::PropertyRef r = internal::propertyNamed(m_ref, name);
@@ -164,9 +152,7 @@ void report(ErrorHandler::Policy policy, const std::string& text) {
 
 ArchiveData::~ArchiveData() {
     if (!writing || !file) return;
-    std::string bytes;
-    container::writeArchive(*this, bytes);
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool ok = container::writeArchive(*this, file);
     // A destructor cannot throw: a failed final write is reported on standard error.
     if (std::fclose(file) != 0 || !ok) std::cerr << "Alembic: could not complete archive " << fileName << std::endl;
 }
@@ -215,21 +201,54 @@ ObjectRef topObject(const std::shared_ptr<ArchiveData>& archive, ErrorHandler::P
     return ObjectRef{archive, &archive->top, policy};
 }
 
-ObjectRef addChild(const ObjectRef& parent, const std::string& name, const MetaData& md) {
-    if (!parent.node) return ObjectRef();
+namespace {
+
+// Objects and compound properties keep their children alike: a list of uniquely named nodes.
+template <class Ref>
+bool newChildAllowed(const Ref& parent, const std::string& name, const char* kind) {
     if (!parent.archive->writing) {
-        report(parent.policy, "Cannot add object " + name + " to an archive being read");
-        return ObjectRef();
+        report(parent.policy, std::string("Cannot add ") + kind + " " + name + " to an archive being read");
+        return false;
     }
     if (name.empty() || name.find('/') != std::string::npos) {
-        report(parent.policy, "Invalid object name \"" + name + "\"");
-        return ObjectRef();
+        report(parent.policy, std::string("Invalid ") + kind + " name \"" + name + "\"");
+        return false;
     }
     for (const auto& c : parent.node->children)
         if (c->name == name) {
-            report(parent.policy, "Already have an Object named: " + name);
-            return ObjectRef();
+            report(parent.policy, std::string(kind[0] == 'O' ? "Already have an " : "Already have a ") + kind + " named: " + name);
+            return false;
         }
+    return true;
+}
+
+template <class Ref>
+Ref childRefAt(const Ref& parent, std::size_t index) {
+    if (!parent.node || index >= parent.node->children.size()) {
+        if (parent.node) report(parent.policy, "Out of range child index");
+        return Ref();
+    }
+    return Ref{parent.archive, parent.node->children[index].get(), parent.policy};
+}
+
+template <class Ref>
+Ref childRefNamed(const Ref& parent, const std::string& name) {
+    if (!parent.node) return Ref();
+    for (const auto& c : parent.node->children)
+        if (c->name == name) return Ref{parent.archive, c.get(), parent.policy};
+    return Ref();
+}
+
+template <class Ref>
+Ref parentRef(const Ref& r) {
+    if (!r.node || !r.node->parent) return Ref();
+    return Ref{r.archive, r.node->parent, r.policy};
+}
+
+}  // namespace
+
+ObjectRef addChild(const ObjectRef& parent, const std::string& name, const MetaData& md) {
+    if (!parent.node || !newChildAllowed(parent, name, "Object")) return ObjectRef();
     auto child = std::make_unique<ObjectNode>();
     child->name = name;
     child->fullName = (parent.node->fullName == "/" ? "/" : parent.node->fullName + "/") + name;
@@ -239,25 +258,9 @@ ObjectRef addChild(const ObjectRef& parent, const std::string& name, const MetaD
     return ObjectRef{parent.archive, parent.node->children.back().get(), parent.policy};
 }
 
-ObjectRef childAt(const ObjectRef& parent, std::size_t index) {
-    if (!parent.node || index >= parent.node->children.size()) {
-        if (parent.node) report(parent.policy, "Out of range child index");
-        return ObjectRef();
-    }
-    return ObjectRef{parent.archive, parent.node->children[index].get(), parent.policy};
-}
-
-ObjectRef childNamed(const ObjectRef& parent, const std::string& name) {
-    if (!parent.node) return ObjectRef();
-    for (const auto& c : parent.node->children)
-        if (c->name == name) return ObjectRef{parent.archive, c.get(), parent.policy};
-    return ObjectRef();
-}
-
-ObjectRef parentOf(const ObjectRef& object) {
-    if (!object.node || !object.node->parent) return ObjectRef();
-    return ObjectRef{object.archive, object.node->parent, object.policy};
-}
+ObjectRef childAt(const ObjectRef& parent, std::size_t index) { return childRefAt(parent, index); }
+ObjectRef childNamed(const ObjectRef& parent, const std::string& name) { return childRefNamed(parent, name); }
+ObjectRef parentOf(const ObjectRef& object) { return parentRef(object); }
 
 std::size_t numChildren(const ObjectRef& object) { return object.node ? object.node->children.size() : 0; }
 
@@ -274,19 +277,11 @@ PropertyRef objectProperties(const ObjectRef& object) {
 PropertyRef addProperty(const PropertyRef& parent, const std::string& name, AbcA::PropertyType type,
                         const MetaData& md, const Util::DataType& dt) {
     if (!parent.node) return PropertyRef();
-    if (!parent.archive->writing) {
-        report(parent.policy, "Cannot add property " + name + " to an archive being read");
+    if (parent.node->type != AbcA::kCompoundProperty) {
+        report(parent.policy, "Only a compound property holds properties: " + name);
         return PropertyRef();
     }
-    if (parent.node->type != AbcA::kCompoundProperty || name.empty() || name.find('/') != std::string::npos) {
-        report(parent.policy, "Invalid property name \"" + name + "\"");
-        return PropertyRef();
-    }
-    for (const auto& c : parent.node->children)
-        if (c->name == name) {
-            report(parent.policy, "Already have a property named: " + name);
-            return PropertyRef();
-        }
+    if (!newChildAllowed(parent, name, "Property")) return PropertyRef();
     if (type != AbcA::kCompoundProperty && (dt.getPod() >= Util::kNumPlainOldDataTypes || dt.getExtent() == 0)) {
         report(parent.policy, "Invalid data type for property " + name);
         return PropertyRef();
@@ -301,20 +296,8 @@ PropertyRef addProperty(const PropertyRef& parent, const std::string& name, AbcA
     return PropertyRef{parent.archive, parent.node->children.back().get(), parent.policy};
 }
 
-PropertyRef propertyAt(const PropertyRef& parent, std::size_t index) {
-    if (!parent.node || index >= parent.node->children.size()) {
-        if (parent.node) report(parent.policy, "Out of range property index");
-        return PropertyRef();
-    }
-    return PropertyRef{parent.archive, parent.node->children[index].get(), parent.policy};
-}
-
-PropertyRef propertyNamed(const PropertyRef& parent, const std::string& name) {
-    if (!parent.node) return PropertyRef();
-    for (const auto& c : parent.node->children)
-        if (c->name == name) return PropertyRef{parent.archive, c.get(), parent.policy};
-    return PropertyRef();
-}
+PropertyRef propertyAt(const PropertyRef& parent, std::size_t index) { return childRefAt(parent, index); }
+PropertyRef propertyNamed(const PropertyRef& parent, const std::string& name) { return childRefNamed(parent, name); }
 
 std::size_t numProperties(const PropertyRef& compound) { return compound.node ? compound.node->children.size() : 0; }
 
@@ -323,10 +306,7 @@ PropertyHeader propertyHeader(const PropertyRef& property) {
     return PropertyHeader(property.node->name, property.node->type, property.node->metaData, property.node->dataType);
 }
 
-PropertyRef propertyParent(const PropertyRef& property) {
-    if (!property.node || !property.node->parent) return PropertyRef();
-    return PropertyRef{property.archive, property.node->parent, property.policy};
-}
+PropertyRef propertyParent(const PropertyRef& property) { return parentRef(property); }
 
 PropertyRef compoundChild(const PropertyRef& parent, const std::string& name, const MetaData& md, bool create) {
     PropertyRef r = propertyNamed(parent, name);

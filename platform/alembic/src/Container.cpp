@@ -14,24 +14,61 @@ const char kMagic[8] = {'M', 'a', 'v', 'o', 'A', 'b', 'c', '\x01'};
 
 namespace {
 
-void putU32(std::string& out, std::uint32_t v) {
+// Buffered output to the archive file; large sample blocks go to the file directly.
+class Sink {
+public:
+    explicit Sink(std::FILE* file) : m_file(file) { m_buffer.reserve(kBuffer); }
+    void push_back(char c) {
+        m_buffer.push_back(c);
+        if (m_buffer.size() >= kBuffer) flush();
+    }
+    void append(const char* data, std::size_t n) {
+        if (n >= kBuffer) {
+            flush();
+            m_ok = m_ok && std::fwrite(data, 1, n, m_file) == n;
+            return;
+        }
+        m_buffer.append(data, n);
+        if (m_buffer.size() >= kBuffer) flush();
+    }
+    Sink& operator+=(const std::string& s) {
+        append(s.data(), s.size());
+        return *this;
+    }
+    bool finish() {
+        flush();
+        return m_ok;
+    }
+
+private:
+    static constexpr std::size_t kBuffer = std::size_t(1) << 20;
+    void flush() {
+        m_ok = m_ok && std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) == m_buffer.size();
+        m_buffer.clear();
+    }
+    std::FILE* m_file;
+    std::string m_buffer;
+    bool m_ok = true;
+};
+
+void putU32(Sink& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xff));
 }
-void putU64(std::string& out, std::uint64_t v) {
+void putU64(Sink& out, std::uint64_t v) {
     for (int i = 0; i < 8; ++i) out.push_back(char((v >> (8 * i)) & 0xff));
 }
-void putString(std::string& out, const std::string& s) {
+void putString(Sink& out, const std::string& s) {
     putU32(out, std::uint32_t(s.size()));
     out += s;
 }
-void putMetaData(std::string& out, const MetaData& md) {
+void putMetaData(Sink& out, const MetaData& md) {
     putU32(out, std::uint32_t(md.size()));
     for (const auto& kv : md) {
         putString(out, kv.first);
         putString(out, kv.second);
     }
 }
-void putProperty(std::string& out, const PropertyNode& p) {
+void putProperty(Sink& out, const PropertyNode& p) {
     putString(out, p.name);
     out.push_back(char(p.type));
     putMetaData(out, p.metaData);
@@ -49,7 +86,7 @@ void putProperty(std::string& out, const PropertyNode& p) {
         }
     }
 }
-void putObject(std::string& out, const ObjectNode& o) {
+void putObject(Sink& out, const ObjectNode& o) {
     putString(out, o.name);
     putMetaData(out, o.metaData);
     putProperty(out, o.properties);
@@ -192,11 +229,13 @@ bool readObject(Reader& in, ObjectNode& o, int depth) {
 
 }  // namespace
 
-void writeArchive(const ArchiveData& archive, std::string& out) {
-    out.assign(kMagic, sizeof kMagic);
+bool writeArchive(const ArchiveData& archive, std::FILE* file) {
+    Sink out(file);
+    out.append(kMagic, sizeof kMagic);
     putU32(out, kVersion);
     putMetaData(out, archive.metaData);
     putObject(out, archive.top);
+    return out.finish();
 }
 
 bool readArchive(const char* data, std::size_t size, ArchiveData& archive, std::string& error) {

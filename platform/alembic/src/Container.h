@@ -52,7 +52,8 @@ constexpr unsigned kVersion = 1;
 /// Deepest nesting of objects or properties a reader accepts.
 constexpr int kMaxDepth = 256;
 
-void writeArchive(const ArchiveData& archive, std::string& out);
+/// Writes the archive to `file`; false when a write fails.
+bool writeArchive(const ArchiveData& archive, std::FILE* file);
 /// Reads an archive from `size` bytes; false with a reason for anything malformed or truncated.
 bool readArchive(const char* data, std::size_t size, ArchiveData& archive, std::string& error);
 }  // namespace container

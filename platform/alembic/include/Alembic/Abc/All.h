@@ -281,48 +281,49 @@ private:
     std::shared_ptr<internal::ArchiveData> m_data;
 };
 
+namespace internal {
+// What the writer and the reader of a compound property share: the handle and its header.
+class CompoundBase {
+public:
+    CompoundBase() = default;
+    explicit CompoundBase(const PropertyRef& ref) : m_ref(ref) {}
+    bool valid() const { return m_ref.node != nullptr; }
+    explicit operator bool() const { return valid(); }
+    std::string getName() const { return propertyHeader(m_ref).getName(); }
+    const MetaData getMetaData() const { return propertyHeader(m_ref).getMetaData(); }
+    std::size_t getNumProperties() const { return numProperties(m_ref); }
+    PropertyHeader getPropertyHeader(std::size_t i) const { return propertyHeader(propertyAt(m_ref, i)); }
+    void reset() { m_ref = PropertyRef(); }
+    const PropertyRef& ref() const { return m_ref; }
+
+protected:
+    PropertyRef m_ref;
+};
+}  // namespace internal
+
 /// A compound property being written.
-class OCompoundProperty {
+class OCompoundProperty : public internal::CompoundBase {
 public:
     OCompoundProperty() = default;
-    explicit OCompoundProperty(const internal::PropertyRef& ref) : m_ref(ref) {}
+    explicit OCompoundProperty(const internal::PropertyRef& ref) : CompoundBase(ref) {}
     /// Creates the compound `name` under `parent`.
     OCompoundProperty(OCompoundProperty parent, const std::string& name, const Argument& a0 = Argument(),
                       const Argument& a1 = Argument());
-    bool valid() const { return m_ref.node != nullptr; }
-    explicit operator bool() const { return valid(); }
-    std::string getName() const;
-    const MetaData getMetaData() const;
-    std::size_t getNumProperties() const;
-    PropertyHeader getPropertyHeader(std::size_t i) const;
-    void reset() { m_ref = internal::PropertyRef(); }
-    const internal::PropertyRef& ref() const { return m_ref; }
-
-private:
-    internal::PropertyRef m_ref;
 };
 
 /// A compound property being read.
-class ICompoundProperty {
+class ICompoundProperty : public internal::CompoundBase {
 public:
     ICompoundProperty() = default;
-    explicit ICompoundProperty(const internal::PropertyRef& ref) : m_ref(ref) {}
+    explicit ICompoundProperty(const internal::PropertyRef& ref) : CompoundBase(ref) {}
     /// The compound `name` under `parent`; invalid when absent or not a compound.
     ICompoundProperty(const ICompoundProperty& parent, const std::string& name, const Argument& a0 = Argument());
-    bool valid() const { return m_ref.node != nullptr; }
-    explicit operator bool() const { return valid(); }
-    std::string getName() const;
-    const MetaData getMetaData() const;
-    std::size_t getNumProperties() const;
-    PropertyHeader getPropertyHeader(std::size_t i) const;
+    using CompoundBase::getPropertyHeader;
     /// The header of child `name`, or null when there is none.
     const PropertyHeader* getPropertyHeader(const std::string& name) const;
     ICompoundProperty getParent() const { return ICompoundProperty(internal::propertyParent(m_ref)); }
-    void reset() { m_ref = internal::PropertyRef(); }
-    const internal::PropertyRef& ref() const { return m_ref; }
 
 private:
-    internal::PropertyRef m_ref;
     mutable PropertyHeader m_lastHeader;
 };
 
@@ -516,55 +517,52 @@ typedef ITypedArrayProperty<V2fTPTraits> IV2fArrayProperty;
 typedef ITypedArrayProperty<V3fTPTraits> IV3fArrayProperty;
 typedef ITypedArrayProperty<P3fTPTraits> IP3fArrayProperty;
 
+namespace internal {
+// What the writer and the reader of an object share: the handle and its header.
+class ObjectBase {
+public:
+    ObjectBase() = default;
+    explicit ObjectBase(const ObjectRef& ref) : m_ref(ref) {}
+    bool valid() const { return m_ref.node != nullptr; }
+    explicit operator bool() const { return valid(); }
+    std::string getName() const { return getHeader().getName(); }
+    std::string getFullName() const { return getHeader().getFullName(); }
+    ObjectHeader getHeader() const { return objectHeader(m_ref); }
+    const MetaData getMetaData() const { return getHeader().getMetaData(); }
+    std::size_t getNumChildren() const { return numChildren(m_ref); }
+    void reset() { m_ref = ObjectRef(); }
+    const ObjectRef& ref() const { return m_ref; }
+
+protected:
+    ObjectRef m_ref;
+};
+}  // namespace internal
+
 /// An object being written.
-class OObject {
+class OObject : public internal::ObjectBase {
 public:
     OObject() = default;
-    explicit OObject(const internal::ObjectRef& ref) : m_ref(ref) {}
+    explicit OObject(const internal::ObjectRef& ref) : ObjectBase(ref) {}
     /// Creates the child `name` of `parent`; a name already there, empty or holding '/' is an error.
     OObject(const OObject& parent, const std::string& name, const Argument& a0 = Argument(),
             const Argument& a1 = Argument())
-        : m_ref(internal::addChild(parent.m_ref, name, GetMetaData(a0, a1))) {}
-    bool valid() const { return m_ref.node != nullptr; }
-    explicit operator bool() const { return valid(); }
-    std::string getName() const { return getHeader().getName(); }
-    std::string getFullName() const { return getHeader().getFullName(); }
-    ObjectHeader getHeader() const { return internal::objectHeader(m_ref); }
-    const MetaData getMetaData() const { return getHeader().getMetaData(); }
-    std::size_t getNumChildren() const { return internal::numChildren(m_ref); }
+        : ObjectBase(internal::addChild(parent.m_ref, name, GetMetaData(a0, a1))) {}
     OObject getParent() const { return OObject(internal::parentOf(m_ref)); }
     OCompoundProperty getProperties() const { return OCompoundProperty(internal::objectProperties(m_ref)); }
-    void reset() { m_ref = internal::ObjectRef(); }
-    const internal::ObjectRef& ref() const { return m_ref; }
-
-private:
-    internal::ObjectRef m_ref;
 };
 
 /// An object being read.
-class IObject {
+class IObject : public internal::ObjectBase {
 public:
     IObject() = default;
-    explicit IObject(const internal::ObjectRef& ref) : m_ref(ref) {}
+    explicit IObject(const internal::ObjectRef& ref) : ObjectBase(ref) {}
     /// The child `name` of `parent`; invalid when there is none.
-    IObject(const IObject& parent, const std::string& name) : m_ref(internal::childNamed(parent.m_ref, name)) {}
-    bool valid() const { return m_ref.node != nullptr; }
-    explicit operator bool() const { return valid(); }
-    std::string getName() const { return getHeader().getName(); }
-    std::string getFullName() const { return getHeader().getFullName(); }
-    ObjectHeader getHeader() const { return internal::objectHeader(m_ref); }
-    const MetaData getMetaData() const { return getHeader().getMetaData(); }
-    std::size_t getNumChildren() const { return internal::numChildren(m_ref); }
+    IObject(const IObject& parent, const std::string& name) : ObjectBase(internal::childNamed(parent.m_ref, name)) {}
     ObjectHeader getChildHeader(std::size_t i) const { return getChild(i).getHeader(); }
     IObject getChild(std::size_t i) const { return IObject(internal::childAt(m_ref, i)); }
     IObject getChild(const std::string& name) const { return IObject(internal::childNamed(m_ref, name)); }
     IObject getParent() const { return IObject(internal::parentOf(m_ref)); }
     ICompoundProperty getProperties() const { return ICompoundProperty(internal::objectProperties(m_ref)); }
-    void reset() { m_ref = internal::ObjectRef(); }
-    const internal::ObjectRef& ref() const { return m_ref; }
-
-private:
-    internal::ObjectRef m_ref;
 };
 
 inline OObject OArchive::getTop() const { return OObject(internal::topObject(m_data, m_policy)); }
