@@ -132,11 +132,9 @@ void OXformSchema::set(XformSample& sample) {
     ++m_numSamples;
 }
 
-Abc::OCompoundProperty OXformSchema::getUserProperties() { return internal::namedCompound(m_schema, ".userProperties"); }
-Abc::OCompoundProperty OXformSchema::getArbGeomParams() { return internal::namedCompound(m_schema, ".arbGeomParams"); }
 
 IXformSchema::IXformSchema(const Abc::ICompoundProperty& schema)
-    : m_schema(schema),
+    : ISchemaBase(schema),
       m_ops(internal::optional<Abc::IUcharArrayProperty>(schema, ".ops")),
       m_vals(internal::optional<Abc::IDoubleArrayProperty>(schema, ".vals")),
       m_inherits(internal::optional<Abc::IBoolProperty>(schema, ".inherits")) {}
@@ -160,8 +158,6 @@ void IXformSchema::get(XformSample& out, const Abc::ISampleSelector& sel) const 
     if (m_inherits.valid()) out.setInheritsXforms(m_inherits.getValue(sel) != 0);
 }
 
-Abc::ICompoundProperty IXformSchema::getUserProperties() const { return internal::namedCompound(m_schema, ".userProperties"); }
-Abc::ICompoundProperty IXformSchema::getArbGeomParams() const { return internal::namedCompound(m_schema, ".arbGeomParams"); }
 
 void OCurvesSchema::set(const Sample& sample) {
     if (!m_schema.valid()) return;
@@ -191,11 +187,15 @@ void OCurvesSchema::set(const Sample& sample) {
     ++m_numSamples;
 }
 
-Abc::OCompoundProperty OCurvesSchema::getUserProperties() { return internal::namedCompound(m_schema, ".userProperties"); }
-Abc::OCompoundProperty OCurvesSchema::getArbGeomParams() { return internal::namedCompound(m_schema, ".arbGeomParams"); }
+namespace internal {
+Abc::OCompoundProperty OSchemaBase::getUserProperties() { return namedCompound(m_schema, ".userProperties"); }
+Abc::OCompoundProperty OSchemaBase::getArbGeomParams() { return namedCompound(m_schema, ".arbGeomParams"); }
+Abc::ICompoundProperty ISchemaBase::getUserProperties() const { return namedCompound(m_schema, ".userProperties"); }
+Abc::ICompoundProperty ISchemaBase::getArbGeomParams() const { return namedCompound(m_schema, ".arbGeomParams"); }
+}  // namespace internal
 
 ICurvesSchema::ICurvesSchema(const Abc::ICompoundProperty& schema)
-    : m_schema(schema),
+    : ISchemaBase(schema),
       m_positions(internal::optional<Abc::IP3fArrayProperty>(schema, "P")),
       m_nVertices(internal::optional<Abc::IInt32ArrayProperty>(schema, "nVertices")),
       m_basisAndType(internal::optional<Abc::IUcharArrayProperty>(schema, "curveBasisAndType")) {
@@ -215,8 +215,6 @@ void ICurvesSchema::get(Sample& out, const Abc::ISampleSelector& sel) const {
         }
 }
 
-Abc::ICompoundProperty ICurvesSchema::getUserProperties() const { return internal::namedCompound(m_schema, ".userProperties"); }
-Abc::ICompoundProperty ICurvesSchema::getArbGeomParams() const { return internal::namedCompound(m_schema, ".arbGeomParams"); }
 
 }  // namespace AbcGeom
 }  // namespace Alembic

@@ -286,19 +286,44 @@ private:
     bool m_inherits = true;
 };
 
-/// The schema of a transform being written.
-class OXformSchema {
+namespace internal {
+// The schema compound of a schema being written, with its user properties and arbitrary
+// geometry parameters (each compound created the first time it is asked for).
+class OSchemaBase {
 public:
-    OXformSchema() = default;
-    explicit OXformSchema(const Abc::OCompoundProperty& schema) : m_schema(schema) {}
-    void set(XformSample& sample);
-    std::size_t getNumSamples() const { return m_numSamples; }
+    OSchemaBase() = default;
+    explicit OSchemaBase(const Abc::OCompoundProperty& schema) : m_schema(schema) {}
     Abc::OCompoundProperty getUserProperties();
     Abc::OCompoundProperty getArbGeomParams();
     bool valid() const { return m_schema.valid(); }
 
-private:
+protected:
     Abc::OCompoundProperty m_schema;
+};
+
+// The schema compound of a schema being read; the two compounds are invalid when never written.
+class ISchemaBase {
+public:
+    ISchemaBase() = default;
+    explicit ISchemaBase(const Abc::ICompoundProperty& schema) : m_schema(schema) {}
+    Abc::ICompoundProperty getUserProperties() const;
+    Abc::ICompoundProperty getArbGeomParams() const;
+    bool valid() const { return m_schema.valid(); }
+
+protected:
+    Abc::ICompoundProperty m_schema;
+};
+}  // namespace internal
+
+/// The schema of a transform being written.
+class OXformSchema : public internal::OSchemaBase {
+public:
+    OXformSchema() = default;
+    explicit OXformSchema(const Abc::OCompoundProperty& schema) : OSchemaBase(schema) {}
+    void set(XformSample& sample);
+    std::size_t getNumSamples() const { return m_numSamples; }
+
+private:
     Abc::OUcharArrayProperty m_ops;
     Abc::ODoubleArrayProperty m_vals;
     Abc::OBoolProperty m_inherits;
@@ -306,7 +331,7 @@ private:
 };
 
 /// The schema of a transform being read.
-class IXformSchema {
+class IXformSchema : public internal::ISchemaBase {
 public:
     IXformSchema() = default;
     explicit IXformSchema(const Abc::ICompoundProperty& schema);
@@ -317,16 +342,12 @@ public:
         return s;
     }
     std::size_t getNumSamples() const { return m_vals.getNumSamples(); }
-    Abc::ICompoundProperty getUserProperties() const;
-    Abc::ICompoundProperty getArbGeomParams() const;
-    bool valid() const { return m_schema.valid(); }
     /// True for the metadata of a transform's schema.
     static bool matches(const AbcA::MetaData& md, Abc::SchemaInterpMatching = Abc::kStrictMatching) {
         return md.get("schema") == "AbcGeom_Xform_v3";
     }
 
 private:
-    Abc::ICompoundProperty m_schema;
     Abc::IUcharArrayProperty m_ops;
     Abc::IDoubleArrayProperty m_vals;
     Abc::IBoolProperty m_inherits;
@@ -344,7 +365,7 @@ enum BasisType {
 };
 
 /// The schema of curves being written.
-class OCurvesSchema {
+class OCurvesSchema : public internal::OSchemaBase {
 public:
     /// Positions, curve vertex counts, type, wrap, widths and basis of one sample (this layer
     /// stores no texture coordinates, normals, weights, orders or knots: the arguments are taken
@@ -398,16 +419,12 @@ public:
     typedef Sample sample_type;
 
     OCurvesSchema() = default;
-    explicit OCurvesSchema(const Abc::OCompoundProperty& schema) : m_schema(schema) {}
+    explicit OCurvesSchema(const Abc::OCompoundProperty& schema) : OSchemaBase(schema) {}
     /// Sets one sample; the first needs positions and vertex counts.
     void set(const Sample& sample);
     std::size_t getNumSamples() const { return m_numSamples; }
-    Abc::OCompoundProperty getUserProperties();
-    Abc::OCompoundProperty getArbGeomParams();
-    bool valid() const { return m_schema.valid(); }
 
 private:
-    Abc::OCompoundProperty m_schema;
     Abc::OP3fArrayProperty m_positions;
     Abc::OInt32ArrayProperty m_nVertices;
     Abc::OUcharArrayProperty m_basisAndType;
@@ -416,7 +433,7 @@ private:
 };
 
 /// The schema of curves being read.
-class ICurvesSchema {
+class ICurvesSchema : public internal::ISchemaBase {
 public:
     /// One sample as read.
     class Sample {
@@ -452,8 +469,6 @@ public:
     IFloatGeomParam getWidthsParam() const { return m_widths; }
     Abc::IP3fArrayProperty getPositionsProperty() const { return m_positions; }
     Abc::IInt32ArrayProperty getNumVerticesProperty() const { return m_nVertices; }
-    Abc::ICompoundProperty getUserProperties() const;
-    Abc::ICompoundProperty getArbGeomParams() const;
     /// True for the metadata of a curves schema.
     static bool matches(const AbcA::MetaData& md, Abc::SchemaInterpMatching = Abc::kStrictMatching) {
         return md.get("schema") == "AbcGeom_Curve_v2";
@@ -462,7 +477,6 @@ public:
     bool valid() const { return m_schema.valid() && m_positions.valid() && m_nVertices.valid(); }
 
 private:
-    Abc::ICompoundProperty m_schema;
     Abc::IP3fArrayProperty m_positions;
     Abc::IInt32ArrayProperty m_nVertices;
     Abc::IUcharArrayProperty m_basisAndType;
