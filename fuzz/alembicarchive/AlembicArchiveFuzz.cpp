@@ -1,14 +1,13 @@
 // Outside bytes as an archive of the Alembic layer: opened quietly, every object and property
 // walked and every sample read, then imported into a small groom. Nothing may crash or read out
 // of bounds; a refused archive leaves the groom as it was.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 
+#include "../groomfile/FuzzGroom.h"
 #include "AlembicTestGroom.h"
 #include "MavoAlembicIO.h"
 
@@ -49,11 +48,8 @@ void walk(const Abc::IObject& o) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string path = "/tmp/alembicarchive-fuzz." + std::to_string(getpid());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::string path = fuzzgroom::writeInput(data, size, "alembicarchive-fuzz");
+    if (path.empty()) return 0;
     {
         Abc::IArchive archive = alembictest::openArchive(path);
         if (archive.valid()) walk(archive.getTop());

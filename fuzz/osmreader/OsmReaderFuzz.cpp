@@ -8,16 +8,12 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "../groomfile/FuzzGroom.h"
 #include "YMavoOSMFileIn.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string path = "/tmp/osmreader-fuzz." + std::to_string(getpid());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::string path = fuzzgroom::writeInput(data, size, "osmreader-fuzz");
+    if (path.empty()) return 0;
     try {
         YMavoOSMFileIn in(path.c_str());
         const auto d = in.dimensions();
