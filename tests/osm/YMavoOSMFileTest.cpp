@@ -11,6 +11,7 @@
 #include <OpenEXR/ImfOutputFile.h>
 #include <OpenEXR/ImfStringAttribute.h>
 #include <OpenEXR/ImfStringVectorAttribute.h>
+#include <OpenEXR/ImfTiledInputFile.h>
 #include <OpenEXR/ImfTiledOutputFile.h>
 
 #include <cstdint>
@@ -455,4 +456,45 @@ TEST(YMavoOSMFile, HostileSizesAreRefusedUpFront) {
         EXPECT_EQ(e.rfind("YMavoOSMFileIn : failed to open file \"" + dir.file("hostile.exr") + "\" : ", 0), 0u) << e;
         EXPECT_NE(e.find(c.reason), std::string::npos) << e;
     }
+}
+
+// A version 0 map holding the same pixels as a version 1 map (rewritten by OpenEXR itself with
+// "subd" in place of "osmVersion" and "objectIds") reads back the same values.
+TEST(YMavoOSMFile, BothVersionsReadBackEqual) {
+    mavotest::TempDir dir;
+    const Map m = randomMap(5, 7, 21);
+    const bool layout[3] = {true, false, true};
+    const std::string v1 = dir.file("v1.exr"), v0 = dir.file("v0.exr");
+    writeMap(v1, m, {"furShape1"}, kYMavoOSMRowMajor, layout);
+    {
+        Imf::TiledInputFile in(v1.c_str());
+        Imf::Header h(in.header().displayWindow(), in.header().dataWindow());
+        for (auto i = in.header().begin(); i != in.header().end(); ++i)
+            if (std::strcmp(i.name(), "osmVersion") != 0 && std::strcmp(i.name(), "objectIds") != 0)
+                h.insert(i.name(), i.attribute());
+        h.insert("subd", Imf::StringAttribute("subdShape"));
+        std::vector<char> pixels(std::size_t(5) * 7 * 40);
+        Imf::FrameBuffer fb;
+        std::size_t offset = 0;
+        for (auto c = in.header().channels().begin(); c != in.header().channels().end(); ++c, offset += 4)
+            fb.insert(c.name(), Imf::Slice(c.channel().type, pixels.data() + offset, 40, 40 * 5));
+        in.setFrameBuffer(fb);
+        in.readTile(0, 0);
+        Imf::TiledOutputFile out(v0.c_str(), h);
+        out.setFrameBuffer(fb);
+        out.writeTile(0, 0);
+    }
+    YMavoOSMFileIn a(v1.c_str()), b(v0.c_str());
+    EXPECT_EQ(a.version(), 1);
+    EXPECT_EQ(b.version(), 0);
+    EXPECT_EQ(b.objectIds(), std::vector<std::string>{"subdShape"});
+    EXPECT_EQ(std::memcmp(a.matrix(), b.matrix(), 16 * sizeof(float)), 0);
+    Map ra = randomMap(5, 7, 1), rb = randomMap(5, 7, 2);
+    a.read(ra.depth.data(), ra.slab.data(), ra.occupancy.data(), true, false, true);
+    b.read(rb.depth.data(), rb.slab.data(), rb.occupancy.data(), true, false, true);
+    EXPECT_EQ(std::memcmp(ra.depth.data(), rb.depth.data(), ra.depth.size() * 4), 0);
+    EXPECT_EQ(std::memcmp(ra.slab.data(), rb.slab.data(), ra.slab.size() * 4), 0);
+    EXPECT_EQ(ra.occupancy, rb.occupancy);
+    EXPECT_EQ(std::memcmp(rb.slab.data(), m.slab.data(), m.slab.size() * 4), 0);
+    EXPECT_EQ(rb.occupancy, m.occupancy);
 }
