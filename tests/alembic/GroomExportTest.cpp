@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "AlembicTestGroom.h"
+#include "GroomFileTestSupport.h"
 #include "MavoAlembicIO.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
@@ -224,10 +225,14 @@ TEST(AlembicExport, FailuresAreReportedNotThrown) {
     const char* names[2] = {"same", "same"};  // the second object name is refused by the library
     std::uint64_t counts[2] = {5, 5};
     const std::string path = dir.file("dup.abc");
+    groomtest::MessageCapture messages;
     bool ok = true;
     EXPECT_NO_THROW(ok = MavoAlembicIO::ExportFurNodes(furs, 2, names, nullptr, nullptr, path.c_str(), 0x4, nullptr,
                                                        nullptr, counts));
     EXPECT_FALSE(ok);
+    EXPECT_NE(messages.errors().find("MavoAlembicIO::ExportFurNodes() - " + path + ": Already have an Object named: same"),
+              std::string::npos)
+        << messages.errors();
     EXPECT_FALSE(openArchive(path).valid());
     EXPECT_EQ(counts[0], 0u);
     EXPECT_NO_THROW(ok = MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr,

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "AlembicTestGroom.h"
+#include "GroomFileTestSupport.h"
 #include "MavoAlembicIO.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
@@ -168,7 +169,13 @@ TEST(AlembicImport, DamagedSamplesAreRefusedOrReported) {
     auto fur = makeGroom(0, 12);
     Calls calls;
     auto callback = recorder(calls);
+    groomtest::MessageCapture messages;
     ASSERT_TRUE(MavoAlembicIO::ImportFurNode(path.c_str(), 0, callback, *fur));
+    EXPECT_NE(messages.errors().find("/short: the positions hold fewer points than the curves' vertex counts"),
+              std::string::npos)
+        << messages.errors();
+    EXPECT_NE(messages.warnings().find("1 points with coordinates that are not finite"), std::string::npos)
+        << messages.warnings();
     EXPECT_EQ(calls.vertices, 4);  // from "good": "short" is skipped
     EXPECT_EQ(fur->numVerticesPerStrand(), 4u);
     ASSERT_EQ(fur->numStrands(), 2u);  // the 6-point curve is refused
@@ -209,7 +216,9 @@ TEST(AlembicImport, NoArchiveNoCurvesNoArea) {
     Calls bareCalls;
     auto bareCallback = recorder(bareCalls);
     YMavoFur bare2(nullptr, 12);
+    groomtest::MessageCapture messages;
     EXPECT_TRUE(MavoAlembicIO::ImportFurNode(dir.file("one.abc").c_str(), 0, bareCallback, bare2));
+    EXPECT_NE(messages.warnings().find("the surface has no area"), std::string::npos) << messages.warnings();
     EXPECT_EQ(bareCalls.count, 1);
     EXPECT_EQ(bareCalls.density, 0.0f);
 }
