@@ -327,6 +327,19 @@ TEST(YMavoOSMFile, RefusalsGiveTheirTexts) {
         EXPECT_EQ(e.rfind(prefix, 0), 0u) << e;
         EXPECT_GT(e.size(), prefix.size()) << e;
     }
+    // An empty map, or one larger than the reader accepts, is refused before anything is created.
+    for (const auto& size : {std::make_pair(0u, 4u), std::make_pair(4u, 0u), std::make_pair(0x80000000u, 1u),
+                             std::make_pair(65537u, 1u), std::make_pair(16384u, 8192u)}) {
+        const std::string target = dir.file("size.exr");
+        try {
+            YMavoOSMFileOut out(target.c_str(), {}, size, Yhmat3<float>(), kYMavoOSMRowMajor);
+            ADD_FAILURE() << "accepted a map of " << size.first << " x " << size.second;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("YMavoOSMFileOut : failed to open file \"" + target + "\" : invalid map size", 0),
+                      0u)
+                << e.what();
+        }
+    }
     // The writer's own failure carries the path and the library's text.
     try {
         YMavoOSMFileOut out(dir.file("no/such/folder/m.exr").c_str(), {}, {2, 2}, Yhmat3<float>(), kYMavoOSMRowMajor);

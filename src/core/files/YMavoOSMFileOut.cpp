@@ -1,5 +1,6 @@
 #include "YMavoOSMFileOut.h"
 
+#include "YMavoOSMFileIn.h"
 #include "detail/YMavoOSMChannels.h"
 
 #include <Iex.h>
@@ -11,13 +12,22 @@
 #include <OpenEXR/ImfThreading.h>
 #include <OpenEXR/ImfTiledOutputFile.h>
 
+#include <cstdint>
 #include <stdexcept>
+#include <string>
 
 const int YMavoOSMFileOut::m_version = 1;
 
 YMavoOSMFileOut::YMavoOSMFileOut(const char* path, const std::vector<std::string>& objectIds,
                                  const std::pair<unsigned, unsigned>& size, const Yhmat3<float>& matrix,
                                  YMavoOSMMajor major) {
+    const std::string pathText = path ? path : "";
+    // A map the reader would refuse is not written (this also keeps the size within OpenEXR's int).
+    const std::int64_t w = size.first, h = size.second;
+    if (w == 0 || h == 0 || w > YMavoOSMFileIn::s_maxSide || h > YMavoOSMFileIn::s_maxSide ||
+        w * h > YMavoOSMFileIn::s_maxPixels)
+        throw std::runtime_error("YMavoOSMFileOut : failed to open file \"" + pathText + "\" : invalid map size " +
+                                 std::to_string(size.first) + " x " + std::to_string(size.second));
     const int width = int(size.first), height = int(size.second);
     try {
         Imf::Header header(width, height, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y, Imf::ZIP_COMPRESSION);
@@ -30,10 +40,9 @@ YMavoOSMFileOut::YMavoOSMFileOut(const char* path, const std::vector<std::string
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) m[r][c] = major == kYMavoOSMColumnMajor ? matrix.m[4 * c + r] : matrix.m[4 * r + c];
         header.insert("matrix", Imf::M44fAttribute(m));
-        m_file = std::make_unique<Imf::TiledOutputFile>(path, header, Imf::globalThreadCount());
+        m_file = std::make_unique<Imf::TiledOutputFile>(pathText.c_str(), header, Imf::globalThreadCount());
     } catch (const Iex::BaseExc& e) {
-        throw std::runtime_error(std::string("YMavoOSMFileOut : failed to open file \"") + (path ? path : "") +
-                                 "\" : " + e.what());
+        throw std::runtime_error("YMavoOSMFileOut : failed to open file \"" + pathText + "\" : " + e.what());
     }
 }
 

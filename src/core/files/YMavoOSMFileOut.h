@@ -20,7 +20,8 @@ public:
     /// The format version this writer stores in "osmVersion".
     static const int m_version;
 
-    /// Builds the header and creates the file; `size` is (width, height).
+    /// Builds the header and creates the file; `size` is (width, height), neither 0 and no larger
+    /// than YMavoOSMFileIn accepts.
     YMavoOSMFileOut(const char* path, const std::vector<std::string>& objectIds,
                     const std::pair<unsigned, unsigned>& size, const Yhmat3<float>& matrix, YMavoOSMMajor major);
     /// Closes the file, which finishes it.
