@@ -20,15 +20,17 @@ YMavoFur& groom() {
     return *fur;
 }
 
-std::string path(const char* name) { return "/tmp/" + std::string(name) + "." + std::to_string(getpid()); }
+std::string path(const char* name) {
+    return "/tmp/" + std::string(name) + "." + std::to_string(getpid());
+}
 
 void BM_AlembicExportPacked(benchmark::State& state) {
     const YMavoFur* furs[1] = {&groom()};
     const std::string p = path("alembicbench.abc");
     std::uint64_t count = 0;
     for (auto _ : state) {
-        if (!MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, p.c_str(), std::uint32_t(state.range(0)),
-                                           nullptr, nullptr, &count))
+        if (!MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, p.c_str(),
+                                           std::uint32_t(state.range(0)), nullptr, nullptr, &count))
             state.SkipWithError("export failed");
     }
     state.counters["curves"] = double(count);

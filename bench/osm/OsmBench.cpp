@@ -1,13 +1,12 @@
 // A 2048 x 2048 occupancy slab map written and read through the map classes, against a bare
 // OpenEXR tiled file of the same channels, tile and compression moving the same arrays.
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfTiledInputFile.h>
 #include <OpenEXR/ImfTiledOutputFile.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <random>
@@ -46,9 +45,11 @@ const Arrays& source() {
     return a;
 }
 
-std::string path(const char* name) { return "/tmp/" + std::string(name) + "." + std::to_string(getpid()) + ".exr"; }
+std::string path(const char* name) {
+    return "/tmp/" + std::string(name) + "." + std::to_string(getpid()) + ".exr";
+}
 
-const char* const kNames[10] = {"depth.near", "depth.far", "slab.r", "slab.g", "slab.b",
+const char* const kNames[10] = {"depth.near", "depth.far",   "slab.r",      "slab.g",      "slab.b",
                                 "slab.a",     "occupancy.r", "occupancy.g", "occupancy.b", "occupancy.a"};
 
 Imf::FrameBuffer bareFrameBuffer(Arrays& a) {
@@ -79,7 +80,8 @@ void BM_BareExrTiledWrite(benchmark::State& state) {
     for (auto _ : state) {
         Imf::Header h{int(kSize), int(kSize)};
         h.compression() = Imf::ZIP_COMPRESSION;
-        for (int c = 0; c < 10; ++c) h.channels().insert(kNames[c], Imf::Channel(c < 6 ? Imf::FLOAT : Imf::UINT));
+        for (int c = 0; c < 10; ++c)
+            h.channels().insert(kNames[c], Imf::Channel(c < 6 ? Imf::FLOAT : Imf::UINT));
         h.setTileDescription(Imf::TileDescription(kSize, kSize));
         Imf::TiledOutputFile out(p.c_str(), h);
         out.setFrameBuffer(bareFrameBuffer(a));

@@ -35,7 +35,8 @@ void walkProperties(const Abc::ICompoundProperty& c) {
 
 void walk(const Abc::IObject& o) {
     walkProperties(o.getProperties());
-    if (AG::IXform::matches(o.getHeader())) AG::IXform(o, Abc::kWrapExisting).getSchema().getValue().getMatrix();
+    if (AG::IXform::matches(o.getHeader()))
+        AG::IXform(o, Abc::kWrapExisting).getSchema().getValue().getMatrix();
     if (AG::ICurves::matches(o.getHeader())) {
         AG::ICurves c(o, Abc::kWrapExisting);
         c.getSchema().getValue();

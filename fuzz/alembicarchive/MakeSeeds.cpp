@@ -24,10 +24,11 @@ int main(int argc, char** argv) {
     guides.points = points;
     guides.offsets = offsets;
     guides.count = 1;
-    bool ok = MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, (dir + "/packed.abc").c_str(), 0x4,
-                                            nullptr, nullptr, nullptr);
-    ok &= MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, (dir + "/percurve-guides.abc").c_str(),
-                                        0x2 | 0x8, nullptr, &guides, nullptr);
+    bool ok = MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, (dir + "/packed.abc").c_str(),
+                                            0x4, nullptr, nullptr, nullptr);
+    ok &= MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr,
+                                        (dir + "/percurve-guides.abc").c_str(), 0x2 | 0x8, nullptr, &guides,
+                                        nullptr);
     namespace Abc = Alembic::Abc;
     namespace AG = Alembic::AbcGeom;
     {

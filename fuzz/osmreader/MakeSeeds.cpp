@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
             if (i < 2 * n) depth[i] = float(i);
         }
         const std::string path = dir + "/map-" + std::to_string(s[0]) + "x" + std::to_string(s[1]) + ".exr";
-        YMavoOSMFileOut out(path.c_str(), {"furShape1", "body"}, {s[0], s[1]}, Yhmat3<float>(), kYMavoOSMRowMajor);
+        YMavoOSMFileOut out(path.c_str(), {"furShape1", "body"}, {s[0], s[1]}, Yhmat3<float>(),
+                            kYMavoOSMRowMajor);
         out.write(depth.data(), slab.data(), occupancy.data(), true, false, true);
     }
     // Version 0: no "osmVersion", the object named in "subd"; the tiles stay unwritten.

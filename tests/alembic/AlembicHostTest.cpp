@@ -1,10 +1,9 @@
 // The Alembic host layer: what an archive written through it reads back as, its error policies
 // and its container's refusals.
-#include <gtest/gtest.h>
-
 #include <Alembic/Abc/All.h>
 #include <Alembic/AbcCoreOgawa/All.h>
 #include <Alembic/AbcGeom/All.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -19,7 +18,8 @@ namespace {
 // One archive: top / "xf" (translate 1,0,0 over scale 2) / "curves" with widths, a user property,
 // an indexed and a plain geometry parameter.
 void writeSample(const std::string& path) {
-    Abc::OArchive archive = Abc::CreateArchiveWithInfo(Alembic::AbcCoreOgawa::WriteArchive(), path, "writer app", "");
+    Abc::OArchive archive =
+        Abc::CreateArchiveWithInfo(Alembic::AbcCoreOgawa::WriteArchive(), path, "writer app", "");
     OXform outer(archive.getTop(), "outer");
     XformSample scale;
     scale.addOp(XformOp(kScaleOperation, kScaleHint), Abc::V3d(2, 2, 2));
@@ -136,9 +136,11 @@ TEST(AlembicHost, ErrorPolicies) {
     }
     EXPECT_THROW(Abc::OArchive(Alembic::AbcCoreOgawa::WriteArchive(), dir.file("missing/e.abc")),
                  Alembic::Util::Exception);
-    EXPECT_THROW(Abc::IArchive(Alembic::AbcCoreOgawa::ReadArchive(), dir.file("none.abc")), Alembic::Util::Exception);
+    EXPECT_THROW(Abc::IArchive(Alembic::AbcCoreOgawa::ReadArchive(), dir.file("none.abc")),
+                 Alembic::Util::Exception);
 
-    Abc::IArchive quiet(Alembic::AbcCoreOgawa::ReadArchive(), dir.file("e.abc"), Abc::ErrorHandler::kQuietNoopPolicy);
+    Abc::IArchive quiet(Alembic::AbcCoreOgawa::ReadArchive(), dir.file("e.abc"),
+                        Abc::ErrorHandler::kQuietNoopPolicy);
     ASSERT_TRUE(quiet.valid());
     Abc::IObject a = quiet.getTop().getChild("a");
     EXPECT_TRUE(a.valid());
@@ -156,12 +158,15 @@ TEST(AlembicHost, ForeignAndDamagedFilesAreRefused) {
     mavotest::TempDir dir;
     writeSample(dir.file("good.abc"));
     const std::string good = mavotest::readFile(dir.file("good.abc"));
-    std::vector<std::string> bad = {"", "Ogawa\xff\x00\x01" + std::string(64, '\0'), "not an archive at all", good + "x"};
+    std::vector<std::string> bad = {"", "Ogawa\xff\x00\x01" + std::string(64, '\0'), "not an archive at all",
+                                    good + "x"};
     for (std::size_t n = 0; n < good.size(); n += 7) bad.push_back(good.substr(0, n));
     for (const std::string& bytes : bad) {
         mavotest::writeFile(dir.file("bad.abc"), bytes);
-        Abc::IArchive a(Alembic::AbcCoreOgawa::ReadArchive(), dir.file("bad.abc"), Abc::ErrorHandler::kQuietNoopPolicy);
+        Abc::IArchive a(Alembic::AbcCoreOgawa::ReadArchive(), dir.file("bad.abc"),
+                        Abc::ErrorHandler::kQuietNoopPolicy);
         EXPECT_FALSE(a.valid()) << bytes.size();
-        EXPECT_THROW(Abc::IArchive(Alembic::AbcCoreOgawa::ReadArchive(), dir.file("bad.abc")), Alembic::Util::Exception);
+        EXPECT_THROW(Abc::IArchive(Alembic::AbcCoreOgawa::ReadArchive(), dir.file("bad.abc")),
+                     Alembic::Util::Exception);
     }
 }

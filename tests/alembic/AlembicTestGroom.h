@@ -4,13 +4,12 @@
 #include <Alembic/Abc/All.h>
 #include <Alembic/AbcCoreOgawa/All.h>
 #include <Alembic/AbcGeom/All.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "YMavoFur.h"
 #include "YMavoSubd.h"
@@ -57,9 +56,8 @@ inline std::vector<std::string> propertyNames(const Alembic::Abc::ICompoundPrope
 /// The expanded values of geometry parameter `name` under `arb`, checking its scope and that it is
 /// stored without indices.
 template <class PARAM>
-std::vector<typename PARAM::array_sample_type::value_type> geomValues(const Alembic::Abc::ICompoundProperty& arb,
-                                                                      const char* name,
-                                                                      Alembic::AbcGeom::GeometryScope scope) {
+std::vector<typename PARAM::array_sample_type::value_type> geomValues(
+    const Alembic::Abc::ICompoundProperty& arb, const char* name, Alembic::AbcGeom::GeometryScope scope) {
     PARAM p(arb, name);
     EXPECT_TRUE(p.valid()) << name;
     EXPECT_EQ(p.getScope(), scope) << name;

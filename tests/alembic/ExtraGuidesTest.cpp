@@ -1,7 +1,6 @@
 // External guides: the nearest groom in its own space, ties to the earlier groom, resampling
 // uniform in the point index, root texture coordinates, and the same answer on any thread count.
 #include <gtest/gtest.h>
-
 #include <omp.h>
 
 #include <cstring>
@@ -46,11 +45,18 @@ TEST(AlembicExtraGuides, NearestGroomTiesAndResampling) {
     auto g0 = makeGroom(0, 5), g1 = makeGroom(0, 4, 10.0f), g2 = makeGroom(0, 5);
     const YMavoFur* furs[4] = {g0.get(), nullptr, g1.get(), g2.get()};
     Guides guides;
-    guides.add({{11.0f, 0.0f, 1.0f}, {11.0f, 1.0f, 1.0f}, {11.0f, 2.0f, 1.0f}, {11.0f, 3.0f, 1.0f},
-                {11.0f, 4.0f, 1.0f}, {11.0f, 5.0f, 1.0f}, {11.0f, 6.0f, 1.0f}, {11.0f, 7.0f, 1.0f},
-                {11.0f, 8.0f, 1.0f}, {11.0f, 9.0f, 1.0f}});                     // on groom 1: 10 -> 4 points
+    guides.add({{11.0f, 0.0f, 1.0f},
+                {11.0f, 1.0f, 1.0f},
+                {11.0f, 2.0f, 1.0f},
+                {11.0f, 3.0f, 1.0f},
+                {11.0f, 4.0f, 1.0f},
+                {11.0f, 5.0f, 1.0f},
+                {11.0f, 6.0f, 1.0f},
+                {11.0f, 7.0f, 1.0f},
+                {11.0f, 8.0f, 1.0f},
+                {11.0f, 9.0f, 1.0f}});                                         // on groom 1: 10 -> 4 points
     guides.add({{0.5f, 0.0f, 0.5f}, {0.5f, 1.0f, 0.5f}, {0.5f, 1.0f, 1.5f}});  // tie of 0 and 2: 3 -> 5
-    guides.add({{1.0f, 0.0f, 1.0f}});                                           // one point: dropped
+    guides.add({{1.0f, 0.0f, 1.0f}});                                          // one point: dropped
     std::vector<FurExtraGuides> list;
     MavoAlembicIO::AssignExtraGuidesToFurNodes(list, guides.view(), furs, 4);
     ASSERT_EQ(list.size(), 4u);
@@ -121,8 +127,11 @@ TEST(AlembicExtraGuides, SameResultOnAnyThreadCount) {
         ASSERT_EQ(one[j].count, many[j].count);
         total += one[j].count;
         ASSERT_EQ(one[j].points.size(), many[j].points.size());
-        EXPECT_EQ(std::memcmp(one[j].points.data(), many[j].points.data(), one[j].points.size() * sizeof(Yvec3<float>)), 0);
-        EXPECT_EQ(std::memcmp(one[j].rootUVs.data(), many[j].rootUVs.data(), one[j].rootUVs.size() * sizeof(Yvec2<float>)),
+        EXPECT_EQ(std::memcmp(one[j].points.data(), many[j].points.data(),
+                              one[j].points.size() * sizeof(Yvec3<float>)),
+                  0);
+        EXPECT_EQ(std::memcmp(one[j].rootUVs.data(), many[j].rootUVs.data(),
+                              one[j].rootUVs.size() * sizeof(Yvec2<float>)),
                   0);
         EXPECT_GT(one[j].count, 0u);
     }

@@ -14,9 +14,9 @@
 
 using namespace Alembic::AbcGeom;
 namespace Abc = Alembic::Abc;
+using alembictest::geomValues;
 using alembictest::makeGroom;
 using alembictest::openArchive;
-using alembictest::geomValues;
 using alembictest::propertyNames;
 
 // Packed layout with the game-engine properties: the object tree, the archive metadata, the
@@ -70,7 +70,8 @@ TEST(AlembicExport, PackedLayoutWithGroomProperties) {
         for (std::size_t j = 0; j < 4; ++j) {
             const Yvec3<float>& p = a->strand(k)->vertices()[j];
             const Imath::V3f q = (*s.getPositions())[k * 4 + j];
-            EXPECT_EQ(q, Imath::V3f(float(double(p.x) * 2.0 + 10.0), float(double(p.y) * 2.0), float(double(p.z) * 2.0)));
+            EXPECT_EQ(q, Imath::V3f(float(double(p.x) * 2.0 + 10.0), float(double(p.y) * 2.0),
+                                    float(double(p.z) * 2.0)));
         }
     }
     EXPECT_EQ(s.getType(), kCubic);
@@ -82,21 +83,26 @@ TEST(AlembicExport, PackedLayoutWithGroomProperties) {
     widths.getExpanded(ws);
     ASSERT_EQ(ws.getVals()->size(), 3u);
     EXPECT_EQ((*ws.getVals())[1], 0.02f * (128.0f * 0.003921569f));
-    EXPECT_EQ((*ws.getVals())[0], 0.02f * (float(a->attributes().widthScaleAttr()->value(0).value) * 0.003921569f));
+    EXPECT_EQ((*ws.getVals())[0],
+              0.02f * (float(a->attributes().widthScaleAttr()->value(0).value) * 0.003921569f));
 
     Abc::ICompoundProperty arb = curves.getSchema().getArbGeomParams();
     // No external guides and no clump tagging: no "groom_guide".
     EXPECT_EQ(propertyNames(arb), (std::vector<std::string>{"groom_group_id", "groom_id", "groom_root_uv"}));
-    EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "groom_group_id", kConstantScope), (std::vector<Abc::int32_t>{0}));
-    EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "groom_id", kUniformScope), (std::vector<Abc::int32_t>{0, 1, 2}));
+    EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "groom_group_id", kConstantScope),
+              (std::vector<Abc::int32_t>{0}));
+    EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "groom_id", kUniformScope),
+              (std::vector<Abc::int32_t>{0, 1, 2}));
     const auto uvs = geomValues<IV2fGeomParam>(arb, "groom_root_uv", kUniformScope);
     ASSERT_EQ(uvs.size(), 3u);
     EXPECT_EQ(uvs[2], Imath::V2f(a->strand(2)->rootSubdTextureUV().x, a->strand(2)->rootSubdTextureUV().y));
 
     ICurves second(transform.getChild(1), Abc::kWrapExisting);
     Abc::ICompoundProperty arb2 = second.getSchema().getArbGeomParams();
-    EXPECT_EQ(geomValues<IInt32GeomParam>(arb2, "groom_id", kUniformScope), (std::vector<Abc::int32_t>{3, 4}));
-    EXPECT_EQ(geomValues<IInt32GeomParam>(arb2, "groom_group_id", kConstantScope), (std::vector<Abc::int32_t>{2}));
+    EXPECT_EQ(geomValues<IInt32GeomParam>(arb2, "groom_id", kUniformScope),
+              (std::vector<Abc::int32_t>{3, 4}));
+    EXPECT_EQ(geomValues<IInt32GeomParam>(arb2, "groom_group_id", kConstantScope),
+              (std::vector<Abc::int32_t>{2}));
 
     Abc::ICompoundProperty user = xf.getSchema().getUserProperties();
     EXPECT_EQ(propertyNames(user),
@@ -126,8 +132,8 @@ TEST(AlembicExport, PerCurveLayoutWithTaperedWidths) {
     std::uint64_t count = 0;
     const std::uint32_t flags = 0x1 | 0x2 | 0x8 | 0x40 | (7u << 16);
     const std::string path = dir.file("percurve.abc");
-    ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, path.c_str(), flags, nullptr,
-                                              &guides, &count));
+    ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, path.c_str(), flags,
+                                              nullptr, &guides, &count));
     EXPECT_EQ(count, 3u);
     Abc::IArchive archive = openArchive(path);
     Abc::IObject groom = archive.getTop().getChild("transform").getChild("furNode_0");
@@ -148,15 +154,18 @@ TEST(AlembicExport, PerCurveLayoutWithTaperedWidths) {
         curves.getSchema().getWidthsParam().getExpanded(ws);
         EXPECT_EQ(curves.getSchema().getWidthsParam().getScope(), kVertexScope);
         ASSERT_EQ(ws.getVals()->size(), 5u);
-        const float w = c == 0 ? 0.5f * (255.0f * 0.003921569f)
-                               : c == 1 ? 0.5f * (float(fur->attributes().widthScaleAttr()->value(1).value) * 0.003921569f)
-                                        : 0.5f;
+        const float w =
+            c == 0   ? 0.5f * (255.0f * 0.003921569f)
+            : c == 1 ? 0.5f * (float(fur->attributes().widthScaleAttr()->value(1).value) * 0.003921569f)
+                     : 0.5f;
         for (int j = 0; j < 5; ++j) EXPECT_NEAR((*ws.getVals())[j], w * profile[j], 1e-6f) << c << " " << j;
         Abc::ICompoundProperty arb = curves.getSchema().getArbGeomParams();
         EXPECT_EQ(propertyNames(arb),
                   (std::vector<std::string>{"groom_group_id", "groom_id", "groom_root_uv", "groom_guide"}));
-        EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "groom_group_id", kConstantScope), (std::vector<Abc::int32_t>{7}));
-        EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "groom_id", kUniformScope), (std::vector<Abc::int32_t>{int(c)}));
+        EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "groom_group_id", kConstantScope),
+                  (std::vector<Abc::int32_t>{7}));
+        EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "groom_id", kUniformScope),
+                  (std::vector<Abc::int32_t>{int(c)}));
         EXPECT_EQ(geomValues<ICharGeomParam>(arb, "groom_guide", kConstantScope),
                   (std::vector<Abc::int8_t>{Abc::int8_t(c == 2 ? 1 : 0)}));
     }
@@ -178,14 +187,14 @@ TEST(AlembicExport, RatiosAndDisabledStrands) {
         std::uint32_t flags;
         std::uint64_t expected;
     };
-    const Case cases[] = {{0.5f, 0x1 | 0x4, 4}, {0.5f, 0x4, 5}, {2.0f, 0x4, 10}, {0.0f, 0x4, 0}, {-1.0f, 0x4, 0},
-                          {NAN, 0x4, 0},        {0.5f, 0x1, 4}};
+    const Case cases[] = {{0.5f, 0x1 | 0x4, 4}, {0.5f, 0x4, 5}, {2.0f, 0x4, 10}, {0.0f, 0x4, 0},
+                          {-1.0f, 0x4, 0},      {NAN, 0x4, 0},  {0.5f, 0x1, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ratio);
         std::uint64_t count = 99;
         const std::string path = dir.file("ratio.abc");
-        ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, &c.ratio, nullptr, path.c_str(), c.flags, nullptr,
-                                                  nullptr, &count));
+        ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, &c.ratio, nullptr, path.c_str(), c.flags,
+                                                  nullptr, nullptr, &count));
         EXPECT_EQ(count, c.expected);
         Abc::IArchive archive = openArchive(path);
         Abc::IObject transform = archive.getTop().getChild("transform");
@@ -206,8 +215,8 @@ TEST(AlembicExport, NoGroomsLeaveOnlyTheTransform) {
     mavotest::TempDir dir;
     for (std::uint32_t flags : {0x0u, 0x8u}) {
         const std::string path = dir.file("empty.abc");
-        ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(nullptr, 0, nullptr, nullptr, nullptr, path.c_str(), flags, nullptr,
-                                                  nullptr, nullptr));
+        ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(nullptr, 0, nullptr, nullptr, nullptr, path.c_str(), flags,
+                                                  nullptr, nullptr, nullptr));
         Abc::IArchive archive = openArchive(path);
         Abc::IObject transform = archive.getTop().getChild("transform");
         ASSERT_TRUE(transform.valid());
@@ -227,19 +236,20 @@ TEST(AlembicExport, FailuresAreReportedNotThrown) {
     const std::string path = dir.file("dup.abc");
     groomtest::MessageCapture messages;
     bool ok = true;
-    EXPECT_NO_THROW(ok = MavoAlembicIO::ExportFurNodes(furs, 2, names, nullptr, nullptr, path.c_str(), 0x4, nullptr,
-                                                       nullptr, counts));
+    EXPECT_NO_THROW(ok = MavoAlembicIO::ExportFurNodes(furs, 2, names, nullptr, nullptr, path.c_str(), 0x4,
+                                                       nullptr, nullptr, counts));
     EXPECT_FALSE(ok);
-    EXPECT_NE(messages.errors().find("MavoAlembicIO::ExportFurNodes() - " + path + ": Already have an Object named: same"),
+    EXPECT_NE(messages.errors().find("MavoAlembicIO::ExportFurNodes() - " + path +
+                                     ": Already have an Object named: same"),
               std::string::npos)
         << messages.errors();
     EXPECT_FALSE(openArchive(path).valid());
     EXPECT_EQ(counts[0], 0u);
     EXPECT_NO_THROW(ok = MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr,
-                                                       dir.file("no/folder.abc").c_str(), 0x4, nullptr, nullptr,
-                                                       nullptr));
+                                                       dir.file("no/folder.abc").c_str(), 0x4, nullptr,
+                                                       nullptr, nullptr));
     EXPECT_FALSE(ok);
     // Clump curves need the clump library.
-    EXPECT_FALSE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, dir.file("c.abc").c_str(), 0x10,
-                                               nullptr, nullptr, nullptr));
+    EXPECT_FALSE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, dir.file("c.abc").c_str(),
+                                               0x10, nullptr, nullptr, nullptr));
 }

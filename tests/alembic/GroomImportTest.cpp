@@ -33,9 +33,9 @@ std::function<void(float, int)> recorder(Calls& calls) {
 }
 
 // Writes curves objects (each a list of curves) with optional uniform widths, under `parent`.
-void writeCurves(Abc::OObject parent, const std::string& name, const std::vector<std::vector<Imath::V3f>>& curves,
-                 const std::vector<float>& widths = {}, GeometryScope scope = kUniformScope,
-                 std::size_t dropPoints = 0) {
+void writeCurves(Abc::OObject parent, const std::string& name,
+                 const std::vector<std::vector<Imath::V3f>>& curves, const std::vector<float>& widths = {},
+                 GeometryScope scope = kUniformScope, std::size_t dropPoints = 0) {
     std::vector<Imath::V3f> p;
     std::vector<Abc::int32_t> n;
     for (const auto& c : curves) {
@@ -66,8 +66,8 @@ TEST(AlembicImport, RoundTripGivesTheSameStrands) {
         source->width(0.01f);
         const YMavoFur* furs[1] = {source.get()};
         const std::string path = dir.file("rt.abc");
-        ASSERT_TRUE(
-            MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, path.c_str(), flags, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, path.c_str(), flags,
+                                                  nullptr, nullptr, nullptr));
         auto target = makeGroom(0, 12);
         target->width(0.02f);
         Calls calls;
@@ -90,9 +90,11 @@ TEST(AlembicImport, RoundTripGivesTheSameStrands) {
             }
             // Width D·k over a base width of 2D: half the source's scale, to the nearest 1/255 step.
             const float k = float(source->attributes().widthScaleAttr()->value(s).value) / 255.0f;
-            const float expected = flags & 0x4 ? float(source->attributes().widthScaleAttr()->value(0).value) / 510.0f
-                                               : k / 2.0f;
-            EXPECT_NEAR(target->attributes().widthScaleAttr()->value(s).value / 255.0f, expected, 0.5f / 255.0f + 1e-6f);
+            const float expected = flags & 0x4
+                                       ? float(source->attributes().widthScaleAttr()->value(0).value) / 510.0f
+                                       : k / 2.0f;
+            EXPECT_NEAR(target->attributes().widthScaleAttr()->value(s).value / 255.0f, expected,
+                        0.5f / 255.0f + 1e-6f);
             EXPECT_EQ(target->attributes().flagsAttr()->value(s) & 0x1F, 0x1B);
         }
     }
@@ -139,7 +141,8 @@ TEST(AlembicImport, WidthScaleComesFromUniformWidthsOnly) {
         Abc::OArchive archive(Alembic::AbcCoreOgawa::WriteArchive(), path);
         writeCurves(archive.getTop(), "uniform", {straight(0.5f, 0.5f, 3)}, {0.005f}, kUniformScope);
         writeCurves(archive.getTop(), "constant", {straight(0.5f, 1.5f, 3)}, {0.005f}, kConstantScope);
-        writeCurves(archive.getTop(), "vertex", {straight(1.5f, 0.5f, 3)}, {0.005f, 0.005f, 0.005f}, kVertexScope);
+        writeCurves(archive.getTop(), "vertex", {straight(1.5f, 0.5f, 3)}, {0.005f, 0.005f, 0.005f},
+                    kVertexScope);
         writeCurves(archive.getTop(), "none", {straight(1.5f, 1.5f, 3)});
     }
     auto fur = makeGroom(0, 12);
@@ -161,9 +164,11 @@ TEST(AlembicImport, DamagedSamplesAreRefusedOrReported) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     {
         Abc::OArchive archive(Alembic::AbcCoreOgawa::WriteArchive(), path);
-        writeCurves(archive.getTop(), "short", {straight(0.5f, 0.5f, 4), straight(1.0f, 1.0f, 4)}, {}, kUniformScope, 1);
+        writeCurves(archive.getTop(), "short", {straight(0.5f, 0.5f, 4), straight(1.0f, 1.0f, 4)}, {},
+                    kUniformScope, 1);
         writeCurves(archive.getTop(), "good",
-                    {straight(0.5f, 0.5f, 4), {{1.5f, 0.0f, 1.5f}, {nan, 1.0f, 1.0f}, {1.5f, 0.2f, 1.5f}, {1.5f, 0.3f, 1.5f}},
+                    {straight(0.5f, 0.5f, 4),
+                     {{1.5f, 0.0f, 1.5f}, {nan, 1.0f, 1.0f}, {1.5f, 0.2f, 1.5f}, {1.5f, 0.3f, 1.5f}},
                      straight(1.0f, 1.0f, 6)});
     }
     auto fur = makeGroom(0, 12);
@@ -171,8 +176,9 @@ TEST(AlembicImport, DamagedSamplesAreRefusedOrReported) {
     auto callback = recorder(calls);
     groomtest::MessageCapture messages;
     ASSERT_TRUE(MavoAlembicIO::ImportFurNode(path.c_str(), 0, callback, *fur));
-    EXPECT_NE(messages.errors().find("/short: the positions hold fewer points than the curves' vertex counts"),
-              std::string::npos)
+    EXPECT_NE(
+        messages.errors().find("/short: the positions hold fewer points than the curves' vertex counts"),
+        std::string::npos)
         << messages.errors();
     EXPECT_NE(messages.warnings().find("1 points with coordinates that are not finite"), std::string::npos)
         << messages.warnings();
@@ -210,7 +216,7 @@ TEST(AlembicImport, NoArchiveNoCurvesNoArea) {
         Abc::OArchive archive(Alembic::AbcCoreOgawa::WriteArchive(), dir.file("one.abc"));
         writeCurves(archive.getTop(), "c", {straight(0.5f, 0.5f, 3)});
     }
-    YMavoFur bare(nullptr, 12);  // no surface: no area
+    YMavoFur bare(nullptr, 12);             // no surface: no area
     std::function<void(float, int)> empty;  // an empty callback is not called
     EXPECT_TRUE(MavoAlembicIO::ImportFurNode(dir.file("one.abc").c_str(), 0, empty, bare));
     Calls bareCalls;

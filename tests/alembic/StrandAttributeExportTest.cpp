@@ -11,9 +11,9 @@
 
 using namespace Alembic::AbcGeom;
 namespace Abc = Alembic::Abc;
+using alembictest::geomValues;
 using alembictest::makeGroom;
 using alembictest::openArchive;
-using alembictest::geomValues;
 using alembictest::propertyNames;
 
 namespace {
@@ -37,7 +37,8 @@ TEST(AlembicAttributes, ConversionsScopesAndOrder) {
     exportedAttribute<int>(*fur, "bInt", 1)->value(2) = -12;
     exportedAttribute<unsigned char>(*fur, "cUchar", 1)->value(0) = 253;
     exportedAttribute<YFraction1>(*fur, "dFraction", 1)->value(1) = YFraction1(128);
-    exportedAttribute<YMavoColour3<unsigned char>>(*fur, "eColour", 1)->value(2) = YMavoColour3<unsigned char>(255, 0, 51);
+    exportedAttribute<YMavoColour3<unsigned char>>(*fur, "eColour", 1)->value(2) =
+        YMavoColour3<unsigned char>(255, 0, 51);
     exportedAttribute<YSubdF1Index>(*fur, "fIndex", 1)->value(0) = YSubdF1Index(5, 3);
     auto* vertexVec = exportedAttribute<Yvec3<float>>(*fur, "gVertexVec", 4);
     for (unsigned s = 0; s < 3; ++s)
@@ -49,17 +50,20 @@ TEST(AlembicAttributes, ConversionsScopesAndOrder) {
 
     const YMavoFur* furs[1] = {fur.get()};
     const std::string path = dir.file("attrs.abc");
-    ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, path.c_str(), 0x4, nullptr, nullptr,
-                                              nullptr));
+    ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, path.c_str(), 0x4, nullptr,
+                                              nullptr, nullptr));
     Abc::IArchive archive = openArchive(path);
     ICurves curves(archive.getTop().getChild("transform").getChild(0), Abc::kWrapExisting);
     Abc::ICompoundProperty arb = curves.getSchema().getArbGeomParams();
     // Built-in attributes lack BakeExport; so do the wrong-dimension and unflagged ones.
     EXPECT_EQ(propertyNames(arb), (std::vector<std::string>{"aUint", "bInt", "cUchar", "dFraction", "eColour",
-                                                             "fIndex", "gVertexVec", "jVec2d", "kDouble"}));
-    EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "aUint", kUniformScope), (std::vector<Abc::int32_t>{0, -1, 0}));
-    EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "bInt", kUniformScope), (std::vector<Abc::int32_t>{0, 0, -12}));
-    EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "cUchar", kUniformScope), (std::vector<Abc::int32_t>{253, 0, 0}));
+                                                            "fIndex", "gVertexVec", "jVec2d", "kDouble"}));
+    EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "aUint", kUniformScope),
+              (std::vector<Abc::int32_t>{0, -1, 0}));
+    EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "bInt", kUniformScope),
+              (std::vector<Abc::int32_t>{0, 0, -12}));
+    EXPECT_EQ(geomValues<IInt32GeomParam>(arb, "cUchar", kUniformScope),
+              (std::vector<Abc::int32_t>{253, 0, 0}));
     EXPECT_EQ(geomValues<IFloatGeomParam>(arb, "dFraction", kUniformScope),
               (std::vector<float>{0.0f, 128.0f * 0.003921569f, 0.0f}));
     EXPECT_EQ(geomValues<IV3fGeomParam>(arb, "eColour", kUniformScope)[2], Imath::V3f(1.0f, 0.0f, 0.2f));
@@ -79,8 +83,8 @@ TEST(AlembicAttributes, PerCurveLayoutExportsOneStrandEach) {
     for (unsigned s = 0; s < 3; ++s) a->value(s) = 10.0f + float(s);
     const YMavoFur* furs[1] = {fur.get()};
     const std::string path = dir.file("attrs.abc");
-    ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, path.c_str(), 0x0, nullptr, nullptr,
-                                              nullptr));
+    ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, path.c_str(), 0x0, nullptr,
+                                              nullptr, nullptr));
     Abc::IArchive archive = openArchive(path);
     Abc::IObject groom = archive.getTop().getChild("transform").getChild(0);
     for (unsigned s = 0; s < 3; ++s) {

@@ -1,7 +1,5 @@
 // Occupancy slab maps: round trips in every layout, the header exrheader sees, the reader's
 // refusals with their texts, and damaged or hostile files.
-#include <gtest/gtest.h>
-
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFloatAttribute.h>
 #include <OpenEXR/ImfFrameBuffer.h>
@@ -13,6 +11,7 @@
 #include <OpenEXR/ImfStringVectorAttribute.h>
 #include <OpenEXR/ImfTiledInputFile.h>
 #include <OpenEXR/ImfTiledOutputFile.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
@@ -113,7 +112,8 @@ void writeRawTiled(const std::string& path, const std::function<void(Imf::Header
     Imf::TiledOutputFile out(path.c_str(), h);
     Imf::FrameBuffer fb;
     for (auto c = h.channels().begin(); c != h.channels().end(); ++c)
-        fb.insert(c.name(), Imf::Slice(c.channel().type, zeros.data(), 4, 4u * width, 1, 1, 0.0, false, false));
+        fb.insert(c.name(),
+                  Imf::Slice(c.channel().type, zeros.data(), 4, 4u * width, 1, 1, 0.0, false, false));
     out.setFrameBuffer(fb);
     for (int ly = 0; ly < out.numYLevels(); ++ly)
         for (int lx = 0; lx < out.numXLevels(); ++lx) {
@@ -142,7 +142,8 @@ TEST(YMavoOSMFile, RoundTripsEveryLayoutBitForBit) {
         const Yhmat3<float> src = sampleMatrix();
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
-                EXPECT_EQ(in.matrix()[4 * r + c], major == kYMavoOSMColumnMajor ? src.m[4 * c + r] : src.m[4 * r + c]);
+                EXPECT_EQ(in.matrix()[4 * r + c],
+                          major == kYMavoOSMColumnMajor ? src.m[4 * c + r] : src.m[4 * r + c]);
         Map back = randomMap(7, 5, 999);
         in.read(back.depth.data(), back.slab.data(), back.occupancy.data(), layout[0], layout[1], layout[2]);
         EXPECT_EQ(std::memcmp(back.depth.data(), m.depth.data(), m.depth.size() * 4), 0);
@@ -163,7 +164,8 @@ TEST(YMavoOSMFile, ReadingInTheOtherLayoutRegroupsValues) {
     in.read(back.depth.data(), back.slab.data(), back.occupancy.data(), false, false, true);
     const std::size_t pixels = 24;
     for (std::size_t p = 0; p < pixels; ++p) {
-        for (int k = 0; k < 2; ++k) EXPECT_EQ(back.depth[at(false, 2, pixels, p, k)], m.depth[at(true, 2, pixels, p, k)]);
+        for (int k = 0; k < 2; ++k)
+            EXPECT_EQ(back.depth[at(false, 2, pixels, p, k)], m.depth[at(true, 2, pixels, p, k)]);
         for (int k = 0; k < 4; ++k) {
             EXPECT_EQ(back.slab[at(false, 4, pixels, p, k)], m.slab[at(true, 4, pixels, p, k)]);
             EXPECT_EQ(back.occupancy[at(true, 4, pixels, p, k)], m.occupancy[at(false, 4, pixels, p, k)]);
@@ -207,7 +209,9 @@ TEST(YMavoOSMFile, ExrheaderSeesTheHeaderWritten) {
     for (const char* e : expected) EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
     // exactly ten channels: no line of an eleventh
     std::size_t sampling = 0;
-    for (std::size_t p = out.find("sampling 1 1"); p != std::string::npos; p = out.find("sampling 1 1", p + 1)) ++sampling;
+    for (std::size_t p = out.find("sampling 1 1"); p != std::string::npos;
+         p = out.find("sampling 1 1", p + 1))
+        ++sampling;
     EXPECT_EQ(sampling, 10u);
 }
 
@@ -244,7 +248,8 @@ TEST(YMavoOSMFile, VersionZeroTakesSubd) {
 
         const std::string without = dir.file(std::string(c.label) + ".exr");
         writeRawTiled(without, c.edit);  // holds "objectIds", which version 0 does not read
-        EXPECT_EQ(errorOf(without), "YMavoOSMFileIn : missing string attribute \"subd\" in file \"" + without + "\"");
+        EXPECT_EQ(errorOf(without),
+                  "YMavoOSMFileIn : missing string attribute \"subd\" in file \"" + without + "\"");
     }
 }
 
@@ -335,20 +340,22 @@ TEST(YMavoOSMFile, RefusalsGiveTheirTexts) {
             YMavoOSMFileOut out(target.c_str(), {}, size, Yhmat3<float>(), kYMavoOSMRowMajor);
             ADD_FAILURE() << "accepted a map of " << size.first << " x " << size.second;
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("YMavoOSMFileOut : failed to open file \"" + target + "\" : invalid map size", 0),
+            EXPECT_EQ(std::string(e.what()).rfind(
+                          "YMavoOSMFileOut : failed to open file \"" + target + "\" : invalid map size", 0),
                       0u)
                 << e.what();
         }
     }
     // The writer's own failure carries the path and the library's text.
     try {
-        YMavoOSMFileOut out(dir.file("no/such/folder/m.exr").c_str(), {}, {2, 2}, Yhmat3<float>(), kYMavoOSMRowMajor);
+        YMavoOSMFileOut out(dir.file("no/such/folder/m.exr").c_str(), {}, {2, 2}, Yhmat3<float>(),
+                            kYMavoOSMRowMajor);
         ADD_FAILURE() << "created a file in a missing folder";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("YMavoOSMFileOut : failed to open file \"" + dir.file("no/such/folder/m.exr") +
-                                                  "\" : ",
-                                              0),
-                  0u)
+        EXPECT_EQ(
+            std::string(e.what()).rfind(
+                "YMavoOSMFileOut : failed to open file \"" + dir.file("no/such/folder/m.exr") + "\" : ", 0),
+            0u)
             << e.what();
     }
 }
@@ -414,7 +421,8 @@ TEST(YMavoOSMFile, DamagedFilesFailCleanly) {
         try {
             YMavoOSMFileIn in(path.c_str());
             const auto d = in.dimensions();
-            if (std::size_t(d.first) * d.second > 256u) continue;  // a damaged window; the arrays are too small
+            if (std::size_t(d.first) * d.second > 256u)
+                continue;  // a damaged window; the arrays are too small
             in.read(back.depth.data(), back.slab.data(), back.occupancy.data(), true, false, true);
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()).rfind("YMavoOSMFileIn : ", 0), 0u) << e.what();
@@ -444,7 +452,8 @@ TEST(YMavoOSMFile, HostileSizesAreRefusedUpFront) {
         for (const Word& w : words) {
             const std::size_t p = bytes.find(w.attribute);
             EXPECT_NE(p, std::string::npos);
-            const std::size_t valueAt = p + w.attribute.size() + 1 + 4;  // past the type's terminator and the size
+            const std::size_t valueAt =
+                p + w.attribute.size() + 1 + 4;  // past the type's terminator and the size
             std::memcpy(&bytes[valueAt + 4 * w.word], &w.value, 4);
         }
         return bytes;
@@ -460,13 +469,16 @@ TEST(YMavoOSMFile, HostileSizesAreRefusedUpFront) {
         {"area", patch({{window, 2, 40000u}, {window, 3, 40000u}}), "data window"},
         {"tile", patch({{tiles, 0, 0x40000000u}}), "tile of"},
         // 8001 x 1001 pixels in tiles of one pixel: a small window but millions of offsets
-        {"tiles", patch({{window, 2, 8000u}, {window, 3, 1000u}, {tiles, 0, 1u}, {tiles, 1, 1u}}), "more tiles"},
+        {"tiles", patch({{window, 2, 8000u}, {window, 3, 1000u}, {tiles, 0, 1u}, {tiles, 1, 1u}}),
+         "more tiles"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         mavotest::writeFile(dir.file("hostile.exr"), c.bytes);
         const std::string e = errorOf(dir.file("hostile.exr"));
-        EXPECT_EQ(e.rfind("YMavoOSMFileIn : failed to open file \"" + dir.file("hostile.exr") + "\" : ", 0), 0u) << e;
+        EXPECT_EQ(e.rfind("YMavoOSMFileIn : failed to open file \"" + dir.file("hostile.exr") + "\" : ", 0),
+                  0u)
+            << e;
         EXPECT_NE(e.find(c.reason), std::string::npos) << e;
     }
 }

@@ -1,12 +1,12 @@
 // Archives, objects and properties of the Abc layer: an in-memory tree written to this layer's
 // own container when the last handle of a written archive goes, and read back with bounded reads.
-#include "Container.h"
-
 #include <Alembic/Abc/All.h>
 
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+
+#include "Container.h"
 
 namespace Alembic {
 namespace AbcCoreAbstract {
@@ -59,24 +59,29 @@ std::size_t PODNumBytes(PlainOldDataType pod) {
     switch (pod) {
         case kBooleanPOD:
         case kUint8POD:
-        case kInt8POD: return 1;
+        case kInt8POD:
+            return 1;
         case kUint16POD:
         case kInt16POD:
-        case kFloat16POD: return 2;
+        case kFloat16POD:
+            return 2;
         case kUint32POD:
         case kInt32POD:
-        case kFloat32POD: return 4;
+        case kFloat32POD:
+            return 4;
         case kUint64POD:
         case kInt64POD:
-        case kFloat64POD: return 8;
-        default: return 0;
+        case kFloat64POD:
+            return 8;
+        default:
+            return 0;
     }
 }
 
 const char* PODName(PlainOldDataType pod) {
-    static const char* const names[] = {"bool_t",  "uint8_t",   "int8_t",    "uint16_t", "int16_t",
-                                        "uint32_t", "int32_t",  "uint64_t",  "int64_t",  "float16_t",
-                                        "float32_t", "float64_t", "string", "wstring"};
+    static const char* const names[] = {"bool_t",    "uint8_t",   "int8_t",   "uint16_t", "int16_t",
+                                        "uint32_t",  "int32_t",   "uint64_t", "int64_t",  "float16_t",
+                                        "float32_t", "float64_t", "string",   "wstring"};
     return pod < kNumPlainOldDataTypes ? names[pod] : "UNKNOWN";
 }
 
@@ -107,7 +112,8 @@ std::string CurrentDateText() {
 }
 
 void GetArchiveInfo(IArchive& iArchive, std::string& oApplicationWriter, std::string& oAlembicVersion,
-                    Util::uint32_t& oAlembicApiVersion, std::string& oDateWritten, std::string& oUserDescription) {
+                    Util::uint32_t& oAlembicApiVersion, std::string& oDateWritten,
+                    std::string& oUserDescription) {
     oApplicationWriter.clear();
     oAlembicVersion.clear();
     oDateWritten.clear();
@@ -121,15 +127,20 @@ void GetArchiveInfo(IArchive& iArchive, std::string& oApplicationWriter, std::st
     oAlembicVersion = md.get("_ai_AlembicVersion");
 }
 
-std::string OArchive::getName() const { return m_data ? m_data->fileName : std::string(); }
-std::string IArchive::getName() const { return m_data ? m_data->fileName : std::string(); }
+std::string OArchive::getName() const {
+    return m_data ? m_data->fileName : std::string();
+}
+std::string IArchive::getName() const {
+    return m_data ? m_data->fileName : std::string();
+}
 
 OCompoundProperty::OCompoundProperty(OCompoundProperty parent, const std::string& name, const Argument& a0,
                                      const Argument& a1)
     : CompoundBase(internal::addProperty(parent.m_ref, name, AbcA::kCompoundProperty, GetMetaData(a0, a1),
                                          Util::DataType())) {}
 
-ICompoundProperty::ICompoundProperty(const ICompoundProperty& parent, const std::string& name, const Argument& a0) {
+ICompoundProperty::ICompoundProperty(const ICompoundProperty& parent, const std::string& name,
+                                     const Argument& a0) {
     const ErrorHandler::Policy policy =
         GetErrorHandlerPolicyFromArgs(a0, Argument(), Argument(), Argument(), parent.m_ref.policy);
     m_ref = internal::compoundChild(parent.m_ref, name, MetaData(), false);
@@ -154,7 +165,8 @@ ArchiveData::~ArchiveData() {
     if (!writing || !file) return;
     const bool ok = container::writeArchive(*this, file);
     // A destructor cannot throw: a failed final write is reported on standard error.
-    if (std::fclose(file) != 0 || !ok) std::cerr << "Alembic: could not complete archive " << fileName << std::endl;
+    if (std::fclose(file) != 0 || !ok)
+        std::cerr << "Alembic: could not complete archive " << fileName << std::endl;
 }
 
 std::shared_ptr<ArchiveData> createArchive(const std::string& fileName, const MetaData& md,
@@ -194,7 +206,9 @@ std::shared_ptr<ArchiveData> openArchive(const std::string& fileName, ErrorHandl
     return a;
 }
 
-const MetaData& archiveMetaData(const ArchiveData& archive) { return archive.metaData; }
+const MetaData& archiveMetaData(const ArchiveData& archive) {
+    return archive.metaData;
+}
 
 ObjectRef topObject(const std::shared_ptr<ArchiveData>& archive, ErrorHandler::Policy policy) {
     if (!archive) return ObjectRef();
@@ -216,7 +230,8 @@ bool newChildAllowed(const Ref& parent, const std::string& name, const char* kin
     }
     for (const auto& c : parent.node->children)
         if (c->name == name) {
-            report(parent.policy, std::string(kind[0] == 'O' ? "Already have an " : "Already have a ") + kind + " named: " + name);
+            report(parent.policy, std::string(kind[0] == 'O' ? "Already have an " : "Already have a ") +
+                                      kind + " named: " + name);
             return false;
         }
     return true;
@@ -258,11 +273,19 @@ ObjectRef addChild(const ObjectRef& parent, const std::string& name, const MetaD
     return ObjectRef{parent.archive, parent.node->children.back().get(), parent.policy};
 }
 
-ObjectRef childAt(const ObjectRef& parent, std::size_t index) { return childRefAt(parent, index); }
-ObjectRef childNamed(const ObjectRef& parent, const std::string& name) { return childRefNamed(parent, name); }
-ObjectRef parentOf(const ObjectRef& object) { return parentRef(object); }
+ObjectRef childAt(const ObjectRef& parent, std::size_t index) {
+    return childRefAt(parent, index);
+}
+ObjectRef childNamed(const ObjectRef& parent, const std::string& name) {
+    return childRefNamed(parent, name);
+}
+ObjectRef parentOf(const ObjectRef& object) {
+    return parentRef(object);
+}
 
-std::size_t numChildren(const ObjectRef& object) { return object.node ? object.node->children.size() : 0; }
+std::size_t numChildren(const ObjectRef& object) {
+    return object.node ? object.node->children.size() : 0;
+}
 
 ObjectHeader objectHeader(const ObjectRef& object) {
     if (!object.node) return ObjectHeader();
@@ -282,7 +305,8 @@ PropertyRef addProperty(const PropertyRef& parent, const std::string& name, AbcA
         return PropertyRef();
     }
     if (!newChildAllowed(parent, name, "Property")) return PropertyRef();
-    if (type != AbcA::kCompoundProperty && (dt.getPod() >= Util::kNumPlainOldDataTypes || dt.getExtent() == 0)) {
+    if (type != AbcA::kCompoundProperty &&
+        (dt.getPod() >= Util::kNumPlainOldDataTypes || dt.getExtent() == 0)) {
         report(parent.policy, "Invalid data type for property " + name);
         return PropertyRef();
     }
@@ -296,19 +320,29 @@ PropertyRef addProperty(const PropertyRef& parent, const std::string& name, AbcA
     return PropertyRef{parent.archive, parent.node->children.back().get(), parent.policy};
 }
 
-PropertyRef propertyAt(const PropertyRef& parent, std::size_t index) { return childRefAt(parent, index); }
-PropertyRef propertyNamed(const PropertyRef& parent, const std::string& name) { return childRefNamed(parent, name); }
+PropertyRef propertyAt(const PropertyRef& parent, std::size_t index) {
+    return childRefAt(parent, index);
+}
+PropertyRef propertyNamed(const PropertyRef& parent, const std::string& name) {
+    return childRefNamed(parent, name);
+}
 
-std::size_t numProperties(const PropertyRef& compound) { return compound.node ? compound.node->children.size() : 0; }
+std::size_t numProperties(const PropertyRef& compound) {
+    return compound.node ? compound.node->children.size() : 0;
+}
 
 PropertyHeader propertyHeader(const PropertyRef& property) {
     if (!property.node) return PropertyHeader();
-    return PropertyHeader(property.node->name, property.node->type, property.node->metaData, property.node->dataType);
+    return PropertyHeader(property.node->name, property.node->type, property.node->metaData,
+                          property.node->dataType);
 }
 
-PropertyRef propertyParent(const PropertyRef& property) { return parentRef(property); }
+PropertyRef propertyParent(const PropertyRef& property) {
+    return parentRef(property);
+}
 
-PropertyRef compoundChild(const PropertyRef& parent, const std::string& name, const MetaData& md, bool create) {
+PropertyRef compoundChild(const PropertyRef& parent, const std::string& name, const MetaData& md,
+                          bool create) {
     PropertyRef r = propertyNamed(parent, name);
     if (r.node) return r.node->type == AbcA::kCompoundProperty ? r : PropertyRef();
     if (!create) return PropertyRef();
@@ -345,7 +379,9 @@ void appendSample(const PropertyRef& property, const void* values, std::size_t c
     p->samples.push_back(std::move(s));
 }
 
-std::size_t numSamples(const PropertyRef& property) { return property.node ? property.node->samples.size() : 0; }
+std::size_t numSamples(const PropertyRef& property) {
+    return property.node ? property.node->samples.size() : 0;
+}
 
 namespace {
 const PropertyNode::SampleData* sampleAt(const PropertyRef& property, index_t index) {

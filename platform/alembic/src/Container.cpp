@@ -109,7 +109,8 @@ public:
     bool u32(std::uint32_t& v) {
         unsigned char b[4];
         if (!bytes(b, 4)) return false;
-        v = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+        v = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+            std::uint32_t(b[3]) << 24;
         return true;
     }
     bool u64(std::uint64_t& v) {
@@ -155,12 +156,15 @@ private:
     std::string m_error;
 };
 
-bool validName(const std::string& name) { return !name.empty() && name.find('/') == std::string::npos; }
+bool validName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos;
+}
 
 bool readProperty(Reader& in, PropertyNode& p, int depth, bool root) {
     if (depth > kMaxDepth) return in.fail("properties nest too deeply");
     unsigned char type, pod, extent;
-    if (!in.string(p.name) || !in.u8(type) || !in.metaData(p.metaData) || !in.u8(pod) || !in.u8(extent)) return false;
+    if (!in.string(p.name) || !in.u8(type) || !in.metaData(p.metaData) || !in.u8(pod) || !in.u8(extent))
+        return false;
     if (!root && !validName(p.name)) return in.fail("a property has an invalid name");
     if (type > AbcA::kArrayProperty || (root && type != AbcA::kCompoundProperty))
         return in.fail("a property has an unknown kind");
@@ -193,7 +197,8 @@ bool readProperty(Reader& in, PropertyNode& p, int depth, bool root) {
         } else if (count > size || count * p.dataType.getNumBytes() != size) {
             return in.fail("a sample's size does not match its count");
         }
-        if (p.type == AbcA::kScalarProperty && count != 1) return in.fail("a scalar sample holds other than one value");
+        if (p.type == AbcA::kScalarProperty && count != 1)
+            return in.fail("a scalar sample holds other than one value");
         s.count = std::size_t(count);
         s.bytes.resize(std::size_t(size));
         if (!in.bytes(s.bytes.data(), s.bytes.size())) return false;

@@ -14,8 +14,8 @@ namespace internal {
 
 struct PropertyNode {
     struct SampleData {
-        std::size_t count = 0;   // values (strings for string properties)
-        std::vector<char> bytes; // packed values; strings each end with a zero byte
+        std::size_t count = 0;    // values (strings for string properties)
+        std::vector<char> bytes;  // packed values; strings each end with a zero byte
     };
     std::string name;
     AbcA::PropertyType type = AbcA::kCompoundProperty;

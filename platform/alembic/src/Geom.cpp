@@ -33,7 +33,8 @@ AbcA::MetaData geomParamMetaData(GeometryScope scope, std::size_t arrayExtent, c
 }
 
 Abc::OObject createSchemaObject(const Abc::OObject& parent, const std::string& name, const char* title,
-                                const char* schemaName, const AbcA::MetaData& md, Abc::OCompoundProperty& schema) {
+                                const char* schemaName, const AbcA::MetaData& md,
+                                Abc::OCompoundProperty& schema) {
     AbcA::MetaData objectMd = md;
     objectMd.set("schema", title);
     objectMd.set("schemaObjTitle", std::string(title) + ":" + schemaName);
@@ -71,7 +72,8 @@ PROP optional(const Abc::ICompoundProperty& parent, const char* name) {
 }  // namespace internal
 
 std::size_t XformSample::addOp(XformOp op, const Abc::M44d& matrix) {
-    if (op.getType() != kMatrixOperation) throw Util::Exception("XformSample::addOp: a matrix needs a matrix operation");
+    if (op.getType() != kMatrixOperation)
+        throw Util::Exception("XformSample::addOp: a matrix needs a matrix operation");
     m_ops.push_back(op);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) m_values.push_back(matrix[r][c]);
@@ -132,7 +134,6 @@ void OXformSchema::set(XformSample& sample) {
     ++m_numSamples;
 }
 
-
 IXformSchema::IXformSchema(const Abc::ICompoundProperty& schema)
     : ISchemaBase(schema),
       m_ops(internal::optional<Abc::IUcharArrayProperty>(schema, ".ops")),
@@ -158,25 +159,27 @@ void IXformSchema::get(XformSample& out, const Abc::ISampleSelector& sel) const 
     if (m_inherits.valid()) out.setInheritsXforms(m_inherits.getValue(sel) != 0);
 }
 
-
 void OCurvesSchema::set(const Sample& sample) {
     if (!m_schema.valid()) return;
     const Abc::ErrorHandler::Policy policy = m_schema.ref().policy;
     if (sample.getUVs().valid() || sample.getNormals().valid() || sample.getPositionWeights().size() ||
         sample.getOrders().size() || sample.getKnots().size()) {
-        Abc::internal::report(policy, "OCurvesSchema::set: this layer stores positions, counts, type and widths only");
+        Abc::internal::report(
+            policy, "OCurvesSchema::set: this layer stores positions, counts, type and widths only");
         return;
     }
     if (m_numSamples == 0) {
         if (!sample.getPositions().get() || !sample.getCurvesNumVertices().get()) {
-            Abc::internal::report(policy, "OCurvesSchema::set: the first sample needs positions and vertex counts");
+            Abc::internal::report(policy,
+                                  "OCurvesSchema::set: the first sample needs positions and vertex counts");
             return;
         }
         m_positions = Abc::OP3fArrayProperty(m_schema, "P");
         m_nVertices = Abc::OInt32ArrayProperty(m_schema, "nVertices");
         m_basisAndType = Abc::OUcharArrayProperty(m_schema, "curveBasisAndType");
         if (sample.getWidths().valid())
-            m_widths = OFloatGeomParam(m_schema, "width", sample.getWidths().isIndexed(), sample.getWidths().getScope(), 1);
+            m_widths = OFloatGeomParam(m_schema, "width", sample.getWidths().isIndexed(),
+                                       sample.getWidths().getScope(), 1);
     }
     m_positions.set(sample.getPositions());
     m_nVertices.set(sample.getCurvesNumVertices());
@@ -188,10 +191,18 @@ void OCurvesSchema::set(const Sample& sample) {
 }
 
 namespace internal {
-Abc::OCompoundProperty OSchemaBase::getUserProperties() { return namedCompound(m_schema, ".userProperties"); }
-Abc::OCompoundProperty OSchemaBase::getArbGeomParams() { return namedCompound(m_schema, ".arbGeomParams"); }
-Abc::ICompoundProperty ISchemaBase::getUserProperties() const { return namedCompound(m_schema, ".userProperties"); }
-Abc::ICompoundProperty ISchemaBase::getArbGeomParams() const { return namedCompound(m_schema, ".arbGeomParams"); }
+Abc::OCompoundProperty OSchemaBase::getUserProperties() {
+    return namedCompound(m_schema, ".userProperties");
+}
+Abc::OCompoundProperty OSchemaBase::getArbGeomParams() {
+    return namedCompound(m_schema, ".arbGeomParams");
+}
+Abc::ICompoundProperty ISchemaBase::getUserProperties() const {
+    return namedCompound(m_schema, ".userProperties");
+}
+Abc::ICompoundProperty ISchemaBase::getArbGeomParams() const {
+    return namedCompound(m_schema, ".arbGeomParams");
+}
 }  // namespace internal
 
 ICurvesSchema::ICurvesSchema(const Abc::ICompoundProperty& schema)
@@ -214,7 +225,6 @@ void ICurvesSchema::get(Sample& out, const Abc::ISampleSelector& sel) const {
             out.m_basis = BasisType((*bt)[2]);
         }
 }
-
 
 }  // namespace AbcGeom
 }  // namespace Alembic

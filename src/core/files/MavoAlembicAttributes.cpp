@@ -63,17 +63,39 @@ struct GeomOf<Yvec3<double>> {
 };
 
 // Each attribute value type as the form it is exported in.
-inline int exported(int v) { return v; }
-inline int exported(unsigned int v) { return int(std::int32_t(v)); }
-inline int exported(unsigned char v) { return int(v); }
-inline int exported(YSubdF1Index v) { return int(std::int32_t(v.value)); }
-inline float exported(float v) { return v; }
-inline float exported(YFraction1 v) { return float(v.value) * 0.003921569f; }
-inline double exported(double v) { return v; }
-inline Yvec2<float> exported(const Yvec2<float>& v) { return v; }
-inline Yvec2<double> exported(const Yvec2<double>& v) { return v; }
-inline Yvec3<float> exported(const Yvec3<float>& v) { return v; }
-inline Yvec3<double> exported(const Yvec3<double>& v) { return v; }
+inline int exported(int v) {
+    return v;
+}
+inline int exported(unsigned int v) {
+    return int(std::int32_t(v));
+}
+inline int exported(unsigned char v) {
+    return int(v);
+}
+inline int exported(YSubdF1Index v) {
+    return int(std::int32_t(v.value));
+}
+inline float exported(float v) {
+    return v;
+}
+inline float exported(YFraction1 v) {
+    return float(v.value) * 0.003921569f;
+}
+inline double exported(double v) {
+    return v;
+}
+inline Yvec2<float> exported(const Yvec2<float>& v) {
+    return v;
+}
+inline Yvec2<double> exported(const Yvec2<double>& v) {
+    return v;
+}
+inline Yvec3<float> exported(const Yvec3<float>& v) {
+    return v;
+}
+inline Yvec3<double> exported(const Yvec3<double>& v) {
+    return v;
+}
 inline Yvec3<float> exported(const YMavoColour3<unsigned char>& c) {
     return Yvec3<float>(float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f);
 }
@@ -81,8 +103,8 @@ inline Yvec3<float> exported(const YMavoColour3<unsigned char>& c) {
 }  // namespace
 
 template <class T>
-void AddGeomAttr(Alembic::Abc::OCompoundProperty parent, const char* name, AG::GeometryScope scope, const T* values,
-                 std::size_t count) {
+void AddGeomAttr(Alembic::Abc::OCompoundProperty parent, const char* name, AG::GeometryScope scope,
+                 const T* values, std::size_t count) {
     using G = GeomOf<T>;
     std::vector<typename G::value> converted(count);
     for (std::size_t i = 0; i < count; ++i) converted[i] = G::convert(values[i]);
@@ -90,11 +112,12 @@ void AddGeomAttr(Alembic::Abc::OCompoundProperty parent, const char* name, AG::G
     param.set(typename G::param::Sample(typename G::param::array_sample_type(converted), scope));
 }
 
-template void AddGeomAttr<int>(Alembic::Abc::OCompoundProperty, const char*, AG::GeometryScope, const int*, std::size_t);
-template void AddGeomAttr<float>(Alembic::Abc::OCompoundProperty, const char*, AG::GeometryScope, const float*,
-                                 std::size_t);
-template void AddGeomAttr<double>(Alembic::Abc::OCompoundProperty, const char*, AG::GeometryScope, const double*,
-                                  std::size_t);
+template void AddGeomAttr<int>(Alembic::Abc::OCompoundProperty, const char*, AG::GeometryScope, const int*,
+                               std::size_t);
+template void AddGeomAttr<float>(Alembic::Abc::OCompoundProperty, const char*, AG::GeometryScope,
+                                 const float*, std::size_t);
+template void AddGeomAttr<double>(Alembic::Abc::OCompoundProperty, const char*, AG::GeometryScope,
+                                  const double*, std::size_t);
 template void AddGeomAttr<Yvec2<float>>(Alembic::Abc::OCompoundProperty, const char*, AG::GeometryScope,
                                         const Yvec2<float>*, std::size_t);
 template void AddGeomAttr<Yvec2<double>>(Alembic::Abc::OCompoundProperty, const char*, AG::GeometryScope,

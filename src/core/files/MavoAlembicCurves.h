@@ -18,7 +18,7 @@ Imath::M44d getCurveTransform(Alembic::Abc::IObject object);
 /// Adds one strand per curve of a sample whose positions hold every point its counts ask for
 /// (the caller checks), moved by `matrix`; points that are not finite stay at the origin and are
 /// counted in `nonFinite`. Always true.
-bool AddCurvesFromSchema(Alembic::AbcGeom::ICurvesSchema::Sample& sample, Imath::M44d matrix, float widthScale,
-                         YMavoFur& fur, std::size_t& nonFinite);
+bool AddCurvesFromSchema(Alembic::AbcGeom::ICurvesSchema::Sample& sample, Imath::M44d matrix,
+                         float widthScale, YMavoFur& fur, std::size_t& nonFinite);
 
 }  // namespace MavoAlembicIO

@@ -1,7 +1,5 @@
 // Grooms as Alembic curves: one curves object per groom (packed) or one per curve, under the
 // archive's "transform" object, with widths, groom properties or the strands' attributes.
-#include "MavoAlembicIO.h"
-
 #include <Alembic/Abc/All.h>
 #include <Alembic/AbcCoreOgawa/All.h>
 #include <Alembic/AbcGeom/All.h>
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "MavoAlembicAttributes.h"
+#include "MavoAlembicIO.h"
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
@@ -91,7 +90,8 @@ void gather(GroomCurves& g, const YMavoFur& fur, const FurExtraGuides* guides, s
     const auto* widthScale = fur.attributes().widthScaleAttr();
     g.widths.resize(perVertex ? N * V : N);
     for (std::size_t c = 0; c < N; ++c) {
-        const float w = c < S ? D * (float(widthScale->value(g.strands[c]->index()).value) * 0.003921569f) : D;
+        const float w =
+            c < S ? D * (float(widthScale->value(g.strands[c]->index()).value) * 0.003921569f) : D;
         if (!perVertex) {
             g.widths[c] = w;
             continue;
@@ -115,8 +115,8 @@ void gather(GroomCurves& g, const YMavoFur& fur, const FurExtraGuides* guides, s
 }
 
 // The curves sample and the parameters of curves [first, first + count) of the groom.
-void writeCurves(AG::OCurves& curves, const GroomCurves& g, std::size_t first, std::size_t count, const YMavoFur& fur,
-                 std::uint32_t flags, std::int32_t groupId) {
+void writeCurves(AG::OCurves& curves, const GroomCurves& g, std::size_t first, std::size_t count,
+                 const YMavoFur& fur, std::uint32_t flags, std::int32_t groupId) {
     const std::size_t V = g.numVertices;
     const bool perVertex = (flags & kWidthPerVertex) && V > 1;
     const std::vector<Abc::int32_t> counts(count, Abc::int32_t(V));
@@ -126,7 +126,8 @@ void writeCurves(AG::OCurves& curves, const GroomCurves& g, std::size_t first, s
         perVertex ? AG::kVertexScope : AG::kUniformScope);
     AG::OCurvesSchema::Sample sample(Abc::P3fArraySample(g.positions.data() + first * V, count * V),
                                      Abc::Int32ArraySample(counts), AG::kCubic, AG::kNonPeriodic, widths,
-                                     AG::OV2fGeomParam::Sample(), AG::ON3fGeomParam::Sample(), AG::kBezierBasis);
+                                     AG::OV2fGeomParam::Sample(), AG::ON3fGeomParam::Sample(),
+                                     AG::kBezierBasis);
     curves.getSchema().set(sample);
     Abc::OCompoundProperty arb = curves.getSchema().getArbGeomParams();
     const bool packed = flags & kPackCurves;
@@ -134,12 +135,14 @@ void writeCurves(AG::OCurves& curves, const GroomCurves& g, std::size_t first, s
         AddGeomAttr<int>(arb, "groom_group_id", AG::kConstantScope, &groupId, 1);
         AddGeomAttr<int>(arb, "groom_id", AG::kUniformScope, g.numbers.data() + first, count);
         std::vector<Yvec2<float>> uvs(count);
-        for (std::size_t c = 0; c < count; ++c) uvs[c] = Yvec2<float>(g.rootUVs[first + c].x, g.rootUVs[first + c].y);
+        for (std::size_t c = 0; c < count; ++c)
+            uvs[c] = Yvec2<float>(g.rootUVs[first + c].x, g.rootUVs[first + c].y);
         AddGeomAttr<Yvec2<float>>(arb, "groom_root_uv", AG::kUniformScope, uvs.data(), count);
         if (g.tagged) {
             const AG::GeometryScope scope = packed ? AG::kUniformScope : AG::kConstantScope;
             AG::OCharGeomParam guide(arb, "groom_guide", false, scope, 1);
-            guide.set(AG::OCharGeomParam::Sample(Abc::CharArraySample(g.guideTags.data() + first, count), scope));
+            guide.set(
+                AG::OCharGeomParam::Sample(Abc::CharArraySample(g.guideTags.data() + first, count), scope));
         }
         return;
     }
@@ -152,8 +155,8 @@ void writeCurves(AG::OCurves& curves, const GroomCurves& g, std::size_t first, s
 }
 
 void exportAll(const YMavoFur* const* furs, std::uint64_t numFurs, const char* const* names,
-               const float* exportRatios, const char* fileName, std::uint32_t flags, const ExtraGuides* extraGuides,
-               std::uint64_t* numExported) {
+               const float* exportRatios, const char* fileName, std::uint32_t flags,
+               const ExtraGuides* extraGuides, std::uint64_t* numExported) {
     std::vector<FurExtraGuides> assigned;
     if (extraGuides) AssignExtraGuidesToFurNodes(assigned, *extraGuides, furs, numFurs);
 
@@ -197,8 +200,9 @@ void exportAll(const YMavoFur* const* furs, std::uint64_t numFurs, const char* c
 }  // namespace
 
 bool ExportFurNodes(const YMavoFur* const* furs, std::uint64_t numFurs, const char* const* names,
-                    const float* exportRatios, const float* guideRatios, const char* fileName, std::uint32_t flags,
-                    const char* clumpAttributeName, const ExtraGuides* extraGuides, std::uint64_t* numExported) {
+                    const float* exportRatios, const float* guideRatios, const char* fileName,
+                    std::uint32_t flags, const char* clumpAttributeName, const ExtraGuides* extraGuides,
+                    std::uint64_t* numExported) {
     (void)guideRatios;
     (void)clumpAttributeName;
     if (numExported) std::fill(numExported, numExported + numFurs, 0);
@@ -206,9 +210,10 @@ bool ExportFurNodes(const YMavoFur* const* furs, std::uint64_t numFurs, const ch
     // on this one; asked for here, the export refuses instead of writing other curves.
     const bool clumpGuideTags = (flags & kForUnrealEngine) && (flags & kTagGuideCurves) && !extraGuides;
     if ((flags & kExportClumpCurves) || clumpGuideTags) {
-        yMavoMsg << yMavoError
-                 << "MavoAlembicIO::ExportFurNodes() - clump curves and clump guide tags are not available here"
-                 << std::endl;
+        yMavoMsg
+            << yMavoError
+            << "MavoAlembicIO::ExportFurNodes() - clump curves and clump guide tags are not available here"
+            << std::endl;
         return false;
     }
     if (!fileName || !*fileName) {
@@ -221,7 +226,8 @@ bool ExportFurNodes(const YMavoFur* const* furs, std::uint64_t numFurs, const ch
         // The archive was released while the error passed; a half-written one must not stay.
         std::remove(fileName);
         if (numExported) std::fill(numExported, numExported + numFurs, 0);
-        yMavoMsg << yMavoError << "MavoAlembicIO::ExportFurNodes() - " << fileName << ": " << e.what() << std::endl;
+        yMavoMsg << yMavoError << "MavoAlembicIO::ExportFurNodes() - " << fileName << ": " << e.what()
+                 << std::endl;
         return false;
     }
     return true;

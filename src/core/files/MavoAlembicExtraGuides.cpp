@@ -1,12 +1,11 @@
 // External guide curves: which groom each belongs to, resampled to that groom's vertex count.
-#include "MavoAlembicIO.h"
-
 #include <orvo/Yhmat3.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
+#include "MavoAlembicIO.h"
 #include "YMavoFur.h"
 #include "YMavoSubd.h"
 #include "YMavoSubdPartition.h"
@@ -23,8 +22,8 @@ struct InverseMap {
 
 InverseMap inverseOf(const Yhmat3<double>& m) {
     InverseMap r;
-    const double a = m.m[0], b = m.m[1], c = m.m[2], d = m.m[4], e = m.m[5], f = m.m[6], g = m.m[8], h = m.m[9],
-                 k = m.m[10];
+    const double a = m.m[0], b = m.m[1], c = m.m[2], d = m.m[4], e = m.m[5], f = m.m[6], g = m.m[8],
+                 h = m.m[9], k = m.m[10];
     const double det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
     // A singular surface transformation cannot take a guide into the groom's space: such a
     // groom receives no guide.
@@ -70,8 +69,8 @@ void AssignExtraGuidesToFurNodes(std::vector<FurExtraGuides>& list, const ExtraG
             const InverseMap& im = maps[j];
             Yvec3<float> q;
             for (int c = 0; c < 3; ++c)
-                q[c] = float(double(r.x) * im.linv[c] + double(r.y) * im.linv[3 + c] + double(r.z) * im.linv[6 + c] +
-                             im.t[c]);
+                q[c] = float(double(r.x) * im.linv[c] + double(r.y) * im.linv[3 + c] +
+                             double(r.z) * im.linv[6 + c] + im.t[c]);
             Yvec3<float> p;
             YSubdF1Index face;
             Yvec2<float> uv;
@@ -109,7 +108,8 @@ void AssignExtraGuidesToFurNodes(std::vector<FurExtraGuides>& list, const ExtraG
             const float f = s - float(a0);
             const Yvec3<float>& p0 = P[a0];
             const Yvec3<float>& p1 = P[a0 + 1];
-            out.points.emplace_back(p0.x + (p1.x - p0.x) * f, p0.y + (p1.y - p0.y) * f, p0.z + (p1.z - p0.z) * f);
+            out.points.emplace_back(p0.x + (p1.x - p0.x) * f, p0.y + (p1.y - p0.y) * f,
+                                    p0.z + (p1.z - p0.z) * f);
         }
         Yvec2<float> q[4];
         Yvec2<float> uv(0.0f, 0.0f);

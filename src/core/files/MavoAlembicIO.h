@@ -53,12 +53,14 @@ void AssignExtraGuidesToFurNodes(std::vector<FurExtraGuides>& list, const ExtraG
 /// False, with an error message and no archive left behind, when the archive cannot be written
 /// or the flags ask for clump curves or clump guide tags, which need the clump library.
 bool ExportFurNodes(const YMavoFur* const* furs, std::uint64_t numFurs, const char* const* names,
-                    const float* exportRatios, const float* guideRatios, const char* fileName, std::uint32_t flags,
-                    const char* clumpAttributeName, const ExtraGuides* extraGuides, std::uint64_t* numExported);
+                    const float* exportRatios, const float* guideRatios, const char* fileName,
+                    std::uint32_t flags, const char* clumpAttributeName, const ExtraGuides* extraGuides,
+                    std::uint64_t* numExported);
 
 /// Adds every curve of every curves object of the archive at `path` to the fur as a strand in
 /// world space, after telling `callback` (density, vertices per strand) once. False, fur and
 /// callback untouched, when the archive does not open. `count` is not used.
-bool ImportFurNode(const char* path, unsigned int count, std::function<void(float, int)>& callback, YMavoFur& fur);
+bool ImportFurNode(const char* path, unsigned int count, std::function<void(float, int)>& callback,
+                   YMavoFur& fur);
 
 }  // namespace MavoAlembicIO

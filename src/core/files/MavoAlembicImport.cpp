@@ -1,6 +1,4 @@
 // Curves of an Alembic archive as strands of a groom, in world space and rooted on its surface.
-#include "MavoAlembicIO.h"
-
 #include <Alembic/Abc/All.h>
 #include <Alembic/AbcCoreOgawa/All.h>
 #include <Alembic/AbcGeom/All.h>
@@ -10,6 +8,7 @@
 #include <limits>
 
 #include "MavoAlembicCurves.h"
+#include "MavoAlembicIO.h"
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoVertex.h"
@@ -20,7 +19,9 @@ namespace {
 namespace Abc = Alembic::Abc;
 namespace AG = Alembic::AbcGeom;
 
-bool finite(const Imath::V3f& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool finite(const Imath::V3f& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 // True when the sample's vertex counts are all non-negative and its positions hold every point
 // they ask for, so that no curve reads past the positions.
@@ -55,8 +56,8 @@ Imath::M44d getCurveTransform(Abc::IObject object) {
 }
 
 // Adds one strand per curve of the sample; counts the points that were not finite.
-bool AddCurvesFromSchema(AG::ICurvesSchema::Sample& sample, Imath::M44d matrix, float widthScale, YMavoFur& fur,
-                         std::size_t& nonFinite) {
+bool AddCurvesFromSchema(AG::ICurvesSchema::Sample& sample, Imath::M44d matrix, float widthScale,
+                         YMavoFur& fur, std::size_t& nonFinite) {
     const Abc::Int32ArraySamplePtr counts = sample.getCurvesNumVertices();
     const Abc::P3fArraySamplePtr positions = sample.getPositions();
     const std::size_t n = counts ? counts->size() : 0;
@@ -99,7 +100,8 @@ float widthScaleOf(const AG::ICurvesSchema& schema, const YMavoFur& fur) {
 }
 
 bool importAll(const char* path, std::function<void(float, int)>& callback, YMavoFur& fur) {
-    Abc::IArchive archive(Alembic::AbcCoreOgawa::ReadArchive(), path ? path : "", Abc::ErrorHandler::kQuietNoopPolicy);
+    Abc::IArchive archive(Alembic::AbcCoreOgawa::ReadArchive(), path ? path : "",
+                          Abc::ErrorHandler::kQuietNoopPolicy);
     if (!archive.valid()) return false;
     std::vector<Abc::IObject> objects;
     getAllCurves(archive.getTop(), objects);
@@ -158,8 +160,8 @@ bool ImportFurNode(const char* path, unsigned int /*count*/, std::function<void(
     try {
         return importAll(path, callback, fur);
     } catch (const std::exception& e) {
-        yMavoMsg << yMavoError << "MavoAlembicIO::ImportFurNode() - " << (path ? path : "") << ": " << e.what()
-                 << std::endl;
+        yMavoMsg << yMavoError << "MavoAlembicIO::ImportFurNode() - " << (path ? path : "") << ": "
+                 << e.what() << std::endl;
         return false;
     }
 }

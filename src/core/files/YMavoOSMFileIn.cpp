@@ -1,8 +1,5 @@
 #include "YMavoOSMFileIn.h"
 
-#include "detail/YMavoOSMChannels.h"
-#include "detail/YMavoOSMHeaderScan.h"
-
 #include <Iex.h>
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfHeader.h>
@@ -16,20 +13,31 @@
 #include <set>
 #include <stdexcept>
 
+#include "detail/YMavoOSMChannels.h"
+#include "detail/YMavoOSMHeaderScan.h"
+
 namespace {
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 const char* typeName(Imf::PixelType t) {
     switch (t) {
-        case Imf::UINT: return "UINT";
-        case Imf::HALF: return "HALF";
-        case Imf::FLOAT: return "FLOAT";
-        default: return "UNKNOWN";
+        case Imf::UINT:
+            return "UINT";
+        case Imf::HALF:
+            return "HALF";
+        case Imf::FLOAT:
+            return "FLOAT";
+        default:
+            return "UNKNOWN";
     }
 }
 
-[[noreturn]] void fail(const std::string& text) { throw std::runtime_error("YMavoOSMFileIn : " + text); }
+[[noreturn]] void fail(const std::string& text) {
+    throw std::runtime_error("YMavoOSMFileIn : " + text);
+}
 
 void checkChannel(const Imf::ChannelList& channels, const char* name, Imf::PixelType expected,
                   const std::string& fileName) {
@@ -62,11 +70,13 @@ YMavoOSMFileIn::YMavoOSMFileIn(const char* path) {
     header.channels().layers(layers);
     for (const char* layer : ymavo_osm::kLayers)
         if (!layers.count(layer)) fail("missing layer " + quoted(layer) + " in file " + quoted(fileName));
-    for (const ymavo_osm::Channel& c : ymavo_osm::kChannels) checkChannel(header.channels(), c.name, c.type, fileName);
+    for (const ymavo_osm::Channel& c : ymavo_osm::kChannels)
+        checkChannel(header.channels(), c.name, c.type, fileName);
 
     if (m_version > 0) {
         const auto* ids = header.findTypedAttribute<Imf::StringVectorAttribute>("objectIds");
-        if (!ids) fail("missing string vector attribute " + quoted("objectIds") + " in file " + quoted(fileName));
+        if (!ids)
+            fail("missing string vector attribute " + quoted("objectIds") + " in file " + quoted(fileName));
         m_objectIds = ids->value();
     } else {
         const auto* subd = header.findTypedAttribute<Imf::StringAttribute>("subd");
@@ -74,7 +84,8 @@ YMavoOSMFileIn::YMavoOSMFileIn(const char* path) {
         m_objectIds.assign(1, subd->value());
     }
     const auto* matrix = header.findTypedAttribute<Imf::M44fAttribute>("matrix");
-    if (!matrix) fail("missing float 4x4 matrix attribute " + quoted("matrix") + " in file " + quoted(fileName));
+    if (!matrix)
+        fail("missing float 4x4 matrix attribute " + quoted("matrix") + " in file " + quoted(fileName));
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) m_matrix[4 * r + c] = matrix->value()[r][c];
 }
@@ -85,8 +96,8 @@ std::pair<unsigned, unsigned> YMavoOSMFileIn::dimensions() const {
     return ymavo_osm::dimensions(m_file->dataWindowForLevel(0));
 }
 
-void YMavoOSMFileIn::read(float* depth, float* slab, unsigned* occupancy, bool depthInterleaved, bool slabInterleaved,
-                          bool occupancyInterleaved) {
+void YMavoOSMFileIn::read(float* depth, float* slab, unsigned* occupancy, bool depthInterleaved,
+                          bool slabInterleaved, bool occupancyInterleaved) {
     char* const arrays[3] = {reinterpret_cast<char*>(depth), reinterpret_cast<char*>(slab),
                              reinterpret_cast<char*>(occupancy)};
     const bool interleaved[3] = {depthInterleaved, slabInterleaved, occupancyInterleaved};

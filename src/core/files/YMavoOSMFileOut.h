@@ -1,8 +1,7 @@
 #pragma once
 
-#include <orvo/Yhmat3.h>
-
 #include <OpenEXR/ImfForward.h>
+#include <orvo/Yhmat3.h>
 
 #include <memory>
 #include <string>
@@ -23,7 +22,8 @@ public:
     /// Builds the header and creates the file; `size` is (width, height), neither 0 and no larger
     /// than YMavoOSMFileIn accepts.
     YMavoOSMFileOut(const char* path, const std::vector<std::string>& objectIds,
-                    const std::pair<unsigned, unsigned>& size, const Yhmat3<float>& matrix, YMavoOSMMajor major);
+                    const std::pair<unsigned, unsigned>& size, const Yhmat3<float>& matrix,
+                    YMavoOSMMajor major);
     /// Closes the file, which finishes it.
     ~YMavoOSMFileOut();
     YMavoOSMFileOut(const YMavoOSMFileOut&) = delete;

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <ImathBox.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfPixelType.h>
-
-#include <ImathBox.h>
 
 #include <utility>
 
@@ -25,7 +24,8 @@ extern const char* const kLayers[3];
 
 /// The frame buffer moving the data window's pixels straight to or from the caller's three arrays
 /// (depth, slab, occupancy; each interleaved or planar as its flag says).
-Imf::FrameBuffer frameBuffer(const Imath::Box2i& dataWindow, char* const arrays[3], const bool interleaved[3]);
+Imf::FrameBuffer frameBuffer(const Imath::Box2i& dataWindow, char* const arrays[3],
+                             const bool interleaved[3]);
 
 /// (width, height) of a data window; (1, 1) when it is empty.
 std::pair<unsigned, unsigned> dimensions(const Imath::Box2i& dataWindow);

@@ -31,7 +31,8 @@ public:
     bool u32(std::uint32_t& v) {
         unsigned char b[4];
         if (!bytes(b, 4)) return false;
-        v = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+        v = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+            std::uint32_t(b[3]) << 24;
         return true;
     }
     // A zero-terminated name of at most 255 characters (long names); false past that.

@@ -5,7 +5,6 @@
 
 #include <Alembic/AbcCoreAbstract/All.h>
 #include <Alembic/Util/All.h>
-
 #include <Imath/ImathBox.h>
 #include <Imath/ImathMatrix.h>
 #include <Imath/ImathVec.h>
@@ -74,9 +73,9 @@ private:
 MetaData GetMetaData(const Argument& a0, const Argument& a1 = Argument(), const Argument& a2 = Argument(),
                      const Argument& a3 = Argument());
 /// The error policy among the arguments, `fallback` when none holds one.
-ErrorHandler::Policy GetErrorHandlerPolicyFromArgs(const Argument& a0, const Argument& a1 = Argument(),
-                                                   const Argument& a2 = Argument(), const Argument& a3 = Argument(),
-                                                   ErrorHandler::Policy fallback = ErrorHandler::kThrowPolicy);
+ErrorHandler::Policy GetErrorHandlerPolicyFromArgs(
+    const Argument& a0, const Argument& a1 = Argument(), const Argument& a2 = Argument(),
+    const Argument& a3 = Argument(), ErrorHandler::Policy fallback = ErrorHandler::kThrowPolicy);
 
 /// Chooses a sample by index (the only selection this layer's single time sampling needs).
 class ISampleSelector {
@@ -117,15 +116,16 @@ std::size_t numChildren(const ObjectRef& object);
 ObjectHeader objectHeader(const ObjectRef& object);
 PropertyRef objectProperties(const ObjectRef& object);
 
-PropertyRef addProperty(const PropertyRef& parent, const std::string& name, AbcA::PropertyType type, const MetaData& md,
-                        const Util::DataType& dt);
+PropertyRef addProperty(const PropertyRef& parent, const std::string& name, AbcA::PropertyType type,
+                        const MetaData& md, const Util::DataType& dt);
 PropertyRef propertyAt(const PropertyRef& parent, std::size_t index);
 PropertyRef propertyNamed(const PropertyRef& parent, const std::string& name);
 std::size_t numProperties(const PropertyRef& compound);
 PropertyHeader propertyHeader(const PropertyRef& property);
 PropertyRef propertyParent(const PropertyRef& property);
 // Existing child compound `name` of a compound, created when absent (writers) or invalid (readers).
-PropertyRef compoundChild(const PropertyRef& parent, const std::string& name, const MetaData& md, bool create);
+PropertyRef compoundChild(const PropertyRef& parent, const std::string& name, const MetaData& md,
+                          bool create);
 
 // Samples: `count` values of the property's data type (strings as std::string objects).
 void appendSample(const PropertyRef& property, const void* values, std::size_t count);
@@ -143,13 +143,13 @@ std::shared_ptr<ArchiveData> openArchive(const std::string& fileName, ErrorHandl
 }  // namespace internal
 
 // Traits of the typed properties: value type, plain data type, extent and interpretation.
-#define ALEMBIC_MAVO_TRAITS(NAME, VALUE, POD, EXTENT, INTERP)                        \
-    struct NAME {                                                                     \
-        typedef VALUE value_type;                                                     \
-        static constexpr Util::PlainOldDataType pod_enum = Util::POD;                 \
+#define ALEMBIC_MAVO_TRAITS(NAME, VALUE, POD, EXTENT, INTERP)                          \
+    struct NAME {                                                                      \
+        typedef VALUE value_type;                                                      \
+        static constexpr Util::PlainOldDataType pod_enum = Util::POD;                  \
         static Util::DataType dataType() { return Util::DataType(Util::POD, EXTENT); } \
-        static const char* interpretation() { return INTERP; }                        \
-        static const char* name() { return #NAME; }                                   \
+        static const char* interpretation() { return INTERP; }                         \
+        static const char* name() { return #NAME; }                                    \
     };
 ALEMBIC_MAVO_TRAITS(BooleanTPTraits, Util::uint8_t, kBooleanPOD, 1, "")
 ALEMBIC_MAVO_TRAITS(Uint8TPTraits, Util::uint8_t, kUint8POD, 1, "")
@@ -234,7 +234,8 @@ class OArchive {
 public:
     OArchive() = default;
     template <class ARCHIVE_CTOR>
-    OArchive(ARCHIVE_CTOR, const std::string& fileName, const Argument& a0 = Argument(), const Argument& a1 = Argument())
+    OArchive(ARCHIVE_CTOR, const std::string& fileName, const Argument& a0 = Argument(),
+             const Argument& a1 = Argument())
         : m_policy(GetErrorHandlerPolicyFromArgs(a0, a1)),
           m_data(internal::createArchive(fileName, GetMetaData(a0, a1), m_policy)) {}
     bool valid() const { return m_data != nullptr; }
@@ -264,7 +265,8 @@ class IArchive {
 public:
     IArchive() = default;
     template <class ARCHIVE_CTOR>
-    IArchive(ARCHIVE_CTOR, const std::string& fileName, ErrorHandler::Policy policy = ErrorHandler::kThrowPolicy)
+    IArchive(ARCHIVE_CTOR, const std::string& fileName,
+             ErrorHandler::Policy policy = ErrorHandler::kThrowPolicy)
         : m_policy(policy), m_data(internal::openArchive(fileName, policy)) {}
     bool valid() const { return m_data != nullptr; }
     explicit operator bool() const { return valid(); }
@@ -317,7 +319,8 @@ public:
     ICompoundProperty() = default;
     explicit ICompoundProperty(const internal::PropertyRef& ref) : CompoundBase(ref) {}
     /// The compound `name` under `parent`; invalid when absent or not a compound.
-    ICompoundProperty(const ICompoundProperty& parent, const std::string& name, const Argument& a0 = Argument());
+    ICompoundProperty(const ICompoundProperty& parent, const std::string& name,
+                      const Argument& a0 = Argument());
     using CompoundBase::getPropertyHeader;
     /// The header of child `name`, or null when there is none.
     const PropertyHeader* getPropertyHeader(const std::string& name) const;
@@ -344,8 +347,8 @@ PropertyRef addTyped(const OCompoundProperty& parent, const std::string& name, A
 template <class TRAITS>
 PropertyRef findTyped(const ICompoundProperty& parent, const std::string& name, AbcA::PropertyType type,
                       const Argument& a0) {
-    ErrorHandler::Policy policy = GetErrorHandlerPolicyFromArgs(a0, Argument(), Argument(), Argument(),
-                                                                parent.ref().policy);
+    ErrorHandler::Policy policy =
+        GetErrorHandlerPolicyFromArgs(a0, Argument(), Argument(), Argument(), parent.ref().policy);
     PropertyRef r = propertyNamed(parent.ref(), name);
     if (!r.node) {
         if (parent.valid()) report(policy, "no property named " + name);
@@ -384,14 +387,16 @@ class ITypedScalarProperty {
 public:
     typedef typename TRAITS::value_type value_type;
     ITypedScalarProperty() = default;
-    ITypedScalarProperty(const ICompoundProperty& parent, const std::string& name, const Argument& a0 = Argument())
+    ITypedScalarProperty(const ICompoundProperty& parent, const std::string& name,
+                         const Argument& a0 = Argument())
         : m_ref(internal::findTyped<TRAITS>(parent, name, AbcA::kScalarProperty, a0)) {}
     static bool matches(const PropertyHeader& h, SchemaInterpMatching = kStrictMatching) {
         return internal::matchesTraits<TRAITS>(h, AbcA::kScalarProperty);
     }
     bool valid() const { return m_ref.node != nullptr; }
     std::size_t getNumSamples() const { return internal::numSamples(m_ref); }
-    /// The value of the selected sample; the type's default when there is none (or the error policy's answer).
+    /// The value of the selected sample; the type's default when there is none (or the error policy's
+    /// answer).
     void get(value_type& out, const ISampleSelector& sel = ISampleSelector()) const { out = getValue(sel); }
     value_type getValue(const ISampleSelector& sel = ISampleSelector()) const;
 
@@ -412,7 +417,9 @@ public:
     void set(const sample_type& s) { internal::appendSample(m_ref, s.get(), s.size()); }
     std::size_t getNumSamples() const { return internal::numSamples(m_ref); }
     bool valid() const { return m_ref.node != nullptr; }
-    std::string getName() const { return valid() ? internal::propertyHeader(m_ref).getName() : std::string(); }
+    std::string getName() const {
+        return valid() ? internal::propertyHeader(m_ref).getName() : std::string();
+    }
     void reset() { m_ref = internal::PropertyRef(); }
 
 private:
@@ -426,7 +433,8 @@ public:
     typedef TypedArraySample<TRAITS> sample_type;
     typedef std::shared_ptr<sample_type> sample_ptr_type;
     ITypedArrayProperty() = default;
-    ITypedArrayProperty(const ICompoundProperty& parent, const std::string& name, const Argument& a0 = Argument())
+    ITypedArrayProperty(const ICompoundProperty& parent, const std::string& name,
+                        const Argument& a0 = Argument())
         : m_ref(internal::findTyped<TRAITS>(parent, name, AbcA::kArrayProperty, a0)) {}
     static bool matches(const PropertyHeader& h, SchemaInterpMatching = kStrictMatching) {
         return internal::matchesTraits<TRAITS>(h, AbcA::kArrayProperty);
@@ -436,7 +444,9 @@ public:
     const MetaData getMetaData() const { return internal::propertyHeader(m_ref).getMetaData(); }
     /// The selected sample; null when the property is invalid or holds no sample.
     sample_ptr_type getValue(const ISampleSelector& sel = ISampleSelector()) const;
-    void get(sample_ptr_type& out, const ISampleSelector& sel = ISampleSelector()) const { out = getValue(sel); }
+    void get(sample_ptr_type& out, const ISampleSelector& sel = ISampleSelector()) const {
+        out = getValue(sel);
+    }
     void reset() { m_ref = internal::PropertyRef(); }
 
 private:
@@ -557,7 +567,8 @@ public:
     IObject() = default;
     explicit IObject(const internal::ObjectRef& ref) : ObjectBase(ref) {}
     /// The child `name` of `parent`; invalid when there is none.
-    IObject(const IObject& parent, const std::string& name) : ObjectBase(internal::childNamed(parent.m_ref, name)) {}
+    IObject(const IObject& parent, const std::string& name)
+        : ObjectBase(internal::childNamed(parent.m_ref, name)) {}
     ObjectHeader getChildHeader(std::size_t i) const { return getChild(i).getHeader(); }
     IObject getChild(std::size_t i) const { return IObject(internal::childAt(m_ref, i)); }
     IObject getChild(const std::string& name) const { return IObject(internal::childNamed(m_ref, name)); }
@@ -565,8 +576,12 @@ public:
     ICompoundProperty getProperties() const { return ICompoundProperty(internal::objectProperties(m_ref)); }
 };
 
-inline OObject OArchive::getTop() const { return OObject(internal::topObject(m_data, m_policy)); }
-inline IObject IArchive::getTop() const { return IObject(internal::topObject(m_data, m_policy)); }
+inline OObject OArchive::getTop() const {
+    return OObject(internal::topObject(m_data, m_policy));
+}
+inline IObject IArchive::getTop() const {
+    return IObject(internal::topObject(m_data, m_policy));
+}
 
 /// Metadata keys of the archive information.
 static const char* const kApplicationNameKey = "_ai_Application";
@@ -591,15 +606,16 @@ OArchive CreateArchiveWithInfo(ARCHIVE_CTOR iCtor, const std::string& iFileName,
     return OArchive(iCtor, iFileName, md, GetErrorHandlerPolicyFromArgs(iArg0, iArg1));
 }
 template <class ARCHIVE_CTOR>
-OArchive CreateArchiveWithInfo(ARCHIVE_CTOR iCtor, const std::string& iFileName, const std::string& iApplicationWriter,
-                               const std::string& iUserDescription, const Argument& iArg0 = Argument(),
-                               const Argument& iArg1 = Argument()) {
+OArchive CreateArchiveWithInfo(ARCHIVE_CTOR iCtor, const std::string& iFileName,
+                               const std::string& iApplicationWriter, const std::string& iUserDescription,
+                               const Argument& iArg0 = Argument(), const Argument& iArg1 = Argument()) {
     return CreateArchiveWithInfo(iCtor, iFileName, 0, iApplicationWriter, iUserDescription, iArg0, iArg1);
 }
 
 /// The archive information written by CreateArchiveWithInfo.
 void GetArchiveInfo(IArchive& iArchive, std::string& oApplicationWriter, std::string& oAlembicVersion,
-                    Util::uint32_t& oAlembicApiVersion, std::string& oDateWritten, std::string& oUserDescription);
+                    Util::uint32_t& oAlembicApiVersion, std::string& oDateWritten,
+                    std::string& oUserDescription);
 
 }  // namespace Abc
 }  // namespace Alembic

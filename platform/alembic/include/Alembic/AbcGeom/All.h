@@ -66,8 +66,8 @@ public:
     };
 
     OTypedGeomParam() = default;
-    OTypedGeomParam(Abc::OCompoundProperty parent, const std::string& propName, bool isIndexed, GeometryScope scope,
-                    std::size_t arrayExtent, const Abc::Argument& a0 = Abc::Argument(),
+    OTypedGeomParam(Abc::OCompoundProperty parent, const std::string& propName, bool isIndexed,
+                    GeometryScope scope, std::size_t arrayExtent, const Abc::Argument& a0 = Abc::Argument(),
                     const Abc::Argument& a1 = Abc::Argument())
         : m_indexed(isIndexed) {
         AbcA::MetaData md = Abc::GetMetaData(a0, a1);
@@ -373,15 +373,25 @@ public:
     class Sample {
     public:
         Sample() = default;
-        Sample(const Abc::P3fArraySample& iPos, const Abc::Int32ArraySample& iNVertices, const CurveType& iType = kCubic,
-               const CurvePeriodicity iWrap = kNonPeriodic, const OFloatGeomParam::Sample& iWidths = OFloatGeomParam::Sample(),
+        Sample(const Abc::P3fArraySample& iPos, const Abc::Int32ArraySample& iNVertices,
+               const CurveType& iType = kCubic, const CurvePeriodicity iWrap = kNonPeriodic,
+               const OFloatGeomParam::Sample& iWidths = OFloatGeomParam::Sample(),
                const OV2fGeomParam::Sample& iUVs = OV2fGeomParam::Sample(),
-               const ON3fGeomParam::Sample& iNormals = ON3fGeomParam::Sample(), const BasisType& iBasis = kBezierBasis,
+               const ON3fGeomParam::Sample& iNormals = ON3fGeomParam::Sample(),
+               const BasisType& iBasis = kBezierBasis,
                const Abc::FloatArraySample& iPosWeight = Abc::FloatArraySample(),
                const Abc::UcharArraySample& iOrders = Abc::UcharArraySample(),
                const Abc::FloatArraySample& iKnots = Abc::FloatArraySample())
-            : m_positions(iPos), m_nVertices(iNVertices), m_type(iType), m_wrap(iWrap), m_widths(iWidths),
-              m_uvs(iUVs), m_normals(iNormals), m_basis(iBasis), m_positionWeights(iPosWeight), m_orders(iOrders),
+            : m_positions(iPos),
+              m_nVertices(iNVertices),
+              m_type(iType),
+              m_wrap(iWrap),
+              m_widths(iWidths),
+              m_uvs(iUVs),
+              m_normals(iNormals),
+              m_basis(iBasis),
+              m_positionWeights(iPosWeight),
+              m_orders(iOrders),
               m_knots(iKnots) {}
         const Abc::P3fArraySample& getPositions() const { return m_positions; }
         const Abc::Int32ArraySample& getCurvesNumVertices() const { return m_nVertices; }
@@ -495,7 +505,8 @@ struct CurvesSchemaInfo {
 
 namespace internal {
 Abc::OObject createSchemaObject(const Abc::OObject& parent, const std::string& name, const char* title,
-                                const char* schemaName, const AbcA::MetaData& md, Abc::OCompoundProperty& schema);
+                                const char* schemaName, const AbcA::MetaData& md,
+                                Abc::OCompoundProperty& schema);
 Abc::ICompoundProperty findSchema(const Abc::IObject& object, const char* title, const char* schemaName);
 }  // namespace internal
 
@@ -504,8 +515,8 @@ template <class SCHEMA, class INFO>
 class OSchemaObject : public Abc::OObject {
 public:
     OSchemaObject() = default;
-    OSchemaObject(const Abc::OObject& parent, const std::string& name, const Abc::Argument& a0 = Abc::Argument(),
-                  const Abc::Argument& a1 = Abc::Argument()) {
+    OSchemaObject(const Abc::OObject& parent, const std::string& name,
+                  const Abc::Argument& a0 = Abc::Argument(), const Abc::Argument& a1 = Abc::Argument()) {
         Abc::OCompoundProperty schema;
         static_cast<Abc::OObject&>(*this) = internal::createSchemaObject(
             parent, name, INFO::title(), INFO::defaultName(), Abc::GetMetaData(a0, a1), schema);
@@ -535,9 +546,11 @@ public:
     ISchemaObject() = default;
     ISchemaObject(const Abc::IObject& object, const Abc::Argument& = Abc::Argument())
         : Abc::IObject(object), m_schema(internal::findSchema(object, INFO::title(), INFO::defaultName())) {}
-    ISchemaObject(const Abc::IObject& object, Abc::WrapExistingFlag, const Abc::Argument& a0 = Abc::Argument())
+    ISchemaObject(const Abc::IObject& object, Abc::WrapExistingFlag,
+                  const Abc::Argument& a0 = Abc::Argument())
         : ISchemaObject(object, a0) {}
-    ISchemaObject(const Abc::IObject& parent, const std::string& name, const Abc::Argument& a0 = Abc::Argument())
+    ISchemaObject(const Abc::IObject& parent, const std::string& name,
+                  const Abc::Argument& a0 = Abc::Argument())
         : ISchemaObject(parent.getChild(name), a0) {}
     const SCHEMA& getSchema() const { return m_schema; }
     static bool matches(const AbcA::MetaData& md, Abc::SchemaInterpMatching = Abc::kStrictMatching) {
