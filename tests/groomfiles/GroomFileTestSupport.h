@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "YMavoMsg.h"
@@ -56,6 +57,18 @@ std::vector<std::string> surfaceBuffers(const YMavoSubd& surface);
 std::string gunzipFile(const std::string& path);
 /// Writes `bytes` as one gzip stream at level 6.
 void gzipFile(const std::string& path, const std::string& bytes);
+
+/// True when zlib's gzread takes the whole file without an error: deflate data, CRC-32 and length.
+bool zlibAccepts(const std::string& path);
+
+/// Where the deflate data of a gzip file's first member lies: after its header and the header's
+/// optional fields, up to the 8-byte trailer of a file of one member. {0, 0} when it is no gzip.
+std::pair<std::size_t, std::size_t> deflateSpan(const std::string& gz);
+
+/// `count` places spread evenly over [begin, end), each with the byte value to put there in place of
+/// the one there: a different value each time, so that single bits and whole bytes both change.
+std::vector<std::pair<std::size_t, char>> byteFlips(const std::string& bytes, std::size_t begin,
+                                                    std::size_t end, std::size_t count);
 
 /// The byte forms of little-endian values, for building streams by hand.
 template <class T>

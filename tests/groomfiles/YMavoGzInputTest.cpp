@@ -206,6 +206,61 @@ TEST(YMavoGzInput, DeliversWhatGzreadDelivers) {
     }
 }
 
+// The end check after a reader's last value: the data must end exactly there, through the file
+// reader and through an open gzFile alike.
+TEST(YMavoGzInput, EndsHereOnlyAtTheEndOfTheData) {
+    mavotest::TempDir dir;
+    const std::string a = payload(300000, 3), b = payload(5000, 4);
+    const std::string good = Member(a).bytes();
+    std::string badCrc = good;
+    badCrc[good.size() - 8] ^= 1;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t body;  // the bytes a reader takes before the check
+        bool ends;
+        bool gzreadSeesIt = true;  // zlib's gzread takes a trailer cut after the input's end as the end
+    } const cases[] = {
+        {"the whole member", good, a.size(), true},
+        {"two members, both read", good + Member(b).bytes(), a.size() + b.size(), true},
+        {"bytes after the member that start none", good + "trailing", a.size(), true},
+        {"one byte short of the member's end", good, a.size() - 1, false},
+        {"the body ends inside the second member", good + Member(b).bytes(), a.size() + 10, false},
+        {"the body ends where the first member ends", good + Member(b).bytes(), a.size(), false},
+        {"data check mismatch", badCrc, a.size(), false},
+        {"cut in the trailer", good.substr(0, good.size() - 3), a.size(), false, false},
+        {"not gzip, read whole", "plain bytes", 11, true},
+        {"not gzip, one byte left", "plain bytes", 10, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("end.gz");
+        mavotest::writeFile(path, c.bytes);
+        std::vector<char> buffer(c.body + 1);
+        for (bool throughGzFile : {false, true}) {
+            if (throughGzFile && !c.gzreadSeesIt) continue;
+            gzFile f = nullptr;
+            YMavoGzInput opened;
+            if (throughGzFile) {
+                f = gzopen(path.c_str(), "rb");
+                ASSERT_NE(nullptr, f);
+            } else {
+                ASSERT_TRUE(opened.open(path));
+            }
+            YMavoGzInput fromFile(f);
+            YMavoGzInput& input = throughGzFile ? fromFile : opened;
+            // gzread may meet a bad trailer within the body's read already.
+            const unsigned long got = input.read(buffer.data(), c.body);
+            if (c.ends) {
+                EXPECT_EQ(c.body, got) << c.what;
+            }
+            std::string text;
+            EXPECT_EQ(c.ends, input.endsHere(text)) << c.what << (throughGzFile ? " (gzFile)" : "");
+            EXPECT_EQ(c.ends, text.empty()) << c.what << ": " << text;
+            if (f) gzclose(f);
+        }
+    }
+}
+
 // Damaged data fails the read that meets it and every read after; a cut stream delivers what it had.
 TEST(YMavoGzInput, ErrorsStayAndReadsAfterThemFail) {
     mavotest::TempDir dir;

@@ -516,6 +516,21 @@ int YMavoGzInput::error(std::string& text) const {
     return code;
 }
 
+bool YMavoGzInput::endsHere(std::string& text) {
+    // One byte more than the caller expects: none may come, and asking for it takes the reader
+    // through the member's trailer (and any members after it) to the end of the data.
+    unsigned char extra = 0;
+    const unsigned long got = read(&extra, 1);
+    const int code = error(text);
+    if (code != Z_OK) return false;
+    if (got != 0) {
+        text = "data goes on past its expected end";
+        if (m_pipeline) text = m_pipeline->path + ": " + text;
+        return false;
+    }
+    return true;
+}
+
 unsigned long YMavoGzInput::remainingBound() const {
     if (!m_pipeline || m_pipeline->fileSize == ULONG_MAX) return 0;
     const unsigned long size = m_pipeline->fileSize;

@@ -33,6 +33,13 @@ public:
     /// The first error as zlib's gzerror gives it: its code (Z_OK when none; Z_BUF_ERROR for a
     /// stream cut short) and its text, "<path>: <what>" (empty when none).
     int error(std::string& text) const;
+    /// True when the data ends exactly here: no byte follows and the last member's CRC-32 and
+    /// length were checked. False (with `text` set as error() sets it) when a byte follows - damaged
+    /// deflate data can inflate to more bytes than were written, and a member that goes on past the
+    /// caller's end never reaches its trailer - or when the stream is cut short or damaged. Through
+    /// a gzFile the check is zlib's: gzread takes a member whose trailer is cut, once its input has
+    /// all been read, for the end of the data.
+    bool endsHere(std::string& text);
     /// An upper bound on the bytes still to come (deflate expands no byte to more than 1032), so
     /// that a reader may reserve room for a stored count; 0 when unknown.
     unsigned long remainingBound() const;
