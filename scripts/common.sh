@@ -39,8 +39,16 @@ mavo_ctest() {
   local label=$1 dir=$2; shift 2
   local log
   log=$(mktemp)
-  local status=0
-  (cd "$dir" && ctest --no-tests=error --output-on-failure "$@") 2>&1 | tee "$log" || status=$?
+  # The status goes through a file: the output is shown as it comes, whatever the caller's
+  # pipefail setting.
+  (
+    cd "$dir" || { echo 1 >"$log.status"; exit 1; }
+    if ctest --no-tests=error --output-on-failure "$@"; then s=0; else s=$?; fi
+    echo "$s" >"$log.status"
+  ) 2>&1 | tee "$log" || true
+  local status
+  status=$(cat "$log.status" 2>/dev/null || echo 1)
+  rm -f "$log.status"
   local summary
   summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
   rm -f "$log"
