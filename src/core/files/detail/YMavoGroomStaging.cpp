@@ -59,8 +59,8 @@ bool checkSurfaceAndRoots(const std::string& who, const YMavoSubd& surface, cons
 bool checkStreamEnd(const std::string& who, YMavoGzInput& stream) {
     std::string text;
     if (!stream.endsHere(text)) {
-        reportDamage(who, "the compressed stream is damaged, cut short or longer than its content (" + text +
-                              ")");
+        reportDamage(who,
+                     "the compressed stream is damaged, cut short or longer than its content (" + text + ")");
         return false;
     }
     return true;
