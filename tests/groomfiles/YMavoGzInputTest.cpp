@@ -324,3 +324,36 @@ TEST(YMavoGzInput, OpenCloseAndBound) {
     EXPECT_EQ(1, gzread(f, &next, 1)) << "the stream stays open for its owner";
     gzclose(f);
 }
+
+// Bytes from memory are the data itself, with an exact bound; a plain file's bound is exact too
+// once it is known to be plain.
+TEST(YMavoGzInput, BytesFromMemoryAndPlainBounds) {
+    const std::string data = payload(10000, 9);
+    YMavoGzInput input;
+    input.openBytes(data.data(), data.size());
+    EXPECT_TRUE(input.isOpen());
+    EXPECT_EQ(data.size(), input.remainingBound());
+    std::string got(4000, '\0');
+    EXPECT_EQ(4000u, input.read(&got[0], 4000));
+    EXPECT_EQ(data.size() - 4000, input.remainingBound());
+    std::string text;
+    EXPECT_FALSE(input.endsHere(text));
+    std::string rest(data.size(), '\0');
+    EXPECT_EQ(data.size() - 4001, input.read(&rest[0], rest.size()));
+    EXPECT_EQ(data.substr(0, 4000), got);
+    EXPECT_EQ(data.substr(4001), rest.substr(0, data.size() - 4001));
+    EXPECT_TRUE(input.endsHere(text)) << text;
+    EXPECT_EQ(1u, input.remainingBound());
+    input.close();
+    EXPECT_FALSE(input.isOpen());
+
+    mavotest::TempDir dir;
+    mavotest::writeFile(dir.file("plain"), data);
+    ASSERT_TRUE(input.open(dir.file("plain")));
+    EXPECT_EQ(100u, input.read(&got[0], 100));
+    EXPECT_EQ(data.size() - 100, input.remainingBound());
+    mavotest::writeFile(dir.file("packed.gz"), Member(data).bytes());
+    ASSERT_TRUE(input.open(dir.file("packed.gz")));
+    EXPECT_EQ(100u, input.read(&got[0], 100));
+    EXPECT_GE(input.remainingBound(), data.size() - 100);
+}

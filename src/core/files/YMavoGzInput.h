@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -22,9 +23,13 @@ public:
 
     /// Opens `path` and starts decompressing it; false (errno set) when the file cannot be opened.
     bool open(const std::string& path);
-    /// Stops the worker and closes the file; an input made from a gzFile only forgets it.
+    /// Reads the `size` bytes at `data` (which stay the caller's and must outlive the reading) as the
+    /// data itself, below any compression: no thread, no file. For parsers fed from memory, such as
+    /// fuzzing the formats without the cost of a file and a gzip layer per input.
+    void openBytes(const void* data, std::size_t size);
+    /// Stops the worker and closes the file; an input made from a gzFile or bytes only forgets them.
     void close();
-    bool isOpen() const { return m_gz != nullptr || m_pipeline != nullptr; }
+    bool isOpen() const { return m_gz != nullptr || m_pipeline != nullptr || m_bytes != nullptr; }
     explicit operator bool() const { return isOpen(); }
 
     /// Copies up to `count` bytes to `bytes`: the bytes copied, fewer at the end of the data or
@@ -40,12 +45,15 @@ public:
     /// a gzFile the check is zlib's: gzread takes a member whose trailer is cut, once its input has
     /// all been read, for the end of the data.
     bool endsHere(std::string& text);
-    /// An upper bound on the bytes still to come (deflate expands no byte to more than 1032), so
-    /// that a reader may reserve room for a stored count; 0 when unknown.
+    /// An upper bound on the bytes still to come (deflate expands no byte to more than 1032; a plain
+    /// file or bytes give exactly what is left, at least 1), so that a reader may reserve room for a
+    /// stored count; 0 when unknown.
     unsigned long remainingBound() const;
 
 private:
     struct Pipeline;
     gzFile m_gz = nullptr;
     std::unique_ptr<Pipeline> m_pipeline;
+    const unsigned char* m_bytes = nullptr;
+    std::size_t m_bytesLeft = 0;
 };
