@@ -38,6 +38,21 @@ inline void makeGroom(YMavoFur& fur) {
     fur.stopUpdatingStrands(0x4F);
 }
 
+/// The update targets' groom, built once and destroyed at exit, and its first vertices, from which
+/// every input starts.
+struct SharedGroom {
+    YMavoFur fur{nullptr, 12};
+    YMavoVertexBuffer start;
+    SharedGroom() {
+        makeGroom(fur);
+        start = fur.vertexBuffer();
+    }
+};
+inline SharedGroom& sharedGroom() {
+    static SharedGroom shared;
+    return shared;
+}
+
 /// Whether the fur is still the groom makeGroom builds (positions compared with a fresh one).
 inline bool isSmallGroom(const YMavoFur& fur) {
     static const std::vector<Yvec3<float>> positions = [] {

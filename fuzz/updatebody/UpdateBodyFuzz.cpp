@@ -15,10 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();
     if (size > fuzzgroom::kMaxInput) return 0;
-    static YMavoFur groom(nullptr, 12);
-    static const bool built = (fuzzgroom::makeGroom(groom), true);
-    (void)built;
-    static const YMavoVertexBuffer start = groom.vertexBuffer();
+    YMavoFur& groom = fuzzgroom::sharedGroom().fur;
+    const YMavoVertexBuffer& start = fuzzgroom::sharedGroom().start;
     YMavoGzInput stream;
     stream.openBytes(data, size);
     long version = 0;

@@ -26,12 +26,8 @@ bool samePositions(const YMavoFur& fur, const YMavoVertexBuffer& before) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();
     if (size > fuzzgroom::kMaxInput) return 0;
-    // One groom for every input, destroyed at exit; each input starts from its first positions.
-    static YMavoFur groom(nullptr, 12);
-    static const bool built = (fuzzgroom::makeGroom(groom), true);
-    (void)built;
-    YMavoFur* fur = &groom;
-    static const YMavoVertexBuffer start = fur->vertexBuffer();
+    YMavoFur* fur = &fuzzgroom::sharedGroom().fur;
+    const YMavoVertexBuffer& start = fuzzgroom::sharedGroom().start;
     fur->vertexBuffer() = start;
     const std::string path = fuzzgroom::writeInput(data, size, "updatefile-fuzz");
     if (path.empty()) return 0;

@@ -16,6 +16,7 @@
 #include "YMavoSubd_IO.h"
 #include "mavotest/Process.h"
 #include "mavotest/QuadGrid.h"
+#include "mavotest/TempDir.h"
 
 namespace groomtest {
 
@@ -220,16 +221,18 @@ std::pair<std::size_t, std::size_t> deflateSpan(const std::string& gz) {
     return {at, gz.size() - 8};
 }
 
-std::vector<std::pair<std::size_t, char>> byteFlips(const std::string& bytes, std::size_t begin,
-                                                    std::size_t end, std::size_t count) {
-    std::vector<std::pair<std::size_t, char>> flips;
-    if (end <= begin) return flips;
+void forEachDeflateFlip(const std::string& compressed, const std::string& path, std::size_t count,
+                        const std::function<void(std::size_t, bool)>& check) {
+    const auto span = deflateSpan(compressed);
+    ASSERT_LT(span.first + 1000, span.second) << "too little deflate data to change";
     static const unsigned char masks[] = {0x01, 0x80, 0x10, 0xff, 0x04, 0x5a, 0x40, 0x02, 0x20, 0x08};
     for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t at = begin + (end - begin) * k / count;
-        flips.emplace_back(at, static_cast<char>(bytes[at] ^ masks[k % sizeof masks]));
+        const std::size_t at = span.first + (span.second - span.first) * k / count;
+        std::string damaged = compressed;
+        damaged[at] = static_cast<char>(damaged[at] ^ masks[k % sizeof masks]);
+        mavotest::writeFile(path, damaged);
+        check(at, zlibAccepts(path));
     }
-    return flips;
 }
 
 std::vector<std::string> lines(const std::string& text) {

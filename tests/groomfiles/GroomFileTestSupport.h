@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -65,10 +66,12 @@ bool zlibAccepts(const std::string& path);
 /// optional fields, up to the 8-byte trailer of a file of one member. {0, 0} when it is no gzip.
 std::pair<std::size_t, std::size_t> deflateSpan(const std::string& gz);
 
-/// `count` places spread evenly over [begin, end), each with the byte value to put there in place of
-/// the one there: a different value each time, so that single bits and whole bytes both change.
-std::vector<std::pair<std::size_t, char>> byteFlips(const std::string& bytes, std::size_t begin,
-                                                    std::size_t end, std::size_t count);
+/// For `count` places spread evenly over the deflate data of the gzip file `compressed`, writes the
+/// file with that one byte changed at `path` (a different change each time, so that single bits and
+/// whole bytes both change) and calls `check(offset, zlibTakesIt)`. Fails the test when the file
+/// has fewer than 1000 bytes of deflate data.
+void forEachDeflateFlip(const std::string& compressed, const std::string& path, std::size_t count,
+                        const std::function<void(std::size_t, bool)>& check);
 
 /// The byte forms of little-endian values, for building streams by hand.
 template <class T>

@@ -225,21 +225,15 @@ TEST(GroomFileDamage, ChangedDeflateBytesFailOrGiveTheSameGroom) {
         groomtest::makeGroom(reference, 6, 21);
         ASSERT_EQ(0, YMavoGroomFileIO::write(saved, dir.file("good.mv"), 6, version));
         const std::string compressed = mavotest::readFile(dir.file("good.mv"));
-        const auto span = groomtest::deflateSpan(compressed);
-        ASSERT_LT(span.first + 1000, span.second) << "the groom should compress to many bytes";
+        const std::string path = dir.file("flipped.mv");
         int refused = 0, accepted = 0;
-        for (const auto& flip : groomtest::byteFlips(compressed, span.first, span.second, 150)) {
-            std::string damaged = compressed;
-            damaged[flip.first] = flip.second;
-            const std::string path = dir.file("flipped.mv");
-            mavotest::writeFile(path, damaged);
-            const bool zlibTakesIt = groomtest::zlibAccepts(path);
+        groomtest::forEachDeflateFlip(compressed, path, 150, [&](std::size_t at, bool zlibTakesIt) {
             YMavoFur fur(nullptr, 12);
             groomtest::makeGroom(fur, 6, 21);
             MessageCapture messages;
             const int status = YMavoGroomFileIO::read(fur, path, 1.0f);
-            const std::string what = "v" + std::to_string(version) + " byte " + std::to_string(flip.first) +
-                                     " of " + std::to_string(compressed.size());
+            const std::string what = "v" + std::to_string(version) + " byte " + std::to_string(at) + " of " +
+                                     std::to_string(compressed.size());
             if (status == 0) {
                 ++accepted;
                 EXPECT_TRUE(zlibTakesIt) << what << ": zlib refuses the file, the load succeeded";
@@ -250,7 +244,7 @@ TEST(GroomFileDamage, ChangedDeflateBytesFailOrGiveTheSameGroom) {
                 EXPECT_EQ("", groomtest::groomDifferences(reference, fur)) << what;
                 EXPECT_NE("", messages.errors()) << what;
             }
-        }
+        });
         // Nearly every change breaks the data; this is the case the test is about.
         EXPECT_GT(refused, 100) << "v" << version << ": " << accepted << " loads succeeded";
     }

@@ -205,28 +205,22 @@ TEST(UpdateFileDamage, ChangedDeflateBytesFailOrGiveTheSamePositions) {
         ASSERT_EQ(0, YMavoUpdateFileIO::read(fur, good, true, 0.0f));
         const Positions moved = positionsOf(fur);
         std::copy(base.begin(), base.end(), fur.vertexBuffer().positions.begin());
-        const std::string compressed = mavotest::readFile(good);
-        const auto span = groomtest::deflateSpan(compressed);
-        ASSERT_LT(span.first + 1000, span.second);
+        const std::string path = dir.file("flipped.x");
         int refused = 0;
-        for (const auto& flip : groomtest::byteFlips(compressed, span.first, span.second, 120)) {
-            std::string damaged = compressed;
-            damaged[flip.first] = flip.second;
-            const std::string path = dir.file("flipped.x");
-            mavotest::writeFile(path, damaged);
-            const bool zlibTakesIt = groomtest::zlibAccepts(path);
-            MessageCapture messages;
-            const int status = YMavoUpdateFileIO::read(fur, path, true, 0.0f);
-            const std::string what = "format " + std::to_string(v) + " byte " + std::to_string(flip.first);
-            if (status == 0) {
-                EXPECT_TRUE(zlibTakesIt) << what << ": zlib refuses the file, the read succeeded";
-                EXPECT_TRUE(moved == positionsOf(fur)) << what << ": other positions";
-                std::copy(base.begin(), base.end(), fur.vertexBuffer().positions.begin());
-            } else {
-                ++refused;
-                EXPECT_EQ(base, positionsOf(fur)) << what;
-            }
-        }
+        groomtest::forEachDeflateFlip(
+            mavotest::readFile(good), path, 120, [&](std::size_t at, bool zlibTakesIt) {
+                MessageCapture messages;
+                const int status = YMavoUpdateFileIO::read(fur, path, true, 0.0f);
+                const std::string what = "format " + std::to_string(v) + " byte " + std::to_string(at);
+                if (status == 0) {
+                    EXPECT_TRUE(zlibTakesIt) << what << ": zlib refuses the file, the read succeeded";
+                    EXPECT_TRUE(moved == positionsOf(fur)) << what << ": other positions";
+                    std::copy(base.begin(), base.end(), fur.vertexBuffer().positions.begin());
+                } else {
+                    ++refused;
+                    EXPECT_EQ(base, positionsOf(fur)) << what;
+                }
+            });
         EXPECT_GT(refused, 80) << "format " << v;
     }
 }
