@@ -14,7 +14,9 @@
 #include "YMavoSubdPatchEval.h"
 #include "detail/YMavoGuideCurveMessages.h"
 #include "detail/YMavoGuideCurveSmoothing.h"
+#include "detail/YMavoGuideCurveWetness.h"
 
+using YMavoGuideCurveInternal::firstDrand48;
 using YMavoGuideCurveInternal::says;
 
 namespace {
@@ -43,15 +45,6 @@ Yvec3<double> tangentAt(const std::vector<Yvec3<double>>& p, std::size_t j) {
     if (j == 0) return normalised(p[1] - p[0]);
     if (j == m - 1) return normalised(p[j] - p[j - 1]);
     return normalised(p[j + 1] - p[j - 1]);
-}
-
-// The first value drand48 gives after srand48(seed), from a state of this call alone: the 48-bit
-// generator X' = a X + c with X = seed's low 32 bits above 0x330E.
-double firstDrand48(long seed) {
-    const std::uint64_t mask = (std::uint64_t(1) << 48) - 1;
-    const std::uint64_t x0 = (std::uint64_t(std::uint32_t(seed)) << 16) | 0x330Eu;
-    const std::uint64_t x1 = (x0 * 0x5DEECE66Dull + 0xBu) & mask;
-    return std::ldexp(static_cast<double>(x1), -48);
 }
 
 }  // namespace
@@ -181,22 +174,11 @@ bool YMavoGuideCurveDeformer::calculateNewStrandVertex_flexibleVersion(
     const float wetness = m_fur->attributes().wetnessAttr()->values()[strand.index()].asFloat();
     double pullAlong = 0.0;
     if ((wetness > 0.0f || m_wetnessBias != 0.0f) && m_wetnessPower >= 0.01f) {
-        const double v = static_cast<double>(wetness) + static_cast<double>(m_wetnessBias);
-        double pull = 0.0;
-        if (v < 0.0 || v > 1.0) pull = 0.0;
-        else if (v <= 0.85) pull = v / 0.85;
-        else pull = (1.0 - v) / (1.0 - 0.85);
-        double s;
-        if (m_wetnessPower >= 1.0f) s = 1.0 - static_cast<double>(std::pow(static_cast<float>(1.0 - pull * t), m_wetnessPower));
-        else s = pull * t * static_cast<double>(m_wetnessPower);
-        const double shortLength = m_wetnessShortLength;
-        const double longLength = std::max(shortLength + 0.009999999776482582, static_cast<double>(m_wetnessLongLength));
-        const double length = curveData.bindLength;
-        double e;
-        if (longLength == shortLength) e = 1.0;
-        else if (length <= shortLength) e = 0.0;
-        else if (length >= longLength) e = 1.0;
-        else e = static_cast<double>(static_cast<float>(length - shortLength) / static_cast<float>(longLength - shortLength));
+        const double pull =
+            YMavoGuideCurveInternal::wetnessPull(static_cast<double>(wetness) + static_cast<double>(m_wetnessBias));
+        const double s = YMavoGuideCurveInternal::wetnessStrength(pull, t, m_wetnessPower);
+        const double e = YMavoGuideCurveInternal::wetnessLengthFactor(curveData.bindLength, m_wetnessShortLength,
+                                                                      m_wetnessLongLength);
         pullAlong = s * e;
     }
 
