@@ -67,7 +67,8 @@ std::vector<Yvec3<float>> curvePoints(float x, float z, unsigned count) {
     std::vector<Yvec3<float>> p(count);
     for (unsigned j = 0; j < count; ++j) {
         const float h = float(j) / float(count - 1);
-        p[j] = Yvec3<float>(x + 0.3f * h * h, 2.0f * h, z - 0.1f * h);
+        // Bent in the xy plane only, so that turns about z move every frame exactly with it.
+        p[j] = Yvec3<float>(x + 0.3f * h * h, 2.0f * h, z);
     }
     return p;
 }

@@ -31,7 +31,8 @@ private:
 /// of `vertices` vertices rising along +y and bending a little towards +x, flags 0x13.
 std::unique_ptr<YMavoFur> makeGroom(unsigned nx, unsigned nz, unsigned perSide, std::size_t vertices = 12);
 
-/// Control points of a curve rooted at (x, 0, z) rising 2 units along +y with a bend towards +x.
+/// Control points of a curve rooted at (x, 0, z) rising 2 units along +y with a bend towards +x
+/// in the plane z = const.
 std::vector<Yvec3<float>> curvePoints(float x, float z, unsigned count);
 
 /// A deformer on the groom with one curve per entry of `roots` (as (x, z)), each of `cvs` control
