@@ -6,17 +6,16 @@
 #include <cstdint>
 
 #include "YMavoFur.h"
-#include "YMavoFurStrandFaces.h"
 #include "YMavoGuideCurveDeformer.h"
 #include "YMavoMath.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
 #include "YMavoSubdPatchEval.h"
+#include "detail/YMavoGuideCurveKernel.h"
 #include "detail/YMavoGuideCurveMessages.h"
 #include "detail/YMavoGuideCurveSmoothing.h"
 #include "detail/YMavoGuideCurveWetness.h"
 
-using YMavoGuideCurveInternal::firstDrand48;
 using YMavoGuideCurveInternal::says;
 
 namespace {
@@ -45,6 +44,66 @@ Yvec3<double> tangentAt(const std::vector<Yvec3<double>>& p, std::size_t j) {
     if (j == 0) return normalised(p[1] - p[0]);
     if (j == m - 1) return normalised(p[j] - p[j - 1]);
     return normalised(p[j + 1] - p[j - 1]);
+}
+
+// The inner loop's arrays of one curve's frames.
+void makeKernel(const YMavoGuideCurveDeformer::CurvePoseData& data, YMavoGuideCurveInternal::CurveKernel& k) {
+    const std::size_t m = data.bindToCurrent.size();
+    k.m = m;
+    k.affine = true;
+    k.bx.resize(m);
+    k.by.resize(m);
+    k.bz.resize(m);
+    k.cx.resize(m);
+    k.cy.resize(m);
+    k.cz.resize(m);
+    for (auto& a : k.a) a.resize(m);
+    for (std::size_t j = 0; j < m; ++j) {
+        k.bx[j] = data.bindCVs[j].x;
+        k.by[j] = data.bindCVs[j].y;
+        k.bz[j] = data.bindCVs[j].z;
+        k.cx[j] = data.currentCVs[j].x;
+        k.cy[j] = data.currentCVs[j].y;
+        k.cz[j] = data.currentCVs[j].z;
+        const double* e = data.bindToCurrent[j].m;
+        for (int i = 0; i < 16; ++i) k.a[i][j] = e[i];
+        if (e[3] != 0.0 || e[7] != 0.0 || e[11] != 0.0 || e[15] != 1.0) k.affine = false;
+    }
+}
+
+// The settings the flexible target reads, gathered once per pass.
+struct FlexibleSettings {
+    double logSensitivity;
+    float wetnessBias, wetnessPower, shortLength, longLength, scraggle;
+};
+
+// The flexible target of vertex i of n for one curve (see calculateNewStrandVertex_flexibleVersion).
+bool flexibleTarget(const FlexibleSettings& f, std::size_t i, std::size_t n, float wetness, float bindLength,
+                    const YMavoGuideCurveInternal::CurveKernel& k, const Yvec3<double>& pb,
+                    YMavoGuideCurveInternal::KernelScratch& scratch, std::vector<double>& pull, Yvec3<double>& result) {
+    using namespace YMavoGuideCurveInternal;
+    result = Yvec3<double>(0, 0, 0);
+    if (k.m < 2 || n < 2) return false;
+    const double t = static_cast<double>(i) / static_cast<double>(n - 1);
+    // The wetness pull towards the current control points: rises to full at a wetness of 0.85
+    // and falls back to nothing at 1, along the strand by the power's shape.
+    double along = 0.0;
+    if ((wetness > 0.0f || f.wetnessBias != 0.0f) && f.wetnessPower >= 0.01f) {
+        const double p = wetnessPull(static_cast<double>(wetness) + static_cast<double>(f.wetnessBias));
+        along = wetnessStrength(p, t, f.wetnessPower) * wetnessLengthFactor(bindLength, f.shortLength, f.longLength);
+    }
+    const double* pulls = nullptr;
+    if (along != 0.0) {
+        if (pull.size() < k.m) pull.resize(k.m);
+        const double sc = f.scraggle;
+        for (std::size_t j = 0; j < k.m; ++j) {
+            const double r = firstDrand48(static_cast<long>(i * k.m + j));
+            pull[j] = std::min(1.0, std::max(0.0, (1.0 - sc + r * sc) * along));
+        }
+        pulls = pull.data();
+    }
+    scratch.reserve(k.m);
+    return blendCarriedVertex(k, pb.x, pb.y, pb.z, f.logSensitivity, pulls, scratch, result.x, result.y, result.z);
 }
 
 }  // namespace
@@ -161,50 +220,24 @@ bool YMavoGuideCurveDeformer::calculateNewStrandVertex_flexibleVersion(
     Yvec3<double>& result) const {
     (void)curve;
     result = Yvec3<double>(0, 0, 0);
-    const std::size_t m = curveData.bindToCurrent.size();
     const std::size_t n = strandData.bindVertices.size();
-    if (m < 2 || vertex >= n || n < 2) return false;
-    if (perPoint.size() < m) perPoint.resize(m);
-    if (weights.size() < m) weights.resize(m);
-    const double t = static_cast<double>(vertex) / static_cast<double>(n - 1);
-    const Yvec3<double>& pb = strandData.bindVertices[vertex];
-
-    // The wetness pull towards the current control points: rises to full at a wetness of 0.85
-    // and falls back to nothing at 1, along the strand by the power's shape.
+    if (vertex >= n) return false;
+    YMavoGuideCurveInternal::CurveKernel kernel;
+    makeKernel(curveData, kernel);
+    YMavoGuideCurveInternal::KernelScratch scratch;
+    std::vector<double> pull;
+    const FlexibleSettings settings{m_logOfClumpSensitivity, m_wetnessBias,       m_wetnessPower,
+                                    m_wetnessShortLength,    m_wetnessLongLength, m_wetnessScragglePower};
     const float wetness = m_fur->attributes().wetnessAttr()->values()[strand.index()].asFloat();
-    double pullAlong = 0.0;
-    if ((wetness > 0.0f || m_wetnessBias != 0.0f) && m_wetnessPower >= 0.01f) {
-        const double pull =
-            YMavoGuideCurveInternal::wetnessPull(static_cast<double>(wetness) + static_cast<double>(m_wetnessBias));
-        const double s = YMavoGuideCurveInternal::wetnessStrength(pull, t, m_wetnessPower);
-        const double e = YMavoGuideCurveInternal::wetnessLengthFactor(curveData.bindLength, m_wetnessShortLength,
-                                                                      m_wetnessLongLength);
-        pullAlong = s * e;
+    const bool found = flexibleTarget(settings, vertex, n, wetness, curveData.bindLength, kernel,
+                                      strandData.bindVertices[vertex], scratch, pull, result);
+    perPoint.resize(kernel.m);
+    weights.resize(kernel.m);
+    for (std::size_t j = 0; j < kernel.m && found; ++j) {
+        perPoint[j] = Yvec3<double>(scratch.px[j], scratch.py[j], scratch.pz[j]);
+        weights[j] = scratch.w[j];
     }
-
-    double sum = 0.0;
-    const double logSensitivity = m_logOfClumpSensitivity;
-    for (std::size_t j = 0; j < m; ++j) {
-        Yvec3<double> p = pb * curveData.bindToCurrent[j];
-        if (pullAlong != 0.0) {
-            const double scraggle = m_wetnessScragglePower;
-            const double r = firstDrand48(static_cast<long>(vertex * m + j));
-            const double b = std::min(1.0, std::max(0.0, (1.0 - scraggle + r * scraggle) * pullAlong));
-            p = p * (1.0 - b) + curveData.currentCVs[j] * b;
-        }
-        perPoint[j] = p;
-        const double w = std::exp(-(pb - curveData.bindCVs[j]).length() * logSensitivity);
-        weights[j] = w;
-        sum += w;
-    }
-    // Far from every control point all weights underflow: the curve then says nothing about the
-    // vertex, rather than pulling it to the origin.
-    if (!(sum > 0.0)) return false;
-    for (std::size_t j = 0; j < m; ++j) {
-        weights[j] /= sum;
-        result += perPoint[j] * weights[j];
-    }
-    return true;
+    return found;
 }
 
 void YMavoGuideCurveDeformer::calculateNewStrandVertex_rigidVersion(unsigned long vertex, const YMavoStrand& strand,
@@ -240,16 +273,19 @@ void YMavoGuideCurveDeformer::doDeform() {
     const long numCurves = static_cast<long>(curves.size());
 #pragma omp parallel for schedule(dynamic, 4)
     for (long c = 0; c < numCurves; ++c) getCurvePoseData(*curves[c], curveData[c]);
+    std::vector<YMavoGuideCurveInternal::CurveKernel> kernels(curves.size());
+    std::size_t largest = 0;
+    for (std::size_t c = 0; c < curves.size(); ++c) {
+        makeKernel(curveData[c], kernels[c]);
+        largest = std::max(largest, kernels[c].m);
+    }
+    const FlexibleSettings settings{m_logOfClumpSensitivity, m_wetnessBias,       m_wetnessPower,
+                                    m_wetnessShortLength,    m_wetnessLongLength, m_wetnessScragglePower};
+    const YFraction1* wetnessValues = fur.attributes().wetnessAttr()->values().data();
     auto lookup = [&](int key) -> const CurvePoseData* {
         auto at = std::lower_bound(keys.begin(), keys.end(), key);
         return at != keys.end() && *at == key ? &curveData[std::size_t(at - keys.begin())] : nullptr;
     };
-
-    // Bound strands by strand index, so that the pass finds them without searching the map.
-    std::vector<const YMavoGCDStrand*> bound(numStrands, nullptr);
-    for (const auto& entry : m_gcdStrands)
-        if (entry.first >= 0 && static_cast<std::size_t>(entry.first) < numStrands)
-            bound[static_cast<std::size_t>(entry.first)] = &entry.second;
 
     // The ramp per vertex, read once: a ramp of the wrong size then says so once per pass.
     std::vector<double> preservation(n, 1.0);
@@ -259,29 +295,34 @@ void YMavoGuideCurveDeformer::doDeform() {
     YMavoStrandAttributes& attributes = fur.attributes();
     const unsigned char* flags = attributes.flagsAttr()->values().data();
     const YFraction1* flexibility = attributes.flexibilityAttr()->values().data();
-    YMavoFurStrandFaces& faces = fur.strandFaces();
-    if (faces.strandIds.size() != numStrands || faces.faceF1Offsets.size() < 2 ||
-        faces.f1StrandData.size() < faces.numF1Faces())
-        fur.rebuildStrandFaces(faces.faceF1Offsets.size() < 2);
-    const long numFaces = faces.faceF1Offsets.size() < 2 ? 0 : static_cast<long>(faces.faceF1Offsets.size() - 1);
 
+    // Every thread takes one contiguous range of strand indices (count / threads each, the first
+    // count % threads one more) and walks the bound strands alongside, so that it reads the
+    // vertex buffer, the attributes and the bound strands in the order they lie in memory. Each
+    // strand is computed by one thread in a fixed order of clumps and vertices, so the result does
+    // not depend on the thread count.
 #pragma omp parallel
     {
+        const std::size_t threads = static_cast<std::size_t>(omp_get_num_threads());
+        const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
+        const std::size_t share = numStrands / threads, extra = numStrands % threads;
+        const std::size_t first = t * share + std::min(t, extra);
+        const std::size_t last = first + share + (t < extra ? 1 : 0);
         StrandPoseData strandData;
         strandData.bindVertices.resize(n);
-        std::vector<Yvec3<double>> perPoint;
-        std::vector<double> weights;
+        YMavoGuideCurveInternal::KernelScratch scratch;
+        scratch.reserve(largest);
+        std::vector<double> pull(largest);
         std::vector<Yvec3<float>> displacement(n);
         std::vector<double> weightSum(n);
-#pragma omp for schedule(static)
-        for (long f = 0; f < numFaces; ++f) {
-            for (std::uint64_t linear = faces.faceF1Offsets[f]; linear < faces.faceF1Offsets[f + 1]; ++linear) {
-                const YMavoFurStrandFaces::F1StrandData& block = faces.f1StrandData[linear];
-                for (std::uint32_t k = block.first; k < block.first + block.count; ++k) {
-                    const std::uint32_t s = faces.strandIds[k];
-                    if (s >= numStrands || (flags[s] & 0x13) != 0x13) continue;
-                    const YMavoGCDStrand* b = bound[s];
-                    if (!b || b->principleClumpIndex() == -1 || b->numVertices() != n) continue;
+        auto next = m_gcdStrands.lower_bound(static_cast<int>(first));
+        for (std::size_t s = first; s < last; ++s) {
+            {
+                {
+                    while (next != m_gcdStrands.end() && static_cast<std::size_t>(next->first) < s) ++next;
+                    if (next == m_gcdStrands.end() || static_cast<std::size_t>(next->first) != s) continue;
+                    const YMavoGCDStrand* b = &next->second;
+                    if ((flags[s] & 0x13) != 0x13 || b->principleClumpIndex() == -1 || b->numVertices() != n) continue;
                     YMavoStrand& strand = *fur.strand(s);
                     for (std::size_t i = 0; i < n; ++i) strandData.bindVertices[i] = widen(b->vertices()[i]);
                     strandData.bindRoot = strandData.bindVertices[0];
@@ -305,7 +346,8 @@ void YMavoGuideCurveDeformer::doDeform() {
                                      ? 0.0
                                      : std::pow(0.5 * std::cos(3.141592653589793 * q) + 0.5, 1.0 / power);
                         }
-                        const YMavoGCDCurve& curve = *curves[std::size_t(cd - curveData.data())];
+                        const std::size_t ci = std::size_t(cd - curveData.data());
+                        const float wetness = wetnessValues[s].asFloat();
                         for (std::size_t i = 1; i < n; ++i) {
                             const double a = (separated ? 1.0 : preservation[i]) * flex;
                             // A negative strength has no sensible target: no contribution at all.
@@ -316,8 +358,8 @@ void YMavoGuideCurveDeformer::doDeform() {
                                 continue;
                             }
                             Yvec3<double> target;
-                            if (!calculateNewStrandVertex_flexibleVersion(i, strand, strandData, curve, *cd, perPoint,
-                                                                          weights, target))
+                            if (!flexibleTarget(settings, i, n, wetness, cd->bindLength, kernels[ci],
+                                                strandData.bindVertices[i], scratch, pull, target))
                                 continue;
                             weightSum[i] += cw;
                             const Yvec3<double> change = (target * a + p * (1.0 - a) - p) * cw;

@@ -1,0 +1,126 @@
+#include <emmintrin.h>
+
+#include <cmath>
+
+#include "detail/YMavoGuideCurveKernel.h"
+
+namespace YMavoGuideCurveInternal {
+
+namespace {
+
+typedef double V2d __attribute__((vector_size(16)));
+typedef long long V2i __attribute__((vector_size(16)));
+
+// expNonPositive on two lanes, with the same operations in the same order, so that a lane gives
+// the scalar function's value to the bit.
+inline V2d expNonPositive2(V2d x) {
+    const V2d limit = {-708.0, -708.0};
+    const V2i below = x < limit;
+    const V2d clamped = below ? limit : x;
+    const V2d shifter = {6755399441055744.0, 6755399441055744.0};
+    const V2d kd = clamped * 1.4426950408889634 + shifter;
+    const V2d k = kd - shifter;
+    const V2d r = (clamped - k * 0.6931471803691238) - k * 1.9082149292705877e-10;
+    V2d p = r * 1.6059043836821613e-10 + 2.08767569878681e-09;
+    p = p * r + 2.505210838544172e-08;
+    p = p * r + 2.755731922398589e-07;
+    p = p * r + 2.7557319223985893e-06;
+    p = p * r + 2.48015873015873e-05;
+    p = p * r + 0.0001984126984126984;
+    p = p * r + 0.001388888888888889;
+    p = p * r + 0.008333333333333333;
+    p = p * r + 0.041666666666666664;
+    p = p * r + 0.16666666666666666;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    const V2i bits = (V2i)p + (((V2i)kd - (V2i)shifter) << 52);
+    return (V2d)(bits & ~below);
+}
+
+// The distance weight and carried point of control point j, one lane.
+inline void carryOne(const CurveKernel& k, std::size_t j, double pbx, double pby, double pbz, double logSensitivity,
+                     KernelScratch& s) {
+    const double dx = pbx - k.bx[j], dy = pby - k.by[j], dz = pbz - k.bz[j];
+    const double d = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(dx * dx + dy * dy + dz * dz)));
+    s.w[j] = expNonPositive(-d * logSensitivity);
+    s.px[j] = pbx * k.a[0][j] + pby * k.a[4][j] + pbz * k.a[8][j] + k.a[12][j];
+    s.py[j] = pbx * k.a[1][j] + pby * k.a[5][j] + pbz * k.a[9][j] + k.a[13][j];
+    s.pz[j] = pbx * k.a[2][j] + pby * k.a[6][j] + pbz * k.a[10][j] + k.a[14][j];
+}
+
+inline V2d load(const std::vector<double>& v, std::size_t j) {
+    return (V2d)_mm_loadu_pd(v.data() + j);
+}
+
+inline void store(std::vector<double>& v, std::size_t j, V2d x) {
+    _mm_storeu_pd(v.data() + j, (__m128d)x);
+}
+
+}  // namespace
+
+bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby,
+                                                                    double pbz, double logSensitivity,
+                                                                    const double* pull, KernelScratch& s, double& rx,
+                                                                    double& ry, double& rz) {
+    const std::size_t m = k.m;
+    // Two control points at a time; an odd last one takes the same operations on one lane.
+    const V2d vx = {pbx, pbx}, vy = {pby, pby}, vz = {pbz, pbz}, minusLog = {-logSensitivity, -logSensitivity};
+    std::size_t j = 0;
+    for (; j + 2 <= m; j += 2) {
+        const V2d dx = vx - load(k.bx, j), dy = vy - load(k.by, j), dz = vz - load(k.bz, j);
+        const V2d d = (V2d)_mm_sqrt_pd((__m128d)(dx * dx + dy * dy + dz * dz));
+        store(s.w, j, expNonPositive2(d * minusLog));
+        store(s.px, j, vx * load(k.a[0], j) + vy * load(k.a[4], j) + vz * load(k.a[8], j) + load(k.a[12], j));
+        store(s.py, j, vx * load(k.a[1], j) + vy * load(k.a[5], j) + vz * load(k.a[9], j) + load(k.a[13], j));
+        store(s.pz, j, vx * load(k.a[2], j) + vy * load(k.a[6], j) + vz * load(k.a[10], j) + load(k.a[14], j));
+    }
+    for (; j < m; ++j) carryOne(k, j, pbx, pby, pbz, logSensitivity, s);
+    double* w = s.w.data();
+    double* px = s.px.data();
+    double* py = s.py.data();
+    double* pz = s.pz.data();
+    if (!k.affine) {
+        const double* a3 = k.a[3].data();
+        const double* a7 = k.a[7].data();
+        const double* a11 = k.a[11].data();
+        const double* a15 = k.a[15].data();
+        for (std::size_t j = 0; j < m; ++j) {
+            const double q = pbx * a3[j] + pby * a7[j] + pbz * a11[j] + a15[j];
+            px[j] /= q;
+            py[j] /= q;
+            pz[j] /= q;
+        }
+    }
+    if (pull) {
+        const double* cx = k.cx.data();
+        const double* cy = k.cy.data();
+        const double* cz = k.cz.data();
+        for (std::size_t j = 0; j < m; ++j) {
+            const double b = pull[j], keep = 1.0 - b;
+            px[j] = px[j] * keep + cx[j] * b;
+            py[j] = py[j] * keep + cy[j] * b;
+            pz[j] = pz[j] * keep + cz[j] * b;
+        }
+    }
+    double sum = 0.0;
+    for (std::size_t j = 0; j < m; ++j) sum += w[j];
+    // Far from every control point all weights underflow: the curve then says nothing about the
+    // vertex, rather than pulling it to the origin.
+    if (!(sum > 0.0)) return false;
+    const double inverse = 1.0 / sum;
+    double x = 0.0, y = 0.0, z = 0.0;
+    for (std::size_t j = 0; j < m; ++j) {
+        const double wj = w[j] * inverse;
+        w[j] = wj;
+        x += px[j] * wj;
+        y += py[j] * wj;
+        z += pz[j] * wj;
+    }
+    rx = x;
+    ry = y;
+    rz = z;
+    return true;
+}
+
+}  // namespace YMavoGuideCurveInternal
