@@ -1,4 +1,5 @@
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cmath>
 
@@ -57,16 +58,89 @@ inline void store(std::vector<double>& v, std::size_t j, V2d x) {
     _mm_storeu_pd(v.data() + j, (__m128d)x);
 }
 
+// Raw arrays of one kernel call, so that the wide loop below touches no shared inline code that
+// could be emitted with its instruction set.
+struct Arrays {
+    const double *bx, *by, *bz;
+    const double* a[12];  // elements 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14
+    double *w, *px, *py, *pz;
+};
+
+#if defined(__x86_64__)
+#define MAVO_GCD_WIDE_KERNEL 1
+#define MAVO_AVX2 __attribute__((target("avx2")))
+
+// expNonPositive on four lanes, with the same operations in the same order (no fused
+// multiply-adds), so that a lane gives the scalar function's value to the bit.
+MAVO_AVX2 inline __m256d expNonPositive4(__m256d x) {
+    const __m256d limit = _mm256_set1_pd(-708.0);
+    const __m256d below = _mm256_cmp_pd(x, limit, _CMP_LT_OQ);
+    const __m256d clamped = _mm256_blendv_pd(x, limit, below);
+    const __m256d shifter = _mm256_set1_pd(6755399441055744.0);
+    const __m256d kd = _mm256_add_pd(_mm256_mul_pd(clamped, _mm256_set1_pd(1.4426950408889634)), shifter);
+    const __m256d k = _mm256_sub_pd(kd, shifter);
+    const __m256d r = _mm256_sub_pd(_mm256_sub_pd(clamped, _mm256_mul_pd(k, _mm256_set1_pd(0.6931471803691238))),
+                                    _mm256_mul_pd(k, _mm256_set1_pd(1.9082149292705877e-10)));
+    static const double c[13] = {2.08767569878681e-09,  2.505210838544172e-08, 2.755731922398589e-07,
+                                 2.7557319223985893e-06, 2.48015873015873e-05, 0.0001984126984126984,
+                                 0.001388888888888889,  0.008333333333333333, 0.041666666666666664,
+                                 0.16666666666666666,   0.5,                   1.0,
+                                 1.0};
+    __m256d p = _mm256_add_pd(_mm256_mul_pd(r, _mm256_set1_pd(1.6059043836821613e-10)), _mm256_set1_pd(c[0]));
+    for (int i = 1; i < 13; ++i) p = _mm256_add_pd(_mm256_mul_pd(p, r), _mm256_set1_pd(c[i]));
+    const __m256i e = _mm256_slli_epi64(_mm256_sub_epi64(_mm256_castpd_si256(kd), _mm256_castpd_si256(shifter)), 52);
+    const __m256d value = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(p), e));
+    return _mm256_andnot_pd(below, value);
+}
+
+// Four control points at a time from j on; returns where it stopped.
+MAVO_AVX2 std::size_t carryFour(const Arrays& a, std::size_t j, std::size_t m, double pbx, double pby, double pbz,
+                                double logSensitivity) {
+    const __m256d vx = _mm256_set1_pd(pbx), vy = _mm256_set1_pd(pby), vz = _mm256_set1_pd(pbz);
+    const __m256d minusLog = _mm256_set1_pd(-logSensitivity);
+    for (; j + 4 <= m; j += 4) {
+        const __m256d dx = _mm256_sub_pd(vx, _mm256_loadu_pd(a.bx + j));
+        const __m256d dy = _mm256_sub_pd(vy, _mm256_loadu_pd(a.by + j));
+        const __m256d dz = _mm256_sub_pd(vz, _mm256_loadu_pd(a.bz + j));
+        const __m256d d2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
+                                         _mm256_mul_pd(dz, dz));
+        _mm256_storeu_pd(a.w + j, expNonPositive4(_mm256_mul_pd(_mm256_sqrt_pd(d2), minusLog)));
+        double* out[3] = {a.px, a.py, a.pz};
+        for (int c = 0; c < 3; ++c) {
+            const __m256d t = _mm256_add_pd(
+                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(vx, _mm256_loadu_pd(a.a[c] + j)),
+                                            _mm256_mul_pd(vy, _mm256_loadu_pd(a.a[3 + c] + j))),
+                              _mm256_mul_pd(vz, _mm256_loadu_pd(a.a[6 + c] + j))),
+                _mm256_loadu_pd(a.a[9 + c] + j));
+            _mm256_storeu_pd(out[c] + j, t);
+        }
+    }
+    return j;
+}
+
+bool haveWideKernel() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
 }  // namespace
 
-bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby,
-                                                                    double pbz, double logSensitivity,
-                                                                    const double* pull, KernelScratch& s, double& rx,
-                                                                    double& ry, double& rz) {
+bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz, double logSensitivity,
+                        const double* pull, KernelScratch& s, double& rx, double& ry, double& rz) {
     const std::size_t m = k.m;
-    // Two control points at a time; an odd last one takes the same operations on one lane.
+    // Four control points at a time where the processor can, then two, then one: every lane takes
+    // the same operations, so the values do not depend on the width that computed them.
     const V2d vx = {pbx, pbx}, vy = {pby, pby}, vz = {pbz, pbz}, minusLog = {-logSensitivity, -logSensitivity};
     std::size_t j = 0;
+#ifdef MAVO_GCD_WIDE_KERNEL
+    if (m >= 4 && haveWideKernel()) {
+        const int rows[12] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
+        Arrays arrays{k.bx.data(), k.by.data(), k.bz.data(), {}, s.w.data(), s.px.data(), s.py.data(), s.pz.data()};
+        for (int i = 0; i < 12; ++i) arrays.a[i] = k.a[rows[i]].data();
+        j = carryFour(arrays, 0, m, pbx, pby, pbz, logSensitivity);
+    }
+#endif
     for (; j + 2 <= m; j += 2) {
         const V2d dx = vx - load(k.bx, j), dy = vy - load(k.by, j), dz = vz - load(k.bz, j);
         const V2d d = (V2d)_mm_sqrt_pd((__m128d)(dx * dx + dy * dy + dz * dz));
