@@ -12,6 +12,7 @@
 #include "YMavoGuideCurveDeformer.h"
 #include "YMavoStrand.h"
 #include "YMavoSubd.h"
+#include "mavotest/QuadGrid.h"
 
 namespace {
 
@@ -22,25 +23,16 @@ constexpr unsigned kGuidesZ = 25;    // rows of guides: 1,000 in all
 constexpr unsigned kGuideCVs = 12;
 
 void makeSurface(YMavoFur& fur) {
-    std::vector<std::uint32_t> counts, indices;
-    std::vector<float> points, u, v;
+    // A gently uneven grid, so that the surface frames under the guides differ.
+    const mavotest::QuadGrid grid(kGrid, kGrid);
+    std::vector<float> points;
     for (unsigned z = 0; z <= kGrid; ++z)
-        for (unsigned x = 0; x <= kGrid; ++x) {
-            points.insert(points.end(), {float(x), 0.05f * float((x * 7 + z * 3) % 5), float(z)});
-            u.push_back(float(x) / kGrid);
-            v.push_back(float(z) / kGrid);
-        }
-    for (unsigned z = 0; z < kGrid; ++z)
-        for (unsigned x = 0; x < kGrid; ++x) {
-            const std::uint32_t a = z * (kGrid + 1) + x;
-            counts.push_back(4);
-            indices.insert(indices.end(), {a, a + kGrid + 1, a + kGrid + 2, a + 1});
-        }
+        for (unsigned x = 0; x <= kGrid; ++x) points.insert(points.end(), {float(x), 0.05f * float((x * 7 + z * 3) % 5), float(z)});
     YMavoSubd& s = fur.subd();
-    s.rebuildTopology(counts.data(), indices.data(), counts.size());
+    s.rebuildTopology(grid.counts.data(), grid.indices.data(), grid.counts.size());
     s.updateVertices(points.data(), 3, static_cast<const float*>(nullptr));
     s.updateLimitVertices();
-    s.updateUVs(indices.data(), u.size(), u.data(), v.data(), 1, 1);
+    s.updateUVs(grid.indices.data(), grid.u.size(), grid.u.data(), grid.v.data(), 1, 1);
     fur.setSurface(YMavoFur::DoRebuildSubd, YMavoFur::DoRebuildF1DataList);
 }
 

@@ -8,10 +8,10 @@
 #include "FuzzBindPose.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string path = fuzzbindpose::writeInput(data, size, "bindpose-fuzz");
+    const std::string path = fuzzgroom::writeInput(data, size, "bindpose-fuzz");
     if (path.empty()) return 0;
     YMavoFur fur(nullptr, 12);
-    fuzzbindpose::makeGroom(fur);
+    fuzzgroom::makeGroom(fur);
     YMavoGuideCurveDeformer deformer;
     deformer.fur(fur);
     fuzzbindpose::makeCurves(deformer);

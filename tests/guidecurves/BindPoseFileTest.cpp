@@ -18,17 +18,11 @@
 #include "mavotest/Process.h"
 #include "mavotest/TempDir.h"
 
+using gcdtest::Bound;
+using gcdtest::kRoots;
 using gcdtest::MessageCapture;
 
 namespace {
-
-const std::vector<Yvec2<float>> kRoots = {{0.5f, 0.5f}, {2.5f, 0.5f}, {1.5f, 2.5f}, {0.5f, 2.5f}};
-
-struct Bound {
-    std::unique_ptr<YMavoFur> fur = gcdtest::makeGroom(3, 3, 2);
-    YMavoGuideCurveDeformer deformer;
-    Bound() { EXPECT_TRUE(gcdtest::bind(deformer, *fur, kRoots, 6)); }
-};
 
 // The decompressed bytes of a gzip file, as zlib reads them.
 std::string decompress(const std::string& path) {

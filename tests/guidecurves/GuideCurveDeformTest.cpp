@@ -11,21 +11,11 @@
 #include "YMavoStrandAttributes.h"
 #include "mavotest/FdCapture.h"
 
+using gcdtest::Bound;
+using gcdtest::kRoots;
 using gcdtest::MessageCapture;
 
 namespace {
-
-const std::vector<Yvec2<float>> kRoots = {{0.5f, 0.5f}, {2.5f, 0.5f}, {1.5f, 2.5f}, {0.5f, 2.5f}};
-
-// A bound groom: 3 x 3 quads, 4 strands per quad, four curves of 6 control points.
-struct Bound {
-    std::unique_ptr<YMavoFur> fur = gcdtest::makeGroom(3, 3, 2);
-    YMavoGuideCurveDeformer deformer;
-    explicit Bound(unsigned cvs = 6) {
-        EXPECT_TRUE(gcdtest::bind(deformer, *fur, kRoots, cvs));
-        deformer.smoothingRadius() = 0.0f;
-    }
-};
 
 double maxDistance(const std::vector<Yvec3<float>>& a, const std::vector<Yvec3<float>>& b) {
     double d = 0;

@@ -1,5 +1,7 @@
 #include "GuideCurveTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -7,43 +9,12 @@
 #include "YMavoStrand.h"
 #include "YMavoSubd.h"
 #include "YMavoVertex.h"
-#include "mavotest/QuadGrid.h"
 
 namespace gcdtest {
 
-MessageCapture::MessageCapture() : m_oldError(yMavoError.streamBuffer), m_oldWarn(yMavoWarn.streamBuffer) {
-    yMavoError.streamBuffer = &m_error;
-    yMavoWarn.streamBuffer = &m_warn;
-}
-
-MessageCapture::~MessageCapture() {
-    yMavoMsg.buffer(nullptr);
-    yMavoError.streamBuffer = m_oldError;
-    yMavoWarn.streamBuffer = m_oldWarn;
-}
-
-std::string MessageCapture::errors() {
-    yMavoMsg.flush();
-    return m_error.str();
-}
-
-std::string MessageCapture::warnings() {
-    yMavoMsg.flush();
-    return m_warn.str();
-}
-
 std::unique_ptr<YMavoFur> makeGroom(unsigned nx, unsigned nz, unsigned perSide, std::size_t vertices) {
     auto fur = std::make_unique<YMavoFur>(nullptr, vertices);
-    std::vector<float> points;
-    for (unsigned z = 0; z <= nz; ++z)
-        for (unsigned x = 0; x <= nx; ++x) points.insert(points.end(), {float(x), 0.0f, float(z)});
-    const mavotest::QuadGrid grid(nx, nz);
-    YMavoSubd& s = fur->subd();
-    s.rebuildTopology(grid.counts.data(), grid.indices.data(), grid.counts.size());
-    s.updateVertices(points.data(), 3, static_cast<const float*>(nullptr));
-    s.updateLimitVertices();
-    s.updateUVs(grid.indices.data(), grid.u.size(), grid.u.data(), grid.v.data(), 1, 1);
-    fur->setSurface(YMavoFur::DoRebuildSubd, YMavoFur::DoRebuildF1DataList);
+    furtest::setGrid(*fur, nx, nz);
     fur->startUpdatingStrands();
     for (unsigned qz = 0; qz < nz; ++qz)
         for (unsigned qx = 0; qx < nx; ++qx)
@@ -61,6 +32,13 @@ std::unique_ptr<YMavoFur> makeGroom(unsigned nx, unsigned nz, unsigned perSide, 
     fur->stopUpdatingStrands(0x3);
     fur->rebuildStrandFaces(false);
     return fur;
+}
+
+const std::vector<Yvec2<float>> kRoots = {{0.5f, 0.5f}, {2.5f, 0.5f}, {1.5f, 2.5f}, {0.5f, 2.5f}};
+
+Bound::Bound(unsigned cvs) {
+    EXPECT_TRUE(bind(deformer, *fur, kRoots, cvs));
+    deformer.smoothingRadius() = 0.0f;
 }
 
 std::vector<Yvec3<float>> curvePoints(float x, float z, unsigned count) {

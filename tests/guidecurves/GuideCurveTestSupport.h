@@ -6,26 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "FurTestSupport.h"
 #include "YMavoFur.h"
 #include "YMavoGuideCurveDeformer.h"
 
 namespace gcdtest {
 
-/// Collects the text of the error, warning and debug levels of the message stream while it lives.
-class MessageCapture {
-public:
-    MessageCapture();
-    ~MessageCapture();
-    MessageCapture(const MessageCapture&) = delete;
-    MessageCapture& operator=(const MessageCapture&) = delete;
-    std::string errors();
-    std::string warnings();
-
-private:
-    std::stringbuf m_error, m_warn;
-    std::streambuf* m_oldError;
-    std::streambuf* m_oldWarn;
-};
+/// Collects the text of the error and warning levels of the message stream while it lives.
+using MessageCapture = furtest::MessageCapture;
 
 /// A groom on a flat nx x nz grid of unit quads at y = 0: `perSide` x `perSide` strands per quad
 /// of `vertices` vertices rising along +y and bending a little towards +x, flags 0x13.
@@ -39,6 +27,17 @@ std::vector<Yvec3<float>> curvePoints(float x, float z, unsigned count);
 /// points, its current pose set; every strand bound to the curve whose root is nearest to its own.
 /// Returns false when the binding failed.
 bool bind(YMavoGuideCurveDeformer& deformer, YMavoFur& fur, const std::vector<Yvec2<float>>& roots, unsigned cvs);
+
+/// The curve roots of the bound test grooms: four curves over a 3 x 3 grid.
+extern const std::vector<Yvec2<float>> kRoots;
+
+/// A 3 x 3 groom of 4 strands per quad bound to the four curves of kRoots (of `cvs` control
+/// points each), with smoothing off.
+struct Bound {
+    std::unique_ptr<YMavoFur> fur = makeGroom(3, 3, 2);
+    YMavoGuideCurveDeformer deformer;
+    explicit Bound(unsigned cvs = 6);
+};
 
 /// Sets the current pose of every curve to its bind pose (in world space, the groom's space
 /// here) mapped by p -> p R + t, and marks the curves as not yet in the groom's space.

@@ -393,12 +393,12 @@ bool YMavoGuideCurveDeformer::readBindFileFormat0506(YMavoGzInput& stream, bool 
         if (stream.read(piece.data(), piece.size()) != piece.size()) return damaged("its strand records");
         RecordReader in(piece.data());
         for (std::size_t k = 0; k < count; ++k) {
-            const long index = wide ? in.get<long>() : in.get<int>();
+            const long index = getInteger(in, wide);
             YMavoGCDStrand strand;
             strand.numVertices(static_cast<unsigned long>(v));
             for (long i = 0; i < v; ++i) strand.vertices()[std::size_t(i)] = in.get<Yvec3<float>>();
             if (wide) in.get<Yhmat3<float>>();
-            const long clump = wide ? in.get<long>() : in.get<int>();
+            const long clump = getInteger(in, wide);
             if (clump < 0 || index < 0 || index > 0x7FFFFFFF || clump > 0x7FFFFFFF) continue;
             strand.index() = static_cast<int>(index);
             strand.clumpIndices().assign(1, static_cast<int>(clump));
@@ -412,16 +412,11 @@ bool YMavoGuideCurveDeformer::readBindFileFormat0506(YMavoGzInput& stream, bool 
         if (stream.read(fixed, curveBytes) != curveBytes) return damaged("its curve records");
         RecordReader in(fixed);
         StagedCurve curve;
-        const long index = wide ? in.get<long>() : in.get<int>();
+        const long index = getInteger(in, wide);
         curve.surfaceMatrix = in.get<Yhmat3<float>>();
         if (wide) flipThirdAxis(curve.surfaceMatrix);
-        const long base = wide ? in.get<long>() : in.get<int>();
-        const long sub = wide ? in.get<long>() : in.get<int>();
-        curve.face = YSubdF1Index(static_cast<std::uint32_t>(static_cast<std::uint64_t>(base) << 4) |
-                                  static_cast<std::uint32_t>(sub & 15));
-        curve.u = static_cast<float>(in.get<double>());
-        curve.v = static_cast<float>(in.get<double>());
-        const long n = wide ? in.get<long>() : in.get<int>();
+        getSurfaceLink(in, wide, curve);
+        const long n = getInteger(in, wide);
         if (index < 0) {
             says(yMavoError, op, m_name) << "Attempt to access and read curve into curve at negative index:" << index
                                          << " ---- " << "Index comes from bind file. ---- "

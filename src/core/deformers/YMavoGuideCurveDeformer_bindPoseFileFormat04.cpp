@@ -92,12 +92,7 @@ bool YMavoGuideCurveDeformer::readBindFileFormat04(YMavoGzInput& stream) {
         StagedCurve curve;
         curve.surfaceMatrix = in.get<Yhmat3<float>>();
         flipThirdAxis(curve.surfaceMatrix);
-        const long base = in.get<long>();
-        const long sub = in.get<long>();
-        curve.face = YSubdF1Index(static_cast<std::uint32_t>(static_cast<std::uint64_t>(base) << 4) |
-                                  static_cast<std::uint32_t>(sub & 15));
-        curve.u = static_cast<float>(in.get<double>());
-        curve.v = static_cast<float>(in.get<double>());
+        getSurfaceLink(in, true, curve);
         const long n = in.get<long>();
         if (n < 0 || !readPoints(stream, static_cast<unsigned long long>(n), curve.cvs))
             return damaged("its control points");

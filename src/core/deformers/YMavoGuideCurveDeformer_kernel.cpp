@@ -12,31 +12,14 @@ namespace {
 typedef double V2d __attribute__((vector_size(16)));
 typedef long long V2i __attribute__((vector_size(16)));
 
-// expNonPositive on two lanes, with the same operations in the same order, so that a lane gives
-// the scalar function's value to the bit.
+// 64-bit patterns of two lanes.
+struct LaneBits {
+    static V2i toBits(V2d v) { return (V2i)v; }
+    static V2d fromBits(V2i b) { return (V2d)b; }
+};
+
 inline V2d expNonPositive2(V2d x) {
-    const V2d limit = {-708.0, -708.0};
-    const V2i below = x < limit;
-    const V2d clamped = below ? limit : x;
-    const V2d shifter = {6755399441055744.0, 6755399441055744.0};
-    const V2d kd = clamped * 1.4426950408889634 + shifter;
-    const V2d k = kd - shifter;
-    const V2d r = (clamped - k * 0.6931471803691238) - k * 1.9082149292705877e-10;
-    V2d p = r * 1.6059043836821613e-10 + 2.08767569878681e-09;
-    p = p * r + 2.505210838544172e-08;
-    p = p * r + 2.755731922398589e-07;
-    p = p * r + 2.7557319223985893e-06;
-    p = p * r + 2.48015873015873e-05;
-    p = p * r + 0.0001984126984126984;
-    p = p * r + 0.001388888888888889;
-    p = p * r + 0.008333333333333333;
-    p = p * r + 0.041666666666666664;
-    p = p * r + 0.16666666666666666;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
-    const V2i bits = (V2i)p + (((V2i)kd - (V2i)shifter) << 52);
-    return (V2d)(bits & ~below);
+    return expNonPositiveSteps<V2d, LaneBits>(x);
 }
 
 // The distance weight and carried point of control point j, one lane.
@@ -81,13 +64,9 @@ MAVO_AVX2 inline __m256d expNonPositive4(__m256d x) {
     const __m256d k = _mm256_sub_pd(kd, shifter);
     const __m256d r = _mm256_sub_pd(_mm256_sub_pd(clamped, _mm256_mul_pd(k, _mm256_set1_pd(0.6931471803691238))),
                                     _mm256_mul_pd(k, _mm256_set1_pd(1.9082149292705877e-10)));
-    static const double c[13] = {2.08767569878681e-09,  2.505210838544172e-08, 2.755731922398589e-07,
-                                 2.7557319223985893e-06, 2.48015873015873e-05, 0.0001984126984126984,
-                                 0.001388888888888889,  0.008333333333333333, 0.041666666666666664,
-                                 0.16666666666666666,   0.5,                   1.0,
-                                 1.0};
-    __m256d p = _mm256_add_pd(_mm256_mul_pd(r, _mm256_set1_pd(1.6059043836821613e-10)), _mm256_set1_pd(c[0]));
-    for (int i = 1; i < 13; ++i) p = _mm256_add_pd(_mm256_mul_pd(p, r), _mm256_set1_pd(c[i]));
+    __m256d p = _mm256_add_pd(_mm256_mul_pd(r, _mm256_set1_pd(kExpCoefficients[0])),
+                              _mm256_set1_pd(kExpCoefficients[1]));
+    for (int i = 2; i < 14; ++i) p = _mm256_add_pd(_mm256_mul_pd(p, r), _mm256_set1_pd(kExpCoefficients[i]));
     const __m256i e = _mm256_slli_epi64(_mm256_sub_epi64(_mm256_castpd_si256(kd), _mm256_castpd_si256(shifter)), 52);
     const __m256d value = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(p), e));
     return _mm256_andnot_pd(below, value);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "YMavoBindPoseRecords.h"
 #include "YMavoGuideCurve.h"
 #include "YSubdF1Index.h"
 
@@ -36,6 +37,21 @@ inline void flipThirdAxis(Yhmat3<float>& m) {
     m.m[8] = -m.m[8];
     m.m[9] = -m.m[9];
     m.m[10] = -m.m[10];
+}
+
+/// An integer of a record: 64-bit in formats 04 and 05 (`wide`), 32-bit in 06.
+inline long getInteger(RecordReader& in, bool wide) {
+    return wide ? in.get<long>() : static_cast<long>(in.get<int>());
+}
+
+/// The surface link of a curve record: base face, sub-face, u and v (doubles, kept as floats).
+inline void getSurfaceLink(RecordReader& in, bool wide, StagedCurve& curve) {
+    const long base = getInteger(in, wide);
+    const long sub = getInteger(in, wide);
+    curve.face = YSubdF1Index(static_cast<std::uint32_t>(static_cast<std::uint64_t>(base) << 4) |
+                              static_cast<std::uint32_t>(sub & 15));
+    curve.u = static_cast<float>(in.get<double>());
+    curve.v = static_cast<float>(in.get<double>());
 }
 
 /// True when `count` records of `size` bytes can still be in the stream: the stream's upper
