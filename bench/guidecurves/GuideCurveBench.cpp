@@ -17,9 +17,9 @@
 namespace {
 
 constexpr std::size_t kStrands = 1000000;
-constexpr unsigned kGrid = 40;       // faces per side of the surface
-constexpr unsigned kGuidesX = 40;    // guides per row
-constexpr unsigned kGuidesZ = 25;    // rows of guides: 1,000 in all
+constexpr unsigned kGrid = 40;     // faces per side of the surface
+constexpr unsigned kGuidesX = 40;  // guides per row
+constexpr unsigned kGuidesZ = 25;  // rows of guides: 1,000 in all
 constexpr unsigned kGuideCVs = 12;
 
 void makeSurface(YMavoFur& fur) {
@@ -27,7 +27,8 @@ void makeSurface(YMavoFur& fur) {
     const mavotest::QuadGrid grid(kGrid, kGrid);
     std::vector<float> points;
     for (unsigned z = 0; z <= kGrid; ++z)
-        for (unsigned x = 0; x <= kGrid; ++x) points.insert(points.end(), {float(x), 0.05f * float((x * 7 + z * 3) % 5), float(z)});
+        for (unsigned x = 0; x <= kGrid; ++x)
+            points.insert(points.end(), {float(x), 0.05f * float((x * 7 + z * 3) % 5), float(z)});
     YMavoSubd& s = fur.subd();
     s.rebuildTopology(grid.counts.data(), grid.indices.data(), grid.counts.size());
     s.updateVertices(points.data(), 3, static_cast<const float*>(nullptr));
@@ -74,7 +75,8 @@ struct Scene {
                 YMavoGCDCurve& c = curves[index];
                 c.index() = index;
                 c.numCVs(kGuideCVs);
-                for (unsigned j = 0; j < kGuideCVs; ++j) c.cv(YMavoGCD::kPose_Current, j) = guidePoint(gx, gz, j, bend);
+                for (unsigned j = 0; j < kGuideCVs; ++j)
+                    c.cv(YMavoGCD::kPose_Current, j) = guidePoint(gx, gz, j, bend);
             }
         deformer.currentPoseCurvesInFurSpace() = false;
     }
@@ -88,7 +90,8 @@ struct Scene {
             const unsigned gz = std::min(kGuidesZ - 1, unsigned(r.z * kGuidesZ / kGrid));
             clumps[s] = int(gz * kGuidesX + gx);
         }
-        if (!deformer.clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_ClumpPerStrand, clumps)) return false;
+        if (!deformer.clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_ClumpPerStrand, clumps))
+            return false;
         return deformer.discardUnboundGCDStrands();
     }
 };

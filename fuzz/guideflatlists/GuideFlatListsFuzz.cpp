@@ -41,9 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t numCounts = words.empty() ? 0 : static_cast<std::uint32_t>(words[0]) % 64;
         const std::size_t available = words.size() > 1 ? words.size() - 1 : 0;
         const std::size_t taken = numCounts < available ? numCounts : available;
-        std::vector<int> counts(words.begin() + (words.empty() ? 0 : 1), words.begin() + (words.empty() ? 0 : 1) + taken);
+        std::vector<int> counts(words.begin() + (words.empty() ? 0 : 1),
+                                words.begin() + (words.empty() ? 0 : 1) + taken);
         std::vector<Yvec3<float>> points((available - taken) / 3);
-        if (!points.empty()) std::memcpy(points.data(), words.data() + 1 + taken, points.size() * sizeof(points[0]));
+        if (!points.empty())
+            std::memcpy(points.data(), words.data() + 1 + taken, points.size() * sizeof(points[0]));
         const bool accepted = deformer.curvesFromFlatLists(YMavoGCD::kPose_Current, points, counts);
         if (accepted) {
             std::size_t total = 0;
@@ -53,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::vector<int> outCounts, offsets;
             deformer.curvesToFlatLists(YMavoGCD::kPose_Current, out, outCounts, &offsets);
         } else if (!points.empty() && !counts.empty()) {
-            if (deformer.gcdCurves().size() != 1 || deformer.gcdCurves().at(0).numCVs() != 2) __builtin_trap();
+            if (deformer.gcdCurves().size() != 1 || deformer.gcdCurves().at(0).numCVs() != 2)
+                __builtin_trap();
         }
     }
     return 0;

@@ -1,5 +1,6 @@
 // Bind-pose files: sizes from the format tables, gzip's own check, files of formats 04 to 06
 // from an independent Python struct/gzip writer, refusals, damaged files and failed saves.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,9 +8,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <set>
-#include <dirent.h>
 #include <iomanip>
+#include <set>
 #include <sstream>
 
 #include "GuideCurveTestSupport.h"
@@ -89,14 +89,15 @@ int writeWithPython(const std::string& path, int version, long header, const std
                        "\",\"V\":" + std::to_string(v) + ",\"strands\":[";
     for (std::size_t i = 0; i < strands.size(); ++i)
         json += std::string(i ? "," : "") + "{\"index\":" + std::to_string(strands[i].index) +
-                ",\"verts\":" + pointsJson(strands[i].verts) + ",\"clump\":" + std::to_string(strands[i].clump) + "}";
+                ",\"verts\":" + pointsJson(strands[i].verts) +
+                ",\"clump\":" + std::to_string(strands[i].clump) + "}";
     json += "],\"curves\":[";
     for (std::size_t i = 0; i < curves.size(); ++i) {
         const PyCurve& c = curves[i];
         json += std::string(i ? "," : "") + "{\"index\":" + std::to_string(c.index) + ",\"matrix\":[";
         for (int k = 0; k < 16; ++k) json += (k ? "," : "") + num(c.matrix.m[k]);
-        json += "],\"base\":" + std::to_string(c.base) + ",\"sub\":" + std::to_string(c.sub) + ",\"u\":" + num(c.u) +
-                ",\"v\":" + num(c.v) + ",\"cvs\":" + pointsJson(c.cvs) + "}";
+        json += "],\"base\":" + std::to_string(c.base) + ",\"sub\":" + std::to_string(c.sub) +
+                ",\"u\":" + num(c.u) + ",\"v\":" + num(c.v) + ",\"cvs\":" + pointsJson(c.cvs) + "}";
     }
     json += "]}";
     return mavotest::runProcess({"/usr/bin/timeout", "60", mavotest::systemPython(),
@@ -228,10 +229,14 @@ TEST(BindPoseFile, FilesFromTheIndependentWriter) {
         if (version == 4) {
             for (long s = 0; s < 3; ++s) strands.push_back({0, wavy(12, float(s)), 0});
         } else {
-            strands = {{3, wavy(12, 1.5f), 0}, {20, wavy(12, 2.5f), 2}, {5, wavy(12, 3.5f), -1}, {7, wavy(12, 4.5f), 2}};
+            strands = {{3, wavy(12, 1.5f), 0},
+                       {20, wavy(12, 2.5f), 2},
+                       {5, wavy(12, 3.5f), -1},
+                       {7, wavy(12, 4.5f), 2}};
         }
-        std::vector<PyCurve> curves = {{0, someMatrix(0.5f), 3, 2, 0.25, 0.75, wavy(5, 0.1f)},
-                                       {version == 4 ? 1 : 2, someMatrix(-1.5f), 7, 3, 0.125, 0.5, wavy(7, 0.2f)}};
+        std::vector<PyCurve> curves = {
+            {0, someMatrix(0.5f), 3, 2, 0.25, 0.75, wavy(5, 0.1f)},
+            {version == 4 ? 1 : 2, someMatrix(-1.5f), 7, 3, 0.125, 0.5, wavy(7, 0.2f)}};
         if (version == 4) {
             // Format 04 records belong to curves by position: the third names curve 2, which this
             // deformer lacks, so it is read and dropped.
@@ -267,12 +272,14 @@ TEST(BindPoseFile, FilesFromTheIndependentWriter) {
             const YMavoGCDCurve& got = deformer.gcdCurves().at(int(c.index));
             EXPECT_EQ(version == 4 && c.index == 1 ? 41 : int(c.index), got.index());
             // The writer stored formats 04 and 05 with the third axis negated; the reader undoes it.
-            for (int k = 0; k < 16; ++k) EXPECT_EQ(c.matrix.m[k], got.surfaceMatrix(YMavoGCD::kPose_Bind).m[k]) << k;
+            for (int k = 0; k < 16; ++k)
+                EXPECT_EQ(c.matrix.m[k], got.surfaceMatrix(YMavoGCD::kPose_Bind).m[k]) << k;
             EXPECT_EQ(std::uint32_t(c.base << 4 | c.sub), got.subdF1Index().value);
             EXPECT_EQ(float(c.u), got.subdUVParameters()[0]);
             EXPECT_EQ(float(c.v), got.subdUVParameters()[1]);
             ASSERT_EQ(c.cvs.size(), got.numCVs());
-            for (std::size_t j = 0; j < c.cvs.size(); ++j) EXPECT_EQ(c.cvs[j], got.cv(YMavoGCD::kPose_Bind, j));
+            for (std::size_t j = 0; j < c.cvs.size(); ++j)
+                EXPECT_EQ(c.cvs[j], got.cv(YMavoGCD::kPose_Bind, j));
         }
         // A curve without a record keeps its bind pose.
         EXPECT_EQ(Yvec3<float>(3, 9, 9), deformer.gcdCurves().at(3).cv(YMavoGCD::kPose_Bind, 0));
@@ -299,8 +306,9 @@ TEST(BindPoseFile, Refusals) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"BIND_ERROR", "YMavoGuideCurveDeformer::readBindPoseFile() -- [gcdTest] -- Bind had failed - so will not read "
-                       "bind file 'BIND_ERROR'"},
+        {"BIND_ERROR",
+         "YMavoGuideCurveDeformer::readBindPoseFile() -- [gcdTest] -- Bind had failed - so will not read "
+         "bind file 'BIND_ERROR'"},
         {dir.file("missing.mvb"), "] -- Could not open '"},
         {modified("short.mvb", goodBytes.substr(0, 5)),
          "YMavoGuideCurveDeformer::readBindPoseFile() - Could not read 8 bytes for magic number from '"},
@@ -327,15 +335,17 @@ TEST(BindPoseFile, Refusals) {
     MessageCapture capture;
     wrongFur.state(YMavoGuideCurveDeformer::kState_HaveBindPoseCurves, true);
     EXPECT_FALSE(wrongFur.readBindPoseFile(good, nullptr));
-    EXPECT_NE(std::string::npos, capture.errors().find("] -- The deformer was not made for this fur. ---- The bind file "
-                                                       "has this fur description: "));
+    EXPECT_NE(std::string::npos,
+              capture.errors().find("] -- The deformer was not made for this fur. ---- The bind file "
+                                    "has this fur description: "));
     EXPECT_FALSE(wrongFur.state(YMavoGuideCurveDeformer::kState_HaveBindPoseCurves));
     auto fewer = gcdtest::makeGroom(3, 3, 2, 8);
     YMavoGuideCurveDeformer wrongCount;
     wrongCount.fur(*fewer);
     EXPECT_FALSE(wrongCount.readBindPoseFile(good, nullptr));
-    EXPECT_NE(std::string::npos, capture.errors().find("] -- Bind file has 12 vertices per strand, but fur has 8 The "
-                                                       "fur-node's vertices per strand should not be changed"));
+    EXPECT_NE(std::string::npos,
+              capture.errors().find("] -- Bind file has 12 vertices per strand, but fur has 8 The "
+                                    "fur-node's vertices per strand should not be changed"));
 }
 
 TEST(BindPoseFile, DamagedBodiesLeaveTheBindingAlone) {
@@ -348,7 +358,8 @@ TEST(BindPoseFile, DamagedBodiesLeaveTheBindingAlone) {
     const Yvec3<float> curveBefore = b.deformer.gcdCurves().at(1).cv(YMavoGCD::kPose_Bind, 2);
     // Cut short anywhere in the body, and counts far beyond what the file holds.
     std::vector<std::string> damaged;
-    for (std::size_t cut : {30ul, 100ul, bytes.size() / 2, bytes.size() - 5}) damaged.push_back(bytes.substr(0, cut));
+    for (std::size_t cut : {30ul, 100ul, bytes.size() / 2, bytes.size() - 5})
+        damaged.push_back(bytes.substr(0, cut));
     const std::size_t descLength = b.fur->furDescription().size();
     const std::size_t strandCountAt = 24 + 16 + 16 + descLength + 8;
     for (int count : {0x7FFFFFFF, -3}) {
@@ -387,8 +398,10 @@ TEST(BindPoseFile, WritesThatCannotHappen) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"BIND_ERROR", 6, "writeBindPoseFile() -- [gcdTest] -- Can't write bind file, since bind error happened"},
-        {dir.file("v4.mvb"), 4, "writeBindFileFormat04() -- [gcdTest] -- Writing this file format is not longer supported"},
+        {"BIND_ERROR", 6,
+         "writeBindPoseFile() -- [gcdTest] -- Can't write bind file, since bind error happened"},
+        {dir.file("v4.mvb"), 4,
+         "writeBindFileFormat04() -- [gcdTest] -- Writing this file format is not longer supported"},
         {dir.file("v7.mvb"), 7, "] -- Could not write version 7 of guide curve deformer file '"},
         {dir.file("nofolder/x.mvb"), 6, "] -- Could not open file '"},
     };
@@ -401,8 +414,9 @@ TEST(BindPoseFile, WritesThatCannotHappen) {
     b.deformer.state(YMavoGuideCurveDeformer::kState_HaveBindPoseStrands, false);
     MessageCapture capture;
     EXPECT_FALSE(b.deformer.writeBindPoseFile(dir.file("x.mvb"), 0));
-    EXPECT_NE(std::string::npos, capture.errors().find("] -- Can't write bind file, since we don't have bind pose "
-                                                       "strands and/or curves' .. state is curves?:1 strands:0 "));
+    EXPECT_NE(std::string::npos,
+              capture.errors().find("] -- Can't write bind file, since we don't have bind pose "
+                                    "strands and/or curves' .. state is curves?:1 strands:0 "));
 }
 
 TEST(BindPoseFile, SaveUnderAFileSizeLimitKeepsThePreviousFile) {

@@ -61,8 +61,9 @@ TEST(GuideCurveBinding, BrokenStrandsAreDroppedAndDisabled) {
     EXPECT_FALSE(deformer.gcdStrandExists(1));
     EXPECT_FALSE(fur->strand(1)->isRootEnabled());
     EXPECT_NE(std::string::npos,
-              capture.warnings().find("YMavoGuideCurveDeformer::captureBindPoseGCDStrands() -- [broken] -- 1 strands "
-                                      "are broken. (See earlier warnings.)"));
+              capture.warnings().find(
+                  "YMavoGuideCurveDeformer::captureBindPoseGCDStrands() -- [broken] -- 1 strands "
+                  "are broken. (See earlier warnings.)"));
 }
 
 TEST(GuideCurveBinding, BrokenCurvesFailTheSnapshot) {
@@ -72,8 +73,9 @@ TEST(GuideCurveBinding, BrokenCurvesFailTheSnapshot) {
     deformer.fur(*fur);
     MessageCapture capture;
     EXPECT_FALSE(deformer.snapshot());
-    EXPECT_NE(std::string::npos, capture.errors().find("-- [curves] --  See earlier error. The deformer is not being "
-                                                       "given any curves. (1)"));
+    EXPECT_NE(std::string::npos,
+              capture.errors().find("-- [curves] --  See earlier error. The deformer is not being "
+                                    "given any curves. (1)"));
     YMavoGCDCurve& curve = deformer.gcdCurvesEdit()[0];
     curve.index() = 0;
     curve.numCVs(3);
@@ -169,7 +171,8 @@ TEST(GuideCurveDeform, RigidlyMovedCurvesMoveStrandsRigidly) {
         gcdtest::moveCurves(b.deformer, r, t);
         MessageCapture capture;
         ASSERT_TRUE(b.deformer.deform());
-        EXPECT_NE(std::string::npos, capture.warnings().find("-- [gcdTest] --  'curves follow surface' is off"));
+        EXPECT_NE(std::string::npos,
+                  capture.warnings().find("-- [gcdTest] --  'curves follow surface' is off"));
         const auto after = gcdtest::positions(*b.fur);
         for (std::size_t k = 0; k < after.size(); ++k) {
             // Roots stay on the surface; every other vertex follows the curves' motion.
@@ -202,8 +205,10 @@ TEST(GuideCurveDeform, EnvelopeFlexibilityAndStrengthRules) {
         gcdtest::moveCurves(b.deformer, r, t);
         ASSERT_TRUE(b.deformer.deform());
         const double moved = maxDistance(before, gcdtest::positions(*b.fur));
-        if (c.moves) EXPECT_GT(moved, 0.1) << c.name;
-        else EXPECT_EQ(0.0, moved) << c.name;
+        if (c.moves)
+            EXPECT_GT(moved, 0.1) << c.name;
+        else
+            EXPECT_EQ(0.0, moved) << c.name;
     }
 }
 
@@ -289,8 +294,10 @@ TEST(GuideCurveDeform, Wetness) {
         ASSERT_TRUE(b.deformer.deform());
         ASSERT_TRUE(dry.deformer.deform());
         const double differs = maxDistance(gcdtest::positions(*b.fur), gcdtest::positions(*dry.fur));
-        if (c.pulled) EXPECT_GT(differs, 0.05);
-        else EXPECT_EQ(0.0, differs);
+        if (c.pulled)
+            EXPECT_GT(differs, 0.05);
+        else
+            EXPECT_EQ(0.0, differs);
     }
 }
 
@@ -301,9 +308,11 @@ TEST(GuideCurveDeform, NotReady) {
     deformer.fur(*fur);
     MessageCapture capture;
     EXPECT_FALSE(deformer.deform());
-    EXPECT_EQ("YMavoGuideCurveDeformer::deform() -- [idle] --  Can't deform, because not ready. State - haveClumps:0 "
-              "haveBindPoseCurves:0 haveBindPoseStrands:0\n",
-              capture.errors());
+    EXPECT_EQ(
+        "YMavoGuideCurveDeformer::deform() -- [idle] --  Can't deform, because not ready. State - "
+        "haveClumps:0 "
+        "haveBindPoseCurves:0 haveBindPoseStrands:0\n",
+        capture.errors());
 }
 
 TEST(GuideCurveDeform, SameResultOnOneAndSixteenThreads) {
@@ -316,7 +325,8 @@ TEST(GuideCurveDeform, SameResultOnOneAndSixteenThreads) {
         b.deformer.smoothingRadius() = 0.8f;
         b.deformer.smoothingThreads() = static_cast<unsigned long>(threads);
         auto& wet = b.fur->attributes().wetnessAttr()->values();
-        for (std::size_t s = 0; s < wet.size(); ++s) wet[s] = YFraction1(static_cast<unsigned char>(s * 37 % 256));
+        for (std::size_t s = 0; s < wet.size(); ++s)
+            wet[s] = YFraction1(static_cast<unsigned char>(s * 37 % 256));
         gcdtest::moveCurves(b.deformer, gcdtest::rotationZ(0.35f), Yvec3<float>(0.1f, -0.05f, 0.2f));
         const int saved = omp_get_max_threads();
         omp_set_num_threads(threads);

@@ -77,12 +77,24 @@ TEST(GuideCurveRecords, CurveChecks) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<Case> cases = {
         {0, {{0, 0, 0}, {0, 1, 0}}, false, ""},
-        {-2, {{0, 0, 0}, {0, 1, 0}}, false, "YMavoGCDCurve::verify() -- gcd curve with impossible index:-2 found"},
+        {-2,
+         {{0, 0, 0}, {0, 1, 0}},
+         false,
+         "YMavoGCDCurve::verify() -- gcd curve with impossible index:-2 found"},
         // The matrix is looked at before any control point.
-        {4, {{0, 0, 0}, {0, 0, 0}}, true, "YMavoGCDCurve::verify() -- gcd curve at index:4 has bad values in subd matrix"},
-        {4, {{0, 0, 0}, {nan, 1, 0}}, false, "YMavoGCDCurve::verify() -- gcd curve at index:4 cv:1 has bad values in position"},
-        {3, {{0, 0, 0}, {0, 1, 0}, {0, 1, 0}}, false,
-         "YMavoGCDCurve::verify() -- gcd curve has collapsed CVs.  ---- At curve index:3 ---- at CV index 2: 0, 1, 0 "
+        {4,
+         {{0, 0, 0}, {0, 0, 0}},
+         true,
+         "YMavoGCDCurve::verify() -- gcd curve at index:4 has bad values in subd matrix"},
+        {4,
+         {{0, 0, 0}, {nan, 1, 0}},
+         false,
+         "YMavoGCDCurve::verify() -- gcd curve at index:4 cv:1 has bad values in position"},
+        {3,
+         {{0, 0, 0}, {0, 1, 0}, {0, 1, 0}},
+         false,
+         "YMavoGCDCurve::verify() -- gcd curve has collapsed CVs.  ---- At curve index:3 ---- at CV index 2: "
+         "0, 1, 0 "
          "---- at CV index 1: 0, 1, 0"},
     };
     for (const Case& c : cases) {
@@ -104,7 +116,8 @@ TEST(GuideCurveRecords, StrandChecks) {
     strand.vertices() = {{0, 0, 0}, {0, 1, 0}, {0, 1, 0}};
     EXPECT_FALSE(strand.verify());
     EXPECT_EQ(
-        "YMavoGCDStrand::verify() -- gcd strand has collapsed vertices.  ---- At curve index:9 ---- at vertex index 2: "
+        "YMavoGCDStrand::verify() -- gcd strand has collapsed vertices.  ---- At curve index:9 ---- at "
+        "vertex index 2: "
         "0, 1, 0 ---- at vertex  index 1: 0, 1, 0\n",
         capture.warnings());
     strand.vertices()[2].y = 2;
@@ -136,7 +149,8 @@ TEST(GuideCurveRecords, UnlinkedCurveCannotFollowTheSurface) {
         MessageCapture capture;
         EXPECT_FALSE(curve.transformCurrentPoseToFurSpace(fur.get(), snap));
         EXPECT_EQ(
-            "YMavoGCDCurve::shiftCurrentPoseWithSurface() -- gcd curve at index:5 cannot snap to surface before it is "
+            "YMavoGCDCurve::shiftCurrentPoseWithSurface() -- gcd curve at index:5 cannot snap to surface "
+            "before it is "
             "explicitly linked to surface\n",
             capture.errors());
         EXPECT_EQ(Yvec3<float>(0.5f, 1, 0.5f), curve.cv(YMavoGCD::kPose_Current, 1));
@@ -150,7 +164,8 @@ TEST(GuideCurveRecords, SnappingMovesEveryPointByTheRootCorrection) {
     fur->surfaceMatrix()(3, 0) = 1;
     fur->surfaceMatrix()(3, 1) = 2;
     fur->surfaceMatrix()(3, 2) = 3;
-    YMavoGCDCurve curve = lineCurve(0, {{2.5f, 2.3f, 4.5f}, {2.5f, 3.3f, 4.5f}, {2.7f, 4.3f, 4.5f}}, YMavoGCD::kPose_Current);
+    YMavoGCDCurve curve =
+        lineCurve(0, {{2.5f, 2.3f, 4.5f}, {2.5f, 3.3f, 4.5f}, {2.7f, 4.3f, 4.5f}}, YMavoGCD::kPose_Current);
     ASSERT_TRUE(curve.linkCurrentPoseToSurface(fur.get()));
     ASSERT_TRUE(curve.isLinkedToSurface());
     YMavoGCDCurve snapped = curve;
@@ -206,9 +221,11 @@ TEST(GuideCurveSettings, ClumpPreservationRamp) {
     ramp.resize(255);
     MessageCapture capture;
     EXPECT_EQ(1.0f, deformer.clumpPreservationValue(0.3f));
-    EXPECT_EQ("YMavoGuideCurveDeformer::clumpPreservationValue() -- [ramp] -- m_clumpPreservationCurve is 255 values, "
-              "but should have 256 values.. returning 1.0\n",
-              capture.errors());
+    EXPECT_EQ(
+        "YMavoGuideCurveDeformer::clumpPreservationValue() -- [ramp] -- m_clumpPreservationCurve is 255 "
+        "values, "
+        "but should have 256 values.. returning 1.0\n",
+        capture.errors());
 }
 
 TEST(GuideCurveWetness, PullStrengthAndLength) {
@@ -266,13 +283,15 @@ TEST(GuideCurveFlatLists, ClumpListsIn) {
     YMavoGuideCurveDeformer deformer;
     auto& strands = deformer.gcdStrands();
     for (int s : {4, 6, 9}) strands[s].index() = s;
-    EXPECT_TRUE(deformer.clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_StrandsPerClump, {2, 4, 9, 0, 1, 6}));
+    EXPECT_TRUE(
+        deformer.clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_StrandsPerClump, {2, 4, 9, 0, 1, 6}));
     EXPECT_TRUE(deformer.state(YMavoGuideCurveDeformer::kState_HaveClumps));
     EXPECT_EQ(0, strands[4].principleClumpIndex());
     EXPECT_EQ(0, strands[9].principleClumpIndex());
     EXPECT_EQ(2, strands[6].principleClumpIndex());
     // A strand named in several groups keeps the last; unbound strands are skipped.
-    EXPECT_TRUE(deformer.clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_StrandsPerClump, {2, 4, 5, 1, 4}));
+    EXPECT_TRUE(
+        deformer.clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_StrandsPerClump, {2, 4, 5, 1, 4}));
     EXPECT_EQ(1, strands[4].principleClumpIndex());
     EXPECT_EQ(-1, strands[6].principleClumpIndex());
     EXPECT_FALSE(deformer.gcdStrandExists(5));
@@ -293,10 +312,18 @@ TEST(GuideCurveFlatLists, DamagedClumpListsChangeNothing) {
         const char* says;
     };
     const std::vector<Case> cases = {
-        {YMavoGuideCurveDeformer::kClumpList_StrandsPerClump, {2, 4}, "Clump group at position 0 has 2 members, but the list holds 1 more entries"},
-        {YMavoGuideCurveDeformer::kClumpList_StrandsPerClump, {1, 4, 3, 9}, "Clump group at position 2 has 3 members"},
-        {YMavoGuideCurveDeformer::kClumpList_StrandsPerClump, {-1, 4}, "Clump group at position 0 has -1 members"},
-        {YMavoGuideCurveDeformer::kClumpList_StrandsPerClump, {2, 4, -9}, "Clump list entry 2 names strand -9"},
+        {YMavoGuideCurveDeformer::kClumpList_StrandsPerClump,
+         {2, 4},
+         "Clump group at position 0 has 2 members, but the list holds 1 more entries"},
+        {YMavoGuideCurveDeformer::kClumpList_StrandsPerClump,
+         {1, 4, 3, 9},
+         "Clump group at position 2 has 3 members"},
+        {YMavoGuideCurveDeformer::kClumpList_StrandsPerClump,
+         {-1, 4},
+         "Clump group at position 0 has -1 members"},
+        {YMavoGuideCurveDeformer::kClumpList_StrandsPerClump,
+         {2, 4, -9},
+         "Clump list entry 2 names strand -9"},
         {YMavoGuideCurveDeformer::kClumpList_StrandsPerClump, {0x7FFFFFFF, 1}, "has 2147483647 members"},
         {YMavoGuideCurveDeformer::kClumpList_ClumpPerStrand, {0, -2, 1}, "Clump list entry 1 names clump -2"},
     };

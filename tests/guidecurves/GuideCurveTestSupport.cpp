@@ -51,7 +51,8 @@ std::vector<Yvec3<float>> curvePoints(float x, float z, unsigned count) {
     return p;
 }
 
-bool bind(YMavoGuideCurveDeformer& deformer, YMavoFur& fur, const std::vector<Yvec2<float>>& roots, unsigned cvs) {
+bool bind(YMavoGuideCurveDeformer& deformer, YMavoFur& fur, const std::vector<Yvec2<float>>& roots,
+          unsigned cvs) {
     deformer.name() = "gcdTest";
     deformer.fur(fur);
     auto& curves = deformer.gcdCurvesEdit();
@@ -76,7 +77,8 @@ bool bind(YMavoGuideCurveDeformer& deformer, YMavoFur& fur, const std::vector<Yv
             }
         }
     }
-    if (!deformer.clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_ClumpPerStrand, perStrand)) return false;
+    if (!deformer.clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_ClumpPerStrand, perStrand))
+        return false;
     deformer.discardUnboundGCDStrands();
     deformer.currentPoseCurvesInFurSpace() = false;
     return true;

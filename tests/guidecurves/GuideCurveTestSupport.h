@@ -26,7 +26,8 @@ std::vector<Yvec3<float>> curvePoints(float x, float z, unsigned count);
 /// A deformer on the groom with one curve per entry of `roots` (as (x, z)), each of `cvs` control
 /// points, its current pose set; every strand bound to the curve whose root is nearest to its own.
 /// Returns false when the binding failed.
-bool bind(YMavoGuideCurveDeformer& deformer, YMavoFur& fur, const std::vector<Yvec2<float>>& roots, unsigned cvs);
+bool bind(YMavoGuideCurveDeformer& deformer, YMavoFur& fur, const std::vector<Yvec2<float>>& roots,
+          unsigned cvs);
 
 /// The curve roots of the bound test grooms: four curves over a 3 x 3 grid.
 extern const std::vector<Yvec2<float>> kRoots;

@@ -1,8 +1,9 @@
+#include "YMavoGuideCurve.h"
+
 #include <cmath>
 #include <limits>
 
 #include "YMavoFur.h"
-#include "YMavoGuideCurve.h"
 #include "YMavoMath.h"
 #include "YMavoMsg.h"
 #include "YMavoSubdPartition.h"
@@ -46,7 +47,8 @@ Yvec3<float> YMavoGCDCurve::overallDirection(YMavoGCD::Pose pose, bool normalise
 bool YMavoGCDCurve::verify(YMavoGCD::Pose pose) {
     const char* who = "YMavoGCDCurve::verify() --";
     if (m_index < 0) {
-        yMavoMsg << yMavoError << who << " gcd curve with impossible index:" << m_index << " found" << std::endl;
+        yMavoMsg << yMavoError << who << " gcd curve with impossible index:" << m_index << " found"
+                 << std::endl;
         return false;
     }
     if (YMavoMath::hasBadValues(surfaceMatrix(pose))) {
@@ -63,9 +65,10 @@ bool YMavoGCDCurve::verify(YMavoGCD::Pose pose) {
         }
         if (i > 0 && samePoint(p, cv(pose, i - 1))) {
             const Yvec3<float>& q = cv(pose, i - 1);
-            yMavoMsg << yMavoError << who << " gcd curve has collapsed CVs. " << " ---- At curve index:" << m_index
-                     << " ---- at CV index " << i << ": " << p.x << ", " << p.y << ", " << p.z << " ---- at CV index "
-                     << i - 1 << ": " << q.x << ", " << q.y << ", " << q.z << std::endl;
+            yMavoMsg << yMavoError << who << " gcd curve has collapsed CVs. "
+                     << " ---- At curve index:" << m_index << " ---- at CV index " << i << ": " << p.x << ", "
+                     << p.y << ", " << p.z << " ---- at CV index " << i - 1 << ": " << q.x << ", " << q.y
+                     << ", " << q.z << std::endl;
             return false;
         }
     }
@@ -75,8 +78,9 @@ bool YMavoGCDCurve::verify(YMavoGCD::Pose pose) {
 bool YMavoGCDCurve::transformCurrentPoseToFurSpace(YMavoFur* fur, bool snapToSurface) {
     if (!fur) return false;
     if (!isLinkedToSurface()) {
-        yMavoMsg << yMavoError << "YMavoGCDCurve::shiftCurrentPoseWithSurface() --" << " gcd curve at index:"
-                 << m_index << " cannot snap to surface before it is explicitly linked to surface" << std::endl;
+        yMavoMsg << yMavoError << "YMavoGCDCurve::shiftCurrentPoseWithSurface() --"
+                 << " gcd curve at index:" << m_index
+                 << " cannot snap to surface before it is explicitly linked to surface" << std::endl;
         return false;
     }
     FurSpaceMap map(fur->surfaceMatrix());
@@ -86,7 +90,8 @@ bool YMavoGCDCurve::transformCurrentPoseToFurSpace(YMavoFur* fur, bool snapToSur
         map.translation = map.translation + (s - map(cv(YMavoGCD::kPose_Current, 0)));
     }
     for (CVPair& pair : m_cvs) pair.second = map(pair.second);
-    surfaceMatrix(YMavoGCD::kPose_Current) = fur->surfaceTransformationMatrixAtIndexedPoint(m_subdF1Index, uv);
+    surfaceMatrix(YMavoGCD::kPose_Current) =
+        fur->surfaceTransformationMatrixAtIndexedPoint(m_subdF1Index, uv);
     return true;
 }
 
@@ -111,7 +116,8 @@ bool YMavoGCDCurve::captureCurrentPoseToBindPose(YMavoFur* fur) {
     // deformation never meets, as binding links every curve first.
     if (isLinkedToSurface()) {
         const Yvec2<double> uv(m_subdUVParameters[0], m_subdUVParameters[1]);
-        surfaceMatrix(YMavoGCD::kPose_Bind) = fur->surfaceTransformationMatrixAtIndexedPoint(m_subdF1Index, uv);
+        surfaceMatrix(YMavoGCD::kPose_Bind) =
+            fur->surfaceTransformationMatrixAtIndexedPoint(m_subdF1Index, uv);
     }
     const FurSpaceMap map(fur->surfaceMatrix());
     for (CVPair& pair : m_cvs) pair.first = map(pair.second);
@@ -126,7 +132,8 @@ Yvec3<float> YMavoGCDStrand::overallDirection(bool normalise) const {
 bool YMavoGCDStrand::verify() {
     const char* who = "YMavoGCDStrand::verify() --";
     if (m_index < 0) {
-        yMavoMsg << yMavoError << who << " gcd strand with impossible index:" << m_index << " found" << std::endl;
+        yMavoMsg << yMavoError << who << " gcd strand with impossible index:" << m_index << " found"
+                 << std::endl;
         return false;
     }
     for (unsigned long i = 0; i < m_vertices.size(); ++i) {
@@ -138,9 +145,10 @@ bool YMavoGCDStrand::verify() {
         }
         if (i > 0 && samePoint(p, m_vertices[i - 1])) {
             const Yvec3<float>& q = m_vertices[i - 1];
-            yMavoMsg << yMavoWarn << who << " gcd strand has collapsed vertices. " << " ---- At curve index:"
-                     << m_index << " ---- at vertex index " << i << ": " << p.x << ", " << p.y << ", " << p.z
-                     << " ---- at vertex  index " << i - 1 << ": " << q.x << ", " << q.y << ", " << q.z << std::endl;
+            yMavoMsg << yMavoWarn << who << " gcd strand has collapsed vertices. "
+                     << " ---- At curve index:" << m_index << " ---- at vertex index " << i << ": " << p.x
+                     << ", " << p.y << ", " << p.z << " ---- at vertex  index " << i - 1 << ": " << q.x
+                     << ", " << q.y << ", " << q.z << std::endl;
             return false;
         }
     }

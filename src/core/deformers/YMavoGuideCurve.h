@@ -96,8 +96,10 @@ public:
     /// The principal clump, -1 (unbound) for an empty list.
     int principleClumpIndex() const { return m_clumpIndices.empty() ? -1 : m_clumpIndices.front(); }
     void principleClumpIndex(int c) {
-        if (m_clumpIndices.empty()) m_clumpIndices.push_back(c);
-        else m_clumpIndices.front() = c;
+        if (m_clumpIndices.empty())
+            m_clumpIndices.push_back(c);
+        else
+            m_clumpIndices.front() = c;
     }
     void clearClumpIndices() { m_clumpIndices.clear(); }
     /// Last minus first vertex, with the rule of YMavoGCDCurve::overallDirection.

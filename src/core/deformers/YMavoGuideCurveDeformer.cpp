@@ -40,10 +40,11 @@ void YMavoGuideCurveDeformer::bindFileName(const std::string& path) {
 }
 
 void YMavoGuideCurveDeformer::printState() const {
-    std::fprintf(stderr,
-                 "%44s..state - kState_HaveClumps:%d kState_HaveBindPoseCurves:%d kState_HaveBindPoseStrands:%d "
-                 "kState_HaveBindPoseFile:%d \n",
-                 "", int(m_state[0]), int(m_state[1]), int(m_state[2]), int(m_state[3]));
+    std::fprintf(
+        stderr,
+        "%44s..state - kState_HaveClumps:%d kState_HaveBindPoseCurves:%d kState_HaveBindPoseStrands:%d "
+        "kState_HaveBindPoseFile:%d \n",
+        "", int(m_state[0]), int(m_state[1]), int(m_state[2]), int(m_state[3]));
 }
 
 int YMavoGuideCurveDeformer::highestGCDCurveIndex() const {
@@ -69,8 +70,8 @@ float YMavoGuideCurveDeformer::clumpPreservationValue(float t) const {
     }
     if (ramp.size() != s_curveTableResolution) {
         says(yMavoError, "clumpPreservationValue", m_name)
-            << "m_clumpPreservationCurve is " << ramp.size() << " values, but should have " << s_curveTableResolution
-            << " values.. returning 1.0" << std::endl;
+            << "m_clumpPreservationCurve is " << ramp.size() << " values, but should have "
+            << s_curveTableResolution << " values.. returning 1.0" << std::endl;
         return 1.0f;
     }
     if (t <= 0.0f) return ramp.front();
@@ -108,7 +109,8 @@ std::vector<int> YMavoGuideCurveDeformer::clumpsToFlatList(ClumpListFormat forma
         for (const auto& entry : m_gcdStrands)
             for (int c : entry.second.clumpIndices()) {
                 if (c < 0) continue;
-                if (static_cast<std::size_t>(c) >= members.size()) members.resize(static_cast<std::size_t>(c) + 1);
+                if (static_cast<std::size_t>(c) >= members.size())
+                    members.resize(static_cast<std::size_t>(c) + 1);
                 members[static_cast<std::size_t>(c)].push_back(entry.first);
             }
         for (const std::vector<int>& group : members) {
@@ -127,7 +129,8 @@ bool YMavoGuideCurveDeformer::clumpsFromFlatList(ClumpListFormat format, const s
         for (std::size_t i = 0; i < n; ++i)
             if (list[i] < -1) {
                 says(yMavoError, "clumpsFromFlatList", m_name)
-                    << "Clump list entry " << i << " names clump " << list[i] << "; the list is refused." << std::endl;
+                    << "Clump list entry " << i << " names clump " << list[i] << "; the list is refused."
+                    << std::endl;
                 return false;
             }
     } else if (format == kClumpList_StrandsPerClump) {
@@ -202,7 +205,8 @@ bool YMavoGuideCurveDeformer::curvesToFlatLists(YMavoGCD::Pose pose, std::vector
     return true;
 }
 
-bool YMavoGuideCurveDeformer::curvesFromFlatLists(YMavoGCD::Pose pose, const std::vector<Yvec3<float>>& points,
+bool YMavoGuideCurveDeformer::curvesFromFlatLists(YMavoGCD::Pose pose,
+                                                  const std::vector<Yvec3<float>>& points,
                                                   const std::vector<int>& counts) {
     if (points.empty() || counts.empty()) {
         m_gcdCurves.clear();
@@ -212,7 +216,8 @@ bool YMavoGuideCurveDeformer::curvesFromFlatLists(YMavoGCD::Pose pose, const std
     for (std::size_t i = 0; i < counts.size(); ++i) {
         if (counts[i] < 0) {
             says(yMavoError, "curvesFromFlatLists", m_name)
-                << "Curve " << i << " has " << counts[i] << " control points; the lists are refused." << std::endl;
+                << "Curve " << i << " has " << counts[i] << " control points; the lists are refused."
+                << std::endl;
             return false;
         }
         sum += static_cast<unsigned long long>(counts[i]);
@@ -238,8 +243,8 @@ bool YMavoGuideCurveDeformer::curvesFromFlatLists(YMavoGCD::Pose pose, const std
 
 bool YMavoGuideCurveDeformer::snapshot() {
     if (m_gcdCurves.empty()) {
-        says(yMavoError, "snapshot", m_name) << " See earlier error. The deformer is not being given any curves. (1)"
-                                             << std::endl;
+        says(yMavoError, "snapshot", m_name)
+            << " See earlier error. The deformer is not being given any curves. (1)" << std::endl;
         return false;
     }
     if (!captureBindPoseGCDStrands()) {
@@ -259,7 +264,8 @@ bool YMavoGuideCurveDeformer::captureBindPoseGCDStrands() {
     }
     const std::size_t n = m_fur->numVerticesPerStrand();
     if (n == 0) {
-        says(yMavoError, "captureBindPoseGCDStrands", m_name) << " There are no vertices per strand.\n" << std::endl;
+        says(yMavoError, "captureBindPoseGCDStrands", m_name) << " There are no vertices per strand.\n"
+                                                              << std::endl;
         return false;
     }
     m_gcdStrands.clear();
@@ -316,8 +322,10 @@ bool YMavoGuideCurveDeformer::transformCurrentPoseGCDCurvesToFurSpace(bool shift
 
 bool YMavoGuideCurveDeformer::discardUnboundGCDStrands() {
     for (auto it = m_gcdStrands.begin(); it != m_gcdStrands.end();) {
-        if (it->second.principleClumpIndex() == -1) it = m_gcdStrands.erase(it);
-        else ++it;
+        if (it->second.principleClumpIndex() == -1)
+            it = m_gcdStrands.erase(it);
+        else
+            ++it;
     }
     return true;
 }
@@ -327,9 +335,12 @@ bool YMavoGuideCurveDeformer::expandBinding() {
     const float radius = m_expandedBindingRadius < 0.0f ? 0.0f : m_expandedBindingRadius;
     const unsigned long wanted = m_expandedBindingCount == 0 ? 1 : m_expandedBindingCount;
     const long reachable = static_cast<long>(highestGCDCurveIndex()) + 1;
-    const unsigned long maxClumps =
-        reachable < 0 ? 0 : (wanted < static_cast<unsigned long>(reachable) ? wanted : static_cast<unsigned long>(reachable));
-    if (m_expandedBindingRadius == m_lastExpandedBindingRadius && m_expandedBindingCount == m_lastExpandedBindingCount &&
+    const unsigned long maxClumps = reachable < 0 ? 0
+                                                  : (wanted < static_cast<unsigned long>(reachable)
+                                                         ? wanted
+                                                         : static_cast<unsigned long>(reachable));
+    if (m_expandedBindingRadius == m_lastExpandedBindingRadius &&
+        m_expandedBindingCount == m_lastExpandedBindingCount &&
         m_expandedBindingKey == m_lastExpandedBindingKey)
         return true;
 

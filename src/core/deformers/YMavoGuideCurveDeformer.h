@@ -201,14 +201,15 @@ public:
     /// The target of vertex i for one curve; false (result (0, 0, 0)) when no control point
     /// weighs anything, so that the vertex takes no contribution from the curve.
     bool calculateNewStrandVertex_flexibleVersion(unsigned long vertex, const YMavoStrand& strand,
-                                                  const StrandPoseData& strandData, const YMavoGCDCurve& curve,
-                                                  const CurvePoseData& curveData,
+                                                  const StrandPoseData& strandData,
+                                                  const YMavoGCDCurve& curve, const CurvePoseData& curveData,
                                                   std::vector<Yvec3<double>>& perPointScratch,
-                                                  std::vector<double>& weightScratch, Yvec3<double>& result) const;
+                                                  std::vector<double>& weightScratch,
+                                                  Yvec3<double>& result) const;
     /// The vertex carried rigidly with the surface from the bind to the current pose.
     void calculateNewStrandVertex_rigidVersion(unsigned long vertex, const YMavoStrand& strand,
-                                               const StrandPoseData& strandData, const CurvePoseData& curveData,
-                                               Yvec3<double>& result) const;
+                                               const StrandPoseData& strandData,
+                                               const CurvePoseData& curveData, Yvec3<double>& result) const;
 
     // ---- Bind-pose files ----
     /// Writes the binding; version 0 means the current one. The file is written beside the target

@@ -27,7 +27,8 @@ bool countFits(const YMavoGzInput& stream, unsigned long long count, unsigned lo
     return size == 0 || count <= bound / size;
 }
 
-void applyStagedCurves(std::map<int, YMavoGCDCurve>& curves, const std::vector<StagedCurve>& records, bool setIndex) {
+void applyStagedCurves(std::map<int, YMavoGCDCurve>& curves, const std::vector<StagedCurve>& records,
+                       bool setIndex) {
     for (const StagedCurve& record : records) {
         YMavoGCDCurve& curve = curves[record.index];
         if (setIndex) curve.index() = record.index;
@@ -80,10 +81,11 @@ bool YMavoGuideCurveDeformer::writeBindPoseFile(const std::string& path, long ve
         return false;
     }
     if (!m_state[kState_HaveBindPoseCurves] || !m_state[kState_HaveBindPoseStrands]) {
-        says(yMavoError, op, m_name) << "Can't write bind file, since we don't have bind pose strands and/or curves"
-                                     << "' .. state is " << "curves?:" << int(m_state[kState_HaveBindPoseCurves])
-                                     << " " << "strands:" << int(m_state[kState_HaveBindPoseStrands]) << " "
-                                     << std::endl;
+        says(yMavoError, op, m_name)
+            << "Can't write bind file, since we don't have bind pose strands and/or curves"
+            << "' .. state is "
+            << "curves?:" << int(m_state[kState_HaveBindPoseCurves]) << " "
+            << "strands:" << int(m_state[kState_HaveBindPoseStrands]) << " " << std::endl;
         return false;
     }
     if (!m_fur || m_fur->numStrands() == 0) {
@@ -119,8 +121,9 @@ bool YMavoGuideCurveDeformer::writeBindPoseFile(const std::string& path, long ve
     } else if (version == 4) {
         written = writeBindFileFormat04(output.stream());
     } else {
-        says(yMavoError, op, m_name) << "Could not write version " << version << " of guide curve deformer file '"
-                                     << path << "' for writing." << std::endl;
+        says(yMavoError, op, m_name) << "Could not write version " << version
+                                     << " of guide curve deformer file '" << path << "' for writing."
+                                     << std::endl;
         return false;
     }
     if (!written) return false;  // the output is discarded; the file that was there stays
@@ -137,13 +140,14 @@ bool YMavoGuideCurveDeformer::readBindPoseFile(const std::string& path, long* ve
     yMavoMsg << yMavoDebug << "YMavoGuideCurveDeformer::readBindPoseFile() -- begin" << std::endl;
     if (version) *version = -1;
     if (path == s_errorBindPoseFileName) {
-        says(yMavoError, "readBindPoseFile", m_name) << "Bind had failed - so will not read bind file '" << path << "'"
-                                                     << std::endl;
+        says(yMavoError, "readBindPoseFile", m_name)
+            << "Bind had failed - so will not read bind file '" << path << "'" << std::endl;
         return false;
     }
     YMavoGzInput stream;
     if (!stream.open(path)) {
-        says(yMavoError, "readBindPoseFile", m_name) << "Could not open '" << path << "' for reading." << std::endl;
+        says(yMavoError, "readBindPoseFile", m_name)
+            << "Could not open '" << path << "' for reading." << std::endl;
         return false;
     }
     unsigned long magic = 0;
@@ -152,14 +156,16 @@ bool YMavoGuideCurveDeformer::readBindPoseFile(const std::string& path, long* ve
         std::string zlibText;
         const int zlibError = stream.error(zlibText);
         yMavoMsg << yMavoError << "YMavoGuideCurveDeformer::readBindPoseFile() - Could not read " << 8
-                 << " bytes for magic number from '" << path << "'." << " Got " << got << " bytes instead. "
+                 << " bytes for magic number from '" << path << "'."
+                 << " Got " << got << " bytes instead. "
                  << " (Error from zlib: #" << zlibError << " '" << zlibText << "')" << std::endl;
         return false;
     }
     if (magic != s_magic) {
         yMavoMsg << yMavoError << "YMavoGuideCurveDeformer::readBindPoseFile() - [" << m_name
-                 << "] -- This is not a Mavo guide curve deformer file. Magic number should be " << hex(s_magic)
-                 << ", but it's " << hex(magic) << "\n\tfilename - '" << path << "'" << std::endl;
+                 << "] -- This is not a Mavo guide curve deformer file. Magic number should be "
+                 << hex(s_magic) << ", but it's " << hex(magic) << "\n\tfilename - '" << path << "'"
+                 << std::endl;
         return false;
     }
     long found = 0;
@@ -211,7 +217,8 @@ bool YMavoGuideCurveDeformer::writeBindFileFormat0506(gzFile& stream, bool wide)
     auto missing = [&](const char* section, int index) {
         yMavoMsg << yMavoError << who << " (" << section << ") -- [" << m_name << "] --"
                  << " A strand is bound to a missing curve at index:" << index << " ---- "
-                 << "Aborting bind file write. ---- " << "Things to check... ---- "
+                 << "Aborting bind file write. ---- "
+                 << "Things to check... ---- "
                  << "(1) Were the rods / curves changed? They're not allowed to change. ---- "
                  << "(2) Was the deformer binding (clumping) changed? It's not allowed to change. ---- "
                  << "If yes, then the deformer needs to be re-created." << std::endl;
@@ -224,9 +231,9 @@ bool YMavoGuideCurveDeformer::writeBindFileFormat0506(gzFile& stream, bool wide)
         if (clump < 0) continue;
         if (!gcdCurveExists(clump)) return missing("section 1", clump);
         if (entry.second.numVertices() < v) {
-            says(yMavoError, op, m_name) << "Strand " << entry.first << " has " << entry.second.numVertices()
-                                         << " vertices, but the fur has " << v << "; aborting bind file write."
-                                         << std::endl;
+            says(yMavoError, op, m_name)
+                << "Strand " << entry.first << " has " << entry.second.numVertices()
+                << " vertices, but the fur has " << v << "; aborting bind file write." << std::endl;
             return false;
         }
         ++numStrands;
@@ -238,11 +245,13 @@ bool YMavoGuideCurveDeformer::writeBindFileFormat0506(gzFile& stream, bool wide)
     bool ok = true;
     const long time = static_cast<long>(now);
     ok &= YMavoFile::write(s_dateTimeTag, time, stream);
-    yMavoMsg << yMavoDebug << who << " --" << " bind file time: "
-             << YMavoHelpers::secondsToDateTimeString(static_cast<std::uint64_t>(time / 1000000)) << std::endl;
-    ok &= YMavoFile::write(s_furDescriptionTag, description, stream);
-    yMavoMsg << yMavoDebug << who << " -- " << "The bind file is saving this fur description: " << description
+    yMavoMsg << yMavoDebug << who << " --"
+             << " bind file time: "
+             << YMavoHelpers::secondsToDateTimeString(static_cast<std::uint64_t>(time / 1000000))
              << std::endl;
+    ok &= YMavoFile::write(s_furDescriptionTag, description, stream);
+    yMavoMsg << yMavoDebug << who << " -- "
+             << "The bind file is saving this fur description: " << description << std::endl;
     if (wide) {
         ok &= YMavoFile::write(s_numStrandsTag, numStrands, stream);
         ok &= YMavoFile::write(s_numVerticesPerStrandTag, static_cast<long>(v), stream);
@@ -260,9 +269,12 @@ bool YMavoGuideCurveDeformer::writeBindFileFormat0506(gzFile& stream, bool wide)
         const int clump = entry.second.principleClumpIndex();
         if (clump < 0) continue;
         if (!gcdCurveExists(clump)) return missing("section 2", clump);
-        if (wide) out.put(static_cast<long>(entry.first));
-        else out.put(static_cast<int>(entry.first));
-        out.bytes().append(reinterpret_cast<const char*>(entry.second.vertices().data()), v * sizeof(Yvec3<float>));
+        if (wide)
+            out.put(static_cast<long>(entry.first));
+        else
+            out.put(static_cast<int>(entry.first));
+        out.bytes().append(reinterpret_cast<const char*>(entry.second.vertices().data()),
+                           v * sizeof(Yvec3<float>));
         if (wide) {
             out.put(identity);
             out.put(static_cast<long>(clump));
@@ -276,17 +288,21 @@ bool YMavoGuideCurveDeformer::writeBindFileFormat0506(gzFile& stream, bool wide)
     for (int index : curveSet) {
         auto found = m_gcdCurves.find(index);
         if (index < 0 || found == m_gcdCurves.end()) {
-            says(yMavoError, op, m_name) << (index < 0 ? "Attempt to access and write curve at negative index:"
-                                   : "Attempt to access and write missing curve at index:")
-                                         << index << ". ---- " << "Aborting bind file write." << std::endl;
+            says(yMavoError, op, m_name)
+                << (index < 0 ? "Attempt to access and write curve at negative index:"
+                              : "Attempt to access and write missing curve at index:")
+                << index << ". ---- "
+                << "Aborting bind file write." << std::endl;
             return false;
         }
         const YMavoGCDCurve& curve = found->second;
         Yhmat3<float> matrix = curve.surfaceMatrix(YMavoGCD::kPose_Bind);
         if (wide) flipThirdAxis(matrix);
         const YSubdF1Index face = curve.subdF1Index();
-        if (wide) out.put(static_cast<long>(index));
-        else out.put(index);
+        if (wide)
+            out.put(static_cast<long>(index));
+        else
+            out.put(index);
         out.put(matrix);
         if (wide) {
             out.put(static_cast<long>(face.face()));
@@ -297,14 +313,17 @@ bool YMavoGuideCurveDeformer::writeBindFileFormat0506(gzFile& stream, bool wide)
         }
         out.put(static_cast<double>(curve.subdUVParameters()[0]));
         out.put(static_cast<double>(curve.subdUVParameters()[1]));
-        if (wide) out.put(static_cast<long>(curve.numCVs()));
-        else out.put(static_cast<int>(curve.numCVs()));
+        if (wide)
+            out.put(static_cast<long>(curve.numCVs()));
+        else
+            out.put(static_cast<int>(curve.numCVs()));
         for (unsigned long j = 0; j < curve.numCVs(); ++j) out.put(curve.cv(YMavoGCD::kPose_Bind, j));
         ok &= flush(out, stream, false);
     }
     ok &= flush(out, stream, true);
     if (!ok) {
-        says(yMavoError, op, m_name) << "The stream did not take every byte; aborting bind file write." << std::endl;
+        says(yMavoError, op, m_name) << "The stream did not take every byte; aborting bind file write."
+                                     << std::endl;
         return false;
     }
     yMavoMsg << yMavoDebug << who << " -- end" << std::endl;
@@ -334,13 +353,15 @@ bool YMavoGuideCurveDeformer::readBindFileFormat0506(YMavoGzInput& stream, bool 
     long time = 0;
     if (!YMavoFile::read(s_dateTimeTag, time, stream)) return damaged("its time");
     yMavoMsg << yMavoDebug << who << " -- bind file time: "
-             << YMavoHelpers::secondsToDateTimeString(static_cast<std::uint64_t>(time / 1000000)) << std::endl;
+             << YMavoHelpers::secondsToDateTimeString(static_cast<std::uint64_t>(time / 1000000))
+             << std::endl;
     std::string description;
     if (!YMavoFile::read(s_furDescriptionTag, description, stream)) return damaged("its fur description");
     description = description.substr(0, std::strlen(description.c_str()));
     const std::string furText = m_fur ? m_fur->furDescription() : std::string();
-    yMavoMsg << yMavoDebug << who << " -- " << "The bind file will expect this fur description: " << description
-             << " ---- " << "The fur has this fur description: " << furText << std::endl;
+    yMavoMsg << yMavoDebug << who << " -- "
+             << "The bind file will expect this fur description: " << description << " ---- "
+             << "The fur has this fur description: " << furText << std::endl;
     if (!m_fur || !m_fur->furDescriptionMatches(description)) {
         says(yMavoError, op, m_name) << "The deformer was not made for this fur. ---- "
                                      << "The bind file has this fur description: " << description << " ---- "
@@ -350,28 +371,30 @@ bool YMavoGuideCurveDeformer::readBindFileFormat0506(YMavoGzInput& stream, bool 
     long s = 0, v = 0, c = 0;
     if (!readCount(s_numStrandsTag, s)) return damaged("its strand count");
     if (s == 0) {
-        says(yMavoError, op, m_name) << "Zero strands in bind pose file" << " The fur-node can't ever have zero strands."
-                                     << std::endl;
+        says(yMavoError, op, m_name) << "Zero strands in bind pose file"
+                                     << " The fur-node can't ever have zero strands." << std::endl;
         return false;
     }
     if (!readCount(s_numVerticesPerStrandTag, v)) return damaged("its vertex count");
     if (v == 0) {
         says(yMavoError, op, m_name) << "Zero for num vertices per strand in bind pose file"
-                                     << " The fur-node's vertices per strand can't ever be zero." << std::endl;
+                                     << " The fur-node's vertices per strand can't ever be zero."
+                                     << std::endl;
         return false;
     }
     if (static_cast<unsigned long>(v) != m_fur->numVerticesPerStrand()) {
-        says(yMavoError, op, m_name) << "Bind file has " << v << " vertices per strand, but fur has "
-                                     << m_fur->numVerticesPerStrand()
-                                     << " The fur-node's vertices per strand should not be changed after the bind "
-                                        "file was written."
-                                     << " " << std::endl;
+        says(yMavoError, op, m_name)
+            << "Bind file has " << v << " vertices per strand, but fur has " << m_fur->numVerticesPerStrand()
+            << " The fur-node's vertices per strand should not be changed after the bind "
+               "file was written."
+            << " " << std::endl;
         return false;
     }
     if (!readCount(s_numCurvesTag, c)) return damaged("its curve count");
     if (c == 0) {
         says(yMavoError, op, m_name) << "Zero curves in bind pose file"
-                                     << " The deformer was created without any curves being present." << std::endl;
+                                     << " The deformer was created without any curves being present."
+                                     << std::endl;
         return false;
     }
     const unsigned long long strandBytes = (wide ? 80ull : 8ull) + 12ull * static_cast<unsigned long long>(v);
@@ -418,19 +441,23 @@ bool YMavoGuideCurveDeformer::readBindFileFormat0506(YMavoGzInput& stream, bool 
         getSurfaceLink(in, wide, curve);
         const long n = getInteger(in, wide);
         if (index < 0) {
-            says(yMavoError, op, m_name) << "Attempt to access and read curve into curve at negative index:" << index
-                                         << " ---- " << "Index comes from bind file. ---- "
-                                         << "Aborting bind file read. ---- " << "Things to check... ---- "
-                                         << "(1) Check for errors that happened in the binding of the process, "
-                                            "Probably in another log file."
-                                         << std::endl;
+            says(yMavoError, op, m_name)
+                << "Attempt to access and read curve into curve at negative index:" << index << " ---- "
+                << "Index comes from bind file. ---- "
+                << "Aborting bind file read. ---- "
+                << "Things to check... ---- "
+                << "(1) Check for errors that happened in the binding of the process, "
+                   "Probably in another log file."
+                << std::endl;
             return false;
         }
         if (index > 0x7FFFFFFF || !gcdCurveExists(static_cast<int>(index))) {
-            says(yMavoError, op, m_name) << " Attempt to access and read into missing curve at index:" << index
-                                         << " ---- " << "Aborting bind file read. ---- " << "Things to check... ---- "
-                                         << "(1) If curves have been wrongly deleted. ---- "
-                                         << "(2) If curves have been wrongly recreated." << std::endl;
+            says(yMavoError, op, m_name)
+                << " Attempt to access and read into missing curve at index:" << index << " ---- "
+                << "Aborting bind file read. ---- "
+                << "Things to check... ---- "
+                << "(1) If curves have been wrongly deleted. ---- "
+                << "(2) If curves have been wrongly recreated." << std::endl;
             return false;
         }
         if (n < 0 || !readPoints(stream, static_cast<unsigned long long>(n), curve.cvs))

@@ -14,8 +14,8 @@
 using namespace YMavoGuideCurveInternal;
 
 bool YMavoGuideCurveDeformer::writeBindFileFormat04(gzFile&) const {
-    says(yMavoError, "writeBindFileFormat04", m_name) << "Writing this file format is not longer supported"
-                                                      << std::endl;
+    says(yMavoError, "writeBindFileFormat04", m_name)
+        << "Writing this file format is not longer supported" << std::endl;
     return false;
 }
 
@@ -26,35 +26,38 @@ bool YMavoGuideCurveDeformer::readBindFileFormat04(YMavoGzInput& stream) {
     m_state[kState_HaveBindPoseCurves] = false;
     m_state[kState_HaveClumps] = false;
     auto damaged = [&](const char* what) {
-        says(yMavoError, op, m_name) << "The bind file ends or is damaged in " << what << "; nothing was read."
-                                     << std::endl;
+        says(yMavoError, op, m_name) << "The bind file ends or is damaged in " << what
+                                     << "; nothing was read." << std::endl;
         return false;
     };
     long s = 0, v = 0, c = 0, cvs = 0;
     if (!YMavoFile::read(s_numStrandsTag, s, stream)) return damaged("its strand count");
     if (s == 0) {
-        says(yMavoError, op, m_name) << "No strands in bind pose file" << " The fur-node can't ever have zero strands."
-                                     << std::endl;
+        says(yMavoError, op, m_name) << "No strands in bind pose file"
+                                     << " The fur-node can't ever have zero strands." << std::endl;
         return false;
     }
     if (!YMavoFile::read(s_numVerticesPerStrandTag, v, stream)) return damaged("its vertex count");
     if (v == 0) {
         says(yMavoError, op, m_name) << "Zero for num vertices per strand in bind pose file"
-                                     << " The fur-node's vertices per strand can't ever be zero." << std::endl;
+                                     << " The fur-node's vertices per strand can't ever be zero."
+                                     << std::endl;
         return false;
     }
     if (!m_fur || static_cast<unsigned long>(v) != m_fur->numVerticesPerStrand()) {
-        says(yMavoError, op, m_name) << "Bind file has " << v << " vertices per strand, but fur has "
-                                     << (m_fur ? m_fur->numVerticesPerStrand() : 0)
-                                     << " The fur-node's vertices per strand should not be changed after the bind "
-                                        "file was written."
-                                     << " " << std::endl;
+        says(yMavoError, op, m_name)
+            << "Bind file has " << v << " vertices per strand, but fur has "
+            << (m_fur ? m_fur->numVerticesPerStrand() : 0)
+            << " The fur-node's vertices per strand should not be changed after the bind "
+               "file was written."
+            << " " << std::endl;
         return false;
     }
     if (!YMavoFile::read(s_numCurvesTag, c, stream)) return damaged("its curve count");
     if (c == 0) {
         says(yMavoError, op, m_name) << "Zero curve in bind pose file"
-                                     << " The deformer was created without any curves being present." << std::endl;
+                                     << " The deformer was created without any curves being present."
+                                     << std::endl;
         return false;
     }
     if (!YMavoFile::read(s_numCurvesCVsTag, cvs, stream)) return damaged("its control-point count");
@@ -63,7 +66,8 @@ bool YMavoGuideCurveDeformer::readBindFileFormat04(YMavoGzInput& stream) {
         return false;
     }
     const unsigned long long perStrand = 12ull * static_cast<unsigned long long>(v) + 64ull;
-    if (s < 0 || c < 0 || s > 0x7FFFFFFF || !countFits(stream, static_cast<unsigned long long>(s), perStrand) ||
+    if (s < 0 || c < 0 || s > 0x7FFFFFFF ||
+        !countFits(stream, static_cast<unsigned long long>(s), perStrand) ||
         !countFits(stream, static_cast<unsigned long long>(c), 104)) {
         says(yMavoError, op, m_name) << "The bind file counts " << s << " strands and " << c
                                      << " curves, more than the file holds; nothing was read." << std::endl;
@@ -74,7 +78,8 @@ bool YMavoGuideCurveDeformer::readBindFileFormat04(YMavoGzInput& stream) {
     if (!YMavoFile::read(s_strandRecords1Tag, stream)) return damaged("its strand section");
     std::vector<Yvec3<float>> points;
     for (long i = 0; i < s; ++i) {
-        if (!readPoints(stream, static_cast<unsigned long long>(v), points)) return damaged("its strand vertices");
+        if (!readPoints(stream, static_cast<unsigned long long>(v), points))
+            return damaged("its strand vertices");
         YMavoGCDStrand strand;
         strand.index() = static_cast<int>(i);
         strand.vertices().swap(points);

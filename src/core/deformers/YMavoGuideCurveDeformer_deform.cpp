@@ -80,7 +80,8 @@ struct FlexibleSettings {
 // The flexible target of vertex i of n for one curve (see calculateNewStrandVertex_flexibleVersion).
 bool flexibleTarget(const FlexibleSettings& f, std::size_t i, std::size_t n, float wetness, float bindLength,
                     const YMavoGuideCurveInternal::CurveKernel& k, const Yvec3<double>& pb,
-                    YMavoGuideCurveInternal::KernelScratch& scratch, std::vector<double>& pull, Yvec3<double>& result) {
+                    YMavoGuideCurveInternal::KernelScratch& scratch, std::vector<double>& pull,
+                    Yvec3<double>& result) {
     using namespace YMavoGuideCurveInternal;
     result = Yvec3<double>(0, 0, 0);
     if (k.m < 2 || n < 2) return false;
@@ -90,7 +91,8 @@ bool flexibleTarget(const FlexibleSettings& f, std::size_t i, std::size_t n, flo
     double along = 0.0;
     if ((wetness > 0.0f || f.wetnessBias != 0.0f) && f.wetnessPower >= 0.01f) {
         const double p = wetnessPull(static_cast<double>(wetness) + static_cast<double>(f.wetnessBias));
-        along = wetnessStrength(p, t, f.wetnessPower) * wetnessLengthFactor(bindLength, f.shortLength, f.longLength);
+        along = wetnessStrength(p, t, f.wetnessPower) *
+                wetnessLengthFactor(bindLength, f.shortLength, f.longLength);
     }
     const double* pulls = nullptr;
     if (along != 0.0) {
@@ -103,24 +105,26 @@ bool flexibleTarget(const FlexibleSettings& f, std::size_t i, std::size_t n, flo
         pulls = pull.data();
     }
     scratch.reserve(k.m);
-    return blendCarriedVertex(k, pb.x, pb.y, pb.z, f.logSensitivity, pulls, scratch, result.x, result.y, result.z);
+    return blendCarriedVertex(k, pb.x, pb.y, pb.z, f.logSensitivity, pulls, scratch, result.x, result.y,
+                              result.z);
 }
 
 }  // namespace
 
 bool YMavoGuideCurveDeformer::deform() {
-    if (!m_state[kState_HaveClumps] || !m_state[kState_HaveBindPoseCurves] || !m_state[kState_HaveBindPoseStrands]) {
-        says(yMavoError, "deform", m_name) << " Can't deform, because not ready. State -" << " haveClumps:"
-                                           << int(m_state[kState_HaveClumps])
-                                           << " haveBindPoseCurves:" << int(m_state[kState_HaveBindPoseCurves])
-                                           << " haveBindPoseStrands:" << int(m_state[kState_HaveBindPoseStrands])
-                                           << std::endl;
+    if (!m_state[kState_HaveClumps] || !m_state[kState_HaveBindPoseCurves] ||
+        !m_state[kState_HaveBindPoseStrands]) {
+        says(yMavoError, "deform", m_name)
+            << " Can't deform, because not ready. State -"
+            << " haveClumps:" << int(m_state[kState_HaveClumps])
+            << " haveBindPoseCurves:" << int(m_state[kState_HaveBindPoseCurves])
+            << " haveBindPoseStrands:" << int(m_state[kState_HaveBindPoseStrands]) << std::endl;
         return false;
     }
     if (!m_fur || m_fur->numVerticesPerStrand() == 0 || m_fur->numStrands() == 0) return false;
     if (m_gcdCurves.empty()) {
-        says(yMavoError, "deform", m_name) << " See earlier error. The deformer is not being given any curves. (2)"
-                                           << std::endl;
+        says(yMavoError, "deform", m_name)
+            << " See earlier error. The deformer is not being given any curves. (2)" << std::endl;
         return false;
     }
     m_reportedErrors = 0;
@@ -134,8 +138,10 @@ bool YMavoGuideCurveDeformer::deform() {
         std::vector<int> strands(m_fur->numStrands());
         for (std::size_t s = 0; s < strands.size(); ++s) strands[s] = static_cast<int>(s);
         YMavoGuideCurveSmoothingTask task(this);
-        if (m_smoothingThreads == 0) task.execute(strands.cbegin(), strands.cend());
-        else task.execute(strands.cbegin(), strands.cend(), m_smoothingThreads);
+        if (m_smoothingThreads == 0)
+            task.execute(strands.cbegin(), strands.cend());
+        else
+            task.execute(strands.cbegin(), strands.cend(), m_smoothingThreads);
     }
     return true;
 }
@@ -193,7 +199,8 @@ void YMavoGuideCurveDeformer::getCurvePoseData(const YMavoGCDCurve& curve, Curve
         turn.r_rotate(yb, t);
         const Yvec3<double> cx = normalised(y_xformdir(data.bindFrames[j].row(0), turn));
         const Yvec3<double> cz = normalised(y_cross(cx, t));
-        data.currentFrames[j] = YMavoMath::coordinateSystemToTransformationMatrix(cx, t, cz, q[j], YMavoMath::RowMajor);
+        data.currentFrames[j] =
+            YMavoMath::coordinateSystemToTransformationMatrix(cx, t, cz, q[j], YMavoMath::RowMajor);
         data.inverseCurrentFrames[j].assign_inverse(data.currentFrames[j]);
         Yhmat3<double> step;
         step.assign_prod(data.inverseBindFrames[j], data.currentFrames[j]);
@@ -215,9 +222,9 @@ void YMavoGuideCurveDeformer::getStrandPoseData(YMavoStrand& strand, const YMavo
 }
 
 bool YMavoGuideCurveDeformer::calculateNewStrandVertex_flexibleVersion(
-    unsigned long vertex, const YMavoStrand& strand, const StrandPoseData& strandData, const YMavoGCDCurve& curve,
-    const CurvePoseData& curveData, std::vector<Yvec3<double>>& perPoint, std::vector<double>& weights,
-    Yvec3<double>& result) const {
+    unsigned long vertex, const YMavoStrand& strand, const StrandPoseData& strandData,
+    const YMavoGCDCurve& curve, const CurvePoseData& curveData, std::vector<Yvec3<double>>& perPoint,
+    std::vector<double>& weights, Yvec3<double>& result) const {
     (void)curve;
     result = Yvec3<double>(0, 0, 0);
     const std::size_t n = strandData.bindVertices.size();
@@ -240,7 +247,8 @@ bool YMavoGuideCurveDeformer::calculateNewStrandVertex_flexibleVersion(
     return found;
 }
 
-void YMavoGuideCurveDeformer::calculateNewStrandVertex_rigidVersion(unsigned long vertex, const YMavoStrand& strand,
+void YMavoGuideCurveDeformer::calculateNewStrandVertex_rigidVersion(unsigned long vertex,
+                                                                    const YMavoStrand& strand,
                                                                     const StrandPoseData& strandData,
                                                                     const CurvePoseData& curveData,
                                                                     Yvec3<double>& result) const {
@@ -290,7 +298,8 @@ void YMavoGuideCurveDeformer::doDeform() {
     // The ramp per vertex, read once: a ramp of the wrong size then says so once per pass.
     std::vector<double> preservation(n, 1.0);
     for (std::size_t i = 1; i < n; ++i)
-        preservation[i] = clumpPreservationValue(static_cast<float>(static_cast<double>(i) / static_cast<double>(n - 1)));
+        preservation[i] =
+            clumpPreservationValue(static_cast<float>(static_cast<double>(i) / static_cast<double>(n - 1)));
 
     YMavoStrandAttributes& attributes = fur.attributes();
     const unsigned char* flags = attributes.flagsAttr()->values().data();
@@ -317,61 +326,59 @@ void YMavoGuideCurveDeformer::doDeform() {
         std::vector<double> weightSum(n);
         auto next = m_gcdStrands.lower_bound(static_cast<int>(first));
         for (std::size_t s = first; s < last; ++s) {
-            {
-                {
-                    while (next != m_gcdStrands.end() && static_cast<std::size_t>(next->first) < s) ++next;
-                    if (next == m_gcdStrands.end() || static_cast<std::size_t>(next->first) != s) continue;
-                    const YMavoGCDStrand* b = &next->second;
-                    if ((flags[s] & 0x13) != 0x13 || b->principleClumpIndex() == -1 || b->numVertices() != n) continue;
-                    YMavoStrand& strand = *fur.strand(s);
-                    for (std::size_t i = 0; i < n; ++i) strandData.bindVertices[i] = widen(b->vertices()[i]);
-                    strandData.bindRoot = strandData.bindVertices[0];
-                    strandData.bindKeyVertex = strandData.bindVertices[m_expandedBindingKey != 0 ? n - 1 : 0];
-                    const Yvec3<float>* cached = fur.getTransformedStrandCache(s);
-                    const Yvec3<float>* current = cached ? cached : strand.vertices();
-                    std::fill(displacement.begin(), displacement.end(), Yvec3<float>(0, 0, 0));
-                    std::fill(weightSum.begin(), weightSum.end(), 0.0);
-                    const double flex = static_cast<double>(flexibility[s].asFloat()) * envelope;
-                    const bool separated = (flags[s] & 0x4) != 0;
-                    const std::vector<int>& clumps = b->clumpIndices();
-                    for (std::size_t c = 0; c < clumps.size(); ++c) {
-                        const CurvePoseData* cd = lookup(clumps[c]);
-                        // A guide curve of one point has no direction to follow.
-                        if (!cd || cd->bindToCurrent.size() < 2) continue;
-                        double cw = 1.0;
-                        if (c > 0) {
-                            const double d = (strandData.bindKeyVertex - cd->bindKeyCV).length();
-                            const double q = d / radius;
-                            cw = radius == 0.0 || q < -1.0 || q > 1.0
-                                     ? 0.0
-                                     : std::pow(0.5 * std::cos(3.141592653589793 * q) + 0.5, 1.0 / power);
-                        }
-                        const std::size_t ci = std::size_t(cd - curveData.data());
-                        const float wetness = wetnessValues[s].asFloat();
-                        for (std::size_t i = 1; i < n; ++i) {
-                            const double a = (separated ? 1.0 : preservation[i]) * flex;
-                            // A negative strength has no sensible target: no contribution at all.
-                            if (a < 0.0) continue;
-                            const Yvec3<double> p = widen(current[i]);
-                            if (a == 0.0) {
-                                weightSum[i] += cw;
-                                continue;
-                            }
-                            Yvec3<double> target;
-                            if (!flexibleTarget(settings, i, n, wetness, cd->bindLength, kernels[ci],
-                                                strandData.bindVertices[i], scratch, pull, target))
-                                continue;
-                            weightSum[i] += cw;
-                            const Yvec3<double> change = (target * a + p * (1.0 - a) - p) * cw;
-                            displacement[i] += Yvec3<float>(static_cast<float>(change.x), static_cast<float>(change.y),
-                                                            static_cast<float>(change.z));
-                        }
+            while (next != m_gcdStrands.end() && static_cast<std::size_t>(next->first) < s) ++next;
+            if (next == m_gcdStrands.end() || static_cast<std::size_t>(next->first) != s) continue;
+            const YMavoGCDStrand* b = &next->second;
+            if ((flags[s] & 0x13) != 0x13 || b->principleClumpIndex() == -1 || b->numVertices() != n)
+                continue;
+            YMavoStrand& strand = *fur.strand(s);
+            for (std::size_t i = 0; i < n; ++i) strandData.bindVertices[i] = widen(b->vertices()[i]);
+            strandData.bindRoot = strandData.bindVertices[0];
+            strandData.bindKeyVertex = strandData.bindVertices[m_expandedBindingKey != 0 ? n - 1 : 0];
+            const Yvec3<float>* cached = fur.getTransformedStrandCache(s);
+            const Yvec3<float>* current = cached ? cached : strand.vertices();
+            std::fill(displacement.begin(), displacement.end(), Yvec3<float>(0, 0, 0));
+            std::fill(weightSum.begin(), weightSum.end(), 0.0);
+            const double flex = static_cast<double>(flexibility[s].asFloat()) * envelope;
+            const bool separated = (flags[s] & 0x4) != 0;
+            const std::vector<int>& clumps = b->clumpIndices();
+            for (std::size_t c = 0; c < clumps.size(); ++c) {
+                const CurvePoseData* cd = lookup(clumps[c]);
+                // A guide curve of one point has no direction to follow.
+                if (!cd || cd->bindToCurrent.size() < 2) continue;
+                double cw = 1.0;
+                if (c > 0) {
+                    const double d = (strandData.bindKeyVertex - cd->bindKeyCV).length();
+                    const double q = d / radius;
+                    cw = radius == 0.0 || q < -1.0 || q > 1.0
+                             ? 0.0
+                             : std::pow(0.5 * std::cos(3.141592653589793 * q) + 0.5, 1.0 / power);
+                }
+                const std::size_t ci = std::size_t(cd - curveData.data());
+                const float wetness = wetnessValues[s].asFloat();
+                for (std::size_t i = 1; i < n; ++i) {
+                    const double a = (separated ? 1.0 : preservation[i]) * flex;
+                    // A negative strength has no sensible target: no contribution at all.
+                    if (a < 0.0) continue;
+                    const Yvec3<double> p = widen(current[i]);
+                    if (a == 0.0) {
+                        weightSum[i] += cw;
+                        continue;
                     }
-                    Yvec3<float>* out = strand.vertices();
-                    for (std::size_t i = 1; i < n; ++i)
-                        if (weightSum[i] > 0.0) out[i] += displacement[i] * static_cast<float>(1.0 / weightSum[i]);
+                    Yvec3<double> target;
+                    if (!flexibleTarget(settings, i, n, wetness, cd->bindLength, kernels[ci],
+                                        strandData.bindVertices[i], scratch, pull, target))
+                        continue;
+                    weightSum[i] += cw;
+                    const Yvec3<double> change = (target * a + p * (1.0 - a) - p) * cw;
+                    displacement[i] +=
+                        Yvec3<float>(static_cast<float>(change.x), static_cast<float>(change.y),
+                                     static_cast<float>(change.z));
                 }
             }
+            Yvec3<float>* out = strand.vertices();
+            for (std::size_t i = 1; i < n; ++i)
+                if (weightSum[i] > 0.0) out[i] += displacement[i] * static_cast<float>(1.0 / weightSum[i]);
         }
     }
 }

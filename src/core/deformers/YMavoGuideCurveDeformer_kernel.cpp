@@ -23,8 +23,8 @@ inline V2d expNonPositive2(V2d x) {
 }
 
 // The distance weight and carried point of control point j, one lane.
-inline void carryOne(const CurveKernel& k, std::size_t j, double pbx, double pby, double pbz, double logSensitivity,
-                     KernelScratch& s) {
+inline void carryOne(const CurveKernel& k, std::size_t j, double pbx, double pby, double pbz,
+                     double logSensitivity, KernelScratch& s) {
     const double dx = pbx - k.bx[j], dy = pby - k.by[j], dz = pbz - k.bz[j];
     const double d = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(dx * dx + dy * dy + dz * dz)));
     s.w[j] = expNonPositive(-d * logSensitivity);
@@ -62,35 +62,37 @@ MAVO_AVX2 inline __m256d expNonPositive4(__m256d x) {
     const __m256d shifter = _mm256_set1_pd(6755399441055744.0);
     const __m256d kd = _mm256_add_pd(_mm256_mul_pd(clamped, _mm256_set1_pd(1.4426950408889634)), shifter);
     const __m256d k = _mm256_sub_pd(kd, shifter);
-    const __m256d r = _mm256_sub_pd(_mm256_sub_pd(clamped, _mm256_mul_pd(k, _mm256_set1_pd(0.6931471803691238))),
-                                    _mm256_mul_pd(k, _mm256_set1_pd(1.9082149292705877e-10)));
+    const __m256d r =
+        _mm256_sub_pd(_mm256_sub_pd(clamped, _mm256_mul_pd(k, _mm256_set1_pd(0.6931471803691238))),
+                      _mm256_mul_pd(k, _mm256_set1_pd(1.9082149292705877e-10)));
     __m256d p = _mm256_add_pd(_mm256_mul_pd(r, _mm256_set1_pd(kExpCoefficients[0])),
                               _mm256_set1_pd(kExpCoefficients[1]));
     for (int i = 2; i < 14; ++i) p = _mm256_add_pd(_mm256_mul_pd(p, r), _mm256_set1_pd(kExpCoefficients[i]));
-    const __m256i e = _mm256_slli_epi64(_mm256_sub_epi64(_mm256_castpd_si256(kd), _mm256_castpd_si256(shifter)), 52);
+    const __m256i e =
+        _mm256_slli_epi64(_mm256_sub_epi64(_mm256_castpd_si256(kd), _mm256_castpd_si256(shifter)), 52);
     const __m256d value = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(p), e));
     return _mm256_andnot_pd(below, value);
 }
 
 // Four control points at a time from j on; returns where it stopped.
-MAVO_AVX2 std::size_t carryFour(const Arrays& a, std::size_t j, std::size_t m, double pbx, double pby, double pbz,
-                                double logSensitivity) {
+MAVO_AVX2 std::size_t carryFour(const Arrays& a, std::size_t j, std::size_t m, double pbx, double pby,
+                                double pbz, double logSensitivity) {
     const __m256d vx = _mm256_set1_pd(pbx), vy = _mm256_set1_pd(pby), vz = _mm256_set1_pd(pbz);
     const __m256d minusLog = _mm256_set1_pd(-logSensitivity);
     for (; j + 4 <= m; j += 4) {
         const __m256d dx = _mm256_sub_pd(vx, _mm256_loadu_pd(a.bx + j));
         const __m256d dy = _mm256_sub_pd(vy, _mm256_loadu_pd(a.by + j));
         const __m256d dz = _mm256_sub_pd(vz, _mm256_loadu_pd(a.bz + j));
-        const __m256d d2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
-                                         _mm256_mul_pd(dz, dz));
+        const __m256d d2 =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
         _mm256_storeu_pd(a.w + j, expNonPositive4(_mm256_mul_pd(_mm256_sqrt_pd(d2), minusLog)));
         double* out[3] = {a.px, a.py, a.pz};
         for (int c = 0; c < 3; ++c) {
-            const __m256d t = _mm256_add_pd(
-                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(vx, _mm256_loadu_pd(a.a[c] + j)),
-                                            _mm256_mul_pd(vy, _mm256_loadu_pd(a.a[3 + c] + j))),
-                              _mm256_mul_pd(vz, _mm256_loadu_pd(a.a[6 + c] + j))),
-                _mm256_loadu_pd(a.a[9 + c] + j));
+            const __m256d t =
+                _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(vx, _mm256_loadu_pd(a.a[c] + j)),
+                                                          _mm256_mul_pd(vy, _mm256_loadu_pd(a.a[3 + c] + j))),
+                                            _mm256_mul_pd(vz, _mm256_loadu_pd(a.a[6 + c] + j))),
+                              _mm256_loadu_pd(a.a[9 + c] + j));
             _mm256_storeu_pd(out[c] + j, t);
         }
     }
@@ -110,12 +112,14 @@ bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz
     const std::size_t m = k.m;
     // Four control points at a time where the processor can, then two, then one: every lane takes
     // the same operations, so the values do not depend on the width that computed them.
-    const V2d vx = {pbx, pbx}, vy = {pby, pby}, vz = {pbz, pbz}, minusLog = {-logSensitivity, -logSensitivity};
+    const V2d vx = {pbx, pbx}, vy = {pby, pby}, vz = {pbz, pbz},
+              minusLog = {-logSensitivity, -logSensitivity};
     std::size_t j = 0;
 #ifdef MAVO_GCD_WIDE_KERNEL
     if (m >= 4 && haveWideKernel()) {
         const int rows[12] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
-        Arrays arrays{k.bx.data(), k.by.data(), k.bz.data(), {}, s.w.data(), s.px.data(), s.py.data(), s.pz.data()};
+        Arrays arrays{k.bx.data(), k.by.data(), k.bz.data(), {},
+                      s.w.data(),  s.px.data(), s.py.data(), s.pz.data()};
         for (int i = 0; i < 12; ++i) arrays.a[i] = k.a[rows[i]].data();
         j = carryFour(arrays, 0, m, pbx, pby, pbz, logSensitivity);
     }
@@ -126,7 +130,8 @@ bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz
         store(s.w, j, expNonPositive2(d * minusLog));
         store(s.px, j, vx * load(k.a[0], j) + vy * load(k.a[4], j) + vz * load(k.a[8], j) + load(k.a[12], j));
         store(s.py, j, vx * load(k.a[1], j) + vy * load(k.a[5], j) + vz * load(k.a[9], j) + load(k.a[13], j));
-        store(s.pz, j, vx * load(k.a[2], j) + vy * load(k.a[6], j) + vz * load(k.a[10], j) + load(k.a[14], j));
+        store(s.pz, j,
+              vx * load(k.a[2], j) + vy * load(k.a[6], j) + vz * load(k.a[10], j) + load(k.a[14], j));
     }
     for (; j < m; ++j) carryOne(k, j, pbx, pby, pbz, logSensitivity, s);
     double* w = s.w.data();

@@ -18,7 +18,8 @@ bool isEnabled(unsigned char flags) {
 YMavoGuideCurveSmoothingTask::YMavoGuideCurveSmoothingTask(YMavoGuideCurveDeformer* deformer)
     : m_deformer(deformer) {
     const YMavoGuideCurveDeformer& d = *deformer;
-    if (!d.m_fur || !(d.smoothingRadius() > 0.0001f) || d.smoothingCount() < 2 || !(d.smoothingPower() > 0.0001f)) {
+    if (!d.m_fur || !(d.smoothingRadius() > 0.0001f) || d.smoothingCount() < 2 ||
+        !(d.smoothingPower() > 0.0001f)) {
         m_enabled = false;
         return;
     }
@@ -58,7 +59,8 @@ YMavoGuideCurveSmoothingResult YMavoGuideCurveSmoothingTask::evaluate(Iterator b
             previous = p;
         }
         const int s = *it;
-        if (s < 0 || static_cast<std::size_t>(s) >= fur.numStrands() || !isEnabled(flags[std::size_t(s)])) continue;
+        if (s < 0 || static_cast<std::size_t>(s) >= fur.numStrands() || !isEnabled(flags[std::size_t(s)]))
+            continue;
         auto bound = d.m_gcdStrands.find(s);
         if (bound == d.m_gcdStrands.end() || bound->second.numVertices() < n) continue;
         const Yvec3<float>& key = bound->second.vertices()[d.smoothingKey() != 0 ? n - 1 : 0];
@@ -87,7 +89,8 @@ YMavoGuideCurveSmoothingResult YMavoGuideCurveSmoothingTask::evaluate(Iterator b
 void YMavoGuideCurveSmoothingTask::combine(const YMavoGuideCurveSmoothingResult& partial) {
     // Chunks are contiguous and joined in order, so appending keeps the strands ascending.
     m_result.strands.insert(m_result.strands.end(), partial.strands.begin(), partial.strands.end());
-    m_result.weightSums.insert(m_result.weightSums.end(), partial.weightSums.begin(), partial.weightSums.end());
+    m_result.weightSums.insert(m_result.weightSums.end(), partial.weightSums.begin(),
+                               partial.weightSums.end());
     m_result.shapes.insert(m_result.shapes.end(), partial.shapes.begin(), partial.shapes.end());
 }
 

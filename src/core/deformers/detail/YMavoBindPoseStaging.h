@@ -60,7 +60,8 @@ bool countFits(const YMavoGzInput& stream, unsigned long long count, unsigned lo
 
 /// Gives each staged record's curve its bind pose and surface link; with `setIndex` also the
 /// record's index (format 04 leaves the curve's own).
-void applyStagedCurves(std::map<int, YMavoGCDCurve>& curves, const std::vector<StagedCurve>& records, bool setIndex);
+void applyStagedCurves(std::map<int, YMavoGCDCurve>& curves, const std::vector<StagedCurve>& records,
+                       bool setIndex);
 
 /// Reads `count` points of 3 floats, growing the list only as the bytes arrive.
 bool readPoints(YMavoGzInput& stream, unsigned long long count, std::vector<Yvec3<float>>& points);

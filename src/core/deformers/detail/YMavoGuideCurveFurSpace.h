@@ -21,7 +21,8 @@ struct FurSpaceMap {
         rInv.assign_inverse(r);
         const Yvec3<double> tInv = -(t * rInv);
         for (int i = 0; i < 9; ++i) linear.m[i] = static_cast<float>(rInv.m[i]);
-        translation = Yvec3<float>(static_cast<float>(tInv.x), static_cast<float>(tInv.y), static_cast<float>(tInv.z));
+        translation =
+            Yvec3<float>(static_cast<float>(tInv.x), static_cast<float>(tInv.y), static_cast<float>(tInv.z));
     }
     Yvec3<float> operator()(const Yvec3<float>& p) const {
         const float* a = linear.m;

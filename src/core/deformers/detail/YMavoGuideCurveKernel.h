@@ -11,11 +11,20 @@
 namespace YMavoGuideCurveInternal {
 
 /// Coefficients of the Taylor polynomial of e^r, 1/13! first, for |r| at most ln 2 / 2.
-inline constexpr double kExpCoefficients[14] = {
-    1.6059043836821613e-10, 2.08767569878681e-09, 2.505210838544172e-08, 2.755731922398589e-07,
-    2.7557319223985893e-06, 2.48015873015873e-05, 0.0001984126984126984, 0.001388888888888889,
-    0.008333333333333333,   0.041666666666666664, 0.16666666666666666,   0.5,
-    1.0,                    1.0};
+inline constexpr double kExpCoefficients[14] = {1.6059043836821613e-10,
+                                                2.08767569878681e-09,
+                                                2.505210838544172e-08,
+                                                2.755731922398589e-07,
+                                                2.7557319223985893e-06,
+                                                2.48015873015873e-05,
+                                                0.0001984126984126984,
+                                                0.001388888888888889,
+                                                0.008333333333333333,
+                                                0.041666666666666664,
+                                                0.16666666666666666,
+                                                0.5,
+                                                1.0,
+                                                1.0};
 
 /// The exponential's steps on one value or on the lanes of a vector, the same operations in the
 /// same order (no fused multiply-adds), so that every lane gives the scalar value to the bit.
@@ -63,9 +72,9 @@ struct CurveKernel {
     std::size_t m = 0;
     /// Every matrix maps without a division (fourth column 0, 0, 0, 1).
     bool affine = true;
-    std::vector<double> bx, by, bz;        ///< bind control points
-    std::vector<double> cx, cy, cz;        ///< current control points
-    std::vector<double> a[16];             ///< a[4r + c]: element (r, c) of each control point's matrix
+    std::vector<double> bx, by, bz;  ///< bind control points
+    std::vector<double> cx, cy, cz;  ///< current control points
+    std::vector<double> a[16];       ///< a[4r + c]: element (r, c) of each control point's matrix
 };
 
 /// Scratch of one thread for the kernel, sized for the largest curve.

@@ -28,7 +28,8 @@ inline double wetnessLengthFactor(double length, double shortLength, double long
     if (longLength == shortLength) return 1.0;
     if (length <= shortLength) return 0.0;
     if (length >= longLength) return 1.0;
-    return static_cast<double>(static_cast<float>(length - shortLength) / static_cast<float>(longLength - shortLength));
+    return static_cast<double>(static_cast<float>(length - shortLength) /
+                               static_cast<float>(longLength - shortLength));
 }
 
 /// The first value drand48 gives after srand48(seed), from a state of this call alone (the
