@@ -48,19 +48,18 @@ TEST(GuideCurveKernel, EveryLaneGivesThePlainFormula) {
         const double logS = std::log(2.0);
         double rx, ry, rz;
         ASSERT_TRUE(blendCarriedVertex(k, pb[0], pb[1], pb[2], logS, nullptr, s, rx, ry, rz));
-        double sum = 0.0, x = 0.0;
-        std::vector<double> w(m), px(m);
+        // The plain formula, summed in the kernel's fixed order: four interleaved parts.
+        double sw[4] = {0, 0, 0, 0}, sx[4] = {0, 0, 0, 0};
         for (std::size_t j = 0; j < m; ++j) {
             const double dx = pb[0] - k.bx[j], dy = pb[1] - k.by[j], dz = pb[2] - k.bz[j];
-            w[j] = expNonPositive(-std::sqrt(dx * dx + dy * dy + dz * dz) * logS);
-            px[j] = pb[0] * k.a[0][j] + pb[1] * k.a[4][j] + pb[2] * k.a[8][j] + k.a[12][j];
-            sum += w[j];
+            const double w = expNonPositive(-std::sqrt(dx * dx + dy * dy + dz * dz) * logS);
+            const double px = pb[0] * k.a[0][j] + pb[1] * k.a[4][j] + pb[2] * k.a[8][j] + k.a[12][j];
+            EXPECT_EQ(w, s.w[j]) << m << " " << j;
+            EXPECT_EQ(px, s.px[j]) << m << " " << j;
+            sw[j % 4] += w;
+            sx[j % 4] += px * w;
         }
-        for (std::size_t j = 0; j < m; ++j) {
-            EXPECT_EQ(w[j] * (1.0 / sum), s.w[j]) << m << " " << j;
-            EXPECT_EQ(px[j], s.px[j]) << m << " " << j;
-            x += px[j] * (w[j] * (1.0 / sum));
-        }
+        const double x = ((sx[0] + sx[1]) + (sx[2] + sx[3])) * (1.0 / ((sw[0] + sw[1]) + (sw[2] + sw[3])));
         EXPECT_EQ(x, rx) << m;
     }
 }

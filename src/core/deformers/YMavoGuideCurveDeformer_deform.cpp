@@ -240,9 +240,11 @@ bool YMavoGuideCurveDeformer::calculateNewStrandVertex_flexibleVersion(
                                       strandData.bindVertices[vertex], scratch, pull, result);
     perPoint.resize(kernel.m);
     weights.resize(kernel.m);
+    double sum = 0.0;
+    for (std::size_t j = 0; j < kernel.m && found; ++j) sum += scratch.w[j];
     for (std::size_t j = 0; j < kernel.m && found; ++j) {
         perPoint[j] = Yvec3<double>(scratch.px[j], scratch.py[j], scratch.pz[j]);
-        weights[j] = scratch.w[j];
+        weights[j] = scratch.w[j] / sum;
     }
     return found;
 }

@@ -161,20 +161,34 @@ bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz
             pz[j] = pz[j] * keep + cz[j] * b;
         }
     }
-    double sum = 0.0;
-    for (std::size_t j = 0; j < m; ++j) sum += w[j];
+    // Sums in four interleaved parts (control points j, j + 4, ... in part j % 4), added pairwise
+    // at the end: a fixed order that vectorises without reassociating anything.
+    double sw[4] = {0.0, 0.0, 0.0, 0.0}, sx[4] = {0.0, 0.0, 0.0, 0.0}, sy[4] = {0.0, 0.0, 0.0, 0.0},
+           sz[4] = {0.0, 0.0, 0.0, 0.0};
+    std::size_t j4 = 0;
+    for (; j4 + 4 <= m; j4 += 4)
+        for (int l = 0; l < 4; ++l) {
+            const double wj = w[j4 + l];
+            sw[l] += wj;
+            sx[l] += px[j4 + l] * wj;
+            sy[l] += py[j4 + l] * wj;
+            sz[l] += pz[j4 + l] * wj;
+        }
+    for (; j4 < m; ++j4) {
+        const std::size_t l = j4 & 3;
+        sw[l] += w[j4];
+        sx[l] += px[j4] * w[j4];
+        sy[l] += py[j4] * w[j4];
+        sz[l] += pz[j4] * w[j4];
+    }
+    const double sum = (sw[0] + sw[1]) + (sw[2] + sw[3]);
     // Far from every control point all weights underflow: the curve then says nothing about the
     // vertex, rather than pulling it to the origin.
     if (!(sum > 0.0)) return false;
     const double inverse = 1.0 / sum;
-    double x = 0.0, y = 0.0, z = 0.0;
-    for (std::size_t j = 0; j < m; ++j) {
-        const double wj = w[j] * inverse;
-        w[j] = wj;
-        x += px[j] * wj;
-        y += py[j] * wj;
-        z += pz[j] * wj;
-    }
+    const double x = ((sx[0] + sx[1]) + (sx[2] + sx[3])) * inverse;
+    const double y = ((sy[0] + sy[1]) + (sy[2] + sy[3])) * inverse;
+    const double z = ((sz[0] + sz[1]) + (sz[2] + sz[3])) * inverse;
     rx = x;
     ry = y;
     rz = z;

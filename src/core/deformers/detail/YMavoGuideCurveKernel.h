@@ -93,7 +93,7 @@ struct KernelScratch {
 /// The vertex pb carried by every control point of the curve and blended with weights
 /// e^(-distance * logSensitivity); with a pull b[j] (null for none) the carried point j is drawn
 /// towards current control point j. False when no weight is above 0. The per-control-point
-/// values stay in the scratch (w normalised).
+/// weights (not normalised) and carried points stay in the scratch.
 bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz, double logSensitivity,
                         const double* pull, KernelScratch& s, double& rx, double& ry, double& rz);
 
