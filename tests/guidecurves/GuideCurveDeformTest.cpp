@@ -415,3 +415,34 @@ TEST(GuideCurveSmoothing, NeighboursAverageTheirShapes) {
     const Yvec3<float>* loneRef = furRef->strand(7)->vertices();
     for (int i = 0; i < 12; ++i) EXPECT_LT((lone[i] - loneRef[i]).length(), 1e-5);
 }
+
+TEST(GuideCurveDeform, ExpandedClumpsWeighByKeyDistance) {
+    // Strand 0 follows curve 0 (unmoved) and curve 1 (moved by t). With the radius twice the key
+    // distance, curve 1 weighs 0.5 cos(pi / 2) + 0.5 = 0.5, so the strand moves by t / 3; with the
+    // radius half the key distance it weighs nothing.
+    const Yvec3<float> t(0.3f, 0.0f, 0.6f);
+    for (double scale : {2.0, 0.5}) {
+        Bound b;
+        b.deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
+        YMavoGCDStrand& strand = b.deformer.gcdStrands().at(0);
+        const YMavoGCDCurve& second = b.deformer.gcdCurves().at(1);
+        const double d = (strand.vertices().back() - second.cv(YMavoGCD::kPose_Bind, second.numCVs() - 1)).length();
+        b.deformer.expandedBindingRadius() = float(scale * d);
+        ASSERT_TRUE(b.deformer.expandBinding());
+        for (auto& entry : b.deformer.gcdStrands()) entry.second.clumpIndices() = {entry.second.principleClumpIndex()};
+        strand.clumpIndices() = {0, 1};
+        const auto before = gcdtest::positions(*b.fur);
+        for (unsigned long j = 0; j < second.numCVs(); ++j)
+            b.deformer.gcdCurvesEdit().at(1).cv(YMavoGCD::kPose_Current, j) = second.cv(YMavoGCD::kPose_Bind, j) + t;
+        for (int c : {0, 2, 3}) {
+            YMavoGCDCurve& other = b.deformer.gcdCurvesEdit().at(c);
+            for (unsigned long j = 0; j < other.numCVs(); ++j)
+                other.cv(YMavoGCD::kPose_Current, j) = other.cv(YMavoGCD::kPose_Bind, j);
+        }
+        b.deformer.currentPoseCurvesInFurSpace() = false;
+        ASSERT_TRUE(b.deformer.deform());
+        const Yvec3<float>* v = b.fur->strand(0)->vertices();
+        const float share = scale > 1.0 ? 1.0f / 3.0f : 0.0f;
+        for (int i = 1; i < 12; ++i) EXPECT_LT((v[i] - (before[std::size_t(i)] + t * share)).length(), 2e-5) << i;
+    }
+}
