@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "GuideCurveTestSupport.h"
 #include "YMavoGuideCurveDeformer.h"
@@ -426,14 +427,17 @@ TEST(GuideCurveDeform, ExpandedClumpsWeighByKeyDistance) {
         b.deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
         YMavoGCDStrand& strand = b.deformer.gcdStrands().at(0);
         const YMavoGCDCurve& second = b.deformer.gcdCurves().at(1);
-        const double d = (strand.vertices().back() - second.cv(YMavoGCD::kPose_Bind, second.numCVs() - 1)).length();
+        const double d =
+            (strand.vertices().back() - second.cv(YMavoGCD::kPose_Bind, second.numCVs() - 1)).length();
         b.deformer.expandedBindingRadius() = float(scale * d);
         ASSERT_TRUE(b.deformer.expandBinding());
-        for (auto& entry : b.deformer.gcdStrands()) entry.second.clumpIndices() = {entry.second.principleClumpIndex()};
+        for (auto& entry : b.deformer.gcdStrands())
+            entry.second.clumpIndices() = {entry.second.principleClumpIndex()};
         strand.clumpIndices() = {0, 1};
         const auto before = gcdtest::positions(*b.fur);
         for (unsigned long j = 0; j < second.numCVs(); ++j)
-            b.deformer.gcdCurvesEdit().at(1).cv(YMavoGCD::kPose_Current, j) = second.cv(YMavoGCD::kPose_Bind, j) + t;
+            b.deformer.gcdCurvesEdit().at(1).cv(YMavoGCD::kPose_Current, j) =
+                second.cv(YMavoGCD::kPose_Bind, j) + t;
         for (int c : {0, 2, 3}) {
             YMavoGCDCurve& other = b.deformer.gcdCurvesEdit().at(c);
             for (unsigned long j = 0; j < other.numCVs(); ++j)
@@ -443,6 +447,43 @@ TEST(GuideCurveDeform, ExpandedClumpsWeighByKeyDistance) {
         ASSERT_TRUE(b.deformer.deform());
         const Yvec3<float>* v = b.fur->strand(0)->vertices();
         const float share = scale > 1.0 ? 1.0f / 3.0f : 0.0f;
-        for (int i = 1; i < 12; ++i) EXPECT_LT((v[i] - (before[std::size_t(i)] + t * share)).length(), 2e-5) << i;
+        for (int i = 1; i < 12; ++i)
+            EXPECT_LT((v[i] - (before[std::size_t(i)] + t * share)).length(), 2e-5) << i;
+    }
+}
+
+TEST(GuideCurveDeform, CurvesWithBrokenFramesMoveNothing) {
+    // Frames that cannot be inverted (a damaged file's matrix: not a number, or all zero) leave
+    // the curve's strands where they are, with one message per curve, instead of ending the
+    // process or writing non-finite vertices.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float bad : {nan, 0.0f}) {
+        Bound b;
+        b.deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
+        Yhmat3<float>& m = b.deformer.gcdCurvesEdit().at(1).surfaceMatrix(YMavoGCD::kPose_Bind);
+        if (bad != bad)
+            m.m[5] = bad;
+        else
+            m.setzero();
+        const auto before = gcdtest::positions(*b.fur);
+        gcdtest::moveCurves(b.deformer, gcdtest::rotationZ(0.2f), Yvec3<float>(0.1f, 0, 0));
+        MessageCapture capture;
+        ASSERT_TRUE(b.deformer.deform());
+        EXPECT_NE(std::string::npos,
+                  capture.errors().find("Guide curve 1 has a bind or current pose whose frames "
+                                        "cannot be inverted; it moves no strand."));
+        const auto after = gcdtest::positions(*b.fur);
+        bool othersMoved = false;
+        for (const auto& entry : b.deformer.gcdStrands()) {
+            const std::size_t s = std::size_t(entry.first);
+            for (std::size_t i = 0; i < 12; ++i) {
+                EXPECT_TRUE(std::isfinite(after[s * 12 + i].x));
+                if (entry.second.principleClumpIndex() == 1)
+                    EXPECT_EQ(before[s * 12 + i], after[s * 12 + i]);
+                else if (i > 0 && !(after[s * 12 + i] == before[s * 12 + i]))
+                    othersMoved = true;
+            }
+        }
+        EXPECT_TRUE(othersMoved);
     }
 }

@@ -71,6 +71,18 @@ void makeKernel(const YMavoGuideCurveDeformer::CurvePoseData& data, YMavoGuideCu
     }
 }
 
+// True when every carrying matrix and control point of the curve is finite.
+bool framesAreFinite(const YMavoGuideCurveDeformer::CurvePoseData& data) {
+    for (const Yhmat3<double>& m : data.bindToCurrent)
+        for (double e : m.m)
+            if (!std::isfinite(e)) return false;
+    for (const auto* points : {&data.bindCVs, &data.currentCVs})
+        for (const Yvec3<double>& p : *points)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    return std::isfinite(data.bindKeyCV.x) && std::isfinite(data.bindKeyCV.y) &&
+           std::isfinite(data.bindKeyCV.z);
+}
+
 // The settings the flexible target reads, gathered once per pass.
 struct FlexibleSettings {
     double logSensitivity;
@@ -105,8 +117,10 @@ bool flexibleTarget(const FlexibleSettings& f, std::size_t i, std::size_t n, flo
         pulls = pull.data();
     }
     scratch.reserve(k.m);
+    // A bind pose that is not finite (a damaged file) has no target either.
     return blendCarriedVertex(k, pb.x, pb.y, pb.z, f.logSensitivity, pulls, scratch, result.x, result.y,
-                              result.z);
+                              result.z) &&
+           std::isfinite(result.x + result.y + result.z);
 }
 
 }  // namespace
@@ -281,8 +295,25 @@ void YMavoGuideCurveDeformer::doDeform() {
     }
     std::vector<CurvePoseData> curveData(curves.size());
     const long numCurves = static_cast<long>(curves.size());
+    // A curve whose frames cannot be inverted or are not finite (a damaged bind-pose file, a
+    // degenerate surface frame) moves no strand; nothing may leave the parallel region.
+    std::vector<char> broken(curves.size(), 0);
 #pragma omp parallel for schedule(dynamic, 4)
-    for (long c = 0; c < numCurves; ++c) getCurvePoseData(*curves[c], curveData[c]);
+    for (long c = 0; c < numCurves; ++c) {
+        try {
+            getCurvePoseData(*curves[c], curveData[c]);
+            broken[c] = !framesAreFinite(curveData[c]);
+        } catch (...) {
+            broken[c] = 1;
+        }
+        if (broken[c]) curveData[c] = CurvePoseData();
+    }
+    for (std::size_t c = 0; c < curves.size(); ++c)
+        if (broken[c])
+            says(yMavoError, "deform", m_name)
+                << "Guide curve " << keys[c]
+                << " has a bind or current pose whose frames cannot be inverted; it moves no strand."
+                << std::endl;
     std::vector<YMavoGuideCurveInternal::CurveKernel> kernels(curves.size());
     std::size_t largest = 0;
     for (std::size_t c = 0; c < curves.size(); ++c) {
