@@ -61,5 +61,12 @@ TEST(GuideCurveKernel, EveryLaneGivesThePlainFormula) {
         }
         const double x = ((sx[0] + sx[1]) + (sx[2] + sx[3])) * (1.0 / ((sw[0] + sw[1]) + (sw[2] + sw[3])));
         EXPECT_EQ(x, rx) << m;
+        // A pull of nothing takes the path that sums after the carry: the same value, bit for bit.
+        const std::vector<double> none(m, 0.0);
+        double px, py, pz;
+        ASSERT_TRUE(blendCarriedVertex(k, pb[0], pb[1], pb[2], logS, none.data(), s, px, py, pz));
+        EXPECT_EQ(rx, px) << m;
+        EXPECT_EQ(ry, py) << m;
+        EXPECT_EQ(rz, pz) << m;
     }
 }

@@ -74,18 +74,24 @@ MAVO_AVX2 inline __m256d expNonPositive4(__m256d x) {
     return _mm256_andnot_pd(below, value);
 }
 
-// Four control points at a time from j on; returns where it stopped.
-MAVO_AVX2 std::size_t carryFour(const Arrays& a, std::size_t j, std::size_t m, double pbx, double pby,
-                                double pbz, double logSensitivity) {
+// Four control points at a time from 0 on; returns where it stopped. With `sums` it also adds the
+// weights and weighted points into their four interleaved parts (sums[4q + l] for quantity q, part
+// l) in the order the plain sum takes, which saves a second pass over the control points.
+MAVO_AVX2 std::size_t carryFour(const Arrays& a, std::size_t m, double pbx, double pby, double pbz,
+                                double logSensitivity, double* sums) {
     const __m256d vx = _mm256_set1_pd(pbx), vy = _mm256_set1_pd(pby), vz = _mm256_set1_pd(pbz);
     const __m256d minusLog = _mm256_set1_pd(-logSensitivity);
+    __m256d acc[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
+    std::size_t j = 0;
     for (; j + 4 <= m; j += 4) {
         const __m256d dx = _mm256_sub_pd(vx, _mm256_loadu_pd(a.bx + j));
         const __m256d dy = _mm256_sub_pd(vy, _mm256_loadu_pd(a.by + j));
         const __m256d dz = _mm256_sub_pd(vz, _mm256_loadu_pd(a.bz + j));
         const __m256d d2 =
             _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
-        _mm256_storeu_pd(a.w + j, expNonPositive4(_mm256_mul_pd(_mm256_sqrt_pd(d2), minusLog)));
+        const __m256d w = expNonPositive4(_mm256_mul_pd(_mm256_sqrt_pd(d2), minusLog));
+        _mm256_storeu_pd(a.w + j, w);
+        acc[0] = _mm256_add_pd(acc[0], w);
         double* out[3] = {a.px, a.py, a.pz};
         for (int c = 0; c < 3; ++c) {
             const __m256d t =
@@ -94,8 +100,11 @@ MAVO_AVX2 std::size_t carryFour(const Arrays& a, std::size_t j, std::size_t m, d
                                             _mm256_mul_pd(vz, _mm256_loadu_pd(a.a[6 + c] + j))),
                               _mm256_loadu_pd(a.a[9 + c] + j));
             _mm256_storeu_pd(out[c] + j, t);
+            acc[1 + c] = _mm256_add_pd(acc[1 + c], _mm256_mul_pd(t, w));
         }
     }
+    if (sums)
+        for (int q = 0; q < 4; ++q) _mm256_storeu_pd(sums + 4 * q, acc[q]);
     return j;
 }
 
@@ -115,13 +124,19 @@ bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz
     const V2d vx = {pbx, pbx}, vy = {pby, pby}, vz = {pbz, pbz},
               minusLog = {-logSensitivity, -logSensitivity};
     std::size_t j = 0;
+    // The four interleaved parts of each sum: weights, then the weighted x, y and z.
+    double sums[16] = {0.0};
+    std::size_t summed = 0;
 #ifdef MAVO_GCD_WIDE_KERNEL
     if (m >= 4 && haveWideKernel()) {
         const int rows[12] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
         Arrays arrays{k.bx.data(), k.by.data(), k.bz.data(), {},
                       s.w.data(),  s.px.data(), s.py.data(), s.pz.data()};
         for (int i = 0; i < 12; ++i) arrays.a[i] = k.a[rows[i]].data();
-        j = carryFour(arrays, 0, m, pbx, pby, pbz, logSensitivity);
+        // Points that are divided or pulled afterwards are summed afterwards.
+        const bool sumNow = k.affine && !pull;
+        j = carryFour(arrays, m, pbx, pby, pbz, logSensitivity, sumNow ? sums : nullptr);
+        if (sumNow) summed = j;
     }
 #endif
     for (; j + 2 <= m; j += 2) {
@@ -163,9 +178,11 @@ bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz
     }
     // Sums in four interleaved parts (control points j, j + 4, ... in part j % 4), added pairwise
     // at the end: a fixed order that vectorises without reassociating anything.
-    double sw[4] = {0.0, 0.0, 0.0, 0.0}, sx[4] = {0.0, 0.0, 0.0, 0.0}, sy[4] = {0.0, 0.0, 0.0, 0.0},
-           sz[4] = {0.0, 0.0, 0.0, 0.0};
-    std::size_t j4 = 0;
+    double* sw = sums;
+    double* sx = sums + 4;
+    double* sy = sums + 8;
+    double* sz = sums + 12;
+    std::size_t j4 = summed;
     for (; j4 + 4 <= m; j4 += 4)
         for (int l = 0; l < 4; ++l) {
             const double wj = w[j4 + l];
