@@ -193,7 +193,7 @@ public:
     // ---- Deformation ----
     /// Moves the bound strands with their curves, then smooths them; false when not ready.
     bool deform();
-    /// The parallel pass over the groom's faces.
+    /// The parallel pass: each thread moves one contiguous range of strands.
     void doDeform();
     void getCurvePoseData(const YMavoGCDCurve& curve, CurvePoseData& data) const;
     void getStrandPoseData(YMavoStrand& strand, const YMavoGCDStrand& bound, const YMavoSubdPatchEval& patch,
