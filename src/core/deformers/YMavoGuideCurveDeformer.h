@@ -16,6 +16,9 @@ class YMavoFur;
 class YMavoGzInput;
 class YMavoStrand;
 class YMavoSubdPatchEval;
+namespace YMavoGuideCurveInternal {
+struct StagedBinding;
+}
 
 /// The guide-curve deformer of one groom. The owner names it, attaches the groom, copies its
 /// settings in, fills the guide curves, then binds (snapshot, clumpsFromFlatList,
@@ -232,6 +235,9 @@ private:
     friend class YMavoGuideCurveSmoothingTask;
     bool writeBindFileFormat0506(gzFile& stream, bool wide) const;
     bool readBindFileFormat0506(YMavoGzInput& stream, bool wide);
+    /// Takes a completely read binding: its strands replace the bound strands, its curve records
+    /// become their curves' bind poses (format 04 keeps the curves' indices and has no clumps).
+    void takeBinding(YMavoGuideCurveInternal::StagedBinding& staged, bool format04);
 
     std::string m_name;
     YMavoFur* m_fur = nullptr;

@@ -188,6 +188,14 @@ bool YMavoGuideCurveDeformer::readBindPoseFile(const std::string& path, long* ve
     return read;
 }
 
+void YMavoGuideCurveDeformer::takeBinding(StagedBinding& staged, bool format04) {
+    m_gcdStrands.swap(staged.strands);
+    applyStagedCurves(m_gcdCurves, staged.curves, !format04);
+    m_state[kState_HaveBindPoseStrands] = true;
+    m_state[kState_HaveBindPoseCurves] = true;
+    m_state[kState_HaveClumps] = !format04;
+}
+
 // ---- Formats 05 and 06 ----
 
 bool YMavoGuideCurveDeformer::writeBindFileFormat05(gzFile& stream) const {
@@ -466,11 +474,7 @@ bool YMavoGuideCurveDeformer::readBindFileFormat0506(YMavoGzInput& stream, bool 
         staged.curves.push_back(std::move(curve));
     }
 
-    m_gcdStrands.swap(staged.strands);
-    applyStagedCurves(m_gcdCurves, staged.curves, true);
-    m_state[kState_HaveBindPoseStrands] = true;
-    m_state[kState_HaveBindPoseCurves] = true;
-    m_state[kState_HaveClumps] = true;
+    takeBinding(staged, false);
     yMavoMsg << yMavoDebug << who << " -- end" << std::endl;
     return true;
 }

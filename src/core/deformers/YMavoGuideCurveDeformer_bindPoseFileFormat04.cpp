@@ -107,10 +107,7 @@ bool YMavoGuideCurveDeformer::readBindFileFormat04(YMavoGzInput& stream) {
         staged.curves.push_back(std::move(curve));
     }
 
-    m_gcdStrands.swap(staged.strands);
-    applyStagedCurves(m_gcdCurves, staged.curves, false);
-    m_state[kState_HaveBindPoseStrands] = true;
-    m_state[kState_HaveBindPoseCurves] = true;
+    takeBinding(staged, true);
     yMavoMsg << yMavoDebug << "YMavoGuideCurveDeformer::readBindFileFormat04() -- end" << std::endl;
     return true;
 }
