@@ -125,14 +125,14 @@ TEST_F(MeshTest, UvSetsAssignmentsAndRefusals) {
     ASSERT_TRUE(fn.setUVs(us, vs, &second));
     ASSERT_TRUE(fn.assignUVs(MIntArray(std::vector<int>{4, 0, 0, 0, 0, 0}),
                              MIntArray(std::vector<int>{0, 1, 1, 0}), &second));
-    EXPECT_EQ(fn.numUVs(&second), 2);
+    EXPECT_EQ(fn.numUVs(second), 2);
     EXPECT_EQ(fn.numUVs(), 8);
     EXPECT_EQ(fn.getPolygonUVid(2, 0, id, &second), MStatus::kFailure) << "face 2 has no coordinates there";
     ASSERT_TRUE(fn.setCurrentUVSetName("extra"));
     EXPECT_EQ(fn.currentUVSetName(), MString("extra"));
     EXPECT_FALSE(fn.setCurrentUVSetName("missing"));
     ASSERT_TRUE(fn.clearUVs(&second));
-    EXPECT_EQ(fn.numUVs(&second), 0);
+    EXPECT_EQ(fn.numUVs(second), 0);
 }
 
 TEST_F(MeshTest, PointsInObjectAndWorldSpaceKeepSinglePrecision) {
@@ -151,7 +151,7 @@ TEST_F(MeshTest, PointsInObjectAndWorldSpaceKeepSinglePrecision) {
     MPoint p;
     ASSERT_TRUE(fn.getPoint(3, p));
     EXPECT_EQ(p.x, double(0.1f));
-    EXPECT_EQ(fn.getRawPoints()[3 * 3 + 2], 0.3f);
+    EXPECT_EQ(fn.getRawPoints(nullptr)[3 * 3 + 2], 0.3f);
     ASSERT_TRUE(fn.setPoint(3, MPoint(12, 0, 0), MSpace::kWorld));
     ASSERT_TRUE(fn.getPoint(3, p, MSpace::kObject));
     EXPECT_DOUBLE_EQ(p.x, 2.0);

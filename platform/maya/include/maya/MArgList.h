@@ -1,5 +1,6 @@
 #pragma once
 // Ordered list of command arguments, each kept with the type the caller gave it.
+#include <maya/MApiNamespace.h>
 #include <maya/MAngle.h>
 #include <maya/MDistance.h>
 #include <maya/MDoubleArray.h>
@@ -10,6 +11,8 @@
 #include <maya/internal/ArgItem.h>
 
 #include <vector>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MVector;
 class MPoint;
@@ -62,3 +65,5 @@ public:
 private:
     std::vector<MayaInternal::ArgItem> fItems;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,6 @@
 #pragma once
 // The result of a command run through the host's script interpreter.
+#include <maya/MApiNamespace.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MInt64Array.h>
 #include <maya/MIntArray.h>
@@ -13,6 +14,8 @@
 namespace MayaInternal {
 struct ScriptValue;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MCommandResult {
 public:
@@ -57,3 +60,5 @@ public:
 private:
     std::unique_ptr<MayaInternal::ScriptValue> fValue;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,6 @@
 #pragma once
 // One instance path through the DAG, from the world down to a node.
+#include <maya/MApiNamespace.h>
 #include <maya/MFn.h>
 #include <maya/MHWGeometryUtilities.h>
 #include <maya/MMatrix.h>
@@ -8,6 +9,8 @@
 
 #include <memory>
 #include <vector>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MDagPathArray;
 
@@ -79,3 +82,5 @@ private:
     std::vector<std::shared_ptr<MayaInternal::ObjectImpl>> fNodes;
     bool fSet = false;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,7 +1,10 @@
 #pragma once
 // Function set for any attribute: names and flags.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnBase.h>
 #include <maya/MString.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnAttribute : public MFnBase {
 public:
@@ -68,3 +71,5 @@ protected:
     // Stores a freshly created attribute in this set and hands it out.
     MObject adopt(const MObject& attribute, MStatus* status);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

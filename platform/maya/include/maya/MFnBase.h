@@ -1,8 +1,11 @@
 #pragma once
 // Base of every function set: attaches to an object of a compatible kind.
+#include <maya/MApiNamespace.h>
 #include <maya/MFn.h>
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnBase {
 public:
@@ -22,3 +25,5 @@ protected:
     MStatus attach(const MObject& object, MStatus* status);
     MObject fObject;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

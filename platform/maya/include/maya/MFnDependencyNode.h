@@ -1,11 +1,14 @@
 #pragma once
 // Function set for any dependency node: name, type, attributes, plugs, connections.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnBase.h>
 #include <maya/MObjectArray.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPxNode;
 
@@ -53,3 +56,5 @@ public:
     MStatus getAffectingAttributes(const MObject& attribute, MObjectArray& affecting) const;
     MStatus dgCallbacks(MStringArray&, MStringArray&) { return MStatus::kNotImplemented; }
 };
+
+OPENMAYA_NAMESPACE_CLOSE

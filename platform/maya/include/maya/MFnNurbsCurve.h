@@ -1,10 +1,13 @@
 #pragma once
 // Function set for NURBS curves: a curve shape (by node or DAG path) or curve data. Knots follow the
 // host's convention: numCVs + degree - 1 of them.
+#include <maya/MApiNamespace.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MPointArray.h>
 #include <maya/MVector.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 #define kMFnNurbsEpsilon 1.0e-3
 
@@ -66,3 +69,5 @@ public:
                             MSpace::Space space = MSpace::kObject) const;
     MStatus reverse(bool constructionHistory = false);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

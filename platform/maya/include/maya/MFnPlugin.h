@@ -1,5 +1,6 @@
 #pragma once
 // Function set over a loaded plug-in: registers and deregisters what it adds to the host.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnBase.h>
 #include <maya/MObject.h>
 #include <maya/MPxData.h>
@@ -9,6 +10,8 @@
 #include <maya/MTypeId.h>
 
 using MCreateSyntaxFunction = MSyntax (*)();
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 #ifndef PLUGIN_EXPORT
 #define PLUGIN_EXPORT __attribute__((visibility("default")))
@@ -60,3 +63,5 @@ public:
 // The entry points every plug-in defines.
 PLUGIN_EXPORT MStatus initializePlugin(MObject obj);
 PLUGIN_EXPORT MStatus uninitializePlugin(MObject obj);
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,6 @@
 #pragma once
 // Typed handle to an object of the host: a node, an attribute, a data object.
+#include <maya/MApiNamespace.h>
 #include <maya/MFn.h>
 #include <maya/MTypes.h>
 
@@ -8,6 +9,8 @@
 namespace MayaInternal {
 class ObjectImpl;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MObject {
 public:
@@ -35,3 +38,5 @@ public:
 private:
     std::shared_ptr<MayaInternal::ObjectImpl> fImpl;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

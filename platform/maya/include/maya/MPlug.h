@@ -1,5 +1,6 @@
 #pragma once
 // A point of connection: one attribute, element or child of one node.
+#include <maya/MApiNamespace.h>
 #include <maya/MAngle.h>
 #include <maya/MDistance.h>
 #include <maya/MObject.h>
@@ -8,14 +9,20 @@
 
 #include <memory>
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 class MDataHandle;
 class MIntArray;
 class MPlugArray;
 class MDGContext;
 
+OPENMAYA_NAMESPACE_CLOSE
+
 namespace MayaInternal {
 struct PlugRef;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPlug {
 public:
@@ -152,3 +159,5 @@ public:
 private:
     std::shared_ptr<MayaInternal::PlugRef> fRef;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

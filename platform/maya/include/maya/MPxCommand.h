@@ -1,5 +1,6 @@
 #pragma once
 // Base class of plug-in commands: the host creates one per call, runs doIt and keeps it for undo.
+#include <maya/MApiNamespace.h>
 #include <maya/MArgList.h>
 #include <maya/MCommandResult.h>
 #include <maya/MDoubleArray.h>
@@ -14,6 +15,8 @@
 namespace MayaInternal {
 class CommandAccess;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPxCommand {
 public:
@@ -75,3 +78,5 @@ private:
     MString fCommandString;
     bool fHistoryOn = true;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

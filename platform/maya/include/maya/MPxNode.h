@@ -1,5 +1,6 @@
 #pragma once
 // Base class of plug-in dependency nodes; the host calls its virtual operations.
+#include <maya/MApiNamespace.h>
 #include <maya/MDataBlock.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
@@ -8,13 +9,19 @@
 #include <maya/MStringArray.h>
 #include <maya/MTypeId.h>
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 class MDGContext;
 class MEvaluationNode;
+
+OPENMAYA_NAMESPACE_CLOSE
 
 namespace MayaInternal {
 class NodeImpl;
 class NodeAccess;
 }  // namespace MayaInternal
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPxNode {
 public:
@@ -113,6 +120,8 @@ private:
     bool fExistWithoutIn = true;
     bool fExistWithoutOut = true;
 };
+
+OPENMAYA_NAMESPACE_CLOSE
 
 using MCreatorFunction = void* (*)();
 using MInitializeFunction = MStatus (*)();

@@ -1,5 +1,6 @@
 #pragma once
 // The flags, arguments and objects a command accepts.
+#include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 
@@ -8,6 +9,8 @@
 namespace MayaInternal {
 struct SyntaxData;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MSyntax {
 public:
@@ -61,3 +64,5 @@ public:
 private:
     std::shared_ptr<MayaInternal::SyntaxData> fData;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

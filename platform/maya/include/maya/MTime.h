@@ -1,6 +1,9 @@
 #pragma once
 // A moment in time with its unit.
+#include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MTime {
 public:
@@ -59,3 +62,5 @@ private:
     double fValue = 0;
     Unit fUnit = kFilm;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -14,6 +14,7 @@
 
 #include "CurveMath.h"
 #include "MelCommandArgs.h"
+#include "HostText.h"
 
 namespace MayaInternal {
 namespace mel {
@@ -89,7 +90,7 @@ MObject newShape(const char* type, const char* input, const MObject& data, const
     }
     const MObject shape = MFnDagNode(transform).child(0);
     mod->newPlugValue(MFnDependencyNode(shape).findPlug(input, true), data);
-    if (!name.empty()) mod->renameNode(transform, MString(name));
+    if (!name.empty()) mod->renameNode(transform, MayaInternal::toMString(name));
     commitModifier(std::move(mod), pos, std::string("could not make a ") + type);
     return transform;
 }

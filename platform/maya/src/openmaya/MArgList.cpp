@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "detail/NumberText.h"
+#include "HostText.h"
 
 using MayaInternal::ArgItem;
 using Kind = ArgItem::Kind;
@@ -62,9 +63,9 @@ MString textOf(const ArgItem& a) {
         case Kind::Bool:
             return a.number != 0 ? "true" : "false";
         case Kind::Int:
-            return MString(std::to_string(static_cast<long long>(a.number)));
+            return MayaInternal::toMString(std::to_string(static_cast<long long>(a.number)));
         case Kind::Double:
-            return MString(MayaInternal::scriptNumberText(a.number));
+            return MayaInternal::toMString(MayaInternal::scriptNumberText(a.number));
         default:
             return a.text;
     }
@@ -205,7 +206,7 @@ MStringArray MArgList::asStringArray(unsigned int& index, MStatus* status) const
         for (const MString& s : a->strings) out.append(s);
     else if (a->kind == Kind::IntArray || a->kind == Kind::DoubleArray)
         for (double d : a->numbers)
-            out.append(MString(a->kind == Kind::IntArray ? std::to_string(static_cast<long long>(d))
+            out.append(MayaInternal::toMString(a->kind == Kind::IntArray ? std::to_string(static_cast<long long>(d))
                                                          : MayaInternal::scriptNumberText(d)));
     else
         out.append(textOf(*a));

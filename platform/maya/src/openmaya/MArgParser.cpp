@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "detail/ParsedArgs.h"
+#include "HostText.h"
 
 using MayaInternal::ArgItem;
 using MayaInternal::ParsedArgs;
@@ -197,7 +198,7 @@ MArgParser::MArgParser(const MSyntax& syntax, const MArgList& argList, MStatus* 
     fParsed->syntax = syntax.data();
     std::string error;
     if (!fParsed->parse(argList.items(), error)) {
-        MGlobal::displayError(MString(error));
+        MGlobal::displayError(MayaInternal::toMString(error));
         fParsed.reset();
         setStatus(status, MStatus::kInvalidParameter);
         return;

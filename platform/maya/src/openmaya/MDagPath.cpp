@@ -6,6 +6,7 @@
 #include "detail/Dag.h"
 #include "detail/HostPlugs.h"
 #include "detail/StatusReport.h"
+#include "HostText.h"
 
 using namespace MayaInternal;
 
@@ -233,12 +234,12 @@ bool MDagPath::isInstanced(MStatus* status) const {
 
 MString MDagPath::fullPathName(MStatus* status) const {
     report(status, fSet ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return MString(Dag::fullPathName(toDag(fNodes)));
+    return MayaInternal::toMString(Dag::fullPathName(toDag(fNodes)));
 }
 
 MString MDagPath::partialPathName(MStatus* status) const {
     report(status, fSet ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return MString(Dag::partialPathName(toDag(fNodes)));
+    return MayaInternal::toMString(Dag::partialPathName(toDag(fNodes)));
 }
 
 bool MDagPath::isVisible(MStatus* status) const {

@@ -7,6 +7,7 @@
 #include "detail/GeometryAccess.h"
 #include "detail/MeshOps.h"
 #include "detail/StatusReport.h"
+#include "HostText.h"
 
 using namespace MayaInternal;
 
@@ -233,7 +234,7 @@ MStatus MFnMesh::setPoint(int vertexId, const MPoint& point, MSpace::Space space
     return MStatus::kSuccess;
 }
 
-const float* MFnMesh::getRawPoints(MStatus* status) {
+const float* MFnMesh::getRawPoints(MStatus* status) const {
     auto d = accessFor(fObject, fPath).read();
     report(status, d ? MStatus::kSuccess : MStatus::kInvalidParameter);
     return d && !d->geom.points.empty() ? d->geom.points.data() : nullptr;
@@ -434,9 +435,16 @@ int MFnMesh::numUVSets(MStatus* status) const {
     return d ? static_cast<int>(d->geom.uvSets.size()) : 0;
 }
 
-int MFnMesh::numUVs(const MString* uvSet, MStatus* status) const {
+int MFnMesh::numUVs(MStatus* status) const {
     auto d = accessFor(fObject, fPath).read();
-    const UVSetData* set = d ? findSet(d->geom, uvSet) : nullptr;
+    const UVSetData* set = d ? findSet(d->geom, nullptr) : nullptr;
+    report(status, set ? MStatus::kSuccess : MStatus::kInvalidParameter);
+    return set ? static_cast<int>(set->u.size()) : 0;
+}
+
+int MFnMesh::numUVs(const MString& uvSet, MStatus* status) const {
+    auto d = accessFor(fObject, fPath).read();
+    const UVSetData* set = d ? findSet(d->geom, &uvSet) : nullptr;
     report(status, set ? MStatus::kSuccess : MStatus::kInvalidParameter);
     return set ? static_cast<int>(set->u.size()) : 0;
 }
@@ -444,17 +452,17 @@ int MFnMesh::numUVs(const MString* uvSet, MStatus* status) const {
 MStatus MFnMesh::getUVSetNames(MStringArray& setNames) const {
     setNames.clear();
     MAYA_MESH_READ(MStatus::kInvalidParameter)
-    for (const UVSetData& s : g.uvSets) setNames.append(MString(s.name));
+    for (const UVSetData& s : g.uvSets) setNames.append(MayaInternal::toMString(s.name));
     return MStatus::kSuccess;
 }
 
 MString MFnMesh::currentUVSetName(MStatus* status, int) const {
     auto d = accessFor(fObject, fPath).read();
     report(status, d ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return d ? MString(d->geom.uvSets[static_cast<size_t>(d->geom.currentUVSet)].name) : MString();
+    return d ? MayaInternal::toMString(d->geom.uvSets[static_cast<size_t>(d->geom.currentUVSet)].name) : MString();
 }
 
-MStatus MFnMesh::setCurrentUVSetName(const MString& setName, MDGModifier*, int) {
+MStatus MFnMesh::setCurrentUVSetName(const MString& setName, MDGModifier*, MSelectionList*) {
     const Access acc = accessFor(fObject, fPath);
     auto d = acc.write();
     if (!d) return MStatus::kInvalidParameter;
@@ -467,7 +475,7 @@ MStatus MFnMesh::setCurrentUVSetName(const MString& setName, MDGModifier*, int) 
     return MStatus::kInvalidParameter;
 }
 
-MString MFnMesh::createUVSetWithName(const MString& setName, MDGModifier*, int, MStatus* status) {
+MString MFnMesh::createUVSetWithName(const MString& setName, MDGModifier*, MStatus* status, const MUintArray*) {
     const Access acc = accessFor(fObject, fPath);
     auto d = acc.write();
     if (!d || setName.length() == 0) {
@@ -480,10 +488,10 @@ MString MFnMesh::createUVSetWithName(const MString& setName, MDGModifier*, int, 
     d->geom.uvSets.push_back(UVSetData{name, {}, {}, {}, {}});
     acc.commit();
     report(status, MStatus::kSuccess);
-    return MString(name);
+    return MayaInternal::toMString(name);
 }
 
-MStatus MFnMesh::deleteUVSet(const MString& setName, MDGModifier*, int) {
+MStatus MFnMesh::deleteUVSet(const MString& setName, MDGModifier*, MSelectionList*) {
     const Access acc = accessFor(fObject, fPath);
     auto d = acc.write();
     if (!d || d->geom.uvSets.size() < 2) return MStatus::kInvalidParameter;

@@ -7,6 +7,7 @@
 #include "detail/CommandRegistry.h"
 #include "detail/NodeRegistry.h"
 #include "detail/PluginRegistry.h"
+#include "HostText.h"
 
 using MayaInternal::CommandRegistry;
 using MayaInternal::CommandType;
@@ -29,7 +30,7 @@ template <class F>
 MString field(const MObject& object, MStatus* status, F get) {
     PluginImpl* p = pluginOf(object);
     fail(status, p ? MStatus::kSuccess : MStatus::kFailure);
-    return p ? MString(get(*p)) : MString();
+    return p ? MayaInternal::toMString(get(*p)) : MString();
 }
 
 CommandType commandType(const MString& name, CommandType::Kind kind, MCreatorFunction creator,
@@ -228,7 +229,7 @@ MStatus MFnPlugin::registerUI(const MString& creationProc, const MString& deleti
     p->uiDeleteBatch = deletionBatchProc.asChar();
     // Interactive sessions build the interface now; other modes run the batch procedure, if any.
     const std::string& proc = MGlobal::mayaState() == MGlobal::kInteractive ? p->uiCreate : p->uiCreateBatch;
-    return proc.empty() ? MStatus(MStatus::kSuccess) : MGlobal::executeCommand(MString(proc));
+    return proc.empty() ? MStatus(MStatus::kSuccess) : MGlobal::executeCommand(MayaInternal::toMString(proc));
 }
 
 MObject MFnPlugin::findPlugin(const MString& pluginName) {

@@ -6,6 +6,7 @@
 #include "HostLog.h"
 #include "detail/Graph.h"
 #include "detail/OptionVars.h"
+#include "HostText.h"
 
 using namespace MayaInternal;
 
@@ -72,7 +73,7 @@ MString MGlobal::optionVarStringValue(const MString& name, bool* exists) {
     const OptionVar* v = findVar(name, exists);
     if (!v) return MString();
     if (v->kind == OptionVar::Kind::String) return MString(v->text.c_str());
-    return v->kind == OptionVar::Kind::Int ? MString(std::to_string(static_cast<long long>(v->number)))
+    return v->kind == OptionVar::Kind::Int ? MayaInternal::toMString(std::to_string(static_cast<long long>(v->number)))
                                            : MString() + v->number;
 }
 

@@ -8,6 +8,7 @@
 #include "MelInterpreter.h"
 #include "detail/ScriptValue.h"
 #include "detail/UndoQueue.h"
+#include "HostText.h"
 
 using MayaInternal::RecordingScope;
 using MayaInternal::ScriptValue;
@@ -113,7 +114,7 @@ MString MGlobal::executeCommandStringResult(const MString& command, bool, bool u
     ScriptValue value;
     MStatus s = runScript(command, undoEnabled, value);
     if (status) *status = s;
-    return MString(value.asString());
+    return MayaInternal::toMString(value.asString());
 }
 
 MStatus MGlobal::executeCommandOnIdle(const MString& command, bool) {

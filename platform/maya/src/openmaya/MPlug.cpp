@@ -260,7 +260,7 @@ MStatus MPlug::setLocked(bool locked) {
     if (r->node->isPlugLocked(r->path) == locked && !locked) return MStatus::kSuccess;
     r->node->setPlugLocked(r->path, locked);
     Callbacks::instance().attributeChanged(
-        *r->node, locked ? MNodeMessage::kAttributeLocked : MNodeMessage::kAttributeUnlocked, *this, MPlug());
+        *r->node, (locked ? MNodeMessage::kAttributeLocked : MNodeMessage::kAttributeUnlocked) | MNodeMessage::kIncomingDirection, *this, MPlug());
     return MStatus::kSuccess;
 }
 

@@ -15,6 +15,7 @@
 #include "detail/Graph.h"
 #include "detail/HostPlugs.h"
 #include "detail/Selection.h"
+#include "HostText.h"
 
 using namespace MayaInternal;
 
@@ -117,7 +118,7 @@ void componentStrings(const std::string& owner, const ComponentImpl& c, MStringA
     if (c.twoIndices()) {
         for (const auto& e : c.elements)
             out.append(
-                MString(owner + "." + key + "[" + std::to_string(e[0]) + "][" + std::to_string(e[1]) + "]"));
+                MayaInternal::toMString(owner + "." + key + "[" + std::to_string(e[0]) + "][" + std::to_string(e[1]) + "]"));
         return;
     }
     // Consecutive indices are joined into one range.
@@ -129,7 +130,7 @@ void componentStrings(const std::string& owner, const ComponentImpl& c, MStringA
         while (it != c.elements.end() && (*it)[0] == last + 1) last = (*it++)[0];
         const std::string range =
             first == last ? std::to_string(first) : std::to_string(first) + ":" + std::to_string(last);
-        out.append(MString(owner + "." + key + "[" + range + "]"));
+        out.append(MayaInternal::toMString(owner + "." + key + "[" + range + "]"));
     }
 }
 

@@ -2,12 +2,13 @@
 
 #include "MelInterpreter.h"
 #include "detail/UndoQueue.h"
+#include "HostText.h"
 
 namespace MayaInternal {
 
 void CommandAccess::prepare(MPxCommand& command, const CommandType& type) {
     command.fSyntax = type.syntax;
-    if (command.fCommandString.length() == 0) command.fCommandString = MString(type.name);
+    if (command.fCommandString.length() == 0) command.fCommandString = MayaInternal::toMString(type.name);
 }
 
 CommandRegistry& CommandRegistry::instance() {

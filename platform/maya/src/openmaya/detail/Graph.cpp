@@ -416,7 +416,7 @@ MStatus Graph::setValue(const PlugRef& plug, const LeafWriter& write) {
         MDataHandle h = DataAccess::handle(&node, &temp, attr, comp);
         if (node.user->setInternalValue(mplug, h)) {
             markClean(node, plug.path);
-            Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeSet, mplug, MPlug());
+            Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection, mplug, MPlug());
             propagate(node, plug.path);
             return MStatus::kSuccess;
         }
@@ -429,7 +429,7 @@ MStatus Graph::setValue(const PlugRef& plug, const LeafWriter& write) {
     markClean(node, plug.path);
     if (!existed && plug.path.size() && plug.path.back().index >= 0)
         Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeArrayAdded, mplug, MPlug());
-    Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeSet, mplug, MPlug());
+    Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection, mplug, MPlug());
     propagate(node, plug.path);
     return MStatus::kSuccess;
 }
@@ -452,7 +452,7 @@ MStatus Graph::setData(const PlugRef& plug, const PlugData& value) {
         data->initialised = keepInit || value.initialised;
     }
     markClean(node, plug.path);
-    Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeSet, makePlug(plug.node, plug.path),
+    Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection, makePlug(plug.node, plug.path),
                                            MPlug());
     propagate(node, plug.path);
     return MStatus::kSuccess;
@@ -779,7 +779,7 @@ void Graph::reset() {
 
 void Graph::changedInPlace(NodeImpl& node, const PlugPath& path) {
     markClean(node, path);
-    Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeSet,
+    Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection,
                                            makePlug(node.shared_from_this(), path), MPlug());
     propagate(node, path);
 }

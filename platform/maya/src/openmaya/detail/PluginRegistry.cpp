@@ -16,6 +16,7 @@
 #include "detail/NodeImpl.h"
 #include "detail/NodeRegistry.h"
 #include "detail/UndoQueue.h"
+#include "HostText.h"
 
 namespace MayaInternal {
 
@@ -55,7 +56,7 @@ std::string resolve(const std::string& nameOrPath, const std::vector<std::string
 }
 
 void report(const std::string& text) {
-    MGlobal::displayError(MString(text));
+    MGlobal::displayError(MayaInternal::toMString(text));
 }
 
 }  // namespace
@@ -162,7 +163,7 @@ MStatus PluginRegistry::load(const std::string& nameOrPath, std::string& name) {
     plugin->handle = handle;
     fPlugins.push_back(plugin);
     fInitializing = true;
-    const MStatus s = callEntry(*plugin, "_Z16initializePlugin7MObject", "initializePlugin");
+    const MStatus s = callEntry(*plugin, "_Z16initializePluginN8Autodesk4Maya16OpenMaya202200007MObjectE", "initializePlugin");
     fInitializing = false;
     if (s == MStatus::kSuccess) return s;
     report(s == MStatus::kNotFound ? "Plug-in, \"" + name + "\", has no initializePlugin function."
@@ -184,8 +185,8 @@ MStatus PluginRegistry::unload(const std::string& name) {
     }
     const std::string& uiDelete =
         MGlobal::mayaState() == MGlobal::kInteractive ? plugin->uiDelete : plugin->uiDeleteBatch;
-    if (!uiDelete.empty()) MGlobal::executeCommand(MString(uiDelete));
-    const MStatus s = callEntry(*plugin, "_Z18uninitializePlugin7MObject", "uninitializePlugin");
+    if (!uiDelete.empty()) MGlobal::executeCommand(MayaInternal::toMString(uiDelete));
+    const MStatus s = callEntry(*plugin, "_Z18uninitializePluginN8Autodesk4Maya16OpenMaya202200007MObjectE", "uninitializePlugin");
     if (s != MStatus::kSuccess && s != MStatus::kNotFound) {
         report("uninitializePlugin function failed (" + name + ")");
         return MStatus::kFailure;
@@ -197,7 +198,7 @@ MStatus PluginRegistry::unload(const std::string& name) {
 void PluginRegistry::unloadAll() {
     while (!fPlugins.empty()) {
         std::shared_ptr<PluginImpl> plugin = fPlugins.back();
-        callEntry(*plugin, "_Z18uninitializePlugin7MObject", "uninitializePlugin");
+        callEntry(*plugin, "_Z18uninitializePluginN8Autodesk4Maya16OpenMaya202200007MObjectE", "uninitializePlugin");
         close(plugin);
     }
 }
