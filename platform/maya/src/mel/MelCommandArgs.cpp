@@ -118,7 +118,7 @@ MPlug findPlugByName(const std::string& text, Position pos) {
             part = part.substr(0, bracket);
         }
         MStatus s;
-        const MObject attr = fn.attribute(MayaInternal::toMString(part), &s);
+        MObject attr = fn.attribute(MayaInternal::toMString(part), &s);
         if (!s || attr.isNull()) throw missing;
         plug = plug.isNull() ? MPlug(node, attr) : plug.child(attr, &s);
         if (plug.isNull()) throw missing;

@@ -156,7 +156,7 @@ bool MPlug::isKeyable(MStatus* status) const {
     return r && r->path.back().attr->keyable;
 }
 
-bool MPlug::isChannelBox(MStatus* status) const {
+bool MPlug::isChannelBoxFlagSet(MStatus* status) const {
     const PlugRef* r = validRef(*this, status);
     return r && r->path.back().attr->channelBox;
 }
@@ -300,7 +300,7 @@ unsigned int MPlug::numElements(MStatus* status) const {
     return d ? static_cast<unsigned int>(d->elements.size()) : 0;
 }
 
-unsigned int MPlug::evaluateNumElements(MStatus* status) const {
+unsigned int MPlug::evaluateNumElements(MStatus* status) {
     const PlugRef* r = validRef(*this, status);
     if (!r || !r->isArray()) {
         setStatus(status, MStatus::kFailure);
@@ -342,7 +342,7 @@ unsigned int MPlug::numConnectedChildren(MStatus* status) const {
     return n;
 }
 
-int MPlug::getExistingArrayAttributeIndices(MIntArray& indices, MStatus* status) const {
+unsigned int MPlug::getExistingArrayAttributeIndices(MIntArray& indices, MStatus* status) {
     indices.clear();
     const PlugRef* r = validRef(*this, status);
     if (!r || !r->isArray()) {
@@ -404,7 +404,7 @@ MPlug MPlug::connectionByPhysicalIndex(unsigned int physicalIndex, MStatus* stat
     return withPath(*r, p);
 }
 
-MPlug MPlug::child(const MObject& attribute, MStatus* status) const {
+MPlug MPlug::child(MObject& attribute, MStatus* status) const {
     const PlugRef* r = validRef(*this, status);
     auto a = attributeOf(attribute);
     if (!r || !a || a->parent != r->path.back().attr.get()) {
@@ -512,7 +512,7 @@ void MPlug::destructHandle(MDataHandle& handle) const {
     handle = MDataHandle();
 }
 
-MStatus MPlug::setValue(MDataHandle& handle) {
+MStatus MPlug::setValue(const MDataHandle& handle) {
     const PlugRef* r = validRef(*this, nullptr);
     PlugData* d = DataAccess::data(handle);
     if (!r || !d) return MStatus::kInvalidParameter;
