@@ -45,7 +45,6 @@ public:
     MStatus addArg(int value);
     MStatus addArg(double value);
     MStatus addArg(const MString& value);
-    MStatus addArg(const char* value) { return addArg(MString(value)); }
     MStatus addArg(const MDistance& value);
     MStatus addArg(const MAngle& value);
     MStatus addArg(const MTime& value);

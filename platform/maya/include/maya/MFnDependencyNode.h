@@ -53,7 +53,7 @@ public:
     MPlug findPlug(const MString& name, MStatus* status = nullptr) const;
     MStatus getConnections(MPlugArray& array) const;
     MStatus getAffectedAttributes(const MObject& attribute, MObjectArray& affected) const;
-    MStatus getAffectingAttributes(const MObject& attribute, MObjectArray& affecting) const;
+    MStatus getAffectedByAttributes(const MObject& attribute, MObjectArray& affectedBy) const;
     MStatus dgCallbacks(MStringArray&, MStringArray&) { return MStatus::kNotImplemented; }
 };
 

@@ -45,6 +45,7 @@ public:
 
     // The result the running command hands back to its caller.
     static void clearResult();
+    static void setResult(unsigned int value);
     static void setResult(int value);
     static void setResult(double value);
     static void setResult(bool value);
@@ -60,7 +61,8 @@ public:
     static void appendToResult(const MString& value);
     static void appendToResult(const MStringArray& value);
     static bool isCurrentResultArray();
-    static MCommandResult::Type currentResultType();
+    // The element type for an array result; kNoArg when there is no result.
+    static MResultType currentResultType();
     static int currentIntResult(MStatus* status = nullptr);
     static double currentDoubleResult(MStatus* status = nullptr);
     static MString currentStringResult(MStatus* status = nullptr);
@@ -71,6 +73,8 @@ public:
     static MStatus getCurrentResult(MDoubleArray& value);
     static MStatus getCurrentResult(MStringArray& value);
     static const char* className();
+
+    [[deprecated("This method has no effect any more on the undoability of a command.")]] MStatus setUndoable(bool state);
 
 private:
     friend class MayaInternal::CommandAccess;

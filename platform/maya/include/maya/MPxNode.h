@@ -64,6 +64,10 @@ public:
         kDefaultScheduling = kSerial
     };
 
+    // What postEvaluation is told about the evaluation that just ran (bits).
+    enum PostEvaluationEnum { kEvaluatedIndirectly = 0, kEvaluatedDirectly = 1, kLeaveDirty = 2 };
+    typedef unsigned int PostEvaluationType;
+
     MPxNode();
     virtual ~MPxNode();
 
@@ -82,17 +86,17 @@ public:
     virtual MStatus setDependentsDirty(const MPlug& plugBeingDirtied, MPlugArray& affectedPlugs);
     virtual MStatus preEvaluation(const MDGContext& context, const MEvaluationNode& evaluationNode);
     virtual MStatus postEvaluation(const MDGContext& context, const MEvaluationNode& evaluationNode,
-                                   int evalType);
+                                   PostEvaluationType evalType);
     virtual MStatus shouldSave(const MPlug& plug, bool& isSaving);
     virtual Type type() const;
     virtual bool isAbstractClass() const;
     virtual SchedulingType schedulingType() const;
     virtual bool isPassiveOutput(const MPlug& plug) const;
 
-    MTypeId typeId() const;
-    MString typeName() const;
-    MString name() const;
-    MObject thisMObject() const;
+    virtual MTypeId typeId() const;
+    virtual MString typeName() const;
+    virtual MString name() const;
+    virtual MObject thisMObject() const;
     MDataBlock forceCache();
     MStatus setExistWithoutInConnections(bool flag);
     bool existWithoutInConnections(MStatus* status = nullptr) const;

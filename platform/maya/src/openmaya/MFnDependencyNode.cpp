@@ -287,13 +287,13 @@ MStatus MFnDependencyNode::getAffectedAttributes(const MObject& attribute, MObje
     return MStatus::kSuccess;
 }
 
-MStatus MFnDependencyNode::getAffectingAttributes(const MObject& attribute, MObjectArray& affecting) const {
-    affecting.clear();
+MStatus MFnDependencyNode::getAffectedByAttributes(const MObject& attribute, MObjectArray& affectedBy) const {
+    affectedBy.clear();
     NodeImpl* n = nodeFor(fObject, nullptr);
     AttrPtr a = attributeOf(attribute);
     if (!n || !a) return MStatus::kInvalidParameter;
     std::vector<const Attribute*> out;
     n->type->affecting(a.get(), out);
-    for (const Attribute* b : out) affecting.append(MObject(const_cast<Attribute*>(b)->shared_from_this()));
+    for (const Attribute* b : out) affectedBy.append(MObject(const_cast<Attribute*>(b)->shared_from_this()));
     return MStatus::kSuccess;
 }

@@ -373,6 +373,10 @@ MPoint MFnNurbsCurve::closestPoint(const MPoint& toThisPoint, double* param, dou
     return m ? p * *m : p;
 }
 
+MStatus MFnNurbsCurve::getParamAtPoint(const MPoint& atThisPoint, double& param, MSpace::Space space) const {
+    return getParamAtPoint(atThisPoint, param, kMFnNurbsEpsilon, space);
+}
+
 MStatus MFnNurbsCurve::getParamAtPoint(const MPoint& atThisPoint, double& param, double tolerance,
                                        MSpace::Space space) const {
     MStatus s;

@@ -101,6 +101,10 @@ void MPxCommand::clearResult() {
     current() = ScriptValue();
 }
 
+void MPxCommand::setResult(unsigned int value) {
+    current() = ScriptValue::ofInt(static_cast<long long>(value));
+}
+
 void MPxCommand::setResult(int value) {
     current() = ScriptValue::ofInt(value);
 }
@@ -161,10 +165,21 @@ bool MPxCommand::isCurrentResultArray() {
     return current().isArray();
 }
 
-MCommandResult::Type MPxCommand::currentResultType() {
-    MCommandResult r;
-    r.setValue(current());
-    return r.resultType();
+MPxCommand::MResultType MPxCommand::currentResultType() {
+    switch (current().elementType()) {
+        case ScriptValue::Type::Int:
+            return kLong;
+        case ScriptValue::Type::Float:
+            return kDouble;
+        case ScriptValue::Type::String:
+            return kString;
+        default:
+            return kNoArg;
+    }
+}
+
+MStatus MPxCommand::setUndoable(bool) {
+    return MStatus::kSuccess;
 }
 
 int MPxCommand::currentIntResult(MStatus* status) {

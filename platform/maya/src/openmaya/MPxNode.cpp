@@ -73,7 +73,7 @@ MStatus MPxNode::setDependentsDirty(const MPlug&, MPlugArray&) {
 MStatus MPxNode::preEvaluation(const MDGContext&, const MEvaluationNode&) {
     return MStatus::kSuccess;
 }
-MStatus MPxNode::postEvaluation(const MDGContext&, const MEvaluationNode&, int) {
+MStatus MPxNode::postEvaluation(const MDGContext&, const MEvaluationNode&, PostEvaluationType) {
     return MStatus::kSuccess;
 }
 MStatus MPxNode::shouldSave(const MPlug&, bool&) {
