@@ -7,6 +7,7 @@
 #include "detail/DataAccess.h"
 #include "detail/DataObject.h"
 #include "detail/PlugValue.h"
+#include "detail/TimeUnits.h"
 
 namespace MayaInternal {
 
@@ -15,11 +16,11 @@ double PlugReading::number(int c) const {
 }
 
 double timeToStored(double uiValue) {
-    return uiValue * MTime::secondsPerUnit(MTime::uiUnit());
+    return uiValue * MayaInternal::secondsPerTimeUnit(MTime::uiUnit());
 }
 
 double storedToTime(double stored) {
-    return stored / MTime::secondsPerUnit(MTime::uiUnit());
+    return stored / MayaInternal::secondsPerTimeUnit(MTime::uiUnit());
 }
 
 PlugReading readPlug(const MPlug& plug) {
