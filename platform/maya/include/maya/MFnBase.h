@@ -21,9 +21,16 @@ public:
     static bool isValid(MFn::Type type) { return type != MFn::kInvalid; }
 
 protected:
+    // Function sets are attached, never copied, assigned or pointed at (private in the SDK as well).
+    MFnBase(const MFnBase&) = delete;
+    MFnBase& operator=(const MFnBase&) = delete;
+
     // Attaches when the object has this set's kind, and reports the result.
     MStatus attach(const MObject& object, MStatus* status);
     MObject fObject;
+
+private:
+    MFnBase* operator&() const;
 };
 
 OPENMAYA_NAMESPACE_CLOSE

@@ -20,8 +20,8 @@ OPENMAYA_MAJOR_NAMESPACE_OPEN
 class MFnPlugin : public MFnBase {
 public:
     MFnPlugin() = default;
-    // Attaches to the plug-in object the host passes to initializePlugin; fails on any other object or when
-    // `requiredApiVersion` asks for a newer API than the host's.
+    // Attaches to the plug-in object the host passes to initializePlugin; fails on any other object. The
+    // requested API version is recorded and otherwise ignored.
     MFnPlugin(MObject& object, const char* vendor = "Unknown", const char* version = "Unknown",
               const char* requiredApiVersion = "Any", MStatus* status = nullptr);
     ~MFnPlugin() override;

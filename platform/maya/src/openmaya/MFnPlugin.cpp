@@ -55,12 +55,7 @@ MFnPlugin::MFnPlugin(MObject& object, const char* vendor, const char* version, c
     if (!attach(object, status)) return;
     PluginImpl* p = pluginOf(object);
     const std::string required = requiredApiVersion ? requiredApiVersion : "Any";
-    // A plug-in that asks for a newer API than the host's cannot run here.
-    if (required != "Any" && std::strtol(required.c_str(), nullptr, 10) > MGlobal::apiVersion()) {
-        fObject = MObject();
-        fail(status, MStatus::kFailure);
-        return;
-    }
+    // The requested API version is only recorded: the SDK documents it as ignored, so a newer one loads too.
     // Only the plug-in's own initializePlugin names its vendor and version; later function sets only read.
     if (PluginRegistry::instance().running() == p && PluginRegistry::instance().initializing()) {
         p->vendor = vendor ? vendor : "Unknown";
