@@ -1,6 +1,7 @@
 // The helper library's scene helpers on the host layer: DAG node creation and naming, the default
 // shader, quiet plug lookup, visibility, connections and set membership.
 #include <gtest/gtest.h>
+#include <mayasim/Arrays.h>
 #include <maya/MDagModifier.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnMesh.h>
@@ -43,7 +44,7 @@ MObject triangle(MObject parent = MObject::kNullObj) {
     pts.append(MPoint(1, 0, 0));
     pts.append(MPoint(0, 1, 0));
     MFnMesh fn;
-    fn.create(3, 1, pts, MIntArray(1, 3), MIntArray(std::vector<int>{0, 1, 2}), parent);
+    fn.create(3, 1, pts, MIntArray(1, 3), mayasim::array<MIntArray>(std::vector<int>{0, 1, 2}), parent);
     return fn.object();
 }
 

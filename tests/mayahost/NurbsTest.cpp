@@ -1,6 +1,7 @@
 // NURBS curves and surfaces: creation rules in Maya's knot convention, evaluation, length and edit-point
 // curves checked with scipy, and the curve shape's outputs.
 #include <gtest/gtest.h>
+#include <mayasim/Arrays.h>
 #include <mavotest/Process.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnNurbsCurveData.h>
@@ -33,7 +34,7 @@ struct CurveCase {
 
 MObject makeCurveData(const CurveCase& c, MFnNurbsCurve& fn, MStatus* status = nullptr) {
     MObject data = MFnNurbsCurveData().create();
-    fn.create(MPointArray(c.cvs), MDoubleArray(c.knots), c.degree, c.form, false, c.rational, data, status);
+    fn.create(mayasim::array<MPointArray>(c.cvs), mayasim::array<MDoubleArray>(c.knots), c.degree, c.form, false, c.rational, data, status);
     return data;
 }
 
@@ -209,7 +210,7 @@ TEST_F(NurbsTest, EditPointCurvesPassThroughTheirPointsAtTheirKnots) {
             MFnNurbsCurve fn;
             MStatus s;
             MObject data = MFnNurbsCurveData().create();
-            fn.createWithEditPoints(MPointArray(eps), 3, form, false, false, uniform, data, &s);
+            fn.createWithEditPoints(mayasim::array<MPointArray>(eps), 3, form, false, false, uniform, data, &s);
             ASSERT_TRUE(s);
             EXPECT_EQ(fn.form(), form);
             const int spans = fn.numSpans();
@@ -244,8 +245,8 @@ TEST_F(NurbsTest, CurveShapesGetATransformAndPublishTheirGeometry) {
     MFnNurbsCurve fn;
     MStatus s;
     MObject made =
-        fn.create(MPointArray(std::vector<MPoint>{MPoint(0, 0, 0), MPoint(1, 0, 0), MPoint(2, 1, 0)}),
-                  MDoubleArray(std::vector<double>{0, 1, 2}), 1, MFnNurbsCurve::kOpen, false, false,
+        fn.create(mayasim::array<MPointArray>(std::vector<MPoint>{MPoint(0, 0, 0), MPoint(1, 0, 0), MPoint(2, 1, 0)}),
+                  mayasim::array<MDoubleArray>(std::vector<double>{0, 1, 2}), 1, MFnNurbsCurve::kOpen, false, false,
                   MObject::kNullObj, &s);
     ASSERT_TRUE(s);
     EXPECT_EQ(nameOf(made), "curve1");
@@ -279,7 +280,7 @@ TEST_F(NurbsTest, SurfacesIndexCvsUMajorAndEvaluateLikeScipy) {
     MFnNurbsSurface fn;
     MStatus s;
     MObject data = MFnNurbsSurfaceData().create();
-    fn.create(cvs, MDoubleArray(ku), MDoubleArray(kv), 3, 2, MFnNurbsSurface::kOpen, MFnNurbsSurface::kOpen,
+    fn.create(cvs, mayasim::array<MDoubleArray>(ku), mayasim::array<MDoubleArray>(kv), 3, 2, MFnNurbsSurface::kOpen, MFnNurbsSurface::kOpen,
               false, data, &s);
     ASSERT_TRUE(s);
     EXPECT_EQ(fn.numCVsInU(), 4);
@@ -312,7 +313,7 @@ for u in (0, 0.3, 0.77, 1):
     // A surface asked to be periodic in u without repeating rows is refused.
     MFnNurbsSurface bad;
     MObject other = MFnNurbsSurfaceData().create();
-    bad.create(cvs, MDoubleArray(std::vector<double>{-2, -1, 0, 1, 2, 3}), MDoubleArray(kv), 3, 2,
+    bad.create(cvs, mayasim::array<MDoubleArray>(std::vector<double>{-2, -1, 0, 1, 2, 3}), mayasim::array<MDoubleArray>(kv), 3, 2,
                MFnNurbsSurface::kPeriodic, MFnNurbsSurface::kOpen, false, other, &s);
     EXPECT_EQ(s, MStatus::kInvalidParameter);
 }

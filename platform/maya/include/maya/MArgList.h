@@ -12,6 +12,10 @@
 
 #include <vector>
 
+namespace MayaInternal {
+struct ApiAccess;
+}
+
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MVector;
@@ -57,11 +61,9 @@ public:
 
     static const unsigned int kInvalidArgIndex;
 
-    // Host side: the arguments as given.
-    const std::vector<MayaInternal::ArgItem>& items() const { return fItems; }
-    void addItem(const MayaInternal::ArgItem& item) { fItems.push_back(item); }
 
 private:
+    friend struct MayaInternal::ApiAccess;
     std::vector<MayaInternal::ArgItem> fItems;
 };
 

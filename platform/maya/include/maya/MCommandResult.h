@@ -13,6 +13,7 @@
 
 namespace MayaInternal {
 struct ScriptValue;
+struct ApiAccess;
 }
 
 OPENMAYA_MAJOR_NAMESPACE_OPEN
@@ -53,11 +54,9 @@ public:
     MStatus getResult(MVector& result) const;
     MString stringResult(MStatus* status = nullptr) const;
 
-    // Host side: the value behind the result.
-    const MayaInternal::ScriptValue& value() const { return *fValue; }
-    void setValue(const MayaInternal::ScriptValue& value);
-
 private:
+    friend struct MayaInternal::ApiAccess;
+    void setValue(const MayaInternal::ScriptValue& value);
     std::unique_ptr<MayaInternal::ScriptValue> fValue;
 };
 

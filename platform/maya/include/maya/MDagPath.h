@@ -74,11 +74,9 @@ public:
     bool operator==(const MDagPath& other) const;
     bool operator!=(const MDagPath& other) const { return !(*this == other); }
 
-    // Host side: the nodes of the path below the world.
-    const std::vector<std::shared_ptr<MayaInternal::ObjectImpl>>& nodes() const { return fNodes; }
-    static MDagPath fromNodes(std::vector<std::shared_ptr<MayaInternal::ObjectImpl>> nodes);
-
 private:
+    friend struct MayaInternal::ApiAccess;
+    static MDagPath fromNodes(std::vector<std::shared_ptr<MayaInternal::ObjectImpl>> nodes);
     std::vector<std::shared_ptr<MayaInternal::ObjectImpl>> fNodes;
     bool fSet = false;
 };

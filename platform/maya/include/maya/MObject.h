@@ -8,6 +8,7 @@
 
 namespace MayaInternal {
 class ObjectImpl;
+struct ApiAccess;
 }
 
 OPENMAYA_MAJOR_NAMESPACE_OPEN
@@ -31,11 +32,9 @@ public:
     // Not const, as in the host: function sets take it as a default for MObject& parameters.
     static MObject kNullObj;
 
-    // Host side: the object behind the handle.
-    explicit MObject(std::shared_ptr<MayaInternal::ObjectImpl> impl) : fImpl(std::move(impl)) {}
-    const std::shared_ptr<MayaInternal::ObjectImpl>& impl() const { return fImpl; }
-
 private:
+    friend struct MayaInternal::ApiAccess;
+    explicit MObject(std::shared_ptr<MayaInternal::ObjectImpl> impl) : fImpl(std::move(impl)) {}
     std::shared_ptr<MayaInternal::ObjectImpl> fImpl;
 };
 

@@ -20,6 +20,7 @@ OPENMAYA_NAMESPACE_CLOSE
 
 namespace MayaInternal {
 struct PlugRef;
+struct ApiAccess;
 }
 
 OPENMAYA_MAJOR_NAMESPACE_OPEN
@@ -165,11 +166,9 @@ public:
     bool operator==(const MObject& attribute) const;
     bool operator!=(const MObject& attribute) const { return !(*this == attribute); }
 
-    // Host side: the node and attribute path behind the plug.
-    explicit MPlug(std::shared_ptr<MayaInternal::PlugRef> ref) : fRef(std::move(ref)) {}
-    const std::shared_ptr<MayaInternal::PlugRef>& ref() const { return fRef; }
-
 private:
+    friend struct MayaInternal::ApiAccess;
+    explicit MPlug(std::shared_ptr<MayaInternal::PlugRef> ref) : fRef(std::move(ref)) {}
     std::shared_ptr<MayaInternal::PlugRef> fRef;
 };
 

@@ -8,6 +8,7 @@
 
 namespace MayaInternal {
 struct SyntaxData;
+struct ApiAccess;
 }
 
 OPENMAYA_MAJOR_NAMESPACE_OPEN
@@ -58,10 +59,8 @@ public:
     bool canQuery() const;
     bool canEdit() const;
 
-    // Host side: the syntax's description.
-    const MayaInternal::SyntaxData& data() const { return *fData; }
-
 private:
+    friend struct MayaInternal::ApiAccess;
     std::shared_ptr<MayaInternal::SyntaxData> fData;
 };
 

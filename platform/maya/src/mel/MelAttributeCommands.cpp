@@ -30,6 +30,7 @@
 #include "MelCommandArgs.h"
 #include "detail/UndoQueue.h"
 #include "HostText.h"
+#include "detail/Access.h"
 
 namespace MayaInternal {
 namespace mel {
@@ -308,7 +309,7 @@ ScriptValue valueOf(const MPlug& plug, Position pos) {
                 return ScriptValue::ofStrings(v);
             }
             if (data.hasFn(MFn::kDoubleArrayData))
-                return ScriptValue::ofFloats(MFnDoubleArrayData(data).array().items());
+                return ScriptValue::ofFloats(MayaInternal::ApiAccess::items(MFnDoubleArrayData(data).array()));
             if (data.hasFn(MFn::kIntArrayData)) {
                 const MIntArray a = MFnIntArrayData(data).array();
                 return ScriptValue::ofInts(std::vector<long long>(a.begin(), a.end()));

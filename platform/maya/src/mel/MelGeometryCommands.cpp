@@ -15,6 +15,7 @@
 #include "CurveMath.h"
 #include "MelCommandArgs.h"
 #include "HostText.h"
+#include "detail/Access.h"
 
 namespace MayaInternal {
 namespace mel {
@@ -47,8 +48,8 @@ Curve readCurve(const MDagPath& shape) {
     MDoubleArray knots;
     fn.getCVs(cvs);
     fn.getKnots(knots);
-    c.cvs = cvs.items();
-    c.knots = knots.items();
+    c.cvs = MayaInternal::ApiAccess::items(cvs);
+    c.knots = MayaInternal::ApiAccess::items(knots);
     c.degree = fn.degree();
     c.form = fn.form();
     return c;
@@ -58,7 +59,7 @@ Curve readCurve(const MDagPath& shape) {
 MObject curveData(const Curve& c, const char* command, Position pos) {
     MObject data = MFnNurbsCurveData().create();
     MStatus s;
-    MFnNurbsCurve().create(MPointArray(c.cvs), MDoubleArray(c.knots), static_cast<unsigned int>(c.degree),
+    MFnNurbsCurve().create(MayaInternal::ApiAccess::array<MPointArray>(c.cvs), MayaInternal::ApiAccess::array<MDoubleArray>(c.knots), static_cast<unsigned int>(c.degree),
                            c.form, false, false, data, &s);
     if (!s)
         throw MelError{pos,

@@ -9,6 +9,7 @@
 
 #include "detail/NumberText.h"
 #include "HostText.h"
+#include "detail/Access.h"
 
 using MayaInternal::ArgItem;
 using Kind = ArgItem::Kind;
@@ -300,14 +301,14 @@ MStatus MArgList::addArg(const MIntArray& value) {
 }
 
 MStatus MArgList::addArg(const MDoubleArray& value) {
-    fItems.push_back(numbers(Kind::DoubleArray, value.items()));
+    fItems.push_back(numbers(Kind::DoubleArray, MayaInternal::ApiAccess::items(value)));
     return MStatus::kSuccess;
 }
 
 MStatus MArgList::addArg(const MStringArray& value) {
     ArgItem a;
     a.kind = Kind::StringArray;
-    a.strings = value.items();
+    a.strings = MayaInternal::ApiAccess::items(value);
     fItems.push_back(a);
     return MStatus::kSuccess;
 }

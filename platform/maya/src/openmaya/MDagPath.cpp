@@ -7,6 +7,7 @@
 #include "detail/HostPlugs.h"
 #include "detail/StatusReport.h"
 #include "HostText.h"
+#include "detail/Access.h"
 
 using namespace MayaInternal;
 
@@ -70,7 +71,7 @@ MObject MDagPath::node(MStatus* status) const {
         return MObject();
     }
     report(status, MStatus::kSuccess);
-    return fNodes.empty() ? MObject(Dag::world()) : MObject(fNodes.back());
+    return fNodes.empty() ? MayaInternal::ApiAccess::object(Dag::world()) : MayaInternal::ApiAccess::object(fNodes.back());
 }
 
 bool MDagPath::hasFn(MFn::Type type, MStatus* status) const {
@@ -89,10 +90,10 @@ MObject MDagPath::transform(MStatus* status) const {
     for (auto it = fNodes.rbegin(); it != fNodes.rend(); ++it)
         if (std::static_pointer_cast<DagNodeImpl>(*it)->isTransform()) {
             report(status, MStatus::kSuccess);
-            return MObject(*it);
+            return MayaInternal::ApiAccess::object(*it);
         }
     report(status, MStatus::kInvalidParameter);
-    return MObject(Dag::world());
+    return MayaInternal::ApiAccess::object(Dag::world());
 }
 
 unsigned int MDagPath::length(MStatus* status) const {
@@ -154,7 +155,7 @@ MObject MDagPath::child(unsigned int index, MStatus* status) const {
         return MObject();
     }
     report(status, MStatus::kSuccess);
-    return MObject(n->children[index]);
+    return MayaInternal::ApiAccess::object(n->children[index]);
 }
 
 MStatus MDagPath::push(const MObject& child) {

@@ -2,6 +2,7 @@
 #include <maya/MFnData.h>
 
 #include "detail/Attribute.h"
+#include "detail/Access.h"
 
 using namespace MayaInternal;
 
@@ -112,7 +113,7 @@ MString MFnAttribute::shortName(MStatus* status) const {
 MObject MFnAttribute::parent(MStatus* status) const {
     Attribute* a = attrOf(fObject, status);
     if (!a || !a->parent) return MObject();
-    return MObject(a->parent->shared_from_this());
+    return MayaInternal::ApiAccess::object(a->parent->shared_from_this());
 }
 
 bool MFnAttribute::accepts(const MTypeId& id, MStatus* status) const {

@@ -12,6 +12,7 @@
 
 #include "detail/DataObject.h"
 #include "detail/TupleAccessors.h"
+#include "detail/Access.h"
 
 using namespace MayaInternal;
 
@@ -24,7 +25,7 @@ std::shared_ptr<D> as(const MObject& object) {
 
 template <class D>
 MObject adoptData(MObject& target, std::shared_ptr<D> data, MStatus* status) {
-    target = MObject(std::move(data));
+    target = MayaInternal::ApiAccess::object(std::move(data));
     if (status) *status = MStatus::kSuccess;
     return target;
 }

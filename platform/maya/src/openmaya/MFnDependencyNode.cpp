@@ -7,6 +7,7 @@
 
 #include "detail/Callbacks.h"
 #include "detail/Graph.h"
+#include "detail/Access.h"
 
 using namespace MayaInternal;
 
@@ -150,14 +151,14 @@ MObject MFnDependencyNode::attribute(unsigned int index, MStatus* status) const 
         if (status) *status = MStatus::kInvalidParameter;
         return MObject();
     }
-    return MObject(all[index]);
+    return MayaInternal::ApiAccess::object(all[index]);
 }
 
 MObject MFnDependencyNode::attribute(const MString& attrName, MStatus* status) const {
     NodeImpl* n = nodeFor(fObject, status);
     AttrPtr a = n ? n->findAttribute(attrName.asChar()) : nullptr;
     if (n && !a && status) *status = MStatus::kInvalidParameter;
-    return a ? MObject(a) : MObject();
+    return a ? MayaInternal::ApiAccess::object(a) : MObject();
 }
 
 MFnDependencyNode::MAttrClass MFnDependencyNode::attributeClass(const MObject& attr, MStatus* status) const {
@@ -283,7 +284,7 @@ MStatus MFnDependencyNode::getAffectedAttributes(const MObject& attribute, MObje
     if (!n || !a) return MStatus::kInvalidParameter;
     std::vector<const Attribute*> out;
     n->type->affectedBy(a.get(), out);
-    for (const Attribute* b : out) affected.append(MObject(const_cast<Attribute*>(b)->shared_from_this()));
+    for (const Attribute* b : out) affected.append(MayaInternal::ApiAccess::object(const_cast<Attribute*>(b)->shared_from_this()));
     return MStatus::kSuccess;
 }
 
@@ -294,6 +295,6 @@ MStatus MFnDependencyNode::getAffectedByAttributes(const MObject& attribute, MOb
     if (!n || !a) return MStatus::kInvalidParameter;
     std::vector<const Attribute*> out;
     n->type->affecting(a.get(), out);
-    for (const Attribute* b : out) affectedBy.append(MObject(const_cast<Attribute*>(b)->shared_from_this()));
+    for (const Attribute* b : out) affectedBy.append(MayaInternal::ApiAccess::object(const_cast<Attribute*>(b)->shared_from_this()));
     return MStatus::kSuccess;
 }

@@ -8,6 +8,7 @@
 #include "detail/MeshOps.h"
 #include "detail/StatusReport.h"
 #include "HostText.h"
+#include "detail/Access.h"
 
 using namespace MayaInternal;
 
@@ -38,11 +39,11 @@ bool buildMesh(int numVertices, int numPolygons, const std::vector<MPoint>& poin
         g.points.push_back(static_cast<float>(p.y));
         g.points.push_back(static_cast<float>(p.z));
     }
-    std::vector<int> c(counts.items().begin(), counts.items().begin() + numPolygons);
-    if (!g.setTopology(c, connects.items())) return false;
+    std::vector<int> c(MayaInternal::ApiAccess::items(counts).begin(), MayaInternal::ApiAccess::items(counts).begin() + numPolygons);
+    if (!g.setTopology(c, MayaInternal::ApiAccess::items(connects))) return false;
     if (u && v) {
-        g.uvSets[0].u = u->items();
-        g.uvSets[0].v = v->items();
+        g.uvSets[0].u = MayaInternal::ApiAccess::items(*u);
+        g.uvSets[0].v = MayaInternal::ApiAccess::items(*v);
     }
     return true;
 }
@@ -86,7 +87,7 @@ MObject MFnMesh::create(int numVertices, int numPolygons, const MPointArray& ver
                         const MFloatArray& uArray, const MFloatArray& vArray, MObject parentOrOwner,
                         MStatus* status) {
     MeshGeom built;
-    if (!buildMesh(numVertices, numPolygons, vertexArray.items(), polygonCounts, polygonConnects, &uArray,
+    if (!buildMesh(numVertices, numPolygons, MayaInternal::ApiAccess::items(vertexArray), polygonCounts, polygonConnects, &uArray,
                    &vArray, built)) {
         report(status, MStatus::kInvalidParameter);
         return MObject();
@@ -99,7 +100,7 @@ MObject MFnMesh::create(int numVertices, int numPolygons, const MFloatPointArray
                         const MIntArray& polygonCounts, const MIntArray& polygonConnects,
                         const MFloatArray& uArray, const MFloatArray& vArray, MObject parentOrOwner,
                         MStatus* status) {
-    return create(numVertices, numPolygons, MPointArray(toPoints(vertexArray)), polygonCounts,
+    return create(numVertices, numPolygons, MayaInternal::ApiAccess::array<MPointArray>(toPoints(vertexArray)), polygonCounts,
                   polygonConnects, uArray, vArray, parentOrOwner, status);
 }
 
@@ -113,7 +114,7 @@ MObject MFnMesh::create(int numVertices, int numPolygons, const MPointArray& ver
 MObject MFnMesh::create(int numVertices, int numPolygons, const MFloatPointArray& vertexArray,
                         const MIntArray& polygonCounts, const MIntArray& polygonConnects,
                         MObject parentOrOwner, MStatus* status) {
-    return create(numVertices, numPolygons, MPointArray(toPoints(vertexArray)), polygonCounts,
+    return create(numVertices, numPolygons, MayaInternal::ApiAccess::array<MPointArray>(toPoints(vertexArray)), polygonCounts,
                   polygonConnects, MFloatArray(), MFloatArray(), parentOrOwner, status);
 }
 
@@ -205,7 +206,7 @@ MStatus MFnMesh::setPoints(MPointArray& points, MSpace::Space space) {
 }
 
 MStatus MFnMesh::setPoints(MFloatPointArray& points, MSpace::Space space) {
-    MPointArray d(toPoints(points));
+    MPointArray d = MayaInternal::ApiAccess::array<MPointArray>(toPoints(points));
     return setPoints(d, space);
 }
 
@@ -244,8 +245,8 @@ MStatus MFnMesh::getVertices(MIntArray& vertexCount, MIntArray& vertexList) cons
     vertexCount.clear();
     vertexList.clear();
     MAYA_MESH_READ(MStatus::kInvalidParameter)
-    vertexCount = MIntArray(g.counts);
-    vertexList = MIntArray(g.connects);
+    vertexCount = MayaInternal::ApiAccess::array<MIntArray>(g.counts);
+    vertexList = MayaInternal::ApiAccess::array<MIntArray>(g.connects);
     return MStatus::kSuccess;
 }
 
@@ -348,8 +349,8 @@ bool hitsOf(const MObject& object, const MDagPath& path, const MFloatPoint& sour
     }
     meshops::Ray ray{MPoint(source.x, source.y, source.z), MVector(direction.x, direction.y, direction.z),
                      maxParam, both, tolerance};
-    hits = meshops::intersect(g, m, ray, faceIds ? &faceIds->items() : nullptr,
-                              triIds ? &triIds->items() : nullptr);
+    hits = meshops::intersect(g, m, ray, faceIds ? &MayaInternal::ApiAccess::items(*faceIds) : nullptr,
+                              triIds ? &MayaInternal::ApiAccess::items(*triIds) : nullptr);
     report(status, MStatus::kSuccess);
     return true;
 }
@@ -514,8 +515,8 @@ MStatus MFnMesh::getUVs(MFloatArray& uArray, MFloatArray& vArray, const MString*
     MAYA_MESH_READ(MStatus::kInvalidParameter)
     const UVSetData* set = findSet(g, uvSet);
     if (!set) return MStatus::kInvalidParameter;
-    uArray = MFloatArray(set->u);
-    vArray = MFloatArray(set->v);
+    uArray = MayaInternal::ApiAccess::array<MFloatArray>(set->u);
+    vArray = MayaInternal::ApiAccess::array<MFloatArray>(set->v);
     return MStatus::kSuccess;
 }
 
@@ -525,8 +526,8 @@ MStatus MFnMesh::setUVs(const MFloatArray& uArray, const MFloatArray& vArray, co
     auto d = acc.write();
     UVSetData* set = d ? findSet(d->geom, uvSet) : nullptr;
     if (!set) return MStatus::kInvalidParameter;
-    set->u = uArray.items();
-    set->v = vArray.items();
+    set->u = MayaInternal::ApiAccess::items(uArray);
+    set->v = MayaInternal::ApiAccess::items(vArray);
     acc.commit();
     return MStatus::kSuccess;
 }
@@ -560,8 +561,8 @@ MStatus MFnMesh::assignUVs(const MIntArray& uvCounts, const MIntArray& uvIds, co
     if (total != uvIds.length()) return MStatus::kInvalidParameter;
     for (int id : uvIds)
         if (id < 0 || id >= static_cast<int>(set->u.size())) return MStatus::kInvalidParameter;
-    set->counts = uvCounts.items();
-    set->ids = uvIds.items();
+    set->counts = MayaInternal::ApiAccess::items(uvCounts);
+    set->ids = MayaInternal::ApiAccess::items(uvIds);
     acc.commit();
     return MStatus::kSuccess;
 }
@@ -573,8 +574,8 @@ MStatus MFnMesh::getAssignedUVs(MIntArray& uvCounts, MIntArray& uvIds, const MSt
     const UVSetData* set = findSet(g, uvSet);
     if (!set) return MStatus::kInvalidParameter;
     if (set->counts.size() == static_cast<size_t>(g.numPolygons())) {
-        uvCounts = MIntArray(set->counts);
-        uvIds = MIntArray(set->ids);
+        uvCounts = MayaInternal::ApiAccess::array<MIntArray>(set->counts);
+        uvIds = MayaInternal::ApiAccess::array<MIntArray>(set->ids);
     } else {
         uvCounts = MIntArray(static_cast<unsigned int>(g.numPolygons()), 0);
     }
@@ -648,7 +649,7 @@ MStatus MFnMesh::subdivideFaces(const MIntArray& faceList, int divisions) {
     auto d = acc.write();
     if (!d) return MStatus::kInvalidParameter;
     MeshGeom g = d->geom;
-    if (!meshops::subdivideFaces(g, faceList.items(), divisions)) return MStatus::kInvalidParameter;
+    if (!meshops::subdivideFaces(g, MayaInternal::ApiAccess::items(faceList), divisions)) return MStatus::kInvalidParameter;
     d->geom = std::move(g);
     acc.commit();
     return MStatus::kSuccess;
@@ -662,7 +663,7 @@ MStatus MFnMesh::updateSurface() {
 }
 
 MObject MFnMeshData::create(MStatus* status) {
-    fObject = MObject(std::make_shared<MeshData>());
+    fObject = MayaInternal::ApiAccess::object(std::make_shared<MeshData>());
     if (status) *status = MStatus::kSuccess;
     return fObject;
 }

@@ -7,6 +7,7 @@
 #include "detail/GeometryAccess.h"
 #include "detail/Nurbs.h"
 #include "detail/StatusReport.h"
+#include "detail/Access.h"
 
 using namespace MayaInternal;
 
@@ -58,8 +59,8 @@ MObject MFnNurbsCurve::create(const MPointArray& controlVertices, const MDoubleA
                               unsigned int degree, Form form, bool create2D, bool createRational,
                               MObject& parentOrOwner, MStatus* status) {
     CurveGeom g;
-    g.cvs = controlVertices.items();
-    g.knots = knotSequences.items();
+    g.cvs = MayaInternal::ApiAccess::items(controlVertices);
+    g.knots = MayaInternal::ApiAccess::items(knotSequences);
     g.degree = static_cast<int>(degree);
     g.form = form;
     g.rational = createRational;
@@ -175,7 +176,7 @@ double MFnNurbsCurve::knot(unsigned int index, MStatus* status) const {
 MStatus MFnNurbsCurve::getKnots(MDoubleArray& knots) const {
     knots.clear();
     MAYA_CURVE_READ(MStatus::kInvalidParameter)
-    knots = MDoubleArray(g.knots);
+    knots = MayaInternal::ApiAccess::array<MDoubleArray>(g.knots);
     return MStatus::kSuccess;
 }
 
@@ -399,7 +400,7 @@ MStatus MFnNurbsCurve::reverse(bool) {
 }
 
 MObject MFnNurbsCurveData::create(MStatus* status) {
-    fObject = MObject(std::make_shared<CurveData>());
+    fObject = MayaInternal::ApiAccess::object(std::make_shared<CurveData>());
     if (status) *status = MStatus::kSuccess;
     return fObject;
 }

@@ -8,6 +8,7 @@
 #include "detail/NodeRegistry.h"
 #include "detail/PluginRegistry.h"
 #include "HostText.h"
+#include "detail/Access.h"
 
 using MayaInternal::CommandRegistry;
 using MayaInternal::CommandType;
@@ -18,7 +19,7 @@ using MayaInternal::PluginRegistry;
 namespace {
 
 PluginImpl* pluginOf(const MObject& object) {
-    return dynamic_cast<PluginImpl*>(object.impl().get());
+    return dynamic_cast<PluginImpl*>(MayaInternal::ApiAccess::impl(object).get());
 }
 
 MStatus fail(MStatus* status, MStatus code) {
@@ -229,7 +230,7 @@ MStatus MFnPlugin::registerUI(const MString& creationProc, const MString& deleti
 
 MObject MFnPlugin::findPlugin(const MString& pluginName) {
     std::shared_ptr<PluginImpl> p = PluginRegistry::instance().find(pluginName.asChar());
-    return p ? MObject(std::shared_ptr<MayaInternal::ObjectImpl>(p)) : MObject();
+    return p ? MayaInternal::ApiAccess::object(std::shared_ptr<MayaInternal::ObjectImpl>(p)) : MObject();
 }
 
 bool MFnPlugin::isNodeRegistered(const MString& typeName) {

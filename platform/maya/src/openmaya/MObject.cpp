@@ -6,6 +6,7 @@
 
 #include "detail/NodeImpl.h"
 #include "detail/ObjectImpl.h"
+#include "detail/Access.h"
 
 MObject MObject::kNullObj;
 
@@ -36,7 +37,7 @@ bool MObjectHandle::isAlive() const {
 }
 
 unsigned int MObjectHandle::hashCode() const {
-    return static_cast<unsigned int>(std::hash<const void*>()(fObject.impl().get()));
+    return static_cast<unsigned int>(std::hash<const void*>()(MayaInternal::ApiAccess::impl(fObject).get()));
 }
 
 bool MFnBase::hasObj(MFn::Type type) const {

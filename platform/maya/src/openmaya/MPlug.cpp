@@ -13,6 +13,7 @@
 #include "detail/DataObject.h"
 #include "detail/Graph.h"
 #include "detail/PlugValue.h"
+#include "detail/Access.h"
 
 using namespace MayaInternal;
 
@@ -24,7 +25,7 @@ bool setStatus(MStatus* status, MStatus value) {
 }
 
 const PlugRef* validRef(const MPlug& plug, MStatus* status) {
-    const PlugRef* r = plug.ref().get();
+    const PlugRef* r = MayaInternal::ApiAccess::ref(plug).get();
     if (!r || !r->node || !r->node->exists() || r->path.empty()) {
         setStatus(status, MStatus::kInvalidParameter);
         return nullptr;
@@ -38,7 +39,7 @@ MPlug withPath(const PlugRef& r, PlugPath path) {
     ref->node = r.node;
     ref->path = std::move(path);
     ref->networked = r.networked;
-    return MPlug(ref);
+    return MayaInternal::ApiAccess::plug(ref);
 }
 
 std::string stepName(const PlugStep& s, bool longNames, bool indices) {
@@ -69,12 +70,12 @@ MStatus MPlug::setAttribute(MObject& attribute) {
 
 MObject MPlug::attribute(MStatus* status) const {
     const PlugRef* r = validRef(*this, status);
-    return r ? MObject(r->path.back().attr) : MObject();
+    return r ? MayaInternal::ApiAccess::object(r->path.back().attr) : MObject();
 }
 
 MObject MPlug::node(MStatus* status) const {
     const PlugRef* r = validRef(*this, status);
-    return r ? MObject(r->node) : MObject();
+    return r ? MayaInternal::ApiAccess::object(r->node) : MObject();
 }
 
 MString MPlug::name(MStatus* status) const {
@@ -496,7 +497,7 @@ bool MPlug::operator==(const MPlug& other) const {
 
 bool MPlug::operator==(const MObject& attribute) const {
     const PlugRef* r = fRef.get();
-    return r && !r->path.empty() && MObject(r->path.back().attr) == attribute;
+    return r && !r->path.empty() && MayaInternal::ApiAccess::object(r->path.back().attr) == attribute;
 }
 
 MDataHandle MPlug::asMDataHandle(MStatus* status) const {

@@ -8,6 +8,7 @@
 #include "detail/DataObject.h"
 #include "detail/PlugValue.h"
 #include "detail/TimeUnits.h"
+#include "detail/Access.h"
 
 namespace MayaInternal {
 
@@ -173,13 +174,13 @@ MObject MPlug::asMObject(MStatus* status) const {
     if (reading.component < 0 && reading.storeAttr->isNumericCompound()) {
         auto numeric = std::make_shared<NumericData>(reading.storeAttr->numericType);
         for (int c = 0; c < reading.storeAttr->componentCount(); ++c) numeric->values[c] = reading.number(c);
-        return MObject(numeric);
+        return MayaInternal::ApiAccess::object(numeric);
     }
     if (reading.store() != Store::Data) {
         if (status) *status = MStatus::kInvalidParameter;
         return MObject();
     }
-    return reading.data.value.data ? MObject(reading.data.value.data) : MObject();
+    return reading.data.value.data ? MayaInternal::ApiAccess::object(reading.data.value.data) : MObject();
 }
 
 MTime MPlug::asMTime(MStatus* status) const {

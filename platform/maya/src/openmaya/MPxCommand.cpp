@@ -3,6 +3,7 @@
 
 #include "detail/CommandRegistry.h"
 #include "detail/ScriptValue.h"
+#include "detail/Access.h"
 
 using MayaInternal::CommandRegistry;
 using MayaInternal::ScriptValue;
@@ -130,7 +131,7 @@ void MPxCommand::setResult(const MIntArray& value) {
 }
 
 void MPxCommand::setResult(const MDoubleArray& value) {
-    current() = ScriptValue::ofFloats(value.items());
+    current() = ScriptValue::ofFloats(MayaInternal::ApiAccess::items(value));
 }
 
 void MPxCommand::setResult(const MStringArray& value) {
@@ -208,7 +209,7 @@ namespace {
 template <class T>
 MStatus currentAs(T& value) {
     MCommandResult r;
-    r.setValue(current());
+    MayaInternal::ApiAccess::setValue(r, current());
     return r.getResult(value);
 }
 

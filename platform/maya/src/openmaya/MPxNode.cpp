@@ -4,6 +4,7 @@
 #include "detail/NodeAccess.h"
 #include "detail/NodeRegistry.h"
 #include "detail/PluginRegistry.h"
+#include "detail/Access.h"
 
 using namespace MayaInternal;
 
@@ -19,12 +20,12 @@ namespace {
 struct BindStatics {
     BindStatics() {
         const NodeRegistry& r = NodeRegistry::instance();
-        MPxNode::message = MObject(r.builtinAttribute("dependNode", "message"));
+        MPxNode::message = MayaInternal::ApiAccess::object(r.builtinAttribute("dependNode", "message"));
         MPxNode::isHistoricallyInteresting =
-            MObject(r.builtinAttribute("dependNode", "isHistoricallyInteresting"));
-        MPxNode::caching = MObject(r.builtinAttribute("dependNode", "caching"));
-        MPxNode::state = MObject(r.builtinAttribute("dependNode", "nodeState"));
-        MPxNode::frozen = MObject(r.builtinAttribute("dependNode", "frozen"));
+            MayaInternal::ApiAccess::object(r.builtinAttribute("dependNode", "isHistoricallyInteresting"));
+        MPxNode::caching = MayaInternal::ApiAccess::object(r.builtinAttribute("dependNode", "caching"));
+        MPxNode::state = MayaInternal::ApiAccess::object(r.builtinAttribute("dependNode", "nodeState"));
+        MPxNode::frozen = MayaInternal::ApiAccess::object(r.builtinAttribute("dependNode", "frozen"));
     }
 } bindStatics;
 

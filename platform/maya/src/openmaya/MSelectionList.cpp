@@ -16,6 +16,7 @@
 #include "detail/HostPlugs.h"
 #include "detail/Selection.h"
 #include "HostText.h"
+#include "detail/Access.h"
 
 using namespace MayaInternal;
 
@@ -96,7 +97,7 @@ MObject parseComponent(MDagPath path, const std::string& text) {
         if (pos != text.size()) return MObject();
         for (int i = a0; i <= a1; ++i) comp->elements.insert({i, 0});
     }
-    return MObject(comp);
+    return MayaInternal::ApiAccess::object(comp);
 }
 
 // The name a component's owner has in selection strings: the transform above a shape that is its only
@@ -205,7 +206,7 @@ MStatus MSelectionList::addItem(Item item, bool mergeWithExisting) {
     if (mine->apiType() == theirs->apiType() && (mergeWithExisting || mine->elements == theirs->elements)) {
         auto joined = std::make_shared<ComponentImpl>(*mine);
         joined->elements.insert(theirs->elements.begin(), theirs->elements.end());
-        fItems[at].component = MObject(joined);
+        fItems[at].component = MayaInternal::ApiAccess::object(joined);
         return MStatus::kSuccess;
     }
     fItems.push_back(std::move(item));
@@ -231,7 +232,7 @@ MStatus MSelectionList::add(const MDagPath& object, const MObject& component, bo
     Item item;
     item.path = object;
     if (!component.isNull())
-        item.component = MObject(std::make_shared<ComponentImpl>(*componentOf(component)));
+        item.component = MayaInternal::ApiAccess::object(std::make_shared<ComponentImpl>(*componentOf(component)));
     return addItem(std::move(item), mergeWithExisting);
 }
 
@@ -282,7 +283,7 @@ MStatus MSelectionList::add(const MString& matchString, bool) {
     for (const MObject& n : dgNodes)
         if (!addFor(n, nullptr)) return MStatus::kInvalidParameter;
     for (const DagNodes& p : paths) {
-        MDagPath path = MDagPath::fromNodes(std::vector<std::shared_ptr<ObjectImpl>>(p.begin(), p.end()));
+        MDagPath path = MayaInternal::ApiAccess::path(std::vector<std::shared_ptr<ObjectImpl>>(p.begin(), p.end()));
         if (!addFor(path.node(), &path)) return MStatus::kInvalidParameter;
     }
     for (Item& item : found) addItem(std::move(item), true);

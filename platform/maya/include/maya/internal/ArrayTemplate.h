@@ -7,6 +7,8 @@
 
 namespace MayaInternal {
 
+struct ApiAccess;
+
 template <class T>
 class ArrayTemplate {
 public:
@@ -17,7 +19,6 @@ public:
     ArrayTemplate() = default;
     ArrayTemplate(const T src[], unsigned int count) : fItems(src, src + count) {}
     ArrayTemplate(unsigned int initialSize, const T& initialValue) : fItems(initialSize, initialValue) {}
-    explicit ArrayTemplate(std::vector<T> items) : fItems(std::move(items)) {}
 
     const T& operator[](unsigned int index) const { return fItems[index]; }
     T& operator[](unsigned int index) { return fItems[index]; }
@@ -66,14 +67,12 @@ public:
     const_iterator begin() const { return fItems.begin(); }
     const_iterator end() const { return fItems.end(); }
 
-    // The elements as a standard vector, for the host's own code.
-    const std::vector<T>& items() const { return fItems; }
-    std::vector<T>& items() { return fItems; }
-
     bool operator==(const ArrayTemplate& other) const { return fItems == other.fItems; }
     bool operator!=(const ArrayTemplate& other) const { return fItems != other.fItems; }
 
 private:
+    // The host's own code reaches the elements through Access.
+    friend struct ApiAccess;
     std::vector<T> fItems;
 };
 

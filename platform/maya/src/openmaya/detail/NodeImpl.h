@@ -12,6 +12,7 @@
 #include "detail/Attribute.h"
 #include "detail/ObjectImpl.h"
 #include "detail/PlugData.h"
+#include "detail/Access.h"
 
 class MPxNode;
 
@@ -83,7 +84,7 @@ public:
 
     // Ends the node's existence: the user object is deleted and values dropped.
     void destroy();
-    MObject object() { return MObject(shared_from_this()); }
+    MObject object() { return MayaInternal::ApiAccess::object(shared_from_this()); }
 
     std::shared_ptr<NodeType> type;
     std::string name;

@@ -17,6 +17,7 @@
 #include "detail/NodeRegistry.h"
 #include "detail/UndoQueue.h"
 #include "HostText.h"
+#include "detail/Access.h"
 
 namespace MayaInternal {
 
@@ -135,7 +136,7 @@ MStatus PluginRegistry::callEntry(PluginImpl& plugin, const char* mangled, const
     } pop{fRunning};
     std::shared_ptr<ObjectImpl> self = find(plugin.name);
     try {
-        return entry(MObject(self));
+        return entry(MayaInternal::ApiAccess::object(self));
     } catch (...) {
         // An exception is the plug-in's failure; nothing escapes into the host.
         return MStatus::kFailure;
