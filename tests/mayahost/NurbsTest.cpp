@@ -271,6 +271,31 @@ TEST_F(NurbsTest, CurveShapesGetATransformAndPublishTheirGeometry) {
     EXPECT_DOUBLE_EQ(fn.length(), 1.0 + MPoint(1, 0, 0).distanceTo(MPoint(5, 5, 5)));
 }
 
+// A space in third place picks the form without a tolerance: the point is found in world space, not searched in
+// object space with the space's number as the tolerance.
+TEST_F(NurbsTest, ParamAtPointTakesTheSpaceOrATolerance) {
+    MFnNurbsCurve fn;
+    MStatus s;
+    MObject made =
+        fn.create(mayasim::array<MPointArray>(std::vector<MPoint>{MPoint(0, 0, 0), MPoint(1, 0, 0), MPoint(2, 1, 0)}),
+                  mayasim::array<MDoubleArray>(std::vector<double>{0, 1, 2}), 1, MFnNurbsCurve::kOpen, false, false,
+                  MObject::kNullObj, &s);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(MFnTransform(made).setTranslation(MVector(0, 0, 3), MSpace::kTransform));
+    MFnNurbsCurve curve(MDagPath::getAPathTo(fn.object()));
+    double t = -1.0;
+    ASSERT_TRUE(curve.getParamAtPoint(MPoint(1.5, 0.5, 3), t, MSpace::kWorld));
+    EXPECT_NEAR(t, 1.5, 1e-9);
+    t = -1.0;
+    ASSERT_TRUE(curve.getParamAtPoint(MPoint(0.5, 0, 0), t));
+    EXPECT_NEAR(t, 0.5, 1e-9);
+    t = -1.0;
+    ASSERT_TRUE(curve.getParamAtPoint(MPoint(1.5, 0.5, 3.001), t, 0.01, MSpace::kWorld));
+    EXPECT_NEAR(t, 1.5, 1e-6);
+    // In object space the world point is 3 away: beyond the default tolerance.
+    EXPECT_FALSE(curve.getParamAtPoint(MPoint(1.5, 0.5, 3), t, MSpace::kObject));
+}
+
 TEST_F(NurbsTest, SurfacesIndexCvsUMajorAndEvaluateLikeScipy) {
     // 4 x 3 CVs, cubic in u (open), quadratic in v (open).
     MPointArray cvs;
