@@ -65,7 +65,7 @@ public:
     };
 
     // What postEvaluation is told about the evaluation that just ran (bits).
-    enum PostEvaluationEnum { kEvaluatedIndirectly = 0, kEvaluatedDirectly = 1, kLeaveDirty = 2 };
+    enum PostEvaluationEnum { kEvaluatedIndirectly, kEvaluatedDirectly, kLeaveDirty, kPostEvaluationTypeLast };
     typedef unsigned int PostEvaluationType;
 
     MPxNode();
