@@ -1,4 +1,5 @@
 // The hierarchy and geometry commands, checked against the host's function sets and against scipy.
+#include <mayasim/Arrays.h>
 #include <mavotest/Process.h>
 #include <maya/MDagPath.h>
 #include <maya/MDoubleArray.h>
@@ -127,10 +128,11 @@ TEST_F(GeometryTest, PolyTriangulateKeepsTheTrianglesAndUVsAndUndoes) {
     ASSERT_EQ(fn.numPolygons(), 3);
     MIntArray counts, vertices;
     fn.getVertices(counts, vertices);
-    EXPECT_EQ(vertices, triangleVertices) << "the faces are the triangles the mesh reported";
+    EXPECT_EQ(mayasim::values(vertices), mayasim::values(triangleVertices))
+        << "the faces are the triangles the mesh reported";
     MIntArray uvCounts, uvIds;
     ASSERT_TRUE(fn.getAssignedUVs(uvCounts, uvIds));
-    EXPECT_EQ(uvIds, triangleVertices) << "each corner keeps its UV (here numbered like the vertices)";
+    EXPECT_EQ(mayasim::values(uvIds), mayasim::values(triangleVertices)) << "each corner keeps its UV (here numbered like the vertices)";
     mayasim::undo();
     EXPECT_EQ(MFnMesh(shape).numPolygons(), 2);
 }

@@ -1,4 +1,5 @@
 // Command syntax, argument lists and the argument parser.
+#include <mayasim/Arrays.h>
 #include <maya/MArgDatabase.h>
 #include <maya/MArgList.h>
 #include <maya/MArgParser.h>
@@ -87,7 +88,7 @@ TEST(ArgListTest, ReadsVectorsPointsAndArraysFromConsecutiveArguments) {
     MArgList b;
     b.addArg(ints);
     unsigned int k = 0;
-    EXPECT_EQ(b.asIntArray(k), ints);
+    EXPECT_EQ(mayasim::values(b.asIntArray(k)), mayasim::values(ints));
     EXPECT_EQ(k, 1u);
     EXPECT_EQ(argsOf({"-a", "x", "-long"}).flagIndex("a"), 0u);
     EXPECT_EQ(argsOf({"-a", "x", "-long"}).flagIndex("-q", "long"), 2u);

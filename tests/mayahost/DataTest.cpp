@@ -1,5 +1,6 @@
 // Data objects on attributes: plug-in data, the array data function sets and array output building.
 #include <gtest/gtest.h>
+#include <mayasim/Arrays.h>
 #include <maya/MArrayDataBuilder.h>
 #include <maya/MDataBlock.h>
 #include <maya/MFnDependencyNode.h>
@@ -153,7 +154,7 @@ TEST(DataSetsTest, ArrayDataObjectsHoldTheirElements) {
     EXPECT_EQ(so.apiType(), MFn::kStringArrayData);
     MFnIntArrayData ints;
     MObject io = ints.create(MIntArray(4, 9));
-    EXPECT_EQ(MFnIntArrayData(io).array(), MIntArray(4, 9));
+    EXPECT_EQ(mayasim::values(MFnIntArrayData(io).array()), std::vector<int>(4, 9));
     EXPECT_FALSE(MFnIntArrayData(so).object().hasFn(MFn::kIntArrayData)) << "wrong kind does not attach";
     MFnPointArrayData points;
     MPointArray pts;

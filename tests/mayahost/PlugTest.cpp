@@ -1,5 +1,6 @@
 // Plugs: names, elements, children, locks, values of every kind, connections and the nodes' connection hooks.
 #include <gtest/gtest.h>
+#include <mayasim/Arrays.h>
 #include <maya/MAngle.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDataBlock.h>
@@ -199,7 +200,7 @@ TEST_F(PlugTest, ValuesOfEveryKindRoundTrip) {
     MPlug values = fn.findPlug("values", true);
     ASSERT_TRUE(values.setValue(arrayObj));
     arrayData.set(MDoubleArray(1, 9.0));
-    EXPECT_EQ(MFnDoubleArrayData(values.asMObject()).array(), MDoubleArray(3, 1.5))
+    EXPECT_EQ(mayasim::values(MFnDoubleArrayData(values.asMObject()).array()), std::vector<double>(3, 1.5))
         << "the plug keeps a copy";
     MFnStringData stringData;
     EXPECT_FALSE(values.setValue(stringData.create("wrong type")));

@@ -79,7 +79,7 @@ TEST_F(RampTest, LinearEntriesInterpolateLikeNumpy) {
     MFloatArray gotPositions, gotValues;
     MIntArray gotInterps;
     ASSERT_TRUE(ramp.getEntries(indexes, gotPositions, gotValues, gotInterps));
-    EXPECT_EQ(indexes, mayasim::array<MIntArray>(std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(mayasim::values(indexes), (std::vector<int>{0, 1, 2}));
     EXPECT_FLOAT_EQ(gotPositions[0], 0.8f);
 }
 

@@ -1,3 +1,4 @@
+#include <type_traits>
 #include <maya/MArgList.h>
 #include <maya/MMatrix.h>
 #include <maya/MPoint.h>
@@ -176,7 +177,7 @@ Array numberArray(const std::vector<ArgItem>& items, unsigned int& index, MStatu
     const ArgItem* a = itemAt(items, index, status);
     if (!a) return out;
     if (a->kind == Kind::IntArray || a->kind == Kind::DoubleArray) {
-        for (double d : a->numbers) out.append(static_cast<typename Array::value_type>(d));
+        for (double d : a->numbers) out.append(static_cast<std::decay_t<decltype(out[0u])>>(d));
     } else {
         MStatus s;
         const auto v = one(index, &s);

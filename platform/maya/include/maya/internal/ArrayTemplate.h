@@ -19,6 +19,8 @@ public:
     ArrayTemplate() = default;
     ArrayTemplate(const T src[], unsigned int count) : fItems(src, src + count) {}
     ArrayTemplate(unsigned int initialSize, const T& initialValue) : fItems(initialSize, initialValue) {}
+    ArrayTemplate(const ArrayTemplate&) = default;
+    ArrayTemplate& operator=(const ArrayTemplate&) = default;
 
     const T& operator[](unsigned int index) const { return fItems[index]; }
     T& operator[](unsigned int index) { return fItems[index]; }
@@ -66,9 +68,8 @@ public:
     iterator end() { return fItems.end(); }
     const_iterator begin() const { return fItems.begin(); }
     const_iterator end() const { return fItems.end(); }
-
-    bool operator==(const ArrayTemplate& other) const { return fItems == other.fItems; }
-    bool operator!=(const ArrayTemplate& other) const { return fItems != other.fItems; }
+    const_iterator cbegin() const { return fItems.cbegin(); }
+    const_iterator cend() const { return fItems.cend(); }
 
 private:
     // The host's own code reaches the elements through Access.

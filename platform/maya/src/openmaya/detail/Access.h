@@ -10,25 +10,26 @@
 #include <maya/internal/ArrayTemplate.h>
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace MayaInternal {
 
 struct ApiAccess {
-    template <class T>
-    static std::vector<T>& items(ArrayTemplate<T>& array) {
-        return array.fItems;
+    template <class Array>
+    static auto& items(Array& array) {
+        return static_cast<typename Array::Base&>(array).fItems;
     }
-    template <class T>
-    static const std::vector<T>& items(const ArrayTemplate<T>& array) {
-        return array.fItems;
+    template <class Array>
+    static const auto& items(const Array& array) {
+        return static_cast<const typename Array::Base&>(array).fItems;
     }
     // An API array holding `values`, converted to its element type.
     template <class Array, class T>
     static Array array(const std::vector<T>& values) {
         Array out;
-        auto& items = out.fItems;
+        auto& items = static_cast<typename Array::Base&>(out).fItems;
         items.reserve(values.size());
         for (const T& v : values) items.push_back(static_cast<typename std::decay_t<decltype(items)>::value_type>(v));
         return out;
