@@ -2,7 +2,6 @@
 // from the same mesh; readers skip unchanged data, rebuild on changed topology (also when every count
 // stays the same), and read positions, texture coordinates and matrices.
 #include <gtest/gtest.h>
-#include <mayasim/Arrays.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDagPath.h>
 #include <maya/MDataBlock.h>
@@ -17,6 +16,7 @@
 #include <maya/MPointArray.h>
 #include <maya/MPxNode.h>
 #include <maya/MString.h>
+#include <mayasim/Arrays.h>
 #include <mayasim/Session.h>
 #include <ysubd/Ysubd.h>
 #include <ysubd/Ysubd_mesh.h>
@@ -265,7 +265,8 @@ TEST_F(MeshImportTest, FacesWithoutCoordinatesAreUnassignedAndSetsAreNamed) {
     EXPECT_FALSE(sd.uv0_frommaya(uv, fn, nullptr, true)) << "reread, nothing differs";
     // A set of its own, read by name.
     const MString second = fn.createUVSetWithName("second");
-    fn.setUVs(mayasim::array<MFloatArray>(std::vector<float>{0.f, 1.f}), mayasim::array<MFloatArray>(std::vector<float>{0.f, 1.f}), &second);
+    fn.setUVs(mayasim::array<MFloatArray>(std::vector<float>{0.f, 1.f}),
+              mayasim::array<MFloatArray>(std::vector<float>{0.f, 1.f}), &second);
     MIntArray counts(6, 0);
     counts[2] = 4;
     fn.assignUVs(counts, mayasim::array<MIntArray>(std::vector<int>{1, 0, 0, 1}), &second);

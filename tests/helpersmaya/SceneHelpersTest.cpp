@@ -1,7 +1,6 @@
 // The helper library's scene helpers on the host layer: DAG node creation and naming, the default
 // shader, quiet plug lookup, visibility, connections and set membership.
 #include <gtest/gtest.h>
-#include <mayasim/Arrays.h>
 #include <maya/MDagModifier.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnMesh.h>
@@ -10,6 +9,7 @@
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
 #include <maya/MPxLocatorNode.h>
+#include <mayasim/Arrays.h>
 #include <mayasim/Session.h>
 #include <ymaya/Ymaya.h>
 

@@ -1,5 +1,4 @@
 // The hierarchy and geometry commands, checked against the host's function sets and against scipy.
-#include <mayasim/Arrays.h>
 #include <mavotest/Process.h>
 #include <maya/MDagPath.h>
 #include <maya/MDoubleArray.h>
@@ -11,6 +10,7 @@
 #include <maya/MIntArray.h>
 #include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
+#include <mayasim/Arrays.h>
 
 #include <cmath>
 #include <sstream>
@@ -132,7 +132,8 @@ TEST_F(GeometryTest, PolyTriangulateKeepsTheTrianglesAndUVsAndUndoes) {
         << "the faces are the triangles the mesh reported";
     MIntArray uvCounts, uvIds;
     ASSERT_TRUE(fn.getAssignedUVs(uvCounts, uvIds));
-    EXPECT_EQ(mayasim::values(uvIds), mayasim::values(triangleVertices)) << "each corner keeps its UV (here numbered like the vertices)";
+    EXPECT_EQ(mayasim::values(uvIds), mayasim::values(triangleVertices))
+        << "each corner keeps its UV (here numbered like the vertices)";
     mayasim::undo();
     EXPECT_EQ(MFnMesh(shape).numPolygons(), 2);
 }

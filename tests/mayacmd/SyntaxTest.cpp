@@ -1,5 +1,4 @@
 // Command syntax, argument lists and the argument parser.
-#include <mayasim/Arrays.h>
 #include <maya/MArgDatabase.h>
 #include <maya/MArgList.h>
 #include <maya/MArgParser.h>
@@ -7,6 +6,7 @@
 #include <maya/MPxNode.h>
 #include <maya/MSyntax.h>
 #include <maya/MVector.h>
+#include <mayasim/Arrays.h>
 
 #include "CommandTestSupport.h"
 

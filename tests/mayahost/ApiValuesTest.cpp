@@ -1,5 +1,6 @@
 // The enumerator values plug-ins and stored scenes depend on, pinned to Maya 2022's: a type code quoted by
-// number elsewhere, a message bit tested by mask, a state compared with a number all have to agree with the SDK.
+// number elsewhere, a message bit tested by mask, a state compared with a number all have to agree with the
+// SDK.
 #include <gtest/gtest.h>
 #include <maya/MFn.h>
 #include <maya/MFnData.h>

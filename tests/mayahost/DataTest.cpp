@@ -1,6 +1,5 @@
 // Data objects on attributes: plug-in data, the array data function sets and array output building.
 #include <gtest/gtest.h>
-#include <mayasim/Arrays.h>
 #include <maya/MArrayDataBuilder.h>
 #include <maya/MDataBlock.h>
 #include <maya/MFnDependencyNode.h>
@@ -12,6 +11,7 @@
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MFnVectorArrayData.h>
 #include <maya/MPxNode.h>
+#include <mayasim/Arrays.h>
 #include <mayasim/Session.h>
 
 #include <sstream>

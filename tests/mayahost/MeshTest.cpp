@@ -2,7 +2,6 @@
 // space, normals (checked with numpy), ray intersection, mesh data, creases, face subdivision and
 // MItMeshPolygon.
 #include <gtest/gtest.h>
-#include <mayasim/Arrays.h>
 #include <mavotest/Process.h>
 #include <maya/MDagModifier.h>
 #include <maya/MFnMeshData.h>
@@ -10,6 +9,7 @@
 #include <maya/MFnTransform.h>
 #include <maya/MGlobal.h>
 #include <maya/MItMeshPolygon.h>
+#include <mayasim/Arrays.h>
 #include <mayasim/Session.h>
 
 #include <cmath>
@@ -90,8 +90,9 @@ TEST_F(MeshTest, InvalidGeometryIsRefusedAndMakesNoNode) {
     for (const Case& c : cases) {
         MFnMesh fn;
         MStatus s;
-        EXPECT_TRUE(
-            fn.create(3, 1, pts, mayasim::array<MIntArray>(c.counts), mayasim::array<MIntArray>(c.connects), MObject::kNullObj, &s).isNull());
+        EXPECT_TRUE(fn.create(3, 1, pts, mayasim::array<MIntArray>(c.counts),
+                              mayasim::array<MIntArray>(c.connects), MObject::kNullObj, &s)
+                        .isNull());
         EXPECT_EQ(s, MStatus::kInvalidParameter);
     }
     EXPECT_EQ(mayasim::nodeNames().size(), before);
@@ -116,10 +117,11 @@ TEST_F(MeshTest, UvSetsAssignmentsAndRefusals) {
     EXPECT_FLOAT_EQ(u, 1.f);
     EXPECT_FLOAT_EQ(v, 1.f);
     // A polygon has coordinates on all its corners or none; ids must exist.
-    EXPECT_FALSE(fn.assignUVs(mayasim::array<MIntArray>(std::vector<int>{3, 4, 4, 4, 4, 4}), MIntArray(23, 0)));
-    EXPECT_FALSE(fn.assignUVs(MIntArray(6, 0), MIntArray(1, 0)));
     EXPECT_FALSE(
-        fn.assignUVs(mayasim::array<MIntArray>(std::vector<int>{4, 0, 0, 0, 0, 0}), mayasim::array<MIntArray>(std::vector<int>{0, 1, 2, 8})));
+        fn.assignUVs(mayasim::array<MIntArray>(std::vector<int>{3, 4, 4, 4, 4, 4}), MIntArray(23, 0)));
+    EXPECT_FALSE(fn.assignUVs(MIntArray(6, 0), MIntArray(1, 0)));
+    EXPECT_FALSE(fn.assignUVs(mayasim::array<MIntArray>(std::vector<int>{4, 0, 0, 0, 0, 0}),
+                              mayasim::array<MIntArray>(std::vector<int>{0, 1, 2, 8})));
     // A second set with its own coordinates; the first is unchanged.
     const MString second = fn.createUVSetWithName("extra");
     EXPECT_EQ(second, MString("extra"));
@@ -167,7 +169,8 @@ TEST_F(MeshTest, VertexNormalsMatchNumpyInObjectAndWorldSpace) {
     MPointArray pts;
     for (int i = 0; i < 9; ++i) pts.append(MPoint(i % 3, heights[i], i / 3 * 1.5));
     MIntArray counts(4, 4);
-    MIntArray connects = mayasim::array<MIntArray>(std::vector<int>{0, 3, 4, 1, 1, 4, 5, 2, 3, 6, 7, 4, 4, 7, 8, 5});
+    MIntArray connects =
+        mayasim::array<MIntArray>(std::vector<int>{0, 3, 4, 1, 1, 4, 5, 2, 3, 6, 7, 4, 4, 7, 8, 5});
     MObject parent = MFnDagNode().create("transform", "tilted");
     ASSERT_TRUE(MFnTransform(parent).setRotation(MEulerRotation(0.4, 0, 0.9)));
     MFnMesh fn;
@@ -300,7 +303,8 @@ TEST_F(MeshTest, MeshDataCarriesTheWorldMatrixOfItsInstance) {
     tri.append(MPoint(0, 0, 0));
     tri.append(MPoint(1, 0, 0));
     tri.append(MPoint(0, 1, 0));
-    EXPECT_TRUE(fn.create(3, 1, tri, MIntArray(1, 3), mayasim::array<MIntArray>(std::vector<int>{0, 1, 2}), own) == own);
+    EXPECT_TRUE(fn.create(3, 1, tri, MIntArray(1, 3), mayasim::array<MIntArray>(std::vector<int>{0, 1, 2}),
+                          own) == own);
     EXPECT_EQ(MFnMesh(own).numPolygons(), 1);
 }
 
@@ -327,7 +331,8 @@ TEST_F(MeshTest, SubdivideFacesSplitsIntoQuadsAndRefusesBadInput) {
     };
     const Case bad[] = {{{}, 1}, {{0}, 0}, {{6}, 1}, {{-1}, 1}};
     for (const Case& c : bad)
-        EXPECT_EQ(fn.subdivideFaces(mayasim::array<MIntArray>(c.faces), c.divisions), MStatus::kInvalidParameter);
+        EXPECT_EQ(fn.subdivideFaces(mayasim::array<MIntArray>(c.faces), c.divisions),
+                  MStatus::kInvalidParameter);
     EXPECT_EQ(fn.numPolygons(), 6);
     ASSERT_TRUE(fn.subdivideFaces(MIntArray(1, 0), 1));
     EXPECT_EQ(fn.numPolygons(), 9);

@@ -56,7 +56,8 @@ TEST_F(MessagesTest, AttributeChangedReportsSetsAndConnectionsWithMayasBits) {
     mod.connect(a, CountingNode::out, b, CountingNode::in);
     ASSERT_TRUE(mod.doIt());
     // A set arrives as kAttributeSet | kIncomingDirection (2056), as Maya's own callbacks see it.
-    const std::vector<std::string> expected = {"2056 a.input -", "1 a.output b.input", "2049 b.input a.output"};
+    const std::vector<std::string> expected = {"2056 a.input -", "1 a.output b.input",
+                                               "2049 b.input a.output"};
     EXPECT_EQ(log.lines, expected);
     log.lines.clear();
     ASSERT_TRUE(MPlug(a, CountingNode::in).setLocked(true));

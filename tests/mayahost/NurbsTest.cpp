@@ -1,13 +1,13 @@
 // NURBS curves and surfaces: creation rules in Maya's knot convention, evaluation, length and edit-point
 // curves checked with scipy, and the curve shape's outputs.
 #include <gtest/gtest.h>
-#include <mayasim/Arrays.h>
 #include <mavotest/Process.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnNurbsCurveData.h>
 #include <maya/MFnNurbsSurface.h>
 #include <maya/MFnNurbsSurfaceData.h>
 #include <maya/MFnTransform.h>
+#include <mayasim/Arrays.h>
 #include <mayasim/Session.h>
 
 #include <cmath>
@@ -34,7 +34,8 @@ struct CurveCase {
 
 MObject makeCurveData(const CurveCase& c, MFnNurbsCurve& fn, MStatus* status = nullptr) {
     MObject data = MFnNurbsCurveData().create();
-    fn.create(mayasim::array<MPointArray>(c.cvs), mayasim::array<MDoubleArray>(c.knots), c.degree, c.form, false, c.rational, data, status);
+    fn.create(mayasim::array<MPointArray>(c.cvs), mayasim::array<MDoubleArray>(c.knots), c.degree, c.form,
+              false, c.rational, data, status);
     return data;
 }
 
@@ -210,7 +211,8 @@ TEST_F(NurbsTest, EditPointCurvesPassThroughTheirPointsAtTheirKnots) {
             MFnNurbsCurve fn;
             MStatus s;
             MObject data = MFnNurbsCurveData().create();
-            fn.createWithEditPoints(mayasim::array<MPointArray>(eps), 3, form, false, false, uniform, data, &s);
+            fn.createWithEditPoints(mayasim::array<MPointArray>(eps), 3, form, false, false, uniform, data,
+                                    &s);
             ASSERT_TRUE(s);
             EXPECT_EQ(fn.form(), form);
             const int spans = fn.numSpans();
@@ -244,10 +246,10 @@ TEST_F(NurbsTest, EditPointCurvesPassThroughTheirPointsAtTheirKnots) {
 TEST_F(NurbsTest, CurveShapesGetATransformAndPublishTheirGeometry) {
     MFnNurbsCurve fn;
     MStatus s;
-    MObject made =
-        fn.create(mayasim::array<MPointArray>(std::vector<MPoint>{MPoint(0, 0, 0), MPoint(1, 0, 0), MPoint(2, 1, 0)}),
-                  mayasim::array<MDoubleArray>(std::vector<double>{0, 1, 2}), 1, MFnNurbsCurve::kOpen, false, false,
-                  MObject::kNullObj, &s);
+    MObject made = fn.create(
+        mayasim::array<MPointArray>(std::vector<MPoint>{MPoint(0, 0, 0), MPoint(1, 0, 0), MPoint(2, 1, 0)}),
+        mayasim::array<MDoubleArray>(std::vector<double>{0, 1, 2}), 1, MFnNurbsCurve::kOpen, false, false,
+        MObject::kNullObj, &s);
     ASSERT_TRUE(s);
     EXPECT_EQ(nameOf(made), "curve1");
     EXPECT_TRUE(fn.object().hasFn(MFn::kNurbsCurve)) << "the function set is on the new shape";
@@ -271,15 +273,15 @@ TEST_F(NurbsTest, CurveShapesGetATransformAndPublishTheirGeometry) {
     EXPECT_DOUBLE_EQ(fn.length(), 1.0 + MPoint(1, 0, 0).distanceTo(MPoint(5, 5, 5)));
 }
 
-// A space in third place picks the form without a tolerance: the point is found in world space, not searched in
-// object space with the space's number as the tolerance.
+// A space in third place picks the form without a tolerance: the point is found in world space, not searched
+// in object space with the space's number as the tolerance.
 TEST_F(NurbsTest, ParamAtPointTakesTheSpaceOrATolerance) {
     MFnNurbsCurve fn;
     MStatus s;
-    MObject made =
-        fn.create(mayasim::array<MPointArray>(std::vector<MPoint>{MPoint(0, 0, 0), MPoint(1, 0, 0), MPoint(2, 1, 0)}),
-                  mayasim::array<MDoubleArray>(std::vector<double>{0, 1, 2}), 1, MFnNurbsCurve::kOpen, false, false,
-                  MObject::kNullObj, &s);
+    MObject made = fn.create(
+        mayasim::array<MPointArray>(std::vector<MPoint>{MPoint(0, 0, 0), MPoint(1, 0, 0), MPoint(2, 1, 0)}),
+        mayasim::array<MDoubleArray>(std::vector<double>{0, 1, 2}), 1, MFnNurbsCurve::kOpen, false, false,
+        MObject::kNullObj, &s);
     ASSERT_TRUE(s);
     ASSERT_TRUE(MFnTransform(made).setTranslation(MVector(0, 0, 3), MSpace::kTransform));
     MFnNurbsCurve curve(MDagPath::getAPathTo(fn.object()));
@@ -305,8 +307,8 @@ TEST_F(NurbsTest, SurfacesIndexCvsUMajorAndEvaluateLikeScipy) {
     MFnNurbsSurface fn;
     MStatus s;
     MObject data = MFnNurbsSurfaceData().create();
-    fn.create(cvs, mayasim::array<MDoubleArray>(ku), mayasim::array<MDoubleArray>(kv), 3, 2, MFnNurbsSurface::kOpen, MFnNurbsSurface::kOpen,
-              false, data, &s);
+    fn.create(cvs, mayasim::array<MDoubleArray>(ku), mayasim::array<MDoubleArray>(kv), 3, 2,
+              MFnNurbsSurface::kOpen, MFnNurbsSurface::kOpen, false, data, &s);
     ASSERT_TRUE(s);
     EXPECT_EQ(fn.numCVsInU(), 4);
     EXPECT_EQ(fn.numCVsInV(), 3);
@@ -338,7 +340,8 @@ for u in (0, 0.3, 0.77, 1):
     // A surface asked to be periodic in u without repeating rows is refused.
     MFnNurbsSurface bad;
     MObject other = MFnNurbsSurfaceData().create();
-    bad.create(cvs, mayasim::array<MDoubleArray>(std::vector<double>{-2, -1, 0, 1, 2, 3}), mayasim::array<MDoubleArray>(kv), 3, 2,
-               MFnNurbsSurface::kPeriodic, MFnNurbsSurface::kOpen, false, other, &s);
+    bad.create(cvs, mayasim::array<MDoubleArray>(std::vector<double>{-2, -1, 0, 1, 2, 3}),
+               mayasim::array<MDoubleArray>(kv), 3, 2, MFnNurbsSurface::kPeriodic, MFnNurbsSurface::kOpen,
+               false, other, &s);
     EXPECT_EQ(s, MStatus::kInvalidParameter);
 }

@@ -1,6 +1,5 @@
 // Plugs: names, elements, children, locks, values of every kind, connections and the nodes' connection hooks.
 #include <gtest/gtest.h>
-#include <mayasim/Arrays.h>
 #include <maya/MAngle.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDataBlock.h>
@@ -19,6 +18,7 @@
 #include <maya/MMatrix.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPxNode.h>
+#include <mayasim/Arrays.h>
 #include <mayasim/Session.h>
 
 #include <string>
@@ -300,8 +300,8 @@ TEST_F(PlugTest, LegalConnectionCanRefuse) {
     EXPECT_TRUE(user(b)->made.empty());
 }
 
-// connectionMade and connectionBroken only hear of a change: in Maya a failure they answer takes nothing back.
-// legalDisconnection is the veto on breaking a connection, except when a deletion forces it.
+// connectionMade and connectionBroken only hear of a change: in Maya a failure they answer takes nothing
+// back. legalDisconnection is the veto on breaking a connection, except when a deletion forces it.
 TEST_F(PlugTest, ConnectionHooksHearLegalDisconnectionRefuses) {
     user(b)->refuseBig = true;
     MDGModifier mod;

@@ -1,11 +1,11 @@
 // Curve ramps: entries stored as array elements and read back as an interpolated curve.
 #include <gtest/gtest.h>
-#include <mayasim/Arrays.h>
 #include <mavotest/Process.h>
 #include <maya/MFnCompoundAttribute.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPxNode.h>
 #include <maya/MRampAttribute.h>
+#include <mayasim/Arrays.h>
 #include <mayasim/Session.h>
 
 #include <sstream>

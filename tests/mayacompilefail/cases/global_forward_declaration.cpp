@@ -1,5 +1,5 @@
-// The API classes live in a versioned namespace; a forward declaration of one's own at global scope clashes with
-// the using-declarations that bring them in. Forward declarations come from <maya/MApiNamespace.h>.
+// The API classes live in a versioned namespace; a forward declaration of one's own at global scope clashes
+// with the using-declarations that bring them in. Forward declarations come from <maya/MApiNamespace.h>.
 #ifndef MAVO_EXPECT_REJECT
 #include <maya/MApiNamespace.h>
 bool control(const MObject& object);

@@ -1,7 +1,7 @@
 #pragma once
 // The versioned namespace the API classes live in, and their forward declarations. Code that needs a class by
-// name only includes this header: a declaration of its own at global scope clashes with the using-declarations
-// below, as it does against the 2022 SDK.
+// name only includes this header: a declaration of its own at global scope clashes with the
+// using-declarations below, as it does against the 2022 SDK.
 
 #define AUTODESK_NAMESPACE Autodesk
 #define MAYA_NAMESPACE Maya
@@ -160,14 +160,14 @@ using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MColor;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MColorArray;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MCommandResult;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDAGDrawOverrideInfo;
-using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDGContext;
-using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDGMessage;
-using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDGModifier;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDagModifier;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDagPath;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDagPathArray;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDataBlock;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDataHandle;
+using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDGContext;
+using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDGMessage;
+using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDGModifier;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDistance;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDoubleArray;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MEulerRotation;

@@ -1,7 +1,7 @@
 #pragma once
 // Ordered list of command arguments, each kept with the type the caller gave it.
-#include <maya/MApiNamespace.h>
 #include <maya/MAngle.h>
+#include <maya/MApiNamespace.h>
 #include <maya/MDistance.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MIntArray.h>
@@ -60,7 +60,6 @@ public:
     MStatus addArg(const MStringArray& value);
 
     static const unsigned int kInvalidArgIndex;
-
 
 private:
     friend struct MayaInternal::ApiAccess;

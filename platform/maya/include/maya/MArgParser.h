@@ -1,7 +1,7 @@
 #pragma once
 // Parses a command's arguments against its syntax: flags, modes, command arguments and objects.
-#include <maya/MApiNamespace.h>
 #include <maya/MAngle.h>
+#include <maya/MApiNamespace.h>
 #include <maya/MArgList.h>
 #include <maya/MDistance.h>
 #include <maya/MStatus.h>

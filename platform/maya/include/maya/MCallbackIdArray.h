@@ -14,7 +14,8 @@ class MCallbackIdArray : private MayaInternal::ArrayTemplate<MCallbackId> {
 public:
     MCallbackIdArray() = default;
     MCallbackIdArray(const MCallbackId src[], unsigned int count) : Base(src, count) {}
-    MCallbackIdArray(unsigned int initialSize, MCallbackId initialValue = 0) : Base(initialSize, initialValue) {}
+    MCallbackIdArray(unsigned int initialSize, MCallbackId initialValue = 0)
+        : Base(initialSize, initialValue) {}
 
     using Base::append;
     using Base::clear;

@@ -14,7 +14,8 @@ class MColorArray : private MayaInternal::ArrayTemplate<MColor> {
 public:
     MColorArray() = default;
     MColorArray(const MColor src[], unsigned int count) : Base(src, count) {}
-    MColorArray(unsigned int initialSize, const MColor& initialValue = MColor()) : Base(initialSize, initialValue) {}
+    MColorArray(unsigned int initialSize, const MColor& initialValue = MColor())
+        : Base(initialSize, initialValue) {}
 
     using Base::append;
     using Base::clear;

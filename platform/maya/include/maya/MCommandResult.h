@@ -14,7 +14,7 @@
 namespace MayaInternal {
 struct ScriptValue;
 struct ApiAccess;
-}
+}  // namespace MayaInternal
 
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 

@@ -14,7 +14,8 @@ class MDagPathArray : private MayaInternal::ArrayTemplate<MDagPath> {
 public:
     MDagPathArray() = default;
     MDagPathArray(const MDagPath src[], unsigned int count) : Base(src, count) {}
-    MDagPathArray(unsigned int initialSize, const MDagPath& initialValue = MDagPath()) : Base(initialSize, initialValue) {}
+    MDagPathArray(unsigned int initialSize, const MDagPath& initialValue = MDagPath())
+        : Base(initialSize, initialValue) {}
 
     using Base::append;
     using Base::clear;

@@ -1,7 +1,7 @@
 #pragma once
 // Access to one value of a node's data block.
-#include <maya/MApiNamespace.h>
 #include <maya/MAngle.h>
+#include <maya/MApiNamespace.h>
 #include <maya/MDistance.h>
 #include <maya/MFloatMatrix.h>
 #include <maya/MFloatVector.h>

@@ -18,6 +18,7 @@ public:
 
     using Base::append;
     using Base::clear;
+    using Base::get;
     using Base::insert;
     using Base::length;
     using Base::remove;
@@ -25,7 +26,6 @@ public:
     using Base::setLength;
     using Base::setSizeIncrement;
     using Base::sizeIncrement;
-    using Base::get;
     MStatus copy(const MFloatArray& source) { return Base::copy(source); }
     float& operator[](unsigned int index) { return Base::operator[](index); }
     float operator[](unsigned int index) const { return Base::operator[](index); }

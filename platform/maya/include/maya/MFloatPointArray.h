@@ -14,7 +14,8 @@ class MFloatPointArray : private MayaInternal::ArrayTemplate<MFloatPoint> {
 public:
     MFloatPointArray() = default;
     MFloatPointArray(const MFloatPoint src[], unsigned int count) : Base(src, count) {}
-    MFloatPointArray(unsigned int initialSize, const MFloatPoint& initialValue = MFloatPoint()) : Base(initialSize, initialValue) {}
+    MFloatPointArray(unsigned int initialSize, const MFloatPoint& initialValue = MFloatPoint())
+        : Base(initialSize, initialValue) {}
 
     using Base::append;
     using Base::clear;

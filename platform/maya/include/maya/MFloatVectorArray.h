@@ -14,7 +14,8 @@ class MFloatVectorArray : private MayaInternal::ArrayTemplate<MFloatVector> {
 public:
     MFloatVectorArray() = default;
     MFloatVectorArray(const MFloatVector src[], unsigned int count) : Base(src, count) {}
-    MFloatVectorArray(unsigned int initialSize, const MFloatVector& initialValue = MFloatVector()) : Base(initialSize, initialValue) {}
+    MFloatVectorArray(unsigned int initialSize, const MFloatVector& initialValue = MFloatVector())
+        : Base(initialSize, initialValue) {}
 
     using Base::append;
     using Base::clear;

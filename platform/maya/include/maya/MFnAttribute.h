@@ -3,8 +3,8 @@
 #include <maya/MApiNamespace.h>
 #include <maya/MFnBase.h>
 #include <maya/MFnData.h>
-#include <maya/MTypeId.h>
 #include <maya/MString.h>
+#include <maya/MTypeId.h>
 
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 

@@ -119,8 +119,8 @@ public:
     MString currentUVSetName(MStatus* status = nullptr, int instance = kMFnMeshInstanceUnspecified) const;
     MStatus setCurrentUVSetName(const MString& setName, MDGModifier* modifier = nullptr,
                                 MSelectionList* currentSelection = nullptr);
-    MString createUVSetWithName(const MString& setName, MDGModifier* modifier = nullptr, MStatus* status = nullptr,
-                                const MUintArray* instances = nullptr);
+    MString createUVSetWithName(const MString& setName, MDGModifier* modifier = nullptr,
+                                MStatus* status = nullptr, const MUintArray* instances = nullptr);
     MStatus deleteUVSet(const MString& setName, MDGModifier* modifier = nullptr,
                         MSelectionList* currentSelection = nullptr);
     MStatus getUVs(MFloatArray& uArray, MFloatArray& vArray, const MString* uvSet = nullptr) const;

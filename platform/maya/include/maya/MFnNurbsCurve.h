@@ -65,8 +65,10 @@ public:
     MPoint closestPoint(const MPoint& toThisPoint, double* param = nullptr,
                         double tolerance = kMFnNurbsEpsilon, MSpace::Space space = MSpace::kObject,
                         MStatus* status = nullptr) const;
-    // The first form searches with kMFnNurbsEpsilon; the tolerance has no default, so a space can't pass for one.
-    MStatus getParamAtPoint(const MPoint& atThisPoint, double& param, MSpace::Space space = MSpace::kObject) const;
+    // The first form searches with kMFnNurbsEpsilon; the tolerance has no default, so a space can't pass for
+    // one.
+    MStatus getParamAtPoint(const MPoint& atThisPoint, double& param,
+                            MSpace::Space space = MSpace::kObject) const;
     MStatus getParamAtPoint(const MPoint& atThisPoint, double& param, double tolerance,
                             MSpace::Space space = MSpace::kObject) const;
     MStatus reverse(bool constructionHistory = false);

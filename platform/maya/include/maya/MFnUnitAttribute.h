@@ -1,7 +1,7 @@
 #pragma once
 // Function set for attributes measured in time, angle or distance.
-#include <maya/MApiNamespace.h>
 #include <maya/MAngle.h>
+#include <maya/MApiNamespace.h>
 #include <maya/MDistance.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MTime.h>

@@ -14,7 +14,8 @@ class MMatrixArray : private MayaInternal::ArrayTemplate<MMatrix> {
 public:
     MMatrixArray() = default;
     MMatrixArray(const MMatrix src[], unsigned int count) : Base(src, count) {}
-    MMatrixArray(unsigned int initialSize, const MMatrix& initialValue = MMatrix()) : Base(initialSize, initialValue) {}
+    MMatrixArray(unsigned int initialSize, const MMatrix& initialValue = MMatrix())
+        : Base(initialSize, initialValue) {}
 
     using Base::append;
     using Base::clear;

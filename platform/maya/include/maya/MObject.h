@@ -9,7 +9,7 @@
 namespace MayaInternal {
 class ObjectImpl;
 struct ApiAccess;
-}
+}  // namespace MayaInternal
 
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 

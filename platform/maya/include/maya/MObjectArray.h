@@ -14,7 +14,8 @@ class MObjectArray : private MayaInternal::ArrayTemplate<MObject> {
 public:
     MObjectArray() = default;
     MObjectArray(const MObject src[], unsigned int count) : Base(src, count) {}
-    MObjectArray(unsigned int initialSize, const MObject& initialValue = MObject()) : Base(initialSize, initialValue) {}
+    MObjectArray(unsigned int initialSize, const MObject& initialValue = MObject())
+        : Base(initialSize, initialValue) {}
 
     using Base::append;
     using Base::clear;

@@ -1,7 +1,7 @@
 #pragma once
 // A point of connection: one attribute, element or child of one node.
-#include <maya/MApiNamespace.h>
 #include <maya/MAngle.h>
+#include <maya/MApiNamespace.h>
 #include <maya/MDistance.h>
 #include <maya/MObject.h>
 #include <maya/MString.h>
@@ -21,7 +21,7 @@ OPENMAYA_NAMESPACE_CLOSE
 namespace MayaInternal {
 struct PlugRef;
 struct ApiAccess;
-}
+}  // namespace MayaInternal
 
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 
@@ -104,18 +104,24 @@ public:
     MStatus getValue(MTime& value) const;
     MStatus getValue(MAngle& value) const;
     MStatus getValue(MDistance& value) const;
-    // Evaluation in another context: deprecated in the SDK since 2018; the host evaluates in the normal context.
+    // Evaluation in another context: deprecated in the SDK since 2018; the host evaluates in the normal
+    // context.
     [[deprecated("Use getValue(bool&) instead")]] MStatus getValue(bool& value, MDGContext& context) const;
     [[deprecated("Use getValue(char&) instead")]] MStatus getValue(char& value, MDGContext& context) const;
     [[deprecated("Use getValue(short&) instead")]] MStatus getValue(short& value, MDGContext& context) const;
     [[deprecated("Use getValue(int&) instead")]] MStatus getValue(int& value, MDGContext& context) const;
     [[deprecated("Use getValue(float&) instead")]] MStatus getValue(float& value, MDGContext& context) const;
-    [[deprecated("Use getValue(double&) instead")]] MStatus getValue(double& value, MDGContext& context) const;
-    [[deprecated("Use getValue(MString&) instead")]] MStatus getValue(MString& value, MDGContext& context) const;
-    [[deprecated("Use getValue(MObject&) instead")]] MStatus getValue(MObject& value, MDGContext& context) const;
+    [[deprecated("Use getValue(double&) instead")]] MStatus getValue(double& value,
+                                                                     MDGContext& context) const;
+    [[deprecated("Use getValue(MString&) instead")]] MStatus getValue(MString& value,
+                                                                      MDGContext& context) const;
+    [[deprecated("Use getValue(MObject&) instead")]] MStatus getValue(MObject& value,
+                                                                      MDGContext& context) const;
     [[deprecated("Use getValue(MTime&) instead")]] MStatus getValue(MTime& value, MDGContext& context) const;
-    [[deprecated("Use getValue(MAngle&) instead")]] MStatus getValue(MAngle& value, MDGContext& context) const;
-    [[deprecated("Use getValue(MDistance&) instead")]] MStatus getValue(MDistance& value, MDGContext& context) const;
+    [[deprecated("Use getValue(MAngle&) instead")]] MStatus getValue(MAngle& value,
+                                                                     MDGContext& context) const;
+    [[deprecated("Use getValue(MDistance&) instead")]] MStatus getValue(MDistance& value,
+                                                                        MDGContext& context) const;
     MStatus setValue(bool value);
     MStatus setValue(char value);
     MStatus setValue(short value);

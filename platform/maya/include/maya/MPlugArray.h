@@ -14,7 +14,8 @@ class MPlugArray : private MayaInternal::ArrayTemplate<MPlug> {
 public:
     MPlugArray() = default;
     MPlugArray(const MPlug src[], unsigned int count) : Base(src, count) {}
-    MPlugArray(unsigned int initialSize, const MPlug& initialValue = MPlug()) : Base(initialSize, initialValue) {}
+    MPlugArray(unsigned int initialSize, const MPlug& initialValue = MPlug())
+        : Base(initialSize, initialValue) {}
 
     using Base::append;
     using Base::clear;

@@ -14,7 +14,8 @@ class MPointArray : private MayaInternal::ArrayTemplate<MPoint> {
 public:
     MPointArray() = default;
     MPointArray(const MPoint src[], unsigned int count) : Base(src, count) {}
-    MPointArray(unsigned int initialSize, const MPoint& initialValue = MPoint()) : Base(initialSize, initialValue) {}
+    MPointArray(unsigned int initialSize, const MPoint& initialValue = MPoint())
+        : Base(initialSize, initialValue) {}
 
     using Base::append;
     using Base::clear;

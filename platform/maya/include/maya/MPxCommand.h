@@ -74,7 +74,8 @@ public:
     static MStatus getCurrentResult(MStringArray& value);
     static const char* className();
 
-    [[deprecated("This method has no effect any more on the undoability of a command.")]] MStatus setUndoable(bool state);
+    [[deprecated("This method has no effect any more on the undoability of a command.")]] MStatus setUndoable(
+        bool state);
 
 private:
     friend class MayaInternal::CommandAccess;

@@ -65,7 +65,12 @@ public:
     };
 
     // What postEvaluation is told about the evaluation that just ran (bits).
-    enum PostEvaluationEnum { kEvaluatedIndirectly, kEvaluatedDirectly, kLeaveDirty, kPostEvaluationTypeLast };
+    enum PostEvaluationEnum {
+        kEvaluatedIndirectly,
+        kEvaluatedDirectly,
+        kLeaveDirty,
+        kPostEvaluationTypeLast
+    };
     typedef unsigned int PostEvaluationType;
 
     MPxNode();

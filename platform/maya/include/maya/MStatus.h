@@ -57,23 +57,23 @@ OPENMAYA_NAMESPACE_CLOSE
 using MS = MStatus;
 
 // The checks are plain blocks, as the SDK's are, so they compose the same way in calling code.
-#define CHECK_MSTATUS_AND_RETURN(_status, _retVal)  \
-    {                                               \
-        MStatus _maya_status = (_status);           \
-        if (MStatus::kSuccess != _maya_status) {    \
+#define CHECK_MSTATUS_AND_RETURN(_status, _retVal)      \
+    {                                                   \
+        MStatus _maya_status = (_status);               \
+        if (MStatus::kSuccess != _maya_status) {        \
             _maya_status.pAPIerror(__FILE__, __LINE__); \
-            return (_retVal);                       \
-        }                                           \
+            return (_retVal);                           \
+        }                                               \
     }
 
 #define CHECK_MSTATUS_AND_RETURN_IT(_status) CHECK_MSTATUS_AND_RETURN((_status), (_status))
 
-#define CHECK_MSTATUS(_status)                      \
-    {                                               \
-        MStatus _maya_status = (_status);           \
-        if (MStatus::kSuccess != _maya_status) {    \
+#define CHECK_MSTATUS(_status)                          \
+    {                                                   \
+        MStatus _maya_status = (_status);               \
+        if (MStatus::kSuccess != _maya_status) {        \
             _maya_status.pAPIerror(__FILE__, __LINE__); \
-        }                                           \
+        }                                               \
     }
 
 #define MFAIL(_status) (MStatus::kSuccess != (_status))

@@ -14,11 +14,13 @@ class MStringArray : private MayaInternal::ArrayTemplate<MString> {
 public:
     MStringArray() = default;
     MStringArray(const MString src[], unsigned int count) : Base(src, count) {}
-    MStringArray(unsigned int initialSize, const MString& initialValue = MString()) : Base(initialSize, initialValue) {}
+    MStringArray(unsigned int initialSize, const MString& initialValue = MString())
+        : Base(initialSize, initialValue) {}
     MStringArray(const char* strings[], unsigned int count);
 
     using Base::append;
     using Base::clear;
+    using Base::get;
     using Base::insert;
     using Base::length;
     using Base::remove;
@@ -26,7 +28,6 @@ public:
     using Base::setLength;
     using Base::setSizeIncrement;
     using Base::sizeIncrement;
-    using Base::get;
     MStatus copy(const MStringArray& source) { return Base::copy(source); }
     MString& operator[](unsigned int index) { return Base::operator[](index); }
     const MString& operator[](unsigned int index) const { return Base::operator[](index); }

@@ -9,7 +9,7 @@
 namespace MayaInternal {
 struct SyntaxData;
 struct ApiAccess;
-}
+}  // namespace MayaInternal
 
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 

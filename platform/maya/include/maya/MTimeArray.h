@@ -14,7 +14,8 @@ class MTimeArray : private MayaInternal::ArrayTemplate<MTime> {
 public:
     MTimeArray() = default;
     MTimeArray(const MTime src[], unsigned int count) : Base(src, count) {}
-    MTimeArray(unsigned int initialSize, const MTime& initialValue = MTime()) : Base(initialSize, initialValue) {}
+    MTimeArray(unsigned int initialSize, const MTime& initialValue = MTime())
+        : Base(initialSize, initialValue) {}
 
     using Base::append;
     using Base::clear;

@@ -14,7 +14,8 @@ class MVectorArray : private MayaInternal::ArrayTemplate<MVector> {
 public:
     MVectorArray() = default;
     MVectorArray(const MVector src[], unsigned int count) : Base(src, count) {}
-    MVectorArray(unsigned int initialSize, const MVector& initialValue = MVector()) : Base(initialSize, initialValue) {}
+    MVectorArray(unsigned int initialSize, const MVector& initialValue = MVector())
+        : Base(initialSize, initialValue) {}
 
     using Base::append;
     using Base::clear;

@@ -1,6 +1,6 @@
 #pragma once
-// The host's own code keeps its text in std::string; the API string is made from it here, since MString has no
-// std::string constructor (as in the SDK).
+// The host's own code keeps its text in std::string; the API string is made from it here, since MString has
+// no std::string constructor (as in the SDK).
 #include <maya/MString.h>
 
 #include <string>

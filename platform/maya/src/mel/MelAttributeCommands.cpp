@@ -27,10 +27,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "MelCommandArgs.h"
-#include "detail/UndoQueue.h"
 #include "HostText.h"
+#include "MelCommandArgs.h"
 #include "detail/Access.h"
+#include "detail/UndoQueue.h"
 
 namespace MayaInternal {
 namespace mel {
@@ -152,7 +152,8 @@ void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std:
                 mod.newPlugValue(plug, MFnStringData().create(MayaInternal::toMString(in.next().asString())));
             } else if (t == MFnData::kStringArray) {
                 MStringArray a;
-                for (size_t n = in.count(), k = 0; k < n; ++k) a.append(MayaInternal::toMString(in.next().asString()));
+                for (size_t n = in.count(), k = 0; k < n; ++k)
+                    a.append(MayaInternal::toMString(in.next().asString()));
                 mod.newPlugValue(plug, MFnStringArrayData().create(a));
             } else if (t == MFnData::kDoubleArray) {
                 MDoubleArray a;
@@ -309,7 +310,8 @@ ScriptValue valueOf(const MPlug& plug, Position pos) {
                 return ScriptValue::ofStrings(v);
             }
             if (data.hasFn(MFn::kDoubleArrayData))
-                return ScriptValue::ofFloats(MayaInternal::ApiAccess::items(MFnDoubleArrayData(data).array()));
+                return ScriptValue::ofFloats(
+                    MayaInternal::ApiAccess::items(MFnDoubleArrayData(data).array()));
             if (data.hasFn(MFn::kIntArrayData)) {
                 const MIntArray a = MFnIntArrayData(data).array();
                 return ScriptValue::ofInts(std::vector<long long>(a.begin(), a.end()));
@@ -569,7 +571,8 @@ void addAttr(Interpreter&, CallContext& call) {
         const std::string attrName = nodeName.find('.') == std::string::npos
                                          ? a.text("longName")
                                          : nodeName.substr(nodeName.find('.') + 1);
-        call.result = ScriptValue::ofInt(MFnDependencyNode(node).hasAttribute(MayaInternal::toMString(attrName)) ? 1 : 0);
+        call.result = ScriptValue::ofInt(
+            MFnDependencyNode(node).hasAttribute(MayaInternal::toMString(attrName)) ? 1 : 0);
         return;
     }
     const std::string longName = a.text("longName");
@@ -618,17 +621,21 @@ void addAttr(Interpreter&, CallContext& call) {
                                                  : MFnUnitAttribute::kDistance,
                          a.has("defaultValue") ? a.value("defaultValue").asFloat() : 0.0);
     } else if (type == "message") {
-        attr = MFnMessageAttribute().create(MayaInternal::toMString(longName), MayaInternal::toMString(shortName));
+        attr = MFnMessageAttribute().create(MayaInternal::toMString(longName),
+                                            MayaInternal::toMString(shortName));
     } else if (type == "compound") {
-        attr = MFnCompoundAttribute().create(MayaInternal::toMString(longName), MayaInternal::toMString(shortName));
+        attr = MFnCompoundAttribute().create(MayaInternal::toMString(longName),
+                                             MayaInternal::toMString(shortName));
     } else if (type == "matrix" && !a.has("dataType")) {
-        attr = MFnMatrixAttribute().create(MayaInternal::toMString(longName), MayaInternal::toMString(shortName));
+        attr = MFnMatrixAttribute().create(MayaInternal::toMString(longName),
+                                           MayaInternal::toMString(shortName));
     } else {
         const DataKind* dk = nullptr;
         for (const DataKind& k : kDataKinds)
             if (type == k.name) dk = &k;
         if (!dk) throw MelError{call.pos, "addAttr: unknown attribute type " + type};
-        attr = MFnTypedAttribute().create(MayaInternal::toMString(longName), MayaInternal::toMString(shortName), dk->type);
+        attr = MFnTypedAttribute().create(MayaInternal::toMString(longName),
+                                          MayaInternal::toMString(shortName), dk->type);
     }
     applyCommonFlags(a, attr, call.pos);
     if (a.has("parent")) {
@@ -644,9 +651,9 @@ void addAttr(Interpreter&, CallContext& call) {
         PendingCompound done = *it;
         pending.erase(it);
         MFnNumericAttribute fn;
-        const MObject compound =
-            fn.create(MayaInternal::toMString(done.longName), MayaInternal::toMString(done.shortName), done.children[0], done.children[1],
-                      done.count == 3 ? done.children[2] : MObject::kNullObj);
+        const MObject compound = fn.create(
+            MayaInternal::toMString(done.longName), MayaInternal::toMString(done.shortName), done.children[0],
+            done.children[1], done.count == 3 ? done.children[2] : MObject::kNullObj);
         addToNode(node, compound, call.pos, done.longName);
         return;
     }

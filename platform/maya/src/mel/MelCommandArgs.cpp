@@ -9,8 +9,8 @@
 
 #include <cctype>
 
-#include "detail/UndoQueue.h"
 #include "HostText.h"
+#include "detail/UndoQueue.h"
 
 namespace MayaInternal {
 namespace mel {
@@ -89,7 +89,8 @@ MObject findNodeByName(const std::string& name) {
     if (name.empty() || name.find_first_of("*?.") != std::string::npos) return MObject();
     MSelectionList list;
     MObject node;
-    if (!list.add(MayaInternal::toMString(name)) || list.length() != 1 || !list.getDependNode(0, node)) return MObject();
+    if (!list.add(MayaInternal::toMString(name)) || list.length() != 1 || !list.getDependNode(0, node))
+        return MObject();
     return node;
 }
 
@@ -135,7 +136,8 @@ MPlug findPlugByName(const std::string& text, Position pos) {
 MDagPath findPathByName(const std::string& name, Position pos) {
     MSelectionList list;
     MDagPath path;
-    if (name.empty() || !list.add(MayaInternal::toMString(name)) || list.length() != 1 || !list.getDagPath(0, path))
+    if (name.empty() || !list.add(MayaInternal::toMString(name)) || list.length() != 1 ||
+        !list.getDagPath(0, path))
         throw MelError{pos, "No object matches name: " + name};
     return path;
 }

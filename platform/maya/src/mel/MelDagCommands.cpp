@@ -11,11 +11,11 @@
 #include <maya/MSelectionList.h>
 #include <maya/MTransformationMatrix.h>
 
+#include "HostText.h"
 #include "MelCommandArgs.h"
 #include "detail/DataAccess.h"
 #include "detail/NodeImpl.h"
 #include "detail/UndoQueue.h"
-#include "HostText.h"
 
 namespace MayaInternal {
 namespace mel {

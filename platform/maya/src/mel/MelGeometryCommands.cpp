@@ -13,8 +13,8 @@
 #include <cmath>
 
 #include "CurveMath.h"
-#include "MelCommandArgs.h"
 #include "HostText.h"
+#include "MelCommandArgs.h"
 #include "detail/Access.h"
 
 namespace MayaInternal {
@@ -59,8 +59,9 @@ Curve readCurve(const MDagPath& shape) {
 MObject curveData(const Curve& c, const char* command, Position pos) {
     MObject data = MFnNurbsCurveData().create();
     MStatus s;
-    MFnNurbsCurve().create(MayaInternal::ApiAccess::array<MPointArray>(c.cvs), MayaInternal::ApiAccess::array<MDoubleArray>(c.knots), static_cast<unsigned int>(c.degree),
-                           c.form, false, false, data, &s);
+    MFnNurbsCurve().create(MayaInternal::ApiAccess::array<MPointArray>(c.cvs),
+                           MayaInternal::ApiAccess::array<MDoubleArray>(c.knots),
+                           static_cast<unsigned int>(c.degree), c.form, false, false, data, &s);
     if (!s)
         throw MelError{pos,
                        std::string(command) + ": the control points, knots and degree do not make a curve."};

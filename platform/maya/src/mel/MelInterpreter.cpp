@@ -10,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "HostText.h"
 #include "MelParser.h"
 #include "detail/CommandRegistry.h"
-#include "HostText.h"
 
 namespace MayaInternal {
 namespace mel {
@@ -135,7 +135,8 @@ MStatus Interpreter::run(const std::string& text, ScriptValue& result) {
         const std::string where =
             fOrigins.empty() || fOrigins.back().empty() ? std::string() : "file: " + fOrigins.back() + " ";
         MGlobal::displayError(MayaInternal::toMString(where + "Line " + std::to_string(error.pos.line) + "." +
-                                      std::to_string(error.pos.column) + ": " + error.message));
+                                                      std::to_string(error.pos.column) + ": " +
+                                                      error.message));
         return MStatus::kFailure;
     }
     return runParsed(script, fOrigins.empty() ? std::string() : fOrigins.back(), result);
@@ -144,7 +145,8 @@ MStatus Interpreter::run(const std::string& text, ScriptValue& result) {
 MStatus Interpreter::sourceFile(const std::string& nameOrPath) {
     const std::string path = findScript(nameOrPath);
     if (path.empty()) {
-        MGlobal::displayError(MayaInternal::toMString("Cannot find file \"" + nameOrPath + "\" for source statement."));
+        MGlobal::displayError(
+            MayaInternal::toMString("Cannot find file \"" + nameOrPath + "\" for source statement."));
         return MStatus::kNotFound;
     }
     std::ifstream in(path, std::ios::binary);
@@ -171,7 +173,8 @@ MStatus Interpreter::runParsed(const std::shared_ptr<Script>& script, const std:
     } catch (const MelError& e) {
         if (!e.message.empty()) {
             const std::string where = origin.empty() ? std::string() : "file: " + origin + " ";
-            MGlobal::displayError(MayaInternal::toMString(where + "line " + std::to_string(e.pos.line) + ": " + e.message));
+            MGlobal::displayError(
+                MayaInternal::toMString(where + "line " + std::to_string(e.pos.line) + ": " + e.message));
         }
         status = MStatus::kFailure;
     }

@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <map>
 
+#include "HostText.h"
 #include "MelCommandArgs.h"
 #include "detail/Graph.h"
 #include "detail/NodeRegistry.h"
 #include "detail/UndoQueue.h"
-#include "HostText.h"
 
 namespace MayaInternal {
 namespace mel {

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "HostText.h"
 #include "MelCommandArgs.h"
 #include "detail/CommandRegistry.h"
 #include "detail/NumberText.h"
 #include "detail/PluginRegistry.h"
-#include "HostText.h"
 
 namespace MayaInternal {
 namespace mel {
@@ -184,16 +184,19 @@ void optionVar(Interpreter&, CallContext& call) {
         return;
     }
     if (a.has("exists")) {
-        call.result = ScriptValue::ofInt(MGlobal::optionVarExists(MayaInternal::toMString(a.text("exists"))) ? 1 : 0);
+        call.result =
+            ScriptValue::ofInt(MGlobal::optionVarExists(MayaInternal::toMString(a.text("exists"))) ? 1 : 0);
         return;
     }
     if (a.has("remove")) MGlobal::removeOptionVar(MayaInternal::toMString(a.text("remove")));
     for (const auto& use : a.uses("intValue"))
-        MGlobal::setOptionVarValue(MayaInternal::toMString(use[0].asString()), static_cast<int>(use[1].asInt()));
+        MGlobal::setOptionVarValue(MayaInternal::toMString(use[0].asString()),
+                                   static_cast<int>(use[1].asInt()));
     for (const auto& use : a.uses("floatValue"))
         MGlobal::setOptionVarValue(MayaInternal::toMString(use[0].asString()), use[1].asFloat());
     for (const auto& use : a.uses("stringValue"))
-        MGlobal::setOptionVarValue(MayaInternal::toMString(use[0].asString()), MayaInternal::toMString(use[1].asString()));
+        MGlobal::setOptionVarValue(MayaInternal::toMString(use[0].asString()),
+                                   MayaInternal::toMString(use[1].asString()));
 }
 
 void currentCtx(Interpreter& in, CallContext& call) {

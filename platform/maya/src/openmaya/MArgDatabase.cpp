@@ -2,8 +2,8 @@
 #include <maya/MGlobal.h>
 #include <maya/MSelectionList.h>
 
-#include "detail/ParsedArgs.h"
 #include "detail/Access.h"
+#include "detail/ParsedArgs.h"
 
 using MayaInternal::ArgItem;
 

@@ -1,4 +1,3 @@
-#include <type_traits>
 #include <maya/MArgList.h>
 #include <maya/MMatrix.h>
 #include <maya/MPoint.h>
@@ -7,10 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
-#include "detail/NumberText.h"
 #include "HostText.h"
 #include "detail/Access.h"
+#include "detail/NumberText.h"
 
 using MayaInternal::ArgItem;
 using Kind = ArgItem::Kind;
@@ -208,8 +208,9 @@ MStringArray MArgList::asStringArray(unsigned int& index, MStatus* status) const
         for (const MString& s : a->strings) out.append(s);
     else if (a->kind == Kind::IntArray || a->kind == Kind::DoubleArray)
         for (double d : a->numbers)
-            out.append(MayaInternal::toMString(a->kind == Kind::IntArray ? std::to_string(static_cast<long long>(d))
-                                                         : MayaInternal::scriptNumberText(d)));
+            out.append(MayaInternal::toMString(a->kind == Kind::IntArray
+                                                   ? std::to_string(static_cast<long long>(d))
+                                                   : MayaInternal::scriptNumberText(d)));
     else
         out.append(textOf(*a));
     ++index;

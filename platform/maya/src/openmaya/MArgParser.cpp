@@ -4,9 +4,9 @@
 
 #include <cctype>
 
-#include "detail/ParsedArgs.h"
 #include "HostText.h"
 #include "detail/Access.h"
+#include "detail/ParsedArgs.h"
 
 using MayaInternal::ArgItem;
 using MayaInternal::ParsedArgs;

@@ -1,9 +1,9 @@
 #include <maya/MCommandResult.h>
 
-#include "detail/ScriptValue.h"
-#include "HostText.h"
-
 #include <type_traits>
+
+#include "HostText.h"
+#include "detail/ScriptValue.h"
 
 using MayaInternal::ScriptValue;
 using VT = ScriptValue::Type;

@@ -3,11 +3,11 @@
 #include <maya/MGlobal.h>
 #include <maya/MSelectionList.h>
 
+#include "HostText.h"
+#include "detail/Access.h"
 #include "detail/Dag.h"
 #include "detail/HostPlugs.h"
 #include "detail/StatusReport.h"
-#include "HostText.h"
-#include "detail/Access.h"
 
 using namespace MayaInternal;
 
@@ -71,7 +71,8 @@ MObject MDagPath::node(MStatus* status) const {
         return MObject();
     }
     report(status, MStatus::kSuccess);
-    return fNodes.empty() ? MayaInternal::ApiAccess::object(Dag::world()) : MayaInternal::ApiAccess::object(fNodes.back());
+    return fNodes.empty() ? MayaInternal::ApiAccess::object(Dag::world())
+                          : MayaInternal::ApiAccess::object(fNodes.back());
 }
 
 bool MDagPath::hasFn(MFn::Type type, MStatus* status) const {

@@ -2,11 +2,11 @@
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MPlug.h>
 
+#include "detail/Access.h"
 #include "detail/DataAccess.h"
 #include "detail/DataObject.h"
 #include "detail/NodeImpl.h"
 #include "detail/PlugValue.h"
-#include "detail/Access.h"
 
 using namespace MayaInternal;
 
@@ -110,7 +110,8 @@ MFnData::Type MDataHandle::type() const {
 }
 
 MObject MDataHandle::attribute() {
-    return fAttr ? MayaInternal::ApiAccess::object(const_cast<Attribute*>(fAttr)->shared_from_this()) : MObject();
+    return fAttr ? MayaInternal::ApiAccess::object(const_cast<Attribute*>(fAttr)->shared_from_this())
+                 : MObject();
 }
 
 MObject MDataHandle::data() {

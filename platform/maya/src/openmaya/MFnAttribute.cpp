@@ -1,8 +1,8 @@
 #include <maya/MFnAttribute.h>
 #include <maya/MFnData.h>
 
-#include "detail/Attribute.h"
 #include "detail/Access.h"
+#include "detail/Attribute.h"
 
 using namespace MayaInternal;
 

@@ -10,12 +10,12 @@
 
 #include <algorithm>
 
+#include "detail/Access.h"
 #include "detail/DataAccess.h"
 #include "detail/DataObject.h"
 #include "detail/NodeRegistry.h"
 #include "detail/PlugValue.h"
 #include "detail/TupleAccessors.h"
-#include "detail/Access.h"
 
 using namespace MayaInternal;
 
@@ -409,7 +409,8 @@ MFnData::Type MFnTypedAttribute::attrType(MStatus* status) const {
 MStatus MFnTypedAttribute::getDefault(MObject& defaultData) {
     Attribute* a = attrOf(fObject);
     if (!a) return MStatus::kInvalidParameter;
-    defaultData = a->defaultValue.data ? MayaInternal::ApiAccess::object(a->defaultValue.data->clone()) : MObject();
+    defaultData =
+        a->defaultValue.data ? MayaInternal::ApiAccess::object(a->defaultValue.data->clone()) : MObject();
     return MStatus::kSuccess;
 }
 
@@ -727,9 +728,9 @@ MObject MFnMessageAttribute::create(const MString& fullName, const MString& brie
         if (status) *status = MStatus::kInvalidParameter;
         return MObject();
     }
-    return adopt(
-        MayaInternal::ApiAccess::object(std::make_shared<Attribute>(AttrKind::Message, fullName.asChar(), briefName.asChar())),
-        status);
+    return adopt(MayaInternal::ApiAccess::object(
+                     std::make_shared<Attribute>(AttrKind::Message, fullName.asChar(), briefName.asChar())),
+                 status);
 }
 
 MObject MFnCompoundAttribute::create(const MString& fullName, const MString& briefName, MStatus* status) {
@@ -737,9 +738,9 @@ MObject MFnCompoundAttribute::create(const MString& fullName, const MString& bri
         if (status) *status = MStatus::kInvalidParameter;
         return MObject();
     }
-    return adopt(
-        MayaInternal::ApiAccess::object(std::make_shared<Attribute>(AttrKind::Compound, fullName.asChar(), briefName.asChar())),
-        status);
+    return adopt(MayaInternal::ApiAccess::object(
+                     std::make_shared<Attribute>(AttrKind::Compound, fullName.asChar(), briefName.asChar())),
+                 status);
 }
 
 MStatus MFnCompoundAttribute::addChild(const MObject& child) {
@@ -780,9 +781,9 @@ MObject MFnGenericAttribute::create(const MString& fullName, const MString& brie
         if (status) *status = MStatus::kInvalidParameter;
         return MObject();
     }
-    return adopt(
-        MayaInternal::ApiAccess::object(std::make_shared<Attribute>(AttrKind::Generic, fullName.asChar(), briefName.asChar())),
-        status);
+    return adopt(MayaInternal::ApiAccess::object(
+                     std::make_shared<Attribute>(AttrKind::Generic, fullName.asChar(), briefName.asChar())),
+                 status);
 }
 
 MStatus MFnGenericAttribute::addNumericDataAccept(MFnNumericData::Type numericType) {

@@ -2,8 +2,8 @@
 #include <maya/MFnDoubleIndexedComponent.h>
 #include <maya/MFnSingleIndexedComponent.h>
 
-#include "detail/Component.h"
 #include "detail/Access.h"
+#include "detail/Component.h"
 
 using namespace MayaInternal;
 

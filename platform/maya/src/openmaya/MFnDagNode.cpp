@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "detail/Access.h"
 #include "detail/Dag.h"
 #include "detail/GeometryBounds.h"
 #include "detail/HostPlugs.h"
 #include "detail/StatusReport.h"
-#include "detail/Access.h"
 
 using namespace MayaInternal;
 

@@ -10,9 +10,9 @@
 #include <maya/MFnStringData.h>
 #include <maya/MFnVectorArrayData.h>
 
+#include "detail/Access.h"
 #include "detail/DataObject.h"
 #include "detail/TupleAccessors.h"
-#include "detail/Access.h"
 
 using namespace MayaInternal;
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <set>
 
+#include "detail/Access.h"
 #include "detail/Callbacks.h"
 #include "detail/Graph.h"
-#include "detail/Access.h"
 
 using namespace MayaInternal;
 
@@ -284,7 +284,8 @@ MStatus MFnDependencyNode::getAffectedAttributes(const MObject& attribute, MObje
     if (!n || !a) return MStatus::kInvalidParameter;
     std::vector<const Attribute*> out;
     n->type->affectedBy(a.get(), out);
-    for (const Attribute* b : out) affected.append(MayaInternal::ApiAccess::object(const_cast<Attribute*>(b)->shared_from_this()));
+    for (const Attribute* b : out)
+        affected.append(MayaInternal::ApiAccess::object(const_cast<Attribute*>(b)->shared_from_this()));
     return MStatus::kSuccess;
 }
 
@@ -295,6 +296,7 @@ MStatus MFnDependencyNode::getAffectedByAttributes(const MObject& attribute, MOb
     if (!n || !a) return MStatus::kInvalidParameter;
     std::vector<const Attribute*> out;
     n->type->affecting(a.get(), out);
-    for (const Attribute* b : out) affectedBy.append(MayaInternal::ApiAccess::object(const_cast<Attribute*>(b)->shared_from_this()));
+    for (const Attribute* b : out)
+        affectedBy.append(MayaInternal::ApiAccess::object(const_cast<Attribute*>(b)->shared_from_this()));
     return MStatus::kSuccess;
 }

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "HostText.h"
+#include "detail/Access.h"
 #include "detail/GeometryAccess.h"
 #include "detail/MeshOps.h"
 #include "detail/StatusReport.h"
-#include "HostText.h"
-#include "detail/Access.h"
 
 using namespace MayaInternal;
 
@@ -39,7 +39,8 @@ bool buildMesh(int numVertices, int numPolygons, const std::vector<MPoint>& poin
         g.points.push_back(static_cast<float>(p.y));
         g.points.push_back(static_cast<float>(p.z));
     }
-    std::vector<int> c(MayaInternal::ApiAccess::items(counts).begin(), MayaInternal::ApiAccess::items(counts).begin() + numPolygons);
+    std::vector<int> c(MayaInternal::ApiAccess::items(counts).begin(),
+                       MayaInternal::ApiAccess::items(counts).begin() + numPolygons);
     if (!g.setTopology(c, MayaInternal::ApiAccess::items(connects))) return false;
     if (u && v) {
         g.uvSets[0].u = MayaInternal::ApiAccess::items(*u);
@@ -87,8 +88,8 @@ MObject MFnMesh::create(int numVertices, int numPolygons, const MPointArray& ver
                         const MFloatArray& uArray, const MFloatArray& vArray, MObject parentOrOwner,
                         MStatus* status) {
     MeshGeom built;
-    if (!buildMesh(numVertices, numPolygons, MayaInternal::ApiAccess::items(vertexArray), polygonCounts, polygonConnects, &uArray,
-                   &vArray, built)) {
+    if (!buildMesh(numVertices, numPolygons, MayaInternal::ApiAccess::items(vertexArray), polygonCounts,
+                   polygonConnects, &uArray, &vArray, built)) {
         report(status, MStatus::kInvalidParameter);
         return MObject();
     }
@@ -100,7 +101,8 @@ MObject MFnMesh::create(int numVertices, int numPolygons, const MFloatPointArray
                         const MIntArray& polygonCounts, const MIntArray& polygonConnects,
                         const MFloatArray& uArray, const MFloatArray& vArray, MObject parentOrOwner,
                         MStatus* status) {
-    return create(numVertices, numPolygons, MayaInternal::ApiAccess::array<MPointArray>(toPoints(vertexArray)), polygonCounts,
+    return create(numVertices, numPolygons,
+                  MayaInternal::ApiAccess::array<MPointArray>(toPoints(vertexArray)), polygonCounts,
                   polygonConnects, uArray, vArray, parentOrOwner, status);
 }
 
@@ -114,7 +116,8 @@ MObject MFnMesh::create(int numVertices, int numPolygons, const MPointArray& ver
 MObject MFnMesh::create(int numVertices, int numPolygons, const MFloatPointArray& vertexArray,
                         const MIntArray& polygonCounts, const MIntArray& polygonConnects,
                         MObject parentOrOwner, MStatus* status) {
-    return create(numVertices, numPolygons, MayaInternal::ApiAccess::array<MPointArray>(toPoints(vertexArray)), polygonCounts,
+    return create(numVertices, numPolygons,
+                  MayaInternal::ApiAccess::array<MPointArray>(toPoints(vertexArray)), polygonCounts,
                   polygonConnects, MFloatArray(), MFloatArray(), parentOrOwner, status);
 }
 
@@ -460,7 +463,8 @@ MStatus MFnMesh::getUVSetNames(MStringArray& setNames) const {
 MString MFnMesh::currentUVSetName(MStatus* status, int) const {
     auto d = accessFor(fObject, fPath).read();
     report(status, d ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return d ? MayaInternal::toMString(d->geom.uvSets[static_cast<size_t>(d->geom.currentUVSet)].name) : MString();
+    return d ? MayaInternal::toMString(d->geom.uvSets[static_cast<size_t>(d->geom.currentUVSet)].name)
+             : MString();
 }
 
 MStatus MFnMesh::setCurrentUVSetName(const MString& setName, MDGModifier*, MSelectionList*) {
@@ -476,7 +480,8 @@ MStatus MFnMesh::setCurrentUVSetName(const MString& setName, MDGModifier*, MSele
     return MStatus::kInvalidParameter;
 }
 
-MString MFnMesh::createUVSetWithName(const MString& setName, MDGModifier*, MStatus* status, const MUintArray*) {
+MString MFnMesh::createUVSetWithName(const MString& setName, MDGModifier*, MStatus* status,
+                                     const MUintArray*) {
     const Access acc = accessFor(fObject, fPath);
     auto d = acc.write();
     if (!d || setName.length() == 0) {
@@ -649,7 +654,8 @@ MStatus MFnMesh::subdivideFaces(const MIntArray& faceList, int divisions) {
     auto d = acc.write();
     if (!d) return MStatus::kInvalidParameter;
     MeshGeom g = d->geom;
-    if (!meshops::subdivideFaces(g, MayaInternal::ApiAccess::items(faceList), divisions)) return MStatus::kInvalidParameter;
+    if (!meshops::subdivideFaces(g, MayaInternal::ApiAccess::items(faceList), divisions))
+        return MStatus::kInvalidParameter;
     d->geom = std::move(g);
     acc.commit();
     return MStatus::kSuccess;

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "detail/Access.h"
 #include "detail/GeometryAccess.h"
 #include "detail/Nurbs.h"
 #include "detail/StatusReport.h"
-#include "detail/Access.h"
 
 using namespace MayaInternal;
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "HostText.h"
+#include "detail/Access.h"
 #include "detail/CommandRegistry.h"
 #include "detail/NodeRegistry.h"
 #include "detail/PluginRegistry.h"
-#include "HostText.h"
-#include "detail/Access.h"
 
 using MayaInternal::CommandRegistry;
 using MayaInternal::CommandType;

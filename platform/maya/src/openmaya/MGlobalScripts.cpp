@@ -5,11 +5,11 @@
 #include <maya/MIntArray.h>
 #include <maya/MStringArray.h>
 
-#include "detail/Access.h"
+#include "HostText.h"
 #include "MelInterpreter.h"
+#include "detail/Access.h"
 #include "detail/ScriptValue.h"
 #include "detail/UndoQueue.h"
-#include "HostText.h"
 
 using MayaInternal::RecordingScope;
 using MayaInternal::ScriptValue;

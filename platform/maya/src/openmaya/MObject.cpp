@@ -4,9 +4,9 @@
 
 #include <functional>
 
+#include "detail/Access.h"
 #include "detail/NodeImpl.h"
 #include "detail/ObjectImpl.h"
-#include "detail/Access.h"
 
 MObject MObject::kNullObj;
 

@@ -8,12 +8,12 @@
 #include <iterator>
 #include <set>
 
+#include "detail/Access.h"
 #include "detail/Callbacks.h"
 #include "detail/DataAccess.h"
 #include "detail/DataObject.h"
 #include "detail/Graph.h"
 #include "detail/PlugValue.h"
-#include "detail/Access.h"
 
 using namespace MayaInternal;
 
@@ -261,7 +261,10 @@ MStatus MPlug::setLocked(bool locked) {
     if (r->node->isPlugLocked(r->path) == locked && !locked) return MStatus::kSuccess;
     r->node->setPlugLocked(r->path, locked);
     Callbacks::instance().attributeChanged(
-        *r->node, (locked ? MNodeMessage::kAttributeLocked : MNodeMessage::kAttributeUnlocked) | MNodeMessage::kIncomingDirection, *this, MPlug());
+        *r->node,
+        (locked ? MNodeMessage::kAttributeLocked : MNodeMessage::kAttributeUnlocked) |
+            MNodeMessage::kIncomingDirection,
+        *this, MPlug());
     return MStatus::kSuccess;
 }
 

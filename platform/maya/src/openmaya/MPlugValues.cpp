@@ -4,11 +4,11 @@
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MPlug.h>
 
+#include "detail/Access.h"
 #include "detail/DataAccess.h"
 #include "detail/DataObject.h"
 #include "detail/PlugValue.h"
 #include "detail/TimeUnits.h"
-#include "detail/Access.h"
 
 namespace MayaInternal {
 

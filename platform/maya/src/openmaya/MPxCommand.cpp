@@ -1,9 +1,9 @@
 #include <maya/MGlobal.h>
 #include <maya/MPxCommand.h>
 
+#include "detail/Access.h"
 #include "detail/CommandRegistry.h"
 #include "detail/ScriptValue.h"
-#include "detail/Access.h"
 
 using MayaInternal::CommandRegistry;
 using MayaInternal::ScriptValue;

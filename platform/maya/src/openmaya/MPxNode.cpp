@@ -1,10 +1,10 @@
 #include <maya/MPxNode.h>
 
+#include "detail/Access.h"
 #include "detail/Graph.h"
 #include "detail/NodeAccess.h"
 #include "detail/NodeRegistry.h"
 #include "detail/PluginRegistry.h"
-#include "detail/Access.h"
 
 using namespace MayaInternal;
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "HostText.h"
+#include "detail/Access.h"
 #include "detail/Callbacks.h"
 #include "detail/Component.h"
 #include "detail/Dag.h"
@@ -15,8 +17,6 @@
 #include "detail/Graph.h"
 #include "detail/HostPlugs.h"
 #include "detail/Selection.h"
-#include "HostText.h"
-#include "detail/Access.h"
 
 using namespace MayaInternal;
 
@@ -118,8 +118,8 @@ void componentStrings(const std::string& owner, const ComponentImpl& c, MStringA
     const std::string key = componentKeyword(c.apiType());
     if (c.twoIndices()) {
         for (const auto& e : c.elements)
-            out.append(
-                MayaInternal::toMString(owner + "." + key + "[" + std::to_string(e[0]) + "][" + std::to_string(e[1]) + "]"));
+            out.append(MayaInternal::toMString(owner + "." + key + "[" + std::to_string(e[0]) + "][" +
+                                               std::to_string(e[1]) + "]"));
         return;
     }
     // Consecutive indices are joined into one range.
@@ -232,7 +232,8 @@ MStatus MSelectionList::add(const MDagPath& object, const MObject& component, bo
     Item item;
     item.path = object;
     if (!component.isNull())
-        item.component = MayaInternal::ApiAccess::object(std::make_shared<ComponentImpl>(*componentOf(component)));
+        item.component =
+            MayaInternal::ApiAccess::object(std::make_shared<ComponentImpl>(*componentOf(component)));
     return addItem(std::move(item), mergeWithExisting);
 }
 
@@ -283,7 +284,8 @@ MStatus MSelectionList::add(const MString& matchString, bool) {
     for (const MObject& n : dgNodes)
         if (!addFor(n, nullptr)) return MStatus::kInvalidParameter;
     for (const DagNodes& p : paths) {
-        MDagPath path = MayaInternal::ApiAccess::path(std::vector<std::shared_ptr<ObjectImpl>>(p.begin(), p.end()));
+        MDagPath path =
+            MayaInternal::ApiAccess::path(std::vector<std::shared_ptr<ObjectImpl>>(p.begin(), p.end()));
         if (!addFor(path.node(), &path)) return MStatus::kInvalidParameter;
     }
     for (Item& item : found) addItem(std::move(item), true);

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
+#include "HostText.h"
 #include "MelInterpreter.h"
 #include "detail/CommandRegistry.h"
 #include "detail/PluginRegistry.h"
 #include "detail/UndoQueue.h"
-#include "HostText.h"
 
 namespace MayaInternal {
 
@@ -108,7 +108,8 @@ MStatus ContextRegistry::run(const CommandType& type, const MArgList& args, Scri
         for (int k = 1; name.empty() || taken(name); ++k) name = type.name + std::to_string(k);
     } else if (taken(name)) {
         delete command;
-        MGlobal::displayError(MayaInternal::toMString(type.name + ": Object's name '" + name + "' is not unique."));
+        MGlobal::displayError(
+            MayaInternal::toMString(type.name + ": Object's name '" + name + "' is not unique."));
         return MStatus::kFailure;
     }
     ContextAccess::setParser(*command, parser);

@@ -1,7 +1,7 @@
 #include <maya/MPxLocatorNode.h>
 
-#include "detail/NodeRegistry.h"
 #include "detail/Access.h"
+#include "detail/NodeRegistry.h"
 
 using MayaInternal::NodeRegistry;
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ContextRegistry.h"
+#include "HostText.h"
 #include "MelInterpreter.h"
 #include "MelParser.h"
 #include "SessionHooks.h"
@@ -12,7 +13,6 @@
 #include "detail/DrawOverrides.h"
 #include "detail/PluginRegistry.h"
 #include "detail/UndoQueue.h"
-#include "HostText.h"
 
 using namespace MayaInternal;
 

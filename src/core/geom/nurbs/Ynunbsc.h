@@ -8,8 +8,9 @@
 
 #include "nurbs/Yknotseq.h"
 
-// Maya's classes live in a versioned namespace; its own header names them where the SDK is on the include path.
-// The geometry library proper is built without Maya and only needs the names for the conversion members.
+// Maya's classes live in a versioned namespace; its own header names them where the SDK is on the include
+// path. The geometry library proper is built without Maya and only needs the names for the conversion
+// members.
 #if __has_include(<maya/MApiNamespace.h>)
 #include <maya/MApiNamespace.h>
 #else

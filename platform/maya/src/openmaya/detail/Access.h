@@ -31,7 +31,8 @@ struct ApiAccess {
         Array out;
         auto& items = static_cast<typename Array::Base&>(out).fItems;
         items.reserve(values.size());
-        for (const T& v : values) items.push_back(static_cast<typename std::decay_t<decltype(items)>::value_type>(v));
+        for (const T& v : values)
+            items.push_back(static_cast<typename std::decay_t<decltype(items)>::value_type>(v));
         return out;
     }
 
@@ -50,7 +51,9 @@ struct ApiAccess {
     static void setValue(MCommandResult& result, const ScriptValue& value) { result.setValue(value); }
 
     static const std::vector<std::shared_ptr<ObjectImpl>>& nodes(const MDagPath& path) { return path.fNodes; }
-    static MDagPath path(std::vector<std::shared_ptr<ObjectImpl>> nodes) { return MDagPath::fromNodes(std::move(nodes)); }
+    static MDagPath path(std::vector<std::shared_ptr<ObjectImpl>> nodes) {
+        return MDagPath::fromNodes(std::move(nodes));
+    }
 };
 
 }  // namespace MayaInternal

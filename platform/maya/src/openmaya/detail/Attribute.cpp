@@ -4,8 +4,8 @@
 #include <maya/MFnNumericData.h>
 #include <maya/MFnUnitAttribute.h>
 
-#include "detail/DataObject.h"
 #include "detail/Access.h"
+#include "detail/DataObject.h"
 
 namespace MayaInternal {
 

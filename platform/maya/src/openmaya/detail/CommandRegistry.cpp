@@ -1,8 +1,8 @@
 #include "detail/CommandRegistry.h"
 
+#include "HostText.h"
 #include "MelInterpreter.h"
 #include "detail/UndoQueue.h"
-#include "HostText.h"
 
 namespace MayaInternal {
 

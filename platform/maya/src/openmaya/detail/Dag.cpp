@@ -6,9 +6,9 @@
 #include <cctype>
 #include <cmath>
 
+#include "detail/Access.h"
 #include "detail/Graph.h"
 #include "detail/HostPlugs.h"
-#include "detail/Access.h"
 
 namespace MayaInternal {
 

@@ -2,8 +2,8 @@
 
 #include <maya/MFnNumericData.h>
 
-#include "detail/NodeRegistry.h"
 #include "detail/Access.h"
+#include "detail/NodeRegistry.h"
 
 namespace MayaInternal {
 

@@ -416,7 +416,8 @@ MStatus Graph::setValue(const PlugRef& plug, const LeafWriter& write) {
         MDataHandle h = DataAccess::handle(&node, &temp, attr, comp);
         if (node.user->setInternalValue(mplug, h)) {
             markClean(node, plug.path);
-            Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection, mplug, MPlug());
+            Callbacks::instance().attributeChanged(
+                node, MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection, mplug, MPlug());
             propagate(node, plug.path);
             return MStatus::kSuccess;
         }
@@ -429,7 +430,8 @@ MStatus Graph::setValue(const PlugRef& plug, const LeafWriter& write) {
     markClean(node, plug.path);
     if (!existed && plug.path.size() && plug.path.back().index >= 0)
         Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeArrayAdded, mplug, MPlug());
-    Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection, mplug, MPlug());
+    Callbacks::instance().attributeChanged(
+        node, MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection, mplug, MPlug());
     propagate(node, plug.path);
     return MStatus::kSuccess;
 }
@@ -452,8 +454,9 @@ MStatus Graph::setData(const PlugRef& plug, const PlugData& value) {
         data->initialised = keepInit || value.initialised;
     }
     markClean(node, plug.path);
-    Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection, makePlug(plug.node, plug.path),
-                                           MPlug());
+    Callbacks::instance().attributeChanged(node,
+                                           MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection,
+                                           makePlug(plug.node, plug.path), MPlug());
     propagate(node, plug.path);
     return MStatus::kSuccess;
 }
@@ -610,7 +613,8 @@ MStatus Graph::connect(const PlugRef& src, const PlugRef& dst) {
     dst.node->locate(dst.path, true);
     src.node->outputs.push_back(Connection{src.path, dst.node.get(), dst.path});
     dst.node->inputs.push_back(Connection{dst.path, src.node.get(), src.path});
-    // connectionMade only hears of the connection: its answer can't take it back (legalConnection is the veto).
+    // connectionMade only hears of the connection: its answer can't take it back (legalConnection is the
+    // veto).
     if (src.node->user) src.node->user->connectionMade(sp, dp, true);
     if (dst.node->user) dst.node->user->connectionMade(dp, sp, false);
     Callbacks::instance().attributeChanged(*src.node, MNodeMessage::kConnectionMade, sp, dp);
@@ -633,8 +637,8 @@ MStatus Graph::disconnect(const PlugRef& src, const PlugRef& dst, bool mayRefuse
     });
     if (out == outs.end() || in == ins.end()) return MStatus::kFailure;
     MPlug sp = makePlug(src.node, src.path), dp = makePlug(dst.node, dst.path);
-    // legalDisconnection can refuse an ordinary disconnection (not one forced by a deletion); connectionBroken
-    // only hears of it afterwards.
+    // legalDisconnection can refuse an ordinary disconnection (not one forced by a deletion);
+    // connectionBroken only hears of it afterwards.
     if (mayRefuse) {
         bool legal = true;
         if (dst.node->user && dst.node->user->legalDisconnection(dp, sp, false, legal) == MStatus::kSuccess &&
@@ -767,7 +771,8 @@ void Graph::reset() {
 
 void Graph::changedInPlace(NodeImpl& node, const PlugPath& path) {
     markClean(node, path);
-    Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection,
+    Callbacks::instance().attributeChanged(node,
+                                           MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection,
                                            makePlug(node.shared_from_this(), path), MPlug());
     propagate(node, path);
 }

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "detail/Access.h"
 #include "detail/Attribute.h"
 #include "detail/ObjectImpl.h"
 #include "detail/PlugData.h"
-#include "detail/Access.h"
 
 class MPxNode;
 

@@ -10,14 +10,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "HostText.h"
+#include "detail/Access.h"
 #include "detail/CommandRegistry.h"
 #include "detail/DrawOverrides.h"
 #include "detail/NodeAccess.h"
 #include "detail/NodeImpl.h"
 #include "detail/NodeRegistry.h"
 #include "detail/UndoQueue.h"
-#include "HostText.h"
-#include "detail/Access.h"
 
 namespace MayaInternal {
 
@@ -164,7 +164,8 @@ MStatus PluginRegistry::load(const std::string& nameOrPath, std::string& name) {
     plugin->handle = handle;
     fPlugins.push_back(plugin);
     fInitializing = true;
-    const MStatus s = callEntry(*plugin, "_Z16initializePluginN8Autodesk4Maya16OpenMaya202200007MObjectE", "initializePlugin");
+    const MStatus s = callEntry(*plugin, "_Z16initializePluginN8Autodesk4Maya16OpenMaya202200007MObjectE",
+                                "initializePlugin");
     fInitializing = false;
     if (s == MStatus::kSuccess) return s;
     report(s == MStatus::kNotFound ? "Plug-in, \"" + name + "\", has no initializePlugin function."
@@ -187,7 +188,8 @@ MStatus PluginRegistry::unload(const std::string& name) {
     const std::string& uiDelete =
         MGlobal::mayaState() == MGlobal::kInteractive ? plugin->uiDelete : plugin->uiDeleteBatch;
     if (!uiDelete.empty()) MGlobal::executeCommand(MayaInternal::toMString(uiDelete));
-    const MStatus s = callEntry(*plugin, "_Z18uninitializePluginN8Autodesk4Maya16OpenMaya202200007MObjectE", "uninitializePlugin");
+    const MStatus s = callEntry(*plugin, "_Z18uninitializePluginN8Autodesk4Maya16OpenMaya202200007MObjectE",
+                                "uninitializePlugin");
     if (s != MStatus::kSuccess && s != MStatus::kNotFound) {
         report("uninitializePlugin function failed (" + name + ")");
         return MStatus::kFailure;
@@ -199,7 +201,8 @@ MStatus PluginRegistry::unload(const std::string& name) {
 void PluginRegistry::unloadAll() {
     while (!fPlugins.empty()) {
         std::shared_ptr<PluginImpl> plugin = fPlugins.back();
-        callEntry(*plugin, "_Z18uninitializePluginN8Autodesk4Maya16OpenMaya202200007MObjectE", "uninitializePlugin");
+        callEntry(*plugin, "_Z18uninitializePluginN8Autodesk4Maya16OpenMaya202200007MObjectE",
+                  "uninitializePlugin");
         close(plugin);
     }
 }
