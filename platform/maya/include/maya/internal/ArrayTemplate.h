@@ -85,3 +85,38 @@ std::ostream& operator<<(std::ostream& os, const ArrayTemplate<T>& array) {
 }
 
 }  // namespace MayaInternal
+
+// The members every API array has, in the SDK's form, over a private ArrayTemplate<ITEM> base; CONST_ITEM is
+// what the const operator[] answers (a copy for numbers, a reference for classes, as in the SDK).
+#define MAYA_ARRAY_MEMBERS(NAME, ITEM, CONST_ITEM)                   \
+    using Base = MayaInternal::ArrayTemplate<ITEM>;                  \
+    friend struct MayaInternal::ApiAccess;                           \
+                                                                     \
+public:                                                              \
+    NAME() = default;                                                \
+    NAME(const ITEM src[], unsigned int count) : Base(src, count) {} \
+    using Base::append;                                              \
+    using Base::clear;                                               \
+    using Base::insert;                                              \
+    using Base::length;                                              \
+    using Base::remove;                                              \
+    using Base::set;                                                 \
+    using Base::setLength;                                           \
+    using Base::setSizeIncrement;                                    \
+    using Base::sizeIncrement;                                       \
+    MStatus copy(const NAME& source) {                               \
+        return Base::copy(source);                                   \
+    }                                                                \
+    ITEM& operator[](unsigned int index) {                           \
+        return Base::operator[](index);                              \
+    }                                                                \
+    CONST_ITEM operator[](unsigned int index) const {                \
+        return Base::operator[](index);                              \
+    }                                                                \
+    using Base::begin;                                               \
+    using Base::cbegin;                                              \
+    using Base::cend;                                                \
+    using Base::end;                                                 \
+    static const char* className() {                                 \
+        return #NAME;                                                \
+    }
