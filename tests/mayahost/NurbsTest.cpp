@@ -243,13 +243,18 @@ TEST_F(NurbsTest, EditPointCurvesPassThroughTheirPointsAtTheirKnots) {
     EXPECT_FALSE(s) << "one point makes no curve";
 }
 
-TEST_F(NurbsTest, CurveShapesGetATransformAndPublishTheirGeometry) {
-    MFnNurbsCurve fn;
-    MStatus s;
-    MObject made = fn.create(
+// A degree-1 curve (0,0,0)-(1,0,0)-(2,1,0) with knots 0, 1, 2 under a new transform; `fn` is on the shape.
+static MObject makeBentLine(MFnNurbsCurve& fn, MStatus& s) {
+    return fn.create(
         mayasim::array<MPointArray>(std::vector<MPoint>{MPoint(0, 0, 0), MPoint(1, 0, 0), MPoint(2, 1, 0)}),
         mayasim::array<MDoubleArray>(std::vector<double>{0, 1, 2}), 1, MFnNurbsCurve::kOpen, false, false,
         MObject::kNullObj, &s);
+}
+
+TEST_F(NurbsTest, CurveShapesGetATransformAndPublishTheirGeometry) {
+    MFnNurbsCurve fn;
+    MStatus s;
+    MObject made = makeBentLine(fn, s);
     ASSERT_TRUE(s);
     EXPECT_EQ(nameOf(made), "curve1");
     EXPECT_TRUE(fn.object().hasFn(MFn::kNurbsCurve)) << "the function set is on the new shape";
@@ -278,10 +283,7 @@ TEST_F(NurbsTest, CurveShapesGetATransformAndPublishTheirGeometry) {
 TEST_F(NurbsTest, ParamAtPointTakesTheSpaceOrATolerance) {
     MFnNurbsCurve fn;
     MStatus s;
-    MObject made = fn.create(
-        mayasim::array<MPointArray>(std::vector<MPoint>{MPoint(0, 0, 0), MPoint(1, 0, 0), MPoint(2, 1, 0)}),
-        mayasim::array<MDoubleArray>(std::vector<double>{0, 1, 2}), 1, MFnNurbsCurve::kOpen, false, false,
-        MObject::kNullObj, &s);
+    MObject made = makeBentLine(fn, s);
     ASSERT_TRUE(s);
     ASSERT_TRUE(MFnTransform(made).setTranslation(MVector(0, 0, 3), MSpace::kTransform));
     MFnNurbsCurve curve(MDagPath::getAPathTo(fn.object()));
