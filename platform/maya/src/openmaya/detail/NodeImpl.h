@@ -1,5 +1,6 @@
 #pragma once
 // A node of the graph: its type, name, user object, attribute values, locks and connections.
+#include <maya/MApiNamespace.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
 
@@ -13,8 +14,6 @@
 #include "detail/Attribute.h"
 #include "detail/ObjectImpl.h"
 #include "detail/PlugData.h"
-
-class MPxNode;
 
 namespace MayaInternal {
 
