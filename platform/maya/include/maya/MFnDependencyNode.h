@@ -49,12 +49,15 @@ public:
 
     MPlug findPlug(const MObject& attribute, bool wantNetworkedPlug, MStatus* status = nullptr) const;
     MPlug findPlug(const MString& name, bool wantNetworkedPlug, MStatus* status = nullptr) const;
-    MPlug findPlug(const MObject& attribute, MStatus* status = nullptr) const;
-    MPlug findPlug(const MString& name, MStatus* status = nullptr) const;
+    [[deprecated(
+        "Use the MFnDependencyNode::findPlug( const MObject&, bool, MStatus* ) method instead.")]] MPlug
+    findPlug(const MObject& attribute, MStatus* status = nullptr) const;
+    [[deprecated(
+        "Use the MFnDependencyNode::findPlug( const MString&, bool, MStatus* ) method instead.")]] MPlug
+    findPlug(const MString& name, MStatus* status = nullptr) const;
     MStatus getConnections(MPlugArray& array) const;
     MStatus getAffectedAttributes(const MObject& attribute, MObjectArray& affected) const;
     MStatus getAffectedByAttributes(const MObject& attribute, MObjectArray& affectedBy) const;
-    MStatus dgCallbacks(MStringArray&, MStringArray&) { return MStatus::kNotImplemented; }
 };
 
 OPENMAYA_NAMESPACE_CLOSE
