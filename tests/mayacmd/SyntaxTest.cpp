@@ -82,14 +82,15 @@ TEST(ArgListTest, ReadsVectorsPointsAndArraysFromConsecutiveArguments) {
     MStatus s;
     a.asPoint(j, 4, &s);
     EXPECT_FALSE(s) << "only one scalar is left before the packed vector";
-    MIntArray ints;
-    ints.append(3);
-    ints.append(-4);
+    // MArgList has no addArg for arrays (those come from scripts); a scalar reads as a one-element array.
     MArgList b;
-    b.addArg(ints);
+    b.addArg(3);
+    b.addArg(-4);
     unsigned int k = 0;
-    EXPECT_EQ(mayasim::values(b.asIntArray(k)), mayasim::values(ints));
+    EXPECT_EQ(mayasim::values(b.asIntArray(k)), std::vector<int>{3});
     EXPECT_EQ(k, 1u);
+    EXPECT_EQ(mayasim::values(b.asIntArray(k)), std::vector<int>{-4});
+    EXPECT_EQ(k, 2u);
     EXPECT_EQ(argsOf({"-a", "x", "-long"}).flagIndex("a"), 0u);
     EXPECT_EQ(argsOf({"-a", "x", "-long"}).flagIndex("-q", "long"), 2u);
     EXPECT_EQ(argsOf({"-a"}).flagIndex("b"), MArgList::kInvalidArgIndex);

@@ -41,7 +41,7 @@ public:
     MMatrix asMatrix(unsigned int& index, MStatus* status = nullptr) const;
     MIntArray asIntArray(unsigned int& index, MStatus* status = nullptr) const;
     MDoubleArray asDoubleArray(unsigned int& index, MStatus* status = nullptr) const;
-    MStringArray asStringArray(unsigned int& index, MStatus* status = nullptr) const;
+    const MStringArray asStringArray(unsigned int& index, MStatus* status = nullptr) const;
     // The index of the first argument that is the flag (with or without its "-"), or kInvalidArgIndex.
     unsigned int flagIndex(const char* shortFlag, const char* longFlag = nullptr) const;
 
@@ -54,10 +54,6 @@ public:
     MStatus addArg(const MTime& value);
     MStatus addArg(const MVector& value);
     MStatus addArg(const MPoint& value);
-    MStatus addArg(const MMatrix& value);
-    MStatus addArg(const MIntArray& value);
-    MStatus addArg(const MDoubleArray& value);
-    MStatus addArg(const MStringArray& value);
 
     static const unsigned int kInvalidArgIndex;
 

@@ -200,7 +200,7 @@ MDoubleArray MArgList::asDoubleArray(unsigned int& index, MStatus* status) const
                                      [this](unsigned int i, MStatus* s) { return asDouble(i, s); });
 }
 
-MStringArray MArgList::asStringArray(unsigned int& index, MStatus* status) const {
+const MStringArray MArgList::asStringArray(unsigned int& index, MStatus* status) const {
     MStringArray out;
     const ArgItem* a = itemAt(fItems, index, status);
     if (!a) return out;
@@ -290,27 +290,3 @@ MStatus MArgList::addArg(const MPoint& value) {
     return MStatus::kSuccess;
 }
 
-MStatus MArgList::addArg(const MMatrix& value) {
-    std::vector<double> v;
-    for (unsigned int i = 0; i < 16; ++i) v.push_back(value(i / 4, i % 4));
-    fItems.push_back(numbers(Kind::DoubleArray, v));
-    return MStatus::kSuccess;
-}
-
-MStatus MArgList::addArg(const MIntArray& value) {
-    fItems.push_back(numbers(Kind::IntArray, std::vector<double>(value.begin(), value.end())));
-    return MStatus::kSuccess;
-}
-
-MStatus MArgList::addArg(const MDoubleArray& value) {
-    fItems.push_back(numbers(Kind::DoubleArray, MayaInternal::ApiAccess::items(value)));
-    return MStatus::kSuccess;
-}
-
-MStatus MArgList::addArg(const MStringArray& value) {
-    ArgItem a;
-    a.kind = Kind::StringArray;
-    a.strings = MayaInternal::ApiAccess::items(value);
-    fItems.push_back(a);
-    return MStatus::kSuccess;
-}
