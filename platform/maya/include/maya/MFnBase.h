@@ -9,7 +9,6 @@ OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnBase {
 public:
-    MFnBase() = default;
     virtual ~MFnBase() = default;
 
     virtual MFn::Type type() const { return MFn::kBase; }
@@ -21,6 +20,8 @@ public:
     static bool isValid(MFn::Type type) { return type != MFn::kInvalid; }
 
 protected:
+    // Only the concrete function sets are made.
+    MFnBase() = default;
     // Function sets are attached, never copied, assigned or pointed at (private in the SDK as well).
     MFnBase(const MFnBase&) = delete;
     MFnBase& operator=(const MFnBase&) = delete;
