@@ -240,3 +240,17 @@ TEST_F(ParserTest, CommandArgumentsComeBeforeObjectsAndAreTyped) {
 }
 
 }  // namespace
+
+// MArgList has no addArg for a char pointer: a string literal converts to bool, as with the SDK, so text has
+// to go in as an MString.
+TEST(ArgListTest, AStringLiteralIsAddedAsABoolean) {
+    MArgList a;
+    ASSERT_TRUE(a.addArg("x"));
+    ASSERT_TRUE(a.addArg(MString("x")));
+    MStatus s;
+    EXPECT_TRUE(a.asBool(0, &s));
+    EXPECT_TRUE(s);
+    EXPECT_NE(std::string(a.asString(0).asChar()), "x")
+        << "the literal arrived as a boolean, not as its text";
+    EXPECT_EQ(std::string(a.asString(1).asChar()), "x");
+}
