@@ -13,9 +13,6 @@
 
 namespace {
 
-// Type code of partition nodes.
-constexpr int kPartitionType = 453;
-
 bool sameName(const char* a, const char* b, bool caseSensitive) {
     if (caseSensitive) return std::strcmp(a, b) == 0;
     for (; *a && *b; ++a, ++b)
@@ -36,7 +33,7 @@ bool partitioned(const MObject& set) {
     MPlugArray dests;
     if (pa.isNull() || !pa.connectedTo(dests, false, true)) return false;
     for (const MPlug& d : dests)
-        if (d.node().apiType() == static_cast<MFn::Type>(kPartitionType)) return true;
+        if (d.node().apiType() == MFn::kPartition) return true;
     return false;
 }
 

@@ -10,7 +10,9 @@ YmayaStreamBuf::int_type YmayaStreamBuf::overflow(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof())) return 0;
     const char ch = traits_type::to_char_type(c);
     if (ch != '\n') {
-        _line += ch;
+        // MString has no += for a single char (a char would append its number), so append it as text.
+        const char text[2] = {ch, '\0'};
+        _line += text;
         return 0;
     }
     switch (_type) {

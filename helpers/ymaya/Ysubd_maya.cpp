@@ -25,6 +25,14 @@
 
 namespace {
 
+// A Maya array's values as a standard vector, through the array's own copy-out call.
+template <class T, class Array>
+std::vector<T> valuesOf(const Array& array) {
+    std::vector<T> out(array.length());
+    if (!out.empty()) array.get(out.data());
+    return out;
+}
+
 // The arrays of a Maya mesh as the surface's mesh entry takes them.
 struct MayaMesh {
     std::vector<int32_t> counts, verts, edges, creaseIds;
@@ -35,21 +43,22 @@ struct MayaMesh {
 void readMesh(const MFnMesh& fn, const MObject& mesh, MayaMesh& out) {
     MIntArray counts, verts;
     fn.getVertices(counts, verts);
-    out.counts = counts.items();
-    out.verts = verts.items();
+    out.counts = valuesOf<int32_t>(counts);
+    out.verts = valuesOf<int32_t>(verts);
     // Side edge ids per polygon: edge i joins corner i and corner i + 1.
     out.edges.clear();
     out.edges.reserve(out.verts.size());
     MIntArray sides;
     for (MItMeshPolygon it(mesh); !it.isDone(); it.next()) {
         it.getEdges(sides);
-        out.edges.insert(out.edges.end(), sides.items().begin(), sides.items().end());
+        for (unsigned int i = 0; i < sides.length(); ++i) out.edges.push_back(sides[i]);
     }
     MUintArray ids;
     MDoubleArray values;
     fn.getCreaseEdges(ids, values);
-    out.creaseIds.assign(ids.items().begin(), ids.items().end());
-    out.creaseValues = values.items();
+    const std::vector<unsigned int> creaseIds = valuesOf<unsigned int>(ids);
+    out.creaseIds.assign(creaseIds.begin(), creaseIds.end());
+    out.creaseValues = valuesOf<double>(values);
     Ysubd_meshdesc& d = out.desc;
     d.numf0 = fn.numPolygons();
     d.nume0 = fn.numEdges();
@@ -187,7 +196,7 @@ bool Ysubd::vh0_frommaya(Ysvec<double>& vh0, Ysubd_tdvs& stamps, const MFnMesh& 
 bool Ysubd::uv0_frommaya(Ysubd_uv0& uv0, const MFnMesh& fn, const MString* uvset, bool reread) const {
     const Ysubd& sd = *this;
     const int N = sd.numf1();
-    const int U = fn.numUVs(uvset);
+    const int U = uvset ? fn.numUVs(*uvset) : fn.numUVs();
     if (!reread && uv0.tvs == sd.tvs.stamp() && uv0.uvcount == static_cast<uint32_t>(N) && uv0.uvs.count == U)
         return false;
     MFloatArray us, vs;
@@ -199,6 +208,8 @@ bool Ysubd::uv0_frommaya(Ysubd_uv0& uv0, const MFnMesh& fn, const MString* uvset
     for (size_t f = 0; f < perFace.size() && f < counts.length(); ++f)
         perFace[f] = counts[static_cast<unsigned int>(f)];
     const int numuvs = static_cast<int>(std::min(us.length(), vs.length()));
-    return sd.uv0_fromarrays(uv0, us.items().data(), vs.items().data(), numuvs, perFace.data(),
-                             ids.items().data(), static_cast<int>(ids.length()), reread);
+    const std::vector<float> uvalues = valuesOf<float>(us), vvalues = valuesOf<float>(vs);
+    const std::vector<int> idvalues = valuesOf<int>(ids);
+    return sd.uv0_fromarrays(uv0, uvalues.data(), vvalues.data(), numuvs, perFace.data(), idvalues.data(),
+                             static_cast<int>(idvalues.size()), reread);
 }

@@ -16,6 +16,7 @@
 #include <maya/MPointArray.h>
 #include <maya/MPxNode.h>
 #include <maya/MString.h>
+#include <mayasim/Arrays.h>
 #include <mayasim/Session.h>
 #include <ysubd/Ysubd.h>
 #include <ysubd/Ysubd_mesh.h>
@@ -264,10 +265,11 @@ TEST_F(MeshImportTest, FacesWithoutCoordinatesAreUnassignedAndSetsAreNamed) {
     EXPECT_FALSE(sd.uv0_frommaya(uv, fn, nullptr, true)) << "reread, nothing differs";
     // A set of its own, read by name.
     const MString second = fn.createUVSetWithName("second");
-    fn.setUVs(MFloatArray(std::vector<float>{0.f, 1.f}), MFloatArray(std::vector<float>{0.f, 1.f}), &second);
+    fn.setUVs(mayasim::array<MFloatArray>(std::vector<float>{0.f, 1.f}),
+              mayasim::array<MFloatArray>(std::vector<float>{0.f, 1.f}), &second);
     MIntArray counts(6, 0);
     counts[2] = 4;
-    fn.assignUVs(counts, MIntArray(std::vector<int>{1, 0, 0, 1}), &second);
+    fn.assignUVs(counts, mayasim::array<MIntArray>(std::vector<int>{1, 0, 0, 1}), &second);
     ASSERT_TRUE(sd.uv0_frommaya(uv, fn, &second, true));
     EXPECT_EQ(uv.numuvs(), 2);
     EXPECT_EQ(uv.uvindex[8], 1u);

@@ -9,6 +9,7 @@
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
 #include <maya/MPxLocatorNode.h>
+#include <mayasim/Arrays.h>
 #include <mayasim/Session.h>
 #include <ymaya/Ymaya.h>
 
@@ -43,7 +44,7 @@ MObject triangle(MObject parent = MObject::kNullObj) {
     pts.append(MPoint(1, 0, 0));
     pts.append(MPoint(0, 1, 0));
     MFnMesh fn;
-    fn.create(3, 1, pts, MIntArray(1, 3), MIntArray(std::vector<int>{0, 1, 2}), parent);
+    fn.create(3, 1, pts, MIntArray(1, 3), mayasim::array<MIntArray>(std::vector<int>{0, 1, 2}), parent);
     return fn.object();
 }
 

@@ -10,6 +10,7 @@
 #include <maya/MIntArray.h>
 #include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
+#include <mayasim/Arrays.h>
 
 #include <cmath>
 #include <sstream>
@@ -127,10 +128,12 @@ TEST_F(GeometryTest, PolyTriangulateKeepsTheTrianglesAndUVsAndUndoes) {
     ASSERT_EQ(fn.numPolygons(), 3);
     MIntArray counts, vertices;
     fn.getVertices(counts, vertices);
-    EXPECT_EQ(vertices, triangleVertices) << "the faces are the triangles the mesh reported";
+    EXPECT_EQ(mayasim::values(vertices), mayasim::values(triangleVertices))
+        << "the faces are the triangles the mesh reported";
     MIntArray uvCounts, uvIds;
     ASSERT_TRUE(fn.getAssignedUVs(uvCounts, uvIds));
-    EXPECT_EQ(uvIds, triangleVertices) << "each corner keeps its UV (here numbered like the vertices)";
+    EXPECT_EQ(mayasim::values(uvIds), mayasim::values(triangleVertices))
+        << "each corner keeps its UV (here numbered like the vertices)";
     mayasim::undo();
     EXPECT_EQ(MFnMesh(shape).numPolygons(), 2);
 }

@@ -121,14 +121,12 @@ TEST_F(PluginTest, RegistrationRefusedByATakenNameFailsTheLoadAndLeavesNothing) 
     load();
 }
 
-TEST_F(PluginTest, APluginAskingForANewerApiIsRefused) {
-    {
-        mavotest::EnvGuard api("MAYA_TEST_PLUGIN_API", "20990000");
-        EXPECT_EQ(runFailing("loadPlugin mayaTestPlugin"),
-                  std::vector<std::string>{"initializePlugin function failed (mayaTestPlugin)"});
-    }
-    mavotest::EnvGuard api("MAYA_TEST_PLUGIN_API", "20220000");
+// Maya ignores the API version a plug-in asks for, so one built for a newer release still loads.
+TEST_F(PluginTest, APluginAskingForANewerApiStillLoads) {
+    mavotest::EnvGuard api("MAYA_TEST_PLUGIN_API", "20990000");
     load();
+    EXPECT_EQ(mayasim::loadedPlugins(), std::vector<std::string>{"mayaTestPlugin"});
+    run("mayaTestCommand");
 }
 
 TEST_F(PluginTest, UninitializeFailureKeepsThePluginLoaded) {

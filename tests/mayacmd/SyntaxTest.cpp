@@ -6,6 +6,7 @@
 #include <maya/MPxNode.h>
 #include <maya/MSyntax.h>
 #include <maya/MVector.h>
+#include <mayasim/Arrays.h>
 
 #include "CommandTestSupport.h"
 
@@ -81,14 +82,15 @@ TEST(ArgListTest, ReadsVectorsPointsAndArraysFromConsecutiveArguments) {
     MStatus s;
     a.asPoint(j, 4, &s);
     EXPECT_FALSE(s) << "only one scalar is left before the packed vector";
-    MIntArray ints;
-    ints.append(3);
-    ints.append(-4);
+    // MArgList has no addArg for arrays (those come from scripts); a scalar reads as a one-element array.
     MArgList b;
-    b.addArg(ints);
+    b.addArg(3);
+    b.addArg(-4);
     unsigned int k = 0;
-    EXPECT_EQ(b.asIntArray(k), ints);
+    EXPECT_EQ(mayasim::values(b.asIntArray(k)), std::vector<int>{3});
     EXPECT_EQ(k, 1u);
+    EXPECT_EQ(mayasim::values(b.asIntArray(k)), std::vector<int>{-4});
+    EXPECT_EQ(k, 2u);
     EXPECT_EQ(argsOf({"-a", "x", "-long"}).flagIndex("a"), 0u);
     EXPECT_EQ(argsOf({"-a", "x", "-long"}).flagIndex("-q", "long"), 2u);
     EXPECT_EQ(argsOf({"-a"}).flagIndex("b"), MArgList::kInvalidArgIndex);
@@ -238,3 +240,17 @@ TEST_F(ParserTest, CommandArgumentsComeBeforeObjectsAndAreTyped) {
 }
 
 }  // namespace
+
+// MArgList has no addArg for a char pointer: a string literal converts to bool, as with the SDK, so text has
+// to go in as an MString.
+TEST(ArgListTest, AStringLiteralIsAddedAsABoolean) {
+    MArgList a;
+    ASSERT_TRUE(a.addArg("x"));
+    ASSERT_TRUE(a.addArg(MString("x")));
+    MStatus s;
+    EXPECT_TRUE(a.asBool(0, &s));
+    EXPECT_TRUE(s);
+    EXPECT_NE(std::string(a.asString(0).asChar()), "x")
+        << "the literal arrived as a boolean, not as its text";
+    EXPECT_EQ(std::string(a.asString(1).asChar()), "x");
+}

@@ -4,6 +4,7 @@
 #include <maya/MFnCompoundAttribute.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnEnumAttribute.h>
+#include <maya/MFnGenericAttribute.h>
 #include <maya/MFnMatrixAttribute.h>
 #include <maya/MFnMessageAttribute.h>
 #include <maya/MFnNumericAttribute.h>
@@ -301,3 +302,24 @@ TEST_F(AttributeTest, EnumFieldsAndDefaults) {
 }
 
 }  // namespace
+
+// accepts() takes a data type or a plug-in data id; a typed attribute takes its own type, a generic one what
+// it was told to accept.
+TEST_F(AttributeTest, AcceptsDataTypesAndPluginIds) {
+    MFnTypedAttribute typed;
+    const MObject mesh = typed.create("inMesh", "im", MFnData::kMesh);
+    ASSERT_FALSE(mesh.isNull());
+    EXPECT_TRUE(typed.accepts(MFnData::kMesh));
+    EXPECT_FALSE(typed.accepts(MFnData::kNurbsCurve));
+    EXPECT_FALSE(typed.accepts(MTypeId(0x7f001)));
+
+    MFnGenericAttribute generic;
+    const MObject any = generic.create("anything", "an");
+    ASSERT_FALSE(any.isNull());
+    ASSERT_TRUE(generic.addDataAccept(MFnData::kNurbsCurve));
+    ASSERT_TRUE(generic.addDataAccept(MTypeId(0x7f001)));
+    EXPECT_TRUE(generic.accepts(MFnData::kNurbsCurve));
+    EXPECT_FALSE(generic.accepts(MFnData::kMesh));
+    EXPECT_TRUE(generic.accepts(MTypeId(0x7f001)));
+    EXPECT_FALSE(generic.accepts(MTypeId(0x7f002)));
+}

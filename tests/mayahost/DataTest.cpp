@@ -11,6 +11,7 @@
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MFnVectorArrayData.h>
 #include <maya/MPxNode.h>
+#include <mayasim/Arrays.h>
 #include <mayasim/Session.h>
 
 #include <sstream>
@@ -153,7 +154,7 @@ TEST(DataSetsTest, ArrayDataObjectsHoldTheirElements) {
     EXPECT_EQ(so.apiType(), MFn::kStringArrayData);
     MFnIntArrayData ints;
     MObject io = ints.create(MIntArray(4, 9));
-    EXPECT_EQ(MFnIntArrayData(io).array(), MIntArray(4, 9));
+    EXPECT_EQ(mayasim::values(MFnIntArrayData(io).array()), std::vector<int>(4, 9));
     EXPECT_FALSE(MFnIntArrayData(so).object().hasFn(MFn::kIntArrayData)) << "wrong kind does not attach";
     MFnPointArrayData points;
     MPointArray pts;

@@ -332,6 +332,11 @@ TEST_F(GraphTest, ConnectionQueriesOnNodesAndArrays) {
     ASSERT_EQ(affected.length(), 2u);
     EXPECT_TRUE(affected[0] == SourceNode::out);
     EXPECT_TRUE(affected[1] == SourceNode::probe);
+    // The other direction: what `out` depends on.
+    MObjectArray affectedBy;
+    ASSERT_TRUE(MFnDependencyNode(sourceObj).getAffectedByAttributes(SourceNode::out, affectedBy));
+    ASSERT_EQ(affectedBy.length(), 1u);
+    EXPECT_TRUE(affectedBy[0] == SourceNode::in);
 }
 
 TEST_F(GraphTest, DisconnectedInputKeepsItsLastValue) {

@@ -31,7 +31,7 @@ TEST(HostGlobalsTest, ReportsAreOneLinePerCall) {
     mayasim::Session session;
     MStatus(MStatus::kFailure).pAPIerror("src/maya/nodes/YmMavoFurNode_initialize", 120);
     MStatus(MStatus::kInvalidParameter).perror("setting up");
-    MStatus(MStatus::kNotFound).perror();
+    MStatus(MStatus::kNotFound).perror(nullptr);
     MGlobal::displayInfo("first");
     MGlobal::displayWarning("second");
     MGlobal::displayError("third");

@@ -9,6 +9,7 @@
 #include <maya/MFnTransform.h>
 #include <maya/MGlobal.h>
 #include <maya/MItMeshPolygon.h>
+#include <mayasim/Arrays.h>
 #include <mayasim/Session.h>
 
 #include <cmath>
@@ -34,7 +35,7 @@ protected:
 };
 
 std::vector<int> items(const MIntArray& a) {
-    return a.items();
+    return mayasim::values(a);
 }
 
 }  // namespace
@@ -50,7 +51,8 @@ TEST_F(MeshTest, CreationGivesCountsVerticesAndEdgesNumberedByFirstUse) {
     MIntArray counts, list;
     ASSERT_TRUE(fn.getVertices(counts, list));
     EXPECT_EQ(items(counts), std::vector<int>(6, 4));
-    EXPECT_EQ(std::vector<int>(list.items().begin(), list.items().begin() + 8),
+    const std::vector<int> listValues = mayasim::values(list);
+    EXPECT_EQ(std::vector<int>(listValues.begin(), listValues.begin() + 8),
               (std::vector<int>{0, 2, 3, 1, 4, 5, 7, 6}));
     // Edges are numbered as the sides of the polygons first use them.
     int2 ends;
@@ -69,7 +71,8 @@ TEST_F(MeshTest, CreationGivesCountsVerticesAndEdgesNumberedByFirstUse) {
     MIntArray triCounts, triVerts;
     ASSERT_TRUE(fn.getTriangles(triCounts, triVerts));
     EXPECT_EQ(items(triCounts), std::vector<int>(6, 2));
-    EXPECT_EQ(std::vector<int>(triVerts.items().begin(), triVerts.items().begin() + 6),
+    const std::vector<int> triValues = mayasim::values(triVerts);
+    EXPECT_EQ(std::vector<int>(triValues.begin(), triValues.begin() + 6),
               (std::vector<int>{0, 2, 3, 0, 3, 1}));
     int tri[3];
     ASSERT_TRUE(fn.getPolygonTriangleVertices(1, 1, tri));
@@ -87,8 +90,9 @@ TEST_F(MeshTest, InvalidGeometryIsRefusedAndMakesNoNode) {
     for (const Case& c : cases) {
         MFnMesh fn;
         MStatus s;
-        EXPECT_TRUE(
-            fn.create(3, 1, pts, MIntArray(c.counts), MIntArray(c.connects), MObject::kNullObj, &s).isNull());
+        EXPECT_TRUE(fn.create(3, 1, pts, mayasim::array<MIntArray>(c.counts),
+                              mayasim::array<MIntArray>(c.connects), MObject::kNullObj, &s)
+                        .isNull());
         EXPECT_EQ(s, MStatus::kInvalidParameter);
     }
     EXPECT_EQ(mayasim::nodeNames().size(), before);
@@ -113,26 +117,28 @@ TEST_F(MeshTest, UvSetsAssignmentsAndRefusals) {
     EXPECT_FLOAT_EQ(u, 1.f);
     EXPECT_FLOAT_EQ(v, 1.f);
     // A polygon has coordinates on all its corners or none; ids must exist.
-    EXPECT_FALSE(fn.assignUVs(MIntArray(std::vector<int>{3, 4, 4, 4, 4, 4}), MIntArray(23, 0)));
-    EXPECT_FALSE(fn.assignUVs(MIntArray(6, 0), MIntArray(1, 0)));
     EXPECT_FALSE(
-        fn.assignUVs(MIntArray(std::vector<int>{4, 0, 0, 0, 0, 0}), MIntArray(std::vector<int>{0, 1, 2, 8})));
+        fn.assignUVs(mayasim::array<MIntArray>(std::vector<int>{3, 4, 4, 4, 4, 4}), MIntArray(23, 0)));
+    EXPECT_FALSE(fn.assignUVs(MIntArray(6, 0), MIntArray(1, 0)));
+    EXPECT_FALSE(fn.assignUVs(mayasim::array<MIntArray>(std::vector<int>{4, 0, 0, 0, 0, 0}),
+                              mayasim::array<MIntArray>(std::vector<int>{0, 1, 2, 8})));
     // A second set with its own coordinates; the first is unchanged.
     const MString second = fn.createUVSetWithName("extra");
     EXPECT_EQ(second, MString("extra"));
     EXPECT_EQ(fn.createUVSetWithName("extra"), MString("extra1")) << "a taken name gets a number";
-    MFloatArray us(std::vector<float>{0.f, 0.5f}), vs(std::vector<float>{0.f, 0.25f});
+    MFloatArray us = mayasim::array<MFloatArray>(std::vector<float>{0.f, 0.5f});
+    MFloatArray vs = mayasim::array<MFloatArray>(std::vector<float>{0.f, 0.25f});
     ASSERT_TRUE(fn.setUVs(us, vs, &second));
-    ASSERT_TRUE(fn.assignUVs(MIntArray(std::vector<int>{4, 0, 0, 0, 0, 0}),
-                             MIntArray(std::vector<int>{0, 1, 1, 0}), &second));
-    EXPECT_EQ(fn.numUVs(&second), 2);
+    ASSERT_TRUE(fn.assignUVs(mayasim::array<MIntArray>(std::vector<int>{4, 0, 0, 0, 0, 0}),
+                             mayasim::array<MIntArray>(std::vector<int>{0, 1, 1, 0}), &second));
+    EXPECT_EQ(fn.numUVs(second), 2);
     EXPECT_EQ(fn.numUVs(), 8);
     EXPECT_EQ(fn.getPolygonUVid(2, 0, id, &second), MStatus::kFailure) << "face 2 has no coordinates there";
     ASSERT_TRUE(fn.setCurrentUVSetName("extra"));
     EXPECT_EQ(fn.currentUVSetName(), MString("extra"));
     EXPECT_FALSE(fn.setCurrentUVSetName("missing"));
     ASSERT_TRUE(fn.clearUVs(&second));
-    EXPECT_EQ(fn.numUVs(&second), 0);
+    EXPECT_EQ(fn.numUVs(second), 0);
 }
 
 TEST_F(MeshTest, PointsInObjectAndWorldSpaceKeepSinglePrecision) {
@@ -151,7 +157,7 @@ TEST_F(MeshTest, PointsInObjectAndWorldSpaceKeepSinglePrecision) {
     MPoint p;
     ASSERT_TRUE(fn.getPoint(3, p));
     EXPECT_EQ(p.x, double(0.1f));
-    EXPECT_EQ(fn.getRawPoints()[3 * 3 + 2], 0.3f);
+    EXPECT_EQ(fn.getRawPoints(nullptr)[3 * 3 + 2], 0.3f);
     ASSERT_TRUE(fn.setPoint(3, MPoint(12, 0, 0), MSpace::kWorld));
     ASSERT_TRUE(fn.getPoint(3, p, MSpace::kObject));
     EXPECT_DOUBLE_EQ(p.x, 2.0);
@@ -162,7 +168,9 @@ TEST_F(MeshTest, VertexNormalsMatchNumpyInObjectAndWorldSpace) {
     const double heights[9] = {0, 0.3, 0, 0.5, 1.2, 0.1, 0, 0.7, 0.2};
     MPointArray pts;
     for (int i = 0; i < 9; ++i) pts.append(MPoint(i % 3, heights[i], i / 3 * 1.5));
-    MIntArray counts(4, 4), connects(std::vector<int>{0, 3, 4, 1, 1, 4, 5, 2, 3, 6, 7, 4, 4, 7, 8, 5});
+    MIntArray counts(4, 4);
+    MIntArray connects =
+        mayasim::array<MIntArray>(std::vector<int>{0, 3, 4, 1, 1, 4, 5, 2, 3, 6, 7, 4, 4, 7, 8, 5});
     MObject parent = MFnDagNode().create("transform", "tilted");
     ASSERT_TRUE(MFnTransform(parent).setRotation(MEulerRotation(0.4, 0, 0.9)));
     MFnMesh fn;
@@ -295,19 +303,20 @@ TEST_F(MeshTest, MeshDataCarriesTheWorldMatrixOfItsInstance) {
     tri.append(MPoint(0, 0, 0));
     tri.append(MPoint(1, 0, 0));
     tri.append(MPoint(0, 1, 0));
-    EXPECT_TRUE(fn.create(3, 1, tri, MIntArray(1, 3), MIntArray(std::vector<int>{0, 1, 2}), own) == own);
+    EXPECT_TRUE(fn.create(3, 1, tri, MIntArray(1, 3), mayasim::array<MIntArray>(std::vector<int>{0, 1, 2}),
+                          own) == own);
     EXPECT_EQ(MFnMesh(own).numPolygons(), 1);
 }
 
 TEST_F(MeshTest, CreasesRoundTripInEdgeOrder) {
     MFnMesh fn = mesh();
-    ASSERT_TRUE(fn.setCreaseEdges(MUintArray(std::vector<unsigned int>{7, 2}),
-                                  MDoubleArray(std::vector<double>{1.5, 3.0})));
+    ASSERT_TRUE(fn.setCreaseEdges(mayasim::array<MUintArray>(std::vector<unsigned int>{7, 2}),
+                                  mayasim::array<MDoubleArray>(std::vector<double>{1.5, 3.0})));
     MUintArray ids;
     MDoubleArray values;
     ASSERT_TRUE(fn.getCreaseEdges(ids, values));
-    EXPECT_EQ(ids.items(), (std::vector<unsigned int>{2, 7}));
-    EXPECT_EQ(values.items(), (std::vector<double>{3.0, 1.5}));
+    EXPECT_EQ(mayasim::values(ids), (std::vector<unsigned int>{2, 7}));
+    EXPECT_EQ(mayasim::values(values), (std::vector<double>{3.0, 1.5}));
     EXPECT_FALSE(fn.setCreaseEdges(MUintArray(1, 12), MDoubleArray(1, 1.0))) << "no edge 12";
     ASSERT_TRUE(fn.setCreaseEdges(MUintArray(1, 7), MDoubleArray(1, 0.0)));
     fn.getCreaseEdges(ids, values);
@@ -322,7 +331,8 @@ TEST_F(MeshTest, SubdivideFacesSplitsIntoQuadsAndRefusesBadInput) {
     };
     const Case bad[] = {{{}, 1}, {{0}, 0}, {{6}, 1}, {{-1}, 1}};
     for (const Case& c : bad)
-        EXPECT_EQ(fn.subdivideFaces(MIntArray(c.faces), c.divisions), MStatus::kInvalidParameter);
+        EXPECT_EQ(fn.subdivideFaces(mayasim::array<MIntArray>(c.faces), c.divisions),
+                  MStatus::kInvalidParameter);
     EXPECT_EQ(fn.numPolygons(), 6);
     ASSERT_TRUE(fn.subdivideFaces(MIntArray(1, 0), 1));
     EXPECT_EQ(fn.numPolygons(), 9);

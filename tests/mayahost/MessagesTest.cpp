@@ -55,8 +55,15 @@ TEST_F(MessagesTest, AttributeChangedReportsSetsAndConnectionsWithMayasBits) {
     MDGModifier mod;
     mod.connect(a, CountingNode::out, b, CountingNode::in);
     ASSERT_TRUE(mod.doIt());
-    const std::vector<std::string> expected = {"8 a.input -", "1 a.output b.input", "2049 b.input a.output"};
+    // A set arrives as kAttributeSet | kIncomingDirection (2056), as Maya's own callbacks see it.
+    const std::vector<std::string> expected = {"2056 a.input -", "1 a.output b.input",
+                                               "2049 b.input a.output"};
     EXPECT_EQ(log.lines, expected);
+    log.lines.clear();
+    ASSERT_TRUE(MPlug(a, CountingNode::in).setLocked(true));
+    ASSERT_TRUE(MPlug(a, CountingNode::in).setLocked(false));
+    const std::vector<std::string> lockLines = {"2064 a.input -", "2080 a.input -"};
+    EXPECT_EQ(log.lines, lockLines);
     ASSERT_TRUE(MMessage::removeCallback(ida));
     EXPECT_FALSE(MMessage::removeCallback(ida));
     log.lines.clear();

@@ -99,7 +99,7 @@ TEST_F(ModifierTest, DeletedNodeLivesInTheModifierUntilItIsGone) {
     // A deleted node held for undo still receives its callbacks.
     messages.clear();
     ASSERT_TRUE(MPlug(node, CountingNode::in).setValue(2.0));
-    EXPECT_EQ(messages, std::vector<int>{MNodeMessage::kAttributeSet});
+    EXPECT_EQ(messages, std::vector<int>{MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection});
     ASSERT_TRUE(mod->undoIt());
     EXPECT_TRUE(mayasim::findNode("victim") == node);
     EXPECT_TRUE(MPlug(other, CountingNode::in).isConnected()) << "undo restores the connections";

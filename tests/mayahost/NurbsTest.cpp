@@ -7,6 +7,7 @@
 #include <maya/MFnNurbsSurface.h>
 #include <maya/MFnNurbsSurfaceData.h>
 #include <maya/MFnTransform.h>
+#include <mayasim/Arrays.h>
 #include <mayasim/Session.h>
 
 #include <cmath>
@@ -33,7 +34,8 @@ struct CurveCase {
 
 MObject makeCurveData(const CurveCase& c, MFnNurbsCurve& fn, MStatus* status = nullptr) {
     MObject data = MFnNurbsCurveData().create();
-    fn.create(MPointArray(c.cvs), MDoubleArray(c.knots), c.degree, c.form, false, c.rational, data, status);
+    fn.create(mayasim::array<MPointArray>(c.cvs), mayasim::array<MDoubleArray>(c.knots), c.degree, c.form,
+              false, c.rational, data, status);
     return data;
 }
 
@@ -209,7 +211,8 @@ TEST_F(NurbsTest, EditPointCurvesPassThroughTheirPointsAtTheirKnots) {
             MFnNurbsCurve fn;
             MStatus s;
             MObject data = MFnNurbsCurveData().create();
-            fn.createWithEditPoints(MPointArray(eps), 3, form, false, false, uniform, data, &s);
+            fn.createWithEditPoints(mayasim::array<MPointArray>(eps), 3, form, false, false, uniform, data,
+                                    &s);
             ASSERT_TRUE(s);
             EXPECT_EQ(fn.form(), form);
             const int spans = fn.numSpans();
@@ -240,13 +243,18 @@ TEST_F(NurbsTest, EditPointCurvesPassThroughTheirPointsAtTheirKnots) {
     EXPECT_FALSE(s) << "one point makes no curve";
 }
 
+// A degree-1 curve (0,0,0)-(1,0,0)-(2,1,0) with knots 0, 1, 2 under a new transform; `fn` is on the shape.
+static MObject makeBentLine(MFnNurbsCurve& fn, MStatus& s) {
+    return fn.create(
+        mayasim::array<MPointArray>(std::vector<MPoint>{MPoint(0, 0, 0), MPoint(1, 0, 0), MPoint(2, 1, 0)}),
+        mayasim::array<MDoubleArray>(std::vector<double>{0, 1, 2}), 1, MFnNurbsCurve::kOpen, false, false,
+        MObject::kNullObj, &s);
+}
+
 TEST_F(NurbsTest, CurveShapesGetATransformAndPublishTheirGeometry) {
     MFnNurbsCurve fn;
     MStatus s;
-    MObject made =
-        fn.create(MPointArray(std::vector<MPoint>{MPoint(0, 0, 0), MPoint(1, 0, 0), MPoint(2, 1, 0)}),
-                  MDoubleArray(std::vector<double>{0, 1, 2}), 1, MFnNurbsCurve::kOpen, false, false,
-                  MObject::kNullObj, &s);
+    MObject made = makeBentLine(fn, s);
     ASSERT_TRUE(s);
     EXPECT_EQ(nameOf(made), "curve1");
     EXPECT_TRUE(fn.object().hasFn(MFn::kNurbsCurve)) << "the function set is on the new shape";
@@ -270,6 +278,28 @@ TEST_F(NurbsTest, CurveShapesGetATransformAndPublishTheirGeometry) {
     EXPECT_DOUBLE_EQ(fn.length(), 1.0 + MPoint(1, 0, 0).distanceTo(MPoint(5, 5, 5)));
 }
 
+// A space in third place picks the form without a tolerance: the point is found in world space, not searched
+// in object space with the space's number as the tolerance.
+TEST_F(NurbsTest, ParamAtPointTakesTheSpaceOrATolerance) {
+    MFnNurbsCurve fn;
+    MStatus s;
+    MObject made = makeBentLine(fn, s);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(MFnTransform(made).setTranslation(MVector(0, 0, 3), MSpace::kTransform));
+    MFnNurbsCurve curve(MDagPath::getAPathTo(fn.object()));
+    double t = -1.0;
+    ASSERT_TRUE(curve.getParamAtPoint(MPoint(1.5, 0.5, 3), t, MSpace::kWorld));
+    EXPECT_NEAR(t, 1.5, 1e-9);
+    t = -1.0;
+    ASSERT_TRUE(curve.getParamAtPoint(MPoint(0.5, 0, 0), t));
+    EXPECT_NEAR(t, 0.5, 1e-9);
+    t = -1.0;
+    ASSERT_TRUE(curve.getParamAtPoint(MPoint(1.5, 0.5, 3.001), t, 0.01, MSpace::kWorld));
+    EXPECT_NEAR(t, 1.5, 1e-6);
+    // In object space the world point is 3 away: beyond the default tolerance.
+    EXPECT_FALSE(curve.getParamAtPoint(MPoint(1.5, 0.5, 3), t, MSpace::kObject));
+}
+
 TEST_F(NurbsTest, SurfacesIndexCvsUMajorAndEvaluateLikeScipy) {
     // 4 x 3 CVs, cubic in u (open), quadratic in v (open).
     MPointArray cvs;
@@ -279,8 +309,8 @@ TEST_F(NurbsTest, SurfacesIndexCvsUMajorAndEvaluateLikeScipy) {
     MFnNurbsSurface fn;
     MStatus s;
     MObject data = MFnNurbsSurfaceData().create();
-    fn.create(cvs, MDoubleArray(ku), MDoubleArray(kv), 3, 2, MFnNurbsSurface::kOpen, MFnNurbsSurface::kOpen,
-              false, data, &s);
+    fn.create(cvs, mayasim::array<MDoubleArray>(ku), mayasim::array<MDoubleArray>(kv), 3, 2,
+              MFnNurbsSurface::kOpen, MFnNurbsSurface::kOpen, false, data, &s);
     ASSERT_TRUE(s);
     EXPECT_EQ(fn.numCVsInU(), 4);
     EXPECT_EQ(fn.numCVsInV(), 3);
@@ -312,7 +342,8 @@ for u in (0, 0.3, 0.77, 1):
     // A surface asked to be periodic in u without repeating rows is refused.
     MFnNurbsSurface bad;
     MObject other = MFnNurbsSurfaceData().create();
-    bad.create(cvs, MDoubleArray(std::vector<double>{-2, -1, 0, 1, 2, 3}), MDoubleArray(kv), 3, 2,
-               MFnNurbsSurface::kPeriodic, MFnNurbsSurface::kOpen, false, other, &s);
+    bad.create(cvs, mayasim::array<MDoubleArray>(std::vector<double>{-2, -1, 0, 1, 2, 3}),
+               mayasim::array<MDoubleArray>(kv), 3, 2, MFnNurbsSurface::kPeriodic, MFnNurbsSurface::kOpen,
+               false, other, &s);
     EXPECT_EQ(s, MStatus::kInvalidParameter);
 }

@@ -18,6 +18,7 @@
 #include <maya/MMatrix.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPxNode.h>
+#include <mayasim/Arrays.h>
 #include <mayasim/Session.h>
 
 #include <string>
@@ -77,6 +78,13 @@ public:
         }
         return MStatus::kUnknownParameter;
     }
+    MStatus legalDisconnection(const MPlug& plug, const MPlug&, bool asSrc, bool& isLegal) const override {
+        if (plug == big && !asSrc && keepBig) {
+            isLegal = false;
+            return MStatus::kSuccess;
+        }
+        return MStatus::kUnknownParameter;
+    }
     MStatus connectionMade(const MPlug& plug, const MPlug& other, bool asSrc) override {
         made.push_back(plug.name().asChar() + std::string(asSrc ? " -> " : " <- ") + other.name().asChar());
         if (plug == big && refuseBig) return MStatus::kFailure;
@@ -92,7 +100,7 @@ public:
     static MObject groups, weight, ids, point, text, values, time, angle, distance, matrix, hidden, scalar,
         big;
     int internalValue = 0;
-    bool refuseScalar = false, refuseBig = false;
+    bool refuseScalar = false, refuseBig = false, keepBig = false;
     std::vector<std::string> made, broken;
 };
 
@@ -192,7 +200,7 @@ TEST_F(PlugTest, ValuesOfEveryKindRoundTrip) {
     MPlug values = fn.findPlug("values", true);
     ASSERT_TRUE(values.setValue(arrayObj));
     arrayData.set(MDoubleArray(1, 9.0));
-    EXPECT_EQ(MFnDoubleArrayData(values.asMObject()).array(), MDoubleArray(3, 1.5))
+    EXPECT_EQ(mayasim::values(MFnDoubleArrayData(values.asMObject()).array()), std::vector<double>(3, 1.5))
         << "the plug keeps a copy";
     MFnStringData stringData;
     EXPECT_FALSE(values.setValue(stringData.create("wrong type")));
@@ -292,23 +300,32 @@ TEST_F(PlugTest, LegalConnectionCanRefuse) {
     EXPECT_TRUE(user(b)->made.empty());
 }
 
-TEST_F(PlugTest, ConnectionHooksCanRefuseWithAFailureStatus) {
+// connectionMade and connectionBroken only hear of a change: in Maya a failure they answer takes nothing
+// back. legalDisconnection is the veto on breaking a connection, except when a deletion forces it.
+TEST_F(PlugTest, ConnectionHooksHearLegalDisconnectionRefuses) {
     user(b)->refuseBig = true;
     MDGModifier mod;
     mod.connect(MPlug(a, PlugNode::big), MPlug(b, PlugNode::big));
-    EXPECT_EQ(mod.doIt(), MStatus::kFailure);
-    EXPECT_FALSE(MPlug(b, PlugNode::big).isConnected());
+    ASSERT_TRUE(mod.doIt());
+    EXPECT_TRUE(MPlug(b, PlugNode::big).isConnected()) << "a failing connectionMade is no veto";
     EXPECT_EQ(user(b)->made, std::vector<std::string>{"beta.big <- alpha.big"});
-    // Accepted, then a refused disconnection keeps it; deleting the node breaks it regardless.
-    user(b)->refuseBig = false;
-    MDGModifier again;
-    again.connect(MPlug(a, PlugNode::big), MPlug(b, PlugNode::big));
-    ASSERT_TRUE(again.doIt());
-    user(b)->refuseBig = true;
+    user(b)->keepBig = true;
     MDGModifier cut;
     cut.disconnect(MPlug(a, PlugNode::big), MPlug(b, PlugNode::big));
     EXPECT_EQ(cut.doIt(), MStatus::kFailure);
     EXPECT_TRUE(MPlug(b, PlugNode::big).isConnected());
+    EXPECT_TRUE(user(b)->broken.empty()) << "a refused disconnection is not reported as broken";
+    user(b)->keepBig = false;
+    MDGModifier cutAgain;
+    cutAgain.disconnect(MPlug(a, PlugNode::big), MPlug(b, PlugNode::big));
+    ASSERT_TRUE(cutAgain.doIt()) << "a failing connectionBroken is no veto either";
+    EXPECT_FALSE(MPlug(b, PlugNode::big).isConnected());
+    EXPECT_EQ(user(b)->broken, std::vector<std::string>{"beta.big <- alpha.big"});
+    // A deletion breaks the connection whatever legalDisconnection says.
+    MDGModifier again;
+    again.connect(MPlug(a, PlugNode::big), MPlug(b, PlugNode::big));
+    ASSERT_TRUE(again.doIt());
+    user(b)->keepBig = true;
     MDGModifier remove;
     remove.deleteNode(a);
     ASSERT_TRUE(remove.doIt());

@@ -5,6 +5,7 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPxNode.h>
 #include <maya/MRampAttribute.h>
+#include <mayasim/Arrays.h>
 #include <mayasim/Session.h>
 
 #include <sstream>
@@ -78,7 +79,7 @@ TEST_F(RampTest, LinearEntriesInterpolateLikeNumpy) {
     MFloatArray gotPositions, gotValues;
     MIntArray gotInterps;
     ASSERT_TRUE(ramp.getEntries(indexes, gotPositions, gotValues, gotInterps));
-    EXPECT_EQ(indexes, MIntArray(std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(mayasim::values(indexes), (std::vector<int>{0, 1, 2}));
     EXPECT_FLOAT_EQ(gotPositions[0], 0.8f);
 }
 
@@ -92,12 +93,12 @@ TEST_F(RampTest, StepInterpolationAndDeletion) {
     float v = 0;
     ASSERT_TRUE(ramp.getValueAtPosition(0.9f, v));
     EXPECT_FLOAT_EQ(v, 0.25f);
-    MIntArray gone(std::vector<int>{0});
+    MIntArray gone = mayasim::array<MIntArray>(std::vector<int>{0});
     ASSERT_TRUE(ramp.deleteEntries(gone));
     EXPECT_EQ(ramp.getNumEntries(), 1u);
     ASSERT_TRUE(ramp.getValueAtPosition(0.1f, v));
     EXPECT_FLOAT_EQ(v, 0.75f);
-    MIntArray missing(std::vector<int>{9});
+    MIntArray missing = mayasim::array<MIntArray>(std::vector<int>{9});
     EXPECT_FALSE(ramp.deleteEntries(missing));
 }
 

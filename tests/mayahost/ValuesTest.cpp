@@ -206,3 +206,24 @@ TEST(ValuesTest, VectorsAndPoints) {
 }
 
 }  // namespace
+
+// A time made from a number alone is in film frames whatever the UI shows; only the default time takes the UI
+// unit. Times compare in Maya's 141,120,000 ticks per second, so two times a 6000th of a second apart differ.
+TEST(ValuesTest, TimesTakeFilmByDefaultAndCompareInTicks) {
+    const MTime::Unit before = MTime::uiUnit();
+    ASSERT_TRUE(MTime::setUIUnit(MTime::kNTSCFrame));
+    EXPECT_EQ(MTime(10.0).unit(), MTime::kFilm);
+    EXPECT_EQ(MTime().unit(), MTime::kNTSCFrame);
+    ASSERT_TRUE(MTime::setUIUnit(before));
+
+    EXPECT_EQ(MTime::ticksPerSecond(), 141120000);
+    const double tick = 1.0 / 141120000.0;
+    EXPECT_TRUE(MTime(1.0 + 0.4 * tick, MTime::kSeconds) == MTime(1.0, MTime::kSeconds));
+    EXPECT_FALSE(MTime(1.0 + 2.0 * tick, MTime::kSeconds) == MTime(1.0, MTime::kSeconds));
+    EXPECT_TRUE(MTime(1.0, MTime::kSeconds) < MTime(1.0 + 1.0 / 6000.0, MTime::kSeconds));
+    // The NTSC-derived rates run at 1000/1001 of their whole-number twins.
+    EXPECT_DOUBLE_EQ(MTime(24000.0, MTime::k23_976FPS).as(MTime::kSeconds), 1001.0);
+    EXPECT_DOUBLE_EQ(MTime(90.0, MTime::k90FPS).as(MTime::kSeconds), 1.0);
+    EXPECT_EQ(MTime::k24FPS, MTime::kFilm);
+    EXPECT_EQ(static_cast<int>(MTime::k2FPS), 12);
+}

@@ -1,6 +1,9 @@
 #pragma once
 // An angle with its unit; radians internally.
+#include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MAngle {
 public:
@@ -33,3 +36,5 @@ private:
     double fValue = 0;
     Unit fUnit = kRadians;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,7 +1,10 @@
 #pragma once
 // The scene's current time and playback range; the current time drives time1.outTime.
+#include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
 #include <maya/MTime.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MAnimControl {
 public:
@@ -18,3 +21,5 @@ public:
     static MStatus setAnimationEndTime(MTime time);
     static bool isPlaying() { return false; }
 };
+
+OPENMAYA_NAMESPACE_CLOSE

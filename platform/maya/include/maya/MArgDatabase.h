@@ -1,6 +1,9 @@
 #pragma once
 // Argument parser that also resolves objects and selection-item arguments to selection lists.
+#include <maya/MApiNamespace.h>
 #include <maya/MArgParser.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MSelectionList;
 
@@ -18,3 +21,5 @@ public:
     // selection as default.
     MStatus getObjects(MSelectionList& result) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,6 +1,7 @@
 #pragma once
 // Ordered list of command arguments, each kept with the type the caller gave it.
 #include <maya/MAngle.h>
+#include <maya/MApiNamespace.h>
 #include <maya/MDistance.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MIntArray.h>
@@ -10,6 +11,12 @@
 #include <maya/internal/ArgItem.h>
 
 #include <vector>
+
+namespace MayaInternal {
+struct ApiAccess;
+}
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MVector;
 class MPoint;
@@ -34,7 +41,7 @@ public:
     MMatrix asMatrix(unsigned int& index, MStatus* status = nullptr) const;
     MIntArray asIntArray(unsigned int& index, MStatus* status = nullptr) const;
     MDoubleArray asDoubleArray(unsigned int& index, MStatus* status = nullptr) const;
-    MStringArray asStringArray(unsigned int& index, MStatus* status = nullptr) const;
+    const MStringArray asStringArray(unsigned int& index, MStatus* status = nullptr) const;
     // The index of the first argument that is the flag (with or without its "-"), or kInvalidArgIndex.
     unsigned int flagIndex(const char* shortFlag, const char* longFlag = nullptr) const;
 
@@ -42,23 +49,17 @@ public:
     MStatus addArg(int value);
     MStatus addArg(double value);
     MStatus addArg(const MString& value);
-    MStatus addArg(const char* value) { return addArg(MString(value)); }
     MStatus addArg(const MDistance& value);
     MStatus addArg(const MAngle& value);
     MStatus addArg(const MTime& value);
     MStatus addArg(const MVector& value);
     MStatus addArg(const MPoint& value);
-    MStatus addArg(const MMatrix& value);
-    MStatus addArg(const MIntArray& value);
-    MStatus addArg(const MDoubleArray& value);
-    MStatus addArg(const MStringArray& value);
 
     static const unsigned int kInvalidArgIndex;
 
-    // Host side: the arguments as given.
-    const std::vector<MayaInternal::ArgItem>& items() const { return fItems; }
-    void addItem(const MayaInternal::ArgItem& item) { fItems.push_back(item); }
-
 private:
+    friend struct MayaInternal::ApiAccess;
     std::vector<MayaInternal::ArgItem> fItems;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

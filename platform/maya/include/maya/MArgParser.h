@@ -1,6 +1,7 @@
 #pragma once
 // Parses a command's arguments against its syntax: flags, modes, command arguments and objects.
 #include <maya/MAngle.h>
+#include <maya/MApiNamespace.h>
 #include <maya/MArgList.h>
 #include <maya/MDistance.h>
 #include <maya/MStatus.h>
@@ -14,6 +15,8 @@
 namespace MayaInternal {
 struct ParsedArgs;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MArgParser {
 public:
@@ -72,3 +75,5 @@ public:
 protected:
     std::shared_ptr<MayaInternal::ParsedArgs> fParsed;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

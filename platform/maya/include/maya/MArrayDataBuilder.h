@@ -1,9 +1,12 @@
 #pragma once
 // Builds the elements of an array attribute's data, to hand to an MArrayDataHandle.
+#include <maya/MApiNamespace.h>
 #include <maya/MArrayDataHandle.h>
 
 #include <map>
 #include <memory>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MDataBlock;
 
@@ -34,3 +37,5 @@ private:
     MayaInternal::PlugData* fTarget = nullptr;
     std::shared_ptr<MayaInternal::PlugData> fOwned;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

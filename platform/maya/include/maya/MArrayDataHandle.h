@@ -1,6 +1,9 @@
 #pragma once
 // Access to the elements of an array attribute in a node's data block.
+#include <maya/MApiNamespace.h>
 #include <maya/MDataHandle.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MArrayDataBuilder;
 
@@ -33,3 +36,5 @@ private:
     const MayaInternal::Attribute* fAttr = nullptr;
     unsigned int fPosition = 0;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,6 +1,9 @@
 #pragma once
 // Axis-aligned box; a default box is empty until a point is added.
+#include <maya/MApiNamespace.h>
 #include <maya/MPoint.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MMatrix;
 
@@ -27,3 +30,5 @@ private:
     MPoint fMin, fMax;
     bool fEmpty = true;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

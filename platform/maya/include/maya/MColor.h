@@ -1,6 +1,9 @@
 #pragma once
 // Colour with alpha, single precision.
+#include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MColor {
 public:
@@ -29,3 +32,5 @@ public:
     bool get(MColorType type, float& c1, float& c2, float& c3) const;
     bool set(MColorType type, float c1, float c2, float c3, float alpha = 1);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,6 @@
 #pragma once
 // The result of a command run through the host's script interpreter.
+#include <maya/MApiNamespace.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MInt64Array.h>
 #include <maya/MIntArray.h>
@@ -12,7 +13,10 @@
 
 namespace MayaInternal {
 struct ScriptValue;
-}
+struct ApiAccess;
+}  // namespace MayaInternal
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MCommandResult {
 public:
@@ -50,10 +54,10 @@ public:
     MStatus getResult(MVector& result) const;
     MString stringResult(MStatus* status = nullptr) const;
 
-    // Host side: the value behind the result.
-    const MayaInternal::ScriptValue& value() const { return *fValue; }
-    void setValue(const MayaInternal::ScriptValue& value);
-
 private:
+    friend struct MayaInternal::ApiAccess;
+    void setValue(const MayaInternal::ScriptValue& value);
     std::unique_ptr<MayaInternal::ScriptValue> fValue;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

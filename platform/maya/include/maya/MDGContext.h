@@ -1,6 +1,9 @@
 #pragma once
 // Evaluation context: the normal context, or a time.
+#include <maya/MApiNamespace.h>
 #include <maya/MTime.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MDGContext {
 public:
@@ -22,3 +25,5 @@ private:
     bool fTimed = false;
     MTime fTime;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,6 +1,9 @@
 #pragma once
 // Callbacks on the whole graph: nodes added and removed by type, connections, time changes.
+#include <maya/MApiNamespace.h>
 #include <maya/MMessage.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MDGMessage : public MMessage {
 public:
@@ -15,3 +18,5 @@ public:
     static MCallbackId addPreConnectionCallback(MPlugFunction func, void* clientData = nullptr,
                                                 MStatus* status = nullptr);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,6 @@
 #pragma once
 // Queue of graph edits: doIt applies them in order, undoIt reverts what doIt did.
+#include <maya/MApiNamespace.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
 #include <maya/MString.h>
@@ -12,6 +13,8 @@
 namespace MayaInternal {
 class ModifierOp;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MDGModifier {
 public:
@@ -62,3 +65,5 @@ private:
     std::vector<std::unique_ptr<MayaInternal::ModifierOp>> fOps;
     size_t fDone = 0;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

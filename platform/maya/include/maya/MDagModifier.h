@@ -1,6 +1,9 @@
 #pragma once
 // Queue of DAG edits: node creation under a parent (a shape gets a transform) and reparenting.
+#include <maya/MApiNamespace.h>
 #include <maya/MDGModifier.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MDagModifier : public MDGModifier {
 public:
@@ -16,3 +19,5 @@ public:
     // Moves the node under `newParent` (the world when null).
     MStatus reparentNode(const MObject& node, const MObject& newParent = MObject::kNullObj);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,6 @@
 #pragma once
 // One instance path through the DAG, from the world down to a node.
+#include <maya/MApiNamespace.h>
 #include <maya/MFn.h>
 #include <maya/MHWGeometryUtilities.h>
 #include <maya/MMatrix.h>
@@ -8,6 +9,8 @@
 
 #include <memory>
 #include <vector>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MDagPathArray;
 
@@ -71,11 +74,11 @@ public:
     bool operator==(const MDagPath& other) const;
     bool operator!=(const MDagPath& other) const { return !(*this == other); }
 
-    // Host side: the nodes of the path below the world.
-    const std::vector<std::shared_ptr<MayaInternal::ObjectImpl>>& nodes() const { return fNodes; }
-    static MDagPath fromNodes(std::vector<std::shared_ptr<MayaInternal::ObjectImpl>> nodes);
-
 private:
+    friend struct MayaInternal::ApiAccess;
+    static MDagPath fromNodes(std::vector<std::shared_ptr<MayaInternal::ObjectImpl>> nodes);
     std::vector<std::shared_ptr<MayaInternal::ObjectImpl>> fNodes;
     bool fSet = false;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

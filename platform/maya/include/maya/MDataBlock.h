@@ -1,7 +1,10 @@
 #pragma once
 // The storage of one node's attribute values, as compute sees it.
+#include <maya/MApiNamespace.h>
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDataHandle.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MDGContext;
 
@@ -32,3 +35,5 @@ public:
 private:
     MayaInternal::NodeImpl* fNode = nullptr;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

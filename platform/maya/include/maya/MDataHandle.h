@@ -1,6 +1,7 @@
 #pragma once
 // Access to one value of a node's data block.
 #include <maya/MAngle.h>
+#include <maya/MApiNamespace.h>
 #include <maya/MDistance.h>
 #include <maya/MFloatMatrix.h>
 #include <maya/MFloatVector.h>
@@ -12,8 +13,12 @@
 #include <maya/MTime.h>
 #include <maya/MVector.h>
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 class MPxData;
 class MPlug;
+
+OPENMAYA_NAMESPACE_CLOSE
 
 namespace MayaInternal {
 class NodeImpl;
@@ -21,6 +26,8 @@ struct PlugData;
 class Attribute;
 class DataAccess;
 }  // namespace MayaInternal
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MDataHandle {
 public:
@@ -131,3 +138,5 @@ private:
     const MayaInternal::Attribute* fAttr = nullptr;
     int fComponent = -1;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

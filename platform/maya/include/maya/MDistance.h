@@ -1,6 +1,9 @@
 #pragma once
 // A length with its unit; centimetres internally.
+#include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MDistance {
 public:
@@ -44,3 +47,5 @@ private:
     double fValue = 0;
     Unit fUnit = kCentimeters;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

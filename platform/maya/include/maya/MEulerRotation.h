@@ -1,6 +1,9 @@
 #pragma once
 // Rotation as three angles in radians applied in a given order.
+#include <maya/MApiNamespace.h>
 #include <maya/MVector.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MMatrix;
 class MQuaternion;
@@ -34,3 +37,5 @@ public:
 
     static const MEulerRotation identity;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,6 +1,9 @@
 #pragma once
 // Notifications of named host events; the one this host raises is "SelectionChanged".
+#include <maya/MApiNamespace.h>
 #include <maya/MMessage.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MString;
 class MStringArray;
@@ -14,3 +17,5 @@ public:
     /// The names of the events the host raises.
     static void getEventNames(MStringArray& names);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

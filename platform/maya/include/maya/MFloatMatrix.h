@@ -1,9 +1,12 @@
 #pragma once
 // Single-precision 4x4 matrix for row vectors.
+#include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
 #include <maya/internal/VectorTemplate.h>
 
 #include <iosfwd>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MMatrix;
 
@@ -19,3 +22,5 @@ public:
 };
 
 std::ostream& operator<<(std::ostream& os, const MFloatMatrix& m);
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,6 +1,9 @@
 #pragma once
 // Single-precision homogeneous point.
+#include <maya/MApiNamespace.h>
 #include <maya/MFloatVector.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPoint;
 class MVector;
@@ -27,3 +30,5 @@ public:
 };
 
 std::ostream& operator<<(std::ostream& os, const MFloatPoint& p);
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,9 +1,12 @@
 #pragma once
 // Single-precision direction in 3D.
+#include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
 #include <maya/internal/VectorTemplate.h>
 
 #include <iosfwd>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MVector;
 class MFloatPoint;
@@ -33,3 +36,5 @@ public:
 };
 
 std::ostream& operator<<(std::ostream& os, const MFloatVector& v);
+
+OPENMAYA_NAMESPACE_CLOSE

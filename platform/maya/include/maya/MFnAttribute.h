@@ -1,7 +1,12 @@
 #pragma once
 // Function set for any attribute: names and flags.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnBase.h>
+#include <maya/MFnData.h>
 #include <maya/MString.h>
+#include <maya/MTypeId.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnAttribute : public MFnBase {
 public:
@@ -29,8 +34,8 @@ public:
     bool isExtension(MStatus* status = nullptr) const;
     bool isWorldSpace(MStatus* status = nullptr) const;
     bool isAffectsWorldSpace(MStatus* status = nullptr) const;
-    bool isAffectsAppearance(MStatus* status = nullptr) const;
     bool isUsedAsFilename(MStatus* status = nullptr) const;
+    bool affectsAppearance(MStatus* status = nullptr) const;
     bool internal(MStatus* status = nullptr) const;
     bool usesArrayDataBuilder(MStatus* status = nullptr) const;
     DisconnectBehavior disconnectBehavior(MStatus* status = nullptr) const;
@@ -59,12 +64,13 @@ public:
 
     MString name(MStatus* status = nullptr) const;
     MString shortName(MStatus* status = nullptr) const;
-    MString niceName(MStatus* status = nullptr) const;
     MObject parent(MStatus* status = nullptr) const;
-    MString pathName(bool longNames = true, MStatus* status = nullptr) const;
-    bool accepts(int dataType, MStatus* status = nullptr) const;
+    bool accepts(MFnData::Type type, MStatus* status = nullptr) const;
+    bool accepts(const MTypeId& id, MStatus* status = nullptr) const;
 
 protected:
     // Stores a freshly created attribute in this set and hands it out.
     MObject adopt(const MObject& attribute, MStatus* status);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

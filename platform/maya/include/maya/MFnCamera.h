@@ -1,8 +1,11 @@
 #pragma once
 // Function set for cameras: the attributes of a camera shape and the views they give.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MPoint.h>
 #include <maya/MVector.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnCamera : public MFnDagNode {
 public:
@@ -53,3 +56,5 @@ public:
                               bool applyOverscan = false, bool applySqueeze = false,
                               bool applyPanZoom = false) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,6 +1,9 @@
 #pragma once
 // Base function set of components: element counts and kind.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnBase.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnComponent : public MFnBase {
 public:
@@ -16,3 +19,5 @@ public:
     bool isComplete(MStatus* status = nullptr) const;
     MStatus setComplete(bool complete);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

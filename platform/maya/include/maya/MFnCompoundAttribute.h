@@ -1,6 +1,9 @@
 #pragma once
 // Function set for compound attributes, which group child attributes.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnAttribute.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnCompoundAttribute : public MFnAttribute {
 public:
@@ -15,3 +18,5 @@ public:
     unsigned int numChildren(MStatus* status = nullptr) const;
     MObject child(unsigned int index, MStatus* status = nullptr) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,10 +1,13 @@
 #pragma once
 // Function set for DAG nodes: hierarchy, paths, instancing, the node's transformation.
+#include <maya/MApiNamespace.h>
 #include <maya/MBoundingBox.h>
 #include <maya/MDagPath.h>
 #include <maya/MDagPathArray.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MMatrix.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnDagNode : public MFnDependencyNode {
 public:
@@ -62,3 +65,5 @@ protected:
     MStatus setObject(const MDagPath& path, MStatus* status);
     MDagPath fPath;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

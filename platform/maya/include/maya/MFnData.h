@@ -1,6 +1,9 @@
 #pragma once
 // Base function set of data objects, and the data type codes.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnBase.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnData : public MFnBase {
 public:
@@ -30,6 +33,7 @@ public:
         kNObject,
         kNId,
         kAny,
+        kFalloffFunction,
         kLast
     };
 
@@ -38,3 +42,5 @@ public:
     MFnData(const MObject& object, MStatus* status = nullptr) { attach(object, status); }
     MFn::Type type() const override { return MFn::kData; }
 };
+
+OPENMAYA_NAMESPACE_CLOSE

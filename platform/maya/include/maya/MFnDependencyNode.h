@@ -1,11 +1,14 @@
 #pragma once
 // Function set for any dependency node: name, type, attributes, plugs, connections.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnBase.h>
 #include <maya/MObjectArray.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPxNode;
 
@@ -46,10 +49,15 @@ public:
 
     MPlug findPlug(const MObject& attribute, bool wantNetworkedPlug, MStatus* status = nullptr) const;
     MPlug findPlug(const MString& name, bool wantNetworkedPlug, MStatus* status = nullptr) const;
-    MPlug findPlug(const MObject& attribute, MStatus* status = nullptr) const;
-    MPlug findPlug(const MString& name, MStatus* status = nullptr) const;
+    [[deprecated(
+        "Use the MFnDependencyNode::findPlug( const MObject&, bool, MStatus* ) method instead.")]] MPlug
+    findPlug(const MObject& attribute, MStatus* status = nullptr) const;
+    [[deprecated(
+        "Use the MFnDependencyNode::findPlug( const MString&, bool, MStatus* ) method instead.")]] MPlug
+    findPlug(const MString& name, MStatus* status = nullptr) const;
     MStatus getConnections(MPlugArray& array) const;
     MStatus getAffectedAttributes(const MObject& attribute, MObjectArray& affected) const;
-    MStatus getAffectingAttributes(const MObject& attribute, MObjectArray& affecting) const;
-    MStatus dgCallbacks(MStringArray&, MStringArray&) { return MStatus::kNotImplemented; }
+    MStatus getAffectedByAttributes(const MObject& attribute, MObjectArray& affectedBy) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,7 +1,10 @@
 #pragma once
 // Components indexed by two integers: NURBS surface CVs.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnComponent.h>
 #include <maya/MIntArray.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnDoubleIndexedComponent : public MFnComponent {
 public:
@@ -16,3 +19,5 @@ public:
     MStatus getElement(int index, int& u, int& v) const;
     MStatus getElements(MIntArray& u, MIntArray& v) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

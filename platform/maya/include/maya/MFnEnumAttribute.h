@@ -1,6 +1,9 @@
 #pragma once
 // Function set for enumerated attributes: 16-bit values with field names.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnAttribute.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnEnumAttribute : public MFnAttribute {
 public:
@@ -21,3 +24,5 @@ public:
     MStatus getDefault(short& index) const;
     MString defaultValue(MStatus* status = nullptr) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

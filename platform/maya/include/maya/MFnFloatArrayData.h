@@ -1,7 +1,10 @@
 #pragma once
 // Function set for data objects holding an MFloatArray.
+#include <maya/MApiNamespace.h>
 #include <maya/MFloatArray.h>
 #include <maya/MFnData.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnFloatArrayData : public MFnData {
 public:
@@ -19,3 +22,5 @@ public:
     unsigned int length(MStatus* status = nullptr) const;
     float operator[](unsigned int index) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

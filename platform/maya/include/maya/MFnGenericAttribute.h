@@ -1,9 +1,12 @@
 #pragma once
 // Function set for attributes that accept several numeric or data types.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnData.h>
 #include <maya/MFnNumericData.h>
 #include <maya/MTypeId.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnGenericAttribute : public MFnAttribute {
 public:
@@ -20,3 +23,5 @@ public:
     MStatus removeDataAccept(MFnData::Type dataType);
     MStatus removeDataAccept(const MTypeId& id);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

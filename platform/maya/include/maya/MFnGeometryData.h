@@ -1,7 +1,10 @@
 #pragma once
 // Function set of geometry data: the matrix a geometry value carries.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnData.h>
 #include <maya/MMatrix.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnGeometryData : public MFnData {
 public:
@@ -15,3 +18,5 @@ public:
     bool matrixIsIdentity(MStatus* status = nullptr) const;
     bool matrixIsNotIdentity(MStatus* status = nullptr) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

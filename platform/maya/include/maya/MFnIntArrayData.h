@@ -1,7 +1,10 @@
 #pragma once
 // Function set for data objects holding an MIntArray.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnData.h>
 #include <maya/MIntArray.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnIntArrayData : public MFnData {
 public:
@@ -19,3 +22,5 @@ public:
     unsigned int length(MStatus* status = nullptr) const;
     int operator[](unsigned int index) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,8 +1,11 @@
 #pragma once
 // Function set for lights: colour, intensity, shadows and direction.
+#include <maya/MApiNamespace.h>
 #include <maya/MColor.h>
 #include <maya/MFloatVector.h>
 #include <maya/MFnDagNode.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnLight : public MFnDagNode {
 public:
@@ -24,3 +27,5 @@ public:
     MFloatVector lightDirection(int instance = 0, MSpace::Space space = MSpace::kWorld,
                                 MStatus* status = nullptr) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

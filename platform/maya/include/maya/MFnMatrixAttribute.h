@@ -1,8 +1,11 @@
 #pragma once
 // Function set for 4x4 matrix attributes.
+#include <maya/MApiNamespace.h>
 #include <maya/MFloatMatrix.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MMatrix.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnMatrixAttribute : public MFnAttribute {
 public:
@@ -20,3 +23,5 @@ public:
     MStatus setDefault(const MMatrix& value);
     MStatus setDefault(const MFloatMatrix& value);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

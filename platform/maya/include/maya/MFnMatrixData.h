@@ -1,7 +1,10 @@
 #pragma once
 // Function set for data objects holding one 4x4 matrix.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnData.h>
 #include <maya/MMatrix.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnMatrixData : public MFnData {
 public:
@@ -15,3 +18,5 @@ public:
     const MMatrix& matrix(MStatus* status = nullptr) const;
     MStatus set(const MMatrix& value);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

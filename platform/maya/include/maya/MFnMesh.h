@@ -1,5 +1,6 @@
 #pragma once
 // Function set for polygon meshes: a mesh shape (by node or DAG path) or mesh data.
+#include <maya/MApiNamespace.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MFloatArray.h>
 #include <maya/MFloatPoint.h>
@@ -13,7 +14,13 @@
 #include <maya/MUintArray.h>
 #include <maya/MVectorArray.h>
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 class MDGModifier;
+class MSelectionList;
+
+// The instance argument's value for "the instance the function set was attached through".
+#define kMFnMeshInstanceUnspecified -1
 
 // Settings of the acceleration structure of mesh intersections; results do not depend on them.
 class MMeshIsectAccelParams {
@@ -29,8 +36,6 @@ private:
 
 class MFnMesh : public MFnDagNode {
 public:
-    static const int kInstanceUnspecified = -1;
-
     MFnMesh() = default;
     MFnMesh(MObject& object, MStatus* status = nullptr) { attach(object, status); }
     MFnMesh(const MObject& object, MStatus* status = nullptr) { attach(object, status); }
@@ -70,7 +75,7 @@ public:
     MStatus getPoint(int vertexId, MPoint& point, MSpace::Space space = MSpace::kObject) const;
     MStatus setPoint(int vertexId, const MPoint& point, MSpace::Space space = MSpace::kObject);
     // The vertices as the host stores them: x, y, z floats per vertex.
-    const float* getRawPoints(MStatus* status = nullptr);
+    const float* getRawPoints(MStatus* status) const;
 
     MStatus getVertices(MIntArray& vertexCount, MIntArray& vertexList) const;
     MStatus getPolygonVertices(int polygonId, MIntArray& vertexList) const;
@@ -108,15 +113,16 @@ public:
     MStatus freeCachedIntersectionAccelerator() { return MStatus::kSuccess; }
 
     int numUVSets(MStatus* status = nullptr) const;
-    int numUVs(const MString* uvSet = nullptr, MStatus* status = nullptr) const;
+    int numUVs(MStatus* status = nullptr) const;
+    int numUVs(const MString& uvSet, MStatus* status = nullptr) const;
     MStatus getUVSetNames(MStringArray& setNames) const;
-    MString currentUVSetName(MStatus* status = nullptr, int instance = kInstanceUnspecified) const;
+    MString currentUVSetName(MStatus* status = nullptr, int instance = kMFnMeshInstanceUnspecified) const;
     MStatus setCurrentUVSetName(const MString& setName, MDGModifier* modifier = nullptr,
-                                int instance = kInstanceUnspecified);
+                                MSelectionList* currentSelection = nullptr);
     MString createUVSetWithName(const MString& setName, MDGModifier* modifier = nullptr,
-                                int instance = kInstanceUnspecified, MStatus* status = nullptr);
+                                MStatus* status = nullptr, const MUintArray* instances = nullptr);
     MStatus deleteUVSet(const MString& setName, MDGModifier* modifier = nullptr,
-                        int instance = kInstanceUnspecified);
+                        MSelectionList* currentSelection = nullptr);
     MStatus getUVs(MFloatArray& uArray, MFloatArray& vArray, const MString* uvSet = nullptr) const;
     MStatus setUVs(const MFloatArray& uArray, const MFloatArray& vArray, const MString* uvSet = nullptr);
     MStatus clearUVs(const MString* uvSet = nullptr);
@@ -136,3 +142,5 @@ public:
     MStatus subdivideFaces(const MIntArray& faceList, int divisions);
     MStatus updateSurface();
 };
+
+OPENMAYA_NAMESPACE_CLOSE

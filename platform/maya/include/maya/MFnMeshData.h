@@ -1,6 +1,9 @@
 #pragma once
 // Function set that makes new, empty mesh data objects.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnGeometryData.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnMeshData : public MFnGeometryData {
 public:
@@ -11,3 +14,5 @@ public:
 
     MObject create(MStatus* status = nullptr);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,6 +1,9 @@
 #pragma once
 // Function set for message attributes, which carry connections only.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnAttribute.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnMessageAttribute : public MFnAttribute {
 public:
@@ -11,3 +14,5 @@ public:
 
     MObject create(const MString& fullName, const MString& briefName, MStatus* status = nullptr);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

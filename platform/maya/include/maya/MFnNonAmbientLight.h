@@ -1,6 +1,9 @@
 #pragma once
 // Function set for lights that have a position or direction: decay.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnLight.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnNonAmbientLight : public MFnLight {
 public:
@@ -13,3 +16,5 @@ public:
     short decayRate(MStatus* status = nullptr) const;
     MStatus setDecayRate(short decayRate);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,6 +1,9 @@
 #pragma once
 // Function set for point, directional and spot lights: depth-map shadows.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnNonAmbientLight.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnNonExtendedLight : public MFnNonAmbientLight {
 public:
@@ -21,3 +24,5 @@ public:
     double shadowRadius(MStatus* status = nullptr) const;
     MStatus setShadowRadius(double radius);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

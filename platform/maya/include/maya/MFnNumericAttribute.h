@@ -1,7 +1,10 @@
 #pragma once
 // Function set for numeric attributes: single values, pairs, triples, colours, points, addresses.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnNumericData.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnNumericAttribute : public MFnAttribute {
 public:
@@ -85,3 +88,5 @@ private:
     MStatus getDefaultN(double* values, int count) const;
     MStatus setDefaultN(const double* values, int count);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

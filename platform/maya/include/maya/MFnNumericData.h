@@ -1,6 +1,9 @@
 #pragma once
 // Function set for numeric data objects, and the numeric type codes.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnData.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnNumericData : public MFnData {
 public:
@@ -61,3 +64,5 @@ private:
     MStatus getN(double* out, int count);
     MStatus setN(const double* in, int count);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

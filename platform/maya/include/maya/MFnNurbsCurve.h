@@ -1,10 +1,13 @@
 #pragma once
 // Function set for NURBS curves: a curve shape (by node or DAG path) or curve data. Knots follow the
 // host's convention: numCVs + degree - 1 of them.
+#include <maya/MApiNamespace.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MPointArray.h>
 #include <maya/MVector.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 #define kMFnNurbsEpsilon 1.0e-3
 
@@ -62,7 +65,13 @@ public:
     MPoint closestPoint(const MPoint& toThisPoint, double* param = nullptr,
                         double tolerance = kMFnNurbsEpsilon, MSpace::Space space = MSpace::kObject,
                         MStatus* status = nullptr) const;
-    MStatus getParamAtPoint(const MPoint& atThisPoint, double& param, double tolerance = kMFnNurbsEpsilon,
+    // The first form searches with kMFnNurbsEpsilon; the tolerance has no default, so a space can't pass for
+    // one.
+    MStatus getParamAtPoint(const MPoint& atThisPoint, double& param,
+                            MSpace::Space space = MSpace::kObject) const;
+    MStatus getParamAtPoint(const MPoint& atThisPoint, double& param, double tolerance,
                             MSpace::Space space = MSpace::kObject) const;
     MStatus reverse(bool constructionHistory = false);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

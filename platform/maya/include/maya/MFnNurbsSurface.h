@@ -1,9 +1,12 @@
 #pragma once
 // Function set for NURBS surfaces: a surface shape or surface data. CV (u, v) is entry u * numCVsInV + v.
+#include <maya/MApiNamespace.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MPointArray.h>
 #include <maya/MVector.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnNurbsSurface : public MFnDagNode {
 public:
@@ -49,3 +52,5 @@ public:
     MStatus getTangents(double u, double v, MVector& uTangent, MVector& vTangent,
                         MSpace::Space space = MSpace::kObject) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

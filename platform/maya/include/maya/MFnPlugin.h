@@ -1,5 +1,6 @@
 #pragma once
 // Function set over a loaded plug-in: registers and deregisters what it adds to the host.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnBase.h>
 #include <maya/MObject.h>
 #include <maya/MPxData.h>
@@ -10,6 +11,8 @@
 
 using MCreateSyntaxFunction = MSyntax (*)();
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 #ifndef PLUGIN_EXPORT
 #define PLUGIN_EXPORT __attribute__((visibility("default")))
 #endif
@@ -17,8 +20,8 @@ using MCreateSyntaxFunction = MSyntax (*)();
 class MFnPlugin : public MFnBase {
 public:
     MFnPlugin() = default;
-    // Attaches to the plug-in object the host passes to initializePlugin; fails on any other object or when
-    // `requiredApiVersion` asks for a newer API than the host's.
+    // Attaches to the plug-in object the host passes to initializePlugin; fails on any other object. The
+    // requested API version is recorded and otherwise ignored.
     MFnPlugin(MObject& object, const char* vendor = "Unknown", const char* version = "Unknown",
               const char* requiredApiVersion = "Any", MStatus* status = nullptr);
     ~MFnPlugin() override;
@@ -60,3 +63,5 @@ public:
 // The entry points every plug-in defines.
 PLUGIN_EXPORT MStatus initializePlugin(MObject obj);
 PLUGIN_EXPORT MStatus uninitializePlugin(MObject obj);
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,7 +1,10 @@
 #pragma once
 // Function set for data objects of plug-in data types.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnData.h>
 #include <maya/MTypeId.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPxData;
 
@@ -18,3 +21,5 @@ public:
     MPxData* data(MStatus* status = nullptr);
     const MPxData* constData(MStatus* status = nullptr) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

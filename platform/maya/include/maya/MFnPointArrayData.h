@@ -1,7 +1,10 @@
 #pragma once
 // Function set for data objects holding an MPointArray.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnData.h>
 #include <maya/MPointArray.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnPointArrayData : public MFnData {
 public:
@@ -19,3 +22,5 @@ public:
     unsigned int length(MStatus* status = nullptr) const;
     MPoint operator[](unsigned int index) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

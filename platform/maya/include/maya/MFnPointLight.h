@@ -1,6 +1,9 @@
 #pragma once
 // Function set for point lights.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnNonExtendedLight.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnPointLight : public MFnNonExtendedLight {
 public:
@@ -10,3 +13,5 @@ public:
     MFnPointLight(const MDagPath& path, MStatus* status = nullptr) { setObject(path, status); }
     MFn::Type type() const override { return MFn::kPointLight; }
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,7 +1,10 @@
 #pragma once
 // Components indexed by one integer: mesh vertices, edges and faces, curve CVs and edit points.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnComponent.h>
 #include <maya/MIntArray.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnSingleIndexedComponent : public MFnComponent {
 public:
@@ -18,3 +21,5 @@ public:
     MStatus setCompleteData(int numElements);
     MStatus getCompleteData(int& numElements) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,6 +1,9 @@
 #pragma once
 // Function set for spot lights: cone, penumbra and dropoff.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnNonExtendedLight.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnSpotLight : public MFnNonExtendedLight {
 public:
@@ -17,3 +20,5 @@ public:
     double dropOff(MStatus* status = nullptr) const;
     MStatus setDropOff(double dropOff);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

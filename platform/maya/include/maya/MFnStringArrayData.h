@@ -1,7 +1,10 @@
 #pragma once
 // Function set for data objects holding an MStringArray.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnData.h>
 #include <maya/MStringArray.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnStringArrayData : public MFnData {
 public:
@@ -19,3 +22,5 @@ public:
     unsigned int length(MStatus* status = nullptr) const;
     MString operator[](unsigned int index) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

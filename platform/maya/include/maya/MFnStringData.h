@@ -1,7 +1,10 @@
 #pragma once
 // Function set for data objects holding one string.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnData.h>
 #include <maya/MString.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnStringData : public MFnData {
 public:
@@ -15,3 +18,5 @@ public:
     MString string(MStatus* status = nullptr) const;
     MStatus set(const MString& value);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

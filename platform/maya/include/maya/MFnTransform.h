@@ -1,10 +1,13 @@
 #pragma once
 // Function set for transform nodes: the channels that compose the node's matrix.
+#include <maya/MApiNamespace.h>
 #include <maya/MEulerRotation.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MQuaternion.h>
 #include <maya/MTransformationMatrix.h>
 #include <maya/MVector.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnTransform : public MFnDagNode {
 public:
@@ -54,3 +57,5 @@ public:
     MTransformationMatrix restPosition(MStatus* status = nullptr) const;
     MStatus setRestPosition(const MTransformationMatrix& matrix);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

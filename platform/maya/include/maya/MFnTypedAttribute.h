@@ -1,8 +1,11 @@
 #pragma once
 // Function set for attributes holding a data object of one data type.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnData.h>
 #include <maya/MTypeId.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnTypedAttribute : public MFnAttribute {
 public:
@@ -23,3 +26,5 @@ public:
     MStatus getDefault(MObject& defaultData);
     MStatus setDefault(const MObject& defaultData);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

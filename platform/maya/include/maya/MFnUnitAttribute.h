@@ -1,9 +1,12 @@
 #pragma once
 // Function set for attributes measured in time, angle or distance.
 #include <maya/MAngle.h>
+#include <maya/MApiNamespace.h>
 #include <maya/MDistance.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MTime.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnUnitAttribute : public MFnAttribute {
 public:
@@ -51,3 +54,5 @@ private:
     MStatus limit(int which, double* value, bool set);
     MStatus limit(int which, double* value) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

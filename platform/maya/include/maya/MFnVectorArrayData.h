@@ -1,7 +1,10 @@
 #pragma once
 // Function set for data objects holding an MVectorArray.
+#include <maya/MApiNamespace.h>
 #include <maya/MFnData.h>
 #include <maya/MVectorArray.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnVectorArrayData : public MFnData {
 public:
@@ -19,3 +22,5 @@ public:
     unsigned int length(MStatus* status = nullptr) const;
     MVector operator[](unsigned int index) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

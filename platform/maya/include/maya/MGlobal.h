@@ -1,8 +1,11 @@
 #pragma once
 // Host-wide services: messages, mode, preference variables.
+#include <maya/MApiNamespace.h>
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MCommandResult;
 class MDagPath;
@@ -13,7 +16,7 @@ class MStringArray;
 
 class MGlobal {
 public:
-    enum MMayaState { kBaseUIMode, kInteractive, kBatch, kLibraryApp };
+    enum MMayaState { kInteractive = 0, kBatch, kLibraryApp, kBaseUIMode };
     enum ListAdjustment { kReplaceList, kXORWithList, kAddToList, kRemoveFromList, kAddToHeadOfList };
 
     static MMayaState mayaState(MStatus* status = nullptr);
@@ -78,3 +81,5 @@ public:
                                         bool undoEnabled = false);
     static MStatus sourceFile(const MString& fileName);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

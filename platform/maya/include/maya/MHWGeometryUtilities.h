@@ -1,5 +1,8 @@
 #pragma once
 // Viewport 2.0 geometry utilities: the display status of DAG objects.
+#include <maya/MApiNamespace.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 namespace MHWRender {
 
@@ -20,3 +23,5 @@ enum DisplayStatus {
 };
 
 }  // namespace MHWRender
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,10 +1,13 @@
 #pragma once
 // Walks the DAG depth first or breadth first, optionally only nodes of one kind.
+#include <maya/MApiNamespace.h>
 #include <maya/MDagPath.h>
 #include <maya/MDagPathArray.h>
 #include <maya/MObject.h>
 
 #include <vector>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MItDag {
 public:
@@ -49,3 +52,5 @@ private:
     bool fDone = true;
     bool fPruned = false;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

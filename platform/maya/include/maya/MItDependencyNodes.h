@@ -1,10 +1,13 @@
 #pragma once
 // Walks every node of the scene in creation order, optionally of one kind.
+#include <maya/MApiNamespace.h>
 #include <maya/MFn.h>
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 
 #include <vector>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MItDependencyNodes {
 public:
@@ -22,3 +25,5 @@ private:
     size_t fPos = 0;
     MFn::Type fFilter;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,6 @@
 #pragma once
 // Walks the polygons of a mesh (all, or those of a face component) in order.
+#include <maya/MApiNamespace.h>
 #include <maya/MDagPath.h>
 #include <maya/MIntArray.h>
 #include <maya/MObject.h>
@@ -8,6 +9,8 @@
 #include <maya/MVector.h>
 
 #include <vector>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MString;
 
@@ -50,3 +53,5 @@ private:
     int fPos = 0;
     int fCount = 0;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

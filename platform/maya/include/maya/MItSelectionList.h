@@ -1,6 +1,9 @@
 #pragma once
 // Walks a selection list, optionally only the items of one kind.
+#include <maya/MApiNamespace.h>
 #include <maya/MSelectionList.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MItSelectionList {
 public:
@@ -33,3 +36,5 @@ private:
     MFn::Type fFilter;
     unsigned int fIndex = 0;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

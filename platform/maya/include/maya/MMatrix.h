@@ -1,9 +1,12 @@
 #pragma once
 // Double-precision 4x4 matrix for row vectors; element (r, c) is entry 4r + c.
+#include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
 #include <maya/internal/VectorTemplate.h>
 
 #include <iosfwd>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFloatMatrix;
 
@@ -22,3 +25,5 @@ public:
 };
 
 std::ostream& operator<<(std::ostream& os, const MMatrix& m);
+
+OPENMAYA_NAMESPACE_CLOSE

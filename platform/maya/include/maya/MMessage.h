@@ -1,10 +1,13 @@
 #pragma once
 // Base of the message classes: callback signatures and callback removal.
+#include <maya/MApiNamespace.h>
 #include <maya/MCallbackIdArray.h>
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MTypes.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPlug;
 class MTime;
@@ -34,3 +37,5 @@ public:
     static MCallbackId currentCallbackId(MStatus* status = nullptr);
     static MStatus nodeCallbacks(const MObject& node, MCallbackIdArray& ids);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

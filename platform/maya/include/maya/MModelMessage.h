@@ -1,6 +1,9 @@
 #pragma once
 // Notifications of model changes: the active selection list.
+#include <maya/MApiNamespace.h>
 #include <maya/MMessage.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MModelMessage : public MMessage {
 public:
@@ -9,3 +12,5 @@ public:
     static MCallbackId addCallback(Message message, MMessage::MBasicFunction function,
                                    void* clientData = nullptr, MStatus* status = nullptr);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

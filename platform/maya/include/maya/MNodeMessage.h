@@ -1,6 +1,9 @@
 #pragma once
 // Callbacks on one node: attribute changes, dirty plugs, renames, deletion.
+#include <maya/MApiNamespace.h>
 #include <maya/MMessage.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MNodeMessage : public MMessage {
 public:
@@ -47,3 +50,5 @@ public:
     static MCallbackId addNodeDestroyedCallback(MObject& node, MBasicFunction func,
                                                 void* clientData = nullptr, MStatus* status = nullptr);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,6 @@
 #pragma once
 // Typed handle to an object of the host: a node, an attribute, a data object.
+#include <maya/MApiNamespace.h>
 #include <maya/MFn.h>
 #include <maya/MTypes.h>
 
@@ -7,7 +8,10 @@
 
 namespace MayaInternal {
 class ObjectImpl;
-}
+struct ApiAccess;
+}  // namespace MayaInternal
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MObject {
 public:
@@ -28,10 +32,10 @@ public:
     // Not const, as in the host: function sets take it as a default for MObject& parameters.
     static MObject kNullObj;
 
-    // Host side: the object behind the handle.
-    explicit MObject(std::shared_ptr<MayaInternal::ObjectImpl> impl) : fImpl(std::move(impl)) {}
-    const std::shared_ptr<MayaInternal::ObjectImpl>& impl() const { return fImpl; }
-
 private:
+    friend struct MayaInternal::ApiAccess;
+    explicit MObject(std::shared_ptr<MayaInternal::ObjectImpl> impl) : fImpl(std::move(impl)) {}
     std::shared_ptr<MayaInternal::ObjectImpl> fImpl;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

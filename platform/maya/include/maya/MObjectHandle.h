@@ -1,6 +1,9 @@
 #pragma once
 // Handle that tells whether the object is still in the scene and whether it still exists.
+#include <maya/MApiNamespace.h>
 #include <maya/MObject.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MObjectHandle {
 public:
@@ -25,3 +28,5 @@ public:
 private:
     MObject fObject;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

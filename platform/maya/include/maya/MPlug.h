@@ -1,6 +1,7 @@
 #pragma once
 // A point of connection: one attribute, element or child of one node.
 #include <maya/MAngle.h>
+#include <maya/MApiNamespace.h>
 #include <maya/MDistance.h>
 #include <maya/MObject.h>
 #include <maya/MString.h>
@@ -8,14 +9,21 @@
 
 #include <memory>
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 class MDataHandle;
 class MIntArray;
 class MPlugArray;
 class MDGContext;
 
+OPENMAYA_NAMESPACE_CLOSE
+
 namespace MayaInternal {
 struct PlugRef;
-}
+struct ApiAccess;
+}  // namespace MayaInternal
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPlug {
 public:
@@ -46,7 +54,7 @@ public:
     bool isChild(MStatus* status = nullptr) const;
     bool isDynamic(MStatus* status = nullptr) const;
     bool isKeyable(MStatus* status = nullptr) const;
-    bool isChannelBox(MStatus* status = nullptr) const;
+    bool isChannelBoxFlagSet(MStatus* status = nullptr) const;
     bool isCachingFlagSet(MStatus* status = nullptr) const;
     bool isLocked(MStatus* status = nullptr) const;
     bool isConnected(MStatus* status = nullptr) const;
@@ -63,38 +71,57 @@ public:
 
     unsigned int logicalIndex(MStatus* status = nullptr) const;
     unsigned int numElements(MStatus* status = nullptr) const;
-    unsigned int evaluateNumElements(MStatus* status = nullptr) const;
+    unsigned int evaluateNumElements(MStatus* status = nullptr);
     unsigned int numChildren(MStatus* status = nullptr) const;
     unsigned int numConnectedElements(MStatus* status = nullptr) const;
     unsigned int numConnectedChildren(MStatus* status = nullptr) const;
-    int getExistingArrayAttributeIndices(MIntArray& indices, MStatus* status = nullptr) const;
+    unsigned int getExistingArrayAttributeIndices(MIntArray& indices, MStatus* status = nullptr);
     MPlug elementByLogicalIndex(unsigned int logicalIndex, MStatus* status = nullptr) const;
     MPlug elementByPhysicalIndex(unsigned int physicalIndex, MStatus* status = nullptr) const;
     MPlug connectionByPhysicalIndex(unsigned int physicalIndex, MStatus* status = nullptr) const;
-    MPlug child(const MObject& attribute, MStatus* status = nullptr) const;
+    MPlug child(MObject& attribute, MStatus* status = nullptr) const;
     MPlug child(unsigned int index, MStatus* status = nullptr) const;
     MPlug parent(MStatus* status = nullptr) const;
     MPlug array(MStatus* status = nullptr) const;
     MStatus selectAncestorLogicalIndex(unsigned int index, const MObject& attribute = MObject::kNullObj);
-    MPlug operator[](unsigned int logicalIndex) const { return elementByLogicalIndex(logicalIndex); }
-    MPlug operator[](const MObject& attribute) const { return child(attribute); }
+    // The element at a physical index, as the SDK's operator does.
+    MPlug operator[](unsigned int physicalIndex) const { return elementByPhysicalIndex(physicalIndex); }
+    MPlug operator[](MObject& attribute) const { return child(attribute); }
 
     bool connectedTo(MPlugArray& array, bool asDst, bool asSrc, MStatus* status = nullptr) const;
     MPlug source(MStatus* status = nullptr) const;
     MPlug sourceWithConversion(MStatus* status = nullptr) const { return source(status); }
     bool destinations(MPlugArray& array, MStatus* status = nullptr) const;
 
-    MStatus getValue(bool& value, MDGContext* = nullptr) const;
-    MStatus getValue(char& value, MDGContext* = nullptr) const;
-    MStatus getValue(short& value, MDGContext* = nullptr) const;
-    MStatus getValue(int& value, MDGContext* = nullptr) const;
-    MStatus getValue(float& value, MDGContext* = nullptr) const;
-    MStatus getValue(double& value, MDGContext* = nullptr) const;
-    MStatus getValue(MString& value, MDGContext* = nullptr) const;
-    MStatus getValue(MObject& value, MDGContext* = nullptr) const;
-    MStatus getValue(MTime& value, MDGContext* = nullptr) const;
-    MStatus getValue(MAngle& value, MDGContext* = nullptr) const;
-    MStatus getValue(MDistance& value, MDGContext* = nullptr) const;
+    MStatus getValue(bool& value) const;
+    MStatus getValue(char& value) const;
+    MStatus getValue(short& value) const;
+    MStatus getValue(int& value) const;
+    MStatus getValue(float& value) const;
+    MStatus getValue(double& value) const;
+    MStatus getValue(MString& value) const;
+    MStatus getValue(MObject& value) const;
+    MStatus getValue(MTime& value) const;
+    MStatus getValue(MAngle& value) const;
+    MStatus getValue(MDistance& value) const;
+    // Evaluation in another context: deprecated in the SDK since 2018; the host evaluates in the normal
+    // context.
+    [[deprecated("Use getValue(bool&) instead")]] MStatus getValue(bool& value, MDGContext& context) const;
+    [[deprecated("Use getValue(char&) instead")]] MStatus getValue(char& value, MDGContext& context) const;
+    [[deprecated("Use getValue(short&) instead")]] MStatus getValue(short& value, MDGContext& context) const;
+    [[deprecated("Use getValue(int&) instead")]] MStatus getValue(int& value, MDGContext& context) const;
+    [[deprecated("Use getValue(float&) instead")]] MStatus getValue(float& value, MDGContext& context) const;
+    [[deprecated("Use getValue(double&) instead")]] MStatus getValue(double& value,
+                                                                     MDGContext& context) const;
+    [[deprecated("Use getValue(MString&) instead")]] MStatus getValue(MString& value,
+                                                                      MDGContext& context) const;
+    [[deprecated("Use getValue(MObject&) instead")]] MStatus getValue(MObject& value,
+                                                                      MDGContext& context) const;
+    [[deprecated("Use getValue(MTime&) instead")]] MStatus getValue(MTime& value, MDGContext& context) const;
+    [[deprecated("Use getValue(MAngle&) instead")]] MStatus getValue(MAngle& value,
+                                                                     MDGContext& context) const;
+    [[deprecated("Use getValue(MDistance&) instead")]] MStatus getValue(MDistance& value,
+                                                                        MDGContext& context) const;
     MStatus setValue(bool value);
     MStatus setValue(char value);
     MStatus setValue(short value);
@@ -103,12 +130,12 @@ public:
     MStatus setValue(float value);
     MStatus setValue(double value);
     MStatus setValue(const MString& value);
-    MStatus setValue(const char* value) { return setValue(MString(value)); }
+    MStatus setValue(const char* value);
     MStatus setValue(const MObject& value);
     MStatus setValue(const MTime& value);
     MStatus setValue(const MAngle& value);
     MStatus setValue(const MDistance& value);
-    MStatus setValue(MDataHandle& handle);
+    MStatus setValue(const MDataHandle& handle);
 
     bool asBool(MStatus* status = nullptr) const;
     char asChar(MStatus* status = nullptr) const;
@@ -138,17 +165,17 @@ public:
     MStatus setMTime(const MTime& value) { return setValue(value); }
     MStatus setMAngle(const MAngle& value) { return setValue(value); }
     MStatus setMDistance(const MDistance& value) { return setValue(value); }
-    MStatus setMDataHandle(MDataHandle& handle) { return setValue(handle); }
+    MStatus setMDataHandle(const MDataHandle& handle) { return setValue(handle); }
 
     bool operator==(const MPlug& other) const;
     bool operator!=(const MPlug& other) const { return !(*this == other); }
     bool operator==(const MObject& attribute) const;
     bool operator!=(const MObject& attribute) const { return !(*this == attribute); }
 
-    // Host side: the node and attribute path behind the plug.
-    explicit MPlug(std::shared_ptr<MayaInternal::PlugRef> ref) : fRef(std::move(ref)) {}
-    const std::shared_ptr<MayaInternal::PlugRef>& ref() const { return fRef; }
-
 private:
+    friend struct MayaInternal::ApiAccess;
+    explicit MPlug(std::shared_ptr<MayaInternal::PlugRef> ref) : fRef(std::move(ref)) {}
     std::shared_ptr<MayaInternal::PlugRef> fRef;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

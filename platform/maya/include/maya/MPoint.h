@@ -1,6 +1,9 @@
 #pragma once
 // Double-precision homogeneous point.
+#include <maya/MApiNamespace.h>
 #include <maya/MVector.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFloatPoint;
 class MMatrix;
@@ -28,3 +31,5 @@ public:
 };
 
 std::ostream& operator<<(std::ostream& os, const MPoint& p);
+
+OPENMAYA_NAMESPACE_CLOSE

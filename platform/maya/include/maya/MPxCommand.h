@@ -1,5 +1,6 @@
 #pragma once
 // Base class of plug-in commands: the host creates one per call, runs doIt and keeps it for undo.
+#include <maya/MApiNamespace.h>
 #include <maya/MArgList.h>
 #include <maya/MCommandResult.h>
 #include <maya/MDoubleArray.h>
@@ -14,6 +15,8 @@
 namespace MayaInternal {
 class CommandAccess;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPxCommand {
 public:
@@ -42,6 +45,7 @@ public:
 
     // The result the running command hands back to its caller.
     static void clearResult();
+    static void setResult(unsigned int value);
     static void setResult(int value);
     static void setResult(double value);
     static void setResult(bool value);
@@ -57,7 +61,8 @@ public:
     static void appendToResult(const MString& value);
     static void appendToResult(const MStringArray& value);
     static bool isCurrentResultArray();
-    static MCommandResult::Type currentResultType();
+    // The element type for an array result; kNoArg when there is no result.
+    static MResultType currentResultType();
     static int currentIntResult(MStatus* status = nullptr);
     static double currentDoubleResult(MStatus* status = nullptr);
     static MString currentStringResult(MStatus* status = nullptr);
@@ -69,9 +74,14 @@ public:
     static MStatus getCurrentResult(MStringArray& value);
     static const char* className();
 
+    [[deprecated("This method has no effect any more on the undoability of a command.")]] MStatus setUndoable(
+        bool state);
+
 private:
     friend class MayaInternal::CommandAccess;
     std::shared_ptr<const MSyntax> fSyntax;
     MString fCommandString;
     bool fHistoryOn = true;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

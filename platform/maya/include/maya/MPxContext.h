@@ -1,11 +1,14 @@
 #pragma once
 // Base class of tool contexts; this part of the host gives them their names and their tool commands.
+#include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 
 namespace MayaInternal {
 class ContextAccess;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPxToolCommand;
 
@@ -32,3 +35,5 @@ private:
     MString fTitle;
     MString fHelp;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

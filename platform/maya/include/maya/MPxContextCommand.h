@@ -1,15 +1,22 @@
 #pragma once
 // Base class of the commands that create tool contexts and edit or query them.
+#include <maya/MApiNamespace.h>
 #include <maya/MArgParser.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MSyntax.h>
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 class MPxContext;
+
+OPENMAYA_NAMESPACE_CLOSE
 
 namespace MayaInternal {
 class ContextAccess;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPxContextCommand {
 public:
@@ -40,3 +47,5 @@ private:
     MSyntax fSyntax;
     MArgParser fParser;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

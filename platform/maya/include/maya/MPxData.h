@@ -1,10 +1,13 @@
 #pragma once
 // Base class of plug-in data types stored on attributes and written into scene files.
+#include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
 
 #include <iosfwd>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MArgList;
 
@@ -23,3 +26,5 @@ public:
     virtual MTypeId typeId() const = 0;
     virtual MString name() const = 0;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

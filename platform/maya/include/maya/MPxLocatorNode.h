@@ -1,8 +1,11 @@
 #pragma once
 // Base class of plug-in locators: DAG shapes the plug-in draws itself.
+#include <maya/MApiNamespace.h>
 #include <maya/MBoundingBox.h>
 #include <maya/MColor.h>
 #include <maya/MPxNode.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPxLocatorNode : public MPxNode {
 public:
@@ -64,3 +67,5 @@ public:
     static MObject useObjectColor;
     static MObject objectColor;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,6 @@
 #pragma once
 // Base class of plug-in dependency nodes; the host calls its virtual operations.
+#include <maya/MApiNamespace.h>
 #include <maya/MDataBlock.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
@@ -8,13 +9,19 @@
 #include <maya/MStringArray.h>
 #include <maya/MTypeId.h>
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 class MDGContext;
 class MEvaluationNode;
+
+OPENMAYA_NAMESPACE_CLOSE
 
 namespace MayaInternal {
 class NodeImpl;
 class NodeAccess;
 }  // namespace MayaInternal
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPxNode {
 public:
@@ -57,6 +64,15 @@ public:
         kDefaultScheduling = kSerial
     };
 
+    // What postEvaluation is told about the evaluation that just ran (bits).
+    enum PostEvaluationEnum {
+        kEvaluatedIndirectly,
+        kEvaluatedDirectly,
+        kLeaveDirty,
+        kPostEvaluationTypeLast
+    };
+    typedef unsigned int PostEvaluationType;
+
     MPxNode();
     virtual ~MPxNode();
 
@@ -75,17 +91,17 @@ public:
     virtual MStatus setDependentsDirty(const MPlug& plugBeingDirtied, MPlugArray& affectedPlugs);
     virtual MStatus preEvaluation(const MDGContext& context, const MEvaluationNode& evaluationNode);
     virtual MStatus postEvaluation(const MDGContext& context, const MEvaluationNode& evaluationNode,
-                                   int evalType);
+                                   PostEvaluationType evalType);
     virtual MStatus shouldSave(const MPlug& plug, bool& isSaving);
     virtual Type type() const;
     virtual bool isAbstractClass() const;
     virtual SchedulingType schedulingType() const;
     virtual bool isPassiveOutput(const MPlug& plug) const;
 
-    MTypeId typeId() const;
-    MString typeName() const;
-    MString name() const;
-    MObject thisMObject() const;
+    virtual MTypeId typeId() const;
+    virtual MString typeName() const;
+    virtual MString name() const;
+    virtual MObject thisMObject() const;
     MDataBlock forceCache();
     MStatus setExistWithoutInConnections(bool flag);
     bool existWithoutInConnections(MStatus* status = nullptr) const;
@@ -113,6 +129,8 @@ private:
     bool fExistWithoutIn = true;
     bool fExistWithoutOut = true;
 };
+
+OPENMAYA_NAMESPACE_CLOSE
 
 using MCreatorFunction = void* (*)();
 using MInitializeFunction = MStatus (*)();

@@ -1,7 +1,10 @@
 #pragma once
 // Base class of the commands tool contexts make: one per stroke, handed to the undo queue at finalize.
+#include <maya/MApiNamespace.h>
 #include <maya/MArgList.h>
 #include <maya/MPxCommand.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPxToolCommand : public MPxCommand {
 public:
@@ -18,3 +21,5 @@ protected:
     // Records the finished command: it enters the undo queue when undoable, or is deleted.
     MStatus doFinalize(MArgList& command);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

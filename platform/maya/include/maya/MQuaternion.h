@@ -1,6 +1,9 @@
 #pragma once
 // Rotation as a unit quaternion (x, y, z, w).
+#include <maya/MApiNamespace.h>
 #include <maya/MVector.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MMatrix;
 class MEulerRotation;
@@ -46,3 +49,5 @@ public:
 };
 
 MQuaternion slerp(const MQuaternion& a, const MQuaternion& b, double t, short spin = 0);
+
+OPENMAYA_NAMESPACE_CLOSE

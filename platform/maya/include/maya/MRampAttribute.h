@@ -1,10 +1,13 @@
 #pragma once
 // A curve ramp: a compound array attribute of position, value and interpolation entries.
+#include <maya/MApiNamespace.h>
 #include <maya/MFloatArray.h>
 #include <maya/MIntArray.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
 #include <maya/MString.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MRampAttribute {
 public:
@@ -34,3 +37,5 @@ public:
 private:
     MPlug fPlug;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

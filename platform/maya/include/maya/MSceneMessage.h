@@ -1,6 +1,9 @@
 #pragma once
 // Callbacks on scene events; the message numbers are those of Maya 2022.
+#include <maya/MApiNamespace.h>
 #include <maya/MMessage.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MSceneMessage : public MMessage {
 public:
@@ -67,3 +70,5 @@ public:
     static MCallbackId addStringArrayCallback(Message msg, MStringArrayFunction func,
                                               void* clientData = nullptr, MStatus* status = nullptr);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,11 +1,14 @@
 #pragma once
 // An ordered list of selected items: DG nodes, DAG paths (with components) and plugs.
+#include <maya/MApiNamespace.h>
 #include <maya/MDagPath.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
 #include <maya/MString.h>
 
 #include <vector>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MStringArray;
 
@@ -65,3 +68,5 @@ private:
     MStatus addItem(Item item, bool mergeWithExisting);
     std::vector<Item> fItems;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,8 +1,10 @@
 #pragma once
 // Result code of every API call, with the host's own report texts.
+#include <maya/MApiNamespace.h>
+#include <maya/MIOStream.h>
 #include <maya/MTypes.h>
 
-#include <iosfwd>
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MString;
 
@@ -33,12 +35,11 @@ public:
     bool error() const { return fCode != kSuccess; }
     void clear() { fCode = kSuccess; }
     MStatusCode statusCode() const { return fCode; }
-    void set(MStatusCode code) { fCode = code; }
 
     // The host's description of the code, "(kName): text".
     MString errorString() const;
     // Reports the description, after `text` and ": ", as one error line of the host.
-    void perror(const char* text = nullptr) const;
+    void perror(const char* text) const;
     void perror(const MString& text) const;
     // Reports this status as an API error found at a source position.
     void pAPIerror(const char* file, int line) const;
@@ -51,30 +52,28 @@ private:
     MStatusCode fCode = kSuccess;
 };
 
+OPENMAYA_NAMESPACE_CLOSE
+
 using MS = MStatus;
 
-#define CHECK_MSTATUS(_status)                          \
-    do {                                                \
-        MStatus _maya_status = (_status);               \
-        if (MStatus::kSuccess != _maya_status) {        \
-            _maya_status.pAPIerror(__FILE__, __LINE__); \
-        }                                               \
-    } while (0)
-
-#define CHECK_MSTATUS_AND_RETURN_IT(_status)            \
-    do {                                                \
-        MStatus _maya_status = (_status);               \
-        if (MStatus::kSuccess != _maya_status) {        \
-            _maya_status.pAPIerror(__FILE__, __LINE__); \
-            return _maya_status;                        \
-        }                                               \
-    } while (0)
-
+// The checks are plain blocks, as the SDK's are, so they compose the same way in calling code.
 #define CHECK_MSTATUS_AND_RETURN(_status, _retVal)      \
-    do {                                                \
+    {                                                   \
         MStatus _maya_status = (_status);               \
         if (MStatus::kSuccess != _maya_status) {        \
             _maya_status.pAPIerror(__FILE__, __LINE__); \
             return (_retVal);                           \
         }                                               \
-    } while (0)
+    }
+
+#define CHECK_MSTATUS_AND_RETURN_IT(_status) CHECK_MSTATUS_AND_RETURN((_status), (_status))
+
+#define CHECK_MSTATUS(_status)                          \
+    {                                                   \
+        MStatus _maya_status = (_status);               \
+        if (MStatus::kSuccess != _maya_status) {        \
+            _maya_status.pAPIerror(__FILE__, __LINE__); \
+        }                                               \
+    }
+
+#define MFAIL(_status) (MStatus::kSuccess != (_status))

@@ -1,5 +1,6 @@
 #pragma once
 // The flags, arguments and objects a command accepts.
+#include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 
@@ -7,7 +8,10 @@
 
 namespace MayaInternal {
 struct SyntaxData;
-}
+struct ApiAccess;
+}  // namespace MayaInternal
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MSyntax {
 public:
@@ -32,7 +36,7 @@ public:
     // flags through the copy syntax() returns.
     MSyntax(const MSyntax& other);
     MSyntax& operator=(const MSyntax& other);
-    ~MSyntax();
+    virtual ~MSyntax();
 
     // A flag with its short and long names (both with their "-") and up to six argument types.
     MStatus addFlag(const char* shortName, const char* longName, MArgType argType1 = kNoArg,
@@ -45,19 +49,20 @@ public:
     MStatus setObjectType(MObjectFormat objectFormat, unsigned int minimumObjects = 0);
     MStatus setObjectType(MObjectFormat objectFormat, unsigned int minimumObjects,
                           unsigned int maximumObjects);
-    void useSelectionAsDefault(bool useSelectionAsDefault);
-    MStatus setMinObjects(unsigned int minimumObjectCount);
-    MStatus setMaxObjects(unsigned int maximumObjectCount);
+    void useSelectionAsDefault(bool useSelectionList = false);
+    void setMinObjects(unsigned int minimumObjectCount);
+    void setMaxObjects(unsigned int maximumObjectCount);
     unsigned int minObjects() const;
     unsigned int maxObjects() const;
     void enableQuery(bool supportsQuery = true);
     void enableEdit(bool supportsEdit = true);
     bool canQuery() const;
     bool canEdit() const;
-
-    // Host side: the syntax's description.
-    const MayaInternal::SyntaxData& data() const { return *fData; }
+    static const char* className() { return "MSyntax"; }
 
 private:
+    friend struct MayaInternal::ApiAccess;
     std::shared_ptr<MayaInternal::SyntaxData> fData;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

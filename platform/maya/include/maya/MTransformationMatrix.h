@@ -1,12 +1,15 @@
 #pragma once
 // A transformation kept as its components (scale, shear, rotation, pivots, translation), composed in
 // the transform node's order: Sp^-1 S Sh Sp St Rp^-1 Ra R Rp Rt T for row vectors.
+#include <maya/MApiNamespace.h>
 #include <maya/MEulerRotation.h>
 #include <maya/MMatrix.h>
 #include <maya/MPoint.h>
 #include <maya/MQuaternion.h>
 #include <maya/MTypes.h>
 #include <maya/MVector.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MTransformationMatrix {
 public:
@@ -74,3 +77,5 @@ private:
     MEulerRotation fRotate;
     MQuaternion fRotateAxis;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

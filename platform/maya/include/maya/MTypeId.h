@@ -1,6 +1,9 @@
 #pragma once
 // The unique numeric id of a node or data type.
+#include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MTypeId {
 public:
@@ -20,3 +23,5 @@ public:
 private:
     unsigned int fId = 0;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,7 @@
 #pragma once
 // Basic types, version number and spaces shared by every header of the API.
+#include <maya/MApiNamespace.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +22,8 @@ using double2 = double[2];
 using double3 = double[3];
 using double4 = double[4];
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 // Coordinate spaces of transform queries.
 class MSpace {
 public:
@@ -34,9 +38,4 @@ public:
     };
 };
 
-// Axis-ordered degrees of rotation used by the transformation classes.
-class MTransformationMatrix;
-
-#define OPENMAYA_MAJOR_NAMESPACE_OPEN
-#define OPENMAYA_NAMESPACE_CLOSE
-#define OPENMAYA_MAJOR_NAMESPACE_CLOSE
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,6 +1,9 @@
 #pragma once
 // Named events that plug-ins register, post and listen to.
+#include <maya/MApiNamespace.h>
 #include <maya/MMessage.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MUserEventMessage : public MMessage {
 public:
@@ -11,3 +14,5 @@ public:
     static MCallbackId addUserEventCallback(const MString& event, MBasicFunction func,
                                             void* clientData = nullptr, MStatus* status = nullptr);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,9 +1,12 @@
 #pragma once
 // Double-precision direction in 3D.
+#include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
 #include <maya/internal/VectorTemplate.h>
 
 #include <iosfwd>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFloatVector;
 class MPoint;
@@ -42,3 +45,5 @@ public:
 };
 
 std::ostream& operator<<(std::ostream& os, const MVector& v);
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -80,6 +80,8 @@ void MStatus::pAPIerror(const char* file, int line) const {
     MayaInternal::HostLog::instance().add(MayaInternal::MessageKind::ApiError, text);
 }
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 std::ostream& operator<<(std::ostream& os, MStatus& status) {
     return os << status.errorString();
 }
+OPENMAYA_NAMESPACE_CLOSE

@@ -78,7 +78,8 @@ MString& MString::operator=(const char* text) {
 }
 
 MString& MString::operator=(double value) {
-    return set(value);
+    set(value);
+    return *this;
 }
 
 MString& MString::operator+=(const MString& other) {
@@ -110,11 +111,6 @@ MString& MString::operator+=(float value) {
     return *this += static_cast<double>(value);
 }
 
-MString& MString::operator+=(char c) {
-    fText += c;
-    return *this;
-}
-
 bool MString::operator==(const char* other) const {
     return fText == (other ? other : "");
 }
@@ -135,24 +131,26 @@ unsigned int MString::numChars() const {
     return n;
 }
 
-MString& MString::set(const char* text) {
-    return *this = text;
+MStatus MString::set(const char* text) {
+    *this = text;
+    return MStatus::kSuccess;
 }
 
-MString& MString::set(const char* text, int length) {
-    return *this = MString(text, length);
+MStatus MString::set(const char* text, int length) {
+    *this = MString(text, length);
+    return MStatus::kSuccess;
 }
 
-MString& MString::set(double value) {
+MStatus MString::set(double value) {
     fText = formatNumber(value);
-    return *this;
+    return MStatus::kSuccess;
 }
 
-MString& MString::set(double value, int precision) {
+MStatus MString::set(double value, int precision) {
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, std::min(precision, 100)), value);
     fText = buffer;
-    return *this;
+    return MStatus::kSuccess;
 }
 
 int MString::index(char c) const {
@@ -179,7 +177,7 @@ MString MString::substring(int start, int end) const {
     if (start < 0) start = 0;
     if (end >= static_cast<int>(fText.size())) end = static_cast<int>(fText.size()) - 1;
     if (start > end) return MString();
-    return MString(fText.substr(start, end - start + 1));
+    return MString(fText.c_str() + start, end - start + 1);
 }
 
 MStatus MString::split(char separator, MStringArray& output) const {
@@ -188,7 +186,7 @@ MStatus MString::split(char separator, MStringArray& output) const {
     while (begin <= fText.size()) {
         size_t end = fText.find(separator, begin);
         if (end == std::string::npos) end = fText.size();
-        if (end > begin) output.append(MString(fText.substr(begin, end - begin)));
+        if (end > begin) output.append(MString(fText.c_str() + begin, static_cast<int>(end - begin)));
         begin = end + 1;
     }
     return MStatus::kSuccess;
@@ -202,16 +200,6 @@ MString& MString::toUpperCase() {
 MString& MString::toLowerCase() {
     for (char& c : fText) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return *this;
-}
-
-MString MString::toUpperCase() const {
-    MString r(*this);
-    return r.toUpperCase();
-}
-
-MString MString::toLowerCase() const {
-    MString r(*this);
-    return r.toLowerCase();
 }
 
 MStatus MString::substitute(const MString& match, const MString& replacement) {
@@ -279,28 +267,32 @@ double MString::asDouble() const {
     return std::strtod(fText.c_str(), nullptr);
 }
 
-MString operator+(const MString& a, const MString& b) {
-    return MString(a.fText + b.fText);
+MString MString::operator+(const MString& other) const {
+    MString r(*this);
+    r.fText += other.fText;
+    return r;
 }
-MString operator+(const MString& a, const char* b) {
-    return MString(a.fText + (b ? b : ""));
+MString MString::operator+(const char* other) const {
+    MString r(*this);
+    r.fText += other ? other : "";
+    return r;
 }
+MString MString::operator+(double value) const {
+    MString r(*this);
+    r.fText += formatNumber(value);
+    return r;
+}
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 MString operator+(const char* a, const MString& b) {
-    return MString(std::string(a ? a : "") + b.fText);
-}
-MString operator+(const MString& a, double value) {
-    return MString(a.fText + formatNumber(value));
-}
-MString operator+(const MString& a, int value) {
-    return MString(a.fText + std::to_string(value));
-}
-MString operator+(const MString& a, unsigned int value) {
-    return MString(a.fText + std::to_string(value));
-}
-MString operator+(const MString& a, float value) {
-    return a + static_cast<double>(value);
+    MString r(a);
+    r.fText += b.fText;
+    return r;
 }
 
 std::ostream& operator<<(std::ostream& os, const MString& s) {
     return os << s.fText;
 }
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -27,7 +27,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "HostText.h"
 #include "MelCommandArgs.h"
+#include "detail/Access.h"
 #include "detail/UndoQueue.h"
 
 namespace MayaInternal {
@@ -147,10 +149,11 @@ void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std:
         case MFn::kTypedAttribute: {
             const MFnData::Type t = MFnTypedAttribute(attr).attrType();
             if (t == MFnData::kString) {
-                mod.newPlugValue(plug, MFnStringData().create(MString(in.next().asString())));
+                mod.newPlugValue(plug, MFnStringData().create(MayaInternal::toMString(in.next().asString())));
             } else if (t == MFnData::kStringArray) {
                 MStringArray a;
-                for (size_t n = in.count(), k = 0; k < n; ++k) a.append(MString(in.next().asString()));
+                for (size_t n = in.count(), k = 0; k < n; ++k)
+                    a.append(MayaInternal::toMString(in.next().asString()));
                 mod.newPlugValue(plug, MFnStringArrayData().create(a));
             } else if (t == MFnData::kDoubleArray) {
                 MDoubleArray a;
@@ -187,7 +190,7 @@ void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std:
         case MFn::kGenericAttribute: {
             const ScriptValue& v = in.next();
             if (v.type == Type::String)
-                mod.newPlugValue(plug, MFnStringData().create(MString(v.s)));
+                mod.newPlugValue(plug, MFnStringData().create(MayaInternal::toMString(v.s)));
             else
                 mod.newPlugValueDouble(plug, v.asFloat());
             return;
@@ -307,7 +310,8 @@ ScriptValue valueOf(const MPlug& plug, Position pos) {
                 return ScriptValue::ofStrings(v);
             }
             if (data.hasFn(MFn::kDoubleArrayData))
-                return ScriptValue::ofFloats(MFnDoubleArrayData(data).array().items());
+                return ScriptValue::ofFloats(
+                    MayaInternal::ApiAccess::items(MFnDoubleArrayData(data).array()));
             if (data.hasFn(MFn::kIntArrayData)) {
                 const MIntArray a = MFnIntArrayData(data).array();
                 return ScriptValue::ofInts(std::vector<long long>(a.begin(), a.end()));
@@ -567,13 +571,14 @@ void addAttr(Interpreter&, CallContext& call) {
         const std::string attrName = nodeName.find('.') == std::string::npos
                                          ? a.text("longName")
                                          : nodeName.substr(nodeName.find('.') + 1);
-        call.result = ScriptValue::ofInt(MFnDependencyNode(node).hasAttribute(MString(attrName)) ? 1 : 0);
+        call.result = ScriptValue::ofInt(
+            MFnDependencyNode(node).hasAttribute(MayaInternal::toMString(attrName)) ? 1 : 0);
         return;
     }
     const std::string longName = a.text("longName");
     if (longName.empty()) throw MelError{call.pos, "addAttr: a long name (-ln) is needed"};
     const std::string shortName = a.has("shortName") ? a.text("shortName") : longName;
-    if (MFnDependencyNode(node).hasAttribute(MString(longName)))
+    if (MFnDependencyNode(node).hasAttribute(MayaInternal::toMString(longName)))
         throw MelError{call.pos, "Found an attribute named " + longName + " already on " + nodeName + "."};
     const std::string type = a.has("dataType")        ? a.text("dataType")
                              : a.has("attributeType") ? a.text("attributeType")
@@ -587,7 +592,7 @@ void addAttr(Interpreter&, CallContext& call) {
     }
     if (nk) {
         MFnNumericAttribute fn;
-        attr = fn.create(MString(longName), MString(shortName), nk->type,
+        attr = fn.create(MayaInternal::toMString(longName), MayaInternal::toMString(shortName), nk->type,
                          a.has("defaultValue") ? a.value("defaultValue").asFloat() : 0.0);
         if (a.has("minValue")) fn.setMin(a.value("minValue").asFloat());
         if (a.has("maxValue")) fn.setMax(a.value("maxValue").asFloat());
@@ -595,10 +600,10 @@ void addAttr(Interpreter&, CallContext& call) {
         if (a.has("softMaxValue")) fn.setSoftMax(a.value("softMaxValue").asFloat());
     } else if (type == "enum") {
         MFnEnumAttribute fn;
-        attr = fn.create(MString(longName), MString(shortName));
+        attr = fn.create(MayaInternal::toMString(longName), MayaInternal::toMString(shortName));
         short value = 0;
         MStringArray fields;
-        MString(a.text("enumName")).split(':', fields);
+        MayaInternal::toMString(a.text("enumName")).split(':', fields);
         for (const MString& f : fields) {
             MString field = f;
             const int eq = f.index('=');
@@ -610,23 +615,27 @@ void addAttr(Interpreter&, CallContext& call) {
         }
     } else if (type == "doubleAngle" || type == "doubleLinear" || type == "time") {
         MFnUnitAttribute fn;
-        attr = fn.create(MString(longName), MString(shortName),
+        attr = fn.create(MayaInternal::toMString(longName), MayaInternal::toMString(shortName),
                          type == "time"          ? MFnUnitAttribute::kTime
                          : type == "doubleAngle" ? MFnUnitAttribute::kAngle
                                                  : MFnUnitAttribute::kDistance,
                          a.has("defaultValue") ? a.value("defaultValue").asFloat() : 0.0);
     } else if (type == "message") {
-        attr = MFnMessageAttribute().create(MString(longName), MString(shortName));
+        attr = MFnMessageAttribute().create(MayaInternal::toMString(longName),
+                                            MayaInternal::toMString(shortName));
     } else if (type == "compound") {
-        attr = MFnCompoundAttribute().create(MString(longName), MString(shortName));
+        attr = MFnCompoundAttribute().create(MayaInternal::toMString(longName),
+                                             MayaInternal::toMString(shortName));
     } else if (type == "matrix" && !a.has("dataType")) {
-        attr = MFnMatrixAttribute().create(MString(longName), MString(shortName));
+        attr = MFnMatrixAttribute().create(MayaInternal::toMString(longName),
+                                           MayaInternal::toMString(shortName));
     } else {
         const DataKind* dk = nullptr;
         for (const DataKind& k : kDataKinds)
             if (type == k.name) dk = &k;
         if (!dk) throw MelError{call.pos, "addAttr: unknown attribute type " + type};
-        attr = MFnTypedAttribute().create(MString(longName), MString(shortName), dk->type);
+        attr = MFnTypedAttribute().create(MayaInternal::toMString(longName),
+                                          MayaInternal::toMString(shortName), dk->type);
     }
     applyCommonFlags(a, attr, call.pos);
     if (a.has("parent")) {
@@ -642,9 +651,9 @@ void addAttr(Interpreter&, CallContext& call) {
         PendingCompound done = *it;
         pending.erase(it);
         MFnNumericAttribute fn;
-        const MObject compound =
-            fn.create(MString(done.longName), MString(done.shortName), done.children[0], done.children[1],
-                      done.count == 3 ? done.children[2] : MObject::kNullObj);
+        const MObject compound = fn.create(
+            MayaInternal::toMString(done.longName), MayaInternal::toMString(done.shortName), done.children[0],
+            done.children[1], done.count == 3 ? done.children[2] : MObject::kNullObj);
         addToNode(node, compound, call.pos, done.longName);
         return;
     }

@@ -9,6 +9,7 @@
 
 #include <cctype>
 
+#include "HostText.h"
 #include "detail/UndoQueue.h"
 
 namespace MayaInternal {
@@ -88,7 +89,8 @@ MObject findNodeByName(const std::string& name) {
     if (name.empty() || name.find_first_of("*?.") != std::string::npos) return MObject();
     MSelectionList list;
     MObject node;
-    if (!list.add(MString(name)) || list.length() != 1 || !list.getDependNode(0, node)) return MObject();
+    if (!list.add(MayaInternal::toMString(name)) || list.length() != 1 || !list.getDependNode(0, node))
+        return MObject();
     return node;
 }
 
@@ -117,7 +119,7 @@ MPlug findPlugByName(const std::string& text, Position pos) {
             part = part.substr(0, bracket);
         }
         MStatus s;
-        const MObject attr = fn.attribute(MString(part), &s);
+        MObject attr = fn.attribute(MayaInternal::toMString(part), &s);
         if (!s || attr.isNull()) throw missing;
         plug = plug.isNull() ? MPlug(node, attr) : plug.child(attr, &s);
         if (plug.isNull()) throw missing;
@@ -134,7 +136,8 @@ MPlug findPlugByName(const std::string& text, Position pos) {
 MDagPath findPathByName(const std::string& name, Position pos) {
     MSelectionList list;
     MDagPath path;
-    if (name.empty() || !list.add(MString(name)) || list.length() != 1 || !list.getDagPath(0, path))
+    if (name.empty() || !list.add(MayaInternal::toMString(name)) || list.length() != 1 ||
+        !list.getDagPath(0, path))
         throw MelError{pos, "No object matches name: " + name};
     return path;
 }

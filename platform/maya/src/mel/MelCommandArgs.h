@@ -1,5 +1,6 @@
 #pragma once
 // Flag parsing for built-in commands, and name lookups they share.
+#include <maya/MApiNamespace.h>
 #include <maya/MDagPath.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
@@ -9,9 +10,6 @@
 #include <vector>
 
 #include "MelInterpreter.h"
-
-class MDGModifier;
-class MSelectionList;
 
 namespace MayaInternal {
 namespace mel {

@@ -11,6 +11,7 @@
 #include <maya/MSelectionList.h>
 #include <maya/MTransformationMatrix.h>
 
+#include "HostText.h"
 #include "MelCommandArgs.h"
 #include "detail/DataAccess.h"
 #include "detail/NodeImpl.h"
@@ -139,7 +140,7 @@ void group(Interpreter&, CallContext& call) {
     MStatus s;
     const MObject groupNode = mod->createNode("transform", where, &s);
     if (!s) throw MelError{call.pos, "group: the group could not be made"};
-    mod->renameNode(groupNode, MString(a.has("name") ? a.text("name") : "group1"));
+    mod->renameNode(groupNode, MayaInternal::toMString(a.has("name") ? a.text("name") : "group1"));
     commitModifier(std::move(mod), call.pos, "group: the group could not be made");
     MDagPath groupPath;
     MDagPath::getAPathTo(groupNode, groupPath);
@@ -180,7 +181,7 @@ void duplicate(Interpreter&, CallContext& call) {
         std::vector<std::pair<MObject, MObject>> made;
         const MObject root =
             duplicateTree(path.node(), up.length() > 0 ? up.node() : MObject(), *mod, made, call.pos);
-        if (a.has("name")) mod->renameNode(root, MString(a.text("name")));
+        if (a.has("name")) mod->renameNode(root, MayaInternal::toMString(a.text("name")));
         commitModifier(std::move(mod), call.pos, "duplicate: " + name + " could not be duplicated");
         // The copies take the originals' values (geometry included); connections are not copied.
         for (const auto& pair : made) {

@@ -13,7 +13,9 @@
 #include <cmath>
 
 #include "CurveMath.h"
+#include "HostText.h"
 #include "MelCommandArgs.h"
+#include "detail/Access.h"
 
 namespace MayaInternal {
 namespace mel {
@@ -46,8 +48,8 @@ Curve readCurve(const MDagPath& shape) {
     MDoubleArray knots;
     fn.getCVs(cvs);
     fn.getKnots(knots);
-    c.cvs = cvs.items();
-    c.knots = knots.items();
+    c.cvs = MayaInternal::ApiAccess::items(cvs);
+    c.knots = MayaInternal::ApiAccess::items(knots);
     c.degree = fn.degree();
     c.form = fn.form();
     return c;
@@ -57,8 +59,9 @@ Curve readCurve(const MDagPath& shape) {
 MObject curveData(const Curve& c, const char* command, Position pos) {
     MObject data = MFnNurbsCurveData().create();
     MStatus s;
-    MFnNurbsCurve().create(MPointArray(c.cvs), MDoubleArray(c.knots), static_cast<unsigned int>(c.degree),
-                           c.form, false, false, data, &s);
+    MFnNurbsCurve().create(MayaInternal::ApiAccess::array<MPointArray>(c.cvs),
+                           MayaInternal::ApiAccess::array<MDoubleArray>(c.knots),
+                           static_cast<unsigned int>(c.degree), c.form, false, false, data, &s);
     if (!s)
         throw MelError{pos,
                        std::string(command) + ": the control points, knots and degree do not make a curve."};
@@ -89,7 +92,7 @@ MObject newShape(const char* type, const char* input, const MObject& data, const
     }
     const MObject shape = MFnDagNode(transform).child(0);
     mod->newPlugValue(MFnDependencyNode(shape).findPlug(input, true), data);
-    if (!name.empty()) mod->renameNode(transform, MString(name));
+    if (!name.empty()) mod->renameNode(transform, MayaInternal::toMString(name));
     commitModifier(std::move(mod), pos, std::string("could not make a ") + type);
     return transform;
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "HostText.h"
 #include "MelParser.h"
 #include "detail/CommandRegistry.h"
 
@@ -133,8 +134,9 @@ MStatus Interpreter::run(const std::string& text, ScriptValue& result) {
     if (!parseScript(text, *script, error)) {
         const std::string where =
             fOrigins.empty() || fOrigins.back().empty() ? std::string() : "file: " + fOrigins.back() + " ";
-        MGlobal::displayError(MString(where + "Line " + std::to_string(error.pos.line) + "." +
-                                      std::to_string(error.pos.column) + ": " + error.message));
+        MGlobal::displayError(MayaInternal::toMString(where + "Line " + std::to_string(error.pos.line) + "." +
+                                                      std::to_string(error.pos.column) + ": " +
+                                                      error.message));
         return MStatus::kFailure;
     }
     return runParsed(script, fOrigins.empty() ? std::string() : fOrigins.back(), result);
@@ -143,7 +145,8 @@ MStatus Interpreter::run(const std::string& text, ScriptValue& result) {
 MStatus Interpreter::sourceFile(const std::string& nameOrPath) {
     const std::string path = findScript(nameOrPath);
     if (path.empty()) {
-        MGlobal::displayError(MString("Cannot find file \"" + nameOrPath + "\" for source statement."));
+        MGlobal::displayError(
+            MayaInternal::toMString("Cannot find file \"" + nameOrPath + "\" for source statement."));
         return MStatus::kNotFound;
     }
     std::ifstream in(path, std::ios::binary);
@@ -170,7 +173,8 @@ MStatus Interpreter::runParsed(const std::shared_ptr<Script>& script, const std:
     } catch (const MelError& e) {
         if (!e.message.empty()) {
             const std::string where = origin.empty() ? std::string() : "file: " + origin + " ";
-            MGlobal::displayError(MString(where + "line " + std::to_string(e.pos.line) + ": " + e.message));
+            MGlobal::displayError(
+                MayaInternal::toMString(where + "line " + std::to_string(e.pos.line) + ": " + e.message));
         }
         status = MStatus::kFailure;
     }
@@ -508,7 +512,7 @@ ScriptValue Interpreter::runCommand(const std::string& name, const std::vector<S
         else if (a.type == Type::Int || a.type == Type::Float)
             list.addArg(a.asFloat());
         else
-            list.addArg(MString(a.asString()));
+            list.addArg(MayaInternal::toMString(a.asString()));
     }
     const CommandType* type = CommandRegistry::instance().find(name);
     ScriptValue result;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 
+#include "HostText.h"
 #include "MelCommandArgs.h"
 #include "detail/Graph.h"
 #include "detail/NodeRegistry.h"
@@ -47,18 +48,18 @@ void createNode(Interpreter&, CallContext& call) {
     if (nodeType->isA("dagNode")) {
         auto dag = std::make_unique<MDagModifier>();
         const MObject parent = a.has("parent") ? nodeOrError(a.text("parent"), call.pos) : MObject();
-        node = dag->createNode(MString(type), parent, &s);
+        node = dag->createNode(MayaInternal::toMString(type), parent, &s);
         // A shape made without a parent comes with a transform; the command answers with the shape.
-        if (s && !node.isNull() && MFnDependencyNode(node).typeName() != MString(type) &&
+        if (s && !node.isNull() && MFnDependencyNode(node).typeName() != MayaInternal::toMString(type) &&
             MFnDagNode(node).childCount() > 0)
             node = MFnDagNode(node).child(0);
         mod = std::move(dag);
     } else {
         mod = std::make_unique<MDGModifier>();
-        node = mod->createNode(MString(type), &s);
+        node = mod->createNode(MayaInternal::toMString(type), &s);
     }
     if (!s || node.isNull()) throw MelError{call.pos, "createNode: could not create a " + type};
-    if (a.has("name")) mod->renameNode(node, MString(a.text("name")));
+    if (a.has("name")) mod->renameNode(node, MayaInternal::toMString(a.text("name")));
     commitModifier(std::move(mod), call.pos, "createNode: could not create a " + type);
     call.result = ScriptValue::ofString(MFnDependencyNode(node).name().asChar());
 }
@@ -79,7 +80,7 @@ void rename(Interpreter&, CallContext& call) {
     }
     const MObject node = nodeOrError(oldName, call.pos);
     auto mod = std::make_unique<MDGModifier>();
-    mod->renameNode(node, MString(newName));
+    mod->renameNode(node, MayaInternal::toMString(newName));
     commitModifier(std::move(mod), call.pos, "Cannot rename " + oldName + " to " + newName);
     call.result = ScriptValue::ofString(MFnDependencyNode(node).name().asChar());
 }
@@ -279,7 +280,7 @@ void select(Interpreter&, CallContext& call) {
     MSelectionList items;
     for (const ScriptValue& v : a.positional) {
         MSelectionList one;
-        if (!MGlobal::getSelectionListByName(MString(v.asString()), one))
+        if (!MGlobal::getSelectionListByName(MayaInternal::toMString(v.asString()), one))
             throw MelError{call.pos, "No object matches name: " + v.asString()};
         items.merge(one);
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "HostText.h"
 #include "MelCommandArgs.h"
 #include "detail/CommandRegistry.h"
 #include "detail/NumberText.h"
@@ -165,7 +166,7 @@ void optionVar(Interpreter&, CallContext& call) {
                          {"rm", "remove", 1}});
     if (a.query) {
         if (a.positional.size() != 1) throw MelError{call.pos, "optionVar: give the variable to query"};
-        const MString name(a.positional[0].asString());
+        const MString name = MayaInternal::toMString(a.positional[0].asString());
         bool exists = false;
         const MString text = MGlobal::optionVarStringValue(name, &exists);
         if (!exists) {
@@ -174,25 +175,28 @@ void optionVar(Interpreter&, CallContext& call) {
         }
         // The stored kind decides the answer's type.
         const double number = MGlobal::optionVarDoubleValue(name);
-        if (text == MString(std::to_string(static_cast<long long>(number))))
+        if (text == MayaInternal::toMString(std::to_string(static_cast<long long>(number))))
             call.result = ScriptValue::ofInt(static_cast<long long>(number));
-        else if (text.isDouble() && MString(scriptNumberText(number)) == text)
+        else if (text.isDouble() && MayaInternal::toMString(scriptNumberText(number)) == text)
             call.result = ScriptValue::ofFloat(number);
         else
             call.result = ScriptValue::ofString(text.asChar());
         return;
     }
     if (a.has("exists")) {
-        call.result = ScriptValue::ofInt(MGlobal::optionVarExists(MString(a.text("exists"))) ? 1 : 0);
+        call.result =
+            ScriptValue::ofInt(MGlobal::optionVarExists(MayaInternal::toMString(a.text("exists"))) ? 1 : 0);
         return;
     }
-    if (a.has("remove")) MGlobal::removeOptionVar(MString(a.text("remove")));
+    if (a.has("remove")) MGlobal::removeOptionVar(MayaInternal::toMString(a.text("remove")));
     for (const auto& use : a.uses("intValue"))
-        MGlobal::setOptionVarValue(MString(use[0].asString()), static_cast<int>(use[1].asInt()));
+        MGlobal::setOptionVarValue(MayaInternal::toMString(use[0].asString()),
+                                   static_cast<int>(use[1].asInt()));
     for (const auto& use : a.uses("floatValue"))
-        MGlobal::setOptionVarValue(MString(use[0].asString()), use[1].asFloat());
+        MGlobal::setOptionVarValue(MayaInternal::toMString(use[0].asString()), use[1].asFloat());
     for (const auto& use : a.uses("stringValue"))
-        MGlobal::setOptionVarValue(MString(use[0].asString()), MString(use[1].asString()));
+        MGlobal::setOptionVarValue(MayaInternal::toMString(use[0].asString()),
+                                   MayaInternal::toMString(use[1].asString()));
 }
 
 void currentCtx(Interpreter& in, CallContext& call) {

@@ -2,6 +2,7 @@
 #include <maya/MGlobal.h>
 #include <maya/MSelectionList.h>
 
+#include "detail/Access.h"
 #include "detail/ParsedArgs.h"
 
 using MayaInternal::ArgItem;
@@ -10,7 +11,7 @@ namespace {
 
 MString textOf(const ArgItem& item) {
     MArgList one;
-    one.addItem(item);
+    MayaInternal::ApiAccess::addArg(one, item);
     return one.asString(0);
 }
 

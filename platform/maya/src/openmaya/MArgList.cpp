@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
+#include "HostText.h"
+#include "detail/Access.h"
 #include "detail/NumberText.h"
 
 using MayaInternal::ArgItem;
@@ -62,9 +65,9 @@ MString textOf(const ArgItem& a) {
         case Kind::Bool:
             return a.number != 0 ? "true" : "false";
         case Kind::Int:
-            return MString(std::to_string(static_cast<long long>(a.number)));
+            return MayaInternal::toMString(std::to_string(static_cast<long long>(a.number)));
         case Kind::Double:
-            return MString(MayaInternal::scriptNumberText(a.number));
+            return MayaInternal::toMString(MayaInternal::scriptNumberText(a.number));
         default:
             return a.text;
     }
@@ -174,7 +177,7 @@ Array numberArray(const std::vector<ArgItem>& items, unsigned int& index, MStatu
     const ArgItem* a = itemAt(items, index, status);
     if (!a) return out;
     if (a->kind == Kind::IntArray || a->kind == Kind::DoubleArray) {
-        for (double d : a->numbers) out.append(static_cast<typename Array::value_type>(d));
+        for (double d : a->numbers) out.append(static_cast<std::decay_t<decltype(out[0u])>>(d));
     } else {
         MStatus s;
         const auto v = one(index, &s);
@@ -197,7 +200,7 @@ MDoubleArray MArgList::asDoubleArray(unsigned int& index, MStatus* status) const
                                      [this](unsigned int i, MStatus* s) { return asDouble(i, s); });
 }
 
-MStringArray MArgList::asStringArray(unsigned int& index, MStatus* status) const {
+const MStringArray MArgList::asStringArray(unsigned int& index, MStatus* status) const {
     MStringArray out;
     const ArgItem* a = itemAt(fItems, index, status);
     if (!a) return out;
@@ -205,8 +208,9 @@ MStringArray MArgList::asStringArray(unsigned int& index, MStatus* status) const
         for (const MString& s : a->strings) out.append(s);
     else if (a->kind == Kind::IntArray || a->kind == Kind::DoubleArray)
         for (double d : a->numbers)
-            out.append(MString(a->kind == Kind::IntArray ? std::to_string(static_cast<long long>(d))
-                                                         : MayaInternal::scriptNumberText(d)));
+            out.append(MayaInternal::toMString(a->kind == Kind::IntArray
+                                                   ? std::to_string(static_cast<long long>(d))
+                                                   : MayaInternal::scriptNumberText(d)));
     else
         out.append(textOf(*a));
     ++index;
@@ -286,27 +290,3 @@ MStatus MArgList::addArg(const MPoint& value) {
     return MStatus::kSuccess;
 }
 
-MStatus MArgList::addArg(const MMatrix& value) {
-    std::vector<double> v;
-    for (unsigned int i = 0; i < 16; ++i) v.push_back(value(i / 4, i % 4));
-    fItems.push_back(numbers(Kind::DoubleArray, v));
-    return MStatus::kSuccess;
-}
-
-MStatus MArgList::addArg(const MIntArray& value) {
-    fItems.push_back(numbers(Kind::IntArray, std::vector<double>(value.begin(), value.end())));
-    return MStatus::kSuccess;
-}
-
-MStatus MArgList::addArg(const MDoubleArray& value) {
-    fItems.push_back(numbers(Kind::DoubleArray, value.items()));
-    return MStatus::kSuccess;
-}
-
-MStatus MArgList::addArg(const MStringArray& value) {
-    ArgItem a;
-    a.kind = Kind::StringArray;
-    a.strings = value.items();
-    fItems.push_back(a);
-    return MStatus::kSuccess;
-}

@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include "HostText.h"
+#include "detail/Access.h"
 #include "detail/ParsedArgs.h"
 
 using MayaInternal::ArgItem;
@@ -19,7 +21,7 @@ bool isFlagItem(const ArgItem& item) {
 
 bool argFits(const ArgItem& item, MSyntax::MArgType type) {
     MArgList one;
-    one.addItem(item);
+    MayaInternal::ApiAccess::addArg(one, item);
     MStatus s;
     switch (type) {
         case MSyntax::kBoolean:
@@ -169,13 +171,13 @@ bool flagArg(const ParsedArgs* p, const char* flag, unsigned int index, MArgList
     if (!p) return false;
     auto uses = p->usesOf(flag);
     if (uses.empty() || index >= uses.back()->args.size()) return false;
-    out.addItem(uses.back()->args[index]);
+    MayaInternal::ApiAccess::addArg(out, uses.back()->args[index]);
     return true;
 }
 
 bool commandArg(const ParsedArgs* p, unsigned int index, MArgList& out) {
     if (!p || index >= p->commandArgs.size()) return false;
-    out.addItem(p->commandArgs[index]);
+    MayaInternal::ApiAccess::addArg(out, p->commandArgs[index]);
     return true;
 }
 
@@ -194,10 +196,10 @@ MArgParser::MArgParser() = default;
 
 MArgParser::MArgParser(const MSyntax& syntax, const MArgList& argList, MStatus* status)
     : fParsed(std::make_shared<ParsedArgs>()) {
-    fParsed->syntax = syntax.data();
+    fParsed->syntax = MayaInternal::ApiAccess::syntax(syntax);
     std::string error;
-    if (!fParsed->parse(argList.items(), error)) {
-        MGlobal::displayError(MString(error));
+    if (!fParsed->parse(MayaInternal::ApiAccess::args(argList), error)) {
+        MGlobal::displayError(MayaInternal::toMString(error));
         fParsed.reset();
         setStatus(status, MStatus::kInvalidParameter);
         return;
@@ -247,7 +249,7 @@ MStatus MArgParser::getFlagArgumentList(const char* flag, unsigned int i, MArgLi
     auto uses = fParsed->usesOf(flag);
     if (i >= uses.size()) return MStatus::kFailure;
     args = MArgList();
-    for (const ArgItem& a : uses[i]->args) args.addItem(a);
+    for (const ArgItem& a : uses[i]->args) MayaInternal::ApiAccess::addArg(args, a);
     return MStatus::kSuccess;
 }
 
@@ -322,7 +324,7 @@ MStatus MArgParser::getObjects(MStringArray& result) const {
     }
     for (const ArgItem& a : fParsed->objects) {
         MArgList one;
-        one.addItem(a);
+        MayaInternal::ApiAccess::addArg(one, a);
         result.append(one.asString(0));
     }
     return MStatus::kSuccess;

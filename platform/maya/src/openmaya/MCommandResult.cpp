@@ -1,5 +1,8 @@
 #include <maya/MCommandResult.h>
 
+#include <type_traits>
+
+#include "HostText.h"
 #include "detail/ScriptValue.h"
 
 using MayaInternal::ScriptValue;
@@ -55,11 +58,21 @@ MStatus take(bool matches, const In& in, Out& out) {
     return MStatus::kSuccess;
 }
 
+template <class T, class X>
+T convertItem(const X& x) {
+    return static_cast<T>(x);
+}
+template <>
+MString convertItem<MString, std::string>(const std::string& x) {
+    return MayaInternal::toMString(x);
+}
+
 template <class Array, class Source>
 MStatus takeArray(bool matches, const Source& in, Array& out) {
     if (!matches) return MStatus::kInvalidParameter;
     out.clear();
-    for (const auto& x : in) out.append(static_cast<typename Array::value_type>(x));
+    using Item = std::decay_t<decltype(out[0u])>;
+    for (const auto& x : in) out.append(convertItem<Item>(x));
     return MStatus::kSuccess;
 }
 
@@ -90,7 +103,7 @@ MStatus MCommandResult::getResult(MDoubleArray& result) const {
 }
 
 MStatus MCommandResult::getResult(MString& result) const {
-    return take(fValue->type == VT::String, MString(fValue->s), result);
+    return take(fValue->type == VT::String, MayaInternal::toMString(fValue->s), result);
 }
 
 MStatus MCommandResult::getResult(MStringArray& result) const {

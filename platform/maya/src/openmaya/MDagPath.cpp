@@ -3,6 +3,8 @@
 #include <maya/MGlobal.h>
 #include <maya/MSelectionList.h>
 
+#include "HostText.h"
+#include "detail/Access.h"
 #include "detail/Dag.h"
 #include "detail/HostPlugs.h"
 #include "detail/StatusReport.h"
@@ -69,7 +71,8 @@ MObject MDagPath::node(MStatus* status) const {
         return MObject();
     }
     report(status, MStatus::kSuccess);
-    return fNodes.empty() ? MObject(Dag::world()) : MObject(fNodes.back());
+    return fNodes.empty() ? MayaInternal::ApiAccess::object(Dag::world())
+                          : MayaInternal::ApiAccess::object(fNodes.back());
 }
 
 bool MDagPath::hasFn(MFn::Type type, MStatus* status) const {
@@ -88,10 +91,10 @@ MObject MDagPath::transform(MStatus* status) const {
     for (auto it = fNodes.rbegin(); it != fNodes.rend(); ++it)
         if (std::static_pointer_cast<DagNodeImpl>(*it)->isTransform()) {
             report(status, MStatus::kSuccess);
-            return MObject(*it);
+            return MayaInternal::ApiAccess::object(*it);
         }
     report(status, MStatus::kInvalidParameter);
-    return MObject(Dag::world());
+    return MayaInternal::ApiAccess::object(Dag::world());
 }
 
 unsigned int MDagPath::length(MStatus* status) const {
@@ -153,7 +156,7 @@ MObject MDagPath::child(unsigned int index, MStatus* status) const {
         return MObject();
     }
     report(status, MStatus::kSuccess);
-    return MObject(n->children[index]);
+    return MayaInternal::ApiAccess::object(n->children[index]);
 }
 
 MStatus MDagPath::push(const MObject& child) {
@@ -233,12 +236,12 @@ bool MDagPath::isInstanced(MStatus* status) const {
 
 MString MDagPath::fullPathName(MStatus* status) const {
     report(status, fSet ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return MString(Dag::fullPathName(toDag(fNodes)));
+    return MayaInternal::toMString(Dag::fullPathName(toDag(fNodes)));
 }
 
 MString MDagPath::partialPathName(MStatus* status) const {
     report(status, fSet ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return MString(Dag::partialPathName(toDag(fNodes)));
+    return MayaInternal::toMString(Dag::partialPathName(toDag(fNodes)));
 }
 
 bool MDagPath::isVisible(MStatus* status) const {

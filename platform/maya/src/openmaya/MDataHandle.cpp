@@ -2,6 +2,7 @@
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MPlug.h>
 
+#include "detail/Access.h"
 #include "detail/DataAccess.h"
 #include "detail/DataObject.h"
 #include "detail/NodeImpl.h"
@@ -109,16 +110,17 @@ MFnData::Type MDataHandle::type() const {
 }
 
 MObject MDataHandle::attribute() {
-    return fAttr ? MObject(const_cast<Attribute*>(fAttr)->shared_from_this()) : MObject();
+    return fAttr ? MayaInternal::ApiAccess::object(const_cast<Attribute*>(fAttr)->shared_from_this())
+                 : MObject();
 }
 
 MObject MDataHandle::data() {
     if (!fData) return MObject();
-    if (fData->value.data) return MObject(fData->value.data);
+    if (fData->value.data) return MayaInternal::ApiAccess::object(fData->value.data);
     if (fAttr && fAttr->isNumericCompound() && fComponent < 0) {
         auto numeric = std::make_shared<NumericData>(fAttr->numericType);
         for (int c = 0; c < fAttr->componentCount(); ++c) numeric->values[c] = MAYA_HANDLE_IO.get(c);
-        return MObject(numeric);
+        return MayaInternal::ApiAccess::object(numeric);
     }
     return MObject();
 }
@@ -255,7 +257,7 @@ namespace {
 
 MObject dataOfType(PlugData* data, MFnData::Type type) {
     if (!data || !data->value.data || data->value.data->dataType() != type) return MObject();
-    return MObject(data->value.data);
+    return MayaInternal::ApiAccess::object(data->value.data);
 }
 
 }  // namespace
@@ -279,7 +281,7 @@ namespace {
 MObject transformedOf(const MObject& geometry) {
     DataPtr d = dataOf(geometry);
     DataPtr t = d ? d->transformedCopy() : nullptr;
-    return t ? MObject(t) : geometry;
+    return t ? MayaInternal::ApiAccess::object(t) : geometry;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <maya/MFnAttribute.h>
 #include <maya/MFnData.h>
 
+#include "detail/Access.h"
 #include "detail/Attribute.h"
 
 using namespace MayaInternal;
@@ -55,7 +56,7 @@ MAYA_ATTR_FLAG(isIndeterminant, setIndeterminant, indeterminant)
 MAYA_ATTR_FLAG(isRenderSource, setRenderSource, renderSource)
 MAYA_ATTR_FLAG(isWorldSpace, setWorldSpace, worldSpace)
 MAYA_ATTR_FLAG(isAffectsWorldSpace, setAffectsWorldSpace, affectsWorldSpace)
-MAYA_ATTR_FLAG(isAffectsAppearance, setAffectsAppearance, affectsAppearance)
+MAYA_ATTR_FLAG(affectsAppearance, setAffectsAppearance, affectsAppearance)
 MAYA_ATTR_FLAG(isUsedAsFilename, setUsedAsFilename, usedAsFilename)
 MAYA_ATTR_FLAG(internal, setInternal, internal)
 MAYA_ATTR_FLAG(usesArrayDataBuilder, setUsesArrayDataBuilder, usesArrayDataBuilder)
@@ -109,23 +110,23 @@ MString MFnAttribute::shortName(MStatus* status) const {
     return a ? MString(a->shortName.c_str()) : MString();
 }
 
-MString MFnAttribute::niceName(MStatus* status) const {
-    Attribute* a = attrOf(fObject, status);
-    return a ? MString(a->niceName.c_str()) : MString();
-}
-
 MObject MFnAttribute::parent(MStatus* status) const {
     Attribute* a = attrOf(fObject, status);
     if (!a || !a->parent) return MObject();
-    return MObject(a->parent->shared_from_this());
+    return MayaInternal::ApiAccess::object(a->parent->shared_from_this());
 }
 
-MString MFnAttribute::pathName(bool longNames, MStatus* status) const {
+bool MFnAttribute::accepts(const MTypeId& id, MStatus* status) const {
     Attribute* a = attrOf(fObject, status);
-    return a ? MString(("." + a->pathName(longNames)).c_str()) : MString();
+    if (!a) return false;
+    if (a->kind == AttrKind::Typed) return a->dataType == MFnData::kPlugin && a->pluginDataId == id;
+    if (a->kind == AttrKind::Generic)
+        for (unsigned int d : a->acceptedPluginIds)
+            if (d == id.id()) return true;
+    return false;
 }
 
-bool MFnAttribute::accepts(int dataType, MStatus* status) const {
+bool MFnAttribute::accepts(MFnData::Type dataType, MStatus* status) const {
     Attribute* a = attrOf(fObject, status);
     if (!a) return false;
     if (a->kind == AttrKind::Typed) return a->dataType == dataType || a->dataType == MFnData::kAny;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "detail/Access.h"
 #include "detail/DataAccess.h"
 #include "detail/DataObject.h"
 #include "detail/NodeRegistry.h"
@@ -73,7 +74,7 @@ MObject MFnNumericAttribute::create(const MString& fullName, const MString& brie
     }
     const double def = unitType == MFnNumericData::kBoolean ? (defaultValue != 0 ? 1 : 0) : defaultValue;
     for (int c = 0; c < a->componentCount(); ++c) setDefaultNumber(a->defaultValue, a->store(), c, def);
-    return adopt(MObject(a), status);
+    return adopt(MayaInternal::ApiAccess::object(a), status);
 }
 
 MObject MFnNumericAttribute::createColor(const MString& fullName, const MString& briefName, MStatus* status) {
@@ -85,7 +86,7 @@ MObject MFnNumericAttribute::createColor(const MString& fullName, const MString&
                                     kColourSuffixes, MFnNumericData::kFloat);
     a->usedAsColor = true;
     a->colour = true;
-    return adopt(MObject(a), status);
+    return adopt(MayaInternal::ApiAccess::object(a), status);
 }
 
 MObject MFnNumericAttribute::createPoint(const MString& fullName, const MString& briefName, MStatus* status) {
@@ -95,7 +96,7 @@ MObject MFnNumericAttribute::createPoint(const MString& fullName, const MString&
     }
     AttrPtr a = makeNumericCompound(fullName.asChar(), briefName.asChar(), MFnNumericData::k3Float,
                                     kPointSuffixes, MFnNumericData::kFloat);
-    return adopt(MObject(a), status);
+    return adopt(MayaInternal::ApiAccess::object(a), status);
 }
 
 MObject MFnNumericAttribute::createAddr(const MString& fullName, const MString& briefName, void* defaultValue,
@@ -107,7 +108,7 @@ MObject MFnNumericAttribute::createAddr(const MString& fullName, const MString& 
     auto a = std::make_shared<Attribute>(AttrKind::Numeric, fullName.asChar(), briefName.asChar());
     a->numericType = MFnNumericData::kAddr;
     a->defaultValue.l = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(defaultValue));
-    return adopt(MObject(a), status);
+    return adopt(MayaInternal::ApiAccess::object(a), status);
 }
 
 MObject MFnNumericAttribute::createAddr(const MString& fullName, const MString& briefName, MStatus* status) {
@@ -153,7 +154,7 @@ MObject MFnNumericAttribute::create(const MString& fullName, const MString& brie
         writeNumber(a->defaultValue, a->store(), static_cast<int>(i),
                     readNumber(kids[i]->defaultValue, kids[i]->store(), 0));
     }
-    return adopt(MObject(a), status);
+    return adopt(MayaInternal::ApiAccess::object(a), status);
 }
 
 MFnNumericData::Type MFnNumericAttribute::unitType(MStatus* status) const {
@@ -166,7 +167,7 @@ MObject MFnNumericAttribute::child(unsigned int index, MStatus* status) const {
     Attribute* a = attrOf(fObject);
     const bool ok = a && index < a->children.size();
     if (status) *status = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
-    return ok ? MObject(a->children[index]) : MObject();
+    return ok ? MayaInternal::ApiAccess::object(a->children[index]) : MObject();
 }
 
 // which: 0 min, 1 max, 2 soft min, 3 soft max.
@@ -371,7 +372,7 @@ MObject MFnTypedAttribute::create(const MString& fullName, const MString& briefN
     auto a = std::make_shared<Attribute>(AttrKind::Typed, fullName.asChar(), briefName.asChar());
     a->dataType = dataType;
     a->defaultValue.data = def ? def->clone() : nullptr;
-    return adopt(MObject(a), status);
+    return adopt(MayaInternal::ApiAccess::object(a), status);
 }
 
 MObject MFnTypedAttribute::create(const MString& fullName, const MString& briefName, MFnData::Type dataType,
@@ -391,7 +392,7 @@ MObject MFnTypedAttribute::create(const MString& fullName, const MString& briefN
     a->dataType = MFnData::kPlugin;
     a->pluginDataId = id;
     a->defaultValue.data = def ? def->clone() : nullptr;
-    return adopt(MObject(a), status);
+    return adopt(MayaInternal::ApiAccess::object(a), status);
 }
 
 MObject MFnTypedAttribute::create(const MString& fullName, const MString& briefName, const MTypeId& id,
@@ -408,7 +409,8 @@ MFnData::Type MFnTypedAttribute::attrType(MStatus* status) const {
 MStatus MFnTypedAttribute::getDefault(MObject& defaultData) {
     Attribute* a = attrOf(fObject);
     if (!a) return MStatus::kInvalidParameter;
-    defaultData = a->defaultValue.data ? MObject(a->defaultValue.data->clone()) : MObject();
+    defaultData =
+        a->defaultValue.data ? MayaInternal::ApiAccess::object(a->defaultValue.data->clone()) : MObject();
     return MStatus::kSuccess;
 }
 
@@ -432,7 +434,7 @@ MObject MFnEnumAttribute::create(const MString& fullName, const MString& briefNa
     }
     auto a = std::make_shared<Attribute>(AttrKind::Enum, fullName.asChar(), briefName.asChar());
     a->defaultValue.s[0] = defaultValue;
-    return adopt(MObject(a), status);
+    return adopt(MayaInternal::ApiAccess::object(a), status);
 }
 
 MStatus MFnEnumAttribute::addField(const MString& fieldName, short value) {
@@ -525,7 +527,7 @@ MObject MFnUnitAttribute::create(const MString& fullName, const MString& briefNa
     auto a = std::make_shared<Attribute>(AttrKind::Unit, fullName.asChar(), briefName.asChar());
     a->unitType = unitType;
     a->defaultValue.d[0] = unitType == kTime ? timeToStored(defaultValue) : defaultValue;
-    return adopt(MObject(a), status);
+    return adopt(MayaInternal::ApiAccess::object(a), status);
 }
 
 MObject MFnUnitAttribute::create(const MString& fullName, const MString& briefName, const MTime& defaultValue,
@@ -690,7 +692,7 @@ MObject MFnMatrixAttribute::create(const MString& fullName, const MString& brief
     auto a = std::make_shared<Attribute>(AttrKind::Matrix, fullName.asChar(), briefName.asChar());
     a->floatMatrix = matrixType == kFloat;
     a->defaultValue.data = std::make_shared<MatrixData>();
-    return adopt(MObject(a), status);
+    return adopt(MayaInternal::ApiAccess::object(a), status);
 }
 
 MStatus MFnMatrixAttribute::getDefault(MMatrix& value) {
@@ -726,9 +728,9 @@ MObject MFnMessageAttribute::create(const MString& fullName, const MString& brie
         if (status) *status = MStatus::kInvalidParameter;
         return MObject();
     }
-    return adopt(
-        MObject(std::make_shared<Attribute>(AttrKind::Message, fullName.asChar(), briefName.asChar())),
-        status);
+    return adopt(MayaInternal::ApiAccess::object(
+                     std::make_shared<Attribute>(AttrKind::Message, fullName.asChar(), briefName.asChar())),
+                 status);
 }
 
 MObject MFnCompoundAttribute::create(const MString& fullName, const MString& briefName, MStatus* status) {
@@ -736,9 +738,9 @@ MObject MFnCompoundAttribute::create(const MString& fullName, const MString& bri
         if (status) *status = MStatus::kInvalidParameter;
         return MObject();
     }
-    return adopt(
-        MObject(std::make_shared<Attribute>(AttrKind::Compound, fullName.asChar(), briefName.asChar())),
-        status);
+    return adopt(MayaInternal::ApiAccess::object(
+                     std::make_shared<Attribute>(AttrKind::Compound, fullName.asChar(), briefName.asChar())),
+                 status);
 }
 
 MStatus MFnCompoundAttribute::addChild(const MObject& child) {
@@ -771,7 +773,7 @@ MObject MFnCompoundAttribute::child(unsigned int index, MStatus* status) const {
     Attribute* a = attrOf(fObject);
     const bool ok = a && index < a->children.size();
     if (status) *status = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
-    return ok ? MObject(a->children[index]) : MObject();
+    return ok ? MayaInternal::ApiAccess::object(a->children[index]) : MObject();
 }
 
 MObject MFnGenericAttribute::create(const MString& fullName, const MString& briefName, MStatus* status) {
@@ -779,9 +781,9 @@ MObject MFnGenericAttribute::create(const MString& fullName, const MString& brie
         if (status) *status = MStatus::kInvalidParameter;
         return MObject();
     }
-    return adopt(
-        MObject(std::make_shared<Attribute>(AttrKind::Generic, fullName.asChar(), briefName.asChar())),
-        status);
+    return adopt(MayaInternal::ApiAccess::object(
+                     std::make_shared<Attribute>(AttrKind::Generic, fullName.asChar(), briefName.asChar())),
+                 status);
 }
 
 MStatus MFnGenericAttribute::addNumericDataAccept(MFnNumericData::Type numericType) {

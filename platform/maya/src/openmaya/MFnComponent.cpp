@@ -2,6 +2,7 @@
 #include <maya/MFnDoubleIndexedComponent.h>
 #include <maya/MFnSingleIndexedComponent.h>
 
+#include "detail/Access.h"
 #include "detail/Component.h"
 
 using namespace MayaInternal;
@@ -10,7 +11,7 @@ namespace MayaInternal {
 
 std::shared_ptr<ComponentImpl> componentOf(const MObject& object) {
     if (object.isNull()) return nullptr;
-    return std::dynamic_pointer_cast<ComponentImpl>(object.impl());
+    return std::dynamic_pointer_cast<ComponentImpl>(MayaInternal::ApiAccess::impl(object));
 }
 
 const char* componentKeyword(MFn::Type kind) {
@@ -84,7 +85,7 @@ MObject MFnSingleIndexedComponent::create(MFn::Type componentType, MStatus* stat
         if (status) *status = MStatus::kInvalidParameter;
         return MObject();
     }
-    fObject = MObject(std::make_shared<ComponentImpl>(componentType, false));
+    fObject = MayaInternal::ApiAccess::object(std::make_shared<ComponentImpl>(componentType, false));
     if (status) *status = MStatus::kSuccess;
     return fObject;
 }
@@ -142,7 +143,7 @@ MObject MFnDoubleIndexedComponent::create(MFn::Type componentType, MStatus* stat
         if (status) *status = MStatus::kInvalidParameter;
         return MObject();
     }
-    fObject = MObject(std::make_shared<ComponentImpl>(componentType, true));
+    fObject = MayaInternal::ApiAccess::object(std::make_shared<ComponentImpl>(componentType, true));
     if (status) *status = MStatus::kSuccess;
     return fObject;
 }

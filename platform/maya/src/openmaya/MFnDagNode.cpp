@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "detail/Access.h"
 #include "detail/Dag.h"
 #include "detail/GeometryBounds.h"
 #include "detail/HostPlugs.h"
@@ -73,7 +74,7 @@ MObject MFnDagNode::parent(unsigned int index, MStatus* status) const {
         report(status, MStatus::kInvalidParameter);
         return MObject();
     }
-    return MObject(ps[index]);
+    return MayaInternal::ApiAccess::object(ps[index]);
 }
 
 MStatus MFnDagNode::addChild(MObject& child, unsigned int index, bool keepExistingParents) {
@@ -101,7 +102,7 @@ MStatus MFnDagNode::removeChild(MObject& child) {
 MStatus MFnDagNode::removeChildAt(unsigned int index) {
     DagPtr d = dagOf(fObject);
     if (!d || index >= d->children.size()) return MStatus::kInvalidParameter;
-    MObject c(d->children[index]);
+    MObject c = MayaInternal::ApiAccess::object(d->children[index]);
     return removeChild(c);
 }
 
@@ -117,7 +118,7 @@ MObject MFnDagNode::child(unsigned int index, MStatus* status) const {
         report(status, MStatus::kInvalidParameter);
         return MObject();
     }
-    return MObject(d->children[index]);
+    return MayaInternal::ApiAccess::object(d->children[index]);
 }
 
 MObject MFnDagNode::dagRoot(MStatus* status) {
@@ -127,7 +128,7 @@ MObject MFnDagNode::dagRoot(MStatus* status) {
     for (std::vector<DagPtr> ps = top->parentNodes(); !ps.empty() && !ps.front()->isWorld();
          ps = top->parentNodes())
         top = ps.front();
-    return MObject(top);
+    return MayaInternal::ApiAccess::object(top);
 }
 
 bool MFnDagNode::hasParent(const MObject& node, MStatus* status) const {

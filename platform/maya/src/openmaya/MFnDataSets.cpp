@@ -10,6 +10,7 @@
 #include <maya/MFnStringData.h>
 #include <maya/MFnVectorArrayData.h>
 
+#include "detail/Access.h"
 #include "detail/DataObject.h"
 #include "detail/TupleAccessors.h"
 
@@ -24,7 +25,7 @@ std::shared_ptr<D> as(const MObject& object) {
 
 template <class D>
 MObject adoptData(MObject& target, std::shared_ptr<D> data, MStatus* status) {
-    target = MObject(std::move(data));
+    target = MayaInternal::ApiAccess::object(std::move(data));
     if (status) *status = MStatus::kSuccess;
     return target;
 }

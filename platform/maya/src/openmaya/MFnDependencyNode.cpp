@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "detail/Access.h"
 #include "detail/Callbacks.h"
 #include "detail/Graph.h"
 
@@ -150,14 +151,14 @@ MObject MFnDependencyNode::attribute(unsigned int index, MStatus* status) const 
         if (status) *status = MStatus::kInvalidParameter;
         return MObject();
     }
-    return MObject(all[index]);
+    return MayaInternal::ApiAccess::object(all[index]);
 }
 
 MObject MFnDependencyNode::attribute(const MString& attrName, MStatus* status) const {
     NodeImpl* n = nodeFor(fObject, status);
     AttrPtr a = n ? n->findAttribute(attrName.asChar()) : nullptr;
     if (n && !a && status) *status = MStatus::kInvalidParameter;
-    return a ? MObject(a) : MObject();
+    return a ? MayaInternal::ApiAccess::object(a) : MObject();
 }
 
 MFnDependencyNode::MAttrClass MFnDependencyNode::attributeClass(const MObject& attr, MStatus* status) const {
@@ -283,17 +284,19 @@ MStatus MFnDependencyNode::getAffectedAttributes(const MObject& attribute, MObje
     if (!n || !a) return MStatus::kInvalidParameter;
     std::vector<const Attribute*> out;
     n->type->affectedBy(a.get(), out);
-    for (const Attribute* b : out) affected.append(MObject(const_cast<Attribute*>(b)->shared_from_this()));
+    for (const Attribute* b : out)
+        affected.append(MayaInternal::ApiAccess::object(const_cast<Attribute*>(b)->shared_from_this()));
     return MStatus::kSuccess;
 }
 
-MStatus MFnDependencyNode::getAffectingAttributes(const MObject& attribute, MObjectArray& affecting) const {
-    affecting.clear();
+MStatus MFnDependencyNode::getAffectedByAttributes(const MObject& attribute, MObjectArray& affectedBy) const {
+    affectedBy.clear();
     NodeImpl* n = nodeFor(fObject, nullptr);
     AttrPtr a = attributeOf(attribute);
     if (!n || !a) return MStatus::kInvalidParameter;
     std::vector<const Attribute*> out;
     n->type->affecting(a.get(), out);
-    for (const Attribute* b : out) affecting.append(MObject(const_cast<Attribute*>(b)->shared_from_this()));
+    for (const Attribute* b : out)
+        affectedBy.append(MayaInternal::ApiAccess::object(const_cast<Attribute*>(b)->shared_from_this()));
     return MStatus::kSuccess;
 }

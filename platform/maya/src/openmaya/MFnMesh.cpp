@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "HostText.h"
+#include "detail/Access.h"
 #include "detail/GeometryAccess.h"
 #include "detail/MeshOps.h"
 #include "detail/StatusReport.h"
@@ -37,11 +39,12 @@ bool buildMesh(int numVertices, int numPolygons, const std::vector<MPoint>& poin
         g.points.push_back(static_cast<float>(p.y));
         g.points.push_back(static_cast<float>(p.z));
     }
-    std::vector<int> c(counts.items().begin(), counts.items().begin() + numPolygons);
-    if (!g.setTopology(c, connects.items())) return false;
+    std::vector<int> c(MayaInternal::ApiAccess::items(counts).begin(),
+                       MayaInternal::ApiAccess::items(counts).begin() + numPolygons);
+    if (!g.setTopology(c, MayaInternal::ApiAccess::items(connects))) return false;
     if (u && v) {
-        g.uvSets[0].u = u->items();
-        g.uvSets[0].v = v->items();
+        g.uvSets[0].u = MayaInternal::ApiAccess::items(*u);
+        g.uvSets[0].v = MayaInternal::ApiAccess::items(*v);
     }
     return true;
 }
@@ -85,8 +88,8 @@ MObject MFnMesh::create(int numVertices, int numPolygons, const MPointArray& ver
                         const MFloatArray& uArray, const MFloatArray& vArray, MObject parentOrOwner,
                         MStatus* status) {
     MeshGeom built;
-    if (!buildMesh(numVertices, numPolygons, vertexArray.items(), polygonCounts, polygonConnects, &uArray,
-                   &vArray, built)) {
+    if (!buildMesh(numVertices, numPolygons, MayaInternal::ApiAccess::items(vertexArray), polygonCounts,
+                   polygonConnects, &uArray, &vArray, built)) {
         report(status, MStatus::kInvalidParameter);
         return MObject();
     }
@@ -98,7 +101,8 @@ MObject MFnMesh::create(int numVertices, int numPolygons, const MFloatPointArray
                         const MIntArray& polygonCounts, const MIntArray& polygonConnects,
                         const MFloatArray& uArray, const MFloatArray& vArray, MObject parentOrOwner,
                         MStatus* status) {
-    return create(numVertices, numPolygons, MPointArray(toPoints(vertexArray)), polygonCounts,
+    return create(numVertices, numPolygons,
+                  MayaInternal::ApiAccess::array<MPointArray>(toPoints(vertexArray)), polygonCounts,
                   polygonConnects, uArray, vArray, parentOrOwner, status);
 }
 
@@ -112,7 +116,8 @@ MObject MFnMesh::create(int numVertices, int numPolygons, const MPointArray& ver
 MObject MFnMesh::create(int numVertices, int numPolygons, const MFloatPointArray& vertexArray,
                         const MIntArray& polygonCounts, const MIntArray& polygonConnects,
                         MObject parentOrOwner, MStatus* status) {
-    return create(numVertices, numPolygons, MPointArray(toPoints(vertexArray)), polygonCounts,
+    return create(numVertices, numPolygons,
+                  MayaInternal::ApiAccess::array<MPointArray>(toPoints(vertexArray)), polygonCounts,
                   polygonConnects, MFloatArray(), MFloatArray(), parentOrOwner, status);
 }
 
@@ -204,7 +209,7 @@ MStatus MFnMesh::setPoints(MPointArray& points, MSpace::Space space) {
 }
 
 MStatus MFnMesh::setPoints(MFloatPointArray& points, MSpace::Space space) {
-    MPointArray d(toPoints(points));
+    MPointArray d = MayaInternal::ApiAccess::array<MPointArray>(toPoints(points));
     return setPoints(d, space);
 }
 
@@ -233,7 +238,7 @@ MStatus MFnMesh::setPoint(int vertexId, const MPoint& point, MSpace::Space space
     return MStatus::kSuccess;
 }
 
-const float* MFnMesh::getRawPoints(MStatus* status) {
+const float* MFnMesh::getRawPoints(MStatus* status) const {
     auto d = accessFor(fObject, fPath).read();
     report(status, d ? MStatus::kSuccess : MStatus::kInvalidParameter);
     return d && !d->geom.points.empty() ? d->geom.points.data() : nullptr;
@@ -243,8 +248,8 @@ MStatus MFnMesh::getVertices(MIntArray& vertexCount, MIntArray& vertexList) cons
     vertexCount.clear();
     vertexList.clear();
     MAYA_MESH_READ(MStatus::kInvalidParameter)
-    vertexCount = MIntArray(g.counts);
-    vertexList = MIntArray(g.connects);
+    vertexCount = MayaInternal::ApiAccess::array<MIntArray>(g.counts);
+    vertexList = MayaInternal::ApiAccess::array<MIntArray>(g.connects);
     return MStatus::kSuccess;
 }
 
@@ -347,8 +352,8 @@ bool hitsOf(const MObject& object, const MDagPath& path, const MFloatPoint& sour
     }
     meshops::Ray ray{MPoint(source.x, source.y, source.z), MVector(direction.x, direction.y, direction.z),
                      maxParam, both, tolerance};
-    hits = meshops::intersect(g, m, ray, faceIds ? &faceIds->items() : nullptr,
-                              triIds ? &triIds->items() : nullptr);
+    hits = meshops::intersect(g, m, ray, faceIds ? &MayaInternal::ApiAccess::items(*faceIds) : nullptr,
+                              triIds ? &MayaInternal::ApiAccess::items(*triIds) : nullptr);
     report(status, MStatus::kSuccess);
     return true;
 }
@@ -434,9 +439,16 @@ int MFnMesh::numUVSets(MStatus* status) const {
     return d ? static_cast<int>(d->geom.uvSets.size()) : 0;
 }
 
-int MFnMesh::numUVs(const MString* uvSet, MStatus* status) const {
+int MFnMesh::numUVs(MStatus* status) const {
     auto d = accessFor(fObject, fPath).read();
-    const UVSetData* set = d ? findSet(d->geom, uvSet) : nullptr;
+    const UVSetData* set = d ? findSet(d->geom, nullptr) : nullptr;
+    report(status, set ? MStatus::kSuccess : MStatus::kInvalidParameter);
+    return set ? static_cast<int>(set->u.size()) : 0;
+}
+
+int MFnMesh::numUVs(const MString& uvSet, MStatus* status) const {
+    auto d = accessFor(fObject, fPath).read();
+    const UVSetData* set = d ? findSet(d->geom, &uvSet) : nullptr;
     report(status, set ? MStatus::kSuccess : MStatus::kInvalidParameter);
     return set ? static_cast<int>(set->u.size()) : 0;
 }
@@ -444,17 +456,18 @@ int MFnMesh::numUVs(const MString* uvSet, MStatus* status) const {
 MStatus MFnMesh::getUVSetNames(MStringArray& setNames) const {
     setNames.clear();
     MAYA_MESH_READ(MStatus::kInvalidParameter)
-    for (const UVSetData& s : g.uvSets) setNames.append(MString(s.name));
+    for (const UVSetData& s : g.uvSets) setNames.append(MayaInternal::toMString(s.name));
     return MStatus::kSuccess;
 }
 
 MString MFnMesh::currentUVSetName(MStatus* status, int) const {
     auto d = accessFor(fObject, fPath).read();
     report(status, d ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return d ? MString(d->geom.uvSets[static_cast<size_t>(d->geom.currentUVSet)].name) : MString();
+    return d ? MayaInternal::toMString(d->geom.uvSets[static_cast<size_t>(d->geom.currentUVSet)].name)
+             : MString();
 }
 
-MStatus MFnMesh::setCurrentUVSetName(const MString& setName, MDGModifier*, int) {
+MStatus MFnMesh::setCurrentUVSetName(const MString& setName, MDGModifier*, MSelectionList*) {
     const Access acc = accessFor(fObject, fPath);
     auto d = acc.write();
     if (!d) return MStatus::kInvalidParameter;
@@ -467,7 +480,8 @@ MStatus MFnMesh::setCurrentUVSetName(const MString& setName, MDGModifier*, int) 
     return MStatus::kInvalidParameter;
 }
 
-MString MFnMesh::createUVSetWithName(const MString& setName, MDGModifier*, int, MStatus* status) {
+MString MFnMesh::createUVSetWithName(const MString& setName, MDGModifier*, MStatus* status,
+                                     const MUintArray*) {
     const Access acc = accessFor(fObject, fPath);
     auto d = acc.write();
     if (!d || setName.length() == 0) {
@@ -480,10 +494,10 @@ MString MFnMesh::createUVSetWithName(const MString& setName, MDGModifier*, int, 
     d->geom.uvSets.push_back(UVSetData{name, {}, {}, {}, {}});
     acc.commit();
     report(status, MStatus::kSuccess);
-    return MString(name);
+    return MayaInternal::toMString(name);
 }
 
-MStatus MFnMesh::deleteUVSet(const MString& setName, MDGModifier*, int) {
+MStatus MFnMesh::deleteUVSet(const MString& setName, MDGModifier*, MSelectionList*) {
     const Access acc = accessFor(fObject, fPath);
     auto d = acc.write();
     if (!d || d->geom.uvSets.size() < 2) return MStatus::kInvalidParameter;
@@ -506,8 +520,8 @@ MStatus MFnMesh::getUVs(MFloatArray& uArray, MFloatArray& vArray, const MString*
     MAYA_MESH_READ(MStatus::kInvalidParameter)
     const UVSetData* set = findSet(g, uvSet);
     if (!set) return MStatus::kInvalidParameter;
-    uArray = MFloatArray(set->u);
-    vArray = MFloatArray(set->v);
+    uArray = MayaInternal::ApiAccess::array<MFloatArray>(set->u);
+    vArray = MayaInternal::ApiAccess::array<MFloatArray>(set->v);
     return MStatus::kSuccess;
 }
 
@@ -517,8 +531,8 @@ MStatus MFnMesh::setUVs(const MFloatArray& uArray, const MFloatArray& vArray, co
     auto d = acc.write();
     UVSetData* set = d ? findSet(d->geom, uvSet) : nullptr;
     if (!set) return MStatus::kInvalidParameter;
-    set->u = uArray.items();
-    set->v = vArray.items();
+    set->u = MayaInternal::ApiAccess::items(uArray);
+    set->v = MayaInternal::ApiAccess::items(vArray);
     acc.commit();
     return MStatus::kSuccess;
 }
@@ -552,8 +566,8 @@ MStatus MFnMesh::assignUVs(const MIntArray& uvCounts, const MIntArray& uvIds, co
     if (total != uvIds.length()) return MStatus::kInvalidParameter;
     for (int id : uvIds)
         if (id < 0 || id >= static_cast<int>(set->u.size())) return MStatus::kInvalidParameter;
-    set->counts = uvCounts.items();
-    set->ids = uvIds.items();
+    set->counts = MayaInternal::ApiAccess::items(uvCounts);
+    set->ids = MayaInternal::ApiAccess::items(uvIds);
     acc.commit();
     return MStatus::kSuccess;
 }
@@ -565,8 +579,8 @@ MStatus MFnMesh::getAssignedUVs(MIntArray& uvCounts, MIntArray& uvIds, const MSt
     const UVSetData* set = findSet(g, uvSet);
     if (!set) return MStatus::kInvalidParameter;
     if (set->counts.size() == static_cast<size_t>(g.numPolygons())) {
-        uvCounts = MIntArray(set->counts);
-        uvIds = MIntArray(set->ids);
+        uvCounts = MayaInternal::ApiAccess::array<MIntArray>(set->counts);
+        uvIds = MayaInternal::ApiAccess::array<MIntArray>(set->ids);
     } else {
         uvCounts = MIntArray(static_cast<unsigned int>(g.numPolygons()), 0);
     }
@@ -640,7 +654,8 @@ MStatus MFnMesh::subdivideFaces(const MIntArray& faceList, int divisions) {
     auto d = acc.write();
     if (!d) return MStatus::kInvalidParameter;
     MeshGeom g = d->geom;
-    if (!meshops::subdivideFaces(g, faceList.items(), divisions)) return MStatus::kInvalidParameter;
+    if (!meshops::subdivideFaces(g, MayaInternal::ApiAccess::items(faceList), divisions))
+        return MStatus::kInvalidParameter;
     d->geom = std::move(g);
     acc.commit();
     return MStatus::kSuccess;
@@ -654,7 +669,7 @@ MStatus MFnMesh::updateSurface() {
 }
 
 MObject MFnMeshData::create(MStatus* status) {
-    fObject = MObject(std::make_shared<MeshData>());
+    fObject = MayaInternal::ApiAccess::object(std::make_shared<MeshData>());
     if (status) *status = MStatus::kSuccess;
     return fObject;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "detail/Access.h"
 #include "detail/GeometryAccess.h"
 #include "detail/Nurbs.h"
 #include "detail/StatusReport.h"
@@ -58,8 +59,8 @@ MObject MFnNurbsCurve::create(const MPointArray& controlVertices, const MDoubleA
                               unsigned int degree, Form form, bool create2D, bool createRational,
                               MObject& parentOrOwner, MStatus* status) {
     CurveGeom g;
-    g.cvs = controlVertices.items();
-    g.knots = knotSequences.items();
+    g.cvs = MayaInternal::ApiAccess::items(controlVertices);
+    g.knots = MayaInternal::ApiAccess::items(knotSequences);
     g.degree = static_cast<int>(degree);
     g.form = form;
     g.rational = createRational;
@@ -175,7 +176,7 @@ double MFnNurbsCurve::knot(unsigned int index, MStatus* status) const {
 MStatus MFnNurbsCurve::getKnots(MDoubleArray& knots) const {
     knots.clear();
     MAYA_CURVE_READ(MStatus::kInvalidParameter)
-    knots = MDoubleArray(g.knots);
+    knots = MayaInternal::ApiAccess::array<MDoubleArray>(g.knots);
     return MStatus::kSuccess;
 }
 
@@ -373,6 +374,10 @@ MPoint MFnNurbsCurve::closestPoint(const MPoint& toThisPoint, double* param, dou
     return m ? p * *m : p;
 }
 
+MStatus MFnNurbsCurve::getParamAtPoint(const MPoint& atThisPoint, double& param, MSpace::Space space) const {
+    return getParamAtPoint(atThisPoint, param, kMFnNurbsEpsilon, space);
+}
+
 MStatus MFnNurbsCurve::getParamAtPoint(const MPoint& atThisPoint, double& param, double tolerance,
                                        MSpace::Space space) const {
     MStatus s;
@@ -395,7 +400,7 @@ MStatus MFnNurbsCurve::reverse(bool) {
 }
 
 MObject MFnNurbsCurveData::create(MStatus* status) {
-    fObject = MObject(std::make_shared<CurveData>());
+    fObject = MayaInternal::ApiAccess::object(std::make_shared<CurveData>());
     if (status) *status = MStatus::kSuccess;
     return fObject;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "detail/Access.h"
 #include "detail/GeometryAccess.h"
 #include "detail/Nurbs.h"
 #include "detail/StatusReport.h"
@@ -32,9 +33,9 @@ MObject MFnNurbsSurface::create(const MPointArray& controlVertices, const MDoubl
                                 unsigned int degreeInV, Form formU, Form formV, bool createRational,
                                 MObject& parentOrOwner, MStatus* status) {
     SurfaceGeom g;
-    g.cvs = controlVertices.items();
-    g.knotsU = uKnotSequences.items();
-    g.knotsV = vKnotSequences.items();
+    g.cvs = MayaInternal::ApiAccess::items(controlVertices);
+    g.knotsU = MayaInternal::ApiAccess::items(uKnotSequences);
+    g.knotsV = MayaInternal::ApiAccess::items(vKnotSequences);
     g.degreeU = static_cast<int>(degreeInU);
     g.degreeV = static_cast<int>(degreeInV);
     g.formU = formU;
@@ -143,14 +144,14 @@ double MFnNurbsSurface::knotInV(unsigned int index, MStatus* status) const {
 MStatus MFnNurbsSurface::getKnotsInU(MDoubleArray& knots) const {
     knots.clear();
     MAYA_SURFACE_READ(MStatus::kInvalidParameter)
-    knots = MDoubleArray(g.knotsU);
+    knots = MayaInternal::ApiAccess::array<MDoubleArray>(g.knotsU);
     return MStatus::kSuccess;
 }
 
 MStatus MFnNurbsSurface::getKnotsInV(MDoubleArray& knots) const {
     knots.clear();
     MAYA_SURFACE_READ(MStatus::kInvalidParameter)
-    knots = MDoubleArray(g.knotsV);
+    knots = MayaInternal::ApiAccess::array<MDoubleArray>(g.knotsV);
     return MStatus::kSuccess;
 }
 
@@ -260,7 +261,7 @@ MVector MFnNurbsSurface::normal(double u, double v, MSpace::Space space, MStatus
 }
 
 MObject MFnNurbsSurfaceData::create(MStatus* status) {
-    fObject = MObject(std::make_shared<SurfaceData>());
+    fObject = MayaInternal::ApiAccess::object(std::make_shared<SurfaceData>());
     if (status) *status = MStatus::kSuccess;
     return fObject;
 }

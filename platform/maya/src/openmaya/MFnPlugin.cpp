@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "HostText.h"
+#include "detail/Access.h"
 #include "detail/CommandRegistry.h"
 #include "detail/NodeRegistry.h"
 #include "detail/PluginRegistry.h"
@@ -17,7 +19,7 @@ using MayaInternal::PluginRegistry;
 namespace {
 
 PluginImpl* pluginOf(const MObject& object) {
-    return dynamic_cast<PluginImpl*>(object.impl().get());
+    return dynamic_cast<PluginImpl*>(MayaInternal::ApiAccess::impl(object).get());
 }
 
 MStatus fail(MStatus* status, MStatus code) {
@@ -29,7 +31,7 @@ template <class F>
 MString field(const MObject& object, MStatus* status, F get) {
     PluginImpl* p = pluginOf(object);
     fail(status, p ? MStatus::kSuccess : MStatus::kFailure);
-    return p ? MString(get(*p)) : MString();
+    return p ? MayaInternal::toMString(get(*p)) : MString();
 }
 
 CommandType commandType(const MString& name, CommandType::Kind kind, MCreatorFunction creator,
@@ -54,12 +56,7 @@ MFnPlugin::MFnPlugin(MObject& object, const char* vendor, const char* version, c
     if (!attach(object, status)) return;
     PluginImpl* p = pluginOf(object);
     const std::string required = requiredApiVersion ? requiredApiVersion : "Any";
-    // A plug-in that asks for a newer API than the host's cannot run here.
-    if (required != "Any" && std::strtol(required.c_str(), nullptr, 10) > MGlobal::apiVersion()) {
-        fObject = MObject();
-        fail(status, MStatus::kFailure);
-        return;
-    }
+    // The requested API version is only recorded: the SDK documents it as ignored, so a newer one loads too.
     // Only the plug-in's own initializePlugin names its vendor and version; later function sets only read.
     if (PluginRegistry::instance().running() == p && PluginRegistry::instance().initializing()) {
         p->vendor = vendor ? vendor : "Unknown";
@@ -228,12 +225,12 @@ MStatus MFnPlugin::registerUI(const MString& creationProc, const MString& deleti
     p->uiDeleteBatch = deletionBatchProc.asChar();
     // Interactive sessions build the interface now; other modes run the batch procedure, if any.
     const std::string& proc = MGlobal::mayaState() == MGlobal::kInteractive ? p->uiCreate : p->uiCreateBatch;
-    return proc.empty() ? MStatus(MStatus::kSuccess) : MGlobal::executeCommand(MString(proc));
+    return proc.empty() ? MStatus(MStatus::kSuccess) : MGlobal::executeCommand(MayaInternal::toMString(proc));
 }
 
 MObject MFnPlugin::findPlugin(const MString& pluginName) {
     std::shared_ptr<PluginImpl> p = PluginRegistry::instance().find(pluginName.asChar());
-    return p ? MObject(std::shared_ptr<MayaInternal::ObjectImpl>(p)) : MObject();
+    return p ? MayaInternal::ApiAccess::object(std::shared_ptr<MayaInternal::ObjectImpl>(p)) : MObject();
 }
 
 bool MFnPlugin::isNodeRegistered(const MString& typeName) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "HostLog.h"
+#include "HostText.h"
 #include "detail/Graph.h"
 #include "detail/OptionVars.h"
 
@@ -72,8 +73,9 @@ MString MGlobal::optionVarStringValue(const MString& name, bool* exists) {
     const OptionVar* v = findVar(name, exists);
     if (!v) return MString();
     if (v->kind == OptionVar::Kind::String) return MString(v->text.c_str());
-    return v->kind == OptionVar::Kind::Int ? MString(std::to_string(static_cast<long long>(v->number)))
-                                           : MString() + v->number;
+    return v->kind == OptionVar::Kind::Int
+               ? MayaInternal::toMString(std::to_string(static_cast<long long>(v->number)))
+               : MString() + v->number;
 }
 
 bool MGlobal::setOptionVarValue(const MString& name, int value) {

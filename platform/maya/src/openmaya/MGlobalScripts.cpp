@@ -5,7 +5,9 @@
 #include <maya/MIntArray.h>
 #include <maya/MStringArray.h>
 
+#include "HostText.h"
 #include "MelInterpreter.h"
+#include "detail/Access.h"
 #include "detail/ScriptValue.h"
 #include "detail/UndoQueue.h"
 
@@ -50,7 +52,7 @@ MStatus runFor(const MString& command, bool undoEnabled, T& out, Convert convert
 template <class T>
 bool exactly(const ScriptValue& v, T& out) {
     MCommandResult r;
-    r.setValue(v);
+    MayaInternal::ApiAccess::setValue(r, v);
     return r.getResult(out) == MStatus::kSuccess;
 }
 
@@ -68,7 +70,7 @@ MStatus MGlobal::executeCommand(const MString& command, bool, bool undoEnabled) 
 MStatus MGlobal::executeCommand(const MString& command, MCommandResult& result, bool, bool undoEnabled) {
     ScriptValue value;
     MStatus s = runScript(command, undoEnabled, value);
-    result.setValue(value);
+    MayaInternal::ApiAccess::setValue(result, value);
     return s;
 }
 
@@ -113,7 +115,7 @@ MString MGlobal::executeCommandStringResult(const MString& command, bool, bool u
     ScriptValue value;
     MStatus s = runScript(command, undoEnabled, value);
     if (status) *status = s;
-    return MString(value.asString());
+    return MayaInternal::toMString(value.asString());
 }
 
 MStatus MGlobal::executeCommandOnIdle(const MString& command, bool) {

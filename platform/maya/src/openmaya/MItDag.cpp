@@ -1,5 +1,6 @@
 #include <maya/MItDag.h>
 
+#include "detail/Access.h"
 #include "detail/Dag.h"
 
 using namespace MayaInternal;
@@ -20,7 +21,7 @@ std::vector<MDagPath> childPaths(const MDagPath& path) {
 }  // namespace
 
 MItDag::MItDag(TraversalType type, MFn::Type filter, MStatus* status) {
-    MStatus s = reset(MDagPath::fromNodes({}), type, filter);
+    MStatus s = reset(MayaInternal::ApiAccess::path({}), type, filter);
     if (status) *status = s;
 }
 
@@ -32,7 +33,7 @@ MStatus MItDag::reset() {
 MStatus MItDag::reset(const MObject& root, TraversalType type, MFn::Type filter) {
     MDagPath path;
     if (dagOf(root) && dagOf(root)->isWorld()) {
-        path = MDagPath::fromNodes({});
+        path = MayaInternal::ApiAccess::path({});
     } else if (!MDagPath::getAPathTo(root, path)) {
         fDone = true;
         return MStatus::kInvalidParameter;

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "detail/Access.h"
 #include "detail/NodeImpl.h"
 #include "detail/ObjectImpl.h"
 
@@ -36,7 +37,7 @@ bool MObjectHandle::isAlive() const {
 }
 
 unsigned int MObjectHandle::hashCode() const {
-    return static_cast<unsigned int>(std::hash<const void*>()(fObject.impl().get()));
+    return static_cast<unsigned int>(std::hash<const void*>()(MayaInternal::ApiAccess::impl(fObject).get()));
 }
 
 bool MFnBase::hasObj(MFn::Type type) const {

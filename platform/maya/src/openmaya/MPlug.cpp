@@ -8,6 +8,7 @@
 #include <iterator>
 #include <set>
 
+#include "detail/Access.h"
 #include "detail/Callbacks.h"
 #include "detail/DataAccess.h"
 #include "detail/DataObject.h"
@@ -24,7 +25,7 @@ bool setStatus(MStatus* status, MStatus value) {
 }
 
 const PlugRef* validRef(const MPlug& plug, MStatus* status) {
-    const PlugRef* r = plug.ref().get();
+    const PlugRef* r = MayaInternal::ApiAccess::ref(plug).get();
     if (!r || !r->node || !r->node->exists() || r->path.empty()) {
         setStatus(status, MStatus::kInvalidParameter);
         return nullptr;
@@ -38,7 +39,7 @@ MPlug withPath(const PlugRef& r, PlugPath path) {
     ref->node = r.node;
     ref->path = std::move(path);
     ref->networked = r.networked;
-    return MPlug(ref);
+    return MayaInternal::ApiAccess::plug(ref);
 }
 
 std::string stepName(const PlugStep& s, bool longNames, bool indices) {
@@ -69,12 +70,12 @@ MStatus MPlug::setAttribute(MObject& attribute) {
 
 MObject MPlug::attribute(MStatus* status) const {
     const PlugRef* r = validRef(*this, status);
-    return r ? MObject(r->path.back().attr) : MObject();
+    return r ? MayaInternal::ApiAccess::object(r->path.back().attr) : MObject();
 }
 
 MObject MPlug::node(MStatus* status) const {
     const PlugRef* r = validRef(*this, status);
-    return r ? MObject(r->node) : MObject();
+    return r ? MayaInternal::ApiAccess::object(r->node) : MObject();
 }
 
 MString MPlug::name(MStatus* status) const {
@@ -156,7 +157,7 @@ bool MPlug::isKeyable(MStatus* status) const {
     return r && r->path.back().attr->keyable;
 }
 
-bool MPlug::isChannelBox(MStatus* status) const {
+bool MPlug::isChannelBoxFlagSet(MStatus* status) const {
     const PlugRef* r = validRef(*this, status);
     return r && r->path.back().attr->channelBox;
 }
@@ -260,7 +261,10 @@ MStatus MPlug::setLocked(bool locked) {
     if (r->node->isPlugLocked(r->path) == locked && !locked) return MStatus::kSuccess;
     r->node->setPlugLocked(r->path, locked);
     Callbacks::instance().attributeChanged(
-        *r->node, locked ? MNodeMessage::kAttributeLocked : MNodeMessage::kAttributeUnlocked, *this, MPlug());
+        *r->node,
+        (locked ? MNodeMessage::kAttributeLocked : MNodeMessage::kAttributeUnlocked) |
+            MNodeMessage::kIncomingDirection,
+        *this, MPlug());
     return MStatus::kSuccess;
 }
 
@@ -300,7 +304,7 @@ unsigned int MPlug::numElements(MStatus* status) const {
     return d ? static_cast<unsigned int>(d->elements.size()) : 0;
 }
 
-unsigned int MPlug::evaluateNumElements(MStatus* status) const {
+unsigned int MPlug::evaluateNumElements(MStatus* status) {
     const PlugRef* r = validRef(*this, status);
     if (!r || !r->isArray()) {
         setStatus(status, MStatus::kFailure);
@@ -342,7 +346,7 @@ unsigned int MPlug::numConnectedChildren(MStatus* status) const {
     return n;
 }
 
-int MPlug::getExistingArrayAttributeIndices(MIntArray& indices, MStatus* status) const {
+unsigned int MPlug::getExistingArrayAttributeIndices(MIntArray& indices, MStatus* status) {
     indices.clear();
     const PlugRef* r = validRef(*this, status);
     if (!r || !r->isArray()) {
@@ -404,7 +408,7 @@ MPlug MPlug::connectionByPhysicalIndex(unsigned int physicalIndex, MStatus* stat
     return withPath(*r, p);
 }
 
-MPlug MPlug::child(const MObject& attribute, MStatus* status) const {
+MPlug MPlug::child(MObject& attribute, MStatus* status) const {
     const PlugRef* r = validRef(*this, status);
     auto a = attributeOf(attribute);
     if (!r || !a || a->parent != r->path.back().attr.get()) {
@@ -496,7 +500,7 @@ bool MPlug::operator==(const MPlug& other) const {
 
 bool MPlug::operator==(const MObject& attribute) const {
     const PlugRef* r = fRef.get();
-    return r && !r->path.empty() && MObject(r->path.back().attr) == attribute;
+    return r && !r->path.empty() && MayaInternal::ApiAccess::object(r->path.back().attr) == attribute;
 }
 
 MDataHandle MPlug::asMDataHandle(MStatus* status) const {
@@ -512,7 +516,7 @@ void MPlug::destructHandle(MDataHandle& handle) const {
     handle = MDataHandle();
 }
 
-MStatus MPlug::setValue(MDataHandle& handle) {
+MStatus MPlug::setValue(const MDataHandle& handle) {
     const PlugRef* r = validRef(*this, nullptr);
     PlugData* d = DataAccess::data(handle);
     if (!r || !d) return MStatus::kInvalidParameter;

@@ -4,9 +4,11 @@
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MPlug.h>
 
+#include "detail/Access.h"
 #include "detail/DataAccess.h"
 #include "detail/DataObject.h"
 #include "detail/PlugValue.h"
+#include "detail/TimeUnits.h"
 
 namespace MayaInternal {
 
@@ -15,11 +17,11 @@ double PlugReading::number(int c) const {
 }
 
 double timeToStored(double uiValue) {
-    return uiValue * MTime::secondsPerUnit(MTime::uiUnit());
+    return uiValue * MayaInternal::secondsPerTimeUnit(MTime::uiUnit());
 }
 
 double storedToTime(double stored) {
-    return stored / MTime::secondsPerUnit(MTime::uiUnit());
+    return stored / MayaInternal::secondsPerTimeUnit(MTime::uiUnit());
 }
 
 PlugReading readPlug(const MPlug& plug) {
@@ -172,13 +174,13 @@ MObject MPlug::asMObject(MStatus* status) const {
     if (reading.component < 0 && reading.storeAttr->isNumericCompound()) {
         auto numeric = std::make_shared<NumericData>(reading.storeAttr->numericType);
         for (int c = 0; c < reading.storeAttr->componentCount(); ++c) numeric->values[c] = reading.number(c);
-        return MObject(numeric);
+        return MayaInternal::ApiAccess::object(numeric);
     }
     if (reading.store() != Store::Data) {
         if (status) *status = MStatus::kInvalidParameter;
         return MObject();
     }
-    return reading.data.value.data ? MObject(reading.data.value.data) : MObject();
+    return reading.data.value.data ? MayaInternal::ApiAccess::object(reading.data.value.data) : MObject();
 }
 
 MTime MPlug::asMTime(MStatus* status) const {
@@ -195,57 +197,57 @@ MDistance MPlug::asMDistance(MStatus* status) const {
     return MDistance(readAs<double>(*this, status), MDistance::kCentimeters);
 }
 
-MStatus MPlug::getValue(bool& value, MDGContext*) const {
+MStatus MPlug::getValue(bool& value) const {
     MStatus s;
     value = asBool(&s);
     return s;
 }
-MStatus MPlug::getValue(char& value, MDGContext*) const {
+MStatus MPlug::getValue(char& value) const {
     MStatus s;
     value = asChar(&s);
     return s;
 }
-MStatus MPlug::getValue(short& value, MDGContext*) const {
+MStatus MPlug::getValue(short& value) const {
     MStatus s;
     value = asShort(&s);
     return s;
 }
-MStatus MPlug::getValue(int& value, MDGContext*) const {
+MStatus MPlug::getValue(int& value) const {
     MStatus s;
     value = asInt(&s);
     return s;
 }
-MStatus MPlug::getValue(float& value, MDGContext*) const {
+MStatus MPlug::getValue(float& value) const {
     MStatus s;
     value = asFloat(&s);
     return s;
 }
-MStatus MPlug::getValue(double& value, MDGContext*) const {
+MStatus MPlug::getValue(double& value) const {
     MStatus s;
     value = asDouble(&s);
     return s;
 }
-MStatus MPlug::getValue(MString& value, MDGContext*) const {
+MStatus MPlug::getValue(MString& value) const {
     MStatus s;
     value = asString(&s);
     return s;
 }
-MStatus MPlug::getValue(MObject& value, MDGContext*) const {
+MStatus MPlug::getValue(MObject& value) const {
     MStatus s;
     value = asMObject(&s);
     return s;
 }
-MStatus MPlug::getValue(MTime& value, MDGContext*) const {
+MStatus MPlug::getValue(MTime& value) const {
     MStatus s;
     value = asMTime(&s);
     return s;
 }
-MStatus MPlug::getValue(MAngle& value, MDGContext*) const {
+MStatus MPlug::getValue(MAngle& value) const {
     MStatus s;
     value = asMAngle(&s);
     return s;
 }
-MStatus MPlug::getValue(MDistance& value, MDGContext*) const {
+MStatus MPlug::getValue(MDistance& value) const {
     MStatus s;
     value = asMDistance(&s);
     return s;
@@ -290,4 +292,52 @@ MStatus MPlug::setValue(const MAngle& value) {
 }
 MStatus MPlug::setValue(const MDistance& value) {
     return writePlugNumber(*this, value.asCentimeters());
+}
+
+MStatus MPlug::getValue(bool& value, MDGContext&) const {
+    return getValue(value);
+}
+
+MStatus MPlug::getValue(char& value, MDGContext&) const {
+    return getValue(value);
+}
+
+MStatus MPlug::getValue(short& value, MDGContext&) const {
+    return getValue(value);
+}
+
+MStatus MPlug::getValue(int& value, MDGContext&) const {
+    return getValue(value);
+}
+
+MStatus MPlug::getValue(float& value, MDGContext&) const {
+    return getValue(value);
+}
+
+MStatus MPlug::getValue(double& value, MDGContext&) const {
+    return getValue(value);
+}
+
+MStatus MPlug::getValue(MString& value, MDGContext&) const {
+    return getValue(value);
+}
+
+MStatus MPlug::getValue(MObject& value, MDGContext&) const {
+    return getValue(value);
+}
+
+MStatus MPlug::getValue(MTime& value, MDGContext&) const {
+    return getValue(value);
+}
+
+MStatus MPlug::getValue(MAngle& value, MDGContext&) const {
+    return getValue(value);
+}
+
+MStatus MPlug::getValue(MDistance& value, MDGContext&) const {
+    return getValue(value);
+}
+
+MStatus MPlug::setValue(const char* value) {
+    return setValue(MString(value));
 }

@@ -1,6 +1,7 @@
 #include <maya/MGlobal.h>
 #include <maya/MPxCommand.h>
 
+#include "detail/Access.h"
 #include "detail/CommandRegistry.h"
 #include "detail/ScriptValue.h"
 
@@ -101,6 +102,10 @@ void MPxCommand::clearResult() {
     current() = ScriptValue();
 }
 
+void MPxCommand::setResult(unsigned int value) {
+    current() = ScriptValue::ofInt(static_cast<long long>(value));
+}
+
 void MPxCommand::setResult(int value) {
     current() = ScriptValue::ofInt(value);
 }
@@ -126,7 +131,7 @@ void MPxCommand::setResult(const MIntArray& value) {
 }
 
 void MPxCommand::setResult(const MDoubleArray& value) {
-    current() = ScriptValue::ofFloats(value.items());
+    current() = ScriptValue::ofFloats(MayaInternal::ApiAccess::items(value));
 }
 
 void MPxCommand::setResult(const MStringArray& value) {
@@ -161,10 +166,21 @@ bool MPxCommand::isCurrentResultArray() {
     return current().isArray();
 }
 
-MCommandResult::Type MPxCommand::currentResultType() {
-    MCommandResult r;
-    r.setValue(current());
-    return r.resultType();
+MPxCommand::MResultType MPxCommand::currentResultType() {
+    switch (current().elementType()) {
+        case ScriptValue::Type::Int:
+            return kLong;
+        case ScriptValue::Type::Float:
+            return kDouble;
+        case ScriptValue::Type::String:
+            return kString;
+        default:
+            return kNoArg;
+    }
+}
+
+MStatus MPxCommand::setUndoable(bool) {
+    return MStatus::kSuccess;
 }
 
 int MPxCommand::currentIntResult(MStatus* status) {
@@ -193,7 +209,7 @@ namespace {
 template <class T>
 MStatus currentAs(T& value) {
     MCommandResult r;
-    r.setValue(current());
+    MayaInternal::ApiAccess::setValue(r, current());
     return r.getResult(value);
 }
 

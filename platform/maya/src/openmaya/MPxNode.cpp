@@ -1,5 +1,6 @@
 #include <maya/MPxNode.h>
 
+#include "detail/Access.h"
 #include "detail/Graph.h"
 #include "detail/NodeAccess.h"
 #include "detail/NodeRegistry.h"
@@ -19,12 +20,12 @@ namespace {
 struct BindStatics {
     BindStatics() {
         const NodeRegistry& r = NodeRegistry::instance();
-        MPxNode::message = MObject(r.builtinAttribute("dependNode", "message"));
+        MPxNode::message = MayaInternal::ApiAccess::object(r.builtinAttribute("dependNode", "message"));
         MPxNode::isHistoricallyInteresting =
-            MObject(r.builtinAttribute("dependNode", "isHistoricallyInteresting"));
-        MPxNode::caching = MObject(r.builtinAttribute("dependNode", "caching"));
-        MPxNode::state = MObject(r.builtinAttribute("dependNode", "nodeState"));
-        MPxNode::frozen = MObject(r.builtinAttribute("dependNode", "frozen"));
+            MayaInternal::ApiAccess::object(r.builtinAttribute("dependNode", "isHistoricallyInteresting"));
+        MPxNode::caching = MayaInternal::ApiAccess::object(r.builtinAttribute("dependNode", "caching"));
+        MPxNode::state = MayaInternal::ApiAccess::object(r.builtinAttribute("dependNode", "nodeState"));
+        MPxNode::frozen = MayaInternal::ApiAccess::object(r.builtinAttribute("dependNode", "frozen"));
     }
 } bindStatics;
 
@@ -73,7 +74,7 @@ MStatus MPxNode::setDependentsDirty(const MPlug&, MPlugArray&) {
 MStatus MPxNode::preEvaluation(const MDGContext&, const MEvaluationNode&) {
     return MStatus::kSuccess;
 }
-MStatus MPxNode::postEvaluation(const MDGContext&, const MEvaluationNode&, int) {
+MStatus MPxNode::postEvaluation(const MDGContext&, const MEvaluationNode&, PostEvaluationType) {
     return MStatus::kSuccess;
 }
 MStatus MPxNode::shouldSave(const MPlug&, bool&) {

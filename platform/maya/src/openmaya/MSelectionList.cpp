@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "HostText.h"
+#include "detail/Access.h"
 #include "detail/Callbacks.h"
 #include "detail/Component.h"
 #include "detail/Dag.h"
@@ -95,7 +97,7 @@ MObject parseComponent(MDagPath path, const std::string& text) {
         if (pos != text.size()) return MObject();
         for (int i = a0; i <= a1; ++i) comp->elements.insert({i, 0});
     }
-    return MObject(comp);
+    return MayaInternal::ApiAccess::object(comp);
 }
 
 // The name a component's owner has in selection strings: the transform above a shape that is its only
@@ -116,8 +118,8 @@ void componentStrings(const std::string& owner, const ComponentImpl& c, MStringA
     const std::string key = componentKeyword(c.apiType());
     if (c.twoIndices()) {
         for (const auto& e : c.elements)
-            out.append(
-                MString(owner + "." + key + "[" + std::to_string(e[0]) + "][" + std::to_string(e[1]) + "]"));
+            out.append(MayaInternal::toMString(owner + "." + key + "[" + std::to_string(e[0]) + "][" +
+                                               std::to_string(e[1]) + "]"));
         return;
     }
     // Consecutive indices are joined into one range.
@@ -129,7 +131,7 @@ void componentStrings(const std::string& owner, const ComponentImpl& c, MStringA
         while (it != c.elements.end() && (*it)[0] == last + 1) last = (*it++)[0];
         const std::string range =
             first == last ? std::to_string(first) : std::to_string(first) + ":" + std::to_string(last);
-        out.append(MString(owner + "." + key + "[" + range + "]"));
+        out.append(MayaInternal::toMString(owner + "." + key + "[" + range + "]"));
     }
 }
 
@@ -204,7 +206,7 @@ MStatus MSelectionList::addItem(Item item, bool mergeWithExisting) {
     if (mine->apiType() == theirs->apiType() && (mergeWithExisting || mine->elements == theirs->elements)) {
         auto joined = std::make_shared<ComponentImpl>(*mine);
         joined->elements.insert(theirs->elements.begin(), theirs->elements.end());
-        fItems[at].component = MObject(joined);
+        fItems[at].component = MayaInternal::ApiAccess::object(joined);
         return MStatus::kSuccess;
     }
     fItems.push_back(std::move(item));
@@ -230,7 +232,8 @@ MStatus MSelectionList::add(const MDagPath& object, const MObject& component, bo
     Item item;
     item.path = object;
     if (!component.isNull())
-        item.component = MObject(std::make_shared<ComponentImpl>(*componentOf(component)));
+        item.component =
+            MayaInternal::ApiAccess::object(std::make_shared<ComponentImpl>(*componentOf(component)));
     return addItem(std::move(item), mergeWithExisting);
 }
 
@@ -281,7 +284,8 @@ MStatus MSelectionList::add(const MString& matchString, bool) {
     for (const MObject& n : dgNodes)
         if (!addFor(n, nullptr)) return MStatus::kInvalidParameter;
     for (const DagNodes& p : paths) {
-        MDagPath path = MDagPath::fromNodes(std::vector<std::shared_ptr<ObjectImpl>>(p.begin(), p.end()));
+        MDagPath path =
+            MayaInternal::ApiAccess::path(std::vector<std::shared_ptr<ObjectImpl>>(p.begin(), p.end()));
         if (!addFor(path.node(), &path)) return MStatus::kInvalidParameter;
     }
     for (Item& item : found) addItem(std::move(item), true);

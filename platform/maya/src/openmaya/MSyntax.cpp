@@ -100,16 +100,15 @@ void MSyntax::useSelectionAsDefault(bool useSelection) {
     fData->selectionAsDefault = useSelection;
 }
 
-MStatus MSyntax::setMinObjects(unsigned int minimumObjectCount) {
-    if (minimumObjectCount > fData->maxObjects) return MStatus::kInvalidParameter;
+// A minimum above the maximum (or a maximum below the minimum) is ignored: the calls report nothing.
+void MSyntax::setMinObjects(unsigned int minimumObjectCount) {
+    if (minimumObjectCount > fData->maxObjects) return;
     fData->minObjects = minimumObjectCount;
-    return MStatus::kSuccess;
 }
 
-MStatus MSyntax::setMaxObjects(unsigned int maximumObjectCount) {
-    if (maximumObjectCount < fData->minObjects) return MStatus::kInvalidParameter;
+void MSyntax::setMaxObjects(unsigned int maximumObjectCount) {
+    if (maximumObjectCount < fData->minObjects) return;
     fData->maxObjects = maximumObjectCount;
-    return MStatus::kSuccess;
 }
 
 unsigned int MSyntax::minObjects() const {

@@ -92,20 +92,24 @@ MVector MVector::operator*(const MMatrix& m) const {
 MVector& MVector::operator*=(const MMatrix& m) {
     return *this = *this * m;
 }
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 MVector operator*(const MMatrix& m, const MVector& v) {
     return MVector(m(0, 0) * v.x + m(0, 1) * v.y + m(0, 2) * v.z,
                    m(1, 0) * v.x + m(1, 1) * v.y + m(1, 2) * v.z,
                    m(2, 0) * v.x + m(2, 1) * v.y + m(2, 2) * v.z);
 }
+OPENMAYA_NAMESPACE_CLOSE
 MVector MVector::rotateBy(const MQuaternion& q) const {
     return *this * q.asMatrix();
 }
 MVector MVector::transformAsNormal(const MMatrix& m) const {
     return transformDirection(*this, m.inverse().transpose()).normal();
 }
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 std::ostream& operator<<(std::ostream& os, const MVector& v) {
     return os << v.x << " " << v.y << " " << v.z;
 }
+OPENMAYA_NAMESPACE_CLOSE
 
 MFloatVector::MFloatVector(const MVector& v) : VectorTemplate(float(v.x), float(v.y), float(v.z)) {}
 MFloatVector::MFloatVector(const MFloatPoint& p) : VectorTemplate(p.x, p.y, p.z) {}
@@ -115,9 +119,11 @@ MFloatVector MFloatVector::operator*(const MFloatMatrix& m) const {
 MFloatVector MFloatVector::transformAsNormal(const MFloatMatrix& m) const {
     return transformDirection(*this, m.inverse().transpose()).normal();
 }
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 std::ostream& operator<<(std::ostream& os, const MFloatVector& v) {
     return os << v.x << " " << v.y << " " << v.z;
 }
+OPENMAYA_NAMESPACE_CLOSE
 
 MPoint::MPoint(const MFloatPoint& p) : PointTemplate(p.x, p.y, p.z, p.w) {}
 MPoint::MPoint(const MFloatVector& v) : PointTemplate(v.x, v.y, v.z, 1.0) {}
@@ -127,14 +133,18 @@ MPoint MPoint::operator*(const MMatrix& m) const {
 MPoint& MPoint::operator*=(const MMatrix& m) {
     return *this = *this * m;
 }
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 MPoint operator*(const MMatrix& m, const MPoint& p) {
     MPoint r;
     for (int i = 0; i < 4; ++i) r[i] = m(i, 0) * p.x + m(i, 1) * p.y + m(i, 2) * p.z + m(i, 3) * p.w;
     return r;
 }
+OPENMAYA_NAMESPACE_CLOSE
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 std::ostream& operator<<(std::ostream& os, const MPoint& p) {
     return os << p.x << " " << p.y << " " << p.z << " " << p.w;
 }
+OPENMAYA_NAMESPACE_CLOSE
 
 MFloatPoint::MFloatPoint(const MPoint& p) : PointTemplate(float(p.x), float(p.y), float(p.z), float(p.w)) {}
 MFloatPoint::MFloatPoint(const MVector& v) : PointTemplate(float(v.x), float(v.y), float(v.z), 1.0f) {}
@@ -145,9 +155,11 @@ MStatus MFloatPoint::setCast(const MPoint& p) {
 MFloatPoint MFloatPoint::operator*(const MFloatMatrix& m) const {
     return transformPoint(*this, m);
 }
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 std::ostream& operator<<(std::ostream& os, const MFloatPoint& p) {
     return os << p.x << " " << p.y << " " << p.z << " " << p.w;
 }
+OPENMAYA_NAMESPACE_CLOSE
 
 MMatrix::MMatrix(const float m[4][4]) {
     for (int r = 0; r < 4; ++r)
@@ -174,9 +186,11 @@ MMatrix MMatrix::homogenize() const {
     return r;
 }
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 std::ostream& operator<<(std::ostream& os, const MMatrix& m) {
     return printMatrix(os, m);
 }
+OPENMAYA_NAMESPACE_CLOSE
 
 MFloatMatrix::MFloatMatrix(const double m[4][4]) {
     for (int r = 0; r < 4; ++r)
@@ -194,9 +208,11 @@ MStatus MFloatMatrix::get(double dest[4][4]) const {
     return MStatus::kSuccess;
 }
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 std::ostream& operator<<(std::ostream& os, const MFloatMatrix& m) {
     return printMatrix(os, m);
 }
+OPENMAYA_NAMESPACE_CLOSE
 
 MQuaternion::MQuaternion(double angle, const MVector& axis) {
     setAxisAngle(axis, angle);
@@ -332,6 +348,8 @@ MQuaternion& MQuaternion::setAxisAngle(const MVector& axis, double angle) {
     return *this;
 }
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 MQuaternion slerp(const MQuaternion& a, const MQuaternion& b, double t, short) {
     MQuaternion to = b;
     double cosom = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
@@ -345,6 +363,8 @@ MQuaternion slerp(const MQuaternion& a, const MQuaternion& b, double t, short) {
     return MQuaternion(s0 * a.x + s1 * to.x, s0 * a.y + s1 * to.y, s0 * a.z + s1 * to.z,
                        s0 * a.w + s1 * to.w);
 }
+
+OPENMAYA_NAMESPACE_CLOSE
 
 MEulerRotation MEulerRotation::operator-() const {
     return MEulerRotation(-x, -y, -z, order);

@@ -3,6 +3,7 @@
 #include "detail/DrawOverrides.h"
 #include "detail/PluginRegistry.h"
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 namespace MHWRender {
 
 MStatus MDrawRegistry::registerDrawOverrideCreator(const MString& drawClassification,
@@ -21,3 +22,4 @@ MStatus MDrawRegistry::deregisterDrawOverrideCreator(const MString& drawClassifi
 }
 
 }  // namespace MHWRender
+OPENMAYA_NAMESPACE_CLOSE

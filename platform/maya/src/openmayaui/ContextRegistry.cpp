@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "HostText.h"
 #include "MelInterpreter.h"
 #include "detail/CommandRegistry.h"
 #include "detail/PluginRegistry.h"
@@ -36,8 +37,8 @@ std::vector<std::string>& contextNames() {
 }  // namespace
 
 void ContextAccess::name(MPxContext& context, const std::string& className, const std::string& toolName) {
-    context.fClassName = MString(className);
-    context.fToolName = MString(toolName);
+    context.fClassName = MayaInternal::toMString(className);
+    context.fToolName = MayaInternal::toMString(toolName);
 }
 
 std::string ContextAccess::toolName(const MPxContext& context) {
@@ -89,8 +90,8 @@ MStatus ContextRegistry::run(const CommandType& type, const MArgList& args, Scri
             std::find_if(fContexts.begin(), fContexts.end(), [&](const Entry& e) { return e.name == name; });
         MString className;
         if (it != fContexts.end()) it->context->getClassName(className);
-        if (it == fContexts.end() || className != MString(type.name)) {
-            MGlobal::displayError(MString(type.name + ": Object '" + name + "' not found."));
+        if (it == fContexts.end() || className != MayaInternal::toMString(type.name)) {
+            MGlobal::displayError(MayaInternal::toMString(type.name + ": Object '" + name + "' not found."));
             return MStatus::kFailure;
         }
         ContextAccess::setParser(*it->command, parser);
@@ -107,7 +108,8 @@ MStatus ContextRegistry::run(const CommandType& type, const MArgList& args, Scri
         for (int k = 1; name.empty() || taken(name); ++k) name = type.name + std::to_string(k);
     } else if (taken(name)) {
         delete command;
-        MGlobal::displayError(MString(type.name + ": Object's name '" + name + "' is not unique."));
+        MGlobal::displayError(
+            MayaInternal::toMString(type.name + ": Object's name '" + name + "' is not unique."));
         return MStatus::kFailure;
     }
     ContextAccess::setParser(*command, parser);

@@ -1,5 +1,6 @@
 #pragma once
 // Contexts made by context commands, and tool commands made by contexts before they are finalized.
+#include <maya/MApiNamespace.h>
 #include <maya/MArgList.h>
 #include <maya/MArgParser.h>
 #include <maya/MStatus.h>
@@ -9,10 +10,6 @@
 #include <vector>
 
 #include "detail/ScriptValue.h"
-
-class MPxContext;
-class MPxContextCommand;
-class MPxToolCommand;
 
 namespace MayaInternal {
 

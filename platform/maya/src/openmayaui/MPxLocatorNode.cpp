@@ -1,5 +1,6 @@
 #include <maya/MPxLocatorNode.h>
 
+#include "detail/Access.h"
 #include "detail/NodeRegistry.h"
 
 using MayaInternal::NodeRegistry;
@@ -56,7 +57,7 @@ namespace {
 // The built-in locator attributes, bound when the library loads.
 struct BindStatics {
     static MObject attr(const char* name) {
-        return MObject(NodeRegistry::instance().builtinAttribute("locator", name));
+        return MayaInternal::ApiAccess::object(NodeRegistry::instance().builtinAttribute("locator", name));
     }
     BindStatics() {
         MPxLocatorNode::underWorldObject = attr("underWorldObject");

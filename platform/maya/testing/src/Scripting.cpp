@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ContextRegistry.h"
+#include "HostText.h"
 #include "MelInterpreter.h"
 #include "MelParser.h"
 #include "SessionHooks.h"
@@ -114,11 +115,11 @@ std::vector<DrawOverride> drawOverrides() {
 }
 
 MStatus executeMel(const std::string& text, bool undoable) {
-    return MGlobal::executeCommand(MString(text), false, undoable);
+    return MGlobal::executeCommand(MayaInternal::toMString(text), false, undoable);
 }
 
 MStatus executeMel(const std::string& text, MCommandResult& result, bool undoable) {
-    return MGlobal::executeCommand(MString(text), result, false, undoable);
+    return MGlobal::executeCommand(MayaInternal::toMString(text), result, false, undoable);
 }
 
 bool checkMelSyntax(const std::string& text, MelSyntaxError* error) {
@@ -165,7 +166,7 @@ size_t runIdleCommands() {
     while (!queue.empty() && ran < 10000) {
         const std::string text = queue.front();
         queue.erase(queue.begin());
-        MGlobal::executeCommand(MString(text));
+        MGlobal::executeCommand(MayaInternal::toMString(text));
         ++ran;
     }
     return ran;

@@ -8,6 +8,12 @@
 
 #include "nurbs/Yknotseq.h"
 
+// Maya's classes live in a versioned namespace; its own header names them where the SDK is on the include
+// path. The geometry library proper is built without Maya and only needs the names for the conversion
+// members.
+#if __has_include(<maya/MApiNamespace.h>)
+#include <maya/MApiNamespace.h>
+#else
 class MDagPath;
 class MDataBlock;
 class MDataHandle;
@@ -15,6 +21,7 @@ class MFnNurbsCurve;
 class MObject;
 class MPlug;
 class MStatus;
+#endif
 
 // B-spline curve: CVs plus a knot sequence whose ncv and degree are the curve's shape.
 class Ynunbsc {

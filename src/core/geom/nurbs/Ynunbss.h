@@ -11,6 +11,12 @@
 #include "nurbs/Yknotseq.h"
 #include "nurbs/Ynunbsc.h"
 
+// Maya's classes live in a versioned namespace; its own header names them where the SDK is on the include
+// path. The geometry library proper is built without Maya and only needs the names for the conversion
+// members.
+#if __has_include(<maya/MApiNamespace.h>)
+#include <maya/MApiNamespace.h>
+#else
 class MDagPath;
 class MDataBlock;
 class MDataHandle;
@@ -18,6 +24,7 @@ class MFnNurbsSurface;
 class MObject;
 class MPlug;
 class MStatus;
+#endif
 
 // Next value of a process-wide stamp counter. Surfaces on several threads take stamps at once,
 // so the counter is atomic; it wraps past 2^32 and never hands out 0, which means "no stamp".

@@ -7,6 +7,8 @@
 
 namespace MayaInternal {
 
+struct ApiAccess;
+
 template <class T>
 class ArrayTemplate {
 public:
@@ -17,7 +19,8 @@ public:
     ArrayTemplate() = default;
     ArrayTemplate(const T src[], unsigned int count) : fItems(src, src + count) {}
     ArrayTemplate(unsigned int initialSize, const T& initialValue) : fItems(initialSize, initialValue) {}
-    explicit ArrayTemplate(std::vector<T> items) : fItems(std::move(items)) {}
+    ArrayTemplate(const ArrayTemplate&) = default;
+    ArrayTemplate& operator=(const ArrayTemplate&) = default;
 
     const T& operator[](unsigned int index) const { return fItems[index]; }
     T& operator[](unsigned int index) { return fItems[index]; }
@@ -65,15 +68,12 @@ public:
     iterator end() { return fItems.end(); }
     const_iterator begin() const { return fItems.begin(); }
     const_iterator end() const { return fItems.end(); }
-
-    // The elements as a standard vector, for the host's own code.
-    const std::vector<T>& items() const { return fItems; }
-    std::vector<T>& items() { return fItems; }
-
-    bool operator==(const ArrayTemplate& other) const { return fItems == other.fItems; }
-    bool operator!=(const ArrayTemplate& other) const { return fItems != other.fItems; }
+    const_iterator cbegin() const { return fItems.cbegin(); }
+    const_iterator cend() const { return fItems.cend(); }
 
 private:
+    // The host's own code reaches the elements through Access.
+    friend struct ApiAccess;
     std::vector<T> fItems;
 };
 
@@ -85,3 +85,38 @@ std::ostream& operator<<(std::ostream& os, const ArrayTemplate<T>& array) {
 }
 
 }  // namespace MayaInternal
+
+// The members every API array has, in the SDK's form, over a private ArrayTemplate<ITEM> base; CONST_ITEM is
+// what the const operator[] answers (a copy for numbers, a reference for classes, as in the SDK).
+#define MAYA_ARRAY_MEMBERS(NAME, ITEM, CONST_ITEM)                   \
+    using Base = MayaInternal::ArrayTemplate<ITEM>;                  \
+    friend struct MayaInternal::ApiAccess;                           \
+                                                                     \
+public:                                                              \
+    NAME() = default;                                                \
+    NAME(const ITEM src[], unsigned int count) : Base(src, count) {} \
+    using Base::append;                                              \
+    using Base::clear;                                               \
+    using Base::insert;                                              \
+    using Base::length;                                              \
+    using Base::remove;                                              \
+    using Base::set;                                                 \
+    using Base::setLength;                                           \
+    using Base::setSizeIncrement;                                    \
+    using Base::sizeIncrement;                                       \
+    MStatus copy(const NAME& source) {                               \
+        return Base::copy(source);                                   \
+    }                                                                \
+    ITEM& operator[](unsigned int index) {                           \
+        return Base::operator[](index);                              \
+    }                                                                \
+    CONST_ITEM operator[](unsigned int index) const {                \
+        return Base::operator[](index);                              \
+    }                                                                \
+    using Base::begin;                                               \
+    using Base::cbegin;                                              \
+    using Base::cend;                                                \
+    using Base::end;                                                 \
+    static const char* className() {                                 \
+        return #NAME;                                                \
+    }

@@ -4,6 +4,7 @@
 #include <maya/MFnNumericData.h>
 #include <maya/MFnUnitAttribute.h>
 
+#include "detail/Access.h"
 #include "detail/DataObject.h"
 
 namespace MayaInternal {
@@ -191,7 +192,7 @@ bool ObjectImpl::hasFn(MFn::Type type) const {
 
 AttrPtr attributeOf(const MObject& object) {
     if (object.isNull()) return nullptr;
-    return std::dynamic_pointer_cast<Attribute>(object.impl());
+    return std::dynamic_pointer_cast<Attribute>(MayaInternal::ApiAccess::impl(object));
 }
 
 AttrPtr makeNumericCompound(const std::string& longName, const std::string& shortName, int numericType,

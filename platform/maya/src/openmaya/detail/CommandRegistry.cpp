@@ -1,5 +1,6 @@
 #include "detail/CommandRegistry.h"
 
+#include "HostText.h"
 #include "MelInterpreter.h"
 #include "detail/UndoQueue.h"
 
@@ -7,7 +8,7 @@ namespace MayaInternal {
 
 void CommandAccess::prepare(MPxCommand& command, const CommandType& type) {
     command.fSyntax = type.syntax;
-    if (command.fCommandString.length() == 0) command.fCommandString = MString(type.name);
+    if (command.fCommandString.length() == 0) command.fCommandString = MayaInternal::toMString(type.name);
 }
 
 CommandRegistry& CommandRegistry::instance() {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "detail/Access.h"
 #include "detail/Graph.h"
 #include "detail/HostPlugs.h"
 
@@ -83,7 +84,7 @@ Defaults& defaults() {
 
 DagPtr dagOf(const MObject& object) {
     if (object.isNull()) return nullptr;
-    return std::dynamic_pointer_cast<DagNodeImpl>(object.impl());
+    return std::dynamic_pointer_cast<DagNodeImpl>(MayaInternal::ApiAccess::impl(object));
 }
 
 DagPtr dagOf(const NodePtr& node) {

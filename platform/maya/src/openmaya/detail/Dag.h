@@ -1,6 +1,7 @@
 #pragma once
 // The DAG: nodes with parents and children under the world, instance paths, and the host's naming and
 // creation rules for DAG nodes (a shape made without a parent gets a transform of its own).
+#include <maya/MApiNamespace.h>
 #include <maya/MMatrix.h>
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
@@ -11,8 +12,6 @@
 
 #include "detail/NodeImpl.h"
 #include "detail/NodeRegistry.h"
-
-class MDGModifier;
 
 namespace MayaInternal {
 

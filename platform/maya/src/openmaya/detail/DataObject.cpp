@@ -2,6 +2,7 @@
 
 #include <maya/MFnNumericData.h>
 
+#include "detail/Access.h"
 #include "detail/NodeRegistry.h"
 
 namespace MayaInternal {
@@ -50,7 +51,7 @@ DataPtr PluginData::clone() const {
 
 DataPtr dataOf(const MObject& object) {
     if (object.isNull()) return nullptr;
-    return std::dynamic_pointer_cast<DataObject>(object.impl());
+    return std::dynamic_pointer_cast<DataObject>(MayaInternal::ApiAccess::impl(object));
 }
 
 }  // namespace MayaInternal

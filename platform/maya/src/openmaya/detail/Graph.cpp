@@ -416,7 +416,8 @@ MStatus Graph::setValue(const PlugRef& plug, const LeafWriter& write) {
         MDataHandle h = DataAccess::handle(&node, &temp, attr, comp);
         if (node.user->setInternalValue(mplug, h)) {
             markClean(node, plug.path);
-            Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeSet, mplug, MPlug());
+            Callbacks::instance().attributeChanged(
+                node, MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection, mplug, MPlug());
             propagate(node, plug.path);
             return MStatus::kSuccess;
         }
@@ -429,7 +430,8 @@ MStatus Graph::setValue(const PlugRef& plug, const LeafWriter& write) {
     markClean(node, plug.path);
     if (!existed && plug.path.size() && plug.path.back().index >= 0)
         Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeArrayAdded, mplug, MPlug());
-    Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeSet, mplug, MPlug());
+    Callbacks::instance().attributeChanged(
+        node, MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection, mplug, MPlug());
     propagate(node, plug.path);
     return MStatus::kSuccess;
 }
@@ -452,8 +454,9 @@ MStatus Graph::setData(const PlugRef& plug, const PlugData& value) {
         data->initialised = keepInit || value.initialised;
     }
     markClean(node, plug.path);
-    Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeSet, makePlug(plug.node, plug.path),
-                                           MPlug());
+    Callbacks::instance().attributeChanged(node,
+                                           MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection,
+                                           makePlug(plug.node, plug.path), MPlug());
     propagate(node, plug.path);
     return MStatus::kSuccess;
 }
@@ -610,22 +613,10 @@ MStatus Graph::connect(const PlugRef& src, const PlugRef& dst) {
     dst.node->locate(dst.path, true);
     src.node->outputs.push_back(Connection{src.path, dst.node.get(), dst.path});
     dst.node->inputs.push_back(Connection{dst.path, src.node.get(), src.path});
-    // A node that answers connectionMade with a failure refuses the connection: it is taken back.
-    MStatus answer =
-        src.node->user ? src.node->user->connectionMade(sp, dp, true) : MStatus(MStatus::kSuccess);
-    if (answer.error() && answer != MStatus::kUnknownParameter) {
-        src.node->outputs.pop_back();
-        dst.node->inputs.pop_back();
-        return answer;
-    }
-    answer = dst.node->user ? dst.node->user->connectionMade(dp, sp, false) : MStatus(MStatus::kSuccess);
-    if (answer.error() && answer != MStatus::kUnknownParameter) {
-        src.node->outputs.pop_back();
-        dst.node->inputs.pop_back();
-        // The source already took the connection: it hears that it is gone.
-        if (src.node->user) src.node->user->connectionBroken(sp, dp, true);
-        return answer;
-    }
+    // connectionMade only hears of the connection: its answer can't take it back (legalConnection is the
+    // veto).
+    if (src.node->user) src.node->user->connectionMade(sp, dp, true);
+    if (dst.node->user) dst.node->user->connectionMade(dp, sp, false);
     Callbacks::instance().attributeChanged(*src.node, MNodeMessage::kConnectionMade, sp, dp);
     Callbacks::instance().attributeChanged(
         *dst.node, MNodeMessage::kConnectionMade | MNodeMessage::kIncomingDirection, dp, sp);
@@ -646,22 +637,23 @@ MStatus Graph::disconnect(const PlugRef& src, const PlugRef& dst, bool mayRefuse
     });
     if (out == outs.end() || in == ins.end()) return MStatus::kFailure;
     MPlug sp = makePlug(src.node, src.path), dp = makePlug(dst.node, dst.path);
+    // legalDisconnection can refuse an ordinary disconnection (not one forced by a deletion);
+    // connectionBroken only hears of it afterwards.
+    if (mayRefuse) {
+        bool legal = true;
+        if (dst.node->user && dst.node->user->legalDisconnection(dp, sp, false, legal) == MStatus::kSuccess &&
+            !legal)
+            return MStatus::kFailure;
+        legal = true;
+        if (src.node->user && src.node->user->legalDisconnection(sp, dp, true, legal) == MStatus::kSuccess &&
+            !legal)
+            return MStatus::kFailure;
+    }
     Callbacks::instance().connection(sp, dp, false, true);
-    const Connection outRecord = *out, inRecord = *in;
     outs.erase(out);
     ins.erase(in);
-    // A node that answers connectionBroken with a failure keeps the connection, unless its end is forced.
-    for (int side = 0; side < 2; ++side) {
-        NodeImpl* n = side == 0 ? src.node.get() : dst.node.get();
-        if (!n->user) continue;
-        MStatus answer =
-            side == 0 ? n->user->connectionBroken(sp, dp, true) : n->user->connectionBroken(dp, sp, false);
-        if (mayRefuse && answer.error() && answer != MStatus::kUnknownParameter) {
-            src.node->outputs.push_back(outRecord);
-            dst.node->inputs.push_back(inRecord);
-            return answer;
-        }
-    }
+    if (src.node->user) src.node->user->connectionBroken(sp, dp, true);
+    if (dst.node->user) dst.node->user->connectionBroken(dp, sp, false);
     Callbacks::instance().attributeChanged(*src.node, MNodeMessage::kConnectionBroken, sp, dp);
     Callbacks::instance().attributeChanged(
         *dst.node, MNodeMessage::kConnectionBroken | MNodeMessage::kIncomingDirection, dp, sp);
@@ -779,7 +771,8 @@ void Graph::reset() {
 
 void Graph::changedInPlace(NodeImpl& node, const PlugPath& path) {
     markClean(node, path);
-    Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeSet,
+    Callbacks::instance().attributeChanged(node,
+                                           MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection,
                                            makePlug(node.shared_from_this(), path), MPlug());
     propagate(node, path);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The scene's dependency graph: nodes, names, connections, dirty propagation and pull evaluation.
+#include <maya/MApiNamespace.h>
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
 #include <maya/MStatus.h>
@@ -12,8 +13,6 @@
 
 #include "detail/NodeImpl.h"
 #include "detail/NodeRegistry.h"
-
-class MDGModifier;
 
 namespace MayaInternal {
 

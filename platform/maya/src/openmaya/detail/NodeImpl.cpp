@@ -2,6 +2,7 @@
 
 #include <maya/MPxNode.h>
 
+#include "detail/Access.h"
 #include "detail/NodeRegistry.h"
 
 namespace MayaInternal {
@@ -24,7 +25,7 @@ MPlug makePlug(const std::shared_ptr<NodeImpl>& node, PlugPath path) {
     auto ref = std::make_shared<PlugRef>();
     ref->node = node;
     ref->path = std::move(path);
-    return MPlug(ref);
+    return MayaInternal::ApiAccess::plug(ref);
 }
 
 bool pathWithin(const PlugPath& inner, const PlugPath& outer) {
@@ -171,15 +172,15 @@ void NodeImpl::destroy() {
 
 NodePtr nodeOf(const MObject& object) {
     if (object.isNull()) return nullptr;
-    return std::dynamic_pointer_cast<NodeImpl>(object.impl());
+    return std::dynamic_pointer_cast<NodeImpl>(MayaInternal::ApiAccess::impl(object));
 }
 
 const PlugRef* plugRef(const MPlug& plug) {
-    return plug.ref().get();
+    return MayaInternal::ApiAccess::ref(plug).get();
 }
 
 NodeImpl* plugNode(const MPlug& plug) {
-    const PlugRef* r = plug.ref().get();
+    const PlugRef* r = MayaInternal::ApiAccess::ref(plug).get();
     return r && r->node && r->node->exists() ? r->node.get() : nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // A node of the graph: its type, name, user object, attribute values, locks and connections.
+#include <maya/MApiNamespace.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
 
@@ -9,11 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "detail/Access.h"
 #include "detail/Attribute.h"
 #include "detail/ObjectImpl.h"
 #include "detail/PlugData.h"
-
-class MPxNode;
 
 namespace MayaInternal {
 
@@ -83,7 +83,7 @@ public:
 
     // Ends the node's existence: the user object is deleted and values dropped.
     void destroy();
-    MObject object() { return MObject(shared_from_this()); }
+    MObject object() { return MayaInternal::ApiAccess::object(shared_from_this()); }
 
     std::shared_ptr<NodeType> type;
     std::string name;

@@ -1,5 +1,6 @@
 #pragma once
 // Node and data types known to the host: built-in ones and those plug-ins register.
+#include <maya/MApiNamespace.h>
 #include <maya/MPxData.h>
 #include <maya/MPxNode.h>
 #include <maya/MString.h>
@@ -12,8 +13,6 @@
 #include <vector>
 
 #include "detail/Attribute.h"
-
-class MDataBlock;
 
 namespace MayaInternal {
 

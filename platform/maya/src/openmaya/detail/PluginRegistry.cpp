@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "HostText.h"
+#include "detail/Access.h"
 #include "detail/CommandRegistry.h"
 #include "detail/DrawOverrides.h"
 #include "detail/NodeAccess.h"
@@ -55,7 +57,7 @@ std::string resolve(const std::string& nameOrPath, const std::vector<std::string
 }
 
 void report(const std::string& text) {
-    MGlobal::displayError(MString(text));
+    MGlobal::displayError(MayaInternal::toMString(text));
 }
 
 }  // namespace
@@ -134,7 +136,7 @@ MStatus PluginRegistry::callEntry(PluginImpl& plugin, const char* mangled, const
     } pop{fRunning};
     std::shared_ptr<ObjectImpl> self = find(plugin.name);
     try {
-        return entry(MObject(self));
+        return entry(MayaInternal::ApiAccess::object(self));
     } catch (...) {
         // An exception is the plug-in's failure; nothing escapes into the host.
         return MStatus::kFailure;
@@ -162,7 +164,8 @@ MStatus PluginRegistry::load(const std::string& nameOrPath, std::string& name) {
     plugin->handle = handle;
     fPlugins.push_back(plugin);
     fInitializing = true;
-    const MStatus s = callEntry(*plugin, "_Z16initializePlugin7MObject", "initializePlugin");
+    const MStatus s = callEntry(*plugin, "_Z16initializePluginN8Autodesk4Maya16OpenMaya202200007MObjectE",
+                                "initializePlugin");
     fInitializing = false;
     if (s == MStatus::kSuccess) return s;
     report(s == MStatus::kNotFound ? "Plug-in, \"" + name + "\", has no initializePlugin function."
@@ -184,8 +187,9 @@ MStatus PluginRegistry::unload(const std::string& name) {
     }
     const std::string& uiDelete =
         MGlobal::mayaState() == MGlobal::kInteractive ? plugin->uiDelete : plugin->uiDeleteBatch;
-    if (!uiDelete.empty()) MGlobal::executeCommand(MString(uiDelete));
-    const MStatus s = callEntry(*plugin, "_Z18uninitializePlugin7MObject", "uninitializePlugin");
+    if (!uiDelete.empty()) MGlobal::executeCommand(MayaInternal::toMString(uiDelete));
+    const MStatus s = callEntry(*plugin, "_Z18uninitializePluginN8Autodesk4Maya16OpenMaya202200007MObjectE",
+                                "uninitializePlugin");
     if (s != MStatus::kSuccess && s != MStatus::kNotFound) {
         report("uninitializePlugin function failed (" + name + ")");
         return MStatus::kFailure;
@@ -197,7 +201,8 @@ MStatus PluginRegistry::unload(const std::string& name) {
 void PluginRegistry::unloadAll() {
     while (!fPlugins.empty()) {
         std::shared_ptr<PluginImpl> plugin = fPlugins.back();
-        callEntry(*plugin, "_Z18uninitializePlugin7MObject", "uninitializePlugin");
+        callEntry(*plugin, "_Z18uninitializePluginN8Autodesk4Maya16OpenMaya202200007MObjectE",
+                  "uninitializePlugin");
         close(plugin);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Loaded plug-ins: the loader (search path, dlopen, entry points, unload refusal) and what each registered.
+#include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
 
 #include <functional>
@@ -8,8 +9,6 @@
 #include <vector>
 
 #include "detail/ObjectImpl.h"
-
-class MPxNode;
 
 namespace MayaInternal {
 

@@ -1,6 +1,6 @@
 #pragma once
+#include <maya/MApiNamespace.h>
 // The host's active selection list and the nodes taken out of the model.
-class MSelectionList;
 
 namespace MayaInternal {
 namespace Selection {

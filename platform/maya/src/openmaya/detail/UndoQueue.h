@@ -1,14 +1,12 @@
 #pragma once
 // The host's undo queue: entries in the order they ran, undone and redone alternately.
+#include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-class MPxCommand;
-class MDGModifier;
 
 namespace MayaInternal {
 

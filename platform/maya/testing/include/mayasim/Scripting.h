@@ -1,5 +1,6 @@
 #pragma once
 // Test control of the host's commands, plug-ins, scripts, undo queue and idle queue.
+#include <maya/MApiNamespace.h>
 #include <maya/MCommandResult.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MStatus.h>
@@ -7,8 +8,6 @@
 
 #include <string>
 #include <vector>
-
-class MPxContext;
 
 namespace mayasim {
 
