@@ -13,6 +13,12 @@
 
 #include <cstdint>
 
+// Maya's classes live in a versioned namespace; its own header names them where the SDK is on the
+// include path. The surface proper is built without Maya and only needs the names for the
+// conversion members.
+#if __has_include(<maya/MApiNamespace.h>)
+#include <maya/MApiNamespace.h>
+#else
 class MDagPath;
 class MDataBlock;
 class MDataHandle;
@@ -20,6 +26,8 @@ class MFnMesh;
 class MObject;
 class MPlug;
 class MString;
+#endif
+
 class Ybinwrite;
 class Ysubd;
 class Ysubd_uv0;
