@@ -244,6 +244,22 @@ bool ControllerInterface::readClumpCounts(YMavoSkinningDetail::WordReader& in, s
     return true;
 }
 
+void ControllerInterface::setInfluencesFromSlots(const std::vector<Influence>& slots,
+                                                 const std::vector<std::uint8_t>& used, std::size_t perVertex) {
+    const std::size_t numVertices = used.size();
+    m_influenceOffsets.resize(numVertices + 1);
+    std::uint32_t total = 0;
+    for (std::size_t j = 0; j < numVertices; ++j) {
+        m_influenceOffsets[j] = total;
+        total += used[j];
+    }
+    m_influenceOffsets[numVertices] = total;
+    m_influences.resize(total);
+    for (std::size_t j = 0; j < numVertices; ++j)
+        std::copy_n(slots.begin() + static_cast<std::ptrdiff_t>(perVertex * j), used[j],
+                    m_influences.begin() + m_influenceOffsets[j]);
+}
+
 // ---- Evaluation ----
 
 bool ControllerInterface::initializeProfileSamples(std::size_t n) const {

@@ -135,6 +135,10 @@ protected:
     /// their current vertices as bind pose; strandsPerClump counts them. False without clump ids.
     bool initControlledStrandsFromClumps(std::vector<std::uint32_t>& strandsPerClump, std::size_t numClumps,
                                          const YMavoFur& fur);
+    /// Installs influences computed into fixed slots: vertex j used used[j] of its perVertex slots
+    /// starting at slots[perVertex j]; the lists are compacted in vertex order.
+    void setInfluencesFromSlots(const std::vector<Influence>& slots, const std::vector<std::uint8_t>& used,
+                                std::size_t perVertex);
     /// Reads a strands-information block into the given vectors without touching the controller;
     /// false with the reader's reason on a bad block.
     static bool readStrandsInfo(YMavoSkinningDetail::WordReader& in, std::vector<std::uint32_t>& strands,

@@ -231,17 +231,7 @@ void CurvesController::computeSkinningWeights(const std::uint32_t* strandsPerClu
             used[j] = u;
         }
     }
-    m_influenceOffsets.resize(numVertices + 1);
-    std::uint32_t total = 0;
-    for (std::size_t j = 0; j < numVertices; ++j) {
-        m_influenceOffsets[j] = total;
-        total += used[j];
-    }
-    m_influenceOffsets[numVertices] = total;
-    m_influences.resize(total);
-    for (std::size_t j = 0; j < numVertices; ++j)
-        std::copy_n(slots.begin() + static_cast<std::ptrdiff_t>(4 * j), used[j],
-                    m_influences.begin() + m_influenceOffsets[j]);
+    setInfluencesFromSlots(slots, used, 4);
 }
 
 bool CurvesController::updateBindings(YMavoFur& fur) {
