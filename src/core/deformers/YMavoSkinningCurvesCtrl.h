@@ -68,6 +68,11 @@ private:
     std::unique_ptr<CurvesData> m_data;
 };
 
+/// B-spline skinning weights of a curve bound with degree m (1 to 4) over S spans, at t along the
+/// spans: w[k] is the weight of the curve's bone `span` + k (the basis of degree m - 1 with
+/// clamped knots at both ends, summing to 1).
+void CurveSkinningWeights(unsigned m, std::size_t S, float t, std::size_t& span, float w[4]);
+
 /// The box hierarchy over the `count` segments of a polyline of count + 1 points, in 2 count - 1
 /// boxes (min, max): a run of c segments at node k has its first c / 2 segments at node k + 1 and
 /// the rest at node k + 2 (c / 2).

@@ -154,15 +154,14 @@ void NearestOnCurve(const SampledCurve& curve, const Yvec3<float>& p, std::size_
     }
 }
 
-// The curve's B-spline weights at t along its spans, on bones s .. s + 3.
-void CurveWeights(const SampledCurve& curve, float t, std::size_t& s, float b[4]) {
-    const std::size_t S = curve.spans;
+}  // namespace
+
+void CurveSkinningWeights(unsigned m, std::size_t S, float t, std::size_t& s, float b[4]) {
     const float fl = std::floor(t);
     s = std::min(fl > 0.0f ? static_cast<std::size_t>(fl) : std::size_t(0), S - 1);
     const float x = t - static_cast<float>(s);
     b[0] = 1.0f;
     b[1] = b[2] = b[3] = 0.0f;
-    const unsigned m = curve.degree;
     if (m >= 2) {
         b[0] = 1.0f - x;
         b[1] = x;
@@ -185,8 +184,6 @@ void CurveWeights(const SampledCurve& curve, float t, std::size_t& s, float b[4]
         }
     }
 }
-
-}  // namespace
 
 void CurvesController::computeSkinningWeights(const std::uint32_t* strandsPerClump) {
     const CurvesData& d = *m_data;
@@ -223,7 +220,7 @@ void CurvesController::computeSkinningWeights(const std::uint32_t* strandsPerClu
             const float t = (static_cast<float>(segment) + f) / static_cast<float>(curve.perSpan);
             std::size_t span;
             float b[4];
-            CurveWeights(curve, t, span, b);
+            CurveSkinningWeights(curve.degree, curve.spans, t, span, b);
             std::uint8_t u = 0;
             for (int i = 0; i < 4; ++i)
                 if (b[i] != 0.0f)

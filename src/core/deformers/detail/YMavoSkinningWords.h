@@ -117,7 +117,9 @@ Yvec3<T> SmallestRotation(const Yvec3<T>& from, const Yvec3<T>& to, const Yvec3<
     Yvec3<T> axis;
     const T vv = v.length2();
     if (vv > T(1e-24)) {
-        axis = v / std::sqrt(vv);
+        // Rounding leaves a short v slightly out of square with `from`: square it up again.
+        axis = v - from * (y_dot(v, from) / y_dot(from, from));
+        axis = axis / axis.length();
     } else {
         // The axis least aligned with `from`, made perpendicular to it.
         const T ax = std::fabs(from.x), ay = std::fabs(from.y), az = std::fabs(from.z);
@@ -128,7 +130,8 @@ Yvec3<T> SmallestRotation(const Yvec3<T>& from, const Yvec3<T>& to, const Yvec3<
         axis = axis / axis.length();
     }
     const T cosA = c < T(-1) ? T(-1) : c;
-    const T sinA = std::sqrt(std::fmax(T(0), T(1) - cosA * cosA));
+    // |v| is the sine itself, known far better than sqrt(1 - c^2) next to a half-turn.
+    const T sinA = vv > T(1e-24) ? std::sqrt(vv) : T(0);
     return a * cosA + y_cross(axis, a) * sinA + axis * (y_dot(axis, a) * (T(1) - cosA));
 }
 
