@@ -17,6 +17,8 @@ ErrorCapture::ErrorCapture() : m_old(yMavoError.streamBuffer) {
 
 ErrorCapture::~ErrorCapture() {
     yMavoMsg.flush();
+    // The stream must not keep writing into the buffer that goes away with this capture.
+    yMavoMsg.buffer(nullptr);
     yMavoError.streamBuffer = m_old;
 }
 

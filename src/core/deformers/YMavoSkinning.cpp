@@ -322,7 +322,7 @@ bool ControllerInterface::applySkinning(YMavoFur& fur) const {
     const Influence* influences = m_influences.data();
     const YMavoAffineMatrix<float>* bones = m_bones.data();
     const long count = static_cast<long>(numStrands);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (count >= YMavoSkinningDetail::kParallelStrands)
     for (long s = 0; s < count; ++s) {
         Yvec3<float>* cur = positions + static_cast<std::size_t>(m_controlledStrands[s]) * n;
         for (std::size_t k = 0; k < n; ++k) {
@@ -379,7 +379,7 @@ void ControllerInterface::transformBonesLocalToFur(const YMavoFur& fur) {
     const YMavoAffineMatrix<float> m = getBonesLocalToFurMtx(fur);
     const long count = static_cast<long>(m_bones.size());
     YMavoAffineMatrix<float>* bones = m_bones.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (count >= YMavoSkinningDetail::kParallelItems)
     for (long b = 0; b < count; ++b) bones[b] = ComposeAffine(bones[b], m);
 }
 
@@ -516,7 +516,7 @@ void EstimateBoneXFormsFromPose(YMavoAffineMatrix<float>* xforms, const Yvec3<fl
                                 const Yvec3<float>* currentPoints, std::size_t numPoints,
                                 const std::uint32_t* ngbOffsets, const std::uint32_t* ngbs, float scale) {
     const long count = static_cast<long>(numPoints);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (count >= YMavoSkinningDetail::kParallelItems)
     for (long i = 0; i < count; ++i) {
         const Yvec3<float>& ci = currentPoints[i];
         const Yvec3<float>& ri = restPoints[i];

@@ -86,7 +86,7 @@ bool RebuildCage(CageController::CageData& cage, bool recomputeSkeleton, const Y
     std::vector<std::uint64_t> keys(3 * numTris);
     const long tris = static_cast<long>(numTris);
     const std::uint32_t* t = cage.triangles.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (tris >= YMavoSkinningDetail::kParallelItems)
     for (long k = 0; k < tris; ++k) {
         keys[3 * k] = EdgeKey(t[3 * k], t[3 * k + 1]);
         keys[3 * k + 1] = EdgeKey(t[3 * k + 1], t[3 * k + 2]);
@@ -192,7 +192,7 @@ bool CageController::updateRestPoseFromCurrentPose(bool recomputeSkeleton) {
     const YMavoAffineMatrix<float> identity = YMavoAffineMatrix<float>::identity();
     const long numCages = static_cast<long>(m_cages.size());
     bool ok = true;
-#pragma omp parallel for schedule(static) reduction(&& : ok)
+#pragma omp parallel for schedule(static) reduction(&& : ok) if (numCages >= 2)
     for (long c = 0; c < numCages; ++c) ok = RebuildCage(*m_cages[c], recomputeSkeleton, identity) && ok;
     return ok;
 }
@@ -203,7 +203,7 @@ bool CageController::updateBindings(YMavoFur& fur) {
     const YMavoAffineMatrix<float> m = getBonesLocalToFurMtx(fur);
     const long numCages = static_cast<long>(m_cages.size());
     bool ok = true;
-#pragma omp parallel for schedule(static) reduction(&& : ok)
+#pragma omp parallel for schedule(static) reduction(&& : ok) if (numCages >= 2)
     for (long c = 0; c < numCages; ++c) ok = RebuildCage(*m_cages[c], true, m) && ok;
     if (!ok) {
         yMavoMsg << yMavoError << "YMavoSkinning::CageController::updateBindings() - a cage triangle names a vertex "
@@ -238,7 +238,7 @@ bool CageController::updateBones(const YMavoFur& fur, float scale) {
         EstimateBoneXFormsFromPose(bones, cage.restVertices.data(), cage.currentVertices.data(), v,
                                    cage.vertexNgbOffsets.data(), cage.vertexNgbs.data(), scale);
         const long numNodes = static_cast<long>(cage.skeletonVertices.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (numNodes >= YMavoSkinningDetail::kParallelItems)
         for (long k = 0; k < numNodes; ++k) {
             float sum[12] = {};
             for (std::uint32_t i = cage.skeletonWeightOffsets[k]; i < cage.skeletonWeightOffsets[k + 1]; ++i) {

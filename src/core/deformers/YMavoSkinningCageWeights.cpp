@@ -11,6 +11,7 @@
 #include "YMavoBVH.h"
 #include "YMavoMsg.h"
 #include "YMavoSkinningCageCtrl.h"
+#include "detail/YMavoSkinningWords.h"
 
 namespace YMavoSkinning {
 
@@ -447,7 +448,7 @@ void CageController::computeSkinningWeights(const std::uint32_t* strandsPerCage)
         const std::size_t first = firstStrand * n;
         const long count = static_cast<long>(strands * n);
         const auto& skel = cage.skeletonVertices;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (count >= YMavoSkinningDetail::kParallelSearches)
         for (long i = 0; i < count; ++i) {
             const std::size_t j = first + static_cast<std::size_t>(i);
             const Yvec3<float>& p = m_bindPoseStrandCVs[j];

@@ -174,7 +174,7 @@ bool CurvesController::deserializeBindings(const std::uint32_t*& cursor, std::si
         d.rootReferenceDirections.resize(c);
         in.reals(reinterpret_cast<float*>(d.rootReferenceDirections.data()), 3 * std::uint64_t(c), "the root directions");
     }
-    const std::uint64_t numPoints = c ? d.controlPointOffsets.back() : 0;
+    const std::uint64_t numPoints = d.controlPointOffsets.empty() ? 0 : d.controlPointOffsets.back();
     if (in.need(3 * numPoints, "the bind points")) {
         d.bindControlPoints.resize(numPoints);
         in.reals(reinterpret_cast<float*>(d.bindControlPoints.data()), 3 * numPoints, "the bind points");
@@ -228,7 +228,7 @@ bool CurvesController::updateBones(const YMavoFur& fur, float scale) {
     const float p = m_clingPower;
     const float ratio = m_guidesRerootRatio;
     const long numCurves = static_cast<long>(c);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (numCurves >= YMavoSkinningDetail::kParallelStrands)
     for (long i = 0; i < numCurves; ++i) {
         const std::size_t first = d.controlPointOffsets[i];
         const std::size_t n = d.controlPointOffsets[i + 1] - first;

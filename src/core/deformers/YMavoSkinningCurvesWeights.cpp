@@ -209,7 +209,7 @@ void CurvesController::computeSkinningWeights(const std::uint32_t* strandsPerClu
     std::vector<Influence> slots(4 * numVertices);
     std::vector<std::uint8_t> used(numVertices);
     const long count = static_cast<long>(numStrands);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (count >= YMavoSkinningDetail::kParallelSearches)
     for (long s = 0; s < count; ++s) {
         const SampledCurve& curve = curves[clumpOf[s]];
         for (std::size_t k = 0; k < n; ++k) {
@@ -259,7 +259,7 @@ bool CurvesController::updateBindings(YMavoFur& fur) {
     YMavoSubdPartition& partition = fur.subdPartition();
     partition.update();
     const long numCurves = static_cast<long>(c);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (numCurves >= YMavoSkinningDetail::kParallelSearches)
     for (long i = 0; i < numCurves; ++i) {
         const Yvec3<float>& r = d.bindControlPoints[d.controlPointOffsets[i]];
         const Yvec3<float> dir = Normalized(d.bindControlPoints[d.controlPointOffsets[i] + 1] - r);

@@ -149,7 +149,7 @@ void SurfaceController::updateRestPoseFromCurrentPose(const YMavoFur* fur) {
         for (std::size_t k = 0; k < v; ++k) s.restPose[b + k] = ApplyAffine(m, subd.vh0()[k] + subd.localOrigin);
         std::vector<std::uint64_t> keys(4 * std::size_t(subd.numCorners()), 0);
         const long numFaces = static_cast<long>(subd.numFaces());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (numFaces >= YMavoSkinningDetail::kParallelItems)
         for (long f = 0; f < numFaces; ++f) {
             const std::uint32_t o = subd.faceFirstCorner(static_cast<std::uint32_t>(f));
             for (std::uint32_t k = 0, n = subd.faceCornerCount(static_cast<std::uint32_t>(f)); k < n; ++k) {
@@ -190,14 +190,14 @@ void SurfaceController::computeSkinningWeights(const std::uint32_t* strandsPerCl
         partitions[j].reset(new YMavoSubdPartition(*rest[j]));
     }
     const long surfaces = static_cast<long>(numSurfaces);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (surfaces >= 2)
     for (long j = 0; j < surfaces; ++j)
         if (partitions[j]) partitions[j]->update();
     const std::size_t numVertices = numStrands * n;
     std::vector<Influence> slots(4 * numVertices);
     std::vector<std::uint8_t> used(numVertices, 0);
     const long count = static_cast<long>(numStrands);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (count >= YMavoSkinningDetail::kParallelSearches)
     for (long s = 0; s < count; ++s) {
         const std::uint32_t j = surfaceOf[s];
         const YMavoSubdPartition* partition = partitions[j].get();

@@ -11,6 +11,13 @@
 
 namespace YMavoSkinningDetail {
 
+// Smallest loops worth a parallel region (below them starting the threads costs more than the
+// work): cheap items such as bones, points and edge keys; strand updates; nearest-point searches.
+// Every iteration writes only its own slots, so the split never changes a result.
+constexpr long kParallelItems = 2048;
+constexpr long kParallelStrands = 256;
+constexpr long kParallelSearches = 32;
+
 inline std::uint32_t FloatBits(float f) {
     std::uint32_t w;
     std::memcpy(&w, &f, 4);
