@@ -17,8 +17,10 @@ using YMavoSkinning::ControllerInterface;
 namespace {
 
 std::unique_ptr<ControllerInterface> emptyController(Kind kind) {
-    if (kind == Kind::Curves) return std::unique_ptr<ControllerInterface>(new YMavoSkinning::CurvesController);
-    if (kind == Kind::Surface) return std::unique_ptr<ControllerInterface>(new YMavoSkinning::SurfaceController);
+    if (kind == Kind::Curves)
+        return std::unique_ptr<ControllerInterface>(new YMavoSkinning::CurvesController);
+    if (kind == Kind::Surface)
+        return std::unique_ptr<ControllerInterface>(new YMavoSkinning::SurfaceController);
     return std::unique_ptr<ControllerInterface>(new YMavoSkinning::CageController);
 }
 
@@ -166,7 +168,8 @@ TEST_P(Controllers, OneAndSixteenThreadsGiveIdenticalResults) {
     ASSERT_EQ(one.bones.size(), many.bones.size());
     EXPECT_EQ(0, std::memcmp(one.bones.data(), many.bones.data(), one.bones.size() * sizeof(one.bones[0])));
     ASSERT_EQ(one.strands.size(), many.strands.size());
-    EXPECT_EQ(0, std::memcmp(one.strands.data(), many.strands.data(), one.strands.size() * sizeof(one.strands[0])));
+    EXPECT_EQ(
+        0, std::memcmp(one.strands.data(), many.strands.data(), one.strands.size() * sizeof(one.strands[0])));
     EXPECT_EQ(one.words, many.words);
 }
 

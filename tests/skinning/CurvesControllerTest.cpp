@@ -46,7 +46,9 @@ TEST(CurvesWeights, KnownValuesOfTheCubicBinding) {
         float t;
         std::size_t span;
         float w[3];
-    } cases[] = {{0.5f, 0, {0.25f, 0.625f, 0.125f}}, {1.5f, 1, {0.125f, 0.75f, 0.125f}}, {3.0f, 2, {0.0f, 0.0f, 1.0f}}};
+    } cases[] = {{0.5f, 0, {0.25f, 0.625f, 0.125f}},
+                 {1.5f, 1, {0.125f, 0.75f, 0.125f}},
+                 {3.0f, 2, {0.0f, 0.0f, 1.0f}}};
     for (const auto& c : cases) {
         std::size_t span;
         float w[4];
@@ -87,7 +89,8 @@ struct StraightCurve {
 
 TEST(CurvesBinding, QuadraticWeightsAlongAStraightCurve) {
     // The middle of five evenly spaced points, a point beyond the end, and one at the very start.
-    const StraightCurve c(5, 2, {Yvec3<float>(2.3f, 2.0f, 2.0f), Yvec3<float>(2.0f, 9.0f, 2.0f), Yvec3<float>(2, 0, 2)});
+    const StraightCurve c(
+        5, 2, {Yvec3<float>(2.3f, 2.0f, 2.0f), Yvec3<float>(2.0f, 9.0f, 2.0f), Yvec3<float>(2, 0, 2)});
     const auto middle = c.influencesOf(0);
     ASSERT_EQ(middle.size(), 2u);
     EXPECT_EQ(middle[0].first, 1u);
@@ -103,8 +106,10 @@ TEST(CurvesBinding, QuadraticWeightsAlongAStraightCurve) {
 }
 
 TEST(CurvesBinding, TwoPointCurveHasOneBoneOfWeightOne) {
-    const StraightCurve c(2, 3, {Yvec3<float>(2.5f, 0.2f, 2), Yvec3<float>(1, 0.7f, 2), Yvec3<float>(2, 3, 2)});
-    for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ(c.influencesOf(j), (std::vector<YMavoSkinning::Influence>{{0u, 1.0f}}));
+    const StraightCurve c(2, 3,
+                          {Yvec3<float>(2.5f, 0.2f, 2), Yvec3<float>(1, 0.7f, 2), Yvec3<float>(2, 3, 2)});
+    for (std::size_t j = 0; j < 3; ++j)
+        EXPECT_EQ(c.influencesOf(j), (std::vector<YMavoSkinning::Influence>{{0u, 1.0f}}));
 }
 
 TEST(CurvesBinding, RootReferenceOfACurveLeavingTheSurfaceUpright) {
@@ -164,9 +169,11 @@ TEST(CurvesLayout, OffsetsBonesAndStridedInput) {
     const double dp[] = {0.1, 0.2, 0.3, 1.1, 1.2, 1.3, 2.1, 2.2, 2.3};
     const YMavoAffineMatrix<double> identity = YMavoAffineMatrix<double>::identity();
     ctrl.updateCurve(0, dp, 3, &identity);
-    const std::vector<Yvec3<float>> withMatrix(ctrl.getCurrentControlCVs(0, nullptr), ctrl.getCurrentControlCVs(0, nullptr) + 3);
+    const std::vector<Yvec3<float>> withMatrix(ctrl.getCurrentControlCVs(0, nullptr),
+                                               ctrl.getCurrentControlCVs(0, nullptr) + 3);
     ctrl.updateCurve(0, dp, 3, static_cast<const YMavoAffineMatrix<double>*>(nullptr));
-    EXPECT_EQ(0, std::memcmp(withMatrix.data(), ctrl.getCurrentControlCVs(0, nullptr), 3 * sizeof(Yvec3<float>)));
+    EXPECT_EQ(
+        0, std::memcmp(withMatrix.data(), ctrl.getCurrentControlCVs(0, nullptr), 3 * sizeof(Yvec3<float>)));
     std::vector<std::uint32_t> faces{7};
     EXPECT_EQ(ctrl.getFaceIndices(0, &faces), nullptr);
     EXPECT_TRUE(faces.empty());

@@ -44,7 +44,8 @@ TEST(SkinningRotation, MatchesEigenFromTwoVectors) {
         const Eigen::Vector3d expected = q * E(a);
         const Yvec3<double> got = SmallestRotation(from, to, a);
         ASSERT_LT((E(got) - expected).norm(), 1e-6) << "pair " << i;
-        ASSERT_LT((E(SmallestRotation(from, to, from)) - E(to)).norm(), 1e-9) << "pair " << i << " 1+c " << 1 + y_dot(from, to);
+        ASSERT_LT((E(SmallestRotation(from, to, from)) - E(to)).norm(), 1e-9)
+            << "pair " << i << " 1+c " << 1 + y_dot(from, to);
     }
 }
 
@@ -78,7 +79,8 @@ TEST(SkinningRotation, OppositeDirectionsGiveAProperHalfTurn) {
         EXPECT_NEAR(r.trace(), -1.0, 1e-12);
     }
     // In float as well.
-    const Yvec3<float> got = SmallestRotation(Yvec3<float>(0, 0, 1), Yvec3<float>(0, 0, -1), Yvec3<float>(0, 0, 1));
+    const Yvec3<float> got =
+        SmallestRotation(Yvec3<float>(0, 0, 1), Yvec3<float>(0, 0, -1), Yvec3<float>(0, 0, 1));
     EXPECT_FLOAT_EQ(got.z, -1.0f);
 }
 
@@ -120,7 +122,9 @@ TEST(SkinningBoneFit, MatchesUmeyamaOnRigidNeighbourhoods) {
             for (std::size_t i = 0; i < pose.rest.size(); ++i) {
                 const std::uint32_t first = pose.offsets[i], end = pose.offsets[i + 1];
                 Eigen::Matrix3Xd src(3, end - first + 1), dst(3, end - first + 1);
-                auto put = [](Eigen::Matrix3Xd& m, int c, const Yvec3<float>& p) { m.col(c) << p.x, p.y, p.z; };
+                auto put = [](Eigen::Matrix3Xd& m, int c, const Yvec3<float>& p) {
+                    m.col(c) << p.x, p.y, p.z;
+                };
                 put(src, 0, pose.rest[i]);
                 put(dst, 0, pose.current[i]);
                 for (std::uint32_t e = first; e < end; ++e) {
@@ -170,7 +174,8 @@ TEST(SkinningBoneFit, SameResultOnOneAndSixteenThreads) {
 TEST(SkinningNeighbours, TetrahedronEdgesInKeyOrder) {
     const std::uint32_t tris[4][3] = {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {2, 3, 0}};
     std::vector<std::uint64_t> keys;
-    for (const auto& t : tris) keys.insert(keys.end(), {EdgeKey(t[0], t[1]), EdgeKey(t[1], t[2]), EdgeKey(t[0], t[2])});
+    for (const auto& t : tris)
+        keys.insert(keys.end(), {EdgeKey(t[0], t[1]), EdgeKey(t[1], t[2]), EdgeKey(t[0], t[2])});
     EXPECT_EQ(keys.size(), 12u);
     SortUniqueEdges(keys);
     ASSERT_EQ(keys.size(), 6u);

@@ -23,7 +23,8 @@ constexpr float kCentreZ = 4.0f;
 Scene::Scene(Kind k, unsigned perSide) : kind(k), fur(new YMavoFur(nullptr, 12)) {
     setGridSurface(*fur, kGrid, kGrid);
     for (int c = 0; c < 2; ++c) {
-        addStrands(*fur, lattice(kCentreX[c] - 1.0f, kCentreX[c] + 1.0f, kCentreZ - 1.0f, kCentreZ + 1.0f, perSide),
+        addStrands(*fur,
+                   lattice(kCentreX[c] - 1.0f, kCentreX[c] + 1.0f, kCentreZ - 1.0f, kCentreZ + 1.0f, perSide),
                    2.5f);
         clumpIds.insert(clumpIds.end(), perSide * perSide, std::uint32_t(c));
     }
@@ -34,8 +35,8 @@ Scene::Scene(Kind k, unsigned perSide) : kind(k), fur(new YMavoFur(nullptr, 12))
         for (int c = 0; c < 2; ++c)
             for (std::size_t k = 0; k < counts[c]; ++k) {
                 const float f = float(k) / float(counts[c] - 1);
-                controlPoints.insert(controlPoints.end(),
-                                     {kCentreX[c] + 0.3f * f * f, 3.0f * f, kCentreZ - 0.2f * f * (1.0f - f)});
+                controlPoints.insert(controlPoints.end(), {kCentreX[c] + 0.3f * f * f, 3.0f * f,
+                                                           kCentreZ - 0.2f * f * (1.0f - f)});
             }
         ctrl.reset(curves);
     } else if (kind == Kind::Surface) {

@@ -47,7 +47,8 @@ void setGridSurface(YMavoFur& fur, unsigned nx, unsigned nz) {
     fur.setSurface(YMavoFur::DoRebuildSubd, YMavoFur::DoRebuildF1DataList);
 }
 
-void moveGridSurface(YMavoFur& fur, unsigned nx, unsigned nz, const Eigen::Matrix3f& r, const Eigen::Vector3f& t) {
+void moveGridSurface(YMavoFur& fur, unsigned nx, unsigned nz, const Eigen::Matrix3f& r,
+                     const Eigen::Vector3f& t) {
     std::vector<float> points = gridPoints(nx, nz);
     for (std::size_t i = 0; i < points.size(); i += 3) {
         const Yvec3<float> p = apply(r, t, Yvec3<float>(points[i], points[i + 1], points[i + 2]));
@@ -79,7 +80,8 @@ std::vector<Yvec3<float>> lattice(float x0, float x1, float z0, float z1, unsign
     std::vector<Yvec3<float>> roots;
     for (unsigned i = 0; i < n; ++i)
         for (unsigned j = 0; j < n; ++j)
-            roots.emplace_back(x0 + (x1 - x0) * (i + 0.5f) / float(n), 0.0f, z0 + (z1 - z0) * (j + 0.5f) / float(n));
+            roots.emplace_back(x0 + (x1 - x0) * (i + 0.5f) / float(n), 0.0f,
+                               z0 + (z1 - z0) * (j + 0.5f) / float(n));
     return roots;
 }
 
@@ -105,8 +107,8 @@ Yvec3<float> apply(const Eigen::Matrix3f& r, const Eigen::Vector3f& t, const Yve
     return Yvec3<float>(q.x(), q.y(), q.z());
 }
 
-float rigidError(const std::vector<Yvec3<float>>& p, const std::vector<Yvec3<float>>& q, const Eigen::Matrix3f& r,
-                 const Eigen::Vector3f& t) {
+float rigidError(const std::vector<Yvec3<float>>& p, const std::vector<Yvec3<float>>& q,
+                 const Eigen::Matrix3f& r, const Eigen::Vector3f& t) {
     float worst = 0.0f;
     for (std::size_t i = 0; i < p.size(); ++i) worst = std::max(worst, (apply(r, t, p[i]) - q[i]).length());
     return worst;
@@ -122,16 +124,17 @@ std::vector<std::uint32_t> serialize(const YMavoSkinning::ControllerInterface& c
     return words;
 }
 
-void cylinderCage(std::vector<float>& points, std::vector<std::uint32_t>& tris, float cx, float cz, float radius,
-                  float y0, float y1, unsigned sides, unsigned rings) {
+void cylinderCage(std::vector<float>& points, std::vector<std::uint32_t>& tris, float cx, float cz,
+                  float radius, float y0, float y1, unsigned sides, unsigned rings) {
     const float pi = 3.14159265358979f;
     points.clear();
     tris.clear();
     for (unsigned r = 0; r < rings; ++r)
         for (unsigned s = 0; s < sides; ++s) {
             const float a = 2.0f * pi * float(s) / float(sides);
-            points.insert(points.end(), {cx + radius * std::cos(a), y0 + (y1 - y0) * float(r) / float(rings - 1),
-                                         cz + radius * std::sin(a)});
+            points.insert(points.end(),
+                          {cx + radius * std::cos(a), y0 + (y1 - y0) * float(r) / float(rings - 1),
+                           cz + radius * std::sin(a)});
         }
     const std::uint32_t bottom = rings * sides, top = bottom + 1;
     points.insert(points.end(), {cx, y0 - 0.3f * radius, cz});

@@ -34,7 +34,8 @@ private:
 /// An nx x nz grid of unit quads in the plane y = 0 as the fur's surface.
 void setGridSurface(YMavoFur& fur, unsigned nx, unsigned nz);
 /// Moves the fur's surface points (the grid's) through a rigid motion.
-void moveGridSurface(YMavoFur& fur, unsigned nx, unsigned nz, const Eigen::Matrix3f& r, const Eigen::Vector3f& t);
+void moveGridSurface(YMavoFur& fur, unsigned nx, unsigned nz, const Eigen::Matrix3f& r,
+                     const Eigen::Vector3f& t);
 /// Appends enabled, gently curled strands rooted at the given points, rising by `height`.
 void addStrands(YMavoFur& fur, const std::vector<Yvec3<float>>& roots, float height);
 /// Strand roots on a lattice of the square [x0, x1] x [z0, z1], n per side.
@@ -51,15 +52,15 @@ void setFullProfile(YMavoSkinning::ControllerInterface& ctrl);
 Eigen::Matrix3f someRotation(float angle);
 Yvec3<float> apply(const Eigen::Matrix3f& r, const Eigen::Vector3f& t, const Yvec3<float>& p);
 /// Largest distance between p[i] moved rigidly and q[i].
-float rigidError(const std::vector<Yvec3<float>>& p, const std::vector<Yvec3<float>>& q, const Eigen::Matrix3f& r,
-                 const Eigen::Vector3f& t);
+float rigidError(const std::vector<Yvec3<float>>& p, const std::vector<Yvec3<float>>& q,
+                 const Eigen::Matrix3f& r, const Eigen::Vector3f& t);
 
 /// Serialises a controller's bindings into a buffer of exactly the announced size.
 std::vector<std::uint32_t> serialize(const YMavoSkinning::ControllerInterface& ctrl);
 
 /// A closed cylinder of `sides` around the y axis through (cx, cz), from y0 to y1 in `rings` - 1
 /// bands, capped by a centre vertex at each end; triangles wind outwards.
-void cylinderCage(std::vector<float>& points, std::vector<std::uint32_t>& tris, float cx, float cz, float radius,
-                  float y0, float y1, unsigned sides, unsigned rings);
+void cylinderCage(std::vector<float>& points, std::vector<std::uint32_t>& tris, float cx, float cz,
+                  float radius, float y0, float y1, unsigned sides, unsigned rings);
 
 }  // namespace skintest

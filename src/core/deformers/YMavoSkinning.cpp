@@ -109,7 +109,8 @@ std::size_t ControllerInterface::verticesPerStrand() const {
     return m_controlledStrands.empty() ? 0 : m_bindPoseStrandCVs.size() / m_controlledStrands.size();
 }
 
-const Yvec3<float>* ControllerInterface::getBindPoseStrandCVs(const std::uint32_t** strands, std::size_t* numStrands,
+const Yvec3<float>* ControllerInterface::getBindPoseStrandCVs(const std::uint32_t** strands,
+                                                              std::size_t* numStrands,
                                                               std::size_t* vps) const {
     if (strands) *strands = m_controlledStrands.data();
     if (numStrands) *numStrands = m_controlledStrands.size();
@@ -131,7 +132,8 @@ void ControllerInterface::getNumStrandsPerClump(std::uint32_t* counts) const {
     std::size_t c = 0, bound = numBonesForClump(0), start = 0;
     for (std::size_t s = 0; s < numStrands; ++s) {
         const std::size_t j = s * n;
-        if (j + 1 >= m_influenceOffsets.size() || m_influenceOffsets[j] == m_influenceOffsets[j + 1]) continue;
+        if (j + 1 >= m_influenceOffsets.size() || m_influenceOffsets[j] == m_influenceOffsets[j + 1])
+            continue;
         const std::uint32_t b = m_influences[m_influenceOffsets[j]].first;
         while (b >= bound && c + 1 < numClumps) {
             counts[c] = static_cast<std::uint32_t>(s - start);
@@ -154,7 +156,8 @@ void ControllerInterface::getPerStrandClumpIDs(std::uint32_t* ids, const YMavoFu
     std::size_t s = 0;
     for (std::size_t c = 0; c < counts.size(); ++c)
         for (std::uint32_t k = 0; k < counts[c] && s < m_controlledStrands.size(); ++k, ++s)
-            if (m_controlledStrands[s] < numFurStrands) ids[m_controlledStrands[s]] = static_cast<std::uint32_t>(c);
+            if (m_controlledStrands[s] < numFurStrands)
+                ids[m_controlledStrands[s]] = static_cast<std::uint32_t>(c);
 }
 
 template <class T>
@@ -245,7 +248,8 @@ bool ControllerInterface::readClumpCounts(YMavoSkinningDetail::WordReader& in, s
 }
 
 void ControllerInterface::setInfluencesFromSlots(const std::vector<Influence>& slots,
-                                                 const std::vector<std::uint8_t>& used, std::size_t perVertex) {
+                                                 const std::vector<std::uint8_t>& used,
+                                                 std::size_t perVertex) {
     const std::size_t numVertices = used.size();
     m_influenceOffsets.resize(numVertices + 1);
     std::uint32_t total = 0;
@@ -302,8 +306,8 @@ bool ControllerInterface::applySkinning(YMavoFur& fur) const {
     const std::size_t numFurStrands = fur.numStrands();
     for (std::uint32_t s : m_controlledStrands)
         if (s >= numFurStrands) {
-            yMavoMsg << yMavoError << who << " - bound strand " << s << " is not in the groom of " << numFurStrands
-                     << " strands" << std::endl;
+            yMavoMsg << yMavoError << who << " - bound strand " << s << " is not in the groom of "
+                     << numFurStrands << " strands" << std::endl;
             return false;
         }
     if (m_bones.size() != totalNumBones()) {
@@ -353,7 +357,8 @@ void ControllerInterface::updateRadialCompression(const YMavoFur& fur) {
     float sum = 0.0f, count = kTinyCount;
     for (std::size_t s = 0; s < m_controlledStrands.size(); ++s) {
         const std::size_t j = s * n;
-        if (j + 1 >= m_influenceOffsets.size() || m_influenceOffsets[j] == m_influenceOffsets[j + 1]) continue;
+        if (j + 1 >= m_influenceOffsets.size() || m_influenceOffsets[j] == m_influenceOffsets[j + 1])
+            continue;
         const std::uint32_t b = m_influences[m_influenceOffsets[j]].first;
         while (b >= bound && c + 1 < numClumps) {
             m_radialCompression[c] = sum / count;
@@ -423,7 +428,8 @@ void ControllerInterface::serializeStrandsInfo(std::uint32_t*& cursor) const {
     }
 }
 
-bool ControllerInterface::readStrandsInfo(YMavoSkinningDetail::WordReader& in, std::vector<std::uint32_t>& strands,
+bool ControllerInterface::readStrandsInfo(YMavoSkinningDetail::WordReader& in,
+                                          std::vector<std::uint32_t>& strands,
                                           std::vector<Yvec3<float>>& points) {
     std::uint32_t marker = 0, ns = 0, np = 0;
     if (in.word(marker, "the strands information") && marker != 0)
@@ -431,7 +437,8 @@ bool ControllerInterface::readStrandsInfo(YMavoSkinningDetail::WordReader& in, s
     in.word(ns, "the strands information");
     in.word(np, "the strands information");
     if (in.ok() && ns == 0 && np != 0) in.fail("vertices without strands");
-    if (in.ok() && ns != 0 && np % ns != 0) in.fail("a vertex count that is not a multiple of the strand count");
+    if (in.ok() && ns != 0 && np % ns != 0)
+        in.fail("a vertex count that is not a multiple of the strand count");
     // Every controller keeps at most five influences per vertex behind 32-bit offsets.
     if (in.ok() && std::uint64_t(np) * 5 > 0xFFFFFFFFull) in.fail("too many vertices");
     const std::uint64_t packed = (3 * std::uint64_t(np) + 1) / 2;
@@ -440,7 +447,8 @@ bool ControllerInterface::readStrandsInfo(YMavoSkinningDetail::WordReader& in, s
     in.words(strands.data(), ns, "the controlled strands");
     std::vector<std::uint32_t> sorted(strands);
     std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return in.fail("a strand is listed twice");
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        return in.fail("a strand is listed twice");
     float box[6];
     for (float& b : box) {
         std::uint32_t w = 0;
@@ -506,7 +514,8 @@ Yvec3<double> DominantEigenvector(const Mat3d& s) {
 }
 
 Yvec3<double> MulMat(const Mat3d& c, const Yvec3<double>& a) {
-    return Yvec3<double>(c[0][0] * a.x + c[0][1] * a.y + c[0][2] * a.z, c[1][0] * a.x + c[1][1] * a.y + c[1][2] * a.z,
+    return Yvec3<double>(c[0][0] * a.x + c[0][1] * a.y + c[0][2] * a.z,
+                         c[1][0] * a.x + c[1][1] * a.y + c[1][2] * a.z,
                          c[2][0] * a.x + c[2][1] * a.y + c[2][2] * a.z);
 }
 
@@ -559,18 +568,21 @@ void EstimateBoneXFormsFromPose(YMavoAffineMatrix<float>* xforms, const Yvec3<fl
         const Yvec3<double> a3 = y_cross(a1, a2), u3 = y_cross(u1, u2);
         double M[9];
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) M[3 * r + c] = double(scale) * (a1[r] * u1[c] + a2[r] * u2[c] + a3[r] * u3[c]);
+            for (int c = 0; c < 3; ++c)
+                M[3 * r + c] = double(scale) * (a1[r] * u1[c] + a2[r] * u2[c] + a3[r] * u3[c]);
         for (int k = 0; k < 9; ++k) o[k] = static_cast<float>(M[k]);
         for (int c = 0; c < 3; ++c)
-            o[9 + c] = static_cast<float>(double(ci[c]) -
-                                          (double(ri.x) * M[c] + double(ri.y) * M[3 + c] + double(ri.z) * M[6 + c]));
+            o[9 + c] = static_cast<float>(
+                double(ci[c]) - (double(ri.x) * M[c] + double(ri.y) * M[3 + c] + double(ri.z) * M[6 + c]));
     }
 }
 
-void ComputeBoneNgbs(std::vector<std::uint32_t>& ngbOffsets, std::vector<std::uint32_t>& ngbs, std::size_t numBones,
-                     const std::vector<std::uint64_t>& edges) {
+void ComputeBoneNgbs(std::vector<std::uint32_t>& ngbOffsets, std::vector<std::uint32_t>& ngbs,
+                     std::size_t numBones, const std::vector<std::uint64_t>& edges) {
     ngbOffsets.assign(numBones + 1, 0);
-    auto inRange = [numBones](std::uint64_t e) { return (e & 0xFFFFFFFFu) < numBones && (e >> 32) < numBones; };
+    auto inRange = [numBones](std::uint64_t e) {
+        return (e & 0xFFFFFFFFu) < numBones && (e >> 32) < numBones;
+    };
     for (std::uint64_t e : edges) {
         if (!inRange(e)) continue;
         ++ngbOffsets[e & 0xFFFFFFFFu];
@@ -585,7 +597,8 @@ void ComputeBoneNgbs(std::vector<std::uint32_t>& ngbOffsets, std::vector<std::ui
     ngbs.resize(sum);
     for (std::uint64_t e : edges) {
         if (!inRange(e)) continue;
-        const std::uint32_t lo = static_cast<std::uint32_t>(e & 0xFFFFFFFFu), hi = static_cast<std::uint32_t>(e >> 32);
+        const std::uint32_t lo = static_cast<std::uint32_t>(e & 0xFFFFFFFFu),
+                            hi = static_cast<std::uint32_t>(e >> 32);
         ngbs[ngbOffsets[lo]++] = hi;
         ngbs[ngbOffsets[hi]++] = lo;
     }

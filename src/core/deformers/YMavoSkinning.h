@@ -63,7 +63,8 @@ public:
     /// Current points of one primitive; null and a count of 0 out of range.
     virtual const Yvec3<float>* getCurrentControlCVs(std::size_t prim, std::size_t* count) const = 0;
     /// Face vertex indices of one primitive and its per-face vertex counts; null without faces.
-    virtual const std::uint32_t* getFaceIndices(std::size_t prim, std::vector<std::uint32_t>* faceCounts) const = 0;
+    virtual const std::uint32_t* getFaceIndices(std::size_t prim,
+                                                std::vector<std::uint32_t>* faceCounts) const = 0;
     /// Computes the bindings of the fur's strands.
     virtual bool updateBindings(YMavoFur& fur) = 0;
     virtual std::size_t numBonesForClump(std::size_t clump) const = 0;
@@ -78,7 +79,9 @@ public:
     /// until the bind is over. Null clears it.
     void setClumpIDsForBindings(const std::uint32_t* ids) { m_clumpIDsForBindings = ids; }
     /// Copies the profile points as they are (callers deliver them sorted by position).
-    void setDeformationProfile(const std::vector<MavoRamp::CV<float>>& points) { m_deformationProfile = points; }
+    void setDeformationProfile(const std::vector<MavoRamp::CV<float>>& points) {
+        m_deformationProfile = points;
+    }
     /// Point i from (value, position, interpolation code truncated to an integer).
     void setDeformationProfile(const Yvec3<float>* triples, std::size_t n);
     const std::vector<MavoRamp::CV<float>>& getDeformationProfile() const { return m_deformationProfile; }
@@ -145,8 +148,8 @@ protected:
                                 std::vector<Yvec3<float>>& points);
     /// Reads the closing clump count and per-clump strand counts of a bindings buffer: the count
     /// must be numClumps and the strands must add up to numStrands.
-    static bool readClumpCounts(YMavoSkinningDetail::WordReader& in, std::size_t numClumps, std::size_t numStrands,
-                                std::vector<std::uint32_t>& counts);
+    static bool readClumpCounts(YMavoSkinningDetail::WordReader& in, std::size_t numClumps,
+                                std::size_t numStrands, std::vector<std::uint32_t>& counts);
 
     std::vector<Yvec3<float>> m_bindPoseStrandCVs;
     std::vector<std::uint32_t> m_controlledStrands;
@@ -179,8 +182,8 @@ void EstimateBoneXFormsFromPose(YMavoAffineMatrix<float>* xforms, const Yvec3<fl
 /// Compressed neighbour lists of numBones nodes from edges holding one node in the low and one in
 /// the high 32 bits: node v's neighbours are ngbs[ngbOffsets[v] .. ngbOffsets[v+1]) in edge order.
 /// Every edge must name nodes below numBones.
-void ComputeBoneNgbs(std::vector<std::uint32_t>& ngbOffsets, std::vector<std::uint32_t>& ngbs, std::size_t numBones,
-                     const std::vector<std::uint64_t>& edges);
+void ComputeBoneNgbs(std::vector<std::uint32_t>& ngbOffsets, std::vector<std::uint32_t>& ngbs,
+                     std::size_t numBones, const std::vector<std::uint64_t>& edges);
 
 /// Sorts edge keys and drops repeats.
 void SortUniqueEdges(std::vector<std::uint64_t>& edges);
@@ -207,7 +210,8 @@ YMavoAffineMatrix<T> ComposeAffine(const YMavoAffineMatrix<T>& a, const YMavoAff
     T* o = r.data();
     for (int i = 0; i < 4; ++i)
         for (int c = 0; c < 3; ++c)
-            o[3 * i + c] = x[3 * i] * y[c] + x[3 * i + 1] * y[3 + c] + x[3 * i + 2] * y[6 + c] + (i == 3 ? y[9 + c] : T(0));
+            o[3 * i + c] = x[3 * i] * y[c] + x[3 * i + 1] * y[3 + c] + x[3 * i + 2] * y[6 + c] +
+                           (i == 3 ? y[9 + c] : T(0));
     return r;
 }
 

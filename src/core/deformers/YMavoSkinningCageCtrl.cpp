@@ -35,7 +35,8 @@ bool RebuildCage(CageController::CageData& cage, bool recomputeSkeleton, const Y
             return false;
         }
     cage.restVertices.resize(numVertices);
-    for (std::size_t k = 0; k < numVertices; ++k) cage.restVertices[k] = ApplyAffine(m, cage.currentVertices[k]);
+    for (std::size_t k = 0; k < numVertices; ++k)
+        cage.restVertices[k] = ApplyAffine(m, cage.currentVertices[k]);
     if (recomputeSkeleton) {
         cage.vertexProjections.assign(numVertices, CageController::Projection(kNoEdge, 3.4028235e38f));
         cage.skeletonVertices.clear();
@@ -44,9 +45,9 @@ bool RebuildCage(CageController::CageData& cage, bool recomputeSkeleton, const Y
             std::vector<std::uint32_t> nodes(numVertices);
             std::vector<Yvec3<float>> contracted(numVertices);
             // The skeleton comes from the rest pose, in the space of the bind-pose strands.
-            YMavoMesh::ComputeSkeleton(cage.skeletonVertices, cage.skeletonEdges, 20, cage.restVertices.data(),
-                                       numVertices, cage.triangles.data(), numTris, false, nodes.data(),
-                                       contracted.data());
+            YMavoMesh::ComputeSkeleton(cage.skeletonVertices, cage.skeletonEdges, 20,
+                                       cage.restVertices.data(), numVertices, cage.triangles.data(), numTris,
+                                       false, nodes.data(), contracted.data());
             std::vector<YMavoMesh::SkeletonAttachment> attachments(numVertices, {kNoEdge, 3.4028235e38f});
             std::vector<std::uint32_t> offsets, edgeList;
             YMavoMesh::BuildSkeletonGraph(offsets, edgeList, cage.skeletonVertices, cage.skeletonEdges,
@@ -67,8 +68,10 @@ bool RebuildCage(CageController::CageData& cage, bool recomputeSkeleton, const Y
         }
     };
     cage.skeletonWeightOffsets.assign(numNodes + 1, 0);
-    forEachAttachment([&](std::uint32_t node, std::uint32_t, float) { ++cage.skeletonWeightOffsets[node + 1]; });
-    for (std::size_t k = 0; k < numNodes; ++k) cage.skeletonWeightOffsets[k + 1] += cage.skeletonWeightOffsets[k];
+    forEachAttachment(
+        [&](std::uint32_t node, std::uint32_t, float) { ++cage.skeletonWeightOffsets[node + 1]; });
+    for (std::size_t k = 0; k < numNodes; ++k)
+        cage.skeletonWeightOffsets[k + 1] += cage.skeletonWeightOffsets[k];
     cage.skeletonWeights.resize(cage.skeletonWeightOffsets[numNodes]);
     std::vector<std::uint32_t> fill(cage.skeletonWeightOffsets.begin(), cage.skeletonWeightOffsets.end() - 1);
     forEachAttachment([&](std::uint32_t node, std::uint32_t vertex, float w) {
@@ -115,11 +118,13 @@ void CageController::resetCageTopo(std::size_t cage, const std::uint32_t* tris, 
     if (cage >= m_cages.size()) return;
     CageData& c = *m_cages[cage];
     c.triangles.assign(tris, tris + 3 * numTris);
-    const std::size_t count = numTris ? std::size_t(*std::max_element(c.triangles.begin(), c.triangles.end())) + 1 : 0;
+    const std::size_t count =
+        numTris ? std::size_t(*std::max_element(c.triangles.begin(), c.triangles.end())) + 1 : 0;
     c.currentVertices.resize(count, Yvec3<float>(0.0f, 0.0f, 0.0f));
 }
 
-void CageController::resetPackedCages(const std::size_t* trisPerCage, std::uint32_t* tris, std::size_t numCages) {
+void CageController::resetPackedCages(const std::size_t* trisPerCage, std::uint32_t* tris,
+                                      std::size_t numCages) {
     initializeNumCages(0);
     initializeNumCages(numCages);
     std::uint32_t offset = 0;
@@ -179,7 +184,8 @@ const Yvec3<float>* CageController::getCurrentControlCVs(std::size_t cage, std::
     return in ? m_cages[cage]->currentVertices.data() : nullptr;
 }
 
-const std::uint32_t* CageController::getFaceIndices(std::size_t cage, std::vector<std::uint32_t>* faceCounts) const {
+const std::uint32_t* CageController::getFaceIndices(std::size_t cage,
+                                                    std::vector<std::uint32_t>* faceCounts) const {
     if (faceCounts) faceCounts->clear();
     if (cage >= m_cages.size()) return nullptr;
     if (faceCounts) faceCounts->assign(m_cages[cage]->triangles.size() / 3, 3);
@@ -206,7 +212,8 @@ bool CageController::updateBindings(YMavoFur& fur) {
 #pragma omp parallel for schedule(static) reduction(&& : ok) if (numCages >= 2)
     for (long c = 0; c < numCages; ++c) ok = RebuildCage(*m_cages[c], true, m) && ok;
     if (!ok) {
-        yMavoMsg << yMavoError << "YMavoSkinning::CageController::updateBindings() - a cage triangle names a vertex "
+        yMavoMsg << yMavoError
+                 << "YMavoSkinning::CageController::updateBindings() - a cage triangle names a vertex "
                  << "the cage does not have" << std::endl;
         return false;
     }
@@ -224,8 +231,8 @@ bool CageController::updateBones(const YMavoFur& fur, float scale) {
         const std::size_t v = cage.currentVertices.size();
         if (cage.restVertices.size() != v || cage.vertexNgbOffsets.size() != v + 1 ||
             cage.skeletonWeightOffsets.size() != cage.skeletonVertices.size() + 1) {
-            yMavoMsg << yMavoError << "YMavoSkinning::CageController::updateBones() - cage " << c << " has " << v
-                     << " vertices, its rest pose " << cage.restVertices.size() << std::endl;
+            yMavoMsg << yMavoError << "YMavoSkinning::CageController::updateBones() - cage " << c << " has "
+                     << v << " vertices, its rest pose " << cage.restVertices.size() << std::endl;
             return false;
         }
     }
@@ -241,7 +248,8 @@ bool CageController::updateBones(const YMavoFur& fur, float scale) {
 #pragma omp parallel for schedule(static) if (numNodes >= YMavoSkinningDetail::kParallelItems)
         for (long k = 0; k < numNodes; ++k) {
             float sum[12] = {};
-            for (std::uint32_t i = cage.skeletonWeightOffsets[k]; i < cage.skeletonWeightOffsets[k + 1]; ++i) {
+            for (std::uint32_t i = cage.skeletonWeightOffsets[k]; i < cage.skeletonWeightOffsets[k + 1];
+                 ++i) {
                 const float* b = bones[cage.skeletonWeights[i].first].data();
                 const float w = cage.skeletonWeights[i].second;
                 for (int e = 0; e < 12; ++e) sum[e] += w * b[e];
@@ -284,7 +292,8 @@ void CageController::serializeBindings(std::uint32_t*& cursor) const {
         for (const Yvec3<float>& p : c.skeletonVertices)
             for (int a = 0; a < 3; ++a) PutReal(cursor, p[a]);
         for (std::size_t k = 0; k < v; ++k) {
-            const Projection p = k < c.vertexProjections.size() ? c.vertexProjections[k] : Projection(kNoEdge, 0.0f);
+            const Projection p =
+                k < c.vertexProjections.size() ? c.vertexProjections[k] : Projection(kNoEdge, 0.0f);
             PutWord(cursor, p.first);
             PutReal(cursor, p.second);
         }
@@ -324,7 +333,8 @@ bool CageController::deserializeBindings(const std::uint32_t*& cursor, std::size
                 break;
             }
         c->currentVertices.resize(v);
-        in.reals(reinterpret_cast<float*>(c->currentVertices.data()), 3 * std::uint64_t(v), "the rest vertices");
+        in.reals(reinterpret_cast<float*>(c->currentVertices.data()), 3 * std::uint64_t(v),
+                 "the rest vertices");
         in.word(e, "a skeleton edge count");
         in.word(s, "a skeleton vertex count");
         if (!in.need(2 * std::uint64_t(e) + 3 * std::uint64_t(s) + 2 * std::uint64_t(v), "a skeleton")) break;
@@ -343,14 +353,16 @@ bool CageController::deserializeBindings(const std::uint32_t*& cursor, std::size
             float param = 0.0f;
             in.word(edge, "the projections");
             in.reals(&param, 1, "the projections");
-            if (edge != kNoEdge && edge >= e) in.fail("a projection names an edge the skeleton does not have");
+            if (edge != kNoEdge && edge >= e)
+                in.fail("a projection names an edge the skeleton does not have");
             c->vertexProjections[k] = Projection(edge, param);
         }
         cages.push_back(std::move(c));
     }
     std::vector<std::uint32_t> strands, strandsPerCage;
     std::vector<Yvec3<float>> bindPose;
-    if (in.ok() && readStrandsInfo(in, strands, bindPose)) readClumpCounts(in, numCages, strands.size(), strandsPerCage);
+    if (in.ok() && readStrandsInfo(in, strands, bindPose))
+        readClumpCounts(in, numCages, strands.size(), strandsPerCage);
     if (!in.ok()) {
         yMavoMsg << yMavoError << who << " - " << in.reason() << std::endl;
         return false;

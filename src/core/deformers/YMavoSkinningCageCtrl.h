@@ -40,7 +40,8 @@ public:
     std::size_t serializedBindingsBufferSize() const override;
     void serializeBindings(std::uint32_t*& cursor) const override;
     bool deserializeBindings(const std::uint32_t*& cursor, std::size_t numWords) override;
-    void updateAllControlCVs(const float* points, std::size_t stride, const YMavoAffineMatrix<float>* xform) override;
+    void updateAllControlCVs(const float* points, std::size_t stride,
+                             const YMavoAffineMatrix<float>* xform) override;
     void updateAllControlCVs(const double* points, std::size_t stride,
                              const YMavoAffineMatrix<double>* xform) override;
     std::size_t getNumGuidePrims() const override { return m_cages.size(); }
@@ -48,7 +49,8 @@ public:
     const Yvec3<float>* getBindPoseControlCVs(std::size_t cage, std::size_t* count) const override;
     const Yvec3<float>* getCurrentControlCVs(std::size_t cage, std::size_t* count) const override;
     /// The cage's triangle indices; faceCounts becomes one 3 per triangle.
-    const std::uint32_t* getFaceIndices(std::size_t cage, std::vector<std::uint32_t>* faceCounts) const override;
+    const std::uint32_t* getFaceIndices(std::size_t cage,
+                                        std::vector<std::uint32_t>* faceCounts) const override;
     /// Captures the rest pose and skeleton from the current pose, then chooses the strands and
     /// computes the weights. False without clump ids, or when a cage's rest pose does not fit
     /// its triangles.

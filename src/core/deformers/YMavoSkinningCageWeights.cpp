@@ -69,7 +69,8 @@ public:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> projSources;  // skeleton edge, cage triangle
     YMavoBVH::BVH bvh;
 
-    void add(const Yvec3<float> (&inner)[3], const CagePoint (&outer)[3], std::uint32_t edge, std::uint32_t tri) {
+    void add(const Yvec3<float> (&inner)[3], const CagePoint (&outer)[3], std::uint32_t edge,
+             std::uint32_t tri) {
         ProjTriangle t;
         for (int k = 0; k < 3; ++k) {
             t.inner[k] = inner[k];
@@ -95,7 +96,8 @@ public:
         if (!projTris.empty()) YMavoBVH::BuildFromBBoxes(bvh, boxes.data(), projTris.size(), 4);
     }
 
-    unsigned findNearest(std::uint32_t& tri, Yvec2<float>& uv, float& height, const Yvec3<float>& point) const;
+    unsigned findNearest(std::uint32_t& tri, Yvec2<float>& uv, float& height,
+                         const Yvec3<float>& point) const;
 
 private:
     double boxDistance2(std::uint32_t node, const Yvec3<float>& p) const {
@@ -116,8 +118,8 @@ V3 D(const Yvec3<float>& v) {
 }
 
 // Scores one projection triangle for the point; false when it gives no candidate.
-bool EvaluateProjTriangle(const ProjTriangle& pt, const Yvec3<float>& point, float& best, Yvec2<float>& bestUV,
-                          float& bestRoot) {
+bool EvaluateProjTriangle(const ProjTriangle& pt, const Yvec3<float>& point, float& best,
+                          Yvec2<float>& bestUV, float& bestRoot) {
     const V3 e1 = D(pt.inner[1]) - D(pt.inner[0]), e2 = D(pt.inner[2]) - D(pt.inner[0]);
     const V3 f1 = D(pt.outer[1]) - D(pt.outer[0]), f2 = D(pt.outer[2]) - D(pt.outer[0]);
     const V3 g1 = f1 - e1, g2 = f2 - e2, h = D(pt.inner[0]) - D(pt.outer[0]), z0 = D(point) - D(pt.inner[0]);
@@ -259,8 +261,9 @@ int AddProjectionTriangles(SkelProjBVH& tree, const CageController::CageData& ca
     static const Yvec2<float> kCornerUV[3] = {Yvec2<float>(0, 0), Yvec2<float>(1, 0), Yvec2<float>(0, 1)};
     Corner k[3];
     for (int i = 0; i < 3; ++i) {
-        const CageController::Projection p =
-            tri[i] < cage.vertexProjections.size() ? cage.vertexProjections[tri[i]] : CageController::Projection(kNone, 0.0f);
+        const CageController::Projection p = tri[i] < cage.vertexProjections.size()
+                                                 ? cage.vertexProjections[tri[i]]
+                                                 : CageController::Projection(kNone, 0.0f);
         // A vertex without a skeleton edge gives the triangle nothing to sweep towards.
         if (p.first >= numEdges) return 0;
         k[i].edge = p.first;
@@ -280,8 +283,8 @@ int AddProjectionTriangles(SkelProjBVH& tree, const CageController::CageData& ca
         const CagePoint outer[3] = {a.v, b.v, c.v};
         tree.add(inner, outer, edge, triIndex);
     };
-    auto add = [&](const Yvec3<float>& i0, const Yvec3<float>& i1, const Yvec3<float>& i2, const CagePoint& o0,
-                   const CagePoint& o1, const CagePoint& o2, std::uint32_t edge) {
+    auto add = [&](const Yvec3<float>& i0, const Yvec3<float>& i1, const Yvec3<float>& i2,
+                   const CagePoint& o0, const CagePoint& o1, const CagePoint& o2, std::uint32_t edge) {
         const Yvec3<float> inner[3] = {i0, i1, i2};
         const CagePoint outer[3] = {o0, o1, o2};
         tree.add(inner, outer, edge, triIndex);
@@ -325,11 +328,13 @@ int AddProjectionTriangles(SkelProjBVH& tree, const CageController::CageData& ca
             std::uint32_t bridge = kNone, j1 = 0, j2 = 0;
             for (int x = 0; x < 2 && bridge == kNone; ++x)
                 for (int y = 0; y < 2 && bridge == kNone; ++y) {
-                    const std::uint32_t lo2 = std::min(oEnds[x], pEnds[y]), hi2 = std::max(oEnds[x], pEnds[y]);
+                    const std::uint32_t lo2 = std::min(oEnds[x], pEnds[y]),
+                                        hi2 = std::max(oEnds[x], pEnds[y]);
                     std::size_t first = 0, last = numEdges;
                     while (first < last) {
                         const std::size_t mid = (first + last) / 2;
-                        const std::uint32_t m0 = cage.skeletonEdges[2 * mid], m1 = cage.skeletonEdges[2 * mid + 1];
+                        const std::uint32_t m0 = cage.skeletonEdges[2 * mid],
+                                            m1 = cage.skeletonEdges[2 * mid + 1];
                         if (m0 < lo2 || (m0 == lo2 && m1 < hi2))
                             first = mid + 1;
                         else
@@ -485,7 +490,8 @@ void CageController::computeSkinningWeights(const std::uint32_t* strandsPerCage)
             for (int k = 0; k < 3; ++k) pk[k] = y_dot(pt.inner[k] - skel[s0], dir);
             const float q = pk[0] + uv.x * (pk[1] - pk[0]) + uv.y * (pk[2] - pk[0]);
             const std::uint32_t* tv = &cage.triangles[3 * std::size_t(cageTri)];
-            const std::uint32_t b = static_cast<std::uint32_t>(base), bs = static_cast<std::uint32_t>(base + vertexCount);
+            const std::uint32_t b = static_cast<std::uint32_t>(base),
+                                bs = static_cast<std::uint32_t>(base + vertexCount);
             out[0] = Influence(b + tv[0], (1.0f - s - r) * l);
             out[1] = Influence(b + tv[1], s * l);
             out[2] = Influence(b + tv[2], r * l);

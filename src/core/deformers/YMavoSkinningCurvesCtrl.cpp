@@ -38,7 +38,8 @@ void CurvesController::initializeNumCurves(const std::size_t* counts, std::size_
     d.rootFaceParams.clear();
     d.rootReferenceDirections.clear();
     d.controlPointOffsets.assign(numCurves + 1, 0);
-    for (std::size_t i = 0; i < numCurves; ++i) d.controlPointOffsets[i + 1] = d.controlPointOffsets[i] + counts[i];
+    for (std::size_t i = 0; i < numCurves; ++i)
+        d.controlPointOffsets[i + 1] = d.controlPointOffsets[i] + counts[i];
     const std::size_t total = d.controlPointOffsets.back();
     d.bindControlPoints.assign(total, Yvec3<float>(0.0f, 0.0f, 0.0f));
     d.currentControlPoints.assign(total, Yvec3<float>(0.0f, 0.0f, 0.0f));
@@ -100,7 +101,8 @@ const Yvec3<float>* CurvesController::getCurrentControlCVs(std::size_t curve, st
     return in ? m_data->currentControlPoints.data() + m_data->controlPointOffsets[curve] : nullptr;
 }
 
-const std::uint32_t* CurvesController::getFaceIndices(std::size_t, std::vector<std::uint32_t>* faceCounts) const {
+const std::uint32_t* CurvesController::getFaceIndices(std::size_t,
+                                                      std::vector<std::uint32_t>* faceCounts) const {
     if (faceCounts) faceCounts->clear();
     return nullptr;
 }
@@ -170,9 +172,11 @@ bool CurvesController::deserializeBindings(const std::uint32_t*& cursor, std::si
         d.rootFaceIndices.resize(c);
         in.words(reinterpret_cast<std::uint32_t*>(d.rootFaceIndices.data()), c, "the root faces");
         d.rootFaceParams.resize(c);
-        in.reals(reinterpret_cast<float*>(d.rootFaceParams.data()), 2 * std::uint64_t(c), "the root parameters");
+        in.reals(reinterpret_cast<float*>(d.rootFaceParams.data()), 2 * std::uint64_t(c),
+                 "the root parameters");
         d.rootReferenceDirections.resize(c);
-        in.reals(reinterpret_cast<float*>(d.rootReferenceDirections.data()), 3 * std::uint64_t(c), "the root directions");
+        in.reals(reinterpret_cast<float*>(d.rootReferenceDirections.data()), 3 * std::uint64_t(c),
+                 "the root directions");
     }
     const std::uint64_t numPoints = d.controlPointOffsets.empty() ? 0 : d.controlPointOffsets.back();
     if (in.need(3 * numPoints, "the bind points")) {
@@ -181,7 +185,8 @@ bool CurvesController::deserializeBindings(const std::uint32_t*& cursor, std::si
     }
     std::vector<std::uint32_t> strands, strandsPerClump;
     std::vector<Yvec3<float>> bindPose;
-    if (in.ok() && readStrandsInfo(in, strands, bindPose)) readClumpCounts(in, c, strands.size(), strandsPerClump);
+    if (in.ok() && readStrandsInfo(in, strands, bindPose))
+        readClumpCounts(in, c, strands.size(), strandsPerClump);
     if (!in.ok()) {
         yMavoMsg << yMavoError << who << " - " << in.reason() << std::endl;
         return false;
@@ -215,8 +220,8 @@ bool CurvesController::updateBones(const YMavoFur& fur, float scale) {
     // Root faces may come from a buffer written for another surface.
     for (std::size_t i = 0; i < c; ++i)
         if (!subd.hasPositions() || !IsSurfaceFace(subd, d.rootFaceIndices[i])) {
-            yMavoMsg << yMavoError << "YMavoSkinning::CurvesController::updateBones() - the root of curve " << i
-                     << " is not on the groom's surface" << std::endl;
+            yMavoMsg << yMavoError << "YMavoSkinning::CurvesController::updateBones() - the root of curve "
+                     << i << " is not on the groom's surface" << std::endl;
             return false;
         }
     updateRadialCompression(fur);
@@ -269,7 +274,8 @@ bool CurvesController::updateBones(const YMavoFur& fur, float scale) {
             const Yvec3<float> curMid = (cur[j - 1] + cur[j]) * 0.5f + offset;
             const Yvec3<float> bindMid = (bind[j - 1] + bind[j]) * 0.5f;
             for (int col = 0; col < 3; ++col)
-                o[9 + col] = curMid[col] - (bindMid.x * o[col] + bindMid.y * o[3 + col] + bindMid.z * o[6 + col]);
+                o[9 + col] =
+                    curMid[col] - (bindMid.x * o[col] + bindMid.y * o[3 + col] + bindMid.z * o[6 + col]);
         }
     }
     transformBonesLocalToFur(fur);

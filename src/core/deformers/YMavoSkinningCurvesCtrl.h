@@ -32,14 +32,16 @@ public:
     std::size_t serializedBindingsBufferSize() const override;
     void serializeBindings(std::uint32_t*& cursor) const override;
     bool deserializeBindings(const std::uint32_t*& cursor, std::size_t numWords) override;
-    void updateAllControlCVs(const float* points, std::size_t stride, const YMavoAffineMatrix<float>* xform) override;
+    void updateAllControlCVs(const float* points, std::size_t stride,
+                             const YMavoAffineMatrix<float>* xform) override;
     void updateAllControlCVs(const double* points, std::size_t stride,
                              const YMavoAffineMatrix<double>* xform) override;
     std::size_t getNumGuidePrims() const override;
     const Yvec3<float>* getBindPoseControlCVs(std::size_t curve, std::size_t* count) const override;
     const Yvec3<float>* getCurrentControlCVs(std::size_t curve, std::size_t* count) const override;
     /// Curves have no faces: null, and faceCounts emptied.
-    const std::uint32_t* getFaceIndices(std::size_t curve, std::vector<std::uint32_t>* faceCounts) const override;
+    const std::uint32_t* getFaceIndices(std::size_t curve,
+                                        std::vector<std::uint32_t>* faceCounts) const override;
     /// Fixes the bind pose from the current curves (in fur space), attaches each curve's root to
     /// the groom's surface and computes the weights. False, nothing changed, for a curve of fewer
     /// than 2 points or a groom without surface faces.
@@ -54,7 +56,8 @@ public:
     void setDegreeForBindings(unsigned int degree) { m_data->degreeForBindings = degree; }
     std::size_t getCurveNumCVs(std::size_t curve) const;
     /// Current points of curve i, `stride` floats apart, optionally transformed.
-    void updateCurve(std::size_t curve, const float* points, std::size_t stride, const YMavoAffineMatrix<float>* xform);
+    void updateCurve(std::size_t curve, const float* points, std::size_t stride,
+                     const YMavoAffineMatrix<float>* xform);
     /// As above from doubles; each coordinate is rounded to float before a transformation in double.
     void updateCurve(std::size_t curve, const double* points, std::size_t stride,
                      const YMavoAffineMatrix<double>* xform);

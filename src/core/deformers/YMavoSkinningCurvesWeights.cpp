@@ -48,9 +48,9 @@ namespace {
 // The sampled B-spline of one curve with its box hierarchy, built once per clump.
 struct SampledCurve {
     std::size_t firstBone = 0;
-    unsigned degree = 1;   // m
+    unsigned degree = 1;    // m
     std::size_t spans = 0;  // S
-    unsigned perSpan = 1;  // K
+    unsigned perSpan = 1;   // K
     std::vector<Yvec3<float>> samples;
     std::vector<std::array<Yvec3<float>, 2>> boxes;
 };
@@ -101,8 +101,8 @@ void BuildSampledCurve(SampledCurve& out, const Yvec3<float>* bind, std::size_t 
         for (unsigned i = 0; i <= m; ++i) level[i] = q[j + i];
         for (unsigned r = 1; r <= m; ++r)
             for (unsigned i = 0; i + r <= m; ++i)
-                level[i] = level[i] + (level[i + 1] - level[i]) *
-                                          ((u + float(m - r) - float(i)) / float(m - r + 1));
+                level[i] =
+                    level[i] + (level[i + 1] - level[i]) * ((u + float(m - r) - float(i)) / float(m - r + 1));
         return level[0];
     };
     out.samples[0] = span(0, 0.0f);
@@ -224,7 +224,8 @@ void CurvesController::computeSkinningWeights(const std::uint32_t* strandsPerClu
             std::uint8_t u = 0;
             for (int i = 0; i < 4; ++i)
                 if (b[i] != 0.0f)
-                    slots[4 * j + u++] = Influence(static_cast<std::uint32_t>(curve.firstBone + span + i), b[i]);
+                    slots[4 * j + u++] =
+                        Influence(static_cast<std::uint32_t>(curve.firstBone + span + i), b[i]);
             used[j] = u;
         }
     }

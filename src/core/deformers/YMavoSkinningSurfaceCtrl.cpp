@@ -54,8 +54,9 @@ bool SurfaceController::resetSurfaceTopo(std::size_t i, const std::uint32_t* fac
     return m_surfaces[i]->subd.rebuildTopology(faceSizes, faceVertexIndices, numFaces);
 }
 
-bool SurfaceController::resetPackedSurfaces(const std::size_t* facesPerSurface, const std::uint32_t* faceSizes,
-                                            std::uint32_t* faceVertexIndices, std::size_t numSurfaces) {
+bool SurfaceController::resetPackedSurfaces(const std::size_t* facesPerSurface,
+                                            const std::uint32_t* faceSizes, std::uint32_t* faceVertexIndices,
+                                            std::size_t numSurfaces) {
     initializeNumSurfaces(0);
     initializeNumSurfaces(numSurfaces);
     std::uint32_t vertexOffset = 0;
@@ -121,7 +122,8 @@ const Yvec3<float>* SurfaceController::getCurrentControlCVs(std::size_t i, std::
     return valid ? s->subd.vh0() : nullptr;
 }
 
-const std::uint32_t* SurfaceController::getFaceIndices(std::size_t i, std::vector<std::uint32_t>* faceSizes) const {
+const std::uint32_t* SurfaceController::getFaceIndices(std::size_t i,
+                                                       std::vector<std::uint32_t>* faceSizes) const {
     if (faceSizes) faceSizes->clear();
     if (i >= m_surfaces.size()) return nullptr;
     const YMavoSubd& subd = m_surfaces[i]->subd;
@@ -133,7 +135,8 @@ const std::uint32_t* SurfaceController::getFaceIndices(std::size_t i, std::vecto
 // ---- Rest pose, weights and bones ----
 
 void SurfaceController::updateRestPoseFromCurrentPose(const YMavoFur* fur) {
-    const YMavoAffineMatrix<float> m = fur ? getBonesLocalToFurMtx(*fur) : YMavoAffineMatrix<float>::identity();
+    const YMavoAffineMatrix<float> m =
+        fur ? getBonesLocalToFurMtx(*fur) : YMavoAffineMatrix<float>::identity();
     for (const std::unique_ptr<SurfaceData>& sp : m_surfaces) {
         SurfaceData& s = *sp;
         const YMavoSubd& subd = s.subd;
@@ -146,7 +149,8 @@ void SurfaceController::updateRestPoseFromCurrentPose(const YMavoFur* fur) {
         }
         s.restPose.resize(b + v);
         for (std::size_t k = 0; k < b; ++k) s.restPose[k] = ApplyAffine(m, subd.vl1()[k] + subd.localOrigin);
-        for (std::size_t k = 0; k < v; ++k) s.restPose[b + k] = ApplyAffine(m, subd.vh0()[k] + subd.localOrigin);
+        for (std::size_t k = 0; k < v; ++k)
+            s.restPose[b + k] = ApplyAffine(m, subd.vh0()[k] + subd.localOrigin);
         std::vector<std::uint64_t> keys(4 * std::size_t(subd.numCorners()), 0);
         const long numFaces = static_cast<long>(subd.numFaces());
 #pragma omp parallel for schedule(static) if (numFaces >= YMavoSkinningDetail::kParallelItems)

@@ -27,7 +27,8 @@ public:
     std::size_t serializedBindingsBufferSize() const override;
     void serializeBindings(std::uint32_t*& cursor) const override;
     bool deserializeBindings(const std::uint32_t*& cursor, std::size_t numWords) override;
-    void updateAllControlCVs(const float* points, std::size_t stride, const YMavoAffineMatrix<float>* xform) override;
+    void updateAllControlCVs(const float* points, std::size_t stride,
+                             const YMavoAffineMatrix<float>* xform) override;
     void updateAllControlCVs(const double* points, std::size_t stride,
                              const YMavoAffineMatrix<double>* xform) override;
     std::size_t getNumGuidePrims() const override { return m_surfaces.size(); }
@@ -36,7 +37,8 @@ public:
     const Yvec3<float>* getBindPoseControlCVs(std::size_t surface, std::size_t* count) const override;
     /// The V base vertices as last set.
     const Yvec3<float>* getCurrentControlCVs(std::size_t surface, std::size_t* count) const override;
-    const std::uint32_t* getFaceIndices(std::size_t surface, std::vector<std::uint32_t>* faceSizes) const override;
+    const std::uint32_t* getFaceIndices(std::size_t surface,
+                                        std::vector<std::uint32_t>* faceSizes) const override;
     /// Freezes the rest pose in fur space, then chooses the strands and computes the weights.
     /// False without clump ids, or when a surface lacks topology or vertices.
     bool updateBindings(YMavoFur& fur) override;
@@ -46,8 +48,8 @@ public:
     /// Resizes the surface list; new surfaces are empty.
     void initializeNumSurfaces(std::size_t n);
     /// Surface i's topology from its face sizes and face-vertex indices; false when refused.
-    bool resetSurfaceTopo(std::size_t i, const std::uint32_t* faceSizes, const std::uint32_t* faceVertexIndices,
-                          std::size_t numFaces);
+    bool resetSurfaceTopo(std::size_t i, const std::uint32_t* faceSizes,
+                          const std::uint32_t* faceVertexIndices, std::size_t numFaces);
     /// Surfaces from one packed description whose indices run over all surfaces' vertices; the
     /// indices are rewritten in place to each surface's own numbering.
     bool resetPackedSurfaces(const std::size_t* facesPerSurface, const std::uint32_t* faceSizes,
