@@ -234,6 +234,33 @@ bool ControllerInterface::initControlledStrandsFromClumps(std::vector<std::uint3
     return true;
 }
 
+bool ControllerInterface::readBindingsHeader(YMavoSkinningDetail::WordReader& in, std::uint32_t tag,
+                                             const char* kind, std::uint32_t& count) {
+    std::uint32_t word = 0;
+    if (in.word(word, "the tag") && word != tag) return in.fail(std::string("the buffer is not a ") + kind);
+    if (in.word(word, "the version") && word != 0) return in.fail("unknown version");
+    return in.word(count, "the primitive count");
+}
+
+bool ControllerInterface::readBindingsTail(YMavoSkinningDetail::WordReader& in, std::size_t numClumps,
+                                           std::vector<std::uint32_t>& strands,
+                                           std::vector<Yvec3<float>>& points,
+                                           std::vector<std::uint32_t>& strandsPerClump) {
+    return in.ok() && readStrandsInfo(in, strands, points) &&
+           readClumpCounts(in, numClumps, strands.size(), strandsPerClump);
+}
+
+bool ControllerInterface::refuseBuffer(const YMavoSkinningDetail::WordReader& in, const char* who) {
+    yMavoMsg << yMavoError << who << " - " << in.reason() << std::endl;
+    return false;
+}
+
+void ControllerInterface::acceptStrandsInfo(std::vector<std::uint32_t>& strands,
+                                            std::vector<Yvec3<float>>& points) {
+    m_controlledStrands.swap(strands);
+    m_bindPoseStrandCVs.swap(points);
+}
+
 bool ControllerInterface::readClumpCounts(YMavoSkinningDetail::WordReader& in, std::size_t numClumps,
                                           std::size_t numStrands, std::vector<std::uint32_t>& counts) {
     std::uint32_t k = 0;
@@ -470,21 +497,13 @@ bool ControllerInterface::readStrandsInfo(YMavoSkinningDetail::WordReader& in,
 }
 
 bool ControllerInterface::deserializeStrandsInfo(const std::uint32_t*& cursor, std::size_t numWords) {
-    static const char* who = "YMavoSkinning::ControllerInterface::deserializeStrandsInfo()";
-    if (!cursor) {
-        yMavoMsg << yMavoError << who << " - no buffer" << std::endl;
-        return false;
-    }
     YMavoSkinningDetail::WordReader in(cursor, numWords);
     std::vector<std::uint32_t> strands;
     std::vector<Yvec3<float>> points;
-    if (!readStrandsInfo(in, strands, points)) {
-        yMavoMsg << yMavoError << who << " - " << in.reason() << std::endl;
-        return false;
-    }
+    if (!in.ok() || !readStrandsInfo(in, strands, points))
+        return refuseBuffer(in, "YMavoSkinning::ControllerInterface::deserializeStrandsInfo()");
     cursor = in.position();
-    m_controlledStrands.swap(strands);
-    m_bindPoseStrandCVs.swap(points);
+    acceptStrandsInfo(strands, points);
     return true;
 }
 

@@ -146,6 +146,18 @@ protected:
     /// false with the reader's reason on a bad block.
     static bool readStrandsInfo(YMavoSkinningDetail::WordReader& in, std::vector<std::uint32_t>& strands,
                                 std::vector<Yvec3<float>>& points);
+    /// Reads the start of a bindings buffer: the controller's tag (its name given as `kind` for
+    /// the refusal), version 0 and the count of control primitives.
+    static bool readBindingsHeader(YMavoSkinningDetail::WordReader& in, std::uint32_t tag, const char* kind,
+                                   std::uint32_t& count);
+    /// Reads the end of a bindings buffer: the strands information and the per-clump strand counts.
+    static bool readBindingsTail(YMavoSkinningDetail::WordReader& in, std::size_t numClumps,
+                                 std::vector<std::uint32_t>& strands, std::vector<Yvec3<float>>& points,
+                                 std::vector<std::uint32_t>& strandsPerClump);
+    /// Writes the reader's reason as the refusal of `who`; returns false.
+    static bool refuseBuffer(const YMavoSkinningDetail::WordReader& in, const char* who);
+    /// Installs a bindings buffer's strands information.
+    void acceptStrandsInfo(std::vector<std::uint32_t>& strands, std::vector<Yvec3<float>>& points);
     /// Reads the closing clump count and per-clump strand counts of a bindings buffer: the count
     /// must be numClumps and the strands must add up to numStrands.
     static bool readClumpCounts(YMavoSkinningDetail::WordReader& in, std::size_t numClumps,

@@ -307,15 +307,9 @@ void CageController::serializeBindings(std::uint32_t*& cursor) const {
 
 bool CageController::deserializeBindings(const std::uint32_t*& cursor, std::size_t numWords) {
     static const char* who = "YMavoSkinning::CageController::deserializeBindings()";
-    if (!cursor) {
-        yMavoMsg << yMavoError << who << " - no buffer" << std::endl;
-        return false;
-    }
     YMavoSkinningDetail::WordReader in(cursor, numWords);
-    std::uint32_t tag = 0, version = 0, numCages = 0;
-    if (in.word(tag, "the tag") && tag != kCageTag) in.fail("the buffer is not a cage binding");
-    if (in.word(version, "the version") && version != 0) in.fail("unknown version");
-    in.word(numCages, "the cage count");
+    std::uint32_t numCages = 0;
+    readBindingsHeader(in, kCageTag, "cage binding", numCages);
     // Every cage takes its four counts and its strand count at the end.
     in.need(5 * std::uint64_t(numCages), "the cages");
     std::vector<std::unique_ptr<CageData>> cages;
@@ -361,15 +355,9 @@ bool CageController::deserializeBindings(const std::uint32_t*& cursor, std::size
     }
     std::vector<std::uint32_t> strands, strandsPerCage;
     std::vector<Yvec3<float>> bindPose;
-    if (in.ok() && readStrandsInfo(in, strands, bindPose))
-        readClumpCounts(in, numCages, strands.size(), strandsPerCage);
-    if (!in.ok()) {
-        yMavoMsg << yMavoError << who << " - " << in.reason() << std::endl;
-        return false;
-    }
+    if (!readBindingsTail(in, numCages, strands, bindPose, strandsPerCage)) return refuseBuffer(in, who);
     m_cages.swap(cages);
-    m_controlledStrands.swap(strands);
-    m_bindPoseStrandCVs.swap(bindPose);
+    acceptStrandsInfo(strands, bindPose);
     updateRestPoseFromCurrentPose(false);
     computeSkinningWeights(strandsPerCage.data());
     m_bones.clear();

@@ -143,15 +143,9 @@ void CurvesController::serializeBindings(std::uint32_t*& cursor) const {
 
 bool CurvesController::deserializeBindings(const std::uint32_t*& cursor, std::size_t numWords) {
     static const char* who = "YMavoSkinning::CurvesController::deserializeBindings()";
-    if (!cursor) {
-        yMavoMsg << yMavoError << who << " - no buffer" << std::endl;
-        return false;
-    }
     YMavoSkinningDetail::WordReader in(cursor, numWords);
-    std::uint32_t tag = 0, version = 0, c = 0;
-    if (in.word(tag, "the tag") && tag != kCurvTag) in.fail("the buffer is not a curves binding");
-    if (in.word(version, "the version") && version != 0) in.fail("unknown version");
-    in.word(c, "the curve count");
+    std::uint32_t c = 0;
+    readBindingsHeader(in, kCurvTag, "curves binding", c);
     CurvesData d;
     d.degreeForBindings = m_data->degreeForBindings;
     std::vector<std::uint32_t> counts;
@@ -185,16 +179,10 @@ bool CurvesController::deserializeBindings(const std::uint32_t*& cursor, std::si
     }
     std::vector<std::uint32_t> strands, strandsPerClump;
     std::vector<Yvec3<float>> bindPose;
-    if (in.ok() && readStrandsInfo(in, strands, bindPose))
-        readClumpCounts(in, c, strands.size(), strandsPerClump);
-    if (!in.ok()) {
-        yMavoMsg << yMavoError << who << " - " << in.reason() << std::endl;
-        return false;
-    }
+    if (!readBindingsTail(in, c, strands, bindPose, strandsPerClump)) return refuseBuffer(in, who);
     d.currentControlPoints = d.bindControlPoints;
     *m_data = std::move(d);
-    m_controlledStrands.swap(strands);
-    m_bindPoseStrandCVs.swap(bindPose);
+    acceptStrandsInfo(strands, bindPose);
     computeSkinningWeights(strandsPerClump.data());
     m_bones.clear();
     m_bound = true;

@@ -312,15 +312,9 @@ void SurfaceController::serializeBindings(std::uint32_t*& cursor) const {
 
 bool SurfaceController::deserializeBindings(const std::uint32_t*& cursor, std::size_t numWords) {
     static const char* who = "YMavoSkinning::SurfaceController::deserializeBindings()";
-    if (!cursor) {
-        yMavoMsg << yMavoError << who << " - no buffer" << std::endl;
-        return false;
-    }
     YMavoSkinningDetail::WordReader in(cursor, numWords);
-    std::uint32_t tag = 0, version = 0, numSurfaces = 0;
-    if (in.word(tag, "the tag") && tag != kSurfTag) in.fail("the buffer is not a surface binding");
-    if (in.word(version, "the version") && version != 0) in.fail("unknown version");
-    in.word(numSurfaces, "the surface count");
+    std::uint32_t numSurfaces = 0;
+    readBindingsHeader(in, kSurfTag, "surface binding", numSurfaces);
     // Each surface takes at least its two counts and its strand count at the end.
     in.need(3 * std::uint64_t(numSurfaces), "the surfaces");
     std::vector<std::unique_ptr<SurfaceData>> surfaces;
@@ -361,15 +355,9 @@ bool SurfaceController::deserializeBindings(const std::uint32_t*& cursor, std::s
     }
     std::vector<std::uint32_t> strands, strandsPerClump;
     std::vector<Yvec3<float>> bindPose;
-    if (in.ok() && readStrandsInfo(in, strands, bindPose))
-        readClumpCounts(in, numSurfaces, strands.size(), strandsPerClump);
-    if (!in.ok()) {
-        yMavoMsg << yMavoError << who << " - " << in.reason() << std::endl;
-        return false;
-    }
+    if (!readBindingsTail(in, numSurfaces, strands, bindPose, strandsPerClump)) return refuseBuffer(in, who);
     m_surfaces.swap(surfaces);
-    m_controlledStrands.swap(strands);
-    m_bindPoseStrandCVs.swap(bindPose);
+    acceptStrandsInfo(strands, bindPose);
     updateRestPoseFromCurrentPose(nullptr);
     computeSkinningWeights(strandsPerClump.data());
     m_bones.clear();

@@ -41,7 +41,9 @@ inline std::uint32_t TagWord(const char (&tag)[5]) {
 /// or refusal is kept as the reason and later reads answer false, so a reader can test once.
 class WordReader {
 public:
-    WordReader(const std::uint32_t* begin, std::size_t numWords) : m_p(begin), m_end(begin + numWords) {}
+    /// A null buffer holds no words and is refused as such.
+    WordReader(const std::uint32_t* begin, std::size_t numWords)
+        : m_p(begin), m_end(begin ? begin + numWords : begin), m_reason(begin ? "" : "no buffer") {}
 
     std::size_t remaining() const { return static_cast<std::size_t>(m_end - m_p); }
     const std::uint32_t* position() const { return m_p; }
