@@ -195,12 +195,14 @@ TEST_P(Controllers, CorruptedWordsNeverCrashAndBadOnesAreRefused) {
     // Thousands of small reads: one thread spares them the cost of starting parallel regions.
     const int old = omp_get_max_threads();
     omp_set_num_threads(1);
-    Scene scene(GetParam());
+    Scene scene(GetParam(), 2);
     ASSERT_TRUE(scene.bind());
     const std::vector<std::uint32_t> words = serialize(*scene.ctrl);
-    // Every word in turn replaced by values that break counts, indices and floats.
+    // Words replaced by values that break counts, indices and floats: every word of the headers
+    // and of the closing strand counts, every third one in between (the fuzz target does the rest).
     for (const std::uint32_t bad : {0xFFFFFFFFu, 0x7FC00000u, 0x00010000u}) {
         for (std::size_t i = 0; i < words.size(); ++i) {
+            if (i >= 48 && i + 48 < words.size() && i % 3 != 0) continue;
             std::vector<std::uint32_t> broken(words);
             broken[i] = bad;
             std::unique_ptr<ControllerInterface> ctrl = emptyController(GetParam());
