@@ -260,3 +260,30 @@ TEST_P(Controllers, SkinningRefusesAGroomThatNoLongerFitsTheBindings) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Controllers, ::testing::Values(Kind::Curves, Kind::Surface, Kind::Cage),
                          [](const ::testing::TestParamInfo<Kind>& info) { return kindName(info.param); });
+
+TEST(ApplySkinning, EqualsTheBlendOfBonesVertexByVertex) {
+    // Every vertex: cur + (sum of w (bind M + t) - cur) * sample, in float and in influence order.
+    Scene scene(Kind::Cage);
+    ASSERT_TRUE(scene.bind());
+    scene.ctrl->setDeformationProfile(std::vector<MavoRamp::CV<float>>{{0.25f, -1.0f, 1}, {0.75f, 1.0f, 0}});
+    scene.ctrl->setEnvelope(0.8f);
+    const std::vector<Yvec3<float>> before = positions(*scene.fur);
+    ASSERT_TRUE(scene.evaluate(scene.bentPoints(0.6f)));
+    const std::vector<Yvec3<float>> after = positions(*scene.fur);
+    const auto& ctrl = *scene.ctrl;
+    const Yvec3<float>* bind = ctrl.getBindPoseStrandCVs(nullptr, nullptr, nullptr);
+    for (std::size_t s = 0; s < ctrl.getControlledStrands().size(); ++s)
+        for (std::size_t k = 0; k < 12; ++k) {
+            const std::size_t j = s * 12 + k, v = ctrl.getControlledStrands()[s] * 12 + k;
+            // The linear ramp from 0.25 at -1 to 0.75 at 1, times the envelope.
+            const float t = float(k) * (1.0f / 11.0f);
+            const float sample = (0.25f + ((t - -1.0f) / (1.0f - -1.0f)) * (0.75f - 0.25f)) * 0.8f;
+            Yvec3<float> skinned(0.0f, 0.0f, 0.0f);
+            for (std::uint32_t i = ctrl.getInfluenceOffsets()[j]; i < ctrl.getInfluenceOffsets()[j + 1]; ++i) {
+                const auto& inf = ctrl.getInfluences()[i];
+                skinned += YMavoSkinning::ApplyAffine(ctrl.getBones()[inf.first], bind[j]) * inf.second;
+            }
+            const Yvec3<float> expected = before[v] + (skinned - before[v]) * sample;
+            ASSERT_EQ(0, std::memcmp(&expected, &after[v], sizeof(expected))) << "vertex " << j;
+        }
+}

@@ -7,6 +7,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrandAttributes.h"
@@ -74,6 +78,35 @@ std::uint32_t Quantise(float v, float min, float scale) {
     if (!(q >= 0.0f)) return 0;
     if (q >= 65535.0f) return 65535;
     return static_cast<std::uint32_t>(q) & 0xFFFFu;
+}
+
+// cur + (sum over the influences of w (bind M + t) - cur) * sample. The SSE form keeps x, y and z
+// in the lanes of one register and does per lane exactly the scalar form's operations in the
+// same order, so both give the same bits.
+inline Yvec3<float> SkinVertex(const YMavoAffineMatrix<float>* bones, const Influence* inf, std::uint32_t count,
+                               const Yvec3<float>& bind, const Yvec3<float>& cur, float sample) {
+#if defined(__SSE2__)
+    const __m128 x = _mm_set1_ps(bind.x), y = _mm_set1_ps(bind.y), z = _mm_set1_ps(bind.z);
+    __m128 skinned = _mm_setzero_ps();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const float* a = bones[inf[i].first].data();
+        // Rows 0 to 2 load four floats each, still inside the bone; the translation loads three.
+        const __m128 t = _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(a + 9))),
+                                       _mm_load_ss(a + 11));
+        __m128 r = _mm_add_ps(_mm_mul_ps(x, _mm_loadu_ps(a)), _mm_mul_ps(y, _mm_loadu_ps(a + 3)));
+        r = _mm_add_ps(_mm_add_ps(r, _mm_mul_ps(z, _mm_loadu_ps(a + 6))), t);
+        skinned = _mm_add_ps(skinned, _mm_mul_ps(r, _mm_set1_ps(inf[i].second)));
+    }
+    const __m128 c = _mm_set_ps(0.0f, cur.z, cur.y, cur.x);
+    const __m128 out = _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(skinned, c), _mm_set1_ps(sample)));
+    alignas(16) float o[4];
+    _mm_store_ps(o, out);
+    return Yvec3<float>(o[0], o[1], o[2]);
+#else
+    Yvec3<float> skinned(0.0f, 0.0f, 0.0f);
+    for (std::uint32_t i = 0; i < count; ++i) skinned += ApplyAffine(bones[inf[i].first], bind) * inf[i].second;
+    return cur + (skinned - cur) * sample;
+#endif
 }
 
 }  // namespace
@@ -361,10 +394,7 @@ bool ControllerInterface::applySkinning(YMavoFur& fur) const {
             const std::uint32_t first = offsets[j], end = offsets[j + 1];
             // A vertex bound to nothing stays where it is rather than collapsing to the origin.
             if (first == end) continue;
-            Yvec3<float> skinned(0.0f, 0.0f, 0.0f);
-            for (std::uint32_t i = first; i < end; ++i)
-                skinned += ApplyAffine(bones[influences[i].first], bind[j]) * influences[i].second;
-            cur[k] = cur[k] + (skinned - cur[k]) * samples[k];
+            cur[k] = SkinVertex(bones, influences + first, end - first, bind[j], cur[k], samples[k]);
         }
     }
     return true;
