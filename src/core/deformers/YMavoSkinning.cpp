@@ -91,8 +91,7 @@ inline Yvec3<float> SkinVertex(const YMavoAffineMatrix<float>* bones, const Infl
     for (std::uint32_t i = 0; i < count; ++i) {
         const float* a = bones[inf[i].first].data();
         // Rows 0 to 2 load four floats each, still inside the bone; the translation loads three.
-        const __m128 t = _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(a + 9))),
-                                       _mm_load_ss(a + 11));
+        const __m128 t = _mm_setr_ps(a[9], a[10], a[11], 0.0f);
         __m128 r = _mm_add_ps(_mm_mul_ps(x, _mm_loadu_ps(a)), _mm_mul_ps(y, _mm_loadu_ps(a + 3)));
         r = _mm_add_ps(_mm_add_ps(r, _mm_mul_ps(z, _mm_loadu_ps(a + 6))), t);
         skinned = _mm_add_ps(skinned, _mm_mul_ps(r, _mm_set1_ps(inf[i].second)));
