@@ -145,3 +145,25 @@ TEST(Profile, EnvelopeAndProfileScaleTheMotion) {
         for (std::size_t k = 2; k < 12; ++k) EXPECT_LT((profiled[j + k] - skinned[j + k]).length(), 1e-6f);
     }
 }
+
+TEST(CageController, VerticesWithoutAProjectionTriangleFollowTheNearestCageVertex) {
+    // A tetrahedron whose vertices project onto no skeleton edge: no triangle can be swept, and
+    // the search finds none; the strand vertices then follow their nearest cage vertex.
+    using YMavoSkinningDetail::FloatBits;
+    std::vector<std::uint32_t> w = {YMavoSkinningDetail::TagWord("Cage"), 0, 1, 4, 4};
+    w.insert(w.end(), {0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0});
+    for (float f : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f}) w.push_back(FloatBits(f));
+    w.insert(w.end(), {1, 2, 0, 1});
+    for (float f : {0.2f, 0.2f, 0.2f, 0.4f, 0.4f, 0.4f}) w.push_back(FloatBits(f));
+    for (int v = 0; v < 4; ++v) w.insert(w.end(), {0xFFFFFFFFu, FloatBits(3.4028235e38f)});
+    // One strand of two vertices in the box (0,0,0)-(1,1,1): (0, 0, 0.9) and (1, 0, 0).
+    w.insert(w.end(), {0, 1, 2, 0});
+    for (float f : {0.f, 0.f, 0.f, 1.f, 1.f, 1.f}) w.push_back(FloatBits(f));
+    w.insert(w.end(), {0u | 0u << 16, 58981u | 65535u << 16, 0u | 0u << 16});
+    w.insert(w.end(), {1, 1});
+    YMavoSkinning::CageController ctrl;
+    const std::uint32_t* cursor = w.data();
+    ASSERT_TRUE(ctrl.deserializeBindings(cursor, w.size()));
+    EXPECT_EQ(ctrl.getInfluenceOffsets(), (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(ctrl.getInfluences(), (std::vector<YMavoSkinning::Influence>{{3u, 1.0f}, {1u, 1.0f}}));
+}
