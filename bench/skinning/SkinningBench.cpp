@@ -1,0 +1,107 @@
+// One skinning frame (updateBones, then applySkinning) of 1,002,528 strands of 12 vertices in two
+// clumps, for the curves, surface and cage controllers, on 1 and 16 threads; and one memcpy of the
+// same vertex bytes, the floor that applySkinning is measured against.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "BenchThreads.h"
+#include "SkinningScene.h"
+
+namespace {
+
+// 708 x 708 strands per clump, two clumps.
+constexpr unsigned kPerSide = 708;
+
+// One bound scene at a time: the cage's bindings alone take about a gigabyte.
+skintest::Scene& BoundScene(skintest::Kind kind) {
+    static std::unique_ptr<skintest::Scene> scene;
+    if (!scene || scene->kind != kind) {
+        scene.reset();
+        scene.reset(new skintest::Scene(kind, kPerSide));
+        scene->bind();
+        // The bones of a bent pose, so that every frame does the same work.
+        const std::vector<float> bent = scene->bentPoints(0.4f);
+        scene->ctrl->updateAllControlCVs(bent.data(), 3,
+                                         static_cast<const YMavoAffineMatrix<float>*>(nullptr));
+    }
+    return *scene;
+}
+
+void SetLabel(benchmark::State& state, const skintest::Scene& scene) {
+    state.SetLabel(skintest::kindName(scene.kind) + ", " + std::to_string(scene.fur->numStrands()) +
+                   " strands");
+    state.SetBytesProcessed(int64_t(state.iterations()) *
+                            int64_t(scene.fur->vertexBuffer().positions.size()) * 12);
+}
+
+void BM_Frame(benchmark::State& state) {
+    skintest::Scene& scene = BoundScene(skintest::Kind(state.range(0)));
+    mavobench::Threads threads(state.range(1));
+    for (auto _ : state) {
+        bool ok = scene.ctrl->updateBones(*scene.fur, 1.0f);
+        ok = scene.ctrl->applySkinning(*scene.fur) && ok;
+        if (!ok) state.SkipWithError("skinning refused");
+        benchmark::ClobberMemory();
+    }
+    SetLabel(state, scene);
+}
+
+void BM_UpdateBones(benchmark::State& state) {
+    skintest::Scene& scene = BoundScene(skintest::Kind(state.range(0)));
+    mavobench::Threads threads(state.range(1));
+    for (auto _ : state) benchmark::DoNotOptimize(scene.ctrl->updateBones(*scene.fur, 1.0f));
+    SetLabel(state, scene);
+}
+
+void BM_ApplySkinning(benchmark::State& state) {
+    skintest::Scene& scene = BoundScene(skintest::Kind(state.range(0)));
+    mavobench::Threads threads(state.range(1));
+    if (!scene.ctrl->updateBones(*scene.fur, 1.0f)) state.SkipWithError("no bones");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(scene.ctrl->applySkinning(*scene.fur));
+        benchmark::ClobberMemory();
+    }
+    SetLabel(state, scene);
+}
+
+// One copy of the groom's vertex bytes (12 bytes a vertex) on the calling thread.
+void BM_MemcpyVertices(benchmark::State& state) {
+    const std::size_t bytes = std::size_t(2) * kPerSide * kPerSide * 12 * 12;
+    std::vector<char> from(bytes, 1), to(bytes, 0);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::RegisterBenchmark("BM_MemcpyVertices", BM_MemcpyVertices)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    // Kind after kind, so that each scene is bound once.
+    for (int kind = 0; kind < 3; ++kind) {
+        const std::pair<const char*, void (*)(benchmark::State&)> runs[] = {
+            {"BM_Frame", BM_Frame},
+            {"BM_UpdateBones", BM_UpdateBones},
+            {"BM_ApplySkinning", BM_ApplySkinning}};
+        for (const auto& run : runs)
+            for (int threads : {1, 16})
+                benchmark::RegisterBenchmark(run.first, run.second)
+                    ->Args({kind, threads})
+                    ->ArgNames({"kind", "threads"})
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
