@@ -6,7 +6,7 @@
 #include <iostream>
 #include <mutex>
 
-#include "Frame.h"
+#include "Scene.h"
 #include "StreamFile.h"
 #include "YbakeDiag.h"
 

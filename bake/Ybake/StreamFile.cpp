@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <mutex>
 
+#include "Scene.h"
 #include "YbakeDiag.h"
 
 namespace Ybake {
@@ -160,6 +161,7 @@ std::int64_t StreamFile::flushWrite() {
     long at = m_bufferOffset;
     const std::size_t n = m_buffer.size();
     const long w = m_fd.write(m_buffer.data(), n, at);
+    m_lastError = w < 0 ? errno : 0;
     m_buffer.clear();
     // A short flush is a failure too: staged bytes that did not reach the file are lost.
     if (w >= 0 && w != static_cast<long>(n)) return -1;
@@ -246,12 +248,108 @@ void StreamFile::setFrameCodecID(std::uint32_t codecID, FrameCodec::CodecMode mo
     }
 }
 
+namespace {
+/// Holds the descriptor for the length of one operation.
+struct FdHold {
+    YUnixFD& fd;
+    explicit FdHold(YUnixFD& f) : fd(f) { fd.lock(); }
+    ~FdHold() { fd.unlock(); }
+};
+}  // namespace
+
+template <typename Op>
+bool StreamFile::guarded(Op op) {
+    try {
+        return op();
+    } catch (const StreamFileException&) {
+        clear();
+        throw;
+    }
+}
+
+bool StreamFile::readBegin(const std::string& path, Scene* scene, Frame* staticFrame) {
+    YBAKE_FILE_CONTEXT(this);
+    return guarded([&] {
+        openRead(path);
+        FdHold hold(m_fd);
+        scene->clear();
+        scene->formatVersion = readHeaderVersion();
+        m_impl.reset(StreamFileImplementation_manufacture(scene->formatVersion));
+        return m_impl->readBegin(this, scene, staticFrame);
+    });
+}
+
+bool StreamFile::readBeginLite(const std::string& path, Scene* scene, Frame* staticFrame) {
+    YBAKE_FILE_CONTEXT(this);
+    return guarded([&] {
+        openRead(path);
+        FdHold hold(m_fd);
+        scene->clear();
+        scene->formatVersion = readHeaderVersion();
+        m_impl.reset(StreamFileImplementation_manufacture(scene->formatVersion));
+        return m_impl->readBeginLite(this, scene, staticFrame);
+    });
+}
+
+bool StreamFile::readFrame(Frame* frame, std::uint32_t frameIndex, const Take* take) {
+    YBAKE_FILE_CONTEXT(this);
+    if (!m_impl) throw StreamFileIOException(__FILE__, __LINE__, "File not open");
+    FdHold hold(m_fd);
+    return m_impl->readFrame(frame, frameIndex, take);
+}
+
+bool StreamFile::readEnd() {
+    YBAKE_FILE_CONTEXT(this);
+    const bool ok = m_impl ? m_impl->readEnd() : false;
+    clear();
+    return ok;
+}
+
+bool StreamFile::writeBegin(const std::string& path, const Scene* scene, const Frame* staticFrame) {
+    YBAKE_FILE_CONTEXT(this);
+    return guarded([&] {
+        openWrite(path);
+        FdHold hold(m_fd);
+        writeHeaderVersion(scene->formatVersion);
+        m_impl.reset(StreamFileImplementation_manufacture(scene->formatVersion));
+        const bool ok = m_impl->writeBegin(this, scene, staticFrame);
+        if (flushWrite() < 0) throw StreamFileIOException(Errno{m_lastError}, __FILE__, __LINE__, "Unable to flush frame data");
+        return ok;
+    });
+}
+
+bool StreamFile::writeFrame(const Frame* frame, std::uint32_t frameIndex, const Take* take) {
+    YBAKE_FILE_CONTEXT(this);
+    if (!m_impl) throw StreamFileIOException(__FILE__, __LINE__, "File not open");
+    FdHold hold(m_fd);
+    const bool ok = m_impl->writeFrame(frame, frameIndex, take);
+    if (flushWrite() < 0) throw StreamFileIOException(Errno{m_lastError}, __FILE__, __LINE__, "Unable to flush frame data");
+    return ok;
+}
+
+bool StreamFile::writeEnd() {
+    YBAKE_FILE_CONTEXT(this);
+    bool ok = false;
+    {
+        FdHold hold(m_fd);
+        ok = m_impl ? m_impl->writeEnd() : false;
+        if (flushWrite() < 0) {
+            const int err = m_lastError;
+            clear();
+            throw StreamFileIOException(Errno{err}, __FILE__, __LINE__, "Unable to flush final data");
+        }
+    }
+    clear();
+    return ok;
+}
+
 void StreamFile::clear() {
     if (m_codec && !m_codec->shutdown())
         YBAKE_WARN("FrameCodec(" << FrameCodecFactoryManager::getCodecIDString(m_codecID)
                                  << ") returned shutdown() failure code on clear; please report this message to the "
                                     "bake library's maintainers");
     m_codec.reset();
+    m_impl.reset();
     m_fd.close();
     m_pos = 0;
     m_bufferOffset = 0;

@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "FrameCodec.h"
+#include "StreamFileImplementation.h"
 #include "YUnixFD.h"
 #include "YbakeException.h"
 
 namespace Ybake {
+
+class Scene;
+class Frame;
+class Take;
 
 /// The eight signature bytes that open every bake stream file but USD ones.
 extern const unsigned char s_BakeFileMagic[8];
@@ -63,9 +68,29 @@ public:
     FrameCodec* getFrameCodec() { return m_codec.get(); }
     static std::uint32_t defaultFrameCodecID();
 
+    /// Continuous writing (a writer) or rereading (a reader) of a file that grows while it is read.
+    void setContinuous(bool on) { m_continuous = on; }
+    bool isContinuous() const { return m_continuous; }
+    /// Forgets read-ahead bytes, so that blocks rewritten by another writer are read afresh.
+    void dropReadCache() { dropReadAhead(); }
+
+    // Whole-file operations through the layout of the file's format version.
+    bool readBegin(const std::string& path, Scene* scene, Frame* staticFrame);
+    bool readBeginLite(const std::string& path, Scene* scene, Frame* staticFrame);
+    bool readFrame(Frame* frame, std::uint32_t frameIndex, const Take* take);
+    bool readEnd();
+    bool writeBegin(const std::string& path, const Scene* scene, const Frame* staticFrame);
+    bool writeFrame(const Frame* frame, std::uint32_t frameIndex, const Take* take);
+    bool writeEnd();
+
     void clear();
 
 private:
+    template <typename Op>
+    bool guarded(Op op);
+    bool m_continuous = false;
+    int m_lastError = 0;  // errno of the last failed descriptor call, taken right at it
+    std::unique_ptr<StreamFileImplementation> m_impl;
     void dropReadAhead();
     YUnixFD m_fd;
     long m_pos = 0;

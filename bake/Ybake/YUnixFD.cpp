@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Ybake {
@@ -167,6 +168,15 @@ long YUnixFD::write(const void* buf, unsigned long count, long& pos) {
     return transfer(count, pos, [b](int d, unsigned long done, unsigned long n, long at) {
         return ::pwrite(d, b + done, n, at);
     });
+}
+
+long YUnixFD::size() {
+    lock();
+    const int d = m_rec ? m_rec->fd.load() : -1;
+    struct stat st;
+    const long n = (d != -1 && ::fstat(d, &st) == 0) ? static_cast<long>(st.st_size) : -1;
+    unlock();
+    return n;
 }
 
 bool YUnixFD::valid() const { return m_rec && m_rec->openCount > 0; }

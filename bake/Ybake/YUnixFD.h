@@ -66,6 +66,8 @@ public:
     long read(void* buf, unsigned long count, long& pos);
     long write(const void* buf, unsigned long count, long& pos);
     bool valid() const;
+    /// Size of the file in bytes, or -1.
+    long size();
     const std::string& path() const;
 
     static void SetMaxConcurrentFD(unsigned long n);
