@@ -203,6 +203,21 @@ public:
     unsigned char* address(Frame& frame) const;
     const unsigned char* address(const Frame& frame) const;
 
+    // Playback: combine the attribute's values of several frames into the first (in place).
+    /// O <- O(1-t) + B(1-(1-t)).
+    virtual void interpolate(Frame* out, const Frame* b, float t) const = 0;
+    /// Sub-frame 0 of `out` <- sub-frame a of `in` toward sub-frame b by t.
+    virtual void interpolateSubFrame(Frame* out, const Frame* in, unsigned int a, unsigned int b, float t) const = 0;
+    /// O <- ((O c0 + P1 c1) + P2 c2) + P3 c3, O holding P0 on entry.
+    virtual void catmullRom(Frame* out, const Frame* p1, const Frame* p2, const Frame* p3,
+                            const float (&c)[4]) const = 0;
+    /// O <- O + (L - B) x.
+    virtual void blend(Frame* out, const Frame* base, const Frame* layer, float x) const = 0;
+    /// O <- T - F.
+    virtual void delta(Frame* out, const Frame* from, const Frame* to) const = 0;
+    /// O <- O + D x.
+    virtual void blendDelta(Frame* out, const Frame* d, float x) const = 0;
+
 private:
     std::uint32_t m_count;
     std::uint32_t m_offset = NoOffset;
@@ -226,6 +241,18 @@ public:
     /// Element i of the frame (sub-frame 0); elements are copied since packed ones are not aligned.
     T get(const Frame& frame, std::uint32_t i) const;
     void set(Frame& frame, std::uint32_t i, const T& v) const;
+
+    void interpolate(Frame* out, const Frame* b, float t) const override;
+    void interpolateSubFrame(Frame* out, const Frame* in, unsigned int a, unsigned int b, float t) const override;
+    void catmullRom(Frame* out, const Frame* p1, const Frame* p2, const Frame* p3, const float (&c)[4]) const override;
+    void blend(Frame* out, const Frame* base, const Frame* layer, float x) const override;
+    void delta(Frame* out, const Frame* from, const Frame* to) const override;
+    void blendDelta(Frame* out, const Frame* d, float x) const override;
+
+private:
+    /// Start of sub-frame k in a frame holding at least `n` elements per sub-frame; throws when the
+    /// frame's buffer does not hold them, so a mismatched frame is never walked past its end.
+    const unsigned char* walkStart(const Frame& f, std::uint32_t n, std::uint32_t k) const;
 };
 
 #define YBAKE_DATA_TYPES(X)                                                                                 \
