@@ -336,6 +336,15 @@ public:
     void resizeFrames(std::uint32_t n);
     /// Box of the frame at a time, joined into `out`; nothing for times outside the take.
     void addBoxAt(const MayaTime& t, Ybbox3<float>& out) const;
+
+    /// (t - start) in the step's unit over the step's value.
+    double framePosition(const MayaTime& t) const;
+    /// The nearest stored frame, clamped; 0xFFFFFFFF without frames.
+    std::uint32_t getFrameIndex(const MayaTime& t) const;
+    /// Two frames around t and the second one's weight; true when they are to be blended.
+    bool frameLinearInterpolation(const MayaTime& t, std::uint32_t (&frames)[2], float& weight) const;
+    /// Four frames around t with uniform Catmull-Rom weights; true when they are to be blended.
+    bool frameCatmullRomInterpolation(const MayaTime& t, std::uint32_t (&frames)[4], float (&weights)[4]) const;
 };
 
 class Takes {
@@ -350,12 +359,24 @@ public:
     void clear();
     std::uint32_t getBBoxFrameCount() const;
     void buildBBox(const Ybbox3<float>& base);
+    /// Blending weights of the takes; take 0 is the base and always weighs 0.
+    void setTakeWeight(std::uint32_t id, float w) {
+        if (id != 0) m_weights[id] = w;
+    }
+    float getTakeWeight(std::uint32_t id) const {
+        const auto it = m_weights.find(id);
+        return it == m_weights.end() ? 0.0f : it->second;
+    }
+    const std::map<std::uint32_t, float>& weights() const { return m_weights; }
+    /// The takes that make up time t for an id, and the time to use (clamped into the base take).
+    MayaTime getAllTakes(const MayaTime& t, std::uint32_t id, std::vector<const Take*>& out) const;
     MayaTime startTime, endTime;
     Ybbox3<float> box;
     std::vector<Ybbox3<float>> frameBoxes;
 
 private:
     Map m_takes;
+    std::map<std::uint32_t, float> m_weights;
 };
 
 class Scene {
@@ -407,6 +428,14 @@ public:
     std::uint32_t getAnimatedDataSize() const { return m_animated.total; }
     const std::vector<std::shared_ptr<DataAttr>>& variableAttrs() const { return m_variable.attrs; }
     const std::vector<PackedAttr*>& variablePackedAttrs() const { return m_variablePacked; }
+
+    // Playback over every animated data attribute (attributes whose element counts differ between
+    // the frames keep the output's values).
+    void interpolateAnimatedData(Frame* out, const Frame* b, float t) const;
+    void catmullRomAnimatedData(Frame* out, const Frame* p1, const Frame* p2, const Frame* p3,
+                                const float (&w)[4]) const;
+    void blendAnimatedData(Frame* out, const Frame* base, const Frame* layer, float x) const;
+    void blendDeltaAnimatedData(Frame* out, const Frame* d, float x) const;
 
     Take* getStaticTake() const { return m_staticTake.get(); }
     Takes& getTakes() { return m_takes; }
