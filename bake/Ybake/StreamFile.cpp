@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 
+#include "BakeInstrumentation.h"
 #include "Scene.h"
 #include "YbakeDiag.h"
 
@@ -23,6 +25,13 @@ std::once_flag s_defaultsOnce;
 void initDefaults() {
     if (const char* c = std::getenv("BAKE_DEFAULT_CODEC"))
         s_defaultFrameCodecID = FrameCodecFactoryManager::getCodecID(c);
+    BakeInstrumentation::ScopedMessage linking("linking");
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&initDefaults), &info) != 0 && info.dli_fname)
+        linking.message()["app_name"] = info.dli_fname;
+    else
+        linking.message()["app_name"] = "dladdr returned error";
+    linking.message()["version"] = g_BAKE_KVER;
 }
 }  // namespace
 
