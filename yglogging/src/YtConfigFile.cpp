@@ -20,11 +20,13 @@ YtConfigFile* YtConfigFile::getInstance(std::string name) {
         const auto it = singletons->find(name);
         if (it != singletons->end()) return it->second;
     }
-    // Readers may still hold the old map: it is replaced, never freed.
+    // Readers may still hold the old map: it is retired, not freed, and stays reachable.
+    static auto* retired = new std::vector<std::map<std::string, YtConfigFile*>*>();
     auto* next = singletons ? new std::map<std::string, YtConfigFile*>(*singletons)
                             : new std::map<std::string, YtConfigFile*>();
     YtConfigFile* inst = new YtConfigFile(name);
     (*next)[name] = inst;
+    if (singletons) retired->push_back(singletons);
     singletons = next;
     return inst;
 }
