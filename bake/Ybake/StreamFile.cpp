@@ -276,28 +276,25 @@ bool StreamFile::guarded(Op op) {
     }
 }
 
-bool StreamFile::readBegin(const std::string& path, Scene* scene, Frame* staticFrame) {
-    YBAKE_FILE_CONTEXT(this);
+bool StreamFile::beginReading(const std::string& path, Scene* scene, Frame* staticFrame, bool lite) {
     return guarded([&] {
         openRead(path);
         FdHold hold(m_fd);
         scene->clear();
         scene->formatVersion = readHeaderVersion();
         m_impl.reset(StreamFileImplementation_manufacture(scene->formatVersion));
-        return m_impl->readBegin(this, scene, staticFrame);
+        return lite ? m_impl->readBeginLite(this, scene, staticFrame) : m_impl->readBegin(this, scene, staticFrame);
     });
+}
+
+bool StreamFile::readBegin(const std::string& path, Scene* scene, Frame* staticFrame) {
+    YBAKE_FILE_CONTEXT(this);
+    return beginReading(path, scene, staticFrame, false);
 }
 
 bool StreamFile::readBeginLite(const std::string& path, Scene* scene, Frame* staticFrame) {
     YBAKE_FILE_CONTEXT(this);
-    return guarded([&] {
-        openRead(path);
-        FdHold hold(m_fd);
-        scene->clear();
-        scene->formatVersion = readHeaderVersion();
-        m_impl.reset(StreamFileImplementation_manufacture(scene->formatVersion));
-        return m_impl->readBeginLite(this, scene, staticFrame);
-    });
+    return beginReading(path, scene, staticFrame, true);
 }
 
 bool StreamFile::readFrame(Frame* frame, std::uint32_t frameIndex, const Take* take) {

@@ -88,6 +88,7 @@ public:
 private:
     template <typename Op>
     bool guarded(Op op);
+    bool beginReading(const std::string& path, Scene* scene, Frame* staticFrame, bool lite);
     bool m_continuous = false;
     int m_lastError = 0;  // errno of the last failed descriptor call, taken right at it
     std::unique_ptr<StreamFileImplementation> m_impl;

@@ -159,13 +159,10 @@ bool StreamFileImplementation_1_0::writeBegin(StreamFile* sf, const Scene* scene
     m_writeScene = scene;
     m_writeEnable = true;
     writeTOC();
-    m_writeEnable = false;
-    writeHierarchy();
-    m_writeEnable = true;
-    writeStrings(m_values, m_toc[0]);
-    writeStrings(m_names, m_toc[1]);
+    writeStringTables();
     writeHierarchy();
     writeTakeDescriptors();
+    writeAfterTakes();
     writeUserTags();
     writeStaticTake(staticFrame);
     return true;
@@ -184,6 +181,7 @@ bool StreamFileImplementation_1_0::readBegin(StreamFile* sf, Scene* scene, Frame
     YBAKE_FILE_CONTEXT(sf);
     clear();
     m_data = m_offsetStream = sf;
+    attachReread(sf);
     m_readScene = scene;
     scene->toolVersion = scene->formatVersion;
     readTOC();
@@ -194,6 +192,7 @@ bool StreamFileImplementation_1_0::readBegin(StreamFile* sf, Scene* scene, Frame
     readHierarchy();
     scene->endDataDescription();
     readTakeDescriptors();
+    readAfterTakes();
     readUserTags();
     readStaticTake(staticFrame);
     return true;
@@ -209,6 +208,23 @@ bool StreamFileImplementation_1_0::readEnd() {
 }
 
 // ---- strings, tags, hierarchy ----
+
+void StreamFileImplementation_1_0::writeStringTables() {
+    // The dry pass fills both tables, which must precede the hierarchy that refers to them.
+    m_writeEnable = false;
+    writeHierarchy();
+    m_writeEnable = true;
+    writeStrings(m_values, m_toc[0]);
+    writeStrings(m_names, m_toc[1]);
+}
+
+std::vector<StreamFileImplementation_1_0::Offset_Type> StreamFileImplementation_1_0::readOffsets(std::uint32_t n,
+                                                                                                const char* what) {
+    requireBytes(8ull * n, what);
+    std::vector<Offset_Type> offs(n);
+    for (auto& o : offs) o = readOffset();
+    return offs;
+}
 
 bool StreamFileImplementation_1_0::writeStrings(const StringTable& table, Offset_Type& placeholder) {
     const Offset_Type s = position();
@@ -303,9 +319,7 @@ bool StreamFileImplementation_1_0::readHierarchy() {
     read(r);
     const Offset_Type a = readOffset();
     requireAt(a, "Node array");
-    requireBytes(8ull * r, "Node array");
-    std::vector<Offset_Type> offs(r);
-    for (auto& o : offs) o = readOffset();
+    const std::vector<Offset_Type> offs = readOffsets(r, "Node array");
     for (std::uint32_t i = 0; i < r; ++i) {
         requireAt(offs[i], "Node descriptor");
         readNodeDescriptor(nullptr);
@@ -358,15 +372,11 @@ Node* StreamFileImplementation_1_0::readNodeDescriptor(Node* parent) {
     if (!ensureOffset(attrsAt))
         throw StreamFileOffsetException(__FILE__, __LINE__, "File offset mismatch in Attr array (got %ld, expected %ld)",
                                         static_cast<long>(position()), static_cast<long>(attrsAt));
-    requireBytes(8ull * a, "Attr array");
-    std::vector<Offset_Type> attrOffs(a);
-    for (auto& o : attrOffs) o = readOffset();
+    const std::vector<Offset_Type> attrOffs = readOffsets(a, "Attr array");
     if (!ensureOffset(childrenAt))
         throw StreamFileOffsetException(__FILE__, __LINE__, "File offset mismatch in Node array (got %ld, expected %ld)",
                                         static_cast<long>(position()), static_cast<long>(childrenAt));
-    requireBytes(8ull * c, "Node array");
-    std::vector<Offset_Type> childOffs(c);
-    for (auto& o : childOffs) o = readOffset();
+    const std::vector<Offset_Type> childOffs = readOffsets(c, "Node array");
     for (std::uint32_t i = 0; i < a; ++i) {
         if (!ensureOffset(attrOffs[i]))
             throw StreamFileOffsetException(
@@ -513,9 +523,7 @@ void StreamFileImplementation_1_0::readCompoundAttr(CompoundAttr* a) {
     read(n);
     const Offset_Type t = readOffset();
     requireAt(t, "Compound child array");
-    requireBytes(8ull * n, "Compound child array");
-    std::vector<Offset_Type> offs(n);
-    for (auto& o : offs) o = readOffset();
+    const std::vector<Offset_Type> offs = readOffsets(n, "Compound child array");
     for (std::uint32_t i = 0; i < n; ++i) {
         requireAt(offs[i], "Compound child descriptor");
         readAttrDescriptor(a);
@@ -603,9 +611,7 @@ bool StreamFileImplementation_1_0::readTakeDescriptors() {
         readTakeDescriptor(AccessStatic);
     }
     requireAt(arrayAt, "Animated Take Descriptor array");
-    requireBytes(8ull * n, "Animated Take Descriptor array");
-    std::vector<Offset_Type> offs(n);
-    for (auto& o : offs) o = readOffset();
+    const std::vector<Offset_Type> offs = readOffsets(n, "Animated Take Descriptor array");
     for (std::uint32_t i = 0; i < n; ++i) {
         requireAt(offs[i], "Animated Take Descriptor");
         readTakeDescriptor(AccessAnimated);
@@ -762,34 +768,44 @@ void StreamFileImplementation_1_0::readVariableTable(Frame* frame, std::uint32_t
     frame->endWrite();
 }
 
-bool StreamFileImplementation_1_0::writeFrame(const Frame* frame, std::uint32_t frameIndex, const Take* take) {
-    const Offset_Type start = position();
+StreamFileImplementation_1_0::Offset_Type StreamFileImplementation_1_0::frameSlot(const Take* take,
+                                                                                  std::uint32_t frameIndex) const {
     const auto it = m_takeFrames.find(take->id);
     if (it == m_takeFrames.end())
         throw StreamFileDataException(__FILE__, __LINE__, "Internal data corruption - missing AnimTakeFrameOffset for Take %d",
                                       static_cast<int>(take->id));
+    // A frame the take's table has no entry for is refused before anything is written.
     if (frameIndex >= it->second->size())
         throw StreamFileDataException(__FILE__, __LINE__, "Frame %u outside take %d of %lu frames", frameIndex,
                                       static_cast<int>(take->id), static_cast<unsigned long>(it->second->size()));
+    return (*it->second)[frameIndex];
+}
+
+void StreamFileImplementation_1_0::writeVariableTable(const Frame* frame, Offset_Type tableAt) {
+    const auto& vars = m_writeScene->variableAttrs();
+    if (vars.empty()) return;
+    setOffsetTarget(tableAt, position());
+    for (const auto& a : vars) {
+        write(a->getID());
+        write(a->getSize(*frame));
+        write(a->getOffset(*frame));
+    }
+}
+
+bool StreamFileImplementation_1_0::writeFrame(const Frame* frame, std::uint32_t frameIndex, const Take* take) {
+    const Offset_Type start = position();
+    const Offset_Type slot = frameSlot(take, frameIndex);
     const Offset_Type dataAt = writeOffset();
     const Offset_Type tableAt = writeOffset();
     const std::uint32_t size = frame->getFrameSize();
-    const auto& vars = m_writeScene->variableAttrs();
     write(size);
-    write(static_cast<std::uint32_t>(vars.size()));
-    if (!vars.empty()) {
-        setOffsetTarget(tableAt, position());
-        for (const auto& a : vars) {
-            write(a->getID());
-            write(a->getSize(*frame));
-            write(a->getOffset(*frame));
-        }
-    }
+    write(static_cast<std::uint32_t>(m_writeScene->variableAttrs().size()));
+    writeVariableTable(frame, tableAt);
     if (size) {
         setOffsetTarget(dataAt, position());
         write(frame->getData(), size);
     }
-    setOffsetTarget((*it->second)[frameIndex], start);
+    setOffsetTarget(slot, start);
     return true;
 }
 

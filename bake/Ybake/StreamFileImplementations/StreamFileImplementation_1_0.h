@@ -81,6 +81,10 @@ protected:
     /// read from a file is checked this way before anything is sized by it.
     void requireBytes(std::uint64_t bytes, const char* what);
     void requireAt(Offset_Type expected, const char* what);
+    /// Reads n stored offsets, checked against the file first.
+    std::vector<Offset_Type> readOffsets(std::uint32_t n, const char* what);
+    /// The dry pass over the hierarchy, then both string tables.
+    void writeStringTables();
     std::string nameAt(std::uint32_t index) const;
     std::string valueAt(std::uint32_t index) const;
     void finaliseOffsets();
@@ -97,6 +101,13 @@ protected:
     /// Continuous readers register the take's rewritten blocks; -1 for a block the layout lacks.
     virtual void registerTakeReread(Take*, Offset_Type, Offset_Type, Offset_Type) {}
     bool readFrameRecord_1_0(Frame* frame);
+    /// The placeholder of a frame in its take's frame table.
+    Offset_Type frameSlot(const Take* take, std::uint32_t frameIndex) const;
+    void writeVariableTable(const Frame* frame, Offset_Type tableAt);
+    // Blocks that later layouts add around the take descriptors, and their rereading.
+    virtual void writeAfterTakes() {}
+    virtual void readAfterTakes() {}
+    virtual void attachReread(StreamFile*) {}
 
     StreamFile* m_data = nullptr;
     const Scene* m_writeScene = nullptr;

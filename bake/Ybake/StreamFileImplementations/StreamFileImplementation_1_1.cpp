@@ -14,47 +14,11 @@ void StreamFileImplementation_1_1::clear() {
     m_sceneBoxesReserved = 0;
 }
 
+void StreamFileImplementation_1_1::writeAfterTakes() { writeSceneBounds(); }
+void StreamFileImplementation_1_1::readAfterTakes() { readSceneBounds(); }
+void StreamFileImplementation_1_1::attachReread(StreamFile* sf) { m_reread.stream = sf; }
+
 bool StreamFileImplementation_1_1::continuous() const { return m_data && m_data->isContinuous(); }
-
-bool StreamFileImplementation_1_1::writeBegin(StreamFile* sf, const Scene* scene, const Frame* staticFrame) {
-    YBAKE_FILE_CONTEXT(sf);
-    clear();
-    m_data = m_offsetStream = sf;
-    m_writeScene = scene;
-    writeTOC();
-    m_writeEnable = false;
-    writeHierarchy();
-    m_writeEnable = true;
-    writeStrings(m_values, m_toc[0]);
-    writeStrings(m_names, m_toc[1]);
-    writeHierarchy();
-    writeTakeDescriptors();
-    writeSceneBounds();
-    writeUserTags();
-    writeStaticTake(staticFrame);
-    return true;
-}
-
-bool StreamFileImplementation_1_1::readBegin(StreamFile* sf, Scene* scene, Frame* staticFrame) {
-    YBAKE_FILE_CONTEXT(sf);
-    clear();
-    m_data = m_offsetStream = sf;
-    m_reread.stream = sf;
-    m_readScene = scene;
-    scene->toolVersion = scene->formatVersion;
-    readTOC();
-    readStrings(m_values, m_toc[0]);
-    readStrings(m_names, m_toc[1]);
-    scene->assignOffsets = false;
-    scene->beginDataDescription();
-    readHierarchy();
-    scene->endDataDescription();
-    readTakeDescriptors();
-    readSceneBounds();
-    readUserTags();
-    readStaticTake(staticFrame);
-    return true;
-}
 
 bool StreamFileImplementation_1_1::writeEnd() {
     YBAKE_FILE_CONTEXT(m_data);
@@ -276,13 +240,7 @@ bool StreamFileImplementation_1_2::readFrame(Frame* frame, std::uint32_t frameIn
 bool StreamFileImplementation_1_2::writeCodecFrame(const Frame* frame, std::uint32_t frameIndex, const Take* take,
                                                    bool packed) {
     const Offset_Type start = position();
-    const auto it = m_takeFrames.find(take->id);
-    if (it == m_takeFrames.end())
-        throw StreamFileDataException(__FILE__, __LINE__, "Internal data corruption - missing AnimTakeFrameOffset for Take %d",
-                                      static_cast<int>(take->id));
-    if (frameIndex >= it->second->size())
-        throw StreamFileDataException(__FILE__, __LINE__, "Frame %u outside take %d of %lu frames", frameIndex,
-                                      static_cast<int>(take->id), static_cast<unsigned long>(it->second->size()));
+    const Offset_Type slot = frameSlot(take, frameIndex);
     const std::uint32_t codecID = m_data->getFrameCodecID();
     m_data->setFrameCodecID(codecID, FrameCodec::Encode);
     FrameCodec* codec = m_data->getFrameCodec();
@@ -294,20 +252,12 @@ bool StreamFileImplementation_1_2::writeCodecFrame(const Frame* frame, std::uint
     const Offset_Type sizeField = position();
     write(std::uint32_t(0));
     if (packed) write(std::uint32_t(0));  // no variable-size packed attributes in this scene model
-    const auto& vars = m_writeScene->variableAttrs();
     const std::uint32_t raw = frame->getFrameSize();
-    write(static_cast<std::uint32_t>(vars.size()));
+    write(static_cast<std::uint32_t>(m_writeScene->variableAttrs().size()));
     write(raw);
     write(codecID);
     (void)packedAt;
-    if (!vars.empty()) {
-        setOffsetTarget(tableAt, position());
-        for (const auto& a : vars) {
-            write(a->getID());
-            write(a->getSize(*frame));
-            write(a->getOffset(*frame));
-        }
-    }
+    writeVariableTable(frame, tableAt);
     if (raw) {
         const Offset_Type s = position();
         if (!codec->encode(*frame, *m_writeScene, *m_data))
@@ -329,7 +279,7 @@ bool StreamFileImplementation_1_2::writeCodecFrame(const Frame* frame, std::uint
             seekToTarget(e);
         }
     }
-    setOffsetTarget((*it->second)[frameIndex], start);
+    setOffsetTarget(slot, start);
     if (continuous()) writeContinuous();
     return true;
 }
@@ -435,11 +385,7 @@ bool StreamFileImplementation_1_3::writeBegin(StreamFile* sf, const Scene* scene
                                     static_cast<long>(sf->tell()), typeid(std::uint32_t).name());
     writeTOC();
     writeSceneBounds();
-    m_writeEnable = false;
-    writeHierarchy();
-    m_writeEnable = true;
-    writeStrings(m_values, m_toc[0]);
-    writeStrings(m_names, m_toc[1]);
+    writeStringTables();
     writeScene();
     writeHierarchy();
     writeTakeDescriptors();

@@ -20,9 +20,7 @@ public:
         Offset_Type box;
         Offset_Type frameBoxes;
     };
-    bool readBegin(StreamFile* sf, Scene* scene, Frame* staticFrame) override;
     bool readFrame(Frame* frame, std::uint32_t frameIndex, const Take* take) override;
-    bool writeBegin(StreamFile* sf, const Scene* scene, const Frame* staticFrame) override;
     bool writeFrame(const Frame* frame, std::uint32_t frameIndex, const Take* take) override;
     bool writeEnd() override;
     void clear() override;
@@ -39,6 +37,9 @@ public:
 
 protected:
     bool readTakeBoxField(Ybbox3<float>& box) override;
+    void writeAfterTakes() override;
+    void readAfterTakes() override;
+    void attachReread(StreamFile* sf) override;
     void registerTakeReread(Take* take, Offset_Type boxAt, Offset_Type frameBoxesAt, Offset_Type framesAt) override;
     bool continuous() const;
     /// Reads `bytes` at the reread stream's position into `dst` and registers the block.
