@@ -11,29 +11,29 @@ namespace Ybake {
 
 namespace {
 
+// The arithmetic of interpolate and interpolateSubFrame; the other operations follow the scalar type.
 enum class Kind { Single, DoubleSingleWeights, DoubleDoubleWeights, IntRounded };
 
 /// Components of an element type: their scalar, count, and which arithmetic each operation uses.
 template <typename T> struct Comp;
-#define YBAKE_COMP(T, S, N, K, KL, BT)                                                            \
+#define YBAKE_COMP(T, S, N, KL, BT)                                                            \
     template <> struct Comp<T> {                                                                 \
         using Scalar = S;                                                                        \
         static constexpr int n = N;                                                              \
-        static constexpr Kind kind = K;      /* catmullRom, blend */                             \
         static constexpr Kind lerpKind = KL; /* interpolate, interpolateSubFrame */              \
         static constexpr bool blendTruncates = BT;                                               \
     };
-YBAKE_COMP(int, int, 1, Kind::IntRounded, Kind::IntRounded, false)
-YBAKE_COMP(float, float, 1, Kind::Single, Kind::Single, false)
-YBAKE_COMP(double, double, 1, Kind::DoubleSingleWeights, Kind::DoubleSingleWeights, false)
-YBAKE_COMP(Yvec2<int>, int, 2, Kind::IntRounded, Kind::IntRounded, true)
-YBAKE_COMP(Yvec2<float>, float, 2, Kind::Single, Kind::Single, false)
-YBAKE_COMP(Yvec2<double>, double, 2, Kind::DoubleSingleWeights, Kind::DoubleSingleWeights, false)
-YBAKE_COMP(Yvec3<int>, int, 3, Kind::IntRounded, Kind::IntRounded, true)
-YBAKE_COMP(Yvec3<float>, float, 3, Kind::Single, Kind::Single, false)
-YBAKE_COMP(Yvec3<double>, double, 3, Kind::DoubleSingleWeights, Kind::DoubleSingleWeights, false)
-YBAKE_COMP(Yhvec3<float>, float, 4, Kind::Single, Kind::Single, false)
-YBAKE_COMP(Yhvec3<double>, double, 4, Kind::DoubleSingleWeights, Kind::DoubleDoubleWeights, false)
+YBAKE_COMP(int, int, 1, Kind::IntRounded, false)
+YBAKE_COMP(float, float, 1, Kind::Single, false)
+YBAKE_COMP(double, double, 1, Kind::DoubleSingleWeights, false)
+YBAKE_COMP(Yvec2<int>, int, 2, Kind::IntRounded, true)
+YBAKE_COMP(Yvec2<float>, float, 2, Kind::Single, false)
+YBAKE_COMP(Yvec2<double>, double, 2, Kind::DoubleSingleWeights, false)
+YBAKE_COMP(Yvec3<int>, int, 3, Kind::IntRounded, true)
+YBAKE_COMP(Yvec3<float>, float, 3, Kind::Single, false)
+YBAKE_COMP(Yvec3<double>, double, 3, Kind::DoubleSingleWeights, false)
+YBAKE_COMP(Yhvec3<float>, float, 4, Kind::Single, false)
+YBAKE_COMP(Yhvec3<double>, double, 4, Kind::DoubleDoubleWeights, false)
 #undef YBAKE_COMP
 
 template <typename T>

@@ -128,6 +128,41 @@ void BM_RawBlosc(benchmark::State& state) {
     blosc_destroy();
 }
 
+// The same as a bake file does with its frames, without the file's structure: blosc, then the bytes
+// written to a file and read back, so that the codec's cost and the disk's are both in the baseline.
+void BM_RawBloscFile(benchmark::State& state) {
+    const std::uint32_t frames = static_cast<std::uint32_t>(state.range(0));
+    MeshScene ms(1);
+    Frame f;
+    ms.fill(f, 0);
+    blosc_init();
+    blosc_set_nthreads(4);
+    std::vector<unsigned char> out(f.getFrameSize() + BLOSC_MAX_OVERHEAD), back(f.getFrameSize());
+    const std::string path = tempPath();
+    for (auto _ : state) {
+        std::vector<std::pair<long, int>> at;
+        FILE* w = std::fopen(path.c_str(), "wb");
+        long pos = 0;
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            const int n = blosc_compress(9, 1, 4, f.getFrameSize(), f.getData(), out.data(), out.size());
+            std::fwrite(out.data(), 1, n, w);
+            at.emplace_back(pos, n);
+            pos += n;
+        }
+        std::fclose(w);
+        FILE* r = std::fopen(path.c_str(), "rb");
+        for (const auto& [p, n] : at) {
+            std::fseek(r, p, SEEK_SET);
+            std::fread(out.data(), 1, n, r);
+            blosc_decompress(out.data(), back.data(), back.size());
+        }
+        std::fclose(r);
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(frames) * f.getFrameSize());
+    std::remove(path.c_str());
+    blosc_destroy();
+}
+
 // 50 frames keep a run within the shared disk (the none codec writes 600 MB); `--benchmark_filter`
 // with the /1000 arguments gives the full thousand frames.
 #define CODECS                                                                                  \
@@ -137,6 +172,7 @@ BENCHMARK(BM_BakeWrite) CODECS->Unit(benchmark::kMillisecond)->Iterations(1)->Us
 BENCHMARK(BM_BakeRead) CODECS->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawZlib)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawBlosc)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawBloscFile)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
