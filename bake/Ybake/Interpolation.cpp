@@ -126,7 +126,7 @@ Yvec3<S> vaddScaled(const Yvec3<S>& a, const Yvec3<S>& d, S x) {
 template <typename T>
 const unsigned char* TypedDataAttr<T>::walkStart(const Frame& f, std::uint32_t n, std::uint32_t k) const {
     const std::uint64_t off = getOffset(f);
-    const std::uint64_t end = off + (static_cast<std::uint64_t>(k) * n + n) * getStride();
+    const std::uint64_t end = off + (static_cast<std::uint64_t>(k) * n + n - 1) * getStride() + getBytesPerElement();
     if (n == 0) return f.getData();
     if (off == NoOffset || !f.getData() || end > f.getBufferSize() || getSize(f) < n)
         throw InternalException("frame does not hold %u elements of '%s' (sub-frame %u)", n,

@@ -46,6 +46,14 @@ Attr::Attr(AttrParent* parent, const std::string& longName, const std::string& s
       m_shortName(shortName),
       m_flags(flags & ~(AttrFlags::ArrayElement | AttrFlags::CompoundChild | AttrFlags::PackedChild)),
       m_userData(userData) {
+    if (m_parentAttr && m_parentAttr->isArray()) {
+        // The slot is claimed before the names, which carry it.
+        auto* array = static_cast<ArrayAttr*>(m_parentAttr);
+        m_elementIndex = array->claimSlot(this);
+        m_longName = array->p_getLongElementName(m_elementIndex);
+        m_shortName = array->p_getShortElementName(m_elementIndex);
+        m_flags |= AttrFlags::ArrayElement;
+    }
     if (m_parentAttr && m_parentAttr->isCompound()) {
         m_flags |= AttrFlags::CompoundChild;
         if (m_parentAttr->getType() == PackedCompound) m_flags |= AttrFlags::PackedChild;
@@ -84,6 +92,11 @@ std::string Attr::getPathName(bool useShortName) const {
     return m_node->getFullPath() + "." + (useShortName ? m_shortName : m_longName);
 }
 
+bool Attr::arrayIsFull(AttrParent* parent) {
+    const Attr* a = parent ? parent->getAttr() : nullptr;
+    return a && a->isArray() && !static_cast<const ArrayAttr*>(a)->hasNullElements();
+}
+
 std::nullptr_t Attr::cantCreate(AttrType t, const std::string& name) {
     YBAKE_ERROR("Can't Create " << getTypeName(t) << " Attribute " << name << ", Parent Attr Is Null");
     return nullptr;
@@ -96,6 +109,7 @@ CompoundAttr::CompoundAttr(AttrParent* parent, const std::string& longName, cons
 CompoundAttr* CompoundAttr::create(AttrParent* parent, const std::string& longName, const std::string& shortName,
                                    std::uint32_t flags, UserData* userData) {
     if (!parent) return cantCreate(Compound, longName);
+    if (arrayIsFull(parent)) return nullptr;
     return new CompoundAttr(parent, longName, shortName, flags, userData);
 }
 
@@ -123,6 +137,7 @@ Attr* CompoundAttr::findAttributeByName(const std::string& name) const {
 MeshAttr* MeshAttr::create(AttrParent* parent, const std::string& longName, const std::string& shortName,
                            std::uint32_t flags, UserData* userData) {
     if (!parent) return cantCreate(Mesh, longName);
+    if (arrayIsFull(parent)) return nullptr;
     return new MeshAttr(parent, longName, shortName, flags, userData);
 }
 
@@ -139,6 +154,7 @@ StringAttr::StringAttr(AttrParent* parent, const std::string& longName, const st
 StringAttr* StringAttr::create(AttrParent* parent, const std::string& longName, const std::string& shortName,
                                const std::string& value, std::uint32_t flags, UserData* userData) {
     if (!parent) return cantCreate(String, longName);
+    if (arrayIsFull(parent)) return nullptr;
     return new StringAttr(parent, longName, shortName, value, flags, userData);
 }
 
@@ -179,13 +195,19 @@ std::uint32_t DataAttr::getOffset(const Frame& frame) const {
     return isVariable() ? frame.getVariableAttrOffset(this) : m_offset;
 }
 
-std::uint32_t DataAttr::getStride() const { return getBytesPerElement(); }
+std::uint32_t DataAttr::getStride() const {
+    if (getFlags() & AttrFlags::PackedChild)
+        if (auto* p = dynamic_cast<const PackedAttr*>(getParentAttr()))
+            if (p->getStride()) return p->getStride();
+    return getBytesPerElement();
+}
 
 const unsigned char* DataAttr::address(const Frame& frame) const {
     const std::uint64_t off = getOffset(frame);
     const std::uint64_t n = getSize(frame);
     if (off == NoOffset || !frame.getData()) return nullptr;
-    if (off + n * getStride() > frame.getBufferSize()) return nullptr;
+    // The last element ends one element (not one record) after its start.
+    if (n && off + (n - 1) * getStride() + getBytesPerElement() > frame.getBufferSize()) return nullptr;
     return frame.getData() + off;
 }
 
@@ -198,6 +220,7 @@ TypedDataAttr<T>* TypedDataAttr<T>::create(AttrParent* parent, const std::string
                                            const std::string& shortName, std::uint32_t count, std::uint32_t flags,
                                            UserData* userData) {
     if (!parent) return cantCreate(Data, longName);
+    if (arrayIsFull(parent)) return nullptr;
     return new TypedDataAttr<T>(parent, longName, shortName, count, flags, userData);
 }
 
@@ -436,6 +459,17 @@ void Scene::p_addNextDataAttr(DataAttr* attr) {
     } else {
         m_static.attrs.push_back(owned);
     }
+}
+
+std::uint32_t Scene::p_addNextPackedData(PackedAttr* packed, std::uint32_t byteSize) {
+    if (!packed) return 0;
+    DataAttrBlock& block = (packed->getFlags() & AttrFlags::Animated) ? m_animated : m_static;
+    const std::uint32_t at = block.total;
+    if (static_cast<std::uint64_t>(at) + byteSize > 0xFFFFFFFFull)
+        throw StreamFileDataException(__FILE__, __LINE__, "Frame data of '%s' exceed 4 GiB",
+                                      packed->getPathName(false).c_str());
+    block.total += byteSize;
+    return at;
 }
 
 void Scene::DataAttrBlock::finalize(bool assign) {

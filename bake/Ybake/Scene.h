@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,8 @@ class Attr;
 class DataAttr;
 class PackedAttr;
 class Frame;
+template <typename T>
+class TypedDataAttr;
 class Take;
 
 enum AttrAccessType : std::uint32_t { AccessStatic = 0, AccessAnimated = 1, AccessUnset = 2 };
@@ -112,6 +115,8 @@ public:
 protected:
     /// Reports a failed creation under a null parent on yberr and returns null.
     static std::nullptr_t cantCreate(AttrType t, const std::string& name);
+    /// True when the parent is an array without an empty slot: creation then gives null silently.
+    static bool arrayIsFull(AttrParent* parent);
 
 private:
     Node* m_node;
@@ -154,6 +159,93 @@ public:
     static MeshAttr* create(AttrParent* parent, const std::string& longName, const std::string& shortName,
                             std::uint32_t flags, UserData* userData);
     Attr* duplicate(AttrParent* newParent) const override;
+};
+
+/// A sparse set of numbered slots, each holding one element attribute or empty.
+class ArrayAttr : public Attr {
+public:
+    ArrayAttr(AttrParent* parent, const std::string& longName, const std::string& shortName,
+              const std::set<std::uint32_t>& slots, std::uint32_t flags, UserData* userData);
+    static ArrayAttr* create(AttrParent* parent, const std::string& longName, const std::string& shortName,
+                             std::set<std::uint32_t>& slots, std::uint32_t flags, UserData* userData);
+    AttrType getType() const override { return Array; }
+    bool isArray() const override { return true; }
+    /// Claims the lowest empty slot; 0xFFFFFFFF when there is none.
+    int p_addAttr(Attr* element) override;
+    std::uint32_t claimSlot(Attr* element);
+    bool hasNullElements() const;
+    std::size_t numNullElements() const;
+    std::string p_getLongElementName(std::uint32_t slot) const;
+    std::string p_getShortElementName(std::uint32_t slot) const;
+    void copyIndices(std::set<std::uint32_t>& out) const;
+    Attr* duplicate(AttrParent* newParent) const override;
+    const std::map<std::uint32_t, Attr*>& slots() const { return m_slots; }
+
+private:
+    std::map<std::uint32_t, Attr*> m_slots;
+};
+
+/// A compound whose data children are stored interleaved, one record per element.
+class PackedAttr : public CompoundAttr {
+public:
+    PackedAttr(AttrParent* parent, const std::string& longName, const std::string& shortName, std::uint32_t flags,
+               UserData* userData)
+        : CompoundAttr(parent, longName, shortName, flags, userData, PackedCompound) {}
+    static PackedAttr* create(AttrParent* parent, const std::string& longName, const std::string& shortName,
+                              std::uint32_t flags, UserData* userData);
+    Attr* duplicate(AttrParent* newParent) const override;
+    void p_finalize(Scene& scene) override;
+    static PackedAttr* getPackedParent(const DataAttr* attr);
+    std::uint32_t getSize() const { return m_size; }
+    std::uint32_t getStride() const { return m_stride; }
+
+private:
+    std::uint32_t m_size = 0;
+    std::uint32_t m_stride = 0;
+};
+
+/// Geometry compounds whose typed children are found by name when the description is complete.
+template <Attr::AttrType Kind>
+class GeometryAttr : public CompoundAttr {
+public:
+    GeometryAttr(AttrParent* parent, const std::string& longName, const std::string& shortName, std::uint32_t flags,
+                 UserData* userData)
+        : CompoundAttr(parent, longName, shortName, flags, userData, Kind) {}
+    static GeometryAttr* create(AttrParent* parent, const std::string& longName, const std::string& shortName,
+                                std::uint32_t flags, UserData* userData);
+    Attr* duplicate(AttrParent* newParent) const override;
+    void p_finalize(Scene& scene) override;
+    /// The child of that name when it is a data attribute of the expected element type, else null.
+    DataAttr* child(const char* name) const;
+
+private:
+    std::map<std::string, DataAttr*> m_children;
+};
+using EdgeCreaseAttr = GeometryAttr<Attr::EdgeCrease>;
+using VertexCreaseAttr = GeometryAttr<Attr::VertexCrease>;
+using NurbsCurveAttr = GeometryAttr<Attr::NurbsCurve>;
+using NurbsSurfaceAttr = GeometryAttr<Attr::NurbsSurface>;
+
+/// Basis curves: a plain compound named "local_basisCurves" with the curves' points, counts and basis.
+class BasisCurvesAttr : public CompoundAttr {
+public:
+    static constexpr const char* Name = "local_basisCurves";
+    BasisCurvesAttr(AttrParent* parent, std::uint32_t flags, UserData* userData)
+        : CompoundAttr(parent, Name, Name, flags, userData, Compound) {}
+    static BasisCurvesAttr* create(AttrParent* parent, std::uint32_t flags, UserData* userData);
+    Attr* duplicate(AttrParent* newParent) const override;
+    void p_finalize(Scene& scene) override;
+    TypedDataAttr<Yvec3<float>>* createCVsAttr(std::uint32_t count, std::uint32_t flags, UserData* userData);
+    TypedDataAttr<int>* createCurveVertexCountsAttr(std::uint32_t count);
+    TypedDataAttr<int>* createBasisAttr();
+    TypedDataAttr<Yvec3<float>>* cvs() const { return m_cvs; }
+    TypedDataAttr<int>* curveVertexCounts() const { return m_counts; }
+    TypedDataAttr<int>* basis() const { return m_basis; }
+
+private:
+    TypedDataAttr<Yvec3<float>>* m_cvs = nullptr;
+    TypedDataAttr<int>* m_counts = nullptr;
+    TypedDataAttr<int>* m_basis = nullptr;
 };
 
 class StringAttr : public Attr {
@@ -423,6 +515,9 @@ public:
     double subFrameEnd = 0.5;
     std::uint32_t subFrameCount = 2;
     bool assignOffsets = true;
+
+    /// Places a fixed-size packed record array in its block; the byte offset of the array.
+    std::uint32_t p_addNextPackedData(PackedAttr* packed, std::uint32_t byteSize);
 
     std::uint32_t getStaticDataSize() const { return m_static.total; }
     std::uint32_t getAnimatedDataSize() const { return m_animated.total; }

@@ -15,8 +15,7 @@ using namespace Ybake;
 namespace {
 
 std::string writeScene(const std::string& path, std::uint32_t version, std::uint32_t codec, std::uint32_t frames = 3) {
-    bakescene::Built b = bakescene::build(frames);
-    b.scene->formatVersion = version;
+    bakescene::Built b = bakescene::build(frames, version);
     StreamFile sf;
     sf.writeBegin(path, b.scene.get(), &b.staticFrame);
     sf.setFrameCodecID(codec, FrameCodec::Encode);

@@ -107,7 +107,7 @@ TEST(BakePythonReader, FixedPositionsAndFramesDecodeIndependently) {
     for (const auto& c : cases) {
         mavotest::TempDir dir;
         const std::string path = dir.file("py.bake");
-        bakescene::Built b = bakescene::build(4);
+        bakescene::Built b = bakescene::build(4, c.version);
         b.scene->formatVersion = c.version;
         {
             StreamFile sf;
@@ -140,7 +140,7 @@ TEST(BakePythonReader, FixedPositionsAndFramesDecodeIndependently) {
         } else {
             EXPECT_EQ(toc.substr(4, toc.find(' ', 4) - 4), "60") << "value strings at 60: " << toc;
         }
-        EXPECT_EQ(values, "values hello|one|two|") << "value string table in first-use order";
+        EXPECT_EQ(values, "values hello|one|two||second") << "value string table in first-use order";
         EXPECT_NE(r.out.find("take 3 0 4\n"), std::string::npos) << r.out;
         ASSERT_EQ(frames.size(), 4u) << r.out;
         for (std::uint32_t i = 0; i < 4; ++i) {

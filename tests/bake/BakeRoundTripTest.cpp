@@ -83,7 +83,7 @@ TEST_P(BakeRoundTrip, WritesAndReadsBackEqual) {
     const Case c = GetParam();
     mavotest::TempDir dir;
     const std::string path = dir.file("scene.bake");
-    bakescene::Built b = bakescene::build(kFrames);
+    bakescene::Built b = bakescene::build(kFrames, c.version);
     writeFile(path, c, b);
 
     Scene in;

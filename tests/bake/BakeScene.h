@@ -15,8 +15,9 @@ struct Built {
     Ybake::Frame staticFrame;
 };
 
-/// Describes the scene; `frames` animated frames at 24 fps from frame 1.
-Built build(std::uint32_t frames);
+/// Describes the scene for a format version (the kinds that version stores); `frames` animated
+/// frames at 24 fps from frame 1.
+Built build(std::uint32_t frames, std::uint32_t version = 0x03050000u);
 /// Fills an animated frame: every byte from the seed, the variable attribute with 3 + seed % 4 points.
 void fillAnimated(const Ybake::Scene& scene, Ybake::Frame& frame, std::uint32_t seed);
 /// Bytes of the frame as stored (fixed and variable part).

@@ -396,9 +396,7 @@ Node* StreamFileImplementation_1_0::readNodeDescriptor(Node* parent) {
 
 // ---- attribute descriptors ----
 
-bool StreamFileImplementation_1_0::kindSupported(std::uint32_t kind) const {
-    return kind == Attr::Data || kind == Attr::Compound || kind == Attr::String || kind == Attr::Mesh;
-}
+bool StreamFileImplementation_1_0::kindSupported(std::uint32_t kind) const { return kind <= Attr::NurbsSurface; }
 
 StreamFileImplementation_1_0::Offset_Type StreamFileImplementation_1_0::writeAttrDescriptor(const Attr* attr) {
     const Offset_Type s = position();
@@ -410,11 +408,14 @@ StreamFileImplementation_1_0::Offset_Type StreamFileImplementation_1_0::writeAtt
     write(attr->getID());
     write(kind);
     write(attr->getFlags() & ~AttrFlags::NeverStored);
-    write(m_names.addString(attr->getLongName()));
-    write(m_names.addString(attr->getShortName()));
+    // Elements of an array store their array's names; the reader rebuilds theirs from the slot.
+    const Attr* named = (attr->getFlags() & AttrFlags::ArrayElement) && attr->getParentAttr() ? attr->getParentAttr() : attr;
+    write(m_names.addString(named->getLongName()));
+    write(m_names.addString(named->getShortName()));
     switch (kind) {
     case Attr::Data: writeDataAttrDescriptor(static_cast<const DataAttr*>(attr)); break;
     case Attr::String: writeStringAttrDescriptor(static_cast<const StringAttr*>(attr)); break;
+    case Attr::Array: writeArrayAttrDescriptor(static_cast<const ArrayAttr*>(attr)); break;
     default: writeCompoundAttr(static_cast<const CompoundAttr*>(attr)); break;
     }
     return s;
@@ -437,6 +438,48 @@ StreamFileImplementation_1_0::Offset_Type StreamFileImplementation_1_0::writeStr
         write(m_values.addString(a->values().empty() ? std::string() : a->values()[0]));
     }
     return s;
+}
+
+StreamFileImplementation_1_0::Offset_Type StreamFileImplementation_1_0::writeArrayAttrDescriptor(const ArrayAttr* a) {
+    const Offset_Type s = position();
+    std::vector<const Attr*> present;
+    for (const auto& slot : a->slots())
+        if (slot.second) present.push_back(slot.second);
+    write(static_cast<std::uint32_t>(present.size()));
+    const Offset_Type t = writeOffset();
+    setOffsetTarget(t, position());
+    std::vector<Offset_Type> slots;
+    for (const auto& slot : a->slots())
+        if (slot.second) {
+            write(slot.first);
+            slots.push_back(writeOffset());
+        }
+    for (std::size_t i = 0; i < present.size(); ++i) setOffsetTarget(slots[i], writeAttrDescriptor(present[i]));
+    return s;
+}
+
+ArrayAttr* StreamFileImplementation_1_0::readArrayAttrDescriptor(AttrParent* parent, const std::string& longName,
+                                                                 const std::string& shortName, std::uint32_t flags) {
+    std::uint32_t n = 0;
+    read(n);
+    const Offset_Type t = readOffset();
+    requireAt(t, "Array element array");
+    requireBytes(12ull * n, "Array element array");
+    std::set<std::uint32_t> indices;
+    std::vector<Offset_Type> offs(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        std::uint32_t index = 0;
+        read(index);
+        indices.insert(index);
+        offs[i] = readOffset();
+    }
+    ArrayAttr* array = ArrayAttr::create(parent, longName, shortName, indices, flags, nullptr);
+    if (!array) throw StreamFileDataException(__FILE__, __LINE__, "Array attribute '%s' has no place", longName.c_str());
+    for (std::uint32_t i = 0; i < n; ++i) {
+        requireAt(offs[i], "Array element descriptor");
+        readAttrDescriptor(array);
+    }
+    return array;
 }
 
 StreamFileImplementation_1_0::Offset_Type StreamFileImplementation_1_0::writeCompoundAttr(const CompoundAttr* a) {
@@ -475,6 +518,7 @@ Attr* StreamFileImplementation_1_0::readAttrDescriptor(AttrParent* parent) {
                                           longName.c_str());
         DataAttr* d = DataAttr::createOfType(DataAttr::DataType(type), parent, longName, shortName, count, flags,
                                              nullptr);
+        if (!d) break;
         d->setFrameOffset(offset);
         attr = d;
         break;
@@ -497,25 +541,41 @@ Attr* StreamFileImplementation_1_0::readAttrDescriptor(AttrParent* parent) {
         }
         StringAttr* s = StringAttr::create(parent, longName, shortName, values.empty() ? std::string() : values[0],
                                            flags, nullptr);
-        if (values.size() > 1) s->values() = values;
+        if (s && values.size() > 1) s->values() = values;
         attr = s;
         break;
     }
-    case Attr::Mesh: {
-        MeshAttr* m = MeshAttr::create(parent, longName, shortName, flags, nullptr);
-        readCompoundAttr(m);
-        attr = m;
-        break;
-    }
+    case Attr::Array: attr = readArrayAttrDescriptor(parent, longName, shortName, flags); break;
     default: {
-        CompoundAttr* c = CompoundAttr::create(parent, longName, shortName, flags, nullptr);
+        CompoundAttr* c = createCompoundOfKind(kind, parent, longName, shortName, flags);
+        // A full array parent (two elements stored for one slot) gives nothing to read into.
+        if (!c)
+            throw StreamFileDataException(__FILE__, __LINE__, "Attribute '%s' has no place under its parent",
+                                          longName.c_str());
         readCompoundAttr(c);
         attr = c;
         break;
     }
     }
+    if (!attr)
+        throw StreamFileDataException(__FILE__, __LINE__, "Attribute '%s' has no place under its parent",
+                                      longName.c_str());
     m_readScene->resetAttrID(attr, id);
     return attr;
+}
+
+CompoundAttr* StreamFileImplementation_1_0::createCompoundOfKind(std::uint32_t kind, AttrParent* parent,
+                                                                 const std::string& longName,
+                                                                 const std::string& shortName, std::uint32_t flags) {
+    switch (kind) {
+    case Attr::Mesh: return MeshAttr::create(parent, longName, shortName, flags, nullptr);
+    case Attr::NurbsCurve: return NurbsCurveAttr::create(parent, longName, shortName, flags, nullptr);
+    case Attr::NurbsSurface: return NurbsSurfaceAttr::create(parent, longName, shortName, flags, nullptr);
+    case Attr::EdgeCrease: return EdgeCreaseAttr::create(parent, longName, shortName, flags, nullptr);
+    case Attr::VertexCrease: return VertexCreaseAttr::create(parent, longName, shortName, flags, nullptr);
+    case Attr::PackedCompound: return PackedAttr::create(parent, longName, shortName, flags, nullptr);
+    default: return CompoundAttr::create(parent, longName, shortName, flags, nullptr);
+    }
 }
 
 void StreamFileImplementation_1_0::readCompoundAttr(CompoundAttr* a) {

@@ -2,6 +2,7 @@
 // Layout 1_0: the skeleton every later layout builds on: table of contents, offsets booked and
 // patched, string tables, hierarchy, attribute descriptors, takes, static frame and frame records.
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -94,6 +95,12 @@ protected:
     Offset_Type writeDataAttrDescriptor(const DataAttr* a);
     Offset_Type writeStringAttrDescriptor(const StringAttr* a);
     Offset_Type writeCompoundAttr(const CompoundAttr* a);
+    Offset_Type writeArrayAttrDescriptor(const ArrayAttr* a);
+    ArrayAttr* readArrayAttrDescriptor(AttrParent* parent, const std::string& longName, const std::string& shortName,
+                                       std::uint32_t flags);
+    /// The compound-like attribute of a stored kind (basis curves by name where the layout knows them).
+    virtual CompoundAttr* createCompoundOfKind(std::uint32_t kind, AttrParent* parent, const std::string& longName,
+                                               const std::string& shortName, std::uint32_t flags);
     void readCompoundAttr(CompoundAttr* a);
     virtual bool kindSupported(std::uint32_t kind) const;
     /// 1_1 and later store the take box before the frame count; 1_0 stores none.

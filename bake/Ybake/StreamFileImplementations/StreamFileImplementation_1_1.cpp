@@ -433,6 +433,13 @@ bool StreamFileImplementation_1_5::readBeginLite(StreamFile* sf, Scene* scene, F
     return true;
 }
 
+CompoundAttr* StreamFileImplementation_1_5::createCompoundOfKind(std::uint32_t kind, AttrParent* parent,
+                                                                 const std::string& longName,
+                                                                 const std::string& shortName, std::uint32_t flags) {
+    if (kind == Attr::Compound && longName == BasisCurvesAttr::Name) return BasisCurvesAttr::create(parent, flags, nullptr);
+    return StreamFileImplementation_1_4::createCompoundOfKind(kind, parent, longName, shortName, flags);
+}
+
 bool StreamFileImplementation_1_5::writeFrame(const Frame* frame, std::uint32_t frameIndex, const Take* take) {
     YBAKE_FILE_CONTEXT(m_data);
     return writeCodecFrame(frame, frameIndex, take, true);

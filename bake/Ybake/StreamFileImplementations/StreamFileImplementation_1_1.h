@@ -85,10 +85,19 @@ protected:
 };
 
 /// Layout 1_4: edge and vertex crease descriptors.
-class StreamFileImplementation_1_4 : public StreamFileImplementation_1_3 {};
+class StreamFileImplementation_1_4 : public StreamFileImplementation_1_3 {
+protected:
+    bool kindSupported(std::uint32_t kind) const override { return kind <= Attr::VertexCrease; }
+};
 
 /// Layout 1_5: packed descriptors, lite reading and frame records with packed data.
 class StreamFileImplementation_1_5 : public StreamFileImplementation_1_4 {
+protected:
+    bool kindSupported(std::uint32_t kind) const override { return kind <= Attr::PackedCompound; }
+    /// Basis curves are stored as a compound named "local_basisCurves".
+    CompoundAttr* createCompoundOfKind(std::uint32_t kind, AttrParent* parent, const std::string& longName,
+                                       const std::string& shortName, std::uint32_t flags) override;
+
 public:
     bool readBeginLite(StreamFile* sf, Scene* scene, Frame* staticFrame) override;
     bool readFrame(Frame* frame, std::uint32_t frameIndex, const Take* take) override;
