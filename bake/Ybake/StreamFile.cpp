@@ -304,6 +304,10 @@ bool StreamFile::readFrame(Frame* frame, std::uint32_t frameIndex, const Take* t
     return m_impl->readFrame(frame, frameIndex, take);
 }
 
+bool StreamFile::readFrameAtTime(Frame* frame, double time) {
+    return m_impl ? m_impl->readFrameAtTime(frame, time) : false;
+}
+
 bool StreamFile::readEnd() {
     YBAKE_FILE_CONTEXT(this);
     const bool ok = m_impl ? m_impl->readEnd() : false;
@@ -317,7 +321,8 @@ bool StreamFile::writeBegin(const std::string& path, const Scene* scene, const F
         openWrite(path);
         FdHold hold(m_fd);
         writeHeaderVersion(scene->formatVersion);
-        m_impl.reset(StreamFileImplementation_manufacture(scene->formatVersion));
+        // A USD name gets the USD layout, whatever version the scene carries.
+        m_impl.reset(StreamFileImplementation_manufacture(m_usd ? kFormat_USD : scene->formatVersion));
         const bool ok = m_impl->writeBegin(this, scene, staticFrame);
         if (flushWrite() < 0) throw StreamFileIOException(Errno{m_lastError}, __FILE__, __LINE__, "Unable to flush frame data");
         return ok;

@@ -78,6 +78,8 @@ public:
     bool readBegin(const std::string& path, Scene* scene, Frame* staticFrame);
     bool readBeginLite(const std::string& path, Scene* scene, Frame* staticFrame);
     bool readFrame(Frame* frame, std::uint32_t frameIndex, const Take* take);
+    /// A take-relative frame time handed to the layout; false without a layout or where it has none.
+    bool readFrameAtTime(Frame* frame, double time);
     bool readEnd();
     bool writeBegin(const std::string& path, const Scene* scene, const Frame* staticFrame);
     bool writeFrame(const Frame* frame, std::uint32_t frameIndex, const Take* take);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "StreamFileImplementation_USD.h"
 #include "Ybake/YbakeDiag.h"
 
 namespace Ybake {
@@ -461,8 +462,8 @@ StreamFileImplementation* StreamFileImplementation_manufacture(std::uint32_t ver
     case kFormat_1_3: return new StreamFileImplementation_1_3();
     case kFormat_1_4: return new StreamFileImplementation_1_4();
     case kFormat_1_5: return new StreamFileImplementation_1_5();
+    case kFormat_USD: return new StreamFileImplementation_USD();
     default:
-        // The USD bridge layout is not part of this library build; its version is refused like any other.
         throw StreamFileDataException(
             __FILE__, __LINE__, "Unrecognised Bake format version (%s) -- cannot Manufacture StreamFileImplementation",
             getVersionString(version).c_str());
