@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "MatrixInterpolation.h"
 #include "Rotation.h"
 #include "Scene.h"
 
@@ -153,7 +154,7 @@ void TypedDataAttr<T>::interpolate(Frame* out, const Frame* b, float t) const {
             using S = typename IsQuat<T>::Scalar;
             storeT(o + at_, Yquat<S>(r.x, r.y, r.z, r.w));
         } else if constexpr (IsMat<T>::value) {
-            throw InternalException("matrix interpolation is not available for '%s'", getPathName(false).c_str());
+            storeT(o + at_, y_lerp(loadT<T>(o + at_), loadT<T>(pb + at_), t));
         } else {
             Arr<T> a = load<T>(o + at_);
             const Arr<T> bb = load<T>(pb + at_);
@@ -177,7 +178,7 @@ void TypedDataAttr<T>::interpolateSubFrame(Frame* out, const Frame* in, unsigned
             using S = typename IsQuat<T>::Scalar;
             storeT(o + at_, Yquat<S>(r.x, r.y, r.z, r.w));
         } else if constexpr (IsMat<T>::value) {
-            throw InternalException("matrix interpolation is not available for '%s'", getPathName(false).c_str());
+            storeT(o + at_, y_lerp(loadT<T>(pa + at_), loadT<T>(pb + at_), t));
         } else {
             Arr<T> r = load<T>(pa + at_);
             const Arr<T> bb = load<T>(pb + at_);
@@ -205,7 +206,20 @@ void TypedDataAttr<T>::catmullRom(Frame* out, const Frame* p1, const Frame* p2, 
             using S = typename IsQuat<T>::Scalar;
             storeT(o + at_, Yquat<S>(S(r.x), S(r.y), S(r.z), S(r.w)));
         } else if constexpr (IsMat<T>::value) {
-            throw InternalException("matrix interpolation is not available for '%s'", getPathName(false).c_str());
+            using S = typename IsMat<T>::Scalar;
+            Yvec3<S> tr[4];
+            Yquat<S> q[4];
+            S m[4][9];
+            const unsigned char* src[4] = {o + at_, a1 + at_, a2 + at_, a3 + at_};
+            for (int k = 0; k < 4; ++k) y_rdecompose(loadT<T>(src[k]), tr[k], q[k], m[k]);
+            const S c0 = w[0], c1 = w[1], c2 = w[2], c3 = w[3];
+            const Yvec3<S> t((((tr[0].x * c0 + tr[1].x * c1) + tr[2].x * c2) + tr[3].x * c3),
+                             (((tr[0].y * c0 + tr[1].y * c1) + tr[2].y * c2) + tr[3].y * c3),
+                             (((tr[0].z * c0 + tr[1].z * c1) + tr[2].z * c2) + tr[3].z * c3));
+            S sm[9];
+            for (int e = 0; e < 9; ++e) sm[e] = ((m[0][e] * c0 + m[1][e] * c1) + m[2][e] * c2) + m[3][e] * c3;
+            const S s = static_cast<S>((w[2] - w[0]) + 2.0f * w[3]);
+            storeT(o + at_, y_reassemble(t, y_scatmullrom(q[0], q[1], q[2], q[3], s), sm));
         } else {
             Arr<T> r = load<T>(o + at_);
             const Arr<T> q1 = load<T>(a1 + at_), q2 = load<T>(a2 + at_), q3 = load<T>(a3 + at_);
@@ -227,7 +241,12 @@ void TypedDataAttr<T>::blend(Frame* out, const Frame* base, const Frame* layer, 
             const Yvec3<S> d = vsub(y_log(loadT<T>(pl + at_)), y_log(loadT<T>(pb + at_)));
             storeT(o + at_, y_exp(vaddScaled(y_log(loadT<T>(o + at_)), d, S(x))));
         } else if constexpr (IsMat<T>::value) {
-            throw InternalException("matrix blending is not available for '%s'", getPathName(false).c_str());
+            // Element by element, as the difference operations of matrices are.
+            using S = typename IsMat<T>::Scalar;
+            T r = loadT<T>(o + at_);
+            const T bb = loadT<T>(pb + at_), ll = loadT<T>(pl + at_);
+            for (int c = 0; c < 16; ++c) r.m[c] = r.m[c] + (ll.m[c] - bb.m[c]) * S(x);
+            storeT(o + at_, r);
         } else {
             Arr<T> r = load<T>(o + at_);
             const Arr<T> b = load<T>(pb + at_), l = load<T>(pl + at_);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Ybake/MatrixInterpolation.h"
 #include "Ybake/Rotation.h"
 #include "Ybake/Scene.h"
 #include "mavotest/Process.h"
@@ -263,4 +264,68 @@ TEST(BakeInterpolation, SubFramesAndEdgeValues) {
     EXPECT_FLOAT_EQ(e.x, 4.3015946e-09f);
     const Yquat<double> z = y_slerp(Yquat<double>(0, 0, 0, 0), Yquat<double>(0, 0, 0, 0), 0.5);
     EXPECT_EQ(z.w, 0.0) << "zero quaternions stay zero";
+}
+
+TEST(BakeInterpolation, MatricesAgainstScipyPolarDecomposition) {
+    ASSERT_TRUE(mavotest::haveProgram(mavotest::systemPython()));
+    const char* script = R"PY(
+import sys
+import numpy as np
+from scipy.linalg import polar
+from scipy.spatial.transform import Rotation as R, Slerp
+for line in sys.stdin:
+    v = [float(x) for x in line.split()]
+    t = v[0]; A = np.array(v[1:17]).reshape(4, 4); B = np.array(v[17:33]).reshape(4, 4)
+    def parts(H):
+        u, p = polar(H[:3, :3], side='right')      # H3 = u p, u orthogonal, p symmetric
+        return H[3, :3] / H[3, 3], R.from_matrix(u.T), p   # row-vector matrices: rotation transposed
+    ta, ra, pa = parts(A); tb, rb, pb = parts(B)
+    rot = Slerp([0, 1], R.concatenate([ra, rb]))([t])[0].as_matrix().T
+    out = np.zeros((4, 4)); out[:3, :3] = rot @ (pa * (1 - t) + pb * t)
+    out[3, :3] = ta * (1 - t) + tb * t; out[3, 3] = 1
+    print(' '.join(repr(float(x)) for x in out.reshape(16)))
+)PY";
+    auto make = [](double angle, double ax, double sx, double shear, double tx) {
+        // Row-vector transform: scale-shear then rotation about a tilted axis, then translation.
+        const Yquat<double> q(std::sin(angle / 2) * ax, std::sin(angle / 2) * std::sqrt(1 - ax * ax), 0,
+                              std::cos(angle / 2));
+        const double S[9] = {sx, shear, 0, shear, 1.2, 0.1, 0, 0.1, 0.8};
+        Yhmat3<double> h = y_reassemble(Yvec3<double>(tx, -1, 2), q, S);
+        return h;
+    };
+    const Yhmat3<double> A = make(0.4, 0.6, 1.5, 0.2, 3), B = make(2.1, 0.3, 0.7, -0.1, -2);
+    std::ostringstream in;
+    in.precision(17);
+    const float ts[] = {0.0f, 0.25f, 0.5f, 0.8f};
+    for (float t : ts) {
+        in << t;
+        for (double e : A.m) in << " " << e;
+        for (double e : B.m) in << " " << e;
+        in << "\n";
+    }
+    const auto ref = mavotest::pythonRows(script, {}, in.str());
+    ASSERT_EQ(ref.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Yhmat3<double> d = y_lerp(A, B, ts[k]);
+        Yhmat3<float> Af, Bf;
+        for (int e = 0; e < 16; ++e) Af.m[e] = float(A.m[e]), Bf.m[e] = float(B.m[e]);
+        const Yhmat3<float> f = y_lerp(Af, Bf, ts[k]);
+        for (int e = 0; e < 16; ++e) {
+            EXPECT_NEAR(d.m[e], ref[k][e], 1e-9) << "double, t " << ts[k] << " element " << e;
+            EXPECT_NEAR(f.m[e], ref[k][e], 2e-5) << "float, t " << ts[k] << " element " << e;
+        }
+    }
+    // Through the attribute: the interpolate operation of a matrix attribute is y_lerp per element.
+    Scene scene;
+    scene.beginDataDescription();
+    Node* n = new Node(scene, nullptr, "t", "n", 0, nullptr);
+    auto* m = TypedDataAttr<Yhmat3<double>>::create(n, "xf", "xf", 1, AttrFlags::Animated, nullptr);
+    scene.endDataDescription();
+    Frame fa, fb;
+    fa.beginWrite(&scene, AccessAnimated);
+    fb.beginWrite(&scene, AccessAnimated);
+    m->set(fa, 0, A);
+    m->set(fb, 0, B);
+    m->interpolate(&fa, &fb, 0.25f);
+    for (int e = 0; e < 16; ++e) EXPECT_NEAR(m->get(fa, 0).m[e], ref[1][e], 1e-9) << e;
 }
