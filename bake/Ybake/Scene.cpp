@@ -7,6 +7,7 @@
 #include <fnmatch.h>
 #include <iostream>
 
+#include "ItNode.h"
 #include "YbakeDiag.h"
 
 namespace Ybake {
@@ -488,13 +489,7 @@ void Scene::DataAttrBlock::finalize(bool assign) {
 
 std::vector<Node*> Scene::allNodes() const {
     std::vector<Node*> out;
-    std::vector<Node*> stack(m_rootNodes.rbegin(), m_rootNodes.rend());
-    while (!stack.empty()) {
-        Node* n = stack.back();
-        stack.pop_back();
-        out.push_back(n);
-        for (auto it = n->m_children.rbegin(); it != n->m_children.rend(); ++it) stack.push_back(*it);
-    }
+    for (ItNode it(*this, ItNode::kDepthFirst); !it.isDone(); it.next()) out.push_back(it.node());
     return out;
 }
 

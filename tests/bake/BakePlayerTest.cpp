@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Ybake/ItNode.h"
 #include "Ybake/ScenePlayer.h"
 #include "mavotest/TempDir.h"
 
@@ -153,4 +154,33 @@ TEST(BakePlayer, BlendsWeightedTakesOverTheBase) {
     EXPECT_FLOAT_EQ(valueAt(pl), 4.0f);
     EXPECT_EQ(pl.getDataSize(MayaTime(3.0, MayaTime::FPS24), MayaTime(3.0, MayaTime::FPS24)), 24u)
         << "no static data, one play frame of two vectors";
+}
+
+TEST(BakeItNode, ThreeOrders) {
+    Scene s;
+    Node* a = new Node(s, nullptr, "t", "A", 0, nullptr);
+    Node* a1 = new Node(s, a, "t", "A1", 0, nullptr);
+    new Node(s, a, "t", "A2", 0, nullptr);
+    new Node(s, a1, "t", "A11", 0, nullptr);
+    new Node(s, nullptr, "t", "B", 0, nullptr);
+    auto walk = [&](int type) {
+        std::string out;
+        for (ItNode it(s, ItNode::TraversalType(type)); !it.isDone(); it.next())
+            out += it.node()->getName() + "(" + std::to_string(it.depth()) + ") ";
+        return out;
+    };
+    EXPECT_EQ(walk(ItNode::kDepthFirst), "A(0) A1(1) A11(2) A2(1) B(0) ");
+    EXPECT_EQ(walk(ItNode::kBreadthFirst), "A(0) B(0) A1(1) A2(1) A11(2) ");
+    EXPECT_EQ(walk(ItNode::kTopLevelOnly), "A(0) B(0) ");
+    EXPECT_EQ(walk(7), walk(ItNode::kDepthFirst));
+    ItNode it(s, ItNode::kDepthFirst);
+    it.next();
+    it.next();
+    EXPECT_TRUE(it.reset(ItNode::kBreadthFirst));
+    EXPECT_EQ(it.node()->getName(), "A");
+    Scene empty;
+    ItNode none(empty, ItNode::kDepthFirst);
+    EXPECT_TRUE(none.isDone());
+    EXPECT_EQ(none.node(), nullptr);
+    EXPECT_FALSE(none.next());
 }
