@@ -3,6 +3,7 @@
 // they grow without a frame being seen before it is complete.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -186,4 +187,14 @@ TEST(BakeWriteFailure, FullDiskIsReportedAsFailure) {
         msg = e.what();
     }
     EXPECT_NE(msg.find("No space left on device"), std::string::npos) << msg;
+}
+
+TEST(BakeHostileFile, BrokenSceneRulesAreDamagedData) {
+    // Found by fuzzing: a packed attribute whose children disagree on their element count.
+    const char* src = std::getenv("MAVO_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    std::string msg;
+    EXPECT_FALSE(readAll(std::string(src) + "/tests/bake/data/packed-size-mismatch.bake", &msg));
+    EXPECT_NE(msg.find("Invalid scene description: Packed attr 'packed' child 'uv' size mismatch"), std::string::npos)
+        << msg;
 }

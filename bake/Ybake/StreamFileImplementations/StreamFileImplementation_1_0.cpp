@@ -187,15 +187,27 @@ bool StreamFileImplementation_1_0::readBegin(StreamFile* sf, Scene* scene, Frame
     readTOC();
     readStrings(m_values, m_toc[0]);
     readStrings(m_names, m_toc[1]);
-    scene->assignOffsets = false;
-    scene->beginDataDescription();
-    readHierarchy();
-    scene->endDataDescription();
+    readDescription(scene);
     readTakeDescriptors();
     readAfterTakes();
     readUserTags();
     readStaticTake(staticFrame);
     return true;
+}
+
+void StreamFileImplementation_1_0::readDescription(Scene* scene) {
+    // The stored offsets are kept; the description only sizes the blocks.
+    scene->assignOffsets = false;
+    scene->beginDataDescription();
+    readHierarchy();
+    try {
+        scene->endDataDescription();
+    } catch (const StreamFileException&) {
+        throw;
+    } catch (const InternalException& e) {
+        // A description that breaks the scene's rules (a malformed packed attribute) is damaged data.
+        throw StreamFileDataException(__FILE__, __LINE__, "Invalid scene description: %s", e.what());
+    }
 }
 
 bool StreamFileImplementation_1_0::readBeginLite(StreamFile* sf, Scene* scene, Frame* staticFrame) {

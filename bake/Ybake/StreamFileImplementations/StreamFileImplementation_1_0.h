@@ -84,6 +84,8 @@ protected:
     void requireAt(Offset_Type expected, const char* what);
     /// Reads n stored offsets, checked against the file first.
     std::vector<Offset_Type> readOffsets(std::uint32_t n, const char* what);
+    /// The hierarchy and the data description, with broken scene rules reported as damaged data.
+    void readDescription(Scene* scene);
     /// The dry pass over the hierarchy, then both string tables.
     void writeStringTables();
     std::string nameAt(std::uint32_t index) const;

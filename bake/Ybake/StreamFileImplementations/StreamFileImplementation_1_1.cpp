@@ -412,10 +412,7 @@ void StreamFileImplementation_1_3::readPrologue(StreamFile* sf, Scene* scene) {
 bool StreamFileImplementation_1_3::readBegin(StreamFile* sf, Scene* scene, Frame* staticFrame) {
     YBAKE_FILE_CONTEXT(sf);
     readPrologue(sf, scene);
-    scene->assignOffsets = false;
-    scene->beginDataDescription();
-    readHierarchy();
-    scene->endDataDescription();
+    readDescription(scene);
     readTakeDescriptors();
     readUserTags();
     readStaticTake(staticFrame);
