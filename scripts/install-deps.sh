@@ -11,6 +11,7 @@ PACKAGES=(
   python3 python3-crcmod python3-numpy python3-scipy locales
   libosd-dev openimageio-tools libopenimageio-dev libnanoflann-dev libcgal-dev
   libopenexr-dev openexr libgsl-dev
+  libblosc-dev libjsoncpp-dev python3-blosc uuid-dev
 )
 
 missing=()

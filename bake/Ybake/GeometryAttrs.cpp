@@ -1,0 +1,237 @@
+// Arrays, packed compounds and the geometry compounds (creases, NURBS, basis curves).
+#include <cstring>
+#include <iostream>
+
+#include "Scene.h"
+#include "YbakeDiag.h"
+
+namespace Ybake {
+
+// ---- ArrayAttr ----
+
+ArrayAttr::ArrayAttr(AttrParent* parent, const std::string& longName, const std::string& shortName,
+                     const std::set<std::uint32_t>& slots, std::uint32_t flags, UserData* userData)
+    : Attr(parent, longName, shortName, flags, userData, Array) {
+    for (std::uint32_t s : slots) m_slots[s] = nullptr;
+}
+
+ArrayAttr* ArrayAttr::create(AttrParent* parent, const std::string& longName, const std::string& shortName,
+                             std::set<std::uint32_t>& slots, std::uint32_t flags, UserData* userData) {
+    if (!parent) {
+        YBAKE_ERROR("Can't Create Array Attribute " << longName << ", Nothing Specified As Parent");
+        return nullptr;
+    }
+    if (arrayIsFull(parent)) return nullptr;
+    return new ArrayAttr(parent, longName, shortName, slots, flags, userData);
+}
+
+std::uint32_t ArrayAttr::claimSlot(Attr* element) {
+    for (auto& s : m_slots)
+        if (!s.second) {
+            s.second = element;
+            return s.first;
+        }
+    return 0xFFFFFFFFu;
+}
+
+int ArrayAttr::p_addAttr(Attr* element) { return static_cast<int>(claimSlot(element)); }
+
+bool ArrayAttr::hasNullElements() const { return numNullElements() != 0; }
+
+std::size_t ArrayAttr::numNullElements() const {
+    std::size_t n = 0;
+    for (const auto& s : m_slots) n += s.second == nullptr;
+    return n;
+}
+
+std::string ArrayAttr::p_getLongElementName(std::uint32_t slot) const {
+    return getLongName() + "[" + std::to_string(slot) + "]";
+}
+
+std::string ArrayAttr::p_getShortElementName(std::uint32_t slot) const {
+    return getShortName() + "[" + std::to_string(slot) + "]";
+}
+
+void ArrayAttr::copyIndices(std::set<std::uint32_t>& out) const {
+    out.clear();
+    for (const auto& s : m_slots) out.insert(s.first);
+}
+
+Attr* ArrayAttr::duplicate(AttrParent* newParent) const {
+    std::set<std::uint32_t> idx;
+    copyIndices(idx);
+    ArrayAttr* copy = create(newParent, getLongName(), getShortName(), idx, getFlags(), getUserData());
+    for (const auto& s : m_slots)
+        if (s.second) s.second->duplicate(copy);
+    return copy;
+}
+
+// ---- PackedAttr ----
+
+PackedAttr* PackedAttr::create(AttrParent* parent, const std::string& longName, const std::string& shortName,
+                               std::uint32_t flags, UserData* userData) {
+    if (!parent) return static_cast<PackedAttr*>(cantCreate(PackedCompound, longName));
+    if (arrayIsFull(parent)) return nullptr;
+    return new PackedAttr(parent, longName, shortName, flags, userData);
+}
+
+Attr* PackedAttr::duplicate(AttrParent* newParent) const {
+    PackedAttr* p = create(newParent, getLongName(), getShortName(), getFlags(), getUserData());
+    if (p) duplicateChildren(p);
+    return p;
+}
+
+void PackedAttr::p_finalize(Scene& scene) {
+    const char* name = getLongName().c_str();
+    if (getFlags() & AttrFlags::VariableSize)
+        throw InternalException("Packed attr '%s': variable-size packed attributes are not supported", name);
+    if (getChildCount() == 0) throw InternalException("Packed attr '%s' has no children", name);
+    std::uint32_t count = 0, expectFlags = 0;
+    std::uint64_t stride = 0;
+    for (std::size_t i = 0; i < getChildCount(); ++i) {
+        const auto* d = dynamic_cast<const DataAttr*>(getAttribute(i));
+        if (!d || !(d->getFlags() & AttrFlags::PackedChild))
+            throw InternalException("Packed attr '%s' child '%s' is not flagged as packed", name,
+                                    getAttribute(i)->getLongName().c_str());
+        const std::uint32_t masked = d->getFlags() & 0x0C000001u;
+        if (i == 0) {
+            count = d->getCount();
+            expectFlags = masked;
+        } else {
+            if (d->getCount() != count)
+                throw InternalException("Packed attr '%s' child '%s' size mismatch - found %u, expected %u", name,
+                                        d->getLongName().c_str(), d->getCount(), count);
+            if (masked != expectFlags)
+                throw InternalException("Packed attr '%s' child '%s' flag mismatch - found 0x%X, expected 0x%X", name,
+                                        d->getLongName().c_str(), masked, expectFlags);
+        }
+        stride += d->getBytesPerElement();
+    }
+    m_stride = static_cast<std::uint32_t>(stride);
+    m_size = count;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(m_size) * m_stride;
+    if (bytes > 0xFFFFFFFFull) throw InternalException("Packed attr '%s' exceeds 4 GiB", name);
+    const std::uint32_t base = scene.p_addNextPackedData(this, static_cast<std::uint32_t>(bytes));
+    if (scene.assignOffsets) {
+        std::uint32_t off = base;
+        for (std::size_t i = 0; i < getChildCount(); ++i) {
+            auto* d = static_cast<DataAttr*>(getAttribute(i));
+            d->setFrameOffset(off);
+            off += d->getBytesPerElement();
+        }
+    }
+}
+
+PackedAttr* PackedAttr::getPackedParent(const DataAttr* attr) {
+    if (!(attr->getFlags() & AttrFlags::PackedChild))
+        throw InternalException("getPackedParent(): invoked on non-packed DataAttr '%s'",
+                                attr->getPathName(false).c_str());
+    Attr* p = attr->getParentAttr();
+    if (!p)
+        throw InternalException("getPackedParent(): NULL parent found for packed DataAttr '%s'",
+                                attr->getPathName(false).c_str());
+    if (p->getType() != Attr::PackedCompound)
+        throw InternalException("getPackedParent(): non-PackedAttr parent '%s' type %s found for packed DataAttr '%s'",
+                                p->getPathName(false).c_str(), Attr::getTypeName(p->getType()),
+                                attr->getPathName(false).c_str());
+    return static_cast<PackedAttr*>(p);
+}
+
+// ---- geometry compounds ----
+
+namespace {
+struct ChildSpec {
+    const char* name;
+    DataAttr::DataType type;
+};
+template <Attr::AttrType K>
+std::vector<ChildSpec> childrenOf() {
+    switch (K) {
+    case Attr::EdgeCrease:
+        return {{"edgeCreaseData", DataAttr::Float}, {"edgeCreaseStartVertex", DataAttr::Int},
+                {"edgeCreaseEndVertex", DataAttr::Int}};
+    case Attr::VertexCrease: return {{"vertexCreaseId", DataAttr::Int}, {"vertexCreaseData", DataAttr::Float}};
+    case Attr::NurbsCurve:
+        return {{"degree", DataAttr::Int}, {"form", DataAttr::Int}, {"knots", DataAttr::Float},
+                {"P", DataAttr::Vector}, {"curveVertexCounts", DataAttr::Int}};
+    default:
+        return {{"degree", DataAttr::IntVecTwo}, {"spans", DataAttr::IntVecTwo}, {"form", DataAttr::IntVecTwo},
+                {"uKnots", DataAttr::Float},     {"vKnots", DataAttr::Float},    {"P", DataAttr::Vector}};
+    }
+}
+}  // namespace
+
+template <Attr::AttrType K>
+GeometryAttr<K>* GeometryAttr<K>::create(AttrParent* parent, const std::string& longName,
+                                         const std::string& shortName, std::uint32_t flags, UserData* userData) {
+    if (!parent) return static_cast<GeometryAttr<K>*>(cantCreate(K, longName));
+    if (arrayIsFull(parent)) return nullptr;
+    return new GeometryAttr<K>(parent, longName, shortName, flags, userData);
+}
+
+template <Attr::AttrType K>
+Attr* GeometryAttr<K>::duplicate(AttrParent* newParent) const {
+    GeometryAttr<K>* g = create(newParent, getLongName(), getShortName(), getFlags(), getUserData());
+    if (g) duplicateChildren(g);
+    return g;
+}
+
+template <Attr::AttrType K>
+void GeometryAttr<K>::p_finalize(Scene&) {
+    for (const ChildSpec& c : childrenOf<K>()) {
+        if (m_children[c.name]) continue;
+        auto* d = dynamic_cast<DataAttr*>(findAttributeByName(c.name));
+        m_children[c.name] = (d && d->getDataType() == c.type) ? d : nullptr;
+    }
+}
+
+template <Attr::AttrType K>
+DataAttr* GeometryAttr<K>::child(const char* name) const {
+    const auto it = m_children.find(name);
+    return it == m_children.end() ? nullptr : it->second;
+}
+
+template class GeometryAttr<Attr::EdgeCrease>;
+template class GeometryAttr<Attr::VertexCrease>;
+template class GeometryAttr<Attr::NurbsCurve>;
+template class GeometryAttr<Attr::NurbsSurface>;
+
+BasisCurvesAttr* BasisCurvesAttr::create(AttrParent* parent, std::uint32_t flags, UserData* userData) {
+    if (!parent) {
+        YBAKE_ERROR("Can't Create BasisCurves Attribute " << Name << ", Parent Attr Is Null");
+        return nullptr;
+    }
+    if (arrayIsFull(parent)) return nullptr;
+    return new BasisCurvesAttr(parent, flags, userData);
+}
+
+Attr* BasisCurvesAttr::duplicate(AttrParent* newParent) const {
+    BasisCurvesAttr* b = create(newParent, getFlags(), getUserData());
+    if (b) duplicateChildren(b);
+    return b;
+}
+
+void BasisCurvesAttr::p_finalize(Scene&) {
+    if (!m_cvs) m_cvs = dynamic_cast<TypedDataAttr<Yvec3<float>>*>(findAttributeByName("P"));
+    if (!m_counts) m_counts = dynamic_cast<TypedDataAttr<int>*>(findAttributeByName("curveVertexCounts"));
+    if (!m_basis) m_basis = dynamic_cast<TypedDataAttr<int>*>(findAttributeByName("basis"));
+}
+
+TypedDataAttr<Yvec3<float>>* BasisCurvesAttr::createCVsAttr(std::uint32_t count, std::uint32_t flags,
+                                                             UserData* userData) {
+    if (!m_cvs) m_cvs = TypedDataAttr<Yvec3<float>>::create(this, "P", "P", count, flags, userData);
+    return m_cvs;
+}
+
+TypedDataAttr<int>* BasisCurvesAttr::createCurveVertexCountsAttr(std::uint32_t count) {
+    if (!m_counts)
+        m_counts = TypedDataAttr<int>::create(this, "curveVertexCounts", "curveVertexCounts", count, 0, nullptr);
+    return m_counts;
+}
+
+TypedDataAttr<int>* BasisCurvesAttr::createBasisAttr() {
+    if (!m_basis) m_basis = TypedDataAttr<int>::create(this, "basis", "basis", 1, 0, nullptr);
+    return m_basis;
+}
+
+}  // namespace Ybake

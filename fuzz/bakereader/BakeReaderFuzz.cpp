@@ -1,0 +1,62 @@
+// Outside bytes as a bake stream file of any layout: the reader answers with its exceptions, never a
+// crash, an out-of-bounds access or an allocation sized by the file.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "Ybake/Scene.h"
+#include "Ybake/StreamFile.h"
+#include "Ybake/YbakeDiag.h"
+
+namespace {
+std::string inputPath() {
+    static const std::string p = "/tmp/bakereader-fuzz-" + std::to_string(::getpid()) + ".bake";
+    return p;
+}
+struct Quiet {
+    std::ostringstream sink;
+    Quiet() { Ybake::Init(sink, sink, sink); }
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Quiet quiet;
+    quiet.sink.str("");
+    const std::string path = inputPath();
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        if (size) std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    } else {
+        return 0;
+    }
+    for (int lite = 0; lite < 2; ++lite) {
+        Ybake::Scene scene;
+        Ybake::Frame staticFrame;
+        Ybake::StreamFile sf;
+        // Alternate inputs read as a continuous file, so the rereading path is fuzzed too.
+        sf.setContinuous(size % 2 == 1);
+        try {
+            const bool ok = lite ? sf.readBeginLite(path, &scene, &staticFrame) : sf.readBegin(path, &scene, &staticFrame);
+            if (!ok) continue;
+            for (const auto& kv : scene.getTakes()) {
+                const Ybake::Take* take = kv.second.get();
+                for (std::uint32_t i = 0; i < take->frameCount && i < 8; ++i) {
+                    Ybake::Frame frame;
+                    try {
+                        sf.readFrame(&frame, i, take);
+                    } catch (const Ybake::StreamFileException&) {
+                    } catch (const std::out_of_range&) {
+                    }
+                }
+            }
+            sf.readEnd();
+        } catch (const Ybake::StreamFileException&) {
+        } catch (const std::out_of_range&) {
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,200 @@
+// Damaged and hostile files: every failure is the library's exception with its context, counts are
+// checked against the file before anything is sized by them, and continuous files are read while
+// they grow without a frame being seen before it is complete.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "BakeScene.h"
+#include "Ybake/StreamFile.h"
+#include "mavotest/TempDir.h"
+
+using namespace Ybake;
+
+namespace {
+
+std::string writeScene(const std::string& path, std::uint32_t version, std::uint32_t codec, std::uint32_t frames = 3) {
+    bakescene::Built b = bakescene::build(frames, version);
+    StreamFile sf;
+    sf.writeBegin(path, b.scene.get(), &b.staticFrame);
+    sf.setFrameCodecID(codec, FrameCodec::Encode);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        Frame f;
+        bakescene::fillAnimated(*b.scene, f, i);
+        sf.writeFrame(&f, i, b.take);
+    }
+    sf.writeEnd();
+    return mavotest::readFile(path);
+}
+
+/// Reads everything; true when the file read completely, false when the library refused it.
+bool readAll(const std::string& path, std::string* message = nullptr) {
+    Scene scene;
+    Frame staticFrame;
+    StreamFile sf;
+    try {
+        sf.readBegin(path, &scene, &staticFrame);
+        for (const auto& kv : scene.getTakes())
+            for (std::uint32_t i = 0; i < kv.second->frameCount; ++i) {
+                Frame f;
+                if (!sf.readFrame(&f, i, kv.second.get())) return false;
+            }
+        sf.readEnd();
+        return true;
+    } catch (const StreamFileException& e) {
+        if (message) *message = e.what();
+        return false;
+    }
+}
+
+void putU32(std::string& s, std::size_t at, std::uint32_t v) { std::memcpy(&s[at], &v, 4); }
+
+}  // namespace
+
+TEST(BakeHostileFile, EveryTruncationIsRefusedCleanly) {
+    mavotest::TempDir dir;
+    for (std::uint32_t v : {kFormat_1_0, kFormat_1_2, kFormat_1_5}) {
+        const std::string full = writeScene(dir.file("full.bake"), v, FrameCodecFactoryManager::ZlibID);
+        ASSERT_TRUE(readAll(dir.file("full.bake")));
+        for (std::size_t n = 0; n < full.size(); n += (n < 200 ? 1 : 37)) {
+            mavotest::writeFile(dir.file("cut.bake"), full.substr(0, n));
+            EXPECT_FALSE(readAll(dir.file("cut.bake"))) << "version " << std::hex << v << std::dec << " cut at " << n;
+        }
+    }
+}
+
+TEST(BakeHostileFile, HugeCountsAreCheckedAgainstTheFile) {
+    mavotest::TempDir dir;
+    const std::string full = writeScene(dir.file("full.bake"), kFormat_1_5, FrameCodecFactoryManager::NoneID);
+    std::int64_t toc[7];
+    std::memcpy(toc, &full[16], sizeof toc);
+    const struct {
+        std::size_t at;
+        const char* expect;
+    } table[] = {{static_cast<std::size_t>(toc[1]), "Stored size of StringTable"},
+                 {static_cast<std::size_t>(toc[1]) + 4, "Stored size of StringTable"},
+                 {static_cast<std::size_t>(toc[3]), "Stored size of Node array"},
+                 {static_cast<std::size_t>(toc[4]) + 8, "Stored size of Animated Take Descriptor array"},
+                 {static_cast<std::size_t>(toc[5]), "Stored size of User tag-value array"}};
+    for (const auto& c : table) {
+        std::string bad = full;
+        putU32(bad, c.at, 0xFFFFFFF0u);
+        mavotest::writeFile(dir.file("bad.bake"), bad);
+        std::string msg;
+        EXPECT_FALSE(readAll(dir.file("bad.bake"), &msg));
+        EXPECT_NE(msg.find(c.expect), std::string::npos) << msg;
+        EXPECT_NE(msg.find(dir.file("bad.bake")), std::string::npos) << "names the file: " << msg;
+    }
+    // A take whose times claim billions of frames is refused before its tables are sized.
+    std::string bad = full;
+    const std::int64_t takeArray = [&] {
+        std::int64_t a;
+        std::memcpy(&a, &full[toc[4] + 12], 8);
+        return a;
+    }();
+    std::int64_t desc;
+    std::memcpy(&desc, &full[takeArray], 8);
+    const double farEnd = 3.0e6;
+    std::memcpy(&bad[desc + 8 + 12], &farEnd, 8);  // the end time's value
+    mavotest::writeFile(dir.file("bad.bake"), bad);
+    std::string msg;
+    EXPECT_FALSE(readAll(dir.file("bad.bake"), &msg));
+    EXPECT_NE(msg.find("Frame count mismatch"), std::string::npos) << msg;
+}
+
+TEST(BakeHostileFile, DamagedFramesAreRefused) {
+    mavotest::TempDir dir;
+    for (std::uint32_t codec : {FrameCodecFactoryManager::ZlibID, FrameCodecFactoryManager::BloscID}) {
+        const std::string full = writeScene(dir.file("full.bake"), kFormat_1_5, codec, 1);
+        // Find the only frame's encoded data through the take's frame table.
+        auto i64 = [&](std::size_t at) {
+            std::int64_t v;
+            std::memcpy(&v, &full[at], 8);
+            return v;
+        };
+        const std::int64_t takes = i64(16 + 8 * 4);
+        const std::int64_t desc = i64(static_cast<std::size_t>(i64(takes + 12)));
+        const std::int64_t table = i64(desc + 8 + 36 + 24 + 4 + 8);
+        const std::int64_t record = i64(table);
+        const std::int64_t data = i64(record);
+        ASSERT_GT(data, record);
+        std::string bad = full;
+        if (codec == FrameCodecFactoryManager::ZlibID) {
+            // zlib's check sum catches damage anywhere in the stream.
+            for (std::size_t i = bad.size() - 40; i < bad.size(); ++i) bad[i] = static_cast<char>(bad[i] ^ 0x5A);
+        } else {
+            // blosc carries no check sum; its header's sizes are what a reader must not trust.
+            putU32(bad, static_cast<std::size_t>(data) + 4, 0x7FFFFFF0u);  // uncompressed size
+        }
+        mavotest::writeFile(dir.file("bad.bake"), bad);
+        std::string msg;
+        EXPECT_FALSE(readAll(dir.file("bad.bake"), &msg));
+        EXPECT_NE(msg.find("failed to decode"), std::string::npos) << msg;
+    }
+}
+
+TEST(BakeContinuous, ReaderNeverSeesAFrameBeforeItIsComplete) {
+    mavotest::TempDir dir;
+    const std::string path = dir.file("live.bake");
+    bakescene::Built b = bakescene::build(4);
+    StreamFile writer;
+    writer.setContinuous(true);
+    ASSERT_TRUE(writer.writeBegin(path, b.scene.get(), &b.staticFrame));
+    writer.setFrameCodecID(FrameCodecFactoryManager::ZlibID, FrameCodec::Encode);
+
+    Scene scene;
+    Frame staticFrame;
+    StreamFile reader;
+    reader.setContinuous(true);
+    ASSERT_TRUE(reader.readBegin(path, &scene, &staticFrame)) << "readable as soon as the description is written";
+    const Take* take = scene.getTakes().find(3);
+    ASSERT_NE(take, nullptr);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        Frame f;
+        EXPECT_FALSE(reader.readFrame(&f, i, take)) << "frame " << i << " is missing until it is written";
+        Frame w;
+        bakescene::fillAnimated(*b.scene, w, i);
+        b.take->frameBoxes[i].min = Yvec3<float>(0.0f, 0.0f, -1.0f * i);
+        b.take->frameBoxes[i].max = Yvec3<float>(1.0f, 1.0f, 1.0f);
+        b.take->box.add(b.take->frameBoxes[i]);
+        ASSERT_TRUE(writer.writeFrame(&w, i, b.take));
+        ASSERT_TRUE(reader.readFrame(&f, i, take)) << "frame " << i << " after it was written";
+        EXPECT_EQ(bakescene::bytes(f), bakescene::bytes(w));
+        EXPECT_EQ(take->box.min.z, -1.0f * i) << "bounds reread with the frame";
+        if (i + 1 < 4) {
+            EXPECT_FALSE(reader.readFrame(&f, i + 1, take));
+        }
+    }
+    ASSERT_TRUE(writer.writeEnd());
+    reader.readEnd();
+}
+
+TEST(BakeWriteFailure, FullDiskIsReportedAsFailure) {
+    // /dev/full takes the header into the stream buffer but fails every write that reaches it.
+    bakescene::Built b = bakescene::build(2);
+    StreamFile sf;
+    std::string msg;
+    try {
+        sf.writeBegin("/dev/full", b.scene.get(), &b.staticFrame);
+        Frame f;
+        bakescene::fillAnimated(*b.scene, f, 0);
+        sf.writeFrame(&f, 0, b.take);
+        sf.writeEnd();
+        FAIL() << "writing to a full disk reported success";
+    } catch (const StreamFileIOException& e) {
+        msg = e.what();
+    }
+    EXPECT_NE(msg.find("No space left on device"), std::string::npos) << msg;
+}
+
+TEST(BakeHostileFile, BrokenSceneRulesAreDamagedData) {
+    // Found by fuzzing: a packed attribute whose children disagree on their element count.
+    const char* src = std::getenv("MAVO_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    std::string msg;
+    EXPECT_FALSE(readAll(std::string(src) + "/tests/bake/data/packed-size-mismatch.bake", &msg));
+    EXPECT_NE(msg.find("Invalid scene description: Packed attr 'packed' child 'uv' size mismatch"), std::string::npos)
+        << msg;
+}
