@@ -1,51 +1,69 @@
 #!/usr/bin/env bash
 # Installs the dependencies, then builds and runs every test: once in an optimised build, once
-# with AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a few seconds.
+# with AddressSanitizer and UndefinedBehaviorSanitizer, the code that runs on several threads
+# under ThreadSanitizer, then each fuzz target for a few seconds. Each build states every option it
+# relies on (mavo_configure starts from all of them), and a CTest run that finds no test fails.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 bash "$MAVO_ROOT/scripts/install-deps.sh"
 
+counts=()
 run_suite() {
-  local dir=$1; shift
+  local label=$1 dir=$2; shift 2
   mavo_configure "$dir" "$@"
   mavo_build "$dir"
-  (cd "$dir" && ctest --output-on-failure -j "$MAVO_JOBS" --timeout 600)
+  mavo_ctest "$label" "$dir" -j "$MAVO_JOBS" --timeout 600 | tee "$dir/ctest.log"
+  counts+=("$label: $(grep -E '^-- ' "$dir/ctest.log" | tail -n 1 | sed 's/^-- [^:]*: //')")
 }
 
 bash "$MAVO_ROOT/scripts/check-host-layers.sh"
 echo "== optimised build"
-run_suite "$MAVO_BUILD_ROOT/release" -DCMAKE_BUILD_TYPE=Release
+run_suite "optimised suite" "$MAVO_BUILD_ROOT/release" -DCMAKE_BUILD_TYPE=Release -DMAVO_BUILD_TESTS=ON
 
 echo "== sanitizer build (address, undefined)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-run_suite "$MAVO_BUILD_ROOT/asan" -DCMAKE_BUILD_TYPE=Debug -DMAVO_SANITIZE=ON -DMAVO_BUILD_BENCHMARKS=OFF
+run_suite "sanitizer suite" "$MAVO_BUILD_ROOT/asan" -DCMAKE_BUILD_TYPE=Debug -DMAVO_SANITIZE=ON \
+  -DMAVO_BUILD_TESTS=ON -DMAVO_BUILD_BENCHMARKS=OFF
 
 echo "== thread sanitizer build (the code that runs on several threads at once)"
-mavo_configure "$MAVO_BUILD_ROOT/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAVO_TSAN=ON -DMAVO_BUILD_BENCHMARKS=OFF
-cmake --build "$MAVO_BUILD_ROOT/tsan" --target test_system test_geom_subd test_nurbs test_groomfiles -j "$MAVO_JOBS"
-(cd "$MAVO_BUILD_ROOT/tsan" && ctest --output-on-failure --timeout 600 \
-  -R '^((YParallelTaskTest|YMMapAllocatorTest|YSingletonTest)\.|YMavoSubdPartitionTest\.Concurrent|NurbsStamps\.|YMavoGzInput\.)')
+tdir=$MAVO_BUILD_ROOT/tsan
+mavo_configure "$tdir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAVO_TSAN=ON -DMAVO_BUILD_TESTS=ON \
+  -DMAVO_BUILD_BENCHMARKS=OFF
+mavo_build "$tdir" --target test_system test_geom_subd test_nurbs test_groomfiles
+mavo_ctest "thread-sanitizer subset" "$tdir" --timeout 600 \
+  -R '^((YParallelTaskTest|YMMapAllocatorTest|YSingletonTest)\.|YMavoSubdPartitionTest\.Concurrent|NurbsStamps\.|YMavoGzInput\.)' \
+  | tee "$tdir/ctest.log"
+counts+=("thread-sanitizer subset: $(grep -E '^-- ' "$tdir/ctest.log" | tail -n 1 | sed 's/^-- [^:]*: //')")
 
 # Fuzz targets: built with clang, each run for a short while on its own seed corpus.
-if ls "$MAVO_ROOT"/fuzz/*/CMakeLists.txt >/dev/null 2>&1; then
-  echo "== fuzz targets"
-  fdir=$MAVO_BUILD_ROOT/fuzz
-  CC=clang-14 CXX=clang++-14 mavo_configure "$fdir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMAVO_BUILD_FUZZERS=ON -DMAVO_BUILD_TESTS=OFF -DMAVO_BUILD_BENCHMARKS=OFF
-  mavo_build "$fdir"
-  seconds=${MAVO_FUZZ_SECONDS:-10}
-  for f in "$fdir"/bin/fuzz_*; do
-    [ -x "$f" ] || continue
-    name=$(basename "$f")
-    corpus=$(mktemp -d)
-    seeds="$MAVO_ROOT/fuzz/${name#fuzz_}/seeds"
-    [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
-    echo "-- $name (${seconds}s)"
-    "$f" -max_total_time="$seconds" -print_final_stats=0 "$corpus" 2>"$corpus.log" || {
-      tail -n 60 "$corpus.log"; echo "fuzz target $name found a fault"; exit 1; }
-    rm -rf "$corpus" "$corpus.log"
-  done
+echo "== fuzz targets"
+fdir=$MAVO_BUILD_ROOT/fuzz
+CC=clang-14 CXX=clang++-14 mavo_configure "$fdir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMAVO_BUILD_FUZZERS=ON -DMAVO_BUILD_TESTS=OFF -DMAVO_BUILD_BENCHMARKS=OFF
+mavo_build "$fdir"
+seconds=${MAVO_FUZZ_SECONDS:-10}
+ran=0
+for f in "$fdir"/bin/fuzz_*; do
+  [ -x "$f" ] || continue
+  name=$(basename "$f")
+  corpus=$(mktemp -d)
+  seeds="$MAVO_ROOT/fuzz/${name#fuzz_}/seeds"
+  [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
+  echo "-- $name (${seconds}s)"
+  "$f" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>"$corpus.log" || {
+    tail -n 60 "$corpus.log"; echo "fuzz target $name found a fault"; exit 1; }
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$corpus.log" | tail -n 1)
+  echo "   ${runs:-?} inputs run"
+  rm -rf "$corpus" "$corpus.log"
+  ran=$((ran + 1))
+done
+if [ "$ran" -eq 0 ]; then
+  echo "no fuzz target was built"; exit 1
 fi
+counts+=("fuzz targets: $ran targets run, ${seconds}s each, no fault")
+
+echo "== test counts"
+for c in "${counts[@]}"; do echo "$c"; done
 echo "== all tests passed"

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchGrid.h"
 #include "YMavoFur.h"
 #include "YMavoFurOwner.h"
 #include "YMavoStrandAttributes.h"
@@ -31,27 +32,6 @@ struct CountingOwner : YMavoFurOwner {
     const Yhmat3<float>* modelViewMatrix() const override { return nullptr; }
     const std::uint32_t* viewport() const override { return nullptr; }
 };
-
-void makeGrid(YMavoSubd& s, unsigned n) {
-    std::vector<std::uint32_t> counts, indices;
-    std::vector<float> points, u, v;
-    for (unsigned z = 0; z <= n; ++z)
-        for (unsigned x = 0; x <= n; ++x) {
-            points.insert(points.end(), {float(x), 0.1f * float((x * 7 + z * 3) % 5), float(z)});
-            u.push_back(float(x) / float(n));
-            v.push_back(float(z) / float(n));
-        }
-    for (unsigned z = 0; z < n; ++z)
-        for (unsigned x = 0; x < n; ++x) {
-            counts.push_back(4);
-            const unsigned a = z * (n + 1) + x;
-            indices.insert(indices.end(), {a, a + n + 1, a + n + 2, a + 1});
-        }
-    s.rebuildTopology(counts.data(), indices.data(), counts.size());
-    s.updateVertices(points.data(), 3, static_cast<const float*>(nullptr));
-    s.updateLimitVertices();
-    s.updateUVs(indices.data(), u.size(), u.data(), v.data(), 1, 1);
-}
 
 // Roots and vertex lists prepared once, outside the timings.
 struct Input {
@@ -91,7 +71,7 @@ std::size_t heapBytes() {
 std::unique_ptr<YMavoFur> buildFur(YMavoFurOwner* owner, std::size_t count) {
     const Input& in = input(count);
     auto fur = std::make_unique<YMavoFur>(owner, VerticesPerStrand);
-    makeGrid(fur->subd(), 100);
+    mavobench::makeGrid(fur->subd(), 100);
     fur->setSurface(YMavoFur::DoRebuildSubd, YMavoFur::DoRebuildF1DataList);
     fur->reserveStrands(count);
     fur->startUpdatingStrands();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzQuiet.h"
 #include "YBuffer.h"
 #include "YNameValueMap.h"
 
@@ -81,12 +82,27 @@ void storeAndReadBack(const std::string& text) {
     }
 }
 
+// A name taken from the input is refused or carried whole, and never loses the other entries.
+void nameRoundTrip(const std::string& text) {
+    const std::string name = text.substr(0, 12);
+    const std::string other = "other entry";
+    YNameValueMap map;
+    const bool added = map.setInt(name, 1);
+    check(added == (YNameValueMap::NameFitsFlatString(name) && name != "VERSION"));
+    const bool otherAdded = map.setInt(other, 2);
+    YNameValueMap back(map.flatString());
+    if (otherAdded) check(back.getInt(other, YNameValueMap::Optional, -1) == 2);
+    if (added) check(back.getInt(name, YNameValueMap::Optional, -1) == 1);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzquiet::once();
     const std::string text(reinterpret_cast<const char*>(data), size);
     decodeBase64(text);
     parseAndRewrite(text);
     storeAndReadBack(text);
+    nameRoundTrip(text);
     return 0;
 }

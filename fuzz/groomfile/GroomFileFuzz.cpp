@@ -1,36 +1,38 @@
 // Outside bytes as a groom file of any format 03 to 24 (the version is in the bytes; plain bytes
-// are read as zlib reads uncompressed files): nothing may crash, read out of bounds or allocate
-// without bound, and a refused file leaves the groom as it was.
+// are read as zlib reads uncompressed files), through the file and its gzip layer: nothing may
+// crash, read out of bounds or allocate without bound, and a refused file leaves the groom as it
+// was. The parser alone, from memory, is the groombody target's.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "FuzzGroom.h"
+#include "FuzzQuiet.h"
 #include "YMavoGroomFileIO.h"
 #include "YMavoStrandAttributes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzquiet::once();
+    // Larger inputs add nothing the format lacks in small ones, and cost their whole size per run.
+    if (size > fuzzgroom::kMaxInput) return 0;
     const std::string path = fuzzgroom::writeInput(data, size, "groomfile-fuzz");
     if (path.empty()) return 0;
-    YMavoFur fur(nullptr, 12);
-    fuzzgroom::makeGroom(fur);
-    const auto before = fur.vertexBuffer().positions;
-    const std::size_t strands = fur.numStrands();
+    // The small groom is built once and again only after a read replaced it.
+    static std::unique_ptr<YMavoFur> fur;
+    if (!fur) {
+        fur.reset(new YMavoFur(nullptr, 12));
+        fuzzgroom::makeGroom(*fur);
+    }
     const float ratio = size % 3 == 0 ? 0.5f : 1.0f;
-    const int status = YMavoGroomFileIO::read(fur, path, ratio);
+    const int status = YMavoGroomFileIO::read(*fur, path, ratio);
     if (status != 0) {
-        // A refused file changes nothing.
-        if (fur.numStrands() != strands || fur.vertexBuffer().positions.size() != before.size() ||
-            std::memcmp(fur.vertexBuffer().positions.data(), before.data(),
-                        before.size() * sizeof(before[0])) != 0)
-            __builtin_trap();
+        if (!fuzzgroom::isSmallGroom(*fur)) __builtin_trap();  // a refused file changes nothing
     } else {
-        // What was read is a consistent groom.
-        if (fur.vertexBuffer().positions.size() != fur.numStrands() * fur.numVerticesPerStrand())
-            __builtin_trap();
-        for (const auto* a : fur.attributes().attributes())
-            if (a->dim() != 0 && a->numStrands() != fur.numStrands()) __builtin_trap();
+        // Damaged compressed data never loads, even when it inflates to a whole body.
+        if (!fuzzgroom::isConsistent(*fur) || !fuzzgroom::zlibAccepts(path)) __builtin_trap();
+        fur.reset();
     }
     std::remove(path.c_str());
     return 0;

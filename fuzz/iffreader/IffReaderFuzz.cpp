@@ -14,8 +14,9 @@
 
 namespace {
 
-// Images and tiles larger than this are legal but would only measure the allocator.
-constexpr std::int64_t kMaxBytes = std::int64_t(1) << 24;
+// Images and tiles larger than this are legal but would only measure the allocator: a bitmap of
+// this size is allocated and cleared for every input that declares one.
+constexpr std::int64_t kMaxBytes = std::int64_t(1) << 18;
 
 template <int N, class T>
 void fillBitmap(YiffImageReaderNew& r) {

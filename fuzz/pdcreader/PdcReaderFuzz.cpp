@@ -7,9 +7,11 @@
 #include <sstream>
 #include <string>
 
+#include "FuzzQuiet.h"
 #include "Yprop_general/PdcReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzquiet::once();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     try {
         std::unique_ptr<Yprop::ObjectVector> list = Yprop::PdcReader::read(in);

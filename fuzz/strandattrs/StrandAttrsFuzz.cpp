@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AttrTestUtil.h"
+#include "FuzzQuiet.h"
 #include "StrandAttrsFuzzInput.h"
 #include "YMavoPrimVar.h"
 #include "YMavoStrandAttributes.h"
@@ -56,6 +57,7 @@ void exercise(Attrs& t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    fuzzquiet::once();
     const strandattrsfuzz::Input in = strandattrsfuzz::decode(bytes, size);
     Attrs t;
     prepare(t);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzQuiet.h"
 #include "YMavoSubd.h"
 #include "YMavoSubdPartition.h"
 #include "YMavoSubd_IO.h"
@@ -60,6 +61,7 @@ void exercise(const YMavoSubd& s, bool havePositions, bool haveUVs) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzquiet::once();
     if (size < 4) return 0;
     const std::size_t rest = size - 4;
     const std::size_t n1 = std::min<std::size_t>(data[0] | data[1] << 8, rest);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "../groomfile/FuzzGroom.h"
+#include "FuzzQuiet.h"
 #include "YMavoUpdateFileFormats.h"
 #include "YMavoUpdateFileIO.h"
 
@@ -23,18 +24,18 @@ bool samePositions(const YMavoFur& fur, const YMavoVertexBuffer& before) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // One groom for every input, destroyed at exit; each input starts from its first positions.
-    static YMavoFur groom(nullptr, 12);
-    static const bool built = (fuzzgroom::makeGroom(groom), true);
-    (void)built;
-    YMavoFur* fur = &groom;
-    static const YMavoVertexBuffer start = fur->vertexBuffer();
+    fuzzquiet::once();
+    if (size > fuzzgroom::kMaxInput) return 0;
+    YMavoFur* fur = &fuzzgroom::sharedGroom().fur;
+    const YMavoVertexBuffer& start = fuzzgroom::sharedGroom().start;
     fur->vertexBuffer() = start;
     const std::string path = fuzzgroom::writeInput(data, size, "updatefile-fuzz");
     if (path.empty()) return 0;
     const bool strict = size & 1;
-    if (YMavoUpdateFileIO::read(*fur, path, strict, 0.0f) != 0 && !samePositions(*fur, start))
-        __builtin_trap();
+    const int status = YMavoUpdateFileIO::read(*fur, path, strict, 0.0f);
+    if (status != 0 && !samePositions(*fur, start)) __builtin_trap();
+    // Damaged compressed data never loads, even when it inflates to a whole body.
+    if (status == 0 && !fuzzgroom::zlibAccepts(path)) __builtin_trap();
 
     // The format readers alone with a blend weight, after the 24 bytes of the container.
     fur->vertexBuffer() = start;

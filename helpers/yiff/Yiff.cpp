@@ -1,5 +1,6 @@
 #include "yiff/Yiff.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -15,6 +16,10 @@ using yiff_detail::kLIS4;
 long roundUpFour(long p) {
     return (p + 3) & ~3L;
 }
+
+// A group of size 0xFFFFFFFF was written by a writer that did not know its size: it runs to the end
+// of the file (the image reader, which goes by the chunks that follow, reads it so too).
+constexpr std::uint32_t kSizeUnknown = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -119,7 +124,7 @@ void YIFFReader::YIFFinit() {
     std::fseek(m_file, 0, SEEK_SET);
     if (YIFFgetULong() != kFOR4) fail(YIFFexception::NotForm, __LINE__);
     const std::uint32_t size = headerWord(__LINE__);
-    openGroup(0, roundUpFour(8L + size), size, int(kFOR4), 0);
+    openGroup(0, size == kSizeUnknown ? m_fileLength : roundUpFour(8L + size), size, int(kFOR4), 0);
     m_groups[m_depth].type = static_cast<int>(headerWord(__LINE__));
     m_current = m_groups[m_depth];
 }
@@ -146,7 +151,7 @@ void YIFFReader::YIFFnext() {
     const long end = roundUpFour(p + 8L + size);
 
     if (std::uint32_t(tag) == kFOR4 || std::uint32_t(tag) == kLIS4) {
-        openGroup(p, end, size, tag, 0);
+        openGroup(p, size == kSizeUnknown ? std::max(p + 12L, m_fileLength) : end, size, tag, 0);
         m_groups[m_depth].type = static_cast<int>(headerWord(__LINE__));
         m_current = m_groups[m_depth];
         return;
@@ -161,15 +166,22 @@ void YIFFReader::YIFFnext() {
         std::fseek(m_file, end, SEEK_SET);
         return;
     }
-    // A corrupt size must not make us allocate memory for data the file does not hold.
-    if (p + 8L + static_cast<long>(size) > m_fileLength) fail(YIFFexception::ShortChunk, __LINE__);
-    m_data = std::malloc(size);
+    // A corrupt size must not make us allocate memory for data the file does not hold. The file's
+    // last chunk may lack up to 3 bytes of a size that a writer rounded up to 4 in place of padding
+    // (as the image reader takes it); its data is what the file holds.
+    std::uint32_t held = size;
+    const long missing = p + 8L + static_cast<long>(size) - m_fileLength;
+    if (missing > 0) {
+        if (missing > 3 || size % 4 != 0) fail(YIFFexception::ShortChunk, __LINE__);
+        held = size - static_cast<std::uint32_t>(missing);
+    }
+    m_data = std::malloc(held > 0 ? held : 1);
     if (!m_data) fail(YIFFexception::NoMemory, __LINE__);
-    if (std::fread(m_data, 1, size, m_file) != size) {
+    if (std::fread(m_data, 1, held, m_file) != held) {
         freeData();
         fail(YIFFexception::ShortChunk, __LINE__);
     }
-    m_dataSize = size;
+    m_dataSize = held;
     std::fseek(m_file, end, SEEK_SET);
 }
 

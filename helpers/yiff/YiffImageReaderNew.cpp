@@ -57,6 +57,8 @@ int YiffImageReaderNew::Open(const char* path) {
     m_readingTag = true;
     m_headerGot = 0;
     m_owed = 0;
+    m_inputComplete = false;
+    m_tilesRead = 0;
     return Ok;
 }
 
@@ -69,6 +71,8 @@ void YiffImageReaderNew::Close() {
     m_readingTag = true;
     m_headerGot = 0;
     m_owed = 0;
+    m_inputComplete = false;
+    m_tilesRead = 0;
 }
 
 void YiffImageReaderNew::releaseBuffer() {
@@ -132,11 +136,13 @@ std::uint64_t YiffImageReaderNew::rawTileBytes() const {
     return cols * rows * perPixel;
 }
 
-// Writers that declare a raw tile's size rounded up to 4 may end the file without those last
-// bytes; the tile is whole when its raw pixels are all there.
+// The file's last chunk may lack its padding, or, from writers that declare a size rounded up to 4
+// in place of padding, up to 3 bytes of its declared size (YIFFReader takes the same); the tile is
+// whole when its raw pixels are all there.
 bool YiffImageReaderNew::acceptShortTile() {
     const std::int64_t missing = m_length - m_pos;
     if (missing > 3 || m_pos < 8 || m_tag != kRGBA) return false;
+    if (m_pos < std::int64_t(m_size) && m_size % 4 != 0) return false;
     const auto* b = reinterpret_cast<const unsigned char*>(m_buffer.data());
     const int x1 = std::int16_t(yiff_detail::be16(b)), y1 = std::int16_t(yiff_detail::be16(b + 2));
     const int x2 = std::int16_t(yiff_detail::be16(b + 4)), y2 = std::int16_t(yiff_detail::be16(b + 6));
@@ -163,7 +169,18 @@ int YiffImageReaderNew::tileChecked() {
         setRGBA(data, m_size);
     else
         setZBUF(data, m_size);
+    ++m_tilesRead;
     return Ok;
+}
+
+// What running out of data means: more may come (5), unless the caller said the input is complete;
+// then only a header read to its end or the tiles the header counts ended cleanly.
+int YiffImageReaderNew::endOfData(bool header) const {
+    if (!m_inputComplete) return NeedData;
+    // Padding still owed by a last tile accepted without it is not missing data.
+    const bool betweenChunks = m_readingTag && m_headerGot == 0;
+    if (header || !betweenChunks || m_tilesRead < int(m_info.tiles)) return Corrupt;
+    return NeedData;
 }
 
 int YiffImageReaderNew::walk(bool header) {
@@ -177,12 +194,12 @@ int YiffImageReaderNew::walk(bool header) {
                     const std::int64_t got = Skip(m_owed);
                     m_owed -= got;
                     m_bytesRead += got;
-                    if (m_owed > 0) return NeedData;
+                    if (m_owed > 0) return endOfData(header);
                 }
                 const int got = Read(reinterpret_cast<char*>(m_header) + m_headerGot, 8 - m_headerGot);
                 m_headerGot += got;
                 m_bytesRead += got;
-                if (m_headerGot < 8) return NeedData;
+                if (m_headerGot < 8) return endOfData(header);
 
                 m_tag = yiff_detail::be32(m_header);
                 m_size = yiff_detail::be32(m_header + 4);
@@ -211,14 +228,14 @@ int YiffImageReaderNew::walk(bool header) {
                 const int got = Read(reinterpret_cast<char*>(m_groupType) + m_pos, int(4 - m_pos));
                 m_pos += got;
                 m_bytesRead += got;
-                if (m_pos < 4) return NeedData;
+                if (m_pos < 4) return endOfData(header);
             } else if (m_dataMode == Data::Skip) {
                 const std::int64_t got = Skip(m_length - m_pos);
                 m_pos += got;
                 m_bytesRead += got;
-                if (m_pos < m_length) return NeedData;
+                if (m_pos < m_length) return endOfData(header);
             } else if (!readData() && (header || !acceptShortTile())) {
-                return NeedData;
+                return endOfData(header);
             }
 
             m_headerGot = 0;
@@ -228,7 +245,8 @@ int YiffImageReaderNew::walk(bool header) {
                 const std::uint32_t type = yiff_detail::be32(m_groupType);
                 if (header && m_tag == kFOR4) {
                     if (m_bytesRead <= 12 && type != kCIMG) return NotImage;
-                    if (type == kTBMP) return Ok;
+                    // Tiles cannot be read without the image header.
+                    if (type == kTBMP) return m_info.hasTBHD ? Ok : Corrupt;
                 }
                 continue;
             }
@@ -251,6 +269,10 @@ int YiffImageReaderNew::walk(bool header) {
             else if (m_tag == kCOMT)
                 setCOMT(data, size);
             releaseBuffer();
+            // Codes no writer uses would be read as 8-bit samples of one channel, as garbage.
+            if (m_tag == kTBHD && m_info.hasTBHD &&
+                (!YlifInfo::knownChannelFlags(m_info.flags) || !YlifInfo::knownBytesCode(m_info.bytesCode)))
+                return Corrupt;
         }
     } catch (const std::bad_alloc&) {
         return Corrupt;

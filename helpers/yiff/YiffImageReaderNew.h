@@ -27,7 +27,9 @@ private:
 };
 
 /// Reads a tiled IFF image: the header chunks first, then the tiles one at a time. A call that
-/// runs out of data returns 5 and continues where it stopped when called again.
+/// runs out of data returns 5 and continues where it stopped when called again: the data may still
+/// be arriving. Once the caller says it is complete (SetInputComplete), data that ends inside a
+/// chunk or before the header's tile count is reached is a damaged file (6).
 class YiffImageReaderNew {
 public:
     /// Result codes.
@@ -57,6 +59,8 @@ public:
     virtual bool IsReadingTag() const { return m_readingTag; }
     virtual bool IsReadingTagData() const { return !m_readingTag; }
     /// Reads the header chunks up to the group of tiles; 0 when the first tile can be asked for.
+    /// 6 when the header has no "TBHD" chunk, or one whose channel flags or bytes code no writer
+    /// uses (YlifInfo::knownChannelFlags, knownBytesCode).
     virtual int ReadHeader();
     virtual unsigned GetWidth() const { return m_info.width; }
     virtual unsigned GetHeight() const { return m_info.height; }
@@ -79,7 +83,9 @@ public:
     virtual double GetCineonSoftClip() const { return m_info.softclip; }
     virtual bool HasOrvoComments() const { return m_info.hasOrvoComments; }
     virtual bool HasComments() const { return m_info.hasComments; }
-    /// Moves to the next "RGBA" or "ZBUF" tile: 0 when one is current, 5 at the end of the data.
+    /// Moves to the next "RGBA" or "ZBUF" tile: 0 when one is current, 5 at the end of the data
+    /// (6 instead, once the input is complete, when it ends inside a chunk or before the header's
+    /// tile count was delivered).
     virtual int NextTile();
     virtual bool IsTileRGBA() const;
     virtual bool IsTileZBUF() const;
@@ -92,6 +98,14 @@ public:
     virtual int GetRGBATile(void* dst, bool cineon);
     /// Decodes the current ZBUF tile into `dst` as host floats.
     virtual int GetZBUFTile(float* dst);
+
+    /// Says that no more data will arrive (a whole file, or a stream at its end): from then on the
+    /// end of the data is the end of the image, and what is missing there is damage. Open and
+    /// Close clear it.
+    void SetInputComplete(bool complete = true) { m_inputComplete = complete; }
+    bool IsInputComplete() const { return m_inputComplete; }
+    /// Tiles delivered by NextTile since Open.
+    int GetTilesRead() const { return m_tilesRead; }
 
     /// The header record.
     const YlifInfo& GetInfo() const { return m_info; }
@@ -110,6 +124,7 @@ protected:
 
 private:
     int walk(bool header);
+    int endOfData(bool header) const;
     bool readData();
     bool acceptShortTile();
     int tileChecked();
@@ -140,6 +155,8 @@ private:
     std::int64_t m_length = 0;  ///< bytes of the chunk's data with its padding
     std::int64_t m_pos = 0;     ///< bytes of them read or skipped so far
     std::int64_t m_owed = 0;    ///< padding of a tile accepted at the end of the data, skipped next
+    bool m_inputComplete = false;
+    int m_tilesRead = 0;
 
     int m_tileTag = 0;
     int m_x1 = 0, m_y1 = 0, m_x2 = 0, m_y2 = 0;

@@ -170,6 +170,15 @@ int YiffImageWriter::WriteHeader() {
     if (!depthOk || (m_info.hasCineon && m_bytes != 2) || m_channels < 1 || m_channels > 4 || m_width < 0 ||
         m_height < 0 || m_tiles < 0 || m_tiles > 0xFFFF)
         return Unfit;
+    // The header's flags tell readers how many channels each pixel has: they must give the count
+    // the tiles are written with.
+    static const unsigned char kFlagsOfCount[4] = {0, 18, 1, 3};
+    if (!m_flagsSet) {
+        m_info.flags = kFlagsOfCount[m_channels - 1];
+    } else if (!YlifInfo::knownChannelFlags(m_info.flags) ||
+               YlifInfo::channelsFromFlags(m_info.flags) != m_channels) {
+        return Unfit;
+    }
 
     try {
         m_iff.YIFFstartWriteGroup(kFOR4, kCIMG);

@@ -30,8 +30,12 @@ public:
     virtual int WriteHeader();
     virtual void SetWidth(int w);
     virtual void SetHeight(int h);
-    /// The TBHD channel flags (0, 18, 1 or 3 for 1 to 4 channels).
-    virtual void SetChannels(unsigned char flags) { m_info.flags = flags; }
+    /// The TBHD channel flags (0, 18, 1 or 3 for 1 to 4 channels). When never set, WriteHeader
+    /// writes the flags of the channel count; when set, they must give that count.
+    virtual void SetChannels(unsigned char flags) {
+        m_info.flags = flags;
+        m_flagsSet = true;
+    }
     /// Channels per pixel of the tile data (1 to 4).
     virtual void SetNumChannels(int n) { m_channels = n; }
     /// Bytes per sample: 1, 2 or 4 (2 with Cineon encoding).
@@ -100,4 +104,6 @@ private:
     YiffLut m_lut;
     bool m_headerWritten = false;
     long m_tbhdPos = 0;
+    // Whether SetChannels was called.
+    bool m_flagsSet = false;
 };

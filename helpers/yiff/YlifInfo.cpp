@@ -149,6 +149,15 @@ int YlifInfo::channelsFromFlags(std::uint32_t flags) {
     }
 }
 
+bool YlifInfo::knownChannelFlags(std::uint32_t flags) {
+    const std::uint32_t f = flags & 0xFF;
+    return f <= 7 || f == 16 || f == 18;
+}
+
+bool YlifInfo::knownBytesCode(int code) {
+    return code == 0 || code == 1 || code == 3;
+}
+
 int YlifInfo::bytesFromCode(int code) {
     if (code == 1) return 2;
     if (code == 3) return 4;

@@ -47,6 +47,11 @@ public:
     static int channelsFromFlags(std::uint32_t flags);
     /// Bytes per sample from the TBHD bytes code.
     static int bytesFromCode(int code);
+    /// Whether the low byte of the channel flags is one that writers use: any mix of the colour (1),
+    /// alpha (2) and depth (4) bits, alpha alone with the black bit (18), or the black bit alone.
+    static bool knownChannelFlags(std::uint32_t flags);
+    /// Whether the bytes code is one that writers use: 0, 1 or 3 (1, 2 or 4 bytes per sample).
+    static bool knownBytesCode(int code);
 
     bool hasFVER = false;
     std::int16_t major = 0;

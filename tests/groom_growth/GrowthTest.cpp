@@ -204,4 +204,29 @@ TEST_F(Growth, RefusesCountsTheStrandIndicesCannotHold) {
     EXPECT_EQ(0xFFFFFFFFull / 12, YMavoFurGrowth::maxStrands(12));
 }
 
+// A surface filled but never set up, and a fur with no surface at all: growth says why it grows
+// nothing; once the surface is set up the same fur grows.
+TEST(GrowthSurface, NoSurfaceSaysWhy) {
+    YMavoFur never(nullptr, 12), empty(nullptr, 12);
+    growthtest::makeSheet(never.subd(), 4, 4, 0.0f);
+    for (YMavoFur* fur : {&never, &empty}) fur->density() = 10.0f;
+    {
+        LevelCapture errors(yMavoError);
+        YMavoFurGrowth::grow(never, nullptr);
+        EXPECT_EQ(0u, never.numStrands());
+        EXPECT_NE(std::string::npos, errors.text().find("setSurface was not called")) << errors.text();
+    }
+    {
+        LevelCapture errors(yMavoError);
+        YMavoFurGrowth::grow(empty, nullptr);
+        EXPECT_EQ(0u, empty.numStrands());
+        EXPECT_NE(std::string::npos, errors.text().find("surface has no faces")) << errors.text();
+    }
+    never.setSurface(YMavoFur::DoRebuildSubd, YMavoFur::DoRebuildF1DataList);
+    LevelCapture errors(yMavoError);
+    YMavoFurGrowth::grow(never, nullptr);
+    EXPECT_EQ(160u, never.numStrands());
+    EXPECT_EQ("", errors.text());
+}
+
 }  // namespace

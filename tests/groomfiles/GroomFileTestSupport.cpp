@@ -16,6 +16,7 @@
 #include "YMavoSubd_IO.h"
 #include "mavotest/Process.h"
 #include "mavotest/QuadGrid.h"
+#include "mavotest/TempDir.h"
 
 namespace groomtest {
 
@@ -192,6 +193,46 @@ void gzipFile(const std::string& path, const std::string& bytes) {
         ASSERT_EQ(int(bytes.size()), gzwrite(f, bytes.data(), unsigned(bytes.size())));
     }
     ASSERT_EQ(Z_OK, gzclose(f));
+}
+
+bool zlibAccepts(const std::string& path) {
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[65536];
+    int n;
+    while ((n = gzread(f, buf, sizeof buf)) > 0) {
+    }
+    int code = Z_OK;
+    gzerror(f, &code);
+    gzclose(f);
+    return n == 0 && code == Z_OK;
+}
+
+std::pair<std::size_t, std::size_t> deflateSpan(const std::string& gz) {
+    const auto byte = [&gz](std::size_t i) { return static_cast<unsigned char>(gz[i]); };
+    if (gz.size() < 18 || byte(0) != 0x1f || byte(1) != 0x8b) return {0, 0};
+    const unsigned flags = byte(3);
+    std::size_t at = 10;
+    if (flags & 0x04) at += 2 + (byte(at) | byte(at + 1) << 8);
+    for (unsigned bit : {0x08u, 0x10u})
+        if (flags & bit) at = gz.find('\0', at) + 1;
+    if (flags & 0x02) at += 2;
+    if (at == 0 || at + 8 > gz.size()) return {0, 0};
+    return {at, gz.size() - 8};
+}
+
+void forEachDeflateFlip(const std::string& compressed, const std::string& path, std::size_t count,
+                        const std::function<void(std::size_t, bool)>& check) {
+    const auto span = deflateSpan(compressed);
+    ASSERT_LT(span.first + 1000, span.second) << "too little deflate data to change";
+    static const unsigned char masks[] = {0x01, 0x80, 0x10, 0xff, 0x04, 0x5a, 0x40, 0x02, 0x20, 0x08};
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t at = span.first + (span.second - span.first) * k / count;
+        std::string damaged = compressed;
+        damaged[at] = static_cast<char>(damaged[at] ^ masks[k % sizeof masks]);
+        mavotest::writeFile(path, damaged);
+        check(at, zlibAccepts(path));
+    }
 }
 
 std::vector<std::string> lines(const std::string& text) {

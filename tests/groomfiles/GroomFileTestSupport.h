@@ -5,8 +5,10 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "YMavoMsg.h"
@@ -56,6 +58,20 @@ std::vector<std::string> surfaceBuffers(const YMavoSubd& surface);
 std::string gunzipFile(const std::string& path);
 /// Writes `bytes` as one gzip stream at level 6.
 void gzipFile(const std::string& path, const std::string& bytes);
+
+/// True when zlib's gzread takes the whole file without an error: deflate data, CRC-32 and length.
+bool zlibAccepts(const std::string& path);
+
+/// Where the deflate data of a gzip file's first member lies: after its header and the header's
+/// optional fields, up to the 8-byte trailer of a file of one member. {0, 0} when it is no gzip.
+std::pair<std::size_t, std::size_t> deflateSpan(const std::string& gz);
+
+/// For `count` places spread evenly over the deflate data of the gzip file `compressed`, writes the
+/// file with that one byte changed at `path` (a different change each time, so that single bits and
+/// whole bytes both change) and calls `check(offset, zlibTakesIt)`. Fails the test when the file
+/// has fewer than 1000 bytes of deflate data.
+void forEachDeflateFlip(const std::string& compressed, const std::string& path, std::size_t count,
+                        const std::function<void(std::size_t, bool)>& check);
 
 /// The byte forms of little-endian values, for building streams by hand.
 template <class T>

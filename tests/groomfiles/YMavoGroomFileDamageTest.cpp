@@ -212,3 +212,40 @@ TEST(GroomFileDamage, UnwritableFolderOrTarget) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a read-only groom file was replaced";
     EXPECT_EQ(before, mavotest::readFile(locked));
 }
+
+// Single changed bytes inside the deflate data of real grooms (the current format and a legacy
+// one): damaged data may inflate to more bytes than were written, so the body reads complete while
+// the stream goes on. zlib itself decides whether each file is damaged; a file it refuses must
+// fail to load and leave the groom, and one it takes must give the saved groom.
+TEST(GroomFileDamage, ChangedDeflateBytesFailOrGiveTheSameGroom) {
+    mavotest::TempDir dir;
+    for (long version : {24l, 13l}) {
+        YMavoFur saved(nullptr, 12), reference(nullptr, 12);
+        groomtest::makeGroom(saved, 4000, 77);
+        groomtest::makeGroom(reference, 6, 21);
+        ASSERT_EQ(0, YMavoGroomFileIO::write(saved, dir.file("good.mv"), 6, version));
+        const std::string compressed = mavotest::readFile(dir.file("good.mv"));
+        const std::string path = dir.file("flipped.mv");
+        int refused = 0, accepted = 0;
+        groomtest::forEachDeflateFlip(compressed, path, 150, [&](std::size_t at, bool zlibTakesIt) {
+            YMavoFur fur(nullptr, 12);
+            groomtest::makeGroom(fur, 6, 21);
+            MessageCapture messages;
+            const int status = YMavoGroomFileIO::read(fur, path, 1.0f);
+            const std::string what = "v" + std::to_string(version) + " byte " + std::to_string(at) + " of " +
+                                     std::to_string(compressed.size());
+            if (status == 0) {
+                ++accepted;
+                EXPECT_TRUE(zlibTakesIt) << what << ": zlib refuses the file, the load succeeded";
+                EXPECT_EQ("", groomtest::groomDifferences(saved, fur)) << what;
+            } else {
+                ++refused;
+                EXPECT_EQ(1, status) << what;
+                EXPECT_EQ("", groomtest::groomDifferences(reference, fur)) << what;
+                EXPECT_NE("", messages.errors()) << what;
+            }
+        });
+        // Nearly every change breaks the data; this is the case the test is about.
+        EXPECT_GT(refused, 100) << "v" << version << ": " << accepted << " loads succeeded";
+    }
+}

@@ -206,6 +206,61 @@ TEST(YMavoGzInput, DeliversWhatGzreadDelivers) {
     }
 }
 
+// The end check after a reader's last value: the data must end exactly there, through the file
+// reader and through an open gzFile alike.
+TEST(YMavoGzInput, EndsHereOnlyAtTheEndOfTheData) {
+    mavotest::TempDir dir;
+    const std::string a = payload(300000, 3), b = payload(5000, 4);
+    const std::string good = Member(a).bytes();
+    std::string badCrc = good;
+    badCrc[good.size() - 8] ^= 1;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t body;  // the bytes a reader takes before the check
+        bool ends;
+        bool gzreadSeesIt = true;  // zlib's gzread takes a trailer cut after the input's end as the end
+    } const cases[] = {
+        {"the whole member", good, a.size(), true},
+        {"two members, both read", good + Member(b).bytes(), a.size() + b.size(), true},
+        {"bytes after the member that start none", good + "trailing", a.size(), true},
+        {"one byte short of the member's end", good, a.size() - 1, false},
+        {"the body ends inside the second member", good + Member(b).bytes(), a.size() + 10, false},
+        {"the body ends where the first member ends", good + Member(b).bytes(), a.size(), false},
+        {"data check mismatch", badCrc, a.size(), false},
+        {"cut in the trailer", good.substr(0, good.size() - 3), a.size(), false, false},
+        {"not gzip, read whole", "plain bytes", 11, true},
+        {"not gzip, one byte left", "plain bytes", 10, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("end.gz");
+        mavotest::writeFile(path, c.bytes);
+        std::vector<char> buffer(c.body + 1);
+        for (bool throughGzFile : {false, true}) {
+            if (throughGzFile && !c.gzreadSeesIt) continue;
+            gzFile f = nullptr;
+            YMavoGzInput opened;
+            if (throughGzFile) {
+                f = gzopen(path.c_str(), "rb");
+                ASSERT_NE(nullptr, f);
+            } else {
+                ASSERT_TRUE(opened.open(path));
+            }
+            YMavoGzInput fromFile(f);
+            YMavoGzInput& input = throughGzFile ? fromFile : opened;
+            // gzread may meet a bad trailer within the body's read already.
+            const unsigned long got = input.read(buffer.data(), c.body);
+            if (c.ends) {
+                EXPECT_EQ(c.body, got) << c.what;
+            }
+            std::string text;
+            EXPECT_EQ(c.ends, input.endsHere(text)) << c.what << (throughGzFile ? " (gzFile)" : "");
+            EXPECT_EQ(c.ends, text.empty()) << c.what << ": " << text;
+            if (f) gzclose(f);
+        }
+    }
+}
+
 // Damaged data fails the read that meets it and every read after; a cut stream delivers what it had.
 TEST(YMavoGzInput, ErrorsStayAndReadsAfterThemFail) {
     mavotest::TempDir dir;
@@ -268,4 +323,37 @@ TEST(YMavoGzInput, OpenCloseAndBound) {
     char next = 'x';
     EXPECT_EQ(1, gzread(f, &next, 1)) << "the stream stays open for its owner";
     gzclose(f);
+}
+
+// Bytes from memory are the data itself, with an exact bound; a plain file's bound is exact too
+// once it is known to be plain.
+TEST(YMavoGzInput, BytesFromMemoryAndPlainBounds) {
+    const std::string data = payload(10000, 9);
+    YMavoGzInput input;
+    input.openBytes(data.data(), data.size());
+    EXPECT_TRUE(input.isOpen());
+    EXPECT_EQ(data.size(), input.remainingBound());
+    std::string got(4000, '\0');
+    EXPECT_EQ(4000u, input.read(&got[0], 4000));
+    EXPECT_EQ(data.size() - 4000, input.remainingBound());
+    std::string text;
+    EXPECT_FALSE(input.endsHere(text));
+    std::string rest(data.size(), '\0');
+    EXPECT_EQ(data.size() - 4001, input.read(&rest[0], rest.size()));
+    EXPECT_EQ(data.substr(0, 4000), got);
+    EXPECT_EQ(data.substr(4001), rest.substr(0, data.size() - 4001));
+    EXPECT_TRUE(input.endsHere(text)) << text;
+    EXPECT_EQ(1u, input.remainingBound());
+    input.close();
+    EXPECT_FALSE(input.isOpen());
+
+    mavotest::TempDir dir;
+    mavotest::writeFile(dir.file("plain"), data);
+    ASSERT_TRUE(input.open(dir.file("plain")));
+    EXPECT_EQ(100u, input.read(&got[0], 100));
+    EXPECT_EQ(data.size() - 100, input.remainingBound());
+    mavotest::writeFile(dir.file("packed.gz"), Member(data).bytes());
+    ASSERT_TRUE(input.open(dir.file("packed.gz")));
+    EXPECT_EQ(100u, input.read(&got[0], 100));
+    EXPECT_GE(input.remainingBound(), data.size() - 100);
 }

@@ -191,3 +191,36 @@ TEST(UpdateFileDamage, FailedSaveKeepsThePreviousFile) {
     EXPECT_EQ(0, child) << "the save did not report its failure";
     EXPECT_EQ(before, mavotest::readFile(path));
 }
+
+// Single changed bytes inside the deflate data of real update files of each format: a file zlib
+// refuses must fail and leave the positions; one it takes must give the saved positions.
+TEST(UpdateFileDamage, ChangedDeflateBytesFailOrGiveTheSamePositions) {
+    mavotest::TempDir dir;
+    YMavoFur fur(nullptr, 12);
+    groomtest::makeGroom(fur, 3000, 5);
+    const Positions base = positionsOf(fur);
+    for (long v : {7l, 9l}) {
+        const std::string good = dir.file("good" + std::to_string(v) + ".x");
+        writeMoved(fur, good, 0.75f, v);
+        ASSERT_EQ(0, YMavoUpdateFileIO::read(fur, good, true, 0.0f));
+        const Positions moved = positionsOf(fur);
+        std::copy(base.begin(), base.end(), fur.vertexBuffer().positions.begin());
+        const std::string path = dir.file("flipped.x");
+        int refused = 0;
+        groomtest::forEachDeflateFlip(
+            mavotest::readFile(good), path, 120, [&](std::size_t at, bool zlibTakesIt) {
+                MessageCapture messages;
+                const int status = YMavoUpdateFileIO::read(fur, path, true, 0.0f);
+                const std::string what = "format " + std::to_string(v) + " byte " + std::to_string(at);
+                if (status == 0) {
+                    EXPECT_TRUE(zlibTakesIt) << what << ": zlib refuses the file, the read succeeded";
+                    EXPECT_TRUE(moved == positionsOf(fur)) << what << ": other positions";
+                    std::copy(base.begin(), base.end(), fur.vertexBuffer().positions.begin());
+                } else {
+                    ++refused;
+                    EXPECT_EQ(base, positionsOf(fur)) << what;
+                }
+            });
+        EXPECT_GT(refused, 80) << "format " << v;
+    }
+}

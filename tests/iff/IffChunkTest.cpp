@@ -183,7 +183,9 @@ TEST_F(IffChunk, BadFilesAreRefusedWithTheirCodes) {
     const Case cases[] = {
         {"starts with LIS4", group("LIS4", "CIMG", chunk("DATA", "1")), YIFFexception::NotForm},
         {"starts with another tag", chunk("ABCD", "1234"), YIFFexception::NotForm},
-        {"cut inside a chunk of a group", good.substr(0, good.size() - 3), YIFFexception::ShortChunk},
+        {"cut inside a chunk of a group", good.substr(0, good.size() - 4), YIFFexception::ShortChunk},
+        {"last chunk of an odd size without all its data",
+         group("FOR4", "CIMG", chunk("DATA", "1234567")).substr(0, 22), YIFFexception::ShortChunk},
         {"cut inside a chunk header", good.substr(0, 18), YIFFexception::EndInGroup},
         {"cut between chunks of a group",
          group("FOR4", "CIMG", chunk("DATA", "1234") + chunk("DATA", "5678")).substr(0, 24),

@@ -182,13 +182,20 @@ TEST_F(IffReader, ShorterPixelDataThanRawIsRunLengthCoded) {
         const char* what;
         std::string data;  // pixel data of a one-row tile of one 8-bit channel
         std::vector<int> expected;
+        int code = R::Ok;
     };
+    // A packet that runs past the plane would leave pixels of the caller's buffer unwritten: the
+    // tile is damaged.
     const Case cases[] = {
         {"run", "\x83\x07", {7, 7, 7, 7}},
         {"literal and run", "\x01\x05\x09\x83\x02", {5, 9, 2, 2, 2, 2}},
         {"exactly raw size is raw", "\x83\x07\x01\x02", {0x83, 7, 1, 2}},
-        {"run longer than the plane leaves it out", "\x84\x07", {0xEE, 0xEE, 0xEE, 0xEE}},
-        {"later packet past the plane ends it", "\x81\x03\x82", {3, 3, 0xEE, 0xEE}},
+        {"run longer than the plane", "\x84\x07", {0xEE, 0xEE, 0xEE, 0xEE}, R::Corrupt},
+        {"later packet past the plane", "\x81\x03\x82", {3, 3, 0xEE, 0xEE}, R::Corrupt},
+        {"literal past the plane",
+         "\x80\x01\x03\x01\x02\x03\x04",
+         {1, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE},
+         R::Corrupt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,8 +203,10 @@ TEST_F(IffReader, ShorterPixelDataThanRawIsRunLengthCoded) {
         ASSERT_EQ(openBytes(image(gray8(w, 1), chunk("RGBA", tile(0, 0, w - 1, 0, c.data)))), R::Ok);
         ASSERT_EQ(reader.NextTile(), R::Ok);
         std::vector<unsigned char> px(w, 0xEE);
-        ASSERT_EQ(reader.GetRGBATile(px.data(), false), R::Ok);
-        EXPECT_EQ(std::vector<int>(px.begin(), px.end()), c.expected);
+        ASSERT_EQ(reader.GetRGBATile(px.data(), false), c.code);
+        if (c.code == R::Ok) {
+            EXPECT_EQ(std::vector<int>(px.begin(), px.end()), c.expected);
+        }
         reader.Close();
     }
 }
@@ -398,6 +407,77 @@ TEST_F(IffReader, RawTileMissingItsRoundedUpEndIsWhole) {
     const std::string cut = std::string("RGBA") + be32(16) + tile(0, 0, 1, 0, pixels.substr(0, 5));
     ASSERT_EQ(openBytes(image(chunk("TBHD", tbhd(2, 1, 1, 0, 1)), "") + cut), R::Ok);
     EXPECT_EQ(reader.NextTile(), R::NeedData);
+}
+
+}  // namespace
+
+namespace {
+
+// Header codes that no writer uses are refused; every code writers use is read.
+TEST_F(IffReader, HeaderCodesNoWriterUsesAreRefused) {
+    for (std::uint32_t flags : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 16u, 18u, 0x112u})
+        for (std::uint16_t code : {0, 1, 3}) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags << " code " << code);
+            EXPECT_EQ(openBytes(image(chunk("TBHD", tbhd(2, 2, flags, code, 0)), "")), R::Ok);
+            reader.Close();
+        }
+    // A 16-bit, 3-channel file whose bytes code was changed must not read as 8-bit samples.
+    for (std::uint16_t code : {2, 4, 255})
+        for (std::uint32_t flags : {1u, 3u}) {
+            SCOPED_TRACE(testing::Message() << "code " << code);
+            EXPECT_EQ(openBytes(image(chunk("TBHD", tbhd(2, 2, flags, code, 0)), "")), R::Corrupt);
+            reader.Close();
+        }
+    for (std::uint32_t flags : {8u, 15u, 17u, 19u, 0x40u, 0xFFu}) {
+        SCOPED_TRACE(testing::Message() << "flags " << flags);
+        EXPECT_EQ(openBytes(image(chunk("TBHD", tbhd(2, 2, flags, 0, 0)), "")), R::Corrupt);
+        reader.Close();
+    }
+}
+
+// Tiles cannot be read without the image header: a file without one (or with one of the wrong
+// size, which is not taken) is refused when the tiles begin.
+TEST_F(IffReader, FileWithoutAnImageHeaderIsRefused) {
+    const std::string pixel = chunk("RGBA", tile(0, 0, 0, 0, "\x05"));
+    EXPECT_EQ(openBytes(image("", pixel)), R::Corrupt);
+    reader.Close();
+    EXPECT_EQ(openBytes(image(chunk("TBHD", tbhd(1, 1, 0, 0, 1).substr(0, 31)), pixel)), R::Corrupt);
+    reader.Close();
+    EXPECT_EQ(openBytes(image(gray8(1, 1), pixel)), R::Ok);
+}
+
+// The end of the data is only the end of the image while more may arrive; once the caller says
+// the input is complete, a file that ends before the header's tile count, or inside a chunk, is
+// damaged.
+TEST_F(IffReader, MissingTilesAreDamageOnceTheInputIsComplete) {
+    const std::string one = chunk("RGBA", tile(0, 0, 0, 0, "\x05"));
+    const std::string two = chunk("RGBA", tile(1, 0, 1, 0, "\x06"));
+    const std::string header = chunk("TBHD", tbhd(2, 1, 0, 0, 2));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int tiles;    // delivered before the end
+        int endCode;  // NextTile at the end of a complete input
+    } const cases[] = {
+        {"every tile", image(header, one + two), 2, R::NeedData},
+        {"one tile of two", image(header, one), 1, R::Corrupt},
+        {"no tile of two", image(header, ""), 0, R::Corrupt},
+        {"cut inside the second tile",
+         image(header, one + two).substr(0, image(header, one + two).size() - 5), 1, R::Corrupt},
+        {"cut inside a chunk header", image(header, one) + "RGB", 1, R::Corrupt},
+    };
+    for (const Case& c : cases) {
+        for (bool complete : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (complete ? ", complete" : ", still arriving"));
+            ASSERT_EQ(openBytes(c.bytes), R::Ok);
+            reader.SetInputComplete(complete);
+            for (int t = 0; t < c.tiles; ++t) ASSERT_EQ(reader.NextTile(), R::Ok);
+            EXPECT_EQ(reader.GetTilesRead(), c.tiles);
+            EXPECT_EQ(reader.NextTile(), complete ? c.endCode : int(R::NeedData));
+            reader.Close();
+            EXPECT_FALSE(reader.IsInputComplete());
+        }
+    }
 }
 
 }  // namespace

@@ -448,3 +448,36 @@ TEST_F(IffWriter, ShakeTilesTakeFourSamplePixelsOrAlphaFirst) {
 }
 
 }  // namespace
+
+// The header's channel flags and the tiles' channel count describe the same pixels: flags never
+// set follow the count, flags that give another count (or that no reader knows) are refused.
+TEST_F(IffWriter, ChannelFlagsAgreeWithTheChannelCount) {
+    struct Case {
+        int channels;
+        int flags;  // -1: never set
+        int result;
+        std::uint32_t written;
+    } const cases[] = {
+        {3, -1, W::Ok, 1},   {4, -1, W::Ok, 3},   {2, -1, W::Ok, 18},  {1, -1, W::Ok, 0},
+        {3, 1, W::Ok, 1},    {3, 5, W::Ok, 5},    {3, 3, W::Unfit, 0}, {4, 1, W::Unfit, 0},
+        {1, 3, W::Unfit, 0}, {1, 9, W::Unfit, 0}, {2, 2, W::Ok, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, flags " << c.flags);
+        W w;
+        ASSERT_EQ(w.Open(path.c_str()), W::Ok);
+        w.SetWidth(2);
+        w.SetHeight(1);
+        w.SetNumChannels(c.channels);
+        w.SetBitDepth(1);
+        if (c.flags >= 0) w.SetChannels(static_cast<unsigned char>(c.flags));
+        EXPECT_EQ(w.WriteHeader(), c.result);
+        w.Close();
+        if (c.result != W::Ok) continue;
+        YiffImageReaderNew r;
+        ASSERT_EQ(r.Open(path.c_str()), YiffImageReaderNew::Ok);
+        ASSERT_EQ(r.ReadHeader(), YiffImageReaderNew::Ok);
+        EXPECT_EQ(r.GetChannels(), c.written);
+        EXPECT_EQ(r.GetNumChannels(), c.channels);
+    }
+}

@@ -248,4 +248,31 @@ TEST(YNameValueMapFlatTest, IdentifierCannotBeWrittenAsAnEntry) {
     EXPECT_EQ(map.flatString(), "VERSION={2}");
 }
 
+// Names the flat string cannot carry are refused as the identifier is, so that every other entry
+// still reads back; names with other punctuation are kept.
+TEST(YNameValueMapFlatTest, NamesTheFlatStringCannotCarryAreRefused) {
+    for (const char* bad : {"a=b", "a{b", "a}b", "a,b", "a&&b", "={", "}"}) {
+        YNameValueMap map;
+        std::string err = stderrOf([&] {
+            EXPECT_FALSE(map.setInt(bad, 1)) << bad;
+            EXPECT_FALSE(map.setStringList(bad, {"x"})) << bad;
+        });
+        EXPECT_EQ(err, "ERROR: YNameValueMap::setInt() - Name '" + std::string(bad) +
+                           "' holds '=', '{', '}', ',' or \"&&\", which a flat string cannot carry.\n"
+                           "ERROR: YNameValueMap::setStringList() - Name '" +
+                           std::string(bad) +
+                           "' holds '=', '{', '}', ',' or \"&&\", which a flat string cannot carry.\n");
+        EXPECT_TRUE(map.setInt("z", 2));
+        YNameValueMap back(map.flatString());
+        EXPECT_EQ(1u, back.size() - 1) << bad;  // the identifier and z
+        EXPECT_EQ(2, back.getInt("z", YNameValueMap::Mandatory, 0)) << bad;
+    }
+    YNameValueMap map;
+    const std::vector<std::string> good = {"a:b", "a&b", "a b", "", "a;b|c", "VERSIONS"};
+    for (std::size_t i = 0; i < good.size(); ++i) EXPECT_TRUE(map.setInt(good[i], int(i))) << good[i];
+    YNameValueMap back(map.flatString());
+    for (std::size_t i = 0; i < good.size(); ++i)
+        EXPECT_EQ(int(i), back.getInt(good[i], YNameValueMap::Mandatory, -1)) << good[i];
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <sstream>
 
 extern char** environ;
@@ -18,6 +19,10 @@ extern char** environ;
 namespace mavotest {
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input) {
+    return runProcess(argv, input, kDefaultProcessSeconds);
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input, int seconds) {
     ProcessResult result;
     if (argv.empty()) return result;
 
@@ -29,18 +34,28 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
         return result;
     }
 
+    // The input is fed without blocking, so that a program that stops reading cannot hold the
+    // test past its time limit.
+    fcntl(inPipe[1], F_SETFL, fcntl(inPipe[1], F_GETFL) | O_NONBLOCK);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    // A group of its own, so that a program past its time is stopped with whatever it started.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
 
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    int rc = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(inPipe[0]);
     close(outPipe[1]);
     if (rc != 0) {
@@ -58,19 +73,28 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
         inOpen = false;
     }
     char buf[65536];
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            result.timedOut = true;
+            break;
+        }
         pollfd fds[2];
         int n = 0;
         fds[n++] = {outPipe[0], POLLIN, 0};
         if (inOpen) fds[n++] = {inPipe[1], POLLOUT, 0};
-        if (poll(fds, n, -1) < 0) {
+        const int ready = poll(fds, n, static_cast<int>(left < 1000 ? left : 1000));
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
+        if (ready == 0) continue;
         if (inOpen && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
             ssize_t w = write(inPipe[1], input.data() + written, input.size() - written);
             if (w > 0) written += static_cast<size_t>(w);
-            if (w < 0 || written == input.size()) {
+            if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
                 close(inPipe[1]);
                 inOpen = false;
             }
@@ -88,7 +112,23 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     close(outPipe[0]);
 
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    // The output is closed but the program may still run: it gets what is left of its time.
+    while (!result.timedOut) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) break;
+        if (Clock::now() >= deadline) {
+            result.timedOut = true;
+            break;
+        }
+        usleep(10000);
+    }
+    if (result.timedOut) {
+        kill(-pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        result.exitCode = -1;
+        ADD_FAILURE() << argv[0] << " did not finish within " << seconds << " s and was stopped";
+        return result;
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;

@@ -28,7 +28,8 @@ bool decodePlane(const unsigned char* data, std::size_t size, std::size_t& pos, 
         if (pos >= size) return false;
         const unsigned char control = data[pos++];
         const std::size_t n = std::size_t(control & 0x7F) + 1;
-        if (n > count - k) return true;
+        // A packet that runs past the plane would leave the rest of the plane unwritten.
+        if (n > count - k) return false;
         if (control & 0x80) {
             if (pos >= size) return false;
             const unsigned char v = data[pos++];

@@ -32,8 +32,8 @@ inline void putBe32(unsigned char* b, std::uint32_t v) {
 void fromBigEndianInPlace(unsigned char* data, std::size_t count, int width);
 
 /// Decodes one run-length plane of `count` bytes from the packets at data[pos, size), writing
-/// byte k to out[k * stride] and advancing `pos`. A packet that would run past the plane ends
-/// it after its control byte. False when the data ends before the plane does.
+/// byte k to out[k * stride] and advancing `pos`. False when the data ends before the plane does
+/// or a packet would run past the plane's end (either would leave part of `out` unwritten).
 bool decodePlane(const unsigned char* data, std::size_t size, std::size_t& pos, unsigned char* out,
                  std::size_t count, std::size_t stride);
 

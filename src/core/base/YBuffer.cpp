@@ -1,8 +1,10 @@
 #include "YBuffer.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 
+#include "YErrorLines.h"
 #include "detail/YBufferMime.h"
 
 namespace {
@@ -28,6 +30,9 @@ std::size_t paddingOf(const std::string& text) {
     while (k < 3 && k < text.size() && text[text.size() - 1 - k] == '=') ++k;
     return k;
 }
+
+// Null: the report lines go to standard error.
+std::atomic<ybase::ErrorLineSink> g_errorLineSink{nullptr};
 
 }  // namespace
 
@@ -87,6 +92,10 @@ std::string mimeDecodeInto(const std::string& text, YBuffer& out) {
 }
 
 void writeErrorLine(const std::string& text) {
+    if (const ybase::ErrorLineSink sink = g_errorLineSink.load(std::memory_order_acquire)) {
+        sink("ERROR: " + text);
+        return;
+    }
     const std::string line = "ERROR: " + text + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
@@ -99,6 +108,11 @@ std::string messageExcerpt(const std::string& text) {
 }
 
 }  // namespace internal
+
+ErrorLineSink setErrorLineSink(ErrorLineSink sink) {
+    return g_errorLineSink.exchange(sink, std::memory_order_acq_rel);
+}
+
 }  // namespace ybase
 
 YBuffer::YBuffer(unsigned long size) {

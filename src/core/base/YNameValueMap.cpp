@@ -186,6 +186,13 @@ bool YNameValueMap::takeBuffer(const char* operation, const std::string& name, R
 }
 
 bool YNameValueMap::add(const char* operation, const std::string& name, std::string&& text) {
+    // The flat string cuts a name at its first '=' and reads its value between braces; a name with
+    // those characters (or a list separator) would make the whole text unreadable, every entry lost.
+    if (!NameFitsFlatString(name)) {
+        report(operation, "Name '" + messageExcerpt(name) +
+                              "' holds '=', '{', '}', ',' or \"&&\", which a flat string cannot carry.");
+        return false;
+    }
     // The identifier is written from the map's version, so it cannot also be an entry of its own.
     if ((m_entries.count(name) != 0) || name == kVersionName) {
         report(operation, "Name '" + name + "' already exists.");
@@ -370,6 +377,10 @@ bool YNameValueMap::setBufferList(const std::string& name, const std::vector<YBu
 
 bool YNameValueMap::setBufferList(const std::string& name, std::vector<YBuffer>& values) {
     return handOver(m_moveValues, setBufferList(name, std::as_const(values)), values);
+}
+
+bool YNameValueMap::NameFitsFlatString(const std::string& name) {
+    return name.find_first_of("={},") == std::string::npos && name.find("&&") == std::string::npos;
 }
 
 std::string YNameValueMap::Join(const std::vector<std::string>& items, const std::string& separator) {

@@ -77,7 +77,8 @@ public:
     template <typename T>
     void getTypedVector(const std::string& name, std::vector<T>& out);
 
-    /// Writes add an entry and give true; a name already present is reported and kept as it was.
+    /// Writes add an entry and give true; a name already present is reported and kept as it was,
+    /// and so is a name the flat string cannot carry (see NameFitsFlatString).
     /// The non-const overloads empty the caller's value when moveValues is set.
     bool setInt(const std::string& name, int value);
     bool setFloat(const std::string& name, float value);
@@ -96,6 +97,10 @@ public:
     bool setBoolList(const std::string& name, std::vector<bool>& values);
     bool setBufferList(const std::string& name, const std::vector<YBuffer>& values);
     bool setBufferList(const std::string& name, std::vector<YBuffer>& values);
+
+    /// False for a name holding '=', '{', '}' or a list separator ("," or "&&"): its entry would not
+    /// read back from the flat string, nor would the entries after it.
+    static bool NameFitsFlatString(const std::string& name);
 
     /// List text of `items` with `separator` between them; an empty item is written as
     /// NullTokenString, and characters that would cut or end the text are escaped.

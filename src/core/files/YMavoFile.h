@@ -137,13 +137,19 @@ template <class Vector, class Stream>
 bool YMavoFile::readArray(Vector& out, unsigned long count, Stream& stream) {
     using T = typename Vector::value_type;
     // Room for all elements the stream can still hold is taken at once; beyond that the array
-    // grows in pieces of at most 16 MiB, so a damaged count cannot ask for memory the file lacks.
+    // grows in pieces from 64 KiB, doubling up to 16 MiB, so a damaged count cannot ask for much more
+    // memory than the file holds.
     const unsigned long fits = remainingBound(stream) / sizeof(T);
     const unsigned long room = count < fits ? count : fits;
     if (room > out.capacity() - out.size()) out.reserve(out.size() + room);
-    const unsigned long piece = (16ul << 20) / sizeof(T) + 1;
-    while (count > 0) {
-        const unsigned long n = count < piece ? count : piece;
+    const unsigned long largest = (16ul << 20) / sizeof(T) + 1;
+    unsigned long piece = (64ul << 10) / sizeof(T) + 1;
+    for (; count > 0; piece = piece < largest / 2 ? 2 * piece : largest) {
+        // No piece larger than the stream can still hold: a damaged count then costs no large
+        // cleared allocation before the read finds the data missing.
+        const unsigned long left = remainingBound(stream) / sizeof(T);
+        const unsigned long most = left == 0 || left >= piece ? piece : left + 1;
+        const unsigned long n = count < most ? count : most;
         const unsigned long at = out.size();
         out.resize(at + n);
         const unsigned long got = pull(stream, out.data() + at, n * sizeof(T));

@@ -519,7 +519,12 @@ int readBody(int v, YMavoGzInput& s, YMavoFur& fur, bool stopAfterBox) {
 
     // Records are read one by one: the lists grow with what the stream really holds.
     const RecordLayout layout(v, g.hasColoured && g.coloured);
-    std::string record(layout.size(n), '\0');
+    // A record longer than all the stream can still give is damage: checked before the record's
+    // buffer is taken, so that a forged vertex count costs no large allocation.
+    const unsigned long bound = s.remainingBound();
+    if (count > 0 && bound != 0 && layout.size(n) > bound)
+        return reportDamage(who, "the file ends inside strand record 0 of " + std::to_string(count));
+    std::string record(count > 0 ? layout.size(n) : 0, '\0');
     bool badFace = false;
     for (std::size_t k = 0; k < count; ++k) {
         if (YMavoFile::readAny(&record[0], record.size(), s) != record.size())

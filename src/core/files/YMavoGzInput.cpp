@@ -79,6 +79,8 @@ struct YMavoGzInput::Pipeline {
     std::thread reader;
     // Set when the worker stopped without publishing the end of the data (memory ran out).
     bool broken = false;
+    // Set by the worker once it found the file is not gzip: its size is then the data's.
+    std::atomic<bool> plain{false};
     std::thread worker;
 
     // The reader's side.
@@ -337,6 +339,7 @@ struct YMavoGzInput::Pipeline {
         if (!need(2)) return false;
         if (!startsMember()) {
             out->checked = false;
+            plain = true;
             return copyPlain();
         }
         if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return fail(Z_MEM_ERROR, "out of memory");
@@ -470,8 +473,18 @@ bool YMavoGzInput::open(const std::string& path) {
     return true;
 }
 
+void YMavoGzInput::openBytes(const void* data, std::size_t size) {
+    close();
+    // A non-null pointer marks the input open, even for no bytes.
+    static const unsigned char none = 0;
+    m_bytes = data ? static_cast<const unsigned char*>(data) : &none;
+    m_bytesLeft = data ? size : 0;
+}
+
 void YMavoGzInput::close() {
     m_gz = nullptr;
+    m_bytes = nullptr;
+    m_bytesLeft = 0;
     if (!m_pipeline) return;
     // Each waiter checks the flag under its lock: taking both locks once orders the change
     // before any wait that could otherwise miss the notification.
@@ -491,6 +504,13 @@ unsigned long YMavoGzInput::read(void* bytes, unsigned long count) {
         Pipeline& p = *m_pipeline;
         if (p.error != Z_OK && p.error != Z_BUF_ERROR) return 0;
         return p.read(static_cast<unsigned char*>(bytes), count);
+    }
+    if (m_bytes) {
+        const std::size_t n = count < m_bytesLeft ? static_cast<std::size_t>(count) : m_bytesLeft;
+        if (n) std::memcpy(bytes, m_bytes, n);
+        m_bytes += n;
+        m_bytesLeft -= n;
+        return n;
     }
     if (!m_gz) return 0;
     char* to = static_cast<char*>(bytes);
@@ -516,9 +536,27 @@ int YMavoGzInput::error(std::string& text) const {
     return code;
 }
 
+bool YMavoGzInput::endsHere(std::string& text) {
+    // One byte more than the caller expects: none may come, and asking for it takes the reader
+    // through the member's trailer (and any members after it) to the end of the data.
+    unsigned char extra = 0;
+    const unsigned long got = read(&extra, 1);
+    const int code = error(text);
+    if (code != Z_OK) return false;
+    if (got != 0) {
+        text = "data goes on past its expected end";
+        if (m_pipeline) text = m_pipeline->path + ": " + text;
+        return false;
+    }
+    return true;
+}
+
 unsigned long YMavoGzInput::remainingBound() const {
+    if (m_bytes) return m_bytesLeft ? m_bytesLeft : 1;
     if (!m_pipeline || m_pipeline->fileSize == ULONG_MAX) return 0;
     const unsigned long size = m_pipeline->fileSize;
+    // A plain file holds exactly its data (never 0 here, which would read as unknown).
+    if (m_pipeline->plain) return size > m_pipeline->delivered ? size - m_pipeline->delivered : 1;
     if (size > (ULONG_MAX >> 11)) return ULONG_MAX;
     const unsigned long bound = size * kMaxExpansion + (1ul << 20);
     return bound > m_pipeline->delivered ? bound - m_pipeline->delivered : 0;

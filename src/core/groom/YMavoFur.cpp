@@ -36,6 +36,7 @@ YMavoFur::YMavoFur(YMavoFurOwner* owner, std::size_t verticesPerStrand)
 }
 
 YMavoFur::~YMavoFur() {
+    deleteAllDebris();
     // The owned parts then go in reverse order of declaration, the strand record last.
     deleteStrands(0, false);
 }
@@ -47,6 +48,7 @@ bool YMavoFur::stopUpdatingStrands(unsigned int flags) {
     // Stale before the owner hears of the batch, so that an owner that queries sees fresh data.
     if (flags & (StrandSetChanged | PositionsChanged)) strandSetChanged();
     if (m_owner) m_owner->ownerActivateUpdate(m_strands.data(), m_strands.size(), flags);
+    updateDebris(flags);
     return true;
 }
 
@@ -56,6 +58,7 @@ bool YMavoFur::stopUpdatingStrands(const std::vector<YMavoStrand*>& strands, uns
     // The listed strands moved no root: the root trees stay valid.
     if (flags & (StrandSetChanged | PositionsChanged)) m_strandBoundingBoxIsDirty = true;
     if (m_owner) m_owner->ownerActivateUpdate(strands.data(), strands.size(), flags);
+    updateDebris(flags);
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include "YMavoVertexBuffer.h"
 #include "YSubdF1Index.h"
 
+class YMavoDebris;
 class YMavoFurBBox;
 class YMavoFurOwner;
 class YMavoFurRootTrees;
@@ -351,7 +352,21 @@ public:
 
     YMavoFurOwner* owner() const { return m_owner; }
 
+    // ---- Debris (YMavoFurDebris) ----
+    /// A new debris object bound to this fur, which owns it; every batch with 0x1, 0x2 or 0x10
+    /// re-places its instances.
+    YMavoDebris* createDebris();
+    /// Deletes a debris object of this fur; a null or foreign pointer is ignored.
+    void removeDebris(YMavoDebris* debris);
+    /// The fur's debris objects, ordered by address.
+    const std::set<YMavoDebris*>& debris() const { return m_debris; }
+
 private:
+    /// Re-places every debris object's instances when the batch flags ask for it.
+    void updateDebris(unsigned int flags);
+    /// Deletes every debris object.
+    void deleteAllDebris();
+
     /// Marks the strand box and both root trees stale.
     void strandSetChanged();
     /// Counts and reports strands that fail verification.
@@ -400,6 +415,8 @@ private:
     bool m_enabledStrandBVHIsDirty = true;
     // Reads and clears the two tree flags above.
     std::unique_ptr<YMavoFurRootTrees> m_rootTrees;
+    // Owned; deleted first at teardown, while the strands their instances point at still exist.
+    std::set<YMavoDebris*> m_debris;
     std::unique_ptr<YMavoStrandsSnapshot> m_strandsSnapshot;
     std::unique_ptr<YMavoFurWrap> m_furWrap;
     TransformedStrandCache m_transformedStrandCache;

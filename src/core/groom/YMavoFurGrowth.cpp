@@ -8,7 +8,9 @@
 #include "YMavoBVH.h"
 #include "YMavoFur.h"
 #include "YMavoFurInterpolation.h"
+#include "YMavoFurStrandFaces.h"
 #include "YMavoMsg.h"
+#include "YMavoSubd.h"
 #include "YRandomizer.h"
 
 namespace YMavoFurGrowth {
@@ -53,6 +55,20 @@ void report(const YMavoFur& fur) {
 void grow(YMavoFur& fur, std::vector<YMavoStrand*>* newStrands) {
     if (newStrands) newStrands->clear();
     if (!fur.growthIsEnabled()) return;
+    // Growth samples the strand faces, which setSurface builds: without them the area is 0 and the
+    // count 0. Say why rather than grow nothing silently, and keep the strands there are.
+    if (fur.density() > 0.0f && fur.strandFaces().numF1Faces() == 0) {
+        if (fur.subd().numFaces() == 0) {
+            yMavoMsg << yMavoError << "YMavoFur::grow() - the fur's surface has no faces: no strands grown."
+                     << std::endl;
+        } else {
+            yMavoMsg << yMavoError
+                     << "YMavoFur::grow() - the fur's surface was never set up (setSurface was not called): "
+                        "no strands grown."
+                     << std::endl;
+            return;
+        }
+    }
     std::size_t target = 0;
     if (!targetCount(fur, target)) return;
     const std::size_t current = fur.numStrands();

@@ -38,12 +38,14 @@ struct DensityScaledRootDistance {
     }
 };
 
-// Runs `search` with the distance that the density scale asks for.
+// Runs `search` with the distance that the density scale asks for. A scale of 0 is a fur that
+// shows no strand (as it is drawn and re-rooted), not one without a scale: only a negative scale
+// filters nothing (a scale that is not a number shows nothing, as it does there).
 template <class Search>
 auto withDistance(const std::vector<YMavoStrand*>& strands, const std::vector<Yvec3<float>>& roots,
                   std::uint64_t numFurStrands, float densityScale, const Search& search) {
     const RootDistance plain{roots.data()};
-    if (densityScale > 0.0f) {
+    if (!(densityScale < 0.0f)) {
         return search(DensityScaledRootDistance{plain, strands.data(), numFurStrands, densityScale});
     }
     return search(plain);

@@ -19,9 +19,10 @@ struct YMavoStrandSearchResult {
 /// Bounding-volume hierarchy over the roots (vertex 0) of a fur's strands, or of its enabled
 /// strands, answering nearest-strand and k-nearest-strand queries.
 ///
-/// A radius of 0 or less means no distance limit and a count below 1 no count limit. A positive
-/// density scale leaves out the strands outside the fur's display density range. Results carry
-/// squared distances; a strand at exactly the radius is not returned.
+/// A radius of 0 or less means no distance limit and a count below 1 no count limit. A density
+/// scale of 0 or more leaves out the strands outside the fur's display density range (at 0, every
+/// strand, as for a scale that is not a number); a negative one filters nothing. Results carry squared distances; a strand at exactly
+/// the radius is not returned.
 class YMavoStrandRootBVH {
 public:
     YMavoStrandRootBVH() = default;

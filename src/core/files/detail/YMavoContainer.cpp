@@ -71,6 +71,13 @@ bool openContainer(const char* who, const char* kind, const std::string& path, u
                  << std::endl;
         return false;
     }
+    if (readContainerHeader(who, kind, path, magic, withErrno, stream, version)) return true;
+    stream.close();
+    return false;
+}
+
+bool readContainerHeader(const char* who, const char* kind, const std::string& path, unsigned long magic,
+                         bool withErrno, YMavoGzInput& stream, long& version) {
     unsigned long found = 0;
     errno = 0;
     const unsigned long got = YMavoFile::readAny(&found, sizeof found, stream);
@@ -93,7 +100,6 @@ bool openContainer(const char* who, const char* kind, const std::string& path, u
                  << " Mavo " << kind << " file." << std::endl;
         return true;
     }
-    stream.close();
     return false;
 }
 

@@ -31,4 +31,10 @@ int writeContainer(const char* who, const char* kind, const char* openVerb, cons
 bool openContainer(const char* who, const char* kind, const std::string& path, unsigned long magic,
                    bool withErrno, YMavoGzInput& stream, long& version);
 
+/// The part of openContainer after the open, for an input opened elsewhere (from memory): checks
+/// the magic number and reads the version; false, with the message, on any refusal (the stream is
+/// left open).
+bool readContainerHeader(const char* who, const char* kind, const std::string& path, unsigned long magic,
+                         bool withErrno, YMavoGzInput& stream, long& version);
+
 }  // namespace YMavoFilesInternal

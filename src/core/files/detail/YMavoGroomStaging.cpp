@@ -57,11 +57,10 @@ bool checkSurfaceAndRoots(const std::string& who, const YMavoSubd& surface, cons
 }
 
 bool checkStreamEnd(const std::string& who, YMavoGzInput& stream) {
-    char extra = 0;
-    stream.read(&extra, 1);
     std::string text;
-    if (stream.error(text) != Z_OK) {
-        reportDamage(who, "the compressed stream is damaged or cut short (" + text + ")");
+    if (!stream.endsHere(text)) {
+        reportDamage(who,
+                     "the compressed stream is damaged, cut short or longer than its content (" + text + ")");
         return false;
     }
     return true;

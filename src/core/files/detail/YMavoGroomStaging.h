@@ -87,9 +87,9 @@ bool checkCounts(const std::string& who, long storedVerticesPerStrand, long stor
 bool checkSurfaceAndRoots(const std::string& who, const YMavoSubd& surface, const YSubdF1Index* faces,
                           std::size_t count);
 
-/// Reads past the last value so that zlib checks the stream's end (its length and checksum);
-/// false, with a damage report, when zlib finds the compressed stream damaged or cut short.
-/// Bytes after the body are not looked at.
+/// The body's last value was read: the data must end here, its last member's length and checksum
+/// checked. False, with a damage report, when the compressed stream is damaged or cut short or
+/// when any byte follows the body.
 bool checkStreamEnd(const std::string& who, YMavoGzInput& stream);
 
 /// Moves the staged surface into the fur and rebuilds its surface data.

@@ -1,5 +1,7 @@
 #include "nurbs/Yknotseq.h"
 
+#include <orvo/detail/Ystorage.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,11 +40,7 @@ Yknotseq& Yknotseq::operator=(const Yknotseq& o) {
 // Storage
 
 void Yknotseq::zap() {
-    if (capacity > 0) {
-        delete[] knots;
-        knots = nullptr;
-        capacity = 0;
-    }
+    yvalues_internal::ystorage_release(knots, capacity);
     ncv = degree = 0;
 }
 
@@ -54,13 +52,7 @@ bool Yknotseq::alloc_noinit(int n, int d) {
     }
     bool changed = n != ncv || d != degree;
     const int need = n + d - 1;
-    if (need > available()) {
-        double* k = new double[need];
-        if (capacity > 0) delete[] knots;
-        knots = k;
-        capacity = need;
-        changed = true;
-    }
+    if (yvalues_internal::ystorage_grow(knots, capacity, need, 0, need)) changed = true;
     ncv = n;
     degree = d;
     return changed;
@@ -119,24 +111,16 @@ void Yknotseq::usealloca(alloca_t& a) {
 
 int Yknotseq::useheap() {
     if (capacity >= 0) return capacity;
-    const double* borrowed = knots;
-    const int n = ncv, d = degree;
-    knots = nullptr;
-    capacity = 0;
-    ncv = degree = 0;
-    if (n == 0) return 0;
-    return build(borrowed, n, d) ? 1 : 0;
+    yvalues_internal::ystorage_own(knots, capacity, ncv > 0 ? numknots() : 0);
+    if (ncv == 0) degree = 0;
+    return ncv > 0 ? 1 : 0;
 }
 
 void Yknotseq::replant(Yknotseq& o) {
     if (this == &o) return;
-    zap();
-    knots = o.knots;
-    capacity = o.capacity;
+    yvalues_internal::ystorage_take(knots, capacity, o.knots, o.capacity);
     ncv = o.ncv;
     degree = o.degree;
-    o.knots = nullptr;
-    o.capacity = 0;
     o.ncv = o.degree = 0;
 }
 

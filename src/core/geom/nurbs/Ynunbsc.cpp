@@ -73,7 +73,7 @@ bool Ynunbsc::_buildcv(const V3* c, int n) {
 }
 
 void Ynunbsc::_zapcv() {
-    ynurbs_internal::freecvs(cvs, cvcapacity);
+    yvalues_internal::ystorage_release(cvs, cvcapacity);
 }
 
 void Ynunbsc::zap() {
@@ -142,13 +142,13 @@ void Ynunbsc::usealloca(alloca_t& a) {
 }
 
 void Ynunbsc::useheap() {
-    ynurbs_internal::owncvs(cvs, cvcapacity, ncv());
+    yvalues_internal::ystorage_own(cvs, cvcapacity, ncv());
     knotseq.useheap();
 }
 
 void Ynunbsc::replant(Ynunbsc& o) {
     if (this == &o) return;
-    ynurbs_internal::takecvs(cvs, cvcapacity, o.cvs, o.cvcapacity);
+    yvalues_internal::ystorage_take(cvs, cvcapacity, o.cvs, o.cvcapacity);
     knotseq.replant(o.knotseq);
 }
 

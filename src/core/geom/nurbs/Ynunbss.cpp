@@ -163,7 +163,7 @@ bool Ynunbss::_buildcv(const V3* c, int count) {
 }
 
 void Ynunbss::_zapcv() {
-    ynurbs_internal::freecvs(cvs, cvcapacity);
+    yvalues_internal::ystorage_release(cvs, cvcapacity);
 }
 
 void Ynunbss::zap() {
@@ -274,14 +274,14 @@ void Ynunbss::usealloca(alloca_t& a) {
 }
 
 void Ynunbss::useheap() {
-    ynurbs_internal::owncvs(cvs, cvcapacity, nu() * nv());
+    yvalues_internal::ystorage_own(cvs, cvcapacity, nu() * nv());
     uknotseq.useheap();
     vknotseq.useheap();
 }
 
 void Ynunbss::replant(Ynunbss& o) {
     if (this == &o) return;
-    ynurbs_internal::takecvs(cvs, cvcapacity, o.cvs, o.cvcapacity);
+    yvalues_internal::ystorage_take(cvs, cvcapacity, o.cvs, o.cvcapacity);
     uknotseq.replant(o.uknotseq);
     vknotseq.replant(o.vknotseq);
     tvs = o.tvs;

@@ -2,6 +2,8 @@
 // Bodies of the Ymat and Yvec templates (included by Ymat.h).
 
 #include <orvo/Ymat.h>
+#include <orvo/detail/Yscratch.h>
+#include <orvo/detail/Ystorage.h>
 #include <yexcept/Yexcept.h>
 #include <ygmath/Ymath.h>
 
@@ -21,43 +23,35 @@ T* ymat_newstorage(std::int64_t n) {
     return p;
 }
 
-// Scratch of n elements for a solver: on the stack up to N elements, on the heap above.
-template <class T, int N = 256>
-class Yscratch {
+// The solvers' scratch: the one scratch array, but a failed allocation ends the process, as the
+// solvers let no exception but their own leave them.
+template <class T>
+class Ymatscratch : public Yscratch<T, 256> {
 public:
-    explicit Yscratch(std::int64_t n) : _heap(n > N ? ymat_newstorage<T>(n) : nullptr) {}
-    ~Yscratch() { delete[] _heap; }
-    Yscratch(const Yscratch&) = delete;
-    Yscratch& operator=(const Yscratch&) = delete;
-    T* get() { return _heap ? _heap : _local; }
+    explicit Ymatscratch(std::int64_t n) try : Yscratch
+        <T, 256>(count(n)) {}
+    catch (...) {
+        std::abort();
+    }
 
 private:
-    T _local[N];
-    T* _heap;
+    static std::size_t count(std::int64_t n) {
+        if (n > INT32_MAX) std::abort();
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
 };
 
-// Frees owned storage; lent storage stays where it is.
+// The storage rule of Yvec and Ymat with their allocation, which ends the process on failure.
 template <class T>
-void ystorage_release(T*& data, int& capacity) {
-    if (capacity > 0) delete[] data;
-    if (capacity >= 0) data = nullptr;
-    if (capacity > 0) capacity = 0;
-}
+struct Ymatnew {
+    T* operator()(std::int64_t n) const { return ymat_newstorage<T>(n); }
+};
 
 // Makes the storage hold n > 0 elements: kept while n fits (lent or owned), else lent storage is
 // dropped without being freed, owned storage freed, and `fresh` elements allocated.
 template <class T>
 void ystorage_fit(T*& data, int& capacity, std::int64_t n, std::int64_t fresh) {
-    if (capacity < 0) {
-        if (n <= -std::int64_t(capacity)) return;
-        data = nullptr;
-        capacity = 0;
-    } else if (data) {
-        if (n <= capacity) return;
-        ystorage_release(data, capacity);
-    }
-    data = ymat_newstorage<T>(fresh);
-    capacity = static_cast<int>(fresh);
+    ystorage_grow(data, capacity, n, 0, fresh, Ymatnew<T>());
 }
 
 }  // namespace yvalues_internal
@@ -206,8 +200,8 @@ void Ymat<T>::realloc(int rows, int cols) {
     }
     const int kr = rows < _rows ? rows : _rows;
     const int kc = cols < _cols ? cols : _cols;
-    yvalues_internal::Yscratch<T> keep(std::int64_t(kr) * kc);
-    T* k = keep.get();
+    yvalues_internal::Ymatscratch<T> keep(std::int64_t(kr) * kc);
+    T* k = keep.data();
     for (int r = 0; r < kr; ++r)
         for (int c = 0; c < kc; ++c) k[r * kc + c] = (*this)(r, c);
     alloc(rows, cols);
@@ -253,8 +247,8 @@ Ymat<T>& Ymat<T>::assign_transpose(const Ymat& a) {
             return *this;
         }
         const int n = _rows * _cols;
-        yvalues_internal::Yscratch<T> s(n);
-        Ymat t(s.get(), n);
+        yvalues_internal::Ymatscratch<T> s(n);
+        Ymat t(s.data(), n);
         t = a;
         return assign_transpose(t);
     }
@@ -272,8 +266,8 @@ Ymat<T>& Ymat<T>::assign_prod(const Ymat& a, const Ymat& b) {
     }
     if (this == &a || this == &b) {
         const int n = a._rows * b._cols;
-        yvalues_internal::Yscratch<T> s(n);
-        Ymat t(s.get(), n);
+        yvalues_internal::Ymatscratch<T> s(n);
+        Ymat t(s.data(), n);
         t.assign_prod(a, b);
         return *this = t;
     }
@@ -305,12 +299,12 @@ void Ymat<T>::c_gaussjordan() {
         realloc(_rows, _rows);
     const int n = _rows;
     if (n < 1) return;
-    yvalues_internal::Yscratch<T> scales(n);
-    yvalues_internal::Yscratch<int> marks(n), prows(n), pcols(n);
-    T* scale = scales.get();
-    int* mark = marks.get();
-    int* prow = prows.get();
-    int* pcol = pcols.get();
+    yvalues_internal::Ymatscratch<T> scales(n);
+    yvalues_internal::Ymatscratch<int> marks(n), prows(n), pcols(n);
+    T* scale = scales.data();
+    int* mark = marks.data();
+    int* prow = prows.data();
+    int* pcol = pcols.data();
     Ymat& a = *this;
     for (int r = 0; r < n; ++r) {
         T big = T(0);
@@ -390,8 +384,8 @@ void Ymat<T>::c_svdecomposition(Yvec<T>& values, Ymat& right) {
     values.alloc(n);
     right.alloc(n, n);
     if (m <= 0 || n <= 0) return;
-    yvalues_internal::Yscratch<T> superdiag(n);
-    T* e = superdiag.get();
+    yvalues_internal::Ymatscratch<T> superdiag(n);
+    T* e = superdiag.data();
     T* w = values.data();
     Ymat& a = *this;
     Ymat& v = right;
@@ -598,11 +592,11 @@ template <class T>
 Ymat<T>& Ymat<T>::assign_pseudoinverse(const Ymat& a, T tolerance) {
     if (a._rows == 0 && a._cols == 0) return *this;
     const int m = a._rows, n = a._cols;
-    yvalues_internal::Yscratch<T> us(std::int64_t(m) * n), vs(std::int64_t(n) * n), ss(n);
-    Ymat u(us.get(), m * n);
+    yvalues_internal::Ymatscratch<T> us(std::int64_t(m) * n), vs(std::int64_t(n) * n), ss(n);
+    Ymat u(us.data(), m * n);
     u = a;
-    Ymat v(vs.get(), n * n);
-    Yvec<T> sigma(ss.get(), n);
+    Ymat v(vs.data(), n * n);
+    Yvec<T> sigma(ss.data(), n);
     u.c_svdecomposition(sigma, v);
     T smax = T(0);
     for (int i = 0; i < n; ++i)
@@ -622,8 +616,8 @@ Ymat<T>& Ymat<T>::assign_inverse(const Ymat& a) {
     const T tolerance = T(256) * Ymath<T>::Eps;
     if (a._rows != a._cols) return assign_pseudoinverse(a, tolerance);
     const int n = a._rows * a._cols;
-    yvalues_internal::Yscratch<T> s(this == &a ? n : 0);
-    Ymat t(s.get(), this == &a ? n : 0);
+    yvalues_internal::Ymatscratch<T> s(this == &a ? n : 0);
+    Ymat t(s.data(), this == &a ? n : 0);
     Ymat& work = this == &a ? t : *this;
     work = a;
     try {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <utility>
 
+#include "Yprop_general/detail/ByteOrder.h"
 #include "Yprop_general/detail/FileObject.h"
 #include "Yprop_general/detail/InputBytes.h"
 
@@ -16,16 +17,22 @@ namespace {
 
 constexpr char kCorrupt[] = "Corrupt PDB file.";
 
-std::int32_t int32At(const unsigned char* bytes) {
+// The magic number 670 as a big-endian writer stores it, read in the machine's order.
+constexpr std::int32_t kSwappedMagic = static_cast<std::int32_t>(0x9e020000u);
+
+std::int32_t int32At(const unsigned char* bytes, bool swap = false) {
+    unsigned char word[4];
+    std::memcpy(word, bytes, sizeof word);
+    if (swap) internal::reverseWords<4>(word, 1);
     std::int32_t v;
-    std::memcpy(&v, bytes, sizeof v);
+    std::memcpy(&v, word, sizeof v);
     return v;
 }
 
 // Reads `count` values stored exactly as the elements of `Kind` into the "points" column `name`.
 template <class Kind>
 void readColumn(internal::InputBytes& in, PropertyContainer& container, const std::string& name,
-                std::int32_t count, std::int64_t bytes) {
+                std::int32_t count, std::int64_t bytes, bool swap) {
     using Element = typename Kind::value_type;
     if (bytes != static_cast<std::int64_t>(count) * static_cast<std::int64_t>(sizeof(Element))) {
         internal::fail(__FILE__, __LINE__, "Corrupt PDB file. Data sizes are incongrous");
@@ -37,6 +44,28 @@ void readColumn(internal::InputBytes& in, PropertyContainer& container, const st
     if (!in.read(column->rawData(), static_cast<std::uint64_t>(bytes))) {
         internal::fail(__FILE__, __LINE__, kCorrupt);
     }
+    // Every element is made of 32-bit words (one, or three for a vector).
+    if (swap) internal::reverseWords<4>(column->rawData(), static_cast<std::size_t>(bytes / 4));
+}
+
+void readValues(internal::InputBytes& in, PropertyContainer& container, std::int32_t type,
+                const std::string& name, std::int32_t count, std::int32_t size, bool swap) {
+    if (count < 0) internal::fail(__FILE__, __LINE__, kCorrupt);
+    // In 64 bits: a 32-bit product of a huge count can wrap round to a small or negative size.
+    const std::int64_t bytes = static_cast<std::int64_t>(count) * size;
+    switch (type) {
+        case PdbReader::Vector:
+            readColumn<Vec3fProperty>(in, container, name, count, bytes, swap);
+            return;
+        case PdbReader::Float:
+            readColumn<FloatProperty>(in, container, name, count, bytes, swap);
+            return;
+        case PdbReader::Integer:
+            readColumn<IntProperty>(in, container, name, count, bytes, swap);
+            return;
+    }
+    if (bytes < 0 || !in.skip(static_cast<std::uint64_t>(bytes)))
+        internal::fail(__FILE__, __LINE__, kCorrupt);
 }
 
 }  // namespace
@@ -52,10 +81,13 @@ std::unique_ptr<ObjectVector> PdbReader::read(std::istream& in) {
     unsigned char header[64] = {};
     in.read(reinterpret_cast<char*>(header), sizeof header);
     const bool whole = in.gcount() == static_cast<std::streamsize>(sizeof header);
-    if (int32At(header) != 670) internal::fail(__FILE__, __LINE__, "Bad magic number in PDB file");
+    // Files from big-endian writers are recognised by their reversed magic number and read with
+    // every word reversed.
+    const bool swap = int32At(header) == kSwappedMagic;
+    if (int32At(header, swap) != 670) internal::fail(__FILE__, __LINE__, "Bad magic number in PDB file");
     if (!whole) internal::fail(__FILE__, __LINE__, "Couldn't read PDB header");
-    const std::int32_t count = int32At(header + 16);
-    const std::int32_t attributes = int32At(header + 20);
+    const std::int32_t count = int32At(header + 16, swap);
+    const std::int32_t attributes = int32At(header + 20, swap);
     if (count < 0) internal::fail(__FILE__, __LINE__, "Negative particle count in PDB file");
     if (attributes < 0) internal::fail(__FILE__, __LINE__, "Negative attribute count in PDB file");
 
@@ -69,7 +101,8 @@ std::unique_ptr<ObjectVector> PdbReader::read(std::istream& in) {
             !bytes.read(data, sizeof data)) {
             internal::fail(__FILE__, __LINE__, kCorrupt);
         }
-        readAttribute(bytes, *particles, int32At(attribute + 8), name, count, int32At(data + 4));
+        readValues(bytes, *particles, int32At(attribute + 8, swap), name, count, int32At(data + 4, swap),
+                   swap);
     }
     particles->relinkPointers();
     return internal::singleObjectList("pdb", std::move(particles));
@@ -77,22 +110,7 @@ std::unique_ptr<ObjectVector> PdbReader::read(std::istream& in) {
 
 void PdbReader::readAttribute(internal::InputBytes& in, PropertyContainer& container, std::int32_t type,
                               const std::string& name, std::int32_t count, std::int32_t size) {
-    if (count < 0) internal::fail(__FILE__, __LINE__, kCorrupt);
-    // In 64 bits: a 32-bit product of a huge count can wrap round to a small or negative size.
-    const std::int64_t bytes = static_cast<std::int64_t>(count) * size;
-    switch (type) {
-        case Vector:
-            readColumn<Vec3fProperty>(in, container, name, count, bytes);
-            return;
-        case Float:
-            readColumn<FloatProperty>(in, container, name, count, bytes);
-            return;
-        case Integer:
-            readColumn<IntProperty>(in, container, name, count, bytes);
-            return;
-    }
-    if (bytes < 0 || !in.skip(static_cast<std::uint64_t>(bytes)))
-        internal::fail(__FILE__, __LINE__, kCorrupt);
+    readValues(in, container, type, name, count, size, false);
 }
 
 }  // namespace Yprop

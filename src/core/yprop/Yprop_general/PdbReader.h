@@ -14,7 +14,8 @@ namespace internal {
 class InputBytes;
 }
 
-/// Reads a PDB file into a list holding one particle object named "pdb".
+/// Reads a PDB file into a list holding one particle object named "pdb". Files are little-endian;
+/// one whose magic number reads byte-reversed comes from a big-endian writer and is read reversed.
 class PdbReader {
 public:
     /// Attribute types that are read; every other type is passed over.

@@ -1,0 +1,149 @@
+// A groom of 1M strands x 12 vertices bound to 1,000 guide curves of 12 control points: binding,
+// one deformation per frame on 1 to 16 threads (smoothing off), and one memcpy of the groom's
+// vertex bytes, the floor any pass that writes every vertex cannot go below.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "BenchThreads.h"
+#include "YMavoFur.h"
+#include "YMavoGuideCurveDeformer.h"
+#include "YMavoStrand.h"
+#include "YMavoSubd.h"
+#include "mavotest/QuadGrid.h"
+
+namespace {
+
+constexpr std::size_t kStrands = 1000000;
+constexpr unsigned kGrid = 40;     // faces per side of the surface
+constexpr unsigned kGuidesX = 40;  // guides per row
+constexpr unsigned kGuidesZ = 25;  // rows of guides: 1,000 in all
+constexpr unsigned kGuideCVs = 12;
+
+void makeSurface(YMavoFur& fur) {
+    // A gently uneven grid, so that the surface frames under the guides differ.
+    const mavotest::QuadGrid grid(kGrid, kGrid);
+    std::vector<float> points;
+    for (unsigned z = 0; z <= kGrid; ++z)
+        for (unsigned x = 0; x <= kGrid; ++x)
+            points.insert(points.end(), {float(x), 0.05f * float((x * 7 + z * 3) % 5), float(z)});
+    YMavoSubd& s = fur.subd();
+    s.rebuildTopology(grid.counts.data(), grid.indices.data(), grid.counts.size());
+    s.updateVertices(points.data(), 3, static_cast<const float*>(nullptr));
+    s.updateLimitVertices();
+    s.updateUVs(grid.indices.data(), grid.u.size(), grid.u.data(), grid.v.data(), 1, 1);
+    fur.setSurface(YMavoFur::DoRebuildSubd, YMavoFur::DoRebuildF1DataList);
+}
+
+Yvec3<float> guidePoint(unsigned gx, unsigned gz, unsigned j, float bend) {
+    const float h = float(j) / float(kGuideCVs - 1);
+    const float x = (float(gx) + 0.5f) * float(kGrid) / kGuidesX;
+    const float z = (float(gz) + 0.5f) * float(kGrid) / kGuidesZ;
+    return Yvec3<float>(x + bend * h * h, 2.0f * h, z + 0.3f * bend * h);
+}
+
+struct Scene {
+    YMavoFur fur{nullptr, 12};
+    YMavoGuideCurveDeformer deformer;
+    std::vector<Yvec3<float>> rest;
+
+    Scene() {
+        makeSurface(fur);
+        fur.startUpdatingStrands();
+        fur.addRandomStraightStrands(kStrands, nullptr);
+        for (std::size_t k = 0; k < fur.numStrands(); ++k) {
+            Yvec3<float>* p = fur.strand(k)->vertices();
+            for (int i = 1; i < 12; ++i) p[i].x += 0.004f * float(i * i) * float(k % 7);
+        }
+        fur.stopUpdatingStrands(0x4F);
+        deformer.name() = "bench";
+        deformer.fur(fur);
+        deformer.smoothingRadius() = 0.0f;
+        setCurves(0.0f);
+        bind();
+        const auto& p = fur.vertexBuffer().positions;
+        rest.assign(p.begin(), p.end());
+    }
+
+    void setCurves(float bend) {
+        auto& curves = deformer.gcdCurvesEdit();
+        for (unsigned gz = 0; gz < kGuidesZ; ++gz)
+            for (unsigned gx = 0; gx < kGuidesX; ++gx) {
+                const int index = int(gz * kGuidesX + gx);
+                YMavoGCDCurve& c = curves[index];
+                c.index() = index;
+                c.numCVs(kGuideCVs);
+                for (unsigned j = 0; j < kGuideCVs; ++j)
+                    c.cv(YMavoGCD::kPose_Current, j) = guidePoint(gx, gz, j, bend);
+            }
+        deformer.currentPoseCurvesInFurSpace() = false;
+    }
+
+    bool bind() {
+        if (!deformer.snapshot()) return false;
+        std::vector<int> clumps(fur.numStrands());
+        for (std::size_t s = 0; s < clumps.size(); ++s) {
+            const Yvec3<float> r = fur.strand(s)->vertices()[0];
+            const unsigned gx = std::min(kGuidesX - 1, unsigned(r.x * kGuidesX / kGrid));
+            const unsigned gz = std::min(kGuidesZ - 1, unsigned(r.z * kGuidesZ / kGrid));
+            clumps[s] = int(gz * kGuidesX + gx);
+        }
+        if (!deformer.clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_ClumpPerStrand, clumps))
+            return false;
+        return deformer.discardUnboundGCDStrands();
+    }
+};
+
+Scene& scene() {
+    static Scene* s = new Scene();
+    return *s;
+}
+
+void BM_GuideCurveBind(benchmark::State& state) {
+    Scene& s = scene();
+    mavobench::Threads threads(state.range(0));
+    for (auto _ : state) {
+        s.setCurves(0.0f);
+        if (!s.bind()) state.SkipWithError("bind failed");
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(kStrands));
+}
+
+// One frame: the curves take a new pose and every strand follows. The rest pose is put back
+// outside the timing so that each frame deforms the same input.
+void BM_GuideCurveDeform(benchmark::State& state) {
+    Scene& s = scene();
+    mavobench::Threads threads(state.range(0));
+    auto& positions = s.fur.vertexBuffer().positions;
+    float bend = 0.1f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(positions.data(), s.rest.data(), s.rest.size() * sizeof(s.rest[0]));
+        s.setCurves(bend);
+        bend = bend > 0.5f ? 0.1f : bend + 0.05f;
+        state.ResumeTiming();
+        if (!s.deformer.deform()) state.SkipWithError("deform failed");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(s.rest.size() * sizeof(s.rest[0])));
+}
+
+// The memory floor: one copy of the groom's vertex bytes into a buffer already touched.
+void BM_MemcpyVertexBytes(benchmark::State& state) {
+    Scene& s = scene();
+    const auto& positions = s.fur.vertexBuffer().positions;
+    std::vector<Yvec3<float>> target(positions.size(), Yvec3<float>(1, 1, 1));
+    for (auto _ : state) {
+        std::memcpy(target.data(), positions.data(), positions.size() * sizeof(positions[0]));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(positions.size() * sizeof(positions[0])));
+}
+
+}  // namespace
+
+BENCHMARK(BM_MemcpyVertexBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GuideCurveBind)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GuideCurveDeform)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();

@@ -1,0 +1,24 @@
+#pragma once
+// Alembic's Ogawa back end: the archive constructors passed to OArchive and IArchive. In this
+// layer they select its own container (see the README), whose magic an Ogawa reader refuses.
+
+#include <Alembic/Abc/All.h>
+
+namespace Alembic {
+namespace AbcCoreOgawa {
+
+/// Passed to OArchive and CreateArchiveWithInfo to write an archive.
+class WriteArchive {
+public:
+    WriteArchive() = default;
+};
+
+/// Passed to IArchive to read an archive.
+class ReadArchive {
+public:
+    ReadArchive() = default;
+    explicit ReadArchive(std::size_t /*numStreams*/, bool /*useMMap*/ = true) {}
+};
+
+}  // namespace AbcCoreOgawa
+}  // namespace Alembic

@@ -1,0 +1,417 @@
+// The deformation pass: every bound strand follows the frames of its guide curves' control points.
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "YMavoFur.h"
+#include "YMavoGuideCurveDeformer.h"
+#include "YMavoMath.h"
+#include "YMavoStrand.h"
+#include "YMavoStrandAttributes.h"
+#include "YMavoSubdPatchEval.h"
+#include "detail/YMavoGuideCurveKernel.h"
+#include "detail/YMavoGuideCurveMessages.h"
+#include "detail/YMavoGuideCurveSmoothing.h"
+#include "detail/YMavoGuideCurveWetness.h"
+
+using YMavoGuideCurveInternal::says;
+
+namespace {
+
+constexpr double kSmallestNormalDouble = 2.2250738585072014e-308;
+
+Yvec3<double> widen(const Yvec3<float>& p) {
+    return Yvec3<double>(p.x, p.y, p.z);
+}
+
+Yhmat3<double> widen(const Yhmat3<float>& m) {
+    Yhmat3<double> r;
+    for (int i = 0; i < 16; ++i) r.m[i] = m.m[i];
+    return r;
+}
+
+Yvec3<double> normalised(const Yvec3<double>& v) {
+    const double n = v.length() + kSmallestNormalDouble;
+    return Yvec3<double>(v.x / n, v.y / n, v.z / n);
+}
+
+// The tangent at control point j of m: central differences inside, one-sided at the ends.
+Yvec3<double> tangentAt(const std::vector<Yvec3<double>>& p, std::size_t j) {
+    const std::size_t m = p.size();
+    if (m < 2) return Yvec3<double>(0, 0, 0);
+    if (j == 0) return normalised(p[1] - p[0]);
+    if (j == m - 1) return normalised(p[j] - p[j - 1]);
+    return normalised(p[j + 1] - p[j - 1]);
+}
+
+// The inner loop's arrays of one curve's frames.
+void makeKernel(const YMavoGuideCurveDeformer::CurvePoseData& data, YMavoGuideCurveInternal::CurveKernel& k) {
+    const std::size_t m = data.bindToCurrent.size();
+    k.m = m;
+    k.affine = true;
+    k.bx.resize(m);
+    k.by.resize(m);
+    k.bz.resize(m);
+    k.cx.resize(m);
+    k.cy.resize(m);
+    k.cz.resize(m);
+    for (auto& a : k.a) a.resize(m);
+    for (std::size_t j = 0; j < m; ++j) {
+        k.bx[j] = data.bindCVs[j].x;
+        k.by[j] = data.bindCVs[j].y;
+        k.bz[j] = data.bindCVs[j].z;
+        k.cx[j] = data.currentCVs[j].x;
+        k.cy[j] = data.currentCVs[j].y;
+        k.cz[j] = data.currentCVs[j].z;
+        const double* e = data.bindToCurrent[j].m;
+        for (int i = 0; i < 16; ++i) k.a[i][j] = e[i];
+        if (e[3] != 0.0 || e[7] != 0.0 || e[11] != 0.0 || e[15] != 1.0) k.affine = false;
+    }
+}
+
+// True when every carrying matrix and control point of the curve is finite.
+bool framesAreFinite(const YMavoGuideCurveDeformer::CurvePoseData& data) {
+    for (const Yhmat3<double>& m : data.bindToCurrent)
+        for (double e : m.m)
+            if (!std::isfinite(e)) return false;
+    for (const auto* points : {&data.bindCVs, &data.currentCVs})
+        for (const Yvec3<double>& p : *points)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    return std::isfinite(data.bindKeyCV.x) && std::isfinite(data.bindKeyCV.y) &&
+           std::isfinite(data.bindKeyCV.z);
+}
+
+// The settings the flexible target reads, gathered once per pass.
+struct FlexibleSettings {
+    double logSensitivity;
+    float wetnessBias, wetnessPower, shortLength, longLength, scraggle;
+};
+
+// The flexible target of vertex i of n for one curve (see calculateNewStrandVertex_flexibleVersion).
+bool flexibleTarget(const FlexibleSettings& f, std::size_t i, std::size_t n, float wetness, float bindLength,
+                    const YMavoGuideCurveInternal::CurveKernel& k, const Yvec3<double>& pb,
+                    YMavoGuideCurveInternal::KernelScratch& scratch, std::vector<double>& pull,
+                    Yvec3<double>& result) {
+    using namespace YMavoGuideCurveInternal;
+    result = Yvec3<double>(0, 0, 0);
+    if (k.m < 2 || n < 2) return false;
+    const double t = static_cast<double>(i) / static_cast<double>(n - 1);
+    // The wetness pull towards the current control points: rises to full at a wetness of 0.85
+    // and falls back to nothing at 1, along the strand by the power's shape.
+    double along = 0.0;
+    if ((wetness > 0.0f || f.wetnessBias != 0.0f) && f.wetnessPower >= 0.01f) {
+        const double p = wetnessPull(static_cast<double>(wetness) + static_cast<double>(f.wetnessBias));
+        along = wetnessStrength(p, t, f.wetnessPower) *
+                wetnessLengthFactor(bindLength, f.shortLength, f.longLength);
+    }
+    const double* pulls = nullptr;
+    if (along != 0.0) {
+        if (pull.size() < k.m) pull.resize(k.m);
+        const double sc = f.scraggle;
+        for (std::size_t j = 0; j < k.m; ++j) {
+            const double r = firstDrand48(static_cast<long>(i * k.m + j));
+            pull[j] = std::min(1.0, std::max(0.0, (1.0 - sc + r * sc) * along));
+        }
+        pulls = pull.data();
+    }
+    scratch.reserve(k.m);
+    // A bind pose that is not finite (a damaged file) has no target either.
+    return blendCarriedVertex(k, pb.x, pb.y, pb.z, f.logSensitivity, pulls, scratch, result.x, result.y,
+                              result.z) &&
+           std::isfinite(result.x + result.y + result.z);
+}
+
+}  // namespace
+
+bool YMavoGuideCurveDeformer::deform() {
+    if (!m_state[kState_HaveClumps] || !m_state[kState_HaveBindPoseCurves] ||
+        !m_state[kState_HaveBindPoseStrands]) {
+        says(yMavoError, "deform", m_name)
+            << " Can't deform, because not ready. State -"
+            << " haveClumps:" << int(m_state[kState_HaveClumps])
+            << " haveBindPoseCurves:" << int(m_state[kState_HaveBindPoseCurves])
+            << " haveBindPoseStrands:" << int(m_state[kState_HaveBindPoseStrands]) << std::endl;
+        return false;
+    }
+    if (!m_fur || m_fur->numVerticesPerStrand() == 0 || m_fur->numStrands() == 0) return false;
+    if (m_gcdCurves.empty()) {
+        says(yMavoError, "deform", m_name)
+            << " See earlier error. The deformer is not being given any curves. (2)" << std::endl;
+        return false;
+    }
+    m_reportedErrors = 0;
+    m_matricesToDraw.clear();
+    if (!m_doShiftCurrentPoseGCDCurvesWithSurface)
+        says(yMavoWarn, "deform", m_name) << " 'curves follow surface' is off" << std::endl;
+    transformCurrentPoseGCDCurvesToFurSpace(m_doShiftCurrentPoseGCDCurvesWithSurface);
+    expandBinding();
+    doDeform();
+    if (m_smoothingRadius > 0.001f && m_smoothingCount > 1 && m_smoothingPower > 0.001f) {
+        std::vector<int> strands(m_fur->numStrands());
+        for (std::size_t s = 0; s < strands.size(); ++s) strands[s] = static_cast<int>(s);
+        YMavoGuideCurveSmoothingTask task(this);
+        if (m_smoothingThreads == 0)
+            task.execute(strands.cbegin(), strands.cend());
+        else
+            task.execute(strands.cbegin(), strands.cend(), m_smoothingThreads);
+    }
+    return true;
+}
+
+void YMavoGuideCurveDeformer::getCurvePoseData(const YMavoGCDCurve& curve, CurvePoseData& data) const {
+    const std::size_t m = curve.numCVs();
+    data.bindFrames.resize(m);
+    data.inverseBindFrames.resize(m);
+    data.currentFrames.resize(m);
+    data.inverseCurrentFrames.resize(m);
+    data.bindToCurrent.resize(m);
+    data.bindCVs.resize(m);
+    data.currentCVs.resize(m);
+    data.bindSurfaceMatrix = widen(curve.surfaceMatrix(YMavoGCD::kPose_Bind));
+    data.currentSurfaceMatrix = widen(curve.surfaceMatrix(YMavoGCD::kPose_Current));
+    data.inverseBindSurfaceMatrix.assign_inverse(data.bindSurfaceMatrix);
+    data.inverseCurrentSurfaceMatrix.assign_inverse(data.currentSurfaceMatrix);
+    data.bindLength = curve.length(YMavoGCD::kPose_Bind);
+    for (std::size_t j = 0; j < m; ++j) {
+        data.bindCVs[j] = widen(curve.cv(YMavoGCD::kPose_Bind, j));
+        data.currentCVs[j] = widen(curve.cv(YMavoGCD::kPose_Current, j));
+    }
+    if (m == 0) return;
+    data.bindRootCV = data.bindCVs[0];
+    data.currentRootCV = data.currentCVs[0];
+    data.bindKeyCV = data.bindCVs[m_expandedBindingKey != 0 ? m - 1 : 0];
+
+    // Bind frames: transported along the bind curve from the bind surface frame, each turned by the
+    // smallest rotation from the previous tangent to its own.
+    Yvec3<double> x = YMavoMath::xAxisFromMatrix(data.bindSurfaceMatrix, YMavoMath::RowMajor);
+    Yvec3<double> prevY = YMavoMath::yAxisFromMatrix(data.bindSurfaceMatrix, YMavoMath::RowMajor);
+    Yhmat3<double> turn;
+    for (std::size_t j = 0; j < m; ++j) {
+        const Yvec3<double> t = m > 1 ? tangentAt(data.bindCVs, j) : prevY;
+        turn.r_rotate(prevY, t);
+        x = normalised(y_xformdir(x, turn));
+        const Yvec3<double> z = normalised(y_cross(x, t));
+        prevY = t;
+        data.bindFrames[j] =
+            YMavoMath::coordinateSystemToTransformationMatrix(x, t, z, data.bindCVs[j], YMavoMath::RowMajor);
+        data.inverseBindFrames[j].assign_inverse(data.bindFrames[j]);
+    }
+
+    // Current frames: the current curve seen as if the surface had not moved, each frame the bind
+    // frame of its control point turned onto the current tangent.
+    Yhmat3<double> currentToBind;
+    currentToBind.assign_prod(data.inverseCurrentSurfaceMatrix, data.bindSurfaceMatrix);
+    std::vector<Yvec3<double>> q(m);
+    for (std::size_t j = 0; j < m; ++j) q[j] = data.currentCVs[j] * currentToBind;
+    Yhmat3<double> bindSurfaceToCurrent;
+    bindSurfaceToCurrent.assign_prod(data.inverseBindSurfaceMatrix, data.currentSurfaceMatrix);
+    for (std::size_t j = 0; j < m; ++j) {
+        const Yvec3<double> yb = data.bindFrames[j].row(1);
+        const Yvec3<double> t = m > 1 ? tangentAt(q, j) : yb;
+        turn.r_rotate(yb, t);
+        const Yvec3<double> cx = normalised(y_xformdir(data.bindFrames[j].row(0), turn));
+        const Yvec3<double> cz = normalised(y_cross(cx, t));
+        data.currentFrames[j] =
+            YMavoMath::coordinateSystemToTransformationMatrix(cx, t, cz, q[j], YMavoMath::RowMajor);
+        data.inverseCurrentFrames[j].assign_inverse(data.currentFrames[j]);
+        Yhmat3<double> step;
+        step.assign_prod(data.inverseBindFrames[j], data.currentFrames[j]);
+        data.bindToCurrent[j].assign_prod(step, bindSurfaceToCurrent);
+    }
+}
+
+void YMavoGuideCurveDeformer::getStrandPoseData(YMavoStrand& strand, const YMavoGCDStrand& bound,
+                                                const YMavoSubdPatchEval& patch, StrandPoseData& data) const {
+    const std::size_t n = m_fur ? m_fur->numVerticesPerStrand() : bound.numVertices();
+    const std::size_t have = std::min(n, static_cast<std::size_t>(bound.numVertices()));
+    data.bindVertices.resize(have);
+    for (std::size_t i = 0; i < have; ++i) data.bindVertices[i] = widen(bound.vertices()[i]);
+    if (have == 0) return;
+    data.bindRoot = data.bindVertices[0];
+    data.bindKeyVertex = data.bindVertices[m_expandedBindingKey != 0 ? have - 1 : 0];
+    const Yvec2<float>& uv = strand.rootSubdF1Params();
+    data.currentRoot = widen(patch.computePoint(uv));
+}
+
+bool YMavoGuideCurveDeformer::calculateNewStrandVertex_flexibleVersion(
+    unsigned long vertex, const YMavoStrand& strand, const StrandPoseData& strandData,
+    const YMavoGCDCurve& curve, const CurvePoseData& curveData, std::vector<Yvec3<double>>& perPoint,
+    std::vector<double>& weights, Yvec3<double>& result) const {
+    (void)curve;
+    result = Yvec3<double>(0, 0, 0);
+    const std::size_t n = strandData.bindVertices.size();
+    if (vertex >= n) return false;
+    YMavoGuideCurveInternal::CurveKernel kernel;
+    makeKernel(curveData, kernel);
+    YMavoGuideCurveInternal::KernelScratch scratch;
+    std::vector<double> pull;
+    const FlexibleSettings settings{m_logOfClumpSensitivity, m_wetnessBias,       m_wetnessPower,
+                                    m_wetnessShortLength,    m_wetnessLongLength, m_wetnessScragglePower};
+    const float wetness = m_fur->attributes().wetnessAttr()->values()[strand.index()].asFloat();
+    const bool found = flexibleTarget(settings, vertex, n, wetness, curveData.bindLength, kernel,
+                                      strandData.bindVertices[vertex], scratch, pull, result);
+    perPoint.resize(kernel.m);
+    weights.resize(kernel.m);
+    double sum = 0.0;
+    for (std::size_t j = 0; j < kernel.m && found; ++j) sum += scratch.w[j];
+    for (std::size_t j = 0; j < kernel.m && found; ++j) {
+        perPoint[j] = Yvec3<double>(scratch.px[j], scratch.py[j], scratch.pz[j]);
+        weights[j] = scratch.w[j] / sum;
+    }
+    return found;
+}
+
+void YMavoGuideCurveDeformer::calculateNewStrandVertex_rigidVersion(unsigned long vertex,
+                                                                    const YMavoStrand& strand,
+                                                                    const StrandPoseData& strandData,
+                                                                    const CurvePoseData& curveData,
+                                                                    Yvec3<double>& result) const {
+    (void)strand;
+    Ymat3<double> bindLinear = curveData.bindSurfaceMatrix.linear(), inverse;
+    inverse.assign_inverse(bindLinear);
+    Yhmat3<double> current = curveData.currentSurfaceMatrix;
+    YMavoMath::zeroTranslationInMatrix(current);
+    const Yvec3<double> local = (strandData.bindVertices[vertex] - strandData.bindRoot) * inverse;
+    result = local * current + strandData.currentRoot;
+}
+
+void YMavoGuideCurveDeformer::doDeform() {
+    YMavoFur& fur = *m_fur;
+    const std::size_t n = fur.numVerticesPerStrand();
+    const std::size_t numStrands = fur.numStrands();
+    if (n < 2 || numStrands == 0) return;
+    const double envelope = m_envelope;
+    const double radius = std::max(0.0, static_cast<double>(m_expandedBindingRadius));
+    const double power = std::max(0.0001, static_cast<double>(m_expandedBindingPower));
+
+    // Every curve's frames once for the pass; the strands then only read them.
+    std::vector<int> keys;
+    std::vector<const YMavoGCDCurve*> curves;
+    for (const auto& entry : m_gcdCurves) {
+        keys.push_back(entry.first);
+        curves.push_back(&entry.second);
+    }
+    std::vector<CurvePoseData> curveData(curves.size());
+    const long numCurves = static_cast<long>(curves.size());
+    // A curve whose frames cannot be inverted or are not finite (a damaged bind-pose file, a
+    // degenerate surface frame) moves no strand; nothing may leave the parallel region.
+    std::vector<char> broken(curves.size(), 0);
+#pragma omp parallel for schedule(dynamic, 4)
+    for (long c = 0; c < numCurves; ++c) {
+        try {
+            getCurvePoseData(*curves[c], curveData[c]);
+            broken[c] = !framesAreFinite(curveData[c]);
+        } catch (...) {
+            broken[c] = 1;
+        }
+        if (broken[c]) curveData[c] = CurvePoseData();
+    }
+    for (std::size_t c = 0; c < curves.size(); ++c)
+        if (broken[c])
+            says(yMavoError, "deform", m_name)
+                << "Guide curve " << keys[c]
+                << " has a bind or current pose whose frames cannot be inverted; it moves no strand."
+                << std::endl;
+    std::vector<YMavoGuideCurveInternal::CurveKernel> kernels(curves.size());
+    std::size_t largest = 0;
+    for (std::size_t c = 0; c < curves.size(); ++c) {
+        makeKernel(curveData[c], kernels[c]);
+        largest = std::max(largest, kernels[c].m);
+    }
+    const FlexibleSettings settings{m_logOfClumpSensitivity, m_wetnessBias,       m_wetnessPower,
+                                    m_wetnessShortLength,    m_wetnessLongLength, m_wetnessScragglePower};
+    const YFraction1* wetnessValues = fur.attributes().wetnessAttr()->values().data();
+    auto lookup = [&](int key) -> const CurvePoseData* {
+        auto at = std::lower_bound(keys.begin(), keys.end(), key);
+        return at != keys.end() && *at == key ? &curveData[std::size_t(at - keys.begin())] : nullptr;
+    };
+
+    // The ramp per vertex, read once: a ramp of the wrong size then says so once per pass.
+    std::vector<double> preservation(n, 1.0);
+    for (std::size_t i = 1; i < n; ++i)
+        preservation[i] =
+            clumpPreservationValue(static_cast<float>(static_cast<double>(i) / static_cast<double>(n - 1)));
+
+    YMavoStrandAttributes& attributes = fur.attributes();
+    const unsigned char* flags = attributes.flagsAttr()->values().data();
+    const YFraction1* flexibility = attributes.flexibilityAttr()->values().data();
+
+    // Every thread takes one contiguous range of strand indices (count / threads each, the first
+    // count % threads one more) and walks the bound strands alongside, so that it reads the
+    // vertex buffer, the attributes and the bound strands in the order they lie in memory. Each
+    // strand is computed by one thread in a fixed order of clumps and vertices, so the result does
+    // not depend on the thread count.
+#pragma omp parallel
+    {
+        const std::size_t threads = static_cast<std::size_t>(omp_get_num_threads());
+        const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
+        const std::size_t share = numStrands / threads, extra = numStrands % threads;
+        const std::size_t first = t * share + std::min(t, extra);
+        const std::size_t last = first + share + (t < extra ? 1 : 0);
+        StrandPoseData strandData;
+        strandData.bindVertices.resize(n);
+        YMavoGuideCurveInternal::KernelScratch scratch;
+        scratch.reserve(largest);
+        std::vector<double> pull(largest);
+        std::vector<Yvec3<float>> displacement(n);
+        std::vector<double> weightSum(n);
+        auto next = m_gcdStrands.lower_bound(static_cast<int>(first));
+        for (std::size_t s = first; s < last; ++s) {
+            while (next != m_gcdStrands.end() && static_cast<std::size_t>(next->first) < s) ++next;
+            if (next == m_gcdStrands.end() || static_cast<std::size_t>(next->first) != s) continue;
+            const YMavoGCDStrand* b = &next->second;
+            if ((flags[s] & 0x13) != 0x13 || b->principleClumpIndex() == -1 || b->numVertices() != n)
+                continue;
+            YMavoStrand& strand = *fur.strand(s);
+            for (std::size_t i = 0; i < n; ++i) strandData.bindVertices[i] = widen(b->vertices()[i]);
+            strandData.bindRoot = strandData.bindVertices[0];
+            strandData.bindKeyVertex = strandData.bindVertices[m_expandedBindingKey != 0 ? n - 1 : 0];
+            const Yvec3<float>* cached = fur.getTransformedStrandCache(s);
+            const Yvec3<float>* current = cached ? cached : strand.vertices();
+            std::fill(displacement.begin(), displacement.end(), Yvec3<float>(0, 0, 0));
+            std::fill(weightSum.begin(), weightSum.end(), 0.0);
+            const double flex = static_cast<double>(flexibility[s].asFloat()) * envelope;
+            const bool separated = (flags[s] & 0x4) != 0;
+            const std::vector<int>& clumps = b->clumpIndices();
+            for (std::size_t c = 0; c < clumps.size(); ++c) {
+                const CurvePoseData* cd = lookup(clumps[c]);
+                // A guide curve of one point has no direction to follow.
+                if (!cd || cd->bindToCurrent.size() < 2) continue;
+                double cw = 1.0;
+                if (c > 0) {
+                    const double d = (strandData.bindKeyVertex - cd->bindKeyCV).length();
+                    const double q = d / radius;
+                    cw = radius == 0.0 || q < -1.0 || q > 1.0
+                             ? 0.0
+                             : std::pow(0.5 * std::cos(3.141592653589793 * q) + 0.5, 1.0 / power);
+                }
+                const std::size_t ci = std::size_t(cd - curveData.data());
+                const float wetness = wetnessValues[s].asFloat();
+                for (std::size_t i = 1; i < n; ++i) {
+                    const double a = (separated ? 1.0 : preservation[i]) * flex;
+                    // A negative strength has no sensible target: no contribution at all.
+                    if (a < 0.0) continue;
+                    const Yvec3<double> p = widen(current[i]);
+                    if (a == 0.0) {
+                        weightSum[i] += cw;
+                        continue;
+                    }
+                    Yvec3<double> target;
+                    if (!flexibleTarget(settings, i, n, wetness, cd->bindLength, kernels[ci],
+                                        strandData.bindVertices[i], scratch, pull, target))
+                        continue;
+                    weightSum[i] += cw;
+                    const Yvec3<double> change = (target * a + p * (1.0 - a) - p) * cw;
+                    displacement[i] +=
+                        Yvec3<float>(static_cast<float>(change.x), static_cast<float>(change.y),
+                                     static_cast<float>(change.z));
+                }
+            }
+            Yvec3<float>* out = strand.vertices();
+            for (std::size_t i = 1; i < n; ++i)
+                if (weightSum[i] > 0.0) out[i] += displacement[i] * static_cast<float>(1.0 / weightSum[i]);
+        }
+    }
+}

@@ -1,0 +1,215 @@
+#include <emmintrin.h>
+#include <immintrin.h>
+
+#include <cmath>
+
+#include "detail/YMavoGuideCurveKernel.h"
+
+namespace YMavoGuideCurveInternal {
+
+namespace {
+
+typedef double V2d __attribute__((vector_size(16)));
+typedef long long V2i __attribute__((vector_size(16)));
+
+// 64-bit patterns of two lanes.
+struct LaneBits {
+    static V2i toBits(V2d v) { return (V2i)v; }
+    static V2d fromBits(V2i b) { return (V2d)b; }
+};
+
+inline V2d expNonPositive2(V2d x) {
+    return expNonPositiveSteps<V2d, LaneBits>(x);
+}
+
+// The distance weight and carried point of control point j, one lane.
+inline void carryOne(const CurveKernel& k, std::size_t j, double pbx, double pby, double pbz,
+                     double logSensitivity, KernelScratch& s) {
+    const double dx = pbx - k.bx[j], dy = pby - k.by[j], dz = pbz - k.bz[j];
+    const double d = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(dx * dx + dy * dy + dz * dz)));
+    s.w[j] = expNonPositive(-d * logSensitivity);
+    s.px[j] = pbx * k.a[0][j] + pby * k.a[4][j] + pbz * k.a[8][j] + k.a[12][j];
+    s.py[j] = pbx * k.a[1][j] + pby * k.a[5][j] + pbz * k.a[9][j] + k.a[13][j];
+    s.pz[j] = pbx * k.a[2][j] + pby * k.a[6][j] + pbz * k.a[10][j] + k.a[14][j];
+}
+
+inline V2d load(const std::vector<double>& v, std::size_t j) {
+    return (V2d)_mm_loadu_pd(v.data() + j);
+}
+
+inline void store(std::vector<double>& v, std::size_t j, V2d x) {
+    _mm_storeu_pd(v.data() + j, (__m128d)x);
+}
+
+// Raw arrays of one kernel call, so that the wide loop below touches no shared inline code that
+// could be emitted with its instruction set.
+struct Arrays {
+    const double *bx, *by, *bz;
+    const double* a[12];  // elements 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14
+    double *w, *px, *py, *pz;
+};
+
+#if defined(__x86_64__)
+#define MAVO_GCD_WIDE_KERNEL 1
+#define MAVO_AVX2 __attribute__((target("avx2")))
+
+// expNonPositive on four lanes, with the same operations in the same order (no fused
+// multiply-adds), so that a lane gives the scalar function's value to the bit.
+MAVO_AVX2 inline __m256d expNonPositive4(__m256d x) {
+    const __m256d limit = _mm256_set1_pd(-708.0);
+    const __m256d below = _mm256_cmp_pd(x, limit, _CMP_LT_OQ);
+    const __m256d clamped = _mm256_blendv_pd(x, limit, below);
+    const __m256d shifter = _mm256_set1_pd(6755399441055744.0);
+    const __m256d kd = _mm256_add_pd(_mm256_mul_pd(clamped, _mm256_set1_pd(1.4426950408889634)), shifter);
+    const __m256d k = _mm256_sub_pd(kd, shifter);
+    const __m256d r =
+        _mm256_sub_pd(_mm256_sub_pd(clamped, _mm256_mul_pd(k, _mm256_set1_pd(0.6931471803691238))),
+                      _mm256_mul_pd(k, _mm256_set1_pd(1.9082149292705877e-10)));
+    __m256d p = _mm256_add_pd(_mm256_mul_pd(r, _mm256_set1_pd(kExpCoefficients[0])),
+                              _mm256_set1_pd(kExpCoefficients[1]));
+    for (int i = 2; i < 14; ++i) p = _mm256_add_pd(_mm256_mul_pd(p, r), _mm256_set1_pd(kExpCoefficients[i]));
+    const __m256i e =
+        _mm256_slli_epi64(_mm256_sub_epi64(_mm256_castpd_si256(kd), _mm256_castpd_si256(shifter)), 52);
+    const __m256d value = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(p), e));
+    return _mm256_andnot_pd(below, value);
+}
+
+// Four control points at a time from 0 on; returns where it stopped. With `sums` it also adds the
+// weights and weighted points into their four interleaved parts (sums[4q + l] for quantity q, part
+// l) in the order the plain sum takes, which saves a second pass over the control points.
+MAVO_AVX2 std::size_t carryFour(const Arrays& a, std::size_t m, double pbx, double pby, double pbz,
+                                double logSensitivity, double* sums) {
+    const __m256d vx = _mm256_set1_pd(pbx), vy = _mm256_set1_pd(pby), vz = _mm256_set1_pd(pbz);
+    const __m256d minusLog = _mm256_set1_pd(-logSensitivity);
+    __m256d acc[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
+    std::size_t j = 0;
+    for (; j + 4 <= m; j += 4) {
+        const __m256d dx = _mm256_sub_pd(vx, _mm256_loadu_pd(a.bx + j));
+        const __m256d dy = _mm256_sub_pd(vy, _mm256_loadu_pd(a.by + j));
+        const __m256d dz = _mm256_sub_pd(vz, _mm256_loadu_pd(a.bz + j));
+        const __m256d d2 =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+        const __m256d w = expNonPositive4(_mm256_mul_pd(_mm256_sqrt_pd(d2), minusLog));
+        _mm256_storeu_pd(a.w + j, w);
+        acc[0] = _mm256_add_pd(acc[0], w);
+        double* out[3] = {a.px, a.py, a.pz};
+        for (int c = 0; c < 3; ++c) {
+            const __m256d t =
+                _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(vx, _mm256_loadu_pd(a.a[c] + j)),
+                                                          _mm256_mul_pd(vy, _mm256_loadu_pd(a.a[3 + c] + j))),
+                                            _mm256_mul_pd(vz, _mm256_loadu_pd(a.a[6 + c] + j))),
+                              _mm256_loadu_pd(a.a[9 + c] + j));
+            _mm256_storeu_pd(out[c] + j, t);
+            acc[1 + c] = _mm256_add_pd(acc[1 + c], _mm256_mul_pd(t, w));
+        }
+    }
+    if (sums)
+        for (int q = 0; q < 4; ++q) _mm256_storeu_pd(sums + 4 * q, acc[q]);
+    return j;
+}
+
+bool haveWideKernel() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
+}  // namespace
+
+bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz, double logSensitivity,
+                        const double* pull, KernelScratch& s, double& rx, double& ry, double& rz) {
+    const std::size_t m = k.m;
+    // Four control points at a time where the processor can, then two, then one: every lane takes
+    // the same operations, so the values do not depend on the width that computed them.
+    const V2d vx = {pbx, pbx}, vy = {pby, pby}, vz = {pbz, pbz},
+              minusLog = {-logSensitivity, -logSensitivity};
+    std::size_t j = 0;
+    // The four interleaved parts of each sum: weights, then the weighted x, y and z.
+    double sums[16] = {0.0};
+    std::size_t summed = 0;
+#ifdef MAVO_GCD_WIDE_KERNEL
+    if (m >= 4 && haveWideKernel()) {
+        const int rows[12] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
+        Arrays arrays{k.bx.data(), k.by.data(), k.bz.data(), {},
+                      s.w.data(),  s.px.data(), s.py.data(), s.pz.data()};
+        for (int i = 0; i < 12; ++i) arrays.a[i] = k.a[rows[i]].data();
+        // Points that are divided or pulled afterwards are summed afterwards.
+        const bool sumNow = k.affine && !pull;
+        j = carryFour(arrays, m, pbx, pby, pbz, logSensitivity, sumNow ? sums : nullptr);
+        if (sumNow) summed = j;
+    }
+#endif
+    for (; j + 2 <= m; j += 2) {
+        const V2d dx = vx - load(k.bx, j), dy = vy - load(k.by, j), dz = vz - load(k.bz, j);
+        const V2d d = (V2d)_mm_sqrt_pd((__m128d)(dx * dx + dy * dy + dz * dz));
+        store(s.w, j, expNonPositive2(d * minusLog));
+        store(s.px, j, vx * load(k.a[0], j) + vy * load(k.a[4], j) + vz * load(k.a[8], j) + load(k.a[12], j));
+        store(s.py, j, vx * load(k.a[1], j) + vy * load(k.a[5], j) + vz * load(k.a[9], j) + load(k.a[13], j));
+        store(s.pz, j,
+              vx * load(k.a[2], j) + vy * load(k.a[6], j) + vz * load(k.a[10], j) + load(k.a[14], j));
+    }
+    for (; j < m; ++j) carryOne(k, j, pbx, pby, pbz, logSensitivity, s);
+    double* w = s.w.data();
+    double* px = s.px.data();
+    double* py = s.py.data();
+    double* pz = s.pz.data();
+    if (!k.affine) {
+        const double* a3 = k.a[3].data();
+        const double* a7 = k.a[7].data();
+        const double* a11 = k.a[11].data();
+        const double* a15 = k.a[15].data();
+        for (std::size_t j = 0; j < m; ++j) {
+            const double q = pbx * a3[j] + pby * a7[j] + pbz * a11[j] + a15[j];
+            px[j] /= q;
+            py[j] /= q;
+            pz[j] /= q;
+        }
+    }
+    if (pull) {
+        const double* cx = k.cx.data();
+        const double* cy = k.cy.data();
+        const double* cz = k.cz.data();
+        for (std::size_t j = 0; j < m; ++j) {
+            const double b = pull[j], keep = 1.0 - b;
+            px[j] = px[j] * keep + cx[j] * b;
+            py[j] = py[j] * keep + cy[j] * b;
+            pz[j] = pz[j] * keep + cz[j] * b;
+        }
+    }
+    // Sums in four interleaved parts (control points j, j + 4, ... in part j % 4), added pairwise
+    // at the end: a fixed order that vectorises without reassociating anything.
+    double* sw = sums;
+    double* sx = sums + 4;
+    double* sy = sums + 8;
+    double* sz = sums + 12;
+    std::size_t j4 = summed;
+    for (; j4 + 4 <= m; j4 += 4)
+        for (int l = 0; l < 4; ++l) {
+            const double wj = w[j4 + l];
+            sw[l] += wj;
+            sx[l] += px[j4 + l] * wj;
+            sy[l] += py[j4 + l] * wj;
+            sz[l] += pz[j4 + l] * wj;
+        }
+    for (; j4 < m; ++j4) {
+        const std::size_t l = j4 & 3;
+        sw[l] += w[j4];
+        sx[l] += px[j4] * w[j4];
+        sy[l] += py[j4] * w[j4];
+        sz[l] += pz[j4] * w[j4];
+    }
+    const double sum = (sw[0] + sw[1]) + (sw[2] + sw[3]);
+    // Far from every control point all weights underflow: the curve then says nothing about the
+    // vertex, rather than pulling it to the origin.
+    if (!(sum > 0.0)) return false;
+    const double inverse = 1.0 / sum;
+    const double x = ((sx[0] + sx[1]) + (sx[2] + sx[3])) * inverse;
+    const double y = ((sy[0] + sy[1]) + (sy[2] + sy[3])) * inverse;
+    const double z = ((sz[0] + sz[1]) + (sz[2] + sz[3])) * inverse;
+    rx = x;
+    ry = y;
+    rz = z;
+    return true;
+}
+
+}  // namespace YMavoGuideCurveInternal

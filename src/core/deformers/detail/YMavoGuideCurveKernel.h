@@ -1,0 +1,100 @@
+#pragma once
+// The inner loop of a guide-curve deformation: one strand vertex carried by every control point
+// of one curve and blended by distance. It runs a million strands times their vertices times the
+// curve's control points per frame, so its per-control-point work is laid out as plain loops over
+// arrays that the compiler turns into vector instructions.
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace YMavoGuideCurveInternal {
+
+/// Coefficients of the Taylor polynomial of e^r, 1/13! first, for |r| at most ln 2 / 2.
+inline constexpr double kExpCoefficients[14] = {1.6059043836821613e-10,
+                                                2.08767569878681e-09,
+                                                2.505210838544172e-08,
+                                                2.755731922398589e-07,
+                                                2.7557319223985893e-06,
+                                                2.48015873015873e-05,
+                                                0.0001984126984126984,
+                                                0.001388888888888889,
+                                                0.008333333333333333,
+                                                0.041666666666666664,
+                                                0.16666666666666666,
+                                                0.5,
+                                                1.0,
+                                                1.0};
+
+/// The exponential's steps on one value or on the lanes of a vector, the same operations in the
+/// same order (no fused multiply-adds), so that every lane gives the scalar value to the bit.
+/// `Bits` reads and writes a value's 64-bit patterns.
+template <class T, class Bits>
+inline T expNonPositiveSteps(T x) {
+    const T limit = T() - 708.0;
+    const auto below = x < limit;
+    const T clamped = below ? limit : x;
+    const T shifter = T() + 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
+    const T kd = clamped * 1.4426950408889634 + shifter;
+    const T k = kd - shifter;
+    const T r = (clamped - k * 0.6931471803691238) - k * 1.9082149292705877e-10;
+    T p = r * kExpCoefficients[0] + kExpCoefficients[1];
+    for (int i = 2; i < 14; ++i) p = p * r + kExpCoefficients[i];
+    const T value = Bits::fromBits(Bits::toBits(p) + ((Bits::toBits(kd) - Bits::toBits(shifter)) << 52));
+    return below ? T() : value;
+}
+
+/// 64-bit patterns of one double.
+struct ScalarBits {
+    static std::uint64_t toBits(double v) {
+        std::uint64_t b;
+        std::memcpy(&b, &v, 8);
+        return b;
+    }
+    static double fromBits(std::uint64_t b) {
+        double v;
+        std::memcpy(&v, &b, 8);
+        return v;
+    }
+};
+
+/// e^x for x at most 0 (and any x down to -708), within a few units in the last place; 0 below
+/// -708, where the weights it gives have long stopped counting. Written without library calls or
+/// branches so that the same steps run on vector lanes.
+inline double expNonPositive(double x) {
+    return expNonPositiveSteps<double, ScalarBits>(x);
+}
+
+/// One curve's control points as the inner loop reads them: per control point its bind position,
+/// its current position and the row-vector matrix that carries a bind-pose point to its place in
+/// the current pose, all in separate arrays.
+struct CurveKernel {
+    std::size_t m = 0;
+    /// Every matrix maps without a division (fourth column 0, 0, 0, 1).
+    bool affine = true;
+    std::vector<double> bx, by, bz;  ///< bind control points
+    std::vector<double> cx, cy, cz;  ///< current control points
+    std::vector<double> a[16];       ///< a[4r + c]: element (r, c) of each control point's matrix
+};
+
+/// Scratch of one thread for the kernel, sized for the largest curve.
+struct KernelScratch {
+    std::vector<double> w, px, py, pz;
+    void reserve(std::size_t m) {
+        if (w.size() < m) {
+            w.resize(m);
+            px.resize(m);
+            py.resize(m);
+            pz.resize(m);
+        }
+    }
+};
+
+/// The vertex pb carried by every control point of the curve and blended with weights
+/// e^(-distance * logSensitivity); with a pull b[j] (null for none) the carried point j is drawn
+/// towards current control point j. False when no weight is above 0. The per-control-point
+/// weights (not normalised) and carried points stay in the scratch.
+bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz, double logSensitivity,
+                        const double* pull, KernelScratch& s, double& rx, double& ry, double& rz);
+
+}  // namespace YMavoGuideCurveInternal

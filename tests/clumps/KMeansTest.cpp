@@ -1,0 +1,240 @@
+// K-means clump detection against a brute-force Lloyd iteration written here.
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <limits>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "ClumpTestSupport.h"
+#include "YMavoBVH.h"
+#include "YMavoClump.h"
+#include "YMavoFur.h"
+#include "YMavoStrand.h"
+
+using namespace clumptest;
+
+namespace {
+
+// Plain Lloyd: every point to the nearest live centre (lowest id among equals), then weighted
+// means in point order; a centre without weight dies.
+void BruteLloyd(std::vector<unsigned>& ids, std::vector<Yvec4<float>>& centres, const std::vector<V3>& points,
+                const float* weights, int iterations) {
+    ids.assign(points.size(), 0xFFFFFFFFu);
+    for (int it = 0; it < iterations; ++it) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            float best = std::numeric_limits<float>::max();
+            unsigned bestId = 0xFFFFFFFFu;
+            for (std::size_t c = 0; c < centres.size(); ++c) {
+                if (!(centres[c].w > 0.0f)) continue;
+                const float dx = centres[c].x - points[i].x, dy = centres[c].y - points[i].y,
+                            dz = centres[c].z - points[i].z;
+                const float d = dx * dx + dy * dy + dz * dz;
+                if (d < best) {
+                    best = d;
+                    bestId = unsigned(c);
+                }
+            }
+            ids[i] = bestId;
+        }
+        std::vector<Yvec4<float>> sums(centres.size(), Yvec4<float>(0, 0, 0, 0));
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (ids[i] >= centres.size()) continue;
+            const float w = weights ? weights[i] : 1.0f;
+            sums[ids[i]].x += w * points[i].x;
+            sums[ids[i]].y += w * points[i].y;
+            sums[ids[i]].z += w * points[i].z;
+            sums[ids[i]].w += w;
+        }
+        for (std::size_t c = 0; c < centres.size(); ++c) {
+            if (sums[c].w > 0.0f) {
+                const float inv = 1.0f / sums[c].w;
+                centres[c] = Yvec4<float>(sums[c].x * inv, sums[c].y * inv, sums[c].z * inv, 1.0f);
+            } else {
+                centres[c] = Yvec4<float>(0, 0, 0, 0);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+TEST(KMeans, IterationEqualsBruteForceLloyd) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-50.0f, 50.0f), wu(0.0f, 2.0f);
+    for (int trial = 0; trial < 4; ++trial) {
+        const std::size_t n = 3000, k = trial == 0 ? 1 : 40 * trial;
+        std::vector<V3> points(n);
+        for (V3& p : points) p = V3(u(rng), u(rng), 0.3f * u(rng));
+        std::vector<float> weights(n);
+        for (float& w : weights) w = wu(rng);
+        const bool weighted = trial % 2 == 1;
+        std::vector<Yvec4<float>> centres(k), reference(k);
+        for (std::size_t c = 0; c < k; ++c) {
+            const V3& p = points[(c * 37) % n];
+            centres[c] = reference[c] = Yvec4<float>(p.x, p.y, p.z, 1.0f);
+        }
+        std::vector<unsigned> ids(n), expected;
+        YMavoBVH::PointsPartition partition;
+        for (int it = 0; it < 7; ++it)
+            YMavoClump::KMeansIteration(ids.data(), partition, centres.data(), k, points.data(), n,
+                                        weighted ? weights.data() : nullptr);
+        BruteLloyd(expected, reference, points, weighted ? weights.data() : nullptr, 7);
+        EXPECT_EQ(ids, expected) << "trial " << trial;
+        for (std::size_t c = 0; c < k; ++c) {
+            EXPECT_EQ(centres[c].x, reference[c].x);
+            EXPECT_EQ(centres[c].w, reference[c].w);
+        }
+    }
+}
+
+TEST(KMeans, StrandsEqualBruteForceLloydOnEigenAxes) {
+    // Roots in blobs on a stretched sheet: the covariance has well separated eigenvalues, so the
+    // power iteration's axes are Eigen's to double precision.
+    const std::vector<V3> centres = {V3(0, 0, 0), V3(30, 2, 1), V3(60, -1, 3), V3(10, 8, -2), V3(45, -6, 4)};
+    std::vector<int> group;
+    const std::vector<Strand> strands = blobs(4000, 8, centres, 1.5f, 5, &group, V3(1.0f, 0.4f, 0.1f));
+    auto fur = furOf(strands);
+    const YMavoStrand* const* list = fur->strands().data();
+    const std::size_t n = strands.size(), k = 12;
+    std::vector<const YMavoStrand*> seeds;
+    for (std::size_t c = 0; c < k; ++c) seeds.push_back(list[c * 211]);
+
+    for (unsigned mask : {0x1u, 0x5u, 0x7u}) {
+        // Feature vectors and the regularised covariance, in double.
+        const int D = 3 * __builtin_popcount(mask);
+        auto feature = [&](const Strand& s) {
+            Eigen::VectorXd f(D);
+            int at = 0;
+            for (std::size_t v : {std::size_t(0), std::size_t(4), std::size_t(7)}) {
+                const unsigned bit = v == 0 ? 1u : v == 4 ? 2u : 4u;
+                if (!(mask & bit)) continue;
+                for (int a = 0; a < 3; ++a) f[at++] = s[v][a];
+            }
+            return f;
+        };
+        Eigen::VectorXd mean = Eigen::VectorXd::Zero(D);
+        for (const Strand& s : strands) mean += feature(s);
+        mean /= double(n);
+        Eigen::MatrixXd cov = Eigen::MatrixXd::Zero(D, D);
+        for (const Strand& s : strands) {
+            const Eigen::VectorXd d = feature(s) - mean;
+            cov += d * d.transpose();
+        }
+        cov.diagonal().array() += cov.trace() / (1000.0 * D);
+        Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(cov);
+        auto project = [&](const Strand& s) {
+            const Eigen::VectorXd f = feature(s);
+            V3 p;
+            for (int e = 0; e < 3; ++e) p[e] = float(f.dot(solver.eigenvectors().col(D - 1 - e)));
+            return p;
+        };
+        // Signs of Eigen's axes are arbitrary; align them with the library's.
+        std::vector<double> axes(27);
+        std::vector<V3> libraryPoints(n);
+        YMavoClump::ProjectStrandFeatures(libraryPoints.data(), list, n, mask, axes.data());
+        std::vector<V3> points(n);
+        for (std::size_t i = 0; i < n; ++i) points[i] = project(strands[i]);
+        for (int e = 0; e < 3; ++e) {
+            double dot = 0.0;
+            for (int a = 0; a < D; ++a) dot += axes[e * 9 + a] * solver.eigenvectors()(a, D - 1 - e);
+            ASSERT_NEAR(std::abs(dot), 1.0, 1e-9) << "mask " << mask << " axis " << e;
+            if (dot < 0)
+                for (V3& p : points) p[e] = -p[e];
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            for (int e = 0; e < 3; ++e) ASSERT_NEAR(points[i][e], libraryPoints[i][e], 1e-3f);
+
+        std::vector<Yvec4<float>> reference(k);
+        for (std::size_t c = 0; c < k; ++c) {
+            const V3 p = points[std::size_t(seeds[c]->index())];
+            reference[c] = Yvec4<float>(p.x, p.y, p.z, 1.0f);
+        }
+        std::vector<unsigned> expected, ids(n);
+        BruteLloyd(expected, reference, points, nullptr, 15);
+        YMavoClump::ComputeClumpsKMeans(ids.data(), list, n, seeds.data(), k, 15, mask, nullptr, false);
+        EXPECT_EQ(ids, expected) << "mask " << mask;
+    }
+}
+
+TEST(KMeans, ResultsDoNotDependOnTheThreadCount) {
+    std::vector<V3> centres;
+    for (int i = 0; i < 40; ++i) centres.push_back(V3(float(i % 8) * 5.0f, 0.0f, float(i / 8) * 5.0f));
+    const std::vector<Strand> strands = blobs(30000, 6, centres, 1.2f, 9);
+    auto fur = furOf(strands);
+    const YMavoStrand* const* list = fur->strands().data();
+    std::vector<unsigned> one(strands.size()), many(strands.size());
+    {
+        Threads t(1);
+        YMavoClump::ComputeClumpsKMeans(one.data(), list, strands.size(), list, 60, 12, 0x7, nullptr, true);
+    }
+    {
+        Threads t(16);
+        YMavoClump::ComputeClumpsKMeans(many.data(), list, strands.size(), list, 60, 12, 0x7, nullptr, true);
+    }
+    EXPECT_EQ(one, many);
+    // Compacted ids run contiguously from 0.
+    const std::set<unsigned> used(one.begin(), one.end());
+    EXPECT_EQ(*used.begin(), 0u);
+    EXPECT_EQ(*used.rbegin(), unsigned(used.size() - 1));
+}
+
+TEST(KMeans, MasksAndDegenerateSeeds) {
+    struct Case {
+        unsigned subset, mask;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 4}, Case{2, 5}, Case{3, 7}, Case{4, 3}, Case{5, 6}, Case{6, 3},
+                          Case{7, 6}, Case{8, 7}, Case{9, 1}, Case{1000, 1}})
+        EXPECT_EQ(YMavoClump::SelectStrandMaskFromPositionSubset(c.subset), c.mask) << c.subset;
+
+    // Two groups of roots; seeds 0 and 1 at the same strand, seed 2 in the other group.
+    std::vector<Strand> strands;
+    for (int i = 0; i < 6; ++i) strands.push_back(line(3, V3(float(i) * 0.1f, 0, 0), V3(0, 1, 0)));
+    for (int i = 0; i < 6; ++i) strands.push_back(line(3, V3(10.0f + float(i) * 0.1f, 0, 0), V3(0, 1, 0)));
+    auto fur = furOf(strands);
+    const YMavoStrand* const* list = fur->strands().data();
+    const YMavoStrand* seeds[3] = {list[0], list[0], list[11]};
+    std::vector<unsigned> ids(12), raw(12);
+    YMavoClump::ComputeClumpsKMeans(raw.data(), list, 12, seeds, 3, 4, 0x8, nullptr, false);
+    const unsigned first = raw[0];
+    EXPECT_TRUE(first == 0u || first == 1u);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(raw[i], first);
+    for (int i = 6; i < 12; ++i) EXPECT_EQ(raw[i], 2u);
+    YMavoClump::ComputeClumpsKMeans(ids.data(), list, 12, seeds, 3, 4, 0x8, nullptr, true);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(ids[i], i < 6 ? 0u : 1u);
+
+    // A zero-weight strand is assigned but does not pull its centre.
+    std::vector<float> weights(12, 1.0f);
+    weights[5] = 0.0f;
+    std::vector<unsigned> weighted(12);
+    YMavoClump::ComputeClumpsKMeans(weighted.data(), list, 12, seeds + 1, 2, 3, 0x1, weights.data(), false);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(weighted[i], i < 6 ? 0u : 1u);
+}
+
+TEST(KMeans, UpdateWritesTheGroomAttribute) {
+    std::vector<Strand> strands;
+    for (int i = 0; i < 8; ++i)
+        strands.push_back(line(4, V3(float(i % 2) * 20.0f + float(i) * 0.01f, 0, 0), V3(0, 1, 0)));
+    auto fur = furOf(strands);
+    setEnabled(*fur, 3, false);
+    ASSERT_TRUE(YMavoClump::UpdateClumpsKMeans(*fur, 2, 5, 0x1, true, nullptr, true));
+    const int* ids = YMavoClump::GetClumpIdValues(*fur, nullptr);
+    ASSERT_NE(ids, nullptr);
+    EXPECT_EQ(ids[3], -1);
+    for (int i = 0; i < 8; ++i) {
+        if (i == 3) continue;
+        EXPECT_EQ(ids[i], i % 2) << i;
+    }
+
+    // More clumps than strands: every strand seeds its own clump.
+    ASSERT_TRUE(YMavoClump::UpdateClumpsKMeans(*fur, 100, 2, 0x1, false, "Own", true));
+    const int* own = YMavoClump::GetClumpIdValues(*fur, "Own");
+    std::set<int> distinct(own, own + 8);
+    EXPECT_EQ(distinct.size(), 8u);
+    EXPECT_EQ(*distinct.rbegin(), 7);
+
+    // No iteration writes no id.
+    ASSERT_TRUE(YMavoClump::UpdateClumpsKMeans(*fur, 2, 0, 0x1, false, nullptr, true));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(ids[i], -1);
+}

@@ -1,0 +1,489 @@
+// Binding a groom to guide curves, deforming it with them and smoothing the result.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "GuideCurveTestSupport.h"
+#include "YMavoGuideCurveDeformer.h"
+#include "YMavoStrand.h"
+#include "YMavoStrandAttributes.h"
+#include "mavotest/FdCapture.h"
+
+using gcdtest::Bound;
+using gcdtest::kRoots;
+using gcdtest::MessageCapture;
+
+namespace {
+
+double maxDistance(const std::vector<Yvec3<float>>& a, const std::vector<Yvec3<float>>& b) {
+    double d = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) d = std::max(d, double((a[i] - b[i]).length()));
+    return d;
+}
+
+}  // namespace
+
+TEST(GuideCurveBinding, SnapshotCapturesEnabledStrandsAndCurves) {
+    Bound b;
+    EXPECT_EQ(36u, b.deformer.gcdStrands().size());
+    for (const auto& entry : b.deformer.gcdStrands()) {
+        EXPECT_EQ(entry.first, entry.second.index());
+        EXPECT_NE(-1, entry.second.principleClumpIndex());
+        EXPECT_EQ(12u, entry.second.numVertices());
+    }
+    EXPECT_TRUE(b.deformer.state(YMavoGuideCurveDeformer::kState_HaveBindPoseCurves));
+    EXPECT_TRUE(b.deformer.state(YMavoGuideCurveDeformer::kState_HaveBindPoseStrands));
+    EXPECT_TRUE(b.deformer.state(YMavoGuideCurveDeformer::kState_HaveClumps));
+    for (const auto& entry : b.deformer.gcdCurves()) {
+        const YMavoGCDCurve& c = entry.second;
+        EXPECT_TRUE(c.isLinkedToSurface());
+        // The bind pose is the current pose in the groom's space (the identity here).
+        for (unsigned long j = 0; j < c.numCVs(); ++j)
+            EXPECT_EQ(c.cv(YMavoGCD::kPose_Current, j), c.cv(YMavoGCD::kPose_Bind, j));
+        EXPECT_NEAR(1.0, c.surfaceMatrix(YMavoGCD::kPose_Bind)(1, 1), 1e-5);
+    }
+}
+
+TEST(GuideCurveBinding, BrokenStrandsAreDroppedAndDisabled) {
+    auto fur = gcdtest::makeGroom(3, 1, 1);
+    fur->strand(1)->vertices()[4] = fur->strand(1)->vertices()[3];
+    YMavoGuideCurveDeformer deformer;
+    deformer.name() = "broken";
+    deformer.fur(*fur);
+    deformer.gcdCurvesEdit()[0].numCVs(2);
+    deformer.gcdCurvesEdit()[0].index() = 0;
+    deformer.gcdCurvesEdit()[0].cv(YMavoGCD::kPose_Current, 1) = Yvec3<float>(0, 1, 0);
+    MessageCapture capture;
+    EXPECT_TRUE(deformer.snapshot());
+    EXPECT_EQ(2u, deformer.gcdStrands().size());
+    EXPECT_FALSE(deformer.gcdStrandExists(1));
+    EXPECT_FALSE(fur->strand(1)->isRootEnabled());
+    EXPECT_NE(std::string::npos,
+              capture.warnings().find(
+                  "YMavoGuideCurveDeformer::captureBindPoseGCDStrands() -- [broken] -- 1 strands "
+                  "are broken. (See earlier warnings.)"));
+}
+
+TEST(GuideCurveBinding, BrokenCurvesFailTheSnapshot) {
+    auto fur = gcdtest::makeGroom(2, 1, 1);
+    YMavoGuideCurveDeformer deformer;
+    deformer.name() = "curves";
+    deformer.fur(*fur);
+    MessageCapture capture;
+    EXPECT_FALSE(deformer.snapshot());
+    EXPECT_NE(std::string::npos,
+              capture.errors().find("-- [curves] --  See earlier error. The deformer is not being "
+                                    "given any curves. (1)"));
+    YMavoGCDCurve& curve = deformer.gcdCurvesEdit()[0];
+    curve.index() = 0;
+    curve.numCVs(3);
+    curve.cv(YMavoGCD::kPose_Current, 0) = Yvec3<float>(0.5f, 0, 0.5f);
+    curve.cv(YMavoGCD::kPose_Current, 1) = Yvec3<float>(0.5f, 1, 0.5f);
+    curve.cv(YMavoGCD::kPose_Current, 2) = Yvec3<float>(0.5f, 1, 0.5f);
+    EXPECT_FALSE(deformer.snapshot());
+    EXPECT_FALSE(deformer.state(YMavoGuideCurveDeformer::kState_HaveBindPoseCurves));
+    EXPECT_NE(std::string::npos, capture.errors().find("1 curves are broken. Cannot conmtinue."));
+    EXPECT_NE(std::string::npos, capture.errors().find("-- [curves] --  Your curves are broken."));
+}
+
+TEST(GuideCurveBinding, FurSpaceTransformHappensOncePerSetOfCurves) {
+    Bound b;
+    b.fur->surfaceMatrix()(3, 0) = 1.0;  // the groom moved by +1 in x in world space
+    gcdtest::moveCurves(b.deformer, gcdtest::rotationZ(0.0f), Yvec3<float>(0, 0, 0));
+    ASSERT_TRUE(b.deformer.transformCurrentPoseGCDCurvesToFurSpace(false));
+    const Yvec3<float> once = b.deformer.gcdCurves().at(0).cv(YMavoGCD::kPose_Current, 3);
+    ASSERT_TRUE(b.deformer.transformCurrentPoseGCDCurvesToFurSpace(false));
+    EXPECT_EQ(once, b.deformer.gcdCurves().at(0).cv(YMavoGCD::kPose_Current, 3));
+    EXPECT_FLOAT_EQ(b.deformer.gcdCurves().at(0).cv(YMavoGCD::kPose_Bind, 3).x - 1.0f, once.x);
+    b.deformer.currentPoseCurvesInFurSpace() = false;
+    ASSERT_TRUE(b.deformer.transformCurrentPoseGCDCurvesToFurSpace(false));
+    EXPECT_FLOAT_EQ(once.x - 1.0f, b.deformer.gcdCurves().at(0).cv(YMavoGCD::kPose_Current, 3).x);
+}
+
+TEST(GuideCurveBinding, ExpandedBinding) {
+    Bound b;
+    YMavoGuideCurveDeformer& d = b.deformer;
+    auto lists = [&] {
+        std::vector<std::vector<int>> out;
+        for (const auto& e : d.gcdStrands()) out.push_back(e.second.clumpIndices());
+        return out;
+    };
+    const auto before = lists();
+    EXPECT_TRUE(d.expandBinding());
+    EXPECT_EQ(before, lists());  // default settings: no expansion
+    // Radius 0 reaches every curve: with count k each strand lists k clumps, its own first.
+    d.expandedBindingRadius() = 0.0f;
+    d.expandedBindingCount() = 3;
+    ASSERT_TRUE(d.expandBinding());
+    for (const auto& e : d.gcdStrands()) {
+        ASSERT_EQ(3u, e.second.clumpIndices().size());
+        EXPECT_EQ(before[0].size(), 1u);
+        const std::vector<int>& c = e.second.clumpIndices();
+        EXPECT_NE(c[0], c[1]);
+        EXPECT_NE(c[1], c[2]);
+        EXPECT_NE(c[0], c[2]);
+    }
+    d.expandedBindingCount() = 10;  // at most the number of curve indices
+    ASSERT_TRUE(d.expandBinding());
+    for (const auto& e : d.gcdStrands()) EXPECT_EQ(4u, e.second.clumpIndices().size());
+    d.expandedBindingCount() = 1;
+    ASSERT_TRUE(d.expandBinding());
+    for (const auto& e : d.gcdStrands()) EXPECT_EQ(1u, e.second.clumpIndices().size());
+    // A radius lists exactly the other curves whose tips lie strictly within it.
+    d.expandedBindingCount() = 10;
+    d.expandedBindingRadius() = 1.5f;
+    ASSERT_TRUE(d.expandBinding());
+    for (const auto& e : d.gcdStrands()) {
+        const Yvec3<float> tip = e.second.vertices().back();
+        std::vector<int> expected;
+        for (const auto& c : d.gcdCurves()) {
+            const Yvec3<float> key = c.second.cv(YMavoGCD::kPose_Bind, c.second.numCVs() - 1);
+            if (c.first != e.second.principleClumpIndex() && (key - tip).length2() < 1.5f * 1.5f)
+                expected.push_back(c.first);
+        }
+        std::vector<int> got(e.second.clumpIndices().begin() + 1, e.second.clumpIndices().end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(expected, got);
+    }
+    const auto expanded = lists();
+    // Clumps set again without a change of settings are not expanded again.
+    d.gcdStrands().begin()->second.clumpIndices().resize(1);
+    ASSERT_TRUE(d.expandBinding());
+    EXPECT_EQ(1u, d.gcdStrands().begin()->second.clumpIndices().size());
+}
+
+TEST(GuideCurveDeform, UnmovedCurvesLeaveStrandsInPlace) {
+    Bound b;
+    const auto before = gcdtest::positions(*b.fur);
+    ASSERT_TRUE(b.deformer.deform());
+    EXPECT_LT(maxDistance(before, gcdtest::positions(*b.fur)), 2e-5);
+}
+
+TEST(GuideCurveDeform, RigidlyMovedCurvesMoveStrandsRigidly) {
+    for (float angle : {0.0f, 0.3f, -0.7f}) {
+        Bound b;
+        b.deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
+        const auto before = gcdtest::positions(*b.fur);
+        const Ymat3<float> r = gcdtest::rotationZ(angle);
+        const Yvec3<float> t(0.2f, 0.1f, -0.3f);
+        gcdtest::moveCurves(b.deformer, r, t);
+        MessageCapture capture;
+        ASSERT_TRUE(b.deformer.deform());
+        EXPECT_NE(std::string::npos,
+                  capture.warnings().find("-- [gcdTest] --  'curves follow surface' is off"));
+        const auto after = gcdtest::positions(*b.fur);
+        for (std::size_t k = 0; k < after.size(); ++k) {
+            // Roots stay on the surface; every other vertex follows the curves' motion.
+            const Yvec3<float> expected = k % 12 == 0 ? before[k] : before[k] * r + t;
+            EXPECT_LT((after[k] - expected).length(), 2e-5) << "angle " << angle << " vertex " << k;
+        }
+    }
+}
+
+TEST(GuideCurveDeform, EnvelopeFlexibilityAndStrengthRules) {
+    const Ymat3<float> r = gcdtest::rotationZ(0.4f);
+    const Yvec3<float> t(0.3f, 0, 0);
+    struct Case {
+        const char* name;
+        float envelope;
+        unsigned char flexibility;
+        bool moves;
+    };
+    // A negative strength has no meaningful target: it leaves the strand alone rather than
+    // pulling it towards the origin.
+    for (const Case& c : std::vector<Case>{{"envelope 0", 0.0f, 255, false},
+                                           {"flexibility 0", 1.0f, 0, false},
+                                           {"negative envelope", -1.0f, 255, false},
+                                           {"full", 1.0f, 255, true}}) {
+        Bound b;
+        b.deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
+        b.deformer.envelope() = c.envelope;
+        for (auto& f : b.fur->attributes().flexibilityAttr()->values()) f = YFraction1(c.flexibility);
+        const auto before = gcdtest::positions(*b.fur);
+        gcdtest::moveCurves(b.deformer, r, t);
+        ASSERT_TRUE(b.deformer.deform());
+        const double moved = maxDistance(before, gcdtest::positions(*b.fur));
+        if (c.moves)
+            EXPECT_GT(moved, 0.1) << c.name;
+        else
+            EXPECT_EQ(0.0, moved) << c.name;
+    }
+}
+
+TEST(GuideCurveDeform, HalfStrengthMovesHalfWay) {
+    Bound b;
+    b.deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
+    b.deformer.envelope() = 0.5f;
+    const auto before = gcdtest::positions(*b.fur);
+    const Yvec3<float> t(0.4f, 0.0f, 0.2f);
+    gcdtest::moveCurves(b.deformer, gcdtest::rotationZ(0.0f), t);
+    ASSERT_TRUE(b.deformer.deform());
+    const auto after = gcdtest::positions(*b.fur);
+    for (std::size_t k = 0; k < after.size(); ++k) {
+        const Yvec3<float> expected = k % 12 == 0 ? before[k] : before[k] + t * 0.5f;
+        EXPECT_LT((after[k] - expected).length(), 2e-5);
+    }
+}
+
+TEST(GuideCurveDeform, ClumpPreservationRampAndSeparatedStrands) {
+    Bound b;
+    b.deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
+    for (float& v : b.deformer.clumpPreservationCurveTable()) v = 0.0f;
+    // Strand 0 is separated: it ignores the ramp.
+    b.fur->attributes().flagsAttr()->values()[0] |= 0x4;
+    const auto before = gcdtest::positions(*b.fur);
+    const Yvec3<float> t(0.4f, 0.0f, 0.0f);
+    gcdtest::moveCurves(b.deformer, gcdtest::rotationZ(0.0f), t);
+    ASSERT_TRUE(b.deformer.deform());
+    const auto after = gcdtest::positions(*b.fur);
+    for (std::size_t k = 0; k < after.size(); ++k) {
+        const bool separated = k < 12;
+        const Yvec3<float> expected = separated && k % 12 != 0 ? before[k] + t : before[k];
+        EXPECT_LT((after[k] - expected).length(), 2e-5) << k;
+    }
+}
+
+TEST(GuideCurveDeform, CurvesThatCannotGuideAddNothing) {
+    // A curve of a single control point, and a clump sensitivity so strong that every weight
+    // underflows: neither pulls the strands anywhere.
+    {
+        Bound b(2);
+        b.deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
+        for (auto& entry : b.deformer.gcdCurvesEdit()) {
+            entry.second.numCVs(1);
+        }
+        const auto before = gcdtest::positions(*b.fur);
+        gcdtest::moveCurves(b.deformer, gcdtest::rotationZ(0.5f), Yvec3<float>(1, 1, 1));
+        ASSERT_TRUE(b.deformer.deform());
+        EXPECT_EQ(0.0, maxDistance(before, gcdtest::positions(*b.fur)));
+    }
+    {
+        Bound b;
+        b.deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
+        b.deformer.clumpSensitivity(1e38f);
+        const auto before = gcdtest::positions(*b.fur);
+        gcdtest::moveCurves(b.deformer, gcdtest::rotationZ(0.5f), Yvec3<float>(1, 1, 1));
+        ASSERT_TRUE(b.deformer.deform());
+        // Only vertices lying exactly on a control point could weigh anything; none moves to the origin.
+        for (const Yvec3<float>& p : gcdtest::positions(*b.fur)) EXPECT_GT(p.length(), 0.1f);
+        (void)before;
+    }
+}
+
+TEST(GuideCurveDeform, Wetness) {
+    // Fully wet strands (wetness 0.85 gives the full pull) with power 1 move their tips onto a
+    // blend of the current control points; dry strands and short curves are not pulled.
+    struct Case {
+        unsigned char wetness;
+        float shortLength;
+        bool pulled;
+    };
+    for (const Case& c : std::vector<Case>{{217, 0.0f, true}, {0, 0.0f, false}, {217, 5.0f, false}}) {
+        Bound b;
+        b.deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
+        b.deformer.wetnessPower() = 1.0f;
+        b.deformer.wetnessShortLength() = c.shortLength;
+        b.deformer.wetnessLongLength() = c.shortLength + 0.5f;
+        for (auto& w : b.fur->attributes().wetnessAttr()->values()) w = YFraction1(c.wetness);
+        Bound dry;
+        dry.deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
+        gcdtest::moveCurves(b.deformer, gcdtest::rotationZ(0.2f), Yvec3<float>(0.1f, 0, 0));
+        gcdtest::moveCurves(dry.deformer, gcdtest::rotationZ(0.2f), Yvec3<float>(0.1f, 0, 0));
+        ASSERT_TRUE(b.deformer.deform());
+        ASSERT_TRUE(dry.deformer.deform());
+        const double differs = maxDistance(gcdtest::positions(*b.fur), gcdtest::positions(*dry.fur));
+        if (c.pulled)
+            EXPECT_GT(differs, 0.05);
+        else
+            EXPECT_EQ(0.0, differs);
+    }
+}
+
+TEST(GuideCurveDeform, NotReady) {
+    auto fur = gcdtest::makeGroom(1, 1, 1);
+    YMavoGuideCurveDeformer deformer;
+    deformer.name() = "idle";
+    deformer.fur(*fur);
+    MessageCapture capture;
+    EXPECT_FALSE(deformer.deform());
+    EXPECT_EQ(
+        "YMavoGuideCurveDeformer::deform() -- [idle] --  Can't deform, because not ready. State - "
+        "haveClumps:0 "
+        "haveBindPoseCurves:0 haveBindPoseStrands:0\n",
+        capture.errors());
+}
+
+TEST(GuideCurveDeform, SameResultOnOneAndSixteenThreads) {
+    auto run = [](int threads) {
+        Bound b;
+        b.deformer.expandedBindingRadius() = 2.0f;
+        b.deformer.expandedBindingCount() = 3;
+        b.deformer.wetnessPower() = 2.0f;
+        b.deformer.wetnessScragglePower() = 0.7f;
+        b.deformer.smoothingRadius() = 0.8f;
+        b.deformer.smoothingThreads() = static_cast<unsigned long>(threads);
+        auto& wet = b.fur->attributes().wetnessAttr()->values();
+        for (std::size_t s = 0; s < wet.size(); ++s)
+            wet[s] = YFraction1(static_cast<unsigned char>(s * 37 % 256));
+        gcdtest::moveCurves(b.deformer, gcdtest::rotationZ(0.35f), Yvec3<float>(0.1f, -0.05f, 0.2f));
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        mavotest::FdCapture quiet(2);
+        EXPECT_TRUE(b.deformer.deform());
+        quiet.finish();
+        omp_set_num_threads(saved);
+        return gcdtest::positions(*b.fur);
+    };
+    const auto one = run(1);
+    const auto sixteen = run(16);
+    ASSERT_EQ(one.size(), sixteen.size());
+    EXPECT_EQ(0, std::memcmp(one.data(), sixteen.data(), one.size() * sizeof(one[0])));
+}
+
+TEST(GuideCurveSmoothing, ProgressOfSingleStrandChunks) {
+    // 17 strands on 16 workers: one chunk of two, fifteen of one strand each.
+    auto fur = gcdtest::makeGroom(17, 1, 1);
+    YMavoGuideCurveDeformer deformer;
+    ASSERT_TRUE(gcdtest::bind(deformer, *fur, {{3.5f, 0.5f}, {12.5f, 0.5f}}, 5));
+    deformer.smoothingThreads() = 16;
+    mavotest::FdCapture err(2);
+    ASSERT_TRUE(deformer.deform());
+    const std::string text = err.finish();
+    auto count = [&](const std::string& line) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(1u, count("...smooth 0%\n"));
+    EXPECT_EQ(16u, count("...smooth 100%\n"));
+}
+
+TEST(GuideCurveSmoothing, ProgressOfElevenStrands) {
+    auto fur = gcdtest::makeGroom(11, 1, 1);
+    YMavoGuideCurveDeformer deformer;
+    ASSERT_TRUE(gcdtest::bind(deformer, *fur, {{5.5f, 0.5f}}, 5));
+    deformer.smoothingThreads() = 1;
+    mavotest::FdCapture err(2);
+    ASSERT_TRUE(deformer.deform());
+    std::string expected;
+    for (int p = 0; p <= 100; p += 10) expected += "...smooth " + std::to_string(p) + "%\n";
+    EXPECT_EQ(expected, err.finish());
+}
+
+TEST(GuideCurveSmoothing, NeighboursAverageTheirShapes) {
+    // Two strands alone within the radius: each takes the weighted average of both shapes on its
+    // own root, itself with weight 1 and the other with 0.5 cos(pi d / r) + 0.5.
+    auto fur = gcdtest::makeGroom(8, 1, 1);
+    YMavoGuideCurveDeformer deformer;
+    ASSERT_TRUE(gcdtest::bind(deformer, *fur, {{0.5f, 0.5f}}, 4));
+    deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
+    deformer.smoothingRadius() = 1.05f;
+    deformer.smoothingCount() = 10;
+    deformer.smoothingThreads() = 3;
+    // Strand 7 is alone (its neighbour 6 is disabled), strands 0 and 1 are neighbours of each
+    // other and of nothing else once strand 2 is disabled.
+    for (std::size_t s : {2, 6}) fur->strand(s)->isMaskEnabled(false);
+    YMavoGuideCurveDeformer reference;
+    auto furRef = gcdtest::makeGroom(8, 1, 1);
+    ASSERT_TRUE(gcdtest::bind(reference, *furRef, {{0.5f, 0.5f}}, 4));
+    reference.doShiftCurrentPoseGCDCurvesWithSurface() = false;
+    for (std::size_t s : {2, 6}) furRef->strand(s)->isMaskEnabled(false);
+    gcdtest::moveCurves(deformer, gcdtest::rotationZ(0.3f), Yvec3<float>(0, 0, 0));
+    gcdtest::moveCurves(reference, gcdtest::rotationZ(0.3f), Yvec3<float>(0, 0, 0));
+    mavotest::FdCapture quiet(2);
+    ASSERT_TRUE(deformer.deform());
+    ASSERT_TRUE(reference.deform());  // smoothing off
+    quiet.finish();
+    const Yvec3<float>* a = fur->strand(0)->vertices();
+    const Yvec3<float>* b = fur->strand(1)->vertices();
+    const Yvec3<float>* ra = furRef->strand(0)->vertices();
+    const Yvec3<float>* rb = furRef->strand(1)->vertices();
+    const auto& bound = deformer.gcdStrands();
+    const double d = (bound.at(0).vertices().back() - bound.at(1).vertices().back()).length();
+    const double w = 0.5 * std::cos(3.141592653589793 * d / 1.05) + 0.5;
+    ASSERT_GT(w, 0.001);
+    for (int i = 1; i < 12; ++i) {
+        const Yvec3<float> sa = ra[i] - ra[0], sb = rb[i] - rb[0];
+        const Yvec3<float> meanA = (sa + sb * float(w)) * float(1 / (1 + w));
+        const Yvec3<float> meanB = (sb + sa * float(w)) * float(1 / (1 + w));
+        EXPECT_LT((a[i] - (a[0] + meanA)).length(), 1e-5) << i;
+        EXPECT_LT((b[i] - (b[0] + meanB)).length(), 1e-5) << i;
+    }
+    const Yvec3<float>* lone = fur->strand(7)->vertices();
+    const Yvec3<float>* loneRef = furRef->strand(7)->vertices();
+    for (int i = 0; i < 12; ++i) EXPECT_LT((lone[i] - loneRef[i]).length(), 1e-5);
+}
+
+TEST(GuideCurveDeform, ExpandedClumpsWeighByKeyDistance) {
+    // Strand 0 follows curve 0 (unmoved) and curve 1 (moved by t). With the radius twice the key
+    // distance, curve 1 weighs 0.5 cos(pi / 2) + 0.5 = 0.5, so the strand moves by t / 3; with the
+    // radius half the key distance it weighs nothing.
+    const Yvec3<float> t(0.3f, 0.0f, 0.6f);
+    for (double scale : {2.0, 0.5}) {
+        Bound b;
+        b.deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
+        YMavoGCDStrand& strand = b.deformer.gcdStrands().at(0);
+        const YMavoGCDCurve& second = b.deformer.gcdCurves().at(1);
+        const double d =
+            (strand.vertices().back() - second.cv(YMavoGCD::kPose_Bind, second.numCVs() - 1)).length();
+        b.deformer.expandedBindingRadius() = float(scale * d);
+        ASSERT_TRUE(b.deformer.expandBinding());
+        for (auto& entry : b.deformer.gcdStrands())
+            entry.second.clumpIndices() = {entry.second.principleClumpIndex()};
+        strand.clumpIndices() = {0, 1};
+        const auto before = gcdtest::positions(*b.fur);
+        for (unsigned long j = 0; j < second.numCVs(); ++j)
+            b.deformer.gcdCurvesEdit().at(1).cv(YMavoGCD::kPose_Current, j) =
+                second.cv(YMavoGCD::kPose_Bind, j) + t;
+        for (int c : {0, 2, 3}) {
+            YMavoGCDCurve& other = b.deformer.gcdCurvesEdit().at(c);
+            for (unsigned long j = 0; j < other.numCVs(); ++j)
+                other.cv(YMavoGCD::kPose_Current, j) = other.cv(YMavoGCD::kPose_Bind, j);
+        }
+        b.deformer.currentPoseCurvesInFurSpace() = false;
+        ASSERT_TRUE(b.deformer.deform());
+        const Yvec3<float>* v = b.fur->strand(0)->vertices();
+        const float share = scale > 1.0 ? 1.0f / 3.0f : 0.0f;
+        for (int i = 1; i < 12; ++i)
+            EXPECT_LT((v[i] - (before[std::size_t(i)] + t * share)).length(), 2e-5) << i;
+    }
+}
+
+TEST(GuideCurveDeform, CurvesWithBrokenFramesMoveNothing) {
+    // Frames that cannot be inverted (a damaged file's matrix: not a number, or all zero) leave
+    // the curve's strands where they are, with one message per curve, instead of ending the
+    // process or writing non-finite vertices.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float bad : {nan, 0.0f}) {
+        Bound b;
+        b.deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
+        Yhmat3<float>& m = b.deformer.gcdCurvesEdit().at(1).surfaceMatrix(YMavoGCD::kPose_Bind);
+        if (bad != bad)
+            m.m[5] = bad;
+        else
+            m.setzero();
+        const auto before = gcdtest::positions(*b.fur);
+        gcdtest::moveCurves(b.deformer, gcdtest::rotationZ(0.2f), Yvec3<float>(0.1f, 0, 0));
+        MessageCapture capture;
+        ASSERT_TRUE(b.deformer.deform());
+        EXPECT_NE(std::string::npos,
+                  capture.errors().find("Guide curve 1 has a bind or current pose whose frames "
+                                        "cannot be inverted; it moves no strand."));
+        const auto after = gcdtest::positions(*b.fur);
+        bool othersMoved = false;
+        for (const auto& entry : b.deformer.gcdStrands()) {
+            const std::size_t s = std::size_t(entry.first);
+            for (std::size_t i = 0; i < 12; ++i) {
+                EXPECT_TRUE(std::isfinite(after[s * 12 + i].x));
+                if (entry.second.principleClumpIndex() == 1)
+                    EXPECT_EQ(before[s * 12 + i], after[s * 12 + i]);
+                else if (i > 0 && !(after[s * 12 + i] == before[s * 12 + i]))
+                    othersMoved = true;
+            }
+        }
+        EXPECT_TRUE(othersMoved);
+    }
+}

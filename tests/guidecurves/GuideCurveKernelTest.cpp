@@ -1,0 +1,72 @@
+// The inner loop of the deformation: its exponential against the C library's, and its wide and
+// narrow lanes against the plain formula, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "detail/YMavoGuideCurveKernel.h"
+
+using namespace YMavoGuideCurveInternal;
+
+TEST(GuideCurveKernel, ExponentialAgreesWithTheCLibrary) {
+    double worst = 0.0;
+    for (int i = 0; i <= 200000; ++i) {
+        const double x = -707.9 * double(i) / 200000.0;
+        const double expected = std::exp(x);
+        const double got = expNonPositive(x);
+        worst = std::max(worst, std::fabs(got - expected) / expected);
+    }
+    EXPECT_LT(worst, 4e-16);
+    EXPECT_EQ(1.0, expNonPositive(0.0));
+    EXPECT_EQ(0.0, expNonPositive(-709.0));
+    EXPECT_EQ(0.0, expNonPositive(-1e300));
+    EXPECT_EQ(0.0, expNonPositive(-std::numeric_limits<double>::infinity()));
+}
+
+TEST(GuideCurveKernel, EveryLaneGivesThePlainFormula) {
+    // Curves of 1 to 11 control points go through the four-, two- and one-lane paths; each
+    // control point's weight and carried point must equal the scalar formula exactly.
+    for (std::size_t m = 1; m <= 11; ++m) {
+        CurveKernel k;
+        k.m = m;
+        for (auto* v : {&k.bx, &k.by, &k.bz, &k.cx, &k.cy, &k.cz}) v->resize(m);
+        for (auto& a : k.a) a.resize(m);
+        for (std::size_t j = 0; j < m; ++j) {
+            k.bx[j] = 0.3 * double(j);
+            k.by[j] = std::sin(double(j));
+            k.bz[j] = -0.2 * double(j * j);
+            for (int e = 0; e < 16; ++e) k.a[e][j] = (e % 5 == 0 ? 1.0 : 0.0) + 0.01 * double(e + 3 * j);
+            k.a[3][j] = k.a[7][j] = k.a[11][j] = 0.0;
+            k.a[15][j] = 1.0;
+        }
+        KernelScratch s;
+        s.reserve(m);
+        const double pb[3] = {0.7, 1.3, -0.4};
+        const double logS = std::log(2.0);
+        double rx, ry, rz;
+        ASSERT_TRUE(blendCarriedVertex(k, pb[0], pb[1], pb[2], logS, nullptr, s, rx, ry, rz));
+        // The plain formula, summed in the kernel's fixed order: four interleaved parts.
+        double sw[4] = {0, 0, 0, 0}, sx[4] = {0, 0, 0, 0};
+        for (std::size_t j = 0; j < m; ++j) {
+            const double dx = pb[0] - k.bx[j], dy = pb[1] - k.by[j], dz = pb[2] - k.bz[j];
+            const double w = expNonPositive(-std::sqrt(dx * dx + dy * dy + dz * dz) * logS);
+            const double px = pb[0] * k.a[0][j] + pb[1] * k.a[4][j] + pb[2] * k.a[8][j] + k.a[12][j];
+            EXPECT_EQ(w, s.w[j]) << m << " " << j;
+            EXPECT_EQ(px, s.px[j]) << m << " " << j;
+            sw[j % 4] += w;
+            sx[j % 4] += px * w;
+        }
+        const double x = ((sx[0] + sx[1]) + (sx[2] + sx[3])) * (1.0 / ((sw[0] + sw[1]) + (sw[2] + sw[3])));
+        EXPECT_EQ(x, rx) << m;
+        // A pull of nothing takes the path that sums after the carry: the same value, bit for bit.
+        const std::vector<double> none(m, 0.0);
+        double px, py, pz;
+        ASSERT_TRUE(blendCarriedVertex(k, pb[0], pb[1], pb[2], logS, none.data(), s, px, py, pz));
+        EXPECT_EQ(rx, px) << m;
+        EXPECT_EQ(ry, py) << m;
+        EXPECT_EQ(rz, pz) << m;
+    }
+}
