@@ -11,6 +11,11 @@
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MPxLocatorNode.h>
 
+#include <mavotest/MessageCapture.h>
+
+#include <cstdlib>
+#include <limits>
+
 namespace furnodetest {
 namespace {
 
@@ -242,6 +247,42 @@ TEST_F(UpdateTest, UpdateHandsTheShapeSettingsToTheGroom) {
     EXPECT_FLOAT_EQ(groom->tipScale(), 0.5f);
     EXPECT_EQ(groom->numVerticesPerStrand(), 7u);
     EXPECT_FLOAT_EQ(groom->renderDensity(), 8.0f);
+}
+
+}  // namespace
+}  // namespace furnodetest
+
+namespace furnodetest {
+namespace {
+
+class NanCheckTest : public UpdateTest {
+protected:
+    void TearDown() override {
+        unsetenv("MAVO_DEBUG_NANS");
+        UpdateTest::TearDown();
+    }
+    // Runs one update of a groom holding a NaN vertex and answers the errors it wrote.
+    std::string updateWithNans(const char* setting) {
+        if (setting) setenv("MAVO_DEBUG_NANS", setting, 1);
+        else unsetenv("MAVO_DEBUG_NANS");
+        YMavoFur source(nullptr, 12);
+        EXPECT_TRUE(source.resetNumStrands(2));
+        source.strand(1)->vertices()[4] = Yvec3<float>(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f);
+        MObject target = node;
+        EXPECT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, source));
+        mavotest::MessageCapture capture;
+        EXPECT_TRUE(plug("seed").setValue(static_cast<int>(++m_seed)));
+        fur->fur(true);
+        return capture.errors();
+    }
+    int m_seed = 0;
+};
+
+TEST_F(NanCheckTest, NanVerticesAreReportedOnlyWhenAskedFor) {
+    EXPECT_NE(updateWithNans("1").find("Fur has NaNs after evaluating furShape.update"), std::string::npos);
+    EXPECT_NE(updateWithNans("true").find("Fur has NaNs"), std::string::npos);
+    EXPECT_EQ(updateWithNans("0").find("Fur has NaNs"), std::string::npos);
+    EXPECT_EQ(updateWithNans(nullptr).find("Fur has NaNs"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Evaluation of the fur node: which plug runs what, and the staged update behind `update`.
 #include "YmMavoFurNode.h"
 
+#include "YEnvVars.h"
 #include "YMavoHelpers.h"
+#include "YMavoStrandChecks.h"
 #include "YMavoMsg.h"
 #include "YmMavoFurNodeSieves.h"
 
@@ -41,7 +43,15 @@ MPxNode::SchedulingType YmMavoFurNode::schedulingType() const {
 }
 
 MStatus YmMavoFurNode::compute(const MPlug& plug, MDataBlock& block) {
-    if (plug == ca_update) return compute_update(plug, block);
+    // Read on every call so that the check can be switched on in a running session.
+    bool checkNans = false;
+    YEnvVars::getBoolEnvVar("MAVO_DEBUG_NANS", checkNans);
+    if (plug == ca_update) {
+        const MStatus status = compute_update(plug, block);
+        if (checkNans && YMavoHelpers::furHasNans(mFur))
+            yMavoMsg << yMavoError << "Fur has NaNs after evaluating " << plug.name().asChar() << std::endl;
+        return status;
+    }
     if (plug == oa_furPtr || plug == oa_copyFurFnPtr) {
         MStatus status;
         MDataHandle out = block.outputValue(plug, &status);
