@@ -10,6 +10,7 @@
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MPxLocatorNode.h>
+#include <maya/MTime.h>
 
 #include <mavotest/MessageCapture.h>
 
@@ -283,6 +284,68 @@ TEST_F(NanCheckTest, NanVerticesAreReportedOnlyWhenAskedFor) {
     EXPECT_NE(updateWithNans("true").find("Fur has NaNs"), std::string::npos);
     EXPECT_EQ(updateWithNans("0").find("Fur has NaNs"), std::string::npos);
     EXPECT_EQ(updateWithNans(nullptr).find("Fur has NaNs"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace furnodetest
+
+namespace furnodetest {
+namespace {
+
+TEST_F(UpdateTest, SurfaceCountsAsChangedByTimeOnlyOutsideGrooming) {
+    struct Case {
+        const char* what;
+        short phase;
+        bool ignoreTime;
+        const char* change;  // "time" or "uvSetName"
+        bool expected;
+    };
+    const Case cases[] = {
+        {"groom, time", 0, false, "time", false},
+        {"play, time", 1, false, "time", true},
+        {"record, time", 2, false, "time", true},
+        {"play, time ignored", 1, true, "time", false},
+        {"groom, uv set", 0, false, "uvSetName", true},
+        {"play, uv set, time ignored", 1, true, "uvSetName", true},
+    };
+    double frame = 1.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plug("phase").setValue(c.phase));
+        ASSERT_TRUE(plug("ignoreTime").setValue(c.ignoreTime));
+        ASSERT_TRUE(plug("transformStrands").setValue(false));
+        fur->fur(true);
+        if (std::string(c.change) == "time") {
+            frame += 1.0;
+            ASSERT_TRUE(plug("time").setValue(MTime(frame)));
+        } else {
+            ASSERT_TRUE(plug("uvSetName").setValue(MString(std::to_string(frame += 1.0).c_str())));
+        }
+        fur->fur(true);
+        EXPECT_EQ(fur->mSurfaceHasChanged, c.expected);
+        // Reading the same values again is no change.
+        ASSERT_TRUE(plug("seed").setValue(static_cast<int>(frame)));
+        fur->fur(true);
+        EXPECT_FALSE(fur->mSurfaceHasChanged);
+    }
+}
+
+TEST_F(UpdateTest, DecisionInputsFollowTheAttributes) {
+    ASSERT_TRUE(plug("phase").setValue(static_cast<short>(2)));
+    ASSERT_TRUE(plug("updateFilePath").setValue(MString("/tmp/u.ymu")));
+    ASSERT_TRUE(plug("masterDensity").setValue(20.0));
+    fur->fur(true);
+    EXPECT_TRUE(fur->mPhaseIsRecord);
+    EXPECT_FALSE(fur->mPhaseIsPlay || fur->mPhaseIsGroom);
+    EXPECT_TRUE(fur->mUpdateFilePathIsValid);
+    EXPECT_FALSE(fur->mGroomFilePathIsValid);
+    EXPECT_TRUE(fur->mMasterDensityChanged);
+    EXPECT_TRUE(fur->mGroomIsFresh);
+    EXPECT_FALSE(fur->mHasDeformerNodes);
+    ASSERT_TRUE(plug("seed").setValue(4));
+    fur->fur(true);
+    EXPECT_FALSE(fur->mMasterDensityChanged);
+    EXPECT_TRUE(fur->mGrowthSeedChanged);
 }
 
 }  // namespace
