@@ -1,0 +1,430 @@
+#pragma once
+// The locator node that owns one groom: its attributes, its staged update and the small services other
+// code reaches a groom through. Groom logic lives in the core libraries; this class only adapts them to Maya.
+#include "YMavoFur.h"
+#include "YMavoFurOwner.h"
+
+#include <maya/MDataBlock.h>
+#include <maya/MObject.h>
+#include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
+#include <maya/MPxLocatorNode.h>
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+#include <maya/MTypeId.h>
+
+#include <orvo/Yhmat3.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class YmMavoFurNodeSieves;
+
+class YmMavoFurNode : public MPxLocatorNode, public YMavoFurOwner {
+public:
+    YmMavoFurNode();
+    ~YmMavoFurNode() override;
+    YmMavoFurNode(const YmMavoFurNode&) = delete;
+    YmMavoFurNode& operator=(const YmMavoFurNode&) = delete;
+
+    static void* creator();
+    static MStatus initialize();
+    static MStatus initializeAttributes();
+    static MStatus initializeDeprecatedAttributes();
+
+    void postConstructor() override;
+    MStatus compute(const MPlug& plug, MDataBlock& block) override;
+    MStatus setDependentsDirty(const MPlug& plug, MPlugArray& affected) override;
+    SchedulingType schedulingType() const override;
+
+    // The owner operations the groom calls back into.
+    void ownerActivateUpdate(const YMavoStrand* const* strands, std::size_t count, unsigned int flags) override;
+    void ownerUpdate() override;
+    const Yhmat3<float>* projectionMatrix() const override;
+    const Yhmat3<float>* modelViewMatrix() const override;
+    const std::uint32_t* viewport() const override;
+
+    // The groom; with pull set, the staged update runs first when the node is dirty.
+    YMavoFur* fur(bool pull);
+    // The fur node behind a Maya object, or null for a null object or a node of another type.
+    static YmMavoFurNode* furNode(MObject node);
+    // Whether the node's groomFilePath names anything (the file itself is not checked).
+    static bool isGroomFilePathValid(MObject node);
+    // Copies a whole groom into the fur node behind node; the address copyFurFnPtr publishes.
+    static MStatus CopyFurObjectToMayaNode(MObject& node, const YMavoFur& src);
+    // The live fur node whose groom or node object sits at an address read from a plug, or null. Addresses
+    // that come from scene data are only ever compared against this, never followed.
+    static YmMavoFurNode* liveNodeOwningFur(const void* furAddress);
+
+    // Which kind of evaluation is running: 0 none, 1 bake, 2 interactive, 3 render archive.
+    std::int32_t& computationContext() { return mComputationContext; }
+    // Whether the next evaluation should run the staged update; a null block reads through plugs.
+    bool suggestUpdateComputation(MDataBlock* block) const;
+
+    // The stages run by the most recent updates, in order, while recording is on (for diagnostics).
+    void recordStageTrace(bool on);
+    const std::vector<std::string>& stageTrace() const { return mStageTrace; }
+
+    // The value XOR-ed into ribGenCheck so that a reader can verify the ribGenFunc address beside it.
+    static constexpr std::uint64_t kRibGenCheckConstant = 0x5A17C3E98B04D26FULL;
+
+    static const MString typeName;
+    static const MTypeId id;
+    // Type ids of the plug-in data types some attributes carry.
+    static const MTypeId deformerDataId;
+    static const MTypeId clumpAttributeDataId;
+
+    // One attribute object per attribute, current ones first, in declaration order.
+    static MObject ia_phase;
+    static MObject oa_furPtr;
+    static MObject oa_copyFurFnPtr;
+    static MObject ia_groomFilePath;
+    static MObject ia_groomFileCompressionLevel;
+    static MObject ia_writeGroomFileFormatVersion;
+    static MObject ia_transformStrands;
+    static MObject ia_wrapStrandsToSurface;
+    static MObject ia_strandsUpdateFilePath;
+    static MObject ia_strandsUpdateFileCompressionLevel;
+    static MObject ia_strandsUpdateFileFormatVersionForWriting;
+    static MObject ia_fractionOfStrands;
+    static MObject ia_writeVisibleStrandsOnly;
+    static MObject ia_timeSource;
+    static MObject ia_growthIsEnabled;
+    static MObject ia_growthSeed;
+    static MObject ia_growthJitter;
+    static MObject ia_growthNumNeighbors;
+    static MObject ia_growthPreserveLength;
+    static MObject ia_masterDensity;
+    static MObject ia_groomDensityScale;
+    static MObject ia_renderDensityScale;
+    static MObject ia_displayDensityScale;
+    static MObject ia_width;
+    static MObject ia_tipScale;
+    static MObject ia_tipScaleOffset;
+    static MObject ia_cvsPerStrand;
+    static MObject ia_rootExtensionNumSegments;
+    static MObject ia_rootExtensionLength;
+    static MObject ia_rootExtensionMinSurfaceAngle;
+    static MObject ia_drawingEnabled;
+    static MObject ia_renderingEnabled;
+    static MObject ia_shouldDrawStrandConvexHull;
+    static MObject ia_shouldDrawStrandFrames;
+    static MObject ia_shouldDrawStrandVertices;
+    static MObject ia_shouldDrawSubDividedF1Faces;
+    static MObject ia_shouldDrawStrandTangents;
+    static MObject ia_shouldDrawRootExtensions;
+    static MObject ia_shouldDrawSelection;
+    static MObject ia_strandTangentScale;
+    static MObject ia_displayRootColour;
+    static MObject ia_displayTipColour;
+    static MObject ia_isColoured;
+    static MObject ia_strandColoursHaveChanged;
+    static MObject ia_hideEdgesPerStrand;
+    static MObject ia_displayProperty;
+    static MObject ia_strandFilter;
+    static MObject ia_showStrandsInMaya;
+    static MObject ia_showStrandsInRender;
+    static MObject ia_showDebrisInMaya;
+    static MObject ia_showDebrisInRender;
+    static MObject ia_surfaceShadingEnabled;
+    static MObject ia_colour;
+    static MObject ia_backfaceColour;
+    static MObject ia_shadowWeight;
+    static MObject ia_furShadingEnabled;
+    static MObject ia_shouldDrawStrandsMultiSampled;
+    static MObject ia_disableNonIdleActionStrandsMultiSample;
+    static MObject ia_shouldDrawStrandWidth;
+    static MObject ia_disableNonIdleActionStrandWidth;
+    static MObject ia_shouldDrawStrandTipScale;
+    static MObject ia_disableNonIdleActionStrandTipScale;
+    static MObject ia_eumelaninPheomelaninMix;
+    static MObject ia_melaninDensity;
+    static MObject ia_absorptionCoefficient;
+    static MObject ia_medullaRatio;
+    static MObject ia_alphaR;
+    static MObject ia_betaR;
+    static MObject ia_betaTT;
+    static MObject ia_betaTRT;
+    static MObject ia_useOsmBilinear;
+    static MObject ia_disableNonIdleActionOsmBilinear;
+    static MObject ia_useSphericalGaussian;
+    static MObject ia_fragmentOutput;
+    static MObject ia_deviceType;
+    static MObject ia_cspLutPath;
+    static MObject ia_useR;
+    static MObject ia_useTT;
+    static MObject ia_useTRT;
+    static MObject ia_useFBackDirect;
+    static MObject ia_zinkeDb;
+    static MObject ia_useGR;
+    static MObject ia_useGTT;
+    static MObject ia_useGTRT;
+    static MObject ia_useFBackIndirect;
+    static MObject ia_zinkeDf;
+    static MObject ia_dravikShadingMode;
+    static MObject ia_dravikRoughness;
+    static MObject ia_uvSetName;
+    static MObject ia_renderCurveInterpolation;
+    static MObject ia_renderRibbons;
+    static MObject ia_renderOutputDensityScalePrimvars;
+    static MObject ia_renderOutputIDPrimvars;
+    static MObject ia_renderOutputWidthPrimvars;
+    static MObject ia_renderOutputColourPrimvars;
+    static MObject ia_renderOutputMapIDAndSurfaceUVPrimvars;
+    static MObject ia_renderOutputHairLengthPrimvars;
+    static MObject ia_renderOutputGroomHairLengthPrimvars;
+    static MObject ia_renderOutputBasePrimvars;
+    static MObject ia_renderOutputBaseNPrimvars;
+    static MObject ia_renderOutputCrefBasePrimvars;
+    static MObject ia_renderOutputCrefPrimvars;
+    static MObject ia_renderOutputCurTanUPrimvars;
+    static MObject ia_renderOutputFuzzCosinePrimvars;
+    static MObject ia_renderOutputWetnessPrimvars;
+    static MObject ia_renderOutputFaceAreaRatioPrimvars;
+    static MObject ia_renderOutputGlobalStrandClumpIndexPrimvars;
+    static MObject ia_renderAncestorGroomFilePath;
+    static MObject ia_renderFullStatsOn;
+    static MObject ia_renderCVStep;
+    static MObject ia_renderFuzzOn;
+    static MObject ia_renderFuzzProfile;
+    static MObject ia_renderLODOn;
+    static MObject ia_renderLODThresholdArea;
+    static MObject ia_renderLODAggressiveness;
+    static MObject ia_renderLODConservation;
+    static MObject ia_renderLODMaxTransition;
+    static MObject ia_renderLODMaxScaling;
+    static MObject ia_renderSuperFibreOn;
+    static MObject ia_renderSuperFibreWidthScale;
+    static MObject ia_renderPeripheralReductionMode;
+    static MObject ia_renderPeripheralReductionCVStep;
+    static MObject ia_renderPeripheralReductionMargin;
+    static MObject ia_renderBackFaceReductionMode;
+    static MObject ia_renderBackFaceReductionCVStep;
+    static MObject ia_renderBackFaceReductionAngle;
+    static MObject ia_renderMinGroomHairLength;
+    static MObject ia_ignoreTime;
+    static MObject ia_storeGroomPositionsInMemory;
+    static MObject ia_shapeResizingScale;
+    static MObject ia_widthResizingScale;
+    static MObject ia_flowFromStrandBlur;
+    static MObject oa_flowFromStrandArray;
+    static MObject ia_hackRenderWithRecycledUVs;
+    static MObject ia_hackRootCVOffsetScale;
+    static MObject ia_hackSkipFirstEdge;
+    static MObject ia_hackBoundingBoxExpansion;
+    static MObject ia_hackRetraction;
+    static MObject ia_internalFurDataHasChanged;
+    static MObject ca_update;
+    static MObject ca_updateStrandColours;
+    static MObject ca_bindDeformer;
+    static MObject ca_bindSkinCtrl;
+    static MObject ia_deformerIndex;
+    static MObject ia_time;
+    static MObject ia_inputMesh;
+    static MObject ia_arnoldMaterial;
+    static MObject ia_arnoldMatte;
+    static MObject ia_arnoldOpaque;
+    static MObject ia_arnoldSelfShadows;
+    static MObject ia_fromDebrisNodes;
+    static MObject ia_fromStrandSelectNodes;
+    static MObject ia_fromDeformerNodes;
+    static MObject ia_deformers;
+    static MObject ia_fromSkinningNodes;
+    static MObject ia_fromToolNodes;
+    static MObject ia_paintMesh_densityScales;
+    static MObject ia_paintMesh_widthScales;
+    static MObject ca_updateFromPaintMeshes;
+    static MObject ia_skinMesh_wetnessValues;
+    static MObject ia_skinMesh_flexibilityValues;
+    static MObject ia_skinMesh_maskEnablementValues;
+    static MObject ca_updateFromSkinMeshes;
+    static MObject ca_ymsRibGenFunc;
+    static MObject ca_ymsRibGenCheck;
+    static MObject ia_useMaskStrands;
+    static MObject ia_maskStrands;
+    static MObject ia_wireCurve;
+    static MObject ia_wireNormal;
+    static MObject ia_colourSource;
+    static MObject ia_zappedStrands;
+    static MObject ia_separatedStrands;
+    static MObject ia_nonDeformableStrands;
+    static MObject ia_clumpIndexArray;
+    static MObject ia_clumpCurveCVs;
+    static MObject ia_clumpCurveNumCVs;
+    static MObject oa_enabledStrandVertices;
+    static MObject oa_enabledStrandIndices;
+    static MObject oa_enabledStrandRootFrames;
+    static MObject oa_interleavedStrandBakeData;
+    static MObject ia_volumeSelectorMeshes;
+    static MObject oa_volumeSelectorPositionsToFields;
+    static MObject oa_volumeSelectorVelocitiesToFields;
+    static MObject oa_volumeSelectorMassesToFields;
+    static MObject oa_volumeSelectorDeltaTimesToFields;
+    static MObject oa_volumeSelectorDataToFields;
+    static MObject ia_volumeSelectorForceFromFields;
+    static MObject ia_intersectorMeshes;
+    static MObject ia_intersectorCacheMode;
+    static MObject ia_intersectorMinStrandLength;
+    static MObject ia_intersectorMaxStrandLength;
+    static MObject ia_intersectorStrandsWithRerootState;
+    static MObject ia_intersectorStrandsWithDeformState;
+    static MObject ia_intersectorExcludedStrands;
+    static MObject ia_intersectorDoCut;
+    static MObject oa_intersectorCachedStrandCuts;
+    static MObject oa_intersectorLiveStrandCuts;
+    static MObject oa_arch_furDagPath;
+    static MObject oa_arch_mapUDim;
+    static MObject oa_arch_renderInitialDensity;
+    static MObject oa_arch_strandVerticesAction;
+    static MObject oa_arch_serializedStrandAttrNames;
+    static MObject oa_arch_serializedStrandAttrFlags;
+    static MObject oa_arch_serializedStrandAttrData;
+    static MObject oa_arch_meshDagPath;
+    static MObject oa_arch_meshBaseXForm;
+    static MObject oa_arch_meshBaseXFormInv;
+    static MObject oa_arch_globalStrandClumpIndices;
+    static MObject oa_arch_intersectorCount;
+    static MObject oa_arch_intersectorDagPathPerMesh;
+    static MObject oa_arch_GCDCount;
+    static MObject oa_arch_GCDNamePerNode;
+    static MObject oa_arch_GCDDagPathPerNode;
+    static MObject oa_arch_skinningNodesCount;
+    static MObject oa_arch_skinningNodesDagPathPerNode;
+    static MObject oa_arch_debrisCount;
+    static MObject oa_arch_debrisNamePerNode;
+    static MObject oa_arch_debrisDagPathPerNode;
+    static MObject ia_debug1;
+    static MObject ia_debug2;
+    static MObject ia_debug3;
+    static MObject oa_strandToPaintMeshVertexMap_DEPRECATED;
+    static MObject ia_lastSavedMavoVersion_DEPRECATED;
+    static MObject ia_isDynamic_DEPRECATED;
+    static MObject oa_ribRenderable_DEPRECATED;
+    static MObject ia_paintMeshWetnessValues_DEPRECATED;
+    static MObject ia_skinMeshClumpDensityScales_DEPRECATED;
+    static MObject ia_transformStrandsMode_DEPRECATED;
+    static MObject ia_proxy_DEPRECATED;
+    static MObject ia_renderSuperFibreWidth_DEPRECATED;
+    static MObject ia_useTangentConvexHull_DEPRECATED;
+    static MObject ia_onlyRecordBoundingBox_DEPRECATED;
+    static MObject ia_renderBackFaceReductionProfile_DEPRECATED;
+    static MObject ia_renderOutputFaceAreasToken_DEPRECATED;
+    static MObject ia_updateFileFractionOfStrands_DEPRECATED;
+    static MObject ia_NONAME01_DEPRECATED;
+    static MObject oa_readGroomFileFormatVersion_DEPRECATED;
+    static MObject oa_readUpdateFileFormatVersion_DEPRECATED;
+    static MObject oa_readMaruvelYCFFileFormatVersion_DEPRECATED;
+    static MObject ia_controlCurves_DEPRECATED;
+    static MObject ia_controlVertices_DEPRECATED;
+    static MObject ia_controlVerticesStrandIndices_DEPRECATED;
+    static MObject oa_volumeSelectionStrands_DEPRECATED;
+    static MObject ia_useEnabledFaces_DEPRECATED;
+    static MObject ia_enabledFaces_DEPRECATED;
+    static MObject ia_clumpSetValues_DEPRECATED;
+    static MObject ia_clumpSetIds_DEPRECATED;
+    static MObject ia_clumpReferenceFrames_DEPRECATED;
+    static MObject ia_clumpSetNames_DEPRECATED;
+    static MObject oa_deformersAreAllowed_DEPRECATED;
+    static MObject ca_strandRootsHaveChanged_DEPRECATED;
+    static MObject ia_patchesAreLocked_DEPRECATED;
+    static MObject ia_patchEdgeCountMin_DEPRECATED;
+    static MObject ia_dravikAbsorptionCoefficient_DEPRECATED;
+    static MObject ia_patchEdgeCountMax_DEPRECATED;
+    static MObject ia_colourPatches_DEPRECATED;
+    static MObject ia_dravikColorToAbsorption_DEPRECATED;
+    static MObject ia_renderDetailFunctionOn_DEPRECATED;
+    static MObject ia_renderGroomSHBake_DEPRECATED;
+    static MObject ia_renderGroomSHScalp_DEPRECATED;
+    static MObject ia_renderOmitFromScalpSH_DEPRECATED;
+    static MObject ia_volumeSelectorOperation_DEPRECATED;
+    static MObject ia_renderMemoryMode_DEPRECATED;
+    static MObject ia_strandsMaruvelYCFFilePath_DEPRECATED;
+    static MObject ia_strandsMaruvelYCFFileCompressionErrorThreshold_DEPRECATED;
+    static MObject ia_strandsMaruvelYCFFileFormatVersionForWriting_DEPRECATED;
+    static MObject ia_volumeSelectorForceFromMaruvelFields_DEPRECATED;
+    static MObject ia_strandsBakeFilePath_DEPRECATED;
+    static MObject ia_strandsBakeObjectPath_DEPRECATED;
+    static MObject ia_useBakePackedCurves_DEPRECATED;
+
+private:
+    friend class YmMavoFurNodeSieves;
+    MStatus compute_update(const MPlug& plug, MDataBlock& block);
+    void readUpdateInputs(MDataBlock& block);
+    void runStages(MDataBlock& block);
+    void handOverGroomSettings(MDataBlock& block);
+    void traceStage(const char* name);
+
+    // Stages whose own work is not built yet: each only records that it was reached, so the update keeps
+    // its order of stages while they are filled in.
+    MStatus compute_update_groomLoad(MDataBlock& block);
+    MStatus compute_update_subdBuilding(MDataBlock& block);
+    MStatus compute_update_masking(MDataBlock& block);
+    MStatus compute_update_grow(MDataBlock& block);
+    MStatus compute_update_debris(MDataBlock& block);
+    MStatus compute_update_tools(MDataBlock& block);
+    MStatus compute_update_postExperimental(MDataBlock& block);
+    MStatus compute_update_colours(MDataBlock& block);
+    MStatus compute_update_shotSculpt(MDataBlock& block);
+    MStatus compute_update_skinMeshMaps(MDataBlock& block);
+    MStatus compute_update_play(MDataBlock& block);
+    MStatus compute_update_deformers(MDataBlock& block);
+    MStatus compute_update_skinning(MDataBlock& block);
+    MStatus compute_update_volumeSelection(MDataBlock& block);
+    MStatus compute_update_intersectors(MDataBlock& block);
+    MStatus compute_update_record(MDataBlock& block);
+    MStatus compute_update_boundingBox(MDataBlock& block);
+
+    YMavoFur mFur;
+
+    // Evaluation guards.
+    bool mIsComputing = false;
+    bool mIsPullingToolNodes = false;
+    std::int32_t mComputationContext = 2;
+
+    // Values remembered between updates.
+    double mPreviousTime = -1000000.0;
+    double mPreviousRebuildTime = -999999.0;
+    std::uint64_t mInputMeshStamp = 0;
+    MString mUVSetName;
+    double mMasterDensity = 10.0;
+    double mGroomDensityScale = 1.0;
+    double mGroomDensity = 0.0;
+    std::int64_t mGrowthSeed = 0;
+    float mShapeResizingScale = 1.0f;
+    std::int32_t mRootExtensionNumSegments = 0;
+    float mRootExtensionLength = 0.0f;
+    float mRootExtensionMinSurfaceAngle = 0.0f;
+    std::string mColouredPropertyName;
+
+public:
+    // State flags and decision inputs; the decision tables are bound to them.
+    bool mMasterDensityChanged = false, mGroomDensityScaleChanged = false, mGrowthSeedChanged = false;
+    bool mGroomIsFresh = false, mGroomIsJustLoaded = false;
+    bool mPhaseIsGroom = false, mPhaseIsPlay = false, mPhaseIsRecord = false;
+    bool mGroomFilePathIsValid = false, mUpdateFilePathIsValid = false, mCurveFilePathIsValid = false,
+         mBakeFilePathIsValid = false;
+    bool mSurfaceHasChanged = false, mStrandScaleHasChanged = false, mTransformStrands = false,
+         mWrapStrandsInMemory = false, mGrowthIsEnabled = false, mHasDeformerNodes = false;
+    bool mSnapshotIsSet = false, mWrapDataIsCaptured = false;
+    bool mStrandsAreValid = false;
+    bool mSubdIsBuilt = false;
+
+private:
+    std::unique_ptr<YmMavoFurNodeSieves> mSieves;
+
+    // Checksums of applied strand lists; all bits set means none applied yet.
+    std::uint64_t mMaskChecksum = ~std::uint64_t(0);
+    std::uint64_t mZappedChecksum = ~std::uint64_t(0);
+    std::uint64_t mSeparatedChecksum = ~std::uint64_t(0);
+    std::uint64_t mNonDeformableChecksum = ~std::uint64_t(0);
+
+    Yhmat3<float> mProjectionMatrix;
+    Yhmat3<float> mModelViewMatrix;
+    std::array<std::uint32_t, 4> mViewport{{0, 0, 0, 0}};
+
+    bool mRecordStageTrace = false;
+    std::vector<std::string> mStageTrace;
+};

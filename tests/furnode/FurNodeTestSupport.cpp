@@ -1,0 +1,107 @@
+#include "FurNodeTestSupport.h"
+
+#include <maya/MFnDependencyNode.h>
+#include <maya/MPxData.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace furnodetest {
+namespace {
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+std::vector<std::string> lines(const std::string& file) {
+    std::ifstream in(std::string(FURNODE_DATA_DIR) + "/" + file);
+    EXPECT_TRUE(in.good()) << file;
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] != '#') out.push_back(line);
+    }
+    return out;
+}
+
+// Stand-ins for the plug-in data types some fur node attributes carry; the plug-in registers the real
+// ones before the node.
+template <unsigned Id>
+class StandInData : public MPxData {
+public:
+    static void* creator() { return new StandInData; }
+    MStatus readASCII(const MArgList&, unsigned int&) override { return MStatus::kSuccess; }
+    MStatus writeASCII(std::ostream&) override { return MStatus::kSuccess; }
+    MStatus readBinary(std::istream&, unsigned int) override { return MStatus::kSuccess; }
+    MStatus writeBinary(std::ostream&) override { return MStatus::kSuccess; }
+    void copy(const MPxData&) override {}
+    MTypeId typeId() const override { return MTypeId(Id); }
+    MString name() const override { return Id == 0x12CF43 ? "ymMavoDeformerData" : "ymMavoClumpAttribute"; }
+};
+
+}  // namespace
+
+std::vector<AttributeLine> readAttributeTable() {
+    std::vector<AttributeLine> table;
+    for (const std::string& line : lines("FurNodeAttributes.txt")) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        std::string item;
+        while (std::getline(ss, item, '|')) f.push_back(trim(item));
+        while (f.size() < 10) f.emplace_back();
+        AttributeLine a;
+        a.group = f[0];
+        a.position = std::stoi(f[1]);
+        a.longName = f[2];
+        a.shortName = f[3] == "(empty)" ? "" : f[3];
+        a.member = f[4];
+        a.type = f[5];
+        a.defaultValue = f[6];
+        a.range = f[7];
+        a.flags = f[8];
+        a.fields = f[9];
+        table.push_back(a);
+    }
+    return table;
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> readDependencyTable() {
+    std::vector<std::pair<std::string, std::vector<std::string>>> table;
+    for (const std::string& line : lines("FurNodeDependencies.txt")) {
+        std::stringstream ss(line);
+        std::string affected, arrow, input;
+        ss >> affected >> arrow;
+        std::vector<std::string> inputs;
+        while (ss >> input) inputs.push_back(input);
+        table.emplace_back(affected, inputs);
+    }
+    return table;
+}
+
+void FurNodeTest::SetUp() {
+    m_session = std::make_unique<mayasim::Session>();
+    ASSERT_TRUE(mayasim::registerData("ymMavoDeformerData", YmMavoFurNode::deformerDataId,
+                                      StandInData<0x12CF43>::creator));
+    ASSERT_TRUE(mayasim::registerData("ymMavoClumpAttribute", YmMavoFurNode::clumpAttributeDataId,
+                                      StandInData<0x115705>::creator));
+    const MString classification("drawdb/geometry/ymFurNode");
+    ASSERT_TRUE(mayasim::registerNode(YmMavoFurNode::typeName, YmMavoFurNode::id, YmMavoFurNode::creator,
+                                      YmMavoFurNode::initialize, MPxNode::kLocatorNode, &classification));
+}
+
+void FurNodeTest::TearDown() { m_session.reset(); }
+
+MObject FurNodeTest::createFurNode(const char* name) {
+    MStatus status;
+    MObject node = mayasim::createNode(YmMavoFurNode::typeName, MString(name), &status);
+    EXPECT_TRUE(status);
+    return node;
+}
+
+YmMavoFurNode* FurNodeTest::userNode(const MObject& node) {
+    return dynamic_cast<YmMavoFurNode*>(MFnDependencyNode(node).userNode());
+}
+
+}  // namespace furnodetest

@@ -1,0 +1,40 @@
+#pragma once
+// A session with the fur node type registered, and the attribute and dependency tables of the data folder.
+#include "YmMavoFurNode.h"
+
+#include <mayasim/Session.h>
+
+#include <maya/MObject.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace furnodetest {
+
+// One line of the attribute table, its fields as written.
+struct AttributeLine {
+    std::string group;  // "current" or "deprecated"
+    int position = 0;
+    std::string longName, shortName, member, type, defaultValue, range, flags, fields;
+};
+
+std::vector<AttributeLine> readAttributeTable();
+// Affected attribute -> the inputs that affect it, in the table's order.
+std::vector<std::pair<std::string, std::vector<std::string>>> readDependencyTable();
+
+class FurNodeTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A new fur node (the shape under its own transform).
+    MObject createFurNode(const char* name = "furShape");
+    YmMavoFurNode* userNode(const MObject& node);
+
+    std::unique_ptr<mayasim::Session> m_session;
+};
+
+}  // namespace furnodetest
