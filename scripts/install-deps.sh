@@ -11,6 +11,7 @@ PACKAGES=(
   python3 python3-crcmod python3-numpy python3-scipy locales
   libosd-dev openimageio-tools libopenimageio-dev libnanoflann-dev libcgal-dev
   libopenexr-dev openexr
+  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0 libglm-dev
 )
 
 missing=()

@@ -137,12 +137,18 @@ class MTimeArray;
 class MTransformationMatrix;
 class MTypeId;
 class MUintArray;
+class MUserData;
 class MUserEventMessage;
 class MVector;
 class MVectorArray;
 
 namespace MHWRender {
+class MDrawContext;
 class MDrawRegistry;
+class MFrameContext;
+class MPxDrawOverride;
+class MRenderer;
+class MUIDrawManager;
 }  // namespace MHWRender
 
 OPENMAYA_NAMESPACE_CLOSE
@@ -263,6 +269,7 @@ using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MTimeArray;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MTransformationMatrix;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MTypeId;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MUintArray;
+using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MUserData;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MUserEventMessage;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MVector;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MVectorArray;
