@@ -22,8 +22,7 @@
 #include <GL/gl.h>
 #include <OpenImageIO/imageio.h>
 
-#include <glm/glm.hpp>
-#include <glm/gtc/matrix_transform.hpp>
+#include "GlmReference.h"
 
 #include <cmath>
 #include <cstdio>
@@ -130,15 +129,6 @@ MObject parentOf(const MObject& shape) {
     return MFnDagNode(shape).parent(0);
 }
 
-glm::dmat4 rotationXYZ(const glm::dvec3& r) {
-    // Maya's default xyz order applies x first; with column vectors that is Rz * Ry * Rx.
-    glm::dmat4 m(1.0);
-    m = glm::rotate(m, r.z, glm::dvec3(0, 0, 1));
-    m = glm::rotate(m, r.y, glm::dvec3(0, 1, 0));
-    m = glm::rotate(m, r.x, glm::dvec3(1, 0, 0));
-    return m;
-}
-
 class ViewportTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -172,30 +162,15 @@ protected:
         cameraR = camR;
     }
 
-    // GLM's view of the scene: the camera's inverse transform and gluPerspective from the film back (inches)
-    // and focal length (mm): the fitted side of the film spans the window; fill fits the side that keeps the
-    // window inside the film.
     void referenceMatrices(int w, int h, glm::dmat4& view, glm::dmat4& projection) const {
-        MFnCamera cam(pathOf(camera));
-        const double aspect = double(w) / h;
-        const double filmAspect = cam.horizontalFilmAperture() / cam.verticalFilmAperture();
-        MFnCamera::FilmFit fit = cam.filmFit();
-        if (fit == MFnCamera::kFillFilmFit)
-            fit = aspect < filmAspect ? MFnCamera::kVerticalFilmFit : MFnCamera::kHorizontalFilmFit;
-        const double tanHalfV = fit == MFnCamera::kVerticalFilmFit
-                                    ? 0.5 * cam.verticalFilmAperture() * 25.4 / cam.focalLength()
-                                    : 0.5 * cam.horizontalFilmAperture() * 25.4 / cam.focalLength() / aspect;
-        projection = glm::perspective(2.0 * std::atan(tanHalfV), aspect, cam.nearClippingPlane(),
-                                      cam.farClippingPlane());
-        view = glm::inverse(glm::translate(glm::dmat4(1.0), cameraT) * rotationXYZ(cameraR));
+        glmref::matrices(pathOf(camera), cameraT, cameraR, w, h, view, projection);
     }
 
     // Pixel coordinates of a world point, top row first as the read-back image stores them.
     static glm::dvec2 toPixel(const glm::dvec3& world, const glm::dmat4& view, const glm::dmat4& projection, int w,
                               int h) {
-        const glm::dvec4 clip = projection * view * glm::dvec4(world, 1.0);
-        const glm::dvec3 ndc = glm::dvec3(clip) / clip.w;
-        return {(ndc.x + 1.0) * 0.5 * w, h - (ndc.y + 1.0) * 0.5 * h};
+        const glm::dvec2 p = glmref::toPort(world, view, projection, w, h);
+        return {p.x, h - p.y};
     }
 
     mayasim::Session session;
@@ -248,11 +223,8 @@ TEST_F(ViewportTest, TriangleAndUILineLandWhereTheCameraMatricesPutThem) {
         glm::dmat4 view, projection;
         referenceMatrices(c.w, c.h, view, projection);
         // The frame's own matrices match GLM's (row-vector MMatrix against column-vector GLM).
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k) {
-                EXPECT_NEAR(stats.view(r, k), view[r][k], 1e-9) << "view " << r << k;
-                EXPECT_NEAR(stats.projection(r, k), projection[r][k], 1e-9) << "projection " << r << k;
-            }
+        EXPECT_LT(glmref::maxDifference(stats.view, view), 1e-9);
+        EXPECT_LT(glmref::maxDifference(stats.projection, projection), 1e-9);
 
         glm::dvec2 tri[3];
         for (int i = 0; i < 3; ++i) tri[i] = toPixel(kTri[i] + locatorT, view, projection, c.w, c.h);

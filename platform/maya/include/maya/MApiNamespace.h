@@ -21,6 +21,7 @@
 
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 
+class M3dView;
 class MAngle;
 class MAnimControl;
 class MArgDatabase;
@@ -153,6 +154,7 @@ class MUIDrawManager;
 
 OPENMAYA_NAMESPACE_CLOSE
 
+using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::M3dView;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MAngle;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MAnimControl;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MArgDatabase;

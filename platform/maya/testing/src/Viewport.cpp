@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ViewRegistry.h"
 #include "vp2/Viewport2.h"
 
 namespace mayasim {
@@ -159,6 +160,48 @@ MStatus writePng(const Image& image, const std::string& path) {
 
 size_t drawOverrideCount() {
     return MayaInternal::Viewport2::instance().overrideCount();
+}
+
+unsigned int addView(const MDagPath& camera, int width, int height) {
+    auto& views = MayaInternal::ViewRegistry::instance().views();
+    views.emplace_back();
+    const auto index = static_cast<unsigned int>(views.size() - 1);
+    setView(index, camera, width, height);
+    return index;
+}
+
+MStatus setView(unsigned int index, const MDagPath& camera, int width, int height) {
+    MayaInternal::ViewState* v = MayaInternal::ViewRegistry::instance().view(index);
+    if (!v || width <= 0 || height <= 0) return MStatus::kInvalidParameter;
+    v->camera = camera.isValid() ? camera : MDagPath();
+    v->width = width;
+    v->height = height;
+    return MStatus::kSuccess;
+}
+
+MStatus setActiveView(unsigned int index) {
+    if (!MayaInternal::ViewRegistry::instance().view(index)) return MStatus::kInvalidParameter;
+    MayaInternal::ViewRegistry::instance().active = index;
+    return MStatus::kSuccess;
+}
+
+unsigned int refreshCount(unsigned int index) {
+    const MayaInternal::ViewState* v = MayaInternal::ViewRegistry::instance().view(index);
+    return v ? v->refreshes : 0;
+}
+
+unsigned int scheduledRefreshCount(unsigned int index) {
+    const MayaInternal::ViewState* v = MayaInternal::ViewRegistry::instance().view(index);
+    return v ? v->scheduled : 0;
+}
+
+MStatus renderView(unsigned int index, Image& image, FrameStats* stats) {
+    const MayaInternal::ViewState* v = MayaInternal::ViewRegistry::instance().view(index);
+    if (!v) return MStatus::kInvalidParameter;
+    FrameOptions options;
+    options.width = v->width;
+    options.height = v->height;
+    return renderFrame(MayaInternal::ViewRegistry::cameraOf(*v), options, image, stats);
 }
 
 }  // namespace mayasim

@@ -1,6 +1,5 @@
 #include "vp2/Viewport2.h"
 
-#include <maya/MFnCamera.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MGlobal.h>
 #include <maya/MItDag.h>
@@ -12,6 +11,7 @@
 #include <sstream>
 
 #include "detail/Access.h"
+#include "detail/CameraMatrices.h"
 #include "detail/DrawOverrides.h"
 #include "detail/NodeImpl.h"
 #include "detail/NodeRegistry.h"
@@ -65,31 +65,6 @@ bool gone(const std::weak_ptr<ObjectImpl>& node) {
     return !n || n->state != NodeImpl::State::Alive;
 }
 
-// Row-vector forms of glFrustum and glOrtho.
-MMatrix frustum(double l, double r, double b, double t, double n, double f) {
-    MMatrix m;
-    m(0, 0) = 2 * n / (r - l);
-    m(1, 1) = 2 * n / (t - b);
-    m(2, 0) = (r + l) / (r - l);
-    m(2, 1) = (t + b) / (t - b);
-    m(2, 2) = -(f + n) / (f - n);
-    m(2, 3) = -1;
-    m(3, 2) = -2 * f * n / (f - n);
-    m(3, 3) = 0;
-    return m;
-}
-
-MMatrix ortho(double l, double r, double b, double t, double n, double f) {
-    MMatrix m;
-    m(0, 0) = 2 / (r - l);
-    m(1, 1) = 2 / (t - b);
-    m(2, 2) = -2 / (f - n);
-    m(3, 0) = -(r + l) / (r - l);
-    m(3, 1) = -(t + b) / (t - b);
-    m(3, 2) = -(f + n) / (f - n);
-    return m;
-}
-
 void loadMatrices(const MMatrix& projection, const MMatrix& modelView) {
     // MMatrix's row-vector layout is OpenGL's column-major layout of the same transform.
     glMatrixMode(GL_PROJECTION);
@@ -112,7 +87,7 @@ GLenum glMode(UIPrimitive::Kind kind) {
 }  // namespace
 
 void replayUI(const UIRecording& recording, const FrameState& frame) {
-    const MMatrix pixels = ortho(0, frame.width, 0, frame.height, -1, 1);
+    const MMatrix pixels = orthoMatrix(0, frame.width, 0, frame.height, -1, 1);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
@@ -199,9 +174,9 @@ Viewport2::Entry* Viewport2::entryFor(const MObject& node, const std::string& cl
 
 MStatus Viewport2::render(const FrameRequest& request, FrameReport* report) {
     if (request.width <= 0 || request.height <= 0) return MStatus::kInvalidParameter;
-    MStatus s;
-    MFnCamera cam(request.camera, &s);
-    if (!s) return MStatus::kInvalidParameter;
+    CameraView camera;
+    MStatus s = cameraView(request.camera, request.width, request.height, camera);
+    if (!s) return s;
 
     // Overrides of deleted nodes go first.
     for (auto it = fEntries.begin(); it != fEntries.end();) {
@@ -219,15 +194,11 @@ MStatus Viewport2::render(const FrameRequest& request, FrameReport* report) {
     frame.camera = request.camera;
     frame.displayStyle = request.displayStyle;
     frame.frameStamp = ++fFrameStamp;
-    frame.orthographic = cam.isOrtho();
-    frame.nearClip = cam.nearClippingPlane();
-    frame.farClip = cam.farClippingPlane();
-    double l, r, b, t;
-    s = cam.getViewingFrustum(double(request.width) / request.height, l, r, b, t, true, true);
-    if (!s) return s;
-    frame.projection = frame.orthographic ? ortho(l, r, b, t, frame.nearClip, frame.farClip)
-                                          : frustum(l, r, b, t, frame.nearClip, frame.farClip);
-    frame.view = request.camera.inclusiveMatrixInverse();
+    frame.orthographic = camera.orthographic;
+    frame.nearClip = camera.nearClip;
+    frame.farClip = camera.farClip;
+    frame.projection = camera.projection;
+    frame.view = camera.view;
 
     glViewport(0, 0, request.width, request.height);
     glClearColor(request.background.r, request.background.g, request.background.b, request.background.a);

@@ -57,4 +57,15 @@ MStatus writePng(const Image& image, const std::string& path);
 // The number of draw override instances the viewport holds.
 size_t drawOverrideCount();
 
+// The interface's 3D views (M3dView): a session starts with one active view, 640 x 480, looking through
+// "persp". A camera path that is not valid leaves the view on "persp".
+unsigned int addView(const MDagPath& camera, int width, int height);
+MStatus setView(unsigned int index, const MDagPath& camera, int width, int height);
+MStatus setActiveView(unsigned int index);
+// How often M3dView::refresh redrew the view, and how often a refresh was scheduled.
+unsigned int refreshCount(unsigned int index);
+unsigned int scheduledRefreshCount(unsigned int index);
+// Renders what a view shows, at its port size.
+MStatus renderView(unsigned int index, Image& image, FrameStats* stats = nullptr);
+
 }  // namespace mayasim
