@@ -12,6 +12,7 @@
 #include "detail/Graph.h"
 #include "detail/NodeRegistry.h"
 #include "detail/OptionVars.h"
+#include "ToolEvents.h"
 #include "ViewRegistry.h"
 #include "vp2/Viewport2.h"
 
@@ -37,6 +38,7 @@ void resetHost() {
     // Draw overrides belong to the session's node types; they go before their nodes.
     Viewport2::instance().drop("");
     ViewRegistry::instance().reset();
+    ToolEvents::instance().reset();
     internal::beforeSceneReset();
     Graph::instance().reset();
     internal::afterSceneReset();
