@@ -1,7 +1,9 @@
 // A stroke tool: press starts a tool command, drags add points, release runs it and hands it to the undo
 // queue; the command moves a node by the stroke's extent in port pixels.
 #include <maya/MArgList.h>
+#include <maya/MCursor.h>
 #include <maya/MEvent.h>
+#include <maya/MFeedbackLine.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MGlobal.h>
 #include <maya/MPxContext.h>
@@ -56,7 +58,12 @@ public:
         setTitleString("Stroke tool");
         setImage("stroke.png", kImage1);
     }
-    void toolOnSetup(MEvent&) override { log += "S"; }
+    void toolOnSetup(MEvent&) override {
+        log += "S";
+        setCursor(MCursor::pencilCursor);
+        MFeedbackLine::setTitle("Stroke");
+        MFeedbackLine::setFormat("^6.3f points");
+    }
     void toolOffCleanup() override { log += "C"; }
     MStatus doPress(MEvent& event, MHWRender::MUIDrawManager& drawMgr, const MHWRender::MFrameContext&) override {
         log += "P";
@@ -75,8 +82,7 @@ public:
         log += "D";
         if (!fTool) return MStatus::kFailure;
         ++fTool->fPoints;
-        short x, y;
-        event.getPosition(x, y);
+        MFeedbackLine::setValue(0, fTool->fPoints);
         if (event.isModifierShift()) log += "s";
         return MStatus::kSuccess;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Base class of tool contexts; this part of the host gives them their names and their tool commands.
 #include <maya/MApiNamespace.h>
+#include <maya/MCursor.h>
 #include <maya/MEvent.h>
 #include <maya/MFrameContext.h>
 #include <maya/MStatus.h>
@@ -59,6 +60,8 @@ public:
     MString helpString() const { return fHelp; }
 
 protected:
+    // The pointer shape the views show while this tool is current.
+    MStatus setCursor(const MCursor& newCursor);
     // A new command of the tool command registered with this context's command; the host owns it.
     MPxToolCommand* newToolCommand();
 
@@ -69,6 +72,7 @@ private:
     MString fTitle;
     MString fHelp;
     MString fImages[3];
+    MCursor fCursor = MCursor::defaultCursor;
 };
 
 OPENMAYA_NAMESPACE_CLOSE

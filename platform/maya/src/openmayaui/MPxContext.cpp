@@ -109,3 +109,8 @@ MString MPxContext::stringClassName() const {
     getClassName(name);
     return name;
 }
+
+MStatus MPxContext::setCursor(const MCursor& newCursor) {
+    fCursor = newCursor;
+    return MStatus::kSuccess;
+}

@@ -12,6 +12,7 @@
 #include "detail/Graph.h"
 #include "detail/NodeRegistry.h"
 #include "detail/OptionVars.h"
+#include "InterfaceState.h"
 #include "ToolEvents.h"
 #include "ViewRegistry.h"
 #include "vp2/Viewport2.h"
@@ -39,6 +40,7 @@ void resetHost() {
     Viewport2::instance().drop("");
     ViewRegistry::instance().reset();
     ToolEvents::instance().reset();
+    InterfaceState::instance().reset();
     internal::beforeSceneReset();
     Graph::instance().reset();
     internal::afterSceneReset();
