@@ -21,6 +21,7 @@
 
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 
+class M3dView;
 class MAngle;
 class MAnimControl;
 class MArgDatabase;
@@ -33,6 +34,7 @@ class MCallbackIdArray;
 class MColor;
 class MColorArray;
 class MCommandResult;
+class MCursor;
 class MDAGDrawOverrideInfo;
 class MDGContext;
 class MDGMessage;
@@ -45,6 +47,8 @@ class MDataHandle;
 class MDistance;
 class MDoubleArray;
 class MEulerRotation;
+class MEvent;
+class MFeedbackLine;
 class MEvaluationManager;
 class MEventMessage;
 class MFloatArray;
@@ -103,6 +107,7 @@ class MItDag;
 class MItDependencyNodes;
 class MItMeshPolygon;
 class MItSelectionList;
+class MManipData;
 class MMatrix;
 class MMatrixArray;
 class MMeshIsectAccelParams;
@@ -116,6 +121,7 @@ class MPlug;
 class MPlugArray;
 class MPoint;
 class MPointArray;
+class MProgressWindow;
 class MPxCommand;
 class MPxContext;
 class MPxContextCommand;
@@ -137,16 +143,23 @@ class MTimeArray;
 class MTransformationMatrix;
 class MTypeId;
 class MUintArray;
+class MUserData;
 class MUserEventMessage;
 class MVector;
 class MVectorArray;
 
 namespace MHWRender {
+class MDrawContext;
 class MDrawRegistry;
+class MFrameContext;
+class MPxDrawOverride;
+class MRenderer;
+class MUIDrawManager;
 }  // namespace MHWRender
 
 OPENMAYA_NAMESPACE_CLOSE
 
+using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::M3dView;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MAngle;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MAnimControl;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MArgDatabase;
@@ -159,6 +172,7 @@ using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MCallbackIdArray;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MColor;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MColorArray;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MCommandResult;
+using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MCursor;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDAGDrawOverrideInfo;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDagModifier;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDagPath;
@@ -171,6 +185,8 @@ using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDGModifier;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDistance;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MDoubleArray;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MEulerRotation;
+using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MEvent;
+using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MFeedbackLine;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MEvaluationManager;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MEventMessage;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MFloatArray;
@@ -229,6 +245,7 @@ using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MItDag;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MItDependencyNodes;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MItMeshPolygon;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MItSelectionList;
+using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MManipData;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MMatrix;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MMatrixArray;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MMeshIsectAccelParams;
@@ -242,6 +259,7 @@ using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MPlug;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MPlugArray;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MPoint;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MPointArray;
+using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MProgressWindow;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MPxCommand;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MPxContext;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MPxContextCommand;
@@ -263,6 +281,7 @@ using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MTimeArray;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MTransformationMatrix;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MTypeId;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MUintArray;
+using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MUserData;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MUserEventMessage;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MVector;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MVectorArray;

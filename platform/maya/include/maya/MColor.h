@@ -3,6 +3,8 @@
 #include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
 
+#include <iosfwd>
+
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MColor {
@@ -31,6 +33,7 @@ public:
     }
     bool get(MColorType type, float& c1, float& c2, float& c3) const;
     bool set(MColorType type, float c1, float c2, float c3, float alpha = 1);
+    friend std::ostream& operator<<(std::ostream& os, const MColor& c);
 };
 
 OPENMAYA_NAMESPACE_CLOSE

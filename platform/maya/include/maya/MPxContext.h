@@ -1,6 +1,9 @@
 #pragma once
 // Base class of tool contexts; this part of the host gives them their names and their tool commands.
 #include <maya/MApiNamespace.h>
+#include <maya/MCursor.h>
+#include <maya/MEvent.h>
+#include <maya/MFrameContext.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 
@@ -14,8 +17,40 @@ class MPxToolCommand;
 
 class MPxContext {
 public:
+    enum ImageIndex { kImage1, kImage2, kImage3 };
+
     MPxContext();
     virtual ~MPxContext();
+
+    // The tool became current, or stopped being current.
+    virtual void toolOnSetup(MEvent& event);
+    virtual void toolOffCleanup();
+    // Viewport 2.0 forms; by default each calls its legacy form below.
+    virtual MStatus doPress(MEvent& event, MHWRender::MUIDrawManager& drawMgr,
+                            const MHWRender::MFrameContext& context);
+    virtual MStatus doRelease(MEvent& event, MHWRender::MUIDrawManager& drawMgr,
+                              const MHWRender::MFrameContext& context);
+    virtual MStatus doDrag(MEvent& event, MHWRender::MUIDrawManager& drawMgr,
+                           const MHWRender::MFrameContext& context);
+    virtual MStatus doHold(MEvent& event, MHWRender::MUIDrawManager& drawMgr,
+                           const MHWRender::MFrameContext& context);
+    virtual MStatus drawFeedback(MHWRender::MUIDrawManager& drawMgr, const MHWRender::MFrameContext& context);
+    virtual MStatus doPtrMoved(MEvent& event, MHWRender::MUIDrawManager& drawMgr,
+                               const MHWRender::MFrameContext& context);
+    virtual MStatus doPress(MEvent& event);
+    virtual MStatus doRelease(MEvent& event);
+    virtual MStatus doDrag(MEvent& event);
+    virtual MStatus doHold(MEvent& event);
+    virtual MStatus doPtrMoved(MEvent& event);
+    virtual MStatus doEnterRegion(MEvent& event);
+    virtual MStatus helpStateHasChanged(MEvent& event);
+    virtual void deleteAction();
+    virtual void completeAction();
+    virtual void abortAction();
+    MStatus setImage(const MString& image, ImageIndex index);
+    MString image(ImageIndex index, MStatus* ReturnStatus = NULL) const;
+    MStatus getImage(MString& image, ImageIndex index) const;
+    virtual MString stringClassName() const;
 
     // The name of the context command that made the context.
     virtual void getClassName(MString& name) const;
@@ -25,6 +60,8 @@ public:
     MString helpString() const { return fHelp; }
 
 protected:
+    // The pointer shape the views show while this tool is current.
+    MStatus setCursor(const MCursor& newCursor);
     // A new command of the tool command registered with this context's command; the host owns it.
     MPxToolCommand* newToolCommand();
 
@@ -34,6 +71,8 @@ private:
     MString fToolName;
     MString fTitle;
     MString fHelp;
+    MString fImages[3];
+    MCursor fCursor = MCursor::defaultCursor;
 };
 
 OPENMAYA_NAMESPACE_CLOSE

@@ -190,6 +190,10 @@ OPENMAYA_MAJOR_NAMESPACE_OPEN
 std::ostream& operator<<(std::ostream& os, const MMatrix& m) {
     return printMatrix(os, m);
 }
+
+std::ostream& operator<<(std::ostream& os, const MColor& c) {
+    return os << "[" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << "]";
+}
 OPENMAYA_NAMESPACE_CLOSE
 
 MFloatMatrix::MFloatMatrix(const double m[4][4]) {

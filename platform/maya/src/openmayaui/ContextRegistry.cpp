@@ -53,6 +53,10 @@ void ContextAccess::setParser(MPxContextCommand& command, const MArgParser& pars
     command.fParser = parser;
 }
 
+const MCursor& ContextAccess::cursor(const MPxContext& context) {
+    return context.fCursor;
+}
+
 ContextRegistry& ContextRegistry::instance() {
     // Never destroyed: it holds plug-in objects that only their plug-in's unload may delete.
     static ContextRegistry* registry = new ContextRegistry;

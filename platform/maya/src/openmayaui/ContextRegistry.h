@@ -51,6 +51,7 @@ public:
     static std::string toolName(const MPxContext& context);
     static MSyntax& syntax(MPxContextCommand& command);
     static void setParser(MPxContextCommand& command, const MArgParser& parser);
+    static const MCursor& cursor(const MPxContext& context);
 };
 
 }  // namespace MayaInternal

@@ -23,3 +23,94 @@ MStatus MPxContext::setHelpString(const MString& help) {
 MPxToolCommand* MPxContext::newToolCommand() {
     return MayaInternal::ContextRegistry::instance().newToolCommand(*this);
 }
+
+void MPxContext::toolOnSetup(MEvent&) {}
+
+void MPxContext::toolOffCleanup() {}
+
+MStatus MPxContext::doPress(MEvent& event, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) {
+    return doPress(event);
+}
+
+MStatus MPxContext::doRelease(MEvent& event, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) {
+    return doRelease(event);
+}
+
+MStatus MPxContext::doDrag(MEvent& event, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) {
+    return doDrag(event);
+}
+
+MStatus MPxContext::doHold(MEvent& event, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) {
+    return doHold(event);
+}
+
+MStatus MPxContext::drawFeedback(MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) {
+    return MStatus::kSuccess;
+}
+
+MStatus MPxContext::doPtrMoved(MEvent& event, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) {
+    return doPtrMoved(event);
+}
+
+MStatus MPxContext::doPress(MEvent&) {
+    return MStatus::kSuccess;
+}
+
+MStatus MPxContext::doRelease(MEvent&) {
+    return MStatus::kSuccess;
+}
+
+MStatus MPxContext::doDrag(MEvent&) {
+    return MStatus::kSuccess;
+}
+
+MStatus MPxContext::doHold(MEvent&) {
+    return MStatus::kSuccess;
+}
+
+MStatus MPxContext::doPtrMoved(MEvent&) {
+    return MStatus::kSuccess;
+}
+
+MStatus MPxContext::doEnterRegion(MEvent&) {
+    return MStatus::kSuccess;
+}
+
+MStatus MPxContext::helpStateHasChanged(MEvent&) {
+    return MStatus::kSuccess;
+}
+
+void MPxContext::deleteAction() {}
+
+void MPxContext::completeAction() {}
+
+void MPxContext::abortAction() {}
+
+MStatus MPxContext::setImage(const MString& image, ImageIndex index) {
+    if (index < kImage1 || index > kImage3) return MStatus::kInvalidParameter;
+    fImages[index] = image;
+    return MStatus::kSuccess;
+}
+
+MString MPxContext::image(ImageIndex index, MStatus* ReturnStatus) const {
+    const bool ok = index >= kImage1 && index <= kImage3;
+    if (ReturnStatus) *ReturnStatus = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
+    return ok ? fImages[index] : MString();
+}
+
+MStatus MPxContext::getImage(MString& image, ImageIndex index) const {
+    MStatus s;
+    image = this->image(index, &s);
+    return s;
+}
+
+MString MPxContext::stringClassName() const {
+    MString name;
+    getClassName(name);
+    return name;
+}
+
+MStatus MPxContext::setCursor(const MCursor& newCursor) {
+    fCursor = newCursor;
+    return MStatus::kSuccess;
+}

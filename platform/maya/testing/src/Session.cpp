@@ -12,6 +12,10 @@
 #include "detail/Graph.h"
 #include "detail/NodeRegistry.h"
 #include "detail/OptionVars.h"
+#include "InterfaceState.h"
+#include "ToolEvents.h"
+#include "ViewRegistry.h"
+#include "vp2/Viewport2.h"
 
 using namespace MayaInternal;
 
@@ -32,6 +36,11 @@ std::set<unsigned int>& sessionDataTypes() {
 void resetHost() {
     // Callbacks go first: their client data may belong to a test that has already ended.
     Callbacks::instance().clear();
+    // Draw overrides belong to the session's node types; they go before their nodes.
+    Viewport2::instance().drop("");
+    ViewRegistry::instance().reset();
+    ToolEvents::instance().reset();
+    InterfaceState::instance().reset();
     internal::beforeSceneReset();
     Graph::instance().reset();
     internal::afterSceneReset();

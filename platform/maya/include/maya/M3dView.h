@@ -1,0 +1,73 @@
+#pragma once
+// A 3D view (model panel) of the interface: its camera, port and drawing state.
+#include <maya/MApiNamespace.h>
+#include <maya/MColor.h>
+#include <maya/MDagPath.h>
+#include <maya/MMatrix.h>
+#include <maya/MPoint.h>
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+#include <maya/MVector.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
+class M3dView {
+public:
+    enum DisplayStyle { kBoundingBox, kFlatShaded, kGouraudShaded, kWireFrame, kPoints };
+    enum DisplayStatus {
+        kActive,
+        kLive,
+        kDormant,
+        kInvisible,
+        kHilite,
+        kTemplate,
+        kActiveTemplate,
+        kActiveComponent,
+        kLead,
+        kIntermediateObject,
+        kActiveAffected,
+        kNoStatus
+    };
+    enum ColorTable { kActiveColors = kActive, kDormantColors = kDormant, kTemplateColor = kTemplate, kBackgroundColor };
+    enum LightingMode { kLightAll, kLightSelected, kLightActive, kLightDefault, kUnused1, kLightNone };
+    enum RendererName { kDefaultQualityRenderer, kHighQualityRenderer, kViewport2Renderer, kExternalRenderer };
+
+    M3dView();
+    virtual ~M3dView();
+
+    int portWidth(MStatus* ReturnStatus = NULL);
+    int portHeight(MStatus* ReturnStatus = NULL);
+    bool isVisible(MStatus* ReturnStatus = NULL);
+    MStatus beginGL();
+    MStatus endGL();
+    MStatus getCamera(MDagPath& camera);
+    MStatus setCamera(MDagPath& camera);
+    MStatus scheduleRefresh();
+    MStatus refresh(bool all = false, bool force = false);
+    MStatus refresh(bool all, bool force, bool offscreen);
+    MStatus getLightCount(unsigned int& count, bool visible = true);
+    MStatus getLightingMode(LightingMode& mode);
+    MStatus getLightPath(unsigned int lightNumber, MDagPath& light);
+    // Port coordinates have their origin at the lower left.
+    MStatus viewToWorld(short x_pos, short y_pos, MPoint& worldPt, MVector& worldVector) const;
+    MStatus viewToWorld(short x_pos, short y_pos, MPoint& nearClipPt, MPoint& farClipPt) const;
+    bool worldToView(const MPoint& worldPt, short& x_pos, short& y_pos, MStatus* ReturnStatus = NULL) const;
+    MStatus projectionMatrix(MMatrix& projectionMatrix) const;
+    MStatus modelViewMatrix(MMatrix& modelViewMatrix) const;
+    DisplayStyle displayStyle(MStatus* ReturnStatus = NULL) const;
+    bool isShadeActiveOnly(MStatus* ReturnStatus = NULL) const;
+    MStatus setDisplayStyle(DisplayStyle style, bool activeOnly = false);
+    RendererName getRendererName(MStatus* ReturnStatus) const;
+
+    static M3dView active3dView(MStatus* ReturnStatus = NULL);
+    static unsigned int numberOf3dViews();
+    static MStatus get3dView(const unsigned int index, M3dView& view);
+    static MStatus scheduleRefreshAllViews();
+    static const char* className();
+
+private:
+    // Index of the host's view this object stands for.
+    unsigned int fIndex = 0;
+};
+
+OPENMAYA_NAMESPACE_CLOSE

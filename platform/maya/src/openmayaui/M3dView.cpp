@@ -1,0 +1,249 @@
+#include <maya/M3dView.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MItDag.h>
+
+#include <cmath>
+
+#include "ViewRegistry.h"
+#include "detail/CameraMatrices.h"
+
+namespace MayaInternal {
+
+ViewRegistry& ViewRegistry::instance() {
+    static ViewRegistry* registry = new ViewRegistry;
+    return *registry;
+}
+
+void ViewRegistry::reset() {
+    fViews.assign(1, ViewState());
+    active = 0;
+}
+
+MDagPath ViewRegistry::cameraOf(const ViewState& view) {
+    if (view.camera.isValid()) return view.camera;
+    for (MItDag it(MItDag::kDepthFirst, MFn::kCamera); !it.isDone(); it.next()) {
+        MDagPath p;
+        it.getPath(p);
+        if (MFnDependencyNode(p.node()).name() == "perspShape") return p;
+    }
+    return MDagPath();
+}
+
+namespace {
+
+ViewState* stateOf(unsigned int index, MStatus* status) {
+    ViewState* v = ViewRegistry::instance().view(index);
+    if (status) *status = v ? MStatus::kSuccess : MStatus::kFailure;
+    return v;
+}
+
+bool matricesOf(unsigned int index, CameraView& out) {
+    ViewState* v = ViewRegistry::instance().view(index);
+    return v && cameraView(ViewRegistry::cameraOf(*v), v->width, v->height, out);
+}
+
+}  // namespace
+
+}  // namespace MayaInternal
+
+using MayaInternal::CameraView;
+using MayaInternal::ViewRegistry;
+using MayaInternal::ViewState;
+
+M3dView::M3dView() = default;
+
+M3dView::~M3dView() = default;
+
+int M3dView::portWidth(MStatus* ReturnStatus) {
+    ViewState* v = MayaInternal::stateOf(fIndex, ReturnStatus);
+    return v ? v->width : 0;
+}
+
+int M3dView::portHeight(MStatus* ReturnStatus) {
+    ViewState* v = MayaInternal::stateOf(fIndex, ReturnStatus);
+    return v ? v->height : 0;
+}
+
+bool M3dView::isVisible(MStatus* ReturnStatus) {
+    return MayaInternal::stateOf(fIndex, ReturnStatus) != nullptr;
+}
+
+MStatus M3dView::beginGL() {
+    ViewState* v = MayaInternal::stateOf(fIndex, nullptr);
+    if (!v) return MStatus::kFailure;
+    ++v->glDepth;
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::endGL() {
+    ViewState* v = MayaInternal::stateOf(fIndex, nullptr);
+    // An endGL without its beginGL is refused rather than unbalancing the view.
+    if (!v || v->glDepth == 0) return MStatus::kFailure;
+    --v->glDepth;
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::getCamera(MDagPath& camera) {
+    ViewState* v = MayaInternal::stateOf(fIndex, nullptr);
+    if (!v) return MStatus::kFailure;
+    camera = ViewRegistry::cameraOf(*v);
+    return camera.isValid() ? MStatus::kSuccess : MStatus::kFailure;
+}
+
+MStatus M3dView::setCamera(MDagPath& camera) {
+    ViewState* v = MayaInternal::stateOf(fIndex, nullptr);
+    if (!v || !camera.isValid() || !camera.hasFn(MFn::kCamera)) return MStatus::kInvalidParameter;
+    v->camera = camera;
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::scheduleRefresh() {
+    ViewState* v = MayaInternal::stateOf(fIndex, nullptr);
+    if (!v) return MStatus::kFailure;
+    ++v->scheduled;
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::refresh(bool all, bool force) {
+    return refresh(all, force, false);
+}
+
+MStatus M3dView::refresh(bool all, bool, bool) {
+    ViewState* v = MayaInternal::stateOf(fIndex, nullptr);
+    if (!v) return MStatus::kFailure;
+    if (all) {
+        for (ViewState& each : ViewRegistry::instance().views()) ++each.refreshes;
+    } else {
+        ++v->refreshes;
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::getLightCount(unsigned int& count, bool) {
+    ViewState* v = MayaInternal::stateOf(fIndex, nullptr);
+    if (!v) return MStatus::kFailure;
+    count = 0;
+    for (MItDag it(MItDag::kDepthFirst, MFn::kLight); !it.isDone(); it.next()) ++count;
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::getLightingMode(LightingMode& mode) {
+    ViewState* v = MayaInternal::stateOf(fIndex, nullptr);
+    if (!v) return MStatus::kFailure;
+    mode = v->lighting;
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::getLightPath(unsigned int lightNumber, MDagPath& light) {
+    unsigned int n = 0;
+    for (MItDag it(MItDag::kDepthFirst, MFn::kLight); !it.isDone(); it.next(), ++n)
+        if (n == lightNumber) return it.getPath(light);
+    return MStatus::kInvalidParameter;
+}
+
+MStatus M3dView::viewToWorld(short x_pos, short y_pos, MPoint& nearClipPt, MPoint& farClipPt) const {
+    CameraView m;
+    ViewState* v = ViewRegistry::instance().view(fIndex);
+    if (!v || !MayaInternal::matricesOf(fIndex, m)) return MStatus::kFailure;
+    // Through the pixel's centre, as the viewport samples it.
+    const double nx = 2.0 * (x_pos + 0.5) / v->width - 1.0;
+    const double ny = 2.0 * (y_pos + 0.5) / v->height - 1.0;
+    const MMatrix inv = (m.view * m.projection).inverse();
+    auto unproject = [&](double z) {
+        const MPoint p = MPoint(nx, ny, z, 1.0) * inv;
+        return MPoint(p.x / p.w, p.y / p.w, p.z / p.w);
+    };
+    nearClipPt = unproject(-1.0);
+    farClipPt = unproject(1.0);
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::viewToWorld(short x_pos, short y_pos, MPoint& worldPt, MVector& worldVector) const {
+    MPoint farPt;
+    MStatus s = viewToWorld(x_pos, y_pos, worldPt, farPt);
+    if (!s) return s;
+    worldVector = (farPt - worldPt).normal();
+    return MStatus::kSuccess;
+}
+
+bool M3dView::worldToView(const MPoint& worldPt, short& x_pos, short& y_pos, MStatus* ReturnStatus) const {
+    CameraView m;
+    ViewState* v = ViewRegistry::instance().view(fIndex);
+    if (!v || !MayaInternal::matricesOf(fIndex, m)) {
+        if (ReturnStatus) *ReturnStatus = MStatus::kFailure;
+        return false;
+    }
+    if (ReturnStatus) *ReturnStatus = MStatus::kSuccess;
+    const MPoint clip = MPoint(worldPt.x, worldPt.y, worldPt.z, 1.0) * (m.view * m.projection);
+    if (!(clip.w > 0.0) && !m.orthographic) return false;
+    const double w = m.orthographic ? 1.0 : clip.w;
+    const double x = (clip.x / w + 1.0) * 0.5 * v->width;
+    const double y = (clip.y / w + 1.0) * 0.5 * v->height;
+    // Port coordinates are shorts; points far outside clamp to its range.
+    x_pos = static_cast<short>(std::fmax(-32768.0, std::fmin(32767.0, std::floor(x))));
+    y_pos = static_cast<short>(std::fmax(-32768.0, std::fmin(32767.0, std::floor(y))));
+    return x >= 0 && y >= 0 && x < v->width && y < v->height && std::fabs(clip.z / w) <= 1.0;
+}
+
+MStatus M3dView::projectionMatrix(MMatrix& projectionMatrix) const {
+    CameraView m;
+    if (!MayaInternal::matricesOf(fIndex, m)) return MStatus::kFailure;
+    projectionMatrix = m.projection;
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::modelViewMatrix(MMatrix& modelViewMatrix) const {
+    CameraView m;
+    if (!MayaInternal::matricesOf(fIndex, m)) return MStatus::kFailure;
+    modelViewMatrix = m.view;
+    return MStatus::kSuccess;
+}
+
+M3dView::DisplayStyle M3dView::displayStyle(MStatus* ReturnStatus) const {
+    ViewState* v = MayaInternal::stateOf(fIndex, ReturnStatus);
+    return v ? v->style : kGouraudShaded;
+}
+
+bool M3dView::isShadeActiveOnly(MStatus* ReturnStatus) const {
+    ViewState* v = MayaInternal::stateOf(fIndex, ReturnStatus);
+    return v && v->activeOnly;
+}
+
+MStatus M3dView::setDisplayStyle(DisplayStyle style, bool activeOnly) {
+    ViewState* v = MayaInternal::stateOf(fIndex, nullptr);
+    if (!v || style < kBoundingBox || style > kPoints) return MStatus::kInvalidParameter;
+    v->style = style;
+    v->activeOnly = activeOnly;
+    return MStatus::kSuccess;
+}
+
+M3dView::RendererName M3dView::getRendererName(MStatus* ReturnStatus) const {
+    if (ReturnStatus) *ReturnStatus = MStatus::kSuccess;
+    return kViewport2Renderer;
+}
+
+M3dView M3dView::active3dView(MStatus* ReturnStatus) {
+    M3dView view;
+    view.fIndex = ViewRegistry::instance().active;
+    if (ReturnStatus) *ReturnStatus = MStatus::kSuccess;
+    return view;
+}
+
+unsigned int M3dView::numberOf3dViews() {
+    return static_cast<unsigned int>(ViewRegistry::instance().views().size());
+}
+
+MStatus M3dView::get3dView(const unsigned int index, M3dView& view) {
+    if (index >= numberOf3dViews()) return MStatus::kInvalidParameter;
+    view.fIndex = index;
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::scheduleRefreshAllViews() {
+    for (ViewState& v : ViewRegistry::instance().views()) ++v.scheduled;
+    return MStatus::kSuccess;
+}
+
+const char* M3dView::className() {
+    return "M3dView";
+}

@@ -1,0 +1,100 @@
+#include "ToolEvents.h"
+
+#include <maya/MPxContext.h>
+
+#include <memory>
+
+#include "ContextRegistry.h"
+#include "MelInterpreter.h"
+#include "ViewRegistry.h"
+#include "detail/CameraMatrices.h"
+#include "vp2/RenderState.h"
+
+namespace MayaInternal {
+
+ToolEvents& ToolEvents::instance() {
+    static ToolEvents* events = new ToolEvents;
+    return *events;
+}
+
+void ToolEvents::reset() {
+    fActiveName.clear();
+}
+
+MPxContext* ToolEvents::current() {
+    const std::string name = mel::Interpreter::instance().currentContext;
+    MPxContext* context = ContextRegistry::instance().find(name);
+    if (name != fActiveName) {
+        // The tool that was current cleans up, if it still exists, before the new one sets up.
+        if (MPxContext* old = ContextRegistry::instance().find(fActiveName)) old->toolOffCleanup();
+        fActiveName = name;
+        if (context) {
+            MEvent event;
+            context->toolOnSetup(event);
+        }
+    }
+    return context;
+}
+
+MStatus ToolEvents::deliver(PointerAction action, short x, short y, int button, int modifiers, unsigned int view,
+                            ToolEventReport* report) {
+    ViewState* v = ViewRegistry::instance().view(view);
+    if (!v) return MStatus::kInvalidParameter;
+    if (button != MEvent::kLeftMouse && button != MEvent::kMiddleMouse) return MStatus::kInvalidParameter;
+    MPxContext* context = current();
+    // Built-in tools (the select tool) take the event without a plug-in to call.
+    if (!context) return MStatus::kSuccess;
+
+    FrameState frame;
+    frame.camera = ViewRegistry::cameraOf(*v);
+    frame.width = v->width;
+    frame.height = v->height;
+    CameraView camera;
+    if (frame.camera.isValid() && cameraView(frame.camera, v->width, v->height, camera)) {
+        frame.view = camera.view;
+        frame.projection = camera.projection;
+        frame.nearClip = camera.nearClip;
+        frame.farClip = camera.farClip;
+        frame.orthographic = camera.orthographic;
+    }
+    UIRecording recording;
+    std::unique_ptr<MHWRender::MFrameContext, void (*)(MHWRender::MFrameContext*)> frameContext(
+        RenderAccess::frameContext(&frame), &RenderAccess::destroy);
+    std::unique_ptr<MHWRender::MUIDrawManager, void (*)(MHWRender::MUIDrawManager*)> manager(
+        RenderAccess::drawManager(&recording), &RenderAccess::destroy);
+    MEvent event;
+    ToolAccess::set(event, x, y, button, modifiers);
+    MStatus s;
+    switch (action) {
+    case PointerAction::Press: s = context->doPress(event, *manager, *frameContext); break;
+    case PointerAction::Drag: s = context->doDrag(event, *manager, *frameContext); break;
+    case PointerAction::Release: s = context->doRelease(event, *manager, *frameContext); break;
+    case PointerAction::Hold: s = context->doHold(event, *manager, *frameContext); break;
+    case PointerAction::Move: s = context->doPtrMoved(event, *manager, *frameContext); break;
+    }
+    if (report) {
+        report->uiCalls = recording.calls;
+        report->uiPrimitives = static_cast<int>(recording.primitives.size());
+    }
+    return s;
+}
+
+MStatus ToolEvents::complete() {
+    MPxContext* context = current();
+    if (context) context->completeAction();
+    return MStatus::kSuccess;
+}
+
+MStatus ToolEvents::abort() {
+    MPxContext* context = current();
+    if (context) context->abortAction();
+    return MStatus::kSuccess;
+}
+
+MStatus ToolEvents::deleteAction() {
+    MPxContext* context = current();
+    if (context) context->deleteAction();
+    return MStatus::kSuccess;
+}
+
+}  // namespace MayaInternal

@@ -1,0 +1,40 @@
+#pragma once
+// The interface's 3D views as the host keeps them: one model panel looking through "persp" until test
+// control adds or changes views.
+#include <maya/M3dView.h>
+#include <maya/MDagPath.h>
+
+#include <vector>
+
+namespace MayaInternal {
+
+struct ViewState {
+    // Empty until set: the view then looks through the scene's "persp" camera.
+    MDagPath camera;
+    int width = 640;
+    int height = 480;
+    unsigned int refreshes = 0;
+    unsigned int scheduled = 0;
+    M3dView::DisplayStyle style = M3dView::kGouraudShaded;
+    bool activeOnly = false;
+    M3dView::LightingMode lighting = M3dView::kLightDefault;
+    int glDepth = 0;
+};
+
+class ViewRegistry {
+public:
+    static ViewRegistry& instance();
+    std::vector<ViewState>& views() { return fViews; }
+    ViewState* view(unsigned int index) { return index < fViews.size() ? &fViews[index] : nullptr; }
+    unsigned int active = 0;
+    // Back to the one default view.
+    void reset();
+    // The camera a view looks through, or an invalid path when it has none.
+    static MDagPath cameraOf(const ViewState& view);
+
+private:
+    ViewRegistry() { reset(); }
+    std::vector<ViewState> fViews;
+};
+
+}  // namespace MayaInternal
