@@ -10,6 +10,7 @@ PACKAGES=(
   libeigen3-dev zlib1g-dev libboost-dev libboost-filesystem-dev
   python3 python3-crcmod python3-numpy python3-scipy locales
   libosd-dev openimageio-tools libopenimageio-dev libnanoflann-dev libcgal-dev
+  libjsoncpp-dev libimath-dev
 )
 
 missing=()
