@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <ostream>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -74,14 +76,14 @@ public:
         return *this;
     }
 
-    size_t size() const { return _rep ? _rep->v.size() : 0; }
-    size_t capacity() const { return _rep ? _rep->v.capacity() : 0; }
-    size_t max_size() const { return std::vector<ELEM>().max_size(); }
+    size_t size() const { return _rep ? _rep->n : 0; }
+    size_t capacity() const { return _rep ? _rep->cap : 0; }
+    size_t max_size() const { return size_t(-1) / sizeof(ELEM); }
     bool empty() const { return size() == 0; }
 
-    pointer data() { return _Writable().data(); }
+    pointer data() { return _Writable().p; }
     const_pointer data() const { return cdata(); }
-    const_pointer cdata() const { return _rep ? _rep->v.data() : nullptr; }
+    const_pointer cdata() const { return _rep ? _rep->p : nullptr; }
 
     iterator begin() { return data(); }
     iterator end() { return data() + size(); }
@@ -103,22 +105,22 @@ public:
     reference back() { return *(end() - 1); }
     const_reference back() const { return *(end() - 1); }
 
-    void push_back(ElementType const &element) { _Writable().push_back(element); }
-    void push_back(ElementType &&element) { _Writable().push_back(std::move(element)); }
+    void push_back(ElementType const &element) { _Writable().EmplaceBack(element); }
+    void push_back(ElementType &&element) { _Writable().EmplaceBack(std::move(element)); }
     template <typename... Args>
     void emplace_back(Args &&...args) {
-        _Writable().emplace_back(std::forward<Args>(args)...);
+        _Writable().EmplaceBack(std::forward<Args>(args)...);
     }
     void pop_back() {
         if (!empty())
-            _Writable().pop_back();
+            _Writable().Resize(size() - 1, nullptr);
     }
     void reserve(size_t num) {
         if (num > capacity())
-            _Writable().reserve(num);
+            _Writable().Reserve(num);
     }
-    void resize(size_t newSize) { _Writable().resize(newSize); }
-    void resize(size_t newSize, value_type const &value) { _Writable().resize(newSize, value); }
+    void resize(size_t newSize) { _Writable().Resize(newSize, nullptr); }
+    void resize(size_t newSize, value_type const &value) { _Writable().Resize(newSize, &value); }
     void clear() {
         _Release();
         _rep = nullptr;
@@ -126,16 +128,20 @@ public:
     iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
     iterator erase(const_iterator first, const_iterator last) {
         const size_t b = static_cast<size_t>(first - cbegin()), e = static_cast<size_t>(last - cbegin());
-        std::vector<ELEM> &v = _Writable();
-        v.erase(v.begin() + b, v.begin() + e);
-        return v.data() + b;
+        _Rep &r = _Writable();
+        r.Erase(b, e);
+        return r.p + b;
     }
 
     template <class ForwardIter>
     void assign(ForwardIter first, ForwardIter last) {
-        std::vector<ELEM> v(first, last);
+        _Rep *fresh = new _Rep(first, last);
         _Release();
-        _rep = v.empty() ? nullptr : new _Rep(std::move(v));
+        if (fresh->n == 0) {
+            delete fresh;
+            fresh = nullptr;
+        }
+        _rep = fresh;
     }
     void assign(size_t n, const value_type &fill) {
         _Release();
@@ -154,14 +160,61 @@ public:
     bool operator!=(VtArray const &other) const { return !(*this == other); }
 
 private:
+    // Elements in one heap block. Not a std::vector: VtArray<bool> must hand out bool pointers.
     struct _Rep {
-        explicit _Rep(size_t n) : v(n) {}
-        _Rep(size_t n, const ELEM &value) : v(n, value) {}
-        template <class It>
-        _Rep(It b, It e) : v(b, e) {}
-        explicit _Rep(std::vector<ELEM> &&src) : v(std::move(src)) {}
         std::atomic<size_t> refs{1};
-        std::vector<ELEM> v;
+        ELEM *p = nullptr;
+        size_t n = 0, cap = 0;
+
+        _Rep() = default;
+        explicit _Rep(size_t count) { Fill(count, nullptr); }
+        _Rep(size_t count, const ELEM &value) { Fill(count, &value); }
+        template <class It>
+        _Rep(It b, It e) {
+            for (; b != e; ++b)
+                EmplaceBack(*b);
+        }
+        ~_Rep() {
+            std::destroy(p, p + n);
+            ::operator delete(static_cast<void *>(p));
+        }
+        void Fill(size_t count, const ELEM *value) {
+            Reserve(count);
+            for (size_t i = 0; i < count; ++i)
+                value ? EmplaceBack(*value) : EmplaceBack();
+        }
+        void Reserve(size_t want) {
+            if (want <= cap)
+                return;
+            ELEM *q = static_cast<ELEM *>(::operator new(want * sizeof(ELEM)));
+            std::uninitialized_move(p, p + n, q);
+            std::destroy(p, p + n);
+            ::operator delete(static_cast<void *>(p));
+            p = q;
+            cap = want;
+        }
+        template <class... Args>
+        void EmplaceBack(Args &&...args) {
+            if (n == cap)
+                Reserve(cap ? cap * 2 : 4);
+            ::new (static_cast<void *>(p + n)) ELEM(std::forward<Args>(args)...);
+            ++n;
+        }
+        void Resize(size_t count, const ELEM *value) {
+            if (count < n) {
+                std::destroy(p + count, p + n);
+                n = count;
+                return;
+            }
+            Reserve(count);
+            while (n < count)
+                value ? EmplaceBack(*value) : EmplaceBack();
+        }
+        void Erase(size_t b, size_t e) {
+            std::move(p + e, p + n, p + b);
+            std::destroy(p + n - (e - b), p + n);
+            n -= e - b;
+        }
     };
 
     void _AddRef() const {
@@ -174,15 +227,15 @@ private:
         _rep = nullptr;
     }
     // Gives this array sole ownership of its elements before a change.
-    std::vector<ELEM> &_Writable() {
+    _Rep &_Writable() {
         if (!_rep) {
-            _rep = new _Rep(size_t(0));
+            _rep = new _Rep();
         } else if (_rep->refs.load(std::memory_order_acquire) != 1) {
-            _Rep *mine = new _Rep(_rep->v.begin(), _rep->v.end());
+            _Rep *mine = new _Rep(_rep->p, _rep->p + _rep->n);
             _Release();
             _rep = mine;
         }
-        return _rep->v;
+        return *_rep;
     }
 
     _Rep *_rep = nullptr;
