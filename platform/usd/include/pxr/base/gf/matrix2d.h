@@ -36,9 +36,7 @@ PXR_NAMESPACE_CLOSE_SCOPE
 
 PXR_NAMESPACE_OPEN_SCOPE
 
-inline GfMatrix2d::GfMatrix2d(const GfMatrix2f &m) {
-    for (int r = 0; r < 2; ++r) for (int c = 0; c < 2; ++c) _mtx[r][c] = double(m[r][c]);
-}
+inline GfMatrix2d::GfMatrix2d(const GfMatrix2f &m) { Gf_CopyMatrix(m, this->data(), 2); }
 
 PXR_NAMESPACE_CLOSE_SCOPE
 

@@ -7,6 +7,7 @@
 #include "pxr/base/gf/detail/matrixBase.h"
 #include "pxr/base/gf/vec3d.h"
 #include "pxr/base/gf/quatd.h"
+#include "pxr/base/gf/vec3d.h"
 
 #include <iosfwd>
 
@@ -16,7 +17,7 @@ class GfMatrix3f;
 
 /// A 3x3 matrix of double, row-major, used with row vectors (v * M); zero when
 /// default-constructed.
-class GfMatrix3d : public Gf_MatrixBase<GfMatrix3d, double, 3, GfVec3d> {
+class GfMatrix3d : public Gf_MatrixRotBase<GfMatrix3d, double, 3, GfVec3d, GfQuatd, GfVec3d> {
 public:
     GfMatrix3d() = default;
     explicit GfMatrix3d(double s) { SetDiagonal(s); }
@@ -25,26 +26,7 @@ public:
     explicit GfMatrix3d(const GfVec3d &v) { SetDiagonal(v); }
     explicit GfMatrix3d(const GfMatrix3f &m);
     GfMatrix3d &Set(double m00, double m01, double m02, double m10, double m11, double m12, double m20, double m21, double m22) { _mtx[0][0] = m00; _mtx[0][1] = m01; _mtx[0][2] = m02; _mtx[1][0] = m10; _mtx[1][1] = m11; _mtx[1][2] = m12; _mtx[2][0] = m20; _mtx[2][1] = m21; _mtx[2][2] = m22; return *this; }
-    using Gf_MatrixBase<GfMatrix3d, double, 3, GfVec3d>::Set;
-    /// The rotation of the quaternion (normalised first).
-    GfMatrix3d &SetRotate(const GfQuatd &rot) {
-        Gf_SetRotateBlock(*this, rot.GetReal(), rot.GetImaginary()[0], rot.GetImaginary()[1], rot.GetImaginary()[2]);
-        return *this;
-    }
-    GfMatrix3d &SetScale(double scaleFactor) { SetDiagonal(scaleFactor); return *this; }
-    GfMatrix3d &SetScale(const GfVec3d &scaleFactors) {
-        SetIdentity();
-        for (int i = 0; i < 3; ++i) _mtx[i][i] = scaleFactors[i];
-        return *this;
-    }
-    /// Determinant of the matrix.
-    double GetDeterminant3() const {
-        return _mtx[0][0] * (_mtx[1][1] * _mtx[2][2] - _mtx[1][2] * _mtx[2][1]) -
-               _mtx[0][1] * (_mtx[1][0] * _mtx[2][2] - _mtx[1][2] * _mtx[2][0]) +
-               _mtx[0][2] * (_mtx[1][0] * _mtx[2][1] - _mtx[1][1] * _mtx[2][0]);
-    }
-    bool IsRightHanded() const { return GetDeterminant3() > 0.0; }
-    bool IsLeftHanded() const { return GetDeterminant3() < 0.0; }
+    using Gf_MatrixRotBase<GfMatrix3d, double, 3, GfVec3d, GfQuatd, GfVec3d>::Set;
 };
 
 /// Prints as "( (row0), (row1), ... )".
@@ -56,9 +38,7 @@ PXR_NAMESPACE_CLOSE_SCOPE
 
 PXR_NAMESPACE_OPEN_SCOPE
 
-inline GfMatrix3d::GfMatrix3d(const GfMatrix3f &m) {
-    for (int r = 0; r < 3; ++r) for (int c = 0; c < 3; ++c) _mtx[r][c] = double(m[r][c]);
-}
+inline GfMatrix3d::GfMatrix3d(const GfMatrix3f &m) { Gf_CopyMatrix(m, this->data(), 3); }
 
 PXR_NAMESPACE_CLOSE_SCOPE
 

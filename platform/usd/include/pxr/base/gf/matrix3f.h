@@ -7,6 +7,7 @@
 #include "pxr/base/gf/detail/matrixBase.h"
 #include "pxr/base/gf/vec3f.h"
 #include "pxr/base/gf/quatf.h"
+#include "pxr/base/gf/vec3f.h"
 
 #include <iosfwd>
 
@@ -16,7 +17,7 @@ class GfMatrix3d;
 
 /// A 3x3 matrix of float, row-major, used with row vectors (v * M); zero when
 /// default-constructed.
-class GfMatrix3f : public Gf_MatrixBase<GfMatrix3f, float, 3, GfVec3f> {
+class GfMatrix3f : public Gf_MatrixRotBase<GfMatrix3f, float, 3, GfVec3f, GfQuatf, GfVec3f> {
 public:
     GfMatrix3f() = default;
     explicit GfMatrix3f(float s) { SetDiagonal(s); }
@@ -25,26 +26,7 @@ public:
     explicit GfMatrix3f(const GfVec3f &v) { SetDiagonal(v); }
     explicit GfMatrix3f(const GfMatrix3d &m);
     GfMatrix3f &Set(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21, float m22) { _mtx[0][0] = m00; _mtx[0][1] = m01; _mtx[0][2] = m02; _mtx[1][0] = m10; _mtx[1][1] = m11; _mtx[1][2] = m12; _mtx[2][0] = m20; _mtx[2][1] = m21; _mtx[2][2] = m22; return *this; }
-    using Gf_MatrixBase<GfMatrix3f, float, 3, GfVec3f>::Set;
-    /// The rotation of the quaternion (normalised first).
-    GfMatrix3f &SetRotate(const GfQuatf &rot) {
-        Gf_SetRotateBlock(*this, rot.GetReal(), rot.GetImaginary()[0], rot.GetImaginary()[1], rot.GetImaginary()[2]);
-        return *this;
-    }
-    GfMatrix3f &SetScale(float scaleFactor) { SetDiagonal(scaleFactor); return *this; }
-    GfMatrix3f &SetScale(const GfVec3f &scaleFactors) {
-        SetIdentity();
-        for (int i = 0; i < 3; ++i) _mtx[i][i] = scaleFactors[i];
-        return *this;
-    }
-    /// Determinant of the matrix.
-    double GetDeterminant3() const {
-        return _mtx[0][0] * (_mtx[1][1] * _mtx[2][2] - _mtx[1][2] * _mtx[2][1]) -
-               _mtx[0][1] * (_mtx[1][0] * _mtx[2][2] - _mtx[1][2] * _mtx[2][0]) +
-               _mtx[0][2] * (_mtx[1][0] * _mtx[2][1] - _mtx[1][1] * _mtx[2][0]);
-    }
-    bool IsRightHanded() const { return GetDeterminant3() > 0.0; }
-    bool IsLeftHanded() const { return GetDeterminant3() < 0.0; }
+    using Gf_MatrixRotBase<GfMatrix3f, float, 3, GfVec3f, GfQuatf, GfVec3f>::Set;
 };
 
 /// Prints as "( (row0), (row1), ... )".
@@ -56,9 +38,7 @@ PXR_NAMESPACE_CLOSE_SCOPE
 
 PXR_NAMESPACE_OPEN_SCOPE
 
-inline GfMatrix3f::GfMatrix3f(const GfMatrix3d &m) {
-    for (int r = 0; r < 3; ++r) for (int c = 0; c < 3; ++c) _mtx[r][c] = float(m[r][c]);
-}
+inline GfMatrix3f::GfMatrix3f(const GfMatrix3d &m) { Gf_CopyMatrix(m, this->data(), 3); }
 
 PXR_NAMESPACE_CLOSE_SCOPE
 

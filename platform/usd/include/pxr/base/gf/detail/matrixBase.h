@@ -5,6 +5,8 @@
 // row vectors: v' = v * M, so M1 * M2 applies M1 first.
 
 #include "pxr/pxr.h"
+#include "pxr/base/gf/vec3d.h"
+#include "pxr/base/gf/vec3f.h"
 
 #include <cfloat>
 #include <cmath>
@@ -199,6 +201,14 @@ protected:
     S _mtx[N][N] = {};
 };
 
+/// Copies an n x n matrix of another precision into row-major storage.
+template <class From, class S>
+void Gf_CopyMatrix(const From &m, S *out, size_t n) {
+    for (size_t r = 0; r < n; ++r)
+        for (size_t c = 0; c < n; ++c)
+            out[r * n + c] = S(m[r][c]);
+}
+
 /// Writes the rotation of the quaternion (real r, imaginary i j k; normalised here, zero giving
 /// no rotation) into the upper 3x3 block of a row-vector matrix.
 template <class M>
@@ -217,6 +227,138 @@ void Gf_SetRotateBlock(M &m, double r, double i, double j, double k) {
 
 /// The unit quaternion (r, i, j, k) of the rotation in the upper 3x3 block of a row-vector matrix.
 void Gf_QuatFromRotationBlock(const double m[3][3], double out[4]);
+
+/// What 3x3 and 4x4 matrices share: rotation, scale and handedness of the upper 3x3 block.
+template <class M, class S, size_t N, class V, class Q, class V3>
+class Gf_MatrixRotBase : public Gf_MatrixBase<M, S, N, V> {
+    using Base = Gf_MatrixBase<M, S, N, V>;
+
+public:
+    /// The rotation of the quaternion (normalised first); a 4x4 matrix loses its translation.
+    M &SetRotate(const Q &rot) {
+        this->SetIdentity();
+        Gf_SetRotateBlock(this->Self(), rot.GetReal(), rot.GetImaginary()[0], rot.GetImaginary()[1],
+                          rot.GetImaginary()[2]);
+        return this->Self();
+    }
+    M &SetScale(S scaleFactor) {
+        this->SetIdentity();
+        for (size_t i = 0; i < 3; ++i)
+            this->_mtx[i][i] = scaleFactor;
+        return this->Self();
+    }
+    M &SetScale(const V3 &scaleFactors) {
+        this->SetIdentity();
+        for (size_t i = 0; i < 3; ++i)
+            this->_mtx[i][i] = scaleFactors[i];
+        return this->Self();
+    }
+    /// Determinant of the upper 3x3 block.
+    double GetDeterminant3() const {
+        const auto &m = this->_mtx;
+        return double(m[0][0]) * (double(m[1][1]) * m[2][2] - double(m[1][2]) * m[2][1]) -
+               double(m[0][1]) * (double(m[1][0]) * m[2][2] - double(m[1][2]) * m[2][0]) +
+               double(m[0][2]) * (double(m[1][0]) * m[2][1] - double(m[1][1]) * m[2][0]);
+    }
+    bool IsRightHanded() const { return GetDeterminant3() > 0.0; }
+    bool IsLeftHanded() const { return GetDeterminant3() < 0.0; }
+
+protected:
+    using Base::Base;
+};
+
+/// The 4x4 transform operations: translation, rotation blocks, and point and direction transforms
+/// in either precision.
+template <class M, class S, class V, class Q, class V3, class M3>
+class Gf_Matrix4Base : public Gf_MatrixRotBase<M, S, 4, V, Q, V3> {
+    using Base = Gf_MatrixRotBase<M, S, 4, V, Q, V3>;
+
+public:
+    using Base::SetRotate;
+    M &SetRotateOnly(const Q &rot) {
+        Gf_SetRotateBlock(this->Self(), rot.GetReal(), rot.GetImaginary()[0], rot.GetImaginary()[1],
+                          rot.GetImaginary()[2]);
+        return this->Self();
+    }
+    M &SetRotate(const M3 &mx) {
+        this->SetIdentity();
+        return SetRotateOnly(mx);
+    }
+    M &SetRotateOnly(const M3 &mx) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                this->_mtx[r][c] = mx[r][c];
+        return this->Self();
+    }
+    M &SetTranslate(const V3 &trans) {
+        this->SetIdentity();
+        return SetTranslateOnly(trans);
+    }
+    M &SetTranslateOnly(const V3 &t) {
+        for (int c = 0; c < 3; ++c)
+            this->_mtx[3][c] = t[c];
+        return this->Self();
+    }
+    M &SetTransform(const M3 &rotmx, const V3 &translate) {
+        this->SetIdentity();
+        SetRotateOnly(rotmx);
+        return SetTranslateOnly(translate);
+    }
+    V3 ExtractTranslation() const { return V3(this->_mtx[3][0], this->_mtx[3][1], this->_mtx[3][2]); }
+    M3 ExtractRotationMatrix() const {
+        M3 out;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                out[r][c] = this->_mtx[r][c];
+        return out;
+    }
+    /// The rotation of the upper 3x3 block, which should be a pure rotation.
+    Q ExtractRotationQuat() const {
+        double m[3][3], q[4];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                m[r][c] = this->_mtx[r][c];
+        Gf_QuatFromRotationBlock(m, q);
+        typedef typename Q::ScalarType QS;
+        return Q(QS(q[0]), QS(q[1]), QS(q[2]), QS(q[3]));
+    }
+
+    /// The point transformed, divided by the resulting w.
+    GfVec3d Transform(const GfVec3d &v) const { return _Transform(v); }
+    GfVec3f Transform(const GfVec3f &v) const { return _Transform(v); }
+    /// The direction transformed by the upper 3x3 block.
+    GfVec3d TransformDir(const GfVec3d &v) const { return _TransformDir(v); }
+    GfVec3f TransformDir(const GfVec3f &v) const { return _TransformDir(v); }
+    /// The point transformed, ignoring the projective column.
+    GfVec3d TransformAffine(const GfVec3d &v) const { return _TransformDir(v) + _Row3<GfVec3d>(); }
+    GfVec3f TransformAffine(const GfVec3f &v) const { return _TransformDir(v) + _Row3<GfVec3f>(); }
+
+protected:
+    using Base::Base;
+
+private:
+    template <class P>
+    P _Transform(const P &v) const {
+        typedef typename P::ScalarType PS;
+        PS out[4];
+        for (int c = 0; c < 4; ++c)
+            out[c] = PS(v[0] * this->_mtx[0][c] + v[1] * this->_mtx[1][c] + v[2] * this->_mtx[2][c] + this->_mtx[3][c]);
+        return P(out[0] / out[3], out[1] / out[3], out[2] / out[3]);
+    }
+    template <class P>
+    P _TransformDir(const P &v) const {
+        typedef typename P::ScalarType PS;
+        P out;
+        for (int c = 0; c < 3; ++c)
+            out[c] = PS(v[0] * this->_mtx[0][c] + v[1] * this->_mtx[1][c] + v[2] * this->_mtx[2][c]);
+        return out;
+    }
+    template <class P>
+    P _Row3() const {
+        typedef typename P::ScalarType PS;
+        return P(PS(this->_mtx[3][0]), PS(this->_mtx[3][1]), PS(this->_mtx[3][2]));
+    }
+};
 
 PXR_NAMESPACE_CLOSE_SCOPE
 
