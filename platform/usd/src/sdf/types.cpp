@@ -13,6 +13,8 @@
 PXR_NAMESPACE_OPEN_SCOPE
 
 TF_DEFINE_PUBLIC_TOKENS(SdfValueRoleNames, SDF_VALUE_ROLE_NAME_TOKENS);
+TF_DEFINE_PUBLIC_TOKENS(SdfFieldKeys, SDF_FIELD_KEYS);
+TF_DEFINE_PUBLIC_TOKENS(SdfChildrenKeys, SDF_CHILDREN_KEYS);
 
 struct Sdf_ValueTypeImpl {
     TfToken name;
@@ -69,6 +71,7 @@ TF_REGISTRY_FUNCTION(TfType) {
     TfType::Define<SdfPathListOp>();
     TfType::Define<SdfStringListOp>();
     TfType::Define<SdfIntListOp>();
+    TfType::Define<SdfTimeSampleMap>();
 }
 
 struct Sdf_ValueTypeNamesType::_Init {

@@ -2,6 +2,7 @@
 #define PXR_USD_SDF_SCHEMA_H
 
 #include "pxr/pxr.h"
+#include "pxr/base/tf/staticTokens.h"
 #include "pxr/base/tf/token.h"
 #include "pxr/base/tf/type.h"
 #include "pxr/usd/sdf/api.h"
@@ -12,6 +13,26 @@
 PXR_NAMESPACE_OPEN_SCOPE
 
 class VtValue;
+
+#define SDF_FIELD_KEYS                                                                            \
+    ((Active, "active"))((AllowedTokens, "allowedTokens"))((AssetInfo, "assetInfo"))((Comment, "comment"))      \
+    ((ConnectionPaths, "connectionPaths"))((Custom, "custom"))((CustomData, "customData"))                      \
+    ((CustomLayerData, "customLayerData"))((Default, "default"))((DefaultPrim, "defaultPrim"))                  \
+    ((DisplayGroup, "displayGroup"))((DisplayName, "displayName"))((Documentation, "documentation"))            \
+    ((EndTimeCode, "endTimeCode"))((FramesPerSecond, "framesPerSecond"))((Hidden, "hidden"))                    \
+    ((Instanceable, "instanceable"))((Kind, "kind"))((Payload, "payload"))((Specifier, "specifier"))            \
+    ((StartTimeCode, "startTimeCode"))((TargetPaths, "targetPaths"))((TimeCodesPerSecond, "timeCodesPerSecond")) \
+    ((TimeSamples, "timeSamples"))((TypeName, "typeName"))((Variability, "variability"))
+
+#define SDF_CHILDREN_KEYS                                                                         \
+    ((PrimChildren, "primChildren"))((PropertyChildren, "properties"))                            \
+    ((RelationshipTargetChildren, "targetChildren"))((ConnectionChildren, "connectionChildren"))  \
+    ((VariantChildren, "variantChildren"))((VariantSetChildren, "variantSetChildren"))
+
+/// Names of the fields a spec holds.
+TF_DECLARE_PUBLIC_TOKENS(SdfFieldKeys, SDF_API, SDF_FIELD_KEYS);
+/// Names of the fields that list a spec's children.
+TF_DECLARE_PUBLIC_TOKENS(SdfChildrenKeys, SDF_API, SDF_CHILDREN_KEYS);
 
 /// The layer data schema: here, the lookup of value type names.
 class SdfSchema {

@@ -6,6 +6,7 @@
 #include "pxr/base/tf/staticTokens.h"
 #include "pxr/base/tf/token.h"
 #include "pxr/base/vt/types.h"
+#include "pxr/base/vt/value.h"
 #include "pxr/usd/sdf/api.h"
 #include "pxr/usd/sdf/assetPath.h"
 #include "pxr/usd/sdf/listOp.h"
@@ -14,6 +15,7 @@
 #include "pxr/usd/sdf/valueTypeName.h"
 
 #include <iosfwd>
+#include <map>
 
 PXR_NAMESPACE_OPEN_SCOPE
 
@@ -42,6 +44,9 @@ enum SdfSpecType {
     SdfSpecTypeVariantSet,
     SdfNumSpecTypes
 };
+
+/// Time samples of one attribute: time to value.
+typedef std::map<double, VtValue> SdfTimeSampleMap;
 
 /// Whether a specifier defines its prim (def or class).
 inline bool SdfIsDefiningSpecifier(SdfSpecifier spec) { return spec != SdfSpecifierOver; }
