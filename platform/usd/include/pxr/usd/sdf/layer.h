@@ -89,6 +89,13 @@ public:
     }
     SDF_API void EraseTimeSample(const SdfPath &path, double time);
 
+    /// The layer as usda text; false (with an error naming the field) when it holds something
+    /// the text format here cannot write.
+    SDF_API bool ExportToString(std::string *result) const;
+    /// Replaces the content with the usda text's; malformed or unsupported text is refused with
+    /// a runtime error giving its line and column, and the layer is left as it was.
+    SDF_API bool ImportFromString(const std::string &string);
+
     /// Replaces this layer's content with a copy of the other's.
     SDF_API void TransferContent(const SdfLayerHandle &layer);
     /// Whether the layer holds nothing but its (field-less) pseudo-root.

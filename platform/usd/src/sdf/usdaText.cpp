@@ -1,0 +1,452 @@
+// The usda text form of a layer: the writer and a bounded reader for the subset this layer holds
+// (layer metadata, prims with specifiers, types and metadata, attributes with variability,
+// custom flag, defaults and time samples). Composition arcs, variants and relationships are
+// refused by name rather than skipped.
+#include "pxr/usd/sdf/layer.h"
+#include "pxr/base/tf/diagnostic.h"
+#include "pxr/base/tf/stringUtils.h"
+#include "pxr/usd/sdf/schema.h"
+#include "textValue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+namespace {
+
+// Prims deeper than this are refused, so hostile text cannot exhaust the stack.
+constexpr int kMaxPrimDepth = 256;
+
+// Metadata fields written in a prim's or the layer's parentheses, with their value types.
+struct MetaField {
+    TfToken key;
+    SdfValueTypeName type;
+};
+
+const std::vector<MetaField> &LayerMetadata() {
+    static const std::vector<MetaField> *m = new std::vector<MetaField>{
+        {SdfFieldKeys->DefaultPrim, SdfValueTypeNames->Token},
+        {SdfFieldKeys->Documentation, SdfValueTypeNames->String},
+        {SdfFieldKeys->StartTimeCode, SdfValueTypeNames->Double},
+        {SdfFieldKeys->EndTimeCode, SdfValueTypeNames->Double},
+        {SdfFieldKeys->TimeCodesPerSecond, SdfValueTypeNames->Double},
+        {SdfFieldKeys->FramesPerSecond, SdfValueTypeNames->Double},
+    };
+    return *m;
+}
+
+const std::vector<MetaField> &PrimMetadata() {
+    static const std::vector<MetaField> *m = new std::vector<MetaField>{
+        {SdfFieldKeys->Kind, SdfValueTypeNames->Token},
+        {SdfFieldKeys->Active, SdfValueTypeNames->Bool},
+        {SdfFieldKeys->Hidden, SdfValueTypeNames->Bool},
+        {SdfFieldKeys->Instanceable, SdfValueTypeNames->Bool},
+        {SdfFieldKeys->Documentation, SdfValueTypeNames->String},
+    };
+    return *m;
+}
+
+const std::vector<MetaField> &AttributeMetadata() {
+    static const std::vector<MetaField> *m = new std::vector<MetaField>{
+        {SdfFieldKeys->Hidden, SdfValueTypeNames->Bool},
+        {SdfFieldKeys->Documentation, SdfValueTypeNames->String},
+        {SdfFieldKeys->DisplayName, SdfValueTypeNames->String},
+        {SdfFieldKeys->DisplayGroup, SdfValueTypeNames->String},
+    };
+    return *m;
+}
+
+const MetaField *FindMeta(const std::vector<MetaField> &fields, const std::string &key) {
+    for (const MetaField &f : fields)
+        if (f.key == key)
+            return &f;
+    return nullptr;
+}
+
+// --- writer ---
+
+class Writer {
+public:
+    explicit Writer(const SdfLayer &layer) : _layer(layer) {}
+
+    bool Write(std::string *out) {
+        _out = "#usda 1.0\n";
+        const SdfPath root = SdfPath::AbsoluteRootPath();
+        if (!WriteMetadata(root, LayerMetadata(), {SdfChildrenKeys->PrimChildren}, 0))
+            return false;
+        for (const TfToken &child : Children(root, SdfChildrenKeys->PrimChildren)) {
+            _out += "\n";
+            if (!WritePrim(root.AppendChild(child), 0))
+                return false;
+        }
+        *out = std::move(_out);
+        return true;
+    }
+
+private:
+    TfTokenVector Children(const SdfPath &p, const TfToken &key) const {
+        return _layer.GetFieldAs<TfTokenVector>(p, key);
+    }
+    static std::string Indent(int depth) { return std::string(size_t(depth) * 4, ' '); }
+
+    bool Refuse(const SdfPath &p, const TfToken &field) {
+        TF_CODING_ERROR("Cannot write field '%s' of <%s> as usda text", field.GetText(), p.GetText());
+        return false;
+    }
+
+    // Writes "( key = value ... )" for the listed fields; any other field not in `handled` is
+    // refused, so nothing is dropped silently.
+    bool WriteMetadata(const SdfPath &p, const std::vector<MetaField> &allowed, const std::vector<TfToken> &handled,
+                       int depth) {
+        std::string block;
+        for (const TfToken &f : _layer.ListFields(p)) {
+            if (std::find(handled.begin(), handled.end(), f) != handled.end())
+                continue;
+            const MetaField *meta = FindMeta(allowed, f.GetString());
+            const VtValue v = _layer.GetField(p, f);
+            if (!meta || v.GetTypeid() != meta->type.GetType().GetTypeid())
+                return Refuse(p, f);
+            block += Indent(depth + 1) + f.GetString() + " = ";
+            Sdf_FormatValue(v, &block);
+            block += "\n";
+        }
+        if (!block.empty())
+            _out += (depth == 0 && p.IsAbsoluteRootPath() ? "(\n" : " (\n") + block + Indent(depth) + ")\n";
+        else if (!p.IsAbsoluteRootPath())
+            _out += "\n";
+        return true;
+    }
+
+    bool WritePrim(const SdfPath &p, int depth) {
+        const SdfSpecifier spec = _layer.GetFieldAs<SdfSpecifier>(p, SdfFieldKeys->Specifier, SdfSpecifierOver);
+        std::ostringstream head;
+        head << spec;
+        _out += Indent(depth) + head.str();
+        const TfToken type = _layer.GetFieldAs<TfToken>(p, SdfFieldKeys->TypeName);
+        if (!type.IsEmpty())
+            _out += " " + type.GetString();
+        _out += " " + Sdf_QuoteString(p.GetName());
+        if (!WriteMetadata(p, PrimMetadata(),
+                           {SdfFieldKeys->Specifier, SdfFieldKeys->TypeName, SdfChildrenKeys->PrimChildren,
+                            SdfChildrenKeys->PropertyChildren},
+                           depth))
+            return false;
+        _out += Indent(depth) + "{\n";
+        for (const TfToken &prop : Children(p, SdfChildrenKeys->PropertyChildren))
+            if (!WriteAttribute(p.AppendProperty(prop), depth + 1))
+                return false;
+        bool first = true;
+        for (const TfToken &child : Children(p, SdfChildrenKeys->PrimChildren)) {
+            if (!first || !Children(p, SdfChildrenKeys->PropertyChildren).empty())
+                _out += "\n";
+            first = false;
+            if (!WritePrim(p.AppendChild(child), depth + 1))
+                return false;
+        }
+        _out += Indent(depth) + "}\n";
+        return true;
+    }
+
+    bool WriteAttribute(const SdfPath &p, int depth) {
+        if (_layer.GetSpecType(p) != SdfSpecTypeAttribute)
+            return Refuse(p, TfToken("properties"));
+        const SdfValueTypeName type =
+            SdfSchema::GetInstance().FindType(_layer.GetFieldAs<TfToken>(p, SdfFieldKeys->TypeName));
+        if (!type)
+            return Refuse(p, SdfFieldKeys->TypeName);
+        std::string decl = Indent(depth);
+        if (_layer.GetFieldAs<bool>(p, SdfFieldKeys->Custom))
+            decl += "custom ";
+        if (_layer.GetFieldAs<SdfVariability>(p, SdfFieldKeys->Variability) == SdfVariabilityUniform)
+            decl += "uniform ";
+        decl += type.GetAsToken().GetString() + " " + p.GetName();
+
+        std::string line = decl;
+        VtValue def;
+        if (_layer.HasField(p, SdfFieldKeys->Default, &def)) {
+            line += " = ";
+            if (def.GetTypeid() != type.GetType().GetTypeid() || !Sdf_FormatValue(def, &line))
+                return Refuse(p, SdfFieldKeys->Default);
+        }
+        _out += line;
+        if (!WriteMetadata(p, AttributeMetadata(),
+                           {SdfFieldKeys->TypeName, SdfFieldKeys->Custom, SdfFieldKeys->Variability,
+                            SdfFieldKeys->Default, SdfFieldKeys->TimeSamples},
+                           depth))
+            return false;
+        VtValue samples;
+        if (_layer.HasField(p, SdfFieldKeys->TimeSamples, &samples)) {
+            _out += decl + ".timeSamples = {\n";
+            for (const auto &kv : samples.Get<SdfTimeSampleMap>()) {
+                _out += Indent(depth + 1) + TfStringify(kv.first) + ": ";
+                if (kv.second.GetTypeid() != type.GetType().GetTypeid() || !Sdf_FormatValue(kv.second, &_out))
+                    return Refuse(p, SdfFieldKeys->TimeSamples);
+                _out += ",\n";
+            }
+            _out += Indent(depth) + "}\n";
+        }
+        return true;
+    }
+
+    const SdfLayer &_layer;
+    std::string _out;
+};
+
+// --- reader ---
+
+class Reader {
+public:
+    Reader(const std::string &text, SdfLayer &layer, const SdfLayerHandle &handle)
+        : _cur(text.data(), text.data() + text.size()), _layer(layer), _handle(handle) {}
+
+    bool Read() {
+        static const char header[] = "#usda 1.0";
+        if (size_t(_cur.end - _cur.p) < sizeof(header) - 1 || !std::equal(header, header + sizeof(header) - 1, _cur.p))
+            return _cur.Fail("the text does not start with '#usda 1.0'");
+        _cur.SkipSpace();  // the header line is a comment to the scanner
+        const SdfPath root = SdfPath::AbsoluteRootPath();
+        if (_cur.Peek() == '(' && !ReadMetadata(root, LayerMetadata()))
+            return false;
+        for (;;) {
+            _cur.SkipSpace();
+            if (_cur.AtEnd())
+                return true;
+            if (!ReadPrim(root, 0))
+                return false;
+        }
+    }
+
+    const std::string &Error() const { return _cur.error; }
+
+private:
+    bool ReadMetadata(const SdfPath &p, const std::vector<MetaField> &allowed) {
+        if (!_cur.Expect('('))
+            return false;
+        for (;;) {
+            _cur.SkipSpace();
+            if (_cur.Peek() == ')') {
+                _cur.Advance();
+                return true;
+            }
+            std::string key;
+            if (!_cur.Identifier(&key))
+                return false;
+            static const char *const arcs[] = {"inherits", "specializes", "references", "payload", "variants",
+                                               "variantSets", "relocates", "prepend", "append", "delete", "add",
+                                               "reorder", "apiSchemas", "customData", "subLayers"};
+            for (const char *arc : arcs)
+                if (key == arc)
+                    return _cur.Fail("'" + key + "' is not supported by this reader");
+            const MetaField *meta = FindMeta(allowed, key);
+            if (!meta)
+                return _cur.Fail("unknown metadata '" + key + "'");
+            if (!_cur.Expect('='))
+                return false;
+            VtValue v;
+            if (!Sdf_ParseValue(meta->type, _cur, &v))
+                return false;
+            _layer.SetField(p, meta->key, v);
+        }
+    }
+
+    bool ReadPrim(const SdfPath &parent, int depth) {
+        if (depth >= kMaxPrimDepth)
+            return _cur.Fail("prims nest too deeply");
+        std::string word;
+        if (!_cur.Identifier(&word))
+            return false;
+        SdfSpecifier spec;
+        if (word == "def")
+            spec = SdfSpecifierDef;
+        else if (word == "over")
+            spec = SdfSpecifierOver;
+        else if (word == "class")
+            spec = SdfSpecifierClass;
+        else
+            return _cur.Fail("expected 'def', 'over' or 'class'");
+        _cur.SkipSpace();
+        std::string typeName;
+        if (_cur.Peek() != '"' && _cur.Peek() != '\'' && !_cur.Identifier(&typeName))
+            return false;
+        std::string name;
+        if (!_cur.QuotedString(&name))
+            return false;
+        if (!SdfPath::IsValidIdentifier(name))
+            return _cur.Fail("'" + name + "' is not a valid prim name");
+        const SdfPath path = parent.AppendChild(TfToken(name));
+        if (_layer.HasSpec(path))
+            return _cur.Fail("prim <" + path.GetString() + "> is defined twice");
+        if (!SdfJustCreatePrimInLayer(_handle, path))
+            return _cur.Fail("cannot create prim <" + path.GetString() + ">");
+        _layer.SetField(path, SdfFieldKeys->Specifier, VtValue(spec));
+        if (!typeName.empty())
+            _layer.SetField(path, SdfFieldKeys->TypeName, VtValue(TfToken(typeName)));
+        _cur.SkipSpace();
+        if (_cur.Peek() == '(' && !ReadMetadata(path, PrimMetadata()))
+            return false;
+        if (!_cur.Expect('{'))
+            return false;
+        for (;;) {
+            _cur.SkipSpace();
+            if (_cur.AtEnd())
+                return _cur.Fail("the text ended inside prim <" + path.GetString() + ">");
+            if (_cur.Peek() == '}') {
+                _cur.Advance();
+                return true;
+            }
+            // Look at the first word without consuming it: prims and properties both start with one.
+            Sdf_TextCursor probe = _cur;
+            std::string first;
+            if (!probe.Identifier(&first))
+                return _cur.Fail("expected a prim or a property");
+            if (first == "def" || first == "over" || first == "class") {
+                if (!ReadPrim(path, depth + 1))
+                    return false;
+            } else if (!ReadAttribute(path)) {
+                return false;
+            }
+        }
+    }
+
+    bool ReadAttribute(const SdfPath &prim) {
+        bool custom = false, uniform = false;
+        std::string word;
+        if (!_cur.Identifier(&word))
+            return false;
+        for (;;) {
+            if (word == "custom" && !custom) {
+                custom = true;
+            } else if (word == "uniform" && !uniform) {
+                uniform = true;
+            } else if (word == "varying" || word == "config") {
+                // Older variability words: a plain (varying) attribute.
+            } else {
+                break;
+            }
+            if (!_cur.Identifier(&word))
+                return false;
+        }
+        if (word == "rel")
+            return _cur.Fail("relationships are not supported by this reader");
+        _cur.SkipSpace();
+        std::string typeText = word;
+        if (_cur.Peek() == '[') {
+            _cur.Advance();
+            if (!_cur.Expect(']'))
+                return false;
+            typeText += "[]";
+        }
+        const SdfValueTypeName type = SdfSchema::GetInstance().FindType(typeText);
+        if (!type)
+            return _cur.Fail("unknown value type '" + typeText + "'");
+        std::string name;
+        if (!_cur.Identifier(&name, true))
+            return false;
+        if (!SdfPath::IsValidNamespacedIdentifier(name))
+            return _cur.Fail("'" + name + "' is not a valid property name");
+        const SdfPath path = prim.AppendProperty(TfToken(name));
+        bool timeSamples = false;
+        if (_cur.Peek() == '.') {
+            _cur.Advance();
+            std::string suffix;
+            if (!_cur.Identifier(&suffix))
+                return false;
+            if (suffix == "connect")
+                return _cur.Fail("attribute connections are not supported by this reader");
+            if (suffix != "timeSamples")
+                return _cur.Fail("unknown attribute suffix '." + suffix + "'");
+            timeSamples = true;
+        }
+        const bool existed = _layer.HasSpec(path);
+        if (existed) {
+            const bool sameDecl = _layer.GetFieldAs<TfToken>(path, SdfFieldKeys->TypeName) == type.GetAsToken();
+            if (!timeSamples && _layer.HasField(path, SdfFieldKeys->Default))
+                return _cur.Fail("attribute <" + path.GetString() + "> is given a value twice");
+            if (!sameDecl)
+                return _cur.Fail("attribute <" + path.GetString() + "> is declared twice with different types");
+        } else if (!SdfJustCreatePrimAttributeInLayer(_handle, path, type,
+                                                      uniform ? SdfVariabilityUniform : SdfVariabilityVarying,
+                                                      custom)) {
+            return _cur.Fail("cannot create attribute <" + path.GetString() + ">");
+        }
+        _cur.SkipSpace();
+        if (timeSamples) {
+            if (_layer.HasField(path, SdfFieldKeys->TimeSamples))
+                return _cur.Fail("attribute <" + path.GetString() + "> has time samples twice");
+            return _cur.Expect('=') && ReadTimeSamples(path, type);
+        }
+        if (_cur.Peek() == '=') {
+            _cur.Advance();
+            VtValue v;
+            if (!Sdf_ParseValue(type, _cur, &v))
+                return false;
+            _layer.SetField(path, SdfFieldKeys->Default, v);
+            _cur.SkipSpace();
+        }
+        if (_cur.Peek() == '(' && !ReadMetadata(path, AttributeMetadata()))
+            return false;
+        return true;
+    }
+
+    bool ReadTimeSamples(const SdfPath &path, const SdfValueTypeName &type) {
+        if (!_cur.Expect('{'))
+            return false;
+        SdfTimeSampleMap samples;
+        for (;;) {
+            _cur.SkipSpace();
+            if (_cur.Peek() == '}') {
+                _cur.Advance();
+                break;
+            }
+            VtValue v;
+            if (!Sdf_ParseValue(SdfValueTypeNames->Double, _cur, &v))
+                return false;
+            const double t = v.UncheckedGet<double>();
+            if (!std::isfinite(t))
+                return _cur.Fail("a sample time must be finite");
+            if (samples.count(t))
+                return _cur.Fail("time " + TfStringify(t) + " is sampled twice");
+            if (!_cur.Expect(':'))
+                return false;
+            if (!Sdf_ParseValue(type, _cur, &v))
+                return false;
+            samples[t] = v;
+            _cur.SkipSpace();
+            if (_cur.Peek() == ',')
+                _cur.Advance();
+            else if (_cur.Peek() != '}')
+                return _cur.Fail(_cur.AtEnd() ? "the text ended inside time samples" : "expected ',' or '}'");
+        }
+        if (!samples.empty())
+            _layer.SetField(path, SdfFieldKeys->TimeSamples, VtValue(samples));
+        return true;
+    }
+
+    Sdf_TextCursor _cur;
+    SdfLayer &_layer;
+    SdfLayerHandle _handle;
+};
+
+}  // namespace
+
+bool SdfLayer::ExportToString(std::string *result) const {
+    if (!result)
+        return false;
+    return Writer(*this).Write(result);
+}
+
+bool SdfLayer::ImportFromString(const std::string &string) {
+    // Read into a scratch layer first: a refused text leaves this layer untouched.
+    SdfLayerRefPtr scratch = CreateAnonymous("import");
+    Reader reader(string, *get_pointer(scratch), SdfLayerHandle(scratch));
+    if (!reader.Read()) {
+        TF_RUNTIME_ERROR("Cannot read usda text for layer @%s@: %s", _identifier.c_str(), reader.Error().c_str());
+        return false;
+    }
+    TransferContent(SdfLayerHandle(scratch));
+    return true;
+}
+
+PXR_NAMESPACE_CLOSE_SCOPE

@@ -1,0 +1,248 @@
+// usda text: every value type written and read back exactly, the layout of the written text,
+// and malformed or unsupported text refused with its line and column.
+#include <pxr/base/tf/diagnosticMgr.h>
+#include <pxr/base/tf/errorMark.h>
+#include <pxr/base/tf/stringUtils.h>
+#include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/schema.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace {
+
+// A value of the type name with random content; floats take awkward values on purpose.
+struct RandomValues {
+    std::mt19937 rng{17};
+    double Real() {
+        std::uniform_int_distribution<int> pick(0, 9);
+        switch (pick(rng)) {
+        case 0: return 0.1;
+        case 1: return -1e-300;
+        case 2: return 1.0 / 3.0;
+        case 3: return std::numeric_limits<double>::infinity();
+        case 4: return 123456789.0;
+        default: return std::uniform_real_distribution<double>(-1e6, 1e6)(rng);
+        }
+    }
+    template <class T>
+    T One();
+    template <class V>
+    V Vec() {
+        V v;
+        for (size_t i = 0; i < V::dimension; ++i)
+            v[i] = typename V::ScalarType(Real());
+        return v;
+    }
+    template <class M>
+    M Mat() {
+        M m;
+        for (size_t r = 0; r < M::numRows; ++r)
+            for (size_t c = 0; c < M::numRows; ++c)
+                m[r][c] = Real();
+        return m;
+    }
+    template <class T>
+    VtValue Make(bool array) {
+        if (!array)
+            return VtValue(One<T>());
+        VtArray<T> a;
+        for (int i = std::uniform_int_distribution<int>(0, 4)(rng); i > 0; --i)
+            a.push_back(One<T>());
+        return VtValue(a);
+    }
+};
+template <> bool RandomValues::One<bool>() { return rng() & 1; }
+template <> unsigned char RandomValues::One<unsigned char>() { return (unsigned char)rng(); }
+template <> int RandomValues::One<int>() { return int(rng()); }
+template <> unsigned int RandomValues::One<unsigned int>() { return unsigned(rng()); }
+template <> int64_t RandomValues::One<int64_t>() { return std::numeric_limits<int64_t>::min() + int64_t(rng()); }
+template <> uint64_t RandomValues::One<uint64_t>() { return std::numeric_limits<uint64_t>::max() - rng(); }
+template <> GfHalf RandomValues::One<GfHalf>() { return GfHalf(float(Real() / 1e3)); }
+template <> float RandomValues::One<float>() { return float(Real()); }
+template <> double RandomValues::One<double>() { return Real(); }
+template <> SdfTimeCode RandomValues::One<SdfTimeCode>() { return SdfTimeCode(Real()); }
+template <> std::string RandomValues::One<std::string>() { return "a \"quoted\" \\ line\nand 'more'"; }
+template <> TfToken RandomValues::One<TfToken>() { return TfToken("tok" + std::to_string(rng() % 100)); }
+template <> SdfAssetPath RandomValues::One<SdfAssetPath>() { return SdfAssetPath("./tex/" + std::to_string(rng() % 9) + ".exr"); }
+#define VEC_ONE(V) template <> V RandomValues::One<V>() { return Vec<V>(); }
+VEC_ONE(GfVec2i) VEC_ONE(GfVec3i) VEC_ONE(GfVec4i) VEC_ONE(GfVec2h) VEC_ONE(GfVec3h) VEC_ONE(GfVec4h)
+VEC_ONE(GfVec2f) VEC_ONE(GfVec3f) VEC_ONE(GfVec4f) VEC_ONE(GfVec2d) VEC_ONE(GfVec3d) VEC_ONE(GfVec4d)
+#undef VEC_ONE
+template <> GfQuatf RandomValues::One<GfQuatf>() { return GfQuatf(float(Real()), float(Real()), float(Real()), float(Real())); }
+template <> GfQuatd RandomValues::One<GfQuatd>() { return GfQuatd(Real(), Real(), Real(), Real()); }
+template <> GfQuath RandomValues::One<GfQuath>() { return GfQuath(GfHalf(1.5f), GfHalf(-2.f), GfHalf(0.25f), GfHalf(8.f)); }
+template <> GfMatrix2d RandomValues::One<GfMatrix2d>() { return Mat<GfMatrix2d>(); }
+template <> GfMatrix3d RandomValues::One<GfMatrix3d>() { return Mat<GfMatrix3d>(); }
+template <> GfMatrix4d RandomValues::One<GfMatrix4d>() { return Mat<GfMatrix4d>(); }
+
+VtValue RandomFor(RandomValues &r, const SdfValueTypeName &t) {
+    const bool a = t.IsArray();
+    const std::type_info &ti = t.GetScalarType().GetType().GetTypeid();
+#define TRY(T) if (ti == typeid(T)) return r.Make<T>(a);
+    TRY(bool) TRY(unsigned char) TRY(int) TRY(unsigned int) TRY(int64_t) TRY(uint64_t) TRY(GfHalf) TRY(float)
+    TRY(double) TRY(SdfTimeCode) TRY(std::string) TRY(TfToken) TRY(SdfAssetPath) TRY(GfVec2i) TRY(GfVec3i)
+    TRY(GfVec4i) TRY(GfVec2h) TRY(GfVec3h) TRY(GfVec4h) TRY(GfVec2f) TRY(GfVec3f) TRY(GfVec4f) TRY(GfVec2d)
+    TRY(GfVec3d) TRY(GfVec4d) TRY(GfQuatf) TRY(GfQuatd) TRY(GfQuath) TRY(GfMatrix2d) TRY(GfMatrix3d) TRY(GfMatrix4d)
+#undef TRY
+    return VtValue();
+}
+
+TEST(SdfUsdaTest, EveryValueTypeRoundTripsExactly) {
+    const TfToken names[] = {
+        TfToken("bool"), TfToken("uchar"), TfToken("int"), TfToken("uint"), TfToken("int64"), TfToken("uint64"),
+        TfToken("half"), TfToken("float"), TfToken("double"), TfToken("timecode"), TfToken("string"),
+        TfToken("token"), TfToken("asset"), TfToken("int2"), TfToken("int3"), TfToken("int4"), TfToken("half2"),
+        TfToken("half3"), TfToken("half4"), TfToken("float2"), TfToken("float3"), TfToken("float4"),
+        TfToken("double2"), TfToken("double3"), TfToken("double4"), TfToken("point3f"), TfToken("normal3d"),
+        TfToken("vector3h"), TfToken("color3f"), TfToken("color4d"), TfToken("quath"), TfToken("quatf"),
+        TfToken("quatd"), TfToken("matrix2d"), TfToken("matrix3d"), TfToken("matrix4d"), TfToken("frame4d"),
+        TfToken("texCoord2f"), TfToken("texCoord3d")};
+    RandomValues rv;
+    SdfLayerRefPtr layer = SdfLayer::CreateAnonymous();
+    SdfJustCreatePrimInLayer(layer, SdfPath("/Values"));
+    layer->SetField(SdfPath("/Values"), SdfFieldKeys->Specifier, SdfSpecifierDef);
+    int i = 0;
+    for (const TfToken &n : names) {
+        for (bool array : {false, true}) {
+            SdfValueTypeName t = SdfSchema::GetInstance().FindType(n);
+            ASSERT_TRUE(t) << n;
+            if (array)
+                t = t.GetArrayType();
+            const SdfPath attr = SdfPath("/Values").AppendProperty(TfToken("a" + std::to_string(i++)));
+            ASSERT_TRUE(SdfJustCreatePrimAttributeInLayer(layer, attr, t, i % 3 ? SdfVariabilityVarying : SdfVariabilityUniform, i % 5 == 0));
+            layer->SetField(attr, SdfFieldKeys->Default, RandomFor(rv, t));
+            if (i % 4 == 0) {
+                layer->SetTimeSample(attr, -1.5, RandomFor(rv, t));
+                layer->SetTimeSample(attr, 24, RandomFor(rv, t));
+            }
+        }
+    }
+    std::string text;
+    ASSERT_TRUE(layer->ExportToString(&text));
+    SdfLayerRefPtr back = SdfLayer::CreateAnonymous();
+    ASSERT_TRUE(back->ImportFromString(text)) << text.substr(0, 2000);
+    layer->Traverse(SdfPath::AbsoluteRootPath(), [&](const SdfPath &p) {
+        ASSERT_TRUE(back->HasSpec(p)) << p;
+        EXPECT_EQ(back->GetSpecType(p), layer->GetSpecType(p)) << p;
+        for (const TfToken &f : layer->ListFields(p))
+            EXPECT_EQ(back->GetField(p, f), layer->GetField(p, f)) << p << " " << f << " " << layer->GetField(p, f);
+        EXPECT_EQ(back->ListFields(p).size(), layer->ListFields(p).size()) << p;
+    });
+    std::string again;
+    ASSERT_TRUE(back->ExportToString(&again));
+    EXPECT_EQ(again, text) << "writing what was read gives the same text";
+}
+
+TEST(SdfUsdaTest, WrittenTextHasUsdsLayout) {
+    SdfLayerRefPtr layer = SdfLayer::CreateAnonymous();
+    layer->SetDefaultPrim(TfToken("World"));
+    SdfJustCreatePrimInLayer(layer, SdfPath("/World/Fur"));
+    layer->SetField(SdfPath("/World"), SdfFieldKeys->Specifier, SdfSpecifierDef);
+    layer->SetField(SdfPath("/World"), SdfFieldKeys->TypeName, TfToken("Xform"));
+    layer->SetField(SdfPath("/World"), SdfFieldKeys->Kind, TfToken("component"));
+    SdfJustCreatePrimAttributeInLayer(layer, SdfPath("/World/Fur.widths"), SdfValueTypeNames->FloatArray,
+                                      SdfVariabilityUniform);
+    layer->SetField(SdfPath("/World/Fur.widths"), SdfFieldKeys->Default, VtFloatArray{0.1f, 2.0f});
+    SdfJustCreatePrimAttributeInLayer(layer, SdfPath("/World/Fur.points"), SdfValueTypeNames->Point3fArray);
+    layer->SetTimeSample(SdfPath("/World/Fur.points"), 1.0, VtVec3fArray{GfVec3f(1, 2, 3)});
+    std::string text;
+    ASSERT_TRUE(layer->ExportToString(&text));
+    EXPECT_EQ(text,
+              "#usda 1.0\n"
+              "(\n"
+              "    defaultPrim = \"World\"\n"
+              ")\n"
+              "\n"
+              "def Xform \"World\" (\n"
+              "    kind = \"component\"\n"
+              ")\n"
+              "{\n"
+              "    over \"Fur\"\n"
+              "    {\n"
+              "        uniform float[] widths = [0.1, 2]\n"
+              "        point3f[] points\n"
+              "        point3f[] points.timeSamples = {\n"
+              "            1: [(1, 2, 3)],\n"
+              "        }\n"
+              "    }\n"
+              "}\n");
+}
+
+struct QuietErrors : TfDiagnosticMgr::Delegate {
+    QuietErrors() { TfDiagnosticMgr::GetInstance().AddDelegate(this); }
+    ~QuietErrors() override { TfDiagnosticMgr::GetInstance().RemoveDelegate(this); }
+    void IssueError(TfError const &) override {}
+    void IssueFatalError(TfCallContext const &, std::string const &) override {}
+    void IssueStatus(TfStatus const &) override {}
+    void IssueWarning(TfWarning const &) override {}
+};
+
+TEST(SdfUsdaTest, MalformedAndUnsupportedTextIsRefusedWithItsPlace) {
+    struct Case {
+        const char *text, *expect;
+    };
+    const Case cases[] = {
+        {"", "does not start with '#usda 1.0'"},
+        {"#usda 1.0\ndef \"A\"\n{\n    float x = 1.5.5\n}\n", "line 4, column 15: '1.5.5' is not a number"},
+        {"#usda 1.0\ndef \"A\" {\n  int x = 99999999999\n}\n", "not an integer in range"},
+        {"#usda 1.0\ndef \"A\" {\n  float3 x = (1, 2)\n}\n", "line 3, column 19: expected ','"},
+        {"#usda 1.0\ndef \"A\" {\n  float[] x = [1, 2\n", "ended inside an array"},
+        {"#usda 1.0\ndef \"A\" {\n", "ended inside prim </A>"},
+        {"#usda 1.0\ndef \"A\" {\n  string s = \"abc\n\"\n}\n", "cannot span lines"},
+        {"#usda 1.0\ndef \"A\" (\n  references = @a.usda@\n) {\n}\n", "'references' is not supported"},
+        {"#usda 1.0\ndef \"A\" (\n  variants = {\n  }\n) {\n}\n", "'variants' is not supported"},
+        {"#usda 1.0\ndef \"A\" {\n  rel r = </B>\n}\n", "relationships are not supported"},
+        {"#usda 1.0\ndef \"A\" {\n  float x.connect = </B.y>\n}\n", "connections are not supported"},
+        {"#usda 1.0\ndef \"A\" {\n  float5 x\n}\n", "unknown value type 'float5'"},
+        {"#usda 1.0\ndef \"A\" {\n}\ndef \"A\" {\n}\n", "defined twice"},
+        {"#usda 1.0\ndef \"A\" {\n  float x.timeSamples = { 1: 2, 1: 3 }\n}\n", "sampled twice"},
+        {"#usda 1.0\ndef \"A\" {\n  float x = 1\n  float x = 2\n}\n", "given a value twice"},
+        {"#usda 1.0\ndef \"1A\" {\n}\n", "not a valid prim name"},
+        {"#usda 1.0\n(\n  upAxis = \"Y\"\n)\n", "unknown metadata 'upAxis'"},
+        {"#usda 1.0\ndef \"A\" {\n  asset a = @x.usda\n}\n", "must end with '@'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        SdfLayerRefPtr layer = SdfLayer::CreateAnonymous();
+        SdfJustCreatePrimInLayer(layer, SdfPath("/Keep"));
+        TfErrorMark mark;
+        {
+            QuietErrors quiet;
+            EXPECT_FALSE(layer->ImportFromString(c.text));
+        }
+        ASSERT_FALSE(mark.IsClean());
+        const std::string msg = mark.begin()->GetCommentary();
+        EXPECT_NE(msg.find(c.expect), std::string::npos) << msg;
+        mark.Clear();
+        EXPECT_TRUE(layer->HasSpec(SdfPath("/Keep"))) << "a refused text leaves the layer as it was";
+    }
+    std::string deep = "#usda 1.0\n";
+    for (int i = 0; i < 300; ++i)
+        deep += "def \"P\" {\n";
+    TfErrorMark mark;
+    QuietErrors quiet;
+    EXPECT_FALSE(SdfLayer::CreateAnonymous()->ImportFromString(deep));
+    EXPECT_NE(mark.begin()->GetCommentary().find("nest too deeply"), std::string::npos);
+    mark.Clear();
+}
+
+TEST(SdfUsdaTest, WritingRefusesFieldsTheTextCannotHold) {
+    SdfLayerRefPtr layer = SdfLayer::CreateAnonymous();
+    SdfJustCreatePrimInLayer(layer, SdfPath("/A"));
+    layer->SetField(SdfPath("/A"), TfToken("myPluginField"), VtValue(1));
+    std::string text = "unchanged";
+    TfErrorMark mark;
+    EXPECT_FALSE(layer->ExportToString(&text));
+    EXPECT_EQ(text, "unchanged");
+    ASSERT_FALSE(mark.IsClean());
+    EXPECT_NE(mark.begin()->GetCommentary().find("myPluginField"), std::string::npos);
+    mark.Clear();
+}
+
+}  // namespace
