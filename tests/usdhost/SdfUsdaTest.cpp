@@ -11,6 +11,9 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -243,6 +246,43 @@ TEST(SdfUsdaTest, WritingRefusesFieldsTheTextCannotHold) {
     ASSERT_FALSE(mark.IsClean());
     EXPECT_NE(mark.begin()->GetCommentary().find("myPluginField"), std::string::npos);
     mark.Clear();
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzz seeds are hand-written usda: they must read, and write back to text that reads the same.
+TEST(SdfUsdaTest, HandWrittenFilesReadAndRoundTrip) {
+    const char *src = std::getenv("MAVO_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    for (const char *name : {"world.usda", "small.usda"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(src) + "/fuzz/usdareader/seeds/" + name);
+        ASSERT_TRUE(in.good());
+        std::stringstream buf;
+        buf << in.rdbuf();
+        SdfLayerRefPtr layer = SdfLayer::CreateAnonymous();
+        ASSERT_TRUE(layer->ImportFromString(buf.str()));
+        std::string written, again;
+        ASSERT_TRUE(layer->ExportToString(&written));
+        SdfLayerRefPtr back = SdfLayer::CreateAnonymous();
+        ASSERT_TRUE(back->ImportFromString(written));
+        ASSERT_TRUE(back->ExportToString(&again));
+        EXPECT_EQ(again, written);
+    }
+    SdfLayerRefPtr layer = SdfLayer::CreateAnonymous();
+    std::ifstream in(std::string(src) + "/fuzz/usdareader/seeds/world.usda");
+    std::stringstream buf;
+    buf << in.rdbuf();
+    ASSERT_TRUE(layer->ImportFromString(buf.str()));
+    EXPECT_EQ(layer->GetDefaultPrim(), TfToken("World"));
+    EXPECT_EQ(layer->GetField(SdfPath("/World/Child.s"), SdfFieldKeys->Default), VtValue(std::string("a \"b\"\n")));
+    VtValue sample;
+    ASSERT_TRUE(layer->QueryTimeSample(SdfPath("/World.points"), 2.5, &sample));
+    EXPECT_TRUE(std::isinf(sample.Get<VtVec3fArray>()[0][1]));
+    EXPECT_EQ(layer->GetFieldAs<SdfSpecifier>(SdfPath("/World/Child"), SdfFieldKeys->Specifier), SdfSpecifierDef);
+    EXPECT_TRUE(layer->GetFieldAs<bool>(SdfPath("/World.count"), SdfFieldKeys->Custom));
 }
 
 }  // namespace

@@ -23,12 +23,15 @@ constexpr int kMaxPrimDepth = 256;
 struct MetaField {
     TfToken key;
     SdfValueTypeName type;
+    const char *text = nullptr;  // the word in usda text when it differs from the field name
+
+    std::string Word() const { return text ? text : key.GetString(); }
 };
 
 const std::vector<MetaField> &LayerMetadata() {
     static const std::vector<MetaField> *m = new std::vector<MetaField>{
         {SdfFieldKeys->DefaultPrim, SdfValueTypeNames->Token},
-        {SdfFieldKeys->Documentation, SdfValueTypeNames->String},
+        {SdfFieldKeys->Documentation, SdfValueTypeNames->String, "doc"},
         {SdfFieldKeys->StartTimeCode, SdfValueTypeNames->Double},
         {SdfFieldKeys->EndTimeCode, SdfValueTypeNames->Double},
         {SdfFieldKeys->TimeCodesPerSecond, SdfValueTypeNames->Double},
@@ -43,7 +46,7 @@ const std::vector<MetaField> &PrimMetadata() {
         {SdfFieldKeys->Active, SdfValueTypeNames->Bool},
         {SdfFieldKeys->Hidden, SdfValueTypeNames->Bool},
         {SdfFieldKeys->Instanceable, SdfValueTypeNames->Bool},
-        {SdfFieldKeys->Documentation, SdfValueTypeNames->String},
+        {SdfFieldKeys->Documentation, SdfValueTypeNames->String, "doc"},
     };
     return *m;
 }
@@ -51,7 +54,7 @@ const std::vector<MetaField> &PrimMetadata() {
 const std::vector<MetaField> &AttributeMetadata() {
     static const std::vector<MetaField> *m = new std::vector<MetaField>{
         {SdfFieldKeys->Hidden, SdfValueTypeNames->Bool},
-        {SdfFieldKeys->Documentation, SdfValueTypeNames->String},
+        {SdfFieldKeys->Documentation, SdfValueTypeNames->String, "doc"},
         {SdfFieldKeys->DisplayName, SdfValueTypeNames->String},
         {SdfFieldKeys->DisplayGroup, SdfValueTypeNames->String},
     };
@@ -60,7 +63,7 @@ const std::vector<MetaField> &AttributeMetadata() {
 
 const MetaField *FindMeta(const std::vector<MetaField> &fields, const std::string &key) {
     for (const MetaField &f : fields)
-        if (f.key == key)
+        if (f.Word() == key)
             return &f;
     return nullptr;
 }
@@ -104,11 +107,14 @@ private:
         for (const TfToken &f : _layer.ListFields(p)) {
             if (std::find(handled.begin(), handled.end(), f) != handled.end())
                 continue;
-            const MetaField *meta = FindMeta(allowed, f.GetString());
+            const MetaField *meta = nullptr;
+            for (const MetaField &m : allowed)
+                if (m.key == f)
+                    meta = &m;
             const VtValue v = _layer.GetField(p, f);
             if (!meta || v.GetTypeid() != meta->type.GetType().GetTypeid())
                 return Refuse(p, f);
-            block += Indent(depth + 1) + f.GetString() + " = ";
+            block += Indent(depth + 1) + meta->Word() + " = ";
             Sdf_FormatValue(v, &block);
             block += "\n";
         }
