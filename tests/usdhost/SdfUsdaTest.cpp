@@ -140,6 +140,20 @@ TEST(SdfUsdaTest, EveryValueTypeRoundTripsExactly) {
     std::string again;
     ASSERT_TRUE(back->ExportToString(&again));
     EXPECT_EQ(again, text) << "writing what was read gives the same text";
+
+    // Subnormal numbers, which the fast number reader reports as out of range, still read exactly.
+    SdfLayerRefPtr tiny = SdfLayer::CreateAnonymous();
+    SdfJustCreatePrimAttributeInLayer(tiny, SdfPath("/T.f"), SdfValueTypeNames->FloatArray);
+    SdfJustCreatePrimAttributeInLayer(tiny, SdfPath("/T.d"), SdfValueTypeNames->Double);
+    const VtFloatArray floats{1e-45f, -3e-40f, std::numeric_limits<float>::min()};
+    tiny->SetField(SdfPath("/T.f"), SdfFieldKeys->Default, floats);
+    tiny->SetField(SdfPath("/T.d"), SdfFieldKeys->Default, 5e-324);
+    std::string tinyText;
+    ASSERT_TRUE(tiny->ExportToString(&tinyText));
+    SdfLayerRefPtr tinyBack = SdfLayer::CreateAnonymous();
+    ASSERT_TRUE(tinyBack->ImportFromString(tinyText)) << tinyText;
+    EXPECT_EQ(tinyBack->GetField(SdfPath("/T.f"), SdfFieldKeys->Default), VtValue(floats));
+    EXPECT_EQ(tinyBack->GetField(SdfPath("/T.d"), SdfFieldKeys->Default), VtValue(5e-324));
 }
 
 TEST(SdfUsdaTest, WrittenTextHasUsdsLayout) {
@@ -209,6 +223,8 @@ TEST(SdfUsdaTest, MalformedAndUnsupportedTextIsRefusedWithItsPlace) {
         {"#usda 1.0\ndef \"1A\" {\n}\n", "not a valid prim name"},
         {"#usda 1.0\n(\n  upAxis = \"Y\"\n)\n", "unknown metadata 'upAxis'"},
         {"#usda 1.0\ndef \"A\" {\n  asset a = @x.usda\n}\n", "must end with '@'"},
+        {"#usda 1.0\ndef \"A\" {\n  double d = 1e999\n}\n", "'1e999' is not a number"},
+        {"#usda 1.0\ndef \"A\" {\n  uchar c = -1\n}\n", "'-1' is not an integer in range"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

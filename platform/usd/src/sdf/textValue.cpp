@@ -6,6 +6,8 @@
 #include "pxr/usd/sdf/timeCode.h"
 
 #include <cerrno>
+#include <charconv>
+#include <string_view>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -125,24 +127,10 @@ namespace {
 
 // --- scalars ---
 
-// Numbers take only these characters; the token is copied so that strtod sees its end.
-bool NumberToken(Sdf_TextCursor &cur, std::string *tok) {
-    cur.SkipSpace();
-    const char *b = cur.p;
-    size_t n = 0;
-    while (b + n < cur.end && n < 64) {
-        const char c = b[n];
-        if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' || c == 'i' ||
-            c == 'n' || c == 'f' || c == 'a')
-            ++n;
-        else
-            break;
-    }
-    if (n == 0 || n == 64)
-        return cur.Fail("expected a number");
-    tok->assign(b, n);
-    cur.Advance(n);
-    return true;
+// The characters a number token may hold; the token ends at the first other character.
+bool IsNumberChar(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' || c == 'i' ||
+           c == 'n' || c == 'f' || c == 'a' || c == 't' || c == 'y';
 }
 
 // Faults in a number are reported where the number starts.
@@ -153,56 +141,59 @@ bool FailAt(Sdf_TextCursor &cur, Sdf_TextCursor at, const std::string &why) {
     return false;
 }
 
-bool ParseDouble(Sdf_TextCursor &cur, double *out) {
+// Finds the token at the cursor (at most 64 characters) without consuming it.
+bool NumberSpan(Sdf_TextCursor &cur, const char **b, const char **e) {
     cur.SkipSpace();
-    const Sdf_TextCursor at = cur;
-    std::string tok;
-    if (!NumberToken(cur, &tok))
+    const char *p = cur.p;
+    while (p < cur.end && p - cur.p < 64 && IsNumberChar(*p))
+        ++p;
+    if (p == cur.p || p - cur.p == 64)
+        return cur.Fail("expected a number");
+    *b = cur.p;
+    *e = p;
+    return true;
+}
+
+// Reads a float or double straight from the text: std::from_chars rounds once and correctly.
+// Values below the smallest normal number come back flagged as out of range, so strtod/strtof
+// (which return the correctly rounded subnormal) read those; overflow is refused.
+template <class F>
+bool ParseReal(Sdf_TextCursor &cur, F *out) {
+    const char *b, *e;
+    if (!NumberSpan(cur, &b, &e))
         return false;
-    if (tok == "inf" || tok == "+inf") {
-        *out = std::numeric_limits<double>::infinity();
-        return true;
+    const Sdf_TextCursor at = cur;
+    const std::string_view tok(b, size_t(e - b));
+    const char *s = b + (*b == '+' ? 1 : 0);
+    F v{};
+    const auto r = std::from_chars(s, e, v);
+    bool ok = r.ptr == e && (r.ec == std::errc() || r.ec == std::errc::result_out_of_range);
+    if (ok && r.ec == std::errc::result_out_of_range) {
+        const std::string copy(s, e);
+        v = std::is_same<F, float>::value ? F(std::strtof(copy.c_str(), nullptr)) : F(std::strtod(copy.c_str(), nullptr));
+        ok = std::isfinite(v);
     }
-    if (tok == "-inf") {
-        *out = -std::numeric_limits<double>::infinity();
-        return true;
-    }
-    if (tok == "nan") {
-        *out = std::numeric_limits<double>::quiet_NaN();
-        return true;
-    }
-    char *stop = nullptr;
-    errno = 0;
-    const double v = std::strtod(tok.c_str(), &stop);
-    if (stop != tok.c_str() + tok.size() || tok.find_first_of("ia") != std::string::npos ||
-        (tok.find('n') != std::string::npos))
-        return FailAt(cur, at, "'" + tok + "' is not a number");
+    if (!ok)
+        return FailAt(cur, at, "'" + std::string(tok) + "' is not a number");
+    cur.Advance(size_t(e - b));
     *out = v;
     return true;
 }
 
+bool ParseDouble(Sdf_TextCursor &cur, double *out) { return ParseReal(cur, out); }
+
 template <class I>
 bool ParseInteger(Sdf_TextCursor &cur, I *out) {
-    cur.SkipSpace();
-    const Sdf_TextCursor at = cur;
-    std::string tok;
-    if (!NumberToken(cur, &tok))
+    const char *b, *e;
+    if (!NumberSpan(cur, &b, &e))
         return false;
-    char *stop = nullptr;
-    errno = 0;
-    if (std::is_signed<I>::value) {
-        const long long v = std::strtoll(tok.c_str(), &stop, 10);
-        if (stop != tok.c_str() + tok.size() || errno == ERANGE || v < (long long)std::numeric_limits<I>::lowest() ||
-            v > (long long)std::numeric_limits<I>::max())
-            return FailAt(cur, at, "'" + tok + "' is not an integer in range");
-        *out = static_cast<I>(v);
-    } else {
-        const unsigned long long v = std::strtoull(tok.c_str(), &stop, 10);
-        if (stop != tok.c_str() + tok.size() || errno == ERANGE || tok[0] == '-' ||
-            v > (unsigned long long)std::numeric_limits<I>::max())
-            return FailAt(cur, at, "'" + tok + "' is not an integer in range");
-        *out = static_cast<I>(v);
-    }
+    const Sdf_TextCursor at = cur;
+    I v{};
+    const auto r = std::from_chars(b + (*b == '+' ? 1 : 0), e, v);
+    if (r.ptr != e || r.ec != std::errc())
+        return FailAt(cur, at, "'" + std::string(b, e) + "' is not an integer in range");
+    cur.Advance(size_t(e - b));
+    *out = v;
     return true;
 }
 
@@ -268,18 +259,7 @@ void FormatScalar<double>(const double &v, std::string *out) {
 }
 template <>
 bool ParseScalar<float>(Sdf_TextCursor &cur, float *out) {
-    // Read as a float directly: through a double first could round twice.
-    cur.SkipSpace();
-    Sdf_TextCursor probe = cur;
-    double d;
-    if (!ParseDouble(probe, &d)) {
-        cur.error = probe.error;
-        return false;
-    }
-    std::string tok;
-    NumberToken(cur, &tok);
-    *out = std::isfinite(d) ? std::strtof(tok.c_str(), nullptr) : static_cast<float>(d);
-    return true;
+    return ParseReal(cur, out);
 }
 template <>
 void FormatScalar<float>(const float &v, std::string *out) {
