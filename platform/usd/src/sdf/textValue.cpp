@@ -173,6 +173,10 @@ bool ParseReal(Sdf_TextCursor &cur, F *out) {
         v = std::is_same<F, float>::value ? F(std::strtof(copy.c_str(), nullptr)) : F(std::strtod(copy.c_str(), nullptr));
         ok = std::isfinite(v);
     }
+    // Only the words inf and nan may give a value that is not finite: an overflowing number is
+    // refused however the library reports it.
+    if (ok && !std::isfinite(v) && tok.find_first_of("in") == std::string_view::npos)
+        ok = false;
     if (!ok)
         return FailAt(cur, at, "'" + std::string(tok) + "' is not a number");
     cur.Advance(size_t(e - b));
