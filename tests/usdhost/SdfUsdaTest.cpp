@@ -3,6 +3,7 @@
 #include <pxr/base/tf/diagnosticMgr.h>
 #include <pxr/base/tf/errorMark.h>
 #include <pxr/base/tf/stringUtils.h>
+#include <pxr/base/vt/dictionary.h>
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/sdf/schema.h>
 
@@ -272,7 +273,7 @@ namespace {
 TEST(SdfUsdaTest, HandWrittenFilesReadAndRoundTrip) {
     const char *src = std::getenv("MAVO_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
-    for (const char *name : {"world.usda", "small.usda"}) {
+    for (const char *name : {"world.usda", "small.usda", "schemas.usda"}) {
         SCOPED_TRACE(name);
         std::ifstream in(std::string(src) + "/fuzz/usdareader/seeds/" + name);
         ASSERT_TRUE(in.good());
@@ -299,6 +300,69 @@ TEST(SdfUsdaTest, HandWrittenFilesReadAndRoundTrip) {
     EXPECT_TRUE(std::isinf(sample.Get<VtVec3fArray>()[0][1]));
     EXPECT_EQ(layer->GetFieldAs<SdfSpecifier>(SdfPath("/World/Child"), SdfFieldKeys->Specifier), SdfSpecifierDef);
     EXPECT_TRUE(layer->GetFieldAs<bool>(SdfPath("/World.count"), SdfFieldKeys->Custom));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SdfUsdaTest, ApiSchemaListOpsAndCustomDataRoundTrip) {
+    SdfLayerRefPtr layer = SdfLayer::CreateAnonymous();
+    SdfJustCreatePrimAttributeInLayer(layer, SdfPath("/Fur.widths"), SdfValueTypeNames->Float);
+    SdfTokenListOp schemas = SdfTokenListOp::Create({TfToken("SkelBindingAPI"), TfToken("ClumpAPI:main")}, {},
+                                                    {TfToken("OldAPI")});
+    layer->SetField(SdfPath("/Fur"), TfToken("apiSchemas"), schemas);
+    VtDictionary inner{{"scale", VtValue(2.5)}, {"tags", VtValue(VtTokenArray{TfToken("a"), TfToken("b")})}};
+    VtDictionary data{{"count", VtValue(3)}, {"odd key", VtValue(std::string("v"))}, {"nested", VtValue(inner)}};
+    layer->SetField(SdfPath("/Fur"), SdfFieldKeys->CustomData, data);
+    layer->SetField(SdfPath("/Fur.widths"), SdfFieldKeys->CustomData, VtDictionary{{"unit", VtValue(TfToken("cm"))}});
+    std::string text;
+    ASSERT_TRUE(layer->ExportToString(&text));
+    EXPECT_NE(text.find("    delete apiSchemas = [\"OldAPI\"]\n    prepend apiSchemas = [\"SkelBindingAPI\", \"ClumpAPI:main\"]\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("        dictionary nested = {\n            double scale = 2.5\n            token[] tags = [\"a\", \"b\"]\n        }\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("string \"odd key\" = \"v\""), std::string::npos) << text;
+    SdfLayerRefPtr back = SdfLayer::CreateAnonymous();
+    ASSERT_TRUE(back->ImportFromString(text)) << text;
+    EXPECT_EQ(back->GetField(SdfPath("/Fur"), TfToken("apiSchemas")), VtValue(schemas));
+    EXPECT_EQ(back->GetField(SdfPath("/Fur"), SdfFieldKeys->CustomData), VtValue(data));
+    EXPECT_EQ(back->GetField(SdfPath("/Fur.widths"), SdfFieldKeys->CustomData),
+              layer->GetField(SdfPath("/Fur.widths"), SdfFieldKeys->CustomData));
+
+    SdfLayerRefPtr expl = SdfLayer::CreateAnonymous();
+    ASSERT_TRUE(expl->ImportFromString("#usda 1.0\ndef \"A\" (\n    apiSchemas = [\"X\"]\n)\n{\n}\n"));
+    EXPECT_EQ(expl->GetFieldAs<SdfTokenListOp>(SdfPath("/A"), TfToken("apiSchemas")),
+              SdfTokenListOp::CreateExplicit({TfToken("X")}));
+
+    struct Bad {
+        const char *text, *expect;
+    };
+    const Bad bad[] = {
+        {"#usda 1.0\ndef \"A\" (\n  apiSchemas = [\"X\"]\n  prepend apiSchemas = [\"Y\"]\n) {\n}\n", "cannot be combined"},
+        {"#usda 1.0\ndef \"A\" (\n  prepend apiSchemas = [\"X\"]\n  prepend apiSchemas = [\"Y\"]\n) {\n}\n", "given twice"},
+        {"#usda 1.0\ndef \"A\" (\n  prepend kind = \"x\"\n) {\n}\n", "not a list that can be edited"},
+        {"#usda 1.0\ndef \"A\" (\n  customData = {\n    float7 a = 1\n  }\n) {\n}\n", "unknown value type 'float7'"},
+        {"#usda 1.0\ndef \"A\" (\n  customData = {\n    int a = 1\n    int a = 2\n  }\n) {\n}\n", "key 'a' is given twice"},
+        {"#usda 1.0\ndef \"A\" (\n  kind = \"a\"\n  kind = \"b\"\n) {\n}\n", "'kind' is given twice"},
+    };
+    for (const auto &c : bad) {
+        SCOPED_TRACE(c.text);
+        TfErrorMark mark;
+        QuietErrors quiet;
+        EXPECT_FALSE(SdfLayer::CreateAnonymous()->ImportFromString(c.text));
+        ASSERT_FALSE(mark.IsClean());
+        EXPECT_NE(mark.begin()->GetCommentary().find(c.expect), std::string::npos) << mark.begin()->GetCommentary();
+        mark.Clear();
+    }
+    std::string deep = "#usda 1.0\ndef \"A\" (\n customData = ";
+    for (int i = 0; i < 100; ++i)
+        deep += "{ dictionary d = ";
+    TfErrorMark mark;
+    QuietErrors quiet;
+    EXPECT_FALSE(SdfLayer::CreateAnonymous()->ImportFromString(deep));
+    EXPECT_NE(mark.begin()->GetCommentary().find("nest too deeply"), std::string::npos);
+    mark.Clear();
 }
 
 }  // namespace

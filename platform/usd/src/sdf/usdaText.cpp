@@ -5,6 +5,7 @@
 #include "pxr/usd/sdf/layer.h"
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/base/tf/stringUtils.h"
+#include "pxr/base/vt/dictionary.h"
 #include "pxr/usd/sdf/schema.h"
 #include "textValue.h"
 
@@ -21,9 +22,11 @@ constexpr int kMaxPrimDepth = 256;
 
 // Metadata fields written in a prim's or the layer's parentheses, with their value types.
 struct MetaField {
+    enum Kind { Value, TokenListOp, Dictionary };
     TfToken key;
     SdfValueTypeName type;
     const char *text = nullptr;  // the word in usda text when it differs from the field name
+    Kind kind = Value;
 
     std::string Word() const { return text ? text : key.GetString(); }
 };
@@ -47,6 +50,8 @@ const std::vector<MetaField> &PrimMetadata() {
         {SdfFieldKeys->Hidden, SdfValueTypeNames->Bool},
         {SdfFieldKeys->Instanceable, SdfValueTypeNames->Bool},
         {SdfFieldKeys->Documentation, SdfValueTypeNames->String, "doc"},
+        {TfToken("apiSchemas"), SdfValueTypeName(), nullptr, MetaField::TokenListOp},
+        {SdfFieldKeys->CustomData, SdfValueTypeName(), nullptr, MetaField::Dictionary},
     };
     return *m;
 }
@@ -57,6 +62,7 @@ const std::vector<MetaField> &AttributeMetadata() {
         {SdfFieldKeys->Documentation, SdfValueTypeNames->String, "doc"},
         {SdfFieldKeys->DisplayName, SdfValueTypeNames->String},
         {SdfFieldKeys->DisplayGroup, SdfValueTypeNames->String},
+        {SdfFieldKeys->CustomData, SdfValueTypeName(), nullptr, MetaField::Dictionary},
     };
     return *m;
 }
@@ -66,6 +72,18 @@ const MetaField *FindMeta(const std::vector<MetaField> &fields, const std::strin
         if (f.Word() == key)
             return &f;
     return nullptr;
+}
+
+// Dictionaries nest at most this deep in text.
+constexpr int kMaxDictionaryDepth = 64;
+
+// The list-op statements of usda and the lists they set.
+const std::pair<const char *, SdfListOpType> kListOpWords[] = {
+    {"delete", SdfListOpTypeDeleted}, {"add", SdfListOpTypeAdded}, {"prepend", SdfListOpTypePrepended},
+    {"append", SdfListOpTypeAppended}, {"reorder", SdfListOpTypeOrdered}};
+
+std::string KeyText(const std::string &key) {
+    return SdfPath::IsValidIdentifier(key) ? key : Sdf_QuoteString(key);
 }
 
 // --- writer ---
@@ -112,7 +130,24 @@ private:
                 if (m.key == f)
                     meta = &m;
             const VtValue v = _layer.GetField(p, f);
-            if (!meta || v.GetTypeid() != meta->type.GetType().GetTypeid())
+            if (!meta)
+                return Refuse(p, f);
+            if (meta->kind == MetaField::TokenListOp) {
+                if (!v.IsHolding<SdfTokenListOp>())
+                    return Refuse(p, f);
+                WriteListOp(v.UncheckedGet<SdfTokenListOp>(), meta->Word(), depth + 1, &block);
+                continue;
+            }
+            if (meta->kind == MetaField::Dictionary) {
+                if (!v.IsHolding<VtDictionary>())
+                    return Refuse(p, f);
+                block += Indent(depth + 1) + meta->Word() + " = ";
+                if (!WriteDictionary(v.UncheckedGet<VtDictionary>(), depth + 1, &block))
+                    return Refuse(p, f);
+                block += "\n";
+                continue;
+            }
+            if (v.GetTypeid() != meta->type.GetType().GetTypeid())
                 return Refuse(p, f);
             block += Indent(depth + 1) + meta->Word() + " = ";
             Sdf_FormatValue(v, &block);
@@ -122,6 +157,51 @@ private:
             _out += (depth == 0 && p.IsAbsoluteRootPath() ? "(\n" : " (\n") + block + Indent(depth) + ")\n";
         else if (!p.IsAbsoluteRootPath())
             _out += "\n";
+        return true;
+    }
+
+    static void WriteTokenList(const TfTokenVector &items, std::string *out) {
+        *out += "[";
+        for (size_t i = 0; i < items.size(); ++i)
+            *out += (i ? ", " : "") + Sdf_QuoteString(items[i].GetString());
+        *out += "]";
+    }
+
+    static void WriteListOp(const SdfTokenListOp &op, const std::string &word, int depth, std::string *out) {
+        if (op.IsExplicit()) {
+            *out += Indent(depth) + word + " = ";
+            WriteTokenList(op.GetExplicitItems(), out);
+            *out += "\n";
+            return;
+        }
+        for (const auto &w : kListOpWords)
+            if (!op.GetItems(w.second).empty()) {
+                *out += Indent(depth) + w.first + " " + word + " = ";
+                WriteTokenList(op.GetItems(w.second), out);
+                *out += "\n";
+            }
+    }
+
+    // "{", one "type key = value" line per entry, "}"; false for a value with no usda type.
+    static bool WriteDictionary(const VtDictionary &dict, int depth, std::string *out) {
+        *out += "{\n";
+        for (const auto &kv : dict) {
+            *out += Indent(depth + 1);
+            if (kv.second.IsHolding<VtDictionary>()) {
+                *out += "dictionary " + KeyText(kv.first) + " = ";
+                if (!WriteDictionary(kv.second.UncheckedGet<VtDictionary>(), depth + 1, out))
+                    return false;
+            } else {
+                const SdfValueTypeName t = SdfSchema::GetInstance().FindType(kv.second);
+                if (!t)
+                    return false;
+                *out += t.GetAsToken().GetString() + " " + KeyText(kv.first) + " = ";
+                if (!Sdf_FormatValue(kv.second, out))
+                    return false;
+            }
+            *out += "\n";
+        }
+        *out += Indent(depth) + "}";
         return true;
     }
 
@@ -239,21 +319,132 @@ private:
             std::string key;
             if (!_cur.Identifier(&key))
                 return false;
-            static const char *const arcs[] = {"inherits", "specializes", "references", "payload", "variants",
-                                               "variantSets", "relocates", "prepend", "append", "delete", "add",
-                                               "reorder", "apiSchemas", "customData", "subLayers"};
+            const SdfListOpType *listOp = nullptr;
+            for (const auto &w : kListOpWords)
+                if (key == w.first)
+                    listOp = &w.second;
+            if (listOp && !_cur.Identifier(&key))
+                return false;
+            static const char *const arcs[] = {"inherits", "specializes", "references", "payload",
+                                               "variants", "variantSets", "relocates", "subLayers"};
             for (const char *arc : arcs)
                 if (key == arc)
                     return _cur.Fail("'" + key + "' is not supported by this reader");
             const MetaField *meta = FindMeta(allowed, key);
             if (!meta)
                 return _cur.Fail("unknown metadata '" + key + "'");
+            if (listOp && meta->kind != MetaField::TokenListOp)
+                return _cur.Fail("'" + key + "' is not a list that can be edited");
             if (!_cur.Expect('='))
                 return false;
+            if (meta->kind == MetaField::TokenListOp) {
+                if (!ReadTokenListOp(p, meta->key, listOp ? *listOp : SdfListOpTypeExplicit))
+                    return false;
+                continue;
+            }
+            if (meta->kind == MetaField::Dictionary) {
+                if (_layer.HasField(p, meta->key))
+                    return _cur.Fail("'" + key + "' is given twice");
+                VtDictionary dict;
+                if (!ReadDictionary(&dict, 0))
+                    return false;
+                _layer.SetField(p, meta->key, VtValue(dict));
+                continue;
+            }
+            if (_layer.HasField(p, meta->key))
+                return _cur.Fail("'" + key + "' is given twice");
             VtValue v;
             if (!Sdf_ParseValue(meta->type, _cur, &v))
                 return false;
             _layer.SetField(p, meta->key, v);
+        }
+    }
+
+    bool ReadTokenListOp(const SdfPath &p, const TfToken &field, SdfListOpType type) {
+        TfTokenVector items;
+        _cur.SkipSpace();
+        if (_cur.Peek() == '[') {
+            _cur.Advance();
+            _cur.SkipSpace();
+            while (_cur.Peek() != ']') {
+                std::string item;
+                if (!_cur.QuotedString(&item))
+                    return false;
+                items.emplace_back(item);
+                _cur.SkipSpace();
+                if (_cur.Peek() == ',') {
+                    _cur.Advance();
+                    _cur.SkipSpace();
+                } else if (_cur.Peek() != ']') {
+                    return _cur.Fail(_cur.AtEnd() ? "the text ended inside a list" : "expected ',' or ']' in a list");
+                }
+            }
+            _cur.Advance();
+        } else {
+            std::string item;
+            if (!_cur.QuotedString(&item))
+                return false;
+            items.emplace_back(item);
+        }
+        SdfTokenListOp op = _layer.GetFieldAs<SdfTokenListOp>(p, field);
+        const bool had = _layer.HasField(p, field);
+        if (had && (type == SdfListOpTypeExplicit || op.IsExplicit()))
+            return _cur.Fail("an explicit list cannot be combined with other statements for '" + field.GetString() + "'");
+        if (!op.GetItems(type).empty())
+            return _cur.Fail("the same list of '" + field.GetString() + "' is given twice");
+        op.SetItems(items, type);
+        _layer.SetField(p, field, VtValue(op));
+        return true;
+    }
+
+    bool ReadDictionary(VtDictionary *dict, int depth) {
+        if (depth >= kMaxDictionaryDepth)
+            return _cur.Fail("dictionaries nest too deeply");
+        if (!_cur.Expect('{'))
+            return false;
+        for (;;) {
+            _cur.SkipSpace();
+            if (_cur.Peek() == '}') {
+                _cur.Advance();
+                return true;
+            }
+            if (_cur.AtEnd())
+                return _cur.Fail("the text ended inside a dictionary");
+            std::string typeText;
+            if (!_cur.Identifier(&typeText))
+                return false;
+            if (_cur.Peek() == '[') {
+                _cur.Advance();
+                if (!_cur.Expect(']'))
+                    return false;
+                typeText += "[]";
+            }
+            _cur.SkipSpace();
+            std::string key;
+            if (_cur.Peek() == '"' || _cur.Peek() == '\'') {
+                if (!_cur.QuotedString(&key))
+                    return false;
+            } else if (!_cur.Identifier(&key)) {
+                return false;
+            }
+            if (dict->count(key))
+                return _cur.Fail("dictionary key '" + key + "' is given twice");
+            if (!_cur.Expect('='))
+                return false;
+            if (typeText == "dictionary") {
+                VtDictionary inner;
+                if (!ReadDictionary(&inner, depth + 1))
+                    return false;
+                (*dict)[key] = VtValue(inner);
+                continue;
+            }
+            const SdfValueTypeName type = SdfSchema::GetInstance().FindType(typeText);
+            if (!type)
+                return _cur.Fail("unknown value type '" + typeText + "'");
+            VtValue v;
+            if (!Sdf_ParseValue(type, _cur, &v))
+                return false;
+            (*dict)[key] = v;
         }
     }
 
