@@ -5,6 +5,7 @@
 #include <pxr/base/tf/stringUtils.h>
 #include <pxr/base/vt/dictionary.h>
 #include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/payload.h>
 #include <pxr/usd/sdf/schema.h>
 
 #include <gtest/gtest.h>
@@ -273,7 +274,7 @@ namespace {
 TEST(SdfUsdaTest, HandWrittenFilesReadAndRoundTrip) {
     const char *src = std::getenv("MAVO_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
-    for (const char *name : {"world.usda", "small.usda", "schemas.usda"}) {
+    for (const char *name : {"world.usda", "small.usda", "schemas.usda", "payload.usda"}) {
         SCOPED_TRACE(name);
         std::ifstream in(std::string(src) + "/fuzz/usdareader/seeds/" + name);
         ASSERT_TRUE(in.good());
@@ -363,6 +364,57 @@ TEST(SdfUsdaTest, ApiSchemaListOpsAndCustomDataRoundTrip) {
     EXPECT_FALSE(SdfLayer::CreateAnonymous()->ImportFromString(deep));
     EXPECT_NE(mark.begin()->GetCommentary().find("nest too deeply"), std::string::npos);
     mark.Clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SdfUsdaTest, PayloadListOpsWithLayerOffsetsRoundTrip) {
+    SdfLayerRefPtr layer = SdfLayer::CreateAnonymous();
+    SdfJustCreatePrimInLayer(layer, SdfPath("/Groom"));
+    const SdfPayloadListOp payloads = SdfPayloadListOp::Create(
+        {SdfPayload("./fur.usda", SdfPath("/Fur"), SdfLayerOffset(10, 2)), SdfPayload("", SdfPath("/Internal"))},
+        {SdfPayload("braids.usda")});
+    layer->SetField(SdfPath("/Groom"), SdfFieldKeys->Payload, payloads);
+    std::string text;
+    ASSERT_TRUE(layer->ExportToString(&text));
+    EXPECT_NE(text.find("    prepend payload = [@./fur.usda@</Fur> (offset = 10; scale = 2), </Internal>]\n"
+                        "    append payload = @braids.usda@\n"),
+              std::string::npos) << text;
+    SdfLayerRefPtr back = SdfLayer::CreateAnonymous();
+    ASSERT_TRUE(back->ImportFromString(text)) << text;
+    EXPECT_EQ(back->GetField(SdfPath("/Groom"), SdfFieldKeys->Payload), VtValue(payloads));
+
+    struct Bad {
+        const char *text, *expect;
+    };
+    const Bad bad[] = {
+        {"#usda 1.0\ndef \"A\" (\n  payload = </B\n) {\n}\n", "must end with '>'"},
+        {"#usda 1.0\ndef \"A\" (\n  payload = @@\n) {\n}\n", "asset path is empty"},
+        {"#usda 1.0\ndef \"A\" (\n  payload = </B.x>\n) {\n}\n", "absolute prim path"},
+        {"#usda 1.0\ndef \"A\" (\n  payload = @a.usda@ (scale = 0)\n) {\n}\n", "other than 0"},
+        {"#usda 1.0\ndef \"A\" (\n  payload = @a.usda@ (speed = 2)\n) {\n}\n", "expected 'offset' or 'scale'"},
+        {"#usda 1.0\ndef \"A\" (\n  payload = 3\n) {\n}\n", "expected a payload"},
+    };
+    for (const auto &c : bad) {
+        SCOPED_TRACE(c.text);
+        TfErrorMark mark;
+        QuietErrors quiet;
+        EXPECT_FALSE(SdfLayer::CreateAnonymous()->ImportFromString(c.text));
+        ASSERT_FALSE(mark.IsClean());
+        EXPECT_NE(mark.begin()->GetCommentary().find(c.expect), std::string::npos) << mark.begin()->GetCommentary();
+        mark.Clear();
+    }
+}
+
+TEST(SdfUsdaTest, LayerOffsetsComposeAndInvert) {
+    const SdfLayerOffset a(10, 2), b(-3, 0.5);
+    EXPECT_EQ(a * 5.0, 20.0);
+    EXPECT_EQ((a * b) * 4.0, a * (b * 4.0)) << "b applies first";
+    EXPECT_TRUE((a * a.GetInverse()).IsIdentity());
+    EXPECT_FALSE(SdfLayerOffset(0, 0).IsValid());
+    EXPECT_TRUE(SdfLayerOffset().IsIdentity());
 }
 
 }  // namespace

@@ -71,6 +71,9 @@ TF_REGISTRY_FUNCTION(TfType) {
     TfType::Define<SdfPathListOp>();
     TfType::Define<SdfStringListOp>();
     TfType::Define<SdfIntListOp>();
+    TfType::Define<SdfPayloadListOp>();
+    TfType::Define<SdfPayload>();
+    TfType::Define<SdfLayerOffset>();
     TfType::Define<SdfTimeSampleMap>();
 }
 

@@ -22,7 +22,7 @@ constexpr int kMaxPrimDepth = 256;
 
 // Metadata fields written in a prim's or the layer's parentheses, with their value types.
 struct MetaField {
-    enum Kind { Value, TokenListOp, Dictionary };
+    enum Kind { Value, TokenListOp, PayloadListOp, Dictionary };
     TfToken key;
     SdfValueTypeName type;
     const char *text = nullptr;  // the word in usda text when it differs from the field name
@@ -51,6 +51,7 @@ const std::vector<MetaField> &PrimMetadata() {
         {SdfFieldKeys->Instanceable, SdfValueTypeNames->Bool},
         {SdfFieldKeys->Documentation, SdfValueTypeNames->String, "doc"},
         {TfToken("apiSchemas"), SdfValueTypeName(), nullptr, MetaField::TokenListOp},
+        {SdfFieldKeys->Payload, SdfValueTypeName(), nullptr, MetaField::PayloadListOp},
         {SdfFieldKeys->CustomData, SdfValueTypeName(), nullptr, MetaField::Dictionary},
     };
     return *m;
@@ -135,7 +136,13 @@ private:
             if (meta->kind == MetaField::TokenListOp) {
                 if (!v.IsHolding<SdfTokenListOp>())
                     return Refuse(p, f);
-                WriteListOp(v.UncheckedGet<SdfTokenListOp>(), meta->Word(), depth + 1, &block);
+                WriteListOp(v.UncheckedGet<SdfTokenListOp>(), meta->Word(), depth + 1, &block, WriteTokenItem);
+                continue;
+            }
+            if (meta->kind == MetaField::PayloadListOp) {
+                if (!v.IsHolding<SdfPayloadListOp>())
+                    return Refuse(p, f);
+                WriteListOp(v.UncheckedGet<SdfPayloadListOp>(), meta->Word(), depth + 1, &block, WritePayloadItem);
                 continue;
             }
             if (meta->kind == MetaField::Dictionary) {
@@ -160,24 +167,49 @@ private:
         return true;
     }
 
-    static void WriteTokenList(const TfTokenVector &items, std::string *out) {
+    static void WriteTokenItem(const TfToken &t, std::string *out) { *out += Sdf_QuoteString(t.GetString()); }
+
+    static void WritePayloadItem(const SdfPayload &p, std::string *out) {
+        if (!p.GetAssetPath().empty())
+            *out += "@" + p.GetAssetPath() + "@";
+        if (!p.GetPrimPath().IsEmpty())
+            *out += "<" + p.GetPrimPath().GetString() + ">";
+        const SdfLayerOffset &o = p.GetLayerOffset();
+        if (!o.IsIdentity())
+            *out += " (offset = " + TfStringify(o.GetOffset()) + "; scale = " + TfStringify(o.GetScale()) + ")";
+    }
+
+    // Items in brackets, "[a, b]"; a single payload stands bare, as USD writes arcs.
+    template <class T, class F>
+    static void WriteItems(const std::vector<T> &items, std::string *out, F item) {
+        if (items.size() == 1 && std::is_same<T, SdfPayload>::value) {
+            item(items[0], out);
+            return;
+        }
         *out += "[";
-        for (size_t i = 0; i < items.size(); ++i)
-            *out += (i ? ", " : "") + Sdf_QuoteString(items[i].GetString());
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i)
+                *out += ", ";
+            item(items[i], out);
+        }
         *out += "]";
     }
 
-    static void WriteListOp(const SdfTokenListOp &op, const std::string &word, int depth, std::string *out) {
+    template <class T, class F>
+    static void WriteListOp(const SdfListOp<T> &op, const std::string &word, int depth, std::string *out, F item) {
         if (op.IsExplicit()) {
             *out += Indent(depth) + word + " = ";
-            WriteTokenList(op.GetExplicitItems(), out);
+            if (op.GetExplicitItems().empty())
+                *out += "[]";
+            else
+                WriteItems(op.GetExplicitItems(), out, item);
             *out += "\n";
             return;
         }
         for (const auto &w : kListOpWords)
             if (!op.GetItems(w.second).empty()) {
                 *out += Indent(depth) + w.first + " " + word + " = ";
-                WriteTokenList(op.GetItems(w.second), out);
+                WriteItems(op.GetItems(w.second), out, item);
                 *out += "\n";
             }
     }
@@ -325,7 +357,7 @@ private:
                     listOp = &w.second;
             if (listOp && !_cur.Identifier(&key))
                 return false;
-            static const char *const arcs[] = {"inherits", "specializes", "references", "payload",
+            static const char *const arcs[] = {"inherits", "specializes", "references",
                                                "variants", "variantSets", "relocates", "subLayers"};
             for (const char *arc : arcs)
                 if (key == arc)
@@ -333,12 +365,18 @@ private:
             const MetaField *meta = FindMeta(allowed, key);
             if (!meta)
                 return _cur.Fail("unknown metadata '" + key + "'");
-            if (listOp && meta->kind != MetaField::TokenListOp)
+            if (listOp && meta->kind != MetaField::TokenListOp && meta->kind != MetaField::PayloadListOp)
                 return _cur.Fail("'" + key + "' is not a list that can be edited");
             if (!_cur.Expect('='))
                 return false;
             if (meta->kind == MetaField::TokenListOp) {
-                if (!ReadTokenListOp(p, meta->key, listOp ? *listOp : SdfListOpTypeExplicit))
+                if (!ReadListOp<TfToken>(p, meta->key, listOp ? *listOp : SdfListOpTypeExplicit, &Reader::ReadTokenItem))
+                    return false;
+                continue;
+            }
+            if (meta->kind == MetaField::PayloadListOp) {
+                if (!ReadListOp<SdfPayload>(p, meta->key, listOp ? *listOp : SdfListOpTypeExplicit,
+                                            &Reader::ReadPayloadItem))
                     return false;
                 continue;
             }
@@ -360,17 +398,91 @@ private:
         }
     }
 
-    bool ReadTokenListOp(const SdfPath &p, const TfToken &field, SdfListOpType type) {
-        TfTokenVector items;
+    bool ReadTokenItem(TfToken *out) {
+        std::string item;
+        if (!_cur.QuotedString(&item))
+            return false;
+        *out = TfToken(item);
+        return true;
+    }
+
+    // "@asset@", "<path>" or both, then an optional "(offset = x; scale = y)".
+    bool ReadPayloadItem(SdfPayload *out) {
+        _cur.SkipSpace();
+        std::string asset;
+        SdfPath path;
+        if (_cur.Peek() == '@') {
+            VtValue v;
+            if (!Sdf_ParseValue(SdfValueTypeNames->Asset, _cur, &v))
+                return false;
+            asset = v.UncheckedGet<SdfAssetPath>().GetAssetPath();
+            if (asset.empty())
+                return _cur.Fail("a payload's asset path is empty");
+        }
+        if (_cur.Peek() == '<') {
+            _cur.Advance();
+            const char *b = _cur.p;
+            while (!_cur.AtEnd() && _cur.Peek() != '>' && _cur.Peek() != '\n')
+                _cur.Advance();
+            if (_cur.Peek() != '>')
+                return _cur.Fail("a path must end with '>' on its line");
+            const std::string text(b, _cur.p);
+            _cur.Advance();
+            std::string why;
+            if (!SdfPath::IsValidPathString(text, &why))
+                return _cur.Fail("<" + text + "> is not a path: " + why);
+            path = SdfPath(text);
+            if (!path.IsAbsolutePath() || !path.IsPrimPath())
+                return _cur.Fail("a payload names an absolute prim path, not <" + text + ">");
+        }
+        if (asset.empty() && path.IsEmpty())
+            return _cur.Fail("expected a payload: @asset@, <path> or both");
+        SdfLayerOffset offset;
+        Sdf_TextCursor probe = _cur;
+        probe.SkipSpace();
+        if (probe.Peek() == '(') {
+            _cur = probe;
+            _cur.Advance();
+            for (;;) {
+                _cur.SkipSpace();
+                if (_cur.Peek() == ')') {
+                    _cur.Advance();
+                    break;
+                }
+                std::string key;
+                if (!_cur.Identifier(&key))
+                    return false;
+                if (key != "offset" && key != "scale")
+                    return _cur.Fail("expected 'offset' or 'scale', not '" + key + "'");
+                VtValue v;
+                if (!_cur.Expect('=') || !Sdf_ParseValue(SdfValueTypeNames->Double, _cur, &v))
+                    return false;
+                const double d = v.UncheckedGet<double>();
+                if (!std::isfinite(d) || (key == "scale" && d == 0.0))
+                    return _cur.Fail("a layer offset needs a finite " + key + (key == "scale" ? " other than 0" : ""));
+                key == "offset" ? offset.SetOffset(d) : offset.SetScale(d);
+                _cur.SkipSpace();
+                if (_cur.Peek() == ';')
+                    _cur.Advance();
+            }
+        }
+        *out = SdfPayload(asset, path, offset);
+        return true;
+    }
+
+    // A list statement: one item bare or several in brackets; statements of one field accumulate.
+    template <class T, class F>
+    bool ReadListOp(const SdfPath &p, const TfToken &field, SdfListOpType type, F readItem) {
+        std::vector<T> items;
         _cur.SkipSpace();
         if (_cur.Peek() == '[') {
             _cur.Advance();
             _cur.SkipSpace();
             while (_cur.Peek() != ']') {
-                std::string item;
-                if (!_cur.QuotedString(&item))
+                T item;
+                if (!(this->*readItem)(&item))
                     return false;
-                items.emplace_back(item);
+                items.push_back(item);
                 _cur.SkipSpace();
                 if (_cur.Peek() == ',') {
                     _cur.Advance();
@@ -381,12 +493,12 @@ private:
             }
             _cur.Advance();
         } else {
-            std::string item;
-            if (!_cur.QuotedString(&item))
+            T item;
+            if (!(this->*readItem)(&item))
                 return false;
-            items.emplace_back(item);
+            items.push_back(item);
         }
-        SdfTokenListOp op = _layer.GetFieldAs<SdfTokenListOp>(p, field);
+        SdfListOp<T> op = _layer.GetFieldAs<SdfListOp<T>>(p, field);
         const bool had = _layer.HasField(p, field);
         if (had && (type == SdfListOpTypeExplicit || op.IsExplicit()))
             return _cur.Fail("an explicit list cannot be combined with other statements for '" + field.GetString() + "'");

@@ -5,6 +5,7 @@
 #include "pxr/base/tf/token.h"
 #include "pxr/usd/sdf/api.h"
 #include "pxr/usd/sdf/path.h"
+#include "pxr/usd/sdf/payload.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -103,6 +104,7 @@ typedef SdfListOp<uint64_t> SdfUInt64ListOp;
 typedef SdfListOp<TfToken> SdfTokenListOp;
 typedef SdfListOp<std::string> SdfStringListOp;
 typedef SdfListOp<SdfPath> SdfPathListOp;
+typedef SdfListOp<SdfPayload> SdfPayloadListOp;
 
 template <class T>
 SDF_API std::ostream &operator<<(std::ostream &, const SdfListOp<T> &);
