@@ -1,8 +1,9 @@
 // Feeds arbitrary text to the SdfPath parser: text it accepts must give a path that prints back
 // to text naming the same path, whose prefixes are its prefixes; text it refuses must give the
 // empty path. Neither may crash or run away.
-#include <pxr/base/tf/diagnosticMgr.h>
 #include <pxr/usd/sdf/path.h>
+
+#include <usdsim/DiagnosticCapture.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -10,22 +11,9 @@
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
-namespace {
-// Refused text is reported as a warning; keep the fuzzer's output free of them.
-struct Quiet : TfDiagnosticMgr::Delegate {
-    void IssueError(TfError const &) override {}
-    void IssueFatalError(TfCallContext const &, std::string const &) override {}
-    void IssueStatus(TfStatus const &) override {}
-    void IssueWarning(TfWarning const &) override {}
-};
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    static Quiet *quiet = [] {
-        auto *q = new Quiet;
-        TfDiagnosticMgr::GetInstance().AddDelegate(q);
-        return q;
-    }();
+    // Refusals are expected; keep them out of the fuzzer's output.
+    static usdsim::DiagnosticCapture *quiet = new usdsim::DiagnosticCapture(false);
     (void)quiet;
     const std::string text(reinterpret_cast<const char *>(data), size);
     std::string err;

@@ -1,9 +1,10 @@
 // Feeds arbitrary text to the usda reader: it must refuse it (leaving the layer as it was) or
 // read it into a layer whose written text reads back to the same text. No input may crash it or
 // make it run away.
-#include <pxr/base/tf/diagnosticMgr.h>
 #include <pxr/base/tf/errorMark.h>
 #include <pxr/usd/sdf/layer.h>
+
+#include <usdsim/DiagnosticCapture.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,21 +12,9 @@
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
-namespace {
-struct Quiet : TfDiagnosticMgr::Delegate {
-    void IssueError(TfError const &) override {}
-    void IssueFatalError(TfCallContext const &, std::string const &) override {}
-    void IssueStatus(TfStatus const &) override {}
-    void IssueWarning(TfWarning const &) override {}
-};
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    static Quiet *quiet = [] {
-        auto *q = new Quiet;
-        TfDiagnosticMgr::GetInstance().AddDelegate(q);
-        return q;
-    }();
+    // Refusals are expected; keep them out of the fuzzer's output.
+    static usdsim::DiagnosticCapture *quiet = new usdsim::DiagnosticCapture(false);
     (void)quiet;
     TfErrorMark mark;
     const std::string text(reinterpret_cast<const char *>(data), size);

@@ -4,6 +4,7 @@
 #include <pxr/usd/sdf/path.h>
 
 #include <gtest/gtest.h>
+#include <usdsim/DiagnosticCapture.h>
 
 #include <algorithm>
 #include <string>
@@ -13,16 +14,6 @@ PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
 
-// Keeps expected warnings (ill-formed paths) out of the test log.
-struct QuietWarnings : TfDiagnosticMgr::Delegate {
-    std::vector<std::string> warnings;
-    QuietWarnings() { TfDiagnosticMgr::GetInstance().AddDelegate(this); }
-    ~QuietWarnings() override { TfDiagnosticMgr::GetInstance().RemoveDelegate(this); }
-    void IssueError(TfError const &) override {}
-    void IssueFatalError(TfCallContext const &, std::string const &) override {}
-    void IssueStatus(TfStatus const &) override {}
-    void IssueWarning(TfWarning const &w) override { warnings.push_back(w.GetCommentary()); }
-};
 
 enum Kind { Root, Prim, Variant, PrimProp, Target, RelAttr, Mapper, MapperArg, Expr };
 
@@ -99,10 +90,10 @@ TEST(SdfPathTest, MalformedTextGivesTheEmptyPathAndAWarningWithThePlace) {
         std::string err;
         EXPECT_FALSE(SdfPath::IsValidPathString(text, &err));
         EXPECT_FALSE(err.empty());
-        QuietWarnings quiet;
+        usdsim::DiagnosticCapture quiet;
         EXPECT_TRUE(SdfPath(text).IsEmpty());
-        ASSERT_EQ(quiet.warnings.size(), 1u);
-        EXPECT_NE(quiet.warnings[0].find("Ill-formed SdfPath <"), std::string::npos) << quiet.warnings[0];
+        ASSERT_EQ(quiet.Warnings().size(), 1u);
+        EXPECT_NE(quiet.Warnings()[0].find("Ill-formed SdfPath <"), std::string::npos) << quiet.Warnings()[0];
     }
     std::string err;
     SdfPath::IsValidPathString("/A/B/$C", &err);

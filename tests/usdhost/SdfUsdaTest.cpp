@@ -9,6 +9,7 @@
 #include <pxr/usd/sdf/schema.h>
 
 #include <gtest/gtest.h>
+#include <usdsim/DiagnosticCapture.h>
 
 #include <cmath>
 #include <limits>
@@ -193,14 +194,16 @@ TEST(SdfUsdaTest, WrittenTextHasUsdsLayout) {
               "}\n");
 }
 
-struct QuietErrors : TfDiagnosticMgr::Delegate {
-    QuietErrors() { TfDiagnosticMgr::GetInstance().AddDelegate(this); }
-    ~QuietErrors() override { TfDiagnosticMgr::GetInstance().RemoveDelegate(this); }
-    void IssueError(TfError const &) override {}
-    void IssueFatalError(TfCallContext const &, std::string const &) override {}
-    void IssueStatus(TfStatus const &) override {}
-    void IssueWarning(TfWarning const &) override {}
-};
+// Reading refused text must fail with a runtime error containing `expect`.
+void ExpectRefused(const char *text, const char *expect) {
+    SCOPED_TRACE(text);
+    TfErrorMark mark;
+    usdsim::DiagnosticCapture quiet;
+    EXPECT_FALSE(SdfLayer::CreateAnonymous()->ImportFromString(text));
+    ASSERT_FALSE(mark.IsClean());
+    EXPECT_NE(mark.begin()->GetCommentary().find(expect), std::string::npos) << mark.begin()->GetCommentary();
+    mark.Clear();
+}
 
 TEST(SdfUsdaTest, MalformedAndUnsupportedTextIsRefusedWithItsPlace) {
     struct Case {
@@ -234,7 +237,7 @@ TEST(SdfUsdaTest, MalformedAndUnsupportedTextIsRefusedWithItsPlace) {
         SdfJustCreatePrimInLayer(layer, SdfPath("/Keep"));
         TfErrorMark mark;
         {
-            QuietErrors quiet;
+            usdsim::DiagnosticCapture quiet;
             EXPECT_FALSE(layer->ImportFromString(c.text));
         }
         ASSERT_FALSE(mark.IsClean());
@@ -247,7 +250,7 @@ TEST(SdfUsdaTest, MalformedAndUnsupportedTextIsRefusedWithItsPlace) {
     for (int i = 0; i < 300; ++i)
         deep += "def \"P\" {\n";
     TfErrorMark mark;
-    QuietErrors quiet;
+    usdsim::DiagnosticCapture quiet;
     EXPECT_FALSE(SdfLayer::CreateAnonymous()->ImportFromString(deep));
     EXPECT_NE(mark.begin()->GetCommentary().find("nest too deeply"), std::string::npos);
     mark.Clear();
@@ -347,20 +350,13 @@ TEST(SdfUsdaTest, ApiSchemaListOpsAndCustomDataRoundTrip) {
         {"#usda 1.0\ndef \"A\" (\n  customData = {\n    int a = 1\n    int a = 2\n  }\n) {\n}\n", "key 'a' is given twice"},
         {"#usda 1.0\ndef \"A\" (\n  kind = \"a\"\n  kind = \"b\"\n) {\n}\n", "'kind' is given twice"},
     };
-    for (const auto &c : bad) {
-        SCOPED_TRACE(c.text);
-        TfErrorMark mark;
-        QuietErrors quiet;
-        EXPECT_FALSE(SdfLayer::CreateAnonymous()->ImportFromString(c.text));
-        ASSERT_FALSE(mark.IsClean());
-        EXPECT_NE(mark.begin()->GetCommentary().find(c.expect), std::string::npos) << mark.begin()->GetCommentary();
-        mark.Clear();
-    }
+    for (const auto &c : bad)
+        ExpectRefused(c.text, c.expect);
     std::string deep = "#usda 1.0\ndef \"A\" (\n customData = ";
     for (int i = 0; i < 100; ++i)
         deep += "{ dictionary d = ";
     TfErrorMark mark;
-    QuietErrors quiet;
+    usdsim::DiagnosticCapture quiet;
     EXPECT_FALSE(SdfLayer::CreateAnonymous()->ImportFromString(deep));
     EXPECT_NE(mark.begin()->GetCommentary().find("nest too deeply"), std::string::npos);
     mark.Clear();
@@ -397,15 +393,8 @@ TEST(SdfUsdaTest, PayloadListOpsWithLayerOffsetsRoundTrip) {
         {"#usda 1.0\ndef \"A\" (\n  payload = @a.usda@ (speed = 2)\n) {\n}\n", "expected 'offset' or 'scale'"},
         {"#usda 1.0\ndef \"A\" (\n  payload = 3\n) {\n}\n", "expected a payload"},
     };
-    for (const auto &c : bad) {
-        SCOPED_TRACE(c.text);
-        TfErrorMark mark;
-        QuietErrors quiet;
-        EXPECT_FALSE(SdfLayer::CreateAnonymous()->ImportFromString(c.text));
-        ASSERT_FALSE(mark.IsClean());
-        EXPECT_NE(mark.begin()->GetCommentary().find(c.expect), std::string::npos) << mark.begin()->GetCommentary();
-        mark.Clear();
-    }
+    for (const auto &c : bad)
+        ExpectRefused(c.text, c.expect);
 }
 
 TEST(SdfUsdaTest, LayerOffsetsComposeAndInvert) {

@@ -9,6 +9,7 @@
 #include <pxr/base/tf/type.h>
 
 #include <gtest/gtest.h>
+#include <usdsim/DiagnosticCapture.h>
 
 #include <algorithm>
 #include <atomic>
@@ -106,19 +107,8 @@ TEST(TfStaticTokensTest, ConcurrentFirstUseSeesOneTable) {
     EXPECT_EQ(RaceTokens->allTokens.size(), 3u);
 }
 
-struct CapturingDelegate : TfDiagnosticMgr::Delegate {
-    std::vector<std::string> errors, warnings, statuses;
-    void IssueError(TfError const &err) override { errors.push_back(err.GetCommentary()); }
-    void IssueFatalError(TfCallContext const &, std::string const &) override {}
-    void IssueStatus(TfStatus const &s) override { statuses.push_back(s.GetCommentary()); }
-    void IssueWarning(TfWarning const &w) override { warnings.push_back(w.GetCommentary()); }
-};
-
-struct ScopedDelegate {
-    CapturingDelegate d;
-    ScopedDelegate() { TfDiagnosticMgr::GetInstance().AddDelegate(&d); }
-    ~ScopedDelegate() { TfDiagnosticMgr::GetInstance().RemoveDelegate(&d); }
-};
+// Diagnostics that reach the delegates, read through the test control.
+using ScopedDelegate = usdsim::DiagnosticCapture;
 
 TEST(TfDiagnosticTest, ErrorMarkKeepsErrorsWithTheirSourceAndKind) {
     ScopedDelegate capture;
@@ -142,7 +132,7 @@ TEST(TfDiagnosticTest, ErrorMarkKeepsErrorsWithTheirSourceAndKind) {
     EXPECT_TRUE(mark.Clear());
     EXPECT_TRUE(mark.IsClean());
     EXPECT_FALSE(mark.Clear());
-    EXPECT_TRUE(capture.d.errors.empty()) << "kept errors are not reported";
+    EXPECT_TRUE(capture.Errors().empty()) << "kept errors are not reported";
 }
 
 TEST(TfDiagnosticTest, MarkSeesOnlyLaterErrorsAndUnclearedOnesAreReportedWhenTheLastMarkGoes) {
@@ -161,9 +151,9 @@ TEST(TfDiagnosticTest, MarkSeesOnlyLaterErrorsAndUnclearedOnesAreReportedWhenThe
         EXPECT_TRUE(inner.Clear());
         EXPECT_FALSE(outer.IsClean());
     }
-    EXPECT_EQ(capture.d.errors, std::vector<std::string>{"first"});
+    EXPECT_EQ(capture.Errors(), std::vector<std::string>{"first"});
     TF_RUNTIME_ERROR("no mark");
-    EXPECT_EQ(capture.d.errors.back(), "no mark") << "without a mark an error is reported at once";
+    EXPECT_EQ(capture.Errors().back(), "no mark") << "without a mark an error is reported at once";
 }
 
 TEST(TfDiagnosticTest, MarksBelongToTheirThread) {
@@ -192,8 +182,8 @@ TEST(TfDiagnosticTest, VerifyAnswersItsConditionAndPostsOnFailure) {
     mark.Clear();
     TF_WARN("careful %s", "now");
     TF_STATUS("status %d", 3);
-    EXPECT_EQ(capture.d.warnings, std::vector<std::string>{"careful now"});
-    EXPECT_EQ(capture.d.statuses, std::vector<std::string>{"status 3"});
+    EXPECT_EQ(capture.Warnings(), std::vector<std::string>{"careful now"});
+    EXPECT_EQ(capture.Statuses(), std::vector<std::string>{"status 3"});
 }
 
 // Types for TfType tests.
