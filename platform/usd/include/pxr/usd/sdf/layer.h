@@ -35,6 +35,22 @@ public:
     /// A new empty layer with a unique "anon:" identifier that names the tag.
     SDF_API static SdfLayerRefPtr CreateAnonymous(const std::string &tag = std::string());
 
+    /// A new layer saved at once to the file named by identifier (a .usda path); null with an
+    /// error when a layer with that identifier is open or the file cannot be written.
+    SDF_API static SdfLayerRefPtr CreateNew(const std::string &identifier);
+    /// The open layer for the file, or the file read into a new layer; null with an error when
+    /// it cannot be read. Only usda text is read; usdc and other formats are refused by name.
+    SDF_API static SdfLayerRefPtr FindOrOpen(const std::string &identifier);
+    /// The open layer for the identifier, or an invalid handle.
+    SDF_API static SdfLayerHandle Find(const std::string &identifier);
+
+    /// Writes a file-backed layer to its file; anonymous layers cannot be saved.
+    SDF_API bool Save(bool force = false) const;
+    /// Writes the layer as usda text to another file, leaving the layer's own file alone.
+    SDF_API bool Export(const std::string &filename, const std::string &comment = std::string()) const;
+    /// The absolute file path of a file-backed layer; empty for anonymous layers.
+    SDF_API const std::string &GetRealPath() const;
+
     SDF_API const std::string &GetIdentifier() const;
     SDF_API bool IsAnonymous() const;
     SDF_API static bool IsAnonymousLayerIdentifier(const std::string &identifier);
@@ -106,6 +122,7 @@ private:
     explicit SdfLayer(const std::string &identifier);
     std::unique_ptr<Sdf_LayerData> _data;
     std::string _identifier;
+    std::string _realPath;
     friend struct Sdf_LayerAccess;
 };
 
@@ -119,6 +136,10 @@ SDF_API bool SdfJustCreatePrimAttributeInLayer(const SdfLayerHandle &layer, cons
                                                const SdfValueTypeName &typeName,
                                                SdfVariability variability = SdfVariabilityVarying,
                                                bool isCustom = false);
+
+/// An asset path as seen from a layer: absolute paths stay; relative ones are joined to the
+/// folder of a file-backed anchor layer (and kept as written for anonymous anchors).
+SDF_API std::string SdfComputeAssetPathRelativeToLayer(const SdfLayerHandle &anchor, const std::string &assetPath);
 
 PXR_NAMESPACE_CLOSE_SCOPE
 
