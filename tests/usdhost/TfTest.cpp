@@ -214,7 +214,16 @@ TF_REGISTRY_FUNCTION(TfType) {
 
 namespace {
 
+// Each test defines the hierarchy itself: tests may run one per process.
+void DefineHostTypes() {
+    TfType::Define<HostBase>();
+    TfType::Define<HostMid, TfType::Bases<HostBase>>();
+    TfType::Define<HostLeaf, TfType::Bases<HostMid>>();
+    TfType::Define<HostOther, TfType::Bases<HostBase>>();
+}
+
 TEST(TfTypeTest, BasesDerivedTypesAndIsA) {
+    DefineHostTypes();
     TfType base = TfType::Define<HostBase>();
     TfType mid = TfType::Define<HostMid, TfType::Bases<HostBase>>();
     TfType leaf = TfType::Define<HostLeaf, TfType::Bases<HostMid>>();
@@ -239,6 +248,7 @@ TEST(TfTypeTest, BasesDerivedTypesAndIsA) {
 }
 
 TEST(TfTypeTest, AliasesAreScopedUnderTheirBase) {
+    DefineHostTypes();
     TfType base = TfType::Define<HostBase>();
     TfType leaf = TfType::Define<HostLeaf, TfType::Bases<HostMid>>();
     leaf.AddAlias(base, "Leafy");
@@ -257,6 +267,7 @@ TEST(TfTypeTest, AliasesAreScopedUnderTheirBase) {
 }
 
 TEST(TfTypeTest, DeclaredByNameThenDefinedAndManufactured) {
+    DefineHostTypes();
     TfType declared = TfType::Declare("TestHostDeclaredOnly", {TfType::Find<HostBase>()});
     EXPECT_TRUE(declared.IsA<HostBase>());
     EXPECT_EQ(declared.GetTypeid(), typeid(void));
