@@ -10,7 +10,7 @@ PACKAGES=(
   libeigen3-dev zlib1g-dev libboost-dev libboost-filesystem-dev
   python3 python3-crcmod python3-numpy python3-scipy locales
   libosd-dev openimageio-tools libopenimageio-dev libnanoflann-dev libcgal-dev
-  libopenexr-dev openexr libgsl-dev
+  libopenexr-dev openexr libgsl-dev libimath-dev
   libblosc-dev libjsoncpp-dev python3-blosc uuid-dev
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0 libglm-dev
 )

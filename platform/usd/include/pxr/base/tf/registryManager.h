@@ -1,0 +1,58 @@
+#ifndef PXR_BASE_TF_REGISTRY_MANAGER_H
+#define PXR_BASE_TF_REGISTRY_MANAGER_H
+
+#include "pxr/pxr.h"
+#include "pxr/base/tf/api.h"
+
+#include <typeinfo>
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+/// Runs registration functions keyed by a type when something subscribes to that key. Functions
+/// of a key already subscribed to run as soon as they are added (e.g. when a library loads).
+class TfRegistryManager {
+public:
+    TfRegistryManager(const TfRegistryManager &) = delete;
+    TfRegistryManager &operator=(const TfRegistryManager &) = delete;
+
+    TF_API static TfRegistryManager &GetInstance();
+
+    template <class T>
+    void SubscribeTo() {
+        _SubscribeTo(typeid(T));
+    }
+    template <class T>
+    void UnsubscribeFrom() {
+        _UnsubscribeFrom(typeid(T));
+    }
+
+private:
+    TfRegistryManager() = default;
+    TF_API void _SubscribeTo(const std::type_info &key);
+    TF_API void _UnsubscribeFrom(const std::type_info &key);
+};
+
+/// Adds a registration function under a key; used by TF_REGISTRY_FUNCTION.
+TF_API void Tf_RegistryInitCtor(const std::type_info &key, void (*func)(), const char *name);
+
+#define _TF_RF_CAT(a, b) _TF_RF_CAT_I(a, b)
+#define _TF_RF_CAT_I(a, b) a##b
+
+/// Defines a function that runs once the key type is subscribed to:
+///     TF_REGISTRY_FUNCTION(TfType) { TfType::Define<MyType>(); }
+/// Use it at namespace scope, at most once per key per source line.
+#define TF_REGISTRY_FUNCTION(KEY_TYPE)                                                            \
+    static void _TF_RF_CAT(_Tf_RegistryFunction_, __LINE__)();                                    \
+    namespace {                                                                                   \
+    struct _TF_RF_CAT(_Tf_RegistryAdd_, __LINE__) {                                               \
+        _TF_RF_CAT(_Tf_RegistryAdd_, __LINE__)() {                                                \
+            Tf_RegistryInitCtor(typeid(KEY_TYPE), &_TF_RF_CAT(_Tf_RegistryFunction_, __LINE__),   \
+                                __FILE__);                                                        \
+        }                                                                                         \
+    } _TF_RF_CAT(_tf_registryAdd_, __LINE__);                                                     \
+    }                                                                                             \
+    static void _TF_RF_CAT(_Tf_RegistryFunction_, __LINE__)()
+
+PXR_NAMESPACE_CLOSE_SCOPE
+
+#endif

@@ -1,0 +1,146 @@
+#ifndef PXR_USD_SDF_LAYER_H
+#define PXR_USD_SDF_LAYER_H
+
+#include "pxr/pxr.h"
+#include "pxr/base/tf/refBase.h"
+#include "pxr/base/tf/token.h"
+#include "pxr/base/tf/weakBase.h"
+#include "pxr/base/vt/value.h"
+#include "pxr/usd/sdf/api.h"
+#include "pxr/usd/sdf/declareHandles.h"
+#include "pxr/usd/sdf/path.h"
+#include "pxr/usd/sdf/types.h"
+#include "pxr/usd/sdf/valueTypeName.h"
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+SDF_DECLARE_HANDLES(SdfLayer);
+
+struct Sdf_LayerData;
+
+/// A layer of scene description: specs at paths, each with a type and named fields. Here the
+/// layer lives in memory; text files come with the usda format.
+class SdfLayer : public TfRefBase, public TfWeakBase {
+public:
+    SdfLayer(const SdfLayer &) = delete;
+    SdfLayer &operator=(const SdfLayer &) = delete;
+    SDF_API ~SdfLayer() override;
+
+    /// A new empty layer with a unique "anon:" identifier that names the tag.
+    SDF_API static SdfLayerRefPtr CreateAnonymous(const std::string &tag = std::string());
+
+    /// A new layer saved at once to the file named by identifier (a .usda path); null with an
+    /// error when a layer with that identifier is open or the file cannot be written.
+    SDF_API static SdfLayerRefPtr CreateNew(const std::string &identifier);
+    /// The open layer for the file, or the file read into a new layer; null with an error when
+    /// it cannot be read. Only usda text is read; usdc and other formats are refused by name.
+    SDF_API static SdfLayerRefPtr FindOrOpen(const std::string &identifier);
+    /// The open layer for the identifier, or an invalid handle.
+    SDF_API static SdfLayerHandle Find(const std::string &identifier);
+
+    /// Writes a file-backed layer to its file; anonymous layers cannot be saved.
+    SDF_API bool Save(bool force = false) const;
+    /// Writes the layer as usda text to another file, leaving the layer's own file alone.
+    SDF_API bool Export(const std::string &filename, const std::string &comment = std::string()) const;
+    /// The absolute file path of a file-backed layer; empty for anonymous layers.
+    SDF_API const std::string &GetRealPath() const;
+
+    SDF_API const std::string &GetIdentifier() const;
+    SDF_API bool IsAnonymous() const;
+    SDF_API static bool IsAnonymousLayerIdentifier(const std::string &identifier);
+
+    SDF_API bool HasSpec(const SdfPath &path) const;
+    SDF_API SdfSpecType GetSpecType(const SdfPath &path) const;
+
+    /// Whether the field is authored; its value goes to *value when given.
+    SDF_API bool HasField(const SdfPath &path, const TfToken &fieldName, VtValue *value = nullptr) const;
+    SDF_API VtValue GetField(const SdfPath &path, const TfToken &fieldName) const;
+    template <class T>
+    T GetFieldAs(const SdfPath &path, const TfToken &fieldName, const T &defaultValue = T()) const {
+        const VtValue v = GetField(path, fieldName);
+        return v.IsHolding<T>() ? v.UncheckedGet<T>() : defaultValue;
+    }
+    /// Sets a field of an existing spec; on a missing spec it is a coding error. An empty value
+    /// erases the field.
+    SDF_API void SetField(const SdfPath &path, const TfToken &fieldName, const VtValue &value);
+    template <class T>
+    void SetField(const SdfPath &path, const TfToken &fieldName, const T &val) {
+        SetField(path, fieldName, VtValue(val));
+    }
+    SDF_API void EraseField(const SdfPath &path, const TfToken &fieldName);
+    SDF_API std::vector<TfToken> ListFields(const SdfPath &path) const;
+
+    typedef std::function<void(const SdfPath &)> TraversalFunction;
+    /// Calls func for the spec at path and every spec below it: a prim, then its properties (and
+    /// their targets), then its child prims, in authored order.
+    SDF_API void Traverse(const SdfPath &path, const TraversalFunction &func);
+
+    SDF_API TfToken GetDefaultPrim() const;
+    SDF_API void SetDefaultPrim(const TfToken &name);
+    SDF_API bool HasDefaultPrim();
+    SDF_API void ClearDefaultPrim();
+
+    /// The root prims' names in order.
+    SDF_API std::vector<TfToken> GetRootPrimNames() const;
+
+    SDF_API std::set<double> ListAllTimeSamples() const;
+    SDF_API std::set<double> ListTimeSamplesForPath(const SdfPath &path) const;
+    SDF_API bool GetBracketingTimeSamples(double time, double *tLower, double *tUpper);
+    SDF_API size_t GetNumTimeSamplesForPath(const SdfPath &path) const;
+    /// The samples at or around time: both the same when time is a sample or lies outside the
+    /// samples; false when the path has none.
+    SDF_API bool GetBracketingTimeSamplesForPath(const SdfPath &path, double time, double *tLower,
+                                                 double *tUpper);
+    SDF_API bool QueryTimeSample(const SdfPath &path, double time, VtValue *value = nullptr) const;
+    SDF_API void SetTimeSample(const SdfPath &path, double time, const VtValue &value);
+    template <class T>
+    void SetTimeSample(const SdfPath &path, double time, const T &value) {
+        SetTimeSample(path, time, VtValue(value));
+    }
+    SDF_API void EraseTimeSample(const SdfPath &path, double time);
+
+    /// The layer as usda text; false (with an error naming the field) when it holds something
+    /// the text format here cannot write.
+    SDF_API bool ExportToString(std::string *result) const;
+    /// Replaces the content with the usda text's; malformed or unsupported text is refused with
+    /// a runtime error giving its line and column, and the layer is left as it was.
+    SDF_API bool ImportFromString(const std::string &string);
+
+    /// Replaces this layer's content with a copy of the other's.
+    SDF_API void TransferContent(const SdfLayerHandle &layer);
+    /// Whether the layer holds nothing but its (field-less) pseudo-root.
+    SDF_API bool IsEmpty() const;
+    SDF_API void Clear();
+
+private:
+    explicit SdfLayer(const std::string &identifier);
+    std::unique_ptr<Sdf_LayerData> _data;
+    std::string _identifier;
+    std::string _realPath;
+    friend struct Sdf_LayerAccess;
+};
+
+/// Creates the prim at primPath and any missing ancestors as "over" specs; false (with a coding
+/// error) when the path is not a prim path or the layer is gone.
+SDF_API bool SdfJustCreatePrimInLayer(const SdfLayerHandle &layer, const SdfPath &primPath);
+
+/// Creates an attribute spec (and its prim, as over, if missing) with a type name, variability
+/// and custom flag; false when the path is not a prim property path or the type name is invalid.
+SDF_API bool SdfJustCreatePrimAttributeInLayer(const SdfLayerHandle &layer, const SdfPath &attrPath,
+                                               const SdfValueTypeName &typeName,
+                                               SdfVariability variability = SdfVariabilityVarying,
+                                               bool isCustom = false);
+
+/// An asset path as seen from a layer: absolute paths stay; relative ones are joined to the
+/// folder of a file-backed anchor layer (and kept as written for anonymous anchors).
+SDF_API std::string SdfComputeAssetPathRelativeToLayer(const SdfLayerHandle &anchor, const std::string &assetPath);
+
+PXR_NAMESPACE_CLOSE_SCOPE
+
+#endif

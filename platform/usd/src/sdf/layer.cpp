@@ -1,0 +1,321 @@
+#include "pxr/usd/sdf/layer.h"
+#include "pxr/base/tf/diagnostic.h"
+#include "pxr/base/tf/stringUtils.h"
+#include "pxr/usd/sdf/schema.h"
+
+#include <algorithm>
+#include <atomic>
+#include <unordered_map>
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+namespace {
+struct Spec {
+    SdfSpecType type = SdfSpecTypeUnknown;
+    // Fields in the order they were first set, so listings and written text are stable.
+    std::vector<std::pair<TfToken, VtValue>> fields;
+
+    const VtValue *Find(const TfToken &name) const {
+        for (const auto &f : fields)
+            if (f.first == name)
+                return &f.second;
+        return nullptr;
+    }
+};
+}  // namespace
+
+struct Sdf_LayerData {
+    std::unordered_map<SdfPath, Spec, SdfPath::Hash> specs;
+
+    Sdf_LayerData() { specs[SdfPath::AbsoluteRootPath()].type = SdfSpecTypePseudoRoot; }
+    Spec *Get(const SdfPath &p) {
+        auto it = specs.find(p);
+        return it == specs.end() ? nullptr : &it->second;
+    }
+    const Spec *Get(const SdfPath &p) const {
+        auto it = specs.find(p);
+        return it == specs.end() ? nullptr : &it->second;
+    }
+};
+
+namespace {
+
+TfTokenVector ChildNames(const Sdf_LayerData &d, const SdfPath &path, const TfToken &key) {
+    const Spec *s = d.Get(path);
+    const VtValue *v = s ? s->Find(key) : nullptr;
+    return v && v->IsHolding<TfTokenVector>() ? v->UncheckedGet<TfTokenVector>() : TfTokenVector();
+}
+
+void SetFieldRaw(Spec &s, const TfToken &name, const VtValue &value) {
+    for (auto &f : s.fields)
+        if (f.first == name) {
+            f.second = value;
+            return;
+        }
+    s.fields.emplace_back(name, value);
+}
+
+void AddChildName(Sdf_LayerData &d, const SdfPath &parent, const TfToken &key, const TfToken &name) {
+    TfTokenVector names = ChildNames(d, parent, key);
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+        names.push_back(name);
+        SetFieldRaw(d.specs[parent], key, VtValue(names));
+    }
+}
+
+const SdfTimeSampleMap *Samples(const Sdf_LayerData &d, const SdfPath &path) {
+    const Spec *s = d.Get(path);
+    const VtValue *v = s ? s->Find(SdfFieldKeys->TimeSamples) : nullptr;
+    return v && v->IsHolding<SdfTimeSampleMap>() ? &v->UncheckedGet<SdfTimeSampleMap>() : nullptr;
+}
+
+bool Bracket(const std::set<double> &times, double time, double *lo, double *hi) {
+    if (times.empty())
+        return false;
+    auto it = times.lower_bound(time);
+    if (it == times.end()) {
+        *lo = *hi = *times.rbegin();
+    } else if (*it == time || it == times.begin()) {
+        *lo = *hi = *it;
+    } else {
+        *hi = *it;
+        *lo = *std::prev(it);
+    }
+    return true;
+}
+
+}  // namespace
+
+struct Sdf_LayerAccess {
+    static Sdf_LayerData &Data(SdfLayer &l) { return *l._data; }
+};
+
+SdfLayer::SdfLayer(const std::string &identifier) : _data(new Sdf_LayerData), _identifier(identifier) {}
+SdfLayer::~SdfLayer() = default;
+
+SdfLayerRefPtr SdfLayer::CreateAnonymous(const std::string &tag) {
+    static std::atomic<unsigned long> counter{0};
+    const std::string id = TfStringPrintf("anon:%08lx:%s", counter.fetch_add(1) + 1, tag.c_str());
+    return TfCreateRefPtr(new SdfLayer(id));
+}
+
+const std::string &SdfLayer::GetIdentifier() const { return _identifier; }
+bool SdfLayer::IsAnonymous() const { return IsAnonymousLayerIdentifier(_identifier); }
+bool SdfLayer::IsAnonymousLayerIdentifier(const std::string &identifier) {
+    return TfStringStartsWith(identifier, "anon:");
+}
+
+bool SdfLayer::HasSpec(const SdfPath &path) const { return _data->Get(path) != nullptr; }
+
+SdfSpecType SdfLayer::GetSpecType(const SdfPath &path) const {
+    const Spec *s = _data->Get(path);
+    return s ? s->type : SdfSpecTypeUnknown;
+}
+
+bool SdfLayer::HasField(const SdfPath &path, const TfToken &fieldName, VtValue *value) const {
+    const Spec *s = _data->Get(path);
+    const VtValue *v = s ? s->Find(fieldName) : nullptr;
+    if (v && value)
+        *value = *v;
+    return v != nullptr;
+}
+
+VtValue SdfLayer::GetField(const SdfPath &path, const TfToken &fieldName) const {
+    VtValue v;
+    HasField(path, fieldName, &v);
+    return v;
+}
+
+void SdfLayer::SetField(const SdfPath &path, const TfToken &fieldName, const VtValue &value) {
+    if (value.IsEmpty()) {
+        EraseField(path, fieldName);
+        return;
+    }
+    Spec *s = _data->Get(path);
+    if (!s) {
+        TF_CODING_ERROR("Cannot set field '%s' on <%s>: no spec there in layer @%s@", fieldName.GetText(),
+                        path.GetText(), _identifier.c_str());
+        return;
+    }
+    SetFieldRaw(*s, fieldName, value);
+}
+
+void SdfLayer::EraseField(const SdfPath &path, const TfToken &fieldName) {
+    Spec *s = _data->Get(path);
+    if (!s)
+        return;
+    s->fields.erase(std::remove_if(s->fields.begin(), s->fields.end(),
+                                   [&](const std::pair<TfToken, VtValue> &f) { return f.first == fieldName; }),
+                    s->fields.end());
+}
+
+std::vector<TfToken> SdfLayer::ListFields(const SdfPath &path) const {
+    std::vector<TfToken> out;
+    if (const Spec *s = _data->Get(path))
+        for (const auto &f : s->fields)
+            out.push_back(f.first);
+    return out;
+}
+
+void SdfLayer::Traverse(const SdfPath &path, const TraversalFunction &func) {
+    const Spec *s = _data->Get(path);
+    if (!s || !func)
+        return;
+    func(path);
+    for (const TfToken &prop : ChildNames(*_data, path, SdfChildrenKeys->PropertyChildren)) {
+        const SdfPath propPath = path.AppendProperty(prop);
+        Traverse(propPath, func);
+    }
+    if (s->type == SdfSpecTypeRelationship || s->type == SdfSpecTypeAttribute)
+        return;
+    for (const TfToken &child : ChildNames(*_data, path, SdfChildrenKeys->PrimChildren))
+        Traverse(path.AppendChild(child), func);
+}
+
+TfToken SdfLayer::GetDefaultPrim() const {
+    return GetFieldAs<TfToken>(SdfPath::AbsoluteRootPath(), SdfFieldKeys->DefaultPrim);
+}
+void SdfLayer::SetDefaultPrim(const TfToken &name) {
+    SetField(SdfPath::AbsoluteRootPath(), SdfFieldKeys->DefaultPrim, VtValue(name));
+}
+bool SdfLayer::HasDefaultPrim() { return HasField(SdfPath::AbsoluteRootPath(), SdfFieldKeys->DefaultPrim); }
+void SdfLayer::ClearDefaultPrim() { EraseField(SdfPath::AbsoluteRootPath(), SdfFieldKeys->DefaultPrim); }
+
+std::vector<TfToken> SdfLayer::GetRootPrimNames() const {
+    return ChildNames(*_data, SdfPath::AbsoluteRootPath(), SdfChildrenKeys->PrimChildren);
+}
+
+std::set<double> SdfLayer::ListTimeSamplesForPath(const SdfPath &path) const {
+    std::set<double> out;
+    if (const SdfTimeSampleMap *m = Samples(*_data, path))
+        for (const auto &kv : *m)
+            out.insert(kv.first);
+    return out;
+}
+
+std::set<double> SdfLayer::ListAllTimeSamples() const {
+    std::set<double> out;
+    for (const auto &kv : _data->specs)
+        if (const SdfTimeSampleMap *m = Samples(*_data, kv.first))
+            for (const auto &s : *m)
+                out.insert(s.first);
+    return out;
+}
+
+bool SdfLayer::GetBracketingTimeSamples(double time, double *tLower, double *tUpper) {
+    return tLower && tUpper && Bracket(ListAllTimeSamples(), time, tLower, tUpper);
+}
+
+size_t SdfLayer::GetNumTimeSamplesForPath(const SdfPath &path) const {
+    const SdfTimeSampleMap *m = Samples(*_data, path);
+    return m ? m->size() : 0;
+}
+
+bool SdfLayer::GetBracketingTimeSamplesForPath(const SdfPath &path, double time, double *tLower, double *tUpper) {
+    return tLower && tUpper && Bracket(ListTimeSamplesForPath(path), time, tLower, tUpper);
+}
+
+bool SdfLayer::QueryTimeSample(const SdfPath &path, double time, VtValue *value) const {
+    const SdfTimeSampleMap *m = Samples(*_data, path);
+    if (!m)
+        return false;
+    auto it = m->find(time);
+    if (it == m->end())
+        return false;
+    if (value)
+        *value = it->second;
+    return true;
+}
+
+void SdfLayer::SetTimeSample(const SdfPath &path, double time, const VtValue &value) {
+    if (GetSpecType(path) != SdfSpecTypeAttribute) {
+        TF_CODING_ERROR("Cannot set a time sample on <%s>: it is not an attribute of layer @%s@", path.GetText(),
+                        _identifier.c_str());
+        return;
+    }
+    SdfTimeSampleMap m;
+    if (const SdfTimeSampleMap *old = Samples(*_data, path))
+        m = *old;
+    m[time] = value;
+    SetFieldRaw(*_data->Get(path), SdfFieldKeys->TimeSamples, VtValue(m));
+}
+
+void SdfLayer::EraseTimeSample(const SdfPath &path, double time) {
+    const SdfTimeSampleMap *old = Samples(*_data, path);
+    if (!old || !old->count(time))
+        return;
+    SdfTimeSampleMap m = *old;
+    m.erase(time);
+    if (m.empty())
+        EraseField(path, SdfFieldKeys->TimeSamples);
+    else
+        SetFieldRaw(*_data->Get(path), SdfFieldKeys->TimeSamples, VtValue(m));
+}
+
+void SdfLayer::TransferContent(const SdfLayerHandle &layer) {
+    if (!layer) {
+        TF_CODING_ERROR("Cannot transfer content from an invalid layer");
+        return;
+    }
+    if (get_pointer(layer) == this)
+        return;
+    *_data = Sdf_LayerAccess::Data(*get_pointer(layer));
+}
+
+bool SdfLayer::IsEmpty() const {
+    return _data->specs.size() == 1 && ListFields(SdfPath::AbsoluteRootPath()).empty();
+}
+
+void SdfLayer::Clear() { *_data = Sdf_LayerData(); }
+
+bool SdfJustCreatePrimInLayer(const SdfLayerHandle &layer, const SdfPath &primPath) {
+    if (!layer) {
+        TF_CODING_ERROR("Cannot create prim <%s> in an invalid layer", primPath.GetText());
+        return false;
+    }
+    if (!primPath.IsAbsolutePath() || !primPath.IsPrimPath() || primPath.ContainsPrimVariantSelection()) {
+        TF_CODING_ERROR("Cannot create a prim at <%s>: not an absolute prim path", primPath.GetText());
+        return false;
+    }
+    Sdf_LayerData &d = Sdf_LayerAccess::Data(*get_pointer(layer));
+    for (const SdfPath &p : primPath.GetPrefixes()) {
+        if (d.Get(p))
+            continue;
+        Spec &s = d.specs[p];
+        s.type = SdfSpecTypePrim;
+        SetFieldRaw(s, SdfFieldKeys->Specifier, VtValue(SdfSpecifierOver));
+        AddChildName(d, p.GetParentPath(), SdfChildrenKeys->PrimChildren, p.GetNameToken());
+    }
+    return true;
+}
+
+bool SdfJustCreatePrimAttributeInLayer(const SdfLayerHandle &layer, const SdfPath &attrPath,
+                                       const SdfValueTypeName &typeName, SdfVariability variability, bool isCustom) {
+    if (!attrPath.IsPrimPropertyPath() || !attrPath.IsAbsolutePath()) {
+        TF_CODING_ERROR("Cannot create an attribute at <%s>: not an absolute prim property path", attrPath.GetText());
+        return false;
+    }
+    if (!typeName) {
+        TF_CODING_ERROR("Cannot create attribute <%s> with an invalid type name", attrPath.GetText());
+        return false;
+    }
+    if (!SdfJustCreatePrimInLayer(layer, attrPath.GetPrimPath()))
+        return false;
+    Sdf_LayerData &d = Sdf_LayerAccess::Data(*get_pointer(layer));
+    if (const Spec *existing = d.Get(attrPath)) {
+        if (existing->type != SdfSpecTypeAttribute) {
+            TF_CODING_ERROR("Cannot create attribute <%s>: another kind of property is there", attrPath.GetText());
+            return false;
+        }
+        return true;
+    }
+    Spec &s = d.specs[attrPath];
+    s.type = SdfSpecTypeAttribute;
+    SetFieldRaw(s, SdfFieldKeys->TypeName, VtValue(typeName.GetAsToken()));
+    SetFieldRaw(s, SdfFieldKeys->Custom, VtValue(isCustom));
+    SetFieldRaw(s, SdfFieldKeys->Variability, VtValue(variability));
+    AddChildName(d, attrPath.GetPrimPath(), SdfChildrenKeys->PropertyChildren, attrPath.GetNameToken());
+    return true;
+}
+
+PXR_NAMESPACE_CLOSE_SCOPE

@@ -1,0 +1,761 @@
+// The usda text form of a layer: the writer and a bounded reader for the subset this layer holds
+// (layer metadata, prims with specifiers, types and metadata, attributes with variability,
+// custom flag, defaults and time samples). Composition arcs, variants and relationships are
+// refused by name rather than skipped.
+#include "pxr/usd/sdf/layer.h"
+#include "pxr/base/tf/diagnostic.h"
+#include "pxr/base/tf/stringUtils.h"
+#include "pxr/base/vt/dictionary.h"
+#include "pxr/usd/sdf/schema.h"
+#include "textValue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+namespace {
+
+// Prims deeper than this are refused, so hostile text cannot exhaust the stack.
+constexpr int kMaxPrimDepth = 256;
+
+// Metadata fields written in a prim's or the layer's parentheses, with their value types.
+struct MetaField {
+    enum Kind { Value, TokenListOp, PayloadListOp, Dictionary };
+    TfToken key;
+    SdfValueTypeName type;
+    const char *text = nullptr;  // the word in usda text when it differs from the field name
+    Kind kind = Value;
+
+    std::string Word() const { return text ? text : key.GetString(); }
+};
+
+const std::vector<MetaField> &LayerMetadata() {
+    static const std::vector<MetaField> *m = new std::vector<MetaField>{
+        {SdfFieldKeys->DefaultPrim, SdfValueTypeNames->Token},
+        {SdfFieldKeys->Documentation, SdfValueTypeNames->String, "doc"},
+        {SdfFieldKeys->StartTimeCode, SdfValueTypeNames->Double},
+        {SdfFieldKeys->EndTimeCode, SdfValueTypeNames->Double},
+        {SdfFieldKeys->TimeCodesPerSecond, SdfValueTypeNames->Double},
+        {SdfFieldKeys->FramesPerSecond, SdfValueTypeNames->Double},
+    };
+    return *m;
+}
+
+const std::vector<MetaField> &PrimMetadata() {
+    static const std::vector<MetaField> *m = new std::vector<MetaField>{
+        {SdfFieldKeys->Kind, SdfValueTypeNames->Token},
+        {SdfFieldKeys->Active, SdfValueTypeNames->Bool},
+        {SdfFieldKeys->Hidden, SdfValueTypeNames->Bool},
+        {SdfFieldKeys->Instanceable, SdfValueTypeNames->Bool},
+        {SdfFieldKeys->Documentation, SdfValueTypeNames->String, "doc"},
+        {TfToken("apiSchemas"), SdfValueTypeName(), nullptr, MetaField::TokenListOp},
+        {SdfFieldKeys->Payload, SdfValueTypeName(), nullptr, MetaField::PayloadListOp},
+        {SdfFieldKeys->CustomData, SdfValueTypeName(), nullptr, MetaField::Dictionary},
+    };
+    return *m;
+}
+
+const std::vector<MetaField> &AttributeMetadata() {
+    static const std::vector<MetaField> *m = new std::vector<MetaField>{
+        {SdfFieldKeys->Hidden, SdfValueTypeNames->Bool},
+        {SdfFieldKeys->Documentation, SdfValueTypeNames->String, "doc"},
+        {SdfFieldKeys->DisplayName, SdfValueTypeNames->String},
+        {SdfFieldKeys->DisplayGroup, SdfValueTypeNames->String},
+        {SdfFieldKeys->CustomData, SdfValueTypeName(), nullptr, MetaField::Dictionary},
+    };
+    return *m;
+}
+
+const MetaField *FindMeta(const std::vector<MetaField> &fields, const std::string &key) {
+    for (const MetaField &f : fields)
+        if (f.Word() == key)
+            return &f;
+    return nullptr;
+}
+
+// Dictionaries nest at most this deep in text.
+constexpr int kMaxDictionaryDepth = 64;
+
+// The list-op statements of usda and the lists they set.
+const std::pair<const char *, SdfListOpType> kListOpWords[] = {
+    {"delete", SdfListOpTypeDeleted}, {"add", SdfListOpTypeAdded}, {"prepend", SdfListOpTypePrepended},
+    {"append", SdfListOpTypeAppended}, {"reorder", SdfListOpTypeOrdered}};
+
+std::string KeyText(const std::string &key) {
+    return SdfPath::IsValidIdentifier(key) ? key : Sdf_QuoteString(key);
+}
+
+// --- writer ---
+
+class Writer {
+public:
+    explicit Writer(const SdfLayer &layer) : _layer(layer) {}
+
+    bool Write(std::string *out) {
+        _out = "#usda 1.0\n";
+        const SdfPath root = SdfPath::AbsoluteRootPath();
+        if (!WriteMetadata(root, LayerMetadata(), {SdfChildrenKeys->PrimChildren}, 0))
+            return false;
+        for (const TfToken &child : Children(root, SdfChildrenKeys->PrimChildren)) {
+            _out += "\n";
+            if (!WritePrim(root.AppendChild(child), 0))
+                return false;
+        }
+        *out = std::move(_out);
+        return true;
+    }
+
+private:
+    TfTokenVector Children(const SdfPath &p, const TfToken &key) const {
+        return _layer.GetFieldAs<TfTokenVector>(p, key);
+    }
+    static std::string Indent(int depth) { return std::string(size_t(depth) * 4, ' '); }
+
+    bool Refuse(const SdfPath &p, const TfToken &field) {
+        TF_CODING_ERROR("Cannot write field '%s' of <%s> as usda text", field.GetText(), p.GetText());
+        return false;
+    }
+
+    // Writes "( key = value ... )" for the listed fields; any other field not in `handled` is
+    // refused, so nothing is dropped silently.
+    bool WriteMetadata(const SdfPath &p, const std::vector<MetaField> &allowed, const std::vector<TfToken> &handled,
+                       int depth) {
+        std::string block;
+        for (const TfToken &f : _layer.ListFields(p)) {
+            if (std::find(handled.begin(), handled.end(), f) != handled.end())
+                continue;
+            const MetaField *meta = nullptr;
+            for (const MetaField &m : allowed)
+                if (m.key == f)
+                    meta = &m;
+            const VtValue v = _layer.GetField(p, f);
+            if (!meta)
+                return Refuse(p, f);
+            if (meta->kind == MetaField::TokenListOp) {
+                if (!v.IsHolding<SdfTokenListOp>())
+                    return Refuse(p, f);
+                WriteListOp(v.UncheckedGet<SdfTokenListOp>(), meta->Word(), depth + 1, &block, WriteTokenItem);
+                continue;
+            }
+            if (meta->kind == MetaField::PayloadListOp) {
+                if (!v.IsHolding<SdfPayloadListOp>())
+                    return Refuse(p, f);
+                WriteListOp(v.UncheckedGet<SdfPayloadListOp>(), meta->Word(), depth + 1, &block, WritePayloadItem);
+                continue;
+            }
+            if (meta->kind == MetaField::Dictionary) {
+                if (!v.IsHolding<VtDictionary>())
+                    return Refuse(p, f);
+                block += Indent(depth + 1) + meta->Word() + " = ";
+                if (!WriteDictionary(v.UncheckedGet<VtDictionary>(), depth + 1, &block))
+                    return Refuse(p, f);
+                block += "\n";
+                continue;
+            }
+            if (v.GetTypeid() != meta->type.GetType().GetTypeid())
+                return Refuse(p, f);
+            block += Indent(depth + 1) + meta->Word() + " = ";
+            Sdf_FormatValue(v, &block);
+            block += "\n";
+        }
+        if (!block.empty())
+            _out += (depth == 0 && p.IsAbsoluteRootPath() ? "(\n" : " (\n") + block + Indent(depth) + ")\n";
+        else if (!p.IsAbsoluteRootPath())
+            _out += "\n";
+        return true;
+    }
+
+    static void WriteTokenItem(const TfToken &t, std::string *out) { *out += Sdf_QuoteString(t.GetString()); }
+
+    static void WritePayloadItem(const SdfPayload &p, std::string *out) {
+        if (!p.GetAssetPath().empty())
+            *out += "@" + p.GetAssetPath() + "@";
+        if (!p.GetPrimPath().IsEmpty())
+            *out += "<" + p.GetPrimPath().GetString() + ">";
+        const SdfLayerOffset &o = p.GetLayerOffset();
+        if (!o.IsIdentity())
+            *out += " (offset = " + TfStringify(o.GetOffset()) + "; scale = " + TfStringify(o.GetScale()) + ")";
+    }
+
+    // Items in brackets, "[a, b]"; a single payload stands bare, as USD writes arcs.
+    template <class T, class F>
+    static void WriteItems(const std::vector<T> &items, std::string *out, F item) {
+        if (items.size() == 1 && std::is_same<T, SdfPayload>::value) {
+            item(items[0], out);
+            return;
+        }
+        *out += "[";
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i)
+                *out += ", ";
+            item(items[i], out);
+        }
+        *out += "]";
+    }
+
+    template <class T, class F>
+    static void WriteListOp(const SdfListOp<T> &op, const std::string &word, int depth, std::string *out, F item) {
+        if (op.IsExplicit()) {
+            *out += Indent(depth) + word + " = ";
+            if (op.GetExplicitItems().empty())
+                *out += "[]";
+            else
+                WriteItems(op.GetExplicitItems(), out, item);
+            *out += "\n";
+            return;
+        }
+        for (const auto &w : kListOpWords)
+            if (!op.GetItems(w.second).empty()) {
+                *out += Indent(depth) + w.first + " " + word + " = ";
+                WriteItems(op.GetItems(w.second), out, item);
+                *out += "\n";
+            }
+    }
+
+    // "{", one "type key = value" line per entry, "}"; false for a value with no usda type.
+    static bool WriteDictionary(const VtDictionary &dict, int depth, std::string *out) {
+        *out += "{\n";
+        for (const auto &kv : dict) {
+            *out += Indent(depth + 1);
+            if (kv.second.IsHolding<VtDictionary>()) {
+                *out += "dictionary " + KeyText(kv.first) + " = ";
+                if (!WriteDictionary(kv.second.UncheckedGet<VtDictionary>(), depth + 1, out))
+                    return false;
+            } else {
+                const SdfValueTypeName t = SdfSchema::GetInstance().FindType(kv.second);
+                if (!t)
+                    return false;
+                *out += t.GetAsToken().GetString() + " " + KeyText(kv.first) + " = ";
+                if (!Sdf_FormatValue(kv.second, out))
+                    return false;
+            }
+            *out += "\n";
+        }
+        *out += Indent(depth) + "}";
+        return true;
+    }
+
+    bool WritePrim(const SdfPath &p, int depth) {
+        const SdfSpecifier spec = _layer.GetFieldAs<SdfSpecifier>(p, SdfFieldKeys->Specifier, SdfSpecifierOver);
+        std::ostringstream head;
+        head << spec;
+        _out += Indent(depth) + head.str();
+        const TfToken type = _layer.GetFieldAs<TfToken>(p, SdfFieldKeys->TypeName);
+        if (!type.IsEmpty())
+            _out += " " + type.GetString();
+        _out += " " + Sdf_QuoteString(p.GetName());
+        if (!WriteMetadata(p, PrimMetadata(),
+                           {SdfFieldKeys->Specifier, SdfFieldKeys->TypeName, SdfChildrenKeys->PrimChildren,
+                            SdfChildrenKeys->PropertyChildren},
+                           depth))
+            return false;
+        _out += Indent(depth) + "{\n";
+        for (const TfToken &prop : Children(p, SdfChildrenKeys->PropertyChildren))
+            if (!WriteAttribute(p.AppendProperty(prop), depth + 1))
+                return false;
+        bool first = true;
+        for (const TfToken &child : Children(p, SdfChildrenKeys->PrimChildren)) {
+            if (!first || !Children(p, SdfChildrenKeys->PropertyChildren).empty())
+                _out += "\n";
+            first = false;
+            if (!WritePrim(p.AppendChild(child), depth + 1))
+                return false;
+        }
+        _out += Indent(depth) + "}\n";
+        return true;
+    }
+
+    bool WriteAttribute(const SdfPath &p, int depth) {
+        if (_layer.GetSpecType(p) != SdfSpecTypeAttribute)
+            return Refuse(p, TfToken("properties"));
+        const SdfValueTypeName type =
+            SdfSchema::GetInstance().FindType(_layer.GetFieldAs<TfToken>(p, SdfFieldKeys->TypeName));
+        if (!type)
+            return Refuse(p, SdfFieldKeys->TypeName);
+        std::string decl = Indent(depth);
+        if (_layer.GetFieldAs<bool>(p, SdfFieldKeys->Custom))
+            decl += "custom ";
+        if (_layer.GetFieldAs<SdfVariability>(p, SdfFieldKeys->Variability) == SdfVariabilityUniform)
+            decl += "uniform ";
+        decl += type.GetAsToken().GetString() + " " + p.GetName();
+
+        std::string line = decl;
+        VtValue def;
+        if (_layer.HasField(p, SdfFieldKeys->Default, &def)) {
+            line += " = ";
+            if (def.GetTypeid() != type.GetType().GetTypeid() || !Sdf_FormatValue(def, &line))
+                return Refuse(p, SdfFieldKeys->Default);
+        }
+        _out += line;
+        if (!WriteMetadata(p, AttributeMetadata(),
+                           {SdfFieldKeys->TypeName, SdfFieldKeys->Custom, SdfFieldKeys->Variability,
+                            SdfFieldKeys->Default, SdfFieldKeys->TimeSamples},
+                           depth))
+            return false;
+        VtValue samples;
+        if (_layer.HasField(p, SdfFieldKeys->TimeSamples, &samples)) {
+            _out += decl + ".timeSamples = {\n";
+            for (const auto &kv : samples.Get<SdfTimeSampleMap>()) {
+                _out += Indent(depth + 1) + TfStringify(kv.first) + ": ";
+                if (kv.second.GetTypeid() != type.GetType().GetTypeid() || !Sdf_FormatValue(kv.second, &_out))
+                    return Refuse(p, SdfFieldKeys->TimeSamples);
+                _out += ",\n";
+            }
+            _out += Indent(depth) + "}\n";
+        }
+        return true;
+    }
+
+    const SdfLayer &_layer;
+    std::string _out;
+};
+
+// --- reader ---
+
+class Reader {
+public:
+    Reader(const std::string &text, SdfLayer &layer, const SdfLayerHandle &handle)
+        : _cur(text.data(), text.data() + text.size()), _layer(layer), _handle(handle) {}
+
+    bool Read() {
+        static const char header[] = "#usda 1.0";
+        if (size_t(_cur.end - _cur.p) < sizeof(header) - 1 || !std::equal(header, header + sizeof(header) - 1, _cur.p))
+            return _cur.Fail("the text does not start with '#usda 1.0'");
+        _cur.SkipSpace();  // the header line is a comment to the scanner
+        const SdfPath root = SdfPath::AbsoluteRootPath();
+        if (_cur.Peek() == '(' && !ReadMetadata(root, LayerMetadata()))
+            return false;
+        for (;;) {
+            _cur.SkipSpace();
+            if (_cur.AtEnd())
+                return true;
+            if (!ReadPrim(root, 0))
+                return false;
+        }
+    }
+
+    const std::string &Error() const { return _cur.error; }
+
+private:
+    bool ReadMetadata(const SdfPath &p, const std::vector<MetaField> &allowed) {
+        if (!_cur.Expect('('))
+            return false;
+        for (;;) {
+            _cur.SkipSpace();
+            if (_cur.Peek() == ')') {
+                _cur.Advance();
+                return true;
+            }
+            std::string key;
+            if (!_cur.Identifier(&key))
+                return false;
+            const SdfListOpType *listOp = nullptr;
+            for (const auto &w : kListOpWords)
+                if (key == w.first)
+                    listOp = &w.second;
+            if (listOp && !_cur.Identifier(&key))
+                return false;
+            static const char *const arcs[] = {"inherits", "specializes", "references",
+                                               "variants", "variantSets", "relocates", "subLayers"};
+            for (const char *arc : arcs)
+                if (key == arc)
+                    return _cur.Fail("'" + key + "' is not supported by this reader");
+            const MetaField *meta = FindMeta(allowed, key);
+            if (!meta)
+                return _cur.Fail("unknown metadata '" + key + "'");
+            if (listOp && meta->kind != MetaField::TokenListOp && meta->kind != MetaField::PayloadListOp)
+                return _cur.Fail("'" + key + "' is not a list that can be edited");
+            if (!_cur.Expect('='))
+                return false;
+            if (meta->kind == MetaField::TokenListOp) {
+                if (!ReadListOp<TfToken>(p, meta->key, listOp ? *listOp : SdfListOpTypeExplicit, &Reader::ReadTokenItem))
+                    return false;
+                continue;
+            }
+            if (meta->kind == MetaField::PayloadListOp) {
+                if (!ReadListOp<SdfPayload>(p, meta->key, listOp ? *listOp : SdfListOpTypeExplicit,
+                                            &Reader::ReadPayloadItem))
+                    return false;
+                continue;
+            }
+            if (meta->kind == MetaField::Dictionary) {
+                if (_layer.HasField(p, meta->key))
+                    return _cur.Fail("'" + key + "' is given twice");
+                VtDictionary dict;
+                if (!ReadDictionary(&dict, 0))
+                    return false;
+                _layer.SetField(p, meta->key, VtValue(dict));
+                continue;
+            }
+            if (_layer.HasField(p, meta->key))
+                return _cur.Fail("'" + key + "' is given twice");
+            VtValue v;
+            if (!Sdf_ParseValue(meta->type, _cur, &v))
+                return false;
+            _layer.SetField(p, meta->key, v);
+        }
+    }
+
+    bool ReadTokenItem(TfToken *out) {
+        std::string item;
+        if (!_cur.QuotedString(&item))
+            return false;
+        *out = TfToken(item);
+        return true;
+    }
+
+    // "@asset@", "<path>" or both, then an optional "(offset = x; scale = y)".
+    bool ReadPayloadItem(SdfPayload *out) {
+        _cur.SkipSpace();
+        std::string asset;
+        SdfPath path;
+        if (_cur.Peek() == '@') {
+            VtValue v;
+            if (!Sdf_ParseValue(SdfValueTypeNames->Asset, _cur, &v))
+                return false;
+            asset = v.UncheckedGet<SdfAssetPath>().GetAssetPath();
+            if (asset.empty())
+                return _cur.Fail("a payload's asset path is empty");
+        }
+        if (_cur.Peek() == '<') {
+            _cur.Advance();
+            const char *b = _cur.p;
+            while (!_cur.AtEnd() && _cur.Peek() != '>' && _cur.Peek() != '\n')
+                _cur.Advance();
+            if (_cur.Peek() != '>')
+                return _cur.Fail("a path must end with '>' on its line");
+            const std::string text(b, _cur.p);
+            _cur.Advance();
+            std::string why;
+            if (!SdfPath::IsValidPathString(text, &why))
+                return _cur.Fail("<" + text + "> is not a path: " + why);
+            path = SdfPath(text);
+            if (!path.IsAbsolutePath() || !path.IsPrimPath())
+                return _cur.Fail("a payload names an absolute prim path, not <" + text + ">");
+        }
+        if (asset.empty() && path.IsEmpty())
+            return _cur.Fail("expected a payload: @asset@, <path> or both");
+        SdfLayerOffset offset;
+        Sdf_TextCursor probe = _cur;
+        probe.SkipSpace();
+        if (probe.Peek() == '(') {
+            _cur = probe;
+            _cur.Advance();
+            for (;;) {
+                _cur.SkipSpace();
+                if (_cur.Peek() == ')') {
+                    _cur.Advance();
+                    break;
+                }
+                std::string key;
+                if (!_cur.Identifier(&key))
+                    return false;
+                if (key != "offset" && key != "scale")
+                    return _cur.Fail("expected 'offset' or 'scale', not '" + key + "'");
+                VtValue v;
+                if (!_cur.Expect('=') || !Sdf_ParseValue(SdfValueTypeNames->Double, _cur, &v))
+                    return false;
+                const double d = v.UncheckedGet<double>();
+                if (!std::isfinite(d) || (key == "scale" && d == 0.0))
+                    return _cur.Fail("a layer offset needs a finite " + key + (key == "scale" ? " other than 0" : ""));
+                key == "offset" ? offset.SetOffset(d) : offset.SetScale(d);
+                _cur.SkipSpace();
+                if (_cur.Peek() == ';')
+                    _cur.Advance();
+            }
+        }
+        *out = SdfPayload(asset, path, offset);
+        return true;
+    }
+
+    // A list statement: one item bare or several in brackets; statements of one field accumulate.
+    template <class T, class F>
+    bool ReadListOp(const SdfPath &p, const TfToken &field, SdfListOpType type, F readItem) {
+        std::vector<T> items;
+        _cur.SkipSpace();
+        if (_cur.Peek() == '[') {
+            _cur.Advance();
+            _cur.SkipSpace();
+            while (_cur.Peek() != ']') {
+                T item;
+                if (!(this->*readItem)(&item))
+                    return false;
+                items.push_back(item);
+                _cur.SkipSpace();
+                if (_cur.Peek() == ',') {
+                    _cur.Advance();
+                    _cur.SkipSpace();
+                } else if (_cur.Peek() != ']') {
+                    return _cur.Fail(_cur.AtEnd() ? "the text ended inside a list" : "expected ',' or ']' in a list");
+                }
+            }
+            _cur.Advance();
+        } else {
+            T item;
+            if (!(this->*readItem)(&item))
+                return false;
+            items.push_back(item);
+        }
+        SdfListOp<T> op = _layer.GetFieldAs<SdfListOp<T>>(p, field);
+        const bool had = _layer.HasField(p, field);
+        if (had && (type == SdfListOpTypeExplicit || op.IsExplicit()))
+            return _cur.Fail("an explicit list cannot be combined with other statements for '" + field.GetString() + "'");
+        if (!op.GetItems(type).empty())
+            return _cur.Fail("the same list of '" + field.GetString() + "' is given twice");
+        op.SetItems(items, type);
+        _layer.SetField(p, field, VtValue(op));
+        return true;
+    }
+
+    bool ReadDictionary(VtDictionary *dict, int depth) {
+        if (depth >= kMaxDictionaryDepth)
+            return _cur.Fail("dictionaries nest too deeply");
+        if (!_cur.Expect('{'))
+            return false;
+        for (;;) {
+            _cur.SkipSpace();
+            if (_cur.Peek() == '}') {
+                _cur.Advance();
+                return true;
+            }
+            if (_cur.AtEnd())
+                return _cur.Fail("the text ended inside a dictionary");
+            std::string typeText;
+            if (!_cur.Identifier(&typeText))
+                return false;
+            if (_cur.Peek() == '[') {
+                _cur.Advance();
+                if (!_cur.Expect(']'))
+                    return false;
+                typeText += "[]";
+            }
+            _cur.SkipSpace();
+            std::string key;
+            if (_cur.Peek() == '"' || _cur.Peek() == '\'') {
+                if (!_cur.QuotedString(&key))
+                    return false;
+            } else if (!_cur.Identifier(&key)) {
+                return false;
+            }
+            if (dict->count(key))
+                return _cur.Fail("dictionary key '" + key + "' is given twice");
+            if (!_cur.Expect('='))
+                return false;
+            if (typeText == "dictionary") {
+                VtDictionary inner;
+                if (!ReadDictionary(&inner, depth + 1))
+                    return false;
+                (*dict)[key] = VtValue(inner);
+                continue;
+            }
+            const SdfValueTypeName type = SdfSchema::GetInstance().FindType(typeText);
+            if (!type)
+                return _cur.Fail("unknown value type '" + typeText + "'");
+            VtValue v;
+            if (!Sdf_ParseValue(type, _cur, &v))
+                return false;
+            (*dict)[key] = v;
+        }
+    }
+
+    bool ReadPrim(const SdfPath &parent, int depth) {
+        if (depth >= kMaxPrimDepth)
+            return _cur.Fail("prims nest too deeply");
+        std::string word;
+        if (!_cur.Identifier(&word))
+            return false;
+        SdfSpecifier spec;
+        if (word == "def")
+            spec = SdfSpecifierDef;
+        else if (word == "over")
+            spec = SdfSpecifierOver;
+        else if (word == "class")
+            spec = SdfSpecifierClass;
+        else
+            return _cur.Fail("expected 'def', 'over' or 'class'");
+        _cur.SkipSpace();
+        std::string typeName;
+        if (_cur.Peek() != '"' && _cur.Peek() != '\'' && !_cur.Identifier(&typeName))
+            return false;
+        std::string name;
+        if (!_cur.QuotedString(&name))
+            return false;
+        if (!SdfPath::IsValidIdentifier(name))
+            return _cur.Fail("'" + name + "' is not a valid prim name");
+        const SdfPath path = parent.AppendChild(TfToken(name));
+        if (_layer.HasSpec(path))
+            return _cur.Fail("prim <" + path.GetString() + "> is defined twice");
+        if (!SdfJustCreatePrimInLayer(_handle, path))
+            return _cur.Fail("cannot create prim <" + path.GetString() + ">");
+        _layer.SetField(path, SdfFieldKeys->Specifier, VtValue(spec));
+        if (!typeName.empty())
+            _layer.SetField(path, SdfFieldKeys->TypeName, VtValue(TfToken(typeName)));
+        _cur.SkipSpace();
+        if (_cur.Peek() == '(' && !ReadMetadata(path, PrimMetadata()))
+            return false;
+        if (!_cur.Expect('{'))
+            return false;
+        for (;;) {
+            _cur.SkipSpace();
+            if (_cur.AtEnd())
+                return _cur.Fail("the text ended inside prim <" + path.GetString() + ">");
+            if (_cur.Peek() == '}') {
+                _cur.Advance();
+                return true;
+            }
+            // Look at the first word without consuming it: prims and properties both start with one.
+            Sdf_TextCursor probe = _cur;
+            std::string first;
+            if (!probe.Identifier(&first))
+                return _cur.Fail("expected a prim or a property");
+            if (first == "def" || first == "over" || first == "class") {
+                if (!ReadPrim(path, depth + 1))
+                    return false;
+            } else if (!ReadAttribute(path)) {
+                return false;
+            }
+        }
+    }
+
+    bool ReadAttribute(const SdfPath &prim) {
+        bool custom = false, uniform = false;
+        std::string word;
+        if (!_cur.Identifier(&word))
+            return false;
+        for (;;) {
+            if (word == "custom" && !custom) {
+                custom = true;
+            } else if (word == "uniform" && !uniform) {
+                uniform = true;
+            } else if (word == "varying" || word == "config") {
+                // Older variability words: a plain (varying) attribute.
+            } else {
+                break;
+            }
+            if (!_cur.Identifier(&word))
+                return false;
+        }
+        if (word == "rel")
+            return _cur.Fail("relationships are not supported by this reader");
+        _cur.SkipSpace();
+        std::string typeText = word;
+        if (_cur.Peek() == '[') {
+            _cur.Advance();
+            if (!_cur.Expect(']'))
+                return false;
+            typeText += "[]";
+        }
+        const SdfValueTypeName type = SdfSchema::GetInstance().FindType(typeText);
+        if (!type)
+            return _cur.Fail("unknown value type '" + typeText + "'");
+        std::string name;
+        if (!_cur.Identifier(&name, true))
+            return false;
+        if (!SdfPath::IsValidNamespacedIdentifier(name))
+            return _cur.Fail("'" + name + "' is not a valid property name");
+        const SdfPath path = prim.AppendProperty(TfToken(name));
+        bool timeSamples = false;
+        if (_cur.Peek() == '.') {
+            _cur.Advance();
+            std::string suffix;
+            if (!_cur.Identifier(&suffix))
+                return false;
+            if (suffix == "connect")
+                return _cur.Fail("attribute connections are not supported by this reader");
+            if (suffix != "timeSamples")
+                return _cur.Fail("unknown attribute suffix '." + suffix + "'");
+            timeSamples = true;
+        }
+        const bool existed = _layer.HasSpec(path);
+        if (existed) {
+            const bool sameDecl = _layer.GetFieldAs<TfToken>(path, SdfFieldKeys->TypeName) == type.GetAsToken();
+            if (!timeSamples && _layer.HasField(path, SdfFieldKeys->Default))
+                return _cur.Fail("attribute <" + path.GetString() + "> is given a value twice");
+            if (!sameDecl)
+                return _cur.Fail("attribute <" + path.GetString() + "> is declared twice with different types");
+        } else if (!SdfJustCreatePrimAttributeInLayer(_handle, path, type,
+                                                      uniform ? SdfVariabilityUniform : SdfVariabilityVarying,
+                                                      custom)) {
+            return _cur.Fail("cannot create attribute <" + path.GetString() + ">");
+        }
+        _cur.SkipSpace();
+        if (timeSamples) {
+            if (_layer.HasField(path, SdfFieldKeys->TimeSamples))
+                return _cur.Fail("attribute <" + path.GetString() + "> has time samples twice");
+            return _cur.Expect('=') && ReadTimeSamples(path, type);
+        }
+        if (_cur.Peek() == '=') {
+            _cur.Advance();
+            VtValue v;
+            if (!Sdf_ParseValue(type, _cur, &v))
+                return false;
+            _layer.SetField(path, SdfFieldKeys->Default, v);
+            _cur.SkipSpace();
+        }
+        if (_cur.Peek() == '(' && !ReadMetadata(path, AttributeMetadata()))
+            return false;
+        return true;
+    }
+
+    bool ReadTimeSamples(const SdfPath &path, const SdfValueTypeName &type) {
+        if (!_cur.Expect('{'))
+            return false;
+        SdfTimeSampleMap samples;
+        for (;;) {
+            _cur.SkipSpace();
+            if (_cur.Peek() == '}') {
+                _cur.Advance();
+                break;
+            }
+            VtValue v;
+            if (!Sdf_ParseValue(SdfValueTypeNames->Double, _cur, &v))
+                return false;
+            const double t = v.UncheckedGet<double>();
+            if (!std::isfinite(t))
+                return _cur.Fail("a sample time must be finite");
+            if (samples.count(t))
+                return _cur.Fail("time " + TfStringify(t) + " is sampled twice");
+            if (!_cur.Expect(':'))
+                return false;
+            if (!Sdf_ParseValue(type, _cur, &v))
+                return false;
+            samples[t] = v;
+            _cur.SkipSpace();
+            if (_cur.Peek() == ',')
+                _cur.Advance();
+            else if (_cur.Peek() != '}')
+                return _cur.Fail(_cur.AtEnd() ? "the text ended inside time samples" : "expected ',' or '}'");
+        }
+        if (!samples.empty())
+            _layer.SetField(path, SdfFieldKeys->TimeSamples, VtValue(samples));
+        return true;
+    }
+
+    Sdf_TextCursor _cur;
+    SdfLayer &_layer;
+    SdfLayerHandle _handle;
+};
+
+}  // namespace
+
+bool SdfLayer::ExportToString(std::string *result) const {
+    if (!result)
+        return false;
+    return Writer(*this).Write(result);
+}
+
+bool SdfLayer::ImportFromString(const std::string &string) {
+    // Read into a scratch layer first: a refused text leaves this layer untouched.
+    SdfLayerRefPtr scratch = CreateAnonymous("import");
+    Reader reader(string, *get_pointer(scratch), SdfLayerHandle(scratch));
+    if (!reader.Read()) {
+        TF_RUNTIME_ERROR("Cannot read usda text for layer @%s@: %s", _identifier.c_str(), reader.Error().c_str());
+        return false;
+    }
+    TransferContent(SdfLayerHandle(scratch));
+    return true;
+}
+
+PXR_NAMESPACE_CLOSE_SCOPE
