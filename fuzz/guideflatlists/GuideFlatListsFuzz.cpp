@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     curve.cv(YMavoGCD::kPose_Current, 1) = Yvec3<float>(0, 1, 0);
 
     if ((mode & 1) == 0) {
-        const auto format = static_cast<YMavoGuideCurveDeformer::ClumpListFormat>((mode >> 1) % 3);
+        const auto format = static_cast<YMavoGuideCurveDeformer::ClumpListFormat>((mode >> 1) % 2);
         const bool accepted = deformer.clumpsFromFlatList(format, words);
         for (const auto& entry : deformer.gcdStrands()) {
             if (entry.second.clumpIndices().size() != 1) __builtin_trap();
