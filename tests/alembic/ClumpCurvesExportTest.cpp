@@ -83,7 +83,8 @@ TEST(AlembicClumpExport, PackedClumpCurvesAreTheClumpRepresentatives) {
     setClumpIds(*fur, nullptr, [](std::size_t s) { return s % 7 == 6 ? -1 : int(s % 4 == 2 ? 3 : s % 4); });
     const std::vector<std::size_t> expected = nearestToClumpMeans(*fur, clumpIds(*fur, nullptr));
     ASSERT_EQ(expected.size(), 3u);
-    const std::vector<const YMavoStrand*> direct = YMavoClump::ExtractRepresentativeStrands(*fur, 0.0f, true, "");
+    const std::vector<const YMavoStrand*> direct =
+        YMavoClump::ExtractRepresentativeStrands(*fur, 0.0f, true, "");
     ASSERT_EQ(direct.size(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(direct[k]->index(), expected[k]);
 
@@ -92,8 +93,8 @@ TEST(AlembicClumpExport, PackedClumpCurvesAreTheClumpRepresentatives) {
     std::uint64_t count = 0;
     const YMavoClump::AlembicClumpStrands clumps;
     const std::string path = dir.file("clumps.abc");
-    ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, &ratio, nullptr, path.c_str(), 0x1 | 0x4 | 0x10,
-                                              nullptr, nullptr, &count, &clumps));
+    ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, &ratio, nullptr, path.c_str(),
+                                              0x1 | 0x4 | 0x10, nullptr, nullptr, &count, &clumps));
     EXPECT_EQ(count, 3u);
     Abc::IArchive archive = openArchive(path);
     ASSERT_TRUE(archive.valid());
@@ -114,8 +115,9 @@ TEST(AlembicClumpExport, PackedClumpCurvesAreTheClumpRepresentatives) {
             const Yvec3<float>& p = strand->vertices()[j];
             EXPECT_EQ((*s.getPositions())[k * 5 + j], Imath::V3f(p.x, p.y, p.z)) << k << " " << j;
         }
-        EXPECT_EQ((*ws.getVals())[k],
-                  0.5f * (float(fur->attributes().widthScaleAttr()->value(expected[k]).value) * 0.003921569f));
+        EXPECT_EQ(
+            (*ws.getVals())[k],
+            0.5f * (float(fur->attributes().widthScaleAttr()->value(expected[k]).value) * 0.003921569f));
     }
 }
 
@@ -188,9 +190,10 @@ TEST(AlembicClumpExport, GuideCount) {
         unsigned long representatives;
         float ratio;
         unsigned long expected;
-    } cases[] = {{7, 0.5f, 4},  {7, 1.0f, 7},  {7, 0.0f, 0},  {7, 2.0f, 7},  {7, -1.0f, 0},
-                 {7, std::numeric_limits<float>::quiet_NaN(), 0},      {3, 0.5f, 2}, {1, 0.49f, 0},
-                 {10, 0.25f, 3}, {0, 0.5f, 0}};
+    } cases[] = {{7, 0.5f, 4}, {7, 1.0f, 7},  {7, 0.0f, 0},
+                 {7, 2.0f, 7}, {7, -1.0f, 0}, {7, std::numeric_limits<float>::quiet_NaN(), 0},
+                 {3, 0.5f, 2}, {1, 0.49f, 0}, {10, 0.25f, 3},
+                 {0, 0.5f, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(YMavoClump::GuideCount(c.representatives, c.ratio), c.expected)
             << c.representatives << " " << c.ratio;
@@ -202,7 +205,8 @@ TEST(AlembicClumpExport, GuideTagsFromClumps) {
     mavotest::TempDir dir;
     auto fur = makeGroom(35, 4);
     setClumpIds(*fur, nullptr, [](std::size_t s) { return int(s % 7); });
-    const std::vector<const YMavoStrand*> R = YMavoClump::ExtractRepresentativeStrands(*fur, 0.0f, true, nullptr);
+    const std::vector<const YMavoStrand*> R =
+        YMavoClump::ExtractRepresentativeStrands(*fur, 0.0f, true, nullptr);
     ASSERT_EQ(R.size(), 7u);
     std::set<std::size_t> representatives;
     for (const YMavoStrand* s : R) representatives.insert(s->index());
@@ -223,8 +227,8 @@ TEST(AlembicClumpExport, GuideTagsFromClumps) {
         SCOPED_TRACE(c.name);
         const YMavoFur* furs[1] = {fur.get()};
         const std::string path = dir.file(std::string(c.name) + ".abc");
-        ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, c.ratio, path.c_str(), 0x4 | 0x8 | 0x20,
-                                                  nullptr, nullptr, nullptr, &clumps));
+        ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, c.ratio, path.c_str(),
+                                                  0x4 | 0x8 | 0x20, nullptr, nullptr, nullptr, &clumps));
         ICurves curves(openArchive(path).getTop().getChild(0).getChild(0), Abc::kWrapExisting);
         ASSERT_TRUE(curves.valid());
         Abc::ICompoundProperty arb = curves.getSchema().getArbGeomParams();
@@ -246,10 +250,11 @@ TEST(AlembicClumpExport, GuideTagsFromClumps) {
         if (c.ratio == &half) {
             // The thinning: the representatives of a 4-means of the representatives.
             std::vector<unsigned int> ids(R.size());
-            YMavoClump::ComputeClumpsKMeans(ids.data(), R.data(), R.size(), R.data(), 4, 20, 7, nullptr, false);
+            YMavoClump::ComputeClumpsKMeans(ids.data(), R.data(), R.size(), R.data(), 4, 20, 7, nullptr,
+                                            false);
             std::set<std::size_t> expected;
-            for (const YMavoStrand* s : YMavoClump::ExtractRepresentativeStrands(R.data(), R.size(), ids.data(),
-                                                                                 0.0f, true))
+            for (const YMavoStrand* s :
+                 YMavoClump::ExtractRepresentativeStrands(R.data(), R.size(), ids.data(), 0.0f, true))
                 expected.insert(s->index());
             EXPECT_EQ(tagged, expected);
         }
@@ -270,8 +275,9 @@ TEST(AlembicClumpExport, TagsWithoutClumpIdsAndWithoutClumpStrands) {
     Abc::IObject curveXf = openArchive(path).getTop().getChild(0).getChild(0).getChild(2);
     ICurves curves(curveXf.getChild(0), Abc::kWrapExisting);
     ASSERT_TRUE(curves.valid());
-    EXPECT_EQ(geomValues<ICharGeomParam>(curves.getSchema().getArbGeomParams(), "groom_guide", kConstantScope),
-              (std::vector<Abc::int8_t>{0}));
+    EXPECT_EQ(
+        geomValues<ICharGeomParam>(curves.getSchema().getArbGeomParams(), "groom_guide", kConstantScope),
+        (std::vector<Abc::int8_t>{0}));
 
     for (std::uint32_t flags : {0x10u, 0x4u | 0x10u, 0x8u | 0x20u}) {
         const std::string refused = dir.file("refused" + std::to_string(flags) + ".abc");

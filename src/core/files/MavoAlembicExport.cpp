@@ -198,8 +198,9 @@ void exportAll(const YMavoFur* const* furs, std::uint64_t numFurs, const char* c
         GroomCurves g;
         g.numVertices = fur.numVerticesPerStrand();
         // Clump curves take neither the export ratio nor the enabled-strands filter.
-        g.strands = (flags & kExportClumpCurves) ? clumpCurves(fur, *clumps, clumpAttributeName)
-                                                 : exportedStrands(fur, exportRatios ? exportRatios[i] : 1.0f, flags);
+        g.strands = (flags & kExportClumpCurves)
+                        ? clumpCurves(fur, *clumps, clumpAttributeName)
+                        : exportedStrands(fur, exportRatios ? exportRatios[i] : 1.0f, flags);
         if (g.strands.empty()) continue;
         gather(g, fur, extraGuides ? &assigned[i] : nullptr, flags, base, extraGuides != nullptr);
         if ((flags & kForUnrealEngine) && (flags & kTagGuideCurves) && !extraGuides)
