@@ -62,6 +62,33 @@ std::vector<float> taperProfile(std::size_t V, float tipScale, float tipScaleOff
     return profile;
 }
 
+// The groom's clump curves. Widths and attributes are read by strand index, so a strand that is
+// not one of this groom's own is left out rather than trusted.
+std::vector<const YMavoStrand*> clumpCurves(const YMavoFur& fur, const ClumpStrands& clumps,
+                                            const char* attrName) {
+    std::vector<const YMavoStrand*> list = clumps.representatives(fur, attrName);
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&fur](const YMavoStrand* s) {
+                                  return !s || s->index() >= fur.numStrands() || fur.strand(s->index()) != s;
+                              }),
+               list.end());
+    return list;
+}
+
+// Guide tags from the clumps: a strand is a guide when it is one of the clump guide strands.
+void tagClumpGuides(GroomCurves& g, const YMavoFur& fur, const ClumpStrands& clumps, const char* attrName,
+                    const float* guideRatio) {
+    std::vector<char> isGuide(fur.numStrands(), 0);
+    for (const YMavoStrand* s : clumps.guides(fur, attrName, guideRatio))
+        if (s && s->index() < isGuide.size()) isGuide[s->index()] = 1;
+    g.tagged = true;
+    g.guideTags.assign(g.numCurves, 0);
+    for (std::size_t c = 0; c < g.strands.size(); ++c) {
+        const std::size_t index = g.strands[c]->index();
+        g.guideTags[c] = Abc::int8_t(index < isGuide.size() ? isGuide[index] : 0);
+    }
+}
+
 void gather(GroomCurves& g, const YMavoFur& fur, const FurExtraGuides* guides, std::uint32_t flags,
             std::uint64_t firstNumber, bool externalGuidesGiven) {
     const std::size_t S = g.strands.size(), E = guides ? std::size_t(guides->count) : 0, V = g.numVertices;
@@ -155,8 +182,9 @@ void writeCurves(AG::OCurves& curves, const GroomCurves& g, std::size_t first, s
 }
 
 void exportAll(const YMavoFur* const* furs, std::uint64_t numFurs, const char* const* names,
-               const float* exportRatios, const char* fileName, std::uint32_t flags,
-               const ExtraGuides* extraGuides, std::uint64_t* numExported) {
+               const float* exportRatios, const float* guideRatios, const char* fileName, std::uint32_t flags,
+               const char* clumpAttributeName, const ExtraGuides* extraGuides, std::uint64_t* numExported,
+               const ClumpStrands* clumps) {
     std::vector<FurExtraGuides> assigned;
     if (extraGuides) AssignExtraGuidesToFurNodes(assigned, *extraGuides, furs, numFurs);
 
@@ -169,9 +197,14 @@ void exportAll(const YMavoFur* const* furs, std::uint64_t numFurs, const char* c
         const YMavoFur& fur = *furs[i];
         GroomCurves g;
         g.numVertices = fur.numVerticesPerStrand();
-        g.strands = exportedStrands(fur, exportRatios ? exportRatios[i] : 1.0f, flags);
+        // Clump curves take neither the export ratio nor the enabled-strands filter.
+        g.strands = (flags & kExportClumpCurves)
+                        ? clumpCurves(fur, *clumps, clumpAttributeName)
+                        : exportedStrands(fur, exportRatios ? exportRatios[i] : 1.0f, flags);
         if (g.strands.empty()) continue;
         gather(g, fur, extraGuides ? &assigned[i] : nullptr, flags, base, extraGuides != nullptr);
+        if ((flags & kForUnrealEngine) && (flags & kTagGuideCurves) && !extraGuides)
+            tagClumpGuides(g, fur, *clumps, clumpAttributeName, guideRatios ? &guideRatios[i] : nullptr);
 
         const std::string name = names && names[i] ? std::string(names[i]) : "furNode_" + std::to_string(i);
         const std::int32_t groupId = (flags & kOverrideGroupId) ? std::int32_t(flags >> 16) : std::int32_t(i);
@@ -202,14 +235,12 @@ void exportAll(const YMavoFur* const* furs, std::uint64_t numFurs, const char* c
 bool ExportFurNodes(const YMavoFur* const* furs, std::uint64_t numFurs, const char* const* names,
                     const float* exportRatios, const float* guideRatios, const char* fileName,
                     std::uint32_t flags, const char* clumpAttributeName, const ExtraGuides* extraGuides,
-                    std::uint64_t* numExported) {
-    (void)guideRatios;
-    (void)clumpAttributeName;
+                    std::uint64_t* numExported, const ClumpStrands* clumps) {
     if (numExported) std::fill(numExported, numExported + numFurs, 0);
     // Clump curves and clump guide tags take their strands from the clump library, which builds
-    // on this one; asked for here, the export refuses instead of writing other curves.
+    // on this one; asked for without it, the export refuses instead of writing other curves.
     const bool clumpGuideTags = (flags & kForUnrealEngine) && (flags & kTagGuideCurves) && !extraGuides;
-    if ((flags & kExportClumpCurves) || clumpGuideTags) {
+    if (((flags & kExportClumpCurves) || clumpGuideTags) && !clumps) {
         yMavoMsg
             << yMavoError
             << "MavoAlembicIO::ExportFurNodes() - clump curves and clump guide tags are not available here"
@@ -221,7 +252,8 @@ bool ExportFurNodes(const YMavoFur* const* furs, std::uint64_t numFurs, const ch
         return false;
     }
     try {
-        exportAll(furs, numFurs, names, exportRatios, fileName, flags, extraGuides, numExported);
+        exportAll(furs, numFurs, names, exportRatios, guideRatios, fileName, flags, clumpAttributeName,
+                  extraGuides, numExported, clumps);
     } catch (const std::exception& e) {
         // The archive was released while the error passed; a half-written one must not stay.
         std::remove(fileName);

@@ -8,6 +8,7 @@
 #include <vector>
 
 class YMavoFur;
+class YMavoStrand;
 
 /// Grooms as Alembic curves archives: the export of one or more grooms (with external guide
 /// curves) and the import of an archive's curves into a groom. Errors of the archive library are
@@ -48,14 +49,31 @@ struct FurExtraGuides {
 void AssignExtraGuidesToFurNodes(std::vector<FurExtraGuides>& list, const ExtraGuides& extraGuides,
                                  const YMavoFur* const* furs, std::uint64_t numFurs);
 
+/// The clump strands the export needs for kExportClumpCurves and for guide tags without external
+/// guides. Clumps are computed by the deformer library, which builds on this one, so the caller
+/// hands an implementation in (YMavoClumpAlembicCurves in that library). `attrName` is the clump-id
+/// attribute (null or empty: "ClumpID"). Every strand returned belongs to the groom passed.
+class ClumpStrands {
+public:
+    virtual ~ClumpStrands() = default;
+    /// The groom's clump representative strands, exported instead of its strands under
+    /// kExportClumpCurves; empty (with a message) when the groom has no clump ids.
+    virtual std::vector<const YMavoStrand*> representatives(const YMavoFur& fur,
+                                                            const char* attrName) const = 0;
+    /// The strands to tag as guides: the representatives, thinned to the share `guideRatio` of
+    /// them when it is given (null keeps them all).
+    virtual std::vector<const YMavoStrand*> guides(const YMavoFur& fur, const char* attrName,
+                                                   const float* guideRatio) const = 0;
+};
+
 /// Writes the grooms' strands as curves into a new archive at `fileName` (see ExportFlags);
 /// `numExported[i]` receives the number of curves written for groom i. Null grooms are skipped.
 /// False, with an error message and no archive left behind, when the archive cannot be written
-/// or the flags ask for clump curves or clump guide tags, which need the clump library.
+/// or the flags ask for clump curves or clump guide tags and no `clumps` is given.
 bool ExportFurNodes(const YMavoFur* const* furs, std::uint64_t numFurs, const char* const* names,
                     const float* exportRatios, const float* guideRatios, const char* fileName,
                     std::uint32_t flags, const char* clumpAttributeName, const ExtraGuides* extraGuides,
-                    std::uint64_t* numExported);
+                    std::uint64_t* numExported, const ClumpStrands* clumps = nullptr);
 
 /// Adds every curve of every curves object of the archive at `path` to the fur as a strand in
 /// world space, after telling `callback` (density, vertices per strand) once. False, fur and
