@@ -17,6 +17,7 @@
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MFnVectorArrayData.h>
+#include <maya/MArgList.h>
 #include <maya/MIntArray.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlugArray.h>
@@ -30,6 +31,9 @@
 #include "HostText.h"
 #include "MelCommandArgs.h"
 #include "detail/Access.h"
+#include "detail/Attribute.h"
+#include "detail/DataObject.h"
+#include "detail/NodeRegistry.h"
 #include "detail/UndoQueue.h"
 
 namespace MayaInternal {
@@ -66,6 +70,27 @@ public:
         return static_cast<size_t>(n);
     }
     bool done() const { return fNext >= fValues.size(); }
+    // Every value not read yet, as a command's argument list (a plug-in data type reads them itself); they
+    // count as read up to `consumed`.
+    MArgList rest() const {
+        MArgList args;
+        for (size_t k = fNext; k < fValues.size(); ++k) {
+            MayaInternal::ArgItem item;
+            const ScriptValue& v = fValues[k];
+            if (v.type == Type::Int) {
+                item.kind = MayaInternal::ArgItem::Kind::Int;
+                item.number = v.asFloat();
+            } else if (v.type == Type::Float) {
+                item.kind = MayaInternal::ArgItem::Kind::Double;
+                item.number = v.asFloat();
+            } else {
+                item.text = MayaInternal::toMString(v.asString());
+            }
+            MayaInternal::ApiAccess::addArg(args, item);
+        }
+        return args;
+    }
+    void skip(size_t consumed) { fNext = std::min(fValues.size(), fNext + consumed); }
 
 private:
     static bool isNumberText(const std::string& s) {
@@ -177,6 +202,19 @@ void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std:
                     a.append(MVector(x, y, z));
                 }
                 mod.newPlugValue(plug, MFnVectorArrayData().create(a));
+            } else if (t == MFnData::kPlugin || (t == MFnData::kAny && !dataType.empty())) {
+                // Plug-in data reads its own words; the host hands it what is left of the line.
+                const MTypeId id = t == MFnData::kPlugin ? MayaInternal::attributeOf(attr)->pluginDataId : MTypeId();
+                const DataType* type = dataType.empty() ? NodeRegistry::instance().findData(id)
+                                                        : NodeRegistry::instance().findData(dataType);
+                std::shared_ptr<PluginData> data = type ? makePluginData(type->id) : nullptr;
+                if (!data) throw MelError{pos, "Unknown data type " + dataType + " for " + name};
+                const MArgList args = in.rest();
+                unsigned int end = 0;
+                if (!data->data->readASCII(args, end) || end > args.length())
+                    throw MelError{pos, "Error reading data element number " + std::to_string(end + 1) + " for " + name};
+                in.skip(end);
+                mod.newPlugValue(plug, MayaInternal::ApiAccess::object(data));
             } else if (t == MFnData::kMatrix) {
                 MMatrix m;
                 for (unsigned int i = 0; i < 16; ++i) m(i / 4, i % 4) = in.number();
@@ -211,6 +249,33 @@ void setAttr(Interpreter&, CallContext& call) {
                          {"ca", "caching", 1}});
     if (a.positional.empty()) throw MelError{call.pos, "setAttr: no attribute given"};
     const std::string name = a.positional[0].asString();
+    // "a[2:5]" sets a run of elements from one list of values.
+    const size_t colon = name.rfind(':'), open = name.rfind('[');
+    if (colon != std::string::npos && open != std::string::npos && open < colon && name.back() == ']') {
+        char* end = nullptr;
+        const std::string firstText = name.substr(open + 1, colon - open - 1),
+                          lastText = name.substr(colon + 1, name.size() - colon - 2);
+        const unsigned long first = std::strtoul(firstText.c_str(), &end, 10);
+        const bool firstOk = !firstText.empty() && *end == '\0';
+        const unsigned long last = std::strtoul(lastText.c_str(), &end, 10);
+        if (!firstOk || lastText.empty() || *end != '\0' || last < first || last - first > 10000000 ||
+            firstText.find_first_not_of("0123456789") != std::string::npos ||
+            lastText.find_first_not_of("0123456789") != std::string::npos)
+            throw MelError{call.pos, "No object matches name: " + name};
+        const MPlug array = findPlugByName(name.substr(0, open), call.pos);
+        if (!array.isArray()) throw MelError{call.pos, "No object matches name: " + name};
+        auto mod = std::make_unique<MDGModifier>();
+        ValueReader in(a.positional, 1, name, call.pos);
+        for (unsigned long k = first; k <= last; ++k) {
+            const MPlug element = array.elementByLogicalIndex(static_cast<unsigned int>(k));
+            if (element.isFreeToChange() != MPlug::kFreeToChange)
+                throw MelError{call.pos, "The attribute '" + name + "' is locked or connected and cannot be modified."};
+            queueValue(*mod, element, in, a.text("type"), call.pos);
+        }
+        if (!in.done()) throw MelError{call.pos, "Too many values for " + name};
+        commitModifier(std::move(mod), call.pos, "setAttr: could not set " + name);
+        return;
+    }
     MPlug plug = findPlugByName(name, call.pos);
     const bool lockOnly = a.positional.size() == 1;
     if (!lockOnly) {
@@ -554,6 +619,7 @@ void addAttr(Interpreter&, CallContext& call) {
                          {"m", "multi", 0},
                          {"en", "enumName", 1},
                          {"uac", "usedAsColor", 0},
+                         {"ci", "cachedInternally", 1},
                          {"q", "query", 0},
                          {"ex", "exists", 0}});
     std::string nodeName;
@@ -633,8 +699,13 @@ void addAttr(Interpreter&, CallContext& call) {
         const DataKind* dk = nullptr;
         for (const DataKind& k : kDataKinds)
             if (type == k.name) dk = &k;
-        if (!dk) throw MelError{call.pos, "addAttr: unknown attribute type " + type};
-        attr = MFnTypedAttribute().create(MayaInternal::toMString(longName),
+        const DataType* pluginType = dk ? nullptr : NodeRegistry::instance().findData(type);
+        if (!dk && !pluginType) throw MelError{call.pos, "addAttr: unknown attribute type " + type};
+        if (pluginType)
+            attr = MFnTypedAttribute().create(MayaInternal::toMString(longName), MayaInternal::toMString(shortName),
+                                              pluginType->id);
+        else
+            attr = MFnTypedAttribute().create(MayaInternal::toMString(longName),
                                           MayaInternal::toMString(shortName), dk->type);
     }
     applyCommonFlags(a, attr, call.pos);

@@ -85,7 +85,14 @@ std::vector<std::vector<ScriptValue>> CommandArgs::uses(const char* longName) co
     return out;
 }
 
-MObject findNodeByName(const std::string& name) {
+std::map<std::string, std::string>& fileNodeNames() {
+    static std::map<std::string, std::string> names;
+    return names;
+}
+
+MObject findNodeByName(const std::string& given) {
+    const auto renamed = fileNodeNames().find(given);
+    const std::string& name = renamed == fileNodeNames().end() ? given : renamed->second;
     if (name.empty() || name.find_first_of("*?.") != std::string::npos) return MObject();
     MSelectionList list;
     MObject node;
@@ -95,6 +102,17 @@ MObject findNodeByName(const std::string& name) {
 }
 
 MPlug findPlugByName(const std::string& text, Position pos) {
+    // ".attr" names a plug of the first selected node, as the lines of a scene file do.
+    if (!text.empty() && text[0] == '.') {
+        MSelectionList list;
+        MGlobal::getActiveSelectionList(list);
+        MDagPath path;
+        MObject node;
+        if (list.length() > 0 && list.getDagPath(0, path)) return findPlugByName(path.partialPathName().asChar() + text, pos);
+        if (list.length() > 0 && list.getDependNode(0, node))
+            return findPlugByName(MFnDependencyNode(node).name().asChar() + text, pos);
+        throw MelError{pos, "No object matches name: " + text};
+    }
     const MelError missing{pos, "No object matches name: " + text};
     const size_t dot = text.find('.');
     if (dot == std::string::npos || dot == 0) throw missing;

@@ -6,6 +6,7 @@
 #include <maya/MPlug.h>
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ private:
 bool isFlagValue(const ScriptValue& v);
 // A script boolean: numbers by their truth, and the words true/false, on/off, yes/no.
 bool boolOf(const ScriptValue& v, Position pos);
+
+// While a file is read: the names its createNode lines asked for that the scene gave otherwise (a clash on
+// import), so its later lines reach the nodes it made.
+std::map<std::string, std::string>& fileNodeNames();
 
 // The node of a name (a dependency node, or a DAG node by name or path), or the null object.
 MObject findNodeByName(const std::string& name);

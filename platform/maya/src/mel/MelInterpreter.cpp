@@ -87,6 +87,7 @@ Interpreter::Interpreter() {
     addSystemCommands(*this);
     addDagCommands(*this);
     addGeometryCommands(*this);
+    addFileCommands(*this);
 }
 
 void Interpreter::addBuiltin(const std::string& name, Builtin builtin) {

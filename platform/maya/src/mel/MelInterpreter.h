@@ -114,6 +114,8 @@ void addSceneCommands(Interpreter& interpreter);
 void addSystemCommands(Interpreter& interpreter);
 void addDagCommands(Interpreter& interpreter);
 void addGeometryCommands(Interpreter& interpreter);
+// requires, fileInfo and currentUnit: the head of a scene file.
+void addFileCommands(Interpreter& interpreter);
 // Clear what the built-in commands of a group keep between calls.
 void resetAttributeCommands();
 void resetSceneCommands();

@@ -2,6 +2,7 @@
 #include <maya/MDGModifier.h>
 #include <maya/MDagModifier.h>
 #include <maya/MDataHandle.h>
+#include <maya/MFileIO.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
@@ -61,6 +62,19 @@ void createNode(Interpreter&, CallContext& call) {
     if (!s || node.isNull()) throw MelError{call.pos, "createNode: could not create a " + type};
     if (a.has("name")) mod->renameNode(node, MayaInternal::toMString(a.text("name")));
     commitModifier(std::move(mod), call.pos, "createNode: could not create a " + type);
+    if (MFileIO::isReadingFile() && a.has("name")) fileNodeNames()[a.text("name")] = MFnDependencyNode(node).name().asChar();
+    // The new node is selected unless told otherwise; a scene file's setAttr lines rely on it.
+    if (!a.has("skipSelect")) {
+        MSelectionList before, now;
+        MGlobal::getActiveSelectionList(before);
+        MDagPath path;
+        if (node.hasFn(MFn::kDagNode) && MDagPath::getAPathTo(node, path))
+            now.add(path);
+        else
+            now.add(node);
+        MGlobal::setActiveSelectionList(now);
+        recordSelectionChange(before);
+    }
     call.result = ScriptValue::ofString(MFnDependencyNode(node).name().asChar());
 }
 

@@ -7,6 +7,7 @@
 #include "ContextRegistry.h"
 #include "HostText.h"
 #include "MelInterpreter.h"
+#include "detail/SceneWriter.h"
 #include "MelParser.h"
 #include "SessionHooks.h"
 #include "detail/CommandRegistry.h"
@@ -45,6 +46,7 @@ void beforeSceneReset() {
     defaultScriptPath();
     UndoQueue::instance().flush();
     mel::Interpreter::instance().idleQueue.clear();
+    resetFileState();
 }
 
 void afterSceneReset() {

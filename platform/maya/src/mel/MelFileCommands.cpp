@@ -1,0 +1,99 @@
+// Built-in commands a scene file opens with: requires, fileInfo, currentUnit.
+#include <maya/MAngle.h>
+#include <maya/MDistance.h>
+#include <maya/MTime.h>
+
+#include <map>
+
+#include "HostLog.h"
+#include "MelCommandArgs.h"
+#include "detail/PluginRegistry.h"
+
+namespace MayaInternal {
+namespace mel {
+
+namespace {
+
+std::map<std::string, std::string>& fileInfoValues() {
+    static std::map<std::string, std::string> values;
+    return values;
+}
+
+// requires [-nodeType T]... [-dataType T]... PRODUCT VERSION: "maya" is this host; anything else is a
+// plug-in, loaded now so the types the file uses exist.
+void requiresCommand(Interpreter&, CallContext& call) {
+    CommandArgs a(call, {{"nt", "nodeType", 1}, {"dt", "dataType", 1}});
+    if (a.positional.size() != 2) throw MelError{call.pos, "requires: give the product and its version"};
+    const std::string product = a.positional[0].asString();
+    if (product == "maya") return;
+    std::string loaded;
+    if (!PluginRegistry::instance().load(product, loaded))
+        HostLog::instance().add(MessageKind::Warning, "The scene requires the plug-in \"" + product +
+                                                          "\", which could not be loaded.");
+}
+
+void fileInfo(Interpreter&, CallContext& call) {
+    CommandArgs a(call, {{"rm", "remove", 1}});
+    if (a.has("remove")) {
+        fileInfoValues().erase(a.text("remove"));
+        return;
+    }
+    if (a.query) {
+        std::vector<std::string> out;
+        for (const auto& [key, value] : fileInfoValues())
+            if (a.positional.empty() || a.positional[0].asString() == key) {
+                if (a.positional.empty()) out.push_back(key);
+                out.push_back(value);
+            }
+        call.result = ScriptValue::ofStrings(out);
+        return;
+    }
+    if (a.positional.size() != 2) throw MelError{call.pos, "fileInfo: give a keyword and its value"};
+    fileInfoValues()[a.positional[0].asString()] = a.positional[1].asString();
+}
+
+void currentUnit(Interpreter&, CallContext& call) {
+    CommandArgs a(call, {{"l", "linear", 1}, {"a", "angle", 1}, {"t", "time", 1}, {"f", "fullName", 0}});
+    if (a.has("linear")) {
+        static const std::map<std::string, MDistance::Unit> units = {
+            {"mm", MDistance::kMillimeters}, {"millimeter", MDistance::kMillimeters},
+            {"cm", MDistance::kCentimeters}, {"centimeter", MDistance::kCentimeters},
+            {"m", MDistance::kMeters},       {"meter", MDistance::kMeters},
+            {"in", MDistance::kInches},      {"inch", MDistance::kInches},
+            {"ft", MDistance::kFeet},        {"foot", MDistance::kFeet},
+            {"yd", MDistance::kYards},       {"yard", MDistance::kYards}};
+        const auto it = units.find(a.text("linear"));
+        if (it == units.end())
+            throw MelError{call.pos, "currentUnit: unknown linear unit " + a.text("linear")};
+        MDistance::setUIUnit(it->second);
+    }
+    if (a.has("angle")) {
+        static const std::map<std::string, MAngle::Unit> units = {{"deg", MAngle::kDegrees},
+                                                                  {"degree", MAngle::kDegrees},
+                                                                  {"rad", MAngle::kRadians},
+                                                                  {"radian", MAngle::kRadians}};
+        const auto it = units.find(a.text("angle"));
+        if (it == units.end()) throw MelError{call.pos, "currentUnit: unknown angle unit " + a.text("angle")};
+        MAngle::setUIUnit(it->second);
+    }
+    if (a.has("time")) {
+        static const std::map<std::string, MTime::Unit> units = {{"film", MTime::kFilm},
+                                                                 {"ntsc", MTime::kNTSCFrame},
+                                                                 {"pal", MTime::kPALFrame},
+                                                                 {"game", MTime::kGames}};
+        const auto it = units.find(a.text("time"));
+        if (it == units.end()) throw MelError{call.pos, "currentUnit: unknown time unit " + a.text("time")};
+        MTime::setUIUnit(it->second);
+    }
+}
+
+}  // namespace
+
+void addFileCommands(Interpreter& interpreter) {
+    interpreter.addBuiltin("requires", requiresCommand);
+    interpreter.addBuiltin("fileInfo", fileInfo);
+    interpreter.addBuiltin("currentUnit", currentUnit);
+}
+
+}  // namespace mel
+}  // namespace MayaInternal

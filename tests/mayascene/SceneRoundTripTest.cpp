@@ -1,0 +1,273 @@
+// Scenes saved as Maya ASCII, emptied and opened again: nodes, values, connections and the plug-in that
+// their types need come back; the files pass an independent reading of the format.
+#include <gtest/gtest.h>
+#include <mavotest/TempDir.h>
+#include <maya/MCommandResult.h>
+#include <maya/MFileIO.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnPluginData.h>
+#include <maya/MGlobal.h>
+#include <maya/MPlug.h>
+#include <maya/MPxData.h>
+#include <maya/MStringArray.h>
+#include <mayasim/Scripting.h>
+#include <mayasim/Session.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "AsciiChecker.h"
+
+namespace {
+
+using mayascenetest::AsciiScene;
+using mayascenetest::checkAscii;
+
+class SceneFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { mayasim::setPluginPath({MAYASCENE_PLUGIN_DIR}); }
+
+    void run(const std::string& text) {
+        ASSERT_TRUE(mayasim::executeMel(text)) << text << "\n" << lastError();
+    }
+    static std::string lastError() {
+        const auto errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+        return errors.empty() ? std::string() : errors.back();
+    }
+    static MPlug plug(const std::string& name) {
+        const size_t dot = name.find('.');
+        MObject node = mayasim::findNode(MString(name.substr(0, dot).c_str()));
+        EXPECT_FALSE(node.isNull()) << name;
+        if (node.isNull()) return MPlug();
+        return MFnDependencyNode(node).findPlug(MString(name.substr(dot + 1).c_str()), true);
+    }
+    static std::string payloadText(const std::string& name) {
+        MObject data = plug(name).asMObject();
+        if (data.isNull()) return "<none>";
+        MFnPluginData fn(data);
+        std::ostringstream text;
+        fn.data()->writeASCII(text);
+        return text.str();
+    }
+
+    // The scene the tests save: a mesh under a transform and two plug-in nodes with every kind of value.
+    void buildScene() {
+        ASSERT_TRUE(mayasim::loadPlugin("mayaSceneTestPlugin"));
+        run("createNode transform -n \"body\";"
+            "createNode mesh -n \"bodyShape\" -p \"body\";"
+            "setAttr body.translate -type double3 1 2.5 -3;"
+            "setAttr bodyShape.visibility 0;"
+            "createNode sceneTestNode -n \"fur\";"
+            "setAttr fur.number 0.1;"
+            "setAttr fur.count 7;"
+            "setAttr fur.flag 1;"
+            "setAttr fur.position -type double3 1.25 -2 1e-9;"
+            "setAttr fur.label -type \"string\" \"grooms/a \\\"quoted\\\" name.groom\";"
+            "setAttr fur.weights -type doubleArray 3 0.25 0.5 1;"
+            "setAttr fur.samples[0] 1; setAttr fur.samples[1] 2; setAttr fur.samples[2] 3; setAttr "
+            "fur.samples[7] 9;"
+            "setAttr fur.settings.radius 4.5;"
+            "setAttr fur.settings.mode 2;"
+            "setAttr fur.payload -type \"sceneTestData\" 3 0.5 1.5 -2.5;"
+            "setAttr fur.secret 42;"
+            "setAttr fur.skipped 5;"
+            "setAttr -l on fur.count;"
+            "addAttr -ln \"density\" -sn \"dens\" -at double -dv 1 fur;"
+            "setAttr fur.density 6.5;"
+            "addAttr -ln \"note\" -sn \"nt\" -dt \"string\" fur;"
+            "setAttr fur.note -type \"string\" \"hello\";"
+            "addAttr -ln \"ids\" -sn \"ids\" -at long -m fur;"
+            "setAttr fur.ids[2] 5; setAttr fur.ids[3] 6;"
+            "addAttr -ln \"extraData\" -sn \"exd\" -dt \"sceneTestData\" fur;"
+            "setAttr fur.extraData -type \"sceneTestData\" 1 8;"
+            "createNode sceneTestNode -n \"fur2\";"
+            "connectAttr fur.output fur2.input;"
+            "connectAttr body.translateX fur.input;");
+    }
+
+    void expectSceneBack() {
+        for (const char* name : {"body", "bodyShape", "fur", "fur2"})
+            EXPECT_FALSE(mayasim::findNode(name).isNull()) << name;
+        MObject shape = mayasim::findNode("bodyShape");
+        ASSERT_FALSE(shape.isNull());
+        EXPECT_EQ(MFnDependencyNode(MFnDagNode(shape).parent(0)).name(), MString("body"));
+        EXPECT_EQ(MFnDependencyNode(shape).typeName(), MString("mesh"));
+        EXPECT_DOUBLE_EQ(plug("body.translateY").asDouble(), 2.5);
+        EXPECT_DOUBLE_EQ(plug("body.translateZ").asDouble(), -3);
+        EXPECT_FALSE(plug("bodyShape.visibility").asBool());
+        EXPECT_EQ(MFnDependencyNode(mayasim::findNode("fur")).typeName(), MString("sceneTestNode"));
+        EXPECT_EQ(plug("fur.number").asDouble(), 0.1) << "doubles come back exactly";
+        EXPECT_EQ(plug("fur.count").asInt(), 7);
+        EXPECT_TRUE(plug("fur.count").isLocked());
+        EXPECT_FALSE(plug("fur.number").isLocked());
+        EXPECT_TRUE(plug("fur.flag").asBool());
+        EXPECT_EQ(plug("fur.position0").asDouble(), 1.25);
+        EXPECT_EQ(plug("fur.position1").asDouble(), -2);
+        EXPECT_EQ(plug("fur.position2").asDouble(), 1e-9);
+        EXPECT_EQ(plug("fur.label").asString(), MString("grooms/a \"quoted\" name.groom"));
+        MCommandResult r;
+        ASSERT_TRUE(mayasim::executeMel("getAttr fur.weights", r));
+        MDoubleArray weights;
+        r.getResult(weights);
+        ASSERT_EQ(weights.length(), 3u);
+        EXPECT_EQ(weights[0], 0.25);
+        EXPECT_EQ(weights[2], 1.0);
+        MPlug samples = plug("fur.samples");
+        MIntArray indices;
+        samples.getExistingArrayAttributeIndices(indices);
+        EXPECT_EQ(std::vector<int>(indices.begin(), indices.end()), (std::vector<int>{0, 1, 2, 7}));
+        EXPECT_EQ(samples.elementByLogicalIndex(7).asDouble(), 9);
+        EXPECT_EQ(samples.elementByLogicalIndex(1).asDouble(), 2);
+        EXPECT_EQ(plug("fur.radius").asDouble(), 4.5);
+        EXPECT_EQ(plug("fur.mode").asShort(), 2);
+        EXPECT_EQ(payloadText("fur.payload"), "3 0.5 1.5 -2.5");
+        EXPECT_EQ(plug("fur.secret").asInt(), 42) << "internal values go through the node both ways";
+        EXPECT_EQ(plug("fur.skipped").asDouble(), 0) << "shouldSave said no";
+        EXPECT_EQ(plug("fur.density").asDouble(), 6.5);
+        EXPECT_EQ(plug("fur.note").asString(), MString("hello"));
+        MPlug ids = plug("fur.ids");
+        ASSERT_FALSE(ids.isNull());
+        EXPECT_EQ(ids.elementByLogicalIndex(3).asInt(), 6);
+        EXPECT_EQ(payloadText("fur.extraData"), "1 8");
+        EXPECT_TRUE(plug("fur2.input").isDestination());
+        EXPECT_TRUE(plug("fur.input").isDestination());
+        EXPECT_DOUBLE_EQ(plug("fur2.output").asDouble(), 3 * 3 * 1.0) << "the connection chain evaluates";
+    }
+
+    mayasim::Session session;
+    mavotest::TempDir dir;
+};
+
+TEST_F(SceneFileTest, SavedSceneComesBackAfterANewSceneWithItsPluginLoadedByRequires) {
+    buildScene();
+    const std::string path = dir.file("fur.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
+    EXPECT_EQ(MFileIO::currentFile(), MString(path.c_str()));
+    ASSERT_TRUE(MFileIO::newFile(true));
+    EXPECT_TRUE(mayasim::findNode("fur").isNull());
+    ASSERT_TRUE(mayasim::unloadPlugin("mayaSceneTestPlugin"));
+    ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << lastError();
+    EXPECT_EQ(mayasim::loadedPlugins(), std::vector<std::string>{"mayaSceneTestPlugin"});
+    expectSceneBack();
+    EXPECT_EQ(MFileIO::currentFile(), MString(path.c_str()));
+
+    // Saving what was opened writes the same text again.
+    const std::string first = mavotest::readFile(path);
+    const std::string again = dir.file("again.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(again.c_str())));
+    std::string second = mavotest::readFile(again);
+    EXPECT_EQ(
+        first.substr(first.find('\n', first.find("//Name"))),
+        second.substr(second.find('\n', second.find("//Name")))
+            .replace(second.substr(second.find('\n', second.find("//Name"))).rfind("again.ma"), 8, "fur.ma"));
+}
+
+TEST_F(SceneFileTest, WrittenFilesPassAnIndependentReadingOfTheFormat) {
+    buildScene();
+    const std::string path = dir.file("checked.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
+    const AsciiScene scene = checkAscii(mavotest::readFile(path));
+    EXPECT_TRUE(scene.problems.empty()) << scene.problems.front();
+    EXPECT_EQ(scene.requiredPlugins, std::vector<std::string>{"mayaSceneTestPlugin"});
+    EXPECT_EQ(scene.types.at("fur"), "sceneTestNode");
+    EXPECT_EQ(scene.types.at("bodyShape"), "mesh");
+    EXPECT_EQ(scene.parents.at("bodyShape"), "body");
+    EXPECT_EQ(scene.values.at("fur.num"), std::vector<std::string>{"0.1"});
+    EXPECT_EQ(scene.values.at("fur.cnt"), std::vector<std::string>{"7"});
+    EXPECT_TRUE(scene.locked.at("fur.cnt"));
+    EXPECT_EQ(scene.values.at("fur.fl"), std::vector<std::string>{"yes"});
+    EXPECT_EQ(scene.values.at("fur.smp[0:2]"), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(scene.values.at("fur.smp[7]"), std::vector<std::string>{"9"});
+    EXPECT_EQ(scene.values.at("fur.set.rad"), std::vector<std::string>{"4.5"});
+    EXPECT_EQ(scene.values.at("fur.lbl"), std::vector<std::string>{"grooms/a \"quoted\" name.groom"});
+    EXPECT_EQ(scene.values.at("fur.pay"), (std::vector<std::string>{"3", "0.5", "1.5", "-2.5"}));
+    EXPECT_EQ(scene.values.count("fur.skp"), 0u) << "shouldSave said no";
+    EXPECT_EQ(scene.values.count("fur.rad"), 0u);
+    EXPECT_EQ(scene.values.count("fur.out"), 0u) << "not storable";
+    EXPECT_EQ(scene.values.count("fur.in"), 0u) << "given by its connection";
+    const auto has = [&](const std::string& src, const std::string& dst) {
+        return std::find(scene.connections.begin(), scene.connections.end(), std::make_pair(src, dst)) !=
+               scene.connections.end();
+    };
+    EXPECT_TRUE(has("fur.out", "fur2.in"));
+    EXPECT_TRUE(has("body.tx", "fur.in"));
+    EXPECT_EQ(scene.connections.size(), 2u);
+}
+
+TEST_F(SceneFileTest, CheckerFindsWhatTheFormatDoesNotAllow) {
+    const struct {
+        const char* text;
+        const char* problem;
+    } cases[] = {
+        {"//Maya ASCII 2022 scene\ncreateNode transform;\n", "needs a type and -n"},
+        {"//Maya ASCII 2022 scene\ncreateNode transform -n \"a\";\nsetAttr \".t\" -type \"double3\" 1 2;\n",
+         "has 2 values, needs 3"},
+        {"//Maya ASCII 2022 scene\ncreateNode transform -n \"a\";\nsetAttr -bogus 1 \".t\";\n",
+         "not documented"},
+        {"//Maya ASCII 2022 scene\nsetAttr \".a[0:3]\" 1 2;\n", "has 2 values, needs 4"},
+        {"//Maya ASCII 2022 scene\nfrobnicate;\n", "not a command"},
+        {"//Maya ASCII 2022 scene\ncreateNode mesh -n \"s\" -p \"later\";\n", "comes later"},
+        {"//Maya ASCII 2022 scene\nfileInfo \"a\" \"b\"\n", "without ';'"},
+        {"not a scene\n", "no Maya ASCII 2022 header"},
+    };
+    for (const auto& c : cases) {
+        const AsciiScene scene = checkAscii(c.text);
+        const bool found =
+            std::any_of(scene.problems.begin(), scene.problems.end(),
+                        [&](const std::string& p) { return p.find(c.problem) != std::string::npos; });
+        EXPECT_TRUE(found) << c.text;
+    }
+}
+
+TEST_F(SceneFileTest, ANeverSavedSceneIsUntitledInTheWorkspaceScenesFolder) {
+    const std::string file = MFileIO::currentFile().asChar();
+    EXPECT_EQ(file.substr(file.size() - std::string("/scenes/untitled").size()), "/scenes/untitled");
+    EXPECT_EQ(file[0], '/');
+    EXPECT_FALSE(MFileIO::save()) << "a scene without a name is saved with saveAs";
+}
+
+TEST_F(SceneFileTest, NewAndOpenFlushTheUndoQueue) {
+    run("createNode transform -n \"a\";");
+    EXPECT_GT(mayasim::undoQueueLength(), 0u);
+    ASSERT_TRUE(MFileIO::newFile(true));
+    EXPECT_EQ(mayasim::undoQueueLength(), 0u);
+    run("createNode transform -n \"b\";");
+    const std::string path = dir.file("b.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
+    EXPECT_GT(mayasim::undoQueueLength(), 0u) << "saving leaves the queue alone";
+    ASSERT_TRUE(MFileIO::open(MString(path.c_str())));
+    EXPECT_EQ(mayasim::undoQueueLength(), 0u) << "nothing read from the file is undoable";
+    EXPECT_FALSE(mayasim::findNode("b").isNull());
+}
+
+TEST_F(SceneFileTest, ImportLeavesTheNodesAlreadyInTheSceneAlone) {
+    buildScene();
+    const std::string path = dir.file("import.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
+    ASSERT_TRUE(MFileIO::newFile(true));
+    run("createNode sceneTestNode -n \"fur\";"
+        "setAttr fur.label -type \"string\" \"mine.groom\";"
+        "setAttr fur.number 11;");
+    ASSERT_TRUE(MFileIO::importFile(MString(path.c_str()))) << lastError();
+    EXPECT_EQ(plug("fur.label").asString(), MString("mine.groom"));
+    EXPECT_EQ(plug("fur.number").asDouble(), 11);
+    EXPECT_FALSE(plug("fur.input").isDestination()) << "the file's connections reach its own nodes";
+    EXPECT_EQ(plug("fur1.label").asString(), MString("grooms/a \"quoted\" name.groom"));
+    EXPECT_EQ(plug("fur1.number").asDouble(), 0.1);
+    EXPECT_TRUE(plug("fur1.input").isDestination());
+    EXPECT_NE(MFileIO::currentFile(), MString(path.c_str())) << "import does not rename the scene";
+}
+
+TEST_F(SceneFileTest, BadFilesAreRefusedWithAnError) {
+    EXPECT_FALSE(MFileIO::open(MString(dir.file("missing.ma").c_str())));
+    mavotest::writeFile(dir.file("text.ma"), "hello\n");
+    EXPECT_FALSE(MFileIO::open(MString(dir.file("text.ma").c_str())));
+    mavotest::writeFile(
+        dir.file("broken.ma"),
+        "//Maya ASCII 2022 scene\ncreateNode transform -n \"x\";\nsetAttr \".t\" -type \"double3\" 1;\n");
+    EXPECT_FALSE(MFileIO::open(MString(dir.file("broken.ma").c_str())));
+    EXPECT_FALSE(lastError().empty());
+}
+
+}  // namespace
