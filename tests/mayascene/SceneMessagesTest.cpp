@@ -159,6 +159,7 @@ TEST_F(SceneMessagesTest, ACheckCallbackAnsweringNoCancelsTheOperation) {
     EXPECT_NE(MFileIO::currentFile(), MString(a.c_str()));
     refuse = false;
     ASSERT_TRUE(MFileIO::saveAs(MString(a.c_str())));
+    take();
     refuse = true;
     EXPECT_FALSE(MFileIO::open(MString(a.c_str())));
     EXPECT_FALSE(MFileIO::importFile(MString(a.c_str())));
