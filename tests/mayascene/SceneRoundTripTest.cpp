@@ -271,3 +271,43 @@ TEST_F(SceneFileTest, BadFilesAreRefusedWithAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneFileTest, NodesOfUnknownTypesKeepTheirLinesAndAreWrittenBack) {
+    const std::string text =
+        "//Maya ASCII 2022 scene\n"
+        "requires maya \"2022\";\n"
+        "createNode transform -n \"holder\";\n"
+        "createNode someonesFurNode -n \"strange\";\n"
+        "\taddAttr -ci true -sn \"gp\" -ln \"groomPath\" -dt \"string\";\n"
+        "\tsetAttr \".gp\" -type \"string\" \"grooms/strange.groom\";\n"
+        "\tsetAttr -s 2 \".w[0:1]\" 0.5 0.25;\n"
+        "createNode transform -n \"after\";\n"
+        "\tsetAttr \".tx\" 4;\n"
+        "connectAttr \"strange.out\" \"holder.tx\";\n";
+    mavotest::writeFile(dir.file("in.ma"), text);
+    ASSERT_TRUE(MFileIO::open(MString(dir.file("in.ma").c_str()))) << lastError();
+    const auto warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    EXPECT_NE(
+        std::find(
+            warnings.begin(), warnings.end(),
+            "Unrecognized node type for node 'strange'; preserving node information during this session."),
+        warnings.end());
+    MObject strange = mayasim::findNode("strange");
+    ASSERT_FALSE(strange.isNull());
+    EXPECT_EQ(MFnDependencyNode(strange).typeName(), MString("unknown"));
+    EXPECT_TRUE(strange.hasFn(MFn::kUnknown));
+    EXPECT_EQ(plug("after.translateX").asDouble(), 4) << "reading goes on after the unknown node";
+
+    ASSERT_TRUE(MFileIO::saveAs(MString(dir.file("out.ma").c_str())));
+    const AsciiScene scene = checkAscii(mavotest::readFile(dir.file("out.ma")));
+    EXPECT_TRUE(scene.problems.empty()) << scene.problems.front();
+    EXPECT_EQ(scene.types.at("strange"), "someonesFurNode");
+    EXPECT_EQ(scene.values.at("strange.gp"), std::vector<std::string>{"grooms/strange.groom"});
+    EXPECT_EQ(scene.values.at("strange.w[0:1]"), (std::vector<std::string>{"0.5", "0.25"}));
+    EXPECT_EQ(scene.connections,
+              (std::vector<std::pair<std::string, std::string>>{{"strange.out", "holder.tx"}}));
+}
+
+}  // namespace

@@ -249,6 +249,7 @@ void setAttr(Interpreter&, CallContext& call) {
                          {"ca", "caching", 1}});
     if (a.positional.empty()) throw MelError{call.pos, "setAttr: no attribute given"};
     const std::string name = a.positional[0].asString();
+    if (keepForUnknownNode(call, name)) return;
     // "a[2:5]" sets a run of elements from one list of values.
     const size_t colon = name.rfind(':'), open = name.rfind('[');
     if (colon != std::string::npos && open != std::string::npos && open < colon && name.back() == ']') {
@@ -489,6 +490,7 @@ void connectAttr(Interpreter&, CallContext& call) {
     CommandArgs a(call, {{"f", "force", 0}, {"na", "nextAvailable", 0}, {"l", "lock", 1}});
     if (a.positional.size() != 2) throw MelError{call.pos, "connectAttr: give a source and a destination"};
     const std::string srcName = a.positional[0].asString(), dstName = a.positional[1].asString();
+    if (keepForUnknownNode(call, srcName)) return;
     const MPlug src = findPlugByName(srcName, call.pos);
     MPlug dst = findPlugByName(dstName, call.pos);
     if (a.has("nextAvailable") && dst.isArray()) {
@@ -623,6 +625,7 @@ void addAttr(Interpreter&, CallContext& call) {
                          {"q", "query", 0},
                          {"ex", "exists", 0}});
     std::string nodeName;
+    if (!a.query && keepForUnknownNode(call, a.positional.empty() ? "." : a.positional[0].asString() + ".")) return;
     if (!a.positional.empty()) {
         nodeName = a.positional[0].asString();
     } else {

@@ -10,7 +10,10 @@
 #include <cctype>
 
 #include "HostText.h"
+#include "detail/NodeImpl.h"
+#include "detail/SceneWriter.h"
 #include "detail/UndoQueue.h"
+#include "detail/UnknownNodes.h"
 
 namespace MayaInternal {
 namespace mel {
@@ -83,6 +86,41 @@ std::vector<std::vector<ScriptValue>> CommandArgs::uses(const char* longName) co
     for (const Use& u : fUses)
         if (u.flag == longName) out.push_back(u.values);
     return out;
+}
+
+bool keepForUnknownNode(const CallContext& call, const std::string& plugName) {
+    std::string nodeName;
+    if (!plugName.empty() && plugName[0] == '.') {
+        const std::vector<std::string> selected = selectionNames();
+        if (selected.empty()) return false;
+        nodeName = selected.front();
+    } else {
+        nodeName = plugName.substr(0, plugName.find('.'));
+    }
+    const MObject node = findNodeByName(nodeName);
+    UnknownNode* record = node.isNull() ? nullptr : UnknownNodes::instance().find(nodeOf(node).get());
+    if (!record && call.name != "connectAttr") return false;
+    std::string line = call.name;
+    bool anyUnknown = record != nullptr;
+    for (const ScriptValue& v : call.args) {
+        std::string word = v.asString();
+        if (v.type == ScriptValue::Type::String && !isFlagValue(v)) {
+            if (call.name == "connectAttr") {
+                const MObject other = findNodeByName(word.substr(0, word.find('.')));
+                anyUnknown |= !other.isNull() && UnknownNodes::instance().find(nodeOf(other).get());
+            } else if (word == plugName && word[0] != '.') {
+                word = word.substr(word.find('.'));
+            }
+            word = quoteScriptString(word);
+        }
+        line += " " + word;
+    }
+    if (!anyUnknown) return false;
+    if (call.name == "connectAttr")
+        UnknownNodes::instance().connections().push_back(line);
+    else
+        record->lines.push_back(line);
+    return true;
 }
 
 std::map<std::string, std::string>& fileNodeNames() {

@@ -12,6 +12,7 @@
 #include "detail/Graph.h"
 #include "detail/SceneWriter.h"
 #include "detail/UndoQueue.h"
+#include "detail/UnknownNodes.h"
 
 using namespace MayaInternal;
 
@@ -61,6 +62,7 @@ void emptyScene() {
     // A new scene starts with an empty undo queue: what it holds names nodes that are gone.
     UndoQueue::instance().flush();
     Graph::instance().reset();
+    UnknownNodes::instance().clear();
 }
 
 MStatus readFile(const std::string& path) {
@@ -111,6 +113,7 @@ MStatus writeFile(const std::string& path) {
 namespace MayaInternal {
 void resetFileState() {
     state() = FileState();
+    UnknownNodes::instance().clear();
 }
 }  // namespace MayaInternal
 

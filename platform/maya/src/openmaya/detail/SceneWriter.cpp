@@ -20,6 +20,7 @@
 #include "detail/Graph.h"
 #include "detail/PlugValue.h"
 #include "detail/PluginRegistry.h"
+#include "detail/UnknownNodes.h"
 
 namespace MayaInternal {
 
@@ -400,7 +401,16 @@ SceneText writeSceneText(const std::string& fileName) {
         if (!node->isDefault) place(*node);
 
     std::ostringstream body;
+    UnknownNodes::instance().prune();
     for (NodeImpl* node : order) {
+        if (const UnknownNode* unknown = UnknownNodes::instance().find(node)) {
+            // Written back as it was read.
+            body << "createNode " << unknown->type << " -n " << quoteScriptString(node->name);
+            if (!unknown->parent.empty()) body << " -p " << quoteScriptString(unknown->parent);
+            body << ";\n";
+            for (const std::string& line : unknown->lines) body << "\t" << line << ";\n";
+            continue;
+        }
         body << "createNode " << node->type->name << " -n " << quoteScriptString(node->name);
         if (NodePtr parent = dagParent(*node))
             body << " -p " << quoteScriptString(MFnDagNode(parent->object()).partialPathName().asChar());
@@ -425,6 +435,8 @@ SceneText writeSceneText(const std::string& fileName) {
             body << "connectAttr " << quoteScriptString(src.partialName(true, true).asChar()) << " "
                  << quoteScriptString(dst.partialName(true, true).asChar()) << ";\n";
         }
+
+    for (const std::string& line : UnknownNodes::instance().connections()) body << line << ";\n";
 
     // The plug-ins whose node and data types the scene holds.
     std::ostringstream requires;
