@@ -9,6 +9,7 @@
 #include "MelCommandArgs.h"
 #include "MelInterpreter.h"
 #include "detail/Callbacks.h"
+#include "detail/FileState.h"
 #include "detail/Graph.h"
 #include "detail/SceneWriter.h"
 #include "detail/UndoQueue.h"
@@ -34,11 +35,7 @@ FileState& state() {
 // A never-saved scene is "untitled" in the scenes folder of the workspace (the directory the session started
 // in).
 std::string untitled() {
-    static const std::string workspace = [] {
-        char buffer[4096];
-        return std::string(getcwd(buffer, sizeof buffer) ? buffer : ".");
-    }();
-    return workspace + "/scenes/untitled";
+    return workspaceRoot() + "/scenes/untitled";
 }
 
 void post(MSceneMessage::Message message) {
@@ -111,6 +108,19 @@ MStatus writeFile(const std::string& path) {
 }  // namespace
 
 namespace MayaInternal {
+std::string workspaceRoot() {
+    static const std::string workspace = [] {
+        char buffer[4096];
+        return std::string(getcwd(buffer, sizeof buffer) ? buffer : ".");
+    }();
+    return workspace;
+}
+
+std::string sceneDirectory() {
+    const std::string file = MFileIO::currentFile().asChar();
+    return file.substr(0, file.find_last_of('/'));
+}
+
 void resetFileState() {
     state() = FileState();
     UnknownNodes::instance().clear();

@@ -7,7 +7,7 @@
 #include "ContextRegistry.h"
 #include "HostText.h"
 #include "MelInterpreter.h"
-#include "detail/SceneWriter.h"
+#include "detail/FileState.h"
 #include "MelParser.h"
 #include "SessionHooks.h"
 #include "detail/CommandRegistry.h"

@@ -14,9 +14,6 @@ struct SceneText {
 // The whole scene (the default nodes excepted), with `fileName` in the header comment.
 SceneText writeSceneText(const std::string& fileName);
 
-// Forgets the scene's file name and what the last file operations named (a session's end).
-void resetFileState();
-
 // A string in the script's quoted form.
 std::string quoteScriptString(const std::string& text);
 
