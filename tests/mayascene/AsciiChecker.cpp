@@ -226,18 +226,35 @@ AsciiScene checkAscii(const std::string& text) {
             std::vector<std::string> values(positional.begin() + 1, positional.end());
             long count = values.empty() ? 0 : 1;
             const size_t colon = path.rfind(':'), open = path.rfind('[');
-            if (flags.count("-type")) {
+            long perElement = 1;
+            if (flags.count("-type") && unquote(flags["-type"][0]) == "polyFaces") {
+                // f COUNT EDGE... per face.
+                count = 0;
+                for (size_t k = 0; k < values.size();) {
+                    const long n =
+                        k + 1 < values.size() && values[k] == "f" ? std::atol(values[k + 1].c_str()) : -1;
+                    if (n < 3 || k + 2 + n > values.size()) {
+                        scene.problems.push_back(where + "bad polyFaces entry");
+                        break;
+                    }
+                    k += 2 + n;
+                }
+            } else if (flags.count("-type")) {
                 count = expectedCount(unquote(flags["-type"][0]), values, 0, pluginTypes);
                 if (count < 0) scene.problems.push_back(where + "unknown -type " + flags["-type"][0]);
             } else if (colon != std::string::npos && open != std::string::npos && colon > open) {
+                // A range of compound elements gives each element's values in turn.
                 count = std::atol(path.c_str() + colon + 1) - std::atol(path.c_str() + open + 1) + 1;
+                if (count > 0 && values.size() % count == 0 && !values.empty())
+                    perElement = values.size() / count;
             }
-            if (count > 0 && static_cast<long>(values.size()) != count)
+            if (count > 0 && static_cast<long>(values.size()) != count * perElement)
                 scene.problems.push_back(where + path + " has " + std::to_string(values.size()) +
                                          " values, needs " + std::to_string(count));
             if (!flags.count("-type") || count > 0) {
                 for (const std::string& v : values)
-                    if (!isQuoted(v) && !isValueWord(v)) scene.problems.push_back(where + "bad value " + v);
+                    if (!isQuoted(v) && !isValueWord(v) && v != "f")
+                        scene.problems.push_back(where + "bad value " + v);
             }
             std::vector<std::string>& kept = scene.values[currentNode + path];
             for (const std::string& v : values) kept.push_back(unquote(v));

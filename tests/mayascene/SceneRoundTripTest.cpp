@@ -4,17 +4,23 @@
 #include <mavotest/TempDir.h>
 #include <maya/MCommandResult.h>
 #include <maya/MFileIO.h>
+#include <maya/MFloatPointArray.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnMeshData.h>
 #include <maya/MFnPluginData.h>
 #include <maya/MGlobal.h>
+#include <maya/MIntArray.h>
 #include <maya/MPlug.h>
+#include <maya/MPoint.h>
 #include <maya/MPxData.h>
 #include <maya/MStringArray.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 
 #include "AsciiChecker.h"
@@ -58,6 +64,8 @@ protected:
             "createNode mesh -n \"bodyShape\" -p \"body\";"
             "setAttr body.translate -type double3 1 2.5 -3;"
             "setAttr bodyShape.visibility 0;"
+            "createNode transform -n \"empty\";"
+            "createNode mesh -n \"emptyShape\" -p \"empty\";"
             "createNode sceneTestNode -n \"fur\";"
             "setAttr fur.number 0.1;"
             "setAttr fur.count 7;"
@@ -84,6 +92,18 @@ protected:
             "createNode sceneTestNode -n \"fur2\";"
             "connectAttr fur.output fur2.input;"
             "connectAttr body.translateX fur.input;");
+        // A square pyramid with one face wound against its neighbours' edges.
+        MFloatPointArray points;
+        for (const auto& p : std::vector<std::array<float, 3>>{
+                 {-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}, {0, 1.5f, 0.1f}})
+            points.append(MFloatPoint(p[0], p[1], p[2]));
+        const std::vector<int> counts{4, 3, 3, 3, 3},
+            connects{0, 1, 2, 3, 1, 0, 4, 2, 1, 4, 3, 2, 4, 0, 3, 4};
+        MObject data = MFnMeshData().create();
+        MStatus s;
+        MFnMesh().create(5, 5, points, MIntArray(counts.data(), 5), MIntArray(connects.data(), 16), data, &s);
+        ASSERT_TRUE(s);
+        ASSERT_TRUE(plug("bodyShape.inMesh").setValue(data));
     }
 
     void expectSceneBack() {
@@ -96,6 +116,21 @@ protected:
         EXPECT_DOUBLE_EQ(plug("body.translateY").asDouble(), 2.5);
         EXPECT_DOUBLE_EQ(plug("body.translateZ").asDouble(), -3);
         EXPECT_FALSE(plug("bodyShape.visibility").asBool());
+        MFnMesh mesh(shape);
+        ASSERT_EQ(mesh.numPolygons(), 5);
+        ASSERT_EQ(mesh.numVertices(), 5);
+        EXPECT_EQ(mesh.numEdges(), 8);
+        const std::vector<std::vector<int>> faces{{0, 1, 2, 3}, {1, 0, 4}, {2, 1, 4}, {3, 2, 4}, {0, 3, 4}};
+        for (int f = 0; f < 5; ++f) {
+            MIntArray ids;
+            mesh.getPolygonVertices(f, ids);
+            EXPECT_EQ(std::vector<int>(ids.begin(), ids.end()), faces[f]) << "face " << f;
+        }
+        MPoint apex;
+        mesh.getPoint(4, apex);
+        EXPECT_EQ(apex.y, static_cast<double>(1.5f));
+        EXPECT_EQ(apex.z, static_cast<double>(0.1f)) << "points keep their single-precision values";
+        EXPECT_EQ(MFnMesh(mayasim::findNode("emptyShape")).numPolygons(), 0);
         EXPECT_EQ(MFnDependencyNode(mayasim::findNode("fur")).typeName(), MString("sceneTestNode"));
         EXPECT_EQ(plug("fur.number").asDouble(), 0.1) << "doubles come back exactly";
         EXPECT_EQ(plug("fur.count").asInt(), 7);
@@ -173,6 +208,13 @@ TEST_F(SceneFileTest, WrittenFilesPassAnIndependentReadingOfTheFormat) {
     EXPECT_EQ(scene.types.at("fur"), "sceneTestNode");
     EXPECT_EQ(scene.types.at("bodyShape"), "mesh");
     EXPECT_EQ(scene.parents.at("bodyShape"), "body");
+    EXPECT_EQ(scene.values.at("bodyShape.vt[0:4]").size(), 15u);
+    EXPECT_EQ(scene.values.at("bodyShape.ed[0:7]").size(), 24u);
+    const std::vector<std::string>& faces = scene.values.at("bodyShape.fc[0:4]");
+    EXPECT_EQ(std::vector<std::string>(faces.begin(), faces.begin() + 8),
+              (std::vector<std::string>{"f", "4", "0", "1", "2", "3", "f", "3"}));
+    EXPECT_EQ(faces[8], "-1") << "the second face runs against the first edge";
+    EXPECT_EQ(scene.values.count("emptyShape.vt[0:-1]"), 0u) << "an empty mesh writes no geometry";
     EXPECT_EQ(scene.values.at("fur.num"), std::vector<std::string>{"0.1"});
     EXPECT_EQ(scene.values.at("fur.cnt"), std::vector<std::string>{"7"});
     EXPECT_TRUE(scene.locked.at("fur.cnt"));

@@ -18,6 +18,9 @@
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MFnVectorArrayData.h>
 #include <maya/MArgList.h>
+#include <maya/MFloatPointArray.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnMeshData.h>
 #include <maya/MIntArray.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlugArray.h>
@@ -26,6 +29,7 @@
 #include <maya/MVectorArray.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "HostText.h"
@@ -238,6 +242,58 @@ void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std:
     }
 }
 
+// ".fc[0:N]" -type "polyFaces" f COUNT EDGE...: a mesh's faces by the edges of its ".ed" list (~e goes
+// against edge e), with its ".vt" points; the mesh's input geometry is made from the three.
+void setPolyFaces(const std::string& name, const std::vector<ScriptValue>& values, size_t first, Position pos) {
+    const size_t bracket = name.find('[');
+    const MPlug faces = findPlugByName(name.substr(0, bracket), pos);
+    MObject node = faces.node();
+    MFnDependencyNode fn(node);
+    if (!node.hasFn(MFn::kMesh)) throw MelError{pos, "polyFaces values are for meshes: " + name};
+    MPlug vertices = fn.findPlug("vrts", true), edges = fn.findPlug("edge", true);
+    MIntArray vIds, eIds;
+    vertices.getExistingArrayAttributeIndices(vIds);
+    edges.getExistingArrayAttributeIndices(eIds);
+    MFloatPointArray points;
+    for (unsigned int k = 0; k < vIds.length(); ++k) {
+        if (vIds[k] != static_cast<int>(k)) throw MelError{pos, "The points of " + name + " leave a gap"};
+        const MPlug v = vertices.elementByLogicalIndex(k);
+        points.append(MFloatPoint(v.child(0).asFloat(), v.child(1).asFloat(), v.child(2).asFloat()));
+    }
+    std::vector<std::array<int, 2>> edgeEnds;
+    for (unsigned int k = 0; k < eIds.length(); ++k) {
+        if (eIds[k] != static_cast<int>(k)) throw MelError{pos, "The edges of " + name + " leave a gap"};
+        const MPlug e = edges.elementByLogicalIndex(k);
+        edgeEnds.push_back({e.child(0).asInt(), e.child(1).asInt()});
+    }
+    MIntArray counts, connects;
+    ValueReader in(values, first, name, pos);
+    while (!in.done()) {
+        if (in.next().asString() != "f") throw MelError{pos, "Only f entries of polyFaces are read: " + name};
+        const size_t n = in.count();
+        if (n < 3 || n > edgeEnds.size()) throw MelError{pos, "Bad face size in " + name};
+        counts.append(static_cast<int>(n));
+        for (size_t k = 0; k < n; ++k) {
+            const double e = in.number();
+            const long long edge = e >= 0 ? static_cast<long long>(e) : -static_cast<long long>(e) - 1;
+            if (e != static_cast<double>(static_cast<long long>(e)) || edge >= static_cast<long long>(edgeEnds.size()))
+                throw MelError{pos, "No edge " + std::to_string(static_cast<long long>(e)) + " for " + name};
+            const int start = e >= 0 ? edgeEnds[edge][0] : edgeEnds[edge][1];
+            if (start < 0 || start >= static_cast<int>(points.length()))
+                throw MelError{pos, "An edge of " + name + " names a missing point"};
+            connects.append(start);
+        }
+    }
+    MStatus s;
+    MObject data = MFnMeshData().create();
+    MFnMesh().create(static_cast<int>(points.length()), static_cast<int>(counts.length()), points, counts, connects,
+                     data, &s);
+    if (!s) throw MelError{pos, "The faces of " + name + " do not make a mesh"};
+    auto mod = std::make_unique<MDGModifier>();
+    mod->newPlugValue(fn.findPlug("inMesh", true), data);
+    commitModifier(std::move(mod), pos, "setAttr: could not set " + name);
+}
+
 void setAttr(Interpreter&, CallContext& call) {
     CommandArgs a(call, {{"typ", "type", 1},
                          {"l", "lock", 1},
@@ -250,6 +306,10 @@ void setAttr(Interpreter&, CallContext& call) {
     if (a.positional.empty()) throw MelError{call.pos, "setAttr: no attribute given"};
     const std::string name = a.positional[0].asString();
     if (keepForUnknownNode(call, name)) return;
+    if (a.text("type") == "polyFaces") {
+        setPolyFaces(name, a.positional, 1, call.pos);
+        return;
+    }
     // "a[2:5]" sets a run of elements from one list of values.
     const size_t colon = name.rfind(':'), open = name.rfind('[');
     if (colon != std::string::npos && open != std::string::npos && open < colon && name.back() == ']') {

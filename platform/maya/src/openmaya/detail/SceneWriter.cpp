@@ -17,6 +17,7 @@
 
 #include "detail/DataAccess.h"
 #include "detail/DataObject.h"
+#include "detail/GeometryData.h"
 #include "detail/Graph.h"
 #include "detail/PlugValue.h"
 #include "detail/PluginRegistry.h"
@@ -54,6 +55,13 @@ namespace {
 
 // The shortest text that reads back as the same double.
 std::string numberText(double value) {
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, r.ptr);
+}
+
+// Single-precision values (mesh points) in the shortest text that reads back as the same float.
+std::string numberText(float value) {
     char buffer[64];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, r.ptr);
@@ -99,8 +107,16 @@ public:
     void node(NodeImpl& node) {
         for (const AttrPtr& attr : node.attributes())
             if (!attr->parent && node.isDynamic(attr.get())) addAttr(*attr, std::string());
-        for (const AttrPtr& attr : node.attributes())
-            if (!attr->parent) value(node, PlugPath{PlugStep{attr, -1}}, false);
+        const bool mesh = node.type->isA("mesh");
+        for (const AttrPtr& attr : node.attributes()) {
+            if (attr->parent) continue;
+            // A mesh's own geometry is written in the format's vertex, edge and face form below.
+            if (mesh && (attr->longName == "inMesh" || attr->longName == "vrts" || attr->longName == "edge" ||
+                         attr->longName == "face"))
+                continue;
+            value(node, PlugPath{PlugStep{attr, -1}}, false);
+        }
+        if (mesh) meshGeometry(node);
     }
     std::ostringstream lines;
 
@@ -232,6 +248,35 @@ private:
         if (locked) lines << " -l on";
         lines << " " << quoteScriptString(pathText(node, path));
         if (differs || element) lines << words;
+        lines << ";\n";
+    }
+
+    // .vt (points), .ed (edges as first used, with a hardness of 0) and .fc (polyFaces: each face as its
+    // corner count and the edges it goes along, ~e where it goes against the edge's direction).
+    void meshGeometry(NodeImpl& node) {
+        const AttrPtr in = node.findAttribute("inMesh");
+        if (!in) return;
+        const PlugPath path{PlugStep{in, -1}};
+        NodeImpl* srcNode = nullptr;
+        PlugPath srcPath;
+        if (Graph::instance().source(node, path, srcNode, srcPath)) return;
+        const PlugReading r = readPlug(makePlug(node.shared_from_this(), path));
+        const auto* data = dynamic_cast<const MeshData*>(r.data.value.data.get());
+        if (!r.status || !data || data->geom.numPolygons() == 0) return;
+        const MeshGeom& g = data->geom;
+        lines << "\tsetAttr -s " << g.numVertices() << " \".vt[0:" << g.numVertices() - 1 << "]\"";
+        for (float v : g.points) lines << " " << numberText(v);
+        lines << ";\n\tsetAttr -s " << g.numEdges() << " \".ed[0:" << g.numEdges() - 1 << "]\"";
+        for (const auto& e : g.edges) lines << " " << e[0] << " " << e[1] << " 0";
+        lines << ";\n\tsetAttr -s " << g.numPolygons() << " \".fc[0:" << g.numPolygons() - 1
+              << "]\" -type \"polyFaces\"";
+        for (int p = 0; p < g.numPolygons(); ++p) {
+            lines << " f " << g.counts[p];
+            for (int c = g.offsets[p]; c < g.offsets[p + 1]; ++c) {
+                const int e = g.fvEdges[c];
+                lines << " " << (g.edges[e][0] == g.connects[c] ? e : -e - 1);
+            }
+        }
         lines << ";\n";
     }
 
