@@ -1,6 +1,8 @@
 // Built-in attribute commands: setAttr, getAttr, connectAttr, disconnectAttr, addAttr.
+#include <maya/MArgList.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDoubleArray.h>
+#include <maya/MFloatPointArray.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnCompoundAttribute.h>
 #include <maya/MFnDependencyNode.h>
@@ -9,6 +11,8 @@
 #include <maya/MFnIntArrayData.h>
 #include <maya/MFnMatrixAttribute.h>
 #include <maya/MFnMatrixData.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnMeshData.h>
 #include <maya/MFnMessageAttribute.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPointArrayData.h>
@@ -17,10 +21,6 @@
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MFnVectorArrayData.h>
-#include <maya/MArgList.h>
-#include <maya/MFloatPointArray.h>
-#include <maya/MFnMesh.h>
-#include <maya/MFnMeshData.h>
 #include <maya/MIntArray.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlugArray.h>
@@ -208,7 +208,8 @@ void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std:
                 mod.newPlugValue(plug, MFnVectorArrayData().create(a));
             } else if (t == MFnData::kPlugin || (t == MFnData::kAny && !dataType.empty())) {
                 // Plug-in data reads its own words; the host hands it what is left of the line.
-                const MTypeId id = t == MFnData::kPlugin ? MayaInternal::attributeOf(attr)->pluginDataId : MTypeId();
+                const MTypeId id =
+                    t == MFnData::kPlugin ? MayaInternal::attributeOf(attr)->pluginDataId : MTypeId();
                 const DataType* type = dataType.empty() ? NodeRegistry::instance().findData(id)
                                                         : NodeRegistry::instance().findData(dataType);
                 std::shared_ptr<PluginData> data = type ? makePluginData(type->id) : nullptr;
@@ -216,7 +217,8 @@ void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std:
                 const MArgList args = in.rest();
                 unsigned int end = 0;
                 if (!data->data->readASCII(args, end) || end > args.length())
-                    throw MelError{pos, "Error reading data element number " + std::to_string(end + 1) + " for " + name};
+                    throw MelError{
+                        pos, "Error reading data element number " + std::to_string(end + 1) + " for " + name};
                 in.skip(end);
                 mod.newPlugValue(plug, MayaInternal::ApiAccess::object(data));
             } else if (t == MFnData::kMatrix) {
@@ -244,7 +246,8 @@ void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std:
 
 // ".fc[0:N]" -type "polyFaces" f COUNT EDGE...: a mesh's faces by the edges of its ".ed" list (~e goes
 // against edge e), with its ".vt" points; the mesh's input geometry is made from the three.
-void setPolyFaces(const std::string& name, const std::vector<ScriptValue>& values, size_t first, Position pos) {
+void setPolyFaces(const std::string& name, const std::vector<ScriptValue>& values, size_t first,
+                  Position pos) {
     const size_t bracket = name.find('[');
     const MPlug faces = findPlugByName(name.substr(0, bracket), pos);
     MObject node = faces.node();
@@ -276,7 +279,8 @@ void setPolyFaces(const std::string& name, const std::vector<ScriptValue>& value
         for (size_t k = 0; k < n; ++k) {
             const double e = in.number();
             const long long edge = e >= 0 ? static_cast<long long>(e) : -static_cast<long long>(e) - 1;
-            if (e != static_cast<double>(static_cast<long long>(e)) || edge >= static_cast<long long>(edgeEnds.size()))
+            if (e != static_cast<double>(static_cast<long long>(e)) ||
+                edge >= static_cast<long long>(edgeEnds.size()))
                 throw MelError{pos, "No edge " + std::to_string(static_cast<long long>(e)) + " for " + name};
             const int start = e >= 0 ? edgeEnds[edge][0] : edgeEnds[edge][1];
             if (start < 0 || start >= static_cast<int>(points.length()))
@@ -286,8 +290,8 @@ void setPolyFaces(const std::string& name, const std::vector<ScriptValue>& value
     }
     MStatus s;
     MObject data = MFnMeshData().create();
-    MFnMesh().create(static_cast<int>(points.length()), static_cast<int>(counts.length()), points, counts, connects,
-                     data, &s);
+    MFnMesh().create(static_cast<int>(points.length()), static_cast<int>(counts.length()), points, counts,
+                     connects, data, &s);
     if (!s) throw MelError{pos, "The faces of " + name + " do not make a mesh"};
     auto mod = std::make_unique<MDGModifier>();
     mod->newPlugValue(fn.findPlug("inMesh", true), data);
@@ -330,7 +334,8 @@ void setAttr(Interpreter&, CallContext& call) {
         for (unsigned long k = first; k <= last; ++k) {
             const MPlug element = array.elementByLogicalIndex(static_cast<unsigned int>(k));
             if (element.isFreeToChange() != MPlug::kFreeToChange)
-                throw MelError{call.pos, "The attribute '" + name + "' is locked or connected and cannot be modified."};
+                throw MelError{call.pos,
+                               "The attribute '" + name + "' is locked or connected and cannot be modified."};
             queueValue(*mod, element, in, a.text("type"), call.pos);
         }
         if (!in.done()) throw MelError{call.pos, "Too many values for " + name};
@@ -685,7 +690,8 @@ void addAttr(Interpreter&, CallContext& call) {
                          {"q", "query", 0},
                          {"ex", "exists", 0}});
     std::string nodeName;
-    if (!a.query && keepForUnknownNode(call, a.positional.empty() ? "." : a.positional[0].asString() + ".")) return;
+    if (!a.query && keepForUnknownNode(call, a.positional.empty() ? "." : a.positional[0].asString() + "."))
+        return;
     if (!a.positional.empty()) {
         nodeName = a.positional[0].asString();
     } else {
@@ -765,11 +771,11 @@ void addAttr(Interpreter&, CallContext& call) {
         const DataType* pluginType = dk ? nullptr : NodeRegistry::instance().findData(type);
         if (!dk && !pluginType) throw MelError{call.pos, "addAttr: unknown attribute type " + type};
         if (pluginType)
-            attr = MFnTypedAttribute().create(MayaInternal::toMString(longName), MayaInternal::toMString(shortName),
-                                              pluginType->id);
+            attr = MFnTypedAttribute().create(MayaInternal::toMString(longName),
+                                              MayaInternal::toMString(shortName), pluginType->id);
         else
             attr = MFnTypedAttribute().create(MayaInternal::toMString(longName),
-                                          MayaInternal::toMString(shortName), dk->type);
+                                              MayaInternal::toMString(shortName), dk->type);
     }
     applyCommonFlags(a, attr, call.pos);
     if (a.has("parent")) {

@@ -146,7 +146,8 @@ MPlug findPlugByName(const std::string& text, Position pos) {
         MGlobal::getActiveSelectionList(list);
         MDagPath path;
         MObject node;
-        if (list.length() > 0 && list.getDagPath(0, path)) return findPlugByName(path.partialPathName().asChar() + text, pos);
+        if (list.length() > 0 && list.getDagPath(0, path))
+            return findPlugByName(path.partialPathName().asChar() + text, pos);
         if (list.length() > 0 && list.getDependNode(0, node))
             return findPlugByName(MFnDependencyNode(node).name().asChar() + text, pos);
         throw MelError{pos, "No object matches name: " + text};

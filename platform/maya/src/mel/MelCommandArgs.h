@@ -56,8 +56,8 @@ bool boolOf(const ScriptValue& v, Position pos);
 // import), so its later lines reach the nodes it made.
 std::map<std::string, std::string>& fileNodeNames();
 
-// A command line aimed at an unknown node (read from a file with a type nobody registered): kept with the node,
-// or with the scene's kept connections for connectAttr, in place of running it. True when it was kept.
+// A command line aimed at an unknown node (read from a file with a type nobody registered): kept with the
+// node, or with the scene's kept connections for connectAttr, in place of running it. True when it was kept.
 bool keepForUnknownNode(const CallContext& call, const std::string& plugName);
 
 // The node of a name (a dependency node, or a DAG node by name or path), or the null object.

@@ -12,13 +12,13 @@
 #include <algorithm>
 #include <map>
 
+#include "HostLog.h"
 #include "HostText.h"
 #include "MelCommandArgs.h"
 #include "detail/Graph.h"
 #include "detail/NodeRegistry.h"
 #include "detail/UndoQueue.h"
 #include "detail/UnknownNodes.h"
-#include "HostLog.h"
 
 namespace MayaInternal {
 namespace mel {
@@ -70,10 +70,12 @@ void createNode(Interpreter&, CallContext& call) {
     if (unknown) {
         UnknownNode& record = UnknownNodes::instance().add(nodeOf(node).get(), type);
         if (a.has("parent")) record.parent = a.text("parent");
-        HostLog::instance().add(MessageKind::Warning, "Unrecognized node type for node '" + a.text("name") +
-                                                          "'; preserving node information during this session.");
+        HostLog::instance().add(MessageKind::Warning,
+                                "Unrecognized node type for node '" + a.text("name") +
+                                    "'; preserving node information during this session.");
     }
-    if (MFileIO::isReadingFile() && a.has("name")) fileNodeNames()[a.text("name")] = MFnDependencyNode(node).name().asChar();
+    if (MFileIO::isReadingFile() && a.has("name"))
+        fileNodeNames()[a.text("name")] = MFnDependencyNode(node).name().asChar();
     // The new node is selected unless told otherwise; a scene file's setAttr lines rely on it.
     if (!a.has("skipSelect")) {
         MSelectionList before, now;

@@ -7,11 +7,11 @@
 #include "ContextRegistry.h"
 #include "HostText.h"
 #include "MelInterpreter.h"
-#include "detail/FileState.h"
 #include "MelParser.h"
 #include "SessionHooks.h"
 #include "detail/CommandRegistry.h"
 #include "detail/DrawOverrides.h"
+#include "detail/FileState.h"
 #include "detail/PluginRegistry.h"
 #include "detail/UndoQueue.h"
 
