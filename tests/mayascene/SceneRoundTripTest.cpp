@@ -2,7 +2,9 @@
 // their types need come back; the files pass an independent reading of the format.
 #include <gtest/gtest.h>
 #include <mavotest/TempDir.h>
+#include <maya/MAngle.h>
 #include <maya/MCommandResult.h>
+#include <maya/MDistance.h>
 #include <maya/MFileIO.h>
 #include <maya/MFloatPointArray.h>
 #include <maya/MFnDagNode.h>
@@ -350,6 +352,31 @@ TEST_F(SceneFileTest, NodesOfUnknownTypesKeepTheirLinesAndAreWrittenBack) {
     EXPECT_EQ(scene.values.at("strange.w[0:1]"), (std::vector<std::string>{"0.5", "0.25"}));
     EXPECT_EQ(scene.connections,
               (std::vector<std::pair<std::string, std::string>>{{"strange.out", "holder.tx"}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneFileTest, CurrentUnitSetsTheUnitsTheFileIsWrittenIn) {
+    const MDistance::Unit linear = MDistance::uiUnit();
+    const MAngle::Unit angle = MAngle::uiUnit();
+    mavotest::writeFile(dir.file("mm.ma"),
+                        "//Maya ASCII 2022 scene\ncurrentUnit -l mm -a rad -t film;\n"
+                        "createNode transform -n \"a\";\n\tsetAttr \".t\" -type \"double3\" 10 0 0;\n"
+                        "\tsetAttr \".r\" -type \"double3\" 0 1.5 0;\n");
+    ASSERT_TRUE(MFileIO::open(MString(dir.file("mm.ma").c_str()))) << lastError();
+    EXPECT_DOUBLE_EQ(plug("a.translateX").asMDistance().as(MDistance::kCentimeters), 1.0);
+    EXPECT_DOUBLE_EQ(plug("a.rotateY").asMAngle().as(MAngle::kRadians), 1.5);
+    ASSERT_TRUE(MFileIO::saveAs(MString(dir.file("again.ma").c_str())));
+    const AsciiScene scene = checkAscii(mavotest::readFile(dir.file("again.ma")));
+    EXPECT_EQ(scene.values.at("a.t"), (std::vector<std::string>{"10", "0", "0"}))
+        << "written in the file's units";
+    mavotest::writeFile(dir.file("bad.ma"), "//Maya ASCII 2022 scene\ncurrentUnit -l cm -a parsecs;\n");
+    EXPECT_FALSE(MFileIO::open(MString(dir.file("bad.ma").c_str())));
+    EXPECT_EQ(MDistance::uiUnit(), MDistance::kMillimeters) << "a refused currentUnit changes no unit";
+    MDistance::setUIUnit(linear);
+    MAngle::setUIUnit(angle);
 }
 
 }  // namespace

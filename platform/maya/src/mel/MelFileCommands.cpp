@@ -52,39 +52,40 @@ void fileInfo(Interpreter&, CallContext& call) {
     fileInfoValues()[a.positional[0].asString()] = a.positional[1].asString();
 }
 
+template <class Unit>
+Unit unitNamed(const std::map<std::string, Unit>& units, const CommandArgs& a, const char* flag,
+               Position pos) {
+    const auto it = units.find(a.text(flag));
+    if (it == units.end())
+        throw MelError{pos, "currentUnit: unknown " + std::string(flag) + " unit " + a.text(flag)};
+    return it->second;
+}
+
 void currentUnit(Interpreter&, CallContext& call) {
     CommandArgs a(call, {{"l", "linear", 1}, {"a", "angle", 1}, {"t", "time", 1}, {"f", "fullName", 0}});
-    if (a.has("linear")) {
-        static const std::map<std::string, MDistance::Unit> units = {
-            {"mm", MDistance::kMillimeters}, {"millimeter", MDistance::kMillimeters},
-            {"cm", MDistance::kCentimeters}, {"centimeter", MDistance::kCentimeters},
-            {"m", MDistance::kMeters},       {"meter", MDistance::kMeters},
-            {"in", MDistance::kInches},      {"inch", MDistance::kInches},
-            {"ft", MDistance::kFeet},        {"foot", MDistance::kFeet},
-            {"yd", MDistance::kYards},       {"yard", MDistance::kYards}};
-        const auto it = units.find(a.text("linear"));
-        if (it == units.end())
-            throw MelError{call.pos, "currentUnit: unknown linear unit " + a.text("linear")};
-        MDistance::setUIUnit(it->second);
-    }
-    if (a.has("angle")) {
-        static const std::map<std::string, MAngle::Unit> units = {{"deg", MAngle::kDegrees},
-                                                                  {"degree", MAngle::kDegrees},
-                                                                  {"rad", MAngle::kRadians},
-                                                                  {"radian", MAngle::kRadians}};
-        const auto it = units.find(a.text("angle"));
-        if (it == units.end()) throw MelError{call.pos, "currentUnit: unknown angle unit " + a.text("angle")};
-        MAngle::setUIUnit(it->second);
-    }
-    if (a.has("time")) {
-        static const std::map<std::string, MTime::Unit> units = {{"film", MTime::kFilm},
-                                                                 {"ntsc", MTime::kNTSCFrame},
-                                                                 {"pal", MTime::kPALFrame},
-                                                                 {"game", MTime::kGames}};
-        const auto it = units.find(a.text("time"));
-        if (it == units.end()) throw MelError{call.pos, "currentUnit: unknown time unit " + a.text("time")};
-        MTime::setUIUnit(it->second);
-    }
+    static const std::map<std::string, MDistance::Unit> linear = {
+        {"mm", MDistance::kMillimeters}, {"millimeter", MDistance::kMillimeters},
+        {"cm", MDistance::kCentimeters}, {"centimeter", MDistance::kCentimeters},
+        {"m", MDistance::kMeters},       {"meter", MDistance::kMeters},
+        {"in", MDistance::kInches},      {"inch", MDistance::kInches},
+        {"ft", MDistance::kFeet},        {"foot", MDistance::kFeet},
+        {"yd", MDistance::kYards},       {"yard", MDistance::kYards}};
+    static const std::map<std::string, MAngle::Unit> angle = {{"deg", MAngle::kDegrees},
+                                                              {"degree", MAngle::kDegrees},
+                                                              {"rad", MAngle::kRadians},
+                                                              {"radian", MAngle::kRadians}};
+    static const std::map<std::string, MTime::Unit> time = {{"film", MTime::kFilm},
+                                                            {"ntsc", MTime::kNTSCFrame},
+                                                            {"pal", MTime::kPALFrame},
+                                                            {"game", MTime::kGames}};
+    // Every unit is checked before any is changed.
+    const MDistance::Unit l =
+        a.has("linear") ? unitNamed(linear, a, "linear", call.pos) : MDistance::uiUnit();
+    const MAngle::Unit g = a.has("angle") ? unitNamed(angle, a, "angle", call.pos) : MAngle::uiUnit();
+    const MTime::Unit t = a.has("time") ? unitNamed(time, a, "time", call.pos) : MTime::uiUnit();
+    MDistance::setUIUnit(l);
+    MAngle::setUIUnit(g);
+    MTime::setUIUnit(t);
 }
 
 }  // namespace
