@@ -91,6 +91,11 @@ protected:
             "setAttr fur.ids[2] 5; setAttr fur.ids[3] 6;"
             "addAttr -ln \"extraData\" -sn \"exd\" -dt \"sceneTestData\" fur;"
             "setAttr fur.extraData -type \"sceneTestData\" 1 8;"
+            "addAttr -ln \"tuft\" -sn \"tf\" -at compound -nc 2 -m fur;"
+            "addAttr -ln \"tuftSize\" -sn \"tfs\" -at double -p tuft fur;"
+            "addAttr -ln \"tuftName\" -sn \"tfn\" -dt \"string\" -p tuft fur;"
+            "setAttr fur.tuft[1].tuftSize 2.5;"
+            "setAttr fur.tuft[1].tuftName -type \"string\" \"crown\";"
             "createNode sceneTestNode -n \"fur2\";"
             "connectAttr fur.output fur2.input;"
             "connectAttr body.translateX fur.input;");
@@ -167,6 +172,14 @@ protected:
         ASSERT_FALSE(ids.isNull());
         EXPECT_EQ(ids.elementByLogicalIndex(3).asInt(), 6);
         EXPECT_EQ(payloadText("fur.extraData"), "1 8");
+        MPlug tuft = plug("fur.tuft");
+        ASSERT_FALSE(tuft.isNull());
+        ASSERT_TRUE(tuft.isArray());
+        MIntArray tufts;
+        tuft.getExistingArrayAttributeIndices(tufts);
+        EXPECT_EQ(std::vector<int>(tufts.begin(), tufts.end()), std::vector<int>{1});
+        EXPECT_EQ(tuft.elementByLogicalIndex(1).child(0).asDouble(), 2.5);
+        EXPECT_EQ(tuft.elementByLogicalIndex(1).child(1).asString(), MString("crown"));
         EXPECT_TRUE(plug("fur2.input").isDestination());
         EXPECT_TRUE(plug("fur.input").isDestination());
         EXPECT_DOUBLE_EQ(plug("fur2.output").asDouble(), 3 * 3 * 1.0) << "the connection chain evaluates";

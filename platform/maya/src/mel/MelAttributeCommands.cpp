@@ -606,9 +606,11 @@ void disconnectAttr(Interpreter&, CallContext& call) {
 struct PendingCompound {
     MObject node;
     std::string longName, shortName;
-    MFnNumericData::Type type = MFnNumericData::kInvalid;
+    MFnNumericData::Type type = MFnNumericData::kInvalid;  // kInvalid: a compound of any children
     unsigned int count = 0;
     std::vector<MObject> children;
+    std::string parent;  // the compound this one is a child of, if any
+    bool multi = false;
 };
 
 std::vector<PendingCompound>& pendingCompounds() {
@@ -664,6 +666,37 @@ void addToNode(const MObject& node, const MObject& attr, Position pos, const std
     auto mod = std::make_unique<MDGModifier>();
     mod->addAttribute(node, attr);
     commitModifier(std::move(mod), pos, "Could not add attribute " + name);
+}
+
+// A child for a waiting compound; the compound is made once its last child is there, and then is itself a
+// child of its own parent or is added to the node.
+void childArrived(const MObject& node, const std::string& parent, const MObject& attr, Position pos) {
+    auto& pending = pendingCompounds();
+    auto it = std::find_if(pending.begin(), pending.end(), [&](const PendingCompound& p) {
+        return p.node == node && (p.longName == parent || p.shortName == parent);
+    });
+    if (it == pending.end())
+        throw MelError{pos, "addAttr: no compound " + parent + " is waiting for children"};
+    it->children.push_back(attr);
+    if (it->children.size() < it->count) return;
+    PendingCompound done = *it;
+    pending.erase(it);
+    MObject compound;
+    if (done.type == MFnNumericData::kInvalid) {
+        MFnCompoundAttribute fn;
+        compound = fn.create(MayaInternal::toMString(done.longName), MayaInternal::toMString(done.shortName));
+        for (const MObject& child : done.children) fn.addChild(child);
+    } else {
+        MFnNumericAttribute fn;
+        compound = fn.create(MayaInternal::toMString(done.longName), MayaInternal::toMString(done.shortName),
+                             done.children[0], done.children[1],
+                             done.count == 3 ? done.children[2] : MObject::kNullObj);
+    }
+    if (done.multi) MFnAttribute(compound).setArray(true);
+    if (!done.parent.empty())
+        childArrived(node, done.parent, compound, pos);
+    else
+        addToNode(node, compound, pos, done.longName);
 }
 
 void addAttr(Interpreter&, CallContext& call) {
@@ -722,7 +755,14 @@ void addAttr(Interpreter&, CallContext& call) {
     const NumericKind* nk = a.has("dataType") ? nullptr : numericKind(type);
     if (nk && nk->count > 0) {
         // Children come through later calls with -parent; the compound is added with the last.
-        pendingCompounds().push_back(PendingCompound{node, longName, shortName, nk->type, nk->count, {}});
+        pendingCompounds().push_back(PendingCompound{node,
+                                                     longName,
+                                                     shortName,
+                                                     nk->type,
+                                                     nk->count,
+                                                     {},
+                                                     a.has("parent") ? a.text("parent") : std::string(),
+                                                     a.has("multi")});
         return;
     }
     if (nk) {
@@ -758,6 +798,19 @@ void addAttr(Interpreter&, CallContext& call) {
     } else if (type == "message") {
         attr = MFnMessageAttribute().create(MayaInternal::toMString(longName),
                                             MayaInternal::toMString(shortName));
+    } else if (type == "compound" && a.has("numberOfChildren") && a.value("numberOfChildren").asInt() > 0) {
+        // Its children come through later calls with -parent, as for numeric compounds.
+        const long long n = a.value("numberOfChildren").asInt();
+        if (n > 1000) throw MelError{call.pos, "addAttr: too many children for " + longName};
+        pendingCompounds().push_back(PendingCompound{node,
+                                                     longName,
+                                                     shortName,
+                                                     MFnNumericData::kInvalid,
+                                                     static_cast<unsigned int>(n),
+                                                     {},
+                                                     a.has("parent") ? a.text("parent") : std::string(),
+                                                     a.has("multi")});
+        return;
     } else if (type == "compound") {
         attr = MFnCompoundAttribute().create(MayaInternal::toMString(longName),
                                              MayaInternal::toMString(shortName));
@@ -779,22 +832,7 @@ void addAttr(Interpreter&, CallContext& call) {
     }
     applyCommonFlags(a, attr, call.pos);
     if (a.has("parent")) {
-        const std::string parent = a.text("parent");
-        auto& pending = pendingCompounds();
-        auto it = std::find_if(pending.begin(), pending.end(), [&](const PendingCompound& p) {
-            return p.node == node && (p.longName == parent || p.shortName == parent);
-        });
-        if (it == pending.end())
-            throw MelError{call.pos, "addAttr: no compound " + parent + " is waiting for children"};
-        it->children.push_back(attr);
-        if (it->children.size() < it->count) return;
-        PendingCompound done = *it;
-        pending.erase(it);
-        MFnNumericAttribute fn;
-        const MObject compound = fn.create(
-            MayaInternal::toMString(done.longName), MayaInternal::toMString(done.shortName), done.children[0],
-            done.children[1], done.count == 3 ? done.children[2] : MObject::kNullObj);
-        addToNode(node, compound, call.pos, done.longName);
+        childArrived(node, a.text("parent"), attr, call.pos);
         return;
     }
     addToNode(node, attr, call.pos, longName);
