@@ -393,3 +393,27 @@ TEST_F(SceneFileTest, CurrentUnitSetsTheUnitsTheFileIsWrittenIn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneFileTest, RequiresLoadsPluginsByNameOnlyAndMissingOnesLeaveUnknownNodes) {
+    const std::string library = std::string(MAYASCENE_PLUGIN_DIR) + "/mayaSceneTestPlugin.so";
+    mavotest::writeFile(dir.file("req.ma"),
+                        "//Maya ASCII 2022 scene\n"
+                        "requires -nodeType \"sceneTestNode\" \"" +
+                            library +
+                            "\" \"1.0\";\n"
+                            "requires -nodeType \"ghostNode\" \"noSuchPlugin\" \"2.0\";\n"
+                            "createNode ghostNode -n \"ghost\";\n"
+                            "\tsetAttr \".g\" 3;\n");
+    mayasim::setPluginPath({});
+    ASSERT_TRUE(MFileIO::open(MString(dir.file("req.ma").c_str()))) << lastError();
+    EXPECT_TRUE(mayasim::loadedPlugins().empty()) << "a path in requires is not loaded";
+    const auto warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        "The scene requires the plug-in \"noSuchPlugin\", which could not be loaded."),
+              warnings.end());
+    EXPECT_EQ(MFnDependencyNode(mayasim::findNode("ghost")).typeName(), MString("unknown"));
+}
+
+}  // namespace

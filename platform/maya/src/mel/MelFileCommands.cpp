@@ -26,8 +26,9 @@ void requiresCommand(Interpreter&, CallContext& call) {
     if (a.positional.size() != 2) throw MelError{call.pos, "requires: give the product and its version"};
     const std::string product = a.positional[0].asString();
     if (product == "maya") return;
+    // A file names plug-ins, found on the plug-in path; it never points at a library of its own choosing.
     std::string loaded;
-    if (!PluginRegistry::instance().load(product, loaded))
+    if (product.find('/') != std::string::npos || !PluginRegistry::instance().load(product, loaded))
         HostLog::instance().add(MessageKind::Warning, "The scene requires the plug-in \"" + product +
                                                           "\", which could not be loaded.");
 }
