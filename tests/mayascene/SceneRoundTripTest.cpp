@@ -17,6 +17,7 @@
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
 #include <maya/MPxData.h>
+#include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
@@ -201,6 +202,9 @@ TEST_F(SceneFileTest, SavedSceneComesBackAfterANewSceneWithItsPluginLoadedByRequ
     EXPECT_EQ(mayasim::loadedPlugins(), std::vector<std::string>{"mayaSceneTestPlugin"});
     expectSceneBack();
     EXPECT_EQ(MFileIO::currentFile(), MString(path.c_str()));
+    MSelectionList selected;
+    MGlobal::getActiveSelectionList(selected);
+    EXPECT_EQ(selected.length(), 0u) << "an opened scene has nothing selected";
 
     // Saving what was opened writes the same text again.
     const std::string first = mavotest::readFile(path);
@@ -312,6 +316,12 @@ TEST_F(SceneFileTest, ImportLeavesTheNodesAlreadyInTheSceneAlone) {
     EXPECT_FALSE(plug("fur.input").isDestination()) << "the file's connections reach its own nodes";
     EXPECT_EQ(plug("fur1.label").asString(), MString("grooms/a \"quoted\" name.groom"));
     EXPECT_EQ(plug("fur1.number").asDouble(), 0.1);
+    MSelectionList selected;
+    MGlobal::getActiveSelectionList(selected);
+    ASSERT_EQ(selected.length(), 1u) << "import leaves the selection as it was";
+    MObject lead;
+    selected.getDependNode(0, lead);
+    EXPECT_EQ(MFnDependencyNode(lead).name(), MString("fur"));
     EXPECT_TRUE(plug("fur1.input").isDestination());
     EXPECT_NE(MFileIO::currentFile(), MString(path.c_str())) << "import does not rename the scene";
 }

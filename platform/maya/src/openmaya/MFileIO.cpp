@@ -1,5 +1,7 @@
 #include <maya/MFileIO.h>
+#include <maya/MGlobal.h>
 #include <maya/MSceneMessage.h>
+#include <maya/MSelectionList.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -77,6 +79,10 @@ MStatus readFile(const std::string& path) {
     }
     Flag reading(state().reading);
     mel::fileNodeNames().clear();
+    // The file's createNode lines select what they make; the selection after a read is the one before it
+    // (empty after open and new).
+    MSelectionList selection;
+    MGlobal::getActiveSelectionList(selection);
     post(MSceneMessage::kBeforeFileRead);
     ScriptValue ignored;
     MStatus s;
@@ -87,6 +93,7 @@ MStatus readFile(const std::string& path) {
         UndoQueue::instance().end();
     }
     mel::fileNodeNames().clear();
+    MGlobal::setActiveSelectionList(selection);
     post(MSceneMessage::kAfterFileRead);
     return s;
 }
