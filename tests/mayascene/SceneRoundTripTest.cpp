@@ -427,3 +427,35 @@ TEST_F(SceneFileTest, RequiresLoadsPluginsByNameOnlyAndMissingOnesLeaveUnknownNo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneFileTest, DeprecatedAttributesStillLoadAndFileInfoRoundTrips) {
+    ASSERT_TRUE(mayasim::loadPlugin("mayaSceneTestPlugin"));
+    mavotest::writeFile(dir.file("old.ma"),
+                        "//Maya ASCII 2022 scene\n"
+                        "requires -nodeType \"sceneTestNode\" \"mayaSceneTestPlugin\" \"0.9\";\n"
+                        "fileInfo \"mavoVersion\" \"0.9 \\\"beta\\\"\";\n"
+                        "createNode sceneTestNode -n \"old\";\n"
+                        "\tsetAttr \".ldn\" 3.5;\n");
+    ASSERT_TRUE(MFileIO::open(MString(dir.file("old.ma").c_str()))) << lastError();
+    EXPECT_EQ(plug("old.legacyDensity").asDouble(), 3.5) << "a hidden attribute kept for old scenes loads";
+    MCommandResult r;
+    ASSERT_TRUE(mayasim::executeMel("fileInfo -q \"mavoVersion\"", r));
+    MStringArray info;
+    r.getResult(info);
+    EXPECT_EQ(info.length(), 1u);
+    EXPECT_EQ(info.length() ? std::string(info[0].asChar()) : std::string(), "0.9 \"beta\"");
+    ASSERT_TRUE(MFileIO::saveAs(MString(dir.file("new.ma").c_str())));
+    const AsciiScene scene = checkAscii(mavotest::readFile(dir.file("new.ma")));
+    EXPECT_TRUE(scene.problems.empty()) << scene.problems.front();
+    EXPECT_EQ(scene.values.count("old.ldn"), 0u) << "not storable, so not written again";
+    EXPECT_NE(mavotest::readFile(dir.file("new.ma")).find("fileInfo \"mavoVersion\" \"0.9 \\\"beta\\\"\";"),
+              std::string::npos);
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(mayasim::executeMel("fileInfo -q \"mavoVersion\"", r));
+    r.getResult(info);
+    EXPECT_EQ(info.length(), 0u) << "a new scene has no file info of its own";
+}
+
+}  // namespace

@@ -66,6 +66,10 @@ public:
         secret = n.create("secret", "sec", MFnNumericData::kInt, 0);
         n.setInternal(true);
         skipped = n.create("skipped", "skp", MFnNumericData::kDouble, 0.0);
+        // Kept, hidden and no longer saved, so that scenes of older versions still load.
+        legacy = n.create("legacyDensity", "ldn", MFnNumericData::kDouble, 0.0);
+        n.setHidden(true);
+        n.setStorable(false);
         MFnEnumAttribute e;
         mode = e.create("mode", "md", 0);
         e.addField("plain", 0);
@@ -80,7 +84,7 @@ public:
         weights = t.create("weights", "wts", MFnData::kDoubleArray);
         payload = t.create("payload", "pay", kDataId);
         for (MObject* a : {&number, &count, &flag, &position, &samples, &settings, &label, &weights, &payload,
-                           &input, &output, &secret, &skipped})
+                           &input, &output, &secret, &skipped, &legacy})
             addAttribute(*a);
         attributeAffects(input, output);
         return MStatus::kSuccess;
@@ -109,11 +113,12 @@ public:
     }
     int secretValue = 0;
     static MObject number, count, flag, position, samples, radius, mode, settings, label, weights, payload,
-        input, output, secret, skipped;
+        input, output, secret, skipped, legacy;
 };
 MObject SceneNode::number, SceneNode::count, SceneNode::flag, SceneNode::position, SceneNode::samples,
     SceneNode::radius, SceneNode::mode, SceneNode::settings, SceneNode::label, SceneNode::weights,
-    SceneNode::payload, SceneNode::input, SceneNode::output, SceneNode::secret, SceneNode::skipped;
+    SceneNode::payload, SceneNode::input, SceneNode::output, SceneNode::secret, SceneNode::skipped,
+    SceneNode::legacy;
 
 }  // namespace
 

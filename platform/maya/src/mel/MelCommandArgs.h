@@ -52,6 +52,9 @@ bool isFlagValue(const ScriptValue& v);
 // A script boolean: numbers by their truth, and the words true/false, on/off, yes/no.
 bool boolOf(const ScriptValue& v, Position pos);
 
+// The scene's fileInfo keywords and values (written into the file and read back from it).
+std::map<std::string, std::string>& fileInfoValues();
+
 // While a file is read: the names its createNode lines asked for that the scene gave otherwise (a clash on
 // import), so its later lines reach the nodes it made.
 std::map<std::string, std::string>& fileNodeNames();

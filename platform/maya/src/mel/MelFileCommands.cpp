@@ -12,12 +12,12 @@
 namespace MayaInternal {
 namespace mel {
 
-namespace {
-
 std::map<std::string, std::string>& fileInfoValues() {
     static std::map<std::string, std::string> values;
     return values;
 }
+
+namespace {
 
 // requires [-nodeType T]... [-dataType T]... PRODUCT VERSION: "maya" is this host; anything else is a
 // plug-in, loaded now so the types the file uses exist.
@@ -34,12 +34,12 @@ void requiresCommand(Interpreter&, CallContext& call) {
 }
 
 void fileInfo(Interpreter&, CallContext& call) {
-    CommandArgs a(call, {{"rm", "remove", 1}});
+    CommandArgs a(call, {{"rm", "remove", 1}, {"q", "query", 0}});
     if (a.has("remove")) {
         fileInfoValues().erase(a.text("remove"));
         return;
     }
-    if (a.query) {
+    if (a.query || a.has("query")) {
         std::vector<std::string> out;
         for (const auto& [key, value] : fileInfoValues())
             if (a.positional.empty() || a.positional[0].asString() == key) {

@@ -62,6 +62,7 @@ void emptyScene() {
     UndoQueue::instance().flush();
     Graph::instance().reset();
     UnknownNodes::instance().clear();
+    mel::fileInfoValues().clear();
 }
 
 MStatus readFile(const std::string& path) {
@@ -130,6 +131,7 @@ std::string sceneDirectory() {
 
 void resetFileState() {
     state() = FileState();
+    mel::fileInfoValues().clear();
     UnknownNodes::instance().clear();
 }
 }  // namespace MayaInternal

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "MelCommandArgs.h"
 #include "detail/DataAccess.h"
 #include "detail/DataObject.h"
 #include "detail/GeometryData.h"
@@ -526,10 +527,13 @@ SceneText writeSceneText(const std::string& fileName) {
              : MTime::uiUnit() == MTime::kPALFrame ? "pal"
                                                    : "film")
          << ";\n";
-    text << "fileInfo \"application\" \"maya\";\n"
-         << "fileInfo \"product\" \"Maya 2022\";\n"
-         << "fileInfo \"version\" \"2022\";\n"
-         << body.str() << "// End of " << (slash == std::string::npos ? fileName : fileName.substr(slash + 1))
+    std::map<std::string, std::string> info = mel::fileInfoValues();
+    info["application"] = "maya";
+    info["product"] = "Maya 2022";
+    info["version"] = "2022";
+    for (const auto& [key, value] : info)
+        text << "fileInfo " << quoteScriptString(key) << " " << quoteScriptString(value) << ";\n";
+    text << body.str() << "// End of " << (slash == std::string::npos ? fileName : fileName.substr(slash + 1))
          << "\n";
     out.text = text.str();
     return out;
