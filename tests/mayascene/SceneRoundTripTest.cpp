@@ -335,6 +335,25 @@ TEST_F(SceneFileTest, BadFilesAreRefusedWithAnError) {
         "//Maya ASCII 2022 scene\ncreateNode transform -n \"x\";\nsetAttr \".t\" -type \"double3\" 1;\n");
     EXPECT_FALSE(MFileIO::open(MString(dir.file("broken.ma").c_str())));
     EXPECT_FALSE(lastError().empty());
+
+    // A failing line is reported with its place and the lines after it are still read; the open still fails.
+    mavotest::writeFile(dir.file("partly.ma"),
+                        "//Maya ASCII 2022 scene\n"
+                        "createNode transform -n \"first\";\n"
+                        "\tsetAttr \".noSuchAttr\" 1;\n"
+                        "createNode transform -n \"second\";\n"
+                        "\tsetAttr \".tx\" 2;\n");
+    mayasim::clearMessages();
+    EXPECT_FALSE(MFileIO::open(MString(dir.file("partly.ma").c_str())));
+    const auto errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0],
+              "file: " + dir.file("partly.ma") + " line 3: No object matches name: first.noSuchAttr");
+    EXPECT_EQ(plug("second.translateX").asDouble(), 2);
+    mavotest::writeFile(dir.file("unparsable.ma"),
+                        "//Maya ASCII 2022 scene\ncreateNode transform -n \"x\";\nsetAttr \"\n");
+    EXPECT_FALSE(MFileIO::importFile(MString(dir.file("unparsable.ma").c_str())));
+    EXPECT_TRUE(mayasim::findNode("x").isNull()) << "a text that does not parse runs no line";
 }
 
 }  // namespace

@@ -85,12 +85,11 @@ MStatus readFile(const std::string& path) {
     MSelectionList selection;
     MGlobal::getActiveSelectionList(selection);
     post(MSceneMessage::kBeforeFileRead);
-    ScriptValue ignored;
     MStatus s;
     {
         // Nothing a scene's commands do is undoable on its own.
         UndoQueue::instance().beginDiscarding();
-        s = mel::Interpreter::instance().run(content, ignored);
+        s = mel::Interpreter::instance().runScene(content, path);
         UndoQueue::instance().end();
     }
     mel::fileNodeNames().clear();
