@@ -19,6 +19,7 @@
 #include <maya/MPxData.h>
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
+#include <maya/MTime.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 
@@ -475,6 +476,41 @@ TEST_F(SceneFileTest, DeprecatedAttributesStillLoadAndFileInfoRoundTrips) {
     ASSERT_TRUE(mayasim::executeMel("fileInfo -q \"mavoVersion\"", r));
     r.getResult(info);
     EXPECT_EQ(info.length(), 0u) << "a new scene has no file info of its own";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneFileTest, TimeValuesAreWrittenInTheTimeUnitTheFileNames) {
+    const MTime::Unit before = MTime::uiUnit();
+    const struct {
+        MTime::Unit unit;
+        const char* name;
+        const char* frames;  // 1.5 seconds in that unit
+    } cases[] = {{MTime::kFilm, "film", "36"},
+                 {MTime::kNTSCFrame, "ntsc", "45"},
+                 {MTime::kShowScan, "show", "72"},
+                 {MTime::kGames, "game", "22.5"},
+                 {MTime::k100FPS, "film", "36"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(MFileIO::newFile(true));
+        MTime::setUIUnit(c.unit);
+        ASSERT_TRUE(
+            mayasim::executeMel("createNode transform -n \"clock\";"
+                                "addAttr -ln \"when\" -sn \"wh\" -at time clock;"));
+        ASSERT_TRUE(plug("clock.when").setValue(MTime(1.5, MTime::kSeconds)));
+        const std::string path = dir.file(std::string(c.name) + ".ma");
+        ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
+        const std::string text = mavotest::readFile(path);
+        EXPECT_NE(text.find(std::string(" -t ") + c.name + ";"), std::string::npos) << c.name;
+        const AsciiScene scene = checkAscii(text);
+        EXPECT_EQ(scene.values.at("clock.wh"), std::vector<std::string>{c.frames}) << c.name;
+        MTime::setUIUnit(MTime::kFilm);
+        ASSERT_TRUE(MFileIO::open(MString(path.c_str()))) << lastError();
+        EXPECT_DOUBLE_EQ(plug("clock.when").asMTime().as(MTime::kSeconds), 1.5) << c.name;
+    }
+    MTime::setUIUnit(before);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "HostLog.h"
 #include "MelCommandArgs.h"
 #include "detail/PluginRegistry.h"
+#include "detail/SceneWriter.h"
 
 namespace MayaInternal {
 namespace mel {
@@ -75,10 +76,7 @@ void currentUnit(Interpreter&, CallContext& call) {
                                                               {"degree", MAngle::kDegrees},
                                                               {"rad", MAngle::kRadians},
                                                               {"radian", MAngle::kRadians}};
-    static const std::map<std::string, MTime::Unit> time = {{"film", MTime::kFilm},
-                                                            {"ntsc", MTime::kNTSCFrame},
-                                                            {"pal", MTime::kPALFrame},
-                                                            {"game", MTime::kGames}};
+    static const std::map<std::string, MTime::Unit> time(sceneTimeUnits().begin(), sceneTimeUnits().end());
     // Every unit is checked before any is changed.
     const MDistance::Unit l =
         a.has("linear") ? unitNamed(linear, a, "linear", call.pos) : MDistance::uiUnit();

@@ -52,6 +52,20 @@ std::string quoteScriptString(const std::string& text) {
     return out + "\"";
 }
 
+const std::vector<std::pair<std::string, MTime::Unit>>& sceneTimeUnits() {
+    static const std::vector<std::pair<std::string, MTime::Unit>> units = {
+        {"game", MTime::kGames},     {"film", MTime::kFilm},     {"pal", MTime::kPALFrame},
+        {"ntsc", MTime::kNTSCFrame}, {"show", MTime::kShowScan}, {"palf", MTime::kPALField},
+        {"ntscf", MTime::kNTSCField}};
+    return units;
+}
+
+std::string sceneTimeUnitName(MTime::Unit unit) {
+    for (const auto& u : sceneTimeUnits())
+        if (u.second == unit) return u.first;
+    return "film";
+}
+
 namespace {
 
 // The shortest text that reads back as the same double.
@@ -94,8 +108,13 @@ double unitText(const Attribute& attr, double stored) {
             return MAngle(stored, MAngle::kRadians).as(MAngle::uiUnit());
         case MFnUnitAttribute::kDistance:
             return MDistance(stored, MDistance::kCentimeters).as(MDistance::uiUnit());
-        case MFnUnitAttribute::kTime:
-            return storedToTime(stored);
+        case MFnUnitAttribute::kTime: {
+            // In the unit the currentUnit line names.
+            const std::string name = sceneTimeUnitName(MTime::uiUnit());
+            for (const auto& u : sceneTimeUnits())
+                if (u.first == name) return MTime(stored, MTime::kSeconds).as(u.second);
+            return stored;
+        }
         default:
             return stored;
     }
@@ -522,11 +541,7 @@ SceneText writeSceneText(const std::string& fileName) {
     for (const auto& l : linear)
         if (l.first == MDistance::uiUnit()) lin = l.second;
     text << "currentUnit -l " << lin << " -a " << (MAngle::uiUnit() == MAngle::kRadians ? "rad" : "deg")
-         << " -t "
-         << (MTime::uiUnit() == MTime::kNTSCFrame  ? "ntsc"
-             : MTime::uiUnit() == MTime::kPALFrame ? "pal"
-                                                   : "film")
-         << ";\n";
+         << " -t " << sceneTimeUnitName(MTime::uiUnit()) << ";\n";
     std::map<std::string, std::string> info = mel::fileInfoValues();
     info["application"] = "maya";
     info["product"] = "Maya 2022";
