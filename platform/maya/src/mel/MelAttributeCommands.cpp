@@ -1,6 +1,8 @@
 // Built-in attribute commands: setAttr, getAttr, connectAttr, disconnectAttr, addAttr.
+#include <maya/MArgList.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDoubleArray.h>
+#include <maya/MFloatPointArray.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnCompoundAttribute.h>
 #include <maya/MFnDependencyNode.h>
@@ -9,6 +11,8 @@
 #include <maya/MFnIntArrayData.h>
 #include <maya/MFnMatrixAttribute.h>
 #include <maya/MFnMatrixData.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnMeshData.h>
 #include <maya/MFnMessageAttribute.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPointArrayData.h>
@@ -25,11 +29,15 @@
 #include <maya/MVectorArray.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "HostText.h"
 #include "MelCommandArgs.h"
 #include "detail/Access.h"
+#include "detail/Attribute.h"
+#include "detail/DataObject.h"
+#include "detail/NodeRegistry.h"
 #include "detail/UndoQueue.h"
 
 namespace MayaInternal {
@@ -66,6 +74,27 @@ public:
         return static_cast<size_t>(n);
     }
     bool done() const { return fNext >= fValues.size(); }
+    // Every value not read yet, as a command's argument list (a plug-in data type reads them itself); they
+    // count as read up to `consumed`.
+    MArgList rest() const {
+        MArgList args;
+        for (size_t k = fNext; k < fValues.size(); ++k) {
+            MayaInternal::ArgItem item;
+            const ScriptValue& v = fValues[k];
+            if (v.type == Type::Int) {
+                item.kind = MayaInternal::ArgItem::Kind::Int;
+                item.number = v.asFloat();
+            } else if (v.type == Type::Float) {
+                item.kind = MayaInternal::ArgItem::Kind::Double;
+                item.number = v.asFloat();
+            } else {
+                item.text = MayaInternal::toMString(v.asString());
+            }
+            MayaInternal::ApiAccess::addArg(args, item);
+        }
+        return args;
+    }
+    void skip(size_t consumed) { fNext = std::min(fValues.size(), fNext + consumed); }
 
 private:
     static bool isNumberText(const std::string& s) {
@@ -177,6 +206,21 @@ void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std:
                     a.append(MVector(x, y, z));
                 }
                 mod.newPlugValue(plug, MFnVectorArrayData().create(a));
+            } else if (t == MFnData::kPlugin || (t == MFnData::kAny && !dataType.empty())) {
+                // Plug-in data reads its own words; the host hands it what is left of the line.
+                const MTypeId id =
+                    t == MFnData::kPlugin ? MayaInternal::attributeOf(attr)->pluginDataId : MTypeId();
+                const DataType* type = dataType.empty() ? NodeRegistry::instance().findData(id)
+                                                        : NodeRegistry::instance().findData(dataType);
+                std::shared_ptr<PluginData> data = type ? makePluginData(type->id) : nullptr;
+                if (!data) throw MelError{pos, "Unknown data type " + dataType + " for " + name};
+                const MArgList args = in.rest();
+                unsigned int end = 0;
+                if (!data->data->readASCII(args, end) || end > args.length())
+                    throw MelError{
+                        pos, "Error reading data element number " + std::to_string(end + 1) + " for " + name};
+                in.skip(end);
+                mod.newPlugValue(plug, MayaInternal::ApiAccess::object(data));
             } else if (t == MFnData::kMatrix) {
                 MMatrix m;
                 for (unsigned int i = 0; i < 16; ++i) m(i / 4, i % 4) = in.number();
@@ -200,6 +244,60 @@ void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std:
     }
 }
 
+// ".fc[0:N]" -type "polyFaces" f COUNT EDGE...: a mesh's faces by the edges of its ".ed" list (~e goes
+// against edge e), with its ".vt" points; the mesh's input geometry is made from the three.
+void setPolyFaces(const std::string& name, const std::vector<ScriptValue>& values, size_t first,
+                  Position pos) {
+    const size_t bracket = name.find('[');
+    const MPlug faces = findPlugByName(name.substr(0, bracket), pos);
+    MObject node = faces.node();
+    MFnDependencyNode fn(node);
+    if (!node.hasFn(MFn::kMesh)) throw MelError{pos, "polyFaces values are for meshes: " + name};
+    MPlug vertices = fn.findPlug("vrts", true), edges = fn.findPlug("edge", true);
+    MIntArray vIds, eIds;
+    vertices.getExistingArrayAttributeIndices(vIds);
+    edges.getExistingArrayAttributeIndices(eIds);
+    MFloatPointArray points;
+    for (unsigned int k = 0; k < vIds.length(); ++k) {
+        if (vIds[k] != static_cast<int>(k)) throw MelError{pos, "The points of " + name + " leave a gap"};
+        const MPlug v = vertices.elementByLogicalIndex(k);
+        points.append(MFloatPoint(v.child(0).asFloat(), v.child(1).asFloat(), v.child(2).asFloat()));
+    }
+    std::vector<std::array<int, 2>> edgeEnds;
+    for (unsigned int k = 0; k < eIds.length(); ++k) {
+        if (eIds[k] != static_cast<int>(k)) throw MelError{pos, "The edges of " + name + " leave a gap"};
+        const MPlug e = edges.elementByLogicalIndex(k);
+        edgeEnds.push_back({e.child(0).asInt(), e.child(1).asInt()});
+    }
+    MIntArray counts, connects;
+    ValueReader in(values, first, name, pos);
+    while (!in.done()) {
+        if (in.next().asString() != "f") throw MelError{pos, "Only f entries of polyFaces are read: " + name};
+        const size_t n = in.count();
+        if (n < 3 || n > edgeEnds.size()) throw MelError{pos, "Bad face size in " + name};
+        counts.append(static_cast<int>(n));
+        for (size_t k = 0; k < n; ++k) {
+            const double e = in.number();
+            const long long edge = e >= 0 ? static_cast<long long>(e) : -static_cast<long long>(e) - 1;
+            if (e != static_cast<double>(static_cast<long long>(e)) ||
+                edge >= static_cast<long long>(edgeEnds.size()))
+                throw MelError{pos, "No edge " + std::to_string(static_cast<long long>(e)) + " for " + name};
+            const int start = e >= 0 ? edgeEnds[edge][0] : edgeEnds[edge][1];
+            if (start < 0 || start >= static_cast<int>(points.length()))
+                throw MelError{pos, "An edge of " + name + " names a missing point"};
+            connects.append(start);
+        }
+    }
+    MStatus s;
+    MObject data = MFnMeshData().create();
+    MFnMesh().create(static_cast<int>(points.length()), static_cast<int>(counts.length()), points, counts,
+                     connects, data, &s);
+    if (!s) throw MelError{pos, "The faces of " + name + " do not make a mesh"};
+    auto mod = std::make_unique<MDGModifier>();
+    mod->newPlugValue(fn.findPlug("inMesh", true), data);
+    commitModifier(std::move(mod), pos, "setAttr: could not set " + name);
+}
+
 void setAttr(Interpreter&, CallContext& call) {
     CommandArgs a(call, {{"typ", "type", 1},
                          {"l", "lock", 1},
@@ -211,6 +309,39 @@ void setAttr(Interpreter&, CallContext& call) {
                          {"ca", "caching", 1}});
     if (a.positional.empty()) throw MelError{call.pos, "setAttr: no attribute given"};
     const std::string name = a.positional[0].asString();
+    if (keepForUnknownNode(call, name)) return;
+    if (a.text("type") == "polyFaces") {
+        setPolyFaces(name, a.positional, 1, call.pos);
+        return;
+    }
+    // "a[2:5]" sets a run of elements from one list of values.
+    const size_t colon = name.rfind(':'), open = name.rfind('[');
+    if (colon != std::string::npos && open != std::string::npos && open < colon && name.back() == ']') {
+        char* end = nullptr;
+        const std::string firstText = name.substr(open + 1, colon - open - 1),
+                          lastText = name.substr(colon + 1, name.size() - colon - 2);
+        const unsigned long first = std::strtoul(firstText.c_str(), &end, 10);
+        const bool firstOk = !firstText.empty() && *end == '\0';
+        const unsigned long last = std::strtoul(lastText.c_str(), &end, 10);
+        if (!firstOk || lastText.empty() || *end != '\0' || last < first || last - first > 10000000 ||
+            firstText.find_first_not_of("0123456789") != std::string::npos ||
+            lastText.find_first_not_of("0123456789") != std::string::npos)
+            throw MelError{call.pos, "No object matches name: " + name};
+        const MPlug array = findPlugByName(name.substr(0, open), call.pos);
+        if (!array.isArray()) throw MelError{call.pos, "No object matches name: " + name};
+        auto mod = std::make_unique<MDGModifier>();
+        ValueReader in(a.positional, 1, name, call.pos);
+        for (unsigned long k = first; k <= last; ++k) {
+            const MPlug element = array.elementByLogicalIndex(static_cast<unsigned int>(k));
+            if (element.isFreeToChange() != MPlug::kFreeToChange)
+                throw MelError{call.pos,
+                               "The attribute '" + name + "' is locked or connected and cannot be modified."};
+            queueValue(*mod, element, in, a.text("type"), call.pos);
+        }
+        if (!in.done()) throw MelError{call.pos, "Too many values for " + name};
+        commitModifier(std::move(mod), call.pos, "setAttr: could not set " + name);
+        return;
+    }
     MPlug plug = findPlugByName(name, call.pos);
     const bool lockOnly = a.positional.size() == 1;
     if (!lockOnly) {
@@ -424,6 +555,7 @@ void connectAttr(Interpreter&, CallContext& call) {
     CommandArgs a(call, {{"f", "force", 0}, {"na", "nextAvailable", 0}, {"l", "lock", 1}});
     if (a.positional.size() != 2) throw MelError{call.pos, "connectAttr: give a source and a destination"};
     const std::string srcName = a.positional[0].asString(), dstName = a.positional[1].asString();
+    if (keepForUnknownNode(call, srcName)) return;
     const MPlug src = findPlugByName(srcName, call.pos);
     MPlug dst = findPlugByName(dstName, call.pos);
     if (a.has("nextAvailable") && dst.isArray()) {
@@ -474,9 +606,11 @@ void disconnectAttr(Interpreter&, CallContext& call) {
 struct PendingCompound {
     MObject node;
     std::string longName, shortName;
-    MFnNumericData::Type type = MFnNumericData::kInvalid;
+    MFnNumericData::Type type = MFnNumericData::kInvalid;  // kInvalid: a compound of any children
     unsigned int count = 0;
     std::vector<MObject> children;
+    std::string parent;  // the compound this one is a child of, if any
+    bool multi = false;
 };
 
 std::vector<PendingCompound>& pendingCompounds() {
@@ -534,6 +668,37 @@ void addToNode(const MObject& node, const MObject& attr, Position pos, const std
     commitModifier(std::move(mod), pos, "Could not add attribute " + name);
 }
 
+// A child for a waiting compound; the compound is made once its last child is there, and then is itself a
+// child of its own parent or is added to the node.
+void childArrived(const MObject& node, const std::string& parent, const MObject& attr, Position pos) {
+    auto& pending = pendingCompounds();
+    auto it = std::find_if(pending.begin(), pending.end(), [&](const PendingCompound& p) {
+        return p.node == node && (p.longName == parent || p.shortName == parent);
+    });
+    if (it == pending.end())
+        throw MelError{pos, "addAttr: no compound " + parent + " is waiting for children"};
+    it->children.push_back(attr);
+    if (it->children.size() < it->count) return;
+    PendingCompound done = *it;
+    pending.erase(it);
+    MObject compound;
+    if (done.type == MFnNumericData::kInvalid) {
+        MFnCompoundAttribute fn;
+        compound = fn.create(MayaInternal::toMString(done.longName), MayaInternal::toMString(done.shortName));
+        for (const MObject& child : done.children) fn.addChild(child);
+    } else {
+        MFnNumericAttribute fn;
+        compound = fn.create(MayaInternal::toMString(done.longName), MayaInternal::toMString(done.shortName),
+                             done.children[0], done.children[1],
+                             done.count == 3 ? done.children[2] : MObject::kNullObj);
+    }
+    if (done.multi) MFnAttribute(compound).setArray(true);
+    if (!done.parent.empty())
+        childArrived(node, done.parent, compound, pos);
+    else
+        addToNode(node, compound, pos, done.longName);
+}
+
 void addAttr(Interpreter&, CallContext& call) {
     CommandArgs a(call, {{"ln", "longName", 1},
                          {"sn", "shortName", 1},
@@ -554,9 +719,12 @@ void addAttr(Interpreter&, CallContext& call) {
                          {"m", "multi", 0},
                          {"en", "enumName", 1},
                          {"uac", "usedAsColor", 0},
+                         {"ci", "cachedInternally", 1},
                          {"q", "query", 0},
                          {"ex", "exists", 0}});
     std::string nodeName;
+    if (!a.query && keepForUnknownNode(call, a.positional.empty() ? "." : a.positional[0].asString() + "."))
+        return;
     if (!a.positional.empty()) {
         nodeName = a.positional[0].asString();
     } else {
@@ -587,7 +755,14 @@ void addAttr(Interpreter&, CallContext& call) {
     const NumericKind* nk = a.has("dataType") ? nullptr : numericKind(type);
     if (nk && nk->count > 0) {
         // Children come through later calls with -parent; the compound is added with the last.
-        pendingCompounds().push_back(PendingCompound{node, longName, shortName, nk->type, nk->count, {}});
+        pendingCompounds().push_back(PendingCompound{node,
+                                                     longName,
+                                                     shortName,
+                                                     nk->type,
+                                                     nk->count,
+                                                     {},
+                                                     a.has("parent") ? a.text("parent") : std::string(),
+                                                     a.has("multi")});
         return;
     }
     if (nk) {
@@ -623,6 +798,19 @@ void addAttr(Interpreter&, CallContext& call) {
     } else if (type == "message") {
         attr = MFnMessageAttribute().create(MayaInternal::toMString(longName),
                                             MayaInternal::toMString(shortName));
+    } else if (type == "compound" && a.has("numberOfChildren") && a.value("numberOfChildren").asInt() > 0) {
+        // Its children come through later calls with -parent, as for numeric compounds.
+        const long long n = a.value("numberOfChildren").asInt();
+        if (n > 1000) throw MelError{call.pos, "addAttr: too many children for " + longName};
+        pendingCompounds().push_back(PendingCompound{node,
+                                                     longName,
+                                                     shortName,
+                                                     MFnNumericData::kInvalid,
+                                                     static_cast<unsigned int>(n),
+                                                     {},
+                                                     a.has("parent") ? a.text("parent") : std::string(),
+                                                     a.has("multi")});
+        return;
     } else if (type == "compound") {
         attr = MFnCompoundAttribute().create(MayaInternal::toMString(longName),
                                              MayaInternal::toMString(shortName));
@@ -633,28 +821,18 @@ void addAttr(Interpreter&, CallContext& call) {
         const DataKind* dk = nullptr;
         for (const DataKind& k : kDataKinds)
             if (type == k.name) dk = &k;
-        if (!dk) throw MelError{call.pos, "addAttr: unknown attribute type " + type};
-        attr = MFnTypedAttribute().create(MayaInternal::toMString(longName),
-                                          MayaInternal::toMString(shortName), dk->type);
+        const DataType* pluginType = dk ? nullptr : NodeRegistry::instance().findData(type);
+        if (!dk && !pluginType) throw MelError{call.pos, "addAttr: unknown attribute type " + type};
+        if (pluginType)
+            attr = MFnTypedAttribute().create(MayaInternal::toMString(longName),
+                                              MayaInternal::toMString(shortName), pluginType->id);
+        else
+            attr = MFnTypedAttribute().create(MayaInternal::toMString(longName),
+                                              MayaInternal::toMString(shortName), dk->type);
     }
     applyCommonFlags(a, attr, call.pos);
     if (a.has("parent")) {
-        const std::string parent = a.text("parent");
-        auto& pending = pendingCompounds();
-        auto it = std::find_if(pending.begin(), pending.end(), [&](const PendingCompound& p) {
-            return p.node == node && (p.longName == parent || p.shortName == parent);
-        });
-        if (it == pending.end())
-            throw MelError{call.pos, "addAttr: no compound " + parent + " is waiting for children"};
-        it->children.push_back(attr);
-        if (it->children.size() < it->count) return;
-        PendingCompound done = *it;
-        pending.erase(it);
-        MFnNumericAttribute fn;
-        const MObject compound = fn.create(
-            MayaInternal::toMString(done.longName), MayaInternal::toMString(done.shortName), done.children[0],
-            done.children[1], done.count == 3 ? done.children[2] : MObject::kNullObj);
-        addToNode(node, compound, call.pos, done.longName);
+        childArrived(node, a.text("parent"), attr, call.pos);
         return;
     }
     addToNode(node, attr, call.pos, longName);

@@ -10,7 +10,10 @@
 #include <cctype>
 
 #include "HostText.h"
+#include "detail/NodeImpl.h"
+#include "detail/SceneWriter.h"
 #include "detail/UndoQueue.h"
+#include "detail/UnknownNodes.h"
 
 namespace MayaInternal {
 namespace mel {
@@ -85,7 +88,49 @@ std::vector<std::vector<ScriptValue>> CommandArgs::uses(const char* longName) co
     return out;
 }
 
-MObject findNodeByName(const std::string& name) {
+bool keepForUnknownNode(const CallContext& call, const std::string& plugName) {
+    std::string nodeName;
+    if (!plugName.empty() && plugName[0] == '.') {
+        const std::vector<std::string> selected = selectionNames();
+        if (selected.empty()) return false;
+        nodeName = selected.front();
+    } else {
+        nodeName = plugName.substr(0, plugName.find('.'));
+    }
+    const MObject node = findNodeByName(nodeName);
+    UnknownNode* record = node.isNull() ? nullptr : UnknownNodes::instance().find(nodeOf(node).get());
+    if (!record && call.name != "connectAttr") return false;
+    std::string line = call.name;
+    bool anyUnknown = record != nullptr;
+    for (const ScriptValue& v : call.args) {
+        std::string word = v.asString();
+        if (v.type == ScriptValue::Type::String && !isFlagValue(v)) {
+            if (call.name == "connectAttr") {
+                const MObject other = findNodeByName(word.substr(0, word.find('.')));
+                anyUnknown |= !other.isNull() && UnknownNodes::instance().find(nodeOf(other).get());
+            } else if (word == plugName && word[0] != '.') {
+                word = word.substr(word.find('.'));
+            }
+            word = quoteScriptString(word);
+        }
+        line += " " + word;
+    }
+    if (!anyUnknown) return false;
+    if (call.name == "connectAttr")
+        UnknownNodes::instance().connections().push_back(line);
+    else
+        record->lines.push_back(line);
+    return true;
+}
+
+std::map<std::string, std::string>& fileNodeNames() {
+    static std::map<std::string, std::string> names;
+    return names;
+}
+
+MObject findNodeByName(const std::string& given) {
+    const auto renamed = fileNodeNames().find(given);
+    const std::string& name = renamed == fileNodeNames().end() ? given : renamed->second;
     if (name.empty() || name.find_first_of("*?.") != std::string::npos) return MObject();
     MSelectionList list;
     MObject node;
@@ -95,6 +140,18 @@ MObject findNodeByName(const std::string& name) {
 }
 
 MPlug findPlugByName(const std::string& text, Position pos) {
+    // ".attr" names a plug of the first selected node, as the lines of a scene file do.
+    if (!text.empty() && text[0] == '.') {
+        MSelectionList list;
+        MGlobal::getActiveSelectionList(list);
+        MDagPath path;
+        MObject node;
+        if (list.length() > 0 && list.getDagPath(0, path))
+            return findPlugByName(path.partialPathName().asChar() + text, pos);
+        if (list.length() > 0 && list.getDependNode(0, node))
+            return findPlugByName(MFnDependencyNode(node).name().asChar() + text, pos);
+        throw MelError{pos, "No object matches name: " + text};
+    }
     const MelError missing{pos, "No object matches name: " + text};
     const size_t dot = text.find('.');
     if (dot == std::string::npos || dot == 0) throw missing;

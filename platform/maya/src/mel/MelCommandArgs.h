@@ -6,6 +6,7 @@
 #include <maya/MPlug.h>
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,17 @@ private:
 bool isFlagValue(const ScriptValue& v);
 // A script boolean: numbers by their truth, and the words true/false, on/off, yes/no.
 bool boolOf(const ScriptValue& v, Position pos);
+
+// The scene's fileInfo keywords and values (written into the file and read back from it).
+std::map<std::string, std::string>& fileInfoValues();
+
+// While a file is read: the names its createNode lines asked for that the scene gave otherwise (a clash on
+// import), so its later lines reach the nodes it made.
+std::map<std::string, std::string>& fileNodeNames();
+
+// A command line aimed at an unknown node (read from a file with a type nobody registered): kept with the
+// node, or with the scene's kept connections for connectAttr, in place of running it. True when it was kept.
+bool keepForUnknownNode(const CallContext& call, const std::string& plugName);
 
 // The node of a name (a dependency node, or a DAG node by name or path), or the null object.
 MObject findNodeByName(const std::string& name);

@@ -87,6 +87,7 @@ Interpreter::Interpreter() {
     addSystemCommands(*this);
     addDagCommands(*this);
     addGeometryCommands(*this);
+    addFileCommands(*this);
 }
 
 void Interpreter::addBuiltin(const std::string& name, Builtin builtin) {
@@ -142,6 +143,22 @@ MStatus Interpreter::run(const std::string& text, ScriptValue& result) {
     return runParsed(script, fOrigins.empty() ? std::string() : fOrigins.back(), result);
 }
 
+MStatus Interpreter::runScene(const std::string& text, const std::string& path) {
+    fOrigins.push_back(path);
+    auto script = std::make_shared<Script>();
+    ParseError error;
+    MStatus s = MStatus::kFailure;
+    ScriptValue ignored;
+    if (parseScript(text, *script, error))
+        s = runParsed(script, path, ignored, true);
+    else
+        MGlobal::displayError(
+            MayaInternal::toMString("file: " + path + " Line " + std::to_string(error.pos.line) + "." +
+                                    std::to_string(error.pos.column) + ": " + error.message));
+    fOrigins.pop_back();
+    return s;
+}
+
 MStatus Interpreter::sourceFile(const std::string& nameOrPath) {
     const std::string path = findScript(nameOrPath);
     if (path.empty()) {
@@ -160,23 +177,35 @@ MStatus Interpreter::sourceFile(const std::string& nameOrPath) {
 }
 
 MStatus Interpreter::runParsed(const std::shared_ptr<Script>& script, const std::string& origin,
-                               ScriptValue& result) {
+                               ScriptValue& result, bool keepGoing) {
     const size_t frames = fFrames.size();
     fFrames.push_back(Frame{{Scope()}});
     std::shared_ptr<Script> previous = fCurrentScript;
     fCurrentScript = script;
     MStatus status = MStatus::kSuccess;
     result = ScriptValue();
-    try {
-        for (const auto& s : script->statements)
-            if (execute(*s, result) == Flow::Return) break;
-    } catch (const MelError& e) {
+    const auto report = [&](const MelError& e) {
         if (!e.message.empty()) {
             const std::string where = origin.empty() ? std::string() : "file: " + origin + " ";
             MGlobal::displayError(
                 MayaInternal::toMString(where + "line " + std::to_string(e.pos.line) + ": " + e.message));
         }
         status = MStatus::kFailure;
+    };
+    try {
+        for (const auto& s : script->statements) {
+            try {
+                if (execute(*s, result) == Flow::Return) break;
+            } catch (const MelError& e) {
+                if (!keepGoing) throw;
+                report(e);
+                // What the failed line had open (procedure frames, blocks) is gone with it.
+                fFrames.resize(frames + 1);
+                fFrames.back().scopes.resize(1);
+            }
+        }
+    } catch (const MelError& e) {
+        report(e);
     }
     fCurrentScript = previous;
     fFrames.resize(frames);

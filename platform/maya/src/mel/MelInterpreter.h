@@ -41,6 +41,9 @@ public:
     // Parses and runs script text; `result` is the value of the last statement. Errors are reported as host
     // errors with their line ("file: PATH line N: ..." inside sourced files) and give kFailure.
     MStatus run(const std::string& text, ScriptValue& result);
+    // Runs a scene file's text: a line that fails is reported ("file: PATH line N: ...") and reading goes on
+    // with the next, as the host reads scenes; kFailure when the text does not parse or any line failed.
+    MStatus runScene(const std::string& text, const std::string& path);
     // Runs a script file, found as given or on the script path.
     MStatus sourceFile(const std::string& nameOrPath);
     // The file a script name stands for, or empty.
@@ -85,7 +88,8 @@ private:
     };
     enum class Flow { Normal, Return };
 
-    MStatus runParsed(const std::shared_ptr<Script>& script, const std::string& origin, ScriptValue& result);
+    MStatus runParsed(const std::shared_ptr<Script>& script, const std::string& origin, ScriptValue& result,
+                      bool keepGoing = false);
     Flow execute(const Stmt& s, ScriptValue& last);
     Flow executeBlock(const std::vector<std::unique_ptr<Stmt>>& body, ScriptValue& last, bool newScope);
     void declare(const Stmt& s);
@@ -114,6 +118,8 @@ void addSceneCommands(Interpreter& interpreter);
 void addSystemCommands(Interpreter& interpreter);
 void addDagCommands(Interpreter& interpreter);
 void addGeometryCommands(Interpreter& interpreter);
+// requires, fileInfo and currentUnit: the head of a scene file.
+void addFileCommands(Interpreter& interpreter);
 // Clear what the built-in commands of a group keep between calls.
 void resetAttributeCommands();
 void resetSceneCommands();

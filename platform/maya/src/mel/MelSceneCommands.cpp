@@ -2,6 +2,7 @@
 #include <maya/MDGModifier.h>
 #include <maya/MDagModifier.h>
 #include <maya/MDataHandle.h>
+#include <maya/MFileIO.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
@@ -11,11 +12,13 @@
 #include <algorithm>
 #include <map>
 
+#include "HostLog.h"
 #include "HostText.h"
 #include "MelCommandArgs.h"
 #include "detail/Graph.h"
 #include "detail/NodeRegistry.h"
 #include "detail/UndoQueue.h"
+#include "detail/UnknownNodes.h"
 
 namespace MayaInternal {
 namespace mel {
@@ -40,12 +43,15 @@ void createNode(Interpreter&, CallContext& call) {
     CommandArgs a(call, {{"n", "name", 1}, {"p", "parent", 1}, {"ss", "skipSelect", 0}, {"s", "shared", 0}});
     if (a.positional.size() != 1) throw MelError{call.pos, "createNode: give one node type"};
     const std::string type = a.positional[0].asString();
-    const NodeTypePtr nodeType = NodeRegistry::instance().findType(type);
+    NodeTypePtr nodeType = NodeRegistry::instance().findType(type);
+    // A scene file's node of a type nobody registered is kept as an "unknown" node with its lines.
+    const bool unknown = !nodeType && MFileIO::isReadingFile() && a.has("name");
+    if (unknown) nodeType = NodeRegistry::instance().findType("unknown");
     if (!nodeType || nodeType->abstractType) throw MelError{call.pos, "Unknown object type: " + type};
     MStatus s;
     MObject node;
     std::unique_ptr<MDGModifier> mod;
-    if (nodeType->isA("dagNode")) {
+    if (nodeType->isA("dagNode") && !unknown) {
         auto dag = std::make_unique<MDagModifier>();
         const MObject parent = a.has("parent") ? nodeOrError(a.text("parent"), call.pos) : MObject();
         node = dag->createNode(MayaInternal::toMString(type), parent, &s);
@@ -56,11 +62,32 @@ void createNode(Interpreter&, CallContext& call) {
         mod = std::move(dag);
     } else {
         mod = std::make_unique<MDGModifier>();
-        node = mod->createNode(MayaInternal::toMString(type), &s);
+        node = mod->createNode(MayaInternal::toMString(nodeType->name), &s);
     }
     if (!s || node.isNull()) throw MelError{call.pos, "createNode: could not create a " + type};
     if (a.has("name")) mod->renameNode(node, MayaInternal::toMString(a.text("name")));
     commitModifier(std::move(mod), call.pos, "createNode: could not create a " + type);
+    if (unknown) {
+        UnknownNode& record = UnknownNodes::instance().add(nodeOf(node).get(), type);
+        if (a.has("parent")) record.parent = a.text("parent");
+        HostLog::instance().add(MessageKind::Warning,
+                                "Unrecognized node type for node '" + a.text("name") +
+                                    "'; preserving node information during this session.");
+    }
+    if (MFileIO::isReadingFile() && a.has("name"))
+        fileNodeNames()[a.text("name")] = MFnDependencyNode(node).name().asChar();
+    // The new node is selected unless told otherwise; a scene file's setAttr lines rely on it.
+    if (!a.has("skipSelect")) {
+        MSelectionList before, now;
+        MGlobal::getActiveSelectionList(before);
+        MDagPath path;
+        if (node.hasFn(MFn::kDagNode) && MDagPath::getAPathTo(node, path))
+            now.add(path);
+        else
+            now.add(node);
+        MGlobal::setActiveSelectionList(now);
+        recordSelectionChange(before);
+    }
     call.result = ScriptValue::ofString(MFnDependencyNode(node).name().asChar());
 }
 

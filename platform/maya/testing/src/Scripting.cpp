@@ -11,6 +11,7 @@
 #include "SessionHooks.h"
 #include "detail/CommandRegistry.h"
 #include "detail/DrawOverrides.h"
+#include "detail/FileState.h"
 #include "detail/PluginRegistry.h"
 #include "detail/UndoQueue.h"
 
@@ -45,6 +46,7 @@ void beforeSceneReset() {
     defaultScriptPath();
     UndoQueue::instance().flush();
     mel::Interpreter::instance().idleQueue.clear();
+    resetFileState();
 }
 
 void afterSceneReset() {

@@ -2,6 +2,9 @@
 
 #include <maya/MFnNumericData.h>
 
+#include <algorithm>
+#include <climits>
+
 namespace MayaInternal {
 namespace builtin {
 
@@ -58,8 +61,9 @@ AttrPtr numeric(const char* ln, const char* sn, int type, double def, Flags f) {
     a->numericType = type;
     a->defaultValue.d[0] = def;
     a->defaultValue.f[0] = float(def);
-    a->defaultValue.i[0] = int(def);
-    a->defaultValue.s[0] = short(def);
+    // The narrower stores take the default clamped to their range (65536 does not fit a short).
+    a->defaultValue.i[0] = int(std::clamp(def, double(INT_MIN), double(INT_MAX)));
+    a->defaultValue.s[0] = short(std::clamp(def, double(SHRT_MIN), double(SHRT_MAX)));
     a->defaultValue.l = static_cast<std::int64_t>(def);
     return withFlags(a, f);
 }

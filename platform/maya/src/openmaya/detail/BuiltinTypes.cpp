@@ -166,6 +166,9 @@ void registerBuiltinTypes(NodeRegistry& r) {
     add(r, *time, numeric("timecodeProductionStart", "tcps", N::kDouble, 0));
     add(r, *time, unit("timecodeMayaStart", "tcms", MFnUnitAttribute::kTime, 0));
 
+    // What a scene file's node of a type nobody registered becomes; its lines are kept, not understood.
+    r.addBuiltinType("unknown", fourCC("UNKN"), "dependNode", MFn::kUnknown, false);
+
     registerDagTypes(r);
 }
 

@@ -1,0 +1,287 @@
+#include <maya/MFileIO.h>
+#include <maya/MGlobal.h>
+#include <maya/MSceneMessage.h>
+#include <maya/MSelectionList.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "HostLog.h"
+#include "MelCommandArgs.h"
+#include "MelInterpreter.h"
+#include "detail/Callbacks.h"
+#include "detail/FileState.h"
+#include "detail/Graph.h"
+#include "detail/SceneWriter.h"
+#include "detail/UndoQueue.h"
+#include "detail/UnknownNodes.h"
+
+using namespace MayaInternal;
+
+namespace {
+
+// What the file operations keep between calls and show while they run.
+struct FileState {
+    std::string current;
+    bool reading = false, writing = false, opening = false, newing = false, importing = false,
+         referencing = false;
+    std::string beforeOpen, beforeImport, beforeSave, beforeExport, beforeReference;
+};
+
+FileState& state() {
+    static FileState s;
+    return s;
+}
+
+// A never-saved scene is "untitled" in the scenes folder of the workspace (the directory the session started
+// in).
+std::string untitled() {
+    return workspaceRoot() + "/scenes/untitled";
+}
+
+void post(MSceneMessage::Message message) {
+    Callbacks::instance().scene(message);
+}
+
+// Sets a flag for the length of a scope.
+class Flag {
+public:
+    explicit Flag(bool& flag) : fFlag(flag), fBefore(flag) { fFlag = true; }
+    ~Flag() { fFlag = fBefore; }
+    Flag(const Flag&) = delete;
+    Flag& operator=(const Flag&) = delete;
+
+private:
+    bool& fFlag;
+    bool fBefore;
+};
+
+void emptyScene() {
+    // A new scene starts with an empty undo queue: what it holds names nodes that are gone.
+    UndoQueue::instance().flush();
+    Graph::instance().reset();
+    UnknownNodes::instance().clear();
+    mel::fileInfoValues().clear();
+}
+
+MStatus readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        HostLog::instance().add(MessageKind::Error, "File not found: " + path);
+        return MStatus::kNotFound;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string content = text.str();
+    if (content.compare(0, 12, "//Maya ASCII") != 0) {
+        HostLog::instance().add(MessageKind::Error, "File is not a Maya ASCII scene: " + path);
+        return MStatus::kFailure;
+    }
+    Flag reading(state().reading);
+    mel::fileNodeNames().clear();
+    // The file's createNode lines select what they make; the selection after a read is the one before it
+    // (empty after open and new).
+    MSelectionList selection;
+    MGlobal::getActiveSelectionList(selection);
+    post(MSceneMessage::kBeforeFileRead);
+    MStatus s;
+    {
+        // Nothing a scene's commands do is undoable on its own.
+        UndoQueue::instance().beginDiscarding();
+        s = mel::Interpreter::instance().runScene(content, path);
+        UndoQueue::instance().end();
+    }
+    mel::fileNodeNames().clear();
+    MGlobal::setActiveSelectionList(selection);
+    post(MSceneMessage::kAfterFileRead);
+    return s;
+}
+
+MStatus writeFile(const std::string& path) {
+    Flag writing(state().writing);
+    const SceneText scene = writeSceneText(path);
+    for (const std::string& plug : scene.skipped)
+        HostLog::instance().add(MessageKind::Warning,
+                                "The value of " + plug + " has no form in a scene file and was not saved.");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out || !(out << scene.text) || !out.flush()) {
+        HostLog::instance().add(MessageKind::Error, "Could not write the scene file " + path);
+        return MStatus::kFailure;
+    }
+    return MStatus::kSuccess;
+}
+
+}  // namespace
+
+namespace MayaInternal {
+std::string workspaceRoot() {
+    static const std::string workspace = [] {
+        char buffer[4096];
+        return std::string(getcwd(buffer, sizeof buffer) ? buffer : ".");
+    }();
+    return workspace;
+}
+
+std::string sceneDirectory() {
+    const std::string file = MFileIO::currentFile().asChar();
+    return file.substr(0, file.find_last_of('/'));
+}
+
+void resetFileState() {
+    state() = FileState();
+    mel::fileInfoValues().clear();
+    UnknownNodes::instance().clear();
+}
+}  // namespace MayaInternal
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
+MFileIO::MFileIO(const MString& fileName) {
+    setCurrentFile(fileName);
+}
+
+MString MFileIO::currentFile() {
+    return MString(state().current.empty() ? untitled().c_str() : state().current.c_str());
+}
+
+MStatus MFileIO::setCurrentFile(const MString& fileName) {
+    state().current = fileName.asChar();
+    return MStatus::kSuccess;
+}
+
+MString MFileIO::fileType() {
+    return "mayaAscii";
+}
+
+MStatus MFileIO::newFile(bool force) {
+    (void)force;
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeNewCheck)) return MStatus::kFailure;
+    Flag newing(state().newing);
+    post(MSceneMessage::kBeforeNew);
+    emptyScene();
+    state().current.clear();
+    post(MSceneMessage::kAfterNew);
+    return MStatus::kSuccess;
+}
+
+MStatus MFileIO::open(const MString& fileName, const char* type, bool force, ReferenceMode refMode,
+                      bool ignoreVersion) {
+    (void)type, (void)force, (void)refMode, (void)ignoreVersion;
+    state().beforeOpen = fileName.asChar();
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeOpenCheck)) return MStatus::kFailure;
+    Flag opening(state().opening);
+    post(MSceneMessage::kBeforeOpen);
+    emptyScene();
+    state().current = fileName.asChar();
+    const MStatus s = readFile(fileName.asChar());
+    UndoQueue::instance().flush();
+    post(MSceneMessage::kAfterOpen);
+    post(MSceneMessage::kAfterSceneReadAndRecordEdits);
+    return s;
+}
+
+MStatus MFileIO::save(bool force) {
+    (void)force;
+    if (state().current.empty()) {
+        HostLog::instance().add(MessageKind::Error, "The scene has no name yet: save it with saveAs.");
+        return MStatus::kFailure;
+    }
+    return saveAs(MString(state().current.c_str()));
+}
+
+MStatus MFileIO::saveAs(const MString& fileName, const char* type, bool force) {
+    (void)type, (void)force;
+    state().beforeSave = fileName.asChar();
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeSaveCheck)) return MStatus::kFailure;
+    const std::string previous = state().current;
+    // The callbacks around a save see the new name already.
+    state().current = fileName.asChar();
+    post(MSceneMessage::kBeforeSave);
+    const MStatus s = writeFile(fileName.asChar());
+    if (!s) state().current = previous;
+    post(MSceneMessage::kAfterSave);
+    return s;
+}
+
+MStatus MFileIO::importFile(const MString& fileName, const char* type, bool preserveReferences,
+                            const char* nameSpace, bool ignoreVersion) {
+    (void)type, (void)preserveReferences, (void)nameSpace, (void)ignoreVersion;
+    state().beforeImport = fileName.asChar();
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeImportCheck)) return MStatus::kFailure;
+    Flag importing(state().importing);
+    post(MSceneMessage::kBeforeImport);
+    const MStatus s = readFile(fileName.asChar());
+    post(MSceneMessage::kAfterImport);
+    return s;
+}
+
+MStatus MFileIO::exportAll(const MString& fileName, const char* type, bool preserveReferences) {
+    (void)type, (void)preserveReferences;
+    state().beforeExport = fileName.asChar();
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeExportCheck)) return MStatus::kFailure;
+    post(MSceneMessage::kBeforeExport);
+    post(MSceneMessage::kExportStarted);
+    const MStatus s = writeFile(fileName.asChar());
+    post(MSceneMessage::kAfterExport);
+    return s;
+}
+
+MStatus MFileIO::reference(const MString& fileName, bool deferReference, bool lockReference,
+                           const MString& referenceNamespace) {
+    (void)deferReference, (void)lockReference, (void)referenceNamespace;
+    state().beforeReference = fileName.asChar();
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeCreateReferenceCheck))
+        return MStatus::kFailure;
+    Flag referencing(state().referencing);
+    post(MSceneMessage::kBeforeReference);
+    post(MSceneMessage::kBeforeCreateReference);
+    const MStatus s = readFile(fileName.asChar());
+    post(MSceneMessage::kAfterCreateReference);
+    post(MSceneMessage::kAfterReference);
+    return s;
+}
+
+bool MFileIO::isReadingFile() {
+    return state().reading;
+}
+bool MFileIO::isWritingFile() {
+    return state().writing;
+}
+bool MFileIO::isOpeningFile() {
+    return state().opening;
+}
+bool MFileIO::isNewingFile() {
+    return state().newing;
+}
+bool MFileIO::isImportingFile() {
+    return state().importing;
+}
+bool MFileIO::isReferencingFile() {
+    return state().referencing;
+}
+
+namespace {
+MString answer(const std::string& text, MStatus* status) {
+    if (status) *status = MStatus::kSuccess;
+    return MString(text.c_str());
+}
+}  // namespace
+
+MString MFileIO::beforeOpenFilename(MStatus* ReturnStatus) {
+    return answer(state().beforeOpen, ReturnStatus);
+}
+MString MFileIO::beforeImportFilename(MStatus* ReturnStatus) {
+    return answer(state().beforeImport, ReturnStatus);
+}
+MString MFileIO::beforeSaveFilename(MStatus* ReturnStatus) {
+    return answer(state().beforeSave, ReturnStatus);
+}
+MString MFileIO::beforeExportFilename(MStatus* ReturnStatus) {
+    return answer(state().beforeExport, ReturnStatus);
+}
+MString MFileIO::beforeReferenceFilename(MStatus* ReturnStatus) {
+    return answer(state().beforeReference, ReturnStatus);
+}
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,0 +1,29 @@
+#pragma once
+// Maya ASCII text of the scene's nodes, as save and export write it.
+#include <maya/MTime.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace MayaInternal {
+
+struct SceneText {
+    std::string text;
+    // Values the format has no form for here (left out of the file, named "node.attr").
+    std::vector<std::string> skipped;
+};
+
+// The whole scene (the default nodes excepted), with `fileName` in the header comment.
+SceneText writeSceneText(const std::string& fileName);
+
+// The time units a currentUnit line names, by their names in the file.
+const std::vector<std::pair<std::string, MTime::Unit>>& sceneTimeUnits();
+// The file name of a time unit; "film" for a unit the line has no name for (whose values are then written
+// in film frames).
+std::string sceneTimeUnitName(MTime::Unit unit);
+
+// A string in the script's quoted form.
+std::string quoteScriptString(const std::string& text);
+
+}  // namespace MayaInternal
