@@ -16,6 +16,8 @@
 #include "YMavoGzInput.h"
 #include "YMavoStrand.h"
 #include "YMavoSubd.h"
+#include "detail/YMavoGzOutput.h"
+#include "detail/YMavoParallelGzip.h"
 
 namespace {
 
@@ -186,10 +188,56 @@ void BM_GzInputReadSameBytes(benchmark::State& state) {
     });
 }
 
+
+// The block-parallel compressor alone on the same bytes, into a file without the flush to disk:
+// at one thread it is the like of compress2, at 16 the saves' own compression.
+void BM_ParallelGzipSameBytes(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    const unsigned threads = static_cast<unsigned>(state.range(1));
+    const std::string& bytes = fileBytes(level);
+    const std::string path = tempPath("groombench-pgz");
+    long size = 0;
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        YMavoFilesInternal::ParallelGzip gzip(fileno(f), level, Z_DEFAULT_STRATEGY, threads);
+        gzip.write(bytes.data(), bytes.size());
+        std::string error;
+        if (!gzip.finish(error)) state.SkipWithError(error.c_str());
+        size = std::ftell(f) >= 0 ? static_cast<long>(lseek(fileno(f), 0, SEEK_CUR)) : 0;
+        std::fclose(f);
+    }
+    state.counters["file_bytes"] = double(size);
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(bytes.size()));
+    std::remove(path.c_str());
+}
+
+// The saves' output with the same bytes in one write: pipe, compression, flush to disk, rename.
+void BM_GzOutputSameBytes(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    const std::string& bytes = fileBytes(level);
+    const std::string path = tempPath("groombench-gzo");
+    for (auto _ : state) {
+        YMavoFilesInternal::GzOutput out;
+        std::string error;
+        if (!out.open(path, "wb" + std::to_string(level), error)) state.SkipWithError(error.c_str());
+        for (std::size_t at = 0; at < bytes.size(); at += 1u << 30)
+            gzwrite(out.stream(), bytes.data() + at,
+                    static_cast<unsigned>(std::min<std::size_t>(bytes.size() - at, 1u << 30)));
+        if (!out.commit(error)) state.SkipWithError(error.c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(bytes.size()));
+    std::remove(path.c_str());
+}
+
 }  // namespace
 
 BENCHMARK(BM_GroomFileSave)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZlibCompressSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParallelGzipSameBytes)
+    ->ArgsProduct({{1, 6}, {1, 16}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_GzOutputSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GzFileWriteSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GroomFileLoad)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZlibUncompressSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();

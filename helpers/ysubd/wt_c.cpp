@@ -309,8 +309,10 @@ uint32_t Ysubd_wt::reduce_numerators(uint32_t* numerators, int count, uint32_t d
 
 namespace {
 
-/// Three components of one stencil: summed from the last entry down to the first, then divided.
+/// Three components of one stencil: summed from the last entry down to the first, then divided by
+/// `div`, or (Divide false) multiplied by `div`, the exact reciprocal of a power of two.
 /// x and y travel as one SSE2 pair; every lane rounds as the scalar operations would.
+template <bool Divide>
 inline void sum3(double* dst, const double* src, const int32_t* ix, const double* w, int count, int ic,
                  double div) {
     const double* p = src + int64_t(ix[count - 1]) * ic;
@@ -324,8 +326,13 @@ inline void sum3(double* dst, const double* src, const int32_t* ix, const double
         xy = _mm_add_pd(xy, _mm_mul_pd(_mm_set1_pd(wt), _mm_loadu_pd(p)));
         z += wt * p[2];
     }
-    _mm_storeu_pd(dst, _mm_div_pd(xy, _mm_set1_pd(div)));
-    dst[2] = z / div;
+    if (Divide) {
+        _mm_storeu_pd(dst, _mm_div_pd(xy, _mm_set1_pd(div)));
+        dst[2] = z / div;
+    } else {
+        _mm_storeu_pd(dst, _mm_mul_pd(xy, _mm_set1_pd(div)));
+        dst[2] = z * div;
+    }
 #else
     double x = wt * p[0], y = wt * p[1], z = wt * p[2];
     for (int e = count - 2; e >= 0; --e) {
@@ -335,9 +342,15 @@ inline void sum3(double* dst, const double* src, const int32_t* ix, const double
         y += wt * p[1];
         z += wt * p[2];
     }
-    dst[0] = x / div;
-    dst[1] = y / div;
-    dst[2] = z / div;
+    if (Divide) {
+        dst[0] = x / div;
+        dst[1] = y / div;
+        dst[2] = z / div;
+    } else {
+        dst[0] = x * div;
+        dst[1] = y * div;
+        dst[2] = z * div;
+    }
 #endif
 }
 
@@ -372,7 +385,13 @@ bool Ysubd_wt::calc(Ysvec<double>& out, Ysubd_tdvs& outstamps, const Ysvec<doubl
         const double div = scaled ? SWScale : double(w.denominator());
         const double* wd = scaled ? w.scaled() : w.numeratorsd();
         if (c == 3) {
-            sum3(dst, src, ix, wd, count, ic, div);
+            // Most rules' denominators are powers of two, whose reciprocals are exact: multiplying
+            // by one rounds as dividing does and costs a fraction of it.
+            const uint32_t d = scaled ? 0u : w.denominator();
+            if (d != 0 && (d & (d - 1)) == 0)
+                sum3<false>(dst, src, ix, wd, count, ic, 1.0 / double(d));
+            else
+                sum3<true>(dst, src, ix, wd, count, ic, div);
             continue;
         }
         for (int k = 0; k < c; ++k) dst[k] = wd[count - 1] * src[int64_t(ix[count - 1]) * ic + k];

@@ -15,20 +15,19 @@ namespace {
 
 constexpr std::size_t kWindow = std::size_t(32) << 10;
 
-// Deflates the blocks of one slice; true when every block of it succeeded.
-template <class Block, class Compress>
-class BlockTask : public YParallelTask<Block*, bool> {
+// Runs one compressing loop per element of its range, each on a worker thread of its own.
+template <class Loop>
+class LoopTask : public YParallelTask<const unsigned*, bool> {
 public:
-    explicit BlockTask(Compress compress) : m_compress(compress) {}
-    bool evaluate(Block* begin, Block* end) override {
-        bool ok = true;
-        for (Block* b = begin; b != end; ++b) ok = m_compress(*b) && ok;
-        return ok;
+    explicit LoopTask(Loop loop) : m_loop(loop) {}
+    bool evaluate(const unsigned* begin, const unsigned* end) override {
+        for (const unsigned* i = begin; i != end; ++i) m_loop();
+        return true;
     }
     void combine(const bool&) override {}
 
 private:
-    Compress m_compress;
+    Loop m_loop;
 };
 
 }  // namespace
@@ -55,29 +54,45 @@ bool gzipModeSettings(const std::string& mode, int& level, int& strategy) {
 
 ParallelGzip::ParallelGzip(int fd, int level, int strategy, unsigned threads)
     : m_fd(fd), m_level(level), m_strategy(strategy) {
-    m_threads = threads ? threads : static_cast<unsigned>(YParallelTask<char*, bool>::hardwareThreads());
-    // Two blocks a thread keep every thread busy through a batch while bounding what is held.
-    for (Batch& b : m_batches) b.blocks.resize(2 * std::size_t(m_threads));
+    m_threads =
+        threads ? threads : static_cast<unsigned>(YParallelTask<const unsigned*, bool>::hardwareThreads());
+    // Two blocks a thread keep every thread busy while the writer fills and writes.
+    m_slots.resize(2 * std::size_t(m_threads) + 2);
 }
 
 ParallelGzip::~ParallelGzip() {
-    if (m_worker.joinable()) m_worker.join();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closing = true;
+        m_queue.clear();
+    }
+    m_work.notify_all();
+    if (m_pool.joinable()) m_pool.join();
 }
 
 char* ParallelGzip::room(std::size_t& size) {
-    Batch& batch = m_batches[m_filling];
-    Block& block = batch.blocks[batch.count];
-    if (block.in.size() != BlockSize) block.in.resize(BlockSize);
-    size = BlockSize - block.inSize;
-    return reinterpret_cast<char*>(block.in.data() + block.inSize);
+    Slot& slot = m_slots[m_current];
+    if (slot.in.size() != BlockSize) slot.in.resize(BlockSize);
+    size = BlockSize - slot.inSize;
+    return reinterpret_cast<char*>(slot.in.data() + slot.inSize);
 }
 
 void ParallelGzip::added(std::size_t n) {
-    Batch& batch = m_batches[m_filling];
-    Block& block = batch.blocks[batch.count];
-    block.inSize += n;
-    if (block.inSize < BlockSize) return;
-    if (++batch.count == batch.blocks.size()) send(false);
+    Slot& slot = m_slots[m_current];
+    if (m_failed) {
+        slot.inSize = 0;  // nothing more reaches the file: the bytes are dropped
+        return;
+    }
+    slot.inSize += n;
+    if (slot.inSize < BlockSize) return;
+    queue(false);
+    const std::size_t previous = m_current;
+    m_current = (m_current + 1) % m_slots.size();
+    while (m_inFlight == m_slots.size()) writeOldest();
+    Slot& next = m_slots[m_current];
+    const unsigned char* tail = m_slots[previous].in.data() + BlockSize - kWindow;
+    next.dictionary.assign(tail, tail + kWindow);
+    next.inSize = 0;
 }
 
 void ParallelGzip::write(const void* bytes, std::size_t count) {
@@ -93,44 +108,114 @@ void ParallelGzip::write(const void* bytes, std::size_t count) {
     }
 }
 
-bool ParallelGzip::finish(std::string& error) {
-    if (!m_finished) {
-        // The block being filled, empty or not, is the last: where the stream ends depends only on
-        // the byte count.
-        m_batches[m_filling].count += 1;
-        send(true);
-        m_finished = true;
+void ParallelGzip::queue(bool last) {
+    // The writer compresses whenever it waits, so it is one of the threads: the others start
+    // with the second block (a stream of one block is the writer's alone).
+    if (!last && m_threads > 1 && !m_pool.joinable()) {
+        try {
+            m_pool = std::thread([this] {
+                const std::vector<unsigned> workers(m_threads - 1, 0u);
+                auto loop = [this] { work(); };
+                LoopTask<decltype(loop)> task(loop);
+                try {
+                    task.execute(workers.data(), workers.data() + workers.size(), workers.size());
+                } catch (const std::exception&) {
+                    // Workers that could not start: the writer compresses what they leave.
+                }
+            });
+        } catch (const std::exception&) {
+        }
     }
-    if (m_worker.joinable()) m_worker.join();
-    if (m_failed) error = m_error;
-    return !m_failed;
+    Slot& slot = m_slots[m_current];
+    slot.last = last;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        slot.state = State::Queued;
+        m_queue.push_back(&slot);
+    }
+    m_work.notify_one();
+    ++m_inFlight;
 }
 
-void ParallelGzip::send(bool last) {
-    if (m_worker.joinable()) m_worker.join();
-    Batch& batch = m_batches[m_filling];
-    batch.last = last;
-    Batch& next = m_batches[1 - m_filling];
-    // The next batch starts after this one's last block, which is full unless this is the end.
-    const Block& tail = batch.blocks[batch.count - 1];
-    const std::size_t keep = tail.inSize < kWindow ? tail.inSize : kWindow;
-    next.dictionary.assign(tail.in.begin() + static_cast<std::ptrdiff_t>(tail.inSize - keep),
-                           tail.in.begin() + static_cast<std::ptrdiff_t>(tail.inSize));
-    for (Block& b : next.blocks) b.inSize = 0;
-    next.count = 0;
-    if (m_failed) {
-        // Nothing more reaches the file: the bytes are dropped so that the writer can go on.
-        batch.count = 0;
-        for (Block& b : batch.blocks) b.inSize = 0;
-        m_filling = 1 - m_filling;
+void ParallelGzip::work() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_work.wait(lock, [this] { return m_closing || !m_queue.empty(); });
+        if (m_queue.empty()) return;
+        Slot* slot = m_queue.front();
+        m_queue.pop_front();
+        lock.unlock();
+        compress(*slot);
+        lock.lock();
+        slot->state = State::Done;
+        m_done.notify_one();
+    }
+}
+
+void ParallelGzip::writeOldest() {
+    Slot& slot = m_slots[m_oldest];
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (slot.state != State::Done) {
+            if (m_queue.empty()) {
+                m_done.wait(lock);
+                continue;
+            }
+            // Rather than wait, the writer compresses a queued block itself.
+            Slot* job = m_queue.front();
+            m_queue.pop_front();
+            lock.unlock();
+            compress(*job);
+            lock.lock();
+            job->state = State::Done;
+        }
+        slot.state = State::Filling;
+    }
+    m_oldest = (m_oldest + 1) % m_slots.size();
+    --m_inFlight;
+    if (m_failed) return;
+    if (!m_headerWritten) {
+        // As zlib writes it: no name, no time, the extra flags of the level, Unix.
+        const bool fastest = m_strategy >= Z_HUFFMAN_ONLY || (m_level >= 0 && m_level < 2);
+        const unsigned char flags = m_level == 9 ? 2 : (fastest ? 4 : 0);
+        const unsigned char header[10] = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, flags, 3};
+        m_headerWritten = true;
+        if (!putAll(header, sizeof header)) return;
+    }
+    if (!slot.ok) {
+        m_failed = true;
+        m_error = "zlib failed to compress a block";
         return;
     }
-    try {
-        m_worker = std::thread([this, &batch] { compress(batch); });
-    } catch (const std::exception&) {
-        compress(batch);  // no thread to spare: this one does the work
+    if (!putAll(slot.out.data(), slot.outSize)) return;
+    m_crc = crc32_combine(m_crc, slot.crc, static_cast<z_off_t>(slot.inSize));
+    m_total += slot.inSize;
+    if (slot.last) {
+        unsigned char trailer[8];
+        for (int k = 0; k < 4; ++k) {
+            trailer[k] = static_cast<unsigned char>(m_crc >> (8 * k));
+            trailer[4 + k] = static_cast<unsigned char>(m_total >> (8 * k));
+        }
+        putAll(trailer, sizeof trailer);
     }
-    m_filling = 1 - m_filling;
+}
+
+bool ParallelGzip::finish(std::string& error) {
+    if (!m_finished) {
+        m_finished = true;
+        // The block being filled, empty or not, is the last: where the stream ends depends only on
+        // the byte count.
+        if (!m_failed) queue(true);
+        while (m_inFlight > 0) writeOldest();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_closing = true;
+        }
+        m_work.notify_all();
+        if (m_pool.joinable()) m_pool.join();
+    }
+    if (m_failed) error = m_error;
+    return !m_failed;
 }
 
 bool ParallelGzip::deflateBlock(const unsigned char* bytes, std::size_t size, const unsigned char* dictionary,
@@ -162,60 +247,13 @@ bool ParallelGzip::deflateBlock(const unsigned char* bytes, std::size_t size, co
     return ok;
 }
 
-void ParallelGzip::compress(Batch& batch) {
-    const std::size_t n = batch.count;
-    auto one = [&batch, this, n](Block& b) {
-        const std::size_t i = static_cast<std::size_t>(&b - batch.blocks.data());
-        const unsigned char* dictionary = i == 0 ? batch.dictionary.data() : nullptr;
-        std::size_t dictionarySize = i == 0 ? batch.dictionary.size() : kWindow;
-        if (i > 0) dictionary = batch.blocks[i - 1].in.data() + (BlockSize - kWindow);
-        b.ok = deflateBlock(b.in.data(), b.inSize, dictionary, dictionarySize, m_level, m_strategy,
-                            batch.last && i + 1 == n, b.out, b.outSize);
-        b.crc = crc32(0, b.in.data(), static_cast<uInt>(b.inSize));
-        return b.ok;
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        // An empty last block may have no input buffer yet.
-        if (batch.blocks[i].in.empty()) batch.blocks[i].in.resize(1);
-        batch.blocks[i].ok = false;
-    }
+void ParallelGzip::compress(Slot& slot) const {
     try {
-        BlockTask<Block, decltype(one)> task(one);
-        task.execute(batch.blocks.data(), batch.blocks.data() + n, m_threads);
+        slot.ok = deflateBlock(slot.in.data(), slot.inSize, slot.dictionary.data(), slot.dictionary.size(),
+                               m_level, m_strategy, slot.last, slot.out, slot.outSize);
+        slot.crc = crc32(0, slot.in.data(), static_cast<uInt>(slot.inSize));
     } catch (const std::exception&) {
-        // Threads that could not start: the blocks they had are done here.
-        try {
-            for (std::size_t i = 0; i < n; ++i)
-                if (!batch.blocks[i].ok) one(batch.blocks[i]);
-        } catch (const std::exception&) {
-        }
-    }
-    if (!m_headerWritten) {
-        // As zlib writes it: no name, no time, the extra flags of the level, Unix.
-        const unsigned char xfl =
-            m_level == 9 ? 2 : (m_strategy >= Z_HUFFMAN_ONLY || (m_level >= 0 && m_level < 2) ? 4 : 0);
-        const unsigned char header[10] = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, xfl, 3};
-        m_headerWritten = true;
-        if (!putAll(header, sizeof header)) return;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const Block& b = batch.blocks[i];
-        if (!b.ok) {
-            m_failed = true;
-            m_error = "zlib failed to compress a block";
-            return;
-        }
-        if (!putAll(b.out.data(), b.outSize)) return;
-        m_crc = crc32_combine(m_crc, b.crc, static_cast<z_off_t>(b.inSize));
-        m_total += b.inSize;
-    }
-    if (batch.last) {
-        unsigned char trailer[8];
-        for (int k = 0; k < 4; ++k) {
-            trailer[k] = static_cast<unsigned char>(m_crc >> (8 * k));
-            trailer[4 + k] = static_cast<unsigned char>(m_total >> (8 * k));
-        }
-        putAll(trailer, sizeof trailer);
+        slot.ok = false;  // no memory for the output
     }
 }
 

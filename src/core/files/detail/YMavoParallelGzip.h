@@ -1,6 +1,9 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,16 +16,16 @@ namespace YMavoFilesInternal {
 /// before it as the dictionary and ends on a byte boundary (a sync flush; the last block
 /// finishes the stream), so the blocks join into one ordinary deflate stream, with the CRC-32s
 /// of the blocks combined for the trailer. Block boundaries depend only on the byte count, so the
-/// file is the same for every thread count. Two batches of blocks exist at a time: one filling,
-/// one being compressed and written.
+/// file is the same for every thread count. A ring of two blocks a thread bounds the memory: the
+/// writing thread fills one while the others are compressed, and writes them in order.
 class ParallelGzip {
 public:
     static constexpr std::size_t BlockSize = std::size_t(512) << 10;
 
-    /// `level` and `strategy` as zlib's deflateInit2 takes them; `threads` 0 means one per
-    /// hardware thread. Nothing is written before the first batch goes out.
+    /// `level` and `strategy` as zlib's deflateInit2 takes them; `threads` compress, the writing
+    /// one among them (0: one per hardware thread).
     ParallelGzip(int fd, int level, int strategy, unsigned threads);
-    /// Waits for the batch in flight; a stream not finished stays incomplete.
+    /// Stops the compressing threads; a stream not finished stays incomplete.
     ~ParallelGzip();
     ParallelGzip(const ParallelGzip&) = delete;
     ParallelGzip& operator=(const ParallelGzip&) = delete;
@@ -33,8 +36,8 @@ public:
     void added(std::size_t n);
     /// Copies bytes in through room() and added().
     void write(const void* bytes, std::size_t count);
-    /// Compresses what is left, ends the member and waits for every thread; false, with the
-    /// reason, when compressing or writing failed at any point.
+    /// Compresses what is left, ends the member and stops the threads; false, with the reason,
+    /// when compressing or writing failed at any point (nothing more is written after a failure).
     bool finish(std::string& error);
 
     /// Deflates one block: raw deflate of `size` bytes after `dictionarySize` bytes of
@@ -45,39 +48,48 @@ public:
                              std::vector<unsigned char>& out, std::size_t& outSize);
 
 private:
-    struct Block {
+    enum class State { Filling, Queued, Done };
+    struct Slot {
         std::vector<unsigned char> in;
         std::size_t inSize = 0;
+        std::vector<unsigned char> dictionary;  // the 32 KiB before the block
         std::vector<unsigned char> out;
         std::size_t outSize = 0;
         unsigned long crc = 0;
-        bool ok = false;
-    };
-    struct Batch {
-        std::vector<Block> blocks;
-        std::size_t count = 0;                  // blocks holding bytes (the last one may be partial)
-        std::vector<unsigned char> dictionary;  // the 32 KiB before the first block
         bool last = false;
+        bool ok = false;
+        State state = State::Filling;
     };
 
-    void send(bool last);
-    void compress(Batch& batch);
+    void queue(bool last);
+    void compress(Slot& slot) const;
+    /// The compressing threads' loop: blocks from the queue until the stream closes.
+    void work();
+    /// Waits for the oldest queued block (compressing queued ones meanwhile) and writes it.
+    void writeOldest();
     bool putAll(const void* bytes, std::size_t count);
 
     int m_fd;
     int m_level;
     int m_strategy;
     unsigned m_threads;
-    Batch m_batches[2];
-    int m_filling = 0;
-    std::thread m_worker;  // compresses and writes the other batch
+    std::vector<Slot> m_slots;
+    std::size_t m_current = 0;  // the slot being filled
+    std::size_t m_oldest = 0;   // the next slot to write
+    std::size_t m_inFlight = 0;
     bool m_finished = false;
-    // Written by the worker only, read after it is joined.
     bool m_headerWritten = false;
     bool m_failed = false;
     std::string m_error;
     unsigned long m_crc = 0;
     unsigned long long m_total = 0;
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;  // a block was queued, or the stream closes
+    std::condition_variable m_done;  // a block was compressed
+    std::deque<Slot*> m_queue;
+    bool m_closing = false;
+    std::thread m_pool;  // hosts the compressing threads
 };
 
 /// zlib's reading of a gzopen mode ("wb6", "wb1h"): the last digit is the level, 'f', 'h', 'R' and
