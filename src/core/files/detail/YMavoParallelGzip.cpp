@@ -57,7 +57,8 @@ ParallelGzip::ParallelGzip(int fd, int level, int strategy, unsigned threads)
     m_threads =
         threads ? threads : static_cast<unsigned>(YParallelTask<const unsigned*, bool>::hardwareThreads());
     // Two blocks a thread keep every thread busy while the writer fills and writes.
-    m_slots.resize(2 * std::size_t(m_threads) + 2);
+    m_slotCount = 2 * std::size_t(m_threads) + 2;
+    m_slots.reset(new Slot[m_slotCount]);
 }
 
 ParallelGzip::~ParallelGzip() {
@@ -87,8 +88,8 @@ void ParallelGzip::added(std::size_t n) {
     if (slot.inSize < BlockSize) return;
     queue(false);
     const std::size_t previous = m_current;
-    m_current = (m_current + 1) % m_slots.size();
-    while (m_inFlight == m_slots.size()) writeOldest();
+    m_current = (m_current + 1) % m_slotCount;
+    while (m_inFlight == m_slotCount) writeOldest();
     Slot& next = m_slots[m_current];
     const unsigned char* tail = m_slots[previous].in.data() + BlockSize - kWindow;
     next.dictionary.assign(tail, tail + kWindow);
@@ -171,7 +172,7 @@ void ParallelGzip::writeOldest() {
         }
         slot.state = State::Filling;
     }
-    m_oldest = (m_oldest + 1) % m_slots.size();
+    m_oldest = (m_oldest + 1) % m_slotCount;
     --m_inFlight;
     if (m_failed) return;
     if (!m_headerWritten) {
@@ -218,43 +219,44 @@ bool ParallelGzip::finish(std::string& error) {
     return !m_failed;
 }
 
-bool ParallelGzip::deflateBlock(const unsigned char* bytes, std::size_t size, const unsigned char* dictionary,
-                                std::size_t dictionarySize, int level, int strategy, bool last,
-                                std::vector<unsigned char>& out, std::size_t& outSize) {
-    z_stream s;
-    std::memset(&s, 0, sizeof s);
-    if (deflateInit2(&s, level, Z_DEFLATED, -15, 8, strategy) != Z_OK) return false;
-    bool ok = dictionarySize == 0 ||
-              deflateSetDictionary(&s, dictionary, static_cast<uInt>(dictionarySize)) == Z_OK;
-    // Room for the worst case and the flush marker; grown should zlib ever need more.
-    const std::size_t bound = deflateBound(&s, static_cast<uLong>(size)) + 64;
-    if (out.size() < bound) out.resize(bound);
-    s.next_in = const_cast<unsigned char*>(bytes);
-    s.avail_in = static_cast<uInt>(size);
-    outSize = 0;
-    while (ok) {
-        s.next_out = out.data() + outSize;
-        s.avail_out = static_cast<uInt>(out.size() - outSize);
-        const int rc = deflate(&s, last ? Z_FINISH : Z_SYNC_FLUSH);
-        outSize = out.size() - s.avail_out;
-        if (last ? rc == Z_STREAM_END : (rc == Z_OK && s.avail_in == 0 && s.avail_out > 0)) break;
-        if (rc != Z_OK && rc != Z_BUF_ERROR)
-            ok = false;
-        else
-            out.resize(out.size() * 2);
-    }
-    deflateEnd(&s);
-    return ok;
+ParallelGzip::Slot::~Slot() {
+    if (streamReady) deflateEnd(&stream);
 }
 
 void ParallelGzip::compress(Slot& slot) const {
-    try {
-        slot.ok = deflateBlock(slot.in.data(), slot.inSize, slot.dictionary.data(), slot.dictionary.size(),
-                               m_level, m_strategy, slot.last, slot.out, slot.outSize);
-        slot.crc = crc32(0, slot.in.data(), static_cast<uInt>(slot.inSize));
-    } catch (const std::exception&) {
-        slot.ok = false;  // no memory for the output
+    slot.ok = false;
+    slot.crc = crc32(0, slot.in.data(), static_cast<uInt>(slot.inSize));
+    z_stream& s = slot.stream;
+    if (!slot.streamReady) {
+        std::memset(&s, 0, sizeof s);
+        if (deflateInit2(&s, m_level, Z_DEFLATED, -15, 8, m_strategy) != Z_OK) return;
+        slot.streamReady = true;
+    } else if (deflateReset(&s) != Z_OK) {
+        return;
     }
+    if (!slot.dictionary.empty() &&
+        deflateSetDictionary(&s, slot.dictionary.data(), static_cast<uInt>(slot.dictionary.size())) != Z_OK)
+        return;
+    try {
+        // Room for the worst case and the flush marker; grown should zlib ever need more.
+        const std::size_t bound = deflateBound(&s, static_cast<uLong>(slot.inSize)) + 64;
+        if (slot.out.size() < bound) slot.out.resize(bound);
+        s.next_in = slot.in.data();
+        s.avail_in = static_cast<uInt>(slot.inSize);
+        slot.outSize = 0;
+        for (;;) {
+            s.next_out = slot.out.data() + slot.outSize;
+            s.avail_out = static_cast<uInt>(slot.out.size() - slot.outSize);
+            const int rc = deflate(&s, slot.last ? Z_FINISH : Z_SYNC_FLUSH);
+            slot.outSize = slot.out.size() - s.avail_out;
+            if (slot.last ? rc == Z_STREAM_END : (rc == Z_OK && s.avail_in == 0 && s.avail_out > 0)) break;
+            if (rc != Z_OK && rc != Z_BUF_ERROR) return;
+            slot.out.resize(slot.out.size() * 2);
+        }
+    } catch (const std::exception&) {
+        return;  // no memory for the output
+    }
+    slot.ok = true;
 }
 
 bool ParallelGzip::putAll(const void* bytes, std::size_t count) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <zlib.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,16 +43,15 @@ public:
     /// when compressing or writing failed at any point (nothing more is written after a failure).
     bool finish(std::string& error);
 
-    /// Deflates one block: raw deflate of `size` bytes after `dictionarySize` bytes of
-    /// dictionary, ended by a sync flush or, when `last`, by the end of the stream. False on a
-    /// zlib error.
-    static bool deflateBlock(const unsigned char* bytes, std::size_t size, const unsigned char* dictionary,
-                             std::size_t dictionarySize, int level, int strategy, bool last,
-                             std::vector<unsigned char>& out, std::size_t& outSize);
-
 private:
     enum class State { Filling, Queued, Done };
     struct Slot {
+        Slot() = default;
+        Slot(const Slot&) = delete;
+        Slot& operator=(const Slot&) = delete;
+        ~Slot();
+        z_stream stream;  // kept from block to block: zlib's tables are set up once
+        bool streamReady = false;
         std::vector<unsigned char> in;
         std::size_t inSize = 0;
         std::vector<unsigned char> dictionary;  // the 32 KiB before the block
@@ -62,6 +64,8 @@ private:
     };
 
     void queue(bool last);
+    /// Raw deflate of the slot's bytes after its dictionary, ended by a sync flush or, for the
+    /// last block, by the end of the stream; sets the slot's CRC-32 and whether zlib succeeded.
     void compress(Slot& slot) const;
     /// The compressing threads' loop: blocks from the queue until the stream closes.
     void work();
@@ -73,7 +77,8 @@ private:
     int m_level;
     int m_strategy;
     unsigned m_threads;
-    std::vector<Slot> m_slots;
+    std::unique_ptr<Slot[]> m_slots;
+    std::size_t m_slotCount;
     std::size_t m_current = 0;  // the slot being filled
     std::size_t m_oldest = 0;   // the next slot to write
     std::size_t m_inFlight = 0;
