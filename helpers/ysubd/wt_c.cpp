@@ -312,31 +312,48 @@ namespace {
 /// Three components of one stencil: summed from the last entry down to the first, then divided by
 /// `div`, or (Divide false) multiplied by `div`, the exact reciprocal of a power of two.
 /// x and y travel as one SSE2 pair; every lane rounds as the scalar operations would.
-template <bool Divide>
-inline void sum3(double* dst, const double* src, const int32_t* ix, const double* w, int count, int ic,
+/// A stride of 3 known when compiling spares the multiplication of every index.
+template <bool Divide, int Stride = 0>
+inline void sum3(double* dst, const double* src, const int32_t* ix, const double* w, int count, int stride,
                  double div) {
-    const double* p = src + int64_t(ix[count - 1]) * ic;
-    double wt = w[count - 1];
+    const int64_t ic = Stride > 0 ? Stride : stride;
+    const double* p = src + ix[count - 1] * ic;
 #if defined(__SSE2__)
-    __m128d xy = _mm_mul_pd(_mm_set1_pd(wt), _mm_loadu_pd(p));
-    double z = wt * p[2];
-    for (int e = count - 2; e >= 0; --e) {
-        p = src + int64_t(ix[e]) * ic;
-        wt = w[e];
-        xy = _mm_add_pd(xy, _mm_mul_pd(_mm_set1_pd(wt), _mm_loadu_pd(p)));
-        z += wt * p[2];
+    // Two entries a turn (fewer instructions an entry); each sum still adds its entries one by one
+    // from the last down, so every lane rounds as before. z rides in the low lane of its own pair.
+    int e = count - 1;
+    __m128d wv = _mm_load1_pd(w + e);
+    __m128d xy = _mm_mul_pd(wv, _mm_loadu_pd(p));
+    __m128d z = _mm_mul_sd(wv, _mm_load_sd(p + 2));
+    for (e -= 1; e >= 1; e -= 2) {
+        const double* p1 = src + ix[e] * ic;
+        const double* p0 = src + ix[e - 1] * ic;
+        const __m128d w1 = _mm_load1_pd(w + e);
+        const __m128d w0 = _mm_load1_pd(w + e - 1);
+        xy = _mm_add_pd(xy, _mm_mul_pd(w1, _mm_loadu_pd(p1)));
+        z = _mm_add_sd(z, _mm_mul_sd(w1, _mm_load_sd(p1 + 2)));
+        xy = _mm_add_pd(xy, _mm_mul_pd(w0, _mm_loadu_pd(p0)));
+        z = _mm_add_sd(z, _mm_mul_sd(w0, _mm_load_sd(p0 + 2)));
     }
+    if (e == 0) {
+        p = src + ix[0] * ic;
+        wv = _mm_load1_pd(w);
+        xy = _mm_add_pd(xy, _mm_mul_pd(wv, _mm_loadu_pd(p)));
+        z = _mm_add_sd(z, _mm_mul_sd(wv, _mm_load_sd(p + 2)));
+    }
+    const __m128d d = _mm_set1_pd(div);
     if (Divide) {
-        _mm_storeu_pd(dst, _mm_div_pd(xy, _mm_set1_pd(div)));
-        dst[2] = z / div;
+        _mm_storeu_pd(dst, _mm_div_pd(xy, d));
+        _mm_store_sd(dst + 2, _mm_div_sd(z, d));
     } else {
-        _mm_storeu_pd(dst, _mm_mul_pd(xy, _mm_set1_pd(div)));
-        dst[2] = z * div;
+        _mm_storeu_pd(dst, _mm_mul_pd(xy, d));
+        _mm_store_sd(dst + 2, _mm_mul_sd(z, d));
     }
 #else
+    double wt = w[count - 1];
     double x = wt * p[0], y = wt * p[1], z = wt * p[2];
     for (int e = count - 2; e >= 0; --e) {
-        p = src + int64_t(ix[e]) * ic;
+        p = src + ix[e] * ic;
         wt = w[e];
         x += wt * p[0];
         y += wt * p[1];
@@ -388,10 +405,18 @@ bool Ysubd_wt::calc(Ysvec<double>& out, Ysubd_tdvs& outstamps, const Ysvec<doubl
             // Most rules' denominators are powers of two, whose reciprocals are exact: multiplying
             // by one rounds as dividing does and costs a fraction of it.
             const uint32_t d = scaled ? 0u : w.denominator();
-            if (d != 0 && (d & (d - 1)) == 0)
-                sum3<false>(dst, src, ix, wd, count, ic, 1.0 / double(d));
-            else
-                sum3<true>(dst, src, ix, wd, count, ic, div);
+            const bool exact = d != 0 && (d & (d - 1)) == 0;
+            if (ic == 3) {
+                if (exact)
+                    sum3<false, 3>(dst, src, ix, wd, count, ic, 1.0 / double(d));
+                else
+                    sum3<true, 3>(dst, src, ix, wd, count, ic, div);
+            } else {
+                if (exact)
+                    sum3<false>(dst, src, ix, wd, count, ic, 1.0 / double(d));
+                else
+                    sum3<true>(dst, src, ix, wd, count, ic, div);
+            }
             continue;
         }
         for (int k = 0; k < c; ++k) dst[k] = wd[count - 1] * src[int64_t(ix[count - 1]) * ic + k];
