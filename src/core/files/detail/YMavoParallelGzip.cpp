@@ -138,18 +138,22 @@ void ParallelGzip::queue(bool last) {
     ++m_inFlight;
 }
 
+void ParallelGzip::compressNext(std::unique_lock<std::mutex>& lock) {
+    Slot* slot = m_queue.front();
+    m_queue.pop_front();
+    lock.unlock();
+    compress(*slot);
+    lock.lock();
+    slot->state = State::Done;
+    m_done.notify_one();
+}
+
 void ParallelGzip::work() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_work.wait(lock, [this] { return m_closing || !m_queue.empty(); });
         if (m_queue.empty()) return;
-        Slot* slot = m_queue.front();
-        m_queue.pop_front();
-        lock.unlock();
-        compress(*slot);
-        lock.lock();
-        slot->state = State::Done;
-        m_done.notify_one();
+        compressNext(lock);
     }
 }
 
@@ -163,12 +167,7 @@ void ParallelGzip::writeOldest() {
                 continue;
             }
             // Rather than wait, the writer compresses a queued block itself.
-            Slot* job = m_queue.front();
-            m_queue.pop_front();
-            lock.unlock();
-            compress(*job);
-            lock.lock();
-            job->state = State::Done;
+            compressNext(lock);
         }
         slot.state = State::Filling;
     }

@@ -67,6 +67,8 @@ private:
     /// Raw deflate of the slot's bytes after its dictionary, ended by a sync flush or, for the
     /// last block, by the end of the stream; sets the slot's CRC-32 and whether zlib succeeded.
     void compress(Slot& slot) const;
+    /// Takes the first queued block, compresses it with the lock released and marks it done.
+    void compressNext(std::unique_lock<std::mutex>& lock);
     /// The compressing threads' loop: blocks from the queue until the stream closes.
     void work();
     /// Waits for the oldest queued block (compressing queued ones meanwhile) and writes it.
