@@ -1,7 +1,11 @@
 // A groom of 1M strands × 12 vertices saved to and loaded from a format 24 groom file, against
 // zlib alone on the same (decompressed) bytes at the same level: in memory (compress2 and
-// uncompress), through zlib's own gzip file interface and through the readers' gzip input.
+// uncompress), through zlib's own gzip file interface and through the readers' gzip input. Saves
+// compress on every hardware thread; the block compressor is also timed alone on 1 and 16 threads
+// beside compress2's one, and the files' sizes are given against compress2's single stream.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -79,6 +83,19 @@ const std::string& fileBytes(int level) {
     return bytes[level];
 }
 
+// compress2's output size for the same bytes, with the 18 bytes of a gzip header and trailer.
+double singleStreamGzipSize(int level) {
+    static double sizes[10] = {};
+    if (sizes[level] == 0) {
+        const std::string& bytes = fileBytes(level);
+        std::vector<unsigned char> out(compressBound(bytes.size()));
+        uLongf size = out.size();
+        compress2(out.data(), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), level);
+        sizes[level] = double(size) - 6 + 18;  // zlib's 2-byte header and Adler-32 out, gzip's in
+    }
+    return sizes[level];
+}
+
 void BM_GroomFileSave(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     YMavoFur& fur = groom();
@@ -87,6 +104,9 @@ void BM_GroomFileSave(benchmark::State& state) {
         if (YMavoGroomFileIO::write(fur, path, static_cast<short>(level), 0) != 0)
             state.SkipWithError("save failed");
     }
+    struct stat saved;
+    if (::stat(path.c_str(), &saved) == 0)
+        state.counters["size_vs_single_stream"] = double(saved.st_size) / singleStreamGzipSize(level);
     state.SetBytesProcessed(state.iterations() * static_cast<long>(fileBytes(level).size()));
     std::remove(path.c_str());
 }
@@ -188,7 +208,6 @@ void BM_GzInputReadSameBytes(benchmark::State& state) {
     });
 }
 
-
 // The block-parallel compressor alone on the same bytes, into a file without the flush to disk:
 // at one thread it is the like of compress2, at 16 the saves' own compression.
 void BM_ParallelGzipSameBytes(benchmark::State& state) {
@@ -196,17 +215,17 @@ void BM_ParallelGzipSameBytes(benchmark::State& state) {
     const unsigned threads = static_cast<unsigned>(state.range(1));
     const std::string& bytes = fileBytes(level);
     const std::string path = tempPath("groombench-pgz");
-    long size = 0;
+    off_t size = 0;
     for (auto _ : state) {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        YMavoFilesInternal::ParallelGzip gzip(fileno(f), level, Z_DEFAULT_STRATEGY, threads);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        YMavoFilesInternal::ParallelGzip gzip(fd, level, Z_DEFAULT_STRATEGY, threads);
         gzip.write(bytes.data(), bytes.size());
         std::string error;
-        if (!gzip.finish(error)) state.SkipWithError(error.c_str());
-        size = std::ftell(f) >= 0 ? static_cast<long>(lseek(fileno(f), 0, SEEK_CUR)) : 0;
-        std::fclose(f);
+        if (fd < 0 || !gzip.finish(error)) state.SkipWithError("compression failed");
+        size = ::lseek(fd, 0, SEEK_CUR);
+        ::close(fd);
     }
-    state.counters["file_bytes"] = double(size);
+    state.counters["size_vs_single_stream"] = double(size) / singleStreamGzipSize(level);
     state.SetBytesProcessed(state.iterations() * static_cast<long>(bytes.size()));
     std::remove(path.c_str());
 }
