@@ -172,15 +172,25 @@ void BM_GzFileWriteSameBytes(benchmark::State& state) {
     std::remove(path.c_str());
 }
 
-// Writes the same bytes as one gzip file at the benchmark's level and times `readAll(path, out)`.
+// Writes the same bytes as one gzip file at the benchmark's level, with zlib's gzip file interface
+// or (`blocks`) the saves' block-parallel output, and times `readAll(path, out)`.
 template <class ReadAll>
-void readSameBytes(benchmark::State& state, const char* name, ReadAll readAll) {
+void readSameBytes(benchmark::State& state, const char* name, ReadAll readAll, bool blocks = false) {
     const int level = static_cast<int>(state.range(0));
     const std::string& bytes = fileBytes(level);
     const std::string path = tempPath(name);
-    gzFile w = gzopen(path.c_str(), ("wb" + std::to_string(level)).c_str());
-    gzwrite(w, bytes.data(), static_cast<unsigned>(bytes.size()));
-    gzclose(w);
+    if (blocks) {
+        YMavoFilesInternal::GzOutput out;
+        std::string error;
+        if (!out.open(path, "wb" + std::to_string(level), error) ||
+            gzwrite(out.stream(), bytes.data(), static_cast<unsigned>(bytes.size())) <= 0 ||
+            !out.commit(error))
+            state.SkipWithError("write failed");
+    } else {
+        gzFile w = gzopen(path.c_str(), ("wb" + std::to_string(level)).c_str());
+        gzwrite(w, bytes.data(), static_cast<unsigned>(bytes.size()));
+        gzclose(w);
+    }
     std::string out(bytes.size(), '\0');
     for (auto _ : state) {
         if (!readAll(path, out)) state.SkipWithError("read failed");
@@ -201,11 +211,18 @@ void BM_GzFileReadSameBytes(benchmark::State& state) {
 
 // The same file through the readers' input, which reads and decompresses on threads of its own
 // and checks the CRC-32 on the reading one.
+bool readWithInput(const std::string& path, std::string& out) {
+    YMavoGzInput input;
+    return input.open(path) && input.read(&out[0], out.size()) == out.size();
+}
+
 void BM_GzInputReadSameBytes(benchmark::State& state) {
-    readSameBytes(state, "groombench-gzi", [](const std::string& path, std::string& out) {
-        YMavoGzInput input;
-        return input.open(path) && input.read(&out[0], out.size()) == out.size();
-    });
+    readSameBytes(state, "groombench-gzi", readWithInput);
+}
+
+// The same through the readers' input from a file of the saves' block-parallel output.
+void BM_GzInputReadBlockFile(benchmark::State& state) {
+    readSameBytes(state, "groombench-gzb", readWithInput, true);
 }
 
 // The block-parallel compressor alone on the same bytes, into a file without the flush to disk:
@@ -262,5 +279,6 @@ BENCHMARK(BM_GroomFileLoad)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_ZlibUncompressSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GzFileReadSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GzInputReadSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GzInputReadBlockFile)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -385,6 +385,8 @@ bool Ysubd_wt::calc(Ysvec<double>& out, Ysubd_tdvs& outstamps, const Ysvec<doubl
     const double* src = static_cast<const double*>(in.data);
     double* dst = static_cast<double*>(out.data);
     for (int s = 0; s < n; ++s, dst += oc) {
+        // The index arrays sit apart from the stencil records: fetched a few stencils ahead.
+        if (s + 8 < n) __builtin_prefetch(stencils[s + 8].indices);
         const Ysubd_wi& w = stencils[s];
         const int count = int(w.count());
         if (count == 0 || !w.indices) {
