@@ -371,6 +371,102 @@ inline void sum3(double* dst, const double* src, const int32_t* ix, const double
 #endif
 }
 
+#if defined(__SSE2__)
+/// One stencil's sum over sources of 3 components: its entries, weights and final factor.
+struct Sum3 {
+    const int32_t* ix;
+    const double* w;
+    int count;
+    double factor;
+    bool divide;
+
+    void first(int e, const double* src, __m128d& xy, __m128d& z) const {
+        const double* p = src + int64_t(ix[e]) * 3;
+        const __m128d wv = _mm_load1_pd(w + e);
+        xy = _mm_mul_pd(wv, _mm_loadu_pd(p));
+        z = _mm_mul_sd(wv, _mm_load_sd(p + 2));
+    }
+    void add(int e, const double* src, __m128d& xy, __m128d& z) const {
+        const double* p = src + int64_t(ix[e]) * 3;
+        const __m128d wv = _mm_load1_pd(w + e);
+        xy = _mm_add_pd(xy, _mm_mul_pd(wv, _mm_loadu_pd(p)));
+        z = _mm_add_sd(z, _mm_mul_sd(wv, _mm_load_sd(p + 2)));
+    }
+    void store(double* dst, __m128d xy, __m128d z) const {
+        const __m128d f = _mm_set1_pd(factor);
+        _mm_storeu_pd(dst, divide ? _mm_div_pd(xy, f) : _mm_mul_pd(xy, f));
+        _mm_store_sd(dst + 2, divide ? _mm_div_sd(z, f) : _mm_mul_sd(z, f));
+    }
+};
+
+/// Reads a stencil over sources of 3 components into `t`; false for one without a sum, whose
+/// output is written here (zeros for an empty stencil, the source for a single one).
+inline bool sumof(const Ysubd_wi& w, const double* src, double* dst, int oc, Sum3& t) {
+    const int count = int(w.count());
+    if (count == 0 || !w.indices) {
+        for (int k = 0; k < oc; ++k) dst[k] = 0;
+        return false;
+    }
+    if (count == 1) {
+        const double* p = src + int64_t(w.indices[0]) * 3;
+        dst[0] = p[0], dst[1] = p[1], dst[2] = p[2];
+        return false;
+    }
+    t.ix = w.indices;
+    t.count = count;
+    if (w.isscaled()) {
+        t.w = w.scaled();
+        t.factor = Ysubd_wt::SWScale;
+        t.divide = true;
+        return true;
+    }
+    // Most rules' denominators are powers of two, whose reciprocals are exact: multiplying by one
+    // rounds as dividing does and costs a fraction of it.
+    const uint32_t d = w.denominator();
+    t.w = w.numeratorsd();
+    t.divide = (d & (d - 1)) != 0;
+    t.factor = t.divide ? double(d) : 1.0 / double(d);
+    return true;
+}
+
+/// Applies stencils over sources of 3 components, two at a time: their sums are independent,
+/// so the processor overlaps them, and each still adds its entries one by one from the last down.
+/// Where the processor has AVX its three-operand, unaligned-operand forms save a third of the
+/// instructions of an entry; the operations and their rounding are the same (no fused ones).
+__attribute__((target_clones("avx", "default"))) void apply3(const Ysubd_wi* stencils, int n, const double* src, double* dst, int oc) {
+    for (int s = 0; s < n;) {
+        // The index arrays sit apart from the stencil records: fetched a few stencils ahead.
+        if (s + 8 < n) __builtin_prefetch(stencils[s + 8].indices);
+        if (s + 9 < n) __builtin_prefetch(stencils[s + 9].indices);
+        Sum3 a, b;
+        if (!sumof(stencils[s], src, dst, oc, a)) {
+            ++s, dst += oc;
+            continue;
+        }
+        const bool pair = s + 1 < n && sumof(stencils[s + 1], src, dst + oc, oc, b);
+        int ea = a.count - 1;
+        __m128d xa, za;
+        a.first(ea--, src, xa, za);
+        if (pair) {
+            int eb = b.count - 1;
+            __m128d xb, zb;
+            b.first(eb--, src, xb, zb);
+            for (; ea >= 0 && eb >= 0; --ea, --eb) {
+                a.add(ea, src, xa, za);
+                b.add(eb, src, xb, zb);
+            }
+            for (; eb >= 0; --eb) b.add(eb, src, xb, zb);
+            b.store(dst + oc, xb, zb);
+        }
+        for (; ea >= 0; --ea) a.add(ea, src, xa, za);
+        a.store(dst, xa, za);
+        // A second stencil without a sum was written by sumof.
+        const int done = s + 1 < n ? 2 : 1;
+        s += done, dst += done * oc;
+    }
+}
+#endif
+
 }  // namespace
 
 bool Ysubd_wt::calc(Ysvec<double>& out, Ysubd_tdvs& outstamps, const Ysvec<double>& in,
@@ -384,6 +480,14 @@ bool Ysubd_wt::calc(Ysvec<double>& out, Ysubd_tdvs& outstamps, const Ysvec<doubl
     const int c = oc < ic ? oc : ic;
     const double* src = static_cast<const double*>(in.data);
     double* dst = static_cast<double*>(out.data);
+#if defined(__SSE2__)
+    if (c == 3 && ic == 3) {
+        apply3(stencils, n, src, dst, oc);
+        outstamps.tvs = tvs.stamp();
+        outstamps.dvs = instamps.dvs;
+        return true;
+    }
+#endif
     for (int s = 0; s < n; ++s, dst += oc) {
         // The index arrays sit apart from the stencil records: fetched a few stencils ahead.
         if (s + 8 < n) __builtin_prefetch(stencils[s + 8].indices);
