@@ -433,7 +433,8 @@ inline bool sumof(const Ysubd_wi& w, const double* src, double* dst, int oc, Sum
 /// so the processor overlaps them, and each still adds its entries one by one from the last down.
 /// Where the processor has AVX its three-operand, unaligned-operand forms save a third of the
 /// instructions of an entry; the operations and their rounding are the same (no fused ones).
-__attribute__((target_clones("avx", "default"))) void apply3(const Ysubd_wi* stencils, int n, const double* src, double* dst, int oc) {
+__attribute__((target_clones("avx", "default"))) void apply3(const Ysubd_wi* stencils, int n,
+                                                             const double* src, double* dst, int oc) {
     for (int s = 0; s < n;) {
         // The index arrays sit apart from the stencil records: fetched a few stencils ahead.
         if (s + 8 < n) __builtin_prefetch(stencils[s + 8].indices);
