@@ -1,5 +1,6 @@
 #include "YMavoParallelGzip.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -14,6 +15,7 @@ namespace YMavoFilesInternal {
 namespace {
 
 constexpr std::size_t kWindow = std::size_t(32) << 10;
+constexpr std::size_t kWritebackBytes = std::size_t(8) << 20;
 
 // Runs one compressing loop per element of its range, each on a worker thread of its own.
 template <class Loop>
@@ -188,6 +190,7 @@ void ParallelGzip::writeOldest() {
         return;
     }
     if (!putAll(slot.out.data(), slot.outSize)) return;
+    startWriteback();
     m_crc = crc32_combine(m_crc, slot.crc, static_cast<z_off_t>(slot.inSize));
     m_total += slot.inSize;
     if (slot.last) {
@@ -256,6 +259,15 @@ void ParallelGzip::compress(Slot& slot) const {
         return;  // no memory for the output
     }
     slot.ok = true;
+}
+
+void ParallelGzip::startWriteback() {
+    // The disk starts on what is written while the rest is compressed, so that the flush to disk
+    // at the end waits for little. Nothing depends on it: other kinds of descriptor refuse it.
+    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    if (at < 0 || at - m_writebackFrom < off_t(kWritebackBytes)) return;
+    (void)::sync_file_range(m_fd, m_writebackFrom, at - m_writebackFrom, SYNC_FILE_RANGE_WRITE);
+    m_writebackFrom = at;
 }
 
 bool ParallelGzip::putAll(const void* bytes, std::size_t count) {

@@ -74,6 +74,8 @@ private:
     /// Waits for the oldest queued block (compressing queued ones meanwhile) and writes it.
     void writeOldest();
     bool putAll(const void* bytes, std::size_t count);
+    /// Asks the system to start writing the file's newest megabytes to disk.
+    void startWriteback();
 
     int m_fd;
     int m_level;
@@ -90,6 +92,7 @@ private:
     std::string m_error;
     unsigned long m_crc = 0;
     unsigned long long m_total = 0;
+    long long m_writebackFrom = 0;
 
     std::mutex m_mutex;
     std::condition_variable m_work;  // a block was queued, or the stream closes
