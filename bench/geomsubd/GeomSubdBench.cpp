@@ -1,5 +1,6 @@
 // Subdivision surface: build and vertex update against OpenSubdiv's level-1 refinement with limit
-// positions, and nearest-point and ray queries on a surface of 100,000 faces.
+// positions, and nearest-point and ray queries on a surface of 100,000 faces. OpenSubdiv runs on one
+// thread: the surface's build and update run on one thread beside it, and on 16.
 #include <benchmark/benchmark.h>
 #include <opensubdiv/far/primvarRefiner.h>
 #include <opensubdiv/far/topologyDescriptor.h>
@@ -10,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchThreads.h"
 #include "YMavoSubd.h"
 #include "YMavoSubdPartition.h"
 
@@ -95,6 +97,7 @@ void osdPositions(const Far::TopologyRefiner& r, const Mesh& m, std::vector<OsdP
 
 void BM_SurfaceBuild(benchmark::State& state) {
     const Mesh& m = bigMesh();
+    mavobench::Threads threads(state.range(0));
     for (auto _ : state) {
         YMavoSubd s;
         s.rebuildTopology(m.counts.data(), m.indices.data(), m.counts.size());
@@ -103,7 +106,7 @@ void BM_SurfaceBuild(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(m.counts.size()));
 }
-BENCHMARK(BM_SurfaceBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceBuild)->ArgName("threads")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenSubdivBuild(benchmark::State& state) {
     const Mesh& m = bigMesh();
@@ -115,10 +118,11 @@ void BM_OpenSubdivBuild(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(m.counts.size()));
 }
-BENCHMARK(BM_OpenSubdivBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSubdivBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SurfaceVertexUpdate(benchmark::State& state) {
     const Mesh& m = bigMesh();
+    mavobench::Threads threads(state.range(0));
     YMavoSubd s;
     s.rebuildTopology(m.counts.data(), m.indices.data(), m.counts.size());
     for (auto _ : state) {
@@ -127,7 +131,12 @@ void BM_SurfaceVertexUpdate(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(m.counts.size()));
 }
-BENCHMARK(BM_SurfaceVertexUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceVertexUpdate)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_OpenSubdivVertexUpdate(benchmark::State& state) {
     const Mesh& m = bigMesh();
@@ -139,7 +148,7 @@ void BM_OpenSubdivVertexUpdate(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(m.counts.size()));
 }
-BENCHMARK(BM_OpenSubdivVertexUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSubdivVertexUpdate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The surface with its partition, built once for the query benchmarks.
 struct Queried {

@@ -1,7 +1,11 @@
 // A groom of 1M strands × 12 vertices saved to and loaded from a format 24 groom file, against
 // zlib alone on the same (decompressed) bytes at the same level: in memory (compress2 and
-// uncompress), through zlib's own gzip file interface and through the readers' gzip input.
+// uncompress), through zlib's own gzip file interface and through the readers' gzip input. Saves
+// compress on every hardware thread; the block compressor is also timed alone on 1 and 16 threads
+// beside compress2's one, and the files' sizes are given against compress2's single stream.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -16,6 +20,8 @@
 #include "YMavoGzInput.h"
 #include "YMavoStrand.h"
 #include "YMavoSubd.h"
+#include "detail/YMavoGzOutput.h"
+#include "detail/YMavoParallelGzip.h"
 
 namespace {
 
@@ -77,6 +83,19 @@ const std::string& fileBytes(int level) {
     return bytes[level];
 }
 
+// compress2's output size for the same bytes, with the 18 bytes of a gzip header and trailer.
+double singleStreamGzipSize(int level) {
+    static double sizes[10] = {};
+    if (sizes[level] == 0) {
+        const std::string& bytes = fileBytes(level);
+        std::vector<unsigned char> out(compressBound(bytes.size()));
+        uLongf size = out.size();
+        compress2(out.data(), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), level);
+        sizes[level] = double(size) - 6 + 18;  // zlib's 2-byte header and Adler-32 out, gzip's in
+    }
+    return sizes[level];
+}
+
 void BM_GroomFileSave(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     YMavoFur& fur = groom();
@@ -85,6 +104,9 @@ void BM_GroomFileSave(benchmark::State& state) {
         if (YMavoGroomFileIO::write(fur, path, static_cast<short>(level), 0) != 0)
             state.SkipWithError("save failed");
     }
+    struct stat saved;
+    if (::stat(path.c_str(), &saved) == 0)
+        state.counters["size_vs_single_stream"] = double(saved.st_size) / singleStreamGzipSize(level);
     state.SetBytesProcessed(state.iterations() * static_cast<long>(fileBytes(level).size()));
     std::remove(path.c_str());
 }
@@ -150,15 +172,25 @@ void BM_GzFileWriteSameBytes(benchmark::State& state) {
     std::remove(path.c_str());
 }
 
-// Writes the same bytes as one gzip file at the benchmark's level and times `readAll(path, out)`.
+// Writes the same bytes as one gzip file at the benchmark's level, with zlib's gzip file interface
+// or (`blocks`) the saves' block-parallel output, and times `readAll(path, out)`.
 template <class ReadAll>
-void readSameBytes(benchmark::State& state, const char* name, ReadAll readAll) {
+void readSameBytes(benchmark::State& state, const char* name, ReadAll readAll, bool blocks = false) {
     const int level = static_cast<int>(state.range(0));
     const std::string& bytes = fileBytes(level);
     const std::string path = tempPath(name);
-    gzFile w = gzopen(path.c_str(), ("wb" + std::to_string(level)).c_str());
-    gzwrite(w, bytes.data(), static_cast<unsigned>(bytes.size()));
-    gzclose(w);
+    if (blocks) {
+        YMavoFilesInternal::GzOutput out;
+        std::string error;
+        if (!out.open(path, "wb" + std::to_string(level), error) ||
+            gzwrite(out.stream(), bytes.data(), static_cast<unsigned>(bytes.size())) <= 0 ||
+            !out.commit(error))
+            state.SkipWithError("write failed");
+    } else {
+        gzFile w = gzopen(path.c_str(), ("wb" + std::to_string(level)).c_str());
+        gzwrite(w, bytes.data(), static_cast<unsigned>(bytes.size()));
+        gzclose(w);
+    }
     std::string out(bytes.size(), '\0');
     for (auto _ : state) {
         if (!readAll(path, out)) state.SkipWithError("read failed");
@@ -179,21 +211,74 @@ void BM_GzFileReadSameBytes(benchmark::State& state) {
 
 // The same file through the readers' input, which reads and decompresses on threads of its own
 // and checks the CRC-32 on the reading one.
+bool readWithInput(const std::string& path, std::string& out) {
+    YMavoGzInput input;
+    return input.open(path) && input.read(&out[0], out.size()) == out.size();
+}
+
 void BM_GzInputReadSameBytes(benchmark::State& state) {
-    readSameBytes(state, "groombench-gzi", [](const std::string& path, std::string& out) {
-        YMavoGzInput input;
-        return input.open(path) && input.read(&out[0], out.size()) == out.size();
-    });
+    readSameBytes(state, "groombench-gzi", readWithInput);
+}
+
+// The same through the readers' input from a file of the saves' block-parallel output.
+void BM_GzInputReadBlockFile(benchmark::State& state) {
+    readSameBytes(state, "groombench-gzb", readWithInput, true);
+}
+
+// The block-parallel compressor alone on the same bytes, into a file without the flush to disk:
+// at one thread it is the like of compress2, at 16 the saves' own compression.
+void BM_ParallelGzipSameBytes(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    const unsigned threads = static_cast<unsigned>(state.range(1));
+    const std::string& bytes = fileBytes(level);
+    const std::string path = tempPath("groombench-pgz");
+    off_t size = 0;
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        YMavoFilesInternal::ParallelGzip gzip(fd, level, Z_DEFAULT_STRATEGY, threads);
+        gzip.write(bytes.data(), bytes.size());
+        std::string error;
+        if (fd < 0 || !gzip.finish(error)) state.SkipWithError("compression failed");
+        size = ::lseek(fd, 0, SEEK_CUR);
+        ::close(fd);
+    }
+    state.counters["size_vs_single_stream"] = double(size) / singleStreamGzipSize(level);
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(bytes.size()));
+    std::remove(path.c_str());
+}
+
+// The saves' output with the same bytes in one write: pipe, compression, flush to disk, rename.
+void BM_GzOutputSameBytes(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    const std::string& bytes = fileBytes(level);
+    const std::string path = tempPath("groombench-gzo");
+    for (auto _ : state) {
+        YMavoFilesInternal::GzOutput out;
+        std::string error;
+        if (!out.open(path, "wb" + std::to_string(level), error)) state.SkipWithError(error.c_str());
+        for (std::size_t at = 0; at < bytes.size(); at += 1u << 30)
+            gzwrite(out.stream(), bytes.data() + at,
+                    static_cast<unsigned>(std::min<std::size_t>(bytes.size() - at, 1u << 30)));
+        if (!out.commit(error)) state.SkipWithError(error.c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(bytes.size()));
+    std::remove(path.c_str());
 }
 
 }  // namespace
 
 BENCHMARK(BM_GroomFileSave)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZlibCompressSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParallelGzipSameBytes)
+    ->ArgsProduct({{1, 6}, {1, 16}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_GzOutputSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GzFileWriteSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GroomFileLoad)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZlibUncompressSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GzFileReadSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GzInputReadSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GzInputReadBlockFile)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

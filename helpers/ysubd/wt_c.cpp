@@ -309,37 +309,164 @@ uint32_t Ysubd_wt::reduce_numerators(uint32_t* numerators, int count, uint32_t d
 
 namespace {
 
-/// Three components of one stencil: summed from the last entry down to the first, then divided.
+/// Three components of one stencil: summed from the last entry down to the first, then divided by
+/// `div`, or (Divide false) multiplied by `div`, the exact reciprocal of a power of two.
 /// x and y travel as one SSE2 pair; every lane rounds as the scalar operations would.
-inline void sum3(double* dst, const double* src, const int32_t* ix, const double* w, int count, int ic,
+/// A stride of 3 known when compiling spares the multiplication of every index.
+template <bool Divide, int Stride = 0>
+inline void sum3(double* dst, const double* src, const int32_t* ix, const double* w, int count, int stride,
                  double div) {
-    const double* p = src + int64_t(ix[count - 1]) * ic;
-    double wt = w[count - 1];
+    const int64_t ic = Stride > 0 ? Stride : stride;
+    const double* p = src + ix[count - 1] * ic;
 #if defined(__SSE2__)
-    __m128d xy = _mm_mul_pd(_mm_set1_pd(wt), _mm_loadu_pd(p));
-    double z = wt * p[2];
-    for (int e = count - 2; e >= 0; --e) {
-        p = src + int64_t(ix[e]) * ic;
-        wt = w[e];
-        xy = _mm_add_pd(xy, _mm_mul_pd(_mm_set1_pd(wt), _mm_loadu_pd(p)));
-        z += wt * p[2];
+    // Two entries a turn (fewer instructions an entry); each sum still adds its entries one by one
+    // from the last down, so every lane rounds as before. z rides in the low lane of its own pair.
+    int e = count - 1;
+    __m128d wv = _mm_load1_pd(w + e);
+    __m128d xy = _mm_mul_pd(wv, _mm_loadu_pd(p));
+    __m128d z = _mm_mul_sd(wv, _mm_load_sd(p + 2));
+    for (e -= 1; e >= 1; e -= 2) {
+        const double* p1 = src + ix[e] * ic;
+        const double* p0 = src + ix[e - 1] * ic;
+        const __m128d w1 = _mm_load1_pd(w + e);
+        const __m128d w0 = _mm_load1_pd(w + e - 1);
+        xy = _mm_add_pd(xy, _mm_mul_pd(w1, _mm_loadu_pd(p1)));
+        z = _mm_add_sd(z, _mm_mul_sd(w1, _mm_load_sd(p1 + 2)));
+        xy = _mm_add_pd(xy, _mm_mul_pd(w0, _mm_loadu_pd(p0)));
+        z = _mm_add_sd(z, _mm_mul_sd(w0, _mm_load_sd(p0 + 2)));
     }
-    _mm_storeu_pd(dst, _mm_div_pd(xy, _mm_set1_pd(div)));
-    dst[2] = z / div;
+    if (e == 0) {
+        p = src + ix[0] * ic;
+        wv = _mm_load1_pd(w);
+        xy = _mm_add_pd(xy, _mm_mul_pd(wv, _mm_loadu_pd(p)));
+        z = _mm_add_sd(z, _mm_mul_sd(wv, _mm_load_sd(p + 2)));
+    }
+    const __m128d d = _mm_set1_pd(div);
+    if (Divide) {
+        _mm_storeu_pd(dst, _mm_div_pd(xy, d));
+        _mm_store_sd(dst + 2, _mm_div_sd(z, d));
+    } else {
+        _mm_storeu_pd(dst, _mm_mul_pd(xy, d));
+        _mm_store_sd(dst + 2, _mm_mul_sd(z, d));
+    }
 #else
+    double wt = w[count - 1];
     double x = wt * p[0], y = wt * p[1], z = wt * p[2];
     for (int e = count - 2; e >= 0; --e) {
-        p = src + int64_t(ix[e]) * ic;
+        p = src + ix[e] * ic;
         wt = w[e];
         x += wt * p[0];
         y += wt * p[1];
         z += wt * p[2];
     }
-    dst[0] = x / div;
-    dst[1] = y / div;
-    dst[2] = z / div;
+    if (Divide) {
+        dst[0] = x / div;
+        dst[1] = y / div;
+        dst[2] = z / div;
+    } else {
+        dst[0] = x * div;
+        dst[1] = y * div;
+        dst[2] = z * div;
+    }
 #endif
 }
+
+#if defined(__SSE2__)
+/// One stencil's sum over sources of 3 components: its entries, weights and final factor.
+struct Sum3 {
+    const int32_t* ix;
+    const double* w;
+    int count;
+    double factor;
+    bool divide;
+
+    void first(int e, const double* src, __m128d& xy, __m128d& z) const {
+        const double* p = src + int64_t(ix[e]) * 3;
+        const __m128d wv = _mm_load1_pd(w + e);
+        xy = _mm_mul_pd(wv, _mm_loadu_pd(p));
+        z = _mm_mul_sd(wv, _mm_load_sd(p + 2));
+    }
+    void add(int e, const double* src, __m128d& xy, __m128d& z) const {
+        const double* p = src + int64_t(ix[e]) * 3;
+        const __m128d wv = _mm_load1_pd(w + e);
+        xy = _mm_add_pd(xy, _mm_mul_pd(wv, _mm_loadu_pd(p)));
+        z = _mm_add_sd(z, _mm_mul_sd(wv, _mm_load_sd(p + 2)));
+    }
+    void store(double* dst, __m128d xy, __m128d z) const {
+        const __m128d f = _mm_set1_pd(factor);
+        _mm_storeu_pd(dst, divide ? _mm_div_pd(xy, f) : _mm_mul_pd(xy, f));
+        _mm_store_sd(dst + 2, divide ? _mm_div_sd(z, f) : _mm_mul_sd(z, f));
+    }
+};
+
+/// Reads a stencil over sources of 3 components into `t`; false for one without a sum, whose
+/// output is written here (zeros for an empty stencil, the source for a single one).
+inline bool sumof(const Ysubd_wi& w, const double* src, double* dst, int oc, Sum3& t) {
+    const int count = int(w.count());
+    if (count == 0 || !w.indices) {
+        for (int k = 0; k < oc; ++k) dst[k] = 0;
+        return false;
+    }
+    if (count == 1) {
+        const double* p = src + int64_t(w.indices[0]) * 3;
+        dst[0] = p[0], dst[1] = p[1], dst[2] = p[2];
+        return false;
+    }
+    t.ix = w.indices;
+    t.count = count;
+    if (w.isscaled()) {
+        t.w = w.scaled();
+        t.factor = Ysubd_wt::SWScale;
+        t.divide = true;
+        return true;
+    }
+    // Most rules' denominators are powers of two, whose reciprocals are exact: multiplying by one
+    // rounds as dividing does and costs a fraction of it.
+    const uint32_t d = w.denominator();
+    t.w = w.numeratorsd();
+    t.divide = (d & (d - 1)) != 0;
+    t.factor = t.divide ? double(d) : 1.0 / double(d);
+    return true;
+}
+
+/// Applies stencils over sources of 3 components, two at a time: their sums are independent,
+/// so the processor overlaps them, and each still adds its entries one by one from the last down.
+/// Where the processor has AVX its three-operand, unaligned-operand forms save a third of the
+/// instructions of an entry; the operations and their rounding are the same (no fused ones).
+__attribute__((target_clones("avx", "default"))) void apply3(const Ysubd_wi* stencils, int n,
+                                                             const double* src, double* dst, int oc) {
+    for (int s = 0; s < n;) {
+        // The index arrays sit apart from the stencil records: fetched a few stencils ahead.
+        if (s + 8 < n) __builtin_prefetch(stencils[s + 8].indices);
+        if (s + 9 < n) __builtin_prefetch(stencils[s + 9].indices);
+        Sum3 a, b;
+        if (!sumof(stencils[s], src, dst, oc, a)) {
+            ++s, dst += oc;
+            continue;
+        }
+        const bool pair = s + 1 < n && sumof(stencils[s + 1], src, dst + oc, oc, b);
+        int ea = a.count - 1;
+        __m128d xa, za;
+        a.first(ea--, src, xa, za);
+        if (pair) {
+            int eb = b.count - 1;
+            __m128d xb, zb;
+            b.first(eb--, src, xb, zb);
+            for (; ea >= 0 && eb >= 0; --ea, --eb) {
+                a.add(ea, src, xa, za);
+                b.add(eb, src, xb, zb);
+            }
+            for (; eb >= 0; --eb) b.add(eb, src, xb, zb);
+            b.store(dst + oc, xb, zb);
+        }
+        for (; ea >= 0; --ea) a.add(ea, src, xa, za);
+        a.store(dst, xa, za);
+        // A second stencil without a sum was written by sumof.
+        const int done = s + 1 < n ? 2 : 1;
+        s += done, dst += done * oc;
+    }
+}
+#endif
 
 }  // namespace
 
@@ -354,7 +481,17 @@ bool Ysubd_wt::calc(Ysvec<double>& out, Ysubd_tdvs& outstamps, const Ysvec<doubl
     const int c = oc < ic ? oc : ic;
     const double* src = static_cast<const double*>(in.data);
     double* dst = static_cast<double*>(out.data);
+#if defined(__SSE2__)
+    if (c == 3 && ic == 3) {
+        apply3(stencils, n, src, dst, oc);
+        outstamps.tvs = tvs.stamp();
+        outstamps.dvs = instamps.dvs;
+        return true;
+    }
+#endif
     for (int s = 0; s < n; ++s, dst += oc) {
+        // The index arrays sit apart from the stencil records: fetched a few stencils ahead.
+        if (s + 8 < n) __builtin_prefetch(stencils[s + 8].indices);
         const Ysubd_wi& w = stencils[s];
         const int count = int(w.count());
         if (count == 0 || !w.indices) {
@@ -372,7 +509,21 @@ bool Ysubd_wt::calc(Ysvec<double>& out, Ysubd_tdvs& outstamps, const Ysvec<doubl
         const double div = scaled ? SWScale : double(w.denominator());
         const double* wd = scaled ? w.scaled() : w.numeratorsd();
         if (c == 3) {
-            sum3(dst, src, ix, wd, count, ic, div);
+            // Most rules' denominators are powers of two, whose reciprocals are exact: multiplying
+            // by one rounds as dividing does and costs a fraction of it.
+            const uint32_t d = scaled ? 0u : w.denominator();
+            const bool exact = d != 0 && (d & (d - 1)) == 0;
+            if (ic == 3) {
+                if (exact)
+                    sum3<false, 3>(dst, src, ix, wd, count, ic, 1.0 / double(d));
+                else
+                    sum3<true, 3>(dst, src, ix, wd, count, ic, div);
+            } else {
+                if (exact)
+                    sum3<false>(dst, src, ix, wd, count, ic, 1.0 / double(d));
+                else
+                    sum3<true>(dst, src, ix, wd, count, ic, div);
+            }
             continue;
         }
         for (int k = 0; k < c; ++k) dst[k] = wd[count - 1] * src[int64_t(ix[count - 1]) * ic + k];

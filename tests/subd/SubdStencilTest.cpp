@@ -403,3 +403,66 @@ TEST(SubdLimitWeights, BoundaryClosedForm) {
     EXPECT_NEAR(w[1] / Ysubd_wt::SWScale, 1.0 / 6, 1e-12);
     EXPECT_NEAR(w[0] / Ysubd_wt::SWScale, 4.0 / 6, 1e-12);
 }
+
+// ----- evaluation rounds as one plain sum -----
+
+namespace {
+
+/// Applies a table the plainest way: each component summed from the last entry down to the first,
+/// one rounding per operation, then divided by the record's denominator (or SWScale).
+std::vector<double> plainsum(const Ysubd_wt& wt, const Ysvec<double>& in, int c) {
+    std::vector<double> out(size_t(wt.numout) * size_t(c), 0.0);
+    for (int s = 0; s < wt.numout; ++s) {
+        const Ysubd_wi& w = wt.stencils[s];
+        const int count = int(w.count());
+        for (int k = 0; k < c && count > 0; ++k) {
+            double sum = 0;
+            for (int e = count - 1; e >= 0; --e) {
+                const double x = w.isscaled() ? w.scaled()[e] : double(w.numerators()[e]);
+                const double term = x * in[w.indices[e]][k];
+                sum = e == count - 1 ? term : sum + term;
+            }
+            out[size_t(s) * size_t(c) + size_t(k)] =
+                count == 1 ? in[w.indices[0]][k]
+                           : sum / (w.isscaled() ? Ysubd_wt::SWScale : double(w.denominator()));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The evaluation's shortcuts (two entries a turn, exact reciprocals of power-of-two denominators,
+// strides fixed when compiling) change no bit: level-1 and limit tables over meshes with faces of
+// 3 to 5 corners and a fractional crease, applied to 3, 4 and 2 components, equal the plain sum.
+TEST(SubdStencils, EvaluationRoundsAsThePlainSum) {
+    TestMesh creased = grid(5, 4, 9);
+    creased.mesh.addcrease(2 * 6 + 1, 2 * 6 + 2, 0.5);
+    creased.mesh.addcrease(2 * 6 + 2, 2 * 6 + 3, 2.25);
+    for (const TestMesh& m : {mixedopen(), mixedclosed(), creased, torus(6, 5)}) {
+        Ysubd sd(0);
+        build(sd, m);
+        Ysvec<double> vh0(0, 3);
+        positions(m, vh0);
+        for (int ic : {3, 4, 2}) {
+            Ysvec<double> in(vh0.count, ic);
+            Jitter j(uint32_t(ic * 31 + vh0.count));
+            for (int i = 0; i < vh0.count; ++i)
+                for (int k = 0; k < ic; ++k) in[i][k] = (k < 3 ? vh0[i][k] : 0.0) + j.next(0.3);
+            for (const Ysubd_wt* wt : {sd.wt_vh1, sd.wt_vl1}) {
+                SCOPED_TRACE(m.name + " components " + std::to_string(ic));
+                const int c = ic < 3 ? ic : 3;
+                Ysvec<double> out(0, 3);
+                Ysubd_tdvs si, so;
+                si.dvs = 1;
+                wt->calc(out, so, in, si, wt->numout);
+                const std::vector<double> expect = plainsum(*wt, in, c);
+                int differ = 0;
+                for (int s = 0; s < wt->numout; ++s)
+                    for (int k = 0; k < c; ++k)
+                        differ += out[s][k] != expect[size_t(s) * size_t(c) + size_t(k)];
+                EXPECT_EQ(0, differ) << "of " << wt->numout << " stencils";
+            }
+        }
+    }
+}

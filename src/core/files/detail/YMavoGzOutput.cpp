@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <random>
+
+#include "detail/YMavoParallelGzip.h"
 
 namespace YMavoFilesInternal {
 
@@ -17,14 +20,25 @@ std::string systemError(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
+// The pipe and zlib's buffer in front of it move a megabyte at a time: few wake-ups of the pump.
+constexpr unsigned kPipeBytes = 1u << 20;
+
 }  // namespace
+
+GzOutput::GzOutput() = default;
 
 GzOutput::~GzOutput() {
     discard();
 }
 
-bool GzOutput::open(const std::string& path, const std::string& mode, std::string& error) {
+bool GzOutput::open(const std::string& path, const std::string& mode, std::string& error, unsigned threads) {
     discard();
+    int level = Z_DEFAULT_COMPRESSION;
+    int strategy = Z_DEFAULT_STRATEGY;
+    if (!gzipModeSettings(mode, level, strategy)) {
+        error = "the stream mode '" + mode + "' does not compress";
+        return false;
+    }
     // A target the process may not write stays protected, as if it were opened in place.
     if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
         error = systemError("the target is not writable");
@@ -55,12 +69,102 @@ bool GzOutput::open(const std::string& path, const std::string& mode, std::strin
     if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         (void)::fchmod(m_fd, existing.st_mode & 07777);
     m_target = path;
-    const int zlibFd = ::dup(m_fd);
-    m_stream = zlibFd >= 0 ? gzdopen(zlibFd, mode.c_str()) : nullptr;
-    if (!m_stream) {
-        if (zlibFd >= 0) ::close(zlibFd);
+
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        error = systemError("cannot create a pipe for the compression");
+        discard();
+        return false;
+    }
+    (void)::fcntl(pipeEnds[1], F_SETPIPE_SZ, int(kPipeBytes));  // the default size works too
+    try {
+        m_gzip.reset(new ParallelGzip(m_fd, level, strategy, threads));
+        m_discarding = false;
+        m_pumpOk = false;
+        m_pumpError.clear();
+        m_pump = std::thread(&GzOutput::pump, this, pipeEnds[0]);
+    } catch (const std::exception&) {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        error = "cannot start the compression";
+        discard();
+        return false;
+    }
+    // Transparent: zlib only buffers; the pump compresses.
+    m_stream = gzdopen(pipeEnds[1], "wT");
+    if (!m_stream || gzbuffer(m_stream, kPipeBytes) != 0) {
+        if (m_stream)
+            gzclose(m_stream);
+        else
+            ::close(pipeEnds[1]);
+        m_stream = nullptr;
         error = "zlib cannot open a stream on the temporary file";
         discard();
+        return false;
+    }
+    return true;
+}
+
+void GzOutput::pump(int pipeIn) {
+    bool ok = true;
+    std::string error;
+    try {
+        for (;;) {
+            std::size_t size = 0;
+            char* at = m_gzip->room(size);
+            const ssize_t n = ::read(pipeIn, at, size);
+            if (n > 0) {
+                m_gzip->added(static_cast<std::size_t>(n));
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                ok = false;
+                error = systemError("reading the stream's pipe failed");
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        ok = false;
+        error = std::string("the compression failed: ") + e.what();
+    }
+    if (!ok) {
+        // The writer must never meet a closed pipe: its bytes are read and dropped to the end.
+        char sink[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(pipeIn, sink, sizeof sink);
+            if (n == 0 || (n < 0 && errno != EINTR)) break;
+        }
+    }
+    ::close(pipeIn);
+    if (ok && !m_discarding) {
+        try {
+            ok = m_gzip->finish(error);
+        } catch (const std::exception& e) {
+            ok = false;
+            error = std::string("the compression failed: ") + e.what();
+        }
+    }
+    m_pumpError = error;
+    m_pumpOk = ok;
+}
+
+bool GzOutput::closeStream(std::string& error) {
+    int zlibError = Z_OK;
+    const char* zlibText = gzerror(m_stream, &zlibError);
+    if (zlibError != Z_OK) {
+        error = std::string("zlib write error: ") + (zlibText ? zlibText : "");
+        return false;
+    }
+    const int closed = gzclose(m_stream);
+    m_stream = nullptr;
+    if (m_pump.joinable()) m_pump.join();
+    if (closed != Z_OK) {
+        error =
+            closed == Z_ERRNO ? systemError("closing the stream failed") : "zlib failed to finish the stream";
+        return false;
+    }
+    if (!m_pumpOk) {
+        error = m_pumpError;
         return false;
     }
     return true;
@@ -71,21 +175,11 @@ bool GzOutput::commit(std::string& error) {
         error = "no stream is open";
         return false;
     }
-    int zlibError = Z_OK;
-    const char* zlibText = gzerror(m_stream, &zlibError);
-    if (zlibError != Z_OK) {
-        error = std::string("zlib write error: ") + (zlibText ? zlibText : "");
+    if (!closeStream(error)) {
         discard();
         return false;
     }
-    const int closed = gzclose(m_stream);
-    m_stream = nullptr;
-    if (closed != Z_OK) {
-        error =
-            closed == Z_ERRNO ? systemError("closing the stream failed") : "zlib failed to finish the stream";
-        discard();
-        return false;
-    }
+    m_gzip.reset();
     if (::fsync(m_fd) != 0) {
         error = systemError("flushing the file to disk failed");
         discard();
@@ -108,8 +202,11 @@ bool GzOutput::commit(std::string& error) {
 }
 
 void GzOutput::discard() {
+    m_discarding = true;
     if (m_stream) gzclose(m_stream);
     m_stream = nullptr;
+    if (m_pump.joinable()) m_pump.join();
+    m_gzip.reset();
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
