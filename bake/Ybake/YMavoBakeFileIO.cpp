@@ -38,11 +38,6 @@ std::vector<T> valuesOf(SceneFilePlayer& player, const TypedDataAttr<T>* attr) {
     return out;
 }
 
-template <typename T>
-const TypedDataAttr<T>* typedChild(const CompoundAttr* c, const std::string& name) {
-    return c ? dynamic_cast<const TypedDataAttr<T>*>(c->findAttributeByName(name)) : nullptr;
-}
-
 /// Counts and indices taken from a file become unsigned only when every one is usable: counts not
 /// negative and adding up to the index list, indices inside the value list they address.
 bool toCounts(const std::vector<int>& in, std::size_t expectedTotal, std::vector<std::uint32_t>& out) {
@@ -85,24 +80,14 @@ YMavoDebrisSubdKit* GetPrototypeFromBakeNode(SceneFilePlayer& player, const Node
     const auto* mapUDimAttr = dynamic_cast<const TypedDataAttr<int>*>(node->findAttributeByName("rmanF__mapUDim"));
     if (!mapUDimAttr) return nullptr;
 
-    // The first texture-coordinate set: the first "uvSet_" index child with its "uv_" values.
-    const TypedDataAttr<int>* uvIndexAttr = nullptr;
-    const TypedDataAttr<Yvec2<float>>* uvAttr = nullptr;
-    for (std::size_t i = 0; i < mesh->getChildCount() && !uvAttr; ++i) {
-        const auto* idx = dynamic_cast<const TypedDataAttr<int>*>(mesh->getAttribute(i));
-        const std::string& n = idx ? idx->getLongName() : std::string();
-        if (!idx || n.compare(0, 6, "uvSet_") != 0) continue;
-        uvAttr = typedChild<Yvec2<float>>(mesh, "uv_" + n.substr(6));
-        if (uvAttr) uvIndexAttr = idx;
-    }
-    if (!uvAttr) return nullptr;
-
-    const std::vector<int> faceCounts = valuesOf(player, typedChild<int>(mesh, "nvertices"));
-    const std::vector<int> faceVertices = valuesOf(player, typedChild<int>(mesh, "vertices"));
-    const std::vector<int> uvIndices = valuesOf(player, uvIndexAttr);
+    if (mesh->uvSets.empty()) return nullptr;
+    const MeshAttr::UVSet& firstSet = mesh->uvSets.front();
+    const std::vector<int> faceCounts = valuesOf(player, mesh->faceVertexCountsAttr);
+    const std::vector<int> faceVertices = valuesOf(player, mesh->verticesAttr);
+    const std::vector<int> uvIndices = valuesOf(player, firstSet.first);
     if (uvIndices.size() != faceVertices.size()) return nullptr;
-    const std::vector<Yvec3<float>> points = valuesOf(player, typedChild<Yvec3<float>>(mesh, "P"));
-    const std::vector<Yvec2<float>> uvs = valuesOf(player, uvAttr);
+    const std::vector<Yvec3<float>> points = valuesOf(player, mesh->cvsAttr);
+    const std::vector<Yvec2<float>> uvs = valuesOf(player, firstSet.second);
 
     // Every count and index is checked against the lists it addresses, so a damaged file yields
     // no prototype instead of a surface read past its points or texture coordinates.
