@@ -118,13 +118,7 @@ YMavoDebrisSubdKit* GetPrototypeFromBakeNode(SceneFilePlayer& player, const Node
         const Yvec3<float>* l1 = kit->surface.vl1();
         kit->secondPositions.assign(l1, l1 + kit->surface.numLevel1Points());
     }
-    for (std::uint32_t i = 0; i < kit->surface.numHullVertices(); ++i) {
-        const Yvec3<float>& p = kit->surface.vh0()[i];
-        for (int c = 0; c < 3; ++c) {
-            kit->boundingBoxMin[c] = std::min(kit->boundingBoxMin[c], p[c]);
-            kit->boundingBoxMax[c] = std::max(kit->boundingBoxMax[c], p[c]);
-        }
-    }
+    kit->computeBoundingBox();
     return kit;
 }
 
