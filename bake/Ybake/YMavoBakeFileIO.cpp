@@ -149,6 +149,8 @@ std::uint64_t TraverseBakeSceneAndCollectPrototypes(std::vector<YMavoDebrisSubdK
 
 bool LoadPrototypesFromFile(std::vector<YMavoDebrisSubdKit*>& prototypes, std::vector<SceneNode>* sceneNodes,
                             const char* path) {
+    // A null path is a caller's mistake, answered as a file that could not be read.
+    if (!path) return false;
     bool ok = true;
     try {
         SceneFilePlayer player;

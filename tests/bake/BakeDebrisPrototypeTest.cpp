@@ -257,6 +257,7 @@ TEST(BakeDebrisPrototypes, FilesThatGiveNothing) {
     l.prototypes.push_back(new YMavoDebrisSubdKit("kept"));
     EXPECT_TRUE(YMavoBakeFileIO::LoadPrototypesFromFile(l.prototypes, &l.nodes, ""));
     EXPECT_TRUE(l.nodes.empty());
+    EXPECT_FALSE(YMavoBakeFileIO::LoadPrototypesFromFile(l.prototypes, &l.nodes, nullptr));
     const std::string wrong = dir.file("wrong.bake");
     std::FILE* f = std::fopen(wrong.c_str(), "wb");
     ASSERT_NE(f, nullptr);
