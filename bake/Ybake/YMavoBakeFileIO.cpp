@@ -122,6 +122,30 @@ YMavoDebrisSubdKit* GetPrototypeFromBakeNode(SceneFilePlayer& player, const Node
     return kit;
 }
 
+namespace {
+
+/// Gives a group an entry in the list, visits its n children in order and keeps the entry only
+/// when a prototype lies below it: then 2 x its index, else 0 (and the entry, the list's last, goes).
+template <typename ChildAt>
+std::uint64_t collectGroup(std::vector<YMavoDebrisSubdKit*>& prototypes, std::vector<SceneNode>* sceneNodes,
+                           SceneFilePlayer& player, std::size_t n, ChildAt childAt, const std::string& name) {
+    std::size_t index = 0;
+    if (sceneNodes) {
+        index = sceneNodes->size();
+        sceneNodes->emplace_back();
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t c = TraverseBakeSceneAndCollectPrototypes(prototypes, sceneNodes, player, childAt(i));
+        if (sceneNodes && c) addChild((*sceneNodes)[index], c, n - i, name);
+    }
+    if (!sceneNodes) return 0;
+    if ((*sceneNodes)[index].children) return 2u * static_cast<std::uint64_t>(index);
+    sceneNodes->pop_back();
+    return 0;
+}
+
+}  // namespace
+
 std::uint64_t TraverseBakeSceneAndCollectPrototypes(std::vector<YMavoDebrisSubdKit*>& prototypes,
                                                     std::vector<SceneNode>* sceneNodes, SceneFilePlayer& player,
                                                     const Node* node) {
@@ -130,54 +154,34 @@ std::uint64_t TraverseBakeSceneAndCollectPrototypes(std::vector<YMavoDebrisSubdK
         prototypes.push_back(kit);
         return reinterpret_cast<std::uint64_t>(kit) | 1u;
     }
-    std::size_t index = 0;
-    if (sceneNodes) {
-        index = sceneNodes->size();
-        sceneNodes->emplace_back();
-    }
-    const std::size_t n = node->getChildCount();
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t c = TraverseBakeSceneAndCollectPrototypes(prototypes, sceneNodes, player, node->getChild(i));
-        if (sceneNodes && c) addChild((*sceneNodes)[index], c, n - i, node->getName());
-    }
-    if (!sceneNodes) return 0;
-    if ((*sceneNodes)[index].children) return 2u * static_cast<std::uint64_t>(index);
-    // Entries without prototypes below them are dropped; nothing was appended after this one.
-    sceneNodes->pop_back();
-    return 0;
+    return collectGroup(prototypes, sceneNodes, player, node->getChildCount(),
+                        [node](std::size_t i) { return node->getChild(i); }, node->getName());
 }
 
 bool LoadPrototypesFromFile(std::vector<YMavoDebrisSubdKit*>& prototypes, std::vector<SceneNode>* sceneNodes,
                             const char* path) {
     // A null path is a caller's mistake, answered as a file that could not be read.
     if (!path) return false;
+    // Only the entries of this call hold child values still to be turned into addresses.
+    const std::size_t firstEntry = sceneNodes ? sceneNodes->size() : 0;
     bool ok = true;
     try {
         SceneFilePlayer player;
         player.open(path);
-        if (const Scene* scene = player.getScene()) {
-            std::size_t root = 0;
-            if (sceneNodes) {
-                root = sceneNodes->size();
-                sceneNodes->emplace_back();
-            }
-            const std::size_t n = scene->getRootCount();
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::uint64_t r =
-                    TraverseBakeSceneAndCollectPrototypes(prototypes, sceneNodes, player, scene->getRoot(i));
-                if (sceneNodes && r) addChild((*sceneNodes)[root], r, n - i, scene->getName());
-            }
-            if (sceneNodes && !(*sceneNodes)[root].children) sceneNodes->erase(sceneNodes->begin() + root);
-        }
+        if (const Scene* scene = player.getScene())
+            collectGroup(prototypes, sceneNodes, player, scene->getRootCount(),
+                         [scene](std::size_t i) { return scene->getRoot(i); }, scene->getName());
     } catch (const std::exception&) {
         ok = false;
     }
     if (sceneNodes) {
         // Entries were named by index while the list could still move; now it is final.
-        for (SceneNode& e : *sceneNodes)
-            for (std::uint64_t k = 1; k <= e.childCount(); ++k)
-                if ((e.children[k] & 1u) == 0)
-                    e.children[k] = reinterpret_cast<std::uint64_t>(&(*sceneNodes)[e.children[k] / 2]);
+        for (std::size_t e = firstEntry; e < sceneNodes->size(); ++e) {
+            SceneNode& entry = (*sceneNodes)[e];
+            for (std::uint64_t k = 1; k <= entry.childCount(); ++k)
+                if ((entry.children[k] & 1u) == 0)
+                    entry.children[k] = reinterpret_cast<std::uint64_t>(&(*sceneNodes)[entry.children[k] / 2]);
+        }
     }
     return ok;
 }
