@@ -135,19 +135,6 @@ Attr* CompoundAttr::findAttributeByName(const std::string& name) const {
     return nullptr;
 }
 
-MeshAttr* MeshAttr::create(AttrParent* parent, const std::string& longName, const std::string& shortName,
-                           std::uint32_t flags, UserData* userData) {
-    if (!parent) return cantCreate(Mesh, longName);
-    if (arrayIsFull(parent)) return nullptr;
-    return new MeshAttr(parent, longName, shortName, flags, userData);
-}
-
-Attr* MeshAttr::duplicate(AttrParent* newParent) const {
-    MeshAttr* m = create(newParent, getLongName(), getShortName(), getFlags(), getUserData());
-    if (m) duplicateChildren(m);
-    return m;
-}
-
 StringAttr::StringAttr(AttrParent* parent, const std::string& longName, const std::string& shortName,
                        const std::string& value, std::uint32_t flags, UserData* userData)
     : Attr(parent, longName, shortName, flags, userData, String), m_values{value} {}

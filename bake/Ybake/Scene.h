@@ -150,17 +150,6 @@ private:
     std::vector<Attr*> m_children;
 };
 
-/// A compound binding the conventional children of a polygon mesh.
-class MeshAttr : public CompoundAttr {
-public:
-    MeshAttr(AttrParent* parent, const std::string& longName, const std::string& shortName, std::uint32_t flags,
-             UserData* userData)
-        : CompoundAttr(parent, longName, shortName, flags, userData, Mesh) {}
-    static MeshAttr* create(AttrParent* parent, const std::string& longName, const std::string& shortName,
-                            std::uint32_t flags, UserData* userData);
-    Attr* duplicate(AttrParent* newParent) const override;
-};
-
 /// A sparse set of numbered slots, each holding one element attribute or empty.
 class ArrayAttr : public Attr {
 public:
@@ -261,6 +250,48 @@ public:
 
 private:
     std::vector<std::string> m_values;
+};
+
+/// A compound binding the conventional children of a polygon mesh. The typed slots are bound by
+/// name when the scene is finalised; none is owned, and a child of another class leaves its slot null.
+class MeshAttr : public CompoundAttr {
+public:
+    /// Index list per face corner (null for a vertex-buffer mesh's single set) and its coordinates.
+    using UVSet = std::pair<TypedDataAttr<int>*, TypedDataAttr<Yvec2<float>>*>;
+
+    MeshAttr(AttrParent* parent, const std::string& longName, const std::string& shortName, std::uint32_t flags,
+             UserData* userData)
+        : CompoundAttr(parent, longName, shortName, flags, userData, Mesh) {}
+    static MeshAttr* create(AttrParent* parent, const std::string& longName, const std::string& shortName,
+                            std::uint32_t flags, UserData* userData);
+    /// Copies names and children; the copy binds its slots when it is finalised.
+    Attr* duplicate(AttrParent* newParent) const override;
+    void p_finalize(Scene& scene) override;
+
+    /// Each returns its slot when set, else creates the conventional child ("P", "vertices",
+    /// "nvertices") and binds it.
+    TypedDataAttr<Yvec3<float>>* createCVsAttr(std::uint32_t count, std::uint32_t flags, UserData* userData);
+    TypedDataAttr<int>* createVerticesAttr(std::uint32_t count, std::uint32_t flags, UserData* userData);
+    TypedDataAttr<int>* createFaceVertexCountsAttr(std::uint32_t count, std::uint32_t flags, UserData* userData);
+    /// Creates "uv_" + name, then "uvSet_" + name; the set joins uvSets when the scene is finalised.
+    UVSet createUVSetAttr(const std::string& setName, std::uint32_t uvCount, std::uint32_t indexCount,
+                          std::uint32_t uvFlags, std::uint32_t indexFlags, UserData* uvUserData,
+                          UserData* indexUserData);
+
+    PackedAttr* vboAttr = nullptr;
+    TypedDataAttr<int>* faceVertexCountsAttr = nullptr;
+    TypedDataAttr<int>* verticesAttr = nullptr;
+    TypedDataAttr<Yvec3<float>>* cvsAttr = nullptr;
+    TypedDataAttr<Yvec3<float>>* normalsAttr = nullptr;
+    StringAttr* uvSetNameAttr = nullptr;
+    std::vector<UVSet> uvSets;
+    TypedDataAttr<Yvec3<double>>* dPAttr = nullptr;
+    TypedDataAttr<Yvec3<float>>* velocityAttr = nullptr;
+    EdgeCreaseAttr* edgeCreaseAttr = nullptr;
+    VertexCreaseAttr* vertexCreaseAttr = nullptr;
+
+private:
+    void bindVertexBuffer();
 };
 
 class DataAttr : public Attr {

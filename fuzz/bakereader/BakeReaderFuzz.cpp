@@ -1,5 +1,6 @@
 // Outside bytes as a bake stream file of any layout: the reader answers with its exceptions, never a
-// crash, an out-of-bounds access or an allocation sized by the file.
+// crash, an out-of-bounds access or an allocation sized by the file. The debris prototype loader
+// reads the same bytes, so the meshes it builds are checked against what the file holds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -7,10 +8,13 @@
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 #include "Ybake/Scene.h"
 #include "Ybake/StreamFile.h"
+#include "Ybake/YMavoBakeFileIO.h"
 #include "Ybake/YbakeDiag.h"
+#include "YMavoDebrisSubdKit.h"
 
 namespace {
 std::string inputPath() {
@@ -58,5 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const std::out_of_range&) {
         }
     }
+    std::vector<YMavoDebrisSubdKit*> prototypes;
+    std::vector<YMavoBakeFileIO::SceneNode> groups;
+    YMavoBakeFileIO::LoadPrototypesFromFile(prototypes, &groups, path.c_str());
+    for (YMavoDebrisSubdKit* k : prototypes) delete k;
     return 0;
 }

@@ -106,14 +106,6 @@ bool YMavoReadDebrisPrototypeOBJ(const std::string& path, YMavoDebrisSubdKit& ki
     if (allCornersHaveUVs && !us.empty())
         filled.updateUVs(uvIndices.data(), us.size(), us.data(), vs.data(), 1, 1);
     kit.surface = std::move(filled);
-    kit.boundingBoxMin = Yvec3<float>(3.4028235e38f, 3.4028235e38f, 3.4028235e38f);
-    kit.boundingBoxMax = Yvec3<float>(-3.4028235e38f, -3.4028235e38f, -3.4028235e38f);
-    for (std::uint32_t i = 0; i < kit.surface.numHullVertices(); ++i) {
-        const Yvec3<float>& p = kit.surface.vh0()[i];
-        for (int c = 0; c < 3; ++c) {
-            kit.boundingBoxMin[c] = std::min(kit.boundingBoxMin[c], p[c]);
-            kit.boundingBoxMax[c] = std::max(kit.boundingBoxMax[c], p[c]);
-        }
-    }
+    kit.computeBoundingBox();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "YMavoDebrisSubdKit.h"
 
+#include <algorithm>
+
 #include <ygmath/Ymath.h>
 
 #include "YMavoSubdPatchEval.h"
@@ -37,6 +39,18 @@ void YMavoDebrisSubdKit::computeL1Normals(Yvec3<float>* out) const {
         }
     }
     for (std::uint32_t i = 0; i < n; ++i) out[i] = y_normalize(out[i]);
+}
+
+void YMavoDebrisSubdKit::computeBoundingBox() {
+    boundingBoxMin = Yvec3<float>(Ymath<float>::PMax, Ymath<float>::PMax, Ymath<float>::PMax);
+    boundingBoxMax = Yvec3<float>(Ymath<float>::NMax, Ymath<float>::NMax, Ymath<float>::NMax);
+    for (std::uint32_t i = 0; i < surface.numHullVertices(); ++i) {
+        const Yvec3<float>& p = surface.vh0()[i];
+        for (int c = 0; c < 3; ++c) {
+            boundingBoxMin[c] = std::min(boundingBoxMin[c], p[c]);
+            boundingBoxMax[c] = std::max(boundingBoxMax[c], p[c]);
+        }
+    }
 }
 
 void YMavoDebrisSubdKit::computeL1TriangleIndices(std::uint32_t* out, std::uint32_t indexOffset) const {

@@ -26,6 +26,8 @@ public:
     /// Two triangles (a, b, c) and (d, a, c) per level-1 face, each index plus indexOffset, so
     /// that several prototypes can share one index buffer.
     void computeL1TriangleIndices(std::uint32_t* out, std::uint32_t indexOffset) const;
+    /// The box over the surface's hull vertices, starting from the empty box.
+    void computeBoundingBox();
 
     YMavoSubd surface;
     /// The OBJ path for prototypes made from a folder, else the text their loader gives.
