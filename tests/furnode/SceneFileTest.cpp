@@ -5,77 +5,18 @@
 #include <mavotest/TempDir.h>
 #include <mayasim/Scripting.h>
 
-#include <maya/MCommandResult.h>
 #include <maya/MDataHandle.h>
-#include <maya/MDoubleArray.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnDependencyNode.h>
-#include <maya/MIntArray.h>
-#include <maya/MStringArray.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 namespace furnodetest {
 namespace {
-
-std::string number(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
-
-// What getAttr answers for a plug, as text, so that values of every kind compare alike.
-std::string getAttrText(const std::string& plug) {
-    MCommandResult result;
-    if (!mayasim::executeMel("getAttr " + plug + ";", result)) return "<getAttr failed>";
-    std::ostringstream out;
-    switch (result.resultType()) {
-        case MCommandResult::kInt: {
-            int v = 0;
-            result.getResult(v);
-            out << v;
-            break;
-        }
-        case MCommandResult::kIntArray: {
-            MIntArray v;
-            result.getResult(v);
-            for (unsigned i = 0; i < v.length(); ++i) out << v[i] << ' ';
-            break;
-        }
-        case MCommandResult::kDouble: {
-            double v = 0;
-            result.getResult(v);
-            out << number(v);
-            break;
-        }
-        case MCommandResult::kDoubleArray: {
-            MDoubleArray v;
-            result.getResult(v);
-            for (unsigned i = 0; i < v.length(); ++i) out << number(v[i]) << ' ';
-            break;
-        }
-        case MCommandResult::kString: {
-            MString v;
-            result.getResult(v);
-            out << '"' << v.asChar() << '"';
-            break;
-        }
-        case MCommandResult::kStringArray: {
-            MStringArray v;
-            result.getResult(v);
-            for (unsigned i = 0; i < v.length(); ++i) out << '"' << v[i].asChar() << "\" ";
-            break;
-        }
-        default:
-            out << "<result of kind " << static_cast<int>(result.resultType()) << ">";
-    }
-    return out.str();
-}
 
 void* addressOf(const MPlug& plug) {
     MDataHandle handle = plug.asMDataHandle();
