@@ -197,6 +197,28 @@ TEST_F(FurSceneFileTest, SceneLinesSettingAddressesAreRefusedAndTheRestLoads) {
               reinterpret_cast<std::uintptr_t>(addressOf(plug("ribGenCheck"))));
 }
 
+// A file's value past a hard limit, or for an attribute the node computes, is refused as setAttr refuses
+// it; the lines around it still load.
+TEST_F(FurSceneFileTest, SceneLinesPastLimitsOrOnReadOnlyAttributesAreRefused) {
+    const std::string path = dir.file("edited.ma");
+    writeText(path, sceneText("setAttr \".gfc\" 12;\n"
+                              "setAttr \".rns\" 0.5;\n"
+                              "setAttr \".upd\" yes;\n"
+                              "setAttr \".arch_mapUDim\" 3;\n"
+                              "setAttr \".arch_furDagPath\" -type \"string\" \"|elsewhere\";\n"
+                              "setAttr \".sd\" 5;\n"
+                              "setAttr \".fst\" 0.75;\n"));
+    EXPECT_FALSE(MFileIO::open(MString(path.c_str()), nullptr, true));
+    EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error).size(), 5u) << errors();
+    ASSERT_FALSE(node().isNull());
+    EXPECT_EQ(plug("groomFileCompressionLevel").asShort(), 0);
+    EXPECT_FLOAT_EQ(plug("roughness").asFloat(), 10.0f);
+    EXPECT_EQ(plug("arch_mapUDim").asInt(), 0);
+    EXPECT_NE(std::string(plug("arch_furDagPath").asString().asChar()), "|elsewhere");
+    EXPECT_EQ(plug("seed").asInt(), 5);
+    EXPECT_DOUBLE_EQ(plug("fractionOfStrands").asDouble(), 0.75);
+}
+
 // An older scene sets attributes the node keeps only so that such files load: every line is taken, with
 // short names as files write them.
 TEST_F(FurSceneFileTest, OlderSceneSettingDeprecatedAttributesLoads) {
