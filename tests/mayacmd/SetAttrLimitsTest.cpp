@@ -48,13 +48,6 @@ protected:
         run("createNode limitsNode -n n");
         mayasim::flushUndo();
     }
-    static MPlug plug(const char* name) {
-        MSelectionList list;
-        EXPECT_TRUE(list.add(name)) << name;
-        MPlug p;
-        list.getPlug(0, p);
-        return p;
-    }
 };
 
 TEST_F(SetAttrLimitsTest, ValuesPastHardLimitsAreRefusedAndLeaveThePlugAlone) {
