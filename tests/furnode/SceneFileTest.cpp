@@ -10,7 +10,9 @@
 #include <maya/MFnAttribute.h>
 #include <maya/MFnDependencyNode.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -248,6 +250,63 @@ TEST_F(FurSceneFileTest, OlderSceneSettingDeprecatedAttributesLoads) {
     EXPECT_EQ(getAttrText("furShape.enabledFaces"), "0 1 2 ");
     EXPECT_EQ(getAttrText("furShape.clumpSetNames"), "\"left\" \"right\" ");
     EXPECT_DOUBLE_EQ(plug("fractionOfStrands").asDouble(), 0.5);
+}
+
+// The words an older file's setAttr line gives for a deprecated attribute: a value of its kind, inside its
+// range, other than its default where the attribute allows one. Empty for kinds no such file sets.
+std::string olderFileWords(const AttributeLine& a) {
+    const std::string& t = a.type;
+    if (t == "bool") return a.defaultValue == "true" ? "no" : "yes";
+    if (t == "string") return "-type \"string\" \"older value\"";
+    if (t == "int array") return "-type \"Int32Array\" 2 4 5";
+    if (t == "double array") return "-type \"doubleArray\" 2 0.5 1.5";
+    if (t == "vector array") return "-type \"vectorArray\" 1 1 2 3";
+    if (t == "string array") return "-type \"stringArray\" 2 \"a\" \"b\"";
+    if (t == "colour (3 floats)") return "-type \"float3\" 0.125 0.25 0.5";
+    if (t == "enum") {
+        // The largest field value.
+        long best = 0;
+        for (size_t q = a.fields.find("\" "); q != std::string::npos; q = a.fields.find("\" ", q + 2))
+            best = std::max(best, std::strtol(a.fields.c_str() + q + 2, nullptr, 10));
+        return std::to_string(best);
+    }
+    if (t == "int" || t == "double" || t == "float") {
+        double lo = 0, hi = 0;
+        const size_t min = a.range.find("min "), max = a.range.find("max ");
+        const bool hasMin = min != std::string::npos && (min < 5 || a.range.compare(min - 5, 5, "soft ") != 0);
+        const bool hasMax = max != std::string::npos && (max < 5 || a.range.compare(max - 5, 5, "soft ") != 0);
+        if (hasMin) lo = std::strtod(a.range.c_str() + min + 4, nullptr);
+        if (hasMax) hi = std::strtod(a.range.c_str() + max + 4, nullptr);
+        const double v = hasMin && hasMax ? (lo + hi) / 2 : hasMax ? hi - 1 : hasMin ? lo + 7 : 7;
+        return t == "int" ? std::to_string(static_cast<long>(v)) : number(v);
+    }
+    return "";
+}
+
+// Every deprecated attribute a file could set (writable, one value) is set by an older scene's line; the
+// file loads without an error and each value is taken.
+TEST_F(FurSceneFileTest, OlderSceneSettingEveryDeprecatedAttributeLoads) {
+    std::string body;
+    std::vector<std::pair<std::string, bool>> set;  // long name, whether the value differs from the default
+    for (const auto& a : readAttributeTable()) {
+        if (a.group != "deprecated" || a.flags.find("not writable") != std::string::npos) continue;
+        if (a.flags.find("array") == 0 || a.flags.find(", array") != std::string::npos) continue;
+        const std::string words = olderFileWords(a);
+        if (words.empty()) continue;
+        body += "setAttr \"." + (a.shortName.empty() ? a.longName : a.shortName) + "\" " + words + ";\n";
+        const bool onlyTheDefault = a.type == "enum" && words == "0";
+        set.emplace_back(a.longName, !onlyTheDefault);
+    }
+    ASSERT_GT(set.size(), 30u);
+    const std::string path = dir.file("everyDeprecated.ma");
+    writeText(path, sceneText(body));
+    ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
+    EXPECT_EQ(errors(), "");
+    createFurNode("freshShape");
+    for (const auto& [name, differs] : set) {
+        if (!differs) continue;
+        EXPECT_NE(getAttrText("furShape." + name), getAttrText("freshShape." + name)) << name;
+    }
 }
 
 }  // namespace
