@@ -1,8 +1,14 @@
 #include "FurNodeTestSupport.h"
 
+#include <maya/MCommandResult.h>
+#include <maya/MDoubleArray.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MIntArray.h>
+#include <maya/MStringArray.h>
+#include <mayasim/Scripting.h>
 #include <maya/MPxData.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -78,6 +84,59 @@ std::vector<std::pair<std::string, std::vector<std::string>>> readDependencyTabl
         table.emplace_back(affected, inputs);
     }
     return table;
+}
+
+std::string number(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+std::string getAttrText(const std::string& plug) {
+    MCommandResult result;
+    if (!mayasim::executeMel("getAttr " + plug + ";", result)) return "<getAttr failed>";
+    std::ostringstream out;
+    switch (result.resultType()) {
+        case MCommandResult::kInt: {
+            int v = 0;
+            result.getResult(v);
+            out << v;
+            break;
+        }
+        case MCommandResult::kIntArray: {
+            MIntArray v;
+            result.getResult(v);
+            for (unsigned i = 0; i < v.length(); ++i) out << v[i] << ' ';
+            break;
+        }
+        case MCommandResult::kDouble: {
+            double v = 0;
+            result.getResult(v);
+            out << number(v);
+            break;
+        }
+        case MCommandResult::kDoubleArray: {
+            MDoubleArray v;
+            result.getResult(v);
+            for (unsigned i = 0; i < v.length(); ++i) out << number(v[i]) << ' ';
+            break;
+        }
+        case MCommandResult::kString: {
+            MString v;
+            result.getResult(v);
+            out << '"' << v.asChar() << '"';
+            break;
+        }
+        case MCommandResult::kStringArray: {
+            MStringArray v;
+            result.getResult(v);
+            for (unsigned i = 0; i < v.length(); ++i) out << '"' << v[i].asChar() << "\" ";
+            break;
+        }
+        default:
+            out << "<result of kind " << static_cast<int>(result.resultType()) << ">";
+    }
+    return out.str();
 }
 
 void FurNodeTest::SetUp() {

@@ -26,6 +26,11 @@ std::vector<AttributeLine> readAttributeTable();
 // Affected attribute -> the inputs that affect it, in the table's order.
 std::vector<std::pair<std::string, std::vector<std::string>>> readDependencyTable();
 
+// A number as the shortest text "%.17g" gives, and what getAttr answers for a plug as text, so that values of
+// every kind compare alike.
+std::string number(double v);
+std::string getAttrText(const std::string& plug);
+
 class FurNodeTest : public ::testing::Test {
 protected:
     void SetUp() override;

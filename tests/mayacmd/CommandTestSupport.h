@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <maya/MCommandResult.h>
 #include <maya/MGlobal.h>
+#include <maya/MPlug.h>
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
 #include <mayasim/Scripting.h>
@@ -47,6 +48,14 @@ protected:
         mayasim::clearMessages();
         EXPECT_FALSE(mayasim::executeMel(text)) << "script should fail: " << text;
         return mayasim::messageTexts(mayasim::MessageKind::Error);
+    }
+    // The plug a "node.attribute" name selects.
+    static MPlug plug(const char* name) {
+        MSelectionList list;
+        EXPECT_TRUE(list.add(name)) << name;
+        MPlug p;
+        list.getPlug(0, p);
+        return p;
     }
     // The names of the active selection's items, in order.
     static std::vector<std::string> activeSelection() {

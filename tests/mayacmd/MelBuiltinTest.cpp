@@ -70,13 +70,6 @@ protected:
         run("createNode kindsNode -n a; createNode kindsNode -n b");
         mayasim::flushUndo();
     }
-    static MPlug plug(const char* name) {
-        MSelectionList list;
-        EXPECT_TRUE(list.add(name)) << name;
-        MPlug p;
-        list.getPlug(0, p);
-        return p;
-    }
 };
 
 TEST_F(BuiltinTest, SetAttrAndGetAttrCoverEveryKind) {

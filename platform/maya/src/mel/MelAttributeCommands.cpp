@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 
 #include "HostText.h"
@@ -109,20 +110,37 @@ private:
     Position fPos;
 };
 
+// A number past an attribute's hard limits is refused, or moved to the limit when the command asks for it
+// with -clamp. Soft limits only guide sliders.
+double withinLimits(const MFnNumericAttribute& fn, const std::string& name, double x, bool clamp,
+                    Position pos) {
+    double limit = 0.0;
+    const bool below = fn.hasMin() && fn.getMin(limit) && x < limit;
+    if (!below && !(fn.hasMax() && fn.getMax(limit) && x > limit)) return x;
+    if (clamp) return limit;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", limit);
+    throw MelError{pos, "setAttr: Cannot set the attribute '" + name + "' " +
+                            (below ? "below its minimum" : "past its maximum") + " value of " + text + "."};
+}
+
 // Queues the new value of one plug (and of its children, for compounds) on a modifier.
 void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std::string& dataType,
-                Position pos) {
+                Position pos, bool clamp = false) {
     const MObject attr = plug.attribute();
     const std::string name = plug.name().asChar();
+    if (!MFnAttribute(attr).isWritable())
+        throw MelError{pos, "setAttr: The attribute '" + name + "' is not writable."};
     if (plug.isArray()) throw MelError{pos, "Cannot set the whole array " + name + "; give an element."};
     if (plug.isCompound()) {
         for (unsigned int k = 0; k < plug.numChildren(); ++k)
-            queueValue(mod, plug.child(k), in, std::string(), pos);
+            queueValue(mod, plug.child(k), in, std::string(), pos, clamp);
         return;
     }
     switch (attr.apiType()) {
         case MFn::kNumericAttribute: {
-            switch (MFnNumericAttribute(attr).unitType()) {
+            const MFnNumericAttribute fn(attr);
+            switch (fn.unitType()) {
                 case MFnNumericData::kBoolean:
                     mod.newPlugValueBool(plug, boolOf(in.next(), pos));
                     return;
@@ -130,16 +148,17 @@ void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std:
                 case MFnNumericData::kChar:
                 case MFnNumericData::kShort:
                 case MFnNumericData::kInt:
-                    mod.newPlugValueInt(plug, static_cast<int>(in.number()));
+                    mod.newPlugValueInt(plug, static_cast<int>(withinLimits(fn, name, in.number(), clamp, pos)));
                     return;
                 case MFnNumericData::kInt64:
-                    mod.newPlugValueInt64(plug, static_cast<MInt64>(in.number()));
+                    mod.newPlugValueInt64(plug,
+                                          static_cast<MInt64>(withinLimits(fn, name, in.number(), clamp, pos)));
                     return;
                 case MFnNumericData::kFloat:
-                    mod.newPlugValueFloat(plug, static_cast<float>(in.number()));
+                    mod.newPlugValueFloat(plug, static_cast<float>(withinLimits(fn, name, in.number(), clamp, pos)));
                     return;
                 case MFnNumericData::kDouble:
-                    mod.newPlugValueDouble(plug, in.number());
+                    mod.newPlugValueDouble(plug, withinLimits(fn, name, in.number(), clamp, pos));
                     return;
                 default:
                     throw MelError{pos, "The attribute " + name + " cannot be set from a script."};
@@ -336,7 +355,7 @@ void setAttr(Interpreter&, CallContext& call) {
             if (element.isFreeToChange() != MPlug::kFreeToChange)
                 throw MelError{call.pos,
                                "The attribute '" + name + "' is locked or connected and cannot be modified."};
-            queueValue(*mod, element, in, a.text("type"), call.pos);
+            queueValue(*mod, element, in, a.text("type"), call.pos, a.has("clamp"));
         }
         if (!in.done()) throw MelError{call.pos, "Too many values for " + name};
         commitModifier(std::move(mod), call.pos, "setAttr: could not set " + name);
@@ -350,7 +369,7 @@ void setAttr(Interpreter&, CallContext& call) {
                            "The attribute '" + name + "' is locked or connected and cannot be modified."};
         auto mod = std::make_unique<MDGModifier>();
         ValueReader in(a.positional, 1, name, call.pos);
-        queueValue(*mod, plug, in, a.text("type"), call.pos);
+        queueValue(*mod, plug, in, a.text("type"), call.pos, a.has("clamp"));
         if (!in.done()) throw MelError{call.pos, "Too many values for " + name};
         commitModifier(std::move(mod), call.pos, "setAttr: could not set " + name);
     }

@@ -223,7 +223,9 @@ private:
         (void)node;
         std::string out;
         for (const PlugStep& step : path) {
-            out += "." + step.attr->shortName;
+            // An attribute made with an empty short name is named by its long name, or the line would
+            // name the node itself and the file could not be read back.
+            out += "." + (step.attr->shortName.empty() ? step.attr->longName : step.attr->shortName);
             if (step.index >= 0) out += "[" + std::to_string(step.index) + "]";
         }
         return out;
