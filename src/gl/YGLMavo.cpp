@@ -1,12 +1,12 @@
 #include "YGLMavo.h"
 
-#include "YMavoMsg.h"
-#include "YgloObjects.h"
-
 #include <orvo/Ybbox3.h>
 
 #include <exception>
 #include <ostream>
+
+#include "YMavoMsg.h"
+#include "YgloObjects.h"
 
 namespace {
 
@@ -39,13 +39,20 @@ Yglo::ShaderProgramManager* yMavoGLShaderProgramManager() {
 
 const char* yMavoGLErrorName(unsigned error) {
     switch (error) {
-    case GL_INVALID_ENUM: return "invalid enumerant";
-    case GL_INVALID_VALUE: return "invalid value";
-    case GL_INVALID_OPERATION: return "invalid operation";
-    case GL_STACK_OVERFLOW: return "stack overflow";
-    case GL_STACK_UNDERFLOW: return "stack underflow";
-    case GL_OUT_OF_MEMORY: return "out of memory";
-    default: return "unknown";
+        case GL_INVALID_ENUM:
+            return "invalid enumerant";
+        case GL_INVALID_VALUE:
+            return "invalid value";
+        case GL_INVALID_OPERATION:
+            return "invalid operation";
+        case GL_STACK_OVERFLOW:
+            return "stack overflow";
+        case GL_STACK_UNDERFLOW:
+            return "stack underflow";
+        case GL_OUT_OF_MEMORY:
+            return "out of memory";
+        default:
+            return "unknown";
     }
 }
 

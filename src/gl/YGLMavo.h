@@ -1,8 +1,8 @@
 #pragma once
 // GL start-up of the process, the system's GL error reporting and the process-wide program manager.
-#include "YgloShader.h"
-
 #include <cstdio>
+
+#include "YgloShader.h"
 
 template <class T>
 class Ybbox3;

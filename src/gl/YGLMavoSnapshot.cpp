@@ -1,8 +1,8 @@
 #include "YGLMavoSnapshot.h"
 
-#include "YMavoMsg.h"
-
 #include <ostream>
+
+#include "YMavoMsg.h"
 
 namespace {
 
@@ -53,4 +53,6 @@ bool YGLMavoSnapshot::pop() const {
     return valid(true);
 }
 
-bool YGLMavoSnapshot::bound() const { return glXGetCurrentDisplay() == m_display; }
+bool YGLMavoSnapshot::bound() const {
+    return glXGetCurrentDisplay() == m_display;
+}

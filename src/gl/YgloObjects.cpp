@@ -67,21 +67,33 @@ void defaultHandler(const char* file, long line, const char* text) {
 
 const char* framebufferStatusName(unsigned status) {
     switch (status) {
-    case 0x8219: return "GL_FRAMEBUFFER_UNDEFINED";
-    case 0x8CD5: return "GL_FRAMEBUFFER_COMPLETE";
-    case 0x8CD6: return "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
-    case 0x8CD7: return "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
-    case 0x8CD9: return "GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT";
-    case 0x8CDA: return "FRAMEBUFFER_INCOMPLETE_FORMATS_EXT";
-    case 0x8CDB: return "GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
-    case 0x8CDC: return "GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER";
-    case 0x8CDD: return "GL_FRAMEBUFFER_UNSUPPORTED";
-    case 0x8D56: return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
-    default: return "unknown";
+        case 0x8219:
+            return "GL_FRAMEBUFFER_UNDEFINED";
+        case 0x8CD5:
+            return "GL_FRAMEBUFFER_COMPLETE";
+        case 0x8CD6:
+            return "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
+        case 0x8CD7:
+            return "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
+        case 0x8CD9:
+            return "GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT";
+        case 0x8CDA:
+            return "FRAMEBUFFER_INCOMPLETE_FORMATS_EXT";
+        case 0x8CDB:
+            return "GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
+        case 0x8CDC:
+            return "GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER";
+        case 0x8CDD:
+            return "GL_FRAMEBUFFER_UNSUPPORTED";
+        case 0x8D56:
+            return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
+        default:
+            return "unknown";
     }
 }
 
-// ---- framebuffers ------------------------------------------------------------------------------------------
+// ---- framebuffers
+// ------------------------------------------------------------------------------------------
 
 FramebufferObject::FramebufferObject() : m_id(genFboId()), m_owned(true) {
     GLint current = 0;
@@ -105,8 +117,8 @@ unsigned FramebufferObject::genFboId() {
     return id;
 }
 
-void FramebufferObject::attachTexture(unsigned texture, unsigned textureTarget, unsigned attachment, int level,
-                                      int zOffset) {
+void FramebufferObject::attachTexture(unsigned texture, unsigned textureTarget, unsigned attachment,
+                                      int level, int zOffset) {
     if (textureTarget == GL_TEXTURE_1D)
         glFramebufferTexture1DEXT(GL_FRAMEBUFFER_EXT, attachment, GL_TEXTURE_1D, texture, level);
     else if (textureTarget == GL_TEXTURE_3D)
@@ -159,7 +171,8 @@ void FramebufferObject::unbind() {
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_savedBinding);
 }
 
-// ---- renderbuffers -----------------------------------------------------------------------------------------
+// ---- renderbuffers
+// -----------------------------------------------------------------------------------------
 
 RenderbufferObject::RenderbufferObject(unsigned id) : m_id(id), m_owned(false) {}
 
@@ -171,8 +184,8 @@ RenderbufferObject::RenderbufferObject(unsigned internalFormat, int width, int h
     const bool bound = unsigned(current) != m_id;
     if (bound) glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, m_id);
     if (hasExtension("GL_NV_framebuffer_multisample_coverage") && coverageSamples != 0)
-        glRenderbufferStorageMultisampleCoverageNV(GL_RENDERBUFFER_EXT, coverageSamples, samples, internalFormat,
-                                                   width, height);
+        glRenderbufferStorageMultisampleCoverageNV(GL_RENDERBUFFER_EXT, coverageSamples, samples,
+                                                   internalFormat, width, height);
     else if (samples != 0 && (hasExtension("GL_NV_framebuffer_multisample_coverage") ||
                               hasExtension("GL_EXT_framebuffer_multisample")))
         glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, samples, internalFormat, width, height);
@@ -191,7 +204,8 @@ unsigned RenderbufferObject::genRboId() {
     return id;
 }
 
-// ---- textures ----------------------------------------------------------------------------------------------
+// ---- textures
+// ----------------------------------------------------------------------------------------------
 
 TextureObject::TextureObject(unsigned target) : m_target(target), m_id(genTexId()), m_owned(true) {}
 
@@ -210,13 +224,26 @@ unsigned TextureObject::genTexId() {
 unsigned TextureObject::currentTexBinding(unsigned target) {
     GLenum query = 0;
     switch (target) {
-    case GL_TEXTURE_1D: query = GL_TEXTURE_BINDING_1D; break;
-    case GL_TEXTURE_2D: query = GL_TEXTURE_BINDING_2D; break;
-    case GL_TEXTURE_3D: query = GL_TEXTURE_BINDING_3D; break;
-    case GL_TEXTURE_RECTANGLE: query = GL_TEXTURE_BINDING_RECTANGLE; break;
-    case GL_TEXTURE_CUBE_MAP: query = GL_TEXTURE_BINDING_CUBE_MAP; break;
-    case GL_TEXTURE_2D_MULTISAMPLE: query = GL_TEXTURE_BINDING_2D_MULTISAMPLE; break;
-    default: return 0;
+        case GL_TEXTURE_1D:
+            query = GL_TEXTURE_BINDING_1D;
+            break;
+        case GL_TEXTURE_2D:
+            query = GL_TEXTURE_BINDING_2D;
+            break;
+        case GL_TEXTURE_3D:
+            query = GL_TEXTURE_BINDING_3D;
+            break;
+        case GL_TEXTURE_RECTANGLE:
+            query = GL_TEXTURE_BINDING_RECTANGLE;
+            break;
+        case GL_TEXTURE_CUBE_MAP:
+            query = GL_TEXTURE_BINDING_CUBE_MAP;
+            break;
+        case GL_TEXTURE_2D_MULTISAMPLE:
+            query = GL_TEXTURE_BINDING_2D_MULTISAMPLE;
+            break;
+        default:
+            return 0;
     }
     GLint id = 0;
     glGetIntegerv(query, &id);

@@ -51,7 +51,8 @@ private:
 class RenderbufferObject {
 public:
     explicit RenderbufferObject(unsigned id);
-    RenderbufferObject(unsigned internalFormat, int width, int height, int samples = 0, int coverageSamples = 0);
+    RenderbufferObject(unsigned internalFormat, int width, int height, int samples = 0,
+                       int coverageSamples = 0);
     ~RenderbufferObject();
     RenderbufferObject(const RenderbufferObject&) = delete;
     RenderbufferObject& operator=(const RenderbufferObject&) = delete;

@@ -30,7 +30,9 @@ GLint objectParam(Handle handle, GLenum param) {
     return value;
 }
 
-Handle currentProgram() { return glGetHandleARB(GL_PROGRAM_OBJECT_ARB); }
+Handle currentProgram() {
+    return glGetHandleARB(GL_PROGRAM_OBJECT_ARB);
+}
 
 std::string numberedSource(const char* source) {
     std::string out;
@@ -46,7 +48,8 @@ std::string numberedSource(const char* source) {
 
 }  // namespace
 
-// ---- GL objects --------------------------------------------------------------------------------------------
+// ---- GL objects
+// --------------------------------------------------------------------------------------------
 
 ShaderObject::ShaderObject(unsigned type) : m_handle(glCreateShaderObjectARB(type)), m_owned(true) {}
 ShaderObject::ShaderObject(Existing existing) : m_handle(existing.handle), m_owned(false) {}
@@ -78,7 +81,8 @@ void ShaderProgramObject::unattach() {
     for (Handle h : handles) glDetachObjectARB(m_handle, h);
 }
 
-// ---- shaders -----------------------------------------------------------------------------------------------
+// ---- shaders
+// -----------------------------------------------------------------------------------------------
 
 Shader::Shader(unsigned type) : m_object(type) {}
 
@@ -104,7 +108,8 @@ void Shader::compile(bool force) const {
     throw std::runtime_error(message);
 }
 
-// ---- programs ----------------------------------------------------------------------------------------------
+// ---- programs
+// ----------------------------------------------------------------------------------------------
 
 ShaderProgram::ShaderProgram(const ShaderSet& shaders) : m_shaders(shaders) {
     m_shaders.erase(std::shared_ptr<const Shader>());
@@ -125,12 +130,14 @@ ShaderProgram::~ShaderProgram() {
 void ShaderProgram::link() const {
     if (!m_dirty) return;
     for (const auto& shader : m_shaders)
-        if (shader->m_needsCompile || objectParam(shader->m_object.handle(), GL_OBJECT_COMPILE_STATUS_ARB) == 0)
+        if (shader->m_needsCompile ||
+            objectParam(shader->m_object.handle(), GL_OBJECT_COMPILE_STATUS_ARB) == 0)
             shader->compile(true);
     glLinkProgramARB(m_program.handle());
     if (objectParam(m_program.handle(), GL_OBJECT_LINK_STATUS_ARB) == 0)
-        throw std::runtime_error(std::string("Yglo::ShaderProgram::link() : FAILED TO LINK SHADER PROGRAM\n\n") +
-                                 m_program.log() + "\n");
+        throw std::runtime_error(
+            std::string("Yglo::ShaderProgram::link() : FAILED TO LINK SHADER PROGRAM\n\n") + m_program.log() +
+            "\n");
     m_dirty = false;
     for (auto& entry : m_attributeLocations) entry.second->dirty();
     for (auto& entry : m_uniformLocations) entry.second->dirty();
@@ -196,26 +203,27 @@ bool ShaderProgram::bind() const {
     return true;
 }
 
-void ShaderProgram::unbind() const { glUseProgramObjectARB(m_program.m_savedHandle); }
+void ShaderProgram::unbind() const {
+    glUseProgramObjectARB(m_program.m_savedHandle);
+}
 
 void ShaderProgram::AttributeLocation::update() const {
     ProgramBinding binding(*m_program);
-    m_location =
-        glGetAttribLocationARB(m_program->object().handle(), m_name.c_str());
+    m_location = glGetAttribLocationARB(m_program->object().handle(), m_name.c_str());
     m_dirty = false;
 }
 
 void ShaderProgram::UniformLocation::update() const {
     ProgramBinding binding(*m_program);
-    m_location =
-        glGetUniformLocationARB(m_program->object().handle(), m_name.c_str());
+    m_location = glGetUniformLocationARB(m_program->object().handle(), m_name.c_str());
     m_dirty = false;
 }
 
-// ---- sharing -----------------------------------------------------------------------------------------------
+// ---- sharing
+// -----------------------------------------------------------------------------------------------
 
 bool ShaderProgramManager::ShaderSetCRefLess::operator()(const ShaderProgram::ShaderSet& a,
-                                                        const ShaderProgram::ShaderSet& b) const {
+                                                         const ShaderProgram::ShaderSet& b) const {
     return std::lexicographical_compare(
         a.begin(), a.end(), b.begin(), b.end(),
         [](const auto& x, const auto& y) { return std::less<const Shader*>()(x.get(), y.get()); });
@@ -245,7 +253,8 @@ std::shared_ptr<const ShaderProgram> ShaderProgramManager::get(const ShaderProgr
     return program;
 }
 
-// ---- source text -------------------------------------------------------------------------------------------
+// ---- source text
+// -------------------------------------------------------------------------------------------
 
 std::string FixVersionDirective(const std::string& text) {
     std::deque<std::string> lines;

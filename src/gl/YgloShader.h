@@ -190,7 +190,8 @@ public:
     class Cleanup {
     public:
         Cleanup() = default;
-        explicit Cleanup(ShaderProgramManager* manager) : m_manager(manager), m_entry(manager->m_programs.end()) {}
+        explicit Cleanup(ShaderProgramManager* manager)
+            : m_manager(manager), m_entry(manager->m_programs.end()) {}
         void operator()(const ShaderProgram&) const;
         void setIterator(Map::iterator entry) { m_entry = entry; }
         void deactivate() { m_manager = nullptr; }

@@ -1,16 +1,14 @@
 #pragma once
 // A current GL context for each test and the capture of the system's levelled messages.
-#include "YMavoMsg.h"
-
 #include <GL/gl.h>
-
-#include <mayasim/Viewport.h>
-
 #include <gtest/gtest.h>
+#include <mayasim/Viewport.h>
 
 #include <cstdio>
 #include <sstream>
 #include <string>
+
+#include "YMavoMsg.h"
 
 namespace gltest {
 
@@ -28,7 +26,9 @@ protected:
 class MessageCapture {
 public:
     MessageCapture()
-        : m_oldError(yMavoError.streamBuffer), m_oldDebug(yMavoDebug.streamBuffer), m_oldLevel(yMavoMsg.level()) {
+        : m_oldError(yMavoError.streamBuffer),
+          m_oldDebug(yMavoDebug.streamBuffer),
+          m_oldLevel(yMavoMsg.level()) {
         yMavoError.streamBuffer = &m_error;
         yMavoDebug.streamBuffer = &m_debug;
         yMavoMsg.level(YMavoMsgDebug);

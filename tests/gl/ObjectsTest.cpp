@@ -1,11 +1,11 @@
 // Framebuffers, renderbuffers, textures and the texture binder on the real context.
-#include "GLTestSupport.h"
-#include "YGLMavoSnapshot.h"
-#include "YgloObjects.h"
-
 #include <GL/glext.h>
 
 #include <vector>
+
+#include "GLTestSupport.h"
+#include "YGLMavoSnapshot.h"
+#include "YgloObjects.h"
 
 using gltest::GLTest;
 using gltest::MessageCapture;
@@ -44,7 +44,8 @@ TEST(FramebufferStatusNames, FollowTheTable) {
         {0x8CD8, "unknown"},
         {0, "unknown"},
     };
-    for (const auto& row : table) EXPECT_STREQ(Yglo::framebufferStatusName(row.status), row.name) << row.status;
+    for (const auto& row : table)
+        EXPECT_STREQ(Yglo::framebufferStatusName(row.status), row.name) << row.status;
 }
 
 TEST_F(GLTest, FramebufferRendersIntoItsTextureAndPutsTheOldBindingBack) {
@@ -78,9 +79,11 @@ TEST_F(GLTest, FramebufferRendersIntoItsTextureAndPutsTheOldBindingBack) {
         EXPECT_EQ(pixels[4 * 63 + 1], 255);
 
         // Unattaching a texture goes through the 2D entry point with texture 0; an empty slot is left alone.
-        EXPECT_EQ(fbo.getFboParam(GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT), GL_TEXTURE);
+        EXPECT_EQ(fbo.getFboParam(GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT),
+                  GL_TEXTURE);
         fbo.unattach();
-        EXPECT_EQ(fbo.getFboParam(GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT), GL_NONE);
+        EXPECT_EQ(fbo.getFboParam(GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT),
+                  GL_NONE);
         EXPECT_STREQ(Yglo::framebufferStatusName(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT)),
                      "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT");
         fbo.unbind();

@@ -1,10 +1,10 @@
 // Shaders, programs and program sharing, compiled and linked by Mesa.
+#include <memory>
+#include <stdexcept>
+
 #include "GLTestSupport.h"
 #include "YGLMavo.h"
 #include "YgloShader.h"
-
-#include <memory>
-#include <stdexcept>
 
 using gltest::GLTest;
 using Yglo::Shader;
@@ -135,8 +135,9 @@ TEST_F(GLTest, CompileFailureNumbersTheSourceLines) {
         FAIL() << "a bad shader compiled";
     } catch (const std::runtime_error& e) {
         const std::string text = e.what();
-        const std::string head = "Yglo::Shader::compile() : FAILED TO COMPILE SHADER\n\n"
-                                 "1\t|#version 120\n2\t|void main() {\n3\t|  gl_FragColor = nope;\n4\t|}\n\n";
+        const std::string head =
+            "Yglo::Shader::compile() : FAILED TO COMPILE SHADER\n\n"
+            "1\t|#version 120\n2\t|void main() {\n3\t|  gl_FragColor = nope;\n4\t|}\n\n";
         EXPECT_EQ(text.substr(0, head.size()), head);
         EXPECT_NE(text.find("nope", head.size()), std::string::npos) << "the info log follows: " << text;
         EXPECT_EQ(text.find("5\t|"), std::string::npos);
@@ -147,7 +148,8 @@ TEST_F(GLTest, CompileFailureNumbersTheSourceLines) {
 
 TEST_F(GLTest, LinkFailureCarriesTheLog) {
     // Declared but never defined: compiles, fails to link.
-    auto vs = makeShader(GL_VERTEX_SHADER, "#version 120\nvec4 missing();\nvoid main() { gl_Position = missing(); }\n");
+    auto vs = makeShader(GL_VERTEX_SHADER,
+                         "#version 120\nvec4 missing();\nvoid main() { gl_Position = missing(); }\n");
     ShaderProgram program({vs});
     try {
         program.link();
@@ -198,10 +200,12 @@ TEST(FixVersionDirective, MovesTheFirstVersionLineToTheTop) {
     } table[] = {
         {"", ""},
         {"#version 120", "#version 120\n//#version 120\n"},
-        {"#define A 1\n#version 120\nvoid main(){}", "#version 120\n#define A 1\n//#version 120\nvoid main(){}\n"},
+        {"#define A 1\n#version 120\nvoid main(){}",
+         "#version 120\n#define A 1\n//#version 120\nvoid main(){}\n"},
         {"#version 130\nx\n", "#version 130\n//#version 130\nx\n"},
         {"  #version 120\nx", "  #version 120\nx\n"},
-        {"#define A\n#version 120\n#version 130\n", "#version 120\n#define A\n//#version 120\n//#version 130\n"},
+        {"#define A\n#version 120\n#version 130\n",
+         "#version 120\n#define A\n//#version 120\n//#version 130\n"},
         {"no version", "no version\n"},
     };
     for (const auto& row : table) EXPECT_EQ(Yglo::FixVersionDirective(row.in), row.out) << row.in;

@@ -1,15 +1,14 @@
 // GL start-up, the error report and the wire box, on the real context.
-#include "GLTestSupport.h"
-#include "YGLMavo.h"
-#include "YgloObjects.h"
-
-#include <orvo/Ybbox3.h>
-
 #include <GL/glu.h>
+#include <orvo/Ybbox3.h>
 
 #include <array>
 #include <cstdlib>
 #include <vector>
+
+#include "GLTestSupport.h"
+#include "YGLMavo.h"
+#include "YgloObjects.h"
 
 using gltest::GLTest;
 using gltest::MessageCapture;
@@ -22,7 +21,9 @@ struct HandlerCall {
     std::string text;
 };
 std::vector<HandlerCall> g_calls;
-void recordingHandler(const char* file, long line, const char* text) { g_calls.push_back({file, line, text}); }
+void recordingHandler(const char* file, long line, const char* text) {
+    g_calls.push_back({file, line, text});
+}
 
 }  // namespace
 
@@ -98,7 +99,8 @@ TEST_F(GLStartUpProcess, FirstInitWritesOneVersionLineAndLaterCallsNothing) {
             // The installed handler now routes wrapper errors to the error stream.
             glEnable(0x7FFF);
             Yglo::checkError("x.cpp", 3);
-            const bool routed = capture.errors().find("OpenGL Error : invalid enumerant caught at x.cpp:3") == 0;
+            const bool routed =
+                capture.errors().find("OpenGL Error : invalid enumerant caught at x.cpp:3") == 0;
             std::_Exit(oneLine && silent && routed ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -118,8 +120,9 @@ TEST_F(GLStartUpProcess, WithoutAContextTheFailureIsReportedOnceAndNeverRetried)
             yMavoGLInit();
             const std::string once = capture.errors();
             yMavoGLInit();
-            const bool reported = once == "Yglo::initialise() : GL initialisation failed : no current OpenGL "
-                                          "context\n" &&
+            const bool reported = once ==
+                                      "Yglo::initialise() : GL initialisation failed : no current OpenGL "
+                                      "context\n" &&
                                   capture.errors() == once && capture.debug().empty();
             // The wrappers themselves try again once a context is there.
             std::string error;
@@ -183,7 +186,8 @@ TEST_F(GLTest, WireBoxSendsTopThenBottomThenUprights) {
     EXPECT_EQ(tokens, 12);
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i)
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[i][size_t(c)], want[i][size_t(c)], 1e-5f) << i << "," << c;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(got[i][size_t(c)], want[i][size_t(c)], 1e-5f) << i << "," << c;
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
