@@ -3,7 +3,6 @@
 // renderbuffers, textures with a scoped binder, one-time start-up and a replaceable GL error handler.
 // Every call acts on the context current on the calling thread.
 #include <GL/gl.h>
-#include <GL/glext.h>
 
 namespace Yglo {
 

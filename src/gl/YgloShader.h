@@ -4,7 +4,6 @@
 // program caches the locations it is asked for and re-queries them after a relink; the manager hands out one
 // shared program per shader set and forgets it when the last user lets go.
 #include <GL/gl.h>
-#include <GL/glext.h>
 
 #include <cstring>
 #include <map>

@@ -1,5 +1,4 @@
 // Framebuffers, renderbuffers, textures and the texture binder on the real context.
-#include <GL/glext.h>
 
 #include <vector>
 
