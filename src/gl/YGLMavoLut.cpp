@@ -1,11 +1,11 @@
 #include "YGLMavoLut.h"
 
+#include <ostream>
+#include <stdexcept>
+
 #include "YMavoMsg.h"
 #include "YSingleton.h"
 #include "YcspLut.h"
-
-#include <ostream>
-#include <stdexcept>
 
 YGLMavoLut::YGLMavoLut() {
     const float texels[6] = {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
@@ -44,7 +44,9 @@ void YGLMavoLutManager::CacheCleanupDeleter::operator()(YGLMavoLut* lut) const {
     delete lut;
 }
 
-YGLMavoLutManager& YGLMavoLutManager::instance() { return singleton_default<YGLMavoLutManager>::instance(); }
+YGLMavoLutManager& YGLMavoLutManager::instance() {
+    return singleton_default<YGLMavoLutManager>::instance();
+}
 
 YGLMavoLutManager::~YGLMavoLutManager() {
     for (auto& [path, weak] : m_cache)
@@ -66,7 +68,8 @@ std::shared_ptr<YGLMavoLut> YGLMavoLutManager::get(const std::string& path) {
     if (found != m_cache.end())
         if (auto alive = found->second.lock()) return alive;
     try {
-        std::shared_ptr<YGLMavoLut> lut(new YGLMavoLut(path), CacheCleanupDeleter{&m_cache, m_cache.end(), true});
+        std::shared_ptr<YGLMavoLut> lut(new YGLMavoLut(path),
+                                        CacheCleanupDeleter{&m_cache, m_cache.end(), true});
         auto entry = m_cache.insert_or_assign(path, lut).first;
         std::get_deleter<CacheCleanupDeleter>(lut)->entry = entry;
         return lut;

@@ -1,12 +1,12 @@
 #pragma once
 // A colour look-up table for the hair shader: a 1-D texture and the per-channel scale and bias that put a
 // colour value onto it. The manager shares one table per file path among all grooms.
-#include "YgloObjects.h"
-
 #include <array>
 #include <map>
 #include <memory>
 #include <string>
+
+#include "YgloObjects.h"
 
 class YGLMavoLut {
 public:

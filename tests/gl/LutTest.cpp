@@ -1,11 +1,12 @@
 // Look-up-table textures from CSP files and their shared cache, on the real context.
-#include "GLTestSupport.h"
-#include "YGLMavoLut.h"
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+
+#include "GLTestSupport.h"
+#include "YGLMavoLut.h"
 
 using gltest::GLTest;
 using gltest::MessageCapture;
@@ -32,7 +33,8 @@ protected:
         std::string text = "CSPLUTV100\n1D\n" + preLut + preLut + preLut + std::to_string(n) + "\n";
         for (int k = 0; k < n; ++k) {
             const float v = float(k) / float(n - 1);
-            text += std::to_string(v) + " " + std::to_string(v * 0.5f) + " " + std::to_string(1.0f - v) + "\n";
+            text +=
+                std::to_string(v) + " " + std::to_string(v * 0.5f) + " " + std::to_string(1.0f - v) + "\n";
         }
         return write(name, text);
     }
@@ -98,7 +100,8 @@ TEST_F(LutTest, FileTableLandsInTheTextureWithScaleAndBiasFromThePreLutEnds) {
 }
 
 TEST_F(LutTest, ShortPreLutKeepsUnitScaleAndOffsetPreLutSetsBias) {
-    const std::string path = write("mixed.csp", "CSPLUTV100\n1D\n1\n0.5\n0.5\n3\n-1 0 3\n0 0 1\n0\n.\n.\n2\n0 0 0\n1 1 1\n");
+    const std::string path =
+        write("mixed.csp", "CSPLUTV100\n1D\n1\n0.5\n0.5\n3\n-1 0 3\n0 0 1\n0\n.\n.\n2\n0 0 0\n1 1 1\n");
     YGLMavoLut lut(path);
     EXPECT_EQ(lut.scale(), (std::array<float, 3>{1.0f, 0.25f, 1.0f}));
     EXPECT_EQ(lut.bias(), (std::array<float, 3>{0.0f, 1.0f, 0.0f}));
