@@ -12,7 +12,7 @@ PACKAGES=(
   libosd-dev openimageio-tools libopenimageio-dev libnanoflann-dev libcgal-dev
   libopenexr-dev openexr libgsl-dev libimath-dev
   libblosc-dev libjsoncpp-dev python3-blosc uuid-dev
-  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0 libglm-dev
+  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0 libglm-dev libglu1-mesa-dev
 )
 
 missing=()
