@@ -1,0 +1,210 @@
+// Container manipulators: base manipulators dragged through the test driver in a view, their values
+// reaching the node's plugs one to one or through the container's conversion callbacks.
+#include <gtest/gtest.h>
+
+#include <maya/M3dView.h>
+#include <maya/MDagPath.h>
+#include <maya/MFnCircleSweepManip.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnDistanceManip.h>
+#include <maya/MFnToggleManip.h>
+#include <maya/MFnTransform.h>
+#include <maya/MPlug.h>
+#include <maya/MPxManipContainer.h>
+#include <mayasim/Manipulators.h>
+#include <mayasim/Session.h>
+#include <mayasim/Viewport.h>
+
+#include <cmath>
+
+namespace {
+
+// Moves translateX at twice the handle's distance, and shows the node's state on the other handles.
+class LengthManip : public MPxManipContainer {
+public:
+    static void* creator() { return new LengthManip; }
+    static MStatus initialize() { return MPxManipContainer::initialize(); }
+    MStatus createChildren() override {
+        fDistance = addDistanceManip("lengthHandle", "length");
+        fToggle = addToggleManip("showHandle", "show");
+        fSweep = addCircleSweepManip("spinHandle", "spin");
+        return MStatus::kSuccess;
+    }
+    MStatus connectToDependNode(const MObject& node) override {
+        MFnDependencyNode fn(node);
+        MFnDistanceManip distance(fDistance);
+        distance.setStartPoint(MPoint(0.0, 0.0, 0.0));
+        distance.setDirection(MVector(1.0, 0.0, 0.0));
+        MPlug tx = fn.findPlug("translateX", true);
+        fPlugIndex = addManipToPlugConversionCallback(tx, (manipToPlugConversionCallback)&LengthManip::toPlug);
+        addPlugToManipConversionCallback(distance.distanceIndex(),
+                                         (plugToManipConversionCallback)&LengthManip::toManip);
+        MFnToggleManip toggle(fToggle);
+        MPlug visibility = fn.findPlug("visibility", true);
+        toggle.connectToTogglePlug(visibility);
+        MFnCircleSweepManip sweep(fSweep);
+        sweep.setCenterPoint(MPoint(0.0, 0.0, 0.0));
+        sweep.setNormal(MVector(0.0, 0.0, 1.0));
+        sweep.setStartPoint(MPoint(1.0, 0.0, 0.0));
+        MPlug rz = fn.findPlug("rotateZ", true);
+        sweep.connectToAnglePlug(rz);
+        const MStatus s = finishAddingManips();
+        if (!s) return s;
+        return MPxManipContainer::connectToDependNode(node);
+    }
+    MManipData toPlug(unsigned int plugIndex) {
+        lastPlugIndex = plugIndex;
+        double d = 0.0;
+        getConverterManipValue(MFnDistanceManip(fDistance).distanceIndex(), d);
+        return MManipData(2.0 * d);
+    }
+    MManipData toManip(unsigned int) {
+        double v = 0.0;
+        getConverterPlugValue(fPlugIndex, v);
+        return MManipData(v / 2.0);
+    }
+    MDagPath fDistance, fToggle, fSweep;
+    unsigned int fPlugIndex = 99;
+    unsigned int lastPlugIndex = 77;
+};
+
+class ManipulatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mayasim::registerNode("lengthManip", MTypeId(0x7f123), &LengthManip::creator,
+                                          &LengthManip::initialize, MPxNode::kManipContainer));
+        // A camera ten units up the z axis looking down it, so the xy plane faces the view.
+        const MObject camera = mayasim::createNode("camera");
+        MFnTransform(MFnDagNode(camera).parent(0)).setTranslation(MVector(0.0, 0.0, 10.0), MSpace::kTransform);
+        MDagPath path;
+        MDagPath::getAPathTo(camera, path);
+        M3dView view = M3dView::active3dView();
+        ASSERT_TRUE(view.setCamera(path));
+        node = MFnDagNode(mayasim::createNode("transform")).object();
+        target = MFnDependencyNode(node).findPlug("translateX", true);
+        target.setDouble(3.0);
+    }
+    mayasim::PointerEvent at(const MPoint& world) {
+        mayasim::PointerEvent e;
+        EXPECT_TRUE(M3dView::active3dView().worldToView(world, e.x, e.y));
+        return e;
+    }
+    LengthManip* make(MObject& object) {
+        MStatus s;
+        auto* manip = dynamic_cast<LengthManip*>(MPxManipContainer::newManipulator("lengthManip", object, &s));
+        EXPECT_TRUE(s);
+        EXPECT_NE(manip, nullptr);
+        return manip;
+    }
+    mayasim::Session session;
+    MObject node;
+    MPlug target;
+};
+
+TEST_F(ManipulatorTest, DraggedDistanceHandleSetsThePlugThroughTheConversions) {
+    MObject object;
+    LengthManip* manip = make(object);
+    ASSERT_NE(manip, nullptr);
+    ASSERT_TRUE(manip->connectToDependNode(node));
+    // The plug-to-manip conversion placed the handle at half of translateX.
+    double distance = 0.0;
+    MFnDistanceManip fn(manip->fDistance);
+    ASSERT_TRUE(manip->getConverterManipValue(fn.distanceIndex(), distance));
+    EXPECT_DOUBLE_EQ(distance, 1.5);
+
+    ASSERT_TRUE(mayasim::dragManipulator(object, "lengthHandle",
+                                         {at(MPoint(1.5, 0, 0)), at(MPoint(2.5, 0, 0)), at(MPoint(4.0, 0, 0))}));
+    // The handle moved 2.5 units along its line (to within a pixel), and the plug got twice its distance.
+    ASSERT_TRUE(manip->getConverterManipValue(fn.distanceIndex(), distance));
+    EXPECT_NEAR(distance, 4.0, 0.05);
+    EXPECT_NEAR(target.asDouble(), 2.0 * distance, 1e-12);
+    EXPECT_EQ(manip->lastPlugIndex, manip->fPlugIndex);
+    MPoint current;
+    ASSERT_TRUE(manip->getConverterManipValue(fn.currentPointIndex(), current));
+    EXPECT_NEAR(current.x, distance, 1e-12);
+
+    // The plug changed elsewhere: the next press starts from the plug's value, not the handle's last.
+    target.setDouble(-2.0);
+    ASSERT_TRUE(mayasim::dragManipulator(object, "lengthHandle", {at(MPoint(-1.0, 0, 0)), at(MPoint(0.0, 0, 0))}));
+    EXPECT_NEAR(target.asDouble(), 0.0, 0.1);
+
+    // A scaling factor draws the handle farther out: one world unit of drag is half a unit of distance.
+    ASSERT_TRUE(fn.setScalingFactor(2.0));
+    target.setDouble(0.0);
+    ASSERT_TRUE(mayasim::dragManipulator(object, "lengthHandle", {at(MPoint(0.0, 0, 0)), at(MPoint(3.0, 0, 0))}));
+    EXPECT_NEAR(target.asDouble(), 3.0, 0.1);
+}
+
+TEST_F(ManipulatorTest, ToggleAndSweepReachTheirPlugsOneToOne) {
+    MObject object;
+    LengthManip* manip = make(object);
+    ASSERT_NE(manip, nullptr);
+    ASSERT_TRUE(manip->connectToDependNode(node));
+    MPlug visibility = MFnDependencyNode(node).findPlug("visibility", true);
+    MPlug rz = MFnDependencyNode(node).findPlug("rotateZ", true);
+    ASSERT_TRUE(visibility.asBool());
+    MFnToggleManip toggle(manip->fToggle);
+    EXPECT_TRUE(toggle.toggle());
+    ASSERT_TRUE(mayasim::dragManipulator(object, "showHandle", {at(MPoint(0, 0, 0)), at(MPoint(0, 1, 0))}));
+    EXPECT_FALSE(visibility.asBool());
+    EXPECT_FALSE(toggle.toggle());
+    ASSERT_TRUE(mayasim::dragManipulator(object, "showHandle", {at(MPoint(0, 0, 0)), at(MPoint(0, 0, 0))}));
+    EXPECT_TRUE(visibility.asBool());
+
+    // Angles sweep from the start point about the normal, signed by its right-hand sense.
+    const struct {
+        MPoint end;
+        double angle;
+    } cases[] = {{MPoint(0, 2, 0), M_PI / 2}, {MPoint(1, -1, 0), -M_PI / 4}, {MPoint(-3, 0.001, 0), M_PI}};
+    MFnCircleSweepManip sweep(manip->fSweep);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(mayasim::dragManipulator(object, "spinHandle", {at(MPoint(1, 0, 0)), at(c.end)}));
+        EXPECT_NEAR(rz.asDouble(), c.angle, 0.02);
+        // The end point lies on the circle through the start point, in the dragged direction.
+        const MPoint end = sweep.endPoint();
+        EXPECT_NEAR(MVector(end.x, end.y, end.z).length(), 1.0, 1e-9);
+        EXPECT_NEAR(std::atan2(end.y, end.x), c.angle, 0.02);
+    }
+}
+
+TEST_F(ManipulatorTest, RefusesWhatCannotBeDragged) {
+    MObject object;
+    MStatus s;
+    EXPECT_EQ(MPxManipContainer::newManipulator("transform", object, &s), nullptr);
+    EXPECT_EQ(s.statusCode(), MStatus::kInvalidParameter);
+    EXPECT_TRUE(object.isNull());
+
+    LengthManip* manip = make(object);
+    ASSERT_NE(manip, nullptr);
+    // Before the container is connected its handles reach nothing and cannot be pressed.
+    EXPECT_FALSE(mayasim::dragManipulator(object, "lengthHandle", {at(MPoint(0, 0, 0)), at(MPoint(1, 0, 0))}));
+    ASSERT_TRUE(manip->connectToDependNode(node));
+    EXPECT_EQ(mayasim::dragManipulator(object, "noSuchHandle", {at(MPoint(0, 0, 0)), at(MPoint(1, 0, 0))})
+                  .statusCode(),
+              MStatus::kInvalidParameter);
+    EXPECT_FALSE(mayasim::dragManipulator(object, "lengthHandle", {at(MPoint(0, 0, 0))}));
+    EXPECT_FALSE(mayasim::dragManipulator(node, "lengthHandle", {at(MPoint(0, 0, 0)), at(MPoint(1, 0, 0))}));
+    EXPECT_DOUBLE_EQ(target.asDouble(), 3.0);
+
+    // Indices of another kind of value are refused rather than read as something else.
+    MFnDistanceManip fn(manip->fDistance);
+    double d = 0.0;
+    MPoint p;
+    EXPECT_FALSE(manip->getConverterManipValue(fn.startPointIndex(), d));
+    EXPECT_FALSE(manip->getConverterManipValue(fn.distanceIndex(), p));
+    EXPECT_FALSE(manip->getConverterManipValue(1000u, d));
+    EXPECT_FALSE(manip->getConverterPlugValue(5u, d));
+    EXPECT_FALSE(fn.setDirection(MVector(0, 0, 0)));
+    EXPECT_FALSE(fn.setScalingFactor(0.0));
+    // A function set that is not a distance manipulator's does not attach.
+    MFnToggleManip wrong(manip->fDistance, &s);
+    EXPECT_FALSE(s);
+
+    // The handle a function set holds outlives its container without reaching a freed converter.
+    object = MObject();
+    EXPECT_FALSE(fn.isDrawLineOn(&s));
+    EXPECT_FALSE(s);
+}
+
+}  // namespace
