@@ -8,6 +8,13 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnDistanceManip.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MFnNurbsSurface.h>
+#include <maya/MFnNurbsSurfaceData.h>
+#include <maya/MFnPointOnSurfaceManip.h>
+#include <maya/MFnTypedAttribute.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MPointArray.h>
 #include <maya/MFnToggleManip.h>
 #include <maya/MFnTransform.h>
 #include <maya/MPlug.h>
@@ -67,6 +74,42 @@ public:
     MDagPath fDistance, fToggle, fSweep;
     unsigned int fPlugIndex = 99;
     unsigned int lastPlugIndex = 77;
+};
+
+// A node holding a surface and a (u, v) on it.
+class SurfaceHolder : public MPxNode {
+public:
+    static void* creator() { return new SurfaceHolder; }
+    static MStatus initialize() {
+        MFnTypedAttribute typed;
+        MObject surface = typed.create("inSurface", "is", MFnData::kNurbsSurface);
+        MFnNumericAttribute numeric;
+        MObject uv = numeric.create("uv", "uv", MFnNumericData::k2Double);
+        addAttribute(surface);
+        return addAttribute(uv);
+    }
+};
+
+// Slides (u, v) on the node's surface.
+class SurfacePointManip : public MPxManipContainer {
+public:
+    static void* creator() { return new SurfacePointManip; }
+    static MStatus initialize() { return MPxManipContainer::initialize(); }
+    MStatus createChildren() override {
+        fPoint = addPointOnSurfaceManip("uvHandle", "uv");
+        return MStatus::kSuccess;
+    }
+    MStatus connectToDependNode(const MObject& node) override {
+        MFnDependencyNode fn(node);
+        MFnPointOnSurfaceManip point(fPoint);
+        MPlug surface = fn.findPlug("inSurface", true);
+        MPlug uv = fn.findPlug("uv", true);
+        point.connectToSurfacePlug(surface);
+        point.connectToParamPlug(uv);
+        finishAddingManips();
+        return MPxManipContainer::connectToDependNode(node);
+    }
+    MDagPath fPoint;
 };
 
 class ManipulatorTest : public ::testing::Test {
@@ -205,6 +248,63 @@ TEST_F(ManipulatorTest, RefusesWhatCannotBeDragged) {
     object = MObject();
     EXPECT_FALSE(fn.isDrawLineOn(&s));
     EXPECT_FALSE(s);
+}
+
+TEST_F(ManipulatorTest, PointOnSurfaceFollowsThePointerOverTheSurface) {
+    ASSERT_TRUE(mayasim::registerNode("surfaceHolder", MTypeId(0x7f125), &SurfaceHolder::creator,
+                                      &SurfaceHolder::initialize));
+    ASSERT_TRUE(mayasim::registerNode("surfacePointManip", MTypeId(0x7f126), &SurfacePointManip::creator,
+                                      &SurfacePointManip::initialize, MPxNode::kManipContainer));
+    // A bump: quadratic across u (raised in the middle), linear along v, facing the camera.
+    MPointArray cvs;
+    const double x[3] = {-2.0, 0.0, 2.0}, z[3] = {0.0, 1.0, 0.0};
+    for (int u = 0; u < 3; ++u)
+        for (int v = 0; v < 2; ++v) cvs.append(MPoint(x[u], v == 0 ? -2.0 : 2.0, z[u]));
+    MDoubleArray ku, kv;
+    for (double k : {0.0, 0.0, 1.0, 1.0}) ku.append(k);
+    for (double k : {0.0, 1.0}) kv.append(k);
+    MObject data = MFnNurbsSurfaceData().create();
+    MFnNurbsSurface surface;
+    MStatus s;
+    surface.create(cvs, ku, kv, 2, 1, MFnNurbsSurface::kOpen, MFnNurbsSurface::kOpen, false, data, &s);
+    ASSERT_TRUE(s);
+    const MObject holder = mayasim::createNode("surfaceHolder");
+    MPlug surfacePlug = MFnDependencyNode(holder).findPlug("inSurface", true);
+    ASSERT_TRUE(surfacePlug.setMObject(data));
+    MPlug uv = MFnDependencyNode(holder).findPlug("uv", true);
+
+    MObject object;
+    auto* manip = dynamic_cast<SurfacePointManip*>(MPxManipContainer::newManipulator("surfacePointManip", object, &s));
+    ASSERT_NE(manip, nullptr);
+    ASSERT_TRUE(manip->connectToDependNode(holder));
+    // Targets on the surface: the handle lands on the parameter of the point under the pointer.
+    const double targets[][2] = {{0.3, 0.7}, {0.5, 0.5}, {0.85, 0.2}};
+    MFnPointOnSurfaceManip fn(manip->fPoint);
+    for (const auto& t : targets) {
+        MPoint start, end;
+        ASSERT_TRUE(surface.getPointAtParam(0.5, 0.5, start));
+        ASSERT_TRUE(surface.getPointAtParam(t[0], t[1], end));
+        ASSERT_TRUE(mayasim::dragManipulator(object, "uvHandle", {at(start), at(end)}));
+        EXPECT_NEAR(uv.child(0).asDouble(), t[0], 0.02);
+        EXPECT_NEAR(uv.child(1).asDouble(), t[1], 0.02);
+        double u = 0.0, v = 0.0;
+        ASSERT_TRUE(fn.getParameters(u, v));
+        EXPECT_DOUBLE_EQ(u, uv.child(0).asDouble());
+        ASSERT_TRUE(manip->getConverterManipValue(fn.paramIndex(), u, v));
+        EXPECT_DOUBLE_EQ(v, uv.child(1).asDouble());
+    }
+    // A pointer off the surface's edge holds the handle at the nearest edge parameter.
+    ASSERT_TRUE(mayasim::dragManipulator(object, "uvHandle", {at(MPoint(0, 0, 1)), at(MPoint(2.5, 0.0, 0.0))}));
+    EXPECT_NEAR(uv.child(0).asDouble(), 1.0, 1e-6);
+
+    // A handle with no surface plug cannot move, and nothing is written.
+    const double before = uv.child(0).asDouble();
+    MObject other;
+    auto* loose = dynamic_cast<SurfacePointManip*>(MPxManipContainer::newManipulator("surfacePointManip", other, &s));
+    ASSERT_NE(loose, nullptr);
+    ASSERT_TRUE(loose->finishAddingManips());
+    EXPECT_FALSE(mayasim::dragManipulator(other, "uvHandle", {at(MPoint(0, 0, 1)), at(MPoint(1, 0, 0))}));
+    EXPECT_DOUBLE_EQ(uv.child(0).asDouble(), before);
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ public:
     MDagPath addDistanceManip(const MString& manipName, const MString& distanceName);
     MDagPath addToggleManip(const MString& manipName, const MString& toggleName);
     MDagPath addCircleSweepManip(const MString& manipName, const MString& angleName);
+    MDagPath addPointOnSurfaceManip(const MString& manipName, const MString& paramName);
 
     MStatus finishAddingManips();
     // Conversions through the virtual conversion methods above.

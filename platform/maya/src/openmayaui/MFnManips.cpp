@@ -3,6 +3,7 @@
 #include <maya/MFnCircleSweepManip.h>
 #include <maya/MFnDistanceManip.h>
 #include <maya/MFnManip3D.h>
+#include <maya/MFnPointOnSurfaceManip.h>
 #include <maya/MFnToggleManip.h>
 
 #include "ManipConverter.h"
@@ -80,6 +81,9 @@ MFnToggleManip::MFnToggleManip(const MDagPath& object, MStatus* ret) {
     attach(objectOf(object), ret);
 }
 MFnCircleSweepManip::MFnCircleSweepManip(const MDagPath& object, MStatus* ret) {
+    attach(objectOf(object), ret);
+}
+MFnPointOnSurfaceManip::MFnPointOnSurfaceManip(const MDagPath& object, MStatus* ret) {
     attach(objectOf(object), ret);
 }
 
@@ -280,4 +284,50 @@ unsigned int MFnCircleSweepManip::startCircleIndex(MStatus* ReturnStatus) const 
 }
 unsigned int MFnCircleSweepManip::endCircleIndex(MStatus* ReturnStatus) const {
     return indexOf(manip(), 4, ReturnStatus);
+}
+
+// Point on surface: (u, v), sliding on the surface plug's surface.
+MStatus MFnPointOnSurfaceManip::connectToSurfacePlug(MPlug& surfacePlug) {
+    BaseManip* m = manip();
+    if (!m || surfacePlug.isNull()) return MStatus::kInvalidParameter;
+    m->surface = surfacePlug;
+    return MStatus::kSuccess;
+}
+MStatus MFnPointOnSurfaceManip::connectToParamPlug(MPlug& paramPlug) {
+    return connect(manip(), 0, paramPlug);
+}
+MStatus MFnPointOnSurfaceManip::setDrawSurface(bool state) {
+    BaseManip* m = manip();
+    if (!m) return MStatus::kInvalidParameter;
+    m->drawSurface = state;
+    return MStatus::kSuccess;
+}
+MStatus MFnPointOnSurfaceManip::setDrawArrows(bool state) {
+    BaseManip* m = manip();
+    if (!m) return MStatus::kInvalidParameter;
+    m->drawArrows = state;
+    return MStatus::kSuccess;
+}
+MStatus MFnPointOnSurfaceManip::setParameters(double u, double v) {
+    return setTriple(manip(), 0, u, v, 0.0);
+}
+MStatus MFnPointOnSurfaceManip::getParameters(double& u, double& v) {
+    const ManipValue* p = entry(manip(), 0);
+    if (!p) return MStatus::kInvalidParameter;
+    u = p->v[0];
+    v = p->v[1];
+    return MStatus::kSuccess;
+}
+bool MFnPointOnSurfaceManip::isDrawSurfaceOn(MStatus* ReturnStatus) const {
+    BaseManip* m = manip();
+    report(ReturnStatus, m ? MStatus::kSuccess : MStatus::kInvalidParameter);
+    return m && m->drawSurface;
+}
+bool MFnPointOnSurfaceManip::isDrawArrowsOn(MStatus* ReturnStatus) const {
+    BaseManip* m = manip();
+    report(ReturnStatus, m ? MStatus::kSuccess : MStatus::kInvalidParameter);
+    return m && m->drawArrows;
+}
+unsigned int MFnPointOnSurfaceManip::paramIndex(MStatus* ReturnStatus) const {
+    return indexOf(manip(), 0, ReturnStatus);
 }

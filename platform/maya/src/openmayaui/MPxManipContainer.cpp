@@ -98,6 +98,10 @@ MDagPath MPxManipContainer::addCircleSweepManip(const MString& manipName, const 
     return addBase(*fConverter, BaseManipKind::CircleSweep, manipName);
 }
 
+MDagPath MPxManipContainer::addPointOnSurfaceManip(const MString& manipName, const MString&) {
+    return addBase(*fConverter, BaseManipKind::PointOnSurface, manipName);
+}
+
 MStatus MPxManipContainer::finishAddingManips() {
     return fConverter->finish();
 }
@@ -132,11 +136,15 @@ MStatus readTriple(MayaInternal::ManipConverter& c, unsigned int index, double* 
     return MStatus::kSuccess;
 }
 
+bool isScalar(const ManipValue& v) {
+    return v.kind == ManipValue::Kind::Number || v.kind == ManipValue::Kind::Flag;
+}
+
 }  // namespace
 
 MStatus MPxManipContainer::getConverterManipValue(unsigned int manipIndex, unsigned int& value) {
     const ManipValue* v = fConverter->value(manipIndex);
-    if (!v || v->kind == ManipValue::Kind::Point || v->kind == ManipValue::Kind::Vector || v->v[0] < 0.0)
+    if (!v || !isScalar(*v) || v->v[0] < 0.0)
         return MStatus::kInvalidParameter;
     value = static_cast<unsigned int>(v->v[0]);
     return MStatus::kSuccess;
@@ -144,20 +152,17 @@ MStatus MPxManipContainer::getConverterManipValue(unsigned int manipIndex, unsig
 
 MStatus MPxManipContainer::getConverterManipValue(unsigned int manipIndex, double& value) {
     const ManipValue* v = fConverter->value(manipIndex);
-    if (!v || v->kind == ManipValue::Kind::Point || v->kind == ManipValue::Kind::Vector)
-        return MStatus::kInvalidParameter;
+    if (!v || !isScalar(*v)) return MStatus::kInvalidParameter;
     value = v->v[0];
     return MStatus::kSuccess;
 }
 
 MStatus MPxManipContainer::getConverterManipValue(unsigned int manipIndex, double& x, double& y) {
-    double t[3];
-    const MStatus s = readTriple(*fConverter, manipIndex, t);
-    if (s) {
-        x = t[0];
-        y = t[1];
-    }
-    return s;
+    const ManipValue* v = fConverter->value(manipIndex);
+    if (!v || v->kind != ManipValue::Kind::Param) return MStatus::kInvalidParameter;
+    x = v->v[0];
+    y = v->v[1];
+    return MStatus::kSuccess;
 }
 
 MStatus MPxManipContainer::getConverterManipValue(unsigned int manipIndex, MPoint& point) {

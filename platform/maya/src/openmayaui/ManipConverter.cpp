@@ -1,7 +1,9 @@
 #include "ManipConverter.h"
 
 #include <maya/MFnNumericData.h>
+#include <maya/MFnNurbsSurface.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace MayaInternal {
@@ -30,6 +32,11 @@ void setTriple(ManipValue& v, double x, double y, double z) {
 // Points and vectors reach compound plugs of three children, numbers and flags single plugs.
 MStatus readPlug(const MPlug& plug, ManipValue& value) {
     MStatus s;
+    if (value.kind == ManipValue::Kind::Param) {
+        if (plug.numChildren() != 2) return MStatus::kInvalidParameter;
+        for (unsigned int i = 0; i < 2 && s; ++i) value.v[i] = plug.child(i).asDouble(&s);
+        return s;
+    }
     if (value.kind == ManipValue::Kind::Point || value.kind == ManipValue::Kind::Vector) {
         if (plug.numChildren() != 3) return MStatus::kInvalidParameter;
         for (unsigned int i = 0; i < 3 && s; ++i) value.v[i] = plug.child(i).asDouble(&s);
@@ -41,6 +48,15 @@ MStatus readPlug(const MPlug& plug, ManipValue& value) {
 }
 
 MStatus writePlug(MPlug& plug, const ManipValue& value) {
+    if (value.kind == ManipValue::Kind::Param) {
+        if (plug.numChildren() != 2) return MStatus::kInvalidParameter;
+        for (unsigned int i = 0; i < 2; ++i) {
+            MPlug c = plug.child(i);
+            const MStatus s = c.setDouble(value.v[i]);
+            if (!s) return s;
+        }
+        return MStatus::kSuccess;
+    }
     if (value.kind == ManipValue::Kind::Point || value.kind == ManipValue::Kind::Vector) {
         if (plug.numChildren() != 3) return MStatus::kInvalidParameter;
         for (unsigned int i = 0; i < 3; ++i) {
@@ -54,6 +70,67 @@ MStatus writePlug(MPlug& plug, const ManipValue& value) {
     return plug.setDouble(value.v[0]);
 }
 
+// Squared distance from p to the line (rayPoint, unit rayDirection).
+double rayDistance2(const MPoint& p, const MPoint& rayPoint, const MVector& rayDirection) {
+    const MVector w = p - rayPoint;
+    const double along = w * rayDirection;
+    return w * w - along * along;
+}
+
+// The surface parameter whose point comes nearest the ray: the best of a grid of samples over the knot
+// domain, refined by a shrinking pattern search (clamped to the domain).
+MStatus nearestParam(const MObject& surface, const MPoint& rayPoint, const MVector& rayDir, double& u, double& v) {
+    MStatus s;
+    MFnNurbsSurface fn(surface, &s);
+    if (!s) return s;
+    double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
+    if (!(s = fn.getKnotDomain(u0, u1, v0, v1))) return s;
+    const MVector dir = rayDir.normal();
+    auto cost = [&](double a, double b, double& out) {
+        MPoint p;
+        const MStatus r = fn.getPointAtParam(a, b, p);
+        out = rayDistance2(p, rayPoint, dir);
+        return r;
+    };
+    constexpr int kGrid = 16;
+    double best = 0.0;
+    bool found = false;
+    for (int i = 0; i <= kGrid; ++i) {
+        for (int j = 0; j <= kGrid; ++j) {
+            const double a = u0 + (u1 - u0) * i / kGrid, b = v0 + (v1 - v0) * j / kGrid;
+            double c = 0.0;
+            if (!(s = cost(a, b, c))) return s;
+            if (!found || c < best) {
+                best = c;
+                u = a;
+                v = b;
+                found = true;
+            }
+        }
+    }
+    double du = (u1 - u0) / kGrid, dv = (v1 - v0) / kGrid;
+    for (int it = 0; it < 60 && (du > 1e-9 * (1.0 + std::fabs(u1 - u0)) || dv > 1e-9); ++it) {
+        bool improved = false;
+        const double steps[4][2] = {{du, 0.0}, {-du, 0.0}, {0.0, dv}, {0.0, -dv}};
+        for (const auto& st : steps) {
+            const double a = std::min(u1, std::max(u0, u + st[0])), b = std::min(v1, std::max(v0, v + st[1]));
+            double c = 0.0;
+            if (!(s = cost(a, b, c))) return s;
+            if (c < best) {
+                best = c;
+                u = a;
+                v = b;
+                improved = true;
+            }
+        }
+        if (!improved) {
+            du *= 0.5;
+            dv *= 0.5;
+        }
+    }
+    return MStatus::kSuccess;
+}
+
 }  // namespace
 
 BaseManip::BaseManip(ManipConverter& owner, BaseManipKind kind, std::string name)
@@ -65,6 +142,7 @@ MFn::Type BaseManip::apiType() const {
     case BaseManipKind::Distance: return MFn::kDistanceManip;
     case BaseManipKind::Toggle: return MFn::kToggleManip;
     case BaseManipKind::CircleSweep: return MFn::kCircleSweepManip;
+    case BaseManipKind::PointOnSurface: return MFn::kPointOnSurfaceManip;
     }
     return MFn::kManipulator3D;
 }
@@ -91,6 +169,8 @@ std::shared_ptr<BaseManip> ManipConverter::add(BaseManipKind kind, const std::st
     case BaseManipKind::Toggle: kinds = {K::Point, K::Vector, K::Number, K::Flag}; break;
     // centre, axis, angle, start circle point, end circle point
     case BaseManipKind::CircleSweep: kinds = {K::Point, K::Vector, K::Number, K::Point, K::Point}; break;
+    // (u, v)
+    case BaseManipKind::PointOnSurface: kinds = {K::Param}; break;
     }
     for (K k : kinds) manip->values.push_back(addValue(k));
     switch (kind) {
@@ -106,6 +186,7 @@ std::shared_ptr<BaseManip> ManipConverter::add(BaseManipKind kind, const std::st
         setTriple(fValues[manip->values[3]], 1.0, 0.0, 0.0);
         setTriple(fValues[manip->values[4]], 1.0, 0.0, 0.0);
         break;
+    case BaseManipKind::PointOnSurface: break;
     }
     fManips.push_back(manip);
     return manip;
@@ -154,13 +235,20 @@ MStatus ManipConverter::finish() {
 MStatus ManipConverter::storeManipData(unsigned int valueIndex, const MManipData& data) {
     ManipValue& value = fValues[valueIndex];
     if (data.isSimple()) {
-        if (value.kind == ManipValue::Kind::Point || value.kind == ManipValue::Kind::Vector)
+        if (value.kind == ManipValue::Kind::Point || value.kind == ManipValue::Kind::Vector ||
+            value.kind == ManipValue::Kind::Param)
             return MStatus::kInvalidParameter;
         value.v[0] = value.kind == ManipValue::Kind::Flag ? (data.asBool() ? 1.0 : 0.0) : data.asDouble();
         return MStatus::kSuccess;
     }
     MFnNumericData numeric(data.asMObject());
     double x = 0.0, y = 0.0, z = 0.0;
+    if (value.kind == ManipValue::Kind::Param) {
+        if (numeric.numericType() != MFnNumericData::k2Double || !numeric.getData(x, y))
+            return MStatus::kInvalidParameter;
+        setTriple(value, x, y, 0.0);
+        return MStatus::kSuccess;
+    }
     if (value.kind == ManipValue::Kind::Number || value.kind == ManipValue::Kind::Flag ||
         numeric.numericType() != MFnNumericData::k3Double || !numeric.getData(x, y, z))
         return MStatus::kInvalidParameter;
@@ -242,6 +330,7 @@ MStatus ManipConverter::press(BaseManip& handle, const MPoint& rayPoint, const M
         fValues[v[3]].v[0] = fValues[v[3]].v[0] != 0.0 ? 0.0 : 1.0;
         return pushToPlugs();
     case BaseManipKind::CircleSweep:
+    case BaseManipKind::PointOnSurface:
         return move(rayPoint, rayDirection);
     }
     return MStatus::kFailure;
@@ -277,6 +366,18 @@ MStatus ManipConverter::move(const MPoint& rayPoint, const MVector& rayDirection
         fValues[v[2]].v[0] = angle;
         const MPoint end = centre + to.normal() * from.length();
         setTriple(fValues[v[4]], end.x, end.y, end.z);
+        break;
+    }
+    case BaseManipKind::PointOnSurface: {
+        // The handle sits where the pointer's ray passes nearest the surface.
+        if (fActive->surface.isNull()) return MStatus::kFailure;
+        MStatus s;
+        const MObject surface = fActive->surface.asMObject(&s);
+        if (!s) return s;
+        double u = 0.0, w = 0.0;
+        if (!(s = nearestParam(surface, rayPoint, rayDirection, u, w))) return s;
+        fValues[v[0]].v[0] = u;
+        fValues[v[0]].v[1] = w;
         break;
     }
     }

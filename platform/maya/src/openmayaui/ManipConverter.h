@@ -17,11 +17,11 @@ namespace MayaInternal {
 
 class ManipConverter;
 
-enum class BaseManipKind { Distance, Toggle, CircleSweep };
+enum class BaseManipKind { Distance, Toggle, CircleSweep, PointOnSurface };
 
-// One manip value: a number, a flag, a point or a vector (x, y, z).
+// One manip value: a number, a flag, a point or a vector (x, y, z), or a surface parameter (u, v).
 struct ManipValue {
-    enum class Kind { Number, Flag, Point, Vector } kind = Kind::Number;
+    enum class Kind { Number, Flag, Point, Vector, Param } kind = Kind::Number;
     double v[3] = {0.0, 0.0, 0.0};
 };
 
@@ -45,6 +45,10 @@ public:
     bool drawAsArc = true;
     double scaling = 1.0;
     double radius = 1.0;
+    bool drawSurface = true;
+    bool drawArrows = true;
+    // The surface a point-on-surface manipulator slides on.
+    MPlug surface;
 
 private:
     ManipConverter* fOwner;
