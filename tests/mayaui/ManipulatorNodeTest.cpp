@@ -12,6 +12,8 @@
 #include <mayasim/Manipulators.h>
 #include <mayasim/Session.h>
 
+#include "ManipTestView.h"
+
 #include <string>
 
 namespace {
@@ -74,21 +76,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(mayasim::registerNode("heightManip", MTypeId(0x7f124), &HeightManip::creator,
                                           &HeightManip::initialize, MPxNode::kManipulatorNode));
-        const MObject camera = mayasim::createNode("camera");
-        MFnTransform(MFnDagNode(camera).parent(0)).setTranslation(MVector(0.0, 0.0, 10.0), MSpace::kTransform);
-        MDagPath path;
-        MDagPath::getAPathTo(camera, path);
-        M3dView view = M3dView::active3dView();
-        ASSERT_TRUE(view.setCamera(path));
+        lookDownTheZAxis();
         node = MFnDagNode(mayasim::createNode("transform")).object();
         ty = MFnDependencyNode(node).findPlug("translateY", true);
         ty.setDouble(1.0);
     }
-    mayasim::PointerEvent at(const MPoint& world) {
-        mayasim::PointerEvent e;
-        EXPECT_TRUE(M3dView::active3dView().worldToView(world, e.x, e.y));
-        return e;
-    }
+    static mayasim::PointerEvent at(const MPoint& world) { return pointerAt(world); }
     mayasim::Session session;
     MObject node;
     MPlug ty;

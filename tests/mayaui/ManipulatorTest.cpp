@@ -21,6 +21,8 @@
 #include <maya/MPxManipContainer.h>
 #include <mayasim/Manipulators.h>
 #include <mayasim/Session.h>
+
+#include "ManipTestView.h"
 #include <mayasim/Viewport.h>
 
 #include <cmath>
@@ -117,22 +119,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(mayasim::registerNode("lengthManip", MTypeId(0x7f123), &LengthManip::creator,
                                           &LengthManip::initialize, MPxNode::kManipContainer));
-        // A camera ten units up the z axis looking down it, so the xy plane faces the view.
-        const MObject camera = mayasim::createNode("camera");
-        MFnTransform(MFnDagNode(camera).parent(0)).setTranslation(MVector(0.0, 0.0, 10.0), MSpace::kTransform);
-        MDagPath path;
-        MDagPath::getAPathTo(camera, path);
-        M3dView view = M3dView::active3dView();
-        ASSERT_TRUE(view.setCamera(path));
+        lookDownTheZAxis();
         node = MFnDagNode(mayasim::createNode("transform")).object();
         target = MFnDependencyNode(node).findPlug("translateX", true);
         target.setDouble(3.0);
     }
-    mayasim::PointerEvent at(const MPoint& world) {
-        mayasim::PointerEvent e;
-        EXPECT_TRUE(M3dView::active3dView().worldToView(world, e.x, e.y));
-        return e;
-    }
+    static mayasim::PointerEvent at(const MPoint& world) { return pointerAt(world); }
     LengthManip* make(MObject& object) {
         MStatus s;
         auto* manip = dynamic_cast<LengthManip*>(MPxManipContainer::newManipulator("lengthManip", object, &s));

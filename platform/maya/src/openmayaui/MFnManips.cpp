@@ -69,6 +69,18 @@ MObject objectOf(const MDagPath& path) {
     return nodes.empty() ? MObject() : MayaInternal::ApiAccess::object(nodes.back());
 }
 
+// Drawing switches of a manipulator.
+MStatus setFlag(BaseManip* m, bool BaseManip::*flag, bool state) {
+    if (!m) return MStatus::kInvalidParameter;
+    m->*flag = state;
+    return MStatus::kSuccess;
+}
+
+bool flagOf(BaseManip* m, bool BaseManip::*flag, MStatus* status) {
+    report(status, m ? MStatus::kSuccess : MStatus::kInvalidParameter);
+    return m && m->*flag;
+}
+
 }  // namespace
 
 MFnManip3D::MFnManip3D(const MDagPath& path, MStatus* ReturnStatus) {
@@ -94,16 +106,11 @@ BaseManip* MFnManip3D::manip() const {
 }
 
 bool MFnManip3D::isVisible(MStatus* ReturnStatus) const {
-    BaseManip* m = manip();
-    report(ReturnStatus, m ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return m && m->visible;
+    return flagOf(manip(), &BaseManip::visible, ReturnStatus);
 }
 
 MStatus MFnManip3D::setVisible(bool isVisible) {
-    BaseManip* m = manip();
-    if (!m) return MStatus::kInvalidParameter;
-    m->visible = isVisible;
-    return MStatus::kSuccess;
+    return setFlag(manip(), &BaseManip::visible, isVisible);
 }
 
 float MFnManip3D::manipScale(MStatus* ReturnStatus) const {
@@ -131,16 +138,10 @@ MStatus MFnDistanceManip::setDirection(const MVector& vector) {
     return setTriple(manip(), 1, vector.x, vector.y, vector.z);
 }
 MStatus MFnDistanceManip::setDrawStart(bool state) {
-    BaseManip* m = manip();
-    if (!m) return MStatus::kInvalidParameter;
-    m->drawStart = state;
-    return MStatus::kSuccess;
+    return setFlag(manip(), &BaseManip::drawStart, state);
 }
 MStatus MFnDistanceManip::setDrawLine(bool state) {
-    BaseManip* m = manip();
-    if (!m) return MStatus::kInvalidParameter;
-    m->drawLine = state;
-    return MStatus::kSuccess;
+    return setFlag(manip(), &BaseManip::drawLine, state);
 }
 MStatus MFnDistanceManip::setScalingFactor(double scalingFactor) {
     BaseManip* m = manip();
@@ -149,14 +150,10 @@ MStatus MFnDistanceManip::setScalingFactor(double scalingFactor) {
     return MStatus::kSuccess;
 }
 bool MFnDistanceManip::isDrawStartOn(MStatus* ReturnStatus) const {
-    BaseManip* m = manip();
-    report(ReturnStatus, m ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return m && m->drawStart;
+    return flagOf(manip(), &BaseManip::drawStart, ReturnStatus);
 }
 bool MFnDistanceManip::isDrawLineOn(MStatus* ReturnStatus) const {
-    BaseManip* m = manip();
-    report(ReturnStatus, m ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return m && m->drawLine;
+    return flagOf(manip(), &BaseManip::drawLine, ReturnStatus);
 }
 double MFnDistanceManip::scalingFactor(MStatus* ReturnStatus) const {
     BaseManip* m = manip();
@@ -259,10 +256,7 @@ MStatus MFnCircleSweepManip::setAngle(MAngle angle) {
     return setNumber(manip(), 2, angle.asRadians());
 }
 MStatus MFnCircleSweepManip::setDrawAsArc(bool state) {
-    BaseManip* m = manip();
-    if (!m) return MStatus::kInvalidParameter;
-    m->drawAsArc = state;
-    return MStatus::kSuccess;
+    return setFlag(manip(), &BaseManip::drawAsArc, state);
 }
 MPoint MFnCircleSweepManip::startPoint(MStatus* ReturnStatus) const {
     return pointAt(manip(), 3, ReturnStatus);
@@ -297,16 +291,10 @@ MStatus MFnPointOnSurfaceManip::connectToParamPlug(MPlug& paramPlug) {
     return connect(manip(), 0, paramPlug);
 }
 MStatus MFnPointOnSurfaceManip::setDrawSurface(bool state) {
-    BaseManip* m = manip();
-    if (!m) return MStatus::kInvalidParameter;
-    m->drawSurface = state;
-    return MStatus::kSuccess;
+    return setFlag(manip(), &BaseManip::drawSurface, state);
 }
 MStatus MFnPointOnSurfaceManip::setDrawArrows(bool state) {
-    BaseManip* m = manip();
-    if (!m) return MStatus::kInvalidParameter;
-    m->drawArrows = state;
-    return MStatus::kSuccess;
+    return setFlag(manip(), &BaseManip::drawArrows, state);
 }
 MStatus MFnPointOnSurfaceManip::setParameters(double u, double v) {
     return setTriple(manip(), 0, u, v, 0.0);
@@ -319,14 +307,10 @@ MStatus MFnPointOnSurfaceManip::getParameters(double& u, double& v) {
     return MStatus::kSuccess;
 }
 bool MFnPointOnSurfaceManip::isDrawSurfaceOn(MStatus* ReturnStatus) const {
-    BaseManip* m = manip();
-    report(ReturnStatus, m ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return m && m->drawSurface;
+    return flagOf(manip(), &BaseManip::drawSurface, ReturnStatus);
 }
 bool MFnPointOnSurfaceManip::isDrawArrowsOn(MStatus* ReturnStatus) const {
-    BaseManip* m = manip();
-    report(ReturnStatus, m ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return m && m->drawArrows;
+    return flagOf(manip(), &BaseManip::drawArrows, ReturnStatus);
 }
 unsigned int MFnPointOnSurfaceManip::paramIndex(MStatus* ReturnStatus) const {
     return indexOf(manip(), 0, ReturnStatus);

@@ -23,26 +23,37 @@ MStatus MPxManipContainer::initialize() {
     return MStatus::kSuccess;
 }
 
+namespace MayaInternal {
+
+MPxNode* makeManipulator(const MString& typeName, MPxNode::Type kind, MObject& object, MStatus* status) {
+    auto fail = [&](MStatus s) -> MPxNode* {
+        if (status) *status = s;
+        object = MObject();
+        return nullptr;
+    };
+    const auto type = NodeRegistry::instance().findType(std::string(typeName.asChar()));
+    if (!type || type->kind != kind) return fail(MStatus::kInvalidParameter);
+    MStatus s;
+    const NodePtr node = Graph::instance().instantiate(type, &s);
+    if (!node || !node->user) return fail(s ? MStatus(MStatus::kFailure) : s);
+    object = node->object();
+    if (status) *status = MStatus::kSuccess;
+    return node->user;
+}
+
+}  // namespace MayaInternal
+
 MPxManipContainer* MPxManipContainer::newManipulator(const MString& manipName, MObject& manipObject,
                                                      MStatus* ReturnStatus) {
-    auto fail = [&](MStatus s) -> MPxManipContainer* {
+    auto* container = dynamic_cast<MPxManipContainer*>(
+        MayaInternal::makeManipulator(manipName, kManipContainer, manipObject, ReturnStatus));
+    if (!container) return nullptr;
+    const MStatus s = container->createChildren();
+    if (!s) {
         if (ReturnStatus) *ReturnStatus = s;
         manipObject = MObject();
         return nullptr;
-    };
-    const auto type = MayaInternal::NodeRegistry::instance().findType(std::string(manipName.asChar()));
-    if (!type || type->kind != MPxNode::kManipContainer) return fail(MStatus::kInvalidParameter);
-    MStatus s;
-    // Manipulators belong to the views, not the scene: the node is made but never enters the graph, and
-    // lives while its object is held.
-    const MayaInternal::NodePtr node = MayaInternal::Graph::instance().instantiate(type, &s);
-    if (!node) return fail(s ? MStatus(MStatus::kFailure) : s);
-    auto* container = dynamic_cast<MPxManipContainer*>(node->user);
-    if (!container) return fail(MStatus::kFailure);
-    s = container->createChildren();
-    if (!s) return fail(s);
-    manipObject = node->object();
-    if (ReturnStatus) *ReturnStatus = MStatus::kSuccess;
+    }
     return container;
 }
 

@@ -1,9 +1,7 @@
 #include <maya/MPxManipulatorNode.h>
 
+#include "ManipConverter.h"
 #include "ManipNodeState.h"
-#include "detail/Graph.h"
-#include "detail/NodeImpl.h"
-#include "detail/NodeRegistry.h"
 
 using MayaInternal::ManipNodeState;
 
@@ -74,22 +72,9 @@ MStatus MPxManipulatorNode::initialize() {
 
 MPxManipulatorNode* MPxManipulatorNode::newManipulator(const MString& manipName, MObject& manipObject,
                                                        MStatus* ReturnStatus) {
-    auto fail = [&](MStatus s) -> MPxManipulatorNode* {
-        if (ReturnStatus) *ReturnStatus = s;
-        manipObject = MObject();
-        return nullptr;
-    };
-    const auto type = MayaInternal::NodeRegistry::instance().findType(std::string(manipName.asChar()));
-    if (!type || type->kind != MPxNode::kManipulatorNode) return fail(MStatus::kInvalidParameter);
-    MStatus s;
-    // As with containers, the manipulator stays out of the scene.
-    const MayaInternal::NodePtr node = MayaInternal::Graph::instance().instantiate(type, &s);
-    if (!node) return fail(s ? MStatus(MStatus::kFailure) : s);
-    auto* manip = dynamic_cast<MPxManipulatorNode*>(node->user);
-    if (!manip) return fail(MStatus::kFailure);
-    manip->postConstructor();
-    manipObject = node->object();
-    if (ReturnStatus) *ReturnStatus = MStatus::kSuccess;
+    auto* manip = dynamic_cast<MPxManipulatorNode*>(
+        MayaInternal::makeManipulator(manipName, kManipulatorNode, manipObject, ReturnStatus));
+    if (manip) manip->postConstructor();
     return manip;
 }
 

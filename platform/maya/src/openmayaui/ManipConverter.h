@@ -120,6 +120,10 @@ struct ManipAccess {
     static ManipConverter& converter(MPxManipContainer& container) { return *container.fConverter; }
 };
 
+// Makes the plug-in node of a registered manipulator type of `kind`, outside the scene (manipulators
+// belong to the views); the node lives while its object is held. Null, with the reason, for any other type.
+MPxNode* makeManipulator(const MString& typeName, MPxNode::Type kind, MObject& object, MStatus* status);
+
 // Nearest-approach parameter along the line (point, direction) to the ray; false when they are parallel.
 bool closestOnLine(const MPoint& linePoint, const MVector& lineDirection, const MPoint& rayPoint,
                    const MVector& rayDirection, double& t);
