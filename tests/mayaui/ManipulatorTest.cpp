@@ -221,6 +221,12 @@ TEST_F(ManipulatorTest, RefusesWhatCannotBeDragged) {
     EXPECT_FALSE(mayasim::dragManipulator(object, "lengthHandle", {at(MPoint(0, 0, 0))}));
     EXPECT_FALSE(mayasim::dragManipulator(node, "lengthHandle", {at(MPoint(0, 0, 0)), at(MPoint(1, 0, 0))}));
     EXPECT_DOUBLE_EQ(target.asDouble(), 3.0);
+    // A conversion registered without a callback is skipped rather than called.
+    MPlug ty = MFnDependencyNode(node).findPlug("translateY", true);
+    manip->addManipToPlugConversionCallback(ty, nullptr);
+    ASSERT_TRUE(mayasim::dragManipulator(object, "lengthHandle", {at(MPoint(1.5, 0, 0)), at(MPoint(2.0, 0, 0))}));
+    EXPECT_NEAR(target.asDouble(), 4.0, 0.1);
+    EXPECT_DOUBLE_EQ(ty.asDouble(), 0.0);
 
     // Indices of another kind of value are refused rather than read as something else.
     MFnDistanceManip fn(manip->fDistance);

@@ -277,6 +277,8 @@ MStatus ManipConverter::pushToPlugs() {
     }
     for (unsigned int i = 0; i < fToPlug.size(); ++i) {
         ToPlug& c = fToPlug[i];
+        // A conversion registered without its callback converts nothing.
+        if (!c.useVirtual && !c.callback) continue;
         const MManipData data = c.useVirtual ? fContainer.manipToPlugConversion(i) : (fContainer.*c.callback)(i);
         MStatus s;
         if (data.isSimple()) {
