@@ -18,6 +18,7 @@
 #include <maya/MFnToggleManip.h>
 #include <maya/MFnTransform.h>
 #include <maya/MPlug.h>
+#include <maya/MPxContext.h>
 #include <maya/MPxManipContainer.h>
 #include <mayasim/Manipulators.h>
 #include <mayasim/Session.h>
@@ -32,6 +33,8 @@ namespace {
 // Moves translateX at twice the handle's distance, and shows the node's state on the other handles.
 class LengthManip : public MPxManipContainer {
 public:
+    ~LengthManip() override { ++destroyed; }
+    static inline int destroyed = 0;
     static void* creator() { return new LengthManip; }
     static MStatus initialize() { return MPxManipContainer::initialize(); }
     MStatus createChildren() override {
@@ -303,6 +306,31 @@ TEST_F(ManipulatorTest, PointOnSurfaceFollowsThePointerOverTheSurface) {
     ASSERT_TRUE(loose->finishAddingManips());
     EXPECT_FALSE(mayasim::dragManipulator(other, "uvHandle", {at(MPoint(0, 0, 1)), at(MPoint(1, 0, 0))}));
     EXPECT_DOUBLE_EQ(uv.child(0).asDouble(), before);
+}
+
+TEST_F(ManipulatorTest, ContextsHoldTheirManipulatorsUntilDeleted) {
+    struct Tool : MPxContext {};
+    const int before = LengthManip::destroyed;
+    {
+        Tool tool;
+        MObject object;
+        ASSERT_NE(make(object), nullptr);
+        ASSERT_TRUE(tool.addManipulator(object));
+        ASSERT_TRUE(tool.addManipulator(object));
+        EXPECT_EQ(tool.addManipulator(node).statusCode(), MStatus::kInvalidParameter);
+        EXPECT_EQ(tool.addManipulator(MObject()).statusCode(), MStatus::kInvalidParameter);
+        object = MObject();
+        // The context's hold keeps the manipulator alive.
+        EXPECT_EQ(LengthManip::destroyed, before);
+        ASSERT_TRUE(tool.deleteManipulators());
+        EXPECT_EQ(LengthManip::destroyed, before + 1);
+
+        // A context that ends deletes what it still holds.
+        ASSERT_NE(make(object), nullptr);
+        ASSERT_TRUE(tool.addManipulator(object));
+        object = MObject();
+    }
+    EXPECT_EQ(LengthManip::destroyed, before + 2);
 }
 
 }  // namespace
