@@ -4,8 +4,11 @@
 #include <maya/MCursor.h>
 #include <maya/MEvent.h>
 #include <maya/MFrameContext.h>
+#include <maya/MObject.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
+
+#include <vector>
 
 namespace MayaInternal {
 class ContextAccess;
@@ -52,6 +55,10 @@ public:
     MStatus getImage(MString& image, ImageIndex index) const;
     virtual MString stringClassName() const;
 
+    // Manipulators the context shows; it holds them until deleteManipulators (or its own end).
+    MStatus addManipulator(const MObject& manipulator);
+    MStatus deleteManipulators();
+
     // The name of the context command that made the context.
     virtual void getClassName(MString& name) const;
     MStatus setTitleString(const MString& title);
@@ -73,6 +80,7 @@ private:
     MString fHelp;
     MString fImages[3];
     MCursor fCursor = MCursor::defaultCursor;
+    std::vector<MObject> fManipulators;
 };
 
 OPENMAYA_NAMESPACE_CLOSE

@@ -301,9 +301,9 @@ MHWRender::DisplayStatus MDagPath::getDisplayStatus(MStatus* status) const {
 MDAGDrawOverrideInfo MDagPath::getDrawOverrideInfo() const {
     MDAGDrawOverrideInfo info;
     if (!isValid()) return info;
-    // The first node from the top with overrides enabled decides.
-    for (const auto& o : fNodes) {
-        auto n = std::static_pointer_cast<DagNodeImpl>(o);
+    // The path's own node first, then upwards: the nearest node with overrides enabled decides.
+    for (auto it = fNodes.rbegin(); it != fNodes.rend(); ++it) {
+        auto n = std::static_pointer_cast<DagNodeImpl>(*it);
         if (!boolPlug(*n, "overrideEnabled", false)) continue;
         info.fOverrideEnabled = true;
         // The attribute's fields are Normal, Template, Reference.
