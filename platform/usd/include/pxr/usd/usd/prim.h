@@ -1,0 +1,55 @@
+#ifndef PXR_USD_USD_PRIM_H
+#define PXR_USD_USD_PRIM_H
+
+#include "pxr/pxr.h"
+#include "pxr/base/tf/token.h"
+#include "pxr/usd/sdf/types.h"
+#include "pxr/usd/sdf/valueTypeName.h"
+#include "pxr/usd/usd/api.h"
+#include "pxr/usd/usd/attribute.h"
+#include "pxr/usd/usd/object.h"
+
+#include <vector>
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+/// A prim of a stage: the composition of the prim specs its layers hold at one path.
+class UsdPrim : public UsdObject {
+public:
+    UsdPrim() = default;
+
+    /// The strongest authored type name; empty for typeless prims.
+    USD_API TfToken GetTypeName() const;
+    USD_API bool SetTypeName(const TfToken &typeName) const;
+    /// def or class in any layer makes the prim defined; over only when no layer says more.
+    USD_API SdfSpecifier GetSpecifier() const;
+    USD_API bool IsDefined() const;
+    USD_API bool IsAbstract() const;
+    USD_API bool IsActive() const;
+    USD_API bool SetActive(bool active) const;
+    bool IsPseudoRoot() const { return GetPath() == SdfPath::AbsoluteRootPath(); }
+
+    USD_API UsdPrim GetParent() const;
+    USD_API UsdPrim GetChild(const TfToken &name) const;
+    /// Child names, strongest layer's order first, then names only weaker layers hold.
+    USD_API std::vector<TfToken> GetAllChildrenNames() const;
+
+    /// Property names in the same order of layers, then sorted by name as USD lists them.
+    USD_API std::vector<TfToken> GetPropertyNames() const;
+    USD_API std::vector<TfToken> GetAuthoredPropertyNames() const;
+
+    USD_API UsdAttribute CreateAttribute(const TfToken &name, const SdfValueTypeName &typeName, bool custom = true,
+                                         SdfVariability variability = SdfVariabilityVarying) const;
+    USD_API UsdAttribute GetAttribute(const TfToken &attrName) const;
+    USD_API bool HasAttribute(const TfToken &attrName) const;
+    USD_API std::vector<UsdAttribute> GetAttributes() const;
+
+private:
+    friend class UsdStage;
+    friend class UsdObject;
+    using UsdObject::UsdObject;
+};
+
+PXR_NAMESPACE_CLOSE_SCOPE
+
+#endif
