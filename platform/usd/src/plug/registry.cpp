@@ -2,6 +2,7 @@
 
 #include "pxr/base/js/json.h"
 #include "pxr/base/tf/diagnostic.h"
+#include "pxr/base/tf/registryManager.h"
 #include "pxr/base/tf/stringUtils.h"
 
 #include <filesystem>
@@ -220,8 +221,10 @@ void declareTypes(PlugState &s, PlugPlugin *plugin, const JsObject &dict) {
         std::vector<TfType> bases;
         if (const auto b = meta.find("bases"); b != meta.end() && b->second.IsArray()) {
             for (const JsValue &base : b->second.GetJsArray())
-                if (base.IsString() && !base.GetString().empty())
-                    bases.push_back(TfType::Declare(base.GetString()));
+                if (base.IsString() && !base.GetString().empty()) {
+                    const TfType known = TfType::FindByName(base.GetString());
+                    bases.push_back(known ? known : TfType::Declare(base.GetString()));
+                }
         }
         const TfType t = TfType::Declare(kv.first, bases);
         const auto [it, fresh] = s.byType.emplace(t, plugin);
@@ -258,6 +261,9 @@ PlugPluginPtrVector PlugRegistry::RegisterPlugins(const std::string &pathToPlugI
 }
 
 PlugPluginPtrVector PlugRegistry::RegisterPlugins(const std::vector<std::string> &pathsToPlugInfo) {
+    // Types defined in C++ registry functions must exist before plug-ins declare types by name,
+    // or a base named here would be declared without the bases its C++ definition gives it.
+    TfRegistryManager::GetInstance().SubscribeTo<TfType>();
     PlugState &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     std::vector<PendingPlugin> pending;

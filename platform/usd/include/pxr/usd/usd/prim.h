@@ -3,6 +3,7 @@
 
 #include "pxr/pxr.h"
 #include "pxr/base/tf/token.h"
+#include "pxr/base/tf/type.h"
 #include "pxr/usd/sdf/types.h"
 #include "pxr/usd/sdf/valueTypeName.h"
 #include "pxr/usd/usd/api.h"
@@ -43,6 +44,43 @@ public:
     USD_API UsdAttribute GetAttribute(const TfToken &attrName) const;
     USD_API bool HasAttribute(const TfToken &attrName) const;
     USD_API std::vector<UsdAttribute> GetAttributes() const;
+
+    /// Whether the prim's type is schemaType or derives from it.
+    USD_API bool IsA(const TfType &schemaType) const;
+    template <class T>
+    bool IsA() const {
+        return IsA(TfType::Find<T>());
+    }
+
+    /// Names of the applied API schemas the registry knows, in list-op order ("Name" or
+    /// "Name:instance"); names no plug-in registers are left out.
+    USD_API std::vector<TfToken> GetAppliedSchemas() const;
+    USD_API bool HasAPI(const TfType &schemaType) const;
+    USD_API bool HasAPI(const TfType &schemaType, const TfToken &instanceName) const;
+    template <class SchemaType>
+    bool HasAPI() const {
+        return HasAPI(TfType::Find<SchemaType>());
+    }
+    template <class SchemaType>
+    bool HasAPI(const TfToken &instanceName) const {
+        return HasAPI(TfType::Find<SchemaType>(), instanceName);
+    }
+    /// Adds the schema's name to the edit target's apiSchemas list op; the type must be a
+    /// registered single-apply (or, with an instance name, multiple-apply) API schema.
+    USD_API bool ApplyAPI(const TfType &schemaType) const;
+    USD_API bool ApplyAPI(const TfType &schemaType, const TfToken &instanceName) const;
+    template <class SchemaType>
+    bool ApplyAPI() const {
+        return ApplyAPI(TfType::Find<SchemaType>());
+    }
+    template <class SchemaType>
+    bool ApplyAPI(const TfToken &instanceName) const {
+        return ApplyAPI(TfType::Find<SchemaType>(), instanceName);
+    }
+    USD_API bool RemoveAPI(const TfType &schemaType) const;
+    USD_API bool RemoveAPI(const TfType &schemaType, const TfToken &instanceName) const;
+    USD_API bool AddAppliedSchema(const TfToken &appliedSchemaName) const;
+    USD_API bool RemoveAppliedSchema(const TfToken &appliedSchemaName) const;
 
 private:
     friend class UsdStage;
