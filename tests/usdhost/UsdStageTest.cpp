@@ -10,6 +10,7 @@
 #include <pxr/usd/sdf/schema.h>
 #include <pxr/usd/sdf/types.h>
 #include <pxr/usd/usd/attribute.h>
+#include <pxr/usd/usd/attributeQuery.h>
 #include <pxr/usd/usd/prim.h>
 #include <pxr/usd/usd/primRange.h>
 #include <pxr/usd/usd/stage.h>
@@ -177,6 +178,39 @@ TEST(UsdAttributeTest, SampleQueriesAndTimeVariation) {
     EXPECT_EQ(a.GetNumTimeSamples(), 4u);
     ASSERT_TRUE(a.Clear());
     EXPECT_FALSE(a.HasAuthoredValue());
+}
+
+TEST(UsdAttributeQueryTest, QueriesFollowTheAttributeAndUnionSamples) {
+    Fixture f;
+    const UsdAttribute a = f.make("a", SdfValueTypeNames->Double);
+    const UsdAttribute b = f.make("b", SdfValueTypeNames->Double);
+    for (double t : {1.0, 3.0, 5.0})
+        a.Set(t * 2, t);
+    for (double t : {2.0, 3.0})
+        b.Set(t, t);
+    const std::vector<UsdAttributeQuery> qs = UsdAttributeQuery::CreateQueries(f.prim, {TfToken("a"), TfToken("b")});
+    ASSERT_EQ(qs.size(), 2u);
+    ASSERT_TRUE(qs[0] && qs[1]);
+    EXPECT_EQ(qs[0].GetAttribute(), a);
+    double v = 0;
+    ASSERT_TRUE(qs[0].Get(&v, 2.0));
+    EXPECT_EQ(v, 4.0);
+    std::vector<double> times;
+    ASSERT_TRUE(UsdAttributeQuery::GetUnionedTimeSamples(qs, &times));
+    EXPECT_EQ(times, (std::vector<double>{1, 2, 3, 5}));
+    ASSERT_TRUE(UsdAttributeQuery::GetUnionedTimeSamplesInInterval(qs, GfInterval(1.5, 4.0), &times));
+    EXPECT_EQ(times, (std::vector<double>{2, 3}));
+    a.Set(100.0, 2.0);
+    ASSERT_TRUE(qs[0].Get(&v, 2.0));
+    EXPECT_EQ(v, 100.0) << "a query sees later edits";
+    EXPECT_TRUE(qs[1].ValueMightBeTimeVarying());
+    const UsdAttributeQuery missing(f.prim, TfToken("missing"));
+    EXPECT_FALSE(missing);
+    TfErrorMark mark;
+    usdsim::DiagnosticCapture quiet;
+    EXPECT_FALSE(UsdAttributeQuery::GetUnionedTimeSamples({qs[0], missing}, &times));
+    EXPECT_TRUE(times.empty());
+    mark.Clear();
 }
 
 TEST(UsdStageTest, SessionLayerOpinionsAreStrongerAndEditTargetsChooseTheLayer) {
