@@ -238,6 +238,15 @@ std::vector<TfToken> UsdPrim::GetAppliedSchemas() const {
 
 namespace {
 
+bool contains(const std::vector<TfToken> &items, const TfToken &name) {
+    return std::find(items.begin(), items.end(), name) != items.end();
+}
+
+std::vector<TfToken> without(std::vector<TfToken> items, const TfToken &name) {
+    items.erase(std::remove(items.begin(), items.end(), name), items.end());
+    return items;
+}
+
 // The applied name for schemaType (with instance for multiple-apply); empty, with a coding error,
 // when the type is not an applied API schema of the right kind or has no registered name.
 TfToken appliedName(const TfType &schemaType, const TfToken *instanceName, const char *what) {
@@ -267,10 +276,7 @@ TfToken appliedName(const TfType &schemaType, const TfToken *instanceName, const
 
 bool UsdPrim::HasAPI(const TfType &schemaType) const {
     const TfToken name = appliedName(schemaType, nullptr, "HasAPI");
-    if (name.IsEmpty())
-        return false;
-    const std::vector<TfToken> applied = GetAppliedSchemas();
-    return std::find(applied.begin(), applied.end(), name) != applied.end();
+    return !name.IsEmpty() && contains(GetAppliedSchemas(), name);
 }
 
 bool UsdPrim::HasAPI(const TfType &schemaType, const TfToken &instanceName) const {
@@ -288,10 +294,7 @@ bool UsdPrim::HasAPI(const TfType &schemaType, const TfToken &instanceName) cons
         return false;
     }
     const TfToken name = appliedName(schemaType, &instanceName, "HasAPI");
-    if (name.IsEmpty())
-        return false;
-    const std::vector<TfToken> applied = GetAppliedSchemas();
-    return std::find(applied.begin(), applied.end(), name) != applied.end();
+    return !name.IsEmpty() && contains(GetAppliedSchemas(), name);
 }
 
 bool UsdPrim::ApplyAPI(const TfType &schemaType) const {
@@ -314,68 +317,61 @@ bool UsdPrim::RemoveAPI(const TfType &schemaType, const TfToken &instanceName) c
     return !name.IsEmpty() && RemoveAppliedSchema(name);
 }
 
-bool UsdPrim::AddAppliedSchema(const TfToken &appliedSchemaName) const {
-    if (!IsValid() || IsPseudoRoot()) {
-        TF_CODING_ERROR("Cannot apply schema '%s' to invalid prim <%s>", appliedSchemaName.GetText(), _path.GetText());
+namespace {
+
+// Reads the edit target's apiSchemas list op at the prim, lets edit change it, and writes it back.
+template <class Edit>
+bool editApiSchemas(UsdStage *stage, const UsdPrim &prim, const TfToken &name, const char *verb, Edit edit) {
+    if (!prim.IsValid() || prim.IsPseudoRoot()) {
+        TF_CODING_ERROR("Cannot %s schema '%s' on invalid prim <%s>", verb, name.GetText(), prim.GetPath().GetText());
         return false;
     }
-    const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
-    if (!SdfJustCreatePrimInLayer(layer, _path))
+    const SdfLayerHandle layer = stage->GetEditTarget().GetLayer();
+    if (!SdfJustCreatePrimInLayer(layer, prim.GetPath()))
         return false;
-    const VtValue v = layer->GetField(_path, apiSchemasKey());
+    const VtValue v = layer->GetField(prim.GetPath(), apiSchemasKey());
     SdfTokenListOp op = v.IsHolding<SdfTokenListOp>() ? v.UncheckedGet<SdfTokenListOp>() : SdfTokenListOp();
-    // Explicit lists gain the name at the end; otherwise it is prepended unless already listed,
-    // and an earlier deletion of it is dropped.
-    if (op.IsExplicit()) {
-        std::vector<TfToken> items = op.GetExplicitItems();
-        if (std::find(items.begin(), items.end(), appliedSchemaName) == items.end()) {
-            items.push_back(appliedSchemaName);
-            op.SetExplicitItems(items);
-        }
-    } else {
-        std::vector<TfToken> deleted = op.GetDeletedItems();
-        deleted.erase(std::remove(deleted.begin(), deleted.end(), appliedSchemaName), deleted.end());
-        op.SetDeletedItems(deleted);
-        const std::vector<TfToken> &pre = op.GetPrependedItems();
-        const std::vector<TfToken> &app = op.GetAppendedItems();
-        if (std::find(pre.begin(), pre.end(), appliedSchemaName) == pre.end() &&
-            std::find(app.begin(), app.end(), appliedSchemaName) == app.end()) {
-            std::vector<TfToken> items = pre;
-            items.push_back(appliedSchemaName);
-            op.SetPrependedItems(items);
-        }
-    }
-    layer->SetField(_path, apiSchemasKey(), VtValue(op));
+    edit(op);
+    layer->SetField(prim.GetPath(), apiSchemasKey(), VtValue(op));
     return true;
 }
 
+}  // namespace
+
+bool UsdPrim::AddAppliedSchema(const TfToken &appliedSchemaName) const {
+    // Explicit lists gain the name at the end; otherwise it is prepended unless already listed,
+    // and an earlier deletion of it is dropped.
+    return editApiSchemas(_Stage(), *this, appliedSchemaName, "apply", [&](SdfTokenListOp &op) {
+        if (op.IsExplicit()) {
+            if (!contains(op.GetExplicitItems(), appliedSchemaName)) {
+                std::vector<TfToken> items = op.GetExplicitItems();
+                items.push_back(appliedSchemaName);
+                op.SetExplicitItems(items);
+            }
+            return;
+        }
+        op.SetDeletedItems(without(op.GetDeletedItems(), appliedSchemaName));
+        if (!contains(op.GetPrependedItems(), appliedSchemaName) && !contains(op.GetAppendedItems(), appliedSchemaName)) {
+            std::vector<TfToken> items = op.GetPrependedItems();
+            items.push_back(appliedSchemaName);
+            op.SetPrependedItems(items);
+        }
+    });
+}
+
 bool UsdPrim::RemoveAppliedSchema(const TfToken &appliedSchemaName) const {
-    if (!IsValid() || IsPseudoRoot()) {
-        TF_CODING_ERROR("Cannot remove schema '%s' from invalid prim <%s>", appliedSchemaName.GetText(),
-                        _path.GetText());
-        return false;
-    }
-    const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
-    if (!SdfJustCreatePrimInLayer(layer, _path))
-        return false;
-    const VtValue v = layer->GetField(_path, apiSchemasKey());
-    SdfTokenListOp op = v.IsHolding<SdfTokenListOp>() ? v.UncheckedGet<SdfTokenListOp>() : SdfTokenListOp();
-    auto without = [&](std::vector<TfToken> items) {
-        items.erase(std::remove(items.begin(), items.end(), appliedSchemaName), items.end());
-        return items;
-    };
-    if (op.IsExplicit()) {
-        op.SetExplicitItems(without(op.GetExplicitItems()));
-    } else {
-        op.SetPrependedItems(without(op.GetPrependedItems()));
-        op.SetAppendedItems(without(op.GetAppendedItems()));
+    return editApiSchemas(_Stage(), *this, appliedSchemaName, "remove", [&](SdfTokenListOp &op) {
+        if (op.IsExplicit()) {
+            op.SetExplicitItems(without(op.GetExplicitItems(), appliedSchemaName));
+            return;
+        }
+        op.SetPrependedItems(without(op.GetPrependedItems(), appliedSchemaName));
+        op.SetAppendedItems(without(op.GetAppendedItems(), appliedSchemaName));
         // Weaker layers may apply it too: a deletion removes it from the composed list.
-        std::vector<TfToken> deleted = without(op.GetDeletedItems());
+        std::vector<TfToken> deleted = without(op.GetDeletedItems(), appliedSchemaName);
         deleted.push_back(appliedSchemaName);
         op.SetDeletedItems(deleted);
-    }
-    layer->SetField(_path, apiSchemasKey(), VtValue(op));
-    return true;
+    });
 }
 
 PXR_NAMESPACE_CLOSE_SCOPE
