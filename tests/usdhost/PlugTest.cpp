@@ -75,6 +75,7 @@ TEST(JsTest, MalformedTextGivesNullWithLineAndColumn) {
         {"[1, 2", 1},
         {"{\n\n\"a\" 1}", 3},
         {"", 1},
+        {"{\"a\": 1}\n  ]}", 2},          // text after the value is not ignored
     };
     for (const Case &c : cases) {
         JsParseError err;
@@ -83,6 +84,11 @@ TEST(JsTest, MalformedTextGivesNullWithLineAndColumn) {
         EXPECT_GT(err.column, 0u) << c.text;
         EXPECT_FALSE(err.reason.empty());
     }
+    // Bytes that are not UTF-8 read and write back unchanged.
+    const std::string raw = std::string("[\"a") + char(0xff) + char(0x0f) + "b\"]";
+    const JsValue odd = JsParseString(raw);
+    ASSERT_TRUE(odd.IsArray());
+    EXPECT_EQ(JsParseString(JsWriteToString(odd)), odd);
     // Nesting beyond the reader's bound is refused, not followed down the stack.
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     EXPECT_TRUE(JsParseString(deep).IsNull());

@@ -83,7 +83,10 @@ void fillError(const std::string &message, JsParseError *error) {
 
 JsValue JsParseString(const std::string &data, JsParseError *error) {
     Json::CharReaderBuilder builder;
+    // Nothing may follow the value: jsoncpp otherwise stops at the end of the first value and
+    // reports the rest of the text as read.
     builder["collectComments"] = false;
+    builder["failIfExtra"] = true;
     builder["stackLimit"] = kMaxDepth;
     builder["rejectDupKeys"] = false;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
@@ -111,6 +114,8 @@ std::string JsWriteToString(const JsValue &value) {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     builder["precision"] = 17;
+    // Bytes of strings are written as they are, so text that is not UTF-8 reads back unchanged.
+    builder["emitUTF8"] = true;
     return Json::writeString(builder, toJson(value));
 }
 
