@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <memory>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <usdsim/DiagnosticCapture.h>
@@ -269,6 +272,48 @@ TEST(PlugRegistryTest, LibraryPluginsLoadTheirLibraryOrReportWhy) {
     EXPECT_TRUE(sawDependency);
     mark.Clear();
     EXPECT_FALSE(missing->IsLoaded());
+}
+
+}  // namespace
+
+namespace {
+
+// Plug-ins registered on one thread while others look up plug-ins, types and metadata fields:
+// every lookup sees either nothing or the whole plug-in.
+TEST(PlugRegistryTest, ConcurrentRegistrationAndLookups) {
+    constexpr int kPlugins = 8;
+    std::vector<std::unique_ptr<mavotest::TempDir>> dirs;
+    for (int i = 0; i < kPlugins; ++i) {
+        dirs.push_back(std::make_unique<mavotest::TempDir>());
+        mavotest::writeFile(dirs.back()->file("plugInfo.json"),
+                            schemaPlugInfo("PlugConc" + std::to_string(i) + "_", true, true));
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+        readers.emplace_back([&] {
+            while (!done.load()) {
+                for (int i = 0; i < kPlugins; ++i) {
+                    const std::string p = "PlugConc" + std::to_string(i) + "_";
+                    const PlugPluginPtr plugin = PlugRegistry::GetInstance().GetPluginWithName(p + "Schemas");
+                    const bool field = SdfSchema::GetInstance().IsRegistered(TfToken(p + "Weight"));
+                    // Once the plug-in is found, its types are declared.
+                    if (plugin && !PlugRegistry::FindTypeByName(p + "Fur"))
+                        ++torn;
+                    if (field && !plugin)
+                        ++torn;
+                }
+            }
+        });
+    for (int i = 0; i < kPlugins; ++i)
+        EXPECT_EQ(PlugRegistry::GetInstance().RegisterPlugins(dirs[i]->path()).size(), 1u);
+    done.store(true);
+    for (std::thread &t : readers)
+        t.join();
+    EXPECT_EQ(torn.load(), 0);
+    for (int i = 0; i < kPlugins; ++i)
+        EXPECT_TRUE(SdfSchema::GetInstance().IsRegistered(TfToken("PlugConc" + std::to_string(i) + "_Weight")));
 }
 
 }  // namespace
