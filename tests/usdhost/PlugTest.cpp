@@ -296,8 +296,9 @@ TEST(PlugRegistryTest, ConcurrentRegistrationAndLookups) {
             while (!done.load()) {
                 for (int i = 0; i < kPlugins; ++i) {
                     const std::string p = "PlugConc" + std::to_string(i) + "_";
-                    const PlugPluginPtr plugin = PlugRegistry::GetInstance().GetPluginWithName(p + "Schemas");
+                    // The field is read first: once it is known, the plug-in must be too.
                     const bool field = SdfSchema::GetInstance().IsRegistered(TfToken(p + "Weight"));
+                    const PlugPluginPtr plugin = PlugRegistry::GetInstance().GetPluginWithName(p + "Schemas");
                     // Once the plug-in is found, its types are declared.
                     if (plugin && !PlugRegistry::FindTypeByName(p + "Fur"))
                         ++torn;
