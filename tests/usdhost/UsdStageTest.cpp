@@ -310,6 +310,11 @@ TEST(UsdStageTest, StagesSaveToUsdaAndOpenWithTheSameValues) {
     const UsdAttribute purpose = stage->GetAttributeAtPath(SdfPath("/Groom/Fur.purpose"));
     EXPECT_EQ(purpose.GetVariability(), SdfVariabilityUniform);
     EXPECT_FALSE(purpose.IsCustom());
+    // Without the custom flag the variability is not taken for it: a custom uniform attribute.
+    const UsdAttribute lod = stage->GetPrimAtPath(SdfPath("/Groom/Fur"))
+                                 .CreateAttribute(TfToken("lod"), SdfValueTypeNames->Int, SdfVariabilityUniform);
+    EXPECT_TRUE(lod.IsCustom());
+    EXPECT_EQ(lod.GetVariability(), SdfVariabilityUniform);
     TfToken t;
     ASSERT_TRUE(purpose.Get(&t));
     EXPECT_EQ(t, TfToken("render"));

@@ -244,6 +244,11 @@ std::vector<UsdAttribute> UsdPrim::GetAttributes() const {
     return out;
 }
 
+UsdAttribute UsdPrim::CreateAttribute(const TfToken &name, const SdfValueTypeName &typeName,
+                                      SdfVariability variability) const {
+    return CreateAttribute(name, typeName, true, variability);
+}
+
 UsdAttribute UsdPrim::CreateAttribute(const TfToken &name, const SdfValueTypeName &typeName, bool custom,
                                       SdfVariability variability) const {
     if (!IsValid() || IsPseudoRoot()) {

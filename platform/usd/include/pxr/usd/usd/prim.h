@@ -39,7 +39,10 @@ public:
     USD_API std::vector<TfToken> GetPropertyNames() const;
     USD_API std::vector<TfToken> GetAuthoredPropertyNames() const;
 
-    USD_API UsdAttribute CreateAttribute(const TfToken &name, const SdfValueTypeName &typeName, bool custom = true,
+    USD_API UsdAttribute CreateAttribute(const TfToken &name, const SdfValueTypeName &typeName, bool custom,
+                                         SdfVariability variability = SdfVariabilityVarying) const;
+    /// A custom attribute.
+    USD_API UsdAttribute CreateAttribute(const TfToken &name, const SdfValueTypeName &typeName,
                                          SdfVariability variability = SdfVariabilityVarying) const;
     USD_API UsdAttribute GetAttribute(const TfToken &attrName) const;
     USD_API bool HasAttribute(const TfToken &attrName) const;
