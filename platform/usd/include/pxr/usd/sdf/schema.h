@@ -34,7 +34,8 @@ TF_DECLARE_PUBLIC_TOKENS(SdfFieldKeys, SDF_API, SDF_FIELD_KEYS);
 /// Names of the fields that list a spec's children.
 TF_DECLARE_PUBLIC_TOKENS(SdfChildrenKeys, SDF_API, SDF_CHILDREN_KEYS);
 
-/// The layer data schema: here, the lookup of value type names.
+/// The layer data schema: value type names and the fields specs may hold (the built-in ones and
+/// those plug-ins add under "SdfMetadata" in their plugInfo.json).
 class SdfSchema {
 public:
     SDF_API static const SdfSchema &GetInstance();
@@ -46,6 +47,11 @@ public:
     /// The type name for a C++ type and role (no role gives the plain name, e.g. float3).
     SDF_API SdfValueTypeName FindType(const TfType &type, const TfToken &role = TfToken()) const;
     SDF_API SdfValueTypeName FindType(const VtValue &value, const TfToken &role = TfToken()) const;
+
+    /// Whether the field is known; fallback (when given) receives its fallback value.
+    SDF_API bool IsRegistered(const TfToken &fieldKey, VtValue *fallback = NULL) const;
+    /// The field's fallback value; empty when the field is not registered.
+    SDF_API const VtValue &GetFallback(const TfToken &fieldKey) const;
 
 private:
     SdfSchema();

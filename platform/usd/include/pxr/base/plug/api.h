@@ -1,0 +1,4 @@
+#ifndef PXR_BASE_PLUG_API_H
+#define PXR_BASE_PLUG_API_H
+#define PLUG_API
+#endif

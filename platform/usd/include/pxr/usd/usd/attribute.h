@@ -1,0 +1,70 @@
+#ifndef PXR_USD_USD_ATTRIBUTE_H
+#define PXR_USD_USD_ATTRIBUTE_H
+
+#include "pxr/pxr.h"
+#include "pxr/base/gf/interval.h"
+#include "pxr/base/vt/value.h"
+#include "pxr/usd/sdf/types.h"
+#include "pxr/usd/sdf/valueTypeName.h"
+#include "pxr/usd/usd/api.h"
+#include "pxr/usd/usd/property.h"
+#include "pxr/usd/usd/timeCode.h"
+
+#include <vector>
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+/// A typed, possibly time-varying property of a prim.
+class UsdAttribute : public UsdProperty {
+public:
+    UsdAttribute() = default;
+
+    USD_API SdfValueTypeName GetTypeName() const;
+    USD_API SdfVariability GetVariability() const;
+
+    /// Sorted times of the samples of the layer whose opinion wins; none when that opinion is a
+    /// default value.
+    USD_API bool GetTimeSamples(std::vector<double> *times) const;
+    USD_API bool GetTimeSamplesInInterval(const GfInterval &interval, std::vector<double> *times) const;
+    USD_API size_t GetNumTimeSamples() const;
+    USD_API bool GetBracketingTimeSamples(double desiredTime, double *lower, double *upper,
+                                          bool *hasTimeSamples) const;
+    USD_API bool HasValue() const;
+    USD_API bool HasAuthoredValue() const;
+    /// True when the winning opinion has more than one time sample (a cheap, conservative test).
+    USD_API bool ValueMightBeTimeVarying() const;
+
+    /// The value resolved at time: the strongest layer with samples or a default decides; samples
+    /// are held or blended as the stage's interpolation type says.
+    USD_API bool Get(VtValue *value, UsdTimeCode time = UsdTimeCode::Default()) const;
+    template <class T>
+    bool Get(T *value, UsdTimeCode time = UsdTimeCode::Default()) const {
+        VtValue v;
+        if (!Get(&v, time) || !v.IsHolding<T>())
+            return false;
+        *value = v.UncheckedGet<T>();
+        return true;
+    }
+
+    /// Authors a default (time Default) or a time sample in the edit target.
+    USD_API bool Set(const VtValue &value, UsdTimeCode time = UsdTimeCode::Default()) const;
+    template <class T>
+    bool Set(const T &value, UsdTimeCode time = UsdTimeCode::Default()) const {
+        return Set(VtValue(value), time);
+    }
+    /// Removes the default and every time sample in the edit target.
+    USD_API bool Clear() const;
+    USD_API bool ClearAtTime(UsdTimeCode time) const;
+    USD_API bool ClearDefault() const;
+
+private:
+    friend class UsdPrim;
+    friend class UsdStage;
+    using UsdProperty::UsdProperty;
+};
+
+typedef std::vector<UsdAttribute> UsdAttributeVector;
+
+PXR_NAMESPACE_CLOSE_SCOPE
+
+#endif

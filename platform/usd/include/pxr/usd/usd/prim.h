@@ -1,0 +1,96 @@
+#ifndef PXR_USD_USD_PRIM_H
+#define PXR_USD_USD_PRIM_H
+
+#include "pxr/pxr.h"
+#include "pxr/base/tf/token.h"
+#include "pxr/base/tf/type.h"
+#include "pxr/usd/sdf/types.h"
+#include "pxr/usd/sdf/valueTypeName.h"
+#include "pxr/usd/usd/api.h"
+#include "pxr/usd/usd/attribute.h"
+#include "pxr/usd/usd/object.h"
+
+#include <vector>
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+/// A prim of a stage: the composition of the prim specs its layers hold at one path.
+class UsdPrim : public UsdObject {
+public:
+    UsdPrim() = default;
+
+    /// The strongest authored type name; empty for typeless prims.
+    USD_API TfToken GetTypeName() const;
+    USD_API bool SetTypeName(const TfToken &typeName) const;
+    /// def or class in any layer makes the prim defined; over only when no layer says more.
+    USD_API SdfSpecifier GetSpecifier() const;
+    USD_API bool IsDefined() const;
+    USD_API bool IsAbstract() const;
+    USD_API bool IsActive() const;
+    USD_API bool SetActive(bool active) const;
+    bool IsPseudoRoot() const { return GetPath() == SdfPath::AbsoluteRootPath(); }
+
+    USD_API UsdPrim GetParent() const;
+    USD_API UsdPrim GetChild(const TfToken &name) const;
+    /// Child names, strongest layer's order first, then names only weaker layers hold.
+    USD_API std::vector<TfToken> GetAllChildrenNames() const;
+
+    /// Property names in the same order of layers, then sorted by name as USD lists them.
+    USD_API std::vector<TfToken> GetPropertyNames() const;
+    USD_API std::vector<TfToken> GetAuthoredPropertyNames() const;
+
+    USD_API UsdAttribute CreateAttribute(const TfToken &name, const SdfValueTypeName &typeName, bool custom,
+                                         SdfVariability variability = SdfVariabilityVarying) const;
+    /// A custom attribute.
+    USD_API UsdAttribute CreateAttribute(const TfToken &name, const SdfValueTypeName &typeName,
+                                         SdfVariability variability = SdfVariabilityVarying) const;
+    USD_API UsdAttribute GetAttribute(const TfToken &attrName) const;
+    USD_API bool HasAttribute(const TfToken &attrName) const;
+    USD_API std::vector<UsdAttribute> GetAttributes() const;
+
+    /// Whether the prim's type is schemaType or derives from it.
+    USD_API bool IsA(const TfType &schemaType) const;
+    template <class T>
+    bool IsA() const {
+        return IsA(TfType::Find<T>());
+    }
+
+    /// Names of the applied API schemas the registry knows, in list-op order ("Name" or
+    /// "Name:instance"); names no plug-in registers are left out.
+    USD_API std::vector<TfToken> GetAppliedSchemas() const;
+    USD_API bool HasAPI(const TfType &schemaType) const;
+    USD_API bool HasAPI(const TfType &schemaType, const TfToken &instanceName) const;
+    template <class SchemaType>
+    bool HasAPI() const {
+        return HasAPI(TfType::Find<SchemaType>());
+    }
+    template <class SchemaType>
+    bool HasAPI(const TfToken &instanceName) const {
+        return HasAPI(TfType::Find<SchemaType>(), instanceName);
+    }
+    /// Adds the schema's name to the edit target's apiSchemas list op; the type must be a
+    /// registered single-apply (or, with an instance name, multiple-apply) API schema.
+    USD_API bool ApplyAPI(const TfType &schemaType) const;
+    USD_API bool ApplyAPI(const TfType &schemaType, const TfToken &instanceName) const;
+    template <class SchemaType>
+    bool ApplyAPI() const {
+        return ApplyAPI(TfType::Find<SchemaType>());
+    }
+    template <class SchemaType>
+    bool ApplyAPI(const TfToken &instanceName) const {
+        return ApplyAPI(TfType::Find<SchemaType>(), instanceName);
+    }
+    USD_API bool RemoveAPI(const TfType &schemaType) const;
+    USD_API bool RemoveAPI(const TfType &schemaType, const TfToken &instanceName) const;
+    USD_API bool AddAppliedSchema(const TfToken &appliedSchemaName) const;
+    USD_API bool RemoveAppliedSchema(const TfToken &appliedSchemaName) const;
+
+private:
+    friend class UsdStage;
+    friend class UsdObject;
+    using UsdObject::UsdObject;
+};
+
+PXR_NAMESPACE_CLOSE_SCOPE
+
+#endif

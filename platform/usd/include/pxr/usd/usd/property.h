@@ -1,0 +1,24 @@
+#ifndef PXR_USD_USD_PROPERTY_H
+#define PXR_USD_USD_PROPERTY_H
+
+#include "pxr/pxr.h"
+#include "pxr/usd/usd/api.h"
+#include "pxr/usd/usd/object.h"
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+/// Base of attributes (and, later, relationships).
+class UsdProperty : public UsdObject {
+public:
+    UsdProperty() = default;
+    /// Whether any layer of the stage holds a spec for the property.
+    USD_API bool IsAuthored() const;
+    USD_API bool IsCustom() const;
+
+protected:
+    using UsdObject::UsdObject;
+};
+
+PXR_NAMESPACE_CLOSE_SCOPE
+
+#endif

@@ -1,0 +1,79 @@
+#ifndef PXR_USD_USD_STAGE_H
+#define PXR_USD_USD_STAGE_H
+
+#include "pxr/pxr.h"
+#include "pxr/base/tf/refBase.h"
+#include "pxr/base/tf/weakBase.h"
+#include "pxr/usd/sdf/declareHandles.h"
+#include "pxr/usd/sdf/layer.h"
+#include "pxr/usd/usd/api.h"
+#include "pxr/usd/usd/attribute.h"
+#include "pxr/usd/usd/common.h"
+#include "pxr/usd/usd/editTarget.h"
+#include "pxr/usd/usd/interpolation.h"
+#include "pxr/usd/usd/prim.h"
+#include "pxr/usd/usd/primRange.h"
+
+#include <string>
+#include <vector>
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+/// A scene: a session layer over a root layer, composed prim by prim. Sublayers, references,
+/// payload loading and variants are not composed here.
+class UsdStage : public TfRefBase, public TfWeakBase {
+public:
+    enum InitialLoadSet { LoadAll, LoadNone };
+
+    USD_API ~UsdStage() override;
+
+    USD_API static UsdStageRefPtr CreateNew(const std::string &identifier, InitialLoadSet load = LoadAll);
+    USD_API static UsdStageRefPtr CreateInMemory(InitialLoadSet load = LoadAll);
+    USD_API static UsdStageRefPtr CreateInMemory(const std::string &identifier, InitialLoadSet load = LoadAll);
+    USD_API static UsdStageRefPtr Open(const std::string &filePath, InitialLoadSet load = LoadAll);
+    USD_API static UsdStageRefPtr Open(const SdfLayerHandle &rootLayer, InitialLoadSet load = LoadAll);
+    USD_API static UsdStageRefPtr Open(const SdfLayerHandle &rootLayer, const SdfLayerHandle &sessionLayer,
+                                       InitialLoadSet load = LoadAll);
+
+    USD_API SdfLayerHandle GetRootLayer() const;
+    USD_API SdfLayerHandle GetSessionLayer() const;
+    /// Session layer first (strongest), then the root layer.
+    USD_API SdfLayerHandleVector GetLayerStack(bool includeSessionLayers = true) const;
+    USD_API bool HasLocalLayer(const SdfLayerHandle &layer) const;
+
+    USD_API const UsdEditTarget &GetEditTarget() const;
+    /// Only a layer of this stage can take edits.
+    USD_API void SetEditTarget(const UsdEditTarget &editTarget);
+
+    USD_API void Save();
+
+    USD_API UsdPrim GetPseudoRoot() const;
+    USD_API UsdPrim GetDefaultPrim() const;
+    USD_API void SetDefaultPrim(const UsdPrim &prim);
+    USD_API UsdPrim GetPrimAtPath(const SdfPath &path) const;
+    USD_API UsdAttribute GetAttributeAtPath(const SdfPath &path) const;
+
+    /// Defines the prim (and typeless defined ancestors where none are defined) in the edit target.
+    USD_API UsdPrim DefinePrim(const SdfPath &path, const TfToken &typeName = TfToken());
+    USD_API UsdPrim OverridePrim(const SdfPath &path);
+    USD_API UsdPrim CreateClassPrim(const SdfPath &rootPrimPath);
+
+    USD_API UsdPrimRange Traverse();
+
+    USD_API void SetInterpolationType(UsdInterpolationType interpolationType);
+    USD_API UsdInterpolationType GetInterpolationType() const;
+
+private:
+    UsdStage(const SdfLayerRefPtr &rootLayer, const SdfLayerRefPtr &sessionLayer);
+    static UsdStageRefPtr _Make(const SdfLayerRefPtr &root, const SdfLayerRefPtr &session);
+    UsdPrim _DefineOrOverride(const SdfPath &path, SdfSpecifier specifier, const TfToken &typeName);
+
+    SdfLayerRefPtr _rootLayer;
+    SdfLayerRefPtr _sessionLayer;
+    UsdEditTarget _editTarget;
+    UsdInterpolationType _interpolation = UsdInterpolationTypeLinear;
+};
+
+PXR_NAMESPACE_CLOSE_SCOPE
+
+#endif

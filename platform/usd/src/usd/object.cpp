@@ -1,0 +1,280 @@
+#include "pxr/usd/usd/object.h"
+
+#include "usdInternal.h"
+
+#include "pxr/base/tf/diagnostic.h"
+#include "pxr/usd/sdf/schema.h"
+#include "pxr/usd/usd/prim.h"
+#include "pxr/usd/usd/property.h"
+#include "pxr/usd/usd/stage.h"
+
+#include <algorithm>
+#include <set>
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+namespace {
+
+// The strongest authored value of a field at path among the stage's layers.
+bool strongestField(const UsdStage &stage, const SdfPath &path, const TfToken &field, VtValue *value) {
+    for (const SdfLayerHandle &layer : Usd_Layers(stage))
+        if (layer->HasField(path, field, value))
+            return true;
+    return false;
+}
+
+// Names of a children field across layers: strongest layer's order, then new names from weaker ones.
+std::vector<TfToken> mergedChildren(const UsdStage &stage, const SdfPath &path, const TfToken &childrenKey) {
+    std::vector<TfToken> names;
+    std::set<TfToken> seen;
+    for (const SdfLayerHandle &layer : Usd_Layers(stage)) {
+        const VtValue v = layer->GetField(path, childrenKey);
+        if (!v.IsHolding<std::vector<TfToken>>())
+            continue;
+        for (const TfToken &n : v.UncheckedGet<std::vector<TfToken>>())
+            if (seen.insert(n).second)
+                names.push_back(n);
+    }
+    return names;
+}
+
+}  // namespace
+
+// --- UsdObject ---
+
+// The pseudo-root has no prim path of its own in SdfPath's terms; it is its own prim.
+UsdObject::UsdObject(UsdStage *stage, const SdfPath &path)
+    : _stage(stage), _path(path), _primPath(path == SdfPath::AbsoluteRootPath() ? path : path.GetPrimPath()) {}
+
+UsdStage *UsdObject::_Stage() const { return get_pointer(_stage); }
+
+bool UsdObject::IsValid() const {
+    const UsdStage *stage = _Stage();
+    if (!stage || !Usd_PrimExists(*stage, _primPath))
+        return false;
+    if (_path.IsPrimPath() || _path == SdfPath::AbsoluteRootPath())
+        return true;
+    for (const SdfLayerHandle &layer : Usd_Layers(*stage))
+        if (layer->GetSpecType(_path) != SdfSpecTypeUnknown)
+            return true;
+    return false;
+}
+
+UsdStageWeakPtr UsdObject::GetStage() const { return _stage; }
+
+UsdPrim UsdObject::GetPrim() const {
+    const UsdStage *stage = _Stage();
+    return stage ? stage->GetPrimAtPath(_primPath) : UsdPrim();
+}
+
+bool UsdObject::GetMetadata(const TfToken &key, VtValue *value) const {
+    if (!IsValid()) {
+        TF_CODING_ERROR("Accessed invalid object <%s>", _path.GetText());
+        return false;
+    }
+    VtValue v;
+    if (!strongestField(*_Stage(), _path, key, &v) && !SdfSchema::GetInstance().IsRegistered(key, &v))
+        return false;
+    if (v.IsEmpty())
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+bool UsdObject::SetMetadata(const TfToken &key, const VtValue &value) const {
+    if (!IsValid()) {
+        TF_CODING_ERROR("Accessed invalid object <%s>", _path.GetText());
+        return false;
+    }
+    VtValue fallback;
+    if (!SdfSchema::GetInstance().IsRegistered(key, &fallback)) {
+        TF_CODING_ERROR("Unknown metadata field '%s' on <%s>", key.GetText(), _path.GetText());
+        return false;
+    }
+    if (!fallback.IsEmpty() && fallback.GetType() != value.GetType()) {
+        TF_CODING_ERROR("Metadata field '%s' takes %s, not %s", key.GetText(), fallback.GetType().GetTypeName().c_str(),
+                        value.GetType().GetTypeName().c_str());
+        return false;
+    }
+    const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
+    if (!layer->HasSpec(_path)) {
+        TF_CODING_ERROR("Cannot author metadata on <%s>: the edit target holds no spec there", _path.GetText());
+        return false;
+    }
+    layer->SetField(_path, key, value);
+    return true;
+}
+
+bool UsdObject::ClearMetadata(const TfToken &key) const {
+    if (!IsValid())
+        return false;
+    const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
+    if (layer->HasSpec(_path))
+        layer->EraseField(_path, key);
+    return true;
+}
+
+bool UsdObject::HasMetadata(const TfToken &key) const { return GetMetadata(key, nullptr); }
+
+bool UsdObject::HasAuthoredMetadata(const TfToken &key) const {
+    return IsValid() && strongestField(*_Stage(), _path, key, nullptr);
+}
+
+// --- UsdProperty ---
+
+bool UsdProperty::IsAuthored() const { return IsValid(); }
+
+bool UsdProperty::IsCustom() const {
+    bool custom = false;
+    return GetMetadata(SdfFieldKeys->Custom, &custom) && custom;
+}
+
+// --- UsdPrim ---
+
+TfToken UsdPrim::GetTypeName() const {
+    TfToken t;
+    return GetMetadata(SdfFieldKeys->TypeName, &t) ? t : TfToken();
+}
+
+bool UsdPrim::SetTypeName(const TfToken &typeName) const { return SetMetadata(SdfFieldKeys->TypeName, typeName); }
+
+SdfSpecifier UsdPrim::GetSpecifier() const {
+    const UsdStage *stage = _Stage();
+    if (!stage)
+        return SdfSpecifierOver;
+    if (IsPseudoRoot())
+        return SdfSpecifierDef;
+    SdfSpecifier result = SdfSpecifierOver;
+    for (const SdfLayerHandle &layer : Usd_Layers(*stage)) {
+        VtValue v;
+        if (layer->HasField(_path, SdfFieldKeys->Specifier, &v) && v.IsHolding<SdfSpecifier>() &&
+            v.UncheckedGet<SdfSpecifier>() != SdfSpecifierOver) {
+            result = v.UncheckedGet<SdfSpecifier>();
+            break;
+        }
+    }
+    return result;
+}
+
+bool UsdPrim::IsDefined() const {
+    if (!IsValid())
+        return false;
+    for (UsdPrim p = *this; p && !p.IsPseudoRoot(); p = p.GetParent())
+        if (p.GetSpecifier() == SdfSpecifierOver)
+            return false;
+    return true;
+}
+
+bool UsdPrim::IsAbstract() const {
+    for (UsdPrim p = *this; p && !p.IsPseudoRoot(); p = p.GetParent())
+        if (p.GetSpecifier() == SdfSpecifierClass)
+            return true;
+    return false;
+}
+
+bool UsdPrim::IsActive() const {
+    for (UsdPrim p = *this; p && !p.IsPseudoRoot(); p = p.GetParent()) {
+        bool active = true;
+        if (p.GetMetadata(SdfFieldKeys->Active, &active) && !active)
+            return false;
+    }
+    return IsValid();
+}
+
+bool UsdPrim::SetActive(bool active) const {
+    if (IsPseudoRoot()) {
+        TF_CODING_ERROR("Cannot deactivate the pseudo-root");
+        return false;
+    }
+    return SetMetadata(SdfFieldKeys->Active, active);
+}
+
+UsdPrim UsdPrim::GetParent() const {
+    const UsdStage *stage = _Stage();
+    if (!stage || IsPseudoRoot())
+        return UsdPrim();
+    return stage->GetPrimAtPath(_path.GetParentPath());
+}
+
+UsdPrim UsdPrim::GetChild(const TfToken &name) const {
+    const UsdStage *stage = _Stage();
+    if (!stage || !SdfPath::IsValidIdentifier(name.GetString()))
+        return UsdPrim();
+    return stage->GetPrimAtPath(_path.AppendChild(name));
+}
+
+std::vector<TfToken> UsdPrim::GetAllChildrenNames() const {
+    if (!IsValid())
+        return {};
+    return mergedChildren(*_Stage(), _path, SdfChildrenKeys->PrimChildren);
+}
+
+std::vector<TfToken> UsdPrim::GetAuthoredPropertyNames() const {
+    if (!IsValid())
+        return {};
+    std::vector<TfToken> names = mergedChildren(*_Stage(), _path, SdfChildrenKeys->PropertyChildren);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<TfToken> UsdPrim::GetPropertyNames() const { return GetAuthoredPropertyNames(); }
+
+UsdAttribute UsdPrim::GetAttribute(const TfToken &attrName) const {
+    if (!IsValid() || !SdfPath::IsValidNamespacedIdentifier(attrName.GetString()))
+        return UsdAttribute();
+    return UsdAttribute(_Stage(), _path.AppendProperty(attrName));
+}
+
+bool UsdPrim::HasAttribute(const TfToken &attrName) const {
+    const UsdAttribute a = GetAttribute(attrName);
+    if (!a)
+        return false;
+    for (const SdfLayerHandle &layer : Usd_Layers(*_Stage()))
+        if (layer->GetSpecType(a.GetPath()) == SdfSpecTypeAttribute)
+            return true;
+    return false;
+}
+
+std::vector<UsdAttribute> UsdPrim::GetAttributes() const {
+    std::vector<UsdAttribute> out;
+    for (const TfToken &name : GetAuthoredPropertyNames())
+        if (HasAttribute(name))
+            out.push_back(GetAttribute(name));
+    return out;
+}
+
+UsdAttribute UsdPrim::CreateAttribute(const TfToken &name, const SdfValueTypeName &typeName,
+                                      SdfVariability variability) const {
+    return CreateAttribute(name, typeName, true, variability);
+}
+
+UsdAttribute UsdPrim::CreateAttribute(const TfToken &name, const SdfValueTypeName &typeName, bool custom,
+                                      SdfVariability variability) const {
+    if (!IsValid() || IsPseudoRoot()) {
+        TF_CODING_ERROR("Cannot create attribute '%s' on invalid prim <%s>", name.GetText(), _path.GetText());
+        return UsdAttribute();
+    }
+    if (!SdfPath::IsValidNamespacedIdentifier(name.GetString())) {
+        TF_CODING_ERROR("'%s' is not a valid attribute name", name.GetText());
+        return UsdAttribute();
+    }
+    const SdfPath attrPath = _path.AppendProperty(name);
+    // An existing attribute of another type keeps its type: USD authors the new spec but reports
+    // the strongest type, so a mismatch here is refused instead.
+    for (const SdfLayerHandle &layer : Usd_Layers(*_Stage())) {
+        VtValue t;
+        if (layer->HasField(attrPath, SdfFieldKeys->TypeName, &t) && t.IsHolding<TfToken>() &&
+            t.UncheckedGet<TfToken>() != typeName.GetAsToken()) {
+            TF_CODING_ERROR("Attribute <%s> already exists with type '%s'", attrPath.GetText(),
+                            t.UncheckedGet<TfToken>().GetText());
+            return UsdAttribute();
+        }
+    }
+    if (!SdfJustCreatePrimAttributeInLayer(_Stage()->GetEditTarget().GetLayer(), attrPath, typeName, variability,
+                                           custom))
+        return UsdAttribute();
+    return UsdAttribute(_Stage(), attrPath);
+}
+
+PXR_NAMESPACE_CLOSE_SCOPE
