@@ -1,6 +1,7 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "detail/YMavoGuideCurveKernel.h"
@@ -53,6 +54,12 @@ struct Arrays {
 #define MAVO_GCD_WIDE_KERNEL 1
 #define MAVO_AVX2 __attribute__((target("avx2")))
 
+// Coefficient i times r plus coefficient i + 1 of the exponential's polynomial, on four lanes.
+MAVO_AVX2 inline __m256d expPair4(__m256d r, int i) {
+    return _mm256_add_pd(_mm256_mul_pd(r, _mm256_set1_pd(kExpCoefficients[i])),
+                         _mm256_set1_pd(kExpCoefficients[i + 1]));
+}
+
 // expNonPositive on four lanes, with the same operations in the same order (no fused
 // multiply-adds), so that a lane gives the scalar function's value to the bit.
 MAVO_AVX2 inline __m256d expNonPositive4(__m256d x) {
@@ -65,22 +72,32 @@ MAVO_AVX2 inline __m256d expNonPositive4(__m256d x) {
     const __m256d r =
         _mm256_sub_pd(_mm256_sub_pd(clamped, _mm256_mul_pd(k, _mm256_set1_pd(0.6931471803691238))),
                       _mm256_mul_pd(k, _mm256_set1_pd(1.9082149292705877e-10)));
-    __m256d p = _mm256_add_pd(_mm256_mul_pd(r, _mm256_set1_pd(kExpCoefficients[0])),
-                              _mm256_set1_pd(kExpCoefficients[1]));
-    for (int i = 2; i < 14; ++i) p = _mm256_add_pd(_mm256_mul_pd(p, r), _mm256_set1_pd(kExpCoefficients[i]));
+    const __m256d r2 = _mm256_mul_pd(r, r);
+    const __m256d r4 = _mm256_mul_pd(r2, r2);
+    const __m256d r8 = _mm256_mul_pd(r4, r4);
+    const __m256d e0 = _mm256_add_pd(_mm256_mul_pd(expPair4(r, 7), r2), expPair4(r, 9));
+    const __m256d e1 = _mm256_add_pd(_mm256_mul_pd(expPair4(r, 3), r2), expPair4(r, 5));
+    const __m256d e2 = _mm256_add_pd(_mm256_mul_pd(r2, _mm256_set1_pd(kExpCoefficients[0])), expPair4(r, 1));
+    const __m256d high = _mm256_add_pd(_mm256_mul_pd(e2, r8), _mm256_add_pd(_mm256_mul_pd(e1, r4), e0));
+    __m256d p = high;
+    for (int i = 11; i < 14; ++i) p = _mm256_add_pd(_mm256_mul_pd(p, r), _mm256_set1_pd(kExpCoefficients[i]));
     const __m256i e =
         _mm256_slli_epi64(_mm256_sub_epi64(_mm256_castpd_si256(kd), _mm256_castpd_si256(shifter)), 52);
     const __m256d value = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(p), e));
     return _mm256_andnot_pd(below, value);
 }
 
-// Four control points at a time from 0 on; returns where it stopped. With `sums` it also adds the
-// weights and weighted points into their four interleaved parts (sums[4q + l] for quantity q, part
-// l) in the order the plain sum takes, which saves a second pass over the control points.
-MAVO_AVX2 std::size_t carryFour(const Arrays& a, std::size_t m, double pbx, double pby, double pbz,
+// Four control points at a time from 0 on; returns where it stopped. It also adds the weights and
+// weighted points into their four interleaved parts (sums[4q + l] for quantity q, part l) in the
+// order the plain sum takes, which saves a second pass over the control points when nothing
+// changes the points afterwards.
+MAVO_AVX2 std::size_t carryFour(const Arrays& arrays, std::size_t m, double pbx, double pby, double pbz,
                                 double logSensitivity, double* sums) {
     const __m256d vx = _mm256_set1_pd(pbx), vy = _mm256_set1_pd(pby), vz = _mm256_set1_pd(pbz);
     const __m256d minusLog = _mm256_set1_pd(-logSensitivity);
+    // A private copy of the array pointers: the stores below cannot change them, so they stay in
+    // registers instead of being read again after every store.
+    const Arrays a = arrays;
     __m256d acc[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
     std::size_t j = 0;
     for (; j + 4 <= m; j += 4) {
@@ -103,8 +120,7 @@ MAVO_AVX2 std::size_t carryFour(const Arrays& a, std::size_t m, double pbx, doub
             acc[1 + c] = _mm256_add_pd(acc[1 + c], _mm256_mul_pd(t, w));
         }
     }
-    if (sums)
-        for (int q = 0; q < 4; ++q) _mm256_storeu_pd(sums + 4 * q, acc[q]);
+    for (int q = 0; q < 4; ++q) _mm256_storeu_pd(sums + 4 * q, acc[q]);
     return j;
 }
 
@@ -125,20 +141,30 @@ bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz
               minusLog = {-logSensitivity, -logSensitivity};
     std::size_t j = 0;
     // The four interleaved parts of each sum: weights, then the weighted x, y and z.
-    double sums[16] = {0.0};
+    // Zeroed only when the wide carry did not fill them: zeroing on every call compiled to a
+    // string store whose start-up cost showed in the profile.
+    double sums[16];
     std::size_t summed = 0;
 #ifdef MAVO_GCD_WIDE_KERNEL
     if (m >= 4 && haveWideKernel()) {
         const int rows[12] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
-        Arrays arrays{k.bx.data(), k.by.data(), k.bz.data(), {},
-                      s.w.data(),  s.px.data(), s.py.data(), s.pz.data()};
+        // Filled field by field: a brace initialiser zeroes the whole record first.
+        Arrays arrays;
+        arrays.bx = k.bx.data();
+        arrays.by = k.by.data();
+        arrays.bz = k.bz.data();
         for (int i = 0; i < 12; ++i) arrays.a[i] = k.a[rows[i]].data();
+        arrays.w = s.w.data();
+        arrays.px = s.px.data();
+        arrays.py = s.py.data();
+        arrays.pz = s.pz.data();
         // Points that are divided or pulled afterwards are summed afterwards.
         const bool sumNow = k.affine && !pull;
-        j = carryFour(arrays, m, pbx, pby, pbz, logSensitivity, sumNow ? sums : nullptr);
+        j = carryFour(arrays, m, pbx, pby, pbz, logSensitivity, sums);
         if (sumNow) summed = j;
     }
 #endif
+    if (summed == 0) std::fill(sums, sums + 16, 0.0);
     for (; j + 2 <= m; j += 2) {
         const V2d dx = vx - load(k.bx, j), dy = vy - load(k.by, j), dz = vz - load(k.bz, j);
         const V2d d = (V2d)_mm_sqrt_pd((__m128d)(dx * dx + dy * dy + dz * dz));
