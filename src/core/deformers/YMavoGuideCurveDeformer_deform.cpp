@@ -123,6 +123,36 @@ bool flexibleTarget(const FlexibleSettings& f, std::size_t i, std::size_t n, flo
            std::isfinite(result.x + result.y + result.z);
 }
 
+// The flexible targets of vertices i[0] and i[1] for one curve: the same values as two
+// flexibleTarget calls, computed side by side when there is no wetness pull.
+void flexibleTargetPair(const FlexibleSettings& f, const std::size_t* i, std::size_t n, float wetness,
+                        float bindLength, const YMavoGuideCurveInternal::CurveKernel& k,
+                        const std::vector<Yvec3<double>>& bind,
+                        YMavoGuideCurveInternal::KernelScratch* scratch, std::vector<double>& pull,
+                        bool* found, Yvec3<double>* result) {
+    if ((wetness > 0.0f || f.wetnessBias != 0.0f) && f.wetnessPower >= 0.01f) {
+        for (int v = 0; v < 2; ++v)
+            found[v] =
+                flexibleTarget(f, i[v], n, wetness, bindLength, k, bind[i[v]], scratch[v], pull, result[v]);
+        return;
+    }
+    result[0] = result[1] = Yvec3<double>(0, 0, 0);
+    found[0] = found[1] = false;
+    if (k.m < 2 || n < 2) return;
+    const double pb[6] = {bind[i[0]].x, bind[i[0]].y, bind[i[0]].z, bind[i[1]].x, bind[i[1]].y, bind[i[1]].z};
+    double r[6];
+    scratch[0].reserve(k.m);
+    scratch[1].reserve(k.m);
+    YMavoGuideCurveInternal::blendCarriedVertexPair(k, pb, f.logSensitivity, scratch, found, r);
+    for (int v = 0; v < 2; ++v) {
+        if (!found[v]) continue;
+        result[v] = Yvec3<double>(r[3 * v], r[3 * v + 1], r[3 * v + 2]);
+        // A bind pose that is not finite (a damaged file) has no target either.
+        found[v] = std::isfinite(r[3 * v] + r[3 * v + 1] + r[3 * v + 2]);
+        if (!found[v]) result[v] = Yvec3<double>(0, 0, 0);
+    }
+}
+
 }  // namespace
 
 bool YMavoGuideCurveDeformer::deform() {
@@ -352,8 +382,12 @@ void YMavoGuideCurveDeformer::doDeform() {
         const std::size_t last = first + share + (t < extra ? 1 : 0);
         StrandPoseData strandData;
         strandData.bindVertices.resize(n);
-        YMavoGuideCurveInternal::KernelScratch scratch;
-        scratch.reserve(largest);
+        YMavoGuideCurveInternal::KernelScratch scratch[2];
+        scratch[0].reserve(largest);
+        scratch[1].reserve(largest);
+        // The vertices of one strand and curve that need a target, taken two at a time.
+        std::vector<std::size_t> wanted;
+        wanted.reserve(n);
         std::vector<double> pull(largest);
         std::vector<Yvec3<float>> displacement(n);
         std::vector<double> weightSum(n);
@@ -389,24 +423,39 @@ void YMavoGuideCurveDeformer::doDeform() {
                 }
                 const std::size_t ci = std::size_t(cd - curveData.data());
                 const float wetness = wetnessValues[s].asFloat();
+                wanted.clear();
                 for (std::size_t i = 1; i < n; ++i) {
                     const double a = (separated ? 1.0 : preservation[i]) * flex;
                     // A negative strength has no sensible target: no contribution at all.
                     if (a < 0.0) continue;
-                    const Yvec3<double> p = widen(current[i]);
-                    if (a == 0.0) {
+                    if (a == 0.0)
                         weightSum[i] += cw;
-                        continue;
+                    else
+                        wanted.push_back(i);
+                }
+                // Every vertex gathers its own sums, so taking them in pairs changes no value.
+                for (std::size_t w = 0; w < wanted.size(); w += 2) {
+                    const int count = w + 1 < wanted.size() ? 2 : 1;
+                    Yvec3<double> target[2];
+                    bool found[2];
+                    if (count == 2)
+                        flexibleTargetPair(settings, &wanted[w], n, wetness, cd->bindLength, kernels[ci],
+                                           strandData.bindVertices, scratch, pull, found, target);
+                    else
+                        found[0] =
+                            flexibleTarget(settings, wanted[w], n, wetness, cd->bindLength, kernels[ci],
+                                           strandData.bindVertices[wanted[w]], scratch[0], pull, target[0]);
+                    for (int v = 0; v < count; ++v) {
+                        if (!found[v]) continue;
+                        const std::size_t i = wanted[w + v];
+                        const double a = (separated ? 1.0 : preservation[i]) * flex;
+                        const Yvec3<double> p = widen(current[i]);
+                        weightSum[i] += cw;
+                        const Yvec3<double> change = (target[v] * a + p * (1.0 - a) - p) * cw;
+                        displacement[i] +=
+                            Yvec3<float>(static_cast<float>(change.x), static_cast<float>(change.y),
+                                         static_cast<float>(change.z));
                     }
-                    Yvec3<double> target;
-                    if (!flexibleTarget(settings, i, n, wetness, cd->bindLength, kernels[ci],
-                                        strandData.bindVertices[i], scratch, pull, target))
-                        continue;
-                    weightSum[i] += cw;
-                    const Yvec3<double> change = (target * a + p * (1.0 - a) - p) * cw;
-                    displacement[i] +=
-                        Yvec3<float>(static_cast<float>(change.x), static_cast<float>(change.y),
-                                     static_cast<float>(change.z));
                 }
             }
             Yvec3<float>* out = strand.vertices();
