@@ -70,3 +70,50 @@ TEST(GuideCurveKernel, EveryLaneGivesThePlainFormula) {
         EXPECT_EQ(rz, pz) << m;
     }
 }
+
+TEST(GuideCurveKernel, TwoVerticesAtOnceGiveWhatEachGivesAlone) {
+    // Curves of 1 to 13 control points, with matrices that map without and with a division, and
+    // a second vertex far beyond every control point (all its weights vanish): each vertex of the
+    // pair must get the single-vertex result, weights and carried points to the bit.
+    for (std::size_t m = 1; m <= 13; ++m)
+        for (bool affine : {true, false}) {
+            CurveKernel k;
+            k.m = m;
+            k.affine = affine;
+            for (auto* v : {&k.bx, &k.by, &k.bz, &k.cx, &k.cy, &k.cz}) v->resize(m);
+            for (auto& a : k.a) a.resize(m);
+            for (std::size_t j = 0; j < m; ++j) {
+                k.bx[j] = 0.25 * double(j);
+                k.by[j] = std::cos(double(j));
+                k.bz[j] = 0.1 * double(j * j);
+                for (int e = 0; e < 16; ++e) k.a[e][j] = (e % 5 == 0 ? 1.0 : 0.0) + 0.013 * double(e + 2 * j);
+                k.a[3][j] = k.a[7][j] = k.a[11][j] = affine ? 0.0 : 0.02 * double(j);
+                k.a[15][j] = 1.0;
+            }
+            const double logS = std::log(3.0);
+            for (const double far : {0.0, 1e4}) {
+                const double pb[6] = {0.7, 1.3, -0.4, -0.2 + far, 0.9, 0.35};
+                KernelScratch pair[2], alone;
+                bool found[2];
+                double r[6];
+                blendCarriedVertexPair(k, pb, logS, pair, found, r);
+                for (int v = 0; v < 2; ++v) {
+                    double x = 0, y = 0, z = 0;
+                    alone.reserve(m);
+                    const bool got = blendCarriedVertex(k, pb[3 * v], pb[3 * v + 1], pb[3 * v + 2], logS,
+                                                        nullptr, alone, x, y, z);
+                    ASSERT_EQ(got, found[v]) << m << " " << affine << " " << v;
+                    EXPECT_EQ(got, !(far > 0.0 && v == 1)) << m << " " << v;
+                    if (!got) continue;
+                    EXPECT_EQ(x, r[3 * v]) << m << " " << affine << " " << v;
+                    EXPECT_EQ(y, r[3 * v + 1]) << m << " " << affine << " " << v;
+                    EXPECT_EQ(z, r[3 * v + 2]) << m << " " << affine << " " << v;
+                    for (std::size_t j = 0; j < m; ++j) {
+                        EXPECT_EQ(alone.w[j], pair[v].w[j]) << m << " " << j;
+                        EXPECT_EQ(alone.px[j], pair[v].px[j]) << m << " " << j;
+                        EXPECT_EQ(alone.pz[j], pair[v].pz[j]) << m << " " << j;
+                    }
+                }
+            }
+        }
+}

@@ -141,8 +141,6 @@ void flexibleTargetPair(const FlexibleSettings& f, const std::size_t* i, std::si
     if (k.m < 2 || n < 2) return;
     const double pb[6] = {bind[i[0]].x, bind[i[0]].y, bind[i[0]].z, bind[i[1]].x, bind[i[1]].y, bind[i[1]].z};
     double r[6];
-    scratch[0].reserve(k.m);
-    scratch[1].reserve(k.m);
     YMavoGuideCurveInternal::blendCarriedVertexPair(k, pb, f.logSensitivity, scratch, found, r);
     for (int v = 0; v < 2; ++v) {
         if (!found[v]) continue;

@@ -274,6 +274,8 @@ bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz
 
 void blendCarriedVertexPair(const CurveKernel& k, const double* pb, double logSensitivity, KernelScratch* s,
                             bool* found, double* r) {
+    s[0].reserve(k.m);
+    s[1].reserve(k.m);
     std::size_t j = 0, summed = 0;
     double sums[2][16];
 #ifdef MAVO_GCD_WIDE_KERNEL

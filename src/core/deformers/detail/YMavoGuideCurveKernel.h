@@ -110,7 +110,7 @@ bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz
 
 /// Two vertices (pb[0..2] and pb[3..5]) against the same curve without a pull, each giving
 /// exactly what blendCarriedVertex gives it: found[v], the result r[3v..3v+2] and the scratch
-/// s[v]. The two vertices' steps are independent, so the processor overlaps them.
+/// s[v] (sized here). The two vertices' steps are independent, so the processor overlaps them.
 void blendCarriedVertexPair(const CurveKernel& k, const double* pb, double logSensitivity, KernelScratch* s,
                             bool* found, double* r);
 
