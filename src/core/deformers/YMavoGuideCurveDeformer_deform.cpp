@@ -351,7 +351,22 @@ void YMavoGuideCurveDeformer::doDeform() {
     const FlexibleSettings settings{m_logOfClumpSensitivity, m_wetnessBias,       m_wetnessPower,
                                     m_wetnessShortLength,    m_wetnessLongLength, m_wetnessScragglePower};
     const YFraction1* wetnessValues = fur.attributes().wetnessAttr()->values().data();
+    // Curve keys are mostly the indices 0 to count - 1: a table then replaces the search, whose
+    // unpredictable branches showed in the strand loop.
+    std::vector<int> slots;
+    const long lowest = keys.empty() ? 0 : keys.front();
+    if (!keys.empty() &&
+        static_cast<long>(keys.back()) - lowest < 4 * static_cast<long>(keys.size()) + 1024) {
+        slots.assign(std::size_t(static_cast<long>(keys.back()) - lowest + 1), -1);
+        for (std::size_t c = 0; c < keys.size(); ++c)
+            slots[std::size_t(keys[c] - lowest)] = static_cast<int>(c);
+    }
     auto lookup = [&](int key) -> const CurvePoseData* {
+        if (!slots.empty()) {
+            const long at = static_cast<long>(key) - lowest;
+            if (at < 0 || at >= static_cast<long>(slots.size()) || slots[std::size_t(at)] < 0) return nullptr;
+            return &curveData[std::size_t(slots[std::size_t(at)])];
+        }
         auto at = std::lower_bound(keys.begin(), keys.end(), key);
         return at != keys.end() && *at == key ? &curveData[std::size_t(at - keys.begin())] : nullptr;
     };
