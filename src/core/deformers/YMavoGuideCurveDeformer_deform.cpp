@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "YMavoFur.h"
 #include "YMavoGuideCurveDeformer.h"
@@ -409,6 +410,13 @@ void YMavoGuideCurveDeformer::doDeform() {
             while (next != m_gcdStrands.end() && static_cast<std::size_t>(next->first) < s) ++next;
             if (next == m_gcdStrands.end() || static_cast<std::size_t>(next->first) != s) continue;
             const YMavoGCDStrand* b = &next->second;
+            // The following bound strand's clump list and vertices live in their own allocations:
+            // ask for them now, so that they arrive while this strand is computed.
+            const auto ahead = std::next(next);
+            if (ahead != m_gcdStrands.end()) {
+                __builtin_prefetch(ahead->second.clumpIndices().data());
+                __builtin_prefetch(ahead->second.vertices().data());
+            }
             if ((flags[s] & 0x13) != 0x13 || b->principleClumpIndex() == -1 || b->numVertices() != n)
                 continue;
             YMavoStrand& strand = *fur.strand(s);
