@@ -487,3 +487,45 @@ TEST(GuideCurveDeform, CurvesWithBrokenFramesMoveNothing) {
         EXPECT_TRUE(othersMoved);
     }
 }
+
+TEST(GuideCurveDeform, ClumpsNamingNoCurveAddNothingWhateverTheKeys) {
+    // The same binding deformed with curve keys 0 to 3, and with curve 3 filed under a key far
+    // from the others; strand 0 also lists clumps that name no curve (below, between and beyond
+    // the keys) with a binding radius that would give any real curve a weight. Both layouts move
+    // every strand the same, bit for bit, and the missing clumps change nothing.
+    std::vector<std::vector<Yvec3<float>>> results;
+    for (int layout = 0; layout < 3; ++layout) {
+        Bound b;
+        b.deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
+        const int farKey = 1 << 30;
+        if (layout == 2) {
+            auto& curves = b.deformer.gcdCurvesEdit();
+            auto node = curves.extract(3);
+            ASSERT_FALSE(node.empty());
+            node.key() = farKey;
+            node.mapped().index() = farKey;
+            curves.insert(std::move(node));
+            for (auto& entry : b.deformer.gcdStrands())
+                if (entry.second.principleClumpIndex() == 3) entry.second.principleClumpIndex(farKey);
+        }
+        b.deformer.expandedBindingRadius() = 1e6f;
+        ASSERT_TRUE(b.deformer.expandBinding());
+        for (auto& entry : b.deformer.gcdStrands())
+            entry.second.clumpIndices() = {entry.second.principleClumpIndex()};
+        if (layout > 0) {
+            std::vector<int>& clumps = b.deformer.gcdStrands().at(0).clumpIndices();
+            for (int missing : {-5, 7, 5000, farKey - 1, farKey + 1}) clumps.push_back(missing);
+        }
+        const auto before = gcdtest::positions(*b.fur);
+        gcdtest::moveCurves(b.deformer, gcdtest::rotationZ(0.3f), Yvec3<float>(0.2f, 0.1f, -0.3f));
+        ASSERT_TRUE(b.deformer.deform());
+        results.push_back(gcdtest::positions(*b.fur));
+        EXPECT_GT(maxDistance(before, results.back()), 0.1) << layout;
+    }
+    ASSERT_EQ(results[0].size(), results[1].size());
+    ASSERT_EQ(results[0].size(), results[2].size());
+    EXPECT_EQ(0,
+              std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(results[0][0])));
+    EXPECT_EQ(0,
+              std::memcmp(results[0].data(), results[2].data(), results[0].size() * sizeof(results[0][0])));
+}

@@ -11,6 +11,29 @@
 
 using namespace YMavoGuideCurveInternal;
 
+namespace {
+
+// A curve of m control points with distinct positions and carrying matrices; without `affine`
+// the matrices' fourth column makes the carried points need a division.
+CurveKernel testKernel(std::size_t m, bool affine) {
+    CurveKernel k;
+    k.m = m;
+    k.affine = affine;
+    for (auto* v : {&k.bx, &k.by, &k.bz, &k.cx, &k.cy, &k.cz}) v->resize(m);
+    for (auto& a : k.a) a.resize(m);
+    for (std::size_t j = 0; j < m; ++j) {
+        k.bx[j] = 0.3 * double(j);
+        k.by[j] = std::sin(double(j));
+        k.bz[j] = -0.2 * double(j * j);
+        for (int e = 0; e < 16; ++e) k.a[e][j] = (e % 5 == 0 ? 1.0 : 0.0) + 0.01 * double(e + 3 * j);
+        k.a[3][j] = k.a[7][j] = k.a[11][j] = affine ? 0.0 : 0.02 * double(j);
+        k.a[15][j] = 1.0;
+    }
+    return k;
+}
+
+}  // namespace
+
 TEST(GuideCurveKernel, ExponentialAgreesWithTheCLibrary) {
     double worst = 0.0;
     for (int i = 0; i <= 200000; ++i) {
@@ -30,18 +53,7 @@ TEST(GuideCurveKernel, EveryLaneGivesThePlainFormula) {
     // Curves of 1 to 11 control points go through the four-, two- and one-lane paths; each
     // control point's weight and carried point must equal the scalar formula exactly.
     for (std::size_t m = 1; m <= 11; ++m) {
-        CurveKernel k;
-        k.m = m;
-        for (auto* v : {&k.bx, &k.by, &k.bz, &k.cx, &k.cy, &k.cz}) v->resize(m);
-        for (auto& a : k.a) a.resize(m);
-        for (std::size_t j = 0; j < m; ++j) {
-            k.bx[j] = 0.3 * double(j);
-            k.by[j] = std::sin(double(j));
-            k.bz[j] = -0.2 * double(j * j);
-            for (int e = 0; e < 16; ++e) k.a[e][j] = (e % 5 == 0 ? 1.0 : 0.0) + 0.01 * double(e + 3 * j);
-            k.a[3][j] = k.a[7][j] = k.a[11][j] = 0.0;
-            k.a[15][j] = 1.0;
-        }
+        const CurveKernel k = testKernel(m, true);
         KernelScratch s;
         s.reserve(m);
         const double pb[3] = {0.7, 1.3, -0.4};
@@ -69,4 +81,39 @@ TEST(GuideCurveKernel, EveryLaneGivesThePlainFormula) {
         EXPECT_EQ(ry, py) << m;
         EXPECT_EQ(rz, pz) << m;
     }
+}
+
+TEST(GuideCurveKernel, TwoVerticesAtOnceGiveWhatEachGivesAlone) {
+    // Curves of 1 to 13 control points, with matrices that map without and with a division, and
+    // a second vertex far beyond every control point (all its weights vanish): each vertex of the
+    // pair must get the single-vertex result, weights and carried points to the bit.
+    for (std::size_t m = 1; m <= 13; ++m)
+        for (bool affine : {true, false}) {
+            const CurveKernel k = testKernel(m, affine);
+            const double logS = std::log(3.0);
+            for (const double far : {0.0, 1e4}) {
+                const double pb[6] = {0.7, 1.3, -0.4, -0.2 + far, 0.9, 0.35};
+                KernelScratch pair[2], alone;
+                bool found[2];
+                double r[6];
+                blendCarriedVertexPair(k, pb, logS, pair, found, r);
+                for (int v = 0; v < 2; ++v) {
+                    double x = 0, y = 0, z = 0;
+                    alone.reserve(m);
+                    const bool got = blendCarriedVertex(k, pb[3 * v], pb[3 * v + 1], pb[3 * v + 2], logS,
+                                                        nullptr, alone, x, y, z);
+                    ASSERT_EQ(got, found[v]) << m << " " << affine << " " << v;
+                    EXPECT_EQ(got, !(far > 0.0 && v == 1)) << m << " " << v;
+                    if (!got) continue;
+                    EXPECT_EQ(x, r[3 * v]) << m << " " << affine << " " << v;
+                    EXPECT_EQ(y, r[3 * v + 1]) << m << " " << affine << " " << v;
+                    EXPECT_EQ(z, r[3 * v + 2]) << m << " " << affine << " " << v;
+                    for (std::size_t j = 0; j < m; ++j) {
+                        EXPECT_EQ(alone.w[j], pair[v].w[j]) << m << " " << j;
+                        EXPECT_EQ(alone.px[j], pair[v].px[j]) << m << " " << j;
+                        EXPECT_EQ(alone.pz[j], pair[v].pz[j]) << m << " " << j;
+                    }
+                }
+            }
+        }
 }

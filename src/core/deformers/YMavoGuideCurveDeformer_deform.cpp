@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "YMavoFur.h"
 #include "YMavoGuideCurveDeformer.h"
@@ -121,6 +122,34 @@ bool flexibleTarget(const FlexibleSettings& f, std::size_t i, std::size_t n, flo
     return blendCarriedVertex(k, pb.x, pb.y, pb.z, f.logSensitivity, pulls, scratch, result.x, result.y,
                               result.z) &&
            std::isfinite(result.x + result.y + result.z);
+}
+
+// The flexible targets of vertices i[0] and i[1] for one curve: the same values as two
+// flexibleTarget calls, computed side by side when there is no wetness pull.
+void flexibleTargetPair(const FlexibleSettings& f, const std::size_t* i, std::size_t n, float wetness,
+                        float bindLength, const YMavoGuideCurveInternal::CurveKernel& k,
+                        const std::vector<Yvec3<double>>& bind,
+                        YMavoGuideCurveInternal::KernelScratch* scratch, std::vector<double>& pull,
+                        bool* found, Yvec3<double>* result) {
+    if ((wetness > 0.0f || f.wetnessBias != 0.0f) && f.wetnessPower >= 0.01f) {
+        for (int v = 0; v < 2; ++v)
+            found[v] =
+                flexibleTarget(f, i[v], n, wetness, bindLength, k, bind[i[v]], scratch[v], pull, result[v]);
+        return;
+    }
+    result[0] = result[1] = Yvec3<double>(0, 0, 0);
+    found[0] = found[1] = false;
+    if (k.m < 2 || n < 2) return;
+    const double pb[6] = {bind[i[0]].x, bind[i[0]].y, bind[i[0]].z, bind[i[1]].x, bind[i[1]].y, bind[i[1]].z};
+    double r[6];
+    YMavoGuideCurveInternal::blendCarriedVertexPair(k, pb, f.logSensitivity, scratch, found, r);
+    for (int v = 0; v < 2; ++v) {
+        if (!found[v]) continue;
+        result[v] = Yvec3<double>(r[3 * v], r[3 * v + 1], r[3 * v + 2]);
+        // A bind pose that is not finite (a damaged file) has no target either.
+        found[v] = std::isfinite(r[3 * v] + r[3 * v + 1] + r[3 * v + 2]);
+        if (!found[v]) result[v] = Yvec3<double>(0, 0, 0);
+    }
 }
 
 }  // namespace
@@ -323,7 +352,22 @@ void YMavoGuideCurveDeformer::doDeform() {
     const FlexibleSettings settings{m_logOfClumpSensitivity, m_wetnessBias,       m_wetnessPower,
                                     m_wetnessShortLength,    m_wetnessLongLength, m_wetnessScragglePower};
     const YFraction1* wetnessValues = fur.attributes().wetnessAttr()->values().data();
+    // Curve keys are mostly the indices 0 to count - 1: a table then replaces the search, whose
+    // unpredictable branches showed in the strand loop.
+    std::vector<int> slots;
+    const long lowest = keys.empty() ? 0 : keys.front();
+    if (!keys.empty() &&
+        static_cast<long>(keys.back()) - lowest < 4 * static_cast<long>(keys.size()) + 1024) {
+        slots.assign(std::size_t(static_cast<long>(keys.back()) - lowest + 1), -1);
+        for (std::size_t c = 0; c < keys.size(); ++c)
+            slots[std::size_t(keys[c] - lowest)] = static_cast<int>(c);
+    }
     auto lookup = [&](int key) -> const CurvePoseData* {
+        if (!slots.empty()) {
+            const long at = static_cast<long>(key) - lowest;
+            if (at < 0 || at >= static_cast<long>(slots.size()) || slots[std::size_t(at)] < 0) return nullptr;
+            return &curveData[std::size_t(slots[std::size_t(at)])];
+        }
         auto at = std::lower_bound(keys.begin(), keys.end(), key);
         return at != keys.end() && *at == key ? &curveData[std::size_t(at - keys.begin())] : nullptr;
     };
@@ -352,8 +396,12 @@ void YMavoGuideCurveDeformer::doDeform() {
         const std::size_t last = first + share + (t < extra ? 1 : 0);
         StrandPoseData strandData;
         strandData.bindVertices.resize(n);
-        YMavoGuideCurveInternal::KernelScratch scratch;
-        scratch.reserve(largest);
+        YMavoGuideCurveInternal::KernelScratch scratch[2];
+        scratch[0].reserve(largest);
+        scratch[1].reserve(largest);
+        // The vertices of one strand and curve that need a target, taken two at a time.
+        std::vector<std::size_t> wanted;
+        wanted.reserve(n);
         std::vector<double> pull(largest);
         std::vector<Yvec3<float>> displacement(n);
         std::vector<double> weightSum(n);
@@ -362,6 +410,13 @@ void YMavoGuideCurveDeformer::doDeform() {
             while (next != m_gcdStrands.end() && static_cast<std::size_t>(next->first) < s) ++next;
             if (next == m_gcdStrands.end() || static_cast<std::size_t>(next->first) != s) continue;
             const YMavoGCDStrand* b = &next->second;
+            // The following bound strand's clump list and vertices live in their own allocations:
+            // ask for them now, so that they arrive while this strand is computed.
+            const auto ahead = std::next(next);
+            if (ahead != m_gcdStrands.end()) {
+                __builtin_prefetch(ahead->second.clumpIndices().data());
+                __builtin_prefetch(ahead->second.vertices().data());
+            }
             if ((flags[s] & 0x13) != 0x13 || b->principleClumpIndex() == -1 || b->numVertices() != n)
                 continue;
             YMavoStrand& strand = *fur.strand(s);
@@ -389,24 +444,39 @@ void YMavoGuideCurveDeformer::doDeform() {
                 }
                 const std::size_t ci = std::size_t(cd - curveData.data());
                 const float wetness = wetnessValues[s].asFloat();
+                wanted.clear();
                 for (std::size_t i = 1; i < n; ++i) {
                     const double a = (separated ? 1.0 : preservation[i]) * flex;
                     // A negative strength has no sensible target: no contribution at all.
                     if (a < 0.0) continue;
-                    const Yvec3<double> p = widen(current[i]);
-                    if (a == 0.0) {
+                    if (a == 0.0)
                         weightSum[i] += cw;
-                        continue;
+                    else
+                        wanted.push_back(i);
+                }
+                // Every vertex gathers its own sums, so taking them in pairs changes no value.
+                for (std::size_t w = 0; w < wanted.size(); w += 2) {
+                    const int count = w + 1 < wanted.size() ? 2 : 1;
+                    Yvec3<double> target[2];
+                    bool found[2];
+                    if (count == 2)
+                        flexibleTargetPair(settings, &wanted[w], n, wetness, cd->bindLength, kernels[ci],
+                                           strandData.bindVertices, scratch, pull, found, target);
+                    else
+                        found[0] =
+                            flexibleTarget(settings, wanted[w], n, wetness, cd->bindLength, kernels[ci],
+                                           strandData.bindVertices[wanted[w]], scratch[0], pull, target[0]);
+                    for (int v = 0; v < count; ++v) {
+                        if (!found[v]) continue;
+                        const std::size_t i = wanted[w + v];
+                        const double a = (separated ? 1.0 : preservation[i]) * flex;
+                        const Yvec3<double> p = widen(current[i]);
+                        weightSum[i] += cw;
+                        const Yvec3<double> change = (target[v] * a + p * (1.0 - a) - p) * cw;
+                        displacement[i] +=
+                            Yvec3<float>(static_cast<float>(change.x), static_cast<float>(change.y),
+                                         static_cast<float>(change.z));
                     }
-                    Yvec3<double> target;
-                    if (!flexibleTarget(settings, i, n, wetness, cd->bindLength, kernels[ci],
-                                        strandData.bindVertices[i], scratch, pull, target))
-                        continue;
-                    weightSum[i] += cw;
-                    const Yvec3<double> change = (target * a + p * (1.0 - a) - p) * cw;
-                    displacement[i] +=
-                        Yvec3<float>(static_cast<float>(change.x), static_cast<float>(change.y),
-                                     static_cast<float>(change.z));
                 }
             }
             Yvec3<float>* out = strand.vertices();

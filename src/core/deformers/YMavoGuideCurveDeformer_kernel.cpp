@@ -1,6 +1,7 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "detail/YMavoGuideCurveKernel.h"
@@ -53,6 +54,12 @@ struct Arrays {
 #define MAVO_GCD_WIDE_KERNEL 1
 #define MAVO_AVX2 __attribute__((target("avx2")))
 
+// Coefficient i times r plus coefficient i + 1 of the exponential's polynomial, on four lanes.
+MAVO_AVX2 inline __m256d expPair4(__m256d r, int i) {
+    return _mm256_add_pd(_mm256_mul_pd(r, _mm256_set1_pd(kExpCoefficients[i])),
+                         _mm256_set1_pd(kExpCoefficients[i + 1]));
+}
+
 // expNonPositive on four lanes, with the same operations in the same order (no fused
 // multiply-adds), so that a lane gives the scalar function's value to the bit.
 MAVO_AVX2 inline __m256d expNonPositive4(__m256d x) {
@@ -65,46 +72,74 @@ MAVO_AVX2 inline __m256d expNonPositive4(__m256d x) {
     const __m256d r =
         _mm256_sub_pd(_mm256_sub_pd(clamped, _mm256_mul_pd(k, _mm256_set1_pd(0.6931471803691238))),
                       _mm256_mul_pd(k, _mm256_set1_pd(1.9082149292705877e-10)));
-    __m256d p = _mm256_add_pd(_mm256_mul_pd(r, _mm256_set1_pd(kExpCoefficients[0])),
-                              _mm256_set1_pd(kExpCoefficients[1]));
-    for (int i = 2; i < 14; ++i) p = _mm256_add_pd(_mm256_mul_pd(p, r), _mm256_set1_pd(kExpCoefficients[i]));
+    const __m256d r2 = _mm256_mul_pd(r, r);
+    const __m256d r4 = _mm256_mul_pd(r2, r2);
+    const __m256d r8 = _mm256_mul_pd(r4, r4);
+    const __m256d e0 = _mm256_add_pd(_mm256_mul_pd(expPair4(r, 7), r2), expPair4(r, 9));
+    const __m256d e1 = _mm256_add_pd(_mm256_mul_pd(expPair4(r, 3), r2), expPair4(r, 5));
+    const __m256d e2 = _mm256_add_pd(_mm256_mul_pd(r2, _mm256_set1_pd(kExpCoefficients[0])), expPair4(r, 1));
+    const __m256d high = _mm256_add_pd(_mm256_mul_pd(e2, r8), _mm256_add_pd(_mm256_mul_pd(e1, r4), e0));
+    __m256d p = high;
+    for (int i = 11; i < 14; ++i) p = _mm256_add_pd(_mm256_mul_pd(p, r), _mm256_set1_pd(kExpCoefficients[i]));
     const __m256i e =
         _mm256_slli_epi64(_mm256_sub_epi64(_mm256_castpd_si256(kd), _mm256_castpd_si256(shifter)), 52);
     const __m256d value = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(p), e));
     return _mm256_andnot_pd(below, value);
 }
 
-// Four control points at a time from 0 on; returns where it stopped. With `sums` it also adds the
-// weights and weighted points into their four interleaved parts (sums[4q + l] for quantity q, part
-// l) in the order the plain sum takes, which saves a second pass over the control points.
-MAVO_AVX2 std::size_t carryFour(const Arrays& a, std::size_t m, double pbx, double pby, double pbz,
-                                double logSensitivity, double* sums) {
-    const __m256d vx = _mm256_set1_pd(pbx), vy = _mm256_set1_pd(pby), vz = _mm256_set1_pd(pbz);
+// Four control points at a time from 0 on, for V vertices against the same curve; returns where
+// it stopped. It also adds the weights and weighted points into their four interleaved parts
+// (sums[v][4q + l] for vertex v, quantity q, part l) in the order the plain sum takes, which saves
+// a second pass over the control points when nothing changes the points afterwards. With two
+// vertices their chains of dependent steps are independent, so the processor overlaps them.
+template <int V>
+MAVO_AVX2 std::size_t carryFour(const Arrays* arrays, std::size_t m, const double* pb, double logSensitivity,
+                                double* const* sums) {
     const __m256d minusLog = _mm256_set1_pd(-logSensitivity);
-    __m256d acc[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
+    // Private copies of the array pointers: the stores below cannot change them, so they stay in
+    // registers instead of being read again after every store. The vertices share the curve.
+    const Arrays* a = arrays;
+    const double *bx = a[0].bx, *by = a[0].by, *bz = a[0].bz;
+    const double* e[12];
+    for (int i = 0; i < 12; ++i) e[i] = a[0].a[i];
+    double *w[V], *out[V][3];
+    __m256d vx[V], vy[V], vz[V], acc[V][4];
+    for (int v = 0; v < V; ++v) {
+        w[v] = a[v].w;
+        out[v][0] = a[v].px;
+        out[v][1] = a[v].py;
+        out[v][2] = a[v].pz;
+        vx[v] = _mm256_set1_pd(pb[3 * v]);
+        vy[v] = _mm256_set1_pd(pb[3 * v + 1]);
+        vz[v] = _mm256_set1_pd(pb[3 * v + 2]);
+        for (int q = 0; q < 4; ++q) acc[v][q] = _mm256_setzero_pd();
+    }
     std::size_t j = 0;
     for (; j + 4 <= m; j += 4) {
-        const __m256d dx = _mm256_sub_pd(vx, _mm256_loadu_pd(a.bx + j));
-        const __m256d dy = _mm256_sub_pd(vy, _mm256_loadu_pd(a.by + j));
-        const __m256d dz = _mm256_sub_pd(vz, _mm256_loadu_pd(a.bz + j));
-        const __m256d d2 =
-            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
-        const __m256d w = expNonPositive4(_mm256_mul_pd(_mm256_sqrt_pd(d2), minusLog));
-        _mm256_storeu_pd(a.w + j, w);
-        acc[0] = _mm256_add_pd(acc[0], w);
-        double* out[3] = {a.px, a.py, a.pz};
-        for (int c = 0; c < 3; ++c) {
-            const __m256d t =
-                _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(vx, _mm256_loadu_pd(a.a[c] + j)),
-                                                          _mm256_mul_pd(vy, _mm256_loadu_pd(a.a[3 + c] + j))),
-                                            _mm256_mul_pd(vz, _mm256_loadu_pd(a.a[6 + c] + j))),
-                              _mm256_loadu_pd(a.a[9 + c] + j));
-            _mm256_storeu_pd(out[c] + j, t);
-            acc[1 + c] = _mm256_add_pd(acc[1 + c], _mm256_mul_pd(t, w));
+        const __m256d cbx = _mm256_loadu_pd(bx + j), cby = _mm256_loadu_pd(by + j),
+                      cbz = _mm256_loadu_pd(bz + j);
+        for (int v = 0; v < V; ++v) {
+            const __m256d dx = _mm256_sub_pd(vx[v], cbx);
+            const __m256d dy = _mm256_sub_pd(vy[v], cby);
+            const __m256d dz = _mm256_sub_pd(vz[v], cbz);
+            const __m256d d2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
+                                             _mm256_mul_pd(dz, dz));
+            const __m256d wv = expNonPositive4(_mm256_mul_pd(_mm256_sqrt_pd(d2), minusLog));
+            _mm256_storeu_pd(w[v] + j, wv);
+            acc[v][0] = _mm256_add_pd(acc[v][0], wv);
+            for (int c = 0; c < 3; ++c) {
+                const __m256d t = _mm256_add_pd(
+                    _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(vx[v], _mm256_loadu_pd(e[c] + j)),
+                                                _mm256_mul_pd(vy[v], _mm256_loadu_pd(e[3 + c] + j))),
+                                  _mm256_mul_pd(vz[v], _mm256_loadu_pd(e[6 + c] + j))),
+                    _mm256_loadu_pd(e[9 + c] + j));
+                _mm256_storeu_pd(out[v][c] + j, t);
+                acc[v][1 + c] = _mm256_add_pd(acc[v][1 + c], _mm256_mul_pd(t, wv));
+            }
         }
     }
-    if (sums)
-        for (int q = 0; q < 4; ++q) _mm256_storeu_pd(sums + 4 * q, acc[q]);
+    for (int v = 0; v < V; ++v)
+        for (int q = 0; q < 4; ++q) _mm256_storeu_pd(sums[v] + 4 * q, acc[v][q]);
     return j;
 }
 
@@ -114,31 +149,33 @@ bool haveWideKernel() {
 }
 #endif
 
-}  // namespace
+#ifdef MAVO_GCD_WIDE_KERNEL
+// The arrays of one kernel call. Filled field by field: a brace initialiser zeroes the whole
+// record first, which showed in the profile.
+void arraysFor(const CurveKernel& k, KernelScratch& s, Arrays& arrays) {
+    static const int rows[12] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
+    arrays.bx = k.bx.data();
+    arrays.by = k.by.data();
+    arrays.bz = k.bz.data();
+    for (int i = 0; i < 12; ++i) arrays.a[i] = k.a[rows[i]].data();
+    arrays.w = s.w.data();
+    arrays.px = s.px.data();
+    arrays.py = s.py.data();
+    arrays.pz = s.pz.data();
+}
+#endif
 
-bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz, double logSensitivity,
-                        const double* pull, KernelScratch& s, double& rx, double& ry, double& rz) {
+// The control points from j on, then the blend. `sums` holds the four interleaved parts of the
+// sums of the first `summed` control points (undefined when none).
+bool finishBlend(const CurveKernel& k, double pbx, double pby, double pbz, double logSensitivity,
+                 const double* pull, KernelScratch& s, std::size_t j, std::size_t summed, double* sums,
+                 double& rx, double& ry, double& rz) {
     const std::size_t m = k.m;
-    // Four control points at a time where the processor can, then two, then one: every lane takes
-    // the same operations, so the values do not depend on the width that computed them.
     const V2d vx = {pbx, pbx}, vy = {pby, pby}, vz = {pbz, pbz},
               minusLog = {-logSensitivity, -logSensitivity};
-    std::size_t j = 0;
-    // The four interleaved parts of each sum: weights, then the weighted x, y and z.
-    double sums[16] = {0.0};
-    std::size_t summed = 0;
-#ifdef MAVO_GCD_WIDE_KERNEL
-    if (m >= 4 && haveWideKernel()) {
-        const int rows[12] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
-        Arrays arrays{k.bx.data(), k.by.data(), k.bz.data(), {},
-                      s.w.data(),  s.px.data(), s.py.data(), s.pz.data()};
-        for (int i = 0; i < 12; ++i) arrays.a[i] = k.a[rows[i]].data();
-        // Points that are divided or pulled afterwards are summed afterwards.
-        const bool sumNow = k.affine && !pull;
-        j = carryFour(arrays, m, pbx, pby, pbz, logSensitivity, sumNow ? sums : nullptr);
-        if (sumNow) summed = j;
-    }
-#endif
+    // Zeroed only when the wide carry did not fill them: zeroing on every call compiled to a
+    // string store whose start-up cost showed in the profile.
+    if (summed == 0) std::fill(sums, sums + 16, 0.0);
     for (; j + 2 <= m; j += 2) {
         const V2d dx = vx - load(k.bx, j), dy = vy - load(k.by, j), dz = vz - load(k.bz, j);
         const V2d d = (V2d)_mm_sqrt_pd((__m128d)(dx * dx + dy * dy + dz * dz));
@@ -210,6 +247,50 @@ bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz
     ry = y;
     rz = z;
     return true;
+}
+
+}  // namespace
+
+bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz, double logSensitivity,
+                        const double* pull, KernelScratch& s, double& rx, double& ry, double& rz) {
+    // Four control points at a time where the processor can, then two, then one: every lane takes
+    // the same operations, so the values do not depend on the width that computed them.
+    std::size_t j = 0, summed = 0;
+    // The four interleaved parts of each sum: weights, then the weighted x, y and z.
+    double sums[16];
+#ifdef MAVO_GCD_WIDE_KERNEL
+    if (k.m >= 4 && haveWideKernel()) {
+        Arrays arrays;
+        arraysFor(k, s, arrays);
+        const double pb[3] = {pbx, pby, pbz};
+        double* const out[1] = {sums};
+        j = carryFour<1>(&arrays, k.m, pb, logSensitivity, out);
+        // Points that are divided or pulled afterwards are summed afterwards.
+        if (k.affine && !pull) summed = j;
+    }
+#endif
+    return finishBlend(k, pbx, pby, pbz, logSensitivity, pull, s, j, summed, sums, rx, ry, rz);
+}
+
+void blendCarriedVertexPair(const CurveKernel& k, const double* pb, double logSensitivity, KernelScratch* s,
+                            bool* found, double* r) {
+    s[0].reserve(k.m);
+    s[1].reserve(k.m);
+    std::size_t j = 0, summed = 0;
+    double sums[2][16];
+#ifdef MAVO_GCD_WIDE_KERNEL
+    if (k.m >= 4 && haveWideKernel()) {
+        Arrays arrays[2];
+        arraysFor(k, s[0], arrays[0]);
+        arraysFor(k, s[1], arrays[1]);
+        double* const out[2] = {sums[0], sums[1]};
+        j = carryFour<2>(arrays, k.m, pb, logSensitivity, out);
+        if (k.affine) summed = j;
+    }
+#endif
+    for (int v = 0; v < 2; ++v)
+        found[v] = finishBlend(k, pb[3 * v], pb[3 * v + 1], pb[3 * v + 2], logSensitivity, nullptr, s[v], j,
+                               summed, sums[v], r[3 * v], r[3 * v + 1], r[3 * v + 2]);
 }
 
 }  // namespace YMavoGuideCurveInternal

@@ -38,8 +38,19 @@ inline T expNonPositiveSteps(T x) {
     const T kd = clamped * 1.4426950408889634 + shifter;
     const T k = kd - shifter;
     const T r = (clamped - k * 0.6931471803691238) - k * 1.9082149292705877e-10;
-    T p = r * kExpCoefficients[0] + kExpCoefficients[1];
-    for (int i = 2; i < 14; ++i) p = p * r + kExpCoefficients[i];
+    // The terms from r^3 up by Estrin's scheme (pairs, then pairs of pairs: four multiply-adds
+    // deep instead of ten, so that neighbouring lanes' work overlaps), the last three by Horner's,
+    // which keeps the rounding of the terms that count most.
+    const T r2 = r * r;
+    const T r4 = r2 * r2;
+    const T r8 = r4 * r4;
+    const T e0 = (r * kExpCoefficients[7] + kExpCoefficients[8]) * r2 +
+                 (r * kExpCoefficients[9] + kExpCoefficients[10]);
+    const T e1 = (r * kExpCoefficients[3] + kExpCoefficients[4]) * r2 +
+                 (r * kExpCoefficients[5] + kExpCoefficients[6]);
+    const T e2 = r2 * kExpCoefficients[0] + (r * kExpCoefficients[1] + kExpCoefficients[2]);
+    const T high = e2 * r8 + (e1 * r4 + e0);
+    const T p = ((high * r + kExpCoefficients[11]) * r + kExpCoefficients[12]) * r + kExpCoefficients[13];
     const T value = Bits::fromBits(Bits::toBits(p) + ((Bits::toBits(kd) - Bits::toBits(shifter)) << 52));
     return below ? T() : value;
 }
@@ -96,5 +107,11 @@ struct KernelScratch {
 /// weights (not normalised) and carried points stay in the scratch.
 bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz, double logSensitivity,
                         const double* pull, KernelScratch& s, double& rx, double& ry, double& rz);
+
+/// Two vertices (pb[0..2] and pb[3..5]) against the same curve without a pull, each giving
+/// exactly what blendCarriedVertex gives it: found[v], the result r[3v..3v+2] and the scratch
+/// s[v] (sized here). The two vertices' steps are independent, so the processor overlaps them.
+void blendCarriedVertexPair(const CurveKernel& k, const double* pb, double logSensitivity, KernelScratch* s,
+                            bool* found, double* r);
 
 }  // namespace YMavoGuideCurveInternal
