@@ -10,6 +10,7 @@
 #include "YMMapManager.h"
 #include "YmMavoDeformerData.h"
 #include "YmMavoFurNode.h"
+#include "YmMavoSettingsNode.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
 #include "ymMavoBuildInfo.h"
 
@@ -69,12 +70,14 @@ const DataRow kDataRows[] = {
 const std::vector<CommandRow> kCommandRows = {};
 
 const NodeRow kNodeRows[] = {
+    {&YmMavoSettingsNode::typeName, &YmMavoSettingsNode::id, YmMavoSettingsNode::creator,
+     YmMavoSettingsNode::initialize, MPxNode::kDependNode, nullptr, "YmMavoSettingsNode", "YmMavoSettingsNode"},
     {&YmMavoFurNode::typeName, &YmMavoFurNode::id, YmMavoFurNode::creator, YmMavoFurNode::initialize,
      MPxNode::kLocatorNode, &fur_node_classification, "YmMavoFurNode", "YmMavoFurNode"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;
@@ -153,6 +156,7 @@ MStatus initializePlugin(MObject plugin) {
     MStatus result(MStatus::kFailure);
     try {
         registerEverything(fnPlugin);
+        YmMavoSettingsNode::setup();
         runMel("condition -state false ymMavoConditionDebug");
         runMel("source ymMavo.mel");
         reportIfFailed(fnPlugin.registerUI("ymMavoAddMainMenu", "ymMavoRemoveMainMenu", "", ""), __LINE__);
@@ -186,6 +190,7 @@ MStatus uninitializePlugin(MObject plugin) {
     MFnPlugin fnPlugin(plugin, "Unknown", "Unknown", "Any");
     try {
         runMel("condition -delete ymMavoConditionDebug");
+        YmMavoSettingsNode::cleanup();
         deregisterEverything(fnPlugin);
         if (isInteractive()) MGlobal::executePythonCommand(kDestroyShelf, false, false);
         result = MStatus::kSuccess;

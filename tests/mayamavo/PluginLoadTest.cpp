@@ -68,6 +68,7 @@ TEST_F(PluginLoadTest, LoadsByNameFromTheModuleCreatesAFurNodeOnAMeshAndUnloadsO
     EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::ApiError).empty());
     EXPECT_TRUE(mayasim::pythonCommands().empty());
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoFurNode"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoSettingsNode"));
 
     // The start-up script ran: its procedures exist and the debug condition is off.
     MCommandResult result;
