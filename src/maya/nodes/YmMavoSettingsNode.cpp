@@ -87,23 +87,34 @@ MObject findNode(const MString& name, const MTypeId& id) {
     return status ? node : MObject();
 }
 
-MPlug findTopRib(MObject& globals) {
+// The pipeline's globals node, or the null object after a warning naming the hook.
+MObject findGlobals(const char* hook) {
+    MObject globals = findNode(kGlobalsName, kGlobalsId);
+    if (globals.isNull())
+        yMavoMsg << yMavoWarn << "YmMavoSettingsNode " << hook << " failed to find ymsGlobals node in scene." << std::endl;
+    return globals;
+}
+
+// The globals node's topRib plug, or the null plug after a warning naming the hook.
+MPlug findTopRib(MObject& globals, const char* hook) {
     MStatus status;
     MFnDependencyNode fn(globals, &status);
     reportIfFailed(status, __LINE__);
     MPlug plug = fn.findPlug("topRib", true, &status);
-    return status ? plug : MPlug();
+    if (!status || plug.isNull()) {
+        yMavoMsg << yMavoWarn << "YmMavoSettingsNode " << hook << " failed to find \"topRib\" attribute on ymsGlobals node."
+                 << std::endl;
+        return MPlug();
+    }
+    return plug;
 }
 
 void ymTarvoPreRibGenEventCallback(void*) {
     ymTarvoTopRibCleanup = false;
     ymTarvoGlobalsTopRib = MString();
-    MObject globals = findNode(kGlobalsName, kGlobalsId);
-    if (globals.isNull()) {
-        yMavoMsg << yMavoWarn << "YmMavoSettingsNode ymTarvoPreRibGenEventCallback failed to find ymsGlobals node in scene."
-                 << std::endl;
-        return;
-    }
+    const char* const hook = "ymTarvoPreRibGenEventCallback";
+    MObject globals = findGlobals(hook);
+    if (globals.isNull()) return;
     MObject settings = findNode(YmMavoSettingsNode::instanceName, YmMavoSettingsNode::id);
     if (settings.isNull()) {
         yMavoMsg << yMavoDebug
@@ -111,13 +122,8 @@ void ymTarvoPreRibGenEventCallback(void*) {
                  << std::endl;
         return;
     }
-    MPlug topRib = findTopRib(globals);
-    if (topRib.isNull()) {
-        yMavoMsg << yMavoWarn
-                 << "YmMavoSettingsNode ymTarvoPreRibGenEventCallback failed to find \"topRib\" attribute on ymsGlobals node."
-                 << std::endl;
-        return;
-    }
+    MPlug topRib = findTopRib(globals, hook);
+    if (topRib.isNull()) return;
     reportIfFailed(topRib.getValue(ymTarvoGlobalsTopRib), __LINE__);
 
     std::ostringstream options;
@@ -150,19 +156,11 @@ void ymTarvoPreRibGenEventCallback(void*) {
 
 void ymTarvoPostRibGenEventCallback(void*) {
     if (!ymTarvoTopRibCleanup) return;
-    MObject globals = findNode(kGlobalsName, kGlobalsId);
-    if (globals.isNull()) {
-        yMavoMsg << yMavoWarn << "YmMavoSettingsNode ymTarvoPostRibGenEventCallback failed to find ymsGlobals node in scene."
-                 << std::endl;
-        return;
-    }
-    MPlug topRib = findTopRib(globals);
-    if (topRib.isNull()) {
-        yMavoMsg << yMavoWarn
-                 << "YmMavoSettingsNode ymTarvoPostRibGenEventCallback failed to find \"topRib\" attribute on ymsGlobals node."
-                 << std::endl;
-        return;
-    }
+    const char* const hook = "ymTarvoPostRibGenEventCallback";
+    MObject globals = findGlobals(hook);
+    if (globals.isNull()) return;
+    MPlug topRib = findTopRib(globals, hook);
+    if (topRib.isNull()) return;
     if (topRib.setValue(ymTarvoGlobalsTopRib)) {
         ymTarvoTopRibCleanup = false;
     } else {
