@@ -2,7 +2,12 @@
 
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnMesh.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MItDag.h>
 #include <maya/MItDependencyNodes.h>
+#include <maya/MPlugArray.h>
+
+#include "YMavoMsg.h"
 #include <maya/MPointArray.h>
 
 #include "YCRC32C.h"
@@ -12,30 +17,120 @@
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the stamp's byte sequence is the machine's own order");
 
 namespace {
+
 const char* const kThisFile = "src/mayautils/YmMavoHelpers";
+
+MObject currentOf(MItDependencyNodes& it, MStatus* status) { return it.thisNode(status); }
+MObject currentOf(MItDag& it, MStatus* status) { return it.currentItem(status); }
+
+// Walks `it` until `matches` accepts a node; a failing step is reported and its status returned.
+template <class Iterator, class Matches>
+MStatus findFirst(Iterator& it, MObject* node, Matches matches, bool& found) {
+    found = false;
+    MStatus status;
+    for (; !it.isDone(&status); status = it.next()) {
+        if (!status) break;
+        MObject current = currentOf(it, &status);
+        if (!status) break;
+        MFnDependencyNode fn(current);
+        if (matches(fn)) {
+            if (node) *node = current;
+            found = true;
+            return MStatus::kSuccess;
+        }
+    }
+    if (!status) status.pAPIerror(kThisFile, __LINE__);
+    return status;
 }
+
+template <class Iterator>
+MStatus findByName(Iterator& it, const MString& name, const MString* typeName, MObject* node,
+                   const char* warning) {
+    if (node) *node = MObject::kNullObj;
+    bool found = false;
+    const MStatus status = findFirst(it, node, [&](MFnDependencyNode& fn) {
+        return fn.name() == name && (!typeName || fn.typeName() == *typeName);
+    }, found);
+    if (!status || found) return status;
+    yMavoMsg << yMavoWarn << warning << name.asChar() << "'";
+    if (typeName) yMavoMsg << " of type '" << typeName->asChar() << "'";
+    yMavoMsg << std::endl;
+    return MStatus::kFailure;
+}
+
+}  // namespace
 
 namespace YmMavoHelpers {
 
 MObject findDGNodeByNameAndTypeId(const MString& name, const MTypeId& id, MStatus& status) {
-    status = MStatus::kSuccess;
     MItDependencyNodes it(MFn::kDependencyNode, &status);
     if (!status) {
         status.pAPIerror(kThisFile, __LINE__);
         return MObject();
     }
-    for (; !it.isDone(&status); status = it.next()) {
-        if (!status) break;
-        MObject node = it.thisNode(&status);
-        if (!status) break;
-        MFnDependencyNode fn(node);
-        if (fn.typeId() == id && fn.name() == name) return node;
+    MObject node;
+    bool found = false;
+    status = findFirst(it, &node, [&](MFnDependencyNode& fn) { return fn.typeId() == id && fn.name() == name; },
+                       found);
+    return found ? node : MObject();
+}
+
+MStatus findDGNodeByName(const MString& name, MObject* node) {
+    MItDependencyNodes it;
+    return findByName(it, name, nullptr, node, "YmMavoHelpers::findDGNodeByName() - Could not find node '");
+}
+
+MStatus findDGNodeByNameAndType(const MString& name, const MString& typeName, MObject* node) {
+    MItDependencyNodes it;
+    return findByName(it, name, &typeName, node, "YmMavoHelpers::findDGNodeByNameAndType() -- Could not find node '");
+}
+
+MStatus findDagNodeByName(const MString& name, MObject* node) {
+    MItDag it;
+    return findByName(it, name, nullptr, node, "YmMavoHelpers::findDagNodeByName() -- Could not find node '");
+}
+
+MStatus findDagNodeByNameAndType(const MString& name, const MString& typeName, MObject* node) {
+    MItDag it;
+    return findByName(it, name, &typeName, node, "YmMavoHelpers::findDagNodeByNameAndType() -- Could not find node '");
+}
+
+MStatus findMeshNodeFromFurNode(MObject& furNode, MDagPath& meshPath) {
+    if (furNode.isNull()) return MStatus::kFailure;
+    MStatus status;
+    MFnDependencyNode fn(furNode, &status);
+    if (!status) return status;
+    MPlug plug = fn.findPlug("inputMesh", true, &status);
+    if (!status) return status;
+    MPlugArray sources;
+    plug.connectedTo(sources, true, false, &status);
+    if (!status) return status;
+    if (sources.length() == 0) {
+        yMavoMsg << yMavoWarn << "YmMavoHelpers::findMeshNodeFromFurNode() Fur node is not connected to a mesh"
+                 << std::endl;
+        return MStatus::kFailure;
     }
-    if (!status) {
-        status.pAPIerror(kThisFile, __LINE__);
-        return MObject();
+    MFnDagNode dag(sources[0].node(), &status);
+    if (!status) return status;
+    return dag.getPath(meshPath);
+}
+
+MStatus findValidPlugElement(const MObject& node, const MObject& attribute, MPlug& element) {
+    MStatus status;
+    MFnDependencyNode fn(node, &status);
+    if (!status) status.pAPIerror(kThisFile, __LINE__);
+    MPlug array = fn.findPlug(attribute, true, &status);
+    if (!status) status.pAPIerror(kThisFile, __LINE__);
+    const unsigned count = array.numElements();
+    for (unsigned i = 0; i <= count; ++i) {
+        element = array.elementByLogicalIndex(i, &status);
+        if (!status) {
+            status.pAPIerror(kThisFile, __LINE__);
+            continue;
+        }
+        if (!element.isConnected()) return MStatus::kSuccess;
     }
-    return MObject();
+    return MStatus::kFailure;
 }
 
 std::uint32_t meshStamp(MObject mesh) {
