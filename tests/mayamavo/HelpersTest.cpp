@@ -4,6 +4,7 @@
 #include <maya/MDGModifier.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnNumericAttribute.h>
+#include <maya/MFnTypedAttribute.h>
 #include <maya/MPxNode.h>
 #include <mayasim/Arrays.h>
 #include <mayasim/Scripting.h>
@@ -112,12 +113,15 @@ public:
         inputs = fn.create("inputs", "ins", MFnNumericData::kFloat, 0.0);
         fn.setArray(true);
         output = fn.create("output", "out", MFnNumericData::kFloat, 0.0);
+        MFnTypedAttribute typed;
+        inputMesh = typed.create("inputMesh", "msh", MFnData::kMesh);
+        addAttribute(inputMesh);
         addAttribute(inputs);
         return addAttribute(output);
     }
-    static MObject inputs, output;
+    static MObject inputs, output, inputMesh;
 };
-MObject ArrayNode::inputs, ArrayNode::output;
+MObject ArrayNode::inputs, ArrayNode::output, ArrayNode::inputMesh;
 
 class HelpersSceneTest : public ::testing::Test {
 protected:
@@ -168,6 +172,21 @@ TEST_F(HelpersSceneTest, NameSearchesFindByNameAndTypeAndWarnOtherwise) {
     const MObject mesh = mayasim::createNode("mesh", "baseShape");
     ASSERT_TRUE(findDagNodeByNameAndType("baseShape", "mesh", &found));
     EXPECT_TRUE(found == mesh);
+}
+
+TEST_F(HelpersSceneTest, TheFurNodesMeshIsTheNodeFeedingItsInputMesh) {
+    MObject fur = mayasim::createNode("helperArrayNode", "fur");
+    MDagPath path;
+    EXPECT_FALSE(findMeshNodeFromFurNode(fur, path));
+    EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Warning),
+              std::vector<std::string>{"YmMavoHelpers::findMeshNodeFromFurNode() Fur node is not connected to a mesh"});
+    MObject none;
+    EXPECT_FALSE(findMeshNodeFromFurNode(none, path));
+
+    const MObject mesh = mayasim::createNode("mesh", "growthShape");
+    ASSERT_TRUE(mayasim::executeMel("connectAttr growthShape.outMesh fur.inputMesh", false));
+    ASSERT_TRUE(findMeshNodeFromFurNode(fur, path));
+    EXPECT_TRUE(path.node() == mesh);
 }
 
 }  // namespace
