@@ -100,6 +100,14 @@ TEST_F(SettingsNodeTest, TheLevelAttributeDrivesTheStreamAndTheStreamIsWrittenBa
     EXPECT_EQ(mayasim::messageTexts(MessageKind::Info), std::vector<std::string>{"Info: still shown"});
     EXPECT_TRUE(mayasim::messageTexts(MessageKind::Warning).empty());
 
+    // Levels beyond debug and tee targets beyond standard error are not the node's to set.
+    mayasim::executeMel("setAttr ymMavoSettings.messageLevel 7", false);
+    EXPECT_EQ(yMavoMsg.level(), YMavoMsgDebug);
+    EXPECT_EQ(intOf(second, "messageLevel"), 3);
+    mayasim::executeMel("setAttr ymMavoSettings.messageTeeTarget 3", false);
+    EXPECT_EQ(yMavoMsg.teeTarget(), YMavoMsgTeeStderr);
+    yMavoMsg.teeTarget(YMavoMsgTeeNone);
+
     // A change made on the stream itself reaches the nodes.
     yMavoMsg.level(YMavoMsgError);
     EXPECT_EQ(intOf(first, "messageLevel"), 1);

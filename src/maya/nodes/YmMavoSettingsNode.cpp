@@ -15,6 +15,7 @@
 #include <maya/MSceneMessage.h>
 #include <maya/MUserEventMessage.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -47,10 +48,13 @@ int readInt(const MPlug& plug, int line) {
 void attributeChangedCallback(MNodeMessage::AttributeMessage message, MPlug& plug, MPlug&, void*) {
     if (!(message & MNodeMessage::kAttributeSet)) return;
     const MObject attribute = plug.attribute();
+    // Values beyond the attributes' limits (a scene file or a script may hold them) are brought inside
+    // before they reach the stream: a level past debug means debug, and the file target, which needs a
+    // file name the node does not hold, is never chosen through the node.
     if (attribute == YmMavoSettingsNode::ia_msgLevel) {
-        yMavoMsg.level(YMavoMsgLevel(readInt(plug, __LINE__)));
+        yMavoMsg.level(YMavoMsgLevel(std::clamp(readInt(plug, __LINE__), 0, 3)));
     } else if (attribute == YmMavoSettingsNode::ia_msgTeeTarget) {
-        yMavoMsg.teeTarget(YMavoMsgTeeTarget(readInt(plug, __LINE__)));
+        yMavoMsg.teeTarget(YMavoMsgTeeTarget(std::clamp(readInt(plug, __LINE__), 0, 2)));
     }
     // The multisample mode takes effect once the viewport's multisample render target exists.
 }
@@ -286,8 +290,8 @@ void YmMavoSettingsNode::msgTeeTarget(YMavoMsgTeeTarget target) {
 void YmMavoSettingsNode::loadedCallback(void* node) {
     auto* self = static_cast<YmMavoSettingsNode*>(node);
     MObject object = self->thisMObject();
-    yMavoMsg.level(YMavoMsgLevel(readInt(MPlug(object, ia_msgLevel), __LINE__)));
-    yMavoMsg.teeTarget(YMavoMsgTeeTarget(readInt(MPlug(object, ia_msgTeeTarget), __LINE__)));
+    yMavoMsg.level(YMavoMsgLevel(std::clamp(readInt(MPlug(object, ia_msgLevel), __LINE__), 0, 3)));
+    yMavoMsg.teeTarget(YMavoMsgTeeTarget(std::clamp(readInt(MPlug(object, ia_msgTeeTarget), __LINE__), 0, 2)));
     MMessage::removeCallback(self->loadedCallbackId);
     self->loadedCallbackId = 0;
 }
