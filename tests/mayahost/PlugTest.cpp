@@ -263,6 +263,15 @@ TEST_F(PlugTest, LocksRefuseChangesAndAreSeenByIsFreeToChange) {
     EXPECT_EQ(scalar.isFreeToChange(), MPlug::kNotFreeToChange) << "a connected destination";
 }
 
+TEST_F(PlugTest, ALockedNodesUnlockedAttributesStillTakeValues) {
+    ASSERT_TRUE(MFnDependencyNode(a).setLocked(true));
+    MPlug scalar(a, PlugNode::scalar);
+    EXPECT_EQ(scalar.isFreeToChange(), MPlug::kFreeToChange);
+    EXPECT_TRUE(scalar.setValue(5.0f));
+    EXPECT_EQ(scalar.asFloat(), 5.0f);
+    ASSERT_TRUE(MFnDependencyNode(a).setLocked(false));
+}
+
 TEST_F(PlugTest, ConnectionsAreSingleInputAndReportedToBothNodes) {
     MPlug src(a, PlugNode::scalar), dst(b, PlugNode::scalar);
     MDGModifier mod;

@@ -223,7 +223,8 @@ MPlug::FreeToChangeState MPlug::isFreeToChange(bool checkParents, bool checkChil
     const PlugRef* r = validRef(*this, status);
     if (!r) return kNotFreeToChange;
     NodeImpl& n = *r->node;
-    if (n.locked) return kNotFreeToChange;
+    // A locked node still takes new values on its unlocked attributes (lockNode's reference says so);
+    // only plug locks and incoming connections hold a value.
     auto lockedOrFed = [&](const PlugPath& p) {
         if (n.lockedPlugs.count([&] {
                 std::vector<std::pair<const Attribute*, int>> key;

@@ -1,0 +1,210 @@
+// The entry points Maya calls when it loads and unloads ymMavo.
+//
+// Load routes the message stream into Maya's displays, prints the banner, registers the data types,
+// commands and node types of the tables below, runs the start-up scripts and installs the menu (and,
+// in interactive sessions, the shelf and hotkeys). Unload takes everything down in a fixed order.
+// Only rows whose classes are part of this build appear in the tables.
+
+#include "YMavoMsgRouting.h"
+#include "YMavoMsg.h"
+#include "YMMapManager.h"
+#include "YmMavoDeformerData.h"
+#include "YmMavoFurNode.h"
+#include "YmMavoSettingsNode.h"
+#include "tools/clump/YmMavoClumpAttribute.h"
+#include "ymMavoBuildInfo.h"
+
+#include <maya/MFnPlugin.h>
+#include <maya/MGlobal.h>
+#include <maya/MObject.h>
+#include <maya/MPxData.h>
+#include <maya/MPxNode.h>
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+#include <maya/MTypeId.h>
+
+#include <cstdio>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+const char* const kThisFile = "src/maya/ymPluginMain";
+const int kMayaApiVersion = 20220000;
+
+const MString fur_node_classification("drawdb/geometry/ymFurNode");
+
+struct DataRow {
+    const MString* typeName;
+    const MTypeId* id;
+    MCreatorFunction creator;
+    const char* failureName;
+};
+
+struct CommandRow {
+    const char* command;
+    MCreatorFunction creator;
+    MCreateSyntaxFunction syntax;
+    const char* loadFailureName;
+    const char* unloadFailureName;
+};
+
+struct NodeRow {
+    const MString* typeName;
+    const MTypeId* id;
+    MCreatorFunction creator;
+    MInitializeFunction initialize;
+    MPxNode::Type kind;
+    const MString* classification;
+    const char* loadFailureName;
+    const char* unloadFailureName;
+};
+
+const DataRow kDataRows[] = {
+    {&YmMavoClumpAttribute::typeName, &YmMavoClumpAttribute::id, YmMavoClumpAttribute::creator,
+     "YmMavoClumpAttribute"},
+    {&YmMavoDeformerData::typeName, &YmMavoDeformerData::id, YmMavoDeformerData::creator, "YmMavoDeformerData"},
+};
+
+// No command of the plug-in is part of this build yet.
+const std::vector<CommandRow> kCommandRows = {};
+
+const NodeRow kNodeRows[] = {
+    {&YmMavoSettingsNode::typeName, &YmMavoSettingsNode::id, YmMavoSettingsNode::creator,
+     YmMavoSettingsNode::initialize, MPxNode::kDependNode, nullptr, "YmMavoSettingsNode", "YmMavoSettingsNode"},
+    {&YmMavoFurNode::typeName, &YmMavoFurNode::id, YmMavoFurNode::creator, YmMavoFurNode::initialize,
+     MPxNode::kLocatorNode, &fur_node_classification, "YmMavoFurNode", "YmMavoFurNode"},
+};
+
+// Node types in the order they are deregistered; indices into kNodeRows.
+const std::size_t kNodeDeregistrationOrder[] = {0, 1};
+
+// What the last load registered, so that an unload after a partial load takes down exactly that.
+std::vector<bool> s_dataRegistered;
+std::vector<bool> s_commandRegistered;
+std::vector<bool> s_nodeRegistered;
+
+void runMel(const char* command) { MGlobal::executeCommand(MString(command), false, false); }
+
+void reportIfFailed(const MStatus& status, int line) {
+    if (!status) status.pAPIerror(kThisFile, line);
+}
+
+void registerEverything(MFnPlugin& plugin) {
+    for (std::size_t i = 0; i < std::size(kDataRows); ++i) {
+        const DataRow& row = kDataRows[i];
+        if (!plugin.registerData(*row.typeName, *row.id, row.creator, MPxData::kData)) throw row.failureName;
+        s_dataRegistered[i] = true;
+    }
+    for (std::size_t i = 0; i < kCommandRows.size(); ++i) {
+        const CommandRow& row = kCommandRows[i];
+        if (!plugin.registerCommand(row.command, row.creator, row.syntax)) throw row.loadFailureName;
+        s_commandRegistered[i] = true;
+    }
+    for (std::size_t i = 0; i < std::size(kNodeRows); ++i) {
+        const NodeRow& row = kNodeRows[i];
+        if (!plugin.registerNode(*row.typeName, *row.id, row.creator, row.initialize, row.kind, row.classification))
+            throw row.loadFailureName;
+        s_nodeRegistered[i] = true;
+    }
+}
+
+void deregisterEverything(MFnPlugin& plugin) {
+    for (std::size_t i = 0; i < std::size(kDataRows); ++i) {
+        if (!s_dataRegistered[i]) continue;
+        if (!plugin.deregisterData(*kDataRows[i].id)) throw kDataRows[i].failureName;
+        s_dataRegistered[i] = false;
+    }
+    for (std::size_t i = 0; i < kCommandRows.size(); ++i) {
+        if (!s_commandRegistered[i]) continue;
+        if (!plugin.deregisterCommand(kCommandRows[i].command)) throw kCommandRows[i].unloadFailureName;
+        s_commandRegistered[i] = false;
+    }
+    for (std::size_t i : kNodeDeregistrationOrder) {
+        if (!s_nodeRegistered[i]) continue;
+        if (!plugin.deregisterNode(*kNodeRows[i].id)) throw kNodeRows[i].unloadFailureName;
+        s_nodeRegistered[i] = false;
+    }
+}
+
+bool isInteractive() { return MGlobal::mayaState() == MGlobal::kInteractive; }
+
+const char* const kDestroyShelf = "import mavo.ui.shelf;mavo.ui.shelf.destroy_mavo_grooming_shelf()";
+
+}  // namespace
+
+MStatus initializePlugin(MObject plugin) {
+    YMMapManager::useWhichAllocator() = 0;
+    yMavoAttachMessageRouting();
+
+    std::fprintf(stderr, "Loaded Mavo %s (Maya %d), %s\n", kYmMavoBuildId, kMayaApiVersion, kYmMavoBuildInfo);
+
+    char versionText[256];
+    std::snprintf(versionText, sizeof versionText, "%s (build %s %s)", kYmMavoVersionText, __DATE__, __TIME__);
+    MStatus status(MStatus::kFailure);
+    MFnPlugin fnPlugin(plugin, kYmMavoVendor, versionText, "Any", &status);
+    if (!status) {
+        yMavoMsg << yMavoError << "initializePlugin() - Failed." << std::endl;
+        yMavoDetachMessageRouting();
+        return status;
+    }
+
+    s_dataRegistered.assign(std::size(kDataRows), false);
+    s_commandRegistered.assign(kCommandRows.size(), false);
+    s_nodeRegistered.assign(std::size(kNodeRows), false);
+
+    MStatus result(MStatus::kFailure);
+    try {
+        registerEverything(fnPlugin);
+        YmMavoSettingsNode::setup();
+        runMel("condition -state false ymMavoConditionDebug");
+        runMel("source ymMavo.mel");
+        reportIfFailed(fnPlugin.registerUI("ymMavoAddMainMenu", "ymMavoRemoveMainMenu", "", ""), __LINE__);
+        runMel("ymAttrPaint_init");
+        runMel("ymMavoStartup");
+        runMel("ymMavoPrefsTab");
+        if (isInteractive()) {
+            reportIfFailed(MGlobal::executePythonCommand(
+                               "import mavo.ui.shelf;mavo.ui.shelf.create_mavo_grooming_shelf()", false, false),
+                           __LINE__);
+            reportIfFailed(
+                MGlobal::executePythonCommand("import mavo.ui.hotkey;mavo.ui.hotkey.initialize_hotkeys()", false, false),
+                __LINE__);
+        }
+        result = MStatus::kSuccess;
+    } catch (const char* name) {
+        yMavoMsg << yMavoError << "initializePlugin() - Registering " << name << " failed" << std::endl;
+        result = MStatus::kFailure;
+    } catch (...) {
+        yMavoMsg << yMavoError << "initializePlugin() - Registering a unknown object failed" << std::endl;
+        result = MStatus::kFailure;
+    }
+    // Maya takes back whatever a failed load registered and unloads the library without calling
+    // uninitializePlugin, so the routing objects go now, after the failure has been shown.
+    if (!result) yMavoDetachMessageRouting();
+    return result;
+}
+
+MStatus uninitializePlugin(MObject plugin) {
+    MStatus result(MStatus::kFailure);
+    MFnPlugin fnPlugin(plugin, "Unknown", "Unknown", "Any");
+    try {
+        runMel("condition -delete ymMavoConditionDebug");
+        YmMavoSettingsNode::cleanup();
+        deregisterEverything(fnPlugin);
+        if (isInteractive()) MGlobal::executePythonCommand(kDestroyShelf, false, false);
+        result = MStatus::kSuccess;
+    } catch (const char* name) {
+        yMavoMsg << yMavoError << "uninitializePlugin() - Deregistering " << name << " failed" << std::endl;
+        result = MStatus::kFailure;
+    } catch (...) {
+        yMavoMsg << yMavoError << "uninitializePlugin() - Deregistering a unknown object failed" << std::endl;
+        result = MStatus::kFailure;
+    }
+    reportIfFailed(MGlobal::executeCommand("ymMavoPrefsTabDelete", false, false), __LINE__);
+    if (isInteractive()) reportIfFailed(MGlobal::executePythonCommand(kDestroyShelf, false, false), __LINE__);
+    reportIfFailed(MGlobal::executeCommand("ymMavoShutdown", false, false), __LINE__);
+    // A failed unload leaves the plug-in loaded, so its messages keep reaching Maya.
+    if (result) yMavoDetachMessageRouting();
+    return result;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// Scene look-ups shared by the plug-in's nodes, commands and callbacks.
+
+#include <maya/MDagPath.h>
+#include <maya/MIntArray.h>
+#include <maya/MObject.h>
+#include <maya/MPlug.h>
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+#include <maya/MTypeId.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace YmMavoHelpers {
+
+/// The kind of mesh component a selection string names.
+enum ComponentType {
+    kComponentNone = 0,
+    kComponentVertex = 1,
+    kComponentFace = 2,
+    kComponentEdge = 3,
+    kComponentVertexFace = 4,
+    kComponentUV = 5,
+};
+
+// Name searches: the first node whose short name (and type) match; `node` is cleared first. Finding
+// nothing is a warning and failure; a failing scene iterator is reported and its status returned.
+MStatus findDGNodeByName(const MString& name, MObject* node);
+MStatus findDGNodeByNameAndType(const MString& name, const MString& typeName, MObject* node);
+MStatus findDagNodeByName(const MString& name, MObject* node);
+MStatus findDagNodeByNameAndType(const MString& name, const MString& typeName, MObject* node);
+
+/// The path of the node feeding the fur node's "inputMesh" plug.
+MStatus findMeshNodeFromFurNode(MObject& furNode, MDagPath& meshPath);
+
+/// Splits a selection string such as pCube1.vtx[4:9] into the node name, the component kind and the
+/// indices of its range; false for an empty string. `type` and `indices` may be null.
+bool parseSelectionString(const MString& selection, MString& nodeName, ComponentType* type, MIntArray* indices);
+
+/// The first element of the array attribute with no connection, trying one past the current count.
+MStatus findValidPlugElement(const MObject& node, const MObject& attribute, MPlug& element);
+
+/// Number lists as ":3:17:5:" text, each number cut to 32 bits; reading takes signed 32-bit pieces.
+MStatus packNumbersIntoString(std::vector<unsigned long>& numbers, MString& text);
+MStatus unpackNumbersFromString(std::vector<unsigned long>& numbers, MString& text);
+
+/// Integers joined by `separator`, and read back split at the separator's first character.
+MString intArrayToString(MIntArray& values, const MString& separator);
+void stringToIntArray(MString& text, const MString& separator, MIntArray& values);
+
+/// Hue in degrees, saturation and value to red, green and blue. Hues outside [0, 360) other than
+/// negative ones (which count as red's sector) give the grey of the value less the chroma.
+void hsvToRgb(float* hsv, float* rgb);
+
+/// The dependency node of type `id` named `name`, or the null object. A search that finds nothing
+/// leaves success in `status`; a failing scene iterator is reported and leaves its status there.
+MObject findDGNodeByNameAndTypeId(const MString& name, const MTypeId& id, MStatus& status);
+
+/// A 32-bit stamp of a mesh's vertex, edge and polygon counts and its world-space points (CRC-32C of
+/// the counts as little-endian 32-bit integers and each point as four little-endian doubles x, y, z,
+/// w); 0 for the null object. Equal meshes give equal stamps, so a changed stamp means a changed mesh.
+std::uint32_t meshStamp(MObject mesh);
+
+}  // namespace YmMavoHelpers

@@ -1,0 +1,109 @@
+// The helpers that only read and write text and numbers.
+#include "YmMavoHelpers.h"
+
+#include <maya/MStringArray.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace YmMavoHelpers {
+
+bool parseSelectionString(const MString& selection, MString& nodeName, ComponentType* type, MIntArray* indices) {
+    nodeName = MString();
+    if (type) *type = kComponentNone;
+    if (indices) indices->clear();
+    const std::string text = selection.asChar();
+    if (text.empty()) return false;
+    const std::size_t dot = text.find('.');
+    if (dot == std::string::npos) {
+        nodeName = selection;
+        return true;
+    }
+    nodeName = MString(text.substr(0, dot).c_str());
+    if (type) {
+        // A later marker wins, so ".vtxFace" overrides ".vtx".
+        const std::pair<const char*, ComponentType> markers[] = {{".f", kComponentFace},
+                                                                 {".e", kComponentEdge},
+                                                                 {".vtx", kComponentVertex},
+                                                                 {".vtxFace", kComponentVertexFace},
+                                                                 {".map", kComponentUV}};
+        for (const auto& marker : markers)
+            if (text.find(marker.first) != std::string::npos) *type = marker.second;
+    }
+    const std::size_t open = text.rfind('['), close = text.rfind(']');
+    // A ']' before the last '[' closes no range: nothing is read rather than text outside brackets.
+    if (indices && open != std::string::npos && close != std::string::npos && close > open) {
+        const std::string range = text.substr(open + 1, close - open - 1);
+        const std::size_t colon = range.find(':');
+        const std::string startText = colon == std::string::npos ? range : range.substr(0, colon);
+        const std::string endText = colon == std::string::npos ? range : range.substr(colon + 1);
+        const long start = std::strtol(startText.c_str(), nullptr, 10);
+        const long end = std::strtol(endText.c_str(), nullptr, 10);
+        for (long i = start; i <= end; ++i) indices->append(int(i));
+    }
+    return true;
+}
+
+MStatus packNumbersIntoString(std::vector<unsigned long>& numbers, MString& text) {
+    std::string out = ":";
+    for (unsigned long n : numbers) out += std::to_string(std::uint32_t(n)) + ":";
+    text = MString(out.c_str());
+    return MStatus::kSuccess;
+}
+
+MStatus unpackNumbersFromString(std::vector<unsigned long>& numbers, MString& text) {
+    numbers.clear();
+    MStringArray pieces;
+    MStatus status = text.split(':', pieces);
+    if (!status) return status;
+    for (unsigned i = 0; i < pieces.length(); ++i) {
+        if (pieces[i].length() == 0) continue;
+        const long value = std::strtol(pieces[i].asChar(), nullptr, 10);
+        numbers.push_back(static_cast<unsigned long>(static_cast<long>(std::int32_t(value))));
+    }
+    return MStatus::kSuccess;
+}
+
+MString intArrayToString(MIntArray& values, const MString& separator) {
+    std::string out;
+    for (unsigned i = 0; i < values.length(); ++i) {
+        if (i) out += separator.asChar();
+        out += std::to_string(values[i]);
+    }
+    return MString(out.c_str());
+}
+
+void stringToIntArray(MString& text, const MString& separator, MIntArray& values) {
+    MStringArray pieces;
+    text.split(separator.length() ? separator.asChar()[0] : '\0', pieces);
+    values.clear();
+    for (unsigned i = 0; i < pieces.length(); ++i) values.append(pieces[i].asInt());
+}
+
+void hsvToRgb(float* hsv, float* rgb) {
+    const float h = hsv[0], s = hsv[1], v = hsv[2];
+    const float c = s * v;
+    const float m = v - c;
+    const float x = float(c * (1.0 - std::fabs(std::fmod(double(h) / 60.0, 2.0) - 1.0)));
+    float r = 0.0f, g = 0.0f, b = 0.0f;
+    if (h < 60.0f) {
+        r = c, g = x;
+    } else if (h < 120.0f) {
+        r = x, g = c;
+    } else if (h < 180.0f) {
+        g = c, b = x;
+    } else if (h < 240.0f) {
+        g = x, b = c;
+    } else if (h < 300.0f) {
+        r = x, b = c;
+    } else if (h < 360.0f) {
+        r = c, b = x;
+    }
+    rgb[0] = r + m;
+    rgb[1] = g + m;
+    rgb[2] = b + m;
+}
+
+}  // namespace YmMavoHelpers

@@ -1,0 +1,184 @@
+// Loading ymMavo by name from its module, as a user's session does, and taking it down again.
+#include <gtest/gtest.h>
+
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnPlugin.h>
+#include <maya/MGlobal.h>
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+#include <mayasim/Scripting.h>
+#include <mayasim/Session.h>
+
+#include "mavotest/FdCapture.h"
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kModule = MAVO_MODULE_DIR;
+const char* const kDestroyShelf = "import mavo.ui.shelf;mavo.ui.shelf.destroy_mavo_grooming_shelf()";
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+size_t countOf(const std::vector<std::string>& list, const std::string& item) {
+    return size_t(std::count(list.begin(), list.end(), item));
+}
+
+class PluginLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mayasim::setPluginPath({kModule + "/ymMavo/plug-ins"});
+        mayasim::setScriptPath({kModule + "/ymMavo/scripts"});
+        mayasim::clearMessages();
+    }
+    void TearDown() override {
+        m_session.resetScene();
+        if (contains(mayasim::loadedPlugins(), "ymMavo")) {
+            EXPECT_TRUE(mayasim::unloadPlugin("ymMavo"));
+        }
+    }
+
+    mayasim::Session m_session;
+};
+
+TEST_F(PluginLoadTest, LoadsByNameFromTheModuleCreatesAFurNodeOnAMeshAndUnloadsOnlyWhenItsNodesAreGone) {
+    mavotest::FdCapture err(2);
+    std::string loaded;
+    const MStatus status = mayasim::loadPlugin("ymMavo", &loaded);
+    const std::string banner = err.finish();
+    ASSERT_TRUE(status) << banner;
+    EXPECT_EQ(loaded, "ymMavo");
+
+    // The banner names the build and the host API level on standard error.
+    EXPECT_TRUE(std::regex_search(banner, std::regex(R"(Loaded Mavo jentra_dev_1\.0\.0-beta\.1\+\S+ \(Maya 20220000\), BuildInfo: .+\n)")))
+        << banner;
+    MObject pluginObject = MFnPlugin::findPlugin("ymMavo");
+    ASSERT_FALSE(pluginObject.isNull());
+    MFnPlugin fn(pluginObject);
+    EXPECT_TRUE(std::regex_match(fn.version().asChar(), std::regex(R"(ymMavo 1\.0\.0-beta\.1 \(build \w{3} [ \d]\d \d{4} \d\d:\d\d:\d\d\))")))
+        << fn.version().asChar();
+
+    // A clean load in batch mode shows nothing and runs no Python.
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty());
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::ApiError).empty());
+    EXPECT_TRUE(mayasim::pythonCommands().empty());
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoFurNode"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoSettingsNode"));
+
+    // The start-up script ran: its procedures exist and the debug condition is off.
+    MCommandResult result;
+    ASSERT_TRUE(mayasim::executeMel("exists ymMavoStartup", result));
+    int exists = 0;
+    result.getResult(exists);
+    EXPECT_EQ(exists, 1);
+    ASSERT_TRUE(mayasim::executeMel("condition -query ymMavoConditionDebug", result));
+    int state = -1;
+    result.getResult(state);
+    EXPECT_EQ(state, 0);
+
+    // The fur node is made through the host's createNode by its type name, and grows on a mesh.
+    MStatus meshStatus;
+    const MObject mesh = mayasim::createNode("mesh", "groomBaseShape", &meshStatus);
+    ASSERT_TRUE(meshStatus);
+    ASSERT_STREQ(MFnDependencyNode(mesh).name().asChar(), "groomBaseShape");
+    MStatus furStatus;
+    const MObject fur = mayasim::createNode("ymMavoFurNode", "furShape", &furStatus);
+    ASSERT_TRUE(furStatus);
+    ASSERT_FALSE(fur.isNull());
+    ASSERT_TRUE(mayasim::executeMel("connectAttr groomBaseShape.outMesh furShape.inputMesh; nodeType furShape;",
+                                    result, false))
+        << ::testing::PrintToString(mayasim::messageTexts(mayasim::MessageKind::Error));
+    MString type;
+    result.getResult(type);
+    EXPECT_STREQ(type.asChar(), "ymMavoFurNode");
+
+    // The host keeps the plug-in while a node of its types exists.
+    EXPECT_FALSE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_TRUE(contains(mayasim::loadedPlugins(), "ymMavo"));
+
+    m_session.resetScene();
+    mayasim::clearMessages();
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_FALSE(contains(mayasim::loadedPlugins(), "ymMavo"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoFurNode"));
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty());
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::ApiError).empty());
+    EXPECT_FALSE(mayasim::executeMel("condition -query ymMavoConditionDebug", result, false));
+
+    // And it comes back.
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoFurNode"));
+    ASSERT_TRUE(mayasim::executeMel("createNode ymMavoFurNode -name furAgain", false));
+}
+
+TEST_F(PluginLoadTest, InteractiveSessionsBuildTheShelfAndHotkeysAndDestroyTheShelfTwiceAtUnload) {
+    m_session.setMayaState(MGlobal::kInteractive);
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    const std::vector<std::string> atLoad = mayasim::pythonCommands();
+    ASSERT_EQ(atLoad.size(), 2u);
+    EXPECT_EQ(atLoad[0], "import mavo.ui.shelf;mavo.ui.shelf.create_mavo_grooming_shelf()");
+    EXPECT_EQ(atLoad[1], "import mavo.ui.hotkey;mavo.ui.hotkey.initialize_hotkeys()");
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_EQ(countOf(mayasim::pythonCommands(), kDestroyShelf), 2u);
+}
+
+TEST_F(PluginLoadTest, BatchSessionsRunNoPythonAtLoadOrUnload) {
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_TRUE(mayasim::pythonCommands().empty());
+}
+
+// A node type that another plug-in owns already stops the registrations at that row; the failure is
+// shown through the routed error stream, the host takes back the data types registered before it,
+// and a later load, once the name is free, succeeds.
+TEST_F(PluginLoadTest, ATakenNodeTypeFailsTheLoadWithItsRowNameAndLeavesNothingRegistered) {
+    struct Blocker : MPxNode {
+        static void* creator() { return new Blocker; }
+        static MStatus initialize() { return MStatus::kSuccess; }
+    };
+    ASSERT_TRUE(mayasim::registerNode("ymMavoFurNode", MTypeId(0x7FFF0), Blocker::creator, Blocker::initialize));
+
+    EXPECT_FALSE(mayasim::loadPlugin("ymMavo"));
+    const std::vector<std::string> errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+    EXPECT_TRUE(contains(errors, "initializePlugin() - Registering YmMavoFurNode failed"))
+        << ::testing::PrintToString(errors);
+    EXPECT_FALSE(contains(mayasim::loadedPlugins(), "ymMavo"));
+    // The data types went with the failed load: registering them again is accepted.
+    struct Probe : MPxData {
+        static void* creator() { return new Probe; }
+        void copy(const MPxData&) override {}
+        MTypeId typeId() const override { return MTypeId(0x12CF43); }
+        MString name() const override { return "ymMavoDeformerData"; }
+    };
+    EXPECT_TRUE(mayasim::registerData("ymMavoDeformerData", MTypeId(0x12CF43), Probe::creator));
+    ASSERT_TRUE(mayasim::deregisterData(MTypeId(0x12CF43)));
+
+    ASSERT_TRUE(mayasim::deregisterNode(MTypeId(0x7FFF0)));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty());
+}
+
+TEST(PluginModuleTest, TheModuleDescribesItsFolderAndTheScriptsParse) {
+    std::FILE* mod = std::fopen((kModule + "/ymMavo.mod").c_str(), "r");
+    ASSERT_NE(mod, nullptr);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, mod), nullptr);
+    std::fclose(mod);
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(\+ ymMavo 1\.0\.0-beta\.1 \./ymMavo\n)"))) << line;
+
+    std::FILE* mel = std::fopen((kModule + "/ymMavo/scripts/ymMavo.mel").c_str(), "r");
+    ASSERT_NE(mel, nullptr);
+    std::string text;
+    for (int c; (c = std::fgetc(mel)) != EOF;) text += char(c);
+    std::fclose(mel);
+    mayasim::MelSyntaxError error;
+    EXPECT_TRUE(mayasim::checkMelSyntax(text, &error)) << error.line << ":" << error.column << " " << error.message;
+}
+
+}  // namespace
