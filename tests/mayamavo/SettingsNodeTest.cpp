@@ -100,11 +100,17 @@ TEST_F(SettingsNodeTest, TheLevelAttributeDrivesTheStreamAndTheStreamIsWrittenBa
     EXPECT_EQ(mayasim::messageTexts(MessageKind::Info), std::vector<std::string>{"Info: still shown"});
     EXPECT_TRUE(mayasim::messageTexts(MessageKind::Warning).empty());
 
-    // Levels beyond debug and tee targets beyond standard error are not the node's to set.
-    mayasim::executeMel("setAttr ymMavoSettings.messageLevel 7", false);
+    // Levels beyond debug and tee targets beyond standard error are past the attributes' limits:
+    // the host refuses them and the stream keeps what it had.
+    EXPECT_FALSE(mayasim::executeMel("setAttr ymMavoSettings.messageLevel 7", false));
+    EXPECT_EQ(yMavoMsg.level(), YMavoMsgInfo);
+    EXPECT_EQ(intOf(second, "messageLevel"), 0);
+    EXPECT_FALSE(mayasim::executeMel("setAttr ymMavoSettings.messageTeeTarget 3", false));
+    EXPECT_EQ(yMavoMsg.teeTarget(), YMavoMsgTeeNone);
+    // Through the API, which checks no limits, the node clamps them itself.
+    ASSERT_TRUE(MFnDependencyNode(first).findPlug("messageLevel", true).setValue(7));
     EXPECT_EQ(yMavoMsg.level(), YMavoMsgDebug);
-    EXPECT_EQ(intOf(second, "messageLevel"), 3);
-    mayasim::executeMel("setAttr ymMavoSettings.messageTeeTarget 3", false);
+    ASSERT_TRUE(MFnDependencyNode(first).findPlug("messageTeeTarget", true).setValue(3));
     EXPECT_EQ(yMavoMsg.teeTarget(), YMavoMsgTeeStderr);
     yMavoMsg.teeTarget(YMavoMsgTeeNone);
 
