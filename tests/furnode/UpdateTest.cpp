@@ -272,7 +272,8 @@ protected:
         MObject target = node;
         EXPECT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, source));
         mavotest::MessageCapture capture;
-        EXPECT_TRUE(plug("seed").setValue(static_cast<int>(++m_seed)));
+        // A setting growth does not look at, so that the groom's strands stay as copied.
+        EXPECT_TRUE(plug("tipScale").setValue(0.5 + 0.01 * ++m_seed));
         fur->fur(true);
         return capture.errors();
     }

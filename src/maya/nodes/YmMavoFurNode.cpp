@@ -39,6 +39,8 @@ YmMavoFurNode::YmMavoFurNode() : mFur(this, 12), mSieves(new YmMavoFurNodeSieves
 }
 
 YmMavoFurNode::~YmMavoFurNode() {
+    removeCallbacks();
+    removeGroomFileOfDeletedNode();
     std::lock_guard<std::mutex> lock(liveNodesMutex());
     liveNodes().erase(this);
 }
@@ -57,6 +59,8 @@ void YmMavoFurNode::postConstructor() {
     // The RIB hooks must keep the values this build gave them.
     MPlug(thisMObject(), ca_ymsRibGenFunc).setLocked(true);
     MPlug(thisMObject(), ca_ymsRibGenCheck).setLocked(true);
+    // Registered here rather than in the constructor: only now does the node have an object to watch.
+    addCallbacks();
 }
 
 YMavoFur* YmMavoFurNode::fur(bool pull) {
@@ -122,14 +126,6 @@ void YmMavoFurNode::recordStageTrace(bool on) {
 void YmMavoFurNode::traceStage(const char* name) {
     if (mRecordStageTrace) mStageTrace.emplace_back(name);
 }
-
-// The owner operations. Reporting edit batches to Maya and tracking the active view are not wired to
-// the viewport yet; until they are, the groom sees no view and its batches change nothing on the node.
-void YmMavoFurNode::ownerActivateUpdate(const YMavoStrand* const*, std::size_t, unsigned int) {}
-void YmMavoFurNode::ownerUpdate() { fur(true); }
-const Yhmat3<float>* YmMavoFurNode::projectionMatrix() const { return &mProjectionMatrix; }
-const Yhmat3<float>* YmMavoFurNode::modelViewMatrix() const { return &mModelViewMatrix; }
-const std::uint32_t* YmMavoFurNode::viewport() const { return mViewport.data(); }
 
 // The attribute objects, filled when the node type registers.
 MObject YmMavoFurNode::ia_phase;

@@ -21,6 +21,13 @@
 #include <string>
 #include <vector>
 
+// Files, growth surface, bounding box, scene callbacks and owner view.
+#include <maya/MBoundingBox.h>
+#include <maya/MMessage.h>
+#include <maya/MNodeMessage.h>
+#include <orvo/Ybbox3.h>
+#include "YmMinimalFurDrawer.h"
+
 class YmMavoFurNodeSieves;
 
 class YmMavoFurNode : public MPxLocatorNode, public YMavoFurOwner {
@@ -427,4 +434,62 @@ private:
 
     bool mRecordStageTrace = false;
     std::vector<std::string> mStageTrace;
+
+    // ---- Groom and update files, growth surface, bounding box, scene callbacks and owner view ----
+public:
+    enum Phase { kPhaseGroom = 0, kPhasePlay = 1, kPhaseRecord = 2 };
+    MStatus writeGroomFile(Phase phase, MString& path, short compressionLevel);
+    MStatus readGroomFile(Phase phase, const MString& path);
+    MStatus writeUpdateFile(Phase phase, const MString& path, float fractionOfStrands, short compressionLevel);
+    MStatus readUpdateFile(Phase phase, const MString& path);
+
+    static MStatus BuildSubdFromPlug(YmMavoFurNode& node, MDataBlock& block, const MPlug& meshPlug,
+                                     const MString& uvSetName, YMavoFur::RebuildF1DataList rebuildF1Data,
+                                     bool& topologyRebuilt);
+    static MStatus ForceUpdateSubdUVs(YmMavoFurNode& node, MDataBlock* block);
+    int updateMapUDim();
+    MObject surfaceMeshShape();
+
+    bool isBounded() const override;
+    MBoundingBox boundingBox() const override;
+
+    void addCallbacks();
+    void removeCallbacks();
+    static void CleanUpCallback(void* clientData);
+    static void LoadingCallback(void* clientData);
+    static void SavingCallback(void* clientData);
+    static void ExportingCallback(void* clientData);
+    static void AttributeChangedCallback(MNodeMessage::AttributeMessage message, MPlug& plug, MPlug& otherPlug,
+                                         void* clientData);
+    static void BeforeImportCallback(void* clientData);
+    static void BeforeCreateReferenceCallback(void* clientData);
+    static void AfterImportCallback(void* clientData);
+    static void AfterCreateReferenceCallback(void* clientData);
+    static void RemovedCallback(MObject& node, void* clientData);
+    // Undoing a deletion brings the node back; its groom file then stays.
+    static void AddedCallback(MObject& node, void* clientData);
+    // Registers (and removes) the plug-in-wide callbacks above, as the plug-in's load and unload do.
+    static MStatus addPluginCallbacks();
+    static MStatus removePluginCallbacks();
+
+    // The value a strand-list checksum holds while its list has not been applied to the current strands;
+    // no checksum of a list, the empty list included, ever has it.
+    static constexpr std::uint64_t kStrandListNotApplied = ~std::uint64_t(0);
+    std::array<std::uint64_t, 4> strandListChecksums() const {
+        return {{mMaskChecksum, mZappedChecksum, mSeparatedChecksum, mNonDeformableChecksum}};
+    }
+    const Ybbox3<float>& cachedBoundingBox() const { return mBoundingBox; }
+    YmMinimalFurDrawer& minimalDrawer() { return mMinimalDrawer; }
+
+private:
+    float updateFileTime() const;
+    void settleWrapData();
+    void removeGroomFileOfDeletedNode();
+    mutable Ybbox3<float> mBoundingBox;
+    std::vector<MCallbackId> mCallbackIds;
+    bool mSkipNextAttributeChange = false;
+    // Set when the node is deleted with ymMavoDeleteGroomWithNode on: the groom file to remove once the
+    // deletion can no longer be undone (the node is destroyed).
+    std::string mGroomFileToRemove;
+    YmMinimalFurDrawer mMinimalDrawer;
 };

@@ -6,6 +6,7 @@
 #include "YMavoStrandChecks.h"
 #include "YMavoMsg.h"
 #include "YmMavoFurNodeSieves.h"
+#include "YmMavoHelpers.h"
 
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDataHandle.h>
@@ -186,9 +187,10 @@ void YmMavoFurNode::readUpdateInputs(MDataBlock& block) {
     mGroomIsFresh = mFur.numStrands() == 0;
 
     const bool ignoreTime = block.inputValue(ia_ignoreTime).asBool();
-    // Reading the mesh pulls it; telling a changed mesh apart is the surface stage's business.
-    block.inputValue(ia_inputMesh);
-    const bool inputMeshHasChanged = false;
+    // A changed stamp (counts or world-space points) means the surface must follow the mesh.
+    const std::uint32_t inputMeshStamp = YmMavoHelpers::meshStamp(block.inputValue(ia_inputMesh).asMesh());
+    const bool inputMeshHasChanged = inputMeshStamp != mInputMeshStamp;
+    mInputMeshStamp = inputMeshStamp;
 
     const double rebuildTime = block.inputValue(ia_time).asTime().value();
     const bool previousRebuildTimeHasChanged = differs(rebuildTime, mPreviousRebuildTime);

@@ -37,6 +37,8 @@ public:
 
     int portWidth(MStatus* ReturnStatus = NULL);
     int portHeight(MStatus* ReturnStatus = NULL);
+    // The view's port rectangle in pixels: origin and size.
+    MStatus viewport(unsigned int& x, unsigned int& y, unsigned int& width, unsigned int& height) const;
     bool isVisible(MStatus* ReturnStatus = NULL);
     MStatus beginGL();
     MStatus endGL();

@@ -64,6 +64,17 @@ int M3dView::portHeight(MStatus* ReturnStatus) {
     return v ? v->height : 0;
 }
 
+MStatus M3dView::viewport(unsigned int& x, unsigned int& y, unsigned int& width, unsigned int& height) const {
+    MStatus status;
+    const ViewState* v = MayaInternal::stateOf(fIndex, &status);
+    if (!v) return status;
+    x = 0;
+    y = 0;
+    width = static_cast<unsigned int>(v->width);
+    height = static_cast<unsigned int>(v->height);
+    return MStatus::kSuccess;
+}
+
 bool M3dView::isVisible(MStatus* ReturnStatus) {
     return MayaInternal::stateOf(fIndex, ReturnStatus) != nullptr;
 }

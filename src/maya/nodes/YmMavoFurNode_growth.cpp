@@ -1,0 +1,194 @@
+// The groom-load, growth, playback, experimental and recording stages of the staged update.
+#include "YmMavoFurNode.h"
+
+#include "YMavoHelpers.h"
+#include "YMavoMsg.h"
+#include "YMavoStrandAttributes.h"
+#include "YmMavoFurNodeSieves.h"
+
+#include <maya/MArrayDataHandle.h>
+#include <maya/MDataHandle.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The prefix of every stage message: the node and the local time.
+std::string stagePrefix(const MString& node) {
+    return "YmMavoFurNode::compute(ca_update) - [" + std::string(node.asChar()) + "] - [" +
+           YMavoHelpers::timeString() + "] - ";
+}
+
+using ByteAttribute = YMavoStrandAttributes::Attribute<unsigned char>;
+
+// The per-strand byte attribute as floats in 0..1, strand by strand; empty when the groom lacks it.
+std::vector<float> saveBytes(const YMavoFur& fur, const char* name) {
+    std::vector<float> values;
+    const ByteAttribute* attribute = fur.attributes().findAttributeAs<unsigned char>(name);
+    if (!attribute) return values;
+    const std::size_t count = std::min<std::size_t>(fur.numStrands(), attribute->numStrands());
+    values.reserve(count);
+    for (std::size_t s = 0; s < count; ++s) values.push_back(attribute->value(s) / 255.0f);
+    return values;
+}
+
+void restoreBytes(YMavoFur& fur, const char* name, const std::vector<float>& values) {
+    ByteAttribute* attribute = fur.attributes().findAttributeAs<unsigned char>(name);
+    if (!attribute || attribute->numStrands() < values.size()) return;
+    for (std::size_t s = 0; s < values.size(); ++s) {
+        const float v = std::floor(values[s] * 255.0f + 0.49999997f);
+        attribute->value(s) = static_cast<unsigned char>(std::clamp(v, 0.0f, 255.0f));
+    }
+}
+
+}  // namespace
+
+void YmMavoFurNode::settleWrapData() {
+    if (mPhaseIsGroom || !mTransformStrands || !mWrapStrandsInMemory) {
+        mFur.clearStrandsWrapData();
+        mWrapDataIsCaptured = false;
+    } else if (!mWrapDataIsCaptured) {
+        mFur.captureStrandsWrapData(true);
+        mWrapDataIsCaptured = true;
+    }
+}
+
+MStatus YmMavoFurNode::compute_update_groomLoad(MDataBlock& block) {
+    traceStage("compute_update_groomLoad");
+    const std::string prefix = stagePrefix(name());
+    yMavoMsg << yMavoDebug << prefix << "Groom Load.." << std::endl;
+    switch (mSieves->mGroomLoadSieve.run()) {
+    case YmMavoFurNodeDecision::kLoadGroomFile: {
+        yMavoMsg << yMavoDebug << prefix << "Groom Load.. loading" << std::endl;
+        std::vector<float> wetness, flexibility;
+        if (mFur.numStrands() > 0) {
+            wetness = saveBytes(mFur, "Wetness");
+            flexibility = saveBytes(mFur, "Flexibility");
+        }
+        const Phase phase = static_cast<Phase>(block.inputValue(ia_phase).asShort());
+        const MString path = block.inputValue(ia_groomFilePath).asString();
+        const short displayProperty = block.inputValue(ia_displayProperty).asShort();
+        mGroomIsJustLoaded = readGroomFile(phase, path) == MStatus::kSuccess;
+        // Values painted before the load survive it only when the strands are still the same ones.
+        const std::size_t count = mFur.numStrands();
+        if (count != 0 && wetness.size() == count && flexibility.size() == count) {
+            restoreBytes(mFur, "Wetness", wetness);
+            restoreBytes(mFur, "Flexibility", flexibility);
+        }
+        // The colour refresh for displayProperty "Colours" belongs to the colour stage's code.
+        (void)displayProperty;
+        break;
+    }
+    case YmMavoFurNodeDecision::kIgnore:
+        yMavoMsg << yMavoDebug << prefix << "Groom Load.. ignoring" << std::endl;
+        break;
+    case YmMavoFurNodeDecision::kNoGroomFileError:
+        yMavoMsg << yMavoError << prefix
+                 << "Groom Load.. there is no groom file to load. Did you first save your scene in groom phase?"
+                 << std::endl;
+        break;
+    case YmMavoFurNodeDecision::kImpossiblePhaseError:
+        yMavoMsg << yMavoError << "YmMavoFurNode::compute(ca_update) - [" << name().asChar() << "] - "
+                 << "Groom Load.. can't determine what phase you are in." << std::endl;
+        break;
+    default:
+        break;
+    }
+    settleWrapData();
+    return MStatus::kSuccess;
+}
+
+MStatus YmMavoFurNode::compute_update_grow(MDataBlock& block) {
+    traceStage("compute_update_grow");
+    const std::string prefix = stagePrefix(name());
+    yMavoMsg << yMavoDebug << prefix << "Grow.." << std::endl;
+    switch (mSieves->mGrowSieve.run()) {
+    case YmMavoFurNodeDecision::kGrow: {
+        yMavoMsg << yMavoDebug << prefix << "Grow.. growing" << std::endl;
+        const double jitter = block.inputValue(ia_growthJitter).asDouble();
+        const int neighbours = block.inputValue(ia_growthNumNeighbors).asInt();
+        const bool preserveLength = block.inputValue(ia_growthPreserveLength).asBool();
+        mFur.density() = static_cast<float>(mGroomDensity);
+        mFur.growthIsEnabled() = mGrowthIsEnabled;
+        mFur.growthSeed(static_cast<long>(mGrowthSeed));
+        mFur.growthJitter() = static_cast<float>(jitter);
+        mFur.growthNumNeighbors() = static_cast<std::size_t>(std::max(neighbours, 0));
+        mFur.growthPreserveLength() = preserveLength;
+        mFur.grow(nullptr);
+        // Paint-mesh values reach the new strands through the paint-mesh code.
+        break;
+    }
+    case YmMavoFurNodeDecision::kIgnore:
+        yMavoMsg << yMavoDebug << prefix << "Grow.. ignoring" << std::endl;
+        break;
+    default:
+        break;
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus YmMavoFurNode::compute_update_play(MDataBlock& block) {
+    traceStage("compute_update_play");
+    const std::string prefix = stagePrefix(name());
+    yMavoMsg << yMavoDebug << prefix << "Play.." << std::endl;
+    const Phase phase = static_cast<Phase>(block.inputValue(ia_phase).asShort());
+    const std::int32_t answer = mSieves->mPlaySieve.run();
+    if (answer == YmMavoFurNodeDecision::kIgnore) {
+        yMavoMsg << yMavoDebug << prefix << "Play.. ignoring" << std::endl;
+        mStrandsAreValid = true;
+        return MStatus::kSuccess;
+    }
+    yMavoMsg << yMavoDebug << prefix << "Play.. transforming transformable strands according to their reroot mode."
+             << std::endl;
+    const bool keep = block.inputValue(ia_storeGroomPositionsInMemory).asBool();
+    MArrayDataHandle deformers = block.inputArrayValue(ia_deformers);
+    mFur.rerootStrands(mShapeResizingScale, keep, mSnapshotIsSet, deformers.elementCount() > 0);
+    mStrandsAreValid = true;
+    switch (answer) {
+    case YmMavoFurNodeDecision::kReadUpdateFile: {
+        yMavoMsg << yMavoDebug << prefix << "Play.. reading update file" << std::endl;
+        const MString path = block.inputValue(ia_strandsUpdateFilePath).asString();
+        mStrandsAreValid = readUpdateFile(phase, path) == MStatus::kSuccess;
+        break;
+    }
+    case YmMavoFurNodeDecision::kNoFileError:
+        yMavoMsg << yMavoError << prefix
+                 << "Play.. want to read strands from a Mavo Update file ... but none were given." << std::endl;
+        mStrandsAreValid = false;
+        break;
+    case YmMavoFurNodeDecision::kImpossiblePhaseError:
+        yMavoMsg << yMavoError << prefix << "Play.. can't determine what phase you're in" << std::endl;
+        mStrandsAreValid = false;
+        break;
+    default:
+        break;
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus YmMavoFurNode::compute_update_postExperimental(MDataBlock&) {
+    traceStage("compute_update_postExperimental");
+    yMavoMsg << yMavoDebug << stagePrefix(name()) << "Experimental.." << std::endl;
+    return MStatus::kSuccess;
+}
+
+MStatus YmMavoFurNode::compute_update_record(MDataBlock& block) {
+    traceStage("compute_update_record");
+    const std::string prefix = stagePrefix(name());
+    yMavoMsg << yMavoDebug << prefix << "Record.." << std::endl;
+    const double fraction = block.inputValue(ia_fractionOfStrands).asDouble();
+    if (mUpdateFilePathIsValid) {
+        yMavoMsg << yMavoDebug << prefix << "Record.. recording update file" << std::endl;
+        const MString path = block.inputValue(ia_strandsUpdateFilePath).asString();
+        const short level = block.inputValue(ia_strandsUpdateFileCompressionLevel).asShort();
+        writeUpdateFile(kPhaseRecord, path, static_cast<float>(fraction), level);
+    } else {
+        yMavoMsg << yMavoError << prefix
+                 << "Record.. no Mavo Update file name or Bake file name was provided, to record into."
+                 << std::endl;
+    }
+    return MStatus::kSuccess;
+}

@@ -1,0 +1,247 @@
+// The growth surface: the subdivision surface the strands grow on, made from the mesh on inputMesh, in
+// world space while grooming and in a rigid frame that follows the mesh while playing or recording.
+#include "YmMavoFurNode.h"
+
+#include "YMavoHelpers.h"
+#include "YMavoMsg.h"
+#include "YMavoSubd.h"
+#include "YmMavoFurNodeHelpers.h"
+#include "YmMavoFurNodeSieves.h"
+#include "YmMavoHelpers.h"
+
+#include <maya/MDagPath.h>
+#include <maya/MDataHandle.h>
+#include <maya/MFloatArray.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MGlobal.h>
+#include <maya/MIntArray.h>
+#include <maya/MMatrix.h>
+#include <maya/MPlugArray.h>
+#include <maya/MStringArray.h>
+
+#include <orvo/Ymat3.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string stagePrefix(const MString& node) {
+    return "YmMavoFurNode::compute(ca_update) - [" + std::string(node.asChar()) + "] - [" +
+           YMavoHelpers::timeString() + "] - ";
+}
+
+// The texture coordinates of the set the node asks for (the mesh's current set when it lacks that one),
+// one index per face-vertex of a surface with `faceVertices` corners: faces without coordinates point at
+// an appended (0, 0).
+bool meshUVs(const MFnMesh& mesh, const MString& uvSetName, std::size_t faceVertices,
+             std::vector<std::uint32_t>& indices, MFloatArray& u, MFloatArray& v) {
+    MStringArray sets;
+    mesh.getUVSetNames(sets);
+    MString set = mesh.currentUVSetName();
+    for (unsigned i = 0; i < sets.length(); ++i)
+        if (uvSetName.length() > 0 && sets[i] == uvSetName) set = uvSetName;
+    MIntArray counts, ids;
+    mesh.getAssignedUVs(counts, ids, &set);
+    mesh.getUVs(u, v, &set);
+    indices.clear();
+    indices.reserve(faceVertices);
+    const unsigned numUVs = std::min(u.length(), v.length());
+    for (unsigned i = 0; i < ids.length() && indices.size() < faceVertices; ++i) {
+        // An index outside the coordinate list would be read past its end later: take the origin instead.
+        indices.push_back(ids[i] >= 0 && unsigned(ids[i]) < numUVs ? std::uint32_t(ids[i]) : numUVs);
+    }
+    bool padded = false;
+    for (std::size_t i = 0; i < indices.size(); ++i) padded = padded || indices[i] == numUVs;
+    if (indices.size() < faceVertices) {
+        MGlobal::displayWarning("Some faces of the FurGeo are missing UVs - defaulting to zero.\n");
+        padded = true;
+        indices.resize(faceVertices, numUVs);
+    }
+    u.setLength(numUVs);
+    v.setLength(numUVs);
+    if (padded) {
+        u.append(0.0f);
+        v.append(0.0f);
+    }
+    return true;
+}
+
+}  // namespace
+
+MStatus YmMavoFurNode::compute_update_subdBuilding(MDataBlock& block) {
+    traceStage("compute_update_subdBuilding");
+    const std::string prefix = stagePrefix(name());
+    yMavoMsg << yMavoDebug << prefix << "Subd Build.." << std::endl;
+    bool topologyRebuilt = false;
+    switch (mSieves->mSubdBuildSieve.run()) {
+    case YmMavoFurNodeDecision::kBuildSubd: {
+        yMavoMsg << yMavoDebug << prefix << "Subd Build.. building" << std::endl;
+        const YMavoFur::RebuildF1DataList rebuild = (!mSubdIsBuilt || mSurfaceHasChanged)
+                                                        ? YMavoFur::DoRebuildF1DataList
+                                                        : YMavoFur::DontRebuildF1DataList;
+        const MString uvSetName = block.inputValue(ia_uvSetName).asString();
+        BuildSubdFromPlug(*this, block, MPlug(thisMObject(), ia_inputMesh), uvSetName, rebuild, topologyRebuilt);
+        break;
+    }
+    case YmMavoFurNodeDecision::kIgnore:
+        yMavoMsg << yMavoDebug << prefix << "Subd Build.. ignoring" << std::endl;
+        break;
+    case YmMavoFurNodeDecision::kImpossiblePhaseError:
+        yMavoMsg << yMavoError << prefix << "Subd Build.. can't determine what phase you are in." << std::endl;
+        break;
+    case YmMavoFurNodeDecision::kGroomIsLocked:
+        yMavoMsg << yMavoError << prefix << "Subd Build.. you can't change surface while grooming. "
+                 << "If you are trying to render a turn-table - make sure the 'ignore time' is on." << std::endl;
+        break;
+    default:
+        break;
+    }
+    if (topologyRebuilt) {
+        yMavoMsg << yMavoDebug << prefix << "Subd Build.. reset strand UVs, since surface changed" << std::endl;
+        mFur.resetStrandUVs(true);
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus YmMavoFurNode::BuildSubdFromPlug(YmMavoFurNode& node, MDataBlock& block, const MPlug& meshPlug,
+                                         const MString& uvSetName, YMavoFur::RebuildF1DataList rebuildF1Data,
+                                         bool& topologyRebuilt) {
+    topologyRebuilt = false;
+    YMavoFur& fur = *node.fur(false);
+    YMavoSubd& subd = fur.subd();
+    MDataHandle handle = block.inputValue(meshPlug);
+    MStatus status;
+    MFnMesh mesh(handle.asMesh(), &status);
+
+    if (status && subd.numFaces() == 0) {
+        MIntArray counts, list;
+        mesh.getVertices(counts, list);
+        std::vector<std::uint32_t> faceCounts, faceIndices;
+        bool usable = counts.length() > 0;
+        for (unsigned i = 0; i < counts.length() && usable; ++i) {
+            usable = counts[i] > 0;
+            faceCounts.push_back(std::uint32_t(counts[i]));
+        }
+        for (unsigned i = 0; i < list.length() && usable; ++i) {
+            usable = list[i] >= 0;
+            faceIndices.push_back(std::uint32_t(list[i]));
+        }
+        if (usable && subd.rebuildTopology(faceCounts.data(), faceIndices.data(), faceCounts.size())) {
+            std::vector<std::uint32_t> uvIndices;
+            MFloatArray u, v;
+            meshUVs(mesh, uvSetName, subd.numCorners(), uvIndices, u, v);
+            std::vector<float> us(u.length()), vs(v.length());
+            for (unsigned i = 0; i < u.length(); ++i) us[i] = u[i];
+            for (unsigned i = 0; i < v.length(); ++i) vs[i] = v[i];
+            subd.updateUVs(uvIndices.data(), us.size(), us.data(), vs.data(), 1, 1);
+            topologyRebuilt = true;
+        }
+    }
+
+    const MMatrix& m = handle.geometryTransformMatrix();
+    const float* points = status ? mesh.getRawPoints(&status) : nullptr;
+    const int numPoints = status ? mesh.numVertices() : 0;
+    // A mesh with fewer points than the surface has hull vertices is another mesh now: its points are not
+    // read past their end and the surface keeps its vertices.
+    const bool fits = points && numPoints >= 0 && std::uint32_t(numPoints) >= subd.numHullVertices() &&
+                      subd.numHullVertices() > 0;
+    if (points && !fits && subd.numHullVertices() > 0) {
+        yMavoMsg << yMavoError << "YmMavoFurNode::BuildSubdFromPlug() - the mesh of fur node "
+                 << node.name().asChar() << " has " << numPoints << " vertices, the surface "
+                 << subd.numHullVertices() << "; the surface keeps its vertices." << std::endl;
+    }
+    Yhmat3<double>& surfaceMatrix = fur.surfaceMatrix();
+    if (!fits) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) surfaceMatrix(r, c) = m(r, c);
+    } else if (block.inputValue(ia_phase).asShort() == kPhaseGroom) {
+        const Ymat3<float> a(float(m(0, 0)), float(m(0, 1)), float(m(0, 2)), float(m(1, 0)), float(m(1, 1)),
+                             float(m(1, 2)), float(m(2, 0)), float(m(2, 1)), float(m(2, 2)));
+        const Yvec3<float> t(float(m(3, 0) / m(3, 3)), float(m(3, 1) / m(3, 3)), float(m(3, 2) / m(3, 3)));
+        subd.updateVertices(points, 3, a, t);
+        surfaceMatrix.setidentity();
+    } else {
+        double md[4][4];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) md[r][c] = m(r, c);
+        const YmMavoFurNodeHelpers::RigidFrame frame = YmMavoFurNodeHelpers::rigidFrame(md, points);
+        const auto& b = frame.vertexMatrix;
+        subd.updateVertices(points, 3,
+                            Ymat3<float>(b[0][0], b[0][1], b[0][2], b[1][0], b[1][1], b[1][2], b[2][0], b[2][1],
+                                         b[2][2]),
+                            Yvec3<float>(frame.vertexOffset[0], frame.vertexOffset[1], frame.vertexOffset[2]));
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) surfaceMatrix(r, c) = frame.rotation[r][c];
+            surfaceMatrix(r, 3) = 0.0;
+            surfaceMatrix(3, r) = frame.origin[r];
+        }
+        surfaceMatrix(3, 3) = frame.h;
+    }
+    fur.setSurface(YMavoFur::DontRebuildSubd, rebuildF1Data);
+    node.mSubdIsBuilt = true;
+    return MStatus::kSuccess;
+}
+
+MStatus YmMavoFurNode::ForceUpdateSubdUVs(YmMavoFurNode& node, MDataBlock* block) {
+    const MObject self = node.thisMObject();
+    MPlug(self, ca_update).asBool();
+    MString uvSetName;
+    MObject meshData;
+    if (block) {
+        uvSetName = block->inputValue(ia_uvSetName).asString();
+        meshData = block->inputValue(ia_inputMesh).asMesh();
+    } else {
+        uvSetName = MPlug(self, ia_uvSetName).asString();
+        meshData = MPlug(self, ia_inputMesh).asMObject();
+    }
+    MStatus status;
+    MFnMesh mesh(meshData, &status);
+    if (!status) return MStatus::kFailure;
+    YMavoSubd& subd = node.mFur.subd();
+    std::vector<std::uint32_t> indices;
+    MFloatArray u, v;
+    meshUVs(mesh, uvSetName, subd.numCorners(), indices, u, v);
+    std::vector<float> us(u.length()), vs(v.length());
+    for (unsigned i = 0; i < u.length(); ++i) us[i] = u[i];
+    for (unsigned i = 0; i < v.length(); ++i) vs[i] = v[i];
+    subd.updateUVs(indices.data(), us.size(), us.data(), vs.data(), 1, 1);
+    node.mFur.resetStrandUVs(true);
+    return MStatus::kSuccess;
+}
+
+int YmMavoFurNode::updateMapUDim() {
+    mFur.mapUDim() = -1;
+    MObject self = thisMObject();
+    MDagPath meshPath;
+    if (YmMavoHelpers::findMeshNodeFromFurNode(self, meshPath)) {
+        MStatus status;
+        const MFnDependencyNode mesh(meshPath.node());
+        const MPlug plug = mesh.findPlug(MString("rmanF__mapUDim"), true, &status);
+        if (status && !plug.isNull()) mFur.mapUDim() = static_cast<int>(plug.asDouble());
+    }
+    if (mFur.mapUDim() < 2) {
+        yMavoMsg << yMavoWarn << "YmMavoFurNode::updateMapUDim() - This is not an err0r - Do not email."
+                 << " But please ask models to set the uDim value on " << " " << meshPath.fullPathName().asChar()
+                 << " ." << " Setting it to " << 10 << "." << std::endl;
+        mFur.mapUDim() = 10;
+    }
+    return mFur.mapUDim();
+}
+
+MObject YmMavoFurNode::surfaceMeshShape() {
+    MStatus status;
+    const MPlug plug(thisMObject(), ia_inputMesh);
+    if (!plug.isConnected(&status)) {
+        if (!status) status.pAPIerror("src/maya/nodes/YmMavoFurNode_surface", __LINE__);
+        return MObject::kNullObj;
+    }
+    MPlugArray sources;
+    plug.connectedTo(sources, true, false, &status);
+    if (!status || sources.length() == 0) {
+        if (!status) status.pAPIerror("src/maya/nodes/YmMavoFurNode_surface", __LINE__);
+        return MObject::kNullObj;
+    }
+    return sources[0].node();
+}
