@@ -138,6 +138,15 @@ void cross(const double a[3], const double b[3], double out[3]) {
 
 double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
+// Makes b a unit vector orthogonal to the unit vector a, when it is not parallel to it.
+void orthonormalise(const double a[3], double b[3]) {
+    const double along = dot(a, b);
+    double c[3] = {b[0] - along * a[0], b[1] - along * a[1], b[2] - along * a[2]};
+    const double length = std::sqrt(dot(c, c));
+    if (!(length > 1e-12)) return;
+    for (int i = 0; i < 3; ++i) b[i] = c[i] / length;
+}
+
 // Row vector times the 3x3 block a.
 void rowTimes(const double v[3], const M3 a, double out[3]) {
     for (int j = 0; j < 3; ++j) out[j] = v[0] * a[0][j] + v[1] * a[1][j] + v[2] * a[2][j];
@@ -169,6 +178,9 @@ YmMavoFurNodeHelpers::RigidFrame YmMavoFurNodeHelpers::rigidFrame(const double m
     for (int i = 0; i < 3; ++i)
         for (int j = i; j < 3; ++j) deflated[i][j] = deflated[j][i] = g[i][j] - ge1[j] * e1[i];
     principalAxis(deflated, e2);
+    // Close singular values leave the power iterations short of exact axes; keeping the axes (and their
+    // images below) orthonormal keeps the frame a rotation, while the vertex transform absorbs the rest.
+    orthonormalise(e1, e2);
     cross(e1, e2, e3);
 
     double u1[3], u2[3], f1[3], f2[3], f3[3];
@@ -178,6 +190,7 @@ YmMavoFurNodeHelpers::RigidFrame YmMavoFurNodeHelpers::rigidFrame(const double m
     for (int i = 0; i < 3; ++i) f1[i] = l1 > 0.0 ? u1[i] / std::sqrt(l1) : e1[i];
     if (l2 > 0.0) {
         for (int i = 0; i < 3; ++i) f2[i] = u2[i] / std::sqrt(l2);
+        orthonormalise(f1, f2);
     } else {
         // The smallest rotation that takes e1 onto f1, applied to e2.
         double k[3], q[3], kq[3];
