@@ -1,0 +1,161 @@
+// A fur node with 1M strands x 12 vertices in the play phase: the mesh under it deforms and the node's
+// update re-roots the strands (surface rebuild, decisions, messages, bounding box included). The core
+// re-rooting of the same groom on the same surface change is timed beside it.
+#include "YMavoSubd.h"
+#include "YmMavoFurNode.h"
+
+#include <mayasim/Session.h>
+
+#include <maya/MDGModifier.h>
+#include <maya/MDagPath.h>
+#include <maya/MFileIO.h>
+#include <maya/MFloatArray.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MIntArray.h>
+#include <maya/MPointArray.h>
+#include <maya/MPxData.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kGrid = 64;
+constexpr double kStrands = 1.0e6;
+
+// The plug-in registers these data types before the node; the benchmark needs only their ids.
+template <unsigned Id>
+class StandInData : public MPxData {
+public:
+    static void* creator() { return new StandInData; }
+    MStatus readASCII(const MArgList&, unsigned int&) override { return MStatus::kSuccess; }
+    MStatus writeASCII(std::ostream&) override { return MStatus::kSuccess; }
+    MStatus readBinary(std::istream&, unsigned int) override { return MStatus::kSuccess; }
+    MStatus writeBinary(std::ostream&) override { return MStatus::kSuccess; }
+    void copy(const MPxData&) override {}
+    MTypeId typeId() const override { return MTypeId(Id); }
+    MString name() const override { return Id == 0x12CF43 ? "ymMavoDeformerData" : "ymMavoClumpAttribute"; }
+};
+
+// The grid's points for a frame: a travelling wave in z.
+MPointArray gridPoints(int frame) {
+    MPointArray points;
+    for (int j = 0; j <= kGrid; ++j)
+        for (int i = 0; i <= kGrid; ++i) {
+            const double x = double(i) / kGrid, y = double(j) / kGrid;
+            points.append(MPoint(x, y, 0.05 * std::sin(6.0 * x + 0.3 * frame) * std::cos(4.0 * y)));
+        }
+    return points;
+}
+
+struct Scene {
+    std::unique_ptr<mayasim::Session> session;
+    std::filesystem::path folder;
+    MDagPath mesh;
+    MObject node;
+    YmMavoFurNode* fur = nullptr;
+
+    Scene() {
+        session = std::make_unique<mayasim::Session>();
+        mayasim::registerData("ymMavoDeformerData", YmMavoFurNode::deformerDataId, StandInData<0x12CF43>::creator);
+        mayasim::registerData("ymMavoClumpAttribute", YmMavoFurNode::clumpAttributeDataId,
+                              StandInData<0x115705>::creator);
+        const MString classification("drawdb/geometry/ymFurNode");
+        mayasim::registerNode(YmMavoFurNode::typeName, YmMavoFurNode::id, YmMavoFurNode::creator,
+                              YmMavoFurNode::initialize, MPxNode::kLocatorNode, &classification);
+        char pattern[] = "/tmp/mavobench.XXXXXX";
+        folder = mkdtemp(pattern);
+        MFileIO::setCurrentFile(MString((folder / "scene.ma").c_str()));
+
+        MIntArray counts, connects;
+        for (int j = 0; j < kGrid; ++j)
+            for (int i = 0; i < kGrid; ++i) {
+                const int a = j * (kGrid + 1) + i;
+                counts.append(4);
+                for (int k : {a, a + 1, a + kGrid + 2, a + kGrid + 1}) connects.append(k);
+            }
+        MFloatArray u, v;
+        const MPointArray points = gridPoints(0);
+        for (unsigned k = 0; k < points.length(); ++k) {
+            u.append(float(points[k].x));
+            v.append(float(points[k].y));
+        }
+        MFnMesh fn;
+        const MObject transform = fn.create(points.length(), counts.length(), points, counts, connects, u, v);
+        fn.assignUVs(counts, connects);
+        MDagPath::getAPathTo(transform, mesh);
+        mesh.extendToShape();
+
+        node = mayasim::createNode(YmMavoFurNode::typeName, "furShape");
+        fur = dynamic_cast<YmMavoFurNode*>(MFnDependencyNode(node).userNode());
+        MFnDependencyNode furFn(node);
+        MDGModifier mod;
+        mod.connect(MFnDependencyNode(mesh.node()).findPlug("worldMesh", true).elementByLogicalIndex(0),
+                    furFn.findPlug("inputMesh", true));
+        mod.doIt();
+        // Grooming: a million strands at the density that gives them on the unit grid.
+        furFn.findPlug("masterDensity", true).setValue(kStrands);
+        fur->fur(true);
+        MString path("groom.mv");
+        fur->writeGroomFile(YmMavoFurNode::kPhaseGroom, path, 1);
+        furFn.findPlug("groomFilePath", true).setValue(path);
+        // Playing, with the groom positions kept in memory: each frame re-roots from them.
+        furFn.findPlug("storeGroomPositionsInMemory", true).setValue(true);
+        furFn.findPlug("phase", true).setValue(short(1));
+        fur->fur(true);
+    }
+    ~Scene() {
+        session.reset();
+        std::filesystem::remove_all(folder);
+    }
+};
+
+Scene& scene() {
+    static Scene s;
+    return s;
+}
+
+void BM_NodeUpdateAfterMeshDeforms(benchmark::State& state) {
+    Scene& s = scene();
+    MFnMesh mesh(s.mesh);
+    int frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MPointArray points = gridPoints(++frame);
+        mesh.setPoints(points);
+        state.ResumeTiming();
+        s.fur->fur(true);
+    }
+    state.counters["strands"] = double(s.fur->fur(false)->numStrands());
+}
+
+void BM_CoreRerootAlone(benchmark::State& state) {
+    Scene& s = scene();
+    YMavoFur& fur = *s.fur->fur(false);
+    int frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const MPointArray points = gridPoints(++frame);
+        std::vector<float> raw(3 * points.length());
+        for (unsigned k = 0; k < points.length(); ++k)
+            for (int c = 0; c < 3; ++c) raw[3 * k + c] = float(points[k][c]);
+        state.ResumeTiming();
+        fur.subd().updateVertices(raw.data(), 3, nullptr);
+        fur.setSurface(YMavoFur::DontRebuildSubd, YMavoFur::DoRebuildF1DataList);
+        fur.rerootStrands(1.0f, true, true, false);
+    }
+    state.counters["strands"] = double(fur.numStrands());
+}
+
+BENCHMARK(BM_NodeUpdateAfterMeshDeforms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK(BM_CoreRerootAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
+}  // namespace
+
+BENCHMARK_MAIN();
