@@ -2,6 +2,7 @@
 // update re-roots the strands (surface rebuild, decisions, messages, bounding box included). The core
 // re-rooting of the same groom on the same surface change is timed beside it.
 #include "YMavoSubd.h"
+#include "FurNodeStandInData.h"
 #include "YmMavoFurNode.h"
 
 #include <mayasim/Session.h>
@@ -14,7 +15,6 @@
 #include <maya/MFnMesh.h>
 #include <maya/MIntArray.h>
 #include <maya/MPointArray.h>
-#include <maya/MPxData.h>
 
 #include <benchmark/benchmark.h>
 
@@ -28,20 +28,6 @@ namespace {
 
 constexpr int kGrid = 64;
 constexpr double kStrands = 1.0e6;
-
-// The plug-in registers these data types before the node; the benchmark needs only their ids.
-template <unsigned Id>
-class StandInData : public MPxData {
-public:
-    static void* creator() { return new StandInData; }
-    MStatus readASCII(const MArgList&, unsigned int&) override { return MStatus::kSuccess; }
-    MStatus writeASCII(std::ostream&) override { return MStatus::kSuccess; }
-    MStatus readBinary(std::istream&, unsigned int) override { return MStatus::kSuccess; }
-    MStatus writeBinary(std::ostream&) override { return MStatus::kSuccess; }
-    void copy(const MPxData&) override {}
-    MTypeId typeId() const override { return MTypeId(Id); }
-    MString name() const override { return Id == 0x12CF43 ? "ymMavoDeformerData" : "ymMavoClumpAttribute"; }
-};
 
 // The grid's points for a frame: a travelling wave in z.
 MPointArray gridPoints(int frame) {
@@ -63,12 +49,7 @@ struct Scene {
 
     Scene() {
         session = std::make_unique<mayasim::Session>();
-        mayasim::registerData("ymMavoDeformerData", YmMavoFurNode::deformerDataId, StandInData<0x12CF43>::creator);
-        mayasim::registerData("ymMavoClumpAttribute", YmMavoFurNode::clumpAttributeDataId,
-                              StandInData<0x115705>::creator);
-        const MString classification("drawdb/geometry/ymFurNode");
-        mayasim::registerNode(YmMavoFurNode::typeName, YmMavoFurNode::id, YmMavoFurNode::creator,
-                              YmMavoFurNode::initialize, MPxNode::kLocatorNode, &classification);
+        furnodetest::registerFurNodeType();
         char pattern[] = "/tmp/mavobench.XXXXXX";
         folder = mkdtemp(pattern);
         MFileIO::setCurrentFile(MString((folder / "scene.ma").c_str()));

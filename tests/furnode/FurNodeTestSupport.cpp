@@ -1,4 +1,5 @@
 #include "FurNodeTestSupport.h"
+#include "FurNodeStandInData.h"
 
 #include <maya/MCommandResult.h>
 #include <maya/MDoubleArray.h>
@@ -31,21 +32,6 @@ std::vector<std::string> lines(const std::string& file) {
     }
     return out;
 }
-
-// Stand-ins for the plug-in data types some fur node attributes carry; the plug-in registers the real
-// ones before the node.
-template <unsigned Id>
-class StandInData : public MPxData {
-public:
-    static void* creator() { return new StandInData; }
-    MStatus readASCII(const MArgList&, unsigned int&) override { return MStatus::kSuccess; }
-    MStatus writeASCII(std::ostream&) override { return MStatus::kSuccess; }
-    MStatus readBinary(std::istream&, unsigned int) override { return MStatus::kSuccess; }
-    MStatus writeBinary(std::ostream&) override { return MStatus::kSuccess; }
-    void copy(const MPxData&) override {}
-    MTypeId typeId() const override { return MTypeId(Id); }
-    MString name() const override { return Id == 0x12CF43 ? "ymMavoDeformerData" : "ymMavoClumpAttribute"; }
-};
 
 }  // namespace
 
@@ -141,13 +127,7 @@ std::string getAttrText(const std::string& plug) {
 
 void FurNodeTest::SetUp() {
     m_session = std::make_unique<mayasim::Session>();
-    ASSERT_TRUE(mayasim::registerData("ymMavoDeformerData", YmMavoFurNode::deformerDataId,
-                                      StandInData<0x12CF43>::creator));
-    ASSERT_TRUE(mayasim::registerData("ymMavoClumpAttribute", YmMavoFurNode::clumpAttributeDataId,
-                                      StandInData<0x115705>::creator));
-    const MString classification("drawdb/geometry/ymFurNode");
-    ASSERT_TRUE(mayasim::registerNode(YmMavoFurNode::typeName, YmMavoFurNode::id, YmMavoFurNode::creator,
-                                      YmMavoFurNode::initialize, MPxNode::kLocatorNode, &classification));
+    ASSERT_TRUE(registerFurNodeType());
 }
 
 void FurNodeTest::TearDown() { m_session.reset(); }

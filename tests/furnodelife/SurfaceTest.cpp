@@ -67,7 +67,9 @@ TEST(RigidFrameTest, RotationIsThePolarRotationOfTheTransformAndCarriesTheMeshBa
         const Eigen::JacobiSVD<Eigen::Matrix3d> svd(a, Eigen::ComputeFullU | Eigen::ComputeFullV);
         const Eigen::Vector3d sigma = svd.singularValues();
         const bool separated = sigma(0) > 1.2 * sigma(1) && sigma(1) > 1.2 * sigma(2);
-        if (a.determinant() > 0 && separated) EXPECT_LT((r - svd.matrixU() * svd.matrixV().transpose()).norm(), 1e-4) << trial;
+        if (a.determinant() > 0 && separated) {
+            EXPECT_LT((r - svd.matrixU() * svd.matrixV().transpose()).norm(), 1e-4) << trial;
+        }
         // (p·B + d)·T = p·A + t for every point, and the first point lands at the frame's origin.
         for (const Eigen::RowVector3d& p : {Eigen::RowVector3d(p0[0], p0[1], p0[2]), Eigen::RowVector3d(1, 2, 3)}) {
             Eigen::RowVector3d local;
@@ -80,7 +82,9 @@ TEST(RigidFrameTest, RotationIsThePolarRotationOfTheTransformAndCarriesTheMeshBa
             Eigen::RowVector3d expected = p * a;
             for (int j = 0; j < 3; ++j) expected(j) += m[3][j];
             EXPECT_LT((world - expected).norm(), 1e-4) << trial;
-            if (p(0) == double(p0[0])) EXPECT_LT(local.norm(), 1e-5) << trial;
+            if (p(0) == double(p0[0])) {
+                EXPECT_LT(local.norm(), 1e-5) << trial;
+            }
         }
     }
 }

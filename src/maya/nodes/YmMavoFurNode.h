@@ -485,6 +485,10 @@ private:
     float updateFileTime() const;
     void settleWrapData();
     void removeGroomFileOfDeletedNode();
+    // Before a save or an export: the groom file at the default path, which groomFilePath then names.
+    void writeGroomForSceneFile();
+    // "YmMavoFurNode::compute(ca_update) - [node] - [local time] - ", the start of every stage message.
+    std::string stageMessagePrefix() const;
     mutable Ybbox3<float> mBoundingBox;
     std::vector<MCallbackId> mCallbackIds;
     bool mSkipNextAttributeChange = false;

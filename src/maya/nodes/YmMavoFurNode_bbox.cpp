@@ -2,7 +2,6 @@
 // into the node's object space on each request.
 #include "YmMavoFurNode.h"
 
-#include "YMavoHelpers.h"
 #include "YMavoMsg.h"
 
 #include <maya/MDagPath.h>
@@ -27,8 +26,7 @@ Yvec3<float> corner(const Ybbox3<float>& box, int i) {
 
 MStatus YmMavoFurNode::compute_update_boundingBox(MDataBlock&) {
     traceStage("compute_update_boundingBox");
-    const std::string prefix = "YmMavoFurNode::compute(ca_update) - [" + std::string(name().asChar()) + "] - [" +
-                               YMavoHelpers::timeString() + "] - ";
+    const std::string prefix = stageMessagePrefix();
     yMavoMsg << yMavoDebug << prefix << "Bounding Box.." << std::endl;
     const short phase = MPlug(thisMObject(), ia_phase).asShort();
     const bool calculate = phase == kPhaseGroom || phase == kPhaseRecord || (phase == kPhasePlay && mStrandsAreValid);

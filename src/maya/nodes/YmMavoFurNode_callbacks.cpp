@@ -118,13 +118,7 @@ void YmMavoFurNode::LoadingCallback(void*) {
 void YmMavoFurNode::SavingCallback(void* clientData) {
     YmMavoFurNode& node = *static_cast<YmMavoFurNode*>(clientData);
     if (!isInScene(node)) return;
-    const MObject self = node.thisMObject();
-    const short level = MPlug(self, ia_groomFileCompressionLevel).asShort();
-    const Phase phase = static_cast<Phase>(MPlug(self, ia_phase).asShort());
-    if (phase == kPhaseGroom) ForceUpdateSubdUVs(node, nullptr);
-    MString path;
-    if (node.writeGroomFile(phase, path, level) == MStatus::kSuccess)
-        setQuietly(node, node.mSkipNextAttributeChange, ia_groomFilePath, path);
+    node.writeGroomForSceneFile();
 }
 
 void YmMavoFurNode::ExportingCallback(void* clientData) {
@@ -144,13 +138,18 @@ void YmMavoFurNode::ExportingCallback(void* clientData) {
         }
         if (!selected) return;
     }
+    node.writeGroomForSceneFile();
+}
+
+void YmMavoFurNode::writeGroomForSceneFile() {
+    const MObject self = thisMObject();
     const short level = MPlug(self, ia_groomFileCompressionLevel).asShort();
     const Phase phase = static_cast<Phase>(MPlug(self, ia_phase).asShort());
-    if (phase == kPhaseGroom) ForceUpdateSubdUVs(node, nullptr);
+    if (phase == kPhaseGroom) ForceUpdateSubdUVs(*this, nullptr);
     MString path;
     // The groom in memory is what was just written: reading the file back would only repeat it.
-    if (node.writeGroomFile(phase, path, level) == MStatus::kSuccess)
-        setQuietly(node, node.mSkipNextAttributeChange, ia_groomFilePath, path);
+    if (writeGroomFile(phase, path, level) == MStatus::kSuccess)
+        setQuietly(*this, mSkipNextAttributeChange, ia_groomFilePath, path);
 }
 
 void YmMavoFurNode::AttributeChangedCallback(MNodeMessage::AttributeMessage message, MPlug& plug, MPlug&,

@@ -16,12 +16,6 @@
 
 namespace {
 
-// The prefix of every stage message: the node and the local time.
-std::string stagePrefix(const MString& node) {
-    return "YmMavoFurNode::compute(ca_update) - [" + std::string(node.asChar()) + "] - [" +
-           YMavoHelpers::timeString() + "] - ";
-}
-
 using ByteAttribute = YMavoStrandAttributes::Attribute<unsigned char>;
 
 // The per-strand byte attribute as floats in 0..1, strand by strand; empty when the groom lacks it.
@@ -46,6 +40,11 @@ void restoreBytes(YMavoFur& fur, const char* name, const std::vector<float>& val
 
 }  // namespace
 
+std::string YmMavoFurNode::stageMessagePrefix() const {
+    return "YmMavoFurNode::compute(ca_update) - [" + std::string(name().asChar()) + "] - [" +
+           YMavoHelpers::timeString() + "] - ";
+}
+
 void YmMavoFurNode::settleWrapData() {
     if (mPhaseIsGroom || !mTransformStrands || !mWrapStrandsInMemory) {
         mFur.clearStrandsWrapData();
@@ -58,7 +57,7 @@ void YmMavoFurNode::settleWrapData() {
 
 MStatus YmMavoFurNode::compute_update_groomLoad(MDataBlock& block) {
     traceStage("compute_update_groomLoad");
-    const std::string prefix = stagePrefix(name());
+    const std::string prefix = stageMessagePrefix();
     yMavoMsg << yMavoDebug << prefix << "Groom Load.." << std::endl;
     switch (mSieves->mGroomLoadSieve.run()) {
     case YmMavoFurNodeDecision::kLoadGroomFile: {
@@ -103,7 +102,7 @@ MStatus YmMavoFurNode::compute_update_groomLoad(MDataBlock& block) {
 
 MStatus YmMavoFurNode::compute_update_grow(MDataBlock& block) {
     traceStage("compute_update_grow");
-    const std::string prefix = stagePrefix(name());
+    const std::string prefix = stageMessagePrefix();
     yMavoMsg << yMavoDebug << prefix << "Grow.." << std::endl;
     switch (mSieves->mGrowSieve.run()) {
     case YmMavoFurNodeDecision::kGrow: {
@@ -132,7 +131,7 @@ MStatus YmMavoFurNode::compute_update_grow(MDataBlock& block) {
 
 MStatus YmMavoFurNode::compute_update_play(MDataBlock& block) {
     traceStage("compute_update_play");
-    const std::string prefix = stagePrefix(name());
+    const std::string prefix = stageMessagePrefix();
     yMavoMsg << yMavoDebug << prefix << "Play.." << std::endl;
     const Phase phase = static_cast<Phase>(block.inputValue(ia_phase).asShort());
     const std::int32_t answer = mSieves->mPlaySieve.run();
@@ -171,13 +170,13 @@ MStatus YmMavoFurNode::compute_update_play(MDataBlock& block) {
 
 MStatus YmMavoFurNode::compute_update_postExperimental(MDataBlock&) {
     traceStage("compute_update_postExperimental");
-    yMavoMsg << yMavoDebug << stagePrefix(name()) << "Experimental.." << std::endl;
+    yMavoMsg << yMavoDebug << stageMessagePrefix() << "Experimental.." << std::endl;
     return MStatus::kSuccess;
 }
 
 MStatus YmMavoFurNode::compute_update_record(MDataBlock& block) {
     traceStage("compute_update_record");
-    const std::string prefix = stagePrefix(name());
+    const std::string prefix = stageMessagePrefix();
     yMavoMsg << yMavoDebug << prefix << "Record.." << std::endl;
     const double fraction = block.inputValue(ia_fractionOfStrands).asDouble();
     if (mUpdateFilePathIsValid) {

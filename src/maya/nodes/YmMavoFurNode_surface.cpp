@@ -2,7 +2,6 @@
 // world space while grooming and in a rigid frame that follows the mesh while playing or recording.
 #include "YmMavoFurNode.h"
 
-#include "YMavoHelpers.h"
 #include "YMavoMsg.h"
 #include "YMavoSubd.h"
 #include "YmMavoFurNodeHelpers.h"
@@ -22,15 +21,11 @@
 
 #include <orvo/Ymat3.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string stagePrefix(const MString& node) {
-    return "YmMavoFurNode::compute(ca_update) - [" + std::string(node.asChar()) + "] - [" +
-           YMavoHelpers::timeString() + "] - ";
-}
 
 // The texture coordinates of the set the node asks for (the mesh's current set when it lacks that one),
 // one index per face-vertex of a surface with `faceVertices` corners: faces without coordinates point at
@@ -68,11 +63,22 @@ bool meshUVs(const MFnMesh& mesh, const MString& uvSetName, std::size_t faceVert
     return true;
 }
 
+// Gives the surface the mesh's texture coordinates, one per corner of the surface's own topology.
+void applyMeshUVs(YMavoSubd& subd, const MFnMesh& mesh, const MString& uvSetName) {
+    std::vector<std::uint32_t> indices;
+    MFloatArray u, v;
+    meshUVs(mesh, uvSetName, subd.numCorners(), indices, u, v);
+    std::vector<float> us(u.length()), vs(v.length());
+    for (unsigned i = 0; i < u.length(); ++i) us[i] = u[i];
+    for (unsigned i = 0; i < v.length(); ++i) vs[i] = v[i];
+    subd.updateUVs(indices.data(), std::min(us.size(), vs.size()), us.data(), vs.data(), 1, 1);
+}
+
 }  // namespace
 
 MStatus YmMavoFurNode::compute_update_subdBuilding(MDataBlock& block) {
     traceStage("compute_update_subdBuilding");
-    const std::string prefix = stagePrefix(name());
+    const std::string prefix = stageMessagePrefix();
     yMavoMsg << yMavoDebug << prefix << "Subd Build.." << std::endl;
     bool topologyRebuilt = false;
     switch (mSieves->mSubdBuildSieve.run()) {
@@ -129,13 +135,7 @@ MStatus YmMavoFurNode::BuildSubdFromPlug(YmMavoFurNode& node, MDataBlock& block,
             faceIndices.push_back(std::uint32_t(list[i]));
         }
         if (usable && subd.rebuildTopology(faceCounts.data(), faceIndices.data(), faceCounts.size())) {
-            std::vector<std::uint32_t> uvIndices;
-            MFloatArray u, v;
-            meshUVs(mesh, uvSetName, subd.numCorners(), uvIndices, u, v);
-            std::vector<float> us(u.length()), vs(v.length());
-            for (unsigned i = 0; i < u.length(); ++i) us[i] = u[i];
-            for (unsigned i = 0; i < v.length(); ++i) vs[i] = v[i];
-            subd.updateUVs(uvIndices.data(), us.size(), us.data(), vs.data(), 1, 1);
+            applyMeshUVs(subd, mesh, uvSetName);
             topologyRebuilt = true;
         }
     }
@@ -199,14 +199,7 @@ MStatus YmMavoFurNode::ForceUpdateSubdUVs(YmMavoFurNode& node, MDataBlock* block
     MStatus status;
     MFnMesh mesh(meshData, &status);
     if (!status) return MStatus::kFailure;
-    YMavoSubd& subd = node.mFur.subd();
-    std::vector<std::uint32_t> indices;
-    MFloatArray u, v;
-    meshUVs(mesh, uvSetName, subd.numCorners(), indices, u, v);
-    std::vector<float> us(u.length()), vs(v.length());
-    for (unsigned i = 0; i < u.length(); ++i) us[i] = u[i];
-    for (unsigned i = 0; i < v.length(); ++i) vs[i] = v[i];
-    subd.updateUVs(indices.data(), us.size(), us.data(), vs.data(), 1, 1);
+    applyMeshUVs(node.mFur.subd(), mesh, uvSetName);
     node.mFur.resetStrandUVs(true);
     return MStatus::kSuccess;
 }
