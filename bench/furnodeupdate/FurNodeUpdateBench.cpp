@@ -1,12 +1,7 @@
 // A fur node with 1M strands x 12 vertices in the play phase: the mesh under it deforms and the node's
 // update re-roots the strands (surface rebuild, decisions, messages, bounding box included). The core
 // re-rooting of the same groom on the same surface change is timed beside it.
-#include "YMavoSubd.h"
-#include "FurNodeStandInData.h"
-#include "YmMavoFurNode.h"
-
-#include <mayasim/Session.h>
-
+#include <benchmark/benchmark.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDagPath.h>
 #include <maya/MFileIO.h>
@@ -15,14 +10,17 @@
 #include <maya/MFnMesh.h>
 #include <maya/MIntArray.h>
 #include <maya/MPointArray.h>
-
-#include <benchmark/benchmark.h>
+#include <mayasim/Session.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <vector>
+
+#include "FurNodeStandInData.h"
+#include "YMavoSubd.h"
+#include "YmMavoFurNode.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
 #pragma once
 // Stand-ins for the plug-in data types some fur node attributes carry; the plug-in registers the real
 // ones before the node. Shared by the fur node tests and benchmarks.
-#include "YmMavoFurNode.h"
-
+#include <maya/MPxData.h>
 #include <mayasim/Session.h>
 
-#include <maya/MPxData.h>
+#include "YmMavoFurNode.h"
 
 namespace furnodetest {
 

@@ -1,17 +1,16 @@
 // Scene callbacks of the fur node: saving, exporting, editing the groom path, importing scenes with fur
 // nodes and deleting a node together with its groom file.
-#include "FurLifeSupport.h"
-
 #include <mavotest/MessageCapture.h>
-#include <mayasim/Scripting.h>
-#include <mayasim/Session.h>
-
 #include <maya/MCommandResult.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
+#include <mayasim/Scripting.h>
+#include <mayasim/Session.h>
 
 #include <filesystem>
+
+#include "FurLifeSupport.h"
 
 namespace furlifetest {
 namespace {
@@ -88,8 +87,9 @@ TEST_F(CallbacksTest, SettingTheGroomPathReadsItExceptWhileASceneIsRead) {
         EXPECT_NE(capture.errors().find("could not read groom file 'absent.mv'"), std::string::npos);
     }
     // Settings of the density run the Attribute Editor's refresh, once its scripts are there.
-    ASSERT_TRUE(mayasim::executeMel("global proc AEymMavoFurNodeUpdateValues(string $n) { "
-                                    "optionVar -sv furTestRefreshed $n; }"));
+    ASSERT_TRUE(
+        mayasim::executeMel("global proc AEymMavoFurNodeUpdateValues(string $n) { "
+                            "optionVar -sv furTestRefreshed $n; }"));
     ASSERT_TRUE(plug("seed").setValue(3));
     MCommandResult result;
     ASSERT_TRUE(mayasim::executeMel("optionVar -q furTestRefreshed;", result));
@@ -191,7 +191,8 @@ TEST_F(DeleteWithNodeTest, AMissingFileGivesAWarning) {
     fs::remove(file);
     mavotest::MessageCapture capture;
     mayasim::flushUndo();
-    EXPECT_NE(capture.warnings().find("Failed to remove groom file for deleted fur node."), std::string::npos);
+    EXPECT_NE(capture.warnings().find("Failed to remove groom file for deleted fur node."),
+              std::string::npos);
 }
 
 }  // namespace

@@ -1,22 +1,20 @@
 // The node's file operations: path resolution (checked against Python's os.path), what the phase allows,
 // the snapshot kept in memory, the strand lists applied again after a load, and update file times.
-#include "FurLifeSupport.h"
+#include <mavotest/MessageCapture.h>
+#include <maya/MAnimControl.h>
+#include <maya/MFileIO.h>
+#include <maya/MTime.h>
+#include <mayasim/Scripting.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include "FurLifeSupport.h"
 #include "YMavoGroomFileIO.h"
 #include "YMavoStrand.h"
 #include "YMavoUpdateFileIO.h"
 #include "YmMavoFurNodeHelpers.h"
-
-#include <mavotest/MessageCapture.h>
-#include <mayasim/Scripting.h>
-
-#include <maya/MAnimControl.h>
-#include <maya/MFileIO.h>
-#include <maya/MTime.h>
-
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace furlifetest {
 namespace {
@@ -29,9 +27,9 @@ struct PathCase {
 };
 
 const PathCase kAbsoluteCases[] = {
-    {"/proj/shots/s1/shot.ma", "grooms/a.mv"},     {"/proj/shots/s1/shot.ma", "grooms/../a.mv"},
-    {"/proj/shots/s1/shot.ma", "./x/./y//z.mv"},   {"/proj/shots/s1/shot.ma", "../../../../../up.mv"},
-    {"/proj/shots/s1/shot.ma", "a/b/../../c.mv"},  {"/scene.ma", "g.mv"},
+    {"/proj/shots/s1/shot.ma", "grooms/a.mv"},         {"/proj/shots/s1/shot.ma", "grooms/../a.mv"},
+    {"/proj/shots/s1/shot.ma", "./x/./y//z.mv"},       {"/proj/shots/s1/shot.ma", "../../../../../up.mv"},
+    {"/proj/shots/s1/shot.ma", "a/b/../../c.mv"},      {"/scene.ma", "g.mv"},
     {"/proj/a b/shot.ma", "spaced name/$HOME;`x`.mv"}, {"/proj/shots/s1/shot.ma", "%s%n.mv"},
 };
 
@@ -58,8 +56,10 @@ TEST(GroomPathTest, RelativePathsResolveAgainstTheSceneFolderAsPythonNormalisesT
 
 TEST(GroomPathTest, PathsOfImportedNodesBecomeRelativeToTheReceivingSceneAsPythonRelpathSays) {
     const PathCase kCases[] = {
-        {"/proj/assets/char.ma", "grooms/a"},        {"/proj/assets/char.ma", "../x/b.mv"},
-        {"/proj/shots/s1/other.ma", "g/c.mv"},       {"/other/root/deep/char.ma", "./d.mv"},
+        {"/proj/assets/char.ma", "grooms/a"},
+        {"/proj/assets/char.ma", "../x/b.mv"},
+        {"/proj/shots/s1/other.ma", "g/c.mv"},
+        {"/other/root/deep/char.ma", "./d.mv"},
     };
     const std::string scene = "/proj/shots/s1/shot.ma";
     std::vector<std::string> args{scene};
@@ -121,10 +121,9 @@ TEST_F(FilesTest, EveryLoadFromAFileMarksTheStrandListsUnapplied) {
     grow();
     MString path("g.mv");
     ASSERT_TRUE(m_fur->writeGroomFile(YmMavoFurNode::kPhaseGroom, path, 1));
-    const std::array<std::uint64_t, 4> unapplied{{YmMavoFurNode::kStrandListNotApplied,
-                                                  YmMavoFurNode::kStrandListNotApplied,
-                                                  YmMavoFurNode::kStrandListNotApplied,
-                                                  YmMavoFurNode::kStrandListNotApplied}};
+    const std::array<std::uint64_t, 4> unapplied{
+        {YmMavoFurNode::kStrandListNotApplied, YmMavoFurNode::kStrandListNotApplied,
+         YmMavoFurNode::kStrandListNotApplied, YmMavoFurNode::kStrandListNotApplied}};
     // The marker is no value a list's checksum takes: in particular not 0, which an empty list could give.
     EXPECT_NE(YmMavoFurNode::kStrandListNotApplied, 0u);
     EXPECT_TRUE(m_fur->readGroomFile(YmMavoFurNode::kPhaseGroom, path));
@@ -147,7 +146,8 @@ TEST_F(FilesTest, SnapshotInMemoryIsRestoredInsteadOfReadingTheFileAgain) {
     ASSERT_TRUE(plug("storeGroomPositionsInMemory").setValue(true));
     EXPECT_TRUE(m_fur->readGroomFile(YmMavoFurNode::kPhaseGroom, path));
     EXPECT_TRUE(m_fur->mSnapshotIsSet);
-    // The file changes on disk (a moved vertex); the snapshot still answers, and reports that no file was read.
+    // The file changes on disk (a moved vertex); the snapshot still answers, and reports that no file was
+    // read.
     YMavoFur& fur = *m_fur->fur(false);
     fur.strand(0)->vertices()[5] += Yvec3<float>(1.0f, 1.0f, 1.0f);
     ASSERT_EQ(YMavoGroomFileIO::write(fur, sceneFile("g.mv"), 1, 0), 0);
@@ -211,7 +211,8 @@ TEST_F(FilesTest, RecordingWithoutAnUpdatePathReportsItOnEveryEvaluation) {
         pull();
     }
     const std::string errors = capture.errors();
-    const std::string text = "Record.. no Mavo Update file name or Bake file name was provided, to record into.";
+    const std::string text =
+        "Record.. no Mavo Update file name or Bake file name was provided, to record into.";
     const std::size_t first = errors.find(text);
     ASSERT_NE(first, std::string::npos);
     EXPECT_NE(errors.find(text, first + 1), std::string::npos);

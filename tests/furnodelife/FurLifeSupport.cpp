@@ -1,9 +1,6 @@
 #include "FurLifeSupport.h"
 
-#include "YMavoMsg.h"
-
 #include <mavotest/Process.h>
-
 #include <maya/MDGModifier.h>
 #include <maya/MFileIO.h>
 #include <maya/MFloatArray.h>
@@ -14,6 +11,8 @@
 #include <maya/MMatrix.h>
 #include <maya/MPointArray.h>
 #include <maya/MTransformationMatrix.h>
+
+#include "YMavoMsg.h"
 
 namespace furlifetest {
 
@@ -49,7 +48,9 @@ void FurOnMeshTest::SetUp() {
     ASSERT_TRUE(mod.doIt());
 }
 
-void FurOnMeshTest::TearDown() { FurNodeTest::TearDown(); }
+void FurOnMeshTest::TearDown() {
+    FurNodeTest::TearDown();
+}
 
 MObject FurOnMeshTest::makeGrid(int n, bool withUVs) {
     MPointArray points;
@@ -81,7 +82,9 @@ MPlug FurOnMeshTest::plug(const char* name) const {
     return MFnDependencyNode(m_node).findPlug(MString(name), true);
 }
 
-void FurOnMeshTest::pull() { m_fur->fur(true); }
+void FurOnMeshTest::pull() {
+    m_fur->fur(true);
+}
 
 std::vector<Yvec3<float>> FurOnMeshTest::localPositions() const {
     const YMavoFur& fur = *m_fur->fur(false);

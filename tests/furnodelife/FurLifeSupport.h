@@ -1,18 +1,16 @@
 #pragma once
 // A fur node on a mesh in a scene of its own folder, and the small readers the tests share.
-#include "FurNodeTestSupport.h"
-
 #include <mavotest/TempDir.h>
-
 #include <maya/MDagPath.h>
 #include <maya/MFnMesh.h>
 #include <maya/MPlug.h>
-
 #include <orvo/Yvec3.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "FurNodeTestSupport.h"
 
 namespace furlifetest {
 
@@ -30,7 +28,6 @@ private:
     std::streambuf* m_old;
     int m_oldLevel;
 };
-
 
 class FurOnMeshTest : public furnodetest::FurNodeTest {
 protected:

@@ -1,16 +1,15 @@
 // A fur node's groom over its life: grown on a mesh, saved beside the scene, read by a new session,
 // recorded into update files and played back.
-#include "FurLifeSupport.h"
-
-#include <mayasim/Scripting.h>
-#include <mayasim/Session.h>
-
 #include <maya/MAnimControl.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MTime.h>
+#include <mayasim/Scripting.h>
+#include <mayasim/Session.h>
 
 #include <filesystem>
+
+#include "FurLifeSupport.h"
 
 namespace furlifetest {
 namespace {

@@ -1,26 +1,22 @@
 // The growth surface: world space while grooming, a rigid frame that follows the mesh while playing, and
 // strands re-rooted on the limit surface when the mesh deforms. The rigid frame is checked against
 // Eigen's singular value decomposition.
-#include "FurLifeSupport.h"
-
-#include "YMavoSubd.h"
-#include "YMavoStrand.h"
-#include "YmMavoFurNodeHelpers.h"
-
-#include <mayasim/Session.h>
 #include <mavotest/MessageCapture.h>
-
-#include <maya/MFileIO.h>
-
 #include <maya/MDGModifier.h>
+#include <maya/MFileIO.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNumericData.h>
+#include <mayasim/Session.h>
 
 #include <Eigen/Dense>
-
 #include <cmath>
 #include <random>
+
+#include "FurLifeSupport.h"
+#include "YMavoStrand.h"
+#include "YMavoSubd.h"
+#include "YmMavoFurNodeHelpers.h"
 
 namespace furlifetest {
 namespace {
@@ -71,7 +67,8 @@ TEST(RigidFrameTest, RotationIsThePolarRotationOfTheTransformAndCarriesTheMeshBa
             EXPECT_LT((r - svd.matrixU() * svd.matrixV().transpose()).norm(), 1e-4) << trial;
         }
         // (p·B + d)·T = p·A + t for every point, and the first point lands at the frame's origin.
-        for (const Eigen::RowVector3d& p : {Eigen::RowVector3d(p0[0], p0[1], p0[2]), Eigen::RowVector3d(1, 2, 3)}) {
+        for (const Eigen::RowVector3d& p :
+             {Eigen::RowVector3d(p0[0], p0[1], p0[2]), Eigen::RowVector3d(1, 2, 3)}) {
             Eigen::RowVector3d local;
             for (int j = 0; j < 3; ++j) {
                 local(j) = f.vertexOffset[j];
@@ -146,7 +143,8 @@ TEST_F(SurfaceTest, MovingTheMeshRigidlyMovesTheGroomRigidly) {
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < after.size(); ++i) {
         for (int c = 0; c < 3; ++c) {
-            const double expected = before[i].x * q[0][c] + before[i].y * q[1][c] + before[i].z * q[2][c] + q[3][c];
+            const double expected =
+                before[i].x * q[0][c] + before[i].y * q[1][c] + before[i].z * q[2][c] + q[3][c];
             ASSERT_NEAR(after[i][c], expected, 1e-4) << i;
         }
     }
@@ -175,7 +173,8 @@ TEST_F(SurfaceTest, DeformingTheMeshReRootsStrandsOnTheLimitSurface) {
     for (std::size_t s = 0; s < fur.numStrands(); ++s) {
         const YMavoStrand& strand = *fur.strand(s);
         const Yvec3<float> root = strand.vertices()[0];
-        const Yvec3<float> limit = fur.surfacePositionAtIndexedPoint(strand.rootSubdF1Index(), Yvec2<double>(strand.rootSubdF1Params()));
+        const Yvec3<float> limit = fur.surfacePositionAtIndexedPoint(
+            strand.rootSubdF1Index(), Yvec2<double>(strand.rootSubdF1Params()));
         for (int c = 0; c < 3; ++c) ASSERT_NEAR(root[c], limit[c], 1e-5) << s;
         someMoved = someMoved || std::abs(root.z) > 1e-3f;
     }
@@ -192,9 +191,9 @@ TEST_F(SurfaceTest, MeshWithoutUVsWarnsAndAShorterMeshLeavesTheSurfaceAlone) {
     mayasim::clearMessages();
     const MPlug world =
         MFnDependencyNode(barePath.node()).findPlug(MString("worldMesh"), true).elementByLogicalIndex(0);
-    ASSERT_TRUE(mod.disconnect(MFnDependencyNode(m_meshShape.node()).findPlug(MString("worldMesh"), true)
-                                   .elementByLogicalIndex(0),
-                               plug("inputMesh")));
+    ASSERT_TRUE(mod.disconnect(
+        MFnDependencyNode(m_meshShape.node()).findPlug(MString("worldMesh"), true).elementByLogicalIndex(0),
+        plug("inputMesh")));
     ASSERT_TRUE(mod.connect(world, plug("inputMesh")));
     ASSERT_TRUE(mod.doIt());
     pull();

@@ -1,10 +1,6 @@
 // The node's bounding box, its edit-batch reports to the drawer and Maya, and the view matrices the groom
 // relates strands to the screen with (checked against GLM's frustum, ortho and lookAt).
-#include "FurLifeSupport.h"
-
 #include <mavotest/MessageCapture.h>
-#include <mayasim/Session.h>
-
 #include <maya/M3dView.h>
 #include <maya/MBoundingBox.h>
 #include <maya/MDGModifier.h>
@@ -12,12 +8,14 @@
 #include <maya/MFnCamera.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
+#include <mayasim/Session.h>
 
+#include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include <cmath>
+#include "FurLifeSupport.h"
 
 namespace furlifetest {
 namespace {
@@ -91,8 +89,9 @@ TEST_F(BoundsTest, PlayWithoutStrandsToShowAnswersTheOriginBox) {
     mavotest::MessageCapture capture;
     expectBox(m_fur->boundingBox(), MPoint(0, 0, 0), MPoint(0, 0, 0));
     EXPECT_FALSE(m_fur->mStrandsAreValid);
-    EXPECT_NE(capture.errors().find("Play.. want to read strands from a Mavo Update file ... but none were given."),
-              std::string::npos);
+    EXPECT_NE(
+        capture.errors().find("Play.. want to read strands from a Mavo Update file ... but none were given."),
+        std::string::npos);
 }
 
 class OwnerTest : public FurOnMeshTest {
@@ -111,9 +110,9 @@ TEST_F(OwnerTest, EditBatchFlagsDirtyTheirBuffersAndOutsideTheUpdateAskForOne) {
         bool index, positions, colours, uvs, rootExtensions;
     };
     const Case cases[] = {
-        {0x1, true, true, true, true, true},      {0x2, false, true, false, false, false},
-        {0x4, false, false, true, false, false},  {0x8, false, false, false, true, false},
-        {0x20, false, false, false, false, true}, {0x10, false, false, false, false, false},
+        {0x1, true, true, true, true, true},       {0x2, false, true, false, false, false},
+        {0x4, false, false, true, false, false},   {0x8, false, false, false, true, false},
+        {0x20, false, false, false, false, true},  {0x10, false, false, false, false, false},
         {0x40, false, false, false, false, false},
     };
     YMavoFur& fur = *m_fur->fur(false);
@@ -185,13 +184,15 @@ TEST_F(OwnerTest, ProjectionMatricesEqualGlmsForPerspectiveAndOrthographicCamera
     MFnCamera camera(v.path);
     ASSERT_FALSE(camera.isOrtho());
     expectMatrix(m_fur->projectionMatrix(),
-                 glm::frustum(float(v.l), float(v.r), float(v.b), float(v.t), float(v.n), float(v.f)), "perspective");
+                 glm::frustum(float(v.l), float(v.r), float(v.b), float(v.t), float(v.n), float(v.f)),
+                 "perspective");
     EXPECT_EQ(m_fur->projectionMatrix()->data()[11], -1.0f);
     EXPECT_EQ(m_fur->projectionMatrix()->data()[15], 0.0f);
     ASSERT_TRUE(camera.setIsOrtho(true, 12.0));
     v = activeCamera();
     expectMatrix(m_fur->projectionMatrix(),
-                 glm::ortho(float(v.l), float(v.r), float(v.b), float(v.t), float(v.n), float(v.f)), "orthographic");
+                 glm::ortho(float(v.l), float(v.r), float(v.b), float(v.t), float(v.n), float(v.f)),
+                 "orthographic");
     EXPECT_EQ(m_fur->projectionMatrix()->data()[11], 0.0f);
     EXPECT_EQ(m_fur->projectionMatrix()->data()[15], 1.0f);
 

@@ -480,6 +480,8 @@ public:
     }
     const Ybbox3<float>& cachedBoundingBox() const { return mBoundingBox; }
     YmMinimalFurDrawer& minimalDrawer() { return mMinimalDrawer; }
+    // Playing without strand transformation, before the play stage has produced strands to show.
+    bool waitingForPlayStrands() const;
 
 private:
     float updateFileTime() const;

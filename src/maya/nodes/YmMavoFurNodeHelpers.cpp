@@ -2,21 +2,20 @@
 // which a play-phase groom follows its mesh.
 #include "YmMavoFurNodeHelpers.h"
 
-#include "YCRC64.h"
-#include "YMavoMsg.h"
-
 #include <maya/MFileIO.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
-
 #include <orvo/Ymat3.h>
 
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+
+#include "YCRC64.h"
+#include "YMavoMsg.h"
 
 namespace fs = std::filesystem;
 
@@ -63,13 +62,18 @@ MString YmMavoFurNodeHelpers::defaultGroomFilePath(const MPxNode* node) {
     std::size_t dot = scene.rfind('.');
     if (dot == 0) dot = std::string::npos;
     std::string root;
-    if (slash != std::string::npos && dot != std::string::npos && dot > slash) root = scene.substr(slash + 1, dot - slash - 1);
-    else if (slash != std::string::npos) root = scene.substr(slash + 1);
-    else if (dot != std::string::npos) root = scene.substr(0, dot);
-    else root = scene;
+    if (slash != std::string::npos && dot != std::string::npos && dot > slash)
+        root = scene.substr(slash + 1, dot - slash - 1);
+    else if (slash != std::string::npos)
+        root = scene.substr(slash + 1);
+    else if (dot != std::string::npos)
+        root = scene.substr(0, dot);
+    else
+        root = scene;
     if (root.empty()) {
-        yMavoMsg << yMavoError << "YmMavoHelpers::makeGroomFilePath() - could not determine file name root from "
-                 << scene << std::endl;
+        yMavoMsg << yMavoError
+                 << "YmMavoHelpers::makeGroomFilePath() - could not determine file name root from " << scene
+                 << std::endl;
         return MString();
     }
     if (!node) return MString();
@@ -80,16 +84,18 @@ MString YmMavoFurNodeHelpers::defaultGroomFilePath(const MPxNode* node) {
 
     std::string folderText;
     const int choice = MGlobal::optionVarIntValue("ymMavoOverrideGroomFileLocation");
-    if (choice == 1) folderText = fs::path(scene).parent_path().string();
-    else if (choice == 2) folderText = MGlobal::optionVarStringValue("ymMavoGroomFileLocation").asChar();
+    if (choice == 1)
+        folderText = fs::path(scene).parent_path().string();
+    else if (choice == 2)
+        folderText = MGlobal::optionVarStringValue("ymMavoGroomFileLocation").asChar();
     fs::path folder(folderText);
     if (!folder.has_root_directory()) folder = fs::path(".") / folder;
     const fs::path create = folder.has_root_directory() ? folder : fs::path(scene).parent_path() / folder;
     std::error_code error;
     fs::create_directories(create, error);
     if (error) {
-        yMavoMsg << yMavoError << "YmMavoHelpers::makeGroomFilePath() - could not create folder " << create.string()
-                 << ": " << error.message() << std::endl;
+        yMavoMsg << yMavoError << "YmMavoHelpers::makeGroomFilePath() - could not create folder "
+                 << create.string() << ": " << error.message() << std::endl;
         return MString();
     }
     const std::string name = root + "_" + parentName + "_" + hash + "_groom.mv";
@@ -123,8 +129,10 @@ void principalAxis(const M3 g, double e[3]) {
         }
     }
     int c = 2;
-    if (n[0][0] >= n[1][1] && n[0][0] >= n[2][2]) c = 0;
-    else if (n[1][1] >= n[2][2]) c = 1;
+    if (n[0][0] >= n[1][1] && n[0][0] >= n[2][2])
+        c = 0;
+    else if (n[1][1] >= n[2][2])
+        c = 1;
     const double length = std::sqrt(n[0][c] * n[0][c] + n[1][c] * n[1][c] + n[2][c] * n[2][c]) + DBL_MIN;
     for (int i = 0; i < 3; ++i) e[i] = n[i][c] / length;
 }
@@ -136,7 +144,9 @@ void cross(const double a[3], const double b[3], double out[3]) {
     out[2] = z;
 }
 
-double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot(const double a[3], const double b[3]) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 // Makes b a unit vector orthogonal to the unit vector a, when it is not parallel to it.
 void orthonormalise(const double a[3], double b[3]) {
@@ -154,7 +164,8 @@ void rowTimes(const double v[3], const M3 a, double out[3]) {
 
 }  // namespace
 
-YmMavoFurNodeHelpers::RigidFrame YmMavoFurNodeHelpers::rigidFrame(const double m[4][4], const float firstPoint[3]) {
+YmMavoFurNodeHelpers::RigidFrame YmMavoFurNodeHelpers::rigidFrame(const double m[4][4],
+                                                                  const float firstPoint[3]) {
     double a[3][3], t[3], c[3];
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) a[i][j] = m[i][j];

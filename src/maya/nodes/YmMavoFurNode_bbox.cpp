@@ -1,9 +1,5 @@
 // The fur node's bounding box: a world-space box cached by the last stage of every update and turned
 // into the node's object space on each request.
-#include "YmMavoFurNode.h"
-
-#include "YMavoMsg.h"
-
 #include <maya/MDagPath.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnMatrixData.h>
@@ -13,6 +9,9 @@
 
 #include <algorithm>
 #include <string>
+
+#include "YMavoMsg.h"
+#include "YmMavoFurNode.h"
 
 namespace {
 
@@ -29,7 +28,8 @@ MStatus YmMavoFurNode::compute_update_boundingBox(MDataBlock&) {
     const std::string prefix = stageMessagePrefix();
     yMavoMsg << yMavoDebug << prefix << "Bounding Box.." << std::endl;
     const short phase = MPlug(thisMObject(), ia_phase).asShort();
-    const bool calculate = phase == kPhaseGroom || phase == kPhaseRecord || (phase == kPhasePlay && mStrandsAreValid);
+    const bool calculate =
+        phase == kPhaseGroom || phase == kPhaseRecord || (phase == kPhasePlay && mStrandsAreValid);
     mBoundingBox.setempty();
     if (!calculate) {
         yMavoMsg << yMavoDebug << prefix << "Bounding Box.. empty" << std::endl;
@@ -50,7 +50,9 @@ MStatus YmMavoFurNode::compute_update_boundingBox(MDataBlock&) {
     return MStatus::kSuccess;
 }
 
-bool YmMavoFurNode::isBounded() const { return true; }
+bool YmMavoFurNode::isBounded() const {
+    return true;
+}
 
 MBoundingBox YmMavoFurNode::boundingBox() const {
     const MObject self = thisMObject();

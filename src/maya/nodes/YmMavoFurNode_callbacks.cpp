@@ -1,12 +1,6 @@
 // Scene callbacks of the fur node: the groom file is written before saves and exports in the groom phase,
 // read again when the user sets its path, kept valid for nodes that come in by import or reference, and
 // removed with its node on request once that deletion can no longer be undone.
-#include "YmMavoFurNode.h"
-
-#include "YMavoMsg.h"
-#include "YmMavoFurNodeHelpers.h"
-#include "YmMavoHelpers.h"
-
 #include <maya/MDGMessage.h>
 #include <maya/MDagPath.h>
 #include <maya/MFileIO.h>
@@ -23,6 +17,11 @@
 #include <cstdio>
 #include <unordered_set>
 #include <vector>
+
+#include "YMavoMsg.h"
+#include "YmMavoFurNode.h"
+#include "YmMavoFurNodeHelpers.h"
+#include "YmMavoHelpers.h"
 
 namespace {
 
@@ -81,22 +80,32 @@ void YmMavoFurNode::addCallbacks() {
         MMessage::MBasicFunction callback;
     };
     const Scene scene[] = {
-        {MSceneMessage::kBeforeNew, CleanUpCallback},          {MSceneMessage::kBeforeOpen, CleanUpCallback},
-        {MSceneMessage::kAfterOpen, LoadingCallback},          {MSceneMessage::kAfterImport, LoadingCallback},
-        {MSceneMessage::kAfterReference, LoadingCallback},     {MSceneMessage::kAfterImportReference, LoadingCallback},
-        {MSceneMessage::kAfterLoadReference, LoadingCallback}, {MSceneMessage::kBeforeSave, SavingCallback},
-        {MSceneMessage::kBeforeExport, ExportingCallback},     {MSceneMessage::kBeforeExportReference, ExportingCallback},
+        {MSceneMessage::kBeforeNew, CleanUpCallback},
+        {MSceneMessage::kBeforeOpen, CleanUpCallback},
+        {MSceneMessage::kAfterOpen, LoadingCallback},
+        {MSceneMessage::kAfterImport, LoadingCallback},
+        {MSceneMessage::kAfterReference, LoadingCallback},
+        {MSceneMessage::kAfterImportReference, LoadingCallback},
+        {MSceneMessage::kAfterLoadReference, LoadingCallback},
+        {MSceneMessage::kBeforeSave, SavingCallback},
+        {MSceneMessage::kBeforeExport, ExportingCallback},
+        {MSceneMessage::kBeforeExportReference, ExportingCallback},
     };
     for (const Scene& s : scene) {
         MStatus status;
         const MCallbackId id = MSceneMessage::addCallback(s.message, s.callback, this, &status);
-        if (status) mCallbackIds.push_back(id);
-        else status.pAPIerror(kThisFile, __LINE__);
+        if (status)
+            mCallbackIds.push_back(id);
+        else
+            status.pAPIerror(kThisFile, __LINE__);
     }
     MStatus status;
-    const MCallbackId id = MNodeMessage::addAttributeChangedCallback(self, AttributeChangedCallback, this, &status);
-    if (status) mCallbackIds.push_back(id);
-    else status.pAPIerror(kThisFile, __LINE__);
+    const MCallbackId id =
+        MNodeMessage::addAttributeChangedCallback(self, AttributeChangedCallback, this, &status);
+    if (status)
+        mCallbackIds.push_back(id);
+    else
+        status.pAPIerror(kThisFile, __LINE__);
     nodesWithCallbacks().insert(this);
 }
 
@@ -197,7 +206,9 @@ void YmMavoFurNode::AfterImportCallback(void*) {
     }
 }
 
-void YmMavoFurNode::AfterCreateReferenceCallback(void* clientData) { AfterImportCallback(clientData); }
+void YmMavoFurNode::AfterCreateReferenceCallback(void* clientData) {
+    AfterImportCallback(clientData);
+}
 
 void YmMavoFurNode::RemovedCallback(MObject& object, void*) {
     YmMavoFurNode* node = furNode(object);
@@ -224,7 +235,8 @@ void YmMavoFurNode::removeGroomFileOfDeletedNode() {
     for (YmMavoFurNode* other : nodesWithCallbacks()) {
         if (other == this || !MObjectHandle(other->thisMObject()).isAlive()) continue;
         const MString path = MPlug(other->thisMObject(), ia_groomFilePath).asString();
-        if (path.length() > 0 && YmMavoFurNodeHelpers::getAbsoluteFilePath(path.asChar()) == mGroomFileToRemove)
+        if (path.length() > 0 &&
+            YmMavoFurNodeHelpers::getAbsoluteFilePath(path.asChar()) == mGroomFileToRemove)
             return;
     }
     if (std::remove(mGroomFileToRemove.c_str()) == 0)
@@ -237,17 +249,19 @@ void YmMavoFurNode::removeGroomFileOfDeletedNode() {
 MStatus YmMavoFurNode::addPluginCallbacks() {
     MStatus result;
     auto keep = [&](MCallbackId id, const MStatus& status) {
-        if (status) s_pluginCallbackIds.push_back(id);
-        else result = status;
+        if (status)
+            s_pluginCallbackIds.push_back(id);
+        else
+            result = status;
     };
     MStatus status;
-    MCallbackId id = MSceneMessage::addCallback(MSceneMessage::kAfterCreateReference, AfterCreateReferenceCallback,
-                                                nullptr, &status);
+    MCallbackId id = MSceneMessage::addCallback(MSceneMessage::kAfterCreateReference,
+                                                AfterCreateReferenceCallback, nullptr, &status);
     keep(id, status);
     id = MSceneMessage::addCallback(MSceneMessage::kAfterImport, AfterImportCallback, nullptr, &status);
     keep(id, status);
-    id = MSceneMessage::addCallback(MSceneMessage::kBeforeCreateReference, BeforeCreateReferenceCallback, nullptr,
-                                    &status);
+    id = MSceneMessage::addCallback(MSceneMessage::kBeforeCreateReference, BeforeCreateReferenceCallback,
+                                    nullptr, &status);
     keep(id, status);
     id = MSceneMessage::addCallback(MSceneMessage::kBeforeImport, BeforeImportCallback, nullptr, &status);
     keep(id, status);

@@ -1,19 +1,17 @@
 // The fur node's groom file and update files: what the phase allows, where paths point, the snapshot of
 // groom positions kept in memory, and the time an update file belongs to.
-#include "YmMavoFurNode.h"
+#include <maya/MAnimControl.h>
+#include <maya/MGlobal.h>
+#include <maya/MTime.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "YMavoGroomFileIO.h"
 #include "YMavoMsg.h"
 #include "YMavoUpdateFileIO.h"
+#include "YmMavoFurNode.h"
 #include "YmMavoFurNodeHelpers.h"
-
-#include <maya/MAnimControl.h>
-#include <maya/MGlobal.h>
-#include <maya/MTime.h>
-
-#include <filesystem>
-
-#include <unistd.h>
 
 namespace {
 
@@ -28,12 +26,12 @@ std::string folderOf(const std::string& path) {
 float YmMavoFurNode::updateFileTime() const {
     const MObject self = thisMObject();
     switch (MPlug(self, ia_timeSource).asShort()) {
-    case 0:
-        return static_cast<float>(MAnimControl::currentTime().value());
-    case 1:
-        return static_cast<float>(MPlug(self, ia_time).asMTime().value());
-    default:
-        return 0.0f;
+        case 0:
+            return static_cast<float>(MAnimControl::currentTime().value());
+        case 1:
+            return static_cast<float>(MPlug(self, ia_time).asMTime().value());
+        default:
+            return 0.0f;
     }
 }
 
@@ -44,8 +42,8 @@ MStatus YmMavoFurNode::writeGroomFile(Phase phase, MString& path, short compress
         if (MGlobal::mayaState() == MGlobal::kInteractive)
             MGlobal::executeCommand("updateAE " + name(), false, false);
     }
-    yMavoMsg << yMavoDebug << "YmMavoFurNode::writeGroomFile() -- " << "groomFilePath is '" << path.asChar() << "'"
-             << std::endl;
+    yMavoMsg << yMavoDebug << "YmMavoFurNode::writeGroomFile() -- "
+             << "groomFilePath is '" << path.asChar() << "'" << std::endl;
     // Without a scene name there is no default path; nothing is written then.
     if (path.length() == 0) {
         yMavoMsg << yMavoError << "YmMavoFurNode::writeGroomFile() - Fur node " << name().asChar()
@@ -66,7 +64,8 @@ MStatus YmMavoFurNode::writeGroomFile(Phase phase, MString& path, short compress
 
 MStatus YmMavoFurNode::readGroomFile(Phase, const MString& path) {
     MStatus status = MStatus::kFailure;
-    yMavoMsg << yMavoDebug << "YmMavoFurNode::readGroomFile() - node [" << name().asChar() << "]" << std::endl;
+    yMavoMsg << yMavoDebug << "YmMavoFurNode::readGroomFile() - node [" << name().asChar() << "]"
+             << std::endl;
     const bool keep = MPlug(thisMObject(), ia_storeGroomPositionsInMemory).asBool();
     if (keep && mSnapshotIsSet) {
         yMavoMsg << yMavoDebug << "YmMavoFurNode::readGroomFile() - restore from snapshot" << std::endl;
@@ -74,14 +73,14 @@ MStatus YmMavoFurNode::readGroomFile(Phase, const MString& path) {
         mFur.resetStrandColours(true);
         return status;
     }
-    yMavoMsg << yMavoDebug << "YmMavoFurNode::readGroomFile()" << " - groomFilePath is '" << path.asChar() << "'"
-             << std::endl;
+    yMavoMsg << yMavoDebug << "YmMavoFurNode::readGroomFile()"
+             << " - groomFilePath is '" << path.asChar() << "'" << std::endl;
     if (path.length() == 0) {
-        yMavoMsg << yMavoError << "YmMavoFurNode::readGroomFile() - subd " << name().asChar() << " has no groom file"
-                 << std::endl;
+        yMavoMsg << yMavoError << "YmMavoFurNode::readGroomFile() - subd " << name().asChar()
+                 << " has no groom file" << std::endl;
     } else {
-        yMavoMsg << yMavoDebug << "YmMavoFurNode::readGroomFile()" << " - reading '" << path.asChar() << "'"
-                 << std::endl;
+        yMavoMsg << yMavoDebug << "YmMavoFurNode::readGroomFile()"
+                 << " - reading '" << path.asChar() << "'" << std::endl;
         const std::string absolute = YmMavoFurNodeHelpers::getAbsoluteFilePath(path.asChar());
         const int result = YMavoGroomFileIO::read(mFur, absolute, 1.0f);
         // The strand lists are applied again to whatever strands the groom now has.
@@ -114,12 +113,13 @@ MStatus YmMavoFurNode::readGroomFile(Phase, const MString& path) {
 
 MStatus YmMavoFurNode::writeUpdateFile(Phase phase, const MString& path, float fractionOfStrands,
                                        short compressionLevel) {
-    yMavoMsg << yMavoDebug << "YmMavoFurNode::writeUpdateFile() - node [" << name().asChar() << "]" << std::endl;
+    yMavoMsg << yMavoDebug << "YmMavoFurNode::writeUpdateFile() - node [" << name().asChar() << "]"
+             << std::endl;
     if (phase != kPhaseRecord) return MStatus::kFailure;
     const short version = MPlug(thisMObject(), ia_strandsUpdateFileFormatVersionForWriting).asShort();
     const float time = updateFileTime();
-    yMavoMsg << yMavoDebug << "YmMavoFurNode::writeUpdateFile()" << " - update file path is '" << path.asChar()
-             << "' @ time " << time << std::endl;
+    yMavoMsg << yMavoDebug << "YmMavoFurNode::writeUpdateFile()"
+             << " - update file path is '" << path.asChar() << "' @ time " << time << std::endl;
     // The path comes from the scene: it is written to only where this user may write anyway, and never
     // handed to anything that interprets it.
     const std::string pattern = path.asChar();
@@ -133,17 +133,18 @@ MStatus YmMavoFurNode::writeUpdateFile(Phase phase, const MString& path, float f
 }
 
 MStatus YmMavoFurNode::readUpdateFile(Phase, const MString& path) {
-    yMavoMsg << yMavoDebug << "YmMavoFurNode::readUpdateFile() - node [" << name().asChar() << "]" << std::endl;
-    yMavoMsg << yMavoDebug << "YmMavoFurNode::readUpdateFile()" << " - update file path is '" << path.asChar()
-             << "'" << std::endl;
+    yMavoMsg << yMavoDebug << "YmMavoFurNode::readUpdateFile() - node [" << name().asChar() << "]"
+             << std::endl;
+    yMavoMsg << yMavoDebug << "YmMavoFurNode::readUpdateFile()"
+             << " - update file path is '" << path.asChar() << "'" << std::endl;
     if (path.length() == 0) {
         yMavoMsg << yMavoError << "YmMavoFurNode::readUpdateFile() - Fur node " << name().asChar()
                  << " no update file path" << std::endl;
         return MStatus::kFailure;
     }
     const float time = updateFileTime();
-    yMavoMsg << yMavoDebug << "YmMavoFurNode::readUpdateFile()" << " - update file path is '" << path.asChar()
-             << "' @ time " << time << std::endl;
+    yMavoMsg << yMavoDebug << "YmMavoFurNode::readUpdateFile()"
+             << " - update file path is '" << path.asChar() << "' @ time " << time << std::endl;
     if (YMavoUpdateFileIO::read(mFur, path.asChar(), true, time) == 0) return MStatus::kSuccess;
     yMavoMsg << yMavoError << "YmMavoFurNode::readUpdateFile() - Fur node " << name().asChar()
              << " could not read update file '" << path.asChar() << "'" << std::endl;

@@ -1,11 +1,4 @@
 // The groom-load, growth, playback, experimental and recording stages of the staged update.
-#include "YmMavoFurNode.h"
-
-#include "YMavoHelpers.h"
-#include "YMavoMsg.h"
-#include "YMavoStrandAttributes.h"
-#include "YmMavoFurNodeSieves.h"
-
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDataHandle.h>
 
@@ -13,6 +6,12 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "YMavoHelpers.h"
+#include "YMavoMsg.h"
+#include "YMavoStrandAttributes.h"
+#include "YmMavoFurNode.h"
+#include "YmMavoFurNodeSieves.h"
 
 namespace {
 
@@ -60,41 +59,42 @@ MStatus YmMavoFurNode::compute_update_groomLoad(MDataBlock& block) {
     const std::string prefix = stageMessagePrefix();
     yMavoMsg << yMavoDebug << prefix << "Groom Load.." << std::endl;
     switch (mSieves->mGroomLoadSieve.run()) {
-    case YmMavoFurNodeDecision::kLoadGroomFile: {
-        yMavoMsg << yMavoDebug << prefix << "Groom Load.. loading" << std::endl;
-        std::vector<float> wetness, flexibility;
-        if (mFur.numStrands() > 0) {
-            wetness = saveBytes(mFur, "Wetness");
-            flexibility = saveBytes(mFur, "Flexibility");
+        case YmMavoFurNodeDecision::kLoadGroomFile: {
+            yMavoMsg << yMavoDebug << prefix << "Groom Load.. loading" << std::endl;
+            std::vector<float> wetness, flexibility;
+            if (mFur.numStrands() > 0) {
+                wetness = saveBytes(mFur, "Wetness");
+                flexibility = saveBytes(mFur, "Flexibility");
+            }
+            const Phase phase = static_cast<Phase>(block.inputValue(ia_phase).asShort());
+            const MString path = block.inputValue(ia_groomFilePath).asString();
+            const short displayProperty = block.inputValue(ia_displayProperty).asShort();
+            mGroomIsJustLoaded = readGroomFile(phase, path) == MStatus::kSuccess;
+            // Values painted before the load survive it only when the strands are still the same ones.
+            const std::size_t count = mFur.numStrands();
+            if (count != 0 && wetness.size() == count && flexibility.size() == count) {
+                restoreBytes(mFur, "Wetness", wetness);
+                restoreBytes(mFur, "Flexibility", flexibility);
+            }
+            // The colour refresh for displayProperty "Colours" belongs to the colour stage's code.
+            (void)displayProperty;
+            break;
         }
-        const Phase phase = static_cast<Phase>(block.inputValue(ia_phase).asShort());
-        const MString path = block.inputValue(ia_groomFilePath).asString();
-        const short displayProperty = block.inputValue(ia_displayProperty).asShort();
-        mGroomIsJustLoaded = readGroomFile(phase, path) == MStatus::kSuccess;
-        // Values painted before the load survive it only when the strands are still the same ones.
-        const std::size_t count = mFur.numStrands();
-        if (count != 0 && wetness.size() == count && flexibility.size() == count) {
-            restoreBytes(mFur, "Wetness", wetness);
-            restoreBytes(mFur, "Flexibility", flexibility);
-        }
-        // The colour refresh for displayProperty "Colours" belongs to the colour stage's code.
-        (void)displayProperty;
-        break;
-    }
-    case YmMavoFurNodeDecision::kIgnore:
-        yMavoMsg << yMavoDebug << prefix << "Groom Load.. ignoring" << std::endl;
-        break;
-    case YmMavoFurNodeDecision::kNoGroomFileError:
-        yMavoMsg << yMavoError << prefix
-                 << "Groom Load.. there is no groom file to load. Did you first save your scene in groom phase?"
-                 << std::endl;
-        break;
-    case YmMavoFurNodeDecision::kImpossiblePhaseError:
-        yMavoMsg << yMavoError << "YmMavoFurNode::compute(ca_update) - [" << name().asChar() << "] - "
-                 << "Groom Load.. can't determine what phase you are in." << std::endl;
-        break;
-    default:
-        break;
+        case YmMavoFurNodeDecision::kIgnore:
+            yMavoMsg << yMavoDebug << prefix << "Groom Load.. ignoring" << std::endl;
+            break;
+        case YmMavoFurNodeDecision::kNoGroomFileError:
+            yMavoMsg << yMavoError << prefix
+                     << "Groom Load.. there is no groom file to load. Did you first save your scene in groom "
+                        "phase?"
+                     << std::endl;
+            break;
+        case YmMavoFurNodeDecision::kImpossiblePhaseError:
+            yMavoMsg << yMavoError << "YmMavoFurNode::compute(ca_update) - [" << name().asChar() << "] - "
+                     << "Groom Load.. can't determine what phase you are in." << std::endl;
+            break;
+        default:
+            break;
     }
     settleWrapData();
     return MStatus::kSuccess;
@@ -105,26 +105,26 @@ MStatus YmMavoFurNode::compute_update_grow(MDataBlock& block) {
     const std::string prefix = stageMessagePrefix();
     yMavoMsg << yMavoDebug << prefix << "Grow.." << std::endl;
     switch (mSieves->mGrowSieve.run()) {
-    case YmMavoFurNodeDecision::kGrow: {
-        yMavoMsg << yMavoDebug << prefix << "Grow.. growing" << std::endl;
-        const double jitter = block.inputValue(ia_growthJitter).asDouble();
-        const int neighbours = block.inputValue(ia_growthNumNeighbors).asInt();
-        const bool preserveLength = block.inputValue(ia_growthPreserveLength).asBool();
-        mFur.density() = static_cast<float>(mGroomDensity);
-        mFur.growthIsEnabled() = mGrowthIsEnabled;
-        mFur.growthSeed(static_cast<long>(mGrowthSeed));
-        mFur.growthJitter() = static_cast<float>(jitter);
-        mFur.growthNumNeighbors() = static_cast<std::size_t>(std::max(neighbours, 0));
-        mFur.growthPreserveLength() = preserveLength;
-        mFur.grow(nullptr);
-        // Paint-mesh values reach the new strands through the paint-mesh code.
-        break;
-    }
-    case YmMavoFurNodeDecision::kIgnore:
-        yMavoMsg << yMavoDebug << prefix << "Grow.. ignoring" << std::endl;
-        break;
-    default:
-        break;
+        case YmMavoFurNodeDecision::kGrow: {
+            yMavoMsg << yMavoDebug << prefix << "Grow.. growing" << std::endl;
+            const double jitter = block.inputValue(ia_growthJitter).asDouble();
+            const int neighbours = block.inputValue(ia_growthNumNeighbors).asInt();
+            const bool preserveLength = block.inputValue(ia_growthPreserveLength).asBool();
+            mFur.density() = static_cast<float>(mGroomDensity);
+            mFur.growthIsEnabled() = mGrowthIsEnabled;
+            mFur.growthSeed(static_cast<long>(mGrowthSeed));
+            mFur.growthJitter() = static_cast<float>(jitter);
+            mFur.growthNumNeighbors() = static_cast<std::size_t>(std::max(neighbours, 0));
+            mFur.growthPreserveLength() = preserveLength;
+            mFur.grow(nullptr);
+            // Paint-mesh values reach the new strands through the paint-mesh code.
+            break;
+        }
+        case YmMavoFurNodeDecision::kIgnore:
+            yMavoMsg << yMavoDebug << prefix << "Grow.. ignoring" << std::endl;
+            break;
+        default:
+            break;
     }
     return MStatus::kSuccess;
 }
@@ -140,30 +140,31 @@ MStatus YmMavoFurNode::compute_update_play(MDataBlock& block) {
         mStrandsAreValid = true;
         return MStatus::kSuccess;
     }
-    yMavoMsg << yMavoDebug << prefix << "Play.. transforming transformable strands according to their reroot mode."
-             << std::endl;
+    yMavoMsg << yMavoDebug << prefix
+             << "Play.. transforming transformable strands according to their reroot mode." << std::endl;
     const bool keep = block.inputValue(ia_storeGroomPositionsInMemory).asBool();
     MArrayDataHandle deformers = block.inputArrayValue(ia_deformers);
     mFur.rerootStrands(mShapeResizingScale, keep, mSnapshotIsSet, deformers.elementCount() > 0);
     mStrandsAreValid = true;
     switch (answer) {
-    case YmMavoFurNodeDecision::kReadUpdateFile: {
-        yMavoMsg << yMavoDebug << prefix << "Play.. reading update file" << std::endl;
-        const MString path = block.inputValue(ia_strandsUpdateFilePath).asString();
-        mStrandsAreValid = readUpdateFile(phase, path) == MStatus::kSuccess;
-        break;
-    }
-    case YmMavoFurNodeDecision::kNoFileError:
-        yMavoMsg << yMavoError << prefix
-                 << "Play.. want to read strands from a Mavo Update file ... but none were given." << std::endl;
-        mStrandsAreValid = false;
-        break;
-    case YmMavoFurNodeDecision::kImpossiblePhaseError:
-        yMavoMsg << yMavoError << prefix << "Play.. can't determine what phase you're in" << std::endl;
-        mStrandsAreValid = false;
-        break;
-    default:
-        break;
+        case YmMavoFurNodeDecision::kReadUpdateFile: {
+            yMavoMsg << yMavoDebug << prefix << "Play.. reading update file" << std::endl;
+            const MString path = block.inputValue(ia_strandsUpdateFilePath).asString();
+            mStrandsAreValid = readUpdateFile(phase, path) == MStatus::kSuccess;
+            break;
+        }
+        case YmMavoFurNodeDecision::kNoFileError:
+            yMavoMsg << yMavoError << prefix
+                     << "Play.. want to read strands from a Mavo Update file ... but none were given."
+                     << std::endl;
+            mStrandsAreValid = false;
+            break;
+        case YmMavoFurNodeDecision::kImpossiblePhaseError:
+            yMavoMsg << yMavoError << prefix << "Play.. can't determine what phase you're in" << std::endl;
+            mStrandsAreValid = false;
+            break;
+        default:
+            break;
     }
     return MStatus::kSuccess;
 }

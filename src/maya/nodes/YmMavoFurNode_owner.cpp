@@ -1,9 +1,5 @@
 // The node as owner of its groom: edit-batch reports, update requests and the current view that the
 // groom relates strands to the screen with.
-#include "YmMavoFurNode.h"
-
-#include "YMavoMsg.h"
-
 #include <maya/M3dView.h>
 #include <maya/MDagPath.h>
 #include <maya/MFnCamera.h>
@@ -11,6 +7,9 @@
 #include <maya/MVector.h>
 
 #include <limits>
+
+#include "YMavoMsg.h"
+#include "YmMavoFurNode.h"
 
 namespace {
 
@@ -24,7 +23,8 @@ ViewCamera activeCamera(const char* who, MDagPath& camera) {
     MStatus status;
     M3dView view = M3dView::active3dView(&status);
     if (!status) {
-        yMavoMsg << yMavoError << "YmMavoFurNode::" << who << "() : failed to retrieve active M3dView." << std::endl;
+        yMavoMsg << yMavoError << "YmMavoFurNode::" << who << "() : failed to retrieve active M3dView."
+                 << std::endl;
         return ViewCamera::kNoView;
     }
     status = view.getCamera(camera);
@@ -34,9 +34,12 @@ ViewCamera activeCamera(const char* who, MDagPath& camera) {
 
 }  // namespace
 
-void YmMavoFurNode::ownerActivateUpdate(const YMavoStrand* const* strands, std::size_t count, unsigned int flags) {
-    if (strands && count < mFur.numStrands()) mMinimalDrawer.setDirtyStrands(strands, count);
-    else mMinimalDrawer.setDirtyStrandsRange(0, std::numeric_limits<std::size_t>::max());
+void YmMavoFurNode::ownerActivateUpdate(const YMavoStrand* const* strands, std::size_t count,
+                                        unsigned int flags) {
+    if (strands && count < mFur.numStrands())
+        mMinimalDrawer.setDirtyStrands(strands, count);
+    else
+        mMinimalDrawer.setDirtyStrandsRange(0, std::numeric_limits<std::size_t>::max());
     if (flags & 0x1) mMinimalDrawer.indexBufferIsDirty();
     if (flags & 0x3) mMinimalDrawer.setDirtyPositions();
     if (flags & 0x5) mMinimalDrawer.setDirtyColours();
@@ -52,19 +55,21 @@ void YmMavoFurNode::ownerActivateUpdate(const YMavoStrand* const* strands, std::
     }
 }
 
-void YmMavoFurNode::ownerUpdate() { MPlug(thisMObject(), ca_update).asBool(); }
+void YmMavoFurNode::ownerUpdate() {
+    MPlug(thisMObject(), ca_update).asBool();
+}
 
 const Yhmat3<float>* YmMavoFurNode::projectionMatrix() const {
     // The view records are caches the const queries refresh; the node itself is never const.
     Yhmat3<float>& p = const_cast<Yhmat3<float>&>(mProjectionMatrix);
     MDagPath path;
     switch (activeCamera("projectionMatrix", path)) {
-    case ViewCamera::kNoView:
-        return &mProjectionMatrix;
-    case ViewCamera::kNoCamera:
-        return nullptr;
-    case ViewCamera::kCamera:
-        break;
+        case ViewCamera::kNoView:
+            return &mProjectionMatrix;
+        case ViewCamera::kNoCamera:
+            return nullptr;
+        case ViewCamera::kCamera:
+            break;
     }
     MStatus status;
     M3dView view = M3dView::active3dView(&status);
@@ -107,12 +112,12 @@ const Yhmat3<float>* YmMavoFurNode::modelViewMatrix() const {
     Yhmat3<float>& out = const_cast<Yhmat3<float>&>(mModelViewMatrix);
     MDagPath path;
     switch (activeCamera("modelViewMatrix", path)) {
-    case ViewCamera::kNoView:
-        return &mModelViewMatrix;
-    case ViewCamera::kNoCamera:
-        return nullptr;
-    case ViewCamera::kCamera:
-        break;
+        case ViewCamera::kNoView:
+            return &mModelViewMatrix;
+        case ViewCamera::kNoCamera:
+            return nullptr;
+        case ViewCamera::kCamera:
+            break;
     }
     MStatus status;
     MFnCamera camera(path, &status);
@@ -128,7 +133,8 @@ const Yhmat3<float>* YmMavoFurNode::modelViewMatrix() const {
     const MVector s = d ^ u;
     const MVector v = s ^ d;
     // World to camera, row vectors: translate by -e, then the rows of the camera axes.
-    double view[4][4] = {{s.x, v.x, -d.x, 0.0}, {s.y, v.y, -d.y, 0.0}, {s.z, v.z, -d.z, 0.0}, {0.0, 0.0, 0.0, 1.0}};
+    double view[4][4] = {
+        {s.x, v.x, -d.x, 0.0}, {s.y, v.y, -d.y, 0.0}, {s.z, v.z, -d.z, 0.0}, {0.0, 0.0, 0.0, 1.0}};
     for (int c = 0; c < 3; ++c) view[3][c] = -(e.x * view[0][c] + e.y * view[1][c] + e.z * view[2][c]);
     const Yhmat3<double>& fm = mFur.surfaceMatrix();
     for (int r = 0; r < 4; ++r)
@@ -145,7 +151,8 @@ const std::uint32_t* YmMavoFurNode::viewport() const {
     MStatus status;
     M3dView view = M3dView::active3dView(&status);
     if (!status) {
-        yMavoMsg << yMavoError << "YmMavoFurNode::viewport() : failed to retrieve active M3dView." << std::endl;
+        yMavoMsg << yMavoError << "YmMavoFurNode::viewport() : failed to retrieve active M3dView."
+                 << std::endl;
         return mViewport.data();
     }
     unsigned int x = vp[0], y = vp[1], w = vp[2], h = vp[3];

@@ -1,13 +1,5 @@
 // The growth surface: the subdivision surface the strands grow on, made from the mesh on inputMesh, in
 // world space while grooming and in a rigid frame that follows the mesh while playing or recording.
-#include "YmMavoFurNode.h"
-
-#include "YMavoMsg.h"
-#include "YMavoSubd.h"
-#include "YmMavoFurNodeHelpers.h"
-#include "YmMavoFurNodeSieves.h"
-#include "YmMavoHelpers.h"
-
 #include <maya/MDagPath.h>
 #include <maya/MDataHandle.h>
 #include <maya/MFloatArray.h>
@@ -18,12 +10,18 @@
 #include <maya/MMatrix.h>
 #include <maya/MPlugArray.h>
 #include <maya/MStringArray.h>
-
 #include <orvo/Ymat3.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "YMavoMsg.h"
+#include "YMavoSubd.h"
+#include "YmMavoFurNode.h"
+#include "YmMavoFurNodeHelpers.h"
+#include "YmMavoFurNodeSieves.h"
+#include "YmMavoHelpers.h"
 
 namespace {
 
@@ -82,30 +80,34 @@ MStatus YmMavoFurNode::compute_update_subdBuilding(MDataBlock& block) {
     yMavoMsg << yMavoDebug << prefix << "Subd Build.." << std::endl;
     bool topologyRebuilt = false;
     switch (mSieves->mSubdBuildSieve.run()) {
-    case YmMavoFurNodeDecision::kBuildSubd: {
-        yMavoMsg << yMavoDebug << prefix << "Subd Build.. building" << std::endl;
-        const YMavoFur::RebuildF1DataList rebuild = (!mSubdIsBuilt || mSurfaceHasChanged)
-                                                        ? YMavoFur::DoRebuildF1DataList
-                                                        : YMavoFur::DontRebuildF1DataList;
-        const MString uvSetName = block.inputValue(ia_uvSetName).asString();
-        BuildSubdFromPlug(*this, block, MPlug(thisMObject(), ia_inputMesh), uvSetName, rebuild, topologyRebuilt);
-        break;
-    }
-    case YmMavoFurNodeDecision::kIgnore:
-        yMavoMsg << yMavoDebug << prefix << "Subd Build.. ignoring" << std::endl;
-        break;
-    case YmMavoFurNodeDecision::kImpossiblePhaseError:
-        yMavoMsg << yMavoError << prefix << "Subd Build.. can't determine what phase you are in." << std::endl;
-        break;
-    case YmMavoFurNodeDecision::kGroomIsLocked:
-        yMavoMsg << yMavoError << prefix << "Subd Build.. you can't change surface while grooming. "
-                 << "If you are trying to render a turn-table - make sure the 'ignore time' is on." << std::endl;
-        break;
-    default:
-        break;
+        case YmMavoFurNodeDecision::kBuildSubd: {
+            yMavoMsg << yMavoDebug << prefix << "Subd Build.. building" << std::endl;
+            const YMavoFur::RebuildF1DataList rebuild = (!mSubdIsBuilt || mSurfaceHasChanged)
+                                                            ? YMavoFur::DoRebuildF1DataList
+                                                            : YMavoFur::DontRebuildF1DataList;
+            const MString uvSetName = block.inputValue(ia_uvSetName).asString();
+            BuildSubdFromPlug(*this, block, MPlug(thisMObject(), ia_inputMesh), uvSetName, rebuild,
+                              topologyRebuilt);
+            break;
+        }
+        case YmMavoFurNodeDecision::kIgnore:
+            yMavoMsg << yMavoDebug << prefix << "Subd Build.. ignoring" << std::endl;
+            break;
+        case YmMavoFurNodeDecision::kImpossiblePhaseError:
+            yMavoMsg << yMavoError << prefix << "Subd Build.. can't determine what phase you are in."
+                     << std::endl;
+            break;
+        case YmMavoFurNodeDecision::kGroomIsLocked:
+            yMavoMsg << yMavoError << prefix << "Subd Build.. you can't change surface while grooming. "
+                     << "If you are trying to render a turn-table - make sure the 'ignore time' is on."
+                     << std::endl;
+            break;
+        default:
+            break;
     }
     if (topologyRebuilt) {
-        yMavoMsg << yMavoDebug << prefix << "Subd Build.. reset strand UVs, since surface changed" << std::endl;
+        yMavoMsg << yMavoDebug << prefix << "Subd Build.. reset strand UVs, since surface changed"
+                 << std::endl;
         mFur.resetStrandUVs(true);
     }
     return MStatus::kSuccess;
@@ -168,10 +170,10 @@ MStatus YmMavoFurNode::BuildSubdFromPlug(YmMavoFurNode& node, MDataBlock& block,
             for (int c = 0; c < 4; ++c) md[r][c] = m(r, c);
         const YmMavoFurNodeHelpers::RigidFrame frame = YmMavoFurNodeHelpers::rigidFrame(md, points);
         const auto& b = frame.vertexMatrix;
-        subd.updateVertices(points, 3,
-                            Ymat3<float>(b[0][0], b[0][1], b[0][2], b[1][0], b[1][1], b[1][2], b[2][0], b[2][1],
-                                         b[2][2]),
-                            Yvec3<float>(frame.vertexOffset[0], frame.vertexOffset[1], frame.vertexOffset[2]));
+        subd.updateVertices(
+            points, 3,
+            Ymat3<float>(b[0][0], b[0][1], b[0][2], b[1][0], b[1][1], b[1][2], b[2][0], b[2][1], b[2][2]),
+            Yvec3<float>(frame.vertexOffset[0], frame.vertexOffset[1], frame.vertexOffset[2]));
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c) surfaceMatrix(r, c) = frame.rotation[r][c];
             surfaceMatrix(r, 3) = 0.0;
@@ -216,8 +218,9 @@ int YmMavoFurNode::updateMapUDim() {
     }
     if (mFur.mapUDim() < 2) {
         yMavoMsg << yMavoWarn << "YmMavoFurNode::updateMapUDim() - This is not an err0r - Do not email."
-                 << " But please ask models to set the uDim value on " << " " << meshPath.fullPathName().asChar()
-                 << " ." << " Setting it to " << 10 << "." << std::endl;
+                 << " But please ask models to set the uDim value on "
+                 << " " << meshPath.fullPathName().asChar() << " ."
+                 << " Setting it to " << 10 << "." << std::endl;
         mFur.mapUDim() = 10;
     }
     return mFur.mapUDim();

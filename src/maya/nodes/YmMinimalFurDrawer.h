@@ -1,7 +1,8 @@
 #pragma once
-// A stand-in for the fur node's viewport drawer until the real one arrives: it draws nothing and only
-// keeps what the node's edit-batch reports ask of the drawer's strand buffers, so that the drawer that
-// replaces it (and the tests meanwhile) can see which strands and buffers are to be sent again.
+// A stand-in for the fur node's viewport drawer until the real one arrives: it draws no pixels. It keeps
+// what the node's edit-batch reports ask of the drawer's strand buffers and the last draw the node asked
+// for, so that the drawer that replaces it (and the tests meanwhile) see which strands and buffers are to
+// be sent again and with which mode and matrices the strands were to be drawn.
 #include <cstddef>
 #include <vector>
 
@@ -27,6 +28,28 @@ public:
     void shadowsAreDirty(bool dirty) { shadowsDirty = dirty; }
     // What a draw would have sent; everything clean again.
     void clear() { *this = YmMinimalFurDrawer(); }
+    // The strand buffers catch up with the groom: the dirty marks are consumed.
+    void syncVBOs() {
+        const std::size_t draws = strandDraws;
+        const DrawCall last = lastDraw;
+        clear();
+        strandDraws = draws;
+        lastDraw = last;
+    }
+    // The draw itself: no pixels, only what was asked for.
+    struct DrawCall {
+        int drawMode = -1;
+        int interactionState = -1;
+        float modelView[16] = {};
+        bool highlighted = false;
+        float highlightColour[4] = {};
+    };
+    void drawStrands(const DrawCall& call) {
+        lastDraw = call;
+        ++strandDraws;
+    }
+    DrawCall lastDraw;
+    std::size_t strandDraws = 0;
 
     std::vector<const YMavoStrand*> dirtyStrands;
     std::size_t rangeBegin = 0, rangeEnd = 0;
