@@ -131,6 +131,26 @@ TEST_F(CallbacksTest, ImportedNodesGetPathsRelativeToTheReceivingSceneAndOthersK
               MString("./../../assets/grooms/a.mv"));
 }
 
+TEST_F(CallbacksTest, ReferencedNodesGetPathsRelativeToTheReferencingScene) {
+    fs::create_directories(sceneFile("assets"));
+    fs::create_directories(sceneFile("shots"));
+    ASSERT_TRUE(plug("phase").setValue(short(1)));
+    ASSERT_TRUE(plug("groomFilePath").setValue(MString("grooms/a.mv")));
+    ASSERT_TRUE(MFileIO::saveAs(MString(sceneFile("assets/char.ma").c_str())));
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(MFileIO::setCurrentFile(MString(sceneFile("shots/shot.ma").c_str())));
+    ASSERT_TRUE(MFileIO::reference(MString(sceneFile("assets/char.ma").c_str())));
+    bool found = false;
+    for (const std::string& name : mayasim::nodeNames()) {
+        const MObject node = mayasim::findNode(MString(name.c_str()));
+        if (MFnDependencyNode(node).typeName() != YmMavoFurNode::typeName) continue;
+        found = true;
+        EXPECT_EQ(MFnDependencyNode(node).findPlug(MString("groomFilePath"), true).asString(),
+                  MString("./../assets/grooms/a.mv"));
+    }
+    EXPECT_TRUE(found);
+}
+
 class DeleteWithNodeTest : public CallbacksTest {
 protected:
     std::string writeGroom() {
