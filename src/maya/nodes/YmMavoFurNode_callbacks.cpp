@@ -30,8 +30,9 @@ constexpr const char* kThisFile = "src/maya/nodes/YmMavoFurNode_callbacks";
 // The fur nodes whose callbacks are registered, and the ones that existed before the current import or
 // reference began (a node's address stays its own while it exists, deleted or not).
 std::unordered_set<YmMavoFurNode*>& nodesWithCallbacks() {
-    static std::unordered_set<YmMavoFurNode*> nodes;
-    return nodes;
+    // Never destroyed: nodes the host tears down at exit still leave it.
+    static auto* nodes = new std::unordered_set<YmMavoFurNode*>;
+    return *nodes;
 }
 std::vector<const YmMavoFurNode*> s_furNodesBeforeImportOrReference;
 MString s_importedOrReferencedSceneFilePath;
