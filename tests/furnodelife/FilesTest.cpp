@@ -3,6 +3,7 @@
 #include <mavotest/MessageCapture.h>
 #include <maya/MAnimControl.h>
 #include <maya/MFileIO.h>
+#include <maya/MGlobal.h>
 #include <maya/MTime.h>
 #include <mayasim/Scripting.h>
 #include <sys/stat.h>
@@ -115,6 +116,18 @@ TEST_F(FilesTest, GroomWritesOnlyInTheGroomPhaseAndFillAnEmptyPathWithTheDefault
     MString missing("no/such/folder/g.mv");
     EXPECT_FALSE(m_fur->writeGroomFile(YmMavoFurNode::kPhaseGroom, missing, 1));
     EXPECT_NE(capture.errors().find("could not write groom file no/such/folder/g.mv"), std::string::npos);
+}
+
+TEST_F(FilesTest, AFilledInPathRefreshesTheAttributeEditorOnlyInInteractiveMaya) {
+    grow();
+    ASSERT_TRUE(mayasim::executeMel("global proc updateAE(string $n) { optionVar -sv furTestUpdated $n; }"));
+    MString path;
+    ASSERT_TRUE(m_fur->writeGroomFile(YmMavoFurNode::kPhaseGroom, path, 1));
+    EXPECT_FALSE(MGlobal::optionVarExists("furTestUpdated"));
+    m_session->setMayaState(MGlobal::kInteractive);
+    path.clear();
+    ASSERT_TRUE(m_fur->writeGroomFile(YmMavoFurNode::kPhaseGroom, path, 1));
+    EXPECT_EQ(MGlobal::optionVarStringValue("furTestUpdated"), MString("furShape"));
 }
 
 TEST_F(FilesTest, EveryLoadFromAFileMarksTheStrandListsUnapplied) {
