@@ -2,6 +2,7 @@
 // nodes and deleting a node together with its groom file.
 #include <mavotest/MessageCapture.h>
 #include <maya/MCommandResult.h>
+#include <maya/MDGModifier.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 
 #include "FurLifeSupport.h"
+#include "YMavoGroomFileIO.h"
 
 namespace furlifetest {
 namespace {
@@ -50,6 +52,37 @@ TEST_F(CallbacksTest, SavingWritesTheDefaultGroomFileAndDoesNotReadItBack) {
     // The next edit of the path is the user's and is read.
     ASSERT_TRUE(plug("groomFilePath").setValue(MString(stored.c_str())));
     EXPECT_TRUE(wasRead());
+}
+
+TEST_F(CallbacksTest, ADeletedNodeKeptForUndoNeverWritesOverTheGroomOfTheNodeThatTookItsName) {
+    // Another node, older than the one deleted below, later takes the deleted node's names.
+    MObject other = createFurNode("otherShape");
+    YmMavoFurNode* otherFur = userNode(other);
+    MDGModifier mod;
+    ASSERT_TRUE(mod.connect(
+        MFnDependencyNode(m_meshShape.node()).findPlug(MString("worldMesh"), true).elementByLogicalIndex(0),
+        MFnDependencyNode(other).findPlug(MString("inputMesh"), true)));
+    ASSERT_TRUE(mod.doIt());
+    ASSERT_TRUE(MFnDependencyNode(other).findPlug(MString("masterDensity"), true).setValue(60.0));
+    otherFur->fur(true);
+    const std::size_t strands = otherFur->fur(false)->numStrands();
+    ASSERT_NE(strands, m_fur->fur(false)->numStrands());
+    const std::string otherParent = MFnDependencyNode(MFnDagNode(other).parent(0)).name().asChar();
+
+    ASSERT_TRUE(mayasim::executeMel("delete fur;"));
+    ASSERT_TRUE(mayasim::executeMel("rename " + otherParent + " fur; rename otherShape furShape;"));
+    ASSERT_EQ(mayasim::findNode("furShape"), other);
+    ASSERT_TRUE(MFileIO::saveAs(MString(sceneFile("scene.ma").c_str())));
+    const std::string path =
+        MFnDependencyNode(other).findPlug(MString("groomFilePath"), true).asString().asChar();
+    YMavoFur written(nullptr, 12);
+    ASSERT_EQ(YMavoGroomFileIO::read(written, sceneFile(path), 1.0f), 0);
+    EXPECT_EQ(written.numStrands(), strands);
+    // The deleted node wrote nothing at all: the only groom file is the live node's.
+    std::vector<std::string> grooms;
+    for (const auto& entry : fs::directory_iterator(m_dir.path()))
+        if (entry.path().extension() == ".mv") grooms.push_back(entry.path().filename().string());
+    EXPECT_EQ(grooms, std::vector<std::string>{fs::path(path).filename().string()});
 }
 
 TEST_F(CallbacksTest, ExportingWritesTheGroomsOfSelectedOrAllNodesWithoutReadingThemBack) {
