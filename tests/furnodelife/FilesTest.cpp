@@ -203,6 +203,13 @@ TEST_F(FilesTest, UpdateFilesGoNowhereTheUserCannotWriteAndAWrongStrandCountFail
         EXPECT_NE(capture.errors().find("could not write update file " + sceneFile("locked/u.#.mvu")),
                   std::string::npos);
     }
+    // A folder that is a file: nothing is written and the failure is reported (whoever runs the test).
+    mavotest::writeFile(sceneFile("plain"), "x");
+    EXPECT_FALSE(m_fur->writeUpdateFile(YmMavoFurNode::kPhaseRecord,
+                                        MString(sceneFile("plain/u.#.mvu").c_str()), 1.0f, 1));
+    EXPECT_NE(capture.errors().find("could not write update file " + sceneFile("plain/u.#.mvu")),
+              std::string::npos);
+    EXPECT_EQ(mavotest::readFile(sceneFile("plain")), "x");
     // A file of another groom: strict reading refuses it.
     YMavoFur other(nullptr, 12);
     other.resetNumStrands(3);

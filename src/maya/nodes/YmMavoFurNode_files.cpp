@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <system_error>
 
 #include "YMavoGroomFileIO.h"
 #include "YMavoMsg.h"
@@ -124,7 +125,10 @@ MStatus YmMavoFurNode::writeUpdateFile(Phase phase, const MString& path, float f
     // handed to anything that interprets it.
     const std::string pattern = path.asChar();
     int result = 1;
-    if (!pattern.empty() && ::access(folderOf(pattern).c_str(), W_OK) == 0)
+    const std::string folder = folderOf(pattern);
+    std::error_code error;
+    if (!pattern.empty() && std::filesystem::is_directory(folder, error) &&
+        ::access(folder.c_str(), W_OK) == 0)
         result = YMavoUpdateFileIO::write(mFur, pattern, fractionOfStrands, time, compressionLevel, version);
     if (result == 0) return MStatus::kSuccess;
     yMavoMsg << yMavoError << "YmMavoFurNode::writeUpdateFile() - Fur node " << name().asChar()
