@@ -3,6 +3,11 @@
 // Scene look-ups shared by the plug-in's nodes, commands and callbacks.
 
 #include <maya/MDagPath.h>
+#include <maya/MDagPathArray.h>
+#include <maya/MFn.h>
+#include <maya/MPoint.h>
+#include <maya/MSelectionList.h>
+#include <maya/MVector.h>
 #include <maya/MIntArray.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
@@ -62,5 +67,28 @@ MObject findDGNodeByNameAndTypeId(const MString& name, const MTypeId& id, MStatu
 /// the counts as little-endian 32-bit integers and each point as four little-endian doubles x, y, z,
 /// w); 0 for the null object. Equal meshes give equal stamps, so a changed stamp means a changed mesh.
 std::uint32_t meshStamp(MObject mesh);
+
+// Selection. The active selection's DAG paths in list order; the selected nodes of one type name, each
+// path taken down to its shape where it has one (failure when none is found).
+MStatus getSelectedDagPaths(MDagPathArray& paths);
+MStatus findSelectedDagNodesByTypeName(MString typeName, std::vector<MDagPath>& paths);
+
+// Append to `paths` the selected shapes of a function-set type (or type name); items that are not a
+// shape or a transform over one shape are searched below, breadth first, when `searchBelow` is set.
+// True when `paths` holds anything afterwards.
+bool filterSelectionByType(const MSelectionList& selection, MFn::Type type, bool searchBelow, MDagPathArray& paths);
+bool filterSelectionByTypeName(const MSelectionList& selection, MString typeName, bool searchBelow,
+                               MDagPathArray& paths);
+
+/// The paths of the shapes directly below `path`, or `path` alone when it has none.
+void extendPathToShapes(MDagPathArray& paths, const MDagPath& path);
+
+/// The indices of the components of kind `type` in active-selection item `item`, and its node name.
+MStatus getSelectedComponents(ComponentType type, MString& nodeName, MIntArray& indices, int item);
+
+/// The nearest world-space hit of the ray on the mesh with the smooth normal there; a miss is failure
+/// with the point (0, 0, 0, 1) and a zero normal.
+MStatus findPointOnMesh(MFnMesh& mesh, const MPoint& source, const MVector& direction, MPoint& hitPoint,
+                        MVector& normal);
 
 }  // namespace YmMavoHelpers
