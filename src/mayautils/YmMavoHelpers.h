@@ -3,6 +3,8 @@
 // Scene look-ups shared by the plug-in's nodes, commands and callbacks.
 
 #include <maya/MDagPath.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MPointArray.h>
 #include <maya/MDagPathArray.h>
 #include <maya/MFn.h>
 #include <maya/MPoint.h>
@@ -17,6 +19,8 @@
 
 #include <cstdint>
 #include <vector>
+
+class YMavoStrand;
 
 namespace YmMavoHelpers {
 
@@ -90,5 +94,38 @@ MStatus getSelectedComponents(ComponentType type, MString& nodeName, MIntArray& 
 /// with the point (0, 0, 0, 1) and a zero normal.
 MStatus findPointOnMesh(MFnMesh& mesh, const MPoint& source, const MVector& direction, MPoint& hitPoint,
                         MVector& normal);
+
+// Curves from strands. Made curves are open, non-rational and 3-D with uniform clamped knots.
+
+/// Knots 0 (degree times), 1, 2, ..., spans (degree times) for `pointCount` CVs; empty when the count
+/// is too small for the degree.
+MDoubleArray uniformClampedKnots(int pointCount, int degree);
+
+/// Appends `count` points evenly spaced in parameter along the strand's smooth curve, in fur space.
+void getSamplePointsOnStrand(const YMavoStrand& strand, int count, MPointArray& points);
+
+/// A world-space curve of `degree` through the strand's vertices (or `sampleCount` samples when at
+/// least 2), its transform renamed `name` when given, its shape carrying a "lockLength" attribute.
+MStatus createNurbsCurveFromStrand(const YMavoStrand& strand, const MString& name, MObject& transform,
+                                   MObject& shape, int degree, int sampleCount);
+
+/// Sets the curve's CVs, in object space, to the strand's vertices as they are.
+MStatus reshapeNurbsCurveFromStrand(const YMavoStrand& strand, MObject& curve, int degree);
+
+/// Lengthens or shortens the curve at its end by `distance`, in place. Trimming by more than the
+/// curve's length is refused and leaves the curve unchanged.
+MStatus extendNurbsCurve(MDagPath& curve, double distance);
+MStatus trimNurbsCurve(MDagPath& curve, double distance);
+
+/// The usable curves, in input order: at least 0.1 long, more than 3 CVs, and no root within 0.01 of
+/// an earlier accepted one. Each rejected curve is named in a warning.
+MStatus checkNurbsCurves(MDagPathArray& curves, MDagPathArray& accepted);
+
+/// Puts the scale and rotate pivots of a curve's transform on the curve's start point.
+MStatus setCurvePivot(MObject& transform);
+
+/// Bakes the translation and scale of the curve's transform into its CVs, keeping the rotation
+/// about the rotate pivot, then re-pivots.
+MStatus freezeCurveTransformation(MDagPath& curve);
 
 }  // namespace YmMavoHelpers
