@@ -15,6 +15,7 @@
 #include <maya/MPlug.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
+#include <maya/MTime.h>
 #include <maya/MTypeId.h>
 
 #include <cstdint>
@@ -127,5 +128,40 @@ MStatus setCurvePivot(MObject& transform);
 /// Bakes the translation and scale of the curve's transform into its CVs, keeping the rotation
 /// about the rotate pivot, then re-pivots.
 MStatus freezeCurveTransformation(MDagPath& curve);
+
+// Host time and groom file paths.
+
+/// Which host time: the current one, or the start or end of the playback range.
+enum AnimationTimeType {
+    kAnimationTimeCurrent = 0,
+    kAnimationTimeMin = 1,
+    kAnimationTimeMax = 2,
+};
+/// Whether frame text always carries the fraction of a frame, or only when there is one.
+enum AnimationTimeFractionType {
+    kAnimationTimeFractionIfAny = 0,
+    kAnimationTimeFractionAlways = 1,
+};
+/// Whether the time goes through the render pipeline's time warp.
+enum AnimationTimeWarpType {
+    kAnimationTimeWarpNone = 0,
+    kAnimationTimeWarpTarvo = 1,
+};
+
+/// The host time as a number in its unit (0 for an unknown type), optionally warped.
+float animationTimeValue(AnimationTimeType type, AnimationTimeWarpType warp, MTime::Unit* unit);
+/// The same time as frame text: 0012, 0012_5000, -0003.
+MString animationTimeString(AnimationTimeType type, AnimationTimeFractionType fraction, AnimationTimeWarpType warp);
+/// The frame through the render pipeline's time warp; unchanged when the pipeline, its node or its
+/// warp is absent or off, or when the warp fails (which is reported).
+float tarvoTimeWarp(float frame);
+
+/// The text with every character other than an ASCII letter, digit or '_' replaced by '_'.
+MString safeFilePathString(MString text);
+
+/// The default groom file path of a fur node, after the scene file, the node's transform and a hash of
+/// its path, in the folder the option variables choose (created here). Empty, with an error message,
+/// when the scene file gives no name or the folder cannot be made: nothing is ever thrown.
+MString makeGroomFilePath(const MPxNode* node, const MString& suffix);
 
 }  // namespace YmMavoHelpers
