@@ -164,4 +164,16 @@ MString safeFilePathString(MString text);
 /// when the scene file gives no name or the folder cannot be made: nothing is ever thrown.
 MString makeGroomFilePath(const MPxNode* node, const MString& suffix);
 
+// Attribute copies.
+
+/// Re-creates the source's attributes (or only its dynamic ones) on the destination with the same
+/// names, flags, value and connections. An attribute that cannot be copied is warned about and makes
+/// the result a failure; the copy goes on with the next one.
+MStatus copyAttributes(MObject source, MObject destination, bool dynamicOnly);
+
+/// Moves the old plug's outgoing connections and its four plug flags to the new plug, which also gets
+/// the old plug's source; array plugs element by element. Compound plugs, plugs of different
+/// array-ness and arrays of different sizes are refused unchanged.
+MStatus transferPlugState(MPlug oldPlug, MPlug newPlug);
+
 }  // namespace YmMavoHelpers
