@@ -176,4 +176,18 @@ MStatus copyAttributes(MObject source, MObject destination, bool dynamicOnly);
 /// array-ness and arrays of different sizes are refused unchanged.
 MStatus transferPlugState(MPlug oldPlug, MPlug newPlug);
 
+// Render visibility.
+
+/// Whether the path's own node is to be rendered: not an intermediate object and, with
+/// `checkTemplate`, not templated (directly or through a display override of type template). `spare`
+/// takes no part.
+bool shouldRibGen(const MDagPath& path, bool checkTemplate, bool spare);
+/// The same test for the node and every node above it up to the top-level one.
+bool shouldRibGenPath(const MDagPath& path, bool checkTemplate, bool spare);
+/// Whether the node counts as renderable geometry (surfaces and meshes, curves marked renderable, locators
+/// carrying RIB text, particles whose transform is rendered), and is not hidden from every ray for good.
+bool isGeometry(const MDagPath& path);
+/// Whether the node's "ribShaderLgt" attribute exists and is connected.
+bool isLight(const MDagPath& path);
+
 }  // namespace YmMavoHelpers
