@@ -21,6 +21,7 @@
 #include <mayasim/Session.h>
 
 #include "YMavoMsgRouting.h"
+#include "PlugConnections.h"
 #include "YmMavoHelpers.h"
 
 #include <string>
@@ -46,20 +47,6 @@ protected:
         MPlug p = MFnDependencyNode(node).findPlug(name, true, &status);
         EXPECT_TRUE(status) << name;
         return p;
-    }
-    static std::vector<std::string> sourcesOf(const MPlug& p) {
-        MPlugArray a;
-        p.connectedTo(a, true, false);
-        std::vector<std::string> out;
-        for (unsigned i = 0; i < a.length(); ++i) out.push_back(a[i].name().asChar());
-        return out;
-    }
-    static std::vector<std::string> destinationsOf(const MPlug& p) {
-        MPlugArray a;
-        p.connectedTo(a, false, true);
-        std::vector<std::string> out;
-        for (unsigned i = 0; i < a.length(); ++i) out.push_back(a[i].name().asChar());
-        return out;
     }
     mayasim::Session m_session;
     MObject m_source, m_target;
@@ -203,8 +190,8 @@ TEST_F(AttributeCopyTest, MessageConnectionsMoveToTheCopy) {
     ASSERT_TRUE(mayasim::executeMel("addAttr -ln owner -at message listener; connectAttr src.link listener.owner",
                                     false));
     EXPECT_TRUE(copyAttributes(m_source, m_target, true));
-    EXPECT_EQ(sourcesOf(plug(listener, "owner")), std::vector<std::string>{"dst.link"});
-    EXPECT_TRUE(destinationsOf(plug(m_source, "link")).empty());
+    EXPECT_EQ(mavotest::sourcesOf(plug(listener, "owner")), std::vector<std::string>{"dst.link"});
+    EXPECT_TRUE(mavotest::destinationsOf(plug(m_source, "link")).empty());
 }
 
 TEST_F(AttributeCopyTest, AnExistingAttributeOfTheSameNameIsLeftAlone) {
@@ -229,9 +216,9 @@ TEST_F(AttributeCopyTest, PlugStateMovesOutgoingConnectionsAndSharesTheSource) {
     oldPlug.setChannelBox(true);
     oldPlug.setCaching(true);
     EXPECT_TRUE(transferPlugState(oldPlug, newPlug));
-    EXPECT_EQ(sourcesOf(oldPlug), std::vector<std::string>{"third.drive"});
-    EXPECT_EQ(sourcesOf(newPlug), std::vector<std::string>{"third.drive"});
-    EXPECT_EQ(sourcesOf(plug(mayasim::findNode("fourth"), "taken")), std::vector<std::string>{"dst.new"});
+    EXPECT_EQ(mavotest::sourcesOf(oldPlug), std::vector<std::string>{"third.drive"});
+    EXPECT_EQ(mavotest::sourcesOf(newPlug), std::vector<std::string>{"third.drive"});
+    EXPECT_EQ(mavotest::sourcesOf(plug(mayasim::findNode("fourth"), "taken")), std::vector<std::string>{"dst.new"});
     EXPECT_TRUE(newPlug.isKeyable());
     EXPECT_TRUE(newPlug.isChannelBoxFlagSet());
     EXPECT_TRUE(newPlug.isCachingFlagSet());
@@ -262,7 +249,7 @@ TEST_F(AttributeCopyTest, PlugStateRefusesPlugsItCannotMap) {
                   "is an array",
                   "YmMavoHelpers::transferPlugState() - Old plug src.translate is a compound plug, and not yet "
                   "handled."}));
-    EXPECT_EQ(sourcesOf(plug(m_target, "out")), std::vector<std::string>{"src.many[1]"}) << "nothing moved";
+    EXPECT_EQ(mavotest::sourcesOf(plug(m_target, "out")), std::vector<std::string>{"src.many[1]"}) << "nothing moved";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "YMavoFur.h"
 #include "YMavoMsgRouting.h"
 #include "YMavoStrand.h"
+#include "PlugConnections.h"
 #include "YmMavoPaintUtils.h"
 
 #include <Eigen/Dense>
@@ -122,13 +123,6 @@ protected:
         path.extendToShape();
         return path.node();
     }
-    static std::vector<std::string> sourcesOf(const MPlug& plug) {
-        MPlugArray a;
-        plug.connectedTo(a, true, false);
-        std::vector<std::string> out;
-        for (unsigned i = 0; i < a.length(); ++i) out.push_back(a[i].name().asChar());
-        return out;
-    }
 
     mayasim::Session m_session;
     YMavoFur m_fur{nullptr, 4};
@@ -206,7 +200,7 @@ TEST_F(PaintUtilsTest, SetupPaintsConnectsOnceAndImportsBack) {
 
     MFnDependencyNode meshFn(shape), furFn(m_furNode);
     const MPlug furWidth = furFn.findPlug("Gain", true);
-    EXPECT_EQ(sourcesOf(furWidth).size(), 1u) << "one connection after two set-ups";
+    EXPECT_EQ(mavotest::sourcesOf(furWidth).size(), 1u) << "one connection after two set-ups";
     MDoubleArray width = MFnDoubleArrayData(meshFn.findPlug("Gain", true).asMObject()).array();
     EXPECT_EQ(std::vector<double>(width.begin(), width.end()), (std::vector<double>{0.5, 1.5, 2.5, 2.5}));
     MDoubleArray triple = MFnDoubleArrayData(meshFn.findPlug("Triple", true).asMObject()).array();
