@@ -18,9 +18,9 @@ class YmMavoFurNode;
 class YmMavoNodeHelpers {
 public:
     /// Which connections of a plug are followed.
-    enum ConnectionType { kAsDestination = 1, kAsSource = 2, kAsDestinationOrSource = 3 };
+    enum ConnectionType : int { kAsDestination = 1, kAsSource = 2, kAsDestinationOrSource = 3 };
     /// Mirroring of a picking ray in a world plane through the origin.
-    enum Reflection { kNoReflection = 0, kReflectX = 1, kReflectY = 2, kReflectZ = 3 };
+    enum Reflection : int { kNoReflection = 0, kReflectX = 1, kReflectY = 2, kReflectZ = 3 };
 
     // Success means something was found, failure that nothing was; failing host calls pass their
     // status on. Output vectors are cleared first.

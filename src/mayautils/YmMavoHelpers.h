@@ -131,19 +131,20 @@ MStatus freezeCurveTransformation(MDagPath& curve);
 
 // Host time and groom file paths.
 
-/// Which host time: the current one, or the start or end of the playback range.
-enum AnimationTimeType {
+/// Which host time: the current one, or the start or end of the playback range. Held in an int so that
+/// any value can be passed: other values read no host time.
+enum AnimationTimeType : int {
     kAnimationTimeCurrent = 0,
     kAnimationTimeMin = 1,
     kAnimationTimeMax = 2,
 };
 /// Whether frame text always carries the fraction of a frame, or only when there is one.
-enum AnimationTimeFractionType {
+enum AnimationTimeFractionType : int {
     kAnimationTimeFractionIfAny = 0,
     kAnimationTimeFractionAlways = 1,
 };
 /// Whether the time goes through the render pipeline's time warp.
-enum AnimationTimeWarpType {
+enum AnimationTimeWarpType : int {
     kAnimationTimeWarpNone = 0,
     kAnimationTimeWarpTarvo = 1,
 };

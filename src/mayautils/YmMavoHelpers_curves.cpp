@@ -184,7 +184,8 @@ MStatus trimNurbsCurve(MDagPath& curve, double distance) {
     reported(status, __LINE__);
     MFnNurbsCurve builder;
     builder.createWithEditPoints(editPoints, unsigned(fn.degree()), fn.form(), false, false, true, data, &status);
-    reported(status, __LINE__);
+    // Curve data that could not be built would leave the shape with no curve: the old one stays.
+    if (!reported(status, __LINE__)) return status;
     MPlug create = MFnDependencyNode(curve.node()).findPlug("create", true, &status);
     reported(status, __LINE__);
     return reported(create.setValue(data), __LINE__);

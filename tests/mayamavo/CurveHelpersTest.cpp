@@ -205,8 +205,14 @@ TEST_F(CurveHelpersTest, TrimShortensAtTheEndAndRefusesMoreThanTheLength) {
     EXPECT_NEAR(MFnNurbsCurve(path).length(1e-4), 3.0, 1e-3) << "unchanged";
 
     testing::internal::CaptureStdout();
-    trimNurbsCurve(path, MFnNurbsCurve(path).length(0.001));
+    const MStatus whole = trimNurbsCurve(path, MFnNurbsCurve(path).length(0.001));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the whole length is not refused";
+    // Edit points that all coincide make no curve; the shape then keeps a usable one.
+    MFnNurbsCurve after(path);
+    EXPECT_GE(after.numCVs(), 2);
+    if (!whole) {
+        EXPECT_NEAR(after.length(1e-4), 3.0, 1e-3) << "a curve that could not be rebuilt stays as it was";
+    }
 }
 
 TEST_F(CurveHelpersTest, ExtendLengthensAndKeepsTheUsersSelection) {
