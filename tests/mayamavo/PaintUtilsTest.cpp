@@ -24,7 +24,10 @@
 
 #include <Eigen/Dense>
 
+#include <algorithm>
+
 #include <memory>
+#include <omp.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -313,6 +316,30 @@ TEST_F(PaintUtilsTest, TheUsdEntryAndThePaintCommandQuoteTheirNames) {
     EXPECT_EQ(command.rfind("makePaintable -attrType \"intArray\" -ui \"a\\\"; createNode", 0), 0u);
     mayasim::executeMel(command, false);
     EXPECT_TRUE(mayasim::findNode("injected").isNull());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PaintMapSearchTest, NearestIndicesDoNotDependOnTheThreadCount) {
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<Yvec3<float>> points(3000), queries(20000);
+    for (auto& p : points) p = Yvec3<float>(u(rng), u(rng), 0.1f * u(rng));
+    for (auto& q : queries) q = Yvec3<float>(u(rng), u(rng), u(rng));
+    const int threads = omp_get_max_threads();
+    std::vector<unsigned> one, many;
+    omp_set_num_threads(1);
+    YmMavoPaintUtils::NearestIndices(points, queries, one);
+    omp_set_num_threads(std::max(2, threads));
+    YmMavoPaintUtils::NearestIndices(points, queries, many);
+    omp_set_num_threads(threads);
+    ASSERT_EQ(one.size(), queries.size());
+    EXPECT_EQ(one, many);
+    std::vector<unsigned> none = {5};
+    YmMavoPaintUtils::NearestIndices({}, queries, none);
+    EXPECT_EQ(none, std::vector<unsigned>{5}) << "no points: the output is left alone";
 }
 
 }  // namespace
