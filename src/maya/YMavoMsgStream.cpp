@@ -17,20 +17,6 @@ MString withoutFinalNewline(const std::string& text) {
 
 }  // namespace
 
-std::string yMavoMelStringBody(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        default: out += c; break;
-        }
-    }
-    return out;
-}
-
 void DebugHandler::operator()(const std::string& text) const {
     MGlobal::displayInfo(MString("Debug: ") + withoutFinalNewline(text));
 }

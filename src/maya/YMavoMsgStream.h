@@ -4,6 +4,8 @@
 // Each level gets one device (the line collected so far) and one buffer (what yMavoMsg writes into);
 // every newline hands the collected line to the level's handler, and nothing else does.
 
+#include "YmMavoText.h"
+
 #include <ios>
 #include <sstream>
 #include <streambuf>
@@ -89,6 +91,3 @@ struct CriticalHandler {
     void operator()(const std::string& text) const;
 };
 
-/// The text as the body of a double-quoted MEL string: newlines, backslashes and quotes escaped,
-/// so that no text can end the literal and run as script.
-std::string yMavoMelStringBody(const std::string& text);

@@ -3,9 +3,11 @@
 
 #include <maya/MStringArray.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace YmMavoHelpers {
@@ -39,9 +41,14 @@ bool parseSelectionString(const MString& selection, MString& nodeName, Component
         const std::size_t colon = range.find(':');
         const std::string startText = colon == std::string::npos ? range : range.substr(0, colon);
         const std::string endText = colon == std::string::npos ? range : range.substr(colon + 1);
-        const long start = std::strtol(startText.c_str(), nullptr, 10);
-        const long end = std::strtol(endText.c_str(), nullptr, 10);
-        for (long i = start; i <= end; ++i) indices->append(int(i));
+        // Component indices are ints: numbers past that range are held at its ends, so the loop
+        // always ends and no index wraps to another component.
+        const auto toIndex = [](const std::string& t) {
+            const long v = std::strtol(t.c_str(), nullptr, 10);
+            return std::int64_t(std::clamp<long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        };
+        const std::int64_t start = toIndex(startText), end = toIndex(endText);
+        for (std::int64_t i = start; i <= end; ++i) indices->append(int(i));
     }
     return true;
 }

@@ -42,6 +42,8 @@ TEST(HelpersTextTest, SelectionStringsGiveNodeKindAndRange) {
         {"ns:pCube1.f[7]", true, "ns:pCube1", kComponentFace, {7}},
         {"pCube1.vtx[x]", true, "pCube1", kComponentVertex, {0}},
         {"pCube1.vtx]3[", true, "pCube1", kComponentVertex, {}},
+        {"pCube1.vtx[2147483646:99999999999]", true, "pCube1", kComponentVertex, {2147483646, 2147483647}},
+        {"pCube1.vtx[-99999999999:-2147483647]", true, "pCube1", kComponentVertex, {-2147483647 - 1, -2147483647}},
         {"", false, "", kComponentNone, {}},
     };
     for (const SelectionCase& c : cases) {

@@ -68,6 +68,8 @@ public:
     MStatus setLocked(bool locked);
     MStatus setKeyable(bool keyable);
     MStatus setChannelBox(bool channelBox);
+    // Sets the caching flag that isCachingFlagSet reports.
+    MStatus setCaching(bool caching);
 
     unsigned int logicalIndex(MStatus* status = nullptr) const;
     unsigned int numElements(MStatus* status = nullptr) const;

@@ -286,6 +286,13 @@ MStatus MPlug::setChannelBox(bool channelBox) {
     return MStatus::kSuccess;
 }
 
+MStatus MPlug::setCaching(bool caching) {
+    const PlugRef* r = validRef(*this, nullptr);
+    if (!r) return MStatus::kInvalidParameter;
+    r->path.back().attr->cached = caching;
+    return MStatus::kSuccess;
+}
+
 unsigned int MPlug::logicalIndex(MStatus* status) const {
     const PlugRef* r = validRef(*this, status);
     if (!r || !(r->path.back().attr->array && r->path.back().index >= 0)) {
