@@ -10,10 +10,12 @@
 #include "YMMapManager.h"
 #include "YmMavoDeformerData.h"
 #include "YmMavoFurNode.h"
+#include "YmMavoFurNodeDraw.h"
 #include "YmMavoSettingsNode.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
 #include "ymMavoBuildInfo.h"
 
+#include <maya/MDrawRegistry.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MGlobal.h>
 #include <maya/MObject.h>
@@ -33,6 +35,19 @@ const char* const kThisFile = "src/maya/ymPluginMain";
 const int kMayaApiVersion = 20220000;
 
 const MString fur_node_classification("drawdb/geometry/ymFurNode");
+
+// Every Viewport 2.0 override of the plug-in is registered under this one id.
+const MString kDrawRegistrantId("jentra");
+
+struct DrawOverrideRow {
+    const MString* classification;
+    MHWRender::MDrawRegistry::DrawOverrideCreator creator;
+};
+
+// In the order they are registered and deregistered.
+const DrawOverrideRow kDrawOverrideRows[] = {
+    {&fur_node_classification, ymFurNodeDrawOverride::creator},
+};
 
 struct DataRow {
     const MString* typeName;
@@ -127,6 +142,17 @@ void deregisterEverything(MFnPlugin& plugin) {
     }
 }
 
+// Results are ignored: a missing override only costs the viewport drawing, never the load.
+void registerDrawOverrides() {
+    for (const DrawOverrideRow& row : kDrawOverrideRows)
+        MHWRender::MDrawRegistry::registerDrawOverrideCreator(*row.classification, kDrawRegistrantId, row.creator);
+}
+
+void deregisterDrawOverrides() {
+    for (const DrawOverrideRow& row : kDrawOverrideRows)
+        MHWRender::MDrawRegistry::deregisterDrawOverrideCreator(*row.classification, kDrawRegistrantId);
+}
+
 bool isInteractive() { return MGlobal::mayaState() == MGlobal::kInteractive; }
 
 const char* const kDestroyShelf = "import mavo.ui.shelf;mavo.ui.shelf.destroy_mavo_grooming_shelf()";
@@ -156,6 +182,8 @@ MStatus initializePlugin(MObject plugin) {
     MStatus result(MStatus::kFailure);
     try {
         registerEverything(fnPlugin);
+        // The fur node keeps the ids of its plug-in-wide scene callbacks itself.
+        YmMavoFurNode::addPluginCallbacks();
         YmMavoSettingsNode::setup();
         runMel("condition -state false ymMavoConditionDebug");
         runMel("source ymMavo.mel");
@@ -179,9 +207,14 @@ MStatus initializePlugin(MObject plugin) {
         yMavoMsg << yMavoError << "initializePlugin() - Registering a unknown object failed" << std::endl;
         result = MStatus::kFailure;
     }
+    registerDrawOverrides();
     // Maya takes back whatever a failed load registered and unloads the library without calling
     // uninitializePlugin, so the routing objects go now, after the failure has been shown.
-    if (!result) yMavoDetachMessageRouting();
+    if (!result) {
+        // The library goes away with the failed load: no scene callback may be left pointing into it.
+        YmMavoFurNode::removePluginCallbacks();
+        yMavoDetachMessageRouting();
+    }
     return result;
 }
 
@@ -189,6 +222,8 @@ MStatus uninitializePlugin(MObject plugin) {
     MStatus result(MStatus::kFailure);
     MFnPlugin fnPlugin(plugin, "Unknown", "Unknown", "Any");
     try {
+        deregisterDrawOverrides();
+        YmMavoFurNode::removePluginCallbacks();
         runMel("condition -delete ymMavoConditionDebug");
         YmMavoSettingsNode::cleanup();
         deregisterEverything(fnPlugin);

@@ -133,6 +133,32 @@ TEST_F(PluginLoadTest, BatchSessionsRunNoPythonAtLoadOrUnload) {
     EXPECT_TRUE(mayasim::pythonCommands().empty());
 }
 
+// The fur node's viewport override is registered under the plug-in's registrant id, and the fur node's
+// plug-in-wide scene callbacks come and go with the plug-in: nothing is left pointing into an unloaded
+// library.
+TEST_F(PluginLoadTest, TheFurDrawOverrideAndSceneCallbacksComeAndGoWithThePlugin) {
+    auto furOverrides = [] {
+        size_t n = 0;
+        for (const mayasim::DrawOverride& o : mayasim::drawOverrides())
+            if (o.classification == "drawdb/geometry/ymFurNode" && o.registrant == "jentra") ++n;
+        return n;
+    };
+    const size_t callbacksBefore = mayasim::callbackCount();
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    EXPECT_EQ(furOverrides(), 1u);
+    const size_t callbacksLoaded = mayasim::callbackCount();
+    // Before and after import, before and after reference creation, fur node removed and added.
+    EXPECT_GE(callbacksLoaded, callbacksBefore + 6);
+
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_EQ(furOverrides(), 0u);
+    EXPECT_EQ(mayasim::callbackCount(), callbacksBefore);
+
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    EXPECT_EQ(furOverrides(), 1u);
+    EXPECT_EQ(mayasim::callbackCount(), callbacksLoaded);
+}
+
 // A node type that another plug-in owns already stops the registrations at that row; the failure is
 // shown through the routed error stream, the host takes back the data types registered before it,
 // and a later load, once the name is free, succeeds.
@@ -143,7 +169,9 @@ TEST_F(PluginLoadTest, ATakenNodeTypeFailsTheLoadWithItsRowNameAndLeavesNothingR
     };
     ASSERT_TRUE(mayasim::registerNode("ymMavoFurNode", MTypeId(0x7FFF0), Blocker::creator, Blocker::initialize));
 
+    const size_t callbacksBefore = mayasim::callbackCount();
     EXPECT_FALSE(mayasim::loadPlugin("ymMavo"));
+    EXPECT_EQ(mayasim::callbackCount(), callbacksBefore);
     const std::vector<std::string> errors = mayasim::messageTexts(mayasim::MessageKind::Error);
     EXPECT_TRUE(contains(errors, "initializePlugin() - Registering YmMavoFurNode failed"))
         << ::testing::PrintToString(errors);
