@@ -3,6 +3,7 @@
 #include "usdInternal.h"
 
 #include "pxr/base/tf/diagnostic.h"
+#include "pxr/usd/sdf/detail/layerEdits.h"
 #include "pxr/usd/sdf/schema.h"
 #include "pxr/usd/usd/prim.h"
 #include "pxr/usd/usd/property.h"
@@ -43,8 +44,11 @@ std::vector<TfToken> mergedChildren(const UsdStage &stage, const SdfPath &path, 
 // --- UsdObject ---
 
 // The pseudo-root has no prim path of its own in SdfPath's terms; it is its own prim.
-UsdObject::UsdObject(UsdStage *stage, const SdfPath &path)
-    : _stage(stage), _path(path), _primPath(path == SdfPath::AbsoluteRootPath() ? path : path.GetPrimPath()) {}
+UsdObject::UsdObject(UsdStage *stage, const SdfPath &path, SdfSpecType kind)
+    : _stage(stage),
+      _path(path),
+      _primPath(path == SdfPath::AbsoluteRootPath() ? path : path.GetPrimPath()),
+      _kind(kind) {}
 
 UsdStage *UsdObject::_Stage() const { return get_pointer(_stage); }
 
@@ -54,9 +58,11 @@ bool UsdObject::IsValid() const {
         return false;
     if (_path.IsPrimPath() || _path == SdfPath::AbsoluteRootPath())
         return true;
-    for (const SdfLayerHandle &layer : Usd_Layers(*stage))
-        if (layer->GetSpecType(_path) != SdfSpecTypeUnknown)
-            return true;
+    for (const SdfLayerHandle &layer : Usd_Layers(*stage)) {
+        const SdfSpecType t = layer->GetSpecType(_path);
+        if (t != SdfSpecTypeUnknown)
+            return _kind == SdfSpecTypeUnknown || t == _kind;
+    }
     return false;
 }
 
@@ -263,6 +269,10 @@ UsdAttribute UsdPrim::CreateAttribute(const TfToken &name, const SdfValueTypeNam
     // An existing attribute of another type keeps its type: USD authors the new spec but reports
     // the strongest type, so a mismatch here is refused instead.
     for (const SdfLayerHandle &layer : Usd_Layers(*_Stage())) {
+        if (layer->GetSpecType(attrPath) == SdfSpecTypeRelationship) {
+            TF_CODING_ERROR("Cannot create attribute <%s>: a relationship of that name exists", attrPath.GetText());
+            return UsdAttribute();
+        }
         VtValue t;
         if (layer->HasField(attrPath, SdfFieldKeys->TypeName, &t) && t.IsHolding<TfToken>() &&
             t.UncheckedGet<TfToken>() != typeName.GetAsToken()) {
@@ -275,6 +285,66 @@ UsdAttribute UsdPrim::CreateAttribute(const TfToken &name, const SdfValueTypeNam
                                            custom))
         return UsdAttribute();
     return UsdAttribute(_Stage(), attrPath);
+}
+
+std::vector<UsdAttribute> UsdPrim::GetAuthoredAttributes() const { return GetAttributes(); }
+
+UsdRelationship UsdPrim::GetRelationship(const TfToken &relName) const {
+    if (!IsValid() || !SdfPath::IsValidNamespacedIdentifier(relName.GetString()))
+        return UsdRelationship();
+    return UsdRelationship(_Stage(), _path.AppendProperty(relName));
+}
+
+bool UsdPrim::HasRelationship(const TfToken &relName) const { return bool(GetRelationship(relName)); }
+
+std::vector<UsdRelationship> UsdPrim::GetRelationships() const {
+    std::vector<UsdRelationship> out;
+    for (const TfToken &name : GetPropertyNames())
+        if (HasRelationship(name))
+            out.push_back(GetRelationship(name));
+    return out;
+}
+
+std::vector<UsdRelationship> UsdPrim::GetAuthoredRelationships() const {
+    std::vector<UsdRelationship> out;
+    for (const TfToken &name : GetAuthoredPropertyNames())
+        if (HasRelationship(name))
+            out.push_back(GetRelationship(name));
+    return out;
+}
+
+UsdRelationship UsdPrim::CreateRelationship(const TfToken &relName, bool custom) const {
+    if (!IsValid() || IsPseudoRoot()) {
+        TF_CODING_ERROR("Cannot create relationship '%s' on invalid prim <%s>", relName.GetText(), _path.GetText());
+        return UsdRelationship();
+    }
+    if (!SdfPath::IsValidNamespacedIdentifier(relName.GetString())) {
+        TF_CODING_ERROR("'%s' is not a valid relationship name", relName.GetText());
+        return UsdRelationship();
+    }
+    const SdfPath relPath = _path.AppendProperty(relName);
+    for (const SdfLayerHandle &layer : Usd_Layers(*_Stage())) {
+        const SdfSpecType t = layer->GetSpecType(relPath);
+        if (t != SdfSpecTypeUnknown && t != SdfSpecTypeRelationship) {
+            TF_CODING_ERROR("Cannot create relationship <%s>: an attribute of that name exists", relPath.GetText());
+            return UsdRelationship();
+        }
+    }
+    if (!Sdf_JustCreatePrimRelationshipInLayer(_Stage()->GetEditTarget().GetLayer(), relPath, SdfVariabilityUniform,
+                                               custom))
+        return UsdRelationship();
+    return UsdRelationship(_Stage(), relPath);
+}
+
+bool UsdPrim::RemoveProperty(const TfToken &propName) {
+    if (!IsValid() || !SdfPath::IsValidNamespacedIdentifier(propName.GetString()))
+        return false;
+    const SdfPath propPath = _path.AppendProperty(propName);
+    const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
+    const SdfSpecType t = layer->GetSpecType(propPath);
+    if (t != SdfSpecTypeAttribute && t != SdfSpecTypeRelationship)
+        return false;
+    return Sdf_RemoveSpecAndDescendants(layer, propPath);
 }
 
 PXR_NAMESPACE_CLOSE_SCOPE

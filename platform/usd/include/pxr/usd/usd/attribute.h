@@ -60,7 +60,7 @@ public:
 private:
     friend class UsdPrim;
     friend class UsdStage;
-    using UsdProperty::UsdProperty;
+    UsdAttribute(UsdStage *stage, const SdfPath &path) : UsdProperty(stage, path, SdfSpecTypeAttribute) {}
 };
 
 typedef std::vector<UsdAttribute> UsdAttributeVector;

@@ -9,6 +9,7 @@
 #include "pxr/usd/usd/api.h"
 #include "pxr/usd/usd/attribute.h"
 #include "pxr/usd/usd/object.h"
+#include "pxr/usd/usd/relationship.h"
 
 #include <vector>
 
@@ -47,6 +48,18 @@ public:
     USD_API UsdAttribute GetAttribute(const TfToken &attrName) const;
     USD_API bool HasAttribute(const TfToken &attrName) const;
     USD_API std::vector<UsdAttribute> GetAttributes() const;
+    USD_API std::vector<UsdAttribute> GetAuthoredAttributes() const;
+
+    /// A relationship spec in the edit target (a custom one unless custom is false); an existing
+    /// attribute of that name makes it fail.
+    USD_API UsdRelationship CreateRelationship(const TfToken &relName, bool custom = true) const;
+    USD_API UsdRelationship GetRelationship(const TfToken &relName) const;
+    USD_API bool HasRelationship(const TfToken &relName) const;
+    USD_API std::vector<UsdRelationship> GetRelationships() const;
+    USD_API std::vector<UsdRelationship> GetAuthoredRelationships() const;
+
+    /// Removes the property's spec from the edit target (other layers' opinions stay).
+    USD_API bool RemoveProperty(const TfToken &propName);
 
     /// Whether the prim's type is schemaType or derives from it.
     USD_API bool IsA(const TfType &schemaType) const;
