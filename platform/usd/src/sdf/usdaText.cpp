@@ -64,6 +64,7 @@ const std::vector<MetaField> &AttributeMetadata() {
         {SdfFieldKeys->Documentation, SdfValueTypeNames->String, "doc"},
         {SdfFieldKeys->DisplayName, SdfValueTypeNames->String},
         {SdfFieldKeys->DisplayGroup, SdfValueTypeNames->String},
+        {SdfFieldKeys->AllowedTokens, SdfValueTypeNames->TokenArray},
         {SdfFieldKeys->CustomData, SdfValueTypeName(), nullptr, MetaField::Dictionary},
     };
     return *m;

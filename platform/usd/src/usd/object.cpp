@@ -6,6 +6,7 @@
 #include "pxr/usd/sdf/detail/layerEdits.h"
 #include "pxr/usd/sdf/schema.h"
 #include "pxr/usd/usd/prim.h"
+#include "pxr/usd/usd/primDefinition.h"
 #include "pxr/usd/usd/property.h"
 #include "pxr/usd/usd/stage.h"
 
@@ -22,6 +23,15 @@ bool strongestField(const UsdStage &stage, const SdfPath &path, const TfToken &f
         if (layer->HasField(path, field, value))
             return true;
     return false;
+}
+
+// The field as the prim definition gives it, for built-in properties.
+bool definedField(const UsdStage &stage, const SdfPath &path, const TfToken &field, VtValue *value) {
+    if (!path.IsPrimPropertyPath())
+        return false;
+    return Usd_GetPrimDefinition(stage, path.GetPrimPath())
+        .GetPropertyDefinition(path.GetNameToken())
+        .GetMetadata(field, value);
 }
 
 // Names of a children field across layers: strongest layer's order, then new names from weaker ones.
@@ -63,7 +73,11 @@ bool UsdObject::IsValid() const {
         if (t != SdfSpecTypeUnknown)
             return _kind == SdfSpecTypeUnknown || t == _kind;
     }
-    return false;
+    // A schema's built-in property exists on every prim of that schema, authored or not.
+    if (!_path.IsPrimPropertyPath())
+        return false;
+    const SdfSpecType t = Usd_GetPrimDefinition(*stage, _primPath).GetSpecType(_path.GetNameToken());
+    return t != SdfSpecTypeUnknown && (_kind == SdfSpecTypeUnknown || t == _kind);
 }
 
 UsdStageWeakPtr UsdObject::GetStage() const { return _stage; }
@@ -79,7 +93,8 @@ bool UsdObject::GetMetadata(const TfToken &key, VtValue *value) const {
         return false;
     }
     VtValue v;
-    if (!strongestField(*_Stage(), _path, key, &v) && !SdfSchema::GetInstance().IsRegistered(key, &v))
+    if (!strongestField(*_Stage(), _path, key, &v) && !definedField(*_Stage(), _path, key, &v) &&
+        !SdfSchema::GetInstance().IsRegistered(key, &v))
         return false;
     if (v.IsEmpty())
         return false;
@@ -129,7 +144,14 @@ bool UsdObject::HasAuthoredMetadata(const TfToken &key) const {
 
 // --- UsdProperty ---
 
-bool UsdProperty::IsAuthored() const { return IsValid(); }
+bool UsdProperty::IsAuthored() const {
+    if (!IsValid())
+        return false;
+    for (const SdfLayerHandle &layer : Usd_Layers(*_Stage()))
+        if (layer->HasSpec(_path))
+            return true;
+    return false;
+}
 
 bool UsdProperty::IsCustom() const {
     bool custom = false;
@@ -224,7 +246,17 @@ std::vector<TfToken> UsdPrim::GetAuthoredPropertyNames() const {
     return names;
 }
 
-std::vector<TfToken> UsdPrim::GetPropertyNames() const { return GetAuthoredPropertyNames(); }
+std::vector<TfToken> UsdPrim::GetPropertyNames() const {
+    if (!IsValid())
+        return {};
+    std::vector<TfToken> names = mergedChildren(*_Stage(), _path, SdfChildrenKeys->PropertyChildren);
+    const std::set<TfToken> authored(names.begin(), names.end());
+    for (const TfToken &n : Usd_GetPrimDefinition(*_Stage(), _path).GetPropertyNames())
+        if (!authored.count(n))
+            names.push_back(n);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 UsdAttribute UsdPrim::GetAttribute(const TfToken &attrName) const {
     if (!IsValid() || !SdfPath::IsValidNamespacedIdentifier(attrName.GetString()))
@@ -232,19 +264,11 @@ UsdAttribute UsdPrim::GetAttribute(const TfToken &attrName) const {
     return UsdAttribute(_Stage(), _path.AppendProperty(attrName));
 }
 
-bool UsdPrim::HasAttribute(const TfToken &attrName) const {
-    const UsdAttribute a = GetAttribute(attrName);
-    if (!a)
-        return false;
-    for (const SdfLayerHandle &layer : Usd_Layers(*_Stage()))
-        if (layer->GetSpecType(a.GetPath()) == SdfSpecTypeAttribute)
-            return true;
-    return false;
-}
+bool UsdPrim::HasAttribute(const TfToken &attrName) const { return bool(GetAttribute(attrName)); }
 
 std::vector<UsdAttribute> UsdPrim::GetAttributes() const {
     std::vector<UsdAttribute> out;
-    for (const TfToken &name : GetAuthoredPropertyNames())
+    for (const TfToken &name : GetPropertyNames())
         if (HasAttribute(name))
             out.push_back(GetAttribute(name));
     return out;
@@ -287,7 +311,13 @@ UsdAttribute UsdPrim::CreateAttribute(const TfToken &name, const SdfValueTypeNam
     return UsdAttribute(_Stage(), attrPath);
 }
 
-std::vector<UsdAttribute> UsdPrim::GetAuthoredAttributes() const { return GetAttributes(); }
+std::vector<UsdAttribute> UsdPrim::GetAuthoredAttributes() const {
+    std::vector<UsdAttribute> out;
+    for (const TfToken &name : GetAuthoredPropertyNames())
+        if (HasAttribute(name) && GetAttribute(name).IsAuthored())
+            out.push_back(GetAttribute(name));
+    return out;
+}
 
 UsdRelationship UsdPrim::GetRelationship(const TfToken &relName) const {
     if (!IsValid() || !SdfPath::IsValidNamespacedIdentifier(relName.GetString()))
@@ -308,7 +338,7 @@ std::vector<UsdRelationship> UsdPrim::GetRelationships() const {
 std::vector<UsdRelationship> UsdPrim::GetAuthoredRelationships() const {
     std::vector<UsdRelationship> out;
     for (const TfToken &name : GetAuthoredPropertyNames())
-        if (HasRelationship(name))
+        if (HasRelationship(name) && GetRelationship(name).IsAuthored())
             out.push_back(GetRelationship(name));
     return out;
 }

@@ -16,9 +16,14 @@
 PXR_NAMESPACE_OPEN_SCOPE
 
 /// A prim of a stage: the composition of the prim specs its layers hold at one path.
+class UsdPrimDefinition;
+
 class UsdPrim : public UsdObject {
 public:
     UsdPrim() = default;
+
+    /// The built-in properties of the prim's concrete type and applied API schemas.
+    USD_API const UsdPrimDefinition &GetPrimDefinition() const;
 
     /// The strongest authored type name; empty for typeless prims.
     USD_API TfToken GetTypeName() const;
