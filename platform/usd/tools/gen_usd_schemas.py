@@ -72,12 +72,9 @@ class Library:
         self.note = HEADER_NOTE.format(table=os.path.relpath(table_path, os.path.dirname(os.path.dirname(table_path))))
         self.classes = {c["cpp"]: c for c in table.CLASSES}
 
-    # The properties of a class and its bases, bases first, as USD flattens them.
-    def all_props(self, cls):
-        base = self.classes.get(cls["base"])
-        return (self.all_props(base) if base else []) + cls.get("props", [])
-
     def tokens(self):
+        if getattr(self.t, "TOKEN_ORDER", None):
+            return [(token_ident(n), n) for n in self.t.TOKEN_ORDER]
         seen, out = set(), []
 
         def add(name):
@@ -85,8 +82,6 @@ class Library:
             if ident not in seen:
                 seen.add(ident)
                 out.append((ident, name))
-        for name in getattr(self.t, "EXTRA_TOKENS_FIRST", []):
-            add(name)
         for cls in self.t.CLASSES:
             for p in cls.get("props", []):
                 add(p["name"])
@@ -94,134 +89,200 @@ class Library:
                     add(v)
         for name in getattr(self.t, "EXTRA_TOKENS", []):
             add(name)
-        return sorted(out, key=lambda kv: kv[0].lower()) if getattr(self.t, "SORT_TOKENS", True) else out
+        return sorted(out, key=lambda kv: kv[0].lower())
+
+    # Names as seen from the generated code: pxr names need qualifying outside USD's namespace.
+    def q(self):
+        return "PXR_NS::" if getattr(self.t, "NAMESPACE", None) else ""
+
+    def header_path(self, cls_file):
+        return getattr(self.t, "INCLUDE_PREFIX", "pxr/usd/{}/".format(self.t.LIBRARY)) + cls_file + ".h"
+
+    def open_ns(self):
+        ns = getattr(self.t, "NAMESPACE", None)
+        return "namespace {} {{\n".format(ns) if ns else "PXR_NAMESPACE_OPEN_SCOPE\n"
+
+    def close_ns(self):
+        ns = getattr(self.t, "NAMESPACE", None)
+        return "}}  // namespace {}\n".format(ns) if ns else "PXR_NAMESPACE_CLOSE_SCOPE\n"
 
     def include(self, cpp):
         cls = self.classes.get(cpp)
         if cls:
-            return '"pxr/usd/{}/{}.h"'.format(self.t.LIBRARY, cls["file"])
+            return '"{}"'.format(self.header_path(cls["file"]))
         return getattr(self.t, "EXTERNAL_BASES")[cpp]
 
+    def out_header(self, root, name):
+        return os.path.join(root, getattr(self.t, "HEADER_DIR", "include/pxr/usd/" + self.t.LIBRARY), name + ".h")
+
+    def out_source(self, root, name):
+        return os.path.join(root, getattr(self.t, "SOURCE_DIR", "src/" + self.t.LIBRARY), name + ".cpp")
+
     def write_tokens(self, root):
-        lib, api, macro = self.t.LIBRARY, self.t.API, self.t.TOKENS
+        api, macro, P = self.t.API, self.t.TOKENS, self.q()
         toks = self.tokens()
-        seq = "".join('    (({}, "{}")) \\\n'.format(i, n) if i != n else "    ({}) \\\n".format(i) for i, n in toks)
         guard = "{}_TOKENS_H".format(self.t.GUARD)
-        h = (self.note + "#ifndef {g}\n#define {g}\n\n#include \"pxr/pxr.h\"\n#include \"pxr/base/tf/staticTokens.h\"\n"
-             "#include \"pxr/usd/{lib}/api.h\"\n\nPXR_NAMESPACE_OPEN_SCOPE\n\n"
-             "#define {seqname} \\\n{seq}\n"
-             "/// Property names and values of the {lib} schemas, and `allTokens`.\n"
-             "TF_DECLARE_PUBLIC_TOKENS({macro}, {api}, {seqname});\n\nPXR_NAMESPACE_CLOSE_SCOPE\n\n#endif\n").format(
-            g=guard, lib=lib, seqname=macro.upper() + "_SEQ", seq=seq, macro=macro, api=api)
-        cpp = (self.note + "#include \"pxr/usd/{lib}/tokens.h\"\n\nPXR_NAMESPACE_OPEN_SCOPE\n\n"
-               "TF_DEFINE_PUBLIC_TOKENS({macro}, {seqname});\n\nPXR_NAMESPACE_CLOSE_SCOPE\n").format(
-            lib=lib, macro=macro, seqname=macro.upper() + "_SEQ")
-        write(os.path.join(root, "include/pxr/usd", lib, "tokens.h"), h)
-        write(os.path.join(root, "src", lib, "tokens.cpp"), cpp)
+        members = "".join("    /// \"{}\"\n    const {P}TfToken {};\n".format(n, i, P=P) for i, n in toks)
+        h = (self.note + "#ifndef {g}\n#define {g}\n\n#include \"pxr/pxr.h\"\n#include \"pxr/base/tf/staticData.h\"\n"
+             "#include \"pxr/base/tf/token.h\"\n#include \"{apih}\"\n\n#include <vector>\n\n{open}\n"
+             "/// {doc}\nstruct {macro}Type {{\n    {api} {macro}Type();\n{members}"
+             "    /// Every token above, in the same order.\n    const std::vector<{P}TfToken> allTokens;\n}};\n\n"
+             "/// The one table of the process, built on first use.\n"
+             "extern {api} {P}TfStaticData<{macro}Type> {macro};\n\n{close}\n#endif\n").format(
+            g=guard, apih=self.header_path("api"), macro=macro, api=api, members=members, P=P,
+            open=self.open_ns(), close=self.close_ns(),
+            doc=getattr(self.t, "TOKENS_DOC", "Property names and values of the {} schemas.".format(self.t.LIBRARY)))
+        inits = ",\n".join("      {}(\"{}\", {P}TfToken::Immortal)".format(i, n, P=P) for i, n in toks)
+        alls = ", ".join(i for i, _ in toks)
+        cpp = (self.note + "#include \"{h}\"\n\n{open}\n{macro}Type::{macro}Type()\n    : {inits0},\n"
+               "      allTokens({{{alls}}}) {{}}\n\n{P}TfStaticData<{macro}Type> {macro};\n\n{close}").format(
+            h=self.header_path("tokens"), macro=macro, open=self.open_ns(), close=self.close_ns(), P=P,
+            inits0=inits.lstrip(), alls=alls)
+        write(self.out_header(root, "tokens"), h)
+        write(self.out_source(root, "tokens"), cpp)
 
     def write_class(self, root, cls):
-        lib, api, tok = self.t.LIBRARY, self.t.API, self.t.TOKENS
+        api, tok, P = self.t.API, self.t.TOKENS, self.q()
         name, base, kind = cls["cpp"], cls["base"], cls["kind"]
         concrete = kind == "concreteTyped"
+        applied = kind == "singleApplyAPI"
+        typed = kind in ("abstractTyped", "concreteTyped")
         guard = "{}_GENERATED_{}_H".format(self.t.GUARD, cls["file"].upper())
-        kind_enum = {"abstractTyped": "AbstractTyped", "concreteTyped": "ConcreteTyped"}[kind]
+        kind_enum = {"abstractTyped": "AbstractTyped", "concreteTyped": "ConcreteTyped",
+                     "singleApplyAPI": "SingleApplyAPI"}[kind]
         decls = []
         for p in cls.get("props", []):
             n = api_name(p)
             if p.get("rel"):
-                decls.append("    /// {doc}\n    {api} UsdRelationship Get{n}Rel() const;\n"
-                             "    {api} UsdRelationship Create{n}Rel() const;\n".format(doc=p["doc"], api=api, n=n))
+                decls.append("    /// {doc}\n    {api} {P}UsdRelationship Get{n}Rel() const;\n"
+                             "    {api} {P}UsdRelationship Create{n}Rel() const;\n".format(doc=p["doc"], api=api, n=n, P=P))
             else:
                 fb = " Fallback: {}.".format(usda_value(p["default"])) if "default" in p else ""
                 allowed = " Allowed: {}.".format(", ".join(p["allowedTokens"])) if p.get("allowedTokens") else ""
-                decls.append("    /// {doc} ({var}{type}.{fb}{allowed})\n    {api} UsdAttribute Get{n}Attr() const;\n"
-                             "    {api} UsdAttribute Create{n}Attr(VtValue const &defaultValue = VtValue(),\n"
+                decls.append("    /// {doc} ({var}{type}.{fb}{allowed})\n    {api} {P}UsdAttribute Get{n}Attr() const;\n"
+                             "    {api} {P}UsdAttribute Create{n}Attr({P}VtValue const &defaultValue = {P}VtValue(),\n"
                              "                                    bool writeSparsely = false) const;\n".format(
                                  doc=p["doc"], var="uniform " if p.get("uniform") else "", type=p["type"], fb=fb,
-                                 allowed=allowed, api=api, n=n))
+                                 allowed=allowed, api=api, n=n, P=P))
+        if cls.get("extra_h"):
+            decls.append(cls["extra_h"])
         define = ("    /// Defines a prim of type \"{alias}\" at path (and typeless ancestors as USD does).\n"
-                  "    {api} static {name} Define(const UsdStagePtr &stage, const SdfPath &path);\n").format(
-            alias=cls.get("alias", ""), api=api, name=name) if concrete else ""
+                  "    {api} static {name} Define(const {P}UsdStagePtr &stage, const {P}SdfPath &path);\n").format(
+            alias=cls.get("alias", ""), api=api, name=name, P=P) if concrete else ""
+        if applied:
+            define = ("    /// Applies the schema to the prim; an invalid object when the prim refuses it.\n"
+                      "    {api} static {name} Apply(const {P}UsdPrim &prim);\n").format(api=api, name=name, P=P)
         h = (self.note + "#ifndef {g}\n#define {g}\n\n#include \"pxr/pxr.h\"\n#include \"pxr/base/tf/token.h\"\n"
              "#include \"pxr/base/tf/type.h\"\n#include \"pxr/base/vt/value.h\"\n#include \"pxr/usd/usd/prim.h\"\n"
-             "#include \"pxr/usd/usd/stage.h\"\n#include \"pxr/usd/{lib}/api.h\"\n#include {baseinc}\n"
-             "#include \"pxr/usd/{lib}/tokens.h\"\n\nPXR_NAMESPACE_OPEN_SCOPE\n\n"
-             "/// {doc}\nclass {name} : public {base} {{\npublic:\n"
-             "    static const UsdSchemaKind schemaKind = UsdSchemaKind::{kind};\n\n"
-             "    explicit {name}(const UsdPrim &prim = UsdPrim()) : {base}(prim) {{}}\n"
-             "    explicit {name}(const UsdSchemaBase &schemaObj) : {base}(schemaObj) {{}}\n"
+             "#include \"pxr/usd/usd/stage.h\"\n#include \"{apih}\"\n#include {baseinc}\n{extra_inc}"
+             "#include \"{tokh}\"\n\n{open}\n"
+             "/// {doc}\nclass {name} : public {P}{base} {{\npublic:\n"
+             "    static const {P}UsdSchemaKind schemaKind = {P}UsdSchemaKind::{kind};\n\n"
+             "    explicit {name}(const {P}UsdPrim &prim = {P}UsdPrim()) : {P}{base}(prim) {{}}\n"
+             "    explicit {name}(const {P}UsdSchemaBase &schemaObj) : {P}{base}(schemaObj) {{}}\n"
              "    {api} ~{name}() override;\n\n"
              "    /// The schema's attribute names (relationships left out), the bases' first.\n"
-             "    {api} static const TfTokenVector &GetSchemaAttributeNames(bool includeInherited = true);\n"
+             "    {api} static const {P}TfTokenVector &GetSchemaAttributeNames(bool includeInherited = true);\n"
              "    /// The schema on the prim at path; \"Invalid stage\" for a null stage.\n"
-             "    {api} static {name} Get(const UsdStagePtr &stage, const SdfPath &path);\n{define}\n"
-             "protected:\n    {api} UsdSchemaKind _GetSchemaKind() const override;\n\nprivate:\n"
-             "    friend class UsdSchemaRegistry;\n    {api} static const TfType &_GetStaticTfType();\n"
-             "    {api} const TfType &_GetTfType() const override;\n\npublic:\n{decls}}};\n\n"
-             "PXR_NAMESPACE_CLOSE_SCOPE\n\n#endif\n").format(
-            g=guard, lib=lib, baseinc=self.include(base), doc=cls["doc"], name=name, base=base, kind=kind_enum,
-            api=api, define=define, decls="\n".join(decls))
+             "    {api} static {name} Get(const {P}UsdStagePtr &stage, const {P}SdfPath &path);\n{define}\n"
+             "protected:\n    {api} {P}UsdSchemaKind _GetSchemaKind() const override;\n\nprivate:\n"
+             "    friend class {P}UsdSchemaRegistry;\n    {api} static const {P}TfType &_GetStaticTfType();\n"
+             "    static bool _IsTypedSchema();\n"
+             "    {api} const {P}TfType &_GetTfType() const override;\n\npublic:\n{decls}}};\n\n"
+             "{close}\n#endif\n").format(
+            g=guard, apih=self.header_path("api"), baseinc=self.include(base), doc=cls["doc"], name=name, base=base,
+            kind=kind_enum, api=api, define=define, decls="\n".join(decls), P=P, tokh=self.header_path("tokens"),
+            open=self.open_ns(), close=self.close_ns(),
+            extra_inc="".join("#include {}\n".format(i) for i in cls.get("extra_includes", [])))
         local = ",\n".join("        {}->{}".format(tok, token_ident(p["name"])) for p in cls.get("props", [])
                            if not p.get("rel"))
         defs = []
         for p in cls.get("props", []):
             n, ident = api_name(p), token_ident(p["name"])
             if p.get("rel"):
-                defs.append("UsdRelationship {name}::Get{n}Rel() const {{ return GetPrim().GetRelationship({tok}->{i}); }}\n\n"
-                            "UsdRelationship {name}::Create{n}Rel() const {{\n"
+                defs.append("{P}UsdRelationship {name}::Get{n}Rel() const {{\n"
+                            "    return GetPrim().GetRelationship({tok}->{i});\n}}\n\n"
+                            "{P}UsdRelationship {name}::Create{n}Rel() const {{\n"
                             "    return GetPrim().CreateRelationship({tok}->{i}, /* custom = */ false);\n}}\n".format(
-                                name=name, n=n, tok=tok, i=ident))
+                                name=name, n=n, tok=tok, i=ident, P=P))
             else:
-                defs.append("UsdAttribute {name}::Get{n}Attr() const {{ return GetPrim().GetAttribute({tok}->{i}); }}\n\n"
-                            "UsdAttribute {name}::Create{n}Attr(VtValue const &defaultValue, bool writeSparsely) const {{\n"
-                            "    return UsdSchemaBase::_CreateAttr({tok}->{i}, SdfValueTypeNames->{vt}, /* custom = */ false,\n"
-                            "                                      {var}, defaultValue, writeSparsely);\n}}\n".format(
-                                name=name, n=n, tok=tok, i=ident, vt=VALUE_TYPES[p["type"]],
+                defs.append("{P}UsdAttribute {name}::Get{n}Attr() const {{ return GetPrim().GetAttribute({tok}->{i}); }}\n\n"
+                            "{P}UsdAttribute {name}::Create{n}Attr({P}VtValue const &defaultValue, bool writeSparsely) const {{\n"
+                            "    return {P}UsdSchemaBase::_CreateAttr({tok}->{i}, {P}SdfValueTypeNames->{vt}, /* custom = */ false,\n"
+                            "                                      {P}{var}, defaultValue, writeSparsely);\n}}\n".format(
+                                name=name, n=n, tok=tok, i=ident, vt=VALUE_TYPES[p["type"]], P=P,
                                 var="SdfVariabilityUniform" if p.get("uniform") else "SdfVariabilityVarying"))
-        alias = '    TfType::AddAlias<UsdSchemaBase, {}>("{}");\n'.format(name, cls["alias"]) if cls.get("alias") else ""
-        define_impl = ("{name} {name}::Define(const UsdStagePtr &stage, const SdfPath &path) {{\n"
-                       "    static TfToken usdPrimTypeName(\"{alias}\");\n    if (!stage) {{\n"
+        if cls.get("extra_cpp"):
+            defs.append(cls["extra_cpp"])
+        # Typed schemas name their prim type to TfType; API schemas are named by the plug-in.
+        alias = '    {P}TfType::AddAlias<{P}UsdSchemaBase, {}>("{}");\n'.format(name, cls["alias"], P=P) \
+            if cls.get("alias") and typed else ""
+        define_impl = ("{name} {name}::Define(const {P}UsdStagePtr &stage, const {P}SdfPath &path) {{\n"
+                       "    static {P}TfToken usdPrimTypeName(\"{alias}\");\n    if (!stage) {{\n"
                        "        TF_CODING_ERROR(\"Invalid stage\");\n        return {name}();\n    }}\n"
                        "    return {name}(stage->DefinePrim(path, usdPrimTypeName));\n}}\n\n").format(
-            name=name, alias=cls.get("alias", "")) if concrete else ""
-        cpp = (self.note + "#include \"pxr/usd/{lib}/{file}.h\"\n\n#include \"pxr/base/tf/diagnostic.h\"\n"
+            name=name, alias=cls.get("alias", ""), P=P) if concrete else ""
+        private_tokens = ""
+        if applied:
+            private_tokens = ("// The schema's own name, published on first use like every static token table.\n"
+                              "TF_DEFINE_PRIVATE_TOKENS(_schemaTokens, (({ident}, \"{alias}\")));\n\n").format(
+                ident=cls["alias"], alias=cls["alias"])
+            define_impl = ("{name} {name}::Apply(const {P}UsdPrim &prim) {{\n"
+                           "    (void)_schemaTokens->{ident};\n"
+                           "    if (prim.ApplyAPI<{name}>())\n        return {name}(prim);\n"
+                           "    return {name}();\n}}\n\n").format(name=name, P=P, ident=cls["alias"])
+        # The type registration runs in USD's namespace; the classes may live in another.
+        registry_open = "PXR_NAMESPACE_OPEN_SCOPE\n\n"
+        registry_close = "PXR_NAMESPACE_CLOSE_SCOPE\n\n" if P else ""
+        ns = getattr(self.t, "NAMESPACE", None)
+        qname = "{}::{}".format(ns, name) if ns else name
+        cpp = (self.note + "#include \"{h}\"\n\n#include \"pxr/base/tf/diagnostic.h\"\n"
                "#include \"pxr/base/tf/registryManager.h\"\n#include \"pxr/usd/sdf/types.h\"\n"
-               "#include \"pxr/usd/usd/schemaRegistry.h\"\n\nPXR_NAMESPACE_OPEN_SCOPE\n\n"
-               "TF_REGISTRY_FUNCTION(TfType) {{\n    TfType::Define<{name}, TfType::Bases<{base}>>();\n{alias}}}\n\n"
+               "#include \"pxr/usd/usd/schemaRegistry.h\"\n{extra_inc}\n{ropen}"
+               "TF_REGISTRY_FUNCTION(TfType) {{\n    TfType::Define<{qname}, TfType::Bases<{P}{base}>>();\n{ralias}}}\n"
+               "{rclose}{open}\n{private_tokens}"
                "{name}::~{name}() = default;\n\n"
-               "{name} {name}::Get(const UsdStagePtr &stage, const SdfPath &path) {{\n    if (!stage) {{\n"
+               "{name} {name}::Get(const {P}UsdStagePtr &stage, const {P}SdfPath &path) {{\n    if (!stage) {{\n"
                "        TF_CODING_ERROR(\"Invalid stage\");\n        return {name}();\n    }}\n"
                "    return {name}(stage->GetPrimAtPath(path));\n}}\n\n{define_impl}"
-               "UsdSchemaKind {name}::_GetSchemaKind() const {{ return {name}::schemaKind; }}\n\n"
-               "const TfType &{name}::_GetStaticTfType() {{\n    static TfType tfType = TfType::Find<{name}>();\n"
-               "    return tfType;\n}}\n\nconst TfType &{name}::_GetTfType() const {{ return _GetStaticTfType(); }}\n\n"
-               "const TfTokenVector &{name}::GetSchemaAttributeNames(bool includeInherited) {{\n"
-               "    static const TfTokenVector localNames = {{\n{local}}};\n"
-               "    static const TfTokenVector allNames = [] {{\n"
-               "        TfTokenVector names = {base}::GetSchemaAttributeNames(true);\n"
+               "{P}UsdSchemaKind {name}::_GetSchemaKind() const {{ return {name}::schemaKind; }}\n\n"
+               "const {P}TfType &{name}::_GetStaticTfType() {{\n    static {P}TfType tfType = {P}TfType::Find<{name}>();\n"
+               "    return tfType;\n}}\n\n"
+               "bool {name}::_IsTypedSchema() {{\n"
+               "    static bool isTyped = _GetStaticTfType().IsA<{P}UsdTyped>();\n    return isTyped;\n}}\n\n"
+               "const {P}TfType &{name}::_GetTfType() const {{ return _GetStaticTfType(); }}\n\n"
+               "const {P}TfTokenVector &{name}::GetSchemaAttributeNames(bool includeInherited) {{\n"
+               "    static const {P}TfTokenVector localNames = {{\n{local}}};\n"
+               "    static const {P}TfTokenVector allNames = [] {{\n"
+               "        {P}TfTokenVector names = {P}{base}::GetSchemaAttributeNames(true);\n"
                "        names.insert(names.end(), localNames.begin(), localNames.end());\n"
                "        return names;\n    }}();\n"
-               "    return includeInherited ? allNames : localNames;\n}}\n\n{defs}\nPXR_NAMESPACE_CLOSE_SCOPE\n").format(
-            lib=lib, file=cls["file"], name=name, base=base, alias=alias, define_impl=define_impl,
+               "    return includeInherited ? allNames : localNames;\n}}\n\n{defs}\n{close}").format(
+            h=self.header_path(cls["file"]), name=name, qname=qname, base=base,
+            ralias=alias.replace(", {}>".format(name), ", {}>".format(qname)),
+            define_impl=define_impl, P=P, ropen=registry_open, rclose=registry_close,
+            open=self.open_ns() if P else "",
+            close=self.close_ns(), private_tokens=private_tokens,
+            extra_inc="".join("#include {}\n".format(i) for i in cls.get("extra_cpp_includes", [])),
             local=(local + "\n    ") if local else "", defs="\n".join(defs))
-        write(os.path.join(root, "include/pxr/usd", lib, cls["file"] + ".h"), h)
-        write(os.path.join(root, "src", lib, cls["file"] + ".cpp"), cpp)
+        write(self.out_header(root, cls["file"]), h)
+        write(self.out_source(root, cls["file"]), cpp)
 
     def write_plugin(self, root):
         lib = self.t.LIBRARY
         types = {}
-        for cls in self.t.CLASSES:
+        for cls in self.t.CLASSES + getattr(self.t, "HAND_WRITTEN_CLASSES", []):
             entry = {"bases": [cls["base"]], "schemaKind": cls["kind"]}
             if cls.get("alias"):
                 entry["alias"] = {"UsdSchemaBase": cls["alias"]}
-            types[cls["cpp"]] = entry
+            types[(self.t.NAMESPACE + "::" if getattr(self.t, "NAMESPACE", None) else "") + cls["cpp"]] = entry
         plug = {"Plugins": [{"Info": {"Types": types}, "Name": lib, "ResourcePath": ".", "Root": ".",
                              "Type": "resource"}]}
         text = "# Generated by platform/usd/tools/gen_usd_schemas.py; do not edit.\n" + json.dumps(plug, indent=4) + "\n"
         res = os.path.join(root, self.t.PLUGIN_DIR)
         write(os.path.join(res, "plugInfo.json"), text)
         out = ["#usda 1.0", "(", '    doc = "Generated by platform/usd/tools/gen_usd_schemas.py; do not edit."', ")"]
-        for cls in self.t.CLASSES:
+        for cls in self.t.CLASSES + getattr(self.t, "HAND_WRITTEN_CLASSES", []):
             out.append("")
             head = "class {} \"{}\"".format(cls["alias"], cls["alias"]) if cls["kind"] == "concreteTyped" else \
                 "class \"{}\"".format(cls.get("alias") or cls["cpp"])
@@ -245,6 +306,13 @@ class Library:
                 out.append("    )")
             out.append("}")
         write(os.path.join(res, "generatedSchema.usda"), "\n".join(out) + "\n")
+
+    def all_props(self, cls):
+        base = self.classes.get(cls["base"])
+        if base:
+            return self.all_props(base) + cls.get("props", [])
+        ext = getattr(self.t, "EXTERNAL_PROPS", {}).get(cls["base"], [])
+        return ext + cls.get("props", [])
 
 
 def write(path, text):

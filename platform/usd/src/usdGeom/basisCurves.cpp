@@ -39,6 +39,11 @@ const TfType &UsdGeomBasisCurves::_GetStaticTfType() {
     return tfType;
 }
 
+bool UsdGeomBasisCurves::_IsTypedSchema() {
+    static bool isTyped = _GetStaticTfType().IsA<UsdTyped>();
+    return isTyped;
+}
+
 const TfType &UsdGeomBasisCurves::_GetTfType() const { return _GetStaticTfType(); }
 
 const TfTokenVector &UsdGeomBasisCurves::GetSchemaAttributeNames(bool includeInherited) {

@@ -30,6 +30,11 @@ const TfType &UsdGeomBoundable::_GetStaticTfType() {
     return tfType;
 }
 
+bool UsdGeomBoundable::_IsTypedSchema() {
+    static bool isTyped = _GetStaticTfType().IsA<UsdTyped>();
+    return isTyped;
+}
+
 const TfType &UsdGeomBoundable::_GetTfType() const { return _GetStaticTfType(); }
 
 const TfTokenVector &UsdGeomBoundable::GetSchemaAttributeNames(bool includeInherited) {

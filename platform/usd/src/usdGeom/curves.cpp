@@ -30,6 +30,11 @@ const TfType &UsdGeomCurves::_GetStaticTfType() {
     return tfType;
 }
 
+bool UsdGeomCurves::_IsTypedSchema() {
+    static bool isTyped = _GetStaticTfType().IsA<UsdTyped>();
+    return isTyped;
+}
+
 const TfType &UsdGeomCurves::_GetTfType() const { return _GetStaticTfType(); }
 
 const TfTokenVector &UsdGeomCurves::GetSchemaAttributeNames(bool includeInherited) {

@@ -30,6 +30,11 @@ const TfType &UsdGeomGprim::_GetStaticTfType() {
     return tfType;
 }
 
+bool UsdGeomGprim::_IsTypedSchema() {
+    static bool isTyped = _GetStaticTfType().IsA<UsdTyped>();
+    return isTyped;
+}
+
 const TfType &UsdGeomGprim::_GetTfType() const { return _GetStaticTfType(); }
 
 const TfTokenVector &UsdGeomGprim::GetSchemaAttributeNames(bool includeInherited) {

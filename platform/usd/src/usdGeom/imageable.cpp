@@ -30,6 +30,11 @@ const TfType &UsdGeomImageable::_GetStaticTfType() {
     return tfType;
 }
 
+bool UsdGeomImageable::_IsTypedSchema() {
+    static bool isTyped = _GetStaticTfType().IsA<UsdTyped>();
+    return isTyped;
+}
+
 const TfType &UsdGeomImageable::_GetTfType() const { return _GetStaticTfType(); }
 
 const TfTokenVector &UsdGeomImageable::GetSchemaAttributeNames(bool includeInherited) {
@@ -59,7 +64,9 @@ UsdAttribute UsdGeomImageable::CreatePurposeAttr(VtValue const &defaultValue, bo
                                       SdfVariabilityUniform, defaultValue, writeSparsely);
 }
 
-UsdRelationship UsdGeomImageable::GetProxyPrimRel() const { return GetPrim().GetRelationship(UsdGeomTokens->proxyPrim); }
+UsdRelationship UsdGeomImageable::GetProxyPrimRel() const {
+    return GetPrim().GetRelationship(UsdGeomTokens->proxyPrim);
+}
 
 UsdRelationship UsdGeomImageable::CreateProxyPrimRel() const {
     return GetPrim().CreateRelationship(UsdGeomTokens->proxyPrim, /* custom = */ false);

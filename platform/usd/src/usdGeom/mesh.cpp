@@ -39,6 +39,11 @@ const TfType &UsdGeomMesh::_GetStaticTfType() {
     return tfType;
 }
 
+bool UsdGeomMesh::_IsTypedSchema() {
+    static bool isTyped = _GetStaticTfType().IsA<UsdTyped>();
+    return isTyped;
+}
+
 const TfType &UsdGeomMesh::_GetTfType() const { return _GetStaticTfType(); }
 
 const TfTokenVector &UsdGeomMesh::GetSchemaAttributeNames(bool includeInherited) {

@@ -39,6 +39,11 @@ const TfType &UsdGeomNurbsCurves::_GetStaticTfType() {
     return tfType;
 }
 
+bool UsdGeomNurbsCurves::_IsTypedSchema() {
+    static bool isTyped = _GetStaticTfType().IsA<UsdTyped>();
+    return isTyped;
+}
+
 const TfType &UsdGeomNurbsCurves::_GetTfType() const { return _GetStaticTfType(); }
 
 const TfTokenVector &UsdGeomNurbsCurves::GetSchemaAttributeNames(bool includeInherited) {

@@ -30,6 +30,11 @@ const TfType &UsdGeomPointBased::_GetStaticTfType() {
     return tfType;
 }
 
+bool UsdGeomPointBased::_IsTypedSchema() {
+    static bool isTyped = _GetStaticTfType().IsA<UsdTyped>();
+    return isTyped;
+}
+
 const TfType &UsdGeomPointBased::_GetTfType() const { return _GetStaticTfType(); }
 
 const TfTokenVector &UsdGeomPointBased::GetSchemaAttributeNames(bool includeInherited) {

@@ -39,6 +39,11 @@ const TfType &UsdGeomPoints::_GetStaticTfType() {
     return tfType;
 }
 
+bool UsdGeomPoints::_IsTypedSchema() {
+    static bool isTyped = _GetStaticTfType().IsA<UsdTyped>();
+    return isTyped;
+}
+
 const TfType &UsdGeomPoints::_GetTfType() const { return _GetStaticTfType(); }
 
 const TfTokenVector &UsdGeomPoints::GetSchemaAttributeNames(bool includeInherited) {

@@ -30,6 +30,11 @@ const TfType &UsdGeomXformable::_GetStaticTfType() {
     return tfType;
 }
 
+bool UsdGeomXformable::_IsTypedSchema() {
+    static bool isTyped = _GetStaticTfType().IsA<UsdTyped>();
+    return isTyped;
+}
+
 const TfType &UsdGeomXformable::_GetTfType() const { return _GetStaticTfType(); }
 
 const TfTokenVector &UsdGeomXformable::GetSchemaAttributeNames(bool includeInherited) {

@@ -3,78 +3,149 @@
 #define USDGEOM_TOKENS_H
 
 #include "pxr/pxr.h"
-#include "pxr/base/tf/staticTokens.h"
+#include "pxr/base/tf/staticData.h"
+#include "pxr/base/tf/token.h"
 #include "pxr/usd/usdGeom/api.h"
+
+#include <vector>
 
 PXR_NAMESPACE_OPEN_SCOPE
 
-#define USDGEOMTOKENS_SEQ \
-    (accelerations) \
-    (all) \
-    (basis) \
-    (bezier) \
-    (bilinear) \
-    (boundaries) \
-    (bspline) \
-    (catmullClark) \
-    (catmullRom) \
-    (cornerIndices) \
-    (cornerSharpnesses) \
-    (cornersOnly) \
-    (cornersPlus1) \
-    (cornersPlus2) \
-    (creaseIndices) \
-    (creaseLengths) \
-    (creaseSharpnesses) \
-    (cubic) \
-    (curveVertexCounts) \
-    ((default_, "default")) \
-    (doubleSided) \
-    (edgeAndCorner) \
-    (edgeOnly) \
-    (extent) \
-    (faceVaryingLinearInterpolation) \
-    (faceVertexCounts) \
-    (faceVertexIndices) \
-    (guide) \
-    (holeIndices) \
-    (ids) \
-    (inherited) \
-    (interpolateBoundary) \
-    (invisible) \
-    (knots) \
-    (leftHanded) \
-    (linear) \
-    (loop) \
-    (none) \
-    (nonperiodic) \
-    (normals) \
-    (order) \
-    (orientation) \
-    (periodic) \
-    (pinned) \
-    (points) \
-    (pointWeights) \
-    ((primvarsDisplayColor, "primvars:displayColor")) \
-    ((primvarsDisplayOpacity, "primvars:displayOpacity")) \
-    (proxy) \
-    (proxyPrim) \
-    (purpose) \
-    (ranges) \
-    (render) \
-    (rightHanded) \
-    (smooth) \
-    (subdivisionScheme) \
-    (triangleSubdivisionRule) \
-    (type) \
-    (velocities) \
-    (visibility) \
-    (widths) \
-    (wrap) \
-    (xformOpOrder) \
+/// Property names and values of the usdGeom schemas.
+struct UsdGeomTokensType {
+    USDGEOM_API UsdGeomTokensType();
+    /// "accelerations"
+    const TfToken accelerations;
+    /// "all"
+    const TfToken all;
+    /// "basis"
+    const TfToken basis;
+    /// "bezier"
+    const TfToken bezier;
+    /// "bilinear"
+    const TfToken bilinear;
+    /// "boundaries"
+    const TfToken boundaries;
+    /// "bspline"
+    const TfToken bspline;
+    /// "catmullClark"
+    const TfToken catmullClark;
+    /// "catmullRom"
+    const TfToken catmullRom;
+    /// "cornerIndices"
+    const TfToken cornerIndices;
+    /// "cornerSharpnesses"
+    const TfToken cornerSharpnesses;
+    /// "cornersOnly"
+    const TfToken cornersOnly;
+    /// "cornersPlus1"
+    const TfToken cornersPlus1;
+    /// "cornersPlus2"
+    const TfToken cornersPlus2;
+    /// "creaseIndices"
+    const TfToken creaseIndices;
+    /// "creaseLengths"
+    const TfToken creaseLengths;
+    /// "creaseSharpnesses"
+    const TfToken creaseSharpnesses;
+    /// "cubic"
+    const TfToken cubic;
+    /// "curveVertexCounts"
+    const TfToken curveVertexCounts;
+    /// "default"
+    const TfToken default_;
+    /// "doubleSided"
+    const TfToken doubleSided;
+    /// "edgeAndCorner"
+    const TfToken edgeAndCorner;
+    /// "edgeOnly"
+    const TfToken edgeOnly;
+    /// "extent"
+    const TfToken extent;
+    /// "faceVaryingLinearInterpolation"
+    const TfToken faceVaryingLinearInterpolation;
+    /// "faceVertexCounts"
+    const TfToken faceVertexCounts;
+    /// "faceVertexIndices"
+    const TfToken faceVertexIndices;
+    /// "guide"
+    const TfToken guide;
+    /// "holeIndices"
+    const TfToken holeIndices;
+    /// "ids"
+    const TfToken ids;
+    /// "inherited"
+    const TfToken inherited;
+    /// "interpolateBoundary"
+    const TfToken interpolateBoundary;
+    /// "invisible"
+    const TfToken invisible;
+    /// "knots"
+    const TfToken knots;
+    /// "leftHanded"
+    const TfToken leftHanded;
+    /// "linear"
+    const TfToken linear;
+    /// "loop"
+    const TfToken loop;
+    /// "none"
+    const TfToken none;
+    /// "nonperiodic"
+    const TfToken nonperiodic;
+    /// "normals"
+    const TfToken normals;
+    /// "order"
+    const TfToken order;
+    /// "orientation"
+    const TfToken orientation;
+    /// "periodic"
+    const TfToken periodic;
+    /// "pinned"
+    const TfToken pinned;
+    /// "points"
+    const TfToken points;
+    /// "pointWeights"
+    const TfToken pointWeights;
+    /// "primvars:displayColor"
+    const TfToken primvarsDisplayColor;
+    /// "primvars:displayOpacity"
+    const TfToken primvarsDisplayOpacity;
+    /// "proxy"
+    const TfToken proxy;
+    /// "proxyPrim"
+    const TfToken proxyPrim;
+    /// "purpose"
+    const TfToken purpose;
+    /// "ranges"
+    const TfToken ranges;
+    /// "render"
+    const TfToken render;
+    /// "rightHanded"
+    const TfToken rightHanded;
+    /// "smooth"
+    const TfToken smooth;
+    /// "subdivisionScheme"
+    const TfToken subdivisionScheme;
+    /// "triangleSubdivisionRule"
+    const TfToken triangleSubdivisionRule;
+    /// "type"
+    const TfToken type;
+    /// "velocities"
+    const TfToken velocities;
+    /// "visibility"
+    const TfToken visibility;
+    /// "widths"
+    const TfToken widths;
+    /// "wrap"
+    const TfToken wrap;
+    /// "xformOpOrder"
+    const TfToken xformOpOrder;
+    /// Every token above, in the same order.
+    const std::vector<TfToken> allTokens;
+};
 
-/// Property names and values of the usdGeom schemas, and `allTokens`.
-TF_DECLARE_PUBLIC_TOKENS(UsdGeomTokens, USDGEOM_API, USDGEOMTOKENS_SEQ);
+/// The one table of the process, built on first use.
+extern USDGEOM_API TfStaticData<UsdGeomTokensType> UsdGeomTokens;
 
 PXR_NAMESPACE_CLOSE_SCOPE
 

@@ -34,6 +34,7 @@ protected:
 private:
     friend class UsdSchemaRegistry;
     USDGEOM_API static const TfType &_GetStaticTfType();
+    static bool _IsTypedSchema();
     USDGEOM_API const TfType &_GetTfType() const override;
 
 public:
