@@ -174,6 +174,7 @@ class Library:
                       "    {api} static {name} Apply(const {P}UsdPrim &prim);\n").format(api=api, name=name, P=P)
         h = (self.note + "#ifndef {g}\n#define {g}\n\n#include \"pxr/pxr.h\"\n#include \"pxr/base/tf/token.h\"\n"
              "#include \"pxr/base/tf/type.h\"\n#include \"pxr/base/vt/value.h\"\n#include \"pxr/usd/usd/prim.h\"\n"
+             "#include \"pxr/usd/usd/schemaRegistry.h\"\n"
              "#include \"pxr/usd/usd/stage.h\"\n#include \"{apih}\"\n#include {baseinc}\n{extra_inc}"
              "#include \"{tokh}\"\n\n{open}\n"
              "/// {doc}\nclass {name} : public {P}{base} {{\npublic:\n"
@@ -240,7 +241,7 @@ class Library:
                "#include \"pxr/base/tf/registryManager.h\"\n#include \"pxr/usd/sdf/types.h\"\n"
                "#include \"pxr/usd/usd/schemaRegistry.h\"\n{extra_inc}\n{ropen}"
                "TF_REGISTRY_FUNCTION(TfType) {{\n    TfType::Define<{qname}, TfType::Bases<{P}{base}>>();\n{ralias}}}\n"
-               "{rclose}{open}\n{private_tokens}"
+               "{rclose}{using}{open}\n{private_tokens}"
                "{name}::~{name}() = default;\n\n"
                "{name} {name}::Get(const {P}UsdStagePtr &stage, const {P}SdfPath &path) {{\n    if (!stage) {{\n"
                "        TF_CODING_ERROR(\"Invalid stage\");\n        return {name}();\n    }}\n"
@@ -261,6 +262,7 @@ class Library:
             h=self.header_path(cls["file"]), name=name, qname=qname, base=base,
             ralias=alias.replace(", {}>".format(name), ", {}>".format(qname)),
             define_impl=define_impl, P=P, ropen=registry_open, rclose=registry_close,
+            using="// Tf's macros name Tf types unqualified.\nPXR_NAMESPACE_USING_DIRECTIVE\n\n" if P else "",
             open=self.open_ns() if P else "",
             close=self.close_ns(), private_tokens=private_tokens,
             extra_inc="".join("#include {}\n".format(i) for i in cls.get("extra_cpp_includes", [])),

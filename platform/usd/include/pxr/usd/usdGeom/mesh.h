@@ -7,6 +7,7 @@
 #include "pxr/base/tf/type.h"
 #include "pxr/base/vt/value.h"
 #include "pxr/usd/usd/prim.h"
+#include "pxr/usd/usd/schemaRegistry.h"
 #include "pxr/usd/usd/stage.h"
 #include "pxr/usd/usdGeom/api.h"
 #include "pxr/usd/usdGeom/pointBased.h"
