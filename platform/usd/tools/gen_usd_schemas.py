@@ -3,9 +3,10 @@
 table, and the plug-in files USD reads at run time (plugInfo.json and generatedSchema.usda, whose
 class prims hold every property with its fallback, bases' properties included).
 
-    gen_usd_schemas.py <library table module> <output root>
+    gen_usd_schemas.py <table module> [<table module> ...] <output root>
 
-The table module (for example schema_tables/usdGeom.py) names the library and lists its classes.
+A table module (for example schema_tables/usdGeom.py) names the library and lists its classes;
+several tables of one library share its plug-in files.
 Every generated file says it is generated; edit the table and run the script again.
 """
 import importlib.util
@@ -27,10 +28,18 @@ def cap(s):
     return s[0].upper() + s[1:]
 
 
+TOKEN_RULE = ["usd"]
+
+
 def token_ident(name):
-    """The token table member for a property or value name: namespaces joined in camel case."""
-    parts = name.replace(":", " ").split()
-    ident = parts[0] + "".join(cap(p) for p in parts[1:])
+    """The token table member for a property or value name: namespaces joined in camel case.
+    The "lowerFirst" rule also lower-cases the first letter and treats '/' as a separator."""
+    if TOKEN_RULE[0] == "lowerFirst":
+        parts = name.replace(":", " ").replace("/", " ").split()
+        ident = parts[0][0].lower() + parts[0][1:] + "".join(cap(p) for p in parts[1:])
+    else:
+        parts = name.replace(":", " ").split()
+        ident = parts[0] + "".join(cap(p) for p in parts[1:])
     return ident + "_" if ident in ("default", "int", "float", "double", "bool", "auto") else ident
 
 
@@ -50,7 +59,7 @@ VALUE_TYPES = {
     "float3": "Float3", "color3f": "Color3f", "int[]": "IntArray", "uint[]": "UIntArray",
     "uchar[]": "UCharArray", "normal3d[]": "Normal3dArray", "point3d[]": "Point3dArray",
     "double3": "Double3", "vector3f": "Vector3f", "matrix4d": "Matrix4d", "float2[]": "Float2Array",
-    "texCoord2f[]": "TexCoord2fArray", "int2": "Int2", "float4": "Float4",
+    "texCoord2f[]": "TexCoord2fArray", "int2": "Int2", "float4": "Float4", "vector3d": "Vector3d",
 }
 
 
@@ -91,6 +100,19 @@ class Library:
             add(name)
         return sorted(out, key=lambda kv: kv[0].lower())
 
+    def tokens_file(self):
+        return getattr(self.t, "TOKENS_FILE", "tokens")
+
+    def tokens_struct(self):
+        return getattr(self.t, "TOKENS_STRUCT", self.t.TOKENS + "Type")
+
+    def tokens_list(self):
+        return getattr(self.t, "TOKENS_LIST", "allTokens")
+
+    # A base class is qualified with USD's namespace unless it is one of this table's own.
+    def qbase(self, base):
+        return base if base in self.classes else self.q() + base
+
     # Names as seen from the generated code: pxr names need qualifying outside USD's namespace.
     def q(self):
         return "PXR_NS::" if getattr(self.t, "NAMESPACE", None) else ""
@@ -125,21 +147,23 @@ class Library:
         members = "".join("    /// \"{}\"\n    const {P}TfToken {};\n".format(n, i, P=P) for i, n in toks)
         h = (self.note + "#ifndef {g}\n#define {g}\n\n#include \"pxr/pxr.h\"\n#include \"pxr/base/tf/staticData.h\"\n"
              "#include \"pxr/base/tf/token.h\"\n#include \"{apih}\"\n\n#include <vector>\n\n{open}\n"
-             "/// {doc}\nstruct {macro}Type {{\n    {api} {macro}Type();\n{members}"
-             "    /// Every token above, in the same order.\n    const std::vector<{P}TfToken> allTokens;\n}};\n\n"
+             "/// {doc}\nstruct {st} {{\n    {api} {st}();\n{members}"
+             "    /// Every token above, in the same order.\n    const std::vector<{P}TfToken> {lst};\n}};\n\n"
              "/// The one table of the process, built on first use.\n"
-             "extern {api} {P}TfStaticData<{macro}Type> {macro};\n\n{close}\n#endif\n").format(
+             "extern {api} {P}TfStaticData<{st}> {macro};\n\n{close}\n#endif\n").format(
+            st=self.tokens_struct(), lst=self.tokens_list(),
             g=guard, apih=self.header_path("api"), macro=macro, api=api, members=members, P=P,
             open=self.open_ns(), close=self.close_ns(),
             doc=getattr(self.t, "TOKENS_DOC", "Property names and values of the {} schemas.".format(self.t.LIBRARY)))
         inits = ",\n".join("      {}(\"{}\", {P}TfToken::Immortal)".format(i, n, P=P) for i, n in toks)
         alls = ", ".join(i for i, _ in toks)
-        cpp = (self.note + "#include \"{h}\"\n\n{open}\n{macro}Type::{macro}Type()\n    : {inits0},\n"
-               "      allTokens({{{alls}}}) {{}}\n\n{P}TfStaticData<{macro}Type> {macro};\n\n{close}").format(
-            h=self.header_path("tokens"), macro=macro, open=self.open_ns(), close=self.close_ns(), P=P,
+        cpp = (self.note + "#include \"{h}\"\n\n{open}\n{st}::{st}()\n    : {inits0},\n"
+               "      {lst}({{{alls}}}) {{}}\n\n{P}TfStaticData<{st}> {macro};\n\n{close}").format(
+            st=self.tokens_struct(), lst=self.tokens_list(),
+            h=self.header_path(self.tokens_file()), macro=macro, open=self.open_ns(), close=self.close_ns(), P=P,
             inits0=inits.lstrip(), alls=alls)
-        write(self.out_header(root, "tokens"), h)
-        write(self.out_source(root, "tokens"), cpp)
+        write(self.out_header(root, self.tokens_file()), h)
+        write(self.out_source(root, self.tokens_file()), cpp)
 
     def write_class(self, root, cls):
         api, tok, P = self.t.API, self.t.TOKENS, self.q()
@@ -177,10 +201,10 @@ class Library:
              "#include \"pxr/usd/usd/schemaRegistry.h\"\n"
              "#include \"pxr/usd/usd/stage.h\"\n#include \"{apih}\"\n#include {baseinc}\n{extra_inc}"
              "#include \"{tokh}\"\n\n{open}\n"
-             "/// {doc}\nclass {name} : public {P}{base} {{\npublic:\n"
+             "/// {doc}\nclass {name} : public {qbase} {{\npublic:\n"
              "    static const {P}UsdSchemaKind schemaKind = {P}UsdSchemaKind::{kind};\n\n"
-             "    explicit {name}(const {P}UsdPrim &prim = {P}UsdPrim()) : {P}{base}(prim) {{}}\n"
-             "    explicit {name}(const {P}UsdSchemaBase &schemaObj) : {P}{base}(schemaObj) {{}}\n"
+             "    explicit {name}(const {P}UsdPrim &prim = {P}UsdPrim()) : {qbase}(prim) {{}}\n"
+             "    explicit {name}(const {P}UsdSchemaBase &schemaObj) : {qbase}(schemaObj) {{}}\n"
              "    {api} ~{name}() override;\n\n"
              "    /// The schema's attribute names (relationships left out), the bases' first.\n"
              "    {api} static const {P}TfTokenVector &GetSchemaAttributeNames(bool includeInherited = true);\n"
@@ -192,7 +216,8 @@ class Library:
              "    {api} const {P}TfType &_GetTfType() const override;\n\npublic:\n{decls}}};\n\n"
              "{close}\n#endif\n").format(
             g=guard, apih=self.header_path("api"), baseinc=self.include(base), doc=cls["doc"], name=name, base=base,
-            kind=kind_enum, api=api, define=define, decls="\n".join(decls), P=P, tokh=self.header_path("tokens"),
+            qbase=self.qbase(base),
+            kind=kind_enum, api=api, define=define, decls="\n".join(decls), P=P, tokh=self.header_path(self.tokens_file()),
             open=self.open_ns(), close=self.close_ns(),
             extra_inc="".join("#include {}\n".format(i) for i in cls.get("extra_includes", [])))
         local = ",\n".join("        {}->{}".format(tok, token_ident(p["name"])) for p in cls.get("props", [])
@@ -239,8 +264,8 @@ class Library:
         qname = "{}::{}".format(ns, name) if ns else name
         cpp = (self.note + "#include \"{h}\"\n\n#include \"pxr/base/tf/diagnostic.h\"\n"
                "#include \"pxr/base/tf/registryManager.h\"\n#include \"pxr/usd/sdf/types.h\"\n"
-               "#include \"pxr/usd/usd/schemaRegistry.h\"\n{extra_inc}\n{ropen}"
-               "TF_REGISTRY_FUNCTION(TfType) {{\n    TfType::Define<{qname}, TfType::Bases<{P}{base}>>();\n{ralias}}}\n"
+               "#include \"pxr/usd/usd/schemaRegistry.h\"\n#include \"pxr/usd/usd/typed.h\"\n{extra_inc}\n{ropen}"
+               "TF_REGISTRY_FUNCTION(TfType) {{\n    TfType::Define<{qname}, TfType::Bases<{rbase}>>();\n{ralias}}}\n"
                "{rclose}{using}{open}\n{private_tokens}"
                "{name}::~{name}() = default;\n\n"
                "{name} {name}::Get(const {P}UsdStagePtr &stage, const {P}SdfPath &path) {{\n    if (!stage) {{\n"
@@ -255,11 +280,12 @@ class Library:
                "const {P}TfTokenVector &{name}::GetSchemaAttributeNames(bool includeInherited) {{\n"
                "    static const {P}TfTokenVector localNames = {{\n{local}}};\n"
                "    static const {P}TfTokenVector allNames = [] {{\n"
-               "        {P}TfTokenVector names = {P}{base}::GetSchemaAttributeNames(true);\n"
+               "        {P}TfTokenVector names = {qbase}::GetSchemaAttributeNames(true);\n"
                "        names.insert(names.end(), localNames.begin(), localNames.end());\n"
                "        return names;\n    }}();\n"
                "    return includeInherited ? allNames : localNames;\n}}\n\n{defs}\n{close}").format(
-            h=self.header_path(cls["file"]), name=name, qname=qname, base=base,
+            h=self.header_path(cls["file"]), name=name, qname=qname, base=base, qbase=self.qbase(base),
+            rbase=("{}::{}".format(ns, base) if base in self.classes and ns else self.qbase(base)),
             ralias=alias.replace(", {}>".format(name), ", {}>".format(qname)),
             define_impl=define_impl, P=P, ropen=registry_open, rclose=registry_close,
             using="// Tf's macros name Tf types unqualified.\nPXR_NAMESPACE_USING_DIRECTIVE\n\n" if P else "",
@@ -270,44 +296,10 @@ class Library:
         write(self.out_header(root, cls["file"]), h)
         write(self.out_source(root, cls["file"]), cpp)
 
-    def write_plugin(self, root):
-        lib = self.t.LIBRARY
-        types = {}
+    def plugin_classes(self):
+        ns = getattr(self.t, "NAMESPACE", None)
         for cls in self.t.CLASSES + getattr(self.t, "HAND_WRITTEN_CLASSES", []):
-            entry = {"bases": [cls["base"]], "schemaKind": cls["kind"]}
-            if cls.get("alias"):
-                entry["alias"] = {"UsdSchemaBase": cls["alias"]}
-            types[(self.t.NAMESPACE + "::" if getattr(self.t, "NAMESPACE", None) else "") + cls["cpp"]] = entry
-        plug = {"Plugins": [{"Info": {"Types": types}, "Name": lib, "ResourcePath": ".", "Root": ".",
-                             "Type": "resource"}]}
-        text = "# Generated by platform/usd/tools/gen_usd_schemas.py; do not edit.\n" + json.dumps(plug, indent=4) + "\n"
-        res = os.path.join(root, self.t.PLUGIN_DIR)
-        write(os.path.join(res, "plugInfo.json"), text)
-        out = ["#usda 1.0", "(", '    doc = "Generated by platform/usd/tools/gen_usd_schemas.py; do not edit."', ")"]
-        for cls in self.t.CLASSES + getattr(self.t, "HAND_WRITTEN_CLASSES", []):
-            out.append("")
-            head = "class {} \"{}\"".format(cls["alias"], cls["alias"]) if cls["kind"] == "concreteTyped" else \
-                "class \"{}\"".format(cls.get("alias") or cls["cpp"])
-            out.append(head + " (")
-            out.append("    doc = " + json.dumps(cls["doc"]))
-            out.append(")")
-            out.append("{")
-            for p in self.all_props(cls):
-                if p.get("rel"):
-                    line = "    rel " + p["name"]
-                else:
-                    line = "    {}{} {}".format("uniform " if p.get("uniform") else "", p["type"], p["name"])
-                    if "default" in p:
-                        line += " = " + usda_value(p["default"])
-                meta = []
-                if p.get("allowedTokens"):
-                    meta.append("        allowedTokens = " + usda_value(p["allowedTokens"]))
-                meta.append("        doc = " + json.dumps(p["doc"]))
-                out.append(line + " (")
-                out.extend(meta)
-                out.append("    )")
-            out.append("}")
-        write(os.path.join(res, "generatedSchema.usda"), "\n".join(out) + "\n")
+            yield (ns + "::" if ns else ""), cls
 
     def all_props(self, cls):
         base = self.classes.get(cls["base"])
@@ -317,6 +309,53 @@ class Library:
         return ext + cls.get("props", [])
 
 
+def write_plugin(libs, root):
+    """One plugInfo.json and one generatedSchema.usda for every table of one library."""
+    first = libs[0]
+    types = {}
+    classes = []
+    for lib in libs:
+        for prefix, cls in lib.plugin_classes():
+            # Bases that are the table's own classes are named with its namespace too.
+            base = cls["base"]
+            if base in lib.classes and prefix:
+                base = prefix + base
+            entry = {"bases": [base], "schemaKind": cls["kind"]}
+            if cls.get("alias"):
+                entry["alias"] = {"UsdSchemaBase": cls["alias"]}
+            types[prefix + cls["cpp"]] = entry
+            classes.append((lib, cls))
+    name = getattr(first.t, "PLUGIN_NAME", first.t.LIBRARY)
+    plug = {"Plugins": [{"Info": {"Types": types}, "Name": name, "ResourcePath": ".", "Root": ".",
+                         "Type": "resource"}]}
+    text = "# Generated by platform/usd/tools/gen_usd_schemas.py; do not edit.\n" + json.dumps(plug, indent=4) + "\n"
+    res = os.path.join(root, first.t.PLUGIN_DIR)
+    write(os.path.join(res, "plugInfo.json"), text)
+    out = ["#usda 1.0", "(", '    doc = "Generated by platform/usd/tools/gen_usd_schemas.py; do not edit."', ")"]
+    for lib, cls in classes:
+        out.append("")
+        head = "class {} \"{}\"".format(cls["alias"], cls["alias"]) if cls["kind"] == "concreteTyped" else \
+            "class \"{}\"".format(cls.get("alias") or cls["cpp"])
+        out.append(head + " (")
+        out.append("    doc = " + json.dumps(cls["doc"]))
+        out.append(")")
+        out.append("{")
+        for p in lib.all_props(cls):
+            if p.get("rel"):
+                line = "    rel " + p["name"]
+            else:
+                line = "    {}{} {}".format("uniform " if p.get("uniform") else "", p["type"], p["name"])
+                if "default" in p:
+                    line += " = " + usda_value(p["default"])
+            out.append(line + " (")
+            if p.get("allowedTokens"):
+                out.append("        allowedTokens = " + usda_value(p["allowedTokens"]))
+            out.append("        doc = " + json.dumps(p["doc"]))
+            out.append("    )")
+        out.append("}")
+    write(os.path.join(res, "generatedSchema.usda"), "\n".join(out) + "\n")
+
+
 def write(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
@@ -324,12 +363,17 @@ def write(path, text):
 
 
 def main():
-    table_path, root = sys.argv[1], sys.argv[2]
-    lib = Library(load_table(table_path), os.path.abspath(table_path))
-    lib.write_tokens(root)
-    for cls in lib.t.CLASSES:
-        lib.write_class(root, cls)
-    lib.write_plugin(root)
+    """gen_usd_schemas.py <table> [<table> ...] <output root>: the tables of one library."""
+    *tables, root = sys.argv[1:]
+    libs = []
+    for table_path in tables:
+        lib = Library(load_table(table_path), os.path.abspath(table_path))
+        TOKEN_RULE[0] = getattr(lib.t, "TOKEN_RULE", "usd")
+        lib.write_tokens(root)
+        for cls in lib.t.CLASSES:
+            lib.write_class(root, cls)
+        libs.append(lib)
+    write_plugin(libs, root)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include "pxr/base/tf/registryManager.h"
 #include "pxr/usd/sdf/types.h"
 #include "pxr/usd/usd/schemaRegistry.h"
+#include "pxr/usd/usd/typed.h"
 
 PXR_NAMESPACE_OPEN_SCOPE
 
