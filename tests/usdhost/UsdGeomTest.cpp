@@ -16,17 +16,13 @@
 
 #include <gtest/gtest.h>
 #include <usdsim/DiagnosticCapture.h>
+#include <usdsim/TestValues.h>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
 
-TfTokenVector Tokens(std::initializer_list<const char *> names) {
-    TfTokenVector out;
-    for (const char *n : names)
-        out.emplace_back(n);
-    return out;
-}
+using usdsim::Tokens;
 
 // The attribute lists of USD's schema documentation (usdGeom's schema.usda and the generated
 // GetSchemaAttributeNames), bases first; relationships are not listed.

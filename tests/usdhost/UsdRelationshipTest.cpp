@@ -11,17 +11,13 @@
 
 #include <gtest/gtest.h>
 #include <usdsim/DiagnosticCapture.h>
+#include <usdsim/TestValues.h>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
 
-SdfPathVector Paths(std::initializer_list<const char *> texts) {
-    SdfPathVector out;
-    for (const char *t : texts)
-        out.emplace_back(t);
-    return out;
-}
+using usdsim::Paths;
 
 SdfPathVector Targets(const UsdRelationship &rel) {
     SdfPathVector out;

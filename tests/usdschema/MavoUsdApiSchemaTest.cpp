@@ -17,18 +17,14 @@
 #include <schema/skinningNode.h>
 #include <schema/skinningSurfaces.h>
 #include <usdsim/DiagnosticCapture.h>
+#include <usdsim/TestValues.h>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 using jentra::MavoUsdClumpRegion;
 
 namespace {
 
-TfTokenVector Tokens(std::initializer_list<const char *> names) {
-    TfTokenVector out;
-    for (const char *n : names)
-        out.emplace_back(n);
-    return out;
-}
+using usdsim::Tokens;
 
 std::vector<std::string> Names(const std::vector<MavoUsdClumpRegion> &regions) {
     std::vector<std::string> out;

@@ -12,6 +12,7 @@
 #include <schema/furNode.h>
 #include <schema/tokens.h>
 #include <usdsim/DiagnosticCapture.h>
+#include <usdsim/TestValues.h>
 
 #include <atomic>
 #include <thread>
@@ -20,12 +21,7 @@ PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
 
-TfTokenVector Tokens(std::initializer_list<const char *> names) {
-    TfTokenVector out;
-    for (const char *n : names)
-        out.emplace_back(n);
-    return out;
-}
+using usdsim::Tokens;
 
 TEST(MavoUsdTokensTest, TableHoldsEveryNameInMemberOrder) {
     const auto &t = *jentra::MavoUsdTokens;

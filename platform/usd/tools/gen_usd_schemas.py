@@ -80,6 +80,11 @@ class Library:
         self.t = table
         self.note = HEADER_NOTE.format(table=os.path.relpath(table_path, os.path.dirname(os.path.dirname(table_path))))
         self.classes = {c["cpp"]: c for c in table.CLASSES}
+        # Classes of other libraries this one derives from, for the flattened schema file.
+        self.external = {}
+        for rel in getattr(table, "EXTERNAL_TABLES", []):
+            ext = load_table(os.path.join(os.path.dirname(table_path), rel))
+            self.external.update({c["cpp"]: c for c in ext.CLASSES})
 
     def tokens(self):
         if getattr(self.t, "TOKEN_ORDER", None):
@@ -301,12 +306,10 @@ class Library:
         for cls in self.t.CLASSES + getattr(self.t, "HAND_WRITTEN_CLASSES", []):
             yield (ns + "::" if ns else ""), cls
 
+    # The properties of a class and its bases, bases first, as USD flattens them.
     def all_props(self, cls):
-        base = self.classes.get(cls["base"])
-        if base:
-            return self.all_props(base) + cls.get("props", [])
-        ext = getattr(self.t, "EXTERNAL_PROPS", {}).get(cls["base"], [])
-        return ext + cls.get("props", [])
+        base = self.classes.get(cls["base"]) or self.external.get(cls["base"])
+        return (self.all_props(base) if base else []) + cls.get("props", [])
 
 
 def write_plugin(libs, root):

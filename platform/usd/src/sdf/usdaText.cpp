@@ -85,6 +85,14 @@ const std::pair<const char *, SdfListOpType> kListOpWords[] = {
     {"delete", SdfListOpTypeDeleted}, {"add", SdfListOpTypeAdded}, {"prepend", SdfListOpTypePrepended},
     {"append", SdfListOpTypeAppended}, {"reorder", SdfListOpTypeOrdered}};
 
+// The list op a statement's first word names ("prepend" ...), or null for other words.
+const SdfListOpType *ListOpWord(const std::string &word) {
+    for (const auto &w : kListOpWords)
+        if (word == w.first)
+            return &w.second;
+    return nullptr;
+}
+
 std::string KeyText(const std::string &key) {
     return SdfPath::IsValidIdentifier(key) ? key : Sdf_QuoteString(key);
 }
@@ -405,10 +413,7 @@ private:
             std::string key;
             if (!_cur.Identifier(&key))
                 return false;
-            const SdfListOpType *listOp = nullptr;
-            for (const auto &w : kListOpWords)
-                if (key == w.first)
-                    listOp = &w.second;
+            const SdfListOpType *listOp = ListOpWord(key);
             if (listOp && !_cur.Identifier(&key))
                 return false;
             static const char *const arcs[] = {"inherits", "specializes", "references",
@@ -704,10 +709,7 @@ private:
         std::string word;
         if (!_cur.Identifier(&word))
             return false;
-        const SdfListOpType *listOp = nullptr;
-        for (const auto &w : kListOpWords)
-            if (word == w.first)
-                listOp = &w.second;
+        const SdfListOpType *listOp = ListOpWord(word);
         if (listOp && !_cur.Identifier(&word))
             return false;
         for (;;) {

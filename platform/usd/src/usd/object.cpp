@@ -266,12 +266,25 @@ UsdAttribute UsdPrim::GetAttribute(const TfToken &attrName) const {
 
 bool UsdPrim::HasAttribute(const TfToken &attrName) const { return bool(GetAttribute(attrName)); }
 
-std::vector<UsdAttribute> UsdPrim::GetAttributes() const {
-    std::vector<UsdAttribute> out;
-    for (const TfToken &name : GetPropertyNames())
-        if (HasAttribute(name))
-            out.push_back(GetAttribute(name));
+namespace {
+
+// The valid properties of one kind among the names; authoredOnly keeps those some layer holds.
+template <class Property, class Get>
+std::vector<Property> collectProperties(const std::vector<TfToken> &names, bool authoredOnly, Get get) {
+    std::vector<Property> out;
+    for (const TfToken &name : names) {
+        const Property p = get(name);
+        if (p && (!authoredOnly || p.IsAuthored()))
+            out.push_back(p);
+    }
     return out;
+}
+
+}  // namespace
+
+std::vector<UsdAttribute> UsdPrim::GetAttributes() const {
+    return collectProperties<UsdAttribute>(GetPropertyNames(), false,
+                                           [this](const TfToken &n) { return GetAttribute(n); });
 }
 
 UsdAttribute UsdPrim::CreateAttribute(const TfToken &name, const SdfValueTypeName &typeName,
@@ -312,11 +325,8 @@ UsdAttribute UsdPrim::CreateAttribute(const TfToken &name, const SdfValueTypeNam
 }
 
 std::vector<UsdAttribute> UsdPrim::GetAuthoredAttributes() const {
-    std::vector<UsdAttribute> out;
-    for (const TfToken &name : GetAuthoredPropertyNames())
-        if (HasAttribute(name) && GetAttribute(name).IsAuthored())
-            out.push_back(GetAttribute(name));
-    return out;
+    return collectProperties<UsdAttribute>(GetAuthoredPropertyNames(), true,
+                                           [this](const TfToken &n) { return GetAttribute(n); });
 }
 
 UsdRelationship UsdPrim::GetRelationship(const TfToken &relName) const {
@@ -328,19 +338,13 @@ UsdRelationship UsdPrim::GetRelationship(const TfToken &relName) const {
 bool UsdPrim::HasRelationship(const TfToken &relName) const { return bool(GetRelationship(relName)); }
 
 std::vector<UsdRelationship> UsdPrim::GetRelationships() const {
-    std::vector<UsdRelationship> out;
-    for (const TfToken &name : GetPropertyNames())
-        if (HasRelationship(name))
-            out.push_back(GetRelationship(name));
-    return out;
+    return collectProperties<UsdRelationship>(GetPropertyNames(), false,
+                                              [this](const TfToken &n) { return GetRelationship(n); });
 }
 
 std::vector<UsdRelationship> UsdPrim::GetAuthoredRelationships() const {
-    std::vector<UsdRelationship> out;
-    for (const TfToken &name : GetAuthoredPropertyNames())
-        if (HasRelationship(name) && GetRelationship(name).IsAuthored())
-            out.push_back(GetRelationship(name));
-    return out;
+    return collectProperties<UsdRelationship>(GetAuthoredPropertyNames(), true,
+                                              [this](const TfToken &n) { return GetRelationship(n); });
 }
 
 UsdRelationship UsdPrim::CreateRelationship(const TfToken &relName, bool custom) const {

@@ -3,9 +3,6 @@
 # the groom schemas, whose plug-in files they share:
 #   /usr/bin/python3 platform/usd/tools/gen_usd_schemas.py src/usd/lib/schema/schemaTable.py \
 #       src/usd/lib/schema/braidSchemaTable.py .
-import importlib.util
-import os
-
 LIBRARY = "MavoUsd"
 NAMESPACE = "jentra::trelix::usd"
 API = "MAVOUSD_API"
@@ -59,21 +56,8 @@ TOKEN_ORDER = [
 ]
 
 
-def _nurbs_props():
-    here = os.path.dirname(os.path.abspath(__file__))
-    path = os.path.join(here, "../../../../platform/usd/tools/schema_tables/usdGeom.py")
-    spec = importlib.util.spec_from_file_location("usdGeomTable", path)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
-    by = {c["cpp"]: c for c in mod.CLASSES}
-
-    def flat(cpp):
-        c = by.get(cpp)
-        return (flat(c["base"]) + c.get("props", [])) if c else []
-    return {"UsdGeomNurbsCurves": flat("UsdGeomNurbsCurves")}
-
-
-EXTERNAL_PROPS = _nurbs_props()
+# The usdGeom classes the schemas derive from, for the flattened schema file.
+EXTERNAL_TABLES = ["../../../../platform/usd/tools/schema_tables/usdGeom.py"]
 
 
 def A(name, type, stem, doc, uniform=False, **kw):

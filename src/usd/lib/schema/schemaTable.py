@@ -2,9 +2,6 @@
 # of the fur-node, fur-geometry, debris-node and skinning schemas. Generate with
 #   /usr/bin/python3 platform/usd/tools/gen_usd_schemas.py src/usd/lib/schema/schemaTable.py .
 # (the clump-region class is written by hand; only its plug-in entries come from here).
-import importlib.util
-import os
-
 LIBRARY = "MavoUsd"
 NAMESPACE = "jentra"
 API = "MAVOUSD_API"
@@ -43,22 +40,8 @@ TOKEN_ORDER = [
 ]
 
 
-def _usd_geom_props():
-    """USD's flattened properties of Imageable and Mesh, for the schema file's class prims."""
-    here = os.path.dirname(os.path.abspath(__file__))
-    path = os.path.join(here, "../../../../platform/usd/tools/schema_tables/usdGeom.py")
-    spec = importlib.util.spec_from_file_location("usdGeomTable", path)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
-    by = {c["cpp"]: c for c in mod.CLASSES}
-
-    def flat(cpp):
-        c = by.get(cpp)
-        return (flat(c["base"]) + c.get("props", [])) if c else []
-    return {"UsdGeomImageable": flat("UsdGeomImageable"), "UsdGeomMesh": flat("UsdGeomMesh")}
-
-
-EXTERNAL_PROPS = _usd_geom_props()
+# The usdGeom classes the schemas derive from, for the flattened schema file.
+EXTERNAL_TABLES = ["../../../../platform/usd/tools/schema_tables/usdGeom.py"]
 
 
 def A(name, type, api, doc, uniform=False, **kw):
