@@ -369,4 +369,13 @@ bool Sdf_RemoveSpecAndDescendants(const SdfLayerHandle &layer, const SdfPath &pa
     return true;
 }
 
+bool Sdf_CreateEmptySpec(const SdfLayerHandle &layer, const SdfPath &path, SdfSpecType type) {
+    if (!layer || path.IsEmpty())
+        return false;
+    Spec &s = Sdf_LayerAccess::Data(*get_pointer(layer)).specs[path];
+    s.type = type;
+    s.fields.clear();
+    return true;
+}
+
 PXR_NAMESPACE_CLOSE_SCOPE

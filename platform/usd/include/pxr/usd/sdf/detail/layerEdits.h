@@ -20,6 +20,10 @@ SDF_API bool Sdf_JustCreatePrimRelationshipInLayer(const SdfLayerHandle &layer, 
 /// parent's children; false when the layer holds no such spec.
 SDF_API bool Sdf_RemoveSpecAndDescendants(const SdfLayerHandle &layer, const SdfPath &path);
 
+/// Makes the spec at path of the given type, empty (any spec there is emptied first, its
+/// descendants left alone); the caller keeps the parent's children fields right.
+SDF_API bool Sdf_CreateEmptySpec(const SdfLayerHandle &layer, const SdfPath &path, SdfSpecType type);
+
 PXR_NAMESPACE_CLOSE_SCOPE
 
 #endif
