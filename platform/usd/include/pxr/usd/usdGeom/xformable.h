@@ -11,6 +11,8 @@
 #include "pxr/usd/usd/stage.h"
 #include "pxr/usd/usdGeom/api.h"
 #include "pxr/usd/usdGeom/imageable.h"
+#include "pxr/base/gf/interval.h"
+#include "pxr/usd/usdGeom/xformOp.h"
 #include "pxr/usd/usdGeom/tokens.h"
 
 PXR_NAMESPACE_OPEN_SCOPE
@@ -43,6 +45,64 @@ public:
     USDGEOM_API UsdAttribute GetXformOpOrderAttr() const;
     USDGEOM_API UsdAttribute CreateXformOpOrderAttr(VtValue const &defaultValue = VtValue(),
                                     bool writeSparsely = false) const;
+
+    /// A cached reading of the prim's ordered ops, for evaluating its local transform often.
+    class XformQuery {
+    public:
+        XformQuery() = default;
+        USDGEOM_API XformQuery(const UsdGeomXformable &xformable);
+        /// The product of the ops at the time (identity when there are none).
+        USDGEOM_API bool GetLocalTransformation(GfMatrix4d *transform, const UsdTimeCode time) const;
+        bool GetResetXformStack() const { return _resetsXformStack; }
+        USDGEOM_API bool TransformMightBeTimeVarying() const;
+        /// The union of the ops' sample times, sorted.
+        USDGEOM_API bool GetTimeSamples(std::vector<double> *times) const;
+        USDGEOM_API bool GetTimeSamplesInInterval(const GfInterval &interval, std::vector<double> *times) const;
+        USDGEOM_API bool IsAttributeIncludedInLocalTransform(const TfToken &attrName) const;
+        bool HasNonEmptyXformOpOrder() const { return !_xformOps.empty(); }
+
+    private:
+        std::vector<UsdGeomXformOp> _xformOps;
+        bool _resetsXformStack = false;
+    };
+
+    /// Creates the op's attribute (non-custom, of the precision's type) and appends the op to
+    /// xformOpOrder; an invalid op, with a coding error, when the order already holds it.
+    USDGEOM_API UsdGeomXformOp AddXformOp(UsdGeomXformOp::Type const opType,
+                                          UsdGeomXformOp::Precision const precision = UsdGeomXformOp::PrecisionDouble,
+                                          TfToken const &opSuffix = TfToken(), bool isInverseOp = false) const;
+    USDGEOM_API UsdGeomXformOp AddTranslateOp(UsdGeomXformOp::Precision const precision = UsdGeomXformOp::PrecisionDouble,
+                                              TfToken const &opSuffix = TfToken(), bool isInverseOp = false) const;
+    USDGEOM_API UsdGeomXformOp AddScaleOp(UsdGeomXformOp::Precision const precision = UsdGeomXformOp::PrecisionFloat,
+                                          TfToken const &opSuffix = TfToken(), bool isInverseOp = false) const;
+    USDGEOM_API UsdGeomXformOp AddRotateXOp(UsdGeomXformOp::Precision const precision = UsdGeomXformOp::PrecisionFloat,
+                                            TfToken const &opSuffix = TfToken(), bool isInverseOp = false) const;
+    USDGEOM_API UsdGeomXformOp AddRotateYOp(UsdGeomXformOp::Precision const precision = UsdGeomXformOp::PrecisionFloat,
+                                            TfToken const &opSuffix = TfToken(), bool isInverseOp = false) const;
+    USDGEOM_API UsdGeomXformOp AddRotateZOp(UsdGeomXformOp::Precision const precision = UsdGeomXformOp::PrecisionFloat,
+                                            TfToken const &opSuffix = TfToken(), bool isInverseOp = false) const;
+    USDGEOM_API UsdGeomXformOp AddRotateXYZOp(UsdGeomXformOp::Precision const precision = UsdGeomXformOp::PrecisionFloat,
+                                              TfToken const &opSuffix = TfToken(), bool isInverseOp = false) const;
+    USDGEOM_API UsdGeomXformOp AddOrientOp(UsdGeomXformOp::Precision const precision = UsdGeomXformOp::PrecisionFloat,
+                                           TfToken const &opSuffix = TfToken(), bool isInverseOp = false) const;
+    USDGEOM_API UsdGeomXformOp AddTransformOp(UsdGeomXformOp::Precision const precision = UsdGeomXformOp::PrecisionDouble,
+                                              TfToken const &opSuffix = TfToken(), bool isInverseOp = false) const;
+    /// Adds or removes "!resetXformStack!" at the front of xformOpOrder.
+    USDGEOM_API bool SetResetXformStack(bool resetXform) const;
+    USDGEOM_API bool GetResetXformStack() const;
+    USDGEOM_API bool SetXformOpOrder(std::vector<UsdGeomXformOp> const &orderedXformOps,
+                                     bool resetXformStack = false) const;
+    /// The ops xformOpOrder names, after the last "!resetXformStack!" (which sets *resetsXformStack).
+    USDGEOM_API std::vector<UsdGeomXformOp> GetOrderedXformOps(bool *resetsXformStack) const;
+    USDGEOM_API bool ClearXformOpOrder() const;
+    USDGEOM_API bool TransformMightBeTimeVarying() const;
+    /// The prim's local transform at the time: for ops [A, B, C] the row-vector product C * B * A.
+    USDGEOM_API bool GetLocalTransformation(GfMatrix4d *transform, bool *resetsXformStack,
+                                            const UsdTimeCode time = UsdTimeCode::Default()) const;
+    USDGEOM_API static bool GetLocalTransformation(GfMatrix4d *transform, std::vector<UsdGeomXformOp> const &ops,
+                                                   const UsdTimeCode time);
+    /// Whether the attribute name can change a local transform (xformOpOrder or an op).
+    USDGEOM_API static bool IsTransformationAffectedByAttrNamed(const TfToken &attrName);
 };
 
 PXR_NAMESPACE_CLOSE_SCOPE
