@@ -56,12 +56,19 @@ void SetFieldRaw(Spec &s, const TfToken &name, const VtValue &value) {
     s.fields.emplace_back(name, value);
 }
 
+// Appends the name of a spec just created (so not listed yet: a name is listed exactly while its
+// spec exists). The list is moved out and back rather than copied, so that building a parent
+// with many children stays linear.
 void AddChildName(Sdf_LayerData &d, const SdfPath &parent, const TfToken &key, const TfToken &name) {
-    TfTokenVector names = ChildNames(d, parent, key);
-    if (std::find(names.begin(), names.end(), name) == names.end()) {
-        names.push_back(name);
-        SetFieldRaw(d.specs[parent], key, VtValue(names));
-    }
+    Spec &p = d.specs[parent];
+    for (auto &f : p.fields)
+        if (f.first == key && f.second.IsHolding<TfTokenVector>()) {
+            TfTokenVector names = f.second.Remove<TfTokenVector>();
+            names.push_back(name);
+            f.second = VtValue::Take(names);
+            return;
+        }
+    SetFieldRaw(p, key, VtValue(TfTokenVector{name}));
 }
 
 const SdfTimeSampleMap *Samples(const Sdf_LayerData &d, const SdfPath &path) {
