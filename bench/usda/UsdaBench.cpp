@@ -1,4 +1,5 @@
-// Writing and reading a usda layer with a 1M-point mesh and 100k curves (8 points each).
+// Writing and reading a usda layer with a 1M-point mesh and 100k curves (8 points each), and
+// reading a prim with many properties.
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/sdf/schema.h>
 
@@ -65,6 +66,22 @@ void BM_UsdaRead(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_UsdaRead)->Unit(benchmark::kMillisecond);
+
+// One prim with many properties (attributes and relationships): reading stays linear in their
+// number, so the time per property should not grow with the argument.
+void BM_UsdaReadManyProperties(benchmark::State &state) {
+    const int n = int(state.range(0));
+    std::string text = "#usda 1.0\ndef \"A\"\n{\n";
+    for (int i = 0; i < n; ++i)
+        text += "    float a" + std::to_string(i) + " = 1\n    prepend rel r" + std::to_string(i) + " = </A>\n";
+    text += "}\n";
+    for (auto _ : state) {
+        SdfLayerRefPtr layer = SdfLayer::CreateAnonymous();
+        benchmark::DoNotOptimize(layer->ImportFromString(text));
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(n) * 2);
+}
+BENCHMARK(BM_UsdaReadManyProperties)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -219,7 +219,18 @@ TEST(SdfUsdaTest, MalformedAndUnsupportedTextIsRefusedWithItsPlace) {
         {"#usda 1.0\ndef \"A\" {\n  string s = \"abc\n\"\n}\n", "cannot span lines"},
         {"#usda 1.0\ndef \"A\" (\n  references = @a.usda@\n) {\n}\n", "'references' is not supported"},
         {"#usda 1.0\ndef \"A\" (\n  variants = {\n  }\n) {\n}\n", "'variants' is not supported"},
-        {"#usda 1.0\ndef \"A\" {\n  rel r = </B>\n}\n", "relationships are not supported"},
+        {"#usda 1.0\ndef \"A\" {\n  rel r.default = </B>\n}\n", "relationship suffixes"},
+        {"#usda 1.0\ndef \"A\" {\n  prepend rel r\n}\n", "needs '= targets'"},
+        {"#usda 1.0\ndef \"A\" {\n  prepend float x = 1\n}\n", "list edits of attribute values"},
+        {"#usda 1.0\ndef \"A\" {\n  rel r = None\n  rel r = None\n}\n", "explicit list cannot be combined"},
+        {"#usda 1.0\ndef \"A\" {\n  rel r = </B>\n  append rel r = </C>\n}\n", "explicit list cannot be combined"},
+        {"#usda 1.0\ndef \"A\" {\n  prepend rel r = </B>\n  prepend rel r = </C>\n}\n", "given twice"},
+        {"#usda 1.0\ndef \"A\" {\n  float r\n  rel r\n}\n", "both as an attribute and a relationship"},
+        {"#usda 1.0\ndef \"A\" {\n  rel r = <../../B>\n}\n", "leads above the root"},
+        {"#usda 1.0\ndef \"A\" {\n  rel r = <B\n>\n}\n", "must end with '>'"},
+        {"#usda 1.0\ndef \"A\" {\n  rel r = </>\n}\n", "a prim or property path"},
+        {"#usda 1.0\ndef \"A\" {\n  rel r = Nothing\n}\n", "expected targets or None"},
+        {"#usda 1.0\ndef \"A\" {\n  prepend rel r = None\n}\n", "None stands only"},
         {"#usda 1.0\ndef \"A\" {\n  float x.connect = </B.y>\n}\n", "connections are not supported"},
         {"#usda 1.0\ndef \"A\" {\n  float5 x\n}\n", "unknown value type 'float5'"},
         {"#usda 1.0\ndef \"A\" {\n}\ndef \"A\" {\n}\n", "defined twice"},
@@ -277,7 +288,7 @@ namespace {
 TEST(SdfUsdaTest, HandWrittenFilesReadAndRoundTrip) {
     const char *src = std::getenv("MAVO_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
-    for (const char *name : {"world.usda", "small.usda", "schemas.usda", "payload.usda"}) {
+    for (const char *name : {"world.usda", "small.usda", "schemas.usda", "payload.usda", "relationships.usda"}) {
         SCOPED_TRACE(name);
         std::ifstream in(std::string(src) + "/fuzz/usdareader/seeds/" + name);
         ASSERT_TRUE(in.good());

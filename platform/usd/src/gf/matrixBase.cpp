@@ -1,5 +1,8 @@
 #include "pxr/base/gf/detail/matrixBase.h"
 
+#include "pxr/base/tf/diagnostic.h"
+
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -70,5 +73,37 @@ void Gf_QuatFromRotationBlock(const double m[3][3], double out[4]) {
     const double len = std::sqrt(r * r + i * i + j * j + k * k);
     out[0] = r / len, out[1] = i / len, out[2] = j / len, out[3] = k / len;
 }
+
+bool Gf_OrthonormalizeBlock(double m[3][3]) {
+    // Newton's iteration for the polar factor, R <- (R + R^-T) / 2: it settles on the orthogonal
+    // matrix nearest the block, treating the three rows alike (no row is favoured as in
+    // Gram-Schmidt).
+    double r[9];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r[i * 3 + j] = m[i][j];
+    for (int iter = 0; iter < 64; ++iter) {
+        double inv[9];
+        const double det = Gf_InvertSquare(r, 3, inv, 1e-12);
+        if (!(std::abs(det) > 1e-12))
+            return false;
+        double change = 0;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const double next = 0.5 * (r[i * 3 + j] + inv[j * 3 + i]);
+                change = std::max(change, std::abs(next - r[i * 3 + j]));
+                r[i * 3 + j] = next;
+            }
+        if (change < 1e-15) {
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    m[i][j] = r[i * 3 + j];
+            return true;
+        }
+    }
+    return false;
+}
+
+void Gf_WarnOrthonormalizeFailed() { TF_WARN("OrthogonalizeBasis did not converge, matrix may not be orthonormal."); }
 
 PXR_NAMESPACE_CLOSE_SCOPE

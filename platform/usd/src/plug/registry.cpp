@@ -5,6 +5,7 @@
 #include "pxr/base/tf/registryManager.h"
 #include "pxr/base/tf/stringUtils.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <glob.h>
@@ -253,6 +254,20 @@ PlugRegistry::PlugRegistry() = default;
 
 PlugRegistry &PlugRegistry::GetInstance() {
     static PlugRegistry *registry = new PlugRegistry;
+    // The plug-ins that ship with the libraries (usdGeom's schemas ...) and those the
+    // PXR_PLUGINPATH_NAME folders hold are registered on first use, as USD does.
+    static std::once_flag predefined;
+    std::call_once(predefined, [] {
+        std::vector<std::string> paths;
+        if (const char *env = std::getenv("PXR_PLUGINPATH_NAME"))
+            for (const std::string &p : TfStringSplit(env, ":"))
+                if (!p.empty())
+                    paths.push_back(p);
+#ifdef PXR_PLUGIN_BUILD_LOCATION
+        paths.push_back(PXR_PLUGIN_BUILD_LOCATION);
+#endif
+        registry->RegisterPlugins(paths);
+    });
     return *registry;
 }
 

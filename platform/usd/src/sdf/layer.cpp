@@ -1,4 +1,5 @@
 #include "pxr/usd/sdf/layer.h"
+#include "pxr/usd/sdf/detail/layerEdits.h"
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/base/tf/stringUtils.h"
 #include "pxr/usd/sdf/schema.h"
@@ -55,12 +56,19 @@ void SetFieldRaw(Spec &s, const TfToken &name, const VtValue &value) {
     s.fields.emplace_back(name, value);
 }
 
+// Appends the name of a spec just created (so not listed yet: a name is listed exactly while its
+// spec exists). The list is moved out and back rather than copied, so that building a parent
+// with many children stays linear.
 void AddChildName(Sdf_LayerData &d, const SdfPath &parent, const TfToken &key, const TfToken &name) {
-    TfTokenVector names = ChildNames(d, parent, key);
-    if (std::find(names.begin(), names.end(), name) == names.end()) {
-        names.push_back(name);
-        SetFieldRaw(d.specs[parent], key, VtValue(names));
-    }
+    Spec &p = d.specs[parent];
+    for (auto &f : p.fields)
+        if (f.first == key && f.second.IsHolding<TfTokenVector>()) {
+            TfTokenVector names = f.second.Remove<TfTokenVector>();
+            names.push_back(name);
+            f.second = VtValue::Take(names);
+            return;
+        }
+    SetFieldRaw(p, key, VtValue(TfTokenVector{name}));
 }
 
 const SdfTimeSampleMap *Samples(const Sdf_LayerData &d, const SdfPath &path) {
@@ -315,6 +323,65 @@ bool SdfJustCreatePrimAttributeInLayer(const SdfLayerHandle &layer, const SdfPat
     SetFieldRaw(s, SdfFieldKeys->Custom, VtValue(isCustom));
     SetFieldRaw(s, SdfFieldKeys->Variability, VtValue(variability));
     AddChildName(d, attrPath.GetPrimPath(), SdfChildrenKeys->PropertyChildren, attrPath.GetNameToken());
+    return true;
+}
+
+bool Sdf_JustCreatePrimRelationshipInLayer(const SdfLayerHandle &layer, const SdfPath &relPath,
+                                           SdfVariability variability, bool isCustom) {
+    if (!relPath.IsPrimPropertyPath() || !relPath.IsAbsolutePath()) {
+        TF_CODING_ERROR("Cannot create a relationship at <%s>: not an absolute prim property path", relPath.GetText());
+        return false;
+    }
+    if (!SdfJustCreatePrimInLayer(layer, relPath.GetPrimPath()))
+        return false;
+    Sdf_LayerData &d = Sdf_LayerAccess::Data(*get_pointer(layer));
+    if (const Spec *existing = d.Get(relPath)) {
+        if (existing->type != SdfSpecTypeRelationship) {
+            TF_CODING_ERROR("Cannot create relationship <%s>: another kind of property is there", relPath.GetText());
+            return false;
+        }
+        return true;
+    }
+    Spec &s = d.specs[relPath];
+    s.type = SdfSpecTypeRelationship;
+    SetFieldRaw(s, SdfFieldKeys->Custom, VtValue(isCustom));
+    SetFieldRaw(s, SdfFieldKeys->Variability, VtValue(variability));
+    AddChildName(d, relPath.GetPrimPath(), SdfChildrenKeys->PropertyChildren, relPath.GetNameToken());
+    return true;
+}
+
+bool Sdf_RemoveSpecAndDescendants(const SdfLayerHandle &layer, const SdfPath &path) {
+    if (!layer || path.IsAbsoluteRootPath() || !path.IsAbsolutePath())
+        return false;
+    Sdf_LayerData &d = Sdf_LayerAccess::Data(*get_pointer(layer));
+    const Spec *s = d.Get(path);
+    if (!s)
+        return false;
+    const bool isPrim = s->type == SdfSpecTypePrim;
+    const SdfPath parent = isPrim ? path.GetParentPath() : path.GetPrimPath();
+    const TfToken key = isPrim ? SdfChildrenKeys->PrimChildren : SdfChildrenKeys->PropertyChildren;
+    if (Spec *ps = d.Get(parent)) {
+        TfTokenVector names = ChildNames(d, parent, key);
+        names.erase(std::remove(names.begin(), names.end(), path.GetNameToken()), names.end());
+        if (names.empty())
+            ps->fields.erase(std::remove_if(ps->fields.begin(), ps->fields.end(),
+                                            [&](const std::pair<TfToken, VtValue> &f) { return f.first == key; }),
+                             ps->fields.end());
+        else
+            SetFieldRaw(*ps, key, VtValue(names));
+    }
+    // Everything at or below the path goes: properties, child prims and target specs alike.
+    for (auto it = d.specs.begin(); it != d.specs.end();)
+        it = it->first.HasPrefix(path) ? d.specs.erase(it) : std::next(it);
+    return true;
+}
+
+bool Sdf_CreateEmptySpec(const SdfLayerHandle &layer, const SdfPath &path, SdfSpecType type) {
+    if (!layer || path.IsEmpty())
+        return false;
+    Spec &s = Sdf_LayerAccess::Data(*get_pointer(layer)).specs[path];
+    s.type = type;
+    s.fields.clear();
     return true;
 }
 

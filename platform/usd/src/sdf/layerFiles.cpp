@@ -1,6 +1,8 @@
 // File-backed layers: the registry of open layers, opening and saving usda files, and asset
 // paths resolved against a layer's folder.
 #include "pxr/usd/sdf/layer.h"
+#include "pxr/usd/sdf/fileFormat.h"
+#include "pxr/usd/sdf/usdaFileFormat.h"
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/base/tf/stringUtils.h"
 
@@ -35,39 +37,18 @@ std::string AbsolutePath(const std::string &identifier) {
     return ec ? identifier : abs.lexically_normal().string();
 }
 
-// Only usda text is read and written here; the binary format is refused by name.
-bool CheckFormat(const std::string &identifier) {
-    const std::string ext = TfStringToLower(fs::path(identifier).extension().string());
-    if (ext == ".usda")
-        return true;
-    if (ext == ".usdc" || ext == ".usd" || ext == ".usdz")
+// The format registered for the identifier's extension; the binary formats no plug-in here
+// registers are named in the refusal.
+SdfFileFormatConstPtr FormatFor(const std::string &identifier) {
+    if (SdfFileFormatConstPtr format = SdfFileFormat::FindByExtension(identifier))
+        return format;
+    const std::string ext = TfStringToLower(SdfFileFormat::GetFileExtension(identifier));
+    if (ext == "usdc" || ext == "usd" || ext == "usdz")
         TF_RUNTIME_ERROR("Cannot use @%s@: the %s format is not supported, only usda text", identifier.c_str(),
-                         ext.c_str() + 1);
+                         ext.c_str());
     else
         TF_RUNTIME_ERROR("Cannot use @%s@: unknown file format '%s'", identifier.c_str(), ext.c_str());
-    return false;
-}
-
-// Writes through a temporary file renamed over the target, so a failed write never leaves a
-// half-written layer file behind.
-bool WriteFileAtomically(const std::string &path, const std::string &text) {
-    const std::string tmp = path + ".tmp" + std::to_string(reinterpret_cast<uintptr_t>(&text));
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(text.data(), std::streamsize(text.size()));
-        out.close();
-        if (!out) {
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return SdfFileFormatConstPtr();
 }
 
 }  // namespace
@@ -77,7 +58,8 @@ SdfLayerRefPtr SdfLayer::CreateNew(const std::string &identifier) {
         TF_CODING_ERROR("Cannot create a new layer with identifier '%s'", identifier.c_str());
         return SdfLayerRefPtr();
     }
-    if (!CheckFormat(identifier))
+    const SdfFileFormatConstPtr format = FormatFor(identifier);
+    if (!format)
         return SdfLayerRefPtr();
     const std::string path = AbsolutePath(identifier);
     LayerRegistry &r = Registry();
@@ -89,6 +71,7 @@ SdfLayerRefPtr SdfLayer::CreateNew(const std::string &identifier) {
     }
     SdfLayerRefPtr layer = TfCreateRefPtr(new SdfLayer(identifier));
     layer->_realPath = path;
+    layer->_fileFormat = format;
     if (!layer->Save(true)) {
         TF_RUNTIME_ERROR("Cannot create layer file '%s'", path.c_str());
         return SdfLayerRefPtr();
@@ -109,7 +92,8 @@ SdfLayerRefPtr SdfLayer::FindOrOpen(const std::string &identifier) {
         TF_CODING_ERROR("Cannot open a layer with an empty identifier");
         return SdfLayerRefPtr();
     }
-    if (!CheckFormat(identifier))
+    const SdfFileFormatConstPtr format = FormatFor(identifier);
+    if (!format)
         return SdfLayerRefPtr();
     const std::string path = AbsolutePath(identifier);
     LayerRegistry &r = Registry();
@@ -117,16 +101,10 @@ SdfLayerRefPtr SdfLayer::FindOrOpen(const std::string &identifier) {
     auto it = r.byPath.find(path);
     if (it != r.byPath.end() && it->second)
         return SdfLayerRefPtr(it->second);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        TF_RUNTIME_ERROR("Cannot open layer file '%s'", path.c_str());
-        return SdfLayerRefPtr();
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
     SdfLayerRefPtr layer = TfCreateRefPtr(new SdfLayer(identifier));
     layer->_realPath = path;
-    if (!layer->ImportFromString(text.str()))
+    layer->_fileFormat = format;
+    if (!format->Read(get_pointer(layer), path, false))
         return SdfLayerRefPtr();
     r.byPath[path] = layer;
     return layer;
@@ -137,27 +115,17 @@ bool SdfLayer::Save(bool) const {
         TF_CODING_ERROR("Cannot save anonymous layer @%s@", _identifier.c_str());
         return false;
     }
-    std::string text;
-    if (!ExportToString(&text))
-        return false;
-    if (!WriteFileAtomically(_realPath, text)) {
-        TF_RUNTIME_ERROR("Cannot write layer file '%s'", _realPath.c_str());
-        return false;
-    }
-    return true;
+    const SdfFileFormatConstPtr format = GetFileFormat();
+    return format && format->WriteToFile(*this, _realPath);
 }
 
-bool SdfLayer::Export(const std::string &filename, const std::string &) const {
-    if (!CheckFormat(filename))
-        return false;
-    std::string text;
-    if (!ExportToString(&text))
-        return false;
-    if (!WriteFileAtomically(AbsolutePath(filename), text)) {
-        TF_RUNTIME_ERROR("Cannot write layer file '%s'", filename.c_str());
-        return false;
-    }
-    return true;
+bool SdfLayer::Export(const std::string &filename, const std::string &comment) const {
+    const SdfFileFormatConstPtr format = FormatFor(filename);
+    return format && format->WriteToFile(*this, AbsolutePath(filename), comment);
+}
+
+SdfFileFormatConstPtr SdfLayer::GetFileFormat() const {
+    return _fileFormat ? _fileFormat : SdfFileFormat::FindById(SdfUsdaFileFormatTokens->Id);
 }
 
 const std::string &SdfLayer::GetRealPath() const { return _realPath; }

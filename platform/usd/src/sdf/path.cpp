@@ -7,6 +7,8 @@
 
 PXR_NAMESPACE_OPEN_SCOPE
 
+TF_DEFINE_PUBLIC_TOKENS(SdfPathTokens, SDF_PATH_TOKENS);
+
 namespace {
 enum class Kind { Root, Reflexive, Prim, Variant, Property, Target, RelAttr, Mapper, MapperArg, Expression };
 }
@@ -789,6 +791,24 @@ std::string SdfPath::JoinIdentifier(const std::vector<std::string> &names) {
         if (!n.empty())
             nonEmpty.push_back(n);
     return TfStringJoin(nonEmpty, ":");
+}
+
+std::string SdfPath::JoinIdentifier(const TfTokenVector &names) {
+    std::vector<std::string> strings;
+    for (const TfToken &t : names)
+        strings.push_back(t.GetString());
+    return JoinIdentifier(strings);
+}
+
+std::string SdfPath::JoinIdentifier(const TfToken &lhs, const TfToken &rhs) {
+    return JoinIdentifier(lhs.GetString(), rhs.GetString());
+}
+
+TfTokenVector SdfPath::TokenizeIdentifierAsTokens(const std::string &name) {
+    TfTokenVector out;
+    for (const std::string &s : TokenizeIdentifier(name))
+        out.emplace_back(s);
+    return out;
 }
 
 std::string SdfPath::JoinIdentifier(const std::string &lhs, const std::string &rhs) {

@@ -1,8 +1,9 @@
 // The usda text form of a layer: the writer and a bounded reader for the subset this layer holds
 // (layer metadata, prims with specifiers, types and metadata, attributes with variability,
-// custom flag, defaults and time samples). Composition arcs, variants and relationships are
-// refused by name rather than skipped.
+// custom flag, defaults and time samples, relationships with their target list edits).
+// Composition arcs, variants and connections are refused by name rather than skipped.
 #include "pxr/usd/sdf/layer.h"
+#include "pxr/usd/sdf/detail/layerEdits.h"
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/base/tf/stringUtils.h"
 #include "pxr/base/vt/dictionary.h"
@@ -63,6 +64,7 @@ const std::vector<MetaField> &AttributeMetadata() {
         {SdfFieldKeys->Documentation, SdfValueTypeNames->String, "doc"},
         {SdfFieldKeys->DisplayName, SdfValueTypeNames->String},
         {SdfFieldKeys->DisplayGroup, SdfValueTypeNames->String},
+        {SdfFieldKeys->AllowedTokens, SdfValueTypeNames->TokenArray},
         {SdfFieldKeys->CustomData, SdfValueTypeName(), nullptr, MetaField::Dictionary},
     };
     return *m;
@@ -82,6 +84,14 @@ constexpr int kMaxDictionaryDepth = 64;
 const std::pair<const char *, SdfListOpType> kListOpWords[] = {
     {"delete", SdfListOpTypeDeleted}, {"add", SdfListOpTypeAdded}, {"prepend", SdfListOpTypePrepended},
     {"append", SdfListOpTypeAppended}, {"reorder", SdfListOpTypeOrdered}};
+
+// The list op a statement's first word names ("prepend" ...), or null for other words.
+const SdfListOpType *ListOpWord(const std::string &word) {
+    for (const auto &w : kListOpWords)
+        if (word == w.first)
+            return &w.second;
+    return nullptr;
+}
 
 std::string KeyText(const std::string &key) {
     return SdfPath::IsValidIdentifier(key) ? key : Sdf_QuoteString(key);
@@ -252,9 +262,14 @@ private:
                            depth))
             return false;
         _out += Indent(depth) + "{\n";
-        for (const TfToken &prop : Children(p, SdfChildrenKeys->PropertyChildren))
-            if (!WriteAttribute(p.AppendProperty(prop), depth + 1))
+        for (const TfToken &prop : Children(p, SdfChildrenKeys->PropertyChildren)) {
+            const SdfPath propPath = p.AppendProperty(prop);
+            const bool ok = _layer.GetSpecType(propPath) == SdfSpecTypeRelationship
+                                ? WriteRelationship(propPath, depth + 1)
+                                : WriteAttribute(propPath, depth + 1);
+            if (!ok)
                 return false;
+        }
         bool first = true;
         for (const TfToken &child : Children(p, SdfChildrenKeys->PrimChildren)) {
             if (!first || !Children(p, SdfChildrenKeys->PropertyChildren).empty())
@@ -264,6 +279,53 @@ private:
                 return false;
         }
         _out += Indent(depth) + "}\n";
+        return true;
+    }
+
+    static void WritePathItem(const SdfPath &p, std::string *out) { *out += "<" + p.GetString() + ">"; }
+
+    // A declaration line ("rel name" with its value when the targets are an explicit list, and
+    // metadata), then one line per list edit; "None" is the explicit empty list.
+    bool WriteRelationship(const SdfPath &p, int depth) {
+        std::string decl = Indent(depth);
+        if (_layer.GetFieldAs<bool>(p, SdfFieldKeys->Custom))
+            decl += "custom ";
+        if (_layer.GetFieldAs<SdfVariability>(p, SdfFieldKeys->Variability, SdfVariabilityUniform) ==
+            SdfVariabilityVarying)
+            decl += "varying ";
+        decl += "rel " + p.GetName();
+        VtValue targets;
+        const bool hasTargets = _layer.HasField(p, SdfFieldKeys->TargetPaths, &targets);
+        if (hasTargets && !targets.IsHolding<SdfPathListOp>())
+            return Refuse(p, SdfFieldKeys->TargetPaths);
+        const SdfPathListOp op = hasTargets ? targets.UncheckedGet<SdfPathListOp>() : SdfPathListOp();
+        std::string line = decl;
+        if (hasTargets && op.IsExplicit()) {
+            line += " = ";
+            if (op.GetExplicitItems().empty())
+                line += "None";
+            else if (op.GetExplicitItems().size() == 1)
+                WritePathItem(op.GetExplicitItems()[0], &line);
+            else
+                WriteItems(op.GetExplicitItems(), &line, WritePathItem);
+        }
+        // List edits alone declare a plain relationship; a declaration line is written only when
+        // it says more (custom, varying, metadata, an explicit value, or nothing else is there).
+        const bool plain = decl == Indent(depth) + "rel " + p.GetName();
+        const bool listEdits = hasTargets && !op.IsExplicit();
+        if (!(listEdits && plain && _layer.ListFields(p).size() == 3)) {
+            _out += line;
+            if (!WriteMetadata(p, AttributeMetadata(),
+                               {SdfFieldKeys->Custom, SdfFieldKeys->Variability, SdfFieldKeys->TargetPaths}, depth))
+                return false;
+        }
+        if (listEdits)
+            for (const auto &w : kListOpWords)
+                if (!op.GetItems(w.second).empty()) {
+                    _out += Indent(depth) + w.first + " rel " + p.GetName() + " = ";
+                    WriteItems(op.GetItems(w.second), &_out, WritePathItem);
+                    _out += "\n";
+                }
         return true;
     }
 
@@ -351,10 +413,7 @@ private:
             std::string key;
             if (!_cur.Identifier(&key))
                 return false;
-            const SdfListOpType *listOp = nullptr;
-            for (const auto &w : kListOpWords)
-                if (key == w.first)
-                    listOp = &w.second;
+            const SdfListOpType *listOp = ListOpWord(key);
             if (listOp && !_cur.Identifier(&key))
                 return false;
             static const char *const arcs[] = {"inherits", "specializes", "references",
@@ -406,6 +465,42 @@ private:
         return true;
     }
 
+    // "<path>" on one line, checked against the path grammar.
+    bool ReadAngledPath(SdfPath *out) {
+        if (!_cur.Expect('<'))
+            return false;
+        const char *b = _cur.p;
+        while (!_cur.AtEnd() && _cur.Peek() != '>' && _cur.Peek() != '\n')
+            _cur.Advance();
+        if (_cur.Peek() != '>')
+            return _cur.Fail("a path must end with '>' on its line");
+        const std::string text(b, _cur.p);
+        _cur.Advance();
+        std::string why;
+        if (!SdfPath::IsValidPathString(text, &why))
+            return _cur.Fail("<" + text + "> is not a path: " + why);
+        *out = SdfPath(text);
+        return true;
+    }
+
+    // A relationship target: a prim or property path, relative ones anchored at the prim.
+    bool ReadTargetItem(SdfPath *out) {
+        SdfPath path;
+        if (!ReadAngledPath(&path))
+            return false;
+        if (!(path.IsPrimPath() || path.IsPropertyPath()) || path.IsAbsoluteRootPath())
+            return _cur.Fail("a relationship target is a prim or property path, not <" + path.GetString() + ">");
+        // Checked here so that a path climbing above the root is the reader's refusal, not a
+        // coding error from the path library.
+        size_t ups = 0;
+        for (const std::string &e : TfStringSplit(path.GetString(), "/"))
+            ups += e == "..";
+        if (!path.IsAbsolutePath() && ups > _anchor.GetPrefixes().size())
+            return _cur.Fail("target <" + path.GetString() + "> leads above the root");
+        *out = path.MakeAbsolutePath(_anchor);
+        return true;
+    }
+
     // "@asset@", "<path>" or both, then an optional "(offset = x; scale = y)".
     bool ReadPayloadItem(SdfPayload *out) {
         _cur.SkipSpace();
@@ -420,20 +515,10 @@ private:
                 return _cur.Fail("a payload's asset path is empty");
         }
         if (_cur.Peek() == '<') {
-            _cur.Advance();
-            const char *b = _cur.p;
-            while (!_cur.AtEnd() && _cur.Peek() != '>' && _cur.Peek() != '\n')
-                _cur.Advance();
-            if (_cur.Peek() != '>')
-                return _cur.Fail("a path must end with '>' on its line");
-            const std::string text(b, _cur.p);
-            _cur.Advance();
-            std::string why;
-            if (!SdfPath::IsValidPathString(text, &why))
-                return _cur.Fail("<" + text + "> is not a path: " + why);
-            path = SdfPath(text);
+            if (!ReadAngledPath(&path))
+                return false;
             if (!path.IsAbsolutePath() || !path.IsPrimPath())
-                return _cur.Fail("a payload names an absolute prim path, not <" + text + ">");
+                return _cur.Fail("a payload names an absolute prim path, not <" + path.GetString() + ">");
         }
         if (asset.empty() && path.IsEmpty())
             return _cur.Fail("expected a payload: @asset@, <path> or both");
@@ -620,17 +705,21 @@ private:
     }
 
     bool ReadAttribute(const SdfPath &prim) {
-        bool custom = false, uniform = false;
+        bool custom = false, uniform = false, varying = false;
         std::string word;
         if (!_cur.Identifier(&word))
+            return false;
+        const SdfListOpType *listOp = ListOpWord(word);
+        if (listOp && !_cur.Identifier(&word))
             return false;
         for (;;) {
             if (word == "custom" && !custom) {
                 custom = true;
             } else if (word == "uniform" && !uniform) {
                 uniform = true;
-            } else if (word == "varying" || word == "config") {
+            } else if ((word == "varying" || word == "config") && !varying) {
                 // Older variability words: a plain (varying) attribute.
+                varying = true;
             } else {
                 break;
             }
@@ -638,7 +727,9 @@ private:
                 return false;
         }
         if (word == "rel")
-            return _cur.Fail("relationships are not supported by this reader");
+            return ReadRelationship(prim, custom, varying && !uniform, listOp);
+        if (listOp)
+            return _cur.Fail("list edits of attribute values are not supported by this reader");
         _cur.SkipSpace();
         std::string typeText = word;
         if (_cur.Peek() == '[') {
@@ -699,6 +790,55 @@ private:
         return true;
     }
 
+    // After "[listop] [custom] [varying] rel": the name, an optional value (None, one target or a
+    // list) and metadata. Statements for one relationship accumulate in its list op.
+    bool ReadRelationship(const SdfPath &prim, bool custom, bool varying, const SdfListOpType *listOp) {
+        std::string name;
+        if (!_cur.Identifier(&name, true))
+            return false;
+        if (!SdfPath::IsValidNamespacedIdentifier(name))
+            return _cur.Fail("'" + name + "' is not a valid property name");
+        const SdfPath path = prim.AppendProperty(TfToken(name));
+        if (_cur.Peek() == '.')
+            return _cur.Fail("relationship suffixes such as '.default' are not supported by this reader");
+        const SdfSpecType existing = _layer.GetSpecType(path);
+        if (existing != SdfSpecTypeUnknown && existing != SdfSpecTypeRelationship)
+            return _cur.Fail("<" + path.GetString() + "> is declared both as an attribute and a relationship");
+        if (existing == SdfSpecTypeUnknown &&
+            !Sdf_JustCreatePrimRelationshipInLayer(_handle, path,
+                                                   varying ? SdfVariabilityVarying : SdfVariabilityUniform, custom))
+            return _cur.Fail("cannot create relationship <" + path.GetString() + ">");
+        if (existing == SdfSpecTypeRelationship && custom)
+            _layer.SetField(path, SdfFieldKeys->Custom, VtValue(true));
+        _anchor = prim;
+        _cur.SkipSpace();
+        if (listOp && _cur.Peek() != '=')
+            return _cur.Fail("a list edit of relationship <" + path.GetString() + "> needs '= targets'");
+        if (_cur.Peek() == '=') {
+            _cur.Advance();
+            _cur.SkipSpace();
+            if (_cur.Peek() == 'N') {
+                std::string none;
+                if (!_cur.Identifier(&none))
+                    return false;
+                if (none != "None")
+                    return _cur.Fail("expected targets or None, not '" + none + "'");
+                if (listOp)
+                    return _cur.Fail("None stands only for an explicit list of targets");
+                if (_layer.HasField(path, SdfFieldKeys->TargetPaths))
+                    return _cur.Fail("an explicit list cannot be combined with other statements for 'targetPaths'");
+                _layer.SetField(path, SdfFieldKeys->TargetPaths, VtValue(SdfPathListOp::CreateExplicit()));
+            } else if (!ReadListOp<SdfPath>(path, SdfFieldKeys->TargetPaths, listOp ? *listOp : SdfListOpTypeExplicit,
+                                            &Reader::ReadTargetItem)) {
+                return false;
+            }
+            _cur.SkipSpace();
+        }
+        if (_cur.Peek() == '(' && !ReadMetadata(path, AttributeMetadata()))
+            return false;
+        return true;
+    }
+
     bool ReadTimeSamples(const SdfPath &path, const SdfValueTypeName &type) {
         if (!_cur.Expect('{'))
             return false;
@@ -736,6 +876,7 @@ private:
     Sdf_TextCursor _cur;
     SdfLayer &_layer;
     SdfLayerHandle _handle;
+    SdfPath _anchor;  // the prim relative target paths are read against
 };
 
 }  // namespace

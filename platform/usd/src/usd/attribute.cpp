@@ -4,6 +4,7 @@
 
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/usd/sdf/schema.h"
+#include "pxr/usd/usd/primDefinition.h"
 #include "pxr/usd/usd/stage.h"
 
 #include <algorithm>
@@ -27,6 +28,13 @@ SdfLayerHandle winningLayer(const UsdStage &stage, const SdfPath &path, bool num
     }
     *hasSamples = false;
     return SdfLayerHandle();
+}
+
+// The fallback the prim's schemas define for the attribute.
+bool definedFallback(const UsdStage &stage, const SdfPath &path, VtValue *value) {
+    return Usd_GetPrimDefinition(stage, path.GetPrimPath())
+        .GetAttributeDefinition(path.GetNameToken())
+        .GetFallbackValue(value);
 }
 
 }  // namespace
@@ -88,7 +96,17 @@ bool UsdAttribute::HasAuthoredValue() const {
     return bool(winningLayer(*_Stage(), _path, true, &hasSamples));
 }
 
-bool UsdAttribute::HasValue() const { return HasAuthoredValue(); }
+bool UsdAttribute::HasValue() const {
+    if (HasAuthoredValue())
+        return true;
+    VtValue fallback;
+    return IsValid() && definedFallback(*_Stage(), _path, &fallback);
+}
+
+bool UsdAttribute::HasFallbackValue() const {
+    VtValue fallback;
+    return IsValid() && definedFallback(*_Stage(), _path, &fallback);
+}
 
 bool UsdAttribute::ValueMightBeTimeVarying() const { return GetNumTimeSamples() > 1; }
 
@@ -100,7 +118,7 @@ bool UsdAttribute::Get(VtValue *value, UsdTimeCode time) const {
     bool hasSamples = false;
     const SdfLayerHandle layer = winningLayer(*_Stage(), _path, time.IsNumeric(), &hasSamples);
     if (!layer)
-        return false;
+        return definedFallback(*_Stage(), _path, value);
     if (!hasSamples) {
         *value = layer->GetField(_path, SdfFieldKeys->Default);
         return !value->IsEmpty();

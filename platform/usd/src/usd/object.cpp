@@ -3,8 +3,10 @@
 #include "usdInternal.h"
 
 #include "pxr/base/tf/diagnostic.h"
+#include "pxr/usd/sdf/detail/layerEdits.h"
 #include "pxr/usd/sdf/schema.h"
 #include "pxr/usd/usd/prim.h"
+#include "pxr/usd/usd/primDefinition.h"
 #include "pxr/usd/usd/property.h"
 #include "pxr/usd/usd/stage.h"
 
@@ -21,6 +23,15 @@ bool strongestField(const UsdStage &stage, const SdfPath &path, const TfToken &f
         if (layer->HasField(path, field, value))
             return true;
     return false;
+}
+
+// The field as the prim definition gives it, for built-in properties.
+bool definedField(const UsdStage &stage, const SdfPath &path, const TfToken &field, VtValue *value) {
+    if (!path.IsPrimPropertyPath())
+        return false;
+    return Usd_GetPrimDefinition(stage, path.GetPrimPath())
+        .GetPropertyDefinition(path.GetNameToken())
+        .GetMetadata(field, value);
 }
 
 // Names of a children field across layers: strongest layer's order, then new names from weaker ones.
@@ -43,8 +54,11 @@ std::vector<TfToken> mergedChildren(const UsdStage &stage, const SdfPath &path, 
 // --- UsdObject ---
 
 // The pseudo-root has no prim path of its own in SdfPath's terms; it is its own prim.
-UsdObject::UsdObject(UsdStage *stage, const SdfPath &path)
-    : _stage(stage), _path(path), _primPath(path == SdfPath::AbsoluteRootPath() ? path : path.GetPrimPath()) {}
+UsdObject::UsdObject(UsdStage *stage, const SdfPath &path, SdfSpecType kind)
+    : _stage(stage),
+      _path(path),
+      _primPath(path == SdfPath::AbsoluteRootPath() ? path : path.GetPrimPath()),
+      _kind(kind) {}
 
 UsdStage *UsdObject::_Stage() const { return get_pointer(_stage); }
 
@@ -54,10 +68,16 @@ bool UsdObject::IsValid() const {
         return false;
     if (_path.IsPrimPath() || _path == SdfPath::AbsoluteRootPath())
         return true;
-    for (const SdfLayerHandle &layer : Usd_Layers(*stage))
-        if (layer->GetSpecType(_path) != SdfSpecTypeUnknown)
-            return true;
-    return false;
+    for (const SdfLayerHandle &layer : Usd_Layers(*stage)) {
+        const SdfSpecType t = layer->GetSpecType(_path);
+        if (t != SdfSpecTypeUnknown)
+            return _kind == SdfSpecTypeUnknown || t == _kind;
+    }
+    // A schema's built-in property exists on every prim of that schema, authored or not.
+    if (!_path.IsPrimPropertyPath())
+        return false;
+    const SdfSpecType t = Usd_GetPrimDefinition(*stage, _primPath).GetSpecType(_path.GetNameToken());
+    return t != SdfSpecTypeUnknown && (_kind == SdfSpecTypeUnknown || t == _kind);
 }
 
 UsdStageWeakPtr UsdObject::GetStage() const { return _stage; }
@@ -73,7 +93,8 @@ bool UsdObject::GetMetadata(const TfToken &key, VtValue *value) const {
         return false;
     }
     VtValue v;
-    if (!strongestField(*_Stage(), _path, key, &v) && !SdfSchema::GetInstance().IsRegistered(key, &v))
+    if (!strongestField(*_Stage(), _path, key, &v) && !definedField(*_Stage(), _path, key, &v) &&
+        !SdfSchema::GetInstance().IsRegistered(key, &v))
         return false;
     if (v.IsEmpty())
         return false;
@@ -123,7 +144,14 @@ bool UsdObject::HasAuthoredMetadata(const TfToken &key) const {
 
 // --- UsdProperty ---
 
-bool UsdProperty::IsAuthored() const { return IsValid(); }
+bool UsdProperty::IsAuthored() const {
+    if (!IsValid())
+        return false;
+    for (const SdfLayerHandle &layer : Usd_Layers(*_Stage()))
+        if (layer->HasSpec(_path))
+            return true;
+    return false;
+}
 
 bool UsdProperty::IsCustom() const {
     bool custom = false;
@@ -218,7 +246,17 @@ std::vector<TfToken> UsdPrim::GetAuthoredPropertyNames() const {
     return names;
 }
 
-std::vector<TfToken> UsdPrim::GetPropertyNames() const { return GetAuthoredPropertyNames(); }
+std::vector<TfToken> UsdPrim::GetPropertyNames() const {
+    if (!IsValid())
+        return {};
+    std::vector<TfToken> names = mergedChildren(*_Stage(), _path, SdfChildrenKeys->PropertyChildren);
+    const std::set<TfToken> authored(names.begin(), names.end());
+    for (const TfToken &n : Usd_GetPrimDefinition(*_Stage(), _path).GetPropertyNames())
+        if (!authored.count(n))
+            names.push_back(n);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 UsdAttribute UsdPrim::GetAttribute(const TfToken &attrName) const {
     if (!IsValid() || !SdfPath::IsValidNamespacedIdentifier(attrName.GetString()))
@@ -226,22 +264,27 @@ UsdAttribute UsdPrim::GetAttribute(const TfToken &attrName) const {
     return UsdAttribute(_Stage(), _path.AppendProperty(attrName));
 }
 
-bool UsdPrim::HasAttribute(const TfToken &attrName) const {
-    const UsdAttribute a = GetAttribute(attrName);
-    if (!a)
-        return false;
-    for (const SdfLayerHandle &layer : Usd_Layers(*_Stage()))
-        if (layer->GetSpecType(a.GetPath()) == SdfSpecTypeAttribute)
-            return true;
-    return false;
+bool UsdPrim::HasAttribute(const TfToken &attrName) const { return bool(GetAttribute(attrName)); }
+
+namespace {
+
+// The valid properties of one kind among the names; authoredOnly keeps those some layer holds.
+template <class Property, class Get>
+std::vector<Property> collectProperties(const std::vector<TfToken> &names, bool authoredOnly, Get get) {
+    std::vector<Property> out;
+    for (const TfToken &name : names) {
+        const Property p = get(name);
+        if (p && (!authoredOnly || p.IsAuthored()))
+            out.push_back(p);
+    }
+    return out;
 }
 
+}  // namespace
+
 std::vector<UsdAttribute> UsdPrim::GetAttributes() const {
-    std::vector<UsdAttribute> out;
-    for (const TfToken &name : GetAuthoredPropertyNames())
-        if (HasAttribute(name))
-            out.push_back(GetAttribute(name));
-    return out;
+    return collectProperties<UsdAttribute>(GetPropertyNames(), false,
+                                           [this](const TfToken &n) { return GetAttribute(n); });
 }
 
 UsdAttribute UsdPrim::CreateAttribute(const TfToken &name, const SdfValueTypeName &typeName,
@@ -263,6 +306,10 @@ UsdAttribute UsdPrim::CreateAttribute(const TfToken &name, const SdfValueTypeNam
     // An existing attribute of another type keeps its type: USD authors the new spec but reports
     // the strongest type, so a mismatch here is refused instead.
     for (const SdfLayerHandle &layer : Usd_Layers(*_Stage())) {
+        if (layer->GetSpecType(attrPath) == SdfSpecTypeRelationship) {
+            TF_CODING_ERROR("Cannot create attribute <%s>: a relationship of that name exists", attrPath.GetText());
+            return UsdAttribute();
+        }
         VtValue t;
         if (layer->HasField(attrPath, SdfFieldKeys->TypeName, &t) && t.IsHolding<TfToken>() &&
             t.UncheckedGet<TfToken>() != typeName.GetAsToken()) {
@@ -275,6 +322,63 @@ UsdAttribute UsdPrim::CreateAttribute(const TfToken &name, const SdfValueTypeNam
                                            custom))
         return UsdAttribute();
     return UsdAttribute(_Stage(), attrPath);
+}
+
+std::vector<UsdAttribute> UsdPrim::GetAuthoredAttributes() const {
+    return collectProperties<UsdAttribute>(GetAuthoredPropertyNames(), true,
+                                           [this](const TfToken &n) { return GetAttribute(n); });
+}
+
+UsdRelationship UsdPrim::GetRelationship(const TfToken &relName) const {
+    if (!IsValid() || !SdfPath::IsValidNamespacedIdentifier(relName.GetString()))
+        return UsdRelationship();
+    return UsdRelationship(_Stage(), _path.AppendProperty(relName));
+}
+
+bool UsdPrim::HasRelationship(const TfToken &relName) const { return bool(GetRelationship(relName)); }
+
+std::vector<UsdRelationship> UsdPrim::GetRelationships() const {
+    return collectProperties<UsdRelationship>(GetPropertyNames(), false,
+                                              [this](const TfToken &n) { return GetRelationship(n); });
+}
+
+std::vector<UsdRelationship> UsdPrim::GetAuthoredRelationships() const {
+    return collectProperties<UsdRelationship>(GetAuthoredPropertyNames(), true,
+                                              [this](const TfToken &n) { return GetRelationship(n); });
+}
+
+UsdRelationship UsdPrim::CreateRelationship(const TfToken &relName, bool custom) const {
+    if (!IsValid() || IsPseudoRoot()) {
+        TF_CODING_ERROR("Cannot create relationship '%s' on invalid prim <%s>", relName.GetText(), _path.GetText());
+        return UsdRelationship();
+    }
+    if (!SdfPath::IsValidNamespacedIdentifier(relName.GetString())) {
+        TF_CODING_ERROR("'%s' is not a valid relationship name", relName.GetText());
+        return UsdRelationship();
+    }
+    const SdfPath relPath = _path.AppendProperty(relName);
+    for (const SdfLayerHandle &layer : Usd_Layers(*_Stage())) {
+        const SdfSpecType t = layer->GetSpecType(relPath);
+        if (t != SdfSpecTypeUnknown && t != SdfSpecTypeRelationship) {
+            TF_CODING_ERROR("Cannot create relationship <%s>: an attribute of that name exists", relPath.GetText());
+            return UsdRelationship();
+        }
+    }
+    if (!Sdf_JustCreatePrimRelationshipInLayer(_Stage()->GetEditTarget().GetLayer(), relPath, SdfVariabilityUniform,
+                                               custom))
+        return UsdRelationship();
+    return UsdRelationship(_Stage(), relPath);
+}
+
+bool UsdPrim::RemoveProperty(const TfToken &propName) {
+    if (!IsValid() || !SdfPath::IsValidNamespacedIdentifier(propName.GetString()))
+        return false;
+    const SdfPath propPath = _path.AppendProperty(propName);
+    const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
+    const SdfSpecType t = layer->GetSpecType(propPath);
+    if (t != SdfSpecTypeAttribute && t != SdfSpecTypeRelationship)
+        return false;
+    return Sdf_RemoveSpecAndDescendants(layer, propPath);
 }
 
 PXR_NAMESPACE_CLOSE_SCOPE

@@ -1,5 +1,6 @@
 // Schema classes, the schema registry's names and kinds, and applied API schemas on prims.
 #include "pxr/usd/usd/apiSchemaBase.h"
+#include "pxr/usd/usd/primDefinition.h"
 #include "pxr/usd/usd/schemaBase.h"
 #include "pxr/usd/usd/schemaRegistry.h"
 #include "pxr/usd/usd/typed.h"
@@ -164,6 +165,24 @@ const std::vector<TfToken> &UsdSchemaBase::GetSchemaAttributeNames(bool) {
 
 bool UsdSchemaBase::_IsCompatible() const { return true; }
 
+UsdAttribute UsdSchemaBase::_CreateAttr(TfToken const &attrName, SdfValueTypeName const &typeName, bool custom,
+                                        SdfVariability variability, VtValue const &defaultValue,
+                                        bool writeSparsely) const {
+    UsdPrim prim(GetPrim());
+    if (writeSparsely && !custom) {
+        // Nothing to write when the value is absent or equals what the schema already gives.
+        UsdAttribute attr = prim.GetAttribute(attrName);
+        VtValue fallback;
+        if (defaultValue.IsEmpty() ||
+            (attr && !attr.HasAuthoredValue() && attr.Get(&fallback) && fallback == defaultValue))
+            return attr;
+    }
+    UsdAttribute attr(prim.CreateAttribute(attrName, typeName, custom, variability));
+    if (attr && !defaultValue.IsEmpty())
+        attr.Set(defaultValue);
+    return attr;
+}
+
 const TfType &UsdSchemaBase::_GetTfType() const { return TfType::Find<UsdSchemaBase>(); }
 
 UsdTyped::~UsdTyped() = default;
@@ -212,6 +231,30 @@ std::vector<TfToken> UsdAPISchemaBase::_GetMultipleApplyInstanceNames(const UsdP
 }
 
 // --- prims and schemas ---
+
+const UsdPrimDefinition &Usd_GetPrimDefinition(const UsdStage &stage, const SdfPath &primPath) {
+    const UsdSchemaRegistry &reg = UsdSchemaRegistry::GetInstance();
+    if (primPath.IsAbsoluteRootPath())
+        return *reg.GetEmptyPrimDefinition();
+    TfToken typeName;
+    for (const SdfLayerHandle &layer : Usd_Layers(stage)) {
+        VtValue v;
+        if (layer->HasField(primPath, SdfFieldKeys->TypeName, &v) && v.IsHolding<TfToken>()) {
+            typeName = v.UncheckedGet<TfToken>();
+            break;
+        }
+    }
+    if (!UsdSchemaRegistry::IsConcrete(UsdSchemaRegistry::GetTypeFromSchemaTypeName(typeName)))
+        typeName = TfToken();
+    const UsdPrim prim = stage.GetPrimAtPath(primPath);
+    return *reg._Composed(typeName, prim ? prim.GetAppliedSchemas() : TfTokenVector());
+}
+
+const UsdPrimDefinition &UsdPrim::GetPrimDefinition() const {
+    if (!IsValid())
+        return *UsdSchemaRegistry::GetInstance().GetEmptyPrimDefinition();
+    return Usd_GetPrimDefinition(*_Stage(), _path);
+}
 
 bool UsdPrim::IsA(const TfType &schemaType) const {
     if (!IsValid() || !schemaType)

@@ -3,6 +3,7 @@
 #include "usdInternal.h"
 
 #include "pxr/base/tf/diagnostic.h"
+#include "pxr/usd/sdf/detail/layerEdits.h"
 #include "pxr/usd/sdf/schema.h"
 
 PXR_NAMESPACE_OPEN_SCOPE
@@ -166,6 +167,24 @@ UsdAttribute UsdStage::GetAttributeAtPath(const SdfPath &path) const {
         return UsdAttribute();
     const UsdPrim prim = GetPrimAtPath(path.GetPrimPath());
     return prim ? prim.GetAttribute(path.GetNameToken()) : UsdAttribute();
+}
+
+UsdRelationship UsdStage::GetRelationshipAtPath(const SdfPath &path) const {
+    if (!path.IsPrimPropertyPath())
+        return UsdRelationship();
+    const UsdPrim prim = GetPrimAtPath(path.GetPrimPath());
+    return prim ? prim.GetRelationship(path.GetNameToken()) : UsdRelationship();
+}
+
+bool UsdStage::RemovePrim(const SdfPath &path) {
+    if (!path.IsAbsolutePath() || !path.IsPrimPath() || path.IsAbsoluteRootPath()) {
+        TF_CODING_ERROR("Path must be an absolute path to a prim: <%s>", path.GetText());
+        return false;
+    }
+    const SdfLayerHandle layer = _editTarget.GetLayer();
+    if (!layer || layer->GetSpecType(path) != SdfSpecTypePrim)
+        return false;
+    return Sdf_RemoveSpecAndDescendants(layer, path);
 }
 
 UsdPrim UsdStage::_DefineOrOverride(const SdfPath &path, SdfSpecifier specifier, const TfToken &typeName) {

@@ -19,6 +19,12 @@ VtValue Usd_Interpolate(UsdInterpolationType type, double alpha, const VtValue &
 /// The stage's layers, strongest first.
 std::vector<SdfLayerHandle> Usd_Layers(const UsdStage &stage);
 
+class UsdPrimDefinition;
+
+/// The built-in properties of the prim at primPath: its concrete type's, then its applied
+/// schemas'.
+const UsdPrimDefinition &Usd_GetPrimDefinition(const UsdStage &stage, const SdfPath &primPath);
+
 /// Whether a prim exists at path: some layer holds a prim spec there and its parent exists.
 bool Usd_PrimExists(const UsdStage &stage, const SdfPath &path);
 

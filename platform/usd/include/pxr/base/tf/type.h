@@ -95,6 +95,11 @@ public:
 
     /// Registers name as an alias of this type among the types derived from base.
     TF_API void AddAlias(TfType base, const std::string &name) const;
+    /// Registers name as an alias of Derived among the types derived from Base.
+    template <typename Base, typename Derived>
+    static void AddAlias(const std::string &name) {
+        Find<Derived>().AddAlias(Find<Base>(), name);
+    }
     TfType const &Alias(TfType base, const std::string &name) const {
         AddAlias(base, name);
         return *this;

@@ -21,6 +21,7 @@
 PXR_NAMESPACE_OPEN_SCOPE
 
 SDF_DECLARE_HANDLES(SdfLayer);
+TF_DECLARE_WEAK_AND_REF_PTRS(SdfFileFormat);
 
 struct Sdf_LayerData;
 
@@ -38,8 +39,9 @@ public:
     /// A new layer saved at once to the file named by identifier (a .usda path); null with an
     /// error when a layer with that identifier is open or the file cannot be written.
     SDF_API static SdfLayerRefPtr CreateNew(const std::string &identifier);
-    /// The open layer for the file, or the file read into a new layer; null with an error when
-    /// it cannot be read. Only usda text is read; usdc and other formats are refused by name.
+    /// The open layer for the file, or the file read into a new layer through the file format
+    /// registered for its extension; null with an error when it cannot be read. Extensions no
+    /// plug-in registers (usdc among them) are refused by name.
     SDF_API static SdfLayerRefPtr FindOrOpen(const std::string &identifier);
     /// The open layer for the identifier, or an invalid handle.
     SDF_API static SdfLayerHandle Find(const std::string &identifier);
@@ -50,6 +52,9 @@ public:
     SDF_API bool Export(const std::string &filename, const std::string &comment = std::string()) const;
     /// The absolute file path of a file-backed layer; empty for anonymous layers.
     SDF_API const std::string &GetRealPath() const;
+    /// The format the layer is read and written with: the one registered for its file's
+    /// extension; usda for anonymous layers.
+    SDF_API SdfFileFormatConstPtr GetFileFormat() const;
 
     SDF_API const std::string &GetIdentifier() const;
     SDF_API bool IsAnonymous() const;
@@ -123,6 +128,7 @@ private:
     std::unique_ptr<Sdf_LayerData> _data;
     std::string _identifier;
     std::string _realPath;
+    SdfFileFormatConstPtr _fileFormat;
     friend struct Sdf_LayerAccess;
 };
 

@@ -2,6 +2,7 @@
 #define PXR_USD_SDF_PATH_H
 
 #include "pxr/pxr.h"
+#include "pxr/base/tf/staticTokens.h"
 #include "pxr/base/tf/token.h"
 #include "pxr/usd/sdf/api.h"
 
@@ -13,6 +14,15 @@
 #include <vector>
 
 PXR_NAMESPACE_OPEN_SCOPE
+
+#define SDF_PATH_TOKENS                                                                           \
+    ((absoluteIndicator, "/"))((childDelimiter, "/"))((propertyDelimiter, "."))                   \
+    ((relationshipTargetStart, "["))((relationshipTargetEnd, "]"))((parentPathElement, ".."))     \
+    ((mapperIndicator, "mapper"))((expressionIndicator, "expression"))((mapperArgDelimiter, ".")) \
+    ((namespaceDelimiter, ":"))((empty, ""))
+
+/// The punctuation and keywords of path text.
+TF_DECLARE_PUBLIC_TOKENS(SdfPathTokens, SDF_API, SDF_PATH_TOKENS);
 
 class SdfPath;
 struct Sdf_PathNode;
@@ -112,6 +122,9 @@ public:
     SDF_API static std::vector<std::string> TokenizeIdentifier(const std::string &name);
     SDF_API static std::string JoinIdentifier(const std::vector<std::string> &names);
     SDF_API static std::string JoinIdentifier(const std::string &lhs, const std::string &rhs);
+    SDF_API static std::string JoinIdentifier(const TfTokenVector &names);
+    SDF_API static std::string JoinIdentifier(const TfToken &lhs, const TfToken &rhs);
+    SDF_API static TfTokenVector TokenizeIdentifierAsTokens(const std::string &name);
     SDF_API static std::string StripNamespace(const std::string &name);
     SDF_API static std::pair<std::string, bool> StripPrefixNamespace(const std::string &name,
                                                                        const std::string &matchNamespace);

@@ -29,8 +29,11 @@ public:
     USD_API size_t GetNumTimeSamples() const;
     USD_API bool GetBracketingTimeSamples(double desiredTime, double *lower, double *upper,
                                           bool *hasTimeSamples) const;
+    /// An authored value or a schema fallback.
     USD_API bool HasValue() const;
     USD_API bool HasAuthoredValue() const;
+    /// Whether the prim's schemas give the attribute a fallback value.
+    USD_API bool HasFallbackValue() const;
     /// True when the winning opinion has more than one time sample (a cheap, conservative test).
     USD_API bool ValueMightBeTimeVarying() const;
 
@@ -60,7 +63,7 @@ public:
 private:
     friend class UsdPrim;
     friend class UsdStage;
-    using UsdProperty::UsdProperty;
+    UsdAttribute(UsdStage *stage, const SdfPath &path) : UsdProperty(stage, path, SdfSpecTypeAttribute) {}
 };
 
 typedef std::vector<UsdAttribute> UsdAttributeVector;

@@ -21,6 +21,15 @@ enum class UsdSchemaKind {
     MultipleApplyAPI
 };
 
+/// Where AddTarget (and similar list edits) put a new item in the edit target's list op; an
+/// explicit list takes it at its front or back.
+enum UsdListPosition {
+    UsdListPositionFrontOfPrependList,
+    UsdListPositionBackOfPrependList,
+    UsdListPositionFrontOfAppendList,
+    UsdListPositionBackOfAppendList,
+};
+
 PXR_NAMESPACE_CLOSE_SCOPE
 
 #endif

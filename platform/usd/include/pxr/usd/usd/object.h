@@ -5,6 +5,7 @@
 #include "pxr/base/tf/token.h"
 #include "pxr/base/vt/value.h"
 #include "pxr/usd/sdf/path.h"
+#include "pxr/usd/sdf/types.h"
 #include "pxr/usd/usd/api.h"
 #include "pxr/usd/usd/common.h"
 
@@ -55,12 +56,14 @@ public:
 
 protected:
     friend class UsdStage;
-    USD_API UsdObject(UsdStage *stage, const SdfPath &path);
+    USD_API UsdObject(UsdStage *stage, const SdfPath &path, SdfSpecType kind = SdfSpecTypeUnknown);
     USD_API UsdStage *_Stage() const;
 
     UsdStagePtr _stage;
     SdfPath _path;
     SdfPath _primPath;
+    // The kind of property spec that makes a property object valid (unknown: any kind).
+    SdfSpecType _kind = SdfSpecTypeUnknown;
 };
 
 PXR_NAMESPACE_CLOSE_SCOPE

@@ -9,15 +9,21 @@
 #include "pxr/usd/usd/api.h"
 #include "pxr/usd/usd/attribute.h"
 #include "pxr/usd/usd/object.h"
+#include "pxr/usd/usd/relationship.h"
 
 #include <vector>
 
 PXR_NAMESPACE_OPEN_SCOPE
 
 /// A prim of a stage: the composition of the prim specs its layers hold at one path.
+class UsdPrimDefinition;
+
 class UsdPrim : public UsdObject {
 public:
     UsdPrim() = default;
+
+    /// The built-in properties of the prim's concrete type and applied API schemas.
+    USD_API const UsdPrimDefinition &GetPrimDefinition() const;
 
     /// The strongest authored type name; empty for typeless prims.
     USD_API TfToken GetTypeName() const;
@@ -47,6 +53,18 @@ public:
     USD_API UsdAttribute GetAttribute(const TfToken &attrName) const;
     USD_API bool HasAttribute(const TfToken &attrName) const;
     USD_API std::vector<UsdAttribute> GetAttributes() const;
+    USD_API std::vector<UsdAttribute> GetAuthoredAttributes() const;
+
+    /// A relationship spec in the edit target (a custom one unless custom is false); an existing
+    /// attribute of that name makes it fail.
+    USD_API UsdRelationship CreateRelationship(const TfToken &relName, bool custom = true) const;
+    USD_API UsdRelationship GetRelationship(const TfToken &relName) const;
+    USD_API bool HasRelationship(const TfToken &relName) const;
+    USD_API std::vector<UsdRelationship> GetRelationships() const;
+    USD_API std::vector<UsdRelationship> GetAuthoredRelationships() const;
+
+    /// Removes the property's spec from the edit target (other layers' opinions stay).
+    USD_API bool RemoveProperty(const TfToken &propName);
 
     /// Whether the prim's type is schemaType or derives from it.
     USD_API bool IsA(const TfType &schemaType) const;

@@ -11,7 +11,8 @@ PXR_NAMESPACE_OPEN_SCOPE
 class UsdProperty : public UsdObject {
 public:
     UsdProperty() = default;
-    /// Whether any layer of the stage holds a spec for the property.
+    /// Whether any layer of the stage holds a spec for the property (a schema's built-in property
+    /// is valid without one).
     USD_API bool IsAuthored() const;
     USD_API bool IsCustom() const;
 

@@ -45,6 +45,11 @@ public:
 
 protected:
     virtual UsdSchemaKind _GetSchemaKind() const { return schemaKind; }
+    /// The attribute, authored with defaultValue when one is given; with writeSparsely, a
+    /// default equal to the schema's fallback is not written.
+    USD_API UsdAttribute _CreateAttr(TfToken const &attrName, SdfValueTypeName const &typeName, bool custom,
+                                     SdfVariability variability, VtValue const &defaultValue,
+                                     bool writeSparsely) const;
     USD_API virtual bool _IsCompatible() const;
     USD_API virtual const TfType &_GetTfType() const;
 

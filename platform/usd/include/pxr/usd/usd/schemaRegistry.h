@@ -7,12 +7,17 @@
 #include "pxr/usd/usd/api.h"
 #include "pxr/usd/usd/common.h"
 
+#include <memory>
 #include <utility>
 
 PXR_NAMESPACE_OPEN_SCOPE
 
 /// Schema names and kinds, read from the plug-ins that declare schema types: the name is the
 /// type's alias under UsdSchemaBase, the kind its "schemaKind" entry.
+class UsdPrimDefinition;
+class UsdStage;
+class SdfPath;
+
 class UsdSchemaRegistry {
 public:
     UsdSchemaRegistry(const UsdSchemaRegistry &) = delete;
@@ -46,8 +51,22 @@ public:
     /// definitions are registered yet.)
     USD_API static bool IsAllowedAPISchemaInstanceName(const TfToken &apiSchemaName, const TfToken &instanceName);
 
+    /// The definition of a concrete typed schema; null for other names. Definitions live as long
+    /// as the process.
+    USD_API const UsdPrimDefinition *FindConcretePrimDefinition(const TfToken &typeName) const;
+    /// The definition of an applied API schema by its name (a multiple-apply schema's property
+    /// names keep their "__INSTANCE_NAME__" part); null for other names.
+    USD_API const UsdPrimDefinition *FindAppliedAPIPrimDefinition(const TfToken &typeName) const;
+    USD_API const UsdPrimDefinition *GetEmptyPrimDefinition() const;
+    /// A prim type's definition with the applied schemas ("Name" or "Name:instance") added in
+    /// order; a name the registry does not define adds nothing.
+    USD_API std::unique_ptr<UsdPrimDefinition> BuildComposedPrimDefinition(
+        const TfToken &primType, const TfTokenVector &appliedAPISchemas) const;
+
 private:
     UsdSchemaRegistry();
+    friend const UsdPrimDefinition &Usd_GetPrimDefinition(const UsdStage &stage, const SdfPath &primPath);
+    const UsdPrimDefinition *_Composed(const TfToken &primType, const TfTokenVector &appliedAPISchemas) const;
 };
 
 PXR_NAMESPACE_CLOSE_SCOPE

@@ -13,6 +13,7 @@
 #include "pxr/usd/usd/interpolation.h"
 #include "pxr/usd/usd/prim.h"
 #include "pxr/usd/usd/primRange.h"
+#include "pxr/usd/usd/relationship.h"
 
 #include <string>
 #include <vector>
@@ -52,11 +53,16 @@ public:
     USD_API void SetDefaultPrim(const UsdPrim &prim);
     USD_API UsdPrim GetPrimAtPath(const SdfPath &path) const;
     USD_API UsdAttribute GetAttributeAtPath(const SdfPath &path) const;
+    USD_API UsdRelationship GetRelationshipAtPath(const SdfPath &path) const;
 
     /// Defines the prim (and typeless defined ancestors where none are defined) in the edit target.
     USD_API UsdPrim DefinePrim(const SdfPath &path, const TfToken &typeName = TfToken());
     USD_API UsdPrim OverridePrim(const SdfPath &path);
     USD_API UsdPrim CreateClassPrim(const SdfPath &rootPrimPath);
+    /// Removes the prim spec at path, with everything below it, from the edit target only; the
+    /// prim stays on the stage while other layers hold specs for it. False when the edit target
+    /// holds no prim spec there.
+    USD_API bool RemovePrim(const SdfPath &path);
 
     USD_API UsdPrimRange Traverse();
 

@@ -5,6 +5,8 @@
 // row vectors: v' = v * M, so M1 * M2 applies M1 first.
 
 #include "pxr/pxr.h"
+#include "pxr/base/gf/quatd.h"
+#include "pxr/base/gf/rotation.h"
 #include "pxr/base/gf/vec3d.h"
 #include "pxr/base/gf/vec3f.h"
 
@@ -228,6 +230,12 @@ void Gf_SetRotateBlock(M &m, double r, double i, double j, double k) {
 /// The unit quaternion (r, i, j, k) of the rotation in the upper 3x3 block of a row-vector matrix.
 void Gf_QuatFromRotationBlock(const double m[3][3], double out[4]);
 
+/// Replaces the block by the nearest orthonormal one (its polar factor); false, leaving the block
+/// as it was, when the block is singular or the iteration does not settle.
+bool Gf_OrthonormalizeBlock(double m[3][3]);
+/// The warning of a failed Orthonormalize.
+void Gf_WarnOrthonormalizeFailed();
+
 /// What 3x3 and 4x4 matrices share: rotation, scale and handedness of the upper 3x3 block.
 template <class M, class S, size_t N, class V, class Q, class V3>
 class Gf_MatrixRotBase : public Gf_MatrixBase<M, S, N, V> {
@@ -259,6 +267,11 @@ public:
         return double(m[0][0]) * (double(m[1][1]) * m[2][2] - double(m[1][2]) * m[2][1]) -
                double(m[0][1]) * (double(m[1][0]) * m[2][2] - double(m[1][2]) * m[2][0]) +
                double(m[0][2]) * (double(m[1][0]) * m[2][1] - double(m[1][1]) * m[2][0]);
+    }
+    /// 1 for a right-handed upper 3x3 block, -1 for a left-handed one, 0 for a singular one.
+    double GetHandedness() const {
+        const double d = GetDeterminant3();
+        return d > 0.0 ? 1.0 : d < 0.0 ? -1.0 : 0.0;
     }
     bool IsRightHanded() const { return GetDeterminant3() > 0.0; }
     bool IsLeftHanded() const { return GetDeterminant3() < 0.0; }
@@ -321,6 +334,41 @@ public:
         Gf_QuatFromRotationBlock(m, q);
         typedef typename Q::ScalarType QS;
         return Q(QS(q[0]), QS(q[1]), QS(q[2]), QS(q[3]));
+    }
+
+    /// The rotation of the upper 3x3 block, which should be a pure rotation.
+    GfRotation ExtractRotation() const { return GfRotation(GfQuatd(ExtractRotationQuat())); }
+    /// The rotation alone; the translation is lost.
+    M &SetRotate(const GfRotation &rot) {
+        const GfQuatd q = rot.GetQuat();
+        this->SetIdentity();
+        Gf_SetRotateBlock(this->Self(), q.GetReal(), q.GetImaginary()[0], q.GetImaginary()[1], q.GetImaginary()[2]);
+        return this->Self();
+    }
+    /// The world-to-eye matrix of an eye at eyePoint turned by orientation.
+    M &SetLookAt(const GfVec3d &eyePoint, const GfRotation &orientation) {
+        M t, r;
+        t.SetTranslate(V3(eyePoint * -1.0));
+        r.SetRotate(orientation.GetInverse());
+        return this->Self() = t * r;
+    }
+    /// Makes the upper 3x3 block orthonormal (its nearest rotation, or reflection) and the last
+    /// column (0, 0, 0, 1); false, with a warning when asked, when that fails.
+    bool Orthonormalize(bool issueWarning = true) {
+        double m[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                m[r][c] = this->_mtx[r][c];
+        const bool ok = Gf_OrthonormalizeBlock(m);
+        if (ok)
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    this->_mtx[r][c] = S(m[r][c]);
+        else if (issueWarning)
+            Gf_WarnOrthonormalizeFailed();
+        this->_mtx[0][3] = this->_mtx[1][3] = this->_mtx[2][3] = S(0);
+        this->_mtx[3][3] = S(1);
+        return ok;
     }
 
     /// The point transformed, divided by the resulting w.

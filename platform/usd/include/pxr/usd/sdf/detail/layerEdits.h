@@ -1,0 +1,29 @@
+#ifndef PXR_USD_SDF_DETAIL_LAYER_EDITS_H
+#define PXR_USD_SDF_DETAIL_LAYER_EDITS_H
+
+// Spec edits the Usd library makes on layers without going through spec handles. Internal: not
+// part of the public Sdf API.
+
+#include "pxr/pxr.h"
+#include "pxr/usd/sdf/api.h"
+#include "pxr/usd/sdf/layer.h"
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+/// Creates a relationship spec (and its prim, as over, if missing); an existing relationship is
+/// kept as it is. False, with a coding error, when the path is not an absolute prim property path
+/// or another kind of property is there.
+SDF_API bool Sdf_JustCreatePrimRelationshipInLayer(const SdfLayerHandle &layer, const SdfPath &relPath,
+                                                   SdfVariability variability, bool isCustom);
+
+/// Removes the prim or property spec at path with every spec below it, and its name from its
+/// parent's children; false when the layer holds no such spec.
+SDF_API bool Sdf_RemoveSpecAndDescendants(const SdfLayerHandle &layer, const SdfPath &path);
+
+/// Makes the spec at path of the given type, empty (any spec there is emptied first, its
+/// descendants left alone); the caller keeps the parent's children fields right.
+SDF_API bool Sdf_CreateEmptySpec(const SdfLayerHandle &layer, const SdfPath &path, SdfSpecType type);
+
+PXR_NAMESPACE_CLOSE_SCOPE
+
+#endif

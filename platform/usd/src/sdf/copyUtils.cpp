@@ -1,0 +1,212 @@
+// Copying specs between layers (or within one): fields through a value policy, children through
+// a children policy, paths inside values moved from the source root to the destination root.
+#include "pxr/usd/sdf/copyUtils.h"
+#include "pxr/usd/sdf/detail/layerEdits.h"
+#include "pxr/usd/sdf/layer.h"
+#include "pxr/usd/sdf/listOp.h"
+#include "pxr/usd/sdf/schema.h"
+
+#include "pxr/base/tf/diagnostic.h"
+
+#include <algorithm>
+#include <set>
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+namespace {
+
+bool isChildrenField(const TfToken &field) {
+    return field == SdfChildrenKeys->PrimChildren || field == SdfChildrenKeys->PropertyChildren ||
+           field == SdfChildrenKeys->RelationshipTargetChildren || field == SdfChildrenKeys->ConnectionChildren ||
+           field == SdfChildrenKeys->VariantChildren || field == SdfChildrenKeys->VariantSetChildren;
+}
+
+SdfPath movePath(const SdfPath &p, const SdfPath &srcRoot, const SdfPath &dstRoot) {
+    return p.IsAbsolutePath() && p.HasPrefix(srcRoot) ? p.ReplacePrefix(srcRoot, dstRoot) : p;
+}
+
+// The value with every path under srcRoot moved under dstRoot (paths, path vectors, path list ops).
+VtValue movePaths(const VtValue &v, const SdfPath &srcRoot, const SdfPath &dstRoot) {
+    auto moveAll = [&](std::vector<SdfPath> items) {
+        for (SdfPath &p : items)
+            p = movePath(p, srcRoot, dstRoot);
+        return items;
+    };
+    if (v.IsHolding<SdfPath>())
+        return VtValue(movePath(v.UncheckedGet<SdfPath>(), srcRoot, dstRoot));
+    if (v.IsHolding<SdfPathVector>())
+        return VtValue(moveAll(v.UncheckedGet<SdfPathVector>()));
+    if (v.IsHolding<SdfPathListOp>()) {
+        SdfPathListOp op = v.UncheckedGet<SdfPathListOp>();
+        if (op.IsExplicit()) {
+            op.SetExplicitItems(moveAll(op.GetExplicitItems()));
+        } else {
+            for (SdfListOpType t : {SdfListOpTypeAdded, SdfListOpTypeDeleted, SdfListOpTypeOrdered,
+                                    SdfListOpTypePrepended, SdfListOpTypeAppended})
+                op.SetItems(moveAll(op.GetItems(t)), t);
+        }
+        return VtValue(op);
+    }
+    return v;
+}
+
+// The child spec path for a name of a children field.
+SdfPath childPath(const SdfPath &parent, const TfToken &field, const TfToken &name) {
+    return field == SdfChildrenKeys->PrimChildren ? parent.AppendChild(name) : parent.AppendProperty(name);
+}
+
+struct Copier {
+    SdfLayerHandle src, dst;
+    const SdfShouldCopyValueFn &value;
+    const SdfShouldCopyChildrenFn &children;
+
+    bool Copy(const SdfPath &srcPath, const SdfPath &dstPath) {
+        const SdfSpecType type = src->GetSpecType(srcPath);
+        // Fields the destination held before are offered to the policy too, so that it can
+        // erase them (a replaced spec keeps nothing the policy does not keep).
+        std::vector<TfToken> dstFields = dst->ListFields(dstPath);
+        const std::vector<TfToken> srcFields = src->ListFields(srcPath);
+        std::vector<TfToken> fields = srcFields;
+        for (const TfToken &f : dstFields)
+            if (std::find(fields.begin(), fields.end(), f) == fields.end())
+                fields.push_back(f);
+        std::vector<std::pair<TfToken, VtValue>> oldDst;
+        for (const TfToken &f : dstFields)
+            oldDst.emplace_back(f, dst->GetField(dstPath, f));
+        if (!Sdf_CreateEmptySpec(dst, dstPath, type))
+            return false;
+        for (const TfToken &f : fields) {
+            if (isChildrenField(f))
+                continue;
+            const bool inSrc = std::find(srcFields.begin(), srcFields.end(), f) != srcFields.end();
+            const auto old = std::find_if(oldDst.begin(), oldDst.end(), [&](const auto &kv) { return kv.first == f; });
+            std::optional<VtValue> override;
+            if (!value(type, f, src, srcPath, inSrc, dst, dstPath, old != oldDst.end(), &override)) {
+                if (old != oldDst.end())
+                    dst->SetField(dstPath, f, old->second);  // not copied: the destination keeps its own
+                continue;
+            }
+            const VtValue v = override ? *override : (inSrc ? src->GetField(srcPath, f) : VtValue());
+            if (!v.IsEmpty())
+                dst->SetField(dstPath, f, v);
+        }
+        for (const TfToken &f : {SdfChildrenKeys->PropertyChildren, SdfChildrenKeys->PrimChildren}) {
+            const bool inSrc = src->HasField(srcPath, f);
+            const auto old = std::find_if(oldDst.begin(), oldDst.end(), [&](const auto &kv) { return kv.first == f; });
+            const TfTokenVector oldNames =
+                old != oldDst.end() && old->second.IsHolding<TfTokenVector>() ? old->second.UncheckedGet<TfTokenVector>()
+                                                                              : TfTokenVector();
+            std::optional<VtValue> srcChildren, dstChildren;
+            if (!children(f, src, srcPath, inSrc, dst, dstPath, old != oldDst.end(), &srcChildren, &dstChildren)) {
+                if (!oldNames.empty())
+                    dst->SetField(dstPath, f, VtValue(oldNames));
+                continue;
+            }
+            const VtValue sv = srcChildren ? *srcChildren : src->GetField(srcPath, f);
+            const VtValue dv = dstChildren ? *dstChildren : sv;
+            const TfTokenVector from = sv.IsHolding<TfTokenVector>() ? sv.UncheckedGet<TfTokenVector>() : TfTokenVector();
+            const TfTokenVector to = dv.IsHolding<TfTokenVector>() ? dv.UncheckedGet<TfTokenVector>() : TfTokenVector();
+            if (from.size() != to.size()) {
+                TF_CODING_ERROR("Children of <%s> and <%s> differ in number", srcPath.GetText(), dstPath.GetText());
+                return false;
+            }
+            // Children the destination had and no longer gets go, with everything below them.
+            for (const TfToken &n : oldNames)
+                if (std::find(to.begin(), to.end(), n) == to.end())
+                    Sdf_RemoveSpecAndDescendants(dst, childPath(dstPath, f, n));
+            if (!to.empty())
+                dst->SetField(dstPath, f, VtValue(to));
+            for (size_t i = 0; i < from.size(); ++i) {
+                const SdfPath s = childPath(srcPath, f, from[i]);
+                if (src->GetSpecType(s) == SdfSpecTypeUnknown) {
+                    TF_CODING_ERROR("No spec at <%s> to copy", s.GetText());
+                    return false;
+                }
+                if (!Copy(s, childPath(dstPath, f, to[i])))
+                    return false;
+            }
+        }
+        return true;
+    }
+};
+
+bool parentExists(const SdfLayerHandle &layer, const SdfPath &path) {
+    const SdfPath parent = path.IsPrimPath() ? path.GetParentPath() : path.GetPrimPath();
+    return parent.IsAbsoluteRootPath() || layer->GetSpecType(parent) == SdfSpecTypePrim;
+}
+
+}  // namespace
+
+bool SdfShouldCopyValue(const SdfPath &srcRootPath, const SdfPath &dstRootPath, SdfSpecType, const TfToken &field,
+                        const SdfLayerHandle &srcLayer, const SdfPath &srcPath, bool fieldInSrc, const SdfLayerHandle &,
+                        const SdfPath &, bool, std::optional<VtValue> *valueToCopy) {
+    if (fieldInSrc && valueToCopy) {
+        const VtValue v = srcLayer->GetField(srcPath, field);
+        const VtValue moved = movePaths(v, srcRootPath, dstRootPath);
+        if (!(moved == v))
+            *valueToCopy = moved;
+    }
+    return true;
+}
+
+bool SdfShouldCopyChildren(const SdfPath &, const SdfPath &, const TfToken &, const SdfLayerHandle &, const SdfPath &,
+                           bool, const SdfLayerHandle &, const SdfPath &, bool, std::optional<VtValue> *,
+                           std::optional<VtValue> *) {
+    return true;
+}
+
+bool SdfCopySpec(const SdfLayerHandle &srcLayer, const SdfPath &srcPath, const SdfLayerHandle &dstLayer,
+                 const SdfPath &dstPath) {
+    using namespace std::placeholders;
+    return SdfCopySpec(srcLayer, srcPath, dstLayer, dstPath,
+                       std::bind(SdfShouldCopyValue, srcPath, dstPath, _1, _2, _3, _4, _5, _6, _7, _8, _9),
+                       std::bind(SdfShouldCopyChildren, srcPath, dstPath, _1, _2, _3, _4, _5, _6, _7, _8, _9));
+}
+
+bool SdfCopySpec(const SdfLayerHandle &srcLayer, const SdfPath &srcPath, const SdfLayerHandle &dstLayer,
+                 const SdfPath &dstPath, const SdfShouldCopyValueFn &shouldCopyValueFn,
+                 const SdfShouldCopyChildrenFn &shouldCopyChildrenFn) {
+    if (!srcLayer || !dstLayer) {
+        TF_CODING_ERROR("SdfCopySpec needs a source and a destination layer");
+        return false;
+    }
+    const SdfSpecType type = srcLayer->GetSpecType(srcPath);
+    if (type != SdfSpecTypePrim && type != SdfSpecTypeAttribute && type != SdfSpecTypeRelationship) {
+        TF_CODING_ERROR("Cannot copy <%s>: no prim or property spec there in @%s@", srcPath.GetText(),
+                        srcLayer->GetIdentifier().c_str());
+        return false;
+    }
+    const bool kindsFit = type == SdfSpecTypePrim ? dstPath.IsPrimPath() : dstPath.IsPrimPropertyPath();
+    if (!dstPath.IsAbsolutePath() || dstPath.IsAbsoluteRootPath() || !kindsFit) {
+        TF_CODING_ERROR("Cannot copy <%s> to <%s>: the paths name different kinds of spec", srcPath.GetText(),
+                        dstPath.GetText());
+        return false;
+    }
+    if (!parentExists(dstLayer, dstPath)) {
+        TF_CODING_ERROR("Cannot copy to <%s>: its parent has no spec in @%s@", dstPath.GetText(),
+                        dstLayer->GetIdentifier().c_str());
+        return false;
+    }
+    // Copying a spec into itself or below itself would read what it writes: go through a copy.
+    if (srcLayer == dstLayer && (dstPath.HasPrefix(srcPath) || srcPath.HasPrefix(dstPath))) {
+        SdfLayerRefPtr scratch = SdfLayer::CreateAnonymous("copy");
+        scratch->TransferContent(srcLayer);
+        return SdfCopySpec(SdfLayerHandle(scratch), srcPath, dstLayer, dstPath, shouldCopyValueFn,
+                           shouldCopyChildrenFn);
+    }
+    // The destination becomes one of its parent's children.
+    const bool isPrim = type == SdfSpecTypePrim;
+    const SdfPath parent = isPrim ? dstPath.GetParentPath() : dstPath.GetPrimPath();
+    const TfToken key = isPrim ? SdfChildrenKeys->PrimChildren : SdfChildrenKeys->PropertyChildren;
+    TfTokenVector names = dstLayer->GetFieldAs<TfTokenVector>(parent, key);
+    if (std::find(names.begin(), names.end(), dstPath.GetNameToken()) == names.end()) {
+        names.push_back(dstPath.GetNameToken());
+        if (!dstLayer->HasSpec(dstPath))
+            Sdf_CreateEmptySpec(dstLayer, dstPath, type);
+        dstLayer->SetField(parent, key, VtValue(names));
+    }
+    Copier copier{srcLayer, dstLayer, shouldCopyValueFn, shouldCopyChildrenFn};
+    return copier.Copy(srcPath, dstPath);
+}
+
+PXR_NAMESPACE_CLOSE_SCOPE

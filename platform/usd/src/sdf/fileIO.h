@@ -1,0 +1,21 @@
+#ifndef MAVO_USD_SDF_FILE_IO_H
+#define MAVO_USD_SDF_FILE_IO_H
+
+// Whole-file reads and writes shared by the file formats and the layer registry.
+
+#include "pxr/pxr.h"
+
+#include <string>
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+/// Writes through a temporary file renamed over the target, so a failed write never leaves a
+/// half-written file behind.
+bool Sdf_WriteFileAtomically(const std::string &path, const std::string &text);
+
+/// The whole file; false when it cannot be read or is larger than maxBytes.
+bool Sdf_ReadFile(const std::string &path, std::string *text, size_t maxBytes);
+
+PXR_NAMESPACE_CLOSE_SCOPE
+
+#endif

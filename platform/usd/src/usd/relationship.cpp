@@ -1,0 +1,188 @@
+#include "pxr/usd/usd/relationship.h"
+
+#include "usdInternal.h"
+
+#include "pxr/base/tf/diagnostic.h"
+#include "pxr/usd/sdf/detail/layerEdits.h"
+#include "pxr/usd/sdf/listOp.h"
+#include "pxr/usd/sdf/schema.h"
+#include "pxr/usd/usd/stage.h"
+
+#include <algorithm>
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+namespace {
+
+void eraseItem(std::vector<SdfPath> *items, const SdfPath &p) {
+    items->erase(std::remove(items->begin(), items->end(), p), items->end());
+}
+
+}  // namespace
+
+// Reads the edit target's list op, lets edit change it and writes it back, creating the
+// relationship spec in the edit target when the relationship lives only in weaker layers.
+template <class Edit>
+static bool editTargets(const UsdRelationship &rel, UsdStage *stage, const char *verb, Edit edit) {
+    if (!rel.IsValid()) {
+        TF_CODING_ERROR("Cannot %s targets of invalid relationship <%s>", verb, rel.GetPath().GetText());
+        return false;
+    }
+    const SdfLayerHandle layer = stage->GetEditTarget().GetLayer();
+    SdfVariability variability = SdfVariabilityUniform;
+    rel.GetMetadata(SdfFieldKeys->Variability, &variability);
+    if (!Sdf_JustCreatePrimRelationshipInLayer(layer, rel.GetPath(), variability, rel.IsCustom()))
+        return false;
+    const VtValue v = layer->GetField(rel.GetPath(), SdfFieldKeys->TargetPaths);
+    SdfPathListOp op = v.IsHolding<SdfPathListOp>() ? v.UncheckedGet<SdfPathListOp>() : SdfPathListOp();
+    edit(op);
+    layer->SetField(rel.GetPath(), SdfFieldKeys->TargetPaths, VtValue(op));
+    return true;
+}
+
+bool UsdRelationship::AddTarget(const SdfPath &target, UsdListPosition position) const {
+    if (target.IsEmpty()) {
+        TF_CODING_ERROR("Cannot add an empty target to <%s>", _path.GetText());
+        return false;
+    }
+    const SdfPath abs = target.MakeAbsolutePath(_primPath);
+    return editTargets(*this, _Stage(), "add", [&](SdfPathListOp &op) {
+        const bool front = position == UsdListPositionFrontOfPrependList || position == UsdListPositionFrontOfAppendList;
+        auto place = [&](std::vector<SdfPath> items) {
+            eraseItem(&items, abs);
+            items.insert(front ? items.begin() : items.end(), abs);
+            return items;
+        };
+        if (op.IsExplicit()) {
+            op.SetExplicitItems(place(op.GetExplicitItems()));
+            return;
+        }
+        std::vector<SdfPath> deleted = op.GetDeletedItems();
+        eraseItem(&deleted, abs);
+        op.SetDeletedItems(deleted);
+        if (position == UsdListPositionFrontOfPrependList || position == UsdListPositionBackOfPrependList) {
+            std::vector<SdfPath> appended = op.GetAppendedItems();
+            eraseItem(&appended, abs);
+            op.SetAppendedItems(appended);
+            op.SetPrependedItems(place(op.GetPrependedItems()));
+        } else {
+            std::vector<SdfPath> prepended = op.GetPrependedItems();
+            eraseItem(&prepended, abs);
+            op.SetPrependedItems(prepended);
+            op.SetAppendedItems(place(op.GetAppendedItems()));
+        }
+    });
+}
+
+bool UsdRelationship::RemoveTarget(const SdfPath &target) const {
+    const SdfPath abs = target.MakeAbsolutePath(_primPath);
+    return editTargets(*this, _Stage(), "remove", [&](SdfPathListOp &op) {
+        if (op.IsExplicit()) {
+            std::vector<SdfPath> items = op.GetExplicitItems();
+            eraseItem(&items, abs);
+            op.SetExplicitItems(items);
+            return;
+        }
+        for (SdfListOpType t : {SdfListOpTypeAdded, SdfListOpTypePrepended, SdfListOpTypeAppended}) {
+            std::vector<SdfPath> items = op.GetItems(t);
+            eraseItem(&items, abs);
+            op.SetItems(items, t);
+        }
+        std::vector<SdfPath> deleted = op.GetDeletedItems();
+        eraseItem(&deleted, abs);
+        deleted.push_back(abs);
+        op.SetDeletedItems(deleted);
+    });
+}
+
+bool UsdRelationship::SetTargets(const SdfPathVector &targets) const {
+    SdfPathVector abs;
+    for (const SdfPath &t : targets) {
+        if (t.IsEmpty()) {
+            TF_CODING_ERROR("Cannot set an empty target on <%s>", _path.GetText());
+            return false;
+        }
+        abs.push_back(t.MakeAbsolutePath(_primPath));
+    }
+    return editTargets(*this, _Stage(), "set", [&](SdfPathListOp &op) { op = SdfPathListOp::CreateExplicit(abs); });
+}
+
+bool UsdRelationship::ClearTargets(bool removeSpec) const {
+    if (!IsValid()) {
+        TF_CODING_ERROR("Cannot clear targets of invalid relationship <%s>", _path.GetText());
+        return false;
+    }
+    const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
+    if (layer->GetSpecType(_path) != SdfSpecTypeRelationship)
+        return true;
+    if (removeSpec)
+        return Sdf_RemoveSpecAndDescendants(layer, _path);
+    layer->EraseField(_path, SdfFieldKeys->TargetPaths);
+    return true;
+}
+
+bool UsdRelationship::GetTargets(SdfPathVector *targets) const {
+    if (!targets)
+        return false;
+    targets->clear();
+    if (!IsValid()) {
+        TF_CODING_ERROR("GetTargets on invalid relationship <%s>", _path.GetText());
+        return false;
+    }
+    const std::vector<SdfLayerHandle> layers = Usd_Layers(*_Stage());
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        const VtValue v = (*it)->GetField(_path, SdfFieldKeys->TargetPaths);
+        if (v.IsHolding<SdfPathListOp>())
+            v.UncheckedGet<SdfPathListOp>().ApplyOperations(targets);
+    }
+    for (SdfPath &t : *targets)
+        t = t.MakeAbsolutePath(_primPath);
+    return true;
+}
+
+namespace {
+
+void forward(const UsdStage &stage, const UsdRelationship &rel, SdfPathSet *visited, SdfPathSet *unique,
+             SdfPathVector *out) {
+    if (!visited->insert(rel.GetPath()).second)
+        return;
+    SdfPathVector direct;
+    rel.GetTargets(&direct);
+    for (const SdfPath &t : direct) {
+        if (t.IsPrimPropertyPath()) {
+            const UsdRelationship next = stage.GetRelationshipAtPath(t);
+            if (next) {
+                forward(stage, next, visited, unique, out);
+                continue;
+            }
+        }
+        if (unique->insert(t).second)
+            out->push_back(t);
+    }
+}
+
+}  // namespace
+
+bool UsdRelationship::GetForwardedTargets(SdfPathVector *targets) const {
+    if (!targets)
+        return false;
+    targets->clear();
+    if (!IsValid()) {
+        TF_CODING_ERROR("GetForwardedTargets on invalid relationship <%s>", _path.GetText());
+        return false;
+    }
+    SdfPathSet visited, unique;
+    forward(*_Stage(), *this, &visited, &unique, targets);
+    return true;
+}
+
+bool UsdRelationship::HasAuthoredTargets() const {
+    if (!IsValid())
+        return false;
+    for (const SdfLayerHandle &layer : Usd_Layers(*_Stage()))
+        if (layer->HasField(_path, SdfFieldKeys->TargetPaths))
+            return true;
+    return false;
+}
+
+PXR_NAMESPACE_CLOSE_SCOPE
