@@ -1,0 +1,45 @@
+// Drawing the render fur into an Arnold curves node.
+#include "MavoArnold.h"
+
+#include "YMavoFur.h"
+#include "YMavoMsg.h"
+#include "YxMavoFurCurves.h"
+
+void MavoArnold::drawStep1_strands(float detail, AtNode* curves) {
+    if (fur().numStrands() == 0) return;
+    if (buildMotionPoseAtSample(0, false) == false && numMotionSamples > 0) return;
+    YxMavoFurCurves drawing(*this, detail);
+    AtArray* points = nullptr;
+    AtArray* numPoints = nullptr;
+    AtArray* radius = nullptr;
+    // The points array's key count is 8 bits wide; the archive reader holds the count to it.
+    const int samples = std::min(numMotionSamples, kMaxMotionSamples);
+    for (int j = 0; j < samples; ++j) {
+        if (j > 0) buildMotionPoseAtSample(j, false);
+        if (!furShowStrandsInPRMan) continue;
+        YaMavoCurvesPrimvars arrays;
+        drawing.gather(arrays);
+        if (drawing.totalCurves() < 1) {
+            yMavoMsg << yMavoWarn << "YrMavoFur::drawStep1_strands() - no curves were generated" << std::endl;
+            continue;
+        }
+        if (points == nullptr) {
+            points = AiArrayAllocate(static_cast<uint32_t>(arrays.points.size()), static_cast<uint8_t>(samples),
+                                     AI_TYPE_VECTOR);
+            std::vector<unsigned int> counts(arrays.numPoints.begin(), arrays.numPoints.end());
+            numPoints = AiArrayConvert(static_cast<uint32_t>(counts.size()), 1, AI_TYPE_UINT, counts.data());
+            radius = AiArrayConvert(static_cast<uint32_t>(arrays.radii.size()), 1, AI_TYPE_FLOAT, arrays.radii.data());
+        }
+        // Every sample has the visibility pass's counts, so each key fills the array exactly.
+        if (points != nullptr && arrays.points.size() == AiArrayGetNumElements(points))
+            AiArraySetKey(points, static_cast<uint8_t>(j), arrays.points.data());
+        AiNodeSetStr(curves, AtString("basis"), AtString(arrays.basis));
+    }
+    AiNodeSetStr(curves, AtString("wrap_mode"), AtString("nonperiodic"));
+    if (points != nullptr) {
+        AiNodeSetArray(curves, AtString("points"), points);
+        AiNodeSetArray(curves, AtString("num_points"), numPoints);
+        AiNodeSetArray(curves, AtString("radius"), radius);
+    }
+    checkpoint(0, 10000);
+}

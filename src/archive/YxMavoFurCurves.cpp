@@ -1,0 +1,113 @@
+// Render curves of the whole fur: the visibility pass and the per-sample arrays.
+#include "YxMavoFurCurves.h"
+
+#include <cmath>
+
+#include "YMavoFur.h"
+#include "YMavoMsg.h"
+#include "YMavoStrand.h"
+#include "YxMavoCurve.h"
+#include "YxMavoFur.h"
+
+YxMavoFurCurves::YxMavoFurCurves(YxMavoFur& fur, float detail) : m_fur(fur) {
+    YMavoFur& f = fur.fur();
+    float lod = 1.0f;
+    if (fur.furLODOn) {
+        f.lodOn() = true;
+        f.lodThresholdArea() = fur.furLODThresholdArea;
+        f.lodAggressiveness() = fur.furLODAggressiveness;
+        f.lodConservation() = fur.furLODConservation;
+        f.lodMaxScaling() = fur.furLODMaxScaling;
+        f.lodMaxTransition() = fur.furLODMaxTransition;
+        lod = f.calculateLOD(detail);
+    }
+    m_degree = fur.furRiCurveInterpolation == "RI_CUBIC" ? 3 : 1;
+    m_firstVertex = fur.furHackSkipFirstEdge ? 1 : 0;
+    m_rootExtension = f.numRootExtensionVerticesPerStrand() > 0 && !fur.furHackSkipFirstEdge;
+    m_lastVertex = f.numVerticesPerStrand() > 0 ? static_cast<unsigned long>(f.numVerticesPerStrand() - 1) : 0;
+    m_step = fur.furCVStep > 0 ? static_cast<unsigned long>(fur.furCVStep) : 1;
+    const std::size_t n = f.numStrands();
+    m_factors.assign(n, 1.0f);
+    const float widthResizing = f.widthResizingScale();
+    auto& modes = fur.strandRenderModes();
+    for (std::size_t i = 0; i < n; ++i) {
+        fur.checkpoint(i, 50000);
+        if (i >= modes.size() || modes[i] == YxMavoFur::kNotRendered) continue;
+        float factor = f.strand(i)->widthScale() * widthResizing;
+        if (fur.furLODOn) {
+            factor *= f.calculateLODStrandWidthScale(i, lod);
+            if (factor <= 0.0f) {
+                modes[i] = YxMavoFur::kNotRendered;
+                ++m_lodCulled;
+                continue;
+            }
+        }
+        if (fur.furSuperFibreOn) factor *= fur.superFibre_widthScale();
+        m_factors[i] = factor;
+        ++m_totalCurves;
+        m_totalVaryingValues += YxMavoCurve::NumVaryingValues(m_degree, m_rootExtension, m_firstVertex, m_lastVertex, m_step);
+        m_totalCVs += YxMavoCurve::NumCVs(m_degree, m_rootExtension, m_firstVertex, m_lastVertex, m_step);
+    }
+    fur.checkpoint(0, 10000);
+}
+
+bool YxMavoFurCurves::gather(YaMavoCurvesPrimvars& out) {
+    YMavoFur& f = m_fur.fur();
+    out.numCurves = static_cast<int>(m_totalCurves);
+    out.basis = m_degree == 3 ? "b-spline" : "linear";
+    out.fuzzProfile = m_fur.furFuzzProfile;
+    out.width = f.width();
+    out.globalRenderMinWidth = m_fur.furGlobalRenderMinWidth;
+    out.superFibreOn = m_fur.furSuperFibreOn ? 1 : 0;
+    out.superFibreWidthScale = m_fur.superFibre_widthScale();
+    out.superFibreDensityScale = m_fur.superFibre_densityScale();
+    out.density = f.density();
+    out.renderDensity = m_fur.furRenderDensity;
+    out.fur = &m_fur;
+    out.totalCurves = m_totalCurves;
+    out.totalVaryingValues = m_totalVaryingValues;
+    out.totalCVs = m_totalCVs;
+    out.numPoints.clear();
+    out.radii.clear();
+    out.points.clear();
+    out.numPoints.reserve(m_totalCurves);
+    out.radii.reserve(m_totalVaryingValues);
+    out.points.reserve(m_totalCVs);
+    const auto& modes = m_fur.strandRenderModes();
+    const float offset = m_fur.furRootCVOffsetScale;
+    const std::size_t n = std::min(f.numStrands(), modes.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        m_fur.checkpoint(i, 50000);
+        if (modes[i] == YxMavoFur::kNotRendered) continue;
+        const YMavoStrand& s = *f.strand(i);
+        YxMavoCurve curve(s, m_degree, m_rootExtension, m_firstVertex, m_lastVertex, m_step, &m_factors[i]);
+        const unsigned long c = curve.numCVs();
+        out.numPoints.push_back(static_cast<int>(c));
+        const std::vector<float>& widths = curve.cvWidths();
+        // Arnold's b-spline takes one radius fewer at each end.
+        const unsigned long from = m_degree == 3 ? 1 : 0;
+        const unsigned long to = m_degree == 3 && c >= 2 ? c - 1 : c;
+        for (unsigned long k = from; k < to; ++k) out.radii.push_back(0.5f * widths[k]);
+        Yvec3<float> shift(0.0f, 0.0f, 0.0f);
+        if (offset != 0.0f) {
+            if (m_fur.furHackRootCVOffsetMethod == 1) shift = s.rootSubdMatrix().yAxis * offset;
+            else if (m_fur.furHackRootCVOffsetMethod == 2) shift = s.tangentAtVertex(0, true) * offset;
+        }
+        const std::vector<Yvec3<float>>& cvs = curve.cvPositions();
+        for (unsigned long k = 0; k < c && k < cvs.size(); ++k) {
+            Yvec3<float> p = k < 3 ? cvs[k] + shift : cvs[k];
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) p = Yvec3<float>(0.0f, 0.0f, 0.0f);
+            out.points.push_back(p);
+        }
+    }
+    m_fur.checkpoint(0, 10000);
+    const bool match = out.numPoints.size() == m_totalCurves && out.radii.size() == m_totalVaryingValues &&
+                       out.points.size() == m_totalCVs;
+    if (!match)
+        yMavoMsg << yMavoError << " " << m_fur.furDagPath << " -- Mismatch in primvar counts. Contact developer."
+                 << " totalUniformValues:" << out.numPoints.size() << "=?=" << " totalCurves:" << m_totalCurves << ", "
+                 << " totalVaryingValues:" << out.radii.size() << "=?=" << " totalCurveVaryingValues:"
+                 << m_totalVaryingValues << ", " << " totalVertexValues:" << out.points.size() << "=?="
+                 << " totalCurveCVs:" << m_totalCVs << std::endl;
+    return match;
+}
