@@ -49,6 +49,16 @@ YxMavoFurCurves::YxMavoFurCurves(YxMavoFur& fur, float detail) : m_fur(fur) {
         m_totalCVs += YxMavoCurve::NumCVs(m_degree, m_rootExtension, m_firstVertex, m_lastVertex, m_step);
     }
     fur.checkpoint(0, 10000);
+    if (!m_rootExtension && n > 0) {
+        // The first strand's curve gives the shared vertex list; the taper is widthAtVertex's
+        // own (tip blend times fur width), to which each strand's factor is applied last.
+        YxMavoCurve shape(*f.strand(0), m_degree, false, m_firstVertex, m_lastVertex, m_step, nullptr);
+        const float one = 1.0f;
+        for (unsigned long k = 0; k < shape.numCVs(); ++k) {
+            m_cvVertices.push_back(shape.curveCVIndexToStrandVertexIndex(k));
+            m_cvTaperedWidths.push_back(f.strand(0)->widthAtVertex(m_cvVertices.back(), nullptr, &one));
+        }
+    }
 }
 
 bool YxMavoFurCurves::gather(YaMavoCurvesPrimvars& out) {
@@ -76,29 +86,40 @@ bool YxMavoFurCurves::gather(YaMavoCurvesPrimvars& out) {
     const auto& modes = m_fur.strandRenderModes();
     const float offset = m_fur.furRootCVOffsetScale;
     const std::size_t n = std::min(f.numStrands(), modes.size());
+    const bool shared = !m_cvVertices.empty();
+    const unsigned long from = m_degree == 3 ? 1 : 0;  // Arnold's b-spline takes one radius fewer at each end
     for (std::size_t i = 0; i < n; ++i) {
         m_fur.checkpoint(i, 50000);
         if (modes[i] == YxMavoFur::kNotRendered) continue;
         const YMavoStrand& s = *f.strand(i);
-        YxMavoCurve curve(s, m_degree, m_rootExtension, m_firstVertex, m_lastVertex, m_step, &m_factors[i]);
-        const unsigned long c = curve.numCVs();
-        out.numPoints.push_back(static_cast<int>(c));
-        const std::vector<float>& widths = curve.cvWidths();
-        // Arnold's b-spline takes one radius fewer at each end.
-        const unsigned long from = m_degree == 3 ? 1 : 0;
-        const unsigned long to = m_degree == 3 && c >= 2 ? c - 1 : c;
-        for (unsigned long k = from; k < to; ++k) out.radii.push_back(0.5f * widths[k]);
         Yvec3<float> shift(0.0f, 0.0f, 0.0f);
         if (offset != 0.0f) {
             if (m_fur.furHackRootCVOffsetMethod == 1) shift = s.rootSubdMatrix().yAxis * offset;
             else if (m_fur.furHackRootCVOffsetMethod == 2) shift = s.tangentAtVertex(0, true) * offset;
         }
-        const std::vector<Yvec3<float>>& cvs = curve.cvPositions();
-        for (unsigned long k = 0; k < c && k < cvs.size(); ++k) {
-            Yvec3<float> p = k < 3 ? cvs[k] + shift : cvs[k];
+        auto put = [&](unsigned long k, const Yvec3<float>& cv) {
+            Yvec3<float> p = k < 3 ? cv + shift : cv;
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) p = Yvec3<float>(0.0f, 0.0f, 0.0f);
             out.points.push_back(p);
+        };
+        if (shared) {
+            const unsigned long c = static_cast<unsigned long>(m_cvVertices.size());
+            const Yvec3<float>* v = s.vertices();
+            const float factor = m_factors[i];
+            out.numPoints.push_back(static_cast<int>(c));
+            const unsigned long to = m_degree == 3 && c >= 2 ? c - 1 : c;
+            for (unsigned long k = from; k < to; ++k) out.radii.push_back(0.5f * (m_cvTaperedWidths[k] * factor));
+            for (unsigned long k = 0; k < c; ++k) put(k, v[m_cvVertices[k]]);
+            continue;
         }
+        YxMavoCurve curve(s, m_degree, m_rootExtension, m_firstVertex, m_lastVertex, m_step, &m_factors[i]);
+        const unsigned long c = curve.numCVs();
+        out.numPoints.push_back(static_cast<int>(c));
+        const std::vector<float>& widths = curve.cvWidths();
+        const unsigned long to = m_degree == 3 && c >= 2 ? c - 1 : c;
+        for (unsigned long k = from; k < to; ++k) out.radii.push_back(0.5f * widths[k]);
+        const std::vector<Yvec3<float>>& cvs = curve.cvPositions();
+        for (unsigned long k = 0; k < c && k < cvs.size(); ++k) put(k, cvs[k]);
     }
     m_fur.checkpoint(0, 10000);
     const bool match = out.numPoints.size() == m_totalCurves && out.radii.size() == m_totalVaryingValues &&

@@ -56,5 +56,9 @@ private:
     unsigned long m_lastVertex = 0;
     unsigned long m_step = 1;
     std::vector<float> m_factors;
+    // Every strand of a fur has one vertex count, so without root extensions every curve stands
+    // for the same strand vertices and has the same taper: both are worked out once.
+    std::vector<unsigned long> m_cvVertices;
+    std::vector<float> m_cvTaperedWidths;
     std::uint64_t m_totalCurves = 0, m_totalVaryingValues = 0, m_totalCVs = 0, m_lodCulled = 0;
 };
