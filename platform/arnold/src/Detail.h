@@ -29,6 +29,11 @@ struct AtNodeEntry {
     const AtNodeMethods* methods = nullptr;
     std::string version;
     const AtList::Decl* find(AtString param) const;
+    AtNodeEntry() = default;
+    AtNodeEntry(const AtNodeEntry&) = delete;
+    AtNodeEntry& operator=(const AtNodeEntry&) = delete;
+    /// The type owns the default arrays of its parameters.
+    ~AtNodeEntry();
 };
 
 class AtArray {

@@ -68,6 +68,11 @@ const AtList::Decl* AtNodeEntry::find(AtString param) const {
     return nullptr;
 }
 
+AtNodeEntry::~AtNodeEntry() {
+    for (AtList::Decl& d : params)
+        if (d.type == AI_TYPE_ARRAY) AiArrayDestroy(d.value.ARRAY());
+}
+
 AtNode::~AtNode() {
     for (auto& kv : slots)
         if (kv.second.decl->type == AI_TYPE_ARRAY) AiArrayDestroy(kv.second.value.ARRAY());
