@@ -69,12 +69,14 @@ MavoArnold& renderFur() {
     return *fur;
 }
 
-void BM_EmitCurves(benchmark::State& state) {
-    MavoArnold& fur = renderFur();
+// Times `emit` into a fresh curves node per iteration; the universe holding it is destroyed
+// outside the timing.
+template <typename Emit>
+void timeEmission(benchmark::State& state, Emit emit) {
     AtUniverse* u = AiUniverse();
     for (auto _ : state) {
         AtNode* curves = AiNode(u, AtString("curves"), AtString("bench/curves"));
-        fur.drawStep1_strands(1000000.0f, curves);
+        emit(curves);
         benchmark::DoNotOptimize(AiNodeGetArray(curves, AtString("points")));
         state.PauseTiming();
         AiUniverseDestroy(u);
@@ -87,15 +89,18 @@ void BM_EmitCurves(benchmark::State& state) {
     state.counters["peakMB"] = peakResidentMB();
 }
 
+void BM_EmitCurves(benchmark::State& state) {
+    MavoArnold& fur = renderFur();
+    timeEmission(state, [&](AtNode* curves) { fur.drawStep1_strands(1000000.0f, curves); });
+}
+
 // The floor: the strands' point bytes copied into a points array of three keys, plus the CV
 // counts and one radius per point.
 void BM_CopyPointBytes(benchmark::State& state) {
     MavoArnold& fur = renderFur();
     const YMavoVertexBuffer& buffer = fur.fur().vertexBuffer();
     const std::size_t points = kStrands * kVertices;
-    AtUniverse* u = AiUniverse();
-    for (auto _ : state) {
-        AtNode* curves = AiNode(u, AtString("curves"), AtString("bench/curves"));
+    timeEmission(state, [&](AtNode* curves) {
         AtArray* p = AiArrayAllocate(static_cast<uint32_t>(points), kSamples, AI_TYPE_VECTOR);
         for (int j = 0; j < kSamples; ++j) AiArraySetKey(p, static_cast<uint8_t>(j), buffer.positions.data());
         std::vector<unsigned> counts(kStrands, kVertices);
@@ -103,16 +108,7 @@ void BM_CopyPointBytes(benchmark::State& state) {
         AiNodeSetArray(curves, AtString("points"), p);
         AiNodeSetArray(curves, AtString("num_points"), AiArrayConvert(kStrands, 1, AI_TYPE_UINT, counts.data()));
         AiNodeSetArray(curves, AtString("radius"), AiArrayConvert(uint32_t(points), 1, AI_TYPE_FLOAT, radii.data()));
-        benchmark::DoNotOptimize(AiNodeGetArray(curves, AtString("points")));
-        state.PauseTiming();
-        AiUniverseDestroy(u);
-        u = AiUniverse();
-        state.ResumeTiming();
-    }
-    AiUniverseDestroy(u);
-    state.counters["time/sample"] = benchmark::Counter(
-        double(kSamples), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["peakMB"] = peakResidentMB();
+    });
 }
 
 }  // namespace

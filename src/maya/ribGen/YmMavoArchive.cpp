@@ -12,6 +12,7 @@
 #include <maya/MString.h>
 
 #include <cfloat>
+#include <memory>
 
 #include "YBuffer.h"
 #include "YMavoFur.h"
@@ -75,6 +76,24 @@ private:
     std::int32_t m_saved;
 };
 
+// The opening that init and sample share: the fur node, computation context 3 for the rest of
+// the call (held by `context`), and the node's own answer whether there is anything to compute.
+// Null, with the state set, when the call goes no further.
+YmMavoFurNode* openNode(YmMavoFurNode* node, const char* who, std::int32_t& state,
+                        std::unique_ptr<ContextScope>& context) {
+    if (node == nullptr) {
+        yMavoMsg << yMavoError << "YmMavoArchive::" << who << "() -- No Fur node. Leaving." << std::endl;
+        state = 1;
+        return nullptr;
+    }
+    context = std::make_unique<ContextScope>(*node);
+    if (!node->suggestUpdateComputation(nullptr)) {
+        state = 2;
+        return nullptr;
+    }
+    return node;
+}
+
 }  // namespace
 
 YmMavoArchive::YmMavoArchive(const MDagPath& path) : dagPath(path) { dagPath.extendToShape(); }
@@ -86,17 +105,9 @@ YmMavoFurNode* YmMavoArchive::furNode() const {
 }
 
 bool YmMavoArchive::init() {
-    YmMavoFurNode* node = furNode();
-    if (node == nullptr) {
-        yMavoMsg << yMavoError << "YmMavoArchive::init() -- No Fur node. Leaving." << std::endl;
-        gatherState = 1;
-        return false;
-    }
-    ContextScope context(*node);
-    if (!node->suggestUpdateComputation(nullptr)) {
-        gatherState = 2;
-        return false;
-    }
+    std::unique_ptr<ContextScope> context;
+    YmMavoFurNode* node = openNode(furNode(), "init", gatherState, context);
+    if (node == nullptr) return false;
     const Plugs plugs(node->thisMObject());
     plugs.b("update", false);
     YMavoFur* groom = node->fur(false);
@@ -263,17 +274,9 @@ bool YmMavoArchive::sample(std::size_t index, std::size_t count, float shutterOp
         gatherState = 1;
         return false;
     }
-    YmMavoFurNode* node = furNode();
-    if (node == nullptr) {
-        yMavoMsg << yMavoError << "YmMavoArchive::sample() -- No Fur node. Leaving." << std::endl;
-        gatherState = 1;
-        return false;
-    }
-    ContextScope context(*node);
-    if (!node->suggestUpdateComputation(nullptr)) {
-        gatherState = 2;
-        return false;
-    }
+    std::unique_ptr<ContextScope> context;
+    YmMavoFurNode* node = openNode(furNode(), "sample", gatherState, context);
+    if (node == nullptr) return false;
     const Plugs plugs(node->thisMObject());
     plugs.b("update", false);
     YMavoFur* groom = node->fur(false);
