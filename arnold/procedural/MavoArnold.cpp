@@ -1,20 +1,45 @@
 // Drawing the render fur into an Arnold curves node.
 #include "MavoArnold.h"
 
+#include <memory>
+
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
+#include "YStatLoggers.h"
 #include "YxMavoFurCurves.h"
 
 void MavoArnold::drawStep1_strands(float detail, AtNode* curves) {
     if (fur().numStrands() == 0) return;
     if (buildMotionPoseAtSample(0, false) == false && numMotionSamples > 0) return;
-    YxMavoFurCurves drawing(*this, detail);
+    std::unique_ptr<YxMavoFurCurves> visibility;
+    {
+        YStatScope scope(furFullStatsOn, furName, "strandVisibility", "Strand Visibilty");
+        visibility = std::make_unique<YxMavoFurCurves>(*this, detail);
+    }
+    YxMavoFurCurves& drawing = *visibility;
+    if (furFullStatsOn) {
+        const long curves = static_cast<long>(drawing.totalCurves());
+        const long varying = static_cast<long>(drawing.totalVaryingValues());
+        YStatLoggers::tally(furName, "numStrands", "Num Strands Total", static_cast<long>(fur().numStrands()), "strands");
+        YStatLoggers::measurement(furName, "lodThresholdArea", "LOD Threashold Area", fur().lodThresholdArea(), "pixels");
+        YStatLoggers::tally(furName, "numLODCulledStrands", "LOD Num LOD Culled Strands",
+                            static_cast<long>(drawing.lodCulled()), "strands");
+        YStatLoggers::tally(furName, "numLODScaledStrands", "LOD Num LOD Scaled Strands", furLODOn ? curves : 0, "strands");
+        YStatLoggers::tally(furName, "numCulledStrands", "Num Culled Strands", 0, "strands");
+        YStatLoggers::tally(furName, "totalCurves", "Total Curves", curves, "curves");
+        YStatLoggers::tally(furName, "totalCurveVaryingValues", "Total Curve VaryingValues", varying, "values");
+        YStatLoggers::tally(furName, "totalCurveSegments", "Total Curve Segments", varying - curves, "segments");
+        YStatLoggers::tally(furName, "totalCurveCVs", "Total Curve CVs", static_cast<long>(drawing.totalCVs()), "cvs");
+        YStatLoggers::tally(furName, "drawStrands", "Num Motion Samples", numMotionSamples, "samples");
+    }
     AtArray* points = nullptr;
     AtArray* numPoints = nullptr;
     AtArray* radius = nullptr;
     // The points array's key count is 8 bits wide; the archive reader holds the count to it.
     const int samples = std::min(numMotionSamples, kMaxMotionSamples);
     for (int j = 0; j < samples; ++j) {
+        if (furFullStatsOn) YStatLoggers::tally(furName, "drawStrands", "Motion Sample", j, "sample");
+        YStatScope scope(furFullStatsOn, furName, "drawStrands", "Draw Stands");
         if (j > 0) buildMotionPoseAtSample(j, false);
         if (!furShowStrandsInPRMan) continue;
         YaMavoCurvesPrimvars arrays;

@@ -22,6 +22,7 @@
 #include "YMMapManager.h"
 #include "YMavoMsg.h"
 #include "YNameValueMap.h"
+#include "YStatLoggers.h"
 #include "YMavoStrand.h"
 
 extern char** environ;
@@ -130,6 +131,7 @@ bool YxMavoFur::construct(std::string nameValueString, std::string memoryModeAtt
         m_archiveInBounds = deserialize(map, isNew);
     }
     if (!isAlive()) return false;
+    YStatScope scope(furFullStatsOn, furName, "construct", "Construct");
     getAttributes();
     // An archive whose counts were refused is not rendered: its families would be half there.
     if (m_archiveInBounds) buildGroomPose();

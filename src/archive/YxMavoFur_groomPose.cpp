@@ -13,6 +13,7 @@
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
 #include "YMavoSubd_IO.h"
+#include "YStatLoggers.h"
 #include "YxMavoFur.h"
 
 namespace {
@@ -38,6 +39,7 @@ void YxMavoFur::severeIssue(const std::string& from, const std::string& reason, 
 }
 
 void YxMavoFur::buildGroomPose() {
+    YStatScope scope(furFullStatsOn, furName, "initialize", "buildGroomPose()");
     buildGroomPose_step1_groomPoseRead();
     buildGroomPose_step2_groomPosePreGrow();
     buildGroomPose_step3_groomPoseGrow();
@@ -47,6 +49,7 @@ void YxMavoFur::buildGroomPose() {
 
 void YxMavoFur::buildGroomPose_step1_groomPoseRead() {
     static const char* const kFrom = "YxMavoFur::buildGroomPose_step1_groomPoseRead()";
+    YStatScope scope(furFullStatsOn, furName, "groomPoseRead", "Groom Pose Read");
     if (furGroomFilePath.empty()) {
         yMavoMsg << yMavoError << kFrom << " -- " << "No groom file for Fur node " << furDagPath << std::endl;
         severeIssue(kFrom, "empty groom file path", kGroomPosePath, __LINE__, "buildGroomPose_step1_groomPoseRead");
@@ -67,6 +70,7 @@ void YxMavoFur::buildGroomPose_step2_groomPosePreGrow() {
                  << "Could not set fur's strand values, since we're not in the groom pose." << std::endl;
         return;
     }
+    YStatScope scope(furFullStatsOn, furName, "groomPosePreGrow", "Groom Pose Set Strand Values");
     YMavoFur& f = fur();
     f.width(furRenderWidth);
     f.tipScale(furRenderTipScale);
@@ -99,6 +103,7 @@ void YxMavoFur::buildGroomPose_step3_groomPoseGrow() {
                  << "Could not grow strands, since we're not in the groom pose." << std::endl;
         return;
     }
+    YStatScope scope(furFullStatsOn, furName, "groomPoseGrow", "Groom Pose Grow");
     YMavoFur& f = fur();
     f.growthIsEnabled() = furGrowthIsEnabled;
     f.growthJitter() = furGrowthJitter;
@@ -151,6 +156,7 @@ void YxMavoFur::buildGroomPose_step4_capture() {
                  << "Could not capture essential groom data, since we're not in the groom pose." << std::endl;
         return;
     }
+    YStatScope scope(furFullStatsOn, furName, "Capture", "Capture Essential Groom Data");
     YMavoFur& f = fur();
     const std::size_t n = f.numStrands();
     const std::size_t v = f.numVerticesPerStrand();
@@ -181,6 +187,7 @@ void YxMavoFur::buildGroomPose_step4_capture() {
 
 bool YxMavoFur::restoreGroomPose() {
     if (m_currentPoseTime == kTime_Groom) return true;
+    YStatScope scope(furFullStatsOn, furName, "restoreGroomPose", "Restore Groom Snapshot to Current Pose");
     YMavoFur& f = fur();
     if (m_groomPoseSurfaceVertices.size() > 0) {
         YMavoSubdIO::VH0FromYSubdBuffer(f.subd(), m_groomPoseSurfaceVertices.data(), m_groomPoseSurfaceVertices.size());

@@ -18,7 +18,8 @@ class ArnoldProcedural : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string error;
-        loaded = arnoldsim::loadPlugin(MAVO_ARNOLD_PROCEDURAL_PATH, error);
+        loaded = AiNodeEntryLookUp(AtString("MavoArnoldProcedural")) != nullptr ||
+                 arnoldsim::loadPlugin(MAVO_ARNOLD_PROCEDURAL_PATH, error);
         loadError = error;
     }
     void SetUp() override { ASSERT_TRUE(loaded) << loadError; }

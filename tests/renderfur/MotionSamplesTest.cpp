@@ -62,7 +62,9 @@ TEST(MotionSamples, OnePointsKeyPerSampleFromTheUpdateFiles) {
     ASSERT_TRUE(a.serialize(map));
 
     std::string error;
-    static const bool loaded = arnoldsim::loadPlugin(MAVO_ARNOLD_PROCEDURAL_PATH, error);
+    // Other tests of this program may have loaded the plug-in already.
+    const bool loaded = AiNodeEntryLookUp(AtString("MavoArnoldProcedural")) != nullptr ||
+                        arnoldsim::loadPlugin(MAVO_ARNOLD_PROCEDURAL_PATH, error);
     ASSERT_TRUE(loaded) << error;
     AtUniverse* u = AiUniverse();
     AtNode* p = AiNode(u, AtString("MavoArnoldProcedural"), AtString("fur"));
