@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "YMavoFur.h"
 #include "YMavoGroomFileIO.h"
@@ -172,10 +173,34 @@ void YxMavoFur::buildGroomPose_step4_capture() {
         }
     }
     if (furOutputGroomHairLengthsToken) m_groomHairLengths.assign(n, 0.0f);
+    // The reference data and render modes come from the ancestor groom when there is one that
+    // matches; one of other counts is reported and not read at all.
+    static const char* const kFrom = "YxMavoFur::buildGroomPose_step4_capture()";
+    std::unique_ptr<YMavoFur> ancestor;
+    const YMavoFur* source = &f;
+    if (!furAncestorGroomFilePath.empty()) {
+        ancestor = std::make_unique<YMavoFur>(nullptr, 12);
+        const int status = YMavoGroomFileIO::read(*ancestor, furAncestorGroomFilePath, 1.0f);
+        if (status != 0 && status != 9) {
+            yMavoMsg << yMavoError << kFrom << " -- " << "Unable to read ancestor groom file for Fur node "
+                     << furDagPath << std::endl;
+            severeIssue(kFrom, "could not read ancestor groom file", kGroomPosePath, __LINE__,
+                        "buildGroomPose_step4_capture");
+        } else if (ancestor->numStrands() != n || ancestor->numVerticesPerStrand() != v) {
+            yMavoMsg << yMavoError << kFrom << " -- " << "Ancestor groom file '" << furAncestorGroomFilePath << "' has "
+                     << ancestor->numStrands() << " strands and " << ancestor->numVerticesPerStrand()
+                     << " cvsPerStrand." << "But it should have " << n << " strands and " << v << " cvsPerStrand."
+                     << std::endl;
+            severeIssue(kFrom, "ancestor groom file has wrong strands", kGroomPosePath, __LINE__,
+                        "buildGroomPose_step4_capture");
+        } else {
+            source = ancestor.get();
+        }
+    }
     m_strandRenderModes.resize(n, kRendered);
     for (std::size_t i = 0; i < n; ++i) {
         checkpoint(i, 50000);
-        const YMavoStrand& s = *f.strand(i);
+        const YMavoStrand& s = *source->strand(i);
         if (i < m_groomHairLengths.size()) m_groomHairLengths[i] = s.length();
         StrandRenderMode mode = furSuperFibreOn ? kSuperFibre : kRendered;
         if (!s.isEnabled()) mode = kNotRendered;

@@ -10,6 +10,7 @@
 
 #include "RenderFurSupport.h"
 #include "YMavoFur.h"
+#include "YMavoGroomFileIO.h"
 #include "YMavoStrand.h"
 #include "YMMapManager.h"
 #include "YNameValueMap.h"
@@ -206,6 +207,50 @@ TEST(RenderFurDeathTest, SevereIssueEndsOnlyFarmJobs) {
                     std::_Exit(r.fur().numStrands() == 0 ? 0 : 1);
                 },
                 ::testing::ExitedWithCode(0), "reason 'empty groom file path'.*reason 'could not read groom file'");
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An ancestor groom of the same counts decides the render modes; one of other counts, or one that
+// cannot be read, is reported as a severe issue and left unread.
+TEST(RenderFur, AncestorGroomDecidesRenderModesWhenItMatches) {
+    mavotest::TempDir dir;
+    float density = 0;
+    renderfurtest::writeGroom(dir.file("g.mv"), 4, 5, density);
+    {
+        YMavoFur ancestor(nullptr, 5);
+        ASSERT_EQ(YMavoGroomFileIO::read(ancestor, dir.file("g.mv"), 1.0f), 0);
+        ancestor.strand(2)->isRootEnabled(false);
+        ASSERT_EQ(YMavoGroomFileIO::write(ancestor, dir.file("ancestor.mv"), 6, 0), 0);
+    }
+    renderfurtest::writeGroom(dir.file("other.mv"), 3, 5, density);
+    struct Case {
+        std::string ancestor;
+        std::vector<YxMavoFur::StrandRenderMode> modes;
+        const char* report;
+    };
+    const auto R = YxMavoFur::kRendered, N = YxMavoFur::kNotRendered;
+    const Case cases[] = {{dir.file("ancestor.mv"), {R, R, N, R}, nullptr},
+                          {dir.file("other.mv"), {R, R, R, R}, "ancestor groom file has wrong strands"},
+                          {dir.file("missing.mv"), {R, R, R, R}, "could not read ancestor groom file"}};
+    for (const Case& c : cases) {
+        YNameValueMap map(renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1));
+        map.setMoveValues(false);
+        YNameValueMap edited;
+        for (const auto& e : map)
+            if (e.first != "furAncestorGroomFilePath") edited.setString(e.first, e.second);
+        edited.setString("furAncestorGroomFilePath", c.ancestor);
+        PlainRenderFur r;
+        mavotest::FdCapture err(2);
+        r.construct(edited.flatString(), "");
+        const std::string errors = err.finish();
+        EXPECT_EQ(r.strandRenderModes(), c.modes) << c.ancestor;
+        if (c.report) {
+            EXPECT_NE(errors.find(c.report), std::string::npos) << errors;
         }
     }
 }
