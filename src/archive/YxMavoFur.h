@@ -26,6 +26,12 @@ public:
     static constexpr float kTime_Groom = FLT_MAX;
     static constexpr float kTime_NotSet = -FLT_MAX;
 
+    /// The animated values of one guide-curve deformer at one pose.
+    struct GCDAnimatedAttributes {
+        float envelope = 1.0f, wetnessBias = 0.0f, wetnessPower = 0.0f, wetnessShortLength = 0.0f,
+              wetnessLongLength = 2.0f, wetnessScragglePower = 0.0f;
+    };
+
     /// Per strand: 0 not rendered, 1 rendered, 2 rendered as a super fibre.
     enum StrandRenderMode : std::int32_t { kNotRendered = 0, kRendered = 1, kSuperFibre = 2 };
 
@@ -71,6 +77,10 @@ public:
     bool buildMotionPoseAtSample(int sampleIndex, bool surfaceOnly);
     /// Moves the fur's surface to the nearest sample's level-0 vertices.
     bool motion_getFurGeoSubdKit();
+    /// Deformer `index`'s guide curves and animated values at the current pose time: the sample's
+    /// where the record has them, its static values otherwise.
+    bool motion_getGuideCurves(unsigned long index, std::vector<Yvec3<float>>& cvs, std::vector<int>& cvCounts,
+                               GCDAnimatedAttributes& values);
 
     /// Per-strand render modes of the groom pose (the curves output sets culled strands to 0).
     std::vector<StrandRenderMode>& strandRenderModes() { return m_strandRenderModes; }

@@ -1,6 +1,7 @@
 // The motion poses of the render fur: from the groom pose to the pose of one motion sample.
 // Built here: the sample's surface, vertex colours, re-rooting, shapes from the update file or
-// from the archive, resizing scales and retraction.
+// from the archive, resizing scales, guide-curve deformers and retraction. Skinning nodes,
+// intersector cuts, debris data and local densities are not applied yet.
 #include <cmath>
 
 #include "YMavoFur.h"
@@ -9,6 +10,7 @@
 #include "YMavoSubd_IO.h"
 #include "YMavoUpdateFileIO.h"
 #include "YxMavoFur.h"
+#include "YxMavoGuideCurveDeformer.h"
 #include "detail/YxArchiveText.h"
 
 bool YxMavoFur::motion_getFurGeoSubdKit() {
@@ -85,6 +87,11 @@ bool YxMavoFur::buildMotionPoseAtSample(int sampleIndex, bool surfaceOnly) {
             f.strand(s)->reroot(YMavoStrand::RootOnly, nullptr);
         }
     }
+
+    // Guide-curve deformers that take part, in index order, each on the previous one's result.
+    if (furPhase == 1)
+        for (std::size_t i = 0; i < deformerData.size(); ++i)
+            if (deformerData[i].on == 1) YxMavoGuideCurveDeformer(this, i).deform();
 
     if (std::fabs(furRetraction) > 0.01f && furPhase == 1)
         for (std::size_t i = 0; i < n; ++i) f.strand(i)->retract(furRetraction);
