@@ -76,17 +76,30 @@ std::string archiveWithDeformer(const std::string& groomPath, const std::string&
     return map.flatString();
 }
 
-TEST(RenderGuideCurveDeformer, StrandsFollowTheSamplesCurves) {
+// A bound groom and its bind pose written out, its curves moved, the archive string made, and
+// the core deformer's own result on the groom as the reference.
+struct MovedCurves {
     mavotest::TempDir dir;
-    gcdtest::Bound b(6);
-    const std::string groomPath = dir.file("g.mv"), bindPath = dir.file("g.mvb");
-    ASSERT_EQ(YMavoGroomFileIO::write(*b.fur, groomPath, 6, 0), 0);
-    ASSERT_TRUE(b.deformer.writeBindPoseFile(bindPath, 6));
-    gcdtest::moveCurves(b.deformer, gcdtest::rotationZ(0.3f), V3(0.2f, 0.0f, 0.1f));
-    const std::string args = archiveWithDeformer(groomPath, bindPath, b.deformer, b.fur->density());
-    const std::vector<V3> before = gcdtest::positions(*b.fur);
-    ASSERT_TRUE(b.deformer.deform());
-    const std::vector<V3> expected = gcdtest::positions(*b.fur);
+    gcdtest::Bound b{6};
+    std::string args;
+    std::vector<V3> before, expected;
+    MovedCurves() {
+        const std::string groomPath = dir.file("g.mv"), bindPath = dir.file("g.mvb");
+        EXPECT_EQ(YMavoGroomFileIO::write(*b.fur, groomPath, 6, 0), 0);
+        EXPECT_TRUE(b.deformer.writeBindPoseFile(bindPath, 6));
+        gcdtest::moveCurves(b.deformer, gcdtest::rotationZ(0.3f), V3(0.2f, 0.0f, 0.1f));
+        args = archiveWithDeformer(groomPath, bindPath, b.deformer, b.fur->density());
+        before = gcdtest::positions(*b.fur);
+        EXPECT_TRUE(b.deformer.deform());
+        expected = gcdtest::positions(*b.fur);
+    }
+};
+
+TEST(RenderGuideCurveDeformer, StrandsFollowTheSamplesCurves) {
+    const MovedCurves m;
+    const std::string& args = m.args;
+    const std::vector<V3>& before = m.before;
+    const std::vector<V3>& expected = m.expected;
 
     std::string error;
     const bool loaded = AiNodeEntryLookUp(AtString("MavoArnoldProcedural")) != nullptr ||
@@ -159,16 +172,10 @@ TEST(RenderGuideCurveDeformer, RecordsThatCannotLoadSayWhy) {
 namespace {
 
 TEST(RenderGuideCurveDeformer, RenderFurPoseFollowsTheCurves) {
-    mavotest::TempDir dir;
-    gcdtest::Bound b(6);
-    const std::string groomPath = dir.file("g.mv"), bindPath = dir.file("g.mvb");
-    ASSERT_EQ(YMavoGroomFileIO::write(*b.fur, groomPath, 6, 0), 0);
-    ASSERT_TRUE(b.deformer.writeBindPoseFile(bindPath, 6));
-    gcdtest::moveCurves(b.deformer, gcdtest::rotationZ(0.3f), V3(0.2f, 0.0f, 0.1f));
-    const std::string args = archiveWithDeformer(groomPath, bindPath, b.deformer, b.fur->density());
-    const std::vector<V3> undeformed = gcdtest::positions(*b.fur);
-    ASSERT_TRUE(b.deformer.deform());
-    const std::vector<V3> expected = gcdtest::positions(*b.fur);
+    const MovedCurves m;
+    const std::string& args = m.args;
+    const std::vector<V3>& undeformed = m.before;
+    const std::vector<V3>& expected = m.expected;
     renderfurtest::PlainRenderFur r;
     mavotest::MessageCapture messages;
     mavotest::FdCapture err(2);
