@@ -42,22 +42,29 @@ void MavoArnold::drawStep1_strands(float detail, AtNode* curves) {
         YStatScope scope(furFullStatsOn, furName, "drawStrands", "Draw Stands");
         if (j > 0) buildMotionPoseAtSample(j, false);
         if (!furShowStrandsInPRMan) continue;
-        YaMavoCurvesPrimvars arrays;
-        drawing.gather(arrays);
         if (drawing.totalCurves() < 1) {
             yMavoMsg << yMavoWarn << "YrMavoFur::drawStep1_strands() - no curves were generated" << std::endl;
             continue;
         }
-        if (points == nullptr) {
-            points = AiArrayAllocate(static_cast<uint32_t>(arrays.points.size()), static_cast<uint8_t>(samples),
+        // Arnold arrays count their elements in 32 bits.
+        if (drawing.totalCVs() > 0xFFFFFFFFull || drawing.totalVaryingValues() > 0xFFFFFFFFull) {
+            yMavoMsg << yMavoError << "YrMavoFur::drawStep1_strands() - " << drawing.totalCVs()
+                     << " curve points are more than one curves node holds" << std::endl;
+            break;
+        }
+        // Every sample has the visibility pass's counts, so each sample's points go straight
+        // into its key of the array.
+        if (points == nullptr)
+            points = AiArrayAllocate(static_cast<uint32_t>(drawing.totalCVs()), static_cast<uint8_t>(samples),
                                      AI_TYPE_VECTOR);
+        YaMavoCurvesPrimvars arrays;
+        static_assert(sizeof(AtVector) == sizeof(Yvec3<float>), "points are copied as packed xyz floats");
+        drawing.gather(arrays, static_cast<Yvec3<float>*>(AiArrayMapKey(points, static_cast<uint8_t>(j))));
+        if (numPoints == nullptr) {
             std::vector<unsigned int> counts(arrays.numPoints.begin(), arrays.numPoints.end());
             numPoints = AiArrayConvert(static_cast<uint32_t>(counts.size()), 1, AI_TYPE_UINT, counts.data());
             radius = AiArrayConvert(static_cast<uint32_t>(arrays.radii.size()), 1, AI_TYPE_FLOAT, arrays.radii.data());
         }
-        // Every sample has the visibility pass's counts, so each key fills the array exactly.
-        if (points != nullptr && arrays.points.size() == AiArrayGetNumElements(points))
-            AiArraySetKey(points, static_cast<uint8_t>(j), arrays.points.data());
         AiNodeSetStr(curves, AtString("basis"), AtString(arrays.basis));
     }
     AiNodeSetStr(curves, AtString("wrap_mode"), AtString("nonperiodic"));

@@ -61,7 +61,7 @@ YxMavoFurCurves::YxMavoFurCurves(YxMavoFur& fur, float detail) : m_fur(fur) {
     }
 }
 
-bool YxMavoFurCurves::gather(YaMavoCurvesPrimvars& out) {
+bool YxMavoFurCurves::gather(YaMavoCurvesPrimvars& out, Yvec3<float>* points) {
     YMavoFur& f = m_fur.fur();
     out.numCurves = static_cast<int>(m_totalCurves);
     out.basis = m_degree == 3 ? "b-spline" : "linear";
@@ -82,7 +82,8 @@ bool YxMavoFurCurves::gather(YaMavoCurvesPrimvars& out) {
     out.points.clear();
     out.numPoints.reserve(m_totalCurves);
     out.radii.reserve(m_totalVaryingValues);
-    out.points.reserve(m_totalCVs);
+    if (points == nullptr) out.points.reserve(m_totalCVs);
+    std::uint64_t written = 0;
     const auto& modes = m_fur.strandRenderModes();
     const float offset = m_fur.furRootCVOffsetScale;
     const std::size_t n = std::min(f.numStrands(), modes.size());
@@ -100,7 +101,9 @@ bool YxMavoFurCurves::gather(YaMavoCurvesPrimvars& out) {
         auto put = [&](unsigned long k, const Yvec3<float>& cv) {
             Yvec3<float> p = k < 3 ? cv + shift : cv;
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) p = Yvec3<float>(0.0f, 0.0f, 0.0f);
-            out.points.push_back(p);
+            if (points == nullptr) out.points.push_back(p);
+            else if (written < m_totalCVs) points[written] = p;
+            ++written;
         };
         if (shared) {
             const unsigned long c = static_cast<unsigned long>(m_cvVertices.size());
@@ -123,12 +126,12 @@ bool YxMavoFurCurves::gather(YaMavoCurvesPrimvars& out) {
     }
     m_fur.checkpoint(0, 10000);
     const bool match = out.numPoints.size() == m_totalCurves && out.radii.size() == m_totalVaryingValues &&
-                       out.points.size() == m_totalCVs;
+                       written == m_totalCVs;
     if (!match)
         yMavoMsg << yMavoError << " " << m_fur.furDagPath << " -- Mismatch in primvar counts. Contact developer."
                  << " totalUniformValues:" << out.numPoints.size() << "=?=" << " totalCurves:" << m_totalCurves << ", "
                  << " totalVaryingValues:" << out.radii.size() << "=?=" << " totalCurveVaryingValues:"
-                 << m_totalVaryingValues << ", " << " totalVertexValues:" << out.points.size() << "=?="
+                 << m_totalVaryingValues << ", " << " totalVertexValues:" << written << "=?="
                  << " totalCurveCVs:" << m_totalCVs << std::endl;
     return match;
 }

@@ -45,8 +45,10 @@ public:
     std::uint64_t lodCulled() const { return m_lodCulled; }
 
     /// Fills `out` from the fur's current pose; false (with the error line) when the counts
-    /// differ from the visibility pass.
-    bool gather(YaMavoCurvesPrimvars& out);
+    /// differ from the visibility pass. With `points` given (room for totalCVs points), the points
+    /// go there instead of into out.points, so that a host array is filled without a second copy;
+    /// points beyond that room are counted but not written.
+    bool gather(YaMavoCurvesPrimvars& out, Yvec3<float>* points = nullptr);
 
 private:
     YxMavoFur& m_fur;
