@@ -11,8 +11,8 @@ YMMapManager* YMMapManager::get() {
     return manager;
 }
 
-std::int32_t& YMMapManager::useWhichAllocator() {
-    static std::int32_t selector = 1;
+std::atomic<std::int32_t>& YMMapManager::useWhichAllocator() {
+    static std::atomic<std::int32_t> selector{1};
     return selector;
 }
 

@@ -16,7 +16,8 @@ public:
     // The one table, created on first use and kept until the process ends.
     static YMMapManager* get();
     // Process-wide selector: 1 takes storage from mapped blocks, anything else from the heap.
-    static std::int32_t& useWhichAllocator();
+    // Atomic, since render procedurals set it while others already allocate on other threads.
+    static std::atomic<std::int32_t>& useWhichAllocator();
 
     // Maps a block and enters it under its start address; nullptr when the mapping failed.
     YMMap* add(std::uint64_t elementSize, std::uint64_t count, void* hint = nullptr);

@@ -1,0 +1,16 @@
+#pragma once
+// The whole Arnold API.
+#include "ai_api.h"
+#include "ai_array.h"
+#include "ai_color.h"
+#include "ai_matrix.h"
+#include "ai_msg.h"
+#include "ai_node_entry.h"
+#include "ai_nodes.h"
+#include "ai_params.h"
+#include "ai_plugins.h"
+#include "ai_procedural.h"
+#include "ai_string.h"
+#include "ai_universe.h"
+#include "ai_vector.h"
+#include "ai_version.h"

@@ -1,0 +1,13 @@
+#pragma once
+#include <stdint.h>
+#include "ai_api.h"
+#include "ai_version.h"
+
+/// What a plug-in's NodeLoader answers for one node type.
+struct AtNodeLib {
+    int node_type;
+    uint8_t output_type;
+    const char* name;
+    const void* methods;
+    char version[AI_MAXSIZE_VERSION];
+};

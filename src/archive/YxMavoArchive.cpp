@@ -1,0 +1,110 @@
+// The archive model: construction, motion samples, overrides, the skinning controller of a
+// record, and the order of the map steps.
+#include "YxMavoArchive.h"
+
+#include <cmath>
+#include <limits>
+
+#include "YMavoHelpers.h"
+#include "YMavoMsg.h"
+#include "YMavoSkinningCageCtrl.h"
+#include "YMavoSkinningCurvesCtrl.h"
+#include "YMavoSkinningSurfaceCtrl.h"
+#include "YMavoStrandAttributes.h"
+#include "YNameValueMap.h"
+#include "YxArchiveBuildInfo.h"
+
+YxMavoArchive::YxMavoArchive() : m_fur(nullptr, 12) {}
+
+YxMavoArchive::~YxMavoArchive() = default;
+
+const std::string& YxMavoArchive::ownBuildString() {
+    static const std::string build(kYxArchiveBuildString);
+    return build;
+}
+
+long long YxMavoArchive::nearestMotionSampleIndexAtTime(float time) const {
+    if (numMotionSamples <= 0) return -1;
+    long long best = -1;
+    float bestDistance = std::numeric_limits<float>::max();
+    // The count comes from numMotionSamples; the list is never read past its end.
+    const std::size_t n = std::min(static_cast<std::size_t>(numMotionSamples), timeList.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const float d = std::fabs(timeList[i] - time);
+        if (best < 0 || d < bestDistance) {
+            best = static_cast<long long>(i);
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+namespace {
+int reductionModeOf(const std::string& text) {
+    if (text == "Cull") return 1;
+    if (text == "SuperFibre") return 2;
+    return 0;
+}
+}  // namespace
+
+void YxMavoArchive::applyAttributeOverrides() {
+    furRenderDensity *= renderDensityOverrideScale;
+    furRenderWidth *= renderWidthOverrideScale;
+    if (!peripheralReductionOverride.empty()) furPeripheralReductionMode = reductionModeOf(peripheralReductionOverride);
+    if (!backFaceReductionOverride.empty()) furBackFaceReductionMode = reductionModeOf(backFaceReductionOverride);
+}
+
+void YxMavoArchive::pushRenderableStrandAttrsToPrimVars() {
+    const YMavoStrandAttributes& table = m_fur.attributes();
+    for (std::size_t i = 0; i < table.size(); ++i) table.attribute(i)->exportAsPrimVar(strandPrimVars);
+}
+
+YMavoSkinning::ControllerInterface* YxMavoArchive::SkinningData::makeNewSkinningController() const {
+    switch (mode) {
+        case 0: {
+            auto* c = new YMavoSkinning::CurvesController();
+            c->setDegreeForBindings(static_cast<unsigned int>(degree));
+            return c;
+        }
+        case 1: return new YMavoSkinning::SurfaceController();
+        case 2: return new YMavoSkinning::CageController();
+        default: return nullptr;
+    }
+}
+
+bool YxMavoArchive::serialize(YNameValueMap& map) const {
+    if (motionMode != 1) {
+        yMavoMsg << yMavoError
+                 << "YxMavoArchive::toNameValueMap() -- Must set a valid motion mode prior to calling this method.\n"
+                 << std::endl;
+        return false;
+    }
+    serializeGroom(map);
+    serializeDebrisAndDeformers(map);
+    serializeSkinningAndIntersectors(map);
+    return true;
+}
+
+bool YxMavoArchive::deserialize(YNameValueMap& map, bool report) {
+    bool inBounds = deserializeGroom(map);
+    inBounds = deserializeDebrisAndDeformers(map) && inBounds;
+    inBounds = deserializeSkinningAndIntersectors(map) && inBounds;
+    reportRenderInfo(report);
+    return inBounds;
+}
+
+void YxMavoArchive::reportRenderInfo(bool report) const {
+    if (YMavoHelpers::compareBuildStringVersion(archiveBuild, ownBuildString()) == 3) {
+        yMavoMsg << yMavoWarn
+                 << "\nThe plug-in used to rib-gen this archive is newer than the plug-in that's reading it -"
+                 << std::endl;
+        report = true;
+    }
+    if (!report) return;
+    yMavoMsg << yMavoInfo << "\nMavo Render Info -\n"
+             << ".... Fur node DAG path [" << furDagPath << "]\n"
+             << ".... Mavo archive build:\"" << archiveBuild << "\"\n"
+             << ".... Mavo plug-in build:\"" << ownBuildString() << "\"\n"
+             << ".... Mavo motion mode: " << (motionMode == 1 ? "UseTimeSampledMemberData" : "None") << std::endl;
+    yMavoMsg << yMavoInfo << "\n" << std::endl;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The render-side groom of a render procedural: an archive that fills itself from the archive
+// string, rebuilds the groom in its groom pose and, on demand, in the pose of each motion sample.
+
+#include <orvo/Yvec3.h>
+
+#include <cfloat>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "YBuffer.h"
+#include "YMMapAllocator.h"
+#include "YxMavoArchive.h"
+
+class YMavoStrand;
+
+/// The render fur. Abstract: a host derives from it and answers the host-attribute hooks.
+/// One object is used by one host call at a time; the process-wide values it shares with other
+/// objects (the debugger flag, the strings already seen, the allocator choice) are guarded.
+class YxMavoFur : public YxMavoArchive {
+public:
+    /// The pose time of the groom pose, and of an object that holds no pose yet.
+    static constexpr float kTime_Groom = FLT_MAX;
+    static constexpr float kTime_NotSet = -FLT_MAX;
+
+    /// The animated values of one guide-curve deformer at one pose.
+    struct GCDAnimatedAttributes {
+        float envelope = 1.0f, wetnessBias = 0.0f, wetnessPower = 0.0f, wetnessShortLength = 0.0f,
+              wetnessLongLength = 2.0f, wetnessScragglePower = 0.0f;
+    };
+
+    /// Per strand: 0 not rendered, 1 rendered, 2 rendered as a super fibre.
+    enum StrandRenderMode : std::int32_t { kNotRendered = 0, kRendered = 1, kSuperFibre = 2 };
+
+    YxMavoFur();
+    ~YxMavoFur() override;
+
+    /// Host-attribute hooks: each returns whether it supplied the value, leaving it alone otherwise.
+    virtual bool getAttributes() = 0;
+    virtual bool getFloatAttribute(std::string name, float& value, float min, float max) = 0;
+    virtual bool getIntAttribute(std::string name, int& value, int min, int max) = 0;
+    virtual bool getBoolAttribute(std::string name, bool& value) = 0;
+    virtual bool getStringAttribute(std::string name, std::string& value) = 0;
+
+    /// Fills the object from the archive string and builds the groom pose; false only when the
+    /// exclusive-name filter rejects it (then only the archive was read). Called once.
+    bool construct(std::string nameValueString, std::string memoryModeAttribute);
+    /// False when an exclusive name is set and the archive's fur name is another.
+    bool isAlive() const;
+    /// Whether the archive string's counts were all within the reader's bounds.
+    bool archiveInBounds() const { return m_archiveInBounds; }
+
+    float currentPoseTime() const { return m_currentPoseTime; }
+    void currentPoseTime(float time) { m_currentPoseTime = time; }
+
+    /// Hands the pages of the memory-mapped blocks back to the system every `every` indices,
+    /// when checkpoints are on and blocks are in use.
+    void checkpoint(unsigned long index, unsigned long every);
+
+    // The groom pose.
+    void buildGroomPose();
+    void buildGroomPose_step1_groomPoseRead();
+    void buildGroomPose_step2_groomPosePreGrow();
+    void buildGroomPose_step3_groomPoseGrow();
+    void buildGroomPose_step4_capture();
+    bool restoreGroomPose();
+    bool superFibre_isInUse() const;
+    float superFibre_widthScale() const;
+    float superFibre_densityScale() const;
+
+    // The motion poses.
+    /// Restores the groom pose and builds the pose of sample `sampleIndex`; with `surfaceOnly`
+    /// only the surface moves. False for a sample index the archive does not have.
+    bool buildMotionPoseAtSample(int sampleIndex, bool surfaceOnly);
+    /// Moves the fur's surface to the nearest sample's level-0 vertices.
+    bool motion_getFurGeoSubdKit();
+    /// Deformer `index`'s guide curves and animated values at the current pose time: the sample's
+    /// where the record has them, its static values otherwise.
+    bool motion_getGuideCurves(unsigned long index, std::vector<Yvec3<float>>& cvs, std::vector<int>& cvCounts,
+                               GCDAnimatedAttributes& values);
+
+    /// Per-strand render modes of the groom pose (the curves output sets culled strands to 0).
+    std::vector<StrandRenderMode>& strandRenderModes() { return m_strandRenderModes; }
+    const std::vector<StrandRenderMode>& strandRenderModes() const { return m_strandRenderModes; }
+    /// Strands that growth added at the render density.
+    const std::vector<YMavoStrand*>& grownStrands() const { return m_grownStrands; }
+
+    /// The debug switches as read by construct.
+    bool useDebugger() const { return m_useDebugger; }
+    const std::string& debuggerCommand() const { return m_debuggerCommand; }
+    int memoryMode() const { return m_memoryMode; }
+
+    /// Reports a severe issue on standard error; on a render-farm job (YT_ALF_EXEC or PLOW_TASK_ID
+    /// set to a non-empty value other than "0") also the termination lines, and ends the process
+    /// with status 99 at once.
+    static void severeIssue(const std::string& from, const std::string& reason, const char* sourcePath, int line,
+                            const char* function);
+    /// Whether this process runs as a render-farm job, as severeIssue decides it.
+    static bool isRenderFarmJob();
+
+private:
+    void readDebugSwitches();
+    void attachDebuggerOnce();
+    void dumpArchiveString(const std::string& text) const;
+
+    float m_currentPoseTime = kTime_NotSet;
+    std::vector<YMavoStrand*> m_grownStrands;
+    std::vector<StrandRenderMode> m_strandRenderModes;
+    std::set<std::uint64_t> m_debrisStrandIndices;
+    YBuffer m_groomPoseSurfaceVertices;
+    std::vector<Yvec3<float>, YMMapAllocator<Yvec3<float>>> m_groomPoseStrandVertices;
+    std::vector<float> m_groomHairLengths;
+    bool m_useDebugger = false;
+    std::string m_debuggerCommand = "konsole -e gdb --readnow -p";
+    bool m_useCheckpoints = false;
+    std::string m_outNameValueFile;
+    std::string m_exclusiveName;
+    int m_memoryMode = 0;
+    bool m_archiveInBounds = true;
+};

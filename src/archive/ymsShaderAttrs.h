@@ -1,0 +1,54 @@
+#pragma once
+// The RenderMan shader attributes of one rendered object: eight name-keyed lists, one per value
+// kind, with a colon-separated text form that the render archive carries.
+
+#include <orvo/Yhvec3.h>
+#include <orvo/Yvec3.h>
+
+#include <istream>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+/// Shader attributes as plain values. The text form has no escaping: a name holds neither "="
+/// nor ":", a string value neither ":" nor ",". One thread at a time; no shared state.
+class ymsShaderAttrs {
+public:
+    std::map<std::string, std::vector<float>> floatAttrs;
+    std::map<std::string, std::vector<int>> intAttrs;
+    std::map<std::string, std::vector<Yvec3<float>>> colorAttrs;
+    std::map<std::string, std::vector<Yvec3<float>>> normalAttrs;
+    std::map<std::string, std::vector<Yvec3<float>>> vectorAttrs;
+    std::map<std::string, std::vector<Yvec3<float>>> pointAttrs;
+    std::map<std::string, std::vector<Yhvec3<float>>> hpointAttrs;
+    std::map<std::string, std::vector<std::string>> stringAttrs;
+
+    /// Entries of all eight maps, empty lists included.
+    int NumAttrs() const;
+    int GetAttrCount() const { return NumAttrs(); }
+
+    /// Appends ":rman<kind><name>=<values>" for every non-empty entry, maps in kind order; the
+    /// stream's own number formatting applies.
+    void ToStream(std::ostream& out) const;
+    /// Reads entries from `cursor`, `next` marking the end of the entry there (or null); stops at
+    /// the first entry that is not a shader attribute, leaving both pointers on it.
+    void FromASCII(const char*& cursor, const char*& next);
+    /// Reads one line of the stream as shader-attribute text.
+    void FromStream(std::istream& in);
+    /// Adds the other object's entries whose names this object lacks, kind by kind.
+    void merge(const ymsShaderAttrs& other);
+
+private:
+    void p_ToStream(std::ostream& out, const std::map<std::string, std::vector<float>>& attrs) const;
+    void p_ToStream(std::ostream& out, const std::map<std::string, std::vector<int>>& attrs) const;
+    void p_ToStream(std::ostream& out, const std::map<std::string, std::vector<Yvec3<float>>>& attrs,
+                    char kind) const;
+    void p_ToStream(std::ostream& out, const std::map<std::string, std::vector<Yhvec3<float>>>& attrs) const;
+    void p_ToStream(std::ostream& out, const std::map<std::string, std::vector<std::string>>& attrs) const;
+    void p_FromASCII(const std::string& entry, std::map<std::string, std::vector<float>>& attrs);
+    void p_FromASCII(const std::string& entry, std::map<std::string, std::vector<int>>& attrs);
+    void p_FromASCII(const std::string& entry, std::map<std::string, std::vector<Yvec3<float>>>& attrs);
+    void p_FromASCII(const std::string& entry, std::map<std::string, std::vector<Yhvec3<float>>>& attrs);
+    void p_FromASCII(const std::string& entry, std::map<std::string, std::vector<std::string>>& attrs);
+};

@@ -1,0 +1,332 @@
+// Gathering a fur node into its render archive, and its motion samples.
+//
+// Gathered here: the fur node's own settings and strand data, its resizing scales, surface hull
+// vertices and bounds per sample. The shader, nugget and shader-attribute connections, clumps,
+// debris, guide-curve deformer, skinning and intersector nodes are not gathered yet: their
+// archive members keep their construction values, which the render side reads as absent.
+#include "YmMavoArchive.h"
+
+#include <maya/MAnimControl.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MPlug.h>
+#include <maya/MString.h>
+
+#include <cfloat>
+#include <memory>
+
+#include "YBuffer.h"
+#include "YMavoFur.h"
+#include "YMavoMsg.h"
+#include "YMavoStrand.h"
+#include "YMavoStrandAttributes.h"
+#include "YMavoSubd_IO.h"
+#include "YmMavoFurNode.h"
+
+namespace {
+
+// Reads of the fur node's attributes by long name; an attribute the node lacks reads as `fallback`.
+class Plugs {
+public:
+    explicit Plugs(const MObject& node) : m_fn(node) {}
+    MPlug plug(const char* name) const {
+        MStatus status;
+        MPlug p = m_fn.findPlug(MString(name), true, &status);
+        return status ? p : MPlug();
+    }
+    bool b(const char* name, bool fallback) const {
+        const MPlug p = plug(name);
+        return p.isNull() ? fallback : p.asBool();
+    }
+    int i(const char* name, int fallback) const {
+        const MPlug p = plug(name);
+        return p.isNull() ? fallback : p.asInt();
+    }
+    short s(const char* name, short fallback) const {
+        const MPlug p = plug(name);
+        return p.isNull() ? fallback : p.asShort();
+    }
+    float f(const char* name, float fallback) const {
+        const MPlug p = plug(name);
+        return p.isNull() ? fallback : p.asFloat();
+    }
+    double d(const char* name, double fallback) const {
+        const MPlug p = plug(name);
+        return p.isNull() ? fallback : p.asDouble();
+    }
+    std::string str(const char* name) const {
+        const MPlug p = plug(name);
+        return p.isNull() ? std::string() : std::string(p.asString().asChar());
+    }
+    MString nodeName() const { return m_fn.name(); }
+
+private:
+    MFnDependencyNode m_fn;
+};
+
+// Restores the fur node's computation context on every return.
+class ContextScope {
+public:
+    explicit ContextScope(YmMavoFurNode& node) : m_node(node), m_saved(node.computationContext()) {
+        node.computationContext() = 3;
+    }
+    ~ContextScope() { m_node.computationContext() = m_saved; }
+
+private:
+    YmMavoFurNode& m_node;
+    std::int32_t m_saved;
+};
+
+// The opening that init and sample share: the fur node, computation context 3 for the rest of
+// the call (held by `context`), and the node's own answer whether there is anything to compute.
+// Null, with the state set, when the call goes no further.
+YmMavoFurNode* openNode(YmMavoFurNode* node, const char* who, std::int32_t& state,
+                        std::unique_ptr<ContextScope>& context) {
+    if (node == nullptr) {
+        yMavoMsg << yMavoError << "YmMavoArchive::" << who << "() -- No Fur node. Leaving." << std::endl;
+        state = 1;
+        return nullptr;
+    }
+    context = std::make_unique<ContextScope>(*node);
+    if (!node->suggestUpdateComputation(nullptr)) {
+        state = 2;
+        return nullptr;
+    }
+    return node;
+}
+
+}  // namespace
+
+YmMavoArchive::YmMavoArchive(const MDagPath& path) : dagPath(path) { dagPath.extendToShape(); }
+
+YmMavoArchive::~YmMavoArchive() = default;
+
+YmMavoFurNode* YmMavoArchive::furNode() const {
+    return dagPath.isValid() ? YmMavoFurNode::furNode(dagPath.node()) : nullptr;
+}
+
+bool YmMavoArchive::init() {
+    std::unique_ptr<ContextScope> context;
+    YmMavoFurNode* node = openNode(furNode(), "init", gatherState, context);
+    if (node == nullptr) return false;
+    const Plugs plugs(node->thisMObject());
+    plugs.b("update", false);
+    YMavoFur* groom = node->fur(false);
+    if (groom != nullptr) fur().surfaceMatrix() = groom->surfaceMatrix();
+    const int phase = plugs.i("phase", 0);
+    if (phase == 2) {
+        yMavoMsg << yMavoError << "YmMavoArchive::init() --" << " Fur node " << plugs.nodeName().asChar()
+                 << " cannot archive in record phase." << std::endl;
+        gatherState = 1;
+        return false;
+    }
+    furPhase = phase == 0 ? 0 : phase == 1 ? 1 : -1;
+    furFullStatsOn = plugs.b("fullStatsOn", furFullStatsOn);
+    motionWrapToSurface = plugs.b("wrapStrandsToSurface", motionWrapToSurface);
+    minTime = static_cast<float>(MAnimControl::minTime().value());
+    maxTime = static_cast<float>(MAnimControl::maxTime().value());
+    furName = plugs.nodeName().asChar();
+    furDagPath = dagPath.fullPathName().asChar();
+    furShowStrandsInPRMan = plugs.b("showStrandsInPRMan", true);
+    furShowDebrisInPRMan = plugs.b("showDebrisInPRMan", true);
+    furGroomFilePath = plugs.str("groomFilePath");
+    furAncestorGroomFilePath = plugs.str("ancestorGroomFilePath");
+    furUpdateFilePath = plugs.str("updateFilePath");
+    furMaskStrandIndicesValid = false;
+    furMaskStrandIndices.clear();
+    furRenderDensity = plugs.f("renderDensityScale", 1.0f) * plugs.f("masterDensity", 0.0f);
+    furRenderWidth = plugs.f("width", furRenderWidth);
+    furRenderTipScale = plugs.f("tipScale", furRenderTipScale);
+    furRenderTipScaleOffset = plugs.f("tipScaleOffset", furRenderTipScaleOffset);
+    furGlobalRenderMinWidth = 0.0f;
+    furMinGroomHairLength = plugs.f("minGroomHairLength", furMinGroomHairLength);
+    furStrandVertexColoursAction = "strandVertexColoursIgnored";
+
+    const bool transformStrands = plugs.b("transformStrands", false);
+    const std::size_t n = groom ? groom->numStrands() : 0;
+    const std::size_t v = groom ? groom->numVerticesPerStrand() : 0;
+    auto enabledIndices = [&] {
+        furEnabledStrandIndices.clear();
+        for (std::size_t i = 0; i < n; ++i)
+            if (groom->strand(i)->isEnabled()) furEnabledStrandIndices.push_back(i);
+    };
+    if (furPhase == 1) {
+        if (transformStrands) {
+            furStrandVerticesAction = 1;
+        } else if (furUpdateFilePath.empty()) {
+            yMavoMsg << yMavoError << "YmMavoArchive::init() --" << " Fur node " << furName
+                     << " - told to read from a Mavo Update file.. but this path is not specified." << std::endl;
+            return false;
+        } else {
+            furStrandVerticesAction = 2;
+        }
+        enabledIndices();
+    } else if (furPhase == 0) {
+        const bool colours = plugs.b("isColoured", false) && plugs.b("outputColour", false);
+        furStrandVerticesAction = 3;
+        if (colours) furStrandVertexColoursAction = "strandVertexColoursFromTokens";
+        for (std::size_t i = 0; i < n; ++i)
+            if (groom->strand(i)->isEnabled())
+                furEnabledStrandVertices.insert(furEnabledStrandVertices.end(), groom->strand(i)->vertices(),
+                                                groom->strand(i)->vertices() + v);
+        if (colours)
+            for (std::size_t i = 0; i < n; ++i)
+                if (groom->strand(i)->isEnabled())
+                    for (std::size_t k = 0; k < v; ++k) {
+                        const auto& c = groom->strand(i)->colours()[k];
+                        furEnabledStrandVertexColours.push_back(YMavoColour3<unsigned char>{c.r, c.g, c.b});
+                    }
+        enabledIndices();
+    } else {
+        furEnabledStrandIndices.clear();
+    }
+
+    if (groom != nullptr) {
+        // In the groom phase the density and width scales always travel, whatever their own flag.
+        YMavoStrandAttributes& attrs = groom->attributes();
+        YMavoStrandAttributes::AttributeInterface* scaled[2] = {attrs.findAttribute("DensityScale"),
+                                                                 attrs.findAttribute("WidthScale")};
+        unsigned int saved[2] = {0, 0};
+        for (int a = 0; a < 2; ++a)
+            if (scaled[a]) {
+                saved[a] = scaled[a]->flags();
+                if (furPhase == 0) scaled[a]->setFlags(saved[a] | 0x80u);
+            }
+        unsigned long count = 0, bytes = 0;
+        attrs.getSerializedAttrSize(count, bytes);
+        furSerializedStrandAttrNames.assign(count, std::string());
+        furSerializedStrandAttrFlagsAndTypeId.assign(count, 0u);
+        furSerializedStrandAttrData.assign((bytes + 3) / 4, 0u);
+        attrs.serialize(furSerializedStrandAttrNames.data(), furSerializedStrandAttrFlagsAndTypeId.data(),
+                        reinterpret_cast<unsigned char*>(furSerializedStrandAttrData.data()));
+        for (int a = 0; a < 2; ++a)
+            if (scaled[a]) scaled[a]->setFlags(saved[a]);
+    }
+
+    furGrowthIsEnabled = plugs.b("growthIsEnabled", furGrowthIsEnabled);
+    furGrowthSeed = plugs.i("seed", furGrowthSeed);
+    furGrowthJitter = static_cast<float>(plugs.d("growthJitter", furGrowthJitter));
+    furGrowthNumNeighbors = plugs.i("growthNumNeighbors", furGrowthNumNeighbors);
+    furGrowthPreserveLength = plugs.b("growthPreserveLength", furGrowthPreserveLength);
+    furHackRenderWithRecycledUVs = plugs.b("hackRenderWithRecycledUVs", furHackRenderWithRecycledUVs);
+    furRootCVOffsetScale = plugs.f("rootCVOffsetScale", furRootCVOffsetScale);
+    furHackSkipFirstEdge = plugs.b("hackSkipFirstEdge", furHackSkipFirstEdge);
+    furBoundingBoxExpansion = plugs.f("boundingBoxExpansion", furBoundingBoxExpansion);
+    furRetraction = plugs.f("retraction", furRetraction);
+    furRiCurveInterpolation = plugs.s("curveInterpolation", 0) == 0 ? "RI_CUBIC" : "RI_LINEAR";
+    furRibbons = plugs.b("ribbons", furRibbons);
+    furShapeResizingScaleDefault = plugs.f("shapeResizingScale", furShapeResizingScaleDefault);
+    furWidthResizingScaleDefault = plugs.f("widthResizingScale", furWidthResizingScaleDefault);
+
+    struct Token {
+        bool* member;
+        const char* name;
+    };
+    const Token tokens[] = {{&furOutputIDsToken, "outputIDsToken"},
+                            {&furOutputDensityScalesToken, "outputDensityScalesToken"},
+                            {&furOutputWidthsToken, "outputWidthsToken"},
+                            {&furOutputColour, "outputColour"},
+                            {&furOutputMapIDsAndSurfaceUVsToken, "outputMapIDsAndSurfaceUVsToken"},
+                            {&furOutputHairLengthsToken, "outputHairLengthsToken"},
+                            {&furOutputGroomHairLengthsToken, "outputGroomHairLengthsToken"},
+                            {&furOutputBaseToken, "outputBaseToken"},
+                            {&furOutputBaseNToken, "outputBaseNToken"},
+                            {&furOutputCrefBaseToken, "outputCrefBaseToken"},
+                            {&furOutputCrefToken, "outputCrefToken"},
+                            {&furOutputCurTanUToken, "outputCurTanUToken"},
+                            {&furOutputFuzzCosinesToken, "outputFuzzCosinesToken"},
+                            {&furOutputWetnessValuesToken, "outputWetnessValuesToken"},
+                            {&furOutputFaceAreaRatiosToken, "outputFaceAreaRatiosToken"},
+                            {&furOutputGlobalStrandClumpIndicesToken, "outputGlobalStrandClumpIndicesToken"}};
+    for (const Token& t : tokens) *t.member = plugs.b(t.name, *t.member);
+
+    furCVStep = plugs.i("cvStep", furCVStep);
+    furFuzzOn = plugs.b("fuzzOn", furFuzzOn);
+    furFuzzProfile = plugs.f("fuzzProfile", furFuzzProfile);
+    furLODOn = plugs.b("lodOn", furLODOn);
+    furLODThresholdArea = plugs.f("lodThresholdArea", furLODThresholdArea);
+    furLODAggressiveness = plugs.f("lodAggressiveness", furLODAggressiveness);
+    furLODConservation = plugs.f("lodConservation", furLODConservation);
+    furLODMaxTransition = plugs.f("lodMaxTransition", furLODMaxTransition);
+    furLODMaxScaling = plugs.f("lodMaxScaling", furLODMaxScaling);
+    furSuperFibreOn = plugs.b("superFibreOn", furSuperFibreOn);
+    furSuperFibreWidthScale = plugs.f("superFibreWidthScale", furSuperFibreWidthScale);
+    furPeripheralReductionMode = plugs.i("peripheralReductionMode", furPeripheralReductionMode);
+    furPeripheralReductionCVStep = plugs.i("peripheralReductionCVStep", furPeripheralReductionCVStep);
+    furPeripheralReductionMargin = plugs.f("peripheralReductionMargin", furPeripheralReductionMargin);
+    furBackFaceReductionMode = plugs.i("backFaceReductionMode", furBackFaceReductionMode);
+    furBackFaceReductionCVStep = plugs.i("backFaceReductionCVStep", furBackFaceReductionCVStep);
+    furBackFaceReductionAngle = plugs.f("backFaceReductionAngle", furBackFaceReductionAngle);
+    intersectorDoCut = plugs.b("intersectorDoCut", intersectorDoCut);
+    return true;
+}
+
+bool YmMavoArchive::sample(std::size_t index, std::size_t count, float shutterOpen, float shutterClose,
+                           Ybbox3<float>& box) {
+    if (gatherState == 1) {
+        yMavoMsg << yMavoError << "YmMavoArchive::sample() -- A serious error occurred earlier. Leaving." << std::endl;
+        return false;
+    }
+    if (gatherState == 2) return true;
+    if (motionMode != 1) {
+        yMavoMsg << yMavoError
+                 << "YmMavoArchive::sample() -- This method cannot be used, because the motion mode is not set to 'sample'."
+                 << std::endl;
+        gatherState = 1;
+        return false;
+    }
+    std::unique_ptr<ContextScope> context;
+    YmMavoFurNode* node = openNode(furNode(), "sample", gatherState, context);
+    if (node == nullptr) return false;
+    const Plugs plugs(node->thisMObject());
+    plugs.b("update", false);
+    YMavoFur* groom = node->fur(false);
+    const int phase = plugs.i("phase", 0);
+    if (phase == 2) return false;
+    if (phase == 0 && index != 0) return true;
+    // More samples than the archive carries, or an index outside the count, is refused.
+    if (count == 0 || index >= count || count > static_cast<std::size_t>(kMaxMotionSamples)) {
+        yMavoMsg << yMavoError << "YmMavoArchive::sample() -- Sample " << index << " of " << count
+                 << " cannot be recorded." << std::endl;
+        return false;
+    }
+    const float t = static_cast<float>(MAnimControl::currentTime().value());
+    std::size_t at = index;
+    if (phase == 0) {
+        numMotionSamples = 1;
+        timeList = {t};
+        shutterTimeList = {shutterOpen};
+        at = 0;
+        count = 1;
+    } else if (phase == 1) {
+        numMotionSamples = static_cast<int>(count);
+        timeList.resize(count, 0.0f);
+        shutterTimeList.resize(count, 0.0f);
+        timeList[index] = t;
+        const float u = count > 1 ? static_cast<float>(index) / static_cast<float>(count - 1) : 0.0f;
+        shutterTimeList[index] = count <= 1 ? shutterOpen : (1.0f - u) * shutterOpen + u * shutterClose;
+    } else {
+        numMotionSamples = 0;
+        count = 0;
+    }
+    if (groom != nullptr && !groom->boundingBox().isempty()) {
+        const Ybbox3<float>& b = groom->boundingBox();
+        const double e = furBoundingBoxExpansion;
+        for (int a = 0; a < 3; ++a) {
+            box.min[a] = std::min(box.min[a], static_cast<float>(static_cast<double>(b.min[a]) - e));
+            box.max[a] = std::max(box.max[a], static_cast<float>(static_cast<double>(b.max[a]) + e));
+        }
+    }
+    if (count == 0) return true;
+    const float shape = plugs.f("shapeResizingScale", 1.0f), width = plugs.f("widthResizingScale", 1.0f);
+    furShapeResizingScaleList.resize(count, 1.0f);
+    furWidthResizingScaleList.resize(count, 1.0f);
+    furShapeResizingScaleList[at] = shape;
+    furWidthResizingScaleList[at] = width;
+    furVH0List.resize(count);
+    if (groom != nullptr) {
+        YBuffer hull(static_cast<unsigned long>(YMavoSubdIO::VH0ToYSubdBufferSize(groom->subd())));
+        if (hull.size() > 0) YMavoSubdIO::VH0ToYSubdBuffer(hull.data(), groom->subd(), Yhmat3<double>());
+        furVH0List[at] = hull.mimeEncode();
+    }
+    return true;
+}

@@ -1,0 +1,77 @@
+// The RIB generator of a fur node and the factory the RIB host finds through the node.
+#include "ymsMavoRibGen.h"
+
+#include <maya/MObjectHandle.h>
+#include <maya/MPoint.h>
+
+#include <cfloat>
+#include <map>
+
+#include "YMavoMsg.h"
+#include "YNameValueMap.h"
+#include "YmMavoFurNode.h"
+
+namespace {
+// One generator per fur node at a time, as the node's own generator slot would hold it; the
+// generator's destructor frees the slot. Main thread only, as the RIB host calls it.
+std::map<const YmMavoFurNode*, ymsMavoRibGen*>& generators() {
+    static std::map<const YmMavoFurNode*, ymsMavoRibGen*> slots;
+    return slots;
+}
+}  // namespace
+
+ymsMavoRibGen::ymsMavoRibGen(const MDagPath& path) : YmMavoArchive(path), furShapePath(path) {
+    furShapePath.extendToShape();
+    setMotionModeToUseSamples();
+}
+
+ymsMavoRibGen::~ymsMavoRibGen() {
+    if (furShapePath.isValid())
+        if (YmMavoFurNode* node = YmMavoFurNode::furNode(furShapePath.node())) {
+            auto it = generators().find(node);
+            if (it != generators().end() && it->second == this) generators().erase(it);
+        }
+}
+
+void ymsMavoRibGen::Init() {
+    bound = MBoundingBox();
+    init();
+}
+
+void ymsMavoRibGen::Sample() {
+    Ybbox3<float> box(Yvec3<float>(FLT_MAX, FLT_MAX, FLT_MAX), Yvec3<float>(-FLT_MAX, -FLT_MAX, -FLT_MAX));
+    sample(static_cast<std::size_t>(sampleIndex < 0 ? 0 : sampleIndex),
+           static_cast<std::size_t>(sampleCount < 0 ? 0 : sampleCount), static_cast<float>(shutterOpen),
+           static_cast<float>(shutterClose), box);
+    if (state() == 0)
+        bound.expand(MBoundingBox(MPoint(box.min.x, box.min.y, box.min.z, 1.0), MPoint(box.max.x, box.max.y, box.max.z, 1.0)));
+}
+
+void ymsMavoRibGen::Rib() {
+    outputKind = 0;
+    ribData.clear();
+    procLibrary.clear();
+    if (state() == 0) {
+        YNameValueMap map;
+        if (serialize(map)) {
+            outputKind = 1;
+            procLibrary = "yrMavo.so";
+            ribData = map.flatString();
+        } else {
+            yMavoMsg << yMavoError << "ymsMavoRibGen::Rib() - Ribgen failed. Unable to build name-value map."
+                     << std::endl;
+        }
+    } else if (state() == 1) {
+        yMavoMsg << yMavoError << "ymsMavoRibGen::Rib() - Ribgen failed. See earlier error." << std::endl;
+    }
+}
+
+ymsRibGen* ymsMavoRibGenCreate(const MDagPath& path) {
+    MDagPath shape(path);
+    shape.extendToShape();
+    YmMavoFurNode* node = shape.isValid() ? YmMavoFurNode::furNode(shape.node()) : nullptr;
+    if (node == nullptr) return nullptr;
+    ymsMavoRibGen*& slot = generators()[node];
+    if (slot == nullptr) slot = new ymsMavoRibGen(shape);
+    return slot;
+}

@@ -1,0 +1,56 @@
+#include "RenderFurSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "FurTestSupport.h"
+#include "YMavoFur.h"
+#include "YMavoGroomFileIO.h"
+#include "YMavoStrand.h"
+#include "YNameValueMap.h"
+
+namespace renderfurtest {
+
+std::vector<Yvec3<float>> writeGroom(const std::string& path, std::size_t strands, std::size_t vertices,
+                                     float& density) {
+    YMavoFur fur(nullptr, vertices);
+    furtest::setGrid(fur, 4, 3);
+    std::vector<Yvec3<float>> all;
+    for (std::size_t k = 0; k < strands; ++k) {
+        const float x = 0.2f + 3.6f * float(k % 7) / 7.0f, z = 0.2f + 2.6f * float(k / 7 % 5) / 5.0f;
+        std::vector<YMavoVertex> v = furtest::line(vertices, Yvec3<float>(x, 0.0f, z), Yvec3<float>(0.0f, 0.2f, 0.0f));
+        for (std::size_t i = 0; i < v.size(); ++i) v[i].position.z += 0.01f * float(i * i) * float(k % 3);
+        YMavoStrand* s = fur.addStrand(v, YSubdF1Index(0, 0), Yvec2<double>(0, 0), Yvec2<float>(0, 0), 0x1B, 1.0f, 1.0f);
+        EXPECT_NE(s, nullptr);
+        if (s) all.insert(all.end(), s->vertices(), s->vertices() + vertices);
+    }
+    fur.width(0.02f);
+    density = fur.density();
+    EXPECT_EQ(YMavoGroomFileIO::write(fur, path, 6, 0), 0);
+    return all;
+}
+
+std::string archiveString(const std::string& groomPath, float density, const std::string& interpolation,
+                          int cvStep, const std::string& name) {
+    YxMavoArchive a;
+    a.setMotionModeToUseSamples();
+    a.furPhase = 0;
+    a.numMotionSamples = 1;
+    a.timeList = {1.0f};
+    a.shutterTimeList = {0.0f};
+    a.furVH0List = {""};
+    a.furShapeResizingScaleList = {1.0f};
+    a.furWidthResizingScaleList = {1.0f};
+    a.furName = name;
+    a.furDagPath = "|" + name;
+    a.furGroomFilePath = groomPath;
+    a.furRenderDensity = density;
+    a.furRenderWidth = 0.02f;
+    a.furRiCurveInterpolation = interpolation;
+    a.furCVStep = cvStep;
+    a.furStrandVerticesAction = 0;
+    YNameValueMap map;
+    EXPECT_TRUE(a.serialize(map));
+    return map.flatString();
+}
+
+}  // namespace renderfurtest

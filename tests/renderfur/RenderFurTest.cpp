@@ -1,0 +1,258 @@
+// The render fur built from an archive string and a groom file; its debug switches and its
+// severe-issue path, the process-ending cases in child processes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "RenderFurSupport.h"
+#include "YMavoFur.h"
+#include "YMavoGroomFileIO.h"
+#include "YMavoStrand.h"
+#include "YMMapManager.h"
+#include "YNameValueMap.h"
+#include "mavotest/FdCapture.h"
+#include "mavotest/MessageCapture.h"
+#include "mavotest/TempDir.h"
+
+namespace {
+
+using renderfurtest::PlainRenderFur;
+
+// Sets an environment variable for the life of the object (unset again, or restored, after).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old, m_had = true;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (m_had) ::setenv(m_name.c_str(), m_old.c_str(), 1);
+        else ::unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name, m_old;
+    bool m_had = false;
+};
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(RenderFur, BuildsTheGroomPoseFromTheGroomFile) {
+    mavotest::TempDir dir;
+    float density = 0;
+    const auto vertices = renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
+    PlainRenderFur r;
+    mavotest::FdCapture err(2);
+    EXPECT_TRUE(r.construct(renderfurtest::archiveString(dir.file("g.mv"), density, "RI_CUBIC", 1), ""));
+    err.finish();
+    EXPECT_TRUE(r.archiveInBounds());
+    EXPECT_EQ(r.currentPoseTime(), YxMavoFur::kTime_Groom);
+    ASSERT_EQ(r.fur().numStrands(), 12u);
+    ASSERT_EQ(r.fur().numVerticesPerStrand(), 8u);
+    EXPECT_EQ(r.strandRenderModes(), std::vector<YxMavoFur::StrandRenderMode>(12, YxMavoFur::kRendered));
+    EXPECT_TRUE(r.grownStrands().empty());
+    for (std::size_t i = 0; i < 12; ++i)
+        for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(r.fur().strand(i)->vertices()[k], vertices[i * 8 + k]);
+    EXPECT_FLOAT_EQ(r.fur().width(), 0.02f);
+    EXPECT_EQ(r.memoryMode(), 0);
+    EXPECT_EQ(YMMapManager::useWhichAllocator().load(), 0);
+}
+
+TEST(RenderFur, MaskZapAndMinimumLengthDecideRenderModes) {
+    mavotest::TempDir dir;
+    float density = 0;
+    renderfurtest::writeGroom(dir.file("g.mv"), 6, 5, density);
+    YNameValueMap map(renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1));
+    map.setMoveValues(false);
+    YNameValueMap edited;
+    for (const auto& e : map)
+        if (e.first != "furMaskStrandIndicesValid" && e.first != "furMaskStrandIndices" &&
+            e.first != "furZappedStrandIndices")
+            edited.setString(e.first, e.second);
+    edited.setBool("furMaskStrandIndicesValid", true);
+    edited.setIntList("furMaskStrandIndices", std::vector<int>{0, 1, 2, 3, -7, 99});
+    const std::uint64_t zapped[] = {1, 1000};
+    edited.setString("furZappedStrandIndices", YBuffer(zapped, sizeof(zapped)).mimeEncode());
+    PlainRenderFur r;
+    mavotest::FdCapture err(2);
+    r.construct(edited.flatString(), "");
+    err.finish();
+    const std::vector<YxMavoFur::StrandRenderMode> expected = {YxMavoFur::kRendered, YxMavoFur::kNotRendered,
+                                                               YxMavoFur::kRendered, YxMavoFur::kRendered,
+                                                               YxMavoFur::kNotRendered, YxMavoFur::kNotRendered};
+    EXPECT_EQ(r.strandRenderModes(), expected);
+}
+
+TEST(RenderFur, ExclusiveNameKeepsOtherFursEmpty) {
+    mavotest::TempDir dir;
+    float density = 0;
+    renderfurtest::writeGroom(dir.file("g.mv"), 3, 5, density);
+    ScopedEnv exclusive("MAVO_DEBUG_EXCLUSIVE_NAME", "someOtherFur");
+    PlainRenderFur r;
+    EXPECT_FALSE(r.construct(renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1), ""));
+    EXPECT_EQ(r.fur().numStrands(), 0u);
+    EXPECT_EQ(r.furName, "furShape1");
+}
+
+TEST(RenderFur, MemoryModeFromTheEnvironmentIsClamped) {
+    struct Case {
+        const char* value;
+        int mode;
+    };
+    for (const Case& c : {Case{"7", 1}, Case{"-3", 0}}) {
+        ScopedEnv mode("MAVO_DEBUG_MEMORY_MODE", c.value);
+        PlainRenderFur r;
+        mavotest::FdCapture err(2);
+        r.construct("VERSION={2}:furPhase={groom}", "");
+        err.finish();
+        EXPECT_EQ(r.memoryMode(), c.mode) << c.value;
+        EXPECT_EQ(YMMapManager::useWhichAllocator().load(), c.mode);
+    }
+    YMMapManager::useWhichAllocator().store(0);
+}
+
+// The dump goes to a new file: a link placed at the path is replaced, and what it points at is
+// left as it was.
+TEST(RenderFur, DumpNeverWritesThroughALink) {
+    mavotest::TempDir dir;
+    mavotest::writeFile(dir.file("victim"), "keep me");
+    ASSERT_EQ(::symlink(dir.file("victim").c_str(), dir.file("dump.txt").c_str()), 0);
+    ScopedEnv dump("MAVO_DEBUG_OUT_NAME_VALUE_FILE", dir.file("dump.txt").c_str());
+    const std::string text = "VERSION={2}:furPhase={groom}:furName={dumped}";
+    PlainRenderFur r;
+    mavotest::FdCapture err(2);
+    r.construct(text, "");
+    err.finish();
+    EXPECT_EQ(readAll(dir.file("victim")), "keep me");
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.file("dump.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(readAll(dir.file("dump.txt")), text);
+}
+
+TEST(RenderFur, UnwritableDumpIsReportedAndIgnored) {
+    ScopedEnv dump("MAVO_DEBUG_OUT_NAME_VALUE_FILE", "/nonexistent/folder/dump.txt");
+    PlainRenderFur r;
+    mavotest::FdCapture err(2);
+    r.construct("VERSION={2}:furPhase={groom}", "");
+    EXPECT_NE(err.finish().find("ERROR: YxMavoFur::construct() -- Cannot dump name-value string to "
+                                "'/nonexistent/folder/dump.txt'."),
+              std::string::npos);
+}
+
+// The debugger command runs without a shell: its separators and substitutions reach the program
+// as plain text. Run in a child process, as it attaches once per process and waits 10 seconds.
+TEST(RenderFurDeathTest, DebuggerCommandIsNotReadByAShell) {
+    mavotest::TempDir dir;
+    const std::string script = dir.file("fake-debugger");
+    mavotest::writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n");
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    const std::string marker = dir.file("pwned");
+    const std::string command = script + " a;touch${IFS}" + marker + " $(touch${IFS}" + marker + ")";
+    EXPECT_EXIT(
+        {
+            ::setenv("MAVO_USE_DEBUGGER", "1", 1);
+            ::setenv("MAVO_DEBUGGER_COMMAND", command.c_str(), 1);
+            PlainRenderFur r;
+            r.construct("VERSION={2}:furPhase={groom}", "");
+            std::_Exit(r.useDebugger() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string args = readAll(dir.file("args"));
+    EXPECT_NE(args.find("a;touch${IFS}" + marker + "\n"), std::string::npos) << args;
+    EXPECT_NE(args.find("$(touch${IFS}" + marker + ")\n"), std::string::npos) << args;
+    EXPECT_NE(args.find("\n"), std::string::npos);
+    EXPECT_NE(::access(marker.c_str(), F_OK), 0) << "a shell ran the command";
+}
+
+TEST(RenderFurDeathTest, SevereIssueEndsOnlyFarmJobs) {
+    struct Case {
+        const char* alf;
+        const char* plow;
+        bool ends;
+    };
+    const Case cases[] = {{"1", nullptr, true},   {nullptr, "task7", true}, {"", nullptr, false},
+                          {"0", nullptr, false},  {nullptr, "", false},     {nullptr, nullptr, false},
+                          {"0", "0", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.alf ? c.alf : "<unset>") << " / " << (c.plow ? c.plow : "<unset>"));
+        ScopedEnv alf("YT_ALF_EXEC", c.alf);
+        ScopedEnv plow("PLOW_TASK_ID", c.plow);
+        if (c.ends) {
+            EXPECT_EXIT(
+                {
+                    PlainRenderFur r;
+                    r.construct("VERSION={2}:furPhase={groom}:furDagPath={|lost}", "");
+                    std::_Exit(0);
+                },
+                ::testing::ExitedWithCode(99),
+                "Severe issue detected in Mavo -- from 'YxMavoFur::buildGroomPose_step1_groomPoseRead\\(\\)' -- "
+                "reason 'empty groom file path'.\nERROR\nALF_TERMINATE src/archive/YxMavoFur_groomPose [0-9]+ \\.\\.\\. "
+                "buildGroomPose_step1_groomPoseRead\\(\\)\nALF_EXIT_STATUS 99");
+        } else {
+            EXPECT_EXIT(
+                {
+                    PlainRenderFur r;
+                    r.construct("VERSION={2}:furPhase={groom}:furDagPath={|lost}", "");
+                    std::_Exit(r.fur().numStrands() == 0 ? 0 : 1);
+                },
+                ::testing::ExitedWithCode(0), "reason 'empty groom file path'.*reason 'could not read groom file'");
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An ancestor groom of the same counts decides the render modes; one of other counts, or one that
+// cannot be read, is reported as a severe issue and left unread.
+TEST(RenderFur, AncestorGroomDecidesRenderModesWhenItMatches) {
+    mavotest::TempDir dir;
+    float density = 0;
+    renderfurtest::writeGroom(dir.file("g.mv"), 4, 5, density);
+    {
+        YMavoFur ancestor(nullptr, 5);
+        ASSERT_EQ(YMavoGroomFileIO::read(ancestor, dir.file("g.mv"), 1.0f), 0);
+        ancestor.strand(2)->isRootEnabled(false);
+        ASSERT_EQ(YMavoGroomFileIO::write(ancestor, dir.file("ancestor.mv"), 6, 0), 0);
+    }
+    renderfurtest::writeGroom(dir.file("other.mv"), 3, 5, density);
+    struct Case {
+        std::string ancestor;
+        std::vector<YxMavoFur::StrandRenderMode> modes;
+        const char* report;
+    };
+    const auto R = YxMavoFur::kRendered, N = YxMavoFur::kNotRendered;
+    const Case cases[] = {{dir.file("ancestor.mv"), {R, R, N, R}, nullptr},
+                          {dir.file("other.mv"), {R, R, R, R}, "ancestor groom file has wrong strands"},
+                          {dir.file("missing.mv"), {R, R, R, R}, "could not read ancestor groom file"}};
+    for (const Case& c : cases) {
+        YNameValueMap map(renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1));
+        map.setMoveValues(false);
+        YNameValueMap edited;
+        for (const auto& e : map)
+            if (e.first != "furAncestorGroomFilePath") edited.setString(e.first, e.second);
+        edited.setString("furAncestorGroomFilePath", c.ancestor);
+        PlainRenderFur r;
+        mavotest::FdCapture err(2);
+        r.construct(edited.flatString(), "");
+        const std::string errors = err.finish();
+        EXPECT_EQ(r.strandRenderModes(), c.modes) << c.ancestor;
+        if (c.report) {
+            EXPECT_NE(errors.find(c.report), std::string::npos) << errors;
+        }
+    }
+}
+
+}  // namespace
