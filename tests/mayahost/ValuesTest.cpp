@@ -115,7 +115,7 @@ TEST(ValuesTest, MatrixInverseDeterminantAndRowVectorsAgreeWithEigen) {
     const MVector v = MVector(1, 2, 3) * m;
     const Eigen::RowVector4d ev = Eigen::RowVector4d(1, 2, 3, 0) * e;
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], ev(i), 1e-12);
-    const MFloatMatrix f(m);
+    const MFloatMatrix f(m.matrix);
     EXPECT_FLOAT_EQ(f(3, 2), 7.0f);
     EXPECT_EQ(&m.matrix[0][0] + 4 * 3 + 2, &m.matrix[3][2]) << "element (r, c) at 4r + c";
 }

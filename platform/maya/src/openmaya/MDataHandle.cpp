@@ -234,7 +234,7 @@ const MMatrix& MDataHandle::asMatrix() const {
 
 const MFloatMatrix& MDataHandle::asFloatMatrix() const {
     static thread_local MFloatMatrix scratch;
-    scratch = MFloatMatrix(asMatrix());
+    scratch = MFloatMatrix(asMatrix().matrix);
     return scratch;
 }
 

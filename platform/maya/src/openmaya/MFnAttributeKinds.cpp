@@ -706,7 +706,7 @@ MStatus MFnMatrixAttribute::getDefault(MMatrix& value) {
 MStatus MFnMatrixAttribute::getDefault(MFloatMatrix& value) {
     MMatrix m;
     MStatus s = getDefault(m);
-    value = MFloatMatrix(m);
+    value = MFloatMatrix(m.matrix);
     return s;
 }
 
