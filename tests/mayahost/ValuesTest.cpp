@@ -178,9 +178,10 @@ TEST(ValuesTest, UnitsConvert) {
 
 TEST(ValuesTest, BoundingBoxExpandsAndTransforms) {
     MBoundingBox box;
-    EXPECT_TRUE(box.isEmpty());
+    EXPECT_DOUBLE_EQ(box.width() + box.height() + box.depth(), 0.0);
     box.expand(MPoint(1, 2, 3));
     EXPECT_DOUBLE_EQ(box.width(), 0.0);
+    EXPECT_TRUE(box.min().isEquivalent(MPoint(1, 2, 3))) << "an empty box does not hold the origin";
     box.expand(MPoint(-1, 0, 5));
     EXPECT_TRUE(box.center().isEquivalent(MPoint(0, 1, 4)));
     MMatrix m;

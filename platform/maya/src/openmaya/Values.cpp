@@ -474,13 +474,12 @@ MPoint MBoundingBox::center() const {
     return fEmpty ? MPoint() : MPoint((fMin.x + fMax.x) / 2, (fMin.y + fMax.y) / 2, (fMin.z + fMax.z) / 2);
 }
 
-MStatus MBoundingBox::transformUsing(const MMatrix& m) {
-    if (fEmpty) return MStatus::kSuccess;
+void MBoundingBox::transformUsing(const MMatrix& m) {
+    if (fEmpty) return;
     const MPoint lo = fMin, hi = fMax;
     clear();
     for (int corner = 0; corner < 8; ++corner)
         expand(MPoint(corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z) * m);
-    return MStatus::kSuccess;
 }
 
 MColor::MColor(MColorType type, float c1, float c2, float c3, float alpha) {
