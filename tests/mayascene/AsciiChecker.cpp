@@ -246,6 +246,16 @@ AsciiScene checkAscii(const std::string& text) {
                     if (face) corners = n;
                     k = countAt + 1 + n;
                 }
+            } else if (flags.count("-type") && unquote(flags["-type"][0]) == "dataPolyComponent") {
+                // Index_Data Edge|Vertex|Face N, then N pairs of component id and value.
+                count = 0;
+                const bool kind = values.size() >= 3 && values[0] == "Index_Data" &&
+                                  (values[1] == "Edge" || values[1] == "Vertex" || values[1] == "Face") &&
+                                  isNumber(values[2]);
+                const long n = kind ? std::atol(values[2].c_str()) : -1;
+                bool numbers = n >= 0 && values.size() == static_cast<size_t>(3 + 2 * n);
+                for (size_t k = 3; numbers && k < values.size(); ++k) numbers = isNumber(values[k]);
+                if (!numbers) scene.problems.push_back(where + "bad dataPolyComponent value");
             } else if (flags.count("-type")) {
                 count = expectedCount(unquote(flags["-type"][0]), values, 0, pluginTypes);
                 if (count < 0) scene.problems.push_back(where + "unknown -type " + flags["-type"][0]);

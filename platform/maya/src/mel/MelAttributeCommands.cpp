@@ -27,6 +27,7 @@
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
 #include <maya/MStringArray.h>
+#include <maya/MUintArray.h>
 #include <maya/MVectorArray.h>
 
 #include <algorithm>
@@ -397,6 +398,44 @@ void setPolyFaces(const std::string& name, const std::vector<ScriptValue>& value
     commitModifier(std::move(mod), pos, "setAttr: could not set " + name);
 }
 
+// ".cd" -type "dataPolyComponent" Index_Data Edge N (EDGE VALUE)...: edge creases of the mesh the ".fc"
+// line before made; they are given to its input geometry.
+void setEdgeCreases(const std::string& name, const std::vector<ScriptValue>& values, size_t first,
+                    Position pos) {
+    const MPlug plug = findPlugByName(name, pos);
+    MObject node = plug.node();
+    MFnDependencyNode fn(node);
+    if (!node.hasFn(MFn::kMesh) || MFnAttribute(plug.attribute()).name() != "creaseData")
+        throw MelError{pos, "dataPolyComponent values are the creases of meshes: " + name};
+    ValueReader in(values, first, name, pos);
+    if (in.next().asString() != "Index_Data" || in.next().asString() != "Edge")
+        throw MelError{pos, "Only Index_Data Edge creases are read: " + name};
+    const size_t n = in.count();
+    MPlug inMesh = fn.findPlug("inMesh", true);
+    const MObject current = inMesh.asMObject();
+    MFnMesh faces(current);
+    if (current.isNull() || faces.numPolygons() == 0) throw MelError{pos, "Creases before the faces of " + name};
+    MUintArray edges;
+    MDoubleArray creases;
+    for (size_t k = 0; k < n; ++k) {
+        const double edge = in.number(), value = in.number();
+        if (edge < 0 || edge >= faces.numEdges() || edge != static_cast<double>(static_cast<long long>(edge)) ||
+            !(value >= 0) || value > 1e6)
+            throw MelError{pos, "Bad crease for " + name};
+        edges.append(static_cast<unsigned int>(edge));
+        creases.append(value);
+    }
+    if (!in.done()) throw MelError{pos, "Too many values for " + name};
+    MObject data = MFnMeshData().create();
+    MFnMesh copy;
+    MStatus s;
+    copy.copy(current, data, &s);
+    if (!s || !copy.setCreaseEdges(edges, creases)) throw MelError{pos, "Cannot set the creases of " + name};
+    auto mod = std::make_unique<MDGModifier>();
+    mod->newPlugValue(inMesh, data);
+    commitModifier(std::move(mod), pos, "setAttr: could not set " + name);
+}
+
 void setAttr(Interpreter&, CallContext& call) {
     CommandArgs a(call, {{"typ", "type", 1},
                          {"l", "lock", 1},
@@ -411,6 +450,10 @@ void setAttr(Interpreter&, CallContext& call) {
     if (keepForUnknownNode(call, name)) return;
     if (a.text("type") == "polyFaces") {
         setPolyFaces(name, a.positional, 1, call.pos);
+        return;
+    }
+    if (a.text("type") == "dataPolyComponent") {
+        setEdgeCreases(name, a.positional, 1, call.pos);
         return;
     }
     // "a[2:5]" sets a run of elements from one list of values.

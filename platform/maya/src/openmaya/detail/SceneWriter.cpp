@@ -131,8 +131,8 @@ public:
         for (const AttrPtr& attr : node.attributes()) {
             if (attr->parent) continue;
             // A mesh's own geometry (with its UV sets) is written in the format's form below.
-            static const std::set<std::string> meshOwn = {"inMesh", "vrts",  "edge",
-                                                          "face",   "uvSet", "currentUVSet"};
+            static const std::set<std::string> meshOwn = {"inMesh", "vrts",  "edge",         "face",
+                                                          "uvSet",  "currentUVSet", "creaseData"};
             if (mesh && meshOwn.count(attr->longName))
                 continue;
             value(node, PlugPath{PlugStep{attr, -1}}, false);
@@ -317,6 +317,11 @@ private:
                 for (int k = uvStart[s][p]; k < uvStart[s][p + 1]; ++k) lines << " " << g.uvSets[s].ids[k];
             }
         }
+        lines << ";\n";
+        if (g.creases.empty()) return;
+        // Edge creases as component data: the edge ids with their crease values.
+        lines << "\tsetAttr \".cd\" -type \"dataPolyComponent\" Index_Data Edge " << g.creases.size();
+        for (const auto& [edge, value] : g.creases) lines << " " << edge << " " << numberText(value);
         lines << ";\n";
     }
 
