@@ -273,6 +273,25 @@ void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std:
 // ".fc[0:N]" -type "polyFaces" f COUNT EDGE... [mu SET COUNT UV...]...: a mesh's faces by the edges of its
 // ".ed" list (~e goes against edge e), with its ".vt" points, and per face the UVs it takes from each
 // ".uvst" set; the mesh's input geometry is made from these.
+// The mesh's id of each edge of the node's ".ed" list (by its two ends), or -1 where the mesh has no
+// such edge: a file may list its edges in any order.
+std::vector<int> meshEdgesOfFileEdges(MFnDependencyNode& node, const MFnMesh& mesh) {
+    std::map<std::pair<int, int>, int> byEnds;
+    for (int e = 0; e < mesh.numEdges(); ++e) {
+        int2 ends;
+        if (mesh.getEdgeVertices(e, ends)) byEnds[{std::min(ends[0], ends[1]), std::max(ends[0], ends[1])}] = e;
+    }
+    MPlug edges = node.findPlug("edge", true);
+    std::vector<int> out(edges.numElements(), -1);
+    for (unsigned int k = 0; k < out.size(); ++k) {
+        const MPlug e = edges.elementByLogicalIndex(k);
+        const int a = e.child(0).asInt(), b = e.child(1).asInt();
+        const auto found = byEnds.find({std::min(a, b), std::max(a, b)});
+        if (found != byEnds.end()) out[k] = found->second;
+    }
+    return out;
+}
+
 // Gives a mesh made from ".fc" the UV sets of the node's ".uvst" entries (name and coordinates), the face
 // mappings read from the "mu" entries, and the ".cuvs" set as its current one.
 void applyUVSets(MFnDependencyNode& node, MFnMesh& mesh,
@@ -393,6 +412,11 @@ void setPolyFaces(const std::string& name, const std::vector<ScriptValue>& value
                 data, &s);
     if (!s) throw MelError{pos, "The faces of " + name + " do not make a mesh"};
     applyUVSets(fn, mesh, uvs, counts.length(), name, pos);
+    // The third value of each ".ed" entry: 1 for a smooth edge.
+    const std::vector<int> meshEdges = meshEdgesOfFileEdges(fn, mesh);
+    for (unsigned int k = 0; k < meshEdges.size(); ++k)
+        if (meshEdges[k] >= 0 && edges.elementByLogicalIndex(k).child(2).asInt() != 0)
+            mesh.setEdgeSmoothing(meshEdges[k], true);
     auto mod = std::make_unique<MDGModifier>();
     mod->newPlugValue(fn.findPlug("inMesh", true), data);
     commitModifier(std::move(mod), pos, "setAttr: could not set " + name);
@@ -415,14 +439,16 @@ void setEdgeCreases(const std::string& name, const std::vector<ScriptValue>& val
     const MObject current = inMesh.asMObject();
     MFnMesh faces(current);
     if (current.isNull() || faces.numPolygons() == 0) throw MelError{pos, "Creases before the faces of " + name};
+    const std::vector<int> meshEdges = meshEdgesOfFileEdges(fn, faces);
     MUintArray edges;
     MDoubleArray creases;
     for (size_t k = 0; k < n; ++k) {
         const double edge = in.number(), value = in.number();
-        if (edge < 0 || edge >= faces.numEdges() || edge != static_cast<double>(static_cast<long long>(edge)) ||
+        if (edge < 0 || edge >= static_cast<double>(meshEdges.size()) ||
+            edge != static_cast<double>(static_cast<long long>(edge)) || meshEdges[static_cast<size_t>(edge)] < 0 ||
             !(value >= 0) || value > 1e6)
             throw MelError{pos, "Bad crease for " + name};
-        edges.append(static_cast<unsigned int>(edge));
+        edges.append(static_cast<unsigned int>(meshEdges[static_cast<size_t>(edge)]));
         creases.append(value);
     }
     if (!in.done()) throw MelError{pos, "Too many values for " + name};

@@ -275,7 +275,7 @@ private:
     }
 
     // UV sets first (".uvst[i].uvsn" names, ".uvst[i].uvsp" coordinates, ".cuvs" the current one), then
-    // .vt (points), .ed (edges as first used, with a hardness of 0) and .fc (polyFaces: each face as its
+    // .vt (points), .ed (edges as first used, each with 1 where it is smooth, 0 where hard) and .fc (polyFaces: each face as its
     // corner count and the edges it goes along, ~e where it goes against the edge's direction, then
     // "mu SET COUNT UV..." for each set that maps the face).
     void meshGeometry(NodeImpl& node) {
@@ -293,7 +293,8 @@ private:
         lines << "\tsetAttr -s " << g.numVertices() << " \".vt[0:" << g.numVertices() - 1 << "]\"";
         for (float v : g.points) lines << " " << numberText(v);
         lines << ";\n\tsetAttr -s " << g.numEdges() << " \".ed[0:" << g.numEdges() - 1 << "]\"";
-        for (const auto& e : g.edges) lines << " " << e[0] << " " << e[1] << " 0";
+        for (int e = 0; e < g.numEdges(); ++e)
+            lines << " " << g.edges[e][0] << " " << g.edges[e][1] << " " << (g.smoothEdges.count(e) ? 1 : 0);
         lines << ";\n\tsetAttr -s " << g.numPolygons() << " \".fc[0:" << g.numPolygons() - 1
               << "]\" -type \"polyFaces\"";
         // Where each set's ids for a face start: the running sum of its per-face counts.
