@@ -30,19 +30,22 @@ std::vector<std::pair<unsigned int, double>> creasesOf(const MFnMesh& mesh) {
     return out;
 }
 
-TEST(MeshCreaseSceneTest, EdgeCreasesComeBackAndBadOnesAreRefused) {
-    mayasim::Session session;
-    mavotest::TempDir dir;
+// The shape of a new one-quad mesh (edges 0-1, 1-3, 3-2, 2-0) under its own transform.
+MObject unitQuadShape() {
     MFloatPointArray points;
     for (float x : {0.0f, 1.0f})
         for (float z : {0.0f, 1.0f}) points.append(MFloatPoint(x, 0.0f, z));
-    MFnMesh mesh;
-    MStatus status;
     const MObject transform =
-        mesh.create(4, 1, points, mayasim::array<MIntArray>(std::vector<int>{4}),
-                    mayasim::array<MIntArray>(std::vector<int>{0, 1, 3, 2}), MObject::kNullObj, &status);
-    ASSERT_TRUE(status);
-    MFnMesh fn(MFnDagNode(transform).child(0));
+        MFnMesh().create(4, 1, points, mayasim::array<MIntArray>(std::vector<int>{4}),
+                         mayasim::array<MIntArray>(std::vector<int>{0, 1, 3, 2}), MObject::kNullObj);
+    return MFnDagNode(transform).child(0);
+}
+
+TEST(MeshCreaseSceneTest, EdgeCreasesComeBackAndBadOnesAreRefused) {
+    mayasim::Session session;
+    mavotest::TempDir dir;
+    MFnMesh fn(unitQuadShape());
+    ASSERT_EQ(fn.numPolygons(), 1);
     ASSERT_TRUE(fn.setCreaseEdges(mayasim::array<MUintArray>(std::vector<unsigned int>{1, 3}),
                                   mayasim::array<MDoubleArray>(std::vector<double>{2.5, 0.125})));
     const auto before = creasesOf(fn);
@@ -84,21 +87,14 @@ TEST(MeshCreaseSceneTest, EdgeCreasesComeBackAndBadOnesAreRefused) {
 TEST(MeshCreaseSceneTest, SmoothEdgesComeBackAndFileEdgeIdsAreMatchedByTheirEnds) {
     mayasim::Session session;
     mavotest::TempDir dir;
-    MFloatPointArray points;
-    for (float x : {0.0f, 1.0f})
-        for (float z : {0.0f, 1.0f}) points.append(MFloatPoint(x, 0.0f, z));
-    MFnMesh mesh;
-    MStatus status;
-    const MObject transform =
-        mesh.create(4, 1, points, mayasim::array<MIntArray>(std::vector<int>{4}),
-                    mayasim::array<MIntArray>(std::vector<int>{0, 1, 3, 2}), MObject::kNullObj, &status);
-    ASSERT_TRUE(status);
-    MFnMesh fn(MFnDagNode(transform).child(0));
+    MFnMesh fn(unitQuadShape());
+    ASSERT_EQ(fn.numPolygons(), 1);
     EXPECT_FALSE(fn.isEdgeSmooth(0)) << "a new mesh's edges are hard";
     ASSERT_TRUE(fn.setEdgeSmoothing(0));
     ASSERT_TRUE(fn.setEdgeSmoothing(2, true));
     ASSERT_TRUE(fn.cleanupEdgeSmoothing());
     EXPECT_FALSE(fn.setEdgeSmoothing(4)) << "no edge 4";
+    MStatus status;
     fn.isEdgeSmooth(-1, &status);
     EXPECT_FALSE(status);
     const std::string shapeName = fn.name().asChar();
