@@ -156,7 +156,7 @@ TEST_F(PluginTest, ContextCommandsCreateEditAndQueryAndStrokesEnterTheUndoQueueA
     MString title;
     mayasim::findContext("named")->getClassName(title);
     EXPECT_EQ(title, MString("mayaTestContext"));
-    EXPECT_EQ(mayasim::findContext("named")->titleString(), MString("Test tool"));
+    EXPECT_EQ(mayasim::contextTitle(*mayasim::findContext("named")), "Test tool");
 
     run("createNode mayaTestNode -n target; setAttr target.input 1");
     run("setToolTo named");

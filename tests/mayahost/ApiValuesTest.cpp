@@ -7,6 +7,7 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
 #include <maya/MNodeMessage.h>
+#include <maya/MSceneMessage.h>
 #include <maya/MTime.h>
 #include <mayasim/Session.h>
 
@@ -38,6 +39,11 @@ static_assert((MNodeMessage::kAttributeSet | MNodeMessage::kIncomingDirection) =
 static_assert((MNodeMessage::kAttributeLocked | MNodeMessage::kIncomingDirection) == 2064);
 static_assert((MNodeMessage::kAttributeUnlocked | MNodeMessage::kIncomingDirection) == 2080);
 static_assert(MTime::k24FPS == MTime::kFilm && MTime::k2FPS == 12 && MTime::kLast == 52);
+static_assert(MSceneMessage::kAfterSceneReadAndRecordEdits == 9 && MSceneMessage::kAfterExport == 11);
+static_assert(MSceneMessage::kBeforeCreateReferenceCheck == MSceneMessage::kBeforeReferenceCheck &&
+              MSceneMessage::kBeforeReferenceCheck == 39 && MSceneMessage::kBeforePluginLoad == 40);
+static_assert(MSceneMessage::kExportStarted == 46 && MSceneMessage::kLast == 51);
+static_assert(MNodeMessage::kOtherPlugSet == 0x4000 && MNodeMessage::kLast == 0x8000);
 
 // The host's own nodes report the codes above: a partition is not the particle colour mapper the older number
 // named, and a set is a set.

@@ -317,7 +317,7 @@ TEST_F(AttributeTest, AcceptsDataTypesAndPluginIds) {
     const MObject any = generic.create("anything", "an");
     ASSERT_FALSE(any.isNull());
     ASSERT_TRUE(generic.addDataAccept(MFnData::kNurbsCurve));
-    ASSERT_TRUE(generic.addDataAccept(MTypeId(0x7f001)));
+    ASSERT_TRUE(generic.addAccept(MTypeId(0x7f001)));
     EXPECT_TRUE(generic.accepts(MFnData::kNurbsCurve));
     EXPECT_FALSE(generic.accepts(MFnData::kMesh));
     EXPECT_TRUE(generic.accepts(MTypeId(0x7f001)));

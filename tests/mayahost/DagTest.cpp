@@ -143,7 +143,8 @@ TEST_F(DagTest, DeletingATransformTakesItsChildrenAndUndoBringsThemBackConnected
     ASSERT_TRUE(del.undoIt());
     EXPECT_EQ(pathOf(cube).fullPathName(), MString("|outer|mid|polySurfaceShape1"));
     EXPECT_TRUE(MFnDependencyNode(otherShape.node()).findPlug("inMesh", true).isConnected());
-    EXPECT_FALSE(MGlobal::deleteNode(mayasim::findNode("persp"))) << "default cameras stay";
+    MObject persp = mayasim::findNode("persp");
+    EXPECT_FALSE(MGlobal::deleteNode(persp)) << "default cameras stay";
 }
 
 TEST_F(DagTest, PathsExtendToShapesPopAndName) {

@@ -26,6 +26,8 @@ using mayahosttest::TestData;
 // Input: plug-in data with a default object and an index list; output: an array built from them.
 class DataNode : public MPxNode {
 public:
+    // The test reads the node's block as the node's own code would.
+    using MPxNode::forceCache;
     static void* creator() { return new DataNode; }
     static MStatus initialize() {
         MFnPluginData pluginData;

@@ -80,6 +80,8 @@ MObject SourceNode::in, SourceNode::out, SourceNode::elems, SourceNode::sum, Sou
 // Downstream node: result = src + 1, guarded against a nested update; paint is dirtied only by the hook.
 class SinkNode : public MPxNode {
 public:
+    // The test reads the node's block as the node's own code would.
+    using MPxNode::forceCache;
     static void* creator() { return new SinkNode; }
     static MStatus initialize() {
         MFnNumericAttribute n;

@@ -178,7 +178,8 @@ TEST_F(ModifierTest, GlobalDeleteAndIterationByKind) {
     ASSERT_TRUE(MGlobal::deleteNode(a));
     EXPECT_TRUE(a.isNull());
     EXPECT_FALSE(b.isNull());
-    EXPECT_FALSE(MGlobal::deleteNode(mayasim::findNode("time1"))) << "default nodes stay";
+    MObject time1 = mayasim::findNode("time1");
+    EXPECT_FALSE(MGlobal::deleteNode(time1)) << "default nodes stay";
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ TEST_F(RampTest, CurveRampIsACompoundArrayOfThreeChildren) {
 
 TEST_F(RampTest, LinearEntriesInterpolateLikeNumpy) {
     MRampAttribute ramp(node, RampNode::ramp);
+    MStatus status;
     MFloatArray positions, values;
     MIntArray interps;
     const float pos[] = {0.8f, 0.0f, 0.3f}, val[] = {0.2f, 1.0f, 0.6f};
@@ -62,7 +63,8 @@ TEST_F(RampTest, LinearEntriesInterpolateLikeNumpy) {
         values.append(val[i]);
         interps.append(MRampAttribute::kLinear);
     }
-    ASSERT_TRUE(ramp.addEntries(positions, values, interps));
+    ramp.addEntries(positions, values, interps, &status);
+    ASSERT_TRUE(status);
     EXPECT_EQ(ramp.getNumEntries(), 3u);
     const float samples[] = {-0.5f, 0.0f, 0.1f, 0.3f, 0.55f, 0.8f, 0.95f};
     const auto rows = mavotest::pythonRows(
@@ -72,34 +74,42 @@ TEST_F(RampTest, LinearEntriesInterpolateLikeNumpy) {
     ASSERT_EQ(rows.size(), 1u);
     for (int i = 0; i < 7; ++i) {
         float v = -1;
-        ASSERT_TRUE(ramp.getValueAtPosition(samples[i], v));
+        ramp.getValueAtPosition(samples[i], v, &status);
+        ASSERT_TRUE(status);
         EXPECT_NEAR(v, rows[0][i], 1e-6) << samples[i];
     }
     MIntArray indexes;
     MFloatArray gotPositions, gotValues;
     MIntArray gotInterps;
-    ASSERT_TRUE(ramp.getEntries(indexes, gotPositions, gotValues, gotInterps));
+    ramp.getEntries(indexes, gotPositions, gotValues, gotInterps, &status);
+    ASSERT_TRUE(status);
     EXPECT_EQ(mayasim::values(indexes), (std::vector<int>{0, 1, 2}));
     EXPECT_FLOAT_EQ(gotPositions[0], 0.8f);
 }
 
 TEST_F(RampTest, StepInterpolationAndDeletion) {
     MRampAttribute ramp(node, RampNode::ramp);
+    MStatus status;
     MFloatArray positions, values;
     MIntArray interps;
     positions.append(0.0f), values.append(0.25f), interps.append(MRampAttribute::kNone);
     positions.append(1.0f), values.append(0.75f), interps.append(MRampAttribute::kNone);
-    ASSERT_TRUE(ramp.addEntries(positions, values, interps));
+    ramp.addEntries(positions, values, interps, &status);
+    ASSERT_TRUE(status);
     float v = 0;
-    ASSERT_TRUE(ramp.getValueAtPosition(0.9f, v));
+    ramp.getValueAtPosition(0.9f, v, &status);
+    ASSERT_TRUE(status);
     EXPECT_FLOAT_EQ(v, 0.25f);
     MIntArray gone = mayasim::array<MIntArray>(std::vector<int>{0});
-    ASSERT_TRUE(ramp.deleteEntries(gone));
+    ramp.deleteEntries(gone, &status);
+    ASSERT_TRUE(status);
     EXPECT_EQ(ramp.getNumEntries(), 1u);
-    ASSERT_TRUE(ramp.getValueAtPosition(0.1f, v));
+    ramp.getValueAtPosition(0.1f, v, &status);
+    ASSERT_TRUE(status);
     EXPECT_FLOAT_EQ(v, 0.75f);
     MIntArray missing = mayasim::array<MIntArray>(std::vector<int>{9});
-    EXPECT_FALSE(ramp.deleteEntries(missing));
+    ramp.deleteEntries(missing, &status);
+    EXPECT_FALSE(status);
 }
 
 }  // namespace

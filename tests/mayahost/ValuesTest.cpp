@@ -115,7 +115,7 @@ TEST(ValuesTest, MatrixInverseDeterminantAndRowVectorsAgreeWithEigen) {
     const MVector v = MVector(1, 2, 3) * m;
     const Eigen::RowVector4d ev = Eigen::RowVector4d(1, 2, 3, 0) * e;
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], ev(i), 1e-12);
-    const MFloatMatrix f(m);
+    const MFloatMatrix f(m.matrix);
     EXPECT_FLOAT_EQ(f(3, 2), 7.0f);
     EXPECT_EQ(&m.matrix[0][0] + 4 * 3 + 2, &m.matrix[3][2]) << "element (r, c) at 4r + c";
 }
@@ -178,9 +178,10 @@ TEST(ValuesTest, UnitsConvert) {
 
 TEST(ValuesTest, BoundingBoxExpandsAndTransforms) {
     MBoundingBox box;
-    EXPECT_TRUE(box.isEmpty());
+    EXPECT_DOUBLE_EQ(box.width() + box.height() + box.depth(), 0.0);
     box.expand(MPoint(1, 2, 3));
     EXPECT_DOUBLE_EQ(box.width(), 0.0);
+    EXPECT_TRUE(box.min().isEquivalent(MPoint(1, 2, 3))) << "an empty box does not hold the origin";
     box.expand(MPoint(-1, 0, 5));
     EXPECT_TRUE(box.center().isEquivalent(MPoint(0, 1, 4)));
     MMatrix m;

@@ -228,20 +228,40 @@ AsciiScene checkAscii(const std::string& text) {
             const size_t colon = path.rfind(':'), open = path.rfind('[');
             long perElement = 1;
             if (flags.count("-type") && unquote(flags["-type"][0]) == "polyFaces") {
-                // f COUNT EDGE... per face.
+                // f COUNT EDGE... per face, each followed by any mu SET COUNT UV... for the face's UV sets.
                 count = 0;
+                long corners = -1;
                 for (size_t k = 0; k < values.size();) {
-                    const long n =
-                        k + 1 < values.size() && values[k] == "f" ? std::atol(values[k + 1].c_str()) : -1;
-                    if (n < 3 || k + 2 + n > values.size()) {
+                    const bool face = values[k] == "f";
+                    const bool uvs = values[k] == "mu" && corners > 0;
+                    const size_t countAt = k + (face ? 1 : 2);
+                    const long n = (face || uvs) && countAt < values.size() && isNumber(values[countAt]) &&
+                                           (face || isNumber(values[k + 1]))
+                                       ? std::atol(values[countAt].c_str())
+                                       : -1;
+                    if (n < 3 || countAt + 1 + n > values.size() || (uvs && n != corners)) {
                         scene.problems.push_back(where + "bad polyFaces entry");
                         break;
                     }
-                    k += 2 + n;
+                    if (face) corners = n;
+                    k = countAt + 1 + n;
                 }
+            } else if (flags.count("-type") && unquote(flags["-type"][0]) == "dataPolyComponent") {
+                // Index_Data Edge|Vertex|Face N, then N pairs of component id and value.
+                count = 0;
+                const bool kind = values.size() >= 3 && values[0] == "Index_Data" &&
+                                  (values[1] == "Edge" || values[1] == "Vertex" || values[1] == "Face") &&
+                                  isNumber(values[2]);
+                const long n = kind ? std::atol(values[2].c_str()) : -1;
+                bool numbers = n >= 0 && values.size() == static_cast<size_t>(3 + 2 * n);
+                for (size_t k = 3; numbers && k < values.size(); ++k) numbers = isNumber(values[k]);
+                if (!numbers) scene.problems.push_back(where + "bad dataPolyComponent value");
             } else if (flags.count("-type")) {
                 count = expectedCount(unquote(flags["-type"][0]), values, 0, pluginTypes);
                 if (count < 0) scene.problems.push_back(where + "unknown -type " + flags["-type"][0]);
+                // A range of elements of a fixed-size type gives each element's values in turn.
+                if (count > 0 && colon != std::string::npos && open != std::string::npos && colon > open)
+                    perElement = std::atol(path.c_str() + colon + 1) - std::atol(path.c_str() + open + 1) + 1;
             } else if (colon != std::string::npos && open != std::string::npos && colon > open) {
                 // A range of compound elements gives each element's values in turn.
                 count = std::atol(path.c_str() + colon + 1) - std::atol(path.c_str() + open + 1) + 1;
@@ -253,7 +273,7 @@ AsciiScene checkAscii(const std::string& text) {
                                          " values, needs " + std::to_string(count));
             if (!flags.count("-type") || count > 0) {
                 for (const std::string& v : values)
-                    if (!isQuoted(v) && !isValueWord(v) && v != "f")
+                    if (!isQuoted(v) && !isValueWord(v) && v != "f" && v != "mu")
                         scene.problems.push_back(where + "bad value " + v);
             }
             std::vector<std::string>& kept = scene.values[currentNode + path];

@@ -19,8 +19,8 @@ public:
         fValue = value;
         return MStatus::kSuccess;
     }
-    double as(Unit unit) const;
-    double asUnits(Unit unit) const { return as(unit); }
+    double as(Unit unit, MStatus* status = nullptr) const;
+    double asUnits(Unit unit, MStatus* status = nullptr) const { return as(unit, status); }
     double asRadians() const { return as(kRadians); }
     double asDegrees() const { return as(kDegrees); }
     double asAngMinutes() const { return as(kAngMinutes); }

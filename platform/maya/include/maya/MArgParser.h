@@ -72,7 +72,8 @@ public:
     // uses the selection as default.
     MStatus getObjects(MStringArray& result) const;
 
-protected:
+private:
+    friend class MArgDatabase;
     std::shared_ptr<MayaInternal::ParsedArgs> fParsed;
 };
 

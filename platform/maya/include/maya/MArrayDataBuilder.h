@@ -12,7 +12,6 @@ class MDataBlock;
 
 class MArrayDataBuilder {
 public:
-    MArrayDataBuilder() = default;
     MArrayDataBuilder(const MObject& attribute, unsigned int numElements, MStatus* status = nullptr);
     MArrayDataBuilder(MDataBlock* block, const MObject& attribute, unsigned int numElements,
                       MStatus* status = nullptr);
@@ -31,6 +30,7 @@ public:
 private:
     friend class MArrayDataHandle;
     friend class MayaInternal::DataAccess;
+    MArrayDataBuilder() = default;
     MayaInternal::NodeImpl* fNode = nullptr;
     const MayaInternal::Attribute* fAttr = nullptr;
     // The array-level data the builder fills: the node's own, or a private one.

@@ -10,7 +10,8 @@ class MArrayDataBuilder;
 class MArrayDataHandle {
 public:
     MArrayDataHandle(const MDataHandle& handle, MStatus* status = nullptr);
-    MArrayDataHandle() = default;
+    MArrayDataHandle(const MArrayDataHandle&) = default;
+    MArrayDataHandle& operator=(const MArrayDataHandle&) = default;
 
     MDataHandle inputValue(MStatus* status = nullptr);
     MDataHandle outputValue(MStatus* status = nullptr);
@@ -21,15 +22,14 @@ public:
     unsigned int elementIndex(MStatus* status = nullptr);
     MStatus jumpToElement(unsigned int logicalIndex);
     MStatus jumpToArrayElement(unsigned int physicalIndex);
-    MStatus jumpToLogicalElement(unsigned int logicalIndex) { return jumpToElement(logicalIndex); }
-    MStatus jumpToPhysicalElement(unsigned int physicalIndex) { return jumpToArrayElement(physicalIndex); }
     MStatus setClean();
     MStatus setAllClean();
     MArrayDataBuilder builder(MStatus* status = nullptr);
-    MStatus set(const MArrayDataBuilder& builder);
+    MStatus set(MArrayDataBuilder& builder);
 
 private:
     friend class MayaInternal::DataAccess;
+    MArrayDataHandle() = default;
     MDataHandle element(bool pull, MStatus* status);
     MayaInternal::NodeImpl* fNode = nullptr;
     MayaInternal::PlugData* fData = nullptr;

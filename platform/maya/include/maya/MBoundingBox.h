@@ -3,6 +3,10 @@
 #include <maya/MApiNamespace.h>
 #include <maya/MPoint.h>
 
+namespace MayaInternal {
+struct ApiAccess;
+}  // namespace MayaInternal
+
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MMatrix;
@@ -13,7 +17,7 @@ public:
     MBoundingBox(const MPoint& corner1, const MPoint& corner2);
 
     void clear();
-    MStatus transformUsing(const MMatrix& m);
+    void transformUsing(const MMatrix& m);
     void expand(const MPoint& p);
     void expand(const MBoundingBox& b);
     bool contains(const MPoint& p) const;
@@ -24,9 +28,9 @@ public:
     MPoint center() const;
     MPoint min() const { return fMin; }
     MPoint max() const { return fMax; }
-    bool isEmpty() const { return fEmpty; }
 
 private:
+    friend struct MayaInternal::ApiAccess;
     MPoint fMin, fMax;
     bool fEmpty = true;
 };

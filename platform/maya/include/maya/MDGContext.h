@@ -13,7 +13,10 @@ public:
         if (status) *status = MStatus::kSuccess;
         return !fTimed;
     }
-    bool isCurrent() const { return !fTimed; }
+    bool isCurrent(MStatus* status = nullptr) const {
+        if (status) *status = MStatus::kSuccess;
+        return !fTimed;
+    }
     MStatus getTime(MTime& time) const {
         time = fTime;
         return fTimed ? MStatus::kSuccess : MStatus::kFailure;

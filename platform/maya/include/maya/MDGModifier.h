@@ -56,11 +56,10 @@ public:
     MStatus doIt();
     MStatus undoIt();
 
-protected:
-    // Queues an operation; the DAG modifier adds its own kinds.
-    void queue(std::unique_ptr<MayaInternal::ModifierOp> op);
-
 private:
+    // Queues an operation; the DAG modifier adds its own kinds.
+    friend class MDagModifier;
+    void queue(std::unique_ptr<MayaInternal::ModifierOp> op);
     MStatus queuePlugValue(const MPlug& plug, const std::function<MStatus(MPlug&)>& set);
     std::vector<std::unique_ptr<MayaInternal::ModifierOp>> fOps;
     size_t fDone = 0;

@@ -34,7 +34,7 @@ public:
     MDagPath() = default;
     MDagPath(const MDagPath&) = default;
     MDagPath& operator=(const MDagPath&) = default;
-    ~MDagPath() = default;
+    virtual ~MDagPath() = default;
 
     static MStatus getAPathTo(const MObject& node, MDagPath& path);
     static MDagPath getAPathTo(const MObject& node, MStatus* status = nullptr);
@@ -72,7 +72,6 @@ public:
     MStatus set(const MDagPath& source);
 
     bool operator==(const MDagPath& other) const;
-    bool operator!=(const MDagPath& other) const { return !(*this == other); }
 
 private:
     friend struct MayaInternal::ApiAccess;

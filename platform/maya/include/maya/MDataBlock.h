@@ -4,13 +4,18 @@
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDataHandle.h>
 
+namespace MayaInternal {
+class Graph;
+}
+
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MDGContext;
 
+class MPxNode;
+
 class MDataBlock {
 public:
-    MDataBlock() = default;
 
     // The value of an input: pulled through connections and evaluated first.
     MDataHandle inputValue(const MPlug& plug, MStatus* status = nullptr);
@@ -29,10 +34,11 @@ public:
     MDGContext context(MStatus* status = nullptr);
     MStatus setContext(const MDGContext& context);
 
-    // Host side: the block of one node.
-    explicit MDataBlock(MayaInternal::NodeImpl* node) : fNode(node) {}
-
 private:
+    friend class MPxNode;
+    friend class MayaInternal::Graph;
+    // Only the host hands out blocks: the block of one node.
+    explicit MDataBlock(MayaInternal::NodeImpl* node) : fNode(node) {}
     MayaInternal::NodeImpl* fNode = nullptr;
 };
 

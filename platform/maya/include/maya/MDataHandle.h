@@ -99,7 +99,6 @@ public:
     void set(int v1, int v2, int v3);
     void set(float v1, float v2, float v3);
     void set(double v1, double v2, double v3);
-    void set(double v1, double v2, double v3, double v4);
     void set(const MString& value);
     void set(const MTime& value);
     void set(const MAngle& value);
@@ -122,6 +121,15 @@ public:
     void setMTime(const MTime& value) { set(value); }
     void setMAngle(const MAngle& value) { set(value); }
     void setMDistance(const MDistance& value) { set(value); }
+    void set2Short(short v1, short v2) { set(v1, v2); }
+    void set2Int(int v1, int v2) { set(v1, v2); }
+    void set2Float(float v1, float v2) { set(v1, v2); }
+    void set2Double(double v1, double v2) { set(v1, v2); }
+    void set3Short(short v1, short v2, short v3) { set(v1, v2, v3); }
+    void set3Int(int v1, int v2, int v3) { set(v1, v2, v3); }
+    void set3Float(float v1, float v2, float v3) { set(v1, v2, v3); }
+    void set3Double(double v1, double v2, double v3) { set(v1, v2, v3); }
+    void set4Double(double v1, double v2, double v3, double v4);
     MStatus setMObject(const MObject& data) { return set(data); }
     void setGenericBool(bool value, bool force);
     void setGenericInt(int value, bool force);

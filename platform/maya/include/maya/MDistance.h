@@ -30,8 +30,8 @@ public:
         fValue = value;
         return MStatus::kSuccess;
     }
-    double as(Unit unit) const;
-    double asUnits(Unit unit) const { return as(unit); }
+    double as(Unit unit, MStatus* status = nullptr) const;
+    double asUnits(Unit unit, MStatus* status = nullptr) const { return as(unit, status); }
     double asCentimeters() const { return as(kCentimeters); }
     double asMeters() const { return as(kMeters); }
     double asMillimeters() const { return as(kMillimeters); }

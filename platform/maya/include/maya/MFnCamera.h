@@ -25,7 +25,9 @@ public:
     MPoint centerOfInterestPoint(MSpace::Space space = MSpace::kObject, MStatus* status = nullptr) const;
 
     bool isOrtho(MStatus* status = nullptr) const;
-    MStatus setIsOrtho(bool orthographic, double orthoWidth = 30);
+    // The one-argument form keeps the width the camera has.
+    MStatus setIsOrtho(bool orthographic);
+    MStatus setIsOrtho(bool orthographic, double orthoWidth);
     double orthoWidth(MStatus* status = nullptr) const;
     MStatus setOrthoWidth(double width);
     double focalLength(MStatus* status = nullptr) const;

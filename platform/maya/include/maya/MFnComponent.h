@@ -15,7 +15,7 @@ public:
     int elementCount(MStatus* status = nullptr) const;
     MFn::Type componentType(MStatus* status = nullptr) const;
     bool isEmpty(MStatus* status = nullptr) const;
-    bool isEqual(const MObject& other, MStatus* status = nullptr) const;
+    bool isEqual(MObject& other, MStatus* status = nullptr) const;
     bool isComplete(MStatus* status = nullptr) const;
     MStatus setComplete(bool complete);
 };

@@ -15,7 +15,7 @@ public:
 
     MObject create(MFn::Type componentType, MStatus* status = nullptr);
     MStatus addElement(int u, int v);
-    MStatus addElements(MIntArray& u, MIntArray& v);
+    MStatus addElements(const MIntArray& u, const MIntArray& v);
     MStatus getElement(int index, int& u, int& v) const;
     MStatus getElements(MIntArray& u, MIntArray& v) const;
 };

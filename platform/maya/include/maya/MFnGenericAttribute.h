@@ -18,10 +18,10 @@ public:
     MObject create(const MString& fullName, const MString& briefName, MStatus* status = nullptr);
     MStatus addNumericDataAccept(MFnNumericData::Type numericType);
     MStatus addDataAccept(MFnData::Type dataType);
-    MStatus addDataAccept(const MTypeId& id);
+    MStatus addAccept(const MTypeId& id);
     MStatus removeNumericDataAccept(MFnNumericData::Type numericType);
     MStatus removeDataAccept(MFnData::Type dataType);
-    MStatus removeDataAccept(const MTypeId& id);
+    MStatus removeAccept(const MTypeId& id);
 };
 
 OPENMAYA_NAMESPACE_CLOSE

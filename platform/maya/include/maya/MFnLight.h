@@ -18,14 +18,15 @@ public:
     MColor color(MStatus* status = nullptr) const;
     MStatus setColor(const MColor& color);
     float intensity(MStatus* status = nullptr) const;
-    MStatus setIntensity(float intensity);
+    MStatus setIntensity(const float& intensity);
     bool useRayTraceShadows(MStatus* status = nullptr) const;
-    MStatus setUseRayTraceShadows(bool useRayTraceShadows);
+    MStatus setUseRayTraceShadows(const bool& useRayTraceShadows);
     MColor shadowColor(MStatus* status = nullptr) const;
     MStatus setShadowColor(const MColor& color);
     // The light shines down its negative z axis; in world space through instance `instance`.
-    MFloatVector lightDirection(int instance = 0, MSpace::Space space = MSpace::kWorld,
+    MFloatVector lightDirection(int instance, MSpace::Space space = MSpace::kWorld,
                                 MStatus* status = nullptr) const;
+    MFloatVector lightDirection(MStatus* status = nullptr) const;
 };
 
 OPENMAYA_NAMESPACE_CLOSE

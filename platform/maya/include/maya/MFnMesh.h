@@ -136,6 +136,10 @@ public:
     MStatus getCreaseEdges(MUintArray& edgeIds, MDoubleArray& creaseData) const;
     MStatus setCreaseEdges(const MUintArray& edgeIds, const MDoubleArray& creaseData);
     MStatus getCreaseVertices(MUintArray& vertexIds, MDoubleArray& creaseData) const;
+    // Edge shading; the edges of a new mesh are hard.
+    MStatus setEdgeSmoothing(int edgeId, bool smooth = true);
+    bool isEdgeSmooth(int edgeId, MStatus* status = nullptr) const;
+    MStatus cleanupEdgeSmoothing();
 
     // Splits each listed polygon into quads about its centre, `divisions` times; neighbours take the new
     // edge points.

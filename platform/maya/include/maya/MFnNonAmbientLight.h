@@ -14,7 +14,7 @@ public:
     MFn::Type type() const override { return MFn::kNonAmbientLight; }
 
     short decayRate(MStatus* status = nullptr) const;
-    MStatus setDecayRate(short decayRate);
+    MStatus setDecayRate(const short& decayRate);
 };
 
 OPENMAYA_NAMESPACE_CLOSE

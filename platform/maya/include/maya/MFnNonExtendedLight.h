@@ -14,15 +14,15 @@ public:
     MFn::Type type() const override { return MFn::kNonExtendedLight; }
 
     bool useDepthMapShadows(MStatus* status = nullptr) const;
-    MStatus setUseDepthMapShadows(bool useDepthMapShadows);
+    MStatus setUseDepthMapShadows(const bool& useDepthMapShadows);
     short depthMapResolution(MStatus* status = nullptr) const;
-    MStatus setDepthMapResolution(short resolution);
+    MStatus setDepthMapResolution(const short& resolution);
     float depthMapBias(MStatus* status = nullptr) const;
-    MStatus setDepthMapBias(float bias);
+    MStatus setDepthMapBias(const float& bias);
     short depthMapFilterSize(MStatus* status = nullptr) const;
-    MStatus setDepthMapFilterSize(short size);
+    MStatus setDepthMapFilterSize(const short& size);
     double shadowRadius(MStatus* status = nullptr) const;
-    MStatus setShadowRadius(double radius);
+    MStatus setShadowRadius(const double& radius);
 };
 
 OPENMAYA_NAMESPACE_CLOSE

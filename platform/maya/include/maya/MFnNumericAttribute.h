@@ -19,7 +19,6 @@ public:
     MObject createPoint(const MString& fullName, const MString& briefName, MStatus* status = nullptr);
     MObject createAddr(const MString& fullName, const MString& briefName, void* defaultValue = nullptr,
                        MStatus* status = nullptr);
-    MObject createAddr(const MString& fullName, const MString& briefName, MStatus* status);
     // Compound numeric attribute made of existing children.
     MObject create(const MString& fullName, const MString& briefName, const MObject& child1,
                    const MObject& child2, const MObject& child3 = MObject::kNullObj,

@@ -14,11 +14,11 @@ public:
     MFn::Type type() const override { return MFn::kSpotLight; }
 
     double coneAngle(MStatus* status = nullptr) const;
-    MStatus setConeAngle(double angle);
+    MStatus setConeAngle(const double& angle);
     double penumbraAngle(MStatus* status = nullptr) const;
-    MStatus setPenumbraAngle(double angle);
+    MStatus setPenumbraAngle(const double& angle);
     double dropOff(MStatus* status = nullptr) const;
-    MStatus setDropOff(double dropOff);
+    MStatus setDropOff(const double& dropOff);
 };
 
 OPENMAYA_NAMESPACE_CLOSE

@@ -37,7 +37,7 @@ public:
     static bool optionVarExists(const MString& name);
     static void removeOptionVar(const MString& name);
 
-    static MStatus deleteNode(const MObject& node);
+    static MStatus deleteNode(MObject& node);
 
     // The active selection: an ordered list that drops deleted objects; changes raise
     // MModelMessage::kActiveListModified.
@@ -52,8 +52,8 @@ public:
     static MStatus clearSelectionList();
     static bool isSelected(const MObject& object, MStatus* status = nullptr);
     // Takes a DAG node out of the scene without deleting it; addToModel puts it back.
-    static MStatus removeFromModel(const MObject& node);
-    static MStatus addToModel(const MObject& node, const MObject& parent = MObject::kNullObj);
+    static MStatus removeFromModel(MObject& node);
+    static MStatus addToModel(MObject& node, MObject& parent = MObject::kNullObj);
 
     // Runs script text; with undo on, its undoable commands become one step of the undo queue.
     static MStatus executeCommand(const MString& command, bool displayEnabled = false,

@@ -14,7 +14,7 @@ public:
     enum TraversalType { kInvalidType = 0, kDepthFirst, kBreadthFirst };
 
     MItDag(TraversalType type = kDepthFirst, MFn::Type filter = MFn::kInvalid, MStatus* status = nullptr);
-    ~MItDag() = default;
+    virtual ~MItDag() = default;
 
     MStatus reset();
     MStatus reset(const MObject& root, TraversalType type = kDepthFirst, MFn::Type filter = MFn::kInvalid);

@@ -13,8 +13,9 @@ class MItDependencyNodes {
 public:
     MItDependencyNodes(MFn::Type filter = MFn::kInvalid, MStatus* status = nullptr);
 
-    MStatus reset();
-    MStatus reset(MFn::Type filter);
+    virtual ~MItDependencyNodes() = default;
+    // Starts again with the filter given (none by default), as the reference documents it.
+    MStatus reset(MFn::Type filter = MFn::kInvalid);
     MObject thisNode(MStatus* status = nullptr) const;
     MObject item(MStatus* status = nullptr) const { return thisNode(status); }
     MStatus next();

@@ -19,6 +19,7 @@ public:
     MItMeshPolygon(const MObject& polyObject, MStatus* status = nullptr);
     MItMeshPolygon(const MDagPath& polyObject, MObject& component = MObject::kNullObj,
                    MStatus* status = nullptr);
+    virtual ~MItMeshPolygon() = default;
 
     bool isDone(MStatus* status = nullptr);
     MStatus next();

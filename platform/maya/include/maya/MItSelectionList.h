@@ -16,6 +16,7 @@ public:
     };
 
     MItSelectionList(const MSelectionList& list, MFn::Type filter = MFn::kInvalid, MStatus* status = nullptr);
+    virtual ~MItSelectionList() = default;
 
     bool isDone(MStatus* status = nullptr) const;
     MStatus next();

@@ -56,17 +56,15 @@ public:
     virtual MString stringClassName() const;
 
     // Manipulators the context shows; it holds them until deleteManipulators (or its own end).
-    MStatus addManipulator(const MObject& manipulator);
-    MStatus deleteManipulators();
+    virtual MStatus addManipulator(const MObject& manipulator);
+    virtual MStatus deleteManipulators();
 
     // The name of the context command that made the context.
     virtual void getClassName(MString& name) const;
-    MStatus setTitleString(const MString& title);
-    MString titleString() const { return fTitle; }
-    MStatus setHelpString(const MString& help);
-    MString helpString() const { return fHelp; }
 
 protected:
+    MStatus setHelpString(const MString& help);
+    MStatus setTitleString(const MString& title);
     // The pointer shape the views show while this tool is current.
     MStatus setCursor(const MCursor& newCursor);
     // A new command of the tool command registered with this context's command; the host owns it.

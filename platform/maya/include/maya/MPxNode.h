@@ -102,14 +102,10 @@ public:
     virtual MString typeName() const;
     virtual MString name() const;
     virtual MObject thisMObject() const;
-    MDataBlock forceCache();
-    MStatus setExistWithoutInConnections(bool flag);
-    bool existWithoutInConnections(MStatus* status = nullptr) const;
-    MStatus setExistWithoutOutConnections(bool flag);
-    bool existWithoutOutConnections(MStatus* status = nullptr) const;
-    MStatus setDoNotWrite(bool flag);
-    bool doNotWrite(MStatus* status = nullptr) const;
-    void setMPSafe(bool) {}
+    virtual MStatus setExistWithoutInConnections(bool flag);
+    virtual bool existWithoutInConnections(MStatus* status = nullptr) const;
+    virtual MStatus setExistWithoutOutConnections(bool flag);
+    virtual bool existWithoutOutConnections(MStatus* status = nullptr) const;
 
     // Attribute declarations, valid only inside the initialize function of a node type.
     static MStatus addAttribute(const MObject& attribute);
@@ -121,6 +117,12 @@ public:
     static MObject caching;
     static MObject state;
     static MObject frozen;
+
+protected:
+    virtual MDataBlock forceCache();
+    virtual void setMPSafe(bool) {}
+    virtual MStatus setDoNotWrite(bool flag);
+    virtual bool doNotWrite(MStatus* status = nullptr) const;
 
 private:
     friend class MayaInternal::NodeAccess;

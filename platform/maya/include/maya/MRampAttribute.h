@@ -21,16 +21,15 @@ public:
                                    MStatus* status = nullptr);
 
     unsigned int getNumEntries(MStatus* status = nullptr);
-    MStatus getEntries(MIntArray& indexes, MFloatArray& positions, MFloatArray& values, MIntArray& interps,
-                       MStatus* status = nullptr);
-    MStatus addEntries(MFloatArray& positions, MFloatArray& values, MIntArray& interps,
-                       MStatus* status = nullptr);
-    MStatus deleteEntries(MIntArray& indexes, MStatus* status = nullptr);
-    MStatus setValueAtIndex(float value, unsigned int index, MStatus* status = nullptr);
-    MStatus setPositionAtIndex(float position, unsigned int index, MStatus* status = nullptr);
-    MStatus setInterpolationAtIndex(MInterpolation interp, unsigned int index, MStatus* status = nullptr);
+    void getEntries(MIntArray& indexes, MFloatArray& positions, MFloatArray& values, MIntArray& interps,
+                    MStatus* status = nullptr);
+    void addEntries(MFloatArray& positions, MFloatArray& values, MIntArray& interps, MStatus* status = nullptr);
+    void deleteEntries(MIntArray& indexes, MStatus* status = nullptr);
+    void setValueAtIndex(float value, unsigned int index, MStatus* status = nullptr);
+    void setPositionAtIndex(float position, unsigned int index, MStatus* status = nullptr);
+    void setInterpolationAtIndex(MInterpolation interp, unsigned int index, MStatus* status = nullptr);
     // Value of the curve at `position`, interpolated as each entry says.
-    MStatus getValueAtPosition(float position, float& value, MStatus* status = nullptr);
+    void getValueAtPosition(float position, float& value, MStatus* status = nullptr);
     bool isCurveRamp(MStatus* status = nullptr) const;
     bool isColorRamp(MStatus* status = nullptr) const { return (void)status, false; }
 

@@ -19,7 +19,7 @@ public:
     MSelectionList() = default;
     MSelectionList(const MSelectionList&) = default;
     MSelectionList& operator=(const MSelectionList&) = default;
-    ~MSelectionList() = default;
+    virtual ~MSelectionList() = default;
 
     MStatus clear();
     bool isEmpty(MStatus* status = nullptr) const;

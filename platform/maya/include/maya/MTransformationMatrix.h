@@ -11,6 +11,8 @@
 
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 
+#define MTransformationMatrix_kTol 1.0e-10
+
 class MTransformationMatrix {
 public:
     enum RotationOrder { kInvalid, kXYZ, kYZX, kZXY, kXZY, kYXZ, kZYX, kLast };
@@ -29,7 +31,8 @@ public:
     MVector getTranslation(MSpace::Space space, MStatus* status = nullptr) const;
     MStatus setTranslation(const MVector& vector, MSpace::Space space);
     MStatus addTranslation(const MVector& vector, MSpace::Space space);
-    MVector translation(MSpace::Space space, MStatus* status = nullptr) const {
+    [[deprecated("Use MTransformationMatrix::getTranslation method instead.")]] MVector translation(
+        MSpace::Space space, MStatus* status = nullptr) const {
         return getTranslation(space, status);
     }
 
@@ -44,14 +47,14 @@ public:
     MEulerRotation eulerRotation() const;
     MStatus getRotation(double rotation[3], RotationOrder& order) const;
     MStatus setRotation(const double rotation[3], RotationOrder order);
-    MStatus rotateTo(const MQuaternion& q);
-    MStatus rotateTo(const MEulerRotation& e);
-    MStatus rotateBy(const MQuaternion& q, MSpace::Space space, MStatus* status = nullptr);
-    MStatus rotateBy(const MEulerRotation& e, MSpace::Space space, MStatus* status = nullptr);
+    MTransformationMatrix& rotateTo(const MQuaternion& q);
+    MTransformationMatrix& rotateTo(const MEulerRotation& e);
+    MTransformationMatrix& rotateBy(const MQuaternion& q, MSpace::Space space, MStatus* status = nullptr);
+    MTransformationMatrix& rotateBy(const MEulerRotation& e, MSpace::Space space, MStatus* status = nullptr);
     RotationOrder rotationOrder(MStatus* status = nullptr) const;
     MStatus reorderRotation(const RotationOrder& order);
     MQuaternion rotationOrientation() const;
-    MStatus setRotationOrientation(const MQuaternion& q);
+    MTransformationMatrix& setRotationOrientation(const MQuaternion& q);
 
     // Pivots: kObject (kPreTransform) gives the stored point; kTransform the point carried by the whole
     // transformation.
@@ -64,7 +67,7 @@ public:
     MVector rotatePivotTranslation(MSpace::Space space, MStatus* status = nullptr) const;
     MStatus setRotatePivotTranslation(const MVector& vector, MSpace::Space space);
 
-    bool isEquivalent(const MTransformationMatrix& other, double tolerance = 1.0e-10) const;
+    bool isEquivalent(const MTransformationMatrix& other, double tolerance = MTransformationMatrix_kTol) const;
     bool operator==(const MTransformationMatrix& other) const { return asMatrix() == other.asMatrix(); }
     bool operator!=(const MTransformationMatrix& other) const { return !(*this == other); }
 

@@ -18,7 +18,6 @@ public:
     }
     bool operator==(const MTypeId& o) const { return fId == o.fId; }
     bool operator!=(const MTypeId& o) const { return fId != o.fId; }
-    bool operator<(const MTypeId& o) const { return fId < o.fId; }
 
 private:
     unsigned int fId = 0;

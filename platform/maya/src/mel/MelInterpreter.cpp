@@ -12,6 +12,7 @@
 
 #include "HostText.h"
 #include "MelParser.h"
+#include "detail/Access.h"
 #include "detail/CommandRegistry.h"
 
 namespace MayaInternal {
@@ -533,15 +534,34 @@ ScriptValue Interpreter::callProcedure(const Procedure& proc, const std::vector<
 ScriptValue Interpreter::runCommand(const std::string& name, const std::vector<ScriptValue>& args,
                                     Position pos) {
     MArgList list;
-    std::vector<ScriptValue> flat;
-    for (const ScriptValue& a : args) spread(a, flat);
-    for (const ScriptValue& a : flat) {
-        if (a.type == Type::Int && a.i >= INT_MIN && a.i <= INT_MAX)
-            list.addArg(static_cast<int>(a.i));
-        else if (a.type == Type::Int || a.type == Type::Float)
-            list.addArg(a.asFloat());
-        else
-            list.addArg(MayaInternal::toMString(a.asString()));
+    for (const ScriptValue& a : args) {
+        // An array stays one argument, as the command's asIntArray/asDoubleArray/asStringArray read it;
+        // the syntax parser spreads it where single values are wanted.
+        if (a.isArray()) {
+            ArgItem item;
+            if (a.type == Type::IntArray) {
+                item.kind = ArgItem::Kind::IntArray;
+                item.numbers.assign(a.ia.begin(), a.ia.end());
+            } else if (a.type == Type::FloatArray) {
+                item.kind = ArgItem::Kind::DoubleArray;
+                item.numbers = a.fa;
+            } else {
+                item.kind = ArgItem::Kind::StringArray;
+                for (const std::string& s : a.sa) item.strings.push_back(MayaInternal::toMString(s));
+            }
+            ApiAccess::addArg(list, item);
+            continue;
+        }
+        std::vector<ScriptValue> flat;
+        spread(a, flat);
+        for (const ScriptValue& v : flat) {
+            if (v.type == Type::Int && v.i >= INT_MIN && v.i <= INT_MAX)
+                list.addArg(static_cast<int>(v.i));
+            else if (v.type == Type::Int || v.type == Type::Float)
+                list.addArg(v.asFloat());
+            else
+                list.addArg(MayaInternal::toMString(v.asString()));
+        }
     }
     const CommandType* type = CommandRegistry::instance().find(name);
     ScriptValue result;

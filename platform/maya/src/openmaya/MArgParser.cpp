@@ -69,9 +69,43 @@ bool isMode(const std::string& name, bool enabled, const char* s, const char* l)
     return enabled && (name == s || name == l);
 }
 
+bool isArrayItem(const ArgItem& item) {
+    return item.kind == Kind::IntArray || item.kind == Kind::DoubleArray || item.kind == Kind::StringArray;
+}
+
+// The elements of an array argument as single arguments.
+void spreadArray(const ArgItem& array, std::vector<ArgItem>& out) {
+    ArgItem one;
+    if (array.kind == Kind::StringArray) {
+        for (const MString& s : array.strings) {
+            one.text = s;
+            out.push_back(one);
+        }
+        return;
+    }
+    one.kind = array.kind == Kind::IntArray ? Kind::Int : Kind::Double;
+    for (double d : array.numbers) {
+        one.number = d;
+        out.push_back(one);
+    }
+}
+
 }  // namespace
 
-bool ParsedArgs::parse(const std::vector<ArgItem>& items, std::string& error) {
+bool ParsedArgs::parse(const std::vector<ArgItem>& given, std::string& error) {
+    // An array right after a multi-use flag of one argument is one use per element; anywhere else its
+    // elements stand as single arguments.
+    auto multiUseOfOne = [this](const ArgItem& item) {
+        const FlagSyntax* f = isFlagItem(item) ? syntax.find(item.text.asChar()) : nullptr;
+        return f && f->multiUse && f->args.size() == 1;
+    };
+    std::vector<ArgItem> items;
+    for (size_t i = 0; i < given.size(); ++i) {
+        if (isArrayItem(given[i]) && !(i > 0 && multiUseOfOne(given[i - 1])))
+            spreadArray(given[i], items);
+        else
+            items.push_back(given[i]);
+    }
     std::vector<ArgItem> positionals;
     for (size_t i = 0; i < items.size();) {
         const ArgItem& item = items[i];
@@ -102,6 +136,21 @@ bool ParsedArgs::parse(const std::vector<ArgItem>& items, std::string& error) {
         ++i;
         // In query mode a flag names what to query and takes no value, unless it was made to.
         const bool takesArgs = !query || flagSyntax->queryWithArgs;
+        if (takesArgs && i < items.size() && isArrayItem(items[i])) {
+            std::vector<ArgItem> elements;
+            spreadArray(items[i++], elements);
+            for (const ArgItem& e : elements) {
+                if (!argFits(e, flagSyntax->args[0])) {
+                    error = "Flag '" + flagSyntax->longName + "' must be passed a " +
+                            typeWord(flagSyntax->args[0]) + " argument";
+                    return false;
+                }
+                FlagUse each = use;
+                each.args.push_back(e);
+                uses.push_back(std::move(each));
+            }
+            continue;
+        }
         for (size_t k = 0; takesArgs && k < flagSyntax->args.size(); ++k) {
             const bool present = i < items.size() && !isFlagItem(items[i]);
             if (!present && query && flagSyntax->queryArgsOptional) break;

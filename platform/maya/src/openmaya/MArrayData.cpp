@@ -125,7 +125,7 @@ MArrayDataBuilder MArrayDataHandle::builder(MStatus* status) {
     return b;
 }
 
-MStatus MArrayDataHandle::set(const MArrayDataBuilder& builder) {
+MStatus MArrayDataHandle::set(MArrayDataBuilder& builder) {
     if (!fData || !builder.fTarget || builder.fAttr != fAttr) return MStatus::kInvalidParameter;
     if (builder.fTarget != fData) {
         fData->elements.clear();

@@ -49,12 +49,13 @@ MArrayDataHandle arrayHandle(NodeImpl* node, const Key& key, bool pull, MStatus*
     PlugPath path;
     if (!pathOf(node, key, path) || !path.back().attr->array || path.back().index >= 0) {
         if (status) *status = MStatus::kInvalidParameter;
-        return MArrayDataHandle();
+        return DataAccess::arrayHandle(nullptr, nullptr, nullptr);
     }
     MStatus s = pull ? Graph::instance().evaluate(*node, path) : MStatus(MStatus::kSuccess);
     PlugData* data = node->locate(path, true);
     if (status) *status = data ? s : MStatus(MStatus::kInvalidParameter);
-    return data ? DataAccess::arrayHandle(node, data, path.back().attr.get()) : MArrayDataHandle();
+    return data ? DataAccess::arrayHandle(node, data, path.back().attr.get())
+                : DataAccess::arrayHandle(nullptr, nullptr, nullptr);
 }
 
 }  // namespace

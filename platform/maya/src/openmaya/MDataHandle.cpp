@@ -234,7 +234,7 @@ const MMatrix& MDataHandle::asMatrix() const {
 
 const MFloatMatrix& MDataHandle::asFloatMatrix() const {
     static thread_local MFloatMatrix scratch;
-    scratch = MFloatMatrix(asMatrix());
+    scratch = MFloatMatrix(asMatrix().matrix);
     return scratch;
 }
 
@@ -381,7 +381,7 @@ void MDataHandle::set(double v1, double v2, double v3) {
     h.set(2, v3);
 }
 
-void MDataHandle::set(double v1, double v2, double v3, double v4) {
+void MDataHandle::set4Double(double v1, double v2, double v3, double v4) {
     const HandleIo h = MAYA_HANDLE_IO;
     h.set(0, v1);
     h.set(1, v2);

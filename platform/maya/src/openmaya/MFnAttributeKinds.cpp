@@ -111,10 +111,6 @@ MObject MFnNumericAttribute::createAddr(const MString& fullName, const MString& 
     return adopt(MayaInternal::ApiAccess::object(a), status);
 }
 
-MObject MFnNumericAttribute::createAddr(const MString& fullName, const MString& briefName, MStatus* status) {
-    return createAddr(fullName, briefName, nullptr, status);
-}
-
 MObject MFnNumericAttribute::create(const MString& fullName, const MString& briefName, const MObject& child1,
                                     const MObject& child2, const MObject& child3, MStatus* status) {
     std::vector<AttrPtr> kids;
@@ -706,7 +702,7 @@ MStatus MFnMatrixAttribute::getDefault(MMatrix& value) {
 MStatus MFnMatrixAttribute::getDefault(MFloatMatrix& value) {
     MMatrix m;
     MStatus s = getDefault(m);
-    value = MFloatMatrix(m);
+    value = MFloatMatrix(m.matrix);
     return s;
 }
 
@@ -800,7 +796,7 @@ MStatus MFnGenericAttribute::addDataAccept(MFnData::Type dataType) {
     return MStatus::kSuccess;
 }
 
-MStatus MFnGenericAttribute::addDataAccept(const MTypeId& id) {
+MStatus MFnGenericAttribute::addAccept(const MTypeId& id) {
     Attribute* a = attrOf(fObject);
     if (!a) return MStatus::kInvalidParameter;
     a->acceptedPluginIds.push_back(id.id());
@@ -824,7 +820,7 @@ MStatus MFnGenericAttribute::removeDataAccept(MFnData::Type dataType) {
     return MStatus::kSuccess;
 }
 
-MStatus MFnGenericAttribute::removeDataAccept(const MTypeId& id) {
+MStatus MFnGenericAttribute::removeAccept(const MTypeId& id) {
     Attribute* a = attrOf(fObject);
     if (!a) return MStatus::kInvalidParameter;
     a->acceptedPluginIds.erase(std::remove(a->acceptedPluginIds.begin(), a->acceptedPluginIds.end(), id.id()),

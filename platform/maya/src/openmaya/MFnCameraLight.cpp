@@ -96,6 +96,10 @@ bool MFnCamera::isOrtho(MStatus* status) const {
     return number(fObject, "orthographic", status) != 0;
 }
 
+MStatus MFnCamera::setIsOrtho(bool orthographic) {
+    return setNumber(fObject, "orthographic", orthographic ? 1 : 0);
+}
+
 MStatus MFnCamera::setIsOrtho(bool orthographic, double width) {
     MStatus s = setNumber(fObject, "orthographic", orthographic ? 1 : 0);
     return s && orthographic ? setOrthoWidth(width) : s;
@@ -259,7 +263,7 @@ float MFnLight::intensity(MStatus* status) const {
     return static_cast<float>(number(fObject, "intensity", status));
 }
 
-MStatus MFnLight::setIntensity(float value) {
+MStatus MFnLight::setIntensity(const float& value) {
     return setNumber(fObject, "intensity", value);
 }
 
@@ -267,7 +271,7 @@ bool MFnLight::useRayTraceShadows(MStatus* status) const {
     return number(fObject, "useRayTraceShadows", status) != 0;
 }
 
-MStatus MFnLight::setUseRayTraceShadows(bool value) {
+MStatus MFnLight::setUseRayTraceShadows(const bool& value) {
     return setNumber(fObject, "useRayTraceShadows", value ? 1 : 0);
 }
 
@@ -282,6 +286,10 @@ MStatus MFnLight::setShadowColor(const MColor& c) {
     for (int i = 0; i < 3 && (s = setNumber(fObject, "shadowColor", c[i], i)); ++i) {
     }
     return s;
+}
+
+MFloatVector MFnLight::lightDirection(MStatus* status) const {
+    return lightDirection(0, MSpace::kWorld, status);
 }
 
 MFloatVector MFnLight::lightDirection(int instance, MSpace::Space space, MStatus* status) const {
@@ -308,7 +316,7 @@ short MFnNonAmbientLight::decayRate(MStatus* status) const {
     return static_cast<short>(number(fObject, "decayRate", status));
 }
 
-MStatus MFnNonAmbientLight::setDecayRate(short rate) {
+MStatus MFnNonAmbientLight::setDecayRate(const short& rate) {
     return rate < 0 || rate > 3 ? MStatus(MStatus::kInvalidParameter) : setNumber(fObject, "decayRate", rate);
 }
 
@@ -316,7 +324,7 @@ bool MFnNonExtendedLight::useDepthMapShadows(MStatus* status) const {
     return number(fObject, "useDepthMapShadows", status) != 0;
 }
 
-MStatus MFnNonExtendedLight::setUseDepthMapShadows(bool value) {
+MStatus MFnNonExtendedLight::setUseDepthMapShadows(const bool& value) {
     return setNumber(fObject, "useDepthMapShadows", value ? 1 : 0);
 }
 
@@ -324,7 +332,7 @@ short MFnNonExtendedLight::depthMapResolution(MStatus* status) const {
     return static_cast<short>(number(fObject, "dmapResolution", status));
 }
 
-MStatus MFnNonExtendedLight::setDepthMapResolution(short resolution) {
+MStatus MFnNonExtendedLight::setDepthMapResolution(const short& resolution) {
     return setNumber(fObject, "dmapResolution", resolution);
 }
 
@@ -332,7 +340,7 @@ float MFnNonExtendedLight::depthMapBias(MStatus* status) const {
     return static_cast<float>(number(fObject, "dmapBias", status));
 }
 
-MStatus MFnNonExtendedLight::setDepthMapBias(float bias) {
+MStatus MFnNonExtendedLight::setDepthMapBias(const float& bias) {
     return setNumber(fObject, "dmapBias", bias);
 }
 
@@ -340,7 +348,7 @@ short MFnNonExtendedLight::depthMapFilterSize(MStatus* status) const {
     return static_cast<short>(number(fObject, "dmapFilterSize", status));
 }
 
-MStatus MFnNonExtendedLight::setDepthMapFilterSize(short size) {
+MStatus MFnNonExtendedLight::setDepthMapFilterSize(const short& size) {
     return setNumber(fObject, "dmapFilterSize", size);
 }
 
@@ -348,7 +356,7 @@ double MFnNonExtendedLight::shadowRadius(MStatus* status) const {
     return number(fObject, "lightRadius", status);
 }
 
-MStatus MFnNonExtendedLight::setShadowRadius(double radius) {
+MStatus MFnNonExtendedLight::setShadowRadius(const double& radius) {
     return setNumber(fObject, "lightRadius", radius);
 }
 
@@ -356,7 +364,7 @@ double MFnSpotLight::coneAngle(MStatus* status) const {
     return number(fObject, "coneAngle", status);
 }
 
-MStatus MFnSpotLight::setConeAngle(double angle) {
+MStatus MFnSpotLight::setConeAngle(const double& angle) {
     return setNumber(fObject, "coneAngle", angle);
 }
 
@@ -364,7 +372,7 @@ double MFnSpotLight::penumbraAngle(MStatus* status) const {
     return number(fObject, "penumbraAngle", status);
 }
 
-MStatus MFnSpotLight::setPenumbraAngle(double angle) {
+MStatus MFnSpotLight::setPenumbraAngle(const double& angle) {
     return setNumber(fObject, "penumbraAngle", angle);
 }
 
@@ -372,6 +380,6 @@ double MFnSpotLight::dropOff(MStatus* status) const {
     return number(fObject, "dropoff", status);
 }
 
-MStatus MFnSpotLight::setDropOff(double value) {
+MStatus MFnSpotLight::setDropOff(const double& value) {
     return setNumber(fObject, "dropoff", value);
 }

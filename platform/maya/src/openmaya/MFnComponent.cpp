@@ -63,7 +63,7 @@ bool MFnComponent::isEmpty(MStatus* status) const {
     return elementCount(status) == 0;
 }
 
-bool MFnComponent::isEqual(const MObject& other, MStatus* status) const {
+bool MFnComponent::isEqual(MObject& other, MStatus* status) const {
     auto a = impl(fObject, status), b = componentOf(other);
     return a && b && a->apiType() == b->apiType() && a->elements == b->elements;
 }
@@ -155,7 +155,7 @@ MStatus MFnDoubleIndexedComponent::addElement(int u, int v) {
     return MStatus::kSuccess;
 }
 
-MStatus MFnDoubleIndexedComponent::addElements(MIntArray& u, MIntArray& v) {
+MStatus MFnDoubleIndexedComponent::addElements(const MIntArray& u, const MIntArray& v) {
     if (u.length() != v.length()) return MStatus::kInvalidParameter;
     for (unsigned int i = 0; i < u.length(); ++i)
         if (MStatus s = addElement(u[i], v[i]); !s) return s;

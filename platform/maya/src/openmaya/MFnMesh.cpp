@@ -641,6 +641,30 @@ MStatus MFnMesh::setCreaseEdges(const MUintArray& edgeIds, const MDoubleArray& c
     return MStatus::kSuccess;
 }
 
+MStatus MFnMesh::setEdgeSmoothing(int edgeId, bool smooth) {
+    const Access acc = accessFor(fObject, fPath);
+    auto d = acc.write();
+    if (!d || edgeId < 0 || edgeId >= d->geom.numEdges()) return MStatus::kInvalidParameter;
+    if (smooth)
+        d->geom.smoothEdges.insert(edgeId);
+    else
+        d->geom.smoothEdges.erase(edgeId);
+    acc.commit();
+    return MStatus::kSuccess;
+}
+
+bool MFnMesh::isEdgeSmooth(int edgeId, MStatus* status) const {
+    auto d = accessFor(fObject, fPath).read();
+    const bool valid = d && edgeId >= 0 && edgeId < d->geom.numEdges();
+    if (status) *status = valid ? MStatus::kSuccess : MStatus::kInvalidParameter;
+    return valid && d->geom.smoothEdges.count(edgeId) != 0;
+}
+
+// Smoothing is kept per edge as it is set; there is nothing to settle afterwards.
+MStatus MFnMesh::cleanupEdgeSmoothing() {
+    return accessFor(fObject, fPath).read() ? MStatus::kSuccess : MStatus::kInvalidParameter;
+}
+
 MStatus MFnMesh::getCreaseVertices(MUintArray& vertexIds, MDoubleArray& creaseData) const {
     vertexIds.clear();
     creaseData.clear();

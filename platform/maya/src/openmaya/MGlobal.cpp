@@ -104,7 +104,7 @@ void MGlobal::removeOptionVar(const MString& name) {
     optionVars().erase(name.asChar());
 }
 
-MStatus MGlobal::deleteNode(const MObject& node) {
+MStatus MGlobal::deleteNode(MObject& node) {
     NodePtr n = nodeOf(node);
     if (!n) return MStatus::kInvalidParameter;
     return Graph::instance().removeNode(n, nullptr, nullptr);

@@ -3,12 +3,8 @@
 #include "detail/Graph.h"
 
 MItDependencyNodes::MItDependencyNodes(MFn::Type filter, MStatus* status) : fFilter(filter) {
-    reset();
+    reset(filter);
     if (status) *status = MStatus::kSuccess;
-}
-
-MStatus MItDependencyNodes::reset() {
-    return reset(fFilter);
 }
 
 MStatus MItDependencyNodes::reset(MFn::Type filter) {

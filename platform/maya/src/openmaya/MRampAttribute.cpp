@@ -70,12 +70,12 @@ static std::vector<Entry> readEntries(const MPlug& plug) {
     return entries;
 }
 
-MStatus MRampAttribute::getEntries(MIntArray& indexes, MFloatArray& positions, MFloatArray& values,
-                                   MIntArray& interps, MStatus* status) {
+void MRampAttribute::getEntries(MIntArray& indexes, MFloatArray& positions, MFloatArray& values,
+                                MIntArray& interps, MStatus* status) {
     indexes.clear(), positions.clear(), values.clear(), interps.clear();
     if (fPlug.isNull()) {
         if (status) *status = MStatus::kInvalidParameter;
-        return MStatus::kInvalidParameter;
+        return;
     }
     for (const Entry& e : readEntries(fPlug)) {
         indexes.append(e.index);
@@ -84,11 +84,10 @@ MStatus MRampAttribute::getEntries(MIntArray& indexes, MFloatArray& positions, M
         interps.append(e.interp);
     }
     if (status) *status = MStatus::kSuccess;
-    return MStatus::kSuccess;
 }
 
-MStatus MRampAttribute::addEntries(MFloatArray& positions, MFloatArray& values, MIntArray& interps,
-                                   MStatus* status) {
+void MRampAttribute::addEntries(MFloatArray& positions, MFloatArray& values, MIntArray& interps,
+                                MStatus* status) {
     MStatus result =
         fPlug.isNull() || positions.length() != values.length() || positions.length() != interps.length()
             ? MStatus::kInvalidParameter
@@ -106,10 +105,9 @@ MStatus MRampAttribute::addEntries(MFloatArray& positions, MFloatArray& values, 
         }
     }
     if (status) *status = result;
-    return result;
 }
 
-MStatus MRampAttribute::deleteEntries(MIntArray& indexes, MStatus* status) {
+void MRampAttribute::deleteEntries(MIntArray& indexes, MStatus* status) {
     MStatus result = fPlug.isNull() ? MStatus::kInvalidParameter : MStatus::kSuccess;
     const MayaInternal::PlugRef* ref = MayaInternal::plugRef(fPlug);
     for (unsigned int i = 0; result && i < indexes.length(); ++i)
@@ -117,34 +115,30 @@ MStatus MRampAttribute::deleteEntries(MIntArray& indexes, MStatus* status) {
                                 : MayaInternal::Graph::instance().removeElement(
                                       *ref, static_cast<unsigned int>(indexes[i]));
     if (status) *status = result;
-    return result;
 }
 
-MStatus MRampAttribute::setValueAtIndex(float value, unsigned int index, MStatus* status) {
+void MRampAttribute::setValueAtIndex(float value, unsigned int index, MStatus* status) {
     MStatus s = fPlug.elementByLogicalIndex(index).child(1u).setValue(value);
     if (status) *status = s;
-    return s;
 }
 
-MStatus MRampAttribute::setPositionAtIndex(float position, unsigned int index, MStatus* status) {
+void MRampAttribute::setPositionAtIndex(float position, unsigned int index, MStatus* status) {
     MStatus s = fPlug.elementByLogicalIndex(index).child(0u).setValue(position);
     if (status) *status = s;
-    return s;
 }
 
-MStatus MRampAttribute::setInterpolationAtIndex(MInterpolation interp, unsigned int index, MStatus* status) {
+void MRampAttribute::setInterpolationAtIndex(MInterpolation interp, unsigned int index, MStatus* status) {
     MStatus s = fPlug.elementByLogicalIndex(index).child(2u).setValue(static_cast<short>(interp));
     if (status) *status = s;
-    return s;
 }
 
-MStatus MRampAttribute::getValueAtPosition(float position, float& value, MStatus* status) {
+void MRampAttribute::getValueAtPosition(float position, float& value, MStatus* status) {
     std::vector<Entry> entries = readEntries(fPlug);
     value = 0;
     if (fPlug.isNull() || entries.empty()) {
         MStatus s = fPlug.isNull() ? MStatus::kInvalidParameter : MStatus::kSuccess;
         if (status) *status = s;
-        return s;
+        return;
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.position < b.position; });
@@ -182,5 +176,4 @@ MStatus MRampAttribute::getValueAtPosition(float position, float& value, MStatus
         }
     }
     if (status) *status = MStatus::kSuccess;
-    return MStatus::kSuccess;
 }

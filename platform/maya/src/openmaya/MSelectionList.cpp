@@ -632,7 +632,7 @@ bool MGlobal::isSelected(const MObject& object, MStatus* status) {
     return list.hasItem(object, status);
 }
 
-MStatus MGlobal::removeFromModel(const MObject& node) {
+MStatus MGlobal::removeFromModel(MObject& node) {
     DagPtr d = dagOf(node);
     if (!d || d->state != NodeImpl::State::Alive) return MStatus::kInvalidParameter;
     Graph& g = Graph::instance();
@@ -645,7 +645,7 @@ MStatus MGlobal::removeFromModel(const MObject& node) {
     return s;
 }
 
-MStatus MGlobal::addToModel(const MObject& node, const MObject& parent) {
+MStatus MGlobal::addToModel(MObject& node, MObject& parent) {
     DagPtr d = dagOf(node);
     auto& held = Selection::outsideModel();
     auto it = std::find(held.begin(), held.end(), std::static_pointer_cast<NodeImpl>(d));

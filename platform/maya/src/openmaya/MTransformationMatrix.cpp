@@ -143,26 +143,28 @@ MStatus MTransformationMatrix::setRotation(const double rotation[3], RotationOrd
     return MStatus::kSuccess;
 }
 
-MStatus MTransformationMatrix::rotateTo(const MQuaternion& q) {
+MTransformationMatrix& MTransformationMatrix::rotateTo(const MQuaternion& q) {
     fRotate = MEulerRotation::decompose(q.asMatrix(), fRotate.order);
-    return MStatus::kSuccess;
+    return *this;
 }
 
-MStatus MTransformationMatrix::rotateTo(const MEulerRotation& e) {
+MTransformationMatrix& MTransformationMatrix::rotateTo(const MEulerRotation& e) {
     fRotate = e;
-    return MStatus::kSuccess;
+    return *this;
 }
 
-MStatus MTransformationMatrix::rotateBy(const MQuaternion& q, MSpace::Space space, MStatus* status) {
+MTransformationMatrix& MTransformationMatrix::rotateBy(const MQuaternion& q, MSpace::Space space,
+                                                       MStatus* status) {
     // In transform space the new rotation follows the present one; otherwise it comes first.
     const MMatrix r =
         space == MSpace::kTransform ? fRotate.asMatrix() * q.asMatrix() : q.asMatrix() * fRotate.asMatrix();
     fRotate = MEulerRotation::decompose(r, fRotate.order);
     if (status) *status = MStatus::kSuccess;
-    return MStatus::kSuccess;
+    return *this;
 }
 
-MStatus MTransformationMatrix::rotateBy(const MEulerRotation& e, MSpace::Space space, MStatus* status) {
+MTransformationMatrix& MTransformationMatrix::rotateBy(const MEulerRotation& e, MSpace::Space space,
+                                                       MStatus* status) {
     return rotateBy(e.asQuaternion(), space, status);
 }
 
@@ -181,9 +183,9 @@ MQuaternion MTransformationMatrix::rotationOrientation() const {
     return fRotateAxis;
 }
 
-MStatus MTransformationMatrix::setRotationOrientation(const MQuaternion& q) {
+MTransformationMatrix& MTransformationMatrix::setRotationOrientation(const MQuaternion& q) {
     fRotateAxis = q;
-    return MStatus::kSuccess;
+    return *this;
 }
 
 namespace {

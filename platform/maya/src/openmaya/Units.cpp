@@ -128,7 +128,8 @@ MStatus MAngle::setUnit(Unit unit) {
     return changeUnit(fValue, fUnit, unit, radiansPer);
 }
 
-double MAngle::as(Unit unit) const {
+double MAngle::as(Unit unit, MStatus* status) const {
+    if (status) *status = radiansPer(unit) == 0.0 ? MStatus::kInvalidParameter : MStatus::kSuccess;
     return convert(fValue, fUnit, unit, radiansPer);
 }
 
@@ -151,7 +152,8 @@ MStatus MDistance::setUnit(Unit unit) {
     return changeUnit(fValue, fUnit, unit, centimetresPer);
 }
 
-double MDistance::as(Unit unit) const {
+double MDistance::as(Unit unit, MStatus* status) const {
+    if (status) *status = centimetresPer(unit) == 0.0 ? MStatus::kInvalidParameter : MStatus::kSuccess;
     return convert(fValue, fUnit, unit, centimetresPer);
 }
 

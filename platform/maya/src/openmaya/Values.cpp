@@ -176,14 +176,22 @@ MMatrix MMatrix::adjoint() const {
     return inverse() * det4x4();
 }
 
-MMatrix MMatrix::homogenize() const {
-    MMatrix r(*this);
+namespace {
+
+template <class Matrix>
+Matrix homogenized(Matrix r) {
     for (int i = 0; i < 4; ++i) {
-        const double w = r(i, 3);
+        const auto w = r(i, 3);
         if (w != 0 && w != 1)
             for (int c = 0; c < 4; ++c) r(i, c) /= w;
     }
     return r;
+}
+
+}  // namespace
+
+MMatrix MMatrix::homogenize() const {
+    return homogenized(*this);
 }
 
 OPENMAYA_MAJOR_NAMESPACE_OPEN
@@ -201,9 +209,13 @@ MFloatMatrix::MFloatMatrix(const double m[4][4]) {
         for (int c = 0; c < 4; ++c) matrix[r][c] = static_cast<float>(m[r][c]);
 }
 
-MFloatMatrix::MFloatMatrix(const MMatrix& m) {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) matrix[r][c] = static_cast<float>(m(r, c));
+
+MFloatMatrix MFloatMatrix::adjoint() const {
+    return inverse() * static_cast<float>(det4x4());
+}
+
+MFloatMatrix MFloatMatrix::homogenize() const {
+    return homogenized(*this);
 }
 
 MStatus MFloatMatrix::get(double dest[4][4]) const {
@@ -462,13 +474,12 @@ MPoint MBoundingBox::center() const {
     return fEmpty ? MPoint() : MPoint((fMin.x + fMax.x) / 2, (fMin.y + fMax.y) / 2, (fMin.z + fMax.z) / 2);
 }
 
-MStatus MBoundingBox::transformUsing(const MMatrix& m) {
-    if (fEmpty) return MStatus::kSuccess;
+void MBoundingBox::transformUsing(const MMatrix& m) {
+    if (fEmpty) return;
     const MPoint lo = fMin, hi = fMax;
     clear();
     for (int corner = 0; corner < 8; ++corner)
         expand(MPoint(corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z) * m);
-    return MStatus::kSuccess;
 }
 
 MColor::MColor(MColorType type, float c1, float c2, float c3, float alpha) {

@@ -57,6 +57,10 @@ const MCursor& ContextAccess::cursor(const MPxContext& context) {
     return context.fCursor;
 }
 
+const MString& ContextAccess::title(const MPxContext& context) {
+    return context.fTitle;
+}
+
 ContextRegistry& ContextRegistry::instance() {
     // Never destroyed: it holds plug-in objects that only their plug-in's unload may delete.
     static ContextRegistry* registry = new ContextRegistry;

@@ -52,6 +52,7 @@ public:
     static MSyntax& syntax(MPxContextCommand& command);
     static void setParser(MPxContextCommand& command, const MArgParser& parser);
     static const MCursor& cursor(const MPxContext& context);
+    static const MString& title(const MPxContext& context);
 };
 
 }  // namespace MayaInternal

@@ -186,4 +186,8 @@ MPxContext* findContext(const std::string& name) {
     return ContextRegistry::instance().find(name);
 }
 
+std::string contextTitle(const MPxContext& context) {
+    return MayaInternal::ContextAccess::title(context).asChar();
+}
+
 }  // namespace mayasim

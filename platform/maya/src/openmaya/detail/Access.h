@@ -2,6 +2,7 @@
 // The one way the host's own code (and the test control) reaches behind the API classes: their storage is
 // private, as it is in the SDK, so plug-in code can't come to depend on it.
 #include <maya/MArgList.h>
+#include <maya/MBoundingBox.h>
 #include <maya/MCommandResult.h>
 #include <maya/MDagPath.h>
 #include <maya/MObject.h>
@@ -54,6 +55,9 @@ struct ApiAccess {
     static MDagPath path(std::vector<std::shared_ptr<ObjectImpl>> nodes) {
         return MDagPath::fromNodes(std::move(nodes));
     }
+
+    // Whether a box holds anything yet (an empty box and a box of the origin alone differ).
+    static bool isEmpty(const MBoundingBox& box) { return box.fEmpty; }
 };
 
 }  // namespace MayaInternal

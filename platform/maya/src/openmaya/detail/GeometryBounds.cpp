@@ -1,5 +1,6 @@
 #include "detail/GeometryBounds.h"
 
+#include "detail/Access.h"
 #include "detail/Dag.h"
 #include "detail/GeometryData.h"
 #include "detail/HostPlugs.h"
@@ -11,7 +12,7 @@ MBoundingBox objectBounds(DagNodeImpl& node) {
     if (node.isTransform()) {
         for (const DagPtr& c : node.children) {
             MBoundingBox b = objectBounds(*c);
-            if (b.isEmpty()) continue;
+            if (ApiAccess::isEmpty(b)) continue;
             b.transformUsing(Dag::localMatrix(*c));
             box.expand(b);
         }

@@ -130,9 +130,10 @@ public:
         const bool mesh = node.type->isA("mesh");
         for (const AttrPtr& attr : node.attributes()) {
             if (attr->parent) continue;
-            // A mesh's own geometry is written in the format's vertex, edge and face form below.
-            if (mesh && (attr->longName == "inMesh" || attr->longName == "vrts" || attr->longName == "edge" ||
-                         attr->longName == "face"))
+            // A mesh's own geometry (with its UV sets) is written in the format's form below.
+            static const std::set<std::string> meshOwn = {"inMesh", "vrts",  "edge",         "face",
+                                                          "uvSet",  "currentUVSet", "creaseData"};
+            if (mesh && meshOwn.count(attr->longName))
                 continue;
             value(node, PlugPath{PlugStep{attr, -1}}, false);
         }
@@ -273,8 +274,10 @@ private:
         lines << ";\n";
     }
 
-    // .vt (points), .ed (edges as first used, with a hardness of 0) and .fc (polyFaces: each face as its
-    // corner count and the edges it goes along, ~e where it goes against the edge's direction).
+    // UV sets first (".uvst[i].uvsn" names, ".uvst[i].uvsp" coordinates, ".cuvs" the current one), then
+    // .vt (points), .ed (edges as first used, each with 1 where it is smooth, 0 where hard) and .fc (polyFaces: each face as its
+    // corner count and the edges it goes along, ~e where it goes against the edge's direction, then
+    // "mu SET COUNT UV..." for each set that maps the face).
     void meshGeometry(NodeImpl& node) {
         const AttrPtr in = node.findAttribute("inMesh");
         if (!in) return;
@@ -286,20 +289,57 @@ private:
         const auto* data = dynamic_cast<const MeshData*>(r.data.value.data.get());
         if (!r.status || !data || data->geom.numPolygons() == 0) return;
         const MeshGeom& g = data->geom;
+        meshUVSets(g);
         lines << "\tsetAttr -s " << g.numVertices() << " \".vt[0:" << g.numVertices() - 1 << "]\"";
         for (float v : g.points) lines << " " << numberText(v);
         lines << ";\n\tsetAttr -s " << g.numEdges() << " \".ed[0:" << g.numEdges() - 1 << "]\"";
-        for (const auto& e : g.edges) lines << " " << e[0] << " " << e[1] << " 0";
+        for (int e = 0; e < g.numEdges(); ++e)
+            lines << " " << g.edges[e][0] << " " << g.edges[e][1] << " " << (g.smoothEdges.count(e) ? 1 : 0);
         lines << ";\n\tsetAttr -s " << g.numPolygons() << " \".fc[0:" << g.numPolygons() - 1
               << "]\" -type \"polyFaces\"";
+        // Where each set's ids for a face start: the running sum of its per-face counts.
+        std::vector<std::vector<int>> uvStart(g.uvSets.size());
+        for (size_t s = 0; s < g.uvSets.size(); ++s) {
+            const UVSetData& set = g.uvSets[s];
+            if (static_cast<int>(set.counts.size()) != g.numPolygons()) continue;
+            uvStart[s].assign(1, 0);
+            for (int n : set.counts) uvStart[s].push_back(uvStart[s].back() + n);
+            if (uvStart[s].back() != static_cast<int>(set.ids.size())) uvStart[s].clear();
+        }
         for (int p = 0; p < g.numPolygons(); ++p) {
             lines << " f " << g.counts[p];
             for (int c = g.offsets[p]; c < g.offsets[p + 1]; ++c) {
                 const int e = g.fvEdges[c];
                 lines << " " << (g.edges[e][0] == g.connects[c] ? e : -e - 1);
             }
+            for (size_t s = 0; s < g.uvSets.size(); ++s) {
+                if (uvStart[s].empty() || g.uvSets[s].counts[p] == 0) continue;
+                lines << " mu " << s << " " << g.uvSets[s].counts[p];
+                for (int k = uvStart[s][p]; k < uvStart[s][p + 1]; ++k) lines << " " << g.uvSets[s].ids[k];
+            }
         }
         lines << ";\n";
+        if (g.creases.empty()) return;
+        // Edge creases as component data: the edge ids with their crease values.
+        lines << "\tsetAttr \".cd\" -type \"dataPolyComponent\" Index_Data Edge " << g.creases.size();
+        for (const auto& [edge, value] : g.creases) lines << " " << edge << " " << numberText(value);
+        lines << ";\n";
+    }
+
+    void meshUVSets(const MeshGeom& g) {
+        for (size_t s = 0; s < g.uvSets.size(); ++s) {
+            const UVSetData& set = g.uvSets[s];
+            lines << "\tsetAttr \".uvst[" << s << "].uvsn\" -type \"string\" " << quoteScriptString(set.name)
+                  << ";\n";
+            const size_t n = std::min(set.u.size(), set.v.size());
+            if (n == 0) continue;
+            lines << "\tsetAttr -s " << n << " \".uvst[" << s << "].uvsp[0:" << n - 1 << "]\" -type \"float2\"";
+            for (size_t k = 0; k < n; ++k) lines << " " << numberText(set.u[k]) << " " << numberText(set.v[k]);
+            lines << ";\n";
+        }
+        if (g.currentUVSet >= 0 && g.currentUVSet < static_cast<int>(g.uvSets.size()))
+            lines << "\tsetAttr \".cuvs\" -type \"string\" " << quoteScriptString(g.uvSets[g.currentUVSet].name)
+                  << ";\n";
     }
 
     void array(NodeImpl& node, const PlugPath& path, MPlug plug) {

@@ -64,5 +64,7 @@ std::vector<std::string> pythonCommands();
 // Tool contexts: the current one's name and a context by name (null when there is none).
 std::string currentContext();
 MPxContext* findContext(const std::string& name);
+// The title a context gave itself (setTitleString is for the context's own use).
+std::string contextTitle(const MPxContext& context);
 
 }  // namespace mayasim
