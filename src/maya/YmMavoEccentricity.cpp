@@ -119,7 +119,11 @@ Weight splineWeight(const YsplineAttr& ramp) {
 Weight mayaWeight(MRampAttribute* ramp) {
     return [ramp](float at) {
         float value = 1.0f;
-        if (ramp && !ramp->getValueAtPosition(at, value)) value = 1.0f;
+        if (ramp) {
+            MStatus status;
+            ramp->getValueAtPosition(at, value, &status);
+            if (!status) value = 1.0f;
+        }
         return double(value);
     };
 }

@@ -61,7 +61,9 @@ protected:
         MIntArray interps;
         ramp.getEntries(existing, positions, values, interps);
         if (existing.length() > 0) {
-            EXPECT_TRUE(ramp.deleteEntries(existing));
+            MStatus deleted;
+            ramp.deleteEntries(existing, &deleted);
+            EXPECT_TRUE(deleted);
         }
         positions.clear();
         values.clear();
@@ -72,7 +74,9 @@ protected:
             interps.append(e.interpolation);
         }
         if (!entries.empty()) {
-            EXPECT_TRUE(ramp.addEntries(positions, values, interps));
+            MStatus added;
+            ramp.addEntries(positions, values, interps, &added);
+            EXPECT_TRUE(added);
         }
         MFnDependencyNode(m_node).findPlug("out", true).asFloat();
         EXPECT_TRUE(RampReader::status);
