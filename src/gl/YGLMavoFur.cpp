@@ -8,8 +8,11 @@
 #include <exception>
 
 #include "YGLMavo.h"
+#include "YGLMavoDriver.h"
 #include "YGLMavoFurGLSLModules.h"
+#include "YGLMavoMultiSampleRenderTarget.h"
 #include "YGLMavoStrandsVBO.h"
+#include "YgloObjects.h"
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
@@ -23,15 +26,7 @@ constexpr float kTinyLength = 1.17549435e-38f;
 // Strips end at the restart index. The NV form is client state that the caller's client-attribute push
 // puts back; contexts without it (core-only drivers) take the GL 3.1 form, switched off again afterwards.
 bool haveNVPrimitiveRestart() {
-    static const bool have = [] {
-        GLint count = 0;
-        glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-        for (GLint i = 0; i < count; ++i) {
-            const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
-            if (name && std::strcmp(name, "GL_NV_primitive_restart") == 0) return true;
-        }
-        return false;
-    }();
+    static const bool have = Yglo::hasExtension("GL_NV_primitive_restart");
     return have;
 }
 
@@ -63,6 +58,7 @@ YGLMavoFur::YGLMavoFur(const YMavoFur& fur) : m_fur(&fur), m_strandsVBO(new YGLM
 
 YGLMavoFur::~YGLMavoFur() {
     m_strandsVBO.reset();
+    m_multiSampleTarget.reset();
     m_interactiveProgram.reset();
     m_idleProgram.reset();
 }
@@ -122,21 +118,44 @@ void YGLMavoFur::drawStrands(YGLMavoDrawMode mode, YGLMavoInteractionState state
         return;
     }
 
+    const bool idle = state == YGLMavoInteractionIdle;
+    const bool multisample = m_drawMultiSampled && (idle || !m_noInteractiveMultiSample);
+    bool boundTarget = false;
+    if (multisample) {
+        static const bool filterHint = Yglo::hasExtension("GL_NV_multisample_filter_hint");
+        if (filterHint) glHint(GL_MULTISAMPLE_FILTER_HINT_NV, GL_NICEST);
+        if (!m_multiSampleTarget) m_multiSampleTarget = YGLMavoMultiSampleRenderTarget::instance();
+        if (!m_multiSampleTarget->bound()) {
+            m_multiSampleTarget->bind();
+            boundTarget = true;
+        }
+        glEnable(GL_MULTISAMPLE);
+    } else {
+        m_multiSampleTarget.reset();
+    }
+
     // Lights need the hair-shading tables and the light manager's rig, which this drawer does not hold
     // yet: every draw is unlit and coloured by the strand colours.
-    const bool idle = state == YGLMavoInteractionIdle;
     const bool width = m_drawWidth && mode != YGLMavoDrawPoints && (idle || !m_noInteractiveWidth);
     const bool tipScale = width && m_drawTipScale && (idle || !m_noInteractiveTipScale);
 
     using Vert = YGLMavoFurGLSLVertShaderModule;
     using Geo = YGLMavoFurGLSLGeoShaderModule;
     using Frag = YGLMavoFurGLSLFragShaderModule;
+    YGLMavoDriver& driver = YGLMavoDriver::instance();
+    if (driver.nvidiaDriverVersion() == 0) driver.detect();
+    // Old NVIDIA drivers pass shadow coordinates to the geometry stage through the texture coordinates.
+    const bool geoVaryingArray = std::uint32_t(driver.nvidiaDriverVersion()) <= 0xC30240Eu;
     Yglo::ShaderModuleOptions<Vert> vertOptions;
-    vertOptions.set(Vert::YMAVOGL_OPTION_WIDTH, width).set(Vert::YMAVOGL_OPTION_TIP_SCALE, tipScale);
+    vertOptions.set(Vert::YMAVOGL_OPTION_WIDTH, width)
+        .set(Vert::YMAVOGL_OPTION_TIP_SCALE, tipScale)
+        .set(Vert::YMAVOGL_OPTION_GEO_VARYING_ARRAY, geoVaryingArray);
+    Yglo::ShaderModuleOptions<Geo> geoOptions;
+    geoOptions.set(Geo::YMAVOGL_OPTION_GEO_VARYING_ARRAY, geoVaryingArray);
     Yglo::ShaderProgram::ShaderSet shaders;
     shaders.insert(Yglo::ShaderModuleManager::get(vertOptions));
     shaders.insert(Yglo::ShaderModuleManager::get(Yglo::ShaderModuleOptions<Frag>()));
-    if (width) shaders.insert(Yglo::ShaderModuleManager::get(Yglo::ShaderModuleOptions<Geo>()));
+    if (width) shaders.insert(Yglo::ShaderModuleManager::get(geoOptions));
     std::shared_ptr<const Yglo::ShaderProgram> program = yMavoGLShaderProgramManager()->get(shaders);
     (idle ? m_idleProgram : m_interactiveProgram) = program;
 
@@ -182,7 +201,9 @@ void YGLMavoFur::drawStrands(YGLMavoDrawMode mode, YGLMavoInteractionState state
         if (m_drawRootExtensions) m_strandsVBO->drawRootExtensions(GL_POINTS, locations);
     }
     YGLMavoStrandsVBO::DisableVBOAttributes(locations);
+    if (boundTarget) m_multiSampleTarget->unbind();
     if (program && switched) program->unbind();
+    if (multisample) glDisable(GL_MULTISAMPLE);
 
     if (m_drawHighlighted) {
         glColor4f(m_strandHighlightColour.r, m_strandHighlightColour.g, m_strandHighlightColour.b,

@@ -11,6 +11,7 @@
 #include "YMavoSelectMode.h"
 
 class YGLMavoLightRig;
+class YGLMavoMultiSampleRenderTarget;
 class YGLMavoStrandsVBO;
 class YMavoFur;
 class YMavoStrand;
@@ -90,6 +91,8 @@ public:
     bool searchForSelectedStrandsIn2DScreenRectangle(float x, float y, float width, float height,
                                                      std::vector<YMavoStrand*>& strands, YMavoSelectMode mode);
 
+    /// The multisample target of the last multisampled draw; empty after a draw without.
+    const std::shared_ptr<YGLMavoMultiSampleRenderTarget>& multiSampleTarget() const { return m_multiSampleTarget; }
     /// The programs of the last idle and interactive draws.
     const std::shared_ptr<const Yglo::ShaderProgram>& idleProgram() const { return m_idleProgram; }
     const std::shared_ptr<const Yglo::ShaderProgram>& interactiveProgram() const { return m_interactiveProgram; }
@@ -118,6 +121,7 @@ private:
     float m_strandTangentScale = 1.0f;
     YMavoColour4<float> m_strandHighlightColour{0.0f, 1.0f, 0.0f, 1.0f};
     std::uint64_t m_numHiddenEdgesPerStrand = 0;
+    std::shared_ptr<YGLMavoMultiSampleRenderTarget> m_multiSampleTarget;
     std::shared_ptr<const Yglo::ShaderProgram> m_idleProgram;
     std::shared_ptr<const Yglo::ShaderProgram> m_interactiveProgram;
     std::vector<std::uint32_t> m_selectionWords;
