@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "YGLMavoDrawTypes.h"
+#include "YGLMavoFurGLSLData.h"
 #include "YGLMavoSnapshot.h"
 #include "YMavoSelectMode.h"
 
@@ -40,6 +41,9 @@ public:
     /// Shadow maps of this groom are rebuilt on the next lit draw; no shadows exist yet in this drawer.
     void shadowsAreDirty(bool surfaceChanged);
 
+    /// Hair-shading parameters and tables; the fur node writes the parameters on every evaluation.
+    YGLMavoFurGLSLData& glslStrandData() { return m_strandData; }
+    const YGLMavoFurGLSLData& glslStrandData() const { return m_strandData; }
     YGLMavoSubdGLSLData& glslSurfaceData() { return m_surfaceData; }
     const YGLMavoSubdGLSLData& glslSurfaceData() const { return m_surfaceData; }
 
@@ -119,6 +123,7 @@ private:
     bool m_noInteractiveWidth = false;
     bool m_noInteractiveTipScale = false;
     float m_strandTangentScale = 1.0f;
+    YGLMavoFurGLSLData m_strandData;
     YMavoColour4<float> m_strandHighlightColour{0.0f, 1.0f, 0.0f, 1.0f};
     std::uint64_t m_numHiddenEdgesPerStrand = 0;
     std::shared_ptr<YGLMavoMultiSampleRenderTarget> m_multiSampleTarget;
