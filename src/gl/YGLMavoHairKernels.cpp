@@ -7,6 +7,8 @@
 #include "YParallelTask.h"
 
 const char* const kernelCodeStr = R"CLC(
+#undef M_PI_F
+#undef M_PI_2_F
 #define M_PI_F 3.14159265f
 #define M_PI_2_F 1.570796325f
 #if VECSIZE != 1 && VECSIZE != 2 && VECSIZE != 4 && VECSIZE != 8
