@@ -4,12 +4,16 @@
 #include <GL/glext.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <exception>
 
 #include "YGLMavo.h"
 #include "YGLMavoDriver.h"
 #include "YGLMavoFurGLSLModules.h"
+#include "YGLMavoLight.h"
+#include "YGLMavoLut.h"
 #include "YGLMavoMultiSampleRenderTarget.h"
 #include "YGLMavoStrandsVBO.h"
 #include "YgloObjects.h"
@@ -93,7 +97,7 @@ std::uint64_t YGLMavoFur::numVisibleEdgesPerStrand() const {
     return v >= 2 + m_numHiddenEdgesPerStrand ? v - 1 - m_numHiddenEdgesPerStrand : 0;
 }
 
-void YGLMavoFur::drawStrands(YGLMavoDrawMode mode, YGLMavoInteractionState state, const YGLMavoLightRig*,
+void YGLMavoFur::drawStrands(YGLMavoDrawMode mode, YGLMavoInteractionState state, const YGLMavoLightRig* rig,
                              const YMavoAttributeLocData* given) {
     if (!m_strandsVisible) return;
     YMavoAttributeLocData locations = given ? *given : YMavoAttributeLocData{};
@@ -134,10 +138,19 @@ void YGLMavoFur::drawStrands(YGLMavoDrawMode mode, YGLMavoInteractionState state
         m_multiSampleTarget.reset();
     }
 
-    // Lights need the hair-shading tables and the light manager's rig, which this drawer does not hold
-    // yet: every draw is unlit and coloured by the strand colours.
+    // Lights: shadow maps are not built by this drawer, so no slot is shadowed.
+    const YGLMavoFurGLSLData& data = m_strandData;
+    const bool lit = mode == YGLMavoDrawShaded && rig && data.shadingEnabled &&
+                     (rig->count() > 0 || rig->defaultLightSlot() != -1);
+    const bool defaultLight = lit && rig->defaultLightSlot() != -1;
+    const unsigned long lights = !lit ? 0ul : defaultLight ? 1ul : rig->count();
+    std::vector<bool> litSlots(lights, false);
+    for (unsigned long i = 0; lit && !defaultLight && i < lights; ++i)
+        litSlots[i] = rig->light(static_cast<unsigned short>(i)).first != nullptr;
     const bool width = m_drawWidth && mode != YGLMavoDrawPoints && (idle || !m_noInteractiveWidth);
     const bool tipScale = width && m_drawTipScale && (idle || !m_noInteractiveTipScale);
+    static const bool packedTypes = Yglo::hasExtension("GL_ARB_vertex_type_2_10_10_10_rev");
+    const bool packedTangent = (width || lit) && !packedTypes;
 
     using Vert = YGLMavoFurGLSLVertShaderModule;
     using Geo = YGLMavoFurGLSLGeoShaderModule;
@@ -149,15 +162,43 @@ void YGLMavoFur::drawStrands(YGLMavoDrawMode mode, YGLMavoInteractionState state
     Yglo::ShaderModuleOptions<Vert> vertOptions;
     vertOptions.set(Vert::YMAVOGL_OPTION_WIDTH, width)
         .set(Vert::YMAVOGL_OPTION_TIP_SCALE, tipScale)
+        .set(Vert::YMAVOGL_OPTION_PACKED_TANGENT, packedTangent)
         .set(Vert::YMAVOGL_OPTION_GEO_VARYING_ARRAY, geoVaryingArray);
     Yglo::ShaderModuleOptions<Geo> geoOptions;
     geoOptions.set(Geo::YMAVOGL_OPTION_GEO_VARYING_ARRAY, geoVaryingArray);
+    Yglo::ShaderModuleOptions<Frag> fragOptions;
+    fragOptions.set(Frag::YMAVOGL_OPTION_OSM_BILINEAR, data.useOsmBilinear && (idle || !data.disableNonIdleActionOsmBilinear))
+        .set(Frag::YMAVOGL_OPTION_SPHERICAL_GAUSSIAN, data.useSphericalGaussian)
+        .set(Frag::YMAVOGL_OPTION_DIRECT_R, data.useR)
+        .set(Frag::YMAVOGL_OPTION_DIRECT_TT, data.useTT)
+        .set(Frag::YMAVOGL_OPTION_DIRECT_TRT, data.useTRT)
+        .set(Frag::YMAVOGL_OPTION_DIRECT_FBACK, data.useFBackDirect)
+        .set(Frag::YMAVOGL_OPTION_INDIRECT_R, data.useGR)
+        .set(Frag::YMAVOGL_OPTION_INDIRECT_TT, data.useGTT)
+        .set(Frag::YMAVOGL_OPTION_INDIRECT_TRT, data.useGTRT)
+        .set(Frag::YMAVOGL_OPTION_INDIRECT_FBACK, data.useFBackIndirect)
+        .set(Frag::YMAVOGL_OPTION_NUM_HAIRS, data.fragmentOutput == 1)
+        .set(Frag::YMAVOGL_OPTION_DIRECT_FRACTION, data.fragmentOutput == 2);
     Yglo::ShaderProgram::ShaderSet shaders;
-    shaders.insert(Yglo::ShaderModuleManager::get(vertOptions));
-    shaders.insert(Yglo::ShaderModuleManager::get(Yglo::ShaderModuleOptions<Frag>()));
-    if (width) shaders.insert(Yglo::ShaderModuleManager::get(geoOptions));
+    if (lights > 0) {
+        using Yglo::ShaderModuleManager;
+        shaders.insert(ShaderModuleManager::get(
+            vertOptions, ShaderModuleManager::Valued<Vert>(std::make_pair(Vert::YMAVOGL_OPTION_LIGHT_COUNT, lights))));
+        shaders.insert(ShaderModuleManager::get(
+            fragOptions, ShaderModuleManager::Valued<Frag>(std::make_pair(Frag::YMAVOGL_OPTION_LIGHT_COUNT, lights))));
+        if (width)
+            shaders.insert(ShaderModuleManager::get(
+                geoOptions, ShaderModuleManager::Valued<Geo>(std::make_pair(Geo::YMAVOGL_OPTION_LIGHT_COUNT, lights))));
+        glHint(GL_FRAGMENT_SHADER_DERIVATIVE_HINT, GL_NICEST);
+    } else {
+        shaders.insert(Yglo::ShaderModuleManager::get(vertOptions));
+        shaders.insert(Yglo::ShaderModuleManager::get(fragOptions));
+        if (width) shaders.insert(Yglo::ShaderModuleManager::get(geoOptions));
+    }
     std::shared_ptr<const Yglo::ShaderProgram> program = yMavoGLShaderProgramManager()->get(shaders);
     (idle ? m_idleProgram : m_interactiveProgram) = program;
+    // Every texture but the strand UVs goes through a binder that gives its unit's binding back.
+    std::unique_ptr<Yglo::Binder<Yglo::TextureObject>[]> binders(new Yglo::Binder<Yglo::TextureObject>[4 * lights + 6]);
 
     bool switched = false;
     locations = YMavoAttributeLocData{};
@@ -181,8 +222,9 @@ void YGLMavoFur::drawStrands(YGLMavoDrawMode mode, YGLMavoInteractionState state
                 glFrontFace(GL_CW);
                 glDisable(GL_CULL_FACE);
             }
-            locations.colour = attribute(*program, "yMavo_aColour");
-            locations.tangent = width ? attribute(*program, "yMavo_aTangent") : -1;
+            if (lit) bindShading(*program, data, rig, defaultLight, litSlots, width ? 1 : 0, binders.get());
+            locations.colour = lit ? -1 : attribute(*program, "yMavo_aColour");
+            locations.tangent = (width || lit) ? attribute(*program, "yMavo_aTangent") : -1;
             locations.distance = tipScale ? attribute(*program, "yMavo_aDistance") : -1;
         } catch (const std::exception&) {
             yMavoMsg << yMavoError << "YGLMavoFur::draw() : FAILED TO BIND SHADER PROGRAM (v.2)" << std::endl;
@@ -201,6 +243,7 @@ void YGLMavoFur::drawStrands(YGLMavoDrawMode mode, YGLMavoInteractionState state
         if (m_drawRootExtensions) m_strandsVBO->drawRootExtensions(GL_POINTS, locations);
     }
     YGLMavoStrandsVBO::DisableVBOAttributes(locations);
+    binders.reset();
     if (boundTarget) m_multiSampleTarget->unbind();
     if (program && switched) program->unbind();
     if (multisample) glDisable(GL_MULTISAMPLE);
@@ -218,6 +261,71 @@ void YGLMavoFur::drawStrands(YGLMavoDrawMode mode, YGLMavoInteractionState state
     if (m_drawTangents) drawStrandTangents();
     if (m_drawFrames) drawStrandFrames();
     if (m_drawBoundingBox) drawStrandBoundingBoxes();
+}
+
+void YGLMavoFur::bindShading(const Yglo::ShaderProgram& program, const YGLMavoFurGLSLData& data,
+                             const YGLMavoLightRig* rig, bool defaultLight, const std::vector<bool>& litSlots,
+                             int firstUnit, Yglo::Binder<Yglo::TextureObject>* binders) {
+    data.updateLut();
+    const YGLMavoLut& lut = *data.lut;
+    const Yvec3<float> sigma = data.sigmaACoords();
+    glUniform3f(uniform(program, "yMavo_uSigmaA"), sigma.x, sigma.y, sigma.z);
+    glUniform3f(uniform(program, "yMavo_uAlpha"), data.alpha[0], data.alpha[1], data.alpha[2]);
+    glUniform3f(uniform(program, "yMavo_uBetaSq"), data.beta[0] * data.beta[0], data.beta[1] * data.beta[1],
+                data.beta[2] * data.beta[2]);
+    glUniform3f(uniform(program, "yMavo_uLutBias"), lut.bias()[0], lut.bias()[1], lut.bias()[2]);
+    glUniform3f(uniform(program, "yMavo_uLutScale"), lut.scale()[0], lut.scale()[1], lut.scale()[2]);
+    glUniform1f(uniform(program, "yMavo_uLutTexBias"), lut.texelBias());
+    glUniform1f(uniform(program, "yMavo_uLutTexScale"), lut.texelScale());
+    glUniform2f(uniform(program, "yMavo_uDfDb"), data.df, data.db);
+    data.update();
+    const struct {
+        const char* name;
+        const Yglo::TextureObject* texture;
+        bool wrapR;
+    } samplers[] = {{"yMavo_uLut", &lut.texture(), false},
+                    {"yMavo_uN_R", data.textureNR.get(), false},
+                    {"yMavo_uN_TT_TRT", data.textureNTTTRT.get(), true},
+                    {"yMavo_uNG", data.textureNG.get(), true},
+                    {"yMavo_uADS", data.textureADS.get(), false}};
+    for (int i = 0; i < 5; ++i) {
+        if (!samplers[i].texture) continue;
+        const unsigned target = samplers[i].texture->target();
+        glUniform1i(uniform(program, samplers[i].name), firstUnit + i);
+        glActiveTexture(GLenum(GL_TEXTURE0 + firstUnit + i));
+        binders[i] = *samplers[i].texture;
+        glBindTexture(target, samplers[i].texture->id());
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        // Clamped to the edge texel: plain clamping would blend the border colour into the tables' last
+        // samples (at light along the eye, for one, the R table would read half its value).
+        const GLint wrap = GL_CLAMP_TO_EDGE;
+        glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
+        if (target != GL_TEXTURE_1D) glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+        if (samplers[i].wrapR) glTexParameteri(target, GL_TEXTURE_WRAP_R, wrap);
+    }
+    char name[64];
+    const auto setLight = [&](unsigned long slot, std::uint32_t glLight) {
+        GLfloat position[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+        GLfloat colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        glGetLightfv(GLenum(GL_LIGHT0 + glLight), GL_POSITION, position);
+        glGetLightfv(GLenum(GL_LIGHT0 + glLight), GL_DIFFUSE, colour);
+        std::snprintf(name, sizeof name, "yMavo_uLightParameters[%lu].position", slot);
+        glUniform4fv(uniform(program, name), 1, position);
+        std::snprintf(name, sizeof name, "yMavo_uLightParameters[%lu].colour", slot);
+        glUniform4fv(uniform(program, name), 1, colour);
+    };
+    if (defaultLight) {
+        setLight(0, std::uint32_t(rig->defaultLightSlot()));
+    } else {
+        for (unsigned long i = 0; i < litSlots.size(); ++i) {
+            if (!litSlots[i]) continue;
+            setLight(i, rig->light(static_cast<unsigned short>(i)).second);
+            std::snprintf(name, sizeof name, "yMavo_uLightParameters[%lu].shadow", i);
+            glUniform1i(uniform(program, name), 0);
+        }
+    }
+    YMAVO_GL_CHECK();
 }
 
 void YGLMavoFur::drawStrandTangents() const {

@@ -18,6 +18,9 @@ class YMavoFur;
 class YMavoStrand;
 namespace Yglo {
 class ShaderProgram;
+class TextureObject;
+template <class T>
+class Binder;
 }
 
 class YGLMavoFur {
@@ -102,6 +105,11 @@ public:
     const std::shared_ptr<const Yglo::ShaderProgram>& interactiveProgram() const { return m_interactiveProgram; }
 
 private:
+    // The shading uniforms, the five tables on units from `firstUnit` on, and the lights of the rig.
+    void bindShading(const Yglo::ShaderProgram& program, const YGLMavoFurGLSLData& data, const YGLMavoLightRig* rig,
+                     bool defaultLight, const std::vector<bool>& litSlots, int firstUnit,
+                     Yglo::Binder<Yglo::TextureObject>* binders);
+
     const YMavoFur* m_fur;
     std::unique_ptr<YGLMavoStrandsVBO> m_strandsVBO;
     bool m_surfaceVisible = true;

@@ -184,18 +184,149 @@ void main() {
 }
 )";
 
-// Unlit strands take the colour the vertex stage hands on.
+// Lit strands: per light, the R, TT and TRT lobes (longitudinal function times the azimuthal tables) and the
+// dual-scattering terms, through the colour table. Unlit strands take the colour the vertex stage hands on.
 const char* const YGLMavoFurGLSLFragShaderModule::shader_code = R"(#version 150 compatibility
 #ifndef YMAVOGL_OPTION_LIGHT_COUNT
 #define YMAVOGL_OPTION_LIGHT_COUNT 0
 #endif
 #if YMAVOGL_OPTION_LIGHT_COUNT > 0
-#error "lit hair shading needs the shading tables, which this drawer does not build"
+#ifdef YMAVOGL_OPTION_LIGHT_SHADOWS
+#error "shadow maps are not part of this drawer: request the module without YMAVOGL_OPTION_LIGHT_SHADOWS"
 #endif
+#define PI 3.1415926535897931
+#define HALF_PI 1.5707963267948966
+#define ONE_OVER_PI 0.31830988618379069
+#define TWO_OVER_PI 0.63661977236758138
+#define MINUS_LOG_2_PI -1.8378770664093453
+#define ONE_OVER_LOG2_E 0.69314718055994529
+#define ONE_OVER_LOG_2 1.4426950408889634
+struct YMavoGL_LightParameters {
+    vec4 position;
+    vec4 colour;
+    mat4 matrix;
+    bool shadow;
+};
+uniform YMavoGL_LightParameters yMavo_uLightParameters[YMAVOGL_OPTION_LIGHT_COUNT];
+uniform vec3 yMavo_uSigmaA;
+uniform vec3 yMavo_uAlpha;
+uniform vec3 yMavo_uBetaSq;
+uniform vec2 yMavo_uDfDb;
+uniform vec3 yMavo_uLutBias;
+uniform vec3 yMavo_uLutScale;
+uniform float yMavo_uLutTexBias;
+uniform float yMavo_uLutTexScale;
+uniform sampler2D yMavo_uN_R;
+uniform sampler3D yMavo_uN_TT_TRT;
+uniform sampler3D yMavo_uNG;
+uniform sampler2D yMavo_uADS;
+uniform sampler1D yMavo_uLut;
+in vec3 yMavo_vTangent;
+in vec3 yMavo_vEyePos;
+
+float besseli0(float x) {
+    float q = x * x * 0.25, term = 1.0, sum = 1.0;
+    for (int k = 1; k <= 10; ++k) {
+        term *= q / float(k * k);
+        sum += term;
+    }
+    return sum;
+}
+float gaussian(float v, float negSq) { return sqrt((0.5 / v) / PI) * exp(negSq * 0.5 / v); }
+float sphericalGaussian(float v, float cosCos, float sinSin) {
+    float rho = 1.0 / v, t0 = cosCos * rho, t1 = sinSin * rho;
+    if (v > 0.1) {
+        float csch = 2.0 / (exp2(rho * ONE_OVER_LOG_2) - exp2(-rho * ONE_OVER_LOG_2));
+        return exp2(t1 * ONE_OVER_LOG_2) * besseli0(t0) * csch * rho * 0.5;
+    }
+    float logI0 = t0 > 12.0 ? t0 + 0.5 * (MINUS_LOG_2_PI + log2(1.0 / t0) * ONE_OVER_LOG2_E) + 1.0 / (8.0 * t0)
+                            : log2(besseli0(t0)) * ONE_OVER_LOG2_E;
+    return exp2((t1 + logI0 - (rho - 0.6931)) * ONE_OVER_LOG_2) * rho * 0.5;
+}
+float longitudinal(float v, float alpha, float thetaI, float thetaR, float thetaH) {
+#ifdef YMAVOGL_OPTION_SPHERICAL_GAUSSIAN
+    float d = clamp(alpha - thetaR, -HALF_PI, HALF_PI);
+    return sphericalGaussian(v, cos(thetaI) * cos(d), sin(thetaI) * sin(d));
+#else
+    return gaussian(v, -(thetaH - alpha) * (thetaH - alpha));
+#endif
+}
+
+void main() {
+    vec3 display = vec3(0.0);
+    vec3 T = normalize(yMavo_vTangent);
+    vec3 E = normalize(-yMavo_vEyePos);
+    vec3 EP = normalize(E - dot(T, E) * T);
+    float thetaR = acos(clamp(dot(E, EP), -1.0, 1.0)) * sign(dot(T, E));
+    for (int l = 0; l < YMAVOGL_OPTION_LIGHT_COUNT; ++l) {
+        float shadow = 1.0, numHairs = 0.0, directFraction = 1.0;
+        vec4 lp = yMavo_uLightParameters[l].position;
+        vec3 L = lp.w > 0.0 ? normalize(lp.xyz - yMavo_vEyePos) : normalize(lp.xyz);
+        vec3 LP = normalize(L - dot(T, L) * T);
+        float thetaI = acos(clamp(dot(L, LP), -1.0, 1.0)) * sign(dot(T, L));
+        float phiD = acos(clamp(dot(LP, EP), -1.0, 1.0));
+        float thetaD = (thetaR - thetaI) * 0.5, thetaH = (thetaR + thetaI) * 0.5;
+        float u = thetaD / PI + 0.5, v = phiD / PI, c = dot(L, E) * 0.5 + 0.5, a = abs(thetaD) * TWO_OVER_PI;
+        float sigmaF2 = yMavo_uBetaSq.y * numHairs;
+        vec3 colour = vec3(0.0);
+        for (int k = 0; k < 3; ++k) {
+            float sk = yMavo_uSigmaA[k];
+            vec2 nTTTRT = texture(yMavo_uN_TT_TRT, vec3(sk, u, v)).ra;
+            float nR = texture(yMavo_uN_R, vec2(c, v)).r;
+            vec3 nG = texture(yMavo_uNG, vec3(sk, u, v)).rgb;
+            vec4 ads = texture(yMavo_uADS, vec2(a, sk));
+            float sigmaB2 = ads.b * ads.b, sigmaBF2 = sigmaB2 + sigmaF2, K = 2.0 * ads.r * ONE_OVER_PI;
+            float db = yMavo_uDfDb.y;
+            float direct = 0.0, indirect = 0.0;
+#ifdef YMAVOGL_OPTION_DIRECT_FBACK
+            direct += db * K * longitudinal(sigmaB2, ads.g, thetaI, thetaR, thetaH);
+#endif
+#ifdef YMAVOGL_OPTION_INDIRECT_FBACK
+            indirect += db * PI * K * longitudinal(sigmaBF2, ads.g, thetaI, thetaR, thetaH);
+#endif
+#ifdef YMAVOGL_OPTION_DIRECT_R
+            direct += longitudinal(yMavo_uBetaSq.x, yMavo_uAlpha.x, thetaI, thetaR, thetaH) * nR;
+#endif
+#ifdef YMAVOGL_OPTION_DIRECT_TT
+            direct += longitudinal(yMavo_uBetaSq.y, yMavo_uAlpha.y, thetaI, thetaR, thetaH) * nTTTRT.x;
+#endif
+#ifdef YMAVOGL_OPTION_DIRECT_TRT
+            direct += longitudinal(yMavo_uBetaSq.z, yMavo_uAlpha.z, thetaI, thetaR, thetaH) * nTTTRT.y;
+#endif
+#ifdef YMAVOGL_OPTION_INDIRECT_R
+            indirect += longitudinal(yMavo_uBetaSq.x + sigmaF2, yMavo_uAlpha.x, thetaI, thetaR, thetaH) * nG.r;
+#endif
+#ifdef YMAVOGL_OPTION_INDIRECT_TT
+            indirect += longitudinal(yMavo_uBetaSq.y + sigmaF2, yMavo_uAlpha.y, thetaI, thetaR, thetaH) * nG.g;
+#endif
+#ifdef YMAVOGL_OPTION_INDIRECT_TRT
+            indirect += longitudinal(yMavo_uBetaSq.z + sigmaF2, yMavo_uAlpha.z, thetaI, thetaR, thetaH) * nG.b;
+#endif
+            float tf = pow(ads.a, numHairs) * yMavo_uDfDb.x;
+            colour[k] = mix(tf * indirect, direct, directFraction);
+        }
+        vec3 final = colour * PI * shadow * yMavo_uLightParameters[l].colour.xyz;
+#if defined(YMAVOGL_OPTION_NUM_HAIRS)
+        display += numHairs * yMavo_uLightParameters[l].colour.xyz;
+#elif defined(YMAVOGL_OPTION_DIRECT_FRACTION)
+        display += vec3(directFraction);
+#else
+        display += final;
+#endif
+    }
+#if !defined(YMAVOGL_OPTION_NUM_HAIRS) && !defined(YMAVOGL_OPTION_DIRECT_FRACTION)
+    display = (display + yMavo_uLutBias) * yMavo_uLutScale * yMavo_uLutTexScale + yMavo_uLutTexBias;
+    display = vec3(texture(yMavo_uLut, display.r).r, texture(yMavo_uLut, display.g).g,
+                   texture(yMavo_uLut, display.b).b);
+#endif
+    gl_FragColor = vec4(display, 1.0);
+}
+#else
 in vec3 yMavo_vColour;
 void main() {
     gl_FragColor = vec4(yMavo_vColour, 1.0);
 }
+#endif
 )";
 
 namespace {
