@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "YGLMavoFur.h"
+#include "YGLMavoLight.h"
 #include "YGLMavoStrandsVBO.h"
 #include "YMavoFur.h"
 
@@ -23,8 +24,23 @@ const MString kClassification("drawdb/geometry/mavoGroomPreview");
 const MString kRegistrant("mavoGroomPreviewOverride");
 const MTypeId kId(0x0013a0f7);
 
+// The preview's one light, carried by fixed-function light 0.
+class PreviewRig : public YGLMavoLightRig {
+public:
+    PreviewRig() : m_slot(&m_light, 0u) { m_light.kind = 0; }
+    std::uint16_t count() const override { return 1; }
+    const std::pair<const YGLMavoLight*, std::uint32_t>& light(unsigned short) const override { return m_slot; }
+    std::int32_t defaultLightSlot() const override { return -1; }
+
+private:
+    YGLMavoLight m_light;
+    std::pair<const YGLMavoLight*, std::uint32_t> m_slot;
+};
+
 class PreviewNode : public MPxLocatorNode {
 public:
+    double lightDirection[3] = {0.0, 0.0, 0.0};
+    PreviewRig rig;
     static void* creator() { return new PreviewNode; }
     static MStatus initialize() { return MStatus::kSuccess; }
     const YMavoFur* fur = nullptr;
@@ -81,7 +97,22 @@ public:
         glPushMatrix();
         glLoadMatrixd(worldView[0]);
         glEnable(GL_DEPTH_TEST);
-        node.drawer->drawStrands(YGLMavoDrawShaded, YGLMavoInteractionIdle, nullptr, nullptr);
+        const double* d = node.lightDirection;
+        const bool lit = d[0] != 0.0 || d[1] != 0.0 || d[2] != 0.0;
+        if (lit) {
+            // GL takes a light's position through the current model-view matrix: the view alone turns the
+            // world direction towards the light into eye space.
+            const MMatrix view = context.getMatrix(MHWRender::MFrameContext::kViewMtx);
+            glPushMatrix();
+            glLoadMatrixd(view[0]);
+            const GLfloat towardsLight[4] = {GLfloat(-d[0]), GLfloat(-d[1]), GLfloat(-d[2]), 0.0f};
+            const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+            glLightfv(GL_LIGHT0, GL_POSITION, towardsLight);
+            glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+            glPopMatrix();
+        }
+        node.drawer->glslStrandData().shadingEnabled = lit;
+        node.drawer->drawStrands(YGLMavoDrawShaded, YGLMavoInteractionIdle, lit ? &node.rig : nullptr, nullptr);
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);
@@ -116,6 +147,15 @@ bool show(const MObject& node, const YMavoFur& fur) {
     preview->fur = &fur;
     preview->drawer.reset();
     preview->marked = false;
+    return true;
+}
+
+bool light(const MObject& node, double x, double y, double z) {
+    PreviewNode* preview = nodeOf(node);
+    if (!preview) return false;
+    preview->lightDirection[0] = x;
+    preview->lightDirection[1] = y;
+    preview->lightDirection[2] = z;
     return true;
 }
 

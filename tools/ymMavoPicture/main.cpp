@@ -116,6 +116,34 @@ int main(int argc, char** argv) {
     }
     yMavoMsg << yMavoInfo << "ymMavoPicture - " << kStrands << " strands drawn by the viewport drawer, picture "
              << path << std::endl;
+
+    // The same groom under one directional light through the hair shader.
+    if (YGLMavoFur* drawer = mavopreview::drawer(locator)) {
+        YGLMavoFurGLSLData& shading = drawer->glslStrandData();
+        const float deg = 3.14159265f / 180.0f;
+        shading.clDeviceType = 2;  // the OpenCL CPU device where there is one, else the host
+        shading.alpha[0] = -6.0f * deg;
+        shading.alpha[1] = 3.0f * deg;
+        shading.alpha[2] = 9.0f * deg;
+        shading.beta[0] = 7.0f * deg;
+        shading.beta[1] = 4.0f * deg;
+        shading.beta[2] = 14.0f * deg;
+        shading.strandRadius = 0.5f * fur.width();
+        const Yvec3<float> sigma = YGLMavoFurGLSLData::computeSigmaAbsorption(0.06f, 0.2f, shading.strandRadius);
+        shading.sigmaA[0] = sigma.x;
+        shading.sigmaA[1] = sigma.y;
+        shading.sigmaA[2] = sigma.z;
+    }
+    mavopreview::light(locator, -0.4, -0.8, -0.45);
+    const std::string litPath = path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0
+                                    ? path.substr(0, path.size() - 4) + "-lit.png"
+                                    : path + "-lit.png";
+    if (!mayasim::renderFrame(cameraPath, options, image, &stats) || !mayasim::writePng(image, litPath)) {
+        yMavoMsg << yMavoError << "ymMavoPicture - the picture could not be written to " << litPath << std::endl;
+        return 1;
+    }
+    yMavoMsg << yMavoInfo << "ymMavoPicture - the same groom lit by the hair shader, picture " << litPath
+             << std::endl;
     mavopreview::deregisterPreview();
     return 0;
 }
