@@ -49,24 +49,12 @@ void BM_HairTablesOpenCL(benchmark::State& state) {
     cl::Buffer bNR(context, CL_MEM_WRITE_ONLY, std::size_t(8192)), bNTT(context, CL_MEM_WRITE_ONLY, std::size_t(1048576)),
         bNG(context, CL_MEM_WRITE_ONLY, std::size_t(2097152)), bADS(context, CL_MEM_WRITE_ONLY, std::size_t(32768));
     const YGLMavoHairTableParameters p = parameters();
-    nr.setArg(0, bNR);
-    nr.setArg(1, p.eta);
-    ntt.setArg(0, bNTT);
-    ntt.setArg(1, ps.manager->gaussQuadratureBuffer());
-    ntt.setArg(2, ps.manager->asinGQPositionBuffer());
-    ntt.setArg(3, cl::Local(512));
-    ntt.setArg(4, p.varianceBlurTT);
-    ntt.setArg(5, p.varianceBlurTRT);
-    ntt.setArg(6, p.eta);
-    ntt.setArg(7, p.radius);
-    ntt.setArg(8, p.medullaRadius);
-    ntt.setArg(9, p.maxSigmaA);
-    const float ngArgs[] = {p.varianceBlurR, p.ngVarianceTT, p.ngVarianceTRT, p.eta, p.radius, p.medullaRadius, p.maxSigmaA};
-    ng.setArg(0, bNG);
-    for (int i = 0; i < 7; ++i) ng.setArg(cl_uint(i + 1), ngArgs[i]);
-    const float adsArgs[] = {p.db, p.alphaTT, p.alphaTRT, p.betaTT, p.betaTRT, p.radius, p.medullaRadius, p.maxSigmaA};
-    ads.setArg(0, bADS);
-    for (int i = 0; i < 8; ++i) ads.setArg(cl_uint(i + 1), adsArgs[i]);
+    yMavoCLSetArgs(nr, bNR, p.eta);
+    yMavoCLSetArgs(ntt, bNTT, ps.manager->gaussQuadratureBuffer(), ps.manager->asinGQPositionBuffer(), cl::Local(512),
+                   p.varianceBlurTT, p.varianceBlurTRT, p.eta, p.radius, p.medullaRadius, p.maxSigmaA);
+    yMavoCLSetArgs(ng, bNG, p.varianceBlurR, p.ngVarianceTT, p.ngVarianceTRT, p.eta, p.radius, p.medullaRadius,
+                   p.maxSigmaA);
+    yMavoCLSetArgs(ads, bADS, p.db, p.alphaTT, p.alphaTRT, p.betaTT, p.betaTRT, p.radius, p.medullaRadius, p.maxSigmaA);
     for (auto _ : state) {
         queue.enqueueNDRangeKernel(nr, cl::NullRange, cl::NDRange(64, 64), cl::NullRange);
         queue.enqueueNDRangeKernel(ntt, cl::NullRange, cl::NDRange(64, 64, 64), cl::NDRange(64, 1, 1));

@@ -48,6 +48,25 @@ void disablePrimitiveRestart() {
     if (!haveNVPrimitiveRestart()) glDisable(GL_PRIMITIVE_RESTART);
 }
 
+// Keeps the current colour and line width of the debug drawings' callers.
+class ColourAndLineWidth {
+public:
+    ColourAndLineWidth() {
+        glGetFloatv(GL_CURRENT_COLOR, m_colour);
+        glGetFloatv(GL_LINE_WIDTH, &m_lineWidth);
+    }
+    ~ColourAndLineWidth() {
+        glColor4fv(m_colour);
+        glLineWidth(m_lineWidth);
+    }
+    ColourAndLineWidth(const ColourAndLineWidth&) = delete;
+    ColourAndLineWidth& operator=(const ColourAndLineWidth&) = delete;
+
+private:
+    GLfloat m_colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    GLfloat m_lineWidth = 1.0f;
+};
+
 int uniform(const Yglo::ShaderProgram& program, const char* name) {
     return program.uniformLocation(name)->location();
 }
@@ -329,10 +348,7 @@ void YGLMavoFur::bindShading(const Yglo::ShaderProgram& program, const YGLMavoFu
 }
 
 void YGLMavoFur::drawStrandTangents() const {
-    GLfloat colour[4];
-    GLfloat lineWidth = 1.0f;
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    glGetFloatv(GL_LINE_WIDTH, &lineWidth);
+    const ColourAndLineWidth saved;
     glColor4f(0.0f, 1.0f, 1.0f, 1.0f);
     glLineWidth(2.0f);
     glBegin(GL_LINES);
@@ -358,8 +374,6 @@ void YGLMavoFur::drawStrandTangents() const {
         }
     }
     glEnd();
-    glColor4fv(colour);
-    glLineWidth(lineWidth);
     YMAVO_GL_CHECK();
 }
 
@@ -391,11 +405,8 @@ void YGLMavoFur::drawStrandFrames() const {
 }
 
 void YGLMavoFur::drawStrandBoundingBoxes() const {
-    GLfloat colour[4];
-    GLfloat lineWidth = 1.0f;
+    const ColourAndLineWidth saved;
     GLint polygonModes[2] = {GL_FILL, GL_FILL};
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    glGetFloatv(GL_LINE_WIDTH, &lineWidth);
     glGetIntegerv(GL_POLYGON_MODE, polygonModes);
     const bool culling = glIsEnabled(GL_CULL_FACE);
     glColor3f(0.0f, 0.0f, 0.0f);
@@ -409,18 +420,11 @@ void YGLMavoFur::drawStrandBoundingBoxes() const {
     glPolygonMode(GL_FRONT, GLenum(polygonModes[0]));
     glPolygonMode(GL_BACK, GLenum(polygonModes[1]));
     glPopClientAttrib();
-    glColor4fv(colour);
-    glLineWidth(lineWidth);
     YMAVO_GL_CHECK();
 }
 
 void YGLMavoFur::drawSubDividedF1Faces() const {
-    GLfloat colour[4];
-    GLfloat lineWidth = 1.0f;
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    glGetFloatv(GL_LINE_WIDTH, &lineWidth);
+    const ColourAndLineWidth saved;
     glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
     glLineWidth(2.0f);
-    glColor4fv(colour);
-    glLineWidth(lineWidth);
 }

@@ -193,8 +193,7 @@ bool YGLMavoFurGLSLData::runOpenCL(std::uint64_t d) const {
         if ((d & 0x08) && useR) {
             glFinish();
             cl::Buffer buffer(cl.context(), CL_MEM_WRITE_ONLY | CL_MEM_ALLOC_HOST_PTR, 8192);
-            cl.kernelNR().setArg(0, buffer);
-            cl.kernelNR().setArg(1, p.eta);
+            yMavoCLSetArgs(cl.kernelNR(), buffer, p.eta);
             executeKernelCPU(queue, cl.kernelNR(), buffer, *textureNR, plane, cl::NullRange, GL_LUMINANCE);
             dirtyFlags &= ~std::uint64_t(0x08);
         }
@@ -202,16 +201,8 @@ bool YGLMavoFurGLSLData::runOpenCL(std::uint64_t d) const {
             glFinish();
             cl::Buffer buffer(cl.context(), CL_MEM_WRITE_ONLY | CL_MEM_ALLOC_HOST_PTR, 1048576);
             cl::Kernel& k = cl.kernelNTTTRT();
-            k.setArg(0, buffer);
-            k.setArg(1, cl.gaussQuadratureBuffer());
-            k.setArg(2, cl.asinGQPositionBuffer());
-            k.setArg(3, cl::Local(512));
-            k.setArg(4, p.varianceBlurTT);
-            k.setArg(5, p.varianceBlurTRT);
-            k.setArg(6, p.eta);
-            k.setArg(7, p.radius);
-            k.setArg(8, p.medullaRadius);
-            k.setArg(9, p.maxSigmaA);
+            yMavoCLSetArgs(k, buffer, cl.gaussQuadratureBuffer(), cl.asinGQPositionBuffer(), cl::Local(512),
+                           p.varianceBlurTT, p.varianceBlurTRT, p.eta, p.radius, p.medullaRadius, p.maxSigmaA);
             executeKernelCPU(queue, k, buffer, *textureNTTTRT, volume, cl::NDRange(64, 1, 1), GL_LUMINANCE_ALPHA);
             dirtyFlags &= ~std::uint64_t(0x30);
         }
@@ -219,14 +210,8 @@ bool YGLMavoFurGLSLData::runOpenCL(std::uint64_t d) const {
             glFinish();
             cl::Buffer buffer(cl.context(), CL_MEM_WRITE_ONLY | CL_MEM_ALLOC_HOST_PTR, 2097152);
             cl::Kernel& k = cl.kernelNG();
-            k.setArg(0, buffer);
-            k.setArg(1, p.varianceBlurR);
-            k.setArg(2, p.ngVarianceTT);
-            k.setArg(3, p.ngVarianceTRT);
-            k.setArg(4, p.eta);
-            k.setArg(5, p.radius);
-            k.setArg(6, p.medullaRadius);
-            k.setArg(7, p.maxSigmaA);
+            yMavoCLSetArgs(k, buffer, p.varianceBlurR, p.ngVarianceTT, p.ngVarianceTRT, p.eta, p.radius,
+                           p.medullaRadius, p.maxSigmaA);
             executeKernelCPU(queue, k, buffer, *textureNG, volume, cl::NDRange(64, 1, 1), GL_RGBA);
             dirtyFlags &= ~std::uint64_t(0x40);
         }
@@ -234,15 +219,8 @@ bool YGLMavoFurGLSLData::runOpenCL(std::uint64_t d) const {
             glFinish();
             cl::Buffer buffer(cl.context(), CL_MEM_WRITE_ONLY | CL_MEM_ALLOC_HOST_PTR, 32768);
             cl::Kernel& k = cl.kernelADS();
-            k.setArg(0, buffer);
-            k.setArg(1, p.db);
-            k.setArg(2, p.alphaTT);
-            k.setArg(3, p.alphaTRT);
-            k.setArg(4, p.betaTT);
-            k.setArg(5, p.betaTRT);
-            k.setArg(6, p.radius);
-            k.setArg(7, p.medullaRadius);
-            k.setArg(8, p.maxSigmaA);
+            yMavoCLSetArgs(k, buffer, p.db, p.alphaTT, p.alphaTRT, p.betaTT, p.betaTRT, p.radius, p.medullaRadius,
+                           p.maxSigmaA);
             executeKernelCPU(queue, k, buffer, *textureADS, plane, cl::NDRange(64, 1), GL_RGBA);
             dirtyFlags &= ~std::uint64_t(0x80);
         }

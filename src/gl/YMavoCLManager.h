@@ -52,6 +52,13 @@ private:
     static std::map<std::uint64_t, std::weak_ptr<YMavoCLManager>> m_instanceMap;
 };
 
+/// Sets a kernel's arguments in order, from index 0.
+template <class... Args>
+void yMavoCLSetArgs(cl::Kernel& kernel, const Args&... args) {
+    cl_uint index = 0;
+    (kernel.setArg(index++, args), ...);
+}
+
 /// The symbolic name of an OpenCL status code; "UNKNOWN STATUS" for others.
 const char* yMavoCLStatusString(int status);
 const char* yMavoCLChannelTypeString(std::uint32_t code);

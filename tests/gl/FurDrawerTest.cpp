@@ -211,4 +211,22 @@ TEST_F(FurDrawing, HighlightDrawsTheTipsInTheHighlightColour) {
         EXPECT_TRUE(near(project(fur.strand(k)->vertices()[11]), {255, 0, 255})) << k;
 }
 
+TEST_F(FurDrawing, TangentLinesCoverEnabledStrandsOnly) {
+    YMavoFur groom(&owner, 12);
+    gltest::addStrands(groom, gltest::rowOfRoots(4, 1.0f), 1.5f, 0.0f, {0x3, 0x1, 0x3, 0x3});
+    YGLMavoFur drawer(groom);
+    drawer.shouldDrawStrandTangents(true);
+    drawer.strandTangentScale(0.12f);
+    draw(drawer, YGLMavoDrawShaded);
+    // Each tangent runs from a vertex along the strand, so the strand turns cyan; the masked strand is not
+    // drawn at all, tangents included.
+    for (std::size_t k : {0u, 2u, 3u}) EXPECT_TRUE(near(project(groom.strand(k)->vertices()[4]), {0, 255, 255})) << k;
+    EXPECT_FALSE(near(project(groom.strand(1)->vertices()[4]), {0, 255, 255}));
+    EXPECT_FALSE(near(project(groom.strand(1)->vertices()[4]), colourOf(1)));
+    // The tip's tangent keeps the last edge's direction: it reaches past the tip by the scale.
+    const Yvec3<float> tip = groom.strand(0)->vertices()[11];
+    EXPECT_TRUE(near(project(tip + Yvec3<float>(0.0f, 0.1f, 0.0f)), {0, 255, 255}));
+    EXPECT_FALSE(near(project(tip + Yvec3<float>(0.0f, 0.25f, 0.0f)), {0, 255, 255}));
+}
+
 }  // namespace

@@ -192,16 +192,8 @@ TEST_F(HairTables, EveryVectorSizeGivesTheSameTable) {
         ASSERT_TRUE(built) << n;
         cl::Kernel kernel(program, "kernelNTTTRT");
         cl::Buffer out(manager->context(), CL_MEM_WRITE_ONLY, std::size_t(1048576));
-        kernel.setArg(0, out);
-        kernel.setArg(1, manager->gaussQuadratureBuffer());
-        kernel.setArg(2, manager->asinGQPositionBuffer());
-        kernel.setArg(3, cl::Local(512));
-        kernel.setArg(4, 0.01f);
-        kernel.setArg(5, 0.04f);
-        kernel.setArg(6, 1.55f);
-        kernel.setArg(7, 0.5f);
-        kernel.setArg(8, 0.1f);
-        kernel.setArg(9, 4.0f);
+        yMavoCLSetArgs(kernel, out, manager->gaussQuadratureBuffer(), manager->asinGQPositionBuffer(), cl::Local(512),
+                       0.01f, 0.04f, 1.55f, 0.5f, 0.1f, 4.0f);
         manager->queue().enqueueNDRangeKernel(kernel, cl::NullRange, cl::NDRange(64, 64, 64), cl::NDRange(64, 1, 1));
         std::vector<std::uint16_t> halves(524288);
         manager->queue().enqueueReadBuffer(out, CL_TRUE, 0, 1048576, halves.data());
