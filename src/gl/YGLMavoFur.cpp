@@ -15,9 +15,11 @@
 #include "YGLMavoLight.h"
 #include "YGLMavoLut.h"
 #include "YGLMavoMultiSampleRenderTarget.h"
+#include "YGLMavoShadowEngine.h"
 #include "YGLMavoStrandsVBO.h"
 #include "YgloObjects.h"
 #include "YMavoFur.h"
+#include "YMavoFurOwner.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YgloShaderModules.h"
@@ -80,6 +82,8 @@ int attribute(const Yglo::ShaderProgram& program, const char* name) {
 YGLMavoFur::YGLMavoFur(const YMavoFur& fur) : m_fur(&fur), m_strandsVBO(new YGLMavoStrandsVBO(*this)) {}
 
 YGLMavoFur::~YGLMavoFur() {
+    // The engine's passes draw through this drawer: it goes first, in the context current now.
+    m_shadowEngine.reset();
     m_strandsVBO.reset();
     m_multiSampleTarget.reset();
     m_interactiveProgram.reset();
@@ -98,7 +102,14 @@ void YGLMavoFur::strandsAreVisible(bool visible) {
     shadowsAreDirty(false);
 }
 
-void YGLMavoFur::shadowsAreDirty(bool) {}
+void YGLMavoFur::shadowsAreDirty(bool surfaceChanged) {
+    if (m_shadowEngine) m_shadowEngine->invalidate(surfaceChanged);
+}
+
+YGLMavoShadowEngine* YGLMavoFur::shadowEngine() {
+    if (!m_shadowEngine) m_shadowEngine = std::make_unique<YGLMavoShadowEngine>(this);
+    return m_shadowEngine.get();
+}
 
 void YGLMavoFur::numHiddenEdgesPerStrand(unsigned long n) {
     const std::uint64_t v = m_fur->numVerticesPerStrand();
@@ -123,6 +134,10 @@ void YGLMavoFur::drawStrands(YGLMavoDrawMode mode, YGLMavoInteractionState state
     glFlush();
     yMavoGLInit();
     if (mode != YGLMavoDrawObjectSelect && mode != YGLMavoDrawPlain && m_drawF1Faces) drawSubDividedF1Faces();
+
+    // At most six lights get their maps rebuilt in one draw.
+    if (mode == YGLMavoDrawShaded && rig && rig->count() > 0 && m_strandData.shadingEnabled)
+        shadowEngine()->update(*rig, 6);
 
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -157,16 +172,25 @@ void YGLMavoFur::drawStrands(YGLMavoDrawMode mode, YGLMavoInteractionState state
         m_multiSampleTarget.reset();
     }
 
-    // Lights: shadow maps are not built by this drawer, so no slot is shadowed.
     const YGLMavoFurGLSLData& data = m_strandData;
     const bool lit = mode == YGLMavoDrawShaded && rig && data.shadingEnabled &&
                      (rig->count() > 0 || rig->defaultLightSlot() != -1);
     const bool defaultLight = lit && rig->defaultLightSlot() != -1;
     const unsigned long lights = !lit ? 0ul : defaultLight ? 1ul : rig->count();
     std::vector<bool> litSlots(lights, false);
-    for (unsigned long i = 0; lit && !defaultLight && i < lights; ++i)
-        litSlots[i] = rig->light(static_cast<unsigned short>(i)).first != nullptr;
-    const bool width = m_drawWidth && mode != YGLMavoDrawPoints && (idle || !m_noInteractiveWidth);
+    std::vector<bool> shadowedSlots(lights, false);
+    bool shadows = false;
+    const bool width0 = m_drawWidth && mode != YGLMavoDrawPoints && (idle || !m_noInteractiveWidth);
+    for (unsigned long i = 0; lit && !defaultLight && i < lights; ++i) {
+        const YGLMavoLight* light = rig->light(static_cast<unsigned short>(i)).first;
+        litSlots[i] = light != nullptr;
+        // Ribbons take the light matrix in eye space, which needs the owner's view; without an owner the
+        // slot is drawn without shadows.
+        shadowedSlots[i] = light && shadowEngine()->shadowData(*light) &&
+                           (!width0 || (m_fur->owner() && m_fur->owner()->modelViewMatrix()));
+        shadows = shadows || shadowedSlots[i];
+    }
+    const bool width = width0;
     const bool tipScale = width && m_drawTipScale && (idle || !m_noInteractiveTipScale);
     static const bool packedTypes = Yglo::hasExtension("GL_ARB_vertex_type_2_10_10_10_rev");
     const bool packedTangent = (width || lit) && !packedTypes;
@@ -182,11 +206,14 @@ void YGLMavoFur::drawStrands(YGLMavoDrawMode mode, YGLMavoInteractionState state
     vertOptions.set(Vert::YMAVOGL_OPTION_WIDTH, width)
         .set(Vert::YMAVOGL_OPTION_TIP_SCALE, tipScale)
         .set(Vert::YMAVOGL_OPTION_PACKED_TANGENT, packedTangent)
-        .set(Vert::YMAVOGL_OPTION_GEO_VARYING_ARRAY, geoVaryingArray);
+        .set(Vert::YMAVOGL_OPTION_GEO_VARYING_ARRAY, geoVaryingArray)
+        .set(Vert::YMAVOGL_OPTION_LIGHT_SHADOWS, shadows);
     Yglo::ShaderModuleOptions<Geo> geoOptions;
-    geoOptions.set(Geo::YMAVOGL_OPTION_GEO_VARYING_ARRAY, geoVaryingArray);
+    geoOptions.set(Geo::YMAVOGL_OPTION_GEO_VARYING_ARRAY, geoVaryingArray)
+        .set(Geo::YMAVOGL_OPTION_LIGHT_SHADOWS, shadows);
     Yglo::ShaderModuleOptions<Frag> fragOptions;
-    fragOptions.set(Frag::YMAVOGL_OPTION_OSM_BILINEAR, data.useOsmBilinear && (idle || !data.disableNonIdleActionOsmBilinear))
+    fragOptions.set(Frag::YMAVOGL_OPTION_LIGHT_SHADOWS, shadows)
+        .set(Frag::YMAVOGL_OPTION_OSM_BILINEAR, data.useOsmBilinear && (idle || !data.disableNonIdleActionOsmBilinear))
         .set(Frag::YMAVOGL_OPTION_SPHERICAL_GAUSSIAN, data.useSphericalGaussian)
         .set(Frag::YMAVOGL_OPTION_DIRECT_R, data.useR)
         .set(Frag::YMAVOGL_OPTION_DIRECT_TT, data.useTT)
@@ -241,7 +268,9 @@ void YGLMavoFur::drawStrands(YGLMavoDrawMode mode, YGLMavoInteractionState state
                 glFrontFace(GL_CW);
                 glDisable(GL_CULL_FACE);
             }
-            if (lit) bindShading(*program, data, rig, defaultLight, litSlots, width ? 1 : 0, binders.get());
+            if (lit)
+                bindShading(*program, data, rig, defaultLight, litSlots, shadowedSlots, width, width ? 1 : 0,
+                            binders.get());
             locations.colour = lit ? -1 : attribute(*program, "yMavo_aColour");
             locations.tangent = (width || lit) ? attribute(*program, "yMavo_aTangent") : -1;
             locations.distance = tipScale ? attribute(*program, "yMavo_aDistance") : -1;
@@ -284,7 +313,8 @@ void YGLMavoFur::drawStrands(YGLMavoDrawMode mode, YGLMavoInteractionState state
 
 void YGLMavoFur::bindShading(const Yglo::ShaderProgram& program, const YGLMavoFurGLSLData& data,
                              const YGLMavoLightRig* rig, bool defaultLight, const std::vector<bool>& litSlots,
-                             int firstUnit, Yglo::Binder<Yglo::TextureObject>* binders) {
+                             const std::vector<bool>& shadowedSlots, bool width, int firstUnit,
+                             Yglo::Binder<Yglo::TextureObject>* binders) {
     data.updateLut();
     const YGLMavoLut& lut = *data.lut;
     const Yvec3<float> sigma = data.sigmaACoords();
@@ -337,11 +367,63 @@ void YGLMavoFur::bindShading(const Yglo::ShaderProgram& program, const YGLMavoFu
     if (defaultLight) {
         setLight(0, std::uint32_t(rig->defaultLightSlot()));
     } else {
+        int unit = firstUnit + 5;
+        int firstShadowUnit = -1;
         for (unsigned long i = 0; i < litSlots.size(); ++i) {
             if (!litSlots[i]) continue;
+            const YGLMavoLight* light = rig->light(static_cast<unsigned short>(i)).first;
             setLight(i, rig->light(static_cast<unsigned short>(i)).second);
             std::snprintf(name, sizeof name, "yMavo_uLightParameters[%lu].shadow", i);
-            glUniform1i(uniform(program, name), 0);
+            glUniform1i(uniform(program, name), shadowedSlots[i] ? 1 : 0);
+            if (!shadowedSlots[i]) continue;
+            const YGLMavoShadowData& shadow = *shadowEngine()->shadowData(*light);
+            Yhmat3<float> matrix = shadow.lightMatrix();
+            if (width) {
+                // The ribbons' edges come in eye space: undo the view first.
+                Yhmat3<float> inverse;
+                inverse.assign_inverse(*m_fur->owner()->modelViewMatrix());
+                matrix.assign_prod(inverse, shadow.lightMatrix());
+            }
+            std::snprintf(name, sizeof name, "yMavo_uLightParameters[%lu].matrix", i);
+            glUniformMatrix4fv(uniform(program, name), 1, GL_FALSE, matrix.data());
+            const YGLMavoOccupancySlabMap& osm = *shadow.occupancySlabMap();
+            const struct {
+                const char* name;
+                const Yglo::TextureObject* texture;
+                bool compare;
+            } maps[] = {{"yMavo_uLightShadowMap[%lu]", shadow.surfaceDepthMap(), true},
+                        {"yMavo_uLightDepthRangeMap[%lu]", osm.depthRangeMap(), false},
+                        {"yMavo_uLightOccupancyMap[%lu]", osm.occupancyMap(), false},
+                        {"yMavo_uLightSlabMap[%lu]", osm.slabMap(), false}};
+            if (firstShadowUnit < 0) firstShadowUnit = unit;
+            for (const auto& map : maps) {
+                std::snprintf(name, sizeof name, map.name, i);
+                glUniform1i(uniform(program, name), unit);
+                glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+                binders[unit - firstUnit] = *map.texture;
+                glBindTexture(GL_TEXTURE_RECTANGLE, map.texture->id());
+                glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+                glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+                if (map.compare) {
+                    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+                    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+                }
+                ++unit;
+            }
+        }
+        // Samplers of unshadowed slots are never read, but each must name a unit holding its own kind of
+        // texture: they share the first shadowed slot's.
+        for (unsigned long i = 0; firstShadowUnit >= 0 && i < shadowedSlots.size(); ++i) {
+            if (shadowedSlots[i]) continue;
+            const char* names[] = {"yMavo_uLightShadowMap[%lu]", "yMavo_uLightDepthRangeMap[%lu]",
+                                   "yMavo_uLightOccupancyMap[%lu]", "yMavo_uLightSlabMap[%lu]"};
+            for (int m = 0; m < 4; ++m) {
+                std::snprintf(name, sizeof name, names[m], i);
+                const int location = uniform(program, name);
+                if (location != -1) glUniform1i(location, firstShadowUnit + m);
+            }
         }
     }
     YMAVO_GL_CHECK();

@@ -13,6 +13,7 @@
 
 class YGLMavoLightRig;
 class YGLMavoMultiSampleRenderTarget;
+class YGLMavoShadowEngine;
 class YGLMavoStrandsVBO;
 class YMavoFur;
 class YMavoStrand;
@@ -41,8 +42,10 @@ public:
     /// Hidden strands draw nothing.
     bool strandsAreVisible() const { return m_strandsVisible; }
     void strandsAreVisible(bool visible);
-    /// Shadow maps of this groom are rebuilt on the next lit draw; no shadows exist yet in this drawer.
+    /// Shadow maps of this groom are rebuilt on the next lit draw; nothing happens before the first one.
     void shadowsAreDirty(bool surfaceChanged);
+    /// The groom's shadow engine, made on the first call.
+    YGLMavoShadowEngine* shadowEngine();
 
     /// Hair-shading parameters and tables; the fur node writes the parameters on every evaluation.
     YGLMavoFurGLSLData& glslStrandData() { return m_strandData; }
@@ -107,8 +110,8 @@ public:
 private:
     // The shading uniforms, the five tables on units from `firstUnit` on, and the lights of the rig.
     void bindShading(const Yglo::ShaderProgram& program, const YGLMavoFurGLSLData& data, const YGLMavoLightRig* rig,
-                     bool defaultLight, const std::vector<bool>& litSlots, int firstUnit,
-                     Yglo::Binder<Yglo::TextureObject>* binders);
+                     bool defaultLight, const std::vector<bool>& litSlots, const std::vector<bool>& shadowedSlots,
+                     bool width, int firstUnit, Yglo::Binder<Yglo::TextureObject>* binders);
 
     const YMavoFur* m_fur;
     std::unique_ptr<YGLMavoStrandsVBO> m_strandsVBO;
@@ -116,6 +119,7 @@ private:
     bool m_strandsVisible = true;
     YGLMavoSnapshot m_snapshot;
     YGLMavoSubdGLSLData m_surfaceData;
+    std::unique_ptr<YGLMavoShadowEngine> m_shadowEngine;
     bool m_drawWidth = false;
     bool m_drawTipScale = false;
     bool m_drawMultiSampled = false;

@@ -192,7 +192,8 @@ const char* const YGLMavoFurGLSLFragShaderModule::shader_code = R"(#version 150 
 #endif
 #if YMAVOGL_OPTION_LIGHT_COUNT > 0
 #ifdef YMAVOGL_OPTION_LIGHT_SHADOWS
-#error "shadow maps are not part of this drawer: request the module without YMAVOGL_OPTION_LIGHT_SHADOWS"
+// Sampler arrays indexed in the light loop, and bit counts.
+#extension GL_ARB_gpu_shader5 : enable
 #endif
 #define PI 3.1415926535897931
 #define HALF_PI 1.5707963267948966
@@ -243,6 +244,65 @@ float sphericalGaussian(float v, float cosCos, float sinSin) {
                             : log2(besseli0(t0)) * ONE_OVER_LOG2_E;
     return exp2((t1 + logI0 - (rho - 0.6931)) * ONE_OVER_LOG_2) * rho * 0.5;
 }
+#ifdef YMAVOGL_OPTION_LIGHT_SHADOWS
+in vec3 yMavo_vLightShadowCoords[YMAVOGL_OPTION_LIGHT_COUNT];
+uniform sampler2DRectShadow yMavo_uLightShadowMap[YMAVOGL_OPTION_LIGHT_COUNT];
+uniform sampler2DRect yMavo_uLightDepthRangeMap[YMAVOGL_OPTION_LIGHT_COUNT];
+uniform sampler2DRect yMavo_uLightSlabMap[YMAVOGL_OPTION_LIGHT_COUNT];
+uniform usampler2DRect yMavo_uLightOccupancyMap[YMAVOGL_OPTION_LIGHT_COUNT];
+
+vec2 depthGradient(vec3 dx, vec3 dy) {
+    float det = dx.x * dy.y - dx.y * dy.x;
+    if (abs(det) <= 0.000001) return vec2(0.0);
+    return vec2(dy.y * dx.z - dx.y * dy.z, dx.x * dy.z - dy.x * dx.z) / det;
+}
+// (hairs in front, surface pass) at a map texel for a depth.
+vec2 countHairs(int l, vec2 coords, float depth) {
+    float shadowSample = texture(yMavo_uLightShadowMap[l], vec3(coords, depth));
+    if (shadowSample == 0.0) return vec2(1000.0, 0.0);
+    vec4 range = texture(yMavo_uLightDepthRangeMap[l], coords);
+    float span = range.a - range.r;
+    if (span <= 0.0) return vec2(0.0, shadowSample);
+    float scaled = clamp((depth - range.r) / span * 128.0, 0.0, 127.9999999999999);
+    int slice = clamp(int(floor(scaled)), 0, 127);
+    float sliceFraction = fract(scaled);
+    int slab = min(slice / 32, 3);
+    int k = slice - 32 * slab;
+    vec4 slabs = texture(yMavo_uLightSlabMap[l], coords);
+    float before = slab == 0 ? 0.0 : slab == 1 ? slabs.x : slab == 2 ? slabs.x + slabs.y : slabs.x + slabs.y + slabs.z;
+    uint word = texture(yMavo_uLightOccupancyMap[l], coords)[slab];
+    float occupied = max(float(bitCount(word)), 1.0);
+    uint inFrontMask = k == 0 ? 0u : ~(0xFFFFFFFFu >> uint(k));
+    float perSlice = slabs[slab] / occupied;
+    float low = float(bitCount(word & inFrontMask)) * perSlice;
+    return vec2(before + mix(low, low + perSlice, sliceFraction), shadowSample);
+}
+void lookupShadow(int l, out float shadow, out float numHairs, out float directFraction) {
+    vec3 c = yMavo_vLightShadowCoords[l];
+    vec2 gradient = depthGradient(dFdx(c), dFdy(c));
+    vec2 centred = fract(c.xy) - 0.5;
+#ifdef YMAVOGL_OPTION_OSM_BILINEAR
+    vec2 weight = abs(centred);
+    vec2 offset = sign(centred);
+    vec2 offCentred = centred - offset;
+    vec2 s0 = c.xy, s1 = c.xy + offset;
+    vec2 A = countHairs(l, s0, c.z - dot(centred, gradient));
+    vec2 B = countHairs(l, vec2(s1.x, s0.y), c.z - dot(vec2(offCentred.x, centred.y), gradient));
+    vec2 C = countHairs(l, vec2(s0.x, s1.y), c.z - dot(vec2(centred.x, offCentred.y), gradient));
+    vec2 D = countHairs(l, s1, c.z - dot(offCentred, gradient));
+    vec2 hairsAndShadow = mix(mix(A, B, weight.x), mix(C, D, weight.x), weight.y);
+    vec4 fractions = max(1.0 - vec4(A.x, B.x, C.x, D.x), 0.0);
+    numHairs = hairsAndShadow.x;
+    shadow = hairsAndShadow.y;
+    directFraction = mix(mix(fractions.x, fractions.y, weight.x), mix(fractions.z, fractions.w, weight.x), weight.y);
+#else
+    vec2 hairsAndShadow = countHairs(l, c.xy, c.z - dot(centred, gradient));
+    numHairs = hairsAndShadow.x;
+    shadow = hairsAndShadow.y;
+    directFraction = max(1.0 - numHairs, 0.0);
+#endif
+}
+#endif
 float longitudinal(float v, float alpha, float thetaI, float thetaR, float thetaH) {
 #ifdef YMAVOGL_OPTION_SPHERICAL_GAUSSIAN
     float d = clamp(alpha - thetaR, -HALF_PI, HALF_PI);
@@ -260,6 +320,12 @@ void main() {
     float thetaR = acos(clamp(dot(E, EP), -1.0, 1.0)) * sign(dot(T, E));
     for (int l = 0; l < YMAVOGL_OPTION_LIGHT_COUNT; ++l) {
         float shadow = 1.0, numHairs = 0.0, directFraction = 1.0;
+#ifdef YMAVOGL_OPTION_LIGHT_SHADOWS
+        if (yMavo_uLightParameters[l].shadow) {
+            lookupShadow(l, shadow, numHairs, directFraction);
+            if (!(shadow > 0.0)) continue;
+        }
+#endif
         vec4 lp = yMavo_uLightParameters[l].position;
         vec3 L = lp.w > 0.0 ? normalize(lp.xyz - yMavo_vEyePos) : normalize(lp.xyz);
         vec3 LP = normalize(L - dot(T, L) * T);

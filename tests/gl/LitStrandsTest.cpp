@@ -11,6 +11,7 @@
 #include "GroomTestSupport.h"
 #include "YGLMavoFur.h"
 #include "YGLMavoLight.h"
+#include "YGLMavoShadowEngine.h"
 #include "YGLMavoStrandsVBO.h"
 
 using gltest::GLTest;
@@ -113,6 +114,119 @@ TEST_F(LitStrands, NoLobeLeavesTheColourTablesBlack) {
     unsigned char rgb[3];
     gltest::strandColour(2, rgb);
     EXPECT_EQ(unlit, (std::array<int, 3>{rgb[0], rgb[1], rgb[2]}));
+}
+
+}  // namespace
+
+namespace {
+
+// One strand in front of another as a directional light from +z sees them; the camera looks from +x, so
+// both show side by side.
+class ShadowedStrands : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        fur.startUpdatingStrands();
+        for (float z : {0.5f, -0.5f}) {
+            auto vertices = gltest::strandVertices(Yvec3<float>(0.0f, 0.0f, z), 12, 1.6f, 0.0f, 0);
+            fur.addStrand(vertices, YSubdF1Index(0, 0), Yvec2<double>(0.5, 0.5), Yvec2<float>(0, 0), 0x3, 1.0f, 1.0f);
+        }
+        fur.stopUpdatingStrands(YMavoFur::StrandSetChanged);
+        fur.width(0.05f);
+        light.kind = 0;
+        light.direction[2] = -1.0f;
+        light.shadowMapResolution = 256;
+    }
+    // Pixel values at the middle of the front (z = 0.5) and back strands.
+    std::pair<int, int> draw(YGLMavoFur& drawer) {
+        bool changed = false;
+        drawer.strandsVBO().syncVBOs(changed);
+        const glm::dvec3 eye(4.0, 0.8, 0.0);
+        const glm::dmat4 view = glm::lookAt(eye, glm::dvec3(0, 0.8, 0), glm::dvec3(0, 1, 0));
+        const glm::dmat4 projection = glm::perspective(glm::radians(40.0), 1.0, 0.1, 100.0);
+        glViewport(0, 0, 64, 64);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixd(glm::value_ptr(projection));
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixd(glm::value_ptr(view));
+        const GLfloat towardsLight[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+        glLightfv(GL_LIGHT0, GL_POSITION, towardsLight);
+        const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+        OneLightRig rig(&light);
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        drawer.drawStrands(YGLMavoDrawShaded, YGLMavoInteractionIdle, &rig, nullptr);
+        glPopAttrib();
+        std::vector<unsigned char> pixels(64 * 64 * 4);
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        // The brightest pixel in a small window around each strand's middle.
+        const auto brightest = [&](double z) {
+            const glm::dvec4 clip = projection * view * glm::dvec4(0.0, 0.8, z, 1.0);
+            const int cx = int((clip.x / clip.w + 1.0) * 32.0), cy = int((clip.y / clip.w + 1.0) * 32.0);
+            int best = 0;
+            for (int y = cy - 3; y <= cy + 3; ++y)
+                for (int x = cx - 2; x <= cx + 2; ++x) best = std::max(best, int(pixels[std::size_t(4 * (64 * y + x) + 1)]));
+            return best;
+        };
+        return {brightest(0.5), brightest(-0.5)};
+    }
+    void shade(YGLMavoFurGLSLData& data) {
+        data.shadingEnabled = true;
+        data.clDeviceType = 2;
+        data.useTT = data.useTRT = data.useFBackDirect = false;
+        data.useGR = data.useGTT = data.useGTRT = data.useFBackIndirect = false;
+        data.beta[0] = 10.0f * 3.14159265f / 180.0f;
+    }
+    gltest::ViewOwner owner;
+    YMavoFur fur{&owner, 12};
+    YGLMavoLight light;
+};
+
+TEST_F(ShadowedStrands, TheStrandBehindIsDarkened) {
+    YGLMavoFur drawer(fur);
+    shade(drawer.glslStrandData());
+    gltest::MessageCapture capture;
+    const auto unshadowed = draw(drawer);
+    EXPECT_GT(unshadowed.first, 8);
+    EXPECT_GT(unshadowed.second, 8);
+    EXPECT_NEAR(unshadowed.first, unshadowed.second, 3);
+
+    light.shadow = true;
+    ++light.changeCounter;
+    const auto shadowed = draw(drawer);
+    ASSERT_NE(drawer.shadowEngine()->shadowData(light), nullptr);
+    EXPECT_LT(shadowed.second, unshadowed.second / 3) << "the back strand keeps its light";
+    EXPECT_GT(shadowed.first, shadowed.second + 5) << "the front strand is as dark as the back one";
+    EXPECT_EQ(capture.errors(), "");
+
+    // A changed light is out of date until the next draw rebuilds it.
+    ++light.changeCounter;
+    EXPECT_EQ(drawer.shadowEngine()->shadowData(light), nullptr);
+    draw(drawer);
+    EXPECT_NE(drawer.shadowEngine()->shadowData(light), nullptr);
+    drawer.strandsAreVisible(true);
+    drawer.surfaceIsVisible(false);
+    EXPECT_EQ(drawer.shadowEngine()->shadowData(light), nullptr);
+}
+
+TEST_F(ShadowedStrands, DestroyingALightOrAnEngineUnlinksBoth) {
+    auto lightInRig = std::make_unique<YGLMavoLight>();
+    lightInRig->shadow = true;
+    lightInRig->direction[2] = -1.0f;
+    lightInRig->shadowMapResolution = 64;
+    auto first = std::make_unique<YGLMavoFur>(fur);
+    YGLMavoFur second(fur);
+    OneLightRig rig(lightInRig.get());
+    first->shadowEngine()->update(rig, 6);
+    second.shadowEngine()->update(rig, 6);
+    EXPECT_EQ(lightInRig->linkedEngines().size(), 2u);
+    EXPECT_NE(second.shadowEngine()->shadowData(*lightInRig), nullptr);
+    first.reset();
+    EXPECT_EQ(lightInRig->linkedEngines().size(), 1u);
+    lightInRig.reset();
+    EXPECT_EQ(second.shadowEngine()->entryCount(), 0u);
 }
 
 }  // namespace
