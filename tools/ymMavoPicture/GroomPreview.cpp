@@ -31,6 +31,15 @@ public:
     std::uint16_t count() const override { return 1; }
     const std::pair<const YGLMavoLight*, std::uint32_t>& light(unsigned short) const override { return m_slot; }
     std::int32_t defaultLightSlot() const override { return -1; }
+    /// A directional light with shadow maps, shining along (x, y, z).
+    void aim(double x, double y, double z) {
+        m_light.direction[0] = float(x);
+        m_light.direction[1] = float(y);
+        m_light.direction[2] = float(z);
+        m_light.shadow = true;
+        m_light.shadowMapResolution = 1024;
+        ++m_light.changeCounter;
+    }
 
 private:
     YGLMavoLight m_light;
@@ -156,6 +165,7 @@ bool light(const MObject& node, double x, double y, double z) {
     preview->lightDirection[0] = x;
     preview->lightDirection[1] = y;
     preview->lightDirection[2] = z;
+    preview->rig.aim(x, y, z);
     return true;
 }
 

@@ -16,8 +16,8 @@ MStatus deregisterPreview();
 /// Makes the locator shape `node` show `fur` (which outlives the locator); false for another kind of node.
 /// The drawer is created on the first draw, with the viewport's context current.
 bool show(const MObject& node, const YMavoFur& fur);
-/// Lights the locator's groom with one directional light shining along `direction` (world space), through
-/// the hair shader; a zero direction draws unlit again.
+/// Lights the locator's groom with one shadowing directional light shining along (x, y, z) in world space,
+/// through the hair shader; a zero direction draws unlit again.
 bool light(const MObject& node, double x, double y, double z);
 /// The drawer of a locator shape once it has drawn; null before that.
 YGLMavoFur* drawer(const MObject& node);

@@ -119,6 +119,9 @@ int main(int argc, char** argv) {
 
     // The same groom under one directional light through the hair shader.
     if (YGLMavoFur* drawer = mavopreview::drawer(locator)) {
+        // Lines: the shadow maps are looked up in the groom's own space, which ribbons reach only through an
+        // owner's view.
+        drawer->shouldDrawStrandWidth(false);
         YGLMavoFurGLSLData& shading = drawer->glslStrandData();
         const float deg = 3.14159265f / 180.0f;
         shading.clDeviceType = 2;  // the OpenCL CPU device where there is one, else the host
