@@ -18,8 +18,6 @@ std::ostream& operator<<(std::ostream& out, NoOption) { return out << "YGLO_INVA
 
 // Written for GLSL 1.50 (compatibility): unsigned integer outputs and rectangle samplers are part of it.
 struct VertShaderModule {
-    using option_enum_type = NoOption;
-    static constexpr int option_count = 0;
     static constexpr unsigned shader_type = GL_VERTEX_SHADER;
     static constexpr const char* shader_code = R"(#version 150 compatibility
 in float yMavo_aDistance;
@@ -55,8 +53,6 @@ void main() {
     "}\n"
 
 struct DepthRangeFragShaderModule {
-    using option_enum_type = NoOption;
-    static constexpr int option_count = 0;
     static constexpr unsigned shader_type = GL_FRAGMENT_SHADER;
     static constexpr const char* shader_code = YMAVO_OSM_FRAGMENT_PROLOGUE R"(
 void main() {
