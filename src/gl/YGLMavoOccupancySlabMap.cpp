@@ -218,7 +218,11 @@ bool YGLMavoOccupancySlabMap::updateSlabMap(const Yglo::FramebufferObject& frame
 
 bool YGLMavoOccupancySlabMap::update(Yglo::FramebufferObject& framebuffer, unsigned short res) {
     setupFbo(framebuffer, m_depthRange, GL_RGBA16F, GL_RGBA, res);
-    if (!updateDepthRangeMap(framebuffer, res)) {
+    const bool depthRange = updateDepthRangeMap(framebuffer, res);
+    // A pass that drew nothing leaves only its clear pending; llvmpipe loses a pending clear when the
+    // attachment changes, so each pass is finished before the next one's texture goes in.
+    glFinish();
+    if (!depthRange) {
         yMavoMsg << yMavoError << "YGLMavoOccupancySlabMap::update() : failed to update depth range map." << std::endl;
         return false;
     }
@@ -229,11 +233,13 @@ bool YGLMavoOccupancySlabMap::update(Yglo::FramebufferObject& framebuffer, unsig
     setupFbo(framebuffer, m_occupancy, GL_RGBA32UI, GL_RGBA_INTEGER, res);
     // setupFbo puts the rectangle binding back to the depth-range map it found.
     bool ok = updateOccupancyMap(framebuffer, res);
+    glFinish();
     if (!ok) {
         yMavoMsg << yMavoError << "YGLMavoOccupancySlabMap::update() : failed to update occupancy map." << std::endl;
     } else {
         setupFbo(framebuffer, m_slab, GL_RGBA16F, GL_RGBA, res);
         ok = updateSlabMap(framebuffer, res);
+        glFinish();
         if (!ok) yMavoMsg << yMavoError << "YGLMavoOccupancySlabMap::update() : failed to update slab map." << std::endl;
     }
     glBindTexture(GL_TEXTURE_RECTANGLE, previous);

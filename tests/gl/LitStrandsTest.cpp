@@ -211,6 +211,63 @@ TEST_F(ShadowedStrands, TheStrandBehindIsDarkened) {
     EXPECT_EQ(drawer.shadowEngine()->shadowData(light), nullptr);
 }
 
+TEST_F(ShadowedStrands, OccupancySlabMapHoldsBothStrandsAtTheirDepths) {
+    YGLMavoFur drawer(fur);
+    shade(drawer.glslStrandData());
+    light.shadow = true;
+    draw(drawer);
+    const YGLMavoShadowData* shadow = drawer.shadowEngine()->shadowData(light);
+    ASSERT_NE(shadow, nullptr);
+    const YGLMavoOccupancySlabMap& osm = *shadow->occupancySlabMap();
+    const int res = light.shadowMapResolution;
+    std::vector<float> range(std::size_t(res * res * 4)), slabs(range.size());
+    std::vector<std::uint32_t> occupancy(range.size());
+    glBindTexture(GL_TEXTURE_RECTANGLE, osm.depthRangeMap()->id());
+    glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, GL_FLOAT, range.data());
+    glBindTexture(GL_TEXTURE_RECTANGLE, osm.slabMap()->id());
+    glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, GL_FLOAT, slabs.data());
+    glBindTexture(GL_TEXTURE_RECTANGLE, osm.occupancyMap()->id());
+    glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT, occupancy.data());
+    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+    // Where the light matrix puts the strands' middles: one texel, two depths.
+    const auto project = [&](float z) {
+        const float* m = shadow->lightMatrix().data();
+        const float p[4] = {0.0f, 0.8f, z, 1.0f};
+        float q[4];
+        for (int j = 0; j < 4; ++j) q[j] = p[0] * m[j] + p[1] * m[4 + j] + p[2] * m[8 + j] + p[3] * m[12 + j];
+        return glm::vec3(q[0] / q[3], q[1] / q[3], q[2] / q[3]);
+    };
+    const glm::vec3 front = project(0.5f), back = project(-0.5f);
+    ASSERT_NEAR(front.x, back.x, 1e-3f);
+    EXPECT_LT(front.z, back.z);
+    const std::size_t texel = std::size_t(int(front.y) * res + int(front.x)) * 4;
+    EXPECT_NEAR(range[texel], front.z, 2e-3f);
+    EXPECT_NEAR(range[texel + 3], back.z, 2e-3f);
+    // The front strand in the first slice, the back one in the last: bit 31 of word 0 and bit 0 of word 3.
+    EXPECT_EQ(occupancy[texel], 0x80000000u);
+    EXPECT_EQ(occupancy[texel + 1], 0u);
+    EXPECT_EQ(occupancy[texel + 2], 0u);
+    EXPECT_EQ(occupancy[texel + 3], 1u);
+    EXPECT_GT(slabs[texel], 0.3f);
+    EXPECT_EQ(slabs[texel + 1], 0.0f);
+    EXPECT_EQ(slabs[texel + 2], 0.0f);
+    EXPECT_GT(slabs[texel + 3], 0.3f);
+    // With the strands hidden the rebuilt maps keep their cleared values.
+    drawer.strandsAreVisible(false);
+    EXPECT_EQ(drawer.shadowEngine()->shadowData(light), nullptr);
+    OneLightRig rig(&light);
+    drawer.shadowEngine()->update(rig, 6);
+    ASSERT_NE(drawer.shadowEngine()->shadowData(light), nullptr);
+    glBindTexture(GL_TEXTURE_RECTANGLE, osm.depthRangeMap()->id());
+    glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, GL_FLOAT, range.data());
+    glBindTexture(GL_TEXTURE_RECTANGLE, osm.occupancyMap()->id());
+    glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT, occupancy.data());
+    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+    EXPECT_EQ(range[texel], 1.0f);
+    EXPECT_EQ(range[texel + 3], 0.0f);
+    EXPECT_EQ(occupancy[texel] | occupancy[texel + 1] | occupancy[texel + 2] | occupancy[texel + 3], 0u);
+}
+
 TEST_F(ShadowedStrands, DestroyingALightOrAnEngineUnlinksBoth) {
     auto lightInRig = std::make_unique<YGLMavoLight>();
     lightInRig->shadow = true;
