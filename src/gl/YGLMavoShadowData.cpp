@@ -7,13 +7,17 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <vector>
 
+#include "YFileSystem.h"
 #include "YGLMavo.h"
 #include "YGLMavoFur.h"
 #include "YGLMavoLight.h"
 #include "YGLMavoStrandsVBO.h"
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
+#include "YMavoOSMFileIn.h"
+#include "YMavoOSMFileOut.h"
 #include "YgloShaderModules.h"
 
 namespace {
@@ -310,4 +314,105 @@ bool YGLMavoShadowData::update(Yglo::FramebufferObject& framebuffer) {
     m_valid = true;
     m_builtCounter = m_light->changeCounter;
     return true;
+}
+
+namespace {
+
+// Reads or writes one rectangle texture at level 0, putting the rectangle binding back.
+void readTexture(const Yglo::TextureObject& texture, unsigned format, unsigned type, void* data) {
+    const unsigned previous = Yglo::TextureObject::currentTexBinding(GL_TEXTURE_RECTANGLE);
+    glBindTexture(GL_TEXTURE_RECTANGLE, texture.id());
+    glGetTexImage(GL_TEXTURE_RECTANGLE, 0, format, type, data);
+    glBindTexture(GL_TEXTURE_RECTANGLE, previous);
+}
+
+void writeTexture(const Yglo::TextureObject& texture, int internalFormat, int size, unsigned format, unsigned type,
+                  const void* data) {
+    const unsigned previous = Yglo::TextureObject::currentTexBinding(GL_TEXTURE_RECTANGLE);
+    glBindTexture(GL_TEXTURE_RECTANGLE, texture.id());
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, internalFormat, size, size, 0, format, type, data);
+    glBindTexture(GL_TEXTURE_RECTANGLE, previous);
+}
+
+// Plain pixel transfer for the reads and writes of the maps, put back afterwards.
+class PixelTransfer {
+public:
+    PixelTransfer() {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glActiveTexture(GL_TEXTURE0);
+        for (GLenum pack : {GL_PACK_ALIGNMENT, GL_UNPACK_ALIGNMENT}) glPixelStorei(pack, 1);
+        for (GLenum zero : {GL_PACK_ROW_LENGTH, GL_PACK_IMAGE_HEIGHT, GL_PACK_SKIP_PIXELS, GL_PACK_SKIP_ROWS,
+                            GL_PACK_SKIP_IMAGES, GL_UNPACK_ROW_LENGTH, GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_PIXELS,
+                            GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_IMAGES, GL_PACK_SWAP_BYTES, GL_UNPACK_SWAP_BYTES})
+            glPixelStorei(zero, 0);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    }
+    ~PixelTransfer() {
+        glPopClientAttrib();
+        glPopAttrib();
+    }
+    PixelTransfer(const PixelTransfer&) = delete;
+    PixelTransfer& operator=(const PixelTransfer&) = delete;
+};
+
+}  // namespace
+
+bool YGLMavoShadowData::saveOSM(const std::string& path) const {
+    if (!m_valid || lightDirty() || !m_osm || !m_osm->depthRangeMap() || !m_osm->occupancyMap() ||
+        !m_osm->slabMap() || path.empty())
+        return false;
+    try {
+        if (!YFileSystem::FileExists(path.c_str())) YFileSystem::MakeParentDirectories(path.c_str());
+        const unsigned res = m_light->shadowMapResolution;
+        YMavoOSMFileOut out(path.c_str(), {"subd name"}, {res, res}, m_savedMapMatrix, kYMavoOSMRowMajor);
+        const std::size_t texels = std::size_t(res) * res;
+        std::vector<float> depth(texels * 2), slab(texels * 4);
+        std::vector<unsigned> occupancy(texels * 4);
+        {
+            const PixelTransfer transfer;
+            readTexture(*m_osm->depthRangeMap(), GL_LUMINANCE_ALPHA, GL_FLOAT, depth.data());
+            readTexture(*m_osm->slabMap(), GL_RGBA, GL_FLOAT, slab.data());
+            readTexture(*m_osm->occupancyMap(), GL_RGBA_INTEGER, GL_UNSIGNED_INT, occupancy.data());
+        }
+        YMAVO_GL_CHECK();
+        out.write(depth.data(), slab.data(), occupancy.data(), true, true, true);
+        return true;
+    } catch (const std::exception& e) {
+        yMavoMsg << yMavoError << "YGLMavoShadowData::saveOSM : " << e.what() << std::endl;
+        return false;
+    }
+}
+
+bool YGLMavoShadowData::loadOSM(const std::string& path) {
+    if (!m_osm || !m_osm->depthRangeMap() || !m_osm->occupancyMap() || !m_osm->slabMap() || path.empty() ||
+        !YFileSystem::FileExists(path.c_str()))
+        return false;
+    try {
+        YMavoOSMFileIn in(path.c_str());
+        const auto size = in.dimensions();
+        if (size.first != size.second) {
+            yMavoMsg << yMavoError << "YGLMavoShadowData::loadOSM : cannot load non-square osm file ( " << size.first
+                     << "x" << size.second << " )" << std::endl;
+            return false;
+        }
+        const std::size_t d = size.first, texels = d * d;
+        std::vector<float> depth(texels * 2 + 4), slab(texels * 4 + 4);
+        std::vector<unsigned> occupancy(texels * 4 + 4);
+        in.read(depth.data(), slab.data(), occupancy.data(), true, true, true);
+        std::copy(in.matrix(), in.matrix() + 16, m_savedMapMatrix.m);
+        {
+            const PixelTransfer transfer;
+            writeTexture(*m_osm->depthRangeMap(), GL_RGBA16F, int(d), GL_LUMINANCE_ALPHA, GL_FLOAT, depth.data());
+            writeTexture(*m_osm->slabMap(), GL_RGBA16F, int(d), GL_RGBA, GL_FLOAT, slab.data());
+            writeTexture(*m_osm->occupancyMap(), GL_RGBA32UI, int(d), GL_RGBA_INTEGER, GL_UNSIGNED_INT,
+                         occupancy.data());
+        }
+        YMAVO_GL_CHECK();
+        return true;
+    } catch (const std::exception& e) {
+        yMavoMsg << yMavoError << "YGLMavoShadowData::loadOSM : " << e.what() << std::endl;
+        return false;
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "YGLMavoOccupancySlabMap.h"
 #include "YgloObjects.h"
@@ -29,6 +30,14 @@ public:
     void setupFboForSubdDepthMap(Yglo::FramebufferObject& framebuffer, unsigned short resolution);
     bool updateSubdMap(const Yglo::FramebufferObject& framebuffer);
     void updateMatrix(const Yhmat3<float>& view, const Yhmat3<float>& projection, unsigned short resolution);
+
+    /// Writes the current maps to an occupancy slab map file at `path`; false when there are no current
+    /// maps or the file cannot be written (reported).
+    bool saveOSM(const std::string& path) const;
+    /// Reads a square map file of any size into the existing maps (and its matrix as the saved-map matrix);
+    /// false when there are no maps to fill or the file is refused (reported).
+    bool loadOSM(const std::string& path);
+    const Yhmat3<float>& savedMapMatrix() const { return m_savedMapMatrix; }
 
     /// Groom space to map coordinates: texels of the maps in x, y, the light's window depth in z.
     const Yhmat3<float>& lightMatrix() const { return m_lightMatrix; }

@@ -13,6 +13,8 @@
 #include "YGLMavoLight.h"
 #include "YGLMavoShadowEngine.h"
 #include "YGLMavoStrandsVBO.h"
+#include "YMavoOSMFileIn.h"
+#include "mavotest/TempDir.h"
 
 using gltest::GLTest;
 
@@ -266,6 +268,50 @@ TEST_F(ShadowedStrands, OccupancySlabMapHoldsBothStrandsAtTheirDepths) {
     EXPECT_EQ(range[texel], 1.0f);
     EXPECT_EQ(range[texel + 3], 0.0f);
     EXPECT_EQ(occupancy[texel] | occupancy[texel + 1] | occupancy[texel + 2] | occupancy[texel + 3], 0u);
+}
+
+TEST_F(ShadowedStrands, MapsGoToAFileAndComeBack) {
+    YGLMavoFur drawer(fur);
+    shade(drawer.glslStrandData());
+    light.shadow = true;
+    light.shadowMapResolution = 64;
+    draw(drawer);
+    YGLMavoShadowData* shadow = drawer.shadowEngine()->shadowData(light);
+    ASSERT_NE(shadow, nullptr);
+    const auto readRange = [&] {
+        std::vector<float> range(64 * 64 * 4);
+        glBindTexture(GL_TEXTURE_RECTANGLE, shadow->occupancySlabMap()->depthRangeMap()->id());
+        glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, GL_FLOAT, range.data());
+        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+        return range;
+    };
+    const std::vector<float> built = readRange();
+    mavotest::TempDir dir;
+    const std::string path = dir.file("lights/key.osm");
+    gltest::MessageCapture capture;
+    ASSERT_TRUE(shadow->saveOSM(path));
+    {
+        // The file as its own reader sees it: the maps' depth ranges and the light matrix.
+        YMavoOSMFileIn in(path.c_str());
+        EXPECT_EQ(in.dimensions(), (std::pair<unsigned, unsigned>(64, 64)));
+        std::vector<float> depth(64 * 64 * 2), slab(64 * 64 * 4);
+        std::vector<unsigned> occupancy(64 * 64 * 4);
+        in.read(depth.data(), slab.data(), occupancy.data(), true, true, true);
+        for (std::size_t t = 0; t < 64 * 64; ++t) {
+            EXPECT_EQ(depth[2 * t], built[4 * t]) << t;
+            EXPECT_EQ(depth[2 * t + 1], built[4 * t + 3]) << t;
+        }
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(in.matrix()[i], shadow->lightMatrix().m[i]);
+    }
+    // Rebuilt with the strands hidden, the maps are empty; loading puts the saved ones back.
+    drawer.strandsAreVisible(false);
+    OneLightRig rig(&light);
+    drawer.shadowEngine()->update(rig, 6);
+    EXPECT_NE(readRange(), built);
+    ASSERT_TRUE(shadow->loadOSM(path));
+    EXPECT_EQ(readRange(), built);
+    EXPECT_FALSE(shadow->loadOSM(dir.file("missing.osm")));
+    EXPECT_EQ(capture.errors(), "");
 }
 
 TEST_F(ShadowedStrands, DestroyingALightOrAnEngineUnlinksBoth) {
