@@ -31,6 +31,19 @@ private:
     std::pair<const YGLMavoLight*, std::uint32_t> m_slot;
 };
 
+// A view with no scene light: its default light rides on a fixed-function light of its own.
+class DefaultLightRig : public YGLMavoLightRig {
+public:
+    explicit DefaultLightRig(std::int32_t glLight) : m_glLight(glLight) {}
+    std::uint16_t count() const override { return 0; }
+    const std::pair<const YGLMavoLight*, std::uint32_t>& light(unsigned short) const override { return m_none; }
+    std::int32_t defaultLightSlot() const override { return m_glLight; }
+
+private:
+    std::int32_t m_glLight;
+    std::pair<const YGLMavoLight*, std::uint32_t> m_none{nullptr, 0u};
+};
+
 class LitStrands : public GLTest {
 protected:
     void SetUp() override {
@@ -39,7 +52,8 @@ protected:
     }
     // Draws with GL_LIGHT0 shining along the line of sight (towards the eye in eye space); the centre
     // strand's pixel in the middle of the image.
-    std::array<int, 3> drawCentre(YGLMavoFur& drawer, float background) {
+    std::array<int, 3> drawCentre(YGLMavoFur& drawer, float background, const YGLMavoLightRig* given = nullptr,
+                                  GLenum glLight = GL_LIGHT0) {
         bool changed = false;
         drawer.strandsVBO().syncVBOs(changed);
         glViewport(0, 0, 64, 64);
@@ -49,8 +63,8 @@ protected:
         glLoadIdentity();
         const GLfloat towardsEye[4] = {0.0f, 0.0f, 1.0f, 0.0f};
         const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        glLightfv(GL_LIGHT0, GL_POSITION, towardsEye);
-        glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+        glLightfv(glLight, GL_POSITION, towardsEye);
+        glLightfv(glLight, GL_DIFFUSE, white);
         // Half a pixel to the side, so the centre strand runs through the middle of pixel column 32.
         const double side = -0.5 * std::tan(glm::radians(20.0)) * 4.0 / 32.0;
         const glm::dvec3 eye(side, 0.8, 4.0);
@@ -63,7 +77,7 @@ protected:
         YGLMavoLight light;
         OneLightRig rig(&light);
         glPushAttrib(GL_ALL_ATTRIB_BITS);
-        drawer.drawStrands(YGLMavoDrawShaded, YGLMavoInteractionIdle, &rig, nullptr);
+        drawer.drawStrands(YGLMavoDrawShaded, YGLMavoInteractionIdle, given ? given : &rig, nullptr);
         glPopAttrib();
         unsigned char p[4];
         glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
@@ -102,6 +116,21 @@ TEST_F(LitStrands, TheRLobeAlongTheLineOfSightMatchesItsFormula) {
     unsigned char rgb[3];
     gltest::strandColour(2, rgb);
     EXPECT_NE(pixel[1], int(rgb[1]));
+}
+
+TEST_F(LitStrands, TheDefaultLightComesFromItsOwnGLLight) {
+    YGLMavoFur drawer(fur);
+    shadeROnly(drawer.glslStrandData());
+    const auto viaSlot = drawCentre(drawer, 0.0f);
+    // GL light 3 along the line of sight, light 0 pointing away: the default-light form reads light 3 only.
+    const GLfloat away[4] = {0.0f, 0.0f, -1.0f, 0.0f};
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glLightfv(GL_LIGHT0, GL_POSITION, away);
+    const DefaultLightRig rig(3);
+    const auto viaDefault = drawCentre(drawer, 0.0f, &rig, GL_LIGHT3);
+    EXPECT_GT(viaDefault[0], 10);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(viaDefault[c], viaSlot[c], 1) << c;
 }
 
 TEST_F(LitStrands, NoLobeLeavesTheColourTablesBlack) {
