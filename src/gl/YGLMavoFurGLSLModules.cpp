@@ -1,5 +1,15 @@
 #include "YGLMavoFurGLSLModules.h"
 
+// The light parameters, declared the same in the vertex and the fragment stage.
+#define YMAVO_GLSL_LIGHT_PARAMETERS \
+    "struct YMavoGL_LightParameters {\n" \
+    "    vec4 position;\n" \
+    "    vec4 colour;\n" \
+    "    mat4 matrix;\n" \
+    "    bool shadow;\n" \
+    "};\n" \
+    "uniform YMavoGL_LightParameters yMavo_uLightParameters[YMAVOGL_OPTION_LIGHT_COUNT];\n"
+
 // The stages are written for GLSL 1.50 in the compatibility profile: the built-in matrices and gl_Vertex
 // stay, while the geometry stage declares its primitive types itself, so no driver needs the ARB geometry
 // extension or program parameters set before linking.
@@ -9,14 +19,7 @@ const char* const YGLMavoFurGLSLVertShaderModule::shader_code = R"(#version 150 
 #define YMAVOGL_OPTION_LIGHT_COUNT 0
 #endif
 #if YMAVOGL_OPTION_LIGHT_COUNT > 0
-struct YMavoGL_LightParameters {
-    vec4 position;
-    vec4 colour;
-    mat4 matrix;
-    bool shadow;
-};
-uniform YMavoGL_LightParameters yMavo_uLightParameters[YMAVOGL_OPTION_LIGHT_COUNT];
-#endif
+)" YMAVO_GLSL_LIGHT_PARAMETERS R"(#endif
 #if defined(YMAVOGL_OPTION_WIDTH) || YMAVOGL_OPTION_LIGHT_COUNT > 0
 #ifdef YMAVOGL_OPTION_PACKED_TANGENT
 in uint yMavo_aTangent;
@@ -202,14 +205,7 @@ const char* const YGLMavoFurGLSLFragShaderModule::shader_code = R"(#version 150 
 #define MINUS_LOG_2_PI -1.8378770664093453
 #define ONE_OVER_LOG2_E 0.69314718055994529
 #define ONE_OVER_LOG_2 1.4426950408889634
-struct YMavoGL_LightParameters {
-    vec4 position;
-    vec4 colour;
-    mat4 matrix;
-    bool shadow;
-};
-uniform YMavoGL_LightParameters yMavo_uLightParameters[YMAVOGL_OPTION_LIGHT_COUNT];
-uniform vec3 yMavo_uSigmaA;
+)" YMAVO_GLSL_LIGHT_PARAMETERS R"(uniform vec3 yMavo_uSigmaA;
 uniform vec3 yMavo_uAlpha;
 uniform vec3 yMavo_uBetaSq;
 uniform vec2 yMavo_uDfDb;

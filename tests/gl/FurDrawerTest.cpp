@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 
+#include "CameraSupport.h"
 #include "GLTestSupport.h"
 #include "GroomTestSupport.h"
 #include "YGLMavo.h"
@@ -72,10 +73,7 @@ protected:
         glViewport(0, 0, kSize, kSize);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixd(glm::value_ptr(projection));
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixd(glm::value_ptr(view));
+        gltest::loadCamera(view, projection);
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         drawer.drawStrands(mode, state, nullptr, nullptr);
         glPopAttrib();

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "CameraSupport.h"
 #include "GLTestSupport.h"
 #include "GroomTestSupport.h"
 #include "YGLMavoFur.h"
@@ -70,10 +71,7 @@ protected:
         const glm::dvec3 eye(side, 0.8, 4.0);
         const glm::dmat4 view = glm::lookAt(eye, eye - glm::dvec3(0, 0, 4), glm::dvec3(0, 1, 0));
         const glm::dmat4 projection = glm::perspective(glm::radians(40.0), 1.0, 0.1, 100.0);
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixd(glm::value_ptr(projection));
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixd(glm::value_ptr(view));
+        gltest::loadCamera(view, projection);
         YGLMavoLight light;
         OneLightRig rig(&light);
         glPushAttrib(GL_ALL_ATTRIB_BITS);
@@ -178,10 +176,7 @@ protected:
         glViewport(0, 0, 64, 64);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixd(glm::value_ptr(projection));
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixd(glm::value_ptr(view));
+        gltest::loadCamera(view, projection);
         const GLfloat towardsLight[4] = {0.0f, 0.0f, 1.0f, 0.0f};
         glLightfv(GL_LIGHT0, GL_POSITION, towardsLight);
         const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "CameraSupport.h"
 #include "GLTestSupport.h"
 #include "GroomTestSupport.h"
 #include "YGLMavoDriver.h"
@@ -64,10 +65,7 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         const glm::dmat4 view = glm::lookAt(glm::dvec3(0, 0.7, 3), glm::dvec3(0, 0.7, 0), glm::dvec3(0, 1, 0));
         const glm::dmat4 projection = glm::perspective(glm::radians(40.0), 1.0, 0.1, 100.0);
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixd(glm::value_ptr(projection));
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixd(glm::value_ptr(view));
+        gltest::loadCamera(view, projection);
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         drawer.drawStrands(YGLMavoDrawShaded, YGLMavoInteractionIdle, nullptr, nullptr);
         glPopAttrib();
