@@ -7,6 +7,7 @@
 #include <mayasim/Session.h>
 #include <mayasim/Viewport.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -14,6 +15,7 @@
 #include "GroomPreview.h"
 #include "GroomTestSupport.h"
 #include "YGLMavoFur.h"
+#include "YGLMavoFurGLSLData.h"
 
 namespace {
 
@@ -88,6 +90,59 @@ TEST_F(ViewportFur, StrandsLandWhereTheCameraPutsThemInTheirColours) {
             }
         }
     }
+}
+
+// One strand behind another as a directional light from +z sees them, the camera looking from +x.
+TEST_F(ViewportFur, ShadowsDarkenTheStrandBehind) {
+    YMavoFur pair(nullptr, 12);
+    pair.startUpdatingStrands();
+    for (float z : {0.5f, -0.5f}) {
+        auto vertices = gltest::strandVertices(Yvec3<float>(0.0f, 0.0f, z), 12, 1.6f, 0.0f, 0);
+        pair.addStrand(vertices, YSubdF1Index(0, 0), Yvec2<double>(0.5, 0.5), Yvec2<float>(0, 0), 0x3, 1.0f, 1.0f);
+    }
+    pair.stopUpdatingStrands(YMavoFur::StrandSetChanged);
+    pair.width(0.05f);
+    const MObject locator = mayasim::createNode("mavoGroomPreview");
+    const MObject camera = mayasim::createNode("camera");
+    ASSERT_TRUE(mavopreview::show(locator, pair));
+    const glm::dvec3 camT(4.0, 0.8, 0.0), camR(0.0, M_PI / 2.0, 0.0);
+    MFnTransform camXf(parentOf(camera));
+    camXf.setTranslation(MVector(camT.x, camT.y, camT.z), MSpace::kTransform);
+    camXf.setRotation(MEulerRotation(camR.x, camR.y, camR.z));
+    MDagPath cameraPath;
+    MDagPath::getAPathTo(camera, cameraPath);
+    mayasim::FrameOptions options;
+    options.width = 96;
+    options.height = 96;
+    mayasim::Image image;
+    ASSERT_TRUE(mayasim::renderFrame(cameraPath, options, image));
+    YGLMavoFur* drawer = mavopreview::drawer(locator);
+    ASSERT_NE(drawer, nullptr);
+    YGLMavoFurGLSLData& data = drawer->glslStrandData();
+    data.clDeviceType = 2;
+    data.useTT = data.useTRT = data.useFBackDirect = false;
+    data.useGR = data.useGTT = data.useGTRT = data.useFBackIndirect = false;
+    data.beta[0] = 10.0f * 3.14159265f / 180.0f;
+    glm::dmat4 view, projection;
+    glmref::matrices(cameraPath, camT, camR, options.width, options.height, view, projection);
+    // The brightest green near each strand's middle, in the frame's rows (top first).
+    const auto brightness = [&](double z) {
+        const glm::dvec2 p = glmref::toPort(glm::dvec3(0.0, 0.8, z), view, projection, options.width, options.height);
+        int best = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                best = std::max(best, int(image.pixel(int(p.x) + dx, options.height - 1 - int(p.y) + dy)[1]));
+        return best;
+    };
+    ASSERT_TRUE(mavopreview::light(locator, 0.0, 0.0, -1.0, false));
+    ASSERT_TRUE(mayasim::renderFrame(cameraPath, options, image));
+    const int frontLit = brightness(0.5), backLit = brightness(-0.5);
+    EXPECT_GT(backLit, 8);
+    EXPECT_NEAR(frontLit, backLit, 3);
+    ASSERT_TRUE(mavopreview::light(locator, 0.0, 0.0, -1.0, true));
+    ASSERT_TRUE(mayasim::renderFrame(cameraPath, options, image));
+    EXPECT_LT(brightness(-0.5), backLit / 3);
+    EXPECT_GT(brightness(0.5), brightness(-0.5) + 5);
 }
 
 }  // namespace

@@ -32,11 +32,11 @@ public:
     const std::pair<const YGLMavoLight*, std::uint32_t>& light(unsigned short) const override { return m_slot; }
     std::int32_t defaultLightSlot() const override { return -1; }
     /// A directional light with shadow maps, shining along (x, y, z).
-    void aim(double x, double y, double z) {
+    void aim(double x, double y, double z, bool shadows) {
         m_light.direction[0] = float(x);
         m_light.direction[1] = float(y);
         m_light.direction[2] = float(z);
-        m_light.shadow = true;
+        m_light.shadow = shadows;
         m_light.shadowMapResolution = 1024;
         ++m_light.changeCounter;
     }
@@ -159,13 +159,13 @@ bool show(const MObject& node, const YMavoFur& fur) {
     return true;
 }
 
-bool light(const MObject& node, double x, double y, double z) {
+bool light(const MObject& node, double x, double y, double z, bool shadows) {
     PreviewNode* preview = nodeOf(node);
     if (!preview) return false;
     preview->lightDirection[0] = x;
     preview->lightDirection[1] = y;
     preview->lightDirection[2] = z;
-    preview->rig.aim(x, y, z);
+    preview->rig.aim(x, y, z, shadows);
     return true;
 }
 

@@ -18,7 +18,7 @@ MStatus deregisterPreview();
 bool show(const MObject& node, const YMavoFur& fur);
 /// Lights the locator's groom with one shadowing directional light shining along (x, y, z) in world space,
 /// through the hair shader; a zero direction draws unlit again.
-bool light(const MObject& node, double x, double y, double z);
+bool light(const MObject& node, double x, double y, double z, bool shadows = true);
 /// The drawer of a locator shape once it has drawn; null before that.
 YGLMavoFur* drawer(const MObject& node);
 
