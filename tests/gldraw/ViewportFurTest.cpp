@@ -143,6 +143,8 @@ TEST_F(ViewportFur, ShadowsDarkenTheStrandBehind) {
     ASSERT_TRUE(mayasim::renderFrame(cameraPath, options, image));
     EXPECT_LT(brightness(-0.5), backLit / 3);
     EXPECT_GT(brightness(0.5), brightness(-0.5) + 5);
+    // The locator's drawer goes before the groom it draws.
+    session.resetScene();
 }
 
 }  // namespace
