@@ -13,6 +13,8 @@ PACKAGES=(
   libopenexr-dev openexr libgsl-dev libimath-dev
   libblosc-dev libjsoncpp-dev python3-blosc uuid-dev
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0 libglm-dev libglu1-mesa-dev
+  # OpenCL for the viewport's hair shading tables: the ICD loader and headers, and pocl's CPU device.
+  ocl-icd-opencl-dev opencl-clhpp-headers pocl-opencl-icd
 )
 
 missing=()

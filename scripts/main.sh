@@ -9,3 +9,5 @@ dir=$MAVO_BUILD_ROOT/main
 mavo_configure "$dir" -DCMAKE_BUILD_TYPE=Release -DMAVO_BUILD_TESTS=OFF -DMAVO_BUILD_BENCHMARKS=OFF
 mavo_build "$dir"
 "$dir/bin/ymMavoDemo" "$@"
+# The groom picture: drawn by the viewport fur drawer through the host's draw driver.
+"$dir/bin/ymMavoPicture" "$dir/groom.png"

@@ -6,6 +6,17 @@
 #include "YGLMavo.h"
 #include "YGLMavoStrandsLayout.h"
 
+// Built once per process and shared by every groom; a failed build stays failed (reported once).
+YGL4::ShadersBase* yMavoGLComputeProgram(std::unique_ptr<YGL4::ShadersBase>& holder, const char* source) {
+    if (!holder) {
+        holder = std::make_unique<YGL4::ShadersBase>("YGL4::ShadersBase");
+        const bool ok = holder->startAddingShaders() && holder->addShader(GL_COMPUTE_SHADER, source) &&
+                        holder->stopAddingShaders();
+        if (!ok) holder->destroy();
+    }
+    return holder->shaderProgramID() != 0 ? holder.get() : nullptr;
+}
+
 namespace {
 
 const char* kTangentSource = R"(#version 430 core
@@ -72,25 +83,14 @@ void main() {
 }
 )";
 
-// Built once per process and shared by every groom; a failed build stays failed (reported once).
-YGL4::ShadersBase* program(std::unique_ptr<YGL4::ShadersBase>& holder, const char* source) {
-    if (!holder) {
-        holder = std::make_unique<YGL4::ShadersBase>("YGL4::ShadersBase");
-        const bool ok = holder->startAddingShaders() && holder->addShader(GL_COMPUTE_SHADER, source) &&
-                        holder->stopAddingShaders();
-        if (!ok) holder->destroy();
-    }
-    return holder->shaderProgramID() != 0 ? holder.get() : nullptr;
-}
-
 YGL4::ShadersBase* GetOrCreateVertexTangentUpdateShader() {
     static std::unique_ptr<YGL4::ShadersBase> holder;
-    return program(holder, kTangentSource);
+    return yMavoGLComputeProgram(holder, kTangentSource);
 }
 
 YGL4::ShadersBase* GetOrCreateStrandUpdateVBOShader() {
     static std::unique_ptr<YGL4::ShadersBase> holder;
-    return program(holder, kCopySource);
+    return yMavoGLComputeProgram(holder, kCopySource);
 }
 
 }  // namespace

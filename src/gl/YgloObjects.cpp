@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
@@ -18,7 +19,8 @@ ErrorHandler& handlerFunc() {
 
 bool g_initialised = false;
 
-// The extension list of the current context; compatibility contexts still answer the single string.
+}  // namespace
+
 bool hasExtension(const char* name) {
     GLint count = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
@@ -29,7 +31,17 @@ bool hasExtension(const char* name) {
     return false;
 }
 
-}  // namespace
+std::vector<std::pair<int, int>> RenderbufferObject::coverageModes() {
+    std::vector<std::pair<int, int>> modes;
+    if (!hasExtension("GL_NV_framebuffer_multisample_coverage")) return modes;
+    GLint count = 0;
+    glGetIntegerv(GL_MAX_MULTISAMPLE_COVERAGE_MODES_NV, &count);
+    if (count <= 0) return modes;
+    std::vector<GLint> pairs(std::size_t(count) * 2u, 0);
+    glGetIntegerv(GL_MULTISAMPLE_COVERAGE_MODES_NV, pairs.data());
+    for (GLint i = 0; i < count; ++i) modes.emplace_back(pairs[2 * i], pairs[2 * i + 1]);
+    return modes;
+}
 
 void initialise() {
     if (g_initialised) return;

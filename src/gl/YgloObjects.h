@@ -4,6 +4,9 @@
 // Every call acts on the context current on the calling thread.
 #include <GL/gl.h>
 
+#include <utility>
+#include <vector>
+
 namespace Yglo {
 
 using ErrorHandler = void (*)(const char* file, long line, const char* text);
@@ -17,6 +20,8 @@ ErrorHandler errorHandler(ErrorHandler handler);
 bool checkError(const char* file, long line);
 /// Writes "Yglo::checkError() : OpenGL Error - <text> caught at <file>:<line>" to standard output.
 void defaultHandler(const char* file, long line, const char* text);
+/// True when the current context offers the extension.
+bool hasExtension(const char* name);
 /// The name failure messages give a framebuffer status.
 const char* framebufferStatusName(unsigned status);
 
@@ -58,6 +63,13 @@ public:
 
     static unsigned genRboId();
     unsigned id() const { return m_id; }
+    /// Appends the (coverage samples, colour samples) modes of NVIDIA's coverage multisampling; nothing
+    /// without the extension.
+    template <class Out>
+    static void multisampleRboCoverageModes(Out out) {
+        for (const auto& mode : coverageModes()) *out++ = mode;
+    }
+    static std::vector<std::pair<int, int>> coverageModes();
 
 private:
     unsigned m_id;
