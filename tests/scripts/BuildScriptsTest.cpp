@@ -18,6 +18,7 @@ const char* const kCmake = R"(#!/bin/bash
 if [ "$1" = "--build" ]; then
   dir=$2; mkdir -p "$dir/bin"
   printf '#!/bin/bash\necho main job ran\n' >"$dir/bin/ymMavoDemo"; chmod +x "$dir/bin/ymMavoDemo"
+  printf '#!/bin/bash\necho picture drawn\n' >"$dir/bin/ymMavoPicture"; chmod +x "$dir/bin/ymMavoPicture"
   if grep -qx 'MAVO_BUILD_FUZZERS=ON' <(grep '^MAVO_BUILD_FUZZERS=' "$dir/cache" | tail -n 1); then
     printf '#!/bin/bash\necho stat::number_of_executed_units: 42 >&2\n' >"$dir/bin/fuzz_demo"
     chmod +x "$dir/bin/fuzz_demo"
@@ -76,6 +77,7 @@ TEST(BuildScripts, MainThenTestRunsEverySuite) {
     const ScriptRun run = runScripts(dir, "bash scripts/main.sh && bash scripts/test.sh");
     EXPECT_EQ(0, run.exitCode) << run.log;
     EXPECT_NE(std::string::npos, run.log.find("main job ran")) << run.log;
+    EXPECT_NE(std::string::npos, run.log.find("picture drawn")) << run.log;
     EXPECT_EQ(std::string::npos, run.log.find("No tests were found")) << run.log;
     for (const char* suite : {"optimised suite", "sanitizer suite", "thread-sanitizer subset"})
         EXPECT_NE(std::string::npos,
