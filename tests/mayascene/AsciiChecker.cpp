@@ -122,12 +122,21 @@ std::vector<AsciiCommand> split(const std::string& text, std::vector<std::string
     return out;
 }
 
-// How many value words a -type needs, given the words (0 when any count goes, -1 when unknown).
-long expectedCount(const std::string& type, const std::vector<std::string>& values, size_t first,
-                   const std::set<std::string>& pluginTypes) {
+const std::map<std::string, int>& fixedSizes() {
     static const std::map<std::string, int> fixed = {
         {"double2", 2}, {"double3", 3}, {"float2", 2}, {"float3", 3},  {"long2", 2},  {"long3", 3},
         {"short2", 2},  {"short3", 3},  {"string", 1}, {"matrix", 16}, {"double4", 4}};
+    return fixed;
+}
+
+bool isFixedSize(const std::string& type) {
+    return fixedSizes().count(type) > 0;
+}
+
+// How many value words a -type needs, given the words (0 when any count goes, -1 when unknown).
+long expectedCount(const std::string& type, const std::vector<std::string>& values, size_t first,
+                   const std::set<std::string>& pluginTypes) {
+    const std::map<std::string, int>& fixed = fixedSizes();
     static const std::map<std::string, int> perElement = {
         {"doubleArray", 1}, {"Int32Array", 1}, {"stringArray", 1}, {"pointArray", 4}, {"vectorArray", 3}};
     if (fixed.count(type)) return fixed.at(type);
@@ -228,20 +237,38 @@ AsciiScene checkAscii(const std::string& text) {
             const size_t colon = path.rfind(':'), open = path.rfind('[');
             long perElement = 1;
             if (flags.count("-type") && unquote(flags["-type"][0]) == "polyFaces") {
-                // f COUNT EDGE... per face.
+                // f COUNT EDGE... per face, each followed by "mu SET COUNT UV..." per UV set mapping it.
                 count = 0;
+                long faceSize = 0;
                 for (size_t k = 0; k < values.size();) {
-                    const long n =
-                        k + 1 < values.size() && values[k] == "f" ? std::atol(values[k + 1].c_str()) : -1;
-                    if (n < 3 || k + 2 + n > values.size()) {
+                    const bool uvs = values[k] == "mu" && faceSize > 0;
+                    const size_t at = uvs ? k + 2 : k + 1;
+                    const long n = at < values.size() && (values[k] == "f" || uvs) &&
+                                           (!uvs || std::atol(values[k + 1].c_str()) >= 0)
+                                       ? std::atol(values[at].c_str())
+                                       : -1;
+                    if ((uvs ? n != faceSize : n < 3) || at + 1 + n > values.size()) {
                         scene.problems.push_back(where + "bad polyFaces entry");
                         break;
                     }
-                    k += 2 + n;
+                    if (!uvs) faceSize = n;
+                    k = at + 1 + n;
                 }
+            } else if (flags.count("-type") && unquote(flags["-type"][0]) == "dataPolyComponent") {
+                // Index_Data KIND COUNT, then an id and a value per entry.
+                static const std::set<std::string> kinds = {"Edge", "Vertex", "Face", "UV"};
+                count = 0;
+                if (values.size() < 3 || values[0] != "Index_Data" || !kinds.count(values[1]) ||
+                    !isNumber(values[2]) ||
+                    static_cast<long>(values.size()) != 3 + 2 * std::atol(values[2].c_str()))
+                    scene.problems.push_back(where + "bad dataPolyComponent");
             } else if (flags.count("-type")) {
                 count = expectedCount(unquote(flags["-type"][0]), values, 0, pluginTypes);
                 if (count < 0) scene.problems.push_back(where + "unknown -type " + flags["-type"][0]);
+                // A range of fixed-size values ("float2" UV points) gives each element's values in turn.
+                if (count > 0 && isFixedSize(unquote(flags["-type"][0])) && colon != std::string::npos &&
+                    open != std::string::npos && colon > open)
+                    perElement = std::atol(path.c_str() + colon + 1) - std::atol(path.c_str() + open + 1) + 1;
             } else if (colon != std::string::npos && open != std::string::npos && colon > open) {
                 // A range of compound elements gives each element's values in turn.
                 count = std::atol(path.c_str() + colon + 1) - std::atol(path.c_str() + open + 1) + 1;
@@ -253,7 +280,7 @@ AsciiScene checkAscii(const std::string& text) {
                                          " values, needs " + std::to_string(count));
             if (!flags.count("-type") || count > 0) {
                 for (const std::string& v : values)
-                    if (!isQuoted(v) && !isValueWord(v) && v != "f")
+                    if (!isQuoted(v) && !isValueWord(v) && v != "f" && v != "mu")
                         scene.problems.push_back(where + "bad value " + v);
             }
             std::vector<std::string>& kept = scene.values[currentNode + path];

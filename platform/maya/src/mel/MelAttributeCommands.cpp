@@ -35,6 +35,8 @@
 
 #include "HostText.h"
 #include "MelCommandArgs.h"
+#include "MelMeshData.h"
+#include "MelValueReader.h"
 #include "detail/Access.h"
 #include "detail/Attribute.h"
 #include "detail/DataObject.h"
@@ -47,68 +49,6 @@ namespace mel {
 namespace {
 
 using Type = ScriptValue::Type;
-
-// Reads the values a setAttr line gives, in order.
-class ValueReader {
-public:
-    ValueReader(const std::vector<ScriptValue>& values, size_t first, const std::string& plugName,
-                Position pos)
-        : fValues(values), fNext(first), fPlug(plugName), fPos(pos) {}
-
-    const ScriptValue& next() {
-        if (fNext >= fValues.size())
-            throw MelError{fPos, "Error reading data element number " + std::to_string(fNext - fFirst + 1) +
-                                     " for " + fPlug};
-        return fValues[fNext++];
-    }
-    double number() {
-        const ScriptValue& v = next();
-        if (v.type == Type::String && !isNumberText(v.s))
-            throw MelError{
-                fPos, "Error reading data element number " + std::to_string(fNext - fFirst) + ": " + v.s};
-        return v.asFloat();
-    }
-    size_t count() {
-        const double n = number();
-        if (n < 0 || n > 1e7 || n != static_cast<double>(static_cast<long long>(n)))
-            throw MelError{fPos, "Invalid array size for " + fPlug};
-        return static_cast<size_t>(n);
-    }
-    bool done() const { return fNext >= fValues.size(); }
-    // Every value not read yet, as a command's argument list (a plug-in data type reads them itself); they
-    // count as read up to `consumed`.
-    MArgList rest() const {
-        MArgList args;
-        for (size_t k = fNext; k < fValues.size(); ++k) {
-            MayaInternal::ArgItem item;
-            const ScriptValue& v = fValues[k];
-            if (v.type == Type::Int) {
-                item.kind = MayaInternal::ArgItem::Kind::Int;
-                item.number = v.asFloat();
-            } else if (v.type == Type::Float) {
-                item.kind = MayaInternal::ArgItem::Kind::Double;
-                item.number = v.asFloat();
-            } else {
-                item.text = MayaInternal::toMString(v.asString());
-            }
-            MayaInternal::ApiAccess::addArg(args, item);
-        }
-        return args;
-    }
-    void skip(size_t consumed) { fNext = std::min(fValues.size(), fNext + consumed); }
-
-private:
-    static bool isNumberText(const std::string& s) {
-        char* end = nullptr;
-        std::strtod(s.c_str(), &end);
-        return !s.empty() && end && *end == '\0';
-    }
-    const std::vector<ScriptValue>& fValues;
-    size_t fNext;
-    size_t fFirst = fNext;
-    std::string fPlug;
-    Position fPos;
-};
 
 // A number past an attribute's hard limits is refused, or moved to the limit when the command asks for it
 // with -clamp. Soft limits only guide sliders.
@@ -263,60 +203,6 @@ void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std:
     }
 }
 
-// ".fc[0:N]" -type "polyFaces" f COUNT EDGE...: a mesh's faces by the edges of its ".ed" list (~e goes
-// against edge e), with its ".vt" points; the mesh's input geometry is made from the three.
-void setPolyFaces(const std::string& name, const std::vector<ScriptValue>& values, size_t first,
-                  Position pos) {
-    const size_t bracket = name.find('[');
-    const MPlug faces = findPlugByName(name.substr(0, bracket), pos);
-    MObject node = faces.node();
-    MFnDependencyNode fn(node);
-    if (!node.hasFn(MFn::kMesh)) throw MelError{pos, "polyFaces values are for meshes: " + name};
-    MPlug vertices = fn.findPlug("vrts", true), edges = fn.findPlug("edge", true);
-    MIntArray vIds, eIds;
-    vertices.getExistingArrayAttributeIndices(vIds);
-    edges.getExistingArrayAttributeIndices(eIds);
-    MFloatPointArray points;
-    for (unsigned int k = 0; k < vIds.length(); ++k) {
-        if (vIds[k] != static_cast<int>(k)) throw MelError{pos, "The points of " + name + " leave a gap"};
-        const MPlug v = vertices.elementByLogicalIndex(k);
-        points.append(MFloatPoint(v.child(0).asFloat(), v.child(1).asFloat(), v.child(2).asFloat()));
-    }
-    std::vector<std::array<int, 2>> edgeEnds;
-    for (unsigned int k = 0; k < eIds.length(); ++k) {
-        if (eIds[k] != static_cast<int>(k)) throw MelError{pos, "The edges of " + name + " leave a gap"};
-        const MPlug e = edges.elementByLogicalIndex(k);
-        edgeEnds.push_back({e.child(0).asInt(), e.child(1).asInt()});
-    }
-    MIntArray counts, connects;
-    ValueReader in(values, first, name, pos);
-    while (!in.done()) {
-        if (in.next().asString() != "f") throw MelError{pos, "Only f entries of polyFaces are read: " + name};
-        const size_t n = in.count();
-        if (n < 3 || n > edgeEnds.size()) throw MelError{pos, "Bad face size in " + name};
-        counts.append(static_cast<int>(n));
-        for (size_t k = 0; k < n; ++k) {
-            const double e = in.number();
-            const long long edge = e >= 0 ? static_cast<long long>(e) : -static_cast<long long>(e) - 1;
-            if (e != static_cast<double>(static_cast<long long>(e)) ||
-                edge >= static_cast<long long>(edgeEnds.size()))
-                throw MelError{pos, "No edge " + std::to_string(static_cast<long long>(e)) + " for " + name};
-            const int start = e >= 0 ? edgeEnds[edge][0] : edgeEnds[edge][1];
-            if (start < 0 || start >= static_cast<int>(points.length()))
-                throw MelError{pos, "An edge of " + name + " names a missing point"};
-            connects.append(start);
-        }
-    }
-    MStatus s;
-    MObject data = MFnMeshData().create();
-    MFnMesh().create(static_cast<int>(points.length()), static_cast<int>(counts.length()), points, counts,
-                     connects, data, &s);
-    if (!s) throw MelError{pos, "The faces of " + name + " do not make a mesh"};
-    auto mod = std::make_unique<MDGModifier>();
-    mod->newPlugValue(fn.findPlug("inMesh", true), data);
-    commitModifier(std::move(mod), pos, "setAttr: could not set " + name);
-}
-
 void setAttr(Interpreter&, CallContext& call) {
     CommandArgs a(call, {{"typ", "type", 1},
                          {"l", "lock", 1},
@@ -331,6 +217,10 @@ void setAttr(Interpreter&, CallContext& call) {
     if (keepForUnknownNode(call, name)) return;
     if (a.text("type") == "polyFaces") {
         setPolyFaces(name, a.positional, 1, call.pos);
+        return;
+    }
+    if (a.text("type") == "dataPolyComponent") {
+        setPolyComponent(name, a.positional, 1, call.pos);
         return;
     }
     // "a[2:5]" sets a run of elements from one list of values.

@@ -645,7 +645,10 @@ MStatus MFnMesh::getCreaseVertices(MUintArray& vertexIds, MDoubleArray& creaseDa
     vertexIds.clear();
     creaseData.clear();
     MAYA_MESH_READ(MStatus::kInvalidParameter)
-    (void)g;
+    for (const auto& c : g.vertexCreases) {
+        vertexIds.append(static_cast<unsigned int>(c.first));
+        creaseData.append(c.second);
+    }
     return MStatus::kSuccess;
 }
 

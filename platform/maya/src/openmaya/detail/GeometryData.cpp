@@ -36,6 +36,8 @@ bool MeshGeom::setTopology(const std::vector<int>& polygonCounts, const std::vec
         }
     }
     creases.clear();
+    vertexCreases.clear();
+    smoothEdges.clear();
     vertexCornerStart.clear();
     vertexCorners.clear();
     for (UVSetData& set : uvSets) {

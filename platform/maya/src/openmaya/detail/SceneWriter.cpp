@@ -131,9 +131,7 @@ public:
         for (const AttrPtr& attr : node.attributes()) {
             if (attr->parent) continue;
             // A mesh's own geometry is written in the format's vertex, edge and face form below.
-            if (mesh && (attr->longName == "inMesh" || attr->longName == "vrts" || attr->longName == "edge" ||
-                         attr->longName == "face"))
-                continue;
+            if (mesh && isMeshGeometryAttribute(attr->longName)) continue;
             value(node, PlugPath{PlugStep{attr, -1}}, false);
         }
         if (mesh) meshGeometry(node);
@@ -273,8 +271,17 @@ private:
         lines << ";\n";
     }
 
-    // .vt (points), .ed (edges as first used, with a hardness of 0) and .fc (polyFaces: each face as its
-    // corner count and the edges it goes along, ~e where it goes against the edge's direction).
+    static bool isMeshGeometryAttribute(const std::string& name) {
+        static const std::set<std::string> names = {"inMesh",       "vrts",      "edge",
+                                                    "face",         "uvSet",     "currentUVSet",
+                                                    "creaseData",   "creaseVertexData", "holeFaceData"};
+        return names.count(name) > 0;
+    }
+
+    // The UV sets (.uvst names and points, .cuvs), then .vt (points), .ed (edge ends and 1 for a soft edge),
+    // .fc (polyFaces: each face as its corner count and the edges it goes along, ~e where it goes against
+    // the edge's direction, then "mu SET COUNT UV..." per UV set that maps it) and the edge and vertex
+    // creases (.cd, .cvd).
     void meshGeometry(NodeImpl& node) {
         const AttrPtr in = node.findAttribute("inMesh");
         if (!in) return;
@@ -286,19 +293,52 @@ private:
         const auto* data = dynamic_cast<const MeshData*>(r.data.value.data.get());
         if (!r.status || !data || data->geom.numPolygons() == 0) return;
         const MeshGeom& g = data->geom;
+        for (size_t k = 0; k < g.uvSets.size(); ++k) {
+            const UVSetData& set = g.uvSets[k];
+            lines << "\tsetAttr \".uvst[" << k << "].uvsn\" -type \"string\" " << quoteScriptString(set.name)
+                  << ";\n";
+            if (set.u.empty()) continue;
+            lines << "\tsetAttr -s " << set.u.size() << " \".uvst[" << k << "].uvsp[0:" << set.u.size() - 1
+                  << "]\" -type \"float2\"";
+            for (size_t i = 0; i < set.u.size(); ++i)
+                lines << " " << numberText(set.u[i]) << " " << numberText(set.v[i]);
+            lines << ";\n";
+        }
+        if (g.currentUVSet >= 0 && g.currentUVSet < static_cast<int>(g.uvSets.size()))
+            lines << "\tsetAttr \".cuvs\" -type \"string\" "
+                  << quoteScriptString(g.uvSets[static_cast<size_t>(g.currentUVSet)].name) << ";\n";
         lines << "\tsetAttr -s " << g.numVertices() << " \".vt[0:" << g.numVertices() - 1 << "]\"";
         for (float v : g.points) lines << " " << numberText(v);
         lines << ";\n\tsetAttr -s " << g.numEdges() << " \".ed[0:" << g.numEdges() - 1 << "]\"";
-        for (const auto& e : g.edges) lines << " " << e[0] << " " << e[1] << " 0";
+        for (size_t e = 0; e < g.edges.size(); ++e)
+            lines << " " << g.edges[e][0] << " " << g.edges[e][1] << " "
+                  << (e < g.smoothEdges.size() && g.smoothEdges[e] ? 1 : 0);
         lines << ";\n\tsetAttr -s " << g.numPolygons() << " \".fc[0:" << g.numPolygons() - 1
               << "]\" -type \"polyFaces\"";
+        std::vector<size_t> uvAt(g.uvSets.size(), 0);
         for (int p = 0; p < g.numPolygons(); ++p) {
             lines << " f " << g.counts[p];
             for (int c = g.offsets[p]; c < g.offsets[p + 1]; ++c) {
                 const int e = g.fvEdges[c];
                 lines << " " << (g.edges[e][0] == g.connects[c] ? e : -e - 1);
             }
+            for (size_t k = 0; k < g.uvSets.size(); ++k) {
+                const UVSetData& set = g.uvSets[k];
+                if (set.counts.size() != static_cast<size_t>(g.numPolygons()) || set.counts[p] == 0) continue;
+                lines << " mu " << k << " " << set.counts[p];
+                for (int c = 0; c < set.counts[p]; ++c) lines << " " << set.ids[uvAt[k]++];
+            }
         }
+        lines << ";\n";
+        creaseLine("cd", "Edge", g.creases);
+        creaseLine("cvd", "Vertex", g.vertexCreases);
+    }
+
+    void creaseLine(const char* attr, const char* kind, const std::map<int, double>& creases) {
+        if (creases.empty()) return;
+        lines << "\tsetAttr \"." << attr << "\" -type \"dataPolyComponent\" Index_Data " << kind << " "
+              << creases.size();
+        for (const auto& c : creases) lines << " " << c.first << " " << numberText(c.second);
         lines << ";\n";
     }
 
