@@ -133,6 +133,36 @@ bool isFixedSize(const std::string& type) {
     return fixedSizes().count(type) > 0;
 }
 
+// Curve words: degree spans form rational dimension, knot count and knots, CV count and CVs (dimension
+// numbers each, one more when rational). Surface words: degreeU degreeV formU formV rational, the knots of
+// U and of V with their counts, CV count and CVs (three numbers each, one more when rational).
+bool nurbsWordsAddUp(bool curve, const std::vector<std::string>& w) {
+    const size_t head = 5;
+    if (w.size() < head) return false;
+    for (size_t k = 0; k < w.size(); ++k)
+        if (k != (curve ? 3u : 4u) && !isNumber(w[k])) return false;
+    const std::string& rational = w[curve ? 3 : 4];
+    if (rational != "yes" && rational != "no") return false;
+    const long degree = std::atol(w[0].c_str()), form = std::atol(w[2].c_str());
+    if (degree < 1 || form < 0 || form > 2) return false;
+    size_t at = head;
+    std::vector<long> knotCounts;
+    for (int d = 0; d < (curve ? 1 : 2); ++d) {
+        if (at >= w.size()) return false;
+        const long n = std::atol(w[at].c_str());
+        if (n < 0) return false;
+        knotCounts.push_back(n);
+        at += 1 + static_cast<size_t>(n);
+    }
+    if (at >= w.size()) return false;
+    const long cvs = std::atol(w[at].c_str());
+    const long perCV = (curve ? std::atol(w[4].c_str()) : 3) + (rational == "yes" ? 1 : 0);
+    if (curve && (knotCounts[0] != cvs + degree - 1 || std::atol(w[1].c_str()) != cvs - degree)) return false;
+    if (!curve && cvs != (knotCounts[0] - degree + 1) * (knotCounts[1] - std::atol(w[1].c_str()) + 1))
+        return false;
+    return static_cast<long>(w.size() - at - 1) == cvs * perCV;
+}
+
 // How many value words a -type needs, given the words (0 when any count goes, -1 when unknown).
 long expectedCount(const std::string& type, const std::vector<std::string>& values, size_t first,
                    const std::set<std::string>& pluginTypes) {
@@ -254,6 +284,11 @@ AsciiScene checkAscii(const std::string& text) {
                     if (!uvs) faceSize = n;
                     k = at + 1 + n;
                 }
+            } else if (flags.count("-type") && (unquote(flags["-type"][0]) == "nurbsCurve" ||
+                                                unquote(flags["-type"][0]) == "nurbsSurface")) {
+                count = 0;
+                if (!nurbsWordsAddUp(unquote(flags["-type"][0]) == "nurbsCurve", values))
+                    scene.problems.push_back(where + "bad " + unquote(flags["-type"][0]));
             } else if (flags.count("-type") && unquote(flags["-type"][0]) == "dataPolyComponent") {
                 // Index_Data KIND COUNT, then an id and a value per entry.
                 static const std::set<std::string> kinds = {"Edge", "Vertex", "Face", "UV"};

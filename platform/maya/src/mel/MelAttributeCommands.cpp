@@ -36,6 +36,7 @@
 #include "HostText.h"
 #include "MelCommandArgs.h"
 #include "MelMeshData.h"
+#include "MelNurbsData.h"
 #include "MelValueReader.h"
 #include "detail/Access.h"
 #include "detail/Attribute.h"
@@ -221,6 +222,10 @@ void setAttr(Interpreter&, CallContext& call) {
     }
     if (a.text("type") == "dataPolyComponent") {
         setPolyComponent(name, a.positional, 1, call.pos);
+        return;
+    }
+    if (a.text("type") == "nurbsCurve" || a.text("type") == "nurbsSurface") {
+        setNurbsData(name, a.text("type"), a.positional, 1, call.pos);
         return;
     }
     // "a[2:5]" sets a run of elements from one list of values.

@@ -128,13 +128,17 @@ public:
         for (const AttrPtr& attr : node.attributes())
             if (!attr->parent && node.isDynamic(attr.get())) addAttr(*attr, std::string());
         const bool mesh = node.type->isA("mesh");
+        const bool nurbs = node.type->isA("nurbsCurve") || node.type->isA("nurbsSurface");
         for (const AttrPtr& attr : node.attributes()) {
             if (attr->parent) continue;
             // A mesh's own geometry is written in the format's vertex, edge and face form below.
             if (mesh && isMeshGeometryAttribute(attr->longName)) continue;
+            // A curve's or surface's own geometry goes where Maya keeps a history-less shape's: "cached".
+            if (nurbs && (attr->longName == "create" || attr->longName == "cached")) continue;
             value(node, PlugPath{PlugStep{attr, -1}}, false);
         }
         if (mesh) meshGeometry(node);
+        if (nurbs) nurbsGeometry(node);
     }
     std::ostringstream lines;
 
@@ -334,6 +338,19 @@ private:
         creaseLine("cvd", "Vertex", g.vertexCreases);
     }
 
+    void nurbsGeometry(NodeImpl& node) {
+        const AttrPtr in = node.findAttribute("create");
+        if (!in) return;
+        const PlugPath path{PlugStep{in, -1}};
+        NodeImpl* srcNode = nullptr;
+        PlugPath srcPath;
+        if (Graph::instance().source(node, path, srcNode, srcPath)) return;
+        const PlugReading r = readPlug(makePlug(node.shared_from_this(), path));
+        std::string words;
+        if (!r.status || !r.data.value.data || !dataWords(*r.data.value.data, words)) return;
+        lines << "\tsetAttr \".cc\"" << words << ";\n";
+    }
+
     void creaseLine(const char* attr, const char* kind, const std::map<int, double>& creases) {
         if (creases.empty()) return;
         lines << "\tsetAttr \"." << attr << "\" -type \"dataPolyComponent\" Index_Data " << kind << " "
@@ -460,6 +477,12 @@ private:
         } else if (auto* m = dynamic_cast<const MatrixData*>(&data)) {
             out = " -type \"matrix\"";
             for (unsigned int k = 0; k < 16; ++k) out += " " + numberText(m->value(k / 4, k % 4));
+        } else if (auto* curve = dynamic_cast<const CurveData*>(&data)) {
+            if (curve->geom.cvs.empty()) return false;
+            out = " -type \"nurbsCurve\"" + nurbsCurveWords(curve->geom);
+        } else if (auto* surface = dynamic_cast<const SurfaceData*>(&data)) {
+            if (surface->geom.cvs.empty()) return false;
+            out = " -type \"nurbsSurface\"" + nurbsSurfaceWords(surface->geom);
         } else if (auto* plugin = dynamic_cast<const PluginData*>(&data)) {
             if (!plugin->data) return false;
             std::ostringstream text;
@@ -469,6 +492,42 @@ private:
             return false;
         }
         return true;
+    }
+
+    // Maya's words for curve data: degree, spans, form (0 open, 1 closed, 2 periodic), rational, dimension,
+    // the knots with their count, then the CVs with their count (x y [z] [w]).
+    static std::string nurbsCurveWords(const CurveGeom& c) {
+        const int numCVs = static_cast<int>(c.cvs.size());
+        std::string out = " " + std::to_string(c.degree) + " " + std::to_string(numCVs - c.degree) + " " +
+                          std::to_string(c.form - 1) + (c.rational ? " yes" : " no") + (c.twoD ? " 2" : " 3");
+        knotWords(out, c.knots);
+        out += " " + std::to_string(numCVs);
+        for (const MPoint& p : c.cvs) {
+            out += " " + numberText(p.x) + " " + numberText(p.y);
+            if (!c.twoD) out += " " + numberText(p.z);
+            if (c.rational) out += " " + numberText(p.w);
+        }
+        return out;
+    }
+
+    // Surface data: degrees, forms and rational, the knots of each direction, then the CVs (u-major).
+    static std::string nurbsSurfaceWords(const SurfaceGeom& s) {
+        std::string out = " " + std::to_string(s.degreeU) + " " + std::to_string(s.degreeV) + " " +
+                          std::to_string(s.formU - 1) + " " + std::to_string(s.formV - 1) +
+                          (s.rational ? " yes" : " no");
+        knotWords(out, s.knotsU);
+        knotWords(out, s.knotsV);
+        out += " " + std::to_string(s.cvs.size());
+        for (const MPoint& p : s.cvs) {
+            numbers(out, {p.x, p.y, p.z});
+            if (s.rational) out += " " + numberText(p.w);
+        }
+        return out;
+    }
+
+    static void knotWords(std::string& out, const std::vector<double>& knots) {
+        out += " " + std::to_string(knots.size());
+        for (double k : knots) out += " " + numberText(k);
     }
 
     SceneText& fOut;
