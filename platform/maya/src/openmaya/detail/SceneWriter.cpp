@@ -286,16 +286,22 @@ private:
     // .fc (polyFaces: each face as its corner count and the edges it goes along, ~e where it goes against
     // the edge's direction, then "mu SET COUNT UV..." per UV set that maps it) and the edge and vertex
     // creases (.cd, .cvd).
-    void meshGeometry(NodeImpl& node) {
-        const AttrPtr in = node.findAttribute("inMesh");
-        if (!in) return;
+    // A shape's own geometry: the data of its input attribute when nothing is connected to it.
+    static DataPtr ownInput(NodeImpl& node, const char* attribute) {
+        const AttrPtr in = node.findAttribute(attribute);
+        if (!in) return nullptr;
         const PlugPath path{PlugStep{in, -1}};
         NodeImpl* srcNode = nullptr;
         PlugPath srcPath;
-        if (Graph::instance().source(node, path, srcNode, srcPath)) return;
+        if (Graph::instance().source(node, path, srcNode, srcPath)) return nullptr;
         const PlugReading r = readPlug(makePlug(node.shared_from_this(), path));
-        const auto* data = dynamic_cast<const MeshData*>(r.data.value.data.get());
-        if (!r.status || !data || data->geom.numPolygons() == 0) return;
+        return r.status ? r.data.value.data : nullptr;
+    }
+
+    void meshGeometry(NodeImpl& node) {
+        const DataPtr input = ownInput(node, "inMesh");
+        const auto* data = dynamic_cast<const MeshData*>(input.get());
+        if (!data || data->geom.numPolygons() == 0) return;
         const MeshGeom& g = data->geom;
         for (size_t k = 0; k < g.uvSets.size(); ++k) {
             const UVSetData& set = g.uvSets[k];
@@ -339,15 +345,9 @@ private:
     }
 
     void nurbsGeometry(NodeImpl& node) {
-        const AttrPtr in = node.findAttribute("create");
-        if (!in) return;
-        const PlugPath path{PlugStep{in, -1}};
-        NodeImpl* srcNode = nullptr;
-        PlugPath srcPath;
-        if (Graph::instance().source(node, path, srcNode, srcPath)) return;
-        const PlugReading r = readPlug(makePlug(node.shared_from_this(), path));
+        const DataPtr input = ownInput(node, "create");
         std::string words;
-        if (!r.status || !r.data.value.data || !dataWords(*r.data.value.data, words)) return;
+        if (!input || !dataWords(*input, words)) return;
         lines << "\tsetAttr \".cc\"" << words << ";\n";
     }
 
