@@ -85,13 +85,14 @@ MStateManager::~MStateManager() = default;
 
 const MRasterizerState* MStateManager::acquireRasterizerState(const MRasterizerStateDesc& desc,
                                                               MStatus* ReturnStatus) {
-    static std::vector<const MRasterizerState*> pool;
+    // Never destroyed: states handed out stay valid through the end of the process.
+    static auto* pool = new std::vector<const MRasterizerState*>;
     std::lock_guard<std::mutex> lock(poolMutex());
     if (ReturnStatus) *ReturnStatus = MStatus::kSuccess;
-    for (const MRasterizerState* s : pool)
+    for (const MRasterizerState* s : *pool)
         if (sameDesc(s->desc(), desc)) return s;
-    pool.push_back(new MRasterizerState(desc));
-    return pool.back();
+    pool->push_back(new MRasterizerState(desc));
+    return pool->back();
 }
 
 MStatus MStateManager::releaseRasterizerState(const MRasterizerState* rasterizerState) {
