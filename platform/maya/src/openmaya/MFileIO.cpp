@@ -1,9 +1,11 @@
+#include <maya/MDGModifier.h>
 #include <maya/MFileIO.h>
 #include <maya/MGlobal.h>
 #include <maya/MSceneMessage.h>
 #include <maya/MSelectionList.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -229,14 +231,40 @@ MStatus MFileIO::exportAll(const MString& fileName, const char* type, bool prese
 
 MStatus MFileIO::reference(const MString& fileName, bool deferReference, bool lockReference,
                            const MString& referenceNamespace) {
-    (void)deferReference, (void)lockReference, (void)referenceNamespace;
+    (void)deferReference, (void)lockReference;
+    // A namespace is a name: letters, digits and underscores, not starting with a digit.
+    const std::string ns = referenceNamespace.asChar();
+    if (!ns.empty() && (std::isdigit(static_cast<unsigned char>(ns[0])) ||
+                        ns.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") !=
+                            std::string::npos)) {
+        HostLog::instance().add(MessageKind::Error, "Invalid namespace name: " + ns);
+        return MStatus::kInvalidParameter;
+    }
     state().beforeReference = fileName.asChar();
     if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeCreateReferenceCheck))
         return MStatus::kFailure;
     Flag referencing(state().referencing);
     post(MSceneMessage::kBeforeReference);
     post(MSceneMessage::kBeforeCreateReference);
+    // The reference node is named after the namespace (or the file) with "RN", as Maya names them.
+    std::string base = ns;
+    if (base.empty()) {
+        base = fileName.asChar();
+        base = base.substr(base.find_last_of('/') + 1);
+        base = base.substr(0, base.find('.'));
+    }
+    if (std::ifstream(fileName.asChar()).good()) {
+        MDGModifier modifier;
+        const MObject referenceNode = modifier.createNode("reference");
+        modifier.renameNode(referenceNode, MString((base + "RN").c_str()));
+        // Like the file's own nodes, the reference node is no undoable step of its own.
+        UndoQueue::instance().beginDiscarding();
+        modifier.doIt();
+        UndoQueue::instance().end();
+    }
+    mel::fileNamespace() = ns;
     const MStatus s = readFile(fileName.asChar());
+    mel::fileNamespace().clear();
     post(MSceneMessage::kAfterCreateReference);
     post(MSceneMessage::kAfterReference);
     return s;
