@@ -2,6 +2,7 @@
 // namespace with their parents and connections, and the same file referenced twice side by side.
 #include <gtest/gtest.h>
 #include <mavotest/TempDir.h>
+#include <maya/MCommandResult.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
@@ -89,6 +90,33 @@ TEST_F(ReferenceNamespaceTest, BadNamespacesAndMissingFilesAreRefused) {
     }
     EXPECT_FALSE(MFileIO::reference(MString(dir.file("missing.ma").c_str()), false, false, "gone"));
     EXPECT_TRUE(mayasim::findNode("goneRN").isNull()) << "no reference node for a file that is not there";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReferenceNamespaceTest, TheFileCommandReferencesAndImportsUnderANamespace) {
+    MCommandResult result;
+    ASSERT_TRUE(mayasim::executeMel("file -r -ns \"hero\" \"" + path + "\"", result));
+    MString answered;
+    result.getResult(answered);
+    EXPECT_EQ(std::string(answered.asChar()), path);
+    EXPECT_EQ(typeOf("heroRN"), "reference");
+    EXPECT_EQ(parentOf("hero:arm"), "hero:body");
+    ASSERT_TRUE(mayasim::executeMel("file -i -ns \"props\" \"" + path + "\""));
+    EXPECT_EQ(parentOf("props:arm"), "props:body");
+    EXPECT_TRUE(mayasim::findNode("propsRN").isNull()) << "an import makes no reference node";
+    EXPECT_EQ(sourceOf("props:arm", "ty"), "props:driver.translateX");
+
+    for (const std::string& bad : {std::string("file -r -i \"") + path + "\"", std::string("file -r"),
+                                   std::string("file -typ \"mayaBinary\" -r \"") + path + "\"",
+                                   std::string("file -r -ns \"1x\" \"") + path + "\""})
+        EXPECT_FALSE(mayasim::executeMel(bad)) << bad;
+    ASSERT_TRUE(mayasim::executeMel("file -f -new"));
+    EXPECT_TRUE(mayasim::findNode("hero:body").isNull());
+    ASSERT_TRUE(mayasim::executeMel("file -o \"" + path + "\""));
+    EXPECT_EQ(parentOf("arm"), "body");
 }
 
 }  // namespace

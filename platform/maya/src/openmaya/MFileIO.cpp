@@ -42,6 +42,16 @@ std::string untitled() {
     return workspaceRoot() + "/scenes/untitled";
 }
 
+// A namespace is a name: letters, digits and underscores, not starting with a digit (or none at all).
+bool validNamespace(const std::string& ns) {
+    if (ns.empty()) return true;
+    if (!std::isdigit(static_cast<unsigned char>(ns[0])) &&
+        ns.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos)
+        return true;
+    HostLog::instance().add(MessageKind::Error, "Invalid namespace name: " + ns);
+    return false;
+}
+
 void post(MSceneMessage::Message message) {
     Callbacks::instance().scene(message);
 }
@@ -208,12 +218,16 @@ MStatus MFileIO::saveAs(const MString& fileName, const char* type, bool force) {
 
 MStatus MFileIO::importFile(const MString& fileName, const char* type, bool preserveReferences,
                             const char* nameSpace, bool ignoreVersion) {
-    (void)type, (void)preserveReferences, (void)nameSpace, (void)ignoreVersion;
+    (void)type, (void)preserveReferences, (void)ignoreVersion;
+    const std::string ns = nameSpace ? nameSpace : "";
+    if (!validNamespace(ns)) return MStatus::kInvalidParameter;
     state().beforeImport = fileName.asChar();
     if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeImportCheck)) return MStatus::kFailure;
     Flag importing(state().importing);
     post(MSceneMessage::kBeforeImport);
+    mel::fileNamespace() = ns;
     const MStatus s = readFile(fileName.asChar());
+    mel::fileNamespace().clear();
     post(MSceneMessage::kAfterImport);
     return s;
 }
@@ -232,14 +246,8 @@ MStatus MFileIO::exportAll(const MString& fileName, const char* type, bool prese
 MStatus MFileIO::reference(const MString& fileName, bool deferReference, bool lockReference,
                            const MString& referenceNamespace) {
     (void)deferReference, (void)lockReference;
-    // A namespace is a name: letters, digits and underscores, not starting with a digit.
     const std::string ns = referenceNamespace.asChar();
-    if (!ns.empty() && (std::isdigit(static_cast<unsigned char>(ns[0])) ||
-                        ns.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") !=
-                            std::string::npos)) {
-        HostLog::instance().add(MessageKind::Error, "Invalid namespace name: " + ns);
-        return MStatus::kInvalidParameter;
-    }
+    if (!validNamespace(ns)) return MStatus::kInvalidParameter;
     state().beforeReference = fileName.asChar();
     if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeCreateReferenceCheck))
         return MStatus::kFailure;
