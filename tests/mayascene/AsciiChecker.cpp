@@ -122,12 +122,51 @@ std::vector<AsciiCommand> split(const std::string& text, std::vector<std::string
     return out;
 }
 
-// How many value words a -type needs, given the words (0 when any count goes, -1 when unknown).
-long expectedCount(const std::string& type, const std::vector<std::string>& values, size_t first,
-                   const std::set<std::string>& pluginTypes) {
+const std::map<std::string, int>& fixedSizes() {
     static const std::map<std::string, int> fixed = {
         {"double2", 2}, {"double3", 3}, {"float2", 2}, {"float3", 3},  {"long2", 2},  {"long3", 3},
         {"short2", 2},  {"short3", 3},  {"string", 1}, {"matrix", 16}, {"double4", 4}};
+    return fixed;
+}
+
+bool isFixedSize(const std::string& type) {
+    return fixedSizes().count(type) > 0;
+}
+
+// Curve words: degree spans form rational dimension, knot count and knots, CV count and CVs (dimension
+// numbers each, one more when rational). Surface words: degreeU degreeV formU formV rational, the knots of
+// U and of V with their counts, CV count and CVs (three numbers each, one more when rational).
+bool nurbsWordsAddUp(bool curve, const std::vector<std::string>& w) {
+    const size_t head = 5;
+    if (w.size() < head) return false;
+    for (size_t k = 0; k < w.size(); ++k)
+        if (k != (curve ? 3u : 4u) && !isNumber(w[k])) return false;
+    const std::string& rational = w[curve ? 3 : 4];
+    if (rational != "yes" && rational != "no") return false;
+    const long degree = std::atol(w[0].c_str()), form = std::atol(w[2].c_str());
+    if (degree < 1 || form < 0 || form > 2) return false;
+    size_t at = head;
+    std::vector<long> knotCounts;
+    for (int d = 0; d < (curve ? 1 : 2); ++d) {
+        if (at >= w.size()) return false;
+        const long n = std::atol(w[at].c_str());
+        if (n < 0) return false;
+        knotCounts.push_back(n);
+        at += 1 + static_cast<size_t>(n);
+    }
+    if (at >= w.size()) return false;
+    const long cvs = std::atol(w[at].c_str());
+    const long perCV = (curve ? std::atol(w[4].c_str()) : 3) + (rational == "yes" ? 1 : 0);
+    if (curve && (knotCounts[0] != cvs + degree - 1 || std::atol(w[1].c_str()) != cvs - degree)) return false;
+    if (!curve && cvs != (knotCounts[0] - degree + 1) * (knotCounts[1] - std::atol(w[1].c_str()) + 1))
+        return false;
+    return static_cast<long>(w.size() - at - 1) == cvs * perCV;
+}
+
+// How many value words a -type needs, given the words (0 when any count goes, -1 when unknown).
+long expectedCount(const std::string& type, const std::vector<std::string>& values, size_t first,
+                   const std::set<std::string>& pluginTypes) {
+    const std::map<std::string, int>& fixed = fixedSizes();
     static const std::map<std::string, int> perElement = {
         {"doubleArray", 1}, {"Int32Array", 1}, {"stringArray", 1}, {"pointArray", 4}, {"vectorArray", 3}};
     if (fixed.count(type)) return fixed.at(type);
@@ -228,39 +267,42 @@ AsciiScene checkAscii(const std::string& text) {
             const size_t colon = path.rfind(':'), open = path.rfind('[');
             long perElement = 1;
             if (flags.count("-type") && unquote(flags["-type"][0]) == "polyFaces") {
-                // f COUNT EDGE... per face, each followed by any mu SET COUNT UV... for the face's UV sets.
+                // f COUNT EDGE... per face, each followed by "mu SET COUNT UV..." per UV set mapping it.
                 count = 0;
-                long corners = -1;
+                long faceSize = 0;
                 for (size_t k = 0; k < values.size();) {
-                    const bool face = values[k] == "f";
-                    const bool uvs = values[k] == "mu" && corners > 0;
-                    const size_t countAt = k + (face ? 1 : 2);
-                    const long n = (face || uvs) && countAt < values.size() && isNumber(values[countAt]) &&
-                                           (face || isNumber(values[k + 1]))
-                                       ? std::atol(values[countAt].c_str())
+                    const bool uvs = values[k] == "mu" && faceSize > 0;
+                    const size_t at = uvs ? k + 2 : k + 1;
+                    const long n = at < values.size() && (values[k] == "f" || uvs) &&
+                                           (!uvs || std::atol(values[k + 1].c_str()) >= 0)
+                                       ? std::atol(values[at].c_str())
                                        : -1;
-                    if (n < 3 || countAt + 1 + n > values.size() || (uvs && n != corners)) {
+                    if ((uvs ? n != faceSize : n < 3) || at + 1 + n > values.size()) {
                         scene.problems.push_back(where + "bad polyFaces entry");
                         break;
                     }
-                    if (face) corners = n;
-                    k = countAt + 1 + n;
+                    if (!uvs) faceSize = n;
+                    k = at + 1 + n;
                 }
-            } else if (flags.count("-type") && unquote(flags["-type"][0]) == "dataPolyComponent") {
-                // Index_Data Edge|Vertex|Face N, then N pairs of component id and value.
+            } else if (flags.count("-type") && (unquote(flags["-type"][0]) == "nurbsCurve" ||
+                                                unquote(flags["-type"][0]) == "nurbsSurface")) {
                 count = 0;
-                const bool kind = values.size() >= 3 && values[0] == "Index_Data" &&
-                                  (values[1] == "Edge" || values[1] == "Vertex" || values[1] == "Face") &&
-                                  isNumber(values[2]);
-                const long n = kind ? std::atol(values[2].c_str()) : -1;
-                bool numbers = n >= 0 && values.size() == static_cast<size_t>(3 + 2 * n);
-                for (size_t k = 3; numbers && k < values.size(); ++k) numbers = isNumber(values[k]);
-                if (!numbers) scene.problems.push_back(where + "bad dataPolyComponent value");
+                if (!nurbsWordsAddUp(unquote(flags["-type"][0]) == "nurbsCurve", values))
+                    scene.problems.push_back(where + "bad " + unquote(flags["-type"][0]));
+            } else if (flags.count("-type") && unquote(flags["-type"][0]) == "dataPolyComponent") {
+                // Index_Data KIND COUNT, then an id and a value per entry.
+                static const std::set<std::string> kinds = {"Edge", "Vertex", "Face", "UV"};
+                count = 0;
+                if (values.size() < 3 || values[0] != "Index_Data" || !kinds.count(values[1]) ||
+                    !isNumber(values[2]) ||
+                    static_cast<long>(values.size()) != 3 + 2 * std::atol(values[2].c_str()))
+                    scene.problems.push_back(where + "bad dataPolyComponent");
             } else if (flags.count("-type")) {
                 count = expectedCount(unquote(flags["-type"][0]), values, 0, pluginTypes);
                 if (count < 0) scene.problems.push_back(where + "unknown -type " + flags["-type"][0]);
-                // A range of elements of a fixed-size type gives each element's values in turn.
-                if (count > 0 && colon != std::string::npos && open != std::string::npos && colon > open)
+                // A range of fixed-size values ("float2" UV points) gives each element's values in turn.
+                if (count > 0 && isFixedSize(unquote(flags["-type"][0])) && colon != std::string::npos &&
+                    open != std::string::npos && colon > open)
                     perElement = std::atol(path.c_str() + colon + 1) - std::atol(path.c_str() + open + 1) + 1;
             } else if (colon != std::string::npos && open != std::string::npos && colon > open) {
                 // A range of compound elements gives each element's values in turn.

@@ -272,6 +272,12 @@ TEST_F(SceneFileTest, CheckerFindsWhatTheFormatDoesNotAllow) {
         {"//Maya ASCII 2022 scene\ncreateNode mesh -n \"s\" -p \"later\";\n", "comes later"},
         {"//Maya ASCII 2022 scene\nfileInfo \"a\" \"b\"\n", "without ';'"},
         {"not a scene\n", "no Maya ASCII 2022 header"},
+        {"//Maya ASCII 2022 scene\nsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2 mu 0 2 0 1;\n",
+         "bad polyFaces entry"},
+        {"//Maya ASCII 2022 scene\nsetAttr \".cd\" -type \"dataPolyComponent\" Index_Data Edge 2 0 1;\n",
+         "bad dataPolyComponent"},
+        {"//Maya ASCII 2022 scene\nsetAttr \".cd\" -type \"dataPolyComponent\" Index_Data Side 0;\n",
+         "bad dataPolyComponent"},
     };
     for (const auto& c : cases) {
         const AsciiScene scene = checkAscii(c.text);

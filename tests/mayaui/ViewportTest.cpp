@@ -13,6 +13,7 @@
 #include <maya/MPlug.h>
 #include <maya/MPxDrawOverride.h>
 #include <maya/MPxLocatorNode.h>
+#include <maya/MStateManager.h>
 #include <maya/MUIDrawManager.h>
 #include <maya/MUserData.h>
 #include <maya/MViewport2Renderer.h>
@@ -24,6 +25,7 @@
 
 #include "GlmReference.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -47,6 +49,10 @@ struct Counters {
     bool misplacedUiCall = false;
     MDagPath cameraSeen;
     int viewportW = 0, viewportH = 0;
+    // The rasterizer state's multisampling as the draw found it (-1: no state), and whether the draw turns
+    // it off for itself.
+    int multisampleSeen = -1;
+    bool drawWithoutMultisample = false;
 };
 Counters counters;
 
@@ -104,6 +110,14 @@ public:
         ++counters.draws;
         const auto* d = dynamic_cast<const TriangleData*>(data);
         if (!d) return;
+        MHWRender::MStateManager* states = context.getStateManager();
+        const MHWRender::MRasterizerState* current = states ? states->getRasterizerState() : nullptr;
+        counters.multisampleSeen = current ? current->desc().multiSampleEnable : -1;
+        if (current && current->desc().multiSampleEnable && counters.drawWithoutMultisample) {
+            MHWRender::MRasterizerStateDesc desc(current->desc());
+            desc.multiSampleEnable = false;
+            states->setRasterizerState(MHWRender::MStateManager::acquireRasterizerState(desc));
+        }
         // Plain fixed-function OpenGL, loading the matrices from the draw context as plug-ins do.
         const MMatrix worldView = context.getMatrix(MHWRender::MFrameContext::kWorldViewMtx);
         const MMatrix projection = context.getMatrix(MHWRender::MFrameContext::kProjectionMtx);
@@ -392,6 +406,76 @@ TEST_F(ViewportTest, FrameWritesAsPngThatAnotherReaderReadsBack) {
 TEST_F(ViewportTest, ContextIsMesaCompatibilityProfile) {
     EXPECT_NE(mayasim::glRendererName(), "");
     EXPECT_NE(mayasim::glVersionString().find("Compatibility"), std::string::npos) << mayasim::glVersionString();
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels of the red triangle's edge that are neither red nor background: only coverage sampling makes them.
+int partlyCoveredPixels(const mayasim::Image& image) {
+    int n = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const auto c = image.pixel(x, y);
+            if (c[0] > 40 && c[0] < 215 && c[1] < 30 && c[2] < 30) ++n;
+        }
+    return n;
+}
+
+TEST_F(ViewportTest, MultisampledFramesSayRasterizerStateAndDrawsMayTurnItOff) {
+    makeScene({0.0, 0.0, 0.0}, {0.0, 0.0, 12.0}, {0.0, 0.0, 0.0});
+    mayasim::FrameOptions options;
+    options.width = 160;
+    options.height = 120;
+    mayasim::Image image;
+
+    ASSERT_TRUE(mayasim::renderFrame(pathOf(camera), options, image));
+    EXPECT_EQ(counters.multisampleSeen, 0);
+    EXPECT_EQ(partlyCoveredPixels(image), 0) << "a single-sample target has no partial coverage";
+    int red = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) red += isRed(image.pixel(x, y));
+    EXPECT_GT(red, 100) << "the triangle is drawn";
+
+    options.samples = 4;
+    ASSERT_TRUE(mayasim::renderFrame(pathOf(camera), options, image));
+    EXPECT_EQ(counters.multisampleSeen, 1);
+    const int smoothed = partlyCoveredPixels(image);
+    EXPECT_GT(smoothed, 20) << "the triangle's edges are resolved from several samples";
+
+    // A draw that turns multisampling off for itself draws hard edges into the same target; the next
+    // draw starts from the frame's own state again.
+    counters.drawWithoutMultisample = true;
+    ASSERT_TRUE(mayasim::renderFrame(pathOf(camera), options, image));
+    EXPECT_EQ(counters.multisampleSeen, 1);
+    EXPECT_EQ(partlyCoveredPixels(image), 0);
+    counters.drawWithoutMultisample = false;
+    ASSERT_TRUE(mayasim::renderFrame(pathOf(camera), options, image));
+    EXPECT_EQ(counters.multisampleSeen, 1);
+    EXPECT_EQ(partlyCoveredPixels(image), smoothed);
+
+    options.samples = 4096;
+    EXPECT_FALSE(mayasim::renderFrame(pathOf(camera), options, image)) << "more samples than the driver has";
+}
+
+TEST_F(ViewportTest, RasterizerStatesAreSharedByEqualDescriptions) {
+    MHWRender::MRasterizerStateDesc a, b;
+    EXPECT_FALSE(a.multiSampleEnable);
+    EXPECT_FALSE(a.antialiasedLineEnable);
+    EXPECT_TRUE(a.depthClipEnable);
+    b.multiSampleEnable = true;
+    const MHWRender::MRasterizerState* sa = MHWRender::MStateManager::acquireRasterizerState(a);
+    const MHWRender::MRasterizerState* sb = MHWRender::MStateManager::acquireRasterizerState(b);
+    ASSERT_NE(sa, nullptr);
+    ASSERT_NE(sb, nullptr);
+    EXPECT_NE(sa, sb);
+    EXPECT_EQ(MHWRender::MStateManager::acquireRasterizerState(a), sa);
+    EXPECT_TRUE(sb->desc().multiSampleEnable);
+    b.setDefaults();
+    EXPECT_FALSE(b.multiSampleEnable);
+    EXPECT_TRUE(MHWRender::MStateManager::releaseRasterizerState(sa));
+    EXPECT_FALSE(MHWRender::MStateManager::releaseRasterizerState(nullptr));
 }
 
 }  // namespace

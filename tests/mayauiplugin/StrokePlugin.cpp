@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "SelectionPlugin.h"
+
 namespace {
 
 class StrokeTool : public MPxToolCommand {
@@ -144,11 +146,14 @@ MStatus initializePlugin(MObject obj) {
     MStatus status;
     MFnPlugin plugin(obj, "Mavo tests", "1.0", "Any", &status);
     if (!status) return status;
-    return plugin.registerContextCommand("mayaUiStrokeCtx", StrokeContextCommand::creator, "mayaUiStrokeTool",
-                                         StrokeTool::creator);
+    status = plugin.registerContextCommand("mayaUiStrokeCtx", StrokeContextCommand::creator, "mayaUiStrokeTool",
+                                           StrokeTool::creator);
+    if (!status) return status;
+    return registerPickContext(plugin);
 }
 
 MStatus uninitializePlugin(MObject obj) {
     MFnPlugin plugin(obj);
+    deregisterPickContext(plugin);
     return plugin.deregisterContextCommand("mayaUiStrokeCtx", "mayaUiStrokeTool");
 }

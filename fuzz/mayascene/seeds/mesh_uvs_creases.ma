@@ -1,15 +1,15 @@
 //Maya ASCII 2022 scene
 requires maya "2022";
-currentUnit -l centimeter -a degree -t film;
-createNode transform -n "t";
-createNode mesh -n "s" -p "t";
+createNode transform -n "plane";
+createNode mesh -n "planeShape" -p "plane";
 	setAttr ".uvst[0].uvsn" -type "string" "map1";
-	setAttr -s 3 ".uvst[0].uvsp[0:2]" -type "float2" 0 0 1 0 0 1;
-	setAttr ".uvst[1].uvsn" -type "string" "other";
-	setAttr -s 3 ".uvst[1].uvsp[0:2]" -type "float2" 0.5 0.5 1 0.5 0.5 1;
-	setAttr ".cuvs" -type "string" "other";
-	setAttr -s 3 ".vt[0:2]" 0 0 0 1 0 0 0 0 1;
-	setAttr -s 3 ".ed[0:2]" 0 1 0 1 2 0 2 0 0;
-	setAttr ".fc[0]" -type "polyFaces" f 3 0 1 2 mu 0 3 0 1 2 mu 1 3 2 1 0;
-	setAttr ".cd" -type "dataPolyComponent" Index_Data Edge 1 0 1.5;
-// End of mesh_uvs_creases.ma
+	setAttr -s 6 ".uvst[0].uvsp[0:5]" -type "float2" 0 0 0.5 0 1 0 0 1 0.5 1 1 1;
+	setAttr ".uvst[1].uvsn" -type "string" "extra";
+	setAttr -s 4 ".uvst[1].uvsp[0:3]" -type "float2" 0 0 1 0 1 1 0 1;
+	setAttr ".cuvs" -type "string" "extra";
+	setAttr -s 6 ".vt[0:5]" 0 0 0 1 0 0 2 0 0 0 0 1 1 0 1 2 0 1;
+	setAttr -s 7 ".ed[0:6]" 1 4 1 0 1 0 4 3 0 3 0 0 1 2 0 2 5 0 5 4 0;
+	setAttr -s 2 ".fc[0:1]" -type "polyFaces" f 4 1 0 2 3 mu 0 4 0 1 4 3 f 4 4 5 6 -1 mu 0 4 1 2 5 4 mu 1 4 0 1 2 3;
+	setAttr ".cd" -type "dataPolyComponent" Index_Data Edge 1 3 2.5;
+	setAttr ".cvd" -type "dataPolyComponent" Index_Data Vertex 1 4 0.75;
+	setAttr ".hfd" -type "dataPolyComponent" Index_Data Face 0 ;

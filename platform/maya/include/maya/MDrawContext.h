@@ -7,6 +7,8 @@ OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 namespace MHWRender {
 
+class MStateManager;
+
 class MDrawContext : public MFrameContext {
 public:
     enum LightFilter { kFilteredToLightLimit, kFilteredIgnoreLightLimit };
@@ -21,6 +23,7 @@ public:
     unsigned int numberOfActiveLights(LightFilter lightFilter = kFilteredToLightLimit,
                                       MStatus* ReturnStatus = NULL) const;
     static const char* className();
+    MStateManager* getStateManager() const;
 
 private:
     friend struct MayaInternal::RenderAccess;

@@ -11,7 +11,6 @@
 #include <maya/MFnIntArrayData.h>
 #include <maya/MFnMatrixAttribute.h>
 #include <maya/MFnMatrixData.h>
-#include <maya/MFloatArray.h>
 #include <maya/MFnMesh.h>
 #include <maya/MFnMeshData.h>
 #include <maya/MFnMessageAttribute.h>
@@ -27,17 +26,18 @@
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
 #include <maya/MStringArray.h>
-#include <maya/MUintArray.h>
 #include <maya/MVectorArray.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 #include "HostText.h"
 #include "MelCommandArgs.h"
+#include "MelMeshData.h"
+#include "MelNurbsData.h"
+#include "MelValueReader.h"
 #include "detail/Access.h"
 #include "detail/Attribute.h"
 #include "detail/DataObject.h"
@@ -50,72 +50,6 @@ namespace mel {
 namespace {
 
 using Type = ScriptValue::Type;
-
-// Reads the values a setAttr line gives, in order.
-class ValueReader {
-public:
-    ValueReader(const std::vector<ScriptValue>& values, size_t first, const std::string& plugName,
-                Position pos)
-        : fValues(values), fNext(first), fPlug(plugName), fPos(pos) {}
-
-    const ScriptValue& next() {
-        if (fNext >= fValues.size())
-            throw MelError{fPos, "Error reading data element number " + std::to_string(fNext - fFirst + 1) +
-                                     " for " + fPlug};
-        return fValues[fNext++];
-    }
-    double number() {
-        const ScriptValue& v = next();
-        if (v.type == Type::String && !isNumberText(v.s))
-            throw MelError{
-                fPos, "Error reading data element number " + std::to_string(fNext - fFirst) + ": " + v.s};
-        return v.asFloat();
-    }
-    size_t count() {
-        const double n = number();
-        if (n < 0 || n > 1e7 || n != static_cast<double>(static_cast<long long>(n)))
-            throw MelError{fPos, "Invalid array size for " + fPlug};
-        return static_cast<size_t>(n);
-    }
-    bool done() const { return fNext >= fValues.size(); }
-    // Whether the next value is the bare word `word` (an entry tag such as "f" or "mu").
-    bool nextIs(const char* word) const {
-        return fNext < fValues.size() && fValues[fNext].type == Type::String && fValues[fNext].s == word;
-    }
-    // Every value not read yet, as a command's argument list (a plug-in data type reads them itself); they
-    // count as read up to `consumed`.
-    MArgList rest() const {
-        MArgList args;
-        for (size_t k = fNext; k < fValues.size(); ++k) {
-            MayaInternal::ArgItem item;
-            const ScriptValue& v = fValues[k];
-            if (v.type == Type::Int) {
-                item.kind = MayaInternal::ArgItem::Kind::Int;
-                item.number = v.asFloat();
-            } else if (v.type == Type::Float) {
-                item.kind = MayaInternal::ArgItem::Kind::Double;
-                item.number = v.asFloat();
-            } else {
-                item.text = MayaInternal::toMString(v.asString());
-            }
-            MayaInternal::ApiAccess::addArg(args, item);
-        }
-        return args;
-    }
-    void skip(size_t consumed) { fNext = std::min(fValues.size(), fNext + consumed); }
-
-private:
-    static bool isNumberText(const std::string& s) {
-        char* end = nullptr;
-        std::strtod(s.c_str(), &end);
-        return !s.empty() && end && *end == '\0';
-    }
-    const std::vector<ScriptValue>& fValues;
-    size_t fNext;
-    size_t fFirst = fNext;
-    std::string fPlug;
-    Position fPos;
-};
 
 // A number past an attribute's hard limits is refused, or moved to the limit when the command asks for it
 // with -clamp. Soft limits only guide sliders.
@@ -270,198 +204,6 @@ void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std:
     }
 }
 
-// ".fc[0:N]" -type "polyFaces" f COUNT EDGE... [mu SET COUNT UV...]...: a mesh's faces by the edges of its
-// ".ed" list (~e goes against edge e), with its ".vt" points, and per face the UVs it takes from each
-// ".uvst" set; the mesh's input geometry is made from these.
-// The mesh's id of each edge of the node's ".ed" list (by its two ends), or -1 where the mesh has no
-// such edge: a file may list its edges in any order.
-std::vector<int> meshEdgesOfFileEdges(MFnDependencyNode& node, const MFnMesh& mesh) {
-    std::map<std::pair<int, int>, int> byEnds;
-    for (int e = 0; e < mesh.numEdges(); ++e) {
-        int2 ends;
-        if (mesh.getEdgeVertices(e, ends)) byEnds[{std::min(ends[0], ends[1]), std::max(ends[0], ends[1])}] = e;
-    }
-    MPlug edges = node.findPlug("edge", true);
-    std::vector<int> out(edges.numElements(), -1);
-    for (unsigned int k = 0; k < out.size(); ++k) {
-        const MPlug e = edges.elementByLogicalIndex(k);
-        const int a = e.child(0).asInt(), b = e.child(1).asInt();
-        const auto found = byEnds.find({std::min(a, b), std::max(a, b)});
-        if (found != byEnds.end()) out[k] = found->second;
-    }
-    return out;
-}
-
-// Gives a mesh made from ".fc" the UV sets of the node's ".uvst" entries (name and coordinates), the face
-// mappings read from the "mu" entries, and the ".cuvs" set as its current one.
-void applyUVSets(MFnDependencyNode& node, MFnMesh& mesh,
-                 std::map<size_t, std::pair<std::vector<int>, std::vector<int>>>& uvs, unsigned int faces,
-                 const std::string& name, Position pos) {
-    MPlug sets = node.findPlug("uvst", true);
-    MIntArray setIds;
-    sets.getExistingArrayAttributeIndices(setIds);
-    std::map<int, MString> names;
-    bool keepDefault = false;
-    for (int id : setIds) {
-        const MString setName = sets.elementByLogicalIndex(static_cast<unsigned int>(id)).child(0).asString();
-        if (setName.length() == 0) continue;
-        names[id] = setName;
-        keepDefault = keepDefault || setName == "map1";
-    }
-    for (const auto& [id, setName] : names) {
-        MString made = setName;
-        if (setName != "map1") made = mesh.createUVSetWithName(setName);
-        if (made != setName) throw MelError{pos, "Cannot make UV set " + std::string(setName.asChar())};
-        MPlug points = sets.elementByLogicalIndex(static_cast<unsigned int>(id)).child(1);
-        MIntArray pointIds;
-        points.getExistingArrayAttributeIndices(pointIds);
-        MFloatArray u, v;
-        for (unsigned int k = 0; k < pointIds.length(); ++k) {
-            if (pointIds[k] != static_cast<int>(k)) throw MelError{pos, "The UVs of " + name + " leave a gap"};
-            const MPlug p = points.elementByLogicalIndex(k);
-            u.append(p.child(0).asFloat());
-            v.append(p.child(1).asFloat());
-        }
-        if (!mesh.setUVs(u, v, &made)) throw MelError{pos, "Cannot set the UVs of " + name};
-        auto found = uvs.find(static_cast<size_t>(id));
-        if (found == uvs.end()) continue;
-        std::vector<int>& counts = found->second.first;
-        counts.resize(faces, 0);
-        MIntArray uvCounts, uvIds;
-        for (int c : counts) uvCounts.append(c);
-        for (int i : found->second.second) {
-            if (i >= static_cast<int>(u.length())) throw MelError{pos, "No UV " + std::to_string(i) + " for " + name};
-            uvIds.append(i);
-        }
-        if (!mesh.assignUVs(uvCounts, uvIds, &made)) throw MelError{pos, "Cannot map the UVs of " + name};
-        uvs.erase(found);
-    }
-    if (!uvs.empty()) throw MelError{pos, "A face of " + name + " maps a UV set the mesh lacks"};
-    if (!names.empty() && !keepDefault) mesh.deleteUVSet("map1");
-    const MString current = node.findPlug("cuvs", true).asString();
-    if (current.length() > 0 && !mesh.setCurrentUVSetName(current))
-        throw MelError{pos, "No UV set " + std::string(current.asChar()) + " for " + name};
-}
-
-void setPolyFaces(const std::string& name, const std::vector<ScriptValue>& values, size_t first,
-                  Position pos) {
-    const size_t bracket = name.find('[');
-    const MPlug faces = findPlugByName(name.substr(0, bracket), pos);
-    MObject node = faces.node();
-    MFnDependencyNode fn(node);
-    if (!node.hasFn(MFn::kMesh)) throw MelError{pos, "polyFaces values are for meshes: " + name};
-    MPlug vertices = fn.findPlug("vrts", true), edges = fn.findPlug("edge", true);
-    MIntArray vIds, eIds;
-    vertices.getExistingArrayAttributeIndices(vIds);
-    edges.getExistingArrayAttributeIndices(eIds);
-    MFloatPointArray points;
-    for (unsigned int k = 0; k < vIds.length(); ++k) {
-        if (vIds[k] != static_cast<int>(k)) throw MelError{pos, "The points of " + name + " leave a gap"};
-        const MPlug v = vertices.elementByLogicalIndex(k);
-        points.append(MFloatPoint(v.child(0).asFloat(), v.child(1).asFloat(), v.child(2).asFloat()));
-    }
-    std::vector<std::array<int, 2>> edgeEnds;
-    for (unsigned int k = 0; k < eIds.length(); ++k) {
-        if (eIds[k] != static_cast<int>(k)) throw MelError{pos, "The edges of " + name + " leave a gap"};
-        const MPlug e = edges.elementByLogicalIndex(k);
-        edgeEnds.push_back({e.child(0).asInt(), e.child(1).asInt()});
-    }
-    MIntArray counts, connects;
-    // Per UV set: the UV count of each face read so far (0 where the face takes none) and the UV ids.
-    std::map<size_t, std::pair<std::vector<int>, std::vector<int>>> uvs;
-    ValueReader in(values, first, name, pos);
-    while (!in.done()) {
-        if (in.nextIs("mu")) {
-            in.next();
-            const size_t set = in.count(), n = in.count();
-            if (counts.length() == 0 || set > 1000 || n != static_cast<size_t>(counts[counts.length() - 1]))
-                throw MelError{pos, "Bad mu entry in " + name};
-            auto& [uvCounts, uvIds] = uvs[set];
-            if (uvCounts.size() >= counts.length()) throw MelError{pos, "A face maps UV set twice in " + name};
-            uvCounts.resize(counts.length() - 1, 0);
-            uvCounts.push_back(static_cast<int>(n));
-            for (size_t k = 0; k < n; ++k) {
-                const double id = in.number();
-                if (id < 0 || id > 1e9 || id != static_cast<double>(static_cast<long long>(id)))
-                    throw MelError{pos, "Bad UV id in " + name};
-                uvIds.push_back(static_cast<int>(id));
-            }
-            continue;
-        }
-        if (in.next().asString() != "f")
-            throw MelError{pos, "Only f and mu entries of polyFaces are read: " + name};
-        const size_t n = in.count();
-        if (n < 3 || n > edgeEnds.size()) throw MelError{pos, "Bad face size in " + name};
-        counts.append(static_cast<int>(n));
-        for (size_t k = 0; k < n; ++k) {
-            const double e = in.number();
-            const long long edge = e >= 0 ? static_cast<long long>(e) : -static_cast<long long>(e) - 1;
-            if (e != static_cast<double>(static_cast<long long>(e)) ||
-                edge >= static_cast<long long>(edgeEnds.size()))
-                throw MelError{pos, "No edge " + std::to_string(static_cast<long long>(e)) + " for " + name};
-            const int start = e >= 0 ? edgeEnds[edge][0] : edgeEnds[edge][1];
-            if (start < 0 || start >= static_cast<int>(points.length()))
-                throw MelError{pos, "An edge of " + name + " names a missing point"};
-            connects.append(start);
-        }
-    }
-    MStatus s;
-    MObject data = MFnMeshData().create();
-    MFnMesh mesh;
-    mesh.create(static_cast<int>(points.length()), static_cast<int>(counts.length()), points, counts, connects,
-                data, &s);
-    if (!s) throw MelError{pos, "The faces of " + name + " do not make a mesh"};
-    applyUVSets(fn, mesh, uvs, counts.length(), name, pos);
-    // The third value of each ".ed" entry: 1 for a smooth edge.
-    const std::vector<int> meshEdges = meshEdgesOfFileEdges(fn, mesh);
-    for (unsigned int k = 0; k < meshEdges.size(); ++k)
-        if (meshEdges[k] >= 0 && edges.elementByLogicalIndex(k).child(2).asInt() != 0)
-            mesh.setEdgeSmoothing(meshEdges[k], true);
-    auto mod = std::make_unique<MDGModifier>();
-    mod->newPlugValue(fn.findPlug("inMesh", true), data);
-    commitModifier(std::move(mod), pos, "setAttr: could not set " + name);
-}
-
-// ".cd" -type "dataPolyComponent" Index_Data Edge N (EDGE VALUE)...: edge creases of the mesh the ".fc"
-// line before made; they are given to its input geometry.
-void setEdgeCreases(const std::string& name, const std::vector<ScriptValue>& values, size_t first,
-                    Position pos) {
-    const MPlug plug = findPlugByName(name, pos);
-    MObject node = plug.node();
-    MFnDependencyNode fn(node);
-    if (!node.hasFn(MFn::kMesh) || MFnAttribute(plug.attribute()).name() != "creaseData")
-        throw MelError{pos, "dataPolyComponent values are the creases of meshes: " + name};
-    ValueReader in(values, first, name, pos);
-    if (in.next().asString() != "Index_Data" || in.next().asString() != "Edge")
-        throw MelError{pos, "Only Index_Data Edge creases are read: " + name};
-    const size_t n = in.count();
-    MPlug inMesh = fn.findPlug("inMesh", true);
-    const MObject current = inMesh.asMObject();
-    MFnMesh faces(current);
-    if (current.isNull() || faces.numPolygons() == 0) throw MelError{pos, "Creases before the faces of " + name};
-    const std::vector<int> meshEdges = meshEdgesOfFileEdges(fn, faces);
-    MUintArray edges;
-    MDoubleArray creases;
-    for (size_t k = 0; k < n; ++k) {
-        const double edge = in.number(), value = in.number();
-        if (edge < 0 || edge >= static_cast<double>(meshEdges.size()) ||
-            edge != static_cast<double>(static_cast<long long>(edge)) || meshEdges[static_cast<size_t>(edge)] < 0 ||
-            !(value >= 0) || value > 1e6)
-            throw MelError{pos, "Bad crease for " + name};
-        edges.append(static_cast<unsigned int>(meshEdges[static_cast<size_t>(edge)]));
-        creases.append(value);
-    }
-    if (!in.done()) throw MelError{pos, "Too many values for " + name};
-    MObject data = MFnMeshData().create();
-    MFnMesh copy;
-    MStatus s;
-    copy.copy(current, data, &s);
-    if (!s || !copy.setCreaseEdges(edges, creases)) throw MelError{pos, "Cannot set the creases of " + name};
-    auto mod = std::make_unique<MDGModifier>();
-    mod->newPlugValue(inMesh, data);
-    commitModifier(std::move(mod), pos, "setAttr: could not set " + name);
-}
-
 void setAttr(Interpreter&, CallContext& call) {
     CommandArgs a(call, {{"typ", "type", 1},
                          {"l", "lock", 1},
@@ -479,7 +221,11 @@ void setAttr(Interpreter&, CallContext& call) {
         return;
     }
     if (a.text("type") == "dataPolyComponent") {
-        setEdgeCreases(name, a.positional, 1, call.pos);
+        setPolyComponent(name, a.positional, 1, call.pos);
+        return;
+    }
+    if (a.text("type") == "nurbsCurve" || a.text("type") == "nurbsSurface") {
+        setNurbsData(name, a.text("type"), a.positional, 1, call.pos);
         return;
     }
     // "a[2:5]" sets a run of elements from one list of values.

@@ -128,6 +128,11 @@ std::map<std::string, std::string>& fileNodeNames() {
     return names;
 }
 
+std::string& fileNamespace() {
+    static std::string name;
+    return name;
+}
+
 MObject findNodeByName(const std::string& given) {
     const auto renamed = fileNodeNames().find(given);
     const std::string& name = renamed == fileNodeNames().end() ? given : renamed->second;

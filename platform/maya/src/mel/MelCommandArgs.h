@@ -58,6 +58,8 @@ std::map<std::string, std::string>& fileInfoValues();
 // While a file is read: the names its createNode lines asked for that the scene gave otherwise (a clash on
 // import), so its later lines reach the nodes it made.
 std::map<std::string, std::string>& fileNodeNames();
+// The namespace the nodes of the file being read go into (a reference's), or empty.
+std::string& fileNamespace();
 
 // A command line aimed at an unknown node (read from a file with a type nobody registered): kept with the
 // node, or with the scene's kept connections for connectAttr, in place of running it. True when it was kept.

@@ -1,11 +1,13 @@
 // Built-in commands a scene file opens with: requires, fileInfo, currentUnit.
 #include <maya/MAngle.h>
 #include <maya/MDistance.h>
+#include <maya/MFileIO.h>
 #include <maya/MTime.h>
 
 #include <map>
 
 #include "HostLog.h"
+#include "HostText.h"
 #include "MelCommandArgs.h"
 #include "detail/PluginRegistry.h"
 #include "detail/SceneWriter.h"
@@ -87,9 +89,44 @@ void currentUnit(Interpreter&, CallContext& call) {
     MTime::setUIUnit(t);
 }
 
+// file -new / -o / -i / -r (with -ns, -f, -typ): the scene file operations, answering the file's name.
+void fileCommand(Interpreter&, CallContext& call) {
+    CommandArgs a(call, {{"new", "newFile", 0},
+                         {"o", "open", 0},
+                         {"i", "import", 0},
+                         {"r", "reference", 0},
+                         {"f", "force", 0},
+                         {"ns", "namespace", 1},
+                         {"typ", "type", 1}});
+    const int operations = int(a.has("newFile")) + int(a.has("open")) + int(a.has("import")) + int(a.has("reference"));
+    if (operations != 1) throw MelError{call.pos, "file: give one of -new, -o, -i and -r"};
+    if (a.has("type") && a.text("type") != "mayaAscii")
+        throw MelError{call.pos, "file: only mayaAscii files are read here, not " + a.text("type")};
+    // A scene's own lines cannot read another file in the middle of it.
+    if (MFileIO::isReadingFile()) throw MelError{call.pos, "file: a file is being read already"};
+    if (a.has("newFile")) {
+        if (!MFileIO::newFile(a.has("force"))) throw MelError{call.pos, "file: the scene could not be emptied"};
+        call.result = ScriptValue::ofString(MFileIO::currentFile().asChar());
+        return;
+    }
+    if (a.positional.size() != 1) throw MelError{call.pos, "file: name one file"};
+    const std::string name = a.positional[0].asString();
+    const MString file = MayaInternal::toMString(name);
+    MStatus s;
+    if (a.has("open"))
+        s = MFileIO::open(file, nullptr, a.has("force"));
+    else if (a.has("import"))
+        s = MFileIO::importFile(file, nullptr, false, a.has("namespace") ? a.text("namespace").c_str() : nullptr);
+    else
+        s = MFileIO::reference(file, false, false, MayaInternal::toMString(a.text("namespace")));
+    if (!s) throw MelError{call.pos, "file: could not read " + name};
+    call.result = ScriptValue::ofString(name);
+}
+
 }  // namespace
 
 void addFileCommands(Interpreter& interpreter) {
+    interpreter.addBuiltin("file", fileCommand);
     interpreter.addBuiltin("requires", requiresCommand);
     interpreter.addBuiltin("fileInfo", fileInfo);
     interpreter.addBuiltin("currentUnit", currentUnit);

@@ -65,7 +65,11 @@ void createNode(Interpreter&, CallContext& call) {
         node = mod->createNode(MayaInternal::toMString(nodeType->name), &s);
     }
     if (!s || node.isNull()) throw MelError{call.pos, "createNode: could not create a " + type};
-    if (a.has("name")) mod->renameNode(node, MayaInternal::toMString(a.text("name")));
+    // A referenced file's nodes take the reference's namespace.
+    const std::string name = MFileIO::isReadingFile() && !fileNamespace().empty() && a.has("name")
+                                 ? fileNamespace() + ":" + a.text("name")
+                                 : a.text("name");
+    if (a.has("name")) mod->renameNode(node, MayaInternal::toMString(name));
     commitModifier(std::move(mod), call.pos, "createNode: could not create a " + type);
     if (unknown) {
         UnknownNode& record = UnknownNodes::instance().add(nodeOf(node).get(), type);

@@ -1,9 +1,11 @@
+#include <maya/MDGModifier.h>
 #include <maya/MFileIO.h>
 #include <maya/MGlobal.h>
 #include <maya/MSceneMessage.h>
 #include <maya/MSelectionList.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -38,6 +40,16 @@ FileState& state() {
 // in).
 std::string untitled() {
     return workspaceRoot() + "/scenes/untitled";
+}
+
+// A namespace is a name: letters, digits and underscores, not starting with a digit (or none at all).
+bool validNamespace(const std::string& ns) {
+    if (ns.empty()) return true;
+    if (!std::isdigit(static_cast<unsigned char>(ns[0])) &&
+        ns.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos)
+        return true;
+    HostLog::instance().add(MessageKind::Error, "Invalid namespace name: " + ns);
+    return false;
 }
 
 void post(MSceneMessage::Message message) {
@@ -206,12 +218,16 @@ MStatus MFileIO::saveAs(const MString& fileName, const char* type, bool force) {
 
 MStatus MFileIO::importFile(const MString& fileName, const char* type, bool preserveReferences,
                             const char* nameSpace, bool ignoreVersion) {
-    (void)type, (void)preserveReferences, (void)nameSpace, (void)ignoreVersion;
+    (void)type, (void)preserveReferences, (void)ignoreVersion;
+    const std::string ns = nameSpace ? nameSpace : "";
+    if (!validNamespace(ns)) return MStatus::kInvalidParameter;
     state().beforeImport = fileName.asChar();
     if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeImportCheck)) return MStatus::kFailure;
     Flag importing(state().importing);
     post(MSceneMessage::kBeforeImport);
+    mel::fileNamespace() = ns;
     const MStatus s = readFile(fileName.asChar());
+    mel::fileNamespace().clear();
     post(MSceneMessage::kAfterImport);
     return s;
 }
@@ -229,14 +245,34 @@ MStatus MFileIO::exportAll(const MString& fileName, const char* type, bool prese
 
 MStatus MFileIO::reference(const MString& fileName, bool deferReference, bool lockReference,
                            const MString& referenceNamespace) {
-    (void)deferReference, (void)lockReference, (void)referenceNamespace;
+    (void)deferReference, (void)lockReference;
+    const std::string ns = referenceNamespace.asChar();
+    if (!validNamespace(ns)) return MStatus::kInvalidParameter;
     state().beforeReference = fileName.asChar();
     if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeCreateReferenceCheck))
         return MStatus::kFailure;
     Flag referencing(state().referencing);
     post(MSceneMessage::kBeforeReference);
     post(MSceneMessage::kBeforeCreateReference);
+    // The reference node is named after the namespace (or the file) with "RN", as Maya names them.
+    std::string base = ns;
+    if (base.empty()) {
+        base = fileName.asChar();
+        base = base.substr(base.find_last_of('/') + 1);
+        base = base.substr(0, base.find('.'));
+    }
+    if (std::ifstream(fileName.asChar()).good()) {
+        MDGModifier modifier;
+        const MObject referenceNode = modifier.createNode("reference");
+        modifier.renameNode(referenceNode, MString((base + "RN").c_str()));
+        // Like the file's own nodes, the reference node is no undoable step of its own.
+        UndoQueue::instance().beginDiscarding();
+        modifier.doIt();
+        UndoQueue::instance().end();
+    }
+    mel::fileNamespace() = ns;
     const MStatus s = readFile(fileName.asChar());
+    mel::fileNamespace().clear();
     post(MSceneMessage::kAfterCreateReference);
     post(MSceneMessage::kAfterReference);
     return s;

@@ -645,10 +645,9 @@ MStatus MFnMesh::setEdgeSmoothing(int edgeId, bool smooth) {
     const Access acc = accessFor(fObject, fPath);
     auto d = acc.write();
     if (!d || edgeId < 0 || edgeId >= d->geom.numEdges()) return MStatus::kInvalidParameter;
-    if (smooth)
-        d->geom.smoothEdges.insert(edgeId);
-    else
-        d->geom.smoothEdges.erase(edgeId);
+    std::vector<unsigned char>& soft = d->geom.smoothEdges;
+    if (soft.size() <= static_cast<std::size_t>(edgeId)) soft.resize(static_cast<std::size_t>(edgeId) + 1, 0);
+    soft[static_cast<std::size_t>(edgeId)] = smooth ? 1 : 0;
     acc.commit();
     return MStatus::kSuccess;
 }
@@ -657,7 +656,8 @@ bool MFnMesh::isEdgeSmooth(int edgeId, MStatus* status) const {
     auto d = accessFor(fObject, fPath).read();
     const bool valid = d && edgeId >= 0 && edgeId < d->geom.numEdges();
     if (status) *status = valid ? MStatus::kSuccess : MStatus::kInvalidParameter;
-    return valid && d->geom.smoothEdges.count(edgeId) != 0;
+    return valid && static_cast<std::size_t>(edgeId) < d->geom.smoothEdges.size() &&
+           d->geom.smoothEdges[static_cast<std::size_t>(edgeId)] != 0;
 }
 
 // Smoothing is kept per edge as it is set; there is nothing to settle afterwards.
@@ -669,7 +669,10 @@ MStatus MFnMesh::getCreaseVertices(MUintArray& vertexIds, MDoubleArray& creaseDa
     vertexIds.clear();
     creaseData.clear();
     MAYA_MESH_READ(MStatus::kInvalidParameter)
-    (void)g;
+    for (const auto& c : g.vertexCreases) {
+        vertexIds.append(static_cast<unsigned int>(c.first));
+        creaseData.append(c.second);
+    }
     return MStatus::kSuccess;
 }
 

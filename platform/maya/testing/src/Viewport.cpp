@@ -122,6 +122,7 @@ MStatus renderFrame(const MDagPath& camera, const FrameOptions& options, Image& 
     request.height = options.height;
     request.displayStyle = options.displayStyle;
     request.background = options.background;
+    request.samples = options.samples;
     MayaInternal::FrameReport report;
     s = MayaInternal::Viewport2::instance().render(request, &report);
     if (!s) return s;

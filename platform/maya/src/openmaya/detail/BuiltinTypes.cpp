@@ -169,6 +169,9 @@ void registerBuiltinTypes(NodeRegistry& r) {
     // What a scene file's node of a type nobody registered becomes; its lines are kept, not understood.
     r.addBuiltinType("unknown", fourCC("UNKN"), "dependNode", MFn::kUnknown, false);
 
+    // What stands for a referenced file in the scene.
+    r.addBuiltinType("reference", fourCC("RFRN"), "dependNode", MFn::kReference, false);
+
     registerDagTypes(r);
 }
 

@@ -467,6 +467,8 @@ void restoreDefaultNodes() {
             setPlugNumber(*c.transform, attrPath(*c.transform, "translate"), c.t[k], k);
             setPlugNumber(*c.transform, attrPath(*c.transform, "rotate"), c.r[k], k);
         }
+        // Maya's startup cameras are hidden: views look through them, clicks and marquees never pick them.
+        setPlugNumber(*c.transform, attrPath(*c.transform, "visibility"), 0);
         setPlugNumber(*c.shape, attrPath(*c.shape, "orthographic"), c.ortho ? 1 : 0);
         setPlugNumber(*c.shape, attrPath(*c.shape, "centerOfInterest"), c.coi);
     }

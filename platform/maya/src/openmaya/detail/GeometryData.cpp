@@ -36,6 +36,7 @@ bool MeshGeom::setTopology(const std::vector<int>& polygonCounts, const std::vec
         }
     }
     creases.clear();
+    vertexCreases.clear();
     smoothEdges.clear();
     vertexCornerStart.clear();
     vertexCorners.clear();

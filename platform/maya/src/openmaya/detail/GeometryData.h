@@ -6,7 +6,6 @@
 #include <array>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -31,7 +30,9 @@ struct MeshGeom {
     std::vector<std::array<int, 2>> edges;
     std::vector<int> fvEdges;  // per face-vertex: the edge from this corner to the next
     std::map<int, double> creases;
-    std::set<int> smoothEdges;  // edges shaded smooth; the others are hard
+    std::map<int, double> vertexCreases;
+    // Per edge, 1 where the edge is soft; shorter than the edge list when the rest are hard.
+    std::vector<unsigned char> smoothEdges;
     std::vector<UVSetData> uvSets{UVSetData{"map1", {}, {}, {}, {}}};
     int currentUVSet = 0;
     // The face-vertices of each vertex (CSR: start per vertex, then face-vertex ids), made on first use.

@@ -128,16 +128,17 @@ public:
         for (const AttrPtr& attr : node.attributes())
             if (!attr->parent && node.isDynamic(attr.get())) addAttr(*attr, std::string());
         const bool mesh = node.type->isA("mesh");
+        const bool nurbs = node.type->isA("nurbsCurve") || node.type->isA("nurbsSurface");
         for (const AttrPtr& attr : node.attributes()) {
             if (attr->parent) continue;
-            // A mesh's own geometry (with its UV sets) is written in the format's form below.
-            static const std::set<std::string> meshOwn = {"inMesh", "vrts",  "edge",         "face",
-                                                          "uvSet",  "currentUVSet", "creaseData"};
-            if (mesh && meshOwn.count(attr->longName))
-                continue;
+            // A mesh's own geometry is written in the format's vertex, edge and face form below.
+            if (mesh && isMeshGeometryAttribute(attr->longName)) continue;
+            // A curve's or surface's own geometry goes where Maya keeps a history-less shape's: "cached".
+            if (nurbs && (attr->longName == "create" || attr->longName == "cached")) continue;
             value(node, PlugPath{PlugStep{attr, -1}}, false);
         }
         if (mesh) meshGeometry(node);
+        if (nurbs) nurbsGeometry(node);
     }
     std::ostringstream lines;
 
@@ -274,72 +275,88 @@ private:
         lines << ";\n";
     }
 
-    // UV sets first (".uvst[i].uvsn" names, ".uvst[i].uvsp" coordinates, ".cuvs" the current one), then
-    // .vt (points), .ed (edges as first used, each with 1 where it is smooth, 0 where hard) and .fc (polyFaces: each face as its
-    // corner count and the edges it goes along, ~e where it goes against the edge's direction, then
-    // "mu SET COUNT UV..." for each set that maps the face).
-    void meshGeometry(NodeImpl& node) {
-        const AttrPtr in = node.findAttribute("inMesh");
-        if (!in) return;
+    static bool isMeshGeometryAttribute(const std::string& name) {
+        static const std::set<std::string> names = {"inMesh",       "vrts",      "edge",
+                                                    "face",         "uvSet",     "currentUVSet",
+                                                    "creaseData",   "creaseVertexData", "holeFaceData"};
+        return names.count(name) > 0;
+    }
+
+    // The UV sets (.uvst names and points, .cuvs), then .vt (points), .ed (edge ends and 1 for a soft edge),
+    // .fc (polyFaces: each face as its corner count and the edges it goes along, ~e where it goes against
+    // the edge's direction, then "mu SET COUNT UV..." per UV set that maps it) and the edge and vertex
+    // creases (.cd, .cvd).
+    // A shape's own geometry: the data of its input attribute when nothing is connected to it.
+    static DataPtr ownInput(NodeImpl& node, const char* attribute) {
+        const AttrPtr in = node.findAttribute(attribute);
+        if (!in) return nullptr;
         const PlugPath path{PlugStep{in, -1}};
         NodeImpl* srcNode = nullptr;
         PlugPath srcPath;
-        if (Graph::instance().source(node, path, srcNode, srcPath)) return;
+        if (Graph::instance().source(node, path, srcNode, srcPath)) return nullptr;
         const PlugReading r = readPlug(makePlug(node.shared_from_this(), path));
-        const auto* data = dynamic_cast<const MeshData*>(r.data.value.data.get());
-        if (!r.status || !data || data->geom.numPolygons() == 0) return;
+        return r.status ? r.data.value.data : nullptr;
+    }
+
+    void meshGeometry(NodeImpl& node) {
+        const DataPtr input = ownInput(node, "inMesh");
+        const auto* data = dynamic_cast<const MeshData*>(input.get());
+        if (!data || data->geom.numPolygons() == 0) return;
         const MeshGeom& g = data->geom;
-        meshUVSets(g);
+        for (size_t k = 0; k < g.uvSets.size(); ++k) {
+            const UVSetData& set = g.uvSets[k];
+            lines << "\tsetAttr \".uvst[" << k << "].uvsn\" -type \"string\" " << quoteScriptString(set.name)
+                  << ";\n";
+            if (set.u.empty()) continue;
+            lines << "\tsetAttr -s " << set.u.size() << " \".uvst[" << k << "].uvsp[0:" << set.u.size() - 1
+                  << "]\" -type \"float2\"";
+            for (size_t i = 0; i < set.u.size(); ++i)
+                lines << " " << numberText(set.u[i]) << " " << numberText(set.v[i]);
+            lines << ";\n";
+        }
+        if (g.currentUVSet >= 0 && g.currentUVSet < static_cast<int>(g.uvSets.size()))
+            lines << "\tsetAttr \".cuvs\" -type \"string\" "
+                  << quoteScriptString(g.uvSets[static_cast<size_t>(g.currentUVSet)].name) << ";\n";
         lines << "\tsetAttr -s " << g.numVertices() << " \".vt[0:" << g.numVertices() - 1 << "]\"";
         for (float v : g.points) lines << " " << numberText(v);
         lines << ";\n\tsetAttr -s " << g.numEdges() << " \".ed[0:" << g.numEdges() - 1 << "]\"";
-        for (int e = 0; e < g.numEdges(); ++e)
-            lines << " " << g.edges[e][0] << " " << g.edges[e][1] << " " << (g.smoothEdges.count(e) ? 1 : 0);
+        for (size_t e = 0; e < g.edges.size(); ++e)
+            lines << " " << g.edges[e][0] << " " << g.edges[e][1] << " "
+                  << (e < g.smoothEdges.size() && g.smoothEdges[e] ? 1 : 0);
         lines << ";\n\tsetAttr -s " << g.numPolygons() << " \".fc[0:" << g.numPolygons() - 1
               << "]\" -type \"polyFaces\"";
-        // Where each set's ids for a face start: the running sum of its per-face counts.
-        std::vector<std::vector<int>> uvStart(g.uvSets.size());
-        for (size_t s = 0; s < g.uvSets.size(); ++s) {
-            const UVSetData& set = g.uvSets[s];
-            if (static_cast<int>(set.counts.size()) != g.numPolygons()) continue;
-            uvStart[s].assign(1, 0);
-            for (int n : set.counts) uvStart[s].push_back(uvStart[s].back() + n);
-            if (uvStart[s].back() != static_cast<int>(set.ids.size())) uvStart[s].clear();
-        }
+        std::vector<size_t> uvAt(g.uvSets.size(), 0);
         for (int p = 0; p < g.numPolygons(); ++p) {
             lines << " f " << g.counts[p];
             for (int c = g.offsets[p]; c < g.offsets[p + 1]; ++c) {
                 const int e = g.fvEdges[c];
                 lines << " " << (g.edges[e][0] == g.connects[c] ? e : -e - 1);
             }
-            for (size_t s = 0; s < g.uvSets.size(); ++s) {
-                if (uvStart[s].empty() || g.uvSets[s].counts[p] == 0) continue;
-                lines << " mu " << s << " " << g.uvSets[s].counts[p];
-                for (int k = uvStart[s][p]; k < uvStart[s][p + 1]; ++k) lines << " " << g.uvSets[s].ids[k];
+            for (size_t k = 0; k < g.uvSets.size(); ++k) {
+                const UVSetData& set = g.uvSets[k];
+                if (set.counts.size() != static_cast<size_t>(g.numPolygons()) || set.counts[p] == 0) continue;
+                lines << " mu " << k << " " << set.counts[p];
+                for (int c = 0; c < set.counts[p]; ++c) lines << " " << set.ids[uvAt[k]++];
             }
         }
         lines << ";\n";
-        if (g.creases.empty()) return;
-        // Edge creases as component data: the edge ids with their crease values.
-        lines << "\tsetAttr \".cd\" -type \"dataPolyComponent\" Index_Data Edge " << g.creases.size();
-        for (const auto& [edge, value] : g.creases) lines << " " << edge << " " << numberText(value);
-        lines << ";\n";
+        creaseLine("cd", "Edge", g.creases);
+        creaseLine("cvd", "Vertex", g.vertexCreases);
     }
 
-    void meshUVSets(const MeshGeom& g) {
-        for (size_t s = 0; s < g.uvSets.size(); ++s) {
-            const UVSetData& set = g.uvSets[s];
-            lines << "\tsetAttr \".uvst[" << s << "].uvsn\" -type \"string\" " << quoteScriptString(set.name)
-                  << ";\n";
-            const size_t n = std::min(set.u.size(), set.v.size());
-            if (n == 0) continue;
-            lines << "\tsetAttr -s " << n << " \".uvst[" << s << "].uvsp[0:" << n - 1 << "]\" -type \"float2\"";
-            for (size_t k = 0; k < n; ++k) lines << " " << numberText(set.u[k]) << " " << numberText(set.v[k]);
-            lines << ";\n";
-        }
-        if (g.currentUVSet >= 0 && g.currentUVSet < static_cast<int>(g.uvSets.size()))
-            lines << "\tsetAttr \".cuvs\" -type \"string\" " << quoteScriptString(g.uvSets[g.currentUVSet].name)
-                  << ";\n";
+    void nurbsGeometry(NodeImpl& node) {
+        const DataPtr input = ownInput(node, "create");
+        std::string words;
+        if (!input || !dataWords(*input, words)) return;
+        lines << "\tsetAttr \".cc\"" << words << ";\n";
+    }
+
+    void creaseLine(const char* attr, const char* kind, const std::map<int, double>& creases) {
+        if (creases.empty()) return;
+        lines << "\tsetAttr \"." << attr << "\" -type \"dataPolyComponent\" Index_Data " << kind << " "
+              << creases.size();
+        for (const auto& c : creases) lines << " " << c.first << " " << numberText(c.second);
+        lines << ";\n";
     }
 
     void array(NodeImpl& node, const PlugPath& path, MPlug plug) {
@@ -460,6 +477,12 @@ private:
         } else if (auto* m = dynamic_cast<const MatrixData*>(&data)) {
             out = " -type \"matrix\"";
             for (unsigned int k = 0; k < 16; ++k) out += " " + numberText(m->value(k / 4, k % 4));
+        } else if (auto* curve = dynamic_cast<const CurveData*>(&data)) {
+            if (curve->geom.cvs.empty()) return false;
+            out = " -type \"nurbsCurve\"" + nurbsCurveWords(curve->geom);
+        } else if (auto* surface = dynamic_cast<const SurfaceData*>(&data)) {
+            if (surface->geom.cvs.empty()) return false;
+            out = " -type \"nurbsSurface\"" + nurbsSurfaceWords(surface->geom);
         } else if (auto* plugin = dynamic_cast<const PluginData*>(&data)) {
             if (!plugin->data) return false;
             std::ostringstream text;
@@ -469,6 +492,42 @@ private:
             return false;
         }
         return true;
+    }
+
+    // Maya's words for curve data: degree, spans, form (0 open, 1 closed, 2 periodic), rational, dimension,
+    // the knots with their count, then the CVs with their count (x y [z] [w]).
+    static std::string nurbsCurveWords(const CurveGeom& c) {
+        const int numCVs = static_cast<int>(c.cvs.size());
+        std::string out = " " + std::to_string(c.degree) + " " + std::to_string(numCVs - c.degree) + " " +
+                          std::to_string(c.form - 1) + (c.rational ? " yes" : " no") + (c.twoD ? " 2" : " 3");
+        knotWords(out, c.knots);
+        out += " " + std::to_string(numCVs);
+        for (const MPoint& p : c.cvs) {
+            out += " " + numberText(p.x) + " " + numberText(p.y);
+            if (!c.twoD) out += " " + numberText(p.z);
+            if (c.rational) out += " " + numberText(p.w);
+        }
+        return out;
+    }
+
+    // Surface data: degrees, forms and rational, the knots of each direction, then the CVs (u-major).
+    static std::string nurbsSurfaceWords(const SurfaceGeom& s) {
+        std::string out = " " + std::to_string(s.degreeU) + " " + std::to_string(s.degreeV) + " " +
+                          std::to_string(s.formU - 1) + " " + std::to_string(s.formV - 1) +
+                          (s.rational ? " yes" : " no");
+        knotWords(out, s.knotsU);
+        knotWords(out, s.knotsV);
+        out += " " + std::to_string(s.cvs.size());
+        for (const MPoint& p : s.cvs) {
+            numbers(out, {p.x, p.y, p.z});
+            if (s.rational) out += " " + numberText(p.w);
+        }
+        return out;
+    }
+
+    static void knotWords(std::string& out, const std::vector<double>& knots) {
+        out += " " + std::to_string(knots.size());
+        for (double k : knots) out += " " + numberText(k);
     }
 
     SceneText& fOut;

@@ -8,6 +8,7 @@
 #include <maya/MMatrix.h>
 #include <maya/MPoint.h>
 #include <maya/MPxDrawOverride.h>
+#include <maya/MStateManager.h>
 #include <maya/MTypes.h>
 #include <maya/MUIDrawManager.h>
 
@@ -31,6 +32,10 @@ struct FrameState {
     unsigned int activeLights = 0;
     MUint64 frameStamp = 0;
     float globalLineWidth = 1.0f;
+    // Samples per pixel of the frame's colour target (1 when it is not multisampled), and the state manager
+    // the frame's draw contexts hand out.
+    int samples = 1;
+    MHWRender::MStateManager* stateManager = nullptr;
 };
 
 // One primitive the UI draw manager queued, with the state it was queued under.
@@ -67,6 +72,12 @@ struct RenderAccess {
     static void destroy(MHWRender::MFrameContext* context);
     static MHWRender::MUIDrawManager* drawManager(UIRecording* recording);
     static void destroy(MHWRender::MUIDrawManager* manager);
+
+    // The frame's state manager, starting from the frame's own rasterizer state; reset puts that state back
+    // (after each draw, whatever the draw left).
+    static MHWRender::MStateManager* stateManager(FrameState* state);
+    static void destroy(MHWRender::MStateManager* manager);
+    static void reset(MHWRender::MStateManager& manager);
 
     static bool alwaysDirty(const MHWRender::MPxDrawOverride& o) { return o.fAlwaysDirty; }
     static void invoke(MHWRender::MPxDrawOverride& o, MHWRender::MDrawContext& context, MUserData* data) {

@@ -5,7 +5,9 @@
 #include <maya/MItDag.h>
 #include <maya/MPlug.h>
 
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <sstream>
@@ -72,6 +74,53 @@ void loadMatrices(const MMatrix& projection, const MMatrix& modelView) {
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixd(&modelView.matrix[0][0]);
 }
+
+// A multisampled colour and depth target the frame draws into, resolved into the context's own
+// framebuffer when the frame ends (and released on every way out).
+class MultisampleTarget {
+public:
+    ~MultisampleTarget() { release(); }
+    MStatus make(int samples, int width, int height, int& actualSamples) {
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        if (samples > most) return MStatus::kInvalidParameter;
+        glGenFramebuffers(1, &fFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, fFramebuffer);
+        glGenRenderbuffers(2, fBuffers);
+        glBindRenderbuffer(GL_RENDERBUFFER, fBuffers[0]);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, fBuffers[0]);
+        glBindRenderbuffer(GL_RENDERBUFFER, fBuffers[1]);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fBuffers[1]);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return MStatus::kFailure;
+        GLint got = 0;
+        glGetIntegerv(GL_SAMPLES, &got);
+        actualSamples = got;
+        fWidth = width;
+        fHeight = height;
+        return MStatus::kSuccess;
+    }
+    void resolve() {
+        if (!fFramebuffer) return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, fWidth, fHeight, 0, 0, fWidth, fHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        release();
+    }
+
+private:
+    void release() {
+        if (!fFramebuffer) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteRenderbuffers(2, fBuffers);
+        glDeleteFramebuffers(1, &fFramebuffer);
+        fFramebuffer = 0;
+    }
+    GLuint fFramebuffer = 0;
+    GLuint fBuffers[2] = {0, 0};
+    int fWidth = 0, fHeight = 0;
+};
 
 GLenum glMode(UIPrimitive::Kind kind) {
     switch (kind) {
@@ -200,6 +249,15 @@ MStatus Viewport2::render(const FrameRequest& request, FrameReport* report) {
     frame.projection = camera.projection;
     frame.view = camera.view;
 
+    MultisampleTarget multisample;
+    if (request.samples > 1) {
+        s = multisample.make(request.samples, request.width, request.height, frame.samples);
+        if (!s) return s;
+    }
+    std::unique_ptr<MHWRender::MStateManager, void (*)(MHWRender::MStateManager*)> states(
+        RenderAccess::stateManager(&frame), &RenderAccess::destroy);
+    frame.stateManager = states.get();
+
     glViewport(0, 0, request.width, request.height);
     glClearColor(request.background.r, request.background.g, request.background.b, request.background.a);
     glClearDepth(1.0);
@@ -253,6 +311,7 @@ MStatus Viewport2::render(const FrameRequest& request, FrameReport* report) {
         RenderAccess::invoke(*d.entry->override, static_cast<MHWRender::MDrawContext&>(*drawContext),
                              d.entry->data);
         glPopAttrib();
+        RenderAccess::reset(*states);
         if (report) ++report->drawn;
         if (d.entry->data && d.entry->data->deleteAfterUse()) {
             delete d.entry->data;
@@ -267,7 +326,9 @@ MStatus Viewport2::render(const FrameRequest& request, FrameReport* report) {
             report->uiPrimitives += static_cast<int>(d.ui->primitives.size());
         }
     }
+    multisample.resolve();
     glFinish();
+    frame.stateManager = nullptr;
     if (report) report->frame = frame;
     return MStatus::kSuccess;
 }

@@ -24,6 +24,8 @@ struct FrameRequest {
     int height = 0;
     unsigned int displayStyle = MHWRender::MFrameContext::kGouraudShaded;
     MColor background{0.0f, 0.0f, 0.0f, 1.0f};
+    // Samples per pixel of the colour target; above 1 the frame is drawn multisampled and resolved.
+    int samples = 0;
 };
 
 // What one frame did, for test control.

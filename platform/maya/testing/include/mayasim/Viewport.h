@@ -27,6 +27,9 @@ struct FrameOptions {
     int height = 240;
     unsigned int displayStyle = MHWRender::MFrameContext::kGouraudShaded;
     MColor background{0.0f, 0.0f, 0.0f, 1.0f};
+    // Samples per pixel: above 1 the frame draws into a multisampled target (resolved for the image) and its
+    // draw contexts' rasterizer state has multisampling on.
+    int samples = 0;
 };
 
 // What one frame did.
