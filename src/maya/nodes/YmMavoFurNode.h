@@ -5,6 +5,7 @@
 #include "YMavoFurOwner.h"
 
 #include <maya/MDataBlock.h>
+#include <maya/MIntArray.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 class YmMavoFurNodeSieves;
+class YMavoGuideCurveDeformer;
 
 class YmMavoFurNode : public MPxLocatorNode, public YMavoFurOwner {
 public:
@@ -427,4 +429,31 @@ private:
 
     bool mRecordStageTrace = false;
     std::vector<std::string> mStageTrace;
+
+    // ---- Strand lists, deformers and skinning ----
+public:
+    // The strand lists as commands and the render archive read them: the mask only while it is in use.
+    MIntArray maskStrands() const;
+    MIntArray zappedStrands() const;
+    MIntArray separatedStrands() const;
+    MIntArray nonDeformableStrands() const;
+    // Adds to the zapped list (sorted, without repeats) and disables those roots at once.
+    MStatus addZappedStrands(const MIntArray& strandIds);
+    // Re-enables the roots of the zapped strands and empties the list.
+    MStatus clearZappedStrands();
+    // The checksum that decides whether a strand list must be applied again: CRC-32C of the entries that
+    // name strands of a groom of numStrands strands, each as four bytes, least significant first.
+    static std::uint32_t strandListChecksum(const MIntArray& list, std::size_t numStrands);
+
+    MStatus applyZappedStrands(MDataBlock& block);
+    MStatus applySeparatedStrands(MDataBlock& block);
+    MStatus applyNonDeformableStrands(MDataBlock& block);
+
+private:
+    std::string stageMessagePrefix() const;
+    MStatus compute_bindDeformer(MDataBlock& block);
+    MStatus compute_bindDeformer_doBind(MDataBlock& block, YMavoGuideCurveDeformer& deformer,
+                                        const MString& regionName);
+    MStatus compute_bindDeformer_getIndexList(MDataBlock& block, const MString& regionName, std::vector<int>& list);
+    MStatus compute_bindSkinningController(MDataBlock& block);
 };
