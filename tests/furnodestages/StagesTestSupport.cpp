@@ -196,21 +196,24 @@ MObject StagesTest::createSelectNode(bool apply, const MIntArray& strands) {
 MObject StagesTest::createGCDeformerNode(const std::shared_ptr<YMavoGuideCurveDeformer>& deformer, bool isBound,
                                          bool mayaLive, const MString& regionName) {
     MObject n = mayasim::createNode("testGCDeformerNode");
+    setDeformerData(n, deformer, isBound, mayaLive, regionName);
+    return n;
+}
+
+void StagesTest::setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
+                                 bool isBound, bool mayaLive, const MString& regionName) {
     MFnPluginData fn;
     MStatus status;
     MObject data = fn.create(YmMavoDeformerData::id, &status);
-    EXPECT_TRUE(status);
+    ASSERT_TRUE(status);
     auto* value = dynamic_cast<YmMavoDeformerData*>(fn.data());
-    EXPECT_NE(value, nullptr);
-    if (value) {
-        value->deformer = deformer;
-        value->isBound = isBound;
-        value->mayaLive = mayaLive;
-        value->prmanLive = !mayaLive;
-        value->regionName = regionName;
-    }
-    EXPECT_TRUE(plugOf(n, "deformer").setValue(data));
-    return n;
+    ASSERT_NE(value, nullptr);
+    value->deformer = deformer;
+    value->isBound = isBound;
+    value->mayaLive = mayaLive;
+    value->prmanLive = !mayaLive;
+    value->regionName = regionName;
+    ASSERT_TRUE(plugOf(gcNode, "deformer").setValue(data));
 }
 
 MObject StagesTest::createLegacyDeformerNode() { return mayasim::createNode("ymMavoGuideCurveDeformerNode"); }

@@ -44,6 +44,8 @@ protected:
     MObject createSelectNode(bool apply, const MIntArray& strands);
     MObject createGCDeformerNode(const std::shared_ptr<YMavoGuideCurveDeformer>& deformer, bool isBound,
                                  bool mayaLive, const MString& regionName = MString());
+    void setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
+                         bool isBound, bool mayaLive, const MString& regionName = MString());
     MObject createLegacyDeformerNode();
     MObject createSkinningNode(const void* recordAddress);
 
