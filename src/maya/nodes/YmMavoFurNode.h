@@ -456,4 +456,6 @@ private:
                                         const MString& regionName);
     MStatus compute_bindDeformer_getIndexList(MDataBlock& block, const MString& regionName, std::vector<int>& list);
     MStatus compute_bindSkinningController(MDataBlock& block);
+    MStatus updateStrandColours(MDataBlock& block);
+    MStatus compute_updateStrandColours(const MPlug& plug, MDataBlock& block);
 };

@@ -65,6 +65,7 @@ MStatus YmMavoFurNode::compute(const MPlug& plug, MDataBlock& block) {
     // Binding a deformer or a skinning controller to the groom, on demand of the binding commands.
     if (plug == ca_bindDeformer) return compute_bindDeformer(block);
     if (plug == ca_bindSkinCtrl) return compute_bindSkinningController(block);
+    if (plug == ca_updateStrandColours) return compute_updateStrandColours(plug, block);
     // The other computed outputs belong to stages that are not built yet; Maya keeps their stored values.
     return MStatus::kUnknownParameter;
 }
