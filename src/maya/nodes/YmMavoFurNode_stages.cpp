@@ -11,8 +11,6 @@
 YM_FUR_STAGE_NOT_BUILT(compute_update_groomLoad)
 YM_FUR_STAGE_NOT_BUILT(compute_update_subdBuilding)
 YM_FUR_STAGE_NOT_BUILT(compute_update_grow)
-YM_FUR_STAGE_NOT_BUILT(compute_update_debris)
-YM_FUR_STAGE_NOT_BUILT(compute_update_tools)
 YM_FUR_STAGE_NOT_BUILT(compute_update_postExperimental)
 YM_FUR_STAGE_NOT_BUILT(compute_update_skinMeshMaps)
 YM_FUR_STAGE_NOT_BUILT(compute_update_play)
