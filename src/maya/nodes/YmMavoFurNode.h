@@ -17,6 +17,9 @@
 #include <orvo/Yhmat3.h>
 
 #include <array>
+#include <map>
+#include <set>
+#include <tuple>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -448,6 +451,33 @@ public:
     MStatus applyZappedStrands(MDataBlock& block);
     MStatus applySeparatedStrands(MDataBlock& block);
     MStatus applyNonDeformableStrands(MDataBlock& block);
+
+    // What a volume selector does to the strands it picks; read from the selector node's attributes.
+    struct VolumeSelectionSettings {
+        std::int32_t operation = 0;  // 0 none, 1 root disable, 2 root enable, 3 make wet, 4 make flexible
+        bool isGlobal = false;
+        float wetnessMin = 0.0f;
+        float wetnessMax = 0.85f;
+        float flexibilityMin = 0.0f;
+        float flexibilityMax = 1.0f;
+    };
+    using VertexSelection = std::set<std::tuple<unsigned long, unsigned long, unsigned long>>;
+
+    unsigned int getNumIntersectorMeshNodes() const;
+    unsigned int getNumVolumeSelectorMeshNodes() const;
+    unsigned int getNumVolumeSelectorFieldNodes() const;
+    // The node feeding the element at logical index i, or the null object.
+    MObject getIntersectorMeshNode(unsigned int i) const;
+    MObject getVolumeSelectorMeshNode(unsigned int i) const;
+    MObject getVolumeSelectorFieldNode(unsigned int i) const;
+
+    // Strand index -> first segment crossing any intersector mesh.
+    MStatus collectStrandsFromIntersectorMeshes(MDataBlock& block, std::map<unsigned long, unsigned long>& cuts);
+    // One selection and one settings record per connected selector, in the order of the array's elements.
+    MStatus collectStrandsFromVolumeSelectorMeshes(MDataBlock& block, std::vector<VertexSelection>& selections,
+                                                   std::vector<VolumeSelectionSettings>& settings);
+    MStatus collectStrandsFromVolumeSelectorFieldsForces(MDataBlock& block, std::vector<VertexSelection>& selections,
+                                                         std::vector<VolumeSelectionSettings>& settings);
 
 private:
     std::string stageMessagePrefix() const;
