@@ -15,6 +15,7 @@
 #include <maya/MTypeId.h>
 
 #include <orvo/Yhmat3.h>
+#include <orvo/Yvec3.h>
 
 #include <array>
 #include <map>
@@ -444,6 +445,14 @@ public:
     MStatus addZappedStrands(const MIntArray& strandIds);
     // Re-enables the roots of the zapped strands and empties the list.
     MStatus clearZappedStrands();
+    // The clumps and clump curves of a clump region (empty name: the unnamed region). With a block (inside
+    // the node's compute) only the unnamed region is reachable. Stored data that does not hold together
+    // reads as nothing, with a message.
+    std::vector<std::vector<unsigned long>> clumps(const MString& region, MDataBlock* block) const;
+    bool clumps(const std::vector<std::vector<unsigned long>>& lists, const MString& region, MDataBlock* block);
+    std::vector<std::vector<Yvec3<float>>> clumpCurves(const MString& region, MDataBlock* block) const;
+    bool clumpCurves(const std::vector<std::vector<Yvec3<float>>>& curves, const MString& region, MDataBlock* block);
+
     // The checksum that decides whether a strand list must be applied again: CRC-32C of the entries that
     // name strands of a groom of numStrands strands, each as four bytes, least significant first.
     static std::uint32_t strandListChecksum(const MIntArray& list, std::size_t numStrands);
