@@ -496,5 +496,7 @@ private:
     MStatus compute_bindDeformer_getIndexList(MDataBlock& block, const MString& regionName, std::vector<int>& list);
     MStatus compute_bindSkinningController(MDataBlock& block);
     MStatus updateStrandColours(MDataBlock& block);
+    MStatus transferSkinMeshVertexArraysToStrandValues(MDataBlock& block);
+    MStatus compute_updateFromSkinMeshes(const MPlug& plug, MDataBlock& block);
     MStatus compute_updateStrandColours(const MPlug& plug, MDataBlock& block);
 };

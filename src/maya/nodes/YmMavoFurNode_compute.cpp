@@ -66,6 +66,7 @@ MStatus YmMavoFurNode::compute(const MPlug& plug, MDataBlock& block) {
     if (plug == ca_bindDeformer) return compute_bindDeformer(block);
     if (plug == ca_bindSkinCtrl) return compute_bindSkinningController(block);
     if (plug == ca_updateStrandColours) return compute_updateStrandColours(plug, block);
+    if (plug == ca_updateFromSkinMeshes) return compute_updateFromSkinMeshes(plug, block);
     // The other computed outputs belong to stages that are not built yet; Maya keeps their stored values.
     return MStatus::kUnknownParameter;
 }
