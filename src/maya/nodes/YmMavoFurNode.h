@@ -498,5 +498,16 @@ private:
     MStatus updateStrandColours(MDataBlock& block);
     MStatus transferSkinMeshVertexArraysToStrandValues(MDataBlock& block);
     MStatus compute_updateFromSkinMeshes(const MPlug& plug, MDataBlock& block);
+    // The render-export outputs; false when the plug is none of them.
+    bool computeArchOutput(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_furDagPath(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_mapUDim(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_renderInitialDensity(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_strandVerticesAction(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_serializedStrandAttributes(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_meshData(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_globalStrandClumpIndices(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_intersectorData(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_skinningNodesData(const MPlug& plug, MDataBlock& block);
     MStatus compute_updateStrandColours(const MPlug& plug, MDataBlock& block);
 };
