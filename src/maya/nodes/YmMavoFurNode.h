@@ -498,6 +498,14 @@ private:
     MStatus updateStrandColours(MDataBlock& block);
     MStatus transferSkinMeshVertexArraysToStrandValues(MDataBlock& block);
     MStatus compute_updateFromSkinMeshes(const MPlug& plug, MDataBlock& block);
+    // The derived strand outputs; false when the plug is none of them.
+    bool computeStrandOutput(const MPlug& plug, MDataBlock& block);
+    MStatus compute_enabledStrandVertices(const MPlug& plug, MDataBlock& block);
+    MStatus compute_enabledStrandIndices(const MPlug& plug, MDataBlock& block);
+    MStatus compute_enabledStrandRootFrames(const MPlug& plug, MDataBlock& block);
+    MStatus compute_interleavedStrandBakeData(const MPlug& plug, MDataBlock& block);
+    MStatus compute_flowFromStrandArray(const MPlug& plug, MDataBlock& block);
+    MStatus compute_volumeSelectorDataToFields(const MPlug& plug, MDataBlock& block);
     // The render-export outputs; false when the plug is none of them.
     bool computeArchOutput(const MPlug& plug, MDataBlock& block);
     MStatus compute_arch_furDagPath(const MPlug& plug, MDataBlock& block);

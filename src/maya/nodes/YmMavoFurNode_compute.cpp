@@ -68,6 +68,7 @@ MStatus YmMavoFurNode::compute(const MPlug& plug, MDataBlock& block) {
     if (plug == ca_updateStrandColours) return compute_updateStrandColours(plug, block);
     if (plug == ca_updateFromSkinMeshes) return compute_updateFromSkinMeshes(plug, block);
     if (computeArchOutput(plug, block)) return MStatus::kSuccess;
+    if (computeStrandOutput(plug, block)) return MStatus::kSuccess;
     // The other computed outputs belong to stages that are not built yet; Maya keeps their stored values.
     return MStatus::kUnknownParameter;
 }
