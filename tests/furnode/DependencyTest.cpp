@@ -148,6 +148,8 @@ TEST_F(DependencyTest, ChangingEachInputDirtiesExactlyItsOutputs) {
         ++touched;
         std::set<std::string> expected;
         for (const auto& name : closure(direct, input)) expected.insert(plainName(name));
+        // The retired flow output is computed afresh at every read and never left clean to be dirtied.
+        expected.erase("flowFromStrandArray");
         std::set<std::string> outputs;
         for (const auto& name : dirtied)
             if (name != plainName(input)) outputs.insert(name);
