@@ -72,11 +72,13 @@ public:
     MStatus compute(const MPlug& plug, MDataBlock& block) override {
         if (plug != update) return MStatus::kUnknownParameter;
         ++legacyDeformerUpdates();
+        ++pulls;
         block.outputValue(update).set(true);
         block.setClean(plug);
         return MStatus::kSuccess;
     }
     static MObject trigger, update;
+    int pulls = 0;
 };
 MObject LegacyDeformerNode::trigger, LegacyDeformerNode::update;
 
@@ -217,6 +219,16 @@ void StagesTest::setDeformerData(const MObject& gcNode, const std::shared_ptr<YM
 }
 
 MObject StagesTest::createLegacyDeformerNode() { return mayasim::createNode("ymMavoGuideCurveDeformerNode"); }
+
+int StagesTest::pullsOf(const MObject& countingNode) {
+    const auto* n = dynamic_cast<const LegacyDeformerNode*>(MFnDependencyNode(countingNode).userNode());
+    return n ? n->pulls : -1;
+}
+
+void StagesTest::touchCountingNode(const MObject& countingNode) {
+    MPlug trigger = plugOf(countingNode, "triggerUpdate");
+    ASSERT_TRUE(trigger.setValue(!trigger.asBool()));
+}
 
 MObject StagesTest::createSkinningNode(const void* recordAddress) {
     MObject n = mayasim::createNode("testFurSkinningNode");

@@ -46,7 +46,11 @@ protected:
                                  bool mayaLive, const MString& regionName = MString());
     void setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
                          bool isBound, bool mayaLive, const MString& regionName = MString());
+    // An older guide-curve deformer node; it also serves as a node that counts how often its `update`
+    // output is pulled, and touching it makes that output dirty again.
     MObject createLegacyDeformerNode();
+    int pullsOf(const MObject& countingNode);
+    void touchCountingNode(const MObject& countingNode);
     MObject createSkinningNode(const void* recordAddress);
 
     std::unique_ptr<mayasim::Session> m_session;

@@ -25,34 +25,29 @@ void pullElements(MDataBlock& block, const MObject& node, const MObject& attribu
     }
 }
 
+// Says what the stage does; false when it has nothing to pull.
+bool announce(const std::string& prefix, const char* stage, unsigned int count) {
+    yMavoMsg << yMavoDebug << prefix << stage << ".." << std::endl;
+    yMavoMsg << yMavoDebug << prefix << stage << (count == 0 ? ".. ignoring" : ".. applying") << std::endl;
+    return count != 0;
+}
+
 }  // namespace
 
 MStatus YmMavoFurNode::compute_update_debris(MDataBlock& block) {
     traceStage("compute_update_debris");
-    const std::string prefix = stageMessagePrefix();
-    yMavoMsg << yMavoDebug << prefix << "Debris.." << std::endl;
     MArrayDataHandle elements = block.outputArrayValue(ia_fromDebrisNodes);
     const unsigned int count = elements.elementCount();
-    if (count == 0) {
-        yMavoMsg << yMavoDebug << prefix << "Debris.. ignoring" << std::endl;
-        return MStatus::kSuccess;
-    }
-    yMavoMsg << yMavoDebug << prefix << "Debris.. applying" << std::endl;
+    if (!announce(stageMessagePrefix(), "Debris", count)) return MStatus::kSuccess;
     pullElements(block, thisMObject(), ia_fromDebrisNodes, elements, count);
     return MStatus::kSuccess;
 }
 
 MStatus YmMavoFurNode::compute_update_tools(MDataBlock& block) {
     traceStage("compute_update_tools");
-    const std::string prefix = stageMessagePrefix();
-    yMavoMsg << yMavoDebug << prefix << "Tools.." << std::endl;
     MArrayDataHandle elements = block.outputArrayValue(ia_fromToolNodes);
     const unsigned int count = elements.elementCount();
-    if (count == 0) {
-        yMavoMsg << yMavoDebug << prefix << "Tools.. ignoring" << std::endl;
-        return MStatus::kSuccess;
-    }
-    yMavoMsg << yMavoDebug << prefix << "Tools.. applying" << std::endl;
+    if (!announce(stageMessagePrefix(), "Tools", count)) return MStatus::kSuccess;
     // Strand edits the groom reports while this is set come from tool nodes.
     struct Restore {
         bool& flag;
