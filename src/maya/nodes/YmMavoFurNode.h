@@ -449,6 +449,11 @@ public:
     // the node's compute) only the unnamed region is reachable. Stored data that does not hold together
     // reads as nothing, with a message.
     std::vector<std::vector<unsigned long>> clumps(const MString& region, MDataBlock* block) const;
+    // Packed clump records (a count, then that many strand indices, record after record) as clumps. A
+    // count that is negative or runs past the end makes the whole array damaged: false, with the
+    // position of that count in damagedAt and no clumps.
+    static bool unpackClumpRecords(const MIntArray& records, std::vector<std::vector<unsigned long>>& clumps,
+                                   std::size_t& damagedAt);
     bool clumps(const std::vector<std::vector<unsigned long>>& lists, const MString& region, MDataBlock* block);
     std::vector<std::vector<Yvec3<float>>> clumpCurves(const MString& region, MDataBlock* block) const;
     bool clumpCurves(const std::vector<std::vector<Yvec3<float>>>& curves, const MString& region, MDataBlock* block);

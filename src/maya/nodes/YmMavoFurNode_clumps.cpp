@@ -105,25 +105,36 @@ std::vector<std::vector<unsigned long>> YmMavoFurNode::clumps(const MString& reg
     const MObject data = readData(*this, ia_clumpIndexArray, kMembers, region, block,
                                   "YmMavoFurNode::clumps() - region names do not yet work with dataBlocks (1)");
     if (data.isNull()) return out;
-    const MIntArray a = intArrayOf(data);
-    const std::size_t length = a.length();
-    for (std::size_t i = 0; i < length;) {
-        const int n = a[static_cast<unsigned int>(i)];
-        ++i;
-        // A count that is negative or runs past the end means the stored list was damaged; reading on
-        // would assign strands to the wrong clumps.
-        if (n < 0 || static_cast<std::size_t>(n) > length - i) {
-            yMavoMsg << yMavoError << "YmMavoFurNode::clumps() - [" << name().asChar() << "] the clump list of region '"
-                     << region.asChar() << "' is damaged at position " << i - 1 << " (count " << n << ", "
-                     << length - i << " values left); it is not used." << std::endl;
-            return {};
-        }
-        std::vector<unsigned long> clump(static_cast<std::size_t>(n));
-        for (auto& member : clump)
-            member = static_cast<unsigned long>(static_cast<std::int64_t>(a[static_cast<unsigned int>(i++)]));
-        out.push_back(std::move(clump));
+    std::size_t damagedAt = 0;
+    const MIntArray records = intArrayOf(data);
+    // A damaged list would assign strands to the wrong clumps; it is not used at all.
+    if (!unpackClumpRecords(records, out, damagedAt)) {
+        yMavoMsg << yMavoError << "YmMavoFurNode::clumps() - [" << name().asChar() << "] the clump list of region '"
+                 << region.asChar() << "' is damaged at position " << damagedAt << " (count "
+                 << records[static_cast<unsigned int>(damagedAt)] << ", " << records.length() - damagedAt - 1
+                 << " values left); it is not used." << std::endl;
     }
     return out;
+}
+
+bool YmMavoFurNode::unpackClumpRecords(const MIntArray& records, std::vector<std::vector<unsigned long>>& clumps,
+                                       std::size_t& damagedAt) {
+    clumps.clear();
+    const std::size_t length = records.length();
+    for (std::size_t i = 0; i < length;) {
+        const int n = records[static_cast<unsigned int>(i)];
+        if (n < 0 || static_cast<std::size_t>(n) > length - i - 1) {
+            clumps.clear();
+            damagedAt = i;
+            return false;
+        }
+        ++i;
+        std::vector<unsigned long> clump(static_cast<std::size_t>(n));
+        for (auto& member : clump)
+            member = static_cast<unsigned long>(static_cast<std::int64_t>(records[static_cast<unsigned int>(i++)]));
+        clumps.push_back(std::move(clump));
+    }
+    return true;
 }
 
 bool YmMavoFurNode::clumps(const std::vector<std::vector<unsigned long>>& lists, const MString& region,

@@ -31,28 +31,25 @@ YmMavoSkinningNodeRecord* recordOf(MArrayDataHandle& elements) {
     return record;
 }
 
-// Fills ids from clump records (a count, then that many strand indices, record after record). A record
-// whose count is negative or runs past the end of the array means the array was damaged on its way here;
-// it is refused as a whole, with the position, rather than binding strands to the wrong clumps.
+// Fills ids from clump records: strand s of clump k gets k. A damaged array is refused as a whole, with
+// the position, rather than binding strands to the wrong clumps.
 bool clumpIdsFromRecords(const MIntArray& records, const MString& attributeName, std::vector<std::uint32_t>& ids) {
-    const std::size_t length = records.length();
-    std::uint32_t clump = 0;
-    for (std::size_t i = 0; i < length; ++clump) {
-        const int count = records[static_cast<unsigned int>(i)];
-        if (count < 0 || static_cast<std::size_t>(count) > length - i - 1) {
-            MGlobal::displayError("Failed to bind skinning controller: the clump record at position " +
-                                  MString(std::to_string(i).c_str()) + " of attribute \"" + attributeName +
-                                  "\" lists " + MString(std::to_string(count).c_str()) +
-                                  " strands but the array holds " +
-                                  MString(std::to_string(length - i - 1).c_str()) + " more values.");
-            return false;
-        }
-        for (std::size_t k = i + 1; k <= i + static_cast<std::size_t>(count); ++k) {
-            const int strand = records[static_cast<unsigned int>(k)];
-            if (strand >= 0 && static_cast<std::size_t>(strand) < ids.size()) ids[static_cast<std::size_t>(strand)] = clump;
-        }
-        i += static_cast<std::size_t>(count) + 1;
+    std::vector<std::vector<unsigned long>> clumps;
+    std::size_t damagedAt = 0;
+    if (!YmMavoFurNode::unpackClumpRecords(records, clumps, damagedAt)) {
+        const std::size_t left = records.length() - damagedAt - 1;
+        MGlobal::displayError("Failed to bind skinning controller: the clump record at position " +
+                              MString(std::to_string(damagedAt).c_str()) + " of attribute \"" + attributeName +
+                              "\" lists " + MString(std::to_string(records[static_cast<unsigned int>(damagedAt)]).c_str()) +
+                              " strands but the array holds " + MString(std::to_string(left).c_str()) +
+                              " more values.");
+        return false;
     }
+    for (std::size_t k = 0; k < clumps.size(); ++k)
+        for (unsigned long strand : clumps[k]) {
+            // Stored values are 32-bit; anything that was negative there is out of range here.
+            if (strand < ids.size()) ids[strand] = static_cast<std::uint32_t>(k);
+        }
     return true;
 }
 
