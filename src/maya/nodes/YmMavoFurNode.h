@@ -5,6 +5,7 @@
 #include "YMavoFurOwner.h"
 
 #include <maya/MDataBlock.h>
+#include <maya/MDoubleArray.h>
 #include <maya/MIntArray.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
@@ -458,6 +459,18 @@ public:
     std::vector<std::vector<Yvec3<float>>> clumpCurves(const MString& region, MDataBlock* block) const;
     bool clumpCurves(const std::vector<std::vector<Yvec3<float>>>& curves, const MString& region, MDataBlock* block);
 
+    // Moving one kind of strand value to or from a paint mesh's per-vertex array.
+    enum PaintMeshType { kPaintDensityScale = 1, kPaintWidthScale = 2, kPaintWetness = 3, kPaintFlexibility = 4,
+                         kPaintMaskEnabled = 5 };
+    MStatus transferStrandValuesToArtisanMeshVertexArray(MObject mesh, PaintMeshType type, MDoubleArray& values);
+    MObject findConnectedPaintMeshNodeObj() const;
+    // CRC-32C of seed, master density and groom density scale: what the strand-to-vertex map depends on.
+    std::uint32_t furNodeStamp() const;
+    // Rebuilds the strand-to-paint-mesh-vertex map; failure also when it is current already.
+    MStatus makeStrandToPaintMeshVertexMap();
+    MStatus transferPaintMeshVertexArrayToStrandValues(MDataBlock& block, PaintMeshType type);
+    const std::vector<std::int32_t>& strandToPaintMeshVertex() const { return mStrandToPaintMeshVertex; }
+
     // The checksum that decides whether a strand list must be applied again: CRC-32C of the entries that
     // name strands of a groom of numStrands strands, each as four bytes, least significant first.
     static std::uint32_t strandListChecksum(const MIntArray& list, std::size_t numStrands);
@@ -500,6 +513,8 @@ private:
                                         const MString& regionName);
     MStatus compute_bindDeformer_getIndexList(MDataBlock& block, const MString& regionName, std::vector<int>& list);
     MStatus compute_bindSkinningController(MDataBlock& block);
+    // The groom's root positions (first vertices) in world space, for comparison with meshes read there.
+    std::vector<Yvec3<float>> worldRootPositions(bool surfacePositions) const;
     MStatus updateStrandColours(MDataBlock& block);
     MStatus transferSkinMeshVertexArraysToStrandValues(MDataBlock& block);
     MStatus compute_updateFromSkinMeshes(const MPlug& plug, MDataBlock& block);
@@ -523,4 +538,8 @@ private:
     MStatus compute_arch_intersectorData(const MPlug& plug, MDataBlock& block);
     MStatus compute_arch_skinningNodesData(const MPlug& plug, MDataBlock& block);
     MStatus compute_updateStrandColours(const MPlug& plug, MDataBlock& block);
+
+    std::vector<std::int32_t> mStrandToPaintMeshVertex;
+    std::uint64_t mPaintMeshStamp = 0;
+    std::uint32_t mFurNodeStamp = 0;
 };

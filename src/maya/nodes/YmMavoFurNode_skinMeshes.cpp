@@ -68,19 +68,12 @@ MStatus YmMavoFurNode::transferSkinMeshVertexArraysToStrandValues(MDataBlock& bl
     if (!partition.build(16)) return MStatus::kFailure;
 
     // The mesh is read in world space, so the strand roots are taken to world space too.
-    const Yhmat3<double>& toWorld = mFur.surfaceMatrix();
+    const std::vector<Yvec3<float>> roots = worldRootPositions(true);
     auto* wetnessAttr = mFur.attributes().wetnessAttr();
     auto* flexibilityAttr = mFur.attributes().flexibilityAttr();
     bool maskTold = false;
-    for (std::size_t k = 0; k < mFur.numStrands(); ++k) {
-        const Yvec3<float> root = mFur.strand(k)->calculateSurfacePosition();
-        const double local[4] = {root.x, root.y, root.z, 1.0};
-        float query[3];
-        for (int j = 0; j < 3; ++j) {
-            double sum = 0.0;
-            for (int i = 0; i < 4; ++i) sum += local[i] * toWorld.m[4 * i + j];
-            query[j] = static_cast<float>(sum);
-        }
+    for (std::size_t k = 0; k < roots.size(); ++k) {
+        const float query[3] = {roots[k].x, roots[k].y, roots[k].z};
         YMavoBVH::SearchRecordT<float> nearest;
         if (!YMavoBVH::FindNearest(nearest, partition, partition.bvh, query)) continue;
         const std::uint32_t vertex = partition.points[static_cast<std::size_t>(nearest.index)].second;
