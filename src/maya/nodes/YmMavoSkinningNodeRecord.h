@@ -5,11 +5,11 @@
 // value may be stale or come from anywhere.
 #include "MavoRamp.h"
 
+#include <maya/MApiNamespace.h>
 #include <maya/MString.h>
 
 #include <vector>
 
-class MPxNode;
 namespace YMavoSkinning {
 class ControllerInterface;
 }
