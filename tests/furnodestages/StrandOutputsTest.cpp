@@ -1,5 +1,5 @@
 // The derived strand outputs: the enabled strands' vertices, indices and root frames,
-// and the retired flow output.
+// the retired flow output, and the strand vertices handed to fields.
 #include "StagesTestSupport.h"
 
 #include "YMavoStrand.h"
@@ -8,6 +8,10 @@
 #include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnIntArrayData.h>
 #include <maya/MFnVectorArrayData.h>
+#include <maya/MFnCompoundAttribute.h>
+#include <maya/MFnTypedAttribute.h>
+#include <maya/MFnUnitAttribute.h>
+#include <maya/MPxNode.h>
 #include <maya/MVectorArray.h>
 
 #include <mayasim/Session.h>
@@ -65,6 +69,63 @@ TEST_F(StrandOutputsTest, FlowOutputIsEmptyAndSaysSo) {
         EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
                   (std::vector<std::string>{"flowFromStrands is not support anymore"}));
     }
+}
+
+}  // namespace
+}  // namespace stagestest
+
+namespace stagestest {
+namespace {
+
+// A field's input: the compound a fur node's field data connects into.
+class FieldInputNode : public MPxNode {
+public:
+    static void* creator() { return new FieldInputNode; }
+    static MStatus initialize() {
+        MFnTypedAttribute typed;
+        positions = typed.create("inputPositions", "ip", MFnData::kVectorArray);
+        velocities = typed.create("inputVelocities", "iv", MFnData::kVectorArray);
+        masses = typed.create("inputMass", "im", MFnData::kDoubleArray);
+        MFnUnitAttribute unit;
+        deltaTime = unit.create("deltaTime", "dt", MFnUnitAttribute::kTime, 0.0);
+        MFnCompoundAttribute compound;
+        input = compound.create("inputData", "ind");
+        compound.addChild(positions);
+        compound.addChild(velocities);
+        compound.addChild(masses);
+        compound.addChild(deltaTime);
+        addAttribute(input);
+        return MStatus::kSuccess;
+    }
+    static MObject input, positions, velocities, masses, deltaTime;
+};
+MObject FieldInputNode::input, FieldInputNode::positions, FieldInputNode::velocities, FieldInputNode::masses,
+    FieldInputNode::deltaTime;
+
+TEST_F(StrandOutputsTest, FieldsGetEveryStrandVertex) {
+    ASSERT_TRUE(mayasim::registerNode("testFieldInput", MTypeId(0x0007F012), FieldInputNode::creator,
+                                      FieldInputNode::initialize));
+    fur().strand(4)->isRootEnabled(false);  // disabled strands are sent too
+    MObject field = mayasim::createNode("testFieldInput");
+    connect(plug("volumeSelectionDataToFields"), MPlug(field, FieldInputNode::input));
+    ASSERT_TRUE(plug("internalFurDataHasChanged").setValue(true));
+    MObject data;
+    ASSERT_TRUE(MPlug(field, FieldInputNode::positions).getValue(data));
+    ASSERT_FALSE(data.isNull());
+    const MVectorArray positions = MFnVectorArrayData(data).array();
+    ASSERT_EQ(positions.length(), unsigned(kStrands * kVertices));
+    for (unsigned int i = 0; i < positions.length(); ++i) {
+        const Yvec3<float> p = fur().strand(i / kVertices)->vertices()[i % kVertices];
+        EXPECT_EQ(positions[i], MVector(p.x, p.y, p.z)) << i;
+    }
+    ASSERT_TRUE(MPlug(field, FieldInputNode::masses).getValue(data));
+    const MDoubleArray masses = MFnDoubleArrayData(data).array();
+    ASSERT_EQ(masses.length(), positions.length());
+    for (unsigned int i = 0; i < masses.length(); ++i) EXPECT_EQ(masses[i], 1.0);
+    ASSERT_TRUE(MPlug(field, FieldInputNode::velocities).getValue(data));
+    const MVectorArray velocities = MFnVectorArrayData(data).array();
+    ASSERT_EQ(velocities.length(), positions.length());
+    for (unsigned int i = 0; i < velocities.length(); ++i) EXPECT_EQ(velocities[i], MVector(0, 0, 0));
 }
 
 }  // namespace

@@ -184,18 +184,17 @@ MStatus YmMavoFurNode::compute_volumeSelectorDataToFields(const MPlug& plug, MDa
                 velocities.append(MVector(0.0, 0.0, 0.0));
                 masses.append(1.0);
             }
+        setData(block, oa_volumeSelectorPositionsToFields, vectorData(positions));
+        setData(block, oa_volumeSelectorVelocitiesToFields, vectorData(velocities));
+        MFnDoubleArrayData fn;
         MStatus status;
-        MDataHandle out = block.outputValue(oa_volumeSelectorDataToFields, &status);
+        const MObject massData = fn.create(masses, &status);
         report(status, __LINE__);
-        if (status) {
-            report(out.child(oa_volumeSelectorPositionsToFields).set(vectorData(positions)), __LINE__);
-            report(out.child(oa_volumeSelectorVelocitiesToFields).set(vectorData(velocities)), __LINE__);
-            MFnDoubleArrayData fn;
-            const MObject massData = fn.create(masses, &status);
-            report(status, __LINE__);
-            report(out.child(oa_volumeSelectorMassesToFields).set(massData), __LINE__);
-            out.child(oa_volumeSelectorDeltaTimesToFields).set(1.0 / 24.0);
-        }
+        setData(block, oa_volumeSelectorMassesToFields, massData);
+        MDataHandle deltaTime = block.outputValue(oa_volumeSelectorDeltaTimesToFields, &status);
+        report(status, __LINE__);
+        if (status) deltaTime.set(1.0 / 24.0);
+        block.setClean(oa_volumeSelectorDataToFields);
     }
     block.setClean(plug);
     return MStatus::kSuccess;
