@@ -126,6 +126,7 @@ protected:
         ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, *reference));
         records = nearestCurveRecords(*reference);
         setIntArray(plug("clumpIndex"), records);
+        saveGroomWithScene();
     }
     YMavoFur& nodeFur() { return *furNode->fur(false); }
     int bindAt(int index) {
@@ -163,6 +164,8 @@ TEST_F(DeformerStageTest, BoundThroughTheNodeAndReadBackDeformsLikeTheCoreLibrar
     setCurves(*deformer, nodeFur());
     deformer->bindFileName(dir.file("bind.gcd"));
     setDeformerData(gc, deformer, true, true);
+    // The core library starts from the groom as the node's groom load reads it back from its file.
+    reference = groomFromFile();
     YMavoGuideCurveDeformer direct;
     bindReference(direct);
 
@@ -174,11 +177,13 @@ TEST_F(DeformerStageTest, BoundThroughTheNodeAndReadBackDeformsLikeTheCoreLibrar
     poseCurves(direct, turn, shift);
     play();
     evaluate();
+    // Playback re-roots the strands and captures them for the deformers; the core library does the same.
+    reference->rerootStrands(1.0f, false, false, true);
     ASSERT_TRUE(direct.deform());
 
     const auto moved = gcdtest::positions(nodeFur());
     EXPECT_GT(largestDifference(rest, moved), 0.1f) << "the strands moved with the curves";
-    EXPECT_LT(largestDifference(moved, gcdtest::positions(*reference)), 1e-5f);
+    EXPECT_EQ(largestDifference(moved, gcdtest::positions(*reference)), 0.0f);
     EXPECT_TRUE(deformer->state(YMavoGuideCurveDeformer::kState_HaveBindPoseStrands));
 }
 
@@ -198,6 +203,8 @@ TEST_F(DeformerStageTest, ElementsThatAreNotBoundOrNotLiveAreSkipped) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
+        // Playing without transforming strands reads them from an update file: it is recorded first.
+        if (!c.transformStrands) recordUpdateFile();
         auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
         setCurves(*deformer, nodeFur());
         // No file exists there: reading it would fail loudly.
@@ -207,10 +214,13 @@ TEST_F(DeformerStageTest, ElementsThatAreNotBoundOrNotLiveAreSkipped) {
         connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
         ASSERT_TRUE(plug("transformStrands").setValue(c.transformStrands));
         ASSERT_TRUE(plug("phase").setValue(c.phase));
-        const auto rest = gcdtest::positions(nodeFur());
+        // What the deformer stage is handed: the groom as it stands while grooming, the played strands
+        // otherwise.
+        const auto expected = c.phase == 0 ? gcdtest::positions(nodeFur())
+                                           : gcdtest::positions(*playedGroom(c.transformStrands, true));
         mavotest::MessageCapture capture;
         evaluate();
-        EXPECT_EQ(largestDifference(rest, gcdtest::positions(nodeFur())), 0.0f);
+        EXPECT_EQ(largestDifference(expected, gcdtest::positions(nodeFur())), 0.0f);
         EXPECT_EQ(capture.errors(), "");
     }
 }
@@ -232,7 +242,9 @@ TEST_F(DeformerStageTest, AFailingDeformerStopsTheOnesAfterIt) {
     {
         mavotest::MessageCapture capture;
         evaluate();
-        EXPECT_NE(capture.errors(), "") << "the bind-pose reader tells why";
+        // The bind-pose reader tells why, and nothing else goes wrong.
+        EXPECT_EQ(capture.errors(), "YMavoGuideCurveDeformer::readBindPoseFile() -- [gcdTest] -- Could not open '" +
+                                        dir.file("missing.gcd") + "' for reading.\n");
     }
     EXPECT_EQ(largestDifference(rest, gcdtest::positions(nodeFur())), 0.0f);
 

@@ -9,6 +9,8 @@
 #include "YMavoStrandAttributes.h"
 #include "YmMavoSkinningNodeRecord.h"
 
+#include <mavotest/MessageCapture.h>
+
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnMesh.h>
@@ -54,11 +56,8 @@ class OneSceneTest : public StagesTest {};
 
 TEST_F(OneSceneTest, NodeGivesTheStrandsOfTheCoreLibraries) {
     skintest::Scene viaNode(skintest::Kind::Surface), direct(skintest::Kind::Surface);
-    MObject target = node;
-    ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, *viaNode.fur));
-    YMavoFur& nodeFur = *furNode->fur(false);
 
-    // Wetness painted on a growth mesh that matches the groom's surface.
+    // A fur node on a growth mesh that matches the groom's surface, with wetness painted on the mesh.
     MPointArray points;
     for (unsigned z = 0; z <= kGrid; ++z)
         for (unsigned x = 0; x <= kGrid; ++x) points.append(MPoint(x, 0, z));
@@ -74,10 +73,19 @@ TEST_F(OneSceneTest, NodeGivesTheStrandsOfTheCoreLibraries) {
     mesh.create(int(points.length()), int(counts.length()), points, counts, connects, MObject::kNullObj, &status);
     ASSERT_TRUE(status);
     connect(plugOf(mesh.object(), "worldMesh").elementByLogicalIndex(0), plug("inputMesh"));
+    // The node takes the mesh as its growth surface; a groom tool then hands it the scene's groom.
+    evaluate();
+    MObject target = node;
+    ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, *viaNode.fur));
+    YMavoFur& nodeFur = *furNode->fur(false);
     MDoubleArray wetness;
     for (unsigned v = 0; v < points.length(); ++v) wetness.append(wetnessAt(v));
     MFnDoubleArrayData wetnessData;
     ASSERT_TRUE(plug("meshStrandWetness").setValue(wetnessData.create(wetness)));
+    mavotest::MessageCapture capture;
+    saveGroomWithScene();
+    // The core libraries start from the groom as the node's groom load reads it back.
+    direct.fur = groomFromFile();
 
     // The deformer, bound on the node's groom; the same deformer built on the reference groom.
     auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
@@ -117,6 +125,7 @@ TEST_F(OneSceneTest, NodeGivesTheStrandsOfTheCoreLibraries) {
     const auto rest = skintest::positions(nodeFur);
     ASSERT_TRUE(plug("phase").setValue(static_cast<short>(1)));
     evaluate();
+    EXPECT_EQ(capture.errors(), "") << "saved, loaded back, played, deformed and skinned without a complaint";
 
     // The core libraries in the stages' order.
     YMavoFur& fur = *direct.fur;
@@ -131,6 +140,8 @@ TEST_F(OneSceneTest, NodeGivesTheStrandsOfTheCoreLibraries) {
         }
         wet->value(k) = YFraction1::fromFloat(float(wetnessAt(best)));
     }
+    // Playback re-roots the strands and captures them for the deformers before the deformer stage runs.
+    fur.rerootStrands(1.0f, false, false, true);
     fur.startUpdatingStrands();
     ASSERT_TRUE(directDeformer.deform());
     auto& ctrl = *direct.ctrl;

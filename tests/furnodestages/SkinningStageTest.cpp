@@ -104,6 +104,7 @@ TEST_F(SkinningStageTest, ControllersOfEveryKindMoveTheStrandsAsTheCoreLibraryDo
         MObject target = node;
         ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, *viaNode.fur));
         setIntArray(plug("clumpIndex"), recordsOf(viaNode.clumpIds));
+        saveGroomWithScene();
 
         YmMavoSkinningNodeSettings settings;
         settings.envelope = 0.8f;
@@ -120,6 +121,8 @@ TEST_F(SkinningStageTest, ControllersOfEveryKindMoveTheStrandsAsTheCoreLibraryDo
         // The curve degree comes from the skinning node's settings; the other kinds have none.
         if (kind == Kind::Curves)
             dynamic_cast<YMavoSkinning::CurvesController&>(*direct.ctrl).setDegreeForBindings(3);
+        // The core library works on the groom as the node has it once played: read from its file.
+        direct.fur = groomFromFile();
         ASSERT_TRUE(direct.bind());
         EXPECT_EQ(viaNode.ctrl->getControlledStrands(), direct.ctrl->getControlledStrands());
 
@@ -132,6 +135,8 @@ TEST_F(SkinningStageTest, ControllersOfEveryKindMoveTheStrandsAsTheCoreLibraryDo
         const auto rest = skintest::positions(*furNode->fur(false));
         play();
         evaluate();
+        // The skinning stage gets the strands re-rooted by playback; so does the core library here.
+        direct.fur->rerootStrands(1.0f, false, false, false);
         ASSERT_TRUE(direct.evaluate(bent));
 
         const auto moved = skintest::positions(*furNode->fur(false));

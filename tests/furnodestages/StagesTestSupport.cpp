@@ -5,6 +5,7 @@
 #include <maya/MDGModifier.h>
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
+#include <maya/MFileIO.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnIntArrayData.h>
 #include <maya/MFnNumericAttribute.h>
@@ -13,7 +14,13 @@
 #include <maya/MPxData.h>
 #include <maya/MPxNode.h>
 
+#include "YMavoGroomFileIO.h"
 #include "YMavoStrand.h"
+#include "YMavoUpdateFileIO.h"
+#include "YmMavoFurNodeHelpers.h"
+
+#include <maya/MAnimControl.h>
+#include <maya/MTime.h>
 
 namespace stagestest {
 namespace {
@@ -174,6 +181,38 @@ void StagesTest::giveGroom(std::size_t n, std::size_t vertices) {
     }
     MObject target = node;
     ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, source));
+}
+
+void StagesTest::saveGroomWithScene() {
+    ASSERT_EQ(plug("phase").asShort(), 0) << "grooms are saved in the groom phase";
+    const MString scene(m_sceneDir.file("scene.ma").c_str());
+    ASSERT_TRUE(MFileIO::setCurrentFile(scene));
+    ASSERT_TRUE(MFileIO::saveAs(scene));
+    ASSERT_NE(plug("groomFilePath").asString().length(), 0u) << "the save wrote the groom file";
+}
+
+void StagesTest::recordUpdateFile() {
+    ASSERT_TRUE(plug("updateFilePath").setValue(MString(m_sceneDir.file("fur.#.mvu").c_str())));
+    ASSERT_TRUE(plug("phase").setValue(static_cast<short>(2)));
+    evaluate();
+}
+
+std::unique_ptr<YMavoFur> StagesTest::groomFromFile() {
+    auto fur = std::make_unique<YMavoFur>(nullptr, furNode->fur(false)->numVerticesPerStrand());
+    const std::string groom =
+        YmMavoFurNodeHelpers::getAbsoluteFilePath(plug("groomFilePath").asString().asChar());
+    EXPECT_EQ(YMavoGroomFileIO::read(*fur, groom, 1.0f), 0) << groom;
+    return fur;
+}
+
+std::unique_ptr<YMavoFur> StagesTest::playedGroom(bool transformStrands, bool forDeformers) {
+    std::unique_ptr<YMavoFur> fur = groomFromFile();
+    fur->rerootStrands(1.0f, false, false, forDeformers);
+    if (!transformStrands) {
+        const float time = static_cast<float>(MAnimControl::currentTime().value());
+        EXPECT_EQ(YMavoUpdateFileIO::read(*fur, plug("updateFilePath").asString().asChar(), true, time), 0);
+    }
+    return fur;
 }
 
 void StagesTest::evaluate() {

@@ -4,6 +4,7 @@
 // skinning node publishing the address of its controller record.
 #include "YmMavoFurNode.h"
 
+#include <mavotest/TempDir.h>
 #include <mayasim/Session.h>
 
 #include <maya/MIntArray.h>
@@ -37,6 +38,17 @@ protected:
     std::vector<int> intArray(const MPlug& plug);
     // Hands the node a groom of n strands of the given vertex count, all enabled and deformable.
     void giveGroom(std::size_t n, std::size_t vertices = 12);
+    // Saves the scene in the groom phase, as a user does before playing: the groom goes into its file
+    // beside the scene, which groomFilePath then names, and play-phase updates load it from there.
+    void saveGroomWithScene();
+    // Records the update file the play phase reads when strands are not transformed, at the current frame.
+    void recordUpdateFile();
+    // The groom the node's groom file holds, read by the core library as the node's groom load reads it.
+    std::unique_ptr<YMavoFur> groomFromFile();
+    // The strands the play phase hands the later stages, made by the core libraries from the node's
+    // files: the groom file re-rooted as playback does (scale 1, no snapshot), then the recorded update
+    // file when strands are not transformed.
+    std::unique_ptr<YMavoFur> playedGroom(bool transformStrands, bool forDeformers);
     // Marks the node's update dirty and runs it.
     void evaluate();
     void connect(const MPlug& source, const MPlug& destination);
@@ -54,6 +66,7 @@ protected:
     MObject createSkinningNode(const void* recordAddress);
 
     std::unique_ptr<mayasim::Session> m_session;
+    mavotest::TempDir m_sceneDir;
     MObject node;
     YmMavoFurNode* furNode = nullptr;
 };
