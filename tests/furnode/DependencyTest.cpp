@@ -90,8 +90,8 @@ protected:
 TEST_F(DependencyTest, TableHoldsTheDeclaredPairs) {
     std::size_t pairs = 0;
     for (const auto& entry : table) pairs += entry.second.size();
-    EXPECT_EQ(pairs, 202u);
-    EXPECT_EQ(table.size(), 31u + 2u);  // furPtr and copyFurFnPtr are listed as groups of their own
+    EXPECT_EQ(pairs, 205u);  // 202, and the three inputs that decide arch_strandVerticesAction
+    EXPECT_EQ(table.size(), 32u + 2u);  // furPtr and copyFurFnPtr are listed as groups of their own
 }
 
 // Each of the node's own attributes affects exactly the attributes the table lists for it, in order.
@@ -148,6 +148,8 @@ TEST_F(DependencyTest, ChangingEachInputDirtiesExactlyItsOutputs) {
         ++touched;
         std::set<std::string> expected;
         for (const auto& name : closure(direct, input)) expected.insert(plainName(name));
+        // The retired flow output is computed afresh at every read and never left clean to be dirtied.
+        expected.erase("flowFromStrandArray");
         std::set<std::string> outputs;
         for (const auto& name : dirtied)
             if (name != plainName(input)) outputs.insert(name);

@@ -215,7 +215,9 @@ TEST_F(FurSceneFileTest, SceneLinesPastLimitsOrOnReadOnlyAttributesAreRefused) {
     ASSERT_FALSE(node().isNull());
     EXPECT_EQ(plug("groomFileCompressionLevel").asShort(), 0);
     EXPECT_FLOAT_EQ(plug("roughness").asFloat(), 10.0f);
-    EXPECT_EQ(plug("arch_mapUDim").asInt(), 0);
+    // The output answers what the node computes from its groom, not what the file tried to set.
+    EXPECT_EQ(plug("arch_mapUDim").asInt(), YmMavoFurNode::furNode(node())->fur(false)->mapUDim());
+    EXPECT_NE(plug("arch_mapUDim").asInt(), 3);
     EXPECT_NE(std::string(plug("arch_furDagPath").asString().asChar()), "|elsewhere");
     EXPECT_EQ(plug("seed").asInt(), 5);
     EXPECT_DOUBLE_EQ(plug("fractionOfStrands").asDouble(), 0.75);

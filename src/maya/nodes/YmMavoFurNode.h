@@ -5,6 +5,8 @@
 #include "YMavoFurOwner.h"
 
 #include <maya/MDataBlock.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MIntArray.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
@@ -14,8 +16,12 @@
 #include <maya/MTypeId.h>
 
 #include <orvo/Yhmat3.h>
+#include <orvo/Yvec3.h>
 
 #include <array>
+#include <map>
+#include <set>
+#include <tuple>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +35,7 @@
 #include "YmMinimalFurDrawer.h"
 
 class YmMavoFurNodeSieves;
+class YMavoGuideCurveDeformer;
 
 class YmMavoFurNode : public MPxLocatorNode, public YMavoFurOwner {
 public:
@@ -498,4 +505,111 @@ private:
     // deletion can no longer be undone (the node is destroyed).
     std::string mGroomFileToRemove;
     YmMinimalFurDrawer mMinimalDrawer;
+
+    // ---- Strand lists, deformers and skinning ----
+public:
+    // The strand lists as commands and the render archive read them: the mask only while it is in use.
+    MIntArray maskStrands() const;
+    MIntArray zappedStrands() const;
+    MIntArray separatedStrands() const;
+    MIntArray nonDeformableStrands() const;
+    // Adds to the zapped list (sorted, without repeats) and disables those roots at once.
+    MStatus addZappedStrands(const MIntArray& strandIds);
+    // Re-enables the roots of the zapped strands and empties the list.
+    MStatus clearZappedStrands();
+    // The clumps and clump curves of a clump region (empty name: the unnamed region). With a block (inside
+    // the node's compute) only the unnamed region is reachable. Stored data that does not hold together
+    // reads as nothing, with a message.
+    std::vector<std::vector<unsigned long>> clumps(const MString& region, MDataBlock* block) const;
+    // Packed clump records (a count, then that many strand indices, record after record) as clumps. A
+    // count that is negative or runs past the end makes the whole array damaged: false, with the
+    // position of that count in damagedAt and no clumps.
+    static bool unpackClumpRecords(const MIntArray& records, std::vector<std::vector<unsigned long>>& clumps,
+                                   std::size_t& damagedAt);
+    bool clumps(const std::vector<std::vector<unsigned long>>& lists, const MString& region, MDataBlock* block);
+    std::vector<std::vector<Yvec3<float>>> clumpCurves(const MString& region, MDataBlock* block) const;
+    bool clumpCurves(const std::vector<std::vector<Yvec3<float>>>& curves, const MString& region, MDataBlock* block);
+
+    // Moving one kind of strand value to or from a paint mesh's per-vertex array.
+    enum PaintMeshType { kPaintDensityScale = 1, kPaintWidthScale = 2, kPaintWetness = 3, kPaintFlexibility = 4,
+                         kPaintMaskEnabled = 5 };
+    MStatus transferStrandValuesToArtisanMeshVertexArray(MObject mesh, PaintMeshType type, MDoubleArray& values);
+    MObject findConnectedPaintMeshNodeObj() const;
+    // CRC-32C of seed, master density and groom density scale: what the strand-to-vertex map depends on.
+    std::uint32_t furNodeStamp() const;
+    // Rebuilds the strand-to-paint-mesh-vertex map; failure also when it is current already.
+    MStatus makeStrandToPaintMeshVertexMap();
+    MStatus transferPaintMeshVertexArrayToStrandValues(MDataBlock& block, PaintMeshType type);
+    const std::vector<std::int32_t>& strandToPaintMeshVertex() const { return mStrandToPaintMeshVertex; }
+
+    // The checksum that decides whether a strand list must be applied again: CRC-32C of the entries that
+    // name strands of a groom of numStrands strands, each as four bytes, least significant first.
+    static std::uint32_t strandListChecksum(const MIntArray& list, std::size_t numStrands);
+
+    MStatus applyZappedStrands(MDataBlock& block);
+    MStatus applySeparatedStrands(MDataBlock& block);
+    MStatus applyNonDeformableStrands(MDataBlock& block);
+
+    // What a volume selector does to the strands it picks; read from the selector node's attributes.
+    struct VolumeSelectionSettings {
+        std::int32_t operation = 0;  // 0 none, 1 root disable, 2 root enable, 3 make wet, 4 make flexible
+        bool isGlobal = false;
+        float wetnessMin = 0.0f;
+        float wetnessMax = 0.85f;
+        float flexibilityMin = 0.0f;
+        float flexibilityMax = 1.0f;
+    };
+    using VertexSelection = std::set<std::tuple<unsigned long, unsigned long, unsigned long>>;
+
+    unsigned int getNumIntersectorMeshNodes() const;
+    unsigned int getNumVolumeSelectorMeshNodes() const;
+    unsigned int getNumVolumeSelectorFieldNodes() const;
+    // The node feeding the element at logical index i, or the null object.
+    MObject getIntersectorMeshNode(unsigned int i) const;
+    MObject getVolumeSelectorMeshNode(unsigned int i) const;
+    MObject getVolumeSelectorFieldNode(unsigned int i) const;
+
+    // Strand index -> first segment crossing any intersector mesh.
+    MStatus collectStrandsFromIntersectorMeshes(MDataBlock& block, std::map<unsigned long, unsigned long>& cuts);
+    // One selection and one settings record per connected selector, in the order of the array's elements.
+    MStatus collectStrandsFromVolumeSelectorMeshes(MDataBlock& block, std::vector<VertexSelection>& selections,
+                                                   std::vector<VolumeSelectionSettings>& settings);
+    MStatus collectStrandsFromVolumeSelectorFieldsForces(MDataBlock& block, std::vector<VertexSelection>& selections,
+                                                         std::vector<VolumeSelectionSettings>& settings);
+
+private:
+    MStatus compute_bindDeformer(MDataBlock& block);
+    MStatus compute_bindDeformer_doBind(MDataBlock& block, YMavoGuideCurveDeformer& deformer,
+                                        const MString& regionName);
+    MStatus compute_bindDeformer_getIndexList(MDataBlock& block, const MString& regionName, std::vector<int>& list);
+    MStatus compute_bindSkinningController(MDataBlock& block);
+    // The groom's root positions (first vertices) in world space, for comparison with meshes read there.
+    std::vector<Yvec3<float>> worldRootPositions(bool surfacePositions) const;
+    MStatus updateStrandColours(MDataBlock& block);
+    MStatus transferSkinMeshVertexArraysToStrandValues(MDataBlock& block);
+    MStatus compute_updateFromSkinMeshes(const MPlug& plug, MDataBlock& block);
+    // The derived strand outputs; false when the plug is none of them.
+    bool computeStrandOutput(const MPlug& plug, MDataBlock& block);
+    MStatus compute_enabledStrandVertices(const MPlug& plug, MDataBlock& block);
+    MStatus compute_enabledStrandIndices(const MPlug& plug, MDataBlock& block);
+    MStatus compute_enabledStrandRootFrames(const MPlug& plug, MDataBlock& block);
+    MStatus compute_interleavedStrandBakeData(const MPlug& plug, MDataBlock& block);
+    MStatus compute_flowFromStrandArray(const MPlug& plug, MDataBlock& block);
+    MStatus compute_volumeSelectorDataToFields(const MPlug& plug, MDataBlock& block);
+    // The render-export outputs; false when the plug is none of them.
+    bool computeArchOutput(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_furDagPath(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_mapUDim(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_renderInitialDensity(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_strandVerticesAction(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_serializedStrandAttributes(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_meshData(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_globalStrandClumpIndices(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_intersectorData(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_skinningNodesData(const MPlug& plug, MDataBlock& block);
+    MStatus compute_updateStrandColours(const MPlug& plug, MDataBlock& block);
+
+    std::vector<std::int32_t> mStrandToPaintMeshVertex;
+    std::uint64_t mPaintMeshStamp = 0;
+    std::uint32_t mFurNodeStamp = 0;
 };

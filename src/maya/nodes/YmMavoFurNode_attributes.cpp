@@ -508,6 +508,10 @@ const Dependency kDependencies[] = {
     {&YmMavoFurNode::ia_inputMesh, &YmMavoFurNode::oa_arch_meshBaseXFormInv},
     {&YmMavoFurNode::ia_renderDensityScale, &YmMavoFurNode::oa_arch_renderInitialDensity},
     {&YmMavoFurNode::ia_masterDensity, &YmMavoFurNode::oa_arch_renderInitialDensity},
+    // What the render archive does with the strand vertices follows the phase and the update file.
+    {&YmMavoFurNode::ia_phase, &YmMavoFurNode::oa_arch_strandVerticesAction},
+    {&YmMavoFurNode::ia_transformStrands, &YmMavoFurNode::oa_arch_strandVerticesAction},
+    {&YmMavoFurNode::ia_strandsUpdateFilePath, &YmMavoFurNode::oa_arch_strandVerticesAction},
     {&YmMavoFurNode::ia_masterDensity, &YmMavoFurNode::oa_arch_serializedStrandAttrNames},
     {&YmMavoFurNode::ia_displayDensityScale, &YmMavoFurNode::oa_arch_serializedStrandAttrNames},
     {&YmMavoFurNode::ia_growthSeed, &YmMavoFurNode::oa_arch_serializedStrandAttrNames},

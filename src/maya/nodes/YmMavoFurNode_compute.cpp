@@ -63,6 +63,13 @@ MStatus YmMavoFurNode::compute(const MPlug& plug, MDataBlock& block) {
         block.setClean(plug);
         return MStatus::kSuccess;
     }
+    // Binding a deformer or a skinning controller to the groom, on demand of the binding commands.
+    if (plug == ca_bindDeformer) return compute_bindDeformer(block);
+    if (plug == ca_bindSkinCtrl) return compute_bindSkinningController(block);
+    if (plug == ca_updateStrandColours) return compute_updateStrandColours(plug, block);
+    if (plug == ca_updateFromSkinMeshes) return compute_updateFromSkinMeshes(plug, block);
+    if (computeArchOutput(plug, block)) return MStatus::kSuccess;
+    if (computeStrandOutput(plug, block)) return MStatus::kSuccess;
     // The other computed outputs belong to stages that are not built yet; Maya keeps their stored values.
     return MStatus::kUnknownParameter;
 }

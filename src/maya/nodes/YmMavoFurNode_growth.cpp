@@ -76,8 +76,7 @@ MStatus YmMavoFurNode::compute_update_groomLoad(MDataBlock& block) {
                 restoreBytes(mFur, "Wetness", wetness);
                 restoreBytes(mFur, "Flexibility", flexibility);
             }
-            // The colour refresh for displayProperty "Colours" belongs to the colour stage's code.
-            (void)displayProperty;
+            if (displayProperty == 0) updateStrandColours(block);
             break;
         }
         case YmMavoFurNodeDecision::kIgnore:

@@ -168,18 +168,19 @@ double convertUnits(double x, const Attribute& from, const Attribute& to) {
 }
 
 // Copies a value level across a connection, converting numbers between the two attributes' stores.
+// `elementLevel`: from and to are single elements of array plugs, whose attributes still say "array".
 void copyLevel(const PlugData& from, const Attribute& fromAttr, int fromComp, PlugData& to,
-               const Attribute& toAttr, int toComp) {
+               const Attribute& toAttr, int toComp, bool elementLevel = false) {
     const Attribute& fromStoreAttr = fromComp >= 0 ? *fromAttr.parent : fromAttr;
     const Attribute& toStoreAttr = toComp >= 0 ? *toAttr.parent : toAttr;
     const Store fs = effectiveStore(from.value, fromStoreAttr);
     const Store ts = toStoreAttr.store();
-    if (!from.elements.empty() || (fromAttr.array && toAttr.array)) {
+    if (!from.elements.empty() || (!elementLevel && fromAttr.array && toAttr.array)) {
         to.elements.clear();
         for (const auto& e : from.elements) {
             PlugData& el = to.elements[e.first];
             toAttr.initialise(el);
-            copyLevel(e.second, fromAttr, -1, el, toAttr, -1);
+            copyLevel(e.second, fromAttr, -1, el, toAttr, -1, true);
         }
         return;
     }
@@ -506,7 +507,7 @@ void Graph::pullConnected(NodeImpl& node, const PlugPath& path) {
         PlugData* to = node.locate(path, true);
         if (from && to) {
             copyLevel(*from, *srcPath.back().attr, componentOf(srcPath), *to, *path.back().attr,
-                      componentOf(path));
+                      componentOf(path), srcPath.back().index >= 0 && path.back().index >= 0);
             markClean(node, path);
         }
         return;

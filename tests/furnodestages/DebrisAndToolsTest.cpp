@@ -1,0 +1,47 @@
+// The debris and tools stages pull their connected nodes, each in its phases only.
+#include "StagesTestSupport.h"
+
+#include <algorithm>
+
+namespace stagestest {
+namespace {
+
+class DebrisAndToolsTest : public StagesTest {
+protected:
+    MObject connectCounting(const char* array, unsigned int index) {
+        MObject n = createLegacyDeformerNode();
+        connect(plugOf(n, "update"), plug(array).elementByLogicalIndex(index));
+        return n;
+    }
+};
+
+TEST_F(DebrisAndToolsTest, EachStagePullsItsNodesInItsPhases) {
+    const MObject debrisA = connectCounting("fromDebrisNodes", 0);
+    const MObject debrisB = connectCounting("fromDebrisNodes", 3);
+    const MObject tool = connectCounting("furChanged", 0);
+    struct Case {
+        short phase;
+        int debrisPulls, toolPulls;
+    };
+    for (const Case& c : {Case{0, 1, 1}, Case{1, 1, 0}, Case{2, 1, 0}}) {
+        SCOPED_TRACE(c.phase);
+        ASSERT_TRUE(plug("phase").setValue(c.phase));
+        const int a = pullsOf(debrisA), b = pullsOf(debrisB), t = pullsOf(tool);
+        for (const MObject& n : {debrisA, debrisB, tool}) touchCountingNode(n);
+        evaluate();
+        EXPECT_EQ(pullsOf(debrisA) - a, c.debrisPulls);
+        EXPECT_EQ(pullsOf(debrisB) - b, c.debrisPulls);
+        EXPECT_EQ(pullsOf(tool) - t, c.toolPulls);
+    }
+}
+
+TEST_F(DebrisAndToolsTest, StagesWithoutNodesOnlySaySo) {
+    furNode->recordStageTrace(true);
+    evaluate();
+    const auto& trace = furNode->stageTrace();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "compute_update_debris"), trace.end());
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "compute_update_tools"), trace.end());
+}
+
+}  // namespace
+}  // namespace stagestest

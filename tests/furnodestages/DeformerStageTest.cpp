@@ -1,0 +1,350 @@
+// The deformer stage and the deformer binding driven through the host: a guide-curve deformer bound and
+// run by the fur node moves the strands exactly as the core library does on a copy of the same groom.
+#include "StagesTestSupport.h"
+
+#include "GuideCurveTestSupport.h"
+#include "YMavoGuideCurveDeformer.h"
+
+#include <mavotest/MessageCapture.h>
+#include <mavotest/Process.h>
+#include <mavotest/TempDir.h>
+
+#include <maya/MDGModifier.h>
+#include <maya/MFnDependencyNode.h>
+
+#include <mayasim/Scripting.h>
+
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+#include <filesystem>
+
+namespace stagestest {
+namespace {
+
+// The guide curves of the core tests over a 3 x 3 groom, in their current pose, nothing bound yet.
+void setCurves(YMavoGuideCurveDeformer& deformer, YMavoFur& fur, unsigned cvs = 6) {
+    deformer.name() = "gcdTest";
+    deformer.fur(fur);
+    auto& curves = deformer.gcdCurvesEdit();
+    curves.clear();
+    for (std::size_t c = 0; c < gcdtest::kRoots.size(); ++c) {
+        YMavoGCDCurve& curve = curves[int(c)];
+        curve.index() = int(c);
+        const auto p = gcdtest::curvePoints(gcdtest::kRoots[c].x, gcdtest::kRoots[c].y, cvs);
+        curve.numCVs(p.size());
+        for (std::size_t j = 0; j < p.size(); ++j) curve.cv(YMavoGCD::kPose_Current, j) = p[j];
+    }
+    deformer.smoothingRadius() = 0.0f;
+}
+
+// Sets the current pose of every curve to its starting points moved by p -> p R + t; unlike moving the
+// bind pose, this works for a deformer whose bind pose is still in its file.
+void poseCurves(YMavoGuideCurveDeformer& deformer, const Ymat3<float>& r, const Yvec3<float>& t) {
+    for (auto& entry : deformer.gcdCurvesEdit()) {
+        YMavoGCDCurve& curve = entry.second;
+        const std::size_t c = static_cast<std::size_t>(entry.first);
+        const auto p = gcdtest::curvePoints(gcdtest::kRoots[c].x, gcdtest::kRoots[c].y,
+                                            static_cast<unsigned>(curve.numCVs()));
+        for (unsigned long j = 0; j < curve.numCVs(); ++j) curve.cv(YMavoGCD::kPose_Current, j) = p[j] * r + t;
+    }
+    deformer.currentPoseCurvesInFurSpace() = false;
+}
+
+// Clump records (a count, then the members) putting each strand with the curve whose root is nearest.
+MIntArray nearestCurveRecords(const YMavoFur& fur) {
+    std::vector<std::vector<int>> members(gcdtest::kRoots.size());
+    for (std::size_t s = 0; s < fur.numStrands(); ++s) {
+        const Yvec3<float> r = fur.strand(s)->vertices()[0];
+        std::size_t best = 0;
+        float bestDistance = 1e30f;
+        for (std::size_t c = 0; c < gcdtest::kRoots.size(); ++c) {
+            const float d = (Yvec2<float>(r.x, r.z) - gcdtest::kRoots[c]).length();
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = c;
+            }
+        }
+        members[best].push_back(static_cast<int>(s));
+    }
+    MIntArray records;
+    for (const auto& m : members) {
+        records.append(static_cast<int>(m.size()));
+        for (int s : m) records.append(s);
+    }
+    return records;
+}
+
+std::string hexText(const std::string& text) {
+    std::ostringstream s;
+    for (unsigned char c : text) s << std::hex << std::setw(2) << std::setfill('0') << int(c);
+    return s.str();
+}
+
+// The deformer no longer writes format 04; the independent writer of the core tests does, from the format's
+// tables: two strands and two curves, enough for the file to be read.
+bool writeFormat04(const std::string& path, YMavoFur& fur) {
+    auto points = [](const std::vector<Yvec3<float>>& p) {
+        std::ostringstream s;
+        s << std::setprecision(9) << "[";
+        for (std::size_t i = 0; i < p.size(); ++i) s << (i ? "," : "") << "[" << p[i].x << "," << p[i].y << "," << p[i].z << "]";
+        return s.str() + "]";
+    };
+    std::ostringstream json;
+    json << "{\"version\":4,\"header\":4,\"time\":1700000000123456,\"desc\":\"" << hexText(fur.furDescription())
+         << "\",\"V\":" << fur.numVerticesPerStrand() << ",\"strands\":[";
+    for (std::size_t s = 0; s < 2; ++s) {
+        const YMavoStrand* strand = fur.strand(s);
+        const std::vector<Yvec3<float>> v(strand->vertices(), strand->vertices() + fur.numVerticesPerStrand());
+        json << (s ? "," : "") << "{\"index\":0,\"verts\":" << points(v) << ",\"clump\":0}";
+    }
+    json << "],\"curves\":[";
+    for (int c = 0; c < 2; ++c)
+        json << (c ? "," : "") << "{\"index\":" << c
+             << ",\"matrix\":[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1],\"base\":0,\"sub\":0,\"u\":0.5,\"v\":0.5,"
+             << "\"cvs\":" << points(gcdtest::curvePoints(gcdtest::kRoots[c].x, gcdtest::kRoots[c].y, 6)) << "}";
+    json << "]}";
+    const auto result = mavotest::runProcess({"/usr/bin/timeout", "60", mavotest::systemPython(),
+                                              gcdtest::sourceDir() + "/bindpose_writer.py", path},
+                                             json.str());
+    return result.exitCode == 0;
+}
+
+float largestDifference(const std::vector<Yvec3<float>>& a, const std::vector<Yvec3<float>>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    float worst = 0.0f;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) worst = std::max(worst, (a[i] - b[i]).length());
+    return worst;
+}
+
+class DeformerStageTest : public StagesTest {
+protected:
+    void SetUp() override {
+        StagesTest::SetUp();
+        reference = gcdtest::makeGroom(3, 3, 2);
+        MObject target = node;
+        ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, *reference));
+        records = nearestCurveRecords(*reference);
+        setIntArray(plug("clumpIndex"), records);
+        saveGroomWithScene();
+    }
+    YMavoFur& nodeFur() { return *furNode->fur(false); }
+    int bindAt(int index) {
+        EXPECT_TRUE(plug("deformerIndex").setValue(index));
+        return plug("bindDeformer").asInt();
+    }
+    // A deformer bound by the core library directly on the reference groom.
+    void bindReference(YMavoGuideCurveDeformer& deformer) {
+        setCurves(deformer, *reference);
+        ASSERT_TRUE(deformer.snapshot());
+        std::vector<int> list;
+        for (unsigned int i = 0; i < records.length(); ++i) list.push_back(records[i]);
+        ASSERT_TRUE(deformer.clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_StrandsPerClump, list));
+        deformer.discardUnboundGCDStrands();
+    }
+    void play() { ASSERT_TRUE(plug("phase").setValue(static_cast<short>(1))); }
+
+    std::unique_ptr<YMavoFur> reference;
+    MIntArray records;
+    mavotest::TempDir dir;
+};
+
+TEST_F(DeformerStageTest, BoundThroughTheNodeAndReadBackDeformsLikeTheCoreLibrary) {
+    auto binder = std::make_shared<YMavoGuideCurveDeformer>();
+    setCurves(*binder, nodeFur());
+    binder->bindFileName(dir.file("bind.gcd"));
+    MObject gc = createGCDeformerNode(binder, false, true);
+    connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
+    ASSERT_EQ(bindAt(0), 1);
+    ASSERT_TRUE(std::filesystem::exists(dir.file("bind.gcd")));
+    EXPECT_TRUE(binder->state(YMavoGuideCurveDeformer::kState_HaveBindPoseFile));
+
+    // A deformer of the next session knows only its curves and file: the stage reads the bind pose back.
+    auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
+    setCurves(*deformer, nodeFur());
+    deformer->bindFileName(dir.file("bind.gcd"));
+    setDeformerData(gc, deformer, true, true);
+    // The core library starts from the groom as the node's groom load reads it back from its file.
+    reference = groomFromFile();
+    YMavoGuideCurveDeformer direct;
+    bindReference(direct);
+
+    const auto rest = gcdtest::positions(nodeFur());
+    ASSERT_EQ(largestDifference(rest, gcdtest::positions(*reference)), 0.0f);
+    const Ymat3<float> turn = gcdtest::rotationZ(0.35f);
+    const Yvec3<float> shift(0.2f, 0.1f, -0.3f);
+    poseCurves(*deformer, turn, shift);
+    poseCurves(direct, turn, shift);
+    play();
+    evaluate();
+    // Playback re-roots the strands and captures them for the deformers; the core library does the same.
+    reference->rerootStrands(1.0f, false, false, true);
+    ASSERT_TRUE(direct.deform());
+
+    const auto moved = gcdtest::positions(nodeFur());
+    EXPECT_GT(largestDifference(rest, moved), 0.1f) << "the strands moved with the curves";
+    EXPECT_EQ(largestDifference(moved, gcdtest::positions(*reference)), 0.0f);
+    EXPECT_TRUE(deformer->state(YMavoGuideCurveDeformer::kState_HaveBindPoseStrands));
+}
+
+TEST_F(DeformerStageTest, ElementsThatAreNotBoundOrNotLiveAreSkipped) {
+    struct Case {
+        const char* name;
+        bool isBound, mayaLive, transformStrands;
+        short phase;
+    };
+    const Case cases[] = {
+        {"not bound", false, true, true, 1},
+        {"not live in Maya", true, false, true, 1},
+        {"groom phase", true, true, true, 0},
+        {"play without transforming strands", true, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // Playing without transforming strands reads them from an update file: it is recorded first.
+        if (!c.transformStrands) recordUpdateFile();
+        auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
+        setCurves(*deformer, nodeFur());
+        // No file exists there: reading it would fail loudly.
+        deformer->bindFileName(dir.file("missing.gcd"));
+        gcdtest::moveCurves(*deformer, gcdtest::rotationZ(0.3f), Yvec3<float>(0, 0, 0));
+        MObject gc = createGCDeformerNode(deformer, c.isBound, c.mayaLive);
+        connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
+        ASSERT_TRUE(plug("transformStrands").setValue(c.transformStrands));
+        ASSERT_TRUE(plug("phase").setValue(c.phase));
+        // What the deformer stage is handed: the groom as it stands while grooming, the played strands
+        // otherwise.
+        const auto expected = c.phase == 0 ? gcdtest::positions(nodeFur())
+                                           : gcdtest::positions(*playedGroom(c.transformStrands, true));
+        mavotest::MessageCapture capture;
+        evaluate();
+        EXPECT_EQ(largestDifference(expected, gcdtest::positions(nodeFur())), 0.0f);
+        EXPECT_EQ(capture.errors(), "");
+    }
+}
+
+TEST_F(DeformerStageTest, AFailingDeformerStopsTheOnesAfterIt) {
+    auto failing = std::make_shared<YMavoGuideCurveDeformer>();
+    setCurves(*failing, nodeFur());
+    failing->bindFileName(dir.file("missing.gcd"));
+    auto good = std::make_shared<YMavoGuideCurveDeformer>();
+    bindReference(*good);
+    good->fur(nodeFur());
+    gcdtest::moveCurves(*good, gcdtest::rotationZ(0.3f), Yvec3<float>(0, 0, 0));
+    MObject first = createGCDeformerNode(failing, true, true);
+    MObject second = createGCDeformerNode(good, true, true);
+    connect(plugOf(first, "deformer"), plug("deformers").elementByLogicalIndex(0));
+    connect(plugOf(second, "deformer"), plug("deformers").elementByLogicalIndex(1));
+    play();
+    const auto rest = gcdtest::positions(nodeFur());
+    {
+        mavotest::MessageCapture capture;
+        evaluate();
+        // The bind-pose reader tells why, and nothing else goes wrong.
+        EXPECT_EQ(capture.errors(), "YMavoGuideCurveDeformer::readBindPoseFile() -- [gcdTest] -- Could not open '" +
+                                        dir.file("missing.gcd") + "' for reading.\n");
+    }
+    EXPECT_EQ(largestDifference(rest, gcdtest::positions(nodeFur())), 0.0f);
+
+    // With the failing element gone the good deformer, bound in memory, runs without reading a file.
+    MDGModifier modifier;
+    ASSERT_TRUE(modifier.disconnect(plugOf(first, "deformer"), plug("deformers").elementByLogicalIndex(0)));
+    ASSERT_TRUE(modifier.doIt());
+    evaluate();
+    EXPECT_GT(largestDifference(rest, gcdtest::positions(nodeFur())), 0.1f);
+}
+
+TEST_F(DeformerStageTest, BindPoseFilesOfFormat04AreRefused) {
+    YMavoGuideCurveDeformer writer;
+    bindReference(writer);
+    for (long version : {4L, 5L, 6L}) {
+        SCOPED_TRACE(version);
+        const std::string path = dir.file("bind" + std::to_string(version) + ".gcd");
+        if (version == 4) ASSERT_TRUE(writeFormat04(path, nodeFur()));
+        else ASSERT_TRUE(writer.writeBindPoseFile(path, version));
+        auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
+        setCurves(*deformer, nodeFur());
+        deformer->bindFileName(path);
+        MObject gc = createGCDeformerNode(deformer, true, true);
+        connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
+        play();
+        mavotest::MessageCapture capture;
+        evaluate();
+        const std::string refusal = "furShape: Bind file format 4 not supported anymore.";
+        if (version == 4) EXPECT_NE(capture.errors().find(refusal), std::string::npos) << capture.errors();
+        else EXPECT_EQ(capture.errors(), "");
+        MDGModifier modifier;
+        ASSERT_TRUE(modifier.disconnect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0)));
+        ASSERT_TRUE(modifier.doIt());
+    }
+}
+
+TEST_F(DeformerStageTest, OlderDeformerNodesRecomputeOnlyWithoutNewOnes) {
+    MObject legacy = createLegacyDeformerNode();
+    connect(plugOf(legacy, "update"), plug("updateDeformers").elementByLogicalIndex(0));
+    // A source of another type in the same array is ignored.
+    MObject other = createSelectNode(false, {});
+    connect(plugOf(other, "toFurNode"), plug("updateDeformers").elementByLogicalIndex(1));
+    play();
+    evaluate();
+    EXPECT_EQ(legacyDeformerUpdates(), 1);
+    EXPECT_TRUE(plugOf(legacy, "triggerUpdate").asBool());
+    evaluate();
+    EXPECT_EQ(legacyDeformerUpdates(), 2);
+
+    auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
+    bindReference(*deformer);
+    MObject gc = createGCDeformerNode(deformer, true, true);
+    connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
+    mavotest::MessageCapture capture;
+    evaluate();
+    EXPECT_EQ(legacyDeformerUpdates(), 2);
+    EXPECT_NE(capture.warnings().find("furShape: Fur node has both, legacy deformer nodes and new deformer nodes "
+                                      "connected. Both types of nodes are not supported at the same time, ignoring "
+                                      "legacy guide curve deformer nodes."),
+              std::string::npos);
+}
+
+TEST_F(DeformerStageTest, BindingAnswersByCase) {
+    auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
+    setCurves(*deformer, nodeFur());
+    MObject gc = createGCDeformerNode(deformer, false, true);
+    connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(2));
+    EXPECT_EQ(bindAt(0), 0) << "no element there";
+    EXPECT_EQ(bindAt(-1), 0);
+    {
+        mavotest::MessageCapture capture;
+        EXPECT_EQ(bindAt(2), -1) << "no bind file name";
+        EXPECT_NE(capture.errors().find("gcdTest: Can't write deformer binding information into file, no output "
+                                        "bind file name has been set."),
+                  std::string::npos);
+    }
+    deformer->bindFileName(dir.file("region.gcd"));
+    setDeformerData(gc, deformer, false, true, "left");
+    {
+        mavotest::MessageCapture capture;
+        EXPECT_EQ(bindAt(2), -1) << "no attribute for the region";
+        EXPECT_NE(capture.errors().find("furShape: Can't initialise deformer, failed to read attribute "
+                                        "clumpIndex_left on this fur node."),
+                  std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("region.gcd")));
+    }
+    ASSERT_TRUE(mayasim::executeMel("addAttr -ln clumpIndex_left -dt Int32Array furShape"));
+    setIntArray(plug("clumpIndex_left"), records);
+    setIntArray(plug("clumpIndex"), ints({3, 0, 1}));  // damaged: the default region is not read here
+    plug("deformerIndex").setValue(0);
+    EXPECT_EQ(bindAt(2), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("region.gcd")));
+
+    // Damaged clump records of the region are refused, not half applied.
+    setIntArray(plug("clumpIndex_left"), ints({2, 0, 1, 5, 3}));
+    mavotest::MessageCapture capture;
+    plug("deformerIndex").setValue(0);
+    EXPECT_EQ(bindAt(2), -1);
+    EXPECT_NE(capture.errors().find("were refused"), std::string::npos) << capture.errors();
+}
+
+}  // namespace
+}  // namespace stagestest

@@ -1,0 +1,282 @@
+#include "StagesTestSupport.h"
+
+#include "YmMavoDeformerData.h"
+
+#include <maya/MDGModifier.h>
+#include <maya/MDataBlock.h>
+#include <maya/MDataHandle.h>
+#include <maya/MFileIO.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnIntArrayData.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MFnPluginData.h>
+#include <maya/MFnTypedAttribute.h>
+#include <maya/MPxData.h>
+#include <maya/MPxNode.h>
+
+#include "YMavoGroomFileIO.h"
+#include "YMavoStrand.h"
+#include "YMavoUpdateFileIO.h"
+#include "YmMavoFurNodeHelpers.h"
+
+#include <maya/MAnimControl.h>
+#include <maya/MTime.h>
+
+namespace stagestest {
+namespace {
+
+// The clump attribute data type only has to exist for the fur node's attributes to be declared.
+class ClumpDataStandIn : public MPxData {
+public:
+    static void* creator() { return new ClumpDataStandIn; }
+    void copy(const MPxData&) override {}
+    MTypeId typeId() const override { return YmMavoFurNode::clumpAttributeDataId; }
+    MString name() const override { return "ymMavoClumpAttribute"; }
+};
+
+class SelectNode : public MPxNode {
+public:
+    static void* creator() { return new SelectNode; }
+    static MStatus initialize() {
+        MFnNumericAttribute num;
+        MObject apply = num.create("applySelection", "asl", MFnNumericData::kBoolean, 0.0);
+        MFnTypedAttribute typed;
+        MObject selected = typed.create("selectedStrands", "ss", MFnData::kIntArray);
+        MObject out = num.create("toFurNode", "tfn", MFnNumericData::kBoolean, 0.0);
+        addAttribute(apply);
+        addAttribute(selected);
+        addAttribute(out);
+        return MStatus::kSuccess;
+    }
+};
+
+class GCDeformerNode : public MPxNode {
+public:
+    static void* creator() { return new GCDeformerNode; }
+    static MStatus initialize() {
+        MFnTypedAttribute typed;
+        MObject deformer = typed.create("deformer", "dfm", YmMavoDeformerData::id);
+        typed.setStorable(false);
+        addAttribute(deformer);
+        return MStatus::kSuccess;
+    }
+};
+
+class LegacyDeformerNode : public MPxNode {
+public:
+    static void* creator() { return new LegacyDeformerNode; }
+    static MStatus initialize() {
+        MFnNumericAttribute num;
+        trigger = num.create("triggerUpdate", "tu", MFnNumericData::kBoolean, 0.0);
+        update = num.create("update", "upd", MFnNumericData::kBoolean, 0.0);
+        num.setWritable(false);
+        num.setStorable(false);
+        addAttribute(trigger);
+        addAttribute(update);
+        attributeAffects(trigger, update);
+        return MStatus::kSuccess;
+    }
+    MStatus compute(const MPlug& plug, MDataBlock& block) override {
+        if (plug != update) return MStatus::kUnknownParameter;
+        ++legacyDeformerUpdates();
+        ++pulls;
+        block.outputValue(update).set(true);
+        block.setClean(plug);
+        return MStatus::kSuccess;
+    }
+    static MObject trigger, update;
+    int pulls = 0;
+};
+MObject LegacyDeformerNode::trigger, LegacyDeformerNode::update;
+
+class SkinningNode : public MPxNode {
+public:
+    static void* creator() { return new SkinningNode; }
+    static MStatus initialize() {
+        MFnNumericAttribute num;
+        MObject out = num.createAddr("skinningNode", "sn");
+        num.setStorable(false);
+        addAttribute(out);
+        return MStatus::kSuccess;
+    }
+};
+
+const MTypeId kSelectId(0x0007F001), kGCDeformerId(0x0007F002), kLegacyId(0x0007F003), kSkinningId(0x0007F004);
+
+}  // namespace
+
+MIntArray ints(std::initializer_list<int> list) {
+    MIntArray out;
+    for (int v : list) out.append(v);
+    return out;
+}
+
+std::vector<int> values(const MIntArray& array) {
+    std::vector<int> out;
+    for (unsigned int i = 0; i < array.length(); ++i) out.push_back(array[i]);
+    return out;
+}
+
+int& legacyDeformerUpdates() {
+    static int count = 0;
+    return count;
+}
+
+void StagesTest::SetUp() {
+    m_session = std::make_unique<mayasim::Session>();
+    ASSERT_TRUE(mayasim::registerData(YmMavoDeformerData::typeName, YmMavoDeformerData::id,
+                                      YmMavoDeformerData::creator));
+    ASSERT_TRUE(mayasim::registerData("ymMavoClumpAttribute", YmMavoFurNode::clumpAttributeDataId,
+                                      ClumpDataStandIn::creator));
+    const MString classification("drawdb/geometry/ymFurNode");
+    ASSERT_TRUE(mayasim::registerNode(YmMavoFurNode::typeName, YmMavoFurNode::id, YmMavoFurNode::creator,
+                                      YmMavoFurNode::initialize, MPxNode::kLocatorNode, &classification));
+    ASSERT_TRUE(mayasim::registerNode("testStrandSelectNode", kSelectId, SelectNode::creator, SelectNode::initialize));
+    ASSERT_TRUE(mayasim::registerNode("testGCDeformerNode", kGCDeformerId, GCDeformerNode::creator,
+                                      GCDeformerNode::initialize));
+    ASSERT_TRUE(mayasim::registerNode("ymMavoGuideCurveDeformerNode", kLegacyId, LegacyDeformerNode::creator,
+                                      LegacyDeformerNode::initialize));
+    ASSERT_TRUE(mayasim::registerNode("testFurSkinningNode", kSkinningId, SkinningNode::creator,
+                                      SkinningNode::initialize));
+    MStatus status;
+    node = mayasim::createNode(YmMavoFurNode::typeName, "furShape", &status);
+    ASSERT_TRUE(status);
+    furNode = YmMavoFurNode::furNode(node);
+    ASSERT_NE(furNode, nullptr);
+    legacyDeformerUpdates() = 0;
+}
+
+void StagesTest::TearDown() { m_session.reset(); }
+
+MPlug StagesTest::plug(const char* name) const { return plugOf(node, name); }
+
+MPlug StagesTest::plugOf(const MObject& n, const char* name) const {
+    MStatus status;
+    MPlug p = MFnDependencyNode(n).findPlug(MString(name), true, &status);
+    EXPECT_TRUE(status) << name;
+    return p;
+}
+
+void StagesTest::setIntArray(const MPlug& p, const MIntArray& v) {
+    MFnIntArrayData fn;
+    MObject data = fn.create(v);
+    ASSERT_TRUE(MPlug(p).setValue(data));
+}
+
+std::vector<int> StagesTest::intArray(const MPlug& p) {
+    MObject data;
+    EXPECT_TRUE(p.getValue(data));
+    if (data.isNull()) return {};
+    MFnIntArrayData fn(data);
+    return values(fn.array());
+}
+
+void StagesTest::giveGroom(std::size_t n, std::size_t vertices) {
+    YMavoFur source(nullptr, vertices);
+    ASSERT_TRUE(source.resetNumStrands(n));
+    for (std::size_t k = 0; k < n; ++k) {
+        source.strand(k)->isRootEnabled(true);
+        source.strand(k)->isMaskEnabled(true);
+        source.strand(k)->canDeform(true);
+    }
+    MObject target = node;
+    ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, source));
+}
+
+void StagesTest::saveGroomWithScene() {
+    ASSERT_EQ(plug("phase").asShort(), 0) << "grooms are saved in the groom phase";
+    const MString scene(m_sceneDir.file("scene.ma").c_str());
+    ASSERT_TRUE(MFileIO::setCurrentFile(scene));
+    ASSERT_TRUE(MFileIO::saveAs(scene));
+    ASSERT_NE(plug("groomFilePath").asString().length(), 0u) << "the save wrote the groom file";
+}
+
+void StagesTest::recordUpdateFile() {
+    ASSERT_TRUE(plug("updateFilePath").setValue(MString(m_sceneDir.file("fur.#.mvu").c_str())));
+    ASSERT_TRUE(plug("phase").setValue(static_cast<short>(2)));
+    evaluate();
+}
+
+std::unique_ptr<YMavoFur> StagesTest::groomFromFile() {
+    auto fur = std::make_unique<YMavoFur>(nullptr, furNode->fur(false)->numVerticesPerStrand());
+    const std::string groom =
+        YmMavoFurNodeHelpers::getAbsoluteFilePath(plug("groomFilePath").asString().asChar());
+    EXPECT_EQ(YMavoGroomFileIO::read(*fur, groom, 1.0f), 0) << groom;
+    return fur;
+}
+
+std::unique_ptr<YMavoFur> StagesTest::playedGroom(bool transformStrands, bool forDeformers) {
+    std::unique_ptr<YMavoFur> fur = groomFromFile();
+    fur->rerootStrands(1.0f, false, false, forDeformers);
+    if (!transformStrands) {
+        const float time = static_cast<float>(MAnimControl::currentTime().value());
+        EXPECT_EQ(YMavoUpdateFileIO::read(*fur, plug("updateFilePath").asString().asChar(), true, time), 0);
+    }
+    return fur;
+}
+
+void StagesTest::evaluate() {
+    MPlug changed = plug("internalFurDataHasChanged");
+    ASSERT_TRUE(changed.setValue(!changed.asBool()));
+    furNode->fur(true);
+}
+
+void StagesTest::connect(const MPlug& source, const MPlug& destination) {
+    MDGModifier modifier;
+    ASSERT_TRUE(modifier.connect(source, destination));
+    ASSERT_TRUE(modifier.doIt());
+}
+
+MObject StagesTest::createSelectNode(bool apply, const MIntArray& strands) {
+    MObject n = mayasim::createNode("testStrandSelectNode");
+    EXPECT_TRUE(plugOf(n, "applySelection").setValue(apply));
+    setIntArray(plugOf(n, "selectedStrands"), strands);
+    return n;
+}
+
+MObject StagesTest::createGCDeformerNode(const std::shared_ptr<YMavoGuideCurveDeformer>& deformer, bool isBound,
+                                         bool mayaLive, const MString& regionName) {
+    MObject n = mayasim::createNode("testGCDeformerNode");
+    setDeformerData(n, deformer, isBound, mayaLive, regionName);
+    return n;
+}
+
+void StagesTest::setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
+                                 bool isBound, bool mayaLive, const MString& regionName) {
+    MFnPluginData fn;
+    MStatus status;
+    MObject data = fn.create(YmMavoDeformerData::id, &status);
+    ASSERT_TRUE(status);
+    auto* value = dynamic_cast<YmMavoDeformerData*>(fn.data());
+    ASSERT_NE(value, nullptr);
+    value->deformer = deformer;
+    value->isBound = isBound;
+    value->mayaLive = mayaLive;
+    value->prmanLive = !mayaLive;
+    value->regionName = regionName;
+    ASSERT_TRUE(plugOf(gcNode, "deformer").setValue(data));
+}
+
+MObject StagesTest::createLegacyDeformerNode() { return mayasim::createNode("ymMavoGuideCurveDeformerNode"); }
+
+int StagesTest::pullsOf(const MObject& countingNode) {
+    const auto* n = dynamic_cast<const LegacyDeformerNode*>(MFnDependencyNode(countingNode).userNode());
+    return n ? n->pulls : -1;
+}
+
+void StagesTest::touchCountingNode(const MObject& countingNode) {
+    MPlug trigger = plugOf(countingNode, "triggerUpdate");
+    ASSERT_TRUE(trigger.setValue(!trigger.asBool()));
+}
+
+MObject StagesTest::createSkinningNode(const void* recordAddress) {
+    MObject n = mayasim::createNode("testFurSkinningNode");
+    MPlug p = plugOf(n, "skinningNode");
+    MDataHandle handle = p.asMDataHandle();
+    handle.setAddr(const_cast<void*>(recordAddress));
+    EXPECT_TRUE(p.setMDataHandle(handle));
+    p.destructHandle(handle);
+    return n;
+}
+
+}  // namespace stagestest

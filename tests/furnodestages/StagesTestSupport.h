@@ -1,0 +1,74 @@
+#pragma once
+// A session with the fur node and small stand-ins for the nodes that feed its stages: a strand select
+// node, a GC deformer node handing over deformer data, an older guide-curve deformer node, and a fur
+// skinning node publishing the address of its controller record.
+#include "YmMavoFurNode.h"
+
+#include <mavotest/TempDir.h>
+#include <mayasim/Session.h>
+
+#include <maya/MIntArray.h>
+#include <maya/MObject.h>
+#include <maya/MPlug.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class YMavoGuideCurveDeformer;
+
+namespace stagestest {
+
+MIntArray ints(std::initializer_list<int> values);
+std::vector<int> values(const MIntArray& array);
+
+// The number of times the stand-in older guide-curve deformer nodes computed their `update`.
+int& legacyDeformerUpdates();
+
+class StagesTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    MPlug plug(const char* name) const;
+    MPlug plugOf(const MObject& node, const char* name) const;
+    void setIntArray(const MPlug& plug, const MIntArray& values);
+    std::vector<int> intArray(const MPlug& plug);
+    // Hands the node a groom of n strands of the given vertex count, all enabled and deformable.
+    void giveGroom(std::size_t n, std::size_t vertices = 12);
+    // Saves the scene in the groom phase, as a user does before playing: the groom goes into its file
+    // beside the scene, which groomFilePath then names, and play-phase updates load it from there.
+    void saveGroomWithScene();
+    // Records the update file the play phase reads when strands are not transformed, at the current frame.
+    void recordUpdateFile();
+    // The groom the node's groom file holds, read by the core library as the node's groom load reads it.
+    std::unique_ptr<YMavoFur> groomFromFile();
+    // The strands the play phase hands the later stages, made by the core libraries from the node's
+    // files: the groom file re-rooted as playback does (scale 1, no snapshot), then the recorded update
+    // file when strands are not transformed.
+    std::unique_ptr<YMavoFur> playedGroom(bool transformStrands, bool forDeformers);
+    // Marks the node's update dirty and runs it.
+    void evaluate();
+    void connect(const MPlug& source, const MPlug& destination);
+
+    MObject createSelectNode(bool apply, const MIntArray& strands);
+    MObject createGCDeformerNode(const std::shared_ptr<YMavoGuideCurveDeformer>& deformer, bool isBound,
+                                 bool mayaLive, const MString& regionName = MString());
+    void setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
+                         bool isBound, bool mayaLive, const MString& regionName = MString());
+    // An older guide-curve deformer node; it also serves as a node that counts how often its `update`
+    // output is pulled, and touching it makes that output dirty again.
+    MObject createLegacyDeformerNode();
+    int pullsOf(const MObject& countingNode);
+    void touchCountingNode(const MObject& countingNode);
+    MObject createSkinningNode(const void* recordAddress);
+
+    std::unique_ptr<mayasim::Session> m_session;
+    mavotest::TempDir m_sceneDir;
+    MObject node;
+    YmMavoFurNode* furNode = nullptr;
+};
+
+}  // namespace stagestest
