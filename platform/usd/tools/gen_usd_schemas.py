@@ -60,6 +60,7 @@ VALUE_TYPES = {
     "uchar[]": "UCharArray", "normal3d[]": "Normal3dArray", "point3d[]": "Point3dArray",
     "double3": "Double3", "vector3f": "Vector3f", "matrix4d": "Matrix4d", "float2[]": "Float2Array",
     "texCoord2f[]": "TexCoord2fArray", "int2": "Int2", "float4": "Float4", "vector3d": "Vector3d",
+    "quath[]": "QuathArray", "quatf[]": "QuatfArray", "float4[]": "Float4Array",
 }
 
 
@@ -283,7 +284,7 @@ class Library:
                "    static bool isTyped = _GetStaticTfType().IsA<{P}UsdTyped>();\n    return isTyped;\n}}\n\n"
                "const {P}TfType &{name}::_GetTfType() const {{ return _GetStaticTfType(); }}\n\n"
                "const {P}TfTokenVector &{name}::GetSchemaAttributeNames(bool includeInherited) {{\n"
-               "    static const {P}TfTokenVector localNames = {{\n{local}}};\n"
+               "    static const {P}TfTokenVector localNames = {{{local}}};\n"
                "    static const {P}TfTokenVector allNames = [] {{\n"
                "        {P}TfTokenVector names = {qbase}::GetSchemaAttributeNames(true);\n"
                "        names.insert(names.end(), localNames.begin(), localNames.end());\n"
@@ -297,7 +298,7 @@ class Library:
             open=self.open_ns() if P else "",
             close=self.close_ns(), private_tokens=private_tokens,
             extra_inc="".join("#include {}\n".format(i) for i in cls.get("extra_cpp_includes", [])),
-            local=(local + "\n    ") if local else "", defs="\n".join(defs))
+            local=("\n" + local + "\n    ") if local else "", defs="\n".join(defs))
         write(self.out_header(root, cls["file"]), h)
         write(self.out_source(root, cls["file"]), cpp)
 

@@ -18,6 +18,8 @@ struct UsdGeomTokensType {
     const TfToken accelerations;
     /// "all"
     const TfToken all;
+    /// "angularVelocities"
+    const TfToken angularVelocities;
     /// "basis"
     const TfToken basis;
     /// "bezier"
@@ -32,6 +34,10 @@ struct UsdGeomTokensType {
     const TfToken catmullClark;
     /// "catmullRom"
     const TfToken catmullRom;
+    /// "clippingPlanes"
+    const TfToken clippingPlanes;
+    /// "clippingRange"
+    const TfToken clippingRange;
     /// "cornerIndices"
     const TfToken cornerIndices;
     /// "cornerSharpnesses"
@@ -60,6 +66,16 @@ struct UsdGeomTokensType {
     const TfToken edgeAndCorner;
     /// "edgeOnly"
     const TfToken edgeOnly;
+    /// "exposure"
+    const TfToken exposure;
+    /// "exposure:fStop"
+    const TfToken exposureFStop;
+    /// "exposure:iso"
+    const TfToken exposureIso;
+    /// "exposure:responsivity"
+    const TfToken exposureResponsivity;
+    /// "exposure:time"
+    const TfToken exposureTime;
     /// "extent"
     const TfToken extent;
     /// "faceVaryingLinearInterpolation"
@@ -68,10 +84,20 @@ struct UsdGeomTokensType {
     const TfToken faceVertexCounts;
     /// "faceVertexIndices"
     const TfToken faceVertexIndices;
+    /// "focalLength"
+    const TfToken focalLength;
+    /// "focusDistance"
+    const TfToken focusDistance;
+    /// "fStop"
+    const TfToken fStop;
     /// "guide"
     const TfToken guide;
     /// "holeIndices"
     const TfToken holeIndices;
+    /// "horizontalAperture"
+    const TfToken horizontalAperture;
+    /// "horizontalApertureOffset"
+    const TfToken horizontalApertureOffset;
     /// "ids"
     const TfToken ids;
     /// "inherited"
@@ -80,14 +106,20 @@ struct UsdGeomTokensType {
     const TfToken interpolateBoundary;
     /// "invisible"
     const TfToken invisible;
+    /// "invisibleIds"
+    const TfToken invisibleIds;
     /// "knots"
     const TfToken knots;
+    /// "left"
+    const TfToken left;
     /// "leftHanded"
     const TfToken leftHanded;
     /// "linear"
     const TfToken linear;
     /// "loop"
     const TfToken loop;
+    /// "mono"
+    const TfToken mono;
     /// "none"
     const TfToken none;
     /// "nonperiodic"
@@ -98,18 +130,34 @@ struct UsdGeomTokensType {
     const TfToken order;
     /// "orientation"
     const TfToken orientation;
+    /// "orientations"
+    const TfToken orientations;
+    /// "orientationsf"
+    const TfToken orientationsf;
+    /// "orthographic"
+    const TfToken orthographic;
     /// "periodic"
     const TfToken periodic;
+    /// "perspective"
+    const TfToken perspective;
     /// "pinned"
     const TfToken pinned;
     /// "points"
     const TfToken points;
     /// "pointWeights"
     const TfToken pointWeights;
+    /// "positions"
+    const TfToken positions;
     /// "primvars:displayColor"
     const TfToken primvarsDisplayColor;
     /// "primvars:displayOpacity"
     const TfToken primvarsDisplayOpacity;
+    /// "projection"
+    const TfToken projection;
+    /// "protoIndices"
+    const TfToken protoIndices;
+    /// "prototypes"
+    const TfToken prototypes;
     /// "proxy"
     const TfToken proxy;
     /// "proxyPrim"
@@ -120,10 +168,20 @@ struct UsdGeomTokensType {
     const TfToken ranges;
     /// "render"
     const TfToken render;
+    /// "right"
+    const TfToken right;
     /// "rightHanded"
     const TfToken rightHanded;
+    /// "scales"
+    const TfToken scales;
+    /// "shutter:close"
+    const TfToken shutterClose;
+    /// "shutter:open"
+    const TfToken shutterOpen;
     /// "smooth"
     const TfToken smooth;
+    /// "stereoRole"
+    const TfToken stereoRole;
     /// "subdivisionScheme"
     const TfToken subdivisionScheme;
     /// "triangleSubdivisionRule"
@@ -132,6 +190,10 @@ struct UsdGeomTokensType {
     const TfToken type;
     /// "velocities"
     const TfToken velocities;
+    /// "verticalAperture"
+    const TfToken verticalAperture;
+    /// "verticalApertureOffset"
+    const TfToken verticalApertureOffset;
     /// "visibility"
     const TfToken visibility;
     /// "widths"
