@@ -6,7 +6,23 @@ TOKENS = "UsdGeomTokens"
 GUARD = "USDGEOM"
 PLUGIN_DIR = "plugin/usd/usdGeom/resources"
 EXTERNAL_BASES = {"UsdTyped": '"pxr/usd/usd/typed.h"'}
-EXTRA_TOKENS = []
+EXTRA_TOKENS = ["constant", "uniform", "varying", "vertex", "faceVarying", "primvars", "interpolation",
+                "elementSize", "unauthoredValuesIndex", "indices"]
+
+# Attribute metadata of primvars, registered by the library's plug-in as USD's usdGeom does.
+SDF_METADATA = {
+    "elementSize": {"appliesTo": ["attributes"], "default": 1, "displayGroup": "Primvars", "type": "int"},
+    "interpolation": {"appliesTo": ["attributes"], "default": "constant", "displayGroup": "Primvars",
+                      "type": "token"},
+    "unauthoredValuesIndex": {"appliesTo": ["attributes"], "default": -1, "displayGroup": "Primvars",
+                              "type": "int"},
+}
+
+# Written by hand (primvarsAPI.h); listed for the plug-in description.
+HAND_WRITTEN_CLASSES = [
+    dict(cpp="UsdGeomPrimvarsAPI", base="UsdAPISchemaBase", kind="nonAppliedAPI", alias="PrimvarsAPI",
+         doc="Creating, finding and listing the primvars of a prim.", props=[]),
+]
 
 # Transform operations of Xformable (written by hand in xformableOps.cpp).
 XFORMABLE_OPS_H = """    /// A cached reading of the prim's ordered ops, for evaluating its local transform often.

@@ -38,6 +38,8 @@ struct UsdGeomTokensType {
     const TfToken clippingPlanes;
     /// "clippingRange"
     const TfToken clippingRange;
+    /// "constant"
+    const TfToken constant;
     /// "cornerIndices"
     const TfToken cornerIndices;
     /// "cornerSharpnesses"
@@ -66,6 +68,8 @@ struct UsdGeomTokensType {
     const TfToken edgeAndCorner;
     /// "edgeOnly"
     const TfToken edgeOnly;
+    /// "elementSize"
+    const TfToken elementSize;
     /// "exposure"
     const TfToken exposure;
     /// "exposure:fStop"
@@ -78,6 +82,8 @@ struct UsdGeomTokensType {
     const TfToken exposureTime;
     /// "extent"
     const TfToken extent;
+    /// "faceVarying"
+    const TfToken faceVarying;
     /// "faceVaryingLinearInterpolation"
     const TfToken faceVaryingLinearInterpolation;
     /// "faceVertexCounts"
@@ -100,10 +106,14 @@ struct UsdGeomTokensType {
     const TfToken horizontalApertureOffset;
     /// "ids"
     const TfToken ids;
+    /// "indices"
+    const TfToken indices;
     /// "inherited"
     const TfToken inherited;
     /// "interpolateBoundary"
     const TfToken interpolateBoundary;
+    /// "interpolation"
+    const TfToken interpolation;
     /// "invisible"
     const TfToken invisible;
     /// "invisibleIds"
@@ -148,6 +158,8 @@ struct UsdGeomTokensType {
     const TfToken pointWeights;
     /// "positions"
     const TfToken positions;
+    /// "primvars"
+    const TfToken primvars;
     /// "primvars:displayColor"
     const TfToken primvarsDisplayColor;
     /// "primvars:displayOpacity"
@@ -188,8 +200,16 @@ struct UsdGeomTokensType {
     const TfToken triangleSubdivisionRule;
     /// "type"
     const TfToken type;
+    /// "unauthoredValuesIndex"
+    const TfToken unauthoredValuesIndex;
+    /// "uniform"
+    const TfToken uniform;
+    /// "varying"
+    const TfToken varying;
     /// "velocities"
     const TfToken velocities;
+    /// "vertex"
+    const TfToken vertex;
     /// "verticalAperture"
     const TfToken verticalAperture;
     /// "verticalApertureOffset"
