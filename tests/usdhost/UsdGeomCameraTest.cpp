@@ -230,4 +230,30 @@ TEST(UsdGeomCameraTest, InstancersAndCamerasRoundTripThroughUsda) {
     EXPECT_EQ(open, -0.25);
 }
 
+// xformOpOrder read from usda text keeps the reset marker: the prim's world transform is its own.
+TEST(UsdGeomCameraTest, ResetXformStackReadFromUsdaCutsTheParentsOff) {
+    mavotest::TempDir dir;
+    const std::string file = dir.file("reset.usda");
+    mavotest::writeFile(file, "#usda 1.0\n\ndef Xform \"Rig\"\n{\n"
+                              "    double3 xformOp:translate = (10, 0, 0)\n"
+                              "    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n\n"
+                              "    def Camera \"Cam\"\n    {\n"
+                              "        matrix4d xformOp:transform = ( (1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (2, 3, 4, 1) )\n"
+                              "        uniform token[] xformOpOrder = [\"!resetXformStack!\", \"xformOp:transform\"]\n"
+                              "    }\n}\n");
+    UsdStageRefPtr stage = UsdStage::Open(file);
+    ASSERT_TRUE(stage);
+    const UsdGeomCamera cam = UsdGeomCamera::Get(stage, SdfPath("/Rig/Cam"));
+    ASSERT_TRUE(cam);
+    EXPECT_TRUE(cam.GetResetXformStack());
+    GfMatrix4d expected(1.0);
+    expected.SetRow(3, GfVec4d(2, 3, 4, 1));
+    ExpectMatrixNear(cam.ComputeLocalToWorldTransform(UsdTimeCode::Default()), expected, 0);
+    GfMatrix4d parent(1.0);
+    parent.SetRow(3, GfVec4d(10, 0, 0, 1));
+    ExpectMatrixNear(cam.ComputeParentToWorldTransform(UsdTimeCode::Default()), parent, 0);
+    ASSERT_TRUE(cam.SetResetXformStack(false));
+    EXPECT_NEAR(cam.ComputeLocalToWorldTransform(UsdTimeCode::Default())[3][0], 12, 0);
+}
+
 }  // namespace
