@@ -16,6 +16,8 @@ PACKAGES=(
   # OpenCL for the viewport's hair shading tables: the ICD loader and headers, and pocl's CPU device.
   ocl-icd-opencl-dev opencl-clhpp-headers pocl-opencl-icd
 )
+# Node runs the independent usda reader (TinyUSDZ) the USD tests check their files with.
+PACKAGES+=(nodejs)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -24,13 +26,27 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "install-deps: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The usda checker's npm package, pinned by its package-lock.json and installed into the project's own
+# folder (never globally). Some nodejs builds carry npm and conflict with Debian's npm package, so
+# Debian's is installed only when no npm is there.
+TINYUSDZ_DIR="$(cd "$(dirname "$0")/.." && pwd)/platform/usd/tools/tinyusdz"
+if ! command -v npm >/dev/null 2>&1; then
+  echo "install-deps: installing npm"
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends npm
+fi
+if ! cmp -s "$TINYUSDZ_DIR/package-lock.json" "$TINYUSDZ_DIR/node_modules/.package-lock.json.installed"; then
+  echo "install-deps: installing the usda checker's npm packages into $TINYUSDZ_DIR"
+  (cd "$TINYUSDZ_DIR" && npm ci --no-audit --no-fund --ignore-scripts --registry=https://registry.npmjs.org/ >/dev/null)
+  cp "$TINYUSDZ_DIR/package-lock.json" "$TINYUSDZ_DIR/node_modules/.package-lock.json.installed"
+fi

@@ -5,9 +5,54 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 namespace mavotest {
+
+// Keeping the usda files the tests leave behind, for the independent reader's check. Text a test
+// wrote by hand (often malformed on purpose) is told apart from what the layer wrote by its bytes.
+namespace {
+
+std::mutex& handWrittenMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, std::size_t>& handWritten() {
+    static std::map<std::string, std::size_t> files;
+    return files;
+}
+
+void keepWrittenUsda(const std::string& folder) {
+    const char* keep = std::getenv("MAVO_KEEP_USDA");
+    if (!keep || !*keep || folder.empty()) return;
+    static std::mutex copyMutex;
+    static unsigned counter = 0;
+    std::lock_guard<std::mutex> lock(copyMutex);
+    std::error_code ec;
+    std::filesystem::create_directories(keep, ec);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string prefix = info ? std::string(info->test_suite_name()) + "." + info->name() : "global";
+    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->path().extension() != ".usda") continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        {
+            std::lock_guard<std::mutex> hw(handWrittenMutex());
+            const auto found = handWritten().find(it->path().string());
+            if (found != handWritten().end() && found->second == std::hash<std::string>()(ss.str())) continue;
+        }
+        const std::string name = prefix + "." + std::to_string(counter++) + "." + it->path().filename().string();
+        std::filesystem::copy_file(it->path(), std::filesystem::path(keep) / name,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+    }
+}
+
+}  // namespace
 
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "mavotest.XXXXXX").string();
@@ -18,6 +63,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+    keepWrittenUsda(m_path);
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
 }
@@ -26,6 +72,8 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) ADD_FAILURE() << "cannot write " << path;
+    std::lock_guard<std::mutex> lock(handWrittenMutex());
+    handWritten()[path] = std::hash<std::string>()(bytes);
 }
 
 std::string readFile(const std::string& path) {

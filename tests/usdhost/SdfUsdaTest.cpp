@@ -9,6 +9,7 @@
 #include <pxr/usd/sdf/schema.h>
 
 #include <gtest/gtest.h>
+#include <mavotest/TempDir.h>
 #include <usdsim/DiagnosticCapture.h>
 
 #include <cmath>
@@ -21,6 +22,14 @@
 PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
+
+// Layers the tests build are also saved as files, so the independent reader's check sees them; the
+// file holds exactly the exported text.
+void ExpectFileHoldsText(const SdfLayerHandle &layer, const std::string &name, const std::string &text) {
+    mavotest::TempDir dir;
+    ASSERT_TRUE(layer->Export(dir.file(name)));
+    EXPECT_EQ(mavotest::readFile(dir.file(name)), text);
+}
 
 // A value of the type name with random content; floats take awkward values on purpose.
 struct RandomValues {
@@ -131,6 +140,7 @@ TEST(SdfUsdaTest, EveryValueTypeRoundTripsExactly) {
     }
     std::string text;
     ASSERT_TRUE(layer->ExportToString(&text));
+    ExpectFileHoldsText(layer, "values.usda", text);
     SdfLayerRefPtr back = SdfLayer::CreateAnonymous();
     ASSERT_TRUE(back->ImportFromString(text)) << text.substr(0, 2000);
     layer->Traverse(SdfPath::AbsoluteRootPath(), [&](const SdfPath &p) {
@@ -288,7 +298,8 @@ namespace {
 TEST(SdfUsdaTest, HandWrittenFilesReadAndRoundTrip) {
     const char *src = std::getenv("MAVO_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
-    for (const char *name : {"world.usda", "small.usda", "schemas.usda", "payload.usda", "relationships.usda"}) {
+    for (const char *name :
+         {"world.usda", "small.usda", "schemas.usda", "payload.usda", "relationships.usda", "primvars.usda"}) {
         SCOPED_TRACE(name);
         std::ifstream in(std::string(src) + "/fuzz/usdareader/seeds/" + name);
         ASSERT_TRUE(in.good());
@@ -302,6 +313,7 @@ TEST(SdfUsdaTest, HandWrittenFilesReadAndRoundTrip) {
         ASSERT_TRUE(back->ImportFromString(written));
         ASSERT_TRUE(back->ExportToString(&again));
         EXPECT_EQ(again, written);
+        ExpectFileHoldsText(back, name, again);
     }
     SdfLayerRefPtr layer = SdfLayer::CreateAnonymous();
     std::ifstream in(std::string(src) + "/fuzz/usdareader/seeds/world.usda");
@@ -333,6 +345,7 @@ TEST(SdfUsdaTest, ApiSchemaListOpsAndCustomDataRoundTrip) {
     layer->SetField(SdfPath("/Fur.widths"), SdfFieldKeys->CustomData, VtDictionary{{"unit", VtValue(TfToken("cm"))}});
     std::string text;
     ASSERT_TRUE(layer->ExportToString(&text));
+    ExpectFileHoldsText(layer, "apischemas.usda", text);
     EXPECT_NE(text.find("    delete apiSchemas = [\"OldAPI\"]\n    prepend apiSchemas = [\"SkelBindingAPI\", \"ClumpAPI:main\"]\n"),
               std::string::npos) << text;
     EXPECT_NE(text.find("        dictionary nested = {\n            double scale = 2.5\n            token[] tags = [\"a\", \"b\"]\n        }\n"),
@@ -386,6 +399,7 @@ TEST(SdfUsdaTest, PayloadListOpsWithLayerOffsetsRoundTrip) {
     layer->SetField(SdfPath("/Groom"), SdfFieldKeys->Payload, payloads);
     std::string text;
     ASSERT_TRUE(layer->ExportToString(&text));
+    ExpectFileHoldsText(layer, "payloads.usda", text);
     EXPECT_NE(text.find("    prepend payload = [@./fur.usda@</Fur> (offset = 10; scale = 2), </Internal>]\n"
                         "    append payload = @braids.usda@\n"),
               std::string::npos) << text;

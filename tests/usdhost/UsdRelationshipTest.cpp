@@ -27,7 +27,7 @@ SdfPathVector Targets(const UsdRelationship &rel) {
 
 struct Fixture {
     UsdStageRefPtr stage = UsdStage::CreateInMemory();
-    UsdPrim prim = stage->DefinePrim(SdfPath("/Fur"), TfToken("Xform"));
+    UsdPrim prim = stage->DefinePrim(SdfPath("/Fur"));  // typeless: no built-in properties
 };
 
 // Each row starts from an authored list op in the root layer, adds one target at one position

@@ -100,7 +100,7 @@ TEST(UsdSchemaTest, AppliedSchemasSingleAndMultipleApply) {
     EXPECT_TRUE(prim.IsA<UsdSchemaTestFur>());
     EXPECT_TRUE(prim.IsA<UsdTyped>());
     EXPECT_TRUE(UsdSchemaTestFur(prim));
-    EXPECT_FALSE(UsdSchemaTestFur(stage->DefinePrim(SdfPath("/Other"), TfToken("Xform")))) << "unregistered type";
+    EXPECT_FALSE(UsdSchemaTestFur(stage->DefinePrim(SdfPath("/Other"), TfToken("NoSuchType")))) << "unregistered type";
     EXPECT_FALSE(UsdSchemaTestFurAPI(prim)) << "not applied yet";
 
     ASSERT_TRUE(prim.ApplyAPI<UsdSchemaTestFurAPI>());

@@ -4,6 +4,8 @@
 
 #include "pxr/usd/sdf/schema.h"
 
+#include "pluginFields.h"
+
 #include "pxr/base/js/value.h"
 #include "pxr/base/plug/registry.h"
 #include "pxr/base/tf/diagnostic.h"
@@ -28,6 +30,8 @@ struct FieldTable {
     // Entries are never erased or overwritten, so references handed out stay valid.
     std::map<TfToken, VtValue> fields;
     std::set<const PlugPlugin *> readPlugins;
+    // The fields plug-ins declared (a subset of `fields`).
+    std::set<TfToken> pluginFields;
     bool builtinsDone = false;
 };
 
@@ -214,7 +218,9 @@ void readPlugins(FieldTable &t) {
             VtValue fallback;
             if (!pluginFallback(plugin->GetName(), kv.first, kv.second.GetJsObject(), &fallback))
                 continue;
-            if (!t.fields.emplace(TfToken(kv.first), fallback).second)
+            if (t.fields.emplace(TfToken(kv.first), fallback).second)
+                t.pluginFields.insert(TfToken(kv.first));
+            else
                 TF_CODING_ERROR("Plugin '%s' metadata field '%s' is already registered", plugin->GetName().c_str(),
                                 kv.first.c_str());
         }
@@ -234,6 +240,13 @@ const VtValue *findField(const TfToken &key) {
 }
 
 }  // namespace
+
+VtValue Sdf_PluginMetadataFallback(const TfToken &key) {
+    const VtValue *v = findField(key);
+    FieldTable &t = table();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return v && t.pluginFields.count(key) ? *v : VtValue();
+}
 
 bool SdfSchema::IsRegistered(const TfToken &fieldKey, VtValue *fallback) const {
     const VtValue *v = findField(fieldKey);

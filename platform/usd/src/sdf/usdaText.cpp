@@ -8,6 +8,7 @@
 #include "pxr/base/tf/stringUtils.h"
 #include "pxr/base/vt/dictionary.h"
 #include "pxr/usd/sdf/schema.h"
+#include "pluginFields.h"
 #include "textValue.h"
 
 #include <algorithm>
@@ -141,8 +142,17 @@ private:
                 if (m.key == f)
                     meta = &m;
             const VtValue v = _layer.GetField(p, f);
-            if (!meta)
-                return Refuse(p, f);
+            if (!meta) {
+                // Fields plug-ins declare (a primvar's interpolation) are written as plain values.
+                const VtValue fallback = Sdf_PluginMetadataFallback(f);
+                if (fallback.IsEmpty() || v.GetTypeid() != fallback.GetTypeid() ||
+                    !SdfSchema::GetInstance().FindType(v))
+                    return Refuse(p, f);
+                block += Indent(depth + 1) + f.GetString() + " = ";
+                Sdf_FormatValue(v, &block);
+                block += "\n";
+                continue;
+            }
             if (meta->kind == MetaField::TokenListOp) {
                 if (!v.IsHolding<SdfTokenListOp>())
                     return Refuse(p, f);
@@ -422,8 +432,15 @@ private:
                 if (key == arc)
                     return _cur.Fail("'" + key + "' is not supported by this reader");
             const MetaField *meta = FindMeta(allowed, key);
-            if (!meta)
-                return _cur.Fail("unknown metadata '" + key + "'");
+            MetaField pluginField;
+            if (!meta) {
+                const VtValue fallback = Sdf_PluginMetadataFallback(TfToken(key));
+                pluginField.key = TfToken(key);
+                pluginField.type = fallback.IsEmpty() ? SdfValueTypeName() : SdfSchema::GetInstance().FindType(fallback);
+                if (!pluginField.type)
+                    return _cur.Fail("unknown metadata '" + key + "'");
+                meta = &pluginField;
+            }
             if (listOp && meta->kind != MetaField::TokenListOp && meta->kind != MetaField::PayloadListOp)
                 return _cur.Fail("'" + key + "' is not a list that can be edited");
             if (!_cur.Expect('='))

@@ -1,5 +1,6 @@
 #include "pxr/usd/usd/relationship.h"
 
+#include "listEdits.h"
 #include "usdInternal.h"
 
 #include "pxr/base/tf/diagnostic.h"
@@ -11,14 +12,6 @@
 #include <algorithm>
 
 PXR_NAMESPACE_OPEN_SCOPE
-
-namespace {
-
-void eraseItem(std::vector<SdfPath> *items, const SdfPath &p) {
-    items->erase(std::remove(items->begin(), items->end(), p), items->end());
-}
-
-}  // namespace
 
 // Reads the edit target's list op, lets edit change it and writes it back, creating the
 // relationship spec in the edit target when the relationship lives only in weaker layers.
@@ -46,53 +39,12 @@ bool UsdRelationship::AddTarget(const SdfPath &target, UsdListPosition position)
         return false;
     }
     const SdfPath abs = target.MakeAbsolutePath(_primPath);
-    return editTargets(*this, _Stage(), "add", [&](SdfPathListOp &op) {
-        const bool front = position == UsdListPositionFrontOfPrependList || position == UsdListPositionFrontOfAppendList;
-        auto place = [&](std::vector<SdfPath> items) {
-            eraseItem(&items, abs);
-            items.insert(front ? items.begin() : items.end(), abs);
-            return items;
-        };
-        if (op.IsExplicit()) {
-            op.SetExplicitItems(place(op.GetExplicitItems()));
-            return;
-        }
-        std::vector<SdfPath> deleted = op.GetDeletedItems();
-        eraseItem(&deleted, abs);
-        op.SetDeletedItems(deleted);
-        if (position == UsdListPositionFrontOfPrependList || position == UsdListPositionBackOfPrependList) {
-            std::vector<SdfPath> appended = op.GetAppendedItems();
-            eraseItem(&appended, abs);
-            op.SetAppendedItems(appended);
-            op.SetPrependedItems(place(op.GetPrependedItems()));
-        } else {
-            std::vector<SdfPath> prepended = op.GetPrependedItems();
-            eraseItem(&prepended, abs);
-            op.SetPrependedItems(prepended);
-            op.SetAppendedItems(place(op.GetAppendedItems()));
-        }
-    });
+    return editTargets(*this, _Stage(), "add", [&](SdfPathListOp &op) { Usd_InsertListItem(&op, abs, position); });
 }
 
 bool UsdRelationship::RemoveTarget(const SdfPath &target) const {
     const SdfPath abs = target.MakeAbsolutePath(_primPath);
-    return editTargets(*this, _Stage(), "remove", [&](SdfPathListOp &op) {
-        if (op.IsExplicit()) {
-            std::vector<SdfPath> items = op.GetExplicitItems();
-            eraseItem(&items, abs);
-            op.SetExplicitItems(items);
-            return;
-        }
-        for (SdfListOpType t : {SdfListOpTypeAdded, SdfListOpTypePrepended, SdfListOpTypeAppended}) {
-            std::vector<SdfPath> items = op.GetItems(t);
-            eraseItem(&items, abs);
-            op.SetItems(items, t);
-        }
-        std::vector<SdfPath> deleted = op.GetDeletedItems();
-        eraseItem(&deleted, abs);
-        deleted.push_back(abs);
-        op.SetDeletedItems(deleted);
-    });
+    return editTargets(*this, _Stage(), "remove", [&](SdfPathListOp &op) { Usd_RemoveListItem(&op, abs); });
 }
 
 bool UsdRelationship::SetTargets(const SdfPathVector &targets) const {

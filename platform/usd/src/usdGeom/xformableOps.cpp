@@ -139,6 +139,12 @@ std::vector<UsdGeomXformOp> UsdGeomXformable::GetOrderedXformOps(bool *resetsXfo
 
 bool UsdGeomXformable::ClearXformOpOrder() const { return SetXformOpOrder({}, false); }
 
+UsdGeomXformOp UsdGeomXformable::MakeMatrixXform() const {
+    if (!ClearXformOpOrder())
+        return UsdGeomXformOp();
+    return AddTransformOp();
+}
+
 bool UsdGeomXformable::TransformMightBeTimeVarying() const {
     bool reset = false;
     for (const UsdGeomXformOp &op : GetOrderedXformOps(&reset))

@@ -6,7 +6,23 @@ TOKENS = "UsdGeomTokens"
 GUARD = "USDGEOM"
 PLUGIN_DIR = "plugin/usd/usdGeom/resources"
 EXTERNAL_BASES = {"UsdTyped": '"pxr/usd/usd/typed.h"'}
-EXTRA_TOKENS = []
+EXTRA_TOKENS = ["constant", "uniform", "varying", "vertex", "faceVarying", "primvars", "interpolation",
+                "elementSize", "unauthoredValuesIndex", "indices"]
+
+# Attribute metadata of primvars, registered by the library's plug-in as USD's usdGeom does.
+SDF_METADATA = {
+    "elementSize": {"appliesTo": ["attributes"], "default": 1, "displayGroup": "Primvars", "type": "int"},
+    "interpolation": {"appliesTo": ["attributes"], "default": "constant", "displayGroup": "Primvars",
+                      "type": "token"},
+    "unauthoredValuesIndex": {"appliesTo": ["attributes"], "default": -1, "displayGroup": "Primvars",
+                              "type": "int"},
+}
+
+# Written by hand (primvarsAPI.h); listed for the plug-in description.
+HAND_WRITTEN_CLASSES = [
+    dict(cpp="UsdGeomPrimvarsAPI", base="UsdAPISchemaBase", kind="nonAppliedAPI", alias="PrimvarsAPI",
+         doc="Creating, finding and listing the primvars of a prim.", props=[]),
+]
 
 # Transform operations of Xformable (written by hand in xformableOps.cpp).
 XFORMABLE_OPS_H = """    /// A cached reading of the prim's ordered ops, for evaluating its local transform often.
@@ -58,6 +74,8 @@ XFORMABLE_OPS_H = """    /// A cached reading of the prim's ordered ops, for eva
     /// The ops xformOpOrder names, after the last "!resetXformStack!" (which sets *resetsXformStack).
     USDGEOM_API std::vector<UsdGeomXformOp> GetOrderedXformOps(bool *resetsXformStack) const;
     USDGEOM_API bool ClearXformOpOrder() const;
+    /// Clears xformOpOrder and makes one double-precision transform op, the one most authoring needs.
+    USDGEOM_API UsdGeomXformOp MakeMatrixXform() const;
     USDGEOM_API bool TransformMightBeTimeVarying() const;
     /// The prim's local transform at the time: for ops [A, B, C] the row-vector product C * B * A.
     USDGEOM_API bool GetLocalTransformation(GfMatrix4d *transform, bool *resetsXformStack,
@@ -66,6 +84,22 @@ XFORMABLE_OPS_H = """    /// A cached reading of the prim's ordered ops, for eva
                                                    const UsdTimeCode time);
     /// Whether the attribute name can change a local transform (xformOpOrder or an op).
     USDGEOM_API static bool IsTransformationAffectedByAttrNamed(const TfToken &attrName);
+"""
+
+IMAGEABLE_H = """    /// The product of the local transforms of the prim and its Xformable ancestors, up to the first
+    /// that resets the transform stack (row vectors: this prim's local transform comes first).
+    USDGEOM_API GfMatrix4d ComputeLocalToWorldTransform(UsdTimeCode const &time) const;
+    /// The same product for the parent prim (identity under the root).
+    USDGEOM_API GfMatrix4d ComputeParentToWorldTransform(UsdTimeCode const &time) const;
+"""
+
+CAMERA_H = """    /// The camera's values at the time, with the prim's local-to-world transform.
+    USDGEOM_API GfCamera GetCamera(const UsdTimeCode &time) const;
+    /// Writes the camera's values at the time; the transform becomes one matrix op holding the
+    /// camera's transform relative to the parent prim.
+    USDGEOM_API void SetFromCamera(const GfCamera &camera, const UsdTimeCode &time);
+    /// responsivity * (time * iso / 100 * 2^exposure) / fStop^2, from the exposure attributes.
+    USDGEOM_API float ComputeLinearExposureScale(UsdTimeCode time = UsdTimeCode::Default()) const;
 """
 
 CLASSES = [
@@ -77,7 +111,9 @@ CLASSES = [
              dict(name="purpose", type="token", uniform=True, default="default",
                   allowedTokens=["default", "render", "proxy", "guide"], doc="Which traversals see the prim."),
              dict(name="proxyPrim", rel=True, doc="A lighter stand-in prim for render-purpose geometry."),
-         ]),
+         ],
+         extra_includes=['"pxr/base/gf/matrix4d.h"', '"pxr/usd/usd/timeCode.h"'],
+         extra_h=IMAGEABLE_H),
     dict(cpp="UsdGeomXformable", file="xformable", base="UsdGeomImageable", kind="abstractTyped",
          alias="Xformable", doc="A prim with an ordered list of transform operations.",
          props=[dict(name="xformOpOrder", type="token[]", uniform=True,
@@ -158,4 +194,49 @@ CLASSES = [
              dict(name="widths", type="float[]", doc="Diameter of each point."),
              dict(name="ids", type="int64[]", doc="Stable identifier of each point."),
          ]),
+    dict(cpp="UsdGeomXform", file="xform", base="UsdGeomXformable", kind="concreteTyped", alias="Xform",
+         doc="A transform in namespace; its children move with it.", props=[]),
+    dict(cpp="UsdGeomPointInstancer", file="pointInstancer", base="UsdGeomBoundable", kind="concreteTyped",
+         alias="PointInstancer", doc="Instances of prototype prims placed by per-instance arrays.",
+         props=[
+             dict(name="prototypes", rel=True, doc="The prototype prims, in the order protoIndices names them."),
+             dict(name="protoIndices", type="int[]", doc="Prototype of each instance."),
+             dict(name="ids", type="int64[]", doc="Stable identifier of each instance."),
+             dict(name="positions", type="point3f[]", doc="Position of each instance."),
+             dict(name="orientations", type="quath[]", doc="Orientation of each instance (half precision)."),
+             dict(name="orientationsf", type="quatf[]", doc="Orientation of each instance (float precision)."),
+             dict(name="scales", type="float3[]", doc="Scale of each instance, applied before rotation."),
+             dict(name="velocities", type="vector3f[]", doc="Velocity of each instance, in units per second."),
+             dict(name="accelerations", type="vector3f[]", doc="Acceleration of each instance."),
+             dict(name="angularVelocities", type="vector3f[]", doc="Angular velocity, degrees per second."),
+             dict(name="invisibleIds", type="int64[]", default=[], doc="Ids of instances hidden at the time."),
+         ]),
+    dict(cpp="UsdGeomCamera", file="camera", base="UsdGeomXformable", kind="concreteTyped", alias="Camera",
+         doc="A transformable camera: frustum, depth of field, shutter and exposure.",
+         props=[
+             dict(name="projection", type="token", default="perspective",
+                  allowedTokens=["perspective", "orthographic"], doc="Perspective or orthographic."),
+             dict(name="horizontalAperture", type="float", default=20.955,
+                  doc="Horizontal aperture in tenths of a scene unit."),
+             dict(name="verticalAperture", type="float", default=15.2908,
+                  doc="Vertical aperture in tenths of a scene unit."),
+             dict(name="horizontalApertureOffset", type="float", default=0.0, doc="Horizontal aperture offset."),
+             dict(name="verticalApertureOffset", type="float", default=0.0, doc="Vertical aperture offset."),
+             dict(name="focalLength", type="float", default=50.0, doc="Focal length in tenths of a scene unit."),
+             dict(name="clippingRange", type="float2", default=(1, 1000000), doc="Near and far clipping distances."),
+             dict(name="clippingPlanes", type="float4[]", default=[], doc="Extra clipping planes (a, b, c, d)."),
+             dict(name="fStop", type="float", default=0.0, doc="Lens aperture; 0 turns depth of field off."),
+             dict(name="focusDistance", type="float", default=0.0, doc="Distance to the focus plane."),
+             dict(name="stereoRole", type="token", uniform=True, default="mono", allowedTokens=["mono", "left", "right"],
+                  doc="Mono, or the left or right camera of a stereo pair."),
+             dict(name="shutter:open", type="double", default=0.0, doc="Frame-relative shutter open time."),
+             dict(name="shutter:close", type="double", default=0.0, doc="Frame-relative shutter close time."),
+             dict(name="exposure", type="float", default=0.0, doc="Exposure compensation, log base 2."),
+             dict(name="exposure:iso", type="float", default=100.0, doc="Sensor speed rating."),
+             dict(name="exposure:time", type="float", default=1.0, doc="Exposure time in seconds."),
+             dict(name="exposure:fStop", type="float", default=1.0, doc="f-stop used for exposure."),
+             dict(name="exposure:responsivity", type="float", default=1.0, doc="Responsivity of the sensor system."),
+         ],
+         extra_includes=['"pxr/base/gf/camera.h"'],
+         extra_h=CAMERA_H),
 ]

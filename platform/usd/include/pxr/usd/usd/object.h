@@ -3,6 +3,7 @@
 
 #include "pxr/pxr.h"
 #include "pxr/base/tf/token.h"
+#include "pxr/base/vt/dictionary.h"
 #include "pxr/base/vt/value.h"
 #include "pxr/usd/sdf/path.h"
 #include "pxr/usd/sdf/types.h"
@@ -48,6 +49,20 @@ public:
     USD_API bool ClearMetadata(const TfToken &key) const;
     USD_API bool HasMetadata(const TfToken &key) const;
     USD_API bool HasAuthoredMetadata(const TfToken &key) const;
+
+    /// Custom data: the layers' customData dictionaries composed key by key, stronger layers
+    /// winning and nested dictionaries merged. Key paths name nested keys with ':'. Setting and
+    /// clearing edit the edit target's dictionary.
+    USD_API VtDictionary GetCustomData() const;
+    USD_API VtValue GetCustomDataByKey(const TfToken &keyPath) const;
+    USD_API void SetCustomData(const VtDictionary &customData) const;
+    USD_API void SetCustomDataByKey(const TfToken &keyPath, const VtValue &value) const;
+    USD_API void ClearCustomData() const;
+    USD_API void ClearCustomDataByKey(const TfToken &keyPath) const;
+    USD_API bool HasCustomData() const;
+    USD_API bool HasCustomDataKey(const TfToken &keyPath) const;
+    USD_API bool HasAuthoredCustomData() const;
+    USD_API bool HasAuthoredCustomDataKey(const TfToken &keyPath) const;
 
     friend bool operator==(const UsdObject &a, const UsdObject &b) {
         return a._stage == b._stage && a._path == b._path;

@@ -17,6 +17,7 @@ PXR_NAMESPACE_OPEN_SCOPE
 
 /// A prim of a stage: the composition of the prim specs its layers hold at one path.
 class UsdPrimDefinition;
+class UsdPayloads;
 
 class UsdPrim : public UsdObject {
 public:
@@ -65,6 +66,11 @@ public:
 
     /// Removes the property's spec from the edit target (other layers' opinions stay).
     USD_API bool RemoveProperty(const TfToken &propName);
+
+    /// The prim's payload list, edited at the stage's edit target (payloads.h).
+    USD_API UsdPayloads GetPayloads() const;
+    /// Whether any layer holds payload list edits for the prim.
+    USD_API bool HasAuthoredPayloads() const;
 
     /// Whether the prim's type is schemaType or derives from it.
     USD_API bool IsA(const TfType &schemaType) const;

@@ -11,6 +11,8 @@
 #include "pxr/usd/usd/stage.h"
 #include "pxr/usd/usdGeom/api.h"
 #include "pxr/usd/usd/typed.h"
+#include "pxr/base/gf/matrix4d.h"
+#include "pxr/usd/usd/timeCode.h"
 #include "pxr/usd/usdGeom/tokens.h"
 
 PXR_NAMESPACE_OPEN_SCOPE
@@ -52,6 +54,12 @@ public:
     /// A lighter stand-in prim for render-purpose geometry.
     USDGEOM_API UsdRelationship GetProxyPrimRel() const;
     USDGEOM_API UsdRelationship CreateProxyPrimRel() const;
+
+    /// The product of the local transforms of the prim and its Xformable ancestors, up to the first
+    /// that resets the transform stack (row vectors: this prim's local transform comes first).
+    USDGEOM_API GfMatrix4d ComputeLocalToWorldTransform(UsdTimeCode const &time) const;
+    /// The same product for the parent prim (identity under the root).
+    USDGEOM_API GfMatrix4d ComputeParentToWorldTransform(UsdTimeCode const &time) const;
 };
 
 PXR_NAMESPACE_CLOSE_SCOPE

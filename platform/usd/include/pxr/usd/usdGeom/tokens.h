@@ -18,6 +18,8 @@ struct UsdGeomTokensType {
     const TfToken accelerations;
     /// "all"
     const TfToken all;
+    /// "angularVelocities"
+    const TfToken angularVelocities;
     /// "basis"
     const TfToken basis;
     /// "bezier"
@@ -32,6 +34,12 @@ struct UsdGeomTokensType {
     const TfToken catmullClark;
     /// "catmullRom"
     const TfToken catmullRom;
+    /// "clippingPlanes"
+    const TfToken clippingPlanes;
+    /// "clippingRange"
+    const TfToken clippingRange;
+    /// "constant"
+    const TfToken constant;
     /// "cornerIndices"
     const TfToken cornerIndices;
     /// "cornerSharpnesses"
@@ -60,34 +68,68 @@ struct UsdGeomTokensType {
     const TfToken edgeAndCorner;
     /// "edgeOnly"
     const TfToken edgeOnly;
+    /// "elementSize"
+    const TfToken elementSize;
+    /// "exposure"
+    const TfToken exposure;
+    /// "exposure:fStop"
+    const TfToken exposureFStop;
+    /// "exposure:iso"
+    const TfToken exposureIso;
+    /// "exposure:responsivity"
+    const TfToken exposureResponsivity;
+    /// "exposure:time"
+    const TfToken exposureTime;
     /// "extent"
     const TfToken extent;
+    /// "faceVarying"
+    const TfToken faceVarying;
     /// "faceVaryingLinearInterpolation"
     const TfToken faceVaryingLinearInterpolation;
     /// "faceVertexCounts"
     const TfToken faceVertexCounts;
     /// "faceVertexIndices"
     const TfToken faceVertexIndices;
+    /// "focalLength"
+    const TfToken focalLength;
+    /// "focusDistance"
+    const TfToken focusDistance;
+    /// "fStop"
+    const TfToken fStop;
     /// "guide"
     const TfToken guide;
     /// "holeIndices"
     const TfToken holeIndices;
+    /// "horizontalAperture"
+    const TfToken horizontalAperture;
+    /// "horizontalApertureOffset"
+    const TfToken horizontalApertureOffset;
     /// "ids"
     const TfToken ids;
+    /// "indices"
+    const TfToken indices;
     /// "inherited"
     const TfToken inherited;
     /// "interpolateBoundary"
     const TfToken interpolateBoundary;
+    /// "interpolation"
+    const TfToken interpolation;
     /// "invisible"
     const TfToken invisible;
+    /// "invisibleIds"
+    const TfToken invisibleIds;
     /// "knots"
     const TfToken knots;
+    /// "left"
+    const TfToken left;
     /// "leftHanded"
     const TfToken leftHanded;
     /// "linear"
     const TfToken linear;
     /// "loop"
     const TfToken loop;
+    /// "mono"
+    const TfToken mono;
     /// "none"
     const TfToken none;
     /// "nonperiodic"
@@ -98,18 +140,36 @@ struct UsdGeomTokensType {
     const TfToken order;
     /// "orientation"
     const TfToken orientation;
+    /// "orientations"
+    const TfToken orientations;
+    /// "orientationsf"
+    const TfToken orientationsf;
+    /// "orthographic"
+    const TfToken orthographic;
     /// "periodic"
     const TfToken periodic;
+    /// "perspective"
+    const TfToken perspective;
     /// "pinned"
     const TfToken pinned;
     /// "points"
     const TfToken points;
     /// "pointWeights"
     const TfToken pointWeights;
+    /// "positions"
+    const TfToken positions;
+    /// "primvars"
+    const TfToken primvars;
     /// "primvars:displayColor"
     const TfToken primvarsDisplayColor;
     /// "primvars:displayOpacity"
     const TfToken primvarsDisplayOpacity;
+    /// "projection"
+    const TfToken projection;
+    /// "protoIndices"
+    const TfToken protoIndices;
+    /// "prototypes"
+    const TfToken prototypes;
     /// "proxy"
     const TfToken proxy;
     /// "proxyPrim"
@@ -120,18 +180,40 @@ struct UsdGeomTokensType {
     const TfToken ranges;
     /// "render"
     const TfToken render;
+    /// "right"
+    const TfToken right;
     /// "rightHanded"
     const TfToken rightHanded;
+    /// "scales"
+    const TfToken scales;
+    /// "shutter:close"
+    const TfToken shutterClose;
+    /// "shutter:open"
+    const TfToken shutterOpen;
     /// "smooth"
     const TfToken smooth;
+    /// "stereoRole"
+    const TfToken stereoRole;
     /// "subdivisionScheme"
     const TfToken subdivisionScheme;
     /// "triangleSubdivisionRule"
     const TfToken triangleSubdivisionRule;
     /// "type"
     const TfToken type;
+    /// "unauthoredValuesIndex"
+    const TfToken unauthoredValuesIndex;
+    /// "uniform"
+    const TfToken uniform;
+    /// "varying"
+    const TfToken varying;
     /// "velocities"
     const TfToken velocities;
+    /// "vertex"
+    const TfToken vertex;
+    /// "verticalAperture"
+    const TfToken verticalAperture;
+    /// "verticalApertureOffset"
+    const TfToken verticalApertureOffset;
     /// "visibility"
     const TfToken visibility;
     /// "widths"

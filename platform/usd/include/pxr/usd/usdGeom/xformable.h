@@ -95,6 +95,8 @@ public:
     /// The ops xformOpOrder names, after the last "!resetXformStack!" (which sets *resetsXformStack).
     USDGEOM_API std::vector<UsdGeomXformOp> GetOrderedXformOps(bool *resetsXformStack) const;
     USDGEOM_API bool ClearXformOpOrder() const;
+    /// Clears xformOpOrder and makes one double-precision transform op, the one most authoring needs.
+    USDGEOM_API UsdGeomXformOp MakeMatrixXform() const;
     USDGEOM_API bool TransformMightBeTimeVarying() const;
     /// The prim's local transform at the time: for ops [A, B, C] the row-vector product C * B * A.
     USDGEOM_API bool GetLocalTransformation(GfMatrix4d *transform, bool *resetsXformStack,
