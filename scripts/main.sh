@@ -8,4 +8,5 @@ bash "$MAVO_ROOT/scripts/install-deps.sh"
 dir=$MAVO_BUILD_ROOT/main
 mavo_configure "$dir" -DCMAKE_BUILD_TYPE=Release -DMAVO_BUILD_TESTS=OFF -DMAVO_BUILD_BENCHMARKS=OFF
 mavo_build "$dir"
-"$dir/bin/ymMavoDemo" "$@"
+# The job prints where it wrote its output; a caller's --out comes later and wins.
+"$dir/bin/ymMavoDemo" --out "$dir/output" "$@"

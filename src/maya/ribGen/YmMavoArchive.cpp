@@ -21,6 +21,7 @@
 #include "YMavoStrandAttributes.h"
 #include "YMavoSubd_IO.h"
 #include "YmMavoFurNode.h"
+#include "YmMavoFurNodeHelpers.h"
 
 namespace {
 
@@ -62,6 +63,10 @@ public:
 private:
     MFnDependencyNode m_fn;
 };
+
+std::string sceneAbsolute(const std::string& path) {
+    return path.empty() ? path : YmMavoFurNodeHelpers::getAbsoluteFilePath(path);
+}
 
 // Restores the fur node's computation context on every return.
 class ContextScope {
@@ -128,9 +133,11 @@ bool YmMavoArchive::init() {
     furDagPath = dagPath.fullPathName().asChar();
     furShowStrandsInPRMan = plugs.b("showStrandsInPRMan", true);
     furShowDebrisInPRMan = plugs.b("showDebrisInPRMan", true);
-    furGroomFilePath = plugs.str("groomFilePath");
-    furAncestorGroomFilePath = plugs.str("ancestorGroomFilePath");
-    furUpdateFilePath = plugs.str("updateFilePath");
+    // The renderer may run in another folder than the session: paths relative to the scene travel
+    // made absolute against it.
+    furGroomFilePath = sceneAbsolute(plugs.str("groomFilePath"));
+    furAncestorGroomFilePath = sceneAbsolute(plugs.str("ancestorGroomFilePath"));
+    furUpdateFilePath = sceneAbsolute(plugs.str("updateFilePath"));
     furMaskStrandIndicesValid = false;
     furMaskStrandIndices.clear();
     furRenderDensity = plugs.f("renderDensityScale", 1.0f) * plugs.f("masterDensity", 0.0f);

@@ -1,5 +1,5 @@
 #pragma once
-// A RenderMan RIB host for tests: it drives a RIB generator as a RIB export does and writes its
+// A RenderMan RIB host: it drives a RIB generator as a RIB export does and writes its
 // answer as RIB text, and a small parser reads such text back.
 #include <maya/MDagPath.h>
 
