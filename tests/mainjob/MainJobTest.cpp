@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -96,25 +97,46 @@ TEST(MainJob, GrowsSavesRendersAndWritesCurvesEqualToTheFurNodesStrands) {
     ASSERT_EQ(long(groom.numStrands()), strands);
     ASSERT_EQ(long(groom.numVerticesPerStrand()), vertices);
 
-    Obj obj;
+    // One OBJ per motion key. At the first sample the mesh is at rest, so its curves are the saved
+    // groom's strands; later keys hold the same curves moved with the mesh.
+    const long keys = std::stol(summary["motion keys"]);
+    ASSERT_EQ(keys, 3);
+    std::vector<Obj> objs(static_cast<std::size_t>(keys));
     std::string error;
-    ASSERT_TRUE(readObj(out + "/furShape.obj", obj, error)) << error;
-    ASSERT_EQ(long(obj.v.size()), strands * vertices);  // linear curves: one CV per vertex
-    ASSERT_EQ(long(obj.lines.size()), strands);
-    long next = 1;
-    for (std::size_t s = 0; s < obj.lines.size(); ++s) {
-        ASSERT_EQ(long(obj.lines[s].size()), vertices) << s;
-        for (long i : obj.lines[s]) EXPECT_EQ(i, next++) << s;
+    for (long k = 0; k < keys; ++k) {
+        Obj& obj = objs[std::size_t(k)];
+        ASSERT_TRUE(readObj(out + "/furShape_key" + std::to_string(k) + ".obj", obj, error)) << error;
+        ASSERT_EQ(long(obj.v.size()), strands * vertices);  // linear curves: one CV per vertex
+        ASSERT_EQ(long(obj.lines.size()), strands);
+        long next = 1;
+        for (std::size_t s = 0; s < obj.lines.size(); ++s) {
+            ASSERT_EQ(long(obj.lines[s].size()), vertices) << s;
+            for (long i : obj.lines[s]) EXPECT_EQ(i, next++) << s;
+        }
+    }
+    for (std::size_t s = 0; s < groom.numStrands(); ++s) {
         const YMavoStrand* strand = groom.strand(s);
         for (long k = 0; k < vertices; ++k) {
-            const auto& p = obj.v[std::size_t(s * vertices + k)];
+            const auto& p = objs[0].v[std::size_t(long(s) * vertices + k)];
             const Yvec3<float>& q = strand->vertices()[k];
             const double want[3] = {q.x, q.y, q.z};
             for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[std::size_t(c)], want[c], 1e-5 * (1.0 + std::abs(want[c]))) << s << " " << k;
         }
     }
+    for (long k = 1; k < keys; ++k) {
+        double moved = 0.0;
+        for (std::size_t i = 0; i < objs[0].v.size(); ++i)
+            for (std::size_t c = 0; c < 3; ++c) moved = std::max(moved, std::abs(objs[std::size_t(k)].v[i][c] - objs[0].v[i][c]));
+        EXPECT_GT(moved, 1e-3) << "key " << k << " did not move";
+    }
+    // Linear curves of untapered strands: every radius is half the groom's width.
+    std::istringstream radii(summary["radius range"]);
+    double rMin = 0.0, rMax = 0.0;
+    ASSERT_TRUE(radii >> rMin >> rMax) << summary["radius range"];
+    EXPECT_NEAR(rMin, 0.5 * groom.width(), 1e-6);
+    EXPECT_NEAR(rMax, 0.5 * groom.width(), 1e-6);
 
-    // The RIB of the same node reads back as one procedural call bounding every point.
+    // The RIB of the same node reads back as one procedural call bounding every point of every key.
     std::vector<ribhost::Request> requests;
     ASSERT_TRUE(ribhost::parseRib(slurp(out + "/furShape.rib"), requests, error)) << error;
     const ribhost::Request* procedural = nullptr;
@@ -126,11 +148,12 @@ TEST(MainJob, GrowsSavesRendersAndWritesCurvesEqualToTheFurNodesStrands) {
     ASSERT_EQ(procedural->arrays[2].size(), 6u);
     double bound[6];
     for (int i = 0; i < 6; ++i) bound[i] = std::stod(procedural->arrays[2][std::size_t(i)]);
-    for (const auto& p : obj.v)
-        for (int c = 0; c < 3; ++c) {
-            EXPECT_LE(bound[2 * c], p[std::size_t(c)]);
-            EXPECT_GE(bound[2 * c + 1], p[std::size_t(c)]);
-        }
+    for (const Obj& obj : objs)
+        for (const auto& p : obj.v)
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_LE(bound[2 * c], p[std::size_t(c)]);
+                EXPECT_GE(bound[2 * c + 1], p[std::size_t(c)]);
+            }
 }
 
 TEST(MainJob, RefusesBadOptionsWithUsage) {

@@ -114,7 +114,7 @@ TEST_F(RibGen, RecordPhaseIsRefused) {
     ASSERT_TRUE(plug("phase").setValue(2));
     ymsMavoRibGen g(path);
     mavotest::MessageCapture messages;
-    const std::string rib = ribhost::writeRib(g, "furShape", {{1.0}, 0.0, 0.5});
+    const std::string rib = ribhost::writeRib(g, "furShape", {{1.0}, 0.0, 0.5, {}});
     EXPECT_EQ(g.outputKind, 0);
     EXPECT_TRUE(rib.empty());
     EXPECT_NE(messages.errors().find("cannot archive in record phase."), std::string::npos);
@@ -147,7 +147,7 @@ TEST_F(RibGen, RibAndArnoldRenderTheNodesStrands) {
     ASSERT_TRUE(plug("groomFilePath").setValue(MString(groomFile.c_str())));
     ymsRibGen* g = ymsMavoRibGenCreate(path);
     ASSERT_NE(g, nullptr);
-    const std::string rib = ribhost::writeRib(*g, "furShape", {{1.0}, 0.0, 0.5});
+    const std::string rib = ribhost::writeRib(*g, "furShape", {{1.0}, 0.0, 0.5, {}});
     ASSERT_EQ(g->outputKind, 1);
     std::vector<ribhost::Request> requests;
     std::string error;

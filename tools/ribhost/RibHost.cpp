@@ -29,6 +29,7 @@ std::string writeRib(ymsRibGen& g, const std::string& nodeName, const Export& e)
     g.shutterClose = e.shutterClose;
     for (std::size_t j = 0; j < e.sampleTimes.size(); ++j) {
         MAnimControl::setCurrentTime(MTime(e.sampleTimes[j], MTime::kFilm));
+        if (e.atSampleTime) e.atSampleTime(e.sampleTimes[j]);
         g.sampleIndex = static_cast<int>(j);
         g.Sample();
     }

@@ -3,6 +3,7 @@
 // answer as RIB text, and a small parser reads such text back.
 #include <maya/MDagPath.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct Export {
     std::vector<double> sampleTimes;  ///< scene times of the samples, in the time's own unit
     double shutterOpen = 0.0;
     double shutterClose = 0.5;
+    /// Called at each sample after the scene's time is set, for scene changes an animation would make.
+    std::function<void(double time)> atSampleTime;
 };
 
 /// Runs `generator` as an export does (Init, Sample per sample with the scene moved to that

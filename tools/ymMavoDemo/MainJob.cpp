@@ -33,8 +33,6 @@
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
-#include "YNameValueMap.h"
-#include "YmMavoArchive.h"
 #include "YmMavoFurNode.h"
 #include "arnoldsim/ArnoldSim.h"
 #include "ymsMavoRibGen.h"
@@ -173,45 +171,53 @@ bool run(const Settings& s) {
     if (!groomFile.empty() && fs::path(groomFile).is_relative()) groomFile = out + "/" + groomFile;
     if (groomFile.empty() || !fs::is_regular_file(groomFile)) return fail("saving the scene wrote no groom file");
 
-    // The render archive over the shutter, the scene moved to each sample's time.
+    // From here the node plays: its strands ride the mesh, which bends over the shutter as an
+    // animation would move it (the job sets the points at each sample's time itself).
+    furFn.findPlug(MString("phase"), true).setValue(static_cast<short>(1));
+    furFn.findPlug(MString("transformStrands"), true).setValue(true);
+    MFnMesh meshFn(meshShape);
+    MPointArray rest;
+    meshFn.getPoints(rest);
+    const auto poseMesh = [&meshFn, &rest](double frameOffset) {
+        MPointArray moved(rest);
+        for (unsigned i = 0; i < moved.length(); ++i) {
+            moved[i].y += 0.4 * frameOffset * (1.0 + 0.5 * moved[i].x);
+        }
+        return meshFn.setPoints(moved);
+    };
+
+    // One export pass over the shutter, as RenderMan's runs it: the node's RIB generator, which is
+    // its render archive (init, motion mode "sample", a sample per time with the scene moved to that
+    // time, the archive serialized into the procedural's data). The same string is Arnold's args.
     MDagPath furPath;
     if (!MDagPath::getAPathTo(furShape, furPath)) return fail("no path to the fur node");
     t = Clock::now();
-    YmMavoArchive archive(furPath);
-    if (!archive.init()) return fail("gathering the render archive failed");
-    archive.setMotionModeToUseSamples();
-    Ybbox3<float> bound(Yvec3<float>(FLT_MAX, FLT_MAX, FLT_MAX), Yvec3<float>(-FLT_MAX, -FLT_MAX, -FLT_MAX));
     const double shutterOpen = 0.0, shutterClose = 0.5;
     std::vector<double> times;
     for (int j = 0; j < s.motionSamples; ++j)
         times.push_back(s.frame + (s.motionSamples == 1 ? 0.0 : (shutterClose - shutterOpen) * j / (s.motionSamples - 1)));
     std::vector<std::vector<Yvec3<float>>> expected;  // the node's strands at each sample's time
-    for (std::size_t j = 0; j < times.size(); ++j) {
-        MAnimControl::setCurrentTime(MTime(times[j], MTime::kFilm));
-        if (!archive.sample(j, times.size(), float(shutterOpen), float(shutterClose), bound))
-            return fail("sampling the render archive failed");
+    bool posed = true;
+    const auto atSampleTime = [&](double at) {
+        posed = posed && poseMesh(at - s.frame);
         const YMavoFur* f = node->fur(true);
         std::vector<Yvec3<float>> all;
         for (std::size_t i = 0; i < f->numStrands(); ++i)
             all.insert(all.end(), f->strand(i)->vertices(), f->strand(i)->vertices() + f->numVerticesPerStrand());
         expected.push_back(std::move(all));
-    }
-    YNameValueMap map;
-    if (!archive.serialize(map)) return fail("the render archive did not serialize");
-    const std::string args = map.flatString();
-    const double archiveMs = msSince(t);
-
-    // The same node through its RIB generator, as a RenderMan export runs it.
-    t = Clock::now();
+    };
     std::unique_ptr<ymsRibGen> generator(ymsMavoRibGenCreate(furPath));
     if (!generator) return fail("the fur node has no RIB generator");
-    const std::string rib = ribhost::writeRib(*generator, nodeName, {times, shutterOpen, shutterClose});
+    const std::string rib = ribhost::writeRib(*generator, nodeName, {times, shutterOpen, shutterClose, atSampleTime});
+    const std::string args = generator->ribData;
     generator.reset();
+    if (!posed) return fail("cannot move the mesh");
     std::vector<ribhost::Request> requests;
     std::string ribError;
-    if (rib.empty() || !ribhost::parseRib(rib, requests, ribError)) return fail("the RIB did not read back: " + ribError);
+    if (rib.empty() || args.empty() || !ribhost::parseRib(rib, requests, ribError))
+        return fail("the render archive or its RIB failed: " + ribError);
     std::ofstream(out + "/" + nodeName + ".rib") << rib;
-    const double ribMs = msSince(t);
+    const double archiveMs = msSince(t);
 
     // kick: the procedural loaded by path, its args set, the render expanding it.
     t = Clock::now();
@@ -282,8 +288,7 @@ bool run(const Settings& s) {
             << " (largest difference " << largestDifference << ")\n"
             << "time grow ms: " << growMs << "\n"
             << "time save ms: " << saveMs << "\n"
-            << "time archive ms: " << archiveMs << "\n"
-            << "time rib ms: " << ribMs << "\n"
+            << "time archive and rib ms: " << archiveMs << "\n"
             << "time render ms: " << renderMs << "\n"
             << "time total ms: " << msSince(start) << "\n";
     std::ofstream(out + "/summary.txt") << summary.str();
