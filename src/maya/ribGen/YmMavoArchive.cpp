@@ -1,7 +1,8 @@
 // Gathering a fur node into its render archive, and its motion samples.
 //
 // Gathered here: the fur node's own settings and strand data, its resizing scales, surface hull
-// vertices and bounds per sample. The shader, nugget and shader-attribute connections, clumps,
+// vertices and bounds per sample, the shader, nugget and shader-object connections (in
+// YmMavoArchive_shaders.cpp). The shader-attribute connections, clumps,
 // debris, guide-curve deformer, skinning and intersector nodes are not gathered yet: their
 // archive members keep their construction values, which the render side reads as absent.
 #include "YmMavoArchive.h"
@@ -223,6 +224,7 @@ bool YmMavoArchive::init() {
     furRibbons = plugs.b("ribbons", furRibbons);
     furShapeResizingScaleDefault = plugs.f("shapeResizingScale", furShapeResizingScaleDefault);
     furWidthResizingScaleDefault = plugs.f("widthResizingScale", furWidthResizingScaleDefault);
+    gatherShaderConnections(node->thisMObject());
 
     struct Token {
         bool* member;
