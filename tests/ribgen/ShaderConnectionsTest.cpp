@@ -11,6 +11,9 @@
 #include "YNameValueMap.h"
 #include "YmMavoArchive.h"
 #include "mavotest/MessageCapture.h"
+#include "ymsShaderAttrs.h"
+
+#include <sstream>
 
 namespace {
 
@@ -83,6 +86,49 @@ TEST_F(ShaderConnections, ConnectedPlugsNameTheirNodesAndFaultyOnesAreReported) 
     YNameValueMap back(map.flatString());
     EXPECT_EQ(back.getString("furTarvoSurfaceShaderName", YNameValueMap::Mandatory, ""), "srf");
     EXPECT_EQ(back.getString("furTarvoRibNuggetName", YNameValueMap::Mandatory, ""), "nugA;nugB;");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShaderConnections, RmanAttributesTravelAsShaderAttributeText) {
+    mel("addAttr -ln rmanF__mapUDim -at double furShape; setAttr furShape.rmanF__mapUDim 2.5;");
+    mel("addAttr -ln rmanF__weights -at double -m furShape; setAttr furShape.rmanF__weights[0] 1;"
+        " setAttr furShape.rmanF__weights[2] 3;");
+    mel("addAttr -ln rmanC__tint -at float3 -uac furShape; addAttr -ln tintR -at float -p rmanC__tint furShape;"
+        " addAttr -ln tintG -at float -p rmanC__tint furShape; addAttr -ln tintB -at float -p rmanC__tint furShape;"
+        " setAttr furShape.rmanC__tint -type float3 0.25 0.5 0.75;");
+    mel("addAttr -ln rmanS__label -dt \"string\" furShape; setAttr furShape.rmanS__label -type \"string\" \"fine\";");
+    mel("addAttr -ln rmanI_single -at long furShape; setAttr furShape.rmanI_single 4;");
+    mel("addAttr -ln rmanQ__odd -at double furShape;");
+    mayasim::clearMessages();
+
+    YmMavoArchive a(path);
+    ASSERT_TRUE(a.init());
+    ymsShaderAttrs back;
+    // The text form starts each entry with ":"; the reader starts at the first entry's name.
+    const std::string& written = a.furTarvoShaderParameter;
+    ASSERT_EQ(written.rfind(":rman", 0), 0u) << written;
+    std::istringstream text(written.substr(1));
+    back.FromStream(text);
+    EXPECT_EQ(back.floatAttrs["__mapUDim"], std::vector<float>{2.5f}) << a.furTarvoShaderParameter;
+    EXPECT_EQ(back.floatAttrs["__weights"], (std::vector<float>{1.0f, 0.0f, 3.0f}));
+    ASSERT_EQ(back.colorAttrs["__tint"].size(), 1u);
+    EXPECT_EQ(back.colorAttrs["__tint"][0], Yvec3<float>(0.25f, 0.5f, 0.75f));
+    EXPECT_EQ(back.stringAttrs["__label"], std::vector<std::string>{"fine"});
+    EXPECT_EQ(back.intAttrs["_single"], std::vector<int>{4});
+    EXPECT_EQ(back.floatAttrs.count("__odd"), 0u);
+    const std::string warnings = ::testing::PrintToString(mayasim::messageTexts(mayasim::MessageKind::Warning));
+    EXPECT_NE(warnings.find("ymsRibGeo: Attribute: \\\"rmanI_single\\\" On furShape Has 1 '_' In Name Not 2"), std::string::npos)
+        << warnings;
+    EXPECT_NE(warnings.find("ymsRibGeo: .rman Attribute: \\\"__odd\\\" On furShape Is Unhandled"), std::string::npos) << warnings;
+}
+
+TEST_F(ShaderConnections, NoRmanAttributesGiveNone) {
+    YmMavoArchive a(path);
+    ASSERT_TRUE(a.init());
+    EXPECT_EQ(a.furTarvoShaderParameter, "none");
 }
 
 }  // namespace

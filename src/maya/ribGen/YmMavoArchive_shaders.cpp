@@ -1,13 +1,16 @@
 // The RenderMan shader, nugget and shader-object connections of a fur node, gathered by name
-// into the render archive.
+// into the render archive, and the node's shader attributes as text.
 #include <maya/MDagPath.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MString.h>
 
+#include <sstream>
+
 #include "YMavoMsg.h"
 #include "YmMavoArchive.h"
+#include "ymsShaderAttrs.h"
 
 namespace {
 
@@ -71,4 +74,11 @@ void YmMavoArchive::gatherShaderConnections(const MObject& shape) {
     MDagPath transformPath(dagPath);
     const MObject transform = transformPath.transform();
     if (!transform.isNull()) appendConnectedNames(transform, "ribShaderObj", furTarvoShaderObjectName);
+
+    ymsShaderAttrs attrs;
+    attrs.FromMaya(dagPath, -1);
+    std::ostringstream text;
+    text.precision(9);
+    attrs.ToStream(text);
+    furTarvoShaderParameter = text.str().empty() ? "none" : text.str();
 }
