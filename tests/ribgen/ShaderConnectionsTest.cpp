@@ -132,3 +132,58 @@ TEST_F(ShaderConnections, NoRmanAttributesGiveNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// "extraShader" entries (name, type) on `node`, as nugget and variant nodes list their parameters.
+std::string extraShader(const std::string& node, const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string mel = "addAttr -ln extraShader -at compound -nc 2 -m " + node + ";" +
+                      " addAttr -ln paramName -dt \"string\" -p extraShader " + node + ";" +
+                      " addAttr -ln paramType -dt \"string\" -p extraShader " + node + ";";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string e = node + ".extraShader[" + std::to_string(i) + "]";
+        mel += " setAttr " + e + ".paramName -type \"string\" \"" + entries[i].first + "\";";
+        mel += " setAttr " + e + ".paramType -type \"string\" \"" + entries[i].second + "\";";
+    }
+    return mel;
+}
+
+TEST_F(ShaderConnections, NuggetParametersAndTheChosenVariantsValuesJoinTheShaderAttributes) {
+    mel("createNode transform -name nug;");
+    mel(extraShader("nug", {{"ribColor", "color"}, {"roughness", "float"}, {"odd", "matrix"}}));
+    mel("addAttr -ln ribColor -at float3 -uac nug; addAttr -ln rcR -at float -p ribColor nug;"
+        " addAttr -ln rcG -at float -p ribColor nug; addAttr -ln rcB -at float -p ribColor nug;"
+        " setAttr nug.ribColor -type float3 1 0.5 0;");
+    mel("addAttr -ln roughness -at double nug; setAttr nug.roughness 0.125;");
+    mel("addAttr -ln ribShaderNuggets -at message -m furShape; connectAttr nug.message furShape.ribShaderNuggets[0];");
+    // A variant node with values for variants 2, 7 and 9; the fur node asks for 9.
+    mel("createNode transform -name var;");
+    mel("addAttr -ln variantId -dt Int32Array var; setAttr var.variantId -type Int32Array 3 2 7 9;");
+    mel(extraShader("var", {{"Kd", "float"}, {"label", "string"}}));
+    mel("addAttr -ln KdVar -dt doubleArray var; setAttr var.KdVar -type doubleArray 3 0.1 0.5 0.9;");
+    mel("addAttr -ln labelVar -dt stringArray var; setAttr var.labelVar -type stringArray 3 \"a\" \"b\" \"c\";");
+    mel("addAttr -ln rmanI__variantId -at long furShape; setAttr furShape.rmanI__variantId 9;");
+    mel("addAttr -ln ribVariants -at message -m furShape; connectAttr var.message furShape.ribVariants[0];");
+    mayasim::clearMessages();
+
+    MDagPath shape = path;
+    ymsShaderAttrs attrs;
+    attrs.FromMaya(shape, -1);
+    ASSERT_EQ(attrs.colorAttrs["Cs"].size(), 1u);
+    EXPECT_EQ(attrs.colorAttrs["Cs"][0], Yvec3<float>(1.0f, 0.5f, 0.0f));
+    EXPECT_EQ(attrs.floatAttrs["roughness"], std::vector<float>{0.125f});
+    EXPECT_EQ(attrs.intAttrs["__variantId"], std::vector<int>{9});
+    EXPECT_EQ(attrs.floatAttrs["Kd"], std::vector<float>{0.9f});
+    EXPECT_EQ(attrs.stringAttrs["label"], std::vector<std::string>{"c"});
+    const std::string warnings = ::testing::PrintToString(mayasim::messageTexts(mayasim::MessageKind::Warning));
+    EXPECT_NE(warnings.find("ymsShaderAttrs: parameter: \\\"odd\\\" type matrix not supported"), std::string::npos) << warnings;
+
+    // A variant id the node has no values for leaves the variant's parameters out.
+    mel("setAttr furShape.rmanI__variantId 4;");
+    ymsShaderAttrs other;
+    other.FromMaya(shape, -1);
+    EXPECT_EQ(other.floatAttrs.count("Kd"), 0u);
+    EXPECT_EQ(other.intAttrs["__variantId"], std::vector<int>{4});
+}
+
+}  // namespace

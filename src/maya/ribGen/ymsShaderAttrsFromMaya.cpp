@@ -334,6 +334,11 @@ void ymsShaderAttrs::getShaderNuggets(const MPlug& nuggets) {
             const MPlug entry = extra.elementByLogicalIndex(k);
             if (entry.numChildren() < 2) continue;
             const std::string name = stringOf(entry.child(0u)), type = stringOf(entry.child(1u));
+            if (type != "color" && type != "float" && type != "int" && type != "string") {
+                unsupported(name, type);
+                continue;
+            }
+            // A listed parameter the node lacks has no value to give.
             const MObject attribute = MFnDependencyNode(nugget).attribute(MString(name.c_str()));
             const MPlug value = networkedPlug(nugget, name);
             if (attribute.isNull() || value.isNull()) continue;
@@ -343,10 +348,8 @@ void ymsShaderAttrs::getShaderNuggets(const MPlug& nuggets) {
                 fromMaya(name, attribute, value, floatAttrs);
             else if (type == "int")
                 fromMaya(name, attribute, value, intAttrs);
-            else if (type == "string")
-                fromMaya(name, attribute, value, stringAttrs);
             else
-                unsupported(name, type);
+                fromMaya(name, attribute, value, stringAttrs);
         }
     }
 }
