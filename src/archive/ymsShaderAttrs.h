@@ -11,9 +11,6 @@
 #include <string>
 #include <vector>
 
-class MDagPath;
-class MPlug;
-
 /// Shader attributes as plain values. The text form has no escaping: a name holds neither "="
 /// nor ":", a string value neither ":" nor ",". One thread at a time; no shared state.
 class ymsShaderAttrs {
@@ -41,15 +38,6 @@ public:
     void FromStream(std::istream& in);
     /// Adds the other object's entries whose names this object lacks, kind by kind.
     void merge(const ymsShaderAttrs& other);
-
-    // Filled from a Maya node (defined with the Maya-side gathering, not in the render-side
-    // library): its "rman<kind>..." attributes, the parameters of the nugget nodes connected to
-    // its "ribShaderNuggets" and, unless the variant id is -1, the chosen variant's values from
-    // the nodes connected to its "ribVariants". A node's "rmanI__variantId" overrides `variantId`.
-    // Every list written replaces its key's list; other keys stay.
-    void FromMaya(const MDagPath& path, int variantId);
-    void getShaderNuggets(const MPlug& nuggets);
-    void getVariants(MPlug variants, int variantId);
 
 private:
     void p_ToStream(std::ostream& out, const std::map<std::string, std::vector<float>>& attrs) const;

@@ -20,6 +20,12 @@ struct Export {
     std::function<void(double time)> atSampleTime;
 };
 
+/// The generator of a fur node as a RIB export finds it: the factory whose address the node's
+/// hidden "ribGenFunc" plug carries, checked against "ribGenCheck", called with the node's path.
+/// Null, with `error`, when the node publishes none or the two plugs disagree. The caller owns
+/// the generator.
+ymsRibGen* findGenerator(const MDagPath& furShape, std::string& error);
+
 /// Runs `generator` as an export does (Init, Sample per sample with the scene moved to that
 /// sample's time, Rib, Finish) and returns the RIB text of its answer: nothing for kind 0, the
 /// RIB text for kind 2, and for kind 1 an attribute block with a "DynamicLoad" procedural call.

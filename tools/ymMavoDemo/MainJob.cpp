@@ -7,6 +7,7 @@
 #include <maya/MAnimControl.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDagPath.h>
+#include <maya/MDataHandle.h>
 #include <maya/MFileIO.h>
 #include <maya/MFloatArray.h>
 #include <maya/MFnDependencyNode.h>
@@ -33,9 +34,8 @@
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
-#include "YmMavoFurNode.h"
 #include "arnoldsim/ArnoldSim.h"
-#include "ymsMavoRibGen.h"
+#include "ymsRibGen.h"
 
 namespace mainjob {
 namespace {
@@ -123,6 +123,19 @@ bool writeObj(const std::string& file, const Curves& c, std::size_t key) {
     return bool(out.flush());
 }
 
+// The groom the fur node shows, brought up to date: reading "update" runs the node's update, and
+// "furPtr" carries the address of the node's groom inside the plug-in.
+const YMavoFur* nodeGroom(const MObject& furShape) {
+    const MFnDependencyNode fn(furShape);
+    fn.findPlug(MString("update"), true).asBool();
+    const MPlug plug = fn.findPlug(MString("furPtr"), true);
+    MStatus status;
+    MDataHandle handle = plug.asMDataHandle(&status);
+    const void* address = status ? handle.asAddr() : nullptr;
+    plug.destructHandle(handle);
+    return static_cast<const YMavoFur*>(address);
+}
+
 }  // namespace
 
 bool run(const Settings& s) {
@@ -156,10 +169,8 @@ bool run(const Settings& s) {
     furFn.findPlug(MString("curveInterpolation"), true).setValue(static_cast<short>(1));  // linear: one CV per vertex
     furFn.findPlug(MString("renderDensityScale"), true).setValue(1.0f);
 
-    YmMavoFurNode* node = YmMavoFurNode::furNode(furShape);
-    if (node == nullptr) return fail("the fur node is not ymMavo's");
     Clock::time_point t = Clock::now();
-    const YMavoFur* grown = node->fur(true);
+    const YMavoFur* grown = nodeGroom(furShape);
     const double growMs = msSince(t);
     if (grown == nullptr || grown->numStrands() == 0) return fail("the fur node grew no strands");
 
@@ -200,18 +211,21 @@ bool run(const Settings& s) {
     bool posed = true;
     const auto atSampleTime = [&](double at) {
         posed = posed && poseMesh(at - s.frame);
-        const YMavoFur* f = node->fur(true);
+        const YMavoFur* f = nodeGroom(furShape);
+        if (f == nullptr) return;
         std::vector<Yvec3<float>> all;
         for (std::size_t i = 0; i < f->numStrands(); ++i)
             all.insert(all.end(), f->strand(i)->vertices(), f->strand(i)->vertices() + f->numVerticesPerStrand());
         expected.push_back(std::move(all));
     };
-    std::unique_ptr<ymsRibGen> generator(ymsMavoRibGenCreate(furPath));
-    if (!generator) return fail("the fur node has no RIB generator");
+    std::string findError;
+    std::unique_ptr<ymsRibGen> generator(ribhost::findGenerator(furPath, findError));
+    if (!generator) return fail("the fur node's RIB generator: " + findError);
     const std::string rib = ribhost::writeRib(*generator, nodeName, {times, shutterOpen, shutterClose, atSampleTime});
     const std::string args = generator->ribData;
     generator.reset();
     if (!posed) return fail("cannot move the mesh");
+    if (expected.size() != times.size()) return fail("the fur node's groom could not be read at every sample");
     std::vector<ribhost::Request> requests;
     std::string ribError;
     if (rib.empty() || args.empty() || !ribhost::parseRib(rib, requests, ribError))

@@ -21,7 +21,7 @@
 #include <functional>
 #include <string>
 
-#include "ymsShaderAttrs.h"
+#include "ymsShaderAttrsMaya.h"
 
 namespace {
 
@@ -273,7 +273,7 @@ std::string renderManColourName(const std::string& name) {
 
 }  // namespace
 
-void ymsShaderAttrs::FromMaya(const MDagPath& path, int variantId) {
+void ymsShaderAttrsMaya::FromMaya(ymsShaderAttrs& a, const MDagPath& path, int variantId) {
     const MObject node = path.node();
     const MFnDagNode fn(path);
     const std::string where = path.partialPathName().asChar();
@@ -308,23 +308,23 @@ void ymsShaderAttrs::FromMaya(const MDagPath& path, int variantId) {
                 continue;
             }
         } else {
-            if (name == "ribShaderNuggets") getShaderNuggets(plug);
-            if (name == "ribVariants" && variantId != -1) getVariants(plug, variantId);
+            if (name == "ribShaderNuggets") getShaderNuggets(a, plug);
+            if (name == "ribVariants" && variantId != -1) getVariants(a, plug, variantId);
             continue;
         }
         switch (letter) {
-            case 'F': fromMaya(key, attribute, plug, floatAttrs); break;
-            case 'I': fromMaya(key, attribute, plug, intAttrs); break;
-            case 'C': fromMaya(key, attribute, plug, colorAttrs); break;
-            case 'N': fromMaya(key, attribute, plug, normalAttrs); break;
-            case 'V': fromMaya(key, attribute, plug, vectorAttrs); break;
-            case 'P': fromMaya(key, attribute, plug, pointAttrs, hpointAttrs); break;
-            default: fromMaya(key, attribute, plug, stringAttrs); break;
+            case 'F': fromMaya(key, attribute, plug, a.floatAttrs); break;
+            case 'I': fromMaya(key, attribute, plug, a.intAttrs); break;
+            case 'C': fromMaya(key, attribute, plug, a.colorAttrs); break;
+            case 'N': fromMaya(key, attribute, plug, a.normalAttrs); break;
+            case 'V': fromMaya(key, attribute, plug, a.vectorAttrs); break;
+            case 'P': fromMaya(key, attribute, plug, a.pointAttrs, a.hpointAttrs); break;
+            default: fromMaya(key, attribute, plug, a.stringAttrs); break;
         }
     }
 }
 
-void ymsShaderAttrs::getShaderNuggets(const MPlug& nuggets) {
+void ymsShaderAttrsMaya::getShaderNuggets(ymsShaderAttrs& a, const MPlug& nuggets) {
     for (unsigned i = 0; i < nuggets.numElements(); ++i) {
         const MObject nugget = sourceNode(nuggets.elementByLogicalIndex(i));
         if (nugget.isNull()) continue;
@@ -343,18 +343,18 @@ void ymsShaderAttrs::getShaderNuggets(const MPlug& nuggets) {
             const MPlug value = networkedPlug(nugget, name);
             if (attribute.isNull() || value.isNull()) continue;
             if (type == "color")
-                fromMaya(renderManColourName(name), attribute, value, colorAttrs);
+                fromMaya(renderManColourName(name), attribute, value, a.colorAttrs);
             else if (type == "float")
-                fromMaya(name, attribute, value, floatAttrs);
+                fromMaya(name, attribute, value, a.floatAttrs);
             else if (type == "int")
-                fromMaya(name, attribute, value, intAttrs);
+                fromMaya(name, attribute, value, a.intAttrs);
             else
-                fromMaya(name, attribute, value, stringAttrs);
+                fromMaya(name, attribute, value, a.stringAttrs);
         }
     }
 }
 
-void ymsShaderAttrs::getVariants(MPlug variants, int variantId) {
+void ymsShaderAttrsMaya::getVariants(ymsShaderAttrs& a, MPlug variants, int variantId) {
     const unsigned count = variants.evaluateNumElements();
     for (unsigned i = 0; i < count; ++i) {
         const MObject variant = sourceNode(variants.elementByPhysicalIndex(i));
@@ -381,16 +381,16 @@ void ymsShaderAttrs::getVariants(MPlug variants, int variantId) {
             // A value list shorter than the id list has no value for this variant.
             if (type == "color") {
                 const MFnVectorArrayData fn(values);
-                if (at < fn.length()) colorAttrs[renderManColourName(name)] = {Vec(float(fn[at].x), float(fn[at].y), float(fn[at].z))};
+                if (at < fn.length()) a.colorAttrs[renderManColourName(name)] = {Vec(float(fn[at].x), float(fn[at].y), float(fn[at].z))};
             } else if (type == "float") {
                 const MFnDoubleArrayData fn(values);
-                if (at < fn.length()) floatAttrs[name] = {float(fn[at])};
+                if (at < fn.length()) a.floatAttrs[name] = {float(fn[at])};
             } else if (type == "int") {
                 const MFnIntArrayData fn(values);
-                if (at < fn.length()) intAttrs[name] = {fn[at]};
+                if (at < fn.length()) a.intAttrs[name] = {fn[at]};
             } else if (type == "string") {
                 const MFnStringArrayData fn(values);
-                if (at < fn.length()) stringAttrs[name] = {fn[at].asChar()};
+                if (at < fn.length()) a.stringAttrs[name] = {fn[at].asChar()};
             } else {
                 unsupported(name, type);
             }
