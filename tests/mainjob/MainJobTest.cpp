@@ -6,7 +6,6 @@
 #include <array>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -75,19 +74,11 @@ bool readObj(const std::string& file, Obj& obj, std::string& error) {
     return true;
 }
 
-// The job and the plug-in it loads hold the same fur node code, and the plug-in binds to the job's
-// copy (one program, as in Maya where the plug-in alone holds it); AddressSanitizer reports that
-// second registration of the same globals, so its one-definition check is off for the job.
-std::string jobAsanOptions() {
-    const char* own = std::getenv("ASAN_OPTIONS");
-    return std::string("ASAN_OPTIONS=") + (own && *own ? std::string(own) + ":" : std::string()) + "detect_odr_violation=0";
-}
-
 TEST(MainJob, GrowsSavesRendersAndWritesCurvesEqualToTheFurNodesStrands) {
     mavotest::TempDir dir;
     const std::string out = dir.file("out");
     const mavotest::ProcessResult r = mavotest::runProcess(
-        {"/usr/bin/env", jobAsanOptions(), MAVO_MAIN_JOB, "--out", out, "--density", "60", "--quads", "3", "--samples", "3"},
+        {MAVO_MAIN_JOB, "--out", out, "--density", "60", "--quads", "3", "--samples", "3"},
         {}, 300);
     ASSERT_FALSE(r.timedOut);
     ASSERT_EQ(r.exitCode, 0) << r.out;
