@@ -187,3 +187,20 @@ TEST_F(ShaderConnections, NuggetParametersAndTheChosenVariantsValuesJoinTheShade
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShaderConnections, TheSurfaceMeshIsTheOneNodeFeedingTheInputMesh) {
+    {
+        YmMavoArchive a(path);
+        ASSERT_TRUE(a.init());
+        EXPECT_EQ(a.furMeshDagPath, "");  // nothing connected: left as it was
+    }
+    mel("createNode transform -name base; createNode mesh -name baseShape -parent base;"
+        " connectAttr baseShape.worldMesh[0] furShape.inputMesh;");
+    YmMavoArchive a(path);
+    ASSERT_TRUE(a.init());
+    EXPECT_EQ(a.furMeshDagPath, "|base|baseShape");
+}
+
+}  // namespace

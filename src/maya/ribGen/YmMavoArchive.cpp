@@ -1,7 +1,7 @@
 // Gathering a fur node into its render archive, and its motion samples.
 //
 // Gathered here: the fur node's own settings and strand data, its resizing scales, surface hull
-// vertices and bounds per sample, the shader, nugget and shader-object connections (in
+// vertices and bounds per sample, its surface mesh, the shader, nugget and shader-object connections (in
 // YmMavoArchive_shaders.cpp). The shader-attribute connections, clumps,
 // debris, guide-curve deformer, skinning and intersector nodes are not gathered yet: their
 // archive members keep their construction values, which the render side reads as absent.
@@ -10,6 +10,7 @@
 #include <maya/MAnimControl.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
 #include <maya/MString.h>
 
 #include <cfloat>
@@ -224,6 +225,15 @@ bool YmMavoArchive::init() {
     furRibbons = plugs.b("ribbons", furRibbons);
     furShapeResizingScaleDefault = plugs.f("shapeResizingScale", furShapeResizingScaleDefault);
     furWidthResizingScaleDefault = plugs.f("widthResizingScale", furWidthResizingScaleDefault);
+    {
+        // The surface mesh: the node feeding "inputMesh", when there is exactly one.
+        MPlugArray sources;
+        const MPlug inputMesh = plugs.plug("inputMesh");
+        if (!inputMesh.isNull() && inputMesh.connectedTo(sources, true, false) && sources.length() == 1) {
+            MDagPath meshPath;
+            if (MDagPath::getAPathTo(sources[0].node(), meshPath)) furMeshDagPath = meshPath.fullPathName().asChar();
+        }
+    }
     gatherShaderConnections(node->thisMObject());
 
     struct Token {
