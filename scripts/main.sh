@@ -8,6 +8,8 @@ bash "$MAVO_ROOT/scripts/install-deps.sh"
 dir=$MAVO_BUILD_ROOT/main
 mavo_configure "$dir" -DCMAKE_BUILD_TYPE=Release -DMAVO_BUILD_TESTS=OFF -DMAVO_BUILD_BENCHMARKS=OFF
 mavo_build "$dir"
-"$dir/bin/ymMavoDemo" "$@"
+# The job prints where it wrote its output; a caller's --out comes later and wins.
+"$dir/bin/ymMavoDemo" --out "$dir/output" "$@"
 # The groom picture: drawn by the viewport fur drawer through the host's draw driver.
-"$dir/bin/ymMavoPicture" "$dir/groom.png"
+mkdir -p "$dir/output"
+"$dir/bin/ymMavoPicture" "$dir/output/groom.png"

@@ -14,6 +14,9 @@
 #include "YmMavoSettingsNode.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
 #include "ymMavoBuildInfo.h"
+// The RIB generator factory the fur node publishes.
+#include "YmMavoRibGenFactory.h"
+#include "ymsMavoRibGen.h"
 
 #include <maya/MDrawRegistry.h>
 #include <maya/MFnPlugin.h>
@@ -106,6 +109,8 @@ void reportIfFailed(const MStatus& status, int line) {
 }
 
 void registerEverything(MFnPlugin& plugin) {
+    // Before the fur node type: its ribGenFunc attribute takes the factory when it is initialised.
+    ymMavoSetRibGenFactory(&ymsMavoRibGenCreate);
     for (std::size_t i = 0; i < std::size(kDataRows); ++i) {
         const DataRow& row = kDataRows[i];
         if (!plugin.registerData(*row.typeName, *row.id, row.creator, MPxData::kData)) throw row.failureName;

@@ -114,7 +114,7 @@ TEST_F(RibGen, RecordPhaseIsRefused) {
     ASSERT_TRUE(plug("phase").setValue(2));
     ymsMavoRibGen g(path);
     mavotest::MessageCapture messages;
-    const std::string rib = ribhost::writeRib(g, "furShape", {{1.0}, 0.0, 0.5});
+    const std::string rib = ribhost::writeRib(g, "furShape", {{1.0}, 0.0, 0.5, {}});
     EXPECT_EQ(g.outputKind, 0);
     EXPECT_TRUE(rib.empty());
     EXPECT_NE(messages.errors().find("cannot archive in record phase."), std::string::npos);
@@ -137,15 +137,17 @@ TEST_F(RibGen, FactoryKeepsOneGeneratorPerNode) {
 // The RIB the host writes reads back: one procedural call whose data string is the archive, and a
 // bound around the groom. The same string renders in MavoArnoldProcedural to the node's strands.
 TEST_F(RibGen, RibAndArnoldRenderTheNodesStrands) {
-    const std::string groomFile = dir.file("furShape.mv");
-    ASSERT_EQ(YMavoGroomFileIO::write(*userNode(node)->fur(true), groomFile, 6, 0), 0);
-    ASSERT_TRUE(plug("groomFilePath").setValue(MString(groomFile.c_str())));
+    // The density is set before the groom is saved: a new density regrows the node's strands, and
+    // the file must hold the strands the node shows.
     ASSERT_TRUE(plug("masterDensity").setValue(groom().density()));
     ASSERT_TRUE(plug("renderDensityScale").setValue(1.0f));
     ASSERT_TRUE(plug("curveInterpolation").setValue(static_cast<short>(1)));
+    const std::string groomFile = dir.file("furShape.mv");
+    ASSERT_EQ(YMavoGroomFileIO::write(*userNode(node)->fur(true), groomFile, 6, 0), 0);
+    ASSERT_TRUE(plug("groomFilePath").setValue(MString(groomFile.c_str())));
     ymsRibGen* g = ymsMavoRibGenCreate(path);
     ASSERT_NE(g, nullptr);
-    const std::string rib = ribhost::writeRib(*g, "furShape", {{1.0}, 0.0, 0.5});
+    const std::string rib = ribhost::writeRib(*g, "furShape", {{1.0}, 0.0, 0.5, {}});
     ASSERT_EQ(g->outputKind, 1);
     std::vector<ribhost::Request> requests;
     std::string error;

@@ -5,6 +5,7 @@
 #include "YMavoGlobals.h"
 #include "YMavoGroomFileIO.h"
 #include "YMavoUpdateFileIO.h"
+#include "YmMavoRibGenFactory.h"
 
 #include <maya/MFnCompoundAttribute.h>
 #include <maya/MFnData.h>
@@ -576,8 +577,8 @@ std::vector<std::pair<std::string, short>> enumFields(const AttributeRow& row) {
     return fields;
 }
 
-// The address ribGenFunc carries by default; a RIB generator registers its factory here when it is built.
-void* ribGenFactoryAddress() { return nullptr; }
+// The address ribGenFunc carries by default: the factory the plug-in registered, if any.
+void* ribGenFactoryAddress() { return reinterpret_cast<void*>(ymMavoRibGenFactory()); }
 
 MObject createAttribute(const AttributeRow& row, const char* file, MStatus& status) {
     const MString longName(row.longName), shortName(row.shortName);

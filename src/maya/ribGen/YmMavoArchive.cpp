@@ -1,7 +1,8 @@
 // Gathering a fur node into its render archive, and its motion samples.
 //
 // Gathered here: the fur node's own settings and strand data, its resizing scales, surface hull
-// vertices and bounds per sample. The shader, nugget and shader-attribute connections, clumps,
+// vertices and bounds per sample, its surface mesh, the shader, nugget and shader-object connections (in
+// YmMavoArchive_shaders.cpp). The shader-attribute connections, clumps,
 // debris, guide-curve deformer, skinning and intersector nodes are not gathered yet: their
 // archive members keep their construction values, which the render side reads as absent.
 #include "YmMavoArchive.h"
@@ -9,6 +10,7 @@
 #include <maya/MAnimControl.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
 #include <maya/MString.h>
 
 #include <cfloat>
@@ -21,6 +23,7 @@
 #include "YMavoStrandAttributes.h"
 #include "YMavoSubd_IO.h"
 #include "YmMavoFurNode.h"
+#include "YmMavoFurNodeHelpers.h"
 
 namespace {
 
@@ -62,6 +65,10 @@ public:
 private:
     MFnDependencyNode m_fn;
 };
+
+std::string sceneAbsolute(const std::string& path) {
+    return path.empty() ? path : YmMavoFurNodeHelpers::getAbsoluteFilePath(path);
+}
 
 // Restores the fur node's computation context on every return.
 class ContextScope {
@@ -128,9 +135,11 @@ bool YmMavoArchive::init() {
     furDagPath = dagPath.fullPathName().asChar();
     furShowStrandsInPRMan = plugs.b("showStrandsInPRMan", true);
     furShowDebrisInPRMan = plugs.b("showDebrisInPRMan", true);
-    furGroomFilePath = plugs.str("groomFilePath");
-    furAncestorGroomFilePath = plugs.str("ancestorGroomFilePath");
-    furUpdateFilePath = plugs.str("updateFilePath");
+    // The renderer may run in another folder than the session: paths relative to the scene travel
+    // made absolute against it.
+    furGroomFilePath = sceneAbsolute(plugs.str("groomFilePath"));
+    furAncestorGroomFilePath = sceneAbsolute(plugs.str("ancestorGroomFilePath"));
+    furUpdateFilePath = sceneAbsolute(plugs.str("updateFilePath"));
     furMaskStrandIndicesValid = false;
     furMaskStrandIndices.clear();
     furRenderDensity = plugs.f("renderDensityScale", 1.0f) * plugs.f("masterDensity", 0.0f);
@@ -216,6 +225,16 @@ bool YmMavoArchive::init() {
     furRibbons = plugs.b("ribbons", furRibbons);
     furShapeResizingScaleDefault = plugs.f("shapeResizingScale", furShapeResizingScaleDefault);
     furWidthResizingScaleDefault = plugs.f("widthResizingScale", furWidthResizingScaleDefault);
+    {
+        // The surface mesh: the node feeding "inputMesh", when there is exactly one.
+        MPlugArray sources;
+        const MPlug inputMesh = plugs.plug("inputMesh");
+        if (!inputMesh.isNull() && inputMesh.connectedTo(sources, true, false) && sources.length() == 1) {
+            MDagPath meshPath;
+            if (MDagPath::getAPathTo(sources[0].node(), meshPath)) furMeshDagPath = meshPath.fullPathName().asChar();
+        }
+    }
+    gatherShaderConnections(node->thisMObject());
 
     struct Token {
         bool* member;

@@ -31,4 +31,6 @@ public:
 
 private:
     YmMavoFurNode* furNode() const;
+    // The "ribShader" Srf/Dsp/Vol, "ribNuggets" and transform "ribShaderObj" connections.
+    void gatherShaderConnections(const MObject& shape);
 };

@@ -1,11 +1,18 @@
 #include "RibHost.h"
 
 #include <maya/MAnimControl.h>
+#include <maya/MDataHandle.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MPlug.h>
 #include <maya/MTime.h>
+
+#include <cstdint>
 
 #include <cctype>
 #include <sstream>
 
+#include "YmMavoFurNode.h"
+#include "YmMavoRibGenFactory.h"
 #include "ymsRibGen.h"
 
 namespace ribhost {
@@ -20,7 +27,37 @@ std::string quoted(const std::string& text) {
     return out + "\"";
 }
 
+// The address an address plug carries; false when the node has no such plug.
+bool addressOf(const MObject& node, const char* name, std::uintptr_t& address) {
+    MStatus status;
+    const MPlug plug = MFnDependencyNode(node).findPlug(MString(name), true, &status);
+    if (!status) return false;
+    MDataHandle handle = plug.asMDataHandle(&status);
+    address = status ? reinterpret_cast<std::uintptr_t>(handle.asAddr()) : 0u;
+    plug.destructHandle(handle);
+    return bool(status);
+}
+
 }  // namespace
+
+ymsRibGen* findGenerator(const MDagPath& furShape, std::string& error) {
+    std::uintptr_t factory = 0, check = 0;
+    if (!addressOf(furShape.node(), "ribGenFunc", factory) || !addressOf(furShape.node(), "ribGenCheck", check)) {
+        error = "the node has no RIB generator attributes";
+        return nullptr;
+    }
+    if (factory == 0) {
+        error = "the node publishes no RIB generator";
+        return nullptr;
+    }
+    if ((factory ^ YmMavoFurNode::kRibGenCheckConstant) != check) {
+        error = "the node's RIB generator address fails its check";
+        return nullptr;
+    }
+    ymsRibGen* generator = reinterpret_cast<YmMavoRibGenFactory>(factory)(furShape);
+    if (generator == nullptr) error = "the node's RIB generator factory made no generator";
+    return generator;
+}
 
 std::string writeRib(ymsRibGen& g, const std::string& nodeName, const Export& e) {
     g.Init();
@@ -29,6 +66,7 @@ std::string writeRib(ymsRibGen& g, const std::string& nodeName, const Export& e)
     g.shutterClose = e.shutterClose;
     for (std::size_t j = 0; j < e.sampleTimes.size(); ++j) {
         MAnimControl::setCurrentTime(MTime(e.sampleTimes[j], MTime::kFilm));
+        if (e.atSampleTime) e.atSampleTime(e.sampleTimes[j]);
         g.sampleIndex = static_cast<int>(j);
         g.Sample();
     }

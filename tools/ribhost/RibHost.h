@@ -1,8 +1,9 @@
 #pragma once
-// A RenderMan RIB host for tests: it drives a RIB generator as a RIB export does and writes its
+// A RenderMan RIB host: it drives a RIB generator as a RIB export does and writes its
 // answer as RIB text, and a small parser reads such text back.
 #include <maya/MDagPath.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,15 @@ struct Export {
     std::vector<double> sampleTimes;  ///< scene times of the samples, in the time's own unit
     double shutterOpen = 0.0;
     double shutterClose = 0.5;
+    /// Called at each sample after the scene's time is set, for scene changes an animation would make.
+    std::function<void(double time)> atSampleTime;
 };
+
+/// The generator of a fur node as a RIB export finds it: the factory whose address the node's
+/// hidden "ribGenFunc" plug carries, checked against "ribGenCheck", called with the node's path.
+/// Null, with `error`, when the node publishes none or the two plugs disagree. The caller owns
+/// the generator.
+ymsRibGen* findGenerator(const MDagPath& furShape, std::string& error);
 
 /// Runs `generator` as an export does (Init, Sample per sample with the scene moved to that
 /// sample's time, Rib, Finish) and returns the RIB text of its answer: nothing for kind 0, the
