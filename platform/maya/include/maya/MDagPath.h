@@ -67,7 +67,7 @@ public:
     MString partialPathName(MStatus* status = nullptr) const;
     bool isVisible(MStatus* status = nullptr) const;
     bool isTemplated(MStatus* status = nullptr) const;
-    MHWRender::DisplayStatus getDisplayStatus(MStatus* status = nullptr) const;
+    ::MHWRender::DisplayStatus getDisplayStatus(MStatus* status = nullptr) const;
     MDAGDrawOverrideInfo getDrawOverrideInfo() const;
     MStatus set(const MDagPath& source);
 

@@ -20,6 +20,10 @@ public:
                                                DrawOverrideCreator creator);
     static MStatus deregisterDrawOverrideCreator(const MString& drawClassification,
                                                  const MString& registrantId);
+
+private:
+    MDrawRegistry();
+    ~MDrawRegistry();
 };
 
 }  // namespace MHWRender

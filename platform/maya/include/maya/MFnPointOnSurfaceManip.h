@@ -18,7 +18,6 @@ public:
     MStatus setParameters(double u, double v);
     MStatus getParameters(double& u, double& v);
     bool isDrawSurfaceOn(MStatus* ReturnStatus = NULL) const;
-    bool isDrawArrowsOn(MStatus* ReturnStatus = NULL) const;
     unsigned int paramIndex(MStatus* ReturnStatus = NULL) const;
 };
 

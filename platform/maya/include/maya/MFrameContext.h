@@ -99,10 +99,11 @@ public:
 protected:
     explicit MFrameContext(MayaInternal::FrameState* state);
     virtual ~MFrameContext();
-    MayaInternal::FrameState* fState;
 
 private:
     friend struct MayaInternal::RenderAccess;
+    friend class MDrawContext;
+    MayaInternal::FrameState* fState;
 };
 
 }  // namespace MHWRender

@@ -2,8 +2,7 @@
 // Viewport 2.0 geometry utilities: the display status of DAG objects.
 #include <maya/MApiNamespace.h>
 
-OPENMAYA_MAJOR_NAMESPACE_OPEN
-
+// Outside the versioned namespace, as in the SDK.
 namespace MHWRender {
 
 // How an object is shown: selected, dormant, templated...
@@ -23,5 +22,3 @@ enum DisplayStatus {
 };
 
 }  // namespace MHWRender
-
-OPENMAYA_NAMESPACE_CLOSE

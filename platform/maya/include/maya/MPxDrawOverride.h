@@ -43,8 +43,6 @@ public:
     static const char* className();
 
 protected:
-    // Calls the draw callback given at construction.
-    virtual void invokeTheCallback(MDrawContext& drawContext, MUserData* userData);
     static bool pointSnappingActive();
 
 private:

@@ -3,8 +3,7 @@
 #include <maya/MApiNamespace.h>
 #include <maya/MObject.h>
 
-OPENMAYA_MAJOR_NAMESPACE_OPEN
-
+// The draw API identifiers live outside the versioned namespace, as in the SDK.
 namespace MHWRender {
 
 enum DrawAPI {
@@ -15,17 +14,24 @@ enum DrawAPI {
     kAllDevices = kOpenGL | kDirectX11 | kOpenGLCoreProfile
 };
 
+}  // namespace MHWRender
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
+namespace MHWRender {
+
 class MRenderer {
 public:
     // The renderer, or null where no viewport renderer runs (batch sessions without a GL context).
     static MRenderer* theRenderer(bool initializeRenderer = true);
     // The next frame asks the object's draw override to prepare again.
-    static void setGeometryDrawDirty(const MObject& obj, bool topologyChanged = true);
-    DrawAPI drawAPI() const;
-    static const char* className();
+    static void setGeometryDrawDirty(MObject obj, bool topologyChanged = true);
+    ::MHWRender::DrawAPI drawAPI() const;
 
 private:
     MRenderer() = default;
+    MRenderer(const MRenderer&) = delete;
+    MRenderer& operator=(const MRenderer&) = delete;
 };
 
 }  // namespace MHWRender

@@ -274,15 +274,15 @@ bool MDagPath::isTemplated(MStatus* status) const {
     return false;
 }
 
-MHWRender::DisplayStatus MDagPath::getDisplayStatus(MStatus* status) const {
+::MHWRender::DisplayStatus MDagPath::getDisplayStatus(MStatus* status) const {
     if (!isValid()) {
         report(status, MStatus::kInvalidParameter);
-        return MHWRender::kNoStatus;
+        return ::MHWRender::kNoStatus;
     }
     report(status, MStatus::kSuccess);
     if (boolPlug(*std::static_pointer_cast<DagNodeImpl>(fNodes.back()), "intermediateObject", false))
-        return MHWRender::kIntermediateObject;
-    if (!isVisible()) return MHWRender::kInvisible;
+        return ::MHWRender::kIntermediateObject;
+    if (!isVisible()) return ::MHWRender::kInvisible;
     // Selected: the last item of the active list is the lead; a selected ancestor counts too.
     MSelectionList active;
     MGlobal::getActiveSelectionList(active);
@@ -292,10 +292,10 @@ MHWRender::DisplayStatus MDagPath::getDisplayStatus(MStatus* status) const {
         if (!active.getDagPath(i, selected)) continue;
         const auto& sel = selected.fNodes;
         if (sel.size() > fNodes.size() || !std::equal(sel.begin(), sel.end(), fNodes.begin())) continue;
-        if (templated) return MHWRender::kActiveTemplate;
-        return i + 1 == active.length() ? MHWRender::kLead : MHWRender::kActive;
+        if (templated) return ::MHWRender::kActiveTemplate;
+        return i + 1 == active.length() ? ::MHWRender::kLead : ::MHWRender::kActive;
     }
-    return templated ? MHWRender::kTemplate : MHWRender::kDormant;
+    return templated ? ::MHWRender::kTemplate : ::MHWRender::kDormant;
 }
 
 MDAGDrawOverrideInfo MDagPath::getDrawOverrideInfo() const {

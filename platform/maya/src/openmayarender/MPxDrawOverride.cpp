@@ -32,8 +32,8 @@ MPxDrawOverride::MPxDrawOverride(const MObject& obj, GeometryDrawOverrideCb call
 
 MPxDrawOverride::~MPxDrawOverride() = default;
 
-DrawAPI MPxDrawOverride::supportedDrawAPIs() const {
-    return kOpenGL;
+::MHWRender::DrawAPI MPxDrawOverride::supportedDrawAPIs() const {
+    return ::MHWRender::kOpenGL;
 }
 
 bool MPxDrawOverride::hasUIDrawables() const {
@@ -76,10 +76,6 @@ const char* MPxDrawOverride::className() {
     return "MPxDrawOverride";
 }
 
-void MPxDrawOverride::invokeTheCallback(MDrawContext& drawContext, MUserData* userData) {
-    if (fCallback) fCallback(drawContext, userData);
-}
-
 bool MPxDrawOverride::pointSnappingActive() {
     return false;
 }
@@ -89,16 +85,12 @@ MRenderer* MRenderer::theRenderer(bool) {
     return &renderer;
 }
 
-void MRenderer::setGeometryDrawDirty(const MObject& obj, bool) {
+void MRenderer::setGeometryDrawDirty(MObject obj, bool) {
     MayaInternal::Viewport2::instance().markDirty(obj);
 }
 
-DrawAPI MRenderer::drawAPI() const {
-    return kOpenGL;
-}
-
-const char* MRenderer::className() {
-    return "MRenderer";
+::MHWRender::DrawAPI MRenderer::drawAPI() const {
+    return ::MHWRender::kOpenGL;
 }
 
 }  // namespace MHWRender

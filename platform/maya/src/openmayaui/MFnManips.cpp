@@ -309,9 +309,6 @@ MStatus MFnPointOnSurfaceManip::getParameters(double& u, double& v) {
 bool MFnPointOnSurfaceManip::isDrawSurfaceOn(MStatus* ReturnStatus) const {
     return flagOf(manip(), &BaseManip::drawSurface, ReturnStatus);
 }
-bool MFnPointOnSurfaceManip::isDrawArrowsOn(MStatus* ReturnStatus) const {
-    return flagOf(manip(), &BaseManip::drawArrows, ReturnStatus);
-}
 unsigned int MFnPointOnSurfaceManip::paramIndex(MStatus* ReturnStatus) const {
     return indexOf(manip(), 0, ReturnStatus);
 }

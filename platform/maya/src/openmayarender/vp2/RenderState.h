@@ -81,7 +81,7 @@ struct RenderAccess {
 
     static bool alwaysDirty(const MHWRender::MPxDrawOverride& o) { return o.fAlwaysDirty; }
     static void invoke(MHWRender::MPxDrawOverride& o, MHWRender::MDrawContext& context, MUserData* data) {
-        o.invokeTheCallback(context, data);
+        if (o.fCallback) o.fCallback(context, data);
     }
 };
 
