@@ -44,6 +44,8 @@ struct Scene {
     MDagPath mesh;
     MObject node;
     YmMavoFurNode* fur = nullptr;
+    // The wave's phase: every frame of either benchmark (and every repetition) moves the mesh again.
+    int frame = 0;
 
     Scene() {
         session = std::make_unique<mayasim::Session>();
@@ -88,6 +90,11 @@ struct Scene {
         furFn.findPlug("storeGroomPositionsInMemory", true).setValue(true);
         furFn.findPlug("phase", true).setValue(short(1));
         fur->fur(true);
+        // The first frame after the mesh moves in play reads the groom file back once to keep its
+        // positions in memory; the frames timed below are the ones after it.
+        MPointArray moved = gridPoints(++frame);
+        MFnMesh(mesh).setPoints(moved);
+        fur->fur(true);
     }
     ~Scene() {
         session.reset();
@@ -103,10 +110,9 @@ Scene& scene() {
 void BM_NodeUpdateAfterMeshDeforms(benchmark::State& state) {
     Scene& s = scene();
     MFnMesh mesh(s.mesh);
-    int frame = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        MPointArray points = gridPoints(++frame);
+        MPointArray points = gridPoints(++s.frame);
         mesh.setPoints(points);
         state.ResumeTiming();
         s.fur->fur(true);
@@ -117,10 +123,9 @@ void BM_NodeUpdateAfterMeshDeforms(benchmark::State& state) {
 void BM_CoreRerootAlone(benchmark::State& state) {
     Scene& s = scene();
     YMavoFur& fur = *s.fur->fur(false);
-    int frame = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const MPointArray points = gridPoints(++frame);
+        const MPointArray points = gridPoints(++s.frame);
         std::vector<float> raw(3 * points.length());
         for (unsigned k = 0; k < points.length(); ++k)
             for (int c = 0; c < 3; ++c) raw[3 * k + c] = float(points[k][c]);
@@ -132,8 +137,10 @@ void BM_CoreRerootAlone(benchmark::State& state) {
     state.counters["strands"] = double(fur.numStrands());
 }
 
-BENCHMARK(BM_NodeUpdateAfterMeshDeforms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
-BENCHMARK(BM_CoreRerootAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+// Each benchmark runs as several repetitions of 10 frames; on a shared machine the repetitions' median is
+// the figure to read (--benchmark_repetitions sets their number).
+BENCHMARK(BM_NodeUpdateAfterMeshDeforms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_CoreRerootAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 
