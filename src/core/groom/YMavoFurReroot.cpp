@@ -203,7 +203,8 @@ public:
           m_flags(fur.attributes().flagsAttr()->values().data()),
           m_n(fur.numVerticesPerStrand()) {
         const std::size_t strands = fur.numStrands();
-        const bool covered = strands > 0 && m_n > 0 && fur.attributes().flagsAttr()->values().size() >= strands &&
+        const bool covered = strands > 0 && m_n > 0 &&
+                             fur.attributes().flagsAttr()->values().size() >= strands &&
                              fur.vertexBuffer().positions.size() / m_n >= strands;
         boxes.assign(covered ? (strands + kStrandBlock - 1) / kStrandBlock : 0, Ybbox3<float>());
     }
@@ -221,7 +222,8 @@ public:
         for (long b = firstBlock; b < blocks; ++b) {
             const std::size_t begin = std::max(first, std::size_t(b) * kStrandBlock);
             const std::size_t end = std::min(strands, std::size_t(b + 1) * kStrandBlock);
-            YMavoFurBBox::GrowByEnabledStrands(m_boxes[std::size_t(b)], m_positions, m_flags, begin, end, m_n);
+            YMavoFurBBox::GrowByEnabledStrands(m_boxes[std::size_t(b)], m_positions, m_flags, begin, end,
+                                               m_n);
         }
     }
     Ybbox3<float> merged() const {
