@@ -183,9 +183,10 @@ TEST_F(SurfaceTest, PlaySurfaceIsTheSurfacesOwnTransformOfTheMeshPointsBitForBit
     const auto& b = f.vertexMatrix;
     const YMavoFur& fur = *m_fur->fur(false);
     YMavoSubd expected = fur.subd();
-    expected.updateVertices(
-        points, 3, Ymat3<float>(b[0][0], b[0][1], b[0][2], b[1][0], b[1][1], b[1][2], b[2][0], b[2][1], b[2][2]),
-        Yvec3<float>(f.vertexOffset[0], f.vertexOffset[1], f.vertexOffset[2]));
+    const Ymat3<float> vertexMatrix(b[0][0], b[0][1], b[0][2], b[1][0], b[1][1], b[1][2], b[2][0], b[2][1],
+                                   b[2][2]);
+    expected.updateVertices(points, 3, vertexMatrix,
+                            Yvec3<float>(f.vertexOffset[0], f.vertexOffset[1], f.vertexOffset[2]));
     const std::vector<Yvec3<float>>& actual = fur.subd().vertices;
     ASSERT_EQ(actual.size(), expected.vertices.size());
     for (std::size_t i = 0; i < actual.size(); ++i) ASSERT_TRUE(actual[i] == expected.vertices[i]) << i;
