@@ -209,10 +209,25 @@ public:
         boxes.assign(covered ? (strands + kStrandBlock - 1) / kStrandBlock : 0, Ybbox3<float>());
     }
     bool active() const { return !m_boxes.empty(); }
-    // Strand i's vertices as they now stand, when its root and mask are enabled.
+    // Strand i's vertices as they now stand, one after the other, when its root and mask are enabled.
+    // Called right after the strand moved, while its vertices are still at hand.
     void add(long i) const {
         const std::size_t s = static_cast<std::size_t>(i);
-        YMavoFurBBox::GrowByEnabledStrands(m_boxes[s / kStrandBlock], m_positions, m_flags, s, s + 1, m_n);
+        const unsigned char enabled = YMavoStrand::RootEnabled | YMavoStrand::MaskEnabled;
+        if ((m_flags[s] & enabled) != enabled) return;
+        Ybbox3<float>& box = m_boxes[s / kStrandBlock];
+        Yvec3<float> lo = box.min, hi = box.max;
+        const Yvec3<float>* p = m_positions + s * m_n;
+        for (std::size_t k = 0; k < m_n; ++k) {
+            // Ordered comparisons: a NaN coordinate never enters the box.
+            for (int a = 0; a < 3; ++a) {
+                const float v = p[k][a];
+                lo[a] = v < lo[a] ? v : lo[a];
+                hi[a] = v > hi[a] ? v : hi[a];
+            }
+        }
+        box.min = lo;
+        box.max = hi;
     }
     // Every strand from `first` on, a block at a time in parallel.
     void addFrom(std::size_t first, std::size_t strands) const {
