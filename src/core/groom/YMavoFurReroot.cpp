@@ -191,13 +191,19 @@ bool forEachRootFrame(const YMavoSubd& surface, const YMavoFurStrandFaces& f, co
     return true;
 }
 
+// One block's box on a cache line of its own: neighbouring blocks run on other threads, and a box
+// shared a line with them would bounce between cores on every strand.
+struct alignas(64) BlockBox {
+    Ybbox3<float> box;
+};
+
 // The box of the enabled strands' vertices, built in the same pass that moves them: one box per
 // block of kStrandBlock strands, merged in block order at the end.
 class BlockBoxes {
 public:
     // Empty (and add() never called) when the flags or the vertex buffer do not cover every strand:
     // the fur's own box walk then decides which strands count.
-    BlockBoxes(const YMavoFur& fur, std::vector<Ybbox3<float>>& boxes)
+    BlockBoxes(const YMavoFur& fur, std::vector<BlockBox>& boxes)
         : m_boxes(boxes),
           m_positions(fur.vertexBuffer().positions.data()),
           m_flags(fur.attributes().flagsAttr()->values().data()),
@@ -206,7 +212,7 @@ public:
         const bool covered = strands > 0 && m_n > 0 &&
                              fur.attributes().flagsAttr()->values().size() >= strands &&
                              fur.vertexBuffer().positions.size() / m_n >= strands;
-        boxes.assign(covered ? (strands + kStrandBlock - 1) / kStrandBlock : 0, Ybbox3<float>());
+        boxes.assign(covered ? (strands + kStrandBlock - 1) / kStrandBlock : 0, BlockBox());
     }
     bool active() const { return !m_boxes.empty(); }
     // Strand i's vertices as they now stand, one after the other, when its root and mask are enabled.
@@ -215,7 +221,7 @@ public:
         const std::size_t s = static_cast<std::size_t>(i);
         const unsigned char enabled = YMavoStrand::RootEnabled | YMavoStrand::MaskEnabled;
         if ((m_flags[s] & enabled) != enabled) return;
-        Ybbox3<float>& box = m_boxes[s / kStrandBlock];
+        Ybbox3<float>& box = m_boxes[s / kStrandBlock].box;
         Yvec3<float> lo = box.min, hi = box.max;
         const Yvec3<float>* p = m_positions + s * m_n;
         for (std::size_t k = 0; k < m_n; ++k) {
@@ -237,18 +243,18 @@ public:
         for (long b = firstBlock; b < blocks; ++b) {
             const std::size_t begin = std::max(first, std::size_t(b) * kStrandBlock);
             const std::size_t end = std::min(strands, std::size_t(b + 1) * kStrandBlock);
-            YMavoFurBBox::GrowByEnabledStrands(m_boxes[std::size_t(b)], m_positions, m_flags, begin, end,
+            YMavoFurBBox::GrowByEnabledStrands(m_boxes[std::size_t(b)].box, m_positions, m_flags, begin, end,
                                                m_n);
         }
     }
     Ybbox3<float> merged() const {
         Ybbox3<float> box;
-        for (const Ybbox3<float>& b : m_boxes) YMavoFurBBox::GrowByBox(box, b);
+        for (const BlockBox& b : m_boxes) YMavoFurBBox::GrowByBox(box, b.box);
         return box;
     }
 
 private:
-    std::vector<Ybbox3<float>>& m_boxes;
+    std::vector<BlockBox>& m_boxes;
     const Yvec3<float>* m_positions;
     const unsigned char* m_flags;
     std::size_t m_n;
@@ -357,7 +363,7 @@ void rerootStrands(YMavoFur& fur, const YMavoFurWrap* wrap, float shapeScale, bo
     const Yvec3<float>* snapshotExtensions = snapshot ? snapshot + numStrands * n : nullptr;
 
     // The strand box comes out of the same pass, so that nobody walks the moved vertices again.
-    static thread_local std::vector<Ybbox3<float>> boxScratch;
+    static thread_local std::vector<BlockBox> boxScratch;
     const BlockBoxes boxes(fur, boxScratch);
     const bool boxed = boxes.active();
 
