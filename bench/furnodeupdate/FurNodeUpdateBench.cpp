@@ -12,6 +12,8 @@
 #include <maya/MPointArray.h>
 #include <mayasim/Session.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -44,6 +46,8 @@ struct Scene {
     MDagPath mesh;
     MObject node;
     YmMavoFurNode* fur = nullptr;
+    // The wave's phase: every frame of either benchmark (and every repetition) moves the mesh again.
+    int frame = 0;
 
     Scene() {
         session = std::make_unique<mayasim::Session>();
@@ -88,6 +92,11 @@ struct Scene {
         furFn.findPlug("storeGroomPositionsInMemory", true).setValue(true);
         furFn.findPlug("phase", true).setValue(short(1));
         fur->fur(true);
+        // The first frame after the mesh moves in play reads the groom file back once to keep its
+        // positions in memory; the frames timed below are the ones after it.
+        MPointArray moved = gridPoints(++frame);
+        MFnMesh(mesh).setPoints(moved);
+        fur->fur(true);
     }
     ~Scene() {
         session.reset();
@@ -100,13 +109,35 @@ Scene& scene() {
     return s;
 }
 
+// The grid's points for a frame as the core takes them: x, y, z floats one point after the other.
+std::vector<float> rawGridPoints(int frame) {
+    const MPointArray points = gridPoints(frame);
+    std::vector<float> raw(3 * points.length());
+    for (unsigned k = 0; k < points.length(); ++k)
+        for (int c = 0; c < 3; ++c) raw[3 * k + c] = float(points[k][c]);
+    return raw;
+}
+
+// The core's part of the node's update: the surface takes the moved points, the strand faces are rebuilt
+// and the strands re-rooted from the positions kept in memory.
+void coreReroot(YMavoFur& fur, const std::vector<float>& raw) {
+    fur.subd().updateVertices(raw.data(), 3, nullptr);
+    fur.setSurface(YMavoFur::DontRebuildSubd, YMavoFur::DoRebuildF1DataList);
+    fur.rerootStrands(1.0f, true, true, false);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
+}
+
 void BM_NodeUpdateAfterMeshDeforms(benchmark::State& state) {
     Scene& s = scene();
     MFnMesh mesh(s.mesh);
-    int frame = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        MPointArray points = gridPoints(++frame);
+        MPointArray points = gridPoints(++s.frame);
         mesh.setPoints(points);
         state.ResumeTiming();
         s.fur->fur(true);
@@ -117,23 +148,57 @@ void BM_NodeUpdateAfterMeshDeforms(benchmark::State& state) {
 void BM_CoreRerootAlone(benchmark::State& state) {
     Scene& s = scene();
     YMavoFur& fur = *s.fur->fur(false);
-    int frame = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const MPointArray points = gridPoints(++frame);
-        std::vector<float> raw(3 * points.length());
-        for (unsigned k = 0; k < points.length(); ++k)
-            for (int c = 0; c < 3; ++c) raw[3 * k + c] = float(points[k][c]);
+        const std::vector<float> raw = rawGridPoints(++s.frame);
         state.ResumeTiming();
-        fur.subd().updateVertices(raw.data(), 3, nullptr);
-        fur.setSurface(YMavoFur::DontRebuildSubd, YMavoFur::DoRebuildF1DataList);
-        fur.rerootStrands(1.0f, true, true, false);
+        coreReroot(fur, raw);
     }
     state.counters["strands"] = double(fur.numStrands());
 }
 
-BENCHMARK(BM_NodeUpdateAfterMeshDeforms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
-BENCHMARK(BM_CoreRerootAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+// A node frame and a core frame back to back in every iteration, their order swapped from one iteration to
+// the next: other work on the machine then weighs on both alike. The counters are the medians of the node
+// frames, of the core frames and of the ratio within each pair.
+void BM_NodeAgainstCorePaired(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Scene& s = scene();
+    MFnMesh mesh(s.mesh);
+    YMavoFur& fur = *s.fur->fur(false);
+    std::vector<double> node, core, ratio;
+    bool nodeFirst = true;
+    for (auto _ : state) {
+        double nodeMs = 0.0, coreMs = 0.0;
+        for (int step = 0; step < 2; ++step) {
+            if ((step == 0) == nodeFirst) {
+                MPointArray points = gridPoints(++s.frame);
+                mesh.setPoints(points);
+                const Clock::time_point start = Clock::now();
+                s.fur->fur(true);
+                nodeMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            } else {
+                const std::vector<float> raw = rawGridPoints(++s.frame);
+                const Clock::time_point start = Clock::now();
+                coreReroot(fur, raw);
+                coreMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            }
+        }
+        nodeFirst = !nodeFirst;
+        node.push_back(nodeMs);
+        core.push_back(coreMs);
+        ratio.push_back(nodeMs / coreMs);
+        state.SetIterationTime((nodeMs + coreMs) / 1000.0);
+    }
+    state.counters["node_ms"] = median(node);
+    state.counters["core_ms"] = median(core);
+    state.counters["ratio"] = median(ratio);
+}
+
+// Each benchmark runs as several repetitions of 10 frames; on a shared machine the repetitions' median is
+// the figure to read (--benchmark_repetitions sets their number).
+BENCHMARK(BM_NodeUpdateAfterMeshDeforms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_CoreRerootAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_NodeAgainstCorePaired)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <mayasim/Session.h>
 
 #include <Eigen/Dense>
+#include <orvo/Ymat3.h>
 #include <cmath>
 #include <random>
 
@@ -152,6 +153,44 @@ TEST_F(SurfaceTest, MovingTheMeshRigidlyMovesTheGroomRigidly) {
     const std::vector<Yvec3<float>>& hullAfter = m_fur->fur(false)->subd().vertices;
     for (std::size_t i = 0; i < 16; ++i)
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(hullAfter[i][c], hullBefore[i][c], 1e-5) << i;
+}
+
+TEST_F(SurfaceTest, PlaySurfaceIsTheSurfacesOwnTransformOfTheMeshPointsBitForBit) {
+    growInGroomPhase();
+    ASSERT_TRUE(MFileIO::saveAs(MString(sceneFile("scene.ma").c_str())));
+    ASSERT_TRUE(plug("phase").setValue(short(1)));
+    pull();
+    // Turned, sheared and moved: the vertex transform is far from the identity.
+    double q[4][4];
+    rigidMotion(q, Eigen::Vector3d(0.3, -1.0, 0.5), 0.8, Eigen::Vector3d(-2.0, 1.5, 0.25));
+    q[0][1] += 0.4;
+    q[2][0] -= 0.3;
+    setTransform(m_meshTransform, q);
+    // Points off the grid's round values, so that every term of the transform counts in the rounding.
+    MFnMesh mesh(m_meshShape);
+    for (int v = 0; v < 16; ++v) {
+        MPoint p;
+        ASSERT_TRUE(mesh.getPoint(v, p));
+        p.x += 0.0137 * v;
+        p.z = 0.3183 * std::sin(1.7 * v);
+        ASSERT_TRUE(mesh.setPoint(v, p));
+    }
+    pull();
+    MStatus status;
+    const float* points = MFnMesh(m_meshShape).getRawPoints(&status);
+    ASSERT_TRUE(status);
+    const Frame f = YmMavoFurNodeHelpers::rigidFrame(q, points);
+    const auto& b = f.vertexMatrix;
+    const YMavoFur& fur = *m_fur->fur(false);
+    YMavoSubd expected = fur.subd();
+    const Ymat3<float> vertexMatrix(b[0][0], b[0][1], b[0][2], b[1][0], b[1][1], b[1][2], b[2][0], b[2][1],
+                                   b[2][2]);
+    expected.updateVertices(points, 3, vertexMatrix,
+                            Yvec3<float>(f.vertexOffset[0], f.vertexOffset[1], f.vertexOffset[2]));
+    const std::vector<Yvec3<float>>& actual = fur.subd().vertices;
+    ASSERT_EQ(actual.size(), expected.vertices.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) ASSERT_TRUE(actual[i] == expected.vertices[i]) << i;
+    EXPECT_TRUE(fur.subd().localOrigin == expected.localOrigin);
 }
 
 TEST_F(SurfaceTest, DeformingTheMeshReRootsStrandsOnTheLimitSurface) {

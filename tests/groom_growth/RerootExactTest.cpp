@@ -1,14 +1,18 @@
 // Re-rooting and root-frame updates give, bit for bit, each strand's own surface frame and the
-// vertices carried through it, whatever the thread count, fur size or order of calls.
+// vertices carried through it, whatever the thread count, fur size or order of calls, and the box of
+// the strands they leave behind.
 
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "GrowthSupport.h"
 #include "YMavoFur.h"
+#include "YMavoFurBBox.h"
 #include "YMavoFurReroot.h"
 #include "YMavoFurRootExtensions.h"
 #include "YMavoStrand.h"
@@ -141,6 +145,79 @@ TEST_P(RerootExact, RootMatricesAreEachStrandsSurfaceFrame) {
                 << "strand " << i << (enabledOnly ? " (enabled only)" : "");
         }
     }
+}
+
+// The box by hand: every vertex of every strand whose root and mask are enabled, one after the other.
+Ybbox3<float> bruteForceBox(const YMavoFur& fur) {
+    Ybbox3<float> box;
+    for (std::size_t i = 0; i < fur.numStrands(); ++i) {
+        const YMavoStrand* strand = fur.strand(i);
+        if (!strand->isRootEnabled() || !strand->isMaskEnabled()) continue;
+        for (std::size_t k = 0; k < fur.numVerticesPerStrand(); ++k) {
+            const Yvec3<float>& p = strand->vertices()[k];
+            for (int a = 0; a < 3; ++a) {
+                box.min[a] = std::min(box.min[a], p[a]);
+                box.max[a] = std::max(box.max[a], p[a]);
+            }
+        }
+    }
+    return box;
+}
+
+// Equal coordinates, signs of zeros included.
+void expectSameBox(const Ybbox3<float>& expected, const Ybbox3<float>& actual) {
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_EQ(expected.min[a], actual.min[a]) << "axis " << a;
+        EXPECT_EQ(expected.max[a], actual.max[a]) << "axis " << a;
+        EXPECT_EQ(std::signbit(expected.min[a]), std::signbit(actual.min[a])) << "axis " << a;
+        EXPECT_EQ(std::signbit(expected.max[a]), std::signbit(actual.max[a])) << "axis " << a;
+    }
+}
+
+// Re-rooting leaves the strand box of the vertices it just moved: a request walks nothing again.
+TEST_P(RerootExact, LeavesTheBoxOfTheEnabledStrandsAsTheyNowStand) {
+    const Case& c = GetParam();
+    Ybbox3<float> first;
+    // Each mask pattern on the case's thread count, then on one thread: the boxes must not differ.
+    for (const std::size_t maskEvery : {std::size_t(7), std::size_t(0), std::size_t(1)}) {
+        for (const int count : {c.threads, 1}) {
+            ThreadCount threads(count);
+            std::unique_ptr<YMavoFur> fur = makeFur(c.strands);
+            for (std::size_t i = 0; maskEvery && i < fur->numStrands(); i += maskEvery)
+                fur->strand(i)->isMaskEnabled(false);
+            // A quarter shown: the strands past it keep their vertices and still count.
+            fur->displayDensityScale(c.displayedOnly ? 0.25f : 1.0f);
+            if (c.fromSnapshot) fur->captureStrandsToSnapshot();
+            for (const float amplitude : {0.9f, 0.4f}) {
+                moveSurface(*fur, amplitude, 0.3f);
+                YMavoFurReroot::rerootStrands(*fur, nullptr, c.shapeScale, c.displayedOnly, c.fromSnapshot,
+                                              false);
+                EXPECT_FALSE(fur->strandBoundingBoxIsDirty());
+                const Ybbox3<float> expected = bruteForceBox(*fur);
+                expectSameBox(expected, fur->strandBoundingBox());
+                EXPECT_EQ(maskEvery == 1, fur->strandBoundingBox().isempty());
+                // The union with the surface box follows the handed-over box.
+                Ybbox3<float> both = fur->surfaceBoundingBox();
+                YMavoFurBBox::GrowByBox(both, expected);
+                expectSameBox(both, fur->boundingBox());
+            }
+            if (count == c.threads) first = fur->strandBoundingBox();
+            else expectSameBox(first, fur->strandBoundingBox());
+        }
+    }
+}
+
+// Wrapped strands move again after the pass: their box comes from the fur's own walk, after the blend.
+class RerootExactWrapped : public RerootExact {};
+
+TEST_F(RerootExactWrapped, WrappedStrandsAreBoxedWhereTheBlendLeftThem) {
+    ThreadCount threads(4);
+    std::unique_ptr<YMavoFur> fur = makeFur(3000);
+    fur->captureStrandsWrapData(false);
+    moveSurface(*fur, 0.8f, 0.3f);
+    fur->rerootStrands(1.0f, false, false, false);
+    EXPECT_TRUE(fur->strandBoundingBoxIsDirty());
+    expectSameBox(bruteForceBox(*fur), fur->strandBoundingBox());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RerootExact, ::testing::ValuesIn(kCases),

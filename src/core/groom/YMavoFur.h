@@ -229,6 +229,9 @@ public:
     const Ybbox3<float>& strandBoundingBox() const;
     /// Union of the surface and strand boxes.
     const Ybbox3<float>& boundingBox() const;
+    /// Takes `box` as the strand box of the strands as they now stand, for a pass that already
+    /// visited every enabled strand's vertices (re-rooting): the next request does not walk them again.
+    void adoptStrandBoundingBox(const Ybbox3<float>& box);
 
     // ---- Intersectors (YMavoFurIntersectors) ----
     void clipStrandsAgainstIntersectors(const YMavoStrand* const* strands, unsigned long strandCount,

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr std::size_t kParallelSurfacePoints = std::size_t(1) << 18;
+
 // Grows `box` by `other` with ordered comparisons, so that a NaN coordinate never replaces one.
 void growBy(Ybbox3<float>& box, const Ybbox3<float>& other) {
     for (int a = 0; a < 3; ++a) {
@@ -65,7 +67,9 @@ Ybbox3<float> YMavoFurBBox::ComputeSurfaceBox(const YMavoSubd& surface) {
     const std::size_t chunks = std::size_t(std::max(1, omp_get_max_threads()));
     const std::size_t chunkSize = (n + chunks - 1) / chunks;
     std::vector<Ybbox3<float>> chunkBoxes(chunks);
-#pragma omp parallel for schedule(static, 1)
+    // A surface of a few thousand points is boxed in microseconds: other threads are woken only for
+    // large ones.
+#pragma omp parallel for schedule(static, 1) if (n >= kParallelSurfacePoints)
     for (std::size_t c = 0; c < chunks; ++c) {
         const std::size_t first = std::min(n, c * chunkSize);
         const std::size_t end = std::min(n, first + chunkSize);
@@ -101,23 +105,38 @@ bool YMavoFurBBox::ComputeStrandBox(const YMavoFur& fur, Ybbox3<float>& box) {
         bounds[k] = std::min(count, bounds[k - 1] + r);
     }
     std::vector<Ybbox3<float>> batchBoxes(threads);
-    const unsigned char enabled = YMavoStrand::RootEnabled | YMavoStrand::MaskEnabled;
 #pragma omp parallel for schedule(static, 1)
-    for (std::size_t k = 0; k < threads; ++k) {
-        // Each run of consecutive enabled strands is one contiguous block of positions.
-        std::size_t j = bounds[k];
-        while (j < bounds[k + 1]) {
-            if ((flags[j] & enabled) != enabled) {
-                ++j;
-                continue;
-            }
-            const std::size_t runStart = j;
-            while (j < bounds[k + 1] && (flags[j] & enabled) == enabled) ++j;
-            growByPoints(batchBoxes[k], positions.data() + runStart * n, (j - runStart) * n);
-        }
-    }
+    for (std::size_t k = 0; k < threads; ++k)
+        GrowByEnabledStrands(batchBoxes[k], positions.data(), flags.data(), bounds[k], bounds[k + 1], n);
     for (const Ybbox3<float>& b : batchBoxes) growBy(box, b);
     return true;
+}
+
+void YMavoFurBBox::GrowByEnabledStrands(Ybbox3<float>& box, const Yvec3<float>* positions,
+                                        const unsigned char* flags, std::size_t first, std::size_t end,
+                                        std::size_t n) {
+    const unsigned char enabled = YMavoStrand::RootEnabled | YMavoStrand::MaskEnabled;
+    // Each run of consecutive enabled strands is one contiguous block of positions.
+    std::size_t j = first;
+    while (j < end) {
+        if ((flags[j] & enabled) != enabled) {
+            ++j;
+            continue;
+        }
+        const std::size_t runStart = j;
+        while (j < end && (flags[j] & enabled) == enabled) ++j;
+        growByPoints(box, positions + runStart * n, (j - runStart) * n);
+    }
+}
+
+void YMavoFurBBox::GrowByBox(Ybbox3<float>& box, const Ybbox3<float>& other) {
+    growBy(box, other);
+}
+
+void YMavoFurBBox::adoptStrandBox(const Ybbox3<float>& box) {
+    m_strandBox = box;
+    m_fur.strandBoundingBoxIsDirty() = false;
+    m_combinedIsStale = true;
 }
 
 const Ybbox3<float>& YMavoFurBBox::surfaceBoundingBox() {
@@ -158,4 +177,8 @@ const Ybbox3<float>& YMavoFur::strandBoundingBox() const {
 
 const Ybbox3<float>& YMavoFur::boundingBox() const {
     return m_boxes->boundingBox();
+}
+
+void YMavoFur::adoptStrandBoundingBox(const Ybbox3<float>& box) {
+    m_boxes->adoptStrandBox(box);
 }

@@ -2,6 +2,8 @@
 
 #include <orvo/Ybbox3.h>
 
+#include <cstddef>
+
 class YMavoFur;
 class YMavoSubd;
 
@@ -30,6 +32,18 @@ public:
     /// The box of the enabled strands' vertices, computed in per-thread batches; false (box
     /// inverted) for a fur without strands or vertices.
     static bool ComputeStrandBox(const YMavoFur& fur, Ybbox3<float>& box);
+
+    /// Grows `box` by the vertices of the strands in [first, end) whose root and mask are enabled,
+    /// `n` consecutive vertices per strand from positions[strand * n]. Ordered comparisons: a NaN
+    /// coordinate never enters the box.
+    static void GrowByEnabledStrands(Ybbox3<float>& box, const Yvec3<float>* positions,
+                                     const unsigned char* flags, std::size_t first, std::size_t end,
+                                     std::size_t n);
+    /// Grows `box` by `other`, with the same ordered comparisons.
+    static void GrowByBox(Ybbox3<float>& box, const Ybbox3<float>& other);
+    /// Takes `box` as the strand box and clears the fur's strand flag (see
+    /// YMavoFur::adoptStrandBoundingBox).
+    void adoptStrandBox(const Ybbox3<float>& box);
 
 private:
     YMavoFur& m_fur;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "YMavoFur.h"
+#include "YMavoFurBBox.h"
 #include "YMavoFurStrandFaces.h"
 #include "YMavoFurWrap.h"
 #include "YMavoMath.h"
@@ -57,6 +58,10 @@ inline void carryFromSnapshot(Yvec3<float>* v, const Yvec3<float>* saved, long i
 constexpr std::size_t kChunksPerThread = 4;
 // Fewer strands than this are not worth waking the other threads for.
 constexpr std::size_t kParallelMinStrands = 4096;
+// Strands per block of the walk in strand order. Blocks are fixed by strand index, never by the
+// thread count, and one thread runs a whole block in order: per-block results merged in block
+// order are the same on any number of threads.
+constexpr std::size_t kStrandBlock = 1024;
 // Patch slot of a strand the face tables do not reach. Slots count the level-1 faces holding
 // strands, each holding at least one 32-bit strand index, so a real slot never reaches it.
 constexpr std::uint32_t kUnreached = 0xFFFFFFFFu;
@@ -99,13 +104,16 @@ private:
 
 // Calls visit(strand, frame) with the root frame now evaluated at every strand below
 // strandCount (with flags, root-enabled only) that the face tables reach, at its face
-// parameters on its face block's patch. The patches are set up face by face first; the strands
-// are then visited in index order, so that the callers' per-strand data stream through memory.
-// Visits run in parallel, each strand once.
-template <class Visit>
-void forEachRootFrame(const YMavoSubd& surface, const YMavoFurStrandFaces& f, const Yvec2<float>* faceParams,
-                      const unsigned char* flags, std::size_t strandCount, const Visit& visit) {
-    if (!surface.hasPositions() || strandCount == 0) return;
+// parameters on its face block's patch, and pass(strand) for every other strand below
+// strandCount. The patches are set up face by face first; the strands are then walked in index
+// order, block by block (kStrandBlock), so that the callers' per-strand data stream through
+// memory. Blocks run in parallel, each strand once. False, with nothing called, when the surface
+// has no positions or there are no strands.
+template <class Visit, class Pass>
+bool forEachRootFrame(const YMavoSubd& surface, const YMavoFurStrandFaces& f, const Yvec2<float>* faceParams,
+                      const unsigned char* flags, std::size_t strandCount, const Visit& visit,
+                      const Pass& pass) {
+    if (!surface.hasPositions() || strandCount == 0) return false;
     const std::size_t bases =
         std::min<std::size_t>(surface.numFaces(), f.faceF1Offsets.empty() ? 0 : f.faceF1Offsets.size() - 1);
     ScratchLease lease;
@@ -159,18 +167,98 @@ void forEachRootFrame(const YMavoSubd& surface, const YMavoFurStrandFaces& f, co
     }
 
     const long strands = static_cast<long>(strandCount);
-#pragma omp parallel for schedule(dynamic, 1024) if (parallel)
-    for (long i = 0; i < strands; ++i) {
-        const std::uint32_t slot = slotOfStrand[i];
-        if (slot == kUnreached) continue;
-        // Reset as read: every slot is kUnreached again for the next call.
-        slotOfStrand[i] = kUnreached;
-        if (skipped(flags, static_cast<std::size_t>(i))) continue;
-        Yvec3<float> du, dv;
-        const Yvec3<float> p = patches[slot].computePoint(du, dv, faceParams[i]);
-        visit(i, RootFrame(p, du, dv));
+    const long blocks = static_cast<long>((strandCount + kStrandBlock - 1) / kStrandBlock);
+#pragma omp parallel for schedule(dynamic, 1) if (parallel)
+    for (long b = 0; b < blocks; ++b) {
+        const long end = std::min<long>(strands, (b + 1) * long(kStrandBlock));
+        for (long i = b * long(kStrandBlock); i < end; ++i) {
+            const std::uint32_t slot = slotOfStrand[i];
+            if (slot == kUnreached) {
+                pass(i);
+                continue;
+            }
+            // Reset as read: every slot is kUnreached again for the next call.
+            slotOfStrand[i] = kUnreached;
+            if (skipped(flags, static_cast<std::size_t>(i))) {
+                pass(i);
+                continue;
+            }
+            Yvec3<float> du, dv;
+            const Yvec3<float> p = patches[slot].computePoint(du, dv, faceParams[i]);
+            visit(i, RootFrame(p, du, dv));
+        }
     }
+    return true;
 }
+
+// One block's box on a cache line of its own: neighbouring blocks run on other threads, and a box
+// shared a line with them would bounce between cores on every strand.
+struct alignas(64) BlockBox {
+    Ybbox3<float> box;
+};
+
+// The box of the enabled strands' vertices, built in the same pass that moves them: one box per
+// block of kStrandBlock strands, merged in block order at the end.
+class BlockBoxes {
+public:
+    // Empty (and add() never called) when the flags or the vertex buffer do not cover every strand:
+    // the fur's own box walk then decides which strands count.
+    BlockBoxes(const YMavoFur& fur, std::vector<BlockBox>& boxes)
+        : m_boxes(boxes),
+          m_positions(fur.vertexBuffer().positions.data()),
+          m_flags(fur.attributes().flagsAttr()->values().data()),
+          m_n(fur.numVerticesPerStrand()) {
+        const std::size_t strands = fur.numStrands();
+        const bool covered = strands > 0 && m_n > 0 &&
+                             fur.attributes().flagsAttr()->values().size() >= strands &&
+                             fur.vertexBuffer().positions.size() / m_n >= strands;
+        boxes.assign(covered ? (strands + kStrandBlock - 1) / kStrandBlock : 0, BlockBox());
+    }
+    bool active() const { return !m_boxes.empty(); }
+    // Strand i's vertices as they now stand, one after the other, when its root and mask are enabled.
+    // Called right after the strand moved, while its vertices are still at hand.
+    void add(long i) const {
+        const std::size_t s = static_cast<std::size_t>(i);
+        const unsigned char enabled = YMavoStrand::RootEnabled | YMavoStrand::MaskEnabled;
+        if ((m_flags[s] & enabled) != enabled) return;
+        Ybbox3<float>& box = m_boxes[s / kStrandBlock].box;
+        Yvec3<float> lo = box.min, hi = box.max;
+        const Yvec3<float>* p = m_positions + s * m_n;
+        for (std::size_t k = 0; k < m_n; ++k) {
+            // Ordered comparisons: a NaN coordinate never enters the box.
+            for (int a = 0; a < 3; ++a) {
+                const float v = p[k][a];
+                lo[a] = v < lo[a] ? v : lo[a];
+                hi[a] = v > hi[a] ? v : hi[a];
+            }
+        }
+        box.min = lo;
+        box.max = hi;
+    }
+    // Every strand from `first` on, a block at a time in parallel.
+    void addFrom(std::size_t first, std::size_t strands) const {
+        const long blocks = static_cast<long>(m_boxes.size());
+        const long firstBlock = static_cast<long>(first / kStrandBlock);
+#pragma omp parallel for schedule(dynamic, 1) if (strands - first >= kParallelMinStrands)
+        for (long b = firstBlock; b < blocks; ++b) {
+            const std::size_t begin = std::max(first, std::size_t(b) * kStrandBlock);
+            const std::size_t end = std::min(strands, std::size_t(b + 1) * kStrandBlock);
+            YMavoFurBBox::GrowByEnabledStrands(m_boxes[std::size_t(b)].box, m_positions, m_flags, begin, end,
+                                               m_n);
+        }
+    }
+    Ybbox3<float> merged() const {
+        Ybbox3<float> box;
+        for (const BlockBox& b : m_boxes) YMavoFurBBox::GrowByBox(box, b.box);
+        return box;
+    }
+
+private:
+    std::vector<BlockBox>& m_boxes;
+    const Yvec3<float>* m_positions;
+    const unsigned char* m_flags;
+    std::size_t m_n;
+};
 
 // dst = map(matrices[i], src) for every vertex of every strand i below strandCount that the
 // flags keep; dst may equal src.
@@ -215,8 +303,9 @@ YMavoAffineMatrix<float> RootFrame(const Yvec3<float>& position, const Yvec3<flo
 void ComputeStrandRootMatrices(YMavoAffineMatrix<float>* matrices, const YMavoSubd& surface,
                                YMavoFurStrandFaces& faces, const Yvec2<float>* faceParams,
                                const unsigned char* flags, unsigned long strandCount) {
-    forEachRootFrame(surface, faces, faceParams, flags, strandCount,
-                     [matrices](long s, const YMavoAffineMatrix<float>& frame) { matrices[s] = frame; });
+    forEachRootFrame(
+        surface, faces, faceParams, flags, strandCount,
+        [matrices](long s, const YMavoAffineMatrix<float>& frame) { matrices[s] = frame; }, [](long) {});
 }
 
 namespace YMavoFurReroot {
@@ -273,28 +362,41 @@ void rerootStrands(YMavoFur& fur, const YMavoFurWrap* wrap, float shapeScale, bo
     const Yvec3<float>* snapshot = useSnapshot ? fur.strandsSnapshot().vertices.data() : nullptr;
     const Yvec3<float>* snapshotExtensions = snapshot ? snapshot + numStrands * n : nullptr;
 
+    // The strand box comes out of the same pass, so that nobody walks the moved vertices again.
+    static thread_local std::vector<BlockBox> boxScratch;
+    const BlockBoxes boxes(fur, boxScratch);
+    const bool boxed = boxes.active();
+
     // One pass in strand order: each strand leaves its stored frame (or the snapshot's root-space
     // copy) for the new frame, which is then stored. Strands the face tables do not reach are left
     // as they are.
-    forEachRootFrame(fur.subd(), fur.strandFaces(), a.rootSubdF1ParamsAttr()->values().data(), filter, count,
-                     [&](long i, const YMavoAffineMatrix<float>& frame) {
-                         if (snapshot) {
-                             carryFromSnapshot(vertices, snapshot, i, n, frame, shapeScale);
-                             if (me)
-                                 carryFromSnapshot(extensions, snapshotExtensions, i, me, frame, shapeScale);
-                         } else {
-                             const YMavoAffineMatrix<float> old = frames[i];
-                             carryInPlace(vertices, i, n, old, frame, shapeScale);
-                             if (me) carryInPlace(extensions, i, me, old, frame, shapeScale);
-                         }
-                         frames[i] = frame;
-                     });
+    const bool walked = forEachRootFrame(
+        fur.subd(), fur.strandFaces(), a.rootSubdF1ParamsAttr()->values().data(), filter, count,
+        [&](long i, const YMavoAffineMatrix<float>& frame) {
+            if (snapshot) {
+                carryFromSnapshot(vertices, snapshot, i, n, frame, shapeScale);
+                if (me) carryFromSnapshot(extensions, snapshotExtensions, i, me, frame, shapeScale);
+            } else {
+                const YMavoAffineMatrix<float> old = frames[i];
+                carryInPlace(vertices, i, n, old, frame, shapeScale);
+                if (me) carryInPlace(extensions, i, me, old, frame, shapeScale);
+            }
+            frames[i] = frame;
+            if (boxed) boxes.add(i);
+        },
+        [&](long i) {
+            if (boxed) boxes.add(i);
+        });
+    // Strands beyond the walk (not displayed, or no walk at all) count as they stand.
+    if (boxed) boxes.addFrom(walked ? count : 0, numStrands);
 
-    if (wrap) wrap->blendWrappedFur(fur);
+    const bool blended = wrap && wrap->blendWrappedFur(fur);
     if (captureForDeformers) fur.captureTransformedStrandsForDeformers();
     fur.strandRootBVHIsDirty() = true;
     fur.enabledStrandBVHIsDirty() = true;
     fur.stopUpdatingStrands(YMavoFur::PositionsChanged | YMavoFur::RootExtensionsChanged);
+    // Wrapped strands moved again after the pass: their box is the fur's own walk.
+    if (boxed && !blended) fur.adoptStrandBoundingBox(boxes.merged());
 }
 
 }  // namespace YMavoFurReroot

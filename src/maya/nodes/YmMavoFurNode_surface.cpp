@@ -72,6 +72,33 @@ void applyMeshUVs(YMavoSubd& subd, const MFnMesh& mesh, const MString& uvSetName
     subd.updateUVs(indices.data(), std::min(us.size(), vs.size()), us.data(), vs.data(), 1, 1);
 }
 
+// Meshes with fewer points than this are moved on the calling thread: waking the other threads costs
+// more than the few microseconds the move takes, and far more on a busy machine.
+constexpr long kParallelMovePoints = 1L << 16;
+
+// The surface's hull vertices from the mesh's points p as p·m + t (row vectors), the same float
+// arithmetic the surface's own transforming update uses. The moved points go through a buffer kept
+// from frame to frame, and only large meshes wake other threads.
+void moveHullVertices(YMavoSubd& subd, const float* points, const Ymat3<float>& m, const Yvec3<float>& t) {
+    static thread_local std::vector<float> moved;
+    const long count = static_cast<long>(subd.numHullVertices());
+    const std::size_t size = 3 * static_cast<std::size_t>(count);
+    // A buffer left by a far larger mesh is given back rather than kept.
+    if (moved.size() / 4 > size) std::vector<float>().swap(moved);
+    moved.resize(size);
+    float* out = moved.data();
+#pragma omp parallel for schedule(static) if (count >= kParallelMovePoints)
+    for (long i = 0; i < count; ++i) {
+        const float* p = points + 3 * std::size_t(i);
+        const float x = p[0], y = p[1], z = p[2];
+        float* q = out + 3 * std::size_t(i);
+        q[0] = x * m.m[0] + y * m.m[3] + z * m.m[6] + t.x;
+        q[1] = x * m.m[1] + y * m.m[4] + z * m.m[7] + t.y;
+        q[2] = x * m.m[2] + y * m.m[5] + z * m.m[8] + t.z;
+    }
+    subd.updateVertices(out, 3, static_cast<const float*>(nullptr));
+}
+
 }  // namespace
 
 MStatus YmMavoFurNode::compute_update_subdBuilding(MDataBlock& block) {
@@ -162,7 +189,7 @@ MStatus YmMavoFurNode::BuildSubdFromPlug(YmMavoFurNode& node, MDataBlock& block,
         const Ymat3<float> a(float(m(0, 0)), float(m(0, 1)), float(m(0, 2)), float(m(1, 0)), float(m(1, 1)),
                              float(m(1, 2)), float(m(2, 0)), float(m(2, 1)), float(m(2, 2)));
         const Yvec3<float> t(float(m(3, 0) / m(3, 3)), float(m(3, 1) / m(3, 3)), float(m(3, 2) / m(3, 3)));
-        subd.updateVertices(points, 3, a, t);
+        moveHullVertices(subd, points, a, t);
         surfaceMatrix.setidentity();
     } else {
         double md[4][4];
@@ -170,8 +197,8 @@ MStatus YmMavoFurNode::BuildSubdFromPlug(YmMavoFurNode& node, MDataBlock& block,
             for (int c = 0; c < 4; ++c) md[r][c] = m(r, c);
         const YmMavoFurNodeHelpers::RigidFrame frame = YmMavoFurNodeHelpers::rigidFrame(md, points);
         const auto& b = frame.vertexMatrix;
-        subd.updateVertices(
-            points, 3,
+        moveHullVertices(
+            subd, points,
             Ymat3<float>(b[0][0], b[0][1], b[0][2], b[1][0], b[1][1], b[1][2], b[2][0], b[2][1], b[2][2]),
             Yvec3<float>(frame.vertexOffset[0], frame.vertexOffset[1], frame.vertexOffset[2]));
         for (int r = 0; r < 3; ++r) {
