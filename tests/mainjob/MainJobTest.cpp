@@ -130,6 +130,17 @@ TEST(MainJob, GrowsSavesRendersAndWritesCurvesEqualToTheFurNodesStrands) {
             for (std::size_t c = 0; c < 3; ++c) moved = std::max(moved, std::abs(objs[std::size_t(k)].v[i][c] - objs[0].v[i][c]));
         EXPECT_GT(moved, 1e-3) << "key " << k << " did not move";
     }
+    // The job moves the mesh's points in y alone, so the limit surface, and the roots on it, keep their x
+    // and z; the lift stays under 0.4 * 0.5 * 1.5 for the last sample.
+    for (long k = 1; k < keys; ++k)
+        for (std::size_t s = 0; s < groom.numStrands(); ++s) {
+            const auto& root = objs[std::size_t(k)].v[s * std::size_t(vertices)];
+            const auto& rest = objs[0].v[s * std::size_t(vertices)];
+            EXPECT_NEAR(root[0], rest[0], 1e-5) << "key " << k << " strand " << s;
+            EXPECT_NEAR(root[2], rest[2], 1e-5) << "key " << k << " strand " << s;
+            EXPECT_GE(root[1], rest[1] - 1e-5) << "key " << k << " strand " << s;
+            EXPECT_LE(root[1], rest[1] + 0.3 + 1e-5) << "key " << k << " strand " << s;
+        }
     // Linear curves of untapered strands: every radius is half the groom's width.
     std::istringstream radii(summary["radius range"]);
     double rMin = 0.0, rMax = 0.0;

@@ -216,6 +216,13 @@ bool run(const Settings& s) {
         std::vector<Yvec3<float>> all;
         for (std::size_t i = 0; i < f->numStrands(); ++i)
             all.insert(all.end(), f->strand(i)->vertices(), f->strand(i)->vertices() + f->numVerticesPerStrand());
+        // Playing, the strands live in the mesh's frame; the surface transformation carries them to world.
+        const Yhmat3<double>& m = f->surfaceMatrix();
+        for (Yvec3<float>& p : all) {
+            double w[4];
+            for (int c = 0; c < 4; ++c) w[c] = p.x * m(0, c) + p.y * m(1, c) + p.z * m(2, c) + m(3, c);
+            p = Yvec3<float>(float(w[0] / w[3]), float(w[1] / w[3]), float(w[2] / w[3]));
+        }
         expected.push_back(std::move(all));
     };
     std::string findError;

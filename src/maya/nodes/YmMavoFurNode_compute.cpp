@@ -168,6 +168,9 @@ void YmMavoFurNode::readUpdateInputs(MDataBlock& block) {
     mGrowthIsEnabled = block.inputValue(ia_growthIsEnabled).asBool();
 
     const short phase = block.inputValue(ia_phase).asShort();
+    // Leaving the groom phase moves the surface out of world space into the mesh's frame, even with the
+    // mesh standing still; otherwise the strands would stay in world space until the mesh first moves.
+    const bool surfaceLeavesWorldSpace = mPhaseIsGroom && phase != 0;
     mPhaseIsGroom = phase == 0;
     mPhaseIsPlay = phase == 1;
     mPhaseIsRecord = phase == 2;
@@ -204,7 +207,7 @@ void YmMavoFurNode::readUpdateInputs(MDataBlock& block) {
     mPreviousRebuildTime = rebuildTime;
 
     mSurfaceHasChanged = (timeHasChanged && previousRebuildTimeHasChanged && !ignoreTime && !mPhaseIsGroom) ||
-                         inputMeshHasChanged || uvSetNameHasChanged;
+                         inputMeshHasChanged || uvSetNameHasChanged || surfaceLeavesWorldSpace;
 
     const float shapeResizingScale = block.inputValue(ia_shapeResizingScale).asFloat();
     mStrandScaleHasChanged = differs(shapeResizingScale, mShapeResizingScale);

@@ -14,6 +14,7 @@
 #include <maya/MString.h>
 
 #include <cfloat>
+#include <cmath>
 #include <memory>
 
 #include "YBuffer.h"
@@ -327,12 +328,22 @@ bool YmMavoArchive::sample(std::size_t index, std::size_t count, float shutterOp
         numMotionSamples = 0;
         count = 0;
     }
-    if (groom != nullptr && !groom->boundingBox().isempty()) {
-        const Ybbox3<float>& b = groom->boundingBox();
+    // The node's own box is in world space, as the strands the render rebuilds are.
+    if (groom != nullptr && !node->cachedBoundingBox().isempty()) {
+        const Ybbox3<float>& b = node->cachedBoundingBox();
         const double e = furBoundingBoxExpansion;
+        // A box carried out of the surface's frame and the strands the render rebuilds in world space
+        // round apart in their last bits: a few float steps outward keep every point inside.
+        const int steps = groom->surfaceMatrix().isidentity() ? 0 : 4;
         for (int a = 0; a < 3; ++a) {
-            box.min[a] = std::min(box.min[a], static_cast<float>(static_cast<double>(b.min[a]) - e));
-            box.max[a] = std::max(box.max[a], static_cast<float>(static_cast<double>(b.max[a]) + e));
+            float lo = static_cast<float>(static_cast<double>(b.min[a]) - e);
+            float hi = static_cast<float>(static_cast<double>(b.max[a]) + e);
+            for (int k = 0; k < steps; ++k) {
+                lo = std::nextafter(lo, -FLT_MAX);
+                hi = std::nextafter(hi, FLT_MAX);
+            }
+            box.min[a] = std::min(box.min[a], lo);
+            box.max[a] = std::max(box.max[a], hi);
         }
     }
     if (count == 0) return true;
@@ -344,7 +355,9 @@ bool YmMavoArchive::sample(std::size_t index, std::size_t count, float shutterOp
     furVH0List.resize(count);
     if (groom != nullptr) {
         YBuffer hull(static_cast<unsigned long>(YMavoSubdIO::VH0ToYSubdBufferSize(groom->subd())));
-        if (hull.size() > 0) YMavoSubdIO::VH0ToYSubdBuffer(hull.data(), groom->subd(), Yhmat3<double>());
+        // Playing, the node's surface lives in the mesh's frame; the render rebuilds the strands on the
+        // hull, so the hull travels in world space.
+        if (hull.size() > 0) YMavoSubdIO::VH0ToYSubdBuffer(hull.data(), groom->subd(), groom->surfaceMatrix());
         furVH0List[at] = hull.mimeEncode();
     }
     return true;
