@@ -13,6 +13,7 @@
 #include "YmMavoFurNodeDraw.h"
 #include "YmMavoSettingsNode.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
+#include "YmMavoLightManager.h"
 #include "ymMavoBuildInfo.h"
 // The RIB generator factory the fur node publishes.
 #include "YmMavoRibGenFactory.h"
@@ -79,6 +80,7 @@ struct NodeRow {
 };
 
 const DataRow kDataRows[] = {
+    {&YmMavoLightData::typeName, &YmMavoLightData::id, YmMavoLightData::creator, "YmMavoLightData"},
     {&YmMavoClumpAttribute::typeName, &YmMavoClumpAttribute::id, YmMavoClumpAttribute::creator,
      "YmMavoClumpAttribute"},
     {&YmMavoDeformerData::typeName, &YmMavoDeformerData::id, YmMavoDeformerData::creator, "YmMavoDeformerData"},

@@ -185,11 +185,15 @@ TEST_F(PluginLoadTest, ATakenNodeTypeFailsTheLoadWithItsRowNameAndLeavesNothingR
     };
     EXPECT_TRUE(mayasim::registerData("ymMavoDeformerData", MTypeId(0x12CF43), Probe::creator));
     ASSERT_TRUE(mayasim::deregisterData(MTypeId(0x12CF43)));
+    EXPECT_TRUE(mayasim::registerData("ymMavoLightData", MTypeId(0x115714), Probe::creator));
+    ASSERT_TRUE(mayasim::deregisterData(MTypeId(0x115714)));
 
     ASSERT_TRUE(mayasim::deregisterNode(MTypeId(0x7FFF0)));
     mayasim::clearMessages();
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
     EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty());
+    // The light data type is the first the plug-in holds while loaded.
+    EXPECT_FALSE(mayasim::registerData("ymMavoLightData", MTypeId(0x115714), Probe::creator));
 }
 
 TEST(PluginModuleTest, TheModuleDescribesItsFolderAndTheScriptsParse) {

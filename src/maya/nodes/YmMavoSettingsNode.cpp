@@ -1,6 +1,9 @@
 #include "YmMavoSettingsNode.h"
 
+#include "YGLMavoMultiSampleRenderTarget.h"
 #include "YmMavoHelpers.h"
+
+#include <maya/M3dView.h>
 
 #include <maya/MCallbackIdArray.h>
 #include <maya/MFnDependencyNode.h>
@@ -55,8 +58,16 @@ void attributeChangedCallback(MNodeMessage::AttributeMessage message, MPlug& plu
         yMavoMsg.level(YMavoMsgLevel(std::clamp(readInt(plug, __LINE__), 0, 3)));
     } else if (attribute == YmMavoSettingsNode::ia_msgTeeTarget) {
         yMavoMsg.teeTarget(YMavoMsgTeeTarget(std::clamp(readInt(plug, __LINE__), 0, 2)));
+    } else if (attribute == YmMavoSettingsNode::ia_multiSampleMode) {
+        short mode = 0;
+        reportIfFailed(plug.getValue(mode), __LINE__);
+        // A mode past the render target's list (or a negative one) leaves the current mode in place.
+        if (mode >= 0) YGLMavoMultiSampleRenderTarget::sampleMode((unsigned long)mode);
+        MStatus status;
+        M3dView view = M3dView::active3dView(&status);
+        reportIfFailed(status, __LINE__);
+        view.refresh(true, true);
     }
-    // The multisample mode takes effect once the viewport's multisample render target exists.
 }
 
 // Render pipeline hooks.
@@ -265,6 +276,7 @@ MStatus YmMavoSettingsNode::initialize() {
     enumeration.setStorable(false);
     status = addAttribute(ia_multiSampleMode);
     reportIfFailed(status, __LINE__);
+    YGLMavoMultiSampleRenderTarget::SetInitCallback(sampleModeInitCallback);
     return status;
 }
 
@@ -307,6 +319,7 @@ void YmMavoSettingsNode::sampleModeInitCallback(const std::vector<std::pair<int,
         reportIfFailed(enumeration.addField(field.c_str(), short(i)), __LINE__);
     }
     const short last = short(modes.size() - 1);
+    YGLMavoMultiSampleRenderTarget::sampleMode((unsigned long)last);
     reportIfFailed(enumeration.setDefault(last), __LINE__);
     MObject node = YmMavoHelpers::findDGNodeByNameAndTypeId(instanceName, id, status);
     if (node.isNull()) return;
