@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 
 #include "YMavoFur.h"
 #include "YMavoGuideCurveDeformer.h"
@@ -90,6 +91,11 @@ struct FlexibleSettings {
     float wetnessBias, wetnessPower, shortLength, longLength, scraggle;
 };
 
+// True when the wetness settings may pull carried points towards the current control points.
+bool pulled(const FlexibleSettings& f, float wetness) {
+    return (wetness > 0.0f || f.wetnessBias != 0.0f) && f.wetnessPower >= 0.01f;
+}
+
 // The flexible target of vertex i of n for one curve (see calculateNewStrandVertex_flexibleVersion).
 bool flexibleTarget(const FlexibleSettings& f, std::size_t i, std::size_t n, float wetness, float bindLength,
                     const YMavoGuideCurveInternal::CurveKernel& k, const Yvec3<double>& pb,
@@ -102,7 +108,7 @@ bool flexibleTarget(const FlexibleSettings& f, std::size_t i, std::size_t n, flo
     // The wetness pull towards the current control points: rises to full at a wetness of 0.85
     // and falls back to nothing at 1, along the strand by the power's shape.
     double along = 0.0;
-    if ((wetness > 0.0f || f.wetnessBias != 0.0f) && f.wetnessPower >= 0.01f) {
+    if (pulled(f, wetness)) {
         const double p = wetnessPull(static_cast<double>(wetness) + static_cast<double>(f.wetnessBias));
         along = wetnessStrength(p, t, f.wetnessPower) *
                 wetnessLengthFactor(bindLength, f.shortLength, f.longLength);
@@ -131,7 +137,7 @@ void flexibleTargetPair(const FlexibleSettings& f, const std::size_t* i, std::si
                         const std::vector<Yvec3<double>>& bind,
                         YMavoGuideCurveInternal::KernelScratch* scratch, std::vector<double>& pull,
                         bool* found, Yvec3<double>* result) {
-    if ((wetness > 0.0f || f.wetnessBias != 0.0f) && f.wetnessPower >= 0.01f) {
+    if (pulled(f, wetness)) {
         for (int v = 0; v < 2; ++v)
             found[v] =
                 flexibleTarget(f, i[v], n, wetness, bindLength, k, bind[i[v]], scratch[v], pull, result[v]);
@@ -403,6 +409,11 @@ void YMavoGuideCurveDeformer::doDeform() {
         std::vector<std::size_t> wanted;
         wanted.reserve(n);
         std::vector<double> pull(largest);
+        // Targets of the wanted vertices, and the lanes of their bind positions.
+        std::vector<Yvec3<double>> targets;
+        std::vector<char> found;
+        std::vector<double> lanes(3 * n), laneResults(3 * n);
+        std::unique_ptr<bool[]> laneFound(new bool[n]);
         std::vector<Yvec3<float>> displacement(n);
         std::vector<double> weightSum(n);
         auto next = m_gcdStrands.lower_bound(static_cast<int>(first));
@@ -454,29 +465,50 @@ void YMavoGuideCurveDeformer::doDeform() {
                     else
                         wanted.push_back(i);
                 }
-                // Every vertex gathers its own sums, so taking them in pairs changes no value.
-                for (std::size_t w = 0; w < wanted.size(); w += 2) {
+                // Every vertex gathers its own sums, so taking them side by side changes no value.
+                found.assign(wanted.size(), 0);
+                targets.resize(wanted.size());
+                bool together = false;
+                if (!pulled(settings, wetness) && !wanted.empty()) {
+                    for (std::size_t w = 0; w < wanted.size(); ++w) {
+                        const Yvec3<double>& pb = strandData.bindVertices[wanted[w]];
+                        lanes[3 * w] = pb.x;
+                        lanes[3 * w + 1] = pb.y;
+                        lanes[3 * w + 2] = pb.z;
+                    }
+                    together = YMavoGuideCurveInternal::blendCarriedVertices(
+                        kernels[ci], lanes.data(), wanted.size(), settings.logSensitivity, laneFound.get(),
+                        laneResults.data());
+                    for (std::size_t w = 0; together && w < wanted.size(); ++w) {
+                        const double* r = &laneResults[3 * w];
+                        // A bind pose that is not finite (a damaged file) has no target either.
+                        found[w] = laneFound[w] && std::isfinite(r[0] + r[1] + r[2]);
+                        targets[w] = found[w] ? Yvec3<double>(r[0], r[1], r[2]) : Yvec3<double>(0, 0, 0);
+                    }
+                }
+                for (std::size_t w = 0; !together && w < wanted.size(); w += 2) {
                     const int count = w + 1 < wanted.size() ? 2 : 1;
-                    Yvec3<double> target[2];
-                    bool found[2];
+                    bool pair[2];
                     if (count == 2)
                         flexibleTargetPair(settings, &wanted[w], n, wetness, cd->bindLength, kernels[ci],
-                                           strandData.bindVertices, scratch, pull, found, target);
+                                           strandData.bindVertices, scratch, pull, pair, &targets[w]);
                     else
-                        found[0] =
+                        pair[0] =
                             flexibleTarget(settings, wanted[w], n, wetness, cd->bindLength, kernels[ci],
-                                           strandData.bindVertices[wanted[w]], scratch[0], pull, target[0]);
-                    for (int v = 0; v < count; ++v) {
-                        if (!found[v]) continue;
-                        const std::size_t i = wanted[w + v];
-                        const double a = (separated ? 1.0 : preservation[i]) * flex;
-                        const Yvec3<double> p = widen(current[i]);
-                        weightSum[i] += cw;
-                        const Yvec3<double> change = (target[v] * a + p * (1.0 - a) - p) * cw;
-                        displacement[i] +=
-                            Yvec3<float>(static_cast<float>(change.x), static_cast<float>(change.y),
-                                         static_cast<float>(change.z));
-                    }
+                                           strandData.bindVertices[wanted[w]], scratch[0], pull, targets[w]);
+                    for (int v = 0; v < count; ++v) found[w + v] = pair[v];
+                }
+                for (std::size_t v = 0; v < wanted.size(); ++v) {
+                    if (!found[v]) continue;
+                    const std::size_t i = wanted[v];
+                    const Yvec3<double>& target = targets[v];
+                    const double a = (separated ? 1.0 : preservation[i]) * flex;
+                    const Yvec3<double> p = widen(current[i]);
+                    weightSum[i] += cw;
+                    const Yvec3<double> change = (target * a + p * (1.0 - a) - p) * cw;
+                    displacement[i] +=
+                        Yvec3<float>(static_cast<float>(change.x), static_cast<float>(change.y),
+                                     static_cast<float>(change.z));
                 }
             }
             Yvec3<float>* out = strand.vertices();
