@@ -140,8 +140,8 @@ TEST(GuideCurveKernel, ManyVerticesAtOnceGiveWhatEachGivesAlone) {
                 KernelScratch alone;
                 alone.reserve(m);
                 double x = 0, y = 0, z = 0;
-                const bool got =
-                    blendCarriedVertex(k, pb[3 * v], pb[3 * v + 1], pb[3 * v + 2], logS, nullptr, alone, x, y, z);
+                const bool got = blendCarriedVertex(k, pb[3 * v], pb[3 * v + 1], pb[3 * v + 2], logS, nullptr,
+                                                    alone, x, y, z);
                 ASSERT_EQ(got, found[v]) << m << " " << count << " " << v;
                 EXPECT_EQ(got, v % 3 != 2) << m << " " << v;
                 if (!got) continue;

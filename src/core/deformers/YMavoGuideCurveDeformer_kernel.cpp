@@ -179,8 +179,8 @@ MAVO_AVX512 inline __m512d expNonPositive8(__m512d x) {
     const __m512d e2 = _mm512_add_pd(_mm512_mul_pd(r2, _mm512_set1_pd(kExpCoefficients[0])), expPair8(r, 1));
     __m512d p = _mm512_add_pd(_mm512_mul_pd(e2, r8), _mm512_add_pd(_mm512_mul_pd(e1, r4), e0));
     for (int i = 11; i < 14; ++i) p = _mm512_add_pd(_mm512_mul_pd(p, r), _mm512_set1_pd(kExpCoefficients[i]));
-    const __m512i e =
-        _mm512_maskz_slli_epi64(0xFF, _mm512_sub_epi64(_mm512_castpd_si512(kd), _mm512_castpd_si512(shifter)), 52);
+    const __m512i e = _mm512_maskz_slli_epi64(
+        0xFF, _mm512_sub_epi64(_mm512_castpd_si512(kd), _mm512_castpd_si512(shifter)), 52);
     const __m512d value = _mm512_castsi512_pd(_mm512_add_epi64(_mm512_castpd_si512(p), e));
     return _mm512_maskz_mov_pd(static_cast<__mmask8>(~below), value);
 }
