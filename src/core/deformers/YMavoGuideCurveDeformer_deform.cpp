@@ -73,6 +73,17 @@ void makeKernel(const YMavoGuideCurveDeformer::CurvePoseData& data, YMavoGuideCu
     }
 }
 
+// Asks for the parts of a curve's kernel and pose that the strand loop reads.
+void prefetchKernel(const YMavoGuideCurveInternal::CurveKernel& k,
+                    const YMavoGuideCurveDeformer::CurvePoseData& data) {
+    __builtin_prefetch(&data.bindToCurrent);
+    for (const std::vector<double>* v : {&k.bx, &k.by, &k.bz}) __builtin_prefetch(v->data());
+    for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14}) {
+        __builtin_prefetch(k.a[i].data());
+        __builtin_prefetch(k.a[i].data() + 8);
+    }
+}
+
 // True when every carrying matrix and control point of the curve is finite.
 bool framesAreFinite(const YMavoGuideCurveDeformer::CurvePoseData& data) {
     for (const Yhmat3<double>& m : data.bindToCurrent)
@@ -426,6 +437,12 @@ void YMavoGuideCurveDeformer::doDeform() {
                 if (ahead != m_gcdStrands.end()) {
                     __builtin_prefetch(ahead->second.clumpIndices().data());
                     __builtin_prefetch(ahead->second.vertices().data());
+                    // Its vertices usually go to a curve this thread has not seen for a while:
+                    // the curve's arrays too, once its clump list is here.
+                    const std::vector<int>& nextClumps = ahead->second.clumpIndices();
+                    if (!nextClumps.empty())
+                        if (const CurvePoseData* cd = lookup(nextClumps.front()))
+                            prefetchKernel(kernels[std::size_t(cd - curveData.data())], *cd);
                 }
                 if ((flags[s] & 0x13) != 0x13 || b->principleClumpIndex() == -1 || b->numVertices() != n)
                     continue;
