@@ -198,7 +198,8 @@ template class GeometryAttr<Attr::NurbsSurface>;
 
 BasisCurvesAttr* BasisCurvesAttr::create(AttrParent* parent, std::uint32_t flags, UserData* userData) {
     if (!parent) {
-        YBAKE_ERROR("Can't Create BasisCurves Attribute " << Name << ", Parent Attr Is Null");
+        // Unlike the other geometry kinds, this report goes to standard error at every verbosity.
+        YBAKE_GATED_ERROR("Can't create BasisCuvesAttr because Parent Attr is Null");
         return nullptr;
     }
     if (arrayIsFull(parent)) return nullptr;
@@ -232,6 +233,34 @@ TypedDataAttr<int>* BasisCurvesAttr::createCurveVertexCountsAttr(std::uint32_t c
 TypedDataAttr<int>* BasisCurvesAttr::createBasisAttr() {
     if (!m_basis) m_basis = TypedDataAttr<int>::create(this, "basis", "basis", 1, 0, nullptr);
     return m_basis;
+}
+
+Attr* BasisCurvesAttr::getAttributeFromNode(const Node* node) {
+    if (!node) return nullptr;
+    if (Attr* a = node->findAttributeByName(Name)) return a;
+    for (std::size_t i = 0; i < node->getAttributeCount(); ++i)
+        if (node->getAttribute(i)->getType() == BasisCurves) return node->getAttribute(i);
+    return nullptr;
+}
+
+std::int64_t BasisCurvesAttr::getVaryingPrimvarSize(const int* counts, std::uint32_t numCurves, int basis,
+                                                    bool open) {
+    // Step sizes of the Bezier, B-spline, Catmull-Rom, Hermite and power bases.
+    static const int steps[6] = {0, 3, 1, 1, 2, 4};
+    if (!counts || numCurves == 0 || basis < 0 || basis > 5) return 0;
+    std::int64_t total = 0;
+    for (std::uint32_t i = 0; i < numCurves; ++i) {
+        const std::int64_t count = counts[i];
+        if (basis == 0)
+            total += count;
+        else if (open)
+            // Taken in 64 bits, so that a count near the smallest int cannot wrap; for every
+            // other count it is the same truncating division.
+            total += (count - 4) / steps[basis] + 2;
+        else
+            total += count / steps[basis];
+    }
+    return total;
 }
 
 }  // namespace Ybake

@@ -230,6 +230,12 @@ public:
     TypedDataAttr<Yvec3<float>>* cvs() const { return m_cvs; }
     TypedDataAttr<int>* curveVertexCounts() const { return m_counts; }
     TypedDataAttr<int>* basis() const { return m_basis; }
+    /// A node's basis-curve attribute: by the kind's name, else the first attribute of kind 10.
+    static Attr* getAttributeFromNode(const Node* node);
+    /// Varying values of curves with these vertex counts and basis code (0 linear, 1 to 5 the
+    /// Bezier, B-spline, Catmull-Rom, Hermite and power bases); `open` for non-periodic curves.
+    /// 0 for any other basis code.
+    static std::int64_t getVaryingPrimvarSize(const int* counts, std::uint32_t numCurves, int basis, bool open);
 
 private:
     TypedDataAttr<Yvec3<float>>* m_cvs = nullptr;
