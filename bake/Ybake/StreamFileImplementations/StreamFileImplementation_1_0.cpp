@@ -152,12 +152,22 @@ bool StreamFileImplementation_1_0::readTOC() {
     return true;
 }
 
-bool StreamFileImplementation_1_0::writeBegin(StreamFile* sf, const Scene* scene, const Frame* staticFrame) {
-    YBAKE_FILE_CONTEXT(sf);
+void StreamFileImplementation_1_0::startWrite(StreamFile* sf, const Scene* scene) {
     clear();
     m_data = m_offsetStream = sf;
     m_writeScene = scene;
-    m_writeEnable = true;
+}
+
+void StreamFileImplementation_1_0::startRead(StreamFile* sf, Scene* scene) {
+    clear();
+    m_data = m_offsetStream = sf;
+    attachReread(sf);
+    m_readScene = scene;
+}
+
+bool StreamFileImplementation_1_0::writeBegin(StreamFile* sf, const Scene* scene, const Frame* staticFrame) {
+    YBAKE_FILE_CONTEXT(sf);
+    startWrite(sf, scene);
     writeTOC();
     writeStringTables();
     writeHierarchy();
@@ -179,10 +189,7 @@ bool StreamFileImplementation_1_0::writeEnd() {
 
 bool StreamFileImplementation_1_0::readBegin(StreamFile* sf, Scene* scene, Frame* staticFrame) {
     YBAKE_FILE_CONTEXT(sf);
-    clear();
-    m_data = m_offsetStream = sf;
-    attachReread(sf);
-    m_readScene = scene;
+    startRead(sf, scene);
     scene->toolVersion = scene->formatVersion;
     readTOC();
     readStrings(m_values, m_toc[0]);

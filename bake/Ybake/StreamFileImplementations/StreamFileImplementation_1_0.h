@@ -117,6 +117,9 @@ protected:
     virtual void writeAfterTakes() {}
     virtual void readAfterTakes() {}
     virtual void attachReread(StreamFile*) {}
+    /// Every layout's write and read start from a clean state on one stream.
+    void startWrite(StreamFile* sf, const Scene* scene);
+    void startRead(StreamFile* sf, Scene* scene);
 
     StreamFile* m_data = nullptr;
     const Scene* m_writeScene = nullptr;

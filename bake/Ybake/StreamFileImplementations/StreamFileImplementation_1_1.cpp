@@ -377,9 +377,7 @@ bool StreamFileImplementation_1_3::readScene() {
 
 bool StreamFileImplementation_1_3::writeBegin(StreamFile* sf, const Scene* scene, const Frame* staticFrame) {
     YBAKE_FILE_CONTEXT(sf);
-    clear();
-    m_data = m_offsetStream = sf;
-    m_writeScene = scene;
+    startWrite(sf, scene);
     const std::uint32_t tool = scene->toolVersion;
     if (sf->write(&tool, 4) != 4)
         throw StreamFileIOException(__FILE__, __LINE__, "Failed to write data - %ld bytes @%ld (%s)", 4L,
@@ -397,10 +395,7 @@ bool StreamFileImplementation_1_3::writeBegin(StreamFile* sf, const Scene* scene
 }
 
 void StreamFileImplementation_1_3::readPrologue(StreamFile* sf, Scene* scene) {
-    clear();
-    m_data = m_offsetStream = sf;
-    m_reread.stream = sf;
-    m_readScene = scene;
+    startRead(sf, scene);
     read(scene->toolVersion);
     readTOC();
     readSceneBounds();
