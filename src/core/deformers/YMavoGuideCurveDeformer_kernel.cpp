@@ -13,23 +13,14 @@ namespace {
 typedef double V2d __attribute__((vector_size(16)));
 typedef long long V2i __attribute__((vector_size(16)));
 
-typedef double V4d __attribute__((vector_size(32)));
-typedef long long V4i __attribute__((vector_size(32)));
-typedef double V8d __attribute__((vector_size(64)));
-typedef long long V8i __attribute__((vector_size(64)));
-
-// 64-bit patterns of the lanes of V (as I). Only ever inlined into functions built for the
-// vector width, so the calling convention of wide vectors outside such functions never applies;
-// the compiler's note about it (given at the end of this file) is switched off for the file.
-#pragma GCC diagnostic ignored "-Wpsabi"
-template <class V, class I>
+// 64-bit patterns of two lanes.
 struct LaneBits {
-    __attribute__((always_inline)) static I toBits(V v) { return (I)v; }
-    __attribute__((always_inline)) static V fromBits(I b) { return (V)b; }
+    static V2i toBits(V2d v) { return (V2i)v; }
+    static V2d fromBits(V2i b) { return (V2d)b; }
 };
 
 inline V2d expNonPositive2(V2d x) {
-    return expNonPositiveSteps<V2d, LaneBits<V2d, V2i>>(x);
+    return expNonPositiveSteps<V2d, LaneBits>(x);
 }
 
 // The distance weight and carried point of control point j, one lane.
@@ -63,10 +54,37 @@ struct Arrays {
 #define MAVO_GCD_WIDE_KERNEL 1
 #define MAVO_AVX2 __attribute__((target("avx2")))
 
-// expNonPositive on four lanes: the scalar function's steps (no fused multiply-adds), so that a
-// lane gives the scalar value to the bit.
+// Coefficient i times r plus coefficient i + 1 of the exponential's polynomial, on four lanes.
+MAVO_AVX2 inline __m256d expPair4(__m256d r, int i) {
+    return _mm256_add_pd(_mm256_mul_pd(r, _mm256_set1_pd(kExpCoefficients[i])),
+                         _mm256_set1_pd(kExpCoefficients[i + 1]));
+}
+
+// expNonPositive on four lanes, with the same operations in the same order (no fused
+// multiply-adds), so that a lane gives the scalar function's value to the bit.
 MAVO_AVX2 inline __m256d expNonPositive4(__m256d x) {
-    return (__m256d)expNonPositiveSteps<V4d, LaneBits<V4d, V4i>>((V4d)x);
+    const __m256d limit = _mm256_set1_pd(-708.0);
+    const __m256d below = _mm256_cmp_pd(x, limit, _CMP_LT_OQ);
+    const __m256d clamped = _mm256_blendv_pd(x, limit, below);
+    const __m256d shifter = _mm256_set1_pd(6755399441055744.0);
+    const __m256d kd = _mm256_add_pd(_mm256_mul_pd(clamped, _mm256_set1_pd(1.4426950408889634)), shifter);
+    const __m256d k = _mm256_sub_pd(kd, shifter);
+    const __m256d r =
+        _mm256_sub_pd(_mm256_sub_pd(clamped, _mm256_mul_pd(k, _mm256_set1_pd(0.6931471803691238))),
+                      _mm256_mul_pd(k, _mm256_set1_pd(1.9082149292705877e-10)));
+    const __m256d r2 = _mm256_mul_pd(r, r);
+    const __m256d r4 = _mm256_mul_pd(r2, r2);
+    const __m256d r8 = _mm256_mul_pd(r4, r4);
+    const __m256d e0 = _mm256_add_pd(_mm256_mul_pd(expPair4(r, 7), r2), expPair4(r, 9));
+    const __m256d e1 = _mm256_add_pd(_mm256_mul_pd(expPair4(r, 3), r2), expPair4(r, 5));
+    const __m256d e2 = _mm256_add_pd(_mm256_mul_pd(r2, _mm256_set1_pd(kExpCoefficients[0])), expPair4(r, 1));
+    const __m256d high = _mm256_add_pd(_mm256_mul_pd(e2, r8), _mm256_add_pd(_mm256_mul_pd(e1, r4), e0));
+    __m256d p = high;
+    for (int i = 11; i < 14; ++i) p = _mm256_add_pd(_mm256_mul_pd(p, r), _mm256_set1_pd(kExpCoefficients[i]));
+    const __m256i e =
+        _mm256_slli_epi64(_mm256_sub_epi64(_mm256_castpd_si256(kd), _mm256_castpd_si256(shifter)), 52);
+    const __m256d value = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(p), e));
+    return _mm256_andnot_pd(below, value);
 }
 
 // Four control points at a time from 0 on, for V vertices against the same curve; returns where
@@ -137,9 +155,34 @@ bool haveVertexLanes() {
     return have;
 }
 
-// expNonPositive on eight lanes, the scalar function's steps.
+MAVO_AVX512 inline __m512d expPair8(__m512d r, int i) {
+    return _mm512_add_pd(_mm512_mul_pd(r, _mm512_set1_pd(kExpCoefficients[i])),
+                         _mm512_set1_pd(kExpCoefficients[i + 1]));
+}
+
+// expNonPositive on eight lanes, the scalar function's operations in its order.
 MAVO_AVX512 inline __m512d expNonPositive8(__m512d x) {
-    return (__m512d)expNonPositiveSteps<V8d, LaneBits<V8d, V8i>>((V8d)x);
+    const __m512d limit = _mm512_set1_pd(-708.0);
+    const __mmask8 below = _mm512_cmp_pd_mask(x, limit, _CMP_LT_OQ);
+    const __m512d clamped = _mm512_mask_blend_pd(below, x, limit);
+    const __m512d shifter = _mm512_set1_pd(6755399441055744.0);
+    const __m512d kd = _mm512_add_pd(_mm512_mul_pd(clamped, _mm512_set1_pd(1.4426950408889634)), shifter);
+    const __m512d k = _mm512_sub_pd(kd, shifter);
+    const __m512d r =
+        _mm512_sub_pd(_mm512_sub_pd(clamped, _mm512_mul_pd(k, _mm512_set1_pd(0.6931471803691238))),
+                      _mm512_mul_pd(k, _mm512_set1_pd(1.9082149292705877e-10)));
+    const __m512d r2 = _mm512_mul_pd(r, r);
+    const __m512d r4 = _mm512_mul_pd(r2, r2);
+    const __m512d r8 = _mm512_mul_pd(r4, r4);
+    const __m512d e0 = _mm512_add_pd(_mm512_mul_pd(expPair8(r, 7), r2), expPair8(r, 9));
+    const __m512d e1 = _mm512_add_pd(_mm512_mul_pd(expPair8(r, 3), r2), expPair8(r, 5));
+    const __m512d e2 = _mm512_add_pd(_mm512_mul_pd(r2, _mm512_set1_pd(kExpCoefficients[0])), expPair8(r, 1));
+    __m512d p = _mm512_add_pd(_mm512_mul_pd(e2, r8), _mm512_add_pd(_mm512_mul_pd(e1, r4), e0));
+    for (int i = 11; i < 14; ++i) p = _mm512_add_pd(_mm512_mul_pd(p, r), _mm512_set1_pd(kExpCoefficients[i]));
+    const __m512i e = _mm512_maskz_slli_epi64(
+        0xFF, _mm512_sub_epi64(_mm512_castpd_si512(kd), _mm512_castpd_si512(shifter)), 52);
+    const __m512d value = _mm512_castsi512_pd(_mm512_add_epi64(_mm512_castpd_si512(p), e));
+    return _mm512_maskz_mov_pd(static_cast<__mmask8>(~below), value);
 }
 
 // The vector operations of the vertex-lane kernel on eight lanes (one 512-bit register) and on

@@ -29,12 +29,8 @@ inline constexpr double kExpCoefficients[14] = {1.6059043836821613e-10,
 /// The exponential's steps on one value or on the lanes of a vector, the same operations in the
 /// same order (no fused multiply-adds), so that every lane gives the scalar value to the bit.
 /// `Bits` reads and writes a value's 64-bit patterns.
-/// Always inlined, so that the vector forms take the instructions of the function using them (and
-/// the calling convention of wide vectors outside such functions never applies).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
 template <class T, class Bits>
-__attribute__((always_inline)) inline T expNonPositiveSteps(T x) {
+inline T expNonPositiveSteps(T x) {
     const T limit = T() - 708.0;
     const auto below = x < limit;
     const T clamped = below ? limit : x;
@@ -58,7 +54,6 @@ __attribute__((always_inline)) inline T expNonPositiveSteps(T x) {
     const T value = Bits::fromBits(Bits::toBits(p) + ((Bits::toBits(kd) - Bits::toBits(shifter)) << 52));
     return below ? T() : value;
 }
-#pragma GCC diagnostic pop
 
 /// 64-bit patterns of one double.
 struct ScalarBits {
