@@ -77,10 +77,12 @@ void makeKernel(const YMavoGuideCurveDeformer::CurvePoseData& data, YMavoGuideCu
 void prefetchKernel(const YMavoGuideCurveInternal::CurveKernel& k,
                     const YMavoGuideCurveDeformer::CurvePoseData& data) {
     __builtin_prefetch(&data.bindToCurrent);
+    // A curve that moves nothing (frames that could not be built) has no arrays at all.
+    if (k.m == 0) return;
     for (const std::vector<double>* v : {&k.bx, &k.by, &k.bz}) __builtin_prefetch(v->data());
     for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14}) {
         __builtin_prefetch(k.a[i].data());
-        __builtin_prefetch(k.a[i].data() + 8);
+        if (k.m > 8) __builtin_prefetch(k.a[i].data() + 8);
     }
 }
 

@@ -189,7 +189,6 @@ MAVO_AVX512 inline __m512d expNonPositive8(__m512d x) {
 // four (one 256-bit register, for the short last group of a strand's vertices).
 struct EightLanes {
     typedef __m512d V;
-    static constexpr int kWidth = 8;
     MAVO_AVX512 static V set1(double x) { return _mm512_set1_pd(x); }
     MAVO_AVX512 static V zero() { return _mm512_setzero_pd(); }
     MAVO_AVX512 static V add(V a, V b) { return _mm512_add_pd(a, b); }
@@ -204,7 +203,6 @@ struct EightLanes {
 
 struct FourLanes {
     typedef __m256d V;
-    static constexpr int kWidth = 4;
     MAVO_AVX512 static V set1(double x) { return _mm256_set1_pd(x); }
     MAVO_AVX512 static V zero() { return _mm256_setzero_pd(); }
     MAVO_AVX512 static V add(V a, V b) { return _mm256_add_pd(a, b); }
@@ -243,7 +241,7 @@ MAVO_AVX512 inline void addControlPoint(const Arrays& a, std::size_t j, typename
     sz = L::add(sz, L::mul(carried<L>(a, j, 2, vx, vy, vz), w));
 }
 
-// L::kWidth vertices (lanes of x, y, z) against every control point of an affine curve without a
+// One register of vertices (lanes of x, y, z) against every control point of an affine curve without a
 // pull: per lane the blended point and the sum of the weights.
 template <class L>
 MAVO_AVX512 void blendLanes(const Arrays& a, std::size_t m, const double* x, const double* y, const double* z,
