@@ -15,6 +15,7 @@
 #include "YMavoSubdPatchEval.h"
 #include "detail/YMavoGuideCurveKernel.h"
 #include "detail/YMavoGuideCurveMessages.h"
+#include "detail/YMavoGuideCurvePass.h"
 #include "detail/YMavoGuideCurveSmoothing.h"
 #include "detail/YMavoGuideCurveWetness.h"
 
@@ -341,15 +342,20 @@ void YMavoGuideCurveDeformer::doDeform() {
         keys.push_back(entry.first);
         curves.push_back(&entry.second);
     }
-    std::vector<CurvePoseData> curveData(curves.size());
+    if (!m_pass) m_pass.reset(new PassStorage);
+    std::vector<CurvePoseData>& curveData = m_pass->curveData;
+    curveData.resize(curves.size());
     const long numCurves = static_cast<long>(curves.size());
     // A curve whose frames cannot be inverted or are not finite (a damaged bind-pose file, a
     // degenerate surface frame) moves no strand; nothing may leave the parallel region.
     std::vector<char> broken(curves.size(), 0);
-    std::vector<YMavoGuideCurveInternal::CurveKernel> kernels(curves.size());
+    std::vector<YMavoGuideCurveInternal::CurveKernel>& kernels = m_pass->kernels;
+    kernels.resize(curves.size());
 #pragma omp parallel for schedule(dynamic, 4)
     for (long c = 0; c < numCurves; ++c) {
         try {
+            // A curve without control points leaves its key point unset: start it afresh.
+            if (curves[c]->numCVs() == 0) curveData[c] = CurvePoseData();
             getCurvePoseData(*curves[c], curveData[c]);
             broken[c] = !framesAreFinite(curveData[c]);
         } catch (...) {
