@@ -83,8 +83,7 @@ Attr* PackedAttr::duplicate(AttrParent* newParent) const {
 
 void PackedAttr::p_finalize(Scene& scene) {
     const char* name = getLongName().c_str();
-    if (getFlags() & AttrFlags::VariableSize)
-        throw InternalException("Packed attr '%s': variable-size packed attributes are not supported", name);
+    const bool variable = (getFlags() & AttrFlags::VariableSize) != 0;
     if (getChildCount() == 0) throw InternalException("Packed attr '%s' has no children", name);
     std::uint32_t count = 0, expectFlags = 0;
     std::uint64_t stride = 0;
@@ -94,11 +93,17 @@ void PackedAttr::p_finalize(Scene& scene) {
             throw InternalException("Packed attr '%s' child '%s' is not flagged as packed", name,
                                     getAttribute(i)->getLongName().c_str());
         const std::uint32_t masked = d->getFlags() & 0x0C000001u;
+        // Members of a variable-size pack are placed per frame too; a fixed member would read the
+        // fixed block at its in-record offset.
+        if (variable && !(masked & AttrFlags::VariableSize))
+            throw InternalException("Packed attr '%s' child '%s' flag mismatch - found 0x%X, expected 0x%X", name,
+                                    d->getLongName().c_str(), masked, masked | AttrFlags::VariableSize);
         if (i == 0) {
             count = d->getCount();
             expectFlags = masked;
         } else {
-            if (d->getCount() != count)
+            // The record count of a variable-size pack is the frame's, not the children's.
+            if (!variable && d->getCount() != count)
                 throw InternalException("Packed attr '%s' child '%s' size mismatch - found %u, expected %u", name,
                                         d->getLongName().c_str(), d->getCount(), count);
             if (masked != expectFlags)
@@ -108,7 +113,7 @@ void PackedAttr::p_finalize(Scene& scene) {
         stride += d->getBytesPerElement();
     }
     m_stride = static_cast<std::uint32_t>(stride);
-    m_size = count;
+    m_size = variable ? 0 : count;
     const std::uint64_t bytes = static_cast<std::uint64_t>(m_size) * m_stride;
     if (bytes > 0xFFFFFFFFull) throw InternalException("Packed attr '%s' exceeds 4 GiB", name);
     const std::uint32_t base = scene.p_addNextPackedData(this, static_cast<std::uint32_t>(bytes));

@@ -811,8 +811,7 @@ void StreamFileImplementation_1_0::seekToFrame(std::uint32_t frameIndex, const T
     }
 }
 
-void StreamFileImplementation_1_0::readVariableTable(Frame* frame, std::uint32_t count, Offset_Type tableOffset,
-                                                     std::uint64_t rawLimit) {
+void StreamFileImplementation_1_0::beginVariableTables(Frame* frame, std::uint32_t count, std::uint64_t rawLimit) {
     const auto& vars = m_readScene->variableAttrs();
     if (count != vars.size())
         throw StreamFileDataException(__FILE__, __LINE__, "Variable-sized attribute count mismatch (read %lu, expected %lu)",
@@ -822,6 +821,10 @@ void StreamFileImplementation_1_0::readVariableTable(Frame* frame, std::uint32_t
                                       static_cast<unsigned long>(rawLimit),
                                       static_cast<unsigned long>(m_readScene->getAnimatedDataSize()));
     frame->beginWrite(m_readScene, AccessAnimated);
+}
+
+void StreamFileImplementation_1_0::readVariableEntries(Frame* frame, std::uint32_t count, Offset_Type tableOffset,
+                                                       std::uint64_t rawLimit) {
     if (count) {
         if (!ensureOffset(tableOffset))
             throw StreamFileOffsetException(__FILE__, __LINE__,
@@ -845,6 +848,12 @@ void StreamFileImplementation_1_0::readVariableTable(Frame* frame, std::uint32_t
         }
     }
     frame->endWrite();
+}
+
+void StreamFileImplementation_1_0::readVariableTable(Frame* frame, std::uint32_t count, Offset_Type tableOffset,
+                                                     std::uint64_t rawLimit) {
+    beginVariableTables(frame, count, rawLimit);
+    readVariableEntries(frame, count, tableOffset, rawLimit);
 }
 
 StreamFileImplementation_1_0::Offset_Type StreamFileImplementation_1_0::frameSlot(const Take* take,

@@ -93,6 +93,10 @@ protected:
     void finaliseOffsets();
     /// The static take record and the frame-data checks shared by every frame record.
     void readVariableTable(Frame* frame, std::uint32_t count, Offset_Type tableOffset, std::uint64_t rawLimit);
+    /// readVariableTable in two steps, so that a layout can read its packed table in between: the
+    /// checks and the frame's layout, then the entries and the frame's end.
+    void beginVariableTables(Frame* frame, std::uint32_t count, std::uint64_t rawLimit);
+    void readVariableEntries(Frame* frame, std::uint32_t count, Offset_Type tableOffset, std::uint64_t rawLimit);
     void seekToFrame(std::uint32_t frameIndex, const Take* take, bool zeroIsMissing, bool& missing);
     Offset_Type writeDataAttrDescriptor(const DataAttr* a);
     Offset_Type writeStringAttrDescriptor(const StringAttr* a);

@@ -252,12 +252,20 @@ bool StreamFileImplementation_1_2::writeCodecFrame(const Frame* frame, std::uint
     const Offset_Type tableAt = writeOffset();
     const Offset_Type sizeField = position();
     write(std::uint32_t(0));
-    if (packed) write(std::uint32_t(0));  // no variable-size packed attributes in this scene model
+    const auto& packs = m_writeScene->variablePackedAttrs();
+    if (packed) write(static_cast<std::uint32_t>(packs.size()));
     const std::uint32_t raw = frame->getFrameSize();
     write(static_cast<std::uint32_t>(m_writeScene->variableAttrs().size()));
     write(raw);
     write(codecID);
-    (void)packedAt;
+    if (packed && !packs.empty()) {
+        setOffsetTarget(packedAt, position());
+        for (const PackedAttr* p : packs) {
+            write(p->getID());
+            write(frame->getVariableAttrSize(p));
+            write(frame->getVariableAttrOffset(p));
+        }
+    }
     writeVariableTable(frame, tableAt);
     if (raw) {
         const Offset_Type s = position();
@@ -283,6 +291,29 @@ bool StreamFileImplementation_1_2::writeCodecFrame(const Frame* frame, std::uint
     setOffsetTarget(slot, start);
     if (continuous()) writeContinuous();
     return true;
+}
+
+void StreamFileImplementation_1_2::readPackedTable(Frame* frame, std::uint32_t count, Offset_Type tableOffset,
+                                                  std::uint64_t rawLimit) {
+    if (!ensureOffset(tableOffset))
+        throw StreamFileOffsetException(__FILE__, __LINE__,
+                                        "File offset mismatch for variable-sized packed attribute descriptor (got %ld, expected %ld)",
+                                        static_cast<long>(position()), static_cast<long>(tableOffset));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t id = 0, size = 0, offset = 0;
+        read(id);
+        read(size);
+        read(offset);
+        const PackedAttr* p = m_readScene->getVariablePackedAttrByID(id);
+        if (!p)
+            throw StreamFileDataException(__FILE__, __LINE__, "Variable-sized packed attribute ID %d not found",
+                                          static_cast<int>(id));
+        if (Frame::variableExtent(*m_readScene, *p, size, offset) > rawLimit)
+            throw StreamFileDataException(__FILE__, __LINE__,
+                                          "Variable-sized packed attribute ID %d lies outside the frame data (%lu bytes)",
+                                          static_cast<int>(id), static_cast<unsigned long>(rawLimit));
+        frame->setVariableAttr(p, size, offset);
+    }
 }
 
 bool StreamFileImplementation_1_2::readCodecFrame(Frame* frame, std::uint32_t frameIndex, const Take* take,
@@ -316,12 +347,14 @@ bool StreamFileImplementation_1_2::readCodecFrame(Frame* frame, std::uint32_t fr
                                           "Variable-sized packed attribute count mismatch (read %lu, expected %lu)",
                                           static_cast<unsigned long>(packedCount),
                                           static_cast<unsigned long>(m_readScene->variablePackedAttrs().size()));
-        (void)packedAt;
     }
     if (raw > rawLimit)
         throw StreamFileDataException(__FILE__, __LINE__, "Frame data size mismatch (read %d, expected at most %lu)",
                                       static_cast<int>(raw), static_cast<unsigned long>(rawLimit));
-    readVariableTable(frame, count, tableAt, encoded == 0 ? 0xFFFFFFFFull : raw);
+    const std::uint64_t limit = encoded == 0 ? 0xFFFFFFFFull : raw;
+    beginVariableTables(frame, count, limit);
+    if (packed && packedCount) readPackedTable(frame, packedCount, packedAt, limit);
+    readVariableEntries(frame, count, tableAt, limit);
     if (encoded == 0) return true;
     if (raw != frame->getFrameSize())
         throw StreamFileDataException(__FILE__, __LINE__, "Frame data size mismatch (read %d, expected %d)",
