@@ -823,30 +823,40 @@ void StreamFileImplementation_1_0::beginVariableTables(Frame* frame, std::uint32
     frame->beginWrite(m_readScene, AccessAnimated);
 }
 
+void StreamFileImplementation_1_0::readPlacements(Frame* frame, std::uint32_t count, Offset_Type tableOffset,
+                                                  std::uint64_t rawLimit, bool packed) {
+    const char* kind = packed ? "packed " : "";
+    if (!ensureOffset(tableOffset))
+        throw StreamFileOffsetException(__FILE__, __LINE__,
+                                        "File offset mismatch for variable-sized %sattribute descriptor (got %ld, expected %ld)",
+                                        kind, static_cast<long>(position()), static_cast<long>(tableOffset));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t id = 0, size = 0, offset = 0;
+        read(id);
+        read(size);
+        read(offset);
+        const DataAttr* a = packed ? nullptr : m_readScene->getVariableAttrByID(id);
+        const PackedAttr* p = packed ? m_readScene->getVariablePackedAttrByID(id) : nullptr;
+        if (!a && !p)
+            throw StreamFileDataException(__FILE__, __LINE__, "Variable-sized %sattribute ID %d not found", kind,
+                                          static_cast<int>(id));
+        // The frame grows to hold what an entry claims; the frame's stored size bounds it.
+        const std::uint64_t extent = a ? Frame::variableExtent(*m_readScene, *a, size, offset)
+                                       : Frame::variableExtent(*m_readScene, *p, size, offset);
+        if (extent > rawLimit)
+            throw StreamFileDataException(__FILE__, __LINE__,
+                                          "Variable-sized %sattribute ID %d lies outside the frame data (%lu bytes)", kind,
+                                          static_cast<int>(id), static_cast<unsigned long>(rawLimit));
+        if (a)
+            frame->setVariableAttr(a, size, offset);
+        else
+            frame->setVariableAttr(p, size, offset);
+    }
+}
+
 void StreamFileImplementation_1_0::readVariableEntries(Frame* frame, std::uint32_t count, Offset_Type tableOffset,
                                                        std::uint64_t rawLimit) {
-    if (count) {
-        if (!ensureOffset(tableOffset))
-            throw StreamFileOffsetException(__FILE__, __LINE__,
-                                            "File offset mismatch for variable-sized attribute descriptor (got %ld, expected %ld)",
-                                            static_cast<long>(position()), static_cast<long>(tableOffset));
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint32_t id = 0, size = 0, offset = 0;
-            read(id);
-            read(size);
-            read(offset);
-            const DataAttr* a = m_readScene->getVariableAttrByID(id);
-            if (!a)
-                throw StreamFileDataException(__FILE__, __LINE__, "Variable-sized attribute ID %d not found",
-                                              static_cast<int>(id));
-            // The frame grows to hold what an entry claims; the frame's stored size bounds it.
-            if (Frame::variableExtent(*m_readScene, *a, size, offset) > rawLimit)
-                throw StreamFileDataException(__FILE__, __LINE__,
-                                              "Variable-sized attribute ID %d lies outside the frame data (%lu bytes)",
-                                              static_cast<int>(id), static_cast<unsigned long>(rawLimit));
-            frame->setVariableAttr(a, size, offset);
-        }
-    }
+    if (count) readPlacements(frame, count, tableOffset, rawLimit, false);
     frame->endWrite();
 }
 

@@ -97,6 +97,10 @@ protected:
     /// checks and the frame's layout, then the entries and the frame's end.
     void beginVariableTables(Frame* frame, std::uint32_t count, std::uint64_t rawLimit);
     void readVariableEntries(Frame* frame, std::uint32_t count, Offset_Type tableOffset, std::uint64_t rawLimit);
+    /// Reads a table of `count` placements (id, count, offset) of variable-size data attributes, or
+    /// of variable-size packed attributes, at tableOffset and places each in the frame.
+    void readPlacements(Frame* frame, std::uint32_t count, Offset_Type tableOffset, std::uint64_t rawLimit,
+                        bool packed);
     void seekToFrame(std::uint32_t frameIndex, const Take* take, bool zeroIsMissing, bool& missing);
     Offset_Type writeDataAttrDescriptor(const DataAttr* a);
     Offset_Type writeStringAttrDescriptor(const StringAttr* a);

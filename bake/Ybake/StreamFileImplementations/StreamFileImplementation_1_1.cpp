@@ -293,29 +293,6 @@ bool StreamFileImplementation_1_2::writeCodecFrame(const Frame* frame, std::uint
     return true;
 }
 
-void StreamFileImplementation_1_2::readPackedTable(Frame* frame, std::uint32_t count, Offset_Type tableOffset,
-                                                  std::uint64_t rawLimit) {
-    if (!ensureOffset(tableOffset))
-        throw StreamFileOffsetException(__FILE__, __LINE__,
-                                        "File offset mismatch for variable-sized packed attribute descriptor (got %ld, expected %ld)",
-                                        static_cast<long>(position()), static_cast<long>(tableOffset));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t id = 0, size = 0, offset = 0;
-        read(id);
-        read(size);
-        read(offset);
-        const PackedAttr* p = m_readScene->getVariablePackedAttrByID(id);
-        if (!p)
-            throw StreamFileDataException(__FILE__, __LINE__, "Variable-sized packed attribute ID %d not found",
-                                          static_cast<int>(id));
-        if (Frame::variableExtent(*m_readScene, *p, size, offset) > rawLimit)
-            throw StreamFileDataException(__FILE__, __LINE__,
-                                          "Variable-sized packed attribute ID %d lies outside the frame data (%lu bytes)",
-                                          static_cast<int>(id), static_cast<unsigned long>(rawLimit));
-        frame->setVariableAttr(p, size, offset);
-    }
-}
-
 bool StreamFileImplementation_1_2::readCodecFrame(Frame* frame, std::uint32_t frameIndex, const Take* take,
                                                   bool packed) {
     if (!prepareFrameRead(frameIndex, take)) return false;
@@ -353,7 +330,7 @@ bool StreamFileImplementation_1_2::readCodecFrame(Frame* frame, std::uint32_t fr
                                       static_cast<int>(raw), static_cast<unsigned long>(rawLimit));
     const std::uint64_t limit = encoded == 0 ? 0xFFFFFFFFull : raw;
     beginVariableTables(frame, count, limit);
-    if (packed && packedCount) readPackedTable(frame, packedCount, packedAt, limit);
+    if (packed && packedCount) readPlacements(frame, packedCount, packedAt, limit, true);
     readVariableEntries(frame, count, tableAt, limit);
     if (encoded == 0) return true;
     if (raw != frame->getFrameSize())

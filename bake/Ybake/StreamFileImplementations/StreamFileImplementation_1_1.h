@@ -66,8 +66,6 @@ protected:
     /// `packed` selects the 1_5 record with its packed-attribute table.
     bool writeCodecFrame(const Frame* frame, std::uint32_t frameIndex, const Take* take, bool packed);
     bool readCodecFrame(Frame* frame, std::uint32_t frameIndex, const Take* take, bool packed);
-    /// The 1_5 table of variable-size packed attributes: each entry placed in the frame.
-    void readPackedTable(Frame* frame, std::uint32_t count, Offset_Type tableOffset, std::uint64_t rawLimit);
 };
 
 /// Layout 1_3: tool version, seven-cell table of contents and the scene globals.
