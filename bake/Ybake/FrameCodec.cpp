@@ -60,15 +60,22 @@ unsigned int CompressorZlib::compressedSizeBound(unsigned int size) {
     return m_mode == Compress && m_ready ? static_cast<unsigned int>(deflateBound(&m_stream, size)) : 0;
 }
 
-bool CompressorZlib::compress(const unsigned char* src, unsigned int srcSize, unsigned char* dst,
-                              unsigned int& size) {
-    if (m_mode != Compress || !m_ready) return false;
+int CompressorZlib::finish(int (*step)(z_streamp, int), const unsigned char* src, unsigned int srcSize,
+                           unsigned char* dst, unsigned int size, uLong& produced) {
     m_stream.next_in = const_cast<unsigned char*>(src);
     m_stream.avail_in = srcSize;
     m_stream.next_out = dst;
     m_stream.avail_out = size;
-    const int rc = deflate(&m_stream, Z_FINISH);
-    const uLong produced = m_stream.total_out;
+    const int rc = step(&m_stream, Z_FINISH);
+    produced = m_stream.total_out;
+    return rc;
+}
+
+bool CompressorZlib::compress(const unsigned char* src, unsigned int srcSize, unsigned char* dst,
+                              unsigned int& size) {
+    if (m_mode != Compress || !m_ready) return false;
+    uLong produced = 0;
+    const int rc = finish(deflate, src, srcSize, dst, size, produced);
     bool ok = false;
     if (rc == Z_STREAM_END && produced <= size) {
         size = static_cast<unsigned int>(produced);
@@ -87,12 +94,8 @@ bool CompressorZlib::compress(const unsigned char* src, unsigned int srcSize, un
 bool CompressorZlib::uncompress(const unsigned char* src, unsigned int srcSize, unsigned char* dst,
                                 unsigned int& size) {
     if (m_mode != Uncompress || !m_ready) return false;
-    m_stream.next_in = const_cast<unsigned char*>(src);
-    m_stream.avail_in = srcSize;
-    m_stream.next_out = dst;
-    m_stream.avail_out = size;
-    const int rc = inflate(&m_stream, Z_FINISH);
-    const uLong produced = m_stream.total_out;
+    uLong produced = 0;
+    const int rc = finish(inflate, src, srcSize, dst, size, produced);
     bool ok = false;
     if (rc == Z_STREAM_END && produced == size) {
         ok = true;

@@ -57,6 +57,11 @@ public:
     bool uncompress(const unsigned char* src, unsigned int srcSize, unsigned char* dst, unsigned int& size) override;
 
 private:
+    /// One whole-buffer deflate or inflate of src into dst (size bytes of room): zlib's result, and
+    /// the bytes produced since the stream was last reset.
+    int finish(int (*step)(z_streamp, int), const unsigned char* src, unsigned int srcSize, unsigned char* dst,
+               unsigned int size, uLong& produced);
+
     int m_mode = 0;
     bool m_ready = false;
     z_stream m_stream{};

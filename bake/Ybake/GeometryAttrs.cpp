@@ -83,8 +83,7 @@ Attr* PackedAttr::duplicate(AttrParent* newParent) const {
 
 void PackedAttr::p_finalize(Scene& scene) {
     const char* name = getLongName().c_str();
-    if (getFlags() & AttrFlags::VariableSize)
-        throw InternalException("Packed attr '%s': variable-size packed attributes are not supported", name);
+    const bool variable = (getFlags() & AttrFlags::VariableSize) != 0;
     if (getChildCount() == 0) throw InternalException("Packed attr '%s' has no children", name);
     std::uint32_t count = 0, expectFlags = 0;
     std::uint64_t stride = 0;
@@ -94,11 +93,17 @@ void PackedAttr::p_finalize(Scene& scene) {
             throw InternalException("Packed attr '%s' child '%s' is not flagged as packed", name,
                                     getAttribute(i)->getLongName().c_str());
         const std::uint32_t masked = d->getFlags() & 0x0C000001u;
+        // Members of a variable-size pack are placed per frame too; a fixed member would read the
+        // fixed block at its in-record offset.
+        if (variable && !(masked & AttrFlags::VariableSize))
+            throw InternalException("Packed attr '%s' child '%s' flag mismatch - found 0x%X, expected 0x%X", name,
+                                    d->getLongName().c_str(), masked, masked | AttrFlags::VariableSize);
         if (i == 0) {
             count = d->getCount();
             expectFlags = masked;
         } else {
-            if (d->getCount() != count)
+            // The record count of a variable-size pack is the frame's, not the children's.
+            if (!variable && d->getCount() != count)
                 throw InternalException("Packed attr '%s' child '%s' size mismatch - found %u, expected %u", name,
                                         d->getLongName().c_str(), d->getCount(), count);
             if (masked != expectFlags)
@@ -108,7 +113,7 @@ void PackedAttr::p_finalize(Scene& scene) {
         stride += d->getBytesPerElement();
     }
     m_stride = static_cast<std::uint32_t>(stride);
-    m_size = count;
+    m_size = variable ? 0 : count;
     const std::uint64_t bytes = static_cast<std::uint64_t>(m_size) * m_stride;
     if (bytes > 0xFFFFFFFFull) throw InternalException("Packed attr '%s' exceeds 4 GiB", name);
     const std::uint32_t base = scene.p_addNextPackedData(this, static_cast<std::uint32_t>(bytes));
@@ -198,7 +203,8 @@ template class GeometryAttr<Attr::NurbsSurface>;
 
 BasisCurvesAttr* BasisCurvesAttr::create(AttrParent* parent, std::uint32_t flags, UserData* userData) {
     if (!parent) {
-        YBAKE_ERROR("Can't Create BasisCurves Attribute " << Name << ", Parent Attr Is Null");
+        // Unlike the other geometry kinds, this report goes to standard error at every verbosity.
+        YBAKE_GATED_ERROR("Can't create BasisCuvesAttr because Parent Attr is Null");
         return nullptr;
     }
     if (arrayIsFull(parent)) return nullptr;
@@ -232,6 +238,34 @@ TypedDataAttr<int>* BasisCurvesAttr::createCurveVertexCountsAttr(std::uint32_t c
 TypedDataAttr<int>* BasisCurvesAttr::createBasisAttr() {
     if (!m_basis) m_basis = TypedDataAttr<int>::create(this, "basis", "basis", 1, 0, nullptr);
     return m_basis;
+}
+
+Attr* BasisCurvesAttr::getAttributeFromNode(const Node* node) {
+    if (!node) return nullptr;
+    if (Attr* a = node->findAttributeByName(Name)) return a;
+    for (std::size_t i = 0; i < node->getAttributeCount(); ++i)
+        if (node->getAttribute(i)->getType() == BasisCurves) return node->getAttribute(i);
+    return nullptr;
+}
+
+std::int64_t BasisCurvesAttr::getVaryingPrimvarSize(const int* counts, std::uint32_t numCurves, int basis,
+                                                    bool open) {
+    // Step sizes of the Bezier, B-spline, Catmull-Rom, Hermite and power bases.
+    static const int steps[6] = {0, 3, 1, 1, 2, 4};
+    if (!counts || numCurves == 0 || basis < 0 || basis > 5) return 0;
+    std::int64_t total = 0;
+    for (std::uint32_t i = 0; i < numCurves; ++i) {
+        const std::int64_t count = counts[i];
+        if (basis == 0)
+            total += count;
+        else if (open)
+            // Taken in 64 bits, so that a count near the smallest int cannot wrap; for every
+            // other count it is the same truncating division.
+            total += (count - 4) / steps[basis] + 2;
+        else
+            total += count / steps[basis];
+    }
+    return total;
 }
 
 }  // namespace Ybake

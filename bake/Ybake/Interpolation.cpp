@@ -122,6 +122,29 @@ Yvec3<S> vaddScaled(const Yvec3<S>& a, const Yvec3<S>& d, S x) {
     return Yvec3<S>(a.x + d.x * x, a.y + d.y * x, a.z + d.z * x);
 }
 
+// Element-wise blend from a towards b by t (slerp for rotations) into o, elements `stride` bytes
+// apart. Every element is read before it is written, so o may be a.
+template <typename T>
+void blendElements(unsigned char* o, const unsigned char* pa, const unsigned char* pb, std::uint32_t n,
+                   std::size_t stride, float t) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i) * stride;
+        if constexpr (IsQuat<T>::value) {
+            const T qa = loadT<T>(pa + at), qb = loadT<T>(pb + at);
+            const Yquat<float> r = y_slerp(Yquat<float>(qa.x, qa.y, qa.z, qa.w), Yquat<float>(qb.x, qb.y, qb.z, qb.w), t);
+            using S = typename IsQuat<T>::Scalar;
+            storeT(o + at, Yquat<S>(r.x, r.y, r.z, r.w));
+        } else if constexpr (IsMat<T>::value) {
+            storeT(o + at, y_lerp(loadT<T>(pa + at), loadT<T>(pb + at), t));
+        } else {
+            Arr<T> r = load<T>(pa + at);
+            const Arr<T> bb = load<T>(pb + at);
+            for (int c = 0; c < Comp<T>::n; ++c) r[c] = lerp1(Comp<T>::lerpKind, r[c], bb[c], t);
+            store<T>(o + at, r);
+        }
+    }
+}
+
 }  // namespace
 
 template <typename T>
@@ -146,22 +169,7 @@ template <typename T>
 void TypedDataAttr<T>::interpolate(Frame* out, const Frame* b, float t) const {
     const std::uint32_t n = getSize(*out);
     unsigned char* o = const_cast<unsigned char*>(walkStart(*out, n, 0));
-    const unsigned char* pb = walkStart(*b, n, 0);
-    YBAKE_WALK(n, {
-        if constexpr (IsQuat<T>::value) {
-            const Yquat<float> r = y_slerp(Yquat<float>(loadT<T>(o + at_).x, loadT<T>(o + at_).y, loadT<T>(o + at_).z, loadT<T>(o + at_).w),
-                                           Yquat<float>(loadT<T>(pb + at_).x, loadT<T>(pb + at_).y, loadT<T>(pb + at_).z, loadT<T>(pb + at_).w), t);
-            using S = typename IsQuat<T>::Scalar;
-            storeT(o + at_, Yquat<S>(r.x, r.y, r.z, r.w));
-        } else if constexpr (IsMat<T>::value) {
-            storeT(o + at_, y_lerp(loadT<T>(o + at_), loadT<T>(pb + at_), t));
-        } else {
-            Arr<T> a = load<T>(o + at_);
-            const Arr<T> bb = load<T>(pb + at_);
-            for (int c = 0; c < Comp<T>::n; ++c) a[c] = lerp1(Comp<T>::lerpKind, a[c], bb[c], t);
-            store<T>(o + at_, a);
-        }
-    })
+    blendElements<T>(o, o, walkStart(*b, n, 0), n, getStride(), t);
 }
 
 template <typename T>
@@ -170,22 +178,7 @@ void TypedDataAttr<T>::interpolateSubFrame(Frame* out, const Frame* in, unsigned
     const std::uint32_t n = getSize(*in);
     const unsigned char* pa = walkStart(*in, n, a);
     const unsigned char* pb = walkStart(*in, n, b);
-    unsigned char* o = const_cast<unsigned char*>(walkStart(*out, n, 0));
-    YBAKE_WALK(n, {
-        if constexpr (IsQuat<T>::value) {
-            const T qa = loadT<T>(pa + at_), qb = loadT<T>(pb + at_);
-            const Yquat<float> r = y_slerp(Yquat<float>(qa.x, qa.y, qa.z, qa.w), Yquat<float>(qb.x, qb.y, qb.z, qb.w), t);
-            using S = typename IsQuat<T>::Scalar;
-            storeT(o + at_, Yquat<S>(r.x, r.y, r.z, r.w));
-        } else if constexpr (IsMat<T>::value) {
-            storeT(o + at_, y_lerp(loadT<T>(pa + at_), loadT<T>(pb + at_), t));
-        } else {
-            Arr<T> r = load<T>(pa + at_);
-            const Arr<T> bb = load<T>(pb + at_);
-            for (int c = 0; c < Comp<T>::n; ++c) r[c] = lerp1(Comp<T>::lerpKind, r[c], bb[c], t);
-            store<T>(o + at_, r);
-        }
-    })
+    blendElements<T>(const_cast<unsigned char*>(walkStart(*out, n, 0)), pa, pb, n, getStride(), t);
 }
 
 template <typename T>

@@ -451,6 +451,12 @@ void Scene::p_addNextDataAttr(DataAttr* attr) {
 
 std::uint32_t Scene::p_addNextPackedData(PackedAttr* packed, std::uint32_t byteSize) {
     if (!packed) return 0;
+    // Records of a variable-size packed attribute are placed per frame.
+    if (packed->getFlags() & AttrFlags::VariableSize) {
+        m_variablePacked.push_back(packed);
+        m_variablePackedByID[packed->getID()] = packed;
+        return 0;
+    }
     DataAttrBlock& block = (packed->getFlags() & AttrFlags::Animated) ? m_animated : m_static;
     const std::uint32_t at = block.total;
     if (static_cast<std::uint64_t>(at) + byteSize > 0xFFFFFFFFull)
@@ -547,6 +553,7 @@ bool Frame::beginWrite(const Scene* scene, AttrAccessType access) {
         m_fixedSize = scene->getAnimatedDataSize();
         m_variableSize = 0;
         m_var.clear();
+        for (const PackedAttr* p : scene->variablePackedAttrs()) m_var[p->getID()] = VarEntry();
         for (const auto& a : scene->variableAttrs()) m_var[a->getID()] = VarEntry();
     } else {
         YBAKE_WARN("Frame::beginWrite given invalid access type (" << access << ")");
@@ -560,6 +567,11 @@ bool Frame::beginWrite(const Scene* scene, AttrAccessType access) {
 
 void Frame::endWrite() {
     if (m_access != AccessAnimated || !m_scene) return;
+    for (const PackedAttr* p : m_scene->variablePackedAttrs()) {
+        const auto it = m_var.find(p->getID());
+        if (it == m_var.end() || !it->second.allocated)
+            YBAKE_WARN("Variable-size PackedAttr(" << p->getPathName(false) << ") not allocated (internal logic issue?)");
+    }
     for (const auto& a : m_scene->variableAttrs()) {
         const auto it = m_var.find(a->getID());
         if (it == m_var.end() || !it->second.allocated)
@@ -571,7 +583,28 @@ std::uint64_t Frame::variableExtent(const Scene& scene, const DataAttr& attr, st
                                     std::uint32_t offset) {
     const std::uint64_t copies =
         (attr.getFlags() & AttrFlags::SubFrames) ? std::max<std::uint32_t>(scene.subFrameCount, 1) : 1;
-    return static_cast<std::uint64_t>(offset) + copies * count * attr.getBytesPerElement();
+    const std::uint64_t elements = copies * count;
+    if (elements == 0) return offset;
+    return static_cast<std::uint64_t>(offset) + (elements - 1) * attr.getStride() + attr.getBytesPerElement();
+}
+
+std::uint64_t Frame::variableExtent(const Scene& scene, const PackedAttr& attr, std::uint32_t count,
+                                    std::uint32_t offset) {
+    const std::uint64_t copies =
+        (attr.getFlags() & AttrFlags::SubFrames) ? std::max<std::uint32_t>(scene.subFrameCount, 1) : 1;
+    return static_cast<std::uint64_t>(offset) + copies * count * attr.getStride();
+}
+
+bool Frame::place(std::uint32_t id, std::uint32_t count, std::uint32_t offset, std::uint64_t extent) {
+    VarEntry& e = m_var[id];
+    e.count = count;
+    e.offset = offset;
+    e.allocated = true;
+    if (extent > getFrameSize()) {
+        m_variableSize = static_cast<std::uint32_t>(extent - m_fixedSize);
+        m_data.resize(getFrameSize());
+    }
+    return true;
 }
 
 bool Frame::setVariableAttr(const DataAttr* attr, std::uint32_t count, std::uint32_t offset) {
@@ -584,15 +617,36 @@ bool Frame::setVariableAttr(const DataAttr* attr, std::uint32_t count, std::uint
         YBAKE_WARN("Variable-size DataAttr(" << attr->getPathName(false) << ") exceeds 4 GiB");
         return false;
     }
-    VarEntry& e = m_var[attr->getID()];
-    e.count = count;
-    e.offset = offset;
-    e.allocated = true;
-    if (extent > getFrameSize()) {
-        m_variableSize = static_cast<std::uint32_t>(extent - m_fixedSize);
-        m_data.resize(getFrameSize());
+    return place(attr->getID(), count, offset, extent);
+}
+
+bool Frame::setVariableAttr(const PackedAttr* attr, std::uint32_t count, std::uint32_t offset) {
+    if (!(attr->getFlags() & AttrFlags::VariableSize)) {
+        YBAKE_WARN("Attempted to set fixed-size Attr (" << attr->getPathName(false) << ") as variable-size");
+        return false;
     }
-    return true;
+    const std::uint64_t extent = m_scene ? variableExtent(*m_scene, *attr, count, offset) : 0;
+    if (extent > 0xFFFFFFFFull) {
+        YBAKE_WARN("Variable-size PackedAttr(" << attr->getPathName(false) << ") exceeds 4 GiB");
+        return false;
+    }
+    return place(attr->getID(), count, offset, extent);
+}
+
+bool Frame::allocateVariableSizeAttr(const PackedAttr* attr, std::uint32_t count) {
+    const std::uint32_t start = getFrameSize();
+    if (!setVariableAttr(attr, count, start)) return false;
+    bool ok = true;
+    for (std::size_t i = 0; i < attr->getChildCount(); ++i) {
+        const auto* d = dynamic_cast<const DataAttr*>(attr->getAttribute(i));
+        if (!d) {
+            YBAKE_WARN("Attempted to set packed non-DataAttr (" << attr->getAttribute(i)->getPathName(false) << ")");
+            ok = false;
+            continue;
+        }
+        ok = setVariableAttr(d, count, start + d->getFrameOffset()) && ok;
+    }
+    return ok;
 }
 
 std::uint32_t Frame::getVariableAttrSize(const Attr* attr) const {

@@ -230,6 +230,12 @@ public:
     TypedDataAttr<Yvec3<float>>* cvs() const { return m_cvs; }
     TypedDataAttr<int>* curveVertexCounts() const { return m_counts; }
     TypedDataAttr<int>* basis() const { return m_basis; }
+    /// A node's basis-curve attribute: by the kind's name, else the first attribute of kind 10.
+    static Attr* getAttributeFromNode(const Node* node);
+    /// Varying values of curves with these vertex counts and basis code (0 linear, 1 to 5 the
+    /// Bezier, B-spline, Catmull-Rom, Hermite and power bases); `open` for non-periodic curves.
+    /// 0 for any other basis code.
+    static std::int64_t getVaryingPrimvarSize(const int* counts, std::uint32_t numCurves, int basis, bool open);
 
 private:
     TypedDataAttr<Yvec3<float>>* m_cvs = nullptr;
@@ -601,10 +607,19 @@ public:
     /// Records the element count and byte offset of a variable-size attribute in this frame and grows
     /// the buffer to hold them; false (with a warning) for a fixed-size attribute or a size beyond 4 GiB.
     bool setVariableAttr(const DataAttr* attr, std::uint32_t count, std::uint32_t offset);
+    /// The same for the record array of a variable-size packed attribute (count records of its stride);
+    /// its members are placed on their own, each at its first byte.
+    bool setVariableAttr(const PackedAttr* attr, std::uint32_t count, std::uint32_t offset);
+    /// Places a variable-size packed attribute's records after everything placed so far, and each
+    /// member at its first byte within them.
+    bool allocateVariableSizeAttr(const PackedAttr* attr, std::uint32_t count);
     std::uint32_t getVariableAttrSize(const Attr* attr) const;
     std::uint32_t getVariableAttrOffset(const Attr* attr) const;
-    /// Bytes a variable-size attribute needs at an offset with a count (sub-frames included), in 64 bits.
+    /// Bytes a variable-size attribute needs at an offset with a count (sub-frames included), in 64 bits:
+    /// up to the end of its last element, elements a stride apart (a record apart for packed members).
     static std::uint64_t variableExtent(const Scene& scene, const DataAttr& attr, std::uint32_t count,
+                                        std::uint32_t offset);
+    static std::uint64_t variableExtent(const Scene& scene, const PackedAttr& attr, std::uint32_t count,
                                         std::uint32_t offset);
 
     const Scene* getScene() const { return m_scene; }
@@ -628,6 +643,7 @@ private:
     std::uint32_t m_variableSize = 0;
     std::vector<unsigned char> m_data;
     std::map<std::uint32_t, VarEntry> m_var;
+    bool place(std::uint32_t id, std::uint32_t count, std::uint32_t offset, std::uint64_t extent);
 };
 
 }  // namespace Ybake

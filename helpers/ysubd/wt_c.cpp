@@ -371,6 +371,15 @@ inline void sum3(double* dst, const double* src, const int32_t* ix, const double
 #endif
 }
 
+/// The exact reciprocal of a power of two d (at most 2^31), built from its exponent: a division
+/// here sat on every stencil's path.
+inline double reciprocal_pow2(uint32_t d) {
+    const uint64_t bits = uint64_t(1023 - __builtin_ctz(d)) << 52;
+    double r;
+    std::memcpy(&r, &bits, sizeof r);
+    return r;
+}
+
 #if defined(__SSE2__)
 /// One stencil's sum over sources of 3 components: its entries, weights and final factor.
 struct Sum3 {
@@ -399,10 +408,40 @@ struct Sum3 {
     }
 };
 
+/// What a stencil's weight record says for the sum: kept while consecutive stencils share a
+/// record (most rules' stencils point at the same shared one), so that its reading is not
+/// repeated for every stencil.
+struct RecordSums {
+    const uint32_t* record = nullptr;
+    int count = 0;
+    const double* w = nullptr;
+    double factor = 0.0;
+    bool divide = false;
+
+    void read(const Ysubd_wi& wi) {
+        record = wi.record;
+        count = int(wi.count());
+        if (count < 2) return;
+        if (wi.isscaled()) {
+            w = wi.scaled();
+            factor = Ysubd_wt::SWScale;
+            divide = true;
+            return;
+        }
+        // Most rules' denominators are powers of two, whose reciprocals are exact: multiplying by
+        // one rounds as dividing does and costs a fraction of it.
+        const uint32_t d = wi.denominator();
+        w = wi.numeratorsd();
+        divide = (d & (d - 1)) != 0;
+        factor = divide ? double(d) : reciprocal_pow2(d);
+    }
+};
+
 /// Reads a stencil over sources of 3 components into `t`; false for one without a sum, whose
 /// output is written here (zeros for an empty stencil, the source for a single one).
-inline bool sumof(const Ysubd_wi& w, const double* src, double* dst, int oc, Sum3& t) {
-    const int count = int(w.count());
+inline bool sumof(const Ysubd_wi& w, const double* src, double* dst, int oc, RecordSums& memo, Sum3& t) {
+    if (w.record != memo.record) memo.read(w);
+    const int count = memo.count;
     if (count == 0 || !w.indices) {
         for (int k = 0; k < oc; ++k) dst[k] = 0;
         return false;
@@ -414,18 +453,9 @@ inline bool sumof(const Ysubd_wi& w, const double* src, double* dst, int oc, Sum
     }
     t.ix = w.indices;
     t.count = count;
-    if (w.isscaled()) {
-        t.w = w.scaled();
-        t.factor = Ysubd_wt::SWScale;
-        t.divide = true;
-        return true;
-    }
-    // Most rules' denominators are powers of two, whose reciprocals are exact: multiplying by one
-    // rounds as dividing does and costs a fraction of it.
-    const uint32_t d = w.denominator();
-    t.w = w.numeratorsd();
-    t.divide = (d & (d - 1)) != 0;
-    t.factor = t.divide ? double(d) : 1.0 / double(d);
+    t.w = memo.w;
+    t.factor = memo.factor;
+    t.divide = memo.divide;
     return true;
 }
 
@@ -435,16 +465,17 @@ inline bool sumof(const Ysubd_wi& w, const double* src, double* dst, int oc, Sum
 /// instructions of an entry; the operations and their rounding are the same (no fused ones).
 __attribute__((target_clones("avx", "default"))) void apply3(const Ysubd_wi* stencils, int n,
                                                              const double* src, double* dst, int oc) {
+    RecordSums memo;
     for (int s = 0; s < n;) {
         // The index arrays sit apart from the stencil records: fetched a few stencils ahead.
         if (s + 8 < n) __builtin_prefetch(stencils[s + 8].indices);
         if (s + 9 < n) __builtin_prefetch(stencils[s + 9].indices);
         Sum3 a, b;
-        if (!sumof(stencils[s], src, dst, oc, a)) {
+        if (!sumof(stencils[s], src, dst, oc, memo, a)) {
             ++s, dst += oc;
             continue;
         }
-        const bool pair = s + 1 < n && sumof(stencils[s + 1], src, dst + oc, oc, b);
+        const bool pair = s + 1 < n && sumof(stencils[s + 1], src, dst + oc, oc, memo, b);
         int ea = a.count - 1;
         __m128d xa, za;
         a.first(ea--, src, xa, za);
@@ -466,6 +497,7 @@ __attribute__((target_clones("avx", "default"))) void apply3(const Ysubd_wi* ste
         s += done, dst += done * oc;
     }
 }
+
 #endif
 
 }  // namespace

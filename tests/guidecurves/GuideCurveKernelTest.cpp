@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "detail/YMavoGuideCurveKernel.h"
@@ -116,4 +117,45 @@ TEST(GuideCurveKernel, TwoVerticesAtOnceGiveWhatEachGivesAlone) {
                 }
             }
         }
+}
+
+TEST(GuideCurveKernel, ManyVerticesAtOnceGiveWhatEachGivesAlone) {
+    // Groups of 1 to 19 vertices (full and short groups of lanes) against curves of 1 to 13
+    // control points; every third vertex lies far beyond the curve, where all weights vanish.
+    for (std::size_t m = 1; m <= 13; ++m) {
+        const CurveKernel k = testKernel(m, true);
+        const double logS = std::log(2.5);
+        for (std::size_t count = 1; count <= 19; ++count) {
+            std::vector<double> pb(3 * count);
+            for (std::size_t v = 0; v < count; ++v) {
+                pb[3 * v] = 0.1 * double(v) - 0.4 + (v % 3 == 2 ? 1e4 : 0.0);
+                pb[3 * v + 1] = std::cos(double(v));
+                pb[3 * v + 2] = 0.05 * double(v * v);
+            }
+            std::vector<double> r(3 * count, -1.0);
+            std::unique_ptr<bool[]> found(new bool[count]);
+            if (!blendCarriedVertices(k, pb.data(), count, logS, found.get(), r.data()))
+                GTEST_SKIP() << "no wide lanes on this processor";
+            for (std::size_t v = 0; v < count; ++v) {
+                KernelScratch alone;
+                alone.reserve(m);
+                double x = 0, y = 0, z = 0;
+                const bool got = blendCarriedVertex(k, pb[3 * v], pb[3 * v + 1], pb[3 * v + 2], logS, nullptr,
+                                                    alone, x, y, z);
+                ASSERT_EQ(got, found[v]) << m << " " << count << " " << v;
+                EXPECT_EQ(got, v % 3 != 2) << m << " " << v;
+                if (!got) continue;
+                EXPECT_EQ(x, r[3 * v]) << m << " " << count << " " << v;
+                EXPECT_EQ(y, r[3 * v + 1]) << m << " " << count << " " << v;
+                EXPECT_EQ(z, r[3 * v + 2]) << m << " " << count << " " << v;
+            }
+        }
+    }
+    // A curve whose matrices divide is left to the single-vertex kernel.
+    const CurveKernel dividing = testKernel(5, false);
+    const double pb[3] = {0.1, 0.2, 0.3};
+    bool found = true;
+    double r[3] = {7, 7, 7};
+    EXPECT_FALSE(blendCarriedVertices(dividing, pb, 1, 1.0, &found, r));
+    EXPECT_EQ(7.0, r[0]);
 }

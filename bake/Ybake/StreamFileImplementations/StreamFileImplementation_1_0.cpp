@@ -152,12 +152,22 @@ bool StreamFileImplementation_1_0::readTOC() {
     return true;
 }
 
-bool StreamFileImplementation_1_0::writeBegin(StreamFile* sf, const Scene* scene, const Frame* staticFrame) {
-    YBAKE_FILE_CONTEXT(sf);
+void StreamFileImplementation_1_0::startWrite(StreamFile* sf, const Scene* scene) {
     clear();
     m_data = m_offsetStream = sf;
     m_writeScene = scene;
-    m_writeEnable = true;
+}
+
+void StreamFileImplementation_1_0::startRead(StreamFile* sf, Scene* scene) {
+    clear();
+    m_data = m_offsetStream = sf;
+    attachReread(sf);
+    m_readScene = scene;
+}
+
+bool StreamFileImplementation_1_0::writeBegin(StreamFile* sf, const Scene* scene, const Frame* staticFrame) {
+    YBAKE_FILE_CONTEXT(sf);
+    startWrite(sf, scene);
     writeTOC();
     writeStringTables();
     writeHierarchy();
@@ -179,10 +189,7 @@ bool StreamFileImplementation_1_0::writeEnd() {
 
 bool StreamFileImplementation_1_0::readBegin(StreamFile* sf, Scene* scene, Frame* staticFrame) {
     YBAKE_FILE_CONTEXT(sf);
-    clear();
-    m_data = m_offsetStream = sf;
-    attachReread(sf);
-    m_readScene = scene;
+    startRead(sf, scene);
     scene->toolVersion = scene->formatVersion;
     readTOC();
     readStrings(m_values, m_toc[0]);
@@ -804,8 +811,7 @@ void StreamFileImplementation_1_0::seekToFrame(std::uint32_t frameIndex, const T
     }
 }
 
-void StreamFileImplementation_1_0::readVariableTable(Frame* frame, std::uint32_t count, Offset_Type tableOffset,
-                                                     std::uint64_t rawLimit) {
+void StreamFileImplementation_1_0::beginVariableTables(Frame* frame, std::uint32_t count, std::uint64_t rawLimit) {
     const auto& vars = m_readScene->variableAttrs();
     if (count != vars.size())
         throw StreamFileDataException(__FILE__, __LINE__, "Variable-sized attribute count mismatch (read %lu, expected %lu)",
@@ -815,29 +821,49 @@ void StreamFileImplementation_1_0::readVariableTable(Frame* frame, std::uint32_t
                                       static_cast<unsigned long>(rawLimit),
                                       static_cast<unsigned long>(m_readScene->getAnimatedDataSize()));
     frame->beginWrite(m_readScene, AccessAnimated);
-    if (count) {
-        if (!ensureOffset(tableOffset))
-            throw StreamFileOffsetException(__FILE__, __LINE__,
-                                            "File offset mismatch for variable-sized attribute descriptor (got %ld, expected %ld)",
-                                            static_cast<long>(position()), static_cast<long>(tableOffset));
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint32_t id = 0, size = 0, offset = 0;
-            read(id);
-            read(size);
-            read(offset);
-            const DataAttr* a = m_readScene->getVariableAttrByID(id);
-            if (!a)
-                throw StreamFileDataException(__FILE__, __LINE__, "Variable-sized attribute ID %d not found",
-                                              static_cast<int>(id));
-            // The frame grows to hold what an entry claims; the frame's stored size bounds it.
-            if (Frame::variableExtent(*m_readScene, *a, size, offset) > rawLimit)
-                throw StreamFileDataException(__FILE__, __LINE__,
-                                              "Variable-sized attribute ID %d lies outside the frame data (%lu bytes)",
-                                              static_cast<int>(id), static_cast<unsigned long>(rawLimit));
+}
+
+void StreamFileImplementation_1_0::readPlacements(Frame* frame, std::uint32_t count, Offset_Type tableOffset,
+                                                  std::uint64_t rawLimit, bool packed) {
+    const char* kind = packed ? "packed " : "";
+    if (!ensureOffset(tableOffset))
+        throw StreamFileOffsetException(__FILE__, __LINE__,
+                                        "File offset mismatch for variable-sized %sattribute descriptor (got %ld, expected %ld)",
+                                        kind, static_cast<long>(position()), static_cast<long>(tableOffset));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t id = 0, size = 0, offset = 0;
+        read(id);
+        read(size);
+        read(offset);
+        const DataAttr* a = packed ? nullptr : m_readScene->getVariableAttrByID(id);
+        const PackedAttr* p = packed ? m_readScene->getVariablePackedAttrByID(id) : nullptr;
+        if (!a && !p)
+            throw StreamFileDataException(__FILE__, __LINE__, "Variable-sized %sattribute ID %d not found", kind,
+                                          static_cast<int>(id));
+        // The frame grows to hold what an entry claims; the frame's stored size bounds it.
+        const std::uint64_t extent = a ? Frame::variableExtent(*m_readScene, *a, size, offset)
+                                       : Frame::variableExtent(*m_readScene, *p, size, offset);
+        if (extent > rawLimit)
+            throw StreamFileDataException(__FILE__, __LINE__,
+                                          "Variable-sized %sattribute ID %d lies outside the frame data (%lu bytes)", kind,
+                                          static_cast<int>(id), static_cast<unsigned long>(rawLimit));
+        if (a)
             frame->setVariableAttr(a, size, offset);
-        }
+        else
+            frame->setVariableAttr(p, size, offset);
     }
+}
+
+void StreamFileImplementation_1_0::readVariableEntries(Frame* frame, std::uint32_t count, Offset_Type tableOffset,
+                                                       std::uint64_t rawLimit) {
+    if (count) readPlacements(frame, count, tableOffset, rawLimit, false);
     frame->endWrite();
+}
+
+void StreamFileImplementation_1_0::readVariableTable(Frame* frame, std::uint32_t count, Offset_Type tableOffset,
+                                                     std::uint64_t rawLimit) {
+    beginVariableTables(frame, count, rawLimit);
+    readVariableEntries(frame, count, tableOffset, rawLimit);
 }
 
 StreamFileImplementation_1_0::Offset_Type StreamFileImplementation_1_0::frameSlot(const Take* take,

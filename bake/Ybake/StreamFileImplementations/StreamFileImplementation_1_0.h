@@ -93,6 +93,14 @@ protected:
     void finaliseOffsets();
     /// The static take record and the frame-data checks shared by every frame record.
     void readVariableTable(Frame* frame, std::uint32_t count, Offset_Type tableOffset, std::uint64_t rawLimit);
+    /// readVariableTable in two steps, so that a layout can read its packed table in between: the
+    /// checks and the frame's layout, then the entries and the frame's end.
+    void beginVariableTables(Frame* frame, std::uint32_t count, std::uint64_t rawLimit);
+    void readVariableEntries(Frame* frame, std::uint32_t count, Offset_Type tableOffset, std::uint64_t rawLimit);
+    /// Reads a table of `count` placements (id, count, offset) of variable-size data attributes, or
+    /// of variable-size packed attributes, at tableOffset and places each in the frame.
+    void readPlacements(Frame* frame, std::uint32_t count, Offset_Type tableOffset, std::uint64_t rawLimit,
+                        bool packed);
     void seekToFrame(std::uint32_t frameIndex, const Take* take, bool zeroIsMissing, bool& missing);
     Offset_Type writeDataAttrDescriptor(const DataAttr* a);
     Offset_Type writeStringAttrDescriptor(const StringAttr* a);
@@ -117,6 +125,9 @@ protected:
     virtual void writeAfterTakes() {}
     virtual void readAfterTakes() {}
     virtual void attachReread(StreamFile*) {}
+    /// Every layout's write and read start from a clean state on one stream.
+    void startWrite(StreamFile* sf, const Scene* scene);
+    void startRead(StreamFile* sf, Scene* scene);
 
     StreamFile* m_data = nullptr;
     const Scene* m_writeScene = nullptr;

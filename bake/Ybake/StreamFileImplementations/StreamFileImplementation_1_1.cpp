@@ -252,12 +252,20 @@ bool StreamFileImplementation_1_2::writeCodecFrame(const Frame* frame, std::uint
     const Offset_Type tableAt = writeOffset();
     const Offset_Type sizeField = position();
     write(std::uint32_t(0));
-    if (packed) write(std::uint32_t(0));  // no variable-size packed attributes in this scene model
+    const auto& packs = m_writeScene->variablePackedAttrs();
+    if (packed) write(static_cast<std::uint32_t>(packs.size()));
     const std::uint32_t raw = frame->getFrameSize();
     write(static_cast<std::uint32_t>(m_writeScene->variableAttrs().size()));
     write(raw);
     write(codecID);
-    (void)packedAt;
+    if (packed && !packs.empty()) {
+        setOffsetTarget(packedAt, position());
+        for (const PackedAttr* p : packs) {
+            write(p->getID());
+            write(frame->getVariableAttrSize(p));
+            write(frame->getVariableAttrOffset(p));
+        }
+    }
     writeVariableTable(frame, tableAt);
     if (raw) {
         const Offset_Type s = position();
@@ -316,12 +324,14 @@ bool StreamFileImplementation_1_2::readCodecFrame(Frame* frame, std::uint32_t fr
                                           "Variable-sized packed attribute count mismatch (read %lu, expected %lu)",
                                           static_cast<unsigned long>(packedCount),
                                           static_cast<unsigned long>(m_readScene->variablePackedAttrs().size()));
-        (void)packedAt;
     }
     if (raw > rawLimit)
         throw StreamFileDataException(__FILE__, __LINE__, "Frame data size mismatch (read %d, expected at most %lu)",
                                       static_cast<int>(raw), static_cast<unsigned long>(rawLimit));
-    readVariableTable(frame, count, tableAt, encoded == 0 ? 0xFFFFFFFFull : raw);
+    const std::uint64_t limit = encoded == 0 ? 0xFFFFFFFFull : raw;
+    beginVariableTables(frame, count, limit);
+    if (packed && packedCount) readPlacements(frame, packedCount, packedAt, limit, true);
+    readVariableEntries(frame, count, tableAt, limit);
     if (encoded == 0) return true;
     if (raw != frame->getFrameSize())
         throw StreamFileDataException(__FILE__, __LINE__, "Frame data size mismatch (read %d, expected %d)",
@@ -377,9 +387,7 @@ bool StreamFileImplementation_1_3::readScene() {
 
 bool StreamFileImplementation_1_3::writeBegin(StreamFile* sf, const Scene* scene, const Frame* staticFrame) {
     YBAKE_FILE_CONTEXT(sf);
-    clear();
-    m_data = m_offsetStream = sf;
-    m_writeScene = scene;
+    startWrite(sf, scene);
     const std::uint32_t tool = scene->toolVersion;
     if (sf->write(&tool, 4) != 4)
         throw StreamFileIOException(__FILE__, __LINE__, "Failed to write data - %ld bytes @%ld (%s)", 4L,
@@ -397,10 +405,7 @@ bool StreamFileImplementation_1_3::writeBegin(StreamFile* sf, const Scene* scene
 }
 
 void StreamFileImplementation_1_3::readPrologue(StreamFile* sf, Scene* scene) {
-    clear();
-    m_data = m_offsetStream = sf;
-    m_reread.stream = sf;
-    m_readScene = scene;
+    startRead(sf, scene);
     read(scene->toolVersion);
     readTOC();
     readSceneBounds();

@@ -9,6 +9,7 @@
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
 #include "detail/YMavoGuideCurveMessages.h"
+#include "detail/YMavoGuideCurvePass.h"
 
 using YMavoGuideCurveInternal::says;
 

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -271,4 +272,8 @@ private:
     unsigned int m_reportedErrors = 0;
     std::vector<Yhmat3<float>> m_matricesToDraw;
     unsigned long m_strandFilter = ~0ul;
+
+    /// Working storage of the deformation pass, kept from pass to pass.
+    struct PassStorage;
+    std::unique_ptr<PassStorage> m_pass;
 };

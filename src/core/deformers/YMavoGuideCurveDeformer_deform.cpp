@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 
 #include "YMavoFur.h"
 #include "YMavoGuideCurveDeformer.h"
@@ -14,6 +15,7 @@
 #include "YMavoSubdPatchEval.h"
 #include "detail/YMavoGuideCurveKernel.h"
 #include "detail/YMavoGuideCurveMessages.h"
+#include "detail/YMavoGuideCurvePass.h"
 #include "detail/YMavoGuideCurveSmoothing.h"
 #include "detail/YMavoGuideCurveWetness.h"
 
@@ -72,6 +74,19 @@ void makeKernel(const YMavoGuideCurveDeformer::CurvePoseData& data, YMavoGuideCu
     }
 }
 
+// Asks for the parts of a curve's kernel and pose that the strand loop reads.
+void prefetchKernel(const YMavoGuideCurveInternal::CurveKernel& k,
+                    const YMavoGuideCurveDeformer::CurvePoseData& data) {
+    __builtin_prefetch(&data.bindToCurrent);
+    // A curve that moves nothing (frames that could not be built) has no arrays at all.
+    if (k.m == 0) return;
+    for (const std::vector<double>* v : {&k.bx, &k.by, &k.bz}) __builtin_prefetch(v->data());
+    for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14}) {
+        __builtin_prefetch(k.a[i].data());
+        if (k.m > 8) __builtin_prefetch(k.a[i].data() + 8);
+    }
+}
+
 // True when every carrying matrix and control point of the curve is finite.
 bool framesAreFinite(const YMavoGuideCurveDeformer::CurvePoseData& data) {
     for (const Yhmat3<double>& m : data.bindToCurrent)
@@ -90,6 +105,11 @@ struct FlexibleSettings {
     float wetnessBias, wetnessPower, shortLength, longLength, scraggle;
 };
 
+// True when the wetness settings may pull carried points towards the current control points.
+bool pulled(const FlexibleSettings& f, float wetness) {
+    return (wetness > 0.0f || f.wetnessBias != 0.0f) && f.wetnessPower >= 0.01f;
+}
+
 // The flexible target of vertex i of n for one curve (see calculateNewStrandVertex_flexibleVersion).
 bool flexibleTarget(const FlexibleSettings& f, std::size_t i, std::size_t n, float wetness, float bindLength,
                     const YMavoGuideCurveInternal::CurveKernel& k, const Yvec3<double>& pb,
@@ -102,7 +122,7 @@ bool flexibleTarget(const FlexibleSettings& f, std::size_t i, std::size_t n, flo
     // The wetness pull towards the current control points: rises to full at a wetness of 0.85
     // and falls back to nothing at 1, along the strand by the power's shape.
     double along = 0.0;
-    if ((wetness > 0.0f || f.wetnessBias != 0.0f) && f.wetnessPower >= 0.01f) {
+    if (pulled(f, wetness)) {
         const double p = wetnessPull(static_cast<double>(wetness) + static_cast<double>(f.wetnessBias));
         along = wetnessStrength(p, t, f.wetnessPower) *
                 wetnessLengthFactor(bindLength, f.shortLength, f.longLength);
@@ -131,7 +151,7 @@ void flexibleTargetPair(const FlexibleSettings& f, const std::size_t* i, std::si
                         const std::vector<Yvec3<double>>& bind,
                         YMavoGuideCurveInternal::KernelScratch* scratch, std::vector<double>& pull,
                         bool* found, Yvec3<double>* result) {
-    if ((wetness > 0.0f || f.wetnessBias != 0.0f) && f.wetnessPower >= 0.01f) {
+    if (pulled(f, wetness)) {
         for (int v = 0; v < 2; ++v)
             found[v] =
                 flexibleTarget(f, i[v], n, wetness, bindLength, k, bind[i[v]], scratch[v], pull, result[v]);
@@ -322,20 +342,27 @@ void YMavoGuideCurveDeformer::doDeform() {
         keys.push_back(entry.first);
         curves.push_back(&entry.second);
     }
-    std::vector<CurvePoseData> curveData(curves.size());
+    if (!m_pass) m_pass.reset(new PassStorage);
+    std::vector<CurvePoseData>& curveData = m_pass->curveData;
+    curveData.resize(curves.size());
     const long numCurves = static_cast<long>(curves.size());
     // A curve whose frames cannot be inverted or are not finite (a damaged bind-pose file, a
     // degenerate surface frame) moves no strand; nothing may leave the parallel region.
     std::vector<char> broken(curves.size(), 0);
+    std::vector<YMavoGuideCurveInternal::CurveKernel>& kernels = m_pass->kernels;
+    kernels.resize(curves.size());
 #pragma omp parallel for schedule(dynamic, 4)
     for (long c = 0; c < numCurves; ++c) {
         try {
+            // A curve without control points leaves its key point unset: start it afresh.
+            if (curves[c]->numCVs() == 0) curveData[c] = CurvePoseData();
             getCurvePoseData(*curves[c], curveData[c]);
             broken[c] = !framesAreFinite(curveData[c]);
         } catch (...) {
             broken[c] = 1;
         }
         if (broken[c]) curveData[c] = CurvePoseData();
+        makeKernel(curveData[c], kernels[c]);
     }
     for (std::size_t c = 0; c < curves.size(); ++c)
         if (broken[c])
@@ -343,12 +370,8 @@ void YMavoGuideCurveDeformer::doDeform() {
                 << "Guide curve " << keys[c]
                 << " has a bind or current pose whose frames cannot be inverted; it moves no strand."
                 << std::endl;
-    std::vector<YMavoGuideCurveInternal::CurveKernel> kernels(curves.size());
     std::size_t largest = 0;
-    for (std::size_t c = 0; c < curves.size(); ++c) {
-        makeKernel(curveData[c], kernels[c]);
-        largest = std::max(largest, kernels[c].m);
-    }
+    for (const auto& kernel : kernels) largest = std::max(largest, kernel.m);
     const FlexibleSettings settings{m_logOfClumpSensitivity, m_wetnessBias,       m_wetnessPower,
                                     m_wetnessShortLength,    m_wetnessLongLength, m_wetnessScragglePower};
     const YFraction1* wetnessValues = fur.attributes().wetnessAttr()->values().data();
@@ -382,18 +405,15 @@ void YMavoGuideCurveDeformer::doDeform() {
     const unsigned char* flags = attributes.flagsAttr()->values().data();
     const YFraction1* flexibility = attributes.flexibilityAttr()->values().data();
 
-    // Every thread takes one contiguous range of strand indices (count / threads each, the first
-    // count % threads one more) and walks the bound strands alongside, so that it reads the
-    // vertex buffer, the attributes and the bound strands in the order they lie in memory. Each
-    // strand is computed by one thread in a fixed order of clumps and vertices, so the result does
-    // not depend on the thread count.
+    // Threads take contiguous runs of strand indices, one run at a time as they become free, and
+    // walk the bound strands alongside, so that they read the vertex buffer, the attributes and
+    // the bound strands in the order they lie in memory; a thread that is slowed (by other work
+    // on the machine) simply takes fewer runs. Each strand is computed by one thread in a fixed
+    // order of clumps and vertices, so the result does not depend on the thread count.
+    constexpr std::size_t kRun = 2048;
+    const long numRuns = static_cast<long>((numStrands + kRun - 1) / kRun);
 #pragma omp parallel
     {
-        const std::size_t threads = static_cast<std::size_t>(omp_get_num_threads());
-        const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
-        const std::size_t share = numStrands / threads, extra = numStrands % threads;
-        const std::size_t first = t * share + std::min(t, extra);
-        const std::size_t last = first + share + (t < extra ? 1 : 0);
         StrandPoseData strandData;
         strandData.bindVertices.resize(n);
         YMavoGuideCurveInternal::KernelScratch scratch[2];
@@ -403,85 +423,123 @@ void YMavoGuideCurveDeformer::doDeform() {
         std::vector<std::size_t> wanted;
         wanted.reserve(n);
         std::vector<double> pull(largest);
+        // Targets of the wanted vertices, and the lanes of their bind positions.
+        std::vector<Yvec3<double>> targets;
+        std::vector<char> found;
+        std::vector<double> lanes(3 * n), laneResults(3 * n);
+        std::unique_ptr<bool[]> laneFound(new bool[n]);
         std::vector<Yvec3<float>> displacement(n);
         std::vector<double> weightSum(n);
-        auto next = m_gcdStrands.lower_bound(static_cast<int>(first));
-        for (std::size_t s = first; s < last; ++s) {
-            while (next != m_gcdStrands.end() && static_cast<std::size_t>(next->first) < s) ++next;
-            if (next == m_gcdStrands.end() || static_cast<std::size_t>(next->first) != s) continue;
-            const YMavoGCDStrand* b = &next->second;
-            // The following bound strand's clump list and vertices live in their own allocations:
-            // ask for them now, so that they arrive while this strand is computed.
-            const auto ahead = std::next(next);
-            if (ahead != m_gcdStrands.end()) {
-                __builtin_prefetch(ahead->second.clumpIndices().data());
-                __builtin_prefetch(ahead->second.vertices().data());
-            }
-            if ((flags[s] & 0x13) != 0x13 || b->principleClumpIndex() == -1 || b->numVertices() != n)
-                continue;
-            YMavoStrand& strand = *fur.strand(s);
-            for (std::size_t i = 0; i < n; ++i) strandData.bindVertices[i] = widen(b->vertices()[i]);
-            strandData.bindRoot = strandData.bindVertices[0];
-            strandData.bindKeyVertex = strandData.bindVertices[m_expandedBindingKey != 0 ? n - 1 : 0];
-            const Yvec3<float>* cached = fur.getTransformedStrandCache(s);
-            const Yvec3<float>* current = cached ? cached : strand.vertices();
-            std::fill(displacement.begin(), displacement.end(), Yvec3<float>(0, 0, 0));
-            std::fill(weightSum.begin(), weightSum.end(), 0.0);
-            const double flex = static_cast<double>(flexibility[s].asFloat()) * envelope;
-            const bool separated = (flags[s] & 0x4) != 0;
-            const std::vector<int>& clumps = b->clumpIndices();
-            for (std::size_t c = 0; c < clumps.size(); ++c) {
-                const CurvePoseData* cd = lookup(clumps[c]);
-                // A guide curve of one point has no direction to follow.
-                if (!cd || cd->bindToCurrent.size() < 2) continue;
-                double cw = 1.0;
-                if (c > 0) {
-                    const double d = (strandData.bindKeyVertex - cd->bindKeyCV).length();
-                    const double q = d / radius;
-                    cw = radius == 0.0 || q < -1.0 || q > 1.0
-                             ? 0.0
-                             : std::pow(0.5 * std::cos(3.141592653589793 * q) + 0.5, 1.0 / power);
+#pragma omp for schedule(dynamic, 1) nowait
+        for (long run = 0; run < numRuns; ++run) {
+            const std::size_t first = static_cast<std::size_t>(run) * kRun;
+            const std::size_t last = std::min(numStrands, first + kRun);
+            auto next = m_gcdStrands.lower_bound(static_cast<int>(first));
+            for (std::size_t s = first; s < last; ++s) {
+                while (next != m_gcdStrands.end() && static_cast<std::size_t>(next->first) < s) ++next;
+                if (next == m_gcdStrands.end() || static_cast<std::size_t>(next->first) != s) continue;
+                const YMavoGCDStrand* b = &next->second;
+                // The following bound strand's clump list and vertices live in their own allocations:
+                // ask for them now, so that they arrive while this strand is computed.
+                const auto ahead = std::next(next);
+                if (ahead != m_gcdStrands.end()) {
+                    __builtin_prefetch(ahead->second.clumpIndices().data());
+                    __builtin_prefetch(ahead->second.vertices().data());
+                    // Its vertices usually go to a curve this thread has not seen for a while:
+                    // the curve's arrays too, once its clump list is here.
+                    const std::vector<int>& nextClumps = ahead->second.clumpIndices();
+                    if (!nextClumps.empty())
+                        if (const CurvePoseData* cd = lookup(nextClumps.front()))
+                            prefetchKernel(kernels[std::size_t(cd - curveData.data())], *cd);
                 }
-                const std::size_t ci = std::size_t(cd - curveData.data());
-                const float wetness = wetnessValues[s].asFloat();
-                wanted.clear();
-                for (std::size_t i = 1; i < n; ++i) {
-                    const double a = (separated ? 1.0 : preservation[i]) * flex;
-                    // A negative strength has no sensible target: no contribution at all.
-                    if (a < 0.0) continue;
-                    if (a == 0.0)
-                        weightSum[i] += cw;
-                    else
-                        wanted.push_back(i);
-                }
-                // Every vertex gathers its own sums, so taking them in pairs changes no value.
-                for (std::size_t w = 0; w < wanted.size(); w += 2) {
-                    const int count = w + 1 < wanted.size() ? 2 : 1;
-                    Yvec3<double> target[2];
-                    bool found[2];
-                    if (count == 2)
-                        flexibleTargetPair(settings, &wanted[w], n, wetness, cd->bindLength, kernels[ci],
-                                           strandData.bindVertices, scratch, pull, found, target);
-                    else
-                        found[0] =
-                            flexibleTarget(settings, wanted[w], n, wetness, cd->bindLength, kernels[ci],
-                                           strandData.bindVertices[wanted[w]], scratch[0], pull, target[0]);
-                    for (int v = 0; v < count; ++v) {
+                if ((flags[s] & 0x13) != 0x13 || b->principleClumpIndex() == -1 || b->numVertices() != n)
+                    continue;
+                YMavoStrand& strand = *fur.strand(s);
+                for (std::size_t i = 0; i < n; ++i) strandData.bindVertices[i] = widen(b->vertices()[i]);
+                strandData.bindRoot = strandData.bindVertices[0];
+                strandData.bindKeyVertex = strandData.bindVertices[m_expandedBindingKey != 0 ? n - 1 : 0];
+                const Yvec3<float>* cached = fur.getTransformedStrandCache(s);
+                const Yvec3<float>* current = cached ? cached : strand.vertices();
+                std::fill(displacement.begin(), displacement.end(), Yvec3<float>(0, 0, 0));
+                std::fill(weightSum.begin(), weightSum.end(), 0.0);
+                const double flex = static_cast<double>(flexibility[s].asFloat()) * envelope;
+                const bool separated = (flags[s] & 0x4) != 0;
+                const std::vector<int>& clumps = b->clumpIndices();
+                for (std::size_t c = 0; c < clumps.size(); ++c) {
+                    const CurvePoseData* cd = lookup(clumps[c]);
+                    // A guide curve of one point has no direction to follow.
+                    if (!cd || cd->bindToCurrent.size() < 2) continue;
+                    double cw = 1.0;
+                    if (c > 0) {
+                        const double d = (strandData.bindKeyVertex - cd->bindKeyCV).length();
+                        const double q = d / radius;
+                        cw = radius == 0.0 || q < -1.0 || q > 1.0
+                                 ? 0.0
+                                 : std::pow(0.5 * std::cos(3.141592653589793 * q) + 0.5, 1.0 / power);
+                    }
+                    const std::size_t ci = std::size_t(cd - curveData.data());
+                    const float wetness = wetnessValues[s].asFloat();
+                    wanted.clear();
+                    for (std::size_t i = 1; i < n; ++i) {
+                        const double a = (separated ? 1.0 : preservation[i]) * flex;
+                        // A negative strength has no sensible target: no contribution at all.
+                        if (a < 0.0) continue;
+                        if (a == 0.0)
+                            weightSum[i] += cw;
+                        else
+                            wanted.push_back(i);
+                    }
+                    // Every vertex gathers its own sums, so taking them side by side changes no value.
+                    found.assign(wanted.size(), 0);
+                    targets.resize(wanted.size());
+                    bool together = false;
+                    if (!pulled(settings, wetness) && !wanted.empty()) {
+                        for (std::size_t w = 0; w < wanted.size(); ++w) {
+                            const Yvec3<double>& pb = strandData.bindVertices[wanted[w]];
+                            lanes[3 * w] = pb.x;
+                            lanes[3 * w + 1] = pb.y;
+                            lanes[3 * w + 2] = pb.z;
+                        }
+                        together = YMavoGuideCurveInternal::blendCarriedVertices(
+                            kernels[ci], lanes.data(), wanted.size(), settings.logSensitivity,
+                            laneFound.get(), laneResults.data());
+                        for (std::size_t w = 0; together && w < wanted.size(); ++w) {
+                            const double* r = &laneResults[3 * w];
+                            // A bind pose that is not finite (a damaged file) has no target either.
+                            found[w] = laneFound[w] && std::isfinite(r[0] + r[1] + r[2]);
+                            targets[w] = found[w] ? Yvec3<double>(r[0], r[1], r[2]) : Yvec3<double>(0, 0, 0);
+                        }
+                    }
+                    for (std::size_t w = 0; !together && w < wanted.size(); w += 2) {
+                        const int count = w + 1 < wanted.size() ? 2 : 1;
+                        bool pair[2];
+                        if (count == 2)
+                            flexibleTargetPair(settings, &wanted[w], n, wetness, cd->bindLength, kernels[ci],
+                                               strandData.bindVertices, scratch, pull, pair, &targets[w]);
+                        else
+                            pair[0] = flexibleTarget(settings, wanted[w], n, wetness, cd->bindLength,
+                                                     kernels[ci], strandData.bindVertices[wanted[w]],
+                                                     scratch[0], pull, targets[w]);
+                        for (int v = 0; v < count; ++v) found[w + v] = pair[v];
+                    }
+                    for (std::size_t v = 0; v < wanted.size(); ++v) {
                         if (!found[v]) continue;
-                        const std::size_t i = wanted[w + v];
+                        const std::size_t i = wanted[v];
+                        const Yvec3<double>& target = targets[v];
                         const double a = (separated ? 1.0 : preservation[i]) * flex;
                         const Yvec3<double> p = widen(current[i]);
                         weightSum[i] += cw;
-                        const Yvec3<double> change = (target[v] * a + p * (1.0 - a) - p) * cw;
+                        const Yvec3<double> change = (target * a + p * (1.0 - a) - p) * cw;
                         displacement[i] +=
                             Yvec3<float>(static_cast<float>(change.x), static_cast<float>(change.y),
                                          static_cast<float>(change.z));
                     }
                 }
+                Yvec3<float>* out = strand.vertices();
+                for (std::size_t i = 1; i < n; ++i)
+                    if (weightSum[i] > 0.0)
+                        out[i] += displacement[i] * static_cast<float>(1.0 / weightSum[i]);
             }
-            Yvec3<float>* out = strand.vertices();
-            for (std::size_t i = 1; i < n; ++i)
-                if (weightSum[i] > 0.0) out[i] += displacement[i] * static_cast<float>(1.0 / weightSum[i]);
         }
     }
 }

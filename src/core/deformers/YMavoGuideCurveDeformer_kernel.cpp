@@ -147,6 +147,130 @@ bool haveWideKernel() {
     static const bool have = __builtin_cpu_supports("avx2");
     return have;
 }
+
+#define MAVO_AVX512 __attribute__((target("avx512f")))
+
+bool haveVertexLanes() {
+    static const bool have = __builtin_cpu_supports("avx512f");
+    return have;
+}
+
+MAVO_AVX512 inline __m512d expPair8(__m512d r, int i) {
+    return _mm512_add_pd(_mm512_mul_pd(r, _mm512_set1_pd(kExpCoefficients[i])),
+                         _mm512_set1_pd(kExpCoefficients[i + 1]));
+}
+
+// expNonPositive on eight lanes, the scalar function's operations in its order.
+MAVO_AVX512 inline __m512d expNonPositive8(__m512d x) {
+    const __m512d limit = _mm512_set1_pd(-708.0);
+    const __mmask8 below = _mm512_cmp_pd_mask(x, limit, _CMP_LT_OQ);
+    const __m512d clamped = _mm512_mask_blend_pd(below, x, limit);
+    const __m512d shifter = _mm512_set1_pd(6755399441055744.0);
+    const __m512d kd = _mm512_add_pd(_mm512_mul_pd(clamped, _mm512_set1_pd(1.4426950408889634)), shifter);
+    const __m512d k = _mm512_sub_pd(kd, shifter);
+    const __m512d r =
+        _mm512_sub_pd(_mm512_sub_pd(clamped, _mm512_mul_pd(k, _mm512_set1_pd(0.6931471803691238))),
+                      _mm512_mul_pd(k, _mm512_set1_pd(1.9082149292705877e-10)));
+    const __m512d r2 = _mm512_mul_pd(r, r);
+    const __m512d r4 = _mm512_mul_pd(r2, r2);
+    const __m512d r8 = _mm512_mul_pd(r4, r4);
+    const __m512d e0 = _mm512_add_pd(_mm512_mul_pd(expPair8(r, 7), r2), expPair8(r, 9));
+    const __m512d e1 = _mm512_add_pd(_mm512_mul_pd(expPair8(r, 3), r2), expPair8(r, 5));
+    const __m512d e2 = _mm512_add_pd(_mm512_mul_pd(r2, _mm512_set1_pd(kExpCoefficients[0])), expPair8(r, 1));
+    __m512d p = _mm512_add_pd(_mm512_mul_pd(e2, r8), _mm512_add_pd(_mm512_mul_pd(e1, r4), e0));
+    for (int i = 11; i < 14; ++i) p = _mm512_add_pd(_mm512_mul_pd(p, r), _mm512_set1_pd(kExpCoefficients[i]));
+    const __m512i e = _mm512_maskz_slli_epi64(
+        0xFF, _mm512_sub_epi64(_mm512_castpd_si512(kd), _mm512_castpd_si512(shifter)), 52);
+    const __m512d value = _mm512_castsi512_pd(_mm512_add_epi64(_mm512_castpd_si512(p), e));
+    return _mm512_maskz_mov_pd(static_cast<__mmask8>(~below), value);
+}
+
+// The vector operations of the vertex-lane kernel on eight lanes (one 512-bit register) and on
+// four (one 256-bit register, for the short last group of a strand's vertices).
+struct EightLanes {
+    typedef __m512d V;
+    MAVO_AVX512 static V set1(double x) { return _mm512_set1_pd(x); }
+    MAVO_AVX512 static V zero() { return _mm512_setzero_pd(); }
+    MAVO_AVX512 static V add(V a, V b) { return _mm512_add_pd(a, b); }
+    MAVO_AVX512 static V sub(V a, V b) { return _mm512_sub_pd(a, b); }
+    MAVO_AVX512 static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
+    MAVO_AVX512 static V div(V a, V b) { return _mm512_div_pd(a, b); }
+    MAVO_AVX512 static V sqrt(V a) { return _mm512_maskz_sqrt_pd(0xFF, a); }
+    MAVO_AVX512 static V exp(V a) { return expNonPositive8(a); }
+    MAVO_AVX512 static V load(const double* p) { return _mm512_loadu_pd(p); }
+    MAVO_AVX512 static void store(double* p, V a) { _mm512_storeu_pd(p, a); }
+};
+
+struct FourLanes {
+    typedef __m256d V;
+    MAVO_AVX512 static V set1(double x) { return _mm256_set1_pd(x); }
+    MAVO_AVX512 static V zero() { return _mm256_setzero_pd(); }
+    MAVO_AVX512 static V add(V a, V b) { return _mm256_add_pd(a, b); }
+    MAVO_AVX512 static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
+    MAVO_AVX512 static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
+    MAVO_AVX512 static V div(V a, V b) { return _mm256_div_pd(a, b); }
+    MAVO_AVX512 static V sqrt(V a) { return _mm256_sqrt_pd(a); }
+    MAVO_AVX512 static V exp(V a) { return expNonPositive4(a); }
+    MAVO_AVX512 static V load(const double* p) { return _mm256_loadu_pd(p); }
+    MAVO_AVX512 static void store(double* p, V a) { _mm256_storeu_pd(p, a); }
+};
+
+// Coordinate c of the lanes' vertices carried by control point j's matrix.
+template <class L>
+MAVO_AVX512 inline typename L::V carried(const Arrays& a, std::size_t j, int c, typename L::V vx,
+                                         typename L::V vy, typename L::V vz) {
+    return L::add(L::add(L::add(L::mul(vx, L::set1(a.a[c][j])), L::mul(vy, L::set1(a.a[3 + c][j]))),
+                         L::mul(vz, L::set1(a.a[6 + c][j]))),
+                  L::set1(a.a[9 + c][j]));
+}
+
+// The weight and weighted carried point of control point j added into one part of the sums of
+// the lanes' vertices, one vertex per lane.
+template <class L>
+MAVO_AVX512 inline void addControlPoint(const Arrays& a, std::size_t j, typename L::V vx, typename L::V vy,
+                                        typename L::V vz, typename L::V minusLog, typename L::V& sw,
+                                        typename L::V& sx, typename L::V& sy, typename L::V& sz) {
+    const typename L::V dx = L::sub(vx, L::set1(a.bx[j]));
+    const typename L::V dy = L::sub(vy, L::set1(a.by[j]));
+    const typename L::V dz = L::sub(vz, L::set1(a.bz[j]));
+    const typename L::V d2 = L::add(L::add(L::mul(dx, dx), L::mul(dy, dy)), L::mul(dz, dz));
+    const typename L::V w = L::exp(L::mul(L::sqrt(d2), minusLog));
+    sw = L::add(sw, w);
+    sx = L::add(sx, L::mul(carried<L>(a, j, 0, vx, vy, vz), w));
+    sy = L::add(sy, L::mul(carried<L>(a, j, 1, vx, vy, vz), w));
+    sz = L::add(sz, L::mul(carried<L>(a, j, 2, vx, vy, vz), w));
+}
+
+// One register of vertices (lanes of x, y, z) against every control point of an affine curve without a
+// pull: per lane the blended point and the sum of the weights.
+template <class L>
+MAVO_AVX512 void blendLanes(const Arrays& a, std::size_t m, const double* x, const double* y, const double* z,
+                            double logSensitivity, double* sum, double* rx, double* ry, double* rz) {
+    typedef typename L::V V;
+    const V vx = L::load(x), vy = L::load(y), vz = L::load(z);
+    const V minusLog = L::set1(-logSensitivity);
+    // Part l of each sum takes control points l, l + 4, ...: the single-vertex kernel's order.
+    // Written out part by part so that the sixteen sums stay in registers.
+    const V zero = L::zero();
+    V w0 = zero, w1 = zero, w2 = zero, w3 = zero, x0 = zero, x1 = zero, x2 = zero, x3 = zero;
+    V y0 = zero, y1 = zero, y2 = zero, y3 = zero, z0 = zero, z1 = zero, z2 = zero, z3 = zero;
+    std::size_t j = 0;
+    for (; j + 4 <= m; j += 4) {
+        addControlPoint<L>(a, j, vx, vy, vz, minusLog, w0, x0, y0, z0);
+        addControlPoint<L>(a, j + 1, vx, vy, vz, minusLog, w1, x1, y1, z1);
+        addControlPoint<L>(a, j + 2, vx, vy, vz, minusLog, w2, x2, y2, z2);
+        addControlPoint<L>(a, j + 3, vx, vy, vz, minusLog, w3, x3, y3, z3);
+    }
+    if (j < m) addControlPoint<L>(a, j, vx, vy, vz, minusLog, w0, x0, y0, z0);
+    if (j + 1 < m) addControlPoint<L>(a, j + 1, vx, vy, vz, minusLog, w1, x1, y1, z1);
+    if (j + 2 < m) addControlPoint<L>(a, j + 2, vx, vy, vz, minusLog, w2, x2, y2, z2);
+    const V total = L::add(L::add(w0, w1), L::add(w2, w3));
+    const V inverse = L::div(L::set1(1.0), total);
+    L::store(sum, total);
+    L::store(rx, L::mul(L::add(L::add(x0, x1), L::add(x2, x3)), inverse));
+    L::store(ry, L::mul(L::add(L::add(y0, y1), L::add(y2, y3)), inverse));
+    L::store(rz, L::mul(L::add(L::add(z0, z1), L::add(z2, z3)), inverse));
+}
 #endif
 
 #ifdef MAVO_GCD_WIDE_KERNEL
@@ -291,6 +415,50 @@ void blendCarriedVertexPair(const CurveKernel& k, const double* pb, double logSe
     for (int v = 0; v < 2; ++v)
         found[v] = finishBlend(k, pb[3 * v], pb[3 * v + 1], pb[3 * v + 2], logSensitivity, nullptr, s[v], j,
                                summed, sums[v], r[3 * v], r[3 * v + 1], r[3 * v + 2]);
+}
+
+bool blendCarriedVertices(const CurveKernel& k, const double* pb, std::size_t count, double logSensitivity,
+                          bool* found, double* r) {
+#ifdef MAVO_GCD_WIDE_KERNEL
+    if (!k.affine || k.m == 0 || !haveVertexLanes()) return false;
+    KernelScratch unused;
+    Arrays arrays;
+    arraysFor(k, unused, arrays);
+    for (std::size_t first = 0; first < count;) {
+        // Eight vertices at a time, four for a last group of four or fewer; a short group
+        // repeats its last vertex in the spare lanes.
+        const std::size_t width = count - first <= 4 ? 4 : 8;
+        double x[8], y[8], z[8], sum[8], rx[8], ry[8], rz[8];
+        for (std::size_t l = 0; l < width; ++l) {
+            const std::size_t v = std::min(first + l, count - 1);
+            x[l] = pb[3 * v];
+            y[l] = pb[3 * v + 1];
+            z[l] = pb[3 * v + 2];
+        }
+        if (width == 8)
+            blendLanes<EightLanes>(arrays, k.m, x, y, z, logSensitivity, sum, rx, ry, rz);
+        else
+            blendLanes<FourLanes>(arrays, k.m, x, y, z, logSensitivity, sum, rx, ry, rz);
+        for (std::size_t l = 0; l < width && first + l < count; ++l) {
+            const std::size_t v = first + l;
+            // As in the single-vertex kernel: no weight above 0, no target.
+            found[v] = sum[l] > 0.0;
+            r[3 * v] = found[v] ? rx[l] : 0.0;
+            r[3 * v + 1] = found[v] ? ry[l] : 0.0;
+            r[3 * v + 2] = found[v] ? rz[l] : 0.0;
+        }
+        first += width;
+    }
+    return true;
+#else
+    (void)k;
+    (void)pb;
+    (void)count;
+    (void)logSensitivity;
+    (void)found;
+    (void)r;
+    return false;
+#endif
 }
 
 }  // namespace YMavoGuideCurveInternal

@@ -83,8 +83,9 @@ std::uint32_t Quantise(float v, float min, float scale) {
 // cur + (sum over the influences of w (bind M + t) - cur) * sample. The SSE form keeps x, y and z
 // in the lanes of one register and does per lane exactly the scalar form's operations in the
 // same order, so both give the same bits.
-inline Yvec3<float> SkinVertex(const YMavoAffineMatrix<float>* bones, const Influence* inf, std::uint32_t count,
-                               const Yvec3<float>& bind, const Yvec3<float>& cur, float sample) {
+inline Yvec3<float> SkinVertex(const YMavoAffineMatrix<float>* bones, const Influence* inf,
+                               std::uint32_t count, const Yvec3<float>& bind, const Yvec3<float>& cur,
+                               float sample) {
 #if defined(__SSE2__)
     const __m128 x = _mm_set1_ps(bind.x), y = _mm_set1_ps(bind.y), z = _mm_set1_ps(bind.z);
     __m128 skinned = _mm_setzero_ps();
@@ -103,7 +104,8 @@ inline Yvec3<float> SkinVertex(const YMavoAffineMatrix<float>* bones, const Infl
     return Yvec3<float>(o[0], o[1], o[2]);
 #else
     Yvec3<float> skinned(0.0f, 0.0f, 0.0f);
-    for (std::uint32_t i = 0; i < count; ++i) skinned += ApplyAffine(bones[inf[i].first], bind) * inf[i].second;
+    for (std::uint32_t i = 0; i < count; ++i)
+        skinned += ApplyAffine(bones[inf[i].first], bind) * inf[i].second;
     return cur + (skinned - cur) * sample;
 #endif
 }
@@ -363,12 +365,22 @@ bool ControllerInterface::applySkinning(YMavoFur& fur) const {
         return false;
     }
     const std::size_t numFurStrands = fur.numStrands();
-    for (std::uint32_t s : m_controlledStrands)
-        if (s >= numFurStrands) {
-            yMavoMsg << yMavoError << who << " - bound strand " << s << " is not in the groom of "
-                     << numFurStrands << " strands" << std::endl;
-            return false;
-        }
+    const long count = static_cast<long>(numStrands);
+    // The check reads every bound strand's index: on all threads, so that it does not stand
+    // alone in a pass that otherwise scales.
+    std::uint32_t highest = 0;
+    const std::uint32_t* controlled = m_controlledStrands.data();
+#pragma omp parallel for schedule(static) \
+    reduction(max                         \
+              : highest) if (count >= YMavoSkinningDetail::kParallelStrands)
+    for (long s = 0; s < count; ++s) highest = std::max(highest, controlled[s]);
+    if (count > 0 && highest >= numFurStrands)
+        for (std::uint32_t s : m_controlledStrands)
+            if (s >= numFurStrands) {
+                yMavoMsg << yMavoError << who << " - bound strand " << s << " is not in the groom of "
+                         << numFurStrands << " strands" << std::endl;
+                return false;
+            }
     if (m_bones.size() != totalNumBones()) {
         yMavoMsg << yMavoError << who << " - the bones are not up to date (" << m_bones.size() << " of "
                  << totalNumBones() << ")" << std::endl;
@@ -384,8 +396,9 @@ bool ControllerInterface::applySkinning(YMavoFur& fur) const {
     const std::uint32_t* offsets = m_influenceOffsets.data();
     const Influence* influences = m_influences.data();
     const YMavoAffineMatrix<float>* bones = m_bones.data();
-    const long count = static_cast<long>(numStrands);
-#pragma omp parallel for schedule(static) if (count >= YMavoSkinningDetail::kParallelStrands)
+    // Runs of strands handed to threads as they become free: a thread slowed by other work on the
+    // machine takes fewer. Every vertex is computed alone, so the split changes no value.
+#pragma omp parallel for schedule(dynamic, 1024) if (count >= YMavoSkinningDetail::kParallelStrands)
     for (long s = 0; s < count; ++s) {
         Yvec3<float>* cur = positions + static_cast<std::size_t>(m_controlledStrands[s]) * n;
         for (std::size_t k = 0; k < n; ++k) {

@@ -114,4 +114,11 @@ bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz
 void blendCarriedVertexPair(const CurveKernel& k, const double* pb, double logSensitivity, KernelScratch* s,
                             bool* found, double* r);
 
+/// Any number of vertices (pb[3v..3v+2]) against the same affine curve without a pull, side by
+/// side on the processor's widest lanes, each giving exactly what blendCarriedVertex gives it:
+/// found[v] and r[3v..3v+2] (0 where not found). Keeps no per-control-point scratch. False, with
+/// nothing written, when the curve divides or the processor has no such lanes.
+bool blendCarriedVertices(const CurveKernel& k, const double* pb, std::size_t count, double logSensitivity,
+                          bool* found, double* r);
+
 }  // namespace YMavoGuideCurveInternal
