@@ -5,6 +5,7 @@
 #include <maya/MPlug.h>
 
 #include "YGLMavoFur.h"
+#include "YGLMavoMatrixScope.h"
 #include "YGLMavoStrandsVBO.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
@@ -103,18 +104,7 @@ void ymFurNodeDrawOverride::draw(const MHWRender::MDrawContext& context, const M
             for (int k = 0; k < 4; ++k) sum += f(r, k) * view(k, c);
             modelView[4 * r + c] = c < 3 ? sum * 0.999 : sum;
         }
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadMatrixd(projection[0]);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadMatrixd(modelView);
+    const YGLMavoMatrixScope matrices(projection[0], modelView);
     glEnable(GL_DEPTH_TEST);
     drawer.drawStrands(YGLMavoDrawShaded, YGLMavoInteractionIdle, nullptr, nullptr);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
 }
