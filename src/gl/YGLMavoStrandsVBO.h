@@ -96,6 +96,9 @@ public:
     const std::vector<std::uint32_t, YMMapAllocator<std::uint32_t>>& stagedStrandIds() const {
         return m_stagedIds;
     }
+    bool indexListsDirty() const { return m_cpuIndexDirty; }
+    bool strandUVsDirty() const { return m_strandUVsDirty; }
+    bool rootExtensionsDirty() const { return m_rootExtensionsDirty; }
 
 private:
     const YMavoFur& fur() const;

@@ -1,16 +1,21 @@
-// Viewport 2.0 drawing decisions of the fur node, through the host's frames: what is drawn, when nothing
-// is, and the model-view matrix the strands are drawn with.
+// Viewport 2.0 drawing of the fur node, through the host's frames into a real GL context: where and in
+// which colours the strands land, when nothing is drawn, and the strand selection highlight.
 #include <maya/M3dView.h>
 #include <maya/MDrawRegistry.h>
+#include <maya/MEulerRotation.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnTransform.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Viewport.h>
 
+#include <cmath>
+
 #include "FurLifeSupport.h"
+#include "GlmReference.h"
+#include "YGLMavoFur.h"
 #include "YmMavoFurNodeDraw.h"
-#include "YmMinimalFurDrawer.h"
 
 namespace furlifetest {
 namespace {
@@ -31,36 +36,83 @@ protected:
                                                                 "ymFurNodeDrawOverride");
         FurOnMeshTest::TearDown();
     }
-    // Renders one frame; answers whether the strands were drawn in it.
+    // Renders one frame on a black background; answers whether anything was drawn in it.
     bool drawn(unsigned int displayStyle = MHWRender::MFrameContext::kGouraudShaded) {
-        const std::size_t before = m_fur->minimalDrawer().strandDraws;
         mayasim::FrameOptions options;
         options.displayStyle = displayStyle;
         mayasim::Image image;
         EXPECT_TRUE(mayasim::renderFrame(m_camera, options, image, &m_stats));
-        return m_fur->minimalDrawer().strandDraws > before;
+        for (int y = 0; y < options.height; ++y)
+            for (int x = 0; x < options.width; ++x) {
+                const auto c = image.pixel(x, y);
+                if (c[0] || c[1] || c[2]) return true;
+            }
+        return false;
     }
     MDagPath m_camera;
     mayasim::FrameStats m_stats;
 };
 
-TEST_F(DrawTest, StrandsAreDrawnWithTheGroomsTransformTheViewAndAPullTowardsTheEye) {
-    ASSERT_TRUE(drawn());
-    EXPECT_GT(m_fur->fur(false)->numStrands(), 0u) << "the draw brought the node up to date";
-    const YmMinimalFurDrawer::DrawCall& call = m_fur->minimalDrawer().lastDraw;
-    EXPECT_EQ(call.drawMode, 2);
-    EXPECT_EQ(call.interactionState, 4);
-    EXPECT_FALSE(call.highlighted);
-    const Yhmat3<double>& f = m_fur->fur(false)->surfaceMatrix();
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            double expected = 0.0;
-            for (int k = 0; k < 4; ++k) expected += f(r, k) * m_stats.view(k, c);
-            if (c < 3) expected *= 0.999;
-            EXPECT_NEAR(call.modelView[4 * r + c], expected, 1e-5 * std::max(1.0, std::abs(expected)))
-                << r << c;
-        }
+// A camera beside the grid looking along +y sees the strands rise; the grid sits moved and turned so that
+// the groom's own matrix counts. Root and tip of strands across the groom are checked against GLM's
+// projection of the groom's vertices; above the highest tip the frame stays background.
+TEST_F(DrawTest, StrandsLandWhereTheCameraPutsThemInTheirColours) {
+    const double grid[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {0.4, -0.2, 0.1, 1}};
+    setTransform(m_meshTransform, grid);
+    ASSERT_TRUE(plug("masterDensity").setValue(6.0));
+    const MObject camera = mayasim::createNode("camera");
+    const glm::dvec3 camT(0.0, -5.0, 1.0), camR(M_PI / 2.0, 0.0, 0.0);
+    MFnTransform camXf(MFnDagNode(camera).parent(0));
+    ASSERT_TRUE(camXf.setTranslation(MVector(camT.x, camT.y, camT.z), MSpace::kTransform));
+    ASSERT_TRUE(camXf.setRotation(MEulerRotation(camR.x, camR.y, camR.z)));
+    MDagPath cameraPath;
+    ASSERT_TRUE(MDagPath::getAPathTo(camera, cameraPath));
+    mayasim::FrameOptions options;
+    options.width = 320;
+    options.height = 240;
+    mayasim::Image image;
+    ASSERT_TRUE(mayasim::renderFrame(cameraPath, options, image, &m_stats));
+    const YMavoFur& fur = *m_fur->fur(false);
+    ASSERT_GT(fur.numStrands(), 3u) << "the draw brought the node up to date";
     EXPECT_FALSE(m_fur->fur(false)->strandsChangedSinceDraw());
+    glm::dmat4 view, projection;
+    glmref::matrices(cameraPath, camT, camR, options.width, options.height, view, projection);
+    // Frame pixel (rows from the top) of a strand vertex in world space.
+    const auto pixelOf = [&](const Yvec3<float>& p) {
+        const glm::dvec2 port =
+            glmref::toPort(glm::dvec3(p.x, p.y, p.z), view, projection, options.width, options.height);
+        return glm::ivec2(int(std::floor(port.x)), options.height - 1 - int(std::floor(port.y)));
+    };
+    // The strand's colour, somewhere in the 3x3 pixels around `at`: a line stops short of its end pixel,
+    // whose neighbour carries a colour a little way back along the strand.
+    const auto showsColour = [&](glm::ivec2 at, const YMavoVertex& v) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const auto c = image.pixel(at.x + dx, at.y + dy);
+                if (std::abs(c[0] - v.r) <= 4 && std::abs(c[1] - v.g) <= 4 && std::abs(c[2] - v.b) <= 4)
+                    return true;
+            }
+        return false;
+    };
+    const std::size_t n = fur.numStrands();
+    for (std::size_t k : {std::size_t(0), n / 3, n / 2, n - 1}) {
+        const YMavoStrand& strand = *fur.strand(k);
+        const YMavoVertex root = strand.getVertexWorld(0);
+        const YMavoVertex tip = strand.getVertexWorld(strand.numVertices() - 1);
+        EXPECT_TRUE(showsColour(pixelOf(root.position), root)) << "root of strand " << k;
+        EXPECT_TRUE(showsColour(pixelOf(tip.position), tip)) << "tip of strand " << k;
+    }
+    // Above the tips and beside the groom nothing is drawn.
+    int highest = options.height;
+    for (std::size_t k = 0; k < n; ++k) {
+        const YMavoStrand& strand = *fur.strand(k);
+        highest = std::min(highest, pixelOf(strand.getVertexWorld(strand.numVertices() - 1).position).y);
+    }
+    ASSERT_GT(highest, 12);
+    for (int x : {5, options.width / 2, options.width - 6}) {
+        const auto c = image.pixel(x, highest - 10);
+        EXPECT_EQ(c[0] + c[1] + c[2], 0) << x;
+    }
 }
 
 TEST_F(DrawTest, HiddenStrandsBoundingBoxesAndInvisibleOverridesDrawNothing) {
@@ -98,11 +150,16 @@ TEST_F(DrawTest, SelectedGroomsShowTheirStrandSelectionWhenAskedTo) {
     ASSERT_TRUE(plug("drawSelection").setValue(true));
     ASSERT_TRUE(mayasim::executeMel("select -r fur;"));
     ASSERT_TRUE(drawn());
-    const YmMinimalFurDrawer::DrawCall& call = m_fur->minimalDrawer().lastDraw;
-    EXPECT_TRUE(call.highlighted);
+    YGLMavoFur& drawer = m_fur->glFur();
+    EXPECT_TRUE(drawer.shouldDrawStrandsHighlighted());
+    const YMavoColour4<float> colour = drawer.strandHighlightColour();
+    // The only selected groom is the lead one, shown in white (magenta is kept for the active ones).
+    EXPECT_EQ(colour.r, 1.0f);
+    EXPECT_EQ(colour.g, 1.0f);
+    EXPECT_EQ(colour.b, 1.0f);
     ASSERT_TRUE(mayasim::executeMel("select -cl;"));
     ASSERT_TRUE(drawn());
-    EXPECT_FALSE(m_fur->minimalDrawer().lastDraw.highlighted);
+    EXPECT_FALSE(drawer.shouldDrawStrandsHighlighted());
 }
 
 }  // namespace

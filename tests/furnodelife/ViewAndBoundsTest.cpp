@@ -9,13 +9,17 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <mayasim/Session.h>
+#include <mayasim/Viewport.h>
 
+#include <bitset>
 #include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "FurLifeSupport.h"
+#include "YGLMavoFur.h"
+#include "YGLMavoStrandsVBO.h"
 
 namespace furlifetest {
 namespace {
@@ -98,9 +102,26 @@ class OwnerTest : public FurOnMeshTest {
 protected:
     void SetUp() override {
         FurOnMeshTest::SetUp();
+        std::string error;
+        if (!mayasim::makeGLContextCurrent(16, 16, &error)) GTEST_FAIL() << error;
         ASSERT_TRUE(plug("masterDensity").setValue(20.0));
         pull();
         ASSERT_GT(m_fur->fur(false)->numStrands(), 2u);
+    }
+    // The node's strand buffers, brought up to date so that only later marks show.
+    YGLMavoStrandsVBO& syncedBuffers() {
+        YGLMavoStrandsVBO& buffers = m_fur->glFur().strandsVBO();
+        // Marked strands wait for a position or colour change to go up; one makes sure they do.
+        buffers.setDirtyPositions();
+        bool changed = false;
+        buffers.syncVBOs(changed);
+        EXPECT_EQ(markedStrands(buffers), 0u);
+        return buffers;
+    }
+    static std::size_t markedStrands(const YGLMavoStrandsVBO& buffers) {
+        std::size_t n = 0;
+        for (unsigned long long word : buffers.dirtyStrands()) n += std::bitset<64>(word).count();
+        return n;
     }
 };
 
@@ -117,38 +138,36 @@ TEST_F(OwnerTest, EditBatchFlagsDirtyTheirBuffersAndOutsideTheUpdateAskForOne) {
     };
     YMavoFur& fur = *m_fur->fur(false);
     for (const Case& c : cases) {
-        m_fur->minimalDrawer().clear();
+        const YGLMavoStrandsVBO& d = syncedBuffers();
         fur.rootExtensionsDirty() = false;
         ASSERT_TRUE(plug("internalFurDataHasChanged").setValue(false));
         m_fur->ownerActivateUpdate(nullptr, 0, c.flags);
-        const YmMinimalFurDrawer& d = m_fur->minimalDrawer();
-        EXPECT_EQ(d.indexDirty, c.index) << c.flags;
-        EXPECT_EQ(d.positionsDirty, c.positions) << c.flags;
-        EXPECT_EQ(d.coloursDirty, c.colours) << c.flags;
-        EXPECT_EQ(d.uvsDirty, c.uvs) << c.flags;
-        EXPECT_EQ(d.rootExtensionsDirty, c.rootExtensions) << c.flags;
-        EXPECT_FALSE(d.shadowsDirty);
-        EXPECT_TRUE(d.wholeRange);
+        EXPECT_EQ(d.indexListsDirty(), c.index) << c.flags;
+        EXPECT_EQ(d.positionsDirty(), c.positions) << c.flags;
+        EXPECT_EQ(d.coloursDirty(), c.colours) << c.flags;
+        EXPECT_EQ(d.strandUVsDirty(), c.uvs) << c.flags;
+        EXPECT_EQ(d.rootExtensionsDirty(), c.rootExtensions) << c.flags;
+        EXPECT_EQ(markedStrands(d), fur.numStrands()) << c.flags;
         EXPECT_TRUE(plug("internalFurDataHasChanged").asBool()) << c.flags;
         // Only a position change made outside the update marks the root extensions stale.
         EXPECT_EQ(fur.rootExtensionsDirty(), (c.flags & 0x2) != 0) << c.flags;
     }
     // A short list of strands is kept as a list; a list as long as the groom means all of them.
     const YMavoStrand* some[2] = {fur.strand(0), fur.strand(1)};
-    m_fur->minimalDrawer().clear();
+    const YGLMavoStrandsVBO& d = syncedBuffers();
     m_fur->ownerActivateUpdate(some, 2, 0x2);
-    EXPECT_FALSE(m_fur->minimalDrawer().wholeRange);
-    EXPECT_EQ(m_fur->minimalDrawer().dirtyStrands.size(), 2u);
+    EXPECT_EQ(markedStrands(d), 2u);
+    EXPECT_EQ(d.dirtyStrands()[0] & 3ull, 3ull);
     std::vector<const YMavoStrand*> all(fur.strands().begin(), fur.strands().end());
-    m_fur->minimalDrawer().clear();
+    syncedBuffers();
     m_fur->ownerActivateUpdate(all.data(), all.size(), 0x2);
-    EXPECT_TRUE(m_fur->minimalDrawer().wholeRange);
+    EXPECT_EQ(markedStrands(d), fur.numStrands());
     // The groom's own batches reach the node the same way.
-    m_fur->minimalDrawer().clear();
+    syncedBuffers();
     ASSERT_TRUE(plug("internalFurDataHasChanged").setValue(false));
     fur.startUpdatingStrands();
     fur.stopUpdatingStrands(0x4);
-    EXPECT_TRUE(m_fur->minimalDrawer().coloursDirty);
+    EXPECT_TRUE(d.coloursDirty());
     EXPECT_TRUE(plug("internalFurDataHasChanged").asBool());
 }
 

@@ -14,6 +14,7 @@
 
 #include "YGLMavoFur.h"
 #include "YGLMavoLight.h"
+#include "YGLMavoMatrixScope.h"
 #include "YGLMavoStrandsVBO.h"
 #include "YMavoFur.h"
 
@@ -98,13 +99,7 @@ public:
         buffers.syncVBOs(changed);
         const MMatrix worldView = context.getMatrix(MHWRender::MFrameContext::kWorldViewMtx);
         const MMatrix projection = context.getMatrix(MHWRender::MFrameContext::kProjectionMtx);
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadMatrixd(projection[0]);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadMatrixd(worldView[0]);
+        const YGLMavoMatrixScope matrices(projection[0], worldView[0]);
         glEnable(GL_DEPTH_TEST);
         const double* d = node.lightDirection;
         const bool lit = d[0] != 0.0 || d[1] != 0.0 || d[2] != 0.0;
@@ -122,11 +117,6 @@ public:
         }
         node.drawer->glslStrandData().shadingEnabled = lit;
         node.drawer->drawStrands(YGLMavoDrawShaded, YGLMavoInteractionIdle, lit ? &node.rig : nullptr, nullptr);
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-        glPopAttrib();
     }
 
 private:

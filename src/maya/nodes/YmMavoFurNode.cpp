@@ -1,6 +1,7 @@
 // Construction, destruction and the small services of the fur node.
 #include "YmMavoFurNode.h"
 
+#include "YGLMavoFur.h"
 #include "YMavoCopyFur.h"
 #include "YMavoMsg.h"
 #include "YmMavoFurNodeSieves.h"

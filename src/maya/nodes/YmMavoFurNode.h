@@ -32,9 +32,9 @@
 #include <maya/MMessage.h>
 #include <maya/MNodeMessage.h>
 #include <orvo/Ybbox3.h>
-#include "YmMinimalFurDrawer.h"
 
 class YmMavoFurNodeSieves;
+class YGLMavoFur;
 class YMavoGuideCurveDeformer;
 
 class YmMavoFurNode : public MPxLocatorNode, public YMavoFurOwner {
@@ -486,7 +486,8 @@ public:
         return {{mMaskChecksum, mZappedChecksum, mSeparatedChecksum, mNonDeformableChecksum}};
     }
     const Ybbox3<float>& cachedBoundingBox() const { return mBoundingBox; }
-    YmMinimalFurDrawer& minimalDrawer() { return mMinimalDrawer; }
+    // The groom's viewport drawer, made on first use; its GL objects go with the node.
+    YGLMavoFur& glFur();
     // Playing without strand transformation, before the play stage has produced strands to show.
     bool waitingForPlayStrands() const;
 
@@ -504,7 +505,7 @@ private:
     // Set when the node is deleted with ymMavoDeleteGroomWithNode on: the groom file to remove once the
     // deletion can no longer be undone (the node is destroyed).
     std::string mGroomFileToRemove;
-    YmMinimalFurDrawer mMinimalDrawer;
+    std::unique_ptr<YGLMavoFur> mGLFur;
 
     // ---- Strand lists, deformers and skinning ----
 public:

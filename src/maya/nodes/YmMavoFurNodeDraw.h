@@ -9,7 +9,7 @@
 #include <maya/MUserData.h>
 
 class YMavoFur;
-class YmMinimalFurDrawer;
+class YGLMavoFur;
 
 // Kept by Maya from frame to frame and handed back to the next prepareForDraw.
 class FurDrawUserData : public MUserData {
@@ -18,7 +18,7 @@ public:
     ~FurDrawUserData() override = default;
 
     YMavoFur* fur = nullptr;
-    YmMinimalFurDrawer* glFur = nullptr;
+    YGLMavoFur* glFur = nullptr;
     bool strandsHidden = false;
     bool waitingForPlayStrands = false;
     bool drawSelection = false;

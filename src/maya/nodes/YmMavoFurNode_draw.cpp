@@ -1,11 +1,14 @@
 // Drawing decisions of the fur node: bringing the node up to date, whether strands are shown, highlight,
-// and the model-view matrix the strands are drawn with. The drawing goes to the node's drawer.
+// and the matrices the strands are drawn with through the groom's OpenGL drawer.
+#include <GL/gl.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 
+#include "YGLMavoFur.h"
+#include "YGLMavoMatrixScope.h"
+#include "YGLMavoStrandsVBO.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
-#include "YmMinimalFurDrawer.h"
 
 namespace {
 
@@ -28,6 +31,11 @@ bool strandsAreHidden(const MObject& node) {
 
 }  // namespace
 
+YGLMavoFur& YmMavoFurNode::glFur() {
+    if (!mGLFur) mGLFur = std::make_unique<YGLMavoFur>(mFur);
+    return *mGLFur;
+}
+
 bool YmMavoFurNode::waitingForPlayStrands() const {
     const MObject self = thisMObject();
     return MPlug(self, ia_phase).asShort() == kPhasePlay && !MPlug(self, ia_transformStrands).asBool() &&
@@ -47,11 +55,11 @@ MUserData* ymFurNodeDrawOverride::prepareForDraw(const MDagPath& objPath, const 
     if (!node) return oldData;
     YMavoFur* fur = node->fur(true);
     FurDrawUserData* data = dynamic_cast<FurDrawUserData*>(oldData);
-    if (!data || data->glFur != &node->minimalDrawer()) {
+    if (!data || data->glFur != &node->glFur()) {
         delete oldData;
         data = new FurDrawUserData;
         data->fur = fur;
-        data->glFur = &node->minimalDrawer();
+        data->glFur = &node->glFur();
     }
     data->drawOverrideInfo = objPath.getDrawOverrideInfo();
     data->displayStatus = objPath.getDisplayStatus();
@@ -60,7 +68,8 @@ MUserData* ymFurNodeDrawOverride::prepareForDraw(const MDagPath& objPath, const 
     data->strandsHidden = strandsAreHidden(self);
     data->waitingForPlayStrands = node->waitingForPlayStrands();
     data->drawSelection = MPlug(self, YmMavoFurNode::ia_shouldDrawSelection).asBool();
-    data->glFur->syncVBOs();
+    bool changed = false;
+    data->glFur->strandsVBO().syncVBOs(changed);
     fur->strandsChangedSinceDraw() = false;
     return data;
 }
@@ -74,25 +83,28 @@ void ymFurNodeDrawOverride::draw(const MHWRender::MDrawContext& context, const M
     if (info.fLOD == MDAGDrawOverrideInfo::kLODBoundingBox) return;
     if (data->strandsHidden || data->waitingForPlayStrands) return;
 
-    YmMinimalFurDrawer::DrawCall call;
-    call.drawMode = 2;
-    call.interactionState = 4;
     // The strand selection shows on selected grooms, magenta on the active one.
     const MHWRender::DisplayStatus status = data->displayStatus;
-    call.highlighted = data->drawSelection && (status == MHWRender::kActive || status == MHWRender::kLead ||
-                                               status == MHWRender::kActiveAffected);
-    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f}, magenta[4] = {1.0f, 0.0f, 1.0f, 1.0f};
-    for (int i = 0; i < 4; ++i)
-        call.highlightColour[i] = status == MHWRender::kActive ? magenta[i] : white[i];
+    YGLMavoFur& drawer = *data->glFur;
+    drawer.shouldDrawStrandsHighlighted(data->drawSelection &&
+                                        (status == MHWRender::kActive || status == MHWRender::kLead ||
+                                         status == MHWRender::kActiveAffected));
+    drawer.strandHighlightColour(status == MHWRender::kActive ? YMavoColour4<float>{1.0f, 0.0f, 1.0f, 1.0f}
+                                                              : YMavoColour4<float>{1.0f, 1.0f, 1.0f, 1.0f});
 
     // Groom space to camera space, pulled slightly towards the eye so strands win over their own surface.
+    // Both matrices take row vectors, which is the layout GL loads.
     const Yhmat3<double>& f = data->fur->surfaceMatrix();
     const MMatrix view = context.getMatrix(MHWRender::MFrameContext::kViewMtx);
+    const MMatrix projection = context.getMatrix(MHWRender::MFrameContext::kProjectionMtx);
+    double modelView[16];
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             double sum = 0.0;
             for (int k = 0; k < 4; ++k) sum += f(r, k) * view(k, c);
-            call.modelView[4 * r + c] = static_cast<float>(c < 3 ? sum * 0.999 : sum);
+            modelView[4 * r + c] = c < 3 ? sum * 0.999 : sum;
         }
-    data->glFur->drawStrands(call);
+    const YGLMavoMatrixScope matrices(projection[0], modelView);
+    glEnable(GL_DEPTH_TEST);
+    drawer.drawStrands(YGLMavoDrawShaded, YGLMavoInteractionIdle, nullptr, nullptr);
 }

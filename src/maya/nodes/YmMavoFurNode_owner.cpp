@@ -8,6 +8,8 @@
 
 #include <limits>
 
+#include "YGLMavoFur.h"
+#include "YGLMavoStrandsVBO.h"
 #include "YMavoMsg.h"
 #include "YmMavoFurNode.h"
 
@@ -36,16 +38,17 @@ ViewCamera activeCamera(const char* who, MDagPath& camera) {
 
 void YmMavoFurNode::ownerActivateUpdate(const YMavoStrand* const* strands, std::size_t count,
                                         unsigned int flags) {
+    YGLMavoStrandsVBO& buffers = glFur().strandsVBO();
     if (strands && count < mFur.numStrands())
-        mMinimalDrawer.setDirtyStrands(strands, count);
+        buffers.setDirtyStrands(strands, count);
     else
-        mMinimalDrawer.setDirtyStrandsRange(0, std::numeric_limits<std::size_t>::max());
-    if (flags & 0x1) mMinimalDrawer.indexBufferIsDirty();
-    if (flags & 0x3) mMinimalDrawer.setDirtyPositions();
-    if (flags & 0x5) mMinimalDrawer.setDirtyColours();
-    if (flags & 0x9) mMinimalDrawer.setDirtyStrandUVs();
-    if (flags & 0x21) mMinimalDrawer.setDirtyRootExtensions();
-    mMinimalDrawer.shadowsAreDirty(false);
+        buffers.setDirtyStrandsRange(0, std::numeric_limits<std::uint64_t>::max());
+    if (flags & 0x1) buffers.indexBufferIsDirty();
+    if (flags & 0x3) buffers.setDirtyPositions();
+    if (flags & 0x5) buffers.setDirtyColours();
+    if (flags & 0x9) buffers.setDirtyStrandUVs();
+    if (flags & 0x21) buffers.setDirtyRootExtensions();
+    glFur().shadowsAreDirty(false);
     if (!mIsComputing) {
         // An edit from outside the update (a command, a tool) makes Maya evaluate the node again.
         MPlug(thisMObject(), ia_internalFurDataHasChanged).setBool(true);
