@@ -1,5 +1,6 @@
 // Construction, destruction and the small services of the fur node.
 #include "YmMavoFurNode.h"
+#include "YmMavoLightManager.h"
 
 #include "YGLMavoFur.h"
 #include "YMavoCopyFur.h"
@@ -35,6 +36,8 @@ std::unordered_set<const YmMavoFurNode*>& liveNodes() {
 
 YmMavoFurNode::YmMavoFurNode() : mFur(this, 12), mSieves(new YmMavoFurNodeSieves(*this)) {
     yMavoMsg << yMavoDebug << "YmMavoFurNode::YmMavoFurNode()" << std::endl;
+    // The scene's lights are tracked while at least one fur node exists.
+    YmMavoLightManager::instance().enable();
     std::lock_guard<std::mutex> lock(liveNodesMutex());
     liveNodes().insert(this);
 }
@@ -42,6 +45,7 @@ YmMavoFurNode::YmMavoFurNode() : mFur(this, 12), mSieves(new YmMavoFurNodeSieves
 YmMavoFurNode::~YmMavoFurNode() {
     removeCallbacks();
     removeGroomFileOfDeletedNode();
+    YmMavoLightManager::instance().disable();
     std::lock_guard<std::mutex> lock(liveNodesMutex());
     liveNodes().erase(this);
 }

@@ -7,6 +7,7 @@
 #include "YGLMavoFur.h"
 #include "YGLMavoMatrixScope.h"
 #include "YGLMavoStrandsVBO.h"
+#include "YmMavoLightManager.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
 
@@ -106,5 +107,5 @@ void ymFurNodeDrawOverride::draw(const MHWRender::MDrawContext& context, const M
         }
     const YGLMavoMatrixScope matrices(projection[0], modelView);
     glEnable(GL_DEPTH_TEST);
-    drawer.drawStrands(YGLMavoDrawShaded, YGLMavoInteractionIdle, nullptr, nullptr);
+    drawer.drawStrands(YGLMavoDrawShaded, YGLMavoInteractionIdle, YmMavoLightManager::instance().rig(), nullptr);
 }
