@@ -19,6 +19,18 @@ std::string YMavoCLManager::BuildOptions(int vectorSize) {
     return options;
 }
 
+cl::Program YMavoCLManager::BuildProgram(const cl::Context& context, const cl::Device& device,
+                                         const std::string& source, const std::string& options) {
+    cl::Program program(context, source);
+    try {
+        program.build(std::vector<cl::Device>{device}, options.c_str());
+    } catch (const cl::Error&) {
+        yMavoMsg << yMavoDebug << program << std::endl;
+        throw;
+    }
+    return program;
+}
+
 std::shared_ptr<YMavoCLManager> YMavoCLManager::get(std::uint64_t deviceType) {
     std::weak_ptr<YMavoCLManager>& entry = m_instanceMap[deviceType];
     if (auto live = entry.lock()) return live;
@@ -74,16 +86,9 @@ std::shared_ptr<YMavoCLManager> YMavoCLManager::get(std::uint64_t deviceType) {
         const cl_context_properties properties[] = {CL_CONTEXT_PLATFORM,
                                                     cl_context_properties(chosenPlatform()), 0};
         manager->m_context = cl::Context(std::vector<cl::Device>{chosenDevice}, properties);
-        manager->m_program = cl::Program(manager->m_context, std::string(kernelCodeStr));
         manager->m_vectorSize = VectorSizeFor(chosenDevice.getInfo<CL_DEVICE_PREFERRED_VECTOR_WIDTH_FLOAT>());
-        try {
-            manager->m_program.build(std::vector<cl::Device>{chosenDevice},
-                                     BuildOptions(manager->m_vectorSize).c_str());
-        } catch (const cl::Error&) {
-            yMavoMsg << yMavoDebug << "YMavoCLManager::get() : build log\n"
-                     << manager->m_program.getBuildInfo<CL_PROGRAM_BUILD_LOG>(chosenDevice) << std::endl;
-            throw;
-        }
+        manager->m_program = BuildProgram(manager->m_context, chosenDevice, std::string(kernelCodeStr),
+                                          BuildOptions(manager->m_vectorSize));
         manager->m_kernelNR = cl::Kernel(manager->m_program, "kernelNR");
         manager->m_kernelNTTTRT = cl::Kernel(manager->m_program, "kernelNTTTRT");
         manager->m_kernelNG = cl::Kernel(manager->m_program, "kernelNG");

@@ -8,6 +8,7 @@
 #include <CL/opencl.hpp>
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 
@@ -36,6 +37,10 @@ public:
     static int VectorSizeFor(unsigned preferredWidth);
     /// The build options for a vector size, e.g. " -DVECSIZE=4 -DFLOATN=float4".
     static std::string BuildOptions(int vectorSize);
+    /// Builds `source` for `device`; when the build fails the program dump, with the build log, goes to the
+    /// debug stream before the error passes on.
+    static cl::Program BuildProgram(const cl::Context& context, const cl::Device& device, const std::string& source,
+                                    const std::string& options);
 
 private:
     YMavoCLManager() = default;
@@ -63,3 +68,10 @@ void yMavoCLSetArgs(cl::Kernel& kernel, const Args&... args) {
 const char* yMavoCLStatusString(int status);
 const char* yMavoCLChannelTypeString(std::uint32_t code);
 const char* yMavoCLChannelOrderString(std::uint32_t code);
+
+// Text dumps for the failure paths: lines framed by rules, one line per query.
+namespace cl {
+std::ostream& operator<<(std::ostream& out, const ImageFormat& format);
+std::ostream& operator<<(std::ostream& out, const Device& device);
+std::ostream& operator<<(std::ostream& out, const Program& program);
+}  // namespace cl
