@@ -184,10 +184,7 @@ void YGLMavoFur::drawStrands(YGLMavoDrawMode mode, YGLMavoInteractionState state
     for (unsigned long i = 0; lit && !defaultLight && i < lights; ++i) {
         const YGLMavoLight* light = rig->light(static_cast<unsigned short>(i)).first;
         litSlots[i] = light != nullptr;
-        // Ribbons take the light matrix in eye space, which needs the owner's view; without an owner the
-        // slot is drawn without shadows.
-        shadowedSlots[i] = light && shadowEngine()->shadowData(*light) &&
-                           (!width0 || (m_fur->owner() && m_fur->owner()->modelViewMatrix()));
+        shadowedSlots[i] = light && shadowEngine()->shadowData(*light);
         shadows = shadows || shadowedSlots[i];
     }
     const bool width = width0;
@@ -379,9 +376,17 @@ void YGLMavoFur::bindShading(const Yglo::ShaderProgram& program, const YGLMavoFu
             const YGLMavoShadowData& shadow = *shadowEngine()->shadowData(*light);
             Yhmat3<float> matrix = shadow.lightMatrix();
             if (width) {
-                // The ribbons' edges come in eye space: undo the view first.
+                // The ribbons' edges come in eye space: undo the view first. A groom without an owner takes
+                // the view GL holds now, which is the one its vertex stage applies.
+                const YMavoFurOwner* owner = m_fur->owner();
+                const Yhmat3<float>* ownerView = owner ? owner->modelViewMatrix() : nullptr;
+                Yhmat3<float> view;
+                if (ownerView)
+                    view = *ownerView;
+                else
+                    glGetFloatv(GL_MODELVIEW_MATRIX, view.data());
                 Yhmat3<float> inverse;
-                inverse.assign_inverse(*m_fur->owner()->modelViewMatrix());
+                inverse.assign_inverse(view);
                 matrix.assign_prod(inverse, shadow.lightMatrix());
             }
             std::snprintf(name, sizeof name, "yMavo_uLightParameters[%lu].matrix", i);

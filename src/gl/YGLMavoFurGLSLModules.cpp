@@ -138,6 +138,10 @@ const char* const YGLMavoFurGLSLGeoShaderModule::shader_code = R"(#version 150 c
 #ifndef YMAVOGL_OPTION_LIGHT_COUNT
 #define YMAVOGL_OPTION_LIGHT_COUNT 0
 #endif
+#if defined(YMAVOGL_OPTION_LIGHT_SHADOWS) && !defined(YMAVOGL_OPTION_GEO_VARYING_ARRAY)
+// Per-vertex arrays of the edges' shadow coordinates are arrays of arrays, core only from GLSL 4.30.
+#extension GL_ARB_arrays_of_arrays : enable
+#endif
 layout(lines) in;
 layout(triangle_strip, max_vertices = 4) out;
 in vec4 yMavo_vPosition1GeoIn[2];

@@ -155,16 +155,24 @@ class ShadowedStrands : public GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
-        fur.startUpdatingStrands();
-        for (float z : {0.5f, -0.5f}) {
-            auto vertices = gltest::strandVertices(Yvec3<float>(0.0f, 0.0f, z), 12, 1.6f, 0.0f, 0);
-            fur.addStrand(vertices, YSubdF1Index(0, 0), Yvec2<double>(0.5, 0.5), Yvec2<float>(0, 0), 0x3, 1.0f, 1.0f);
-        }
-        fur.stopUpdatingStrands(YMavoFur::StrandSetChanged);
-        fur.width(0.05f);
+        fill(fur);
         light.kind = 0;
         light.direction[2] = -1.0f;
         light.shadowMapResolution = 256;
+    }
+    // `deep`: a third strand far behind both, as the camera sees it, so that the light's maps reach across the
+    // ribbons' width as well.
+    static void fill(YMavoFur& groom, bool deep = false) {
+        groom.startUpdatingStrands();
+        std::vector<Yvec3<float>> roots{{0.0f, 0.0f, 0.5f}, {0.0f, 0.0f, -0.5f}};
+        if (deep) roots.emplace_back(-1.0f, 0.0f, 0.0f);
+        for (const Yvec3<float>& root : roots) {
+            auto vertices = gltest::strandVertices(root, 12, 1.6f, 0.0f, 0);
+            groom.addStrand(vertices, YSubdF1Index(0, 0), Yvec2<double>(0.5, 0.5), Yvec2<float>(0, 0), 0x3, 1.0f,
+                            1.0f);
+        }
+        groom.stopUpdatingStrands(YMavoFur::StrandSetChanged);
+        groom.width(0.05f);
     }
     // Pixel values at the middle of the front (z = 0.5) and back strands.
     std::pair<int, int> draw(YGLMavoFur& drawer) {
@@ -235,6 +243,38 @@ TEST_F(ShadowedStrands, TheStrandBehindIsDarkened) {
     drawer.strandsAreVisible(true);
     drawer.surfaceIsVisible(false);
     EXPECT_EQ(drawer.shadowEngine()->shadowData(light), nullptr);
+}
+
+// Ribbons take the light matrix in eye space. A groom without an owner takes the view GL draws with, and
+// matches a groom whose owner hands over that same view.
+TEST_F(ShadowedStrands, RibbonsOfAGroomWithoutOwnerAreShadowed) {
+    YMavoFur ownerless(nullptr, 12);
+    fill(ownerless, true);
+    YGLMavoFur drawer(ownerless);
+    drawer.shouldDrawStrandWidth(true);
+    shade(drawer.glslStrandData());
+    gltest::MessageCapture capture;
+    const auto unshadowed = draw(drawer);
+    EXPECT_GT(unshadowed.second, 8);
+    EXPECT_NEAR(unshadowed.first, unshadowed.second, 3);
+
+    light.shadow = true;
+    const auto shadowed = draw(drawer);
+    ASSERT_NE(drawer.shadowEngine()->shadowData(light), nullptr);
+    EXPECT_LT(2 * shadowed.second, unshadowed.second) << "the back ribbon keeps its light";
+    EXPECT_NEAR(shadowed.first, unshadowed.first, 3) << "the front ribbon lies in its own shadow";
+    EXPECT_GT(shadowed.first, shadowed.second + 5) << "the front ribbon is as dark as the back one";
+
+    glGetFloatv(GL_MODELVIEW_MATRIX, owner.modelView.data());
+    YMavoFur ownedGroom(&owner, 12);
+    fill(ownedGroom, true);
+    YGLMavoFur owned(ownedGroom);
+    owned.shouldDrawStrandWidth(true);
+    shade(owned.glslStrandData());
+    const auto withOwner = draw(owned);
+    EXPECT_NEAR(withOwner.first, shadowed.first, 2);
+    EXPECT_NEAR(withOwner.second, shadowed.second, 2);
+    EXPECT_EQ(capture.errors(), "") << capture.debug();
 }
 
 TEST_F(ShadowedStrands, OccupancySlabMapHoldsBothStrandsAtTheirDepths) {
