@@ -11,7 +11,9 @@
 
 namespace {
 
-void rule(std::ostream& out) { out << ' ' << std::string(48, '-') << '\n'; }
+void rule(std::ostream& out) {
+    out << ' ' << std::string(48, '-') << '\n';
+}
 
 // A label padded with blanks to `width` characters; longer labels are kept whole.
 void padded(std::ostream& out, const std::string& label, std::size_t width) {
@@ -19,29 +21,30 @@ void padded(std::ostream& out, const std::string& label, std::size_t width) {
     if (label.size() < width) out << std::string(width - label.size(), ' ');
 }
 
-// The bytes of one device query; empty when the query fails.
-std::vector<unsigned char> deviceBytes(cl_device_id device, cl_device_info query) {
+// The bytes of one query, asked first for its size; empty when the query fails.
+template <class Query>
+std::vector<unsigned char> queryBytes(const Query& query) {
     std::size_t size = 0;
-    if (clGetDeviceInfo(device, query, 0, nullptr, &size) != CL_SUCCESS || size == 0) return {};
+    if (query(0, nullptr, &size) != CL_SUCCESS || size == 0) return {};
     std::vector<unsigned char> bytes(size);
-    if (clGetDeviceInfo(device, query, size, bytes.data(), nullptr) != CL_SUCCESS) return {};
+    if (query(size, bytes.data(), nullptr) != CL_SUCCESS) return {};
     return bytes;
 }
 
-std::vector<unsigned char> programBytes(cl_program program, cl_program_info query) {
-    std::size_t size = 0;
-    if (clGetProgramInfo(program, query, 0, nullptr, &size) != CL_SUCCESS || size == 0) return {};
-    std::vector<unsigned char> bytes(size);
-    if (clGetProgramInfo(program, query, size, bytes.data(), nullptr) != CL_SUCCESS) return {};
-    return bytes;
+std::vector<unsigned char> deviceBytes(cl_device_id device, cl_device_info info) {
+    return queryBytes(
+        [&](std::size_t n, void* p, std::size_t* s) { return clGetDeviceInfo(device, info, n, p, s); });
 }
 
-std::vector<unsigned char> buildBytes(cl_program program, cl_device_id device, cl_program_build_info query) {
-    std::size_t size = 0;
-    if (clGetProgramBuildInfo(program, device, query, 0, nullptr, &size) != CL_SUCCESS || size == 0) return {};
-    std::vector<unsigned char> bytes(size);
-    if (clGetProgramBuildInfo(program, device, query, size, bytes.data(), nullptr) != CL_SUCCESS) return {};
-    return bytes;
+std::vector<unsigned char> programBytes(cl_program program, cl_program_info info) {
+    return queryBytes(
+        [&](std::size_t n, void* p, std::size_t* s) { return clGetProgramInfo(program, info, n, p, s); });
+}
+
+std::vector<unsigned char> buildBytes(cl_program program, cl_device_id device, cl_program_build_info info) {
+    return queryBytes([&](std::size_t n, void* p, std::size_t* s) {
+        return clGetProgramBuildInfo(program, device, info, n, p, s);
+    });
 }
 
 // Text answers end with their terminating null, which is not part of the text.
@@ -74,7 +77,8 @@ struct DeviceQuery {
     DeviceValue kind;
 };
 
-#define MAVO_CL_QUERY(q, kind) {#q, q, DeviceValue::kind}
+#define MAVO_CL_QUERY(q, kind) \
+    { #q, q, DeviceValue::kind }
 const DeviceQuery kDeviceQueries[] = {
     MAVO_CL_QUERY(CL_DEVICE_NAME, Text),
     MAVO_CL_QUERY(CL_DEVICE_TYPE, Number),
@@ -155,7 +159,8 @@ std::ostream& operator<<(std::ostream& out, const Device& device) {
                 out << asText(bytes);
                 break;
             case DeviceValue::Sizes:
-                for (std::size_t at = 0; at + sizeof(std::size_t) <= bytes.size(); at += sizeof(std::size_t)) {
+                for (std::size_t at = 0; at + sizeof(std::size_t) <= bytes.size();
+                     at += sizeof(std::size_t)) {
                     std::size_t size = 0;
                     std::memcpy(&size, bytes.data() + at, sizeof size);
                     out << size << ' ';
@@ -176,13 +181,16 @@ std::ostream& operator<<(std::ostream& out, const Program& program) {
     rule(out);
     out << "| cl_program " << static_cast<const void*>(id) << '\n';
     rule(out);
-    out << "| CL_PROGRAM_REFERENCE_COUNT " << asValue<cl_uint>(programBytes(id, CL_PROGRAM_REFERENCE_COUNT)) << '\n';
+    out << "| CL_PROGRAM_REFERENCE_COUNT " << asValue<cl_uint>(programBytes(id, CL_PROGRAM_REFERENCE_COUNT))
+        << '\n';
     out << "| CL_PROGRAM_CONTEXT         "
         << static_cast<const void*>(asValue<cl_context>(programBytes(id, CL_PROGRAM_CONTEXT))) << '\n';
-    out << "| CL_PROGRAM_NUM_DEVICES     " << asValue<cl_uint>(programBytes(id, CL_PROGRAM_NUM_DEVICES)) << '\n';
+    out << "| CL_PROGRAM_NUM_DEVICES     " << asValue<cl_uint>(programBytes(id, CL_PROGRAM_NUM_DEVICES))
+        << '\n';
     const std::vector<unsigned char> deviceList = programBytes(id, CL_PROGRAM_DEVICES);
     std::vector<cl_device_id> devices(deviceList.size() / sizeof(cl_device_id));
-    if (!devices.empty()) std::memcpy(devices.data(), deviceList.data(), devices.size() * sizeof(cl_device_id));
+    if (!devices.empty())
+        std::memcpy(devices.data(), deviceList.data(), devices.size() * sizeof(cl_device_id));
     // The wrappers below must not release the program's own references.
     const auto wrap = [](cl_device_id d) { return Device(d, true); };
     out << "| CL_PROGRAM_DEVICES         ";
@@ -196,8 +204,8 @@ std::ostream& operator<<(std::ostream& out, const Program& program) {
     for (cl_device_id d : devices) {
         out << "| BUILD INFO FOR DEVICE WITH ID " << wrap(d);
         rule(out);
-        out << "| CL_PROGRAM_BUILD_STATUS    " << asValue<cl_build_status>(buildBytes(id, d, CL_PROGRAM_BUILD_STATUS))
-            << '\n';
+        out << "| CL_PROGRAM_BUILD_STATUS    "
+            << asValue<cl_build_status>(buildBytes(id, d, CL_PROGRAM_BUILD_STATUS)) << '\n';
         out << "| CL_PROGRAM_BUILD_OPTIONS   " << asText(buildBytes(id, d, CL_PROGRAM_BUILD_OPTIONS)) << '\n';
         out << "| CL_PROGRAM_BUILD_LOG       " << '\n';
         rule(out);

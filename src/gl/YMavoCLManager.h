@@ -39,8 +39,8 @@ public:
     static std::string BuildOptions(int vectorSize);
     /// Builds `source` for `device`; when the build fails the program dump, with the build log, goes to the
     /// debug stream before the error passes on.
-    static cl::Program BuildProgram(const cl::Context& context, const cl::Device& device, const std::string& source,
-                                    const std::string& options);
+    static cl::Program BuildProgram(const cl::Context& context, const cl::Device& device,
+                                    const std::string& source, const std::string& options);
 
 private:
     YMavoCLManager() = default;

@@ -57,8 +57,10 @@ std::string number(const T& value) {
 std::vector<std::pair<std::string, std::string>> expectedDeviceLines(const cl::Device& d) {
     std::string sizes;
     for (std::size_t s : d.getInfo<CL_DEVICE_MAX_WORK_ITEM_SIZES>()) sizes += std::to_string(s) + " ";
+        // clang-format off
 #define T(q) {#q, d.getInfo<q>()}
 #define N(q) {#q, number(d.getInfo<q>())}
+    // clang-format on
     return {T(CL_DEVICE_NAME),
             N(CL_DEVICE_TYPE),
             T(CL_DEVICE_VENDOR),
@@ -176,8 +178,10 @@ void checkProgramDump(const std::string& dump, const cl::Program& program, const
     EXPECT_EQ(text[0], kRule);
     EXPECT_EQ(text[1], "| cl_program " + pointerText(program()));
     EXPECT_EQ(text[2], kRule);
-    EXPECT_EQ(text[3], "| CL_PROGRAM_REFERENCE_COUNT " + std::to_string(program.getInfo<CL_PROGRAM_REFERENCE_COUNT>()));
-    EXPECT_EQ(text[4], "| CL_PROGRAM_CONTEXT         " + pointerText(program.getInfo<CL_PROGRAM_CONTEXT>()()));
+    EXPECT_EQ(text[3], "| CL_PROGRAM_REFERENCE_COUNT " +
+                           std::to_string(program.getInfo<CL_PROGRAM_REFERENCE_COUNT>()));
+    EXPECT_EQ(text[4],
+              "| CL_PROGRAM_CONTEXT         " + pointerText(program.getInfo<CL_PROGRAM_CONTEXT>()()));
     EXPECT_EQ(text[5], "| CL_PROGRAM_NUM_DEVICES     1");
     // The devices line holds the device dump, which starts with its rule.
     ASSERT_EQ(text[6], "| CL_PROGRAM_DEVICES          " + std::string(48, '-'));
