@@ -10,7 +10,10 @@
 #include <mayasim/Scripting.h>
 #include <mayasim/Viewport.h>
 
+#include <array>
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include "FurLifeSupport.h"
 #include "GlmReference.h"
@@ -160,6 +163,38 @@ TEST_F(DrawTest, SelectedGroomsShowTheirStrandSelectionWhenAskedTo) {
     ASSERT_TRUE(mayasim::executeMel("select -cl;"));
     ASSERT_TRUE(drawn());
     EXPECT_FALSE(drawer.shouldDrawStrandsHighlighted());
+}
+
+// The colour pass shades strands from root to tip colour; a selection pass draws them all in the one flat
+// colour of the pass (white here), through the same matrices.
+TEST_F(DrawTest, SelectionPassesDrawStrandsFlatWhereTheColourPassDrawsThem) {
+    const auto colours = [&](bool selection, std::set<std::array<int, 3>>& seen, std::vector<bool>& covered) {
+        mayasim::FrameOptions options;
+        options.selectionPass = selection;
+        mayasim::Image image;
+        ASSERT_TRUE(mayasim::renderFrame(m_camera, options, image, &m_stats));
+        covered.assign(std::size_t(options.width * options.height), false);
+        for (int y = 0; y < options.height; ++y)
+            for (int x = 0; x < options.width; ++x) {
+                const auto c = image.pixel(x, y);
+                if (!(c[0] || c[1] || c[2])) continue;
+                covered[std::size_t(y * options.width + x)] = true;
+                seen.insert({c[0], c[1], c[2]});
+            }
+    };
+    std::set<std::array<int, 3>> shaded, selected;
+    std::vector<bool> shadedCover, selectedCover;
+    colours(false, shaded, shadedCover);
+    colours(true, selected, selectedCover);
+    ASSERT_GT(shaded.size(), 1u) << "the colour pass shades root to tip";
+    EXPECT_EQ(selected, (std::set<std::array<int, 3>>{{255, 255, 255}}));
+    std::size_t both = 0, eitherOnly = 0;
+    for (std::size_t i = 0; i < shadedCover.size(); ++i) {
+        both += shadedCover[i] && selectedCover[i];
+        eitherOnly += shadedCover[i] != selectedCover[i];
+    }
+    EXPECT_GT(both, 20u);
+    EXPECT_LT(eitherOnly, both / 4) << "both passes put the strands in the same place";
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ struct Counters {
     // it off for itself.
     int multisampleSeen = -1;
     bool drawWithoutMultisample = false;
+    // The pass of the last draw.
+    std::string passIdentifier;
+    std::vector<std::string> passSemantics;
 };
 Counters counters;
 
@@ -113,6 +116,11 @@ public:
         MHWRender::MStateManager* states = context.getStateManager();
         const MHWRender::MRasterizerState* current = states ? states->getRasterizerState() : nullptr;
         counters.multisampleSeen = current ? current->desc().multiSampleEnable : -1;
+        const MHWRender::MPassContext& pass = context.getPassContext();
+        counters.passIdentifier = pass.passIdentifier().asChar();
+        counters.passSemantics.clear();
+        for (unsigned int i = 0; i < pass.passSemantics().length(); ++i)
+            counters.passSemantics.push_back(pass.passSemantics()[i].asChar());
         if (current && current->desc().multiSampleEnable && counters.drawWithoutMultisample) {
             MHWRender::MRasterizerStateDesc desc(current->desc());
             desc.multiSampleEnable = false;
@@ -457,6 +465,30 @@ TEST_F(ViewportTest, MultisampledFramesSayRasterizerStateAndDrawsMayTurnItOff) {
 
     options.samples = 4096;
     EXPECT_FALSE(mayasim::renderFrame(pathOf(camera), options, image)) << "more samples than the driver has";
+}
+
+// Frames are colour passes unless asked to be selection passes; the pass says which through its semantics.
+TEST_F(ViewportTest, DrawsSeeThePassTheyBelongTo) {
+    makeScene({0.0, 0.0, 0.0}, {0.0, 0.0, 12.0}, {0.0, 0.0, 0.0});
+    EXPECT_STREQ(MHWRender::MPassContext::kSelectionPassSemantic.asChar(), "selectionPass");
+    EXPECT_STREQ(MHWRender::MPassContext::kColorPassSemantic.asChar(), "colorPass");
+    mayasim::FrameOptions options;
+    mayasim::Image image;
+    struct Case {
+        bool selection;
+        std::string identifier;
+        std::vector<std::string> semantics;
+    };
+    for (const Case& c : {Case{false, "colorPass", {"colorPass", "opaqueGeometry"}},
+                          Case{true, "selectionPass", {"selectionPass"}},
+                          Case{false, "colorPass", {"colorPass", "opaqueGeometry"}}}) {
+        options.selectionPass = c.selection;
+        counters.draws = 0;
+        ASSERT_TRUE(mayasim::renderFrame(pathOf(camera), options, image));
+        ASSERT_EQ(counters.draws, 1);
+        EXPECT_EQ(counters.passIdentifier, c.identifier);
+        EXPECT_EQ(counters.passSemantics, c.semantics);
+    }
 }
 
 TEST_F(ViewportTest, RasterizerStatesAreSharedByEqualDescriptions) {

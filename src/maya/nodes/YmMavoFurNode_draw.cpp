@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
+#include <maya/MStringArray.h>
 
 #include "YGLMavoFur.h"
 #include "YGLMavoMatrixScope.h"
@@ -12,6 +13,15 @@
 #include "YmMavoFurNodeDraw.h"
 
 namespace {
+
+// Every GL attribute the drawing touches comes back as it was, on every way out.
+class GLAttribScope {
+public:
+    GLAttribScope() { glPushAttrib(GL_ALL_ATTRIB_BITS); }
+    ~GLAttribScope() { glPopAttrib(); }
+    GLAttribScope(const GLAttribScope&) = delete;
+    GLAttribScope& operator=(const GLAttribScope&) = delete;
+};
 
 // Evaluates what the drawing shows, when an update is due; the values read are not needed.
 void pullUpToDate(YmMavoFurNode& node) {
@@ -75,18 +85,34 @@ MUserData* ymFurNodeDrawOverride::prepareForDraw(const MDagPath& objPath, const 
     return data;
 }
 
+bool ymFurNodeDrawOverride::isSelectionPass(const MHWRender::MDrawContext& context) {
+    const MStringArray& semantics = context.getPassContext().passSemantics();
+    for (unsigned int i = 0; i < semantics.length(); ++i)
+        if (semantics[i] == MHWRender::MPassContext::kSelectionPassSemantic) return true;
+    return false;
+}
+
 void ymFurNodeDrawOverride::draw(const MHWRender::MDrawContext& context, const MUserData* userData) {
     const FurDrawUserData* data = dynamic_cast<const FurDrawUserData*>(userData);
     if (!data || !data->fur || !data->glFur) return;
+    // Selection draws ids, not light: no rig, and the drawer's flat select mode.
+    const bool selecting = isSelectionPass(context);
+    const YGLMavoDrawMode mode = selecting ? YGLMavoDrawObjectSelect : YGLMavoDrawShaded;
     const MDAGDrawOverrideInfo& info = data->drawOverrideInfo;
     if (info.fOverrideEnabled && !info.fEnableVisible) return;
     if (context.getDisplayStyle() & MHWRender::MFrameContext::kBoundingBox) return;
     if (info.fLOD == MDAGDrawOverrideInfo::kLODBoundingBox) return;
+
+    YGLMavoFur& drawer = *data->glFur;
+    const GLAttribScope attributes;
+    const YGLMavoLightRig* rig = selecting ? nullptr : YmMavoLightManager::instance().rig();
+    if (drawer.glslSurfaceData().surfaceShadingEnabled) drawer.drawSurface(mode, rig);
     if (data->strandsHidden || data->waitingForPlayStrands) return;
+    glDisable(GL_BLEND);
+    glDisable(GL_LINE_SMOOTH);
 
     // The strand selection shows on selected grooms, magenta on the active one.
     const MHWRender::DisplayStatus status = data->displayStatus;
-    YGLMavoFur& drawer = *data->glFur;
     drawer.shouldDrawStrandsHighlighted(data->drawSelection &&
                                         (status == MHWRender::kActive || status == MHWRender::kLead ||
                                          status == MHWRender::kActiveAffected));
@@ -107,5 +133,5 @@ void ymFurNodeDrawOverride::draw(const MHWRender::MDrawContext& context, const M
         }
     const YGLMavoMatrixScope matrices(projection[0], modelView);
     glEnable(GL_DEPTH_TEST);
-    drawer.drawStrands(YGLMavoDrawShaded, YGLMavoInteractionIdle, YmMavoLightManager::instance().rig(), nullptr);
+    drawer.drawStrands(mode, YGLMavoInteractionIdle, rig, nullptr);
 }

@@ -123,6 +123,7 @@ MStatus renderFrame(const MDagPath& camera, const FrameOptions& options, Image& 
     request.displayStyle = options.displayStyle;
     request.background = options.background;
     request.samples = options.samples;
+    request.selectionPass = options.selectionPass;
     MayaInternal::FrameReport report;
     s = MayaInternal::Viewport2::instance().render(request, &report);
     if (!s) return s;

@@ -30,6 +30,9 @@ struct FrameOptions {
     // Samples per pixel: above 1 the frame draws into a multisampled target (resolved for the image) and its
     // draw contexts' rasterizer state has multisampling on.
     int samples = 0;
+    // Draws the frame as a selection pass (its draw contexts' pass carries the selection semantic) instead of
+    // the colour pass; the image shows what the pass drew.
+    bool selectionPass = false;
 };
 
 // What one frame did.
