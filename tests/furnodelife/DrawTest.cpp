@@ -197,5 +197,26 @@ TEST_F(DrawTest, SelectionPassesDrawStrandsFlatWhereTheColourPassDrawsThem) {
     EXPECT_LT(eitherOnly, both / 4) << "both passes put the strands in the same place";
 }
 
+// The drawer multisamples by itself only where the frame does not; a multisampled frame finds the drawer's
+// switch as it left it. Without its own multisampling the drawer keeps no multisample target.
+TEST_F(DrawTest, MultisampledFramesDrawWithoutTheDrawersOwnMultisampling) {
+    YGLMavoFur& drawer = m_fur->glFur();
+    struct Case {
+        bool own;
+        int samples;
+        bool targetKept;
+    };
+    for (const Case& c : {Case{true, 4, false}, Case{true, 0, true}, Case{false, 0, false}, Case{true, 4, false}}) {
+        drawer.shouldDrawStrandsMultiSampled(c.own);
+        mayasim::FrameOptions options;
+        options.samples = c.samples;
+        mayasim::Image image;
+        ASSERT_TRUE(mayasim::renderFrame(m_camera, options, image, &m_stats));
+        ASSERT_EQ(m_stats.drawn, 1);
+        EXPECT_EQ(drawer.shouldDrawStrandsMultiSampled(), c.own) << c.samples;
+        EXPECT_EQ(drawer.multiSampleTarget() != nullptr, c.targetKept) << c.own << " " << c.samples;
+    }
+}
+
 }  // namespace
 }  // namespace furlifetest

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
+#include <maya/MStateManager.h>
 #include <maya/MStringArray.h>
 
 #include "YGLMavoFur.h"
@@ -21,6 +22,26 @@ public:
     ~GLAttribScope() { glPopAttrib(); }
     GLAttribScope(const GLAttribScope&) = delete;
     GLAttribScope& operator=(const GLAttribScope&) = delete;
+};
+
+// Where the frame is multisampled already, the drawer's own multisampling would only cost; it is turned off
+// for this draw and put back as it was on every way out.
+class OwnMultisamplingScope {
+public:
+    OwnMultisamplingScope(YGLMavoFur& drawer, const MHWRender::MDrawContext& context)
+        : m_drawer(drawer), m_was(drawer.shouldDrawStrandsMultiSampled()) {
+        if (!m_was) return;
+        const MHWRender::MStateManager* states = context.getStateManager();
+        const MHWRender::MRasterizerState* current = states ? states->getRasterizerState() : nullptr;
+        if (current && current->desc().multiSampleEnable) m_drawer.shouldDrawStrandsMultiSampled(false);
+    }
+    ~OwnMultisamplingScope() { m_drawer.shouldDrawStrandsMultiSampled(m_was); }
+    OwnMultisamplingScope(const OwnMultisamplingScope&) = delete;
+    OwnMultisamplingScope& operator=(const OwnMultisamplingScope&) = delete;
+
+private:
+    YGLMavoFur& m_drawer;
+    const bool m_was;
 };
 
 // Evaluates what the drawing shows, when an update is due; the values read are not needed.
@@ -104,6 +125,7 @@ void ymFurNodeDrawOverride::draw(const MHWRender::MDrawContext& context, const M
     if (info.fLOD == MDAGDrawOverrideInfo::kLODBoundingBox) return;
 
     YGLMavoFur& drawer = *data->glFur;
+    const OwnMultisamplingScope multisampling(drawer, context);
     const GLAttribScope attributes;
     const YGLMavoLightRig* rig = selecting ? nullptr : YmMavoLightManager::instance().rig();
     if (drawer.glslSurfaceData().surfaceShadingEnabled) drawer.drawSurface(mode, rig);
