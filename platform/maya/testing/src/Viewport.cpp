@@ -187,6 +187,13 @@ MStatus setActiveView(unsigned int index) {
     return MStatus::kSuccess;
 }
 
+MStatus setSelectMode(unsigned int index, bool selecting) {
+    MayaInternal::ViewState* v = MayaInternal::ViewRegistry::instance().view(index);
+    if (!v) return MStatus::kInvalidParameter;
+    v->selecting = selecting;
+    return MStatus::kSuccess;
+}
+
 unsigned int refreshCount(unsigned int index) {
     const MayaInternal::ViewState* v = MayaInternal::ViewRegistry::instance().view(index);
     return v ? v->refreshes : 0;

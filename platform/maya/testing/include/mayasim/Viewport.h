@@ -68,6 +68,8 @@ size_t drawOverrideCount();
 unsigned int addView(const MDagPath& camera, int width, int height);
 MStatus setView(unsigned int index, const MDagPath& camera, int width, int height);
 MStatus setActiveView(unsigned int index);
+// Puts a view in or out of select mode (M3dView::selectMode), as a legacy selection draw would.
+MStatus setSelectMode(unsigned int index, bool selecting);
 // How often M3dView::refresh redrew the view, and how often a refresh was scheduled.
 unsigned int refreshCount(unsigned int index);
 unsigned int scheduledRefreshCount(unsigned int index);
