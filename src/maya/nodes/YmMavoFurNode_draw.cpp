@@ -103,6 +103,7 @@ MHWRender::MPxDrawOverride* ymFurNodeDrawOverride::creator(const MObject& obj) {
 
 MUserData* ymFurNodeDrawOverride::prepareForDraw(const MDagPath& objPath, const MDagPath&,
                                                  const MHWRender::MFrameContext&, MUserData* oldData) {
+    yMavoGLInit();
     YmMavoFurNode* node = YmMavoFurNode::furNode(objPath.node());
     if (!node) return oldData;
     YMavoFur* fur = node->fur(true);
