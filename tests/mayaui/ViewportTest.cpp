@@ -53,10 +53,13 @@ struct Counters {
     // it off for itself.
     int multisampleSeen = -1;
     bool drawWithoutMultisample = false;
-    // The pass of the last draw.
-    std::string passIdentifier;
-    std::vector<std::string> passSemantics;
+    // The pass of the last draw: its identifier and its semantics, in order, as indices into kSemantics
+    // (-1 for any other), with their number.
+    char passIdentifier[32] = {};
+    int passSemantics[4] = {};
+    unsigned int passSemanticCount = 0;
 };
+const char* const kSemantics[] = {"colorPass", "opaqueGeometry", "selectionPass"};
 Counters counters;
 
 class TriangleData : public MUserData {
@@ -117,10 +120,13 @@ public:
         const MHWRender::MRasterizerState* current = states ? states->getRasterizerState() : nullptr;
         counters.multisampleSeen = current ? current->desc().multiSampleEnable : -1;
         const MHWRender::MPassContext& pass = context.getPassContext();
-        counters.passIdentifier = pass.passIdentifier().asChar();
-        counters.passSemantics.clear();
-        for (unsigned int i = 0; i < pass.passSemantics().length(); ++i)
-            counters.passSemantics.push_back(pass.passSemantics()[i].asChar());
+        std::snprintf(counters.passIdentifier, sizeof counters.passIdentifier, "%s", pass.passIdentifier().asChar());
+        counters.passSemanticCount = pass.passSemantics().length();
+        for (unsigned int i = 0; i < counters.passSemanticCount && i < 4; ++i) {
+            counters.passSemantics[i] = -1;
+            for (int k = 0; k < 3; ++k)
+                if (pass.passSemantics()[i] == kSemantics[k]) counters.passSemantics[i] = k;
+        }
         if (current && current->desc().multiSampleEnable && counters.drawWithoutMultisample) {
             MHWRender::MRasterizerStateDesc desc(current->desc());
             desc.multiSampleEnable = false;
@@ -476,18 +482,19 @@ TEST_F(ViewportTest, DrawsSeeThePassTheyBelongTo) {
     mayasim::Image image;
     struct Case {
         bool selection;
-        std::string identifier;
-        std::vector<std::string> semantics;
+        const char* identifier;
+        std::vector<int> semantics;
     };
-    for (const Case& c : {Case{false, "colorPass", {"colorPass", "opaqueGeometry"}},
-                          Case{true, "selectionPass", {"selectionPass"}},
-                          Case{false, "colorPass", {"colorPass", "opaqueGeometry"}}}) {
+    for (const Case& c : {Case{false, "colorPass", {0, 1}}, Case{true, "selectionPass", {2}},
+                          Case{false, "colorPass", {0, 1}}}) {
         options.selectionPass = c.selection;
         counters.draws = 0;
         ASSERT_TRUE(mayasim::renderFrame(pathOf(camera), options, image));
         ASSERT_EQ(counters.draws, 1);
-        EXPECT_EQ(counters.passIdentifier, c.identifier);
-        EXPECT_EQ(counters.passSemantics, c.semantics);
+        EXPECT_STREQ(counters.passIdentifier, c.identifier);
+        ASSERT_EQ(counters.passSemanticCount, c.semantics.size());
+        EXPECT_EQ(std::vector<int>(counters.passSemantics, counters.passSemantics + c.semantics.size()),
+                  c.semantics);
     }
 }
 
