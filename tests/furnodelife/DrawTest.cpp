@@ -10,7 +10,14 @@
 #include <mayasim/Scripting.h>
 #include <mayasim/Viewport.h>
 
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include "FurLifeSupport.h"
 #include "GlmReference.h"
@@ -160,6 +167,188 @@ TEST_F(DrawTest, SelectedGroomsShowTheirStrandSelectionWhenAskedTo) {
     ASSERT_TRUE(mayasim::executeMel("select -cl;"));
     ASSERT_TRUE(drawn());
     EXPECT_FALSE(drawer.shouldDrawStrandsHighlighted());
+}
+
+// The colour pass shades strands from root to tip colour; a selection pass draws them all in the one flat
+// colour of the pass (white here), through the same matrices.
+TEST_F(DrawTest, SelectionPassesDrawStrandsFlatWhereTheColourPassDrawsThem) {
+    const auto colours = [&](bool selection, std::set<std::array<int, 3>>& seen, std::vector<bool>& covered) {
+        mayasim::FrameOptions options;
+        options.selectionPass = selection;
+        mayasim::Image image;
+        ASSERT_TRUE(mayasim::renderFrame(m_camera, options, image, &m_stats));
+        covered.assign(std::size_t(options.width * options.height), false);
+        for (int y = 0; y < options.height; ++y)
+            for (int x = 0; x < options.width; ++x) {
+                const auto c = image.pixel(x, y);
+                if (!(c[0] || c[1] || c[2])) continue;
+                covered[std::size_t(y * options.width + x)] = true;
+                seen.insert({c[0], c[1], c[2]});
+            }
+    };
+    std::set<std::array<int, 3>> shaded, selected;
+    std::vector<bool> shadedCover, selectedCover;
+    colours(false, shaded, shadedCover);
+    colours(true, selected, selectedCover);
+    ASSERT_GT(shaded.size(), 1u) << "the colour pass shades root to tip";
+    EXPECT_EQ(selected, (std::set<std::array<int, 3>>{{255, 255, 255}}));
+    std::size_t both = 0, eitherOnly = 0;
+    for (std::size_t i = 0; i < shadedCover.size(); ++i) {
+        both += shadedCover[i] && selectedCover[i];
+        eitherOnly += shadedCover[i] != selectedCover[i];
+    }
+    EXPECT_GT(both, 20u);
+    EXPECT_LT(eitherOnly, both / 4) << "both passes put the strands in the same place";
+}
+
+// The drawer multisamples by itself only where the frame does not; a multisampled frame finds the drawer's
+// switch as it left it. Without its own multisampling the drawer keeps no multisample target.
+TEST_F(DrawTest, MultisampledFramesDrawWithoutTheDrawersOwnMultisampling) {
+    YGLMavoFur& drawer = m_fur->glFur();
+    struct Case {
+        bool own;
+        int samples;
+        bool targetKept;
+    };
+    for (const Case& c : {Case{true, 4, false}, Case{true, 0, true}, Case{false, 0, false}, Case{true, 4, false}}) {
+        drawer.shouldDrawStrandsMultiSampled(c.own);
+        mayasim::FrameOptions options;
+        options.samples = c.samples;
+        mayasim::Image image;
+        ASSERT_TRUE(mayasim::renderFrame(m_camera, options, image, &m_stats));
+        ASSERT_EQ(m_stats.drawn, 1);
+        EXPECT_EQ(drawer.shouldDrawStrandsMultiSampled(), c.own) << c.samples;
+        EXPECT_EQ(drawer.multiSampleTarget() != nullptr, c.targetKept) << c.own << " " << c.samples;
+    }
+}
+
+// What one legacy draw of the fur node put into the GL drawable through the active view.
+struct LegacyDraw {
+    int width = 0, height = 0;
+    std::vector<bool> covered;  // rows from the top, as frame images
+    std::set<std::array<int, 3>> colours;
+    bool modelViewKept = false;
+};
+
+class LegacyDrawTest : public DrawTest {
+protected:
+    LegacyDraw legacyDraw(M3dView::DisplayStyle style, M3dView::DisplayStatus status = M3dView::kDormant) {
+        LegacyDraw out;
+        M3dView view = M3dView::active3dView();
+        out.width = view.portWidth();
+        out.height = view.portHeight();
+        EXPECT_TRUE(mayasim::makeGLContextCurrent(out.width, out.height));
+        glViewport(0, 0, out.width, out.height);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        MMatrix projection;
+        EXPECT_TRUE(view.projectionMatrix(projection));
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixd(projection[0]);
+        glMatrixMode(GL_MODELVIEW);
+        const GLfloat callers[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.25f, 0, 0, 1};
+        glLoadMatrixf(callers);
+        MDagPath path;
+        EXPECT_TRUE(MDagPath::getAPathTo(m_node, path));
+        m_fur->draw(view, path, style, status);
+        GLfloat after[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, after);
+        out.modelViewKept = std::equal(after, after + 16, callers);
+        std::vector<std::uint8_t> rgba(std::size_t(out.width * out.height * 4));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        out.covered.assign(std::size_t(out.width * out.height), false);
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x) {
+                const std::uint8_t* c = &rgba[std::size_t(((out.height - 1 - y) * out.width + x) * 4)];
+                if (!(c[0] || c[1] || c[2])) continue;
+                out.covered[std::size_t(y * out.width + x)] = true;
+                out.colours.insert({c[0], c[1], c[2]});
+            }
+        return out;
+    }
+    static std::size_t count(const std::vector<bool>& v) { return std::size_t(std::count(v.begin(), v.end(), true)); }
+};
+
+// The legacy draw puts the strands where Viewport 2.0 puts them through the same view, shaded or as
+// wireframe; a view in select mode gets them in one flat colour. The caller's model-view matrix survives.
+TEST_F(LegacyDrawTest, StrandsLandWhereViewport2PutsThemAndSelectModeDrawsThemFlat) {
+    mayasim::Image frame;
+    ASSERT_TRUE(mayasim::renderView(0, frame, &m_stats));
+    std::vector<bool> vp2(std::size_t(frame.width * frame.height), false);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const auto c = frame.pixel(x, y);
+            vp2[std::size_t(y * frame.width + x)] = c[0] || c[1] || c[2];
+        }
+    ASSERT_GT(count(vp2), 50u);
+    struct Case {
+        M3dView::DisplayStyle style;
+        bool selecting;
+    };
+    for (const Case& c : {Case{M3dView::kGouraudShaded, false}, Case{M3dView::kWireFrame, false},
+                          Case{M3dView::kGouraudShaded, true}}) {
+        ASSERT_TRUE(mayasim::setSelectMode(0, c.selecting));
+        const LegacyDraw drawn = legacyDraw(c.style);
+        ASSERT_EQ(drawn.width, frame.width);
+        ASSERT_EQ(drawn.height, frame.height);
+        EXPECT_TRUE(drawn.modelViewKept);
+        std::size_t both = 0, eitherOnly = 0;
+        for (std::size_t i = 0; i < vp2.size(); ++i) {
+            both += vp2[i] && drawn.covered[i];
+            eitherOnly += vp2[i] != drawn.covered[i];
+        }
+        EXPECT_GT(both, count(vp2) / 2) << c.style << c.selecting;
+        EXPECT_LT(eitherOnly, both / 4) << c.style << c.selecting;
+        if (c.selecting) {
+            EXPECT_EQ(drawn.colours, (std::set<std::array<int, 3>>{{255, 255, 255}}));
+        } else {
+            EXPECT_GT(drawn.colours.size(), 1u) << c.style;
+        }
+    }
+    ASSERT_TRUE(mayasim::setSelectMode(0, false));
+    EXPECT_FALSE(m_fur->fur(false)->strandsChangedSinceDraw());
+}
+
+// Bounding-box style and hidden strands draw nothing; the strand selection shows on active, lead and
+// active-affected grooms only, and only when asked for.
+TEST_F(LegacyDrawTest, HiddenStrandsDrawNothingAndSelectedGroomsShowTheirSelection) {
+    ASSERT_GT(count(legacyDraw(M3dView::kGouraudShaded).covered), 50u);
+    EXPECT_EQ(count(legacyDraw(M3dView::kBoundingBox).covered), 0u);
+    for (const char* attribute : {"visibility", "drawingEnabled", "showStrandsInMaya"}) {
+        ASSERT_TRUE(plug(attribute).setValue(false));
+        EXPECT_EQ(count(legacyDraw(M3dView::kGouraudShaded).covered), 0u) << attribute;
+        ASSERT_TRUE(plug(attribute).setValue(true));
+    }
+    YGLMavoFur& drawer = m_fur->glFur();
+    struct Case {
+        bool drawSelection;
+        M3dView::DisplayStatus status;
+        bool highlighted;
+        bool magenta;
+    };
+    for (const Case& c : {Case{true, M3dView::kActive, true, true}, Case{true, M3dView::kLead, true, false},
+                          Case{true, M3dView::kActiveAffected, true, false}, Case{true, M3dView::kDormant, false, false},
+                          Case{false, M3dView::kActive, false, true}}) {
+        ASSERT_TRUE(plug("drawSelection").setValue(c.drawSelection));
+        legacyDraw(M3dView::kGouraudShaded, c.status);
+        EXPECT_EQ(drawer.shouldDrawStrandsHighlighted(), c.highlighted) << c.status;
+        if (c.highlighted) {
+            EXPECT_EQ(drawer.strandHighlightColour().g, c.magenta ? 0.0f : 1.0f) << c.status;
+        }
+    }
+}
+
+// Only the shaded style hands the drawer the view's light rig: with strand shading on, wireframe still
+// draws the plain colours that shaded draws when shading is off, and shaded draws lit ones.
+TEST_F(LegacyDrawTest, OnlyTheShadedStyleLightsTheStrands) {
+    YGLMavoFur& drawer = m_fur->glFur();
+    drawer.glslStrandData().shadingEnabled = false;
+    const std::set<std::array<int, 3>> plain = legacyDraw(M3dView::kGouraudShaded).colours;
+    ASSERT_GT(plain.size(), 1u);
+    drawer.glslStrandData().shadingEnabled = true;
+    EXPECT_EQ(legacyDraw(M3dView::kWireFrame).colours, plain);
+    EXPECT_NE(legacyDraw(M3dView::kGouraudShaded).colours, plain);
 }
 
 }  // namespace

@@ -164,4 +164,18 @@ TEST_F(ViewTest, EnumeratorsHaveTheSdkValues) {
     EXPECT_EQ(M3dView::kViewport2Renderer, 2);
 }
 
+// Views draw for display unless put in select mode; each view keeps its own mode.
+TEST_F(ViewTest, ViewsAreInSelectModeOnlyWhenPutThere) {
+    const unsigned int second = mayasim::addView(MDagPath(), 100, 80);
+    M3dView first = M3dView::active3dView(), other;
+    ASSERT_TRUE(M3dView::get3dView(second, other));
+    EXPECT_FALSE(first.selectMode());
+    ASSERT_TRUE(mayasim::setSelectMode(0, true));
+    EXPECT_TRUE(first.selectMode());
+    EXPECT_FALSE(other.selectMode());
+    ASSERT_TRUE(mayasim::setSelectMode(0, false));
+    EXPECT_FALSE(first.selectMode());
+    EXPECT_FALSE(mayasim::setSelectMode(second + 1, true));
+}
+
 }  // namespace

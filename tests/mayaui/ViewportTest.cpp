@@ -53,7 +53,13 @@ struct Counters {
     // it off for itself.
     int multisampleSeen = -1;
     bool drawWithoutMultisample = false;
+    // The pass of the last draw: its identifier and its semantics, in order, as indices into kSemantics
+    // (-1 for any other), with their number.
+    char passIdentifier[32] = {};
+    int passSemantics[4] = {};
+    unsigned int passSemanticCount = 0;
 };
+const char* const kSemantics[] = {"colorPass", "opaqueGeometry", "selectionPass"};
 Counters counters;
 
 class TriangleData : public MUserData {
@@ -113,6 +119,14 @@ public:
         MHWRender::MStateManager* states = context.getStateManager();
         const MHWRender::MRasterizerState* current = states ? states->getRasterizerState() : nullptr;
         counters.multisampleSeen = current ? current->desc().multiSampleEnable : -1;
+        const MHWRender::MPassContext& pass = context.getPassContext();
+        std::snprintf(counters.passIdentifier, sizeof counters.passIdentifier, "%s", pass.passIdentifier().asChar());
+        counters.passSemanticCount = pass.passSemantics().length();
+        for (unsigned int i = 0; i < counters.passSemanticCount && i < 4; ++i) {
+            counters.passSemantics[i] = -1;
+            for (int k = 0; k < 3; ++k)
+                if (pass.passSemantics()[i] == kSemantics[k]) counters.passSemantics[i] = k;
+        }
         if (current && current->desc().multiSampleEnable && counters.drawWithoutMultisample) {
             MHWRender::MRasterizerStateDesc desc(current->desc());
             desc.multiSampleEnable = false;
@@ -457,6 +471,31 @@ TEST_F(ViewportTest, MultisampledFramesSayRasterizerStateAndDrawsMayTurnItOff) {
 
     options.samples = 4096;
     EXPECT_FALSE(mayasim::renderFrame(pathOf(camera), options, image)) << "more samples than the driver has";
+}
+
+// Frames are colour passes unless asked to be selection passes; the pass says which through its semantics.
+TEST_F(ViewportTest, DrawsSeeThePassTheyBelongTo) {
+    makeScene({0.0, 0.0, 0.0}, {0.0, 0.0, 12.0}, {0.0, 0.0, 0.0});
+    EXPECT_STREQ(MHWRender::MPassContext::kSelectionPassSemantic.asChar(), "selectionPass");
+    EXPECT_STREQ(MHWRender::MPassContext::kColorPassSemantic.asChar(), "colorPass");
+    mayasim::FrameOptions options;
+    mayasim::Image image;
+    struct Case {
+        bool selection;
+        const char* identifier;
+        std::vector<int> semantics;
+    };
+    for (const Case& c : {Case{false, "colorPass", {0, 1}}, Case{true, "selectionPass", {2}},
+                          Case{false, "colorPass", {0, 1}}}) {
+        options.selectionPass = c.selection;
+        counters.draws = 0;
+        ASSERT_TRUE(mayasim::renderFrame(pathOf(camera), options, image));
+        ASSERT_EQ(counters.draws, 1);
+        EXPECT_STREQ(counters.passIdentifier, c.identifier);
+        ASSERT_EQ(counters.passSemanticCount, c.semantics.size());
+        EXPECT_EQ(std::vector<int>(counters.passSemantics, counters.passSemantics + c.semantics.size()),
+                  c.semantics);
+    }
 }
 
 TEST_F(ViewportTest, RasterizerStatesAreSharedByEqualDescriptions) {

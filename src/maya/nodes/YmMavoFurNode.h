@@ -491,6 +491,10 @@ public:
     // Playing without strand transformation, before the play stage has produced strands to show.
     bool waitingForPlayStrands() const;
 
+    // Drawing in Maya's legacy viewport.
+    void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+              M3dView::DisplayStatus status) override;
+
 private:
     float updateFileTime() const;
     void settleWrapData();

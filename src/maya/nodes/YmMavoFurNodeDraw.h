@@ -34,6 +34,8 @@ public:
     MUserData* prepareForDraw(const MDagPath& objPath, const MDagPath& cameraPath,
                               const MHWRender::MFrameContext& frameContext, MUserData* oldData) override;
     static void draw(const MHWRender::MDrawContext& context, const MUserData* data);
+    // Whether the context's pass carries the selection semantic.
+    static bool isSelectionPass(const MHWRender::MDrawContext& context);
 
 private:
     explicit ymFurNodeDrawOverride(const MObject& obj);

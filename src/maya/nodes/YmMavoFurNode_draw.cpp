@@ -1,9 +1,14 @@
 // Drawing decisions of the fur node: bringing the node up to date, whether strands are shown, highlight,
 // and the matrices the strands are drawn with through the groom's OpenGL drawer.
 #include <GL/gl.h>
+#include <maya/M3dView.h>
+#include <maya/MDagPath.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
+#include <maya/MStateManager.h>
+#include <maya/MStringArray.h>
 
+#include "YGLMavo.h"
 #include "YGLMavoFur.h"
 #include "YGLMavoMatrixScope.h"
 #include "YGLMavoStrandsVBO.h"
@@ -12,6 +17,35 @@
 #include "YmMavoFurNodeDraw.h"
 
 namespace {
+
+// Every GL attribute the drawing touches comes back as it was, on every way out.
+class GLAttribScope {
+public:
+    GLAttribScope() { glPushAttrib(GL_ALL_ATTRIB_BITS); }
+    ~GLAttribScope() { glPopAttrib(); }
+    GLAttribScope(const GLAttribScope&) = delete;
+    GLAttribScope& operator=(const GLAttribScope&) = delete;
+};
+
+// Where the frame is multisampled already, the drawer's own multisampling would only cost; it is turned off
+// for this draw and put back as it was on every way out.
+class OwnMultisamplingScope {
+public:
+    OwnMultisamplingScope(YGLMavoFur& drawer, const MHWRender::MDrawContext& context)
+        : m_drawer(drawer), m_was(drawer.shouldDrawStrandsMultiSampled()) {
+        if (!m_was) return;
+        const MHWRender::MStateManager* states = context.getStateManager();
+        const MHWRender::MRasterizerState* current = states ? states->getRasterizerState() : nullptr;
+        if (current && current->desc().multiSampleEnable) m_drawer.shouldDrawStrandsMultiSampled(false);
+    }
+    ~OwnMultisamplingScope() { m_drawer.shouldDrawStrandsMultiSampled(m_was); }
+    OwnMultisamplingScope(const OwnMultisamplingScope&) = delete;
+    OwnMultisamplingScope& operator=(const OwnMultisamplingScope&) = delete;
+
+private:
+    YGLMavoFur& m_drawer;
+    const bool m_was;
+};
 
 // Evaluates what the drawing shows, when an update is due; the values read are not needed.
 void pullUpToDate(YmMavoFurNode& node) {
@@ -28,6 +62,23 @@ bool strandsAreHidden(const MObject& node) {
     return !(MPlug(node, MPxLocatorNode::visibility).asBool() &&
              MPlug(node, YmMavoFurNode::ia_drawingEnabled).asBool() &&
              MPlug(node, YmMavoFurNode::ia_showStrandsInMaya).asBool());
+}
+
+// The strand selection shows on selected grooms, magenta on the active one and white on the others.
+void highlightStrands(YGLMavoFur& drawer, bool drawSelection, bool selected, bool active) {
+    drawer.shouldDrawStrandsHighlighted(drawSelection && selected);
+    drawer.strandHighlightColour(active ? YMavoColour4<float>{1.0f, 0.0f, 1.0f, 1.0f}
+                                        : YMavoColour4<float>{1.0f, 1.0f, 1.0f, 1.0f});
+}
+
+// Groom space to camera space as GL loads it; both matrices take row vectors, which is GL's layout.
+void groomToCamera(const Yhmat3<double>& f, const MMatrix& view, double scale, double out[16]) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) sum += f(r, k) * view(k, c);
+            out[4 * r + c] = c < 3 ? sum * scale : sum;
+        }
 }
 
 }  // namespace
@@ -52,6 +103,7 @@ MHWRender::MPxDrawOverride* ymFurNodeDrawOverride::creator(const MObject& obj) {
 
 MUserData* ymFurNodeDrawOverride::prepareForDraw(const MDagPath& objPath, const MDagPath&,
                                                  const MHWRender::MFrameContext&, MUserData* oldData) {
+    yMavoGLInit();
     YmMavoFurNode* node = YmMavoFurNode::furNode(objPath.node());
     if (!node) return oldData;
     YMavoFur* fur = node->fur(true);
@@ -75,37 +127,91 @@ MUserData* ymFurNodeDrawOverride::prepareForDraw(const MDagPath& objPath, const 
     return data;
 }
 
+bool ymFurNodeDrawOverride::isSelectionPass(const MHWRender::MDrawContext& context) {
+    const MStringArray& semantics = context.getPassContext().passSemantics();
+    for (unsigned int i = 0; i < semantics.length(); ++i)
+        if (semantics[i] == MHWRender::MPassContext::kSelectionPassSemantic) return true;
+    return false;
+}
+
 void ymFurNodeDrawOverride::draw(const MHWRender::MDrawContext& context, const MUserData* userData) {
     const FurDrawUserData* data = dynamic_cast<const FurDrawUserData*>(userData);
     if (!data || !data->fur || !data->glFur) return;
+    // Selection draws ids, not light: no rig, and the drawer's flat select mode.
+    const bool selecting = isSelectionPass(context);
+    const YGLMavoDrawMode mode = selecting ? YGLMavoDrawObjectSelect : YGLMavoDrawShaded;
     const MDAGDrawOverrideInfo& info = data->drawOverrideInfo;
     if (info.fOverrideEnabled && !info.fEnableVisible) return;
     if (context.getDisplayStyle() & MHWRender::MFrameContext::kBoundingBox) return;
     if (info.fLOD == MDAGDrawOverrideInfo::kLODBoundingBox) return;
-    if (data->strandsHidden || data->waitingForPlayStrands) return;
 
-    // The strand selection shows on selected grooms, magenta on the active one.
-    const MHWRender::DisplayStatus status = data->displayStatus;
     YGLMavoFur& drawer = *data->glFur;
-    drawer.shouldDrawStrandsHighlighted(data->drawSelection &&
-                                        (status == MHWRender::kActive || status == MHWRender::kLead ||
-                                         status == MHWRender::kActiveAffected));
-    drawer.strandHighlightColour(status == MHWRender::kActive ? YMavoColour4<float>{1.0f, 0.0f, 1.0f, 1.0f}
-                                                              : YMavoColour4<float>{1.0f, 1.0f, 1.0f, 1.0f});
+    const OwnMultisamplingScope multisampling(drawer, context);
+    const GLAttribScope attributes;
+    const YGLMavoLightRig* rig = selecting ? nullptr : YmMavoLightManager::instance().rig();
+    if (drawer.glslSurfaceData().surfaceShadingEnabled) drawer.drawSurface(mode, rig);
+    if (data->strandsHidden || data->waitingForPlayStrands) return;
+    glDisable(GL_BLEND);
+    glDisable(GL_LINE_SMOOTH);
 
-    // Groom space to camera space, pulled slightly towards the eye so strands win over their own surface.
-    // Both matrices take row vectors, which is the layout GL loads.
-    const Yhmat3<double>& f = data->fur->surfaceMatrix();
+    const MHWRender::DisplayStatus status = data->displayStatus;
+    highlightStrands(drawer, data->drawSelection,
+                     status == MHWRender::kActive || status == MHWRender::kLead ||
+                         status == MHWRender::kActiveAffected,
+                     status == MHWRender::kActive);
+
+    // Pulled slightly towards the eye so strands win over their own surface.
     const MMatrix view = context.getMatrix(MHWRender::MFrameContext::kViewMtx);
     const MMatrix projection = context.getMatrix(MHWRender::MFrameContext::kProjectionMtx);
     double modelView[16];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k) sum += f(r, k) * view(k, c);
-            modelView[4 * r + c] = c < 3 ? sum * 0.999 : sum;
-        }
+    groomToCamera(data->fur->surfaceMatrix(), view, 0.999, modelView);
     const YGLMavoMatrixScope matrices(projection[0], modelView);
     glEnable(GL_DEPTH_TEST);
-    drawer.drawStrands(YGLMavoDrawShaded, YGLMavoInteractionIdle, YmMavoLightManager::instance().rig(), nullptr);
+    drawer.drawStrands(mode, YGLMavoInteractionIdle, rig, nullptr);
+}
+
+void YmMavoFurNode::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle style, M3dView::DisplayStatus status) {
+    const YGLMavoDrawMode mode = view.selectMode()                ? YGLMavoDrawObjectSelect
+                                 : style == M3dView::kWireFrame ? YGLMavoDrawWireframe
+                                 : style == M3dView::kPoints    ? YGLMavoDrawPoints
+                                                                : YGLMavoDrawShaded;
+    yMavoGLInit();
+    pullUpToDate(*this);
+    YGLMavoFur& drawer = glFur();
+    view.beginGL();
+    {
+        const GLAttribScope attributes;
+        // Points of the selected grooms stand out by their size.
+        const bool selected = status == M3dView::kLead || status == M3dView::kActive;
+        const float pointSize = selected ? 4.0f : 2.0f;
+        if (style == M3dView::kPoints) glPointSize(pointSize);
+        const YGLMavoLightRig* rig = mode == YGLMavoDrawShaded ? YmMavoLightManager::instance().rig() : nullptr;
+        if (drawer.glslSurfaceData().surfaceShadingEnabled) drawer.drawSurface(mode, rig);
+        const bool hidden = style == M3dView::kBoundingBox || strandsAreHidden(thisMObject());
+        if (!hidden && !waitingForPlayStrands()) {
+            glDisable(GL_BLEND);
+            glDisable(GL_LINE_SMOOTH);
+            if (style == M3dView::kPoints) glPointSize(pointSize);
+            highlightStrands(drawer, MPlug(thisMObject(), ia_shouldDrawSelection).asBool(),
+                             selected || status == M3dView::kActiveAffected, status == M3dView::kActive);
+            bool changed = false;
+            drawer.strandsVBO().syncVBOs(changed);
+
+            MDagPath camera;
+            view.getCamera(camera);
+            double modelView[16];
+            groomToCamera(mFur.surfaceMatrix(), camera.inclusiveMatrix().inverse(), 1.0, modelView);
+            float modelViewF[16];
+            for (int i = 0; i < 16; ++i) modelViewF[i] = float(modelView[i]);
+            // The caller's model-view matrix is left as it was.
+            glMatrixMode(GL_MODELVIEW);
+            glPushMatrix();
+            glLoadMatrixf(modelViewF);
+            drawer.drawStrands(mode, YGLMavoInteractionIdle, rig, nullptr);
+            glMatrixMode(GL_MODELVIEW);
+            glPopMatrix();
+            mFur.strandsChangedSinceDraw() = false;
+        }
+    }
+    view.endGL();
 }

@@ -60,6 +60,8 @@ public:
     bool isShadeActiveOnly(MStatus* ReturnStatus = NULL) const;
     MStatus setDisplayStyle(DisplayStyle style, bool activeOnly = false);
     RendererName getRendererName(MStatus* ReturnStatus) const;
+    // Whether the view draws for selection rather than for display.
+    bool selectMode() const;
 
     static M3dView active3dView(MStatus* ReturnStatus = NULL);
     static unsigned int numberOf3dViews();

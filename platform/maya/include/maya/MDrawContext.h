@@ -2,12 +2,31 @@
 // The frame context of one draw: the frame's matrices with the drawn object's world matrix.
 #include <maya/MApiNamespace.h>
 #include <maya/MFrameContext.h>
+#include <maya/MString.h>
+#include <maya/MStringArray.h>
 
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 namespace MHWRender {
 
 class MStateManager;
+
+// The pass a draw belongs to: its identifier and the semantics it carries.
+class MPassContext {
+public:
+    const MString& passIdentifier() const;
+    const MStringArray& passSemantics() const;
+
+    static const MString kColorPassSemantic;
+    static const MString kSelectionPassSemantic;
+    static const MString kOpaqueGeometrySemantic;
+
+private:
+    friend class MDrawContext;
+    explicit MPassContext(MayaInternal::FrameState* state);
+    ~MPassContext();
+    MayaInternal::FrameState* fState;
+};
 
 class MDrawContext : public MFrameContext {
 public:
@@ -24,11 +43,13 @@ public:
                                       MStatus* ReturnStatus = NULL) const;
     static const char* className();
     MStateManager* getStateManager() const;
+    const MPassContext& getPassContext() const;
 
 private:
     friend struct MayaInternal::RenderAccess;
     explicit MDrawContext(MayaInternal::FrameState* state);
     ~MDrawContext() override;
+    MPassContext fPassContext;
 };
 
 }  // namespace MHWRender

@@ -4,6 +4,7 @@
 #include <maya/MBoundingBox.h>
 #include <maya/MColor.h>
 #include <maya/MPxNode.h>
+#include <maya/M3dView.h>
 
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 
@@ -19,6 +20,9 @@ public:
     virtual bool drawLast() const;
     virtual bool excludeAsLocator() const;
     virtual bool useClosestPointForSelection() const;
+    // Legacy viewport drawing, deprecated in Maya; the host's own viewport never calls it.
+    virtual void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+                      M3dView::DisplayStatus status);
 
     static MObject underWorldObject;
     static MObject localPosition;

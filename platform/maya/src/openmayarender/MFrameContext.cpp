@@ -158,7 +158,29 @@ const char* MFrameContext::className() {
     return "MFrameContext";
 }
 
-MDrawContext::MDrawContext(MayaInternal::FrameState* state) : MFrameContext(state) {}
+MDrawContext::MDrawContext(MayaInternal::FrameState* state) : MFrameContext(state), fPassContext(state) {}
+
+const MPassContext& MDrawContext::getPassContext() const {
+    return fPassContext;
+}
+
+const MString MPassContext::kColorPassSemantic("colorPass");
+const MString MPassContext::kSelectionPassSemantic("selectionPass");
+const MString MPassContext::kOpaqueGeometrySemantic("opaqueGeometry");
+
+MPassContext::MPassContext(MayaInternal::FrameState* state) : fState(state) {}
+
+MPassContext::~MPassContext() = default;
+
+const MString& MPassContext::passIdentifier() const {
+    static const MString none;
+    return fState ? fState->passIdentifier : none;
+}
+
+const MStringArray& MPassContext::passSemantics() const {
+    static const MStringArray none;
+    return fState ? fState->passSemantics : none;
+}
 
 MDrawContext::~MDrawContext() = default;
 

@@ -258,3 +258,8 @@ MStatus M3dView::scheduleRefreshAllViews() {
 const char* M3dView::className() {
     return "M3dView";
 }
+
+bool M3dView::selectMode() const {
+    const ViewState* v = MayaInternal::stateOf(fIndex, nullptr);
+    return v && v->selecting;
+}

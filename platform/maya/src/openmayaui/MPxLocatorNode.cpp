@@ -134,3 +134,5 @@ bool MPxLocatorNode::excludeAsLocator() const {
 bool MPxLocatorNode::useClosestPointForSelection() const {
     return false;
 }
+
+void MPxLocatorNode::draw(M3dView&, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) {}

@@ -19,6 +19,7 @@ struct ViewState {
     bool activeOnly = false;
     M3dView::LightingMode lighting = M3dView::kLightDefault;
     int glDepth = 0;
+    bool selecting = false;
 };
 
 class ViewRegistry {

@@ -123,6 +123,7 @@ MStatus renderFrame(const MDagPath& camera, const FrameOptions& options, Image& 
     request.displayStyle = options.displayStyle;
     request.background = options.background;
     request.samples = options.samples;
+    request.selectionPass = options.selectionPass;
     MayaInternal::FrameReport report;
     s = MayaInternal::Viewport2::instance().render(request, &report);
     if (!s) return s;
@@ -183,6 +184,13 @@ MStatus setView(unsigned int index, const MDagPath& camera, int width, int heigh
 MStatus setActiveView(unsigned int index) {
     if (!MayaInternal::ViewRegistry::instance().view(index)) return MStatus::kInvalidParameter;
     MayaInternal::ViewRegistry::instance().active = index;
+    return MStatus::kSuccess;
+}
+
+MStatus setSelectMode(unsigned int index, bool selecting) {
+    MayaInternal::ViewState* v = MayaInternal::ViewRegistry::instance().view(index);
+    if (!v) return MStatus::kInvalidParameter;
+    v->selecting = selecting;
     return MStatus::kSuccess;
 }
 

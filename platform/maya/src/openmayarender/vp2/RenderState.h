@@ -9,6 +9,8 @@
 #include <maya/MPoint.h>
 #include <maya/MPxDrawOverride.h>
 #include <maya/MStateManager.h>
+#include <maya/MString.h>
+#include <maya/MStringArray.h>
 #include <maya/MTypes.h>
 #include <maya/MUIDrawManager.h>
 
@@ -36,6 +38,9 @@ struct FrameState {
     // the frame's draw contexts hand out.
     int samples = 1;
     MHWRender::MStateManager* stateManager = nullptr;
+    // The pass the frame's draws belong to.
+    MString passIdentifier;
+    MStringArray passSemantics;
 };
 
 // One primitive the UI draw manager queued, with the state it was queued under.

@@ -248,6 +248,13 @@ MStatus Viewport2::render(const FrameRequest& request, FrameReport* report) {
     frame.farClip = camera.farClip;
     frame.projection = camera.projection;
     frame.view = camera.view;
+    frame.passIdentifier = request.selectionPass ? "selectionPass" : "colorPass";
+    if (request.selectionPass) {
+        frame.passSemantics.append(MHWRender::MPassContext::kSelectionPassSemantic);
+    } else {
+        frame.passSemantics.append(MHWRender::MPassContext::kColorPassSemantic);
+        frame.passSemantics.append(MHWRender::MPassContext::kOpaqueGeometrySemantic);
+    }
 
     MultisampleTarget multisample;
     if (request.samples > 1) {

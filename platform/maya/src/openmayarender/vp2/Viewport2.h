@@ -26,6 +26,8 @@ struct FrameRequest {
     MColor background{0.0f, 0.0f, 0.0f, 1.0f};
     // Samples per pixel of the colour target; above 1 the frame is drawn multisampled and resolved.
     int samples = 0;
+    // A selection pass instead of the colour pass.
+    bool selectionPass = false;
 };
 
 // What one frame did, for test control.

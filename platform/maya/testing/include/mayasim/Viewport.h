@@ -30,6 +30,9 @@ struct FrameOptions {
     // Samples per pixel: above 1 the frame draws into a multisampled target (resolved for the image) and its
     // draw contexts' rasterizer state has multisampling on.
     int samples = 0;
+    // Draws the frame as a selection pass (its draw contexts' pass carries the selection semantic) instead of
+    // the colour pass; the image shows what the pass drew.
+    bool selectionPass = false;
 };
 
 // What one frame did.
@@ -65,6 +68,8 @@ size_t drawOverrideCount();
 unsigned int addView(const MDagPath& camera, int width, int height);
 MStatus setView(unsigned int index, const MDagPath& camera, int width, int height);
 MStatus setActiveView(unsigned int index);
+// Puts a view in or out of select mode (M3dView::selectMode), as a legacy selection draw would.
+MStatus setSelectMode(unsigned int index, bool selecting);
 // How often M3dView::refresh redrew the view, and how often a refresh was scheduled.
 unsigned int refreshCount(unsigned int index);
 unsigned int scheduledRefreshCount(unsigned int index);
