@@ -131,12 +131,16 @@ TEST_F(DataHandleReferenceTest, WritesThroughTheReferencesReachThePlugs) {
 
 TEST_F(DataHandleReferenceTest, ReferenceOfAnInputReadsTheStoredValue) {
     ASSERT_TRUE(plug(RefNode::in).setValue(4.25));
-    MDataHandle h = plug(RefNode::in).asMDataHandle();
+    const MPlug in = plug(RefNode::in);
+    MDataHandle h = in.asMDataHandle();
     const double& r = h.asDouble();
     EXPECT_DOUBLE_EQ(r, 4.25);
+    in.destructHandle(h);
     // Two components of one value answer distinct storage.
-    MDataHandle v = plug(RefNode::outVector).asMDataHandle();
+    const MPlug vector = plug(RefNode::outVector);
+    MDataHandle v = vector.asMDataHandle();
     EXPECT_NE(&v.asDouble3()[0], &v.asDouble3()[1]);
+    vector.destructHandle(v);
 }
 
 }  // namespace
