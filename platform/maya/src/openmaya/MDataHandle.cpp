@@ -2,6 +2,10 @@
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MPlug.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
 #include "detail/Access.h"
 #include "detail/DataAccess.h"
 #include "detail/DataObject.h"
@@ -13,7 +17,6 @@ using namespace MayaInternal;
 namespace {
 
 const MMatrix kIdentity;
-const MString kEmpty;
 
 const Attribute* storeAttrOf(const Attribute* attr, int component) {
     return component >= 0 ? attr->parent : attr;
@@ -141,106 +144,218 @@ void MDataHandle::setClean() {
     if (fData) setDirtyTree(*fData, false);
 }
 
-bool MDataHandle::asBool() const {
-    return MAYA_HANDLE_IO.get() != 0;
-}
-char MDataHandle::asChar() const {
-    return static_cast<char>(MAYA_HANDLE_IO.get());
-}
-unsigned char MDataHandle::asUChar() const {
-    return static_cast<unsigned char>(MAYA_HANDLE_IO.get());
-}
-short MDataHandle::asShort() const {
-    return static_cast<short>(MAYA_HANDLE_IO.get());
-}
-int MDataHandle::asInt() const {
-    return static_cast<int>(MAYA_HANDLE_IO.get());
-}
-
-MInt64 MDataHandle::asInt64() const {
-    return fData ? readInt64(fData->value, MAYA_HANDLE_IO.store(), fComponent < 0 ? 0 : fComponent) : 0;
-}
-
-float MDataHandle::asFloat() const {
-    return static_cast<float>(asDouble());
-}
-
-double MDataHandle::asDouble() const {
-    const double x = MAYA_HANDLE_IO.get();
-    return isTime(fAttr) ? storedToTime(x) : x;
-}
-
-void* MDataHandle::asAddr() const {
-    return fData ? reinterpret_cast<void*>(static_cast<std::intptr_t>(fData->value.l)) : nullptr;
-}
-
 namespace {
 
-// The array of `store` inside the value, filled from the attribute's own store when they differ.
+// The leaf's own array for a store, when the caller's type is that store's type.
+short* ownArray(LeafValue& v, short*) {
+    return v.s;
+}
+int* ownArray(LeafValue& v, int*) {
+    return v.i;
+}
+float* ownArray(LeafValue& v, float*) {
+    return v.f;
+}
+double* ownArray(LeafValue& v, double*) {
+    return v.d;
+}
+std::int64_t* ownArray(LeafValue& v, std::int64_t*) {
+    return &v.l;
+}
 template <class T>
-T* typedArray(PlugData* data, const Attribute* storeAttr, Store want, T* arr) {
+T* ownArray(LeafValue&, T*) {
+    return nullptr;
+}
+
+bool* lentArray(LentValue& l, bool*) {
+    return l.b;
+}
+char* lentArray(LentValue& l, char*) {
+    return l.c;
+}
+unsigned char* lentArray(LentValue& l, unsigned char*) {
+    return l.uc;
+}
+short* lentArray(LentValue& l, short*) {
+    return l.s;
+}
+int* lentArray(LentValue& l, int*) {
+    return l.i;
+}
+std::int64_t* lentArray(LentValue& l, std::int64_t*) {
+    return l.l;
+}
+float* lentArray(LentValue& l, float*) {
+    return l.f;
+}
+double* lentArray(LentValue& l, double*) {
+    return l.d;
+}
+
+template <class T>
+constexpr Store ownStore() {
+    if constexpr (std::is_same_v<T, short>) return Store::Short;
+    if constexpr (std::is_same_v<T, int>) return Store::Int;
+    if constexpr (std::is_same_v<T, std::int64_t>) return Store::Int64;
+    if constexpr (std::is_same_v<T, float>) return Store::Float;
+    if constexpr (std::is_same_v<T, double>) return Store::Double;
+    return Store::None;
+}
+
+// Storage of `count` components of type T from the handle's own component on: the leaf's own
+// array when T is its store's type (writes land in the data block), else the leaf's lent copy. A
+// handle without data gets a zeroed scratch value of its thread.
+template <class T>
+T* lend(PlugData* data, const Attribute* attr, int component, int count) {
     static thread_local T scratch[4];
-    if (!data || !storeAttr) return scratch;
-    const Store have = effectiveStore(data->value, *storeAttr);
-    if (have == want) return arr;
-    for (int c = 0; c < 4; ++c) arr[c] = static_cast<T>(readNumber(data->value, have, c));
-    return arr;
+    if (!data || !attr) {
+        for (T& x : scratch) x = T();
+        return scratch;
+    }
+    LeafValue& v = data->value;
+    const Attribute* storeAttr = storeAttrOf(attr, component);
+    const int first = component >= 0 ? component : 0;
+    const Store have = effectiveStore(v, *storeAttr);
+    const bool time = isTime(attr);
+    if (have == ownStore<T>() && !time) {
+        if (T* own = ownArray(v, static_cast<T*>(nullptr))) return have == Store::Int64 ? own : own + first;
+    }
+    T* out = lentArray(v.lent, static_cast<T*>(nullptr)) + first;
+    for (int k = 0; k < std::min(count, 4 - first); ++k) {
+        if constexpr (std::is_same_v<T, std::int64_t>) {
+            out[k] = readInt64(v, have, first + k);
+        } else {
+            const double x = readNumber(v, have, first + k);
+            out[k] = static_cast<T>(time ? storedToTime(x) : x);
+        }
+    }
+    return out;
+}
+
+bool holdsMatrix(const Attribute* a) {
+    return a && (a->kind == AttrKind::Matrix ||
+                 (a->kind == AttrKind::Typed && a->dataType == MFnData::kMatrix));
+}
+
+bool holdsString(const Attribute* a) {
+    return a && a->kind == AttrKind::Typed && a->dataType == MFnData::kString;
+}
+
+// The leaf's own data object of type D, made (or unshared) so that writes through it stay in this
+// leaf; null when the leaf holds other data and the attribute does not take D.
+template <class D, class Value>
+D* ownData(PlugData* data, bool takes, const Value& initial) {
+    if (!data) return nullptr;
+    auto d = std::dynamic_pointer_cast<D>(data->value.data);
+    if (!d) {
+        if (!takes) return nullptr;
+        d = std::make_shared<D>(initial);
+        data->value.data = d;
+    } else if (d.use_count() > 2) {
+        d = std::static_pointer_cast<D>(d->clone());
+        data->value.data = d;
+    }
+    return d.get();
 }
 
 }  // namespace
 
-#define MAYA_TYPED_ARRAY(T, member, store)                                                    \
-    (fData ? typedArray<T>(fData, storeAttrOf(fAttr, fComponent), store, fData->value.member) \
-           : typedArray<T>(nullptr, nullptr, store, nullptr))
+#define MAYA_LEND(T, n) lend<T>(fData, fAttr, fComponent, n)
 
-short2& MDataHandle::asShort2() {
-    return *reinterpret_cast<short2*>(MAYA_TYPED_ARRAY(short, s, Store::Short));
+bool& MDataHandle::asBool() const {
+    return *MAYA_LEND(bool, 1);
 }
-short3& MDataHandle::asShort3() {
-    return *reinterpret_cast<short3*>(MAYA_TYPED_ARRAY(short, s, Store::Short));
+char& MDataHandle::asChar() const {
+    return *MAYA_LEND(char, 1);
 }
-int2& MDataHandle::asInt2() {
-    return *reinterpret_cast<int2*>(MAYA_TYPED_ARRAY(int, i, Store::Int));
+unsigned char& MDataHandle::asUChar() const {
+    return *MAYA_LEND(unsigned char, 1);
 }
-int3& MDataHandle::asInt3() {
-    return *reinterpret_cast<int3*>(MAYA_TYPED_ARRAY(int, i, Store::Int));
+short& MDataHandle::asShort() const {
+    return *MAYA_LEND(short, 1);
 }
-float2& MDataHandle::asFloat2() {
-    return *reinterpret_cast<float2*>(MAYA_TYPED_ARRAY(float, f, Store::Float));
+int& MDataHandle::asInt() const {
+    return *MAYA_LEND(int, 1);
 }
-float3& MDataHandle::asFloat3() {
-    return *reinterpret_cast<float3*>(MAYA_TYPED_ARRAY(float, f, Store::Float));
+MInt64& MDataHandle::asInt64() const {
+    return *MAYA_LEND(std::int64_t, 1);
 }
-double2& MDataHandle::asDouble2() {
-    return *reinterpret_cast<double2*>(MAYA_TYPED_ARRAY(double, d, Store::Double));
+float& MDataHandle::asFloat() const {
+    return *MAYA_LEND(float, 1);
 }
-double3& MDataHandle::asDouble3() {
-    return *reinterpret_cast<double3*>(MAYA_TYPED_ARRAY(double, d, Store::Double));
-}
-double4& MDataHandle::asDouble4() {
-    return *reinterpret_cast<double4*>(MAYA_TYPED_ARRAY(double, d, Store::Double));
-}
-MVector& MDataHandle::asVector() {
-    return *reinterpret_cast<MVector*>(MAYA_TYPED_ARRAY(double, d, Store::Double));
-}
-MFloatVector& MDataHandle::asFloatVector() {
-    return *reinterpret_cast<MFloatVector*>(MAYA_TYPED_ARRAY(float, f, Store::Float));
+double& MDataHandle::asDouble() const {
+    return *MAYA_LEND(double, 1);
 }
 
-const MMatrix& MDataHandle::asMatrix() const {
-    auto m = fData ? std::dynamic_pointer_cast<MatrixData>(fData->value.data) : nullptr;
-    return m ? m->value : kIdentity;
+void*& MDataHandle::asAddr() const {
+    static thread_local void* scratch = nullptr;
+    if (!fData) {
+        scratch = nullptr;
+        return scratch;
+    }
+    LentValue& l = fData->value.lent;
+    l.addr = reinterpret_cast<void*>(static_cast<std::intptr_t>(fData->value.l));
+    return l.addr;
 }
 
-const MFloatMatrix& MDataHandle::asFloatMatrix() const {
-    static thread_local MFloatMatrix scratch;
-    scratch = MFloatMatrix(asMatrix().matrix);
+short2& MDataHandle::asShort2() const {
+    return *reinterpret_cast<short2*>(MAYA_LEND(short, 2));
+}
+short3& MDataHandle::asShort3() const {
+    return *reinterpret_cast<short3*>(MAYA_LEND(short, 3));
+}
+int2& MDataHandle::asInt2() const {
+    return *reinterpret_cast<int2*>(MAYA_LEND(int, 2));
+}
+int3& MDataHandle::asInt3() const {
+    return *reinterpret_cast<int3*>(MAYA_LEND(int, 3));
+}
+float2& MDataHandle::asFloat2() const {
+    return *reinterpret_cast<float2*>(MAYA_LEND(float, 2));
+}
+float3& MDataHandle::asFloat3() const {
+    return *reinterpret_cast<float3*>(MAYA_LEND(float, 3));
+}
+double2& MDataHandle::asDouble2() const {
+    return *reinterpret_cast<double2*>(MAYA_LEND(double, 2));
+}
+double3& MDataHandle::asDouble3() const {
+    return *reinterpret_cast<double3*>(MAYA_LEND(double, 3));
+}
+double4& MDataHandle::asDouble4() const {
+    return *reinterpret_cast<double4*>(MAYA_LEND(double, 4));
+}
+MVector& MDataHandle::asVector() const {
+    return *reinterpret_cast<MVector*>(MAYA_LEND(double, 3));
+}
+MFloatVector& MDataHandle::asFloatVector() const {
+    return *reinterpret_cast<MFloatVector*>(MAYA_LEND(float, 3));
+}
+
+MMatrix& MDataHandle::asMatrix() const {
+    static thread_local MMatrix scratch;
+    if (MatrixData* m = ownData<MatrixData>(fData, holdsMatrix(fAttr), MMatrix())) return m->value;
+    scratch = MMatrix();
     return scratch;
 }
 
-const MString& MDataHandle::asString() const {
-    auto s = fData ? std::dynamic_pointer_cast<StringData>(fData->value.data) : nullptr;
-    return s ? s->value : kEmpty;
+MFloatMatrix& MDataHandle::asFloatMatrix() const {
+    static thread_local MFloatMatrix scratch;
+    MatrixData* m = ownData<MatrixData>(fData, holdsMatrix(fAttr), MMatrix());
+    if (!m) {
+        scratch = MFloatMatrix();
+        return scratch;
+    }
+    LentValue& l = fData->value.lent;
+    l.fm = MFloatMatrix(m->value.matrix);
+    return l.fm;
+}
+
+MString& MDataHandle::asString() const {
+    static thread_local MString scratch;
+    if (StringData* s = ownData<StringData>(fData, holdsString(fAttr), MString())) return s->value;
+    scratch = MString();
+    return scratch;
 }
 
 MTime MDataHandle::asTime() const {

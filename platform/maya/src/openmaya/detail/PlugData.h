@@ -5,12 +5,30 @@
 #include <memory>
 #include <vector>
 
+#include <maya/MFloatMatrix.h>
+
 namespace MayaInternal {
 
 class DataObject;
 
 // How a leaf value is kept; chosen by the attribute's kind and numeric type.
 enum class Store { None, Short, Int, Int64, Float, Double, Data };
+
+// Storage a handle's as* call lends out when the caller's type is not the leaf's store (or the value
+// is a time in the UI unit): a converted copy, one slot per component so that references to two
+// components stay apart. Writes through it do not reach the store.
+struct LentValue {
+    bool b[4] = {false, false, false, false};
+    char c[4] = {0, 0, 0, 0};
+    unsigned char uc[4] = {0, 0, 0, 0};
+    short s[4] = {0, 0, 0, 0};
+    int i[4] = {0, 0, 0, 0};
+    std::int64_t l[4] = {0, 0, 0, 0};
+    float f[4] = {0, 0, 0, 0};
+    double d[4] = {0, 0, 0, 0};
+    void* addr = nullptr;
+    MFloatMatrix fm;
+};
 
 // The value of one leaf: numbers (up to four components) in the attribute's store, or a data object.
 struct LeafValue {
@@ -23,6 +41,7 @@ struct LeafValue {
     // For generic attributes: the store of what was last set.
     Store genericStore = Store::None;
     int genericNumericType = 0;
+    LentValue lent;
 };
 
 // One level of the value tree. For an array attribute the array level keeps `elements`; an element
