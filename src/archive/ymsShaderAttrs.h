@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class ymsRmanTokenStorage;
+
 /// Shader attributes as plain values. The text form has no escaping: a name holds neither "="
 /// nor ":", a string value neither ":" nor ",". One thread at a time; no shared state.
 class ymsShaderAttrs {
@@ -39,6 +41,18 @@ public:
     /// Adds the other object's entries whose names this object lacks, kind by kind.
     void merge(const ymsShaderAttrs& other);
 
+    /// Appends to `storage` a RenderMan parameter for every attribute it has not declared yet,
+    /// classed by an "rmanX" code in the name or by matching the value count against the
+    /// primitive's counts; values are borrowed, so this object must outlive the storage's use.
+    void ToRenderMan(unsigned uniformCount, unsigned varyingCount, unsigned vertexCount, unsigned faceVaryingCount,
+                     ymsRmanTokenStorage& storage) const;
+    /// The same for a subset of a primitive: uniform and vertex lists are first cut down to the
+    /// listed elements, in list order (the lists stay cut). Numeric attributes whose count equals
+    /// `excludedCount` end their map's pass.
+    void ToRenderMan(unsigned uniformCount, unsigned vertexCount, unsigned excludedCount,
+                     const std::vector<unsigned>& uniformIndices, const std::vector<unsigned>& vertexIndices,
+                     ymsRmanTokenStorage& storage);
+
 private:
     void p_ToStream(std::ostream& out, const std::map<std::string, std::vector<float>>& attrs) const;
     void p_ToStream(std::ostream& out, const std::map<std::string, std::vector<int>>& attrs) const;
@@ -51,4 +65,14 @@ private:
     void p_FromASCII(const std::string& entry, std::map<std::string, std::vector<Yvec3<float>>>& attrs);
     void p_FromASCII(const std::string& entry, std::map<std::string, std::vector<Yhvec3<float>>>& attrs);
     void p_FromASCII(const std::string& entry, std::map<std::string, std::vector<std::string>>& attrs);
+
+    template <class T>
+    static void p_ToRenderMan(unsigned uniformCount, unsigned varyingCount, unsigned vertexCount,
+                              unsigned faceVaryingCount, const char* type, ymsRmanTokenStorage& storage,
+                              const std::map<std::string, std::vector<T>>& attrs);
+    template <class T>
+    static void p_ToRenderMan(unsigned uniformCount, unsigned vertexCount, unsigned excludedCount,
+                              const std::vector<unsigned>& uniformIndices, const std::vector<unsigned>& vertexIndices,
+                              const char* type, ymsRmanTokenStorage& storage, std::map<std::string, std::vector<T>>& attrs);
+    static void p_ToRenderMan(ymsRmanTokenStorage& storage, const std::map<std::string, std::vector<std::string>>& attrs);
 };
