@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+class MDagPath;
+class MObject;
+class MPlug;
 class ymsRmanTokenStorage;
 
 /// Shader attributes as plain values. The text form has no escaping: a name holds neither "="
@@ -41,6 +44,18 @@ public:
     /// Adds the other object's entries whose names this object lacks, kind by kind.
     void merge(const ymsShaderAttrs& other);
 
+    /// Fills the maps from the Maya node at `path`: its "rman<kind>..." and "rmanX<code><kind>..."
+    /// attributes, the parameters of the nugget nodes connected to its "ribShaderNuggets" and,
+    /// unless the variant id is -1, the chosen variant's values from the nodes connected to its
+    /// "ribVariants"; the node's "rmanI__variantId" overrides `variantId`. Every list written
+    /// replaces its key's list; other keys stay. Built with the Maya-side gathering: the render
+    /// side, which has no Maya, never calls it.
+    void FromMaya(const MDagPath& path, int variantId);
+    /// The parameters of the nugget nodes feeding the elements of `nuggets`.
+    void getShaderNuggets(const MPlug& nuggets);
+    /// The values at `variantId`'s position of the variant nodes feeding the elements of `variants`.
+    void getVariants(MPlug variants, int variantId);
+
     /// Appends to `storage` a RenderMan parameter for every attribute it has not declared yet,
     /// classed by an "rmanX" code in the name or by matching the value count against the
     /// primitive's counts; values are borrowed, so this object must outlive the storage's use.
@@ -65,6 +80,19 @@ private:
     void p_FromASCII(const std::string& entry, std::map<std::string, std::vector<Yvec3<float>>>& attrs);
     void p_FromASCII(const std::string& entry, std::map<std::string, std::vector<Yhvec3<float>>>& attrs);
     void p_FromASCII(const std::string& entry, std::map<std::string, std::vector<std::string>>& attrs);
+
+    void p_FromMaya(const std::string& key, const MObject& attribute, const MPlug& plug,
+                    std::map<std::string, std::vector<float>>& attrs);
+    void p_FromMaya(const std::string& key, const MObject& attribute, const MPlug& plug,
+                    std::map<std::string, std::vector<int>>& attrs);
+    void p_FromMaya(const std::string& key, const MObject& attribute, const MPlug& plug,
+                    std::map<std::string, std::vector<Yvec3<float>>>& attrs);
+    /// Points go to `pointAttrs` or `hpointAttrs` by the shape of the data.
+    void p_FromMaya(const std::string& key, const MObject& attribute, const MPlug& plug,
+                    std::map<std::string, std::vector<Yvec3<float>>>& points,
+                    std::map<std::string, std::vector<Yhvec3<float>>>& hpoints);
+    void p_FromMaya(const std::string& key, const MObject& attribute, const MPlug& plug,
+                    std::map<std::string, std::vector<std::string>>& attrs);
 
     template <class T>
     static void p_ToRenderMan(unsigned uniformCount, unsigned varyingCount, unsigned vertexCount,

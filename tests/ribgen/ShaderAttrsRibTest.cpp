@@ -12,7 +12,7 @@
 #include "RibHost.h"
 #include "RibParameterList.h"
 #include "ymsRmanTokenStorage.h"
-#include "ymsShaderAttrsMaya.h"
+#include "ymsShaderAttrs.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST_F(ShaderAttrsRib, ANodesAttributesBecomeAParameterListOfACurvesCall) {
     mel("addAttr -ln rmanS__label -dt \"string\" prim; setAttr prim.rmanS__label -type \"string\" \"say \\\"hi\\\"\";");
 
     ymsShaderAttrs attrs;
-    ymsShaderAttrsMaya::FromMaya(attrs, pathOf("prim"), -1);
+    attrs.FromMaya(pathOf("prim"), -1);
     // Two linear curves of three vertices: 2 uniform values, 6 varying and vertex values.
     const std::vector<float> P = {0, 0, 0, 0, 1, 0, 0, 2, 0, 1, 0, 0, 1, 1, 0, 1, 2, 0};
     ymsRmanTokenStorage storage;

@@ -11,7 +11,7 @@
 #include "YNameValueMap.h"
 #include "YmMavoArchive.h"
 #include "mavotest/MessageCapture.h"
-#include "ymsShaderAttrsMaya.h"
+#include "ymsShaderAttrs.h"
 
 #include <sstream>
 
@@ -168,7 +168,7 @@ TEST_F(ShaderConnections, NuggetParametersAndTheChosenVariantsValuesJoinTheShade
 
     MDagPath shape = path;
     ymsShaderAttrs attrs;
-    ymsShaderAttrsMaya::FromMaya(attrs, shape, -1);
+    attrs.FromMaya(shape, -1);
     ASSERT_EQ(attrs.colorAttrs["Cs"].size(), 1u);
     EXPECT_EQ(attrs.colorAttrs["Cs"][0], Yvec3<float>(1.0f, 0.5f, 0.0f));
     EXPECT_EQ(attrs.floatAttrs["roughness"], std::vector<float>{0.125f});
@@ -181,7 +181,7 @@ TEST_F(ShaderConnections, NuggetParametersAndTheChosenVariantsValuesJoinTheShade
     // A variant id the node has no values for leaves the variant's parameters out.
     mel("setAttr furShape.rmanI__variantId 4;");
     ymsShaderAttrs other;
-    ymsShaderAttrsMaya::FromMaya(other, shape, -1);
+    other.FromMaya(shape, -1);
     EXPECT_EQ(other.floatAttrs.count("Kd"), 0u);
     EXPECT_EQ(other.intAttrs["__variantId"], std::vector<int>{4});
 }

@@ -10,7 +10,7 @@
 
 #include "YMavoMsg.h"
 #include "YmMavoArchive.h"
-#include "ymsShaderAttrsMaya.h"
+#include "ymsShaderAttrs.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ void YmMavoArchive::gatherShaderConnections(const MObject& shape) {
     if (!transform.isNull()) appendConnectedNames(transform, "ribShaderObj", furTarvoShaderObjectName);
 
     ymsShaderAttrs attrs;
-    ymsShaderAttrsMaya::FromMaya(attrs, dagPath, -1);
+    attrs.FromMaya(dagPath, -1);
     std::ostringstream text;
     text.precision(9);
     attrs.ToStream(text);

@@ -21,7 +21,7 @@
 #include <functional>
 #include <string>
 
-#include "ymsShaderAttrsMaya.h"
+#include "ymsShaderAttrs.h"
 
 namespace {
 
@@ -76,7 +76,52 @@ bool readArray(MPlug plug, std::vector<T>& list, const T& start, const std::func
     return true;
 }
 
-void fromMaya(const std::string& key, const MObject& attribute, const MPlug& plug, std::map<std::string, std::vector<float>>& map) {
+// A compound element's first `n` children, or a simple element's value in every component.
+template <class V>
+V components(const MPlug& e, unsigned n, V v) {
+    if (e.isCompound()) {
+        const unsigned count = std::min(e.numChildren(), n);
+        for (unsigned c = 0; c < count; ++c) v[int(c)] = float(number(e.child(c)));
+    } else {
+        const float x = float(number(e));
+        for (unsigned c = 0; c < 3; ++c) v[int(c)] = x;
+    }
+    return v;
+}
+
+std::string stringOf(const MPlug& p) {
+    MString s;
+    p.getValue(s);
+    return s.asChar();
+}
+
+// The node whose plug feeds `element` (the first connection as destination), null when none.
+MObject sourceNode(const MPlug& element) {
+    MPlugArray sources;
+    if (!element.isConnected() || !element.connectedTo(sources, true, false) || sources.length() == 0) return MObject();
+    return sources[0].node();
+}
+
+MPlug networkedPlug(const MObject& node, const std::string& name, bool networked = true) {
+    MStatus status;
+    MPlug p = MFnDependencyNode(node).findPlug(MString(name.c_str()), networked, &status);
+    return status ? p : MPlug();
+}
+
+void unsupported(const std::string& name, const std::string& type) {
+    mwarn << "ymsShaderAttrs: parameter: \"" << name << "\" type " << type << " not supported" << std::endl;
+}
+
+std::string renderManColourName(const std::string& name) {
+    if (name == "ribColor") return "Cs";
+    if (name == "ribOpacity") return "Os";
+    return name;
+}
+
+}  // namespace
+
+void ymsShaderAttrs::p_FromMaya(const std::string& key, const MObject& attribute, const MPlug& plug,
+                                std::map<std::string, std::vector<float>>& map) {
     const Kind kind = kindOf(attribute);
     if (plug.isArray()) {
         if (kind != Kind::Numeric) return cannotHandle("Float ", plug, attribute, false);
@@ -107,7 +152,8 @@ void fromMaya(const std::string& key, const MObject& attribute, const MPlug& plu
     }
 }
 
-void fromMaya(const std::string& key, const MObject& attribute, const MPlug& plug, std::map<std::string, std::vector<int>>& map) {
+void ymsShaderAttrs::p_FromMaya(const std::string& key, const MObject& attribute, const MPlug& plug,
+                                std::map<std::string, std::vector<int>>& map) {
     const Kind kind = kindOf(attribute);
     if (plug.isArray()) {
         if (kind != Kind::Numeric) return cannotHandle("Int ", plug, attribute, false);
@@ -139,20 +185,8 @@ void fromMaya(const std::string& key, const MObject& attribute, const MPlug& plu
     }
 }
 
-// A compound element's first `n` children, or a simple element's value in every component.
-template <class V>
-V components(const MPlug& e, unsigned n, V v) {
-    if (e.isCompound()) {
-        const unsigned count = std::min(e.numChildren(), n);
-        for (unsigned c = 0; c < count; ++c) v[int(c)] = float(number(e.child(c)));
-    } else {
-        const float x = float(number(e));
-        for (unsigned c = 0; c < 3; ++c) v[int(c)] = x;
-    }
-    return v;
-}
-
-void fromMaya(const std::string& key, const MObject& attribute, const MPlug& plug, std::map<std::string, std::vector<Vec>>& map) {
+void ymsShaderAttrs::p_FromMaya(const std::string& key, const MObject& attribute, const MPlug& plug,
+                                std::map<std::string, std::vector<Vec>>& map) {
     const Kind kind = kindOf(attribute);
     if (plug.isArray()) {
         if (kind != Kind::Numeric) return cannotHandle("", plug, attribute, false);
@@ -175,7 +209,8 @@ void fromMaya(const std::string& key, const MObject& attribute, const MPlug& plu
     }
 }
 
-void fromMaya(const std::string& key, const MObject& attribute, const MPlug& plug, std::map<std::string, std::vector<Vec>>& points,
+void ymsShaderAttrs::p_FromMaya(const std::string& key, const MObject& attribute, const MPlug& plug,
+                                std::map<std::string, std::vector<Vec>>& points,
               std::map<std::string, std::vector<HVec>>& hpoints) {
     const Kind kind = kindOf(attribute);
     if (plug.isArray()) {
@@ -213,13 +248,8 @@ void fromMaya(const std::string& key, const MObject& attribute, const MPlug& plu
     }
 }
 
-std::string stringOf(const MPlug& p) {
-    MString s;
-    p.getValue(s);
-    return s.asChar();
-}
-
-void fromMaya(const std::string& key, const MObject& attribute, const MPlug& plug, std::map<std::string, std::vector<std::string>>& map) {
+void ymsShaderAttrs::p_FromMaya(const std::string& key, const MObject& attribute, const MPlug& plug,
+                                std::map<std::string, std::vector<std::string>>& map) {
     const Kind kind = kindOf(attribute);
     if (plug.isArray()) {
         if (kind != Kind::Typed) return cannotHandle("String ", plug, attribute, false);
@@ -248,32 +278,7 @@ void fromMaya(const std::string& key, const MObject& attribute, const MPlug& plu
     }
 }
 
-// The node whose plug feeds `element` (the first connection as destination), null when none.
-MObject sourceNode(const MPlug& element) {
-    MPlugArray sources;
-    if (!element.isConnected() || !element.connectedTo(sources, true, false) || sources.length() == 0) return MObject();
-    return sources[0].node();
-}
-
-MPlug networkedPlug(const MObject& node, const std::string& name, bool networked = true) {
-    MStatus status;
-    MPlug p = MFnDependencyNode(node).findPlug(MString(name.c_str()), networked, &status);
-    return status ? p : MPlug();
-}
-
-void unsupported(const std::string& name, const std::string& type) {
-    mwarn << "ymsShaderAttrs: parameter: \"" << name << "\" type " << type << " not supported" << std::endl;
-}
-
-std::string renderManColourName(const std::string& name) {
-    if (name == "ribColor") return "Cs";
-    if (name == "ribOpacity") return "Os";
-    return name;
-}
-
-}  // namespace
-
-void ymsShaderAttrsMaya::FromMaya(ymsShaderAttrs& a, const MDagPath& path, int variantId) {
+void ymsShaderAttrs::FromMaya(const MDagPath& path, int variantId) {
     const MObject node = path.node();
     const MFnDagNode fn(path);
     const std::string where = path.partialPathName().asChar();
@@ -308,23 +313,23 @@ void ymsShaderAttrsMaya::FromMaya(ymsShaderAttrs& a, const MDagPath& path, int v
                 continue;
             }
         } else {
-            if (name == "ribShaderNuggets") getShaderNuggets(a, plug);
-            if (name == "ribVariants" && variantId != -1) getVariants(a, plug, variantId);
+            if (name == "ribShaderNuggets") getShaderNuggets(plug);
+            if (name == "ribVariants" && variantId != -1) getVariants(plug, variantId);
             continue;
         }
         switch (letter) {
-            case 'F': fromMaya(key, attribute, plug, a.floatAttrs); break;
-            case 'I': fromMaya(key, attribute, plug, a.intAttrs); break;
-            case 'C': fromMaya(key, attribute, plug, a.colorAttrs); break;
-            case 'N': fromMaya(key, attribute, plug, a.normalAttrs); break;
-            case 'V': fromMaya(key, attribute, plug, a.vectorAttrs); break;
-            case 'P': fromMaya(key, attribute, plug, a.pointAttrs, a.hpointAttrs); break;
-            default: fromMaya(key, attribute, plug, a.stringAttrs); break;
+            case 'F': p_FromMaya(key, attribute, plug, floatAttrs); break;
+            case 'I': p_FromMaya(key, attribute, plug, intAttrs); break;
+            case 'C': p_FromMaya(key, attribute, plug, colorAttrs); break;
+            case 'N': p_FromMaya(key, attribute, plug, normalAttrs); break;
+            case 'V': p_FromMaya(key, attribute, plug, vectorAttrs); break;
+            case 'P': p_FromMaya(key, attribute, plug, pointAttrs, hpointAttrs); break;
+            default: p_FromMaya(key, attribute, plug, stringAttrs); break;
         }
     }
 }
 
-void ymsShaderAttrsMaya::getShaderNuggets(ymsShaderAttrs& a, const MPlug& nuggets) {
+void ymsShaderAttrs::getShaderNuggets(const MPlug& nuggets) {
     for (unsigned i = 0; i < nuggets.numElements(); ++i) {
         const MObject nugget = sourceNode(nuggets.elementByLogicalIndex(i));
         if (nugget.isNull()) continue;
@@ -343,18 +348,18 @@ void ymsShaderAttrsMaya::getShaderNuggets(ymsShaderAttrs& a, const MPlug& nugget
             const MPlug value = networkedPlug(nugget, name);
             if (attribute.isNull() || value.isNull()) continue;
             if (type == "color")
-                fromMaya(renderManColourName(name), attribute, value, a.colorAttrs);
+                p_FromMaya(renderManColourName(name), attribute, value, colorAttrs);
             else if (type == "float")
-                fromMaya(name, attribute, value, a.floatAttrs);
+                p_FromMaya(name, attribute, value, floatAttrs);
             else if (type == "int")
-                fromMaya(name, attribute, value, a.intAttrs);
+                p_FromMaya(name, attribute, value, intAttrs);
             else
-                fromMaya(name, attribute, value, a.stringAttrs);
+                p_FromMaya(name, attribute, value, stringAttrs);
         }
     }
 }
 
-void ymsShaderAttrsMaya::getVariants(ymsShaderAttrs& a, MPlug variants, int variantId) {
+void ymsShaderAttrs::getVariants(MPlug variants, int variantId) {
     const unsigned count = variants.evaluateNumElements();
     for (unsigned i = 0; i < count; ++i) {
         const MObject variant = sourceNode(variants.elementByPhysicalIndex(i));
@@ -381,16 +386,16 @@ void ymsShaderAttrsMaya::getVariants(ymsShaderAttrs& a, MPlug variants, int vari
             // A value list shorter than the id list has no value for this variant.
             if (type == "color") {
                 const MFnVectorArrayData fn(values);
-                if (at < fn.length()) a.colorAttrs[renderManColourName(name)] = {Vec(float(fn[at].x), float(fn[at].y), float(fn[at].z))};
+                if (at < fn.length()) colorAttrs[renderManColourName(name)] = {Vec(float(fn[at].x), float(fn[at].y), float(fn[at].z))};
             } else if (type == "float") {
                 const MFnDoubleArrayData fn(values);
-                if (at < fn.length()) a.floatAttrs[name] = {float(fn[at])};
+                if (at < fn.length()) floatAttrs[name] = {float(fn[at])};
             } else if (type == "int") {
                 const MFnIntArrayData fn(values);
-                if (at < fn.length()) a.intAttrs[name] = {fn[at]};
+                if (at < fn.length()) intAttrs[name] = {fn[at]};
             } else if (type == "string") {
                 const MFnStringArrayData fn(values);
-                if (at < fn.length()) a.stringAttrs[name] = {fn[at].asChar()};
+                if (at < fn.length()) stringAttrs[name] = {fn[at].asChar()};
             } else {
                 unsupported(name, type);
             }
