@@ -330,12 +330,16 @@ void ymsShaderAttrs::FromMaya(const MDagPath& path, int variantId) {
 }
 
 void ymsShaderAttrs::getShaderNuggets(const MPlug& nuggets) {
-    for (unsigned i = 0; i < nuggets.numElements(); ++i) {
+    // Counted once: asking for an element by a logical index it lacks may create it, and the
+    // walk must not grow into elements it made itself.
+    const unsigned count = nuggets.numElements();
+    for (unsigned i = 0; i < count; ++i) {
         const MObject nugget = sourceNode(nuggets.elementByLogicalIndex(i));
         if (nugget.isNull()) continue;
         const MPlug extra = networkedPlug(nugget, "extraShader");
         if (extra.isNull()) continue;
-        for (unsigned k = 0; k < extra.numElements(); ++k) {
+        const unsigned entries = extra.numElements();
+        for (unsigned k = 0; k < entries; ++k) {
             const MPlug entry = extra.elementByLogicalIndex(k);
             if (entry.numChildren() < 2) continue;
             const std::string name = stringOf(entry.child(0u)), type = stringOf(entry.child(1u));
