@@ -56,6 +56,28 @@ Declaration codedDeclaration(const std::string& key, std::size_t n) {
     return d;
 }
 
+// An "rmanX" key's declaration, or else the key as the name with the class `byCount` gives for the
+// count; no class from it (nullptr) means constant, sized when there is more than one element.
+template <class ByCount>
+Declaration declarationOf(const std::string& key, std::size_t n, ByCount byCount) {
+    if (hasClassCode(key)) return codedDeclaration(key, n);
+    Declaration d;
+    d.name = key;
+    if (const char* storageClass = byCount(n)) {
+        d.storageClass = storageClass;
+    } else {
+        d.arraySize = n != 1;
+    }
+    return d;
+}
+
+// A key already declared is passed over; any other is declared now, and an empty list then ends it.
+bool declareOnce(ymsRmanTokenStorage& storage, const std::string& key, std::size_t n) {
+    if (storage.IsAlreadyDeclared(key.c_str())) return false;
+    storage.declaredNames.insert(key);
+    return n != 0;
+}
+
 void append(ymsRmanTokenStorage& storage, const Declaration& d, const char* type, std::size_t n, const void* value,
             std::size_t valueCount) {
     std::ostringstream text;
@@ -82,26 +104,15 @@ void ymsShaderAttrs::p_ToRenderMan(unsigned uniformCount, unsigned varyingCount,
                                    unsigned faceVaryingCount, const char* type, ymsRmanTokenStorage& storage,
                                    const std::map<std::string, std::vector<T>>& attrs) {
     for (const auto& [key, list] : attrs) {
-        if (storage.IsAlreadyDeclared(key.c_str())) continue;
-        storage.declaredNames.insert(key);
         const std::size_t n = list.size();
-        if (n == 0) continue;
-        Declaration d;
-        if (hasClassCode(key)) {
-            d = codedDeclaration(key, n);
-        } else {
-            d.name = key;
-            if (n == faceVaryingCount)
-                d.storageClass = faceVaryingCount == vertexCount ? "vertex" : "facevarying";
-            else if (n == vertexCount)
-                d.storageClass = "vertex";
-            else if (n == varyingCount)
-                d.storageClass = "varying";
-            else if (n == uniformCount)
-                d.storageClass = "uniform";
-            else
-                d.arraySize = n != 1;
-        }
+        if (!declareOnce(storage, key, n)) continue;
+        const Declaration d = declarationOf(key, n, [&](std::size_t count) -> const char* {
+            if (count == faceVaryingCount) return faceVaryingCount == vertexCount ? "vertex" : "facevarying";
+            if (count == vertexCount) return "vertex";
+            if (count == varyingCount) return "varying";
+            if (count == uniformCount) return "uniform";
+            return nullptr;
+        });
         // A name-less parameter could not be told from its type by any reader of the declaration.
         if (d.name.empty()) continue;
         append(storage, d, type, n, list.data(), n * Components<T>::value);
@@ -117,20 +128,13 @@ void ymsShaderAttrs::p_ToRenderMan(unsigned uniformCount, unsigned vertexCount, 
         if (storage.IsAlreadyDeclared(key.c_str())) continue;
         const std::size_t n = list.size();
         if (n == 0) continue;
-        Declaration d;
-        if (hasClassCode(key)) {
-            d = codedDeclaration(key, n);
-        } else {
-            // An attribute the size of the excluded elements ends this map, before any other test.
-            if (n == excludedCount) return;
-            d.name = key;
-            if (n == vertexCount)
-                d.storageClass = "vertex";
-            else if (n == uniformCount)
-                d.storageClass = "uniform";
-            else
-                d.arraySize = n != 1;
-        }
+        // An attribute the size of the excluded elements ends this map, before any other test.
+        if (!hasClassCode(key) && n == excludedCount) return;
+        const Declaration d = declarationOf(key, n, [&](std::size_t count) -> const char* {
+            if (count == vertexCount) return "vertex";
+            if (count == uniformCount) return "uniform";
+            return nullptr;
+        });
         storage.declaredNames.insert(key);
         if (d.name.empty()) continue;
         if (n != 1 && !d.arraySize) {
@@ -150,17 +154,10 @@ void ymsShaderAttrs::p_ToRenderMan(unsigned uniformCount, unsigned vertexCount, 
 
 void ymsShaderAttrs::p_ToRenderMan(ymsRmanTokenStorage& storage, const std::map<std::string, std::vector<std::string>>& attrs) {
     for (const auto& [key, list] : attrs) {
-        if (storage.IsAlreadyDeclared(key.c_str())) continue;
-        storage.declaredNames.insert(key);
         const std::size_t n = list.size();
-        if (n == 0) continue;
-        Declaration d;
-        if (hasClassCode(key)) {
-            d = codedDeclaration(key, n);
-        } else {
-            d.name = key;
-            d.arraySize = n != 1;  // strings are never classed by count
-        }
+        if (!declareOnce(storage, key, n)) continue;
+        // Strings are never classed by count.
+        const Declaration d = declarationOf(key, n, [](std::size_t) -> const char* { return nullptr; });
         if (d.name.empty()) continue;
         std::vector<const char*>& pointers = storage.stringArrays.emplace_back();
         pointers.reserve(n);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FurNodeTestSupport.h"
+#include "ShaderTestSupport.h"
 #include "ymsShaderAttrs.h"
 
 namespace {
@@ -243,18 +244,7 @@ TEST_F(ShaderAttrsFromMaya, LaterAttributesOfTheSameKeyWinAndOtherKeysStay) {
     EXPECT_EQ(a.floatAttrs["other"], std::vector<float>{8});
 }
 
-// "extraShader" entries (name, type) on `node`, as nugget and variant nodes list their parameters.
-std::string extraShader(const std::string& node, const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::string mel = "addAttr -ln extraShader -at compound -nc 2 -m " + node + ";" +
-                      " addAttr -ln paramName -dt \"string\" -p extraShader " + node + ";" +
-                      " addAttr -ln paramType -dt \"string\" -p extraShader " + node + ";";
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string e = node + ".extraShader[" + std::to_string(i) + "]";
-        mel += " setAttr " + e + ".paramName -type \"string\" \"" + entries[i].first + "\";";
-        mel += " setAttr " + e + ".paramType -type \"string\" \"" + entries[i].second + "\";";
-    }
-    return mel;
-}
+using shadertest::extraShader;
 
 TEST_F(ShaderAttrsFromMaya, NuggetParametersByTypeWithOnlyColoursRenamed) {
     mel("createNode transform -name nugA; createNode transform -name nugB; createNode transform -name bare;");
@@ -270,7 +260,7 @@ TEST_F(ShaderAttrsFromMaya, NuggetParametersByTypeWithOnlyColoursRenamed) {
     mel("addAttr -ln ribColor -at float3 -uac nugB; addAttr -ln cR -at float -p ribColor nugB;"
         " addAttr -ln cG -at float -p ribColor nugB; addAttr -ln cB -at float -p ribColor nugB;"
         " setAttr nugB.ribColor -type float3 0.25 0.5 1;");
-    // Element 1 is connected from a node without "extraShader"; element 2 exists unconnected.
+    // Element 1 is fed by a node without "extraShader"; there is no element 2.
     mel("addAttr -ln ribShaderNuggets -at message -m prim; connectAttr nugA.message prim.ribShaderNuggets[0];"
         " connectAttr bare.message prim.ribShaderNuggets[1]; connectAttr nugB.message prim.ribShaderNuggets[3];");
     ymsShaderAttrs a;

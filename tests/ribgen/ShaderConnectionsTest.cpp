@@ -6,6 +6,7 @@
 #include <mayasim/Scripting.h>
 
 #include "FurNodeTestSupport.h"
+#include "ShaderTestSupport.h"
 #include "FurTestSupport.h"
 #include "YMavoFur.h"
 #include "YNameValueMap.h"
@@ -135,18 +136,7 @@ TEST_F(ShaderConnections, NoRmanAttributesGiveNone) {
 
 namespace {
 
-// "extraShader" entries (name, type) on `node`, as nugget and variant nodes list their parameters.
-std::string extraShader(const std::string& node, const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::string mel = "addAttr -ln extraShader -at compound -nc 2 -m " + node + ";" +
-                      " addAttr -ln paramName -dt \"string\" -p extraShader " + node + ";" +
-                      " addAttr -ln paramType -dt \"string\" -p extraShader " + node + ";";
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string e = node + ".extraShader[" + std::to_string(i) + "]";
-        mel += " setAttr " + e + ".paramName -type \"string\" \"" + entries[i].first + "\";";
-        mel += " setAttr " + e + ".paramType -type \"string\" \"" + entries[i].second + "\";";
-    }
-    return mel;
-}
+using shadertest::extraShader;
 
 TEST_F(ShaderConnections, NuggetParametersAndTheChosenVariantsValuesJoinTheShaderAttributes) {
     mel("createNode transform -name nug;");
