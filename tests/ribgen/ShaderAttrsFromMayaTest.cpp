@@ -18,6 +18,8 @@
 
 namespace {
 
+using shadertest::extraShader;
+
 std::string joined(mayasim::MessageKind kind) {
     std::string out;
     for (const std::string& m : mayasim::messageTexts(kind)) out += m + (m.empty() || m.back() != '\n' ? "\n" : "");
@@ -230,6 +232,20 @@ TEST_F(ShaderAttrsFromMaya, WhatAFamilyCannotReadIsReportedAndLeftOut) {
     }
 }
 
+TEST_F(ShaderAttrsFromMaya, ChildrenOfACompoundAreNotAttributesOfTheirOwn) {
+    mel("addAttr -ln rmanC__c -at double3 prim; addAttr -ln rmanF__r -at double -p rmanC__c prim;"
+        " addAttr -ln rmanF__g -at double -p rmanC__c prim; addAttr -ln rmanI__variantId -at double -p rmanC__c prim;"
+        " setAttr prim.rmanC__c -type double3 2 9 0;");
+    mel("createNode transform -name var; addAttr -ln variantId -dt Int32Array var;"
+        " setAttr var.variantId -type Int32Array 1 9;" + extraShader("var", {{"Kd", "float"}}) +
+        " addAttr -ln KdVar -dt doubleArray var; setAttr var.KdVar -type doubleArray 1 0.5;"
+        " addAttr -ln ribVariants -at message -m prim; connectAttr var.message prim.ribVariants[0];");
+    ymsShaderAttrs a;
+    gather(a);
+    EXPECT_EQ(text(a), ":rmanC__c=2,9,0");  // the child holding 9 names no variant
+    EXPECT_EQ(warnings, "");
+}
+
 TEST_F(ShaderAttrsFromMaya, LaterAttributesOfTheSameKeyWinAndOtherKeysStay) {
     mel("addAttr -ln rmanF__w -at double prim; setAttr prim.rmanF__w 1;");
     mel("addAttr -ln rmanF_w -at double prim; setAttr prim.rmanF_w 5;");  // key _w: another key
@@ -244,7 +260,6 @@ TEST_F(ShaderAttrsFromMaya, LaterAttributesOfTheSameKeyWinAndOtherKeysStay) {
     EXPECT_EQ(a.floatAttrs["other"], std::vector<float>{8});
 }
 
-using shadertest::extraShader;
 
 TEST_F(ShaderAttrsFromMaya, NuggetParametersByTypeWithOnlyColoursRenamed) {
     mel("createNode transform -name nugA; createNode transform -name nugB; createNode transform -name bare;");
