@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool quiet = fuzzquiet::silence();
     (void)quiet;
     if (size < 4) return 0;
-    const unsigned uniform = data[0] % 8, varying = data[1] % 8, vertex = data[2] % 8, faceVarying = data[3] % 8;
+    const unsigned uniform = data[0] % 8, varying = data[1] % 8, vertex = data[2] % 8,
+                   faceVarying = data[3] % 8;
     // The text stops at a NUL, as the reader's C string would.
     const std::string input(reinterpret_cast<const char*>(data + 4), size - 4);
     const std::string line = input.substr(0, input.find('\0'));

@@ -15,7 +15,8 @@ void ymsRmanTokenStorage::AddTokenValuePair(const char* declaration, const void*
     AddTokenValuePair(declaration, value, kUnknownCount);
 }
 
-void ymsRmanTokenStorage::AddTokenValuePair(const char* declaration, const void* value, std::size_t valueCount) {
+void ymsRmanTokenStorage::AddTokenValuePair(const char* declaration, const void* value,
+                                            std::size_t valueCount) {
     std::string text = declaration != nullptr ? declaration : "";
     const std::size_t last = text.find_last_not_of(' ');
     if (last == std::string::npos) {
@@ -28,7 +29,8 @@ void ymsRmanTokenStorage::AddTokenValuePair(const char* declaration, const void*
     appendParameter(text, value, valueCount);
 }
 
-void ymsRmanTokenStorage::appendParameter(const std::string& declaration, const void* value, std::size_t valueCount) {
+void ymsRmanTokenStorage::appendParameter(const std::string& declaration, const void* value,
+                                          std::size_t valueCount) {
     tokenTexts.push_back(declaration);
     tokens.push_back(tokenTexts.back().c_str());
     values.push_back(value);
@@ -47,13 +49,15 @@ bool ymsRmanTokenStorage::replaceValue(const std::string& declaration, void* val
     return false;
 }
 
-void ymsRmanTokenStorage::merge(ymsRmanTokenStorage& first, ymsRmanTokenStorage& second, ymsRmanTokenStorage& result) {
+void ymsRmanTokenStorage::merge(ymsRmanTokenStorage& first, ymsRmanTokenStorage& second,
+                                ymsRmanTokenStorage& result) {
     // Built aside so that a result that is also an input still reads its own parameters; the
     // string arrays such an input owns move along, since the merged values point into them.
     ymsRmanTokenStorage merged;
     for (const ymsRmanTokenStorage* from : {&first, &second})
         for (std::size_t i = 0; i < from->tokens.size(); ++i)
             merged.AddTokenValuePair(from->tokens[i], from->values[i], from->valueCounts[i]);
-    if (&result == &first || &result == &second) merged.stringArrays.splice(merged.stringArrays.end(), result.stringArrays);
+    if (&result == &first || &result == &second)
+        merged.stringArrays.splice(merged.stringArrays.end(), result.stringArrays);
     result = std::move(merged);
 }

@@ -24,7 +24,9 @@ static_assert(sizeof(Yvec3<float>) == 3 * sizeof(float) && sizeof(Yhvec3<float>)
 
 // "rmanX", a two-letter class code, the Maya kind letter, then the parameter name: only names of
 // more than 8 characters carry the code.
-bool hasClassCode(const std::string& key) { return key.size() > 8 && key.compare(0, 5, "rmanX") == 0; }
+bool hasClassCode(const std::string& key) {
+    return key.size() > 8 && key.compare(0, 5, "rmanX") == 0;
+}
 
 // The storage class a name code stands for; `known` is false for codes that fall back to constant.
 const char* classOfCode(const std::string& key, bool& known) {
@@ -78,8 +80,8 @@ bool declareOnce(ymsRmanTokenStorage& storage, const std::string& key, std::size
     return n != 0;
 }
 
-void append(ymsRmanTokenStorage& storage, const Declaration& d, const char* type, std::size_t n, const void* value,
-            std::size_t valueCount) {
+void append(ymsRmanTokenStorage& storage, const Declaration& d, const char* type, std::size_t n,
+            const void* value, std::size_t valueCount) {
     std::ostringstream text;
     text << d.storageClass << " " << type;
     if (d.arraySize) text << "[" << n << "]";
@@ -121,8 +123,9 @@ void ymsShaderAttrs::p_ToRenderMan(unsigned uniformCount, unsigned varyingCount,
 
 template <class T>
 void ymsShaderAttrs::p_ToRenderMan(unsigned uniformCount, unsigned vertexCount, unsigned excludedCount,
-                                   const std::vector<unsigned>& uniformIndices, const std::vector<unsigned>& vertexIndices,
-                                   const char* type, ymsRmanTokenStorage& storage,
+                                   const std::vector<unsigned>& uniformIndices,
+                                   const std::vector<unsigned>& vertexIndices, const char* type,
+                                   ymsRmanTokenStorage& storage,
                                    std::map<std::string, std::vector<T>>& attrs) {
     for (auto& [key, list] : attrs) {
         if (storage.IsAlreadyDeclared(key.c_str())) continue;
@@ -152,7 +155,8 @@ void ymsShaderAttrs::p_ToRenderMan(unsigned uniformCount, unsigned vertexCount, 
     }
 }
 
-void ymsShaderAttrs::p_ToRenderMan(ymsRmanTokenStorage& storage, const std::map<std::string, std::vector<std::string>>& attrs) {
+void ymsShaderAttrs::p_ToRenderMan(ymsRmanTokenStorage& storage,
+                                   const std::map<std::string, std::vector<std::string>>& attrs) {
     for (const auto& [key, list] : attrs) {
         const std::size_t n = list.size();
         if (!declareOnce(storage, key, n)) continue;
@@ -180,8 +184,8 @@ void ymsShaderAttrs::ToRenderMan(unsigned uniformCount, unsigned varyingCount, u
 }
 
 void ymsShaderAttrs::ToRenderMan(unsigned uniformCount, unsigned vertexCount, unsigned excludedCount,
-                                 const std::vector<unsigned>& uniformIndices, const std::vector<unsigned>& vertexIndices,
-                                 ymsRmanTokenStorage& storage) {
+                                 const std::vector<unsigned>& uniformIndices,
+                                 const std::vector<unsigned>& vertexIndices, ymsRmanTokenStorage& storage) {
     const unsigned u = uniformCount, vx = vertexCount, ex = excludedCount;
     const std::vector<unsigned>&ui = uniformIndices, &vi = vertexIndices;
     p_ToRenderMan(u, vx, ex, ui, vi, "float", storage, floatAttrs);

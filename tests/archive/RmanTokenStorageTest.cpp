@@ -10,7 +10,9 @@
 
 namespace {
 
-std::vector<std::string> tokensOf(const ymsRmanTokenStorage& s) { return {s.tokens.begin(), s.tokens.end()}; }
+std::vector<std::string> tokensOf(const ymsRmanTokenStorage& s) {
+    return {s.tokens.begin(), s.tokens.end()};
+}
 
 TEST(RmanTokenStorage, TrailingBlanksAreDroppedAndTheLastWordIsDeclared) {
     const float kd = 0.5f, ks = 0.25f;
@@ -48,7 +50,8 @@ TEST(RmanTokenStorage, ARepeatedDeclarationAddsASecondParameterAndOneName) {
     ymsRmanTokenStorage s;
     s.AddTokenValuePair("constant float roughness", &a);
     s.AddTokenValuePair("constant float roughness", &b);
-    EXPECT_EQ(tokensOf(s), (std::vector<std::string>{"constant float roughness", "constant float roughness"}));
+    EXPECT_EQ(tokensOf(s),
+              (std::vector<std::string>{"constant float roughness", "constant float roughness"}));
     EXPECT_EQ(s.values, (std::vector<const void*>{&a, &b}));
     EXPECT_EQ(s.declaredNames.size(), 1u);
 }
@@ -92,8 +95,9 @@ TEST(RmanTokenStorage, MergeConcatenatesAndBorrowsTheInputsValues) {
     result.stringArrays.emplace_back(1, "gone");
 
     ymsRmanTokenStorage::merge(first, second, result);
-    EXPECT_EQ(tokensOf(result), (std::vector<std::string>{"constant float roughness", "constant float roughness",
-                                                          "uniform float Kd", "constant string[2] maps"}));
+    EXPECT_EQ(tokensOf(result),
+              (std::vector<std::string>{"constant float roughness", "constant float roughness",
+                                        "uniform float Kd", "constant string[2] maps"}));
     EXPECT_EQ(result.values, (std::vector<const void*>{&r1, &r2, &kd, names.data()}));
     EXPECT_EQ(result.valueCounts, (std::vector<std::size_t>{1, 1, ymsRmanTokenStorage::kUnknownCount, 2}));
     EXPECT_EQ(result.declaredNames, (std::set<std::string>{"roughness", "Kd", "maps"}));
@@ -104,7 +108,8 @@ TEST(RmanTokenStorage, MergeConcatenatesAndBorrowsTheInputsValues) {
 
 TEST(RmanTokenStorage, MergeIntoOneOfItsInputsKeepsThatInputsStringsAlive) {
     ymsRmanTokenStorage first, second;
-    std::vector<const char*>& names = first.stringArrays.emplace_back(std::vector<const char*>{"hair", "skin"});
+    std::vector<const char*>& names =
+        first.stringArrays.emplace_back(std::vector<const char*>{"hair", "skin"});
     first.AddTokenValuePair("constant string[2] maps", names.data(), 2);
     const float kd = 0.5f;
     second.AddTokenValuePair("uniform float Kd", &kd, 1);

@@ -13,7 +13,9 @@ namespace {
 using V3 = Yvec3<float>;
 using H4 = Yhvec3<float>;
 
-std::vector<std::string> tokensOf(const ymsRmanTokenStorage& s) { return {s.tokens.begin(), s.tokens.end()}; }
+std::vector<std::string> tokensOf(const ymsRmanTokenStorage& s) {
+    return {s.tokens.begin(), s.tokens.end()};
+}
 
 std::vector<V3> colours(std::size_t n) {
     std::vector<V3> out;
@@ -40,17 +42,15 @@ TEST(ShaderAttrsRenderMan, ClassComesFromTheValueCountInItsOrder) {
         unsigned faceVarying;
         const char* expected;
     } cases[] = {
-        {50, 120, "vertex color Cs"},
-        {120, 120, "facevarying color Cs"},
+        {50, 120, "vertex color Cs"},     {120, 120, "facevarying color Cs"},
         {50, 50, "vertex color Cs"},  // face-varying as many as vertices: vertex
-        {40, 120, "varying color Cs"},
-        {10, 120, "uniform color Cs"},
-        {3, 120, "constant color[3] Cs"},
-        {1, 120, "constant color Cs"},
+        {40, 120, "varying color Cs"},    {10, 120, "uniform color Cs"},
+        {3, 120, "constant color[3] Cs"}, {1, 120, "constant color Cs"},
         {40, 40, "facevarying color Cs"},  // face-varying is tried before varying
     };
     for (const auto& c : cases)
-        EXPECT_EQ(colourDeclaration("Cs", c.n, c.faceVarying), c.expected) << c.n << " elements, face-varying " << c.faceVarying;
+        EXPECT_EQ(colourDeclaration("Cs", c.n, c.faceVarying), c.expected)
+            << c.n << " elements, face-varying " << c.faceVarying;
 }
 
 TEST(ShaderAttrsRenderMan, OneValueOnAPrimitiveOfOneUniformElementIsUniform) {
@@ -125,9 +125,10 @@ TEST(ShaderAttrsRenderMan, MapsGoInKindOrderWithTheirTypesAndCounts) {
     a.floatAttrs["fa"] = {2};
     ymsRmanTokenStorage s;
     a.ToRenderMan(100, 100, 100, 100, s);
-    EXPECT_EQ(tokensOf(s), (std::vector<std::string>{"constant float fa", "constant float fb", "constant int[2] i",
-                                                     "constant color c", "constant normal n", "constant vector v",
-                                                     "constant point p", "constant hpoint h", "constant string s"}));
+    EXPECT_EQ(tokensOf(s),
+              (std::vector<std::string>{"constant float fa", "constant float fb", "constant int[2] i",
+                                        "constant color c", "constant normal n", "constant vector v",
+                                        "constant point p", "constant hpoint h", "constant string s"}));
     EXPECT_EQ(s.valueCounts, (std::vector<std::size_t>{1, 1, 2, 3, 3, 3, 3, 4, 1}));
     EXPECT_EQ(s.values[7], a.hpointAttrs["h"].data());
     EXPECT_EQ(s.tokens.size(), s.values.size());
@@ -200,7 +201,8 @@ TEST(ShaderAttrsRenderMan, SubsetFormDeclaresNeitherEmptyListsNorCodedListsItCan
     a.floatAttrs["rmanXVxFuni"] = {1, 2, 3, 4, 5};  // coded vertex, count of the uniform elements
     ymsRmanTokenStorage s;
     a.ToRenderMan(5, 8, 100, {4, 0}, {1}, s);
-    EXPECT_EQ(tokensOf(s), (std::vector<std::string>{"uniform float one", "vertex float uni", "constant color empty"}));
+    EXPECT_EQ(tokensOf(s),
+              (std::vector<std::string>{"uniform float one", "vertex float uni", "constant color empty"}));
     EXPECT_EQ(a.floatAttrs["rmanXVxFodd"], (std::vector<float>{1, 2, 3}));  // kept whole, left out
     EXPECT_TRUE(s.IsAlreadyDeclared("rmanXVxFodd"));
     EXPECT_EQ(a.floatAttrs["rmanXVxFuni"], (std::vector<float>{5, 1}));

@@ -22,7 +22,8 @@ using shadertest::extraShader;
 
 std::string joined(mayasim::MessageKind kind) {
     std::string out;
-    for (const std::string& m : mayasim::messageTexts(kind)) out += m + (m.empty() || m.back() != '\n' ? "\n" : "");
+    for (const std::string& m : mayasim::messageTexts(kind))
+        out += m + (m.empty() || m.back() != '\n' ? "\n" : "");
     return out;
 }
 
@@ -58,7 +59,8 @@ protected:
 };
 
 TEST_F(ShaderAttrsFromMaya, ANodeWithoutShaderAttributesLeavesTheObjectAsItWas) {
-    mel("addAttr -ln width -at double prim; addAttr -ln RMANFfoo -at double prim; addAttr -ln rmanF -at double prim;"
+    mel("addAttr -ln width -at double prim; addAttr -ln RMANFfoo -at double prim; addAttr -ln rmanF -at "
+        "double prim;"
         " addAttr -ln ribShaderNuggetsX -at message -m prim;");
     ymsShaderAttrs a;
     a.floatAttrs["keep"] = {1.0f};
@@ -77,7 +79,8 @@ TEST_F(ShaderAttrsFromMaya, AttributeNamesPickTheMapTheKeyAndTheReports) {
         const char* warning;
     } cases[] = {
         {"rmanF__width", ":rmanF__width=2", ""},
-        {"rmanF_width", ":rmanF_width=2", "ymsRibGeo: Attribute: \"rmanF_width\" On prim Has 1 '_' In Name Not 2\n"},
+        {"rmanF_width", ":rmanF_width=2",
+         "ymsRibGeo: Attribute: \"rmanF_width\" On prim Has 1 '_' In Name Not 2\n"},
         {"rmanFwidth", ":rmanFwidth=2", ""},
         {"rmanF_", ":rmanF_=2", ""},  // nothing after the underscore: no second character to look at
         {"rmanXVxFwidth", ":rmanFrmanXVxFwidth=2", ""},
@@ -85,7 +88,8 @@ TEST_F(ShaderAttrsFromMaya, AttributeNamesPickTheMapTheKeyAndTheReports) {
         {"rmanXab", "", "ymsRibGeo: .rman Attribute: \"ab\" On prim Is Unhandled\n"},
         {"rmanXVxF", "", "ymsRibGeo: .rman Attribute: \"VxF\" On prim Is Unhandled\n"},  // 8 characters
         {"rmanQfoo", "", "ymsRibGeo: .rman Attribute: \"foo\" On prim Is Unhandled\n"},
-        {"rmanfoo", "", "ymsRibGeo: .rman Attribute: \"oo\" On prim Is Unhandled\n"},  // letters are case-exact
+        {"rmanfoo", "",
+         "ymsRibGeo: .rman Attribute: \"oo\" On prim Is Unhandled\n"},  // letters are case-exact
         {"rmanXVxQwidth", "", "ymsRibGeo: .rmanX Attribute: \"rmanXVxQwidth\" On prim Is Unhandled\n"},
         {"RMANFfoo", "", ""},
         {"rmanF", "", ""},
@@ -121,7 +125,8 @@ TEST_F(ShaderAttrsFromMaya, EachFamilyReadsTheKindsItKnows) {
         " addAttr -ln cG -at float -p rmanC__c prim; addAttr -ln cB -at float -p rmanC__c prim;"
         " setAttr prim.rmanC__c -type float3 0.25 0.5 0.75;");
     mel("addAttr -ln rmanC__e -at enum -en \"a:b\" prim;");  // ignored by the colour family
-    mel("addAttr -ln rmanN__va -dt vectorArray prim; setAttr prim.rmanN__va -type vectorArray 2 1 0 0 0 1 0;");
+    mel("addAttr -ln rmanN__va -dt vectorArray prim; setAttr prim.rmanN__va -type vectorArray 2 1 0 0 0 1 "
+        "0;");
     mel("addAttr -ln rmanV__m3 -at double3 -m prim; addAttr -ln m3x -at double -p rmanV__m3 prim;"
         " addAttr -ln m3y -at double -p rmanV__m3 prim; addAttr -ln m3z -at double -p rmanV__m3 prim;"
         " setAttr prim.rmanV__m3[1] -type double3 4 5 6;");
@@ -140,7 +145,8 @@ TEST_F(ShaderAttrsFromMaya, EachFamilyReadsTheKindsItKnows) {
         " addAttr -ln twoY -at double -p rmanP__two prim;");  // two children: nothing, no report
     // Strings: strings, string arrays, multis of strings with a gap, and the node feeding a message.
     mel("addAttr -ln rmanS__s -dt \"string\" prim; setAttr prim.rmanS__s -type \"string\" \"tex.tx\";");
-    mel("addAttr -ln rmanS__sa -dt stringArray prim; setAttr prim.rmanS__sa -type stringArray 2 \"a\" \"b\";");
+    mel("addAttr -ln rmanS__sa -dt stringArray prim; setAttr prim.rmanS__sa -type stringArray 2 \"a\" "
+        "\"b\";");
     mel("addAttr -ln rmanS__sm -dt \"string\" -m prim; setAttr prim.rmanS__sm[0] -type \"string\" \"x\";"
         " setAttr prim.rmanS__sm[2] -type \"string\" \"z\";");
     mel("createNode transform -name feeder; addAttr -ln rmanS__msg -at message prim;"
@@ -202,25 +208,30 @@ TEST_F(ShaderAttrsFromMaya, WhatAFamilyCannotReadIsReportedAndLeftOut) {
         {"addAttr -ln rmanI__da -dt doubleArray prim; setAttr prim.rmanI__da -type doubleArray 1 2;",
          "ymsRibGeo: Can't Handle Int Shader Attribute: \"prim.rmanI__da\" Which Is Type: kTypedAttribute"},
         {"addAttr -ln rmanC__x -at double prim;",
-         "ymsRibGeo: Can't Handle Shader Attribute: \"prim.rmanC__x\" Which Is Type: kNumericAttribute, Must Be "
+         "ymsRibGeo: Can't Handle Shader Attribute: \"prim.rmanC__x\" Which Is Type: kNumericAttribute, Must "
+         "Be "
          "Compound With 3 Children"},
         {"addAttr -ln rmanN__da -dt doubleArray prim; setAttr prim.rmanN__da -type doubleArray 1 2;",
          "ymsRibGeo: Can't Handle Shader Attribute: \"prim.rmanN__da\" Which Is Type: kTypedAttribute"},
         {"addAttr -ln rmanP__x -at double prim;",
-         "ymsRibGeo: Can't Handle Point Shader Attribute: \"prim.rmanP__x\" Which Is Type: kNumericAttribute, Must "
+         "ymsRibGeo: Can't Handle Point Shader Attribute: \"prim.rmanP__x\" Which Is Type: "
+         "kNumericAttribute, Must "
          "Be Compound With 3 Children"},
         {"addAttr -ln rmanP__s -dt \"string\" prim; setAttr prim.rmanP__s -type \"string\" \"a\";",
          "ymsRibGeo: Can't Handle Shader Attribute: \"prim.rmanP__s\" Which Is Type: kTypedAttribute"},
         {"addAttr -ln rmanP__sm -dt \"string\" -m prim; setAttr prim.rmanP__sm[0] -type \"string\" \"a\";",
          "ymsRibGeo: Can't Handle Point Shader Attribute: \"prim.rmanP__sm\" Which Is Type: kTypedAttribute"},
         {"addAttr -ln rmanS__d -at double prim;",
-         "ymsRibGeo: Can't Handle String Shader Attribute: \"prim.rmanS__d\" Which Is Type: kNumericAttribute"},
+         "ymsRibGeo: Can't Handle String Shader Attribute: \"prim.rmanS__d\" Which Is Type: "
+         "kNumericAttribute"},
         {"addAttr -ln rmanS__e -at enum -en \"a:b\" prim;",
          "ymsRibGeo: Can't Handle String Shader Attribute: \"prim.rmanS__e\" Which Is Type: kEnumAttribute"},
         {"addAttr -ln rmanS__da -dt doubleArray prim; setAttr prim.rmanS__da -type doubleArray 1 2;",
-         "ymsRibGeo: Can't Handle String Shader Attribute: \"prim.rmanS__da\" Which Is Type: kTypedAttribute"},
+         "ymsRibGeo: Can't Handle String Shader Attribute: \"prim.rmanS__da\" Which Is Type: "
+         "kTypedAttribute"},
         {"addAttr -ln rmanS__dm -at double -m prim; setAttr prim.rmanS__dm[0] 1;",
-         "ymsRibGeo: Can't Handle String Shader Attribute: \"prim.rmanS__dm\" Which Is Type: kNumericAttribute"},
+         "ymsRibGeo: Can't Handle String Shader Attribute: \"prim.rmanS__dm\" Which Is Type: "
+         "kNumericAttribute"},
     };
     for (const auto& c : cases) {
         mel("delete prim; createNode transform -name prim;");
@@ -234,10 +245,12 @@ TEST_F(ShaderAttrsFromMaya, WhatAFamilyCannotReadIsReportedAndLeftOut) {
 
 TEST_F(ShaderAttrsFromMaya, ChildrenOfACompoundAreNotAttributesOfTheirOwn) {
     mel("addAttr -ln rmanC__c -at double3 prim; addAttr -ln rmanF__r -at double -p rmanC__c prim;"
-        " addAttr -ln rmanF__g -at double -p rmanC__c prim; addAttr -ln rmanI__variantId -at double -p rmanC__c prim;"
+        " addAttr -ln rmanF__g -at double -p rmanC__c prim; addAttr -ln rmanI__variantId -at double -p "
+        "rmanC__c prim;"
         " setAttr prim.rmanC__c -type double3 2 9 0;");
     mel("createNode transform -name var; addAttr -ln variantId -dt Int32Array var;"
-        " setAttr var.variantId -type Int32Array 1 9;" + extraShader("var", {{"Kd", "float"}}) +
+        " setAttr var.variantId -type Int32Array 1 9;" +
+        extraShader("var", {{"Kd", "float"}}) +
         " addAttr -ln KdVar -dt doubleArray var; setAttr var.KdVar -type doubleArray 1 0.5;"
         " addAttr -ln ribVariants -at message -m prim; connectAttr var.message prim.ribVariants[0];");
     ymsShaderAttrs a;
@@ -260,10 +273,12 @@ TEST_F(ShaderAttrsFromMaya, LaterAttributesOfTheSameKeyWinAndOtherKeysStay) {
     EXPECT_EQ(a.floatAttrs["other"], std::vector<float>{8});
 }
 
-
 TEST_F(ShaderAttrsFromMaya, NuggetParametersByTypeWithOnlyColoursRenamed) {
     mel("createNode transform -name nugA; createNode transform -name nugB; createNode transform -name bare;");
-    mel(extraShader("nugA", {{"ribColor", "float"}, {"ribOpacity", "color"}, {"count", "int"}, {"map", "string"},
+    mel(extraShader("nugA", {{"ribColor", "float"},
+                             {"ribOpacity", "color"},
+                             {"count", "int"},
+                             {"map", "string"},
                              {"missing", "float"}}));
     mel("addAttr -ln ribColor -at double nugA; setAttr nugA.ribColor 0.5;");
     mel("addAttr -ln ribOpacity -at float3 -uac nugA; addAttr -ln oR -at float -p ribOpacity nugA;"
@@ -277,7 +292,8 @@ TEST_F(ShaderAttrsFromMaya, NuggetParametersByTypeWithOnlyColoursRenamed) {
         " setAttr nugB.ribColor -type float3 0.25 0.5 1;");
     // Element 1 is fed by a node without "extraShader"; there is no element 2.
     mel("addAttr -ln ribShaderNuggets -at message -m prim; connectAttr nugA.message prim.ribShaderNuggets[0];"
-        " connectAttr bare.message prim.ribShaderNuggets[1]; connectAttr nugB.message prim.ribShaderNuggets[3];");
+        " connectAttr bare.message prim.ribShaderNuggets[1]; connectAttr nugB.message "
+        "prim.ribShaderNuggets[3];");
     ymsShaderAttrs a;
     gather(a);
     EXPECT_EQ(a.floatAttrs["ribColor"], std::vector<float>{0.5f});  // a float keeps its name
@@ -295,8 +311,9 @@ TEST_F(ShaderAttrsFromMaya, NuggetParametersByTypeWithOnlyColoursRenamed) {
     ymsShaderAttrs b;
     gather(b);
     EXPECT_EQ(b.colorAttrs["Cs"], std::vector<Yvec3<float>>{Yvec3<float>(0.25f, 0.5f, 1)});
-    EXPECT_EQ(warnings, "ymsShaderAttrs: parameter: \"odd\" type matrix not supported\n"
-                        "ymsShaderAttrs: parameter: \"odd\" type matrix not supported\n");
+    EXPECT_EQ(warnings,
+              "ymsShaderAttrs: parameter: \"odd\" type matrix not supported\n"
+              "ymsShaderAttrs: parameter: \"odd\" type matrix not supported\n");
 }
 
 class ShaderAttrsVariants : public ShaderAttrsFromMaya {
@@ -306,24 +323,34 @@ protected:
         // Values for variants 2, 7 and 9, in that order; "short" has fewer values than ids.
         mel("createNode transform -name var;");
         mel("addAttr -ln variantId -dt Int32Array var; setAttr var.variantId -type Int32Array 3 2 7 9;");
-        mel(extraShader("var", {{"Kd", "float"}, {"ribColor", "color"}, {"n", "int"}, {"label", "string"},
-                                {"short", "float"}, {"", "float"}, {"noType", ""}, {"odd", "matrix"},
-                                {"wrongData", "color"}, {"absent", "float"}}));
+        mel(extraShader("var", {{"Kd", "float"},
+                                {"ribColor", "color"},
+                                {"n", "int"},
+                                {"label", "string"},
+                                {"short", "float"},
+                                {"", "float"},
+                                {"noType", ""},
+                                {"odd", "matrix"},
+                                {"wrongData", "color"},
+                                {"absent", "float"}}));
         mel("addAttr -ln KdVar -dt doubleArray var; setAttr var.KdVar -type doubleArray 3 0.1 0.5 0.9;");
         mel("addAttr -ln ribColorVar -dt vectorArray var;"
             " setAttr var.ribColorVar -type vectorArray 3 1 0 0 0 1 0 0 0 1;");
         mel("addAttr -ln nVar -dt Int32Array var; setAttr var.nVar -type Int32Array 3 20 70 90;");
-        mel("addAttr -ln labelVar -dt stringArray var; setAttr var.labelVar -type stringArray 3 \"a\" \"b\" \"c\";");
+        mel("addAttr -ln labelVar -dt stringArray var; setAttr var.labelVar -type stringArray 3 \"a\" \"b\" "
+            "\"c\";");
         mel("addAttr -ln shortVar -dt doubleArray var; setAttr var.shortVar -type doubleArray 1 4;");
         mel("addAttr -ln oddVar -dt doubleArray var; setAttr var.oddVar -type doubleArray 3 1 2 3;");
-        mel("addAttr -ln wrongDataVar -dt doubleArray var; setAttr var.wrongDataVar -type doubleArray 3 1 2 3;");
+        mel("addAttr -ln wrongDataVar -dt doubleArray var; setAttr var.wrongDataVar -type doubleArray 3 1 2 "
+            "3;");
         // Variant nodes without ids or without parameters are passed over.
         mel("createNode transform -name noIds;" + extraShader("noIds", {{"Kd", "float"}}) +
             " addAttr -ln KdVar -dt doubleArray noIds; setAttr noIds.KdVar -type doubleArray 3 5 5 5;");
         mel("createNode transform -name noParams; addAttr -ln variantId -dt Int32Array noParams;"
             " setAttr noParams.variantId -type Int32Array 1 7;");
         mel("addAttr -ln ribVariants -at message -m prim; connectAttr noIds.message prim.ribVariants[0];"
-            " connectAttr noParams.message prim.ribVariants[4]; connectAttr var.message prim.ribVariants[7];");
+            " connectAttr noParams.message prim.ribVariants[4]; connectAttr var.message "
+            "prim.ribVariants[7];");
     }
 };
 
@@ -354,7 +381,8 @@ TEST_F(ShaderAttrsVariants, TheNodesVariantIdOverridesTheCallers) {
         int callerId;
         const char* kd;  // "" when no variant is read
     } cases[] = {
-        {nullptr, -1, ""}, {nullptr, 9, "0.9"}, {"2", -1, "0.1"}, {"-1", 9, ""}, {"4", 9, ""}, {"9", 2, "0.9"},
+        {nullptr, -1, ""}, {nullptr, 9, "0.9"}, {"2", -1, "0.1"},
+        {"-1", 9, ""},     {"4", 9, ""},        {"9", 2, "0.9"},
     };
     bool added = false;  // the cases without the node's id come first
     for (const auto& c : cases) {
@@ -365,7 +393,8 @@ TEST_F(ShaderAttrsVariants, TheNodesVariantIdOverridesTheCallers) {
         }
         ymsShaderAttrs a;
         gather(a, c.callerId);
-        const std::string kd = a.floatAttrs.count("Kd") ? ::testing::PrintToString(a.floatAttrs["Kd"][0]) : "";
+        const std::string kd =
+            a.floatAttrs.count("Kd") ? ::testing::PrintToString(a.floatAttrs["Kd"][0]) : "";
         EXPECT_EQ(kd, c.kd) << (c.nodeId ? c.nodeId : "none") << " / " << c.callerId;
         if (c.nodeId) {
             EXPECT_EQ(a.intAttrs["__variantId"], std::vector<int>{std::stoi(c.nodeId)});

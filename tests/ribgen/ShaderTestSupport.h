@@ -8,7 +8,8 @@ namespace shadertest {
 
 /// MEL that gives `node` an "extraShader" list of (name, type) entries, as nugget and variant
 /// nodes list their parameters.
-inline std::string extraShader(const std::string& node, const std::vector<std::pair<std::string, std::string>>& entries) {
+inline std::string extraShader(const std::string& node,
+                               const std::vector<std::pair<std::string, std::string>>& entries) {
     std::string mel = "addAttr -ln extraShader -at compound -nc 2 -m " + node + ";" +
                       " addAttr -ln paramName -dt \"string\" -p extraShader " + node + ";" +
                       " addAttr -ln paramType -dt \"string\" -p extraShader " + node + ";";

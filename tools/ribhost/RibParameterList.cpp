@@ -27,12 +27,18 @@ std::vector<std::string> words(const std::string& text) {
 }
 
 bool classCount(const std::string& word, const PrimitiveCounts& c, std::uint64_t& count) {
-    if (word == "constant") count = 1;
-    else if (word == "uniform") count = c.uniform;
-    else if (word == "varying") count = c.varying;
-    else if (word == "vertex") count = c.vertex;
-    else if (word == "facevarying") count = c.faceVarying;
-    else return false;
+    if (word == "constant")
+        count = 1;
+    else if (word == "uniform")
+        count = c.uniform;
+    else if (word == "varying")
+        count = c.varying;
+    else if (word == "vertex")
+        count = c.vertex;
+    else if (word == "facevarying")
+        count = c.faceVarying;
+    else
+        return false;
     return true;
 }
 
@@ -41,8 +47,8 @@ bool typeOf(const std::string& word, Parsed& p) {
         const char* name;
         Scalar scalar;
         std::uint64_t components;
-    } types[] = {{"float", Scalar::Float, 1},  {"int", Scalar::Int, 1},     {"integer", Scalar::Int, 1},
-                 {"string", Scalar::String, 1}, {"color", Scalar::Float, 3}, {"point", Scalar::Float, 3},
+    } types[] = {{"float", Scalar::Float, 1},   {"int", Scalar::Int, 1},      {"integer", Scalar::Int, 1},
+                 {"string", Scalar::String, 1}, {"color", Scalar::Float, 3},  {"point", Scalar::Float, 3},
                  {"vector", Scalar::Float, 3},  {"normal", Scalar::Float, 3}, {"hpoint", Scalar::Float, 4},
                  {"matrix", Scalar::Float, 16}};
     for (const auto& t : types) {
@@ -64,8 +70,8 @@ bool parseDeclaration(const std::string& declaration, const PrimitiveCounts& cou
     const std::size_t bracket = type.find('[');
     if (bracket != std::string::npos) {
         const std::string size = type.substr(bracket + 1);
-        if (size.size() < 2 || size.back() != ']' || size.find_first_not_of("0123456789") != size.size() - 1 ||
-            size.size() > 10)
+        if (size.size() < 2 || size.back() != ']' ||
+            size.find_first_not_of("0123456789") != size.size() - 1 || size.size() > 10)
             return false;
         p.arraySize = std::strtoull(size.c_str(), nullptr, 10);
         if (p.arraySize == 0) return false;
@@ -99,14 +105,15 @@ bool writeParameterList(const ymsRmanTokenStorage& s, const PrimitiveCounts& cou
         // Each factor is below 2^32, so the product of class count and array size fits; the
         // component count is at most 16.
         const std::uint64_t needed = p.perElement * p.arraySize * p.components;
-        const std::size_t held = i < s.valueCounts.size() ? s.valueCounts[i] : ymsRmanTokenStorage::kUnknownCount;
+        const std::size_t held =
+            i < s.valueCounts.size() ? s.valueCounts[i] : ymsRmanTokenStorage::kUnknownCount;
         if (held == ymsRmanTokenStorage::kUnknownCount) {
             error = "parameter \"" + declaration + "\" does not say how many values it holds";
             return false;
         }
         if (held != needed || (needed > 0 && s.values[i] == nullptr)) {
-            error = "parameter \"" + declaration + "\" holds " + std::to_string(held) + " values, its declaration needs " +
-                    std::to_string(needed);
+            error = "parameter \"" + declaration + "\" holds " + std::to_string(held) +
+                    " values, its declaration needs " + std::to_string(needed);
             return false;
         }
         out << (i ? " " : "") << quoted(declaration.c_str()) << " [";
