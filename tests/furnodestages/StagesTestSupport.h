@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,14 @@ std::vector<int> values(const MIntArray& array);
 
 // The number of times the stand-in older guide-curve deformer nodes computed their `update`.
 int& legacyDeformerUpdates();
+
+// Errors the node rightly logs for the groom a test hands it: a groom copied in has no groom file for the
+// play phase's reload, a node without a mesh has no surface to grow on, and the record and play phases
+// want an update file when none is set.
+constexpr const char* kNoGroomFileToLoad = "Groom Load.. there is no groom file to load.";
+constexpr const char* kNoSurfaceToGrowOn = "the fur's surface has no faces: no strands grown.";
+constexpr const char* kNoUpdateFileToRecord = "Record.. no Mavo Update file name or Bake file name was provided";
+constexpr const char* kNoUpdateFileToRead = "Play.. want to read strands from a Mavo Update file ... but none were given.";
 
 class StagesTest : public ::testing::Test {
 protected:
@@ -65,7 +75,16 @@ protected:
     void touchCountingNode(const MObject& countingNode);
     MObject createSkinningNode(const void* recordAddress);
 
+    // Errors that reach the message stream while no capture of the test is listening fail the test when it
+    // ends, unless the test declared them here: each declared text must then be part of at least one error,
+    // and every error must contain one of the declared texts.
+    void expectError(const std::string& text);
+    void checkLoggedErrors();
+
     std::unique_ptr<mayasim::Session> m_session;
+    std::stringbuf m_loggedErrors;
+    std::vector<std::string> m_expectedErrors;
+    std::streambuf* m_previousErrorBuffer = nullptr;
     mavotest::TempDir m_sceneDir;
     MObject node;
     YmMavoFurNode* furNode = nullptr;
