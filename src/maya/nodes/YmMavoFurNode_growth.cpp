@@ -70,6 +70,8 @@ MStatus YmMavoFurNode::compute_update_groomLoad(MDataBlock& block) {
             const MString path = block.inputValue(ia_groomFilePath).asString();
             const short displayProperty = block.inputValue(ia_displayProperty).asShort();
             mGroomIsJustLoaded = readGroomFile(phase, path) == MStatus::kSuccess;
+            // The strand-to-paint-vertex map belonged to the strands before the load.
+            mPaintStrandVertices.clear();
             // Values painted before the load survive it only when the strands are still the same ones.
             const std::size_t count = mFur.numStrands();
             if (count != 0 && wetness.size() == count && flexibility.size() == count) {
@@ -116,7 +118,9 @@ MStatus YmMavoFurNode::compute_update_grow(MDataBlock& block) {
             mFur.growthNumNeighbors() = static_cast<std::size_t>(std::max(neighbours, 0));
             mFur.growthPreserveLength() = preserveLength;
             mFur.grow(nullptr);
-            // Paint-mesh values reach the new strands through the paint-mesh code.
+            // Values painted on paint meshes reach the new strands.
+            repaintNewStrands();
+            compute_updateFromPaintMeshes(MPlug(thisMObject(), ca_updateFromPaintMeshes), block);
             break;
         }
         case YmMavoFurNodeDecision::kIgnore:
