@@ -647,4 +647,8 @@ private:
     std::vector<unsigned int> mPaintVertexStrands;
     std::vector<unsigned int> mSkinVertexStrands;
     bool mPaintUpdateAll = true;
+
+    // ---- Coming back to the groom phase ----
+    // Set for the first update in the groom phase after play or record.
+    bool mGroomIsReturning = false;
 };

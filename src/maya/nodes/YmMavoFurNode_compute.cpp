@@ -179,6 +179,8 @@ void YmMavoFurNode::readUpdateInputs(MDataBlock& block) {
     // Leaving the groom phase moves the surface out of world space into the mesh's frame, even with the
     // mesh standing still; otherwise the strands would stay in world space until the mesh first moves.
     const bool surfaceLeavesWorldSpace = mPhaseIsGroom && phase != 0;
+    // Coming back from play or record, the groom returns to the groom pose in world space.
+    mGroomIsReturning = phase == 0 && (mPhaseIsPlay || mPhaseIsRecord);
     mPhaseIsGroom = phase == 0;
     mPhaseIsPlay = phase == 1;
     mPhaseIsRecord = phase == 2;
@@ -215,7 +217,8 @@ void YmMavoFurNode::readUpdateInputs(MDataBlock& block) {
     mPreviousRebuildTime = rebuildTime;
 
     mSurfaceHasChanged = (timeHasChanged && previousRebuildTimeHasChanged && !ignoreTime && !mPhaseIsGroom) ||
-                         inputMeshHasChanged || uvSetNameHasChanged || surfaceLeavesWorldSpace;
+                         inputMeshHasChanged || uvSetNameHasChanged || surfaceLeavesWorldSpace ||
+                         mGroomIsReturning;
 
     const float shapeResizingScale = block.inputValue(ia_shapeResizingScale).asFloat();
     mStrandScaleHasChanged = differs(shapeResizingScale, mShapeResizingScale);

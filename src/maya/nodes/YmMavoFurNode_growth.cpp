@@ -58,7 +58,17 @@ MStatus YmMavoFurNode::compute_update_groomLoad(MDataBlock& block) {
     traceStage("compute_update_groomLoad");
     const std::string prefix = stageMessagePrefix();
     yMavoMsg << yMavoDebug << prefix << "Groom Load.." << std::endl;
-    switch (mSieves->mGroomLoadSieve.run()) {
+    std::int32_t decision = mSieves->mGroomLoadSieve.run();
+    if (mGroomIsReturning && mGroomFilePathIsValid && decision == YmMavoFurNodeDecision::kIgnore) {
+        // Back in the groom phase the groom is the one groomed, whatever poses playback went through:
+        // it comes from its file, as when a scene opens in the groom phase. The snapshot kept for
+        // playback stands for the same file and is taken again from it.
+        yMavoMsg << yMavoDebug << prefix << "Groom Load.. back to grooming, the groom comes from its file"
+                 << std::endl;
+        mSnapshotIsSet = false;
+        decision = YmMavoFurNodeDecision::kLoadGroomFile;
+    }
+    switch (decision) {
         case YmMavoFurNodeDecision::kLoadGroomFile: {
             yMavoMsg << yMavoDebug << prefix << "Groom Load.. loading" << std::endl;
             std::vector<float> wetness, flexibility;
