@@ -119,6 +119,10 @@ TEST_F(DependencyTest, HostAffectsTableMatches) {
 
 // Changing each input dirties exactly what the declared pairs reach from it.
 TEST_F(DependencyTest, ChangingEachInputDirtiesExactlyItsOutputs) {
+    // Each input is touched on a node with neither mesh nor groom file nor deformer data, and every stage says so.
+    expectError(mavotest::kNoSurfaceToGrowOn);
+    expectError("Failed to obtain deformer data");
+    expectError("has no groom file");
     const auto direct = directlyAffected(table);
     std::set<std::string> inputs;
     for (const auto& entry : direct) inputs.insert(entry.first);

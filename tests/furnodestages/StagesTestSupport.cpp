@@ -15,7 +15,6 @@
 #include <maya/MPxNode.h>
 
 #include "YMavoGroomFileIO.h"
-#include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoUpdateFileIO.h"
 #include "YmMavoFurNodeHelpers.h"
@@ -124,10 +123,7 @@ int& legacyDeformerUpdates() {
 }
 
 void StagesTest::SetUp() {
-    m_previousErrorBuffer = yMavoError.streamBuffer;
-    m_loggedErrors.str(std::string());
-    m_expectedErrors.clear();
-    yMavoError.streamBuffer = &m_loggedErrors;
+    m_errors = std::make_unique<mavotest::ErrorWatch>();
     m_session = std::make_unique<mayasim::Session>();
     ASSERT_TRUE(mayasim::registerData(YmMavoDeformerData::typeName, YmMavoDeformerData::id,
                                       YmMavoDeformerData::creator));
@@ -153,28 +149,8 @@ void StagesTest::SetUp() {
 
 void StagesTest::TearDown() {
     m_session.reset();
-    checkLoggedErrors();
-    yMavoError.streamBuffer = m_previousErrorBuffer;
-}
-
-void StagesTest::expectError(const std::string& text) { m_expectedErrors.push_back(text); }
-
-void StagesTest::checkLoggedErrors() {
-    yMavoMsg.flush();
-    std::istringstream lines(m_loggedErrors.str());
-    std::vector<bool> seen(m_expectedErrors.size(), false);
-    std::string line, unexpected;
-    while (std::getline(lines, line)) {
-        bool known = false;
-        for (std::size_t i = 0; i < m_expectedErrors.size(); ++i) {
-            if (line.find(m_expectedErrors[i]) == std::string::npos) continue;
-            seen[i] = known = true;
-        }
-        if (!known) unexpected += line + "\n";
-    }
-    EXPECT_EQ(unexpected, "") << "errors the test did not expect";
-    for (std::size_t i = 0; i < m_expectedErrors.size(); ++i)
-        EXPECT_TRUE(seen[i]) << "the expected error \"" << m_expectedErrors[i] << "\" was not logged";
+    EXPECT_EQ(m_errors->problems(), "");
+    m_errors.reset();
 }
 
 MPlug StagesTest::plug(const char* name) const { return plugOf(node, name); }

@@ -4,6 +4,8 @@
 // skinning node publishing the address of its controller record.
 #include "YmMavoFurNode.h"
 
+#include <mavotest/ErrorWatch.h>
+#include <mavotest/FurNodeErrors.h>
 #include <mavotest/TempDir.h>
 #include <mayasim/Session.h>
 
@@ -14,8 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -29,13 +29,10 @@ std::vector<int> values(const MIntArray& array);
 // The number of times the stand-in older guide-curve deformer nodes computed their `update`.
 int& legacyDeformerUpdates();
 
-// Errors the node rightly logs for the groom a test hands it: a groom copied in has no groom file for the
-// play phase's reload, a node without a mesh has no surface to grow on, and the record and play phases
-// want an update file when none is set.
-constexpr const char* kNoGroomFileToLoad = "Groom Load.. there is no groom file to load.";
-constexpr const char* kNoSurfaceToGrowOn = "the fur's surface has no faces: no strands grown.";
-constexpr const char* kNoUpdateFileToRecord = "Record.. no Mavo Update file name or Bake file name was provided";
-constexpr const char* kNoUpdateFileToRead = "Play.. want to read strands from a Mavo Update file ... but none were given.";
+using mavotest::kNoGroomFileToLoad;
+using mavotest::kNoSurfaceToGrowOn;
+using mavotest::kNoUpdateFileToRead;
+using mavotest::kNoUpdateFileToRecord;
 
 class StagesTest : public ::testing::Test {
 protected:
@@ -78,13 +75,10 @@ protected:
     // Errors that reach the message stream while no capture of the test is listening fail the test when it
     // ends, unless the test declared them here: each declared text must then be part of at least one error,
     // and every error must contain one of the declared texts.
-    void expectError(const std::string& text);
-    void checkLoggedErrors();
+    void expectError(const std::string& text) { m_errors->expect(text); }
 
     std::unique_ptr<mayasim::Session> m_session;
-    std::stringbuf m_loggedErrors;
-    std::vector<std::string> m_expectedErrors;
-    std::streambuf* m_previousErrorBuffer = nullptr;
+    std::unique_ptr<mavotest::ErrorWatch> m_errors;
     mavotest::TempDir m_sceneDir;
     MObject node;
     YmMavoFurNode* furNode = nullptr;
