@@ -94,6 +94,7 @@ std::vector<bool> rootsEnabled(const YMavoFur& fur) {
 class PaintConnectionsTest : public StagesTest {
 protected:
     static constexpr unsigned kPaintCells = 8;
+    static constexpr unsigned kPaintVertices = (kPaintCells + 1) * (kPaintCells + 1);
     void SetUp() override {
         StagesTest::SetUp();
         growthMesh = makeGrid(4, 4.0, 0.0, 0.0);
@@ -114,9 +115,27 @@ protected:
             out.push_back(nearestOf(points, fur().strand(k)->vertices()[0]));
         return out;
     }
+    // The strand whose root is nearest each of the points.
+    std::vector<unsigned> nearestStrands(const std::vector<Yvec3<double>>& points) {
+        std::vector<Yvec3<double>> roots;
+        for (std::size_t k = 0; k < fur().numStrands(); ++k) {
+            const Yvec3<float>& r = fur().strand(k)->vertices()[0];
+            roots.emplace_back(r.x, r.y, r.z);
+        }
+        std::vector<unsigned> out;
+        for (const auto& p : points)
+            out.push_back(unsigned(nearestOf(roots, Yvec3<float>(float(p.x), float(p.y), float(p.z)))));
+        return out;
+    }
     void paint(const char* attribute, const MDoubleArray& values) {
         MFnDoubleArrayData data;
         ASSERT_TRUE(plugOf(paintMesh, attribute).setValue(data.create(values)));
+    }
+    // Connects density and width and paints both.
+    void paintDensityAndWidth(const MDoubleArray& density, const MDoubleArray& width) {
+        setUp({"DensityScale", "WidthScale"});
+        paint("DensityScale", density);
+        paint("WidthScale", width);
     }
     // What the core library makes of the painted values: the node's strands copied, the values of each
     // strand's nearest vertex imported, and (for painted density) the root flags derived again.
@@ -169,16 +188,10 @@ TEST_F(PaintConnectionsTest, SetupGivesBothSidesConnectedAttributesFilledFromThe
 
     // Both maps as a plain search in world space finds them.
     const auto points = worldPoints(paintMesh);
-    std::vector<unsigned> expectedStrandToVertex, expectedVertexToStrand;
+    std::vector<unsigned> expectedStrandToVertex;
     for (std::size_t k = 0; k < n; ++k)
         expectedStrandToVertex.push_back(unsigned(nearestOf(points, fur().strand(k)->vertices()[0])));
-    std::vector<Yvec3<double>> roots;
-    for (std::size_t k = 0; k < n; ++k) {
-        const Yvec3<float>& r = fur().strand(k)->vertices()[0];
-        roots.emplace_back(r.x, r.y, r.z);
-    }
-    for (const auto& p : points)
-        expectedVertexToStrand.push_back(unsigned(nearestOf(roots, Yvec3<float>(float(p.x), float(p.y), float(p.z)))));
+    const std::vector<unsigned> expectedVertexToStrand = nearestStrands(points);
     EXPECT_EQ(furNode->paintStrandVertices(), expectedStrandToVertex);
     EXPECT_EQ(furNode->paintVertexStrands(), expectedVertexToStrand);
 
@@ -215,16 +228,7 @@ TEST_F(PaintConnectionsTest, SetupGivesBothSidesConnectedAttributesFilledFromThe
 TEST_F(PaintConnectionsTest, SkinMeshIsTheGrowthMeshAndNeedsOne) {
     MDGModifier modifier;
     ASSERT_TRUE(furNode->setupSkinMeshConnections(modifier, {"Wetness"}));
-    const auto points = worldPoints(growthMesh);
-    std::vector<Yvec3<double>> roots;
-    for (std::size_t k = 0; k < fur().numStrands(); ++k) {
-        const Yvec3<float>& r = fur().strand(k)->vertices()[0];
-        roots.emplace_back(r.x, r.y, r.z);
-    }
-    std::vector<unsigned> expectedVertexToStrand;
-    for (const auto& p : points)
-        expectedVertexToStrand.push_back(unsigned(nearestOf(roots, Yvec3<float>(float(p.x), float(p.y), float(p.z)))));
-    EXPECT_EQ(furNode->skinVertexStrands(), expectedVertexToStrand);
+    EXPECT_EQ(furNode->skinVertexStrands(), nearestStrands(worldPoints(growthMesh)));
     MPlugArray sources;
     plug("Wetness").connectedTo(sources, true, false);
     ASSERT_EQ(sources.length(), 1u);
@@ -243,11 +247,8 @@ TEST_F(PaintConnectionsTest, SkinMeshIsTheGrowthMeshAndNeedsOne) {
 }
 
 TEST_F(PaintConnectionsTest, PaintedValuesReachTheStrandsAsTheCoreImportsThem) {
-    setUp({"DensityScale", "WidthScale"});
-    const unsigned nv = (kPaintCells + 1) * (kPaintCells + 1);
-    const MDoubleArray density = pattern(nv, 5, 0.0, 0.25), width = pattern(nv, 7, 0.2, 0.1);
-    paint("DensityScale", density);
-    paint("WidthScale", width);
+    const MDoubleArray density = pattern(kPaintVertices, 5, 0.0, 0.25), width = pattern(kPaintVertices, 7, 0.2, 0.1);
+    paintDensityAndWidth(density, width);
     const auto reference = expected(&density, &width);
     pullPaint();
     expectSameValues(*reference);
@@ -256,14 +257,14 @@ TEST_F(PaintConnectionsTest, PaintedValuesReachTheStrandsAsTheCoreImportsThem) {
 
     // Width alone leaves the root flags as they are, even a flag set by hand.
     fur().strand(0)->isRootEnabled(!fur().strand(0)->isRootEnabled());
-    const MDoubleArray width2 = pattern(nv, 3, 0.9, -0.3);
+    const MDoubleArray width2 = pattern(kPaintVertices, 3, 0.9, -0.3);
     paint("WidthScale", width2);
     const auto widthOnly = expected(nullptr, &width2);
     pullPaint();
     expectSameValues(*widthOnly);
 
     // Density painted again derives every root flag anew.
-    const MDoubleArray density2 = pattern(nv, 4, 1.0, -0.3);
+    const MDoubleArray density2 = pattern(kPaintVertices, 4, 1.0, -0.3);
     paint("DensityScale", density2);
     const auto densityAgain = expected(&density2, nullptr);
     pullPaint();
@@ -279,8 +280,7 @@ TEST_F(PaintConnectionsTest, FirstPaintUpdateTakesEveryConnectionLaterOnlyPainte
     furNode = YmMavoFurNode::furNode(second);
     ASSERT_NE(furNode, nullptr);
     setUp({"WidthScale"});
-    const unsigned nv = (kPaintCells + 1) * (kPaintCells + 1);
-    const MDoubleArray width = pattern(nv, 6, 0.1, 0.15);
+        const MDoubleArray width = pattern(kPaintVertices, 6, 0.1, 0.15);
     paint("WidthScale", width);
     const auto reference = expected(nullptr, &width);
     clearPaintedMarks();
@@ -298,11 +298,8 @@ TEST_F(PaintConnectionsTest, FirstPaintUpdateTakesEveryConnectionLaterOnlyPainte
 }
 
 TEST_F(PaintConnectionsTest, RegrownStrandsTakeThePaintedValues) {
-    setUp({"DensityScale", "WidthScale"});
-    const unsigned nv = (kPaintCells + 1) * (kPaintCells + 1);
-    const MDoubleArray density = pattern(nv, 3, 0.4, 0.3), width = pattern(nv, 5, 0.3, 0.15);
-    paint("DensityScale", density);
-    paint("WidthScale", width);
+    const MDoubleArray density = pattern(kPaintVertices, 3, 0.4, 0.3), width = pattern(kPaintVertices, 5, 0.3, 0.15);
+    paintDensityAndWidth(density, width);
     pullPaint();
 
     // A new seed grows other strands, with nothing painted since; they take the painted values all the same.
