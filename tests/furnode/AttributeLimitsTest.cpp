@@ -114,6 +114,7 @@ std::string wordsFor(const std::string& type) {
 }
 
 TEST_F(AttributeLimitsTest, NotWritableAttributesTakeNoValueFromSetAttr) {
+    expectError(mavotest::kNoSurfaceToGrowOn);
     int checked = 0;
     for (const auto& line : readAttributeTable()) {
         if (line.flags.find("not writable") == std::string::npos) continue;

@@ -90,8 +90,9 @@ protected:
 TEST_F(DependencyTest, TableHoldsTheDeclaredPairs) {
     std::size_t pairs = 0;
     for (const auto& entry : table) pairs += entry.second.size();
-    EXPECT_EQ(pairs, 205u);  // 202, and the three inputs that decide arch_strandVerticesAction
-    EXPECT_EQ(table.size(), 32u + 2u);  // furPtr and copyFurFnPtr are listed as groups of their own
+    // 202, the three inputs that decide arch_strandVerticesAction, and the update the bake records follow
+    EXPECT_EQ(pairs, 206u);
+    EXPECT_EQ(table.size(), 33u + 2u);  // furPtr and copyFurFnPtr are listed as groups of their own
 }
 
 // Each of the node's own attributes affects exactly the attributes the table lists for it, in order.
@@ -118,6 +119,10 @@ TEST_F(DependencyTest, HostAffectsTableMatches) {
 
 // Changing each input dirties exactly what the declared pairs reach from it.
 TEST_F(DependencyTest, ChangingEachInputDirtiesExactlyItsOutputs) {
+    // Each input is touched on a node with neither mesh nor groom file nor deformer data, and every stage says so.
+    expectError(mavotest::kNoSurfaceToGrowOn);
+    expectError("Failed to obtain deformer data");
+    expectError("has no groom file");
     const auto direct = directlyAffected(table);
     std::set<std::string> inputs;
     for (const auto& entry : direct) inputs.insert(entry.first);

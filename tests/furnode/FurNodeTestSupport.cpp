@@ -126,11 +126,16 @@ std::string getAttrText(const std::string& plug) {
 }
 
 void FurNodeTest::SetUp() {
+    m_errors = std::make_unique<mavotest::ErrorWatch>();
     m_session = std::make_unique<mayasim::Session>();
     ASSERT_TRUE(registerFurNodeType());
 }
 
-void FurNodeTest::TearDown() { m_session.reset(); }
+void FurNodeTest::TearDown() {
+    m_session.reset();
+    EXPECT_EQ(m_errors->problems(), "");
+    m_errors.reset();
+}
 
 MObject FurNodeTest::createFurNode(const char* name) {
     MStatus status;

@@ -117,6 +117,10 @@ const ChangedValue kChangedValues[] = {
 };
 
 TEST_F(FurSceneFileTest, ChangedValuesComeBackAfterSaveNewAndOpen) {
+    // A node without a mesh grows nothing, so saving the scene cannot write its groom.
+    expectError(mavotest::kNoSurfaceToGrowOn);
+    expectError(mavotest::kNoSurfaceToWrite);
+    expectError(mavotest::kGroomFileNotWritten);
     createFurNode("defaultsShape");
     MObject furShape = createFurNode("furShape");
     ASSERT_FALSE(furShape.isNull());
@@ -148,6 +152,10 @@ TEST_F(FurSceneFileTest, ChangedValuesComeBackAfterSaveNewAndOpen) {
 
 // Addresses name memory of one session: they are never in a file, whatever state the node is in.
 TEST_F(FurSceneFileTest, AddressAttributesAreNotWritten) {
+    // A node without a mesh grows nothing, so saving the scene cannot write its groom.
+    expectError(mavotest::kNoSurfaceToGrowOn);
+    expectError(mavotest::kNoSurfaceToWrite);
+    expectError(mavotest::kGroomFileNotWritten);
     const MObject furShape = createFurNode("furShape");
     ASSERT_TRUE(mayasim::executeMel("setAttr furShape.seed 5;"));
     MDataHandle settle = plug("update").asMDataHandle();  // a node that has run its update

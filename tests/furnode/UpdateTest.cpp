@@ -52,6 +52,11 @@ protected:
 };
 
 TEST_F(UpdateTest, StagesRunInTheirPhaseOrder) {
+    expectError(mavotest::kNoSurfaceToGrowOn);
+    expectError(mavotest::kNoGroomFileToLoad);
+    expectError(mavotest::kNoUpdateFileToRecord);
+    expectError("Groom Load.. can't determine what phase you are in.");
+    expectError("Subd Build.. can't determine what phase you are in.");
     const Stages last = {"compute_update_boundingBox"};
     struct Case {
         short phase;
@@ -81,6 +86,7 @@ TEST_F(UpdateTest, StagesRunInTheirPhaseOrder) {
 }
 
 TEST_F(UpdateTest, CleanUpdateDoesNotRunAgainUntilAnInputChanges) {
+    expectError(mavotest::kNoSurfaceToGrowOn);
     fur->fur(true);
     fur->recordStageTrace(true);
     fur->fur(true);
@@ -126,6 +132,7 @@ MObject PullBackNode::in, PullBackNode::out, PullBackNode::target;
 int PullBackNode::nestedReads = 0;
 
 TEST_F(UpdateTest, NestedPullReturnsAtOnceAndTheOuterUpdateFinishes) {
+    expectError(mavotest::kNoSurfaceToGrowOn);
     ASSERT_TRUE(mayasim::registerNode("pullBack", MTypeId(0x7F002), PullBackNode::creator, PullBackNode::initialize));
     const MObject source = mayasim::createNode("pullBack");
     PullBackNode::target = node;
@@ -227,6 +234,7 @@ TEST_F(UpdateTest, CopyFurObjectReplacesTheGroomOfALiveNodeOnly) {
 }
 
 TEST_F(UpdateTest, FurNodeFindsOnlyFurNodes) {
+    expectMissingGroomFile();
     EXPECT_EQ(YmMavoFurNode::furNode(MObject()), nullptr);
     EXPECT_EQ(YmMavoFurNode::furNode(node), fur);
     EXPECT_EQ(YmMavoFurNode::furNode(mayasim::createNode("transform")), nullptr);
@@ -238,6 +246,7 @@ TEST_F(UpdateTest, FurNodeFindsOnlyFurNodes) {
 }
 
 TEST_F(UpdateTest, UpdateHandsTheShapeSettingsToTheGroom) {
+    expectError(mavotest::kNoSurfaceToGrowOn);
     ASSERT_TRUE(plug("width").setValue(0.25));
     ASSERT_TRUE(plug("tipScale").setValue(0.5));
     ASSERT_TRUE(plug("cvsPerStrand").setValue(7));
@@ -294,6 +303,10 @@ namespace furnodetest {
 namespace {
 
 TEST_F(UpdateTest, SurfaceCountsAsChangedByTimeOnlyOutsideGrooming) {
+    expectError(mavotest::kNoSurfaceToGrowOn);
+    expectError(mavotest::kNoGroomFileToLoad);
+    expectError(mavotest::kNoUpdateFileToRead);
+    expectError(mavotest::kNoUpdateFileToRecord);
     struct Case {
         const char* what;
         short phase;
@@ -332,6 +345,7 @@ TEST_F(UpdateTest, SurfaceCountsAsChangedByTimeOnlyOutsideGrooming) {
 }
 
 TEST_F(UpdateTest, DecisionInputsFollowTheAttributes) {
+    expectError(mavotest::kNoGroomFileToLoad);
     ASSERT_TRUE(plug("phase").setValue(static_cast<short>(2)));
     ASSERT_TRUE(plug("updateFilePath").setValue(MString("/tmp/u.ymu")));
     ASSERT_TRUE(plug("masterDensity").setValue(20.0));

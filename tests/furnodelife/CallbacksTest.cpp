@@ -41,6 +41,8 @@ protected:
 };
 
 TEST_F(CallbacksTest, SavingWritesTheDefaultGroomFileAndDoesNotReadItBack) {
+    // The groom paths are only names to rewrite: no file is behind them.
+    expectMissingGroomFile();
     watchReads();
     ASSERT_TRUE(plug("groomFilePath").setValue(MString("old/name.mv")));
     m_fur->mSnapshotIsSet = false;
@@ -143,6 +145,8 @@ TEST_F(CallbacksTest, SettingTheGroomPathReadsItExceptWhileASceneIsRead) {
 }
 
 TEST_F(CallbacksTest, ImportedNodesGetPathsRelativeToTheReceivingSceneAndOthersKeepTheirs) {
+    // The groom paths are only names to rewrite: no file is behind them.
+    expectMissingGroomFile();
     fs::create_directories(sceneFile("assets"));
     fs::create_directories(sceneFile("shots/s1"));
     ASSERT_TRUE(plug("phase").setValue(short(1)));
@@ -165,6 +169,8 @@ TEST_F(CallbacksTest, ImportedNodesGetPathsRelativeToTheReceivingSceneAndOthersK
 }
 
 TEST_F(CallbacksTest, ReferencedNodesGetPathsRelativeToTheReferencingScene) {
+    // The groom paths are only names to rewrite: no file is behind them.
+    expectMissingGroomFile();
     fs::create_directories(sceneFile("assets"));
     fs::create_directories(sceneFile("shots"));
     ASSERT_TRUE(plug("phase").setValue(short(1)));

@@ -143,6 +143,7 @@ TEST_F(DrawTest, HiddenStrandsBoundingBoxesAndInvisibleOverridesDrawNothing) {
 }
 
 TEST_F(DrawTest, PlayingWithoutTransformationWaitsForTheStrandsOfThePlayStage) {
+    expectError(mavotest::kNoUpdateFileToRead);
     ASSERT_TRUE(drawn());
     ASSERT_TRUE(MFileIO::saveAs(MString(sceneFile("scene.ma").c_str())));
     ASSERT_TRUE(plug("phase").setValue(short(1)));
@@ -342,6 +343,8 @@ TEST_F(LegacyDrawTest, HiddenStrandsDrawNothingAndSelectedGroomsShowTheirSelecti
 // Only the shaded style hands the drawer the view's light rig: with strand shading on, wireframe still
 // draws the plain colours that shaded draws when shading is off, and shaded draws lit ones.
 TEST_F(LegacyDrawTest, OnlyTheShadedStyleLightsTheStrands) {
+    // Whether a GPU compute platform is there depends on the machine.
+    allowError("No OpenCL platform available");
     YGLMavoFur& drawer = m_fur->glFur();
     drawer.glslStrandData().shadingEnabled = false;
     const std::set<std::array<int, 3>> plain = legacyDraw(M3dView::kGouraudShaded).colours;

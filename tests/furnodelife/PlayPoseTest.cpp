@@ -9,6 +9,10 @@
 
 #include "FurLifeSupport.h"
 
+#include <mavotest/MessageCapture.h>
+
+#include "YMavoStrand.h"
+
 namespace furlifetest {
 namespace {
 
@@ -26,7 +30,10 @@ protected:
         ASSERT_TRUE(plug("masterDensity").setValue(30.0));
         pull();
         ASSERT_GT(m_fur->fur(false)->numStrands(), 5u);
-        ASSERT_TRUE(MFileIO::saveAs(MString(sceneFile("scene.ma").c_str())));
+        m_groomed = worldPositions();
+        if (m_save) {
+            ASSERT_TRUE(MFileIO::saveAs(MString(sceneFile("scene.ma").c_str())));
+        }
         ASSERT_TRUE(plug("phase").setValue(short(1)));
         ASSERT_TRUE(plug("transformStrands").setValue(true));
         pull();
@@ -66,6 +73,43 @@ protected:
         EXPECT_LT(worst, 1e-5f) << what;
     }
 
+    // Back to the groom phase; no error may come of it.
+    void backToGrooming() {
+        mavotest::MessageCapture capture;
+        ASSERT_TRUE(plug("phase").setValue(short(0)));
+        pull();
+        EXPECT_EQ(capture.errors(), "");
+    }
+    // The groom lives in world space: its surface transformation is the identity.
+    void expectWorldSpace() {
+        const Yhmat3<double>& m = m_fur->fur(false)->surfaceMatrix();
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(m(r, c), r == c ? 1.0 : 0.0) << r << "," << c;
+    }
+    // Every vertex is the groomed one plus offset.
+    void expectGroomedMovedBy(const std::vector<Yvec3<double>>& now, const Yvec3<double>& offset, double within,
+                              const char* what) {
+        ASSERT_EQ(now.size(), m_groomed.size()) << what;
+        double worst = 0.0;
+        for (std::size_t i = 0; i < now.size(); ++i)
+            for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(now[i][c] - (m_groomed[i][c] + offset[c])));
+        EXPECT_LE(worst, within) << what;
+    }
+    // The root of each strand as the surface places it, and the groomed root moved by offset.
+    void expectRootsOnTheMeshMovedBy(const Yvec3<double>& offset) {
+        const YMavoFur& fur = *m_fur->fur(false);
+        const std::size_t n = fur.numVerticesPerStrand();
+        double worst = 0.0;
+        for (std::size_t s = 0; s < fur.numStrands(); ++s) {
+            const Yvec3<float> root = fur.strand(s)->calculateSurfacePosition();
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(double(root[c]) - (m_groomed[s * n][c] + offset[c])));
+        }
+        EXPECT_LT(worst, 1e-5);
+    }
+
+    bool m_save = true;
+    std::vector<Yvec3<double>> m_groomed;
     MPointArray m_rest;
     std::vector<Yvec3<double>> m_restStrands;
     std::vector<Yvec3<float>> m_restLocal;
@@ -100,6 +144,67 @@ TEST_F(PlayPoseTest, RestPoseAfterANonUniformDeformGivesTheRestStrandsBack) {
     pose([](MPoint&) {});
     expectRestStrandsMovedBy(Yvec3<double>(0.0, 0.0, 0.0), "back at rest after the deform");
     expectRestStrandsInGroomSpace("back at rest after the deform");
+}
+
+// Back in the groom phase the groom is the saved one in world space, on the mesh as it now stands, the
+// same whatever poses were played before.
+TEST_F(PlayPoseTest, BackToGroomingGivesTheSavedGroomWhateverWasPlayed) {
+    growSaveAndPlay();
+    const Yvec3<double> lift(0.0, 0.15, 0.0);
+    const auto lifted = [&lift](MPoint& p) { p += MVector(lift.x, lift.y, lift.z); };
+    const auto bent = [](MPoint& p) {
+        p.z += 0.4 * p.x * p.y + 0.1;
+        p.y += 0.2 * p.x * p.x;
+    };
+
+    // At rest after a bend: the groom as saved, in world space.
+    pose(bent);
+    pose([](MPoint&) {});
+    backToGrooming();
+    expectWorldSpace();
+    expectGroomedMovedBy(worldPositions(), Yvec3<double>(0, 0, 0), 0.0, "back at rest after a bend");
+    expectRootsOnTheMeshMovedBy(Yvec3<double>(0, 0, 0));
+
+    // Left in a lifted pose, after a bend or after nothing else: the same saved strands, and a surface on
+    // the lifted mesh in world space.
+    std::vector<std::vector<Yvec3<double>>> results;
+    for (bool bendFirst : {true, false}) {
+        SCOPED_TRACE(bendFirst);
+        ASSERT_TRUE(plug("phase").setValue(short(1)));
+        pull();
+        if (bendFirst) pose(bent);
+        pose(lifted);
+        backToGrooming();
+        expectWorldSpace();
+        expectRootsOnTheMeshMovedBy(lift);
+        results.push_back(worldPositions());
+        expectGroomedMovedBy(results.back(), Yvec3<double>(0, 0, 0), 0.0, "the saved strands");
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
+// A groom that was never saved has no file to come back from: it returns to world space on the mesh as
+// it stands, its strands carried with their roots, and grooming goes on without the groom being locked.
+TEST_F(PlayPoseTest, BackToGroomingWithoutAGroomFileCarriesTheStrandsToWorldSpace) {
+    m_save = false;
+    {
+        mavotest::MessageCapture capture;  // playing a groom that has no file says so
+        growSaveAndPlay();
+        const Yvec3<double> lift(0.0, 0.15, 0.0);
+        pose([&lift](MPoint& p) { p += MVector(lift.x, lift.y, lift.z); });
+        EXPECT_NE(capture.errors().find("Groom Load.. there is no groom file to load."), std::string::npos);
+    }
+    const Yvec3<double> lift(0.0, 0.15, 0.0);
+    backToGrooming();
+    expectWorldSpace();
+    expectRootsOnTheMeshMovedBy(lift);
+    expectGroomedMovedBy(worldPositions(), lift, 1e-5, "carried with the lifted mesh");
+    // Pulling again changes nothing: the surface stands where the mesh is.
+    const auto settled = worldPositions();
+    mavotest::MessageCapture capture;
+    pull();
+    EXPECT_EQ(worldPositions(), settled);
+    EXPECT_EQ(capture.errors(), "");
 }
 
 }  // namespace

@@ -221,6 +221,7 @@ TEST_F(SurfaceTest, DeformingTheMeshReRootsStrandsOnTheLimitSurface) {
 }
 
 TEST_F(SurfaceTest, MeshWithoutUVsWarnsAndAShorterMeshLeavesTheSurfaceAlone) {
+    expectError(mavotest::kNoGroomFileToLoad);
     // A mesh without texture coordinates: every face-vertex points at the appended (0, 0).
     MDGModifier mod;
     const MObject bare = makeGrid(2, false);
@@ -266,6 +267,7 @@ TEST_F(SurfaceTest, MeshWithoutUVsWarnsAndAShorterMeshLeavesTheSurfaceAlone) {
 }
 
 TEST_F(SurfaceTest, MeshShapeAndUDimRowWidthComeFromTheConnectedMesh) {
+    expectError(mavotest::kNoSurfaceToGrowOn);
     EXPECT_EQ(m_fur->surfaceMeshShape(), m_meshShape.node());
     {
         mavotest::MessageCapture capture;

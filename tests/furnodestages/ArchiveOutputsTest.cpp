@@ -37,6 +37,7 @@ TEST_F(ArchiveOutputsTest, StrandVerticesActionFollowsPhaseAndInputs) {
 }
 
 TEST_F(ArchiveOutputsTest, SerialisedAttributesMatchTheTableAndCarryNoStaleBytes) {
+    expectError(kNoGroomFileToLoad);
     for (short phase : {short(1), short(0)}) {
         SCOPED_TRACE(phase);
         // Six strands: each byte attribute streams seven bytes, so the data does not fill whole words.

@@ -16,6 +16,10 @@ protected:
 };
 
 TEST_F(DebrisAndToolsTest, EachStagePullsItsNodesInItsPhases) {
+    // A node without a mesh or files: every phase complains, yet each runs its stages.
+    expectError(kNoSurfaceToGrowOn);
+    expectError(kNoGroomFileToLoad);
+    expectError(kNoUpdateFileToRecord);
     const MObject debrisA = connectCounting("fromDebrisNodes", 0);
     const MObject debrisB = connectCounting("fromDebrisNodes", 3);
     const MObject tool = connectCounting("furChanged", 0);
@@ -36,6 +40,7 @@ TEST_F(DebrisAndToolsTest, EachStagePullsItsNodesInItsPhases) {
 }
 
 TEST_F(DebrisAndToolsTest, StagesWithoutNodesOnlySaySo) {
+    expectError(kNoSurfaceToGrowOn);
     furNode->recordStageTrace(true);
     evaluate();
     const auto& trace = furNode->stageTrace();

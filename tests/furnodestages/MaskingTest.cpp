@@ -109,6 +109,7 @@ TEST_F(MaskingTest, LiftingTheMaskEnablesEveryStrandOnce) {
 }
 
 TEST_F(MaskingTest, StrandStateListsApplyInPlayWhenTheyChange) {
+    expectError(kNoGroomFileToLoad);
     ASSERT_TRUE(plug("phase").setValue(static_cast<short>(1)));
     setIntArray(plug("zappedStrands"), ints({3, 5, 12}));
     setIntArray(plug("separatedStrands"), ints({1, -4}));
@@ -142,6 +143,8 @@ TEST_F(MaskingTest, StrandStateListsApplyInPlayWhenTheyChange) {
 }
 
 TEST_F(MaskingTest, StrandStateListsWaitForThePlayPhase) {
+    expectError(kNoGroomFileToLoad);
+    expectError(kNoUpdateFileToRecord);
     setIntArray(plug("zappedStrands"), ints({3}));
     evaluate();
     EXPECT_TRUE(strand(3)->isRootEnabled());

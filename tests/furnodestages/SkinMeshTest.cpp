@@ -85,6 +85,7 @@ protected:
 };
 
 TEST_F(SkinMeshTest, StrandsTakeTheValueOfTheVertexNearestTheirRoot) {
+    expectError(kNoGroomFileToLoad);
     std::vector<double> wetness, flexibility;
     for (int v = 0; v < kSide * kSide; ++v) {
         wetness.push_back((v + 1) / 20.0);

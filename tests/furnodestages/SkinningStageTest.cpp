@@ -210,6 +210,7 @@ TEST_F(SkinningStageTest, ClumpRecordsBecomeClumpIds) {
 }
 
 TEST_F(SkinningStageTest, StageAppliesEveryTrustedRecordInOrder) {
+    expectError(kNoUpdateFileToRead);
     giveGroom(4);
     std::vector<std::string> log;
     YmMavoSkinningNodeSettings settings;

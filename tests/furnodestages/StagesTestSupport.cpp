@@ -123,6 +123,7 @@ int& legacyDeformerUpdates() {
 }
 
 void StagesTest::SetUp() {
+    m_errors = std::make_unique<mavotest::ErrorWatch>();
     m_session = std::make_unique<mayasim::Session>();
     ASSERT_TRUE(mayasim::registerData(YmMavoDeformerData::typeName, YmMavoDeformerData::id,
                                       YmMavoDeformerData::creator));
@@ -146,7 +147,11 @@ void StagesTest::SetUp() {
     legacyDeformerUpdates() = 0;
 }
 
-void StagesTest::TearDown() { m_session.reset(); }
+void StagesTest::TearDown() {
+    m_session.reset();
+    EXPECT_EQ(m_errors->problems(), "");
+    m_errors.reset();
+}
 
 MPlug StagesTest::plug(const char* name) const { return plugOf(node, name); }
 

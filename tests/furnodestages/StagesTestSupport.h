@@ -4,6 +4,8 @@
 // skinning node publishing the address of its controller record.
 #include "YmMavoFurNode.h"
 
+#include <mavotest/ErrorWatch.h>
+#include <mavotest/FurNodeErrors.h>
 #include <mavotest/TempDir.h>
 #include <mayasim/Session.h>
 
@@ -26,6 +28,11 @@ std::vector<int> values(const MIntArray& array);
 
 // The number of times the stand-in older guide-curve deformer nodes computed their `update`.
 int& legacyDeformerUpdates();
+
+using mavotest::kNoGroomFileToLoad;
+using mavotest::kNoSurfaceToGrowOn;
+using mavotest::kNoUpdateFileToRead;
+using mavotest::kNoUpdateFileToRecord;
 
 class StagesTest : public ::testing::Test {
 protected:
@@ -65,7 +72,13 @@ protected:
     void touchCountingNode(const MObject& countingNode);
     MObject createSkinningNode(const void* recordAddress);
 
+    // Errors that reach the message stream while no capture of the test is listening fail the test when it
+    // ends, unless the test declared them here: each declared text must then be part of at least one error,
+    // and every error must contain one of the declared texts.
+    void expectError(const std::string& text) { m_errors->expect(text); }
+
     std::unique_ptr<mayasim::Session> m_session;
+    std::unique_ptr<mavotest::ErrorWatch> m_errors;
     mavotest::TempDir m_sceneDir;
     MObject node;
     YmMavoFurNode* furNode = nullptr;

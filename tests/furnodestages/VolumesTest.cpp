@@ -159,6 +159,7 @@ protected:
 };
 
 TEST_F(VolumesTest, ClosedMeshSelectsWhatCgalFindsInside) {
+    expectError(kNoGroomFileToLoad);
     // Points well inside the box's smoothed limit surface and well outside the box itself; the band
     // between them is where the limit surface and the polygons part ways.
     const Box box(1.0);
@@ -218,6 +219,7 @@ TEST_F(VolumesTest, OperationsByCoverage) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
+        expectError(kNoGroomFileToLoad);
         uprightStrands({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
         // Marker values show which strands a stage left alone.
         for (std::size_t k = 0; k < 4; ++k) {
@@ -251,6 +253,7 @@ TEST_F(VolumesTest, FieldForcesOfTheWrongLengthSelectNothing) {
 }
 
 TEST_F(VolumesTest, LaterSelectorsDecideAndFieldsComeAfterMeshes) {
+    expectError(kNoGroomFileToLoad);
     pointStrands({{0, 0, 0}, {5, 0, 0}});
     MObject cube = connectMesh(makeMesh(Box(1.0).points, Box(1.0).faces), "volumeSelectionMeshes", 1);
     addSelectorSettings(cube, 3);  // wet by the mesh
@@ -261,6 +264,7 @@ TEST_F(VolumesTest, LaterSelectorsDecideAndFieldsComeAfterMeshes) {
 }
 
 TEST_F(VolumesTest, IntersectorCutsLiveAndFromTheCache) {
+    expectError(kNoGroomFileToLoad);
     const std::vector<Yvec2<float>> roots = {{0, 0}, {0.5f, 0}, {0, 0.5f}, {-0.5f, 0}};
     uprightStrands(roots);
     // A plane between vertices 5 (y 0.5) and 6 (y 0.6), connected after a gap.

@@ -33,6 +33,10 @@
 #include <maya/MNodeMessage.h>
 #include <orvo/Ybbox3.h>
 
+// Paint meshes connected through per-vertex attributes.
+#include <maya/MDGModifier.h>
+#include <maya/MSelectionList.h>
+
 class YmMavoFurNodeSieves;
 class YGLMavoFur;
 class YMavoGuideCurveDeformer;
@@ -617,4 +621,34 @@ private:
     std::vector<std::int32_t> mStrandToPaintMeshVertex;
     std::uint64_t mPaintMeshStamp = 0;
     std::uint32_t mFurNodeStamp = 0;
+
+    // ---- Paint and skin meshes connected through attributes named like strand attributes ----
+public:
+    // Called by the paint command with its own modifier.
+    MStatus setupPaintMeshConnections(MObject paintMesh, MDGModifier& modifier,
+                                      const std::set<std::string>& attributeNames);
+    MStatus deletePaintMeshConnections(MDGModifier& modifier, MSelectionList* affected);
+    MStatus setupSkinMeshConnections(MDGModifier& modifier, const std::set<std::string>& attributeNames);
+    MStatus deleteSkinMeshConnections(MDGModifier& modifier);
+    // Brings the painted values of the paintable attributes marked as painted (all of them on the first
+    // update after the node is made) into the strands.
+    MStatus UpdateDirtyStrandAttributes(MDataBlock& block, std::vector<unsigned int>& strandToVertex);
+    const std::vector<unsigned int>& paintStrandVertices() const { return mPaintStrandVertices; }
+    const std::vector<unsigned int>& paintVertexStrands() const { return mPaintVertexStrands; }
+    const std::vector<unsigned int>& skinVertexStrands() const { return mSkinVertexStrands; }
+
+private:
+    MStatus compute_updateFromPaintMeshes(const MPlug& plug, MDataBlock& block);
+    // Newly grown strands have never seen the painted values: every connected paintable attribute is
+    // marked as painted, and the strand-to-vertex map, made for the old roots, is dropped.
+    void repaintNewStrands();
+
+    std::vector<unsigned int> mPaintStrandVertices;
+    std::vector<unsigned int> mPaintVertexStrands;
+    std::vector<unsigned int> mSkinVertexStrands;
+    bool mPaintUpdateAll = true;
+
+    // ---- Coming back to the groom phase ----
+    // Set for the first update in the groom phase after play or record.
+    bool mGroomIsReturning = false;
 };

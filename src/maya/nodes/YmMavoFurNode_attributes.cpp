@@ -498,6 +498,8 @@ const Dependency kDependencies[] = {
     {&YmMavoFurNode::ia_flowFromStrandBlur, &YmMavoFurNode::oa_flowFromStrandArray},
     {&YmMavoFurNode::ia_cvsPerStrand, &YmMavoFurNode::oa_flowFromStrandArray},
     {&YmMavoFurNode::ca_update, &YmMavoFurNode::oa_flowFromStrandArray},
+    // The bake records are made from the updated groom: whatever changes the groom makes them stale.
+    {&YmMavoFurNode::ca_update, &YmMavoFurNode::oa_interleavedStrandBakeData},
     {&YmMavoFurNode::ia_deformers, &YmMavoFurNode::ca_bindDeformer},
     {&YmMavoFurNode::ia_deformerIndex, &YmMavoFurNode::ca_bindDeformer},
     {&YmMavoFurNode::ia_fromSkinningNodes, &YmMavoFurNode::ca_bindSkinCtrl},

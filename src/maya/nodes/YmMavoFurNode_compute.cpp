@@ -7,6 +7,7 @@
 #include "YMavoMsg.h"
 #include "YmMavoFurNodeSieves.h"
 #include "YmMavoHelpers.h"
+#include "YmMavoPaintUtils.h"
 
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDataHandle.h>
@@ -68,6 +69,7 @@ MStatus YmMavoFurNode::compute(const MPlug& plug, MDataBlock& block) {
     if (plug == ca_bindSkinCtrl) return compute_bindSkinningController(block);
     if (plug == ca_updateStrandColours) return compute_updateStrandColours(plug, block);
     if (plug == ca_updateFromSkinMeshes) return compute_updateFromSkinMeshes(plug, block);
+    if (plug == ca_updateFromPaintMeshes) return compute_updateFromPaintMeshes(plug, block);
     if (computeArchOutput(plug, block)) return MStatus::kSuccess;
     if (computeStrandOutput(plug, block)) return MStatus::kSuccess;
     // The other computed outputs belong to stages that are not built yet; Maya keeps their stored values.
@@ -75,6 +77,12 @@ MStatus YmMavoFurNode::compute(const MPlug& plug, MDataBlock& block) {
 }
 
 MStatus YmMavoFurNode::setDependentsDirty(const MPlug& plug, MPlugArray& affected) {
+    // Paint meshes feed the node through attributes named like strand attributes: a change marks that
+    // strand attribute as painted and waits for the paint update.
+    if (YmMavoPaintUtils::SetDirtyStrandAttrFromPlug(plug, mFur)) {
+        affected.append(MPlug(thisMObject(), ca_updateFromPaintMeshes));
+        return MStatus::kSuccess;
+    }
     MStatus status;
     const MFnAttribute attribute(plug.attribute(), &status);
     if (status && attribute.name() == "DisplayedProperty") {
@@ -171,6 +179,8 @@ void YmMavoFurNode::readUpdateInputs(MDataBlock& block) {
     // Leaving the groom phase moves the surface out of world space into the mesh's frame, even with the
     // mesh standing still; otherwise the strands would stay in world space until the mesh first moves.
     const bool surfaceLeavesWorldSpace = mPhaseIsGroom && phase != 0;
+    // Coming back from play or record, the groom returns to the groom pose in world space.
+    mGroomIsReturning = phase == 0 && (mPhaseIsPlay || mPhaseIsRecord);
     mPhaseIsGroom = phase == 0;
     mPhaseIsPlay = phase == 1;
     mPhaseIsRecord = phase == 2;
@@ -207,7 +217,8 @@ void YmMavoFurNode::readUpdateInputs(MDataBlock& block) {
     mPreviousRebuildTime = rebuildTime;
 
     mSurfaceHasChanged = (timeHasChanged && previousRebuildTimeHasChanged && !ignoreTime && !mPhaseIsGroom) ||
-                         inputMeshHasChanged || uvSetNameHasChanged || surfaceLeavesWorldSpace;
+                         inputMeshHasChanged || uvSetNameHasChanged || surfaceLeavesWorldSpace ||
+                         mGroomIsReturning;
 
     const float shapeResizingScale = block.inputValue(ia_shapeResizingScale).asFloat();
     mStrandScaleHasChanged = differs(shapeResizingScale, mShapeResizingScale);

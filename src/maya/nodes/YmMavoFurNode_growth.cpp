@@ -58,7 +58,17 @@ MStatus YmMavoFurNode::compute_update_groomLoad(MDataBlock& block) {
     traceStage("compute_update_groomLoad");
     const std::string prefix = stageMessagePrefix();
     yMavoMsg << yMavoDebug << prefix << "Groom Load.." << std::endl;
-    switch (mSieves->mGroomLoadSieve.run()) {
+    std::int32_t decision = mSieves->mGroomLoadSieve.run();
+    if (mGroomIsReturning && mGroomFilePathIsValid && decision == YmMavoFurNodeDecision::kIgnore) {
+        // Back in the groom phase the groom is the one groomed, whatever poses playback went through:
+        // it comes from its file, as when a scene opens in the groom phase. The snapshot kept for
+        // playback stands for the same file and is taken again from it.
+        yMavoMsg << yMavoDebug << prefix << "Groom Load.. back to grooming, the groom comes from its file"
+                 << std::endl;
+        mSnapshotIsSet = false;
+        decision = YmMavoFurNodeDecision::kLoadGroomFile;
+    }
+    switch (decision) {
         case YmMavoFurNodeDecision::kLoadGroomFile: {
             yMavoMsg << yMavoDebug << prefix << "Groom Load.. loading" << std::endl;
             std::vector<float> wetness, flexibility;
@@ -70,6 +80,8 @@ MStatus YmMavoFurNode::compute_update_groomLoad(MDataBlock& block) {
             const MString path = block.inputValue(ia_groomFilePath).asString();
             const short displayProperty = block.inputValue(ia_displayProperty).asShort();
             mGroomIsJustLoaded = readGroomFile(phase, path) == MStatus::kSuccess;
+            // The strand-to-paint-vertex map belonged to the strands before the load.
+            mPaintStrandVertices.clear();
             // Values painted before the load survive it only when the strands are still the same ones.
             const std::size_t count = mFur.numStrands();
             if (count != 0 && wetness.size() == count && flexibility.size() == count) {
@@ -116,7 +128,9 @@ MStatus YmMavoFurNode::compute_update_grow(MDataBlock& block) {
             mFur.growthNumNeighbors() = static_cast<std::size_t>(std::max(neighbours, 0));
             mFur.growthPreserveLength() = preserveLength;
             mFur.grow(nullptr);
-            // Paint-mesh values reach the new strands through the paint-mesh code.
+            // Values painted on paint meshes reach the new strands.
+            repaintNewStrands();
+            compute_updateFromPaintMeshes(MPlug(thisMObject(), ca_updateFromPaintMeshes), block);
             break;
         }
         case YmMavoFurNodeDecision::kIgnore:

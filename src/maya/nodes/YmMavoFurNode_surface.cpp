@@ -106,7 +106,17 @@ MStatus YmMavoFurNode::compute_update_subdBuilding(MDataBlock& block) {
     const std::string prefix = stageMessagePrefix();
     yMavoMsg << yMavoDebug << prefix << "Subd Build.." << std::endl;
     bool topologyRebuilt = false;
-    switch (mSieves->mSubdBuildSieve.run()) {
+    std::int32_t decision = mSieves->mSubdBuildSieve.run();
+    // Back in the groom phase without a groom file to come back from, the surface still returns to world
+    // space, and the strands are carried with it from their root frames; otherwise they would stay in the
+    // frame of the last pose played, and the next change of the mesh would find the groom locked.
+    const bool carryStrands = mGroomIsReturning && decision == YmMavoFurNodeDecision::kGroomIsLocked;
+    if (carryStrands) {
+        yMavoMsg << yMavoDebug << prefix << "Subd Build.. back to grooming, the strands go back to world space"
+                 << std::endl;
+        decision = YmMavoFurNodeDecision::kBuildSubd;
+    }
+    switch (decision) {
         case YmMavoFurNodeDecision::kBuildSubd: {
             yMavoMsg << yMavoDebug << prefix << "Subd Build.. building" << std::endl;
             const YMavoFur::RebuildF1DataList rebuild = (!mSubdIsBuilt || mSurfaceHasChanged)
@@ -115,6 +125,7 @@ MStatus YmMavoFurNode::compute_update_subdBuilding(MDataBlock& block) {
             const MString uvSetName = block.inputValue(ia_uvSetName).asString();
             BuildSubdFromPlug(*this, block, MPlug(thisMObject(), ia_inputMesh), uvSetName, rebuild,
                               topologyRebuilt);
+            if (carryStrands) mFur.rerootStrands(1.0f, false, false, false);
             break;
         }
         case YmMavoFurNodeDecision::kIgnore:
