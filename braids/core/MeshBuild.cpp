@@ -46,7 +46,23 @@ bool ComputeClippedGeo(std::vector<std::uint64_t>& cuts, std::vector<std::uint32
         cuts.push_back(lo << 44 | hi << 24 | (slot & (CutSlotLimit - 1)));
         return Placeholder;
     };
-    constexpr std::uint32_t M = Placeholder;
+    // The two shapes every clipped piece is made of: the corner x alone with the cuts toward y and
+    // z; and a pair (M, cut(a, b), x), (x, y, cut(c, d)) whose marker M later takes the pair's
+    // last vertex.
+    auto corner = [&](std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+        triangles.push_back(x);
+        triangles.push_back(cut(x, y));
+        triangles.push_back(cut(x, z));
+    };
+    auto pair = [&](std::uint32_t a, std::uint32_t b, std::uint32_t x, std::uint32_t y, std::uint32_t c,
+                    std::uint32_t d) {
+        triangles.push_back(Placeholder);
+        triangles.push_back(cut(a, b));
+        triangles.push_back(x);
+        triangles.push_back(x);
+        triangles.push_back(y);
+        triangles.push_back(cut(c, d));
+    };
 
     std::size_t offset = 0;
     for (std::size_t p = 0; p < numPolygons && ok; ++p) {
@@ -61,55 +77,33 @@ bool ComputeClippedGeo(std::vector<std::uint64_t>& cuts, std::vector<std::uint32
             switch (mask) {
                 case 0:
                     break;
-                case 1: case 2: case 4: case 8: {
+                case 1: case 2: case 4: case 8: {  // only Qk inside
                     const std::uint32_t k = mask == 1 ? 0 : mask == 2 ? 1 : mask == 4 ? 2 : 3;
-                    triangles.push_back(q(k));
-                    triangles.push_back(cut(q(k), q(k + 1)));
-                    triangles.push_back(cut(q(k), q(k + 3)));
+                    corner(q(k), q(k + 1), q(k + 3));
                     break;
                 }
-                case 3: case 6: case 12: case 9: {
+                case 3: case 6: case 12: case 9: {  // Qk and Qk+1 inside
                     const std::uint32_t k = mask == 3 ? 0 : mask == 6 ? 1 : mask == 12 ? 2 : 3;
-                    triangles.push_back(M);
-                    triangles.push_back(cut(q(k), q(k + 3)));
-                    triangles.push_back(q(k));
-                    triangles.push_back(q(k));
-                    triangles.push_back(q(k + 1));
-                    triangles.push_back(cut(q(k + 1), q(k + 2)));
+                    pair(q(k), q(k + 3), q(k), q(k + 1), q(k + 1), q(k + 2));
                     break;
                 }
                 case 5: case 10: {
+                    // Opposite corners A and C inside stay joined across the diagonal A-C: a hexagon.
                     const std::uint32_t u = mask == 5 ? 0 : 1;
                     const std::uint32_t A = q(u), B = q(u + 1), C = q(u + 2), D = q(u + 3);
-                    // The two inside corners stay joined across the diagonal A-C: a hexagon.
-                    triangles.push_back(M);
-                    triangles.push_back(cut(B, C));
-                    triangles.push_back(C);
-                    triangles.push_back(C);
-                    triangles.push_back(A);
-                    triangles.push_back(cut(A, B));
-                    triangles.push_back(M);
-                    triangles.push_back(cut(D, A));
-                    triangles.push_back(A);
-                    triangles.push_back(A);
-                    triangles.push_back(C);
-                    triangles.push_back(cut(C, D));
+                    pair(B, C, C, A, A, B);
+                    pair(D, A, A, C, C, D);
                     break;
                 }
-                case 14: case 13: case 11: case 7: {
+                case 14: case 13: case 11: case 7: {  // all but Qk inside
                     const std::uint32_t k = mask == 14 ? 0 : mask == 13 ? 1 : mask == 11 ? 2 : 3;
                     const std::uint32_t N = q(k + 1), R = q(k + 2), P = q(k + 3);
                     tri(R, P, N);
-                    triangles.push_back(M);
-                    triangles.push_back(cut(q(k), N));
-                    triangles.push_back(N);
-                    triangles.push_back(N);
-                    triangles.push_back(P);
-                    triangles.push_back(cut(q(k), P));
+                    pair(q(k), N, N, P, q(k), P);
                     break;
                 }
                 default:  // 15: the whole quad
-                    tri(M, Q[1], Q[2]);
+                    tri(Placeholder, Q[1], Q[2]);
                     tri(Q[2], Q[3], Q[0]);
                     break;
             }
@@ -127,22 +121,14 @@ bool ComputeClippedGeo(std::vector<std::uint64_t>& cuts, std::vector<std::uint32
                 case 7:
                     tri(F[0], F[1], F[2]);
                     break;
-                case 1: case 2: case 4: {
+                case 1: case 2: case 4: {  // only Fj inside
                     const std::uint32_t j = mask == 1 ? 0 : mask == 2 ? 1 : 2;
-                    triangles.push_back(f(j));
-                    triangles.push_back(cut(f(j), f(j + 1)));
-                    triangles.push_back(cut(f(j), f(j + 2)));
+                    corner(f(j), f(j + 1), f(j + 2));
                     break;
                 }
-                default: {  // 6, 5, 3: all but one corner inside
+                default: {  // 6, 5, 3: all but Fo inside
                     const std::uint32_t o = mask == 6 ? 0 : mask == 5 ? 1 : 2;
-                    const std::uint32_t Y = f(o + 1), Z = f(o + 2);
-                    triangles.push_back(M);
-                    triangles.push_back(cut(f(o), Y));
-                    triangles.push_back(Y);
-                    triangles.push_back(Y);
-                    triangles.push_back(Z);
-                    triangles.push_back(cut(f(o), Z));
+                    pair(f(o), f(o + 1), f(o + 1), f(o + 2), f(o), f(o + 2));
                     break;
                 }
             }
