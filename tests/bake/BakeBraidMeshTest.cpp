@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BakeScene.h"
 #include "Ybake/Scene.h"
 #include "Ybake/StreamFile.h"
 #include "Ybake/TrelixBakeMeshes.h"
@@ -119,14 +120,10 @@ void writeScene(const std::string& path, const std::vector<NodeSpec>& specs) {
     Scene s("braidScene");
     s.beginDataDescription();
     std::vector<MeshWriter> meshes;
-    std::vector<std::pair<std::string, Node*>> made;
+    bakescene::NamedNodes made;
     bool anyAnimated = false;
     for (const NodeSpec& sp : specs) {
-        Node* parent = nullptr;
-        for (auto& m : made)
-            if (m.first == sp.parent) parent = m.second;
-        Node* n = new Node(s, parent, sp.mesh ? "mesh" : "transform", sp.name, 0, nullptr);
-        made.emplace_back(sp.name, n);
+        Node* n = bakescene::addNamedNode(s, made, sp.parent, sp.name, sp.mesh);
         if (sp.mesh) {
             meshes.push_back(MeshWriter{n, sp});
             meshes.back().describe();
