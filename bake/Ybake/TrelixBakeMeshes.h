@@ -68,6 +68,9 @@ enum LoadMeshesResult : std::uint32_t {
 /// of that node is looked at, else every root. With `sceneNodes` the grouping of the meshes is
 /// appended too (for all roots, an entry named after the scene comes first). Whatever was
 /// appended belongs to the caller, also on a failure. Nothing is written to any stream.
+/// A group named by `nodeName` whose entry is the first of an empty list has index 0, which as a
+/// child value would read as "no child"; only the top of the walk can be that entry, and its own
+/// value is never stored anywhere.
 ///
 /// Mesh data from the file are checked before use: negative counts, counts that do not add up to
 /// the face-vertex indices, and indices outside the points or texture coordinates they address
