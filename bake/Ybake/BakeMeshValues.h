@@ -16,7 +16,8 @@ template <typename T>
 std::vector<T> valuesOf(SceneFilePlayer& player, const TypedDataAttr<T>* attr) {
     std::vector<T> out;
     if (!attr) return out;
-    const Frame& frame = (attr->getFlags() & AttrFlags::Animated) ? player.getPlayFrame() : *player.getStaticFrame();
+    const Frame& frame =
+        (attr->getFlags() & AttrFlags::Animated) ? player.getPlayFrame() : *player.getStaticFrame();
     const std::uint32_t n = attr->getSize(frame);
     // address() checks that all n elements lie in the frame's buffer before any is read.
     if (n == 0 || !attr->address(frame)) return out;

@@ -20,10 +20,13 @@ void SubdMesh::clear() {
     numFaces = numFaceVertexIndices = numPoints = numUVs = 0;
 }
 
-SubdMesh::~SubdMesh() { clear(); }
+SubdMesh::~SubdMesh() {
+    clear();
+}
 
 void MakeDefaultMesh(SubdMesh& mesh) {
-    static const float points[18] = {-0.1f, 0, 0, 0.1f, 0, 0, 0, -0.1f, 0, 0, 0.1f, 0, 0, 0, -0.1f, 0, 0, 0.1f};
+    static const float points[18] = {-0.1f, 0,    0, 0.1f, 0, 0,     0, -0.1f, 0,
+                                     0,     0.1f, 0, 0,    0, -0.1f, 0, 0,     0.1f};
     static const std::uint32_t faces[24] = {0, 4, 2, 4, 1, 2, 1, 5, 2, 5, 0, 2,
                                             4, 0, 3, 1, 4, 3, 5, 1, 3, 0, 5, 3};
     mesh.clear();
@@ -86,8 +89,9 @@ bool readMesh(SceneFilePlayer& player, const Node& node, bool wantUVs, MeshData&
     if (out.points.empty() || counts.empty() || corners.empty()) return false;
     const char* name = node.getName().c_str();
     if (!Ybake::meshvalues::toCounts(counts, corners.size(), out.counts))
-        throw InternalException("Mesh of node '%s': face vertex counts do not add up to its %zu face-vertex indices",
-                                name, corners.size());
+        throw InternalException(
+            "Mesh of node '%s': face vertex counts do not add up to its %zu face-vertex indices", name,
+            corners.size());
     if (!Ybake::meshvalues::toIndices(corners, out.points.size(), out.corners))
         throw InternalException("Mesh of node '%s': a face-vertex index lies outside its %zu points", name,
                                 out.points.size());
@@ -101,8 +105,9 @@ bool readMesh(SceneFilePlayer& player, const Node& node, bool wantUVs, MeshData&
         return true;
     }
     if (!Ybake::meshvalues::toIndices(uvCorners, out.uvs.size(), out.uvCorners))
-        throw InternalException("Mesh of node '%s': a texture coordinate index lies outside its %zu coordinates",
-                                name, out.uvs.size());
+        throw InternalException(
+            "Mesh of node '%s': a texture coordinate index lies outside its %zu coordinates", name,
+            out.uvs.size());
     return true;
 }
 
@@ -163,7 +168,8 @@ struct Collector {
             meshes.push_back(makeMesh(data, node->getName(), static_cast<MeshT*>(nullptr)));
             return static_cast<std::uint32_t>(meshes.size() - 1) | MeshBit;
         }
-        return group(node->getChildCount(), [node](std::size_t i) { return node->getChild(i); }, node->getName());
+        return group(
+            node->getChildCount(), [node](std::size_t i) { return node->getChild(i); }, node->getName());
     }
 
     /// Gives a group a placeholder entry, visits its n children in order and keeps the entry only
@@ -220,8 +226,8 @@ LoadMeshesResult LoadMeshesGeneric(std::vector<std::unique_ptr<MeshT>>& meshes,
             return LoadMeshesOk;
         }
         if (!scene) return LoadMeshesOk;
-        collector.group(scene->getRootCount(), [scene](std::size_t i) { return scene->getRoot(i); },
-                        scene->getName());
+        collector.group(
+            scene->getRootCount(), [scene](std::size_t i) { return scene->getRoot(i); }, scene->getName());
         return LoadMeshesOk;
     } catch (...) {
         return LoadMeshesCollectFailed;

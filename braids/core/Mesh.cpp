@@ -6,21 +6,29 @@
 
 namespace orvo::trelix {
 
-void Mesh::setNumVertices(std::size_t n) { vertices.resize(3 * n, 0.0); }
+void Mesh::setNumVertices(std::size_t n) {
+    vertices.resize(3 * n, 0.0);
+}
 
 void Mesh::setNumTriangles(std::size_t n) {
     triangles.resize(3 * n, 0u);
     if (!edges.empty()) triangleEdges.resize(3 * n, 0u);
 }
 
-void Mesh::setNumEdges(std::size_t n) { edges.resize(n, 0u); }
+void Mesh::setNumEdges(std::size_t n) {
+    edges.resize(n, 0u);
+}
 
 namespace {
 
 constexpr std::uint64_t PairMask = ~((std::uint64_t(1) << 24) - 1);  // bits 24-63: the vertex pair
 
-inline std::uint32_t keyTriangle(std::uint64_t key) { return static_cast<std::uint32_t>(key & 0x3FFFFFu); }
-inline std::uint32_t keyCorner(std::uint64_t key) { return static_cast<std::uint32_t>((key >> 22) & 3u); }
+inline std::uint32_t keyTriangle(std::uint64_t key) {
+    return static_cast<std::uint32_t>(key & 0x3FFFFFu);
+}
+inline std::uint32_t keyCorner(std::uint64_t key) {
+    return static_cast<std::uint32_t>((key >> 22) & 3u);
+}
 
 }  // namespace
 

@@ -9,9 +9,15 @@ namespace orvo::trelix {
 
 /// Half-edge code: triangle index in bits 0-29, corner k (0..2) in bits 30-31. It names the edge of
 /// triangle t running from its corner-k vertex to its corner-(k+1) vertex.
-constexpr std::uint32_t HalfEdge(std::uint32_t t, std::uint32_t k) { return t | k << 30; }
-constexpr std::uint32_t HalfEdgeTriangle(std::uint32_t h) { return h & 0x3FFFFFFFu; }
-constexpr std::uint32_t HalfEdgeCorner(std::uint32_t h) { return h >> 30; }
+constexpr std::uint32_t HalfEdge(std::uint32_t t, std::uint32_t k) {
+    return t | k << 30;
+}
+constexpr std::uint32_t HalfEdgeTriangle(std::uint32_t h) {
+    return h & 0x3FFFFFFFu;
+}
+constexpr std::uint32_t HalfEdgeCorner(std::uint32_t h) {
+    return h >> 30;
+}
 
 /// A triangle mesh. Edge data (`triangleEdges`, `edges`) is present exactly when `edges` is not
 /// empty; it goes stale when triangles change, and owners that change triangles clear it.
@@ -70,8 +76,8 @@ struct Mesh {
     /// `indices` must hold the sum of `counts`; indices are stored as given (the caller owns the
     /// vertex array). A polygon of fewer than three vertices makes no triangle (its indices are
     /// passed over).
-    void buildTrianglesFromBuffers(const std::uint32_t* counts, const std::uint32_t* indices, std::size_t numPolygons,
-                                   bool reverse);
+    void buildTrianglesFromBuffers(const std::uint32_t* counts, const std::uint32_t* indices,
+                                   std::size_t numPolygons, bool reverse);
 
     /// Builds the part of the polygon surface where the per-vertex `clip` value is above 0.5:
     /// polygons are cut along the half-value line, each cut edge getting one new vertex shared by
@@ -84,13 +90,13 @@ struct Mesh {
     /// mesh empty with a "[Trelix] " line on standard error. Polygons of fewer than three
     /// vertices make nothing.
     void buildFromBuffers(const std::uint32_t* counts, const std::uint32_t* indices, std::size_t numPolygons,
-                          const double* clip, std::size_t numClip, const double* positions, std::size_t numVertices,
-                          std::size_t stride, bool reverse);
+                          const double* clip, std::size_t numClip, const double* positions,
+                          std::size_t numVertices, std::size_t stride, bool reverse);
     /// Single-precision twin: clip compared against 0.5f, cut points interpolated in floats and
     /// widened to double.
     void buildFromBuffers(const std::uint32_t* counts, const std::uint32_t* indices, std::size_t numPolygons,
-                          const float* clip, std::size_t numClip, const float* positions, std::size_t numVertices,
-                          std::size_t stride, bool reverse);
+                          const float* clip, std::size_t numClip, const float* positions,
+                          std::size_t numVertices, std::size_t stride, bool reverse);
 };
 
 /// Writes the mesh as OBJ text ("v" lines, then "f" lines with 1-based indices); false when the

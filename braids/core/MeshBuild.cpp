@@ -77,17 +77,24 @@ bool ComputeClippedGeo(std::vector<std::uint64_t>& cuts, std::vector<std::uint32
             switch (mask) {
                 case 0:
                     break;
-                case 1: case 2: case 4: case 8: {  // only Qk inside
+                case 1:
+                case 2:
+                case 4:
+                case 8: {  // only Qk inside
                     const std::uint32_t k = mask == 1 ? 0 : mask == 2 ? 1 : mask == 4 ? 2 : 3;
                     corner(q(k), q(k + 1), q(k + 3));
                     break;
                 }
-                case 3: case 6: case 12: case 9: {  // Qk and Qk+1 inside
+                case 3:
+                case 6:
+                case 12:
+                case 9: {  // Qk and Qk+1 inside
                     const std::uint32_t k = mask == 3 ? 0 : mask == 6 ? 1 : mask == 12 ? 2 : 3;
                     pair(q(k), q(k + 3), q(k), q(k + 1), q(k + 1), q(k + 2));
                     break;
                 }
-                case 5: case 10: {
+                case 5:
+                case 10: {
                     // Opposite corners A and C inside stay joined across the diagonal A-C: a hexagon.
                     const std::uint32_t u = mask == 5 ? 0 : 1;
                     const std::uint32_t A = q(u), B = q(u + 1), C = q(u + 2), D = q(u + 3);
@@ -95,7 +102,10 @@ bool ComputeClippedGeo(std::vector<std::uint64_t>& cuts, std::vector<std::uint32
                     pair(D, A, A, C, C, D);
                     break;
                 }
-                case 14: case 13: case 11: case 7: {  // all but Qk inside
+                case 14:
+                case 13:
+                case 11:
+                case 7: {  // all but Qk inside
                     const std::uint32_t k = mask == 14 ? 0 : mask == 13 ? 1 : mask == 11 ? 2 : 3;
                     const std::uint32_t N = q(k + 1), R = q(k + 2), P = q(k + 3);
                     tri(R, P, N);
@@ -121,7 +131,9 @@ bool ComputeClippedGeo(std::vector<std::uint64_t>& cuts, std::vector<std::uint32
                 case 7:
                     tri(F[0], F[1], F[2]);
                     break;
-                case 1: case 2: case 4: {  // only Fj inside
+                case 1:
+                case 2:
+                case 4: {  // only Fj inside
                     const std::uint32_t j = mask == 1 ? 0 : mask == 2 ? 1 : 2;
                     corner(f(j), f(j + 1), f(j + 2));
                     break;
@@ -146,9 +158,9 @@ T clipValueOf(const T* clip, std::size_t numClip, std::uint64_t v) {
 }
 
 template <typename T>
-void buildClipped(Mesh& mesh, const std::uint32_t* counts, const std::uint32_t* indices, std::size_t numPolygons,
-                  const T* clip, std::size_t numClip, const T* positions, std::size_t numVertices, std::size_t stride,
-                  bool reverse) {
+void buildClipped(Mesh& mesh, const std::uint32_t* counts, const std::uint32_t* indices,
+                  std::size_t numPolygons, const T* clip, std::size_t numClip, const T* positions,
+                  std::size_t numVertices, std::size_t stride, bool reverse) {
     mesh.triangleEdges.clear();
     mesh.edges.clear();
     auto refuse = [&mesh](const char* why) {
@@ -256,20 +268,22 @@ void Mesh::buildTrianglesFromBuffers(const std::uint32_t* counts, const std::uin
     }
 }
 
-void Mesh::buildFromBuffers(const std::uint32_t* counts, const std::uint32_t* indices, std::size_t numPolygons,
-                            const double* clip, std::size_t numClip, const double* positions,
-                            std::size_t numVertices, std::size_t stride, bool reverse) {
+void Mesh::buildFromBuffers(const std::uint32_t* counts, const std::uint32_t* indices,
+                            std::size_t numPolygons, const double* clip, std::size_t numClip,
+                            const double* positions, std::size_t numVertices, std::size_t stride,
+                            bool reverse) {
     buildClipped(*this, counts, indices, numPolygons, clip, numClip, positions, numVertices, stride, reverse);
 }
 
-void Mesh::buildFromBuffers(const std::uint32_t* counts, const std::uint32_t* indices, std::size_t numPolygons,
-                            const float* clip, std::size_t numClip, const float* positions, std::size_t numVertices,
-                            std::size_t stride, bool reverse) {
+void Mesh::buildFromBuffers(const std::uint32_t* counts, const std::uint32_t* indices,
+                            std::size_t numPolygons, const float* clip, std::size_t numClip,
+                            const float* positions, std::size_t numVertices, std::size_t stride,
+                            bool reverse) {
     buildClipped(*this, counts, indices, numPolygons, clip, numClip, positions, numVertices, stride, reverse);
 }
 
 void MakeDefaultMesh(Mesh& mesh) {
-    static const double points[6][3] = {{-0.1, 0, 0}, {0.1, 0, 0}, {0, -0.1, 0},
+    static const double points[6][3] = {{-0.1, 0, 0}, {0.1, 0, 0},  {0, -0.1, 0},
                                         {0, 0.1, 0},  {0, 0, -0.1}, {0, 0, 0.1}};
     static const std::uint32_t counts[8] = {3, 3, 3, 3, 3, 3, 3, 3};
     static const std::uint32_t faces[24] = {0, 4, 2, 4, 1, 2, 1, 5, 2, 5, 0, 2,

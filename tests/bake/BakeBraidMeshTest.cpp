@@ -26,24 +26,24 @@ namespace {
 struct Polys {
     std::vector<int> counts = {4, 3, 5};
     std::vector<int> vertices = {0, 1, 2, 3, 1, 4, 2, 3, 2, 5, 6, 7};
-    std::vector<Yvec3<float>> points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0},   {0, 1, 0},
+    std::vector<Yvec3<float>> points = {{0, 0, 0},    {1, 0, 0},    {1, 1, 0},    {0, 1, 0},
                                         {2, 0, 0.5f}, {0.5f, 2, 0}, {0, 2.5f, 1}, {-1, 1.5f, 0}};
     std::vector<int> uvIndices = {0, 1, 2, 3, 1, 4, 2, 3, 2, 5, 6, 7};
-    std::vector<Yvec2<float>> uvs = {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f},
-                                     {1, 0}, {0.25f, 1}, {0, 1},      {0.75f, 0.75f}};
+    std::vector<Yvec2<float>> uvs = {{0, 0}, {0.5f, 0},  {0.5f, 0.5f}, {0, 0.5f},
+                                     {1, 0}, {0.25f, 1}, {0, 1},       {0.75f, 0.75f}};
 };
 
 enum class Shape {
     Good,
     NoUVs,
-    PerVertexUVs,   // one UV index per point instead of per corner
-    NoFaces,        // points but no face lists
-    CountsShort,    // counts add up to fewer corners than written
+    PerVertexUVs,  // one UV index per point instead of per corner
+    NoFaces,       // points but no face lists
+    CountsShort,   // counts add up to fewer corners than written
     NegativeCount,
     VertexOutOfRange,
     UVOutOfRange,
-    Interleaved,    // points interleaved with normals in one packed record
-    PackedAlone,    // points alone in a packed record: the stride is the element size
+    Interleaved,  // points interleaved with normals in one packed record
+    PackedAlone,  // points alone in a packed record: the stride is the element size
 };
 
 struct NodeSpec {
@@ -81,11 +81,14 @@ struct MeshWriter {
         }
         points = TypedDataAttr<Yvec3<float>>::create(m, "P", "P", np, pointFlags, nullptr);
         if (spec.shape == Shape::NoFaces) return;
-        counts = TypedDataAttr<int>::create(m, "nvertices", "nvertices", std::uint32_t(p.counts.size()), 0, nullptr);
-        vertices = TypedDataAttr<int>::create(m, "vertices", "vertices", std::uint32_t(p.vertices.size()), 0, nullptr);
+        counts = TypedDataAttr<int>::create(m, "nvertices", "nvertices", std::uint32_t(p.counts.size()), 0,
+                                            nullptr);
+        vertices = TypedDataAttr<int>::create(m, "vertices", "vertices", std::uint32_t(p.vertices.size()), 0,
+                                              nullptr);
         if (spec.shape == Shape::NoUVs) return;
         const std::uint32_t nIdx = spec.shape == Shape::PerVertexUVs ? np : std::uint32_t(p.uvIndices.size());
-        uvs = TypedDataAttr<Yvec2<float>>::create(m, "uv_map1", "uv_map1", std::uint32_t(p.uvs.size()), 0, nullptr);
+        uvs = TypedDataAttr<Yvec2<float>>::create(m, "uv_map1", "uv_map1", std::uint32_t(p.uvs.size()), 0,
+                                                  nullptr);
         uvIndices = TypedDataAttr<int>::create(m, "uvSet_map1", "uvSet_map1", nIdx, 0, nullptr);
     }
     void fillStatic(Frame& f) const {
@@ -132,9 +135,10 @@ void writeScene(const std::string& path, const std::vector<NodeSpec>& specs) {
     }
     s.endDataDescription();
     Take::createStaticTake(s);
-    Take* take = anyAnimated ? Take::createAnimTake(s, 0, MayaTime(5.0, MayaTime::FPS24),
-                                                    MayaTime(7.0, MayaTime::FPS24), MayaTime(1.0, MayaTime::FPS24))
-                             : nullptr;
+    Take* take = anyAnimated
+                     ? Take::createAnimTake(s, 0, MayaTime(5.0, MayaTime::FPS24),
+                                            MayaTime(7.0, MayaTime::FPS24), MayaTime(1.0, MayaTime::FPS24))
+                     : nullptr;
     Frame st;
     st.beginWrite(&s, AccessStatic);
     for (const MeshWriter& m : meshes) m.fillStatic(st);
@@ -223,7 +227,8 @@ TEST(BakeBraidMeshes, TriangleMeshIsTheTriangulatedPolygons) {
         EXPECT_EQ(m.vertices[3 * i + 2], double(p.points[i][2]));
     }
     // The quad's two triangles first, then the pentagon's fan and the triangle from the back.
-    EXPECT_EQ(m.triangles, (std::vector<std::uint32_t>{0, 1, 2, 2, 3, 0, 3, 6, 7, 3, 5, 6, 3, 2, 5, 1, 4, 2}));
+    EXPECT_EQ(m.triangles,
+              (std::vector<std::uint32_t>{0, 1, 2, 2, 3, 0, 3, 6, 7, 3, 5, 6, 3, 2, 5, 1, 4, 2}));
     EXPECT_FALSE(m.hasEdgeData());
 }
 
@@ -280,7 +285,10 @@ TEST(BakeBraidMeshes, GroupsBecomeEntriesAndMeshChildrenAreNotVisited) {
 TEST(BakeBraidMeshes, NamedNodeLimitsTheLoadToItsSubtree) {
     mavotest::TempDir dir;
     const std::string path = dir.file("named.bake");
-    writeScene(path, {{"", "root"}, {"root", "left", true}, {"root", "grp"}, {"grp", "right", true, Shape::Good, false, 4.0f}});
+    writeScene(path, {{"", "root"},
+                      {"root", "left", true},
+                      {"root", "grp"},
+                      {"grp", "right", true, Shape::Good, false, 4.0f}});
     auto g = load<SubdMesh>(path, "|root|grp");
     ASSERT_EQ(g.result, tb::LoadMeshesOk);
     ASSERT_EQ(g.meshes.size(), 1u);
@@ -373,7 +381,8 @@ TEST(BakeBraidMeshes, DamagedMeshDataFailTheLoad) {
     // Counts and indices come from the file: a mesh built from them as they are would send its
     // users outside its own arrays.
     mavotest::TempDir dir;
-    for (Shape shape : {Shape::CountsShort, Shape::NegativeCount, Shape::VertexOutOfRange, Shape::UVOutOfRange}) {
+    for (Shape shape :
+         {Shape::CountsShort, Shape::NegativeCount, Shape::VertexOutOfRange, Shape::UVOutOfRange}) {
         const std::string path = dir.file("damaged.bake");
         writeScene(path, {{"", "m", true, shape}});
         auto s = load<SubdMesh>(path);
@@ -402,9 +411,10 @@ TEST(BakeBraidMeshes, FilesThatCannotBeReadLeaveTheListsAlone) {
     writeScene(truncated, {{"", "m", true}});
     const std::string whole = mavotest::readFile(truncated);
     mavotest::writeFile(truncated, whole.substr(0, whole.size() / 2));
-    for (const char* path : {static_cast<const char*>(nullptr), "", "/no/such/file.bake", wrong.c_str(),
-                             truncated.c_str()}) {
-        EXPECT_EQ(tb::LoadMeshes(meshes, &nodes, path, nullptr), tb::LoadMeshesCannotOpen) << (path ? path : "null");
+    for (const char* path :
+         {static_cast<const char*>(nullptr), "", "/no/such/file.bake", wrong.c_str(), truncated.c_str()}) {
+        EXPECT_EQ(tb::LoadMeshes(meshes, &nodes, path, nullptr), tb::LoadMeshesCannotOpen)
+            << (path ? path : "null");
         EXPECT_EQ(meshes.size(), 1u);
         EXPECT_EQ(nodes.size(), 1u);
     }
@@ -424,9 +434,11 @@ TEST(BakeBraidMeshes, DefaultMeshReplacesWhateverTheMeshHeld) {
     ASSERT_EQ(m.numPoints, 6u);
     ASSERT_EQ(m.numUVs, 1u);
     const std::vector<float> pts(m.points, m.points + 18);
-    EXPECT_EQ(pts, (std::vector<float>{-0.1f, 0, 0, 0.1f, 0, 0, 0, -0.1f, 0, 0, 0.1f, 0, 0, 0, -0.1f, 0, 0, 0.1f}));
-    EXPECT_EQ(std::vector<std::uint32_t>(m.faceVertexIndices, m.faceVertexIndices + 24),
-              (std::vector<std::uint32_t>{0, 4, 2, 4, 1, 2, 1, 5, 2, 5, 0, 2, 4, 0, 3, 1, 4, 3, 5, 1, 3, 0, 5, 3}));
+    EXPECT_EQ(
+        pts, (std::vector<float>{-0.1f, 0, 0, 0.1f, 0, 0, 0, -0.1f, 0, 0, 0.1f, 0, 0, 0, -0.1f, 0, 0, 0.1f}));
+    EXPECT_EQ(
+        std::vector<std::uint32_t>(m.faceVertexIndices, m.faceVertexIndices + 24),
+        (std::vector<std::uint32_t>{0, 4, 2, 4, 1, 2, 1, 5, 2, 5, 0, 2, 4, 0, 3, 1, 4, 3, 5, 1, 3, 0, 5, 3}));
     for (int f = 0; f < 8; ++f) EXPECT_EQ(m.faceVertexCounts[f], 3u);
     for (int i = 0; i < 24; ++i) EXPECT_EQ(m.uvIndices[i], 0u);
     EXPECT_EQ(m.uvs[0], 0.0f);

@@ -140,19 +140,13 @@ TEST(BraidMeshBuild, TrianglesFillFromTheBackQuadsFromTheFront) {
     const std::uint32_t counts[3] = {3, 4, 5};
     const std::uint32_t idx[12] = {0, 1, 2, 10, 11, 12, 13, 20, 21, 22, 23, 24};
     m.buildTrianglesFromBuffers(counts, idx, 3, false);
-    EXPECT_EQ(trianglesOf(m), (std::vector<Tri>{{10, 11, 12},
-                                                {12, 13, 10},
-                                                {20, 23, 24},
-                                                {20, 22, 23},
-                                                {20, 21, 22},
-                                                {0, 1, 2}}));
+    EXPECT_EQ(
+        trianglesOf(m),
+        (std::vector<Tri>{{10, 11, 12}, {12, 13, 10}, {20, 23, 24}, {20, 22, 23}, {20, 21, 22}, {0, 1, 2}}));
     m.buildTrianglesFromBuffers(counts, idx, 3, true);
-    EXPECT_EQ(trianglesOf(m), (std::vector<Tri>{{13, 12, 11},
-                                                {11, 10, 13},
-                                                {24, 21, 20},
-                                                {24, 22, 21},
-                                                {24, 23, 22},
-                                                {2, 1, 0}}));
+    EXPECT_EQ(
+        trianglesOf(m),
+        (std::vector<Tri>{{13, 12, 11}, {11, 10, 13}, {24, 21, 20}, {24, 22, 21}, {24, 23, 22}, {2, 1, 0}}));
 }
 
 TEST(BraidMeshBuild, ShortPolygonsMakeNothingAndKeepTheRestInStep) {
@@ -235,7 +229,8 @@ TEST(BraidMeshBuild, DefaultMeshIsAClosedOutwardOctahedron) {
     m.edges = {3, 4};
     m.triangleEdges = {0, 1, 1};
     orvo::trelix::MakeDefaultMesh(m);
-    EXPECT_EQ(m.vertices, (std::vector<double>{-0.1, 0, 0, 0.1, 0, 0, 0, -0.1, 0, 0, 0.1, 0, 0, 0, -0.1, 0, 0, 0.1}));
+    EXPECT_EQ(m.vertices,
+              (std::vector<double>{-0.1, 0, 0, 0.1, 0, 0, 0, -0.1, 0, 0, 0.1, 0, 0, 0, -0.1, 0, 0, 0.1}));
     ASSERT_EQ(m.numTriangles(), 8u);
     EXPECT_EQ(trianglesOf(m).front(), (Tri{0, 5, 3}));
     EXPECT_EQ(trianglesOf(m).back(), (Tri{0, 4, 2}));
@@ -247,9 +242,13 @@ TEST(BraidMeshBuild, DefaultMeshIsAClosedOutwardOctahedron) {
         const double* a = &m.vertices[3 * t[0]];
         const double* b = &m.vertices[3 * t[1]];
         const double* c = &m.vertices[3 * t[2]];
-        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        const double nrm[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-        EXPECT_GT(nrm[0] * (a[0] + b[0] + c[0]) + nrm[1] * (a[1] + b[1] + c[1]) + nrm[2] * (a[2] + b[2] + c[2]), 0.0);
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+                     v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double nrm[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                               u[0] * v[1] - u[1] * v[0]};
+        EXPECT_GT(
+            nrm[0] * (a[0] + b[0] + c[0]) + nrm[1] * (a[1] + b[1] + c[1]) + nrm[2] * (a[2] + b[2] + c[2]),
+            0.0);
     }
     ASSERT_TRUE(m.computeEdgeData());
     EXPECT_EQ(m.edges.size(), 12u);
@@ -431,7 +430,7 @@ TEST(BraidMeshClip, GridClipPreservesAreaAndSharesCutVertices) {
 
     std::ostringstream script;
     script << "import numpy as np\n"
-           << "pos = np.array([" ;
+           << "pos = np.array([";
     for (double v : pos) script << v << ',';
     script << "]).reshape(-1, 3)\nval = 0.15 * pos[:, 0] - 0.1 * pos[:, 1] + 0.2\n";
     script << "counts = [";
@@ -481,8 +480,8 @@ TEST(BraidMeshClip, FloatTwinInterpolatesInSinglePrecisionWithStride) {
     // float32 arithmetic does it step by step.
     const std::uint32_t counts[2] = {4, 3};
     const std::uint32_t idx[7] = {0, 1, 2, 3, 1, 4, 2};
-    const float pos[20] = {0.1f, 0.2f, 0.3f, 1, 1.7f, 0.3f, -0.2f, 1, 1.9f, 1.3f, 0.7f, 1,
-                           0.3f, 1.1f, 0.1f, 1, 3.1f, 0.9f, 0.2f, 1};
+    const float pos[20] = {0.1f, 0.2f, 0.3f, 1,    1.7f, 0.3f, -0.2f, 1,    1.9f, 1.3f,
+                           0.7f, 1,    0.3f, 1.1f, 0.1f, 1,    3.1f,  0.9f, 0.2f, 1};
     const float clip[5] = {0.93f, 0.17f, 0.71f, 0.05f, 0.6f};
     Mesh m;
     m.buildFromBuffers(counts, idx, 2, clip, 5, pos, 5, 4, false);

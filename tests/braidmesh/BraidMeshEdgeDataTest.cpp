@@ -38,15 +38,18 @@ Mesh torus(std::uint32_t nu, std::uint32_t nv, unsigned seed) {
     for (std::uint32_t i = 0; i < nu; ++i)
         for (std::uint32_t j = 0; j < nv; ++j) {
             const std::uint32_t a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
-            if ((i + j) % 2) tris.insert(tris.end(), {a, b, c, a, c, d});
-            else tris.insert(tris.end(), {a, b, d, b, c, d});
+            if ((i + j) % 2)
+                tris.insert(tris.end(), {a, b, c, a, c, d});
+            else
+                tris.insert(tris.end(), {a, b, d, b, c, d});
         }
     std::vector<std::array<std::uint32_t, 3>> t(tris.size() / 3);
     for (std::size_t i = 0; i < t.size(); ++i) t[i] = {tris[3 * i], tris[3 * i + 1], tris[3 * i + 2]};
     std::mt19937 rng(seed);
     std::shuffle(t.begin(), t.end(), rng);
     // Rotate the corners of some triangles too: the same triangle, another corner 0.
-    for (std::size_t i = 0; i < t.size(); ++i) std::rotate(t[i].begin(), t[i].begin() + rng() % 3, t[i].end());
+    for (std::size_t i = 0; i < t.size(); ++i)
+        std::rotate(t[i].begin(), t[i].begin() + rng() % 3, t[i].end());
     tris.clear();
     for (auto& x : t) tris.insert(tris.end(), x.begin(), x.end());
     return meshOf(tris, std::size_t(nu) * nv);
@@ -57,7 +60,8 @@ Mesh torus(std::uint32_t nu, std::uint32_t nv, unsigned seed) {
 /// out on its own with code 0.
 void expectEdgeDataMatchesBruteForce(const Mesh& m) {
     const std::size_t n = m.numTriangles();
-    std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::pair<std::uint32_t, std::uint32_t>>> groups;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::pair<std::uint32_t, std::uint32_t>>>
+        groups;
     for (std::uint32_t t = 0; t < n; ++t)
         for (std::uint32_t k = 0; k < 3; ++k) {
             const std::uint32_t a = m.triangles[3 * t + k], b = m.triangles[3 * t + (k + 1) % 3];
@@ -72,7 +76,8 @@ void expectEdgeDataMatchesBruteForce(const Mesh& m) {
             const std::uint32_t e = static_cast<std::uint32_t>(edges.size());
             triangleEdges[3 * hs[i].second + hs[i].first] = e;
             triangleEdges[3 * hs[i + 1].second + hs[i + 1].first] = e;
-            edges.push_back(HalfEdge(hs[i].second, hs[i].first) ^ HalfEdge(hs[i + 1].second, hs[i + 1].first));
+            edges.push_back(HalfEdge(hs[i].second, hs[i].first) ^
+                            HalfEdge(hs[i + 1].second, hs[i + 1].first));
         }
         if (i < hs.size()) {
             triangleEdges[3 * hs[i].second + hs[i].first] = static_cast<std::uint32_t>(edges.size());
@@ -162,8 +167,10 @@ TEST(BraidMesh, EdgeDataOfClosedAndOpenMeshesMatchesBruteForce) {
             for (std::uint32_t k = 0; k < 3; ++k) {
                 const std::uint32_t h = HalfEdge(t, k), o = h ^ m.edges[m.triangleEdges[3 * t + k]];
                 ASSERT_LT(HalfEdgeTriangle(o), m.numTriangles());
-                EXPECT_EQ(m.triangles[3 * t + k], m.triangles[3 * HalfEdgeTriangle(o) + (HalfEdgeCorner(o) + 1) % 3]);
-                EXPECT_EQ(m.triangles[3 * t + (k + 1) % 3], m.triangles[3 * HalfEdgeTriangle(o) + HalfEdgeCorner(o)]);
+                EXPECT_EQ(m.triangles[3 * t + k],
+                          m.triangles[3 * HalfEdgeTriangle(o) + (HalfEdgeCorner(o) + 1) % 3]);
+                EXPECT_EQ(m.triangles[3 * t + (k + 1) % 3],
+                          m.triangles[3 * HalfEdgeTriangle(o) + HalfEdgeCorner(o)]);
             }
     }
     // An open strip with a few triangles removed from a torus has boundary edges of code 0.
