@@ -500,6 +500,11 @@ public:
     /// The takes that make up time t for an id, and the time to use (clamped into the base take).
     MayaTime getAllTakes(const MayaTime& t, std::uint32_t id, std::vector<const Take*>& out) const;
     MayaTime startTime, endTime;
+    /// The overall start and end of the takes held.
+    void getTimeBounds(MayaTime& start, MayaTime& end) const {
+        start = startTime;
+        end = endTime;
+    }
     Ybbox3<float> box;
     std::vector<Ybbox3<float>> frameBoxes;
 

@@ -1,9 +1,11 @@
 // Outside bytes as a bake stream file of any layout: the reader answers with its exceptions, never a
 // crash, an out-of-bounds access or an allocation sized by the file. The debris prototype loader
-// reads the same bytes, so the meshes it builds are checked against what the file holds.
+// reads the same bytes, so the meshes it builds are checked against what the file holds; so do the
+// braid mesh loaders, whose meshes must address nothing outside their own arrays.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <sstream>
 #include <stdexcept>
@@ -12,6 +14,7 @@
 
 #include "Ybake/Scene.h"
 #include "Ybake/StreamFile.h"
+#include "Ybake/TrelixBakeMeshes.h"
 #include "Ybake/YMavoBakeFileIO.h"
 #include "Ybake/YbakeDiag.h"
 #include "YMavoDebrisSubdKit.h"
@@ -66,5 +69,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<YMavoBakeFileIO::SceneNode> groups;
     YMavoBakeFileIO::LoadPrototypesFromFile(prototypes, &groups, path.c_str());
     for (YMavoDebrisSubdKit* k : prototypes) delete k;
+
+    std::vector<std::unique_ptr<orvo::trelix::SubdMesh>> polys;
+    std::vector<std::unique_ptr<orvo::trelix::SceneNode>> nodes;
+    orvo::trelix::bake::LoadMeshes(polys, &nodes, path.c_str(), nullptr);
+    for (const auto& m : polys) {
+        std::uint64_t corners = 0;
+        for (std::uint64_t f = 0; f < m->numFaces; ++f) corners += m->faceVertexCounts[f];
+        if (corners != m->numFaceVertexIndices) __builtin_trap();
+        for (std::uint64_t i = 0; i < m->numFaceVertexIndices; ++i) {
+            if (m->faceVertexIndices[i] >= m->numPoints) __builtin_trap();
+            if (m->uvIndices && m->uvIndices[i] >= m->numUVs) __builtin_trap();
+        }
+    }
+    for (const auto& n : nodes)
+        for (std::uint32_t c = 1; c <= n->childCount(); ++c) {
+            const std::uint32_t v = n->children[c];
+            if ((v & 0x80000000u) ? (v & 0x7FFFFFFFu) >= polys.size() : v >= nodes.size()) __builtin_trap();
+        }
+    std::vector<std::unique_ptr<orvo::trelix::Mesh>> tris;
+    orvo::trelix::bake::LoadMeshes(tris, nullptr, path.c_str(), nullptr);
+    for (const auto& m : tris)
+        for (std::uint32_t v : m->triangles)
+            if (v >= m->numVertices()) __builtin_trap();
     return 0;
 }

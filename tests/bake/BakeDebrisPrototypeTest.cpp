@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "YMavoDebrisSubdKit.h"
+#include "BakeScene.h"
 #include "Ybake/Scene.h"
 #include "Ybake/StreamFile.h"
 #include "Ybake/YMavoBakeFileIO.h"
@@ -97,13 +98,9 @@ void writeScene(const std::string& path, const std::vector<NodeSpec>& specs) {
     Scene s("debrisScene");
     s.beginDataDescription();
     std::vector<MeshNode> meshes;
-    std::vector<std::pair<std::string, Node*>> made;
+    bakescene::NamedNodes made;
     for (const NodeSpec& sp : specs) {
-        Node* parent = nullptr;
-        for (auto& m : made)
-            if (m.first == sp.parent) parent = m.second;
-        Node* n = new Node(s, parent, sp.mesh ? "mesh" : "transform", sp.name, 0, nullptr);
-        made.emplace_back(sp.name, n);
+        Node* n = bakescene::addNamedNode(s, made, sp.parent, sp.name, sp.mesh);
         if (sp.mesh) {
             meshes.push_back(MeshNode{n, sp.shape, sp.mapUDim, sp.cref, sp.shift});
             meshes.back().describe();

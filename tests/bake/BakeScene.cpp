@@ -97,4 +97,14 @@ std::vector<unsigned char> bytes(const Frame& frame) {
     return std::vector<unsigned char>(frame.getData(), frame.getData() + frame.getFrameSize());
 }
 
+Ybake::Node* addNamedNode(Ybake::Scene& scene, NamedNodes& made, const std::string& parent, const std::string& name,
+                          bool mesh) {
+    Ybake::Node* p = nullptr;
+    for (auto& m : made)
+        if (m.first == parent) p = m.second;
+    Ybake::Node* n = new Ybake::Node(scene, p, mesh ? "mesh" : "transform", name, 0, nullptr);
+    made.emplace_back(name, n);
+    return n;
+}
+
 }  // namespace bakescene

@@ -3,6 +3,8 @@
 // frames filled from a seed, shared by the bake tests.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Ybake/Scene.h"
@@ -22,5 +24,11 @@ Built build(std::uint32_t frames, std::uint32_t version = 0x03050000u);
 void fillAnimated(const Ybake::Scene& scene, Ybake::Frame& frame, std::uint32_t seed);
 /// Bytes of the frame as stored (fixed and variable part).
 std::vector<unsigned char> bytes(const Ybake::Frame& frame);
+
+/// Nodes named by their parent's name: makes a "mesh" or "transform" node under the node of that name
+/// made before (a root for an empty name) and records it in `made`.
+using NamedNodes = std::vector<std::pair<std::string, Ybake::Node*>>;
+Ybake::Node* addNamedNode(Ybake::Scene& scene, NamedNodes& made, const std::string& parent, const std::string& name,
+                          bool mesh);
 
 }  // namespace bakescene

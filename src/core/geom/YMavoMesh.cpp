@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "YMavoMsg.h"
+#include <orvo/YTriangleEdges.h>
 
 namespace YMavoMesh {
 
@@ -84,87 +85,14 @@ bool ComputeEdgeData(const std::vector<std::uint32_t>& triangles, std::vector<st
         edges.clear();
         return false;
     }
-    triangleEdges.assign(3 * m, 0xFFFFFFFFu);
-
-    // Sides of one undirected edge sort next to each other, ordered by corner, then triangle.
-    std::vector<std::uint64_t> keys(3 * m);
-    for (std::size_t t = 0; t < m; ++t) {
-        for (std::uint32_t k = 0; k < 3; ++k) {
-            const std::uint64_t a = triangles[3 * t + k];
-            const std::uint64_t b = triangles[3 * t + (k + 1) % 3];
-            keys[3 * t + k] = std::min(a, b) << 44 | std::max(a, b) << 24 | std::uint64_t(k) << 22 | t;
-        }
-    }
-    std::sort(keys.begin(), keys.end());
-
-    edges.clear();
-    auto side = [](std::uint64_t key) { return static_cast<std::uint32_t>(key & 0x3FFFFFu); };
-    auto corner = [](std::uint64_t key) { return static_cast<std::uint32_t>((key >> 22) & 3u); };
-    bool pending = false;
-    std::uint64_t p = 0;
-    for (const std::uint64_t q : keys) {
-        if (pending && (p >> 24) == (q >> 24)) {
-            const std::uint32_t e = static_cast<std::uint32_t>(edges.size());
-            triangleEdges[3 * std::size_t(side(p)) + corner(p)] = e;
-            triangleEdges[3 * std::size_t(side(q)) + corner(q)] = e;
-            edges.push_back((corner(p) ^ corner(q)) << 30 | (side(p) ^ side(q)));
-            pending = false;
-            continue;
-        }
-        if (pending) {
-            triangleEdges[3 * std::size_t(side(p)) + corner(p)] = static_cast<std::uint32_t>(edges.size());
-            edges.push_back(0u);
-        }
-        p = q;
-        pending = true;
-    }
-    if (pending) {
-        triangleEdges[3 * std::size_t(side(p)) + corner(p)] = static_cast<std::uint32_t>(edges.size());
-        edges.push_back(0u);
-    }
+    YTriangleEdges::BuildTables(triangles, triangleEdges, edges);
     return true;
 }
 
 void GetVertexNeighbours(std::vector<std::uint32_t>& out, std::uint32_t c,
                          const std::vector<std::uint32_t>& triangleEdges,
                          const std::vector<std::uint32_t>& edges) {
-    out.clear();
-    const std::size_t m = triangleEdges.size() / 3;
-    const std::uint32_t t0 = CornerTriangle(c);
-    const std::uint32_t c0 = CornerIndex(c);
-    if (t0 >= m || c0 > 2) return;
-
-    // The triangle across side (t, k), or false at a boundary or on tables that do not match.
-    auto across = [&](std::uint32_t t, std::uint32_t k, std::uint32_t& t1, std::uint32_t& k1) {
-        const std::uint32_t e = triangleEdges[3 * std::size_t(t) + k];
-        if (e >= edges.size() || edges[e] == 0) return false;
-        const std::uint32_t code = CornerCode(t, k) ^ edges[e];
-        t1 = CornerTriangle(code);
-        k1 = CornerIndex(code);
-        return t1 < m && k1 <= 2;
-    };
-    // A fan visits each triangle once; the bound ends walks on fans that never close.
-    std::uint32_t t = t0, k = c0, t1 = 0, k1 = 0;
-    bool boundary = false;
-    for (std::size_t step = 0; step <= m; ++step) {
-        out.push_back(CornerCode(t, (k + 1) % 3));
-        if (!across(t, k, t1, k1)) {
-            boundary = true;
-            break;
-        }
-        if (t1 == t0) break;
-        t = t1;
-        k = (k1 + 1) % 3;
-    }
-    if (!boundary) return;
-    t = t0;
-    k = (c0 + 2) % 3;
-    for (std::size_t step = 0; step <= m; ++step) {
-        out.push_back(CornerCode(t, k));
-        if (!across(t, k, t1, k1) || t1 == t0) break;
-        t = t1;
-        k = (k1 + 2) % 3;
-    }
+    YTriangleEdges::VertexNeighbours(out, c, triangleEdges, edges);
 }
 
 bool ExportMeshOBJ(const char* path, const Mesh& mesh) {
