@@ -286,7 +286,7 @@ TEST_F(DeformerStageTest, OlderDeformerNodesRecomputeOnlyWithoutNewOnes) {
     connect(plugOf(legacy, "update"), plug("updateDeformers").elementByLogicalIndex(0));
     // A source of another type in the same array is ignored.
     MObject other = createSelectNode(false, {});
-    connect(plugOf(other, "toFurNode"), plug("updateDeformers").elementByLogicalIndex(1));
+    connect(plugOf(other, "update"), plug("updateDeformers").elementByLogicalIndex(1));
     play();
     evaluate();
     EXPECT_EQ(legacyDeformerUpdates(), 1);

@@ -1,6 +1,7 @@
 #include "StagesTestSupport.h"
 
 #include "YmMavoDeformerData.h"
+#include "StandInNodes.h"
 
 #include <maya/MDGModifier.h>
 #include <maya/MDataBlock.h>
@@ -34,75 +35,6 @@ public:
     MString name() const override { return "ymMavoClumpAttribute"; }
 };
 
-class SelectNode : public MPxNode {
-public:
-    static void* creator() { return new SelectNode; }
-    static MStatus initialize() {
-        MFnNumericAttribute num;
-        MObject apply = num.create("applySelection", "asl", MFnNumericData::kBoolean, 0.0);
-        MFnTypedAttribute typed;
-        MObject selected = typed.create("selectedStrands", "ss", MFnData::kIntArray);
-        MObject out = num.create("toFurNode", "tfn", MFnNumericData::kBoolean, 0.0);
-        addAttribute(apply);
-        addAttribute(selected);
-        addAttribute(out);
-        return MStatus::kSuccess;
-    }
-};
-
-class GCDeformerNode : public MPxNode {
-public:
-    static void* creator() { return new GCDeformerNode; }
-    static MStatus initialize() {
-        MFnTypedAttribute typed;
-        MObject deformer = typed.create("deformer", "dfm", YmMavoDeformerData::id);
-        typed.setStorable(false);
-        addAttribute(deformer);
-        return MStatus::kSuccess;
-    }
-};
-
-class LegacyDeformerNode : public MPxNode {
-public:
-    static void* creator() { return new LegacyDeformerNode; }
-    static MStatus initialize() {
-        MFnNumericAttribute num;
-        trigger = num.create("triggerUpdate", "tu", MFnNumericData::kBoolean, 0.0);
-        update = num.create("update", "upd", MFnNumericData::kBoolean, 0.0);
-        num.setWritable(false);
-        num.setStorable(false);
-        addAttribute(trigger);
-        addAttribute(update);
-        attributeAffects(trigger, update);
-        return MStatus::kSuccess;
-    }
-    MStatus compute(const MPlug& plug, MDataBlock& block) override {
-        if (plug != update) return MStatus::kUnknownParameter;
-        ++legacyDeformerUpdates();
-        ++pulls;
-        block.outputValue(update).set(true);
-        block.setClean(plug);
-        return MStatus::kSuccess;
-    }
-    static MObject trigger, update;
-    int pulls = 0;
-};
-MObject LegacyDeformerNode::trigger, LegacyDeformerNode::update;
-
-class SkinningNode : public MPxNode {
-public:
-    static void* creator() { return new SkinningNode; }
-    static MStatus initialize() {
-        MFnNumericAttribute num;
-        MObject out = num.createAddr("skinningNode", "sn");
-        num.setStorable(false);
-        addAttribute(out);
-        return MStatus::kSuccess;
-    }
-};
-
-const MTypeId kSelectId(0x0007F001), kGCDeformerId(0x0007F002), kLegacyId(0x0007F003), kSkinningId(0x0007F004);
-
 }  // namespace
 
 MIntArray ints(std::initializer_list<int> list) {
@@ -117,10 +49,7 @@ std::vector<int> values(const MIntArray& array) {
     return out;
 }
 
-int& legacyDeformerUpdates() {
-    static int count = 0;
-    return count;
-}
+int& legacyDeformerUpdates() { return standin::guideCurveDeformerUpdates(); }
 
 void StagesTest::SetUp() {
     m_session = std::make_unique<mayasim::Session>();
@@ -131,19 +60,12 @@ void StagesTest::SetUp() {
     const MString classification("drawdb/geometry/ymFurNode");
     ASSERT_TRUE(mayasim::registerNode(YmMavoFurNode::typeName, YmMavoFurNode::id, YmMavoFurNode::creator,
                                       YmMavoFurNode::initialize, MPxNode::kLocatorNode, &classification));
-    ASSERT_TRUE(mayasim::registerNode("testStrandSelectNode", kSelectId, SelectNode::creator, SelectNode::initialize));
-    ASSERT_TRUE(mayasim::registerNode("testGCDeformerNode", kGCDeformerId, GCDeformerNode::creator,
-                                      GCDeformerNode::initialize));
-    ASSERT_TRUE(mayasim::registerNode("ymMavoGuideCurveDeformerNode", kLegacyId, LegacyDeformerNode::creator,
-                                      LegacyDeformerNode::initialize));
-    ASSERT_TRUE(mayasim::registerNode("testFurSkinningNode", kSkinningId, SkinningNode::creator,
-                                      SkinningNode::initialize));
+    ASSERT_TRUE(standin::registerNodeTypes());
     MStatus status;
     node = mayasim::createNode(YmMavoFurNode::typeName, "furShape", &status);
     ASSERT_TRUE(status);
     furNode = YmMavoFurNode::furNode(node);
     ASSERT_NE(furNode, nullptr);
-    legacyDeformerUpdates() = 0;
 }
 
 void StagesTest::TearDown() { m_session.reset(); }
@@ -228,7 +150,7 @@ void StagesTest::connect(const MPlug& source, const MPlug& destination) {
 }
 
 MObject StagesTest::createSelectNode(bool apply, const MIntArray& strands) {
-    MObject n = mayasim::createNode("testStrandSelectNode");
+    MObject n = mayasim::createNode(YmMavoStrandSelectNode::typeName);
     EXPECT_TRUE(plugOf(n, "applySelection").setValue(apply));
     setIntArray(plugOf(n, "selectedStrands"), strands);
     return n;
@@ -236,7 +158,7 @@ MObject StagesTest::createSelectNode(bool apply, const MIntArray& strands) {
 
 MObject StagesTest::createGCDeformerNode(const std::shared_ptr<YMavoGuideCurveDeformer>& deformer, bool isBound,
                                          bool mayaLive, const MString& regionName) {
-    MObject n = mayasim::createNode("testGCDeformerNode");
+    MObject n = mayasim::createNode(YmMavoGCDeformerNode::typeName);
     setDeformerData(n, deformer, isBound, mayaLive, regionName);
     return n;
 }
@@ -257,11 +179,14 @@ void StagesTest::setDeformerData(const MObject& gcNode, const std::shared_ptr<YM
     ASSERT_TRUE(plugOf(gcNode, "deformer").setValue(data));
 }
 
-MObject StagesTest::createLegacyDeformerNode() { return mayasim::createNode("ymMavoGuideCurveDeformerNode"); }
+MObject StagesTest::createDebrisNode() { return mayasim::createNode(YmMavoDebrisNode::typeName); }
+
+MObject StagesTest::createLegacyDeformerNode() { return mayasim::createNode(YmMavoGuideCurveDeformerNode::typeName); }
 
 int StagesTest::pullsOf(const MObject& countingNode) {
-    const auto* n = dynamic_cast<const LegacyDeformerNode*>(MFnDependencyNode(countingNode).userNode());
-    return n ? n->pulls : -1;
+    if (const auto* n = standin::userNodeOf<standin::GuideCurveDeformerNode>(countingNode)) return n->pulls;
+    if (const auto* n = standin::userNodeOf<standin::DebrisNode>(countingNode)) return n->pulls;
+    return -1;
 }
 
 void StagesTest::touchCountingNode(const MObject& countingNode) {
@@ -270,7 +195,7 @@ void StagesTest::touchCountingNode(const MObject& countingNode) {
 }
 
 MObject StagesTest::createSkinningNode(const void* recordAddress) {
-    MObject n = mayasim::createNode("testFurSkinningNode");
+    MObject n = mayasim::createNode(YmMavoFurSkinningNodeType::typeName);
     MPlug p = plugOf(n, "skinningNode");
     MDataHandle handle = p.asMDataHandle();
     handle.setAddr(const_cast<void*>(recordAddress));

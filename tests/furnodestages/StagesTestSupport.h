@@ -1,7 +1,7 @@
 #pragma once
-// A session with the fur node and small stand-ins for the nodes that feed its stages: a strand select
-// node, a GC deformer node handing over deformer data, an older guide-curve deformer node, and a fur
-// skinning node publishing the address of its controller record.
+// A session with the fur node and the stand-ins for the nodes that feed its stages (tests/standinnodes):
+// strand select nodes, GC deformer nodes handing over deformer data, older guide-curve deformer nodes,
+// fur skinning nodes publishing the address of their controller record, and debris nodes.
 #include "YmMavoFurNode.h"
 
 #include <mavotest/TempDir.h>
@@ -59,11 +59,13 @@ protected:
     void setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
                          bool isBound, bool mayaLive, const MString& regionName = MString());
     // An older guide-curve deformer node; it also serves as a node that counts how often its `update`
-    // output is pulled, and touching it makes that output dirty again.
+    // output is pulled, and touching it (or a debris node) makes that output dirty again.
     MObject createLegacyDeformerNode();
     int pullsOf(const MObject& countingNode);
     void touchCountingNode(const MObject& countingNode);
     MObject createSkinningNode(const void* recordAddress);
+    // A debris node; it also counts how often its `toFurNode` output is pulled, as the older deformer does.
+    MObject createDebrisNode();
 
     std::unique_ptr<mayasim::Session> m_session;
     mavotest::TempDir m_sceneDir;
