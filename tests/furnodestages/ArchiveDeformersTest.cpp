@@ -1,0 +1,253 @@
+// Guide-curve deformers gathered into the render archive and sampled per motion sample, from GC deformer
+// nodes and from older guide-curve deformer nodes; a deformer bound and posed through the fur node renders
+// from the archive string to the node's own strands.
+#include "DeformerScene.h"
+
+#include "RenderFurSupport.h"
+#include "StandInNodes.h"
+#include "YNameValueMap.h"
+#include "YmMavoArchive.h"
+#include "YmMavoAttachedNodes.h"
+#include "YmMavoDeformerData.h"
+
+#include <mavotest/FdCapture.h>
+#include <mavotest/MessageCapture.h>
+
+#include <maya/MDagPath.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnPluginData.h>
+
+#include <cfloat>
+
+namespace stagestest {
+namespace {
+
+using V3 = Yvec3<float>;
+
+class ArchiveDeformersTest : public DeformerSceneTest {
+protected:
+    // Hands a GC deformer node its deformer, live in Maya and in the render as asked.
+    void setData(const MObject& gc, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer, bool isBound,
+                 bool mayaLive, bool prmanLive) {
+        MFnPluginData fn;
+        MStatus status;
+        MObject data = fn.create(YmMavoDeformerData::id, &status);
+        ASSERT_TRUE(status);
+        auto* value = dynamic_cast<YmMavoDeformerData*>(fn.data());
+        ASSERT_NE(value, nullptr);
+        value->deformer = deformer;
+        value->isBound = isBound;
+        value->mayaLive = mayaLive;
+        value->prmanLive = prmanLive;
+        ASSERT_TRUE(plugOf(gc, "deformer").setValue(data));
+    }
+    MObject attachGC(unsigned int index) {
+        MObject gc = mayasim::createNode(YmMavoGCDeformerNode::typeName);
+        connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(index));
+        return gc;
+    }
+    MObject attachOlder(unsigned int index, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer, bool live) {
+        MObject n = mayasim::createNode(YmMavoGuideCurveDeformerNode::typeName);
+        standin::userNodeOf<standin::GuideCurveDeformerNode>(n)->deformer = deformer;
+        EXPECT_TRUE(plugOf(n, "prmanLive").setValue(live));
+        connect(plugOf(n, "update"), plug("updateDeformers").elementByLogicalIndex(index));
+        return n;
+    }
+    // A deformer with the scene's curves and a bind file name, as a bound deformer has.
+    std::shared_ptr<YMavoGuideCurveDeformer> namedDeformer() {
+        auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
+        setCurves(*deformer, nodeFur());
+        deformer->bindFileName(dir.file("bind.gcd"));
+        return deformer;
+    }
+    MDagPath furPath() {
+        MDagPath path;
+        EXPECT_TRUE(MDagPath::getAPathTo(node, path));
+        return path;
+    }
+    static Ybbox3<float> openBox() { return Ybbox3<float>(V3(FLT_MAX, FLT_MAX, FLT_MAX), V3(-FLT_MAX, -FLT_MAX, -FLT_MAX)); }
+    static std::vector<V3> currentCurves(const YMavoGuideCurveDeformer& deformer) {
+        std::vector<V3> points;
+        std::vector<int> counts;
+        EXPECT_TRUE(deformer.curvesToFlatLists(YMavoGCD::kPose_Current, points, counts, nullptr));
+        return points;
+    }
+    static std::string nameOf(const MObject& n) { return MFnDependencyNode(n).name().asChar(); }
+    static std::string pathOf(const MObject& n) { return MFnDagNode(n).fullPathName().asChar(); }
+};
+
+TEST_F(ArchiveDeformersTest, NewerDeformerBoundThroughTheNodeRendersAsTheNodeDeforms) {
+    MObject gc = attachGC(0);
+    auto binder = namedDeformer();
+    setData(gc, binder, false, true, true);
+    ASSERT_EQ(bindAt(0), 1);
+    // The next session's deformer: its curves and bind file only; the stage reads the bind pose back.
+    auto deformer = namedDeformer();
+    setData(gc, deformer, true, true, true);
+    const auto rest = gcdtest::positions(nodeFur());
+    poseCurves(*deformer, gcdtest::rotationZ(0.35f), V3(0.2f, 0.1f, -0.3f));
+    play();
+    // The render grows the groom file's strands at the render density: the groom's own, as in the node.
+    ASSERT_TRUE(plug("masterDensity").setValue(static_cast<double>(nodeFur().density())));
+    ASSERT_TRUE(plug("renderDensityScale").setValue(1.0));
+    evaluate();
+    const auto deformed = gcdtest::positions(nodeFur());
+
+    YmMavoArchive archive(furPath());
+    ASSERT_TRUE(archive.init());
+    archive.setMotionModeToUseSamples();
+    Ybbox3<float> box = openBox();
+    ASSERT_TRUE(archive.sample(0, 1, 0.0f, 0.0f, box));
+    ASSERT_EQ(archive.state(), 0);
+    ASSERT_EQ(archive.numGuideCurveDeformerNodes, 1);
+    EXPECT_EQ(archive.guideCurveDeformerNameList, std::vector<std::string>{nameOf(gc)});
+    EXPECT_EQ(archive.guideCurveDeformerDagPathList, std::vector<std::string>{pathOf(gc)});
+    const YxMavoArchive::DeformerData& record = archive.deformerData.at(0);
+    EXPECT_EQ(record.on, 1);
+    EXPECT_EQ(record.bindFileName, dir.file("bind.gcd"));
+    EXPECT_EQ(record.strandClumpIndices,
+              deformer->clumpsToFlatList(YMavoGuideCurveDeformer::kClumpList_ClumpPerStrand));
+    ASSERT_EQ(record.nurbsCVs.size(), 1u);
+    EXPECT_EQ(record.nurbsCVs[0], currentCurves(*deformer));
+    EXPECT_EQ(record.envelope, std::vector<float>{deformer->envelope()});
+
+    YNameValueMap map;
+    ASSERT_TRUE(archive.serialize(map));
+    renderfurtest::PlainRenderFur render;
+    mavotest::MessageCapture messages;
+    mavotest::FdCapture err(2);
+    ASSERT_TRUE(render.construct(map.flatString(), ""));
+    ASSERT_TRUE(render.buildMotionPoseAtSample(0, false));
+    const std::string log = err.finish() + messages.errors();
+    const auto rendered = gcdtest::positions(render.fur());
+    ASSERT_EQ(rendered.size(), deformed.size()) << log;
+    float moved = 0.0f, worst = 0.0f;
+    for (std::size_t i = 0; i < rendered.size(); ++i) {
+        worst = std::max(worst, (rendered[i] - deformed[i]).length());
+        moved = std::max(moved, (deformed[i] - rest[i]).length());
+    }
+    EXPECT_GT(moved, 0.1f) << "the curves' move shows in the strands";
+    EXPECT_LT(worst, 1e-4f) << log;
+}
+
+// Both kinds of deformer node give their curves and settings at every sample: the newer kind was once
+// gathered but never sampled, so motion-blurred renders lost its motion.
+TEST_F(ArchiveDeformersTest, EveryMotionSampleCarriesTheCurvesOfItsOwnTime) {
+    for (const bool newer : {true, false}) {
+        SCOPED_TRACE(newer ? "GC deformer node" : "older deformer node");
+        TearDown();
+        SetUp();
+        auto deformer = namedDeformer();
+        // Live in the render only: the stage leaves it alone, the archive takes it.
+        if (newer) setData(attachGC(0), deformer, true, false, true);
+        else attachOlder(0, deformer, true);
+        play();
+        YmMavoArchive archive(furPath());
+        ASSERT_TRUE(archive.init());
+        archive.setMotionModeToUseSamples();
+        std::vector<std::vector<V3>> expected(3);
+        // Samples taken out of order each fill their own entry.
+        for (const std::size_t k : {2u, 0u, 1u}) {
+            poseCurves(*deformer, gcdtest::rotationZ(0.1f * float(k)), V3(0.05f * float(k), 0.0f, 0.0f));
+            deformer->envelope() = 0.5f + 0.25f * float(k);
+            deformer->wetnessBias() = 0.1f * float(k);
+            expected[k] = currentCurves(*deformer);
+            Ybbox3<float> box = openBox();
+            ASSERT_TRUE(archive.sample(k, 3, 0.0f, 0.5f, box));
+        }
+        ASSERT_EQ(archive.state(), 0);
+        ASSERT_EQ(archive.deformerData.size(), 1u);
+        const YxMavoArchive::DeformerData& r = archive.deformerData[0];
+        EXPECT_EQ(r.on, 1);
+        EXPECT_EQ(r.nurbsCVs, expected);
+        EXPECT_EQ(r.envelope, (std::vector<float>{0.5f, 0.75f, 1.0f}));
+        EXPECT_EQ(r.wetnessBias, (std::vector<float>{0.0f, 0.1f, 0.2f}));
+        EXPECT_NE(expected[0], expected[2]) << "the samples differ";
+
+        // The samples travel: the string read back holds them for the render.
+        YNameValueMap map;
+        ASSERT_TRUE(archive.serialize(map));
+        YNameValueMap parsed(map.flatString());
+        YxMavoArchive back;
+        ASSERT_TRUE(back.deserialize(parsed, false));
+        ASSERT_EQ(back.deformerData.size(), 1u);
+        EXPECT_EQ(back.deformerData[0].nurbsCVs, expected);
+        EXPECT_EQ(back.deformerData[0].envelope, r.envelope);
+    }
+}
+
+TEST_F(ArchiveDeformersTest, DeformersThatCannotRenderAreReported) {
+    const std::string curvesMissing = " YmMavoArchive::init() -- Guide curve deformer node ";
+    struct Case {
+        const char* name;
+        bool curves, bindFile, live, normalState, hasData;
+        bool initResult;
+        int state, on;
+        std::vector<std::string> messages;  // each the start of one error line
+    };
+    const Case cases[] = {
+        {"renders", true, true, true, true, true, true, 0, 1, {}},
+        {"not live", false, false, false, true, true, true, 0, 0, {}},
+        {"no curves, no bind file", false, false, true, true, true, true, 1, 0,
+         {curvesMissing, curvesMissing}},
+        {"node state not normal", true, true, true, false, true, false, 1, 0,
+         {"YmMavoArchive::init() -- Guide curve deformer node "}},
+        {"no deformer data", true, true, true, true, false, false, 1, 0,
+         {"Cannot initialise Mavo archive data. Failed to obtain core guide curve deformer (deformer data object "
+          "is null)."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
+        if (c.curves) setCurves(*deformer, nodeFur());
+        if (c.bindFile) deformer->bindFileName(dir.file("bind.gcd"));
+        MObject gc = attachGC(0);
+        if (c.hasData) setData(gc, deformer, true, false, c.live);
+        if (!c.normalState) {
+            ASSERT_TRUE(plugOf(gc, "nodeState").setValue(static_cast<short>(1)));
+        }
+        mavotest::MessageCapture capture;
+        YmMavoArchive archive(furPath());
+        EXPECT_EQ(archive.init(), c.initResult);
+        EXPECT_EQ(archive.state(), c.state);
+        if (c.initResult) {
+            ASSERT_EQ(archive.deformerData.size(), 1u);
+            EXPECT_EQ(archive.deformerData[0].on, c.on);
+            EXPECT_EQ(archive.guideCurveDeformerNameList[0], c.on ? nameOf(gc) : "");
+        }
+        std::vector<std::string> lines;
+        std::istringstream errors(capture.errors());
+        for (std::string line; std::getline(errors, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), c.messages.size()) << capture.errors();
+        for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k].rfind(c.messages[k], 0), 0u) << lines[k];
+        if (c.messages.size() == 2) {
+            // Curves first, then the bind file.
+            EXPECT_NE(lines[0].find("has no curves controling it."), std::string::npos);
+            EXPECT_NE(lines[1].find("has no bind file."), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ArchiveDeformersTest, OlderDeformersAreGatheredOnlyWithoutNewerOnes) {
+    auto older = namedDeformer();
+    const MObject o = attachOlder(0, older, true);
+    {
+        YmMavoArchive archive(furPath());
+        ASSERT_TRUE(archive.init());
+        EXPECT_EQ(archive.guideCurveDeformerNameList, std::vector<std::string>{nameOf(o)});
+    }
+    const MObject a = attachGC(0), b = attachGC(4);
+    setData(a, namedDeformer(), true, false, true);
+    setData(b, namedDeformer(), true, false, false);
+    YmMavoArchive archive(furPath());
+    ASSERT_TRUE(archive.init());
+    ASSERT_EQ(archive.numGuideCurveDeformerNodes, 2);
+    EXPECT_EQ(archive.guideCurveDeformerNameList, (std::vector<std::string>{nameOf(a), ""}));
+    EXPECT_EQ(archive.deformerData[0].on, 1);
+    EXPECT_EQ(archive.deformerData[1].on, 0);
+}
+
+}  // namespace
+}  // namespace stagestest
