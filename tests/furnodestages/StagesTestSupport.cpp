@@ -9,6 +9,8 @@
 #include <maya/MFileIO.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnIntArrayData.h>
+#include <maya/MFnMesh.h>
+#include <maya/MPointArray.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPluginData.h>
 #include <maya/MFnTypedAttribute.h>
@@ -41,6 +43,22 @@ MIntArray ints(std::initializer_list<int> list) {
     MIntArray out;
     for (int v : list) out.append(v);
     return out;
+}
+
+MObject makeMesh(const std::vector<std::array<double, 3>>& points, const std::vector<std::array<int, 4>>& faces) {
+    MPointArray p;
+    for (const auto& q : points) p.append(MPoint(q[0], q[1], q[2]));
+    MIntArray counts, connects;
+    for (const auto& f : faces) {
+        counts.append(4);
+        for (int v : f) connects.append(v);
+    }
+    MFnMesh fn;
+    MStatus status;
+    fn.create(static_cast<int>(points.size()), static_cast<int>(faces.size()), p, counts, connects,
+              MObject::kNullObj, &status);
+    EXPECT_TRUE(status);
+    return fn.object();
 }
 
 std::vector<int> values(const MIntArray& array) {

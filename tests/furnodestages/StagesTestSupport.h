@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,19 @@ class YMavoGuideCurveDeformer;
 namespace stagestest {
 
 MIntArray ints(std::initializer_list<int> values);
+
+// Quads of a closed box [-h, h]^3, outward facing.
+struct Box {
+    std::vector<std::array<double, 3>> points;
+    std::vector<std::array<int, 4>> faces = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    explicit Box(double h) {
+        for (int i = 0; i < 8; ++i)
+            points.push_back({i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h});
+    }
+};
+// A mesh shape (under a transform of its own) of quads.
+MObject makeMesh(const std::vector<std::array<double, 3>>& points, const std::vector<std::array<int, 4>>& faces);
 std::vector<int> values(const MIntArray& array);
 
 // The number of times the stand-in older guide-curve deformer nodes computed their `update`.
