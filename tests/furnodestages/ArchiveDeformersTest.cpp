@@ -8,14 +8,12 @@
 #include "YNameValueMap.h"
 #include "YmMavoArchive.h"
 #include "YmMavoAttachedNodes.h"
-#include "YmMavoDeformerData.h"
 
 #include <mavotest/FdCapture.h>
 #include <mavotest/MessageCapture.h>
 
 #include <maya/MDagPath.h>
 #include <maya/MFnDagNode.h>
-#include <maya/MFnPluginData.h>
 
 #include <cfloat>
 
@@ -26,20 +24,9 @@ using V3 = Yvec3<float>;
 
 class ArchiveDeformersTest : public DeformerSceneTest {
 protected:
-    // Hands a GC deformer node its deformer, live in Maya and in the render as asked.
     void setData(const MObject& gc, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer, bool isBound,
                  bool mayaLive, bool prmanLive) {
-        MFnPluginData fn;
-        MStatus status;
-        MObject data = fn.create(YmMavoDeformerData::id, &status);
-        ASSERT_TRUE(status);
-        auto* value = dynamic_cast<YmMavoDeformerData*>(fn.data());
-        ASSERT_NE(value, nullptr);
-        value->deformer = deformer;
-        value->isBound = isBound;
-        value->mayaLive = mayaLive;
-        value->prmanLive = prmanLive;
-        ASSERT_TRUE(plugOf(gc, "deformer").setValue(data));
+        setDeformerData(gc, deformer, isBound, mayaLive, prmanLive, MString());
     }
     MObject attachGC(unsigned int index) {
         MObject gc = mayasim::createNode(YmMavoGCDeformerNode::typeName);

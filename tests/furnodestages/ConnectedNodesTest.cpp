@@ -135,7 +135,7 @@ TEST_F(ConnectedNodesTest, DebrisNodesLinkWithTheirConnectionAndOthersAreRefused
     const MObject debris = attach(YmMavoDebrisNode::typeName, "toFurNode", "fromDebrisNodes", 0);
     auto* debrisNode = user<standin::DebrisNode>(debris);
     ASSERT_NE(debrisNode, nullptr);
-    EXPECT_EQ(debrisNode->linkedFurNode, furNode);
+    EXPECT_EQ(debrisNode->linked, furNode);
     ASSERT_EQ(groom.debris().size(), 1u);
     EXPECT_EQ(*groom.debris().begin(), debrisNode->debris);
 
@@ -151,10 +151,10 @@ TEST_F(ConnectedNodesTest, DebrisNodesLinkWithTheirConnectionAndOthersAreRefused
 
     // A debris node connected into another array is no debris link.
     const MObject elsewhere = attach(YmMavoDebrisNode::typeName, "toFurNode", "furChanged", 0);
-    EXPECT_EQ(user<standin::DebrisNode>(elsewhere)->linkedFurNode, nullptr);
+    EXPECT_EQ(user<standin::DebrisNode>(elsewhere)->linked, nullptr);
 
     disconnect(debris, "toFurNode", "fromDebrisNodes", 0);
-    EXPECT_EQ(debrisNode->linkedFurNode, nullptr);
+    EXPECT_EQ(debrisNode->linked, nullptr);
     EXPECT_TRUE(groom.debris().empty());
     const std::string breakRefusal = "YmMavoFurNode::connectionBroken() - To Fur node furShape fromDebrisNodes plug "
                                      "failed because incoming connection is not a debris node\n";
@@ -162,15 +162,38 @@ TEST_F(ConnectedNodesTest, DebrisNodesLinkWithTheirConnectionAndOthersAreRefused
     EXPECT_EQ(capture.errors(), refusal + refusal + breakRefusal);
 }
 
+TEST_F(ConnectedNodesTest, BreakingAnOlderConnectionKeepsTheDebrisOfTheLatestLink) {
+    const MObject debris = attach(YmMavoDebrisNode::typeName, "toFurNode", "fromDebrisNodes", 0);
+    auto* debrisNode = user<standin::DebrisNode>(debris);
+    const MObject other = mayasim::createNode(YmMavoFurNode::typeName, "otherFurShape");
+    YmMavoFurNode* otherFur = YmMavoFurNode::furNode(other);
+    ASSERT_NE(otherFur, nullptr);
+    connect(plugOf(debris, "toFurNode"), plugOf(other, "fromDebrisNodes").elementByLogicalIndex(0));
+    // The debris moved to the fur node connected last.
+    EXPECT_EQ(debrisNode->linked, otherFur);
+    EXPECT_TRUE(furNode->fur(false)->debris().empty());
+    ASSERT_EQ(otherFur->fur(false)->debris().size(), 1u);
+
+    disconnect(debris, "toFurNode", "fromDebrisNodes", 0);
+    EXPECT_EQ(debrisNode->linked, otherFur);
+    EXPECT_EQ(otherFur->fur(false)->debris().size(), 1u) << "the other groom keeps its debris";
+
+    MDGModifier modifier;
+    ASSERT_TRUE(modifier.disconnect(plugOf(debris, "toFurNode"), plugOf(other, "fromDebrisNodes").elementByLogicalIndex(0)));
+    ASSERT_TRUE(modifier.doIt());
+    EXPECT_EQ(debrisNode->linked, nullptr);
+    EXPECT_TRUE(otherFur->fur(false)->debris().empty());
+}
+
 TEST_F(ConnectedNodesTest, DeletingTheFurNodeUnlinksItsDebris) {
     const MObject debris = attach(YmMavoDebrisNode::typeName, "toFurNode", "fromDebrisNodes", 0);
     auto* debrisNode = user<standin::DebrisNode>(debris);
-    ASSERT_EQ(debrisNode->linkedFurNode, furNode);
+    ASSERT_EQ(debrisNode->linked, furNode);
     MDGModifier modifier;
     ASSERT_TRUE(modifier.deleteNode(node));
     ASSERT_TRUE(modifier.doIt());
     furNode = nullptr;
-    EXPECT_EQ(debrisNode->linkedFurNode, nullptr);
+    EXPECT_EQ(debrisNode->linked, nullptr);
     EXPECT_EQ(debrisNode->unlinks, 1);
 }
 

@@ -183,6 +183,11 @@ MObject StagesTest::createGCDeformerNode(const std::shared_ptr<YMavoGuideCurveDe
 
 void StagesTest::setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
                                  bool isBound, bool mayaLive, const MString& regionName) {
+    setDeformerData(gcNode, deformer, isBound, mayaLive, !mayaLive, regionName);
+}
+
+void StagesTest::setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
+                                 bool isBound, bool mayaLive, bool prmanLive, const MString& regionName) {
     MFnPluginData fn;
     MStatus status;
     MObject data = fn.create(YmMavoDeformerData::id, &status);
@@ -192,7 +197,7 @@ void StagesTest::setDeformerData(const MObject& gcNode, const std::shared_ptr<YM
     value->deformer = deformer;
     value->isBound = isBound;
     value->mayaLive = mayaLive;
-    value->prmanLive = !mayaLive;
+    value->prmanLive = prmanLive;
     value->regionName = regionName;
     ASSERT_TRUE(plugOf(gcNode, "deformer").setValue(data));
 }

@@ -72,6 +72,9 @@ protected:
                                  bool mayaLive, const MString& regionName = MString());
     void setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
                          bool isBound, bool mayaLive, const MString& regionName = MString());
+    // As above with the render's switch given apart (above it is the opposite of mayaLive).
+    void setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
+                         bool isBound, bool mayaLive, bool prmanLive, const MString& regionName);
     // An older guide-curve deformer node; it also serves as a node that counts how often its `update`
     // output is pulled, and touching it (or a debris node) makes that output dirty again.
     MObject createLegacyDeformerNode();

@@ -162,7 +162,7 @@ MStatus DebrisNode::compute(const MPlug& plug, MDataBlock& block) {
 bool DebrisNode::linkToFurNode(YmMavoFurNode* furNode) {
     if (furNode == nullptr) return false;
     unlinkFromFurNode();
-    linkedFurNode = furNode;
+    linked = furNode;
     debris = furNode->fur(false)->createDebris();
     ++links;
     return debris != nullptr;
@@ -170,9 +170,9 @@ bool DebrisNode::linkToFurNode(YmMavoFurNode* furNode) {
 
 bool DebrisNode::unlinkFromFurNode() {
     // The groom ignores a debris object that is no longer its own.
-    if (linkedFurNode != nullptr && debris != nullptr) linkedFurNode->fur(false)->removeDebris(debris);
-    if (linkedFurNode != nullptr) ++unlinks;
-    linkedFurNode = nullptr;
+    if (linked != nullptr && debris != nullptr) linked->fur(false)->removeDebris(debris);
+    if (linked != nullptr) ++unlinks;
+    linked = nullptr;
     debris = nullptr;
     return true;
 }

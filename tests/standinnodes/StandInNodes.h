@@ -69,9 +69,10 @@ public:
     bool unlinkFromFurNode() override;
     std::vector<int> allStrandIndices() override;
     bool manualEditsOK() const override { return manualEdits; }
+    YmMavoFurNode* linkedFurNode() const override { return linked; }
 
     static MObject toFurNode;
-    YmMavoFurNode* linkedFurNode = nullptr;
+    YmMavoFurNode* linked = nullptr;
     YMavoDebris* debris = nullptr;
     std::vector<int> strandIndices;
     bool manualEdits = true;

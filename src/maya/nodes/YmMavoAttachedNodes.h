@@ -44,6 +44,8 @@ public:
     virtual bool linkToFurNode(YmMavoFurNode* furNode) = 0;
     /// Removes the node's debris object from its fur node's groom and forgets the fur node.
     virtual bool unlinkFromFurNode() = 0;
+    /// The fur node the debris node is linked to, or null.
+    virtual YmMavoFurNode* linkedFurNode() const = 0;
     /// One strand index per debris instance (a strand with n instances is listed n times), after the
     /// node is brought up to date.
     virtual std::vector<int> allStrandIndices() = 0;

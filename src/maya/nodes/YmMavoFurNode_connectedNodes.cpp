@@ -164,6 +164,9 @@ MStatus YmMavoFurNode::connectionMade(const MPlug& plug, const MPlug& otherPlug,
 MStatus YmMavoFurNode::connectionBroken(const MPlug& plug, const MPlug& otherPlug, bool asSrc) {
     if (plug != ia_fromDebrisNodes) return MPxLocatorNode::connectionBroken(plug, otherPlug, asSrc);
     YmMavoDebrisNode* debris = debrisNodeAt(otherPlug, "connectionBroken", name());
-    if (debris == nullptr || !debris->unlinkFromFurNode()) return MStatus::kFailure;
+    if (debris == nullptr) return MStatus::kFailure;
+    // A debris node feeding several fur nodes is linked to the last one it was connected to: breaking
+    // an older connection leaves that link, and its debris, alone.
+    if (debris->linkedFurNode() == this && !debris->unlinkFromFurNode()) return MStatus::kFailure;
     return MPxLocatorNode::connectionBroken(plug, otherPlug, asSrc);
 }
