@@ -63,8 +63,19 @@ protected:
     static std::string pathOf(const MObject& n) { return MFnDagNode(n).fullPathName().asChar(); }
 };
 
+// With a debris node, a skinning node and an intersector mesh attached as well, all of which the archive
+// carries, the string still renders the node's strands.
 TEST_F(ArchiveDeformersTest, NewerDeformerBoundThroughTheNodeRendersAsTheNodeDeforms) {
     MObject gc = attachGC(0);
+    const MObject debris = mayasim::createNode(YmMavoDebrisNode::typeName);
+    connect(plugOf(debris, "toFurNode"), plug("fromDebrisNodes").elementByLogicalIndex(0));
+    const MObject skinning = mayasim::createNode(YmMavoFurSkinningNodeType::typeName);
+    connect(plugOf(skinning, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(0));
+    // Far above the strands: it cuts none of them.
+    const Box cube(0.5);
+    const MObject mesh = makeMesh(cube.points, cube.faces);
+    ASSERT_TRUE(plugOf(MFnDagNode(mesh).parent(0), "translateY").setValue(50.0));
+    connect(plugOf(mesh, "worldMesh").elementByLogicalIndex(0), plug("intersectorMeshes").elementByLogicalIndex(0));
     auto binder = namedDeformer();
     setData(gc, binder, false, true, true);
     ASSERT_EQ(bindAt(0), 1);
@@ -97,6 +108,10 @@ TEST_F(ArchiveDeformersTest, NewerDeformerBoundThroughTheNodeRendersAsTheNodeDef
     ASSERT_EQ(record.nurbsCVs.size(), 1u);
     EXPECT_EQ(record.nurbsCVs[0], currentCurves(*deformer));
     EXPECT_EQ(record.envelope, std::vector<float>{deformer->envelope()});
+    EXPECT_EQ(archive.debrisDagPathList, std::vector<std::string>{pathOf(debris)});
+    EXPECT_EQ(archive.skinningNodesDagPathPerNode, std::vector<std::string>{pathOf(skinning)});
+    EXPECT_EQ(archive.intersectorDagPathList, std::vector<std::string>{pathOf(mesh)});
+    EXPECT_FALSE(archive.intersectorSubdTopoList.at(0).empty());
 
     YNameValueMap map;
     ASSERT_TRUE(archive.serialize(map));
