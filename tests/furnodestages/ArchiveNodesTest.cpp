@@ -97,6 +97,9 @@ TEST_F(ArchiveNodesTest, RenderableDebrisNodesTravelWithTheirSettings) {
     ASSERT_TRUE(plugOf(a, "rmanFwidth").setValue(0.5));
     ASSERT_TRUE(plugOf(a, "rmanIcount").setValue(-4));
     ASSERT_TRUE(plugOf(a, "rmanSlabel").setValue(MString("leaf")));
+    ASSERT_TRUE(mayasim::executeMel("addAttr -ln ribNuggets -at message -m " + aName));
+    ASSERT_TRUE(mayasim::executeMel("createNode transform -n nuggetA; connectAttr nuggetA.message " + aName +
+                                    ".ribNuggets[0]"));
     auto* debrisA = standin::userNodeOf<standin::DebrisNode>(a);
     auto* debrisB = standin::userNodeOf<standin::DebrisNode>(b);
     debrisA->strandIndices = {4, 4, 9};
@@ -123,7 +126,8 @@ TEST_F(ArchiveNodesTest, RenderableDebrisNodesTravelWithTheirSettings) {
     // The entry before a later attribute is followed by ";".
     EXPECT_EQ(r.rmanAttributes, "rmanFwidth=" + YMavoHelpers::doubleToString(0.5) + ";rmanIcount=" +
                                     YMavoHelpers::longToString(-4) + ";rmanSlabel=leaf;");
-    EXPECT_EQ(r.tarvoRibNuggetNames, "none");
+    EXPECT_EQ(r.tarvoRibNuggetNames, "nuggetA");
+    EXPECT_EQ(archive->debrisData[1].tarvoRibNuggetNames, "none");
     EXPECT_EQ(r.scaleWeights, "");
     // Manual edits off: the node's strands are not taken; nothing rman-like: "none".
     EXPECT_TRUE(archive->debrisData[1].strandIndices.empty());
@@ -137,6 +141,7 @@ TEST_F(ArchiveNodesTest, RenderableDebrisNodesTravelWithTheirSettings) {
     EXPECT_EQ(back->debrisData[0].rmanAttributes, r.rmanAttributes);
     EXPECT_EQ(back->debrisData[0].density, r.density);
     EXPECT_EQ(back->debrisData[0].objDirectoryPath, r.objDirectoryPath);
+    EXPECT_EQ(back->debrisData[0].tarvoRibNuggetNames, "nuggetA");
 }
 
 TEST_F(ArchiveNodesTest, SkinningNodesGiveTheirControlsAtEverySample) {
