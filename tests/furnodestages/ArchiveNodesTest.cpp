@@ -19,10 +19,12 @@
 #include <maya/MFnFloatArrayData.h>
 #include <maya/MFnMatrixData.h>
 #include <maya/MMatrix.h>
+#include <maya/MRampAttribute.h>
 
 #include <mayasim/Scripting.h>
 
 #include <cfloat>
+#include <tuple>
 
 namespace stagestest {
 namespace {
@@ -100,6 +102,17 @@ TEST_F(ArchiveNodesTest, RenderableDebrisNodesTravelWithTheirSettings) {
     ASSERT_TRUE(mayasim::executeMel("addAttr -ln ribNuggets -at message -m " + aName));
     ASSERT_TRUE(mayasim::executeMel("createNode transform -n nuggetA; connectAttr nuggetA.message " + aName +
                                     ".ribNuggets[0]"));
+    {
+        MRampAttribute ramp(plugOf(a, "scaleWeights"));
+        MFloatArray positions, values;
+        MIntArray interps;
+        for (const auto& [p, v, i] : {std::tuple{0.25f, 0.5f, 1}, std::tuple{0.75f, 1.0f, 2}}) {
+            positions.append(p);
+            values.append(v);
+            interps.append(i);
+        }
+        ramp.addEntries(positions, values, interps);
+    }
     auto* debrisA = standin::userNodeOf<standin::DebrisNode>(a);
     auto* debrisB = standin::userNodeOf<standin::DebrisNode>(b);
     debrisA->strandIndices = {4, 4, 9};
@@ -128,7 +141,8 @@ TEST_F(ArchiveNodesTest, RenderableDebrisNodesTravelWithTheirSettings) {
                                     YMavoHelpers::longToString(-4) + ";rmanSlabel=leaf;");
     EXPECT_EQ(r.tarvoRibNuggetNames, "nuggetA");
     EXPECT_EQ(archive->debrisData[1].tarvoRibNuggetNames, "none");
-    EXPECT_EQ(r.scaleWeights, "");
+    EXPECT_EQ(r.scaleWeights, "0.25 0.5 1 0.75 1 2 ");
+    EXPECT_EQ(archive->debrisData[1].scaleWeights, "") << "an empty ramp";
     // Manual edits off: the node's strands are not taken; nothing rman-like: "none".
     EXPECT_TRUE(archive->debrisData[1].strandIndices.empty());
     EXPECT_EQ(archive->debrisData[1].rmanAttributes, "none");
