@@ -212,8 +212,7 @@ TEST_F(ConnectedNodesTest, ArchiveOutputsListRenderableDeformersOfOneKindAndDebr
 
     // Templated GC deformers do not render: the older deformer is listed again.
     for (const MObject& gc : {gcA, gcB}) ASSERT_TRUE(plugOf(MFnDagNode(gc).parent(0), "template").setValue(true));
-    MPlug changed = plug("internalFurDataHasChanged");
-    ASSERT_TRUE(changed.setValue(!changed.asBool()));  // templating is no input of the outputs
+    // Templating is no input of the outputs: a change of the connections makes them read again.
     disconnect(gcB, "deformer", "deformers", 3);
     EXPECT_EQ(plug("arch_GCDCount").asInt(), 1);
     EXPECT_EQ(std::string(plug("arch_GCDNamePerNode").asString().asChar()), nameOf(legacy));
