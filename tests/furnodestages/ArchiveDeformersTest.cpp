@@ -47,6 +47,25 @@ protected:
         deformer->bindFileName(dir.file("bind.gcd"));
         return deformer;
     }
+    // A deformer bound through the node on GC deformer node gc, then handed over as the next session
+    // does (its curves and bind file only, the stage reading the bind pose back), live everywhere; the
+    // node is left playing at the groom's own render density, as the render grows the groom file.
+    std::shared_ptr<YMavoGuideCurveDeformer> bindThroughTheNode(const MObject& gc) {
+        setData(gc, namedDeformer(), false, true, true);
+        EXPECT_EQ(bindAt(0), 1);
+        auto deformer = namedDeformer();
+        setData(gc, deformer, true, true, true);
+        play();
+        EXPECT_TRUE(plug("masterDensity").setValue(static_cast<double>(nodeFur().density())));
+        EXPECT_TRUE(plug("renderDensityScale").setValue(1.0));
+        return deformer;
+    }
+    static float largestDifference(const std::vector<V3>& a, const std::vector<V3>& b) {
+        EXPECT_EQ(a.size(), b.size());
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) worst = std::max(worst, (a[i] - b[i]).length());
+        return worst;
+    }
     MDagPath furPath() {
         MDagPath path;
         EXPECT_TRUE(MDagPath::getAPathTo(node, path));
@@ -76,18 +95,9 @@ TEST_F(ArchiveDeformersTest, NewerDeformerBoundThroughTheNodeRendersAsTheNodeDef
     const MObject mesh = makeMesh(cube.points, cube.faces);
     ASSERT_TRUE(plugOf(MFnDagNode(mesh).parent(0), "translateY").setValue(50.0));
     connect(plugOf(mesh, "worldMesh").elementByLogicalIndex(0), plug("intersectorMeshes").elementByLogicalIndex(0));
-    auto binder = namedDeformer();
-    setData(gc, binder, false, true, true);
-    ASSERT_EQ(bindAt(0), 1);
-    // The next session's deformer: its curves and bind file only; the stage reads the bind pose back.
-    auto deformer = namedDeformer();
-    setData(gc, deformer, true, true, true);
     const auto rest = gcdtest::positions(nodeFur());
+    auto deformer = bindThroughTheNode(gc);
     poseCurves(*deformer, gcdtest::rotationZ(0.35f), V3(0.2f, 0.1f, -0.3f));
-    play();
-    // The render grows the groom file's strands at the render density: the groom's own, as in the node.
-    ASSERT_TRUE(plug("masterDensity").setValue(static_cast<double>(nodeFur().density())));
-    ASSERT_TRUE(plug("renderDensityScale").setValue(1.0));
     evaluate();
     const auto deformed = gcdtest::positions(nodeFur());
 
@@ -123,13 +133,37 @@ TEST_F(ArchiveDeformersTest, NewerDeformerBoundThroughTheNodeRendersAsTheNodeDef
     const std::string log = err.finish() + messages.errors();
     const auto rendered = gcdtest::positions(render.fur());
     ASSERT_EQ(rendered.size(), deformed.size()) << log;
-    float moved = 0.0f, worst = 0.0f;
-    for (std::size_t i = 0; i < rendered.size(); ++i) {
-        worst = std::max(worst, (rendered[i] - deformed[i]).length());
-        moved = std::max(moved, (deformed[i] - rest[i]).length());
+    EXPECT_GT(largestDifference(deformed, rest), 0.1f) << "the curves' move shows in the strands";
+    EXPECT_LT(largestDifference(rendered, deformed), 1e-4f) << log;
+}
+
+// Each motion sample renders the strands the node shows at that sample.
+TEST_F(ArchiveDeformersTest, EveryMotionSampleRendersTheNodesStrandsOfItsTime) {
+    auto deformer = bindThroughTheNode(attachGC(0));
+    YmMavoArchive archive(furPath());
+    ASSERT_TRUE(archive.init());
+    archive.setMotionModeToUseSamples();
+    std::vector<std::vector<V3>> shown(3);
+    for (std::size_t k = 0; k < 3; ++k) {
+        poseCurves(*deformer, gcdtest::rotationZ(0.15f * float(k)), V3(0.1f * float(k), 0.0f, -0.05f * float(k)));
+        evaluate();
+        shown[k] = gcdtest::positions(nodeFur());
+        Ybbox3<float> box = openBox();
+        ASSERT_TRUE(archive.sample(k, 3, 0.0f, 0.5f, box));
     }
-    EXPECT_GT(moved, 0.1f) << "the curves' move shows in the strands";
-    EXPECT_LT(worst, 1e-4f) << log;
+    ASSERT_EQ(archive.state(), 0);
+    ASSERT_GT(largestDifference(shown[0], shown[2]), 0.1f) << "the samples differ";
+    YNameValueMap map;
+    ASSERT_TRUE(archive.serialize(map));
+    renderfurtest::PlainRenderFur render;
+    mavotest::MessageCapture messages;
+    mavotest::FdCapture err(2);
+    ASSERT_TRUE(render.construct(map.flatString(), ""));
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(render.buildMotionPoseAtSample(static_cast<int>(k), false));
+        EXPECT_LT(largestDifference(gcdtest::positions(render.fur()), shown[k]), 1e-4f);
+    }
 }
 
 // Both kinds of deformer node give their curves and settings at every sample: the newer kind was once
