@@ -266,6 +266,64 @@ TEST_F(ArchiveDeformersTest, DeformersThatCannotRenderAreReported) {
     }
 }
 
+TEST_F(ArchiveDeformersTest, GroomPhaseSamplesOnlyTheFirst) {
+    auto deformer = namedDeformer();
+    setData(attachGC(0), deformer, true, false, true);
+    YmMavoArchive archive(furPath());
+    ASSERT_TRUE(archive.init());
+    archive.setMotionModeToUseSamples();
+    for (std::size_t k = 0; k < 3; ++k) {
+        deformer->envelope() = 0.25f * float(k + 1);
+        Ybbox3<float> box = openBox();
+        ASSERT_TRUE(archive.sample(k, 3, 0.0f, 0.5f, box));
+        // Later samples leave the box alone.
+        if (k > 0) {
+            EXPECT_EQ(box.min.x, FLT_MAX);
+        }
+    }
+    EXPECT_EQ(archive.numMotionSamples, 1);
+    EXPECT_EQ(archive.deformerData.at(0).envelope, std::vector<float>{0.25f});
+    EXPECT_EQ(archive.deformerData[0].nurbsCVs.size(), 1u);
+}
+
+TEST_F(ArchiveDeformersTest, SamplesThatCannotTakeTheDeformerFailForGood) {
+    struct Case {
+        const char* name;
+        bool dropCurves, stateNotNormal;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"curves gone", true, false, " YmMavoArchive::sample() -- Guide curve deformer node "},
+        {"node state not normal", false, true, "YmMavoArchive::sample() -- Guide curve deformer node "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        auto deformer = namedDeformer();
+        const MObject gc = attachGC(0);
+        setData(gc, deformer, true, false, true);
+        play();
+        YmMavoArchive archive(furPath());
+        ASSERT_TRUE(archive.init());
+        archive.setMotionModeToUseSamples();
+        if (c.dropCurves) deformer->gcdCurvesEdit().clear();
+        if (c.stateNotNormal) {
+            ASSERT_TRUE(plugOf(gc, "nodeState").setValue(static_cast<short>(2)));
+        }
+        mavotest::MessageCapture capture;
+        Ybbox3<float> box = openBox();
+        EXPECT_FALSE(archive.sample(0, 2, 0.0f, 0.5f, box));
+        EXPECT_EQ(archive.state(), 1);
+        const std::string first = capture.errors();
+        const std::string expected = c.message + (c.dropCurves ? pathOf(gc) + " has no curves connected." : nameOf(gc));
+        EXPECT_EQ(first.rfind(expected, 0), 0u) << first;
+        EXPECT_FALSE(archive.sample(1, 2, 0.0f, 0.5f, box));
+        EXPECT_EQ(capture.errors().substr(first.size()),
+                  "YmMavoArchive::sample() -- A serious error occurred earlier. Leaving.\n");
+    }
+}
+
 TEST_F(ArchiveDeformersTest, OlderDeformersAreGatheredOnlyWithoutNewerOnes) {
     auto older = namedDeformer();
     const MObject o = attachOlder(0, older, true);
