@@ -6,6 +6,7 @@
 #include "YMavoStrandAttributes.h"
 #include "YmMavoSkinningNodeRecord.h"
 
+#include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnIntArrayData.h>
 
@@ -119,8 +120,8 @@ TEST_F(ArchiveOutputsTest, SkinningNodesAreListedFromLiveRecordsOnly) {
     connect(plugOf(nodeB, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(4));
     mayasim::clearMessages();
     EXPECT_EQ(plug("arch_skinningNodesCount").asInt(), 3);
-    const std::string expected = std::string(MFnDependencyNode(nodeA).name().asChar()) + ";" +
-                                 MFnDependencyNode(nodeB).name().asChar();
+    const std::string expected = std::string(MFnDagNode(nodeA).fullPathName().asChar()) + ";" +
+                                 MFnDagNode(nodeB).fullPathName().asChar();
     EXPECT_EQ(std::string(plug("arch_skinningNodesDagPathPerNode").asString().asChar()), expected);
     EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
               (std::vector<std::string>{"Could not fetch skinning node data."}));

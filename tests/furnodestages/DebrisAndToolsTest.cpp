@@ -8,9 +8,15 @@ namespace {
 
 class DebrisAndToolsTest : public StagesTest {
 protected:
-    MObject connectCounting(const char* array, unsigned int index) {
+    MObject connectDebris(unsigned int index) {
+        MObject n = createDebrisNode();
+        connect(plugOf(n, "toFurNode"), plug("fromDebrisNodes").elementByLogicalIndex(index));
+        return n;
+    }
+    // Tool nodes are stood in for by a node that counts its pulls.
+    MObject connectTool(unsigned int index) {
         MObject n = createLegacyDeformerNode();
-        connect(plugOf(n, "update"), plug(array).elementByLogicalIndex(index));
+        connect(plugOf(n, "update"), plug("furChanged").elementByLogicalIndex(index));
         return n;
     }
 };
@@ -20,9 +26,9 @@ TEST_F(DebrisAndToolsTest, EachStagePullsItsNodesInItsPhases) {
     expectError(kNoSurfaceToGrowOn);
     expectError(kNoGroomFileToLoad);
     expectError(kNoUpdateFileToRecord);
-    const MObject debrisA = connectCounting("fromDebrisNodes", 0);
-    const MObject debrisB = connectCounting("fromDebrisNodes", 3);
-    const MObject tool = connectCounting("furChanged", 0);
+    const MObject debrisA = connectDebris(0);
+    const MObject debrisB = connectDebris(3);
+    const MObject tool = connectTool(0);
     struct Case {
         short phase;
         int debrisPulls, toolPulls;

@@ -1,6 +1,6 @@
 // The deformer stage and the deformer binding driven through the host: a guide-curve deformer bound and
 // run by the fur node moves the strands exactly as the core library does on a copy of the same groom.
-#include "StagesTestSupport.h"
+#include "DeformerScene.h"
 
 #include "GuideCurveTestSupport.h"
 #include "YMavoGuideCurveDeformer.h"
@@ -21,59 +21,6 @@
 
 namespace stagestest {
 namespace {
-
-// The guide curves of the core tests over a 3 x 3 groom, in their current pose, nothing bound yet.
-void setCurves(YMavoGuideCurveDeformer& deformer, YMavoFur& fur, unsigned cvs = 6) {
-    deformer.name() = "gcdTest";
-    deformer.fur(fur);
-    auto& curves = deformer.gcdCurvesEdit();
-    curves.clear();
-    for (std::size_t c = 0; c < gcdtest::kRoots.size(); ++c) {
-        YMavoGCDCurve& curve = curves[int(c)];
-        curve.index() = int(c);
-        const auto p = gcdtest::curvePoints(gcdtest::kRoots[c].x, gcdtest::kRoots[c].y, cvs);
-        curve.numCVs(p.size());
-        for (std::size_t j = 0; j < p.size(); ++j) curve.cv(YMavoGCD::kPose_Current, j) = p[j];
-    }
-    deformer.smoothingRadius() = 0.0f;
-}
-
-// Sets the current pose of every curve to its starting points moved by p -> p R + t; unlike moving the
-// bind pose, this works for a deformer whose bind pose is still in its file.
-void poseCurves(YMavoGuideCurveDeformer& deformer, const Ymat3<float>& r, const Yvec3<float>& t) {
-    for (auto& entry : deformer.gcdCurvesEdit()) {
-        YMavoGCDCurve& curve = entry.second;
-        const std::size_t c = static_cast<std::size_t>(entry.first);
-        const auto p = gcdtest::curvePoints(gcdtest::kRoots[c].x, gcdtest::kRoots[c].y,
-                                            static_cast<unsigned>(curve.numCVs()));
-        for (unsigned long j = 0; j < curve.numCVs(); ++j) curve.cv(YMavoGCD::kPose_Current, j) = p[j] * r + t;
-    }
-    deformer.currentPoseCurvesInFurSpace() = false;
-}
-
-// Clump records (a count, then the members) putting each strand with the curve whose root is nearest.
-MIntArray nearestCurveRecords(const YMavoFur& fur) {
-    std::vector<std::vector<int>> members(gcdtest::kRoots.size());
-    for (std::size_t s = 0; s < fur.numStrands(); ++s) {
-        const Yvec3<float> r = fur.strand(s)->vertices()[0];
-        std::size_t best = 0;
-        float bestDistance = 1e30f;
-        for (std::size_t c = 0; c < gcdtest::kRoots.size(); ++c) {
-            const float d = (Yvec2<float>(r.x, r.z) - gcdtest::kRoots[c]).length();
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = c;
-            }
-        }
-        members[best].push_back(static_cast<int>(s));
-    }
-    MIntArray records;
-    for (const auto& m : members) {
-        records.append(static_cast<int>(m.size()));
-        for (int s : m) records.append(s);
-    }
-    return records;
-}
 
 std::string hexText(const std::string& text) {
     std::ostringstream s;
@@ -117,37 +64,7 @@ float largestDifference(const std::vector<Yvec3<float>>& a, const std::vector<Yv
     return worst;
 }
 
-class DeformerStageTest : public StagesTest {
-protected:
-    void SetUp() override {
-        StagesTest::SetUp();
-        reference = gcdtest::makeGroom(3, 3, 2);
-        MObject target = node;
-        ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, *reference));
-        records = nearestCurveRecords(*reference);
-        setIntArray(plug("clumpIndex"), records);
-        saveGroomWithScene();
-    }
-    YMavoFur& nodeFur() { return *furNode->fur(false); }
-    int bindAt(int index) {
-        EXPECT_TRUE(plug("deformerIndex").setValue(index));
-        return plug("bindDeformer").asInt();
-    }
-    // A deformer bound by the core library directly on the reference groom.
-    void bindReference(YMavoGuideCurveDeformer& deformer) {
-        setCurves(deformer, *reference);
-        ASSERT_TRUE(deformer.snapshot());
-        std::vector<int> list;
-        for (unsigned int i = 0; i < records.length(); ++i) list.push_back(records[i]);
-        ASSERT_TRUE(deformer.clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_StrandsPerClump, list));
-        deformer.discardUnboundGCDStrands();
-    }
-    void play() { ASSERT_TRUE(plug("phase").setValue(static_cast<short>(1))); }
-
-    std::unique_ptr<YMavoFur> reference;
-    MIntArray records;
-    mavotest::TempDir dir;
-};
+class DeformerStageTest : public DeformerSceneTest {};
 
 TEST_F(DeformerStageTest, BoundThroughTheNodeAndReadBackDeformsLikeTheCoreLibrary) {
     auto binder = std::make_shared<YMavoGuideCurveDeformer>();
@@ -286,7 +203,7 @@ TEST_F(DeformerStageTest, OlderDeformerNodesRecomputeOnlyWithoutNewOnes) {
     connect(plugOf(legacy, "update"), plug("updateDeformers").elementByLogicalIndex(0));
     // A source of another type in the same array is ignored.
     MObject other = createSelectNode(false, {});
-    connect(plugOf(other, "toFurNode"), plug("updateDeformers").elementByLogicalIndex(1));
+    connect(plugOf(other, "update"), plug("updateDeformers").elementByLogicalIndex(1));
     play();
     evaluate();
     EXPECT_EQ(legacyDeformerUpdates(), 1);

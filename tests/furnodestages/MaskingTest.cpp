@@ -68,7 +68,7 @@ TEST_F(MaskingTest, MaskSourcesDecideWhichStrandsStayMaskEnabled) {
         if (c.maskHasData) setIntArray(plug("maskStrands"), c.mask);
         if (c.selectApply >= 0) {
             MObject select = createSelectNode(c.selectApply == 1, c.selected);
-            connect(plugOf(select, "toFurNode"), plug("fromStrandSelectNodes").elementByLogicalIndex(0));
+            connect(plugOf(select, "update"), plug("fromStrandSelectNodes").elementByLogicalIndex(0));
         }
         evaluate();
         EXPECT_EQ(maskEnabled(), c.expected);

@@ -1,6 +1,7 @@
 #include "StagesTestSupport.h"
 
 #include "YmMavoDeformerData.h"
+#include "StandInNodes.h"
 
 #include <maya/MDGModifier.h>
 #include <maya/MDataBlock.h>
@@ -8,6 +9,8 @@
 #include <maya/MFileIO.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnIntArrayData.h>
+#include <maya/MFnMesh.h>
+#include <maya/MPointArray.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPluginData.h>
 #include <maya/MFnTypedAttribute.h>
@@ -34,75 +37,6 @@ public:
     MString name() const override { return "ymMavoClumpAttribute"; }
 };
 
-class SelectNode : public MPxNode {
-public:
-    static void* creator() { return new SelectNode; }
-    static MStatus initialize() {
-        MFnNumericAttribute num;
-        MObject apply = num.create("applySelection", "asl", MFnNumericData::kBoolean, 0.0);
-        MFnTypedAttribute typed;
-        MObject selected = typed.create("selectedStrands", "ss", MFnData::kIntArray);
-        MObject out = num.create("toFurNode", "tfn", MFnNumericData::kBoolean, 0.0);
-        addAttribute(apply);
-        addAttribute(selected);
-        addAttribute(out);
-        return MStatus::kSuccess;
-    }
-};
-
-class GCDeformerNode : public MPxNode {
-public:
-    static void* creator() { return new GCDeformerNode; }
-    static MStatus initialize() {
-        MFnTypedAttribute typed;
-        MObject deformer = typed.create("deformer", "dfm", YmMavoDeformerData::id);
-        typed.setStorable(false);
-        addAttribute(deformer);
-        return MStatus::kSuccess;
-    }
-};
-
-class LegacyDeformerNode : public MPxNode {
-public:
-    static void* creator() { return new LegacyDeformerNode; }
-    static MStatus initialize() {
-        MFnNumericAttribute num;
-        trigger = num.create("triggerUpdate", "tu", MFnNumericData::kBoolean, 0.0);
-        update = num.create("update", "upd", MFnNumericData::kBoolean, 0.0);
-        num.setWritable(false);
-        num.setStorable(false);
-        addAttribute(trigger);
-        addAttribute(update);
-        attributeAffects(trigger, update);
-        return MStatus::kSuccess;
-    }
-    MStatus compute(const MPlug& plug, MDataBlock& block) override {
-        if (plug != update) return MStatus::kUnknownParameter;
-        ++legacyDeformerUpdates();
-        ++pulls;
-        block.outputValue(update).set(true);
-        block.setClean(plug);
-        return MStatus::kSuccess;
-    }
-    static MObject trigger, update;
-    int pulls = 0;
-};
-MObject LegacyDeformerNode::trigger, LegacyDeformerNode::update;
-
-class SkinningNode : public MPxNode {
-public:
-    static void* creator() { return new SkinningNode; }
-    static MStatus initialize() {
-        MFnNumericAttribute num;
-        MObject out = num.createAddr("skinningNode", "sn");
-        num.setStorable(false);
-        addAttribute(out);
-        return MStatus::kSuccess;
-    }
-};
-
-const MTypeId kSelectId(0x0007F001), kGCDeformerId(0x0007F002), kLegacyId(0x0007F003), kSkinningId(0x0007F004);
-
 }  // namespace
 
 MIntArray ints(std::initializer_list<int> list) {
@@ -111,16 +45,29 @@ MIntArray ints(std::initializer_list<int> list) {
     return out;
 }
 
+MObject makeMesh(const std::vector<std::array<double, 3>>& points, const std::vector<std::array<int, 4>>& faces) {
+    MPointArray p;
+    for (const auto& q : points) p.append(MPoint(q[0], q[1], q[2]));
+    MIntArray counts, connects;
+    for (const auto& f : faces) {
+        counts.append(4);
+        for (int v : f) connects.append(v);
+    }
+    MFnMesh fn;
+    MStatus status;
+    fn.create(static_cast<int>(points.size()), static_cast<int>(faces.size()), p, counts, connects,
+              MObject::kNullObj, &status);
+    EXPECT_TRUE(status);
+    return fn.object();
+}
+
 std::vector<int> values(const MIntArray& array) {
     std::vector<int> out;
     for (unsigned int i = 0; i < array.length(); ++i) out.push_back(array[i]);
     return out;
 }
 
-int& legacyDeformerUpdates() {
-    static int count = 0;
-    return count;
-}
+int& legacyDeformerUpdates() { return standin::guideCurveDeformerUpdates(); }
 
 void StagesTest::SetUp() {
     m_errors = std::make_unique<mavotest::ErrorWatch>();
@@ -132,19 +79,12 @@ void StagesTest::SetUp() {
     const MString classification("drawdb/geometry/ymFurNode");
     ASSERT_TRUE(mayasim::registerNode(YmMavoFurNode::typeName, YmMavoFurNode::id, YmMavoFurNode::creator,
                                       YmMavoFurNode::initialize, MPxNode::kLocatorNode, &classification));
-    ASSERT_TRUE(mayasim::registerNode("testStrandSelectNode", kSelectId, SelectNode::creator, SelectNode::initialize));
-    ASSERT_TRUE(mayasim::registerNode("testGCDeformerNode", kGCDeformerId, GCDeformerNode::creator,
-                                      GCDeformerNode::initialize));
-    ASSERT_TRUE(mayasim::registerNode("ymMavoGuideCurveDeformerNode", kLegacyId, LegacyDeformerNode::creator,
-                                      LegacyDeformerNode::initialize));
-    ASSERT_TRUE(mayasim::registerNode("testFurSkinningNode", kSkinningId, SkinningNode::creator,
-                                      SkinningNode::initialize));
+    ASSERT_TRUE(standin::registerNodeTypes());
     MStatus status;
     node = mayasim::createNode(YmMavoFurNode::typeName, "furShape", &status);
     ASSERT_TRUE(status);
     furNode = YmMavoFurNode::furNode(node);
     ASSERT_NE(furNode, nullptr);
-    legacyDeformerUpdates() = 0;
 }
 
 void StagesTest::TearDown() {
@@ -233,7 +173,7 @@ void StagesTest::connect(const MPlug& source, const MPlug& destination) {
 }
 
 MObject StagesTest::createSelectNode(bool apply, const MIntArray& strands) {
-    MObject n = mayasim::createNode("testStrandSelectNode");
+    MObject n = mayasim::createNode(YmMavoStrandSelectNode::typeName);
     EXPECT_TRUE(plugOf(n, "applySelection").setValue(apply));
     setIntArray(plugOf(n, "selectedStrands"), strands);
     return n;
@@ -241,13 +181,18 @@ MObject StagesTest::createSelectNode(bool apply, const MIntArray& strands) {
 
 MObject StagesTest::createGCDeformerNode(const std::shared_ptr<YMavoGuideCurveDeformer>& deformer, bool isBound,
                                          bool mayaLive, const MString& regionName) {
-    MObject n = mayasim::createNode("testGCDeformerNode");
+    MObject n = mayasim::createNode(YmMavoGCDeformerNode::typeName);
     setDeformerData(n, deformer, isBound, mayaLive, regionName);
     return n;
 }
 
 void StagesTest::setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
                                  bool isBound, bool mayaLive, const MString& regionName) {
+    setDeformerData(gcNode, deformer, isBound, mayaLive, !mayaLive, regionName);
+}
+
+void StagesTest::setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
+                                 bool isBound, bool mayaLive, bool prmanLive, const MString& regionName) {
     MFnPluginData fn;
     MStatus status;
     MObject data = fn.create(YmMavoDeformerData::id, &status);
@@ -257,16 +202,19 @@ void StagesTest::setDeformerData(const MObject& gcNode, const std::shared_ptr<YM
     value->deformer = deformer;
     value->isBound = isBound;
     value->mayaLive = mayaLive;
-    value->prmanLive = !mayaLive;
+    value->prmanLive = prmanLive;
     value->regionName = regionName;
     ASSERT_TRUE(plugOf(gcNode, "deformer").setValue(data));
 }
 
-MObject StagesTest::createLegacyDeformerNode() { return mayasim::createNode("ymMavoGuideCurveDeformerNode"); }
+MObject StagesTest::createDebrisNode() { return mayasim::createNode(YmMavoDebrisNode::typeName); }
+
+MObject StagesTest::createLegacyDeformerNode() { return mayasim::createNode(YmMavoGuideCurveDeformerNode::typeName); }
 
 int StagesTest::pullsOf(const MObject& countingNode) {
-    const auto* n = dynamic_cast<const LegacyDeformerNode*>(MFnDependencyNode(countingNode).userNode());
-    return n ? n->pulls : -1;
+    if (const auto* n = standin::userNodeOf<standin::GuideCurveDeformerNode>(countingNode)) return n->pulls;
+    if (const auto* n = standin::userNodeOf<standin::DebrisNode>(countingNode)) return n->pulls;
+    return -1;
 }
 
 void StagesTest::touchCountingNode(const MObject& countingNode) {
@@ -275,7 +223,7 @@ void StagesTest::touchCountingNode(const MObject& countingNode) {
 }
 
 MObject StagesTest::createSkinningNode(const void* recordAddress) {
-    MObject n = mayasim::createNode("testFurSkinningNode");
+    MObject n = mayasim::createNode(YmMavoFurSkinningNodeType::typeName);
     MPlug p = plugOf(n, "skinningNode");
     MDataHandle handle = p.asMDataHandle();
     handle.setAddr(const_cast<void*>(recordAddress));

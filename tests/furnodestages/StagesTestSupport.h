@@ -1,7 +1,7 @@
 #pragma once
-// A session with the fur node and small stand-ins for the nodes that feed its stages: a strand select
-// node, a GC deformer node handing over deformer data, an older guide-curve deformer node, and a fur
-// skinning node publishing the address of its controller record.
+// A session with the fur node and the stand-ins for the nodes that feed its stages (tests/standinnodes):
+// strand select nodes, GC deformer nodes handing over deformer data, older guide-curve deformer nodes,
+// fur skinning nodes publishing the address of their controller record, and debris nodes.
 #include "YmMavoFurNode.h"
 
 #include <mavotest/ErrorWatch.h>
@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,19 @@ class YMavoGuideCurveDeformer;
 namespace stagestest {
 
 MIntArray ints(std::initializer_list<int> values);
+
+// Quads of a closed box [-h, h]^3, outward facing.
+struct Box {
+    std::vector<std::array<double, 3>> points;
+    std::vector<std::array<int, 4>> faces = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    explicit Box(double h) {
+        for (int i = 0; i < 8; ++i)
+            points.push_back({i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h});
+    }
+};
+// A mesh shape (under a transform of its own) of quads.
+MObject makeMesh(const std::vector<std::array<double, 3>>& points, const std::vector<std::array<int, 4>>& faces);
 std::vector<int> values(const MIntArray& array);
 
 // The number of times the stand-in older guide-curve deformer nodes computed their `update`.
@@ -65,12 +79,17 @@ protected:
                                  bool mayaLive, const MString& regionName = MString());
     void setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
                          bool isBound, bool mayaLive, const MString& regionName = MString());
+    // As above with the render's switch given apart (above it is the opposite of mayaLive).
+    void setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
+                         bool isBound, bool mayaLive, bool prmanLive, const MString& regionName);
     // An older guide-curve deformer node; it also serves as a node that counts how often its `update`
-    // output is pulled, and touching it makes that output dirty again.
+    // output is pulled, and touching it (or a debris node) makes that output dirty again.
     MObject createLegacyDeformerNode();
     int pullsOf(const MObject& countingNode);
     void touchCountingNode(const MObject& countingNode);
     MObject createSkinningNode(const void* recordAddress);
+    // A debris node; it also counts how often its `toFurNode` output is pulled, as the older deformer does.
+    MObject createDebrisNode();
 
     // Errors that reach the message stream while no capture of the test is listening fail the test when it
     // ends, unless the test declared them here: each declared text must then be part of at least one error,

@@ -35,33 +35,6 @@ namespace {
 using Kernel = CGAL::Simple_cartesian<double>;
 using CgalMesh = CGAL::Surface_mesh<Kernel::Point_3>;
 
-// Quads of a closed box [-h, h]^3, outward facing.
-struct Box {
-    std::vector<std::array<double, 3>> points;
-    std::vector<std::array<int, 4>> faces = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    explicit Box(double h) {
-        for (int i = 0; i < 8; ++i)
-            points.push_back({i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h});
-    }
-};
-
-MObject makeMesh(const std::vector<std::array<double, 3>>& points, const std::vector<std::array<int, 4>>& faces) {
-    MPointArray p;
-    for (const auto& q : points) p.append(MPoint(q[0], q[1], q[2]));
-    MIntArray counts, connects;
-    for (const auto& f : faces) {
-        counts.append(4);
-        for (int v : f) connects.append(v);
-    }
-    MFnMesh fn;
-    MStatus status;
-    fn.create(static_cast<int>(points.size()), static_cast<int>(faces.size()), p, counts, connects,
-              MObject::kNullObj, &status);
-    EXPECT_TRUE(status);
-    return fn.object();
-}
-
 // A flat n x n grid of quads at height y over [-size, size]^2, facing up.
 MObject makePlane(double y, double size, int n) {
     std::vector<std::array<double, 3>> points;

@@ -40,6 +40,11 @@
 class YmMavoFurNodeSieves;
 class YGLMavoFur;
 class YMavoGuideCurveDeformer;
+// Node types that attach through the connection arrays (YmMavoAttachedNodes.h).
+class YmMavoGuideCurveDeformerNode;
+class YmMavoGCDeformerNode;
+class YmMavoDebrisNode;
+class YmMavoStrandSelectNode;
 
 class YmMavoFurNode : public MPxLocatorNode, public YMavoFurOwner {
 public:
@@ -651,4 +656,22 @@ private:
     // ---- Coming back to the groom phase ----
     // Set for the first update in the groom phase after play or record.
     bool mGroomIsReturning = false;
+
+    // ---- Nodes attached through the connection arrays ----
+public:
+    // The attached nodes of one type, read afresh from the connections, in the order of the array's
+    // physical elements; with renderableOnly, only nodes whose whole path would be rendered. The GC
+    // deformer list stops at the first failure and returns it; the others drop the faulty element only.
+    MStatus guideCurveDeformerNodes(std::vector<YmMavoGuideCurveDeformerNode*>& nodes, bool renderableOnly);
+    MStatus guideCurveDeformerNodes(std::vector<YmMavoGCDeformerNode*>& nodes, bool renderableOnly);
+    MStatus debrisNodes(std::vector<YmMavoDebrisNode*>& nodes, bool renderableOnly);
+    MStatus strandSelectNodes(std::vector<YmMavoStrandSelectNode*>& nodes, bool renderableOnly);
+    // A debris node connected into fromDebrisNodes is linked to this node's groom, and unlinked when
+    // the connection goes; any other node there is refused with a message.
+    MStatus connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc) override;
+    MStatus connectionBroken(const MPlug& plug, const MPlug& otherPlug, bool asSrc) override;
+
+private:
+    MStatus compute_arch_GCDData(const MPlug& plug, MDataBlock& block);
+    MStatus compute_arch_debrisData(const MPlug& plug, MDataBlock& block);
 };

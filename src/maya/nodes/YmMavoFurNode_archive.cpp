@@ -5,6 +5,7 @@
 #include "YMavoMsg.h"
 #include "YMavoStrandAttributes.h"
 #include "YmMavoSkinningNodeRecord.h"
+#include "YmMavoAttachedNodes.h"
 
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDagPath.h>
@@ -81,6 +82,10 @@ bool YmMavoFurNode::computeArchOutput(const MPlug& plug, MDataBlock& block) {
         compute_arch_intersectorData(plug, block);
     else if (plug == oa_arch_skinningNodesCount || plug == oa_arch_skinningNodesDagPathPerNode)
         compute_arch_skinningNodesData(plug, block);
+    else if (plug == oa_arch_GCDCount || plug == oa_arch_GCDNamePerNode || plug == oa_arch_GCDDagPathPerNode)
+        compute_arch_GCDData(plug, block);
+    else if (plug == oa_arch_debrisCount || plug == oa_arch_debrisNamePerNode || plug == oa_arch_debrisDagPathPerNode)
+        compute_arch_debrisData(plug, block);
     else
         return false;
     return true;
@@ -244,5 +249,46 @@ MStatus YmMavoFurNode::compute_arch_skinningNodesData(const MPlug&, MDataBlock& 
     }
     writeOutput(block, oa_arch_skinningNodesCount, static_cast<int>(count));
     writeOutput(block, oa_arch_skinningNodesDagPathPerNode, joined(paths));
+    return MStatus::kSuccess;
+}
+
+namespace {
+
+// Count, names and full DAG paths of listed nodes, into the three outputs of one group.
+template <class Node>
+void writeNodeList(MDataBlock& block, const std::vector<Node*>& nodes, const MObject& countAttr,
+                   const MObject& namesAttr, const MObject& pathsAttr) {
+    std::vector<MString> names, paths;
+    for (Node* n : nodes) {
+        names.push_back(n->name());
+        paths.push_back(pathOrName(n->thisMObject()));
+    }
+    writeOutput(block, countAttr, static_cast<int>(nodes.size()));
+    writeOutput(block, namesAttr, joined(names));
+    writeOutput(block, pathsAttr, joined(paths));
+}
+
+}  // namespace
+
+MStatus YmMavoFurNode::compute_arch_GCDData(const MPlug&, MDataBlock& block) {
+    block.inputValue(ca_update);
+    // The two kinds of deformer are never mixed: the newer kind, when any is renderable, else the older.
+    std::vector<YmMavoGCDeformerNode*> gcNodes;
+    guideCurveDeformerNodes(gcNodes, true);
+    if (!gcNodes.empty()) {
+        writeNodeList(block, gcNodes, oa_arch_GCDCount, oa_arch_GCDNamePerNode, oa_arch_GCDDagPathPerNode);
+    } else {
+        std::vector<YmMavoGuideCurveDeformerNode*> legacyNodes;
+        guideCurveDeformerNodes(legacyNodes, true);
+        writeNodeList(block, legacyNodes, oa_arch_GCDCount, oa_arch_GCDNamePerNode, oa_arch_GCDDagPathPerNode);
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus YmMavoFurNode::compute_arch_debrisData(const MPlug&, MDataBlock& block) {
+    block.inputValue(ca_update);
+    std::vector<YmMavoDebrisNode*> nodes;
+    debrisNodes(nodes, true);
+    writeNodeList(block, nodes, oa_arch_debrisCount, oa_arch_debrisNamePerNode, oa_arch_debrisDagPathPerNode);
     return MStatus::kSuccess;
 }

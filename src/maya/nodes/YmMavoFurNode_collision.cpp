@@ -3,6 +3,7 @@
 // selections the groom computes against them. Every connected element takes part, wherever it sits in
 // its array: elements are visited in array order and their connections are followed by their own index.
 #include "YmMavoFurNode.h"
+#include "YmMavoMeshFaces.h"
 
 #include "YMavoMsg.h"
 #include "YMavoSubd.h"
@@ -97,22 +98,10 @@ std::unique_ptr<YMavoSubd> selectorSurface(MDataBlock& block, const MPlug& eleme
     if (!status) return nullptr;
     const int numVertices = fn.numVertices();
     if (numVertices <= 0) return nullptr;
-    MIntArray counts, indices;
     MPointArray points;
-    if (!fn.getVertices(counts, indices) || !fn.getPoints(points, MSpace::kObject)) return nullptr;
-
-    std::vector<std::uint32_t> faceCounts(counts.length()), faceIndices(indices.length());
-    std::size_t corners = 0;
-    for (unsigned int f = 0; f < counts.length(); ++f) {
-        if (counts[f] < 0) corners = indices.length() + 1;
-        else corners += static_cast<std::size_t>(counts[f]);
-        faceCounts[f] = static_cast<std::uint32_t>(counts[f]);
-    }
-    bool valid = corners == indices.length() && points.length() == static_cast<unsigned int>(numVertices);
-    for (unsigned int c = 0; valid && c < indices.length(); ++c) {
-        valid = indices[c] >= 0 && indices[c] < numVertices;
-        faceIndices[c] = static_cast<std::uint32_t>(indices[c]);
-    }
+    std::vector<std::uint32_t> faceCounts, faceIndices;
+    const bool valid = YmMavoMeshFaces::read(fn, faceCounts, faceIndices) && fn.getPoints(points, MSpace::kObject) &&
+                       points.length() == static_cast<unsigned int>(numVertices);
     if (!valid) {
         yMavoMsg << yMavoError << nodeName << ": the mesh connected to " << element.name().asChar()
                  << " has faces that do not fit its " << numVertices << " vertices; it is left out." << std::endl;

@@ -5,6 +5,7 @@
 
 #include "YMavoGuideCurveDeformer.h"
 #include "YMavoMsg.h"
+#include "YmMavoAttachedNodes.h"
 #include "YmMavoDeformerData.h"
 #include "YmMavoFurNodeSieves.h"
 
@@ -29,8 +30,6 @@ constexpr const char* kSource = "src/maya/nodes/YmMavoFurNode_deformers";
 YmMavoDeformerData* deformerDataOf(const MDataHandle& handle) {
     return dynamic_cast<YmMavoDeformerData*>(handle.asPluginData());
 }
-
-const char* const kLegacyDeformerTypeName = "ymMavoGuideCurveDeformerNode";
 
 // Makes an older guide-curve deformer node deform the groom again: its trigger is set, then its update
 // is pulled, whose evaluation deforms the groom of the fur node it is connected to.
@@ -144,7 +143,7 @@ MStatus YmMavoFurNode::compute_update_deformers(MDataBlock& block) {
                 status.pAPIerror(kSource, __LINE__);
                 continue;
             }
-            if (fn.typeName() == kLegacyDeformerTypeName) recomputeLegacyDeformer(source);
+            if (fn.typeId() == YmMavoGuideCurveDeformerNode::id) recomputeLegacyDeformer(source);
         }
     }
     return MStatus::kSuccess;

@@ -1,10 +1,9 @@
 // Gathering a fur node into its render archive, and its motion samples.
 //
 // Gathered here: the fur node's own settings and strand data, its resizing scales, surface hull
-// vertices and bounds per sample, its surface mesh, the shader, nugget and shader-object connections (in
-// YmMavoArchive_shaders.cpp). The shader-attribute connections, clumps,
-// debris, guide-curve deformer, skinning and intersector nodes are not gathered yet: their
-// archive members keep their construction values, which the render side reads as absent.
+// vertices and bounds per sample, its surface mesh; the shader, nugget and shader-object connections in
+// YmMavoArchive_shaders.cpp; clumps, debris, guide-curve deformer, skinning and intersector nodes with
+// their samples in YmMavoArchive_nodes.cpp.
 #include "YmMavoArchive.h"
 
 #include <maya/MAnimControl.h>
@@ -25,47 +24,11 @@
 #include "YMavoSubd_IO.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeHelpers.h"
+#include "YmMavoArchivePlugs.h"
 
 namespace {
 
-// Reads of the fur node's attributes by long name; an attribute the node lacks reads as `fallback`.
-class Plugs {
-public:
-    explicit Plugs(const MObject& node) : m_fn(node) {}
-    MPlug plug(const char* name) const {
-        MStatus status;
-        MPlug p = m_fn.findPlug(MString(name), true, &status);
-        return status ? p : MPlug();
-    }
-    bool b(const char* name, bool fallback) const {
-        const MPlug p = plug(name);
-        return p.isNull() ? fallback : p.asBool();
-    }
-    int i(const char* name, int fallback) const {
-        const MPlug p = plug(name);
-        return p.isNull() ? fallback : p.asInt();
-    }
-    short s(const char* name, short fallback) const {
-        const MPlug p = plug(name);
-        return p.isNull() ? fallback : p.asShort();
-    }
-    float f(const char* name, float fallback) const {
-        const MPlug p = plug(name);
-        return p.isNull() ? fallback : p.asFloat();
-    }
-    double d(const char* name, double fallback) const {
-        const MPlug p = plug(name);
-        return p.isNull() ? fallback : p.asDouble();
-    }
-    std::string str(const char* name) const {
-        const MPlug p = plug(name);
-        return p.isNull() ? std::string() : std::string(p.asString().asChar());
-    }
-    MString nodeName() const { return m_fn.name(); }
-
-private:
-    MFnDependencyNode m_fn;
-};
+using YmMavoArchiveDetail::Plugs;
 
 std::string sceneAbsolute(const std::string& path) {
     return path.empty() ? path : YmMavoFurNodeHelpers::getAbsoluteFilePath(path);
@@ -258,6 +221,7 @@ bool YmMavoArchive::init() {
                             {&furOutputFaceAreaRatiosToken, "outputFaceAreaRatiosToken"},
                             {&furOutputGlobalStrandClumpIndicesToken, "outputGlobalStrandClumpIndicesToken"}};
     for (const Token& t : tokens) *t.member = plugs.b(t.name, *t.member);
+    gatherClumps(*node);
 
     furCVStep = plugs.i("cvStep", furCVStep);
     furFuzzOn = plugs.b("fuzzOn", furFuzzOn);
@@ -276,7 +240,10 @@ bool YmMavoArchive::init() {
     furBackFaceReductionMode = plugs.i("backFaceReductionMode", furBackFaceReductionMode);
     furBackFaceReductionCVStep = plugs.i("backFaceReductionCVStep", furBackFaceReductionCVStep);
     furBackFaceReductionAngle = plugs.f("backFaceReductionAngle", furBackFaceReductionAngle);
-    intersectorDoCut = plugs.b("intersectorDoCut", intersectorDoCut);
+    gatherDebris(*node);
+    if (!gatherDeformers(*node)) return false;
+    gatherSkinning(*node);
+    gatherIntersectors(*node);
     return true;
 }
 
@@ -360,5 +327,8 @@ bool YmMavoArchive::sample(std::size_t index, std::size_t count, float shutterOp
         if (hull.size() > 0) YMavoSubdIO::VH0ToYSubdBuffer(hull.data(), groom->subd(), groom->surfaceMatrix());
         furVH0List[at] = hull.mimeEncode();
     }
+    if (!sampleDeformers(*node, at, count)) return false;
+    sampleSkinning(*node, at, count);
+    if (phase == 1 && index == 0) sampleIntersectors(*node);
     return true;
 }

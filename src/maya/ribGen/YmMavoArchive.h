@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "YxMavoArchive.h"
 
@@ -33,4 +34,19 @@ private:
     YmMavoFurNode* furNode() const;
     // The "ribShader" Srf/Dsp/Vol, "ribNuggets" and transform "ribShaderObj" connections.
     void gatherShaderConnections(const MObject& shape);
+
+    // ---- Clumps and the nodes attached to the fur node (YmMavoArchive_nodes.cpp) ----
+    // The names of the nodes connected to a node's "ribNuggets" elements, as the fur node's are gathered.
+    static void appendNuggetNames(const MObject& node, std::string& out);
+    void gatherClumps(YmMavoFurNode& node);
+    void gatherDebris(YmMavoFurNode& node);
+    // False when a deformer's data or state leaves nothing to gather (the state is then 1).
+    bool gatherDeformers(YmMavoFurNode& node);
+    void gatherSkinning(YmMavoFurNode& node);
+    void gatherIntersectors(YmMavoFurNode& node);
+    // Per-sample deformer curves and settings, skinning controls and intersector meshes; false when a
+    // deformer refuses the sample (the state is then 1).
+    bool sampleDeformers(YmMavoFurNode& node, std::size_t at, std::size_t count);
+    void sampleSkinning(YmMavoFurNode& node, std::size_t at, std::size_t count);
+    void sampleIntersectors(YmMavoFurNode& node);
 };

@@ -82,3 +82,7 @@ void YmMavoArchive::gatherShaderConnections(const MObject& shape) {
     attrs.ToStream(text);
     furTarvoShaderParameter = text.str().empty() ? "none" : text.str();
 }
+
+void YmMavoArchive::appendNuggetNames(const MObject& node, std::string& out) {
+    appendConnectedNames(node, "ribNuggets", out);
+}

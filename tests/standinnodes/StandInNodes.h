@@ -1,0 +1,87 @@
+#pragma once
+// Small node types standing in for the nodes that attach to a fur node, under the real type names and
+// ids, with the attributes the fur node and the render archive read of them. They hold what a test
+// sets on them and count how often they are evaluated.
+#include "YmMavoAttachedNodes.h"
+
+#include <maya/MObject.h>
+#include <maya/MStatus.h>
+
+#include <memory>
+#include <vector>
+
+class YMavoDebris;
+class YMavoGuideCurveDeformer;
+
+namespace standin {
+
+// Registers the five stand-in node types in the current session (the data types the fur node's
+// attributes carry are the caller's).
+MStatus registerNodeTypes();
+
+// The number of times any stand-in guide-curve deformer node computed its `update`.
+int& guideCurveDeformerUpdates();
+
+class StrandSelectNode : public YmMavoStrandSelectNode {
+public:
+    static void* creator();
+    static MStatus initialize();
+    static MObject applySelection, selectedStrands, update;
+};
+
+class GCDeformerNode : public YmMavoGCDeformerNode {
+public:
+    static void* creator();
+    static MStatus initialize();
+    static MObject deformer;
+};
+
+// The older guide-curve deformer node: its `update` counts its evaluations; its deformer is the one a
+// test hands it.
+class GuideCurveDeformerNode : public YmMavoGuideCurveDeformerNode {
+public:
+    static void* creator();
+    static MStatus initialize();
+    MStatus compute(const MPlug& plug, MDataBlock& block) override;
+    YMavoGuideCurveDeformer* guideCurveDeformer() override { return deformer.get(); }
+
+    static MObject triggerUpdate, update, prmanLive;
+    std::shared_ptr<YMavoGuideCurveDeformer> deformer;
+    int pulls = 0;
+};
+
+// The fur skinning node: the record address it publishes and the per-sample values the render archive
+// reads, all plain attributes a test sets.
+class FurSkinningNode : public MPxLocatorNode {
+public:
+    static void* creator();
+    static MStatus initialize();
+};
+
+// The debris node: linking makes a debris object on the fur node's groom and unlinking removes it;
+// `toFurNode` counts its evaluations.
+class DebrisNode : public YmMavoDebrisNode {
+public:
+    static void* creator();
+    static MStatus initialize();
+    MStatus compute(const MPlug& plug, MDataBlock& block) override;
+    bool linkToFurNode(YmMavoFurNode* furNode) override;
+    bool unlinkFromFurNode() override;
+    std::vector<int> allStrandIndices() override;
+    bool manualEditsOK() const override { return manualEdits; }
+    YmMavoFurNode* linkedFurNode() const override { return linked; }
+
+    static MObject toFurNode;
+    YmMavoFurNode* linked = nullptr;
+    YMavoDebris* debris = nullptr;
+    std::vector<int> strandIndices;
+    bool manualEdits = true;
+    int pulls = 0;
+    int links = 0, unlinks = 0;
+};
+
+// The user node of a stand-in, or null for a node of another type.
+template <class T>
+T* userNodeOf(const MObject& node);
+
+}  // namespace standin
