@@ -80,6 +80,8 @@ std::vector<MPxNode*> listed(YmMavoFurNode& fur, const Kind& kind, bool renderab
 }
 
 TEST_F(ConnectedNodesTest, EachQueryListsItsOwnTypeByPhysicalElement) {
+    // The deformer put among the debris nodes is refused as it comes and as it goes.
+    expectError("fromDebrisNodes plug failed because incoming connection is not a debris node");
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.label);
         MStatus status;
@@ -129,6 +131,8 @@ TEST_F(ConnectedNodesTest, RenderableOnlyLeavesOutTemplatedAndIntermediateNodes)
 }
 
 TEST_F(ConnectedNodesTest, DebrisNodesLinkWithTheirConnectionAndOthersAreRefused) {
+    // The node of another type is still connected when the scene goes, and is refused again then.
+    expectError("connectionBroken() - To Fur node furShape fromDebrisNodes plug failed");
     const YMavoFur& groom = *furNode->fur(false);
     ASSERT_TRUE(groom.debris().empty());
     mavotest::MessageCapture capture;
@@ -198,6 +202,8 @@ TEST_F(ConnectedNodesTest, DeletingTheFurNodeUnlinksItsDebris) {
 }
 
 TEST_F(ConnectedNodesTest, ArchiveOutputsListRenderableDeformersOfOneKindAndDebris) {
+    // Reading the outputs runs the update, and this node has no surface to grow on.
+    expectError(mavotest::kNoSurfaceToGrowOn);
     const MObject legacy = attach(YmMavoGuideCurveDeformerNode::typeName, "update", "updateDeformers", 0);
     EXPECT_EQ(plug("arch_GCDCount").asInt(), 1);
     EXPECT_EQ(std::string(plug("arch_GCDNamePerNode").asString().asChar()), nameOf(legacy));

@@ -88,6 +88,8 @@ TEST_F(RibGen, GroomPhaseGathersSettingsAndStrandVertices) {
 }
 
 TEST_F(RibGen, PlayPhaseSpacesShutterTimesAndRefusesWithoutMotionMode) {
+    // The play phase reloads the groom, and this node's groom was never saved.
+    expectError(mavotest::kNoGroomFileToLoad);
     ASSERT_TRUE(plug("phase").setValue(1));
     ASSERT_TRUE(plug("transformStrands").setValue(true));
     YmMavoArchive a(path);
