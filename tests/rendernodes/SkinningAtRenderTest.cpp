@@ -151,8 +151,10 @@ TEST(SkinningAtRenderEdges, GroomPhaseAndUnknownModesLeaveTheStrands) {
             // A groom-phase archive carries one sample.
             s.archive.furPhase = 0;
             s.archive.numMotionSamples = 1;
-            s.archive.timeList.resize(1);
-            s.archive.shutterTimeList.resize(1);
+            for (auto* list : {&s.archive.timeList, &s.archive.shutterTimeList, &s.archive.furShapeResizingScaleList,
+                                &s.archive.furWidthResizingScaleList})
+                list->resize(1);
+            s.archive.furVH0List.resize(1);
         } else s.archive.skinningData[0].mode = 7;
         const std::vector<std::vector<V3>> poses = poseEverySample(flatString(s.archive));
         ASSERT_EQ(poses.size(), variant == 0 ? 1u : 2u);
