@@ -4,6 +4,7 @@
 // render side read or write past what it holds. The seeds name a small groom of eight strands
 // bound to one controller of each kind; it is copied to a fixed path on the first input.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,21 +13,13 @@
 #include <string>
 
 #include "FuzzQuiet.h"
+#include "RenderFurSupport.h"
 #include "YNameValueMap.h"
 #include "YxMavoFur.h"
 
 namespace {
 
 const char* const kGroomPath = "/tmp/mavo-fuzz-renderpose/groom.mv";
-
-class FuzzRenderFur : public YxMavoFur {
-public:
-    bool getAttributes() override { return false; }
-    bool getFloatAttribute(std::string, float&, float, float) override { return false; }
-    bool getIntAttribute(std::string, int&, int, int) override { return false; }
-    bool getBoolAttribute(std::string, bool&) override { return false; }
-    bool getStringAttribute(std::string, std::string&) override { return false; }
-};
 
 bool setUp() {
     fuzzquiet::silence();
@@ -35,10 +28,18 @@ bool setUp() {
                              "MAVO_DEBUG_EXCLUSIVE_NAME"})
         ::unsetenv(name);
     ::mkdir("/tmp/mavo-fuzz-renderpose", 0755);
+    // Written beside the path and renamed onto it: runs of other trees may read it meanwhile.
     std::ifstream in(MAVO_RENDERPOSE_GROOM, std::ios::binary);
-    std::ofstream out(kGroomPath, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    return static_cast<bool>(out);
+    std::string temp = std::string(kGroomPath) + ".XXXXXX";
+    const int fd = ::mkstemp(&temp[0]);
+    if (fd < 0) return false;
+    ::close(fd);
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+        if (!out) return false;
+    }
+    return ::chmod(temp.c_str(), 0644) == 0 && ::rename(temp.c_str(), kGroomPath) == 0;
 }
 
 // Inputs whose work grows with a value rather than with their size are left out: a render
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         YNameValueMap map(text);
         if (!worthPosing(map)) return 0;
     }
-    FuzzRenderFur fur;
+    renderfurtest::PlainRenderFur fur;
     fur.construct(text, "");
     if (!fur.archiveInBounds()) return 0;
     for (int j = 0; j < fur.numMotionSamples; ++j) fur.buildMotionPoseAtSample(j, false);

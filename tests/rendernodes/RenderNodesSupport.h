@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RenderFurSupport.h"
 #include "YxMavoArchive.h"
 #include "YxMavoFur.h"
 
@@ -18,14 +19,7 @@ namespace rendernodes {
 using V3 = Yvec3<float>;
 
 /// A render fur with no host attributes, as a procedural without any.
-class PlainRenderFur : public YxMavoFur {
-public:
-    bool getAttributes() override { return false; }
-    bool getFloatAttribute(std::string, float&, float, float) override { return false; }
-    bool getIntAttribute(std::string, int&, int, int) override { return false; }
-    bool getBoolAttribute(std::string, bool&) override { return false; }
-    bool getStringAttribute(std::string, std::string&) override { return false; }
-};
+using renderfurtest::PlainRenderFur;
 
 /// Vertices per strand of the test groom.
 constexpr std::size_t kVertices = 10;

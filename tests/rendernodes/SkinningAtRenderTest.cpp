@@ -16,6 +16,7 @@
 #include "YMavoSkinningCageCtrl.h"
 #include "YMavoSkinningCurvesCtrl.h"
 #include "YMavoSkinningSurfaceCtrl.h"
+#include "YMavoStrand.h"
 #include "YxMavoArchive.h"
 #include "mavotest/TempDir.h"
 
@@ -43,6 +44,8 @@ YMavoAffineMatrix<double> affineOf(const Yhmat3<double>& m) {
 }
 
 Yhmat3<double> identity() { return Yhmat3<double>(); }
+
+float length(const V3& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
 
 // The core controller applied directly: the groom of `path` with world matrix `world`, a
 // controller restored from `words` with its controls at `points`, in a space `controlsToWorld`
@@ -201,6 +204,48 @@ TEST(SkinningAtRenderEdges, SingularWorldMatrixIsNotTaken) {
             skinnedDirectly(s.path, Kind::Cage, s.words, identity(), identity(), s.controls[j], s.envelopes[j]);
         EXPECT_LT(largestDistance(poses[j], expected), 2e-5f) << "sample " << j;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Strands grown at a render density above the groom's are not bound to the controller: they are
+// re-interpolated from the strands near them at every sample, so they bend with the skinned ones.
+TEST(SkinningAtRenderEdges, GrownStrandsFollowTheSkinnedStrands) {
+    mavotest::TempDir dir;
+    SkinnedArchive s(Kind::Cage, dir.file("skin.mv"), identity(), identity());
+    s.archive.furRenderDensity = s.scene.fur->density() + 1.0f;
+    PlainRenderFur fur;
+    ASSERT_TRUE(fur.construct(flatString(s.archive), ""));
+    const std::size_t bound = s.scene.fur->numStrands(), v = 12;
+    ASSERT_GT(fur.fur().numStrands(), 2 * bound) << "the render density grew strands";
+    ASSERT_EQ(fur.grownStrands().size(), fur.fur().numStrands() - bound);
+    ASSERT_TRUE(fur.buildMotionPoseAtSample(1, false));
+    const std::vector<V3> skinned = positions(fur.fur());
+    const std::vector<V3> expected =
+        skinnedDirectly(s.path, Kind::Cage, s.words, identity(), identity(), s.controls[1], s.envelopes[1]);
+    ASSERT_LT(largestDistance(std::vector<V3>(skinned.begin(), skinned.begin() + static_cast<std::ptrdiff_t>(bound * v)),
+                              expected),
+              2e-5f);
+    std::size_t nearClumps = 0;
+    for (const YMavoStrand* grown : fur.grownStrands()) {
+        const V3* p = grown->vertices();
+        ASSERT_NEAR(p[0].y, 0.0f, 1e-3f) << "grown strand " << grown->index() << " is rooted on the surface";
+        // Its shape is that of the nearest bound strand (all of a clump bend alike) within a fraction.
+        std::size_t nearest = 0;
+        float best = 1e30f;
+        for (std::size_t k = 0; k < bound; ++k) {
+            const float d = length(expected[k * v] - p[0]);
+            if (d < best) best = d, nearest = k;
+        }
+        if (best > 0.3f) continue;
+        ++nearClumps;
+        const V3 shape = p[v - 1] - p[0];
+        const V3 neighbour = expected[nearest * v + v - 1] - expected[nearest * v];
+        EXPECT_LT(length(shape - neighbour), 0.35f) << "grown strand " << grown->index();
+    }
+    EXPECT_GT(nearClumps, 10u);
 }
 
 }  // namespace
