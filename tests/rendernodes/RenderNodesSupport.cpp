@@ -116,8 +116,11 @@ Rendered render(const std::string& args) {
     AtNode* p = AiNode(u, AtString("MavoArnoldProcedural"), AtString("fur"));
     AiNodeSetStr(p, AtString("args"), AtString(args.c_str()));
     mavotest::FdCapture err(2);
+    arnoldsim::clearMessages();
     const auto out = arnoldsim::render(u, 1);
     result.standardError = err.finish();
+    for (const arnoldsim::Message& m : arnoldsim::messages())
+        if (m.severity == 2) result.loggedErrors.push_back(m.text);
     if (out.size() == 1 && out[0].nodes.size() == 1 && out[0].nodes[0] != nullptr) {
         const AtNode* curves = out[0].nodes[0];
         for (const char* name : {"matrix", "motion_start", "motion_end", "points", "num_points", "radius", "basis",

@@ -53,6 +53,7 @@ struct Rendered {
     std::vector<unsigned> numPoints;
     std::vector<std::string> setParameters;  ///< the curves node's parameters that were set
     std::string standardError;
+    std::vector<std::string> loggedErrors;  ///< error lines of the renderer's log
 };
 
 /// Loads the procedural (once per process) and renders one procedural node of `args`.

@@ -199,10 +199,19 @@ TEST(SkinningAtRenderEdges, SingularWorldMatrixIsNotTaken) {
     ASSERT_EQ(poses.size(), 2u);
     EXPECT_NE(messages.errors().find("skinWorldMatrix of Fur node 'fur' cannot be inverted"), std::string::npos)
         << messages.errors();
+    // Through the procedural the same curves, and the report in the renderer's log, once per sample.
+    const Rendered out = render(flatString(s.archive));
+    ASSERT_TRUE(out.ok);
+    ASSERT_EQ(out.keys.size(), 2u);
+    std::size_t reports = 0;
+    for (const std::string& line : out.loggedErrors)
+        reports += line.find("skinWorldMatrix of Fur node 'fur' cannot be inverted") != std::string::npos;
+    EXPECT_EQ(reports, 2u);
     for (std::size_t j = 0; j < 2; ++j) {
         const std::vector<V3> expected =
             skinnedDirectly(s.path, Kind::Cage, s.words, identity(), identity(), s.controls[j], s.envelopes[j]);
         EXPECT_LT(largestDistance(poses[j], expected), 2e-5f) << "sample " << j;
+        EXPECT_LT(largestDistance(out.keys[j], expected), 2e-5f) << "sample " << j;
     }
 }
 
