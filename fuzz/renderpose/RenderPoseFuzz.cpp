@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 namespace {
 
 const char* const kGroomPath = "/tmp/mavo-fuzz-renderpose/groom.mv";
+// The density the seeds' groom was written with.
+constexpr float kSeedDensity = 20.0f;
 
 bool setUp() {
     fuzzquiet::silence();
@@ -43,15 +46,19 @@ bool setUp() {
 }
 
 // Inputs whose work grows with a value rather than with their size are left out: a render
-// density that grows thousands of strands, many samples, or files other than the seeds' groom.
+// density that grows strands (the seeds' groom holds far fewer than its density would give, so
+// any other density above a few strands per unit grows hundreds), a density radius that reaches
+// across the groom, many samples, or files other than the seeds' groom.
 bool worthPosing(YNameValueMap& map) {
     const std::string groom = map.getString("furGroomFilePath", YNameValueMap::Optional, "");
     const std::string ancestor = map.getString("furAncestorGroomFilePath", YNameValueMap::Optional, "");
     const std::string update = map.getString("furUpdateFilePath", YNameValueMap::Optional, "");
     const float density = map.getFloat("furRenderDensity", YNameValueMap::Optional, 0.0f);
+    const float radius = map.getFloat("furLocalDensityRadius", YNameValueMap::Optional, 0.2f);
     const int samples = map.getInt("numMotionSamples", YNameValueMap::Optional, 1);
+    const bool seedDensity = std::fabs(density - kSeedDensity) <= 0.01f;
     return groom == kGroomPath && (ancestor.empty() || ancestor == kGroomPath) && update.empty() &&
-           density >= 0.0f && density <= 40.0f && samples <= 4;
+           (seedDensity || (density >= 0.0f && density <= 2.0f)) && radius <= 2.0f && samples <= 4;
 }
 
 }  // namespace
