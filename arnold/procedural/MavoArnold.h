@@ -23,6 +23,9 @@ public:
     AtUniverse* universe() const { return m_universe; }
     const std::string& nodeName() const { return m_nodeName; }
 
+    /// Sends the render side's messages to the renderer's log, by level; the first call does it.
+    static void routeMessagesToRenderer();
+
     /// Fills `curves` with every rendered strand, one points key per motion sample.
     void drawStep1_strands(float detail, AtNode* curves);
 

@@ -57,6 +57,7 @@ procedural_get_node {
 
 node_loader {
     if (i > 0) return false;
+    MavoArnold::routeMessagesToRenderer();
     node->methods = MavoArnoldProceduralMtd;
     node->output_type = AI_TYPE_NONE;
     node->name = "MavoArnoldProcedural";

@@ -13,9 +13,12 @@
 
 #include "YBuffer.h"
 #include "YMMapAllocator.h"
+#include "YMavoSkinning.h"
 #include "YxMavoArchive.h"
+#include "YxMavoFurSamples.h"
 
 class YMavoStrand;
+class YMavoSubd;
 
 /// The render fur. Abstract: a host derives from it and answers the host-attribute hooks.
 /// One object is used by one host call at a time; the process-wide values it shares with other
@@ -30,6 +33,11 @@ public:
     struct GCDAnimatedAttributes {
         float envelope = 1.0f, wetnessBias = 0.0f, wetnessPower = 0.0f, wetnessShortLength = 0.0f,
               wetnessLongLength = 2.0f, wetnessScragglePower = 0.0f;
+    };
+
+    /// The animated fur values of one pose.
+    struct FurAnimatedAttributes {
+        float shapeResizingScale = 1.0f, widthResizingScale = 1.0f;
     };
 
     /// Per strand: 0 not rendered, 1 rendered, 2 rendered as a super fibre.
@@ -82,6 +90,39 @@ public:
     bool motion_getGuideCurves(unsigned long index, std::vector<Yvec3<float>>& cvs, std::vector<int>& cvCounts,
                                GCDAnimatedAttributes& values);
 
+    // The steps of a motion pose, in the order buildMotionPoseAtSample runs them.
+    void buildMotionPose_step1_identifyDebrisStrands();
+    void buildMotionPose_step2_colours();
+    void buildMotionPose_step3_reroot(float shapeResizingScale);
+    void buildMotionPose_step4_shapes();
+    void buildMotionPose_step5_deformers(float shapeResizingScale);
+    void buildMotionPose_step6_retraction();
+    void buildMotionPose_step7_reinterpolation();
+    void buildMotionPose_step8_intersectors();
+    void buildMotionPose_step9_capture(unsigned long sampleIndex);
+    /// The static resizing scales, replaced by the nearest sample's where the lists hold one.
+    bool motion_getFurAttributes(FurAnimatedAttributes& attributes);
+    /// Fills `kit` with intersector mesh `meshIndex`; false when the archive's buffers for it are
+    /// missing or do not decode.
+    bool motion_getIntersectorSubdKit(unsigned long meshIndex, YMavoSubd& kit);
+    /// Loads a skinning controller with node `nodeIndex`'s bindings (when it has none yet) and
+    /// with the node's values at the nearest sample; values a sample's lists lack stay as they were.
+    bool motion_updateSkinningNode(YMavoSkinning::ControllerInterface& controller, unsigned long nodeIndex);
+    /// Local densities and gradients, count * vertices per strand of each, for the given strands
+    /// at the current pose; strands that take no part (disabled) get zeros.
+    void buildLocalDensitiesAtCurrentPose(std::vector<float>& densities, std::vector<Yvec3<float>>& gradients,
+                                          YMavoStrand const* const* strands, unsigned long count);
+
+    /// The groom-pose capture and the debris data of the samples built so far.
+    const YxMavoFurSamples& samples() const { return m_samples; }
+    /// The debris strands, found at the first motion pose.
+    const std::set<std::uint64_t>& debrisStrandIndices() const { return m_debrisStrandIndices; }
+    /// One controller per skinning node, made at the first motion pose; null for a node whose
+    /// record makes none.
+    const std::vector<std::unique_ptr<YMavoSkinning::ControllerInterface>>& skinningControllers() const {
+        return m_skinningControllers;
+    }
+
     /// Per-strand render modes of the groom pose (the curves output sets culled strands to 0).
     std::vector<StrandRenderMode>& strandRenderModes() { return m_strandRenderModes; }
     const std::vector<StrandRenderMode>& strandRenderModes() const { return m_strandRenderModes; }
@@ -105,6 +146,13 @@ private:
     void readDebugSwitches();
     void attachDebuggerOnce();
     void dumpArchiveString(const std::string& text) const;
+    /// The groom-pose local densities of `source`'s strands, for the capture.
+    void captureLocalDensities(const YMavoFur& source);
+    /// Makes the skinning controllers on first use, loads them with the sample's values and lets
+    /// each skin the strands in node order.
+    void motion_skinStrands(float shapeResizingScale);
+    /// Copies skinWorldMatrix into the fur when it can carry points to world space and back.
+    void applySkinWorldMatrix();
 
     float m_currentPoseTime = kTime_NotSet;
     std::vector<YMavoStrand*> m_grownStrands;
@@ -112,7 +160,8 @@ private:
     std::set<std::uint64_t> m_debrisStrandIndices;
     YBuffer m_groomPoseSurfaceVertices;
     std::vector<Yvec3<float>, YMMapAllocator<Yvec3<float>>> m_groomPoseStrandVertices;
-    std::vector<float> m_groomHairLengths;
+    YxMavoFurSamples m_samples;
+    std::vector<std::unique_ptr<YMavoSkinning::ControllerInterface>> m_skinningControllers;
     bool m_useDebugger = false;
     std::string m_debuggerCommand = "konsole -e gdb --readnow -p";
     bool m_useCheckpoints = false;

@@ -172,7 +172,14 @@ void YxMavoFur::buildGroomPose_step4_capture() {
                 std::copy(f.strand(i)->vertices(), f.strand(i)->vertices() + v, m_groomPoseStrandVertices.begin() + i * v);
         }
     }
-    if (furOutputGroomHairLengthsToken) m_groomHairLengths.assign(n, 0.0f);
+    // The capture arrays that are asked for; every vertex is captured as well when the densities
+    // of the groom pose are to be turned along with the strands later.
+    YxMavoFurSamples& c = m_samples;
+    const bool allVertices = furOutputCrefToken || (furOutputLocalDensitiesToken && furLocalDensityCRefOnly);
+    if (furOutputCrefBaseToken) c.m_crefBase.resize(n);
+    if (allVertices) c.m_cref.resize(n * v);
+    if (furOutputGroomHairLengthsToken) c.m_groomHairLengths.resize(n);
+    if (furOutputFaceAreaRatiosToken) c.m_faceAreaRatios.resize(n);
     // The reference data and render modes come from the ancestor groom when there is one that
     // matches; one of other counts is reported and not read at all.
     static const char* const kFrom = "YxMavoFur::buildGroomPose_step4_capture()";
@@ -198,13 +205,21 @@ void YxMavoFur::buildGroomPose_step4_capture() {
         }
     }
     m_strandRenderModes.resize(n, kRendered);
+    if (furOutputLocalDensitiesToken) captureLocalDensities(*source);
     for (std::size_t i = 0; i < n; ++i) {
         checkpoint(i, 50000);
         const YMavoStrand& s = *source->strand(i);
-        if (i < m_groomHairLengths.size()) m_groomHairLengths[i] = s.length();
+        if (i < c.m_crefBase.size()) c.m_crefBase[i] = s.vertices()[0];
+        if (allVertices && v > 0) std::copy(s.vertices(), s.vertices() + v, c.m_cref.begin() + i * v);
+        if (i < c.m_groomHairLengths.size()) c.m_groomHairLengths[i] = s.length();
+        if (i < c.m_faceAreaRatios.size()) {
+            const float textureArea = s.textureSpaceFaceArea();
+            c.m_faceAreaRatios[i] = textureArea > 0.0f ? s.worldSpaceFaceArea() / textureArea : 0.0f;
+        }
         StrandRenderMode mode = furSuperFibreOn ? kSuperFibre : kRendered;
         if (!s.isEnabled()) mode = kNotRendered;
-        else if (i < m_groomHairLengths.size() && furMinGroomHairLength > m_groomHairLengths[i]) mode = kNotRendered;
+        else if (i < c.m_groomHairLengths.size() && furMinGroomHairLength > c.m_groomHairLengths[i])
+            mode = kNotRendered;
         m_strandRenderModes[i] = mode;
     }
     checkpoint(0, 10000);
