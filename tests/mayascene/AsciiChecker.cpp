@@ -15,6 +15,7 @@ struct Flag {
 // The flags each command of the format takes (Maya 2022 command reference), by the short names files use.
 const std::map<std::string, std::vector<Flag>>& commandFlags() {
     static const std::map<std::string, std::vector<Flag>> flags = {
+        {"file", {{"-r", 0}, {"-rdi", 1}, {"-ns", 1}, {"-dr", 1}, {"-lck", 0}, {"-rfn", 1}, {"-op", 1}, {"-typ", 1}}},
         {"requires", {{"-nodeType", 1}, {"-dataType", 1}}},
         {"currentUnit", {{"-l", 1}, {"-a", 1}, {"-t", 1}}},
         {"fileInfo", {}},
@@ -185,7 +186,7 @@ AsciiScene checkAscii(const std::string& text) {
     scene.commands = split(text, scene.problems);
     std::set<std::string> pluginTypes;
     std::string currentNode;
-    bool seenNode = false;
+    bool seenNode = false, seenRequirements = false;
     for (const AsciiCommand& c : scene.commands) {
         const std::string where = "line " + std::to_string(c.line) + " (" + c.name + "): ";
         const auto known = commandFlags().find(c.name);
@@ -216,7 +217,27 @@ AsciiScene checkAscii(const std::string& text) {
                 positional.push_back(w);
             }
         }
-        if (c.name == "requires") {
+        if (c.name != "file") seenRequirements = true;
+        if (c.name == "file") {
+            // References come right after the header, before the requirements (the format's section order).
+            if (seenRequirements) scene.problems.push_back(where + "a reference after the requirements");
+            if (!flags.count("-r") && !flags.count("-rdi")) scene.problems.push_back(where + "not a reference");
+            if (positional.size() != 1 || !isQuoted(positional[0]))
+                scene.problems.push_back(where + "needs one quoted file");
+            if (flags.count("-dr") && flags["-dr"][0] != "0" && flags["-dr"][0] != "1")
+                scene.problems.push_back(where + "-dr takes 0 or 1");
+            if (flags.count("-typ") && unquote(flags["-typ"][0]) != "mayaAscii")
+                scene.problems.push_back(where + "unknown file type " + flags["-typ"][0]);
+            if (flags.count("-r") && !positional.empty()) {
+                AsciiReference r;
+                r.file = unquote(positional[0]);
+                if (flags.count("-ns")) r.ns = unquote(flags["-ns"][0]);
+                if (flags.count("-rfn")) r.node = unquote(flags["-rfn"][0]);
+                r.deferred = flags.count("-dr") && flags["-dr"][0] == "1";
+                r.locked = flags.count("-lck") > 0;
+                scene.references.push_back(r);
+            }
+        } else if (c.name == "requires") {
             if (seenNode) scene.problems.push_back(where + "after the first node");
             if (positional.size() != 2) scene.problems.push_back(where + "needs a product and a version");
             for (const auto& [flag, args] : flags)
@@ -289,6 +310,22 @@ AsciiScene checkAscii(const std::string& text) {
                 count = 0;
                 if (!nurbsWordsAddUp(unquote(flags["-type"][0]) == "nurbsCurve", values))
                     scene.problems.push_back(where + "bad " + unquote(flags["-type"][0]));
+            } else if (flags.count("-type") && unquote(flags["-type"][0]) == "dataReferenceEdits") {
+                // The reference node, then the node again with the number of edits, then per edit its kind
+                // (1 addAttr, 2 setAttr, 3 connectAttr, 4 disconnectAttr) and three quoted texts.
+                count = 0;
+                const bool head = values.size() >= 3 && isQuoted(values[0]) && isQuoted(values[1]) &&
+                                  isNumber(values[2]) && (values.size() - 3) % 4 == 0 &&
+                                  std::atol(values[2].c_str()) == static_cast<long>((values.size() - 3) / 4);
+                if (!head || path != ".ed") scene.problems.push_back(where + "bad dataReferenceEdits");
+                for (size_t k = 3; head && k < values.size(); k += 4) {
+                    const long kind = std::atol(values[k].c_str());
+                    if (!isNumber(values[k]) || kind < 1 || kind > 4 || !isQuoted(values[k + 1]) ||
+                        !isQuoted(values[k + 2]) || !isQuoted(values[k + 3]))
+                        scene.problems.push_back(where + "bad reference edit " + values[k]);
+                    scene.referenceEdits[currentNode].push_back(
+                        {values[k], unquote(values[k + 1]), unquote(values[k + 2]), unquote(values[k + 3])});
+                }
             } else if (flags.count("-type") && unquote(flags["-type"][0]) == "dataPolyComponent") {
                 // Index_Data KIND COUNT, then an id and a value per entry.
                 static const std::set<std::string> kinds = {"Edge", "Vertex", "Face", "UV"};

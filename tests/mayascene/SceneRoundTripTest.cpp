@@ -278,6 +278,17 @@ TEST_F(SceneFileTest, CheckerFindsWhatTheFormatDoesNotAllow) {
          "bad dataPolyComponent"},
         {"//Maya ASCII 2022 scene\nsetAttr \".cd\" -type \"dataPolyComponent\" Index_Data Side 0;\n",
          "bad dataPolyComponent"},
+        {"//Maya ASCII 2022 scene\nrequires maya \"2022\";\nfile -r -ns \"a\" \"a.ma\";\n",
+         "a reference after the requirements"},
+        {"//Maya ASCII 2022 scene\nfile -ns \"a\" \"a.ma\";\n", "not a reference"},
+        {"//Maya ASCII 2022 scene\nfile -r -dr 2 \"a.ma\";\n", "-dr takes 0 or 1"},
+        {"//Maya ASCII 2022 scene\nfile -r -typ \"mayaBinary\" \"a.mb\";\n", "unknown file type"},
+        {"//Maya ASCII 2022 scene\ncreateNode reference -n \"aRN\";\n"
+         "setAttr \".ed\" -type \"dataReferenceEdits\" \"aRN\" \"aRN\" 2 2 \"a:x\" \"tx\" \" 1\";\n",
+         "bad dataReferenceEdits"},
+        {"//Maya ASCII 2022 scene\ncreateNode reference -n \"aRN\";\n"
+         "setAttr \".ed\" -type \"dataReferenceEdits\" \"aRN\" \"aRN\" 1 9 \"a:x\" \"tx\" \" 1\";\n",
+         "bad reference edit"},
     };
     for (const auto& c : cases) {
         const AsciiScene scene = checkAscii(c.text);

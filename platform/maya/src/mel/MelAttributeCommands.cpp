@@ -216,6 +216,10 @@ void setAttr(Interpreter&, CallContext& call) {
     if (a.positional.empty()) throw MelError{call.pos, "setAttr: no attribute given"};
     const std::string name = a.positional[0].asString();
     if (keepForUnknownNode(call, name)) return;
+    if (a.text("type") == "dataReferenceEdits") {
+        setReferenceEdits(name, a.positional, call.pos);
+        return;
+    }
     if (a.text("type") == "polyFaces") {
         setPolyFaces(name, a.positional, 1, call.pos);
         return;

@@ -61,6 +61,9 @@ std::map<std::string, std::string>& fileNodeNames();
 // The namespace the nodes of the file being read go into (a reference's), or empty.
 std::string& fileNamespace();
 
+// setAttr of a reference node's edits ("dataReferenceEdits" words after the plug's name).
+void setReferenceEdits(const std::string& plugName, const std::vector<ScriptValue>& words, Position pos);
+
 // A command line aimed at an unknown node (read from a file with a type nobody registered): kept with the
 // node, or with the scene's kept connections for connectAttr, in place of running it. True when it was kept.
 bool keepForUnknownNode(const CallContext& call, const std::string& plugName);

@@ -9,7 +9,10 @@
 #include "HostLog.h"
 #include "HostText.h"
 #include "MelCommandArgs.h"
+#include "detail/FileState.h"
+#include "detail/NodeImpl.h"
 #include "detail/PluginRegistry.h"
+#include "detail/References.h"
 #include "detail/SceneWriter.h"
 
 namespace MayaInternal {
@@ -89,24 +92,51 @@ void currentUnit(Interpreter&, CallContext& call) {
     MTime::setUIUnit(t);
 }
 
-// file -new / -o / -i / -r (with -ns, -f, -typ): the scene file operations, answering the file's name.
+bool flagIsOn(const CommandArgs& a, const char* flag) {
+    const std::string v = a.text(flag);
+    return v == "1" || v == "true" || v == "on" || v == "yes";
+}
+
+// file -new / -o / -i / -r (with -ns, -f, -typ, and for references -dr, -lck, -rfn), -lr / -ur NODE: the
+// scene file operations, answering the file's name (the reference node's for -lr and -ur).
 void fileCommand(Interpreter&, CallContext& call) {
     CommandArgs a(call, {{"new", "newFile", 0},
                          {"o", "open", 0},
                          {"i", "import", 0},
                          {"r", "reference", 0},
+                         {"lr", "loadReference", 1},
+                         {"ur", "unloadReference", 1},
+                         {"rdi", "referenceDepthInfo", 1},
+                         {"dr", "deferReference", 1},
+                         {"lck", "lockReference", 0},
+                         {"rfn", "referenceNode", 1},
+                         {"op", "options", 1},
                          {"f", "force", 0},
                          {"ns", "namespace", 1},
                          {"typ", "type", 1}});
-    const int operations = int(a.has("newFile")) + int(a.has("open")) + int(a.has("import")) + int(a.has("reference"));
-    if (operations != 1) throw MelError{call.pos, "file: give one of -new, -o, -i and -r"};
+    // Which references a scene loads is what its `file -r` lines say here; their preload lines add nothing.
+    if (a.has("referenceDepthInfo")) return;
+    const int operations = int(a.has("newFile")) + int(a.has("open")) + int(a.has("import")) +
+                           int(a.has("reference")) + int(a.has("loadReference")) + int(a.has("unloadReference"));
+    if (operations != 1) throw MelError{call.pos, "file: give one of -new, -o, -i, -r, -lr and -ur"};
     if (a.has("type") && a.text("type") != "mayaAscii")
         throw MelError{call.pos, "file: only mayaAscii files are read here, not " + a.text("type")};
-    // A scene's own lines cannot read another file in the middle of it.
-    if (MFileIO::isReadingFile()) throw MelError{call.pos, "file: a file is being read already"};
+    // A scene's own lines may reference other files (read there and then), but not open, import or empty
+    // the scene in the middle of it; a referenced file's own references are not read here.
+    if (MFileIO::isReadingFile() && !a.has("reference"))
+        throw MelError{call.pos, "file: a file is being read already"};
+    if (MFileIO::isReadingFile() && MFileIO::isReferencingFile())
+        throw MelError{call.pos, "file: references inside a referenced file are not read"};
     if (a.has("newFile")) {
         if (!MFileIO::newFile(a.has("force"))) throw MelError{call.pos, "file: the scene could not be emptied"};
         call.result = ScriptValue::ofString(MFileIO::currentFile().asChar());
+        return;
+    }
+    if (a.has("loadReference") || a.has("unloadReference")) {
+        const std::string node = a.text(a.has("loadReference") ? "loadReference" : "unloadReference");
+        const MStatus s = a.has("loadReference") ? loadReferenceNode(node) : unloadReferenceNode(node);
+        if (!s) throw MelError{call.pos, "file: the reference " + node + " could not be changed"};
+        call.result = ScriptValue::ofString(node);
         return;
     }
     if (a.positional.size() != 1) throw MelError{call.pos, "file: name one file"};
@@ -118,12 +148,43 @@ void fileCommand(Interpreter&, CallContext& call) {
     else if (a.has("import"))
         s = MFileIO::importFile(file, nullptr, false, a.has("namespace") ? a.text("namespace").c_str() : nullptr);
     else
-        s = MFileIO::reference(file, false, false, MayaInternal::toMString(a.text("namespace")));
+        s = createReference(name, flagIsOn(a, "deferReference"), a.has("lockReference"), a.text("namespace"),
+                            a.text("referenceNode"), MFileIO::isReadingFile());
     if (!s) throw MelError{call.pos, "file: could not read " + name};
     call.result = ScriptValue::ofString(name);
 }
 
 }  // namespace
+
+// setAttr NODE.ed -type "dataReferenceEdits" ...: the edits a scene keeps for a reference's nodes, applied
+// now when the reference is loaded (those that cannot be are kept), kept for its load otherwise.
+void setReferenceEdits(const std::string& plugName, const std::vector<ScriptValue>& words, Position pos) {
+    std::string nodeName, attribute;
+    if (!plugName.empty() && plugName[0] == '.') {
+        const std::vector<std::string> selected = selectionNames();
+        if (selected.empty()) throw MelError{pos, "setAttr: no node is selected for " + plugName};
+        nodeName = selected.front();
+        attribute = plugName.substr(1);
+    } else {
+        nodeName = plugName.substr(0, plugName.find('.'));
+        attribute = plugName.find('.') == std::string::npos ? "" : plugName.substr(plugName.find('.') + 1);
+    }
+    const MObject node = findNodeByName(nodeName);
+    Reference* reference = node.isNull() ? nullptr : References::instance().byNode(nodeOf(node).get());
+    if (!reference || (attribute != "ed" && attribute != "edits"))
+        throw MelError{pos, "setAttr: reference edits belong to a reference node's edits, not " + plugName};
+    std::vector<std::string> texts;
+    for (size_t k = 1; k < words.size(); ++k) texts.push_back(words[k].asString());
+    std::vector<ReferenceEdit> edits;
+    std::string error;
+    if (!parseReferenceEdits(texts, edits, error)) throw MelError{pos, "setAttr: " + error};
+    if (reference->loaded) {
+        ReferenceLocksSuspended unlocked;
+        reference->kept = References::instance().apply(edits);
+    } else {
+        reference->kept = edits;
+    }
+}
 
 void addFileCommands(Interpreter& interpreter) {
     interpreter.addBuiltin("file", fileCommand);

@@ -17,6 +17,7 @@
 #include "MelCommandArgs.h"
 #include "detail/Graph.h"
 #include "detail/NodeRegistry.h"
+#include "detail/References.h"
 #include "detail/UndoQueue.h"
 #include "detail/UnknownNodes.h"
 
@@ -39,10 +40,29 @@ MObject nodeOrError(const std::string& name, Position pos) {
     return node;
 }
 
+// A scene's reference node was made by its `file -r` line already: its createNode line names that node.
+bool adoptReferenceNode(const std::string& type, const CommandArgs& a, CallContext& call) {
+    if (type != "reference" || !MFileIO::isReadingFile() || !a.has("name")) return false;
+    const MObject node = findNodeByName(a.text("name"));
+    Reference* reference = node.isNull() ? nullptr : References::instance().byNode(nodeOf(node).get());
+    if (!reference || !reference->awaitingNode) return false;
+    reference->awaitingNode = false;
+    if (!a.has("skipSelect")) {
+        MSelectionList before, now;
+        MGlobal::getActiveSelectionList(before);
+        now.add(node);
+        MGlobal::setActiveSelectionList(now);
+        recordSelectionChange(before);
+    }
+    call.result = ScriptValue::ofString(MFnDependencyNode(node).name().asChar());
+    return true;
+}
+
 void createNode(Interpreter&, CallContext& call) {
     CommandArgs a(call, {{"n", "name", 1}, {"p", "parent", 1}, {"ss", "skipSelect", 0}, {"s", "shared", 0}});
     if (a.positional.size() != 1) throw MelError{call.pos, "createNode: give one node type"};
     const std::string type = a.positional[0].asString();
+    if (adoptReferenceNode(type, a, call)) return;
     NodeTypePtr nodeType = NodeRegistry::instance().findType(type);
     // A scene file's node of a type nobody registered is kept as an "unknown" node with its lines.
     const bool unknown = !nodeType && MFileIO::isReadingFile() && a.has("name");

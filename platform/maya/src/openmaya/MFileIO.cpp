@@ -1,11 +1,16 @@
 #include <maya/MDGModifier.h>
+#include <maya/MDagModifier.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MFileIO.h>
 #include <maya/MGlobal.h>
 #include <maya/MSceneMessage.h>
 #include <maya/MSelectionList.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <map>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -16,6 +21,7 @@
 #include "detail/FileState.h"
 #include "detail/Graph.h"
 #include "detail/SceneWriter.h"
+#include "detail/References.h"
 #include "detail/UndoQueue.h"
 #include "detail/UnknownNodes.h"
 
@@ -74,6 +80,7 @@ void emptyScene() {
     UndoQueue::instance().flush();
     Graph::instance().reset();
     UnknownNodes::instance().clear();
+    References::instance().clear();
     mel::fileInfoValues().clear();
 }
 
@@ -124,9 +131,157 @@ MStatus writeFile(const std::string& path) {
     return MStatus::kSuccess;
 }
 
+// Reads a reference's file under its namespace; the nodes it makes become the reference's, what the file
+// gave them is remembered, and the edits kept for them are applied.
+MStatus loadMembers(Reference& reference) {
+    std::set<const NodeImpl*> before;
+    for (const NodePtr& node : Graph::instance().nodes()) before.insert(node.get());
+    // The read may sit inside a scene's own read: that read's names and namespace come back after it.
+    const std::map<std::string, std::string> outerNames = mel::fileNodeNames();
+    const std::string outerNamespace = mel::fileNamespace();
+    MStatus s;
+    {
+        Flag referencing(state().referencing);
+        mel::fileNamespace() = reference.ns;
+        s = readFile(reference.file);
+    }
+    mel::fileNodeNames() = outerNames;
+    mel::fileNamespace() = outerNamespace;
+    const NodePtr referenceNode = reference.node.lock();
+    reference.members.clear();
+    for (const NodePtr& node : Graph::instance().nodes())
+        if (!before.count(node.get()) && node != referenceNode) reference.members.push_back(node);
+    if (s == MStatus::kNotFound) return s;
+    reference.loaded = true;
+    References::instance().takeBaseline(reference);
+    ReferenceLocksSuspended unlocked;
+    reference.kept = References::instance().apply(reference.kept);
+    return s;
+}
+
 }  // namespace
 
 namespace MayaInternal {
+
+MStatus createReference(const std::string& fileName, bool deferReference, bool lockReference,
+                        const std::string& ns, const std::string& referenceNode, bool fromScene) {
+    if (!validNamespace(ns)) return MStatus::kInvalidParameter;
+    state().beforeReference = fileName;
+    // A scene's reference the callbacks turn down is still made, unloaded, so that saving keeps it.
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeCreateReferenceCheck)) {
+        if (!fromScene) return MStatus::kFailure;
+        deferReference = true;
+    }
+    Flag referencing(state().referencing);
+    post(MSceneMessage::kBeforeReference);
+    post(MSceneMessage::kBeforeCreateReference);
+    MStatus s;
+    const bool present = std::ifstream(fileName).good();
+    if (!present && !fromScene) {
+        HostLog::instance().add(MessageKind::Error, "File not found: " + fileName);
+        s = MStatus::kNotFound;
+    } else {
+        // The reference node is named after the namespace (or the file) with "RN", as Maya names them.
+        std::string name = referenceNode;
+        if (name.empty()) {
+            name = ns;
+            if (name.empty()) {
+                name = fileName.substr(fileName.find_last_of('/') + 1);
+                name = name.substr(0, name.find('.'));
+            }
+            name += "RN";
+        }
+        MDGModifier modifier;
+        const MObject node = modifier.createNode("reference");
+        modifier.renameNode(node, MString(name.c_str()));
+        // Like the file's own nodes, the reference node is no undoable step of its own.
+        UndoQueue::instance().beginDiscarding();
+        modifier.doIt();
+        UndoQueue::instance().end();
+        Reference record;
+        record.node = nodeOf(node);
+        record.file = fileName;
+        record.ns = ns;
+        record.locked = lockReference;
+        record.awaitingNode = fromScene;
+        Reference& reference = References::instance().add(std::move(record));
+        if (fromScene && !referenceNode.empty())
+            mel::fileNodeNames()[referenceNode] = MFnDependencyNode(node).name().asChar();
+        if (!present)
+            HostLog::instance().add(MessageKind::Warning, "The referenced file " + fileName +
+                                                              " was not found; the reference stays unloaded.");
+        else if (!deferReference)
+            s = loadMembers(reference);
+    }
+    post(MSceneMessage::kAfterCreateReference);
+    post(MSceneMessage::kAfterReference);
+    return s;
+}
+
+MStatus loadReferenceNode(const std::string& referenceNode) {
+    Reference* reference = References::instance().byNodeName(referenceNode);
+    if (!reference) {
+        HostLog::instance().add(MessageKind::Error, "No file reference has the node " + referenceNode);
+        return MStatus::kInvalidParameter;
+    }
+    if (reference->loaded) return MStatus::kSuccess;
+    state().beforeReference = reference->file;
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeLoadReferenceCheck)) return MStatus::kFailure;
+    post(MSceneMessage::kBeforeLoadReference);
+    const MStatus s = loadMembers(*reference);
+    post(MSceneMessage::kAfterLoadReference);
+    return s;
+}
+
+MStatus unloadReferenceNode(const std::string& referenceNode) {
+    Reference* reference = References::instance().byNodeName(referenceNode);
+    if (!reference) {
+        HostLog::instance().add(MessageKind::Error, "No file reference has the node " + referenceNode);
+        return MStatus::kInvalidParameter;
+    }
+    if (!reference->loaded) return MStatus::kSuccess;
+    post(MSceneMessage::kBeforeUnloadReference);
+    std::vector<ReferenceEdit> kept = References::instance().edits(*reference);
+    // Connections between the scene and the reference's nodes come back when it is loaded again.
+    std::vector<NodePtr> members;
+    for (const auto& weak : reference->members)
+        if (NodePtr m = weak.lock()) members.push_back(m);
+    const auto isMember = [&](const NodeImpl* n) {
+        return std::any_of(members.begin(), members.end(), [&](const NodePtr& m) { return m.get() == n; });
+    };
+    for (const NodePtr& m : members) {
+        for (const Connection& c : m->outputs)
+            if (!isMember(c.other))
+                kept.push_back(ReferenceEdit{3, makePlug(m, c.local).partialName(true, true).asChar(),
+                                             makePlug(c.other->shared_from_this(), c.remote).partialName(true, true).asChar(),
+                                             std::string()});
+        for (const Connection& c : m->inputs)
+            if (!isMember(c.other))
+                kept.push_back(ReferenceEdit{3, makePlug(c.other->shared_from_this(), c.remote).partialName(true, true).asChar(),
+                                             makePlug(m, c.local).partialName(true, true).asChar(), std::string()});
+    }
+    UndoQueue::instance().beginDiscarding();
+    for (const NodePtr& m : members) {
+        // A DAG node goes with its parent: only what is still in the scene is deleted.
+        if (m->state != NodeImpl::State::Alive) continue;
+        MDagModifier modifier;
+        modifier.deleteNode(m->object());
+        modifier.doIt();
+    }
+    UndoQueue::instance().end();
+    reference->members.clear();
+    reference->baseline.clear();
+    reference->baseConnections.clear();
+    reference->kept = kept;
+    reference->loaded = false;
+    post(MSceneMessage::kAfterUnloadReference);
+    return MStatus::kSuccess;
+}
+
+void endSceneReferences() {
+    for (const auto& r : References::instance().all()) r->awaitingNode = false;
+}
+
 std::string workspaceRoot() {
     static const std::string workspace = [] {
         char buffer[4096];
@@ -144,6 +299,7 @@ void resetFileState() {
     state() = FileState();
     mel::fileInfoValues().clear();
     UnknownNodes::instance().clear();
+    References::instance().clear();
 }
 }  // namespace MayaInternal
 
@@ -187,6 +343,7 @@ MStatus MFileIO::open(const MString& fileName, const char* type, bool force, Ref
     emptyScene();
     state().current = fileName.asChar();
     const MStatus s = readFile(fileName.asChar());
+    endSceneReferences();
     UndoQueue::instance().flush();
     post(MSceneMessage::kAfterOpen);
     post(MSceneMessage::kAfterSceneReadAndRecordEdits);
@@ -227,6 +384,7 @@ MStatus MFileIO::importFile(const MString& fileName, const char* type, bool pres
     post(MSceneMessage::kBeforeImport);
     mel::fileNamespace() = ns;
     const MStatus s = readFile(fileName.asChar());
+    endSceneReferences();
     mel::fileNamespace().clear();
     post(MSceneMessage::kAfterImport);
     return s;
@@ -245,37 +403,8 @@ MStatus MFileIO::exportAll(const MString& fileName, const char* type, bool prese
 
 MStatus MFileIO::reference(const MString& fileName, bool deferReference, bool lockReference,
                            const MString& referenceNamespace) {
-    (void)deferReference, (void)lockReference;
-    const std::string ns = referenceNamespace.asChar();
-    if (!validNamespace(ns)) return MStatus::kInvalidParameter;
-    state().beforeReference = fileName.asChar();
-    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeCreateReferenceCheck))
-        return MStatus::kFailure;
-    Flag referencing(state().referencing);
-    post(MSceneMessage::kBeforeReference);
-    post(MSceneMessage::kBeforeCreateReference);
-    // The reference node is named after the namespace (or the file) with "RN", as Maya names them.
-    std::string base = ns;
-    if (base.empty()) {
-        base = fileName.asChar();
-        base = base.substr(base.find_last_of('/') + 1);
-        base = base.substr(0, base.find('.'));
-    }
-    if (std::ifstream(fileName.asChar()).good()) {
-        MDGModifier modifier;
-        const MObject referenceNode = modifier.createNode("reference");
-        modifier.renameNode(referenceNode, MString((base + "RN").c_str()));
-        // Like the file's own nodes, the reference node is no undoable step of its own.
-        UndoQueue::instance().beginDiscarding();
-        modifier.doIt();
-        UndoQueue::instance().end();
-    }
-    mel::fileNamespace() = ns;
-    const MStatus s = readFile(fileName.asChar());
-    mel::fileNamespace().clear();
-    post(MSceneMessage::kAfterCreateReference);
-    post(MSceneMessage::kAfterReference);
-    return s;
+    return createReference(fileName.asChar(), deferReference, lockReference, referenceNamespace.asChar(),
+                           std::string(), false);
 }
 
 bool MFileIO::isReadingFile() {

@@ -2,11 +2,15 @@
 // Maya ASCII text of the scene's nodes, as save and export write it.
 #include <maya/MTime.h>
 
+#include "detail/NodeImpl.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace MayaInternal {
+
+class NodeImpl;
 
 struct SceneText {
     std::string text;
@@ -22,6 +26,12 @@ const std::vector<std::pair<std::string, MTime::Unit>>& sceneTimeUnits();
 // The file name of a time unit; "film" for a unit the line has no name for (whose values are then written
 // in film frames).
 std::string sceneTimeUnitName(MTime::Unit unit);
+
+// The addAttr and setAttr statements that give a node its dynamic attributes and values, as a save writes
+// them (one tab before each, ";\n" after).
+std::string nodeStatements(NodeImpl& node);
+// The setAttr statement of one plug's value, written even at its default; "" for what has no statement.
+std::string plugStatement(NodeImpl& node, const PlugPath& path);
 
 // A string in the script's quoted form.
 std::string quoteScriptString(const std::string& text);

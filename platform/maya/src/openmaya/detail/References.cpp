@@ -1,0 +1,311 @@
+#include "detail/References.h"
+
+#include <maya/MFnDagNode.h>
+#include <maya/MPlug.h>
+#include <maya/MSelectionList.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "MelInterpreter.h"
+#include "detail/NodeImpl.h"
+#include "detail/NodeRegistry.h"
+#include "detail/SceneWriter.h"
+#include "detail/UndoQueue.h"
+
+namespace MayaInternal {
+
+namespace {
+
+NodePtr alive(const std::weak_ptr<NodeImpl>& weak) {
+    NodePtr node = weak.lock();
+    return node && node->state == NodeImpl::State::Alive ? node : nullptr;
+}
+
+// A DAG node by its shortest unique path (as parents are written), any other node by its name.
+std::string nodeLabel(NodeImpl& node) {
+    if (node.type->isA("dagNode")) return MFnDagNode(node.object()).partialPathName().asChar();
+    return node.name;
+}
+
+std::string plugLabel(NodeImpl& node, const PlugPath& path) {
+    return makePlug(node.shared_from_this(), path).partialName(true, true).asChar();
+}
+
+// The statements of a node's text, each without its leading blanks and its ";".
+std::vector<std::string> splitStatements(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(";\n", at);
+        if (end == std::string::npos) end = text.size();
+        std::string statement = text.substr(at, end - at);
+        statement.erase(0, statement.find_first_not_of(" \t\n"));
+        if (!statement.empty()) out.push_back(statement);
+        at = end + 2;
+    }
+    return out;
+}
+
+// A setAttr statement's parts: the flags before the quoted attribute path, the path (without its leading
+// "."), and what follows it.
+bool splitSetAttr(const std::string& statement, std::string& flags, std::string& path, std::string& rest) {
+    static const std::string command = "setAttr";
+    if (statement.compare(0, command.size(), command) != 0) return false;
+    const size_t open = statement.find('"', command.size());
+    if (open == std::string::npos || open + 1 >= statement.size() || statement[open + 1] != '.') return false;
+    const size_t close = statement.find('"', open + 1);
+    if (close == std::string::npos) return false;
+    flags = statement.substr(command.size(), open - command.size());
+    path = statement.substr(open + 2, close - open - 2);
+    rest = statement.substr(close + 1);
+    return true;
+}
+
+ReferenceEdit editOf(const std::string& node, const std::string& statement) {
+    std::string flags, path, rest;
+    if (splitSetAttr(statement, flags, path, rest)) {
+        flags.erase(flags.find_last_not_of(' ') + 1);
+        return ReferenceEdit{2, node, path, flags + rest};
+    }
+    static const std::string addAttr = "addAttr";
+    if (statement.compare(0, addAttr.size(), addAttr) == 0)
+        return ReferenceEdit{1, node, std::string(), statement.substr(addAttr.size())};
+    return ReferenceEdit{};
+}
+
+// Words of an edit are command flags and values only: nothing that ends the command or runs another.
+bool plainWords(const std::string& words) {
+    bool quoted = false;
+    for (size_t k = 0; k < words.size(); ++k) {
+        const char c = words[k];
+        if (quoted) {
+            if (c == '\\')
+                ++k;
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (std::string(";`{}$()").find(c) != std::string::npos) {
+            return false;
+        }
+    }
+    return !quoted;
+}
+
+bool nodeExists(const std::string& name) {
+    MSelectionList list;
+    return list.add(MString(name.c_str())) == MStatus::kSuccess && list.length() == 1;
+}
+
+bool isMemberOf(Reference& reference, const NodeImpl* node) {
+    for (const auto& m : reference.members)
+        if (m.lock().get() == node) return true;
+    return false;
+}
+
+}  // namespace
+
+References& References::instance() {
+    static References references;
+    return references;
+}
+
+Reference& References::add(Reference reference) {
+    fReferences.push_back(std::make_unique<Reference>(std::move(reference)));
+    return *fReferences.back();
+}
+
+Reference* References::byNode(const NodeImpl* node) {
+    for (const auto& r : fReferences)
+        if (r->node.lock().get() == node) return r.get();
+    return nullptr;
+}
+
+Reference* References::byNodeName(const std::string& name) {
+    for (const auto& r : fReferences)
+        if (const NodePtr node = alive(r->node))
+            if (node->name == name) return r.get();
+    return nullptr;
+}
+
+Reference* References::owning(const NodeImpl* node) {
+    for (const auto& r : fReferences)
+        if (r->loaded && isMemberOf(*r, node)) return r.get();
+    return nullptr;
+}
+
+bool References::lockedMember(const NodeImpl* node) {
+    if (fLocksSuspended || fReferences.empty()) return false;
+    for (const auto& r : fReferences)
+        if (r->loaded && r->locked && isMemberOf(*r, node)) return true;
+    return false;
+}
+
+void References::prune() {
+    fReferences.erase(std::remove_if(fReferences.begin(), fReferences.end(),
+                                     [](const std::unique_ptr<Reference>& r) { return !alive(r->node); }),
+                      fReferences.end());
+}
+
+void References::clear() {
+    fReferences.clear();
+}
+
+ReferenceLocksSuspended::ReferenceLocksSuspended() : fBefore(References::instance().fLocksSuspended) {
+    References::instance().fLocksSuspended = true;
+}
+
+ReferenceLocksSuspended::~ReferenceLocksSuspended() {
+    References::instance().fLocksSuspended = fBefore;
+}
+
+void References::takeBaseline(Reference& reference) {
+    ReferenceLocksSuspended unlocked;
+    reference.baseline.clear();
+    reference.baseConnections.clear();
+    for (const auto& weak : reference.members) {
+        const NodePtr member = alive(weak);
+        if (!member) continue;
+        reference.baseline.emplace_back(member.get(), splitStatements(nodeStatements(*member)));
+        for (const Connection& c : member->outputs)
+            if (isMemberOf(reference, c.other))
+                reference.baseConnections.emplace(plugLabel(*member, c.local), plugLabel(*c.other, c.remote));
+    }
+}
+
+std::vector<ReferenceEdit> References::edits(Reference& reference) {
+    std::vector<ReferenceEdit> out;
+    if (!reference.loaded) return reference.kept;
+    ReferenceLocksSuspended unlocked;
+    std::set<std::pair<std::string, std::string>> connections;
+    for (const auto& weak : reference.members) {
+        const NodePtr member = alive(weak);
+        if (!member) continue;
+        const std::string label = nodeLabel(*member);
+        std::vector<std::string> base;
+        for (const auto& b : reference.baseline)
+            if (b.first == member.get()) base = b.second;
+        const std::vector<std::string> now = splitStatements(nodeStatements(*member));
+        std::set<std::string> nowPaths;
+        for (const std::string& statement : now) {
+            std::string flags, path, rest;
+            if (splitSetAttr(statement, flags, path, rest)) nowPaths.insert(path);
+            const auto same = std::find(base.begin(), base.end(), statement);
+            if (same != base.end())
+                base.erase(same);
+            else
+                out.push_back(editOf(label, statement));
+        }
+        // A value the file set that is back at its default has no statement now: it is written out.
+        for (const std::string& statement : base) {
+            std::string flags, path, rest;
+            if (!splitSetAttr(statement, flags, path, rest) || nowPaths.count(path)) continue;
+            MSelectionList list;
+            MPlug plug;
+            if (!list.add(MString((label + "." + path).c_str())) || !list.getPlug(0, plug)) continue;
+            const PlugRef* ref = plugRef(plug);
+            if (!ref) continue;
+            for (const std::string& forced : splitStatements(plugStatement(*member, ref->path)))
+                out.push_back(editOf(label, forced));
+        }
+        for (const Connection& c : member->outputs)
+            if (isMemberOf(reference, c.other))
+                connections.emplace(plugLabel(*member, c.local), plugLabel(*c.other, c.remote));
+    }
+    for (const auto& c : reference.baseConnections)
+        if (!connections.count(c)) out.push_back(ReferenceEdit{4, c.first, c.second, std::string()});
+    for (const auto& c : connections)
+        if (!reference.baseConnections.count(c)) out.push_back(ReferenceEdit{3, c.first, c.second, std::string()});
+    // New attributes first, then broken connections (a value may only be set once its input is gone),
+    // then values, then new connections.
+    static const int rank[] = {4, 0, 2, 3, 1};
+    std::stable_sort(out.begin(), out.end(), [](const ReferenceEdit& a, const ReferenceEdit& b) {
+        return rank[std::clamp(a.kind, 0, 4)] < rank[std::clamp(b.kind, 0, 4)];
+    });
+    out.erase(std::remove_if(out.begin(), out.end(), [](const ReferenceEdit& e) { return e.kind == 0; }),
+              out.end());
+    // Kept edits the scene's state already says again are not repeated.
+    for (const ReferenceEdit& e : reference.kept)
+        if (std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
+    return out;
+}
+
+std::vector<ReferenceEdit> References::apply(const std::vector<ReferenceEdit>& edits) {
+    std::vector<ReferenceEdit> failed;
+    for (const ReferenceEdit& e : edits) {
+        const auto nodeOfPlug = [](const std::string& plug) { return plug.substr(0, plug.find('.')); };
+        const bool present = (e.kind == 1 || e.kind == 2) ? nodeExists(e.first)
+                                                          : nodeExists(nodeOfPlug(e.first)) &&
+                                                                nodeExists(nodeOfPlug(e.second));
+        std::string text;
+        switch (e.kind) {
+            case 1:
+                text = "addAttr " + e.words + " " + quoteScriptString(e.first);
+                break;
+            case 2:
+                text = "setAttr " + quoteScriptString(e.first + "." + e.second) + " " + e.words;
+                break;
+            case 3:
+                text = "connectAttr " + quoteScriptString(e.first) + " " + quoteScriptString(e.second);
+                break;
+            case 4:
+                text = "disconnectAttr " + quoteScriptString(e.first) + " " + quoteScriptString(e.second);
+                break;
+            default:
+                break;
+        }
+        // An edit whose nodes are not there (yet) is kept for the next load, as the file had it.
+        if (!present || text.empty() || !plainWords(e.words)) {
+            failed.push_back(e);
+            continue;
+        }
+        ScriptValue ignored;
+        UndoQueue::instance().beginDiscarding();
+        const MStatus s = mel::Interpreter::instance().run(text + ";", ignored);
+        UndoQueue::instance().end();
+        if (!s) failed.push_back(e);
+    }
+    return failed;
+}
+
+std::string referenceEditsWords(const std::string& referenceNode, const std::vector<ReferenceEdit>& edits) {
+    std::string out = " \n\t\t" + quoteScriptString(referenceNode) + "\n\t\t" + quoteScriptString(referenceNode) +
+                      " " + std::to_string(edits.size());
+    for (const ReferenceEdit& e : edits)
+        out += "\n\t\t" + std::to_string(e.kind) + " " + quoteScriptString(e.first) + " " +
+               quoteScriptString(e.second) + " " + quoteScriptString(e.words);
+    return out;
+}
+
+bool parseReferenceEdits(const std::vector<std::string>& words, std::vector<ReferenceEdit>& edits,
+                         std::string& error) {
+    edits.clear();
+    if (words.size() < 3) {
+        error = "reference edits need the reference node's name twice and a count";
+        return false;
+    }
+    char* end = nullptr;
+    const long count = std::strtol(words[2].c_str(), &end, 10);
+    if (*end != '\0' || count < 0 || static_cast<size_t>(count) != (words.size() - 3) / 4 ||
+        (words.size() - 3) % 4 != 0) {
+        error = "reference edits give " + words[2] + " edits but hold " + std::to_string(words.size() - 3) +
+                " words after the count";
+        return false;
+    }
+    for (size_t k = 3; k < words.size(); k += 4) {
+        const long kind = std::strtol(words[k].c_str(), &end, 10);
+        if (*end != '\0' || kind < 1 || kind > 4 || words[k + 1].empty()) {
+            error = "reference edit " + std::to_string((k - 3) / 4) + " is not an edit this host knows";
+            return false;
+        }
+        if (!plainWords(words[k + 3])) {
+            error = "reference edit " + std::to_string((k - 3) / 4) + " holds more than flags and values";
+            return false;
+        }
+        edits.push_back(ReferenceEdit{static_cast<int>(kind), words[k + 1], words[k + 2], words[k + 3]});
+    }
+    return true;
+}
+
+}  // namespace MayaInternal

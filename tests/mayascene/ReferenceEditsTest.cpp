@@ -1,0 +1,265 @@
+// Referenced files as references: the scene keeps a `file -r` line and its edits to the referenced nodes,
+// so a change to the referenced file shows in every scene that references it; deferred references stay
+// unloaded until loaded and keep their edits across unload and load; locked ones refuse changes.
+#include <gtest/gtest.h>
+#include <mavotest/TempDir.h>
+#include <maya/MFileIO.h>
+#include <maya/MCallbackIdArray.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MMessage.h>
+#include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
+#include <maya/MSceneMessage.h>
+#include <mayasim/Scripting.h>
+#include <mayasim/Session.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "AsciiChecker.h"
+
+namespace {
+
+using mayascenetest::AsciiScene;
+using mayascenetest::checkAscii;
+
+class ReferenceEditsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(MFileIO::newFile(true));
+        writeAsset(1);
+        ASSERT_TRUE(MFileIO::newFile(true));
+    }
+    // The referenced file: body with arm under it, driver feeding arm.ty; arm.sx as given.
+    void writeAsset(double armScale) {
+        ASSERT_TRUE(MFileIO::newFile(true));
+        run("createNode transform -n \"body\"; createNode transform -n \"arm\" -p body;"
+            "createNode transform -n \"driver\"; setAttr driver.tx 4; connectAttr driver.tx arm.ty;"
+            "setAttr arm.sx " +
+            std::to_string(armScale) + ";");
+        asset = dir.file("asset.ma");
+        ASSERT_TRUE(MFileIO::saveAs(MString(asset.c_str())));
+    }
+    void run(const std::string& text) {
+        ASSERT_TRUE(mayasim::executeMel(text)) << text << "\n" << lastError();
+    }
+    static std::string lastError() {
+        const auto errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+        return errors.empty() ? std::string() : errors.back();
+    }
+    static MPlug plug(const std::string& name) {
+        const size_t dot = name.find('.');
+        const MObject node = mayasim::findNode(MString(name.substr(0, dot).c_str()));
+        if (node.isNull()) return MPlug();
+        return MFnDependencyNode(node).findPlug(MString(name.substr(dot + 1).c_str()), true);
+    }
+    static double number(const std::string& name) {
+        const MPlug p = plug(name);
+        EXPECT_FALSE(p.isNull()) << name;
+        return p.isNull() ? -999 : p.asDouble();
+    }
+    static std::string sourceOf(const std::string& name) {
+        const MPlug p = plug(name);
+        if (p.isNull()) return "<no plug>";
+        MPlugArray sources;
+        p.connectedTo(sources, true, false);
+        return sources.length() ? std::string(sources[0].name().asChar()) : std::string("<none>");
+    }
+    static bool exists(const char* name) { return !mayasim::findNode(name).isNull(); }
+    AsciiScene saveAndCheck(const std::string& name) {
+        const std::string file = dir.file(name);
+        EXPECT_TRUE(MFileIO::saveAs(MString(file.c_str())));
+        AsciiScene scene = checkAscii(mavotest::readFile(file));
+        EXPECT_TRUE(scene.problems.empty()) << scene.problems.front();
+        return scene;
+    }
+    static std::vector<std::string> editKinds(const AsciiScene& scene, const std::string& node) {
+        std::vector<std::string> kinds;
+        const auto it = scene.referenceEdits.find(node);
+        if (it != scene.referenceEdits.end())
+            for (const auto& e : it->second) kinds.push_back(e[0] + " " + e[1] + " " + e[2]);
+        return kinds;
+    }
+    mavotest::TempDir dir;
+    std::string asset;
+};
+
+TEST_F(ReferenceEditsTest, EditsToReferencedNodesAreSavedInTheReferenceNodeAndComeBack) {
+    ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), false, false, "hero"));
+    run("setAttr hero:body.tx 7;"                                   // a changed value
+        "setAttr hero:driver.tx 0;"                                 // back at its default
+        "addAttr -ln \"note\" -dt \"string\" hero:body; setAttr -type \"string\" hero:body.note \"hi\";"
+        "connectAttr hero:body.tx hero:arm.tz;"                     // a new connection inside the file
+        "disconnectAttr hero:driver.tx hero:arm.ty;"                // one of the file's broken
+        "createNode transform -n \"prop\"; connectAttr hero:arm.tx prop.ty;");  // one from the scene
+    const AsciiScene scene = saveAndCheck("shot.ma");
+    EXPECT_EQ(scene.types.count("hero:body"), 0u);
+    EXPECT_EQ(scene.types.at("prop"), "transform");
+    const std::vector<std::string> kinds = editKinds(scene, "heroRN");
+    // Values are kept as the file writes them (translate whole); the arm keeps the value its input gave.
+    EXPECT_EQ(kinds, (std::vector<std::string>{"1 hero:body ", "4 hero:driver.tx hero:arm.ty", "2 hero:body t",
+                                               "2 hero:body note", "2 hero:arm t", "2 hero:driver t",
+                                               "3 hero:body.tx hero:arm.tz"}))
+        << "new attributes first, broken connections before values, new connections last";
+    // The scene's connection to a referenced node is an ordinary line, after the reference is read.
+    EXPECT_NE(std::find(scene.connections.begin(), scene.connections.end(),
+                        std::make_pair(std::string("hero:arm.tx"), std::string("prop.ty"))),
+              scene.connections.end());
+
+    // The referenced file changes; the scene picks the change up and its own edits still hold.
+    writeAsset(3);
+    ASSERT_TRUE(MFileIO::open(MString(dir.file("shot.ma").c_str()), nullptr, true)) << lastError();
+    EXPECT_EQ(number("hero:arm.sx"), 3);
+    EXPECT_EQ(number("hero:body.tx"), 7);
+    EXPECT_EQ(number("hero:driver.tx"), 0);
+    EXPECT_EQ(std::string(plug("hero:body.note").asString().asChar()), "hi");
+    EXPECT_EQ(sourceOf("hero:arm.tz"), "hero:body.translateX");
+    EXPECT_EQ(sourceOf("hero:arm.ty"), "<none>");
+    EXPECT_EQ(sourceOf("prop.ty"), "hero:arm.translateX");
+    EXPECT_TRUE(MFnDependencyNode(mayasim::findNode("hero:body")).isFromReferencedFile());
+    EXPECT_FALSE(MFnDependencyNode(mayasim::findNode("prop")).isFromReferencedFile());
+
+    // Saved again unchanged, the scene holds the same edits.
+    const AsciiScene again = saveAndCheck("shot2.ma");
+    std::vector<std::string> before = kinds, after = editKinds(again, "heroRN");
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(ReferenceEditsTest, DeferredReferencesStayUnloadedAndKeepTheirEditsAcrossUnloadAndLoad) {
+    ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), true, false, "later"));
+    EXPECT_TRUE(exists("laterRN"));
+    EXPECT_FALSE(exists("later:body")) << "a deferred reference reads nothing";
+    AsciiScene scene = saveAndCheck("deferred.ma");
+    ASSERT_EQ(scene.references.size(), 1u);
+    EXPECT_TRUE(scene.references[0].deferred);
+    ASSERT_TRUE(MFileIO::open(MString(dir.file("deferred.ma").c_str()), nullptr, true)) << lastError();
+    EXPECT_TRUE(exists("laterRN"));
+    EXPECT_FALSE(exists("later:body"));
+
+    std::vector<std::string> messages;
+    MCallbackIdArray ids;
+    const std::pair<MSceneMessage::Message, const char*> watched[] = {
+        {MSceneMessage::kBeforeLoadReference, "BeforeLoad"},
+        {MSceneMessage::kAfterLoadReference, "AfterLoad"},
+        {MSceneMessage::kBeforeUnloadReference, "BeforeUnload"},
+        {MSceneMessage::kAfterUnloadReference, "AfterUnload"}};
+    struct Seen {
+        std::vector<std::string>* messages;
+        const char* name;
+    };
+    std::vector<Seen> seen;
+    seen.reserve(4);
+    for (const auto& w : watched) {
+        seen.push_back(Seen{&messages, w.second});
+        ids.append(MSceneMessage::addCallback(
+            w.first, [](void* data) { static_cast<Seen*>(data)->messages->push_back(static_cast<Seen*>(data)->name); },
+            &seen.back()));
+    }
+    run("file -lr \"laterRN\";");
+    EXPECT_EQ(number("later:arm.sx"), 1);
+    run("setAttr later:body.tx 2; createNode transform -n \"prop\"; connectAttr later:arm.tx prop.ty;");
+    run("file -ur \"laterRN\";");
+    EXPECT_FALSE(exists("later:body"));
+    EXPECT_TRUE(exists("prop"));
+    // Unloaded, the reference keeps its edits, the scene's connection among them; saving writes them.
+    scene = saveAndCheck("unloaded.ma");
+    ASSERT_EQ(scene.references.size(), 1u);
+    EXPECT_TRUE(scene.references[0].deferred);
+    const std::vector<std::string> kinds = editKinds(scene, "laterRN");
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "2 later:body t"), kinds.end());
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "3 later:arm.tx prop.ty"), kinds.end());
+    run("file -lr \"laterRN\";");
+    EXPECT_EQ(number("later:body.tx"), 2);
+    EXPECT_EQ(sourceOf("prop.ty"), "later:arm.translateX");
+    EXPECT_EQ(messages, (std::vector<std::string>{"BeforeLoad", "AfterLoad", "BeforeUnload", "AfterUnload",
+                                                  "BeforeLoad", "AfterLoad"}));
+    MMessage::removeCallbacks(ids);
+
+    // The unloaded scene file opens with the reference unloaded and its edits waiting for the load.
+    ASSERT_TRUE(MFileIO::open(MString(dir.file("unloaded.ma").c_str()), nullptr, true)) << lastError();
+    EXPECT_FALSE(exists("later:body"));
+    run("file -lr \"laterRN\";");
+    EXPECT_EQ(number("later:body.tx"), 2);
+    EXPECT_EQ(sourceOf("prop.ty"), "later:arm.translateX");
+}
+
+TEST_F(ReferenceEditsTest, LockedReferencesRefuseChangesAndStayLocked) {
+    ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), false, true, "fixed"));
+    EXPECT_TRUE(plug("fixed:body.tx").isLocked());
+    EXPECT_FALSE(mayasim::executeMel("setAttr fixed:body.tx 3;"));
+    EXPECT_EQ(number("fixed:body.tx"), 0);
+    run("createNode transform -n \"prop\";");
+    EXPECT_FALSE(mayasim::executeMel("connectAttr prop.tx fixed:arm.tz;"));
+    // Reading from a locked reference is still fine.
+    run("connectAttr fixed:arm.tx prop.ty;");
+    AsciiScene scene = saveAndCheck("locked.ma");
+    ASSERT_EQ(scene.references.size(), 1u);
+    EXPECT_TRUE(scene.references[0].locked);
+    EXPECT_TRUE(editKinds(scene, "fixedRN").empty()) << "locks are no edits";
+    ASSERT_TRUE(MFileIO::open(MString(dir.file("locked.ma").c_str()), nullptr, true)) << lastError();
+    EXPECT_FALSE(mayasim::executeMel("setAttr fixed:body.tx 3;"));
+    EXPECT_EQ(sourceOf("prop.ty"), "fixed:arm.translateX");
+    EXPECT_FALSE(plug("prop.tx").isLocked());
+}
+
+TEST_F(ReferenceEditsTest, ReferenceLinesAndEditsThatDoNotAddUpAreRefused) {
+    const std::string head = "//Maya ASCII 2022 scene\nfile -r -ns \"hero\" -rfn \"heroRN\" -typ \"mayaAscii\" \"" +
+                             asset + "\";\nrequires maya \"2022\";\ncreateNode reference -n \"heroRN\";\n";
+    const struct {
+        const char* edits;
+        const char* message;
+    } cases[] = {
+        {"\"heroRN\" \"heroRN\" 2 2 \"hero:body\" \"tx\" \" 5\"", "2 edits but hold 4 words"},
+        {"\"heroRN\" \"heroRN\" 1 9 \"hero:body\" \"tx\" \" 5\"", "not an edit this host knows"},
+        {"\"heroRN\" \"heroRN\" 1 2 \"hero:body\" \"tx\" \" 5; file -new\"", "more than flags and values"},
+        {"\"heroRN\" \"heroRN\" -1", "-1 edits"},
+        {"\"heroRN\"", "need the reference node's name twice"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = dir.file("bad.ma");
+        mavotest::writeFile(file, head + "\tsetAttr \".ed\" -type \"dataReferenceEdits\" " + c.edits + ";\n");
+        mayasim::clearMessages();
+        EXPECT_FALSE(MFileIO::open(MString(file.c_str()), nullptr, true)) << c.edits;
+        EXPECT_NE(lastError().find(c.message), std::string::npos) << c.edits << "\n" << lastError();
+        // The rest of the scene is read: the reference is there, its values the file's.
+        EXPECT_EQ(number("hero:body.tx"), 0) << c.edits;
+    }
+    // Edits go on a reference node's edits only.
+    run("createNode transform -n \"plain\";");
+    EXPECT_FALSE(mayasim::executeMel("setAttr plain.ed -type \"dataReferenceEdits\" \"x\" \"x\" 0;"));
+    EXPECT_FALSE(mayasim::executeMel("setAttr heroRN.fn -type \"dataReferenceEdits\" \"x\" \"x\" 0;"));
+
+    // A scene whose referenced file is gone still opens, the reference unloaded, and saves it back with
+    // the edits it could not apply.
+    const std::string gone = dir.file("gone.ma");
+    mavotest::writeFile(gone, "//Maya ASCII 2022 scene\nfile -r -ns \"lost\" -rfn \"lostRN\" -typ \"mayaAscii\" \"" +
+                                  dir.file("nowhere.ma") +
+                                  "\";\ncreateNode reference -n \"lostRN\";\n\tsetAttr \".ed\" -type "
+                                  "\"dataReferenceEdits\" \"lostRN\" \"lostRN\" 1 2 \"lost:body\" \"tx\" \" 5\";\n");
+    mayasim::clearMessages();
+    EXPECT_TRUE(MFileIO::open(MString(gone.c_str()), nullptr, true)) << lastError();
+    EXPECT_TRUE(exists("lostRN"));
+    EXPECT_FALSE(mayasim::messageTexts(mayasim::MessageKind::Warning).empty());
+    const AsciiScene scene = saveAndCheck("gone_again.ma");
+    ASSERT_EQ(scene.references.size(), 1u);
+    EXPECT_EQ(scene.references[0].file, dir.file("nowhere.ma"));
+    EXPECT_TRUE(scene.references[0].deferred);
+    EXPECT_EQ(editKinds(scene, "lostRN"), (std::vector<std::string>{"2 lost:body tx"}));
+
+    // A referenced file's own references are not followed (nor can a file reference itself for ever).
+    const std::string loop = dir.file("loop.ma");
+    mavotest::writeFile(loop, "//Maya ASCII 2022 scene\nfile -r -ns \"again\" -rfn \"againRN\" \"" + loop +
+                                  "\";\ncreateNode transform -n \"thing\";\n");
+    ASSERT_TRUE(MFileIO::newFile(true));
+    mayasim::clearMessages();
+    EXPECT_FALSE(MFileIO::reference(MString(loop.c_str()), false, false, "outer"));
+    EXPECT_NE(lastError().find("references inside a referenced file are not read"), std::string::npos)
+        << lastError();
+    EXPECT_TRUE(exists("outer:thing"));
+    EXPECT_FALSE(exists("againRN"));
+}
+
+}  // namespace
