@@ -10,6 +10,7 @@
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MSceneMessage.h>
+#include <maya/MStringArray.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 
@@ -260,6 +261,39 @@ TEST_F(ReferenceEditsTest, ReferenceLinesAndEditsThatDoNotAddUpAreRefused) {
         << lastError();
     EXPECT_TRUE(exists("outer:thing"));
     EXPECT_FALSE(exists("againRN"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReferenceEditsTest, TheApiLoadsAndUnloadsReferencesByNodeOrFile) {
+    ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), true, false, "a"));
+    ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), false, false, "b"));
+    MStringArray files;
+    ASSERT_TRUE(MFileIO::getReferences(files));
+    ASSERT_EQ(files.length(), 2u);
+    EXPECT_EQ(std::string(files[0].asChar()), asset);
+    MObject aNode = mayasim::findNode("aRN"), body = mayasim::findNode("b:body");
+    MStatus s;
+    EXPECT_EQ(std::string(MFileIO::getReferenceFileByNode(aNode, &s).asChar()), asset);
+    EXPECT_TRUE(s);
+    EXPECT_EQ(std::string(MFileIO::getReferenceFileByNode(body, &s).asChar()), "");
+    EXPECT_EQ(s, MStatus::kInvalidParameter);
+
+    EXPECT_EQ(std::string(MFileIO::loadReferenceByNode(aNode, &s).asChar()), asset);
+    EXPECT_TRUE(s);
+    EXPECT_TRUE(exists("a:body"));
+    EXPECT_EQ(std::string(MFileIO::unloadReferenceByNode("bRN", &s).asChar()), asset);
+    EXPECT_TRUE(s);
+    EXPECT_FALSE(exists("b:body"));
+    EXPECT_TRUE(exists("bRN")) << "an unloaded reference keeps its node";
+    EXPECT_EQ(std::string(MFileIO::unloadReference(MString(asset.c_str()), &s).asChar()), asset);
+    EXPECT_FALSE(exists("a:body")) << "by file name, the first reference to the file";
+    EXPECT_EQ(std::string(MFileIO::loadReferenceByNode("noSuchRN", &s).asChar()), "");
+    EXPECT_EQ(s, MStatus::kInvalidParameter);
+    EXPECT_EQ(std::string(MFileIO::loadReference("/no/such/file.ma", &s).asChar()), "");
+    EXPECT_EQ(s, MStatus::kInvalidParameter);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <maya/MGlobal.h>
 #include <maya/MSceneMessage.h>
 #include <maya/MSelectionList.h>
+#include <maya/MStringArray.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -402,9 +403,69 @@ MStatus MFileIO::exportAll(const MString& fileName, const char* type, bool prese
 }
 
 MStatus MFileIO::reference(const MString& fileName, bool deferReference, bool lockReference,
-                           const MString& referenceNamespace) {
-    return createReference(fileName.asChar(), deferReference, lockReference, referenceNamespace.asChar(),
-                           std::string(), false);
+                           const MString& nameSpace) {
+    return createReference(fileName.asChar(), deferReference, lockReference, nameSpace.asChar(), std::string(),
+                           false);
+}
+
+MStatus MFileIO::getReferences(MStringArray& references, bool wantUnresolvedNames) {
+    (void)wantUnresolvedNames;
+    References::instance().prune();
+    for (const auto& r : References::instance().all()) references.append(MString(r->file.c_str()));
+    return MStatus::kSuccess;
+}
+
+namespace {
+
+// The name of the node of the first reference to a file, or "".
+std::string referenceNodeOfFile(const MString& fileName) {
+    References::instance().prune();
+    for (const auto& r : References::instance().all())
+        if (r->file == fileName.asChar())
+            if (const NodePtr node = r->node.lock()) return node->name;
+    return std::string();
+}
+
+std::string referenceNodeName(const MObject& node) {
+    const NodePtr n = nodeOf(node);
+    return n && References::instance().byNode(n.get()) ? n->name : std::string();
+}
+
+// Loads or unloads a reference by its node's name, answering its file.
+MString changeReference(const std::string& nodeName, bool load, MStatus* returnStatus) {
+    Reference* reference = nodeName.empty() ? nullptr : References::instance().byNodeName(nodeName);
+    MStatus s = MStatus::kInvalidParameter;
+    if (reference) s = load ? loadReferenceNode(nodeName) : unloadReferenceNode(nodeName);
+    if (returnStatus) *returnStatus = s;
+    return reference && s ? MString(reference->file.c_str()) : MString();
+}
+
+}  // namespace
+
+MString MFileIO::loadReference(const MString& referenceFileName, MStatus* returnStatus) {
+    return changeReference(referenceNodeOfFile(referenceFileName), true, returnStatus);
+}
+MString MFileIO::loadReferenceByNode(const MString& referenceNodeName, MStatus* returnStatus) {
+    return changeReference(referenceNodeName.asChar(), true, returnStatus);
+}
+MString MFileIO::loadReferenceByNode(MObject& referenceNode, MStatus* returnStatus) {
+    return changeReference(referenceNodeName(referenceNode), true, returnStatus);
+}
+MString MFileIO::unloadReference(const MString& referenceFileName, MStatus* returnStatus) {
+    return changeReference(referenceNodeOfFile(referenceFileName), false, returnStatus);
+}
+MString MFileIO::unloadReferenceByNode(const MString& referenceNodeName, MStatus* returnStatus) {
+    return changeReference(referenceNodeName.asChar(), false, returnStatus);
+}
+MString MFileIO::unloadReferenceByNode(MObject& referenceNode, MStatus* returnStatus) {
+    return changeReference(referenceNodeName(referenceNode), false, returnStatus);
+}
+
+MString MFileIO::getReferenceFileByNode(MObject& referenceNode, MStatus* returnStatus) {
+    const NodePtr n = nodeOf(referenceNode);
+    const Reference* reference = n ? References::instance().byNode(n.get()) : nullptr;
+    if (returnStatus) *returnStatus = reference ? MStatus::kSuccess : MStatus::kInvalidParameter;
+    return reference ? MString(reference->file.c_str()) : MString();
 }
 
 bool MFileIO::isReadingFile() {
