@@ -250,6 +250,18 @@ TEST_F(ReferenceEditsTest, ReferenceLinesAndEditsThatDoNotAddUpAreRefused) {
     EXPECT_TRUE(scene.references[0].deferred);
     EXPECT_EQ(editKinds(scene, "lostRN"), (std::vector<std::string>{"2 lost:body tx"}));
 
+    // Only plain files are read: a device named by a scene leaves its reference unloaded.
+    const std::string device = dir.file("device.ma");
+    mavotest::writeFile(device, "//Maya ASCII 2022 scene\nfile -r -ns \"dev\" -rfn \"devRN\" \"/dev/zero\";\n");
+    EXPECT_TRUE(MFileIO::open(MString(device.c_str()), nullptr, true)) << lastError();
+    EXPECT_TRUE(exists("devRN"));
+    mayasim::clearMessages();
+    EXPECT_FALSE(mayasim::executeMel("file -lr \"devRN\";"));
+    const auto errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "Not a scene file: /dev/zero"), errors.end()) << lastError();
+    EXPECT_EQ(MFileIO::reference("/dev/zero", false, false, "zero"), MStatus::kNotFound);
+    EXPECT_FALSE(MFileIO::open("/dev/zero", nullptr, true));
+
     // A referenced file's own references are not followed (nor can a file reference itself for ever).
     const std::string loop = dir.file("loop.ma");
     mavotest::writeFile(loop, "//Maya ASCII 2022 scene\nfile -r -ns \"again\" -rfn \"againRN\" \"" + loop +

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <fstream>
@@ -86,6 +87,12 @@ void emptyScene() {
 }
 
 MStatus readFile(const std::string& path) {
+    // A scene names the files it references: a device or a pipe would never end, so only plain files are read.
+    std::error_code error;
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
+        HostLog::instance().add(MessageKind::Error, "Not a scene file: " + path);
+        return MStatus::kFailure;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         HostLog::instance().add(MessageKind::Error, "File not found: " + path);
@@ -177,7 +184,8 @@ MStatus createReference(const std::string& fileName, bool deferReference, bool l
     post(MSceneMessage::kBeforeReference);
     post(MSceneMessage::kBeforeCreateReference);
     MStatus s;
-    const bool present = std::ifstream(fileName).good();
+    std::error_code error;
+    const bool present = std::filesystem::is_regular_file(fileName, error);
     if (!present && !fromScene) {
         HostLog::instance().add(MessageKind::Error, "File not found: " + fileName);
         s = MStatus::kNotFound;
