@@ -414,6 +414,50 @@ TEST_F(SceneFileTest, NodesOfUnknownTypesKeepTheirLinesAndAreWrittenBack) {
               (std::vector<std::pair<std::string, std::string>>{{"strange.out", "holder.tx"}}));
 }
 
+TEST_F(SceneFileTest, UnknownNodesInTheHierarchyKeepTheirPlace) {
+    // A shape of an unknown type under a transform, and an unknown type that a later node is parented
+    // under, with lines of their own.
+    const std::string text =
+        "//Maya ASCII 2022 scene\n"
+        "createNode transform -n \"holder\";\n"
+        "createNode someonesShape -n \"strangeShape\" -p \"holder\";\n"
+        "\tsetAttr \".gp\" -type \"string\" \"grooms/strange.groom\";\n"
+        "createNode someonesTransform -n \"rig\";\n"
+        "\tsetAttr \".foo\" 3;\n"
+        "createNode transform -n \"child\" -p \"rig\";\n"
+        "\tsetAttr \".tx\" 2;\n"
+        "createNode transform -n \"grandchild\" -p \"child\";\n";
+    mavotest::writeFile(dir.file("in.ma"), text);
+    for (const std::string& file : {dir.file("in.ma"), dir.file("out.ma")}) {
+        ASSERT_TRUE(MFileIO::open(MString(file.c_str()), nullptr, true)) << lastError();
+        const MObject shape = mayasim::findNode("strangeShape"), rig = mayasim::findNode("rig");
+        ASSERT_FALSE(shape.isNull()) << file;
+        ASSERT_FALSE(rig.isNull()) << file;
+        EXPECT_EQ(MFnDependencyNode(shape).typeName(), MString("unknownDag"));
+        EXPECT_TRUE(shape.hasFn(MFn::kUnknownDag));
+        EXPECT_EQ(MFnDependencyNode(MFnDagNode(shape).parent(0)).name(), MString("holder"));
+        EXPECT_EQ(MFnDependencyNode(rig).typeName(), MString("unknownTransform"));
+        EXPECT_TRUE(rig.hasFn(MFn::kUnknownTransform));
+        EXPECT_TRUE(rig.hasFn(MFn::kTransform));
+        const MObject child = mayasim::findNode("child");
+        ASSERT_FALSE(child.isNull());
+        EXPECT_EQ(MFnDependencyNode(MFnDagNode(child).parent(0)).name(), MString("rig"));
+        EXPECT_EQ(plug("child.translateX").asDouble(), 2);
+        EXPECT_EQ(MFnDependencyNode(MFnDagNode(mayasim::findNode("grandchild")).parent(0)).name(), MString("child"));
+        if (file == dir.file("out.ma")) break;
+        ASSERT_TRUE(MFileIO::saveAs(MString(dir.file("out.ma").c_str())));
+        const AsciiScene scene = checkAscii(mavotest::readFile(dir.file("out.ma")));
+        EXPECT_TRUE(scene.problems.empty()) << scene.problems.front();
+        EXPECT_EQ(scene.types.at("strangeShape"), "someonesShape");
+        EXPECT_EQ(scene.parents.at("strangeShape"), "holder");
+        EXPECT_EQ(scene.values.at("strangeShape.gp"), std::vector<std::string>{"grooms/strange.groom"});
+        EXPECT_EQ(scene.types.at("rig"), "someonesTransform");
+        EXPECT_EQ(scene.parents.count("rig"), 0u);
+        EXPECT_EQ(scene.values.at("rig.foo"), std::vector<std::string>{"3"});
+        EXPECT_EQ(scene.parents.at("child"), "rig");
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -40,6 +40,33 @@ MObject nodeOrError(const std::string& name, Position pos) {
     return node;
 }
 
+// A node of an unknown type that a later line names as a parent was a transform: it becomes an
+// "unknownTransform" in its place, keeping its name, its own parent and its kept lines.
+void makeUnknownNodeAParent(const std::string& fileName, Position pos) {
+    const MObject old = findNodeByName(fileName);
+    const NodePtr oldNode = old.isNull() ? nullptr : nodeOf(old);
+    UnknownNode* record = oldNode ? UnknownNodes::instance().find(oldNode.get()) : nullptr;
+    if (!record || old.hasFn(MFn::kUnknownTransform)) return;
+    const UnknownNode kept = *record;
+    const std::string name = MFnDependencyNode(old).name().asChar();
+    MObject parent;
+    if (old.hasFn(MFn::kDagNode) && MFnDagNode(old).parentCount() > 0) parent = MFnDagNode(old).parent(0);
+    if (!parent.isNull() && parent.hasFn(MFn::kWorld)) parent = MObject();
+    auto remove = std::make_unique<MDagModifier>();
+    remove->deleteNode(old);
+    commitModifier(std::move(remove), pos, "createNode: " + name + " could not be made a parent");
+    auto make = std::make_unique<MDagModifier>();
+    MStatus s;
+    const MObject node = make->createNode("unknownTransform", parent, &s);
+    if (!s || node.isNull()) throw MelError{pos, "createNode: " + name + " could not be made a parent"};
+    make->renameNode(node, MayaInternal::toMString(name));
+    commitModifier(std::move(make), pos, "createNode: " + name + " could not be made a parent");
+    UnknownNode& moved = UnknownNodes::instance().add(nodeOf(node).get(), kept.type);
+    moved.parent = kept.parent;
+    moved.lines = kept.lines;
+    fileNodeNames()[fileName] = MFnDependencyNode(node).name().asChar();
+}
+
 // A scene's reference node was made by its `file -r` line already: its createNode line names that node.
 bool adoptReferenceNode(const std::string& type, const CommandArgs& a, CallContext& call) {
     if (type != "reference" || !MFileIO::isReadingFile() || !a.has("name")) return false;
@@ -64,19 +91,21 @@ void createNode(Interpreter&, CallContext& call) {
     const std::string type = a.positional[0].asString();
     if (adoptReferenceNode(type, a, call)) return;
     NodeTypePtr nodeType = NodeRegistry::instance().findType(type);
-    // A scene file's node of a type nobody registered is kept as an "unknown" node with its lines.
+    // A scene file's node of a type nobody registered is kept as an "unknown" node with its lines; one
+    // placed under a parent is kept in the DAG there.
     const bool unknown = !nodeType && MFileIO::isReadingFile() && a.has("name");
-    if (unknown) nodeType = NodeRegistry::instance().findType("unknown");
+    if (unknown) nodeType = NodeRegistry::instance().findType(a.has("parent") ? "unknownDag" : "unknown");
     if (!nodeType || nodeType->abstractType) throw MelError{call.pos, "Unknown object type: " + type};
+    if (MFileIO::isReadingFile() && a.has("parent")) makeUnknownNodeAParent(a.text("parent"), call.pos);
     MStatus s;
     MObject node;
     std::unique_ptr<MDGModifier> mod;
-    if (nodeType->isA("dagNode") && !unknown) {
+    if (nodeType->isA("dagNode")) {
         auto dag = std::make_unique<MDagModifier>();
         const MObject parent = a.has("parent") ? nodeOrError(a.text("parent"), call.pos) : MObject();
-        node = dag->createNode(MayaInternal::toMString(type), parent, &s);
+        node = dag->createNode(MayaInternal::toMString(nodeType->name), parent, &s);
         // A shape made without a parent comes with a transform; the command answers with the shape.
-        if (s && !node.isNull() && MFnDependencyNode(node).typeName() != MayaInternal::toMString(type) &&
+        if (s && !node.isNull() && MFnDependencyNode(node).typeName() != MayaInternal::toMString(nodeType->name) &&
             MFnDagNode(node).childCount() > 0)
             node = MFnDagNode(node).child(0);
         mod = std::move(dag);

@@ -473,6 +473,10 @@ void registerDagTypes(NodeRegistry& r) {
     registerNurbs(r);
     registerCameraAndLights(r);
     registerSets(r);
+    // What a scene file's node of a type nobody registered becomes in the DAG: under a parent
+    // (unknownDag), or as the parent of other nodes (unknownTransform).
+    r.addBuiltinType("unknownDag", fourCC("UNKD"), "dagNode", MFn::kUnknownDag, false);
+    r.addBuiltinType("unknownTransform", fourCC("UNKT"), "transform", MFn::kUnknownTransform, false);
 }
 
 }  // namespace MayaInternal

@@ -610,7 +610,10 @@ SceneText writeSceneText(const std::string& fileName) {
         if (const UnknownNode* unknown = UnknownNodes::instance().find(node)) {
             // Written back as it was read.
             body << "createNode " << unknown->type << " -n " << quoteScriptString(node->name);
-            if (!unknown->parent.empty()) body << " -p " << quoteScriptString(unknown->parent);
+            if (NodePtr parent = dagParent(*node))
+                body << " -p " << quoteScriptString(MFnDagNode(parent->object()).partialPathName().asChar());
+            else if (!unknown->parent.empty())
+                body << " -p " << quoteScriptString(unknown->parent);
             body << ";\n";
             for (const std::string& line : unknown->lines) body << "\t" << line << ";\n";
             continue;
