@@ -311,21 +311,39 @@ AsciiScene checkAscii(const std::string& text) {
                 if (!nurbsWordsAddUp(unquote(flags["-type"][0]) == "nurbsCurve", values))
                     scene.problems.push_back(where + "bad " + unquote(flags["-type"][0]));
             } else if (flags.count("-type") && unquote(flags["-type"][0]) == "dataReferenceEdits") {
-                // The reference node, then the node again with the number of edits, then per edit its kind
-                // (1 addAttr, 2 setAttr, 3 connectAttr, 4 disconnectAttr) and three quoted texts.
+                // The reference node, then groups of a reference node with its number of edits, each edit
+                // its kind and quoted texts: 0 parent (3), 1 addAttr (node, long and short name, flags),
+                // 2 setAttr (3), 3 connectAttr (3), 4 disconnectAttr (3), 5 a number and 4 texts.
                 count = 0;
-                const bool head = values.size() >= 3 && isQuoted(values[0]) && isQuoted(values[1]) &&
-                                  isNumber(values[2]) && (values.size() - 3) % 4 == 0 &&
-                                  std::atol(values[2].c_str()) == static_cast<long>((values.size() - 3) / 4);
-                if (!head || path != ".ed") scene.problems.push_back(where + "bad dataReferenceEdits");
-                for (size_t k = 3; head && k < values.size(); k += 4) {
-                    const long kind = std::atol(values[k].c_str());
-                    if (!isNumber(values[k]) || kind < 1 || kind > 4 || !isQuoted(values[k + 1]) ||
-                        !isQuoted(values[k + 2]) || !isQuoted(values[k + 3]))
-                        scene.problems.push_back(where + "bad reference edit " + values[k]);
-                    scene.referenceEdits[currentNode].push_back(
-                        {values[k], unquote(values[k + 1]), unquote(values[k + 2]), unquote(values[k + 3])});
+                static const int texts[] = {3, 4, 3, 3, 3, 4};
+                bool good = path == ".ed" && !values.empty() && isQuoted(values[0]);
+                size_t k = 1;
+                while (good && k < values.size()) {
+                    good = k + 1 < values.size() && isQuoted(values[k]) && isNumber(values[k + 1]) &&
+                           std::atol(values[k + 1].c_str()) >= 0;
+                    const long edits = good ? std::atol(values[k + 1].c_str()) : 0;
+                    k += 2;
+                    for (long n = 0; good && n < edits; ++n) {
+                        const long kind = k < values.size() && isNumber(values[k]) ? std::atol(values[k].c_str()) : -1;
+                        if (kind < 0 || kind > 5) {
+                            scene.problems.push_back(where + "bad reference edit " +
+                                                     (k < values.size() ? values[k] : std::string("(none)")));
+                            good = false;
+                            break;
+                        }
+                        std::vector<std::string> entry{values[k++]};
+                        if (kind == 5) {
+                            good = k < values.size() && isNumber(values[k]);
+                            if (good) entry.push_back(values[k++]);
+                        }
+                        for (int t = 0; good && t < texts[kind]; ++t, ++k) {
+                            good = k < values.size() && isQuoted(values[k]);
+                            if (good) entry.push_back(unquote(values[k]));
+                        }
+                        if (good) scene.referenceEdits[currentNode].push_back(entry);
+                    }
                 }
+                if (!good) scene.problems.push_back(where + "bad dataReferenceEdits");
             } else if (flags.count("-type") && unquote(flags["-type"][0]) == "dataPolyComponent") {
                 // Index_Data KIND COUNT, then an id and a value per entry.
                 static const std::set<std::string> kinds = {"Edge", "Vertex", "Face", "UV"};

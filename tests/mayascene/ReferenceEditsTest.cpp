@@ -99,7 +99,7 @@ TEST_F(ReferenceEditsTest, EditsToReferencedNodesAreSavedInTheReferenceNodeAndCo
     EXPECT_EQ(scene.types.at("prop"), "transform");
     const std::vector<std::string> kinds = editKinds(scene, "heroRN");
     // Values are kept as the file writes them (translate whole); the arm keeps the value its input gave.
-    EXPECT_EQ(kinds, (std::vector<std::string>{"1 hero:body ", "4 hero:driver.tx hero:arm.ty", "2 hero:body t",
+    EXPECT_EQ(kinds, (std::vector<std::string>{"1 hero:body note", "4 hero:driver.tx hero:arm.ty", "2 hero:body t",
                                                "2 hero:body note", "2 hero:arm t", "2 hero:driver t",
                                                "3 hero:body.tx hero:arm.tz"}))
         << "new attributes first, broken connections before values, new connections last";
@@ -213,11 +213,12 @@ TEST_F(ReferenceEditsTest, ReferenceLinesAndEditsThatDoNotAddUpAreRefused) {
         const char* edits;
         const char* message;
     } cases[] = {
-        {"\"heroRN\" \"heroRN\" 2 2 \"hero:body\" \"tx\" \" 5\"", "2 edits but hold 4 words"},
+        {"\"heroRN\" \"heroRN\" 2 2 \"hero:body\" \"tx\" \" 5\"", "give 2 edits but hold fewer"},
         {"\"heroRN\" \"heroRN\" 1 9 \"hero:body\" \"tx\" \" 5\"", "not an edit this host knows"},
         {"\"heroRN\" \"heroRN\" 1 2 \"hero:body\" \"tx\" \" 5; file -new\"", "more than flags and values"},
-        {"\"heroRN\" \"heroRN\" -1", "-1 edits"},
-        {"\"heroRN\"", "need the reference node's name twice"},
+        {"\"heroRN\" \"heroRN\" -1", "give no count of edits"},
+        {"\"heroRN\" \"heroRN\" 1 5 \"x\" \"heroRN\" \"hero:body.tx\" \"heroRN.phl[1]\" \"\"", "lacks its number"},
+        {"\"heroRN\"", "need the reference node's name"},
     };
     for (const auto& c : cases) {
         const std::string file = dir.file("bad.ma");
@@ -306,6 +307,53 @@ TEST_F(ReferenceEditsTest, TheApiLoadsAndUnloadsReferencesByNodeOrFile) {
     EXPECT_EQ(s, MStatus::kInvalidParameter);
     EXPECT_EQ(std::string(MFileIO::loadReference("/no/such/file.ma", &s).asChar()), "");
     EXPECT_EQ(s, MStatus::kInvalidParameter);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReferenceEditsTest, ScenesInMayasOwnReferenceLayoutOpen) {
+    // Preload lines say which references load; every `file -r` line has -dr 1; the edits come in groups,
+    // with parenting and placeholder edits this host keeps without applying them.
+    const std::string text =
+        "//Maya ASCII 2022 scene\n"
+        "file -rdi 1 -ns \"hero\" -rfn \"heroRN\" -op \"v=0;\" -typ \"mayaAscii\" \"" + asset + "\";\n"
+        "file -rdi 1 -ns \"later\" -dr 1 -rfn \"laterRN\" -op \"v=0;\" -typ \"mayaAscii\" \"" + asset + "\";\n"
+        "file -r -ns \"hero\" -dr 1 -rfn \"heroRN\" -op \"v=0;\" -typ \"mayaAscii\" \"" + asset + "\";\n"
+        "file -r -ns \"later\" -dr 1 -rfn \"laterRN\" -op \"v=0;\" -typ \"mayaAscii\" \"" + asset + "\";\n"
+        "requires maya \"2022\";\n"
+        "createNode reference -n \"heroRN\";\n"
+        "\tsetAttr \".ed\" -type \"dataReferenceEdits\" \n"
+        "\t\t\"heroRN\"\n"
+        "\t\t\"heroRN\" 0\n"
+        "\t\t\"heroRN\" 4\n"
+        "\t\t0 \"|heroRNfosterParent1|thing\" \"|hero:body\" \"-s -r \"\n"
+        "\t\t1 \"|hero:body\" \"blend\" \"bl\" \" -ci 1 -k 1 -dv 1 -at \\\"double\\\"\"\n"
+        "\t\t2 \"|hero:body\" \"translate\" \" -type \\\"double3\\\" 5 6 7\"\n"
+        "\t\t5 4 \"heroRN\" \"|hero:body.translateX\" \"heroRN.placeHolderList[1]\" \"\";\n"
+        "createNode reference -n \"laterRN\";\n";
+    const AsciiScene read = checkAscii(text);
+    ASSERT_TRUE(read.problems.empty()) << read.problems.front();
+    ASSERT_EQ(read.referenceEdits.at("heroRN").size(), 4u);
+    const std::string file = dir.file("maya.ma");
+    mavotest::writeFile(file, text);
+    ASSERT_TRUE(MFileIO::open(MString(file.c_str()), nullptr, true)) << lastError();
+    EXPECT_TRUE(exists("hero:body")) << "loaded, as its preload line says";
+    EXPECT_FALSE(exists("later:body")) << "unloaded, as its preload line says";
+    EXPECT_TRUE(exists("laterRN"));
+    EXPECT_EQ(number("hero:body.tx"), 5);
+    EXPECT_EQ(number("hero:body.tz"), 7);
+    EXPECT_EQ(number("hero:body.blend"), 1);
+    const AsciiScene saved = saveAndCheck("resaved.ma");
+    const std::vector<std::string> kinds = editKinds(saved, "heroRN");
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "0 |heroRNfosterParent1|thing |hero:body"), kinds.end());
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "5 4 heroRN"), kinds.end());
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "1 hero:body blend"), kinds.end());
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "2 hero:body t"), kinds.end());
+    ASSERT_EQ(saved.references.size(), 2u);
+    EXPECT_FALSE(saved.references[0].deferred);
+    EXPECT_TRUE(saved.references[1].deferred);
 }
 
 }  // namespace

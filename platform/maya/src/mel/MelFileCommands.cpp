@@ -114,8 +114,13 @@ void fileCommand(Interpreter&, CallContext& call) {
                          {"f", "force", 0},
                          {"ns", "namespace", 1},
                          {"typ", "type", 1}});
-    // Which references a scene loads is what its `file -r` lines say here; their preload lines add nothing.
-    if (a.has("referenceDepthInfo")) return;
+    // A scene's preload lines say which of its references are loaded (those without -dr 1); its `file -r`
+    // lines, which Maya writes with -dr 1 throughout, follow them.
+    static std::map<std::string, bool> preload;
+    if (a.has("referenceDepthInfo")) {
+        if (a.has("referenceNode")) preload[a.text("referenceNode")] = !flagIsOn(a, "deferReference");
+        return;
+    }
     const int operations = int(a.has("newFile")) + int(a.has("open")) + int(a.has("import")) +
                            int(a.has("reference")) + int(a.has("loadReference")) + int(a.has("unloadReference"));
     if (operations != 1) throw MelError{call.pos, "file: give one of -new, -o, -i, -r, -lr and -ur"};
@@ -147,9 +152,16 @@ void fileCommand(Interpreter&, CallContext& call) {
         s = MFileIO::open(file, nullptr, a.has("force"));
     else if (a.has("import"))
         s = MFileIO::importFile(file, nullptr, false, a.has("namespace") ? a.text("namespace").c_str() : nullptr);
-    else
-        s = createReference(name, flagIsOn(a, "deferReference"), a.has("lockReference"), a.text("namespace"),
-                            a.text("referenceNode"), MFileIO::isReadingFile());
+    else {
+        bool defer = flagIsOn(a, "deferReference");
+        const auto preloaded = preload.find(a.text("referenceNode"));
+        if (preloaded != preload.end()) {
+            defer = !preloaded->second;
+            preload.erase(preloaded);
+        }
+        s = createReference(name, defer, a.has("lockReference"), a.text("namespace"), a.text("referenceNode"),
+                            MFileIO::isReadingFile());
+    }
     if (!s) throw MelError{call.pos, "file: could not read " + name};
     call.result = ScriptValue::ofString(name);
 }

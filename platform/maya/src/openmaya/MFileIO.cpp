@@ -263,11 +263,11 @@ MStatus unloadReferenceNode(const std::string& referenceNode) {
             if (!isMember(c.other))
                 kept.push_back(ReferenceEdit{3, makePlug(m, c.local).partialName(true, true).asChar(),
                                              makePlug(c.other->shared_from_this(), c.remote).partialName(true, true).asChar(),
-                                             std::string()});
+                                             {}, {}, 0});
         for (const Connection& c : m->inputs)
             if (!isMember(c.other))
                 kept.push_back(ReferenceEdit{3, makePlug(c.other->shared_from_this(), c.remote).partialName(true, true).asChar(),
-                                             makePlug(m, c.local).partialName(true, true).asChar(), std::string()});
+                                             makePlug(m, c.local).partialName(true, true).asChar(), {}, {}, 0});
     }
     UndoQueue::instance().beginDiscarding();
     for (const NodePtr& m : members) {

@@ -62,16 +62,54 @@ bool splitSetAttr(const std::string& statement, std::string& flags, std::string&
     return true;
 }
 
+// A statement's words, quoted strings whole.
+std::vector<std::string> statementWords(const std::string& text) {
+    std::vector<std::string> out;
+    std::string word;
+    bool quoted = false;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        if (quoted) {
+            word += c;
+            if (c == '\\' && k + 1 < text.size())
+                word += text[++k];
+            else if (c == '"')
+                quoted = false;
+        } else if (c == ' ' || c == '\t' || c == '\n') {
+            if (!word.empty()) out.push_back(word);
+            word.clear();
+        } else {
+            quoted = c == '"';
+            word += c;
+        }
+    }
+    if (!word.empty()) out.push_back(word);
+    return out;
+}
+
+std::string unquoted(const std::string& word) {
+    return word.size() >= 2 && word.front() == '"' ? word.substr(1, word.size() - 2) : word;
+}
+
 ReferenceEdit editOf(const std::string& node, const std::string& statement) {
     std::string flags, path, rest;
     if (splitSetAttr(statement, flags, path, rest)) {
         flags.erase(flags.find_last_not_of(' ') + 1);
-        return ReferenceEdit{2, node, path, flags + rest};
+        return ReferenceEdit{2, node, path, std::string(), flags + rest, 0};
     }
-    static const std::string addAttr = "addAttr";
-    if (statement.compare(0, addAttr.size(), addAttr) == 0)
-        return ReferenceEdit{1, node, std::string(), statement.substr(addAttr.size())};
-    return ReferenceEdit{};
+    // addAttr: the names apart, the other flags as they are.
+    const std::vector<std::string> words = statementWords(statement);
+    if (words.empty() || words[0] != "addAttr") return ReferenceEdit{};
+    ReferenceEdit edit{1, node, std::string(), std::string(), std::string(), 0};
+    for (size_t k = 1; k < words.size(); ++k) {
+        if ((words[k] == "-ln" || words[k] == "-sn") && k + 1 < words.size()) {
+            (words[k] == "-ln" ? edit.second : edit.third) = unquoted(words[k + 1]);
+            ++k;
+        } else {
+            edit.words += " " + words[k];
+        }
+    }
+    return edit;
 }
 
 // Words of an edit are command flags and values only: nothing that ends the command or runs another.
@@ -214,9 +252,9 @@ std::vector<ReferenceEdit> References::edits(Reference& reference) {
                 connections.emplace(plugLabel(*member, c.local), plugLabel(*c.other, c.remote));
     }
     for (const auto& c : reference.baseConnections)
-        if (!connections.count(c)) out.push_back(ReferenceEdit{4, c.first, c.second, std::string()});
+        if (!connections.count(c)) out.push_back(ReferenceEdit{4, c.first, c.second, {}, {}, 0});
     for (const auto& c : connections)
-        if (!reference.baseConnections.count(c)) out.push_back(ReferenceEdit{3, c.first, c.second, std::string()});
+        if (!reference.baseConnections.count(c)) out.push_back(ReferenceEdit{3, c.first, c.second, {}, {}, 0});
     // New attributes first, then broken connections (a value may only be set once its input is gone),
     // then values, then new connections.
     static const int rank[] = {4, 0, 2, 3, 1};
@@ -241,18 +279,20 @@ std::vector<ReferenceEdit> References::apply(const std::vector<ReferenceEdit>& e
         std::string text;
         switch (e.kind) {
             case 1:
-                text = "addAttr " + e.words + " " + quoteScriptString(e.first);
+                text = "addAttr -ln " + quoteScriptString(e.second) + " -sn " + quoteScriptString(e.third) + " " +
+                       e.words + " " + quoteScriptString(e.first);
                 break;
             case 2:
                 text = "setAttr " + quoteScriptString(e.first + "." + e.second) + " " + e.words;
                 break;
             case 3:
-                text = "connectAttr " + quoteScriptString(e.first) + " " + quoteScriptString(e.second);
+                text = "connectAttr " + quoteScriptString(e.first) + " " + quoteScriptString(e.second) + " " + e.words;
                 break;
             case 4:
                 text = "disconnectAttr " + quoteScriptString(e.first) + " " + quoteScriptString(e.second);
                 break;
             default:
+                // Parenting and placeholder edits are kept as the file had them.
                 break;
         }
         // An edit whose nodes are not there (yet) is kept for the next load, as the file had it.
@@ -269,12 +309,26 @@ std::vector<ReferenceEdit> References::apply(const std::vector<ReferenceEdit>& e
     return failed;
 }
 
+namespace {
+
+// The texts an edit of each kind holds after its kind (kind 5 starts with a number); 0 for no kind.
+size_t textsOf(long kind) {
+    static const size_t counts[] = {3, 4, 3, 3, 3, 5};
+    return kind >= 0 && kind <= 5 ? counts[kind] : 0;
+}
+
+}  // namespace
+
 std::string referenceEditsWords(const std::string& referenceNode, const std::vector<ReferenceEdit>& edits) {
     std::string out = " \n\t\t" + quoteScriptString(referenceNode) + "\n\t\t" + quoteScriptString(referenceNode) +
                       " " + std::to_string(edits.size());
-    for (const ReferenceEdit& e : edits)
-        out += "\n\t\t" + std::to_string(e.kind) + " " + quoteScriptString(e.first) + " " +
-               quoteScriptString(e.second) + " " + quoteScriptString(e.words);
+    for (const ReferenceEdit& e : edits) {
+        out += "\n\t\t" + std::to_string(e.kind);
+        if (e.kind == 5) out += " " + std::to_string(e.number);
+        out += " " + quoteScriptString(e.first) + " " + quoteScriptString(e.second);
+        if (e.kind == 1 || e.kind == 5) out += " " + quoteScriptString(e.third);
+        out += " " + quoteScriptString(e.words);
+    }
     return out;
 }
 
@@ -282,28 +336,56 @@ bool parseReferenceEdits(const std::vector<std::string>& words, std::vector<Refe
                          std::string& error) {
     edits.clear();
     if (words.size() < 3) {
-        error = "reference edits need the reference node's name twice and a count";
+        error = "reference edits need the reference node's name, then a node's name and a count";
         return false;
     }
-    char* end = nullptr;
-    const long count = std::strtol(words[2].c_str(), &end, 10);
-    if (*end != '\0' || count < 0 || static_cast<size_t>(count) != (words.size() - 3) / 4 ||
-        (words.size() - 3) % 4 != 0) {
-        error = "reference edits give " + words[2] + " edits but hold " + std::to_string(words.size() - 3) +
-                " words after the count";
-        return false;
-    }
-    for (size_t k = 3; k < words.size(); k += 4) {
-        const long kind = std::strtol(words[k].c_str(), &end, 10);
-        if (*end != '\0' || kind < 1 || kind > 4 || words[k + 1].empty()) {
-            error = "reference edit " + std::to_string((k - 3) / 4) + " is not an edit this host knows";
+    const auto whole = [](const std::string& text, long& value) {
+        char* end = nullptr;
+        value = std::strtol(text.c_str(), &end, 10);
+        return !text.empty() && *end == '\0';
+    };
+    size_t at = 1;
+    while (at < words.size()) {
+        long count = 0;
+        if (at + 1 >= words.size() || !whole(words[at + 1], count) || count < 0 ||
+            static_cast<size_t>(count) > words.size()) {
+            error = "reference edits of " + words[at] + " give no count of edits";
             return false;
         }
-        if (!plainWords(words[k + 3])) {
-            error = "reference edit " + std::to_string((k - 3) / 4) + " holds more than flags and values";
-            return false;
+        at += 2;
+        for (long n = 0; n < count; ++n) {
+            if (at >= words.size()) {
+                error = "reference edits give " + std::to_string(count) + " edits but hold fewer";
+                return false;
+            }
+            long kind = -1;
+            const size_t texts = whole(words[at], kind) ? textsOf(kind) : 0;
+            if (texts == 0) {
+                error = "reference edit " + std::to_string(edits.size()) + " is not an edit this host knows";
+                return false;
+            }
+            if (at + texts >= words.size()) {
+                error = "reference edits give " + std::to_string(count) + " edits but hold fewer";
+                return false;
+            }
+            const std::string* t = &words[at + 1];
+            ReferenceEdit e;
+            e.kind = static_cast<int>(kind);
+            if (kind == 5 && !whole(*t++, e.number)) {
+                error = "reference edit " + std::to_string(edits.size()) + " lacks its number";
+                return false;
+            }
+            e.first = t[0];
+            e.second = t[1];
+            if (kind == 1 || kind == 5) e.third = t[2];
+            e.words = t[texts - (kind == 5 ? 2 : 1)];
+            if (e.first.empty() || !plainWords(e.words)) {
+                error = "reference edit " + std::to_string(edits.size()) + " holds more than flags and values";
+                return false;
+            }
+            edits.push_back(std::move(e));
+            at += 1 + texts;
         }
-        edits.push_back(ReferenceEdit{static_cast<int>(kind), words[k + 1], words[k + 2], words[k + 3]});
     }
     return true;
 }

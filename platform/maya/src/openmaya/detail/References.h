@@ -12,13 +12,17 @@ namespace MayaInternal {
 
 class NodeImpl;
 
-// One edit to a referenced node: kind 1 addAttr (node, "", flags), 2 setAttr (node, attribute path,
-// flags and values), 3 connectAttr (source, destination, ""), 4 disconnectAttr (source, destination, "").
+// One edit to a referenced node: kind 0 parent (child, parent, flags; kept, not applied here), 1 addAttr
+// (node, long name, short name, flags), 2 setAttr (node, attribute, flags and values), 3 connectAttr
+// (source, destination, flags), 4 disconnectAttr (source, destination, flags), 5 a placeholder connection
+// (a number and four texts; kept, not applied here).
 struct ReferenceEdit {
     int kind = 0;
-    std::string first, second, words;
+    std::string first, second, third, words;
+    long number = 0;
     bool operator==(const ReferenceEdit& o) const {
-        return kind == o.kind && first == o.first && second == o.second && words == o.words;
+        return kind == o.kind && first == o.first && second == o.second && third == o.third &&
+               words == o.words && number == o.number;
     }
 };
 
@@ -81,10 +85,11 @@ private:
 };
 
 // The words of a "dataReferenceEdits" value: the reference node's name, then the node's name with the
-// number of edits, then per edit its kind and three quoted strings.
+// number of edits, then per edit its kind and its texts.
 std::string referenceEditsWords(const std::string& referenceNode, const std::vector<ReferenceEdit>& edits);
-// Reads those words back (as the script gives them: one text per word, quotes removed); false with a
-// message when they do not add up.
+// Reads those words back (as the script gives them: one text per word, quotes removed): the name, then
+// groups of a reference node's name, a count and that many edits; false with a message when they do not
+// add up.
 bool parseReferenceEdits(const std::vector<std::string>& words, std::vector<ReferenceEdit>& edits,
                          std::string& error);
 
