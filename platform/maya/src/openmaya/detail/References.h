@@ -67,7 +67,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<Reference>> fReferences;
-    int fLockedCount = 0;
     friend class ReferenceLocksSuspended;
     bool fLocksSuspended = false;
 };
