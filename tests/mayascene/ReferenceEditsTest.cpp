@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "AsciiChecker.h"
+#include "SceneTestSupport.h"
 
 namespace {
 
 using mayascenetest::AsciiScene;
 using mayascenetest::checkAscii;
+using mayascenetest::lastError;
 
 class ReferenceEditsTest : public ::testing::Test {
 protected:
@@ -45,19 +47,9 @@ protected:
     void run(const std::string& text) {
         ASSERT_TRUE(mayasim::executeMel(text)) << text << "\n" << lastError();
     }
-    static std::string lastError() {
-        const auto errors = mayasim::messageTexts(mayasim::MessageKind::Error);
-        return errors.empty() ? std::string() : errors.back();
-    }
-    static MPlug plug(const std::string& name) {
-        const size_t dot = name.find('.');
-        const MObject node = mayasim::findNode(MString(name.substr(0, dot).c_str()));
-        if (node.isNull()) return MPlug();
-        return MFnDependencyNode(node).findPlug(MString(name.substr(dot + 1).c_str()), true);
-    }
+    static MPlug plug(const std::string& name) { return mayascenetest::plugNamed(name); }
     static double number(const std::string& name) {
         const MPlug p = plug(name);
-        EXPECT_FALSE(p.isNull()) << name;
         return p.isNull() ? -999 : p.asDouble();
     }
     static std::string sourceOf(const std::string& name) {

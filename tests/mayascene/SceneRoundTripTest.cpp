@@ -28,6 +28,7 @@
 #include <sstream>
 
 #include "AsciiChecker.h"
+#include "SceneTestSupport.h"
 
 namespace {
 
@@ -41,17 +42,8 @@ protected:
     void run(const std::string& text) {
         ASSERT_TRUE(mayasim::executeMel(text)) << text << "\n" << lastError();
     }
-    static std::string lastError() {
-        const auto errors = mayasim::messageTexts(mayasim::MessageKind::Error);
-        return errors.empty() ? std::string() : errors.back();
-    }
-    static MPlug plug(const std::string& name) {
-        const size_t dot = name.find('.');
-        MObject node = mayasim::findNode(MString(name.substr(0, dot).c_str()));
-        EXPECT_FALSE(node.isNull()) << name;
-        if (node.isNull()) return MPlug();
-        return MFnDependencyNode(node).findPlug(MString(name.substr(dot + 1).c_str()), true);
-    }
+    static std::string lastError() { return mayascenetest::lastError(); }
+    static MPlug plug(const std::string& name) { return mayascenetest::plugNamed(name); }
     static std::string payloadText(const std::string& name) {
         MObject data = plug(name).asMObject();
         if (data.isNull()) return "<none>";

@@ -227,12 +227,18 @@ MStatus createReference(const std::string& fileName, bool deferReference, bool l
     return s;
 }
 
-MStatus loadReferenceNode(const std::string& referenceNode) {
+namespace {
+// The reference with this node, or null with an error.
+Reference* referenceWithNode(const std::string& referenceNode) {
     Reference* reference = References::instance().byNodeName(referenceNode);
-    if (!reference) {
-        HostLog::instance().add(MessageKind::Error, "No file reference has the node " + referenceNode);
-        return MStatus::kInvalidParameter;
-    }
+    if (!reference) HostLog::instance().add(MessageKind::Error, "No file reference has the node " + referenceNode);
+    return reference;
+}
+}  // namespace
+
+MStatus loadReferenceNode(const std::string& referenceNode) {
+    Reference* reference = referenceWithNode(referenceNode);
+    if (!reference) return MStatus::kInvalidParameter;
     if (reference->loaded) return MStatus::kSuccess;
     state().beforeReference = reference->file;
     if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeLoadReferenceCheck)) return MStatus::kFailure;
@@ -243,11 +249,8 @@ MStatus loadReferenceNode(const std::string& referenceNode) {
 }
 
 MStatus unloadReferenceNode(const std::string& referenceNode) {
-    Reference* reference = References::instance().byNodeName(referenceNode);
-    if (!reference) {
-        HostLog::instance().add(MessageKind::Error, "No file reference has the node " + referenceNode);
-        return MStatus::kInvalidParameter;
-    }
+    Reference* reference = referenceWithNode(referenceNode);
+    if (!reference) return MStatus::kInvalidParameter;
     if (!reference->loaded) return MStatus::kSuccess;
     post(MSceneMessage::kBeforeUnloadReference);
     std::vector<ReferenceEdit> kept = References::instance().edits(*reference);
