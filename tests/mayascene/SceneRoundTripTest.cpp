@@ -406,6 +406,37 @@ TEST_F(SceneFileTest, NodesOfUnknownTypesKeepTheirLinesAndAreWrittenBack) {
               (std::vector<std::pair<std::string, std::string>>{{"strange.out", "holder.tx"}}));
 }
 
+TEST_F(SceneFileTest, PluginNodesOfAReferenceComeBackWithTheScenesEditsToThem) {
+    buildScene();
+    const std::string asset = dir.file("asset.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(asset.c_str())));
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(mayasim::unloadPlugin("mayaSceneTestPlugin"));
+    // Without a namespace the referenced nodes keep their names: the scene is the saved one.
+    ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()))) << lastError();
+    EXPECT_EQ(mayasim::loadedPlugins(), std::vector<std::string>{"mayaSceneTestPlugin"});
+    expectSceneBack();
+    run("setAttr fur.payload -type \"sceneTestData\" 2 7 8;"
+        "setAttr fur.note -type \"string\" \"changed\";"
+        "setAttr fur.tuft[1].tuftSize 9;"
+        "setAttr fur.samples[7] 4;");
+    const std::string shot = dir.file("shot.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(shot.c_str())));
+    const AsciiScene scene = checkAscii(mavotest::readFile(shot));
+    EXPECT_TRUE(scene.problems.empty()) << scene.problems.front();
+    EXPECT_EQ(scene.types.count("fur"), 0u) << "the plug-in nodes stay in the referenced file";
+    EXPECT_EQ(scene.referenceEdits.at("assetRN").size(), 4u);
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(mayasim::unloadPlugin("mayaSceneTestPlugin"));
+    ASSERT_TRUE(MFileIO::open(MString(shot.c_str()), nullptr, true)) << lastError();
+    EXPECT_EQ(payloadText("fur.payload"), "2 7 8");
+    EXPECT_EQ(std::string(plug("fur.note").asString().asChar()), "changed");
+    EXPECT_EQ(plug("fur.tuft").elementByLogicalIndex(1).child(0).asDouble(), 9);
+    EXPECT_EQ(plug("fur.samples").elementByLogicalIndex(7).asDouble(), 4);
+    EXPECT_EQ(payloadText("fur.extraData"), "1 8") << "what the scene did not change is the file's";
+    EXPECT_DOUBLE_EQ(plug("body.translateY").asDouble(), 2.5);
+}
+
 TEST_F(SceneFileTest, UnknownNodesInTheHierarchyKeepTheirPlace) {
     // A shape of an unknown type under a transform, and an unknown type that a later node is parented
     // under, with lines of their own.
