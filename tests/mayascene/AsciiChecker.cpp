@@ -288,11 +288,12 @@ AsciiScene checkAscii(const std::string& text) {
             const size_t colon = path.rfind(':'), open = path.rfind('[');
             long perElement = 1;
             if (flags.count("-type") && unquote(flags["-type"][0]) == "polyFaces") {
-                // f COUNT EDGE... per face, each followed by "mu SET COUNT UV..." per UV set mapping it.
+                // f COUNT EDGE... per face, each followed by "mu SET COUNT UV..." per UV set mapping it and
+                // "mc SET COUNT COLOUR..." per colour set.
                 count = 0;
                 long faceSize = 0;
                 for (size_t k = 0; k < values.size();) {
-                    const bool uvs = values[k] == "mu" && faceSize > 0;
+                    const bool uvs = (values[k] == "mu" || values[k] == "mc") && faceSize > 0;
                     const size_t at = uvs ? k + 2 : k + 1;
                     const long n = at < values.size() && (values[k] == "f" || uvs) &&
                                            (!uvs || std::atol(values[k + 1].c_str()) >= 0)
@@ -370,7 +371,7 @@ AsciiScene checkAscii(const std::string& text) {
                                          " values, needs " + std::to_string(count));
             if (!flags.count("-type") || count > 0) {
                 for (const std::string& v : values)
-                    if (!isQuoted(v) && !isValueWord(v) && v != "f" && v != "mu")
+                    if (!isQuoted(v) && !isValueWord(v) && v != "f" && v != "mu" && v != "mc")
                         scene.problems.push_back(where + "bad value " + v);
             }
             std::vector<std::string>& kept = scene.values[currentNode + path];
