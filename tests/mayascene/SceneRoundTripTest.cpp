@@ -360,6 +360,13 @@ TEST_F(SceneFileTest, BadFilesAreRefusedWithAnError) {
     EXPECT_EQ(errors[0],
               "file: " + dir.file("partly.ma") + " line 3: No object matches name: first.noSuchAttr");
     EXPECT_EQ(plug("second.translateX").asDouble(), 2);
+    // A line naming an unknown node without an attribute fails like any other such line.
+    mavotest::writeFile(dir.file("bare.ma"), "//Maya ASCII 2022 scene\ncreateNode someonesNode -n \"c\";\n"
+                                             "\tsetAttr \"c\";\ncreateNode transform -n \"after\";\n");
+    mayasim::clearMessages();
+    EXPECT_FALSE(MFileIO::open(MString(dir.file("bare.ma").c_str()), nullptr, true));
+    EXPECT_FALSE(lastError().empty());
+    EXPECT_FALSE(mayasim::findNode("after").isNull());
     mavotest::writeFile(dir.file("unparsable.ma"),
                         "//Maya ASCII 2022 scene\ncreateNode transform -n \"x\";\nsetAttr \"\n");
     EXPECT_FALSE(MFileIO::importFile(MString(dir.file("unparsable.ma").c_str())));
