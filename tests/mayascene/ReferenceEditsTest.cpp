@@ -349,3 +349,34 @@ TEST_F(ReferenceEditsTest, ScenesInMayasOwnReferenceLayoutOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReferenceEditsTest, ExportKeepsReferencesOnlyWhenAskedTo) {
+    ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), false, false, "hero"));
+    run("setAttr hero:body.tx 7;");
+    const std::string flat = dir.file("flat.ma"), kept = dir.file("kept.ma");
+    ASSERT_TRUE(MFileIO::exportAll(MString(flat.c_str()), nullptr, false));
+    ASSERT_TRUE(MFileIO::exportAll(MString(kept.c_str()), nullptr, true));
+    const AsciiScene flatScene = checkAscii(mavotest::readFile(flat));
+    ASSERT_TRUE(flatScene.problems.empty()) << flatScene.problems.front();
+    EXPECT_TRUE(flatScene.references.empty());
+    EXPECT_EQ(flatScene.types.count("heroRN"), 0u);
+    EXPECT_EQ(flatScene.types.at("hero:body"), "transform");
+    EXPECT_EQ(flatScene.parents.at("hero:arm"), "hero:body");
+    EXPECT_EQ(flatScene.values.at("hero:body.t"), (std::vector<std::string>{"7", "0", "0"}));
+    EXPECT_NE(std::find(flatScene.connections.begin(), flatScene.connections.end(),
+                        std::make_pair(std::string("hero:driver.tx"), std::string("hero:arm.ty"))),
+              flatScene.connections.end());
+    const AsciiScene keptScene = checkAscii(mavotest::readFile(kept));
+    ASSERT_TRUE(keptScene.problems.empty()) << keptScene.problems.front();
+    EXPECT_EQ(keptScene.references.size(), 1u);
+    EXPECT_EQ(keptScene.types.count("hero:body"), 0u);
+
+    ASSERT_TRUE(MFileIO::open(MString(flat.c_str()), nullptr, true)) << lastError();
+    EXPECT_EQ(number("hero:body.tx"), 7);
+    EXPECT_FALSE(MFnDependencyNode(mayasim::findNode("hero:body")).isFromReferencedFile());
+    EXPECT_EQ(sourceOf("hero:arm.ty"), "hero:driver.translateX");
+}
+
+}  // namespace

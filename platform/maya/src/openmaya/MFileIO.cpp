@@ -125,9 +125,9 @@ MStatus readFile(const std::string& path) {
     return s;
 }
 
-MStatus writeFile(const std::string& path) {
+MStatus writeFile(const std::string& path, bool keepReferences = true) {
     Flag writing(state().writing);
-    const SceneText scene = writeSceneText(path);
+    const SceneText scene = writeSceneText(path, keepReferences);
     for (const std::string& plug : scene.skipped)
         HostLog::instance().add(MessageKind::Warning,
                                 "The value of " + plug + " has no form in a scene file and was not saved.");
@@ -403,12 +403,12 @@ MStatus MFileIO::importFile(const MString& fileName, const char* type, bool pres
 }
 
 MStatus MFileIO::exportAll(const MString& fileName, const char* type, bool preserveReferences) {
-    (void)type, (void)preserveReferences;
+    (void)type;
     state().beforeExport = fileName.asChar();
     if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeExportCheck)) return MStatus::kFailure;
     post(MSceneMessage::kBeforeExport);
     post(MSceneMessage::kExportStarted);
-    const MStatus s = writeFile(fileName.asChar());
+    const MStatus s = writeFile(fileName.asChar(), preserveReferences);
     post(MSceneMessage::kAfterExport);
     return s;
 }

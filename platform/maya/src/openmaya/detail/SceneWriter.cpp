@@ -582,7 +582,7 @@ std::string plugStatement(NodeImpl& node, const PlugPath& path) {
     return writer.lines.str();
 }
 
-SceneText writeSceneText(const std::string& fileName) {
+SceneText writeSceneText(const std::string& fileName, bool keepReferences) {
     SceneText out;
     Writer writer(out);
     std::set<NodeImpl*> written;
@@ -593,9 +593,13 @@ SceneText writeSceneText(const std::string& fileName) {
     std::vector<NodeImpl*> order;
     // A loaded reference's nodes come from its file; the scene keeps only its edits to them.
     References::instance().prune();
-    const auto referenced = [](const NodeImpl* node) { return References::instance().owning(node) != nullptr; };
+    const auto referenced = [&](const NodeImpl* node) {
+        return keepReferences && References::instance().owning(node) != nullptr;
+    };
     std::function<void(NodeImpl&)> place = [&](NodeImpl& node) {
         if (referenced(&node)) return;
+        // Flattened, a reference leaves no node behind.
+        if (!keepReferences && References::instance().byNode(&node)) return;
         if (!written.insert(&node).second) return;
         if (NodePtr parent = dagParent(node))
             if (!parent->isDefault) place(*parent);
@@ -646,7 +650,7 @@ SceneText writeSceneText(const std::string& fileName) {
             // Connections among the default nodes come with every new scene.
             if (node->isDefault && c.other->isDefault) continue;
             // Connections inside one reference are its file's or its edits.
-            const Reference* within = References::instance().owning(node.get());
+            const Reference* within = keepReferences ? References::instance().owning(node.get()) : nullptr;
             if (within && within == References::instance().owning(c.other)) continue;
             const MPlug src = makePlug(node, c.local);
             const MPlug dst = makePlug(c.other->shared_from_this(), c.remote);
@@ -686,7 +690,7 @@ SceneText writeSceneText(const std::string& fileName) {
     text << "//Maya ASCII 2022 scene\n"
          << "//Name: " << (slash == std::string::npos ? fileName : fileName.substr(slash + 1)) << "\n"
          << "//Codeset: UTF-8\n"
-         << referenceLines()
+         << (keepReferences ? referenceLines() : std::string())
          << requires.str();
     static const std::pair<int, const char*> linear[] = {
         {MDistance::kMillimeters, "mm"}, {MDistance::kCentimeters, "cm"}, {MDistance::kMeters, "m"},

@@ -18,8 +18,9 @@ struct SceneText {
     std::vector<std::string> skipped;
 };
 
-// The whole scene (the default nodes excepted), with `fileName` in the header comment.
-SceneText writeSceneText(const std::string& fileName);
+// The whole scene (the default nodes excepted), with `fileName` in the header comment. With
+// `keepReferences` false, referenced nodes are written as the scene's own and no reference is written.
+SceneText writeSceneText(const std::string& fileName, bool keepReferences = true);
 
 // The time units a currentUnit line names, by their names in the file.
 const std::vector<std::pair<std::string, MTime::Unit>>& sceneTimeUnits();
