@@ -535,6 +535,27 @@ TEST_F(SceneFileTest, RequiresLoadsPluginsByNameOnlyAndMissingOnesLeaveUnknownNo
                         "The scene requires the plug-in \"noSuchPlugin\", which could not be loaded."),
               warnings.end());
     EXPECT_EQ(MFnDependencyNode(mayasim::findNode("ghost")).typeName(), MString("unknown"));
+    // What the unknown node was, and which plug-in the file wanted for it.
+    const struct {
+        const char* query;
+        std::string answer;
+    } queries[] = {{"unknownNode -q -realClassName ghost", "ghostNode"},
+                   {"unknownNode -q -rcn ghost", "ghostNode"},
+                   {"unknownNode -q -plugin ghost", "noSuchPlugin"}};
+    for (const auto& q : queries) {
+        MCommandResult result;
+        ASSERT_TRUE(mayasim::executeMel(q.query, result)) << q.query << "\n" << lastError();
+        MString answer;
+        result.getResult(answer);
+        EXPECT_EQ(std::string(answer.asChar()), q.answer) << q.query;
+    }
+    MCommandResult tag;
+    ASSERT_TRUE(mayasim::executeMel("unknownNode -q -rct ghost", tag));
+    int tagValue = -1;
+    tag.getResult(tagValue);
+    EXPECT_EQ(tagValue, 0) << "a text file carries no class tag";
+    for (const char* bad : {"unknownNode -q -rcn persp", "unknownNode -rcn ghost", "unknownNode -q -rcn"})
+        EXPECT_FALSE(mayasim::executeMel(bad)) << bad;
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ bool boolOf(const ScriptValue& v, Position pos);
 
 // The scene's fileInfo keywords and values (written into the file and read back from it).
 std::map<std::string, std::string>& fileInfoValues();
+// The plug-in each node type was required from by the `requires -nodeType` lines read so far.
+std::map<std::string, std::string>& requiredNodeTypes();
 
 // While a file is read: the names its createNode lines asked for that the scene gave otherwise (a clash on
 // import), so its later lines reach the nodes it made.

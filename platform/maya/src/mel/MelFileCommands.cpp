@@ -13,10 +13,16 @@
 #include "detail/NodeImpl.h"
 #include "detail/PluginRegistry.h"
 #include "detail/References.h"
+#include "detail/UnknownNodes.h"
 #include "detail/SceneWriter.h"
 
 namespace MayaInternal {
 namespace mel {
+
+std::map<std::string, std::string>& requiredNodeTypes() {
+    static std::map<std::string, std::string> types;
+    return types;
+}
 
 std::map<std::string, std::string>& fileInfoValues() {
     static std::map<std::string, std::string> values;
@@ -32,6 +38,8 @@ void requiresCommand(Interpreter&, CallContext& call) {
     if (a.positional.size() != 2) throw MelError{call.pos, "requires: give the product and its version"};
     const std::string product = a.positional[0].asString();
     if (product == "maya") return;
+    for (const auto& use : a.uses("nodeType"))
+        if (!use.empty()) requiredNodeTypes()[use[0].asString()] = product;
     // A file names plug-ins, found on the plug-in path; it never points at a library of its own choosing.
     std::string loaded;
     if (product.find('/') != std::string::npos || !PluginRegistry::instance().load(product, loaded))
@@ -166,6 +174,28 @@ void fileCommand(Interpreter&, CallContext& call) {
     call.result = ScriptValue::ofString(name);
 }
 
+// unknownNode -q -realClassName / -plugin / -realClassTag NODE: what an unknown node was in its file.
+void unknownNodeCommand(Interpreter&, CallContext& call) {
+    CommandArgs a(call, {{"p", "plugin", 0}, {"rcn", "realClassName", 0}, {"rct", "realClassTag", 0}, {"q", "query", 0}});
+    if (!a.query) throw MelError{call.pos, "unknownNode: only queries are answered"};
+    if (a.positional.size() != 1) throw MelError{call.pos, "unknownNode: name one node"};
+    const std::string name = a.positional[0].asString();
+    const MObject node = findNodeByName(name);
+    const UnknownNode* record = node.isNull() ? nullptr : UnknownNodes::instance().find(nodeOf(node).get());
+    if (!record) throw MelError{call.pos, "unknownNode: " + name + " is not an unknown node"};
+    if (a.has("realClassName")) {
+        call.result = ScriptValue::ofString(record->type);
+    } else if (a.has("plugin")) {
+        call.result = ScriptValue::ofString(record->plugin);
+    } else if (a.has("realClassTag")) {
+        // Text files name types; only binary ones carry their tags.
+        HostLog::instance().add(MessageKind::Warning, "No class tag available for node '" + name + "'.");
+        call.result = ScriptValue::ofInt(0);
+    } else {
+        throw MelError{call.pos, "unknownNode: ask for -realClassName, -plugin or -realClassTag"};
+    }
+}
+
 }  // namespace
 
 // setAttr NODE.ed -type "dataReferenceEdits" ...: the edits a scene keeps for a reference's nodes, applied
@@ -201,6 +231,7 @@ void setReferenceEdits(const std::string& plugName, const std::vector<ScriptValu
 void addFileCommands(Interpreter& interpreter) {
     interpreter.addBuiltin("file", fileCommand);
     interpreter.addBuiltin("requires", requiresCommand);
+    interpreter.addBuiltin("unknownNode", unknownNodeCommand);
     interpreter.addBuiltin("fileInfo", fileInfo);
     interpreter.addBuiltin("currentUnit", currentUnit);
 }

@@ -63,6 +63,7 @@ void makeUnknownNodeAParent(const std::string& fileName, Position pos) {
     commitModifier(std::move(make), pos, "createNode: " + name + " could not be made a parent");
     UnknownNode& moved = UnknownNodes::instance().add(nodeOf(node).get(), kept.type);
     moved.parent = kept.parent;
+    moved.plugin = kept.plugin;
     moved.lines = kept.lines;
     fileNodeNames()[fileName] = MFnDependencyNode(node).name().asChar();
 }
@@ -123,6 +124,8 @@ void createNode(Interpreter&, CallContext& call) {
     if (unknown) {
         UnknownNode& record = UnknownNodes::instance().add(nodeOf(node).get(), type);
         if (a.has("parent")) record.parent = a.text("parent");
+        const auto required = requiredNodeTypes().find(type);
+        if (required != requiredNodeTypes().end()) record.plugin = required->second;
         HostLog::instance().add(MessageKind::Warning,
                                 "Unrecognized node type for node '" + a.text("name") +
                                     "'; preserving node information during this session.");
