@@ -100,6 +100,14 @@ TEST_F(ReferenceEditsTest, EditsToReferencedNodesAreSavedInTheReferenceNodeAndCo
                         std::make_pair(std::string("hero:arm.tx"), std::string("prop.ty"))),
               scene.connections.end());
 
+    // The file's nodes are not the scene's to delete.
+    EXPECT_FALSE(mayasim::executeMel("delete hero:arm;"));
+    EXPECT_NE(lastError().find("Cannot delete node 'hero:arm' because it is from a referenced file."),
+              std::string::npos)
+        << lastError();
+    EXPECT_TRUE(exists("hero:arm"));
+    run("delete prop;");
+
     // The referenced file changes; the scene picks the change up and its own edits still hold.
     writeAsset(3);
     ASSERT_TRUE(MFileIO::open(MString(dir.file("shot.ma").c_str()), nullptr, true)) << lastError();

@@ -204,6 +204,11 @@ void deleteNodes(Interpreter&, CallContext& call) {
                 collectHistory(MFnDagNode(node).child(k), doomed);
     }
     if (doomed.empty()) return;
+    // A referenced file's nodes come back with every load: they are not the scene's to delete.
+    for (const MObject& node : doomed)
+        if (References::instance().owning(nodeOf(node).get()))
+            throw MelError{call.pos, "Cannot delete node '" + std::string(MFnDependencyNode(node).name().asChar()) +
+                                         "' because it is from a referenced file."};
     auto mod = std::make_unique<MDagModifier>();
     for (const MObject& node : doomed) mod->deleteNode(node);
     commitModifier(std::move(mod), call.pos, "delete: could not delete " + names.front());

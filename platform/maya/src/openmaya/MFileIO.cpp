@@ -161,6 +161,7 @@ MStatus loadMembers(Reference& reference) {
         if (!before.count(node.get()) && node != referenceNode) reference.members.push_back(node);
     if (s == MStatus::kNotFound) return s;
     reference.loaded = true;
+    References::instance().reindex();
     References::instance().takeBaseline(reference);
     ReferenceLocksSuspended unlocked;
     reference.kept = References::instance().apply(reference.kept);
@@ -286,6 +287,7 @@ MStatus unloadReferenceNode(const std::string& referenceNode) {
     reference->baseConnections.clear();
     reference->kept = kept;
     reference->loaded = false;
+    References::instance().reindex();
     post(MSceneMessage::kAfterUnloadReference);
     return MStatus::kSuccess;
 }

@@ -136,12 +136,6 @@ bool nodeExists(const std::string& name) {
     return list.add(MString(name.c_str())) == MStatus::kSuccess && list.length() == 1;
 }
 
-bool isMemberOf(Reference& reference, const NodeImpl* node) {
-    for (const auto& m : reference.members)
-        if (m.lock().get() == node) return true;
-    return false;
-}
-
 }  // namespace
 
 References& References::instance() {
@@ -168,26 +162,39 @@ Reference* References::byNodeName(const std::string& name) {
 }
 
 Reference* References::owning(const NodeImpl* node) {
-    for (const auto& r : fReferences)
-        if (r->loaded && isMemberOf(*r, node)) return r.get();
-    return nullptr;
+    const auto it = node ? fMembers.find(node) : fMembers.end();
+    if (it == fMembers.end() || it->second.second.lock().get() != node || !it->second.first->loaded) return nullptr;
+    return it->second.first;
 }
 
 bool References::lockedMember(const NodeImpl* node) {
-    if (fLocksSuspended || fReferences.empty()) return false;
-    for (const auto& r : fReferences)
-        if (r->loaded && r->locked && isMemberOf(*r, node)) return true;
-    return false;
+    if (fLocksSuspended || !fAnyLocked) return false;
+    const Reference* reference = owning(node);
+    return reference && reference->locked;
 }
 
 void References::prune() {
+    const size_t before = fReferences.size();
     fReferences.erase(std::remove_if(fReferences.begin(), fReferences.end(),
                                      [](const std::unique_ptr<Reference>& r) { return !alive(r->node); }),
                       fReferences.end());
+    if (fReferences.size() != before) reindex();
 }
 
 void References::clear() {
     fReferences.clear();
+    reindex();
+}
+
+void References::reindex() {
+    fMembers.clear();
+    fAnyLocked = false;
+    for (const auto& r : fReferences) {
+        if (!r->loaded) continue;
+        fAnyLocked = fAnyLocked || r->locked;
+        for (const auto& m : r->members)
+            if (const NodePtr node = m.lock()) fMembers[node.get()] = {r.get(), m};
+    }
 }
 
 ReferenceLocksSuspended::ReferenceLocksSuspended() : fBefore(References::instance().fLocksSuspended) {
@@ -207,7 +214,7 @@ void References::takeBaseline(Reference& reference) {
         if (!member) continue;
         reference.baseline.emplace_back(member.get(), splitStatements(nodeStatements(*member)));
         for (const Connection& c : member->outputs)
-            if (isMemberOf(reference, c.other))
+            if (owning(c.other) == &reference)
                 reference.baseConnections.emplace(plugLabel(*member, c.local), plugLabel(*c.other, c.remote));
     }
 }
@@ -248,7 +255,7 @@ std::vector<ReferenceEdit> References::edits(Reference& reference) {
                 out.push_back(editOf(label, forced));
         }
         for (const Connection& c : member->outputs)
-            if (isMemberOf(reference, c.other))
+            if (owning(c.other) == &reference)
                 connections.emplace(plugLabel(*member, c.local), plugLabel(*c.other, c.remote));
     }
     for (const auto& c : reference.baseConnections)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
     // Drops the records of references whose node has left the scene.
     void prune();
     void clear();
+    // Refreshes the lookup of nodes to their references after members change.
+    void reindex();
 
     // Records what the file gave the members, so later changes can be told apart as edits.
     void takeBaseline(Reference& reference);
@@ -67,6 +70,9 @@ public:
 
 private:
     std::vector<std::unique_ptr<Reference>> fReferences;
+    // Each loaded reference's member by its node (checked against the member, whose node may be gone).
+    std::unordered_map<const NodeImpl*, std::pair<Reference*, std::weak_ptr<NodeImpl>>> fMembers;
+    bool fAnyLocked = false;
     friend class ReferenceLocksSuspended;
     bool fLocksSuspended = false;
 };
