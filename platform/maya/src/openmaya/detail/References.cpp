@@ -268,7 +268,7 @@ std::vector<ReferenceEdit> References::edits(Reference& reference) {
     std::stable_sort(out.begin(), out.end(), [](const ReferenceEdit& a, const ReferenceEdit& b) {
         return rank[std::clamp(a.kind, 0, 4)] < rank[std::clamp(b.kind, 0, 4)];
     });
-    out.erase(std::remove_if(out.begin(), out.end(), [](const ReferenceEdit& e) { return e.kind == 0; }),
+    out.erase(std::remove_if(out.begin(), out.end(), [](const ReferenceEdit& e) { return e.kind < 0; }),
               out.end());
     // Kept edits the scene's state already says again are not repeated.
     for (const ReferenceEdit& e : reference.kept)

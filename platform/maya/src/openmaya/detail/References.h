@@ -18,7 +18,7 @@ class NodeImpl;
 // (source, destination, flags), 4 disconnectAttr (source, destination, flags), 5 a placeholder connection
 // (a number and four texts; kept, not applied here).
 struct ReferenceEdit {
-    int kind = 0;
+    int kind = -1;  // none
     std::string first, second, third, words;
     long number = 0;
     bool operator==(const ReferenceEdit& o) const {
