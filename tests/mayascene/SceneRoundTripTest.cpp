@@ -427,12 +427,17 @@ TEST_F(SceneFileTest, PluginNodesOfAReferenceComeBackWithTheScenesEditsToThem) {
         "setAttr fur.note -type \"string\" \"changed\";"
         "setAttr fur.tuft[1].tuftSize 9;"
         "setAttr fur.samples[7] 4;");
+    // The referenced mesh's own geometry changes too.
+    {
+        MFnMesh mesh(mayasim::findNode("bodyShape"));
+        ASSERT_TRUE(mesh.setPoint(4, MPoint(0, 3, 0.25)));
+    }
     const std::string shot = dir.file("shot.ma");
     ASSERT_TRUE(MFileIO::saveAs(MString(shot.c_str())));
     const AsciiScene scene = checkAscii(mavotest::readFile(shot));
     EXPECT_TRUE(scene.problems.empty()) << scene.problems.front();
     EXPECT_EQ(scene.types.count("fur"), 0u) << "the plug-in nodes stay in the referenced file";
-    EXPECT_EQ(scene.referenceEdits.at("assetRN").size(), 4u);
+    EXPECT_GE(scene.referenceEdits.at("assetRN").size(), 5u);
     ASSERT_TRUE(MFileIO::newFile(true));
     ASSERT_TRUE(mayasim::unloadPlugin("mayaSceneTestPlugin"));
     ASSERT_TRUE(MFileIO::open(MString(shot.c_str()), nullptr, true)) << lastError();
@@ -441,6 +446,10 @@ TEST_F(SceneFileTest, PluginNodesOfAReferenceComeBackWithTheScenesEditsToThem) {
     EXPECT_EQ(plug("fur.tuft").elementByLogicalIndex(1).child(0).asDouble(), 9);
     EXPECT_EQ(plug("fur.samples").elementByLogicalIndex(7).asDouble(), 4);
     EXPECT_EQ(payloadText("fur.extraData"), "1 8") << "what the scene did not change is the file's";
+    MPoint apex;
+    ASSERT_TRUE(MFnMesh(mayasim::findNode("bodyShape")).getPoint(4, apex));
+    EXPECT_EQ(apex, MPoint(0, 3, 0.25));
+    EXPECT_EQ(MFnMesh(mayasim::findNode("bodyShape")).numPolygons(), 5);
     EXPECT_DOUBLE_EQ(plug("body.translateY").asDouble(), 2.5);
 }
 

@@ -131,6 +131,13 @@ bool plainWords(const std::string& words) {
     return !quoted;
 }
 
+// The attributes a mesh's own geometry is written in: UV sets, points, edges, faces and creases.
+bool isMeshGeometryPath(const std::string& path) {
+    for (const char* prefix : {"uvst[", "cuvs", "vt[", "ed[", "fc[", "cd", "cvd"})
+        if (path.compare(0, std::char_traits<char>::length(prefix), prefix) == 0) return true;
+    return false;
+}
+
 bool nodeExists(const std::string& name) {
     MSelectionList list;
     return list.add(MString(name.c_str())) == MStatus::kSuccess && list.length() == 1;
@@ -233,15 +240,31 @@ std::vector<ReferenceEdit> References::edits(Reference& reference) {
             if (b.first == member.get()) base = b.second;
         const std::vector<std::string> now = splitStatements(nodeStatements(*member));
         std::set<std::string> nowPaths;
+        // A mesh's geometry is rebuilt from its points, edges and faces together: when any of them changed,
+        // all of them are edits.
+        const bool mesh = member->type->isA("mesh");
+        bool geometryChanged = false;
+        std::vector<std::string> geometry;
         for (const std::string& statement : now) {
             std::string flags, path, rest;
-            if (splitSetAttr(statement, flags, path, rest)) nowPaths.insert(path);
+            const bool value = splitSetAttr(statement, flags, path, rest);
+            if (value) nowPaths.insert(path);
+            const bool isGeometry = mesh && value && isMeshGeometryPath(path);
+            if (isGeometry) geometry.push_back(statement);
             const auto same = std::find(base.begin(), base.end(), statement);
             if (same != base.end())
                 base.erase(same);
+            else if (isGeometry)
+                geometryChanged = true;
             else
                 out.push_back(editOf(label, statement));
         }
+        for (const std::string& statement : base) {
+            std::string flags, path, rest;
+            if (mesh && splitSetAttr(statement, flags, path, rest) && isMeshGeometryPath(path)) geometryChanged = true;
+        }
+        if (geometryChanged)
+            for (const std::string& statement : geometry) out.push_back(editOf(label, statement));
         // A value the file set that is back at its default has no statement now: it is written out.
         for (const std::string& statement : base) {
             std::string flags, path, rest;
