@@ -90,10 +90,11 @@ TEST_F(ReferenceEditsTest, EditsToReferencedNodesAreSavedInTheReferenceNodeAndCo
     EXPECT_EQ(scene.types.count("hero:body"), 0u);
     EXPECT_EQ(scene.types.at("prop"), "transform");
     const std::vector<std::string> kinds = editKinds(scene, "heroRN");
-    // Values are kept as the file writes them (translate whole); the arm keeps the value its input gave.
+    // Values are kept as the file writes them (translate whole), child by child where the file connects
+    // some children; the arm keeps the value its broken input gave.
     EXPECT_EQ(kinds, (std::vector<std::string>{"1 hero:body note", "4 hero:driver.tx hero:arm.ty", "2 hero:body t",
-                                               "2 hero:body note", "2 hero:arm t", "2 hero:driver t",
-                                               "3 hero:body.tx hero:arm.tz"}))
+                                               "2 hero:body note", "2 hero:arm t.tx", "2 hero:arm t.ty",
+                                               "2 hero:driver t", "3 hero:body.tx hero:arm.tz"}))
         << "new attributes first, broken connections before values, new connections last";
     // The scene's connection to a referenced node is an ordinary line, after the reference is read.
     EXPECT_NE(std::find(scene.connections.begin(), scene.connections.end(),
@@ -385,6 +386,34 @@ TEST_F(ReferenceEditsTest, ExportKeepsReferencesOnlyWhenAskedTo) {
     EXPECT_EQ(number("hero:body.tx"), 7);
     EXPECT_FALSE(MFnDependencyNode(mayasim::findNode("hero:body")).isFromReferencedFile());
     EXPECT_EQ(sourceOf("hero:arm.ty"), "hero:driver.translateX");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReferenceEditsTest, WhatTheAfterReferenceCallbacksChangeIsNoEdit) {
+    // A callback that hides every referenced body as its reference comes in, as plug-ins adjust their nodes.
+    MStatus s;
+    const MCallbackId id = MSceneMessage::addCallback(
+        MSceneMessage::kAfterCreateReference,
+        [](void*) {
+            const MObject body = mayasim::findNode("hero:body");
+            if (!body.isNull()) MFnDependencyNode(body).findPlug("visibility", true).setValue(false);
+        },
+        nullptr, &s);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), false, false, "hero"));
+    EXPECT_FALSE(plug("hero:body.visibility").asBool());
+    run("setAttr hero:arm.tx 5;");
+    const AsciiScene scene = saveAndCheck("shot.ma");
+    // arm.ty is fed by the file's driver: the other two children are the edits.
+    EXPECT_EQ(editKinds(scene, "heroRN"), (std::vector<std::string>{"2 hero:arm t.tx", "2 hero:arm t.tz"}));
+    EXPECT_TRUE(MMessage::removeCallback(id));
+    // Without the callback the reference comes back as its file and the scene's edits have it.
+    ASSERT_TRUE(MFileIO::open(MString(dir.file("shot.ma").c_str()), nullptr, true)) << lastError();
+    EXPECT_TRUE(plug("hero:body.visibility").asBool());
+    EXPECT_EQ(number("hero:arm.tx"), 5);
 }
 
 }  // namespace

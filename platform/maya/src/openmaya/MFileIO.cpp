@@ -222,6 +222,13 @@ MStatus createReference(const std::string& fileName, bool deferReference, bool l
                                                               " was not found; the reference stays unloaded.");
         else if (!deferReference)
             s = loadMembers(reference);
+        // What the after-messages' callbacks change on the new nodes counts as the file's, not as edits.
+        const References::Statements before = References::instance().statements(reference);
+        post(MSceneMessage::kAfterCreateReference);
+        post(MSceneMessage::kAfterReference);
+        if (Reference* still = References::instance().byNode(nodeOf(node).get()))
+            References::instance().foldIntoBaseline(*still, before);
+        return s;
     }
     post(MSceneMessage::kAfterCreateReference);
     post(MSceneMessage::kAfterReference);
@@ -245,7 +252,11 @@ MStatus loadReferenceNode(const std::string& referenceNode) {
     if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeLoadReferenceCheck)) return MStatus::kFailure;
     post(MSceneMessage::kBeforeLoadReference);
     const MStatus s = loadMembers(*reference);
+    const References::Statements before = References::instance().statements(*reference);
+    const MObject node = reference->node.lock() ? reference->node.lock()->object() : MObject();
     post(MSceneMessage::kAfterLoadReference);
+    if (Reference* still = References::instance().byNode(nodeOf(node).get()))
+        References::instance().foldIntoBaseline(*still, before);
     return s;
 }
 

@@ -143,6 +143,36 @@ bool nodeExists(const std::string& name) {
     return list.add(MString(name.c_str())) == MStatus::kSuccess && list.length() == 1;
 }
 
+// The plug a statement's attribute path names on a node, or a null plug.
+MPlug plugAt(const std::string& label, const std::string& path) {
+    MSelectionList list;
+    MPlug plug;
+    if (!list.add(MString((label + "." + path).c_str())) || !list.getPlug(0, plug)) return MPlug();
+    return plug;
+}
+
+// A statement as edits. A compound whose children the file connects partly is set child by child: the
+// whole could not be set while those connections stand, as they do when the edits are applied.
+void addValueEdits(std::vector<ReferenceEdit>& out, NodeImpl& member, const std::string& label,
+                   const std::string& statement) {
+    std::string flags, path, rest;
+    const MPlug plug = splitSetAttr(statement, flags, path, rest) ? plugAt(label, path) : MPlug();
+    bool partlyFed = false;
+    if (!plug.isNull() && plug.isCompound())
+        for (unsigned int k = 0; k < plug.numChildren(); ++k) partlyFed = partlyFed || plug.child(k).isDestination();
+    if (!partlyFed) {
+        out.push_back(editOf(label, statement));
+        return;
+    }
+    for (unsigned int k = 0; k < plug.numChildren(); ++k) {
+        const MPlug childPlug = plug.child(k);
+        const PlugRef* child = plugRef(childPlug);
+        if (!child || childPlug.isDestination()) continue;
+        for (const std::string& one : splitStatements(plugStatement(member, child->path)))
+            out.push_back(editOf(label, one));
+    }
+}
+
 }  // namespace
 
 References& References::instance() {
@@ -216,13 +246,44 @@ void References::takeBaseline(Reference& reference) {
     ReferenceLocksSuspended unlocked;
     reference.baseline.clear();
     reference.baseConnections.clear();
+    reference.baseline = statements(reference);
     for (const auto& weak : reference.members) {
         const NodePtr member = alive(weak);
         if (!member) continue;
-        reference.baseline.emplace_back(member.get(), splitStatements(nodeStatements(*member)));
         for (const Connection& c : member->outputs)
             if (owning(c.other) == &reference)
                 reference.baseConnections.emplace(plugLabel(*member, c.local), plugLabel(*c.other, c.remote));
+    }
+}
+
+References::Statements References::statements(Reference& reference) {
+    ReferenceLocksSuspended unlocked;
+    Statements out;
+    for (const auto& weak : reference.members)
+        if (const NodePtr member = alive(weak))
+            out.emplace_back(member.get(), splitStatements(nodeStatements(*member)));
+    return out;
+}
+
+void References::foldIntoBaseline(Reference& reference, const Statements& before) {
+    if (!reference.loaded) return;
+    const Statements after = statements(reference);
+    for (const auto& [node, now] : after) {
+        std::vector<std::string> was;
+        for (const auto& b : before)
+            if (b.first == node) was = b.second;
+        std::vector<std::string>* base = nullptr;
+        for (auto& b : reference.baseline)
+            if (b.first == node) base = &b.second;
+        if (!base) continue;
+        // What the callbacks removed leaves the baseline; what they wrote joins it.
+        for (const std::string& statement : was)
+            if (std::find(now.begin(), now.end(), statement) == now.end()) {
+                const auto at = std::find(base->begin(), base->end(), statement);
+                if (at != base->end()) base->erase(at);
+            }
+        for (const std::string& statement : now)
+            if (std::find(was.begin(), was.end(), statement) == was.end()) base->push_back(statement);
     }
 }
 
@@ -257,7 +318,7 @@ std::vector<ReferenceEdit> References::edits(Reference& reference) {
             else if (isGeometry)
                 geometryChanged = true;
             else
-                out.push_back(editOf(label, statement));
+                addValueEdits(out, *member, label, statement);
         }
         for (const std::string& statement : base) {
             std::string flags, path, rest;
@@ -269,13 +330,11 @@ std::vector<ReferenceEdit> References::edits(Reference& reference) {
         for (const std::string& statement : base) {
             std::string flags, path, rest;
             if (!splitSetAttr(statement, flags, path, rest) || nowPaths.count(path)) continue;
-            MSelectionList list;
-            MPlug plug;
-            if (!list.add(MString((label + "." + path).c_str())) || !list.getPlug(0, plug)) continue;
+            const MPlug plug = plugAt(label, path);
             const PlugRef* ref = plugRef(plug);
             if (!ref) continue;
             for (const std::string& forced : splitStatements(plugStatement(*member, ref->path)))
-                out.push_back(editOf(label, forced));
+                addValueEdits(out, *member, label, forced);
         }
         for (const Connection& c : member->outputs)
             if (owning(c.other) == &reference)

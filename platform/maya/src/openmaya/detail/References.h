@@ -65,6 +65,11 @@ public:
     void takeBaseline(Reference& reference);
     // The edits the scene made to a loaded reference's members since it was read, then the kept ones.
     std::vector<ReferenceEdit> edits(Reference& reference);
+    // What the members' statements are now; then, after callbacks ran, takes what they changed as the
+    // file's own (changes made in the reference's plain after-messages are not recorded as edits).
+    using Statements = std::vector<std::pair<const NodeImpl*, std::vector<std::string>>>;
+    Statements statements(Reference& reference);
+    void foldIntoBaseline(Reference& reference, const Statements& before);
     // Applies edits to the scene; answers those that could not be applied.
     std::vector<ReferenceEdit> apply(const std::vector<ReferenceEdit>& edits);
 
