@@ -32,7 +32,8 @@ protected:
         for (const std::string& name : mayasim::nodeNames()) {
             const MObject node = mayasim::findNode(MString(name.c_str()));
             if (MFnDependencyNode(node).typeName() == YmMavoFurNode::typeName)
-                out.push_back(MFnDependencyNode(node).findPlug(MString("groomFilePath"), true).asString().asChar());
+                out.push_back(
+                    MFnDependencyNode(node).findPlug(MString("groomFilePath"), true).asString().asChar());
         }
         return out;
     }
@@ -53,7 +54,8 @@ TEST_F(ReferencedFurSceneTest, TheGroomPathMadeRelativeOnReferenceIsNoEditAndCom
     ASSERT_TRUE(MFileIO::saveAs(MString(shot.c_str())));
     const std::string text = mavotest::readFile(shot);
     EXPECT_NE(text.find("file -r -ns \"hero\""), std::string::npos);
-    EXPECT_EQ(text.find("grooms/a.mv"), std::string::npos) << "the path is the referenced file's, not an edit";
+    EXPECT_EQ(text.find("grooms/a.mv"), std::string::npos)
+        << "the path is the referenced file's, not an edit";
     ASSERT_TRUE(MFileIO::newFile(true));
     ASSERT_TRUE(MFileIO::open(MString(shot.c_str()), nullptr, true));
     EXPECT_EQ(groomPaths(), std::vector<std::string>{"./../assets/grooms/a.mv"});

@@ -15,7 +15,8 @@ struct Flag {
 // The flags each command of the format takes (Maya 2022 command reference), by the short names files use.
 const std::map<std::string, std::vector<Flag>>& commandFlags() {
     static const std::map<std::string, std::vector<Flag>> flags = {
-        {"file", {{"-r", 0}, {"-rdi", 1}, {"-ns", 1}, {"-dr", 1}, {"-lck", 0}, {"-rfn", 1}, {"-op", 1}, {"-typ", 1}}},
+        {"file",
+         {{"-r", 0}, {"-rdi", 1}, {"-ns", 1}, {"-dr", 1}, {"-lck", 0}, {"-rfn", 1}, {"-op", 1}, {"-typ", 1}}},
         {"requires", {{"-nodeType", 1}, {"-dataType", 1}}},
         {"currentUnit", {{"-l", 1}, {"-a", 1}, {"-t", 1}}},
         {"fileInfo", {}},
@@ -221,7 +222,8 @@ AsciiScene checkAscii(const std::string& text) {
         if (c.name == "file") {
             // References come right after the header, before the requirements (the format's section order).
             if (seenRequirements) scene.problems.push_back(where + "a reference after the requirements");
-            if (!flags.count("-r") && !flags.count("-rdi")) scene.problems.push_back(where + "not a reference");
+            if (!flags.count("-r") && !flags.count("-rdi"))
+                scene.problems.push_back(where + "not a reference");
             if (positional.size() != 1 || !isQuoted(positional[0]))
                 scene.problems.push_back(where + "needs one quoted file");
             if (flags.count("-dr") && flags["-dr"][0] != "0" && flags["-dr"][0] != "1")
@@ -325,7 +327,8 @@ AsciiScene checkAscii(const std::string& text) {
                     const long edits = good ? std::atol(values[k + 1].c_str()) : 0;
                     k += 2;
                     for (long n = 0; good && n < edits; ++n) {
-                        const long kind = k < values.size() && isNumber(values[k]) ? std::atol(values[k].c_str()) : -1;
+                        const long kind =
+                            k < values.size() && isNumber(values[k]) ? std::atol(values[k].c_str()) : -1;
                         if (kind < 0 || kind > 5) {
                             scene.problems.push_back(where + "bad reference edit " +
                                                      (k < values.size() ? values[k] : std::string("(none)")));

@@ -3,8 +3,8 @@
 // unloaded until loaded and keep their edits across unload and load; locked ones refuse changes.
 #include <gtest/gtest.h>
 #include <mavotest/TempDir.h>
-#include <maya/MFileIO.h>
 #include <maya/MCallbackIdArray.h>
+#include <maya/MFileIO.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MMessage.h>
 #include <maya/MPlug.h>
@@ -80,11 +80,11 @@ protected:
 
 TEST_F(ReferenceEditsTest, EditsToReferencedNodesAreSavedInTheReferenceNodeAndComeBack) {
     ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), false, false, "hero"));
-    run("setAttr hero:body.tx 7;"                                   // a changed value
-        "setAttr hero:driver.tx 0;"                                 // back at its default
+    run("setAttr hero:body.tx 7;"    // a changed value
+        "setAttr hero:driver.tx 0;"  // back at its default
         "addAttr -ln \"note\" -dt \"string\" hero:body; setAttr -type \"string\" hero:body.note \"hi\";"
-        "connectAttr hero:body.tx hero:arm.tz;"                     // a new connection inside the file
-        "disconnectAttr hero:driver.tx hero:arm.ty;"                // one of the file's broken
+        "connectAttr hero:body.tx hero:arm.tz;"       // a new connection inside the file
+        "disconnectAttr hero:driver.tx hero:arm.ty;"  // one of the file's broken
         "createNode transform -n \"prop\"; connectAttr hero:arm.tx prop.ty;");  // one from the scene
     const AsciiScene scene = saveAndCheck("shot.ma");
     EXPECT_EQ(scene.types.count("hero:body"), 0u);
@@ -92,9 +92,10 @@ TEST_F(ReferenceEditsTest, EditsToReferencedNodesAreSavedInTheReferenceNodeAndCo
     const std::vector<std::string> kinds = editKinds(scene, "heroRN");
     // Values are kept as the file writes them (translate whole), child by child where the file connects
     // some children; the arm keeps the value its broken input gave.
-    EXPECT_EQ(kinds, (std::vector<std::string>{"1 hero:body note", "4 hero:driver.tx hero:arm.ty", "2 hero:body t",
-                                               "2 hero:body note", "2 hero:arm t.tx", "2 hero:arm t.ty",
-                                               "2 hero:driver t", "3 hero:body.tx hero:arm.tz"}))
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{"1 hero:body note", "4 hero:driver.tx hero:arm.ty", "2 hero:body t",
+                                        "2 hero:body note", "2 hero:arm t.tx", "2 hero:arm t.ty",
+                                        "2 hero:driver t", "3 hero:body.tx hero:arm.tz"}))
         << "new attributes first, broken connections before values, new connections last";
     // The scene's connection to a referenced node is an ordinary line, after the reference is read.
     EXPECT_NE(std::find(scene.connections.begin(), scene.connections.end(),
@@ -157,7 +158,8 @@ TEST_F(ReferenceEditsTest, DeferredReferencesStayUnloadedAndKeepTheirEditsAcross
     for (const auto& w : watched) {
         seen.push_back(Seen{&messages, w.second});
         ids.append(MSceneMessage::addCallback(
-            w.first, [](void* data) { static_cast<Seen*>(data)->messages->push_back(static_cast<Seen*>(data)->name); },
+            w.first,
+            [](void* data) { static_cast<Seen*>(data)->messages->push_back(static_cast<Seen*>(data)->name); },
             &seen.back()));
     }
     run("file -lr \"laterRN\";");
@@ -208,8 +210,9 @@ TEST_F(ReferenceEditsTest, LockedReferencesRefuseChangesAndStayLocked) {
 }
 
 TEST_F(ReferenceEditsTest, ReferenceLinesAndEditsThatDoNotAddUpAreRefused) {
-    const std::string head = "//Maya ASCII 2022 scene\nfile -r -ns \"hero\" -rfn \"heroRN\" -typ \"mayaAscii\" \"" +
-                             asset + "\";\nrequires maya \"2022\";\ncreateNode reference -n \"heroRN\";\n";
+    const std::string head =
+        "//Maya ASCII 2022 scene\nfile -r -ns \"hero\" -rfn \"heroRN\" -typ \"mayaAscii\" \"" + asset +
+        "\";\nrequires maya \"2022\";\ncreateNode reference -n \"heroRN\";\n";
     const struct {
         const char* edits;
         const char* message;
@@ -218,7 +221,8 @@ TEST_F(ReferenceEditsTest, ReferenceLinesAndEditsThatDoNotAddUpAreRefused) {
         {"\"heroRN\" \"heroRN\" 1 9 \"hero:body\" \"tx\" \" 5\"", "not an edit this host knows"},
         {"\"heroRN\" \"heroRN\" 1 2 \"hero:body\" \"tx\" \" 5; file -new\"", "more than flags and values"},
         {"\"heroRN\" \"heroRN\" -1", "give no count of edits"},
-        {"\"heroRN\" \"heroRN\" 1 5 \"x\" \"heroRN\" \"hero:body.tx\" \"heroRN.phl[1]\" \"\"", "lacks its number"},
+        {"\"heroRN\" \"heroRN\" 1 5 \"x\" \"heroRN\" \"hero:body.tx\" \"heroRN.phl[1]\" \"\"",
+         "lacks its number"},
         {"\"heroRN\"", "need the reference node's name"},
     };
     for (const auto& c : cases) {
@@ -238,10 +242,11 @@ TEST_F(ReferenceEditsTest, ReferenceLinesAndEditsThatDoNotAddUpAreRefused) {
     // A scene whose referenced file is gone still opens, the reference unloaded, and saves it back with
     // the edits it could not apply.
     const std::string gone = dir.file("gone.ma");
-    mavotest::writeFile(gone, "//Maya ASCII 2022 scene\nfile -r -ns \"lost\" -rfn \"lostRN\" -typ \"mayaAscii\" \"" +
-                                  dir.file("nowhere.ma") +
-                                  "\";\ncreateNode reference -n \"lostRN\";\n\tsetAttr \".ed\" -type "
-                                  "\"dataReferenceEdits\" \"lostRN\" \"lostRN\" 1 2 \"lost:body\" \"tx\" \" 5\";\n");
+    mavotest::writeFile(
+        gone, "//Maya ASCII 2022 scene\nfile -r -ns \"lost\" -rfn \"lostRN\" -typ \"mayaAscii\" \"" +
+                  dir.file("nowhere.ma") +
+                  "\";\ncreateNode reference -n \"lostRN\";\n\tsetAttr \".ed\" -type "
+                  "\"dataReferenceEdits\" \"lostRN\" \"lostRN\" 1 2 \"lost:body\" \"tx\" \" 5\";\n");
     mayasim::clearMessages();
     EXPECT_TRUE(MFileIO::open(MString(gone.c_str()), nullptr, true)) << lastError();
     EXPECT_TRUE(exists("lostRN"));
@@ -254,13 +259,15 @@ TEST_F(ReferenceEditsTest, ReferenceLinesAndEditsThatDoNotAddUpAreRefused) {
 
     // Only plain files are read: a device named by a scene leaves its reference unloaded.
     const std::string device = dir.file("device.ma");
-    mavotest::writeFile(device, "//Maya ASCII 2022 scene\nfile -r -ns \"dev\" -rfn \"devRN\" \"/dev/zero\";\n");
+    mavotest::writeFile(device,
+                        "//Maya ASCII 2022 scene\nfile -r -ns \"dev\" -rfn \"devRN\" \"/dev/zero\";\n");
     EXPECT_TRUE(MFileIO::open(MString(device.c_str()), nullptr, true)) << lastError();
     EXPECT_TRUE(exists("devRN"));
     mayasim::clearMessages();
     EXPECT_FALSE(mayasim::executeMel("file -lr \"devRN\";"));
     const auto errors = mayasim::messageTexts(mayasim::MessageKind::Error);
-    EXPECT_NE(std::find(errors.begin(), errors.end(), "Not a scene file: /dev/zero"), errors.end()) << lastError();
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "Not a scene file: /dev/zero"), errors.end())
+        << lastError();
     EXPECT_EQ(MFileIO::reference("/dev/zero", false, false, "zero"), MStatus::kNotFound);
     EXPECT_FALSE(MFileIO::open("/dev/zero", nullptr, true));
 
@@ -319,10 +326,18 @@ TEST_F(ReferenceEditsTest, ScenesInMayasOwnReferenceLayoutOpen) {
     // with parenting and placeholder edits this host keeps without applying them.
     const std::string text =
         "//Maya ASCII 2022 scene\n"
-        "file -rdi 1 -ns \"hero\" -rfn \"heroRN\" -op \"v=0;\" -typ \"mayaAscii\" \"" + asset + "\";\n"
-        "file -rdi 1 -ns \"later\" -dr 1 -rfn \"laterRN\" -op \"v=0;\" -typ \"mayaAscii\" \"" + asset + "\";\n"
-        "file -r -ns \"hero\" -dr 1 -rfn \"heroRN\" -op \"v=0;\" -typ \"mayaAscii\" \"" + asset + "\";\n"
-        "file -r -ns \"later\" -dr 1 -rfn \"laterRN\" -op \"v=0;\" -typ \"mayaAscii\" \"" + asset + "\";\n"
+        "file -rdi 1 -ns \"hero\" -rfn \"heroRN\" -op \"v=0;\" -typ \"mayaAscii\" \"" +
+        asset +
+        "\";\n"
+        "file -rdi 1 -ns \"later\" -dr 1 -rfn \"laterRN\" -op \"v=0;\" -typ \"mayaAscii\" \"" +
+        asset +
+        "\";\n"
+        "file -r -ns \"hero\" -dr 1 -rfn \"heroRN\" -op \"v=0;\" -typ \"mayaAscii\" \"" +
+        asset +
+        "\";\n"
+        "file -r -ns \"later\" -dr 1 -rfn \"laterRN\" -op \"v=0;\" -typ \"mayaAscii\" \"" +
+        asset +
+        "\";\n"
         "requires maya \"2022\";\n"
         "createNode reference -n \"heroRN\";\n"
         "\tsetAttr \".ed\" -type \"dataReferenceEdits\" \n"

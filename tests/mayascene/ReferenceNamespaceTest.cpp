@@ -88,7 +88,8 @@ TEST_F(ReferenceNamespaceTest, NamespacedScenesAreSavedAndOpenedAgain) {
     EXPECT_TRUE(scene.connections.empty()) << "the file's own connections come with the file";
     ASSERT_TRUE(MFileIO::open(MString(saved.c_str()), nullptr, true));
     EXPECT_EQ(typeOf("heroRN"), "reference");
-    EXPECT_TRUE(mayasim::findNode("heroRN1").isNull()) << "the createNode line names the node the file -r line made";
+    EXPECT_TRUE(mayasim::findNode("heroRN1").isNull())
+        << "the createNode line names the node the file -r line made";
     EXPECT_EQ(parentOf("hero:arm"), "hero:body");
     EXPECT_EQ(sourceOf("hero:arm", "ty"), "hero:driver.translateX");
     EXPECT_TRUE(MFnDependencyNode(mayasim::findNode("hero:arm")).isFromReferencedFile());

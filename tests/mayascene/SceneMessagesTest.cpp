@@ -207,7 +207,9 @@ TEST_F(SceneMessagesTest, AScenesReferencesRaiseTheirMessagesInsideItsRead) {
     EXPECT_TRUE(mayasim::findNode("ns:thing").isNull());
     EXPECT_FALSE(mayasim::findNode("nsRN").isNull());
     const std::vector<Seen> seen = take();
-    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const Seen& x) { return x.message == "BeforeFileRead"; }), 1)
+    EXPECT_EQ(
+        std::count_if(seen.begin(), seen.end(), [](const Seen& x) { return x.message == "BeforeFileRead"; }),
+        1)
         << "the refused reference reads nothing";
 }
 

@@ -361,8 +361,9 @@ TEST_F(SceneFileTest, BadFilesAreRefusedWithAnError) {
               "file: " + dir.file("partly.ma") + " line 3: No object matches name: first.noSuchAttr");
     EXPECT_EQ(plug("second.translateX").asDouble(), 2);
     // A line naming an unknown node without an attribute fails like any other such line.
-    mavotest::writeFile(dir.file("bare.ma"), "//Maya ASCII 2022 scene\ncreateNode someonesNode -n \"c\";\n"
-                                             "\tsetAttr \"c\";\ncreateNode transform -n \"after\";\n");
+    mavotest::writeFile(dir.file("bare.ma"),
+                        "//Maya ASCII 2022 scene\ncreateNode someonesNode -n \"c\";\n"
+                        "\tsetAttr \"c\";\ncreateNode transform -n \"after\";\n");
     mayasim::clearMessages();
     EXPECT_FALSE(MFileIO::open(MString(dir.file("bare.ma").c_str()), nullptr, true));
     EXPECT_FALSE(lastError().empty());
@@ -482,7 +483,8 @@ TEST_F(SceneFileTest, UnknownNodesInTheHierarchyKeepTheirPlace) {
         ASSERT_FALSE(child.isNull());
         EXPECT_EQ(MFnDependencyNode(MFnDagNode(child).parent(0)).name(), MString("rig"));
         EXPECT_EQ(plug("child.translateX").asDouble(), 2);
-        EXPECT_EQ(MFnDependencyNode(MFnDagNode(mayasim::findNode("grandchild")).parent(0)).name(), MString("child"));
+        EXPECT_EQ(MFnDependencyNode(MFnDagNode(mayasim::findNode("grandchild")).parent(0)).name(),
+                  MString("child"));
         if (file == dir.file("out.ma")) break;
         ASSERT_TRUE(MFileIO::saveAs(MString(dir.file("out.ma").c_str())));
         const AsciiScene scene = checkAscii(mavotest::readFile(dir.file("out.ma")));

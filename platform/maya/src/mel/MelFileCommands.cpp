@@ -13,8 +13,8 @@
 #include "detail/NodeImpl.h"
 #include "detail/PluginRegistry.h"
 #include "detail/References.h"
-#include "detail/UnknownNodes.h"
 #include "detail/SceneWriter.h"
+#include "detail/UnknownNodes.h"
 
 namespace MayaInternal {
 namespace mel {
@@ -130,7 +130,8 @@ void fileCommand(Interpreter&, CallContext& call) {
         return;
     }
     const int operations = int(a.has("newFile")) + int(a.has("open")) + int(a.has("import")) +
-                           int(a.has("reference")) + int(a.has("loadReference")) + int(a.has("unloadReference"));
+                           int(a.has("reference")) + int(a.has("loadReference")) +
+                           int(a.has("unloadReference"));
     if (operations != 1) throw MelError{call.pos, "file: give one of -new, -o, -i, -r, -lr and -ur"};
     if (a.has("type") && a.text("type") != "mayaAscii")
         throw MelError{call.pos, "file: only mayaAscii files are read here, not " + a.text("type")};
@@ -176,7 +177,9 @@ void fileCommand(Interpreter&, CallContext& call) {
 
 // unknownNode -q -realClassName / -plugin / -realClassTag NODE: what an unknown node was in its file.
 void unknownNodeCommand(Interpreter&, CallContext& call) {
-    CommandArgs a(call, {{"p", "plugin", 0}, {"rcn", "realClassName", 0}, {"rct", "realClassTag", 0}, {"q", "query", 0}});
+    CommandArgs a(
+        call,
+        {{"p", "plugin", 0}, {"rcn", "realClassName", 0}, {"rct", "realClassTag", 0}, {"q", "query", 0}});
     if (!a.query) throw MelError{call.pos, "unknownNode: only queries are answered"};
     if (a.positional.size() != 1) throw MelError{call.pos, "unknownNode: name one node"};
     const std::string name = a.positional[0].asString();

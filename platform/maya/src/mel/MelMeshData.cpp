@@ -61,8 +61,8 @@ void setMeshData(const MObject& node, const std::shared_ptr<MeshData>& data, con
 
 // "mc SET COUNT ID...": a face's corners in a colour set. The face geometry keeps no colours; the entry is
 // checked against the face and the set's colours and passed over.
-static void skipColourEntry(MFnDependencyNode& fn, ValueReader& in, const std::vector<int>& counts, const std::string& name,
-                     Position pos) {
+static void skipColourEntry(MFnDependencyNode& fn, ValueReader& in, const std::vector<int>& counts,
+                            const std::string& name, Position pos) {
     const int set = wholeNumber(in, name, pos);
     MPlug sets = fn.findPlug("colorSet", true);
     MIntArray ids;
@@ -76,7 +76,8 @@ static void skipColourEntry(MFnDependencyNode& fn, ValueReader& in, const std::v
     for (size_t k = 0; k < n; ++k) {
         const int id = wholeNumber(in, name, pos);
         // -1 leaves a corner without a colour.
-        if (id < -1 || id >= available) throw MelError{pos, "No colour " + std::to_string(id) + " for " + name};
+        if (id < -1 || id >= available)
+            throw MelError{pos, "No colour " + std::to_string(id) + " for " + name};
     }
 }
 
@@ -188,8 +189,9 @@ void setPolyFaces(const std::string& name, const std::vector<ScriptValue>& value
     }
     setMeshData(node, data, name, pos);
     if (colourEntries)
-        HostLog::instance().add(MessageKind::Warning, "The colour assignments of " + name +
-                                                          " are not kept; its colour sets keep their colours.");
+        HostLog::instance().add(
+            MessageKind::Warning,
+            "The colour assignments of " + name + " are not kept; its colour sets keep their colours.");
 }
 
 void setPolyComponent(const std::string& name, const std::vector<ScriptValue>& values, size_t first,

@@ -106,7 +106,8 @@ void createNode(Interpreter&, CallContext& call) {
         const MObject parent = a.has("parent") ? nodeOrError(a.text("parent"), call.pos) : MObject();
         node = dag->createNode(MayaInternal::toMString(nodeType->name), parent, &s);
         // A shape made without a parent comes with a transform; the command answers with the shape.
-        if (s && !node.isNull() && MFnDependencyNode(node).typeName() != MayaInternal::toMString(nodeType->name) &&
+        if (s && !node.isNull() &&
+            MFnDependencyNode(node).typeName() != MayaInternal::toMString(nodeType->name) &&
             MFnDagNode(node).childCount() > 0)
             node = MFnDagNode(node).child(0);
         mod = std::move(dag);
@@ -207,7 +208,8 @@ void deleteNodes(Interpreter&, CallContext& call) {
     // A referenced file's nodes come back with every load: they are not the scene's to delete.
     for (const MObject& node : doomed)
         if (References::instance().owning(nodeOf(node).get()))
-            throw MelError{call.pos, "Cannot delete node '" + std::string(MFnDependencyNode(node).name().asChar()) +
+            throw MelError{call.pos, "Cannot delete node '" +
+                                         std::string(MFnDependencyNode(node).name().asChar()) +
                                          "' because it is from a referenced file."};
     auto mod = std::make_unique<MDagModifier>();
     for (const MObject& node : doomed) mod->deleteNode(node);

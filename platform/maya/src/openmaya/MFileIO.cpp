@@ -1,7 +1,7 @@
 #include <maya/MDGModifier.h>
 #include <maya/MDagModifier.h>
-#include <maya/MFnDependencyNode.h>
 #include <maya/MFileIO.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
 #include <maya/MSceneMessage.h>
 #include <maya/MSelectionList.h>
@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
-#include <fstream>
 #include <sstream>
 
 #include "HostLog.h"
@@ -22,8 +22,8 @@
 #include "detail/Callbacks.h"
 #include "detail/FileState.h"
 #include "detail/Graph.h"
-#include "detail/SceneWriter.h"
 #include "detail/References.h"
+#include "detail/SceneWriter.h"
 #include "detail/UndoQueue.h"
 #include "detail/UnknownNodes.h"
 
@@ -87,7 +87,8 @@ void emptyScene() {
 }
 
 MStatus readFile(const std::string& path) {
-    // A scene names the files it references: a device or a pipe would never end, so only plain files are read.
+    // A scene names the files it references: a device or a pipe would never end, so only plain files are
+    // read.
     std::error_code error;
     if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
         HostLog::instance().add(MessageKind::Error, "Not a scene file: " + path);
@@ -159,7 +160,8 @@ MStatus loadMembers(Reference& reference) {
     reference.members.clear();
     for (const NodePtr& node : Graph::instance().nodes())
         if (!before.count(node.get()) && node != referenceNode) reference.members.push_back(node);
-    if (s == MStatus::kNotFound) return s;
+    // A file that is missing, or no scene at all, leaves the reference unloaded.
+    if (s == MStatus::kNotFound || (!s && reference.members.empty())) return s;
     reference.loaded = true;
     References::instance().reindex();
     References::instance().takeBaseline(reference);
@@ -218,8 +220,9 @@ MStatus createReference(const std::string& fileName, bool deferReference, bool l
         if (fromScene && !referenceNode.empty())
             mel::fileNodeNames()[referenceNode] = MFnDependencyNode(node).name().asChar();
         if (!present)
-            HostLog::instance().add(MessageKind::Warning, "The referenced file " + fileName +
-                                                              " was not found; the reference stays unloaded.");
+            HostLog::instance().add(
+                MessageKind::Warning,
+                "The referenced file " + fileName + " was not found; the reference stays unloaded.");
         else if (!deferReference)
             s = loadMembers(reference);
         // What the after-messages' callbacks change on the new nodes counts as the file's, not as edits.
@@ -239,7 +242,8 @@ namespace {
 // The reference with this node, or null with an error.
 Reference* referenceWithNode(const std::string& referenceNode) {
     Reference* reference = References::instance().byNodeName(referenceNode);
-    if (!reference) HostLog::instance().add(MessageKind::Error, "No file reference has the node " + referenceNode);
+    if (!reference)
+        HostLog::instance().add(MessageKind::Error, "No file reference has the node " + referenceNode);
     return reference;
 }
 }  // namespace
@@ -276,13 +280,22 @@ MStatus unloadReferenceNode(const std::string& referenceNode) {
     for (const NodePtr& m : members) {
         for (const Connection& c : m->outputs)
             if (!isMember(c.other))
-                kept.push_back(ReferenceEdit{3, makePlug(m, c.local).partialName(true, true).asChar(),
-                                             makePlug(c.other->shared_from_this(), c.remote).partialName(true, true).asChar(),
-                                             {}, {}, 0});
+                kept.push_back(ReferenceEdit{
+                    3,
+                    makePlug(m, c.local).partialName(true, true).asChar(),
+                    makePlug(c.other->shared_from_this(), c.remote).partialName(true, true).asChar(),
+                    {},
+                    {},
+                    0});
         for (const Connection& c : m->inputs)
             if (!isMember(c.other))
-                kept.push_back(ReferenceEdit{3, makePlug(c.other->shared_from_this(), c.remote).partialName(true, true).asChar(),
-                                             makePlug(m, c.local).partialName(true, true).asChar(), {}, {}, 0});
+                kept.push_back(ReferenceEdit{
+                    3,
+                    makePlug(c.other->shared_from_this(), c.remote).partialName(true, true).asChar(),
+                    makePlug(m, c.local).partialName(true, true).asChar(),
+                    {},
+                    {},
+                    0});
     }
     UndoQueue::instance().beginDiscarding();
     for (const NodePtr& m : members) {
@@ -428,8 +441,8 @@ MStatus MFileIO::exportAll(const MString& fileName, const char* type, bool prese
 
 MStatus MFileIO::reference(const MString& fileName, bool deferReference, bool lockReference,
                            const MString& nameSpace) {
-    return createReference(fileName.asChar(), deferReference, lockReference, nameSpace.asChar(), std::string(),
-                           false);
+    return createReference(fileName.asChar(), deferReference, lockReference, nameSpace.asChar(),
+                           std::string(), false);
 }
 
 MStatus MFileIO::getReferences(MStringArray& references, bool wantUnresolvedNames) {

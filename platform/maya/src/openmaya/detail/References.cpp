@@ -159,7 +159,8 @@ void addValueEdits(std::vector<ReferenceEdit>& out, NodeImpl& member, const std:
     const MPlug plug = splitSetAttr(statement, flags, path, rest) ? plugAt(label, path) : MPlug();
     bool partlyFed = false;
     if (!plug.isNull() && plug.isCompound())
-        for (unsigned int k = 0; k < plug.numChildren(); ++k) partlyFed = partlyFed || plug.child(k).isDestination();
+        for (unsigned int k = 0; k < plug.numChildren(); ++k)
+            partlyFed = partlyFed || plug.child(k).isDestination();
     if (!partlyFed) {
         out.push_back(editOf(label, statement));
         return;
@@ -200,7 +201,8 @@ Reference* References::byNodeName(const std::string& name) {
 
 Reference* References::owning(const NodeImpl* node) {
     const auto it = node ? fMembers.find(node) : fMembers.end();
-    if (it == fMembers.end() || it->second.second.lock().get() != node || !it->second.first->loaded) return nullptr;
+    if (it == fMembers.end() || it->second.second.lock().get() != node || !it->second.first->loaded)
+        return nullptr;
     return it->second.first;
 }
 
@@ -322,7 +324,8 @@ std::vector<ReferenceEdit> References::edits(Reference& reference) {
         }
         for (const std::string& statement : base) {
             std::string flags, path, rest;
-            if (mesh && splitSetAttr(statement, flags, path, rest) && isMeshGeometryPath(path)) geometryChanged = true;
+            if (mesh && splitSetAttr(statement, flags, path, rest) && isMeshGeometryPath(path))
+                geometryChanged = true;
         }
         if (geometryChanged)
             for (const std::string& statement : geometry) out.push_back(editOf(label, statement));
@@ -343,7 +346,8 @@ std::vector<ReferenceEdit> References::edits(Reference& reference) {
     for (const auto& c : reference.baseConnections)
         if (!connections.count(c)) out.push_back(ReferenceEdit{4, c.first, c.second, {}, {}, 0});
     for (const auto& c : connections)
-        if (!reference.baseConnections.count(c)) out.push_back(ReferenceEdit{3, c.first, c.second, {}, {}, 0});
+        if (!reference.baseConnections.count(c))
+            out.push_back(ReferenceEdit{3, c.first, c.second, {}, {}, 0});
     // New attributes first, then broken connections (a value may only be set once its input is gone),
     // then values, then new connections.
     static const int rank[] = {4, 0, 2, 3, 1};
@@ -362,20 +366,21 @@ std::vector<ReferenceEdit> References::apply(const std::vector<ReferenceEdit>& e
     std::vector<ReferenceEdit> failed;
     for (const ReferenceEdit& e : edits) {
         const auto nodeOfPlug = [](const std::string& plug) { return plug.substr(0, plug.find('.')); };
-        const bool present = (e.kind == 1 || e.kind == 2) ? nodeExists(e.first)
-                                                          : nodeExists(nodeOfPlug(e.first)) &&
-                                                                nodeExists(nodeOfPlug(e.second));
+        const bool present = (e.kind == 1 || e.kind == 2)
+                                 ? nodeExists(e.first)
+                                 : nodeExists(nodeOfPlug(e.first)) && nodeExists(nodeOfPlug(e.second));
         std::string text;
         switch (e.kind) {
             case 1:
-                text = "addAttr -ln " + quoteScriptString(e.second) + " -sn " + quoteScriptString(e.third) + " " +
-                       e.words + " " + quoteScriptString(e.first);
+                text = "addAttr -ln " + quoteScriptString(e.second) + " -sn " + quoteScriptString(e.third) +
+                       " " + e.words + " " + quoteScriptString(e.first);
                 break;
             case 2:
                 text = "setAttr " + quoteScriptString(e.first + "." + e.second) + " " + e.words;
                 break;
             case 3:
-                text = "connectAttr " + quoteScriptString(e.first) + " " + quoteScriptString(e.second) + " " + e.words;
+                text = "connectAttr " + quoteScriptString(e.first) + " " + quoteScriptString(e.second) + " " +
+                       e.words;
                 break;
             case 4:
                 text = "disconnectAttr " + quoteScriptString(e.first) + " " + quoteScriptString(e.second);
@@ -409,8 +414,8 @@ size_t textsOf(long kind) {
 }  // namespace
 
 std::string referenceEditsWords(const std::string& referenceNode, const std::vector<ReferenceEdit>& edits) {
-    std::string out = " \n\t\t" + quoteScriptString(referenceNode) + "\n\t\t" + quoteScriptString(referenceNode) +
-                      " " + std::to_string(edits.size());
+    std::string out = " \n\t\t" + quoteScriptString(referenceNode) + "\n\t\t" +
+                      quoteScriptString(referenceNode) + " " + std::to_string(edits.size());
     for (const ReferenceEdit& e : edits) {
         out += "\n\t\t" + std::to_string(e.kind);
         if (e.kind == 5) out += " " + std::to_string(e.number);
@@ -469,7 +474,8 @@ bool parseReferenceEdits(const std::vector<std::string>& words, std::vector<Refe
             if (kind == 1 || kind == 5) e.third = t[2];
             e.words = t[texts - (kind == 5 ? 2 : 1)];
             if (e.first.empty() || !plainWords(e.words)) {
-                error = "reference edit " + std::to_string(edits.size()) + " holds more than flags and values";
+                error =
+                    "reference edit " + std::to_string(edits.size()) + " holds more than flags and values";
                 return false;
             }
             edits.push_back(std::move(e));

@@ -561,7 +561,8 @@ std::string referenceLines() {
         if (!r->ns.empty()) out += " -ns " + quoteScriptString(r->ns);
         if (!r->loaded) out += " -dr 1";
         if (r->locked) out += " -lck";
-        out += " -rfn " + quoteScriptString(node->name) + " -typ \"mayaAscii\" " + quoteScriptString(r->file) + ";\n";
+        out += " -rfn " + quoteScriptString(node->name) + " -typ \"mayaAscii\" " +
+               quoteScriptString(r->file) + ";\n";
     }
     return out;
 }
@@ -690,8 +691,7 @@ SceneText writeSceneText(const std::string& fileName, bool keepReferences) {
     text << "//Maya ASCII 2022 scene\n"
          << "//Name: " << (slash == std::string::npos ? fileName : fileName.substr(slash + 1)) << "\n"
          << "//Codeset: UTF-8\n"
-         << (keepReferences ? referenceLines() : std::string())
-         << requires.str();
+         << (keepReferences ? referenceLines() : std::string()) << requires.str();
     static const std::pair<int, const char*> linear[] = {
         {MDistance::kMillimeters, "mm"}, {MDistance::kCentimeters, "cm"}, {MDistance::kMeters, "m"},
         {MDistance::kInches, "in"},      {MDistance::kFeet, "ft"},        {MDistance::kYards, "yd"}};

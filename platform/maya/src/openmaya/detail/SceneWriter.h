@@ -2,11 +2,11 @@
 // Maya ASCII text of the scene's nodes, as save and export write it.
 #include <maya/MTime.h>
 
-#include "detail/NodeImpl.h"
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "detail/NodeImpl.h"
 
 namespace MayaInternal {
 
