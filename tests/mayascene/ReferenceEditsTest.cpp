@@ -432,3 +432,30 @@ TEST_F(ReferenceEditsTest, WhatTheAfterReferenceCallbacksChangeIsNoEdit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReferenceEditsTest, OpenLoadsAllReferencesOrNoneWhenAsked) {
+    ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), false, false, "now"));
+    ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), true, false, "later"));
+    run("setAttr now:body.tx 3;");
+    const std::string shot = dir.file("modes.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(shot.c_str())));
+    const struct {
+        MFileIO::ReferenceMode mode;
+        bool now, later;
+    } cases[] = {{MFileIO::kLoadDefault, true, false},
+                 {MFileIO::kLoadAllReferences, true, true},
+                 {MFileIO::kLoadNoReferences, false, false}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(MFileIO::open(MString(shot.c_str()), nullptr, true, c.mode)) << lastError();
+        EXPECT_EQ(exists("now:body"), c.now) << c.mode;
+        EXPECT_EQ(exists("later:body"), c.later) << c.mode;
+        EXPECT_TRUE(exists("nowRN") && exists("laterRN")) << c.mode;
+    }
+    // Loaded afterwards, a reference the open left out gets the scene's edits.
+    run("file -lr \"nowRN\";");
+    EXPECT_EQ(number("now:body.tx"), 3);
+}
+
+}  // namespace

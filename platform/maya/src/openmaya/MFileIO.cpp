@@ -36,6 +36,8 @@ struct FileState {
     std::string current;
     bool reading = false, writing = false, opening = false, newing = false, importing = false,
          referencing = false;
+    // Which of a scene's references the open going on loads.
+    MFileIO::ReferenceMode referenceMode = MFileIO::kLoadDefault;
     std::string beforeOpen, beforeImport, beforeSave, beforeExport, beforeReference;
 };
 
@@ -179,6 +181,9 @@ MStatus createReference(const std::string& fileName, bool deferReference, bool l
     if (!validNamespace(ns)) return MStatus::kInvalidParameter;
     state().beforeReference = fileName;
     // A scene's reference the callbacks turn down is still made, unloaded, so that saving keeps it.
+    // An open may load all of a scene's references or none, whatever the scene says.
+    if (fromScene && state().referenceMode != MFileIO::kLoadDefault)
+        deferReference = state().referenceMode == MFileIO::kLoadNoReferences;
     if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeCreateReferenceCheck)) {
         if (!fromScene) return MStatus::kFailure;
         deferReference = true;
@@ -373,14 +378,16 @@ MStatus MFileIO::newFile(bool force) {
 
 MStatus MFileIO::open(const MString& fileName, const char* type, bool force, ReferenceMode refMode,
                       bool ignoreVersion) {
-    (void)type, (void)force, (void)refMode, (void)ignoreVersion;
+    (void)type, (void)force, (void)ignoreVersion;
     state().beforeOpen = fileName.asChar();
     if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeOpenCheck)) return MStatus::kFailure;
     Flag opening(state().opening);
     post(MSceneMessage::kBeforeOpen);
     emptyScene();
     state().current = fileName.asChar();
+    state().referenceMode = refMode;
     const MStatus s = readFile(fileName.asChar());
+    state().referenceMode = kLoadDefault;
     endSceneReferences();
     UndoQueue::instance().flush();
     post(MSceneMessage::kAfterOpen);
