@@ -15,6 +15,8 @@ struct Flag {
 // The flags each command of the format takes (Maya 2022 command reference), by the short names files use.
 const std::map<std::string, std::vector<Flag>>& commandFlags() {
     static const std::map<std::string, std::vector<Flag>> flags = {
+        {"file",
+         {{"-r", 0}, {"-rdi", 1}, {"-ns", 1}, {"-dr", 1}, {"-lck", 0}, {"-rfn", 1}, {"-op", 1}, {"-typ", 1}}},
         {"requires", {{"-nodeType", 1}, {"-dataType", 1}}},
         {"currentUnit", {{"-l", 1}, {"-a", 1}, {"-t", 1}}},
         {"fileInfo", {}},
@@ -185,7 +187,7 @@ AsciiScene checkAscii(const std::string& text) {
     scene.commands = split(text, scene.problems);
     std::set<std::string> pluginTypes;
     std::string currentNode;
-    bool seenNode = false;
+    bool seenNode = false, seenRequirements = false;
     for (const AsciiCommand& c : scene.commands) {
         const std::string where = "line " + std::to_string(c.line) + " (" + c.name + "): ";
         const auto known = commandFlags().find(c.name);
@@ -216,7 +218,28 @@ AsciiScene checkAscii(const std::string& text) {
                 positional.push_back(w);
             }
         }
-        if (c.name == "requires") {
+        if (c.name != "file") seenRequirements = true;
+        if (c.name == "file") {
+            // References come right after the header, before the requirements (the format's section order).
+            if (seenRequirements) scene.problems.push_back(where + "a reference after the requirements");
+            if (!flags.count("-r") && !flags.count("-rdi"))
+                scene.problems.push_back(where + "not a reference");
+            if (positional.size() != 1 || !isQuoted(positional[0]))
+                scene.problems.push_back(where + "needs one quoted file");
+            if (flags.count("-dr") && flags["-dr"][0] != "0" && flags["-dr"][0] != "1")
+                scene.problems.push_back(where + "-dr takes 0 or 1");
+            if (flags.count("-typ") && unquote(flags["-typ"][0]) != "mayaAscii")
+                scene.problems.push_back(where + "unknown file type " + flags["-typ"][0]);
+            if (flags.count("-r") && !positional.empty()) {
+                AsciiReference r;
+                r.file = unquote(positional[0]);
+                if (flags.count("-ns")) r.ns = unquote(flags["-ns"][0]);
+                if (flags.count("-rfn")) r.node = unquote(flags["-rfn"][0]);
+                r.deferred = flags.count("-dr") && flags["-dr"][0] == "1";
+                r.locked = flags.count("-lck") > 0;
+                scene.references.push_back(r);
+            }
+        } else if (c.name == "requires") {
             if (seenNode) scene.problems.push_back(where + "after the first node");
             if (positional.size() != 2) scene.problems.push_back(where + "needs a product and a version");
             for (const auto& [flag, args] : flags)
@@ -267,11 +290,12 @@ AsciiScene checkAscii(const std::string& text) {
             const size_t colon = path.rfind(':'), open = path.rfind('[');
             long perElement = 1;
             if (flags.count("-type") && unquote(flags["-type"][0]) == "polyFaces") {
-                // f COUNT EDGE... per face, each followed by "mu SET COUNT UV..." per UV set mapping it.
+                // f COUNT EDGE... per face, each followed by "mu SET COUNT UV..." per UV set mapping it and
+                // "mc SET COUNT COLOUR..." per colour set.
                 count = 0;
                 long faceSize = 0;
                 for (size_t k = 0; k < values.size();) {
-                    const bool uvs = values[k] == "mu" && faceSize > 0;
+                    const bool uvs = (values[k] == "mu" || values[k] == "mc") && faceSize > 0;
                     const size_t at = uvs ? k + 2 : k + 1;
                     const long n = at < values.size() && (values[k] == "f" || uvs) &&
                                            (!uvs || std::atol(values[k + 1].c_str()) >= 0)
@@ -289,6 +313,41 @@ AsciiScene checkAscii(const std::string& text) {
                 count = 0;
                 if (!nurbsWordsAddUp(unquote(flags["-type"][0]) == "nurbsCurve", values))
                     scene.problems.push_back(where + "bad " + unquote(flags["-type"][0]));
+            } else if (flags.count("-type") && unquote(flags["-type"][0]) == "dataReferenceEdits") {
+                // The reference node, then groups of a reference node with its number of edits, each edit
+                // its kind and quoted texts: 0 parent (3), 1 addAttr (node, long and short name, flags),
+                // 2 setAttr (3), 3 connectAttr (3), 4 disconnectAttr (3), 5 a number and 4 texts.
+                count = 0;
+                static const int texts[] = {3, 4, 3, 3, 3, 4};
+                bool good = path == ".ed" && !values.empty() && isQuoted(values[0]);
+                size_t k = 1;
+                while (good && k < values.size()) {
+                    good = k + 1 < values.size() && isQuoted(values[k]) && isNumber(values[k + 1]) &&
+                           std::atol(values[k + 1].c_str()) >= 0;
+                    const long edits = good ? std::atol(values[k + 1].c_str()) : 0;
+                    k += 2;
+                    for (long n = 0; good && n < edits; ++n) {
+                        const long kind =
+                            k < values.size() && isNumber(values[k]) ? std::atol(values[k].c_str()) : -1;
+                        if (kind < 0 || kind > 5) {
+                            scene.problems.push_back(where + "bad reference edit " +
+                                                     (k < values.size() ? values[k] : std::string("(none)")));
+                            good = false;
+                            break;
+                        }
+                        std::vector<std::string> entry{values[k++]};
+                        if (kind == 5) {
+                            good = k < values.size() && isNumber(values[k]);
+                            if (good) entry.push_back(values[k++]);
+                        }
+                        for (int t = 0; good && t < texts[kind]; ++t, ++k) {
+                            good = k < values.size() && isQuoted(values[k]);
+                            if (good) entry.push_back(unquote(values[k]));
+                        }
+                        if (good) scene.referenceEdits[currentNode].push_back(entry);
+                    }
+                }
+                if (!good) scene.problems.push_back(where + "bad dataReferenceEdits");
             } else if (flags.count("-type") && unquote(flags["-type"][0]) == "dataPolyComponent") {
                 // Index_Data KIND COUNT, then an id and a value per entry.
                 static const std::set<std::string> kinds = {"Edge", "Vertex", "Face", "UV"};
@@ -315,7 +374,7 @@ AsciiScene checkAscii(const std::string& text) {
                                          " values, needs " + std::to_string(count));
             if (!flags.count("-type") || count > 0) {
                 for (const std::string& v : values)
-                    if (!isQuoted(v) && !isValueWord(v) && v != "f" && v != "mu")
+                    if (!isQuoted(v) && !isValueWord(v) && v != "f" && v != "mu" && v != "mc")
                         scene.problems.push_back(where + "bad value " + v);
             }
             std::vector<std::string>& kept = scene.values[currentNode + path];

@@ -14,6 +14,12 @@ struct AsciiCommand {
     int line = 0;
 };
 
+// A `file -r` line: the file, its namespace, its reference node, deferred (-dr 1) and locked (-lck).
+struct AsciiReference {
+    std::string file, ns, node;
+    bool deferred = false, locked = false;
+};
+
 struct AsciiScene {
     std::vector<AsciiCommand> commands;
     std::vector<std::string> problems;
@@ -24,6 +30,9 @@ struct AsciiScene {
     std::map<std::string, bool> locked;
     std::vector<std::pair<std::string, std::string>> connections;
     std::vector<std::string> requiredPlugins;
+    std::vector<AsciiReference> references;
+    // reference node -> its edits, each as kind and three texts (quotes removed).
+    std::map<std::string, std::vector<std::vector<std::string>>> referenceEdits;
 };
 
 AsciiScene checkAscii(const std::string& text);

@@ -238,11 +238,18 @@ TEST_F(MeshFileDataTest, MeshLinesThatDoNotAddUpAreRefused) {
          "\tsetAttr \".cd\" -type \"dataPolyComponent\" Index_Data Edge 1 7 1;\n", "Bad Edge crease 7"},
         {"a crease count past its values", kPlaneEdges, faces,
          "\tsetAttr \".cvd\" -type \"dataPolyComponent\" Index_Data Vertex 2 4 1;\n", "Error reading data"},
+        {"a colour set the mesh lacks", kPlaneEdges,
+         "\tsetAttr -s 2 \".fc[0:1]\" -type \"polyFaces\" f 4 1 0 2 3 mc 0 4 0 0 0 0 f 4 4 5 6 -1;\n", "",
+         "No colour set 0"},
         {"face components other than none", kPlaneEdges, faces,
          "\tsetAttr \".hfd\" -type \"dataPolyComponent\" Index_Data Face 1 0 1;\n", "Only edge and vertex"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(openText("bad.ma", std::string(kPlaneHeader) + c.edges + c.faces + c.creases)) << c.what;
+        if (c.creases.empty()) {
+            EXPECT_EQ(MFnMesh(mayasim::findNode("planeShape")).numPolygons(), 0)
+                << c.what << ": no half-read faces";
+        }
         EXPECT_NE(lastError().find(c.error), std::string::npos) << c.what << ": " << lastError();
     }
     // Creases given before the faces have nothing to go on.
@@ -250,6 +257,55 @@ TEST_F(MeshFileDataTest, MeshLinesThatDoNotAddUpAreRefused) {
                                           "\tsetAttr \".cd\" -type \"dataPolyComponent\" Index_Data Edge 1 3 1;\n" +
                                           kPlaneFaces));
     EXPECT_NE(lastError().find("come before its faces"), std::string::npos) << lastError();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MeshFileDataTest, ColourEntriesArePassedOverAndTheColoursKept) {
+    const std::string colours =
+        "\tsetAttr \".clst[0].clsn\" -type \"string\" \"colorSet1\";\n"
+        "\tsetAttr -s 3 \".clst[0].clsp[0:2]\" 1 0 0 1 0 1 0 1 0 0 1 0.5;\n";
+    const std::string faces =
+        "\tsetAttr -s 2 \".fc[0:1]\" -type \"polyFaces\" f 4 1 0 2 3 mu 0 4 0 1 4 3 mc 0 4 0 1 2 0 "
+        "f 4 4 5 6 -1 mc 0 4 2 1 0 -1;\n";
+    ASSERT_TRUE(openText("coloured.ma", std::string(kPlaneHeader) + colours + kPlaneEdges + faces))
+        << lastError();
+    const MObject shape = mayasim::findNode("planeShape");
+    EXPECT_EQ(MFnMesh(shape).numPolygons(), 2);
+    const auto warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    EXPECT_NE(
+        std::find(warnings.begin(), warnings.end(),
+                  "The colour assignments of .fc[0:1] are not kept; its colour sets keep their colours."),
+        warnings.end());
+    const std::string saved = dir.file("coloured_again.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(saved.c_str())));
+    const AsciiScene scene = checkAscii(mavotest::readFile(saved));
+    EXPECT_TRUE(scene.problems.empty()) << scene.problems.front();
+    ASSERT_TRUE(MFileIO::open(MString(saved.c_str()), nullptr, true)) << lastError();
+    const MPlug set = MFnDependencyNode(mayasim::findNode("planeShape"))
+                          .findPlug("colorSet", true)
+                          .elementByLogicalIndex(0);
+    EXPECT_EQ(std::string(set.child(0).asString().asChar()), "colorSet1");
+    ASSERT_EQ(set.child(3).numElements(), 3u);
+    EXPECT_EQ(set.child(3).elementByLogicalIndex(1).child(1).asFloat(), 1.0f);
+    EXPECT_EQ(set.child(3).elementByLogicalIndex(2).child(3).asFloat(), 0.5f);
+
+    const struct {
+        const char* entry;
+        const char* error;
+    } bad[] = {{"mc 0 3 0 1 2", "Bad colour entry"},
+               {"mc 0 4 0 1 2 3", "No colour 3"},
+               {"mc 0 4 0 1 2 -2", "No colour -2"},
+               {"mc 4 4 0 1 2 0", "No colour set 4"}};
+    for (const auto& b : bad) {
+        const std::string text = std::string(kPlaneHeader) + colours + kPlaneEdges +
+                                 "\tsetAttr -s 2 \".fc[0:1]\" -type \"polyFaces\" f 4 1 0 2 3 " + b.entry +
+                                 " f 4 4 5 6 -1;\n";
+        EXPECT_FALSE(openText("bad.ma", text)) << b.entry;
+        EXPECT_NE(lastError().find(b.error), std::string::npos) << b.entry << ": " << lastError();
+    }
 }
 
 }  // namespace

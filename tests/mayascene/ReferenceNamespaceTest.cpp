@@ -76,11 +76,24 @@ TEST_F(ReferenceNamespaceTest, NamespacedScenesAreSavedAndOpenedAgain) {
     ASSERT_TRUE(MFileIO::saveAs(MString(saved.c_str())));
     const mayascenetest::AsciiScene scene = mayascenetest::checkAscii(mavotest::readFile(saved));
     ASSERT_TRUE(scene.problems.empty()) << scene.problems.front();
+    // The scene names the file and its reference node; the file's nodes stay in the file.
+    ASSERT_EQ(scene.references.size(), 1u);
+    EXPECT_EQ(scene.references[0].file, path);
+    EXPECT_EQ(scene.references[0].ns, "hero");
+    EXPECT_EQ(scene.references[0].node, "heroRN");
+    EXPECT_FALSE(scene.references[0].deferred);
+    EXPECT_FALSE(scene.references[0].locked);
     EXPECT_EQ(scene.types.at("heroRN"), "reference");
-    EXPECT_EQ(scene.parents.at("hero:arm"), "hero:body");
+    EXPECT_EQ(scene.types.count("hero:arm"), 0u);
+    EXPECT_TRUE(scene.connections.empty()) << "the file's own connections come with the file";
     ASSERT_TRUE(MFileIO::open(MString(saved.c_str()), nullptr, true));
+    EXPECT_EQ(typeOf("heroRN"), "reference");
+    EXPECT_TRUE(mayasim::findNode("heroRN1").isNull())
+        << "the createNode line names the node the file -r line made";
     EXPECT_EQ(parentOf("hero:arm"), "hero:body");
     EXPECT_EQ(sourceOf("hero:arm", "ty"), "hero:driver.translateX");
+    EXPECT_TRUE(MFnDependencyNode(mayasim::findNode("hero:arm")).isFromReferencedFile());
+    EXPECT_FALSE(MFnDependencyNode(mayasim::findNode("heroRN")).isFromReferencedFile());
 }
 
 TEST_F(ReferenceNamespaceTest, BadNamespacesAndMissingFilesAreRefused) {

@@ -7,6 +7,7 @@
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,49 @@ TEST_F(SceneMessagesTest, ACheckCallbackAnsweringNoCancelsTheOperation) {
     EXPECT_FALSE(MFileIO::reference(MString(a.c_str())));
     EXPECT_TRUE(take().empty()) << "a cancelled operation raises nothing after its check";
     EXPECT_FALSE(mayasim::findNode("kept").isNull()) << "a refused open leaves the scene";
+}
+
+TEST_F(SceneMessagesTest, AScenesReferencesRaiseTheirMessagesInsideItsRead) {
+    const std::string asset = dir.file("asset.ma"), shot = dir.file("shot.ma");
+    ASSERT_TRUE(mayasim::executeMel("createNode transform -n \"thing\";"));
+    ASSERT_TRUE(MFileIO::saveAs(MString(asset.c_str())));
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), false, false, "ns"));
+    ASSERT_TRUE(MFileIO::saveAs(MString(shot.c_str())));
+    ASSERT_TRUE(MFileIO::newFile(true));
+    const std::string untitled = MFileIO::currentFile().asChar();
+    take();
+    checks = 0;
+    ASSERT_TRUE(MFileIO::open(MString(shot.c_str())));
+    EXPECT_EQ(take(), (std::vector<Seen>{{"BeforeOpen", untitled, false},
+                                         {"BeforeFileRead", shot, true},
+                                         {"BeforeReference", shot, true},
+                                         {"BeforeCreateReference", shot, true},
+                                         {"BeforeFileRead", shot, true},
+                                         {"AfterFileRead", shot, true},
+                                         {"AfterCreateReference", shot, true},
+                                         {"AfterReference", shot, true},
+                                         {"AfterFileRead", shot, true},
+                                         {"AfterOpen", shot, false},
+                                         {"AfterSceneReadAndRecordEdits", shot, false}}));
+    EXPECT_EQ(recorder.referenceName, asset);
+    EXPECT_EQ(checks, 2) << "the open's check and the reference's";
+    EXPECT_FALSE(mayasim::findNode("ns:thing").isNull());
+
+    // A scene's reference its check turns down is still made, unloaded, so that saving keeps it.
+    MStatus s;
+    const MCallbackId refuseReferences = MSceneMessage::addCheckCallback(
+        MSceneMessage::kBeforeCreateReferenceCheck, [](bool* go, void*) { *go = false; }, nullptr, &s);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(MFileIO::open(MString(shot.c_str()), nullptr, true));
+    EXPECT_TRUE(MMessage::removeCallback(refuseReferences));
+    EXPECT_TRUE(mayasim::findNode("ns:thing").isNull());
+    EXPECT_FALSE(mayasim::findNode("nsRN").isNull());
+    const std::vector<Seen> seen = take();
+    EXPECT_EQ(
+        std::count_if(seen.begin(), seen.end(), [](const Seen& x) { return x.message == "BeforeFileRead"; }),
+        1)
+        << "the refused reference reads nothing";
 }
 
 TEST_F(SceneMessagesTest, RemovedCallbacksHearNothingMore) {

@@ -28,6 +28,7 @@
 #include <sstream>
 
 #include "AsciiChecker.h"
+#include "SceneTestSupport.h"
 
 namespace {
 
@@ -41,17 +42,8 @@ protected:
     void run(const std::string& text) {
         ASSERT_TRUE(mayasim::executeMel(text)) << text << "\n" << lastError();
     }
-    static std::string lastError() {
-        const auto errors = mayasim::messageTexts(mayasim::MessageKind::Error);
-        return errors.empty() ? std::string() : errors.back();
-    }
-    static MPlug plug(const std::string& name) {
-        const size_t dot = name.find('.');
-        MObject node = mayasim::findNode(MString(name.substr(0, dot).c_str()));
-        EXPECT_FALSE(node.isNull()) << name;
-        if (node.isNull()) return MPlug();
-        return MFnDependencyNode(node).findPlug(MString(name.substr(dot + 1).c_str()), true);
-    }
+    static std::string lastError() { return mayascenetest::lastError(); }
+    static MPlug plug(const std::string& name) { return mayascenetest::plugNamed(name); }
     static std::string payloadText(const std::string& name) {
         MObject data = plug(name).asMObject();
         if (data.isNull()) return "<none>";
@@ -278,6 +270,17 @@ TEST_F(SceneFileTest, CheckerFindsWhatTheFormatDoesNotAllow) {
          "bad dataPolyComponent"},
         {"//Maya ASCII 2022 scene\nsetAttr \".cd\" -type \"dataPolyComponent\" Index_Data Side 0;\n",
          "bad dataPolyComponent"},
+        {"//Maya ASCII 2022 scene\nrequires maya \"2022\";\nfile -r -ns \"a\" \"a.ma\";\n",
+         "a reference after the requirements"},
+        {"//Maya ASCII 2022 scene\nfile -ns \"a\" \"a.ma\";\n", "not a reference"},
+        {"//Maya ASCII 2022 scene\nfile -r -dr 2 \"a.ma\";\n", "-dr takes 0 or 1"},
+        {"//Maya ASCII 2022 scene\nfile -r -typ \"mayaBinary\" \"a.mb\";\n", "unknown file type"},
+        {"//Maya ASCII 2022 scene\ncreateNode reference -n \"aRN\";\n"
+         "setAttr \".ed\" -type \"dataReferenceEdits\" \"aRN\" \"aRN\" 2 2 \"a:x\" \"tx\" \" 1\";\n",
+         "bad dataReferenceEdits"},
+        {"//Maya ASCII 2022 scene\ncreateNode reference -n \"aRN\";\n"
+         "setAttr \".ed\" -type \"dataReferenceEdits\" \"aRN\" \"aRN\" 1 9 \"a:x\" \"tx\" \" 1\";\n",
+         "bad reference edit"},
     };
     for (const auto& c : cases) {
         const AsciiScene scene = checkAscii(c.text);
@@ -357,6 +360,14 @@ TEST_F(SceneFileTest, BadFilesAreRefusedWithAnError) {
     EXPECT_EQ(errors[0],
               "file: " + dir.file("partly.ma") + " line 3: No object matches name: first.noSuchAttr");
     EXPECT_EQ(plug("second.translateX").asDouble(), 2);
+    // A line naming an unknown node without an attribute fails like any other such line.
+    mavotest::writeFile(dir.file("bare.ma"),
+                        "//Maya ASCII 2022 scene\ncreateNode someonesNode -n \"c\";\n"
+                        "\tsetAttr \"c\";\ncreateNode transform -n \"after\";\n");
+    mayasim::clearMessages();
+    EXPECT_FALSE(MFileIO::open(MString(dir.file("bare.ma").c_str()), nullptr, true));
+    EXPECT_FALSE(lastError().empty());
+    EXPECT_FALSE(mayasim::findNode("after").isNull());
     mavotest::writeFile(dir.file("unparsable.ma"),
                         "//Maya ASCII 2022 scene\ncreateNode transform -n \"x\";\nsetAttr \"\n");
     EXPECT_FALSE(MFileIO::importFile(MString(dir.file("unparsable.ma").c_str())));
@@ -401,6 +412,91 @@ TEST_F(SceneFileTest, NodesOfUnknownTypesKeepTheirLinesAndAreWrittenBack) {
     EXPECT_EQ(scene.values.at("strange.w[0:1]"), (std::vector<std::string>{"0.5", "0.25"}));
     EXPECT_EQ(scene.connections,
               (std::vector<std::pair<std::string, std::string>>{{"strange.out", "holder.tx"}}));
+}
+
+TEST_F(SceneFileTest, PluginNodesOfAReferenceComeBackWithTheScenesEditsToThem) {
+    buildScene();
+    const std::string asset = dir.file("asset.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(asset.c_str())));
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(mayasim::unloadPlugin("mayaSceneTestPlugin"));
+    // Without a namespace the referenced nodes keep their names: the scene is the saved one.
+    ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()))) << lastError();
+    EXPECT_EQ(mayasim::loadedPlugins(), std::vector<std::string>{"mayaSceneTestPlugin"});
+    expectSceneBack();
+    run("setAttr fur.payload -type \"sceneTestData\" 2 7 8;"
+        "setAttr fur.note -type \"string\" \"changed\";"
+        "setAttr fur.tuft[1].tuftSize 9;"
+        "setAttr fur.samples[7] 4;");
+    // The referenced mesh's own geometry changes too.
+    {
+        MFnMesh mesh(mayasim::findNode("bodyShape"));
+        ASSERT_TRUE(mesh.setPoint(4, MPoint(0, 3, 0.25)));
+    }
+    const std::string shot = dir.file("shot.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(shot.c_str())));
+    const AsciiScene scene = checkAscii(mavotest::readFile(shot));
+    EXPECT_TRUE(scene.problems.empty()) << scene.problems.front();
+    EXPECT_EQ(scene.types.count("fur"), 0u) << "the plug-in nodes stay in the referenced file";
+    EXPECT_GE(scene.referenceEdits.at("assetRN").size(), 5u);
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(mayasim::unloadPlugin("mayaSceneTestPlugin"));
+    ASSERT_TRUE(MFileIO::open(MString(shot.c_str()), nullptr, true)) << lastError();
+    EXPECT_EQ(payloadText("fur.payload"), "2 7 8");
+    EXPECT_EQ(std::string(plug("fur.note").asString().asChar()), "changed");
+    EXPECT_EQ(plug("fur.tuft").elementByLogicalIndex(1).child(0).asDouble(), 9);
+    EXPECT_EQ(plug("fur.samples").elementByLogicalIndex(7).asDouble(), 4);
+    EXPECT_EQ(payloadText("fur.extraData"), "1 8") << "what the scene did not change is the file's";
+    MPoint apex;
+    ASSERT_TRUE(MFnMesh(mayasim::findNode("bodyShape")).getPoint(4, apex));
+    EXPECT_EQ(apex, MPoint(0, 3, 0.25));
+    EXPECT_EQ(MFnMesh(mayasim::findNode("bodyShape")).numPolygons(), 5);
+    EXPECT_DOUBLE_EQ(plug("body.translateY").asDouble(), 2.5);
+}
+
+TEST_F(SceneFileTest, UnknownNodesInTheHierarchyKeepTheirPlace) {
+    // A shape of an unknown type under a transform, and an unknown type that a later node is parented
+    // under, with lines of their own.
+    const std::string text =
+        "//Maya ASCII 2022 scene\n"
+        "createNode transform -n \"holder\";\n"
+        "createNode someonesShape -n \"strangeShape\" -p \"holder\";\n"
+        "\tsetAttr \".gp\" -type \"string\" \"grooms/strange.groom\";\n"
+        "createNode someonesTransform -n \"rig\";\n"
+        "\tsetAttr \".foo\" 3;\n"
+        "createNode transform -n \"child\" -p \"rig\";\n"
+        "\tsetAttr \".tx\" 2;\n"
+        "createNode transform -n \"grandchild\" -p \"child\";\n";
+    mavotest::writeFile(dir.file("in.ma"), text);
+    for (const std::string& file : {dir.file("in.ma"), dir.file("out.ma")}) {
+        ASSERT_TRUE(MFileIO::open(MString(file.c_str()), nullptr, true)) << lastError();
+        const MObject shape = mayasim::findNode("strangeShape"), rig = mayasim::findNode("rig");
+        ASSERT_FALSE(shape.isNull()) << file;
+        ASSERT_FALSE(rig.isNull()) << file;
+        EXPECT_EQ(MFnDependencyNode(shape).typeName(), MString("unknownDag"));
+        EXPECT_TRUE(shape.hasFn(MFn::kUnknownDag));
+        EXPECT_EQ(MFnDependencyNode(MFnDagNode(shape).parent(0)).name(), MString("holder"));
+        EXPECT_EQ(MFnDependencyNode(rig).typeName(), MString("unknownTransform"));
+        EXPECT_TRUE(rig.hasFn(MFn::kUnknownTransform));
+        EXPECT_TRUE(rig.hasFn(MFn::kTransform));
+        const MObject child = mayasim::findNode("child");
+        ASSERT_FALSE(child.isNull());
+        EXPECT_EQ(MFnDependencyNode(MFnDagNode(child).parent(0)).name(), MString("rig"));
+        EXPECT_EQ(plug("child.translateX").asDouble(), 2);
+        EXPECT_EQ(MFnDependencyNode(MFnDagNode(mayasim::findNode("grandchild")).parent(0)).name(),
+                  MString("child"));
+        if (file == dir.file("out.ma")) break;
+        ASSERT_TRUE(MFileIO::saveAs(MString(dir.file("out.ma").c_str())));
+        const AsciiScene scene = checkAscii(mavotest::readFile(dir.file("out.ma")));
+        EXPECT_TRUE(scene.problems.empty()) << scene.problems.front();
+        EXPECT_EQ(scene.types.at("strangeShape"), "someonesShape");
+        EXPECT_EQ(scene.parents.at("strangeShape"), "holder");
+        EXPECT_EQ(scene.values.at("strangeShape.gp"), std::vector<std::string>{"grooms/strange.groom"});
+        EXPECT_EQ(scene.types.at("rig"), "someonesTransform");
+        EXPECT_EQ(scene.parents.count("rig"), 0u);
+        EXPECT_EQ(scene.values.at("rig.foo"), std::vector<std::string>{"3"});
+        EXPECT_EQ(scene.parents.at("child"), "rig");
+    }
 }
 
 }  // namespace
@@ -450,6 +546,27 @@ TEST_F(SceneFileTest, RequiresLoadsPluginsByNameOnlyAndMissingOnesLeaveUnknownNo
                         "The scene requires the plug-in \"noSuchPlugin\", which could not be loaded."),
               warnings.end());
     EXPECT_EQ(MFnDependencyNode(mayasim::findNode("ghost")).typeName(), MString("unknown"));
+    // What the unknown node was, and which plug-in the file wanted for it.
+    const struct {
+        const char* query;
+        std::string answer;
+    } queries[] = {{"unknownNode -q -realClassName ghost", "ghostNode"},
+                   {"unknownNode -q -rcn ghost", "ghostNode"},
+                   {"unknownNode -q -plugin ghost", "noSuchPlugin"}};
+    for (const auto& q : queries) {
+        MCommandResult result;
+        ASSERT_TRUE(mayasim::executeMel(q.query, result)) << q.query << "\n" << lastError();
+        MString answer;
+        result.getResult(answer);
+        EXPECT_EQ(std::string(answer.asChar()), q.answer) << q.query;
+    }
+    MCommandResult tag;
+    ASSERT_TRUE(mayasim::executeMel("unknownNode -q -rct ghost", tag));
+    int tagValue = -1;
+    tag.getResult(tagValue);
+    EXPECT_EQ(tagValue, 0) << "a text file carries no class tag";
+    for (const char* bad : {"unknownNode -q -rcn persp", "unknownNode -rcn ghost", "unknownNode -q -rcn"})
+        EXPECT_FALSE(mayasim::executeMel(bad)) << bad;
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 
+class MObject;
+class MStringArray;
+
 class MFileIO {
 public:
     enum ReferenceMode { kLoadDefault, kLoadAllReferences, kLoadNoReferences };
@@ -29,7 +32,15 @@ public:
     static MStatus exportAll(const MString& fileName, const char* type = nullptr,
                              bool preserveReferences = false);
     static MStatus reference(const MString& fileName, bool deferReference = false, bool lockReference = false,
-                             const MString& referenceNamespace = MString(""));
+                             const MString& nameSpace = "");
+    static MStatus getReferences(MStringArray& references, bool wantUnresolvedNames = false);
+    static MString loadReference(const MString& referenceFileName, MStatus* returnStatus = nullptr);
+    static MString loadReferenceByNode(const MString& referenceNodeName, MStatus* returnStatus = nullptr);
+    static MString loadReferenceByNode(MObject& referenceNode, MStatus* returnStatus = nullptr);
+    static MString unloadReference(const MString& referenceFileName, MStatus* returnStatus = nullptr);
+    static MString unloadReferenceByNode(const MString& referenceNodeName, MStatus* returnStatus = nullptr);
+    static MString unloadReferenceByNode(MObject& referenceNode, MStatus* returnStatus = nullptr);
+    static MString getReferenceFileByNode(MObject& referenceNode, MStatus* returnStatus = nullptr);
 
     static bool isReadingFile();
     static bool isWritingFile();

@@ -37,7 +37,7 @@ public:
     MStatus setLocked(bool locked);
     bool isDefaultNode(MStatus* status = nullptr) const;
     bool isShared(MStatus* status = nullptr) const { return (void)status, false; }
-    bool isFromReferencedFile(MStatus* status = nullptr) const { return (void)status, false; }
+    bool isFromReferencedFile(MStatus* status = nullptr) const;
 
     unsigned int attributeCount(MStatus* status = nullptr) const;
     MObject attribute(unsigned int index, MStatus* status = nullptr) const;

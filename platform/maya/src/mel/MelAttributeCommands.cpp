@@ -204,7 +204,26 @@ void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std:
     }
 }
 
+// Reference edits hold texts such as "-s -r " that are words of the edit, not flags of this command.
+bool setReferenceEditsLine(const CallContext& call) {
+    const std::vector<ScriptValue>& args = call.args;
+    for (size_t k = 0; k + 1 < args.size(); ++k) {
+        const ScriptValue& flag = args[k];
+        if (flag.type != ScriptValue::Type::String || (flag.s != "-type" && flag.s != "-typ") ||
+            args[k + 1].asString() != "dataReferenceEdits")
+            continue;
+        std::vector<ScriptValue> words;
+        for (size_t j = 0; j < args.size(); ++j)
+            if (j != k && j != k + 1) words.push_back(args[j]);
+        if (words.empty()) throw MelError{call.pos, "setAttr: no attribute given"};
+        setReferenceEdits(words[0].asString(), words, call.pos);
+        return true;
+    }
+    return false;
+}
+
 void setAttr(Interpreter&, CallContext& call) {
+    if (setReferenceEditsLine(call)) return;
     CommandArgs a(call, {{"typ", "type", 1},
                          {"l", "lock", 1},
                          {"k", "keyable", 1},

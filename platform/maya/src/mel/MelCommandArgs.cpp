@@ -89,6 +89,8 @@ std::vector<std::vector<ScriptValue>> CommandArgs::uses(const char* longName) co
 }
 
 bool keepForUnknownNode(const CallContext& call, const std::string& plugName) {
+    // A line naming a node without an attribute is no value of it (and fails as it would for any node).
+    if (call.name != "connectAttr" && plugName.find('.') == std::string::npos) return false;
     std::string nodeName;
     if (!plugName.empty() && plugName[0] == '.') {
         const std::vector<std::string> selected = selectionNames();

@@ -54,12 +54,17 @@ bool boolOf(const ScriptValue& v, Position pos);
 
 // The scene's fileInfo keywords and values (written into the file and read back from it).
 std::map<std::string, std::string>& fileInfoValues();
+// The plug-in each node type was required from by the `requires -nodeType` lines read so far.
+std::map<std::string, std::string>& requiredNodeTypes();
 
 // While a file is read: the names its createNode lines asked for that the scene gave otherwise (a clash on
 // import), so its later lines reach the nodes it made.
 std::map<std::string, std::string>& fileNodeNames();
 // The namespace the nodes of the file being read go into (a reference's), or empty.
 std::string& fileNamespace();
+
+// setAttr of a reference node's edits ("dataReferenceEdits" words after the plug's name).
+void setReferenceEdits(const std::string& plugName, const std::vector<ScriptValue>& words, Position pos);
 
 // A command line aimed at an unknown node (read from a file with a type nobody registered): kept with the
 // node, or with the scene's kept connections for connectAttr, in place of running it. True when it was kept.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "HostLog.h"
 #include "MelCommandArgs.h"
 #include "MelValueReader.h"
 #include "detail/Access.h"
@@ -58,6 +59,28 @@ void setMeshData(const MObject& node, const std::shared_ptr<MeshData>& data, con
 
 }  // namespace
 
+// "mc SET COUNT ID...": a face's corners in a colour set. The face geometry keeps no colours; the entry is
+// checked against the face and the set's colours and passed over.
+static void skipColourEntry(MFnDependencyNode& fn, ValueReader& in, const std::vector<int>& counts,
+                            const std::string& name, Position pos) {
+    const int set = wholeNumber(in, name, pos);
+    MPlug sets = fn.findPlug("colorSet", true);
+    MIntArray ids;
+    sets.getExistingArrayAttributeIndices(ids);
+    if (set < 0 || counts.empty() || std::find(ids.begin(), ids.end(), set) == ids.end())
+        throw MelError{pos, "No colour set " + std::to_string(set) + " for " + name};
+    MPlug colours = sets.elementByLogicalIndex(static_cast<unsigned int>(set)).child(3);
+    const int available = static_cast<int>(colours.numElements());
+    const size_t n = in.count();
+    if (n != static_cast<size_t>(counts.back())) throw MelError{pos, "Bad colour entry in " + name};
+    for (size_t k = 0; k < n; ++k) {
+        const int id = wholeNumber(in, name, pos);
+        // -1 leaves a corner without a colour.
+        if (id < -1 || id >= available)
+            throw MelError{pos, "No colour " + std::to_string(id) + " for " + name};
+    }
+}
+
 void setPolyFaces(const std::string& name, const std::vector<ScriptValue>& values, size_t first,
                   Position pos) {
     MObject node = meshOf(name, pos, "polyFaces");
@@ -95,6 +118,7 @@ void setPolyFaces(const std::string& name, const std::vector<ScriptValue>& value
     for (size_t k = 0; k < g.uvSets.size(); ++k)
         if (g.uvSets[k].name == current) g.currentUVSet = static_cast<int>(k);
 
+    bool colourEntries = false;
     // Faces by their edges: each corner starts where its edge does (its end, for ~e).
     std::vector<int> counts, connects, cornerEdges;
     std::vector<std::vector<int>> uvCounts(g.uvSets.size()), uvIds(g.uvSets.size());
@@ -118,7 +142,12 @@ void setPolyFaces(const std::string& name, const std::vector<ScriptValue>& value
             }
             continue;
         }
-        if (word != "f") throw MelError{pos, "Only f and mu entries of polyFaces are read: " + name};
+        if (word == "mc") {
+            skipColourEntry(fn, in, counts, name, pos);
+            colourEntries = true;
+            continue;
+        }
+        if (word != "f") throw MelError{pos, "Only f, mu and mc entries of polyFaces are read: " + name};
         const size_t n = in.count();
         if (n < 3 || n > fileEdges.size()) throw MelError{pos, "Bad face size in " + name};
         counts.push_back(static_cast<int>(n));
@@ -159,6 +188,10 @@ void setPolyFaces(const std::string& name, const std::vector<ScriptValue>& value
         g.uvSets[k].ids = std::move(uvIds[k]);
     }
     setMeshData(node, data, name, pos);
+    if (colourEntries)
+        HostLog::instance().add(
+            MessageKind::Warning,
+            "The colour assignments of " + name + " are not kept; its colour sets keep their colours.");
 }
 
 void setPolyComponent(const std::string& name, const std::vector<ScriptValue>& values, size_t first,

@@ -17,6 +17,7 @@
 #include "MelCommandArgs.h"
 #include "detail/Graph.h"
 #include "detail/NodeRegistry.h"
+#include "detail/References.h"
 #include "detail/UndoQueue.h"
 #include "detail/UnknownNodes.h"
 
@@ -39,24 +40,74 @@ MObject nodeOrError(const std::string& name, Position pos) {
     return node;
 }
 
+// A node of an unknown type that a later line names as a parent was a transform: it becomes an
+// "unknownTransform" in its place, keeping its name, its own parent and its kept lines.
+void makeUnknownNodeAParent(const std::string& fileName, Position pos) {
+    const MObject old = findNodeByName(fileName);
+    const NodePtr oldNode = old.isNull() ? nullptr : nodeOf(old);
+    UnknownNode* record = oldNode ? UnknownNodes::instance().find(oldNode.get()) : nullptr;
+    if (!record || old.hasFn(MFn::kUnknownTransform)) return;
+    const UnknownNode kept = *record;
+    const std::string name = MFnDependencyNode(old).name().asChar();
+    MObject parent;
+    if (old.hasFn(MFn::kDagNode) && MFnDagNode(old).parentCount() > 0) parent = MFnDagNode(old).parent(0);
+    if (!parent.isNull() && parent.hasFn(MFn::kWorld)) parent = MObject();
+    auto remove = std::make_unique<MDagModifier>();
+    remove->deleteNode(old);
+    commitModifier(std::move(remove), pos, "createNode: " + name + " could not be made a parent");
+    auto make = std::make_unique<MDagModifier>();
+    MStatus s;
+    const MObject node = make->createNode("unknownTransform", parent, &s);
+    if (!s || node.isNull()) throw MelError{pos, "createNode: " + name + " could not be made a parent"};
+    make->renameNode(node, MayaInternal::toMString(name));
+    commitModifier(std::move(make), pos, "createNode: " + name + " could not be made a parent");
+    UnknownNode& moved = UnknownNodes::instance().add(nodeOf(node).get(), kept.type);
+    moved.parent = kept.parent;
+    moved.plugin = kept.plugin;
+    moved.lines = kept.lines;
+    fileNodeNames()[fileName] = MFnDependencyNode(node).name().asChar();
+}
+
+// A scene's reference node was made by its `file -r` line already: its createNode line names that node.
+bool adoptReferenceNode(const std::string& type, const CommandArgs& a, CallContext& call) {
+    if (type != "reference" || !MFileIO::isReadingFile() || !a.has("name")) return false;
+    const MObject node = findNodeByName(a.text("name"));
+    Reference* reference = node.isNull() ? nullptr : References::instance().byNode(nodeOf(node).get());
+    if (!reference || !reference->awaitingNode) return false;
+    reference->awaitingNode = false;
+    if (!a.has("skipSelect")) {
+        MSelectionList before, now;
+        MGlobal::getActiveSelectionList(before);
+        now.add(node);
+        MGlobal::setActiveSelectionList(now);
+        recordSelectionChange(before);
+    }
+    call.result = ScriptValue::ofString(MFnDependencyNode(node).name().asChar());
+    return true;
+}
+
 void createNode(Interpreter&, CallContext& call) {
     CommandArgs a(call, {{"n", "name", 1}, {"p", "parent", 1}, {"ss", "skipSelect", 0}, {"s", "shared", 0}});
     if (a.positional.size() != 1) throw MelError{call.pos, "createNode: give one node type"};
     const std::string type = a.positional[0].asString();
+    if (adoptReferenceNode(type, a, call)) return;
     NodeTypePtr nodeType = NodeRegistry::instance().findType(type);
-    // A scene file's node of a type nobody registered is kept as an "unknown" node with its lines.
+    // A scene file's node of a type nobody registered is kept as an "unknown" node with its lines; one
+    // placed under a parent is kept in the DAG there.
     const bool unknown = !nodeType && MFileIO::isReadingFile() && a.has("name");
-    if (unknown) nodeType = NodeRegistry::instance().findType("unknown");
+    if (unknown) nodeType = NodeRegistry::instance().findType(a.has("parent") ? "unknownDag" : "unknown");
     if (!nodeType || nodeType->abstractType) throw MelError{call.pos, "Unknown object type: " + type};
+    if (MFileIO::isReadingFile() && a.has("parent")) makeUnknownNodeAParent(a.text("parent"), call.pos);
     MStatus s;
     MObject node;
     std::unique_ptr<MDGModifier> mod;
-    if (nodeType->isA("dagNode") && !unknown) {
+    if (nodeType->isA("dagNode")) {
         auto dag = std::make_unique<MDagModifier>();
         const MObject parent = a.has("parent") ? nodeOrError(a.text("parent"), call.pos) : MObject();
-        node = dag->createNode(MayaInternal::toMString(type), parent, &s);
+        node = dag->createNode(MayaInternal::toMString(nodeType->name), parent, &s);
         // A shape made without a parent comes with a transform; the command answers with the shape.
-        if (s && !node.isNull() && MFnDependencyNode(node).typeName() != MayaInternal::toMString(type) &&
+        if (s && !node.isNull() &&
+            MFnDependencyNode(node).typeName() != MayaInternal::toMString(nodeType->name) &&
             MFnDagNode(node).childCount() > 0)
             node = MFnDagNode(node).child(0);
         mod = std::move(dag);
@@ -74,6 +125,8 @@ void createNode(Interpreter&, CallContext& call) {
     if (unknown) {
         UnknownNode& record = UnknownNodes::instance().add(nodeOf(node).get(), type);
         if (a.has("parent")) record.parent = a.text("parent");
+        const auto required = requiredNodeTypes().find(type);
+        if (required != requiredNodeTypes().end()) record.plugin = required->second;
         HostLog::instance().add(MessageKind::Warning,
                                 "Unrecognized node type for node '" + a.text("name") +
                                     "'; preserving node information during this session.");
@@ -152,6 +205,12 @@ void deleteNodes(Interpreter&, CallContext& call) {
                 collectHistory(MFnDagNode(node).child(k), doomed);
     }
     if (doomed.empty()) return;
+    // A referenced file's nodes come back with every load: they are not the scene's to delete.
+    for (const MObject& node : doomed)
+        if (References::instance().owning(nodeOf(node).get()))
+            throw MelError{call.pos, "Cannot delete node '" +
+                                         std::string(MFnDependencyNode(node).name().asChar()) +
+                                         "' because it is from a referenced file."};
     auto mod = std::make_unique<MDagModifier>();
     for (const MObject& node : doomed) mod->deleteNode(node);
     commitModifier(std::move(mod), call.pos, "delete: could not delete " + names.front());

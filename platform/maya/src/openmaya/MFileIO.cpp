@@ -1,12 +1,19 @@
 #include <maya/MDGModifier.h>
+#include <maya/MDagModifier.h>
 #include <maya/MFileIO.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
 #include <maya/MSceneMessage.h>
 #include <maya/MSelectionList.h>
+#include <maya/MStringArray.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "HostLog.h"
@@ -15,6 +22,7 @@
 #include "detail/Callbacks.h"
 #include "detail/FileState.h"
 #include "detail/Graph.h"
+#include "detail/References.h"
 #include "detail/SceneWriter.h"
 #include "detail/UndoQueue.h"
 #include "detail/UnknownNodes.h"
@@ -28,6 +36,8 @@ struct FileState {
     std::string current;
     bool reading = false, writing = false, opening = false, newing = false, importing = false,
          referencing = false;
+    // Which of a scene's references the open going on loads.
+    MFileIO::ReferenceMode referenceMode = MFileIO::kLoadDefault;
     std::string beforeOpen, beforeImport, beforeSave, beforeExport, beforeReference;
 };
 
@@ -74,10 +84,18 @@ void emptyScene() {
     UndoQueue::instance().flush();
     Graph::instance().reset();
     UnknownNodes::instance().clear();
+    References::instance().clear();
     mel::fileInfoValues().clear();
 }
 
 MStatus readFile(const std::string& path) {
+    // A scene names the files it references: a device or a pipe would never end, so only plain files are
+    // read.
+    std::error_code error;
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
+        HostLog::instance().add(MessageKind::Error, "Not a scene file: " + path);
+        return MStatus::kFailure;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         HostLog::instance().add(MessageKind::Error, "File not found: " + path);
@@ -110,9 +128,9 @@ MStatus readFile(const std::string& path) {
     return s;
 }
 
-MStatus writeFile(const std::string& path) {
+MStatus writeFile(const std::string& path, bool keepReferences = true) {
     Flag writing(state().writing);
-    const SceneText scene = writeSceneText(path);
+    const SceneText scene = writeSceneText(path, keepReferences);
     for (const std::string& plug : scene.skipped)
         HostLog::instance().add(MessageKind::Warning,
                                 "The value of " + plug + " has no form in a scene file and was not saved.");
@@ -124,9 +142,189 @@ MStatus writeFile(const std::string& path) {
     return MStatus::kSuccess;
 }
 
+// Reads a reference's file under its namespace; the nodes it makes become the reference's, what the file
+// gave them is remembered, and the edits kept for them are applied.
+MStatus loadMembers(Reference& reference) {
+    std::set<const NodeImpl*> before;
+    for (const NodePtr& node : Graph::instance().nodes()) before.insert(node.get());
+    // The read may sit inside a scene's own read: that read's names and namespace come back after it.
+    const std::map<std::string, std::string> outerNames = mel::fileNodeNames();
+    const std::string outerNamespace = mel::fileNamespace();
+    MStatus s;
+    {
+        Flag referencing(state().referencing);
+        mel::fileNamespace() = reference.ns;
+        s = readFile(reference.file);
+    }
+    mel::fileNodeNames() = outerNames;
+    mel::fileNamespace() = outerNamespace;
+    const NodePtr referenceNode = reference.node.lock();
+    reference.members.clear();
+    for (const NodePtr& node : Graph::instance().nodes())
+        if (!before.count(node.get()) && node != referenceNode) reference.members.push_back(node);
+    // A file that is missing, or no scene at all, leaves the reference unloaded.
+    if (s == MStatus::kNotFound || (!s && reference.members.empty())) return s;
+    reference.loaded = true;
+    References::instance().reindex();
+    References::instance().takeBaseline(reference);
+    ReferenceLocksSuspended unlocked;
+    reference.kept = References::instance().apply(reference.kept);
+    return s;
+}
+
 }  // namespace
 
 namespace MayaInternal {
+
+MStatus createReference(const std::string& fileName, bool deferReference, bool lockReference,
+                        const std::string& ns, const std::string& referenceNode, bool fromScene) {
+    if (!validNamespace(ns)) return MStatus::kInvalidParameter;
+    state().beforeReference = fileName;
+    // A scene's reference the callbacks turn down is still made, unloaded, so that saving keeps it.
+    // An open may load all of a scene's references or none, whatever the scene says.
+    if (fromScene && state().referenceMode != MFileIO::kLoadDefault)
+        deferReference = state().referenceMode == MFileIO::kLoadNoReferences;
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeCreateReferenceCheck)) {
+        if (!fromScene) return MStatus::kFailure;
+        deferReference = true;
+    }
+    Flag referencing(state().referencing);
+    post(MSceneMessage::kBeforeReference);
+    post(MSceneMessage::kBeforeCreateReference);
+    MStatus s;
+    std::error_code error;
+    const bool present = std::filesystem::is_regular_file(fileName, error);
+    if (!present && !fromScene) {
+        HostLog::instance().add(MessageKind::Error, "File not found: " + fileName);
+        s = MStatus::kNotFound;
+    } else {
+        // The reference node is named after the namespace (or the file) with "RN", as Maya names them.
+        std::string name = referenceNode;
+        if (name.empty()) {
+            name = ns;
+            if (name.empty()) {
+                name = fileName.substr(fileName.find_last_of('/') + 1);
+                name = name.substr(0, name.find('.'));
+            }
+            name += "RN";
+        }
+        MDGModifier modifier;
+        const MObject node = modifier.createNode("reference");
+        modifier.renameNode(node, MString(name.c_str()));
+        // Like the file's own nodes, the reference node is no undoable step of its own.
+        UndoQueue::instance().beginDiscarding();
+        modifier.doIt();
+        UndoQueue::instance().end();
+        Reference record;
+        record.node = nodeOf(node);
+        record.file = fileName;
+        record.ns = ns;
+        record.locked = lockReference;
+        record.awaitingNode = fromScene;
+        Reference& reference = References::instance().add(std::move(record));
+        if (fromScene && !referenceNode.empty())
+            mel::fileNodeNames()[referenceNode] = MFnDependencyNode(node).name().asChar();
+        if (!present)
+            HostLog::instance().add(
+                MessageKind::Warning,
+                "The referenced file " + fileName + " was not found; the reference stays unloaded.");
+        else if (!deferReference)
+            s = loadMembers(reference);
+        // What the after-messages' callbacks change on the new nodes counts as the file's, not as edits.
+        const References::Statements before = References::instance().statements(reference);
+        post(MSceneMessage::kAfterCreateReference);
+        post(MSceneMessage::kAfterReference);
+        if (Reference* still = References::instance().byNode(nodeOf(node).get()))
+            References::instance().foldIntoBaseline(*still, before);
+        return s;
+    }
+    post(MSceneMessage::kAfterCreateReference);
+    post(MSceneMessage::kAfterReference);
+    return s;
+}
+
+namespace {
+// The reference with this node, or null with an error.
+Reference* referenceWithNode(const std::string& referenceNode) {
+    Reference* reference = References::instance().byNodeName(referenceNode);
+    if (!reference)
+        HostLog::instance().add(MessageKind::Error, "No file reference has the node " + referenceNode);
+    return reference;
+}
+}  // namespace
+
+MStatus loadReferenceNode(const std::string& referenceNode) {
+    Reference* reference = referenceWithNode(referenceNode);
+    if (!reference) return MStatus::kInvalidParameter;
+    if (reference->loaded) return MStatus::kSuccess;
+    state().beforeReference = reference->file;
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeLoadReferenceCheck)) return MStatus::kFailure;
+    post(MSceneMessage::kBeforeLoadReference);
+    const MStatus s = loadMembers(*reference);
+    const References::Statements before = References::instance().statements(*reference);
+    const MObject node = reference->node.lock() ? reference->node.lock()->object() : MObject();
+    post(MSceneMessage::kAfterLoadReference);
+    if (Reference* still = References::instance().byNode(nodeOf(node).get()))
+        References::instance().foldIntoBaseline(*still, before);
+    return s;
+}
+
+MStatus unloadReferenceNode(const std::string& referenceNode) {
+    Reference* reference = referenceWithNode(referenceNode);
+    if (!reference) return MStatus::kInvalidParameter;
+    if (!reference->loaded) return MStatus::kSuccess;
+    post(MSceneMessage::kBeforeUnloadReference);
+    std::vector<ReferenceEdit> kept = References::instance().edits(*reference);
+    // Connections between the scene and the reference's nodes come back when it is loaded again.
+    std::vector<NodePtr> members;
+    for (const auto& weak : reference->members)
+        if (NodePtr m = weak.lock()) members.push_back(m);
+    const auto isMember = [&](const NodeImpl* n) {
+        return std::any_of(members.begin(), members.end(), [&](const NodePtr& m) { return m.get() == n; });
+    };
+    for (const NodePtr& m : members) {
+        for (const Connection& c : m->outputs)
+            if (!isMember(c.other))
+                kept.push_back(ReferenceEdit{
+                    3,
+                    makePlug(m, c.local).partialName(true, true).asChar(),
+                    makePlug(c.other->shared_from_this(), c.remote).partialName(true, true).asChar(),
+                    {},
+                    {},
+                    0});
+        for (const Connection& c : m->inputs)
+            if (!isMember(c.other))
+                kept.push_back(ReferenceEdit{
+                    3,
+                    makePlug(c.other->shared_from_this(), c.remote).partialName(true, true).asChar(),
+                    makePlug(m, c.local).partialName(true, true).asChar(),
+                    {},
+                    {},
+                    0});
+    }
+    UndoQueue::instance().beginDiscarding();
+    for (const NodePtr& m : members) {
+        // A DAG node goes with its parent: only what is still in the scene is deleted.
+        if (m->state != NodeImpl::State::Alive) continue;
+        MDagModifier modifier;
+        modifier.deleteNode(m->object());
+        modifier.doIt();
+    }
+    UndoQueue::instance().end();
+    reference->members.clear();
+    reference->baseline.clear();
+    reference->baseConnections.clear();
+    reference->kept = kept;
+    reference->loaded = false;
+    References::instance().reindex();
+    post(MSceneMessage::kAfterUnloadReference);
+    return MStatus::kSuccess;
+}
+
+void endSceneReferences() {
+    for (const auto& r : References::instance().all()) r->awaitingNode = false;
+}
+
 std::string workspaceRoot() {
     static const std::string workspace = [] {
         char buffer[4096];
@@ -144,6 +342,7 @@ void resetFileState() {
     state() = FileState();
     mel::fileInfoValues().clear();
     UnknownNodes::instance().clear();
+    References::instance().clear();
 }
 }  // namespace MayaInternal
 
@@ -179,14 +378,17 @@ MStatus MFileIO::newFile(bool force) {
 
 MStatus MFileIO::open(const MString& fileName, const char* type, bool force, ReferenceMode refMode,
                       bool ignoreVersion) {
-    (void)type, (void)force, (void)refMode, (void)ignoreVersion;
+    (void)type, (void)force, (void)ignoreVersion;
     state().beforeOpen = fileName.asChar();
     if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeOpenCheck)) return MStatus::kFailure;
     Flag opening(state().opening);
     post(MSceneMessage::kBeforeOpen);
     emptyScene();
     state().current = fileName.asChar();
+    state().referenceMode = refMode;
     const MStatus s = readFile(fileName.asChar());
+    state().referenceMode = kLoadDefault;
+    endSceneReferences();
     UndoQueue::instance().flush();
     post(MSceneMessage::kAfterOpen);
     post(MSceneMessage::kAfterSceneReadAndRecordEdits);
@@ -227,55 +429,87 @@ MStatus MFileIO::importFile(const MString& fileName, const char* type, bool pres
     post(MSceneMessage::kBeforeImport);
     mel::fileNamespace() = ns;
     const MStatus s = readFile(fileName.asChar());
+    endSceneReferences();
     mel::fileNamespace().clear();
     post(MSceneMessage::kAfterImport);
     return s;
 }
 
 MStatus MFileIO::exportAll(const MString& fileName, const char* type, bool preserveReferences) {
-    (void)type, (void)preserveReferences;
+    (void)type;
     state().beforeExport = fileName.asChar();
     if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeExportCheck)) return MStatus::kFailure;
     post(MSceneMessage::kBeforeExport);
     post(MSceneMessage::kExportStarted);
-    const MStatus s = writeFile(fileName.asChar());
+    const MStatus s = writeFile(fileName.asChar(), preserveReferences);
     post(MSceneMessage::kAfterExport);
     return s;
 }
 
 MStatus MFileIO::reference(const MString& fileName, bool deferReference, bool lockReference,
-                           const MString& referenceNamespace) {
-    (void)deferReference, (void)lockReference;
-    const std::string ns = referenceNamespace.asChar();
-    if (!validNamespace(ns)) return MStatus::kInvalidParameter;
-    state().beforeReference = fileName.asChar();
-    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeCreateReferenceCheck))
-        return MStatus::kFailure;
-    Flag referencing(state().referencing);
-    post(MSceneMessage::kBeforeReference);
-    post(MSceneMessage::kBeforeCreateReference);
-    // The reference node is named after the namespace (or the file) with "RN", as Maya names them.
-    std::string base = ns;
-    if (base.empty()) {
-        base = fileName.asChar();
-        base = base.substr(base.find_last_of('/') + 1);
-        base = base.substr(0, base.find('.'));
-    }
-    if (std::ifstream(fileName.asChar()).good()) {
-        MDGModifier modifier;
-        const MObject referenceNode = modifier.createNode("reference");
-        modifier.renameNode(referenceNode, MString((base + "RN").c_str()));
-        // Like the file's own nodes, the reference node is no undoable step of its own.
-        UndoQueue::instance().beginDiscarding();
-        modifier.doIt();
-        UndoQueue::instance().end();
-    }
-    mel::fileNamespace() = ns;
-    const MStatus s = readFile(fileName.asChar());
-    mel::fileNamespace().clear();
-    post(MSceneMessage::kAfterCreateReference);
-    post(MSceneMessage::kAfterReference);
-    return s;
+                           const MString& nameSpace) {
+    return createReference(fileName.asChar(), deferReference, lockReference, nameSpace.asChar(),
+                           std::string(), false);
+}
+
+MStatus MFileIO::getReferences(MStringArray& references, bool wantUnresolvedNames) {
+    (void)wantUnresolvedNames;
+    References::instance().prune();
+    for (const auto& r : References::instance().all()) references.append(MString(r->file.c_str()));
+    return MStatus::kSuccess;
+}
+
+namespace {
+
+// The name of the node of the first reference to a file, or "".
+std::string referenceNodeOfFile(const MString& fileName) {
+    References::instance().prune();
+    for (const auto& r : References::instance().all())
+        if (r->file == fileName.asChar())
+            if (const NodePtr node = r->node.lock()) return node->name;
+    return std::string();
+}
+
+std::string referenceNodeName(const MObject& node) {
+    const NodePtr n = nodeOf(node);
+    return n && References::instance().byNode(n.get()) ? n->name : std::string();
+}
+
+// Loads or unloads a reference by its node's name, answering its file.
+MString changeReference(const std::string& nodeName, bool load, MStatus* returnStatus) {
+    Reference* reference = nodeName.empty() ? nullptr : References::instance().byNodeName(nodeName);
+    MStatus s = MStatus::kInvalidParameter;
+    if (reference) s = load ? loadReferenceNode(nodeName) : unloadReferenceNode(nodeName);
+    if (returnStatus) *returnStatus = s;
+    return reference && s ? MString(reference->file.c_str()) : MString();
+}
+
+}  // namespace
+
+MString MFileIO::loadReference(const MString& referenceFileName, MStatus* returnStatus) {
+    return changeReference(referenceNodeOfFile(referenceFileName), true, returnStatus);
+}
+MString MFileIO::loadReferenceByNode(const MString& referenceNodeName, MStatus* returnStatus) {
+    return changeReference(referenceNodeName.asChar(), true, returnStatus);
+}
+MString MFileIO::loadReferenceByNode(MObject& referenceNode, MStatus* returnStatus) {
+    return changeReference(referenceNodeName(referenceNode), true, returnStatus);
+}
+MString MFileIO::unloadReference(const MString& referenceFileName, MStatus* returnStatus) {
+    return changeReference(referenceNodeOfFile(referenceFileName), false, returnStatus);
+}
+MString MFileIO::unloadReferenceByNode(const MString& referenceNodeName, MStatus* returnStatus) {
+    return changeReference(referenceNodeName.asChar(), false, returnStatus);
+}
+MString MFileIO::unloadReferenceByNode(MObject& referenceNode, MStatus* returnStatus) {
+    return changeReference(referenceNodeName(referenceNode), false, returnStatus);
+}
+
+MString MFileIO::getReferenceFileByNode(MObject& referenceNode, MStatus* returnStatus) {
+    const NodePtr n = nodeOf(referenceNode);
+    const Reference* reference = n ? References::instance().byNode(n.get()) : nullptr;
+    if (returnStatus) *returnStatus = reference ? MStatus::kSuccess : MStatus::kInvalidParameter;
+    return reference ? MString(reference->file.c_str()) : MString();
 }
 
 bool MFileIO::isReadingFile() {

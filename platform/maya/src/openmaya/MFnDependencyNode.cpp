@@ -8,6 +8,7 @@
 #include "detail/Access.h"
 #include "detail/Callbacks.h"
 #include "detail/Graph.h"
+#include "detail/References.h"
 
 using namespace MayaInternal;
 
@@ -299,4 +300,9 @@ MStatus MFnDependencyNode::getAffectedByAttributes(const MObject& attribute, MOb
     for (const Attribute* b : out)
         affectedBy.append(MayaInternal::ApiAccess::object(const_cast<Attribute*>(b)->shared_from_this()));
     return MStatus::kSuccess;
+}
+
+bool MFnDependencyNode::isFromReferencedFile(MStatus* status) const {
+    NodeImpl* n = nodeFor(fObject, status);
+    return n && References::instance().owning(n) != nullptr;
 }

@@ -166,7 +166,14 @@ void registerGeometryBases(NodeRegistry& r) {
             typed("currentColorSet", "ccls", MFnData::kString),
             compound("colorSet", "clst",
                      {typed("colorName", "clsn", MFnData::kString), boolean("clamped", "clam", false),
-                      enumeration("representation", "rprt", 3, {"A", "RGB", "RGBA"})},
+                      enumeration("representation", "rprt", 3, {"A", "RGB", "RGBA"}),
+                      // The set's colours, kept as a file gives them.
+                      compound("colorSetPoints", "clsp",
+                               {numeric("colorSetPointsR", "clspr", N::kFloat, 0),
+                                numeric("colorSetPointsG", "clspg", N::kFloat, 0),
+                                numeric("colorSetPointsB", "clspb", N::kFloat, 0),
+                                numeric("colorSetPointsA", "clspa", N::kFloat, 0)},
+                               arrayOf(Flags()))},
                      arrayOf(Flags())),
             boolean("ignoreHwShader", "ih", false)});
 
@@ -473,6 +480,10 @@ void registerDagTypes(NodeRegistry& r) {
     registerNurbs(r);
     registerCameraAndLights(r);
     registerSets(r);
+    // What a scene file's node of a type nobody registered becomes in the DAG: under a parent
+    // (unknownDag), or as the parent of other nodes (unknownTransform).
+    r.addBuiltinType("unknownDag", fourCC("UNKD"), "dagNode", MFn::kUnknownDag, false);
+    r.addBuiltinType("unknownTransform", fourCC("UNKT"), "transform", MFn::kUnknownTransform, false);
 }
 
 }  // namespace MayaInternal

@@ -4,6 +4,7 @@
 
 #include "detail/Access.h"
 #include "detail/NodeRegistry.h"
+#include "detail/References.h"
 
 namespace MayaInternal {
 
@@ -140,6 +141,8 @@ PlugData* NodeImpl::locate(const PlugPath& path, bool create) {
 }
 
 bool NodeImpl::isPlugLocked(const PlugPath& path) const {
+    // Every plug of a locked reference's node is locked.
+    if (References::instance().lockedMember(this)) return true;
     // A lock on the plug or on any plug above it holds.
     for (size_t n = 1; n <= path.size(); ++n) {
         PlugPath prefix(path.begin(), path.begin() + n);

@@ -22,6 +22,7 @@
 #include "detail/Graph.h"
 #include "detail/PlugValue.h"
 #include "detail/PluginRegistry.h"
+#include "detail/References.h"
 #include "detail/UnknownNodes.h"
 
 namespace MayaInternal {
@@ -141,6 +142,9 @@ public:
         if (nurbs) nurbsGeometry(node);
     }
     std::ostringstream lines;
+
+    // One plug's statement even at its default value.
+    void forcedValue(NodeImpl& node, const PlugPath& path) { value(node, path, true); }
 
 private:
     void addAttr(const Attribute& attr, const std::string& parent) {
@@ -546,9 +550,40 @@ NodePtr dagParent(NodeImpl& node) {
     return isSceneNode(parent) ? parent : nullptr;
 }
 
+// One `file -r` line per reference, before the requirements: namespace, -dr 1 for one left unloaded, -lck
+// for a locked one, its node and the file.
+std::string referenceLines() {
+    std::string out;
+    for (const auto& r : References::instance().all()) {
+        const NodePtr node = r->node.lock();
+        if (!node) continue;
+        out += "file -r";
+        if (!r->ns.empty()) out += " -ns " + quoteScriptString(r->ns);
+        if (!r->loaded) out += " -dr 1";
+        if (r->locked) out += " -lck";
+        out += " -rfn " + quoteScriptString(node->name) + " -typ \"mayaAscii\" " +
+               quoteScriptString(r->file) + ";\n";
+    }
+    return out;
+}
+
 }  // namespace
 
-SceneText writeSceneText(const std::string& fileName) {
+std::string nodeStatements(NodeImpl& node) {
+    SceneText ignored;
+    Writer writer(ignored);
+    writer.node(node);
+    return writer.lines.str();
+}
+
+std::string plugStatement(NodeImpl& node, const PlugPath& path) {
+    SceneText ignored;
+    Writer writer(ignored);
+    if (!path.empty()) writer.forcedValue(node, path);
+    return writer.lines.str();
+}
+
+SceneText writeSceneText(const std::string& fileName, bool keepReferences) {
     SceneText out;
     Writer writer(out);
     std::set<NodeImpl*> written;
@@ -557,7 +592,15 @@ SceneText writeSceneText(const std::string& fileName) {
 
     // Parents before children; creation order otherwise.
     std::vector<NodeImpl*> order;
+    // A loaded reference's nodes come from its file; the scene keeps only its edits to them.
+    References::instance().prune();
+    const auto referenced = [&](const NodeImpl* node) {
+        return keepReferences && References::instance().owning(node) != nullptr;
+    };
     std::function<void(NodeImpl&)> place = [&](NodeImpl& node) {
+        if (referenced(&node)) return;
+        // Flattened, a reference leaves no node behind.
+        if (!keepReferences && References::instance().byNode(&node)) return;
         if (!written.insert(&node).second) return;
         if (NodePtr parent = dagParent(node))
             if (!parent->isDefault) place(*parent);
@@ -572,9 +615,20 @@ SceneText writeSceneText(const std::string& fileName) {
         if (const UnknownNode* unknown = UnknownNodes::instance().find(node)) {
             // Written back as it was read.
             body << "createNode " << unknown->type << " -n " << quoteScriptString(node->name);
-            if (!unknown->parent.empty()) body << " -p " << quoteScriptString(unknown->parent);
+            if (NodePtr parent = dagParent(*node))
+                body << " -p " << quoteScriptString(MFnDagNode(parent->object()).partialPathName().asChar());
+            else if (!unknown->parent.empty())
+                body << " -p " << quoteScriptString(unknown->parent);
             body << ";\n";
             for (const std::string& line : unknown->lines) body << "\t" << line << ";\n";
+            continue;
+        }
+        if (Reference* reference = References::instance().byNode(node)) {
+            body << "createNode reference -n " << quoteScriptString(node->name) << ";\n";
+            const std::vector<ReferenceEdit> edits = References::instance().edits(*reference);
+            if (!edits.empty())
+                body << "\tsetAttr \".ed\" -type \"dataReferenceEdits\""
+                     << referenceEditsWords(node->name, edits) << ";\n";
             continue;
         }
         body << "createNode " << node->type->name << " -n " << quoteScriptString(node->name);
@@ -596,6 +650,9 @@ SceneText writeSceneText(const std::string& fileName) {
         for (const Connection& c : node->outputs) {
             // Connections among the default nodes come with every new scene.
             if (node->isDefault && c.other->isDefault) continue;
+            // Connections inside one reference are its file's or its edits.
+            const Reference* within = keepReferences ? References::instance().owning(node.get()) : nullptr;
+            if (within && within == References::instance().owning(c.other)) continue;
             const MPlug src = makePlug(node, c.local);
             const MPlug dst = makePlug(c.other->shared_from_this(), c.remote);
             body << "connectAttr " << quoteScriptString(src.partialName(true, true).asChar()) << " "
@@ -634,7 +691,7 @@ SceneText writeSceneText(const std::string& fileName) {
     text << "//Maya ASCII 2022 scene\n"
          << "//Name: " << (slash == std::string::npos ? fileName : fileName.substr(slash + 1)) << "\n"
          << "//Codeset: UTF-8\n"
-         << requires.str();
+         << (keepReferences ? referenceLines() : std::string()) << requires.str();
     static const std::pair<int, const char*> linear[] = {
         {MDistance::kMillimeters, "mm"}, {MDistance::kCentimeters, "cm"}, {MDistance::kMeters, "m"},
         {MDistance::kInches, "in"},      {MDistance::kFeet, "ft"},        {MDistance::kYards, "yd"}};

@@ -12,6 +12,7 @@ class NodeImpl;
 struct UnknownNode {
     std::string type;
     std::string parent;
+    std::string plugin;              // the plug-in the file required the type from, or ""
     std::vector<std::string> lines;  // addAttr and setAttr lines, relative to the node
 };
 
