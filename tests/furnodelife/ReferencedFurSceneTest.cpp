@@ -40,6 +40,8 @@ protected:
 };
 
 TEST_F(ReferencedFurSceneTest, TheGroomPathMadeRelativeOnReferenceIsNoEditAndComesBackTheSame) {
+    // The groom file itself is never written: only its path matters here.
+    expectMissingGroomFile();
     fs::create_directories(sceneFile("assets"));
     fs::create_directories(sceneFile("shots"));
     ASSERT_TRUE(plug("phase").setValue(short(1)));
