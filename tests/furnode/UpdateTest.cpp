@@ -289,6 +289,26 @@ protected:
     int m_seed = 0;
 };
 
+// Every operation the node computes is followed by the check, not only the update; the two address
+// outputs, which touch no vertex, are not.
+TEST_F(NanCheckTest, EveryComputedOperationIsCheckedButTheAddresses) {
+    updateWithNans("1");
+    struct Case {
+        const char* plug;
+        bool reported;
+    };
+    for (const Case& c : {Case{"arch_renderInitialDensity", true}, Case{"updateStrandColours", true},
+                          Case{"furPtr", false}, Case{"copyFurFnPtr", false}}) {
+        SCOPED_TRACE(c.plug);
+        mavotest::MessageCapture capture;
+        MPlug out = plug(c.plug);
+        MDataHandle handle = out.asMDataHandle();
+        out.destructHandle(handle);
+        const std::string expected = std::string("Fur has NaNs after evaluating furShape.") + c.plug;
+        EXPECT_EQ(capture.errors().find(expected) != std::string::npos, c.reported) << capture.errors();
+    }
+}
+
 TEST_F(NanCheckTest, NanVerticesAreReportedOnlyWhenAskedFor) {
     EXPECT_NE(updateWithNans("1").find("Fur has NaNs after evaluating furShape.update"), std::string::npos);
     EXPECT_NE(updateWithNans("true").find("Fur has NaNs"), std::string::npos);
