@@ -14,6 +14,8 @@
 
 #include <mavotest/MessageCapture.h>
 
+#include "YmMavoPaintUtils.h"
+
 #include <cstdlib>
 #include <limits>
 
@@ -204,6 +206,11 @@ TEST_F(UpdateTest, AddressOutputsAnswerTheLiveGroomAndTheCopyFunction) {
     EXPECT_EQ(YmMavoFurNode::liveNodeOwningFur(fur->fur(false)), fur);
     EXPECT_EQ(YmMavoFurNode::liveNodeOwningFur(&other), nullptr);
     EXPECT_EQ(YmMavoFurNode::liveNodeOwningFur(nullptr), nullptr);
+    // The paint utilities reach a node's groom through the same plug, checked against the live nodes.
+    MStatus status;
+    EXPECT_EQ(YmMavoPaintUtils::FurOfNode(node, &status), fur->fur(false));
+    EXPECT_TRUE(status);
+    EXPECT_EQ(YmMavoPaintUtils::FurOfNode(other, &status), userNode(other)->fur(false));
 }
 
 TEST_F(UpdateTest, RibHooksAreLockedAndCheckEachOther) {
