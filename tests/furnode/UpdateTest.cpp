@@ -371,6 +371,45 @@ TEST_F(UpdateTest, SurfaceCountsAsChangedByTimeOnlyOutsideGrooming) {
     }
 }
 
+// Wrap data kept in memory must match what the settings ask for: where it is wanted and missing, or
+// captured and no longer wanted, the surface counts as changed so that the stages settle it.
+TEST_F(UpdateTest, WrapDataOutOfStepWithTheSettingsCountsAsASurfaceChange) {
+    allowError(mavotest::kNoSurfaceToGrowOn);
+    allowError(mavotest::kNoGroomFileToLoad);
+    allowError(mavotest::kNoUpdateFileToRead);
+    struct Case {
+        const char* what;
+        short phase;
+        bool transform, wrap, store, captured;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"play, wanted and missing", 1, true, true, true, false, true},
+        {"play, wanted and captured", 1, true, true, true, true, false},
+        {"play, not kept in memory but captured", 1, true, true, false, true, true},
+        {"play, not wrapped but captured", 1, true, false, true, true, true},
+        {"play, neither wanted nor captured", 1, true, false, false, false, false},
+        {"play untransformed, wanted and missing", 1, false, true, true, false, false},
+        {"play untransformed, captured", 1, false, false, false, true, true},
+        {"groom, captured", 0, true, false, false, true, true},
+        {"groom, wanted and missing", 0, true, true, true, false, false},
+    };
+    int seed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plug("phase").setValue(c.phase));
+        ASSERT_TRUE(plug("transformStrands").setValue(c.transform));
+        ASSERT_TRUE(plug("wrapStrandsToSurface").setValue(c.wrap));
+        ASSERT_TRUE(plug("storeGroomPositionsInMemory").setValue(c.store));
+        fur->fur(true);
+        // Only the captured state differs from the last update; the stages then set it afresh.
+        fur->mWrapDataIsCaptured = c.captured;
+        ASSERT_TRUE(plug("seed").setValue(++seed));
+        fur->fur(true);
+        EXPECT_EQ(fur->mSurfaceHasChanged, c.expected);
+    }
+}
+
 TEST_F(UpdateTest, DecisionInputsFollowTheAttributes) {
     expectError(mavotest::kNoGroomFileToLoad);
     ASSERT_TRUE(plug("phase").setValue(static_cast<short>(2)));
