@@ -8,6 +8,7 @@
 #include <maya/MDataHandle.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -33,19 +34,23 @@ void YmMavoFurNode::handOverViewportSettings(MDataBlock& block) {
     surface.surfaceShadingEnabled = boolOf(ia_surfaceShadingEnabled);
     const float shadowWeight = floatOf(ia_shadowWeight);
     surface.shadowWeight = shadowWeight < 0.0f ? 0.0f : std::min(1.0f, shadowWeight);
-    drawer.shouldDrawStrandTangents(boolOf(ia_shouldDrawStrandTangents));
-    drawer.shouldDrawStrandVertices(boolOf(ia_shouldDrawStrandVertices));
-    drawer.shouldDrawSubDividedF1Faces(boolOf(ia_shouldDrawSubDividedF1Faces));
-    drawer.shouldDrawStrandConvexHull(boolOf(ia_shouldDrawStrandConvexHull));
-    drawer.shouldDrawStrandsMultiSampled(boolOf(ia_shouldDrawStrandsMultiSampled));
-    drawer.shouldDrawStrandWidth(boolOf(ia_shouldDrawStrandWidth));
-    drawer.shouldDrawStrandTipScale(boolOf(ia_shouldDrawStrandTipScale));
-    drawer.shouldDrawStrandFrames(boolOf(ia_shouldDrawStrandFrames));
-    drawer.shouldDrawRootExtensions(boolOf(ia_shouldDrawRootExtensions));
+    using Switch = void (YGLMavoFur::*)(bool);
+    const std::pair<const MObject*, Switch> switches[] = {
+        {&ia_shouldDrawStrandTangents, &YGLMavoFur::shouldDrawStrandTangents},
+        {&ia_shouldDrawStrandVertices, &YGLMavoFur::shouldDrawStrandVertices},
+        {&ia_shouldDrawSubDividedF1Faces, &YGLMavoFur::shouldDrawSubDividedF1Faces},
+        {&ia_shouldDrawStrandConvexHull, &YGLMavoFur::shouldDrawStrandConvexHull},
+        {&ia_shouldDrawStrandsMultiSampled, &YGLMavoFur::shouldDrawStrandsMultiSampled},
+        {&ia_shouldDrawStrandWidth, &YGLMavoFur::shouldDrawStrandWidth},
+        {&ia_shouldDrawStrandTipScale, &YGLMavoFur::shouldDrawStrandTipScale},
+        {&ia_shouldDrawStrandFrames, &YGLMavoFur::shouldDrawStrandFrames},
+        {&ia_shouldDrawRootExtensions, &YGLMavoFur::shouldDrawRootExtensions},
+        {&ia_disableNonIdleActionStrandsMultiSample, &YGLMavoFur::disableNonIdleActionStrandsMultiSample},
+        {&ia_disableNonIdleActionStrandWidth, &YGLMavoFur::disableNonIdleActionStrandWidth},
+        {&ia_disableNonIdleActionStrandTipScale, &YGLMavoFur::disableNonIdleActionStrandTipScale},
+    };
+    for (const auto& [attribute, setter] : switches) (drawer.*setter)(boolOf(*attribute));
     drawer.strandTangentScale(floatOf(ia_strandTangentScale));
-    drawer.disableNonIdleActionStrandsMultiSample(boolOf(ia_disableNonIdleActionStrandsMultiSample));
-    drawer.disableNonIdleActionStrandWidth(boolOf(ia_disableNonIdleActionStrandWidth));
-    drawer.disableNonIdleActionStrandTipScale(boolOf(ia_disableNonIdleActionStrandTipScale));
     // The attribute has a lower limit of 0, so the value always fits.
     drawer.numHiddenEdgesPerStrand(static_cast<unsigned long>(std::max(0, block.inputValue(ia_hideEdgesPerStrand).asInt())));
 
