@@ -14,10 +14,12 @@
 
 #include <mavotest/MessageCapture.h>
 
+#include "YMavoMsg.h"
 #include "YmMavoPaintUtils.h"
 
 #include <cstdlib>
 #include <limits>
+#include <sstream>
 
 namespace furnodetest {
 namespace {
@@ -369,6 +371,34 @@ TEST_F(UpdateTest, SurfaceCountsAsChangedByTimeOnlyOutsideGrooming) {
         fur->fur(true);
         EXPECT_FALSE(fur->mSurfaceHasChanged);
     }
+}
+
+// The update's debug lines: its frame, the reasons the surface counts as changed, and its end.
+TEST_F(UpdateTest, DebugLinesTellWhyTheSurfaceChanged) {
+    expectError(mavotest::kNoSurfaceToGrowOn);
+    fur->fur(true);
+    std::stringbuf debug;
+    std::streambuf* const oldBuffer = yMavoDebug.streamBuffer;
+    const YMavoMsgLevel oldLevel = yMavoMsg.level();
+    yMavoDebug.streamBuffer = &debug;
+    yMavoMsg.level(YMavoMsgDebug);
+    ASSERT_TRUE(plug("uvSetName").setValue(MString("map2")));
+    fur->fur(true);
+    yMavoMsg.flush();
+    yMavoMsg.buffer(nullptr);
+    yMavoDebug.streamBuffer = oldBuffer;
+    yMavoMsg.level(oldLevel);
+    const std::string text = debug.str();
+    const std::string prefix = "YmMavoFurNode::compute(ca_update) - [furShape] - [";
+    EXPECT_EQ(text.rfind(std::string(117, '{') + "\n" + prefix, 0), 0u) << text;
+    EXPECT_NE(text.find("] - surfaceChanged:1 = timeHasChanged:0 && previousRebuildTimeHasChanged:0 && "
+                        "!ignoreTime:1 && !phaseIsGroom:0   ||   inputMeshHasChanged:0   ||   "
+                        "uvSetNameHasChanged:1\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("] - Internal Values\n"), std::string::npos);
+    EXPECT_NE(text.find("] - Done - "), std::string::npos);
+    EXPECT_NE(text.find(" seconds\n" + std::string(117, '}') + "\n"), std::string::npos);
 }
 
 // Wrap data kept in memory must match what the settings ask for: where it is wanted and missing, or
