@@ -24,6 +24,7 @@
 #include <Eigen/Dense>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 namespace {
@@ -185,6 +186,12 @@ void YmMavoPaintUtils::NearestIndices(const std::vector<Yvec3<float>>& points,
     }
 }
 
+namespace {
+std::atomic<YmMavoPaintUtils::LiveGroomCheck> s_liveGroomCheck{nullptr};
+}  // namespace
+
+void YmMavoPaintUtils::SetLiveGroomCheck(LiveGroomCheck check) { s_liveGroomCheck.store(check); }
+
 YMavoFur* YmMavoPaintUtils::FurOfNode(MObject furNode, MStatus* status) {
     MStatus s;
     MFnDependencyNode fn(furNode, &s);
@@ -205,6 +212,9 @@ YMavoFur* YmMavoPaintUtils::FurOfNode(MObject furNode, MStatus* status) {
     MDataHandle handle = plug.asMDataHandle(&s);
     void* address = s ? handle.asAddr() : nullptr;
     plug.destructHandle(handle);
+    // An address is only followed once it is known to be a live groom.
+    const LiveGroomCheck isLiveGroom = s_liveGroomCheck.load();
+    if (address && (!isLiveGroom || !isLiveGroom(address))) address = nullptr;
     if (status) *status = address ? MStatus::kSuccess : MStatus::kFailure;
     return static_cast<YMavoFur*>(address);
 }

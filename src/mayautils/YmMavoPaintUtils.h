@@ -64,8 +64,12 @@ public:
     /// The MEL command that makes the mesh's attribute paintable; empty for a type without one.
     static std::string MakePaintableCommand(const AttributeInterface& attribute);
     /// The groom whose address the fur node's "furPtr" plug holds; null, with the status, when the node
-    /// is no fur node or has no groom.
+    /// is no fur node, has no groom, or the address is not that of a live groom (see SetLiveGroomCheck).
     static YMavoFur* FurOfNode(MObject furNode, MStatus* status);
+    /// Whether an address read from a plug is the groom of a live fur node. The fur node type installs
+    /// its check when it registers; until one is installed no address read from a plug is followed.
+    using LiveGroomCheck = bool (*)(const void* address);
+    static void SetLiveGroomCheck(LiveGroomCheck check);
 
     /// For benchmarks and tests: the index of the nearest of `points` for each query.
     static void NearestIndices(const std::vector<Yvec3<float>>& points, const std::vector<Yvec3<float>>& queries,

@@ -14,8 +14,12 @@
 
 #include <mavotest/MessageCapture.h>
 
+#include "YMavoMsg.h"
+#include "YmMavoPaintUtils.h"
+
 #include <cstdlib>
 #include <limits>
+#include <sstream>
 
 namespace furnodetest {
 namespace {
@@ -204,6 +208,11 @@ TEST_F(UpdateTest, AddressOutputsAnswerTheLiveGroomAndTheCopyFunction) {
     EXPECT_EQ(YmMavoFurNode::liveNodeOwningFur(fur->fur(false)), fur);
     EXPECT_EQ(YmMavoFurNode::liveNodeOwningFur(&other), nullptr);
     EXPECT_EQ(YmMavoFurNode::liveNodeOwningFur(nullptr), nullptr);
+    // The paint utilities reach a node's groom through the same plug, checked against the live nodes.
+    MStatus status;
+    EXPECT_EQ(YmMavoPaintUtils::FurOfNode(node, &status), fur->fur(false));
+    EXPECT_TRUE(status);
+    EXPECT_EQ(YmMavoPaintUtils::FurOfNode(other, &status), userNode(other)->fur(false));
 }
 
 TEST_F(UpdateTest, RibHooksAreLockedAndCheckEachOther) {
@@ -289,6 +298,26 @@ protected:
     int m_seed = 0;
 };
 
+// Every operation the node computes is followed by the check, not only the update; the two address
+// outputs, which touch no vertex, are not.
+TEST_F(NanCheckTest, EveryComputedOperationIsCheckedButTheAddresses) {
+    updateWithNans("1");
+    struct Case {
+        const char* plug;
+        bool reported;
+    };
+    for (const Case& c : {Case{"arch_renderInitialDensity", true}, Case{"updateStrandColours", true},
+                          Case{"furPtr", false}, Case{"copyFurFnPtr", false}}) {
+        SCOPED_TRACE(c.plug);
+        mavotest::MessageCapture capture;
+        MPlug out = plug(c.plug);
+        MDataHandle handle = out.asMDataHandle();
+        out.destructHandle(handle);
+        const std::string expected = std::string("Fur has NaNs after evaluating furShape.") + c.plug;
+        EXPECT_EQ(capture.errors().find(expected) != std::string::npos, c.reported) << capture.errors();
+    }
+}
+
 TEST_F(NanCheckTest, NanVerticesAreReportedOnlyWhenAskedFor) {
     EXPECT_NE(updateWithNans("1").find("Fur has NaNs after evaluating furShape.update"), std::string::npos);
     EXPECT_NE(updateWithNans("true").find("Fur has NaNs"), std::string::npos);
@@ -341,6 +370,73 @@ TEST_F(UpdateTest, SurfaceCountsAsChangedByTimeOnlyOutsideGrooming) {
         ASSERT_TRUE(plug("seed").setValue(static_cast<int>(frame)));
         fur->fur(true);
         EXPECT_FALSE(fur->mSurfaceHasChanged);
+    }
+}
+
+// The update's debug lines: its frame, the reasons the surface counts as changed, and its end.
+TEST_F(UpdateTest, DebugLinesTellWhyTheSurfaceChanged) {
+    expectError(mavotest::kNoSurfaceToGrowOn);
+    fur->fur(true);
+    std::stringbuf debug;
+    std::streambuf* const oldBuffer = yMavoDebug.streamBuffer;
+    const YMavoMsgLevel oldLevel = yMavoMsg.level();
+    yMavoDebug.streamBuffer = &debug;
+    yMavoMsg.level(YMavoMsgDebug);
+    ASSERT_TRUE(plug("uvSetName").setValue(MString("map2")));
+    fur->fur(true);
+    yMavoMsg.flush();
+    yMavoMsg.buffer(nullptr);
+    yMavoDebug.streamBuffer = oldBuffer;
+    yMavoMsg.level(oldLevel);
+    const std::string text = debug.str();
+    const std::string prefix = "YmMavoFurNode::compute(ca_update) - [furShape] - [";
+    EXPECT_EQ(text.rfind(std::string(117, '{') + "\n" + prefix, 0), 0u) << text;
+    EXPECT_NE(text.find("] - surfaceChanged:1 = timeHasChanged:0 && previousRebuildTimeHasChanged:0 && "
+                        "!ignoreTime:1 && !phaseIsGroom:0   ||   inputMeshHasChanged:0   ||   "
+                        "uvSetNameHasChanged:1\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("] - Internal Values\n"), std::string::npos);
+    EXPECT_NE(text.find("] - Done - "), std::string::npos);
+    EXPECT_NE(text.find(" seconds\n" + std::string(117, '}') + "\n"), std::string::npos);
+}
+
+// Wrap data kept in memory must match what the settings ask for: where it is wanted and missing, or
+// captured and no longer wanted, the surface counts as changed so that the stages settle it.
+TEST_F(UpdateTest, WrapDataOutOfStepWithTheSettingsCountsAsASurfaceChange) {
+    allowError(mavotest::kNoSurfaceToGrowOn);
+    allowError(mavotest::kNoGroomFileToLoad);
+    allowError(mavotest::kNoUpdateFileToRead);
+    struct Case {
+        const char* what;
+        short phase;
+        bool transform, wrap, store, captured;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"play, wanted and missing", 1, true, true, true, false, true},
+        {"play, wanted and captured", 1, true, true, true, true, false},
+        {"play, not kept in memory but captured", 1, true, true, false, true, true},
+        {"play, not wrapped but captured", 1, true, false, true, true, true},
+        {"play, neither wanted nor captured", 1, true, false, false, false, false},
+        {"play untransformed, wanted and missing", 1, false, true, true, false, false},
+        {"play untransformed, captured", 1, false, false, false, true, true},
+        {"groom, captured", 0, true, false, false, true, true},
+        {"groom, wanted and missing", 0, true, true, true, false, false},
+    };
+    int seed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plug("phase").setValue(c.phase));
+        ASSERT_TRUE(plug("transformStrands").setValue(c.transform));
+        ASSERT_TRUE(plug("wrapStrandsToSurface").setValue(c.wrap));
+        ASSERT_TRUE(plug("storeGroomPositionsInMemory").setValue(c.store));
+        fur->fur(true);
+        // Only the captured state differs from the last update; the stages then set it afresh.
+        fur->mWrapDataIsCaptured = c.captured;
+        ASSERT_TRUE(plug("seed").setValue(++seed));
+        fur->fur(true);
+        EXPECT_EQ(fur->mSurfaceHasChanged, c.expected);
     }
 }
 

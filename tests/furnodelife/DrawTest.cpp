@@ -203,7 +203,8 @@ TEST_F(DrawTest, SelectionPassesDrawStrandsFlatWhereTheColourPassDrawsThem) {
 }
 
 // The drawer multisamples by itself only where the frame does not; a multisampled frame finds the drawer's
-// switch as it left it. Without its own multisampling the drawer keeps no multisample target.
+// switch (which the node's drawMultiSampled sets) as it left it. Without its own multisampling the drawer
+// keeps no multisample target.
 TEST_F(DrawTest, MultisampledFramesDrawWithoutTheDrawersOwnMultisampling) {
     YGLMavoFur& drawer = m_fur->glFur();
     struct Case {
@@ -212,7 +213,7 @@ TEST_F(DrawTest, MultisampledFramesDrawWithoutTheDrawersOwnMultisampling) {
         bool targetKept;
     };
     for (const Case& c : {Case{true, 4, false}, Case{true, 0, true}, Case{false, 0, false}, Case{true, 4, false}}) {
-        drawer.shouldDrawStrandsMultiSampled(c.own);
+        ASSERT_TRUE(plug("drawMultiSampled").setValue(c.own));
         mayasim::FrameOptions options;
         options.samples = c.samples;
         mayasim::Image image;
@@ -345,12 +346,13 @@ TEST_F(LegacyDrawTest, HiddenStrandsDrawNothingAndSelectedGroomsShowTheirSelecti
 TEST_F(LegacyDrawTest, OnlyTheShadedStyleLightsTheStrands) {
     // Whether a GPU compute platform is there depends on the machine.
     allowError("No OpenCL platform available");
-    YGLMavoFur& drawer = m_fur->glFur();
-    drawer.glslStrandData().shadingEnabled = false;
+    ASSERT_TRUE(plug("furShadingEnabled").setValue(false));
     const std::set<std::array<int, 3>> plain = legacyDraw(M3dView::kGouraudShaded).colours;
     ASSERT_GT(plain.size(), 1u);
-    drawer.glslStrandData().shadingEnabled = true;
+    ASSERT_TRUE(plug("furShadingEnabled").setValue(true));
     EXPECT_EQ(legacyDraw(M3dView::kWireFrame).colours, plain);
+    // The draw brought the node up to date, so the drawer now shades.
+    EXPECT_TRUE(m_fur->glFur().glslStrandData().shadingEnabled);
     EXPECT_NE(legacyDraw(M3dView::kGouraudShaded).colours, plain);
 }
 

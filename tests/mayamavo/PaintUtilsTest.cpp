@@ -83,8 +83,13 @@ MStatus StandInFurNode::importStatus;
 
 class PaintUtilsTest : public ::testing::Test {
 protected:
+    // The stand-in's one groom is the only live one.
+    static void installStandInGroomCheck() {
+        YmMavoPaintUtils::SetLiveGroomCheck([](const void* address) { return address == StandInFurNode::groom; });
+    }
     void SetUp() override {
         StandInFurNode::groom = &m_fur;
+        installStandInGroomCheck();
         yMavoAttachMessageRouting();
         ASSERT_TRUE(mayasim::registerNode("ymMavoFurNode", MTypeId(0x7FF51), StandInFurNode::creator,
                                           StandInFurNode::initialize));
@@ -275,7 +280,16 @@ TEST_F(PaintUtilsTest, TearDownCollectsTheMeshesAndRemovesTheAttributes) {
     EXPECT_EQ(YmMavoPaintUtils::FurOfNode(mayasim::findNode("impostor"), &status), nullptr);
     EXPECT_FALSE(status);
     EXPECT_FALSE(YmMavoPaintUtils::GetPaintableAttributeNames(mayasim::findNode("impostor"), shape, nullptr, names));
+    // The address of the node's own plug is followed only while it is known as a live groom.
+    YmMavoPaintUtils::SetLiveGroomCheck(nullptr);
+    EXPECT_EQ(YmMavoPaintUtils::FurOfNode(m_furNode, &status), nullptr);
+    EXPECT_FALSE(status);
+    YmMavoPaintUtils::SetLiveGroomCheck([](const void*) { return false; });
+    EXPECT_EQ(YmMavoPaintUtils::FurOfNode(m_furNode, &status), nullptr);
+    EXPECT_FALSE(status);
+    installStandInGroomCheck();
     EXPECT_EQ(YmMavoPaintUtils::FurOfNode(m_furNode, &status), &m_fur);
+    EXPECT_TRUE(status);
 }
 
 TEST_F(PaintUtilsTest, DirtyPlugsMarkTheirAttributeOnly) {

@@ -6,6 +6,7 @@
 #include "YMavoCopyFur.h"
 #include "YMavoMsg.h"
 #include "YmMavoFurNodeSieves.h"
+#include "YmMavoPaintUtils.h"
 
 #include <maya/MDataHandle.h>
 #include <maya/MFnDagNode.h>
@@ -53,6 +54,8 @@ YmMavoFurNode::~YmMavoFurNode() {
 void* YmMavoFurNode::creator() { return new YmMavoFurNode; }
 
 MStatus YmMavoFurNode::initialize() {
+    // Grooms reached through furPtr by the paint utilities are checked against the live nodes first.
+    YmMavoPaintUtils::SetLiveGroomCheck([](const void* address) { return liveNodeOwningFur(address) != nullptr; });
     const MStatus attributes = initializeAttributes();
     if (!attributes) attributes.pAPIerror("src/maya/nodes/YmMavoFurNode", __LINE__);
     const MStatus deprecated = initializeDeprecatedAttributes();

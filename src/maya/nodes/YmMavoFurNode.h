@@ -375,13 +375,14 @@ public:
 private:
     friend class YmMavoFurNodeSieves;
     MStatus compute_update(const MPlug& plug, MDataBlock& block);
-    void readUpdateInputs(MDataBlock& block);
+    void readUpdateInputs(MDataBlock& block, const std::string& prefix);
     void runStages(MDataBlock& block);
     void handOverGroomSettings(MDataBlock& block);
+    // What to draw and the hair shader's parameters, handed to the drawer at the end of an update.
+    void handOverViewportSettings(MDataBlock& block);
     void traceStage(const char* name);
 
-    // Stages whose own work is not built yet: each only records that it was reached, so the update keeps
-    // its order of stages while they are filled in.
+    // The stages of the update, in the order runStages calls them for each phase.
     MStatus compute_update_groomLoad(MDataBlock& block);
     MStatus compute_update_subdBuilding(MDataBlock& block);
     MStatus compute_update_masking(MDataBlock& block);
@@ -497,6 +498,8 @@ public:
     const Ybbox3<float>& cachedBoundingBox() const { return mBoundingBox; }
     // The groom's viewport drawer, made on first use; its GL objects go with the node.
     YGLMavoFur& glFur();
+    // The same drawer by address, as the translator and the drawing code ask for it (never null).
+    YGLMavoFur* furGpi();
     // Playing without strand transformation, before the play stage has produced strands to show.
     bool waitingForPlayStrands() const;
 

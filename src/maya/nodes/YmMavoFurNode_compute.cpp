@@ -48,12 +48,6 @@ MStatus YmMavoFurNode::compute(const MPlug& plug, MDataBlock& block) {
     // Read on every call so that the check can be switched on in a running session.
     bool checkNans = false;
     YEnvVars::getBoolEnvVar("MAVO_DEBUG_NANS", checkNans);
-    if (plug == ca_update) {
-        const MStatus status = compute_update(plug, block);
-        if (checkNans && YMavoHelpers::furHasNans(mFur))
-            yMavoMsg << yMavoError << "Fur has NaNs after evaluating " << plug.name().asChar() << std::endl;
-        return status;
-    }
     if (plug == oa_furPtr || plug == oa_copyFurFnPtr) {
         MStatus status;
         MDataHandle out = block.outputValue(plug, &status);
@@ -64,16 +58,21 @@ MStatus YmMavoFurNode::compute(const MPlug& plug, MDataBlock& block) {
         block.setClean(plug);
         return MStatus::kSuccess;
     }
+    MStatus status = MStatus::kSuccess;
+    if (plug == ca_update) status = compute_update(plug, block);
     // Binding a deformer or a skinning controller to the groom, on demand of the binding commands.
-    if (plug == ca_bindDeformer) return compute_bindDeformer(block);
-    if (plug == ca_bindSkinCtrl) return compute_bindSkinningController(block);
-    if (plug == ca_updateStrandColours) return compute_updateStrandColours(plug, block);
-    if (plug == ca_updateFromSkinMeshes) return compute_updateFromSkinMeshes(plug, block);
-    if (plug == ca_updateFromPaintMeshes) return compute_updateFromPaintMeshes(plug, block);
-    if (computeArchOutput(plug, block)) return MStatus::kSuccess;
-    if (computeStrandOutput(plug, block)) return MStatus::kSuccess;
-    // The other computed outputs belong to stages that are not built yet; Maya keeps their stored values.
-    return MStatus::kUnknownParameter;
+    else if (plug == ca_bindDeformer) status = compute_bindDeformer(block);
+    else if (plug == ca_bindSkinCtrl) status = compute_bindSkinningController(block);
+    else if (plug == ca_updateStrandColours) status = compute_updateStrandColours(plug, block);
+    else if (plug == ca_updateFromSkinMeshes) status = compute_updateFromSkinMeshes(plug, block);
+    else if (plug == ca_updateFromPaintMeshes) status = compute_updateFromPaintMeshes(plug, block);
+    else if (!computeArchOutput(plug, block) && !computeStrandOutput(plug, block))
+        // Not an output of this node's own: Maya keeps the stored value.
+        return MStatus::kUnknownParameter;
+    // Any operation may have written vertices, so each is followed by the check when it is asked for.
+    if (checkNans && YMavoHelpers::furHasNans(mFur))
+        yMavoMsg << yMavoError << "Fur has NaNs after evaluating " << plug.name().asChar() << std::endl;
+    return status;
 }
 
 MStatus YmMavoFurNode::setDependentsDirty(const MPlug& plug, MPlugArray& affected) {
@@ -131,10 +130,11 @@ MStatus YmMavoFurNode::compute_update(const MPlug& plug, MDataBlock& block) {
                                YMavoHelpers::timeString() + "]";
     yMavoMsg << yMavoDebug << std::string(117, '{') << std::endl << prefix << std::endl;
 
-    readUpdateInputs(block);
+    readUpdateInputs(block, prefix);
     runStages(block);
     yMavoMsg << yMavoDebug << prefix << " - Internal Values" << std::endl;
     handOverGroomSettings(block);
+    handOverViewportSettings(block);
     yMavoMsg << yMavoDebug << prefix << " - Done - " << (YMavoHelpers::seconds() - start) << " seconds" << std::endl
              << std::string(117, '}') << std::endl;
 
@@ -147,7 +147,7 @@ MStatus YmMavoFurNode::compute_update(const MPlug& plug, MDataBlock& block) {
     return MStatus::kSuccess;
 }
 
-void YmMavoFurNode::readUpdateInputs(MDataBlock& block) {
+void YmMavoFurNode::readUpdateInputs(MDataBlock& block, const std::string& prefix) {
     const double time = block.inputValue(ia_time).asTime().value();
     const bool timeHasChanged = differs(time, mPreviousTime);
     mPreviousTime = time;
@@ -219,6 +219,12 @@ void YmMavoFurNode::readUpdateInputs(MDataBlock& block) {
     mSurfaceHasChanged = (timeHasChanged && previousRebuildTimeHasChanged && !ignoreTime && !mPhaseIsGroom) ||
                          inputMeshHasChanged || uvSetNameHasChanged || surfaceLeavesWorldSpace ||
                          mGroomIsReturning;
+    yMavoMsg << yMavoDebug << prefix << " - surfaceChanged:" << int(mSurfaceHasChanged)
+             << " = timeHasChanged:" << int(timeHasChanged)
+             << " && previousRebuildTimeHasChanged:" << int(previousRebuildTimeHasChanged)
+             << " && !ignoreTime:" << int(!ignoreTime) << " && !phaseIsGroom:" << int(!mPhaseIsGroom)
+             << "   ||   inputMeshHasChanged:" << int(inputMeshHasChanged)
+             << "   ||   uvSetNameHasChanged:" << int(uvSetNameHasChanged) << std::endl;
 
     const float shapeResizingScale = block.inputValue(ia_shapeResizingScale).asFloat();
     mStrandScaleHasChanged = differs(shapeResizingScale, mShapeResizingScale);
