@@ -11,8 +11,8 @@
 #include <maya/MString.h>
 #include <maya/MVector.h>
 
-// GL names of the handles (an OpenGL GLuint).
-typedef unsigned int MGLuint;
+// GL names of the handles are MGLuint.
+#include <maya/MGLdefinitions.h>
 
 namespace MayaInternal {
 struct ManipNodeState;
