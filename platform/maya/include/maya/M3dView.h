@@ -63,6 +63,13 @@ public:
     // Whether the view draws for selection rather than for display.
     bool selectMode() const;
 
+    // Colour tables: the current OpenGL colour from a table's entry, or given directly.
+    MStatus setDrawColor(unsigned int index, ColorTable table = kActiveColors);
+    MStatus setDrawColor(const MColor& color);
+    MColor colorAtIndex(unsigned int index, ColorTable table = kActiveColors, MStatus* ReturnStatus = NULL);
+    unsigned int numDormantColors(MStatus* ReturnStatus = NULL);
+    unsigned int numActiveColors(MStatus* ReturnStatus = NULL);
+
     static M3dView active3dView(MStatus* ReturnStatus = NULL);
     static unsigned int numberOf3dViews();
     static MStatus get3dView(const unsigned int index, M3dView& view);

@@ -164,6 +164,7 @@ namespace MHWRender {
 class MDrawContext;
 class MDrawRegistry;
 class MFrameContext;
+class MGeometryUtilities;
 class MPxDrawOverride;
 class MRenderer;
 class MUIDrawManager;
