@@ -142,6 +142,7 @@ MStatus renderFrame(const MDagPath& camera, const FrameOptions& options, Image& 
         stats->prepared = report.prepared;
         stats->drawn = report.drawn;
         stats->uiPrimitives = report.uiPrimitives;
+        stats->manipulatorsDrawn = report.manipulatorsDrawn;
         stats->uiCalls = report.uiCalls;
         stats->view = report.frame.view;
         stats->projection = report.frame.projection;
