@@ -18,6 +18,8 @@ PACKAGES=(
 )
 # Node runs the independent usda reader (TinyUSDZ) the USD tests check their files with.
 PACKAGES+=(nodejs)
+# The viewport tests that draw with GLX start an X server of their own (Xvfb) and talk to it through Xlib.
+PACKAGES+=(xvfb libx11-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -26,6 +26,8 @@
 #include "ManipTestView.h"
 #include <mayasim/Viewport.h>
 
+#include <Eigen/Geometry>
+
 #include <cmath>
 
 namespace {
@@ -306,6 +308,63 @@ TEST_F(ManipulatorTest, PointOnSurfaceFollowsThePointerOverTheSurface) {
     ASSERT_TRUE(loose->finishAddingManips());
     EXPECT_FALSE(mayasim::dragManipulator(other, "uvHandle", {at(MPoint(0, 0, 1)), at(MPoint(1, 0, 0))}));
     EXPECT_DOUBLE_EQ(uv.child(0).asDouble(), before);
+}
+
+TEST_F(ManipulatorTest, BaseManipulatorsAreTransformsBelowTheirContainer) {
+    MObject object;
+    LengthManip* manip = make(object);
+    ASSERT_NE(manip, nullptr);
+    MStatus s;
+    MFnDistanceManip distance(manip->fDistance, &s);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(distance.typeName(), MString("distanceManip"));
+    EXPECT_TRUE(distance.hasObj(MFn::kTransform));
+    EXPECT_TRUE(distance.hasObj(MFn::kManipulator3D));
+    EXPECT_TRUE(MFnDagNode(object).hasObj(MFn::kManipContainer));
+    // Each base manipulator is a child of its container, in the order they were added.
+    const double angle = 0.7;
+    {
+        MFnDagNode container(object);
+        ASSERT_EQ(container.childCount(), 3u);
+        EXPECT_TRUE(container.child(0) == distance.object());
+        ASSERT_EQ(distance.parentCount(), 1u);
+        EXPECT_TRUE(distance.parent(0) == object);
+        MFnTransform containerTransform(object);
+        ASSERT_TRUE(containerTransform.setTranslation(MVector(1.0, 2.0, 3.0), MSpace::kTransform));
+        ASSERT_TRUE(containerTransform.setRotation(MEulerRotation(0.0, 0.0, angle)));
+    }
+
+    // The transform functions act on the manipulator, and its world placement composes the container's.
+    ASSERT_TRUE(distance.setTranslation(MVector(0.5, -1.0, 2.0), MSpace::kTransform));
+    EXPECT_NEAR((distance.getTranslation(MSpace::kTransform) - MVector(0.5, -1.0, 2.0)).length(), 0.0, 1e-12);
+    const Eigen::Affine3d parent = Eigen::Translation3d(1.0, 2.0, 3.0) *
+                                   Eigen::AngleAxisd(angle, Eigen::Vector3d::UnitZ());
+    const Eigen::Vector3d expected = parent * Eigen::Vector3d(0.5, -1.0, 2.0);
+    const MVector world = distance.getTranslation(MSpace::kWorld, &s);
+    ASSERT_TRUE(s);
+    EXPECT_NEAR(world.x, expected.x(), 1e-12);
+    EXPECT_NEAR(world.y, expected.y(), 1e-12);
+    EXPECT_NEAR(world.z, expected.z(), 1e-12);
+    const MMatrix inclusive = manip->fDistance.inclusiveMatrix(&s);
+    ASSERT_TRUE(s);
+    EXPECT_NEAR(inclusive(3, 0), expected.x(), 1e-12);
+    EXPECT_NEAR(inclusive(3, 1), expected.y(), 1e-12);
+
+    // The manipulators' values stay the converter's: moving the transform does not move the start point.
+    ASSERT_TRUE(manip->connectToDependNode(node));
+    MPoint start;
+    ASSERT_TRUE(manip->getConverterManipValue(distance.startPointIndex(), start));
+    EXPECT_NEAR(start.distanceTo(MPoint(0.0, 0.0, 0.0)), 0.0, 1e-12);
+    EXPECT_TRUE(distance.isVisible(&s));
+    EXPECT_TRUE(s);
+
+    // A base manipulator is no node of the scene, and its path dies with its container.
+    EXPECT_FALSE(MFnDagNode(node).hasChild(distance.object()));
+    const MDagPath path = manip->fDistance;
+    object = MObject();
+    EXPECT_FALSE(path.isValid());
+    MFnDistanceManip late(path, &s);
+    EXPECT_FALSE(s);
 }
 
 TEST_F(ManipulatorTest, ContextsHoldTheirManipulatorsUntilDeleted) {

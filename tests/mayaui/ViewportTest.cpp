@@ -41,6 +41,9 @@ const glm::dvec3 kLine[2] = {{-3.0, 2.0, 0.0}, {3.0, 2.5, 0.0}};
 struct Counters {
     int prepares = 0;
     int draws = 0;
+    // Calls of the override's own hook around the draw callback, and whether it withholds the callback.
+    int invokes = 0;
+    bool withholdCallback = false;
     int dataDeleted = 0;
     const MUserData* lastOld = nullptr;
     const MUserData* lastNew = nullptr;
@@ -110,6 +113,11 @@ public:
         drawManager.line(MPoint(kLine[0].x, kLine[0].y, kLine[0].z) * world,
                          MPoint(kLine[1].x, kLine[1].y, kLine[1].z) * world);
         drawManager.endDrawable();
+    }
+
+    void invokeTheCallback(MHWRender::MDrawContext& context, MUserData* data) override {
+        ++counters.invokes;
+        if (!counters.withholdCallback) MPxDrawOverride::invokeTheCallback(context, data);
     }
 
     static void draw(const MHWRender::MDrawContext& context, const MUserData* data) {
@@ -295,6 +303,22 @@ TEST_F(ViewportTest, TriangleAndUILineLandWhereTheCameraMatricesPutThem) {
         }
         EXPECT_EQ(greenSamples, 9);
     }
+}
+
+TEST_F(ViewportTest, TheViewportDrawsThroughTheOverridesCallbackHook) {
+    makeScene({0, 0, 0}, {0, 0, 12}, {0, 0, 0});
+    mayasim::FrameOptions options;
+    mayasim::Image image;
+    ASSERT_TRUE(mayasim::renderFrame(pathOf(camera), options, image));
+    EXPECT_EQ(counters.invokes, 1);
+    EXPECT_EQ(counters.draws, 1);
+    EXPECT_TRUE(isRed(image.pixel(options.width / 2, options.height / 2)));
+    // A hook that keeps the callback back leaves the object undrawn.
+    counters.withholdCallback = true;
+    ASSERT_TRUE(mayasim::renderFrame(pathOf(camera), options, image));
+    EXPECT_EQ(counters.invokes, 2);
+    EXPECT_EQ(counters.draws, 1);
+    EXPECT_TRUE(isBackground(image.pixel(options.width / 2, options.height / 2)));
 }
 
 TEST_F(ViewportTest, PreparationFollowsTheOverridesDirtyMode) {
@@ -513,8 +537,13 @@ TEST_F(ViewportTest, RasterizerStatesAreSharedByEqualDescriptions) {
     EXPECT_TRUE(sb->desc().multiSampleEnable);
     b.setDefaults();
     EXPECT_FALSE(b.multiSampleEnable);
-    EXPECT_TRUE(MHWRender::MStateManager::releaseRasterizerState(sa));
-    EXPECT_FALSE(MHWRender::MStateManager::releaseRasterizerState(nullptr));
+    // A released state stays usable and is still the one equal descriptions share; releasing nothing is harmless.
+    MHWRender::MStateManager::releaseRasterizerState(sa);
+    MHWRender::MStateManager::releaseRasterizerState(nullptr);
+    MStatus s;
+    EXPECT_FALSE(sa->desc(&s).multiSampleEnable);
+    EXPECT_TRUE(s);
+    EXPECT_EQ(MHWRender::MStateManager::acquireRasterizerState(a), sa);
 }
 
 }  // namespace

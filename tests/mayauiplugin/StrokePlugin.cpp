@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "ManipDrawPlugin.h"
 #include "SelectionPlugin.h"
 
 namespace {
@@ -149,11 +150,14 @@ MStatus initializePlugin(MObject obj) {
     status = plugin.registerContextCommand("mayaUiStrokeCtx", StrokeContextCommand::creator, "mayaUiStrokeTool",
                                            StrokeTool::creator);
     if (!status) return status;
-    return registerPickContext(plugin);
+    status = registerPickContext(plugin);
+    if (!status) return status;
+    return registerMarkerManip(plugin);
 }
 
 MStatus uninitializePlugin(MObject obj) {
     MFnPlugin plugin(obj);
+    deregisterMarkerManip(plugin);
     deregisterPickContext(plugin);
     return plugin.deregisterContextCommand("mayaUiStrokeCtx", "mayaUiStrokeTool");
 }

@@ -1,4 +1,5 @@
-// The draw callback is Maya's to call: a draw override has no hook of its own to take it over.
+// A draw override may take over how its draw callback is run, but only the viewport calls that hook: it is
+// protected, so other code cannot draw an object outside a frame through it.
 #include <maya/MPxDrawOverride.h>
 
 class HookOverride : public MHWRender::MPxDrawOverride {
@@ -8,11 +9,19 @@ public:
                               MUserData* oldData) override {
         return oldData;
     }
-#ifdef MAVO_EXPECT_REJECT
-    void invokeTheCallback(MHWRender::MDrawContext&, MUserData*) override {}
-#endif
+
+protected:
+    void invokeTheCallback(MHWRender::MDrawContext& context, MUserData* data) override {
+        MPxDrawOverride::invokeTheCallback(context, data);
+    }
 };
 
 MHWRender::MPxDrawOverride* create(const MObject& obj) {
     return new HookOverride(obj);
 }
+
+#ifdef MAVO_EXPECT_REJECT
+void drawOutsideAFrame(MHWRender::MPxDrawOverride& o, MHWRender::MDrawContext& context) {
+    o.invokeTheCallback(context, nullptr);
+}
+#endif

@@ -9,6 +9,12 @@
 #include <maya/MString.h>
 #include <maya/MVector.h>
 
+// The X11 and GLX types a view's native handles come in, declared as Xlib and GLX declare them, so either
+// header may come before or after this one.
+typedef struct _XDisplay Display;
+typedef struct __GLXcontextRec* GLXContext;
+typedef unsigned long MNativeWindowHdl;
+
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class M3dView {
@@ -62,6 +68,19 @@ public:
     RendererName getRendererName(MStatus* ReturnStatus) const;
     // Whether the view draws for selection rather than for display.
     bool selectMode() const;
+
+    // Colour tables: the current OpenGL colour from a table's entry, or given directly.
+    MStatus setDrawColor(unsigned int index, ColorTable table = kActiveColors);
+    MStatus setDrawColor(const MColor& color);
+    MColor colorAtIndex(unsigned int index, ColorTable table = kActiveColors, MStatus* ReturnStatus = NULL);
+    unsigned int numDormantColors(MStatus* ReturnStatus = NULL);
+    unsigned int numActiveColors(MStatus* ReturnStatus = NULL);
+
+    // The X display, GLX context and X window the view draws with; they exist while the interface has an X
+    // display (kFailure otherwise).
+    Display* display(MStatus* ReturnStatus = NULL);
+    GLXContext glxContext(MStatus* ReturnStatus = NULL);
+    MNativeWindowHdl window(MStatus* ReturnStatus = NULL);
 
     static M3dView active3dView(MStatus* ReturnStatus = NULL);
     static unsigned int numberOf3dViews();

@@ -22,6 +22,8 @@
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class M3dView;
+class MGLFunctionTable;
+class MHardwareRenderer;
 class MAngle;
 class MAnimControl;
 class MArgDatabase;
@@ -162,6 +164,7 @@ namespace MHWRender {
 class MDrawContext;
 class MDrawRegistry;
 class MFrameContext;
+class MGeometryUtilities;
 class MPxDrawOverride;
 class MRenderer;
 class MUIDrawManager;
@@ -170,6 +173,8 @@ class MUIDrawManager;
 OPENMAYA_NAMESPACE_CLOSE
 
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::M3dView;
+using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MGLFunctionTable;
+using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MHardwareRenderer;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MAngle;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MAnimControl;
 using OPENMAYA_MAJOR_NAMESPACE_SCHEMA::MArgDatabase;

@@ -9,7 +9,7 @@ class MFnCircleSweepManip : public MFnManip3D {
 public:
     MFnCircleSweepManip() = default;
     MFnCircleSweepManip(MObject& object, MStatus* ReturnStatus = NULL) { attach(object, ReturnStatus); }
-    MFnCircleSweepManip(const MDagPath& object, MStatus* ret = NULL);
+    MFnCircleSweepManip(const MDagPath& object, MStatus* ret = NULL) { setObject(object, ret); }
     MFn::Type type() const override { return MFn::kCircleSweepManip; }
 
     MStatus connectToAnglePlug(MPlug& anglePlug);

@@ -8,7 +8,7 @@ class MFnDistanceManip : public MFnManip3D {
 public:
     MFnDistanceManip() = default;
     MFnDistanceManip(MObject& object, MStatus* ReturnStatus = NULL) { attach(object, ReturnStatus); }
-    MFnDistanceManip(const MDagPath& object, MStatus* ret = NULL);
+    MFnDistanceManip(const MDagPath& object, MStatus* ret = NULL) { setObject(object, ret); }
     MFn::Type type() const override { return MFn::kDistanceManip; }
 
     MStatus connectToDistancePlug(MPlug& distancePlug);

@@ -1,9 +1,9 @@
 #pragma once
-// Function set common to the base manipulators. (The SDK derives it from MFnTransform; here the base
-// manipulators are the converter's children only, so the transform functions are not offered.)
+// Function set common to the base manipulators: each is a transform below its container, so the transform
+// functions place it.
 #include <maya/MApiNamespace.h>
 #include <maya/MDagPath.h>
-#include <maya/MFnBase.h>
+#include <maya/MFnTransform.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
@@ -16,17 +16,19 @@ class BaseManip;
 
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 
-class MFnManip3D : public MFnBase {
+class MFnManip3D : public MFnTransform {
 public:
     MFnManip3D() = default;
     MFnManip3D(MObject& object, MStatus* ReturnStatus = NULL) { attach(object, ReturnStatus); }
-    MFnManip3D(const MDagPath& path, MStatus* ReturnStatus = NULL);
+    MFnManip3D(const MObject& object, MStatus* ret = NULL) { attach(object, ret); }
+    MFnManip3D(const MDagPath& object, MStatus* ret = NULL) { setObject(object, ret); }
     MFn::Type type() const override { return MFn::kManipulator3D; }
 
-    bool isVisible(MStatus* ReturnStatus = NULL) const;
+    // As in the SDK, the status of these two queries has no default.
+    bool isVisible(MStatus* ReturnStatus) const;
     MStatus setVisible(bool isVisible);
-    float manipScale(MStatus* ReturnStatus = NULL) const;
-    MStatus setManipScale(float scale);
+    float manipScale(MStatus* ReturnStatus) const;
+    MStatus setManipScale(float size);
 
 protected:
     // The manipulator behind the attached object, or null.

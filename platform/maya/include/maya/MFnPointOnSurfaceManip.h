@@ -8,7 +8,7 @@ class MFnPointOnSurfaceManip : public MFnManip3D {
 public:
     MFnPointOnSurfaceManip() = default;
     MFnPointOnSurfaceManip(MObject& object, MStatus* ReturnStatus = NULL) { attach(object, ReturnStatus); }
-    MFnPointOnSurfaceManip(const MDagPath& object, MStatus* ret = NULL);
+    MFnPointOnSurfaceManip(const MDagPath& object, MStatus* ret = NULL) { setObject(object, ret); }
     MFn::Type type() const override { return MFn::kPointOnSurfaceManip; }
 
     MStatus connectToSurfacePlug(MPlug& surfacePlug);

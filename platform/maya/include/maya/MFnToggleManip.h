@@ -8,7 +8,7 @@ class MFnToggleManip : public MFnManip3D {
 public:
     MFnToggleManip() = default;
     MFnToggleManip(MObject& object, MStatus* ReturnStatus = NULL) { attach(object, ReturnStatus); }
-    MFnToggleManip(const MDagPath& object, MStatus* ret = NULL);
+    MFnToggleManip(const MDagPath& object, MStatus* ret = NULL) { setObject(object, ret); }
     MFn::Type type() const override { return MFn::kToggleManip; }
 
     MStatus connectToTogglePlug(MPlug& togglePlug);

@@ -14,13 +14,13 @@ public:
     MFnTypedAttribute(const MObject& object, MStatus* status = nullptr) { attach(object, status); }
     MFn::Type type() const override { return MFn::kTypedAttribute; }
 
-    MObject create(const MString& fullName, const MString& briefName, MFnData::Type type,
-                   const MObject& defaultData = MObject::kNullObj, MStatus* status = nullptr);
-    MObject create(const MString& fullName, const MString& briefName, MFnData::Type type, MStatus* status);
-    // Attribute of the plug-in data type `id`.
+    // The default data object is taken by value, as the SDK declares it.
     MObject create(const MString& fullName, const MString& briefName, const MTypeId& id,
-                   const MObject& defaultData = MObject::kNullObj, MStatus* status = nullptr);
-    MObject create(const MString& fullName, const MString& briefName, const MTypeId& id, MStatus* status);
+                   MObject defaultData = MObject::kNullObj, MStatus* ReturnStatus = NULL);
+    MObject create(const MString& fullName, const MString& briefName, MFnData::Type type,
+                   MObject defaultData = MObject::kNullObj, MStatus* ReturnStatus = NULL);
+    // Obsolete in the SDK but still declared there; there is no such form for plug-in data ids.
+    MObject create(const MString& fullName, const MString& briefName, MFnData::Type type, MStatus* ReturnStatus);
 
     MFnData::Type attrType(MStatus* status = nullptr) const;
     MStatus getDefault(MObject& defaultData);

@@ -1,5 +1,5 @@
 #pragma once
-// Viewport 2.0 geometry utilities: the display status of DAG objects.
+// Viewport 2.0 geometry utilities: the display status of DAG objects and the colour their wireframe takes.
 #include <maya/MApiNamespace.h>
 
 // Outside the versioned namespace, as in the SDK.
@@ -22,3 +22,26 @@ enum DisplayStatus {
 };
 
 }  // namespace MHWRender
+
+// After the enumeration: MDagPath's own header needs it.
+#include <maya/MColor.h>
+#include <maya/MDagPath.h>
+#include <maya/MStatus.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
+namespace MHWRender {
+
+class MGeometryUtilities {
+public:
+    static MColor wireframeColor(const MDagPath& path);
+    static ::MHWRender::DisplayStatus displayStatus(const MDagPath& path, MStatus* returnStatus = NULL);
+    static const char* className();
+
+private:
+    ~MGeometryUtilities();
+};
+
+}  // namespace MHWRender
+
+OPENMAYA_NAMESPACE_CLOSE

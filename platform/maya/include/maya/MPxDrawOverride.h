@@ -43,6 +43,8 @@ public:
     static const char* className();
 
 protected:
+    // The viewport draws an object through this call; by default it runs the draw callback.
+    virtual void invokeTheCallback(MDrawContext& drawContext, MUserData* userData);
     static bool pointSnappingActive();
 
 private:

@@ -11,8 +11,8 @@
 #include <maya/MString.h>
 #include <maya/MVector.h>
 
-// GL names of the handles (an OpenGL GLuint).
-typedef unsigned int MGLuint;
+// GL names of the handles are MGLuint.
+#include <maya/MGLdefinitions.h>
 
 namespace MayaInternal {
 struct ManipNodeState;
@@ -47,8 +47,8 @@ public:
     MStatus mouseRay(MPoint& linePoint, MVector& lineDirection) const;
     MStatus mouseRayWorld(MPoint& linePoint, MVector& lineDirection) const;
     MStatus mousePosition(short& x_pos, short& y_pos);
-    MStatus mouseDown(short& x_pos, short& y_pos) const;
-    MStatus mouseUp(short& x_pos, short& y_pos) const;
+    MStatus mouseDown(short& x_pos, short& y_pos);
+    MStatus mouseUp(short& x_pos, short& y_pos);
 
     MStatus addDoubleValue(const MString& valueName, double defaultValue, int& valueIndex);
     MStatus addPointValue(const MString& valueName, const MPoint& defaultValue, int& valueIndex);
@@ -60,6 +60,22 @@ public:
     MStatus getPointValue(int valueIndex, bool previousValue, MPoint& value);
     MStatus getVectorValue(int valueIndex, bool previousValue, MVector& value);
     MStatus connectPlugToValue(const MPlug& plug, int valueIndex, int& plugIndex);
+
+    // Drawing: the viewport calls preDrawUI and then drawUI for every frame a tool shows the manipulator; draw is
+    // the legacy viewport's, which the host never calls.
+    virtual void preDrawUI(const M3dView& view);
+    virtual void drawUI(MHWRender::MUIDrawManager& drawManager, const MHWRender::MFrameContext& frameContext) const;
+    virtual void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style, M3dView::DisplayStatus status);
+    // Legacy drawing: in select mode the handle's GL name is loaded, otherwise the colour is set.
+    MStatus colorAndName(M3dView& view, MGLuint glName, bool glNameIsPickable, short colorIndex) const;
+    MStatus shouldDrawHandleAsSelected(unsigned int name, bool& useSelectedColor) const;
+    MStatus setHandleColor(MHWRender::MUIDrawManager& drawManager, unsigned int handleName, short colorIndex) const;
+    // Indices into the active colour table.
+    short mainColor() const;
+    short xColor() const;
+    short yColor() const;
+    short zColor() const;
+    short selectedColor() const;
 
 private:
     friend struct MayaInternal::ManipNodeAccess;

@@ -31,7 +31,7 @@ public:
 
 class MRasterizerState {
 public:
-    const MRasterizerStateDesc& desc() const;
+    const MRasterizerStateDesc& desc(MStatus* ReturnStatus = NULL) const;
 
 private:
     friend class MStateManager;
@@ -47,7 +47,7 @@ public:
     const MRasterizerState* getRasterizerState(MStatus* ReturnStatus = NULL) const;
     static const MRasterizerState* acquireRasterizerState(const MRasterizerStateDesc& desc,
                                                           MStatus* ReturnStatus = NULL);
-    static MStatus releaseRasterizerState(const MRasterizerState* rasterizerState);
+    static void releaseRasterizerState(const MRasterizerState* rasterizerState);
 
 private:
     friend struct MayaInternal::RenderAccess;

@@ -358,7 +358,7 @@ MAYA_TUPLE4_ACCESSORS(MFnNumericAttribute, getDefault, setDefault, getDefaultN, 
 // Typed attributes.
 
 MObject MFnTypedAttribute::create(const MString& fullName, const MString& briefName, MFnData::Type dataType,
-                                  const MObject& defaultData, MStatus* status) {
+                                  MObject defaultData, MStatus* status) {
     DataPtr def = dataOf(defaultData);
     if (!validNames(fullName) || dataType <= MFnData::kInvalid || dataType >= MFnData::kLast ||
         (!defaultData.isNull() && (!def || (dataType != MFnData::kAny && def->dataType() != dataType)))) {
@@ -377,7 +377,7 @@ MObject MFnTypedAttribute::create(const MString& fullName, const MString& briefN
 }
 
 MObject MFnTypedAttribute::create(const MString& fullName, const MString& briefName, const MTypeId& id,
-                                  const MObject& defaultData, MStatus* status) {
+                                  MObject defaultData, MStatus* status) {
     auto def = std::dynamic_pointer_cast<PluginData>(dataOf(defaultData));
     if (!validNames(fullName) || !NodeRegistry::instance().findData(id) ||
         (!defaultData.isNull() && (!def || !def->data || def->data->typeId() != id))) {
@@ -389,11 +389,6 @@ MObject MFnTypedAttribute::create(const MString& fullName, const MString& briefN
     a->pluginDataId = id;
     a->defaultValue.data = def ? def->clone() : nullptr;
     return adopt(MayaInternal::ApiAccess::object(a), status);
-}
-
-MObject MFnTypedAttribute::create(const MString& fullName, const MString& briefName, const MTypeId& id,
-                                  MStatus* status) {
-    return create(fullName, briefName, id, MObject::kNullObj, status);
 }
 
 MFnData::Type MFnTypedAttribute::attrType(MStatus* status) const {

@@ -76,6 +76,10 @@ const char* MPxDrawOverride::className() {
     return "MPxDrawOverride";
 }
 
+void MPxDrawOverride::invokeTheCallback(MDrawContext& drawContext, MUserData* userData) {
+    if (fCallback) fCallback(drawContext, userData);
+}
+
 bool MPxDrawOverride::pointSnappingActive() {
     return false;
 }

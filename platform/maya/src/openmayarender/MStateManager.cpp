@@ -75,7 +75,8 @@ MRasterizerState::MRasterizerState(const MRasterizerStateDesc& desc) : fDesc(des
 
 MRasterizerState::~MRasterizerState() = default;
 
-const MRasterizerStateDesc& MRasterizerState::desc() const {
+const MRasterizerStateDesc& MRasterizerState::desc(MStatus* ReturnStatus) const {
+    if (ReturnStatus) *ReturnStatus = MStatus::kSuccess;
     return fDesc;
 }
 
@@ -95,8 +96,8 @@ const MRasterizerState* MStateManager::acquireRasterizerState(const MRasterizerS
     return pool->back();
 }
 
-MStatus MStateManager::releaseRasterizerState(const MRasterizerState* rasterizerState) {
-    return rasterizerState ? MStatus::kSuccess : MStatus::kInvalidParameter;
+void MStateManager::releaseRasterizerState(const MRasterizerState*) {
+    // States are shared by equal descriptions and kept for the session: a release leaves them usable.
 }
 
 MStatus MStateManager::setRasterizerState(const MRasterizerState* rasterizerState) {

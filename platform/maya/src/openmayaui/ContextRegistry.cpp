@@ -53,6 +53,10 @@ void ContextAccess::setParser(MPxContextCommand& command, const MArgParser& pars
     command.fParser = parser;
 }
 
+const std::vector<MObject>& ContextAccess::manipulators(const MPxContext& context) {
+    return context.fManipulators;
+}
+
 const MCursor& ContextAccess::cursor(const MPxContext& context) {
     return context.fCursor;
 }

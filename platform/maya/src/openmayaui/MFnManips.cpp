@@ -62,13 +62,6 @@ MPoint pointAt(BaseManip* m, unsigned int n, MStatus* status) {
     return v ? MPoint(v->v[0], v->v[1], v->v[2]) : MPoint();
 }
 
-// Base manipulators are children of their container only, not of the scene's DAG, so their paths hold
-// the manipulator alone.
-MObject objectOf(const MDagPath& path) {
-    const auto& nodes = MayaInternal::ApiAccess::nodes(path);
-    return nodes.empty() ? MObject() : MayaInternal::ApiAccess::object(nodes.back());
-}
-
 // Drawing switches of a manipulator.
 MStatus setFlag(BaseManip* m, bool BaseManip::*flag, bool state) {
     if (!m) return MStatus::kInvalidParameter;
@@ -82,22 +75,6 @@ bool flagOf(BaseManip* m, bool BaseManip::*flag, MStatus* status) {
 }
 
 }  // namespace
-
-MFnManip3D::MFnManip3D(const MDagPath& path, MStatus* ReturnStatus) {
-    attach(objectOf(path), ReturnStatus);
-}
-MFnDistanceManip::MFnDistanceManip(const MDagPath& object, MStatus* ret) {
-    attach(objectOf(object), ret);
-}
-MFnToggleManip::MFnToggleManip(const MDagPath& object, MStatus* ret) {
-    attach(objectOf(object), ret);
-}
-MFnCircleSweepManip::MFnCircleSweepManip(const MDagPath& object, MStatus* ret) {
-    attach(objectOf(object), ret);
-}
-MFnPointOnSurfaceManip::MFnPointOnSurfaceManip(const MDagPath& object, MStatus* ret) {
-    attach(objectOf(object), ret);
-}
 
 BaseManip* MFnManip3D::manip() const {
     const auto& impl = MayaInternal::ApiAccess::impl(fObject);

@@ -89,6 +89,8 @@ MManipData MPxManipContainer::manipToPlugConversion(unsigned int) {
 
 namespace {
 
+// The manipulator's path holds the manipulator alone: a container keeps the paths it is given, and a path
+// through the container would keep the container alive forever. Its parent is still the container.
 MDagPath addBase(MayaInternal::ManipConverter& converter, BaseManipKind kind, const MString& name) {
     const auto manip = converter.add(kind, name.asChar());
     if (!manip) return MDagPath();

@@ -141,13 +141,13 @@ MStatus MPxManipulatorNode::mousePosition(short& x_pos, short& y_pos) {
     return MStatus::kSuccess;
 }
 
-MStatus MPxManipulatorNode::mouseDown(short& x_pos, short& y_pos) const {
+MStatus MPxManipulatorNode::mouseDown(short& x_pos, short& y_pos) {
     x_pos = fState->downX;
     y_pos = fState->downY;
     return MStatus::kSuccess;
 }
 
-MStatus MPxManipulatorNode::mouseUp(short& x_pos, short& y_pos) const {
+MStatus MPxManipulatorNode::mouseUp(short& x_pos, short& y_pos) {
     x_pos = fState->upX;
     y_pos = fState->upY;
     return MStatus::kSuccess;

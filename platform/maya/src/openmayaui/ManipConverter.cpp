@@ -133,23 +133,23 @@ MStatus nearestParam(const MObject& surface, const MPoint& rayPoint, const MVect
 
 }  // namespace
 
-BaseManip::BaseManip(ManipConverter& owner, BaseManipKind kind, std::string name)
-    : fOwner(&owner), fKind(kind), fName(std::move(name)) {
+BaseManip::BaseManip(const std::shared_ptr<NodeType>& type, ManipConverter& owner, BaseManipKind kind,
+                     std::string name)
+    : DagNodeImpl(type), fOwner(&owner), fKind(kind), fName(std::move(name)) {
+    this->name = fName;
+    // Never inserted into the scene: like a container, it is a node that is held rather than placed.
+    state = State::Removed;
 }
 
-MFn::Type BaseManip::apiType() const {
-    switch (fKind) {
-    case BaseManipKind::Distance: return MFn::kDistanceManip;
-    case BaseManipKind::Toggle: return MFn::kToggleManip;
-    case BaseManipKind::CircleSweep: return MFn::kCircleSweepManip;
-    case BaseManipKind::PointOnSurface: return MFn::kPointOnSurfaceManip;
+std::shared_ptr<NodeType> BaseManip::typeOf(BaseManipKind kind) {
+    const char* name = "distanceManip";
+    switch (kind) {
+    case BaseManipKind::Distance: name = "distanceManip"; break;
+    case BaseManipKind::Toggle: name = "toggleManip"; break;
+    case BaseManipKind::CircleSweep: name = "circleSweepManip"; break;
+    case BaseManipKind::PointOnSurface: name = "pointOnSurfaceManip"; break;
     }
-    return MFn::kManipulator3D;
-}
-
-std::vector<MFn::Type> BaseManip::fnChain() const {
-    return {MFn::kBase, MFn::kNamedObject, MFn::kDependencyNode, MFn::kDagNode, MFn::kTransform,
-            MFn::kManipulator3D, apiType()};
+    return NodeRegistry::instance().findType(name);
 }
 
 ManipConverter::~ManipConverter() {
@@ -159,7 +159,11 @@ ManipConverter::~ManipConverter() {
 
 std::shared_ptr<BaseManip> ManipConverter::add(BaseManipKind kind, const std::string& name) {
     if (fFinished) return nullptr;
-    auto manip = std::make_shared<BaseManip>(*this, kind, name);
+    const auto type = BaseManip::typeOf(kind);
+    const DagPtr container = dagOf(fContainer.thisMObject());
+    if (!type || !container) return nullptr;
+    auto manip = std::make_shared<BaseManip>(type, *this, kind, name);
+    if (!Dag::link(container, manip)) return nullptr;
     using K = ManipValue::Kind;
     std::vector<K> kinds;
     switch (kind) {
@@ -194,7 +198,7 @@ std::shared_ptr<BaseManip> ManipConverter::add(BaseManipKind kind, const std::st
 
 std::shared_ptr<BaseManip> ManipConverter::find(const std::string& name) const {
     for (const auto& m : fManips)
-        if (m->name() == name) return m;
+        if (m->manipName() == name) return m;
     return nullptr;
 }
 

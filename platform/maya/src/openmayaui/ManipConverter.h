@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "detail/ObjectImpl.h"
+#include "detail/Dag.h"
 
 namespace MayaInternal {
 
@@ -25,17 +25,19 @@ struct ManipValue {
     double v[3] = {0.0, 0.0, 0.0};
 };
 
-class BaseManip : public ObjectImpl {
+// A base manipulator is a transform node below its container, outside the scene: its transformation places
+// what it draws, while its values stay the converter's.
+class BaseManip : public DagNodeImpl {
 public:
-    BaseManip(ManipConverter& owner, BaseManipKind kind, std::string name);
-    MFn::Type apiType() const override;
-    std::vector<MFn::Type> fnChain() const override;
-    bool exists() const override { return fOwner != nullptr; }
+    BaseManip(const std::shared_ptr<NodeType>& type, ManipConverter& owner, BaseManipKind kind, std::string name);
+    // The node type of each kind of base manipulator.
+    static std::shared_ptr<NodeType> typeOf(BaseManipKind kind);
+    bool exists() const override { return fOwner != nullptr && state != State::Destroyed; }
 
     ManipConverter* owner() const { return fOwner; }
     void detach() { fOwner = nullptr; }
     BaseManipKind kind() const { return fKind; }
-    const std::string& name() const { return fName; }
+    const std::string& manipName() const { return fName; }
     // Converter indices of this manipulator's values, in the order its function set names them.
     std::vector<unsigned int> values;
     bool visible = true;

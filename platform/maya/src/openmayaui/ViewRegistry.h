@@ -4,6 +4,7 @@
 #include <maya/M3dView.h>
 #include <maya/MDagPath.h>
 
+#include <functional>
 #include <vector>
 
 namespace MayaInternal {
@@ -20,6 +21,15 @@ struct ViewState {
     M3dView::LightingMode lighting = M3dView::kLightDefault;
     int glDepth = 0;
     bool selecting = false;
+    // The view's X window once made on the interface's X display (0: none yet).
+    unsigned long nativeWindow = 0;
+};
+
+// The interface's X display and GLX context, when it has them, and the way to make a view's X window there.
+struct NativeDisplay {
+    Display* display = nullptr;
+    GLXContext context = nullptr;
+    std::function<unsigned long(ViewState& view)> makeWindow;
 };
 
 class ViewRegistry {
@@ -28,6 +38,7 @@ public:
     std::vector<ViewState>& views() { return fViews; }
     ViewState* view(unsigned int index) { return index < fViews.size() ? &fViews[index] : nullptr; }
     unsigned int active = 0;
+    NativeDisplay native;
     // Back to the one default view.
     void reset();
     // The camera a view looks through, or an invalid path when it has none.

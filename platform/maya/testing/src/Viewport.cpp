@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "ViewRegistry.h"
+#include "VirtualDisplayGL.h"
+#include "mayasim/VirtualDisplay.h"
 #include "vp2/Viewport2.h"
 
 namespace mayasim {
@@ -75,6 +77,11 @@ struct GLState {
         if (!eglMakeCurrent(display, surface, surface, context)) return fail("eglMakeCurrent failed");
         return true;
     }
+    // A thread has one current context across EGL and GLX: this one gives way before GLX takes over.
+    void release() {
+        if (context != EGL_NO_CONTEXT && eglGetCurrentContext() == context)
+            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
 };
 
 GLState& gl() {
@@ -98,6 +105,11 @@ std::array<std::uint8_t, 4> Image::pixel(int x, int y) const {
 
 MStatus makeGLContextCurrent(int width, int height, std::string* error) {
     if (width <= 0 || height <= 0) return MStatus::kInvalidParameter;
+    if (virtualDisplayRunning()) {
+        gl().release();
+        return glxCurrent(width, height, error) ? MStatus::kSuccess : MStatus::kFailure;
+    }
+    releaseGLX();
     if (!gl().current(width, height)) {
         if (error) *error = gl().error;
         return MStatus::kFailure;
@@ -106,11 +118,11 @@ MStatus makeGLContextCurrent(int width, int height, std::string* error) {
 }
 
 std::string glRendererName() {
-    return gl().context != EGL_NO_CONTEXT ? glString(GL_RENDERER) : std::string();
+    return gl().context != EGL_NO_CONTEXT || virtualDisplayRunning() ? glString(GL_RENDERER) : std::string();
 }
 
 std::string glVersionString() {
-    return gl().context != EGL_NO_CONTEXT ? glString(GL_VERSION) : std::string();
+    return gl().context != EGL_NO_CONTEXT || virtualDisplayRunning() ? glString(GL_VERSION) : std::string();
 }
 
 MStatus renderFrame(const MDagPath& camera, const FrameOptions& options, Image& image, FrameStats* stats) {
@@ -142,6 +154,7 @@ MStatus renderFrame(const MDagPath& camera, const FrameOptions& options, Image& 
         stats->prepared = report.prepared;
         stats->drawn = report.drawn;
         stats->uiPrimitives = report.uiPrimitives;
+        stats->manipulatorsDrawn = report.manipulatorsDrawn;
         stats->uiCalls = report.uiCalls;
         stats->view = report.frame.view;
         stats->projection = report.frame.projection;

@@ -448,6 +448,18 @@ void registerSets(NodeRegistry& r) {
             message("environment", "env", arrayOf(hidden()))});
 }
 
+// Manipulators are transforms of the views' own hierarchy, never of the scene: the types exist so that
+// containers and their base manipulators are DAG transforms, and none of them can be created by name.
+void registerManipulatorTypes(NodeRegistry& r) {
+    r.addBuiltinType("manip3D", fourCC("MNP3"), "transform", MFn::kManipulator3D, true);
+    r.addBuiltinType("manipContainer", fourCC("MNPC"), "manip3D", MFn::kManipContainer, true);
+    r.addBuiltinType("pointOnLineManip", fourCC("MPOL"), "manip3D", MFn::kPointOnLineManip, true);
+    r.addBuiltinType("distanceManip", fourCC("MDST"), "pointOnLineManip", MFn::kDistanceManip, true);
+    r.addBuiltinType("toggleManip", fourCC("MTGL"), "manip3D", MFn::kToggleManip, true);
+    r.addBuiltinType("circleSweepManip", fourCC("MCSW"), "manip3D", MFn::kCircleSweepManip, true);
+    r.addBuiltinType("pointOnSurfaceManip", fourCC("MPOS"), "manip3D", MFn::kPointOnSurfaceManip, true);
+}
+
 }  // namespace
 
 void registerDagTypes(NodeRegistry& r) {
@@ -484,6 +496,7 @@ void registerDagTypes(NodeRegistry& r) {
     // (unknownDag), or as the parent of other nodes (unknownTransform).
     r.addBuiltinType("unknownDag", fourCC("UNKD"), "dagNode", MFn::kUnknownDag, false);
     r.addBuiltinType("unknownTransform", fourCC("UNKT"), "transform", MFn::kUnknownTransform, false);
+    registerManipulatorTypes(r);
 }
 
 }  // namespace MayaInternal

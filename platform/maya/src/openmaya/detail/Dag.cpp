@@ -175,6 +175,8 @@ MStatus unlink(const DagPtr& parent, const DagPtr& child) {
 
 std::vector<DagNodes> allPaths(const DagPtr& node) {
     if (!node || node->isWorld()) return {DagNodes()};
+    // A manipulator container outside the scene is the root of its manipulators' hierarchy.
+    if (node->parents.empty() && node->type->isA("manip3D")) return {DagNodes{node}};
     std::vector<DagNodes> out;
     for (const DagPtr& p : node->parentNodes()) {
         // A parent that does not list the node (a removed node's remembered parent) gives no path.
@@ -192,6 +194,25 @@ std::vector<DagNodes> allPaths(const DagPtr& node) {
 }
 
 bool pathValid(const DagNodes& path) {
+    // A manipulator container heads a hierarchy of its own, outside the scene, for as long as it is held. Its
+    // base manipulators' paths start at themselves (a path holding the container would keep it alive through
+    // the container's own members), and their parent links still reach it.
+    const auto headsManipulators = [](const DagPtr& n) {
+        if (!n || !n->type->isA("manip3D")) return false;
+        if (n->parents.empty()) return true;
+        const DagPtr container = n->parents.front().lock();
+        return container && container->parents.empty() && container->type->isA("manip3D") &&
+               container->exists();
+    };
+    if (!path.empty() && headsManipulators(path.front())) {
+        for (size_t i = 0; i < path.size(); ++i) {
+            if (!path[i] || !path[i]->exists()) return false;
+            if (i > 0 && std::find(path[i - 1]->children.begin(), path[i - 1]->children.end(), path[i]) ==
+                             path[i - 1]->children.end())
+                return false;
+        }
+        return true;
+    }
     DagPtr parent = world();
     for (const DagPtr& n : path) {
         if (!n || !alive(*n)) return false;

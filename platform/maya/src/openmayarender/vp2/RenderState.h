@@ -86,7 +86,7 @@ struct RenderAccess {
 
     static bool alwaysDirty(const MHWRender::MPxDrawOverride& o) { return o.fAlwaysDirty; }
     static void invoke(MHWRender::MPxDrawOverride& o, MHWRender::MDrawContext& context, MUserData* data) {
-        if (o.fCallback) o.fCallback(context, data);
+        o.invokeTheCallback(context, data);
     }
 };
 

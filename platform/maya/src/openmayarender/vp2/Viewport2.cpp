@@ -333,6 +333,19 @@ MStatus Viewport2::render(const FrameRequest& request, FrameReport* report) {
             report->uiPrimitives += static_cast<int>(d.ui->primitives.size());
         }
     }
+    // Manipulators come last, over the scene and its UI.
+    if (fManipulatorDrawer) {
+        UIRecording manipulators;
+        MHWRender::MUIDrawManager* manager = RenderAccess::drawManager(&manipulators);
+        const int count = fManipulatorDrawer(*manager, *frameContext);
+        RenderAccess::destroy(manager);
+        replayUI(manipulators, frame);
+        if (report) {
+            report->manipulatorsDrawn += count;
+            report->uiCalls.insert(report->uiCalls.end(), manipulators.calls.begin(), manipulators.calls.end());
+            report->uiPrimitives += static_cast<int>(manipulators.primitives.size());
+        }
+    }
     multisample.resolve();
     glFinish();
     frame.stateManager = nullptr;

@@ -8,6 +8,7 @@
 #include <maya/MStatus.h>
 #include <maya/MUserData.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,8 +39,15 @@ struct FrameReport {
     // What the UI draw managers of the frame recorded, in draw order.
     std::vector<std::string> uiCalls;
     int uiPrimitives = 0;
+    // Manipulators the current tool showed in the frame.
+    int manipulatorsDrawn = 0;
     FrameState frame;
 };
+
+// Draws the current tool's manipulators into a frame's UI draw manager and answers how many drew; the tool
+// tier installs it, since tools live above the renderer.
+using ManipulatorDrawer =
+    std::function<int(MHWRender::MUIDrawManager& drawManager, const MHWRender::MFrameContext& frameContext)>;
 
 class Viewport2 {
 public:
@@ -52,6 +60,7 @@ public:
     void drop(const std::string& plugin);
     // The number of live override instances.
     size_t overrideCount() const { return fEntries.size(); }
+    void setManipulatorDrawer(ManipulatorDrawer drawer) { fManipulatorDrawer = std::move(drawer); }
 
 private:
     struct Entry {
@@ -67,6 +76,7 @@ private:
     void release(Entry& e);
     std::vector<Entry> fEntries;
     MUint64 fFrameStamp = 0;
+    ManipulatorDrawer fManipulatorDrawer;
 };
 
 }  // namespace MayaInternal

@@ -42,6 +42,8 @@ struct FrameStats {
     int drawn = 0;
     int uiPrimitives = 0;
     std::vector<std::string> uiCalls;
+    // Manipulators of the current tool drawn over the frame.
+    int manipulatorsDrawn = 0;
     // The frame's view and projection matrices (row-vector convention).
     MMatrix view;
     MMatrix projection;

@@ -1,0 +1,19 @@
+#pragma once
+// Test control of the interface's X display: an Xvfb server of the test's own with GLX, so frames draw with a
+// GLX context current (as Maya's viewport does on Linux) and views have an X display, GLX context and windows.
+#include <maya/MStatus.h>
+
+#include <string>
+
+namespace mayasim {
+
+// Starts Xvfb (waiting at most ten seconds for it) and draws frames through a GLX context on it from now on;
+// running already is success. Fails with a message when Xvfb or GLX cannot be had.
+MStatus startVirtualDisplay(std::string* error = nullptr);
+// Frames go back to the offscreen EGL context; the server is stopped and the views lose their X handles.
+void stopVirtualDisplay();
+bool virtualDisplayRunning();
+// The display name, such as ":93", while running.
+std::string virtualDisplayName();
+
+}  // namespace mayasim
