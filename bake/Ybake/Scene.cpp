@@ -193,9 +193,10 @@ std::uint32_t DataAttr::getStride() const {
 const unsigned char* DataAttr::address(const Frame& frame) const {
     const std::uint64_t off = getOffset(frame);
     const std::uint64_t n = getSize(frame);
-    if (off == NoOffset || !frame.getData()) return nullptr;
+    // No elements in this frame: no address, whatever offset the frame recorded.
+    if (n == 0 || off == NoOffset || !frame.getData()) return nullptr;
     // The last element ends one element (not one record) after its start.
-    if (n && off + (n - 1) * getStride() + getBytesPerElement() > frame.getBufferSize()) return nullptr;
+    if (off + (n - 1) * getStride() + getBytesPerElement() > frame.getBufferSize()) return nullptr;
     return frame.getData() + off;
 }
 
@@ -518,6 +519,8 @@ void Scene::resetAttrID(Attr* attr, std::uint32_t newID) {
 }
 
 std::string Scene::getToolVersionString() const { return getVersionString(toolVersion); }
+std::string Scene::getDefaultToolVersionString() { return getVersionString(getDefaultToolVersion()); }
+std::string Scene::getDefaultFormatVersionString() { return getVersionString(getDefaultFormatVersion()); }
 std::string Scene::getFormatVersionString() const { return getVersionString(formatVersion); }
 
 Node* Scene::findNodeByName(const std::string& path) const {
@@ -545,38 +548,64 @@ Ybbox3<float> Scene::getBBox() const {
 // ---- Frame ----
 
 bool Frame::beginWrite(const Scene* scene, AttrAccessType access) {
+    m_scene = scene;
+    m_access = access;
+    m_variableSize = 0;
+    bool ok = true;
     if (access == AccessStatic) {
         m_fixedSize = scene->getStaticDataSize();
-        m_variableSize = 0;
         m_var.clear();
     } else if (access == AccessAnimated) {
         m_fixedSize = scene->getAnimatedDataSize();
-        m_variableSize = 0;
         m_var.clear();
         for (const PackedAttr* p : scene->variablePackedAttrs()) m_var[p->getID()] = VarEntry();
         for (const auto& a : scene->variableAttrs()) m_var[a->getID()] = VarEntry();
     } else {
-        YBAKE_WARN("Frame::beginWrite given invalid access type (" << access << ")");
-        return false;
+        YBAKE_WARN("Invalid access type (" << static_cast<std::uint32_t>(access)
+                                           << ") passed to beginFrame() - please report this message to the "
+                                              "maintainers of the bake library");
+        ok = false;
     }
-    m_scene = scene;
-    m_access = access;
     m_data.resize(getFrameSize());
-    return true;
+    return ok;
+}
+
+void Frame::clear() {
+    m_scene = nullptr;
+    m_access = AccessUnset;
+    m_fixedSize = 0;
+    m_variableSize = 0;
+    m_data.clear();
+    m_var.clear();
 }
 
 void Frame::endWrite() {
     if (m_access != AccessAnimated || !m_scene) return;
-    for (const PackedAttr* p : m_scene->variablePackedAttrs()) {
-        const auto it = m_var.find(p->getID());
-        if (it == m_var.end() || !it->second.allocated)
-            YBAKE_WARN("Variable-size PackedAttr(" << p->getPathName(false) << ") not allocated (internal logic issue?)");
-    }
-    for (const auto& a : m_scene->variableAttrs()) {
-        const auto it = m_var.find(a->getID());
-        if (it == m_var.end() || !it->second.allocated)
-            YBAKE_WARN("Variable-size DataAttr(" << a->getPathName(false) << ") not allocated (internal logic issue?)");
-    }
+    for (const PackedAttr* p : m_scene->variablePackedAttrs())
+        if (!isAttrAllocated(p))
+            YBAKE_WARN("Variable-size PackedAttr(" << p->getLongName() << ") not allocated (internal logic issue?)");
+    for (const auto& a : m_scene->variableAttrs())
+        if (!isAttrAllocated(a.get()))
+            YBAKE_WARN("Variable-size DataAttr(" << a->getLongName() << ") not allocated (internal logic issue?)");
+}
+
+bool Frame::isAttrAccessible(const DataAttr* attr) const {
+    const bool animated = (attr->getFlags() & AttrFlags::Animated) != 0;
+    return animated ? m_access == AccessAnimated : m_access == AccessStatic;
+}
+
+bool Frame::isAttrAllocated(const Attr* attr) const {
+    const auto it = m_var.find(attr->getID());
+    return it == m_var.end() || it->second.count != 0 || it->second.offset != DataAttr::NoOffset;
+}
+
+void Frame::warnFixed(const char* verb, const Attr& attr, std::uint32_t fixedCount, std::uint32_t count) const {
+    if (count == fixedCount)
+        YBAKE_WARN("Attempted to " << verb << " fixed-size Attr (" << attr.getLongName() << ", size=" << count
+                                   << ") as same variable-size (internal logic issue?)");
+    else
+        YBAKE_WARN("Attempted to " << verb << " fixed-size Attr (" << attr.getLongName() << ", size=" << fixedCount
+                                   << ") as different variable-size (" << count << ")");
 }
 
 std::uint64_t Frame::variableExtent(const Scene& scene, const DataAttr& attr, std::uint32_t count,
@@ -584,7 +613,8 @@ std::uint64_t Frame::variableExtent(const Scene& scene, const DataAttr& attr, st
     const std::uint64_t copies =
         (attr.getFlags() & AttrFlags::SubFrames) ? std::max<std::uint32_t>(scene.subFrameCount, 1) : 1;
     const std::uint64_t elements = copies * count;
-    if (elements == 0) return offset;
+    // Nothing to hold: the offset of an empty placement claims no room (it may be 0xFFFFFFFF).
+    if (elements == 0) return 0;
     return static_cast<std::uint64_t>(offset) + (elements - 1) * attr.getStride() + attr.getBytesPerElement();
 }
 
@@ -592,14 +622,15 @@ std::uint64_t Frame::variableExtent(const Scene& scene, const PackedAttr& attr, 
                                     std::uint32_t offset) {
     const std::uint64_t copies =
         (attr.getFlags() & AttrFlags::SubFrames) ? std::max<std::uint32_t>(scene.subFrameCount, 1) : 1;
+    if (count == 0) return 0;
     return static_cast<std::uint64_t>(offset) + copies * count * attr.getStride();
 }
 
 bool Frame::place(std::uint32_t id, std::uint32_t count, std::uint32_t offset, std::uint64_t extent) {
+    if (extent > 0xFFFFFFFFull) return false;
     VarEntry& e = m_var[id];
     e.count = count;
     e.offset = offset;
-    e.allocated = true;
     if (extent > getFrameSize()) {
         m_variableSize = static_cast<std::uint32_t>(extent - m_fixedSize);
         m_data.resize(getFrameSize());
@@ -607,44 +638,86 @@ bool Frame::place(std::uint32_t id, std::uint32_t count, std::uint32_t offset, s
     return true;
 }
 
-bool Frame::setVariableAttr(const DataAttr* attr, std::uint32_t count, std::uint32_t offset) {
-    if (!attr->isVariable()) {
-        YBAKE_WARN("Attempted to set fixed-size Attr (" << attr->getPathName(false) << ") as variable-size");
+bool Frame::setVariableAttr(const Attr* attr, std::uint32_t count, std::uint32_t offset, std::uint32_t byteCount) {
+    std::uint64_t extent = 0;
+    if (byteCount != 0) {
+        const std::uint64_t copies = (m_scene && (attr->getFlags() & AttrFlags::SubFrames))
+                                         ? std::max<std::uint32_t>(m_scene->subFrameCount, 1)
+                                         : 1;
+        extent = static_cast<std::uint64_t>(offset) + copies * byteCount;
+    } else if (!(attr->getFlags() & AttrFlags::PackedChild)) {
+        count = 0;
+    }
+    if (extent > 0xFFFFFFFFull) {
+        YBAKE_WARN("Variable-size Attr(" << attr->getLongName() << ") exceeds 4 GiB");
         return false;
     }
-    const std::uint64_t extent = m_scene ? variableExtent(*m_scene, *attr, count, offset) : 0;
+    return place(attr->getID(), count, offset, extent);
+}
+
+bool Frame::setVariableAttr(const DataAttr* attr, std::uint32_t count, std::uint32_t offset) {
+    if (!m_scene)
+        YBAKE_WARN("Attempted to set variable attr (" << attr->getLongName() << ") before calling beginDataAccess()");
+    if (!attr->isVariable()) {
+        warnFixed("set", *attr, attr->getCount(), count);
+        return false;
+    }
+    // A packed member reaches to the end of its last element, a record apart from the one before.
+    const std::uint64_t extent = m_scene ? variableExtent(*m_scene, *attr, count, offset)
+                                         : (count ? offset + static_cast<std::uint64_t>(count - 1) * attr->getStride() +
+                                                        attr->getBytesPerElement()
+                                                  : 0);
     if (extent > 0xFFFFFFFFull) {
-        YBAKE_WARN("Variable-size DataAttr(" << attr->getPathName(false) << ") exceeds 4 GiB");
+        YBAKE_WARN("Variable-size DataAttr(" << attr->getLongName() << ") exceeds 4 GiB");
         return false;
     }
     return place(attr->getID(), count, offset, extent);
 }
 
 bool Frame::setVariableAttr(const PackedAttr* attr, std::uint32_t count, std::uint32_t offset) {
+    if (!m_scene)
+        YBAKE_WARN("Attempted to set variable attr (" << attr->getLongName() << ") before calling beginDataAccess()");
     if (!(attr->getFlags() & AttrFlags::VariableSize)) {
-        YBAKE_WARN("Attempted to set fixed-size Attr (" << attr->getPathName(false) << ") as variable-size");
+        warnFixed("set", *attr, attr->getSize(), count);
         return false;
     }
-    const std::uint64_t extent = m_scene ? variableExtent(*m_scene, *attr, count, offset) : 0;
+    const std::uint64_t extent = m_scene ? variableExtent(*m_scene, *attr, count, offset)
+                                         : (count ? offset + static_cast<std::uint64_t>(count) * attr->getStride() : 0);
     if (extent > 0xFFFFFFFFull) {
-        YBAKE_WARN("Variable-size PackedAttr(" << attr->getPathName(false) << ") exceeds 4 GiB");
+        YBAKE_WARN("Variable-size PackedAttr(" << attr->getLongName() << ") exceeds 4 GiB");
         return false;
     }
     return place(attr->getID(), count, offset, extent);
 }
 
+bool Frame::allocateVariableSizeAttr(const DataAttr* attr, std::uint32_t count) {
+    if (!attr->isVariable()) {
+        warnFixed("allocate", *attr, attr->getCount(), count);
+        return false;
+    }
+    return setVariableAttr(attr, count, getFrameSize());
+}
+
 bool Frame::allocateVariableSizeAttr(const PackedAttr* attr, std::uint32_t count) {
+    if (!(attr->getFlags() & AttrFlags::VariableSize)) {
+        warnFixed("allocate", *attr, attr->getSize(), count);
+        return false;
+    }
     const std::uint32_t start = getFrameSize();
     if (!setVariableAttr(attr, count, start)) return false;
     bool ok = true;
     for (std::size_t i = 0; i < attr->getChildCount(); ++i) {
-        const auto* d = dynamic_cast<const DataAttr*>(attr->getAttribute(i));
+        const Attr* child = attr->getAttribute(i);
+        const auto* d = dynamic_cast<const DataAttr*>(child);
         if (!d) {
-            YBAKE_WARN("Attempted to set packed non-DataAttr (" << attr->getAttribute(i)->getPathName(false) << ")");
+            YBAKE_WARN("Attempted to set packed non-DataAttr (" << child->getLongName() << ")");
             ok = false;
-            continue;
+        } else if (!(d->getFlags() & AttrFlags::PackedChild)) {
+            YBAKE_WARN("Attempted to set non-packed DataAttr (" << d->getLongName() << ")");
+            ok = false;
+        } else {
+            ok = setVariableAttr(d, count, start + d->getFrameOffset()) && ok;
         }
-        ok = setVariableAttr(d, count, start + d->getFrameOffset()) && ok;
     }
     return ok;
 }

@@ -534,12 +534,17 @@ public:
 
     UserTags& getUserTags() { return m_userTags; }
     const UserTags& getUserTags() const { return m_userTags; }
-    void setName(const std::string& n) { m_userTags.setTag("name", n); }
-    std::string getName() const { return m_userTags.getTag("name"); }
-    void setApplication(const std::string& a) { m_userTags.setTag("application", a); }
-    std::string getApplication() const { return m_userTags.getTag("application"); }
+    void setName(const std::string& n) { m_userTags.setTag(kTagName, n); }
+    std::string getName() const { return m_userTags.getTag(kTagName); }
+    void setApplication(const std::string& a) { m_userTags.setTag(kTagApplication, a); }
+    std::string getApplication() const { return m_userTags.getTag(kTagApplication); }
     static std::uint32_t getDefaultToolVersion() { return 1; }
     static std::uint32_t getDefaultFormatVersion() { return 0x03050000u; }
+    static std::string getDefaultToolVersionString();
+    static std::string getDefaultFormatVersionString();
+    /// User-tag keys of the scene name and the application.
+    static constexpr const char kTagName[] = "name";
+    static constexpr const char kTagApplication[] = "application";
     std::string getToolVersionString() const;
     std::string getFormatVersionString() const;
 
@@ -573,6 +578,8 @@ public:
                                 const float (&w)[4]) const;
     void blendAnimatedData(Frame* out, const Frame* base, const Frame* layer, float x) const;
     void blendDeltaAnimatedData(Frame* out, const Frame* d, float x) const;
+    /// out <- b - a for every animated data attribute.
+    void deltaAnimatedData(Frame* out, const Frame* a, const Frame* b) const;
 
     Take* getStaticTake() const { return m_staticTake.get(); }
     Takes& getTakes() { return m_takes; }
@@ -607,8 +614,13 @@ private:
 /// One frame of attribute data laid out for a scene.
 class Frame {
 public:
+    /// Starts filling the frame for a scene; an access type other than static or animated is
+    /// reported on ybwarn and keeps the fixed size of the previous write (false).
     bool beginWrite(const Scene* scene, AttrAccessType access);
+    /// Reports every variable-size attribute of an animated frame still not placed.
     void endWrite();
+    /// Back to the empty state; the buffer keeps its memory for the next frame.
+    void clear();
     /// Records the element count and byte offset of a variable-size attribute in this frame and grows
     /// the buffer to hold them; false (with a warning) for a fixed-size attribute or a size beyond 4 GiB.
     bool setVariableAttr(const DataAttr* attr, std::uint32_t count, std::uint32_t offset);
@@ -618,6 +630,15 @@ public:
     /// Places a variable-size packed attribute's records after everything placed so far, and each
     /// member at its first byte within them.
     bool allocateVariableSizeAttr(const PackedAttr* attr, std::uint32_t count);
+    /// Places a variable-size data attribute after everything placed so far.
+    bool allocateVariableSizeAttr(const DataAttr* attr, std::uint32_t count);
+    /// The step shared by the placements: records (count, offset) and grows the frame to hold
+    /// byteCount bytes from the offset (once per sub-frame sample for a multi-sample attribute).
+    bool setVariableAttr(const Attr* attr, std::uint32_t count, std::uint32_t offset, std::uint32_t byteCount);
+    /// The attribute's data belong to this frame: animated data to animated frames, the rest to static ones.
+    bool isAttrAccessible(const DataAttr* attr) const;
+    /// False only for a variable-size attribute that beginWrite left unplaced and nothing placed since.
+    bool isAttrAllocated(const Attr* attr) const;
     std::uint32_t getVariableAttrSize(const Attr* attr) const;
     std::uint32_t getVariableAttrOffset(const Attr* attr) const;
     /// Bytes a variable-size attribute needs at an offset with a count (sub-frames included), in 64 bits:
@@ -637,10 +658,10 @@ public:
     std::size_t getBufferSize() const { return m_data.size(); }
 
 private:
+    /// Offset 0xFFFFFFFF with count 0: not placed.
     struct VarEntry {
         std::uint32_t count = 0;
-        std::uint32_t offset = 0;
-        bool allocated = false;
+        std::uint32_t offset = 0xFFFFFFFFu;
     };
     const Scene* m_scene = nullptr;
     AttrAccessType m_access = AccessUnset;
@@ -649,6 +670,8 @@ private:
     std::vector<unsigned char> m_data;
     std::map<std::uint32_t, VarEntry> m_var;
     bool place(std::uint32_t id, std::uint32_t count, std::uint32_t offset, std::uint64_t extent);
+    /// The warning for a fixed-size attribute handed to a variable-size placement.
+    void warnFixed(const char* verb, const Attr& attr, std::uint32_t fixedCount, std::uint32_t count) const;
 };
 
 }  // namespace Ybake

@@ -85,8 +85,26 @@ bool sameCount(const DataAttr& a, const Frame& x, const Frame& y) { return a.get
 }  // namespace
 
 void Scene::interpolateAnimatedData(Frame* out, const Frame* b, float t) const {
+    // Multi-sample data hold their own samples across the frame: they are mixed between those below.
     eachAnimated(*this, [&](const DataAttr& a) {
-        if (sameCount(a, *out, *b)) a.interpolate(out, b, t);
+        if (!(a.getFlags() & AttrFlags::SubFrames) && sameCount(a, *out, *b)) a.interpolate(out, b, t);
+    });
+    if (subFrameCount <= 1) return;
+    const double step = (subFrameEnd - subFrameStart) / (subFrameCount - 1);
+    if (!(step > 0.0) || !std::isfinite(step)) return;
+    const double pos = std::floor((static_cast<double>(t) - subFrameStart) / step);
+    const std::uint32_t k =
+        pos < 0.0 ? 0u : static_cast<std::uint32_t>(std::min<double>(pos, static_cast<double>(subFrameCount - 2)));
+    const double base = subFrameStart + k * step;
+    const float s = static_cast<float>((static_cast<double>(t) - base) / step);
+    for (const auto& a : m_variable.attrs)
+        if ((a->getFlags() & AttrFlags::SubFrames) && a->getSize(*out) != 0)
+            a->interpolateSubFrame(out, out, k, k + 1, s);
+}
+
+void Scene::deltaAnimatedData(Frame* out, const Frame* a, const Frame* b) const {
+    eachAnimated(*this, [&](const DataAttr& d) {
+        if (sameCount(d, *a, *b) && sameCount(d, *out, *a)) d.delta(out, a, b);
     });
 }
 
