@@ -69,7 +69,7 @@ Attr::~Attr() {
 }
 
 int Attr::p_addAttr(Attr*) {
-    std::cout << "\x1b[36mbake/Ybake/Attr\x1b[0m:\x1b[31m" << __LINE__ << "\x1b[0m: p_addAttr WUZZA?!?!?" << std::endl;
+    YBAKE_DEBUG_IN("bake/Ybake/Attr", "p_addAttr", "WUZZA?!?!?");
     return 0;
 }
 
@@ -344,32 +344,91 @@ Take* Take::createAnimTake(Scene& scene, unsigned int id, const MayaTime& start,
     t->end = end;
     t->step = step;
     t->resizeFrames(static_cast<std::uint32_t>(n));
-    scene.m_takes.add(t);
+    scene.m_takes.push_back(t);
     return t.get();
 }
 
-void Take::addBoxAt(const MayaTime& t, Ybbox3<float>& out) const {
-    if (frameBoxes.empty() || step.totalTicks() == 0.0) return;
-    const double i = std::round((t.totalTicks() - start.totalTicks()) / step.totalTicks());
-    if (!(i >= 0.0 && i < static_cast<double>(frameBoxes.size()))) return;
-    out.add(frameBoxes[static_cast<std::size_t>(i)]);
+void Take::extendTimeEnd(const MayaTime& newEnd) {
+    end = newEnd;
+    const double n = frameCountFor(start, end, step);
+    if (!(n >= 0.0 && n <= 4294967295.0))
+        throw InternalException("can't extend take %u - frame count out of range", static_cast<unsigned>(id));
+    frameCount = static_cast<std::uint32_t>(n);
+    Ybbox3<float> empty;
+    empty.setempty();
+    frameBoxes.resize(frameCount, empty);
+    frameOffsets.resize(frameCount, 0);
 }
+
+Ybbox3<float> Take::boxAt(const std::vector<Ybbox3<float>>& boxes, const MayaTime& start, const MayaTime& step,
+                          const MayaTime& t) {
+    Ybbox3<float> out;
+    out.setempty();
+    if (boxes.empty()) return out;
+    const double p = (t.as(step.unit()) - start.as(step.unit())) / step.value();
+    const double last = static_cast<double>(boxes.size() - 1);
+    // A zero step or an unknown time lands on the first box.
+    const auto clampIndex = [last](double x) {
+        return static_cast<std::size_t>(x >= 0.0 ? std::min(x, last) : 0.0);
+    };
+    const std::size_t lo = clampIndex(std::trunc(p)), hi = clampIndex(std::ceil(p));
+    out = boxes[lo];
+    if (hi != lo) out.add(boxes[hi]);
+    return out;
+}
+
+Ybbox3<float> Take::getTimeBBox(const MayaTime& t) const { return boxAt(frameBoxes, start, step, t); }
 
 const Take* Takes::find(std::uint32_t id) const {
     const auto it = m_takes.find(id);
     return it == m_takes.end() ? nullptr : it->second.get();
 }
 
-void Takes::add(const std::shared_ptr<Take>& t) {
-    if (m_takes.empty() || t->start < startTime) startTime = t->start;
-    if (m_takes.empty() || t->end > endTime) endTime = t->end;
+void Takes::push_back(const std::shared_ptr<Take>& t) {
+    if (m_takes.count(t->id))
+        throw InternalException("Cannot insert take with ID %d - already exists", static_cast<int>(t->id));
     m_takes[t->id] = t;
+    const auto r = m_ranges.find(t->id);
+    if (r != m_ranges.end()) {
+        if (t->start < r->second.start) r->second.start = t->start;
+        if (t->end > r->second.end) r->second.end = t->end;
+    } else {
+        if (m_ranges.empty()) {
+            startTime = t->start;
+            endTime = t->end;
+        }
+        m_ranges[t->id] = TimeRange{t->start, t->end};
+    }
+    updateTimeBounds(*t);
+}
+
+void Takes::updateTimeBounds(const Take& t) {
+    if (t.start < startTime) startTime = t.start;
+    if (t.end > endTime) endTime = t.end;
+}
+
+std::size_t Takes::erase(std::uint32_t id) { return m_takes.erase(id); }
+
+Takes::Map::const_iterator Takes::erase(Map::const_iterator it) { return m_takes.erase(it); }
+
+const Takes::TimeRange* Takes::getTimeRange(std::uint32_t id) const {
+    const auto it = m_ranges.find(id);
+    return it == m_ranges.end() ? nullptr : &it->second;
 }
 
 void Takes::clear() {
     m_takes.clear();
+    m_ranges.clear();
+    // The boxes describe the takes just dropped: a scene cleared for reuse must not report them.
     box.setempty();
     frameBoxes.clear();
+}
+
+Ybbox3<float> Takes::getTimeBBox(const MayaTime& t) const {
+    Ybbox3<float> out;
+    out.setempty();
+    if (frameBoxes.empty() || m_takes.empty()) return out;
+    return Take::boxAt(frameBoxes, startTime, m_takes.begin()->second->step, t);
 }
 
 std::uint32_t Takes::getBBoxFrameCount() const {
@@ -388,7 +447,7 @@ void Takes::buildBBox(const Ybbox3<float>& base) {
     const MayaTime step = m_takes.begin()->second->step;
     for (std::uint32_t i = 0; i < n; ++i) {
         const MayaTime t = startTime + step * static_cast<double>(i);
-        for (const auto& kv : m_takes) kv.second->addBoxAt(t, frameBoxes[i]);
+        for (const auto& kv : m_takes) frameBoxes[i].add(kv.second->getTimeBBox(t));
         box.add(frameBoxes[i]);
     }
 }
@@ -545,6 +604,12 @@ Ybbox3<float> Scene::getBBox() const {
     return b;
 }
 
+Ybbox3<float> Scene::getTimeBBox(const MayaTime& t) const {
+    Ybbox3<float> b = m_takes.getTimeBBox(t);
+    if (m_staticTake) b.add(m_staticTake->box);
+    return b;
+}
+
 // ---- Frame ----
 
 bool Frame::beginWrite(const Scene* scene, AttrAccessType access) {
@@ -561,7 +626,7 @@ bool Frame::beginWrite(const Scene* scene, AttrAccessType access) {
         for (const PackedAttr* p : scene->variablePackedAttrs()) m_var[p->getID()] = VarEntry();
         for (const auto& a : scene->variableAttrs()) m_var[a->getID()] = VarEntry();
     } else {
-        YBAKE_WARN("Invalid access type (" << static_cast<std::uint32_t>(access)
+        YBAKE_WARN_IN("bake/Ybake/Frame", "Invalid access type (" << static_cast<std::uint32_t>(access)
                                            << ") passed to beginFrame() - please report this message to the "
                                               "maintainers of the bake library");
         ok = false;
@@ -583,10 +648,10 @@ void Frame::endWrite() {
     if (m_access != AccessAnimated || !m_scene) return;
     for (const PackedAttr* p : m_scene->variablePackedAttrs())
         if (!isAttrAllocated(p))
-            YBAKE_WARN("Variable-size PackedAttr(" << p->getLongName() << ") not allocated (internal logic issue?)");
+            YBAKE_WARN_IN("bake/Ybake/Frame", "Variable-size PackedAttr(" << p->getLongName() << ") not allocated (internal logic issue?)");
     for (const auto& a : m_scene->variableAttrs())
         if (!isAttrAllocated(a.get()))
-            YBAKE_WARN("Variable-size DataAttr(" << a->getLongName() << ") not allocated (internal logic issue?)");
+            YBAKE_WARN_IN("bake/Ybake/Frame", "Variable-size DataAttr(" << a->getLongName() << ") not allocated (internal logic issue?)");
 }
 
 bool Frame::isAttrAccessible(const DataAttr* attr) const {
@@ -601,10 +666,10 @@ bool Frame::isAttrAllocated(const Attr* attr) const {
 
 void Frame::warnFixed(const char* verb, const Attr& attr, std::uint32_t fixedCount, std::uint32_t count) const {
     if (count == fixedCount)
-        YBAKE_WARN("Attempted to " << verb << " fixed-size Attr (" << attr.getLongName() << ", size=" << count
+        YBAKE_WARN_IN("bake/Ybake/Frame", "Attempted to " << verb << " fixed-size Attr (" << attr.getLongName() << ", size=" << count
                                    << ") as same variable-size (internal logic issue?)");
     else
-        YBAKE_WARN("Attempted to " << verb << " fixed-size Attr (" << attr.getLongName() << ", size=" << fixedCount
+        YBAKE_WARN_IN("bake/Ybake/Frame", "Attempted to " << verb << " fixed-size Attr (" << attr.getLongName() << ", size=" << fixedCount
                                    << ") as different variable-size (" << count << ")");
 }
 
@@ -649,7 +714,7 @@ bool Frame::setVariableAttr(const Attr* attr, std::uint32_t count, std::uint32_t
         count = 0;
     }
     if (extent > 0xFFFFFFFFull) {
-        YBAKE_WARN("Variable-size Attr(" << attr->getLongName() << ") exceeds 4 GiB");
+        YBAKE_WARN_IN("bake/Ybake/Frame", "Variable-size Attr(" << attr->getLongName() << ") exceeds 4 GiB");
         return false;
     }
     return place(attr->getID(), count, offset, extent);
@@ -657,7 +722,7 @@ bool Frame::setVariableAttr(const Attr* attr, std::uint32_t count, std::uint32_t
 
 bool Frame::setVariableAttr(const DataAttr* attr, std::uint32_t count, std::uint32_t offset) {
     if (!m_scene)
-        YBAKE_WARN("Attempted to set variable attr (" << attr->getLongName() << ") before calling beginDataAccess()");
+        YBAKE_WARN_IN("bake/Ybake/Frame", "Attempted to set variable attr (" << attr->getLongName() << ") before calling beginDataAccess()");
     if (!attr->isVariable()) {
         warnFixed("set", *attr, attr->getCount(), count);
         return false;
@@ -668,7 +733,7 @@ bool Frame::setVariableAttr(const DataAttr* attr, std::uint32_t count, std::uint
                                                         attr->getBytesPerElement()
                                                   : 0);
     if (extent > 0xFFFFFFFFull) {
-        YBAKE_WARN("Variable-size DataAttr(" << attr->getLongName() << ") exceeds 4 GiB");
+        YBAKE_WARN_IN("bake/Ybake/Frame", "Variable-size DataAttr(" << attr->getLongName() << ") exceeds 4 GiB");
         return false;
     }
     return place(attr->getID(), count, offset, extent);
@@ -676,7 +741,7 @@ bool Frame::setVariableAttr(const DataAttr* attr, std::uint32_t count, std::uint
 
 bool Frame::setVariableAttr(const PackedAttr* attr, std::uint32_t count, std::uint32_t offset) {
     if (!m_scene)
-        YBAKE_WARN("Attempted to set variable attr (" << attr->getLongName() << ") before calling beginDataAccess()");
+        YBAKE_WARN_IN("bake/Ybake/Frame", "Attempted to set variable attr (" << attr->getLongName() << ") before calling beginDataAccess()");
     if (!(attr->getFlags() & AttrFlags::VariableSize)) {
         warnFixed("set", *attr, attr->getSize(), count);
         return false;
@@ -684,7 +749,7 @@ bool Frame::setVariableAttr(const PackedAttr* attr, std::uint32_t count, std::ui
     const std::uint64_t extent = m_scene ? variableExtent(*m_scene, *attr, count, offset)
                                          : (count ? offset + static_cast<std::uint64_t>(count) * attr->getStride() : 0);
     if (extent > 0xFFFFFFFFull) {
-        YBAKE_WARN("Variable-size PackedAttr(" << attr->getLongName() << ") exceeds 4 GiB");
+        YBAKE_WARN_IN("bake/Ybake/Frame", "Variable-size PackedAttr(" << attr->getLongName() << ") exceeds 4 GiB");
         return false;
     }
     return place(attr->getID(), count, offset, extent);
@@ -710,10 +775,10 @@ bool Frame::allocateVariableSizeAttr(const PackedAttr* attr, std::uint32_t count
         const Attr* child = attr->getAttribute(i);
         const auto* d = dynamic_cast<const DataAttr*>(child);
         if (!d) {
-            YBAKE_WARN("Attempted to set packed non-DataAttr (" << child->getLongName() << ")");
+            YBAKE_WARN_IN("bake/Ybake/Frame", "Attempted to set packed non-DataAttr (" << child->getLongName() << ")");
             ok = false;
         } else if (!(d->getFlags() & AttrFlags::PackedChild)) {
-            YBAKE_WARN("Attempted to set non-packed DataAttr (" << d->getLongName() << ")");
+            YBAKE_WARN_IN("bake/Ybake/Frame", "Attempted to set non-packed DataAttr (" << d->getLongName() << ")");
             ok = false;
         } else {
             ok = setVariableAttr(d, count, start + d->getFrameOffset()) && ok;

@@ -463,8 +463,14 @@ public:
 
     Take() { box.setempty(); }
     void resizeFrames(std::uint32_t n);
-    /// Box of the frame at a time, joined into `out`; nothing for times outside the take.
-    void addBoxAt(const MayaTime& t, Ybbox3<float>& out) const;
+    /// Moves the end, recounts the frames and resizes the per-frame lists, keeping what they hold
+    /// (new offsets 0, new boxes empty).
+    void extendTimeEnd(const MayaTime& newEnd);
+    /// The box of the frames around a time (clamped into the take); empty without per-frame boxes.
+    Ybbox3<float> getTimeBBox(const MayaTime& t) const;
+    /// The same rule over any run of per-frame boxes that starts at `start` and steps by `step`.
+    static Ybbox3<float> boxAt(const std::vector<Ybbox3<float>>& boxes, const MayaTime& start, const MayaTime& step,
+                               const MayaTime& t);
 
     /// (t - start) in the step's unit over the step's value.
     double framePosition(const MayaTime& t) const;
@@ -482,22 +488,37 @@ public:
     std::size_t size() const { return m_takes.size(); }
     Map::const_iterator begin() const { return m_takes.begin(); }
     Map::const_iterator end() const { return m_takes.end(); }
+    struct TimeRange {
+        MayaTime start, end;
+    };
     const Take* find(std::uint32_t id) const;
     bool has(std::uint32_t id) const { return m_takes.count(id) != 0; }
-    void add(const std::shared_ptr<Take>& t);
+    /// Adds a take under its id (InternalException when the id is taken) and widens the id's time
+    /// range and the overall bounds.
+    void push_back(const std::shared_ptr<Take>& t);
+    /// Removes the take only: its time range and weight stay. Returns the number removed.
+    std::size_t erase(std::uint32_t id);
+    Map::const_iterator erase(Map::const_iterator it);
+    /// Empties the takes and time ranges; the next push_back restarts the overall bounds.
     void clear();
+    void updateTimeBounds(const Take& t);
+    const TimeRange* getTimeRange(std::uint32_t id) const;
     std::uint32_t getBBoxFrameCount() const;
     void buildBBox(const Ybbox3<float>& base);
-    /// Blending weights of the takes; take 0 is the base and always weighs 0.
+    /// The scene's per-frame box around a time; empty without boxes or takes.
+    Ybbox3<float> getTimeBBox(const MayaTime& t) const;
+    /// Blending weights of the takes; take 0 is the base and always weighs 0, and an id without a
+    /// take takes no weight.
     void setTakeWeight(std::uint32_t id, float w) {
-        if (id != 0) m_weights[id] = w;
+        if (id != 0 && has(id)) m_weights[id] = w;
     }
     float getTakeWeight(std::uint32_t id) const {
         const auto it = m_weights.find(id);
         return it == m_weights.end() ? 0.0f : it->second;
     }
     const std::map<std::uint32_t, float>& weights() const { return m_weights; }
-    /// The takes that make up time t for an id, and the time to use (clamped into the base take).
+    /// The takes that make up time t for an id, and the time to use (clamped into the id's range for
+    /// the base take 0; another id outside its range gives none).
     MayaTime getAllTakes(const MayaTime& t, std::uint32_t id, std::vector<const Take*>& out) const;
     MayaTime startTime, endTime;
     /// The overall start and end of the takes held.
@@ -510,6 +531,7 @@ public:
 
 private:
     Map m_takes;
+    std::map<std::uint32_t, TimeRange> m_ranges;
     std::map<std::uint32_t, float> m_weights;
 };
 
@@ -585,6 +607,8 @@ public:
     Takes& getTakes() { return m_takes; }
     const Takes& getTakes() const { return m_takes; }
     Ybbox3<float> getBBox() const;
+    /// The takes' box around a time, widened by the static take's box.
+    Ybbox3<float> getTimeBBox(const MayaTime& t) const;
 
     std::int32_t p_nextNodeID() { return m_nodeCount++; }
     std::uint32_t p_nextAttrID() { return m_attrCount++; }

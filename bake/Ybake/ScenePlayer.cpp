@@ -1,4 +1,5 @@
 #include "ScenePlayer.h"
+#include "YbakeDiag.h"
 
 #include <cmath>
 #include <iostream>
@@ -61,13 +62,30 @@ bool Take::frameCatmullRomInterpolation(const MayaTime& t, std::uint32_t (&frame
 
 MayaTime Takes::getAllTakes(const MayaTime& t, std::uint32_t id, std::vector<const Take*>& out) const {
     out.clear();
+    const TimeRange* range = getTimeRange(id);
     const Take* take = find(id);
-    if (!take) return t;
+    if (!range || !take) return t;
     MayaTime u = t;
-    if (u < take->start) u = take->start;
-    if (u > take->end) u = take->end;
+    if (u < range->start) u = range->start;
+    if (u > range->end) u = range->end;
     if (id != 0 && u != t) return t;
-    out.push_back(take);
+    if (take->start <= u && u <= take->end) {
+        out.push_back(take);
+        return u;
+    }
+    // The id's range is wider than its take (an earlier take of the id was replaced): the take lies
+    // wholly before or after the time.
+    const Take* before = nullptr;
+    const Take* after = nullptr;
+    if (take->end < u)
+        before = take;
+    else if (take->start > u)
+        after = take;
+    else
+        YBAKE_DEBUG_IN("bake/Ybake/Takes", "getAllTakes", " * Not What We're Looking For (" << u << ") vs [" << take->start << ", "
+                                                                      << take->end);
+    if (before) out.push_back(before);
+    if (after) out.push_back(after);
     return u;
 }
 
