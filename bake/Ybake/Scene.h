@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -320,6 +321,10 @@ public:
                                   UserData* userData);
 
     std::uint32_t getCount() const { return m_count; }
+    std::uint32_t getSize(const Frame* frame) const { return getSize(*frame); }
+    std::uint32_t getOffset(const Frame* frame) const { return getOffset(*frame); }
+    /// Bytes of the elements themselves in that frame (records' other members not counted).
+    std::uint32_t getBytes(const Frame* frame) const { return getSize(*frame) * getBytesPerElement(); }
     std::uint32_t getFrameOffset() const { return m_offset; }
     void setFrameOffset(std::uint32_t o) { m_offset = o; }
     bool isVariable() const { return (getFlags() & AttrFlags::VariableSize) != 0; }
@@ -355,10 +360,69 @@ private:
 template <typename T>
 struct DataTypeOf;
 
+/// Steps through an attribute's elements a stride apart (a record apart for packed members); it does
+/// not know its end. P is the element type, const for frames read only.
+template <typename P>
+class StridedIterator {
+public:
+    StridedIterator(std::uint32_t stride, P* address) : m_stride(stride), m_address(address) {}
+    P& operator*() const { return *m_address; }
+    P* operator->() const { return m_address; }
+    P& operator[](long n) const { return *offsetPointer(n); }
+    P* offsetPointer(long n) const { return reinterpret_cast<P*>(bytes() + static_cast<std::int64_t>(n) * m_stride); }
+    StridedIterator& offset(long n) {
+        m_address = offsetPointer(n);
+        return *this;
+    }
+    StridedIterator operator+(long n) const { return StridedIterator(m_stride, offsetPointer(n)); }
+    void inc() { m_address = offsetPointer(1); }
+    void dec() { m_address = offsetPointer(-1); }
+    StridedIterator& operator++() {
+        inc();
+        return *this;
+    }
+    StridedIterator operator++(int) {
+        StridedIterator was = *this;
+        inc();
+        return was;
+    }
+    bool operator<(const StridedIterator& o) const {
+        return reinterpret_cast<std::uintptr_t>(m_address) < reinterpret_cast<std::uintptr_t>(o.m_address);
+    }
+    bool operator!=(const P* p) const { return m_address != p; }
+    bool operator!() const { return m_address == nullptr; }
+    /// The address as a plain pointer, refused when the neighbours are not this attribute's elements.
+    operator P*() const;
+    std::uint32_t stride() const { return m_stride; }
+    P* address() const { return m_address; }
+
+private:
+    using Byte = typename std::conditional<std::is_const<P>::value, const unsigned char, unsigned char>::type;
+    Byte* bytes() const { return reinterpret_cast<Byte*>(m_address); }
+    std::uint32_t m_stride;
+    P* m_address;
+};
+
+template <typename P>
+StridedIterator<P>::operator P*() const {
+    if (m_stride != sizeof(P)) {
+        if (std::is_const<P>::value)
+            throw InternalException("Programmer exception! unsafe conversion of packed TypedDataAttr::const_iterator "
+                                    "(stride %u) to pointer-to-const-TypedDataAttr::value_type (sizeof %lu)",
+                                    m_stride, static_cast<unsigned long>(sizeof(P)));
+        throw InternalException("Programmer exception! unsafe conversion of packed TypedDataAttr::iterator (stride %u) "
+                                "to pointer-to-TypedDataAttr::value_type (sizeof %lu)",
+                                m_stride, static_cast<unsigned long>(sizeof(P)));
+    }
+    return m_address;
+}
+
 template <typename T>
 class TypedDataAttr : public DataAttr {
 public:
     using value_type = T;
+    using iterator = StridedIterator<T>;
+    using const_iterator = StridedIterator<const T>;
     using DataAttr::DataAttr;
     static TypedDataAttr* create(AttrParent* parent, const std::string& longName, const std::string& shortName,
                                  std::uint32_t count, std::uint32_t flags, UserData* userData);
@@ -371,6 +435,37 @@ public:
     T get(const Frame& frame, std::uint32_t i) const;
     void set(Frame& frame, std::uint32_t i, const T& v) const;
 
+    // Typed access in the library's pointer forms. Addresses are null for an attribute without
+    // elements in the frame or whose elements do not lie in its buffer; a sub-frame block that
+    // the buffer does not hold throws InternalException instead of pointing past it.
+    void* getVoidData(Frame* frame) const { return address(*frame); }
+    const void* getVoidData(const Frame* frame) const { return address(*frame); }
+    /// Sub-frame k; refused for a packed member whose record holds other members too.
+    void* getVoidData(Frame* frame, unsigned int k) const;
+    const void* getVoidData(const Frame* frame, unsigned int k) const;
+    iterator getData(Frame* frame) const { return iterator(getStride(), reinterpret_cast<T*>(address(*frame))); }
+    const_iterator getData(const Frame* frame) const {
+        return const_iterator(getStride(), reinterpret_cast<const T*>(address(*frame)));
+    }
+    iterator getData(Frame* frame, unsigned int k) const;
+    const_iterator getData(const Frame* frame, unsigned int k) const;
+    iterator begin(Frame* frame) const { return getData(frame); }
+    const_iterator begin(const Frame* frame) const { return getData(frame); }
+    iterator end(Frame* frame) const { return getData(frame) + static_cast<long>(getSize(*frame)); }
+    const_iterator end(const Frame* frame) const { return getData(frame) + static_cast<long>(getSize(*frame)); }
+    iterator begin(Frame* frame, unsigned int k) const { return getData(frame, k); }
+    const_iterator begin(const Frame* frame, unsigned int k) const { return getData(frame, k); }
+    iterator end(Frame* frame, unsigned int k) const { return getData(frame, k) + static_cast<long>(getSize(*frame)); }
+    const_iterator end(const Frame* frame, unsigned int k) const {
+        return getData(frame, k) + static_cast<long>(getSize(*frame));
+    }
+    /// Element i of sub-frame 0, or of sub-frame k; InternalException for an element the frame lacks.
+    void setData(Frame* frame, const T& value, unsigned int i) const { set(*frame, i, value); }
+    void setData(Frame* frame, const T& value, unsigned int i, unsigned int k) const;
+    /// Copies every element of a source of the same element type, strides apart on both sides; the
+    /// counts must match (the elements copied before a mismatch stay copied).
+    void copy(Frame* frame, const DataAttr* source, const Frame* sourceFrame) const;
+
     void interpolate(Frame* out, const Frame* b, float t) const override;
     void interpolateSubFrame(Frame* out, const Frame* in, unsigned int a, unsigned int b, float t) const override;
     void catmullRom(Frame* out, const Frame* p1, const Frame* p2, const Frame* p3, const float (&c)[4]) const override;
@@ -379,6 +474,9 @@ public:
     void blendDelta(Frame* out, const Frame* d, float x) const override;
 
 private:
+    /// Sub-frame k's first element for an attribute with elements in the frame; throws when the
+    /// frame's buffer does not hold the block.
+    const unsigned char* blockStart(const Frame& f, unsigned int k) const;
     /// Start of sub-frame k in a frame holding at least `n` elements per sub-frame; throws when the
     /// frame's buffer does not hold them, so a mismatched frame is never walked past its end.
     const unsigned char* walkStart(const Frame& f, std::uint32_t n, std::uint32_t k) const;
