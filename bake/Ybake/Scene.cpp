@@ -99,7 +99,8 @@ bool Attr::arrayIsFull(AttrParent* parent) {
 }
 
 std::nullptr_t Attr::cantCreate(AttrType t, const std::string& name) {
-    YBAKE_ERROR("Can't Create " << getTypeName(t) << " Attribute " << name << ", Parent Attr Is Null");
+    // A plain line, not a coloured diagnostic: readers print one per attribute of a dropped subtree.
+    yberr << "Can't Create " << getTypeName(t) << " Attribute " << name << ", Parent Attr Is Null" << std::endl;
     return nullptr;
 }
 

@@ -250,6 +250,12 @@ public:
                const std::string& value, std::uint32_t flags, UserData* userData);
     static StringAttr* create(AttrParent* parent, const std::string& longName, const std::string& shortName,
                               const std::string& value, std::uint32_t flags, UserData* userData);
+    /// The data attributes' creation form: an empty text; the count is not used.
+    static StringAttr* create(AttrParent* parent, const std::string& longName, const std::string& shortName,
+                              std::uint32_t count, std::uint32_t flags, UserData* userData) {
+        (void)count;
+        return create(parent, longName, shortName, std::string(), flags, userData);
+    }
     AttrType getType() const override { return String; }
     Attr* duplicate(AttrParent* newParent) const override;
     std::vector<std::string>& values() { return m_values; }
