@@ -179,12 +179,14 @@ bool ScenePlayer::playTime(const MayaTime& t) {
             if (a->first != b->first || !(a->second == b->second)) same = false;
         if (same) return true;
     }
-    if (!interpolateFrame(&m_play, t, 0)) {
+    const Takes& takes = m_scene->getTakes();
+    if (m_scene->formatVersion == kFormat_USD) {
+        // A stage answers by time; each take asks at its own frame position.
+        for (const auto& kv : takes) m_stream->readFrameAtTime(&m_play, kv.second->framePosition(t));
+    } else if (!interpolateFrame(&m_play, t, 0)) {
         m_valid = false;
         return false;
-    }
-    const Takes& takes = m_scene->getTakes();
-    if (takeBlending && takes.size() > 1) {
+    } else if (takeBlending && takes.size() > 1) {
         m_base = m_play;
         for (const auto& kv : takes) {
             const float w = takes.getTakeWeight(kv.first);
@@ -257,6 +259,8 @@ void ScenePlayer::getVectorAttrBounds(const TypedDataAttr<Yvec3<float>>* attr, c
     mx = Yvec3<float>(-inf, -inf, -inf);
     const Frame& f = (attr->getFlags() & AttrFlags::Animated) ? m_play : *m_staticFrame;
     if (!attr->address(f)) return;
+    // Values are read as a plain run of vectors: refused for a member of a wider packed record.
+    (void)static_cast<const Yvec3<float>*>(attr->getData(&f));
     const std::uint32_t n = attr->getSize(f);
     for (std::uint32_t i = 0; i < n; ++i) {
         Yvec3<float> p = attr->get(f, i);
@@ -276,12 +280,15 @@ std::uint32_t ScenePlayer::getDataSize(const MayaTime& from, const MayaTime& to)
     const MayaTime last = m_lastTime;
     std::uint32_t size = m_staticFrame->getFrameSize();
     MayaTime t = from;
+    const bool forward = from <= to;
     for (;;) {
         playTime(t);
         size += m_play.getFrameSize();
         if (t == to) break;
-        if (t < to) ++t;
+        if (forward) ++t;
         else --t;
+        // A `to` between whole units is never met exactly: stop once the steps have passed it.
+        if (forward ? t > to : t < to) break;
     }
     playTime(last);
     return size;
