@@ -298,7 +298,7 @@ bool StreamFile::readBeginLite(const std::string& path, Scene* scene, Frame* sta
 }
 
 bool StreamFile::readFrame(Frame* frame, std::uint32_t frameIndex, const Take* take) {
-    YBAKE_FILE_CONTEXT(this);
+    YBAKE_FRAME_CONTEXT(this, frameIndex, take);
     if (!m_impl) throw StreamFileIOException(__FILE__, __LINE__, "File not open");
     FdHold hold(m_fd);
     return m_impl->readFrame(frame, frameIndex, take);
@@ -330,7 +330,7 @@ bool StreamFile::writeBegin(const std::string& path, const Scene* scene, const F
 }
 
 bool StreamFile::writeFrame(const Frame* frame, std::uint32_t frameIndex, const Take* take) {
-    YBAKE_FILE_CONTEXT(this);
+    YBAKE_FRAME_CONTEXT(this, frameIndex, take);
     if (!m_impl) throw StreamFileIOException(__FILE__, __LINE__, "File not open");
     FdHold hold(m_fd);
     const bool ok = m_impl->writeFrame(frame, frameIndex, take);

@@ -95,7 +95,28 @@ private:
     const StreamFile* m_stream;
 };
 
+class Take;
+
+/// A running frame operation: names the frame and its take as well as the file.
+class StreamFileExceptionContextFrame : public StreamFileExceptionContext {
+public:
+    StreamFileExceptionContextFrame(const char* file, int line, const char* signature, const StreamFile* sf,
+                                    unsigned int frameIndex, const Take* take)
+        : StreamFileExceptionContext(file, line), m_signature(signature), m_stream(sf), m_frame(frameIndex),
+          m_take(take) {}
+    std::string getContext(const char* exceptionName, const char* file, int line) const override;
+
+private:
+    const char* m_signature;
+    const StreamFile* m_stream;
+    unsigned int m_frame;
+    const Take* m_take;
+};
+
 }  // namespace Ybake
 
+#define YBAKE_FRAME_CONTEXT(sf, frameIndex, take)                                                            \
+    ::Ybake::StreamFileExceptionContextFrame ybake_ctx_(__FILE__, __LINE__, __PRETTY_FUNCTION__, (sf), (frameIndex), \
+                                                        (take))
 #define YBAKE_FILE_CONTEXT(sf) \
     ::Ybake::StreamFileExceptionContextFile ybake_ctx_(__FILE__, __LINE__, __PRETTY_FUNCTION__, (sf))
