@@ -259,6 +259,10 @@ Node::Node(Scene& scene, Node* parent, const std::string& type, const std::strin
     scene.p_addNode(this, parent);
 }
 
+Node::Node(Scene& scene, const std::string& type, const std::string& name)
+    : m_scene(&scene), m_parent(nullptr), m_id(scene.p_nextNodeID()), m_type(type), m_name(name), m_flags(0),
+      m_userData(nullptr) {}
+
 Node::~Node() {
     for (Node* c : m_children) delete c;
     if (!(m_parent && m_parent->m_userData == m_userData)) delete m_userData;
@@ -485,6 +489,7 @@ void Scene::clear() {
     m_attrCount = 0;
     m_coordSysNodes.clear();
     m_nodesByPath.clear();
+    m_userData.reset();
     assignOffsets = true;
 }
 

@@ -507,6 +507,8 @@ class Node : public AttrParent {
 public:
     Node(Scene& scene, Node* parent, const std::string& type, const std::string& name, std::uint32_t flags,
          UserData* userData);
+    /// A detached node: an id from the scene but no parent and no place in the scene; its creator owns it.
+    Node(Scene& scene, const std::string& type, const std::string& name);
     ~Node() override;
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -524,6 +526,8 @@ public:
     const std::string& getName() const { return m_name; }
     const std::string& getFullPath() const { return m_fullPath; }
     std::uint32_t getFlags() const { return m_flags; }
+    /// Owned, unless it is the parent node's very object.
+    UserData* getUserData() const { return m_userData; }
     std::size_t getChildCount() const { return m_children.size(); }
     Node* getChild(std::size_t i) const { return i < m_children.size() ? m_children[i] : nullptr; }
     std::size_t getAttributeCount() const { return m_attrs.size(); }
@@ -658,6 +662,9 @@ public:
     PackedAttr* getVariablePackedAttrByID(std::uint32_t id) const;
     void resetAttrID(Attr* attr, std::uint32_t newID);
 
+    /// Caller data hung on the scene; owned, destroyed by clear() or a replacement.
+    UserData* getUserData() const { return m_userData.get(); }
+    void setUserData(UserData* d) { m_userData.reset(d); }
     UserTags& getUserTags() { return m_userTags; }
     const UserTags& getUserTags() const { return m_userTags; }
     void setName(const std::string& n) { m_userTags.setTag(kTagName, n); }
@@ -737,6 +744,7 @@ private:
     std::unordered_map<std::string, Node*> m_nodesByPath;
     std::unique_ptr<Take> m_staticTake;
     Takes m_takes;
+    std::unique_ptr<UserData> m_userData;
 };
 
 /// One frame of attribute data laid out for a scene.

@@ -172,3 +172,38 @@ TEST(BakeDiagnostics, DebugAndWarningLinesNameTheSource) {
     EXPECT_EQ(detail::sourceName("bake/Ybake/Takes"), "bake/Ybake/Takes");
     EXPECT_EQ(detail::sourceName("other/dir.v2/File"), "other/dir.v2/File");
 }
+
+namespace {
+struct Counted : UserData {
+    int* alive;
+    explicit Counted(int* a) : alive(a) { ++*alive; }
+    ~Counted() override { --*alive; }
+};
+}  // namespace
+
+TEST(BakeScene, UserDataAndDetachedNodes) {
+    int alive = 0;
+    {
+        Scene s("owner");
+        s.setUserData(new Counted(&alive));
+        Counted* shared = new Counted(&alive);
+        Node* parent = new Node(s, nullptr, "t", "p", 0, shared);
+        Node* child = new Node(s, parent, "t", "c", 0, shared);  // the parent's very object: shared
+        new Node(s, child, "t", "g", 0, new Counted(&alive));
+        EXPECT_EQ(child->getUserData(), shared);
+        EXPECT_EQ(alive, 3);
+        // A detached node takes an id but no place in the scene.
+        Node detached(s, "t", "d");
+        EXPECT_EQ(detached.getID(), 3);
+        EXPECT_EQ(detached.getParent(), nullptr);
+        EXPECT_EQ(s.getRootCount(), 1u);
+        s.endDataDescription();
+        EXPECT_EQ(s.findNodeByName("|d"), nullptr);
+        EXPECT_NE(s.findNodeByName("|p|c|g"), nullptr);
+        s.clear();
+        EXPECT_EQ(alive, 0) << "each object destroyed once, the shared one by its owner";
+        EXPECT_EQ(s.getUserData(), nullptr);
+        s.setUserData(new Counted(&alive));
+    }
+    EXPECT_EQ(alive, 0);
+}
