@@ -17,7 +17,7 @@ using namespace Ybake;
 
 TEST(BakeStringTable, AddsFindsAndRejectsBadBlocks) {
     StringTable t;
-    EXPECT_EQ(t.getString(StringTable::NoIndex), "");
+    EXPECT_STREQ(t.getString(StringTable::NoIndex), "");
     EXPECT_THROW(t.getString(0), std::out_of_range);
     EXPECT_THROW(t.getStringStart(), std::out_of_range);
     EXPECT_THROW(t.getStringData(), std::out_of_range);
@@ -29,11 +29,11 @@ TEST(BakeStringTable, AddsFindsAndRejectsBadBlocks) {
     EXPECT_EQ(t.getStringStart()[0], 0u);
     EXPECT_EQ(t.getStringStart()[1], 2u);
     EXPECT_EQ(t.addString(""), 2u);
-    EXPECT_EQ(t.getString(2), "");
+    EXPECT_STREQ(t.getString(2), "");
 
     StringTable r;
     r.setStrings(t.getStringStart(), 2, t.getStringData(), 4);
-    EXPECT_EQ(r.getString(1), "b");
+    EXPECT_STREQ(r.getString(1), "b");
     EXPECT_EQ(r.findString("b"), StringTable::NoIndex);
     EXPECT_EQ(r.addString("b"), 2u);
     r.clear();
