@@ -8,8 +8,11 @@ namespace Ybake {
 
 class StreamFile;
 
+/// Base of every exception the bake library raises.
+class Exception : public std::exception {};
+
 /// Broken internal rules; the message is formatted printf-style (at most 8192 bytes).
-class InternalException : public std::exception {
+class InternalException : public Exception {
 public:
     explicit InternalException(const char* format, ...) __attribute__((format(printf, 2, 3)));
     ~InternalException() override;

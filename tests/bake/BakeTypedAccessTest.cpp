@@ -13,7 +13,8 @@ namespace {
 std::string thrownText(const std::function<void()>& f) {
     try {
         f();
-    } catch (const InternalException& e) {
+    } catch (const Exception& e) {
+        // Every exception of the library is caught by its common base.
         return e.what();
     }
     return "(nothing thrown)";
