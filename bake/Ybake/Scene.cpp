@@ -633,8 +633,8 @@ bool Frame::beginWrite(const Scene* scene, AttrAccessType access) {
         for (const auto& a : scene->variableAttrs()) m_var[a->getID()] = VarEntry();
     } else {
         YBAKE_WARN_IN("bake/Ybake/Frame", "Invalid access type (" << static_cast<std::uint32_t>(access)
-                                           << ") passed to beginFrame() - please report this message to the "
-                                              "maintainers of the bake library");
+                                           << ") passed to beginFrame(); please report this message to the bake "
+                                              "library's maintainers");
         ok = false;
     }
     m_data.resize(getFrameSize());
