@@ -30,6 +30,7 @@ class Frame;
 template <typename T>
 class TypedDataAttr;
 class Take;
+class ScenePlayer;
 
 enum AttrAccessType : std::uint32_t { AccessStatic = 0, AccessAnimated = 1, AccessUnset = 2 };
 
@@ -794,6 +795,8 @@ public:
     std::size_t getBufferSize() const { return m_data.size(); }
 
 private:
+    // A player marks its frames' access before anything is read into them.
+    friend class ScenePlayer;
     /// Offset 0xFFFFFFFF with count 0: not placed.
     struct VarEntry {
         std::uint32_t count = 0;

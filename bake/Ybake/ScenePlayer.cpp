@@ -153,7 +153,12 @@ void ScenePlayer::MultiFrame::resize(std::size_t n) {
     while (m_frames.size() < n) m_frames.push_back(std::make_unique<Frame>());
 }
 
-void ScenePlayer::checkFrames() { m_multi.resize(interpolationMode == 1 ? 3 : 1); }
+void ScenePlayer::checkFrames() {
+    m_multi.resize(interpolationMode == 1 ? 3 : 1);
+    m_staticFrame->m_access = AccessStatic;
+    for (Frame* f : {&m_play, &m_base, &m_blend}) f->m_access = AccessAnimated;
+    for (std::size_t i = 0; i < m_multi.size(); ++i) m_multi[i].m_access = AccessAnimated;
+}
 
 void ScenePlayer::clear() {
     m_lastTime = MayaTime(0, MayaTime::Invalid);

@@ -164,6 +164,30 @@ TEST(BakePlayer, BlendsWeightedTakesOverTheBase) {
     EXPECT_EQ(pl.getDataSize(f5, f45), 24u);
 }
 
+TEST(BakePlayer, FramesFollowTheInterpolationMode) {
+    Scene s("modes");
+    s.beginDataDescription();
+    Node* n = new Node(s, nullptr, "t", "n", 0, nullptr);
+    auto* still = TypedDataAttr<float>::create(n, "s", "s", 1, 0, nullptr);
+    auto* moving = TypedDataAttr<float>::create(n, "m", "m", 1, AttrFlags::Animated, nullptr);
+    s.endDataDescription();
+    StreamFile sf;
+    ScenePlayer pl;
+    pl.setScene(&s);
+    pl.interpolationMode = 1;
+    pl.setReadData(&sf);
+    // Before anything is read, each frame already answers for the data it will hold.
+    EXPECT_TRUE(pl.getStaticFrame()->isAttrAccessible(still));
+    EXPECT_FALSE(pl.getStaticFrame()->isAttrAccessible(moving));
+    EXPECT_TRUE(pl.getPlayFrame().isAttrAccessible(moving));
+    EXPECT_FALSE(pl.getPlayFrame().isAttrAccessible(still));
+    EXPECT_TRUE(pl.playTime(MayaTime(1.0, MayaTime::FPS24))) << "a scene without takes has nothing to read";
+    EXPECT_TRUE(pl.playTimeValid());
+    pl.setReadData(nullptr);
+    EXPECT_FALSE(pl.playTime(MayaTime(1.0, MayaTime::FPS24))) << "no stream file: nothing plays";
+    EXPECT_FALSE(pl.playTimeValid());
+}
+
 TEST(BakePlayer, BoundsRefuseAVectorInsideAWiderRecord) {
     Scene s("bounds");
     s.beginDataDescription();
