@@ -105,7 +105,8 @@ bool sameCount(const DataAttr& a, const Frame& x, const Frame& y) { return a.get
 void Scene::interpolateAnimatedData(Frame* out, const Frame* b, float t) const {
     // Multi-sample data hold their own samples across the frame: they are mixed between those below.
     eachAnimated(*this, [&](const DataAttr& a) {
-        if (!(a.getFlags() & AttrFlags::SubFrames) && sameCount(a, *out, *b)) a.interpolate(out, b, t);
+        const bool samples = (a.getFlags() & AttrFlags::SubFrames) && a.isVariable();
+        if (!samples && sameCount(a, *out, *b)) a.interpolate(out, b, t);
     });
     if (subFrameCount <= 1) return;
     const double step = (subFrameEnd - subFrameStart) / (subFrameCount - 1);
