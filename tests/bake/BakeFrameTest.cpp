@@ -283,3 +283,22 @@ TEST(BakeScene, DefaultVersionTextsAndTagKeys) {
     EXPECT_EQ(std::string(Scene::kTagName), "name");
     EXPECT_EQ(std::string(Scene::kTagApplication), "application");
 }
+
+TEST(BakeFrame, FixedSizeDataMixBetweenFramesWhateverTheirFlags) {
+    // The sample flag means something only for variable-size data; fixed-size data carrying it
+    // still mix between the two frames.
+    Scene s("flags");
+    s.beginDataDescription();
+    Node* n = new Node(s, nullptr, "t", "n", 0, nullptr);
+    auto* a = TypedDataAttr<float>::create(n, "a", "a", 2, AttrFlags::Animated | AttrFlags::SubFrames, nullptr);
+    s.endDataDescription();
+    Frame x, y;
+    for (Frame* f : {&x, &y}) {
+        f->beginWrite(&s, AccessAnimated);
+        f->endWrite();
+    }
+    a->set(x, 1, 2.0f);
+    a->set(y, 1, 6.0f);
+    s.interpolateAnimatedData(&x, &y, 0.25f);
+    EXPECT_FLOAT_EQ(a->get(x, 1), 3.0f);
+}
