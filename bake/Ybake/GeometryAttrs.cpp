@@ -18,7 +18,7 @@ ArrayAttr::ArrayAttr(AttrParent* parent, const std::string& longName, const std:
 ArrayAttr* ArrayAttr::create(AttrParent* parent, const std::string& longName, const std::string& shortName,
                              std::set<std::uint32_t>& slots, std::uint32_t flags, UserData* userData) {
     if (!parent) {
-        YBAKE_ERROR("Can't Create Array Attribute " << longName << ", Nothing Specified As Parent");
+        yberr << "Can't Create Array Attribute " << longName << ", Nothing Specified As Parent" << std::endl;
         return nullptr;
     }
     if (arrayIsFull(parent)) return nullptr;

@@ -69,7 +69,7 @@ Attr::~Attr() {
 }
 
 int Attr::p_addAttr(Attr*) {
-    std::cout << "\x1b[36mbake/Ybake/Attr\x1b[0m:\x1b[31m" << __LINE__ << "\x1b[0m: p_addAttr WUZZA?!?!?" << std::endl;
+    YBAKE_DEBUG_IN("bake/Ybake/Attr", "p_addAttr", "WUZZA?!?!?");
     return 0;
 }
 
@@ -99,7 +99,8 @@ bool Attr::arrayIsFull(AttrParent* parent) {
 }
 
 std::nullptr_t Attr::cantCreate(AttrType t, const std::string& name) {
-    YBAKE_ERROR("Can't Create " << getTypeName(t) << " Attribute " << name << ", Parent Attr Is Null");
+    // A plain line, not a coloured diagnostic: readers print one per attribute of a dropped subtree.
+    yberr << "Can't Create " << getTypeName(t) << " Attribute " << name << ", Parent Attr Is Null" << std::endl;
     return nullptr;
 }
 
@@ -193,9 +194,10 @@ std::uint32_t DataAttr::getStride() const {
 const unsigned char* DataAttr::address(const Frame& frame) const {
     const std::uint64_t off = getOffset(frame);
     const std::uint64_t n = getSize(frame);
-    if (off == NoOffset || !frame.getData()) return nullptr;
+    // No elements in this frame: no address, whatever offset the frame recorded.
+    if (n == 0 || off == NoOffset || !frame.getData()) return nullptr;
     // The last element ends one element (not one record) after its start.
-    if (n && off + (n - 1) * getStride() + getBytesPerElement() > frame.getBufferSize()) return nullptr;
+    if (off + (n - 1) * getStride() + getBytesPerElement() > frame.getBufferSize()) return nullptr;
     return frame.getData() + off;
 }
 
@@ -256,6 +258,10 @@ Node::Node(Scene& scene, Node* parent, const std::string& type, const std::strin
       m_userData(userData) {
     scene.p_addNode(this, parent);
 }
+
+Node::Node(Scene& scene, const std::string& type, const std::string& name)
+    : m_scene(&scene), m_parent(nullptr), m_id(scene.p_nextNodeID()), m_type(type), m_name(name), m_flags(0),
+      m_userData(nullptr) {}
 
 Node::~Node() {
     for (Node* c : m_children) delete c;
@@ -343,32 +349,91 @@ Take* Take::createAnimTake(Scene& scene, unsigned int id, const MayaTime& start,
     t->end = end;
     t->step = step;
     t->resizeFrames(static_cast<std::uint32_t>(n));
-    scene.m_takes.add(t);
+    scene.m_takes.push_back(t);
     return t.get();
 }
 
-void Take::addBoxAt(const MayaTime& t, Ybbox3<float>& out) const {
-    if (frameBoxes.empty() || step.totalTicks() == 0.0) return;
-    const double i = std::round((t.totalTicks() - start.totalTicks()) / step.totalTicks());
-    if (!(i >= 0.0 && i < static_cast<double>(frameBoxes.size()))) return;
-    out.add(frameBoxes[static_cast<std::size_t>(i)]);
+void Take::extendTimeEnd(const MayaTime& newEnd) {
+    end = newEnd;
+    const double n = frameCountFor(start, end, step);
+    if (!(n >= 0.0 && n <= 4294967295.0))
+        throw InternalException("can't extend take %u - frame count out of range", static_cast<unsigned>(id));
+    frameCount = static_cast<std::uint32_t>(n);
+    Ybbox3<float> empty;
+    empty.setempty();
+    frameBoxes.resize(frameCount, empty);
+    frameOffsets.resize(frameCount, 0);
 }
+
+Ybbox3<float> Take::boxAt(const std::vector<Ybbox3<float>>& boxes, const MayaTime& start, const MayaTime& step,
+                          const MayaTime& t) {
+    Ybbox3<float> out;
+    out.setempty();
+    if (boxes.empty()) return out;
+    const double p = (t.as(step.unit()) - start.as(step.unit())) / step.value();
+    const double last = static_cast<double>(boxes.size() - 1);
+    // A zero step or an unknown time lands on the first box.
+    const auto clampIndex = [last](double x) {
+        return static_cast<std::size_t>(x >= 0.0 ? std::min(x, last) : 0.0);
+    };
+    const std::size_t lo = clampIndex(std::trunc(p)), hi = clampIndex(std::ceil(p));
+    out = boxes[lo];
+    if (hi != lo) out.add(boxes[hi]);
+    return out;
+}
+
+Ybbox3<float> Take::getTimeBBox(const MayaTime& t) const { return boxAt(frameBoxes, start, step, t); }
 
 const Take* Takes::find(std::uint32_t id) const {
     const auto it = m_takes.find(id);
     return it == m_takes.end() ? nullptr : it->second.get();
 }
 
-void Takes::add(const std::shared_ptr<Take>& t) {
-    if (m_takes.empty() || t->start < startTime) startTime = t->start;
-    if (m_takes.empty() || t->end > endTime) endTime = t->end;
+void Takes::push_back(const std::shared_ptr<Take>& t) {
+    if (m_takes.count(t->id))
+        throw InternalException("Cannot insert take with ID %d - already exists", static_cast<int>(t->id));
     m_takes[t->id] = t;
+    const auto r = m_ranges.find(t->id);
+    if (r != m_ranges.end()) {
+        if (t->start < r->second.start) r->second.start = t->start;
+        if (t->end > r->second.end) r->second.end = t->end;
+    } else {
+        if (m_ranges.empty()) {
+            startTime = t->start;
+            endTime = t->end;
+        }
+        m_ranges[t->id] = TimeRange{t->start, t->end};
+    }
+    updateTimeBounds(*t);
+}
+
+void Takes::updateTimeBounds(const Take& t) {
+    if (t.start < startTime) startTime = t.start;
+    if (t.end > endTime) endTime = t.end;
+}
+
+std::size_t Takes::erase(std::uint32_t id) { return m_takes.erase(id); }
+
+Takes::Map::const_iterator Takes::erase(Map::const_iterator it) { return m_takes.erase(it); }
+
+const Takes::TimeRange* Takes::getTimeRange(std::uint32_t id) const {
+    const auto it = m_ranges.find(id);
+    return it == m_ranges.end() ? nullptr : &it->second;
 }
 
 void Takes::clear() {
     m_takes.clear();
+    m_ranges.clear();
+    // The boxes describe the takes just dropped: a scene cleared for reuse must not report them.
     box.setempty();
     frameBoxes.clear();
+}
+
+Ybbox3<float> Takes::getTimeBBox(const MayaTime& t) const {
+    Ybbox3<float> out;
+    out.setempty();
+    if (frameBoxes.empty() || m_takes.empty()) return out;
+    return Take::boxAt(frameBoxes, startTime, m_takes.begin()->second->step, t);
 }
 
 std::uint32_t Takes::getBBoxFrameCount() const {
@@ -387,7 +452,7 @@ void Takes::buildBBox(const Ybbox3<float>& base) {
     const MayaTime step = m_takes.begin()->second->step;
     for (std::uint32_t i = 0; i < n; ++i) {
         const MayaTime t = startTime + step * static_cast<double>(i);
-        for (const auto& kv : m_takes) kv.second->addBoxAt(t, frameBoxes[i]);
+        for (const auto& kv : m_takes) frameBoxes[i].add(kv.second->getTimeBBox(t));
         box.add(frameBoxes[i]);
     }
 }
@@ -424,6 +489,7 @@ void Scene::clear() {
     m_attrCount = 0;
     m_coordSysNodes.clear();
     m_nodesByPath.clear();
+    m_userData.reset();
     assignOffsets = true;
 }
 
@@ -518,6 +584,8 @@ void Scene::resetAttrID(Attr* attr, std::uint32_t newID) {
 }
 
 std::string Scene::getToolVersionString() const { return getVersionString(toolVersion); }
+std::string Scene::getDefaultToolVersionString() { return getVersionString(getDefaultToolVersion()); }
+std::string Scene::getDefaultFormatVersionString() { return getVersionString(getDefaultFormatVersion()); }
 std::string Scene::getFormatVersionString() const { return getVersionString(formatVersion); }
 
 Node* Scene::findNodeByName(const std::string& path) const {
@@ -542,41 +610,73 @@ Ybbox3<float> Scene::getBBox() const {
     return b;
 }
 
+Ybbox3<float> Scene::getTimeBBox(const MayaTime& t) const {
+    Ybbox3<float> b = m_takes.getTimeBBox(t);
+    if (m_staticTake) b.add(m_staticTake->box);
+    return b;
+}
+
 // ---- Frame ----
 
 bool Frame::beginWrite(const Scene* scene, AttrAccessType access) {
+    m_scene = scene;
+    m_access = access;
+    m_variableSize = 0;
+    bool ok = true;
     if (access == AccessStatic) {
         m_fixedSize = scene->getStaticDataSize();
-        m_variableSize = 0;
         m_var.clear();
     } else if (access == AccessAnimated) {
         m_fixedSize = scene->getAnimatedDataSize();
-        m_variableSize = 0;
         m_var.clear();
         for (const PackedAttr* p : scene->variablePackedAttrs()) m_var[p->getID()] = VarEntry();
         for (const auto& a : scene->variableAttrs()) m_var[a->getID()] = VarEntry();
     } else {
-        YBAKE_WARN("Frame::beginWrite given invalid access type (" << access << ")");
-        return false;
+        YBAKE_WARN_IN("bake/Ybake/Frame", "Invalid access type (" << static_cast<std::uint32_t>(access)
+                                           << ") passed to beginFrame(); please report this message to the bake "
+                                              "library's maintainers");
+        ok = false;
     }
-    m_scene = scene;
-    m_access = access;
     m_data.resize(getFrameSize());
-    return true;
+    return ok;
+}
+
+void Frame::clear() {
+    m_scene = nullptr;
+    m_access = AccessUnset;
+    m_fixedSize = 0;
+    m_variableSize = 0;
+    m_data.clear();
+    m_var.clear();
 }
 
 void Frame::endWrite() {
     if (m_access != AccessAnimated || !m_scene) return;
-    for (const PackedAttr* p : m_scene->variablePackedAttrs()) {
-        const auto it = m_var.find(p->getID());
-        if (it == m_var.end() || !it->second.allocated)
-            YBAKE_WARN("Variable-size PackedAttr(" << p->getPathName(false) << ") not allocated (internal logic issue?)");
-    }
-    for (const auto& a : m_scene->variableAttrs()) {
-        const auto it = m_var.find(a->getID());
-        if (it == m_var.end() || !it->second.allocated)
-            YBAKE_WARN("Variable-size DataAttr(" << a->getPathName(false) << ") not allocated (internal logic issue?)");
-    }
+    for (const PackedAttr* p : m_scene->variablePackedAttrs())
+        if (!isAttrAllocated(p))
+            YBAKE_WARN_IN("bake/Ybake/Frame", "Variable-size PackedAttr(" << p->getLongName() << ") not allocated (internal logic issue?)");
+    for (const auto& a : m_scene->variableAttrs())
+        if (!isAttrAllocated(a.get()))
+            YBAKE_WARN_IN("bake/Ybake/Frame", "Variable-size DataAttr(" << a->getLongName() << ") not allocated (internal logic issue?)");
+}
+
+bool Frame::isAttrAccessible(const DataAttr* attr) const {
+    const bool animated = (attr->getFlags() & AttrFlags::Animated) != 0;
+    return animated ? m_access == AccessAnimated : m_access == AccessStatic;
+}
+
+bool Frame::isAttrAllocated(const Attr* attr) const {
+    const auto it = m_var.find(attr->getID());
+    return it == m_var.end() || it->second.count != 0 || it->second.offset != DataAttr::NoOffset;
+}
+
+void Frame::warnFixed(const char* verb, const Attr& attr, std::uint32_t fixedCount, std::uint32_t count) const {
+    if (count == fixedCount)
+        YBAKE_WARN_IN("bake/Ybake/Frame", "Attempted to " << verb << " fixed-size Attr (" << attr.getLongName() << ", size=" << count
+                                   << ") as same variable-size (internal logic issue?)");
+    else
+        YBAKE_WARN_IN("bake/Ybake/Frame", "Attempted to " << verb << " fixed-size Attr (" << attr.getLongName() << ", size=" << fixedCount
+                                   << ") as different variable-size (" << count << ")");
 }
 
 std::uint64_t Frame::variableExtent(const Scene& scene, const DataAttr& attr, std::uint32_t count,
@@ -584,7 +684,8 @@ std::uint64_t Frame::variableExtent(const Scene& scene, const DataAttr& attr, st
     const std::uint64_t copies =
         (attr.getFlags() & AttrFlags::SubFrames) ? std::max<std::uint32_t>(scene.subFrameCount, 1) : 1;
     const std::uint64_t elements = copies * count;
-    if (elements == 0) return offset;
+    // Nothing to hold: the offset of an empty placement claims no room (it may be 0xFFFFFFFF).
+    if (elements == 0) return 0;
     return static_cast<std::uint64_t>(offset) + (elements - 1) * attr.getStride() + attr.getBytesPerElement();
 }
 
@@ -592,14 +693,15 @@ std::uint64_t Frame::variableExtent(const Scene& scene, const PackedAttr& attr, 
                                     std::uint32_t offset) {
     const std::uint64_t copies =
         (attr.getFlags() & AttrFlags::SubFrames) ? std::max<std::uint32_t>(scene.subFrameCount, 1) : 1;
+    if (count == 0) return 0;
     return static_cast<std::uint64_t>(offset) + copies * count * attr.getStride();
 }
 
 bool Frame::place(std::uint32_t id, std::uint32_t count, std::uint32_t offset, std::uint64_t extent) {
+    if (extent > 0xFFFFFFFFull) return false;
     VarEntry& e = m_var[id];
     e.count = count;
     e.offset = offset;
-    e.allocated = true;
     if (extent > getFrameSize()) {
         m_variableSize = static_cast<std::uint32_t>(extent - m_fixedSize);
         m_data.resize(getFrameSize());
@@ -607,44 +709,86 @@ bool Frame::place(std::uint32_t id, std::uint32_t count, std::uint32_t offset, s
     return true;
 }
 
-bool Frame::setVariableAttr(const DataAttr* attr, std::uint32_t count, std::uint32_t offset) {
-    if (!attr->isVariable()) {
-        YBAKE_WARN("Attempted to set fixed-size Attr (" << attr->getPathName(false) << ") as variable-size");
+bool Frame::setVariableAttr(const Attr* attr, std::uint32_t count, std::uint32_t offset, std::uint32_t byteCount) {
+    std::uint64_t extent = 0;
+    if (byteCount != 0) {
+        const std::uint64_t copies = (m_scene && (attr->getFlags() & AttrFlags::SubFrames))
+                                         ? std::max<std::uint32_t>(m_scene->subFrameCount, 1)
+                                         : 1;
+        extent = static_cast<std::uint64_t>(offset) + copies * byteCount;
+    } else if (!(attr->getFlags() & AttrFlags::PackedChild)) {
+        count = 0;
+    }
+    if (extent > 0xFFFFFFFFull) {
+        YBAKE_WARN_IN("bake/Ybake/Frame", "Variable-size Attr(" << attr->getLongName() << ") exceeds 4 GiB");
         return false;
     }
-    const std::uint64_t extent = m_scene ? variableExtent(*m_scene, *attr, count, offset) : 0;
+    return place(attr->getID(), count, offset, extent);
+}
+
+bool Frame::setVariableAttr(const DataAttr* attr, std::uint32_t count, std::uint32_t offset) {
+    if (!m_scene)
+        YBAKE_WARN_IN("bake/Ybake/Frame", "Attempted to set variable attr (" << attr->getLongName() << ") before calling beginDataAccess()");
+    if (!attr->isVariable()) {
+        warnFixed("set", *attr, attr->getCount(), count);
+        return false;
+    }
+    // A packed member reaches to the end of its last element, a record apart from the one before.
+    const std::uint64_t extent = m_scene ? variableExtent(*m_scene, *attr, count, offset)
+                                         : (count ? offset + static_cast<std::uint64_t>(count - 1) * attr->getStride() +
+                                                        attr->getBytesPerElement()
+                                                  : 0);
     if (extent > 0xFFFFFFFFull) {
-        YBAKE_WARN("Variable-size DataAttr(" << attr->getPathName(false) << ") exceeds 4 GiB");
+        YBAKE_WARN_IN("bake/Ybake/Frame", "Variable-size DataAttr(" << attr->getLongName() << ") exceeds 4 GiB");
         return false;
     }
     return place(attr->getID(), count, offset, extent);
 }
 
 bool Frame::setVariableAttr(const PackedAttr* attr, std::uint32_t count, std::uint32_t offset) {
+    if (!m_scene)
+        YBAKE_WARN_IN("bake/Ybake/Frame", "Attempted to set variable attr (" << attr->getLongName() << ") before calling beginDataAccess()");
     if (!(attr->getFlags() & AttrFlags::VariableSize)) {
-        YBAKE_WARN("Attempted to set fixed-size Attr (" << attr->getPathName(false) << ") as variable-size");
+        warnFixed("set", *attr, attr->getSize(), count);
         return false;
     }
-    const std::uint64_t extent = m_scene ? variableExtent(*m_scene, *attr, count, offset) : 0;
+    const std::uint64_t extent = m_scene ? variableExtent(*m_scene, *attr, count, offset)
+                                         : (count ? offset + static_cast<std::uint64_t>(count) * attr->getStride() : 0);
     if (extent > 0xFFFFFFFFull) {
-        YBAKE_WARN("Variable-size PackedAttr(" << attr->getPathName(false) << ") exceeds 4 GiB");
+        YBAKE_WARN_IN("bake/Ybake/Frame", "Variable-size PackedAttr(" << attr->getLongName() << ") exceeds 4 GiB");
         return false;
     }
     return place(attr->getID(), count, offset, extent);
 }
 
+bool Frame::allocateVariableSizeAttr(const DataAttr* attr, std::uint32_t count) {
+    if (!attr->isVariable()) {
+        warnFixed("allocate", *attr, attr->getCount(), count);
+        return false;
+    }
+    return setVariableAttr(attr, count, getFrameSize());
+}
+
 bool Frame::allocateVariableSizeAttr(const PackedAttr* attr, std::uint32_t count) {
+    if (!(attr->getFlags() & AttrFlags::VariableSize)) {
+        warnFixed("allocate", *attr, attr->getSize(), count);
+        return false;
+    }
     const std::uint32_t start = getFrameSize();
     if (!setVariableAttr(attr, count, start)) return false;
     bool ok = true;
     for (std::size_t i = 0; i < attr->getChildCount(); ++i) {
-        const auto* d = dynamic_cast<const DataAttr*>(attr->getAttribute(i));
+        const Attr* child = attr->getAttribute(i);
+        const auto* d = dynamic_cast<const DataAttr*>(child);
         if (!d) {
-            YBAKE_WARN("Attempted to set packed non-DataAttr (" << attr->getAttribute(i)->getPathName(false) << ")");
+            YBAKE_WARN_IN("bake/Ybake/Frame", "Attempted to set packed non-DataAttr (" << child->getLongName() << ")");
             ok = false;
-            continue;
+        } else if (!(d->getFlags() & AttrFlags::PackedChild)) {
+            YBAKE_WARN_IN("bake/Ybake/Frame", "Attempted to set non-packed DataAttr (" << d->getLongName() << ")");
+            ok = false;
+        } else {
+            ok = setVariableAttr(d, count, start + d->getFrameOffset()) && ok;
         }
-        ok = setVariableAttr(d, count, start + d->getFrameOffset()) && ok;
     }
     return ok;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +30,7 @@ class Frame;
 template <typename T>
 class TypedDataAttr;
 class Take;
+class ScenePlayer;
 
 enum AttrAccessType : std::uint32_t { AccessStatic = 0, AccessAnimated = 1, AccessUnset = 2 };
 
@@ -249,6 +251,12 @@ public:
                const std::string& value, std::uint32_t flags, UserData* userData);
     static StringAttr* create(AttrParent* parent, const std::string& longName, const std::string& shortName,
                               const std::string& value, std::uint32_t flags, UserData* userData);
+    /// The data attributes' creation form: an empty text; the count is not used.
+    static StringAttr* create(AttrParent* parent, const std::string& longName, const std::string& shortName,
+                              std::uint32_t count, std::uint32_t flags, UserData* userData) {
+        (void)count;
+        return create(parent, longName, shortName, std::string(), flags, userData);
+    }
     AttrType getType() const override { return String; }
     Attr* duplicate(AttrParent* newParent) const override;
     std::vector<std::string>& values() { return m_values; }
@@ -320,6 +328,10 @@ public:
                                   UserData* userData);
 
     std::uint32_t getCount() const { return m_count; }
+    std::uint32_t getSize(const Frame* frame) const { return getSize(*frame); }
+    std::uint32_t getOffset(const Frame* frame) const { return getOffset(*frame); }
+    /// Bytes of the elements themselves in that frame (records' other members not counted).
+    std::uint32_t getBytes(const Frame* frame) const { return getSize(*frame) * getBytesPerElement(); }
     std::uint32_t getFrameOffset() const { return m_offset; }
     void setFrameOffset(std::uint32_t o) { m_offset = o; }
     bool isVariable() const { return (getFlags() & AttrFlags::VariableSize) != 0; }
@@ -355,10 +367,69 @@ private:
 template <typename T>
 struct DataTypeOf;
 
+/// Steps through an attribute's elements a stride apart (a record apart for packed members); it does
+/// not know its end. P is the element type, const for frames read only.
+template <typename P>
+class StridedIterator {
+public:
+    StridedIterator(std::uint32_t stride, P* address) : m_stride(stride), m_address(address) {}
+    P& operator*() const { return *m_address; }
+    P* operator->() const { return m_address; }
+    P& operator[](long n) const { return *offsetPointer(n); }
+    P* offsetPointer(long n) const { return reinterpret_cast<P*>(bytes() + static_cast<std::int64_t>(n) * m_stride); }
+    StridedIterator& offset(long n) {
+        m_address = offsetPointer(n);
+        return *this;
+    }
+    StridedIterator operator+(long n) const { return StridedIterator(m_stride, offsetPointer(n)); }
+    void inc() { m_address = offsetPointer(1); }
+    void dec() { m_address = offsetPointer(-1); }
+    StridedIterator& operator++() {
+        inc();
+        return *this;
+    }
+    StridedIterator operator++(int) {
+        StridedIterator was = *this;
+        inc();
+        return was;
+    }
+    bool operator<(const StridedIterator& o) const {
+        return reinterpret_cast<std::uintptr_t>(m_address) < reinterpret_cast<std::uintptr_t>(o.m_address);
+    }
+    bool operator!=(const P* p) const { return m_address != p; }
+    bool operator!() const { return m_address == nullptr; }
+    /// The address as a plain pointer, refused when the neighbours are not this attribute's elements.
+    operator P*() const;
+    std::uint32_t stride() const { return m_stride; }
+    P* address() const { return m_address; }
+
+private:
+    using Byte = typename std::conditional<std::is_const<P>::value, const unsigned char, unsigned char>::type;
+    Byte* bytes() const { return reinterpret_cast<Byte*>(m_address); }
+    std::uint32_t m_stride;
+    P* m_address;
+};
+
+template <typename P>
+StridedIterator<P>::operator P*() const {
+    if (m_stride != sizeof(P)) {
+        if (std::is_const<P>::value)
+            throw InternalException("Programmer exception! unsafe conversion of packed TypedDataAttr::const_iterator "
+                                    "(stride %u) to pointer-to-const-TypedDataAttr::value_type (sizeof %lu)",
+                                    m_stride, static_cast<unsigned long>(sizeof(P)));
+        throw InternalException("Programmer exception! unsafe conversion of packed TypedDataAttr::iterator (stride %u) "
+                                "to pointer-to-TypedDataAttr::value_type (sizeof %lu)",
+                                m_stride, static_cast<unsigned long>(sizeof(P)));
+    }
+    return m_address;
+}
+
 template <typename T>
 class TypedDataAttr : public DataAttr {
 public:
     using value_type = T;
+    using iterator = StridedIterator<T>;
+    using const_iterator = StridedIterator<const T>;
     using DataAttr::DataAttr;
     static TypedDataAttr* create(AttrParent* parent, const std::string& longName, const std::string& shortName,
                                  std::uint32_t count, std::uint32_t flags, UserData* userData);
@@ -371,6 +442,37 @@ public:
     T get(const Frame& frame, std::uint32_t i) const;
     void set(Frame& frame, std::uint32_t i, const T& v) const;
 
+    // Typed access in the library's pointer forms. Addresses are null for an attribute without
+    // elements in the frame or whose elements do not lie in its buffer; a sub-frame block that
+    // the buffer does not hold throws InternalException instead of pointing past it.
+    void* getVoidData(Frame* frame) const { return address(*frame); }
+    const void* getVoidData(const Frame* frame) const { return address(*frame); }
+    /// Sub-frame k; refused for a packed member whose record holds other members too.
+    void* getVoidData(Frame* frame, unsigned int k) const;
+    const void* getVoidData(const Frame* frame, unsigned int k) const;
+    iterator getData(Frame* frame) const { return iterator(getStride(), reinterpret_cast<T*>(address(*frame))); }
+    const_iterator getData(const Frame* frame) const {
+        return const_iterator(getStride(), reinterpret_cast<const T*>(address(*frame)));
+    }
+    iterator getData(Frame* frame, unsigned int k) const;
+    const_iterator getData(const Frame* frame, unsigned int k) const;
+    iterator begin(Frame* frame) const { return getData(frame); }
+    const_iterator begin(const Frame* frame) const { return getData(frame); }
+    iterator end(Frame* frame) const { return getData(frame) + static_cast<long>(getSize(*frame)); }
+    const_iterator end(const Frame* frame) const { return getData(frame) + static_cast<long>(getSize(*frame)); }
+    iterator begin(Frame* frame, unsigned int k) const { return getData(frame, k); }
+    const_iterator begin(const Frame* frame, unsigned int k) const { return getData(frame, k); }
+    iterator end(Frame* frame, unsigned int k) const { return getData(frame, k) + static_cast<long>(getSize(*frame)); }
+    const_iterator end(const Frame* frame, unsigned int k) const {
+        return getData(frame, k) + static_cast<long>(getSize(*frame));
+    }
+    /// Element i of sub-frame 0, or of sub-frame k; InternalException for an element the frame lacks.
+    void setData(Frame* frame, const T& value, unsigned int i) const { set(*frame, i, value); }
+    void setData(Frame* frame, const T& value, unsigned int i, unsigned int k) const;
+    /// Copies every element of a source of the same element type, strides apart on both sides; the
+    /// counts must match (the elements copied before a mismatch stay copied).
+    void copy(Frame* frame, const DataAttr* source, const Frame* sourceFrame) const;
+
     void interpolate(Frame* out, const Frame* b, float t) const override;
     void interpolateSubFrame(Frame* out, const Frame* in, unsigned int a, unsigned int b, float t) const override;
     void catmullRom(Frame* out, const Frame* p1, const Frame* p2, const Frame* p3, const float (&c)[4]) const override;
@@ -379,6 +481,9 @@ public:
     void blendDelta(Frame* out, const Frame* d, float x) const override;
 
 private:
+    /// Sub-frame k's first element for an attribute with elements in the frame; throws when the
+    /// frame's buffer does not hold the block.
+    const unsigned char* blockStart(const Frame& f, unsigned int k) const;
     /// Start of sub-frame k in a frame holding at least `n` elements per sub-frame; throws when the
     /// frame's buffer does not hold them, so a mismatched frame is never walked past its end.
     const unsigned char* walkStart(const Frame& f, std::uint32_t n, std::uint32_t k) const;
@@ -403,6 +508,8 @@ class Node : public AttrParent {
 public:
     Node(Scene& scene, Node* parent, const std::string& type, const std::string& name, std::uint32_t flags,
          UserData* userData);
+    /// A detached node: an id from the scene but no parent and no place in the scene; its creator owns it.
+    Node(Scene& scene, const std::string& type, const std::string& name);
     ~Node() override;
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -420,6 +527,8 @@ public:
     const std::string& getName() const { return m_name; }
     const std::string& getFullPath() const { return m_fullPath; }
     std::uint32_t getFlags() const { return m_flags; }
+    /// Owned, unless it is the parent node's very object.
+    UserData* getUserData() const { return m_userData; }
     std::size_t getChildCount() const { return m_children.size(); }
     Node* getChild(std::size_t i) const { return i < m_children.size() ? m_children[i] : nullptr; }
     std::size_t getAttributeCount() const { return m_attrs.size(); }
@@ -463,8 +572,14 @@ public:
 
     Take() { box.setempty(); }
     void resizeFrames(std::uint32_t n);
-    /// Box of the frame at a time, joined into `out`; nothing for times outside the take.
-    void addBoxAt(const MayaTime& t, Ybbox3<float>& out) const;
+    /// Moves the end, recounts the frames and resizes the per-frame lists, keeping what they hold
+    /// (new offsets 0, new boxes empty).
+    void extendTimeEnd(const MayaTime& newEnd);
+    /// The box of the frames around a time (clamped into the take); empty without per-frame boxes.
+    Ybbox3<float> getTimeBBox(const MayaTime& t) const;
+    /// The same rule over any run of per-frame boxes that starts at `start` and steps by `step`.
+    static Ybbox3<float> boxAt(const std::vector<Ybbox3<float>>& boxes, const MayaTime& start, const MayaTime& step,
+                               const MayaTime& t);
 
     /// (t - start) in the step's unit over the step's value.
     double framePosition(const MayaTime& t) const;
@@ -482,22 +597,37 @@ public:
     std::size_t size() const { return m_takes.size(); }
     Map::const_iterator begin() const { return m_takes.begin(); }
     Map::const_iterator end() const { return m_takes.end(); }
+    struct TimeRange {
+        MayaTime start, end;
+    };
     const Take* find(std::uint32_t id) const;
     bool has(std::uint32_t id) const { return m_takes.count(id) != 0; }
-    void add(const std::shared_ptr<Take>& t);
+    /// Adds a take under its id (InternalException when the id is taken) and widens the id's time
+    /// range and the overall bounds.
+    void push_back(const std::shared_ptr<Take>& t);
+    /// Removes the take only: its time range and weight stay. Returns the number removed.
+    std::size_t erase(std::uint32_t id);
+    Map::const_iterator erase(Map::const_iterator it);
+    /// Empties the takes and time ranges; the next push_back restarts the overall bounds.
     void clear();
+    void updateTimeBounds(const Take& t);
+    const TimeRange* getTimeRange(std::uint32_t id) const;
     std::uint32_t getBBoxFrameCount() const;
     void buildBBox(const Ybbox3<float>& base);
-    /// Blending weights of the takes; take 0 is the base and always weighs 0.
+    /// The scene's per-frame box around a time; empty without boxes or takes.
+    Ybbox3<float> getTimeBBox(const MayaTime& t) const;
+    /// Blending weights of the takes; take 0 is the base and always weighs 0, and an id without a
+    /// take takes no weight.
     void setTakeWeight(std::uint32_t id, float w) {
-        if (id != 0) m_weights[id] = w;
+        if (id != 0 && has(id)) m_weights[id] = w;
     }
     float getTakeWeight(std::uint32_t id) const {
         const auto it = m_weights.find(id);
         return it == m_weights.end() ? 0.0f : it->second;
     }
     const std::map<std::uint32_t, float>& weights() const { return m_weights; }
-    /// The takes that make up time t for an id, and the time to use (clamped into the base take).
+    /// The takes that make up time t for an id, and the time to use (clamped into the id's range for
+    /// the base take 0; another id outside its range gives none).
     MayaTime getAllTakes(const MayaTime& t, std::uint32_t id, std::vector<const Take*>& out) const;
     MayaTime startTime, endTime;
     /// The overall start and end of the takes held.
@@ -510,6 +640,7 @@ public:
 
 private:
     Map m_takes;
+    std::map<std::uint32_t, TimeRange> m_ranges;
     std::map<std::uint32_t, float> m_weights;
 };
 
@@ -532,14 +663,22 @@ public:
     PackedAttr* getVariablePackedAttrByID(std::uint32_t id) const;
     void resetAttrID(Attr* attr, std::uint32_t newID);
 
+    /// Caller data hung on the scene; owned, destroyed by clear() or a replacement.
+    UserData* getUserData() const { return m_userData.get(); }
+    void setUserData(UserData* d) { m_userData.reset(d); }
     UserTags& getUserTags() { return m_userTags; }
     const UserTags& getUserTags() const { return m_userTags; }
-    void setName(const std::string& n) { m_userTags.setTag("name", n); }
-    std::string getName() const { return m_userTags.getTag("name"); }
-    void setApplication(const std::string& a) { m_userTags.setTag("application", a); }
-    std::string getApplication() const { return m_userTags.getTag("application"); }
+    void setName(const std::string& n) { m_userTags.setTag(kTagName, n); }
+    std::string getName() const { return m_userTags.getTag(kTagName); }
+    void setApplication(const std::string& a) { m_userTags.setTag(kTagApplication, a); }
+    std::string getApplication() const { return m_userTags.getTag(kTagApplication); }
     static std::uint32_t getDefaultToolVersion() { return 1; }
     static std::uint32_t getDefaultFormatVersion() { return 0x03050000u; }
+    static std::string getDefaultToolVersionString();
+    static std::string getDefaultFormatVersionString();
+    /// User-tag keys of the scene name and the application.
+    static constexpr const char kTagName[] = "name";
+    static constexpr const char kTagApplication[] = "application";
     std::string getToolVersionString() const;
     std::string getFormatVersionString() const;
 
@@ -573,11 +712,15 @@ public:
                                 const float (&w)[4]) const;
     void blendAnimatedData(Frame* out, const Frame* base, const Frame* layer, float x) const;
     void blendDeltaAnimatedData(Frame* out, const Frame* d, float x) const;
+    /// out <- b - a for every animated data attribute.
+    void deltaAnimatedData(Frame* out, const Frame* a, const Frame* b) const;
 
     Take* getStaticTake() const { return m_staticTake.get(); }
     Takes& getTakes() { return m_takes; }
     const Takes& getTakes() const { return m_takes; }
     Ybbox3<float> getBBox() const;
+    /// The takes' box around a time, widened by the static take's box.
+    Ybbox3<float> getTimeBBox(const MayaTime& t) const;
 
     std::int32_t p_nextNodeID() { return m_nodeCount++; }
     std::uint32_t p_nextAttrID() { return m_attrCount++; }
@@ -602,13 +745,19 @@ private:
     std::unordered_map<std::string, Node*> m_nodesByPath;
     std::unique_ptr<Take> m_staticTake;
     Takes m_takes;
+    std::unique_ptr<UserData> m_userData;
 };
 
 /// One frame of attribute data laid out for a scene.
 class Frame {
 public:
+    /// Starts filling the frame for a scene; an access type other than static or animated is
+    /// reported on ybwarn and keeps the fixed size of the previous write (false).
     bool beginWrite(const Scene* scene, AttrAccessType access);
+    /// Reports every variable-size attribute of an animated frame still not placed.
     void endWrite();
+    /// Back to the empty state; the buffer keeps its memory for the next frame.
+    void clear();
     /// Records the element count and byte offset of a variable-size attribute in this frame and grows
     /// the buffer to hold them; false (with a warning) for a fixed-size attribute or a size beyond 4 GiB.
     bool setVariableAttr(const DataAttr* attr, std::uint32_t count, std::uint32_t offset);
@@ -618,6 +767,15 @@ public:
     /// Places a variable-size packed attribute's records after everything placed so far, and each
     /// member at its first byte within them.
     bool allocateVariableSizeAttr(const PackedAttr* attr, std::uint32_t count);
+    /// Places a variable-size data attribute after everything placed so far.
+    bool allocateVariableSizeAttr(const DataAttr* attr, std::uint32_t count);
+    /// The step shared by the placements: records (count, offset) and grows the frame to hold
+    /// byteCount bytes from the offset (once per sub-frame sample for a multi-sample attribute).
+    bool setVariableAttr(const Attr* attr, std::uint32_t count, std::uint32_t offset, std::uint32_t byteCount);
+    /// The attribute's data belong to this frame: animated data to animated frames, the rest to static ones.
+    bool isAttrAccessible(const DataAttr* attr) const;
+    /// False only for a variable-size attribute that beginWrite left unplaced and nothing placed since.
+    bool isAttrAllocated(const Attr* attr) const;
     std::uint32_t getVariableAttrSize(const Attr* attr) const;
     std::uint32_t getVariableAttrOffset(const Attr* attr) const;
     /// Bytes a variable-size attribute needs at an offset with a count (sub-frames included), in 64 bits:
@@ -637,10 +795,12 @@ public:
     std::size_t getBufferSize() const { return m_data.size(); }
 
 private:
+    // A player marks its frames' access before anything is read into them.
+    friend class ScenePlayer;
+    /// Offset 0xFFFFFFFF with count 0: not placed.
     struct VarEntry {
         std::uint32_t count = 0;
-        std::uint32_t offset = 0;
-        bool allocated = false;
+        std::uint32_t offset = 0xFFFFFFFFu;
     };
     const Scene* m_scene = nullptr;
     AttrAccessType m_access = AccessUnset;
@@ -649,6 +809,8 @@ private:
     std::vector<unsigned char> m_data;
     std::map<std::uint32_t, VarEntry> m_var;
     bool place(std::uint32_t id, std::uint32_t count, std::uint32_t offset, std::uint64_t extent);
+    /// The warning for a fixed-size attribute handed to a variable-size placement.
+    void warnFixed(const char* verb, const Attr& attr, std::uint32_t fixedCount, std::uint32_t count) const;
 };
 
 }  // namespace Ybake

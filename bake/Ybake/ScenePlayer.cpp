@@ -1,4 +1,5 @@
 #include "ScenePlayer.h"
+#include "YbakeDiag.h"
 
 #include <cmath>
 #include <iostream>
@@ -61,13 +62,30 @@ bool Take::frameCatmullRomInterpolation(const MayaTime& t, std::uint32_t (&frame
 
 MayaTime Takes::getAllTakes(const MayaTime& t, std::uint32_t id, std::vector<const Take*>& out) const {
     out.clear();
+    const TimeRange* range = getTimeRange(id);
     const Take* take = find(id);
-    if (!take) return t;
+    if (!range || !take) return t;
     MayaTime u = t;
-    if (u < take->start) u = take->start;
-    if (u > take->end) u = take->end;
+    if (u < range->start) u = range->start;
+    if (u > range->end) u = range->end;
     if (id != 0 && u != t) return t;
-    out.push_back(take);
+    if (take->start <= u && u <= take->end) {
+        out.push_back(take);
+        return u;
+    }
+    // The id's range is wider than its take (an earlier take of the id was replaced): the take lies
+    // wholly before or after the time.
+    const Take* before = nullptr;
+    const Take* after = nullptr;
+    if (take->end < u)
+        before = take;
+    else if (take->start > u)
+        after = take;
+    else
+        YBAKE_DEBUG_IN("bake/Ybake/Takes", "getAllTakes", " * Not What We're Looking For (" << u << ") vs [" << take->start << ", "
+                                                                      << take->end);
+    if (before) out.push_back(before);
+    if (after) out.push_back(after);
     return u;
 }
 
@@ -85,8 +103,27 @@ bool sameCount(const DataAttr& a, const Frame& x, const Frame& y) { return a.get
 }  // namespace
 
 void Scene::interpolateAnimatedData(Frame* out, const Frame* b, float t) const {
+    // Multi-sample data hold their own samples across the frame: they are mixed between those below.
     eachAnimated(*this, [&](const DataAttr& a) {
-        if (sameCount(a, *out, *b)) a.interpolate(out, b, t);
+        const bool samples = (a.getFlags() & AttrFlags::SubFrames) && a.isVariable();
+        if (!samples && sameCount(a, *out, *b)) a.interpolate(out, b, t);
+    });
+    if (subFrameCount <= 1) return;
+    const double step = (subFrameEnd - subFrameStart) / (subFrameCount - 1);
+    if (!(step > 0.0) || !std::isfinite(step)) return;
+    const double pos = std::floor((static_cast<double>(t) - subFrameStart) / step);
+    const std::uint32_t k =
+        pos < 0.0 ? 0u : static_cast<std::uint32_t>(std::min<double>(pos, static_cast<double>(subFrameCount - 2)));
+    const double base = subFrameStart + k * step;
+    const float s = static_cast<float>((static_cast<double>(t) - base) / step);
+    for (const auto& a : m_variable.attrs)
+        if ((a->getFlags() & AttrFlags::SubFrames) && a->getSize(*out) != 0)
+            a->interpolateSubFrame(out, out, k, k + 1, s);
+}
+
+void Scene::deltaAnimatedData(Frame* out, const Frame* a, const Frame* b) const {
+    eachAnimated(*this, [&](const DataAttr& d) {
+        if (sameCount(d, *a, *b) && sameCount(d, *out, *a)) d.delta(out, a, b);
     });
 }
 
@@ -117,7 +154,12 @@ void ScenePlayer::MultiFrame::resize(std::size_t n) {
     while (m_frames.size() < n) m_frames.push_back(std::make_unique<Frame>());
 }
 
-void ScenePlayer::checkFrames() { m_multi.resize(interpolationMode == 1 ? 3 : 1); }
+void ScenePlayer::checkFrames() {
+    m_multi.resize(interpolationMode == 1 ? 3 : 1);
+    m_staticFrame->m_access = AccessStatic;
+    for (Frame* f : {&m_play, &m_base, &m_blend}) f->m_access = AccessAnimated;
+    for (std::size_t i = 0; i < m_multi.size(); ++i) m_multi[i].m_access = AccessAnimated;
+}
 
 void ScenePlayer::clear() {
     m_lastTime = MayaTime(0, MayaTime::Invalid);
@@ -143,12 +185,14 @@ bool ScenePlayer::playTime(const MayaTime& t) {
             if (a->first != b->first || !(a->second == b->second)) same = false;
         if (same) return true;
     }
-    if (!interpolateFrame(&m_play, t, 0)) {
+    const Takes& takes = m_scene->getTakes();
+    if (m_scene->formatVersion == kFormat_USD) {
+        // A stage answers by time; each take asks at its own frame position.
+        for (const auto& kv : takes) m_stream->readFrameAtTime(&m_play, kv.second->framePosition(t));
+    } else if (!interpolateFrame(&m_play, t, 0)) {
         m_valid = false;
         return false;
-    }
-    const Takes& takes = m_scene->getTakes();
-    if (takeBlending && takes.size() > 1) {
+    } else if (takeBlending && takes.size() > 1) {
         m_base = m_play;
         for (const auto& kv : takes) {
             const float w = takes.getTakeWeight(kv.first);
@@ -221,6 +265,8 @@ void ScenePlayer::getVectorAttrBounds(const TypedDataAttr<Yvec3<float>>* attr, c
     mx = Yvec3<float>(-inf, -inf, -inf);
     const Frame& f = (attr->getFlags() & AttrFlags::Animated) ? m_play : *m_staticFrame;
     if (!attr->address(f)) return;
+    // Values are read as a plain run of vectors: refused for a member of a wider packed record.
+    (void)static_cast<const Yvec3<float>*>(attr->getData(&f));
     const std::uint32_t n = attr->getSize(f);
     for (std::uint32_t i = 0; i < n; ++i) {
         Yvec3<float> p = attr->get(f, i);
@@ -240,12 +286,15 @@ std::uint32_t ScenePlayer::getDataSize(const MayaTime& from, const MayaTime& to)
     const MayaTime last = m_lastTime;
     std::uint32_t size = m_staticFrame->getFrameSize();
     MayaTime t = from;
+    const bool forward = from <= to;
     for (;;) {
         playTime(t);
         size += m_play.getFrameSize();
         if (t == to) break;
-        if (t < to) ++t;
+        if (forward) ++t;
         else --t;
+        // A `to` between whole units is never met exactly: stop once the steps have passed it.
+        if (forward ? t > to : t < to) break;
     }
     playTime(last);
     return size;

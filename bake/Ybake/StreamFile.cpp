@@ -85,35 +85,58 @@ void StreamFile::openWrite(const std::string& path) {
     }
 }
 
-std::uint32_t StreamFile::readHeaderVersion() {
+void StreamFile::readHeader(Scene* scene) {
     YBAKE_FILE_CONTEXT(this);
-    if (m_usd) return kFormat_USD;
-    unsigned char magic[8];
-    const std::int64_t got = read(magic, 8);
-    if (got != 8)
-        throw StreamFileIOException(__FILE__, __LINE__, "Failed to bake signature - req %ld bytes, got %ld bytes @%ld",
-                                    8L, static_cast<long>(got), static_cast<long>(m_pos));
-    if (std::memcmp(magic, s_BakeFileMagic, 8) != 0)
-        throw StreamFileDataException(__FILE__, __LINE__, "File not a valid bake file - signature mismatch");
-    unsigned char v[4];
-    const std::int64_t gotV = read(v, 4);
-    if (gotV != 4)
-        throw StreamFileIOException(__FILE__, __LINE__,
-                                    "Failed to read header version - req %lu bytes, got %ld bytes @%ld (uint32_t)", 4UL,
-                                    static_cast<long>(gotV), static_cast<long>(m_pos));
-    const std::uint32_t version = v[0] | (v[1] << 8) | (v[2] << 16) | (static_cast<std::uint32_t>(v[3]) << 24);
-    checkFormatVersion(version);
-    return version;
+    if (!m_usd) {
+        unsigned char magic[8];
+        const std::int64_t got = read(magic, 8);
+        if (got != 8)
+            throw StreamFileIOException(__FILE__, __LINE__,
+                                        "Failed to bake signature - req %ld bytes, got %ld bytes @%ld", 8L,
+                                        static_cast<long>(got), static_cast<long>(m_pos));
+        if (std::memcmp(magic, s_BakeFileMagic, 8) != 0)
+            throw StreamFileDataException(__FILE__, __LINE__, "File not a valid bake file - signature mismatch");
+    }
+    scene->clear();
+    readHeaderVersion(scene);
 }
 
-void StreamFile::writeHeaderVersion(std::uint32_t version) {
+void StreamFile::readHeaderVersion(Scene* scene) {
     YBAKE_FILE_CONTEXT(this);
-    if (m_usd) return;
+    std::uint32_t version = kFormat_USD;
+    if (!m_usd) {
+        unsigned char v[4];
+        const std::int64_t got = read(v, 4);
+        if (got != 4)
+            throw StreamFileIOException(__FILE__, __LINE__,
+                                        "Failed to read header version - req %lu bytes, got %ld bytes @%ld (uint32_t)",
+                                        4UL, static_cast<long>(got), static_cast<long>(m_pos));
+        version = v[0] | (v[1] << 8) | (v[2] << 16) | (static_cast<std::uint32_t>(v[3]) << 24);
+    }
+    scene->formatVersion = version;
+    m_impl.reset(StreamFileImplementation_manufacture(version));
+}
+
+void StreamFile::writeHeader(const Scene* scene) {
+    YBAKE_FILE_CONTEXT(this);
+    if (m_usd) {
+        // A USD name gets the USD layout, whatever version the scene carries.
+        m_impl.reset(StreamFileImplementation_manufacture(kFormat_USD));
+        return;
+    }
     const std::int64_t wrote = write(s_BakeFileMagic, 8);
     if (wrote != 8)
         throw StreamFileIOException(__FILE__, __LINE__,
                                     "Failed to write header magic - req %lu bytes, wrote %ld bytes @%ld (uint32_t)", 8UL,
                                     static_cast<long>(wrote), static_cast<long>(m_pos));
+    writeHeaderVersion(scene);
+}
+
+void StreamFile::writeHeaderVersion(const Scene* scene) {
+    YBAKE_FILE_CONTEXT(this);
+    const std::uint32_t version = scene->formatVersion;
+    // An unknown version is refused before any of it reaches the file.
+    checkFormatVersion(version);
     const unsigned char v[4] = {static_cast<unsigned char>(version), static_cast<unsigned char>(version >> 8),
                                 static_cast<unsigned char>(version >> 16), static_cast<unsigned char>(version >> 24)};
     const std::int64_t wroteV = write(v, 4);
@@ -121,7 +144,7 @@ void StreamFile::writeHeaderVersion(std::uint32_t version) {
         throw StreamFileIOException(__FILE__, __LINE__,
                                     "Failed to write header version - req %lu bytes, got %ld bytes @%ld (uint32_t)",
                                     4UL, static_cast<long>(wroteV), static_cast<long>(m_pos));
-    checkFormatVersion(version);
+    m_impl.reset(StreamFileImplementation_manufacture(version));
 }
 
 void StreamFile::dropReadAhead() {
@@ -280,9 +303,7 @@ bool StreamFile::beginReading(const std::string& path, Scene* scene, Frame* stat
     return guarded([&] {
         openRead(path);
         FdHold hold(m_fd);
-        scene->clear();
-        scene->formatVersion = readHeaderVersion();
-        m_impl.reset(StreamFileImplementation_manufacture(scene->formatVersion));
+        readHeader(scene);
         return lite ? m_impl->readBeginLite(this, scene, staticFrame) : m_impl->readBegin(this, scene, staticFrame);
     });
 }
@@ -298,7 +319,7 @@ bool StreamFile::readBeginLite(const std::string& path, Scene* scene, Frame* sta
 }
 
 bool StreamFile::readFrame(Frame* frame, std::uint32_t frameIndex, const Take* take) {
-    YBAKE_FILE_CONTEXT(this);
+    YBAKE_FRAME_CONTEXT(this, frameIndex, take);
     if (!m_impl) throw StreamFileIOException(__FILE__, __LINE__, "File not open");
     FdHold hold(m_fd);
     return m_impl->readFrame(frame, frameIndex, take);
@@ -320,9 +341,7 @@ bool StreamFile::writeBegin(const std::string& path, const Scene* scene, const F
     return guarded([&] {
         openWrite(path);
         FdHold hold(m_fd);
-        writeHeaderVersion(scene->formatVersion);
-        // A USD name gets the USD layout, whatever version the scene carries.
-        m_impl.reset(StreamFileImplementation_manufacture(m_usd ? kFormat_USD : scene->formatVersion));
+        writeHeader(scene);
         const bool ok = m_impl->writeBegin(this, scene, staticFrame);
         if (flushWrite() < 0) throw StreamFileIOException(Errno{m_lastError}, __FILE__, __LINE__, "Unable to flush frame data");
         return ok;
@@ -330,7 +349,7 @@ bool StreamFile::writeBegin(const std::string& path, const Scene* scene, const F
 }
 
 bool StreamFile::writeFrame(const Frame* frame, std::uint32_t frameIndex, const Take* take) {
-    YBAKE_FILE_CONTEXT(this);
+    YBAKE_FRAME_CONTEXT(this, frameIndex, take);
     if (!m_impl) throw StreamFileIOException(__FILE__, __LINE__, "File not open");
     FdHold hold(m_fd);
     const bool ok = m_impl->writeFrame(frame, frameIndex, take);

@@ -47,9 +47,14 @@ public:
     void openRead(const std::string& path);
     void openWrite(const std::string& path);
 
-    /// Checks the signature and reads the version (0x3F3F3F3F for USD names without reading).
-    std::uint32_t readHeaderVersion();
-    void writeHeaderVersion(std::uint32_t version);
+    /// Checks the signature (none for USD names), empties the scene and reads the version.
+    void readHeader(Scene* scene);
+    /// Reads the version into the scene (0x3F3F3F3F for USD names without reading) and makes its layout.
+    void readHeaderVersion(Scene* scene);
+    /// Writes the signature and the scene's version (nothing for USD names, which get the USD layout).
+    void writeHeader(const Scene* scene);
+    /// Writes the scene's version and makes its layout.
+    void writeHeaderVersion(const Scene* scene);
 
     std::int64_t read(void* dst, std::size_t length);
     std::int64_t write(const void* src, std::size_t length);

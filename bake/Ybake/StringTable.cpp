@@ -23,11 +23,11 @@ std::uint32_t StringTable::findString(const std::string& s) const {
     return it == m_index.end() ? NoIndex : it->second;
 }
 
-std::string StringTable::getString(std::uint32_t index) const {
-    if (index == NoIndex) return EmptyString;
+const char* StringTable::getString(std::uint32_t index) const {
+    if (index == NoIndex) return EmptyString.c_str();
     if (index >= m_starts.size()) throw std::out_of_range("StringTable::getString: index out of range");
     // Blocks are checked by setStrings: every start lies inside the data, which ends with NUL.
-    return std::string(m_data.data() + m_starts[index]);
+    return m_data.data() + m_starts[index];
 }
 
 const std::uint32_t* StringTable::getStringStart() const {

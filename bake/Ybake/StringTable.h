@@ -14,8 +14,9 @@ public:
 
     std::uint32_t addString(const std::string& s);
     std::uint32_t findString(const std::string& s) const;
-    /// The string of an index; NoIndex gives the empty string, an index past the table throws std::out_of_range.
-    std::string getString(std::uint32_t index) const;
+    /// The string of an index, running to its NUL byte inside the table's data; NoIndex gives the
+    /// empty string, an index past the table throws std::out_of_range.
+    const char* getString(std::uint32_t index) const;
     std::uint32_t getStringCount() const { return static_cast<std::uint32_t>(m_starts.size()); }
     std::uint32_t getStringDataCount() const { return static_cast<std::uint32_t>(m_data.size()); }
     /// The arrays as stored in a block; throw std::out_of_range while empty.

@@ -61,11 +61,8 @@ constexpr std::uint32_t MeshBit = 0x80000000u;
 /// member interleaved with others (a record wider than its element) is refused as it always was.
 template <typename T>
 std::vector<T> memberValues(SceneFilePlayer& player, const TypedDataAttr<T>* attr) {
-    if (attr && (attr->getFlags() & Ybake::AttrFlags::PackedChild) && attr->getStride() != sizeof(T))
-        throw InternalException(
-            "Programmer exception! unsafe conversion of packed TypedDataAttr::const_iterator (stride %u) to "
-            "pointer-to-const-TypedDataAttr::value_type (sizeof %lu)",
-            attr->getStride(), static_cast<unsigned long>(sizeof(T)));
+    // The conversion of a strided iterator to a plain pointer is what refuses a wider record.
+    if (attr) (void)static_cast<const T*>(typename TypedDataAttr<T>::const_iterator(attr->getStride(), nullptr));
     return Ybake::meshvalues::valuesOf(player, attr);
 }
 

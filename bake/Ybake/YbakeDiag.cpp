@@ -58,9 +58,26 @@ std::string getVersionString(unsigned int v) {
 
 namespace detail {
 
+std::string sourceName(const char* file) {
+    std::string f = file ? file : "";
+    // From the top folder of the library's sources, so that build paths do not leak into messages.
+    std::size_t at = f.rfind("/bake/");
+    if (at != std::string::npos)
+        f.erase(0, at + 1);
+    const std::size_t slash = f.rfind('/');
+    const std::size_t dot = f.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) f.erase(dot);
+    return f;
+}
+
+void debugLine(const char* source, int line, const char* function, const std::string& msg) {
+    std::cout << "\x1b[36m" << sourceName(source) << "\x1b[0m:\x1b[31m" << line << "\x1b[0m:\x1b[33m" << function
+              << "\x1b[0m: \x1b[32m" << msg << "\x1b[0m" << std::endl;
+}
+
 namespace {
 void colouredLine(std::ostream& os, const char* tag, const char* file, int line, const std::string& msg) {
-    os << tag << "\x1b[0m\x1b[36m" << file << "\x1b[0m:\x1b[31m" << line << "\x1b[0m: \x1b[32m" << msg
+    os << tag << "\x1b[0m\x1b[36m" << sourceName(file) << "\x1b[0m:\x1b[31m" << line << "\x1b[0m: \x1b[32m" << msg
        << "\x1b[0m" << std::endl;
 }
 }  // namespace

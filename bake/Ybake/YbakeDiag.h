@@ -32,6 +32,10 @@ struct EnvVars {
 std::string getVersionString(unsigned int version);
 
 namespace detail {
+/// The repository path of a source file without its extension ("/x/bake/Ybake/Frame.cpp" gives
+/// "bake/Ybake/Frame"); a name already in that form is kept.
+std::string sourceName(const char* file);
+void debugLine(const char* source, int line, const char* function, const std::string& msg);
 void warnLine(const char* file, int line, const std::string& msg);
 void errorLine(const char* file, int line, const std::string& msg);
 void gatedError(const char* file, int line, const std::string& msg);
@@ -59,4 +63,18 @@ void gatedInfo(const std::string& msg);
         std::ostringstream ybake_os_;                                            \
         ybake_os_ << expr;                                                       \
         ::Ybake::detail::gatedError(__FILE__, __LINE__, ybake_os_.str());        \
+    } while (0)
+/// Warning in the name of another source of the library (a class whose code lives in a shared file).
+#define YBAKE_WARN_IN(source, expr)                                              \
+    do {                                                                         \
+        std::ostringstream ybake_os_;                                            \
+        ybake_os_ << expr;                                                       \
+        ::Ybake::detail::warnLine(source, __LINE__, ybake_os_.str());            \
+    } while (0)
+/// Debug line on standard output with the reporting function's name.
+#define YBAKE_DEBUG_IN(source, function, expr)                                   \
+    do {                                                                         \
+        std::ostringstream ybake_os_;                                            \
+        ybake_os_ << expr;                                                       \
+        ::Ybake::detail::debugLine(source, __LINE__, function, ybake_os_.str()); \
     } while (0)

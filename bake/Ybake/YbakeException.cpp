@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "Scene.h"
 #include "StreamFile.h"
 
 namespace Ybake {
@@ -105,6 +106,19 @@ std::string StreamFileExceptionContextFile::getContext(const char* exceptionName
         const std::string path = m_stream ? m_stream->pathOrEmpty() : std::string();
         std::snprintf(buf, sizeof buf, " [%s in File '%s']\n[called by %s(%s:%d)]", exceptionName, path.c_str(),
                       m_signature, file, line);
+    } else {
+        std::snprintf(buf, sizeof buf, "\n[after %s(%s:%d...)]", m_signature, m_file, m_line);
+    }
+    return buf;
+}
+
+std::string StreamFileExceptionContextFrame::getContext(const char* exceptionName, const char* file, int line) const {
+    char buf[2048];
+    if (exceptionName) {
+        const std::string path = m_stream ? m_stream->pathOrEmpty() : std::string();
+        std::snprintf(buf, sizeof buf, " [%s at Frame %u/%u of Take %d in File '%s']\n[called by %s(%s:%d)]",
+                      exceptionName, m_frame, m_take ? m_take->frameCount : 0u, m_take ? static_cast<int>(m_take->id) : -1,
+                      path.c_str(), m_signature, file, line);
     } else {
         std::snprintf(buf, sizeof buf, "\n[after %s(%s:%d...)]", m_signature, m_file, m_line);
     }

@@ -8,8 +8,11 @@ namespace Ybake {
 
 class StreamFile;
 
+/// Base of every exception the bake library raises.
+class Exception : public std::exception {};
+
 /// Broken internal rules; the message is formatted printf-style (at most 8192 bytes).
-class InternalException : public std::exception {
+class InternalException : public Exception {
 public:
     explicit InternalException(const char* format, ...) __attribute__((format(printf, 2, 3)));
     ~InternalException() override;
@@ -95,7 +98,28 @@ private:
     const StreamFile* m_stream;
 };
 
+class Take;
+
+/// A running frame operation: names the frame and its take as well as the file.
+class StreamFileExceptionContextFrame : public StreamFileExceptionContext {
+public:
+    StreamFileExceptionContextFrame(const char* file, int line, const char* signature, const StreamFile* sf,
+                                    unsigned int frameIndex, const Take* take)
+        : StreamFileExceptionContext(file, line), m_signature(signature), m_stream(sf), m_frame(frameIndex),
+          m_take(take) {}
+    std::string getContext(const char* exceptionName, const char* file, int line) const override;
+
+private:
+    const char* m_signature;
+    const StreamFile* m_stream;
+    unsigned int m_frame;
+    const Take* m_take;
+};
+
 }  // namespace Ybake
 
+#define YBAKE_FRAME_CONTEXT(sf, frameIndex, take)                                                            \
+    ::Ybake::StreamFileExceptionContextFrame ybake_ctx_(__FILE__, __LINE__, __PRETTY_FUNCTION__, (sf), (frameIndex), \
+                                                        (take))
 #define YBAKE_FILE_CONTEXT(sf) \
     ::Ybake::StreamFileExceptionContextFile ybake_ctx_(__FILE__, __LINE__, __PRETTY_FUNCTION__, (sf))

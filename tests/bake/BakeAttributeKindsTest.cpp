@@ -37,8 +37,13 @@ TEST(BakeArrayAttr, SlotsNamesAndFullArrays) {
     EXPECT_EQ(ArrayAttr::create(nullptr, "q", "q", slots, 0, nullptr), nullptr);
     EXPECT_EQ(StringAttr::create(nullptr, "r", "r", "", 0, nullptr), nullptr);
     SetErrStream(std::cerr);
-    EXPECT_NE(err.str().find("Can't Create Array Attribute q, Nothing Specified As Parent"), std::string::npos);
-    EXPECT_NE(err.str().find("Can't Create String Attribute r, Parent Attr Is Null"), std::string::npos);
+    StringAttr* byCount = StringAttr::create(n, "sc", "sc", 7u, 0, nullptr);
+    ASSERT_NE(byCount, nullptr);
+    EXPECT_EQ(byCount->values(), std::vector<std::string>{""}) << "the count form starts with one empty text";
+    // Whole plain lines, one per failed creation.
+    EXPECT_EQ(err.str(),
+              "Can't Create Array Attribute q, Nothing Specified As Parent\n"
+              "Can't Create String Attribute r, Parent Attr Is Null\n");
     std::set<std::uint32_t> none;
     ArrayAttr* empty = ArrayAttr::create(n, "e", "e", none, 0, nullptr);
     EXPECT_FALSE(empty->hasNullElements());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Ybake/FrameCodec.h"
+#include "Ybake/Scene.h"
 #include "Ybake/StreamFile.h"
 #include "Ybake/StringTable.h"
 #include "Ybake/YUnixFD.h"
@@ -17,7 +18,7 @@ using namespace Ybake;
 
 TEST(BakeStringTable, AddsFindsAndRejectsBadBlocks) {
     StringTable t;
-    EXPECT_EQ(t.getString(StringTable::NoIndex), "");
+    EXPECT_STREQ(t.getString(StringTable::NoIndex), "");
     EXPECT_THROW(t.getString(0), std::out_of_range);
     EXPECT_THROW(t.getStringStart(), std::out_of_range);
     EXPECT_THROW(t.getStringData(), std::out_of_range);
@@ -29,11 +30,11 @@ TEST(BakeStringTable, AddsFindsAndRejectsBadBlocks) {
     EXPECT_EQ(t.getStringStart()[0], 0u);
     EXPECT_EQ(t.getStringStart()[1], 2u);
     EXPECT_EQ(t.addString(""), 2u);
-    EXPECT_EQ(t.getString(2), "");
+    EXPECT_STREQ(t.getString(2), "");
 
     StringTable r;
     r.setStrings(t.getStringStart(), 2, t.getStringData(), 4);
-    EXPECT_EQ(r.getString(1), "b");
+    EXPECT_STREQ(r.getString(1), "b");
     EXPECT_EQ(r.findString("b"), StringTable::NoIndex);
     EXPECT_EQ(r.addString("b"), 2u);
     r.clear();
@@ -112,7 +113,9 @@ TEST_F(BakeStreamFile, HeaderSignatureAndVersions) {
     {
         StreamFile sf;
         sf.openWrite(p);
-        sf.writeHeaderVersion(kFormat_1_5);
+        Scene out;
+        out.formatVersion = kFormat_1_5;
+        sf.writeHeader(&out);
         ASSERT_EQ(sf.flushWrite(), 12);
     }
     const std::string bytes = mavotest::readFile(p);
@@ -121,7 +124,22 @@ TEST_F(BakeStreamFile, HeaderSignatureAndVersions) {
     EXPECT_EQ(bytes.substr(8), std::string("\x00\x00\x05\x03", 4));
     StreamFile rd;
     rd.openRead(p);
-    EXPECT_EQ(rd.readHeaderVersion(), kFormat_1_5);
+    Scene in;
+    in.formatVersion = 0;
+    new Node(in, nullptr, "t", "left-over", 0, nullptr);
+    rd.readHeader(&in);
+    EXPECT_EQ(in.formatVersion, kFormat_1_5);
+    EXPECT_EQ(in.getRootCount(), 0u) << "reading a header starts the scene afresh";
+
+    // An unknown version is refused before anything is written.
+    {
+        StreamFile sf;
+        sf.openWrite(dir.file("v.bake"));
+        Scene odd;
+        odd.formatVersion = 0x03060000u;
+        EXPECT_THROW(sf.writeHeaderVersion(&odd), StreamFileDataException);
+        EXPECT_EQ(sf.flushWrite(), 0);
+    }
 
     const struct {
         std::string content;
@@ -135,8 +153,9 @@ TEST_F(BakeStreamFile, HeaderSignatureAndVersions) {
         mavotest::writeFile(p, b.content);
         StreamFile s;
         s.openRead(p);
+        Scene sc;
         try {
-            s.readHeaderVersion();
+            s.readHeader(&sc);
             ADD_FAILURE() << "accepted " << b.message;
         } catch (const StreamFileException& e) {
             EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
@@ -170,8 +189,9 @@ TEST_F(BakeStreamFile, UsdNamesAndOpenFailure) {
     mavotest::writeFile(dir.file("short.bake"), "xx");
     sf.openRead(dir.file("short.bake"));
     errno = EACCES;
+    Scene sc;
     try {
-        sf.readHeaderVersion();
+        sf.readHeader(&sc);
         FAIL();
     } catch (const StreamFileIOException& e) {
         EXPECT_EQ(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();

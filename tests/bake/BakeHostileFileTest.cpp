@@ -198,3 +198,36 @@ TEST(BakeHostileFile, BrokenSceneRulesAreDamagedData) {
     EXPECT_NE(msg.find("Invalid scene description: Packed attr 'packed' child 'uv' size mismatch"), std::string::npos)
         << msg;
 }
+
+TEST(BakeHostileFile, FrameErrorsNameTheFrameAndTake) {
+    mavotest::TempDir dir;
+    const std::string path = dir.file("frames.bake");
+    std::string bytes = writeScene(path, kFormat_1_2, FrameCodecFactoryManager::ZlibID);
+    std::int64_t record = -1;
+    std::uint32_t takeID = 0;
+    {
+        Scene scene;
+        Frame staticFrame;
+        StreamFile sf;
+        ASSERT_TRUE(sf.readBegin(path, &scene, &staticFrame));
+        ASSERT_EQ(scene.getTakes().size(), 1u);
+        const Take& take = *scene.getTakes().begin()->second;
+        takeID = take.id;
+        ASSERT_EQ(take.frameOffsets.size(), 3u);
+        record = take.frameOffsets[1];
+        sf.readEnd();
+    }
+    // The record's variable-attribute count follows its two offsets and its encoded size.
+    ASSERT_GT(record, 0);
+    ASSERT_LT(static_cast<std::size_t>(record) + 24, bytes.size());
+    putU32(bytes, static_cast<std::size_t>(record) + 20, 7);
+    mavotest::writeFile(path, bytes);
+
+    std::string msg;
+    EXPECT_FALSE(readAll(path, &msg));
+    EXPECT_NE(msg.find("Variable-sized attribute count mismatch (read 7, expected "), std::string::npos) << msg;
+    const std::string where = " [StreamFileDataException at Frame 1/3 of Take " + std::to_string(takeID) + " in File '" +
+                              path + "']\n[called by ";
+    EXPECT_NE(msg.find(where), std::string::npos) << msg;
+    EXPECT_NE(msg.find("\n[after bool Ybake::StreamFile::readFrame("), std::string::npos) << msg;
+}

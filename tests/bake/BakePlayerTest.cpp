@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "Ybake/ItNode.h"
 #include "Ybake/ScenePlayer.h"
@@ -154,6 +155,66 @@ TEST(BakePlayer, BlendsWeightedTakesOverTheBase) {
     EXPECT_FLOAT_EQ(valueAt(pl), 4.0f);
     EXPECT_EQ(pl.getDataSize(MayaTime(3.0, MayaTime::FPS24), MayaTime(3.0, MayaTime::FPS24)), 24u)
         << "no static data, one play frame of two vectors";
+    // Frames 3, 4 and 5 up, or down from 5 to 3; an end between whole frames ends the walk at the
+    // last whole frame before it (frames 3 and 4 for an end at 4.5) instead of stepping for ever.
+    const MayaTime f3(3.0, MayaTime::FPS24), f5(5.0, MayaTime::FPS24), f45(4.5, MayaTime::FPS24);
+    EXPECT_EQ(pl.getDataSize(f3, f5), 72u);
+    EXPECT_EQ(pl.getDataSize(f5, f3), 72u);
+    EXPECT_EQ(pl.getDataSize(f3, f45), 48u);
+    EXPECT_EQ(pl.getDataSize(f5, f45), 24u);
+}
+
+TEST(BakePlayer, FramesFollowTheInterpolationMode) {
+    Scene s("modes");
+    s.beginDataDescription();
+    Node* n = new Node(s, nullptr, "t", "n", 0, nullptr);
+    auto* still = TypedDataAttr<float>::create(n, "s", "s", 1, 0, nullptr);
+    auto* moving = TypedDataAttr<float>::create(n, "m", "m", 1, AttrFlags::Animated, nullptr);
+    s.endDataDescription();
+    StreamFile sf;
+    ScenePlayer pl;
+    pl.setScene(&s);
+    pl.interpolationMode = 1;
+    pl.setReadData(&sf);
+    // Before anything is read, each frame already answers for the data it will hold.
+    EXPECT_TRUE(pl.getStaticFrame()->isAttrAccessible(still));
+    EXPECT_FALSE(pl.getStaticFrame()->isAttrAccessible(moving));
+    EXPECT_TRUE(pl.getPlayFrame().isAttrAccessible(moving));
+    EXPECT_FALSE(pl.getPlayFrame().isAttrAccessible(still));
+    EXPECT_TRUE(pl.playTime(MayaTime(1.0, MayaTime::FPS24))) << "a scene without takes has nothing to read";
+    EXPECT_TRUE(pl.playTimeValid());
+    pl.setReadData(nullptr);
+    EXPECT_FALSE(pl.playTime(MayaTime(1.0, MayaTime::FPS24))) << "no stream file: nothing plays";
+    EXPECT_FALSE(pl.playTimeValid());
+}
+
+TEST(BakePlayer, BoundsRefuseAVectorInsideAWiderRecord) {
+    Scene s("bounds");
+    s.beginDataDescription();
+    Node* n = new Node(s, nullptr, "t", "n", 0, nullptr);
+    PackedAttr* rec = PackedAttr::create(n, "rec", "rec", 0, nullptr);
+    auto* p = TypedDataAttr<Yvec3<float>>::create(rec, "p", "p", 2, 0, nullptr);
+    TypedDataAttr<float>::create(rec, "w", "w", 2, 0, nullptr);
+    auto* q = TypedDataAttr<Yvec3<float>>::create(n, "q", "q", 0, AttrFlags::VariableSize, nullptr);
+    s.endDataDescription();
+    Frame st;
+    st.beginWrite(&s, AccessStatic);
+    st.endWrite();
+    ScenePlayer pl;
+    pl.setScene(&s);
+    pl.setStaticFrame(&st);
+    Yvec3<float> mn, mx;
+    try {
+        pl.getVectorAttrBounds(p, nullptr, mn, mx);
+        ADD_FAILURE() << "a 16-byte record was read as a run of vectors";
+    } catch (const InternalException& e) {
+        EXPECT_STREQ(e.what(),
+                     "Programmer exception! unsafe conversion of packed TypedDataAttr::const_iterator (stride 16) to "
+                     "pointer-to-const-TypedDataAttr::value_type (sizeof 12)");
+    }
+    pl.getVectorAttrBounds(q, nullptr, mn, mx);
+    EXPECT_EQ(mn.x, std::numeric_limits<float>::infinity()) << "no values: the empty bounds";
+    EXPECT_EQ(mx.z, -std::numeric_limits<float>::infinity());
 }
 
 TEST(BakeItNode, ThreeOrders) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Ybake/Scene.h"
+#include "Ybake/ScenePlayer.h"
 #include "Ybake/StreamFile.h"
 #include "mavotest/FdCapture.h"
 #include "mavotest/Process.h"
@@ -44,6 +45,10 @@ TEST(BakeUsdBridgeChild, Run) {
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->get(f, 0), 2.5);
         EXPECT_FALSE(sf.readFrame(&f, 0, scene.getTakes().find(0))) << "no frames by index in a stage";
+        // A player asks the stage by each take's frame position: frame 3.5 of a take from frame 1.
+        ScenePlayer player(&scene, &sf);
+        EXPECT_TRUE(player.playTime(MayaTime(3.5, MayaTime::FPS24)));
+        EXPECT_EQ(t->get(player.getPlayFrame(), 0), 2.5);
         EXPECT_TRUE(sf.readEnd());
         StreamFile w;
         mavotest::FdCapture werr(2);

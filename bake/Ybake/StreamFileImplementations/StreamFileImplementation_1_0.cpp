@@ -927,7 +927,7 @@ bool StreamFileImplementation_1_0::readFrameRecord_1_0(Frame* frame) {
 }
 
 bool StreamFileImplementation_1_0::readFrame(Frame* frame, std::uint32_t frameIndex, const Take* take) {
-    YBAKE_FILE_CONTEXT(m_data);
+    YBAKE_FRAME_CONTEXT(m_data, frameIndex, take);
     bool missing = false;
     seekToFrame(frameIndex, take, false, missing);
     return readFrameRecord_1_0(frame);

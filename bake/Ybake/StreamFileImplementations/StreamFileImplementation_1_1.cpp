@@ -33,7 +33,7 @@ bool StreamFileImplementation_1_1::writeEnd() {
 void StreamFileImplementation_1_1::writeFinalise() { finaliseOffsets(); }
 
 bool StreamFileImplementation_1_1::writeFrame(const Frame* frame, std::uint32_t frameIndex, const Take* take) {
-    YBAKE_FILE_CONTEXT(m_data);
+    YBAKE_FRAME_CONTEXT(m_data, frameIndex, take);
     const bool ok = StreamFileImplementation_1_0::writeFrame(frame, frameIndex, take);
     if (continuous()) writeContinuous();
     return ok;
@@ -47,7 +47,7 @@ bool StreamFileImplementation_1_1::prepareFrameRead(std::uint32_t frameIndex, co
 }
 
 bool StreamFileImplementation_1_1::readFrame(Frame* frame, std::uint32_t frameIndex, const Take* take) {
-    YBAKE_FILE_CONTEXT(m_data);
+    YBAKE_FRAME_CONTEXT(m_data, frameIndex, take);
     if (!prepareFrameRead(frameIndex, take)) return false;
     return readFrameRecord_1_0(frame);
 }
@@ -229,12 +229,12 @@ void StreamFileImplementation_1_1::readContinuous() {
 // ---- 1_2: codec frame records ----
 
 bool StreamFileImplementation_1_2::writeFrame(const Frame* frame, std::uint32_t frameIndex, const Take* take) {
-    YBAKE_FILE_CONTEXT(m_data);
+    YBAKE_FRAME_CONTEXT(m_data, frameIndex, take);
     return writeCodecFrame(frame, frameIndex, take, false);
 }
 
 bool StreamFileImplementation_1_2::readFrame(Frame* frame, std::uint32_t frameIndex, const Take* take) {
-    YBAKE_FILE_CONTEXT(m_data);
+    YBAKE_FRAME_CONTEXT(m_data, frameIndex, take);
     return readCodecFrame(frame, frameIndex, take, false);
 }
 
@@ -444,12 +444,12 @@ CompoundAttr* StreamFileImplementation_1_5::createCompoundOfKind(std::uint32_t k
 }
 
 bool StreamFileImplementation_1_5::writeFrame(const Frame* frame, std::uint32_t frameIndex, const Take* take) {
-    YBAKE_FILE_CONTEXT(m_data);
+    YBAKE_FRAME_CONTEXT(m_data, frameIndex, take);
     return writeCodecFrame(frame, frameIndex, take, true);
 }
 
 bool StreamFileImplementation_1_5::readFrame(Frame* frame, std::uint32_t frameIndex, const Take* take) {
-    YBAKE_FILE_CONTEXT(m_data);
+    YBAKE_FRAME_CONTEXT(m_data, frameIndex, take);
     return readCodecFrame(frame, frameIndex, take, true);
 }
 
