@@ -6,6 +6,7 @@
 #include <maya/MFileIO.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MGlobal.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 
@@ -131,6 +132,19 @@ TEST_F(CallbacksTest, SettingTheGroomPathReadsItExceptWhileASceneIsRead) {
     MString refreshed;
     result.getResult(refreshed);
     EXPECT_EQ(refreshed, MString("furShape"));
+    {
+        // The node's name is handed over as a string, whatever characters a scene put in it.
+        const MString odd("fur\"); optionVar -iv furTestInjected 1; print(\"");
+        MFnDependencyNode(m_node).setName(odd);
+        ASSERT_EQ(m_fur->name(), odd);
+        ASSERT_TRUE(plug("masterDensity").setValue(12.0));
+        ASSERT_TRUE(mayasim::executeMel("optionVar -q furTestRefreshed;", result));
+        result.getResult(refreshed);
+        EXPECT_EQ(refreshed, odd);
+        EXPECT_FALSE(MGlobal::optionVarExists("furTestInjected"));
+        MFnDependencyNode(m_node).setName(MString("furShape"));
+        ASSERT_EQ(m_fur->name(), MString("furShape"));
+    }
 
     // A scene that sets the path while it is read leaves the reading to the groom-load stage.
     ASSERT_TRUE(plug("groomFilePath").setValue(path));

@@ -13,6 +13,7 @@
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeHelpers.h"
 #include "YmMavoHelpers.h"
+#include "YmMavoText.h"
 
 namespace {
 
@@ -41,8 +42,10 @@ MStatus YmMavoFurNode::writeGroomFile(Phase phase, MString& path, short compress
     if (phase != kPhaseGroom) return MStatus::kFailure;
     if (path.length() == 0) {
         path = YmMavoHelpers::makeGroomFilePath(this, MString());
+        // The name goes in as a string literal: whatever a scene named the node, it cannot run as script.
         if (MGlobal::mayaState() == MGlobal::kInteractive)
-            MGlobal::executeCommand("updateAE " + name(), false, false);
+            MGlobal::executeCommand(MString(("updateAE " + yMavoMelQuoted(name().asChar())).c_str()), false,
+                                    false);
     }
     yMavoMsg << yMavoDebug << "YmMavoFurNode::writeGroomFile() -- "
              << "groomFilePath is '" << path.asChar() << "'" << std::endl;
