@@ -257,6 +257,23 @@ TEST_F(DeleteWithNodeTest, AFileOtherNodesUseOrAnUnsetOptionKeepsTheFile) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+TEST_F(DeleteWithNodeTest, ANodeTheSavedSceneKeepsHoldsTheFileWhenANewSceneFlushesADeletion) {
+    const std::string file = writeGroom();
+    MObject other = createFurNode("otherShape");
+    MFnDependencyNode fn(other);
+    ASSERT_TRUE(fn.findPlug(MString("phase"), true).setValue(short(1)));
+    ASSERT_TRUE(fn.findPlug(MString("groomFilePath"), true).setValue(MString("g.mv")));
+    ASSERT_TRUE(mayasim::executeMel("optionVar -iv ymMavoDeleteGroomWithNode 1;"));
+    ASSERT_TRUE(mayasim::executeMel("delete fur;"));
+    ASSERT_TRUE(MFileIO::saveAs(MString(sceneFile("kept.ma").c_str())));
+    // The new scene ends the deletion's undo, and takes the other node away with the saved scene, which
+    // still names the file.
+    ASSERT_TRUE(MFileIO::newFile(true));
+    EXPECT_TRUE(fs::exists(file));
+    ASSERT_TRUE(MFileIO::open(MString(sceneFile("kept.ma").c_str()), nullptr, true));
+    EXPECT_TRUE(fs::exists(file));
+}
+
 TEST_F(DeleteWithNodeTest, AMissingFileGivesAWarning) {
     const std::string file = writeGroom();
     ASSERT_TRUE(mayasim::executeMel("optionVar -iv ymMavoDeleteGroomWithNode 1;"));
