@@ -3,6 +3,8 @@
 // strands a failed playback leaves.
 #include <mavotest/MessageCapture.h>
 #include <maya/MFileIO.h>
+#include <maya/MFnIntArrayData.h>
+#include <maya/MIntArray.h>
 #include <maya/MPoint.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 
 #include "FurLifeSupport.h"
 #include "FurNodeTestSupport.h"
+#include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
 
 namespace furlifetest {
@@ -65,6 +68,34 @@ TEST_F(StagesTest, AGroomLoadGivesEachStrandIndexBackItsWetnessAndFlexibility) {
         EXPECT_EQ(this->wetness().value(s).value, wetness[s]) << s;
         EXPECT_EQ(this->flexibility().value(s).value, flexibility[s]) << s;
     }
+}
+
+TEST_F(StagesTest, AStrandMaskInUseIsAppliedAgainToTheStrandsAGroomLoadBrings) {
+    growSaveAndPlay();
+    // A mask in use with no strand in it keeps every strand out; the list's checksum is that of an
+    // empty list, which a load must not take for "already applied".
+    ASSERT_TRUE(plug("useMaskStrands").setValue(true));
+    MFnIntArrayData data;
+    MObject empty = data.create(MIntArray());
+    ASSERT_TRUE(plug("maskStrands").setValue(empty));
+    pull();
+    auto maskEnabled = [this] {
+        std::size_t enabled = 0;
+        const YMavoFur& fur = *m_fur->fur(false);
+        for (std::size_t s = 0; s < fur.numStrands(); ++s) enabled += fur.strand(s)->isMaskEnabled() ? 1 : 0;
+        return enabled;
+    };
+    ASSERT_GT(m_fur->fur(false)->numStrands(), 0u);
+    ASSERT_EQ(maskEnabled(), 0u);
+    liftVertex(0.4);
+    DebugCapture debug;
+    pull();
+    ASSERT_NE(debug.text().find("Groom Load.. loading"), std::string::npos);
+    EXPECT_EQ(maskEnabled(), 0u) << "the strands of the file are masked as the ones they replaced";
+    // Lifting the mask gives every loaded strand back.
+    ASSERT_TRUE(plug("useMaskStrands").setValue(false));
+    pull();
+    EXPECT_EQ(maskEnabled(), m_fur->fur(false)->numStrands());
 }
 
 TEST_F(StagesTest, WrapDataIsCapturedOnceWhilePlayingWithStoredPositionsAndClearedWhenGrooming) {
