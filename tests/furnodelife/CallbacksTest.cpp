@@ -6,6 +6,7 @@
 #include <maya/MFileIO.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MGlobal.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 
@@ -131,6 +132,19 @@ TEST_F(CallbacksTest, SettingTheGroomPathReadsItExceptWhileASceneIsRead) {
     MString refreshed;
     result.getResult(refreshed);
     EXPECT_EQ(refreshed, MString("furShape"));
+    {
+        // The node's name is handed over as a string, whatever characters a scene put in it.
+        const MString odd("fur\"); optionVar -iv furTestInjected 1; print(\"");
+        MFnDependencyNode(m_node).setName(odd);
+        ASSERT_EQ(m_fur->name(), odd);
+        ASSERT_TRUE(plug("masterDensity").setValue(12.0));
+        ASSERT_TRUE(mayasim::executeMel("optionVar -q furTestRefreshed;", result));
+        result.getResult(refreshed);
+        EXPECT_EQ(refreshed, odd);
+        EXPECT_FALSE(MGlobal::optionVarExists("furTestInjected"));
+        MFnDependencyNode(m_node).setName(MString("furShape"));
+        ASSERT_EQ(m_fur->name(), MString("furShape"));
+    }
 
     // A scene that sets the path while it is read leaves the reading to the groom-load stage.
     ASSERT_TRUE(plug("groomFilePath").setValue(path));
@@ -241,6 +255,23 @@ TEST_F(DeleteWithNodeTest, AFileOtherNodesUseOrAnUnsetOptionKeepsTheFile) {
     ASSERT_TRUE(mayasim::executeMel("delete " + bParent + ";"));
     mayasim::flushUndo();
     EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(DeleteWithNodeTest, ANodeTheSavedSceneKeepsHoldsTheFileWhenANewSceneFlushesADeletion) {
+    const std::string file = writeGroom();
+    MObject other = createFurNode("otherShape");
+    MFnDependencyNode fn(other);
+    ASSERT_TRUE(fn.findPlug(MString("phase"), true).setValue(short(1)));
+    ASSERT_TRUE(fn.findPlug(MString("groomFilePath"), true).setValue(MString("g.mv")));
+    ASSERT_TRUE(mayasim::executeMel("optionVar -iv ymMavoDeleteGroomWithNode 1;"));
+    ASSERT_TRUE(mayasim::executeMel("delete fur;"));
+    ASSERT_TRUE(MFileIO::saveAs(MString(sceneFile("kept.ma").c_str())));
+    // The new scene ends the deletion's undo, and takes the other node away with the saved scene, which
+    // still names the file.
+    ASSERT_TRUE(MFileIO::newFile(true));
+    EXPECT_TRUE(fs::exists(file));
+    ASSERT_TRUE(MFileIO::open(MString(sceneFile("kept.ma").c_str()), nullptr, true));
+    EXPECT_TRUE(fs::exists(file));
 }
 
 TEST_F(DeleteWithNodeTest, AMissingFileGivesAWarning) {

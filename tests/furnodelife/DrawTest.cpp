@@ -22,6 +22,7 @@
 #include "FurLifeSupport.h"
 #include "GlmReference.h"
 #include "YGLMavoFur.h"
+#include "YmGLMavoFur.h"
 #include "YmMavoFurNodeDraw.h"
 
 namespace furlifetest {
@@ -120,6 +121,15 @@ TEST_F(DrawTest, StrandsLandWhereTheCameraPutsThemInTheirColours) {
         const auto c = image.pixel(x, highest - 10);
         EXPECT_EQ(c[0] + c[1] + c[2], 0) << x;
     }
+}
+
+TEST_F(DrawTest, TheNodeDrawsThroughItsOwnDrawerOverItsGroomForItsWholeLife) {
+    YGLMavoFur* drawer = &m_fur->glFur();
+    EXPECT_NE(dynamic_cast<YmGLMavoFur*>(drawer), nullptr);
+    EXPECT_EQ(&drawer->fur(), m_fur->fur(false));
+    ASSERT_TRUE(drawn());
+    ASSERT_TRUE(drawn());
+    EXPECT_EQ(&m_fur->glFur(), drawer) << "frames reuse the drawer the node was made with";
 }
 
 TEST_F(DrawTest, HiddenStrandsBoundingBoxesAndInvisibleOverridesDrawNothing) {

@@ -3,6 +3,7 @@
 #include <mavotest/MessageCapture.h>
 #include <maya/MAnimControl.h>
 #include <maya/MFileIO.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
 #include <maya/MTime.h>
 #include <mayasim/Scripting.h>
@@ -128,6 +129,14 @@ TEST_F(FilesTest, AFilledInPathRefreshesTheAttributeEditorOnlyInInteractiveMaya)
     path.clear();
     ASSERT_TRUE(m_fur->writeGroomFile(YmMavoFurNode::kPhaseGroom, path, 1));
     EXPECT_EQ(MGlobal::optionVarStringValue("furTestUpdated"), MString("furShape"));
+    // A name a scene gave the node reaches the procedure as it is and never runs as script of its own.
+    const MString odd("fur\"; optionVar -iv furTestInjected 1; \"");
+    MFnDependencyNode(m_node).setName(odd);
+    ASSERT_EQ(m_fur->name(), odd);
+    path.clear();
+    ASSERT_TRUE(m_fur->writeGroomFile(YmMavoFurNode::kPhaseGroom, path, 1));
+    EXPECT_EQ(MGlobal::optionVarStringValue("furTestUpdated"), odd);
+    EXPECT_FALSE(MGlobal::optionVarExists("furTestInjected"));
 }
 
 TEST_F(FilesTest, EveryLoadFromAFileMarksTheStrandListsUnapplied) {

@@ -248,8 +248,14 @@ TEST_F(SurfaceTest, MeshWithoutUVsWarnsAndAShorterMeshLeavesTheSurfaceAlone) {
     // A 1 x 1 grid has fewer points than the surface's hull: nothing is read past its end. (While grooming
     // the surface is locked; playing, it follows the mesh.)
     ASSERT_TRUE(plug("phase").setValue(short(1)));
+    // Away from the origin, so that the frame the surface lives in is not the small grid's identity.
+    const double moved[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {2, 3, 4, 1}};
+    setTransform(bare, moved);
     pull();
     const std::vector<Yvec3<float>> hull = subd.vertices;
+    const Yhmat3<double> frame = m_fur->fur(false)->surfaceMatrix();
+    ASSERT_FALSE(frame.isidentity());
+    const std::vector<Yvec3<double>> strandsBefore = worldPositions();
     const MObject small = makeGrid(1, true);
     MDagPath smallPath;
     ASSERT_TRUE(MDagPath::getAPathTo(small, smallPath));
@@ -264,6 +270,13 @@ TEST_F(SurfaceTest, MeshWithoutUVsWarnsAndAShorterMeshLeavesTheSurfaceAlone) {
     pull();
     EXPECT_NE(capture.errors().find("has 4 vertices, the surface 9"), std::string::npos) << capture.errors();
     EXPECT_EQ(m_fur->fur(false)->subd().vertices, hull);
+    // The transformation that places those vertices stays too: the groom does not jump.
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(m_fur->fur(false)->surfaceMatrix()(r, c), frame(r, c)) << r << c;
+    const std::vector<Yvec3<double>> strandsAfter = worldPositions();
+    ASSERT_EQ(strandsAfter.size(), strandsBefore.size());
+    for (std::size_t i = 0; i < strandsAfter.size(); ++i)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(strandsAfter[i][c], strandsBefore[i][c], 1e-5) << i;
 }
 
 TEST_F(SurfaceTest, MeshShapeAndUDimRowWidthComeFromTheConnectedMesh) {

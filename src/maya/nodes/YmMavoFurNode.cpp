@@ -2,7 +2,7 @@
 #include "YmMavoFurNode.h"
 #include "YmMavoLightManager.h"
 
-#include "YGLMavoFur.h"
+#include "YmGLMavoFur.h"
 #include "YMavoCopyFur.h"
 #include "YMavoMsg.h"
 #include "YmMavoFurNodeSieves.h"
@@ -37,6 +37,8 @@ std::unordered_set<const YmMavoFurNode*>& liveNodes() {
 
 YmMavoFurNode::YmMavoFurNode() : mFur(this, 12), mSieves(new YmMavoFurNodeSieves(*this)) {
     yMavoMsg << yMavoDebug << "YmMavoFurNode::YmMavoFurNode()" << std::endl;
+    // The drawer makes no GL objects until it first draws, so it can be made here, context or not.
+    mGLFur = std::make_unique<YmGLMavoFur>(mFur);
     // The scene's lights are tracked while at least one fur node exists.
     YmMavoLightManager::instance().enable();
     std::lock_guard<std::mutex> lock(liveNodesMutex());

@@ -39,6 +39,7 @@
 
 class YmMavoFurNodeSieves;
 class YGLMavoFur;
+class YmGLMavoFur;
 class YMavoGuideCurveDeformer;
 // Node types that attach through the connection arrays (YmMavoAttachedNodes.h).
 class YmMavoGuideCurveDeformerNode;
@@ -496,7 +497,7 @@ public:
         return {{mMaskChecksum, mZappedChecksum, mSeparatedChecksum, mNonDeformableChecksum}};
     }
     const Ybbox3<float>& cachedBoundingBox() const { return mBoundingBox; }
-    // The groom's viewport drawer, made on first use; its GL objects go with the node.
+    // The groom's viewport drawer, made with the node; its GL objects go with the node.
     YGLMavoFur& glFur();
     // The same drawer by address, as the translator and the drawing code ask for it (never null).
     YGLMavoFur* furGpi();
@@ -521,7 +522,7 @@ private:
     // Set when the node is deleted with ymMavoDeleteGroomWithNode on: the groom file to remove once the
     // deletion can no longer be undone (the node is destroyed).
     std::string mGroomFileToRemove;
-    std::unique_ptr<YGLMavoFur> mGLFur;
+    std::unique_ptr<YmGLMavoFur> mGLFur;
 
     // ---- Strand lists, deformers and skinning ----
 public:

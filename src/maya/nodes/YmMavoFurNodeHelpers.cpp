@@ -1,11 +1,8 @@
-// Groom file paths relative to scenes, the default groom file path of a node, and the rigid frame in
-// which a play-phase groom follows its mesh.
+// Groom file paths relative to scenes, and the rigid frame in which a play-phase groom follows its mesh.
 #include "YmMavoFurNodeHelpers.h"
 
 #include <maya/MFileIO.h>
-#include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
-#include <maya/MGlobal.h>
 #include <maya/MPlug.h>
 #include <orvo/Ymat3.h>
 
@@ -13,9 +10,6 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
-
-#include "YCRC64.h"
-#include "YMavoMsg.h"
 
 namespace fs = std::filesystem;
 
@@ -54,52 +48,6 @@ MStatus YmMavoFurNodeHelpers::adjustGroomFilePathFromScene(MObject& node, const 
         pathFromOtherScene(sourceSceneFile.asChar(), MFileIO::currentFile().asChar(), path);
     if (adjusted != path) status = plug.setString(MString(adjusted.c_str()));
     return status;
-}
-
-MString YmMavoFurNodeHelpers::defaultGroomFilePath(const MPxNode* node) {
-    const std::string scene = MFileIO::currentFile().asChar();
-    const std::size_t slash = scene.rfind('/');
-    std::size_t dot = scene.rfind('.');
-    if (dot == 0) dot = std::string::npos;
-    std::string root;
-    if (slash != std::string::npos && dot != std::string::npos && dot > slash)
-        root = scene.substr(slash + 1, dot - slash - 1);
-    else if (slash != std::string::npos)
-        root = scene.substr(slash + 1);
-    else if (dot != std::string::npos)
-        root = scene.substr(0, dot);
-    else
-        root = scene;
-    if (root.empty()) {
-        yMavoMsg << yMavoError
-                 << "YmMavoHelpers::makeGroomFilePath() - could not determine file name root from " << scene
-                 << std::endl;
-        return MString();
-    }
-    if (!node) return MString();
-    const MFnDagNode dag(node->thisMObject());
-    const std::string hash = YCRC64::get()->toHashString(dag.fullPathName().asChar());
-    const MFnDependencyNode parent(dag.parent(0));
-    const std::string parentName = parent.name().asChar();
-
-    std::string folderText;
-    const int choice = MGlobal::optionVarIntValue("ymMavoOverrideGroomFileLocation");
-    if (choice == 1)
-        folderText = fs::path(scene).parent_path().string();
-    else if (choice == 2)
-        folderText = MGlobal::optionVarStringValue("ymMavoGroomFileLocation").asChar();
-    fs::path folder(folderText);
-    if (!folder.has_root_directory()) folder = fs::path(".") / folder;
-    const fs::path create = folder.has_root_directory() ? folder : fs::path(scene).parent_path() / folder;
-    std::error_code error;
-    fs::create_directories(create, error);
-    if (error) {
-        yMavoMsg << yMavoError << "YmMavoHelpers::makeGroomFilePath() - could not create folder "
-                 << create.string() << ": " << error.message() << std::endl;
-        return MString();
-    }
-    const std::string name = root + "_" + parentName + "_" + hash + "_groom.mv";
-    return MString((folder / name).lexically_normal().string().c_str());
 }
 
 namespace {

@@ -20,11 +20,6 @@ public:
     static std::string absolutePathAgainst(const std::string& sceneFile, const std::string& path);
     static std::string pathFromOtherScene(const std::string& sourceSceneFile, const std::string& sceneFile,
                                           const std::string& path);
-    // The groom file path a fur node gets when it first writes one: the option variables
-    // ymMavoOverrideGroomFileLocation and ymMavoGroomFileLocation choose the folder (created when
-    // missing), the scene and node names and a hash of the node's path make the name. Empty, with an
-    // error, when the scene file name gives no root name or the folder cannot be made.
-    static MString defaultGroomFilePath(const MPxNode* node);
 
     // The rigid frame that follows a mesh transform M (rows first, row vectors: p' = p·M). `rotation`
     // gets the proper rotation R (rows), `origin` the image o of the first point p0 and `h` its

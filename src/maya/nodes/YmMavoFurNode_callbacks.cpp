@@ -22,6 +22,7 @@
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeHelpers.h"
 #include "YmMavoHelpers.h"
+#include "YmMavoText.h"
 
 namespace {
 
@@ -178,8 +179,9 @@ void YmMavoFurNode::AttributeChangedCallback(MNodeMessage::AttributeMessage mess
         int exists = 0;
         MGlobal::executeCommand("exists AEymMavoFurNodeUpdateValues", exists, false, false);
         if (exists) {
-            const MString command = "AEymMavoFurNodeUpdateValues(\"" + node.name() + "\")";
-            MGlobal::executeCommand(command, false, false);
+            const std::string command =
+                "AEymMavoFurNodeUpdateValues(" + yMavoMelQuoted(node.name().asChar()) + ")";
+            MGlobal::executeCommand(MString(command.c_str()), false, false);
         }
     } else if (attribute == ia_groomFilePath && !MFileIO::isReadingFile()) {
         const Phase phase = static_cast<Phase>(MPlug(node.thisMObject(), ia_phase).asShort());

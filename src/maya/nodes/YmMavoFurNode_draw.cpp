@@ -12,6 +12,7 @@
 #include "YGLMavoFur.h"
 #include "YGLMavoMatrixScope.h"
 #include "YGLMavoStrandsVBO.h"
+#include "YmGLMavoFur.h"
 #include "YmMavoLightManager.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
@@ -84,7 +85,6 @@ void groomToCamera(const Yhmat3<double>& f, const MMatrix& view, double scale, d
 }  // namespace
 
 YGLMavoFur& YmMavoFurNode::glFur() {
-    if (!mGLFur) mGLFur = std::make_unique<YGLMavoFur>(mFur);
     return *mGLFur;
 }
 

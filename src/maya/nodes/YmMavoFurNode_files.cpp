@@ -1,6 +1,5 @@
 // The fur node's groom file and update files: what the phase allows, where paths point, the snapshot of
 // groom positions kept in memory, and the time an update file belongs to.
-#include <maya/MAnimControl.h>
 #include <maya/MGlobal.h>
 #include <maya/MTime.h>
 #include <unistd.h>
@@ -13,6 +12,8 @@
 #include "YMavoUpdateFileIO.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeHelpers.h"
+#include "YmMavoHelpers.h"
+#include "YmMavoText.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ float YmMavoFurNode::updateFileTime() const {
     const MObject self = thisMObject();
     switch (MPlug(self, ia_timeSource).asShort()) {
         case 0:
-            return static_cast<float>(MAnimControl::currentTime().value());
+            return YmMavoHelpers::animationTimeValue(YmMavoHelpers::kAnimationTimeCurrent,
+                                                     YmMavoHelpers::kAnimationTimeWarpNone, nullptr);
         case 1:
             return static_cast<float>(MPlug(self, ia_time).asMTime().value());
         default:
@@ -39,9 +41,11 @@ float YmMavoFurNode::updateFileTime() const {
 MStatus YmMavoFurNode::writeGroomFile(Phase phase, MString& path, short compressionLevel) {
     if (phase != kPhaseGroom) return MStatus::kFailure;
     if (path.length() == 0) {
-        path = YmMavoFurNodeHelpers::defaultGroomFilePath(this);
+        path = YmMavoHelpers::makeGroomFilePath(this, MString());
+        // The name goes in as a string literal: whatever a scene named the node, it cannot run as script.
         if (MGlobal::mayaState() == MGlobal::kInteractive)
-            MGlobal::executeCommand("updateAE " + name(), false, false);
+            MGlobal::executeCommand(MString(("updateAE " + yMavoMelQuoted(name().asChar())).c_str()), false,
+                                    false);
     }
     yMavoMsg << yMavoDebug << "YmMavoFurNode::writeGroomFile() -- "
              << "groomFilePath is '" << path.asChar() << "'" << std::endl;

@@ -3,7 +3,6 @@
 #include <maya/MDataHandle.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,26 +14,21 @@
 
 namespace {
 
-using ByteAttribute = YMavoStrandAttributes::Attribute<unsigned char>;
+using FractionAttribute = YMavoStrandAttributes::Attribute<YFraction1>;
 
-// The per-strand byte attribute as floats in 0..1, strand by strand; empty when the groom lacks it.
-std::vector<float> saveBytes(const YMavoFur& fur, const char* name) {
+// A per-strand fraction (one byte each) as floats in 0..1, strand by strand.
+std::vector<float> saveFractions(const YMavoFur& fur, const FractionAttribute* attribute) {
     std::vector<float> values;
-    const ByteAttribute* attribute = fur.attributes().findAttributeAs<unsigned char>(name);
     if (!attribute) return values;
     const std::size_t count = std::min<std::size_t>(fur.numStrands(), attribute->numStrands());
     values.reserve(count);
-    for (std::size_t s = 0; s < count; ++s) values.push_back(attribute->value(s) / 255.0f);
+    for (std::size_t s = 0; s < count; ++s) values.push_back(attribute->value(s).value / 255.0f);
     return values;
 }
 
-void restoreBytes(YMavoFur& fur, const char* name, const std::vector<float>& values) {
-    ByteAttribute* attribute = fur.attributes().findAttributeAs<unsigned char>(name);
+void restoreFractions(FractionAttribute* attribute, const std::vector<float>& values) {
     if (!attribute || attribute->numStrands() < values.size()) return;
-    for (std::size_t s = 0; s < values.size(); ++s) {
-        const float v = std::floor(values[s] * 255.0f + 0.49999997f);
-        attribute->value(s) = static_cast<unsigned char>(std::clamp(v, 0.0f, 255.0f));
-    }
+    for (std::size_t s = 0; s < values.size(); ++s) attribute->value(s) = YFraction1::fromFloat(values[s]);
 }
 
 }  // namespace
@@ -73,8 +67,8 @@ MStatus YmMavoFurNode::compute_update_groomLoad(MDataBlock& block) {
             yMavoMsg << yMavoDebug << prefix << "Groom Load.. loading" << std::endl;
             std::vector<float> wetness, flexibility;
             if (mFur.numStrands() > 0) {
-                wetness = saveBytes(mFur, "Wetness");
-                flexibility = saveBytes(mFur, "Flexibility");
+                wetness = saveFractions(mFur, mFur.attributes().wetnessAttr());
+                flexibility = saveFractions(mFur, mFur.attributes().flexibilityAttr());
             }
             const Phase phase = static_cast<Phase>(block.inputValue(ia_phase).asShort());
             const MString path = block.inputValue(ia_groomFilePath).asString();
@@ -85,8 +79,8 @@ MStatus YmMavoFurNode::compute_update_groomLoad(MDataBlock& block) {
             // Values painted before the load survive it only when the strands are still the same ones.
             const std::size_t count = mFur.numStrands();
             if (count != 0 && wetness.size() == count && flexibility.size() == count) {
-                restoreBytes(mFur, "Wetness", wetness);
-                restoreBytes(mFur, "Flexibility", flexibility);
+                restoreFractions(mFur.attributes().wetnessAttr(), wetness);
+                restoreFractions(mFur.attributes().flexibilityAttr(), flexibility);
             }
             if (displayProperty == 0) updateStrandColours(block);
             break;

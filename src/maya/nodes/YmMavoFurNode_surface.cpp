@@ -184,16 +184,20 @@ MStatus YmMavoFurNode::BuildSubdFromPlug(YmMavoFurNode& node, MDataBlock& block,
     const float* points = status ? mesh.getRawPoints(&status) : nullptr;
     const int numPoints = status ? mesh.numVertices() : 0;
     // A mesh with fewer points than the surface has hull vertices is another mesh now: its points are not
-    // read past their end and the surface keeps its vertices.
+    // read past their end, and the surface keeps its vertices together with the transformation that places
+    // them, so the groom stays where it was rather than jumping by the new mesh's transform.
     const bool fits = points && numPoints >= 0 && std::uint32_t(numPoints) >= subd.numHullVertices() &&
                       subd.numHullVertices() > 0;
-    if (points && !fits && subd.numHullVertices() > 0) {
+    const bool tooShort = points && !fits && subd.numHullVertices() > 0;
+    if (tooShort) {
         yMavoMsg << yMavoError << "YmMavoFurNode::BuildSubdFromPlug() - the mesh of fur node "
                  << node.name().asChar() << " has " << numPoints << " vertices, the surface "
                  << subd.numHullVertices() << "; the surface keeps its vertices." << std::endl;
     }
     Yhmat3<double>& surfaceMatrix = fur.surfaceMatrix();
-    if (!fits) {
+    if (tooShort) {
+        // Vertices and transformation stay as the last build left them.
+    } else if (!fits) {
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) surfaceMatrix(r, c) = m(r, c);
     } else if (block.inputValue(ia_phase).asShort() == kPhaseGroom) {
