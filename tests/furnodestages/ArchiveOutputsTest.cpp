@@ -6,6 +6,7 @@
 #include "YMavoStrandAttributes.h"
 #include "YmMavoSkinningNodeRecord.h"
 
+#include <maya/MDGModifier.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnIntArrayData.h>
@@ -125,6 +126,18 @@ TEST_F(ArchiveOutputsTest, SkinningNodesAreListedFromLiveRecordsOnly) {
     EXPECT_EQ(std::string(plug("arch_skinningNodesDagPathPerNode").asString().asChar()), expected);
     EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
               (std::vector<std::string>{"Could not fetch skinning node data."}));
+
+    // A first element without a record keeps its place: the list starts with its separator.
+    MDGModifier unplug;
+    ASSERT_TRUE(unplug.disconnect(plugOf(nodeA, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(0)));
+    ASSERT_TRUE(unplug.doIt());
+    connect(plugOf(bogus, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(0));
+    connect(plugOf(nodeA, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(2));
+    mayasim::clearMessages();
+    EXPECT_EQ(plug("arch_skinningNodesCount").asInt(), 4);
+    EXPECT_EQ(std::string(plug("arch_skinningNodesDagPathPerNode").asString().asChar()), ";" + expected);
+    EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
+              (std::vector<std::string>{"Could not fetch skinning node data.", "Could not fetch skinning node data."}));
 }
 
 }  // namespace
