@@ -12,15 +12,10 @@
 #include "YmMavoSkinningNodeRecord.h"
 
 #include <mavotest/MessageCapture.h>
-#include <mayasim/Scripting.h>
 
 #include <maya/MDGModifier.h>
-#include <maya/MDagPath.h>
 #include <maya/MDoubleArray.h>
-#include <maya/MFnDagNode.h>
 #include <maya/MFnDoubleArrayData.h>
-#include <maya/MFnMesh.h>
-#include <maya/MPointArray.h>
 
 #include <functional>
 #include <set>
@@ -83,39 +78,10 @@ void rootOnSurface(YMavoFur& fur) {
     }
 }
 
-// A grid of quads over x and z in [0, size], at height y, made `offset` away along x from where it
-// appears: its transform moves it back, so only world positions put it in place.
-MObject makeGrid(unsigned cells, double size, double y, double offset) {
-    MPointArray points;
-    for (unsigned z = 0; z <= cells; ++z)
-        for (unsigned x = 0; x <= cells; ++x) points.append(MPoint(size * x / cells - offset, y, size * z / cells));
-    MIntArray counts, connects;
-    for (unsigned z = 0; z < cells; ++z)
-        for (unsigned x = 0; x < cells; ++x) {
-            const int a = int(z * (cells + 1) + x);
-            counts.append(4);
-            for (int v : {a, a + int(cells) + 1, a + int(cells) + 2, a + 1}) connects.append(v);
-        }
-    MFnMesh mesh;
-    MStatus status;
-    mesh.create(int(points.length()), int(counts.length()), points, counts, connects, MObject::kNullObj, &status);
-    EXPECT_TRUE(status);
-    const MObject shape = mesh.object();
-    if (offset != 0.0) {
-        const std::string parent = MFnDagNode(MFnDagNode(shape).parent(0)).name().asChar();
-        EXPECT_TRUE(mayasim::executeMel("setAttr " + parent + ".translateX " + std::to_string(offset)));
-    }
-    return shape;
-}
-
+// The world positions of a mesh's vertices, in single precision as the groom keeps its points.
 std::vector<Yvec3<float>> worldPoints(const MObject& shape) {
-    MDagPath path;
-    EXPECT_TRUE(MDagPath::getAPathTo(shape, path));
-    MPointArray points;
-    EXPECT_TRUE(MFnMesh(path).getPoints(points, MSpace::kWorld));
     std::vector<Yvec3<float>> out;
-    for (unsigned i = 0; i < points.length(); ++i)
-        out.emplace_back(float(points[i].x), float(points[i].y), float(points[i].z));
+    for (const Yvec3<double>& p : worldPointsOf(shape)) out.emplace_back(float(p.x), float(p.y), float(p.z));
     return out;
 }
 
@@ -136,7 +102,7 @@ protected:
     // tool would.
     void SetUp() override {
         StagesTest::SetUp();
-        growthMesh = makeGrid(kGrid, double(kGrid), 0.0, 0.0);
+        growthMesh = makeGridMesh(kGrid, double(kGrid), 0.0, 0.0);
         connect(plugOf(growthMesh, "worldMesh").elementByLogicalIndex(0), plug("inputMesh"));
         evaluate();
         rootOnSurface(*viaNode.fur);
@@ -258,7 +224,7 @@ TEST_F(OneSceneTest, NodeGivesTheStrandsOfTheCoreLibraries) {
 // deformer and the controller move those strands.
 TEST_F(OneSceneTest, PaintMeshValuesTravelWithTheGroomIntoPlayback) {
     // Finer than the growth mesh and wider, so that no root lies halfway between two vertices.
-    const MObject paintMesh = makeGrid(12, 8.5, 0.05, 0.3);
+    const MObject paintMesh = makeGridMesh(12, 8.5, 0.05, 0.3);
     MDGModifier modifier;
     ASSERT_TRUE(furNode->setupPaintMeshConnections(paintMesh, modifier, {"DensityScale", "WidthScale"}));
     const std::vector<Yvec3<float>> vertices = worldPoints(paintMesh);
