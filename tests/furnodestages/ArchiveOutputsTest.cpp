@@ -108,6 +108,12 @@ TEST_F(ArchiveOutputsTest, EveryStrandGetsItsClump) {
     const auto warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("Ignored 1 invalid strand IDs"), std::string::npos) << warnings[0];
+
+    // Records stored anew, as the clump commands store them, are what the next read gives.
+    std::vector<std::vector<unsigned long>> clumps = {{5}, {0, 2}};
+    ASSERT_TRUE(furNode->clumps(clumps, MString(), nullptr));
+    ASSERT_TRUE(plug("arch_globalStrandClumpIndices").getValue(data));
+    EXPECT_EQ(values(MFnIntArrayData(data).array()), (std::vector<int>{1, -1, 1, -1, -1, 0}));
 }
 
 // The growth mesh's path and placement, the intersector meshes by cache mode, and the render density.
