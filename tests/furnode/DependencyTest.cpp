@@ -90,8 +90,10 @@ protected:
 TEST_F(DependencyTest, TableHoldsTheDeclaredPairs) {
     std::size_t pairs = 0;
     for (const auto& entry : table) pairs += entry.second.size();
-    // 202, the three inputs that decide arch_strandVerticesAction, and the update the bake records follow
-    EXPECT_EQ(pairs, 206u);
+    // 202, the three inputs that decide arch_strandVerticesAction, the update the bake records follow,
+    // the cache mode that decides both intersector lists, and the clump records every strand's clump
+    // is read from
+    EXPECT_EQ(pairs, 209u);
     EXPECT_EQ(table.size(), 33u + 2u);  // furPtr and copyFurFnPtr are listed as groups of their own
 }
 

@@ -6,12 +6,18 @@
 #include "YMavoStrandAttributes.h"
 #include "YmMavoSkinningNodeRecord.h"
 
+#include <maya/MDGModifier.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnIntArrayData.h>
+#include <maya/MFnMatrixData.h>
+#include <maya/MFnTransform.h>
+#include <maya/MDagPath.h>
+#include <maya/MMatrix.h>
 
 #include <mayasim/Session.h>
 
+#include <array>
 #include <cstring>
 
 namespace stagestest {
@@ -102,6 +108,61 @@ TEST_F(ArchiveOutputsTest, EveryStrandGetsItsClump) {
     const auto warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("Ignored 1 invalid strand IDs"), std::string::npos) << warnings[0];
+
+    // Records stored anew, as the clump commands store them, are what the next read gives.
+    std::vector<std::vector<unsigned long>> clumps = {{5}, {0, 2}};
+    ASSERT_TRUE(furNode->clumps(clumps, MString(), nullptr));
+    ASSERT_TRUE(plug("arch_globalStrandClumpIndices").getValue(data));
+    EXPECT_EQ(values(MFnIntArrayData(data).array()), (std::vector<int>{1, -1, 1, -1, -1, 0}));
+}
+
+// The growth mesh's path and placement, the intersector meshes by cache mode, and the render density.
+TEST_F(ArchiveOutputsTest, MeshIntersectorAndDensityOutputs) {
+    // The mesh outputs bring the groom up to date first, which finds no surface before a mesh is connected.
+    expectError(kNoSurfaceToGrowOn);
+    auto matrixOf = [&](const char* name) {
+        MObject data;
+        EXPECT_TRUE(plug(name).getValue(data));
+        return MFnMatrixData(data).matrix();
+    };
+    EXPECT_EQ(std::string(plug("arch_meshDagPath").asString().asChar()), "");
+    EXPECT_TRUE(matrixOf("arch_meshBaseXForm").isEquivalent(MMatrix::identity, 0.0));
+    EXPECT_TRUE(matrixOf("arch_meshBaseXFormInv").isEquivalent(MMatrix::identity, 0.0));
+
+    const MObject growth = makeGridMesh(2, 2.0, 0.0, 0.0);
+    const MObject growthTransform = MFnDagNode(growth).parent(0);
+    MFnTransform(growthTransform).setTranslation(MVector(1.0, 2.0, 3.0), MSpace::kTransform);
+    MFnTransform(growthTransform).setScale(std::array<double, 3>{2.0, 2.0, 2.0}.data());
+    connect(plugOf(growth, "worldMesh").elementByLogicalIndex(0), plug("inputMesh"));
+    MDagPath growthPath;
+    ASSERT_TRUE(MDagPath::getAPathTo(growth, growthPath));
+    EXPECT_EQ(std::string(plug("arch_meshDagPath").asString().asChar()), growthPath.fullPathName().asChar());
+    const MMatrix placed = matrixOf("arch_meshBaseXForm");
+    EXPECT_TRUE(placed.isEquivalent(growthPath.inclusiveMatrix(), 0.0));
+    EXPECT_EQ(placed(3, 0), 1.0);
+    EXPECT_EQ(placed(1, 1), 2.0);
+    EXPECT_TRUE((matrixOf("arch_meshBaseXFormInv") * placed).isEquivalent(MMatrix::identity, 1e-12));
+
+    // Intersectors by physical element, after a gap too; "Apply Cache Only" lists none.
+    const MObject first = makeGridMesh(1, 1.0, 0.0, 0.0), second = makeGridMesh(1, 1.0, 1.0, 0.0);
+    connect(plugOf(first, "worldMesh").elementByLogicalIndex(0), plug("intersectorMeshes").elementByLogicalIndex(0));
+    connect(plugOf(second, "worldMesh").elementByLogicalIndex(0), plug("intersectorMeshes").elementByLogicalIndex(3));
+    const std::string both = std::string(MFnDagNode(first).fullPathName().asChar()) + ";" +
+                             MFnDagNode(second).fullPathName().asChar();
+    for (short mode : {0, 1, 3}) {
+        ASSERT_TRUE(plug("intersectorCacheMode").setValue(mode));
+        EXPECT_EQ(plug("arch_intersectorCount").asInt(), 2) << mode;
+        EXPECT_EQ(std::string(plug("arch_intersectorDagPathPerMesh").asString().asChar()), both) << mode;
+    }
+    ASSERT_TRUE(plug("intersectorCacheMode").setValue(short(2)));
+    EXPECT_EQ(plug("arch_intersectorCount").asInt(), 0);
+    EXPECT_EQ(std::string(plug("arch_intersectorDagPathPerMesh").asString().asChar()), "");
+
+    // Both factors in double precision, the product stored as a float.
+    ASSERT_TRUE(plug("masterDensity").setValue(7.3));
+    ASSERT_TRUE(plug("renderDensityScale").setValue(0.3));
+    EXPECT_EQ(plug("arch_renderInitialDensity").asFloat(),
+              static_cast<float>(plug("renderDensityScale").asDouble() * plug("masterDensity").asDouble()));
 }
 
 TEST_F(ArchiveOutputsTest, SkinningNodesAreListedFromLiveRecordsOnly) {
@@ -125,6 +186,18 @@ TEST_F(ArchiveOutputsTest, SkinningNodesAreListedFromLiveRecordsOnly) {
     EXPECT_EQ(std::string(plug("arch_skinningNodesDagPathPerNode").asString().asChar()), expected);
     EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
               (std::vector<std::string>{"Could not fetch skinning node data."}));
+
+    // A first element without a record keeps its place: the list starts with its separator.
+    MDGModifier unplug;
+    ASSERT_TRUE(unplug.disconnect(plugOf(nodeA, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(0)));
+    ASSERT_TRUE(unplug.doIt());
+    connect(plugOf(bogus, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(0));
+    connect(plugOf(nodeA, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(2));
+    mayasim::clearMessages();
+    EXPECT_EQ(plug("arch_skinningNodesCount").asInt(), 4);
+    EXPECT_EQ(std::string(plug("arch_skinningNodesDagPathPerNode").asString().asChar()), ";" + expected);
+    EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
+              (std::vector<std::string>{"Could not fetch skinning node data.", "Could not fetch skinning node data."}));
 }
 
 }  // namespace

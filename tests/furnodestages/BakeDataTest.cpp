@@ -4,8 +4,13 @@
 
 #include "YMavoStrand.h"
 
+#include <Eigen/Dense>
+
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDoubleArrayData.h>
+
+#include <algorithm>
+#include <cfloat>
 
 namespace stagestest {
 namespace {
@@ -69,6 +74,45 @@ TEST_F(BakeDataTest, InputChangesMakeTheRecordsComputedAgain) {
     ASSERT_EQ(moved.length(), first.length());
     for (std::size_t j = 0; j < kVertices; ++j)
         EXPECT_EQ(moved[unsigned(8 * j + 1)], double(fur().strand(0)->vertices()[j].y)) << j;
+}
+
+// Each record holds the vertex in world space (only the translation row divided by the homogeneous
+// scale), the tangent turned by the linear part alone, the width and the share of the way to the tip,
+// checked against Eigen with the tangents worked out here from the vertices.
+TEST_F(BakeDataTest, RecordsCarryWorldPositionsTangentsWidthsAndShares) {
+    Eigen::Matrix4d m;
+    m << 0.0, 2.0, 0.0, 0.0,  //
+        -1.0, 0.0, 0.0, 0.0,  //
+        0.0, 0.0, 1.5, 0.0,   //
+        4.0, -6.0, 8.0, 2.0;  // row vectors: the last row is the translation, its last entry m33
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) fur().surfaceMatrix().m[4 * r + c] = m(r, c);
+    const MDoubleArray records = bakeData();
+    ASSERT_EQ(fur().surfaceMatrix().m[15], 2.0) << "the update kept the groom's transformation";
+    ASSERT_EQ(records.length(), 8 * kVertices * kStrands);
+    const Eigen::Matrix3d linear = m.topLeftCorner<3, 3>().transpose();
+    const Eigen::Vector3d translation = m.block<1, 3>(3, 0).transpose() / m(3, 3);
+    for (std::size_t k = 0; k < kStrands; ++k) {
+        const YMavoStrand& strand = *fur().strand(k);
+        for (std::size_t j = 0; j < kVertices; ++j) {
+            const unsigned at = unsigned(8 * (k * kVertices + j));
+            const Yvec3<float>& p = strand.vertices()[j];
+            const Eigen::Vector3d world = linear * Eigen::Vector3d(p.x, p.y, p.z) + translation;
+            const Yvec3<float> next = strand.vertices()[std::min(j + 1, kVertices - 1)];
+            const Yvec3<float> previous = strand.vertices()[j == 0 ? 0 : j - 1];
+            const Eigen::Vector3f d(next.x - previous.x, next.y - previous.y, next.z - previous.z);
+            const Eigen::Vector3d tangent = linear * (d / (d.norm() + FLT_MIN)).cast<double>();
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(records[at + c], world[c], 1e-9) << k << " " << j;
+                EXPECT_NEAR(records[at + 3 + c], tangent[c], 1e-6) << k << " " << j;
+            }
+            EXPECT_EQ(records[at + 6], strand.widthAtVertex(j));
+            EXPECT_DOUBLE_EQ(records[at + 7], double(j) / double(kVertices - 1));
+        }
+    }
+    // Only the integer part of scale times count decides: 0.55 of ten strands bakes five.
+    ASSERT_TRUE(plug("displayDensityScale").setValue(0.55));
+    EXPECT_EQ(bakeData().length(), 8 * kVertices * 5);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "GuideCurveTestSupport.h"
 #include "YMavoGuideCurveDeformer.h"
+#include "YmMavoAttachedNodes.h"
 
 #include <mavotest/MessageCapture.h>
 #include <mavotest/Process.h>
@@ -222,6 +223,25 @@ TEST_F(DeformerStageTest, OlderDeformerNodesRecomputeOnlyWithoutNewOnes) {
                                       "connected. Both types of nodes are not supported at the same time, ignoring "
                                       "legacy guide curve deformer nodes."),
               std::string::npos);
+}
+
+// An older deformer node deforms only when asked through its request, which marks it as updating for
+// the pull alone; a plain pull of its update, or a request for a node of another type, does nothing.
+TEST_F(DeformerStageTest, OlderDeformerNodesDeformOnlyOnRequest) {
+    MObject legacy = createLegacyDeformerNode();
+    plugOf(legacy, "update").asBool();
+    EXPECT_EQ(legacyDeformerUpdates(), 0);
+    EXPECT_EQ(YmMavoGuideCurveDeformerNode::computeUpdate(legacy, false), MStatus::kSuccess);
+    EXPECT_EQ(legacyDeformerUpdates(), 0) << "update was clean: nothing to compute";
+    EXPECT_EQ(YmMavoGuideCurveDeformerNode::computeUpdate(legacy, true), MStatus::kSuccess);
+    EXPECT_EQ(legacyDeformerUpdates(), 1);
+    EXPECT_TRUE(plugOf(legacy, "triggerUpdate").asBool());
+    const auto* node = dynamic_cast<const YmMavoGuideCurveDeformerNode*>(MFnDependencyNode(legacy).userNode());
+    ASSERT_NE(node, nullptr);
+    EXPECT_FALSE(node->updateRequested());
+    EXPECT_FALSE(YmMavoGuideCurveDeformerNode::computeUpdate(createSelectNode(false, {}), true));
+    EXPECT_FALSE(YmMavoGuideCurveDeformerNode::computeUpdate(MObject(), true));
+    EXPECT_EQ(legacyDeformerUpdates(), 1);
 }
 
 TEST_F(DeformerStageTest, BindingAnswersByCase) {

@@ -1,20 +1,24 @@
-// A fur node driven by a guide-curve deformer, a skinning controller and wetness painted on its growth
-// mesh in one scene gives the strands that the core libraries give when called directly in the same
-// order with the same inputs: painted values first, then the deformer, then the controller.
+// A fur node driven by a guide-curve deformer, a skinning controller and wetness painted on a mesh (its
+// growth mesh, or a paint mesh of its own) in one scene gives the strands that the core libraries give
+// when called directly in the same order with the same inputs: painted values first, then the deformer,
+// then the controller.
 #include "StagesTestSupport.h"
 
 #include "SkinningScene.h"
 #include "YMavoGuideCurveDeformer.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
+#include "YMavoSubdPartition.h"
 #include "YmMavoSkinningNodeRecord.h"
 
 #include <mavotest/MessageCapture.h>
 
+#include <maya/MDGModifier.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDoubleArrayData.h>
-#include <maya/MFnMesh.h>
-#include <maya/MPointArray.h>
+
+#include <functional>
+#include <set>
 
 namespace stagestest {
 namespace {
@@ -50,121 +54,201 @@ bool bindDeformer(YMavoGuideCurveDeformer& deformer, YMavoFur& fur, const std::v
     return true;
 }
 
-double wetnessAt(unsigned vertex) { return double(vertex % 7) / 8.0; }
 
-class OneSceneTest : public StagesTest {};
+// Wetness on the growth mesh's vertex v. Roots at x = 2.5 and 5.5 lie halfway between two columns of
+// vertices, so those columns share their values and no tie between them can tell.
+double growthWetness(unsigned v) {
+    static const unsigned column[kGrid + 1] = {0, 1, 2, 2, 3, 4, 4, 5, 6};
+    return double((column[v % (kGrid + 1)] + 3 * (v / (kGrid + 1))) % 7) / 8.0;
+}
 
-TEST_F(OneSceneTest, NodeGivesTheStrandsOfTheCoreLibraries) {
-    skintest::Scene viaNode(skintest::Kind::Surface), direct(skintest::Kind::Surface);
+// The scene's strands name no place on the surface; each is rooted where its first vertex lies, as
+// growth would root it, and keeps its frame there so that playback does not move it.
+void rootOnSurface(YMavoFur& fur) {
+    fur.subdPartition().update();
+    auto& attributes = fur.attributes();
+    for (std::size_t k = 0; k < fur.numStrands(); ++k) {
+        Yvec3<float> point;
+        YSubdF1Index face;
+        Yvec2<float> uv;
+        ASSERT_TRUE(fur.subdPartition().nearestPoint(point, face, uv, fur.strand(k)->vertices()[0]));
+        attributes.rootSubdF1IndexAttr()->value(k) = face;
+        attributes.rootSubdF1ParamsAttr()->value(k) = uv;
+        fur.strand(k)->updateRootSubdMatrix(nullptr);
+    }
+}
 
-    // A fur node on a growth mesh that matches the groom's surface, with wetness painted on the mesh.
-    MPointArray points;
-    for (unsigned z = 0; z <= kGrid; ++z)
-        for (unsigned x = 0; x <= kGrid; ++x) points.append(MPoint(x, 0, z));
-    MIntArray counts, connects;
-    for (unsigned z = 0; z < kGrid; ++z)
-        for (unsigned x = 0; x < kGrid; ++x) {
-            const int a = int(z * (kGrid + 1) + x);
-            counts.append(4);
-            for (int v : {a, a + int(kGrid) + 1, a + int(kGrid) + 2, a + 1}) connects.append(v);
+// The world positions of a mesh's vertices, in single precision as the groom keeps its points.
+std::vector<Yvec3<float>> worldPoints(const MObject& shape) {
+    std::vector<Yvec3<float>> out;
+    for (const Yvec3<double>& p : worldPointsOf(shape)) out.emplace_back(float(p.x), float(p.y), float(p.z));
+    return out;
+}
+
+// Index of the point nearest p, by plain search.
+unsigned nearestOf(const std::vector<Yvec3<float>>& points, const Yvec3<float>& p) {
+    unsigned best = 0;
+    float bestDistance = 1e30f;
+    for (unsigned v = 0; v < points.size(); ++v) {
+        const float d = (p - points[v]).length();
+        if (d < bestDistance) bestDistance = d, best = v;
+    }
+    return best;
+}
+
+class OneSceneTest : public StagesTest {
+protected:
+    // A fur node on a growth mesh that matches the groom's surface, handed the scene's groom as a groom
+    // tool would.
+    void SetUp() override {
+        StagesTest::SetUp();
+        growthMesh = makeGridMesh(kGrid, double(kGrid), 0.0, 0.0);
+        connect(plugOf(growthMesh, "worldMesh").elementByLogicalIndex(0), plug("inputMesh"));
+        evaluate();
+        rootOnSurface(*viaNode.fur);
+        MObject target = node;
+        ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, *viaNode.fur));
+    }
+    YMavoFur& nodeFur() { return *furNode->fur(false); }
+
+    // Saves the groom with the scene, binds a deformer and a controller on the node and on the groom read
+    // back, plays one frame, and compares the node's strands with the core libraries run directly;
+    // `asPlayed` first gives the reference groom what playback brings in besides the groom file.
+    void playAndCompare(const std::function<void(YMavoFur&)>& asPlayed) {
+        mavotest::MessageCapture capture;
+        saveGroomWithScene();
+        // The core libraries start from the groom as the node's groom load reads it back.
+        direct.fur = groomFromFile();
+
+        // The deformer, bound on the node's groom; the same deformer built on the reference groom.
+        auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
+        ASSERT_TRUE(bindDeformer(*deformer, nodeFur(), viaNode.clumpIds));
+        MObject gc = createGCDeformerNode(deformer, true, true);
+        connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
+        YMavoGuideCurveDeformer directDeformer;
+        ASSERT_TRUE(bindDeformer(directDeformer, *direct.fur, direct.clumpIds));
+
+        // The controller, bound through the node from its clump records; the reference bound directly.
+        MIntArray records;
+        for (std::uint32_t c = 0; c < 2; ++c) {
+            std::vector<int> members;
+            for (std::size_t s = 0; s < viaNode.clumpIds.size(); ++s)
+                if (viaNode.clumpIds[s] == c) members.push_back(int(s));
+            records.append(int(members.size()));
+            for (int s : members) records.append(s);
         }
-    MFnMesh mesh;
-    MStatus status;
-    mesh.create(int(points.length()), int(counts.length()), points, counts, connects, MObject::kNullObj, &status);
-    ASSERT_TRUE(status);
-    connect(plugOf(mesh.object(), "worldMesh").elementByLogicalIndex(0), plug("inputMesh"));
-    // The node takes the mesh as its growth surface; a groom tool then hands it the scene's groom.
-    evaluate();
-    MObject target = node;
-    ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, *viaNode.fur));
-    YMavoFur& nodeFur = *furNode->fur(false);
+        setIntArray(plug("clumpIndex"), records);
+        YmMavoSkinningNodeSettings settings;
+        settings.envelope = 0.9f;
+        settings.clingPower = 0.8f;  // the painted wetness draws the clumps together
+        settings.wetnessBias = 0.1f;
+        settings.deformationProfile = {{0.0f, 0.0f, 1}, {1.0f, 1.0f, 1}};
+        YmMavoSkinningNodeRecord record;
+        record.controller = viaNode.ctrl.get();
+        record.settings = &settings;
+        MObject skin = createSkinningNode(&record);
+        connect(plugOf(skin, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(0));
+        ASSERT_TRUE(plug("deformerIndex").setValue(0));
+        ASSERT_EQ(plug("bindSkinCtrl").asInt(), 1);
+        ASSERT_TRUE(direct.bind());
+        const std::vector<float> bent = direct.bentPoints(0.5f);
+        viaNode.ctrl->updateAllControlCVs(bent.data(), 3, static_cast<const YMavoAffineMatrix<float>*>(nullptr));
+        direct.ctrl->updateAllControlCVs(bent.data(), 3, static_cast<const YMavoAffineMatrix<float>*>(nullptr));
+
+        const auto rest = skintest::positions(nodeFur());
+        ASSERT_TRUE(plug("phase").setValue(static_cast<short>(1)));
+        evaluate();
+        EXPECT_EQ(capture.errors(), "") << "saved, loaded back, played, deformed and skinned without a complaint";
+
+        // The core libraries in the stages' order.
+        YMavoFur& fur = *direct.fur;
+        asPlayed(fur);
+        // Playback re-roots the strands and captures them for the deformers before the deformer stage runs.
+        fur.rerootStrands(1.0f, false, false, true);
+        fur.startUpdatingStrands();
+        ASSERT_TRUE(directDeformer.deform());
+        auto& ctrl = *direct.ctrl;
+        ctrl.setEnvelope(settings.envelope);
+        ctrl.setDeformationProfile(settings.deformationProfile);
+        ctrl.setRadialCompressionParams(settings.clingPower, settings.wetnessBias);
+        ctrl.setGuidesRerootRatio(settings.guidesRerootRatio);
+        ASSERT_TRUE(ctrl.updateBones(fur, 1.0f));
+        ASSERT_TRUE(ctrl.applySkinning(fur));
+        fur.stopUpdatingStrands(0x2);
+
+        ASSERT_EQ(nodeFur().numStrands(), fur.numStrands());
+        for (std::size_t k = 0; k < fur.numStrands(); ++k) {
+            ASSERT_EQ(nodeFur().strand(k)->flags(), fur.strand(k)->flags()) << k;
+            for (auto attribute : {&YMavoStrandAttributes::wetnessAttr, &YMavoStrandAttributes::densityScaleAttr,
+                                   &YMavoStrandAttributes::widthScaleAttr})
+                ASSERT_EQ((nodeFur().attributes().*attribute)()->value(k).value, (fur.attributes().*attribute)()->value(k).value)
+                    << k;
+        }
+        const auto moved = skintest::positions(nodeFur());
+        const auto expected = skintest::positions(fur);
+        ASSERT_EQ(moved.size(), expected.size());
+        float change = 0.0f, worst = 0.0f;
+        for (std::size_t i = 0; i < moved.size(); ++i) {
+            change = std::max(change, (moved[i] - rest[i]).length());
+            worst = std::max(worst, (moved[i] - expected[i]).length());
+        }
+        EXPECT_GT(change, 0.1f);
+        EXPECT_EQ(worst, 0.0f);
+    }
+
+    skintest::Scene viaNode{skintest::Kind::Surface}, direct{skintest::Kind::Surface};
+    MObject growthMesh;
+};
+
+// Wetness painted on the growth mesh reaches the strands in playback, by the vertex nearest each root.
+TEST_F(OneSceneTest, NodeGivesTheStrandsOfTheCoreLibraries) {
+    const std::vector<Yvec3<float>> vertices = worldPoints(growthMesh);
     MDoubleArray wetness;
-    for (unsigned v = 0; v < points.length(); ++v) wetness.append(wetnessAt(v));
+    for (unsigned v = 0; v < vertices.size(); ++v) wetness.append(growthWetness(v));
     MFnDoubleArrayData wetnessData;
     ASSERT_TRUE(plug("meshStrandWetness").setValue(wetnessData.create(wetness)));
-    mavotest::MessageCapture capture;
-    saveGroomWithScene();
-    // The core libraries start from the groom as the node's groom load reads it back.
-    direct.fur = groomFromFile();
-
-    // The deformer, bound on the node's groom; the same deformer built on the reference groom.
-    auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
-    ASSERT_TRUE(bindDeformer(*deformer, nodeFur, viaNode.clumpIds));
-    MObject gc = createGCDeformerNode(deformer, true, true);
-    connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
-    YMavoGuideCurveDeformer directDeformer;
-    ASSERT_TRUE(bindDeformer(directDeformer, *direct.fur, direct.clumpIds));
-
-    // The controller, bound through the node from its clump records; the reference bound directly.
-    MIntArray records;
-    for (std::uint32_t c = 0; c < 2; ++c) {
-        std::vector<int> members;
-        for (std::size_t s = 0; s < viaNode.clumpIds.size(); ++s)
-            if (viaNode.clumpIds[s] == c) members.push_back(int(s));
-        records.append(int(members.size()));
-        for (int s : members) records.append(s);
-    }
-    setIntArray(plug("clumpIndex"), records);
-    YmMavoSkinningNodeSettings settings;
-    settings.envelope = 0.9f;
-    settings.clingPower = 0.8f;  // the painted wetness draws the clumps together
-    settings.wetnessBias = 0.1f;
-    settings.deformationProfile = {{0.0f, 0.0f, 1}, {1.0f, 1.0f, 1}};
-    YmMavoSkinningNodeRecord record;
-    record.controller = viaNode.ctrl.get();
-    record.settings = &settings;
-    MObject skin = createSkinningNode(&record);
-    connect(plugOf(skin, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(0));
-    ASSERT_TRUE(plug("deformerIndex").setValue(0));
-    ASSERT_EQ(plug("bindSkinCtrl").asInt(), 1);
-    ASSERT_TRUE(direct.bind());
-    const std::vector<float> bent = direct.bentPoints(0.5f);
-    viaNode.ctrl->updateAllControlCVs(bent.data(), 3, static_cast<const YMavoAffineMatrix<float>*>(nullptr));
-    direct.ctrl->updateAllControlCVs(bent.data(), 3, static_cast<const YMavoAffineMatrix<float>*>(nullptr));
-
-    const auto rest = skintest::positions(nodeFur);
-    ASSERT_TRUE(plug("phase").setValue(static_cast<short>(1)));
-    evaluate();
-    EXPECT_EQ(capture.errors(), "") << "saved, loaded back, played, deformed and skinned without a complaint";
-
-    // The core libraries in the stages' order.
-    YMavoFur& fur = *direct.fur;
-    auto* wet = fur.attributes().wetnessAttr();
-    for (std::size_t k = 0; k < fur.numStrands(); ++k) {
-        const Yvec3<float> r = fur.strand(k)->calculateSurfacePosition();
-        unsigned best = 0;
-        float bestDistance = 1e30f;
-        for (unsigned v = 0; v < points.length(); ++v) {
-            const float d = (r - Yvec3<float>(float(v % (kGrid + 1)), 0.0f, float(v / (kGrid + 1)))).length();
-            if (d < bestDistance) bestDistance = d, best = v;
+    playAndCompare([&](YMavoFur& fur) {
+        auto* wet = fur.attributes().wetnessAttr();
+        std::set<std::uint8_t> seen;
+        for (std::size_t k = 0; k < fur.numStrands(); ++k) {
+            const unsigned v = nearestOf(vertices, fur.strand(k)->calculateSurfacePosition());
+            wet->value(k) = YFraction1::fromFloat(float(growthWetness(v)));
+            seen.insert(wet->value(k).value);
         }
-        wet->value(k) = YFraction1::fromFloat(float(wetnessAt(best)));
-    }
-    // Playback re-roots the strands and captures them for the deformers before the deformer stage runs.
-    fur.rerootStrands(1.0f, false, false, true);
-    fur.startUpdatingStrands();
-    ASSERT_TRUE(directDeformer.deform());
-    auto& ctrl = *direct.ctrl;
-    ctrl.setEnvelope(settings.envelope);
-    ctrl.setDeformationProfile(settings.deformationProfile);
-    ctrl.setRadialCompressionParams(settings.clingPower, settings.wetnessBias);
-    ctrl.setGuidesRerootRatio(settings.guidesRerootRatio);
-    ASSERT_TRUE(ctrl.updateBones(fur, 1.0f));
-    ASSERT_TRUE(ctrl.applySkinning(fur));
-    fur.stopUpdatingStrands(0x2);
+        EXPECT_GT(seen.size(), 3u) << "the strands take different wetness";
+    });
+}
 
-    for (std::size_t k = 0; k < fur.numStrands(); ++k)
-        ASSERT_EQ(nodeFur.attributes().wetnessAttr()->value(k).value, wet->value(k).value) << k;
-    const auto moved = skintest::positions(nodeFur);
-    const auto expected = skintest::positions(fur);
-    ASSERT_EQ(moved.size(), expected.size());
-    float change = 0.0f, worst = 0.0f;
-    for (std::size_t i = 0; i < moved.size(); ++i) {
-        change = std::max(change, (moved[i] - rest[i]).length());
-        worst = std::max(worst, (moved[i] - expected[i]).length());
-    }
-    EXPECT_GT(change, 0.1f);
-    EXPECT_EQ(worst, 0.0f);
+// Density and width scales painted on a paint mesh of its own, placed by its transform, reach the strands
+// through the paint update in the groom phase and travel with the groom file into playback, where the
+// deformer and the controller move those strands.
+TEST_F(OneSceneTest, PaintMeshValuesTravelWithTheGroomIntoPlayback) {
+    // Finer than the growth mesh and wider, so that no root lies halfway between two vertices.
+    const MObject paintMesh = makeGridMesh(12, 8.5, 0.05, 0.3);
+    MDGModifier modifier;
+    ASSERT_TRUE(furNode->setupPaintMeshConnections(paintMesh, modifier, {"DensityScale", "WidthScale"}));
+    const std::vector<Yvec3<float>> vertices = worldPoints(paintMesh);
+    auto densityAt = [](unsigned v) { return 0.3 + 0.1 * double(v % 8); };
+    auto widthAt = [](unsigned v) { return 0.2 + 0.15 * double(v % 5); };
+    MDoubleArray density, width;
+    for (unsigned v = 0; v < vertices.size(); ++v) density.append(densityAt(v)), width.append(widthAt(v));
+    MFnDoubleArrayData densityData, widthData;
+    ASSERT_TRUE(plugOf(paintMesh, "DensityScale").setValue(densityData.create(density)));
+    ASSERT_TRUE(plugOf(paintMesh, "WidthScale").setValue(widthData.create(width)));
+    plug("paint").asBool();  // the paint update brings the painted values into the strands
+    playAndCompare([&](YMavoFur& fur) {
+        std::size_t off = 0;
+        for (std::size_t k = 0; k < fur.numStrands(); ++k) {
+            const unsigned v = nearestOf(vertices, fur.strand(k)->vertices()[0]);
+            EXPECT_EQ(fur.attributes().densityScaleAttr()->value(k).value,
+                      YFraction1::fromFloat(float(densityAt(v))).value) << k;
+            EXPECT_EQ(fur.attributes().widthScaleAttr()->value(k).value, YFraction1::fromFloat(float(widthAt(v))).value)
+                << k;
+            off += !fur.strand(k)->isRootEnabled();
+        }
+        EXPECT_GT(off, 0u) << "painted density switched strands off";
+        EXPECT_LT(off, fur.numStrands());
+    });
 }
 
 }  // namespace

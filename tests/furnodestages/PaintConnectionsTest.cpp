@@ -26,42 +26,6 @@ namespace {
 
 using Attributes = YMavoStrandAttributes;
 
-// A grid of quads over x and z in [0, size], one unit per `cells` cells, at height y, made `offset`
-// away from where it appears: its transform moves it back, so only world positions put it in place.
-MObject makeGrid(unsigned cells, double size, double y, double offset) {
-    MPointArray points;
-    for (unsigned z = 0; z <= cells; ++z)
-        for (unsigned x = 0; x <= cells; ++x)
-            points.append(MPoint(size * x / cells - offset, y, size * z / cells));
-    MIntArray counts, connects;
-    for (unsigned z = 0; z < cells; ++z)
-        for (unsigned x = 0; x < cells; ++x) {
-            const int a = int(z * (cells + 1) + x);
-            counts.append(4);
-            for (int v : {a, a + int(cells) + 1, a + int(cells) + 2, a + 1}) connects.append(v);
-        }
-    MFnMesh fn;
-    MStatus status;
-    fn.create(int(points.length()), int(counts.length()), points, counts, connects, MObject::kNullObj, &status);
-    EXPECT_TRUE(status);
-    const MObject shape = fn.object();
-    if (offset != 0.0) {
-        const std::string parent = MFnDagNode(MFnDagNode(shape).parent(0)).name().asChar();
-        EXPECT_TRUE(mayasim::executeMel("setAttr " + parent + ".translateX " + std::to_string(offset)));
-    }
-    return shape;
-}
-
-std::vector<Yvec3<double>> worldPoints(const MObject& shape) {
-    MDagPath path;
-    EXPECT_TRUE(MDagPath::getAPathTo(shape, path));
-    MPointArray points;
-    EXPECT_TRUE(MFnMesh(path).getPoints(points, MSpace::kWorld));
-    std::vector<Yvec3<double>> out;
-    for (unsigned i = 0; i < points.length(); ++i) out.emplace_back(points[i].x, points[i].y, points[i].z);
-    return out;
-}
-
 double distance2(const Yvec3<double>& a, const Yvec3<float>& b) {
     const double x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
     return x * x + y * y + z * z;
@@ -97,19 +61,19 @@ protected:
     static constexpr unsigned kPaintVertices = (kPaintCells + 1) * (kPaintCells + 1);
     void SetUp() override {
         StagesTest::SetUp();
-        growthMesh = makeGrid(4, 4.0, 0.0, 0.0);
+        growthMesh = makeGridMesh(4, 4.0, 0.0, 0.0);
         connect(plugOf(growthMesh, "worldMesh").elementByLogicalIndex(0), plug("inputMesh"));
         ASSERT_TRUE(plug("masterDensity").setValue(3.0));
         evaluate();
         ASSERT_GT(fur().numStrands(), 20u) << "the groom grew on its mesh";
         // The paint mesh lies a little above the growth mesh and is placed by its transform.
-        paintMesh = makeGrid(kPaintCells, 4.0, 0.05, 0.75);
+        paintMesh = makeGridMesh(kPaintCells, 4.0, 0.05, 0.75);
     }
     YMavoFur& fur() { return *furNode->fur(false); }
 
     // The paint-mesh vertex nearest each strand root, both in world space (the groom phase's space).
     std::vector<std::size_t> strandToVertex() {
-        const auto points = worldPoints(paintMesh);
+        const auto points = worldPointsOf(paintMesh);
         std::vector<std::size_t> out;
         for (std::size_t k = 0; k < fur().numStrands(); ++k)
             out.push_back(nearestOf(points, fur().strand(k)->vertices()[0]));
@@ -187,7 +151,7 @@ TEST_F(PaintConnectionsTest, SetupGivesBothSidesConnectedAttributesFilledFromThe
     setUp({"WidthScale", "Wetness"});
 
     // Both maps as a plain search in world space finds them.
-    const auto points = worldPoints(paintMesh);
+    const auto points = worldPointsOf(paintMesh);
     std::vector<unsigned> expectedStrandToVertex;
     for (std::size_t k = 0; k < n; ++k)
         expectedStrandToVertex.push_back(unsigned(nearestOf(points, fur().strand(k)->vertices()[0])));
@@ -228,7 +192,7 @@ TEST_F(PaintConnectionsTest, SetupGivesBothSidesConnectedAttributesFilledFromThe
 TEST_F(PaintConnectionsTest, SkinMeshIsTheGrowthMeshAndNeedsOne) {
     MDGModifier modifier;
     ASSERT_TRUE(furNode->setupSkinMeshConnections(modifier, {"Wetness"}));
-    EXPECT_EQ(furNode->skinVertexStrands(), nearestStrands(worldPoints(growthMesh)));
+    EXPECT_EQ(furNode->skinVertexStrands(), nearestStrands(worldPointsOf(growthMesh)));
     MPlugArray sources;
     plug("Wetness").connectedTo(sources, true, false);
     ASSERT_EQ(sources.length(), 1u);

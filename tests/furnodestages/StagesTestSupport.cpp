@@ -4,6 +4,8 @@
 #include "StandInNodes.h"
 
 #include <maya/MDGModifier.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MDagPath.h>
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
 #include <maya/MFileIO.h>
@@ -21,6 +23,8 @@
 #include "YMavoStrand.h"
 #include "YMavoUpdateFileIO.h"
 #include "YmMavoFurNodeHelpers.h"
+
+#include <mayasim/Scripting.h>
 
 #include <maya/MAnimControl.h>
 #include <maya/MTime.h>
@@ -230,6 +234,40 @@ MObject StagesTest::createSkinningNode(const void* recordAddress) {
     EXPECT_TRUE(p.setMDataHandle(handle));
     p.destructHandle(handle);
     return n;
+}
+
+MObject makeGridMesh(unsigned cells, double size, double y, double offset) {
+    MPointArray points;
+    for (unsigned z = 0; z <= cells; ++z)
+        for (unsigned x = 0; x <= cells; ++x)
+            points.append(MPoint(size * x / cells - offset, y, size * z / cells));
+    MIntArray counts, connects;
+    for (unsigned z = 0; z < cells; ++z)
+        for (unsigned x = 0; x < cells; ++x) {
+            const int a = int(z * (cells + 1) + x);
+            counts.append(4);
+            for (int v : {a, a + int(cells) + 1, a + int(cells) + 2, a + 1}) connects.append(v);
+        }
+    MFnMesh fn;
+    MStatus status;
+    fn.create(int(points.length()), int(counts.length()), points, counts, connects, MObject::kNullObj, &status);
+    EXPECT_TRUE(status);
+    const MObject shape = fn.object();
+    if (offset != 0.0) {
+        const std::string parent = MFnDagNode(MFnDagNode(shape).parent(0)).name().asChar();
+        EXPECT_TRUE(mayasim::executeMel("setAttr " + parent + ".translateX " + std::to_string(offset)));
+    }
+    return shape;
+}
+
+std::vector<Yvec3<double>> worldPointsOf(const MObject& shape) {
+    MDagPath path;
+    EXPECT_TRUE(MDagPath::getAPathTo(shape, path));
+    MPointArray points;
+    EXPECT_TRUE(MFnMesh(path).getPoints(points, MSpace::kWorld));
+    std::vector<Yvec3<double>> out;
+    for (unsigned i = 0; i < points.length(); ++i) out.emplace_back(points[i].x, points[i].y, points[i].z);
+    return out;
 }
 
 }  // namespace stagestest

@@ -4,6 +4,8 @@
 // fur skinning nodes publishing the address of their controller record, and debris nodes.
 #include "YmMavoFurNode.h"
 
+#include <orvo/Yvec3.h>
+
 #include <mavotest/ErrorWatch.h>
 #include <mavotest/FurNodeErrors.h>
 #include <mavotest/TempDir.h>
@@ -39,6 +41,11 @@ struct Box {
 // A mesh shape (under a transform of its own) of quads.
 MObject makeMesh(const std::vector<std::array<double, 3>>& points, const std::vector<std::array<int, 4>>& faces);
 std::vector<int> values(const MIntArray& array);
+// A grid of quads over x and z in [0, size] at height y, `cells` to a side, made `offset` away along x
+// from where it appears: its transform moves it back, so only world positions put it in place.
+MObject makeGridMesh(unsigned cells, double size, double y, double offset);
+// The world positions of a mesh shape's vertices.
+std::vector<Yvec3<double>> worldPointsOf(const MObject& shape);
 
 // The number of times the stand-in older guide-curve deformer nodes computed their `update`.
 int& legacyDeformerUpdates();

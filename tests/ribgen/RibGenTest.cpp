@@ -3,6 +3,7 @@
 #include <ai.h>
 #include <gtest/gtest.h>
 #include <maya/MAnimControl.h>
+#include <maya/MDagModifier.h>
 #include <maya/MDagPath.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPlug.h>
@@ -134,6 +135,45 @@ TEST_F(RibGen, FactoryKeepsOneGeneratorPerNode) {
     MDagPath transform;
     ASSERT_TRUE(MDagPath::getAPathTo(mayasim::createNode("transform"), transform));
     EXPECT_EQ(ymsMavoRibGenCreate(transform), nullptr);
+}
+
+// The node keeps its generator in its own slot: the host's factory and the node's hand out the
+// same one, a path to the node's transform finds it too, and destroying it frees the slot.
+TEST_F(RibGen, NodeSlotHoldsTheGeneratorUntilItIsDestroyed) {
+    YmMavoFurNode* fur = userNode(node);
+    ASSERT_NE(fur, nullptr);
+    EXPECT_EQ(fur->mavoRibGen(), nullptr);
+    ymsMavoRibGen* first = YmMavoFurNode::ymsRibGenCreate(path);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(fur->mavoRibGen(), first);
+    EXPECT_EQ(YmMavoFurNode::ymsRibGenCreate(path), first);
+    EXPECT_EQ(ymsMavoRibGenCreate(path), static_cast<ymsRibGen*>(first));
+    delete first;
+    EXPECT_EQ(fur->mavoRibGen(), nullptr);
+
+    MDagModifier dag;
+    const MObject transform = dag.createNode(YmMavoFurNode::id);
+    ASSERT_TRUE(dag.doIt());
+    MDagPath transformPath;
+    ASSERT_TRUE(MDagPath::getAPathTo(transform, transformPath));
+    MDagPath shapePath(transformPath);
+    ASSERT_TRUE(shapePath.extendToShape());
+    YmMavoFurNode* other = userNode(shapePath.node());
+    ASSERT_NE(other, nullptr);
+    ymsMavoRibGen* viaTransform = YmMavoFurNode::ymsRibGenCreate(transformPath);
+    ASSERT_NE(viaTransform, nullptr);
+    EXPECT_EQ(other->mavoRibGen(), viaTransform);
+    EXPECT_EQ(YmMavoFurNode::ymsRibGenCreate(shapePath), viaTransform);
+    EXPECT_EQ(fur->mavoRibGen(), nullptr);  // another node's generator is not this node's
+    ymsMavoRibGen* second = YmMavoFurNode::ymsRibGenCreate(path);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, viaTransform);
+    EXPECT_EQ(fur->mavoRibGen(), second);
+    delete viaTransform;
+    EXPECT_EQ(other->mavoRibGen(), nullptr);
+    EXPECT_EQ(fur->mavoRibGen(), second);
+    delete second;
+    EXPECT_EQ(fur->mavoRibGen(), nullptr);
 }
 
 // The RIB the host writes reads back: one procedural call whose data string is the archive, and a

@@ -85,7 +85,8 @@ MStatus GuideCurveDeformerNode::initialize() {
 
 MStatus GuideCurveDeformerNode::compute(const MPlug& plug, MDataBlock& block) {
     if (plug != update) return MStatus::kUnknownParameter;
-    ++guideCurveDeformerUpdates();
+    // Only a request from the fur node makes the node deform; other pulls leave it be.
+    if (updateRequested()) ++guideCurveDeformerUpdates();
     ++pulls;
     block.outputValue(update).set(true);
     block.setClean(plug);

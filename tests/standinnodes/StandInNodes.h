@@ -19,7 +19,7 @@ namespace standin {
 // attributes carry are the caller's).
 MStatus registerNodeTypes();
 
-// The number of times any stand-in guide-curve deformer node computed its `update`.
+// The number of times any stand-in guide-curve deformer node computed its `update` at a fur node's request.
 int& guideCurveDeformerUpdates();
 
 class StrandSelectNode : public YmMavoStrandSelectNode {

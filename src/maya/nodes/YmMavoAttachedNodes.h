@@ -23,6 +23,16 @@ public:
 
     /// The node's core deformer; null while it has none.
     virtual YMavoGuideCurveDeformer* guideCurveDeformer() = 0;
+
+    /// The fur node's request that the node deform the groom again: the node is marked as updating,
+    /// its `triggerUpdate` plug is set when trigger is true, and its `update` plug is pulled. Fails,
+    /// touching nothing, for an object that is not a node of this type.
+    static MStatus computeUpdate(MObject node, bool trigger);
+    /// Whether a request is being served; the node's evaluation of `update` does nothing otherwise.
+    bool updateRequested() const { return mUpdateRequested; }
+
+protected:
+    bool mUpdateRequested = false;
 };
 
 /// The GC deformer node: it hands its deformer to the fur node as `ymMavoDeformerData` on its output

@@ -46,6 +46,7 @@ class YmMavoGuideCurveDeformerNode;
 class YmMavoGCDeformerNode;
 class YmMavoDebrisNode;
 class YmMavoStrandSelectNode;
+class ymsMavoRibGen;
 
 class YmMavoFurNode : public MPxLocatorNode, public YMavoFurOwner {
 public:
@@ -94,6 +95,12 @@ public:
 
     // The value XOR-ed into ribGenCheck so that a reader can verify the ribGenFunc address beside it.
     static constexpr std::uint64_t kRibGenCheckConstant = 0x5A17C3E98B04D26FULL;
+
+    // The node's one RIB generator for a path to the node or its transform, made on first use. The node
+    // does not own it: the generator clears the slot through mavoRibGen() when it is destroyed. Defined
+    // with the generator, in the RIB generation library.
+    static ymsMavoRibGen* ymsRibGenCreate(const MDagPath& path);
+    ymsMavoRibGen*& mavoRibGen() { return mRibGen; }
 
     static const MString typeName;
     static const MTypeId id;
@@ -423,6 +430,7 @@ private:
     float mRootExtensionLength = 0.0f;
     float mRootExtensionMinSurfaceAngle = 0.0f;
     std::string mColouredPropertyName;
+    ymsMavoRibGen* mRibGen = nullptr;
 
 public:
     // State flags and decision inputs; the decision tables are bound to them.

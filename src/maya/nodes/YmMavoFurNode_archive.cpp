@@ -57,6 +57,17 @@ MString joined(const std::vector<MString>& entries) {
     return out;
 }
 
+// A list whose entries keep their positions' separators: every entry after position 0 is preceded by
+// ";", and a position that gives no entry adds nothing, so a failing first position leaves the list
+// starting with ";".
+struct PositionalList {
+    MString text;
+    void add(std::size_t position, const MString& entry) {
+        if (position > 0) text += ";";
+        text += entry;
+    }
+};
+
 // The full DAG path of a node, or its name for a node outside the DAG.
 MString pathOrName(const MObject& node) {
     MStatus status;
@@ -203,7 +214,7 @@ MStatus YmMavoFurNode::compute_arch_globalStrandClumpIndices(const MPlug&, MData
 
 MStatus YmMavoFurNode::compute_arch_intersectorData(const MPlug&, MDataBlock& block) {
     const short mode = block.inputValue(ia_intersectorCacheMode).asShort();
-    std::vector<MString> paths;
+    PositionalList paths;
     int count = 0;
     if (mode == 0 || mode == 1 || mode == 3) {
         MStatus status;
@@ -221,11 +232,11 @@ MStatus YmMavoFurNode::compute_arch_intersectorData(const MPlug&, MDataBlock& bl
             status = MFnDagNode(sources[0].node()).getPath(dagPath);
             if (status) status = dagPath.extendToShape();
             report(status, __LINE__);
-            if (status) paths.push_back(dagPath.fullPathName());
+            if (status) paths.add(k, dagPath.fullPathName());
         }
     }
     writeOutput(block, oa_arch_intersectorCount, count);
-    writeOutput(block, oa_arch_intersectorDagPathPerMesh, joined(paths));
+    writeOutput(block, oa_arch_intersectorDagPathPerMesh, paths.text);
     return MStatus::kSuccess;
 }
 
@@ -234,7 +245,7 @@ MStatus YmMavoFurNode::compute_arch_skinningNodesData(const MPlug&, MDataBlock& 
     MArrayDataHandle elements = block.inputArrayValue(ia_fromSkinningNodes, &status);
     report(status, __LINE__);
     const unsigned int count = status ? elements.elementCount() : 0u;
-    std::vector<MString> paths;
+    PositionalList paths;
     for (unsigned int i = 0; i < count; ++i) {
         MStatus read = elements.jumpToArrayElement(i);
         const void* address = nullptr;
@@ -245,10 +256,10 @@ MStatus YmMavoFurNode::compute_arch_skinningNodesData(const MPlug&, MDataBlock& 
             MGlobal::displayError("Could not fetch skinning node data.");
             continue;
         }
-        paths.push_back(pathOrName(record->settings->node->thisMObject()));
+        paths.add(i, pathOrName(record->settings->node->thisMObject()));
     }
     writeOutput(block, oa_arch_skinningNodesCount, static_cast<int>(count));
-    writeOutput(block, oa_arch_skinningNodesDagPathPerNode, joined(paths));
+    writeOutput(block, oa_arch_skinningNodesDagPathPerNode, paths.text);
     return MStatus::kSuccess;
 }
 

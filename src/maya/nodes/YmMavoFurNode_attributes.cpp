@@ -537,8 +537,13 @@ const Dependency kDependencies[] = {
     {&YmMavoFurNode::ia_cvsPerStrand, &YmMavoFurNode::oa_arch_serializedStrandAttrData},
     {&YmMavoFurNode::ia_internalFurDataHasChanged, &YmMavoFurNode::oa_arch_serializedStrandAttrData},
     {&YmMavoFurNode::ia_internalFurDataHasChanged, &YmMavoFurNode::oa_arch_globalStrandClumpIndices},
+    // The clump of every strand is read from the stored clump records: new records make it stale.
+    {&YmMavoFurNode::ia_clumpIndexArray, &YmMavoFurNode::oa_arch_globalStrandClumpIndices},
     {&YmMavoFurNode::ia_intersectorMeshes, &YmMavoFurNode::oa_arch_intersectorCount},
+    // "Apply Cache Only" renders no intersector meshes: the lists follow the cache mode too.
+    {&YmMavoFurNode::ia_intersectorCacheMode, &YmMavoFurNode::oa_arch_intersectorCount},
     {&YmMavoFurNode::ia_intersectorMeshes, &YmMavoFurNode::oa_arch_intersectorDagPathPerMesh},
+    {&YmMavoFurNode::ia_intersectorCacheMode, &YmMavoFurNode::oa_arch_intersectorDagPathPerMesh},
     {&YmMavoFurNode::ia_fromDeformerNodes, &YmMavoFurNode::oa_arch_GCDCount},
     {&YmMavoFurNode::ia_deformers, &YmMavoFurNode::oa_arch_GCDCount},
     {&YmMavoFurNode::ia_fromDeformerNodes, &YmMavoFurNode::oa_arch_GCDNamePerNode},

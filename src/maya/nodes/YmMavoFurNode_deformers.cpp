@@ -31,23 +31,6 @@ YmMavoDeformerData* deformerDataOf(const MDataHandle& handle) {
     return dynamic_cast<YmMavoDeformerData*>(handle.asPluginData());
 }
 
-// Makes an older guide-curve deformer node deform the groom again: its trigger is set, then its update
-// is pulled, whose evaluation deforms the groom of the fur node it is connected to.
-void recomputeLegacyDeformer(const MObject& deformerNode) {
-    MStatus status;
-    const MFnDependencyNode fn(deformerNode, &status);
-    if (!status) return status.pAPIerror(kSource, __LINE__);
-    MPlug trigger = fn.findPlug("triggerUpdate", true, &status);
-    if (status) {
-        status = trigger.setValue(true);
-        if (!status) status.pAPIerror(kSource, __LINE__);
-    }
-    const MPlug update = fn.findPlug("update", true, &status);
-    if (!status) return status.pAPIerror(kSource, __LINE__);
-    update.asBool(&status);
-    if (!status) status.pAPIerror(kSource, __LINE__);
-}
-
 }  // namespace
 
 MStatus YmMavoFurNode::compute_update_deformers(MDataBlock& block) {
@@ -143,7 +126,9 @@ MStatus YmMavoFurNode::compute_update_deformers(MDataBlock& block) {
                 status.pAPIerror(kSource, __LINE__);
                 continue;
             }
-            if (fn.typeId() == YmMavoGuideCurveDeformerNode::id) recomputeLegacyDeformer(source);
+            if (fn.typeId() != YmMavoGuideCurveDeformerNode::id) continue;
+            status = YmMavoGuideCurveDeformerNode::computeUpdate(source, true);
+            if (!status) status.pAPIerror(kSource, __LINE__);
         }
     }
     return MStatus::kSuccess;

@@ -5,20 +5,10 @@
 #include <maya/MPoint.h>
 
 #include <cfloat>
-#include <map>
 
 #include "YMavoMsg.h"
 #include "YNameValueMap.h"
 #include "YmMavoFurNode.h"
-
-namespace {
-// One generator per fur node at a time, as the node's own generator slot would hold it; the
-// generator's destructor frees the slot. Main thread only, as the RIB host calls it.
-std::map<const YmMavoFurNode*, ymsMavoRibGen*>& generators() {
-    static std::map<const YmMavoFurNode*, ymsMavoRibGen*> slots;
-    return slots;
-}
-}  // namespace
 
 ymsMavoRibGen::ymsMavoRibGen(const MDagPath& path) : YmMavoArchive(path), furShapePath(path) {
     furShapePath.extendToShape();
@@ -26,11 +16,10 @@ ymsMavoRibGen::ymsMavoRibGen(const MDagPath& path) : YmMavoArchive(path), furSha
 }
 
 ymsMavoRibGen::~ymsMavoRibGen() {
+    // The node may hold a newer generator by now; only this one's own slot is freed.
     if (furShapePath.isValid())
-        if (YmMavoFurNode* node = YmMavoFurNode::furNode(furShapePath.node())) {
-            auto it = generators().find(node);
-            if (it != generators().end() && it->second == this) generators().erase(it);
-        }
+        if (YmMavoFurNode* node = YmMavoFurNode::furNode(furShapePath.node()))
+            if (node->mavoRibGen() == this) node->mavoRibGen() = nullptr;
 }
 
 void ymsMavoRibGen::Init() {
@@ -66,12 +55,4 @@ void ymsMavoRibGen::Rib() {
     }
 }
 
-ymsRibGen* ymsMavoRibGenCreate(const MDagPath& path) {
-    MDagPath shape(path);
-    shape.extendToShape();
-    YmMavoFurNode* node = shape.isValid() ? YmMavoFurNode::furNode(shape.node()) : nullptr;
-    if (node == nullptr) return nullptr;
-    ymsMavoRibGen*& slot = generators()[node];
-    if (slot == nullptr) slot = new ymsMavoRibGen(shape);
-    return slot;
-}
+ymsRibGen* ymsMavoRibGenCreate(const MDagPath& path) { return YmMavoFurNode::ymsRibGenCreate(path); }

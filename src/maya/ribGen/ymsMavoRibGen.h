@@ -21,5 +21,6 @@ public:
 };
 
 /// The factory the RIB host calls with a fur node's DAG path: the generator of that node,
-/// created on first use. Null when the path is not a fur node.
+/// created on first use (YmMavoFurNode::ymsRibGenCreate, given the host's signature). Null when
+/// the path is not a fur node.
 ymsRibGen* ymsMavoRibGenCreate(const MDagPath& path);
