@@ -148,8 +148,10 @@ bool haveWideKernel() {
     return have;
 }
 
-// With the vector-length extension the four-lane operations take the eight-lane encoding: 32
-// registers instead of 16, and broadcasts of a control point's elements folded into the operations.
+// The vertex lanes run on four-lane registers with the instruction set's vector-length
+// extension: 32 registers instead of 16 for the many chains below, and the broadcasts of a
+// control point's elements done by the loads. Eight-lane registers would do no more work per
+// cycle on processors that split them in two, and would need each element broadcast twice.
 #define MAVO_AVX512 __attribute__((target("avx512f,avx512vl")))
 
 bool haveVertexLanes() {
@@ -157,53 +159,44 @@ bool haveVertexLanes() {
     return have;
 }
 
-// Independent chains of work on the vertex lanes: NA registers of eight lanes and NB of four. The
-// kernel's steps for one control point and one register depend on each other from the distance to
-// the weighted sums, far longer than the processor looks ahead, so every operation below runs on
-// all the chains before the next one starts: the chains' steps then overlap instead of waiting on
-// each other. Each lane still takes the scalar function's operations in its order.
-template <int NA, int NB>
+// N independent chains of work, four lanes each. The kernel's steps for one control point and one
+// register depend on each other from the distance to the weighted sums, far longer than the
+// processor looks ahead, so every operation below runs on all the chains before the next one
+// starts: the chains' steps then overlap instead of waiting on each other. Each lane still takes
+// the scalar function's operations in its order.
+template <int N>
 struct Chains {
-    __m512d a[NA > 0 ? NA : 1];
-    __m256d b[NB > 0 ? NB : 1];
+    __m256d v[N];
 };
 
-#define MAVO_CHAINS_BINARY(name, op8, op4)                                                     \
-    template <int NA, int NB>                                                                  \
-    MAVO_AVX512 inline Chains<NA, NB> name(const Chains<NA, NB>& x, const Chains<NA, NB>& y) { \
-        Chains<NA, NB> r;                                                                      \
-        for (int i = 0; i < NA; ++i) r.a[i] = op8(x.a[i], y.a[i]);                             \
-        for (int i = 0; i < NB; ++i) r.b[i] = op4(x.b[i], y.b[i]);                             \
-        return r;                                                                              \
-    }                                                                                          \
-    template <int NA, int NB>                                                                  \
-    MAVO_AVX512 inline Chains<NA, NB> name(const Chains<NA, NB>& x, double y) {                \
-        Chains<NA, NB> r;                                                                      \
-        for (int i = 0; i < NA; ++i) r.a[i] = op8(x.a[i], _mm512_set1_pd(y));                  \
-        for (int i = 0; i < NB; ++i) r.b[i] = op4(x.b[i], _mm256_set1_pd(y));                  \
-        return r;                                                                              \
+#define MAVO_CHAINS_BINARY(name, op)                                            \
+    template <int N>                                                            \
+    MAVO_AVX512 inline Chains<N> name(const Chains<N>& x, const Chains<N>& y) { \
+        Chains<N> r;                                                            \
+        for (int i = 0; i < N; ++i) r.v[i] = op(x.v[i], y.v[i]);                \
+        return r;                                                               \
+    }                                                                           \
+    template <int N>                                                            \
+    MAVO_AVX512 inline Chains<N> name(const Chains<N>& x, double y) {           \
+        Chains<N> r;                                                            \
+        for (int i = 0; i < N; ++i) r.v[i] = op(x.v[i], _mm256_set1_pd(y));     \
+        return r;                                                               \
     }
 
-MAVO_CHAINS_BINARY(add, _mm512_add_pd, _mm256_add_pd)
-MAVO_CHAINS_BINARY(sub, _mm512_sub_pd, _mm256_sub_pd)
-MAVO_CHAINS_BINARY(mul, _mm512_mul_pd, _mm256_mul_pd)
+MAVO_CHAINS_BINARY(add, _mm256_add_pd)
+MAVO_CHAINS_BINARY(sub, _mm256_sub_pd)
+MAVO_CHAINS_BINARY(mul, _mm256_mul_pd)
 #undef MAVO_CHAINS_BINARY
 
 // expNonPositive on every chain, the scalar function's operations in its order.
-template <int NA, int NB>
-MAVO_AVX512 inline Chains<NA, NB> exp(const Chains<NA, NB>& x) {
-    typedef Chains<NA, NB> C;
+template <int N>
+MAVO_AVX512 inline Chains<N> exp(const Chains<N>& x) {
+    typedef Chains<N> C;
     const double shifter = 6755399441055744.0;
-    __mmask8 belowA[NA > 0 ? NA : 1];
-    __m256d belowB[NB > 0 ? NB : 1];
-    C clamped;
-    for (int i = 0; i < NA; ++i) {
-        belowA[i] = _mm512_cmp_pd_mask(x.a[i], _mm512_set1_pd(-708.0), _CMP_LT_OQ);
-        clamped.a[i] = _mm512_mask_blend_pd(belowA[i], x.a[i], _mm512_set1_pd(-708.0));
-    }
-    for (int i = 0; i < NB; ++i) {
-        belowB[i] = _mm256_cmp_pd(x.b[i], _mm256_set1_pd(-708.0), _CMP_LT_OQ);
-        clamped.b[i] = _mm256_blendv_pd(x.b[i], _mm256_set1_pd(-708.0), belowB[i]);
+    C below, clamped;
+    for (int i = 0; i < N; ++i) {
+        below.v[i] = _mm256_cmp_pd(x.v[i], _mm256_set1_pd(-708.0), _CMP_LT_OQ);
+        clamped.v[i] = _mm256_blendv_pd(x.v[i], _mm256_set1_pd(-708.0), below.v[i]);
     }
     const C kd = add(mul(clamped, 1.4426950408889634), shifter);
     const C k = sub(kd, shifter);
@@ -222,65 +215,51 @@ MAVO_AVX512 inline Chains<NA, NB> exp(const Chains<NA, NB>& x) {
     // bits are zero, so its pattern shifts out entirely and the subtraction can go: the same bits
     // for one operation less.
     C value;
-    for (int i = 0; i < NA; ++i) {
-        // (The masked form: the plain one reads an unset register in this compiler's header.)
-        const __m512i e = _mm512_maskz_slli_epi64(0xFF, _mm512_castpd_si512(kd.a[i]), 52);
-        const __m512d v = _mm512_castsi512_pd(_mm512_add_epi64(_mm512_castpd_si512(p.a[i]), e));
-        value.a[i] = _mm512_maskz_mov_pd(static_cast<__mmask8>(~belowA[i]), v);
-    }
-    for (int i = 0; i < NB; ++i) {
-        const __m256i e = _mm256_slli_epi64(_mm256_castpd_si256(kd.b[i]), 52);
-        const __m256d v = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(p.b[i]), e));
-        value.b[i] = _mm256_andnot_pd(belowB[i], v);
+    for (int i = 0; i < N; ++i) {
+        const __m256i e = _mm256_slli_epi64(_mm256_castpd_si256(kd.v[i]), 52);
+        const __m256d v = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(p.v[i]), e));
+        value.v[i] = _mm256_andnot_pd(below.v[i], v);
     }
     return value;
 }
 
 // The square root on every chain.
-template <int NA, int NB>
-MAVO_AVX512 inline Chains<NA, NB> sqrt(const Chains<NA, NB>& x) {
-    Chains<NA, NB> r;
-    for (int i = 0; i < NA; ++i) r.a[i] = _mm512_maskz_sqrt_pd(0xFF, x.a[i]);
-    for (int i = 0; i < NB; ++i) r.b[i] = _mm256_sqrt_pd(x.b[i]);
+template <int N>
+MAVO_AVX512 inline Chains<N> sqrt(const Chains<N>& x) {
+    Chains<N> r;
+    for (int i = 0; i < N; ++i) r.v[i] = _mm256_sqrt_pd(x.v[i]);
     return r;
 }
 
-// The sums of one part of a block of vertices: weights and weighted carried x, y and z.
-template <int GA, int GB>
+// The sums of one part of a block of G registers of vertices: weights and weighted carried x, y
+// and z.
+template <int G>
 struct PartSums {
-    Chains<GA, GB> w, x, y, z;
+    Chains<G> w, x, y, z;
 };
 
-// C control points from j (part `part` + c for control point j + c) against a block of GA
-// eight-lane and GB four-lane groups of vertices: chain c * G + g is control point j + c on group g.
-// Everything a control point needs is broadcast from its packed record.
-template <int C, int GA, int GB>
+// C control points from j (part `part` + c for control point j + c) against a block of G
+// registers of vertices: chain c * G + g is control point j + c on register g. Everything a
+// control point needs is broadcast from its packed record.
+template <int C, int G>
 MAVO_AVX512 inline void addControlPoints(const PackedControlPoint* a, std::size_t j, int part,
-                                         const Chains<GA, GB>& vx, const Chains<GA, GB>& vy,
-                                         const Chains<GA, GB>& vz, double minusLog, PartSums<GA, GB>* sums) {
-    typedef Chains<C * GA, C * GB> K;
+                                         const Chains<G>& vx, const Chains<G>& vy, const Chains<G>& vz,
+                                         double minusLog, PartSums<G>* sums) {
+    typedef Chains<C * G> K;
     // The lanes' vertices repeated for each control point, and element e of control point
     // j + c's record broadcast onto the chains of that control point.
     K px, py, pz;
-    for (int c = 0; c < C; ++c) {
-        for (int g = 0; g < GA; ++g) {
-            px.a[c * GA + g] = vx.a[g];
-            py.a[c * GA + g] = vy.a[g];
-            pz.a[c * GA + g] = vz.a[g];
+    for (int c = 0; c < C; ++c)
+        for (int g = 0; g < G; ++g) {
+            px.v[c * G + g] = vx.v[g];
+            py.v[c * G + g] = vy.v[g];
+            pz.v[c * G + g] = vz.v[g];
         }
-        for (int g = 0; g < GB; ++g) {
-            px.b[c * GB + g] = vx.b[g];
-            py.b[c * GB + g] = vy.b[g];
-            pz.b[c * GB + g] = vz.b[g];
-        }
-    }
     struct Element {
         MAVO_AVX512 static K of(const PackedControlPoint* a, std::size_t j, int e) {
             K r;
-            for (int c = 0; c < C; ++c) {
-                for (int g = 0; g < GA; ++g) r.a[c * GA + g] = _mm512_set1_pd(a[j + c].v[e]);
-                for (int g = 0; g < GB; ++g) r.b[c * GB + g] = _mm256_set1_pd(a[j + c].v[e]);
-            }
+            for (int c = 0; c < C; ++c)
+                for (int g = 0; g < G; ++g) r.v[c * G + g] = _mm256_set1_pd(a[j + c].v[e]);
             return r;
         }
     };
@@ -295,51 +274,36 @@ MAVO_AVX512 inline void addControlPoints(const PackedControlPoint* a, std::size_
                              mul(pz, Element::of(a, j, 9 + q))),
                          Element::of(a, j, 12 + q));
     for (int c = 0; c < C; ++c) {
-        PartSums<GA, GB>& s = sums[part + c];
-        for (int g = 0; g < GA; ++g) {
-            const __m512d wc = w.a[c * GA + g];
-            s.w.a[g] = _mm512_add_pd(s.w.a[g], wc);
-            s.x.a[g] = _mm512_add_pd(s.x.a[g], _mm512_mul_pd(carried[0].a[c * GA + g], wc));
-            s.y.a[g] = _mm512_add_pd(s.y.a[g], _mm512_mul_pd(carried[1].a[c * GA + g], wc));
-            s.z.a[g] = _mm512_add_pd(s.z.a[g], _mm512_mul_pd(carried[2].a[c * GA + g], wc));
-        }
-        for (int g = 0; g < GB; ++g) {
-            const __m256d wc = w.b[c * GB + g];
-            s.w.b[g] = _mm256_add_pd(s.w.b[g], wc);
-            s.x.b[g] = _mm256_add_pd(s.x.b[g], _mm256_mul_pd(carried[0].b[c * GB + g], wc));
-            s.y.b[g] = _mm256_add_pd(s.y.b[g], _mm256_mul_pd(carried[1].b[c * GB + g], wc));
-            s.z.b[g] = _mm256_add_pd(s.z.b[g], _mm256_mul_pd(carried[2].b[c * GB + g], wc));
+        PartSums<G>& s = sums[part + c];
+        for (int g = 0; g < G; ++g) {
+            const __m256d wc = w.v[c * G + g];
+            s.w.v[g] = _mm256_add_pd(s.w.v[g], wc);
+            s.x.v[g] = _mm256_add_pd(s.x.v[g], _mm256_mul_pd(carried[0].v[c * G + g], wc));
+            s.y.v[g] = _mm256_add_pd(s.y.v[g], _mm256_mul_pd(carried[1].v[c * G + g], wc));
+            s.z.v[g] = _mm256_add_pd(s.z.v[g], _mm256_mul_pd(carried[2].v[c * G + g], wc));
         }
     }
 }
 
-// A block of vertices (GA groups of eight lanes, then GB of four; lanes of x, y, z) against every
-// control point of an affine curve without a pull: per lane the blended point and the sum of the
-// weights. Part l of each sum takes control points l, l + 4, ...: the single-vertex kernel's order.
-template <int GA, int GB>
+// A block of 4G vertices (lanes of x, y, z) against every control point of an affine curve without
+// a pull: per lane the blended point and the sum of the weights. Part l of each sum takes control
+// points l, l + 4, ...: the single-vertex kernel's order.
+template <int G>
 MAVO_AVX512 void blendBlock(const PackedControlPoint* a, std::size_t m, const double* x, const double* y,
                             const double* z, double logSensitivity, double* sum, double* rx, double* ry,
                             double* rz) {
-    typedef Chains<GA, GB> G;
-    G vx, vy, vz;
-    for (int g = 0; g < GA; ++g) {
-        vx.a[g] = _mm512_loadu_pd(x + 8 * g);
-        vy.a[g] = _mm512_loadu_pd(y + 8 * g);
-        vz.a[g] = _mm512_loadu_pd(z + 8 * g);
-    }
-    for (int g = 0; g < GB; ++g) {
-        vx.b[g] = _mm256_loadu_pd(x + 8 * GA + 4 * g);
-        vy.b[g] = _mm256_loadu_pd(y + 8 * GA + 4 * g);
-        vz.b[g] = _mm256_loadu_pd(z + 8 * GA + 4 * g);
+    Chains<G> vx, vy, vz;
+    for (int g = 0; g < G; ++g) {
+        vx.v[g] = _mm256_loadu_pd(x + 4 * g);
+        vy.v[g] = _mm256_loadu_pd(y + 4 * g);
+        vz.v[g] = _mm256_loadu_pd(z + 4 * g);
     }
     const double minusLog = -logSensitivity;
-    PartSums<GA, GB> sums[4];
+    PartSums<G> sums[4];
     for (auto& s : sums)
-        for (G* q : {&s.w, &s.x, &s.y, &s.z}) {
-            for (int g = 0; g < GA; ++g) q->a[g] = _mm512_setzero_pd();
-            for (int g = 0; g < GB; ++g) q->b[g] = _mm256_setzero_pd();
-        }
-    // Two control points at a time: four chains on a block of eight and four lanes.
+        for (Chains<G>* q : {&s.w, &s.x, &s.y, &s.z})
+            for (int g = 0; g < G; ++g) q->v[g] = _mm256_setzero_pd();
+    // Two control points at a time: 2G chains.
     std::size_t j = 0;
     for (; j + 4 <= m; j += 4) {
         addControlPoints<2>(a, j, 0, vx, vy, vz, minusLog, sums);
@@ -351,24 +315,16 @@ MAVO_AVX512 void blendBlock(const PackedControlPoint* a, std::size_t m, const do
     } else if (j < m) {
         addControlPoints<1>(a, j, 0, vx, vy, vz, minusLog, sums);
     }
-    const G total = add(add(sums[0].w, sums[1].w), add(sums[2].w, sums[3].w));
-    const G px = add(add(sums[0].x, sums[1].x), add(sums[2].x, sums[3].x));
-    const G py = add(add(sums[0].y, sums[1].y), add(sums[2].y, sums[3].y));
-    const G pz = add(add(sums[0].z, sums[1].z), add(sums[2].z, sums[3].z));
-    for (int g = 0; g < GA; ++g) {
-        const __m512d inverse = _mm512_div_pd(_mm512_set1_pd(1.0), total.a[g]);
-        _mm512_storeu_pd(sum + 8 * g, total.a[g]);
-        _mm512_storeu_pd(rx + 8 * g, _mm512_mul_pd(px.a[g], inverse));
-        _mm512_storeu_pd(ry + 8 * g, _mm512_mul_pd(py.a[g], inverse));
-        _mm512_storeu_pd(rz + 8 * g, _mm512_mul_pd(pz.a[g], inverse));
-    }
-    for (int g = 0; g < GB; ++g) {
-        const std::size_t at = 8 * GA + 4 * g;
-        const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(1.0), total.b[g]);
-        _mm256_storeu_pd(sum + at, total.b[g]);
-        _mm256_storeu_pd(rx + at, _mm256_mul_pd(px.b[g], inverse));
-        _mm256_storeu_pd(ry + at, _mm256_mul_pd(py.b[g], inverse));
-        _mm256_storeu_pd(rz + at, _mm256_mul_pd(pz.b[g], inverse));
+    const Chains<G> total = add(add(sums[0].w, sums[1].w), add(sums[2].w, sums[3].w));
+    const Chains<G> px = add(add(sums[0].x, sums[1].x), add(sums[2].x, sums[3].x));
+    const Chains<G> py = add(add(sums[0].y, sums[1].y), add(sums[2].y, sums[3].y));
+    const Chains<G> pz = add(add(sums[0].z, sums[1].z), add(sums[2].z, sums[3].z));
+    for (int g = 0; g < G; ++g) {
+        const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(1.0), total.v[g]);
+        _mm256_storeu_pd(sum + 4 * g, total.v[g]);
+        _mm256_storeu_pd(rx + 4 * g, _mm256_mul_pd(px.v[g], inverse));
+        _mm256_storeu_pd(ry + 4 * g, _mm256_mul_pd(py.v[g], inverse));
+        _mm256_storeu_pd(rz + 4 * g, _mm256_mul_pd(pz.v[g], inverse));
     }
 }
 #endif
@@ -531,8 +487,8 @@ bool blendCarriedLanes(const CurveKernel& k, double* x, double* y, double* z, st
     if (!k.affine || k.m == 0 || k.packed.size() != k.m || !haveVertexLanes()) return false;
     const PackedControlPoint* a = k.packed.data();
     for (std::size_t first = 0; first < count;) {
-        // Blocks of twelve lanes (eight and four), then eight (four and four) or four for the
-        // rest; a short block repeats its last vertex in the spare lanes.
+        // Blocks of twelve lanes, then eight or four for the rest; a short block repeats its last
+        // vertex in the spare lanes.
         const std::size_t left = count - first;
         const std::size_t width = left > 8 ? 12 : left > 4 ? 8 : 4;
         for (std::size_t l = left; l < width; ++l) {
@@ -542,11 +498,11 @@ bool blendCarriedLanes(const CurveKernel& k, double* x, double* y, double* z, st
         }
         const std::size_t f = first;
         if (width == 12)
-            blendBlock<1, 1>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
+            blendBlock<3>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
         else if (width == 8)
-            blendBlock<0, 2>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
+            blendBlock<2>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
         else
-            blendBlock<0, 1>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
+            blendBlock<1>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
         first += width;
     }
     return true;
