@@ -467,10 +467,12 @@ void YMavoGuideCurveDeformer::doDeform() {
                     __builtin_prefetch(walk->second.clumpIndices().data());
                 }
             };
-            // Finds strand k's principal curve and asks for its kernel and the strand's vertices.
+            // Finds strand k's principal curve and asks for its kernel, the strand's bind vertices
+            // and its record in the groom.
             auto fetch = [&](std::size_t k) {
                 const YMavoGCDStrand* b = k < runBound.size() ? runBound[k] : nullptr;
                 if (!b) return;
+                __builtin_prefetch(fur.strand(first + k));
                 if (!b->vertices().empty()) {
                     __builtin_prefetch(b->vertices().data());
                     __builtin_prefetch(&b->vertices().back());
