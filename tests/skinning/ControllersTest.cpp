@@ -258,6 +258,27 @@ TEST_P(Controllers, SkinningRefusesAGroomThatNoLongerFitsTheBindings) {
     }
 }
 
+TEST_P(Controllers, SkinningRefusesStrandsInformationReplacedWithoutItsInfluences) {
+    // The strands information of a larger groom read on its own leaves influences computed for
+    // fewer vertices: applying them would read past their end.
+    Scene scene(GetParam());
+    ASSERT_TRUE(scene.bind());
+    Scene larger(GetParam(), 6);
+    ASSERT_TRUE(larger.bind());
+    std::vector<std::uint32_t> words(larger.ctrl->serializedStrandsInfoBufferSize());
+    std::uint32_t* out = words.data();
+    larger.ctrl->serializeStrandsInfo(out);
+    const std::uint32_t* in = words.data();
+    ASSERT_TRUE(scene.ctrl->deserializeStrandsInfo(in, words.size()));
+    ASSERT_TRUE(scene.ctrl->updateBones(*larger.fur, 1.0f));
+    const std::vector<Yvec3<float>> before = positions(*larger.fur);
+    ErrorCapture errors;
+    EXPECT_FALSE(scene.ctrl->applySkinning(*larger.fur));
+    EXPECT_NE(errors.text().find("the influences are for"), std::string::npos) << errors.text();
+    EXPECT_EQ(0,
+              std::memcmp(before.data(), positions(*larger.fur).data(), before.size() * sizeof(before[0])));
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, Controllers, ::testing::Values(Kind::Curves, Kind::Surface, Kind::Cage),
                          [](const ::testing::TestParamInfo<Kind>& info) { return kindName(info.param); });
 
@@ -279,7 +300,8 @@ TEST(ApplySkinning, EqualsTheBlendOfBonesVertexByVertex) {
             const float t = float(k) * (1.0f / 11.0f);
             const float sample = (0.25f + ((t - -1.0f) / (1.0f - -1.0f)) * (0.75f - 0.25f)) * 0.8f;
             Yvec3<float> skinned(0.0f, 0.0f, 0.0f);
-            for (std::uint32_t i = ctrl.getInfluenceOffsets()[j]; i < ctrl.getInfluenceOffsets()[j + 1]; ++i) {
+            for (std::uint32_t i = ctrl.getInfluenceOffsets()[j]; i < ctrl.getInfluenceOffsets()[j + 1];
+                 ++i) {
                 const auto& inf = ctrl.getInfluences()[i];
                 skinned += YMavoSkinning::ApplyAffine(ctrl.getBones()[inf.first], bind[j]) * inf.second;
             }
