@@ -83,6 +83,15 @@ void prefetchKernel(const YMavoGuideCurveInternal::CurveKernel& k, const void* p
     for (std::size_t line = 0; line < 2 * m; ++line) __builtin_prefetch(p + 64 * line);
 }
 
+// Asks for every cache line of `count` points from p.
+void prefetchLines(const Yvec3<float>* p, std::size_t count) {
+    if (count == 0) return;
+    const char* begin = reinterpret_cast<const char*>(p);
+    const std::size_t bytes = count * sizeof(Yvec3<float>);
+    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(begin + at);
+    __builtin_prefetch(begin + bytes - 1);
+}
+
 // True when every carrying matrix and control point of the curve is finite.
 bool framesAreFinite(const YMavoGuideCurveDeformer::CurvePoseData& data) {
     for (const Yhmat3<double>& m : data.bindToCurrent)
@@ -413,6 +422,9 @@ void YMavoGuideCurveDeformer::doDeform() {
     // shared cache or memory; both then arrive while earlier strands are computed.
     constexpr std::size_t kWalkAhead = 8;
     constexpr std::size_t kFetchAhead = kWalkAhead / 2;
+    // The strand's vertices in the groom are asked for later still, once its record (which says
+    // where they are) has arrived.
+    constexpr std::size_t kGroomAhead = kFetchAhead / 2;
     // Where each curve's packed control points lie, in a table small enough to stay near: the
     // lookahead then asks for them without first waiting for the kernel's own record.
     std::vector<const void*> packedStart(kernels.size());
@@ -473,10 +485,7 @@ void YMavoGuideCurveDeformer::doDeform() {
                 const YMavoGCDStrand* b = k < runBound.size() ? runBound[k] : nullptr;
                 if (!b) return;
                 __builtin_prefetch(fur.strand(first + k));
-                if (!b->vertices().empty()) {
-                    __builtin_prefetch(b->vertices().data());
-                    __builtin_prefetch(&b->vertices().back());
-                }
+                if (!b->vertices().empty()) prefetchLines(b->vertices().data(), b->vertices().size());
                 if (b->clumpIndices().empty()) return;
                 if (const CurvePoseData* cd = lookup(b->clumpIndices().front())) {
                     const std::size_t c = std::size_t(cd - curveData.data());
@@ -484,11 +493,17 @@ void YMavoGuideCurveDeformer::doDeform() {
                     prefetchKernel(kernels[c], packedStart[c], kernelSize[c]);
                 }
             };
+            // Asks for strand k's vertices in the groom, through its record asked for earlier.
+            auto fetchGroom = [&](std::size_t k) {
+                if (k < runBound.size() && runBound[k]) prefetchLines(fur.strand(first + k)->vertices(), n);
+            };
             walkTo(kWalkAhead);
             for (std::size_t k = 0; k < kFetchAhead; ++k) fetch(k);
+            for (std::size_t k = 0; k < kGroomAhead; ++k) fetchGroom(k);
             for (std::size_t s = first; s < last; ++s) {
                 walkTo(s - first + kWalkAhead + 1);
                 fetch(s - first + kFetchAhead);
+                fetchGroom(s - first + kGroomAhead);
                 const YMavoGCDStrand* b = runBound[s - first];
                 if (!b) continue;
                 if ((flags[s] & 0x13) != 0x13 || b->principleClumpIndex() == -1 || b->numVertices() != n)
