@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include <cstring>
+#include <thread>
 
 #include "SkinningScene.h"
 #include "YMavoSkinningCageCtrl.h"
@@ -277,6 +278,31 @@ TEST_P(Controllers, SkinningRefusesStrandsInformationReplacedWithoutItsInfluence
     EXPECT_NE(errors.text().find("the influences are for"), std::string::npos) << errors.text();
     EXPECT_EQ(0,
               std::memcmp(before.data(), positions(*larger.fur).data(), before.size() * sizeof(before[0])));
+}
+
+TEST_P(Controllers, PublicInfluenceListsAreBuiltOnceForReadersOnSeveralThreads) {
+    // The offset and influence lists are made from the compact form on first request; readers on
+    // several threads at once all get the one pair of lists, complete.
+    Scene scene(GetParam());
+    ASSERT_TRUE(scene.bind());
+    const ControllerInterface& ctrl = *scene.ctrl;
+    const std::size_t numVertices = ctrl.getControlledStrands().size() * ctrl.verticesPerStrand();
+    std::vector<const std::vector<std::uint32_t>*> offsets(8);
+    std::vector<const std::vector<YMavoSkinning::Influence>*> influences(8);
+    std::vector<std::thread> readers;
+    for (std::size_t t = 0; t < offsets.size(); ++t)
+        readers.emplace_back([&, t] {
+            influences[t] = &ctrl.getInfluences();
+            offsets[t] = &ctrl.getInfluenceOffsets();
+        });
+    for (std::thread& reader : readers) reader.join();
+    for (std::size_t t = 0; t < offsets.size(); ++t) {
+        EXPECT_EQ(offsets[0], offsets[t]);
+        EXPECT_EQ(influences[0], influences[t]);
+    }
+    ASSERT_EQ(numVertices + 1, offsets[0]->size());
+    EXPECT_EQ(influences[0]->size(), offsets[0]->back());
+    EXPECT_GE(influences[0]->size(), numVertices);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Controllers, ::testing::Values(Kind::Curves, Kind::Surface, Kind::Cage),
