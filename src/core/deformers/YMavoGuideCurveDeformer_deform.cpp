@@ -495,7 +495,9 @@ void YMavoGuideCurveDeformer::doDeform() {
             };
             // Asks for strand k's vertices in the groom, through its record asked for earlier.
             auto fetchGroom = [&](std::size_t k) {
-                if (k < runBound.size() && runBound[k]) prefetchLines(fur.strand(first + k)->vertices(), n);
+                if (k < runBound.size() && runBound[k])
+                    if (const YMavoStrand* strand = fur.strand(first + k))
+                        prefetchLines(strand->vertices(), n);
             };
             walkTo(kWalkAhead);
             for (std::size_t k = 0; k < kFetchAhead; ++k) fetch(k);
