@@ -416,12 +416,15 @@ void YMavoGuideCurveDeformer::doDeform() {
     // on the machine) simply takes fewer runs. Each strand is computed by one thread in a fixed
     // order of clumps and vertices, so the result does not depend on the thread count.
     constexpr std::size_t kRun = 2048;
-    // The walk of the binding runs this many strands ahead of the strand computed, and a strand's
-    // curve kernel and bind vertices are asked for half as many ahead: each step of the walk
-    // waits for a tree node, and a curve's kernel is a few dozen cache lines, usually from the
-    // shared cache or memory; both then arrive while earlier strands are computed.
-    constexpr std::size_t kWalkAhead = 8;
-    constexpr std::size_t kFetchAhead = kWalkAhead / 2;
+    // Walks of the binding side by side per run.
+    constexpr std::size_t kWalks = 8;
+    typedef std::map<int, YMavoGCDStrand>::const_iterator StrandIterator;
+    // A strand's clump list is asked for this many strands ahead of the strand computed, and its
+    // curve kernel and bind vertices half as many ahead, once the clump list (which names the
+    // curve) is here: a curve's kernel is a few dozen cache lines, usually from the shared cache
+    // or memory, and arrives while earlier strands are computed.
+    constexpr std::size_t kClumpsAhead = 8;
+    constexpr std::size_t kFetchAhead = kClumpsAhead / 2;
     // The strand's vertices in the groom are asked for later still, once its record (which says
     // where they are) has arrived.
     constexpr std::size_t kGroomAhead = kFetchAhead / 2;
@@ -460,8 +463,7 @@ void YMavoGuideCurveDeformer::doDeform() {
         double* const lrz = lry + laneEntries;
         std::vector<Yvec3<float>> displacement(n);
         std::vector<double> weightSum(n);
-        // The run's bound strands (null where none) and each one's principal curve (-1 for none),
-        // filled by the walk ahead of the computation.
+        // The run's bound strands (null where none) and each one's principal curve (-1 for none).
         std::vector<const YMavoGCDStrand*> runBound;
         std::vector<int> runCurve;
 #pragma omp for schedule(dynamic, 1) nowait
@@ -470,14 +472,31 @@ void YMavoGuideCurveDeformer::doDeform() {
             const std::size_t last = std::min(numStrands, first + kRun);
             runBound.assign(last - first, nullptr);
             runCurve.assign(last - first, -1);
-            auto walk = m_gcdStrands.lower_bound(static_cast<int>(first));
-            // Records bound strands below `to` (run-relative) and asks for their clump lists.
-            auto walkTo = [&](std::size_t to) {
-                const std::size_t end = std::min(first + to, last);
-                for (; walk != m_gcdStrands.end() && static_cast<std::size_t>(walk->first) < end; ++walk) {
-                    runBound[std::size_t(walk->first) - first] = &walk->second;
-                    __builtin_prefetch(walk->second.clumpIndices().data());
+            // The run's bound strands, found by several walks of the binding side by side, each
+            // over its own part of the run: a step of a walk waits for a tree node, and the walks'
+            // waits overlap where one walk's would follow each other.
+            {
+                const std::size_t length = last - first;
+                StrandIterator at[kWalks];
+                std::size_t end[kWalks];
+                for (std::size_t w = 0; w < kWalks; ++w) {
+                    at[w] = m_gcdStrands.lower_bound(static_cast<int>(first + length * w / kWalks));
+                    end[w] = first + length * (w + 1) / kWalks;
                 }
+                for (bool more = true; more;) {
+                    more = false;
+                    for (std::size_t w = 0; w < kWalks; ++w)
+                        if (at[w] != m_gcdStrands.end() && static_cast<std::size_t>(at[w]->first) < end[w]) {
+                            runBound[std::size_t(at[w]->first) - first] = &at[w]->second;
+                            ++at[w];
+                            more = true;
+                        }
+                }
+            }
+            // Asks for strand k's clump list.
+            auto fetchClumps = [&](std::size_t k) {
+                if (k < runBound.size() && runBound[k])
+                    __builtin_prefetch(runBound[k]->clumpIndices().data());
             };
             // Finds strand k's principal curve and asks for its kernel, the strand's bind vertices
             // and its record in the groom.
@@ -499,11 +518,11 @@ void YMavoGuideCurveDeformer::doDeform() {
                     if (const YMavoStrand* strand = fur.strand(first + k))
                         prefetchLines(strand->vertices(), n);
             };
-            walkTo(kWalkAhead);
+            for (std::size_t k = 0; k < kClumpsAhead; ++k) fetchClumps(k);
             for (std::size_t k = 0; k < kFetchAhead; ++k) fetch(k);
             for (std::size_t k = 0; k < kGroomAhead; ++k) fetchGroom(k);
             for (std::size_t s = first; s < last; ++s) {
-                walkTo(s - first + kWalkAhead + 1);
+                fetchClumps(s - first + kClumpsAhead);
                 fetch(s - first + kFetchAhead);
                 fetchGroom(s - first + kGroomAhead);
                 const YMavoGCDStrand* b = runBound[s - first];
