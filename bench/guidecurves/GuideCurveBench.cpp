@@ -1,8 +1,12 @@
 // A groom of 1M strands x 12 vertices bound to 1,000 guide curves of 12 control points: binding,
 // one deformation per frame on 1 to 16 threads (smoothing off), and one memcpy of the groom's
-// vertex bytes, the floor any pass that writes every vertex cannot go below.
+// vertex bytes, the floor any pass that writes every vertex cannot go below. Each frame reports
+// x_memcpy (its time over the copy's in the same run) and speedup (the one-thread frame's time
+// over its own).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -101,6 +105,15 @@ Scene& scene() {
     return *s;
 }
 
+// Seconds per copy of the vertex bytes and per one-thread frame, from the latest runs of those
+// benchmarks in this process: the frames report their time against both.
+double g_copySeconds = 0.0;
+double g_oneThreadFrameSeconds = 0.0;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_GuideCurveBind(benchmark::State& state) {
     Scene& s = scene();
     mavobench::Threads threads(state.range(0));
@@ -118,15 +131,24 @@ void BM_GuideCurveDeform(benchmark::State& state) {
     mavobench::Threads threads(state.range(0));
     auto& positions = s.fur.vertexBuffer().positions;
     float bend = 0.1f;
+    double seconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(positions.data(), s.rest.data(), s.rest.size() * sizeof(s.rest[0]));
         s.setCurves(bend);
         bend = bend > 0.5f ? 0.1f : bend + 0.05f;
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         if (!s.deformer.deform()) state.SkipWithError("deform failed");
+        seconds += secondsSince(start);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long>(s.rest.size() * sizeof(s.rest[0])));
+    // The frame against the copy measured in this run (the memory floor), and the speed-up over
+    // the one-thread frame.
+    const double frame = seconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    if (state.range(0) == 1) g_oneThreadFrameSeconds = frame;
+    if (g_copySeconds > 0.0) state.counters["x_memcpy"] = frame / g_copySeconds;
+    if (g_oneThreadFrameSeconds > 0.0) state.counters["speedup"] = g_oneThreadFrameSeconds / frame;
 }
 
 // The memory floor: one copy of the groom's vertex bytes into a buffer already touched.
@@ -134,10 +156,12 @@ void BM_MemcpyVertexBytes(benchmark::State& state) {
     Scene& s = scene();
     const auto& positions = s.fur.vertexBuffer().positions;
     std::vector<Yvec3<float>> target(positions.size(), Yvec3<float>(1, 1, 1));
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::memcpy(target.data(), positions.data(), positions.size() * sizeof(positions[0]));
         benchmark::ClobberMemory();
     }
+    g_copySeconds = secondsSince(start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.SetBytesProcessed(state.iterations() * static_cast<long>(positions.size() * sizeof(positions[0])));
 }
 

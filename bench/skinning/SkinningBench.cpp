@@ -1,11 +1,17 @@
 // One skinning frame (updateBones, then applySkinning) of 1,002,528 strands of 12 vertices in two
 // clumps, for the curves, surface and cage controllers, on 1 and 16 threads; and one memcpy of the
-// same vertex bytes, the floor that applySkinning is measured against.
+// same vertex bytes, the floor that applySkinning is measured against. Frame and applySkinning
+// runs report x_memcpy (their time over the copy's in the same run) and speedup (the one-thread
+// run's time over their own).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchThreads.h"
@@ -38,15 +44,36 @@ void SetLabel(benchmark::State& state, const skintest::Scene& scene) {
                             int64_t(scene.fur->vertexBuffer().positions.size()) * 12);
 }
 
+// Seconds per copy of the vertex bytes, and per one-thread run of each benchmark and kind, from
+// the latest runs in this process: the runs report their time against both.
+double g_copySeconds = 0.0;
+std::map<std::string, double> g_oneThreadSeconds;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// x_memcpy: the run's time over the copy's; speedup: the one-thread run's time over this one's.
+void ReportRatios(benchmark::State& state, const char* name, double seconds) {
+    const double each = seconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const std::string key = std::string(name) + std::to_string(state.range(0));
+    if (state.range(1) == 1) g_oneThreadSeconds[key] = each;
+    if (g_copySeconds > 0.0) state.counters["x_memcpy"] = each / g_copySeconds;
+    const auto one = g_oneThreadSeconds.find(key);
+    if (one != g_oneThreadSeconds.end()) state.counters["speedup"] = one->second / each;
+}
+
 void BM_Frame(benchmark::State& state) {
     skintest::Scene& scene = BoundScene(skintest::Kind(state.range(0)));
     mavobench::Threads threads(state.range(1));
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         bool ok = scene.ctrl->updateBones(*scene.fur, 1.0f);
         ok = scene.ctrl->applySkinning(*scene.fur) && ok;
         if (!ok) state.SkipWithError("skinning refused");
         benchmark::ClobberMemory();
     }
+    ReportRatios(state, "frame", secondsSince(start));
     SetLabel(state, scene);
 }
 
@@ -61,10 +88,12 @@ void BM_ApplySkinning(benchmark::State& state) {
     skintest::Scene& scene = BoundScene(skintest::Kind(state.range(0)));
     mavobench::Threads threads(state.range(1));
     if (!scene.ctrl->updateBones(*scene.fur, 1.0f)) state.SkipWithError("no bones");
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         benchmark::DoNotOptimize(scene.ctrl->applySkinning(*scene.fur));
         benchmark::ClobberMemory();
     }
+    ReportRatios(state, "apply", secondsSince(start));
     SetLabel(state, scene);
 }
 
@@ -72,10 +101,12 @@ void BM_ApplySkinning(benchmark::State& state) {
 void BM_MemcpyVertices(benchmark::State& state) {
     const std::size_t bytes = std::size_t(2) * kPerSide * kPerSide * 12 * 12;
     std::vector<char> from(bytes, 1), to(bytes, 0);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), bytes);
         benchmark::ClobberMemory();
     }
+    g_copySeconds = secondsSince(start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 

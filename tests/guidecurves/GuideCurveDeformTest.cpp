@@ -529,3 +529,72 @@ TEST(GuideCurveDeform, ClumpsNamingNoCurveAddNothingWhateverTheKeys) {
     EXPECT_EQ(0,
               std::memcmp(results[0].data(), results[2].data(), results[0].size() * sizeof(results[0][0])));
 }
+
+TEST(GuideCurveDeform, EveryStrandFollowsItsOwnCurveAcrossRunsAndGaps) {
+    // 3,969 strands (two runs of the strand loop) on 49 curves that each bend their own way;
+    // some strands are unbound: every seventh, a stretch of forty, and a stretch across the
+    // strand 2,048. Every bound strand must land where the single-vertex target of its own curve
+    // puts it, bit for bit; an unbound one stays where it was.
+    std::unique_ptr<YMavoFur> fur = gcdtest::makeGroom(21, 21, 3);
+    YMavoGuideCurveDeformer deformer;
+    std::vector<Yvec2<float>> roots;
+    for (int z = 0; z < 7; ++z)
+        for (int x = 0; x < 7; ++x) roots.emplace_back(3.0f * float(x) + 1.5f, 3.0f * float(z) + 1.5f);
+    ASSERT_TRUE(gcdtest::bind(deformer, *fur, roots, 7));
+    deformer.smoothingRadius() = 0.0f;
+    deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
+    auto& strands = deformer.gcdStrands();
+    for (int s = 0; s < int(fur->numStrands()); ++s)
+        if (s % 7 == 3 || (s >= 500 && s < 540) || (s >= 2040 && s < 2060)) strands.erase(s);
+    for (auto& entry : deformer.gcdCurvesEdit()) {
+        YMavoGCDCurve& curve = entry.second;
+        const float k = float(entry.first);
+        for (unsigned long j = 0; j < curve.numCVs(); ++j)
+            curve.cv(YMavoGCD::kPose_Current, j) =
+                curve.cv(YMavoGCD::kPose_Bind, j) + Yvec3<float>(0.02f * float(j * j) * std::sin(k),
+                                                                 0.01f * float(j),
+                                                                 0.03f * float(j) * std::cos(k));
+    }
+    deformer.currentPoseCurvesInFurSpace() = false;
+    const auto before = gcdtest::positions(*fur);
+    ASSERT_TRUE(deformer.deform());
+    const auto after = gcdtest::positions(*fur);
+
+    const std::size_t n = fur->numVerticesPerStrand();
+    const double envelope = deformer.envelope();
+    std::vector<Yvec3<double>> perPoint;
+    std::vector<double> weights;
+    std::size_t checked = 0, unbound = 0;
+    for (std::size_t s = 0; s < fur->numStrands(); ++s) {
+        const auto found = strands.find(int(s));
+        if (found == strands.end()) {
+            ++unbound;
+            for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(before[s * n + i], after[s * n + i]) << s;
+            continue;
+        }
+        const YMavoGCDCurve& curve = deformer.gcdCurves().at(found->second.principleClumpIndex());
+        YMavoGuideCurveDeformer::CurvePoseData curveData;
+        deformer.getCurvePoseData(curve, curveData);
+        YMavoGuideCurveDeformer::StrandPoseData strandData;
+        for (const Yvec3<float>& v : found->second.vertices())
+            strandData.bindVertices.emplace_back(v.x, v.y, v.z);
+        const double flex = double(fur->attributes().flexibilityAttr()->values()[s].asFloat()) * envelope;
+        for (std::size_t i = 1; i < n; ++i) {
+            Yvec3<double> target;
+            ASSERT_TRUE(deformer.calculateNewStrandVertex_flexibleVersion(
+                i, *fur->strand(s), strandData, curve, curveData, perPoint, weights, target));
+            // The pass's blend of one curve of weight 1.
+            const double a = double(deformer.clumpPreservationValue(float(double(i) / double(n - 1)))) * flex;
+            const Yvec3<float>& p0 = before[s * n + i];
+            const Yvec3<double> p(p0.x, p0.y, p0.z);
+            const Yvec3<double> change = (target * a + p * (1.0 - a) - p) * 1.0;
+            Yvec3<float> displacement(0, 0, 0);
+            displacement += Yvec3<float>(float(change.x), float(change.y), float(change.z));
+            const Yvec3<float> expected = p0 + displacement * float(1.0 / 1.0);
+            ASSERT_EQ(expected, after[s * n + i]) << "strand " << s << " vertex " << i;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 3000u);
+    EXPECT_GT(unbound, 500u);
+}

@@ -30,6 +30,7 @@ CurveKernel testKernel(std::size_t m, bool affine) {
         k.a[3][j] = k.a[7][j] = k.a[11][j] = affine ? 0.0 : 0.02 * double(j);
         k.a[15][j] = 1.0;
     }
+    k.pack();
     return k;
 }
 
@@ -120,12 +121,13 @@ TEST(GuideCurveKernel, TwoVerticesAtOnceGiveWhatEachGivesAlone) {
 }
 
 TEST(GuideCurveKernel, ManyVerticesAtOnceGiveWhatEachGivesAlone) {
-    // Groups of 1 to 19 vertices (full and short groups of lanes) against curves of 1 to 13
-    // control points; every third vertex lies far beyond the curve, where all weights vanish.
+    // Groups of 1 to 27 vertices (full and short blocks of lanes, up to three blocks) against
+    // curves of 1 to 13 control points; every third vertex lies far beyond the curve, where all
+    // weights vanish.
     for (std::size_t m = 1; m <= 13; ++m) {
         const CurveKernel k = testKernel(m, true);
         const double logS = std::log(2.5);
-        for (std::size_t count = 1; count <= 19; ++count) {
+        for (std::size_t count = 1; count <= 27; ++count) {
             std::vector<double> pb(3 * count);
             for (std::size_t v = 0; v < count; ++v) {
                 pb[3 * v] = 0.1 * double(v) - 0.4 + (v % 3 == 2 ? 1e4 : 0.0);
@@ -151,11 +153,16 @@ TEST(GuideCurveKernel, ManyVerticesAtOnceGiveWhatEachGivesAlone) {
             }
         }
     }
-    // A curve whose matrices divide is left to the single-vertex kernel.
+    // A curve whose matrices divide, or one whose packed records were not built, is left to the
+    // single-vertex kernel.
     const CurveKernel dividing = testKernel(5, false);
-    const double pb[3] = {0.1, 0.2, 0.3};
-    bool found = true;
-    double r[3] = {7, 7, 7};
-    EXPECT_FALSE(blendCarriedVertices(dividing, pb, 1, 1.0, &found, r));
-    EXPECT_EQ(7.0, r[0]);
+    CurveKernel unpacked = testKernel(5, true);
+    unpacked.packed.clear();
+    for (const CurveKernel* k : {&dividing, static_cast<const CurveKernel*>(&unpacked)}) {
+        const double pb[3] = {0.1, 0.2, 0.3};
+        bool found = true;
+        double r[3] = {7, 7, 7};
+        EXPECT_FALSE(blendCarriedVertices(*k, pb, 1, 1.0, &found, r));
+        EXPECT_EQ(7.0, r[0]);
+    }
 }

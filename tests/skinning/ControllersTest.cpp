@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include <cstring>
+#include <thread>
 
 #include "SkinningScene.h"
 #include "YMavoSkinningCageCtrl.h"
@@ -258,6 +259,52 @@ TEST_P(Controllers, SkinningRefusesAGroomThatNoLongerFitsTheBindings) {
     }
 }
 
+TEST_P(Controllers, SkinningRefusesStrandsInformationReplacedWithoutItsInfluences) {
+    // The strands information of a larger groom read on its own leaves influences computed for
+    // fewer vertices: applying them would read past their end.
+    Scene scene(GetParam());
+    ASSERT_TRUE(scene.bind());
+    Scene larger(GetParam(), 6);
+    ASSERT_TRUE(larger.bind());
+    std::vector<std::uint32_t> words(larger.ctrl->serializedStrandsInfoBufferSize());
+    std::uint32_t* out = words.data();
+    larger.ctrl->serializeStrandsInfo(out);
+    const std::uint32_t* in = words.data();
+    ASSERT_TRUE(scene.ctrl->deserializeStrandsInfo(in, words.size()));
+    ASSERT_TRUE(scene.ctrl->updateBones(*larger.fur, 1.0f));
+    const std::vector<Yvec3<float>> before = positions(*larger.fur);
+    ErrorCapture errors;
+    EXPECT_FALSE(scene.ctrl->applySkinning(*larger.fur));
+    EXPECT_NE(errors.text().find("the influences are for"), std::string::npos) << errors.text();
+    EXPECT_EQ(0,
+              std::memcmp(before.data(), positions(*larger.fur).data(), before.size() * sizeof(before[0])));
+}
+
+TEST_P(Controllers, PublicInfluenceListsAreBuiltOnceForReadersOnSeveralThreads) {
+    // The offset and influence lists are made from the compact form on first request; readers on
+    // several threads at once all get the one pair of lists, complete.
+    Scene scene(GetParam());
+    ASSERT_TRUE(scene.bind());
+    const ControllerInterface& ctrl = *scene.ctrl;
+    const std::size_t numVertices = ctrl.getControlledStrands().size() * ctrl.verticesPerStrand();
+    std::vector<const std::vector<std::uint32_t>*> offsets(8);
+    std::vector<const std::vector<YMavoSkinning::Influence>*> influences(8);
+    std::vector<std::thread> readers;
+    for (std::size_t t = 0; t < offsets.size(); ++t)
+        readers.emplace_back([&, t] {
+            influences[t] = &ctrl.getInfluences();
+            offsets[t] = &ctrl.getInfluenceOffsets();
+        });
+    for (std::thread& reader : readers) reader.join();
+    for (std::size_t t = 0; t < offsets.size(); ++t) {
+        EXPECT_EQ(offsets[0], offsets[t]);
+        EXPECT_EQ(influences[0], influences[t]);
+    }
+    ASSERT_EQ(numVertices + 1, offsets[0]->size());
+    EXPECT_EQ(influences[0]->size(), offsets[0]->back());
+    EXPECT_GE(influences[0]->size(), numVertices);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, Controllers, ::testing::Values(Kind::Curves, Kind::Surface, Kind::Cage),
                          [](const ::testing::TestParamInfo<Kind>& info) { return kindName(info.param); });
 
@@ -279,7 +326,8 @@ TEST(ApplySkinning, EqualsTheBlendOfBonesVertexByVertex) {
             const float t = float(k) * (1.0f / 11.0f);
             const float sample = (0.25f + ((t - -1.0f) / (1.0f - -1.0f)) * (0.75f - 0.25f)) * 0.8f;
             Yvec3<float> skinned(0.0f, 0.0f, 0.0f);
-            for (std::uint32_t i = ctrl.getInfluenceOffsets()[j]; i < ctrl.getInfluenceOffsets()[j + 1]; ++i) {
+            for (std::uint32_t i = ctrl.getInfluenceOffsets()[j]; i < ctrl.getInfluenceOffsets()[j + 1];
+                 ++i) {
                 const auto& inf = ctrl.getInfluences()[i];
                 skinned += YMavoSkinning::ApplyAffine(ctrl.getBones()[inf.first], bind[j]) * inf.second;
             }

@@ -72,19 +72,24 @@ void makeKernel(const YMavoGuideCurveDeformer::CurvePoseData& data, YMavoGuideCu
         for (int i = 0; i < 16; ++i) k.a[i][j] = e[i];
         if (e[3] != 0.0 || e[7] != 0.0 || e[11] != 0.0 || e[15] != 1.0) k.affine = false;
     }
+    k.pack();
 }
 
-// Asks for the parts of a curve's kernel and pose that the strand loop reads.
-void prefetchKernel(const YMavoGuideCurveInternal::CurveKernel& k,
-                    const YMavoGuideCurveDeformer::CurvePoseData& data) {
-    __builtin_prefetch(&data.bindToCurrent);
-    // A curve that moves nothing (frames that could not be built) has no arrays at all.
-    if (k.m == 0) return;
-    for (const std::vector<double>* v : {&k.bx, &k.by, &k.bz}) __builtin_prefetch(v->data());
-    for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14}) {
-        __builtin_prefetch(k.a[i].data());
-        if (k.m > 8) __builtin_prefetch(k.a[i].data() + 8);
-    }
+// Asks for what the strand loop reads of a curve's kernel: its record, then its packed control
+// points, two cache lines each.
+void prefetchKernel(const YMavoGuideCurveInternal::CurveKernel& k, const void* packed, std::size_t m) {
+    __builtin_prefetch(&k);
+    const char* p = static_cast<const char*>(packed);
+    for (std::size_t line = 0; line < 2 * m; ++line) __builtin_prefetch(p + 64 * line);
+}
+
+// Asks for every cache line of `count` points from p.
+void prefetchLines(const Yvec3<float>* p, std::size_t count) {
+    if (count == 0) return;
+    const char* begin = reinterpret_cast<const char*>(p);
+    const std::size_t bytes = count * sizeof(Yvec3<float>);
+    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(begin + at);
+    __builtin_prefetch(begin + bytes - 1);
 }
 
 // True when every carrying matrix and control point of the curve is finite.
@@ -411,6 +416,26 @@ void YMavoGuideCurveDeformer::doDeform() {
     // on the machine) simply takes fewer runs. Each strand is computed by one thread in a fixed
     // order of clumps and vertices, so the result does not depend on the thread count.
     constexpr std::size_t kRun = 2048;
+    // Walks of the binding side by side per run.
+    constexpr std::size_t kWalks = 8;
+    typedef std::map<int, YMavoGCDStrand>::const_iterator StrandIterator;
+    // A strand's clump list is asked for this many strands ahead of the strand computed, and its
+    // curve kernel and bind vertices half as many ahead, once the clump list (which names the
+    // curve) is here: a curve's kernel is a few dozen cache lines, usually from the shared cache
+    // or memory, and arrives while earlier strands are computed.
+    constexpr std::size_t kClumpsAhead = 8;
+    constexpr std::size_t kFetchAhead = kClumpsAhead / 2;
+    // The strand's vertices in the groom are asked for later still, once its record (which says
+    // where they are) has arrived.
+    constexpr std::size_t kGroomAhead = kFetchAhead / 2;
+    // Where each curve's packed control points lie, in a table small enough to stay near: the
+    // lookahead then asks for them without first waiting for the kernel's own record.
+    std::vector<const void*> packedStart(kernels.size());
+    std::vector<std::size_t> kernelSize(kernels.size());
+    for (std::size_t c = 0; c < kernels.size(); ++c) {
+        packedStart[c] = kernels[c].packed.data();
+        kernelSize[c] = kernels[c].packed.size();
+    }
     const long numRuns = static_cast<long>((numStrands + kRun - 1) / kRun);
 #pragma omp parallel
     {
@@ -423,52 +448,115 @@ void YMavoGuideCurveDeformer::doDeform() {
         std::vector<std::size_t> wanted;
         wanted.reserve(n);
         std::vector<double> pull(largest);
-        // Targets of the wanted vertices, and the lanes of their bind positions.
+        // Targets of the wanted vertices.
         std::vector<Yvec3<double>> targets;
         std::vector<char> found;
-        std::vector<double> lanes(3 * n), laneResults(3 * n);
-        std::unique_ptr<bool[]> laneFound(new bool[n]);
+        // The wanted vertices' bind positions and results on the vertex lanes, one array each.
+        const std::size_t laneEntries = n + YMavoGuideCurveInternal::kLanePadding;
+        std::vector<double> laneStorage(7 * laneEntries);
+        double* const lx = laneStorage.data();
+        double* const ly = lx + laneEntries;
+        double* const lz = ly + laneEntries;
+        double* const lsum = lz + laneEntries;
+        double* const lrx = lsum + laneEntries;
+        double* const lry = lrx + laneEntries;
+        double* const lrz = lry + laneEntries;
         std::vector<Yvec3<float>> displacement(n);
         std::vector<double> weightSum(n);
+        // The run's bound strands (null where none) and each one's principal curve (-1 for none).
+        std::vector<const YMavoGCDStrand*> runBound;
+        std::vector<int> runCurve;
 #pragma omp for schedule(dynamic, 1) nowait
         for (long run = 0; run < numRuns; ++run) {
             const std::size_t first = static_cast<std::size_t>(run) * kRun;
             const std::size_t last = std::min(numStrands, first + kRun);
-            auto next = m_gcdStrands.lower_bound(static_cast<int>(first));
-            for (std::size_t s = first; s < last; ++s) {
-                while (next != m_gcdStrands.end() && static_cast<std::size_t>(next->first) < s) ++next;
-                if (next == m_gcdStrands.end() || static_cast<std::size_t>(next->first) != s) continue;
-                const YMavoGCDStrand* b = &next->second;
-                // The following bound strand's clump list and vertices live in their own allocations:
-                // ask for them now, so that they arrive while this strand is computed.
-                const auto ahead = std::next(next);
-                if (ahead != m_gcdStrands.end()) {
-                    __builtin_prefetch(ahead->second.clumpIndices().data());
-                    __builtin_prefetch(ahead->second.vertices().data());
-                    // Its vertices usually go to a curve this thread has not seen for a while:
-                    // the curve's arrays too, once its clump list is here.
-                    const std::vector<int>& nextClumps = ahead->second.clumpIndices();
-                    if (!nextClumps.empty())
-                        if (const CurvePoseData* cd = lookup(nextClumps.front()))
-                            prefetchKernel(kernels[std::size_t(cd - curveData.data())], *cd);
+            runBound.assign(last - first, nullptr);
+            runCurve.assign(last - first, -1);
+            // The run's bound strands, found by several walks of the binding side by side, each
+            // over its own part of the run: a step of a walk waits for a tree node, and the walks'
+            // waits overlap where one walk's would follow each other.
+            {
+                const std::size_t length = last - first;
+                StrandIterator at[kWalks];
+                std::size_t end[kWalks];
+                for (std::size_t w = 0; w < kWalks; ++w) {
+                    at[w] = m_gcdStrands.lower_bound(static_cast<int>(first + length * w / kWalks));
+                    end[w] = first + length * (w + 1) / kWalks;
                 }
+                for (bool more = true; more;) {
+                    more = false;
+                    for (std::size_t w = 0; w < kWalks; ++w)
+                        if (at[w] != m_gcdStrands.end() && static_cast<std::size_t>(at[w]->first) < end[w]) {
+                            runBound[std::size_t(at[w]->first) - first] = &at[w]->second;
+                            ++at[w];
+                            more = true;
+                        }
+                }
+            }
+            // Asks for strand k's clump list.
+            auto fetchClumps = [&](std::size_t k) {
+                if (k < runBound.size() && runBound[k])
+                    __builtin_prefetch(runBound[k]->clumpIndices().data());
+            };
+            // Finds strand k's principal curve and asks for its kernel, the strand's bind vertices
+            // and its record in the groom.
+            auto fetch = [&](std::size_t k) {
+                const YMavoGCDStrand* b = k < runBound.size() ? runBound[k] : nullptr;
+                if (!b) return;
+                __builtin_prefetch(fur.strand(first + k));
+                if (!b->vertices().empty()) prefetchLines(b->vertices().data(), b->vertices().size());
+                if (b->clumpIndices().empty()) return;
+                if (const CurvePoseData* cd = lookup(b->clumpIndices().front())) {
+                    const std::size_t c = std::size_t(cd - curveData.data());
+                    runCurve[k] = static_cast<int>(c);
+                    prefetchKernel(kernels[c], packedStart[c], kernelSize[c]);
+                }
+            };
+            // Asks for strand k's vertices in the groom, through its record asked for earlier.
+            auto fetchGroom = [&](std::size_t k) {
+                if (k < runBound.size() && runBound[k])
+                    if (const YMavoStrand* strand = fur.strand(first + k))
+                        prefetchLines(strand->vertices(), n);
+            };
+            for (std::size_t k = 0; k < kClumpsAhead; ++k) fetchClumps(k);
+            for (std::size_t k = 0; k < kFetchAhead; ++k) fetch(k);
+            for (std::size_t k = 0; k < kGroomAhead; ++k) fetchGroom(k);
+            for (std::size_t s = first; s < last; ++s) {
+                fetchClumps(s - first + kClumpsAhead);
+                fetch(s - first + kFetchAhead);
+                fetchGroom(s - first + kGroomAhead);
+                const YMavoGCDStrand* b = runBound[s - first];
+                if (!b) continue;
                 if ((flags[s] & 0x13) != 0x13 || b->principleClumpIndex() == -1 || b->numVertices() != n)
                     continue;
                 YMavoStrand& strand = *fur.strand(s);
-                for (std::size_t i = 0; i < n; ++i) strandData.bindVertices[i] = widen(b->vertices()[i]);
-                strandData.bindRoot = strandData.bindVertices[0];
-                strandData.bindKeyVertex = strandData.bindVertices[m_expandedBindingKey != 0 ? n - 1 : 0];
+                const std::vector<int>& clumps = b->clumpIndices();
+                const float wetness = wetnessValues[s].asFloat();
+                // One curve without a pull on a processor with vertex lanes: the lanes take the
+                // bind positions as they are stored, with no widened copy.
+                const bool lanes = clumps.size() == 1 && !pulled(settings, wetness) &&
+                                   runCurve[s - first] >= 0 &&
+                                   kernels[std::size_t(runCurve[s - first])].affine &&
+                                   YMavoGuideCurveInternal::haveWideLanes();
+                bool widened = false;
+                auto widenBind = [&]() {
+                    for (std::size_t i = 0; i < n; ++i) strandData.bindVertices[i] = widen(b->vertices()[i]);
+                    strandData.bindRoot = strandData.bindVertices[0];
+                    strandData.bindKeyVertex = strandData.bindVertices[m_expandedBindingKey != 0 ? n - 1 : 0];
+                    widened = true;
+                };
+                if (!lanes) widenBind();
                 const Yvec3<float>* cached = fur.getTransformedStrandCache(s);
                 const Yvec3<float>* current = cached ? cached : strand.vertices();
                 std::fill(displacement.begin(), displacement.end(), Yvec3<float>(0, 0, 0));
                 std::fill(weightSum.begin(), weightSum.end(), 0.0);
                 const double flex = static_cast<double>(flexibility[s].asFloat()) * envelope;
                 const bool separated = (flags[s] & 0x4) != 0;
-                const std::vector<int>& clumps = b->clumpIndices();
                 for (std::size_t c = 0; c < clumps.size(); ++c) {
                     const CurvePoseData* cd = lookup(clumps[c]);
-                    // A guide curve of one point has no direction to follow.
-                    if (!cd || cd->bindToCurrent.size() < 2) continue;
+                    // A guide curve of one point has no direction to follow. (Its kernel has one
+                    // control point per frame, and is near at hand where the pose data is not.)
+                    if (!cd || kernels[std::size_t(cd - curveData.data())].m < 2) continue;
                     double cw = 1.0;
                     if (c > 0) {
                         const double d = (strandData.bindKeyVertex - cd->bindKeyCV).length();
@@ -478,7 +566,6 @@ void YMavoGuideCurveDeformer::doDeform() {
                                  : std::pow(0.5 * std::cos(3.141592653589793 * q) + 0.5, 1.0 / power);
                     }
                     const std::size_t ci = std::size_t(cd - curveData.data());
-                    const float wetness = wetnessValues[s].asFloat();
                     wanted.clear();
                     for (std::size_t i = 1; i < n; ++i) {
                         const double a = (separated ? 1.0 : preservation[i]) * flex;
@@ -494,22 +581,24 @@ void YMavoGuideCurveDeformer::doDeform() {
                     targets.resize(wanted.size());
                     bool together = false;
                     if (!pulled(settings, wetness) && !wanted.empty()) {
+                        const Yvec3<float>* bind = b->vertices().data();
                         for (std::size_t w = 0; w < wanted.size(); ++w) {
-                            const Yvec3<double>& pb = strandData.bindVertices[wanted[w]];
-                            lanes[3 * w] = pb.x;
-                            lanes[3 * w + 1] = pb.y;
-                            lanes[3 * w + 2] = pb.z;
+                            lx[w] = bind[wanted[w]].x;
+                            ly[w] = bind[wanted[w]].y;
+                            lz[w] = bind[wanted[w]].z;
                         }
-                        together = YMavoGuideCurveInternal::blendCarriedVertices(
-                            kernels[ci], lanes.data(), wanted.size(), settings.logSensitivity,
-                            laneFound.get(), laneResults.data());
+                        together = YMavoGuideCurveInternal::blendCarriedLanes(
+                            kernels[ci], lx, ly, lz, wanted.size(), settings.logSensitivity, lsum, lrx, lry,
+                            lrz);
                         for (std::size_t w = 0; together && w < wanted.size(); ++w) {
-                            const double* r = &laneResults[3 * w];
-                            // A bind pose that is not finite (a damaged file) has no target either.
-                            found[w] = laneFound[w] && std::isfinite(r[0] + r[1] + r[2]);
-                            targets[w] = found[w] ? Yvec3<double>(r[0], r[1], r[2]) : Yvec3<double>(0, 0, 0);
+                            // No weight above 0, or a bind pose that is not finite (a damaged
+                            // file): no target.
+                            found[w] = lsum[w] > 0.0 && std::isfinite(lrx[w] + lry[w] + lrz[w]);
+                            targets[w] =
+                                found[w] ? Yvec3<double>(lrx[w], lry[w], lrz[w]) : Yvec3<double>(0, 0, 0);
                         }
                     }
+                    if (!together && !wanted.empty() && !widened) widenBind();
                     for (std::size_t w = 0; !together && w < wanted.size(); w += 2) {
                         const int count = w + 1 < wanted.size() ? 2 : 1;
                         bool pair[2];

@@ -148,128 +148,184 @@ bool haveWideKernel() {
     return have;
 }
 
-#define MAVO_AVX512 __attribute__((target("avx512f")))
+// The vertex lanes run on four-lane registers with the instruction set's vector-length
+// extension: 32 registers instead of 16 for the many chains below, and the broadcasts of a
+// control point's elements done by the loads. Eight-lane registers would do no more work per
+// cycle on processors that split them in two, and would need each element broadcast twice.
+#define MAVO_AVX512 __attribute__((target("avx512f,avx512vl")))
 
 bool haveVertexLanes() {
-    static const bool have = __builtin_cpu_supports("avx512f");
+    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
     return have;
 }
 
-MAVO_AVX512 inline __m512d expPair8(__m512d r, int i) {
-    return _mm512_add_pd(_mm512_mul_pd(r, _mm512_set1_pd(kExpCoefficients[i])),
-                         _mm512_set1_pd(kExpCoefficients[i + 1]));
-}
-
-// expNonPositive on eight lanes, the scalar function's operations in its order.
-MAVO_AVX512 inline __m512d expNonPositive8(__m512d x) {
-    const __m512d limit = _mm512_set1_pd(-708.0);
-    const __mmask8 below = _mm512_cmp_pd_mask(x, limit, _CMP_LT_OQ);
-    const __m512d clamped = _mm512_mask_blend_pd(below, x, limit);
-    const __m512d shifter = _mm512_set1_pd(6755399441055744.0);
-    const __m512d kd = _mm512_add_pd(_mm512_mul_pd(clamped, _mm512_set1_pd(1.4426950408889634)), shifter);
-    const __m512d k = _mm512_sub_pd(kd, shifter);
-    const __m512d r =
-        _mm512_sub_pd(_mm512_sub_pd(clamped, _mm512_mul_pd(k, _mm512_set1_pd(0.6931471803691238))),
-                      _mm512_mul_pd(k, _mm512_set1_pd(1.9082149292705877e-10)));
-    const __m512d r2 = _mm512_mul_pd(r, r);
-    const __m512d r4 = _mm512_mul_pd(r2, r2);
-    const __m512d r8 = _mm512_mul_pd(r4, r4);
-    const __m512d e0 = _mm512_add_pd(_mm512_mul_pd(expPair8(r, 7), r2), expPair8(r, 9));
-    const __m512d e1 = _mm512_add_pd(_mm512_mul_pd(expPair8(r, 3), r2), expPair8(r, 5));
-    const __m512d e2 = _mm512_add_pd(_mm512_mul_pd(r2, _mm512_set1_pd(kExpCoefficients[0])), expPair8(r, 1));
-    __m512d p = _mm512_add_pd(_mm512_mul_pd(e2, r8), _mm512_add_pd(_mm512_mul_pd(e1, r4), e0));
-    for (int i = 11; i < 14; ++i) p = _mm512_add_pd(_mm512_mul_pd(p, r), _mm512_set1_pd(kExpCoefficients[i]));
-    const __m512i e = _mm512_maskz_slli_epi64(
-        0xFF, _mm512_sub_epi64(_mm512_castpd_si512(kd), _mm512_castpd_si512(shifter)), 52);
-    const __m512d value = _mm512_castsi512_pd(_mm512_add_epi64(_mm512_castpd_si512(p), e));
-    return _mm512_maskz_mov_pd(static_cast<__mmask8>(~below), value);
-}
-
-// The vector operations of the vertex-lane kernel on eight lanes (one 512-bit register) and on
-// four (one 256-bit register, for the short last group of a strand's vertices).
-struct EightLanes {
-    typedef __m512d V;
-    MAVO_AVX512 static V set1(double x) { return _mm512_set1_pd(x); }
-    MAVO_AVX512 static V zero() { return _mm512_setzero_pd(); }
-    MAVO_AVX512 static V add(V a, V b) { return _mm512_add_pd(a, b); }
-    MAVO_AVX512 static V sub(V a, V b) { return _mm512_sub_pd(a, b); }
-    MAVO_AVX512 static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
-    MAVO_AVX512 static V div(V a, V b) { return _mm512_div_pd(a, b); }
-    MAVO_AVX512 static V sqrt(V a) { return _mm512_maskz_sqrt_pd(0xFF, a); }
-    MAVO_AVX512 static V exp(V a) { return expNonPositive8(a); }
-    MAVO_AVX512 static V load(const double* p) { return _mm512_loadu_pd(p); }
-    MAVO_AVX512 static void store(double* p, V a) { _mm512_storeu_pd(p, a); }
+// N independent chains of work, four lanes each. The kernel's steps for one control point and one
+// register depend on each other from the distance to the weighted sums, far longer than the
+// processor looks ahead, so every operation below runs on all the chains before the next one
+// starts: the chains' steps then overlap instead of waiting on each other. Each lane still takes
+// the scalar function's operations in its order.
+template <int N>
+struct Chains {
+    __m256d v[N];
 };
 
-struct FourLanes {
-    typedef __m256d V;
-    MAVO_AVX512 static V set1(double x) { return _mm256_set1_pd(x); }
-    MAVO_AVX512 static V zero() { return _mm256_setzero_pd(); }
-    MAVO_AVX512 static V add(V a, V b) { return _mm256_add_pd(a, b); }
-    MAVO_AVX512 static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
-    MAVO_AVX512 static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
-    MAVO_AVX512 static V div(V a, V b) { return _mm256_div_pd(a, b); }
-    MAVO_AVX512 static V sqrt(V a) { return _mm256_sqrt_pd(a); }
-    MAVO_AVX512 static V exp(V a) { return expNonPositive4(a); }
-    MAVO_AVX512 static V load(const double* p) { return _mm256_loadu_pd(p); }
-    MAVO_AVX512 static void store(double* p, V a) { _mm256_storeu_pd(p, a); }
+#define MAVO_CHAINS_BINARY(name, op)                                            \
+    template <int N>                                                            \
+    MAVO_AVX512 inline Chains<N> name(const Chains<N>& x, const Chains<N>& y) { \
+        Chains<N> r;                                                            \
+        for (int i = 0; i < N; ++i) r.v[i] = op(x.v[i], y.v[i]);                \
+        return r;                                                               \
+    }                                                                           \
+    template <int N>                                                            \
+    MAVO_AVX512 inline Chains<N> name(const Chains<N>& x, double y) {           \
+        Chains<N> r;                                                            \
+        for (int i = 0; i < N; ++i) r.v[i] = op(x.v[i], _mm256_set1_pd(y));     \
+        return r;                                                               \
+    }
+
+MAVO_CHAINS_BINARY(add, _mm256_add_pd)
+MAVO_CHAINS_BINARY(sub, _mm256_sub_pd)
+MAVO_CHAINS_BINARY(mul, _mm256_mul_pd)
+#undef MAVO_CHAINS_BINARY
+
+// expNonPositive on every chain, the scalar function's operations in its order.
+template <int N>
+MAVO_AVX512 inline Chains<N> exp(const Chains<N>& x) {
+    typedef Chains<N> C;
+    const double shifter = 6755399441055744.0;
+    C below, clamped;
+    for (int i = 0; i < N; ++i) {
+        below.v[i] = _mm256_cmp_pd(x.v[i], _mm256_set1_pd(-708.0), _CMP_LT_OQ);
+        clamped.v[i] = _mm256_blendv_pd(x.v[i], _mm256_set1_pd(-708.0), below.v[i]);
+    }
+    const C kd = add(mul(clamped, 1.4426950408889634), shifter);
+    const C k = sub(kd, shifter);
+    const C r = sub(sub(clamped, mul(k, 0.6931471803691238)), mul(k, 1.9082149292705877e-10));
+    const C r2 = mul(r, r);
+    const C r4 = mul(r2, r2);
+    const C r8 = mul(r4, r4);
+    const C e0 = add(mul(add(mul(r, kExpCoefficients[7]), kExpCoefficients[8]), r2),
+                     add(mul(r, kExpCoefficients[9]), kExpCoefficients[10]));
+    const C e1 = add(mul(add(mul(r, kExpCoefficients[3]), kExpCoefficients[4]), r2),
+                     add(mul(r, kExpCoefficients[5]), kExpCoefficients[6]));
+    const C e2 = add(mul(r2, kExpCoefficients[0]), add(mul(r, kExpCoefficients[1]), kExpCoefficients[2]));
+    C p = add(mul(e2, r8), add(mul(e1, r4), e0));
+    for (int i = 11; i < 14; ++i) p = add(mul(p, r), kExpCoefficients[i]);
+    // The power of two is (kd's pattern - the shifter's) shifted up by 52. The shifter's low twelve
+    // bits are zero, so its pattern shifts out entirely and the subtraction can go: the same bits
+    // for one operation less.
+    C value;
+    for (int i = 0; i < N; ++i) {
+        const __m256i e = _mm256_slli_epi64(_mm256_castpd_si256(kd.v[i]), 52);
+        const __m256d v = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(p.v[i]), e));
+        value.v[i] = _mm256_andnot_pd(below.v[i], v);
+    }
+    return value;
+}
+
+// The square root on every chain.
+template <int N>
+MAVO_AVX512 inline Chains<N> sqrt(const Chains<N>& x) {
+    Chains<N> r;
+    for (int i = 0; i < N; ++i) r.v[i] = _mm256_sqrt_pd(x.v[i]);
+    return r;
+}
+
+// The sums of one part of a block of G registers of vertices: weights and weighted carried x, y
+// and z.
+template <int G>
+struct PartSums {
+    Chains<G> w, x, y, z;
 };
 
-// Coordinate c of the lanes' vertices carried by control point j's matrix.
-template <class L>
-MAVO_AVX512 inline typename L::V carried(const Arrays& a, std::size_t j, int c, typename L::V vx,
-                                         typename L::V vy, typename L::V vz) {
-    return L::add(L::add(L::add(L::mul(vx, L::set1(a.a[c][j])), L::mul(vy, L::set1(a.a[3 + c][j]))),
-                         L::mul(vz, L::set1(a.a[6 + c][j]))),
-                  L::set1(a.a[9 + c][j]));
+// C control points from j (part `part` + c for control point j + c) against a block of G
+// registers of vertices: chain c * G + g is control point j + c on register g. Everything a
+// control point needs is broadcast from its packed record.
+template <int C, int G>
+MAVO_AVX512 inline void addControlPoints(const PackedControlPoint* a, std::size_t j, int part,
+                                         const Chains<G>& vx, const Chains<G>& vy, const Chains<G>& vz,
+                                         double minusLog, PartSums<G>* sums) {
+    typedef Chains<C * G> K;
+    // The lanes' vertices repeated for each control point, and element e of control point
+    // j + c's record broadcast onto the chains of that control point.
+    K px, py, pz;
+    for (int c = 0; c < C; ++c)
+        for (int g = 0; g < G; ++g) {
+            px.v[c * G + g] = vx.v[g];
+            py.v[c * G + g] = vy.v[g];
+            pz.v[c * G + g] = vz.v[g];
+        }
+    struct Element {
+        MAVO_AVX512 static K of(const PackedControlPoint* a, std::size_t j, int e) {
+            K r;
+            for (int c = 0; c < C; ++c)
+                for (int g = 0; g < G; ++g) r.v[c * G + g] = _mm256_set1_pd(a[j + c].v[e]);
+            return r;
+        }
+    };
+    const K dx = sub(px, Element::of(a, j, 0));
+    const K dy = sub(py, Element::of(a, j, 1));
+    const K dz = sub(pz, Element::of(a, j, 2));
+    const K d2 = add(add(mul(dx, dx), mul(dy, dy)), mul(dz, dz));
+    const K w = exp(mul(sqrt(d2), minusLog));
+    K carried[3];
+    for (int q = 0; q < 3; ++q)
+        carried[q] = add(add(add(mul(px, Element::of(a, j, 3 + q)), mul(py, Element::of(a, j, 6 + q))),
+                             mul(pz, Element::of(a, j, 9 + q))),
+                         Element::of(a, j, 12 + q));
+    for (int c = 0; c < C; ++c) {
+        PartSums<G>& s = sums[part + c];
+        for (int g = 0; g < G; ++g) {
+            const __m256d wc = w.v[c * G + g];
+            s.w.v[g] = _mm256_add_pd(s.w.v[g], wc);
+            s.x.v[g] = _mm256_add_pd(s.x.v[g], _mm256_mul_pd(carried[0].v[c * G + g], wc));
+            s.y.v[g] = _mm256_add_pd(s.y.v[g], _mm256_mul_pd(carried[1].v[c * G + g], wc));
+            s.z.v[g] = _mm256_add_pd(s.z.v[g], _mm256_mul_pd(carried[2].v[c * G + g], wc));
+        }
+    }
 }
 
-// The weight and weighted carried point of control point j added into one part of the sums of
-// the lanes' vertices, one vertex per lane.
-template <class L>
-MAVO_AVX512 inline void addControlPoint(const Arrays& a, std::size_t j, typename L::V vx, typename L::V vy,
-                                        typename L::V vz, typename L::V minusLog, typename L::V& sw,
-                                        typename L::V& sx, typename L::V& sy, typename L::V& sz) {
-    const typename L::V dx = L::sub(vx, L::set1(a.bx[j]));
-    const typename L::V dy = L::sub(vy, L::set1(a.by[j]));
-    const typename L::V dz = L::sub(vz, L::set1(a.bz[j]));
-    const typename L::V d2 = L::add(L::add(L::mul(dx, dx), L::mul(dy, dy)), L::mul(dz, dz));
-    const typename L::V w = L::exp(L::mul(L::sqrt(d2), minusLog));
-    sw = L::add(sw, w);
-    sx = L::add(sx, L::mul(carried<L>(a, j, 0, vx, vy, vz), w));
-    sy = L::add(sy, L::mul(carried<L>(a, j, 1, vx, vy, vz), w));
-    sz = L::add(sz, L::mul(carried<L>(a, j, 2, vx, vy, vz), w));
-}
-
-// One register of vertices (lanes of x, y, z) against every control point of an affine curve without a
-// pull: per lane the blended point and the sum of the weights.
-template <class L>
-MAVO_AVX512 void blendLanes(const Arrays& a, std::size_t m, const double* x, const double* y, const double* z,
-                            double logSensitivity, double* sum, double* rx, double* ry, double* rz) {
-    typedef typename L::V V;
-    const V vx = L::load(x), vy = L::load(y), vz = L::load(z);
-    const V minusLog = L::set1(-logSensitivity);
-    // Part l of each sum takes control points l, l + 4, ...: the single-vertex kernel's order.
-    // Written out part by part so that the sixteen sums stay in registers.
-    const V zero = L::zero();
-    V w0 = zero, w1 = zero, w2 = zero, w3 = zero, x0 = zero, x1 = zero, x2 = zero, x3 = zero;
-    V y0 = zero, y1 = zero, y2 = zero, y3 = zero, z0 = zero, z1 = zero, z2 = zero, z3 = zero;
+// A block of 4G vertices (lanes of x, y, z) against every control point of an affine curve without
+// a pull: per lane the blended point and the sum of the weights. Part l of each sum takes control
+// points l, l + 4, ...: the single-vertex kernel's order.
+template <int G>
+MAVO_AVX512 void blendBlock(const PackedControlPoint* a, std::size_t m, const double* x, const double* y,
+                            const double* z, double logSensitivity, double* sum, double* rx, double* ry,
+                            double* rz) {
+    Chains<G> vx, vy, vz;
+    for (int g = 0; g < G; ++g) {
+        vx.v[g] = _mm256_loadu_pd(x + 4 * g);
+        vy.v[g] = _mm256_loadu_pd(y + 4 * g);
+        vz.v[g] = _mm256_loadu_pd(z + 4 * g);
+    }
+    const double minusLog = -logSensitivity;
+    PartSums<G> sums[4];
+    for (auto& s : sums)
+        for (Chains<G>* q : {&s.w, &s.x, &s.y, &s.z})
+            for (int g = 0; g < G; ++g) q->v[g] = _mm256_setzero_pd();
+    // Two control points at a time: 2G chains.
     std::size_t j = 0;
     for (; j + 4 <= m; j += 4) {
-        addControlPoint<L>(a, j, vx, vy, vz, minusLog, w0, x0, y0, z0);
-        addControlPoint<L>(a, j + 1, vx, vy, vz, minusLog, w1, x1, y1, z1);
-        addControlPoint<L>(a, j + 2, vx, vy, vz, minusLog, w2, x2, y2, z2);
-        addControlPoint<L>(a, j + 3, vx, vy, vz, minusLog, w3, x3, y3, z3);
+        addControlPoints<2>(a, j, 0, vx, vy, vz, minusLog, sums);
+        addControlPoints<2>(a, j + 2, 2, vx, vy, vz, minusLog, sums);
     }
-    if (j < m) addControlPoint<L>(a, j, vx, vy, vz, minusLog, w0, x0, y0, z0);
-    if (j + 1 < m) addControlPoint<L>(a, j + 1, vx, vy, vz, minusLog, w1, x1, y1, z1);
-    if (j + 2 < m) addControlPoint<L>(a, j + 2, vx, vy, vz, minusLog, w2, x2, y2, z2);
-    const V total = L::add(L::add(w0, w1), L::add(w2, w3));
-    const V inverse = L::div(L::set1(1.0), total);
-    L::store(sum, total);
-    L::store(rx, L::mul(L::add(L::add(x0, x1), L::add(x2, x3)), inverse));
-    L::store(ry, L::mul(L::add(L::add(y0, y1), L::add(y2, y3)), inverse));
-    L::store(rz, L::mul(L::add(L::add(z0, z1), L::add(z2, z3)), inverse));
+    if (j + 2 <= m) {
+        addControlPoints<2>(a, j, 0, vx, vy, vz, minusLog, sums);
+        if (j + 3 == m) addControlPoints<1>(a, j + 2, 2, vx, vy, vz, minusLog, sums);
+    } else if (j < m) {
+        addControlPoints<1>(a, j, 0, vx, vy, vz, minusLog, sums);
+    }
+    const Chains<G> total = add(add(sums[0].w, sums[1].w), add(sums[2].w, sums[3].w));
+    const Chains<G> px = add(add(sums[0].x, sums[1].x), add(sums[2].x, sums[3].x));
+    const Chains<G> py = add(add(sums[0].y, sums[1].y), add(sums[2].y, sums[3].y));
+    const Chains<G> pz = add(add(sums[0].z, sums[1].z), add(sums[2].z, sums[3].z));
+    for (int g = 0; g < G; ++g) {
+        const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(1.0), total.v[g]);
+        _mm256_storeu_pd(sum + 4 * g, total.v[g]);
+        _mm256_storeu_pd(rx + 4 * g, _mm256_mul_pd(px.v[g], inverse));
+        _mm256_storeu_pd(ry + 4 * g, _mm256_mul_pd(py.v[g], inverse));
+        _mm256_storeu_pd(rz + 4 * g, _mm256_mul_pd(pz.v[g], inverse));
+    }
 }
 #endif
 
@@ -417,48 +473,78 @@ void blendCarriedVertexPair(const CurveKernel& k, const double* pb, double logSe
                                summed, sums[v], r[3 * v], r[3 * v + 1], r[3 * v + 2]);
 }
 
-bool blendCarriedVertices(const CurveKernel& k, const double* pb, std::size_t count, double logSensitivity,
-                          bool* found, double* r) {
+bool haveWideLanes() {
 #ifdef MAVO_GCD_WIDE_KERNEL
-    if (!k.affine || k.m == 0 || !haveVertexLanes()) return false;
-    KernelScratch unused;
-    Arrays arrays;
-    arraysFor(k, unused, arrays);
+    return haveVertexLanes();
+#else
+    return false;
+#endif
+}
+
+bool blendCarriedLanes(const CurveKernel& k, double* x, double* y, double* z, std::size_t count,
+                       double logSensitivity, double* sum, double* rx, double* ry, double* rz) {
+#ifdef MAVO_GCD_WIDE_KERNEL
+    if (!k.affine || k.m == 0 || k.packed.size() != k.m || !haveVertexLanes()) return false;
+    const PackedControlPoint* a = k.packed.data();
     for (std::size_t first = 0; first < count;) {
-        // Eight vertices at a time, four for a last group of four or fewer; a short group
-        // repeats its last vertex in the spare lanes.
-        const std::size_t width = count - first <= 4 ? 4 : 8;
-        double x[8], y[8], z[8], sum[8], rx[8], ry[8], rz[8];
-        for (std::size_t l = 0; l < width; ++l) {
-            const std::size_t v = std::min(first + l, count - 1);
-            x[l] = pb[3 * v];
-            y[l] = pb[3 * v + 1];
-            z[l] = pb[3 * v + 2];
+        // Blocks of twelve lanes, then eight or four for the rest; a short block repeats its last
+        // vertex in the spare lanes.
+        const std::size_t left = count - first;
+        const std::size_t width = left > 8 ? 12 : left > 4 ? 8 : 4;
+        for (std::size_t l = left; l < width; ++l) {
+            x[first + l] = x[count - 1];
+            y[first + l] = y[count - 1];
+            z[first + l] = z[count - 1];
         }
-        if (width == 8)
-            blendLanes<EightLanes>(arrays, k.m, x, y, z, logSensitivity, sum, rx, ry, rz);
+        const std::size_t f = first;
+        if (width == 12)
+            blendBlock<3>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
+        else if (width == 8)
+            blendBlock<2>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
         else
-            blendLanes<FourLanes>(arrays, k.m, x, y, z, logSensitivity, sum, rx, ry, rz);
-        for (std::size_t l = 0; l < width && first + l < count; ++l) {
-            const std::size_t v = first + l;
-            // As in the single-vertex kernel: no weight above 0, no target.
-            found[v] = sum[l] > 0.0;
-            r[3 * v] = found[v] ? rx[l] : 0.0;
-            r[3 * v + 1] = found[v] ? ry[l] : 0.0;
-            r[3 * v + 2] = found[v] ? rz[l] : 0.0;
-        }
+            blendBlock<1>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
         first += width;
     }
     return true;
 #else
     (void)k;
-    (void)pb;
+    (void)x;
+    (void)y;
+    (void)z;
     (void)count;
     (void)logSensitivity;
-    (void)found;
-    (void)r;
+    (void)sum;
+    (void)rx;
+    (void)ry;
+    (void)rz;
     return false;
 #endif
+}
+
+bool blendCarriedVertices(const CurveKernel& k, const double* pb, std::size_t count, double logSensitivity,
+                          bool* found, double* r) {
+    std::vector<double> lanes(7 * (count + kLanePadding));
+    double* x = lanes.data();
+    double* y = x + count + kLanePadding;
+    double* z = y + count + kLanePadding;
+    double* sum = z + count + kLanePadding;
+    double* rx = sum + count + kLanePadding;
+    double* ry = rx + count + kLanePadding;
+    double* rz = ry + count + kLanePadding;
+    for (std::size_t v = 0; v < count; ++v) {
+        x[v] = pb[3 * v];
+        y[v] = pb[3 * v + 1];
+        z[v] = pb[3 * v + 2];
+    }
+    if (!blendCarriedLanes(k, x, y, z, count, logSensitivity, sum, rx, ry, rz)) return false;
+    for (std::size_t v = 0; v < count; ++v) {
+        // As in the single-vertex kernel: no weight above 0, no target.
+        found[v] = sum[v] > 0.0;
+        r[3 * v] = found[v] ? rx[v] : 0.0;
+        r[3 * v + 1] = found[v] ? ry[v] : 0.0;
+        r[3 * v + 2] = found[v] ? rz[v] : 0.0;
+    }
+    return true;
 }
 
 }  // namespace YMavoGuideCurveInternal

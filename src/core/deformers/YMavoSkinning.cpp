@@ -14,6 +14,7 @@
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrandAttributes.h"
+#include "detail/YMavoSkinningInfluences.h"
 #include "detail/YMavoSkinningWords.h"
 
 namespace YMavoSkinning {
@@ -83,19 +84,21 @@ std::uint32_t Quantise(float v, float min, float scale) {
 // cur + (sum over the influences of w (bind M + t) - cur) * sample. The SSE form keeps x, y and z
 // in the lanes of one register and does per lane exactly the scalar form's operations in the
 // same order, so both give the same bits.
-inline Yvec3<float> SkinVertex(const YMavoAffineMatrix<float>* bones, const Influence* inf,
+// The influences are `count` bones (16 or 32 bits each) and their weights.
+template <class Bone>
+inline Yvec3<float> SkinVertex(const YMavoAffineMatrix<float>* bones, const Bone* bone, const float* weight,
                                std::uint32_t count, const Yvec3<float>& bind, const Yvec3<float>& cur,
                                float sample) {
 #if defined(__SSE2__)
     const __m128 x = _mm_set1_ps(bind.x), y = _mm_set1_ps(bind.y), z = _mm_set1_ps(bind.z);
     __m128 skinned = _mm_setzero_ps();
     for (std::uint32_t i = 0; i < count; ++i) {
-        const float* a = bones[inf[i].first].data();
+        const float* a = bones[bone[i]].data();
         // Rows 0 to 2 load four floats each, still inside the bone; the translation loads three.
         const __m128 t = _mm_setr_ps(a[9], a[10], a[11], 0.0f);
         __m128 r = _mm_add_ps(_mm_mul_ps(x, _mm_loadu_ps(a)), _mm_mul_ps(y, _mm_loadu_ps(a + 3)));
         r = _mm_add_ps(_mm_add_ps(r, _mm_mul_ps(z, _mm_loadu_ps(a + 6))), t);
-        skinned = _mm_add_ps(skinned, _mm_mul_ps(r, _mm_set1_ps(inf[i].second)));
+        skinned = _mm_add_ps(skinned, _mm_mul_ps(r, _mm_set1_ps(weight[i])));
     }
     const __m128 c = _mm_set_ps(0.0f, cur.z, cur.y, cur.x);
     const __m128 out = _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(skinned, c), _mm_set1_ps(sample)));
@@ -104,8 +107,7 @@ inline Yvec3<float> SkinVertex(const YMavoAffineMatrix<float>* bones, const Infl
     return Yvec3<float>(o[0], o[1], o[2]);
 #else
     Yvec3<float> skinned(0.0f, 0.0f, 0.0f);
-    for (std::uint32_t i = 0; i < count; ++i)
-        skinned += ApplyAffine(bones[inf[i].first], bind) * inf[i].second;
+    for (std::uint32_t i = 0; i < count; ++i) skinned += ApplyAffine(bones[bone[i]], bind) * weight[i];
     return cur + (skinned - cur) * sample;
 #endif
 }
@@ -115,9 +117,12 @@ inline Yvec3<float> SkinVertex(const YMavoAffineMatrix<float>* bones, const Infl
 // ---- Construction and settings ----
 
 ControllerInterface::ControllerInterface()
-    : m_deformationProfile{{0.0f, 0.0f, 1}, {1.0f, 0.1f, 1}, {1.0f, 1.0f, 0}},
+    : m_influences(new YMavoSkinningDetail::InfluenceStore),
+      m_deformationProfile{{0.0f, 0.0f, 1}, {1.0f, 0.1f, 1}, {1.0f, 1.0f, 0}},
       m_profileSamples(new ProfileSamples),
-      m_controlsToWorld(YMavoAffineMatrix<double>::identity()) {}
+      m_controlsToWorld(YMavoAffineMatrix<double>::identity()) {
+    m_influences->clear();
+}
 
 ControllerInterface::~ControllerInterface() = default;
 
@@ -164,11 +169,11 @@ void ControllerInterface::getNumStrandsPerClump(std::uint32_t* counts) const {
     const std::size_t n = verticesPerStrand();
     const std::size_t numStrands = m_controlledStrands.size();
     std::size_t c = 0, bound = numBonesForClump(0), start = 0;
+    const YMavoSkinningDetail::InfluenceStore& store = *m_influences;
     for (std::size_t s = 0; s < numStrands; ++s) {
         const std::size_t j = s * n;
-        if (j + 1 >= m_influenceOffsets.size() || m_influenceOffsets[j] == m_influenceOffsets[j + 1])
-            continue;
-        const std::uint32_t b = m_influences[m_influenceOffsets[j]].first;
+        if (j >= store.numVertices() || store.counts[j] == 0) continue;
+        const std::uint32_t b = store.bone(store.firstOf(j));
         while (b >= bound && c + 1 < numClumps) {
             counts[c] = static_cast<std::uint32_t>(s - start);
             start = s;
@@ -311,18 +316,23 @@ bool ControllerInterface::readClumpCounts(YMavoSkinningDetail::WordReader& in, s
 void ControllerInterface::setInfluencesFromSlots(const std::vector<Influence>& slots,
                                                  const std::vector<std::uint8_t>& used,
                                                  std::size_t perVertex) {
-    const std::size_t numVertices = used.size();
-    m_influenceOffsets.resize(numVertices + 1);
-    std::uint32_t total = 0;
-    for (std::size_t j = 0; j < numVertices; ++j) {
-        m_influenceOffsets[j] = total;
-        total += used[j];
-    }
-    m_influenceOffsets[numVertices] = total;
-    m_influences.resize(total);
-    for (std::size_t j = 0; j < numVertices; ++j)
-        std::copy_n(slots.begin() + static_cast<std::ptrdiff_t>(perVertex * j), used[j],
-                    m_influences.begin() + m_influenceOffsets[j]);
+    m_influences->fill(slots, used, perVertex);
+}
+
+void ControllerInterface::clearInfluences() {
+    m_influences->clear();
+}
+
+const std::vector<std::uint32_t>& ControllerInterface::getInfluenceOffsets() const {
+    std::lock_guard<std::mutex> lock(m_influences->listMutex);
+    m_influences->makeLists();
+    return m_influences->offsets;
+}
+
+const std::vector<Influence>& ControllerInterface::getInfluences() const {
+    std::lock_guard<std::mutex> lock(m_influences->listMutex);
+    m_influences->makeLists();
+    return m_influences->list;
 }
 
 // ---- Evaluation ----
@@ -381,6 +391,13 @@ bool ControllerInterface::applySkinning(YMavoFur& fur) const {
                          << numFurStrands << " strands" << std::endl;
                 return false;
             }
+    // Influences computed for other strands (the strands information replaced on its own) would
+    // be read past their end.
+    if (m_influences->numVertices() != numStrands * n) {
+        yMavoMsg << yMavoError << who << " - the influences are for " << m_influences->numVertices()
+                 << " vertices, the bound strands have " << numStrands * n << std::endl;
+        return false;
+    }
     if (m_bones.size() != totalNumBones()) {
         yMavoMsg << yMavoError << who << " - the bones are not up to date (" << m_bones.size() << " of "
                  << totalNumBones() << ")" << std::endl;
@@ -392,24 +409,37 @@ bool ControllerInterface::applySkinning(YMavoFur& fur) const {
     }
     const float* samples = m_profileSamples->samples.get();
     Yvec3<float>* positions = fur.vertexBuffer().positions.data();
+    if (m_influences->wideBones())
+        skinStrands(m_influences->bones32.data(), positions, samples, n);
+    else
+        skinStrands(m_influences->bones16.data(), positions, samples, n);
+    return true;
+}
+
+template <class Bone>
+void ControllerInterface::skinStrands(const Bone* boneOf, Yvec3<float>* positions, const float* samples,
+                                      std::size_t n) const {
+    const YMavoSkinningDetail::InfluenceStore& store = *m_influences;
+    const long count = static_cast<long>(m_controlledStrands.size());
     const Yvec3<float>* bind = m_bindPoseStrandCVs.data();
-    const std::uint32_t* offsets = m_influenceOffsets.data();
-    const Influence* influences = m_influences.data();
+    const std::uint8_t* counts = store.counts.data();
+    const float* weights = store.weights.data();
     const YMavoAffineMatrix<float>* bones = m_bones.data();
     // Runs of strands handed to threads as they become free: a thread slowed by other work on the
     // machine takes fewer. Every vertex is computed alone, so the split changes no value.
 #pragma omp parallel for schedule(dynamic, 1024) if (count >= YMavoSkinningDetail::kParallelStrands)
     for (long s = 0; s < count; ++s) {
         Yvec3<float>* cur = positions + static_cast<std::size_t>(m_controlledStrands[s]) * n;
+        const std::size_t first = static_cast<std::size_t>(s) * n;
+        std::size_t i = store.firstOf(first);
         for (std::size_t k = 0; k < n; ++k) {
-            const std::size_t j = static_cast<std::size_t>(s) * n + k;
-            const std::uint32_t first = offsets[j], end = offsets[j + 1];
+            const std::uint32_t c = counts[first + k];
             // A vertex bound to nothing stays where it is rather than collapsing to the origin.
-            if (first == end) continue;
-            cur[k] = SkinVertex(bones, influences + first, end - first, bind[j], cur[k], samples[k]);
+            if (c == 0) continue;
+            cur[k] = SkinVertex(bones, boneOf + i, weights + i, c, bind[first + k], cur[k], samples[k]);
+            i += c;
         }
     }
-    return true;
 }
 
 void ControllerInterface::updateRadialCompression(const YMavoFur& fur) {
@@ -424,11 +454,11 @@ void ControllerInterface::updateRadialCompression(const YMavoFur& fur) {
     const std::size_t n = verticesPerStrand();
     std::size_t c = 0, bound = numBonesForClump(0);
     float sum = 0.0f, count = kTinyCount;
+    const YMavoSkinningDetail::InfluenceStore& store = *m_influences;
     for (std::size_t s = 0; s < m_controlledStrands.size(); ++s) {
         const std::size_t j = s * n;
-        if (j + 1 >= m_influenceOffsets.size() || m_influenceOffsets[j] == m_influenceOffsets[j + 1])
-            continue;
-        const std::uint32_t b = m_influences[m_influenceOffsets[j]].first;
+        if (j >= store.numVertices() || store.counts[j] == 0) continue;
+        const std::uint32_t b = store.bone(store.firstOf(j));
         while (b >= bound && c + 1 < numClumps) {
             m_radialCompression[c] = sum / count;
             ++c;

@@ -17,7 +17,8 @@ class YMavoFur;
 
 namespace YMavoSkinningDetail {
 class WordReader;
-}
+struct InfluenceStore;
+}  // namespace YMavoSkinningDetail
 
 namespace YMavoSkinning {
 
@@ -97,8 +98,11 @@ public:
                                              std::size_t* verticesPerStrand) const;
     std::size_t verticesPerStrand() const;
     const std::vector<std::uint32_t>& getControlledStrands() const { return m_controlledStrands; }
-    const std::vector<std::uint32_t>& getInfluenceOffsets() const { return m_influenceOffsets; }
-    const std::vector<Influence>& getInfluences() const { return m_influences; }
+    /// Per bound vertex (and one past the last) the index of its first influence in
+    /// getInfluences(). Both lists are built from the controller's compact form on first request
+    /// after the influences change.
+    const std::vector<std::uint32_t>& getInfluenceOffsets() const;
+    const std::vector<Influence>& getInfluences() const;
     const std::vector<YMavoAffineMatrix<float>>& getBones() const { return m_bones; }
     const std::vector<float>& getRadialCompression() const { return m_radialCompression; }
     /// Controlled strands per clump (getNumClumps() entries): the runs of consecutive controlled
@@ -142,6 +146,11 @@ protected:
     /// starting at slots[perVertex j]; the lists are compacted in vertex order.
     void setInfluencesFromSlots(const std::vector<Influence>& slots, const std::vector<std::uint8_t>& used,
                                 std::size_t perVertex);
+    /// Drops every influence (before they are computed again).
+    void clearInfluences();
+    /// The pass of applySkinning over the controlled strands, for bones of one width.
+    template <class Bone>
+    void skinStrands(const Bone* boneOf, Yvec3<float>* positions, const float* samples, std::size_t n) const;
     /// Reads a strands-information block into the given vectors without touching the controller;
     /// false with the reader's reason on a bad block.
     static bool readStrandsInfo(YMavoSkinningDetail::WordReader& in, std::vector<std::uint32_t>& strands,
@@ -165,8 +174,8 @@ protected:
 
     std::vector<Yvec3<float>> m_bindPoseStrandCVs;
     std::vector<std::uint32_t> m_controlledStrands;
-    std::vector<std::uint32_t> m_influenceOffsets;
-    std::vector<Influence> m_influences;
+    /// The influences of the bound vertices, in the compact form applySkinning reads.
+    std::unique_ptr<YMavoSkinningDetail::InfluenceStore> m_influences;
     std::vector<YMavoAffineMatrix<float>> m_bones;
     std::vector<float> m_radialCompression;
     std::vector<MavoRamp::CV<float>> m_deformationProfile;

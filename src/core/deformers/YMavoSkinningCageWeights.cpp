@@ -431,8 +431,7 @@ void CageController::computeSkinningWeights(const std::uint32_t* strandsPerCage)
     const std::size_t n = verticesPerStrand();
     const std::size_t numStrands = m_controlledStrands.size();
     const std::size_t numVertices = numStrands * n;
-    m_influenceOffsets.clear();
-    m_influences.clear();
+    clearInfluences();
     std::vector<Influence> slots(5 * numVertices);
     std::vector<std::uint8_t> used(numVertices, 0);
     std::array<unsigned, 7> totals{};

@@ -190,8 +190,7 @@ void CurvesController::computeSkinningWeights(const std::uint32_t* strandsPerClu
     const std::size_t numClumps = getNumGuidePrims();
     const std::size_t numStrands = m_controlledStrands.size();
     const std::size_t n = verticesPerStrand();
-    m_influenceOffsets.clear();
-    m_influences.clear();
+    clearInfluences();
     // Clump of each controlled strand, and the sampled curve of each clump that has strands.
     std::vector<std::uint32_t> clumpOf(numStrands);
     std::vector<SampledCurve> curves(numClumps);

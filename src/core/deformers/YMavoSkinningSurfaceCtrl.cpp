@@ -172,8 +172,7 @@ void SurfaceController::computeSkinningWeights(const std::uint32_t* strandsPerCl
     const std::size_t numSurfaces = m_surfaces.size();
     const std::size_t numStrands = m_controlledStrands.size();
     const std::size_t n = verticesPerStrand();
-    m_influenceOffsets.clear();
-    m_influences.clear();
+    clearInfluences();
     // The search runs over each surface in its rest pose, the space of the bind-pose strands,
     // both when binding and when restoring.
     std::vector<std::unique_ptr<YMavoSubd>> rest(numSurfaces);

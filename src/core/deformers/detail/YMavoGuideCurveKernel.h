@@ -76,6 +76,12 @@ inline double expNonPositive(double x) {
     return expNonPositiveSteps<double, ScalarBits>(x);
 }
 
+/// What the vertex-lane kernel reads of one control point of an affine curve, in two cache lines:
+/// the bind position, then the matrix elements 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13 and 14.
+struct alignas(64) PackedControlPoint {
+    double v[16];
+};
+
 /// One curve's control points as the inner loop reads them: per control point its bind position,
 /// its current position and the row-vector matrix that carries a bind-pose point to its place in
 /// the current pose, all in separate arrays.
@@ -83,9 +89,27 @@ struct CurveKernel {
     std::size_t m = 0;
     /// Every matrix maps without a division (fourth column 0, 0, 0, 1).
     bool affine = true;
+    /// The bind points and affine matrix elements again, one record per control point: a strand
+    /// goes to a curve the thread has usually not seen for a while, and records in consecutive
+    /// lines arrive together where a dozen scattered arrays each cost a wait. Built by pack().
+    std::vector<PackedControlPoint> packed;
     std::vector<double> bx, by, bz;  ///< bind control points
     std::vector<double> cx, cy, cz;  ///< current control points
     std::vector<double> a[16];       ///< a[4r + c]: element (r, c) of each control point's matrix
+
+    /// Fills `packed` from the arrays; call once they hold the curve's m control points.
+    void pack() {
+        static const int rows[12] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
+        packed.resize(m);
+        for (std::size_t j = 0; j < m; ++j) {
+            double* v = packed[j].v;
+            v[0] = bx[j];
+            v[1] = by[j];
+            v[2] = bz[j];
+            for (int i = 0; i < 12; ++i) v[3 + i] = a[rows[i]][j];
+            v[15] = 0.0;
+        }
+    }
 };
 
 /// Scratch of one thread for the kernel, sized for the largest curve.
@@ -114,10 +138,26 @@ bool blendCarriedVertex(const CurveKernel& k, double pbx, double pby, double pbz
 void blendCarriedVertexPair(const CurveKernel& k, const double* pb, double logSensitivity, KernelScratch* s,
                             bool* found, double* r);
 
+/// True when blendCarriedLanes runs on this processor (for curves that allow it).
+bool haveWideLanes();
+
+/// How many entries beyond `count` the arrays of blendCarriedLanes must hold: the lanes of a last,
+/// short block of vertices.
+constexpr std::size_t kLanePadding = 11;
+
+/// Vertices 0 to count - 1 (x[v], y[v], z[v]) against the same affine curve without a pull, side
+/// by side on the processor's widest lanes, each giving exactly what blendCarriedVertex gives it:
+/// sum[v], the sum of its weights (the vertex has a target when it is above 0), and the target
+/// (rx[v], ry[v], rz[v]), meaningful only then. Every array holds count + kLanePadding entries;
+/// the spare entries of x, y and z are overwritten and the spare results are undefined. False,
+/// with nothing written, when the curve divides, is not packed or the processor has no such lanes.
+bool blendCarriedLanes(const CurveKernel& k, double* x, double* y, double* z, std::size_t count,
+                       double logSensitivity, double* sum, double* rx, double* ry, double* rz);
+
 /// Any number of vertices (pb[3v..3v+2]) against the same affine curve without a pull, side by
 /// side on the processor's widest lanes, each giving exactly what blendCarriedVertex gives it:
 /// found[v] and r[3v..3v+2] (0 where not found). Keeps no per-control-point scratch. False, with
-/// nothing written, when the curve divides or the processor has no such lanes.
+/// nothing written, when the curve divides, is not packed or the processor has no such lanes.
 bool blendCarriedVertices(const CurveKernel& k, const double* pb, std::size_t count, double logSensitivity,
                           bool* found, double* r);
 
