@@ -93,6 +93,10 @@ public:
     bool superFibre_isInUse() const;
     float superFibre_widthScale() const;
     float superFibre_densityScale() const;
+    /// A super fibre's width at its root; 0 for a strand that is not one.
+    float superFibrePrimVarValue_originalWidth(YMavoStrand const& strand) const;
+    /// How many groom strands a super fibre stands for; 0 for a strand that is not one.
+    float superFibrePrimVarValue_originalNumStrands(YMavoStrand const& strand) const;
 
     // The motion poses.
     /// Restores the groom pose and builds the pose of sample `sampleIndex`; with `surfaceOnly`
