@@ -4,6 +4,7 @@
 #include "StagesTestSupport.h"
 
 #include "SkinningScene.h"
+#include "SkinningSceneOnNode.h"
 #include "YMavoGuideCurveDeformer.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
@@ -13,40 +14,23 @@
 
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDoubleArrayData.h>
-#include <maya/MFnMesh.h>
-#include <maya/MPointArray.h>
 
 namespace stagestest {
 namespace {
 
 constexpr unsigned kGrid = skintest::Scene::kGrid;  // the growth grid of the skinning scene
-constexpr unsigned kCVs = 8;
-
-// Two guide curves rising from the clump centres of the skinning scene, bent by `bend`.
-void setCurves(YMavoGuideCurveDeformer& deformer, float bend) {
-    const float centres[2] = {2.5f, 5.5f};
-    for (int c = 0; c < 2; ++c) {
-        YMavoGCDCurve& curve = deformer.gcdCurvesEdit()[c];
-        curve.index() = c;
-        curve.numCVs(kCVs);
-        for (unsigned j = 0; j < kCVs; ++j) {
-            const float h = float(j) / float(kCVs - 1);
-            curve.cv(YMavoGCD::kPose_Current, j) = Yvec3<float>(centres[c] + bend * h * h, 3.0f * h, 4.0f);
-        }
-    }
-    deformer.currentPoseCurvesInFurSpace() = false;
-}
+constexpr unsigned kMeshVertices = (kGrid + 1) * (kGrid + 1);
 
 bool bindDeformer(YMavoGuideCurveDeformer& deformer, YMavoFur& fur, const std::vector<std::uint32_t>& clumpIds) {
     deformer.name() = "oneScene";
     deformer.fur(fur);
     deformer.smoothingRadius() = 0.0f;
-    setCurves(deformer, 0.0f);
+    setSkinningSceneCurves(deformer, 0.0f);
     if (!deformer.snapshot()) return false;
     const std::vector<int> perStrand(clumpIds.begin(), clumpIds.end());
     if (!deformer.clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_ClumpPerStrand, perStrand)) return false;
     deformer.discardUnboundGCDStrands();
-    setCurves(deformer, 0.6f);
+    setSkinningSceneCurves(deformer, 0.6f);
     return true;
 }
 
@@ -58,28 +42,16 @@ TEST_F(OneSceneTest, NodeGivesTheStrandsOfTheCoreLibraries) {
     skintest::Scene viaNode(skintest::Kind::Surface), direct(skintest::Kind::Surface);
 
     // A fur node on a growth mesh that matches the groom's surface, with wetness painted on the mesh.
-    MPointArray points;
-    for (unsigned z = 0; z <= kGrid; ++z)
-        for (unsigned x = 0; x <= kGrid; ++x) points.append(MPoint(x, 0, z));
-    MIntArray counts, connects;
-    for (unsigned z = 0; z < kGrid; ++z)
-        for (unsigned x = 0; x < kGrid; ++x) {
-            const int a = int(z * (kGrid + 1) + x);
-            counts.append(4);
-            for (int v : {a, a + int(kGrid) + 1, a + int(kGrid) + 2, a + 1}) connects.append(v);
-        }
-    MFnMesh mesh;
-    MStatus status;
-    mesh.create(int(points.length()), int(counts.length()), points, counts, connects, MObject::kNullObj, &status);
-    ASSERT_TRUE(status);
-    connect(plugOf(mesh.object(), "worldMesh").elementByLogicalIndex(0), plug("inputMesh"));
+    const MObject mesh = makeSkinningSceneGrowthMesh();
+    ASSERT_FALSE(mesh.isNull());
+    connect(plugOf(mesh, "worldMesh").elementByLogicalIndex(0), plug("inputMesh"));
     // The node takes the mesh as its growth surface; a groom tool then hands it the scene's groom.
     evaluate();
     MObject target = node;
     ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, *viaNode.fur));
     YMavoFur& nodeFur = *furNode->fur(false);
     MDoubleArray wetness;
-    for (unsigned v = 0; v < points.length(); ++v) wetness.append(wetnessAt(v));
+    for (unsigned v = 0; v < kMeshVertices; ++v) wetness.append(wetnessAt(v));
     MFnDoubleArrayData wetnessData;
     ASSERT_TRUE(plug("meshStrandWetness").setValue(wetnessData.create(wetness)));
     mavotest::MessageCapture capture;
@@ -96,14 +68,7 @@ TEST_F(OneSceneTest, NodeGivesTheStrandsOfTheCoreLibraries) {
     ASSERT_TRUE(bindDeformer(directDeformer, *direct.fur, direct.clumpIds));
 
     // The controller, bound through the node from its clump records; the reference bound directly.
-    MIntArray records;
-    for (std::uint32_t c = 0; c < 2; ++c) {
-        std::vector<int> members;
-        for (std::size_t s = 0; s < viaNode.clumpIds.size(); ++s)
-            if (viaNode.clumpIds[s] == c) members.push_back(int(s));
-        records.append(int(members.size()));
-        for (int s : members) records.append(s);
-    }
+    const MIntArray records = skinningSceneClumpRecords(viaNode.clumpIds);
     setIntArray(plug("clumpIndex"), records);
     YmMavoSkinningNodeSettings settings;
     settings.envelope = 0.9f;
@@ -134,7 +99,7 @@ TEST_F(OneSceneTest, NodeGivesTheStrandsOfTheCoreLibraries) {
         const Yvec3<float> r = fur.strand(k)->calculateSurfacePosition();
         unsigned best = 0;
         float bestDistance = 1e30f;
-        for (unsigned v = 0; v < points.length(); ++v) {
+        for (unsigned v = 0; v < kMeshVertices; ++v) {
             const float d = (r - Yvec3<float>(float(v % (kGrid + 1)), 0.0f, float(v / (kGrid + 1)))).length();
             if (d < bestDistance) bestDistance = d, best = v;
         }

@@ -8,6 +8,7 @@
 
 #include "RenderNodesSupport.h"
 #include "SkinningScene.h"
+#include "SkinningSceneOnNode.h"
 #include "StandInNodes.h"
 #include "YMavoGuideCurveDeformer.h"
 #include "YMavoStrand.h"
@@ -23,9 +24,7 @@
 #include <maya/MFloatArray.h>
 #include <maya/MFnFloatArrayData.h>
 #include <maya/MFnMatrixData.h>
-#include <maya/MFnMesh.h>
 #include <maya/MMatrix.h>
-#include <maya/MPointArray.h>
 
 #include <cfloat>
 #include <cmath>
@@ -34,24 +33,7 @@ namespace stagestest {
 namespace {
 
 using V3 = Yvec3<float>;
-constexpr unsigned kGrid = skintest::Scene::kGrid;
-constexpr unsigned kCVs = 8;
 constexpr std::size_t kSamples = 3;
-
-// Two guide curves rising from the skinning scene's clump centres, bent along x by `bend`.
-void setCurves(YMavoGuideCurveDeformer& deformer, float bend) {
-    const float centres[2] = {2.5f, 5.5f};
-    for (int c = 0; c < 2; ++c) {
-        YMavoGCDCurve& curve = deformer.gcdCurvesEdit()[c];
-        curve.index() = c;
-        curve.numCVs(kCVs);
-        for (unsigned j = 0; j < kCVs; ++j) {
-            const float h = float(j) / float(kCVs - 1);
-            curve.cv(YMavoGCD::kPose_Current, j) = V3(centres[c] + bend * h * h, 3.0f * h, 4.0f);
-        }
-    }
-    deformer.currentPoseCurvesInFurSpace() = false;
-}
 
 // A flat quad grid at `height` over [x0, x0 + nx] x [z0, z0 + nz], under a transform of its own.
 MObject makePlane(float height, float x0, float z0, unsigned nx, unsigned nz) {
@@ -88,21 +70,9 @@ TEST_F(MainRenderPathTest, EveryMotionKeyIsTheNodesStrandsWithEveryAttachedNode)
 
     // The node grows on a mesh matching the scene's surface; a groom tool hands it the scene's groom,
     // and the groom is saved with the scene at the density the render grows it at.
-    MPointArray points;
-    for (unsigned z = 0; z <= kGrid; ++z)
-        for (unsigned x = 0; x <= kGrid; ++x) points.append(MPoint(x, 0, z));
-    MIntArray counts, connects;
-    for (unsigned z = 0; z < kGrid; ++z)
-        for (unsigned x = 0; x < kGrid; ++x) {
-            const int a = int(z * (kGrid + 1) + x);
-            counts.append(4);
-            for (int v : {a, a + int(kGrid) + 1, a + int(kGrid) + 2, a + 1}) connects.append(v);
-        }
-    MFnMesh growth;
-    MStatus status;
-    growth.create(int(points.length()), int(counts.length()), points, counts, connects, MObject::kNullObj, &status);
-    ASSERT_TRUE(status);
-    connect(plugOf(growth.object(), "worldMesh").elementByLogicalIndex(0), plug("inputMesh"));
+    const MObject growth = makeSkinningSceneGrowthMesh();
+    ASSERT_FALSE(growth.isNull());
+    connect(plugOf(growth, "worldMesh").elementByLogicalIndex(0), plug("inputMesh"));
     evaluate();
     MObject target = node;
     ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, *scene.fur));
@@ -110,14 +80,7 @@ TEST_F(MainRenderPathTest, EveryMotionKeyIsTheNodesStrandsWithEveryAttachedNode)
     ASSERT_TRUE(plug("masterDensity").setValue(static_cast<double>(nodeFur.density())));
     ASSERT_TRUE(plug("renderDensityScale").setValue(1.0));
     ASSERT_TRUE(plug("curveInterpolation").setValue(static_cast<short>(1)));
-    MIntArray records;
-    for (std::uint32_t c = 0; c < 2; ++c) {
-        std::vector<int> members;
-        for (std::size_t s = 0; s < scene.clumpIds.size(); ++s)
-            if (scene.clumpIds[s] == c) members.push_back(int(s));
-        records.append(int(members.size()));
-        for (int s : members) records.append(s);
-    }
+    const MIntArray records = skinningSceneClumpRecords(scene.clumpIds);
     setIntArray(plug("clumpIndex"), records);
     saveGroomWithScene();
     mavotest::MessageCapture capture;
@@ -128,7 +91,7 @@ TEST_F(MainRenderPathTest, EveryMotionKeyIsTheNodesStrandsWithEveryAttachedNode)
     auto binding = std::make_shared<YMavoGuideCurveDeformer>();
     binding->fur(nodeFur);
     binding->smoothingRadius() = 0.0f;
-    setCurves(*binding, 0.0f);
+    setSkinningSceneCurves(*binding, 0.0f);
     binding->bindFileName(bindFile);
     MObject gc = createGCDeformerNode(binding, false, true);
     setDeformerData(gc, binding, false, true, true, MString());
@@ -138,7 +101,7 @@ TEST_F(MainRenderPathTest, EveryMotionKeyIsTheNodesStrandsWithEveryAttachedNode)
     auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
     deformer->fur(nodeFur);
     deformer->smoothingRadius() = 0.0f;
-    setCurves(*deformer, 0.0f);
+    setSkinningSceneCurves(*deformer, 0.0f);
     deformer->bindFileName(bindFile);
     setDeformerData(gc, deformer, true, true, true, MString());
 
@@ -189,7 +152,7 @@ TEST_F(MainRenderPathTest, EveryMotionKeyIsTheNodesStrandsWithEveryAttachedNode)
     for (std::size_t k = 0; k < kSamples; ++k) {
         // Each sample at a time of its own, as a render's shutter has them.
         MAnimControl::setCurrentTime(MTime(1.0 + 0.25 * double(k), MTime::kFilm));
-        setCurves(*deformer, 0.3f * float(k + 1));
+        setSkinningSceneCurves(*deformer, 0.3f * float(k + 1));
         const float envelope = 1.0f - 0.1f * float(k);
         settings.envelope = envelope;
         ASSERT_TRUE(plugOf(skin, "envelope").setValue(envelope));
