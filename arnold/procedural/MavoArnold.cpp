@@ -59,13 +59,23 @@ void MavoArnold::drawStep1_strands(float detail, AtNode* curves) {
                                      AI_TYPE_VECTOR);
         YaMavoCurvesPrimvars arrays;
         static_assert(sizeof(AtVector) == sizeof(Yvec3<float>), "points are copied as packed xyz floats");
-        drawing.gather(arrays, static_cast<Yvec3<float>*>(AiArrayMapKey(points, static_cast<uint8_t>(j))));
-        if (numPoints == nullptr) {
-            std::vector<unsigned int> counts(arrays.numPoints.begin(), arrays.numPoints.end());
-            numPoints = AiArrayConvert(static_cast<uint32_t>(counts.size()), 1, AI_TYPE_UINT, counts.data());
-            radius = AiArrayConvert(static_cast<uint32_t>(arrays.radii.size()), 1, AI_TYPE_FLOAT, arrays.radii.data());
+        {
+            YStatScope construction(furFullStatsOn, furName, "strandConstruction", "Strand Construction");
+            drawing.gather(arrays, static_cast<Yvec3<float>*>(AiArrayMapKey(points, static_cast<uint8_t>(j))));
+            checkpoint(0, 10000);
         }
-        AiNodeSetStr(curves, AtString("basis"), AtString(arrays.basis));
+        {
+            YStatScope call(furFullStatsOn, furName, "riCurves", "RiCurves Call");
+            if (numPoints == nullptr) {
+                std::vector<unsigned int> counts(arrays.numPoints.begin(), arrays.numPoints.end());
+                numPoints = AiArrayConvert(static_cast<uint32_t>(counts.size()), 1, AI_TYPE_UINT, counts.data());
+                radius =
+                    AiArrayConvert(static_cast<uint32_t>(arrays.radii.size()), 1, AI_TYPE_FLOAT, arrays.radii.data());
+            }
+            AiNodeSetStr(curves, AtString("basis"), AtString(arrays.basis));
+        }
+        checkpoint(0, 10000);
+        if (furFullStatsOn) YStatLoggers::measurement(furName, "detail", "Draw Strands detail level", detail, "pixels");
     }
     AiNodeSetStr(curves, AtString("wrap_mode"), AtString("nonperiodic"));
     if (points != nullptr) {

@@ -191,9 +191,27 @@ void YStatLoggers::measurement(const std::string& loggerName, const std::string&
 
 YProcessStatus::YProcessStatus() : m_pageSize(::sysconf(_SC_PAGESIZE)) {}
 
+namespace {
+
+// A signed field: a sign text and a zero-padded width that make every number eight characters.
+int signedField(double v, const char*& sign) {
+    sign = v >= 0.0 ? "+" : "";
+    return v >= 0.0 ? 7 : 8;
+}
+
+}  // namespace
+
 YProcessStatus::~YProcessStatus() {
     std::lock_guard<std::mutex> lock(m_mutex);
     s_rssInsideAWOL += m_inner;
+    if (m_printing && m_out != nullptr) {
+        const char *s1, *s2;
+        const int w1 = signedField(m_inner, s1), w2 = signedField(s_rssInsideAWOL, s2);
+        std::fprintf(m_out,
+                     "%s #%d - res(%s) %06.0f - awol  %s%0*.0f (%s%0*.0f)                             - %s %s\n",
+                     timeString().c_str(), static_cast<int>(::getpid()), unitsString().c_str(), m_current, s1, w1,
+                     m_inner, s2, w2, s_rssInsideAWOL, m_name.c_str(), "dtr");
+    }
     s_rssOutsideBase = m_current;
     s_rssOutside = s_rssOutsideMax = 0.0;
 }
@@ -235,13 +253,9 @@ bool YProcessStatus::capture(const std::string& text) {
     m_inner = m_current - m_base;
     if (m_inner > m_innerMax) m_innerMax = m_inner;
     if (!text.empty() && m_printing) {
-        auto field = [](double v, const char*& sign) {
-            sign = v >= 0.0 ? "+" : "";
-            return v >= 0.0 ? 7 : 8;
-        };
         const char *s1, *s2, *s3, *s4;
-        const int w1 = field(m_inner, s1), w2 = field(m_innerMax, s2), w3 = field(s_rssOutside, s3),
-                  w4 = field(s_rssOutsideMax, s4);
+        const int w1 = signedField(m_inner, s1), w2 = signedField(m_innerMax, s2), w3 = signedField(s_rssOutside, s3),
+                  w4 = signedField(s_rssOutsideMax, s4);
         std::fprintf(m_out, "%s #%d - res(%s) %06.0f - inner %s%0*.0f (%s%0*.0f) - outer %s%0*.0f (%s%0*.0f) - %s %s\n",
                      timeString().c_str(), static_cast<int>(::getpid()), unitsString().c_str(), m_current, s1, w1,
                      m_inner, s2, w2, m_innerMax, s3, w3, s_rssOutside, s4, w4, s_rssOutsideMax, m_name.c_str(),

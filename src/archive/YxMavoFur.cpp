@@ -130,6 +130,8 @@ bool YxMavoFur::construct(std::string nameValueString, std::string memoryModeAtt
         }
         m_archiveInBounds = deserialize(map, isNew);
     }
+    inMemorySurfaceVertices.clear();
+    inMemoryIntersectorMeshes.clear();
     if (!isAlive()) return false;
     YStatScope scope(furFullStatsOn, furName, "construct", "Construct");
     getAttributes();

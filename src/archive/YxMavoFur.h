@@ -43,8 +43,23 @@ public:
     /// Per strand: 0 not rendered, 1 rendered, 2 rendered as a super fibre.
     enum StrandRenderMode : std::int32_t { kNotRendered = 0, kRendered = 1, kSuperFibre = 2 };
 
+    /// One intersector mesh a host resolved in memory: level-0 vertices (xyz floats), corners per
+    /// face and the faces' vertex indices, face after face.
+    struct InMemoryIntersectorMesh {
+        std::vector<float> vertices;
+        std::vector<std::uint32_t> faceVertexCounts;
+        std::vector<std::uint32_t> faceVertexIndices;
+    };
+
     YxMavoFur();
     ~YxMavoFur() override;
+
+    /// Per-sample data of motion mode 2, which a host that resolves its samples in memory fills
+    /// after construct; the archive string never carries them, so construct leaves them empty.
+    /// The surface's level-0 vertices (xyz floats) per motion sample.
+    std::vector<std::vector<float>> inMemorySurfaceVertices;
+    /// The intersector meshes, one shape for all samples, indexed as the archive's mesh lists.
+    std::vector<InMemoryIntersectorMesh> inMemoryIntersectorMeshes;
 
     /// Host-attribute hooks: each returns whether it supplied the value, leaving it alone otherwise.
     virtual bool getAttributes() = 0;
@@ -78,12 +93,17 @@ public:
     bool superFibre_isInUse() const;
     float superFibre_widthScale() const;
     float superFibre_densityScale() const;
+    /// A super fibre's width at its root; 0 for a strand that is not one.
+    float superFibrePrimVarValue_originalWidth(YMavoStrand const& strand) const;
+    /// How many groom strands a super fibre stands for; 0 for a strand that is not one.
+    float superFibrePrimVarValue_originalNumStrands(YMavoStrand const& strand) const;
 
     // The motion poses.
     /// Restores the groom pose and builds the pose of sample `sampleIndex`; with `surfaceOnly`
     /// only the surface moves. False for a sample index the archive does not have.
     bool buildMotionPoseAtSample(int sampleIndex, bool surfaceOnly);
-    /// Moves the fur's surface to the nearest sample's level-0 vertices.
+    /// Moves the fur's surface to the nearest sample's level-0 vertices: the archive's buffer in
+    /// motion mode 1, the in-memory array in mode 2. False when the sample has none that fits.
     bool motion_getFurGeoSubdKit();
     /// Deformer `index`'s guide curves and animated values at the current pose time: the sample's
     /// where the record has them, its static values otherwise.
@@ -102,8 +122,9 @@ public:
     void buildMotionPose_step9_capture(unsigned long sampleIndex);
     /// The static resizing scales, replaced by the nearest sample's where the lists hold one.
     bool motion_getFurAttributes(FurAnimatedAttributes& attributes);
-    /// Fills `kit` with intersector mesh `meshIndex`; false when the archive's buffers for it are
-    /// missing or do not decode.
+    /// Fills `kit` with intersector mesh `meshIndex`: from the archive's buffers in motion mode 1,
+    /// from the in-memory record in mode 2; false when they are missing, do not decode or do not
+    /// fit together. Other modes answer true with the kit untouched.
     bool motion_getIntersectorSubdKit(unsigned long meshIndex, YMavoSubd& kit);
     /// Loads a skinning controller with node `nodeIndex`'s bindings (when it has none yet) and
     /// with the node's values at the nearest sample; values a sample's lists lack stay as they were.

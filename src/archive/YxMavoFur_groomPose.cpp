@@ -261,3 +261,19 @@ float YxMavoFur::superFibre_densityScale() const {
     const float k = furSuperFibreWidthScale;
     return k <= 0.0f ? 1.0f : std::min(1.0f, 1.0f / k);
 }
+
+namespace {
+
+bool isSuperFibre(const std::vector<YxMavoFur::StrandRenderMode>& modes, const YMavoStrand& strand) {
+    return strand.index() < modes.size() && modes[strand.index()] == YxMavoFur::kSuperFibre;
+}
+
+}  // namespace
+
+float YxMavoFur::superFibrePrimVarValue_originalWidth(YMavoStrand const& strand) const {
+    return isSuperFibre(m_strandRenderModes, strand) ? strand.widthAtVertex(0) : 0.0f;
+}
+
+float YxMavoFur::superFibrePrimVarValue_originalNumStrands(YMavoStrand const& strand) const {
+    return isSuperFibre(m_strandRenderModes, strand) ? strand.densityScale() / superFibre_densityScale() : 0.0f;
+}

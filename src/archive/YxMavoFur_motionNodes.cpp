@@ -91,7 +91,24 @@ void YxMavoFur::motion_skinStrands(float shapeResizingScale) {
 }
 
 bool YxMavoFur::motion_getIntersectorSubdKit(unsigned long meshIndex, YMavoSubd& kit) {
-    if (motionMode == 2) return false;  // the render side holds no meshes of its own
+    if (motionMode == 2) {
+        if (meshIndex >= inMemoryIntersectorMeshes.size()) return false;
+        const InMemoryIntersectorMesh& mesh = inMemoryIntersectorMeshes[meshIndex];
+        if (mesh.vertices.empty() || mesh.faceVertexCounts.empty() || mesh.faceVertexIndices.empty()) return false;
+        // The topology reads as many indices as the counts add up to, and the vertex update one
+        // point per vertex the indices name: both are checked against what the record holds.
+        std::uint64_t corners = 0;
+        for (std::uint32_t c : mesh.faceVertexCounts) corners += c;
+        if (corners != mesh.faceVertexIndices.size()) return false;
+        const std::uint64_t points = mesh.vertices.size() / 3;
+        for (std::uint32_t v : mesh.faceVertexIndices)
+            if (v >= points) return false;
+        if (!kit.rebuildTopology(mesh.faceVertexCounts.data(), mesh.faceVertexIndices.data(),
+                                 mesh.faceVertexCounts.size()))
+            return false;
+        kit.updateVertices(mesh.vertices.data(), 3, mesh.vertices.data());
+        return true;
+    }
     if (motionMode != 1) return true;
     if (meshIndex >= intersectorSubdTopoList.size() || meshIndex >= intersectorSubdVH0List.size()) return false;
     const YBuffer topology(intersectorSubdTopoList[meshIndex]);

@@ -5,6 +5,7 @@
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
+#include "YMavoSubd.h"
 #include "YMavoSubd_IO.h"
 #include "YMavoUpdateFileIO.h"
 #include "YStatLoggers.h"
@@ -13,6 +14,17 @@
 #include "detail/YxArchiveText.h"
 
 bool YxMavoFur::motion_getFurGeoSubdKit() {
+    if (motionMode == 2) {
+        const long long i = nearestMotionSampleIndexAtTime(m_currentPoseTime);
+        if (i < 0 || static_cast<std::size_t>(i) >= inMemorySurfaceVertices.size()) return false;
+        const std::vector<float>& points = inMemorySurfaceVertices[static_cast<std::size_t>(i)];
+        YMavoSubd& surface = fur().subd();
+        // The update reads one point per hull vertex: a shorter array would be read past its end.
+        if (points.empty() || points.size() / 3 < surface.numHullVertices()) return false;
+        surface.updateVertices(points.data(), 3, points.data());
+        fur().setSurface(YMavoFur::DontRebuildSubd, YMavoFur::DontRebuildF1DataList);
+        return true;
+    }
     if (motionMode != 1) return true;
     const long long i = nearestMotionSampleIndexAtTime(m_currentPoseTime);
     if (i < 0 || static_cast<std::size_t>(i) >= furVH0List.size() || furVH0List[static_cast<std::size_t>(i)].empty())

@@ -5,6 +5,7 @@
 #include "StagesTestSupport.h"
 
 #include "SkinningScene.h"
+#include "SkinningSceneOnNode.h"
 #include "YMavoGuideCurveDeformer.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
@@ -24,33 +25,17 @@ namespace stagestest {
 namespace {
 
 constexpr unsigned kGrid = skintest::Scene::kGrid;  // the growth grid of the skinning scene
-constexpr unsigned kCVs = 8;
-
-// Two guide curves rising from the clump centres of the skinning scene, bent by `bend`.
-void setCurves(YMavoGuideCurveDeformer& deformer, float bend) {
-    const float centres[2] = {2.5f, 5.5f};
-    for (int c = 0; c < 2; ++c) {
-        YMavoGCDCurve& curve = deformer.gcdCurvesEdit()[c];
-        curve.index() = c;
-        curve.numCVs(kCVs);
-        for (unsigned j = 0; j < kCVs; ++j) {
-            const float h = float(j) / float(kCVs - 1);
-            curve.cv(YMavoGCD::kPose_Current, j) = Yvec3<float>(centres[c] + bend * h * h, 3.0f * h, 4.0f);
-        }
-    }
-    deformer.currentPoseCurvesInFurSpace() = false;
-}
 
 bool bindDeformer(YMavoGuideCurveDeformer& deformer, YMavoFur& fur, const std::vector<std::uint32_t>& clumpIds) {
     deformer.name() = "oneScene";
     deformer.fur(fur);
     deformer.smoothingRadius() = 0.0f;
-    setCurves(deformer, 0.0f);
+    setSkinningSceneCurves(deformer, 0.0f);
     if (!deformer.snapshot()) return false;
     const std::vector<int> perStrand(clumpIds.begin(), clumpIds.end());
     if (!deformer.clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_ClumpPerStrand, perStrand)) return false;
     deformer.discardUnboundGCDStrands();
-    setCurves(deformer, 0.6f);
+    setSkinningSceneCurves(deformer, 0.6f);
     return true;
 }
 
@@ -102,7 +87,7 @@ protected:
     // tool would.
     void SetUp() override {
         StagesTest::SetUp();
-        growthMesh = makeGridMesh(kGrid, double(kGrid), 0.0, 0.0);
+        growthMesh = makeSkinningSceneGrowthMesh();
         connect(plugOf(growthMesh, "worldMesh").elementByLogicalIndex(0), plug("inputMesh"));
         evaluate();
         rootOnSurface(*viaNode.fur);
@@ -129,14 +114,7 @@ protected:
         ASSERT_TRUE(bindDeformer(directDeformer, *direct.fur, direct.clumpIds));
 
         // The controller, bound through the node from its clump records; the reference bound directly.
-        MIntArray records;
-        for (std::uint32_t c = 0; c < 2; ++c) {
-            std::vector<int> members;
-            for (std::size_t s = 0; s < viaNode.clumpIds.size(); ++s)
-                if (viaNode.clumpIds[s] == c) members.push_back(int(s));
-            records.append(int(members.size()));
-            for (int s : members) records.append(s);
-        }
+        const MIntArray records = skinningSceneClumpRecords(viaNode.clumpIds);
         setIntArray(plug("clumpIndex"), records);
         YmMavoSkinningNodeSettings settings;
         settings.envelope = 0.9f;

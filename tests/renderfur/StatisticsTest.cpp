@@ -1,6 +1,9 @@
 // Render statistics: records, scopes, the registry under threads, and the process status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <regex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -87,6 +90,36 @@ TEST(Statistics, ProcessStatusReadsTheResidentSize) {
     const std::string t = YProcessStatus::timeString();
     EXPECT_EQ(t.size(), 8u);
     EXPECT_EQ(t[2], ':');
+}
+
+}  // namespace
+
+namespace {
+
+// A printing status writes one line per named capture and, when it ends, the line of what went
+// unaccounted; every signed number takes eight characters.
+TEST(Statistics, PrintingStatusWritesCaptureAndEndLines) {
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    {
+        YProcessStatus status;
+        ASSERT_TRUE(status.init("printer", YProcessStatus::s_kKilobytes, out));
+        status.printing(true);
+        ASSERT_TRUE(status.capture("step"));
+        ASSERT_TRUE(status.capture(""));  // no text: nothing written
+    }
+    std::rewind(out);
+    std::vector<std::string> lines;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, out)) lines.emplace_back(buffer);
+    std::fclose(out);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::regex capture("^[0-9]{2}:[0-9]{2}:[0-9]{2} #[0-9]+ - res\\(KB\\) [0-9]{6,} - inner ([+-][0-9]{7}) "
+                             "\\(([+-][0-9]{7})\\) - outer ([+-][0-9]{7}) \\(([+-][0-9]{7})\\) - printer step\n$");
+    EXPECT_TRUE(std::regex_match(lines[0], capture)) << lines[0];
+    const std::regex end("^[0-9]{2}:[0-9]{2}:[0-9]{2} #[0-9]+ - res\\(KB\\) [0-9]{6,} - awol  ([+-][0-9]{7}) "
+                         "\\(([+-][0-9]{7})\\) {29}- printer dtr\n$");
+    EXPECT_TRUE(std::regex_match(lines[1], end)) << lines[1];
 }
 
 }  // namespace

@@ -108,6 +108,91 @@ TEST(IntersectorCuts, StrandsAreCutAtTheirFirstCrossingOnceForAllSamples) {
     }
 }
 
+// A surface's hull vertices carried by a rigid motion, xyz after xyz: what a host resolving its
+// samples in memory hands the render fur.
+std::vector<float> hullPoints(const YMavoSubd& s, const Yhmat3<double>& m) {
+    std::vector<float> out;
+    for (std::uint32_t i = 0; i < s.numHullVertices(); ++i) {
+        const V3 p = transform(m, s.vertices[i] + s.localOrigin);
+        out.insert(out.end(), {p.x, p.y, p.z});
+    }
+    return out;
+}
+
+YxMavoFur::InMemoryIntersectorMesh inMemoryPlane(const Plane& p) {
+    YMavoSubd s;
+    furtest::makeGrid(s, static_cast<unsigned>(std::lround(p.x1 - p.x0)), static_cast<unsigned>(std::lround(p.z1 - p.z0)),
+                      0.0f);
+    YxMavoFur::InMemoryIntersectorMesh mesh;
+    mesh.vertices = hullPoints(s, rigidMatrix(V3(0, 1, 0), 0.0, V3(p.x0, p.height, p.z0)));
+    for (std::uint32_t f = 0; f < s.numFaces(); ++f)
+        mesh.faceVertexCounts.push_back((s.faceOffsets[f + 1] & ~YMavoSubd::IrregularBit) -
+                                        (s.faceOffsets[f] & ~YMavoSubd::IrregularBit));
+    mesh.faceVertexIndices = s.faceVertices;
+    return mesh;
+}
+
+// Samples resolved in memory: the surface of each sample and the intersector meshes come from the
+// records a host filled, not from the archive's buffers, and cut as the same meshes from buffers do.
+// Records that are incomplete or name vertices they do not hold take no part.
+TEST(IntersectorCuts, MeshesAndSurfacesResolvedInMemoryCutAsTheArchivesDo) {
+    mavotest::TempDir dir;
+    float density = 0.0f;
+    const std::string path = dir.file("g.mv");
+    const std::vector<V3> groom = writeGroom(path, density);
+    const std::size_t n = groom.size() / kVertices;
+    YxMavoArchive a;
+    playArchive(a, path, density, 2);
+    a.intersectorDoCut = true;
+    PlainRenderFur fur;
+    ASSERT_TRUE(fur.construct(flatString(a), ""));
+    EXPECT_TRUE(fur.inMemorySurfaceVertices.empty());
+    EXPECT_TRUE(fur.inMemoryIntersectorMeshes.empty());
+    fur.setMotionModeToResolved();
+    YMavoFur surface(nullptr, kVertices);
+    furtest::setGrid(surface, 4, 3);
+    const V3 lift(0.0f, 0.25f, 0.0f);
+    fur.inMemorySurfaceVertices = {hullPoints(surface.subd(), rigidMatrix(V3(0, 1, 0), 0.0, V3(0, 0, 0))),
+                                   hullPoints(surface.subd(), rigidMatrix(V3(0, 1, 0), 0.0, lift))};
+    fur.inMemoryIntersectorMeshes = {inMemoryPlane(kHigh), inMemoryPlane(kLow)};
+    YxMavoFur::InMemoryIntersectorMesh noFaces = inMemoryPlane(kHigh);
+    noFaces.faceVertexCounts.clear();
+    YxMavoFur::InMemoryIntersectorMesh shortCounts = inMemoryPlane(kLow);
+    shortCounts.faceVertexCounts.back() += 1;  // one index more than the record holds
+    YxMavoFur::InMemoryIntersectorMesh fewVertices = inMemoryPlane(kLow);
+    fewVertices.vertices.resize(fewVertices.vertices.size() - 3);  // its last vertex is missing
+    // The broken ones, were they taken, would cut every strand at vertex 0 or read past their ends.
+    for (auto* broken : {&noFaces, &shortCounts, &fewVertices}) {
+        for (std::size_t v = 1; v < broken->vertices.size(); v += 3) broken->vertices[v] = 0.1f;
+        fur.inMemoryIntersectorMeshes.push_back(*broken);
+    }
+    fur.numIntersectorMeshes = static_cast<int>(fur.inMemoryIntersectorMeshes.size()) + 1;  // one without a record
+    for (std::size_t m = 0; m < fur.inMemoryIntersectorMeshes.size() + 1; ++m) {
+        YMavoSubd kit;
+        EXPECT_EQ(fur.motion_getIntersectorSubdKit(m, kit), m < 2) << "mesh " << m;
+        EXPECT_EQ(kit.numFaces(), m < 2 ? (m == 0 ? 32u : 28u) : 0u) << "mesh " << m;
+    }
+
+    std::vector<int> cuts(n);
+    for (std::size_t s = 0; s < n; ++s) cuts[s] = expectedCut(s);
+    const std::vector<V3> expected = cutDirectly(path, cuts);
+    ASSERT_TRUE(fur.buildMotionPoseAtSample(0, false));
+    EXPECT_LT(largestDistance(positions(fur.fur()), expected), 2e-5f);
+    // Sample 1 lifts the surface: the strands follow it and keep the cuts found at sample 0.
+    ASSERT_TRUE(fur.buildMotionPoseAtSample(1, false));
+    std::vector<V3> lifted(expected);
+    for (V3& p : lifted) p = p + lift;
+    EXPECT_LT(largestDistance(positions(fur.fur()), lifted), 2e-5f);
+    EXPECT_EQ(fur.intersectorCachedStrandCuts, cuts);
+
+    // A sample whose surface array is missing or too short leaves the surface where it was.
+    fur.inMemorySurfaceVertices[1].resize(fur.inMemorySurfaceVertices[1].size() - 3);
+    fur.currentPoseTime(a.timeList[1]);
+    EXPECT_FALSE(fur.motion_getFurGeoSubdKit());
+    fur.inMemorySurfaceVertices.resize(1);
+    EXPECT_FALSE(fur.motion_getFurGeoSubdKit());
+}
+
 // Without the cut switch, or outside the play phase, the meshes cut nothing.
 TEST(IntersectorCuts, NothingIsCutWithoutTheSwitchOrOutsideThePlayPhase) {
     mavotest::TempDir dir;

@@ -1,0 +1,24 @@
+#pragma once
+// The skinning scene of the core tests (tests/skinning) set on a fur node: the growth mesh that
+// matches its surface, its clumps as the node's clump records, and two guide curves rising from the
+// clump centres for a deformer of the same scene.
+#include "SkinningScene.h"
+
+#include <maya/MIntArray.h>
+#include <maya/MObject.h>
+
+#include <cstdint>
+#include <vector>
+
+class YMavoGuideCurveDeformer;
+
+namespace stagestest {
+
+// A flat grid mesh of kGrid x kGrid unit quads at y = 0, the scene's surface; null on failure.
+MObject makeSkinningSceneGrowthMesh();
+// Clump records (a count, then the members) of the two clumps the ids name.
+MIntArray skinningSceneClumpRecords(const std::vector<std::uint32_t>& clumpIds);
+// Eight-point guide curves rising from the two clump centres, bent along x by `bend`, in world space.
+void setSkinningSceneCurves(YMavoGuideCurveDeformer& deformer, float bend);
+
+}  // namespace stagestest

@@ -1,0 +1,198 @@
+// The main render path with every kind of node a fur node gathers: a guide-curve deformer bound
+// through the node, a surface skinning controller bound through the node, a debris node and an
+// intersector mesh. The node is posed differently at each of three motion samples, the archive is
+// gathered over them, flattened into its string and rendered by MavoArnoldProcedural in the Arnold
+// host. Each motion key of the emitted curves is the node's own strands at that sample: deformed,
+// skinned and cut as the node does it.
+#include "StagesTestSupport.h"
+
+#include "RenderNodesSupport.h"
+#include "SkinningScene.h"
+#include "SkinningSceneOnNode.h"
+#include "StandInNodes.h"
+#include "YMavoGuideCurveDeformer.h"
+#include "YMavoStrand.h"
+#include "YNameValueMap.h"
+#include "YmMavoArchive.h"
+#include "YmMavoAttachedNodes.h"
+#include "YmMavoSkinningNodeRecord.h"
+
+#include <mavotest/MessageCapture.h>
+
+#include <maya/MAnimControl.h>
+#include <maya/MDagPath.h>
+#include <maya/MFloatArray.h>
+#include <maya/MFnFloatArrayData.h>
+#include <maya/MFnMatrixData.h>
+#include <maya/MMatrix.h>
+
+#include <cfloat>
+#include <cmath>
+
+namespace stagestest {
+namespace {
+
+using V3 = Yvec3<float>;
+constexpr std::size_t kSamples = 3;
+
+// A flat quad grid at `height` over [x0, x0 + nx] x [z0, z0 + nz], under a transform of its own.
+MObject makePlane(float height, float x0, float z0, unsigned nx, unsigned nz) {
+    std::vector<std::array<double, 3>> points;
+    for (unsigned z = 0; z <= nz; ++z)
+        for (unsigned x = 0; x <= nx; ++x) points.push_back({x0 + double(x), double(height), z0 + double(z)});
+    std::vector<std::array<int, 4>> faces;
+    for (unsigned z = 0; z < nz; ++z)
+        for (unsigned x = 0; x < nx; ++x) {
+            const int a = int(z * (nx + 1) + x);
+            faces.push_back({a, a + int(nx) + 1, a + int(nx) + 2, a + 1});
+        }
+    return makeMesh(points, faces);
+}
+
+class MainRenderPathTest : public StagesTest {
+protected:
+    MDagPath furPath() {
+        MDagPath path;
+        EXPECT_TRUE(MDagPath::getAPathTo(node, path));
+        return path;
+    }
+    void setFloats(const MObject& n, const char* name, const std::vector<float>& values) {
+        MFloatArray array;
+        for (float v : values) array.append(v);
+        MFnFloatArrayData fn;
+        ASSERT_TRUE(plugOf(n, name).setValue(fn.create(array)));
+    }
+};
+
+TEST_F(MainRenderPathTest, EveryMotionKeyIsTheNodesStrandsWithEveryAttachedNode) {
+    skintest::Scene scene(skintest::Kind::Surface);
+    mavotest::TempDir files;
+
+    // The node grows on a mesh matching the scene's surface; a groom tool hands it the scene's groom,
+    // and the groom is saved with the scene at the density the render grows it at.
+    const MObject growth = makeSkinningSceneGrowthMesh();
+    ASSERT_FALSE(growth.isNull());
+    connect(plugOf(growth, "worldMesh").elementByLogicalIndex(0), plug("inputMesh"));
+    evaluate();
+    MObject target = node;
+    ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, *scene.fur));
+    YMavoFur& nodeFur = *furNode->fur(false);
+    ASSERT_TRUE(plug("masterDensity").setValue(static_cast<double>(nodeFur.density())));
+    ASSERT_TRUE(plug("renderDensityScale").setValue(1.0));
+    ASSERT_TRUE(plug("curveInterpolation").setValue(static_cast<short>(1)));
+    const MIntArray records = skinningSceneClumpRecords(scene.clumpIds);
+    setIntArray(plug("clumpIndex"), records);
+    saveGroomWithScene();
+    mavotest::MessageCapture capture;
+
+    // The deformer is bound through the node, which writes its bind file; the next session's deformer
+    // has only the curves and that file, as the render side has.
+    const std::string bindFile = files.file("bind.gcd");
+    auto binding = std::make_shared<YMavoGuideCurveDeformer>();
+    binding->fur(nodeFur);
+    binding->smoothingRadius() = 0.0f;
+    setSkinningSceneCurves(*binding, 0.0f);
+    binding->bindFileName(bindFile);
+    MObject gc = createGCDeformerNode(binding, false, true);
+    setDeformerData(gc, binding, false, true, true, MString());
+    connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
+    ASSERT_TRUE(plug("deformerIndex").setValue(0));
+    ASSERT_EQ(plug("bindDeformer").asInt(), 1);
+    auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
+    deformer->fur(nodeFur);
+    deformer->smoothingRadius() = 0.0f;
+    setSkinningSceneCurves(*deformer, 0.0f);
+    deformer->bindFileName(bindFile);
+    setDeformerData(gc, deformer, true, true, true, MString());
+
+    // The skinning controller, bound through the node from the clump records; its node publishes
+    // what the archive reads of it: mode, bindings, and per sample envelope and controls.
+    YmMavoSkinningNodeSettings settings;
+    settings.skinningMode = 1;
+    settings.deformationProfile = {{0.0f, 0.2f, 1}, {1.0f, 1.0f, 1}};
+    YmMavoSkinningNodeRecord record;
+    record.controller = scene.ctrl.get();
+    record.settings = &settings;
+    MObject skin = createSkinningNode(&record);
+    connect(plugOf(skin, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(0));
+    ASSERT_TRUE(plug("deformerIndex").setValue(1000));
+    ASSERT_TRUE(plug("deformerIndex").setValue(0));
+    ASSERT_EQ(plug("bindSkinCtrl").asInt(), 1);
+    ASSERT_TRUE(plugOf(skin, "skinningMode").setValue(static_cast<short>(1)));
+    std::vector<std::uint32_t> words(scene.ctrl->serializedBindingsBufferSize());
+    ASSERT_FALSE(words.empty());
+    std::uint32_t* cursor = words.data();
+    scene.ctrl->serializeBindings(cursor);
+    MIntArray bindings;
+    for (std::uint32_t w : words) bindings.append(static_cast<int>(w));
+    setIntArray(plugOf(skin, "serializedBindings"), bindings);
+    setFloats(skin, "arch_deformationProfile", {0.0f, 0.2f, 1.0f, 1.0f, 1.0f, 1.0f});
+    MFnMatrixData identity;
+    ASSERT_TRUE(plugOf(skin, "arch_worldXform").setValue(identity.create(MMatrix())));
+
+    // A debris node, and an intersector mesh over the first clump just above the roots. The render
+    // keeps the cuts it finds at the first sample while the node cuts again at every evaluation: they
+    // agree where the strands cross the mesh in their first segment, which barely moves.
+    const MObject debris = createDebrisNode();
+    connect(plugOf(debris, "toFurNode"), plug("fromDebrisNodes").elementByLogicalIndex(0));
+    ASSERT_TRUE(plug("phase").setValue(static_cast<short>(1)));
+    evaluate();
+    float top = 0.0f;
+    for (const V3& p : skintest::positions(nodeFur)) top = std::max(top, p.y);
+    ASSERT_GT(top, 0.5f);
+    const float cutHeight = 0.6f / 11.0f * top;
+    const MObject plane = makePlane(cutHeight, -1.0f, -1.0f, 4, 10);
+    connect(plugOf(plane, "worldMesh").elementByLogicalIndex(0), plug("intersectorMeshes").elementByLogicalIndex(0));
+    ASSERT_TRUE(plug("intersectorDoCut").setValue(true));
+
+    YmMavoArchive archive(furPath());
+    ASSERT_TRUE(archive.init());
+    archive.setMotionModeToUseSamples();
+    std::vector<std::vector<V3>> shown(kSamples);
+    for (std::size_t k = 0; k < kSamples; ++k) {
+        // Each sample at a time of its own, as a render's shutter has them.
+        MAnimControl::setCurrentTime(MTime(1.0 + 0.25 * double(k), MTime::kFilm));
+        setSkinningSceneCurves(*deformer, 0.3f * float(k + 1));
+        const float envelope = 1.0f - 0.1f * float(k);
+        settings.envelope = envelope;
+        ASSERT_TRUE(plugOf(skin, "envelope").setValue(envelope));
+        const std::vector<float> bent = scene.bentPoints(0.2f + 0.15f * float(k));
+        scene.ctrl->updateAllControlCVs(bent.data(), 3, static_cast<const YMavoAffineMatrix<float>*>(nullptr));
+        setFloats(skin, "arch_controlCVs", bent);
+        evaluate();
+        shown[k] = skintest::positions(nodeFur);
+        Ybbox3<float> box(V3(FLT_MAX, FLT_MAX, FLT_MAX), V3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
+        ASSERT_TRUE(archive.sample(k, kSamples, 0.0f, 0.5f, box));
+    }
+    ASSERT_EQ(archive.state(), 0);
+    EXPECT_EQ(capture.errors(), "") << "bound, played, deformed, skinned and gathered without a complaint";
+    ASSERT_EQ(archive.numGuideCurveDeformerNodes, 1);
+    ASSERT_EQ(archive.numSkinningNodes, 1);
+    ASSERT_EQ(archive.numDebrisNodes, 1);
+    ASSERT_EQ(archive.numIntersectorMeshes, 1);
+
+    // The strands differ from sample to sample, so each key must come from its own sample.
+    const std::size_t nv = nodeFur.numVerticesPerStrand(), n = nodeFur.numStrands();
+    ASSERT_GT(rendernodes::largestDistance(shown[0], shown[2]), 0.1f);
+    // A cut strand ends in vertices 0.001 apart: some strands are cut, not all.
+    std::size_t numCut = 0;
+    for (std::size_t s = 0; s < n; ++s) {
+        const V3 tip = shown[0][s * nv + nv - 1], before = shown[0][s * nv + nv - 2];
+        if ((tip - before).length() < 0.002f) ++numCut;
+    }
+    EXPECT_GT(numCut, 0u);
+    EXPECT_LT(numCut, n);
+
+    YNameValueMap map;
+    ASSERT_TRUE(archive.serialize(map));
+    const rendernodes::Rendered out = rendernodes::render(map.flatString());
+    ASSERT_TRUE(out.ok) << out.standardError;
+    EXPECT_TRUE(out.loggedErrors.empty()) << out.loggedErrors.front();
+    ASSERT_EQ(out.keys.size(), kSamples);
+    ASSERT_EQ(out.numPoints.size(), n);
+    for (std::size_t k = 0; k < kSamples; ++k)
+        EXPECT_LT(rendernodes::largestDistance(out.keys[k], shown[k]), 5e-4f) << "sample " << k;
+}
+
+}  // namespace
+}  // namespace stagestest
