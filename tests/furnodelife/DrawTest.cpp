@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -133,6 +134,63 @@ TEST_F(DrawTest, TheNodeDrawsThroughItsOwnDrawerOverItsGroomForItsWholeLife) {
     ASSERT_TRUE(drawn());
     ASSERT_TRUE(drawn());
     EXPECT_EQ(&m_fur->glFur(), drawer) << "frames reuse the drawer the node was made with";
+}
+
+// A frame context for calling prepareForDraw directly; the fur override reads nothing from it.
+class UnusedFrameContext : public MHWRender::MFrameContext {
+public:
+    UnusedFrameContext() : MFrameContext(nullptr) {}
+};
+
+// Notes when Maya's user data is deleted.
+template <class Base>
+class NotedUserData : public Base {
+public:
+    explicit NotedUserData(bool& deleted) : m_deleted(deleted) {}
+    ~NotedUserData() override { m_deleted = true; }
+
+private:
+    bool& m_deleted;
+};
+
+// Maya hands back the record of the frame before: the override keeps it while it belongs to the node's
+// drawer, and deletes and replaces anything else. Each preparation records what the draw will need.
+TEST_F(DrawTest, PreparationKeepsItsOwnRecordAndReplacesAnyOther) {
+    const std::unique_ptr<MHWRender::MPxDrawOverride> override(ymFurNodeDrawOverride::creator(m_node));
+    ASSERT_NE(override, nullptr);
+    MDagPath path;
+    ASSERT_TRUE(MDagPath::getAPathTo(m_node, path));
+    const UnusedFrameContext frame;
+
+    bool foreignDeleted = false;
+    MUserData* data = override->prepareForDraw(path, m_camera, frame, new NotedUserData<MUserData>(foreignDeleted));
+    EXPECT_TRUE(foreignDeleted);
+    FurDrawUserData* record = dynamic_cast<FurDrawUserData*>(data);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->deleteAfterUse());
+    EXPECT_EQ(record->glFur, &m_fur->glFur());
+    EXPECT_EQ(record->fur, m_fur->fur(false));
+    EXPECT_FALSE(record->strandsHidden);
+    EXPECT_FALSE(record->waitingForPlayStrands);
+    EXPECT_FALSE(record->fur->strandsChangedSinceDraw());
+
+    ASSERT_TRUE(plug("showStrandsInMaya").setValue(false));
+    ASSERT_TRUE(plug("drawSelection").setValue(true));
+    EXPECT_EQ(override->prepareForDraw(path, m_camera, frame, record), record) << "kept from frame to frame";
+    EXPECT_TRUE(record->strandsHidden);
+    EXPECT_TRUE(record->drawSelection);
+    delete record;
+
+    bool otherDeleted = false;
+    auto* other = new NotedUserData<FurDrawUserData>(otherDeleted);
+    other->fur = m_fur->fur(false);  // the node's groom, but a drawer that is not the node's
+    data = override->prepareForDraw(path, m_camera, frame, other);
+    EXPECT_TRUE(otherDeleted);
+    record = dynamic_cast<FurDrawUserData*>(data);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->glFur, &m_fur->glFur());
+    EXPECT_TRUE(record->strandsHidden);
+    delete record;
 }
 
 TEST_F(DrawTest, HiddenStrandsBoundingBoxesAndInvisibleOverridesDrawNothing) {
