@@ -6,11 +6,18 @@
 #include <mayasim/Session.h>
 #include <mayasim/VirtualDisplay.h>
 
+#include <maya/MDagPath.h>
+#include <mayasim/Viewport.h>
+
+#include <GL/gl.h>
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "FurLifeSupport.h"
+#include "YGLMavoFur.h"
 #include "YmMavoViewPointer.h"
 
 namespace {
@@ -85,6 +92,62 @@ TEST(ViewPointerTest, APointerWithoutButtonsOverTheViewIsIdle) {
     EXPECT_EQ(x, 20);
     EXPECT_EQ(y, 10);
     EXPECT_EQ(ymMavoInteractionStateFromPointerMask(mask), YGLMavoInteractionIdle);
+}
+
+// A fur node drawn by the legacy viewport on the X display: every GL object of its drawer lives in the
+// display's GLX context, so the display runs before the node is made and until it is gone.
+class PointerDrawTest : public furlifetest::FurOnMeshTest {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(mayasim::startVirtualDisplay(&error)) << error;
+        FurOnMeshTest::SetUp();
+        ASSERT_TRUE(plug("masterDensity").setValue(20.0));
+    }
+    void TearDown() override {
+        FurOnMeshTest::TearDown();
+        mayasim::stopVirtualDisplay();
+    }
+};
+
+// With the pointer over the view and nothing held, the legacy draw asks the view's display without error
+// and draws its strands as when idle: the drawer builds its idle program only.
+TEST_F(PointerDrawTest, TheLegacyDrawAsksTheViewsPointerAndDrawsIdleStrands) {
+    M3dView view = M3dView::active3dView();
+    const int width = view.portWidth(), height = view.portHeight();
+    std::string error;
+    ASSERT_TRUE(mayasim::makeGLContextCurrent(width, height, &error)) << error;
+    MStatus s;
+    Display* display = view.display(&s);
+    ASSERT_TRUE(s);
+    const MNativeWindowHdl window = view.window(&s);
+    ASSERT_TRUE(s);
+    XWarpPointer(display, None, window, 0, 0, 0, 0, width / 2, height / 2);
+    XSync(display, False);
+
+    glViewport(0, 0, width, height);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    MMatrix projection;
+    ASSERT_TRUE(view.projectionMatrix(projection));
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(projection[0]);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    MDagPath path;
+    ASSERT_TRUE(MDagPath::getAPathTo(m_node, path));
+    mayasim::clearMessages();
+    m_fur->draw(view, path, M3dView::kGouraudShaded, M3dView::kDormant);
+
+    std::vector<std::uint8_t> rgba(std::size_t(width * height * 4));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::size_t covered = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) covered += rgba[i] || rgba[i + 1] || rgba[i + 2];
+    EXPECT_GT(covered, 50u);
+    EXPECT_TRUE(pointerErrors().empty());
+    EXPECT_NE(m_fur->glFur().idleProgram(), nullptr);
+    EXPECT_EQ(m_fur->glFur().interactiveProgram(), nullptr);
 }
 
 }  // namespace
