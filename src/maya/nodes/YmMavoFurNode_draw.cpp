@@ -196,29 +196,26 @@ void setPointStyle(M3dView& view, const PointStyle& style) {
     glPointSize(style.size);
 }
 
-// The strand selection of selected grooms, in the active colour table's entry for their status.
-void highlightStrandsInTableColours(M3dView& view, YGLMavoFur& drawer, bool drawSelection, M3dView::DisplayStatus status) {
-    unsigned int index = 0;
+// The strand selection of selected grooms, in the active colour table's entry for their status (0: none).
+unsigned int highlightIndex(M3dView::DisplayStatus status) {
     switch (status) {
     case M3dView::kActive:
-        index = 15;
-        break;
+        return 15;
     case M3dView::kLead:
-        index = 18;
-        break;
+        return 18;
     case M3dView::kActiveAffected:
-        index = 8;
-        break;
+        return 8;
     default:
-        drawer.shouldDrawStrandsHighlighted(false);
-        return;
+        return 0;
     }
-    if (!drawSelection) {
-        drawer.shouldDrawStrandsHighlighted(false);
-        return;
-    }
+}
+
+void highlightStrandsInTableColours(M3dView& view, YGLMavoFur& drawer, bool drawSelection,
+                                    M3dView::DisplayStatus status) {
+    const unsigned int index = highlightIndex(status);
+    drawer.shouldDrawStrandsHighlighted(drawSelection && index != 0);
+    if (!drawSelection || index == 0) return;
     const MColor colour = view.colorAtIndex(index, M3dView::kActiveColors);
-    drawer.shouldDrawStrandsHighlighted(true);
     drawer.strandHighlightColour(YMavoColour4<float>{colour.r, colour.g, colour.b, colour.a});
 }
 
