@@ -1,6 +1,7 @@
 // Viewport 2.0 drawing of the fur node, through the host's frames into a real GL context: where and in
 // which colours the strands land, when nothing is drawn, and the strand selection highlight.
 #include <maya/M3dView.h>
+#include <maya/MColor.h>
 #include <maya/MDrawRegistry.h>
 #include <maya/MEulerRotation.h>
 #include <maya/MFileIO.h>
@@ -8,6 +9,7 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnTransform.h>
 #include <mayasim/Scripting.h>
+#include <mayasim/Session.h>
 #include <mayasim/Viewport.h>
 
 #include <GL/gl.h>
@@ -16,7 +18,9 @@
 #include <array>
 #include <cstdint>
 #include <cmath>
+#include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "FurLifeSupport.h"
@@ -130,6 +134,63 @@ TEST_F(DrawTest, TheNodeDrawsThroughItsOwnDrawerOverItsGroomForItsWholeLife) {
     ASSERT_TRUE(drawn());
     ASSERT_TRUE(drawn());
     EXPECT_EQ(&m_fur->glFur(), drawer) << "frames reuse the drawer the node was made with";
+}
+
+// A frame context for calling prepareForDraw directly; the fur override reads nothing from it.
+class UnusedFrameContext : public MHWRender::MFrameContext {
+public:
+    UnusedFrameContext() : MFrameContext(nullptr) {}
+};
+
+// Notes when Maya's user data is deleted.
+template <class Base>
+class NotedUserData : public Base {
+public:
+    explicit NotedUserData(bool& deleted) : m_deleted(deleted) {}
+    ~NotedUserData() override { m_deleted = true; }
+
+private:
+    bool& m_deleted;
+};
+
+// Maya hands back the record of the frame before: the override keeps it while it belongs to the node's
+// drawer, and deletes and replaces anything else. Each preparation records what the draw will need.
+TEST_F(DrawTest, PreparationKeepsItsOwnRecordAndReplacesAnyOther) {
+    const std::unique_ptr<MHWRender::MPxDrawOverride> override(ymFurNodeDrawOverride::creator(m_node));
+    ASSERT_NE(override, nullptr);
+    MDagPath path;
+    ASSERT_TRUE(MDagPath::getAPathTo(m_node, path));
+    const UnusedFrameContext frame;
+
+    bool foreignDeleted = false;
+    MUserData* data = override->prepareForDraw(path, m_camera, frame, new NotedUserData<MUserData>(foreignDeleted));
+    EXPECT_TRUE(foreignDeleted);
+    FurDrawUserData* record = dynamic_cast<FurDrawUserData*>(data);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->deleteAfterUse());
+    EXPECT_EQ(record->glFur, &m_fur->glFur());
+    EXPECT_EQ(record->fur, m_fur->fur(false));
+    EXPECT_FALSE(record->strandsHidden);
+    EXPECT_FALSE(record->waitingForPlayStrands);
+    EXPECT_FALSE(record->fur->strandsChangedSinceDraw());
+
+    ASSERT_TRUE(plug("showStrandsInMaya").setValue(false));
+    ASSERT_TRUE(plug("drawSelection").setValue(true));
+    EXPECT_EQ(override->prepareForDraw(path, m_camera, frame, record), record) << "kept from frame to frame";
+    EXPECT_TRUE(record->strandsHidden);
+    EXPECT_TRUE(record->drawSelection);
+    delete record;
+
+    bool otherDeleted = false;
+    auto* other = new NotedUserData<FurDrawUserData>(otherDeleted);
+    other->fur = m_fur->fur(false);  // the node's groom, but a drawer that is not the node's
+    data = override->prepareForDraw(path, m_camera, frame, other);
+    EXPECT_TRUE(otherDeleted);
+    record = dynamic_cast<FurDrawUserData*>(data);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->glFur, &m_fur->glFur());
+    EXPECT_TRUE(record->strandsHidden);
+    delete record;
 }
 
 TEST_F(DrawTest, HiddenStrandsBoundingBoxesAndInvisibleOverridesDrawNothing) {
@@ -333,22 +394,69 @@ TEST_F(LegacyDrawTest, HiddenStrandsDrawNothingAndSelectedGroomsShowTheirSelecti
         ASSERT_TRUE(plug(attribute).setValue(true));
     }
     YGLMavoFur& drawer = m_fur->glFur();
+    M3dView view = M3dView::active3dView();
     struct Case {
         bool drawSelection;
         M3dView::DisplayStatus status;
-        bool highlighted;
-        bool magenta;
+        int colourIndex;  // in the active colour table; -1: not highlighted
     };
-    for (const Case& c : {Case{true, M3dView::kActive, true, true}, Case{true, M3dView::kLead, true, false},
-                          Case{true, M3dView::kActiveAffected, true, false}, Case{true, M3dView::kDormant, false, false},
-                          Case{false, M3dView::kActive, false, true}}) {
+    std::set<std::array<float, 3>> highlightColours;
+    for (const Case& c : {Case{true, M3dView::kActive, 15}, Case{true, M3dView::kLead, 18},
+                          Case{true, M3dView::kActiveAffected, 8}, Case{true, M3dView::kDormant, -1},
+                          Case{true, M3dView::kHilite, -1}, Case{false, M3dView::kActive, -1},
+                          Case{false, M3dView::kLead, -1}}) {
         ASSERT_TRUE(plug("drawSelection").setValue(c.drawSelection));
+        // A stale highlight from the case before must not survive.
+        drawer.shouldDrawStrandsHighlighted(true);
+        drawer.strandHighlightColour(YMavoColour4<float>{0.5f, 0.5f, 0.5f, 0.5f});
         legacyDraw(M3dView::kGouraudShaded, c.status);
-        EXPECT_EQ(drawer.shouldDrawStrandsHighlighted(), c.highlighted) << c.status;
-        if (c.highlighted) {
-            EXPECT_EQ(drawer.strandHighlightColour().g, c.magenta ? 0.0f : 1.0f) << c.status;
-        }
+        EXPECT_EQ(drawer.shouldDrawStrandsHighlighted(), c.colourIndex >= 0) << c.status;
+        if (c.colourIndex < 0) continue;
+        MStatus s;
+        const MColor expected = view.colorAtIndex(unsigned(c.colourIndex), M3dView::kActiveColors, &s);
+        ASSERT_TRUE(s);
+        const YMavoColour4<float> colour = drawer.strandHighlightColour();
+        EXPECT_EQ(colour.r, expected.r) << c.status;
+        EXPECT_EQ(colour.g, expected.g) << c.status;
+        EXPECT_EQ(colour.b, expected.b) << c.status;
+        EXPECT_EQ(colour.a, expected.a) << c.status;
+        highlightColours.insert({colour.r, colour.g, colour.b});
     }
+    EXPECT_EQ(highlightColours.size(), 3u) << "each selected status has a colour of its own";
+}
+
+// Points style: lead and active grooms draw points twice as wide as the others, so they cover more of the
+// view; the point colour and size the draw sets do not outlive it.
+TEST_F(LegacyDrawTest, PointsOfSelectedGroomsAreLargerAndTheCallersStateSurvives) {
+    glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+    glPointSize(3.0f);
+    const std::size_t dormant = count(legacyDraw(M3dView::kPoints, M3dView::kDormant).covered);
+    ASSERT_GT(dormant, 20u);
+    const std::size_t lead = count(legacyDraw(M3dView::kPoints, M3dView::kLead).covered);
+    const std::size_t active = count(legacyDraw(M3dView::kPoints, M3dView::kActive).covered);
+    EXPECT_EQ(lead, active);
+    EXPECT_GT(lead, dormant + dormant / 5) << "4-pixel points against 2-pixel ones (they overlap)";
+    EXPECT_EQ(count(legacyDraw(M3dView::kPoints, M3dView::kActiveAffected).covered), dormant);
+    GLfloat colour[4] = {0, 0, 0, 0}, size = 0.0f;
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    glGetFloatv(GL_POINT_SIZE, &size);
+    EXPECT_FLOAT_EQ(colour[0], 0.25f);
+    EXPECT_FLOAT_EQ(colour[1], 0.5f);
+    EXPECT_FLOAT_EQ(colour[2], 0.75f);
+    EXPECT_FLOAT_EQ(size, 3.0f);
+}
+
+// Without an X display the view cannot tell the pointer's state: the failure is reported as an API error and
+// the strands are drawn as when idle (the drawer builds only its idle program).
+TEST_F(LegacyDrawTest, AViewWithoutPointerStateDrawsAsIdleAndSaysWhy) {
+    mayasim::clearMessages();
+    ASSERT_GT(count(legacyDraw(M3dView::kGouraudShaded).covered), 50u);
+    std::size_t pointerErrors = 0;
+    for (const std::string& text : mayasim::messageTexts(mayasim::MessageKind::ApiError))
+        pointerErrors += text.find("YmMavoViewPointer") != std::string::npos;
+    EXPECT_EQ(pointerErrors, 2u) << "the display and the window";
+    EXPECT_NE(m_fur->glFur().idleProgram(), nullptr);
+    EXPECT_EQ(m_fur->glFur().interactiveProgram(), nullptr);
 }
 
 // Only the shaded style hands the drawer the view's light rig: with strand shading on, wireframe still

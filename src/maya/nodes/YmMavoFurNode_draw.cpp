@@ -2,6 +2,7 @@
 // and the matrices the strands are drawn with through the groom's OpenGL drawer.
 #include <GL/gl.h>
 #include <maya/M3dView.h>
+#include <maya/MColor.h>
 #include <maya/MDagPath.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
@@ -16,6 +17,7 @@
 #include "YmMavoLightManager.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
+#include "YmMavoViewPointer.h"
 
 namespace {
 
@@ -170,6 +172,55 @@ void ymFurNodeDrawOverride::draw(const MHWRender::MDrawContext& context, const M
     drawer.drawStrands(mode, YGLMavoInteractionIdle, rig, nullptr);
 }
 
+namespace {
+
+// Points of grooms in the active colour table: lead and active ones larger than the others.
+struct PointStyle {
+    unsigned int colourIndex;
+    float size;
+};
+
+PointStyle pointStyle(M3dView::DisplayStatus status) {
+    switch (status) {
+    case M3dView::kLead:
+        return {16, 4.0f};
+    case M3dView::kActive:
+        return {18, 4.0f};
+    default:
+        return {8, 2.0f};
+    }
+}
+
+void setPointStyle(M3dView& view, const PointStyle& style) {
+    view.setDrawColor(style.colourIndex, M3dView::kActiveColors);
+    glPointSize(style.size);
+}
+
+// The strand selection of selected grooms, in the active colour table's entry for their status (0: none).
+unsigned int highlightIndex(M3dView::DisplayStatus status) {
+    switch (status) {
+    case M3dView::kActive:
+        return 15;
+    case M3dView::kLead:
+        return 18;
+    case M3dView::kActiveAffected:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+void highlightStrandsInTableColours(M3dView& view, YGLMavoFur& drawer, bool drawSelection,
+                                    M3dView::DisplayStatus status) {
+    const unsigned int index = highlightIndex(status);
+    drawer.shouldDrawStrandsHighlighted(drawSelection && index != 0);
+    if (!drawSelection || index == 0) return;
+    const MColor colour = view.colorAtIndex(index, M3dView::kActiveColors);
+    drawer.strandHighlightColour(YMavoColour4<float>{colour.r, colour.g, colour.b, colour.a});
+}
+
+}  // namespace
+
 void YmMavoFurNode::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle style, M3dView::DisplayStatus status) {
     const YGLMavoDrawMode mode = view.selectMode()                ? YGLMavoDrawObjectSelect
                                  : style == M3dView::kWireFrame ? YGLMavoDrawWireframe
@@ -181,19 +232,19 @@ void YmMavoFurNode::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle s
     view.beginGL();
     {
         const GLAttribScope attributes;
-        // Points of the selected grooms stand out by their size.
-        const bool selected = status == M3dView::kLead || status == M3dView::kActive;
-        const float pointSize = selected ? 4.0f : 2.0f;
-        if (style == M3dView::kPoints) glPointSize(pointSize);
+        const bool points = style == M3dView::kPoints;
+        const PointStyle pointLook = pointStyle(status);
+        if (points) setPointStyle(view, pointLook);
         const YGLMavoLightRig* rig = mode == YGLMavoDrawShaded ? YmMavoLightManager::instance().rig() : nullptr;
         if (drawer.glslSurfaceData().surfaceShadingEnabled) drawer.drawSurface(mode, rig);
         const bool hidden = style == M3dView::kBoundingBox || strandsAreHidden(thisMObject());
         if (!hidden && !waitingForPlayStrands()) {
             glDisable(GL_BLEND);
             glDisable(GL_LINE_SMOOTH);
-            if (style == M3dView::kPoints) glPointSize(pointSize);
-            highlightStrands(drawer, MPlug(thisMObject(), ia_shouldDrawSelection).asBool(),
-                             selected || status == M3dView::kActiveAffected, status == M3dView::kActive);
+            // The surface may have changed them.
+            if (points) setPointStyle(view, pointLook);
+            highlightStrandsInTableColours(view, drawer, MPlug(thisMObject(), ia_shouldDrawSelection).asBool(), status);
+            const YGLMavoInteractionState interaction = ymMavoViewInteractionState(view);
             bool changed = false;
             drawer.strandsVBO().syncVBOs(changed);
 
@@ -207,7 +258,7 @@ void YmMavoFurNode::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle s
             glMatrixMode(GL_MODELVIEW);
             glPushMatrix();
             glLoadMatrixf(modelViewF);
-            drawer.drawStrands(mode, YGLMavoInteractionIdle, rig, nullptr);
+            drawer.drawStrands(mode, interaction, rig, nullptr);
             glMatrixMode(GL_MODELVIEW);
             glPopMatrix();
             mFur.strandsChangedSinceDraw() = false;
