@@ -1,9 +1,18 @@
 // A tool that shows a manipulator: the marker draws a square of 12 pixels around the world origin's place
-// in the view, in its x colour, and a line along the world x axis in its z colour, each as a handle.
+// in the view, in its x colour, and a line along the world x axis in its z colour, each as a handle. The gauge
+// tool shows a container on the selected transform: a distance along x for translateX, a toggle at (0, 2, 0)
+// for visibility and a circle sweep of radius 1 about (-2, -2, 0) for rotateZ.
 #include "ManipDrawPlugin.h"
 
 #include <maya/M3dView.h>
 #include <maya/MEvent.h>
+#include <maya/MFnCircleSweepManip.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnDistanceManip.h>
+#include <maya/MFnToggleManip.h>
+#include <maya/MGlobal.h>
+#include <maya/MPxManipContainer.h>
+#include <maya/MSelectionList.h>
 #include <maya/MPointArray.h>
 #include <maya/MPxContext.h>
 #include <maya/MPxContextCommand.h>
@@ -65,16 +74,83 @@ public:
     MPxContext* makeObj() override { return new MarkerContext; }
 };
 
+class GaugeManip : public MPxManipContainer {
+public:
+    static void* creator() { return new GaugeManip; }
+    static MStatus initialize() { return MPxManipContainer::initialize(); }
+    MStatus createChildren() override {
+        fDistance = addDistanceManip("gaugeLength", "length");
+        fToggle = addToggleManip("gaugeShow", "show");
+        fSweep = addCircleSweepManip("gaugeSpin", "spin");
+        return MStatus::kSuccess;
+    }
+    MStatus connectToDependNode(const MObject& node) override {
+        MFnDependencyNode fn(node);
+        MFnDistanceManip distance(fDistance);
+        distance.setStartPoint(MPoint(0.0, 0.0, 0.0));
+        distance.setDirection(MVector(1.0, 0.0, 0.0));
+        MPlug tx = fn.findPlug("translateX", true);
+        distance.connectToDistancePlug(tx);
+        MFnToggleManip toggle(fToggle);
+        MPoint start(0.0, 2.0, 0.0);
+        MVector up(0.0, 1.0, 0.0);
+        toggle.setStartPoint(start);
+        toggle.setDirection(up);
+        toggle.setLength(1.0);
+        MPlug visibility = fn.findPlug("visibility", true);
+        toggle.connectToTogglePlug(visibility);
+        MFnCircleSweepManip sweep(fSweep);
+        sweep.setCenterPoint(MPoint(-2.0, -2.0, 0.0));
+        sweep.setNormal(MVector(0.0, 0.0, 1.0));
+        sweep.setStartPoint(MPoint(-1.0, -2.0, 0.0));
+        sweep.setRadius(1.0);
+        MPlug rz = fn.findPlug("rotateZ", true);
+        sweep.connectToAnglePlug(rz);
+        const MStatus s = finishAddingManips();
+        if (!s) return s;
+        return MPxManipContainer::connectToDependNode(node);
+    }
+    MDagPath fDistance, fToggle, fSweep;
+};
+
+// Shows a gauge on the first selected node while it is the current tool.
+class GaugeContext : public MPxContext {
+public:
+    void toolOnSetup(MEvent&) override {
+        MSelectionList selection;
+        MGlobal::getActiveSelectionList(selection);
+        MObject node;
+        if (selection.length() == 0 || !selection.getDependNode(0, node)) return;
+        MObject object;
+        auto* gauge = dynamic_cast<GaugeManip*>(MPxManipContainer::newManipulator("mayaUiGaugeManip", object));
+        if (gauge && gauge->connectToDependNode(node)) addManipulator(object);
+    }
+    void toolOffCleanup() override { deleteManipulators(); }
+};
+
+class GaugeContextCommand : public MPxContextCommand {
+public:
+    static void* creator() { return new GaugeContextCommand; }
+    MPxContext* makeObj() override { return new GaugeContext; }
+};
+
 }  // namespace
 
 MStatus registerMarkerManip(MFnPlugin& plugin) {
     MStatus s = plugin.registerNode("mayaUiMarkerManip", MTypeId(0x7f130), &MarkerManip::creator,
                                     &MarkerManip::initialize, MPxNode::kManipulatorNode);
     if (!s) return s;
-    return plugin.registerContextCommand("mayaUiMarkerCtx", MarkerContextCommand::creator);
+    s = plugin.registerContextCommand("mayaUiMarkerCtx", MarkerContextCommand::creator);
+    if (!s) return s;
+    s = plugin.registerNode("mayaUiGaugeManip", MTypeId(0x7f131), &GaugeManip::creator, &GaugeManip::initialize,
+                            MPxNode::kManipContainer);
+    if (!s) return s;
+    return plugin.registerContextCommand("mayaUiGaugeCtx", GaugeContextCommand::creator);
 }
 
 MStatus deregisterMarkerManip(MFnPlugin& plugin) {
+    plugin.deregisterContextCommand("mayaUiGaugeCtx");
+    plugin.deregisterNode(MTypeId(0x7f131));
     plugin.deregisterContextCommand("mayaUiMarkerCtx");
     return plugin.deregisterNode(MTypeId(0x7f130));
 }
