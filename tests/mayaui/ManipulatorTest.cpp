@@ -308,6 +308,19 @@ TEST_F(ManipulatorTest, PointOnSurfaceFollowsThePointerOverTheSurface) {
     ASSERT_TRUE(loose->finishAddingManips());
     EXPECT_FALSE(mayasim::dragManipulator(other, "uvHandle", {at(MPoint(0, 0, 1)), at(MPoint(1, 0, 0))}));
     EXPECT_DOUBLE_EQ(uv.child(0).asDouble(), before);
+
+    // The surface lies in the manipulator's own space: with the manipulator moved, the handle follows the
+    // pointer over the moved surface.
+    const MVector offset(3.0, 1.0, 0.0);
+    ASSERT_TRUE(MFnTransform(manip->fPoint).setTranslation(offset, MSpace::kTransform));
+    for (const auto& t : targets) {
+        MPoint start, end;
+        ASSERT_TRUE(surface.getPointAtParam(0.5, 0.5, start));
+        ASSERT_TRUE(surface.getPointAtParam(t[0], t[1], end));
+        ASSERT_TRUE(mayasim::dragManipulator(object, "uvHandle", {at(start + offset), at(end + offset)}));
+        EXPECT_NEAR(uv.child(0).asDouble(), t[0], 0.02);
+        EXPECT_NEAR(uv.child(1).asDouble(), t[1], 0.02);
+    }
 }
 
 TEST_F(ManipulatorTest, BaseManipulatorsAreTransformsBelowTheirContainer) {

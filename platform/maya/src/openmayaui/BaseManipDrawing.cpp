@@ -2,7 +2,7 @@
 // distance manipulator as its line from the start point and a handle at start + unit direction x distance x
 // scaling; a toggle as its line and a handle at its start (smaller while off); a circle sweep as its circle
 // about the axis and a handle where the angle turns the start point's direction; a point on surface as a
-// handle at its (u, v) on the surface it slides on. The dragged handle takes the selected colour.
+// handle at its (u, v) on the surface it slides on, which lies in the manipulator's own space. The dragged handle takes the selected colour.
 #include "BaseManipDrawing.h"
 
 #include <maya/MColor.h>
@@ -78,7 +78,7 @@ void drawPointOnSurface(ManipConverter& c, const BaseManip& m, MHWRender::MUIDra
     if (!s) return;
     const ManipValue* uv = c.value(m.values[0]);
     MPoint p;
-    if (uv && fn.getPointAtParam(uv->v[0], uv->v[1], p)) dm.point(p);
+    if (uv && fn.getPointAtParam(uv->v[0], uv->v[1], p)) dm.point(p * c.worldMatrix(m));
 }
 
 }  // namespace
