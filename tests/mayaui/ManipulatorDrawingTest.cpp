@@ -5,7 +5,11 @@
 
 #include <maya/M3dView.h>
 #include <maya/MColor.h>
+#include <maya/MDoubleArray.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnNurbsSurface.h>
+#include <maya/MFnNurbsSurfaceData.h>
+#include <maya/MPointArray.h>
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
 #include <mayasim/Scripting.h>
@@ -132,6 +136,43 @@ TEST_F(ManipulatorDrawingTest, ContainersShowTheirBaseManipulatorsWhereTheirPlug
     ASSERT_TRUE(mayasim::renderView(0, image, &stats));
     EXPECT_EQ(stats.manipulatorsDrawn, 0);
     EXPECT_FALSE(drawnNear(image, MPoint(1.0, 0.0, 0.0), main, 0, 3));
+}
+
+TEST_F(ManipulatorDrawingTest, PointOnSurfaceHandleSitsOnTheSurfaceInTheManipulatorsSpace) {
+    // A flat square from (-1, -1) to (1, 1) facing the camera; the gauge moves its manipulator one unit along x.
+    MPointArray cvs;
+    for (double x : {-1.0, 1.0})
+        for (double y : {-1.0, 1.0}) cvs.append(MPoint(x, y, 0.0));
+    MDoubleArray knots;
+    knots.append(0.0);
+    knots.append(1.0);
+    MObject data = MFnNurbsSurfaceData().create();
+    MStatus s;
+    MFnNurbsSurface().create(cvs, knots, knots, 1, 1, MFnNurbsSurface::kOpen, MFnNurbsSurface::kOpen, false, data,
+                             &s);
+    ASSERT_TRUE(s);
+    const MObject holder = mayasim::createNode("mayaUiSurfaceHolder");
+    MFnDependencyNode fn(holder);
+    ASSERT_TRUE(fn.findPlug("inSurface", true).setMObject(data));
+    MPlug uv = fn.findPlug("uv", true);
+    ASSERT_TRUE(uv.child(0).setDouble(0.25));
+    ASSERT_TRUE(uv.child(1).setDouble(0.75));
+    ASSERT_TRUE(mayasim::executeMel("select -r " + std::string(fn.name().asChar()) +
+                                    "; mayaUiSurfaceGaugeCtx surfaceGaugeCtx1; setToolTo surfaceGaugeCtx1"));
+    mayasim::Image image;
+    mayasim::FrameStats stats;
+    ASSERT_TRUE(mayasim::renderView(0, image, &stats));
+    EXPECT_EQ(stats.manipulatorsDrawn, 1);
+    const MColor main = M3dView::active3dView().colorAtIndex(18);
+    // (0.25, 0.75) is (-0.5, 0.5) on the surface, (0.5, 0.5) once moved with the manipulator.
+    EXPECT_TRUE(drawnNear(image, MPoint(0.5, 0.5, 0.0), main));
+    EXPECT_FALSE(drawnNear(image, MPoint(-0.5, 0.5, 0.0), main));
+
+    ASSERT_TRUE(uv.child(0).setDouble(0.75));
+    ASSERT_TRUE(uv.child(1).setDouble(0.25));
+    ASSERT_TRUE(mayasim::renderView(0, image, &stats));
+    EXPECT_TRUE(drawnNear(image, MPoint(1.5, -0.5, 0.0), main));
+    EXPECT_FALSE(drawnNear(image, MPoint(0.5, 0.5, 0.0), main));
 }
 
 }  // namespace

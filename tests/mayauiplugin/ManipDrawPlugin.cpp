@@ -1,7 +1,8 @@
 // A tool that shows a manipulator: the marker draws a square of 12 pixels around the world origin's place
 // in the view, in its x colour, and a line along the world x axis in its z colour, each as a handle. The gauge
 // tool shows a container on the selected transform: a distance along x for translateX, a toggle at (0, 2, 0)
-// for visibility and a circle sweep of radius 1 about (-2, -2, 0) for rotateZ.
+// for visibility and a circle sweep of radius 1 about (-2, -2, 0) for rotateZ. The surface gauge shows a
+// point-on-surface manipulator, moved one unit along x, at the selected surface holder's (u, v).
 #include "ManipDrawPlugin.h"
 
 #include <maya/M3dView.h>
@@ -9,6 +10,9 @@
 #include <maya/MFnCircleSweepManip.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnDistanceManip.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MFnPointOnSurfaceManip.h>
+#include <maya/MFnTypedAttribute.h>
 #include <maya/MFnToggleManip.h>
 #include <maya/MGlobal.h>
 #include <maya/MPxManipContainer.h>
@@ -113,26 +117,78 @@ public:
     MDagPath fDistance, fToggle, fSweep;
 };
 
-// Shows a gauge on the first selected node while it is the current tool.
-class GaugeContext : public MPxContext {
+class GaugeContextCommand : public MPxContextCommand {
 public:
+    static void* creator() { return new GaugeContextCommand; }
+    MPxContext* makeObj() override;
+};
+
+// A surface and a (u, v) on it.
+class SurfaceHolder : public MPxNode {
+public:
+    static void* creator() { return new SurfaceHolder; }
+    static MStatus initialize() {
+        MFnTypedAttribute typed;
+        MObject surface = typed.create("inSurface", "is", MFnData::kNurbsSurface);
+        MFnNumericAttribute numeric;
+        MObject uv = numeric.create("uv", "uv", MFnNumericData::k2Double);
+        addAttribute(surface);
+        return addAttribute(uv);
+    }
+};
+
+class SurfaceGaugeManip : public MPxManipContainer {
+public:
+    static void* creator() { return new SurfaceGaugeManip; }
+    static MStatus initialize() { return MPxManipContainer::initialize(); }
+    MStatus createChildren() override {
+        fPoint = addPointOnSurfaceManip("gaugePoint", "uv");
+        return MStatus::kSuccess;
+    }
+    MStatus connectToDependNode(const MObject& node) override {
+        MFnDependencyNode fn(node);
+        MFnPointOnSurfaceManip point(fPoint);
+        MPlug surface = fn.findPlug("inSurface", true);
+        MPlug uv = fn.findPlug("uv", true);
+        point.connectToSurfacePlug(surface);
+        point.connectToParamPlug(uv);
+        point.setTranslation(MVector(1.0, 0.0, 0.0), MSpace::kTransform);
+        const MStatus s = finishAddingManips();
+        if (!s) return s;
+        return MPxManipContainer::connectToDependNode(node);
+    }
+    MDagPath fPoint;
+};
+
+// Shows a container of the given type on the first selected node while it is the current tool.
+template <class Container>
+class ContainerContext : public MPxContext {
+public:
+    explicit ContainerContext(const char* type) : fType(type) {}
     void toolOnSetup(MEvent&) override {
         MSelectionList selection;
         MGlobal::getActiveSelectionList(selection);
         MObject node;
         if (selection.length() == 0 || !selection.getDependNode(0, node)) return;
         MObject object;
-        auto* gauge = dynamic_cast<GaugeManip*>(MPxManipContainer::newManipulator("mayaUiGaugeManip", object));
-        if (gauge && gauge->connectToDependNode(node)) addManipulator(object);
+        auto* container = dynamic_cast<Container*>(MPxManipContainer::newManipulator(fType, object));
+        if (container && container->connectToDependNode(node)) addManipulator(object);
     }
     void toolOffCleanup() override { deleteManipulators(); }
+
+private:
+    MString fType;
 };
 
-class GaugeContextCommand : public MPxContextCommand {
+class SurfaceGaugeContextCommand : public MPxContextCommand {
 public:
-    static void* creator() { return new GaugeContextCommand; }
-    MPxContext* makeObj() override { return new GaugeContext; }
+    static void* creator() { return new SurfaceGaugeContextCommand; }
+    MPxContext* makeObj() override { return new ContainerContext<SurfaceGaugeManip>("mayaUiSurfaceGaugeManip"); }
 };
+
+MPxContext* GaugeContextCommand::makeObj() {
+    return new ContainerContext<GaugeManip>("mayaUiGaugeManip");
+}
 
 }  // namespace
 
@@ -145,10 +201,21 @@ MStatus registerMarkerManip(MFnPlugin& plugin) {
     s = plugin.registerNode("mayaUiGaugeManip", MTypeId(0x7f131), &GaugeManip::creator, &GaugeManip::initialize,
                             MPxNode::kManipContainer);
     if (!s) return s;
-    return plugin.registerContextCommand("mayaUiGaugeCtx", GaugeContextCommand::creator);
+    s = plugin.registerContextCommand("mayaUiGaugeCtx", GaugeContextCommand::creator);
+    if (!s) return s;
+    s = plugin.registerNode("mayaUiSurfaceHolder", MTypeId(0x7f132), &SurfaceHolder::creator,
+                            &SurfaceHolder::initialize);
+    if (!s) return s;
+    s = plugin.registerNode("mayaUiSurfaceGaugeManip", MTypeId(0x7f133), &SurfaceGaugeManip::creator,
+                            &SurfaceGaugeManip::initialize, MPxNode::kManipContainer);
+    if (!s) return s;
+    return plugin.registerContextCommand("mayaUiSurfaceGaugeCtx", SurfaceGaugeContextCommand::creator);
 }
 
 MStatus deregisterMarkerManip(MFnPlugin& plugin) {
+    plugin.deregisterContextCommand("mayaUiSurfaceGaugeCtx");
+    plugin.deregisterNode(MTypeId(0x7f133));
+    plugin.deregisterNode(MTypeId(0x7f132));
     plugin.deregisterContextCommand("mayaUiGaugeCtx");
     plugin.deregisterNode(MTypeId(0x7f131));
     plugin.deregisterContextCommand("mayaUiMarkerCtx");
