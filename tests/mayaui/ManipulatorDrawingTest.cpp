@@ -95,7 +95,8 @@ bool drawnNear(const mayasim::Image& image, const MPoint& world, const MColor& c
 TEST_F(ManipulatorDrawingTest, ContainersShowTheirBaseManipulatorsWhereTheirPlugsPutThem) {
     const MObject node = mayasim::createNode("transform");
     MFnDependencyNode fn(node);
-    fn.findPlug("translateX", true).setDouble(3.0);
+    // The gauge's distance is half translateX, through its conversion callbacks.
+    fn.findPlug("translateX", true).setDouble(6.0);
     ASSERT_TRUE(mayasim::executeMel("select -r " + std::string(fn.name().asChar()) + "; mayaUiGaugeCtx gaugeCtx1; setToolTo gaugeCtx1"));
     mayasim::Image image;
     mayasim::FrameStats stats;
@@ -105,7 +106,7 @@ TEST_F(ManipulatorDrawingTest, ContainersShowTheirBaseManipulatorsWhereTheirPlug
     const MColor main = M3dView::active3dView().colorAtIndex(18);
     const MColor black(0.0f, 0.0f, 0.0f);
 
-    // Distance: the line from the start to the handle at translateX along x, nothing past it.
+    // Distance: the line from the start to the handle at 3 along x, nothing past it.
     EXPECT_TRUE(drawnNear(image, MPoint(1.5, 0.0, 0.0), main));
     EXPECT_TRUE(drawnNear(image, MPoint(3.0, 0.0, 0.0), main, 0, 3)) << "the handle is wider than the line";
     EXPECT_FALSE(drawnNear(image, MPoint(1.5, 0.0, 0.0), main, 0, 3));
@@ -123,7 +124,7 @@ TEST_F(ManipulatorDrawingTest, ContainersShowTheirBaseManipulatorsWhereTheirPlug
     EXPECT_FALSE(drawnNear(image, MPoint(-2.0, -1.0, 0.0), main, 0, 3));
 
     // New plug values move the handles in the next frame.
-    fn.findPlug("translateX", true).setDouble(1.0);
+    fn.findPlug("translateX", true).setDouble(2.0);
     fn.findPlug("rotateZ", true).setDouble(M_PI / 2.0);
     ASSERT_TRUE(mayasim::renderView(0, image, &stats));
     EXPECT_FALSE(drawnNear(image, MPoint(2.0, 0.0, 0.0), main));

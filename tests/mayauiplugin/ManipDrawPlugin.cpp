@@ -1,18 +1,16 @@
 // A tool that shows a manipulator: the marker draws a square of 12 pixels around the world origin's place
 // in the view, in its x colour, and a line along the world x axis in its z colour, each as a handle. The gauge
-// tool shows a container on the selected transform: a distance along x for translateX, a toggle at (0, 2, 0)
-// for visibility and a circle sweep of radius 1 about (-2, -2, 0) for rotateZ. The surface gauge shows a
+// tool shows a container on the selected transform: a distance along x at half translateX, a toggle at
+// (0, 2, 0) for visibility and a circle sweep of radius 1 about (-2, -2, 0) for rotateZ. The surface gauge shows a
 // point-on-surface manipulator, moved one unit along x, at the selected surface holder's (u, v).
 #include "ManipDrawPlugin.h"
+#include "TestManips.h"
 
 #include <maya/M3dView.h>
 #include <maya/MEvent.h>
 #include <maya/MFnCircleSweepManip.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnDistanceManip.h>
-#include <maya/MFnNumericAttribute.h>
-#include <maya/MFnPointOnSurfaceManip.h>
-#include <maya/MFnTypedAttribute.h>
 #include <maya/MFnToggleManip.h>
 #include <maya/MGlobal.h>
 #include <maya/MPxManipContainer.h>
@@ -78,43 +76,19 @@ public:
     MPxContext* makeObj() override { return new MarkerContext; }
 };
 
-class GaugeManip : public MPxManipContainer {
+// The length manipulator with its toggle and sweep moved apart from the distance handle.
+class GaugeManip : public LengthManip {
 public:
     static void* creator() { return new GaugeManip; }
-    static MStatus initialize() { return MPxManipContainer::initialize(); }
-    MStatus createChildren() override {
-        fDistance = addDistanceManip("gaugeLength", "length");
-        fToggle = addToggleManip("gaugeShow", "show");
-        fSweep = addCircleSweepManip("gaugeSpin", "spin");
-        return MStatus::kSuccess;
-    }
     MStatus connectToDependNode(const MObject& node) override {
-        MFnDependencyNode fn(node);
-        MFnDistanceManip distance(fDistance);
-        distance.setStartPoint(MPoint(0.0, 0.0, 0.0));
-        distance.setDirection(MVector(1.0, 0.0, 0.0));
-        MPlug tx = fn.findPlug("translateX", true);
-        distance.connectToDistancePlug(tx);
-        MFnToggleManip toggle(fToggle);
+        const MStatus s = LengthManip::connectToDependNode(node);
+        if (!s) return s;
         MPoint start(0.0, 2.0, 0.0);
-        MVector up(0.0, 1.0, 0.0);
-        toggle.setStartPoint(start);
-        toggle.setDirection(up);
-        toggle.setLength(1.0);
-        MPlug visibility = fn.findPlug("visibility", true);
-        toggle.connectToTogglePlug(visibility);
+        MFnToggleManip(fToggle).setStartPoint(start);
         MFnCircleSweepManip sweep(fSweep);
         sweep.setCenterPoint(MPoint(-2.0, -2.0, 0.0));
-        sweep.setNormal(MVector(0.0, 0.0, 1.0));
-        sweep.setStartPoint(MPoint(-1.0, -2.0, 0.0));
-        sweep.setRadius(1.0);
-        MPlug rz = fn.findPlug("rotateZ", true);
-        sweep.connectToAnglePlug(rz);
-        const MStatus s = finishAddingManips();
-        if (!s) return s;
-        return MPxManipContainer::connectToDependNode(node);
+        return sweep.setRadius(1.0);
     }
-    MDagPath fDistance, fToggle, fSweep;
 };
 
 class GaugeContextCommand : public MPxContextCommand {
@@ -123,41 +97,14 @@ public:
     MPxContext* makeObj() override;
 };
 
-// A surface and a (u, v) on it.
-class SurfaceHolder : public MPxNode {
-public:
-    static void* creator() { return new SurfaceHolder; }
-    static MStatus initialize() {
-        MFnTypedAttribute typed;
-        MObject surface = typed.create("inSurface", "is", MFnData::kNurbsSurface);
-        MFnNumericAttribute numeric;
-        MObject uv = numeric.create("uv", "uv", MFnNumericData::k2Double);
-        addAttribute(surface);
-        return addAttribute(uv);
-    }
-};
-
-class SurfaceGaugeManip : public MPxManipContainer {
+// The surface slider, its manipulator moved one unit along x.
+class SurfaceGaugeManip : public SurfacePointManip {
 public:
     static void* creator() { return new SurfaceGaugeManip; }
-    static MStatus initialize() { return MPxManipContainer::initialize(); }
-    MStatus createChildren() override {
-        fPoint = addPointOnSurfaceManip("gaugePoint", "uv");
-        return MStatus::kSuccess;
-    }
     MStatus connectToDependNode(const MObject& node) override {
-        MFnDependencyNode fn(node);
-        MFnPointOnSurfaceManip point(fPoint);
-        MPlug surface = fn.findPlug("inSurface", true);
-        MPlug uv = fn.findPlug("uv", true);
-        point.connectToSurfacePlug(surface);
-        point.connectToParamPlug(uv);
-        point.setTranslation(MVector(1.0, 0.0, 0.0), MSpace::kTransform);
-        const MStatus s = finishAddingManips();
-        if (!s) return s;
-        return MPxManipContainer::connectToDependNode(node);
+        MFnPointOnSurfaceManip(fPoint).setTranslation(MVector(1.0, 0.0, 0.0), MSpace::kTransform);
+        return SurfacePointManip::connectToDependNode(node);
     }
-    MDagPath fPoint;
 };
 
 // Shows a container of the given type on the first selected node while it is the current tool.
@@ -198,7 +145,7 @@ MStatus registerMarkerManip(MFnPlugin& plugin) {
     if (!s) return s;
     s = plugin.registerContextCommand("mayaUiMarkerCtx", MarkerContextCommand::creator);
     if (!s) return s;
-    s = plugin.registerNode("mayaUiGaugeManip", MTypeId(0x7f131), &GaugeManip::creator, &GaugeManip::initialize,
+    s = plugin.registerNode("mayaUiGaugeManip", MTypeId(0x7f131), &GaugeManip::creator, &LengthManip::initialize,
                             MPxNode::kManipContainer);
     if (!s) return s;
     s = plugin.registerContextCommand("mayaUiGaugeCtx", GaugeContextCommand::creator);
@@ -207,7 +154,7 @@ MStatus registerMarkerManip(MFnPlugin& plugin) {
                             &SurfaceHolder::initialize);
     if (!s) return s;
     s = plugin.registerNode("mayaUiSurfaceGaugeManip", MTypeId(0x7f133), &SurfaceGaugeManip::creator,
-                            &SurfaceGaugeManip::initialize, MPxNode::kManipContainer);
+                            &SurfacePointManip::initialize, MPxNode::kManipContainer);
     if (!s) return s;
     return plugin.registerContextCommand("mayaUiSurfaceGaugeCtx", SurfaceGaugeContextCommand::creator);
 }
