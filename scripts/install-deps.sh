@@ -18,8 +18,9 @@ PACKAGES=(
 )
 # Node runs the independent usda reader (TinyUSDZ) the USD tests check their files with.
 PACKAGES+=(nodejs)
-# The viewport tests that draw with GLX start an X server of their own (Xvfb) and talk to it through Xlib.
-PACKAGES+=(xvfb libx11-dev)
+# The viewport tests that draw with GLX start an X server of their own (Xvfb) and talk to it through Xlib;
+# they press keys and pointer buttons on it through the X test extension.
+PACKAGES+=(xvfb libx11-dev libxtst-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

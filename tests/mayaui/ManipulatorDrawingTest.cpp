@@ -4,6 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <maya/M3dView.h>
+#include <maya/MColor.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnNurbsSurface.h>
+#include <maya/MFnNurbsSurfaceData.h>
+#include <maya/MPointArray.h>
+#include <maya/MPlug.h>
 #include <maya/MPoint.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
@@ -12,7 +19,10 @@
 #include "ManipTestView.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -64,6 +74,106 @@ TEST_F(ManipulatorDrawingTest, TheCurrentToolsManipulatorDrawsItsHandlesInTheirC
     ASSERT_TRUE(mayasim::renderView(0, image, &stats));
     EXPECT_EQ(stats.manipulatorsDrawn, 0);
     EXPECT_EQ(pixelAt(image, MPoint(0.0, 0.0, 0.0))[0], 0);
+}
+
+// Whether any pixel within a pixel of the world point's port position (offset by dx, dy pixels) has the colour.
+bool drawnNear(const mayasim::Image& image, const MPoint& world, const MColor& color, int dx = 0, int dy = 0) {
+    short x = 0, y = 0;
+    EXPECT_TRUE(M3dView::active3dView().worldToView(world, x, y));
+    for (int j = -1; j <= 1; ++j) {
+        for (int i = -1; i <= 1; ++i) {
+            const auto p = image.pixel(x + dx + i, image.height - 1 - (y + dy + j));
+            if (std::abs(p[0] - std::lround(color.r * 255.0f)) <= 1 &&
+                std::abs(p[1] - std::lround(color.g * 255.0f)) <= 1 &&
+                std::abs(p[2] - std::lround(color.b * 255.0f)) <= 1)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(ManipulatorDrawingTest, ContainersShowTheirBaseManipulatorsWhereTheirPlugsPutThem) {
+    const MObject node = mayasim::createNode("transform");
+    MFnDependencyNode fn(node);
+    // The gauge's distance is half translateX, through its conversion callbacks.
+    fn.findPlug("translateX", true).setDouble(6.0);
+    ASSERT_TRUE(mayasim::executeMel("select -r " + std::string(fn.name().asChar()) + "; mayaUiGaugeCtx gaugeCtx1; setToolTo gaugeCtx1"));
+    mayasim::Image image;
+    mayasim::FrameStats stats;
+    ASSERT_TRUE(mayasim::renderView(0, image, &stats));
+    EXPECT_EQ(stats.manipulatorsDrawn, 1);
+    // Manipulators take the main colour of the active table (light blue).
+    const MColor main = M3dView::active3dView().colorAtIndex(18);
+    const MColor black(0.0f, 0.0f, 0.0f);
+
+    // Distance: the line from the start to the handle at 3 along x, nothing past it.
+    EXPECT_TRUE(drawnNear(image, MPoint(1.5, 0.0, 0.0), main));
+    EXPECT_TRUE(drawnNear(image, MPoint(3.0, 0.0, 0.0), main, 0, 3)) << "the handle is wider than the line";
+    EXPECT_FALSE(drawnNear(image, MPoint(1.5, 0.0, 0.0), main, 0, 3));
+    EXPECT_TRUE(drawnNear(image, MPoint(3.6, 0.0, 0.0), black));
+    EXPECT_FALSE(drawnNear(image, MPoint(3.6, 0.0, 0.0), main));
+    // Toggle: its line up from (0, 2, 0), length 1, and its handle at the start.
+    EXPECT_TRUE(drawnNear(image, MPoint(0.0, 2.5, 0.0), main));
+    EXPECT_TRUE(drawnNear(image, MPoint(0.0, 2.0, 0.0), main, 3, 0));
+    EXPECT_FALSE(drawnNear(image, MPoint(0.0, 3.4, 0.0), main));
+    // Circle sweep: the circle of radius 1 about (-2, -2, 0), empty inside, the handle at angle 0.
+    const double c = std::sqrt(0.5);
+    EXPECT_TRUE(drawnNear(image, MPoint(-2.0 + c, -2.0 + c, 0.0), main));
+    EXPECT_FALSE(drawnNear(image, MPoint(-2.0, -2.0, 0.0), main));
+    EXPECT_TRUE(drawnNear(image, MPoint(-1.0, -2.0, 0.0), main, 3, 0));
+    EXPECT_FALSE(drawnNear(image, MPoint(-2.0, -1.0, 0.0), main, 0, 3));
+
+    // New plug values move the handles in the next frame.
+    fn.findPlug("translateX", true).setDouble(2.0);
+    fn.findPlug("rotateZ", true).setDouble(M_PI / 2.0);
+    ASSERT_TRUE(mayasim::renderView(0, image, &stats));
+    EXPECT_FALSE(drawnNear(image, MPoint(2.0, 0.0, 0.0), main));
+    EXPECT_TRUE(drawnNear(image, MPoint(1.0, 0.0, 0.0), main, 0, 3));
+    EXPECT_TRUE(drawnNear(image, MPoint(-2.0, -1.0, 0.0), main, 0, 3)) << "the sweep's handle turned a quarter";
+    EXPECT_FALSE(drawnNear(image, MPoint(-1.0, -2.0, 0.0), main, 3, 0));
+
+    // Another tool: the gauge goes.
+    ASSERT_TRUE(mayasim::executeMel("setToolTo selectSuperContext"));
+    ASSERT_TRUE(mayasim::renderView(0, image, &stats));
+    EXPECT_EQ(stats.manipulatorsDrawn, 0);
+    EXPECT_FALSE(drawnNear(image, MPoint(1.0, 0.0, 0.0), main, 0, 3));
+}
+
+TEST_F(ManipulatorDrawingTest, PointOnSurfaceHandleSitsOnTheSurfaceInTheManipulatorsSpace) {
+    // A flat square from (-1, -1) to (1, 1) facing the camera; the gauge moves its manipulator one unit along x.
+    MPointArray cvs;
+    for (double x : {-1.0, 1.0})
+        for (double y : {-1.0, 1.0}) cvs.append(MPoint(x, y, 0.0));
+    MDoubleArray knots;
+    knots.append(0.0);
+    knots.append(1.0);
+    MObject data = MFnNurbsSurfaceData().create();
+    MStatus s;
+    MFnNurbsSurface().create(cvs, knots, knots, 1, 1, MFnNurbsSurface::kOpen, MFnNurbsSurface::kOpen, false, data,
+                             &s);
+    ASSERT_TRUE(s);
+    const MObject holder = mayasim::createNode("mayaUiSurfaceHolder");
+    MFnDependencyNode fn(holder);
+    ASSERT_TRUE(fn.findPlug("inSurface", true).setMObject(data));
+    MPlug uv = fn.findPlug("uv", true);
+    ASSERT_TRUE(uv.child(0).setDouble(0.25));
+    ASSERT_TRUE(uv.child(1).setDouble(0.75));
+    ASSERT_TRUE(mayasim::executeMel("select -r " + std::string(fn.name().asChar()) +
+                                    "; mayaUiSurfaceGaugeCtx surfaceGaugeCtx1; setToolTo surfaceGaugeCtx1"));
+    mayasim::Image image;
+    mayasim::FrameStats stats;
+    ASSERT_TRUE(mayasim::renderView(0, image, &stats));
+    EXPECT_EQ(stats.manipulatorsDrawn, 1);
+    const MColor main = M3dView::active3dView().colorAtIndex(18);
+    // (0.25, 0.75) is (-0.5, 0.5) on the surface, (0.5, 0.5) once moved with the manipulator.
+    EXPECT_TRUE(drawnNear(image, MPoint(0.5, 0.5, 0.0), main));
+    EXPECT_FALSE(drawnNear(image, MPoint(-0.5, 0.5, 0.0), main));
+
+    ASSERT_TRUE(uv.child(0).setDouble(0.75));
+    ASSERT_TRUE(uv.child(1).setDouble(0.25));
+    ASSERT_TRUE(mayasim::renderView(0, image, &stats));
+    EXPECT_TRUE(drawnNear(image, MPoint(1.5, -0.5, 0.0), main));
+    EXPECT_FALSE(drawnNear(image, MPoint(0.5, 0.5, 0.0), main));
 }
 
 }  // namespace

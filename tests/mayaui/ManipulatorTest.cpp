@@ -24,6 +24,7 @@
 #include <mayasim/Session.h>
 
 #include "ManipTestView.h"
+#include "../mayauiplugin/TestManips.h"
 #include <mayasim/Viewport.h>
 
 #include <Eigen/Geometry>
@@ -31,93 +32,6 @@
 #include <cmath>
 
 namespace {
-
-// Moves translateX at twice the handle's distance, and shows the node's state on the other handles.
-class LengthManip : public MPxManipContainer {
-public:
-    ~LengthManip() override { ++destroyed; }
-    static inline int destroyed = 0;
-    static void* creator() { return new LengthManip; }
-    static MStatus initialize() { return MPxManipContainer::initialize(); }
-    MStatus createChildren() override {
-        fDistance = addDistanceManip("lengthHandle", "length");
-        fToggle = addToggleManip("showHandle", "show");
-        fSweep = addCircleSweepManip("spinHandle", "spin");
-        return MStatus::kSuccess;
-    }
-    MStatus connectToDependNode(const MObject& node) override {
-        MFnDependencyNode fn(node);
-        MFnDistanceManip distance(fDistance);
-        distance.setStartPoint(MPoint(0.0, 0.0, 0.0));
-        distance.setDirection(MVector(1.0, 0.0, 0.0));
-        MPlug tx = fn.findPlug("translateX", true);
-        fPlugIndex = addManipToPlugConversionCallback(tx, (manipToPlugConversionCallback)&LengthManip::toPlug);
-        addPlugToManipConversionCallback(distance.distanceIndex(),
-                                         (plugToManipConversionCallback)&LengthManip::toManip);
-        MFnToggleManip toggle(fToggle);
-        MPlug visibility = fn.findPlug("visibility", true);
-        toggle.connectToTogglePlug(visibility);
-        MFnCircleSweepManip sweep(fSweep);
-        sweep.setCenterPoint(MPoint(0.0, 0.0, 0.0));
-        sweep.setNormal(MVector(0.0, 0.0, 1.0));
-        sweep.setStartPoint(MPoint(1.0, 0.0, 0.0));
-        MPlug rz = fn.findPlug("rotateZ", true);
-        sweep.connectToAnglePlug(rz);
-        const MStatus s = finishAddingManips();
-        if (!s) return s;
-        return MPxManipContainer::connectToDependNode(node);
-    }
-    MManipData toPlug(unsigned int plugIndex) {
-        lastPlugIndex = plugIndex;
-        double d = 0.0;
-        getConverterManipValue(MFnDistanceManip(fDistance).distanceIndex(), d);
-        return MManipData(2.0 * d);
-    }
-    MManipData toManip(unsigned int) {
-        double v = 0.0;
-        getConverterPlugValue(fPlugIndex, v);
-        return MManipData(v / 2.0);
-    }
-    MDagPath fDistance, fToggle, fSweep;
-    unsigned int fPlugIndex = 99;
-    unsigned int lastPlugIndex = 77;
-};
-
-// A node holding a surface and a (u, v) on it.
-class SurfaceHolder : public MPxNode {
-public:
-    static void* creator() { return new SurfaceHolder; }
-    static MStatus initialize() {
-        MFnTypedAttribute typed;
-        MObject surface = typed.create("inSurface", "is", MFnData::kNurbsSurface);
-        MFnNumericAttribute numeric;
-        MObject uv = numeric.create("uv", "uv", MFnNumericData::k2Double);
-        addAttribute(surface);
-        return addAttribute(uv);
-    }
-};
-
-// Slides (u, v) on the node's surface.
-class SurfacePointManip : public MPxManipContainer {
-public:
-    static void* creator() { return new SurfacePointManip; }
-    static MStatus initialize() { return MPxManipContainer::initialize(); }
-    MStatus createChildren() override {
-        fPoint = addPointOnSurfaceManip("uvHandle", "uv");
-        return MStatus::kSuccess;
-    }
-    MStatus connectToDependNode(const MObject& node) override {
-        MFnDependencyNode fn(node);
-        MFnPointOnSurfaceManip point(fPoint);
-        MPlug surface = fn.findPlug("inSurface", true);
-        MPlug uv = fn.findPlug("uv", true);
-        point.connectToSurfacePlug(surface);
-        point.connectToParamPlug(uv);
-        finishAddingManips();
-        return MPxManipContainer::connectToDependNode(node);
-    }
-    MDagPath fPoint;
-};
 
 class ManipulatorTest : public ::testing::Test {
 protected:
@@ -308,6 +222,19 @@ TEST_F(ManipulatorTest, PointOnSurfaceFollowsThePointerOverTheSurface) {
     ASSERT_TRUE(loose->finishAddingManips());
     EXPECT_FALSE(mayasim::dragManipulator(other, "uvHandle", {at(MPoint(0, 0, 1)), at(MPoint(1, 0, 0))}));
     EXPECT_DOUBLE_EQ(uv.child(0).asDouble(), before);
+
+    // The surface lies in the manipulator's own space: with the manipulator moved, the handle follows the
+    // pointer over the moved surface.
+    const MVector offset(3.0, 1.0, 0.0);
+    ASSERT_TRUE(MFnTransform(manip->fPoint).setTranslation(offset, MSpace::kTransform));
+    for (const auto& t : targets) {
+        MPoint start, end;
+        ASSERT_TRUE(surface.getPointAtParam(0.5, 0.5, start));
+        ASSERT_TRUE(surface.getPointAtParam(t[0], t[1], end));
+        ASSERT_TRUE(mayasim::dragManipulator(object, "uvHandle", {at(start + offset), at(end + offset)}));
+        EXPECT_NEAR(uv.child(0).asDouble(), t[0], 0.02);
+        EXPECT_NEAR(uv.child(1).asDouble(), t[1], 0.02);
+    }
 }
 
 TEST_F(ManipulatorTest, BaseManipulatorsAreTransformsBelowTheirContainer) {

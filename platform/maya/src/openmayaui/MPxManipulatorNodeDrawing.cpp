@@ -6,23 +6,18 @@
 #include <GL/gl.h>
 
 #include "ManipNodeState.h"
-#include "vp2/ColorPalette.h"
-
-using MayaInternal::ColorPalette;
-using MayaInternal::ColorTableKind;
+#include "ManipColors.h"
 
 namespace {
 
-// Manipulator colours as indices of the active table: main light blue, axes red, green and blue, the dragged
-// handle yellow.
-constexpr short kMainColor = 18;
-constexpr short kXColor = 13;
-constexpr short kYColor = 14;
-constexpr short kZColor = 6;
-constexpr short kSelectedColor = 17;
+constexpr short kMainColor = MayaInternal::kManipMainColor;
+constexpr short kXColor = MayaInternal::kManipXColor;
+constexpr short kYColor = MayaInternal::kManipYColor;
+constexpr short kZColor = MayaInternal::kManipZColor;
+constexpr short kSelectedColor = MayaInternal::kManipSelectedColor;
 
 bool activeColor(short index, MColor& color) {
-    return index >= 0 && ColorPalette::color(ColorTableKind::Active, static_cast<unsigned int>(index), color);
+    return MayaInternal::manipColor(index, color);
 }
 
 }  // namespace

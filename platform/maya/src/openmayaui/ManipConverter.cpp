@@ -3,6 +3,8 @@
 #include <maya/MFnNumericData.h>
 #include <maya/MFnNurbsSurface.h>
 
+#include "detail/Access.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -380,14 +382,22 @@ MStatus ManipConverter::move(const MPoint& rayPoint, const MVector& rayDirection
         MStatus s;
         const MObject surface = fActive->surface.asMObject(&s);
         if (!s) return s;
+        // The ray in the manipulator's own space, where its surface lies.
+        const MMatrix toLocal = worldMatrix(*fActive).inverse();
         double u = 0.0, w = 0.0;
-        if (!(s = nearestParam(surface, rayPoint, rayDirection, u, w))) return s;
+        if (!(s = nearestParam(surface, rayPoint * toLocal, rayDirection * toLocal, u, w))) return s;
         fValues[v[0]].v[0] = u;
         fValues[v[0]].v[1] = w;
         break;
     }
     }
     return pushToPlugs();
+}
+
+MMatrix ManipConverter::worldMatrix(const BaseManip& manip) const {
+    for (const auto& m : fManips)
+        if (m.get() == &manip) return ApiAccess::path({m}).inclusiveMatrix();
+    return MMatrix();
 }
 
 MStatus ManipConverter::drag(const MPoint& rayPoint, const MVector& rayDirection) {

@@ -2,6 +2,7 @@
 // The converter of a container manipulator: its base manipulators, the table of manip values they share,
 // the plugs they reach (directly or through conversions), and the drag of the active handle.
 #include <maya/MManipData.h>
+#include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
 #include <maya/MPxManipContainer.h>
@@ -86,6 +87,9 @@ public:
     MStatus drag(const MPoint& rayPoint, const MVector& rayDirection);
     MStatus release(const MPoint& rayPoint, const MVector& rayDirection);
     BaseManip* active() const { return fActive; }
+    // The placement of a base manipulator in the world: its own transformation composed with its
+    // container's. A point-on-surface manipulator's surface lies in that space.
+    MMatrix worldMatrix(const BaseManip& manip) const;
 
 private:
     struct Direct {

@@ -1,12 +1,15 @@
 // Frames show the manipulators of the current tool: each plug-in manipulator node the tool's context holds is
-// asked to get ready for the active view and then to draw into the frame's UI draw manager.
+// asked to get ready for the active view and then to draw into the frame's UI draw manager; containers show
+// their base manipulators.
 #include <maya/M3dView.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPxContext.h>
+#include <maya/MPxManipContainer.h>
 #include <maya/MPxManipulatorNode.h>
 
 #include <vector>
 
+#include "BaseManipDrawing.h"
 #include "ContextRegistry.h"
 #include "ToolEvents.h"
 #include "vp2/Viewport2.h"
@@ -24,7 +27,12 @@ int drawManipulators(MHWRender::MUIDrawManager& drawManager, const MHWRender::MF
     const M3dView view = M3dView::active3dView();
     int drawn = 0;
     for (const MObject& object : held) {
-        auto* manipulator = dynamic_cast<MPxManipulatorNode*>(MFnDependencyNode(object).userNode());
+        MPxNode* node = MFnDependencyNode(object).userNode();
+        if (auto* container = dynamic_cast<MPxManipContainer*>(node)) {
+            if (drawBaseManipulators(*container, drawManager)) ++drawn;
+            continue;
+        }
+        auto* manipulator = dynamic_cast<MPxManipulatorNode*>(node);
         if (!manipulator) continue;
         manipulator->preDrawUI(view);
         manipulator->drawUI(drawManager, frameContext);

@@ -6,6 +6,8 @@
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace mayasim {
 
@@ -31,6 +34,9 @@ struct DisplayState {
     GLXContext context = nullptr;
     GLXPbuffer pbuffer = 0;
     int width = 0, height = 0;
+    bool xtest = false;
+    // What the test holds down, so it can be let go: key codes and button numbers.
+    std::vector<unsigned int> heldKeys, heldButtons;
 };
 
 DisplayState& state() {
@@ -138,14 +144,44 @@ bool makeContext(DisplayState& s, std::string* error) {
         }
     }
     XFree(configs);
+    int event = 0, errorBase = 0, xtMajor = 0, xtMinor = 0;
+    s.xtest = XTestQueryExtension(s.display, &event, &errorBase, &xtMajor, &xtMinor) != 0;
     // A legacy (compatibility) context, as Maya's OpenGL viewport gives plug-in draw code.
     s.context = glXCreateNewContext(s.display, s.config, GLX_RGBA_TYPE, nullptr, True);
     if (!s.context) return fail(error, "glXCreateNewContext failed"), false;
     return true;
 }
 
+// Lets go of what the test holds, so no later query on the server sees it down.
+void releaseHeld(DisplayState& s) {
+    if (!s.display) return;
+    for (unsigned int code : s.heldKeys) XTestFakeKeyEvent(s.display, code, False, CurrentTime);
+    for (unsigned int button : s.heldButtons) XTestFakeButtonEvent(s.display, button, False, CurrentTime);
+    s.heldKeys.clear();
+    s.heldButtons.clear();
+    XSync(s.display, False);
+}
+
+// Presses or releases on the server and waits until it has done so, keeping the held list in step.
+MStatus fakeInput(std::vector<unsigned int>& held, unsigned int code, bool down, bool key) {
+    DisplayState& s = state();
+    const auto it = std::find(held.begin(), held.end(), code);
+    if (down == (it != held.end())) return MStatus::kSuccess;
+    const int before = xErrors;
+    const int sent = key ? XTestFakeKeyEvent(s.display, code, down ? True : False, CurrentTime)
+                         : XTestFakeButtonEvent(s.display, code, down ? True : False, CurrentTime);
+    XSync(s.display, False);
+    if (!sent || xErrors != before) return MStatus::kFailure;
+    if (down)
+        held.push_back(code);
+    else
+        held.erase(it);
+    return MStatus::kSuccess;
+}
+
 void dropContext(DisplayState& s) {
     if (!s.display) return;
+    releaseHeld(s);
     if (glXGetCurrentContext() == s.context) glXMakeContextCurrent(s.display, None, None, nullptr);
     if (s.pbuffer) glXDestroyPbuffer(s.display, s.pbuffer);
     if (s.context) glXDestroyContext(s.display, s.context);
@@ -154,6 +190,7 @@ void dropContext(DisplayState& s) {
     s.context = nullptr;
     s.pbuffer = 0;
     s.width = s.height = 0;
+    s.xtest = false;
 }
 
 // Views get plain windows of their port size, mapped so the pointer can be queried over them.
@@ -204,6 +241,25 @@ bool virtualDisplayRunning() {
 
 std::string virtualDisplayName() {
     return state().name;
+}
+
+MStatus setVirtualKey(VirtualKey key, bool down) {
+    DisplayState& s = state();
+    if (!s.display || !s.xtest) return MStatus::kFailure;
+    const KeySym sym = key == VirtualKey::kShift ? XK_Shift_L : key == VirtualKey::kControl ? XK_Control_L : XK_Alt_L;
+    const KeyCode code = XKeysymToKeycode(s.display, sym);
+    if (code == 0) return MStatus::kFailure;
+    return fakeInput(s.heldKeys, code, down, true);
+}
+
+MStatus setVirtualButton(int button, bool down) {
+    DisplayState& s = state();
+    if (!s.display || !s.xtest || button < 1 || button > 5) return MStatus::kFailure;
+    return fakeInput(s.heldButtons, static_cast<unsigned int>(button), down, false);
+}
+
+void releaseVirtualInput() {
+    releaseHeld(state());
 }
 
 bool glxCurrent(int width, int height, std::string* error) {
