@@ -58,7 +58,10 @@ protected:
             {MSceneMessage::kBeforeReference, "BeforeReference"},
             {MSceneMessage::kAfterReference, "AfterReference"},
             {MSceneMessage::kBeforeCreateReference, "BeforeCreateReference"},
-            {MSceneMessage::kAfterCreateReference, "AfterCreateReference"}};
+            {MSceneMessage::kAfterCreateReference, "AfterCreateReference"},
+            {MSceneMessage::kBeforeCreateReferenceAndRecordEdits, "BeforeCreateReferenceAndRecordEdits"},
+            {MSceneMessage::kAfterCreateReferenceAndRecordEdits, "AfterCreateReferenceAndRecordEdits"},
+            {MSceneMessage::kSceneUpdate, "SceneUpdate"}};
         for (const auto& m : messages) watched.push_back(Watched{m.first, m.second, &recorder});
         for (Watched& w : watched) {
             MStatus s;
@@ -114,33 +117,41 @@ TEST_F(SceneMessagesTest, EachOperationRaisesItsMessagesInOrder) {
     ASSERT_TRUE(MFileIO::exportAll(MString(b.c_str())));
     EXPECT_EQ(take(),
               (std::vector<Seen>{
-                  {"BeforeExport", a, false}, {"ExportStarted", a, false}, {"AfterExport", a, false}}))
-        << "export leaves the scene's name";
+                  {"BeforeExport", a, false}, {"ExportStarted", b, false}, {"AfterExport", a, false}}))
+        << "the export file is the active one from the export's start; the scene keeps its name";
 
     ASSERT_TRUE(MFileIO::newFile(true));
-    EXPECT_EQ(take(), (std::vector<Seen>{{"BeforeNew", a, false}, {"AfterNew", untitled, false}}));
+    EXPECT_EQ(take(), (std::vector<Seen>{
+                          {"BeforeNew", a, false}, {"AfterNew", untitled, false}, {"SceneUpdate", untitled, false}}));
 
     ASSERT_TRUE(MFileIO::open(MString(a.c_str())));
     EXPECT_EQ(take(), (std::vector<Seen>{{"BeforeOpen", untitled, false},
                                          {"BeforeFileRead", a, true},
                                          {"AfterFileRead", a, true},
                                          {"AfterOpen", a, false},
-                                         {"AfterSceneReadAndRecordEdits", a, false}}));
+                                         {"AfterSceneReadAndRecordEdits", a, false},
+                                         {"SceneUpdate", a, false}}));
 
     ASSERT_TRUE(MFileIO::importFile(MString(b.c_str())));
     EXPECT_EQ(take(), (std::vector<Seen>{{"BeforeImport", a, false},
                                          {"BeforeFileRead", a, true},
                                          {"AfterFileRead", a, true},
-                                         {"AfterImport", a, false}}));
+                                         {"AfterImport", a, false},
+                                         {"AfterSceneReadAndRecordEdits", a, false}}))
+        << "an import adds nodes, not a loaded file";
     EXPECT_EQ(recorder.importName, b);
 
     ASSERT_TRUE(MFileIO::reference(MString(b.c_str())));
     EXPECT_EQ(take(), (std::vector<Seen>{{"BeforeReference", a, false},
                                          {"BeforeCreateReference", a, false},
+                                         {"BeforeCreateReferenceAndRecordEdits", a, false},
                                          {"BeforeFileRead", a, true},
                                          {"AfterFileRead", a, true},
                                          {"AfterCreateReference", a, false},
-                                         {"AfterReference", a, false}}));
+                                         {"AfterReference", a, false},
+                                         {"AfterCreateReferenceAndRecordEdits", a, false},
+                                         {"AfterSceneReadAndRecordEdits", a, false},
+                                         {"SceneUpdate", a, false}}));
     EXPECT_EQ(recorder.referenceName, b);
 
     ASSERT_TRUE(MFileIO::save());
@@ -186,13 +197,17 @@ TEST_F(SceneMessagesTest, AScenesReferencesRaiseTheirMessagesInsideItsRead) {
                                          {"BeforeFileRead", shot, true},
                                          {"BeforeReference", shot, true},
                                          {"BeforeCreateReference", shot, true},
+                                         {"BeforeCreateReferenceAndRecordEdits", shot, true},
                                          {"BeforeFileRead", shot, true},
                                          {"AfterFileRead", shot, true},
                                          {"AfterCreateReference", shot, true},
                                          {"AfterReference", shot, true},
+                                         {"AfterCreateReferenceAndRecordEdits", shot, true},
                                          {"AfterFileRead", shot, true},
                                          {"AfterOpen", shot, false},
-                                         {"AfterSceneReadAndRecordEdits", shot, false}}));
+                                         {"AfterSceneReadAndRecordEdits", shot, false},
+                                         {"SceneUpdate", shot, false}}))
+        << "the scene's read is one operation: its reference raises no end of its own";
     EXPECT_EQ(recorder.referenceName, asset);
     EXPECT_EQ(checks, 2) << "the open's check and the reference's";
     EXPECT_FALSE(mayasim::findNode("ns:thing").isNull());
@@ -218,7 +233,8 @@ TEST_F(SceneMessagesTest, RemovedCallbacksHearNothingMore) {
     EXPECT_FALSE(MMessage::removeCallback(ids[0])) << "an id is removed once";
     ids.remove(0);
     ASSERT_TRUE(MFileIO::newFile(true));
-    EXPECT_EQ(take(), (std::vector<Seen>{{"AfterNew", MFileIO::currentFile().asChar(), false}}));
+    const std::string untitled = MFileIO::currentFile().asChar();
+    EXPECT_EQ(take(), (std::vector<Seen>{{"AfterNew", untitled, false}, {"SceneUpdate", untitled, false}}));
 }
 
 }  // namespace

@@ -67,6 +67,9 @@ public:
                                    MStatus* status = nullptr);
     static MCallbackId addCheckCallback(Message msg, MCheckFunction func, void* clientData = nullptr,
                                         MStatus* status = nullptr);
+    // The callback may cancel the operation, or name another file for it through the file object.
+    static MCallbackId addCheckFileCallback(Message msg, MCheckFileFunction func, void* clientData = nullptr,
+                                            MStatus* status = nullptr);
     static MCallbackId addStringArrayCallback(Message msg, MStringArrayFunction func,
                                               void* clientData = nullptr, MStatus* status = nullptr);
 };

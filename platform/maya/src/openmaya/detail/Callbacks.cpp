@@ -1,6 +1,7 @@
 #include "detail/Callbacks.h"
 
 #include <maya/MDGMessage.h>
+#include <maya/MFileObject.h>
 #include <maya/MModelMessage.h>
 #include <maya/MNodeMessage.h>
 #include <maya/MSceneMessage.h>
@@ -193,7 +194,7 @@ void Callbacks::scene(int message) {
         });
 }
 
-bool Callbacks::sceneCheck(int message) {
+bool Callbacks::sceneCheck(int message, std::string* file) {
     bool proceed = true;
     dispatch(
         CallbackKind::SceneCheck, [&](const CallbackEntry& e) { return e.message == message; },
@@ -201,6 +202,23 @@ bool Callbacks::sceneCheck(int message) {
             bool answer = true;
             reinterpret_cast<MMessage::MCheckFunction>(e.function)(&answer, e.clientData);
             proceed = proceed && answer;
+        });
+    if (!file) return proceed;
+    dispatch(
+        CallbackKind::SceneCheckFile, [&](const CallbackEntry& e) { return e.message == message; },
+        [&](const CallbackEntry& e) {
+            MFileObject object;
+            object.setRawFullName(MString(file->c_str()));
+            const MString rawBefore = object.rawFullName(), resolvedBefore = object.resolvedFullName();
+            bool answer = true;
+            reinterpret_cast<MMessage::MCheckFileFunction>(e.function)(&answer, object, e.clientData);
+            proceed = proceed && answer;
+            // A new name set on the object, or a resolved name put over the old one, is the file the
+            // operation acts on from here.
+            if (object.rawFullName() != rawBefore)
+                *file = object.expandedFullName().asChar();
+            else if (object.resolvedFullName() != resolvedBefore)
+                *file = object.resolvedFullName().asChar();
         });
     return proceed;
 }

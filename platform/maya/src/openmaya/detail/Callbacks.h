@@ -30,6 +30,7 @@ enum class CallbackKind {
     TimeChange,
     Scene,
     SceneCheck,
+    SceneCheckFile,
     SceneStringArray,
     UserEvent,
     Model,
@@ -68,8 +69,9 @@ public:
     void connection(const MPlug& src, const MPlug& dst, bool made, bool pre);
     void timeChange(const MTime& time);
     void scene(int message);
-    // Check callbacks: false when one of them cancels.
-    bool sceneCheck(int message);
+    // Check callbacks: false when one of them cancels. With a file, the file-check callbacks see it in a
+    // file object and may name another one, which `file` then holds.
+    bool sceneCheck(int message, std::string* file = nullptr);
     void userEvent(const std::string& event, void* clientData);
     // MModelMessage notifications (the active selection changed); a change of the active list also
     // raises the "SelectionChanged" event.
