@@ -435,6 +435,26 @@ TEST_F(ReferenceEditsTest, WhatTheAfterReferenceCallbacksChangeIsNoEdit) {
 
 namespace {
 
+TEST_F(ReferenceEditsTest, WhatTheRecordingCallbacksChangeIsAnEdit) {
+    // The same change made where edits are recorded is the scene's, and comes back from the scene.
+    MStatus s;
+    const MCallbackId id = MSceneMessage::addCallback(
+        MSceneMessage::kAfterCreateReferenceAndRecordEdits,
+        [](void*) {
+            const MObject body = mayasim::findNode("hero:body");
+            if (!body.isNull()) MFnDependencyNode(body).findPlug("visibility", true).setValue(false);
+        },
+        nullptr, &s);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), false, false, "hero"));
+    EXPECT_TRUE(MMessage::removeCallback(id));
+    EXPECT_FALSE(plug("hero:body.visibility").asBool());
+    const AsciiScene scene = saveAndCheck("shot.ma");
+    EXPECT_EQ(editKinds(scene, "heroRN"), (std::vector<std::string>{"2 hero:body v"}));
+    ASSERT_TRUE(MFileIO::open(MString(dir.file("shot.ma").c_str()), nullptr, true)) << lastError();
+    EXPECT_FALSE(plug("hero:body.visibility").asBool());
+}
+
 TEST_F(ReferenceEditsTest, OpenLoadsAllReferencesOrNoneWhenAsked) {
     ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), false, false, "now"));
     ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), true, false, "later"));

@@ -3,6 +3,8 @@
 #include <mavotest/TempDir.h>
 #include <maya/MCallbackIdArray.h>
 #include <maya/MFileIO.h>
+#include <maya/MFileObject.h>
+#include <maya/MStringArray.h>
 #include <maya/MSceneMessage.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
@@ -61,6 +63,12 @@ protected:
             {MSceneMessage::kAfterCreateReference, "AfterCreateReference"},
             {MSceneMessage::kBeforeCreateReferenceAndRecordEdits, "BeforeCreateReferenceAndRecordEdits"},
             {MSceneMessage::kAfterCreateReferenceAndRecordEdits, "AfterCreateReferenceAndRecordEdits"},
+            {MSceneMessage::kBeforeLoadReference, "BeforeLoadReference"},
+            {MSceneMessage::kAfterLoadReference, "AfterLoadReference"},
+            {MSceneMessage::kBeforeLoadReferenceAndRecordEdits, "BeforeLoadReferenceAndRecordEdits"},
+            {MSceneMessage::kAfterLoadReferenceAndRecordEdits, "AfterLoadReferenceAndRecordEdits"},
+            {MSceneMessage::kBeforeUnloadReference, "BeforeUnloadReference"},
+            {MSceneMessage::kAfterUnloadReference, "AfterUnloadReference"},
             {MSceneMessage::kSceneUpdate, "SceneUpdate"}};
         for (const auto& m : messages) watched.push_back(Watched{m.first, m.second, &recorder});
         for (Watched& w : watched) {
@@ -235,6 +243,119 @@ TEST_F(SceneMessagesTest, RemovedCallbacksHearNothingMore) {
     ASSERT_TRUE(MFileIO::newFile(true));
     const std::string untitled = MFileIO::currentFile().asChar();
     EXPECT_EQ(take(), (std::vector<Seen>{{"AfterNew", untitled, false}, {"SceneUpdate", untitled, false}}));
+}
+
+TEST_F(SceneMessagesTest, LoadingAndUnloadingAReferenceRaiseTheirMessages) {
+    const std::string asset = dir.file("asset.ma"), shot = dir.file("shot.ma");
+    ASSERT_TRUE(mayasim::executeMel("createNode transform -n \"thing\";"));
+    ASSERT_TRUE(MFileIO::saveAs(MString(asset.c_str())));
+    ASSERT_TRUE(MFileIO::newFile(true));
+    take();
+    ASSERT_TRUE(MFileIO::saveAs(MString(shot.c_str())));
+    ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), true, false, "ns"));
+    EXPECT_EQ(take(), (std::vector<Seen>{{"BeforeSave", shot, false},
+                                         {"AfterSave", shot, false},
+                                         {"BeforeReference", shot, false},
+                                         {"BeforeCreateReference", shot, false},
+                                         {"BeforeCreateReferenceAndRecordEdits", shot, false},
+                                         {"AfterCreateReference", shot, false},
+                                         {"AfterReference", shot, false},
+                                         {"AfterCreateReferenceAndRecordEdits", shot, false},
+                                         {"AfterSceneReadAndRecordEdits", shot, false},
+                                         {"SceneUpdate", shot, false}}))
+        << "a deferred reference reads nothing";
+
+    MStatus s;
+    EXPECT_EQ(MFileIO::loadReferenceByNode("nsRN", &s), MString(asset.c_str()));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(take(), (std::vector<Seen>{{"BeforeReference", shot, false},
+                                         {"BeforeLoadReference", shot, false},
+                                         {"BeforeLoadReferenceAndRecordEdits", shot, false},
+                                         {"BeforeFileRead", shot, true},
+                                         {"AfterFileRead", shot, true},
+                                         {"AfterLoadReference", shot, false},
+                                         {"AfterReference", shot, false},
+                                         {"AfterLoadReferenceAndRecordEdits", shot, false},
+                                         {"AfterSceneReadAndRecordEdits", shot, false},
+                                         {"SceneUpdate", shot, false}}));
+    EXPECT_EQ(recorder.referenceName, asset);
+
+    EXPECT_EQ(MFileIO::unloadReferenceByNode("nsRN", &s), MString(asset.c_str()));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(take(), (std::vector<Seen>{{"BeforeUnloadReference", shot, false},
+                                         {"AfterUnloadReference", shot, false},
+                                         {"SceneUpdate", shot, false}}));
+    EXPECT_TRUE(mayasim::findNode("ns:thing").isNull());
+}
+
+// File checks that send every read of one file to another, as pipelines move scenes and assets.
+struct Redirect {
+    std::string from, to;
+    std::vector<std::string> seen;
+    bool refuse = false;
+};
+
+void redirect(bool* go, MFileObject& file, void* data) {
+    auto* r = static_cast<Redirect*>(data);
+    r->seen.emplace_back(file.rawFullName().asChar());
+    if (r->from == file.rawFullName().asChar()) file.setRawFullName(MString(r->to.c_str()));
+    *go = !r->refuse;
+}
+
+TEST_F(SceneMessagesTest, FileChecksSeeTheFileAndMayNameAnother) {
+    const std::string a = dir.file("a.ma"), b = dir.file("b.ma"), shot = dir.file("shot.ma");
+    ASSERT_TRUE(mayasim::executeMel("createNode transform -n \"fromA\";"));
+    ASSERT_TRUE(MFileIO::saveAs(MString(a.c_str())));
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(mayasim::executeMel("createNode transform -n \"fromB\";"));
+    ASSERT_TRUE(MFileIO::saveAs(MString(b.c_str())));
+
+    // Only the checks of operations on a file take a file check.
+    MStatus s;
+    EXPECT_EQ(MSceneMessage::addCheckFileCallback(MSceneMessage::kBeforeNewCheck, redirect, nullptr, &s), 0u);
+    EXPECT_EQ(s, MStatus::kInvalidParameter);
+    EXPECT_EQ(MSceneMessage::addCheckFileCallback(MSceneMessage::kAfterOpen, redirect, nullptr, &s), 0u);
+    EXPECT_EQ(s, MStatus::kInvalidParameter);
+
+    Redirect toB{a, b, {}, false};
+    ids.append(MSceneMessage::addCheckFileCallback(MSceneMessage::kBeforeOpenCheck, redirect, &toB, &s));
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(MFileIO::newFile(true));
+    take();
+    ASSERT_TRUE(MFileIO::open(MString(a.c_str())));
+    EXPECT_EQ(toB.seen, std::vector<std::string>{a});
+    EXPECT_FALSE(mayasim::findNode("fromB").isNull()) << "the open read the file the check named";
+    EXPECT_TRUE(mayasim::findNode("fromA").isNull());
+    EXPECT_EQ(MFileIO::currentFile(), MString(b.c_str()));
+    EXPECT_EQ(MFileIO::beforeOpenFilename(), MString(b.c_str()));
+    const std::vector<Seen> seen = take();
+    EXPECT_TRUE(std::find(seen.begin(), seen.end(), Seen{"AfterFileRead", b, true}) != seen.end())
+        << "the read's callbacks see the file the check named";
+
+    // A file check answering no cancels like any check.
+    Redirect refuseImport{std::string(), std::string(), {}, true};
+    ids.append(MSceneMessage::addCheckFileCallback(MSceneMessage::kBeforeImportCheck, redirect, &refuseImport));
+    EXPECT_FALSE(MFileIO::importFile(MString(a.c_str())));
+    EXPECT_EQ(refuseImport.seen, std::vector<std::string>{a});
+    EXPECT_TRUE(take().empty());
+    EXPECT_TRUE(mayasim::findNode("fromA").isNull());
+
+    // A scene's reference is sent to another file as the scene is opened; the reference keeps the new file.
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(MFileIO::reference(MString(a.c_str()), false, false, "ns"));
+    ASSERT_TRUE(MFileIO::saveAs(MString(shot.c_str())));
+    Redirect referenceToB{a, b, {}, false};
+    ids.append(MSceneMessage::addCheckFileCallback(MSceneMessage::kBeforeCreateReferenceCheck, redirect,
+                                                   &referenceToB));
+    ASSERT_TRUE(MFileIO::open(MString(shot.c_str()), nullptr, true));
+    EXPECT_EQ(referenceToB.seen, std::vector<std::string>{a});
+    EXPECT_FALSE(mayasim::findNode("ns:fromB").isNull());
+    EXPECT_TRUE(mayasim::findNode("ns:fromA").isNull());
+    MStringArray references;
+    ASSERT_TRUE(MFileIO::getReferences(references));
+    ASSERT_EQ(references.length(), 1u);
+    EXPECT_EQ(references[0], MString(b.c_str()));
+    EXPECT_EQ(recorder.referenceName, b) << "beforeReferenceFilename answers the file read";
 }
 
 }  // namespace
