@@ -407,15 +407,17 @@ TEST_F(ReferenceEditsTest, ExportKeepsReferencesOnlyWhenAskedTo) {
 
 namespace {
 
+// A callback that hides the referenced body as its reference comes in, as plug-ins adjust their nodes.
+void hideHeroBody(void*) {
+    const MObject body = mayasim::findNode("hero:body");
+    if (!body.isNull()) MFnDependencyNode(body).findPlug("visibility", true).setValue(false);
+}
+
 TEST_F(ReferenceEditsTest, WhatTheAfterReferenceCallbacksChangeIsNoEdit) {
-    // A callback that hides every referenced body as its reference comes in, as plug-ins adjust their nodes.
     MStatus s;
     const MCallbackId id = MSceneMessage::addCallback(
         MSceneMessage::kAfterCreateReference,
-        [](void*) {
-            const MObject body = mayasim::findNode("hero:body");
-            if (!body.isNull()) MFnDependencyNode(body).findPlug("visibility", true).setValue(false);
-        },
+        hideHeroBody,
         nullptr, &s);
     ASSERT_TRUE(s);
     ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), false, false, "hero"));
@@ -440,10 +442,7 @@ TEST_F(ReferenceEditsTest, WhatTheRecordingCallbacksChangeIsAnEdit) {
     MStatus s;
     const MCallbackId id = MSceneMessage::addCallback(
         MSceneMessage::kAfterCreateReferenceAndRecordEdits,
-        [](void*) {
-            const MObject body = mayasim::findNode("hero:body");
-            if (!body.isNull()) MFnDependencyNode(body).findPlug("visibility", true).setValue(false);
-        },
+        hideHeroBody,
         nullptr, &s);
     ASSERT_TRUE(s);
     ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), false, false, "hero"));
