@@ -4,12 +4,14 @@
 #include <maya/MCallbackIdArray.h>
 #include <maya/MFileIO.h>
 #include <maya/MFileObject.h>
-#include <maya/MStringArray.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MSceneMessage.h>
+#include <maya/MStringArray.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -129,8 +131,9 @@ TEST_F(SceneMessagesTest, EachOperationRaisesItsMessagesInOrder) {
         << "the export file is the active one from the export's start; the scene keeps its name";
 
     ASSERT_TRUE(MFileIO::newFile(true));
-    EXPECT_EQ(take(), (std::vector<Seen>{
-                          {"BeforeNew", a, false}, {"AfterNew", untitled, false}, {"SceneUpdate", untitled, false}}));
+    EXPECT_EQ(take(),
+              (std::vector<Seen>{
+                  {"BeforeNew", a, false}, {"AfterNew", untitled, false}, {"SceneUpdate", untitled, false}}));
 
     ASSERT_TRUE(MFileIO::open(MString(a.c_str())));
     EXPECT_EQ(take(), (std::vector<Seen>{{"BeforeOpen", untitled, false},
@@ -334,7 +337,8 @@ TEST_F(SceneMessagesTest, FileChecksSeeTheFileAndMayNameAnother) {
 
     // A file check answering no cancels like any check.
     Redirect refuseImport{std::string(), std::string(), {}, true};
-    ids.append(MSceneMessage::addCheckFileCallback(MSceneMessage::kBeforeImportCheck, redirect, &refuseImport));
+    ids.append(
+        MSceneMessage::addCheckFileCallback(MSceneMessage::kBeforeImportCheck, redirect, &refuseImport));
     EXPECT_FALSE(MFileIO::importFile(MString(a.c_str())));
     EXPECT_EQ(refuseImport.seen, std::vector<std::string>{a});
     EXPECT_TRUE(take().empty());
@@ -356,6 +360,91 @@ TEST_F(SceneMessagesTest, FileChecksSeeTheFileAndMayNameAnother) {
     ASSERT_EQ(references.length(), 1u);
     EXPECT_EQ(references[0], MString(b.c_str()));
     EXPECT_EQ(recorder.referenceName, b) << "beforeReferenceFilename answers the file read";
+}
+
+// What reference callbacks hear: the message, the reference node's name ("" for none) and the file.
+struct ReferenceHeard {
+    std::vector<std::string> seen;
+    std::string from, to;
+};
+
+void heardReference(const MObject& node, const MFileObject& file, void* data) {
+    auto* heard = static_cast<ReferenceHeard*>(data);
+    const std::string name = node.isNull() ? std::string() : MFnDependencyNode(node).name().asChar();
+    heard->seen.push_back(std::to_string(MMessage::currentCallbackId()) + " " + name + " " +
+                          file.rawFullName().asChar());
+}
+
+void checkReference(bool* go, const MObject& node, MFileObject& file, void* data) {
+    auto* heard = static_cast<ReferenceHeard*>(data);
+    heard->seen.push_back(std::string("check ") +
+                          (node.isNull() ? "" : MFnDependencyNode(node).name().asChar()));
+    if (heard->from == file.rawFullName().asChar()) file.setRawFullName(MString(heard->to.c_str()));
+    *go = true;
+}
+
+TEST_F(SceneMessagesTest, ReferenceCallbacksGetTheReferenceNodeAndItsFile) {
+    const std::string a = dir.file("a.ma"), b = dir.file("b.ma");
+    ASSERT_TRUE(mayasim::executeMel("createNode transform -n \"fromA\";"));
+    ASSERT_TRUE(MFileIO::saveAs(MString(a.c_str())));
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(mayasim::executeMel("createNode transform -n \"fromB\";"));
+    ASSERT_TRUE(MFileIO::saveAs(MString(b.c_str())));
+    ASSERT_TRUE(MFileIO::newFile(true));
+
+    MStatus s;
+    EXPECT_EQ(MSceneMessage::addReferenceCallback(MSceneMessage::kAfterOpen, heardReference, nullptr, &s),
+              0u);
+    EXPECT_EQ(s, MStatus::kInvalidParameter) << "only reference messages have a reference to tell";
+    EXPECT_EQ(MSceneMessage::addCheckReferenceCallback(MSceneMessage::kBeforeOpenCheck, checkReference,
+                                                       nullptr, &s),
+              0u);
+    EXPECT_EQ(s, MStatus::kInvalidParameter);
+
+    ReferenceHeard heard{{}, a, b};
+    std::map<MCallbackId, std::string> names;
+    for (const auto& m : {std::make_pair(MSceneMessage::kBeforeCreateReference, "BeforeCreate"),
+                          std::make_pair(MSceneMessage::kAfterCreateReference, "AfterCreate"),
+                          std::make_pair(MSceneMessage::kAfterLoadReference, "AfterLoad"),
+                          std::make_pair(MSceneMessage::kAfterUnloadReference, "AfterUnload")}) {
+        const MCallbackId id = MSceneMessage::addReferenceCallback(m.first, heardReference, &heard, &s);
+        ASSERT_TRUE(s);
+        ids.append(id);
+        names[id] = m.second;
+    }
+    ids.append(MSceneMessage::addCheckReferenceCallback(MSceneMessage::kBeforeLoadReferenceCheck,
+                                                        checkReference, &heard, &s));
+    ASSERT_TRUE(s);
+    ids.append(MSceneMessage::addCheckReferenceCallback(MSceneMessage::kBeforeCreateReferenceCheck,
+                                                        checkReference, &heard, &s));
+    ASSERT_TRUE(s);
+    const auto said = [&] {
+        std::vector<std::string> out;
+        for (const std::string& line : heard.seen) {
+            const size_t space = line.find(' ');
+            const std::string head = line.substr(0, space);
+            out.push_back(head == "check" ? line : names[std::stoul(head)] + line.substr(space));
+        }
+        heard.seen.clear();
+        return out;
+    };
+
+    // Made deferred: the check names no node yet and is not asked to change the file (it is b already).
+    heard.from.clear();
+    ASSERT_TRUE(MFileIO::reference(MString(a.c_str()), true, false, "ns"));
+    EXPECT_EQ(said(), (std::vector<std::string>{"check ", "BeforeCreate  " + a, "AfterCreate nsRN " + a}));
+
+    // Its load check sees the node and sends the reference to another file, which it then reads and keeps.
+    heard.from = a;
+    MStatus loaded;
+    EXPECT_EQ(MFileIO::loadReferenceByNode("nsRN", &loaded), MString(b.c_str()));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(said(), (std::vector<std::string>{"check nsRN", "AfterLoad nsRN " + b}));
+    EXPECT_FALSE(mayasim::findNode("ns:fromB").isNull());
+    EXPECT_TRUE(mayasim::findNode("ns:fromA").isNull());
+
+    ASSERT_TRUE(MFileIO::unloadReferenceByNode("nsRN", &loaded).length() > 0);
+    EXPECT_EQ(said(), (std::vector<std::string>{"AfterUnload nsRN " + b}));
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ std::string untitled() {
 bool validNamespace(const std::string& ns) {
     if (ns.empty()) return true;
     if (!std::isdigit(static_cast<unsigned char>(ns[0])) &&
-        ns.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos)
+        ns.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") ==
+            std::string::npos)
         return true;
     HostLog::instance().add(MessageKind::Error, "Invalid namespace name: " + ns);
     return false;
@@ -64,6 +65,12 @@ bool validNamespace(const std::string& ns) {
 
 void post(MSceneMessage::Message message) {
     Callbacks::instance().scene(message);
+}
+
+// A reference message also reaches the reference callbacks, with the reference node and its file.
+void post(MSceneMessage::Message message, const MObject& referenceNode, const std::string& file) {
+    Callbacks::instance().scene(message);
+    Callbacks::instance().sceneReference(message, referenceNode, file);
 }
 
 // Sets a flag for the length of a scope.
@@ -175,8 +182,9 @@ MStatus loadMembers(Reference& reference) {
 // The last messages of a reference's read: what their callbacks change on the reference's nodes counts as
 // edits (the plain after-messages' changes have been folded into what the file gave); an operation of its
 // own then ends as every read does, and the set of loaded files has changed.
-void afterReferenceRead(MSceneMessage::Message recordingMessage, bool outermost) {
-    post(recordingMessage);
+void afterReferenceRead(MSceneMessage::Message recordingMessage, bool outermost, const MObject& referenceNode,
+                        const std::string& file) {
+    post(recordingMessage, referenceNode, file);
     if (!outermost) return;
     post(MSceneMessage::kAfterSceneReadAndRecordEdits);
     post(MSceneMessage::kSceneUpdate);
@@ -198,15 +206,18 @@ MStatus createReference(const std::string& requestedFile, bool deferReference, b
     // An open may load all of a scene's references or none, whatever the scene says.
     if (fromScene && state().referenceMode != MFileIO::kLoadDefault)
         deferReference = state().referenceMode == MFileIO::kLoadNoReferences;
-    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeCreateReferenceCheck, &fileName)) {
+    // The reference node is made after the check: its callbacks get a null one.
+    const MObject noNodeYet;
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeCreateReferenceCheck, &fileName,
+                                          &noNodeYet)) {
         if (!fromScene) return MStatus::kFailure;
         deferReference = true;
     }
     state().beforeReference = fileName;
     Flag referencing(state().referencing);
     post(MSceneMessage::kBeforeReference);
-    post(MSceneMessage::kBeforeCreateReference);
-    post(MSceneMessage::kBeforeCreateReferenceAndRecordEdits);
+    post(MSceneMessage::kBeforeCreateReference, noNodeYet, fileName);
+    post(MSceneMessage::kBeforeCreateReferenceAndRecordEdits, noNodeYet, fileName);
     MStatus s;
     std::error_code error;
     const bool present = std::filesystem::is_regular_file(fileName, error);
@@ -248,16 +259,16 @@ MStatus createReference(const std::string& requestedFile, bool deferReference, b
             s = loadMembers(reference);
         // What the after-messages' callbacks change on the new nodes counts as the file's, not as edits.
         const References::Statements before = References::instance().statements(reference);
-        post(MSceneMessage::kAfterCreateReference);
+        post(MSceneMessage::kAfterCreateReference, node, fileName);
         post(MSceneMessage::kAfterReference);
         if (Reference* still = References::instance().byNode(nodeOf(node).get()))
             References::instance().foldIntoBaseline(*still, before);
-        afterReferenceRead(MSceneMessage::kAfterCreateReferenceAndRecordEdits, outermost);
+        afterReferenceRead(MSceneMessage::kAfterCreateReferenceAndRecordEdits, outermost, node, fileName);
         return s;
     }
-    post(MSceneMessage::kAfterCreateReference);
+    post(MSceneMessage::kAfterCreateReference, noNodeYet, fileName);
     post(MSceneMessage::kAfterReference);
-    afterReferenceRead(MSceneMessage::kAfterCreateReferenceAndRecordEdits, false);
+    afterReferenceRead(MSceneMessage::kAfterCreateReferenceAndRecordEdits, false, noNodeYet, fileName);
     return s;
 }
 
@@ -278,25 +289,28 @@ MStatus loadReferenceNode(const std::string& referenceNode) {
     const bool outermost = !state().reading;
     std::string file = reference->file;
     state().beforeReference = file;
-    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeLoadReferenceCheck, &file))
+    const MObject node = reference->node.lock() ? reference->node.lock()->object() : MObject();
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeLoadReferenceCheck, &file, &node))
         return MStatus::kFailure;
-    // A check callback may have given the reference another file: it stays the reference's.
+    // The check's callbacks may have deleted the reference node, or given the reference another file, which
+    // then stays the reference's.
+    reference = References::instance().byNode(nodeOf(node).get());
+    if (!reference) return MStatus::kFailure;
     reference->file = file;
     state().beforeReference = file;
-    const MObject node = reference->node.lock() ? reference->node.lock()->object() : MObject();
     post(MSceneMessage::kBeforeReference);
-    post(MSceneMessage::kBeforeLoadReference);
-    post(MSceneMessage::kBeforeLoadReferenceAndRecordEdits);
+    post(MSceneMessage::kBeforeLoadReference, node, file);
+    post(MSceneMessage::kBeforeLoadReferenceAndRecordEdits, node, file);
     // The callbacks may have deleted the reference node; then there is nothing to load.
     reference = References::instance().byNode(nodeOf(node).get());
     if (!reference) return MStatus::kFailure;
     const MStatus s = loadMembers(*reference);
     const References::Statements before = References::instance().statements(*reference);
-    post(MSceneMessage::kAfterLoadReference);
+    post(MSceneMessage::kAfterLoadReference, node, file);
     post(MSceneMessage::kAfterReference);
     if (Reference* still = References::instance().byNode(nodeOf(node).get()))
         References::instance().foldIntoBaseline(*still, before);
-    afterReferenceRead(MSceneMessage::kAfterLoadReferenceAndRecordEdits, outermost);
+    afterReferenceRead(MSceneMessage::kAfterLoadReferenceAndRecordEdits, outermost, node, file);
     return s;
 }
 
@@ -304,7 +318,12 @@ MStatus unloadReferenceNode(const std::string& referenceNode) {
     Reference* reference = referenceWithNode(referenceNode);
     if (!reference) return MStatus::kInvalidParameter;
     if (!reference->loaded) return MStatus::kSuccess;
-    post(MSceneMessage::kBeforeUnloadReference);
+    const MObject node = reference->node.lock() ? reference->node.lock()->object() : MObject();
+    const std::string file = reference->file;
+    post(MSceneMessage::kBeforeUnloadReference, node, file);
+    // The callbacks may have deleted the reference node; then there is nothing to unload.
+    reference = References::instance().byNode(nodeOf(node).get());
+    if (!reference) return MStatus::kFailure;
     std::vector<ReferenceEdit> kept = References::instance().edits(*reference);
     // Connections between the scene and the reference's nodes come back when it is loaded again.
     std::vector<NodePtr> members;
@@ -348,7 +367,7 @@ MStatus unloadReferenceNode(const std::string& referenceNode) {
     reference->kept = kept;
     reference->loaded = false;
     References::instance().reindex();
-    post(MSceneMessage::kAfterUnloadReference);
+    post(MSceneMessage::kAfterUnloadReference, node, file);
     post(MSceneMessage::kSceneUpdate);
     return MStatus::kSuccess;
 }

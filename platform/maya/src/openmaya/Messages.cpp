@@ -157,11 +157,42 @@ MCallbackId MSceneMessage::addCheckFileCallback(Message msg, MCheckFileFunction 
         case kBeforeExportCheck:
         case kBeforeLoadReferenceCheck:
         case kBeforeCreateReferenceCheck:
-            return addEntry(CallbackKind::SceneCheckFile, func, clientData, status, nullptr, std::string(), msg);
+            return addEntry(CallbackKind::SceneCheckFile, func, clientData, status, nullptr, std::string(),
+                            msg);
         default:
             if (status) *status = MStatus::kInvalidParameter;
             return 0;
     }
+}
+
+MCallbackId MSceneMessage::addReferenceCallback(Message msg, MObjectFileFunction func, void* clientData,
+                                                MStatus* status) {
+    switch (msg) {
+        case kBeforeCreateReference:
+        case kAfterCreateReference:
+        case kBeforeCreateReferenceAndRecordEdits:
+        case kAfterCreateReferenceAndRecordEdits:
+        case kBeforeLoadReference:
+        case kAfterLoadReference:
+        case kBeforeLoadReferenceAndRecordEdits:
+        case kAfterLoadReferenceAndRecordEdits:
+        case kBeforeUnloadReference:
+        case kAfterUnloadReference:
+            return addEntry(CallbackKind::SceneReference, func, clientData, status, nullptr, std::string(),
+                            msg);
+        default:
+            if (status) *status = MStatus::kInvalidParameter;
+            return 0;
+    }
+}
+
+MCallbackId MSceneMessage::addCheckReferenceCallback(Message msg, MCheckObjectFileFunction func,
+                                                     void* clientData, MStatus* status) {
+    if (msg != kBeforeCreateReferenceCheck && msg != kBeforeLoadReferenceCheck) {
+        if (status) *status = MStatus::kInvalidParameter;
+        return 0;
+    }
+    return addEntry(CallbackKind::SceneCheckReference, func, clientData, status, nullptr, std::string(), msg);
 }
 
 MCallbackId MSceneMessage::addStringArrayCallback(Message msg, MStringArrayFunction func, void* clientData,
