@@ -407,15 +407,17 @@ TEST_F(ReferenceEditsTest, ExportKeepsReferencesOnlyWhenAskedTo) {
 
 namespace {
 
+// A callback that hides the referenced body as its reference comes in, as plug-ins adjust their nodes.
+void hideHeroBody(void*) {
+    const MObject body = mayasim::findNode("hero:body");
+    if (!body.isNull()) MFnDependencyNode(body).findPlug("visibility", true).setValue(false);
+}
+
 TEST_F(ReferenceEditsTest, WhatTheAfterReferenceCallbacksChangeIsNoEdit) {
-    // A callback that hides every referenced body as its reference comes in, as plug-ins adjust their nodes.
     MStatus s;
     const MCallbackId id = MSceneMessage::addCallback(
         MSceneMessage::kAfterCreateReference,
-        [](void*) {
-            const MObject body = mayasim::findNode("hero:body");
-            if (!body.isNull()) MFnDependencyNode(body).findPlug("visibility", true).setValue(false);
-        },
+        hideHeroBody,
         nullptr, &s);
     ASSERT_TRUE(s);
     ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), false, false, "hero"));
@@ -434,6 +436,23 @@ TEST_F(ReferenceEditsTest, WhatTheAfterReferenceCallbacksChangeIsNoEdit) {
 }  // namespace
 
 namespace {
+
+TEST_F(ReferenceEditsTest, WhatTheRecordingCallbacksChangeIsAnEdit) {
+    // The same change made where edits are recorded is the scene's, and comes back from the scene.
+    MStatus s;
+    const MCallbackId id = MSceneMessage::addCallback(
+        MSceneMessage::kAfterCreateReferenceAndRecordEdits,
+        hideHeroBody,
+        nullptr, &s);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), false, false, "hero"));
+    EXPECT_TRUE(MMessage::removeCallback(id));
+    EXPECT_FALSE(plug("hero:body.visibility").asBool());
+    const AsciiScene scene = saveAndCheck("shot.ma");
+    EXPECT_EQ(editKinds(scene, "heroRN"), (std::vector<std::string>{"2 hero:body v"}));
+    ASSERT_TRUE(MFileIO::open(MString(dir.file("shot.ma").c_str()), nullptr, true)) << lastError();
+    EXPECT_FALSE(plug("hero:body.visibility").asBool());
+}
 
 TEST_F(ReferenceEditsTest, OpenLoadsAllReferencesOrNoneWhenAsked) {
     ASSERT_TRUE(MFileIO::reference(MString(asset.c_str()), false, false, "now"));

@@ -637,3 +637,55 @@ TEST_F(SceneFileTest, TimeValuesAreWrittenInTheTimeUnitTheFileNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The words of the file's setAttr line for a plug of a node, or none.
+std::vector<std::string> setAttrWords(const AsciiScene& scene, const std::string& node,
+                                      const std::string& plug) {
+    std::string current;
+    for (const auto& c : scene.commands) {
+        if (c.name == "createNode") {
+            for (size_t k = 0; k + 1 < c.words.size(); ++k)
+                if (c.words[k] == "-n") current = c.words[k + 1];
+        } else if (c.name == "setAttr" && current == "\"" + node + "\"" && !c.words.empty() &&
+                   c.words.back() == "\"." + plug + "\"") {
+            return c.words;
+        }
+    }
+    return {};
+}
+
+TEST_F(SceneFileTest, KeyableAndChannelBoxStatesAreThePlugsOwnAndComeBack) {
+    run("createNode transform -n \"one\"; createNode transform -n \"two\";");
+    const bool keyable = plug("two.visibility").isKeyable();
+    const bool inChannelBox = plug("two.scaleX").isChannelBoxFlagSet();
+    ASSERT_TRUE(plug("one.visibility").setKeyable(!keyable));
+    ASSERT_TRUE(plug("one.scaleX").setChannelBox(!inChannelBox));
+    run("setAttr -l on one.tx;");
+    EXPECT_EQ(plug("two.visibility").isKeyable(), keyable)
+        << "another node's plug keeps its attribute's state";
+    EXPECT_EQ(plug("two.scaleX").isChannelBoxFlagSet(), inChannelBox);
+
+    const std::string path = dir.file("flags.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
+    const AsciiScene scene = checkAscii(mavotest::readFile(path));
+    EXPECT_TRUE(scene.problems.empty()) << scene.problems.front();
+    EXPECT_EQ(setAttrWords(scene, "one", "v"),
+              (std::vector<std::string>{"-k", keyable ? "off" : "on", "\".v\""}));
+    EXPECT_EQ(setAttrWords(scene, "one", "sx"),
+              (std::vector<std::string>{"-cb", inChannelBox ? "off" : "on", "\".sx\""}));
+    EXPECT_EQ(setAttrWords(scene, "one", "tx"), (std::vector<std::string>{"-l", "on", "\".tx\""}));
+    EXPECT_TRUE(setAttrWords(scene, "two", "v").empty()) << "a plug with its attribute's states says nothing";
+
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(MFileIO::open(MString(path.c_str()))) << lastError();
+    EXPECT_EQ(plug("one.visibility").isKeyable(), !keyable);
+    EXPECT_EQ(plug("one.scaleX").isChannelBoxFlagSet(), !inChannelBox);
+    EXPECT_EQ(plug("two.visibility").isKeyable(), keyable);
+    EXPECT_EQ(plug("two.scaleX").isChannelBoxFlagSet(), inChannelBox);
+    EXPECT_TRUE(plug("one.translateX").isLocked()) << "a lock on a child of a number compound comes back";
+    EXPECT_FALSE(plug("one.translateY").isLocked());
+}
+
+}  // namespace

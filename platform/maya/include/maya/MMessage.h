@@ -13,6 +13,7 @@ class MPlug;
 class MTime;
 class MDGModifier;
 class MStringArray;
+class MFileObject;
 
 class MMessage {
 public:
@@ -20,6 +21,10 @@ public:
 
     using MBasicFunction = void (*)(void* clientData);
     using MCheckFunction = void (*)(bool* retCode, void* clientData);
+    using MCheckFileFunction = void (*)(bool* retCode, MFileObject& file, void* clientData);
+    using MObjectFileFunction = void (*)(const MObject& object, const MFileObject& file, void* clientData);
+    using MCheckObjectFileFunction = void (*)(bool* retCode, const MObject& referenceNode, MFileObject& file,
+                                              void* clientData);
     using MNodeFunction = void (*)(MObject& node, void* clientData);
     using MStringFunction = void (*)(const MString& str, void* clientData);
     using MTwoStringFunction = void (*)(const MString& str1, const MString& str2, void* clientData);

@@ -67,6 +67,15 @@ public:
                                    MStatus* status = nullptr);
     static MCallbackId addCheckCallback(Message msg, MCheckFunction func, void* clientData = nullptr,
                                         MStatus* status = nullptr);
+    // The callback may cancel the operation, or name another file for it through the file object.
+    static MCallbackId addCheckFileCallback(Message msg, MCheckFileFunction func, void* clientData = nullptr,
+                                            MStatus* status = nullptr);
+    // Reference messages with the reference node (null before it exists) and the referenced file.
+    static MCallbackId addReferenceCallback(Message msg, MObjectFileFunction func, void* clientData = nullptr,
+                                            MStatus* status = nullptr);
+    // Reference checks with the reference node and the file, which the callback may cancel or change.
+    static MCallbackId addCheckReferenceCallback(Message msg, MCheckObjectFileFunction func,
+                                                 void* clientData = nullptr, MStatus* status = nullptr);
     static MCallbackId addStringArrayCallback(Message msg, MStringArrayFunction func,
                                               void* clientData = nullptr, MStatus* status = nullptr);
 };

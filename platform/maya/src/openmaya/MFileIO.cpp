@@ -56,7 +56,8 @@ std::string untitled() {
 bool validNamespace(const std::string& ns) {
     if (ns.empty()) return true;
     if (!std::isdigit(static_cast<unsigned char>(ns[0])) &&
-        ns.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos)
+        ns.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") ==
+            std::string::npos)
         return true;
     HostLog::instance().add(MessageKind::Error, "Invalid namespace name: " + ns);
     return false;
@@ -64,6 +65,12 @@ bool validNamespace(const std::string& ns) {
 
 void post(MSceneMessage::Message message) {
     Callbacks::instance().scene(message);
+}
+
+// A reference message also reaches the reference callbacks, with the reference node and its file.
+void post(MSceneMessage::Message message, const MObject& referenceNode, const std::string& file) {
+    Callbacks::instance().scene(message);
+    Callbacks::instance().sceneReference(message, referenceNode, file);
 }
 
 // Sets a flag for the length of a scope.
@@ -172,25 +179,45 @@ MStatus loadMembers(Reference& reference) {
     return s;
 }
 
+// The last messages of a reference's read: what their callbacks change on the reference's nodes counts as
+// edits (the plain after-messages' changes have been folded into what the file gave); an operation of its
+// own then ends as every read does, and the set of loaded files has changed.
+void afterReferenceRead(MSceneMessage::Message recordingMessage, bool outermost, const MObject& referenceNode,
+                        const std::string& file) {
+    post(recordingMessage, referenceNode, file);
+    if (!outermost) return;
+    post(MSceneMessage::kAfterSceneReadAndRecordEdits);
+    post(MSceneMessage::kSceneUpdate);
+}
+
 }  // namespace
 
 namespace MayaInternal {
 
-MStatus createReference(const std::string& fileName, bool deferReference, bool lockReference,
+MStatus createReference(const std::string& requestedFile, bool deferReference, bool lockReference,
                         const std::string& ns, const std::string& referenceNode, bool fromScene) {
     if (!validNamespace(ns)) return MStatus::kInvalidParameter;
+    std::string fileName = requestedFile;
     state().beforeReference = fileName;
+    // A reference a scene's read makes is part of that read: the messages raised once per operation are
+    // the read's.
+    const bool outermost = !state().reading;
     // A scene's reference the callbacks turn down is still made, unloaded, so that saving keeps it.
     // An open may load all of a scene's references or none, whatever the scene says.
     if (fromScene && state().referenceMode != MFileIO::kLoadDefault)
         deferReference = state().referenceMode == MFileIO::kLoadNoReferences;
-    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeCreateReferenceCheck)) {
+    // The reference node is made after the check: its callbacks get a null one.
+    const MObject noNodeYet;
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeCreateReferenceCheck, &fileName,
+                                          &noNodeYet)) {
         if (!fromScene) return MStatus::kFailure;
         deferReference = true;
     }
+    state().beforeReference = fileName;
     Flag referencing(state().referencing);
     post(MSceneMessage::kBeforeReference);
-    post(MSceneMessage::kBeforeCreateReference);
+    post(MSceneMessage::kBeforeCreateReference, noNodeYet, fileName);
+    post(MSceneMessage::kBeforeCreateReferenceAndRecordEdits, noNodeYet, fileName);
     MStatus s;
     std::error_code error;
     const bool present = std::filesystem::is_regular_file(fileName, error);
@@ -232,14 +259,16 @@ MStatus createReference(const std::string& fileName, bool deferReference, bool l
             s = loadMembers(reference);
         // What the after-messages' callbacks change on the new nodes counts as the file's, not as edits.
         const References::Statements before = References::instance().statements(reference);
-        post(MSceneMessage::kAfterCreateReference);
+        post(MSceneMessage::kAfterCreateReference, node, fileName);
         post(MSceneMessage::kAfterReference);
         if (Reference* still = References::instance().byNode(nodeOf(node).get()))
             References::instance().foldIntoBaseline(*still, before);
+        afterReferenceRead(MSceneMessage::kAfterCreateReferenceAndRecordEdits, outermost, node, fileName);
         return s;
     }
-    post(MSceneMessage::kAfterCreateReference);
+    post(MSceneMessage::kAfterCreateReference, noNodeYet, fileName);
     post(MSceneMessage::kAfterReference);
+    afterReferenceRead(MSceneMessage::kAfterCreateReferenceAndRecordEdits, false, noNodeYet, fileName);
     return s;
 }
 
@@ -257,15 +286,31 @@ MStatus loadReferenceNode(const std::string& referenceNode) {
     Reference* reference = referenceWithNode(referenceNode);
     if (!reference) return MStatus::kInvalidParameter;
     if (reference->loaded) return MStatus::kSuccess;
-    state().beforeReference = reference->file;
-    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeLoadReferenceCheck)) return MStatus::kFailure;
-    post(MSceneMessage::kBeforeLoadReference);
+    const bool outermost = !state().reading;
+    std::string file = reference->file;
+    state().beforeReference = file;
+    const MObject node = reference->node.lock() ? reference->node.lock()->object() : MObject();
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeLoadReferenceCheck, &file, &node))
+        return MStatus::kFailure;
+    // The check's callbacks may have deleted the reference node, or given the reference another file, which
+    // then stays the reference's.
+    reference = References::instance().byNode(nodeOf(node).get());
+    if (!reference) return MStatus::kFailure;
+    reference->file = file;
+    state().beforeReference = file;
+    post(MSceneMessage::kBeforeReference);
+    post(MSceneMessage::kBeforeLoadReference, node, file);
+    post(MSceneMessage::kBeforeLoadReferenceAndRecordEdits, node, file);
+    // The callbacks may have deleted the reference node; then there is nothing to load.
+    reference = References::instance().byNode(nodeOf(node).get());
+    if (!reference) return MStatus::kFailure;
     const MStatus s = loadMembers(*reference);
     const References::Statements before = References::instance().statements(*reference);
-    const MObject node = reference->node.lock() ? reference->node.lock()->object() : MObject();
-    post(MSceneMessage::kAfterLoadReference);
+    post(MSceneMessage::kAfterLoadReference, node, file);
+    post(MSceneMessage::kAfterReference);
     if (Reference* still = References::instance().byNode(nodeOf(node).get()))
         References::instance().foldIntoBaseline(*still, before);
+    afterReferenceRead(MSceneMessage::kAfterLoadReferenceAndRecordEdits, outermost, node, file);
     return s;
 }
 
@@ -273,7 +318,12 @@ MStatus unloadReferenceNode(const std::string& referenceNode) {
     Reference* reference = referenceWithNode(referenceNode);
     if (!reference) return MStatus::kInvalidParameter;
     if (!reference->loaded) return MStatus::kSuccess;
-    post(MSceneMessage::kBeforeUnloadReference);
+    const MObject node = reference->node.lock() ? reference->node.lock()->object() : MObject();
+    const std::string file = reference->file;
+    post(MSceneMessage::kBeforeUnloadReference, node, file);
+    // The callbacks may have deleted the reference node; then there is nothing to unload.
+    reference = References::instance().byNode(nodeOf(node).get());
+    if (!reference) return MStatus::kFailure;
     std::vector<ReferenceEdit> kept = References::instance().edits(*reference);
     // Connections between the scene and the reference's nodes come back when it is loaded again.
     std::vector<NodePtr> members;
@@ -317,7 +367,8 @@ MStatus unloadReferenceNode(const std::string& referenceNode) {
     reference->kept = kept;
     reference->loaded = false;
     References::instance().reindex();
-    post(MSceneMessage::kAfterUnloadReference);
+    post(MSceneMessage::kAfterUnloadReference, node, file);
+    post(MSceneMessage::kSceneUpdate);
     return MStatus::kSuccess;
 }
 
@@ -373,25 +424,29 @@ MStatus MFileIO::newFile(bool force) {
     emptyScene();
     state().current.clear();
     post(MSceneMessage::kAfterNew);
+    post(MSceneMessage::kSceneUpdate);
     return MStatus::kSuccess;
 }
 
 MStatus MFileIO::open(const MString& fileName, const char* type, bool force, ReferenceMode refMode,
                       bool ignoreVersion) {
     (void)type, (void)force, (void)ignoreVersion;
-    state().beforeOpen = fileName.asChar();
-    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeOpenCheck)) return MStatus::kFailure;
+    std::string file = fileName.asChar();
+    state().beforeOpen = file;
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeOpenCheck, &file)) return MStatus::kFailure;
+    state().beforeOpen = file;
     Flag opening(state().opening);
     post(MSceneMessage::kBeforeOpen);
     emptyScene();
-    state().current = fileName.asChar();
+    state().current = file;
     state().referenceMode = refMode;
-    const MStatus s = readFile(fileName.asChar());
+    const MStatus s = readFile(file);
     state().referenceMode = kLoadDefault;
     endSceneReferences();
     UndoQueue::instance().flush();
     post(MSceneMessage::kAfterOpen);
     post(MSceneMessage::kAfterSceneReadAndRecordEdits);
+    post(MSceneMessage::kSceneUpdate);
     return s;
 }
 
@@ -406,13 +461,15 @@ MStatus MFileIO::save(bool force) {
 
 MStatus MFileIO::saveAs(const MString& fileName, const char* type, bool force) {
     (void)type, (void)force;
-    state().beforeSave = fileName.asChar();
-    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeSaveCheck)) return MStatus::kFailure;
+    std::string file = fileName.asChar();
+    state().beforeSave = file;
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeSaveCheck, &file)) return MStatus::kFailure;
+    state().beforeSave = file;
     const std::string previous = state().current;
     // The callbacks around a save see the new name already.
-    state().current = fileName.asChar();
+    state().current = file;
     post(MSceneMessage::kBeforeSave);
-    const MStatus s = writeFile(fileName.asChar());
+    const MStatus s = writeFile(file);
     if (!s) state().current = previous;
     post(MSceneMessage::kAfterSave);
     return s;
@@ -423,25 +480,37 @@ MStatus MFileIO::importFile(const MString& fileName, const char* type, bool pres
     (void)type, (void)preserveReferences, (void)ignoreVersion;
     const std::string ns = nameSpace ? nameSpace : "";
     if (!validNamespace(ns)) return MStatus::kInvalidParameter;
-    state().beforeImport = fileName.asChar();
-    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeImportCheck)) return MStatus::kFailure;
+    std::string file = fileName.asChar();
+    state().beforeImport = file;
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeImportCheck, &file)) return MStatus::kFailure;
+    state().beforeImport = file;
     Flag importing(state().importing);
     post(MSceneMessage::kBeforeImport);
     mel::fileNamespace() = ns;
-    const MStatus s = readFile(fileName.asChar());
+    const MStatus s = readFile(file);
     endSceneReferences();
     mel::fileNamespace().clear();
     post(MSceneMessage::kAfterImport);
+    post(MSceneMessage::kAfterSceneReadAndRecordEdits);
     return s;
 }
 
 MStatus MFileIO::exportAll(const MString& fileName, const char* type, bool preserveReferences) {
     (void)type;
-    state().beforeExport = fileName.asChar();
-    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeExportCheck)) return MStatus::kFailure;
+    std::string file = fileName.asChar();
+    state().beforeExport = file;
+    if (!Callbacks::instance().sceneCheck(MSceneMessage::kBeforeExportCheck, &file)) return MStatus::kFailure;
+    state().beforeExport = file;
     post(MSceneMessage::kBeforeExport);
-    post(MSceneMessage::kExportStarted);
-    const MStatus s = writeFile(fileName.asChar(), preserveReferences);
+    MStatus s;
+    {
+        // From its start until it is written, the export file is the active one; the scene keeps its name.
+        const std::string sceneFile = state().current;
+        state().current = file;
+        post(MSceneMessage::kExportStarted);
+        s = writeFile(file, preserveReferences);
+        state().current = sceneFile;
+    }
     post(MSceneMessage::kAfterExport);
     return s;
 }

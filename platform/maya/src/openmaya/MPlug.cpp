@@ -154,12 +154,12 @@ bool MPlug::isDynamic(MStatus* status) const {
 
 bool MPlug::isKeyable(MStatus* status) const {
     const PlugRef* r = validRef(*this, status);
-    return r && r->path.back().attr->keyable;
+    return r && r->node->plugFlag(r->path, NodeImpl::PlugFlag::Keyable);
 }
 
 bool MPlug::isChannelBoxFlagSet(MStatus* status) const {
     const PlugRef* r = validRef(*this, status);
-    return r && r->path.back().attr->channelBox;
+    return r && r->node->plugFlag(r->path, NodeImpl::PlugFlag::ChannelBox);
 }
 
 bool MPlug::isCachingFlagSet(MStatus* status) const {
@@ -272,7 +272,8 @@ MStatus MPlug::setLocked(bool locked) {
 MStatus MPlug::setKeyable(bool keyable) {
     const PlugRef* r = validRef(*this, nullptr);
     if (!r) return MStatus::kInvalidParameter;
-    r->path.back().attr->keyable = keyable;
+    // The plug's own state: the attribute, and so every other node of the type, keeps its own.
+    r->node->setPlugFlag(r->path, NodeImpl::PlugFlag::Keyable, keyable);
     Callbacks::instance().attributeChanged(
         *r->node, keyable ? MNodeMessage::kAttributeKeyable : MNodeMessage::kAttributeUnkeyable, *this,
         MPlug());
@@ -282,7 +283,7 @@ MStatus MPlug::setKeyable(bool keyable) {
 MStatus MPlug::setChannelBox(bool channelBox) {
     const PlugRef* r = validRef(*this, nullptr);
     if (!r) return MStatus::kInvalidParameter;
-    r->path.back().attr->channelBox = channelBox;
+    r->node->setPlugFlag(r->path, NodeImpl::PlugFlag::ChannelBox, channelBox);
     return MStatus::kSuccess;
 }
 

@@ -147,6 +147,54 @@ MCallbackId MSceneMessage::addCheckCallback(Message msg, MCheckFunction func, vo
     return addEntry(CallbackKind::SceneCheck, func, clientData, status, nullptr, std::string(), msg);
 }
 
+MCallbackId MSceneMessage::addCheckFileCallback(Message msg, MCheckFileFunction func, void* clientData,
+                                                MStatus* status) {
+    // Only the checks of operations on a file have one to show.
+    switch (msg) {
+        case kBeforeOpenCheck:
+        case kBeforeSaveCheck:
+        case kBeforeImportCheck:
+        case kBeforeExportCheck:
+        case kBeforeLoadReferenceCheck:
+        case kBeforeCreateReferenceCheck:
+            return addEntry(CallbackKind::SceneCheckFile, func, clientData, status, nullptr, std::string(),
+                            msg);
+        default:
+            if (status) *status = MStatus::kInvalidParameter;
+            return 0;
+    }
+}
+
+MCallbackId MSceneMessage::addReferenceCallback(Message msg, MObjectFileFunction func, void* clientData,
+                                                MStatus* status) {
+    switch (msg) {
+        case kBeforeCreateReference:
+        case kAfterCreateReference:
+        case kBeforeCreateReferenceAndRecordEdits:
+        case kAfterCreateReferenceAndRecordEdits:
+        case kBeforeLoadReference:
+        case kAfterLoadReference:
+        case kBeforeLoadReferenceAndRecordEdits:
+        case kAfterLoadReferenceAndRecordEdits:
+        case kBeforeUnloadReference:
+        case kAfterUnloadReference:
+            return addEntry(CallbackKind::SceneReference, func, clientData, status, nullptr, std::string(),
+                            msg);
+        default:
+            if (status) *status = MStatus::kInvalidParameter;
+            return 0;
+    }
+}
+
+MCallbackId MSceneMessage::addCheckReferenceCallback(Message msg, MCheckObjectFileFunction func,
+                                                     void* clientData, MStatus* status) {
+    if (msg != kBeforeCreateReferenceCheck && msg != kBeforeLoadReferenceCheck) {
+        if (status) *status = MStatus::kInvalidParameter;
+        return 0;
+    }
+    return addEntry(CallbackKind::SceneCheckReference, func, clientData, status, nullptr, std::string(), msg);
+}
+
 MCallbackId MSceneMessage::addStringArrayCallback(Message msg, MStringArrayFunction func, void* clientData,
                                                   MStatus* status) {
     return addEntry(CallbackKind::SceneStringArray, func, clientData, status, nullptr, std::string(), msg);

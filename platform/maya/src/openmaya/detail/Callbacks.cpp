@@ -1,6 +1,7 @@
 #include "detail/Callbacks.h"
 
 #include <maya/MDGMessage.h>
+#include <maya/MFileObject.h>
 #include <maya/MModelMessage.h>
 #include <maya/MNodeMessage.h>
 #include <maya/MSceneMessage.h>
@@ -193,7 +194,35 @@ void Callbacks::scene(int message) {
         });
 }
 
-bool Callbacks::sceneCheck(int message) {
+namespace {
+// Runs a check that shows the file in a file object; a new raw name set on it, or a resolved name put over
+// the old one, is the file the operation acts on from here.
+template <class Check>
+bool checkWithFile(std::string& file, Check check) {
+    MFileObject object;
+    object.setRawFullName(MString(file.c_str()));
+    const MString rawBefore = object.rawFullName(), resolvedBefore = object.resolvedFullName();
+    bool answer = true;
+    check(&answer, object);
+    if (object.rawFullName() != rawBefore)
+        file = object.expandedFullName().asChar();
+    else if (object.resolvedFullName() != resolvedBefore)
+        file = object.resolvedFullName().asChar();
+    return answer;
+}
+}  // namespace
+
+void Callbacks::sceneReference(int message, const MObject& referenceNode, const std::string& file) {
+    MFileObject object;
+    object.setRawFullName(MString(file.c_str()));
+    dispatch(
+        CallbackKind::SceneReference, [&](const CallbackEntry& e) { return e.message == message; },
+        [&](const CallbackEntry& e) {
+            reinterpret_cast<MMessage::MObjectFileFunction>(e.function)(referenceNode, object, e.clientData);
+        });
+}
+
+bool Callbacks::sceneCheck(int message, std::string* file, const MObject* referenceNode) {
     bool proceed = true;
     dispatch(
         CallbackKind::SceneCheck, [&](const CallbackEntry& e) { return e.message == message; },
@@ -201,6 +230,28 @@ bool Callbacks::sceneCheck(int message) {
             bool answer = true;
             reinterpret_cast<MMessage::MCheckFunction>(e.function)(&answer, e.clientData);
             proceed = proceed && answer;
+        });
+    if (!file) return proceed;
+    dispatch(
+        CallbackKind::SceneCheckFile, [&](const CallbackEntry& e) { return e.message == message; },
+        [&](const CallbackEntry& e) {
+            proceed = checkWithFile(*file,
+                                    [&](bool* answer, MFileObject& object) {
+                                        reinterpret_cast<MMessage::MCheckFileFunction>(e.function)(
+                                            answer, object, e.clientData);
+                                    }) &&
+                      proceed;
+        });
+    if (!referenceNode) return proceed;
+    dispatch(
+        CallbackKind::SceneCheckReference, [&](const CallbackEntry& e) { return e.message == message; },
+        [&](const CallbackEntry& e) {
+            proceed = checkWithFile(*file,
+                                    [&](bool* answer, MFileObject& object) {
+                                        reinterpret_cast<MMessage::MCheckObjectFileFunction>(e.function)(
+                                            answer, *referenceNode, object, e.clientData);
+                                    }) &&
+                      proceed;
         });
     return proceed;
 }

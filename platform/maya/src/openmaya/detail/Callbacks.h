@@ -30,6 +30,9 @@ enum class CallbackKind {
     TimeChange,
     Scene,
     SceneCheck,
+    SceneCheckFile,
+    SceneReference,
+    SceneCheckReference,
     SceneStringArray,
     UserEvent,
     Model,
@@ -68,8 +71,12 @@ public:
     void connection(const MPlug& src, const MPlug& dst, bool made, bool pre);
     void timeChange(const MTime& time);
     void scene(int message);
-    // Check callbacks: false when one of them cancels.
-    bool sceneCheck(int message);
+    // Check callbacks: false when one of them cancels. With a file, the file-check callbacks see it in a
+    // file object and may name another one, which `file` then holds.
+    // A reference check also tells the reference-check callbacks the reference node.
+    bool sceneCheck(int message, std::string* file = nullptr, const MObject* referenceNode = nullptr);
+    // The reference callbacks of a reference message.
+    void sceneReference(int message, const MObject& referenceNode, const std::string& file);
     void userEvent(const std::string& event, void* clientData);
     // MModelMessage notifications (the active selection changed); a change of the active list also
     // raises the "SelectionChanged" event.

@@ -162,6 +162,27 @@ void NodeImpl::setPlugLocked(const PlugPath& path, bool isLocked) {
         lockedPlugs.erase(lockKey(path));
 }
 
+bool NodeImpl::plugFlag(const PlugPath& path, PlugFlag flag) const {
+    const auto& plugs = flag == PlugFlag::Keyable ? keyablePlugs : channelBoxPlugs;
+    const auto it = plugs.find(lockKey(path));
+    if (it != plugs.end()) return it->second;
+    const Attribute& attr = *path.back().attr;
+    return flag == PlugFlag::Keyable ? attr.keyable : attr.channelBox;
+}
+
+void NodeImpl::setPlugFlag(const PlugPath& path, PlugFlag flag, bool state) {
+    auto& plugs = flag == PlugFlag::Keyable ? keyablePlugs : channelBoxPlugs;
+    const Attribute& attr = *path.back().attr;
+    if (state == (flag == PlugFlag::Keyable ? attr.keyable : attr.channelBox))
+        plugs.erase(lockKey(path));
+    else
+        plugs[lockKey(path)] = state;
+}
+
+bool NodeImpl::plugFlagSet(const PlugPath& path, PlugFlag flag) const {
+    return (flag == PlugFlag::Keyable ? keyablePlugs : channelBoxPlugs).count(lockKey(path)) > 0;
+}
+
 void NodeImpl::destroy() {
     if (state == State::Destroyed) return;
     state = State::Destroyed;

@@ -80,6 +80,12 @@ public:
 
     bool isPlugLocked(const PlugPath& path) const;
     void setPlugLocked(const PlugPath& path, bool locked);
+    // Keyable and channel-box states are the plug's own: its attribute's until set on the plug.
+    enum class PlugFlag { Keyable, ChannelBox };
+    bool plugFlag(const PlugPath& path, PlugFlag flag) const;
+    void setPlugFlag(const PlugPath& path, PlugFlag flag, bool state);
+    // The flags of the plug that differ from its attribute's (what a scene file has to say about it).
+    bool plugFlagSet(const PlugPath& path, PlugFlag flag) const;
 
     // Ends the node's existence: the user object is deleted and values dropped.
     void destroy();
@@ -98,6 +104,7 @@ public:
     std::vector<AttrPtr> dynamicAttrs;
     std::map<const Attribute*, PlugData> values;
     std::set<std::vector<std::pair<const Attribute*, int>>> lockedPlugs;
+    std::map<std::vector<std::pair<const Attribute*, int>>, bool> keyablePlugs, channelBoxPlugs;
     std::vector<Connection> inputs;
     std::vector<Connection> outputs;
     int computeDepth = 0;

@@ -252,13 +252,21 @@ private:
             return;
         }
         const bool locked = node.isPlugLocked(path);
+        // Keyable and channel-box states the plug was given apart from its attribute's.
+        std::string flags;
+        if (node.plugFlagSet(path, NodeImpl::PlugFlag::Keyable))
+            flags += node.plugFlag(path, NodeImpl::PlugFlag::Keyable) ? " -k on" : " -k off";
+        if (node.plugFlagSet(path, NodeImpl::PlugFlag::ChannelBox))
+            flags += node.plugFlag(path, NodeImpl::PlugFlag::ChannelBox) ? " -cb on" : " -cb off";
         if (attr.isTrueCompound()) {
             for (const AttrPtr& child : attr.children) {
                 PlugPath c = path;
                 c.push_back(PlugStep{child, -1});
                 value(node, c, element);
             }
-            if (locked) lines << "\tsetAttr -l on " << quoteScriptString(pathText(node, path)) << ";\n";
+            if (locked || !flags.empty())
+                lines << "\tsetAttr" << (locked ? " -l on" : "") << flags << " "
+                      << quoteScriptString(pathText(node, path)) << ";\n";
             return;
         }
         std::string words;
@@ -271,18 +279,39 @@ private:
                 if (!saving) element = false;
             }
         }
-        if (!differs && !element && !locked) return;
-        lines << "\tsetAttr";
-        if (locked) lines << " -l on";
-        lines << " " << quoteScriptString(pathText(node, path));
-        if (differs || element) lines << words;
-        lines << ";\n";
+        if (differs || element || locked || !flags.empty()) {
+            lines << "\tsetAttr";
+            if (locked) lines << " -l on";
+            lines << flags;
+            lines << " " << quoteScriptString(pathText(node, path));
+            if (differs || element) lines << words;
+            lines << ";\n";
+        }
+        // The parent's line carries a number compound's values; its children's own locks and states
+        // (".tx" locked, ".v" not keyable) need lines of their own.
+        if (attr.isNumericCompound())
+            for (const AttrPtr& child : attr.children) {
+                PlugPath c = path;
+                c.push_back(PlugStep{child, -1});
+                const bool childLocked = !locked && node.isPlugLocked(c);
+                std::string childFlags;
+                if (node.plugFlagSet(c, NodeImpl::PlugFlag::Keyable))
+                    childFlags += node.plugFlag(c, NodeImpl::PlugFlag::Keyable) ? " -k on" : " -k off";
+                if (node.plugFlagSet(c, NodeImpl::PlugFlag::ChannelBox))
+                    childFlags += node.plugFlag(c, NodeImpl::PlugFlag::ChannelBox) ? " -cb on" : " -cb off";
+                // A top-level compound's children are named alone, as Maya writes them (".tx").
+                const std::string& leaf = child->shortName.empty() ? child->longName : child->shortName;
+                const std::string name = path.size() == 1 ? "." + leaf : pathText(node, c);
+                if (childLocked || !childFlags.empty())
+                    lines << "\tsetAttr" << (childLocked ? " -l on" : "") << childFlags << " "
+                          << quoteScriptString(name) << ";\n";
+            }
     }
 
     static bool isMeshGeometryAttribute(const std::string& name) {
-        static const std::set<std::string> names = {"inMesh",       "vrts",      "edge",
-                                                    "face",         "uvSet",     "currentUVSet",
-                                                    "creaseData",   "creaseVertexData", "holeFaceData"};
+        static const std::set<std::string> names = {
+            "inMesh",           "vrts",        "edge", "face", "uvSet", "currentUVSet", "creaseData",
+            "creaseVertexData", "holeFaceData"};
         return names.count(name) > 0;
     }
 
