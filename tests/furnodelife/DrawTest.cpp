@@ -311,14 +311,7 @@ protected:
         out.width = view.portWidth();
         out.height = view.portHeight();
         EXPECT_TRUE(mayasim::makeGLContextCurrent(out.width, out.height));
-        glViewport(0, 0, out.width, out.height);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        MMatrix projection;
-        EXPECT_TRUE(view.projectionMatrix(projection));
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixd(projection[0]);
-        glMatrixMode(GL_MODELVIEW);
+        furlifetest::startLegacyFrame(view);
         const GLfloat callers[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.25f, 0, 0, 1};
         glLoadMatrixf(callers);
         MDagPath path;

@@ -12,6 +12,8 @@
 #include <maya/MPointArray.h>
 #include <maya/MTransformationMatrix.h>
 
+#include <GL/gl.h>
+
 #include "YMavoMsg.h"
 
 namespace furlifetest {
@@ -111,6 +113,17 @@ std::vector<Yvec3<double>> FurOnMeshTest::worldPositions() const {
 void FurOnMeshTest::setTransform(const MObject& transform, const double matrix[4][4]) {
     MFnTransform fn(transform);
     ASSERT_TRUE(fn.set(MTransformationMatrix(MMatrix(matrix))));
+}
+
+void startLegacyFrame(M3dView& view) {
+    glViewport(0, 0, view.portWidth(), view.portHeight());
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    MMatrix projection;
+    EXPECT_TRUE(view.projectionMatrix(projection));
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(projection[0]);
+    glMatrixMode(GL_MODELVIEW);
 }
 
 std::string python(const std::string& code, const std::vector<std::string>& args) {

@@ -1,6 +1,7 @@
 #pragma once
 // A fur node on a mesh in a scene of its own folder, and the small readers the tests share.
 #include <mavotest/TempDir.h>
+#include <maya/M3dView.h>
 #include <maya/MDagPath.h>
 #include <maya/MFnMesh.h>
 #include <maya/MPlug.h>
@@ -49,6 +50,10 @@ protected:
     MObject m_node;
     YmMavoFurNode* m_fur = nullptr;
 };
+
+// Clears the current framebuffer to black at the view's size and loads the view's projection, as Maya does
+// before a legacy draw; the model-view matrix stack is left current, its matrix the caller's to set.
+void startLegacyFrame(M3dView& view);
 
 // Runs Python code (as `-c`) with the Debian interpreter and answers its standard output.
 std::string python(const std::string& code, const std::vector<std::string>& args);

@@ -6,12 +6,16 @@
 #include <mayasim/Session.h>
 #include <mayasim/VirtualDisplay.h>
 
+#include <maya/MDGModifier.h>
 #include <maya/MDagPath.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MPlug.h>
 #include <mayasim/Viewport.h>
 
 #include <GL/gl.h>
 #include <X11/Xlib.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -108,46 +112,108 @@ protected:
         FurOnMeshTest::TearDown();
         mayasim::stopVirtualDisplay();
     }
+    // The view's GL context made current at the view's size, with the pointer in the middle of its window.
+    void pointAtTheView(M3dView& view) {
+        std::string error;
+        ASSERT_TRUE(mayasim::makeGLContextCurrent(view.portWidth(), view.portHeight(), &error)) << error;
+        MStatus s;
+        Display* display = view.display(&s);
+        ASSERT_TRUE(s);
+        const MNativeWindowHdl window = view.window(&s);
+        ASSERT_TRUE(s);
+        XWarpPointer(display, None, window, 0, 0, 0, 0, view.portWidth() / 2, view.portHeight() / 2);
+        XSync(display, False);
+    }
+    // A legacy draw of `node` into a cleared frame; answers how many pixels it covered.
+    std::size_t drawLegacy(M3dView& view, const MObject& node, YmMavoFurNode& fur) {
+        furlifetest::startLegacyFrame(view);
+        glLoadIdentity();
+        MDagPath path;
+        EXPECT_TRUE(MDagPath::getAPathTo(node, path));
+        fur.draw(view, path, M3dView::kGouraudShaded, M3dView::kDormant);
+
+        const int width = view.portWidth(), height = view.portHeight();
+        std::vector<std::uint8_t> rgba(std::size_t(width * height * 4));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        std::size_t covered = 0;
+        for (std::size_t i = 0; i < rgba.size(); i += 4) covered += rgba[i] || rgba[i + 1] || rgba[i + 2];
+        return covered;
+    }
+    // Another fur node grown on the fixture's mesh as densely as the fixture's own; its drawer is new.
+    MObject growAnotherGroom(const std::string& name) {
+        const MObject node = createFurNode(name.c_str());
+        MDGModifier mod;
+        const MPlug world = MFnDependencyNode(m_meshShape.node()).findPlug(MString("worldMesh"), true);
+        EXPECT_TRUE(mod.connect(world.elementByLogicalIndex(0),
+                                MFnDependencyNode(node).findPlug(MString("inputMesh"), true)));
+        EXPECT_TRUE(mod.doIt());
+        EXPECT_TRUE(MFnDependencyNode(node).findPlug(MString("masterDensity"), true).setValue(20.0));
+        return node;
+    }
 };
 
 // With the pointer over the view and nothing held, the legacy draw asks the view's display without error
 // and draws its strands as when idle: the drawer builds its idle program only.
 TEST_F(PointerDrawTest, TheLegacyDrawAsksTheViewsPointerAndDrawsIdleStrands) {
     M3dView view = M3dView::active3dView();
-    const int width = view.portWidth(), height = view.portHeight();
-    std::string error;
-    ASSERT_TRUE(mayasim::makeGLContextCurrent(width, height, &error)) << error;
-    MStatus s;
-    Display* display = view.display(&s);
-    ASSERT_TRUE(s);
-    const MNativeWindowHdl window = view.window(&s);
-    ASSERT_TRUE(s);
-    XWarpPointer(display, None, window, 0, 0, 0, 0, width / 2, height / 2);
-    XSync(display, False);
-
-    glViewport(0, 0, width, height);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    MMatrix projection;
-    ASSERT_TRUE(view.projectionMatrix(projection));
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixd(projection[0]);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    MDagPath path;
-    ASSERT_TRUE(MDagPath::getAPathTo(m_node, path));
+    pointAtTheView(view);
+    if (HasFatalFailure()) return;
     mayasim::clearMessages();
-    m_fur->draw(view, path, M3dView::kGouraudShaded, M3dView::kDormant);
-
-    std::vector<std::uint8_t> rgba(std::size_t(width * height * 4));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    std::size_t covered = 0;
-    for (std::size_t i = 0; i < rgba.size(); i += 4) covered += rgba[i] || rgba[i + 1] || rgba[i + 2];
-    EXPECT_GT(covered, 50u);
+    EXPECT_GT(drawLegacy(view, m_node, *m_fur), 50u);
     EXPECT_TRUE(pointerErrors().empty());
     EXPECT_NE(m_fur->glFur().idleProgram(), nullptr);
     EXPECT_EQ(m_fur->glFur().interactiveProgram(), nullptr);
+}
+
+// Keys and buttons held on the display as a user holds them: only Alt with button 1, 2 or 3 is a camera
+// move, and a groom drawn meanwhile is drawn with the program of that state only (each case draws a groom
+// whose drawer has not drawn before, so a program left by an earlier case cannot pass for this one).
+TEST_F(PointerDrawTest, HeldKeysAndButtonsPickTheStateAndTheProgramOfTheLegacyDraw) {
+    using mayasim::VirtualKey;
+    struct Case {
+        const char* name;
+        std::vector<VirtualKey> keys;
+        std::vector<int> buttons;
+        YGLMavoInteractionState state;
+    };
+    const std::vector<Case> cases = {
+        {"nothing held", {}, {}, YGLMavoInteractionIdle},
+        {"Alt alone", {VirtualKey::kAlt}, {}, YGLMavoInteractionIdle},
+        {"button 1 alone", {}, {1}, YGLMavoInteractionIdle},
+        {"button 2 alone", {}, {2}, YGLMavoInteractionIdle},
+        {"button 3 alone", {}, {3}, YGLMavoInteractionIdle},
+        {"Alt and button 1", {VirtualKey::kAlt}, {1}, YGLMavoInteractionLeft},
+        {"Alt and button 2", {VirtualKey::kAlt}, {2}, YGLMavoInteractionMiddle},
+        {"Alt and button 3", {VirtualKey::kAlt}, {3}, YGLMavoInteractionRight},
+        {"Shift and button 1", {VirtualKey::kShift}, {1}, YGLMavoInteractionIdle},
+    };
+    M3dView view = M3dView::active3dView();
+    pointAtTheView(view);
+    if (HasFatalFailure()) return;
+    struct Release {
+        ~Release() { mayasim::releaseVirtualInput(); }
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const Release release;
+        for (VirtualKey key : c.keys) ASSERT_TRUE(mayasim::setVirtualKey(key, true));
+        for (int button : c.buttons) ASSERT_TRUE(mayasim::setVirtualButton(button, true));
+        mayasim::clearMessages();
+        EXPECT_EQ(ymMavoViewInteractionState(view), c.state);
+
+        const MObject node = growAnotherGroom("furCase" + std::to_string(i));
+        YmMavoFurNode* fur = userNode(node);
+        ASSERT_NE(fur, nullptr);
+        EXPECT_GT(drawLegacy(view, node, *fur), 50u);
+        EXPECT_TRUE(pointerErrors().empty());
+        const bool idle = c.state == YGLMavoInteractionIdle;
+        EXPECT_EQ(fur->glFur().idleProgram() != nullptr, idle);
+        EXPECT_EQ(fur->glFur().interactiveProgram() != nullptr, !idle);
+    }
+    // Nothing is left held for whatever draws next.
+    EXPECT_EQ(ymMavoViewInteractionState(view), YGLMavoInteractionIdle);
 }
 
 }  // namespace
