@@ -167,11 +167,10 @@ void BM_RawBloscFile(benchmark::State& state) {
 // with the /1000 arguments gives the full thousand frames.
 #define CODECS                                                                                  \
     ->Args({FrameCodecFactoryManager::NoneID, 50})->Args({FrameCodecFactoryManager::ZlibID, 50}) \
-        ->Args({FrameCodecFactoryManager::BloscID, 50})->Args({FrameCodecFactoryManager::ZlibID, 1000})        \
-        ->Args({FrameCodecFactoryManager::BloscID, 1000})
+        ->Args({FrameCodecFactoryManager::BloscID, 50})->Args({FrameCodecFactoryManager::BloscID, 1000})
 BENCHMARK(BM_BakeWrite) CODECS->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BakeRead) CODECS->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_RawZlib)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawZlib)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawBlosc)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawBloscFile)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
