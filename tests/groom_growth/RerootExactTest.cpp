@@ -207,8 +207,48 @@ TEST_P(RerootExact, LeavesTheBoxOfTheEnabledStrandsAsTheyNowStand) {
     }
 }
 
+// The deformers' copy of the positions taken by a re-root is every vertex as the re-root left it,
+// shown or not, on any thread count, and stays so from one call to the next.
+TEST_P(RerootExact, HandsTheDeformersEveryVertexAsItLeavesIt) {
+    const Case& c = GetParam();
+    ThreadCount threads(c.threads);
+    std::unique_ptr<YMavoFur> fur = makeFur(c.strands);
+    fur->displayDensityScale(c.displayedOnly ? 0.25f : 1.0f);
+    if (c.fromSnapshot) fur->captureStrandsToSnapshot();
+    const std::size_t n = fur->numVerticesPerStrand();
+    for (const float amplitude : {0.9f, 0.4f}) {
+        moveSurface(*fur, amplitude, 0.3f);
+        YMavoFurReroot::rerootStrands(*fur, nullptr, c.shapeScale, c.displayedOnly, c.fromSnapshot, true);
+        const auto& positions = fur->vertexBuffer().positions;
+        ASSERT_EQ(fur->numStrands() * n, positions.size());
+        for (std::size_t i = 0; i < fur->numStrands(); ++i) {
+            const Yvec3<float>* cached = fur->getTransformedStrandCache(i);
+            ASSERT_NE(nullptr, cached) << "strand " << i;
+            for (std::size_t k = 0; k < n; ++k)
+                ASSERT_TRUE(cached[k] == positions[i * n + k]) << "strand " << i << " vertex " << k;
+        }
+        EXPECT_EQ(nullptr, fur->getTransformedStrandCache(fur->numStrands()));
+    }
+}
+
 // Wrapped strands move again after the pass: their box comes from the fur's own walk, after the blend.
 class RerootExactWrapped : public RerootExact {};
+
+// The deformers see wrapped strands where the blend left them, not where the pass put them.
+TEST_F(RerootExactWrapped, DeformersSeeWrappedStrandsWhereTheBlendLeftThem) {
+    ThreadCount threads(4);
+    std::unique_ptr<YMavoFur> fur = makeFur(3000);
+    fur->captureStrandsWrapData(false);
+    moveSurface(*fur, 0.8f, 0.3f);
+    fur->rerootStrands(1.0f, false, false, true);
+    const std::size_t n = fur->numVerticesPerStrand();
+    for (std::size_t i = 0; i < fur->numStrands(); ++i) {
+        const Yvec3<float>* cached = fur->getTransformedStrandCache(i);
+        ASSERT_NE(nullptr, cached) << "strand " << i;
+        for (std::size_t k = 0; k < n; ++k)
+            ASSERT_TRUE(cached[k] == fur->vertexBuffer().positions[i * n + k]) << "strand " << i;
+    }
+}
 
 TEST_F(RerootExactWrapped, WrappedStrandsAreBoxedWhereTheBlendLeftThem) {
     ThreadCount threads(4);
