@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstddef>
 
 #include "YGLMavo.h"
 #include "YGLMavoFur.h"
@@ -48,7 +49,17 @@ void YGLMavoStrandsVBO::setDirtyStrandsRange(std::uint64_t first, std::uint64_t 
     resizeDirtyBits();
     last = std::min<std::uint64_t>(last, fur().numStrands());
     if (first >= last) return;
-    for (std::uint64_t k = first; k < last; ++k) m_dirtyStrands[k >> 6] |= 1ull << (k & 63);
+    // A word at a time: a whole groom is marked after every stage of a frame.
+    const std::uint64_t firstWord = first >> 6, lastWord = (last - 1) >> 6;
+    const unsigned long long head = ~0ull << (first & 63), tail = ~0ull >> (63 - ((last - 1) & 63));
+    if (firstWord == lastWord) {
+        m_dirtyStrands[firstWord] |= head & tail;
+    } else {
+        m_dirtyStrands[firstWord] |= head;
+        std::fill(m_dirtyStrands.begin() + std::ptrdiff_t(firstWord + 1),
+                  m_dirtyStrands.begin() + std::ptrdiff_t(lastWord), ~0ull);
+        m_dirtyStrands[lastWord] |= tail;
+    }
     m_dirtyStrandsPending = true;
 }
 

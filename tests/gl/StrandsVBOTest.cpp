@@ -1,5 +1,6 @@
 // The strand buffers: index lists, full and partial uploads (the partial path must equal a full upload),
 // the per-strand texture, the dirty protocol, and marking while the draw thread synchronises.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -193,6 +194,31 @@ TEST_F(StrandsVBO, MarkingRules) {
     EXPECT_FALSE(vbo.positionsDirty());
     const auto after = readBuffer(GL_ARRAY_BUFFER, vbo.vertexBufferId(), 12 * fur.vertexBuffer().size());
     EXPECT_EQ(0, std::memcmp(after.data(), fur.vertexBuffer().positions.data(), after.size()));
+}
+
+// A range marks exactly its strands below the strand count, on top of what was marked, across word edges.
+TEST_F(StrandsVBO, RangeMarksExactlyItsStrands) {
+    grow(200);
+    YGLMavoFur drawer(fur);
+    YGLMavoStrandsVBO& vbo = drawer.strandsVBO();
+    bool changed = false;
+    const std::uint64_t ranges[][2] = {{0, 1},   {63, 64},  {63, 65},  {64, 128}, {5, 70},  {1, 199},
+                                       {0, 200}, {130, 131}, {190, 500}, {127, 129}, {0, 64}, {65, 127}};
+    for (const auto& first : ranges) {
+        for (const auto& second : ranges) {
+            vbo.setDirtyStrandsRange(0, 1);
+            vbo.syncVBOs(changed);
+            std::vector<unsigned long long> want = vbo.dirtyStrands();
+            for (const auto* r : {first, second}) {
+                vbo.setDirtyStrandsRange(r[0], r[1]);
+                for (std::uint64_t k = r[0]; k < std::min<std::uint64_t>(r[1], fur.numStrands()); ++k)
+                    want[k >> 6] |= 1ull << (k & 63);
+            }
+            ASSERT_EQ(want, vbo.dirtyStrands()) << first[0] << ".." << first[1] << " then " << second[0]
+                                                << ".." << second[1];
+            EXPECT_TRUE(vbo.dirtyStrandsPending());
+        }
+    }
 }
 
 TEST_F(StrandsVBO, EmptyGroomMakesNoGLObject) {

@@ -58,6 +58,15 @@ protected:
         return fur;
     }
 
+    // The case's fur with `shown` of its strands displayed when only those move, its snapshot taken
+    // when the case re-roots from one.
+    static std::unique_ptr<YMavoFur> makeCaseFur(const Case& c, float shown) {
+        std::unique_ptr<YMavoFur> fur = makeFur(c.strands);
+        fur->displayDensityScale(c.displayedOnly ? shown : 1.0f);
+        if (c.fromSnapshot) fur->captureStrandsToSnapshot();
+        return fur;
+    }
+
     static void moveSurface(YMavoFur& fur, float amplitude, float angle) {
         const std::vector<float> points =
             growthtest::sheetPoints(9, 7, amplitude, angle, Yvec3<float>(0.3f, 1.0f, -0.7f));
@@ -112,14 +121,26 @@ protected:
         }
         EXPECT_GT(moved, count / 2);
     }
+
+    // The deformers' copy holds every strand's vertices, bit for bit as the buffer now holds them.
+    static void expectDeformersSeePositions(const YMavoFur& fur) {
+        const std::size_t n = fur.numVerticesPerStrand();
+        const auto& positions = fur.vertexBuffer().positions;
+        ASSERT_EQ(fur.numStrands() * n, positions.size());
+        for (std::size_t i = 0; i < fur.numStrands(); ++i) {
+            const Yvec3<float>* cached = fur.getTransformedStrandCache(i);
+            ASSERT_NE(nullptr, cached) << "strand " << i;
+            for (std::size_t k = 0; k < n; ++k)
+                ASSERT_TRUE(cached[k] == positions[i * n + k]) << "strand " << i << " vertex " << k;
+        }
+        EXPECT_EQ(nullptr, fur.getTransformedStrandCache(fur.numStrands()));
+    }
 };
 
 TEST_P(RerootExact, EveryStrandFollowsItsOwnSurfaceFrame) {
     const Case& c = GetParam();
     ThreadCount threads(c.threads);
-    std::unique_ptr<YMavoFur> fur = makeFur(c.strands);
-    fur->displayDensityScale(c.displayedOnly ? 0.5f : 1.0f);
-    if (c.fromSnapshot) fur->captureStrandsToSnapshot();
+    std::unique_ptr<YMavoFur> fur = makeCaseFur(c, 0.5f);
     rerootAndCheck(*fur, c, 0.6f, 0.3f);
     // A smaller and a larger fur re-rooted in between must leave nothing behind for this one.
     for (std::size_t other : {c.strands / 3, c.strands * 2}) {
@@ -207,8 +228,31 @@ TEST_P(RerootExact, LeavesTheBoxOfTheEnabledStrandsAsTheyNowStand) {
     }
 }
 
+// The deformers' copy of the positions taken by a re-root is every vertex as the re-root left it,
+// shown or not, on any thread count, and stays so from one call to the next.
+TEST_P(RerootExact, HandsTheDeformersEveryVertexAsItLeavesIt) {
+    const Case& c = GetParam();
+    ThreadCount threads(c.threads);
+    std::unique_ptr<YMavoFur> fur = makeCaseFur(c, 0.25f);
+    for (const float amplitude : {0.9f, 0.4f}) {
+        moveSurface(*fur, amplitude, 0.3f);
+        YMavoFurReroot::rerootStrands(*fur, nullptr, c.shapeScale, c.displayedOnly, c.fromSnapshot, true);
+        expectDeformersSeePositions(*fur);
+    }
+}
+
 // Wrapped strands move again after the pass: their box comes from the fur's own walk, after the blend.
 class RerootExactWrapped : public RerootExact {};
+
+// The deformers see wrapped strands where the blend left them, not where the pass put them.
+TEST_F(RerootExactWrapped, DeformersSeeWrappedStrandsWhereTheBlendLeftThem) {
+    ThreadCount threads(4);
+    std::unique_ptr<YMavoFur> fur = makeFur(3000);
+    fur->captureStrandsWrapData(false);
+    moveSurface(*fur, 0.8f, 0.3f);
+    fur->rerootStrands(1.0f, false, false, true);
+    expectDeformersSeePositions(*fur);
+}
 
 TEST_F(RerootExactWrapped, WrappedStrandsAreBoxedWhereTheBlendLeftThem) {
     ThreadCount threads(4);

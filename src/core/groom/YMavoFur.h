@@ -338,6 +338,9 @@ public:
     const YMavoStrandsSnapshot& strandsSnapshot() const { return *m_strandsSnapshot; }
     /// Copies all vertex positions for the deformers.
     void captureTransformedStrandsForDeformers();
+    /// The deformers' position cache, sized to the vertex buffer, for a caller that writes every
+    /// entry itself (a pass that moves the strands copies each one while it is still in cache).
+    Yvec3<float>* transformedStrandCacheToFill();
     /// Strand k's first cached vertex, or null when the cache does not hold it.
     const Yvec3<float>* getTransformedStrandCache(std::size_t strand) const;
 

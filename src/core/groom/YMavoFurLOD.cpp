@@ -10,6 +10,13 @@
 #include "YMavoStrandAttributes.h"
 #include "YMavoStrandTransforms.h"
 
+namespace {
+
+// Vertices per piece of the deformers' cache copy.
+constexpr long kCacheCopyChunk = 1L << 16;
+
+}  // namespace
+
 float YMavoFur::calculateLOD(float area) const {
     if (!m_lodOn) return 1.0f;
     const float exponent = -0.30103f / std::log10(0.5f * m_lodAggressiveness);
@@ -78,7 +85,21 @@ void YMavoFur::restoreStrandsFromSnapshot() {
 }
 
 void YMavoFur::captureTransformedStrandsForDeformers() {
-    m_transformedStrandCache.assign(m_vertexBuffer->positions.begin(), m_vertexBuffer->positions.end());
+    const Yvec3<float>* from = m_vertexBuffer->positions.data();
+    Yvec3<float>* to = transformedStrandCacheToFill();
+    const long count = static_cast<long>(m_transformedStrandCache.size());
+    // A million strands are over a hundred megabytes: one thread alone cannot keep the memory busy.
+    const long chunks = (count + kCacheCopyChunk - 1) / kCacheCopyChunk;
+#pragma omp parallel for schedule(static) if (chunks > 1)
+    for (long c = 0; c < chunks; ++c)
+        std::copy(from + c * kCacheCopyChunk, from + std::min(count, (c + 1) * kCacheCopyChunk),
+                  to + c * kCacheCopyChunk);
+}
+
+Yvec3<float>* YMavoFur::transformedStrandCacheToFill() {
+    const std::size_t size = m_vertexBuffer->positions.size();
+    if (m_transformedStrandCache.size() != size) TransformedStrandCache(size).swap(m_transformedStrandCache);
+    return m_transformedStrandCache.data();
 }
 
 const Yvec3<float>* YMavoFur::getTransformedStrandCache(std::size_t strand) const {

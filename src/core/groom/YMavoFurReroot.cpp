@@ -366,6 +366,16 @@ void rerootStrands(YMavoFur& fur, const YMavoFurWrap* wrap, float shapeScale, bo
     static thread_local std::vector<BlockBox> boxScratch;
     const BlockBoxes boxes(fur, boxScratch);
     const bool boxed = boxes.active();
+    // So does the deformers' copy of the positions, unless a wrap blends the strands after the pass
+    // or the buffer holds other than n vertices for every strand.
+    const bool wrapBlends = wrap && wrap->matches(fur);
+    const bool fused =
+        captureForDeformers && !wrapBlends && fur.vertexBuffer().positions.size() == numStrands * n;
+    Yvec3<float>* deformerCopy = fused ? fur.transformedStrandCacheToFill() : nullptr;
+    const auto copyForDeformers = [deformerCopy, vertices, n](long i) {
+        const std::size_t first = static_cast<std::size_t>(i) * n;
+        std::copy(vertices + first, vertices + first + n, deformerCopy + first);
+    };
 
     // One pass in strand order: each strand leaves its stored frame (or the snapshot's root-space
     // copy) for the new frame, which is then stored. Strands the face tables do not reach are left
@@ -383,15 +393,24 @@ void rerootStrands(YMavoFur& fur, const YMavoFurWrap* wrap, float shapeScale, bo
             }
             frames[i] = frame;
             if (boxed) boxes.add(i);
+            if (deformerCopy) copyForDeformers(i);
         },
         [&](long i) {
             if (boxed) boxes.add(i);
+            if (deformerCopy) copyForDeformers(i);
         });
     // Strands beyond the walk (not displayed, or no walk at all) count as they stand.
-    if (boxed) boxes.addFrom(walked ? count : 0, numStrands);
+    const std::size_t unwalked = walked ? count : 0;
+    if (boxed) boxes.addFrom(unwalked, numStrands);
+    if (deformerCopy) {
+        const long first = static_cast<long>(unwalked), strands = static_cast<long>(numStrands);
+        const bool parallel = numStrands - unwalked >= kParallelMinStrands;
+#pragma omp parallel for schedule(static, long(kStrandBlock)) if (parallel)
+        for (long i = first; i < strands; ++i) copyForDeformers(i);
+    }
 
     const bool blended = wrap && wrap->blendWrappedFur(fur);
-    if (captureForDeformers) fur.captureTransformedStrandsForDeformers();
+    if (captureForDeformers && !deformerCopy) fur.captureTransformedStrandsForDeformers();
     fur.strandRootBVHIsDirty() = true;
     fur.enabledStrandBVHIsDirty() = true;
     fur.stopUpdatingStrands(YMavoFur::PositionsChanged | YMavoFur::RootExtensionsChanged);
