@@ -11,9 +11,15 @@
 #include <string>
 #include <vector>
 
+// Maya's classes live in a versioned namespace; its own header names them where the SDK is on the include
+// path. The render side compiles this class without Maya and only needs the names.
+#if __has_include(<maya/MApiNamespace.h>)
+#include <maya/MApiNamespace.h>
+#else
 class MDagPath;
 class MObject;
 class MPlug;
+#endif
 class ymsRmanTokenStorage;
 
 /// Shader attributes as plain values. The text form has no escaping: a name holds neither "="
