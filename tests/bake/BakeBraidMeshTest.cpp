@@ -46,7 +46,7 @@ enum class Shape {
     PackedAlone,  // points alone in a packed record: the stride is the element size
 };
 
-struct NodeSpec {
+struct NodeLayout {
     std::string parent;  // empty: a root
     std::string name;
     bool mesh = false;
@@ -57,7 +57,7 @@ struct NodeSpec {
 
 struct MeshWriter {
     Node* node;
-    NodeSpec spec;
+    NodeLayout layout;
     TypedDataAttr<int>* counts = nullptr;
     TypedDataAttr<int>* vertices = nullptr;
     TypedDataAttr<Yvec3<float>>* points = nullptr;
@@ -68,64 +68,64 @@ struct MeshWriter {
     void describe() {
         const Polys p;
         MeshAttr* m = MeshAttr::create(node, "outMesh", "o", 0, nullptr);
-        const std::uint32_t pointFlags = spec.animated ? AttrFlags::Animated : 0u;
+        const std::uint32_t pointFlags = layout.animated ? AttrFlags::Animated : 0u;
         const auto np = std::uint32_t(p.points.size());
-        if (spec.shape == Shape::Interleaved || spec.shape == Shape::PackedAlone) {
+        if (layout.shape == Shape::Interleaved || layout.shape == Shape::PackedAlone) {
             // A vertex-buffer mesh: triangles only, points (and normals) in one packed record.
             PackedAttr* vbo = PackedAttr::create(m, "vbo", "vbo", 0, nullptr);
             points = TypedDataAttr<Yvec3<float>>::create(vbo, "vbo_P", "vbo_P", np, 0, nullptr);
-            if (spec.shape == Shape::Interleaved)
+            if (layout.shape == Shape::Interleaved)
                 normals = TypedDataAttr<Yvec3<float>>::create(vbo, "vbo_N", "vbo_N", np, 0, nullptr);
             vertices = TypedDataAttr<int>::create(m, "vbo_ibo_tri", "vbo_ibo_tri", 6, 0, nullptr);
             return;
         }
         points = TypedDataAttr<Yvec3<float>>::create(m, "P", "P", np, pointFlags, nullptr);
-        if (spec.shape == Shape::NoFaces) return;
+        if (layout.shape == Shape::NoFaces) return;
         counts = TypedDataAttr<int>::create(m, "nvertices", "nvertices", std::uint32_t(p.counts.size()), 0,
                                             nullptr);
         vertices = TypedDataAttr<int>::create(m, "vertices", "vertices", std::uint32_t(p.vertices.size()), 0,
                                               nullptr);
-        if (spec.shape == Shape::NoUVs) return;
-        const std::uint32_t nIdx = spec.shape == Shape::PerVertexUVs ? np : std::uint32_t(p.uvIndices.size());
+        if (layout.shape == Shape::NoUVs) return;
+        const std::uint32_t nIdx = layout.shape == Shape::PerVertexUVs ? np : std::uint32_t(p.uvIndices.size());
         uvs = TypedDataAttr<Yvec2<float>>::create(m, "uv_map1", "uv_map1", std::uint32_t(p.uvs.size()), 0,
                                                   nullptr);
         uvIndices = TypedDataAttr<int>::create(m, "uvSet_map1", "uvSet_map1", nIdx, 0, nullptr);
     }
     void fillStatic(Frame& f) const {
         Polys p;
-        if (spec.shape == Shape::CountsShort) p.counts[2] = 4;
-        if (spec.shape == Shape::NegativeCount) p.counts[0] = -4;
-        if (spec.shape == Shape::VertexOutOfRange) p.vertices[6] = 8;
-        if (spec.shape == Shape::UVOutOfRange) p.uvIndices[11] = 8;
+        if (layout.shape == Shape::CountsShort) p.counts[2] = 4;
+        if (layout.shape == Shape::NegativeCount) p.counts[0] = -4;
+        if (layout.shape == Shape::VertexOutOfRange) p.vertices[6] = 8;
+        if (layout.shape == Shape::UVOutOfRange) p.uvIndices[11] = 8;
         if (counts)
             for (std::uint32_t i = 0; i < p.counts.size(); ++i) counts->set(f, i, p.counts[i]);
         if (vertices)
             for (std::uint32_t i = 0; i < vertices->getCount(); ++i) vertices->set(f, i, p.vertices[i]);
-        if (!spec.animated) fillPoints(f, 0.0f);
+        if (!layout.animated) fillPoints(f, 0.0f);
         if (normals)
             for (std::uint32_t i = 0; i < normals->getCount(); ++i) normals->set(f, i, Yvec3<float>(0, 0, 1));
         if (uvIndices)
             for (std::uint32_t i = 0; i < uvIndices->getCount(); ++i)
-                uvIndices->set(f, i, spec.shape == Shape::PerVertexUVs ? int(i) : p.uvIndices[i]);
+                uvIndices->set(f, i, layout.shape == Shape::PerVertexUVs ? int(i) : p.uvIndices[i]);
         if (uvs)
             for (std::uint32_t i = 0; i < p.uvs.size(); ++i) uvs->set(f, i, p.uvs[i]);
     }
     void fillPoints(Frame& f, float extra) const {
         const Polys p;
         for (std::uint32_t i = 0; i < p.points.size(); ++i)
-            points->set(f, i, p.points[i] + Yvec3<float>(spec.shift + extra, 0, 0));
+            points->set(f, i, p.points[i] + Yvec3<float>(layout.shift + extra, 0, 0));
     }
 };
 
 /// Writes the scene "braidScene"; animated points get three frames at 24 fps from frame 5, the
 /// x coordinates of frame i moved by 10 i.
-void writeScene(const std::string& path, const std::vector<NodeSpec>& specs) {
+void writeScene(const std::string& path, const std::vector<NodeLayout>& layouts) {
     Scene s("braidScene");
     s.beginDataDescription();
     std::vector<MeshWriter> meshes;
     bakescene::NamedNodes made;
     bool anyAnimated = false;
-    for (const NodeSpec& sp : specs) {
+    for (const NodeLayout& sp : layouts) {
         Node* n = bakescene::addNamedNode(s, made, sp.parent, sp.name, sp.mesh);
         if (sp.mesh) {
             meshes.push_back(MeshWriter{n, sp});
@@ -149,7 +149,7 @@ void writeScene(const std::string& path, const std::vector<NodeSpec>& specs) {
         Frame fr;
         fr.beginWrite(&s, AccessAnimated);
         for (const MeshWriter& m : meshes)
-            if (m.spec.animated) m.fillPoints(fr, 10.0f * i);
+            if (m.layout.animated) m.fillPoints(fr, 10.0f * i);
         fr.endWrite();
         ASSERT_TRUE(sf.writeFrame(&fr, i, take));
     }

@@ -84,7 +84,7 @@ struct MeshNode {
     }
 };
 
-struct NodeSpec {
+struct NodeLayout {
     std::string parent;  // empty: a root node
     std::string name;
     bool mesh;
@@ -94,12 +94,12 @@ struct NodeSpec {
     float shift = 0.0f;
 };
 
-void writeScene(const std::string& path, const std::vector<NodeSpec>& specs) {
+void writeScene(const std::string& path, const std::vector<NodeLayout>& layouts) {
     Scene s("debrisScene");
     s.beginDataDescription();
     std::vector<MeshNode> meshes;
     bakescene::NamedNodes made;
-    for (const NodeSpec& sp : specs) {
+    for (const NodeLayout& sp : layouts) {
         Node* n = bakescene::addNamedNode(s, made, sp.parent, sp.name, sp.mesh);
         if (sp.mesh) {
             meshes.push_back(MeshNode{n, sp.shape, sp.mapUDim, sp.cref, sp.shift});
