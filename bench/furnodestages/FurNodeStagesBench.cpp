@@ -1,7 +1,10 @@
 // One playback frame of a fur node of 1,002,528 strands x 12 vertices driven by a guide-curve deformer
-// and a surface skinning controller, through the node's staged update; and the same deformer and
-// controller run directly on the core libraries, the floor the node's overhead is measured against.
-// 1 and 16 threads.
+// and a surface skinning controller, through the node's staged update; the same deformer and
+// controller run directly on the core libraries; and the core calls the whole frame makes (the
+// playback re-rooting that feeds the deformers, the deformer, the controller and the strand box).
+// 1 and 16 threads each, and all three taken in turn within each iteration of one run, whose
+// medians and per-iteration ratios are the figures to quote: on a shared machine, runs minutes
+// apart differ by more than the node's overhead.
 #include <benchmark/benchmark.h>
 
 #include <maya/MDGModifier.h>
@@ -14,6 +17,8 @@
 #include <maya/MPxNode.h>
 #include <mayasim/Session.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -95,6 +100,8 @@ struct Frame {
         deformer->discardUnboundGCDStrands();
         setCurves(0.5f);
         if (!scene.bind()) return;
+        // As a groom is once it is on its surface: which strands stand on which faces.
+        scene.fur->rebuildStrandFaces(false);
         const std::vector<float> bent = scene.bentPoints(0.4f);
         scene.ctrl->updateAllControlCVs(bent.data(), 3, static_cast<const YMavoAffineMatrix<float>*>(nullptr));
         record.controller = scene.ctrl.get();
@@ -151,27 +158,59 @@ void Label(benchmark::State& state, const YMavoFur& fur) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(fur.numStrands()));
 }
 
+// The deformer and the controller on the core groom, as their owners call them.
+bool CoreDeformAndSkin(Frame& f) {
+    YMavoFur& fur = *f.scene.fur;
+    auto& ctrl = *f.scene.ctrl;
+    fur.startUpdatingStrands();
+    f.deformer->fur(fur);
+    bool ok = f.deformer->deform();
+    ctrl.setEnvelope(f.settings.envelope);
+    ctrl.setDeformationProfile(f.settings.deformationProfile);
+    ctrl.setRadialCompressionParams(f.settings.clingPower, f.settings.wetnessBias);
+    ctrl.setGuidesRerootRatio(f.settings.guidesRerootRatio);
+    ok = ctrl.updateBones(fur, 1.0f) && ok;
+    ok = ctrl.applySkinning(fur) && ok;
+    fur.stopUpdatingStrands(0x2);
+    return ok;
+}
+
+// Every core call of the node's playback frame: re-rooting as the play stage asks for it (no
+// snapshot, all strands, a copy for the deformers), the deformer and the controller, and the box
+// the bounding-box stage reads.
+bool CoreFrame(Frame& f) {
+    YMavoFur& fur = *f.scene.fur;
+    fur.rerootStrands(1.0f, false, false, true);
+    const bool ok = CoreDeformAndSkin(f);
+    benchmark::DoNotOptimize(fur.boundingBox());
+    return ok;
+}
+
+void NodeFrame(Frame& f, MPlug& changed) {
+    changed.setValue(!changed.asBool());
+    f.furNode->fur(true);
+}
+
 void BM_CoreDeformAndSkin(benchmark::State& state) {
     Frame& f = TheFrame();
     if (!f.ready) return state.SkipWithError("scene not set up");
     mavobench::Threads threads(state.range(0));
-    YMavoFur& fur = *f.scene.fur;
-    auto& ctrl = *f.scene.ctrl;
     for (auto _ : state) {
-        fur.startUpdatingStrands();
-        f.deformer->fur(fur);
-        bool ok = f.deformer->deform();
-        ctrl.setEnvelope(f.settings.envelope);
-        ctrl.setDeformationProfile(f.settings.deformationProfile);
-        ctrl.setRadialCompressionParams(f.settings.clingPower, f.settings.wetnessBias);
-        ctrl.setGuidesRerootRatio(f.settings.guidesRerootRatio);
-        ok = ctrl.updateBones(fur, 1.0f) && ok;
-        ok = ctrl.applySkinning(fur) && ok;
-        fur.stopUpdatingStrands(0x2);
-        if (!ok) state.SkipWithError("refused");
+        if (!CoreDeformAndSkin(f)) state.SkipWithError("refused");
         benchmark::ClobberMemory();
     }
-    Label(state, fur);
+    Label(state, *f.scene.fur);
+}
+
+void BM_CoreFrame(benchmark::State& state) {
+    Frame& f = TheFrame();
+    if (!f.ready) return state.SkipWithError("scene not set up");
+    mavobench::Threads threads(state.range(0));
+    for (auto _ : state) {
+        if (!CoreFrame(f)) state.SkipWithError("refused");
+        benchmark::ClobberMemory();
+    }
+    Label(state, *f.scene.fur);
 }
 
 void BM_FurNodeFrame(benchmark::State& state) {
@@ -180,15 +219,59 @@ void BM_FurNodeFrame(benchmark::State& state) {
     mavobench::Threads threads(state.range(0));
     MPlug changed = MFnDependencyNode(f.node).findPlug("internalFurDataHasChanged", true);
     for (auto _ : state) {
-        changed.setValue(!changed.asBool());
-        f.furNode->fur(true);
+        NodeFrame(f, changed);
         benchmark::ClobberMemory();
     }
     Label(state, *f.furNode->fur(false));
 }
 
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The three in turn, each iteration timing one of each back to back, so that all three see the same
+// load on the machine. Counters: the medians in milliseconds, and the medians of the node's time over
+// each core time of the same iteration.
+void BM_NodeAgainstCore(benchmark::State& state) {
+    Frame& f = TheFrame();
+    if (!f.ready) return state.SkipWithError("scene not set up");
+    mavobench::Threads threads(state.range(0));
+    MPlug changed = MFnDependencyNode(f.node).findPlug("internalFurDataHasChanged", true);
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [](const auto& run) {
+        const Clock::time_point start = Clock::now();
+        run();
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    std::vector<double> node, core, frame, overCore, overFrame;
+    bool ok = true;
+    for (auto _ : state) {
+        const double c = timed([&] { ok = CoreDeformAndSkin(f) && ok; });
+        const double w = timed([&] { ok = CoreFrame(f) && ok; });
+        const double n = timed([&] { NodeFrame(f, changed); });
+        state.SetIterationTime((c + w + n) / 1000.0);
+        core.push_back(c);
+        frame.push_back(w);
+        node.push_back(n);
+        overCore.push_back(n / c);
+        overFrame.push_back(n / w);
+    }
+    if (!ok) state.SkipWithError("refused");
+    state.counters["node_ms"] = Median(node);
+    state.counters["deformSkin_ms"] = Median(core);
+    state.counters["coreFrame_ms"] = Median(frame);
+    state.counters["nodeOverDeformSkin"] = Median(overCore);
+    state.counters["nodeOverCoreFrame"] = Median(overFrame);
+    Label(state, *f.scene.fur);
+}
+
 BENCHMARK(BM_CoreDeformAndSkin)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CoreFrame)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FurNodeFrame)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NodeAgainstCore)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "YMavoMsg.h"
 #include "YMavoStrandAttributes.h"
 #include "YMavoStrandTransforms.h"
+#include "YStreamingStore.h"
 
 namespace {
 
@@ -91,9 +92,13 @@ void YMavoFur::captureTransformedStrandsForDeformers() {
     // A million strands are over a hundred megabytes: one thread alone cannot keep the memory busy.
     const long chunks = (count + kCacheCopyChunk - 1) / kCacheCopyChunk;
 #pragma omp parallel for schedule(static) if (chunks > 1)
-    for (long c = 0; c < chunks; ++c)
-        std::copy(from + c * kCacheCopyChunk, from + std::min(count, (c + 1) * kCacheCopyChunk),
-                  to + c * kCacheCopyChunk);
+    for (long c = 0; c < chunks; ++c) {
+        // The deformers read the cache only after the strands' own pass: nothing gains from having it
+        // in the caches now.
+        const long first = c * kCacheCopyChunk, last = std::min(count, first + kCacheCopyChunk);
+        YStreamingStore::copy(to + first, from + first, static_cast<std::size_t>(last - first) * sizeof(*to));
+        YStreamingStore::fence();
+    }
 }
 
 Yvec3<float>* YMavoFur::transformedStrandCacheToFill() {

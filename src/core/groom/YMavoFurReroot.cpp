@@ -20,6 +20,7 @@
 #include "YMavoStrandAttributes.h"
 #include "YMavoSubd.h"
 #include "YMavoSubdPatchEval.h"
+#include "YStreamingStore.h"
 
 namespace {
 
@@ -187,6 +188,8 @@ bool forEachRootFrame(const YMavoSubd& surface, const YMavoFurStrandFaces& f, co
             const Yvec3<float> p = patches[slot].computePoint(du, dv, faceParams[i]);
             visit(i, RootFrame(p, du, dv));
         }
+        // The callbacks may write with streaming stores: a block is done only once they are ordered.
+        YStreamingStore::fence();
     }
     return true;
 }
@@ -372,9 +375,10 @@ void rerootStrands(YMavoFur& fur, const YMavoFurWrap* wrap, float shapeScale, bo
     const bool fused =
         captureForDeformers && !wrapBlends && fur.vertexBuffer().positions.size() == numStrands * n;
     Yvec3<float>* deformerCopy = fused ? fur.transformedStrandCacheToFill() : nullptr;
+    // Streaming stores: the cache is read by the deformers only after this whole pass.
     const auto copyForDeformers = [deformerCopy, vertices, n](long i) {
         const std::size_t first = static_cast<std::size_t>(i) * n;
-        std::copy(vertices + first, vertices + first + n, deformerCopy + first);
+        YStreamingStore::copy(deformerCopy + first, vertices + first, n * sizeof(*vertices));
     };
 
     // One pass in strand order: each strand leaves its stored frame (or the snapshot's root-space
@@ -405,8 +409,13 @@ void rerootStrands(YMavoFur& fur, const YMavoFurWrap* wrap, float shapeScale, bo
     if (deformerCopy) {
         const long first = static_cast<long>(unwalked), strands = static_cast<long>(numStrands);
         const bool parallel = numStrands - unwalked >= kParallelMinStrands;
-#pragma omp parallel for schedule(static, long(kStrandBlock)) if (parallel)
-        for (long i = first; i < strands; ++i) copyForDeformers(i);
+        const long blocks = (strands - first + long(kStrandBlock) - 1) / long(kStrandBlock);
+#pragma omp parallel for schedule(static) if (parallel)
+        for (long b = 0; b < blocks; ++b) {
+            const long begin = first + b * long(kStrandBlock);
+            for (long i = begin; i < std::min(strands, begin + long(kStrandBlock)); ++i) copyForDeformers(i);
+            YStreamingStore::fence();
+        }
     }
 
     const bool blended = wrap && wrap->blendWrappedFur(fur);
