@@ -1,6 +1,7 @@
 #include "YMavoFurBBox.h"
 
 #include <omp.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -24,7 +25,8 @@ void growBy(Ybbox3<float>& box, const Ybbox3<float>& other) {
 }
 
 // Grows `box` by `count` consecutive points. Four points (twelve floats) go through twelve
-// independent lanes at a time so that the loop vectorises; lane k holds component k % 3.
+// independent lanes at a time, three vector registers of four; lane k holds component k % 3.
+// minps(v, lo) is v < lo ? v : lo lane by lane, so a NaN never enters a lane.
 void growByPoints(Ybbox3<float>& box, const Yvec3<float>* points, std::size_t count) {
     const float* f = &points[0].x;
     const std::size_t groups = count / 4;
@@ -33,13 +35,24 @@ void growByPoints(Ybbox3<float>& box, const Yvec3<float>* points, std::size_t co
         lo[k] = box.min[k % 3];
         hi[k] = box.max[k % 3];
     }
+    __m128 lo0 = _mm_loadu_ps(lo), lo1 = _mm_loadu_ps(lo + 4), lo2 = _mm_loadu_ps(lo + 8);
+    __m128 hi0 = _mm_loadu_ps(hi), hi1 = _mm_loadu_ps(hi + 4), hi2 = _mm_loadu_ps(hi + 8);
     for (std::size_t g = 0; g < groups; ++g) {
         const float* q = f + 12 * g;
-        for (int k = 0; k < 12; ++k) {
-            lo[k] = q[k] < lo[k] ? q[k] : lo[k];
-            hi[k] = q[k] > hi[k] ? q[k] : hi[k];
-        }
+        const __m128 v0 = _mm_loadu_ps(q), v1 = _mm_loadu_ps(q + 4), v2 = _mm_loadu_ps(q + 8);
+        lo0 = _mm_min_ps(v0, lo0);
+        lo1 = _mm_min_ps(v1, lo1);
+        lo2 = _mm_min_ps(v2, lo2);
+        hi0 = _mm_max_ps(v0, hi0);
+        hi1 = _mm_max_ps(v1, hi1);
+        hi2 = _mm_max_ps(v2, hi2);
     }
+    _mm_storeu_ps(lo, lo0);
+    _mm_storeu_ps(lo + 4, lo1);
+    _mm_storeu_ps(lo + 8, lo2);
+    _mm_storeu_ps(hi, hi0);
+    _mm_storeu_ps(hi + 4, hi1);
+    _mm_storeu_ps(hi + 8, hi2);
     for (int k = 0; k < 12; ++k) {
         const int a = k % 3;
         if (lo[k] < box.min[a]) box.min[a] = lo[k];

@@ -63,6 +63,8 @@ constexpr std::size_t kParallelMinStrands = 4096;
 // thread count, and one thread runs a whole block in order: per-block results merged in block
 // order are the same on any number of threads.
 constexpr std::size_t kStrandBlock = 1024;
+// Strands whose root frames are evaluated together before their strands move.
+constexpr std::size_t kFrameBatch = 32;
 // Patch slot of a strand the face tables do not reach. Slots count the level-1 faces holding
 // strands, each holding at least one 32-bit strand index, so a real slot never reaches it.
 constexpr std::uint32_t kUnreached = 0xFFFFFFFFu;
@@ -108,12 +110,13 @@ private:
 // parameters on its face block's patch, and pass(strand) for every other strand below
 // strandCount. The patches are set up face by face first; the strands are then walked in index
 // order, block by block (kStrandBlock), so that the callers' per-strand data stream through
-// memory. Blocks run in parallel, each strand once. False, with nothing called, when the surface
-// has no positions or there are no strands.
-template <class Visit, class Pass>
+// memory, and blockDone(first, end) follows each block on the thread that walked it, while the
+// block's data are still in its caches. Blocks run in parallel, each strand once. False, with
+// nothing called, when the surface has no positions or there are no strands.
+template <class Visit, class Pass, class BlockDone>
 bool forEachRootFrame(const YMavoSubd& surface, const YMavoFurStrandFaces& f, const Yvec2<float>* faceParams,
                       const unsigned char* flags, std::size_t strandCount, const Visit& visit,
-                      const Pass& pass) {
+                      const Pass& pass, const BlockDone& blockDone) {
     if (!surface.hasPositions() || strandCount == 0) return false;
     const std::size_t bases =
         std::min<std::size_t>(surface.numFaces(), f.faceF1Offsets.empty() ? 0 : f.faceF1Offsets.size() - 1);
@@ -172,22 +175,35 @@ bool forEachRootFrame(const YMavoSubd& surface, const YMavoFurStrandFaces& f, co
 #pragma omp parallel for schedule(dynamic, 1) if (parallel)
     for (long b = 0; b < blocks; ++b) {
         const long end = std::min<long>(strands, (b + 1) * long(kStrandBlock));
-        for (long i = b * long(kStrandBlock); i < end; ++i) {
-            const std::uint32_t slot = slotOfStrand[i];
-            if (slot == kUnreached) {
-                pass(i);
-                continue;
+        // The frames of a batch first, then the strands: frames of neighbouring strands do not
+        // depend on each other, and evaluated side by side their square roots and divisions overlap.
+        YMavoAffineMatrix<float> frames[kFrameBatch];
+        Yvec3<float> points[kFrameBatch], du[kFrameBatch], dv[kFrameBatch];
+        bool reached[kFrameBatch];
+        for (long batch = b * long(kStrandBlock); batch < end; batch += long(kFrameBatch)) {
+            const long batchEnd = std::min<long>(end, batch + long(kFrameBatch));
+            for (long i = batch; i < batchEnd; ++i) {
+                const std::uint32_t slot = slotOfStrand[i];
+                bool& on = reached[i - batch];
+                on = slot != kUnreached;
+                if (!on) continue;
+                // Reset as read: every slot is kUnreached again for the next call.
+                slotOfStrand[i] = kUnreached;
+                on = !skipped(flags, static_cast<std::size_t>(i));
+                if (!on) continue;
+                const long k = i - batch;
+                points[k] = patches[slot].computePoint(du[k], dv[k], faceParams[i]);
             }
-            // Reset as read: every slot is kUnreached again for the next call.
-            slotOfStrand[i] = kUnreached;
-            if (skipped(flags, static_cast<std::size_t>(i))) {
-                pass(i);
-                continue;
+            for (long k = 0; k < batchEnd - batch; ++k)
+                if (reached[k]) frames[k] = RootFrame(points[k], du[k], dv[k]);
+            for (long i = batch; i < batchEnd; ++i) {
+                if (reached[i - batch])
+                    visit(i, frames[i - batch]);
+                else
+                    pass(i);
             }
-            Yvec3<float> du, dv;
-            const Yvec3<float> p = patches[slot].computePoint(du, dv, faceParams[i]);
-            visit(i, RootFrame(p, du, dv));
         }
+        blockDone(b * long(kStrandBlock), end);
         // The callbacks may write with streaming stores: a block is done only once they are ordered.
         YStreamingStore::fence();
     }
@@ -218,25 +234,10 @@ public:
         boxes.assign(covered ? (strands + kStrandBlock - 1) / kStrandBlock : 0, BlockBox());
     }
     bool active() const { return !m_boxes.empty(); }
-    // Strand i's vertices as they now stand, one after the other, when its root and mask are enabled.
-    // Called right after the strand moved, while its vertices are still at hand.
-    void add(long i) const {
-        const std::size_t s = static_cast<std::size_t>(i);
-        const unsigned char enabled = YMavoStrand::RootEnabled | YMavoStrand::MaskEnabled;
-        if ((m_flags[s] & enabled) != enabled) return;
-        Ybbox3<float>& box = m_boxes[s / kStrandBlock].box;
-        Yvec3<float> lo = box.min, hi = box.max;
-        const Yvec3<float>* p = m_positions + s * m_n;
-        for (std::size_t k = 0; k < m_n; ++k) {
-            // Ordered comparisons: a NaN coordinate never enters the box.
-            for (int a = 0; a < 3; ++a) {
-                const float v = p[k][a];
-                lo[a] = v < lo[a] ? v : lo[a];
-                hi[a] = v > hi[a] ? v : hi[a];
-            }
-        }
-        box.min = lo;
-        box.max = hi;
+    // The enabled strands of [first, end), all in one block, as they now stand.
+    void addBlock(long first, long end) const {
+        YMavoFurBBox::GrowByEnabledStrands(m_boxes[std::size_t(first) / kStrandBlock].box, m_positions, m_flags,
+                                           std::size_t(first), std::size_t(end), m_n);
     }
     // Every strand from `first` on, a block at a time in parallel.
     void addFrom(std::size_t first, std::size_t strands) const {
@@ -308,7 +309,8 @@ void ComputeStrandRootMatrices(YMavoAffineMatrix<float>* matrices, const YMavoSu
                                const unsigned char* flags, unsigned long strandCount) {
     forEachRootFrame(
         surface, faces, faceParams, flags, strandCount,
-        [matrices](long s, const YMavoAffineMatrix<float>& frame) { matrices[s] = frame; }, [](long) {});
+        [matrices](long s, const YMavoAffineMatrix<float>& frame) { matrices[s] = frame; }, [](long) {},
+        [](long, long) {});
 }
 
 namespace YMavoFurReroot {
@@ -376,9 +378,10 @@ void rerootStrands(YMavoFur& fur, const YMavoFurWrap* wrap, float shapeScale, bo
         captureForDeformers && !wrapBlends && fur.vertexBuffer().positions.size() == numStrands * n;
     Yvec3<float>* deformerCopy = fused ? fur.transformedStrandCacheToFill() : nullptr;
     // Streaming stores: the cache is read by the deformers only after this whole pass.
-    const auto copyForDeformers = [deformerCopy, vertices, n](long i) {
-        const std::size_t first = static_cast<std::size_t>(i) * n;
-        YStreamingStore::copy(deformerCopy + first, vertices + first, n * sizeof(*vertices));
+    const auto copyForDeformers = [deformerCopy, vertices, n](long first, long end) {
+        const std::size_t from = static_cast<std::size_t>(first) * n;
+        YStreamingStore::copy(deformerCopy + from, vertices + from,
+                              static_cast<std::size_t>(end - first) * n * sizeof(*vertices));
     };
 
     // One pass in strand order: each strand leaves its stored frame (or the snapshot's root-space
@@ -396,12 +399,11 @@ void rerootStrands(YMavoFur& fur, const YMavoFurWrap* wrap, float shapeScale, bo
                 if (me) carryInPlace(extensions, i, me, old, frame, shapeScale);
             }
             frames[i] = frame;
-            if (boxed) boxes.add(i);
-            if (deformerCopy) copyForDeformers(i);
         },
-        [&](long i) {
-            if (boxed) boxes.add(i);
-            if (deformerCopy) copyForDeformers(i);
+        [](long) {},
+        [&](long first, long end) {
+            if (boxed) boxes.addBlock(first, end);
+            if (deformerCopy) copyForDeformers(first, end);
         });
     // Strands beyond the walk (not displayed, or no walk at all) count as they stand.
     const std::size_t unwalked = walked ? count : 0;
@@ -413,7 +415,7 @@ void rerootStrands(YMavoFur& fur, const YMavoFurWrap* wrap, float shapeScale, bo
 #pragma omp parallel for schedule(static) if (parallel)
         for (long b = 0; b < blocks; ++b) {
             const long begin = first + b * long(kStrandBlock);
-            for (long i = begin; i < std::min(strands, begin + long(kStrandBlock)); ++i) copyForDeformers(i);
+            copyForDeformers(begin, std::min(strands, begin + long(kStrandBlock)));
             YStreamingStore::fence();
         }
     }
