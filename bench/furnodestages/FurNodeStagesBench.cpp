@@ -191,26 +191,25 @@ void NodeFrame(Frame& f, MPlug& changed) {
     f.furNode->fur(true);
 }
 
-void BM_CoreDeformAndSkin(benchmark::State& state) {
+// The core calls of `run` on the core groom, once an iteration.
+template <bool (*run)(Frame&)>
+void BM_Core(benchmark::State& state) {
     Frame& f = TheFrame();
     if (!f.ready) return state.SkipWithError("scene not set up");
     mavobench::Threads threads(state.range(0));
     for (auto _ : state) {
-        if (!CoreDeformAndSkin(f)) state.SkipWithError("refused");
+        if (!run(f)) state.SkipWithError("refused");
         benchmark::ClobberMemory();
     }
     Label(state, *f.scene.fur);
 }
 
+void BM_CoreDeformAndSkin(benchmark::State& state) {
+    BM_Core<CoreDeformAndSkin>(state);
+}
+
 void BM_CoreFrame(benchmark::State& state) {
-    Frame& f = TheFrame();
-    if (!f.ready) return state.SkipWithError("scene not set up");
-    mavobench::Threads threads(state.range(0));
-    for (auto _ : state) {
-        if (!CoreFrame(f)) state.SkipWithError("refused");
-        benchmark::ClobberMemory();
-    }
-    Label(state, *f.scene.fur);
+    BM_Core<CoreFrame>(state);
 }
 
 void BM_FurNodeFrame(benchmark::State& state) {
