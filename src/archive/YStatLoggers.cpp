@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "YMMap.h"
+#include "YMavoHelpers.h"
 #include "YMMapManager.h"
 
 namespace {
@@ -277,7 +278,7 @@ std::string YProcessStatus::unitsString() const {
 std::string YProcessStatus::timeString() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (now == static_cast<std::time_t>(-1) || ::localtime_r(&now, &local) == nullptr) return "??:??:??";
+    if (now == static_cast<std::time_t>(-1) || !YMavoHelpers::localTime(now, local)) return "??:??:??";
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
     return text;

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WorkingDir.h"
@@ -152,6 +153,26 @@ TEST(YMavoHelpersTest, DateTextsMatchCtime) {
     EXPECT_EQ(H::secondsToDateTimeString(std::uint64_t(1) << 62), "");
     EXPECT_EQ(H::secondsToDateTimeString(UINT64_MAX), "");
     EXPECT_EQ(errors.lines(), std::vector<std::string>(2, "YMavoHelpers::secondsToDateTime() failed"));
+}
+
+// Grooms are read on several threads at once (render procedurals), each writing the file's date. Without
+// TZ the zone is read again on every call (the C library drops and copies its zone name each time).
+TEST(YMavoHelpersTest, ConcurrentDateTextsAgreeWithOneThread) {
+    mavotest::EnvGuard tz("TZ", nullptr);
+    const std::uint64_t times[] = {0, 951782400, 1700000000, 253402000000};
+    std::vector<std::string> expected;
+    for (std::uint64_t s : times) expected.push_back(H::secondsToDateTimeString(s));
+    std::vector<int> wrong(8, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < wrong.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round)
+                for (std::size_t k = 0; k < expected.size(); ++k)
+                    if (H::secondsToDateTimeString(times[k]) != expected[k]) ++wrong[t];
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong, std::vector<int>(wrong.size(), 0));
+    for (const std::string& text : expected) EXPECT_EQ(text.size(), 25u) << text;
 }
 
 TEST(YMavoHelpersTest, PrintTimeWritesOneStampedLine) {

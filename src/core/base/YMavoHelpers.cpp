@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <ostream>
 #include <vector>
 
@@ -185,6 +186,15 @@ double seconds(const timespec& start, const timespec& end) {
     return seconds(&end) - seconds(&start);
 }
 
+bool localTime(std::time_t t, std::tm& local) {
+    // The C library guards its time-zone state with a lock of its own that thread checkers cannot
+    // see; ours makes the order of callers plain to them too.
+    static std::mutex zone;
+    const std::lock_guard<std::mutex> hold(zone);
+    tzset();
+    return localtime_r(&t, &local) != nullptr;
+}
+
 std::string secondsToDateTimeString(std::uint64_t secondsSinceEpoch) {
     // The reentrant conversions give ctime's text without its shared buffer; tzset() makes them follow
     // TZ as ctime does.
@@ -193,8 +203,7 @@ std::string secondsToDateTimeString(std::uint64_t secondsSinceEpoch) {
     const char* converted = nullptr;
     if (secondsSinceEpoch <= static_cast<std::uint64_t>(std::numeric_limits<time_t>::max())) {
         const time_t t = static_cast<time_t>(secondsSinceEpoch);
-        tzset();
-        if (localtime_r(&t, &local)) converted = asctime_r(&local, text);
+        if (localTime(t, local)) converted = asctime_r(&local, text);
     }
     if (!converted) {
         internal::reportError("YMavoHelpers::secondsToDateTime() failed");

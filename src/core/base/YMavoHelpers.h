@@ -43,6 +43,9 @@ double milliseconds(const timespec& start, const timespec& end);
 double seconds(const timespec& start, const timespec& end);
 
 // Date texts.
+// The local time of t as ctime gives it (TZ read again first); false when it cannot be converted. The
+// time-zone state is the process's own: this is the one way in, for one thread at a time.
+bool localTime(std::time_t t, std::tm& local);
 // ctime's local-time text of seconds since the epoch with newlines made blanks; empty on failure.
 std::string secondsToDateTimeString(std::uint64_t secondsSinceEpoch);
 // secondsToDateTimeString of the current time.
