@@ -161,11 +161,8 @@ TEST_F(CallbacksTest, SettingTheGroomPathReadsItExceptWhileASceneIsRead) {
 TEST_F(CallbacksTest, ImportedNodesGetPathsRelativeToTheReceivingSceneAndOthersKeepTheirs) {
     // The groom paths are only names to rewrite: no file is behind them.
     expectMissingGroomFile();
-    fs::create_directories(sceneFile("assets"));
+    ASSERT_NO_FATAL_FAILURE(saveAssetScene());
     fs::create_directories(sceneFile("shots/s1"));
-    ASSERT_TRUE(plug("phase").setValue(short(1)));
-    ASSERT_TRUE(plug("groomFilePath").setValue(MString("grooms/a.mv")));
-    ASSERT_TRUE(MFileIO::saveAs(MString(sceneFile("assets/char.ma").c_str())));
 
     ASSERT_TRUE(MFileIO::newFile(true));
     ASSERT_TRUE(MFileIO::setCurrentFile(MString(sceneFile("shots/s1/shot.ma").c_str())));
@@ -185,23 +182,13 @@ TEST_F(CallbacksTest, ImportedNodesGetPathsRelativeToTheReceivingSceneAndOthersK
 TEST_F(CallbacksTest, ReferencedNodesGetPathsRelativeToTheReferencingScene) {
     // The groom paths are only names to rewrite: no file is behind them.
     expectMissingGroomFile();
-    fs::create_directories(sceneFile("assets"));
-    fs::create_directories(sceneFile("shots"));
-    ASSERT_TRUE(plug("phase").setValue(short(1)));
-    ASSERT_TRUE(plug("groomFilePath").setValue(MString("grooms/a.mv")));
-    ASSERT_TRUE(MFileIO::saveAs(MString(sceneFile("assets/char.ma").c_str())));
+    ASSERT_NO_FATAL_FAILURE(saveAssetScene());
     ASSERT_TRUE(MFileIO::newFile(true));
     ASSERT_TRUE(MFileIO::setCurrentFile(MString(sceneFile("shots/shot.ma").c_str())));
     ASSERT_TRUE(MFileIO::reference(MString(sceneFile("assets/char.ma").c_str())));
-    bool found = false;
-    for (const std::string& name : mayasim::nodeNames()) {
-        const MObject node = mayasim::findNode(MString(name.c_str()));
-        if (MFnDependencyNode(node).typeName() != YmMavoFurNode::typeName) continue;
-        found = true;
-        EXPECT_EQ(MFnDependencyNode(node).findPlug(MString("groomFilePath"), true).asString(),
-                  MString("./../assets/grooms/a.mv"));
-    }
-    EXPECT_TRUE(found);
+    const std::vector<std::string> paths = groomPaths();
+    for (const std::string& path : paths) EXPECT_EQ(path, "./../assets/grooms/a.mv");
+    EXPECT_FALSE(paths.empty());
 }
 
 class DeleteWithNodeTest : public CallbacksTest {

@@ -13,6 +13,9 @@
 #include <maya/MTransformationMatrix.h>
 
 #include <GL/gl.h>
+#include <mayasim/Scripting.h>
+
+#include <filesystem>
 
 #include "YMavoMsg.h"
 
@@ -86,6 +89,24 @@ MPlug FurOnMeshTest::plug(const char* name) const {
 
 void FurOnMeshTest::pull() {
     m_fur->fur(true);
+}
+
+void FurOnMeshTest::saveAssetScene() {
+    std::filesystem::create_directories(sceneFile("assets"));
+    std::filesystem::create_directories(sceneFile("shots"));
+    ASSERT_TRUE(plug("phase").setValue(short(1)));
+    ASSERT_TRUE(plug("groomFilePath").setValue(MString("grooms/a.mv")));
+    ASSERT_TRUE(MFileIO::saveAs(MString(sceneFile("assets/char.ma").c_str())));
+}
+
+std::vector<std::string> FurOnMeshTest::groomPaths() {
+    std::vector<std::string> out;
+    for (const std::string& name : mayasim::nodeNames()) {
+        const MObject node = mayasim::findNode(MString(name.c_str()));
+        if (MFnDependencyNode(node).typeName() == YmMavoFurNode::typeName)
+            out.push_back(MFnDependencyNode(node).findPlug(MString("groomFilePath"), true).asString().asChar());
+    }
+    return out;
 }
 
 std::vector<Yvec3<float>> FurOnMeshTest::localPositions() const {

@@ -43,6 +43,11 @@ protected:
     std::vector<Yvec3<double>> worldPositions() const;
     void setTransform(const MObject& transform, const double matrix[4][4]);
     std::string sceneFile(const std::string& name) const { return m_dir.file(name); }
+    // Saves the fur node, in play with the groom path "grooms/a.mv", as the asset scene assets/char.ma (the
+    // folders assets and shots made first); no groom file is written.
+    void saveAssetScene();
+    // The groom paths of every fur node in the scene, in the scene's node order.
+    static std::vector<std::string> groomPaths();
 
     mavotest::TempDir m_dir;
     MObject m_meshTransform;

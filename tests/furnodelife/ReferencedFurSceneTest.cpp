@@ -3,10 +3,8 @@
 #include <mavotest/TempDir.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnDependencyNode.h>
-#include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,8 +12,6 @@
 
 namespace furlifetest {
 namespace {
-
-namespace fs = std::filesystem;
 
 class ReferencedFurSceneTest : public FurOnMeshTest {
 protected:
@@ -27,26 +23,12 @@ protected:
         YmMavoFurNode::removePluginCallbacks();
         FurOnMeshTest::TearDown();
     }
-    static std::vector<std::string> groomPaths() {
-        std::vector<std::string> out;
-        for (const std::string& name : mayasim::nodeNames()) {
-            const MObject node = mayasim::findNode(MString(name.c_str()));
-            if (MFnDependencyNode(node).typeName() == YmMavoFurNode::typeName)
-                out.push_back(
-                    MFnDependencyNode(node).findPlug(MString("groomFilePath"), true).asString().asChar());
-        }
-        return out;
-    }
 };
 
 TEST_F(ReferencedFurSceneTest, TheGroomPathMadeRelativeOnReferenceIsNoEditAndComesBackTheSame) {
     // The groom file itself is never written: only its path matters here.
     expectMissingGroomFile();
-    fs::create_directories(sceneFile("assets"));
-    fs::create_directories(sceneFile("shots"));
-    ASSERT_TRUE(plug("phase").setValue(short(1)));
-    ASSERT_TRUE(plug("groomFilePath").setValue(MString("grooms/a.mv")));
-    ASSERT_TRUE(MFileIO::saveAs(MString(sceneFile("assets/char.ma").c_str())));
+    ASSERT_NO_FATAL_FAILURE(saveAssetScene());
     ASSERT_TRUE(MFileIO::newFile(true));
     const std::string shot = sceneFile("shots/shot.ma");
     ASSERT_TRUE(MFileIO::setCurrentFile(MString(shot.c_str())));

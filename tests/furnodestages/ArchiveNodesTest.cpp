@@ -67,12 +67,6 @@ protected:
     }
     static std::string nameOf(const MObject& n) { return MFnDependencyNode(n).name().asChar(); }
     static std::string pathOf(const MObject& n) { return MFnDagNode(n).fullPathName().asChar(); }
-    void setFloats(const MObject& n, const char* name, const std::vector<float>& values) {
-        MFloatArray array;
-        for (float v : values) array.append(v);
-        MFnFloatArrayData fn;
-        ASSERT_TRUE(plugOf(n, name).setValue(fn.create(array)));
-    }
 };
 
 TEST_F(ArchiveNodesTest, RenderableDebrisNodesTravelWithTheirSettings) {

@@ -10,6 +10,8 @@
 #include <maya/MDataHandle.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFloatArray.h>
+#include <maya/MFnFloatArrayData.h>
 #include <maya/MFnIntArrayData.h>
 #include <maya/MFnMesh.h>
 #include <maya/MPointArray.h>
@@ -110,6 +112,13 @@ void StagesTest::setIntArray(const MPlug& p, const MIntArray& v) {
     MFnIntArrayData fn;
     MObject data = fn.create(v);
     ASSERT_TRUE(MPlug(p).setValue(data));
+}
+
+void StagesTest::setFloats(const MObject& n, const char* name, const std::vector<float>& values) {
+    MFloatArray array;
+    for (float v : values) array.append(v);
+    MFnFloatArrayData fn;
+    ASSERT_TRUE(plugOf(n, name).setValue(fn.create(array)));
 }
 
 std::vector<int> StagesTest::intArray(const MPlug& p) {

@@ -63,6 +63,8 @@ protected:
     MPlug plug(const char* name) const;
     MPlug plugOf(const MObject& node, const char* name) const;
     void setIntArray(const MPlug& plug, const MIntArray& values);
+    // Sets node n's float-array attribute `name` to `values`.
+    void setFloats(const MObject& n, const char* name, const std::vector<float>& values);
     std::vector<int> intArray(const MPlug& plug);
     // Hands the node a groom of n strands of the given vertex count, all enabled and deformable.
     void giveGroom(std::size_t n, std::size_t vertices = 12);

@@ -56,12 +56,6 @@ protected:
         EXPECT_TRUE(MDagPath::getAPathTo(node, path));
         return path;
     }
-    void setFloats(const MObject& n, const char* name, const std::vector<float>& values) {
-        MFloatArray array;
-        for (float v : values) array.append(v);
-        MFnFloatArrayData fn;
-        ASSERT_TRUE(plugOf(n, name).setValue(fn.create(array)));
-    }
 };
 
 TEST_F(MainRenderPathTest, EveryMotionKeyIsTheNodesStrandsWithEveryAttachedNode) {
