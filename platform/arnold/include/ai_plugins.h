@@ -11,3 +11,7 @@ struct AtNodeLib {
     const void* methods;
     char version[AI_MAXSIZE_VERSION];
 };
+
+/// Loads the plug-in libraries named by a search path of files or folders (':'-separated); each
+/// folder contributes the .so files it holds.
+AI_API void AiLoadPlugins(const char* directory);

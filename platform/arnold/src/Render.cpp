@@ -1,8 +1,11 @@
 // Plug-in loading and the procedural expansion of a render.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "Detail.h"
@@ -83,6 +86,30 @@ bool arnoldsim::loadPlugin(const std::string& path, std::string& error) {
     std::lock_guard<std::mutex> lock(handlesMutex());
     handles().push_back(handle);
     return true;
+}
+
+void AiLoadPlugins(const char* directory) {
+    if (directory == nullptr) return;
+    namespace fs = std::filesystem;
+    std::stringstream ss(directory);
+    for (std::string entry; std::getline(ss, entry, ':');) {
+        if (entry.empty()) continue;
+        std::error_code ec;
+        std::vector<std::string> files;
+        if (fs::is_directory(entry, ec)) {
+            for (fs::directory_iterator it(entry, ec), end; !ec && it != end; it.increment(ec))
+                if (it->path().extension() == ".so" && fs::is_regular_file(it->path(), ec))
+                    files.push_back(it->path().string());
+            std::sort(files.begin(), files.end());
+        } else {
+            files.push_back(entry);
+        }
+        // A file that is not a plug-in is passed over with a warning, as the renderer does.
+        for (const std::string& f : files) {
+            std::string error;
+            if (!arnoldsim::loadPlugin(f, error)) AiMsgWarning("[ai] %s", error.c_str());
+        }
+    }
 }
 
 std::vector<arnoldsim::Expansion> arnoldsim::render(AtUniverse* universe, int threads) {

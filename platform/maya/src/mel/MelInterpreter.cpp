@@ -14,6 +14,7 @@
 #include "MelParser.h"
 #include "detail/Access.h"
 #include "detail/CommandRegistry.h"
+#include "detail/Modules.h"
 
 namespace MayaInternal {
 namespace mel {
@@ -82,6 +83,7 @@ Interpreter::Interpreter() {
         while (std::getline(ss, dir, ':'))
             if (!dir.empty()) fScriptPath.push_back(dir);
     }
+    for (const std::string& dir : moduleFolders().scripts) fScriptPath.push_back(dir);
     contexts = builtinContexts();
     addAttributeCommands(*this);
     addSceneCommands(*this);

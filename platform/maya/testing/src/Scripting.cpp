@@ -137,6 +137,10 @@ void setScriptPath(const std::vector<std::string>& directories) {
     mel::Interpreter::instance().scriptPath() = directories;
 }
 
+std::vector<std::string> scriptPath() {
+    return mel::Interpreter::instance().scriptPath();
+}
+
 MStatus undo() {
     return UndoQueue::instance().undo();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Alembic's utility layer: fixed-size integer names, plain data types and the library's exception.
 
+#include <Alembic/Util/Config.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <exception>

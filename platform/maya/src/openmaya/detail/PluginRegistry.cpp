@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "HostText.h"
+#include "detail/Modules.h"
 #include "detail/Access.h"
 #include "detail/CommandRegistry.h"
 #include "detail/DrawOverrides.h"
@@ -79,6 +80,8 @@ PluginRegistry::PluginRegistry() {
             start = colon + 1;
         }
     }
+    // Then the plug-ins folders of the modules of MAYA_MODULE_PATH, as Maya adds them at start-up.
+    for (const std::string& dir : moduleFolders().plugins) fSearchPath.push_back(dir);
 }
 
 std::shared_ptr<PluginImpl> PluginRegistry::find(const std::string& name) const {

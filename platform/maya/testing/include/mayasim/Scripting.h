@@ -46,6 +46,7 @@ struct MelSyntaxError {
 bool checkMelSyntax(const std::string& text, MelSyntaxError* error = nullptr);
 // Directories searched for script files (a session starts from MAYA_SCRIPT_PATH).
 void setScriptPath(const std::vector<std::string>& directories);
+std::vector<std::string> scriptPath();
 
 // The undo queue.
 MStatus undo();

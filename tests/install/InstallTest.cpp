@@ -1,0 +1,88 @@
+// What `cmake --install` lays out, and each host finding its part of it from its own search path.
+#include <mavotest/Process.h>
+#include <mavotest/TempDir.h>
+
+#include <ai.h>
+#include <arnoldsim/ArnoldSim.h>
+#include <maya/MFnPlugin.h>
+#include <maya/MObject.h>
+#include <maya/MString.h>
+#include <mayasim/Scripting.h>
+#include <mayasim/Session.h>
+#include <pxr/base/plug/plugin.h>
+#include <pxr/base/plug/registry.h>
+#include <pxr/base/tf/type.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPrefix = MAVO_INSTALL_PREFIX;
+
+bool under(const std::string& path, const std::string& folder) {
+    const std::string p = fs::weakly_canonical(path).string(), f = fs::weakly_canonical(folder).string();
+    return p.compare(0, f.size() + 1, f + "/") == 0;
+}
+
+TEST(Install, LayoutHoldsTheModuleProceduralsUsdPluginAndHelperLibrary) {
+    for (const char* file : {"maya/ymMavo.mod", "maya/ymMavo/plug-ins/ymMavo.so", "maya/ymMavo/scripts/ymMavo.mel",
+                             "lib/libymHelpers.so", "lib/libYmavoUsd.so",
+                             "arnold/procedurals/MavoArnoldProcedural.so", "usd/plugInfo.json",
+                             "usd/MavoUsd/resources/plugInfo.json", "usd/MavoUsd/resources/generatedSchema.usda"})
+        EXPECT_TRUE(fs::is_regular_file(kPrefix + "/" + file)) << file;
+    EXPECT_TRUE(fs::is_directory(kPrefix + "/maya/ymMavo/icons"));
+    // The module description names its folder relative to itself, so the prefix can move.
+    EXPECT_EQ(mavotest::readFile(kPrefix + "/maya/ymMavo.mod").rfind("+ ymMavo ", 0), 0u);
+    EXPECT_NE(mavotest::readFile(kPrefix + "/maya/ymMavo.mod").find(" ./ymMavo\n"), std::string::npos);
+    // The installed plug-in finds the helper library of the prefix, not of the build tree.
+    const mavotest::ProcessResult ldd = mavotest::runProcess({"/usr/bin/ldd", kPrefix + "/maya/ymMavo/plug-ins/ymMavo.so"});
+    ASSERT_EQ(ldd.exitCode, 0) << ldd.out;
+    const std::string arrow = "libymHelpers.so => ";
+    const size_t at = ldd.out.find(arrow);
+    ASSERT_NE(at, std::string::npos) << ldd.out;
+    const size_t from = at + arrow.size();
+    const std::string resolved = ldd.out.substr(from, ldd.out.find(' ', from) - from);
+    EXPECT_TRUE(under(resolved, kPrefix + "/lib")) << resolved;
+}
+
+TEST(Install, MayaFindsThePluginByNameThroughTheModulePath) {
+    const char* modules = std::getenv("MAYA_MODULE_PATH");
+    ASSERT_NE(modules, nullptr);
+    ASSERT_EQ(std::string(modules), kPrefix + "/maya");
+    mayasim::Session session;
+    std::string name;
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo", &name)) << ::testing::PrintToString(mayasim::messageTexts(mayasim::MessageKind::Error));
+    EXPECT_EQ(name, "ymMavo");
+    MObject loaded = MFnPlugin::findPlugin("ymMavo");
+    MFnPlugin plugin(loaded);
+    EXPECT_TRUE(fs::equivalent(plugin.loadPath().asChar(), kPrefix + "/maya/ymMavo/plug-ins")) << plugin.loadPath().asChar();
+    // The module's scripts folder is on the script path: the plug-in's start-up script ran from it.
+    const std::vector<std::string> path = mayasim::scriptPath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_TRUE(std::any_of(path.begin(), path.end(),
+                            [](const std::string& d) { return fs::equivalent(d, kPrefix + "/maya/ymMavo/scripts"); }));
+    EXPECT_TRUE(mayasim::unloadPlugin("ymMavo"));
+}
+
+TEST(Install, RendererFindsTheProceduralOnItsPluginSearchPath) {
+    EXPECT_EQ(AiNodeEntryLookUp(AtString("MavoArnoldProcedural")), nullptr);
+    AiLoadPlugins((kPrefix + "/arnold/procedurals").c_str());
+    EXPECT_NE(AiNodeEntryLookUp(AtString("MavoArnoldProcedural")), nullptr);
+}
+
+TEST(Install, UsdFindsTheSchemaPluginThroughThePluginPath) {
+    mavotest::EnvGuard path("PXR_PLUGINPATH_NAME", (kPrefix + "/usd").c_str());
+    const pxr::PlugPluginPtr plugin = pxr::PlugRegistry::GetInstance().GetPluginWithName("MavoUsd");
+    ASSERT_TRUE(plugin);
+    EXPECT_TRUE(under(plugin->GetResourcePath() + "/plugInfo.json", kPrefix + "/usd")) << plugin->GetResourcePath();
+    EXPECT_FALSE(pxr::TfType::FindByName("jentra::MavoUsdFurNode").IsUnknown());
+}
+
+}  // namespace
