@@ -117,7 +117,7 @@ function(mavo_use_real_maya)
     endif()
   endforeach()
   # Viewport 2.0 overrides draw through OpenGL, which Maya's process provides.
-  find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+  find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
   if(TARGET OpenMayaRender)
     set_property(TARGET OpenMayaRender APPEND PROPERTY INTERFACE_LINK_LIBRARIES OpenGL::GL)
   endif()

@@ -100,9 +100,12 @@ if [ "$mode" = release ]; then
     if configure "$work/$label" "${sdk_options[@]}" >"$log" 2>&1; then
       fail "$label: a configure against release $found passed"
     fi
-    grep -q "$label at .* is release $found, but the system is written against $label $expected" "$log" \
+    # CMake folds long messages over several lines.
+    local said
+    said=$(tr -s ' \n' '  ' <"$log")
+    grep -q "$label at [^ ]* is release $found, but the system is written against $label $expected" <<<"$said" \
       || { cat "$log"; fail "$label: the configure stopped without naming releases $found and $expected"; }
-    echo "$label $found refused: $(grep -m1 "is release" "$log" | sed 's/^ *//')"
+    echo "$label $found refused"
   }
   check_release Maya "$sdk/maya/include/maya/MTypes.h" "MAYA_API_VERSION 2022" "MAYA_API_VERSION 2023" 2023 2022
   check_release Arnold "$sdk/arnold/include/ai_version.h" 'AI_VERSION_MAJOR_NUM "2"' 'AI_VERSION_MAJOR_NUM "4"' 7.4 7.2
@@ -137,11 +140,14 @@ grep -qE "^build bin/bench_meshstamp:" "$ninja_file" || fail "a benchmark that n
 cmake --build "$inner" -j "$jobs" --target ymMavo ymHelpers MavoArnoldProcedural YmavoUsd >"$work/build.log" 2>&1 \
   || { tail -n 80 "$work/build.log"; fail "the deliverables did not build against the SDKs"; }
 
-# Each deliverable resolves its hosts' libraries in the SDK folders, and needs the same libraries as
-# the same deliverable of the default build beside this one.
+# Each deliverable resolves its hosts' libraries in the SDK folders, and needs the same host and
+# system libraries as the same deliverable of the default build beside this one.
 outer=$(cd "$libs/.." && pwd)
 deliverable() { find "$1" -name "$2" -type f | head -n 1; }
-needed() { readelf -d "$1" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | sort; }
+# The libraries of the hosts and of the system itself that a deliverable needs (the system's own
+# libraries, such as OpenGL's, may come in another order and so another selection).
+hostlibs=$( (ls "$sdk"/*/lib "$sdk"/*/bin; echo libymHelpers.so; echo libYmavoUsd.so) | grep '\.so$' | sort -u)
+needed() { readelf -d "$1" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | grep -Fx "$hostlibs" | sort; }
 for spec in "ymMavo.so libOpenMaya.so $sdk/maya/lib" "libymHelpers.so libFoundation.so $sdk/maya/lib" \
             "MavoArnoldProcedural.so libai.so $sdk/arnold/bin" "libYmavoUsd.so libsdf.so $sdk/usd/lib"; do
   read -r name lib where <<<"$spec"
