@@ -187,9 +187,97 @@ std::vector<int> matchByIndex(const std::vector<vert_t>& A, const std::vector<ve
     return storedMap(pairs);
 }
 
+namespace {
+
+// The B records that take part, in a k-d tree for nearest-candidate searches. The passes of the
+// matcher look through hash buckets of cells about twice their radius wide; what a vertex takes is
+// the nearest acceptable record within the radius, ties going to the record the bucket walk meets
+// last. The tree finds that record without walking every record of the cells, whose number grows
+// with the shape's density while the first radius does not shrink with it.
+class CandidateTree {
+public:
+    explicit CandidateTree(std::vector<vert_t>& B) : fB(B) {
+        for (size_t k = 0; k < B.size(); ++k)
+            if (B[k].best >= 0) fIndex.push_back(int(k));
+        if (!fIndex.empty()) build(0, int(fIndex.size()));
+    }
+
+    // The records within sqrt(limit2) of q in order of search; `visit` sees each with its squared
+    // distance and answers the bound for the rest of the search (its best so far).
+    template <class Visit>
+    void search(const double q[3], double limit2, Visit&& visit) const {
+        if (!fNodes.empty()) descend(0, q, limit2, visit);
+    }
+
+private:
+    static constexpr int kLeaf = 12;
+    struct Node {
+        int begin, end;
+        int left = -1, right = -1;
+        int axis = 0;
+        double split = 0;
+    };
+
+    int build(int begin, int end) {
+        const int id = int(fNodes.size());
+        fNodes.push_back(Node{begin, end});
+        if (end - begin <= kLeaf) return id;
+        double lo[3] = {Ymath<double>::PMax, Ymath<double>::PMax, Ymath<double>::PMax};
+        double hi[3] = {Ymath<double>::NMax, Ymath<double>::NMax, Ymath<double>::NMax};
+        for (int i = begin; i < end; ++i)
+            for (int c = 0; c < 3; ++c) {
+                lo[c] = std::min(lo[c], fB[size_t(fIndex[size_t(i)])].pos[c]);
+                hi[c] = std::max(hi[c], fB[size_t(fIndex[size_t(i)])].pos[c]);
+            }
+        int axis = 0;
+        for (int c = 1; c < 3; ++c)
+            if (hi[c] - lo[c] > hi[axis] - lo[axis]) axis = c;
+        const int mid = begin + (end - begin) / 2;
+        std::nth_element(fIndex.begin() + begin, fIndex.begin() + mid, fIndex.begin() + end,
+                         [&](int a, int b) { return fB[size_t(a)].pos[axis] < fB[size_t(b)].pos[axis]; });
+        // The split is read before the halves are ordered in their turn.
+        const double split = fB[size_t(fIndex[size_t(mid)])].pos[axis];
+        const int left = build(begin, mid);
+        const int right = build(mid, end);
+        Node& n = fNodes[size_t(id)];
+        n.left = left;
+        n.right = right;
+        n.axis = axis;
+        n.split = split;
+        return id;
+    }
+
+    template <class Visit>
+    double descend(int id, const double q[3], double bound, Visit& visit) const {
+        const Node& n = fNodes[size_t(id)];
+        if (n.left < 0) {
+            for (int i = n.begin; i < n.end; ++i) {
+                vert_t& p = fB[size_t(fIndex[size_t(i)])];
+                const double dx = p.pos[0] - q[0], dy = p.pos[1] - q[1], dz = p.pos[2] - q[2];
+                const double d2 = dx * dx + dy * dy + dz * dz;
+                if (d2 <= bound) bound = visit(p, d2);
+            }
+            return bound;
+        }
+        // Records on the split plane lie on either side: the far side is searched while the plane
+        // is within the bound, equal distances included, so that ties are all seen.
+        const double diff = q[n.axis] - n.split;
+        bound = descend(diff < 0 ? n.left : n.right, q, bound, visit);
+        if (diff * diff <= bound) bound = descend(diff < 0 ? n.right : n.left, q, bound, visit);
+        return bound;
+    }
+
+    std::vector<vert_t>& fB;
+    std::vector<int> fIndex;
+    std::vector<Node> fNodes;
+};
+
+}  // namespace
+
 std::vector<int> matchByPosition(std::vector<vert_t>& A, bool restrictedA, std::vector<vert_t>& B,
                                  const Ybbox3<double>& box, double maxdist) {
     const double sx = box.max.x - box.min.x, sy = box.max.y - box.min.y, sz = box.max.z - box.min.z;
+    const double ext[3] = {sx, sy, sz};
     const double m = (sx + sy + sz) / 100.0;
     const double tol = maxdist >= 0 ? maxdist : m;
     const double tol2 = tol * tol;
@@ -206,42 +294,58 @@ std::vector<int> matchByPosition(std::vector<vert_t>& A, bool restrictedA, std::
     if (!head || B.empty()) return storedMap(A);
 
     const int nbuckets = _calchashsz(Yvec3<double>(sx, sy, sz), float(2.0 * m), int(std::min<size_t>(2 * B.size(), INT_MAX)));
-    std::vector<vert_t*> buckets(size_t(nbuckets), nullptr);
+    const CandidateTree tree(B);
     for (double rho = m;;) {
         const double cell = kCellPerRadius * rho;
-        const double rho2 = rho * rho;
-        std::fill(buckets.begin(), buckets.end(), nullptr);
-        for (vert_t& p : B) {
-            p.next = nullptr;
-            if (p.best < 0) continue;
-            vert_t*& chain = buckets[size_t(bucketOf(cellOf(p.pos[0] - box.min.x, cell), cellOf(p.pos[1] - box.min.y, cell),
-                                                     cellOf(p.pos[2] - box.min.z, cell), nbuckets))];
-            p.next = chain;
-            chain = &p;
-        }
+        const double limit2 = std::min(tol2, rho * rho);
         vert_t** link = &head;  // the link that points at q
         while (vert_t* q = *link) {
+            // The cells the bucket walk covers for q, x outermost.
             const double o[3] = {q->pos[0] - box.min.x, q->pos[1] - box.min.y, q->pos[2] - box.min.z};
-            const double ext[3] = {sx, sy, sz};
             int lo[3], hi[3];
             for (int c = 0; c < 3; ++c) {
                 lo[c] = cellOf(std::max(o[c] - rho, 0.0), cell);
                 hi[c] = cellOf(std::min(o[c] + rho, ext[c]), cell);
             }
             vert_t* candidate = nullptr;
-            if (lo[0] <= hi[0])
+            long lastVisit = -1;  // when the walk would last reach the candidate's bucket
+            // When the walk last reaches the bucket of a record of the covered cells.
+            auto visitOf = [&](const vert_t& p) {
+                const int bucket = bucketOf(cellOf(p.pos[0] - box.min.x, cell), cellOf(p.pos[1] - box.min.y, cell),
+                                            cellOf(p.pos[2] - box.min.z, cell), nbuckets);
+                long t = 0, last = -1;
                 for (int x = lo[0]; x <= hi[0]; ++x)
                     for (int y = lo[1]; y <= hi[1]; ++y)
-                        for (int z = lo[2]; z <= hi[2]; ++z)
-                            for (vert_t* p = buckets[size_t(bucketOf(x, y, z, nbuckets))]; p; p = p->next) {
-                                const double dx = p->pos[0] - q->pos[0], dy = p->pos[1] - q->pos[1],
-                                             dz = p->pos[2] - q->pos[2];
-                                const double d2 = dx * dx + dy * dy + dz * dz;
-                                if (d2 <= tol2 && d2 <= rho2 && d2 <= q->best && (p->match < 0 || d2 < p->best)) {
-                                    candidate = p;
-                                    q->best = d2;
-                                }
-                            }
+                        for (int z = lo[2]; z <= hi[2]; ++z, ++t)
+                            if (bucketOf(x, y, z, nbuckets) == bucket) last = t;
+                return last;
+            };
+            if (lo[0] <= hi[0]) {
+                double bound = std::min(limit2, q->best);
+                tree.search(q->pos, bound, [&](vert_t& p, double d2) {
+                    if (!(p.match < 0 || d2 < p.best)) return bound;
+                    for (int c = 0; c < 3; ++c) {
+                        const int k = cellOf(p.pos[c] - box.min[c], cell);
+                        if (k < lo[c] || k > hi[c]) return bound;
+                    }
+                    if (d2 < bound || !candidate) {
+                        candidate = &p;
+                        lastVisit = -2;  // worked out only when another record ties
+                        bound = d2;
+                        return bound;
+                    }
+                    // As near as the candidate: the walk takes the one it meets last, the later
+                    // bucket visit and, within a bucket (pushed in index order), the lower index.
+                    if (lastVisit == -2) lastVisit = visitOf(*candidate);
+                    const long visit = visitOf(p);
+                    if (visit > lastVisit || (visit == lastVisit && &p < candidate)) {
+                        candidate = &p;
+                        lastVisit = visit;
+                    }
+                    return bound;
+                });
+                if (candidate) q->best = bound;
+            }
             if (!candidate) {
                 link = &q->next;
                 continue;

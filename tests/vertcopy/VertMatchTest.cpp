@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <set>
@@ -231,6 +232,98 @@ TEST(VertMatch, RandomCloudsPairWithinToleranceAndLeaveNoFreePairInReach) {
         }
         // The jittered copies are within reach of nearly every A vertex.
         EXPECT_LT(unmatched, a.size() / 20);
+    }
+}
+
+// The bucket walk of the matcher written out as its passes go: every B record of the covered cells'
+// buckets in chain order, the last acceptable one of the nearest kept. The matcher must pair
+// exactly as this does, ties and take-overs included.
+std::vector<int> referenceMatch(std::vector<vert_t>& A, std::vector<vert_t>& B, const Ybbox3<double>& box, double maxdist) {
+    const double sx = box.max.x - box.min.x, sy = box.max.y - box.min.y, sz = box.max.z - box.min.z;
+    const double ext[3] = {sx, sy, sz};
+    const double m = (sx + sy + sz) / 100.0, tol = maxdist >= 0 ? maxdist : m;
+    std::vector<vert_t*> queue;
+    for (vert_t& a : A) queue.push_back(&a);
+    const int n = ymVertCopy::_calchashsz(Yvec3<double>(sx, sy, sz), float(2.0 * m), int(2 * B.size()));
+    auto bucket = [n](long x, long y, long z) { return int((((x * 16411 + y * 16417 + z * 16421) % n) + n) % n); };
+    for (double rho = m;;) {
+        const double cell = 2.0078125 * rho;
+        std::vector<std::vector<vert_t*>> chains(static_cast<size_t>(n));
+        for (vert_t& p : B) {
+            if (p.best < 0) continue;
+            auto& chain = chains[size_t(bucket(long((p.pos[0] - box.min.x) / cell), long((p.pos[1] - box.min.y) / cell),
+                                               long((p.pos[2] - box.min.z) / cell)))];
+            chain.insert(chain.begin(), &p);  // pushed at the front
+        }
+        for (size_t i = 0; i < queue.size();) {
+            vert_t* q = queue[i];
+            int lo[3], hi[3];
+            for (int c = 0; c < 3; ++c) {
+                const double o = q->pos[c] - box.min[c];
+                lo[c] = int(std::max(o - rho, 0.0) / cell);
+                hi[c] = int(std::min(o + rho, ext[c]) / cell);
+            }
+            vert_t* cand = nullptr;
+            if (lo[0] <= hi[0])
+                for (int x = lo[0]; x <= hi[0]; ++x)
+                    for (int y = lo[1]; y <= hi[1]; ++y)
+                        for (int z = lo[2]; z <= hi[2]; ++z)
+                            for (vert_t* p : chains[size_t(bucket(x, y, z))]) {
+                                const double d2 = dist2(Yvec3<double>(p->pos[0], p->pos[1], p->pos[2]),
+                                                        Yvec3<double>(q->pos[0], q->pos[1], q->pos[2]));
+                                if (d2 <= tol * tol && d2 <= rho * rho && d2 <= q->best && (p->match < 0 || d2 < p->best)) {
+                                    cand = p;
+                                    q->best = d2;
+                                }
+                            }
+            if (!cand) {
+                ++i;
+                continue;
+            }
+            queue.erase(queue.begin() + long(i));
+            if (cand->match >= 0) {
+                vert_t& r = A[size_t(cand->match)];
+                r.best = std::numeric_limits<double>::max();
+                r.match = -1;
+                queue.insert(queue.begin() + long(i), &r);
+            }
+            cand->best = q->best;
+            cand->match = int(q - A.data());
+            q->match = int(cand - B.data());
+        }
+        if (queue.empty() || rho >= tol) break;
+        rho *= 2;
+        if (rho >= 1e37) break;
+    }
+    return ymVertCopy::storedMap(A);
+}
+
+TEST(VertMatch, PairsAsTheBucketWalkDoesTiesAndTakeOversIncluded) {
+    std::mt19937 rng(99);
+    for (int trial = 0; trial < 24; ++trial) {
+        // Lattice points give many equal distances; repeated points give coincident records.
+        std::uniform_int_distribution<int> cellPick(0, 9);
+        std::vector<Yvec3<double>> a, b;
+        const int na = 150 + 20 * trial, nb = 120 + 25 * trial;
+        const double spacing = 0.01 * (1 + trial % 4);
+        for (int k = 0; k < na; ++k)
+            a.push_back(Yvec3<double>(spacing * cellPick(rng), spacing * cellPick(rng), spacing * cellPick(rng) + 0.5 * spacing * (k % 2)));
+        for (int k = 0; k < nb; ++k)
+            b.push_back(Yvec3<double>(spacing * cellPick(rng), spacing * cellPick(rng), spacing * cellPick(rng)));
+        if (trial % 3 == 0) std::swap(a, b);
+        std::vector<vert_t> A = ymVertCopy::makeRecords(a.data(), int(a.size()), nullptr);
+        std::vector<vert_t> B = ymVertCopy::makeRecords(b.data(), int(b.size()), nullptr);
+        std::vector<vert_t> A2 = A, B2 = B;
+        Ybbox3<double> boxA, boxB, box;
+        ymVertCopy::_calcbounds(boxA, A);
+        ymVertCopy::_calcbounds(boxB, B);
+        for (int c = 0; c < 3; ++c) {
+            box.min[c] = std::min(boxA.min[c], boxB.min[c]);
+            box.max[c] = std::max(boxA.max[c], boxB.max[c]);
+        }
+        const double maxdist = trial % 4 == 1 ? 0.0 : trial % 4 == 2 ? 3 * spacing : -1;
+        EXPECT_EQ(ymVertCopy::matchByPosition(A, false, B, box, maxdist), referenceMatch(A2, B2, box, maxdist))
+            << "trial " << trial;
     }
 }
 
