@@ -148,9 +148,9 @@ deliverable() { find "$1" -name "$2" -type f | head -n 1; }
 # libraries, such as OpenGL's, may come in another order and so another selection).
 hostlibs=$( (ls "$sdk"/*/lib "$sdk"/*/bin; echo libymHelpers.so; echo libYmavoUsd.so) | grep '\.so$' | sort -u)
 needed() { readelf -d "$1" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | grep -Fx "$hostlibs" | sort; }
-for spec in "ymMavo.so libOpenMaya.so $sdk/maya/lib" "libymHelpers.so libFoundation.so $sdk/maya/lib" \
+for entry in "ymMavo.so libOpenMaya.so $sdk/maya/lib" "libymHelpers.so libFoundation.so $sdk/maya/lib" \
             "MavoArnoldProcedural.so libai.so $sdk/arnold/bin" "libYmavoUsd.so libsdf.so $sdk/usd/lib"; do
-  read -r name lib where <<<"$spec"
+  read -r name lib where <<<"$entry"
   built=$(deliverable "$inner" "$name")
   [ -n "$built" ] || fail "$name was not built"
   resolved=$(ldd "$built" | sed -n "s/^[[:space:]]*$lib => \([^ ]*\).*/\1/p")
