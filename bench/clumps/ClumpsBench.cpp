@@ -1,11 +1,15 @@
 // Clump detection on large grooms: k-means with 1,000 clumps on a million strands (against a
-// Lloyd iteration over nanoflann's k-d tree), spectral detection on 100,000 strands, and the
+// Lloyd iteration over nanoflann's k-d tree, run first: the k-means reports x_nanoflann, its time
+// over the reference's on as many threads in the same process), spectral detection on 100,000 strands, and the
 // surface, centre curve and tube of one clump. Argument: the OpenMP thread count.
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <nanoflann.hpp>
 #include <random>
@@ -63,19 +67,13 @@ std::vector<const YMavoStrand*> Seeds(const YMavoFur& fur, std::size_t k) {
     return seeds;
 }
 
-void BM_KMeans1M(benchmark::State& state) {
-    const mavobench::Threads threads(state.range(0));
-    const YMavoFur& fur = MillionStrands();
-    const std::vector<const YMavoStrand*> seeds = Seeds(fur, KMeansClumps);
-    std::vector<unsigned> ids(fur.numStrands());
-    for (auto _ : state) {
-        YMavoClump::ComputeClumpsKMeans(ids.data(), fur.strands().data(), fur.numStrands(), seeds.data(),
-                                        KMeansClumps, KMeansIterations, 0x7, nullptr, true);
-        benchmark::DoNotOptimize(ids.data());
-    }
-    state.SetLabel("1M strands, 1000 clumps, 10 iterations");
+// Seconds per reference run by thread count, from the latest runs in this process.
+std::map<std::int64_t, double> g_referenceSeconds;
+
+double secondsEach(const benchmark::State& state, std::chrono::steady_clock::time_point start) {
+    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return total / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
-BENCHMARK(BM_KMeans1M)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same Lloyd iterations on the same projected points with nanoflann's k-d tree over the
 // centres for the assignment.
@@ -101,6 +99,7 @@ void BM_KMeans1MNanoflannLloyd(benchmark::State& state) {
     std::vector<V3> seedPoints(KMeansClumps);
     for (std::size_t c = 0; c < KMeansClumps; ++c) seedPoints[c] = points[seeds[c]->index()];
     std::vector<std::uint32_t> ids(n);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::vector<V3> live = seedPoints;
         for (unsigned long it = 0; it < KMeansIterations; ++it) {
@@ -130,9 +129,28 @@ void BM_KMeans1MNanoflannLloyd(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(ids.data());
     }
+    g_referenceSeconds[state.range(0)] = secondsEach(state, start);
     state.SetLabel("reference: nanoflann assignment, same points and iterations");
 }
 BENCHMARK(BM_KMeans1MNanoflannLloyd)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KMeans1M(benchmark::State& state) {
+    const mavobench::Threads threads(state.range(0));
+    const YMavoFur& fur = MillionStrands();
+    const std::vector<const YMavoStrand*> seeds = Seeds(fur, KMeansClumps);
+    std::vector<unsigned> ids(fur.numStrands());
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        YMavoClump::ComputeClumpsKMeans(ids.data(), fur.strands().data(), fur.numStrands(), seeds.data(),
+                                        KMeansClumps, KMeansIterations, 0x7, nullptr, true);
+        benchmark::DoNotOptimize(ids.data());
+    }
+    const auto reference = g_referenceSeconds.find(state.range(0));
+    if (reference != g_referenceSeconds.end())
+        state.counters["x_nanoflann"] = secondsEach(state, start) / reference->second;
+    state.SetLabel("1M strands, 1000 clumps, 10 iterations");
+}
+BENCHMARK(BM_KMeans1M)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Spectral100k(benchmark::State& state) {
     const mavobench::Threads threads(state.range(0));

@@ -174,19 +174,32 @@ unsigned int NearestCentre(const YMavoBVH::PointsPartition& partition, const Yve
 }
 
 // Moves every centre to the weighted mean of its points, or kills it (all zero) when it got no
-// weight. Summed in strand order, which fixes the rounding whatever the thread count.
+// weight. Each centre is summed in strand order, which fixes the rounding whatever the thread
+// count: on several threads each takes a range of centres and reads every id for its own.
 void MoveCentres(Yvec4<float>* centres, unsigned long numClumps, const unsigned int* clumpIds,
                  const Yvec3<float>* points, unsigned long numStrands, const float* weights) {
     for (unsigned long c = 0; c < numClumps; ++c) centres[c] = Yvec4<float>(0.0f, 0.0f, 0.0f, 0.0f);
-    for (unsigned long i = 0; i < numStrands; ++i) {
-        const unsigned int id = clumpIds[i];
-        if (id >= numClumps) continue;
-        const float w = weights ? weights[i] : 1.0f;
-        Yvec4<float>& c = centres[id];
-        c.x += w * points[i].x;
-        c.y += w * points[i].y;
-        c.z += w * points[i].z;
-        c.w += w;
+    auto sum = [&](unsigned int lowest, unsigned int end) {
+        for (unsigned long i = 0; i < numStrands; ++i) {
+            const unsigned int id = clumpIds[i];
+            if (id < lowest || id >= end) continue;
+            const float w = weights ? weights[i] : 1.0f;
+            Yvec4<float>& c = centres[id];
+            c.x += w * points[i].x;
+            c.y += w * points[i].y;
+            c.z += w * points[i].z;
+            c.w += w;
+        }
+    };
+    const unsigned int k = static_cast<unsigned int>(std::min<unsigned long>(numClumps, NoClump));
+    if (numStrands < 65536 || omp_get_max_threads() == 1) {
+        sum(0, k);
+    } else {
+#pragma omp parallel
+        {
+            const unsigned long t = unsigned(omp_get_thread_num()), count = unsigned(omp_get_num_threads());
+            sum(static_cast<unsigned int>(k * t / count), static_cast<unsigned int>(k * (t + 1) / count));
+        }
     }
     for (unsigned long c = 0; c < numClumps; ++c) {
         Yvec4<float>& centre = centres[c];
@@ -233,9 +246,14 @@ struct TwoNearest {
     double lower;  // at most the distance to any other
 };
 
-TwoNearest SearchTwoNearest(const YMavoBVH::PointsPartition& partition, const Yvec3<float>& point) {
+// Without a reach the lower bound is the distance to the second nearest centre. With a reach
+// (squared, above the nearest centre's distance) centres beyond it are not looked for, and the
+// bound is at most the reach: nodes farther away are left out from the start. The nearest centre
+// is the same; ties for it are found either way and left to the nearest search.
+TwoNearest SearchTwoNearest(const YMavoBVH::PointsPartition& partition, const Yvec3<float>& point,
+                            float reach2 = std::numeric_limits<float>::max()) {
     const float* q = point.data();
-    float best = std::numeric_limits<float>::max(), second = best;
+    float best = reach2, second = reach2;
     std::int32_t bestIndex = -1;
     if (!partition.bvh.empty() && YMavoBVH::detail::IsFinitePoint(q))
         // The nearest search's walk with a wider admission: it meets every element the nearest
@@ -254,7 +272,10 @@ TwoNearest SearchTwoNearest(const YMavoBVH::PointsPartition& partition, const Yv
                     }
                 }
             });
-    if (bestIndex < 0) return TwoNearest{NoClump, std::numeric_limits<double>::infinity(), 0.0};
+    if (bestIndex < 0)
+        return reach2 < std::numeric_limits<float>::max()
+                   ? SearchTwoNearest(partition, point)
+                   : TwoNearest{NoClump, std::numeric_limits<double>::infinity(), 0.0};
     TwoNearest r{partition.points[std::size_t(bestIndex)].second, 0.0, 0.0};
     if (!(best < second)) {
         // A tie: no bound can keep the point where it is; the nearest search settles it.
@@ -271,22 +292,75 @@ TwoNearest SearchTwoNearest(const YMavoBVH::PointsPartition& partition, const Yv
 
 }  // namespace
 
+namespace {
+
+// Centres counted as a centre's neighbours: the lower bounds of its points shrink by the largest
+// move among them, and by the largest move of all only as far as the neighbours reach.
+constexpr std::size_t Neighbours = 24;
+
+// Each live centre's nearest live centres (itself among them), the distance beyond which every
+// other lies (rounded down; infinite when all are neighbours) and half the distance to the nearest
+// other (rounded down).
+struct Neighbourhoods {
+    std::vector<std::uint32_t> ids;  // Neighbours + 1 per centre, NoClump past the end of a list
+    std::vector<double> reach, half;
+
+    void find(const YMavoBVH::PointsPartition& partition, unsigned long numClumps) {
+        constexpr std::size_t K = Neighbours + 1;
+        ids.assign(numClumps * K, NoClump);
+        reach.assign(numClumps, 0.0);
+        half.assign(numClumps, 0.0);
+        const long live = long(partition.points.size());
+#pragma omp parallel
+        {
+            std::vector<YMavoBVH::SearchRecord> found;
+#pragma omp for schedule(dynamic, 16)
+            for (long j = 0; j < live; ++j) {
+                const std::uint32_t c = partition.points[std::size_t(j)].second;
+                YMavoBVH::FindNearest(found, partition, partition.bvh, partition.points[std::size_t(j)].first.data(),
+                                      0.0f, std::int32_t(K), true);
+                float farthest = 0.0f, nearestOther = std::numeric_limits<float>::infinity();
+                for (std::size_t r = 0; r < found.size(); ++r) {
+                    const std::uint32_t id = partition.points[std::size_t(found[r].index)].second;
+                    ids[c * K + r] = id;
+                    farthest = std::max(farthest, found[r].distSq);
+                    if (id != c) nearestOther = std::min(nearestOther, found[r].distSq);
+                }
+                reach[c] = found.size() < K || partition.points.size() <= K
+                               ? std::numeric_limits<double>::infinity()
+                               : std::max(0.0, std::sqrt(double(farthest) * (1.0 - FloatSlack)) - TinyDistance);
+                half[c] = std::isinf(nearestOther)
+                              ? std::numeric_limits<double>::infinity()
+                              : std::max(0.0, 0.5 * std::sqrt(double(nearestOther) * (1.0 - FloatSlack)) -
+                                                  TinyDistance);
+            }
+        }
+    }
+};
+
+}  // namespace
+
 void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned long numClumps,
                       const Yvec3<float>* points, unsigned long numStrands, const float* weights,
                       unsigned long numIterations) {
     // Hamerly's bounds: for each point an upper bound of its distance to its centre and a lower
     // bound of its distance to every other. When centres move, the upper bound grows by its
-    // centre's move and the lower one shrinks by the largest move of another; a point whose upper
-    // bound stays below its lower one, or below half the distance from its centre to the nearest
-    // other centre, keeps its centre without a search. The others search the centres as the plain
-    // iteration does, so ids and centres are that iteration's to the bit.
+    // centre's move; the lower one shrinks by the largest move of the centre's neighbours, and
+    // other centres, which lay beyond the neighbours, are at least that far minus the upper bound
+    // and the largest move of all. A point whose upper bound stays below its lower one, or below
+    // half the distance from its centre to the nearest other centre, keeps its centre without a
+    // search. The others search the centres as the plain iteration does, so ids and centres are
+    // that iteration's to the bit.
     YMavoBVH::PointsPartition partition;
     std::vector<double> upper(numStrands), lower(numStrands);
     std::vector<Yvec4<float>> previous(numClumps);
-    std::vector<double> drift(numClumps), half(numClumps);
+    std::vector<double> drift(numClumps), nearMoves(numClumps);
+    Neighbourhoods now, before;
     const long n = long(numStrands);
+    const long k = long(numClumps);
     for (unsigned long it = 0; it < numIterations; ++it) {
         PartitionLiveCentres(partition, centres, numClumps);
+        now.find(partition, numClumps);
         if (it == 0 || partition.bvh.empty()) {
 #pragma omp parallel for schedule(dynamic, 4096)
             for (long i = 0; i < n; ++i) {
@@ -296,43 +370,42 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
                 lower[i] = r.lower;
             }
         } else {
-            // Half the distance from each live centre to its nearest live neighbour, rounded down.
-            const long k = long(numClumps);
-#pragma omp parallel for schedule(dynamic, 16)
-            for (long c = 0; c < k; ++c) {
-                half[c] = 0.0;
-                if (!(centres[c].w > 0.0f)) continue;
-                double nearest = std::numeric_limits<double>::infinity();
-                const Yvec3<float> at(centres[c].x, centres[c].y, centres[c].z);
-                for (long o = 0; o < k; ++o)
-                    if (o != c && centres[o].w > 0.0f) nearest = std::min(nearest, Distance(at, centres[o]));
-                half[c] = std::max(0.0, 0.5 * nearest * (1.0 - RelativeSlack) - TinyDistance);
-            }
-            // The two largest moves of live centres, rounded up, with the centre of the largest.
-            double most = 0.0, next = 0.0;
-            unsigned long mostId = NoClump;
+            // The moves of live centres, rounded up, and the largest.
+            double most = 0.0;
             for (unsigned long c = 0; c < numClumps; ++c) {
+                drift[c] = 0.0;
                 if (!(centres[c].w > 0.0f)) continue;
                 const Yvec3<float> was(previous[c].x, previous[c].y, previous[c].z);
                 drift[c] = Distance(was, centres[c]) * (1.0 + RelativeSlack) + TinyDistance;
-                if (drift[c] > most) {
-                    next = most;
-                    most = drift[c];
-                    mostId = c;
-                } else if (drift[c] > next) {
-                    next = drift[c];
-                }
+                most = std::max(most, drift[c]);
             }
+            // The largest move among each centre's neighbours of the last iteration but itself
+            // (centres that died since are no longer candidates).
+            for (long c = 0; c < k; ++c) {
+                double m = 0.0;
+                for (std::size_t r = 0; r <= Neighbours; ++r) {
+                    const std::uint32_t o = before.ids[std::size_t(c) * (Neighbours + 1) + r];
+                    if (o != NoClump && o != std::uint32_t(c)) m = std::max(m, drift[o]);
+                }
+                nearMoves[c] = m;
+            }
+            const double* half = now.half.data();
 #pragma omp parallel for schedule(dynamic, 4096)
             for (long i = 0; i < n; ++i) {
                 const unsigned int a = clumpIds[i];
                 if (a < numClumps && centres[a].w > 0.0f) {
                     double u = (upper[i] + drift[a]) * (1.0 + RelativeSlack) + TinyDistance;
                     // An infinite lower bound (no other live centre) stays so: centres only die.
-                    const double moved = a == mostId ? next : most;
-                    const double l = std::isinf(lower[i])
-                                         ? lower[i]
-                                         : lower[i] - moved - RelativeSlack * (lower[i] + moved) - TinyDistance;
+                    double l = lower[i];
+                    if (!std::isinf(l)) {
+                        const double moved = nearMoves[a];
+                        l = l - moved - RelativeSlack * (l + moved) - TinyDistance;
+                        const double reach = before.reach[a];
+                        if (!std::isinf(reach)) {
+                            const double less = upper[i] + most;
+                            l = std::min(l, reach - less - RelativeSlack * (reach + less) - TinyDistance);
+                        }
+                    }
                     // Whether u, the bound of the point's distance to its centre, keeps it there:
                     // with the float rounding the search would meet, no other centre comes nearer.
                     auto stays = [&](double bound) {
@@ -350,12 +423,20 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
                         continue;
                     }
                 }
-                const TwoNearest r = SearchTwoNearest(partition, points[i]);
+                // A point that searches lies near the edge of its centre's cell: a lower bound of
+                // twice its distance there keeps it in later iterations unless centres move far.
+                float reach2 = std::numeric_limits<float>::max();
+                if (a < numClumps && centres[a].w > 0.0f) {
+                    const double u = Distance(points[i], centres[a]) * (1.0 + RelativeSlack) + TinyDistance;
+                    reach2 = float(std::min(4.0 * u * u * (1.0 + FloatSlack), double(reach2)));
+                }
+                const TwoNearest r = SearchTwoNearest(partition, points[i], reach2);
                 clumpIds[i] = r.id;
                 upper[i] = r.upper;
                 lower[i] = r.lower;
             }
         }
+        std::swap(now, before);
         std::copy(centres, centres + numClumps, previous.begin());
         MoveCentres(centres, numClumps, clumpIds, points, numStrands, weights);
     }
