@@ -140,7 +140,13 @@ TEST(GzOutput, FilesAreTheSerialBlockLayout) {
             EXPECT_TRUE(mavotest::readFile(dir.file("f.gz")) == expected) << threads << " threads";
         }
     }
-    // A groom saved at the benchmarks' levels: the file is the layout of its own bytes.
+}
+
+// A groom saved at the benchmarks' levels: the file is the serial block layout of its own bytes.
+// (Apart from the GzOutput tests: growing the groom runs on OpenMP threads, which the thread
+// sanitizer does not follow.)
+TEST(GroomSaveLayout, LevelOneAndSixSavesAreTheSerialBlockLayout) {
+    mavotest::TempDir dir;
     YMavoFur fur(nullptr, 12);
     groomtest::makeGroom(fur, 30000, 5);
     for (const short level : {short(1), short(6)}) {
