@@ -290,6 +290,51 @@ void BM_GzOutputSameBytes(benchmark::State& state) {
     std::remove(path.c_str());
 }
 
+// A save and the 16-thread block compressor alone on the same bytes back to back in every
+// iteration, their order swapped each time: load that comes and goes on a shared machine weighs on
+// both halves of a pair alike. Reports the medians of the saves (save_ms), of the compressor's runs
+// (blocks_ms) and of the ratio within each pair (x_blocks, the goal's figure).
+void BM_GroomFileSaveAgainstBlocksPaired(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    YMavoFur& fur = groom();
+    const std::string& bytes = fileBytes(level);
+    const std::string path = tempPath("groombench-paired"), blocksPath = tempPath("groombench-pairedb");
+    std::vector<double> saves, blocks, ratios;
+    for (auto _ : state) {
+        double seconds[2];
+        for (int half = 0; half < 2; ++half) {
+            const bool saveNow = (half == 0) == (ratios.size() % 2 == 0);
+            const auto start = std::chrono::steady_clock::now();
+            if (saveNow) {
+                if (YMavoGroomFileIO::write(fur, path, static_cast<short>(level), 0) != 0)
+                    state.SkipWithError("save failed");
+            } else {
+                const int fd = ::open(blocksPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                YMavoFilesInternal::ParallelGzip gzip(fd, level, Z_DEFAULT_STRATEGY, 16);
+                gzip.write(bytes.data(), bytes.size());
+                std::string error;
+                if (fd < 0 || !gzip.finish(error)) state.SkipWithError("compression failed");
+                ::close(fd);
+            }
+            seconds[saveNow ? 0 : 1] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        saves.push_back(seconds[0]);
+        blocks.push_back(seconds[1]);
+        ratios.push_back(seconds[0] / seconds[1]);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+    };
+    state.counters["save_ms"] = 1000.0 * median(saves);
+    state.counters["blocks_ms"] = 1000.0 * median(blocks);
+    state.counters["x_blocks"] = median(ratios);
+    if (g_compress2Seconds[level] > 0.0) state.counters["x_compress2"] = g_compress2Seconds[level] / median(saves);
+    std::remove(path.c_str());
+    std::remove(blocksPath.c_str());
+}
+
 }  // namespace
 
 // The anchors first: the saves report their ratios against them.
@@ -299,6 +344,12 @@ BENCHMARK(BM_ParallelGzipSameBytes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_GroomFileSave)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GroomFileSaveAgainstBlocksPaired)
+    ->Arg(1)
+    ->Arg(6)
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_GzOutputSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GzFileWriteSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GroomFileLoad)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
