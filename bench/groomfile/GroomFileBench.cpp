@@ -2,7 +2,9 @@
 // zlib alone on the same (decompressed) bytes at the same level: in memory (compress2 and
 // uncompress), through zlib's own gzip file interface and through the readers' gzip input. Saves
 // compress on every hardware thread; the block compressor is also timed alone on 1 and 16 threads
-// beside compress2's one, and the files' sizes are given against compress2's single stream.
+// beside compress2's one, and the files' sizes are given against compress2's single stream. Saves
+// report x_compress2 (compress2's time over theirs) and x_blocks (their time over the 16-thread
+// block compressor's on the same bytes), both from runs of the same process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -96,14 +99,30 @@ double singleStreamGzipSize(int level) {
     return sizes[level];
 }
 
+// Seconds per compress2 call and per 16-thread run of the block compressor on the same bytes, by
+// level, from the latest runs in this process: the saves report their time against both.
+double g_compress2Seconds[10] = {};
+double g_blocksSeconds[10] = {};
+
+double secondsEach(const benchmark::State& state, std::chrono::steady_clock::time_point start) {
+    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return total / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+
+// x_compress2: how many times faster than compress2 a save is (goal 10 or more);
+// x_blocks: the save's time over the block compressor's alone (goal 1.2 at most).
 void BM_GroomFileSave(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     YMavoFur& fur = groom();
     const std::string path = tempPath("groombench-save");
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (YMavoGroomFileIO::write(fur, path, static_cast<short>(level), 0) != 0)
             state.SkipWithError("save failed");
     }
+    const double each = secondsEach(state, start);
+    if (g_compress2Seconds[level] > 0.0) state.counters["x_compress2"] = g_compress2Seconds[level] / each;
+    if (g_blocksSeconds[level] > 0.0) state.counters["x_blocks"] = each / g_blocksSeconds[level];
     struct stat saved;
     if (::stat(path.c_str(), &saved) == 0)
         state.counters["size_vs_single_stream"] = double(saved.st_size) / singleStreamGzipSize(level);
@@ -132,11 +151,13 @@ void BM_ZlibCompressSameBytes(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     const std::string& bytes = fileBytes(level);
     std::vector<unsigned char> out(compressBound(bytes.size()));
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         uLongf size = out.size();
         compress2(out.data(), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), level);
         benchmark::DoNotOptimize(out.data());
     }
+    g_compress2Seconds[level] = secondsEach(state, start);
     state.SetBytesProcessed(state.iterations() * static_cast<long>(bytes.size()));
 }
 
@@ -233,6 +254,7 @@ void BM_ParallelGzipSameBytes(benchmark::State& state) {
     const std::string& bytes = fileBytes(level);
     const std::string path = tempPath("groombench-pgz");
     off_t size = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         YMavoFilesInternal::ParallelGzip gzip(fd, level, Z_DEFAULT_STRATEGY, threads);
@@ -242,6 +264,9 @@ void BM_ParallelGzipSameBytes(benchmark::State& state) {
         size = ::lseek(fd, 0, SEEK_CUR);
         ::close(fd);
     }
+    if (threads == 16) g_blocksSeconds[level] = secondsEach(state, start);
+    if (g_compress2Seconds[level] > 0.0)
+        state.counters["x_compress2"] = g_compress2Seconds[level] / secondsEach(state, start);
     state.counters["size_vs_single_stream"] = double(size) / singleStreamGzipSize(level);
     state.SetBytesProcessed(state.iterations() * static_cast<long>(bytes.size()));
     std::remove(path.c_str());
@@ -265,12 +290,64 @@ void BM_GzOutputSameBytes(benchmark::State& state) {
     std::remove(path.c_str());
 }
 
+// A save and the 16-thread block compressor alone on the same bytes back to back in every
+// iteration, their order swapped each time: load that comes and goes on a shared machine weighs on
+// both halves of a pair alike. Reports the medians of the saves (save_ms), of the compressor's runs
+// (blocks_ms) and of the ratio within each pair (x_blocks, the goal's figure).
+void BM_GroomFileSaveAgainstBlocksPaired(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    YMavoFur& fur = groom();
+    const std::string& bytes = fileBytes(level);
+    const std::string path = tempPath("groombench-paired"), blocksPath = tempPath("groombench-pairedb");
+    std::vector<double> saves, blocks, ratios;
+    for (auto _ : state) {
+        double seconds[2];
+        for (int half = 0; half < 2; ++half) {
+            const bool saveNow = (half == 0) == (ratios.size() % 2 == 0);
+            const auto start = std::chrono::steady_clock::now();
+            if (saveNow) {
+                if (YMavoGroomFileIO::write(fur, path, static_cast<short>(level), 0) != 0)
+                    state.SkipWithError("save failed");
+            } else {
+                const int fd = ::open(blocksPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                YMavoFilesInternal::ParallelGzip gzip(fd, level, Z_DEFAULT_STRATEGY, 16);
+                gzip.write(bytes.data(), bytes.size());
+                std::string error;
+                if (fd < 0 || !gzip.finish(error)) state.SkipWithError("compression failed");
+                ::close(fd);
+            }
+            seconds[saveNow ? 0 : 1] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        saves.push_back(seconds[0]);
+        blocks.push_back(seconds[1]);
+        ratios.push_back(seconds[0] / seconds[1]);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+    };
+    state.counters["save_ms"] = 1000.0 * median(saves);
+    state.counters["blocks_ms"] = 1000.0 * median(blocks);
+    state.counters["x_blocks"] = median(ratios);
+    if (g_compress2Seconds[level] > 0.0) state.counters["x_compress2"] = g_compress2Seconds[level] / median(saves);
+    std::remove(path.c_str());
+    std::remove(blocksPath.c_str());
+}
+
 }  // namespace
 
-BENCHMARK(BM_GroomFileSave)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The anchors first: the saves report their ratios against them.
 BENCHMARK(BM_ZlibCompressSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParallelGzipSameBytes)
     ->ArgsProduct({{1, 6}, {1, 16}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_GroomFileSave)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GroomFileSaveAgainstBlocksPaired)
+    ->Arg(1)
+    ->Arg(6)
+    ->Iterations(7)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_GzOutputSameBytes)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <field/YSymmetrixMtx.h>
 #include <limits>
 #include <random>
 #include <set>
@@ -56,6 +57,61 @@ void BruteLloyd(std::vector<unsigned>& ids, std::vector<Yvec4<float>>& centres, 
             }
         }
     }
+}
+
+// The projection on one thread, strand by strand: means, covariance, ridge and deflated axes
+// summed in strand order straight from the strands, as the library did before it gathered the
+// vectors and shared the sums between threads.
+template <int D>
+std::vector<V3> PlainProjection(const YMavoStrand* const* strands, std::size_t n, unsigned mask) {
+    using Mtx = YSymmetrixMtx::SymMtx<D>;
+    auto feature = [mask](double* f, const YMavoStrand& s) {
+        const std::size_t nv = s.numVertices();
+        int k = 0;
+        for (unsigned bit : {1u, 2u, 4u}) {
+            if (!(mask & bit)) continue;
+            const V3& v = s.vertices()[bit == 1u ? 0 : bit == 2u ? nv / 2 : nv - 1];
+            for (int a = 0; a < 3; ++a) f[k++] = v[a];
+        }
+    };
+    double mean[D] = {}, f[D];
+    for (std::size_t i = 0; i < n; ++i) {
+        feature(f, *strands[i]);
+        for (int a = 0; a < D; ++a) mean[a] += f[a];
+    }
+    for (int a = 0; a < D; ++a) mean[a] /= double(n);
+    double c[Mtx::Size] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        feature(f, *strands[i]);
+        for (int a = 0; a < D; ++a) f[a] -= mean[a];
+        for (int a = 0; a < D; ++a)
+            for (int b = a; b < D; ++b) c[Mtx::Index(a, b)] += f[a] * f[b];
+    }
+    double trace = 0.0;
+    for (int a = 0; a < D; ++a) trace += c[Mtx::Index(a, a)];
+    const double factor = 1.0 / (1000.0 * D);
+    for (int a = 0; a < D; ++a) c[Mtx::Index(a, a)] += trace == 0.0 ? factor : trace * factor;
+    double axes[3][D];
+    for (int e = 0; e < 3; ++e) {
+        Mtx::MaxEigenVec(axes[e], c);
+        if (e == 2) break;
+        double ce[D];
+        Mtx::VecProd(ce, c, axes[e], 0.0);
+        double lambda = 0.0;
+        for (int a = 0; a < D; ++a) lambda += axes[e][a] * ce[a];
+        for (int a = 0; a < D; ++a)
+            for (int b = a; b < D; ++b) c[Mtx::Index(a, b)] -= lambda * axes[e][a] * axes[e][b];
+    }
+    std::vector<V3> points(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        feature(f, *strands[i]);
+        for (int e = 0; e < 3; ++e) {
+            double s = 0.0;
+            for (int a = 0; a < D; ++a) s += f[a] * axes[e][a];
+            points[i][e] = float(s);
+        }
+    }
+    return points;
 }
 
 }  // namespace
@@ -178,6 +234,103 @@ TEST(KMeans, ResultsDoNotDependOnTheThreadCount) {
     const std::set<unsigned> used(one.begin(), one.end());
     EXPECT_EQ(*used.begin(), 0u);
     EXPECT_EQ(*used.rbegin(), unsigned(used.size() - 1));
+}
+
+TEST(KMeans, BoundedIterationsEqualPlainIterations) {
+    // Tufts of points with a few outliers, weights (a zero-weight tuft kills its centre), pairs of
+    // seeds at one point (ties the bounds must leave to the search) and a point that is not finite.
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> u(0.0f, 100.0f), wu(0.5f, 2.0f);
+    std::normal_distribution<float> g(0.0f, 0.6f);
+    const std::size_t n = 120000, tufts = 700, k = 400;
+    std::vector<V3> tuftCentres(tufts);
+    for (V3& c : tuftCentres) c = V3(u(rng), 0.2f * u(rng), u(rng));
+    std::vector<V3> points(n);
+    std::vector<float> weights(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t t = rng() % tufts;
+        points[i] = i % 997 == 0 ? V3(u(rng), u(rng), u(rng))
+                                 : tuftCentres[t] + V3(g(rng), g(rng), g(rng));
+        weights[i] = t == 3 ? 0.0f : wu(rng);
+    }
+    points[777] = V3(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f);
+    std::vector<Yvec4<float>> seeds(k);
+    for (std::size_t c = 0; c < k; ++c) {
+        const V3& p = points[(c / 2 * 2 * 293) % n];  // seeds 2m and 2m + 1 coincide
+        seeds[c] = Yvec4<float>(p.x, p.y, p.z, 1.0f);
+    }
+    for (const bool weighted : {false, true}) {
+        const float* w = weighted ? weights.data() : nullptr;
+        std::vector<unsigned> expected(n);
+        std::vector<Yvec4<float>> reference = seeds;
+        {
+            Threads t(1);
+            YMavoBVH::PointsPartition partition;
+            for (int it = 0; it < 9; ++it)
+                YMavoClump::KMeansIteration(expected.data(), partition, reference.data(), k, points.data(), n, w);
+        }
+        EXPECT_EQ(expected[777], 0xFFFFFFFFu);
+        for (const int threads : {1, 16}) {
+            Threads t(threads);
+            std::vector<unsigned> ids(n);
+            std::vector<Yvec4<float>> centres = seeds;
+            YMavoClump::KMeansIterations(ids.data(), centres.data(), k, points.data(), n, w, 9);
+            EXPECT_EQ(ids, expected) << "threads " << threads << " weighted " << weighted;
+            std::vector<Yvec4<float>> plain = seeds;
+            std::vector<unsigned> plainIds(n);
+            YMavoBVH::PointsPartition partition;
+            for (int it = 0; it < 9; ++it)
+                YMavoClump::KMeansIteration(plainIds.data(), partition, plain.data(), k, points.data(), n, w);
+            EXPECT_EQ(plainIds, expected) << "threads " << threads;
+            std::size_t dead = 0;
+            for (std::size_t c = 0; c < k; ++c) {
+                dead += reference[c].w == 0.0f;
+                for (int a = 0; a < 4; ++a) {
+                    EXPECT_EQ(centres[c][a], reference[c][a]) << "centre " << c << " threads " << threads;
+                    EXPECT_EQ(plain[c][a], reference[c][a]) << "centre " << c << " threads " << threads;
+                }
+            }
+            EXPECT_GE(dead, k / 2);  // one of each coinciding pair
+        }
+    }
+}
+
+TEST(KMeans, StrandsEqualPlainProjectionAndIterations) {
+    // The whole k-means against the plain projection and plain iterations, to the bit, on one and
+    // on many threads.
+    std::vector<V3> centres;
+    for (int i = 0; i < 90; ++i) centres.push_back(V3(float(i % 10) * 4.0f, float(i % 3), float(i / 10) * 4.0f));
+    const std::vector<Strand> strands = blobs(100000, 7, centres, 1.5f, 33);
+    auto fur = furOf(strands);
+    const YMavoStrand* const* list = fur->strands().data();
+    const std::size_t n = strands.size(), k = 150;
+    std::vector<const YMavoStrand*> seeds;
+    for (std::size_t c = 0; c < k; ++c) seeds.push_back(list[c * 613]);
+    for (const unsigned mask : {0x1u, 0x5u, 0x7u}) {
+        const std::vector<V3> points = mask == 0x1u   ? PlainProjection<3>(list, n, mask)
+                                       : mask == 0x5u ? PlainProjection<6>(list, n, mask)
+                                                      : PlainProjection<9>(list, n, mask);
+        std::vector<Yvec4<float>> plain(k);
+        for (std::size_t c = 0; c < k; ++c) {
+            const V3& p = points[std::size_t(seeds[c]->index())];
+            plain[c] = Yvec4<float>(p.x, p.y, p.z, 1.0f);
+        }
+        std::vector<unsigned> expected(n);
+        YMavoBVH::PointsPartition partition;
+        for (int it = 0; it < 8; ++it)
+            YMavoClump::KMeansIteration(expected.data(), partition, plain.data(), k, points.data(), n, nullptr);
+        for (const int threads : {1, 16}) {
+            Threads t(threads);
+            std::vector<V3> projected(n);
+            YMavoClump::ProjectStrandFeatures(projected.data(), list, n, mask, nullptr);
+            for (std::size_t i = 0; i < n; ++i)
+                for (int a = 0; a < 3; ++a)
+                    ASSERT_EQ(projected[i][a], points[i][a]) << "strand " << i << " mask " << mask;
+            std::vector<unsigned> ids(n);
+            YMavoClump::ComputeClumpsKMeans(ids.data(), list, n, seeds.data(), k, 8, mask, nullptr, false);
+            EXPECT_EQ(ids, expected) << "mask " << mask << " threads " << threads;
+        }
+    }
 }
 
 TEST(KMeans, MasksAndDegenerateSeeds) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "GroomFileTestSupport.h"
+#include "YMavoFur.h"
+#include "YMavoGroomFileIO.h"
 #include "YMavoGzInput.h"
 #include "detail/YMavoGzOutput.h"
 #include "detail/YMavoParallelGzip.h"
@@ -85,7 +87,76 @@ struct Case {
     const char* mode;
 };
 
+// The block layout written one block after the other with zlib alone: zlib's gzip header, each
+// block of kBlock bytes a raw deflate of its own primed with the 32 KiB before it and ended by a
+// sync flush, the block left at the end (empty when the bytes fill whole blocks) finishing the
+// stream, then the CRC-32 and size of all the bytes.
+std::string serialBlocks(const std::string& bytes, int level, int strategy) {
+    const bool fastest = strategy >= Z_HUFFMAN_ONLY || (level >= 0 && level < 2);
+    std::string out = {'\x1f', '\x8b', 8, 0, 0, 0, 0, 0, char(level == 9 ? 2 : fastest ? 4 : 0), 3};
+    const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
+    std::vector<unsigned char> buffer;
+    for (std::size_t at = 0;; at += kBlock) {
+        const bool last = bytes.size() - at < kBlock;
+        const std::size_t n = last ? bytes.size() - at : kBlock;
+        z_stream z{};
+        EXPECT_EQ(Z_OK, deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy));
+        if (at > 0) {
+            EXPECT_EQ(Z_OK, deflateSetDictionary(&z, data + at - 32768, 32768));
+        }
+        buffer.resize(deflateBound(&z, uLong(n)) + 64);
+        z.next_in = const_cast<Bytef*>(data + at);
+        z.avail_in = uInt(n);
+        z.next_out = buffer.data();
+        z.avail_out = uInt(buffer.size());
+        EXPECT_EQ(last ? Z_STREAM_END : Z_OK, deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH));
+        out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+        deflateEnd(&z);
+        if (last) break;
+    }
+    const unsigned long crc = crc32(0, data, uInt(bytes.size()));
+    for (int k = 0; k < 4; ++k) out += char(crc >> (8 * k));
+    for (int k = 0; k < 4; ++k) out += char(std::uint64_t(bytes.size()) >> (8 * k));
+    return out;
+}
+
 }  // namespace
+
+// Every save is the serial block layout to the byte, whatever the thread count: what files
+// written before held, so that a file saved again from the same groom does not change.
+TEST(GzOutput, FilesAreTheSerialBlockLayout) {
+    const Case cases[] = {{0, "wb6"}, {kBlock, "wb1"}, {kBlock + 1, "wb6"}, {5 * kBlock + 777, "wb9"},
+                          {3 * kBlock, "wb6f"}, {70 * kBlock + 5, "wb1"}, {70 * kBlock + 5, "wb6"}};
+    mavotest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.size));
+        const std::string bytes = payload(c.size, static_cast<std::uint32_t>(c.size) + 5);
+        int level = 0, strategy = 0;
+        ASSERT_TRUE(YMavoFilesInternal::gzipModeSettings(c.mode, level, strategy));
+        const std::string expected = serialBlocks(bytes, level, strategy);
+        for (unsigned threads : {1u, 3u, 16u}) {
+            std::string error;
+            ASSERT_TRUE(save(dir.file("f.gz"), bytes, c.mode, threads, error)) << error;
+            EXPECT_TRUE(mavotest::readFile(dir.file("f.gz")) == expected) << threads << " threads";
+        }
+    }
+}
+
+// A groom saved at the benchmarks' levels: the file is the serial block layout of its own bytes.
+// (Apart from the GzOutput tests: growing the groom runs on OpenMP threads, which the thread
+// sanitizer does not follow.)
+TEST(GroomSaveLayout, LevelOneAndSixSavesAreTheSerialBlockLayout) {
+    mavotest::TempDir dir;
+    YMavoFur fur(nullptr, 12);
+    groomtest::makeGroom(fur, 30000, 5);
+    for (const short level : {short(1), short(6)}) {
+        const std::string path = dir.file("groom.fur");
+        ASSERT_EQ(0, YMavoGroomFileIO::write(fur, path, level, 0));
+        const std::string bytes = groomtest::gunzipFile(path);
+        ASSERT_GT(bytes.size(), 2 * kBlock);
+        EXPECT_TRUE(mavotest::readFile(path) == serialBlocks(bytes, level, Z_DEFAULT_STRATEGY)) << level;
+    }
+}
 
 // Sizes around the block boundaries and every level and strategy: the 1- and 16-thread files are
 // byte for byte the same, one gzip member that zlib, gzip, Python and the readers' input take back

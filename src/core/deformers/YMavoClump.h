@@ -78,6 +78,13 @@ void KMeansIteration(unsigned int* clumpIds, YMavoBVH::PointsPartition& partitio
                      unsigned long numClumps, const Yvec3<float>* points, unsigned long numStrands,
                      const float* weights);
 
+/// numIterations of KMeansIteration from the given centres, the same ids and centres to the bit,
+/// with distance bounds carried from one iteration to the next so that most points keep their
+/// centre without a search.
+void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned long numClumps,
+                      const Yvec3<float>* points, unsigned long numStrands, const float* weights,
+                      unsigned long numIterations);
+
 /// K-means of the strands' projected points from the projected points of numClumps seed strands,
 /// numIterations Lloyd iterations (0 writes no id), optional per-strand weights (null: 1). With
 /// compact the ids in use are renumbered 0, 1, ... in the order of their seeds. The ids do not

@@ -1,6 +1,11 @@
 #include <field/YSymmetrixMtx.h>
 
+#include <omp.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "YMavoBVH.h"
@@ -38,20 +43,44 @@ void ProjectFeatures(Yvec3<float>* points, const YMavoStrand* const* strands, un
     constexpr int D = 3 * NumPositions(M);
     using Mtx = YSymmetrixMtx::SymMtx<D>;
 
-    double mean[D] = {};
-    double f[D];
-    for (unsigned long i = 0; i < numStrands; ++i) {
+    // The strands' vectors, gathered once on all threads: the sums below then read them in order
+    // from one array instead of chasing every strand twice.
+    const long n = long(numStrands);
+    std::vector<float> features(std::size_t(numStrands) * D);
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < n; ++i) {
+        double f[D];
         Feature<M>(f, *strands[i]);
-        for (int a = 0; a < D; ++a) mean[a] += f[a];
+        for (int a = 0; a < D; ++a) features[std::size_t(i) * D + a] = float(f[a]);
     }
+
+    // Every sum runs in strand order, so the rounding is that of one thread whatever the thread
+    // count: threads share out the sums, never the strands of one sum.
+    double mean[D] = {};
+    for (unsigned long i = 0; i < numStrands; ++i)
+        for (int a = 0; a < D; ++a) mean[a] += double(features[i * D + a]);
     if (numStrands > 0)
         for (int a = 0; a < D; ++a) mean[a] /= double(numStrands);
+    // Rows a and D - 1 - a of the upper triangle together hold D + 1 entries: even shares, one
+    // share of all rows on one thread.
     double c[Mtx::Size] = {};
-    for (unsigned long i = 0; i < numStrands; ++i) {
-        Feature<M>(f, *strands[i]);
-        for (int a = 0; a < D; ++a) f[a] -= mean[a];
+    const int shares = omp_get_max_threads() > 1 ? (D + 1) / 2 : 1;
+#pragma omp parallel for schedule(static, 1)
+    for (int share = 0; share < shares; ++share) {
+        bool row[D] = {};
+        for (int a = 0; a < D; ++a) row[a] = shares == 1 || a == share || a == D - 1 - share;
+        double sums[D][D] = {};
+        for (unsigned long i = 0; i < numStrands; ++i) {
+            const float* f = features.data() + i * D;
+            double g[D];
+            for (int a = 0; a < D; ++a) g[a] = double(f[a]) - mean[a];
+            for (int a = 0; a < D; ++a)
+                if (row[a])
+                    for (int b = a; b < D; ++b) sums[a][b] += g[a] * g[b];
+        }
         for (int a = 0; a < D; ++a)
-            for (int b = a; b < D; ++b) c[Mtx::Index(a, b)] += f[a] * f[b];
+            if (row[a])
+                for (int b = a; b < D; ++b) c[Mtx::Index(a, b)] = sums[a][b];
     }
 
     // A small ridge keeps the deflated matrices away from zero when the strands span fewer than
@@ -77,19 +106,24 @@ void ProjectFeatures(Yvec3<float>* points, const YMavoStrand* const* strands, un
         for (int e = 0; e < 3; ++e)
             for (int a = 0; a < 9; ++a) axesOut[e * 9 + a] = a < D ? axes[e][a] : 0.0;
 
-    auto project = [&](Yvec3<float>& p, const YMavoStrand& strand) {
-        double g[D];
-        Feature<M>(g, strand);
+    auto project = [&](Yvec3<float>& p, const double* g) {
         for (int e = 0; e < 3; ++e) {
             double s = 0.0;
             for (int a = 0; a < D; ++a) s += g[a] * axes[e][a];
             p[e] = float(s);
         }
     };
-    const long n = long(numStrands);
 #pragma omp parallel for schedule(static)
-    for (long i = 0; i < n; ++i) project(points[i], *strands[i]);
-    for (unsigned long s = 0; s < numSeeds; ++s) project(seedPoints[s], *seeds[s]);
+    for (long i = 0; i < n; ++i) {
+        double g[D];
+        for (int a = 0; a < D; ++a) g[a] = double(features[std::size_t(i) * D + a]);
+        project(points[i], g);
+    }
+    for (unsigned long s = 0; s < numSeeds; ++s) {
+        double g[D];
+        Feature<M>(g, *seeds[s]);
+        project(seedPoints[s], g);
+    }
 }
 
 void Project(unsigned int mask, Yvec3<float>* points, const YMavoStrand* const* strands,
@@ -116,43 +150,295 @@ void ProjectStrandFeatures(Yvec3<float>* points, const YMavoStrand* const* stran
     Project(mask, points, strands, numStrands, nullptr, nullptr, 0, axes);
 }
 
-void KMeansIteration(unsigned int* clumpIds, YMavoBVH::PointsPartition& partition, Yvec4<float>* centres,
-                     unsigned long numClumps, const Yvec3<float>* points, unsigned long numStrands,
-                     const float* weights) {
+namespace {
+
+constexpr unsigned int NoClump = 0xFFFFFFFFu;
+
+// Rebuilds the partition over the live centres (weight above 0).
+void PartitionLiveCentres(YMavoBVH::PointsPartition& partition, const Yvec4<float>* centres,
+                          unsigned long numClumps) {
     partition.points.clear();
     for (unsigned long c = 0; c < numClumps; ++c)
         if (centres[c].w > 0.0f)
             partition.points.emplace_back(Yvec3<float>(centres[c].x, centres[c].y, centres[c].z),
                                           std::uint32_t(c));
     if (!partition.points.empty()) partition.build(16);
+}
 
-    // Each thread writes only its own range of ids; the partition is only read.
-    const long n = long(numStrands);
-#pragma omp parallel for schedule(static)
-    for (long i = 0; i < n; ++i) {
-        YMavoBVH::SearchRecord found;
-        clumpIds[i] = YMavoBVH::FindNearest(found, partition, partition.bvh, points[i].data())
-                          ? partition.points[found.index].second
-                          : 0xFFFFFFFFu;
-    }
+// Nearest live centre of one point, as the partition's nearest search gives it.
+unsigned int NearestCentre(const YMavoBVH::PointsPartition& partition, const Yvec3<float>& point) {
+    YMavoBVH::SearchRecord found;
+    return YMavoBVH::FindNearest(found, partition, partition.bvh, point.data())
+               ? partition.points[found.index].second
+               : NoClump;
+}
 
+// Moves every centre to the weighted mean of its points, or kills it (all zero) when it got no
+// weight. Each centre is summed in strand order, which fixes the rounding whatever the thread
+// count: on several threads each takes a range of centres and reads every id for its own.
+void MoveCentres(Yvec4<float>* centres, unsigned long numClumps, const unsigned int* clumpIds,
+                 const Yvec3<float>* points, unsigned long numStrands, const float* weights) {
     for (unsigned long c = 0; c < numClumps; ++c) centres[c] = Yvec4<float>(0.0f, 0.0f, 0.0f, 0.0f);
-    // Summed in strand order, which fixes the rounding whatever the thread count.
-    for (unsigned long i = 0; i < numStrands; ++i) {
-        const unsigned int id = clumpIds[i];
-        if (id >= numClumps) continue;
-        const float w = weights ? weights[i] : 1.0f;
-        Yvec4<float>& c = centres[id];
-        c.x += w * points[i].x;
-        c.y += w * points[i].y;
-        c.z += w * points[i].z;
-        c.w += w;
+    auto sum = [&](unsigned int lowest, unsigned int end) {
+        for (unsigned long i = 0; i < numStrands; ++i) {
+            const unsigned int id = clumpIds[i];
+            if (id < lowest || id >= end) continue;
+            const float w = weights ? weights[i] : 1.0f;
+            Yvec4<float>& c = centres[id];
+            c.x += w * points[i].x;
+            c.y += w * points[i].y;
+            c.z += w * points[i].z;
+            c.w += w;
+        }
+    };
+    const unsigned int k = static_cast<unsigned int>(std::min<unsigned long>(numClumps, NoClump));
+    if (numStrands < 65536 || omp_get_max_threads() == 1) {
+        sum(0, k);
+    } else {
+#pragma omp parallel
+        {
+            const unsigned long t = unsigned(omp_get_thread_num()), count = unsigned(omp_get_num_threads());
+            sum(static_cast<unsigned int>(k * t / count), static_cast<unsigned int>(k * (t + 1) / count));
+        }
     }
     for (unsigned long c = 0; c < numClumps; ++c) {
         Yvec4<float>& centre = centres[c];
         if (!(centre.w > 0.0f)) continue;
         const float inv = 1.0f / centre.w;
         centre = Yvec4<float>(centre.x * inv, centre.y * inv, centre.z * inv, 1.0f);
+    }
+}
+
+}  // namespace
+
+void KMeansIteration(unsigned int* clumpIds, YMavoBVH::PointsPartition& partition, Yvec4<float>* centres,
+                     unsigned long numClumps, const Yvec3<float>* points, unsigned long numStrands,
+                     const float* weights) {
+    PartitionLiveCentres(partition, centres, numClumps);
+
+    // Each thread writes only its own range of ids; the partition is only read.
+    const long n = long(numStrands);
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < n; ++i) clumpIds[i] = NearestCentre(partition, points[i]);
+
+    MoveCentres(centres, numClumps, clumpIds, points, numStrands, weights);
+}
+
+namespace {
+
+// Distances below are Euclidean (not squared), in double, and every bound is widened by a relative
+// and an absolute slack that covers the rounding of the float distances the search compares: a
+// point is only left where it is when no other centre can come as near in float.
+constexpr double RelativeSlack = 1e-12;
+constexpr double TinyDistance = 1e-18;
+// The float squared distance has at most a few roundings of 2^-24 each.
+constexpr double FloatSlack = 4e-6;
+
+double Distance(const Yvec3<float>& p, const Yvec4<float>& c) {
+    const double dx = double(p.x) - double(c.x), dy = double(p.y) - double(c.y), dz = double(p.z) - double(c.z);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Nearest live centre of a point and a lower bound of its distance to every other live one.
+struct TwoNearest {
+    unsigned int id;
+    double upper;  // at least the distance to the nearest
+    double lower;  // at most the distance to any other
+};
+
+// Without a reach the lower bound is the distance to the second nearest centre. With a reach
+// (squared, above the nearest centre's distance) centres beyond it are not looked for, and the
+// bound is at most the reach: nodes farther away are left out from the start. The nearest centre
+// is the same; ties for it are found either way and left to the nearest search.
+TwoNearest SearchTwoNearest(const YMavoBVH::PointsPartition& partition, const Yvec3<float>& point,
+                            float reach2 = std::numeric_limits<float>::max()) {
+    const float* q = point.data();
+    float best = reach2, second = reach2;
+    std::int32_t bestIndex = -1;
+    if (!partition.bvh.empty() && YMavoBVH::detail::IsFinitePoint(q))
+        // The nearest search's walk with a wider admission: it meets every element the nearest
+        // search meets, in the same order, so the first of the nearest among equals is the same.
+        YMavoBVH::detail::Traverse(
+            partition.bvh, q, [&second](float d) { return d < second; },
+            [&](std::uint32_t first, std::uint32_t end) {
+                for (std::uint32_t j = first; j < end; ++j) {
+                    const float d = partition(j, q);
+                    if (d < best) {
+                        second = best;
+                        best = d;
+                        bestIndex = std::int32_t(j);
+                    } else if (d < second) {
+                        second = d;
+                    }
+                }
+            });
+    if (bestIndex < 0)
+        return reach2 < std::numeric_limits<float>::max()
+                   ? SearchTwoNearest(partition, point)
+                   : TwoNearest{NoClump, std::numeric_limits<double>::infinity(), 0.0};
+    TwoNearest r{partition.points[std::size_t(bestIndex)].second, 0.0, 0.0};
+    if (!(best < second)) {
+        // A tie: no bound can keep the point where it is; the nearest search settles it.
+        r.id = NearestCentre(partition, point);
+        r.upper = std::numeric_limits<double>::infinity();
+        return r;
+    }
+    r.upper = std::sqrt(double(best) * (1.0 + FloatSlack)) + TinyDistance;
+    r.lower = second == std::numeric_limits<float>::max()
+                  ? std::numeric_limits<double>::infinity()
+                  : std::max(0.0, std::sqrt(double(second) * (1.0 - FloatSlack)) - TinyDistance);
+    return r;
+}
+
+}  // namespace
+
+namespace {
+
+// Centres counted as a centre's neighbours: the lower bounds of its points shrink by the largest
+// move among them, and by the largest move of all only as far as the neighbours reach.
+constexpr std::size_t Neighbours = 24;
+
+// Each live centre's nearest live centres (itself among them), the distance beyond which every
+// other lies (rounded down; infinite when all are neighbours) and half the distance to the nearest
+// other (rounded down).
+struct Neighbourhoods {
+    std::vector<std::uint32_t> ids;  // Neighbours + 1 per centre, NoClump past the end of a list
+    std::vector<double> reach, half;
+
+    void find(const YMavoBVH::PointsPartition& partition, unsigned long numClumps) {
+        constexpr std::size_t K = Neighbours + 1;
+        ids.assign(numClumps * K, NoClump);
+        reach.assign(numClumps, 0.0);
+        half.assign(numClumps, 0.0);
+        const long live = long(partition.points.size());
+#pragma omp parallel
+        {
+            std::vector<YMavoBVH::SearchRecord> found;
+#pragma omp for schedule(dynamic, 16)
+            for (long j = 0; j < live; ++j) {
+                const std::uint32_t c = partition.points[std::size_t(j)].second;
+                YMavoBVH::FindNearest(found, partition, partition.bvh, partition.points[std::size_t(j)].first.data(),
+                                      0.0f, std::int32_t(K), true);
+                float farthest = 0.0f, nearestOther = std::numeric_limits<float>::infinity();
+                for (std::size_t r = 0; r < found.size(); ++r) {
+                    const std::uint32_t id = partition.points[std::size_t(found[r].index)].second;
+                    ids[c * K + r] = id;
+                    farthest = std::max(farthest, found[r].distSq);
+                    if (id != c) nearestOther = std::min(nearestOther, found[r].distSq);
+                }
+                reach[c] = found.size() < K || partition.points.size() <= K
+                               ? std::numeric_limits<double>::infinity()
+                               : std::max(0.0, std::sqrt(double(farthest) * (1.0 - FloatSlack)) - TinyDistance);
+                half[c] = std::isinf(nearestOther)
+                              ? std::numeric_limits<double>::infinity()
+                              : std::max(0.0, 0.5 * std::sqrt(double(nearestOther) * (1.0 - FloatSlack)) -
+                                                  TinyDistance);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned long numClumps,
+                      const Yvec3<float>* points, unsigned long numStrands, const float* weights,
+                      unsigned long numIterations) {
+    // Hamerly's bounds: for each point an upper bound of its distance to its centre and a lower
+    // bound of its distance to every other. When centres move, the upper bound grows by its
+    // centre's move; the lower one shrinks by the largest move of the centre's neighbours, and
+    // other centres, which lay beyond the neighbours, are at least that far minus the upper bound
+    // and the largest move of all. A point whose upper bound stays below its lower one, or below
+    // half the distance from its centre to the nearest other centre, keeps its centre without a
+    // search. The others search the centres as the plain iteration does, so ids and centres are
+    // that iteration's to the bit.
+    YMavoBVH::PointsPartition partition;
+    std::vector<double> upper(numStrands), lower(numStrands);
+    std::vector<Yvec4<float>> previous(numClumps);
+    std::vector<double> drift(numClumps), nearMoves(numClumps);
+    Neighbourhoods now, before;
+    const long n = long(numStrands);
+    const long k = long(numClumps);
+    for (unsigned long it = 0; it < numIterations; ++it) {
+        PartitionLiveCentres(partition, centres, numClumps);
+        now.find(partition, numClumps);
+        if (it == 0 || partition.bvh.empty()) {
+#pragma omp parallel for schedule(dynamic, 4096)
+            for (long i = 0; i < n; ++i) {
+                const TwoNearest r = SearchTwoNearest(partition, points[i]);
+                clumpIds[i] = r.id;
+                upper[i] = r.upper;
+                lower[i] = r.lower;
+            }
+        } else {
+            // The moves of live centres, rounded up, and the largest.
+            double most = 0.0;
+            for (unsigned long c = 0; c < numClumps; ++c) {
+                drift[c] = 0.0;
+                if (!(centres[c].w > 0.0f)) continue;
+                const Yvec3<float> was(previous[c].x, previous[c].y, previous[c].z);
+                drift[c] = Distance(was, centres[c]) * (1.0 + RelativeSlack) + TinyDistance;
+                most = std::max(most, drift[c]);
+            }
+            // The largest move among each centre's neighbours of the last iteration but itself
+            // (centres that died since are no longer candidates).
+            for (long c = 0; c < k; ++c) {
+                double m = 0.0;
+                for (std::size_t r = 0; r <= Neighbours; ++r) {
+                    const std::uint32_t o = before.ids[std::size_t(c) * (Neighbours + 1) + r];
+                    if (o != NoClump && o != std::uint32_t(c)) m = std::max(m, drift[o]);
+                }
+                nearMoves[c] = m;
+            }
+            const double* half = now.half.data();
+#pragma omp parallel for schedule(dynamic, 4096)
+            for (long i = 0; i < n; ++i) {
+                const unsigned int a = clumpIds[i];
+                if (a < numClumps && centres[a].w > 0.0f) {
+                    double u = (upper[i] + drift[a]) * (1.0 + RelativeSlack) + TinyDistance;
+                    // An infinite lower bound (no other live centre) stays so: centres only die.
+                    double l = lower[i];
+                    if (!std::isinf(l)) {
+                        const double moved = nearMoves[a];
+                        l = l - moved - RelativeSlack * (l + moved) - TinyDistance;
+                        const double reach = before.reach[a];
+                        if (!std::isinf(reach)) {
+                            const double less = upper[i] + most;
+                            l = std::min(l, reach - less - RelativeSlack * (reach + less) - TinyDistance);
+                        }
+                    }
+                    // Whether u, the bound of the point's distance to its centre, keeps it there:
+                    // with the float rounding the search would meet, no other centre comes nearer.
+                    auto stays = [&](double bound) {
+                        return u * (1.0 + FloatSlack) + TinyDistance < std::max(bound, half[a]);
+                    };
+                    if (stays(l)) {
+                        upper[i] = u;
+                        lower[i] = l;
+                        continue;
+                    }
+                    u = Distance(points[i], centres[a]) * (1.0 + RelativeSlack) + TinyDistance;
+                    if (stays(l)) {
+                        upper[i] = u;
+                        lower[i] = l;
+                        continue;
+                    }
+                }
+                // A point that searches lies near the edge of its centre's cell: a lower bound of
+                // twice its distance there keeps it in later iterations unless centres move far.
+                float reach2 = std::numeric_limits<float>::max();
+                if (a < numClumps && centres[a].w > 0.0f) {
+                    const double u = Distance(points[i], centres[a]) * (1.0 + RelativeSlack) + TinyDistance;
+                    reach2 = float(std::min(4.0 * u * u * (1.0 + FloatSlack), double(reach2)));
+                }
+                const TwoNearest r = SearchTwoNearest(partition, points[i], reach2);
+                clumpIds[i] = r.id;
+                upper[i] = r.upper;
+                lower[i] = r.lower;
+            }
+        }
+        std::swap(now, before);
+        std::copy(centres, centres + numClumps, previous.begin());
+        MoveCentres(centres, numClumps, clumpIds, points, numStrands, weights);
     }
 }
 
@@ -165,9 +451,7 @@ void ComputeClumpsKMeans(unsigned int* clumpIds, const YMavoStrand* const* stran
     for (unsigned long c = 0; c < numClumps; ++c)
         centres[c] = Yvec4<float>(seedPoints[c].x, seedPoints[c].y, seedPoints[c].z, 1.0f);
 
-    YMavoBVH::PointsPartition partition;
-    for (unsigned long it = 0; it < numIterations; ++it)
-        KMeansIteration(clumpIds, partition, centres.data(), numClumps, points.data(), numStrands, weights);
+    KMeansIterations(clumpIds, centres.data(), numClumps, points.data(), numStrands, weights, numIterations);
 
     if (compact && numIterations > 0) {
         std::vector<unsigned int> renumber(numClumps, 0);

@@ -58,8 +58,9 @@ ParallelGzip::ParallelGzip(int fd, int level, int strategy, unsigned threads)
     : m_fd(fd), m_level(level), m_strategy(strategy) {
     m_threads =
         threads ? threads : static_cast<unsigned>(YParallelTask<const unsigned*, bool>::hardwareThreads());
-    // Two blocks a thread keep every thread busy while the writer fills and writes.
-    m_slotCount = 2 * std::size_t(m_threads) + 2;
+    // Three blocks a thread keep every compressing thread busy while the writer fills the next
+    // ones and waits, in order, for the oldest to be written.
+    m_slotCount = 3 * std::size_t(m_threads) + 2;
     m_slots.reset(new Slot[m_slotCount]);
 }
 
@@ -112,12 +113,14 @@ void ParallelGzip::write(const void* bytes, std::size_t count) {
 }
 
 void ParallelGzip::queue(bool last) {
-    // The writer compresses whenever it waits, so it is one of the threads: the others start
-    // with the second block (a stream of one block is the writer's alone).
+    // On several threads the workers compress every block and the writer only fills, hands over
+    // and writes: a writer busy compressing a block would leave the workers without new ones
+    // meanwhile. They start with the first full block (a stream of one block is the writer's
+    // alone).
     if (!last && m_threads > 1 && !m_pool.joinable()) {
         try {
             m_pool = std::thread([this] {
-                const std::vector<unsigned> workers(m_threads - 1, 0u);
+                const std::vector<unsigned> workers(m_threads, 0u);
                 auto loop = [this] { work(); };
                 LoopTask<decltype(loop)> task(loop);
                 try {
@@ -125,6 +128,9 @@ void ParallelGzip::queue(bool last) {
                 } catch (const std::exception&) {
                     // Workers that could not start: the writer compresses what they leave.
                 }
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_poolStopped = true;
+                m_done.notify_one();
             });
         } catch (const std::exception&) {
         }
@@ -164,11 +170,11 @@ void ParallelGzip::writeOldest() {
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         while (slot.state != State::Done) {
-            if (m_queue.empty()) {
+            if (m_queue.empty() || (m_pool.joinable() && !m_poolStopped)) {
                 m_done.wait(lock);
                 continue;
             }
-            // Rather than wait, the writer compresses a queued block itself.
+            // Without workers the writer compresses the queued blocks itself.
             compressNext(lock);
         }
         slot.state = State::Filling;

@@ -19,14 +19,14 @@ namespace YMavoFilesInternal {
 /// before it as the dictionary and ends on a byte boundary (a sync flush; the last block
 /// finishes the stream), so the blocks join into one ordinary deflate stream, with the CRC-32s
 /// of the blocks combined for the trailer. Block boundaries depend only on the byte count, so the
-/// file is the same for every thread count. A ring of two blocks a thread bounds the memory: the
-/// writing thread fills one while the others are compressed, and writes them in order.
+/// file is the same for every thread count. A ring of three blocks a thread bounds the memory: the
+/// writing thread fills one while the workers compress the others, and writes them in order.
 class ParallelGzip {
 public:
     static constexpr std::size_t BlockSize = std::size_t(512) << 10;
 
-    /// `level` and `strategy` as zlib's deflateInit2 takes them; `threads` compress, the writing
-    /// one among them (0: one per hardware thread).
+    /// `level` and `strategy` as zlib's deflateInit2 takes them; `threads` compress (0: one per
+    /// hardware thread); with one, the writing thread compresses.
     ParallelGzip(int fd, int level, int strategy, unsigned threads);
     /// Stops the compressing threads; a stream not finished stays incomplete.
     ~ParallelGzip();
@@ -99,7 +99,8 @@ private:
     std::condition_variable m_done;  // a block was compressed
     std::deque<Slot*> m_queue;
     bool m_closing = false;
-    std::thread m_pool;  // hosts the compressing threads
+    bool m_poolStopped = false;  // every worker has returned (or none could start)
+    std::thread m_pool;          // hosts the compressing threads
 };
 
 /// zlib's reading of a gzopen mode ("wb6", "wb1h"): the last digit is the level, 'f', 'h', 'R' and
