@@ -135,13 +135,13 @@ std::string kernelSource(unsigned groupSize, unsigned rows, const char* body) {
 }
 
 YGL4::ShadersBase* GetOrCreateSelectionShaderV1() {
-    static std::unique_ptr<YGL4::ShadersBase> holder;
+    static YGLMavoComputePrograms programs;
     static const std::string source = kernelSource(32, 1, kV1Source);
-    return yMavoGLComputeProgram(holder, source.c_str());
+    return yMavoGLComputeProgram(programs, source.c_str());
 }
 
 YGL4::ShadersBase* GetOrCreateSelectionShaderV2(unsigned groupSize) {
-    static std::map<unsigned, std::unique_ptr<YGL4::ShadersBase>> holders;
+    static std::map<unsigned, YGLMavoComputePrograms> holders;
     const unsigned rows = (32u * 64u + groupSize - 1u) / groupSize;
     const std::string source = kernelSource(groupSize, rows, kV2Source);
     return yMavoGLComputeProgram(holders[groupSize], source.c_str());

@@ -1,20 +1,75 @@
 #include "YGLMavoStrandPasses.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glx.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "YGL4.h"
 #include "YGLMavo.h"
 #include "YGLMavoStrandsLayout.h"
 
-// Built once per process and shared by every groom; a failed build stays failed (reported once).
-YGL4::ShadersBase* yMavoGLComputeProgram(std::unique_ptr<YGL4::ShadersBase>& holder, const char* source) {
-    if (!holder) {
-        holder = std::make_unique<YGL4::ShadersBase>("YGL4::ShadersBase");
-        const bool ok = holder->startAddingShaders() && holder->addShader(GL_COMPUTE_SHADER, source) &&
-                        holder->stopAddingShaders();
-        if (!ok) holder->destroy();
+const void* yMavoGLCurrentContext() {
+    if (const void* glx = glXGetCurrentContext()) return glx;
+    // EGL is looked up in the process rather than linked: a viewport on EGL has loaded it already, and a
+    // plug-in in a GLX host pulls in no second window-system library.
+    using CurrentContext = void* (*)();
+    static const auto egl = reinterpret_cast<CurrentContext>(dlsym(RTLD_DEFAULT, "eglGetCurrentContext"));
+    return egl ? egl() : nullptr;
+}
+
+YGLMavoComputePrograms::~YGLMavoComputePrograms() {
+    for (Entry& entry : m_entries)
+        if (entry.program) entry.program->abandon();
+}
+
+bool YGLMavoComputePrograms::stillInItsContext(const Entry& entry) const {
+    if (entry.failed) return true;
+    const GLuint id = entry.program ? entry.program->shaderProgramID() : 0;
+    // Asked in this order, a name the context does not know raises no GL error.
+    if (id == 0 || glIsProgram(id) != GL_TRUE) return false;
+    char label[64] = {0};
+    GLsizei length = 0;
+    glGetObjectLabel(GL_PROGRAM, id, GLsizei(sizeof label), &length, label);
+    return entry.label == std::string(label, std::size_t(std::max(length, 0)));
+}
+
+YGL4::ShadersBase* YGLMavoComputePrograms::get(const char* source) {
+    const void* context = yMavoGLCurrentContext();
+    if (context == nullptr) return nullptr;
+    auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.context == context; });
+    if (found != m_entries.end() && !stillInItsContext(*found)) {
+        // A new context in the place of the one this program was built in.
+        found->program->abandon();
+        m_entries.erase(found);
+        found = m_entries.end();
     }
-    return holder->shaderProgramID() != 0 ? holder.get() : nullptr;
+    if (found == m_entries.end()) {
+        static std::atomic<unsigned long> serial{0};
+        Entry entry;
+        entry.context = context;
+        entry.program = std::make_unique<YGL4::ShadersBase>("YGL4::ShadersBase");
+        entry.label = "yMavo compute program " + std::to_string(++serial);
+        const bool ok = entry.program->startAddingShaders() && entry.program->addShader(GL_COMPUTE_SHADER, source) &&
+                        entry.program->stopAddingShaders();
+        if (ok) {
+            glObjectLabel(GL_PROGRAM, entry.program->shaderProgramID(), GLsizei(entry.label.size()), entry.label.data());
+        } else {
+            entry.program->destroy();
+            entry.failed = true;
+        }
+        m_entries.push_back(std::move(entry));
+        found = m_entries.end() - 1;
+    }
+    return found->failed ? nullptr : found->program.get();
+}
+
+YGL4::ShadersBase* yMavoGLComputeProgram(YGLMavoComputePrograms& holder, const char* source) {
+    return holder.get(source);
 }
 
 namespace {
@@ -84,13 +139,13 @@ void main() {
 )";
 
 YGL4::ShadersBase* GetOrCreateVertexTangentUpdateShader() {
-    static std::unique_ptr<YGL4::ShadersBase> holder;
-    return yMavoGLComputeProgram(holder, kTangentSource);
+    static YGLMavoComputePrograms programs;
+    return yMavoGLComputeProgram(programs, kTangentSource);
 }
 
 YGL4::ShadersBase* GetOrCreateStrandUpdateVBOShader() {
-    static std::unique_ptr<YGL4::ShadersBase> holder;
-    return yMavoGLComputeProgram(holder, kCopySource);
+    static YGLMavoComputePrograms programs;
+    return yMavoGLComputeProgram(programs, kCopySource);
 }
 
 }  // namespace
