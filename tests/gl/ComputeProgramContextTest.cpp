@@ -63,18 +63,10 @@ int tangentPassMisses() {
     const unsigned strands = 20, perStrand = 16;
     const std::vector<float> p = straightStrands(strands, perStrand);
     const std::uint64_t n = p.size() / 3;
-    const auto layout = YGLMavoStrandsLayout::forVertices(n);
-    GLuint buffer = 0;
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(layout.size), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(12 * n), p.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GLuint buffer = gltest::makeBuffer(p, {});
     if (!yMavoGLUpdateVertexTangents(buffer, n, perStrand)) return -1;
-    std::vector<std::uint32_t> tangents(n);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glGetBufferSubData(GL_ARRAY_BUFFER, GLintptr(layout.tangentOffset), GLsizeiptr(4 * n), tangents.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const std::vector<std::uint32_t> tangents =
+        gltest::readBack<std::uint32_t>(buffer, YGLMavoStrandsLayout::forVertices(n).tangentOffset, n);
     glDeleteBuffers(1, &buffer);
     int misses = 0;
     for (unsigned s = 0; s < strands; ++s) {

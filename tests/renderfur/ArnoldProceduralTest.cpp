@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "RenderFurSupport.h"
-#include "YNameValueMap.h"
 #include "arnoldsim/ArnoldSim.h"
 #include "mavotest/FdCapture.h"
 #include "mavotest/TempDir.h"
@@ -138,11 +137,8 @@ TEST_F(ArnoldProcedural, CurvesWithoutAPoseStillCarryTheirShape) {
     mavotest::TempDir dir;
     float density = 0;
     renderfurtest::writeGroom(dir.file("g.mv"), 6, 5, density);
-    YNameValueMap map(renderfurtest::archiveString(dir.file("g.mv"), density, "RI_CUBIC", 1));
-    map.setMoveValues(false);
-    YNameValueMap noTimes;
-    for (const auto& e : map)
-        if (e.first != "timeList" && e.first != "VERSION") noTimes.setString(e.first, e.second);
+    const YNameValueMap noTimes =
+        renderfurtest::withoutKeys(renderfurtest::archiveString(dir.file("g.mv"), density, "RI_CUBIC", 1), {"timeList"});
     AtUniverse* u = AiUniverse();
     const auto out = render(u, {noTimes.flatString() + ":timeList={}"}, 1);
     ASSERT_EQ(out.size(), 1u);

@@ -2,7 +2,7 @@
 // reach the render: the archive gathered from the node, rendered by MavoArnoldProcedural and rebuilt
 // as a render fur, shows exactly the strands the node shows, with the same strand flags, and carries
 // the map U dimension the node took from its mesh.
-#include "StagesTestSupport.h"
+#include "RenderPathTest.h"
 
 #include "RenderFurSupport.h"
 #include "RenderNodesSupport.h"
@@ -49,7 +49,7 @@ std::vector<V3> shownPositions(const YMavoFur& fur, std::vector<std::size_t>& in
     return points;
 }
 
-class StrandStatesRenderTest : public StagesTest {};
+using StrandStatesRenderTest = RenderPathTest;
 
 TEST_F(StrandStatesRenderTest, MaskAndPlayPhaseStrandListsRenderAsTheNodeShowsThem) {
     skintest::Scene scene(skintest::Kind::Surface);
@@ -59,14 +59,7 @@ TEST_F(StrandStatesRenderTest, MaskAndPlayPhaseStrandListsRenderAsTheNodeShowsTh
     MFnNumericAttribute numeric;
     MObject uDim = numeric.create("rmanF__mapUDim", "rmu", MFnNumericData::kDouble, 4.0);
     ASSERT_TRUE(MFnDependencyNode(growth).addAttribute(uDim));
-    connect(plugOf(growth, "worldMesh").elementByLogicalIndex(0), plug("inputMesh"));
-    evaluate();
-    MObject target = node;
-    ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, *scene.fur));
-    YMavoFur& nodeFur = *furNode->fur(false);
-    ASSERT_TRUE(plug("masterDensity").setValue(static_cast<double>(nodeFur.density())));
-    ASSERT_TRUE(plug("renderDensityScale").setValue(1.0));
-    ASSERT_TRUE(plug("curveInterpolation").setValue(static_cast<short>(1)));
+    YMavoFur& nodeFur = takeSceneGroom(scene, growth);
     saveGroomWithScene();
 
     // Playing: a painted mask over the first half of the strands, zaps inside and outside it,
@@ -93,11 +86,7 @@ TEST_F(StrandStatesRenderTest, MaskAndPlayPhaseStrandListsRenderAsTheNodeShowsTh
     ASSERT_EQ(nodeFlags[0] & YMavoStrand::Separated, unsigned(YMavoStrand::Separated));
     ASSERT_EQ(nodeFlags[5] & YMavoStrand::CanDeform, 0u);
 
-    YmMavoArchive archive([&] {
-        MDagPath path;
-        EXPECT_TRUE(MDagPath::getAPathTo(node, path));
-        return path;
-    }());
+    YmMavoArchive archive(furPath());
     mavotest::MessageCapture capture;
     ASSERT_TRUE(archive.init());
     archive.setMotionModeToUseSamples();
