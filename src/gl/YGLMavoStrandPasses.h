@@ -53,6 +53,26 @@ private:
     std::vector<Entry> m_entries;
 };
 
+/// A buffer object for the current context, made on first use in each context and used only there (its
+/// label tells a context made anew at the same handle apart). Buffers of gone contexts are dropped
+/// without a GL call, and none is deleted at unload, when another context may be current.
+class YGLMavoContextBuffer {
+public:
+    YGLMavoContextBuffer() = default;
+    YGLMavoContextBuffer(const YGLMavoContextBuffer&) = delete;
+    YGLMavoContextBuffer& operator=(const YGLMavoContextBuffer&) = delete;
+    /// The buffer's name in the current context; 0 without a current context.
+    unsigned get();
+
+private:
+    struct Entry {
+        const void* context = nullptr;
+        unsigned name = 0;
+        std::string label;
+    };
+    std::vector<Entry> m_entries;
+};
+
 /// The handle of the GL context current on this thread (GLX's, or EGL's where the view runs on EGL); null
 /// when none is.
 const void* yMavoGLCurrentContext();

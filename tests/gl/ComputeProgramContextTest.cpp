@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -97,27 +98,47 @@ TEST_F(ComputeProgramContextProcess, ANewContextBuildsItsOwnProgramsAndNeverUses
             watchDebugOutput();
             const int firstMisses = tangentPassMisses();
             const void* firstContext = yMavoGLCurrentContext();
+            YGLMavoContextBuffer results;
+            const bool firstBuffer = glIsBuffer(results.get()) == GL_TRUE;
 
             mayasim::destroyGLContext();
             if (!mayasim::makeGLContextCurrent(16, 16, &error)) std::_Exit(3);
             watchDebugOutput();
             // The new context's own programs take the names the old one had given out.
             std::vector<GLuint> others;
+            std::vector<GLuint> otherBuffers(8);
             for (int i = 0; i < 8; ++i) others.push_back(glCreateProgram());
+            glGenBuffers(8, otherBuffers.data());
+            for (GLuint id : otherBuffers) {
+                glBindBuffer(GL_ARRAY_BUFFER, id);
+                glBufferData(GL_ARRAY_BUFFER, 64, nullptr, GL_STATIC_DRAW);
+            }
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
             const int secondMisses = tangentPassMisses();
             bool othersKept = true;
             for (GLuint id : others) othersKept = othersKept && glIsProgram(id) == GL_TRUE;
+            // The buffer holder, too, makes a buffer of its own in the new context.
+            const GLuint secondBuffer = results.get();
+            bool bufferOwn = glIsBuffer(secondBuffer) == GL_TRUE && firstBuffer;
+            for (GLuint id : otherBuffers) {
+                GLint size = 0;
+                glBindBuffer(GL_ARRAY_BUFFER, id);
+                glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+                bufferOwn = bufferOwn && id != secondBuffer && size == 64;
+            }
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            glDeleteBuffers(8, otherBuffers.data());
             GLint current = -1;
             glGetIntegerv(GL_CURRENT_PROGRAM, &current);
             for (GLuint id : others) glDeleteProgram(id);
             const GLenum lastError = glGetError();
 
             std::fprintf(stderr,
-                         "first misses %d, second misses %d, same handle %d, others kept %d, program left %d, "
-                         "GL error 0x%x, debug output: %s\n",
+                         "first misses %d, second misses %d, same handle %d, others kept %d, own buffer %d, "
+                         "program left %d, GL error 0x%x, debug output: %s\n",
                          firstMisses, secondMisses, int(firstContext == yMavoGLCurrentContext()), int(othersKept),
-                         current, lastError, debugErrors().c_str());
-            std::_Exit(firstMisses == 0 && secondMisses == 0 && othersKept && current == 0 &&
+                         int(bufferOwn), current, lastError, debugErrors().c_str());
+            std::_Exit(firstMisses == 0 && secondMisses == 0 && othersKept && bufferOwn && current == 0 &&
                                lastError == GL_NO_ERROR && debugErrors().empty()
                            ? 0
                            : 1);
@@ -142,6 +163,21 @@ TEST(ComputePrograms, BuiltOncePerContextAndAgainWhenItsNameIsGone) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(glIsProgram(again->shaderProgramID()), GL_TRUE);
     EXPECT_EQ(programs.size(), 1u);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(ContextBuffers, OneBufferPerContextAndANewOneWhenItsNameIsGone) {
+    std::string error;
+    ASSERT_TRUE(mayasim::makeGLContextCurrent(16, 16, &error)) << error;
+    YGLMavoContextBuffer buffers;
+    const unsigned first = buffers.get();
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(buffers.get(), first);
+    EXPECT_EQ(glIsBuffer(first), GL_TRUE);
+    glDeleteBuffers(1, &first);
+    const unsigned again = buffers.get();
+    EXPECT_EQ(glIsBuffer(again), GL_TRUE);
+    glDeleteBuffers(1, &again);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
