@@ -9,6 +9,11 @@
 #include "YxMavoFurCurves.h"
 
 void MavoArnold::drawStep1_strands(float detail, AtNode* curves) {
+    // Every curves node leaves with its curve shape, also one that gets no points: a renderer
+    // reading the node (or a scene written from it) then sees open curves of the archive's basis
+    // rather than its own defaults.
+    AiNodeSetStr(curves, AtString("basis"), AtString(furRiCurveInterpolation == "RI_CUBIC" ? "b-spline" : "linear"));
+    AiNodeSetStr(curves, AtString("wrap_mode"), AtString("nonperiodic"));
     if (fur().numStrands() == 0) return;
     if (buildMotionPoseAtSample(0, false) == false && numMotionSamples > 0) return;
     std::unique_ptr<YxMavoFurCurves> visibility;
@@ -77,7 +82,6 @@ void MavoArnold::drawStep1_strands(float detail, AtNode* curves) {
         checkpoint(0, 10000);
         if (furFullStatsOn) YStatLoggers::measurement(furName, "detail", "Draw Strands detail level", detail, "pixels");
     }
-    AiNodeSetStr(curves, AtString("wrap_mode"), AtString("nonperiodic"));
     if (points != nullptr) {
         AiNodeSetArray(curves, AtString("points"), points);
         AiNodeSetArray(curves, AtString("num_points"), numPoints);

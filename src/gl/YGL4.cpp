@@ -163,6 +163,12 @@ bool ShadersBase::destroy() {
     return true;
 }
 
+void ShadersBase::abandon() {
+    m_shaderProgramID = 0;
+    m_shaders.clear();
+    m_uniformLocations.clear();
+}
+
 // ---- per-vertex colour program
 // -----------------------------------------------------------------------------
 

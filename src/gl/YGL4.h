@@ -45,6 +45,9 @@ public:
     bool drawBegin();
     bool drawEnd();
     bool destroy();
+    /// Forgets the program and its shaders without a GL call, for a program whose context is gone (their
+    /// names are free there or belong to others).
+    void abandon();
 
 private:
     std::string m_name;

@@ -10,8 +10,10 @@ public:
 
     /// Parses glGetString(GL_VERSION) of the current context.
     void detect();
-    /// Parses `text` as a GL version string; both versions -1 (all bits set) unless it is of the NVIDIA form
-    /// "<gl> NVIDIA <driver>", with a warning.
+    /// Parses `text` as a GL version string, "<major>.<minor>[.<release>]" (after "OpenGL ES" on GL ES)
+    /// followed by nothing or a space and vendor text. The driver version is read from NVIDIA's vendor
+    /// text "NVIDIA <driver>" and is -1 (all bits set) for any other; a string that does not begin with
+    /// a version number gives a warning and -1 for both.
     void parse(const char* text);
     std::int32_t glVersion() const { return m_glVersion; }
     std::int32_t nvidiaDriverVersion() const { return m_nvidiaDriverVersion; }

@@ -13,6 +13,11 @@
 #include "YMavoCLManager.h"
 #include "YMavoMsg.h"
 
+struct YGLMavoFurGLSLData::CLMemObjects {
+    cl::ImageGL imageNR, imageNTTTRT, imageNG, imageADS;
+    cl::Buffer bufferNR, bufferNTTTRT, bufferNG, bufferADS;
+};
+
 const Yvec3<float> YGLMavoFurGLSLData::eumelanin(0.6f, 0.8f, 1.0f);
 const Yvec3<float> YGLMavoFurGLSLData::pheomelanin(0.25f, 0.45f, 0.75f);
 
@@ -46,15 +51,16 @@ void upload(const Yglo::TextureObject& texture, unsigned format, unsigned type, 
     YMAVO_GL_CHECK();
 }
 
-// Runs a kernel and delivers its half-float buffer into the texture through host memory.
-void executeKernelCPU(cl::CommandQueue& queue, cl::Kernel& kernel, cl::Buffer& buffer,
-                      const Yglo::TextureObject& texture, const cl::NDRange& global, const cl::NDRange& local,
-                      unsigned format) {
-    queue.enqueueNDRangeKernel(kernel, cl::NullRange, global, local);
-    const std::size_t size = buffer.getInfo<CL_MEM_SIZE>();
-    void* mapped = queue.enqueueMapBuffer(buffer, CL_TRUE, CL_MAP_READ, 0, size);
-    upload(texture, format, GL_HALF_FLOAT, mapped);
-    queue.enqueueUnmapMemObject(buffer, mapped);
+// Seconds between the start and the end of a profiled command.
+double seconds(const cl::Event& event) {
+    return double(event.getProfilingInfo<CL_PROFILING_COMMAND_END>() -
+                  event.getProfilingInfo<CL_PROFILING_COMMAND_START>()) /
+           1e9;
+}
+
+void enqueueKernel(cl::CommandQueue& queue, cl::Kernel& kernel, const cl::NDRange& offset, const cl::NDRange& global,
+                   const cl::NDRange& local, cl::Event* event) {
+    queue.enqueueNDRangeKernel(kernel, offset, global, local, nullptr, event);
 }
 
 }  // namespace
@@ -99,7 +105,105 @@ void YGLMavoFurGLSLData::updateLut() const {
     dirtyFlags &= ~std::uint64_t(0x100);
 }
 
-void YGLMavoFurGLSLData::clearCL() const { clManager.reset(); }
+void YGLMavoFurGLSLData::clearCL() const {
+    clMemObjects.reset();
+    clManager.reset();
+}
+
+void YGLMavoFurGLSLData::createCLMemObjs() const {
+    if (!clMemObjects) clMemObjects = std::make_unique<CLMemObjects>();
+    CLMemObjects& m = *clMemObjects;
+    if (m.imageNR() && m.imageNTTTRT() && m.imageNG() && m.imageADS()) return;
+    cl::Context& context = clManager->context();
+    const bool shared = clManager->glSharing();
+    if (shared) {
+        // A failed creation shows which formats the context could have written, then passes on.
+        const auto make = [&](const Yglo::TextureObject& texture, cl_mem_object_type type) {
+            try {
+                return cl::ImageGL(context, CL_MEM_WRITE_ONLY, texture.target(), 0, texture.id());
+            } catch (const cl::Error&) {
+                std::vector<cl::ImageFormat> formats;
+                context.getSupportedImageFormats(CL_MEM_WRITE_ONLY, type, &formats);
+                for (const cl::ImageFormat& format : formats) yMavoMsg << yMavoDebug << format;
+                yMavoMsg << yMavoDebug << std::endl;
+                throw;
+            }
+        };
+        cl::ImageGL nr = make(*textureNR, CL_MEM_OBJECT_IMAGE2D);
+        cl::ImageGL ads = make(*textureADS, CL_MEM_OBJECT_IMAGE2D);
+        cl::ImageGL ntt = make(*textureNTTTRT, CL_MEM_OBJECT_IMAGE3D);
+        cl::ImageGL ng = make(*textureNG, CL_MEM_OBJECT_IMAGE3D);
+        m.imageNR = nr;
+        m.imageADS = ads;
+        m.imageNTTTRT = ntt;
+        m.imageNG = ng;
+    }
+    // 64 x 64 halves, 64^3 half pairs, 64^3 half quadruples, 64 x 64 half quadruples. The host path maps
+    // its buffers for the upload.
+    const cl_mem_flags flags = shared ? CL_MEM_WRITE_ONLY : CL_MEM_WRITE_ONLY | CL_MEM_ALLOC_HOST_PTR;
+    m.bufferNR = cl::Buffer(context, flags, 8192);
+    m.bufferNTTTRT = cl::Buffer(context, flags, 1048576);
+    m.bufferNG = cl::Buffer(context, flags, 2097152);
+    m.bufferADS = cl::Buffer(context, flags, 32768);
+}
+
+void YGLMavoFurGLSLData::executeKernelGPU(cl::Kernel& kernel, const cl::Buffer& buffer, const cl::ImageGL& image,
+                                          const cl::NDRange& offset, const cl::NDRange& global,
+                                          const cl::NDRange& local, const std::array<std::size_t, 3>& origin,
+                                          const std::array<std::size_t, 3>& region) const {
+    cl::CommandQueue& queue = clManager->queue();
+    const bool profiling = clManager->profilingEnabled();
+    const std::vector<cl::Memory> objects{image};
+    cl::Event acquired, ran, copied, released;
+    queue.enqueueAcquireGLObjects(&objects, nullptr, profiling ? &acquired : nullptr);
+    enqueueKernel(queue, kernel, offset, global, local, profiling ? &ran : nullptr);
+    queue.enqueueCopyBufferToImage(buffer, image, 0, {origin[0], origin[1], origin[2]}, {region[0], region[1], region[2]},
+                                   nullptr, profiling ? &copied : nullptr);
+    queue.enqueueReleaseGLObjects(&objects, nullptr, profiling ? &released : nullptr);
+    if (!profiling) return;
+    released.wait();
+    yMavoMsg << yMavoDebug << "YGLMavoFurGLSLData::executeKernelGPU() : \"" << kernel.getInfo<CL_KERNEL_FUNCTION_NAME>()
+             << "\"\n"
+             << "\tacquire GL objects took\t" << seconds(acquired) << "\n"
+             << "\tkernel execution took\t" << seconds(ran) << "\n"
+             << "\tcopy buffer to image took\t" << seconds(copied) << "\n"
+             << "\trelease GL objects took\t" << seconds(released) << "\n"
+             << std::endl;
+}
+
+void YGLMavoFurGLSLData::executeKernelCPU(cl::Kernel& kernel, const cl::Buffer& buffer,
+                                          const Yglo::TextureObject& texture, const cl::NDRange& offset,
+                                          const cl::NDRange& global, const cl::NDRange& local,
+                                          const std::array<std::size_t, 3>& origin,
+                                          const std::array<std::size_t, 3>& region, unsigned format,
+                                          unsigned type) const {
+    cl::CommandQueue& queue = clManager->queue();
+    const bool profiling = clManager->profilingEnabled();
+    cl::Event ran, mappedEvent, unmapped;
+    enqueueKernel(queue, kernel, offset, global, local, profiling ? &ran : nullptr);
+    const std::size_t size = buffer.getInfo<CL_MEM_SIZE>();
+    void* mapped = queue.enqueueMapBuffer(buffer, CL_TRUE, CL_MAP_READ, 0, size, nullptr,
+                                          profiling ? &mappedEvent : nullptr);
+    {
+        TextureBinding bind(texture);
+        if (texture.target() == GL_TEXTURE_3D)
+            glTexSubImage3D(GL_TEXTURE_3D, 0, GLint(origin[0]), GLint(origin[1]), GLint(origin[2]), GLsizei(region[0]),
+                            GLsizei(region[1]), GLsizei(region[2]), format, type, mapped);
+        else
+            glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(origin[0]), GLint(origin[1]), GLsizei(region[0]),
+                            GLsizei(region[1]), format, type, mapped);
+        YMAVO_GL_CHECK();
+    }
+    queue.enqueueUnmapMemObject(buffer, mapped, nullptr, profiling ? &unmapped : nullptr);
+    if (!profiling) return;
+    unmapped.wait();
+    yMavoMsg << yMavoDebug << "YGLMavoFurGLSLData::executeKernelCPU() : \"" << kernel.getInfo<CL_KERNEL_FUNCTION_NAME>()
+             << "\"\n"
+             << "\tkernel execution took\t" << seconds(ran) << "\n"
+             << "\tmap buffer took\t" << seconds(mappedEvent) << "\n"
+             << "\tunmap buffer took\t" << seconds(unmapped) << "\n"
+             << std::endl;
+}
 
 void YGLMavoFurGLSLData::createTextures() const {
     if (textureNR && textureNTTTRT && textureNG && textureADS) return;
@@ -156,6 +260,7 @@ void YGLMavoFurGLSLData::update() const {
         m_askedType = clDeviceType;
         m_hostOnly = false;
         m_warned = false;
+        m_sharingWarned = false;
     }
     createTextures();
     if (!clManager && !m_hostOnly) {
@@ -177,7 +282,7 @@ void YGLMavoFurGLSLData::update() const {
         }
     }
     if (clManager) {
-        if (runOpenCL(d)) m_lastPath = 1;
+        if (runOpenCL(d)) m_lastPath = clManager->glSharing() ? 3 : 1;
     } else {
         runHost(d);
         m_lastPath = 2;
@@ -188,40 +293,57 @@ bool YGLMavoFurGLSLData::runOpenCL(std::uint64_t d) const {
     YMavoCLManager& cl = *clManager;
     cl::CommandQueue& queue = cl.queue();
     const YGLMavoHairTableParameters p = tableParameters();
+    const bool shared = cl.glSharing();
+    if (!shared && !m_sharingWarned) {
+        yMavoMsg << yMavoWarn << "YGLMavoFurGLSLData::update() : the OpenCL device shares no objects with GL, "
+                 << "the hair shading tables reach their textures through host memory" << std::endl;
+        m_sharingWarned = true;
+    }
     try {
+        createCLMemObjs();
         const cl::NDRange plane(64, 64), volume(64, 64, 64);
+        const std::array<std::size_t, 3> origin{{0, 0, 0}}, planeRegion{{64, 64, 1}}, volumeRegion{{64, 64, 64}};
+        CLMemObjects& m = *clMemObjects;
+        // One table: the kernel's result goes into the shared image, or through host memory into the texture.
+        const auto run = [&](cl::Kernel& kernel, const cl::Buffer& buffer, const cl::ImageGL& image,
+                             const Yglo::TextureObject& texture, const cl::NDRange& global, const cl::NDRange& local,
+                             const std::array<std::size_t, 3>& region, unsigned format) {
+            if (shared)
+                executeKernelGPU(kernel, buffer, image, cl::NullRange, global, local, origin, region);
+            else
+                executeKernelCPU(kernel, buffer, texture, cl::NullRange, global, local, origin, region, format,
+                                 GL_HALF_FLOAT);
+        };
         if ((d & 0x08) && useR) {
             glFinish();
-            cl::Buffer buffer(cl.context(), CL_MEM_WRITE_ONLY | CL_MEM_ALLOC_HOST_PTR, 8192);
-            yMavoCLSetArgs(cl.kernelNR(), buffer, p.eta);
-            executeKernelCPU(queue, cl.kernelNR(), buffer, *textureNR, plane, cl::NullRange, GL_LUMINANCE);
+            yMavoCLSetArgs(cl.kernelNR(), m.bufferNR, p.eta);
+            run(cl.kernelNR(), m.bufferNR, m.imageNR, *textureNR, plane, shared ? cl::NDRange(64, 1) : cl::NullRange,
+                planeRegion, GL_LUMINANCE);
             dirtyFlags &= ~std::uint64_t(0x08);
         }
         if (((d & 0x10) && useTT) || ((d & 0x20) && useTRT)) {
             glFinish();
-            cl::Buffer buffer(cl.context(), CL_MEM_WRITE_ONLY | CL_MEM_ALLOC_HOST_PTR, 1048576);
             cl::Kernel& k = cl.kernelNTTTRT();
-            yMavoCLSetArgs(k, buffer, cl.gaussQuadratureBuffer(), cl.asinGQPositionBuffer(), cl::Local(512),
+            yMavoCLSetArgs(k, m.bufferNTTTRT, cl.gaussQuadratureBuffer(), cl.asinGQPositionBuffer(), cl::Local(512),
                            p.varianceBlurTT, p.varianceBlurTRT, p.eta, p.radius, p.medullaRadius, p.maxSigmaA);
-            executeKernelCPU(queue, k, buffer, *textureNTTTRT, volume, cl::NDRange(64, 1, 1), GL_LUMINANCE_ALPHA);
+            run(k, m.bufferNTTTRT, m.imageNTTTRT, *textureNTTTRT, volume, cl::NDRange(64, 1, 1), volumeRegion,
+                GL_LUMINANCE_ALPHA);
             dirtyFlags &= ~std::uint64_t(0x30);
         }
         if ((d & 0x40) && (useGR || useGTT || useGTRT)) {
             glFinish();
-            cl::Buffer buffer(cl.context(), CL_MEM_WRITE_ONLY | CL_MEM_ALLOC_HOST_PTR, 2097152);
             cl::Kernel& k = cl.kernelNG();
-            yMavoCLSetArgs(k, buffer, p.varianceBlurR, p.ngVarianceTT, p.ngVarianceTRT, p.eta, p.radius,
+            yMavoCLSetArgs(k, m.bufferNG, p.varianceBlurR, p.ngVarianceTT, p.ngVarianceTRT, p.eta, p.radius,
                            p.medullaRadius, p.maxSigmaA);
-            executeKernelCPU(queue, k, buffer, *textureNG, volume, cl::NDRange(64, 1, 1), GL_RGBA);
+            run(k, m.bufferNG, m.imageNG, *textureNG, volume, cl::NDRange(64, 1, 1), volumeRegion, GL_RGBA);
             dirtyFlags &= ~std::uint64_t(0x40);
         }
         if ((d & 0x80) && useFBackDirect) {
             glFinish();
-            cl::Buffer buffer(cl.context(), CL_MEM_WRITE_ONLY | CL_MEM_ALLOC_HOST_PTR, 32768);
             cl::Kernel& k = cl.kernelADS();
-            yMavoCLSetArgs(k, buffer, p.db, p.alphaTT, p.alphaTRT, p.betaTT, p.betaTRT, p.radius, p.medullaRadius,
+            yMavoCLSetArgs(k, m.bufferADS, p.db, p.alphaTT, p.alphaTRT, p.betaTT, p.betaTRT, p.radius, p.medullaRadius,
                            p.maxSigmaA);
-            executeKernelCPU(queue, k, buffer, *textureADS, plane, cl::NDRange(64, 1), GL_RGBA);
+            run(k, m.bufferADS, m.imageADS, *textureADS, plane, cl::NDRange(64, 1), planeRegion, GL_RGBA);
             dirtyFlags &= ~std::uint64_t(0x80);
         }
         queue.finish();

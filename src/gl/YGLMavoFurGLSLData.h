@@ -5,6 +5,8 @@
 // device the same formulas run on the host.
 #include <orvo/Yvec3.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +15,12 @@
 
 class YGLMavoLut;
 class YMavoCLManager;
+namespace cl {
+class Buffer;
+class ImageGL;
+class Kernel;
+class NDRange;
+}  // namespace cl
 struct YGLMavoHairTableParameters;
 
 struct YGLMavoFurGLSLData {
@@ -40,6 +48,10 @@ struct YGLMavoFurGLSLData {
     mutable std::shared_ptr<YGLMavoLut> lut;
     mutable std::unique_ptr<Yglo::TextureObject> textureNR, textureNTTTRT, textureNG, textureADS;
     mutable std::shared_ptr<YMavoCLManager> clManager;
+    /// The OpenCL memory objects: the tables' textures as images (imageNR ... imageADS, on a context that
+    /// shares with GL only) and the kernels' output buffers (bufferNR ... bufferADS).
+    struct CLMemObjects;
+    mutable std::unique_ptr<CLMemObjects> clMemObjects;
 
     static const Yvec3<float> eumelanin;
     static const Yvec3<float> pheomelanin;
@@ -66,12 +78,21 @@ struct YGLMavoFurGLSLData {
     void updateLut() const;
     /// Brings the four tables up to date; the drawing GL context must be current.
     void update() const;
-    /// How the last update computed the tables: 0 not yet, 1 OpenCL, 2 on the host.
+    /// How the last update computed the tables: 0 not yet, 1 OpenCL through host memory, 2 on the host, 3
+    /// OpenCL straight into the textures shared with GL.
     int lastPath() const { return m_lastPath; }
 
 private:
     void createTextures() const;
     void clearCL() const;
+    void createCLMemObjs() const;
+    void executeKernelGPU(cl::Kernel& kernel, const cl::Buffer& buffer, const cl::ImageGL& image,
+                          const cl::NDRange& offset, const cl::NDRange& global, const cl::NDRange& local,
+                          const std::array<std::size_t, 3>& origin, const std::array<std::size_t, 3>& region) const;
+    void executeKernelCPU(cl::Kernel& kernel, const cl::Buffer& buffer, const Yglo::TextureObject& texture,
+                          const cl::NDRange& offset, const cl::NDRange& global, const cl::NDRange& local,
+                          const std::array<std::size_t, 3>& origin, const std::array<std::size_t, 3>& region,
+                          unsigned format, unsigned type) const;
     YGLMavoHairTableParameters tableParameters() const;
     bool runOpenCL(std::uint64_t d) const;
     void runHost(std::uint64_t d) const;
@@ -79,5 +100,6 @@ private:
     mutable std::uint64_t m_askedType = 0;
     mutable bool m_hostOnly = false;
     mutable bool m_warned = false;
+    mutable bool m_sharingWarned = false;
     mutable int m_lastPath = 0;
 };

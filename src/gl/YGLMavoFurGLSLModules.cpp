@@ -199,7 +199,7 @@ const char* const YGLMavoFurGLSLFragShaderModule::shader_code = R"(#version 150 
 #endif
 #if YMAVOGL_OPTION_LIGHT_COUNT > 0
 #ifdef YMAVOGL_OPTION_LIGHT_SHADOWS
-// Sampler arrays indexed in the light loop, and bit counts.
+// Sampler arrays indexed in the light loop, and bit counts (a parallel count stands in without it).
 #extension GL_ARB_gpu_shader5 : enable
 #endif
 #define PI 3.1415926535897931
@@ -251,6 +251,8 @@ uniform sampler2DRect yMavo_uLightDepthRangeMap[YMAVOGL_OPTION_LIGHT_COUNT];
 uniform sampler2DRect yMavo_uLightSlabMap[YMAVOGL_OPTION_LIGHT_COUNT];
 uniform usampler2DRect yMavo_uLightOccupancyMap[YMAVOGL_OPTION_LIGHT_COUNT];
 
+)" YMAVO_GLSL_OCCUPANCY_COUNT R"(
+
 vec2 depthGradient(vec3 dx, vec3 dy) {
     float det = dx.x * dy.y - dx.y * dy.x;
     if (abs(det) <= 0.000001) return vec2(0.0);
@@ -271,11 +273,7 @@ vec2 countHairs(int l, vec2 coords, float depth) {
     vec4 slabs = texture(yMavo_uLightSlabMap[l], coords);
     float before = slab == 0 ? 0.0 : slab == 1 ? slabs.x : slab == 2 ? slabs.x + slabs.y : slabs.x + slabs.y + slabs.z;
     uint word = texture(yMavo_uLightOccupancyMap[l], coords)[slab];
-    float occupied = max(float(bitCount(word)), 1.0);
-    uint inFrontMask = k == 0 ? 0u : ~(0xFFFFFFFFu >> uint(k));
-    float perSlice = slabs[slab] / occupied;
-    float low = float(bitCount(word & inFrontMask)) * perSlice;
-    return vec2(before + mix(low, low + perSlice, sliceFraction), shadowSample);
+    return vec2(before + yMavo_slabHairs(word, k, slabs[slab], sliceFraction), shadowSample);
 }
 void lookupShadow(int l, out float shadow, out float numHairs, out float directFraction) {
     vec3 c = yMavo_vLightShadowCoords[l];

@@ -135,31 +135,22 @@ std::string kernelSource(unsigned groupSize, unsigned rows, const char* body) {
 }
 
 YGL4::ShadersBase* GetOrCreateSelectionShaderV1() {
-    static std::unique_ptr<YGL4::ShadersBase> holder;
+    static YGLMavoComputePrograms programs;
     static const std::string source = kernelSource(32, 1, kV1Source);
-    return yMavoGLComputeProgram(holder, source.c_str());
+    return yMavoGLComputeProgram(programs, source.c_str());
 }
 
 YGL4::ShadersBase* GetOrCreateSelectionShaderV2(unsigned groupSize) {
-    static std::map<unsigned, std::unique_ptr<YGL4::ShadersBase>> holders;
+    static std::map<unsigned, YGLMavoComputePrograms> holders;
     const unsigned rows = (32u * 64u + groupSize - 1u) / groupSize;
     const std::string source = kernelSource(groupSize, rows, kV2Source);
     return yMavoGLComputeProgram(holders[groupSize], source.c_str());
 }
 
-// The process-wide result buffer, deleted at exit while a context may still be current.
-void DeleteGLBufferIfValid(unsigned* id) {
-    if (id && *id) glDeleteBuffers(1, id);
-    delete id;
-}
-
-enum SelectionGLBuffer { SelectionResultBuffer = 0 };
-
-template <SelectionGLBuffer Which>
+// The result buffer of the current context.
 unsigned GetSelectionGLBufferId() {
-    static std::unique_ptr<unsigned, void (*)(unsigned*)> holder(new unsigned(0), DeleteGLBufferIfValid);
-    if (*holder == 0) glGenBuffers(1, holder.get());
-    return *holder;
+    static YGLMavoContextBuffer buffers;
+    return buffers.get();
 }
 
 unsigned maxGroupInvocations() {
@@ -197,7 +188,7 @@ bool YGLMavoFur::searchForSelectedStrandsIn2DScreenRectangle(float x, float y, f
     if (s == 0 || n < 2 || m_strandsVBO->vertexBufferId() == 0) return true;
 
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, m_strandsVBO->vertexBufferId());
-    const unsigned result = GetSelectionGLBufferId<SelectionResultBuffer>();
+    const unsigned result = GetSelectionGLBufferId();
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, result);
     glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(words * 4), nullptr, GL_STREAM_READ);
     glClearBufferData(GL_SHADER_STORAGE_BUFFER, GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, nullptr);

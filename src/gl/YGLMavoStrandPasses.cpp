@@ -1,20 +1,109 @@
 #include "YGLMavoStrandPasses.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glx.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "YGL4.h"
 #include "YGLMavo.h"
 #include "YGLMavoStrandsLayout.h"
 
-// Built once per process and shared by every groom; a failed build stays failed (reported once).
-YGL4::ShadersBase* yMavoGLComputeProgram(std::unique_ptr<YGL4::ShadersBase>& holder, const char* source) {
-    if (!holder) {
-        holder = std::make_unique<YGL4::ShadersBase>("YGL4::ShadersBase");
-        const bool ok = holder->startAddingShaders() && holder->addShader(GL_COMPUTE_SHADER, source) &&
-                        holder->stopAddingShaders();
-        if (!ok) holder->destroy();
+const void* yMavoGLCurrentContext() {
+    if (const void* glx = glXGetCurrentContext()) return glx;
+    // EGL is looked up in the process rather than linked: a viewport on EGL has loaded it already, and a
+    // plug-in in a GLX host pulls in no second window-system library.
+    using CurrentContext = void* (*)();
+    static const auto egl = reinterpret_cast<CurrentContext>(dlsym(RTLD_DEFAULT, "eglGetCurrentContext"));
+    return egl ? egl() : nullptr;
+}
+
+YGLMavoComputePrograms::~YGLMavoComputePrograms() {
+    for (Entry& entry : m_entries)
+        if (entry.program) entry.program->abandon();
+}
+
+namespace {
+
+// Whether `name` is an object of the current context that carries `label` (a name the context does not
+// know raises no GL error, as it is asked whether it is one first).
+bool labelled(GLenum kind, unsigned name, const std::string& label) {
+    if (name == 0) return false;
+    if ((kind == GL_PROGRAM ? glIsProgram(name) : glIsBuffer(name)) != GL_TRUE) return false;
+    char text[64] = {0};
+    GLsizei length = 0;
+    glGetObjectLabel(kind, name, GLsizei(sizeof text), &length, text);
+    return label == std::string(text, std::size_t(std::max(length, 0)));
+}
+
+// Labels unique in the process, so that no object of another context passes for this one.
+std::string newLabel(const char* what) {
+    static std::atomic<unsigned long> serial{0};
+    return std::string("yMavo ") + what + " " + std::to_string(++serial);
+}
+
+}  // namespace
+
+bool YGLMavoComputePrograms::stillInItsContext(const Entry& entry) const {
+    return entry.failed || (entry.program && labelled(GL_PROGRAM, entry.program->shaderProgramID(), entry.label));
+}
+
+unsigned YGLMavoContextBuffer::get() {
+    const void* context = yMavoGLCurrentContext();
+    if (context == nullptr) return 0;
+    auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.context == context; });
+    if (found != m_entries.end() && labelled(GL_BUFFER, found->name, found->label)) return found->name;
+    // A new context, or a new one in the place of the context the buffer was made in.
+    if (found != m_entries.end()) m_entries.erase(found);
+    Entry entry;
+    entry.context = context;
+    entry.label = newLabel("buffer");
+    glGenBuffers(1, &entry.name);
+    // The name becomes a buffer object, which a label needs, once it is bound.
+    GLint previous = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previous);
+    glBindBuffer(GL_ARRAY_BUFFER, entry.name);
+    glBindBuffer(GL_ARRAY_BUFFER, GLuint(previous));
+    glObjectLabel(GL_BUFFER, entry.name, GLsizei(entry.label.size()), entry.label.data());
+    m_entries.push_back(entry);
+    return entry.name;
+}
+
+YGL4::ShadersBase* YGLMavoComputePrograms::get(const char* source) {
+    const void* context = yMavoGLCurrentContext();
+    if (context == nullptr) return nullptr;
+    auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.context == context; });
+    if (found != m_entries.end() && !stillInItsContext(*found)) {
+        // A new context in the place of the one this program was built in.
+        found->program->abandon();
+        m_entries.erase(found);
+        found = m_entries.end();
     }
-    return holder->shaderProgramID() != 0 ? holder.get() : nullptr;
+    if (found == m_entries.end()) {
+        Entry entry;
+        entry.context = context;
+        entry.program = std::make_unique<YGL4::ShadersBase>("YGL4::ShadersBase");
+        entry.label = newLabel("compute program");
+        const bool ok = entry.program->startAddingShaders() && entry.program->addShader(GL_COMPUTE_SHADER, source) &&
+                        entry.program->stopAddingShaders();
+        if (ok) {
+            glObjectLabel(GL_PROGRAM, entry.program->shaderProgramID(), GLsizei(entry.label.size()), entry.label.data());
+        } else {
+            entry.program->destroy();
+            entry.failed = true;
+        }
+        m_entries.push_back(std::move(entry));
+        found = m_entries.end() - 1;
+    }
+    return found->failed ? nullptr : found->program.get();
+}
+
+YGL4::ShadersBase* yMavoGLComputeProgram(YGLMavoComputePrograms& holder, const char* source) {
+    return holder.get(source);
 }
 
 namespace {
@@ -84,13 +173,13 @@ void main() {
 )";
 
 YGL4::ShadersBase* GetOrCreateVertexTangentUpdateShader() {
-    static std::unique_ptr<YGL4::ShadersBase> holder;
-    return yMavoGLComputeProgram(holder, kTangentSource);
+    static YGLMavoComputePrograms programs;
+    return yMavoGLComputeProgram(programs, kTangentSource);
 }
 
 YGL4::ShadersBase* GetOrCreateStrandUpdateVBOShader() {
-    static std::unique_ptr<YGL4::ShadersBase> holder;
-    return yMavoGLComputeProgram(holder, kCopySource);
+    static YGLMavoComputePrograms programs;
+    return yMavoGLComputeProgram(programs, kCopySource);
 }
 
 }  // namespace

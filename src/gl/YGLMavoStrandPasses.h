@@ -3,8 +3,11 @@
 // tangents derived on the GPU from the positions already in a buffer, and the scatter of staged strands into
 // their slots of the main buffer. Work groups have fixed sizes (512 and 32): drivers without variable group
 // sizes run them unchanged. Both need a GL 4.3 context current.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace YGL4 {
 class ShadersBase;
@@ -20,6 +23,59 @@ bool yMavoGLCopyStagedStrands(unsigned main, std::uint64_t mainVertices, unsigne
                               std::uint64_t stagedVertices, unsigned ids, unsigned updates, unsigned strands,
                               unsigned verticesPerStrand);
 
-/// The compute program of `source` held by `holder`, built on first use and shared by every groom; a failed
-/// build stays failed (reported once) and gives null.
-YGL4::ShadersBase* yMavoGLComputeProgram(std::unique_ptr<YGL4::ShadersBase>& holder, const char* source);
+/// The compute programs of one source, one per GL context. Program names belong to the context that made
+/// them: a view closed and opened again gets a new context (often at the old address) in which the old
+/// name is free or names another program. So each context builds its own program on first use, and a
+/// program is only ever used in the context it was built in (checked by its label). A program whose
+/// context is gone is dropped without a GL call; the context took it along.
+class YGLMavoComputePrograms {
+public:
+    YGLMavoComputePrograms() = default;
+    YGLMavoComputePrograms(const YGLMavoComputePrograms&) = delete;
+    YGLMavoComputePrograms& operator=(const YGLMavoComputePrograms&) = delete;
+    /// Makes no GL call: at library unload the contexts may be gone or another one current.
+    ~YGLMavoComputePrograms();
+
+    /// The program of `source` for the current context; null without a current context or when the build
+    /// failed in this context (a failed build stays failed there, reported once).
+    YGL4::ShadersBase* get(const char* source);
+    /// Programs held, live or not yet found gone.
+    std::size_t size() const { return m_entries.size(); }
+
+private:
+    struct Entry {
+        const void* context = nullptr;
+        std::unique_ptr<YGL4::ShadersBase> program;
+        std::string label;
+        bool failed = false;
+    };
+    bool stillInItsContext(const Entry& entry) const;
+    std::vector<Entry> m_entries;
+};
+
+/// A buffer object for the current context, made on first use in each context and used only there (its
+/// label tells a context made anew at the same handle apart). Buffers of gone contexts are dropped
+/// without a GL call, and none is deleted at unload, when another context may be current.
+class YGLMavoContextBuffer {
+public:
+    YGLMavoContextBuffer() = default;
+    YGLMavoContextBuffer(const YGLMavoContextBuffer&) = delete;
+    YGLMavoContextBuffer& operator=(const YGLMavoContextBuffer&) = delete;
+    /// The buffer's name in the current context; 0 without a current context.
+    unsigned get();
+
+private:
+    struct Entry {
+        const void* context = nullptr;
+        unsigned name = 0;
+        std::string label;
+    };
+    std::vector<Entry> m_entries;
+};
+
+/// The handle of the GL context current on this thread (GLX's, or EGL's where the view runs on EGL); null
+/// when none is.
+const void* yMavoGLCurrentContext();
+
+/// The compute program of `source` held by `holder` for the current context (above).
+YGL4::ShadersBase* yMavoGLComputeProgram(YGLMavoComputePrograms& holder, const char* source);

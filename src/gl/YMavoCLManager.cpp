@@ -1,5 +1,8 @@
 #include "YMavoCLManager.h"
 
+#include <GL/glx.h>
+#include <dlfcn.h>
+
 #include <string>
 #include <vector>
 
@@ -7,6 +10,36 @@
 #include "YMavoMsg.h"
 
 std::map<std::uint64_t, std::weak_ptr<YMavoCLManager>> YMavoCLManager::m_instanceMap;
+
+namespace {
+
+struct GLContextHandles {
+    void* context = nullptr;
+    void* display = nullptr;
+    bool egl = false;
+};
+
+// The GL context current on this thread and its display: GLX's in Maya, EGL's where the view runs on
+// EGL (looked up in the process, which has loaded EGL then, rather than linked).
+GLContextHandles currentGLContextHandles() {
+    GLContextHandles handles;
+    if (GLXContext glx = glXGetCurrentContext()) {
+        handles.context = glx;
+        handles.display = glXGetCurrentDisplay();
+        return handles;
+    }
+    using Current = void* (*)();
+    static const auto eglContext = reinterpret_cast<Current>(dlsym(RTLD_DEFAULT, "eglGetCurrentContext"));
+    static const auto eglDisplay = reinterpret_cast<Current>(dlsym(RTLD_DEFAULT, "eglGetCurrentDisplay"));
+    if (eglContext && eglDisplay && eglContext() != nullptr) {
+        handles.context = eglContext();
+        handles.display = eglDisplay();
+        handles.egl = true;
+    }
+    return handles;
+}
+
+}  // namespace
 
 int YMavoCLManager::VectorSizeFor(unsigned preferredWidth) {
     if (preferredWidth == 0) return 1;
@@ -81,11 +114,20 @@ std::shared_ptr<YMavoCLManager> YMavoCLManager::get(std::uint64_t deviceType) {
         }
         std::shared_ptr<YMavoCLManager> manager(new YMavoCLManager);
         manager->m_deviceType = deviceType;
+        // A sharing device gets a context on the GL context current now, through which the tables go
+        // straight into their textures; without a current GL context there is nothing to share with.
+        const GLContextHandles gl = currentGLContextHandles();
+        sharing = sharing && gl.context != nullptr;
         manager->m_glSharing = sharing;
-        // The tables go to GL through host memory on every device here, so the context needs no GL sharing.
-        const cl_context_properties properties[] = {CL_CONTEXT_PLATFORM,
-                                                    cl_context_properties(chosenPlatform()), 0};
-        manager->m_context = cl::Context(std::vector<cl::Device>{chosenDevice}, properties);
+        std::vector<cl_context_properties> properties = {CL_CONTEXT_PLATFORM,
+                                                         cl_context_properties(chosenPlatform())};
+        if (sharing) {
+            properties.insert(properties.end(), {CL_GL_CONTEXT_KHR, cl_context_properties(gl.context),
+                                                 gl.egl ? CL_EGL_DISPLAY_KHR : CL_GLX_DISPLAY_KHR,
+                                                 cl_context_properties(gl.display)});
+        }
+        properties.push_back(0);
+        manager->m_context = cl::Context(std::vector<cl::Device>{chosenDevice}, properties.data());
         manager->m_vectorSize = VectorSizeFor(chosenDevice.getInfo<CL_DEVICE_PREFERRED_VECTOR_WIDTH_FLOAT>());
         manager->m_program = BuildProgram(manager->m_context, chosenDevice, std::string(kernelCodeStr),
                                           BuildOptions(manager->m_vectorSize));

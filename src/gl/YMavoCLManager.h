@@ -19,7 +19,8 @@ public:
     static std::shared_ptr<YMavoCLManager> get(std::uint64_t deviceType);
 
     std::uint64_t deviceType() const { return m_deviceType; }
-    /// Whether the device shares objects with GL (cl_khr_gl_sharing).
+    /// Whether the context shares objects with the GL context current at its creation: the device offers
+    /// cl_khr_gl_sharing and a GL context was current.
     bool glSharing() const { return m_glSharing; }
     cl::CommandQueue& queue() { return m_queue; }
     bool profilingEnabled() const { return m_profilingEnabled; }

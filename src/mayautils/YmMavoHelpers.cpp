@@ -1,7 +1,10 @@
 #include "YmMavoHelpers.h"
 
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnGeometryData.h>
 #include <maya/MFnMesh.h>
+#include <maya/MMatrix.h>
+#include <maya/MPoint.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MItDag.h>
 #include <maya/MItDependencyNodes.h>
@@ -141,18 +144,29 @@ std::uint32_t meshStamp(MObject mesh) {
     const std::int32_t counts[3] = {fn.numVertices(), fn.numEdges(), fn.numPolygons()};
     std::uint32_t crc = YCRC32C::update(YCRC32C::kStart, counts, sizeof counts);
 
-    MPointArray points;
-    status = fn.getPoints(points, MSpace::kWorld);
+    // The points are read where the host keeps them (object space) and carried into world space
+    // here: copying the host's array out first made the stamp several times slower than the hash.
+    // World space is the matrix the mesh data carries, as the fur node gets its mesh from a
+    // worldMesh output; a shape without a path has none, as getPoints in world space has none.
+    MMatrix world;
+    if (!mesh.hasFn(MFn::kGeometryData) || !MFnGeometryData(mesh).getMatrix(world)) {
+        MStatus(MStatus::kInvalidParameter).pAPIerror(kThisFile, __LINE__);
+        return ~crc;
+    }
+    const float* raw = fn.getRawPoints(&status);
     if (!status) status.pAPIerror(kThisFile, __LINE__);
-    // The points go through a fixed buffer on the stack, a block at a time, so the stamp needs no
-    // memory of its own whatever the mesh's size.
+    if (raw == nullptr || counts[0] <= 0) return ~crc;
+    // Each world point as four doubles (x, y, z, w), through a fixed buffer on the stack a block at
+    // a time, so the stamp needs no memory of its own whatever the mesh's size.
     constexpr unsigned kBlock = 256;
     double block[kBlock * 4];
-    const unsigned n = points.length();
+    const unsigned n = static_cast<unsigned>(counts[0]);
     for (unsigned start = 0; start < n; start += kBlock) {
         const unsigned count = n - start < kBlock ? n - start : kBlock;
         for (unsigned i = 0; i < count; ++i) {
-            const MPoint& p = points[start + i];
+            const float* q = raw + 3 * std::size_t(start + i);
+            MPoint p = MPoint(q[0], q[1], q[2]) * world;
+            p.cartesianize();
             block[4 * i] = p.x;
             block[4 * i + 1] = p.y;
             block[4 * i + 2] = p.z;

@@ -65,7 +65,7 @@ bool isGeometry(const MDagPath& path) {
     if (path.hasFn(MFn::kNurbsSurface) || path.hasFn(MFn::kMesh)) return passesVisibility(node);
     MFnDependencyNode fn(node);
     if (path.hasFn(MFn::kNurbsCurve)) return isOn(fn, "ribRenderable") && passesVisibility(node);
-    if (path.hasFn(MFn::kLocator) || path.hasFn(MFn::kPluginLocatorNode) || path.hasFn(MFn::Type(711))) {
+    if (path.hasFn(MFn::kLocator) || path.hasFn(MFn::kPluginLocatorNode) || path.hasFn(MFn::kPluginShape)) {
         bool rib = false;
         for (const char* name : {"ribBox", "ribGenFunc", "ribGenDSO", "ribNuggets"}) rib = rib || fn.hasAttribute(name);
         if (rib || fn.typeName() == "ymsClippingPlane") return passesVisibility(node);

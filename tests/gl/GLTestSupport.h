@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 #include <mayasim/Viewport.h>
 
+#include <GL/glext.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "YGLMavoStrandsLayout.h"
 
 #include "YMavoMsg.h"
 
@@ -54,6 +60,31 @@ private:
     std::streambuf* m_oldDebug;
     YMavoMsgLevel m_oldLevel;
 };
+
+/// A strand vertex buffer laid out for `positions` (x, y, z per vertex) with them and `colours` in it.
+inline unsigned makeBuffer(const std::vector<float>& positions, const std::vector<std::uint32_t>& colours) {
+    const std::uint64_t n = positions.size() / 3;
+    const auto layout = YGLMavoStrandsLayout::forVertices(n);
+    unsigned id = 0;
+    glGenBuffers(1, &id);
+    glBindBuffer(GL_ARRAY_BUFFER, id);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(layout.size), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(12 * n), positions.data());
+    if (!colours.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(layout.colourOffset), GLsizeiptr(4 * n), colours.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return id;
+}
+
+/// `count` values of a buffer from byte `offset`.
+template <class T>
+std::vector<T> readBack(unsigned buffer, std::uint64_t offset, size_t count) {
+    std::vector<T> out(count);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glGetBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(count * sizeof(T)), out.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return out;
+}
 
 /// Everything written to a temporary C stream.
 inline std::string readAll(std::FILE* f) {

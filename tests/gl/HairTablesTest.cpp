@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "CLSharingLayer.h"
 #include "GLTestSupport.h"
 #include <GL/glext.h>
 #include "YGLMavoFurGLSLData.h"
@@ -233,6 +234,68 @@ TEST_F(HairTables, OnlyTablesWithChangedInputsAndSwitchesOnAreRecomputed) {
     data.update();
     EXPECT_EQ(data.dirtyFlags & 0xF8u, 0u);
     EXPECT_LT(readTexture(*data.textureNR, GL_LUMINANCE, 1)[63], 0.02f);
+}
+
+// A device that shares with GL takes the tables through images of their textures; one that does not
+// through host memory, with one warning. The sharing path runs here through the tests' OpenCL layer,
+// which offers GL sharing over pocl, and gives the host path's tables bit for bit.
+TEST_F(HairTables, SharedImagesGiveTheHostMemoryPathsTables) {
+    const auto tables = [](const YGLMavoFurGLSLData& data) {
+        return std::vector<std::vector<float>>{readTexture(*data.textureNR, GL_LUMINANCE, 1),
+                                               readTexture(*data.textureNTTTRT, GL_LUMINANCE_ALPHA, 2),
+                                               readTexture(*data.textureNG, GL_RGBA, 4),
+                                               readTexture(*data.textureADS, GL_RGBA, 4)};
+    };
+    const std::string notice = "shares no objects with GL, the hair shading tables reach their textures through host memory";
+    std::vector<std::vector<float>> throughHost;
+    {
+        YGLMavoFurGLSLData data;
+        configure(data);
+        gltest::MessageCapture capture;
+        mavotest::MessageCapture warnings;
+        data.update();
+        ASSERT_EQ(data.lastPath(), 1) << capture.errors();
+        data.dirtyFlags |= 0x08;
+        data.update();
+        const std::string text = warnings.warnings();
+        EXPECT_NE(text.find(notice), std::string::npos) << text;
+        EXPECT_EQ(text.find(notice), text.rfind(notice)) << "one warning";
+        EXPECT_EQ(data.clManager->glSharing(), false);
+        throughHost = tables(data);
+    }
+
+    const clsharing::Counts before = clsharing::counts();
+    clsharing::Offer offer;
+    YGLMavoFurGLSLData data;
+    configure(data);
+    gltest::MessageCapture capture;
+    mavotest::MessageCapture warnings;
+    data.update();
+    ASSERT_EQ(data.lastPath(), 3) << warnings.errors();
+    ASSERT_TRUE(data.clManager->glSharing());
+    EXPECT_EQ(capture.errors(), "");
+    EXPECT_EQ(warnings.warnings().find(notice), std::string::npos);
+    EXPECT_EQ(data.dirtyFlags & 0xF8u, 0u);
+    clsharing::Counts after = clsharing::counts();
+    EXPECT_EQ(after.sharingContexts, before.sharingContexts + 1);
+    EXPECT_NE(after.lastGLContext, nullptr) << "the context is made on the current GL context";
+    EXPECT_EQ(after.images, before.images + 4);
+    EXPECT_EQ(after.acquisitions, before.acquisitions + 4);
+    EXPECT_EQ(after.releases, before.releases + 4);
+    EXPECT_EQ(after.refused, before.refused);
+    const auto shared = tables(data);
+    ASSERT_EQ(shared.size(), throughHost.size());
+    for (std::size_t t = 0; t < shared.size(); ++t) EXPECT_TRUE(shared[t] == throughHost[t]) << "table " << t;
+
+    // A changed width recomputes the three tables that depend on it, into the same images.
+    data.strandRadius = 0.08f;
+    data.dirtyFlags |= 0xF0;
+    data.update();
+    EXPECT_EQ(clsharing::counts().images, after.images);
+    EXPECT_EQ(clsharing::counts().releases, after.releases + 3);
+    EXPECT_EQ(data.dirtyFlags & 0xF8u, 0u);
+    EXPECT_TRUE(tables(data)[0] == shared[0]);
+    EXPECT_FALSE(tables(data)[2] == shared[2]);
 }
 
 TEST_F(HairTables, AMissingDeviceTypeFallsBackToTheCPUDeviceWithOneWarning) {

@@ -14,6 +14,7 @@
 #include "YGLMavoFur.h"
 #include "YGLMavoMultiSampleRenderTarget.h"
 #include "YGLMavoStrandsVBO.h"
+#include "mavotest/MessageCapture.h"
 
 using gltest::GLTest;
 
@@ -26,18 +27,41 @@ TEST(GLDriver, VersionsFromTheVersionString) {
         const char* text;
         std::int32_t gl, driver;
     } table[] = {
+        // NVIDIA
         {"4.6.0 NVIDIA 460.73.01", pack(4, 6, 0), pack(460, 73, 1)},
         {"4.6.0 NVIDIA 390.08", pack(4, 6, 0), pack(390, 0, 0)},
         {"3.3.0 NVIDIA 195.36.14", pack(3, 3, 0), pack(195, 36, 14)},
-        {"4.5 (Compatibility Profile) Mesa 22.3.6", -1, -1},
+        {"OpenGL ES 3.2 NVIDIA 525.60.11", pack(3, 2, 0), pack(525, 60, 11)},
+        // Mesa
+        {"4.5 (Compatibility Profile) Mesa 22.3.6", pack(4, 5, 0), -1},
+        {"4.6 (Core Profile) Mesa 23.2.1-1ubuntu3.1~22.04.2", pack(4, 6, 0), -1},
+        {"3.1 Mesa 10.1.3", pack(3, 1, 0), -1},
+        {"OpenGL ES 3.2 Mesa 22.3.6", pack(3, 2, 0), -1},
+        {"OpenGL ES-CM 1.1 Mesa 22.3.6", pack(1, 1, 0), -1},
+        // AMD: a release number wider than its field keeps major and minor intact.
+        {"4.6.14761 Compatibility Profile Context 21.30.23.01 30.0.13023.1012", pack(4, 6, 255), -1},
+        {"4.5.13399 Compatibility Profile Context 15.200.1062.1004", pack(4, 5, 255), -1},
+        // Apple
+        {"2.1 APPLE-18.5.9", pack(2, 1, 0), -1},
+        {"4.1 Metal - 83.1", pack(4, 1, 0), -1},
+        {"4.1 INTEL-16.0.9", pack(4, 1, 0), -1},
+        {"4.6", pack(4, 6, 0), -1},
+        // Not a GL version string
         {"", -1, -1},
+        {"Mesa 22.3.6", -1, -1},
+        {"4", -1, -1},
+        {"4. NVIDIA 460.73.01", -1, -1},
+        {"4.5abc", -1, -1},
+        {"4.5.1.2 NVIDIA 460.73.01", -1, -1},
     };
     for (const auto& row : table) {
-        gltest::MessageCapture capture;
+        mavotest::MessageCapture capture;
         YGLMavoDriver driver;
         driver.parse(row.text);
         EXPECT_EQ(driver.glVersion(), row.gl) << row.text;
         EXPECT_EQ(driver.nvidiaDriverVersion(), row.driver) << row.text;
+        EXPECT_EQ(capture.warnings().find("unrecognised OpenGL version string") != std::string::npos, row.gl == -1)
+            << row.text;
         // The drawing pass takes the texture-coordinate varyings up to 195.36.14 only.
         EXPECT_EQ(std::uint32_t(driver.nvidiaDriverVersion()) <= 0xC30240Eu, row.driver == pack(195, 36, 14));
     }

@@ -41,28 +41,8 @@ int componentDistance(std::uint32_t a, std::uint32_t b) {
     return worst + int((a >> 30) != (b >> 30)) * 1024;
 }
 
-unsigned makeBuffer(const std::vector<float>& positions, const std::vector<std::uint32_t>& colours) {
-    const std::uint64_t n = positions.size() / 3;
-    const auto layout = YGLMavoStrandsLayout::forVertices(n);
-    unsigned id = 0;
-    glGenBuffers(1, &id);
-    glBindBuffer(GL_ARRAY_BUFFER, id);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(layout.size), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(12 * n), positions.data());
-    if (!colours.empty())
-        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(layout.colourOffset), GLsizeiptr(4 * n), colours.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return id;
-}
-
-template <class T>
-std::vector<T> readBack(unsigned buffer, std::uint64_t offset, size_t count) {
-    std::vector<T> out(count);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glGetBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(count * sizeof(T)), out.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return out;
-}
+using gltest::makeBuffer;
+using gltest::readBack;
 
 // A wavy groom: strands side by side, each bending in all three axes.
 std::vector<float> wavyStrands(unsigned strands, unsigned perStrand) {

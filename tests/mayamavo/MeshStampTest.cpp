@@ -137,4 +137,25 @@ TEST_F(MeshStampTest, StampIsTheCrcOfCountsAndWorldPointsAndFollowsEveryChange) 
     EXPECT_NE(YmMavoHelpers::meshStamp(worldMesh(makeGrid(37, 19, 0.5))), stamp);
 }
 
+// The stamp reads the host's points where they are: it never has the host copy the point array out,
+// and moving the mesh still changes it.
+TEST_F(MeshStampTest, StampReadsThePointsInPlace) {
+    MObject transform;
+    const MObject grid = makeGrid(40, 30, 0.0, &transform);
+    const MObject data = worldMesh(grid);
+    const std::size_t before = mayasim::meshPointArrayCopies();
+    const std::uint32_t stamp = YmMavoHelpers::meshStamp(data);
+    EXPECT_EQ(mayasim::meshPointArrayCopies(), before) << "no copy of the host's point array";
+    MFnTransform(transform).setTranslation(MVector(0.25, 0.0, -2.0), MSpace::kTransform);
+    const MObject moved = worldMesh(grid);
+    const std::size_t beforeMoved = mayasim::meshPointArrayCopies();
+    const std::uint32_t movedStamp = YmMavoHelpers::meshStamp(moved);
+    EXPECT_EQ(mayasim::meshPointArrayCopies(), beforeMoved);
+    EXPECT_NE(movedStamp, stamp);
+    // The copy the reference below makes is counted: the counter sees copies.
+    EXPECT_EQ(movedStamp, expectedStamp(moved));
+    EXPECT_EQ(mayasim::meshPointArrayCopies(), beforeMoved + 1);
+    EXPECT_EQ(stamp, expectedStamp(data));
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include <maya/MFnMesh.h>
 #include <maya/MIntArray.h>
 #include <maya/MPointArray.h>
+#include <maya/MPxNode.h>
+#include <maya/MTypeId.h>
 #include <maya/MSelectionList.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
@@ -107,6 +109,28 @@ TEST_F(RenderVisibilityTest, CurvesLocatorsAndLights) {
                                         mark + ".ribShaderLgt",
                                     false));
     EXPECT_TRUE(isLight(markShape));
+}
+
+// A shape of a plug-in that carries RIB text renders as the locators do; without any render
+// attribute it stays out.
+class PluginShapeStandIn : public MPxNode {
+public:
+    static void* creator() { return new PluginShapeStandIn; }
+    static MStatus initialize() { return MStatus::kSuccess; }
+};
+
+TEST_F(RenderVisibilityTest, PluginShapesCarryingRibRender) {
+    const MTypeId id(0x7F123);
+    ASSERT_TRUE(mayasim::registerNode("pluginShapeStandIn", id, PluginShapeStandIn::creator,
+                                      PluginShapeStandIn::initialize, MPxNode::kSurfaceShape));
+    const std::string plain = MFnDependencyNode(mayasim::createNode("pluginShapeStandIn")).name().asChar();
+    const std::string rib = MFnDependencyNode(mayasim::createNode("pluginShapeStandIn")).name().asChar();
+    ASSERT_TRUE(mayasim::executeMel("addAttr -ln ribGenDSO -dt \"string\" " + rib, false));
+    const MDagPath plainShape = path(plain.c_str()), ribShape = path(rib.c_str());
+    ASSERT_TRUE(ribShape.hasFn(MFn::kPluginShape));
+    ASSERT_FALSE(ribShape.hasFn(MFn::kLocator));
+    EXPECT_TRUE(isGeometry(ribShape));
+    EXPECT_FALSE(isGeometry(plainShape));
 }
 
 }  // namespace

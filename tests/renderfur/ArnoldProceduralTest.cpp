@@ -131,6 +131,28 @@ TEST_F(ArnoldProcedural, NodesInitialisedInParallelEachGetTheirGroom) {
     AiUniverseDestroy(u);
 }
 
+// A node whose first motion pose cannot be built (an archive without its sample times) is emitted
+// without points but with its curve shape set, as every curves node is.
+TEST_F(ArnoldProcedural, CurvesWithoutAPoseStillCarryTheirShape) {
+    mavotest::TempDir dir;
+    float density = 0;
+    renderfurtest::writeGroom(dir.file("g.mv"), 6, 5, density);
+    const YNameValueMap noTimes =
+        renderfurtest::withoutKeys(renderfurtest::archiveString(dir.file("g.mv"), density, "RI_CUBIC", 1), {"timeList"});
+    AtUniverse* u = AiUniverse();
+    const auto out = render(u, {noTimes.flatString() + ":timeList={}"}, 1);
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_EQ(out[0].nodes.size(), 1u);
+    const AtNode* curves = out[0].nodes[0];
+    EXPECT_FALSE(arnoldsim::wasSet(curves, "points")) << "no pose, no points";
+    EXPECT_FLOAT_EQ(AiNodeGetFlt(curves, AtString("motion_end")), 0.5f);
+    EXPECT_TRUE(arnoldsim::wasSet(curves, "wrap_mode"));
+    EXPECT_STREQ(AiNodeGetStr(curves, AtString("wrap_mode")).c_str(), "nonperiodic");
+    EXPECT_TRUE(arnoldsim::wasSet(curves, "basis"));
+    EXPECT_STREQ(AiNodeGetStr(curves, AtString("basis")).c_str(), "b-spline");
+    AiUniverseDestroy(u);
+}
+
 TEST_F(ArnoldProcedural, EditedArgsNeverCrashAndLeaveTheCurvesEmpty) {
     const std::vector<std::string> edited = {
         "",

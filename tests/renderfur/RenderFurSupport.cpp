@@ -1,5 +1,7 @@
 #include "RenderFurSupport.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "FurTestSupport.h"
@@ -51,6 +53,16 @@ std::string archiveString(const std::string& groomPath, float density, const std
     YNameValueMap map;
     EXPECT_TRUE(a.serialize(map));
     return map.flatString();
+}
+
+YNameValueMap withoutKeys(const std::string& args, const std::vector<std::string>& keys) {
+    YNameValueMap map(args);
+    map.setMoveValues(false);
+    YNameValueMap edited;
+    for (const auto& e : map)
+        if (e.first != "VERSION" && std::find(keys.begin(), keys.end(), e.first) == keys.end())
+            edited.setString(e.first, e.second);
+    return edited;
 }
 
 }  // namespace renderfurtest

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "YNameValueMap.h"
 #include "YxMavoArchive.h"
 #include "YxMavoFur.h"
 
@@ -26,5 +27,9 @@ std::vector<Yvec3<float>> writeGroom(const std::string& path, std::size_t strand
 /// An archive of the groom at `path`: groom phase, one motion sample, the groom's own density.
 std::string archiveString(const std::string& groomPath, float density, const std::string& interpolation,
                           int cvStep, const std::string& name = "furShape1");
+
+/// The entries of an archive string but `keys` (and its version, which a new map writes itself), for
+/// edited archives.
+YNameValueMap withoutKeys(const std::string& args, const std::vector<std::string>& keys);
 
 }  // namespace renderfurtest

@@ -72,13 +72,9 @@ TEST(RenderFur, MaskZapAndMinimumLengthDecideRenderModes) {
     mavotest::TempDir dir;
     float density = 0;
     renderfurtest::writeGroom(dir.file("g.mv"), 6, 5, density);
-    YNameValueMap map(renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1));
-    map.setMoveValues(false);
-    YNameValueMap edited;
-    for (const auto& e : map)
-        if (e.first != "furMaskStrandIndicesValid" && e.first != "furMaskStrandIndices" &&
-            e.first != "furZappedStrandIndices")
-            edited.setString(e.first, e.second);
+    YNameValueMap edited =
+        renderfurtest::withoutKeys(renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1),
+                                   {"furMaskStrandIndicesValid", "furMaskStrandIndices", "furZappedStrandIndices"});
     edited.setBool("furMaskStrandIndicesValid", true);
     edited.setIntList("furMaskStrandIndices", std::vector<int>{0, 1, 2, 3, -7, 99});
     const std::uint64_t zapped[] = {1, 1000};

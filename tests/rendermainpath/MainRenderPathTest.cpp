@@ -4,7 +4,7 @@
 // gathered over them, flattened into its string and rendered by MavoArnoldProcedural in the Arnold
 // host. Each motion key of the emitted curves is the node's own strands at that sample: deformed,
 // skinned and cut as the node does it.
-#include "StagesTestSupport.h"
+#include "RenderPathTest.h"
 
 #include "RenderNodesSupport.h"
 #include "SkinningScene.h"
@@ -49,14 +49,7 @@ MObject makePlane(float height, float x0, float z0, unsigned nx, unsigned nz) {
     return makeMesh(points, faces);
 }
 
-class MainRenderPathTest : public StagesTest {
-protected:
-    MDagPath furPath() {
-        MDagPath path;
-        EXPECT_TRUE(MDagPath::getAPathTo(node, path));
-        return path;
-    }
-};
+using MainRenderPathTest = RenderPathTest;
 
 TEST_F(MainRenderPathTest, EveryMotionKeyIsTheNodesStrandsWithEveryAttachedNode) {
     skintest::Scene scene(skintest::Kind::Surface);
@@ -64,16 +57,7 @@ TEST_F(MainRenderPathTest, EveryMotionKeyIsTheNodesStrandsWithEveryAttachedNode)
 
     // The node grows on a mesh matching the scene's surface; a groom tool hands it the scene's groom,
     // and the groom is saved with the scene at the density the render grows it at.
-    const MObject growth = makeSkinningSceneGrowthMesh();
-    ASSERT_FALSE(growth.isNull());
-    connect(plugOf(growth, "worldMesh").elementByLogicalIndex(0), plug("inputMesh"));
-    evaluate();
-    MObject target = node;
-    ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, *scene.fur));
-    YMavoFur& nodeFur = *furNode->fur(false);
-    ASSERT_TRUE(plug("masterDensity").setValue(static_cast<double>(nodeFur.density())));
-    ASSERT_TRUE(plug("renderDensityScale").setValue(1.0));
-    ASSERT_TRUE(plug("curveInterpolation").setValue(static_cast<short>(1)));
+    YMavoFur& nodeFur = takeSceneGroom(scene, makeSkinningSceneGrowthMesh());
     const MIntArray records = skinningSceneClumpRecords(scene.clumpIds);
     setIntArray(plug("clumpIndex"), records);
     saveGroomWithScene();

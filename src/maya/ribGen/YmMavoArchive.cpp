@@ -8,6 +8,7 @@
 
 #include <maya/MAnimControl.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MIntArray.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MString.h>
@@ -65,6 +66,14 @@ YmMavoFurNode* openNode(YmMavoFurNode* node, const char* who, std::int32_t& stat
     return node;
 }
 
+// An int-array query of the fur node into a strand index list; an empty array leaves the list as
+// it was.
+void copyStrandList(const MIntArray& from, std::vector<std::uint64_t>& to) {
+    if (from.length() == 0) return;
+    to.resize(from.length());
+    for (unsigned int i = 0; i < from.length(); ++i) to[i] = static_cast<std::uint64_t>(static_cast<std::int64_t>(from[i]));
+}
+
 }  // namespace
 
 YmMavoArchive::YmMavoArchive(const MDagPath& path) : dagPath(path) { dagPath.extendToShape(); }
@@ -76,8 +85,12 @@ YmMavoFurNode* YmMavoArchive::furNode() const {
 }
 
 bool YmMavoArchive::init() {
+    YmMavoFurNode* found = furNode();
+    // The map's U dimension comes from the surface mesh as it is now: the groom carries it into the
+    // archive below, and the render's UV lookups depend on it.
+    if (found != nullptr) found->updateMapUDim();
     std::unique_ptr<ContextScope> context;
-    YmMavoFurNode* node = openNode(furNode(), "init", gatherState, context);
+    YmMavoFurNode* node = openNode(found, "init", gatherState, context);
     if (node == nullptr) return false;
     const Plugs plugs(node->thisMObject());
     plugs.b("update", false);
@@ -104,8 +117,17 @@ bool YmMavoArchive::init() {
     furGroomFilePath = sceneAbsolute(plugs.str("groomFilePath"));
     furAncestorGroomFilePath = sceneAbsolute(plugs.str("ancestorGroomFilePath"));
     furUpdateFilePath = sceneAbsolute(plugs.str("updateFilePath"));
+    // The mask as the node applies it: the render enables every strand's mask again before it
+    // applies this list, so a mask left out here would never reach a render.
     furMaskStrandIndicesValid = false;
     furMaskStrandIndices.clear();
+    const MIntArray mask = node->maskStrands();
+    if (mask.length() > 0) {
+        furMaskStrandIndicesValid = true;
+        furMaskStrandIndices.reserve(mask.length());
+        for (unsigned int i = 0; i < mask.length(); ++i) furMaskStrandIndices.push_back(mask[i]);
+    }
+    if (groom != nullptr) furMapUDim = groom->mapUDim();
     furRenderDensity = plugs.f("renderDensityScale", 1.0f) * plugs.f("masterDensity", 0.0f);
     furRenderWidth = plugs.f("width", furRenderWidth);
     furRenderTipScale = plugs.f("tipScale", furRenderTipScale);
@@ -185,6 +207,11 @@ bool YmMavoArchive::init() {
     furHackSkipFirstEdge = plugs.b("hackSkipFirstEdge", furHackSkipFirstEdge);
     furBoundingBoxExpansion = plugs.f("boundingBoxExpansion", furBoundingBoxExpansion);
     furRetraction = plugs.f("retraction", furRetraction);
+    // Zaps and separations made since the groom file was saved (in the play phase, say) live only in
+    // the node's lists; the render applies them to the groom it reads.
+    copyStrandList(node->zappedStrands(), furZappedStrandIndices);
+    copyStrandList(node->separatedStrands(), furSeparatedStrandIndices);
+    copyStrandList(node->nonDeformableStrands(), furNonDeformableStrandIndices);
     furRiCurveInterpolation = plugs.s("curveInterpolation", 0) == 0 ? "RI_CUBIC" : "RI_LINEAR";
     furRibbons = plugs.b("ribbons", furRibbons);
     furShapeResizingScaleDefault = plugs.f("shapeResizingScale", furShapeResizingScaleDefault);

@@ -175,6 +175,7 @@ MStatus MFnMesh::getPoints(MPointArray& points, MSpace::Space space) const {
     MMatrix storage;
     const MMatrix* m;
     if (!acc.spaceMatrix(space, storage, m)) return MStatus::kInvalidParameter;
+    ++meshops::pointArrayCopies();
     points.setLength(static_cast<unsigned int>(g.numVertices()));
     for (int i = 0; i < g.numVertices(); ++i) points[i] = meshops::vertex(g, i, m);
     return MStatus::kSuccess;

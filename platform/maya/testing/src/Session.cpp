@@ -10,6 +10,7 @@
 #include "SessionHooks.h"
 #include "detail/Callbacks.h"
 #include "detail/Graph.h"
+#include "detail/MeshOps.h"
 #include "detail/NodeRegistry.h"
 #include "detail/OptionVars.h"
 #include "InterfaceState.h"
@@ -155,5 +156,7 @@ bool postSceneCheck(MSceneMessage::Message message) {
 size_t callbackCount() {
     return Callbacks::instance().count();
 }
+
+size_t meshPointArrayCopies() { return meshops::pointArrayCopies().load(); }
 
 }  // namespace mayasim

@@ -77,6 +77,15 @@ struct GLState {
         if (!eglMakeCurrent(display, surface, surface, context)) return fail("eglMakeCurrent failed");
         return true;
     }
+    void destroy() {
+        if (context == EGL_NO_CONTEXT) return;
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
+        eglDestroyContext(display, context);
+        surface = EGL_NO_SURFACE;
+        context = EGL_NO_CONTEXT;
+        width = height = 0;
+    }
     // A thread has one current context across EGL and GLX: this one gives way before GLX takes over.
     void release() {
         if (context != EGL_NO_CONTEXT && eglGetCurrentContext() == context)
@@ -116,6 +125,8 @@ MStatus makeGLContextCurrent(int width, int height, std::string* error) {
     }
     return MStatus::kSuccess;
 }
+
+void destroyGLContext() { gl().destroy(); }
 
 std::string glRendererName() {
     return gl().context != EGL_NO_CONTEXT || virtualDisplayRunning() ? glString(GL_RENDERER) : std::string();

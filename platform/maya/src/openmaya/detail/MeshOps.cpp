@@ -8,6 +8,11 @@
 namespace MayaInternal {
 namespace meshops {
 
+std::atomic<std::size_t>& pointArrayCopies() {
+    static std::atomic<std::size_t> copies{0};
+    return copies;
+}
+
 MPoint vertex(const MeshGeom& g, int v, const MMatrix* m) {
     MPoint p = g.point(v);
     if (m) {

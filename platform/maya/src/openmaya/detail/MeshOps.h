@@ -4,12 +4,17 @@
 #include <maya/MPoint.h>
 #include <maya/MVector.h>
 
+#include <atomic>
+#include <cstddef>
 #include <vector>
 
 #include "detail/GeometryData.h"
 
 namespace MayaInternal {
 namespace meshops {
+
+// How many times MFnMesh::getPoints has copied a mesh's point array out, for the test controls.
+std::atomic<std::size_t>& pointArrayCopies();
 
 // A vertex in the given space (object space when `m` is null).
 MPoint vertex(const MeshGeom& g, int v, const MMatrix* m);

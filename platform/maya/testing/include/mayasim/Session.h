@@ -64,5 +64,8 @@ void postSceneMessage(MSceneMessage::Message message);
 bool postSceneCheck(MSceneMessage::Message message);
 // The number of callbacks currently registered.
 size_t callbackCount();
+// How many times MFnMesh::getPoints has copied a mesh's whole point array out (either overload), in
+// this process; reading the points in place (MFnMesh::getRawPoints) does not count.
+size_t meshPointArrayCopies();
 
 }  // namespace mayasim

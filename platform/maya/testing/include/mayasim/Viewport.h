@@ -52,6 +52,9 @@ struct FrameStats {
 // Makes the shared offscreen context current on this thread, with a drawable of at least the given size.
 // Fails with a message when no OpenGL implementation can be reached.
 MStatus makeGLContextCurrent(int width, int height, std::string* error = nullptr);
+// Destroys the shared offscreen context with every GL object in it, as a host does when it closes a view;
+// the next makeGLContextCurrent makes a new context (which may get the same handle).
+void destroyGLContext();
 // GL_RENDERER and GL_VERSION of the context, once made.
 std::string glRendererName();
 std::string glVersionString();
