@@ -38,6 +38,8 @@ public:
     void setPointSize(float value);
     void setLineWidth(float value);
     void setLineStyle(LineStyle style);
+    // A repeat factor and a 16-bit stipple pattern, low bit first.
+    void setLineStyle(unsigned int factor, unsigned short pattern);
     void setPaintStyle(PaintStyle style);
     unsigned int depthPriority() const;
     void setDepthPriority(unsigned int priority);

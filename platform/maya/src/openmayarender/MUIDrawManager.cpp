@@ -151,6 +151,10 @@ void MUIDrawManager::setLineWidth(float value) {
     if (value > 0.0f) fRecording->lineWidth = value;
 }
 
+void MUIDrawManager::setLineStyle(unsigned int, unsigned short) {
+    fRecording->calls.push_back("setLineStyle");
+}
+
 void MUIDrawManager::setLineStyle(LineStyle) {
     fRecording->calls.push_back("setLineStyle");
 }
