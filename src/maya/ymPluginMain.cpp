@@ -13,6 +13,9 @@
 #include "YmMavoFurNodeDraw.h"
 #include "YmMavoSettingsNode.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
+#include "YmMavoCombManip.h"
+#include "comb/YmMavoCombContext.h"
+#include "comb/YmMavoCombToolCommand.h"
 #include "smooth/YmMavoSmoothContext.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
 #include "YmMavoLightManager.h"
@@ -96,6 +99,8 @@ const NodeRow kNodeRows[] = {
      YmMavoSettingsNode::initialize, MPxNode::kDependNode, nullptr, "YmMavoSettingsNode", "YmMavoSettingsNode"},
     {&YmMavoFurNode::typeName, &YmMavoFurNode::id, YmMavoFurNode::creator, YmMavoFurNode::initialize,
      MPxNode::kLocatorNode, &fur_node_classification, "YmMavoFurNode", "YmMavoFurNode"},
+    {&YmMavoCombManip::typeName, &YmMavoCombManip::id, YmMavoCombManip::creator, YmMavoCombManip::initialize,
+     MPxNode::kManipContainer, nullptr, "YmMavoCombManip", "YmMavoCombManip"},
 };
 
 struct ContextCommandRow {
@@ -109,12 +114,14 @@ struct ContextCommandRow {
 };
 
 const ContextCommandRow kContextCommandRows[] = {
+    {"ymMavoCombContext", YmMavoCombContextCommand::creator, "ymMavoCombToolCommand", YmMavoCombToolCommand::creator,
+     nullptr, "YmMavoComb", "YmMavoCombToolCommand"},
     {"ymMavoSmoothContext", YmMavoSmoothContextCommand::creator, "ymMavoSmoothToolCommand",
      YmMavoSmoothToolCommand::creator, nullptr, "YmMavoSmooth", "YmMavoSmoothToolCommand"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;

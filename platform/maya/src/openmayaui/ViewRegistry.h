@@ -39,6 +39,9 @@ public:
     ViewState* view(unsigned int index) { return index < fViews.size() ? &fViews[index] : nullptr; }
     unsigned int active = 0;
     NativeDisplay native;
+    // Draws a view at once, as the interface does for a forced refresh; unset while the session has no GL
+    // context to draw with.
+    std::function<void(unsigned int index)> forcedRedraw;
     // Back to the one default view.
     void reset();
     // The camera a view looks through, or an invalid path when it has none.
