@@ -13,6 +13,7 @@
 #include "YmMavoFurNodeDraw.h"
 #include "YmMavoSettingsNode.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
+#include "YmMavoBrushManip.h"
 #include "YmMavoCombManip.h"
 #include "comb/YmMavoCombContext.h"
 #include "comb/YmMavoCombToolCommand.h"
@@ -99,6 +100,8 @@ const NodeRow kNodeRows[] = {
      YmMavoSettingsNode::initialize, MPxNode::kDependNode, nullptr, "YmMavoSettingsNode", "YmMavoSettingsNode"},
     {&YmMavoFurNode::typeName, &YmMavoFurNode::id, YmMavoFurNode::creator, YmMavoFurNode::initialize,
      MPxNode::kLocatorNode, &fur_node_classification, "YmMavoFurNode", "YmMavoFurNode"},
+    {&YmMavoBrushManip::typeName, &YmMavoBrushManip::id, YmMavoBrushManip::creator, YmMavoBrushManip::initialize,
+     MPxNode::kManipContainer, nullptr, "YmMavoBrushManip", "YmMavoBrushManip"},
     {&YmMavoCombManip::typeName, &YmMavoCombManip::id, YmMavoCombManip::creator, YmMavoCombManip::initialize,
      MPxNode::kManipContainer, nullptr, "YmMavoCombManip", "YmMavoCombManip"},
 };
@@ -121,7 +124,7 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;

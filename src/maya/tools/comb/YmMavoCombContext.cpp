@@ -111,9 +111,8 @@ YmMavoCombContext::~YmMavoCombContext() {
 
 void YmMavoCombContext::getClassName(MString& name) const { name = kIdentity.contextCommand; }
 
-YmMavoCombManip* YmMavoCombContext::manipulator() const {
-    return m_manip && MObjectHandle(m_manipNode).isValid() ? m_manip : nullptr;
-}
+// The context's own manipulator: made at set-up, forgotten at clean-up when the context deletes it.
+YmMavoCombManip* YmMavoCombContext::manipulator() const { return m_manip; }
 
 void YmMavoCombContext::groomModeUpdated(MPxContext* context) {
     YmMavoCombContext* self = combContext(context);

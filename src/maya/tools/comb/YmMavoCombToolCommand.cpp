@@ -297,6 +297,8 @@ bool combElement(const StepFrame& f, const MPoint& p, std::size_t index, std::si
         break;
     default: return false;
     }
+    // A target on the element itself moves nothing: the blend's rounding must not nudge it.
+    if (q.x == p.x && q.y == p.y && q.z == p.z) return false;
     float g = actionWeight(f.action, f.strength, w.g, w.a);
     g *= alongCurveFactor(index, count, f.along);
     const Yvec3<float> blended = blend(Yvec3<float>(float(q.x), float(q.y), float(q.z)),
@@ -522,13 +524,16 @@ MStatus YmMavoCombToolCommand::doIt(const MArgList&) {
     return MS::kSuccess;
 }
 
+// The views redraw at once, as after every undo step, so that what the next stroke searches is current.
 MStatus YmMavoCombToolCommand::undoIt() {
     exchange();
+    M3dView::active3dView().refresh(true, true);
     return MS::kSuccess;
 }
 
 MStatus YmMavoCombToolCommand::redoIt() {
     exchange();
+    M3dView::active3dView().refresh(true, true);
     return MS::kSuccess;
 }
 
