@@ -21,6 +21,8 @@ PACKAGES+=(nodejs)
 # The viewport tests that draw with GLX start an X server of their own (Xvfb) and talk to it through Xlib;
 # they press keys and pointer buttons on it through the X test extension.
 PACKAGES+=(xvfb libx11-dev libxtst-dev)
+# The tool icons are checked with independent readers: xmllint for SVG, Pillow for XPM.
+PACKAGES+=(libxml2-utils python3-pil)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
