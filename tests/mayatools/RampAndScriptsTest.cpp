@@ -39,6 +39,7 @@ TEST(RampText, TriplesKeyedByPositionLaterWinsPartialTripleDropped) {
         {"", {}},
         {"1,,0,,2", {{0.0f, 1.0f, 2}}},
         {"x,0.5,1", {{0.5f, 0.0f, 1}}},
+        {"nan,0,1,1,inf,1,1,1,1", {{1.0f, 1.0f, 1}}},
     };
     for (const Case& c : cases) {
         const YsplineAttr::Keys keys = parse(c.text);

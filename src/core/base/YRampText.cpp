@@ -1,5 +1,6 @@
 #include "YRampText.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,6 +22,8 @@ YsplineAttr::Keys parse(const char* text, std::size_t length) {
         const float value = static_cast<float>(std::strtod(pieces[i].c_str(), nullptr));
         const float position = static_cast<float>(std::strtod(pieces[i + 1].c_str(), nullptr));
         const int code = static_cast<int>(std::strtol(pieces[i + 2].c_str(), nullptr, 10));
+        // "nan" or "inf" would leave the keys without an order: such a triple is no key.
+        if (!std::isfinite(value) || !std::isfinite(position)) continue;
         keys[position] = {value, static_cast<YsplineAttr::interpType>(code)};
     }
     return keys;
