@@ -3,6 +3,9 @@
 #include "StrokeSupport.h"
 
 #include <maya/MCommandResult.h>
+#include <maya/MFileIO.h>
+
+#include "FurNodeStandInData.h"
 
 #include <cmath>
 #include <functional>
@@ -70,6 +73,38 @@ TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
         m_fur->fur(true);
         EXPECT_TRUE(bitEqual(positions(), after));
     }
+}
+
+}  // namespace
+}  // namespace tooltest
+
+namespace tooltest {
+namespace {
+
+// The stroked groom is saved with the scene, and a new session opening the scene gets it bit for bit.
+TEST_F(EndToEndTest, TheStrokedGroomIsSavedWithTheSceneAndReadBackBitForBit) {
+    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCombContext comb1; setToolTo comb1"));
+    const std::vector<Yvec3<float>> grown = positions();
+    ASSERT_TRUE(mayasim::stroke({{80, 80}, {95, 85}, {110, 90}}));
+    const std::vector<Yvec3<float>> stroked = positions();
+    ASSERT_FALSE(bitEqual(stroked, grown));
+    const std::string scene = sceneFile("stroked.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+    YmMavoFurNode::removePluginCallbacks();
+    mayasim::redrawOnForcedRefresh(false);
+
+    m_session.reset();
+    m_session = std::make_unique<mayasim::Session>();
+    ASSERT_TRUE(furnodetest::registerFurNodeType());
+    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
+    ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
+    m_node = mayasim::findNode("furShape");
+    m_fur = userNode(m_node);
+    ASSERT_NE(m_fur, nullptr);
+    m_fur->fur(true);
+    EXPECT_TRUE(bitEqual(positions(), stroked));
+    YmMavoFurNode::removePluginCallbacks();
 }
 
 }  // namespace
