@@ -6,6 +6,7 @@
 #include <maya/MFloatPoint.h>
 #include <maya/MFloatVector.h>
 #include <maya/MFnMesh.h>
+#include <maya/MQuaternion.h>
 
 #include "YmMavoContext.h"
 #include "YmMavoContextHelpers.h"
@@ -148,6 +149,29 @@ TEST_F(AdjustTest, TheRayCastHitsWhereTheMeshsOwnIntersectionPutsTheSameRay) {
     EXPECT_FALSE(rayCastWithFurNode(60, 60, hit, normal, none, 0));
     // Mirrored across x = 0, the ray at x = 0.7 comes down at x = -0.7, beside the grid.
     EXPECT_FALSE(rayCastWithFurNode(120, 80, hit, normal, m_node, 1));
+}
+
+}  // namespace
+}  // namespace tooltest
+
+namespace tooltest {
+namespace {
+
+// The answers the tools rely on where the reference is silent: zero vectors and a zero axis give the
+// identity, opposite vectors half a turn about an axis perpendicular to the first.
+TEST(QuaternionAnswers, ZeroVectorsZeroAxisAndOppositeVectors) {
+    const MVector zero(0, 0, 0), y(0, 1, 0);
+    for (const MQuaternion& q : {MQuaternion(zero, y), MQuaternion(y, zero), MQuaternion(zero, y, 0.5),
+                                 MQuaternion(1.0, zero), zero.rotateTo(y)}) {
+        EXPECT_EQ(q.x, 0.0);
+        EXPECT_EQ(q.y, 0.0);
+        EXPECT_EQ(q.z, 0.0);
+        EXPECT_EQ(q.w, 1.0);
+    }
+    const MVector turned = y.rotateBy(y.rotateTo(MVector(0, -1, 0)));
+    EXPECT_NEAR(turned.y, -1.0, 1e-12);
+    const MVector tilted = MVector(1, 0, 0).rotateBy(MVector(1, 0, 0).rotateTo(MVector(0, 0, 2)));
+    EXPECT_NEAR(tilted.z, 1.0, 1e-12);
 }
 
 }  // namespace
