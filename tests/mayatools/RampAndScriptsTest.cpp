@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <maya/MCommandResult.h>
+#include <mayasim/Interface.h>
 #include <mayasim/Scripting.h>
 
 #include "StrokeSupport.h"
@@ -167,6 +168,44 @@ TEST_F(ScriptsTest, ValuesProceduresParseAndRunAfterEachResetAction) {
     for (const char* call : {"ymMavoBugContextValues(\"x\")", "ymMavoBendingContextValues(\"x\")",
                              "ymMavoEccentricityContextValues(\"x\")", "select -cl; setCurveLengthLock 1"})
         EXPECT_TRUE(mayasim::executeMel(call)) << call;
+}
+
+}  // namespace
+}  // namespace tooltest
+
+namespace tooltest {
+namespace {
+
+// With the settings window open (its controls made to exist), a smooth resize updates the sliders and the
+// feedback line, and the comb's Values procedure fills its sliders from the context.
+TEST_F(ScriptsTest, OpenSettingsControlsFollowResizesAndResets) {
+    mayasim::setScriptPath({(kModule / "scripts").string()});
+    mayasim::makeControl("intSliderGrp", "ymMavoSmoothContextRadiusSlider");
+    mayasim::makeControl("intSliderGrp", "ymMavoSmoothContextFalloffSlider");
+    ASSERT_TRUE(mayasim::executeMel("ymMavoSmoothContext smooth1; setToolTo smooth1"));
+    // A press, then Shift drags ending 10 right of and 5 above the press: the radius grows by 15.
+    ASSERT_TRUE(mayasim::press({100, 100}));
+    ASSERT_TRUE(mayasim::drag({104, 102, MEvent::kLeftMouse, MEvent::shiftKey}));
+    ASSERT_TRUE(mayasim::drag({110, 105, MEvent::kLeftMouse, MEvent::shiftKey}));
+    EXPECT_EQ(mayasim::controlValues("ymMavoSmoothContextRadiusSlider").at("-value"), "20");
+    EXPECT_EQ(mayasim::controlValues("ymMavoSmoothContextFalloffSlider").at("-value"), "50");
+    const mayasim::FeedbackLine line = mayasim::feedbackLine();
+    EXPECT_EQ(line.title, "ymMavoSmooth");
+    EXPECT_EQ(line.values.at(0), 20.0);
+    // Dragging far left never takes the radius below 0.
+    ASSERT_TRUE(mayasim::drag({0, 0, MEvent::kLeftMouse, MEvent::shiftKey}));
+    EXPECT_EQ(mayasim::controlValues("ymMavoSmoothContextRadiusSlider").at("-value"), "0");
+    ASSERT_TRUE(mayasim::release({0, 0}));
+    EXPECT_EQ(mayasim::undoQueueLength(), 1u) << "the press's command is finalised, a step without strands";
+
+    mayasim::makeControl("floatSliderGrp", "ymMavoCombContextRadiusSlider");
+    mayasim::makeControl("floatSliderGrp", "ymMavoCombContextStrengthSlider");
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCombContext comb1; setToolTo comb1"));
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCombContext -e -radius 7 -strength 1.5 comb1; ymMavoCombContextValues(\"comb1\")"));
+    EXPECT_EQ(std::stod(mayasim::controlValues("ymMavoCombContextRadiusSlider").at("-value")), 7.0);
+    EXPECT_EQ(std::stod(mayasim::controlValues("ymMavoCombContextStrengthSlider").at("-value")), 1.5);
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCombContext -e -reset comb1"));
+    EXPECT_EQ(std::stod(mayasim::controlValues("ymMavoCombContextRadiusSlider").at("-value")), 5.0);
 }
 
 }  // namespace
