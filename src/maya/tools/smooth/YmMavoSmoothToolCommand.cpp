@@ -9,6 +9,7 @@
 #include "YmMavoFurNode.h"
 #include "YmMavoNodeHelpers.h"
 #include "YmMavoToolIdentities.h"
+#include "YmMavoViewProjection.h"
 
 #include <maya/M3dView.h>
 #include <maya/MPoint.h>
@@ -193,7 +194,10 @@ MStatus YmMavoSmoothToolCommand::redoIt() {
                                                             candidates, YMavoSelectMode(2));
     }
 
-    const M3dView view = M3dView::active3dView();
+    // The view's conversions once per step: the weight loop projects up to every vertex of every candidate.
+    M3dView view = M3dView::active3dView();
+    YmMavoViewProjection projection;
+    if (!flood) projection.set(view);
     const Yhmat3<double>& world = f->surfaceMatrix();
     std::vector<Yvec3<float>> next(n);
     for (YMavoStrand* strand : candidates) {
@@ -204,7 +208,7 @@ MStatus YmMavoSmoothToolCommand::redoIt() {
             for (std::size_t i = 0; i < n && g < 1.0f; ++i) {
                 const Yvec3<double> w = Yvec3<double>(p[i].x, p[i].y, p[i].z) * world;
                 short sx = 0, sy = 0;
-                if (!view.worldToView(MPoint(w.x, w.y, w.z), sx, sy)) continue;
+                if (!projection.worldToView(MPoint(w.x, w.y, w.z), sx, sy)) continue;
                 const long long dx = sx - x, dy = sy - y;
                 const float weight = YMavoStrandSmoothing::vertexWeight(dx * dx + dy * dy, radius, fallOff, power);
                 if (weight >= 0.0f) g = std::max(g, weight);
