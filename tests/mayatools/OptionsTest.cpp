@@ -15,6 +15,7 @@
 
 #include "YmContextOptions.h"
 #include "YmMavoToolIdentities.h"
+#include "comb/YmMavoCombContext.h"
 #include "smooth/YmMavoSmoothContext.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
 
@@ -197,10 +198,15 @@ TEST_F(SmoothOptionsTest, EditAndQueryGoThroughTheContextCommandAndItsVariables)
 // preference prefix.
 TEST(ToolIdentities, SyntaxBuildsWithoutRefusalsAndPrefixesAreDistinct) {
     mayasim::Session session;
-    MSyntax syntax;
-    mavotest::FdCapture err(2);
-    ASSERT_TRUE(YmMavoSmoothContext::_appendSyntax(syntax));
-    EXPECT_EQ(err.finish(), "");
+    // As the host prepares a context command's syntax: edit and query on, so their flags are taken.
+    for (auto append : {&YmMavoSmoothContext::_appendSyntax, &YmMavoCombContext::_appendSyntax}) {
+        MSyntax syntax;
+        syntax.enableEdit(true);
+        syntax.enableQuery(true);
+        mavotest::FdCapture err(2);
+        ASSERT_TRUE(append(syntax));
+        EXPECT_EQ(err.finish(), "");
+    }
     std::set<std::string> prefixes, commands;
     for (const YmMavoToolIdentity& tool : YmMavoToolIdentities::kTools) {
         if (tool.preferencePrefix) {
