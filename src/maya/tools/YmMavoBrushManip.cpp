@@ -1,6 +1,5 @@
 #include "YmMavoBrushManip.h"
 
-#include "YRampText.h"
 #include "YmMavoContextHelpers.h"
 
 #include <maya/MPointArray.h>
@@ -10,7 +9,6 @@
 #include <cstdio>
 
 namespace {
-const char* const kDefaultRamp = "1,0,2,0,1,2";
 const int kGraphPoints = 21;
 }  // namespace
 
@@ -32,23 +30,6 @@ MStatus YmMavoBrushManip::connectToDependNode(const MObject& node) {
     return MS::kSuccess;
 }
 
-MStatus YmMavoBrushManip::setFallOffRamp(MString ramp) {
-    m_fallOffRamp = ramp;
-    updateRamp();
-    return MS::kSuccess;
-}
-
-void YmMavoBrushManip::updateRamp() {
-    YRampText::parse(m_fallOffRamp.asChar(), m_fallOffRamp.length(), m_fallOffSpline, kDefaultRamp);
-}
-
-float YmMavoBrushManip::getBrushStrength(float distance) const {
-    const float e = distance - m_radius;
-    if (e <= 0.0f) return m_opacity;
-    if (m_fallOff <= 0.0f) return 0.0f;
-    return m_opacity * m_fallOffSpline.getValue(e / m_fallOff);
-}
-
 void YmMavoBrushManip::reflect(MPoint& p) const {
     if (m_reflect >= 1 && m_reflect <= 3) p[m_reflect - 1] = -p[m_reflect - 1];
 }
@@ -62,10 +43,7 @@ void YmMavoBrushManip::reflect(Yvec3<float>& v) const {
 }
 
 std::string YmMavoBrushManip::editText() const {
-    if (m_editMode == NotEditing) return std::string();
-    char text[64];
-    std::snprintf(text, sizeof text, "Radius:%4.2f  FallOff:%4.2f", m_radius, m_fallOff);
-    return text;
+    return m_editMode == NotEditing ? std::string() : radiusText();
 }
 
 void YmMavoBrushManip::drawFigure(MHWRender::MUIDrawManager& m, const MPoint& position, const MVector& normal) const {

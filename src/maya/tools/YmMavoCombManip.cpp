@@ -1,6 +1,5 @@
 #include "YmMavoCombManip.h"
 
-#include "YRampText.h"
 #include "YmMavoContextHelpers.h"
 
 #include <maya/MPointArray.h>
@@ -10,7 +9,6 @@
 #include <cstdio>
 
 namespace {
-const char* const kDefaultRamp = "1,0,2,0,1,2";
 
 // The rough ring's factors in [2/3, 1), fixed for the manipulator's life and alike for every instance.
 float roughFactor(int i) {
@@ -49,23 +47,6 @@ MStatus YmMavoCombManip::connectToDependNode(const MObject& node) {
     return MS::kSuccess;
 }
 
-MStatus YmMavoCombManip::setFallOffRamp(MString ramp) {
-    m_fallOffRamp = ramp;
-    updateRamp();
-    return MS::kSuccess;
-}
-
-void YmMavoCombManip::updateRamp() {
-    YRampText::parse(m_fallOffRamp.asChar(), m_fallOffRamp.length(), m_fallOffSpline, kDefaultRamp);
-}
-
-float YmMavoCombManip::getCombStrength(float distance) const {
-    const float e = distance - m_radius;
-    if (e <= 0.0f) return m_opacity;
-    if (m_fallOff <= 0.0f) return 0.0f;
-    return m_opacity * m_fallOffSpline.getValue(e / m_fallOff);
-}
-
 float YmMavoCombManip::phase() const {
     const float f = m_strength * 35.0f + 10.0f;
     const float product = f * float(m_counter);
@@ -78,7 +59,7 @@ std::string YmMavoCombManip::editText() const {
     case NotEditing: return std::string();
     case EditStrength: std::snprintf(text, sizeof text, "Strength:%4.2f", m_strength); break;
     case EditRootTipWeight: std::snprintf(text, sizeof text, "Root/Tip Weight:%4.2f", m_curveFallOff); break;
-    default: std::snprintf(text, sizeof text, "Radius:%4.2f  FallOff:%4.2f", m_radius, m_fallOff); break;
+    default: return radiusText();
     }
     return text;
 }

@@ -467,29 +467,3 @@ MStatus YmMavoCombContext::doRelease(MEvent& event) {
     refresh3dViews();
     return MS::kSuccess;
 }
-
-void* YmMavoCombContextCommand::creator() { return new YmMavoCombContextCommand; }
-
-MPxContext* YmMavoCombContextCommand::makeObj() {
-    m_context = new YmMavoCombContext;
-    return m_context;
-}
-
-MStatus YmMavoCombContextCommand::appendSyntax() {
-    MStatus status;
-    MSyntax s = syntax(&status);
-    if (!status) status.pAPIerror(kThisFile, __LINE__);
-    return YmMavoCombContext::_appendSyntax(s);
-}
-
-MStatus YmMavoCombContextCommand::doEditFlags() {
-    if (!m_context) return MS::kFailure;
-    MArgParser p = parser();
-    return m_context->_doEditFlags(p);
-}
-
-MStatus YmMavoCombContextCommand::doQueryFlags() {
-    if (!m_context) return MS::kFailure;
-    MArgParser p = parser();
-    return m_context->_doQueryFlags(p, *this);
-}

@@ -11,6 +11,7 @@
 #include <maya/MPxContextCommand.h>
 
 #include "YmContextOptions.h"
+#include "YmMavoToolContextCommand.h"
 #include "YmMavoCombManip.h"
 
 class YmMavoCombToolCommand;
@@ -128,6 +129,7 @@ public:
     bool hasFurTarget() const { return m_furTargets.length() > 0; }
     static void activeListChanged(void* context);
 
+    static constexpr const char* kCommandSource = "src/maya/tools/comb/YmMavoCombContext";
     static MStatus _appendSyntax(MSyntax& syntax);
     MStatus _doEditFlags(MArgParser& parser) { return m_options.doEditFlags(parser); }
     MStatus _doQueryFlags(MArgParser& parser, MPxContextCommand& command) {
@@ -169,14 +171,7 @@ private:
     bool m_hasSelectionCallback = false;
 };
 
-class YmMavoCombContextCommand : public MPxContextCommand {
+class YmMavoCombContextCommand : public YmMavoToolContextCommand<YmMavoCombContext> {
 public:
-    static void* creator();
-    MPxContext* makeObj() override;
-    MStatus appendSyntax() override;
-    MStatus doEditFlags() override;
-    MStatus doQueryFlags() override;
-
-private:
-    YmMavoCombContext* m_context = nullptr;
+    static void* creator() { return new YmMavoCombContextCommand; }
 };

@@ -22,6 +22,21 @@
 #include <cmath>
 #include <cstring>
 
+struct YmMavoCombToolCommand::StepFrame {
+    YmMavoViewProjection projection;
+    YMavoStrandCombing::Brush brush;
+    int action = 0;
+    float strength = 1.0f;
+    float along = 0.05f;
+    double cx = 0.0, cy = 0.0;
+    Yvec2<float> delta;
+    MPoint planePoint;
+    MVector planeNormal;
+    bool planeValid = false;
+    float outer = 0.0f;
+    std::uint64_t step = 0;
+};
+
 namespace {
 
 const char* const kThisFile = "src/maya/tools/comb/YmMavoCombToolCommand";
@@ -56,21 +71,8 @@ MPoint toWorld(const Yvec3<float>& v, const Yhmat3<double>& m) {
     return MPoint(w.x, w.y, w.z);
 }
 
-// Everything one element's new position needs from the step, read-only inside the parallel region.
-struct StepFrame {
-    YmMavoViewProjection projection;
-    Brush brush;
-    int action = 0;
-    float strength = 1.0f;
-    float along = 0.05f;
-    double cx = 0.0, cy = 0.0;
-    Yvec2<float> delta;
-    MPoint planePoint;
-    MVector planeNormal;
-    bool planeValid = false;
-    float outer = 0.0f;
-    std::uint64_t step = 0;
-};
+using StepFrame = YmMavoCombToolCommand::StepFrame;
+
 
 }  // namespace
 
@@ -330,6 +332,21 @@ bool prepareFrame(StepFrame& f, M3dView& view, int action, const YmMavoCombToolC
 
 }  // namespace
 
+// The brush of a step: flooding gives every displayed element full weight. Curves skip smaller factors
+// and take any element mode but 0 as "every element".
+void YmMavoCombToolCommand::setBrush(StepFrame& f, bool curves) const {
+    f.brush.radius = m_flooding ? 100000.0f : m_radius;
+    f.brush.fallOff = m_flooding ? 0.0f : m_fallOff;
+    f.brush.pullMode = m_pullMode;
+    f.brush.elementMode = m_elementMode;
+    f.brush.minimumFactor = curves ? 1e-5f : 1e-7f;
+    f.brush.anyElementModeIsFull = curves;
+    f.strength = m_strength;
+    f.along = m_alongCurveStrength;
+    f.outer = f.brush.radius + f.brush.fallOff;
+    f.step = m_steps;
+}
+
 void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, const SmoothSample& delta) {
     YmMavoFurNode* node = liveNode(m_targetFurNodes[t], "execute");
     YMavoFur* fur = node ? node->fur(false) : nullptr;
@@ -341,16 +358,7 @@ void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, con
 
     StepFrame f;
     if (!prepareFrame(f, m_view, m_actionMode, cursor, delta)) return;
-    f.brush.radius = m_flooding ? 100000.0f : m_radius;
-    f.brush.fallOff = m_flooding ? 0.0f : m_fallOff;
-    f.brush.pullMode = m_pullMode;
-    f.brush.elementMode = m_elementMode;
-    f.brush.minimumFactor = 1e-7f;
-    f.brush.anyElementModeIsFull = false;
-    f.strength = m_strength;
-    f.along = m_alongCurveStrength;
-    f.outer = f.brush.radius + f.brush.fallOff;
-    f.step = m_steps;
+    setBrush(f, false);
     const bool collide = m_collideWithGeo && m_actionMode != Puff;
 
     const Yhmat3<double>& M = fur->surfaceMatrix();
@@ -437,16 +445,7 @@ void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, con
 void YmMavoCombToolCommand::combCurves(const Sample& cursor, const SmoothSample& delta) {
     StepFrame f;
     if (!prepareFrame(f, m_view, m_actionMode, cursor, delta)) return;
-    f.brush.radius = m_flooding ? 100000.0f : m_radius;
-    f.brush.fallOff = m_flooding ? 0.0f : m_fallOff;
-    f.brush.pullMode = m_pullMode;
-    f.brush.elementMode = m_elementMode;
-    f.brush.minimumFactor = 1e-5f;
-    f.brush.anyElementModeIsFull = true;
-    f.strength = m_strength;
-    f.along = m_alongCurveStrength;
-    f.outer = f.brush.radius + f.brush.fallOff;
-    f.step = m_steps;
+    setBrush(f, true);
     const auto nearestSurface = [this](const MPoint& p, MPoint& out) { return closestPointOnAFurNode(p, out); };
     for (unsigned int c = 0; c < m_targetCurves.length(); ++c) {
         MStatus status;

@@ -88,6 +88,9 @@ public:
     /// Bytes the stroke's undo records hold.
     std::size_t undoBytes() const;
 
+    /// Everything one element's new position needs from a step, read-only while the workers comb.
+    struct StepFrame;
+
 private:
     struct FurTarget {
         MObject object;
@@ -96,6 +99,7 @@ private:
     };
     // The live fur node of a target, or null (with a message) when it has been deleted since.
     YmMavoFurNode* liveNode(const FurTarget& target, const char* who) const;
+    void setBrush(StepFrame& frame, bool curves) const;
     void combFurNode(std::size_t target, const Sample& cursor, const SmoothSample& delta);
     void combCurves(const Sample& cursor, const SmoothSample& delta);
     void exchange();

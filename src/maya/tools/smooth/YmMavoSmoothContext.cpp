@@ -15,7 +15,6 @@
 
 namespace {
 
-const char* const kContextFile = "src/maya/tools/smooth/YmMavoSmoothContextCommand";
 const YmMavoToolIdentity& kIdentity = YmMavoToolIdentities::kTools[YmMavoToolIdentities::Smooth];
 
 // A 1 x 1 cursor whose bit and mask are clear: the pointer disappears and the brush stands in for it.
@@ -252,29 +251,3 @@ MStatus YmMavoSmoothContext::doPress(MEvent& event) { return doPressImpl(event, 
 MStatus YmMavoSmoothContext::doRelease(MEvent& event) { return doReleaseImpl(event, nullptr); }
 MStatus YmMavoSmoothContext::doDrag(MEvent& event) { return doDragImpl(event, nullptr); }
 MStatus YmMavoSmoothContext::doPtrMoved(MEvent& event) { return doPtrMovedImpl(event, nullptr); }
-
-void* YmMavoSmoothContextCommand::creator() { return new YmMavoSmoothContextCommand; }
-
-MPxContext* YmMavoSmoothContextCommand::makeObj() {
-    m_context = new YmMavoSmoothContext;
-    return m_context;
-}
-
-MStatus YmMavoSmoothContextCommand::appendSyntax() {
-    MStatus status;
-    MSyntax s = syntax(&status);
-    if (!status) status.pAPIerror(kContextFile, __LINE__);
-    return YmMavoSmoothContext::_appendSyntax(s);
-}
-
-MStatus YmMavoSmoothContextCommand::doEditFlags() {
-    if (!m_context) return MS::kFailure;
-    MArgParser p = parser();
-    return m_context->_doEditFlags(p);
-}
-
-MStatus YmMavoSmoothContextCommand::doQueryFlags() {
-    if (!m_context) return MS::kFailure;
-    MArgParser p = parser();
-    return m_context->_doQueryFlags(p, *this);
-}

@@ -7,6 +7,7 @@
 #include <maya/MPxContextCommand.h>
 
 #include "YmContextOptions.h"
+#include "YmMavoToolContextCommand.h"
 #include "YmMavoContext.h"
 
 class YmMavoSmoothToolCommand;
@@ -80,6 +81,7 @@ public:
     void updateMayaWidgets(bool feedback, bool sliders);
     YmMavoSmoothToolCommand** toolCommand() { return &m_toolCommand; }
 
+    static constexpr const char* kCommandSource = "src/maya/tools/smooth/YmMavoSmoothContextCommand";
     static MStatus _appendSyntax(MSyntax& syntax);
     MStatus _doEditFlags(MArgParser& parser) { return m_options.doEditFlags(parser); }
     MStatus _doQueryFlags(MArgParser& parser, MPxContextCommand& command) {
@@ -128,14 +130,7 @@ private:
     bool m_resizingFallOff = false;
 };
 
-class YmMavoSmoothContextCommand : public MPxContextCommand {
+class YmMavoSmoothContextCommand : public YmMavoToolContextCommand<YmMavoSmoothContext> {
 public:
-    static void* creator();
-    MPxContext* makeObj() override;
-    MStatus appendSyntax() override;
-    MStatus doEditFlags() override;
-    MStatus doQueryFlags() override;
-
-private:
-    YmMavoSmoothContext* m_context = nullptr;
+    static void* creator() { return new YmMavoSmoothContextCommand; }
 };
