@@ -5,6 +5,7 @@
 #include <maya/MCommandResult.h>
 #include <maya/MDagPathArray.h>
 #include <maya/MFnNurbsCurve.h>
+#include <maya/MItCurveCV.h>
 #include <maya/MObjectArray.h>
 #include <maya/MPointArray.h>
 
@@ -220,6 +221,45 @@ TEST_F(CombCommandTest, DoItFromAScriptChangesNothing) {
     YmMavoCombToolCommand c;
     EXPECT_TRUE(c.doIt(MArgList()));
     EXPECT_TRUE(bitEqual(positions(), before));
+}
+
+}  // namespace
+}  // namespace tooltest
+
+namespace tooltest {
+namespace {
+
+// The host's CV iterator over a whole curve and over a CV component, as the comb walks them.
+TEST(CurveCVIterator, WalksTheCurveOrItsComponentAndMovesCVs) {
+    mayasim::Session session;
+    ASSERT_TRUE(mayasim::executeMel("curve -d 3 -n crv -p 0 0 0 -p 1 0 0 -p 2 1 0 -p 3 1 0 -p 4 0 0"));
+    ASSERT_TRUE(mayasim::executeMel("select -r crv.cv[1:2]"));
+    MSelectionList selection;
+    MGlobal::getActiveSelectionList(selection);
+    MDagPath path;
+    MObject component;
+    ASSERT_TRUE(selection.getDagPath(0, path, component));
+    path.extendToShape();
+    std::vector<int> all, some;
+    MStatus status;
+    for (MItCurveCV it(path, MObject::kNullObj, &status); !it.isDone(); it.next()) all.push_back(it.index());
+    ASSERT_TRUE(status);
+    MItCurveCV it(path, component);
+    for (; !it.isDone(); it.next()) some.push_back(it.index());
+    EXPECT_EQ(all, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(some, (std::vector<int>{1, 2}));
+    it.reset();
+    EXPECT_EQ(it.position(MSpace::kWorld), MPoint(1, 0, 0));
+    ASSERT_TRUE(it.setPosition(MPoint(1, 5, 0), MSpace::kWorld));
+    it.next();
+    ASSERT_TRUE(it.translateBy(MVector(0, 0, 2), MSpace::kWorld));
+    EXPECT_FALSE(it.currentItem().isNull());
+    ASSERT_TRUE(it.updateCurve());
+    MPointArray cvs;
+    MFnNurbsCurve(path).getCVs(cvs, MSpace::kWorld);
+    EXPECT_EQ(cvs[1], MPoint(1, 5, 0));
+    EXPECT_EQ(cvs[2], MPoint(2, 1, 2));
+    EXPECT_FALSE(it.hasHistoryOnCreate());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnSingleIndexedComponent.h>
 #include <maya/MIntArray.h>
+#include <maya/MItCurveCV.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -92,15 +93,14 @@ void YmMavoCombToolCommand::setView(M3dView view) {
 void YmMavoCombToolCommand::setTargetCurves(MDagPathArray& curves, MObjectArray& components) {
     m_targetCurves = curves;
     m_targetCurveComponents = components;
+    while (m_targetCurveComponents.length() < m_targetCurves.length()) m_targetCurveComponents.append(MObject::kNullObj);
     m_curveRestLengths.clear();
     m_curveUndoPositions.clear();
-    m_curveVertices.clear();
     for (unsigned int c = 0; c < curves.length(); ++c) {
         MStatus status;
         MFnNurbsCurve fn(curves[c], &status);
         m_curveRestLengths.emplace_back();
         m_curveUndoPositions.emplace_back();
-        m_curveVertices.emplace_back();
         if (!status) {
             status.pAPIerror(kThisFile, __LINE__);
             continue;
@@ -108,21 +108,12 @@ void YmMavoCombToolCommand::setTargetCurves(MDagPathArray& curves, MObjectArray&
         const int count = fn.numCVs();
         m_curveRestLengths.back().assign(std::size_t(count), 0.0);
         m_curveUndoPositions.back().assign(std::size_t(count), MPoint(0.0, 0.0, 0.0, 1.0));
-        std::vector<int>& vertices = m_curveVertices.back();
-        const MObject component = c < components.length() ? components[c] : MObject::kNullObj;
-        if (component.isNull()) {
-            for (int k = 0; k < count; ++k) vertices.push_back(k);
-        } else {
-            MIntArray elements;
-            MFnSingleIndexedComponent(component).getElements(elements);
-            for (unsigned int e = 0; e < elements.length(); ++e)
-                if (elements[e] >= 0 && elements[e] < count) vertices.push_back(elements[e]);
-        }
-        for (int k : vertices) {
-            MPoint p, previous;
-            fn.getCV(unsigned(k), p, MSpace::kWorld);
+        for (MItCurveCV it(curves[c], m_targetCurveComponents[c]); !it.isDone(); it.next()) {
+            const int k = it.index();
+            const MPoint p = it.position(MSpace::kWorld);
             m_curveUndoPositions.back()[std::size_t(k)] = p;
             if (k > 0) {
+                MPoint previous;
                 fn.getCV(unsigned(k - 1), previous, MSpace::kWorld);
                 m_curveRestLengths.back()[std::size_t(k)] = p.distanceTo(previous);
             }
@@ -455,27 +446,30 @@ void YmMavoCombToolCommand::combCurves(const Sample& cursor, const SmoothSample&
             continue;
         }
         const std::size_t count = std::size_t(fn.numCVs());
-        for (int k : m_curveVertices[c]) {
+        MItCurveCV it(m_targetCurves[c], m_targetCurveComponents[c]);
+        for (; !it.isDone(); it.next()) {
+            const int k = it.index();
             if (k == 0 && m_rootLocked) continue;
-            MPoint p, result;
-            fn.getCV(unsigned(k), p, MSpace::kWorld);
-            if (!combElement(f, p, std::size_t(k), count, true, c, nearestSurface, result)) continue;
-            status = fn.setCV(unsigned(k), result, MSpace::kWorld);
+            MPoint result;
+            if (!combElement(f, it.position(MSpace::kWorld), std::size_t(k), count, true, c, nearestSurface, result))
+                continue;
+            status = it.setPosition(result, MSpace::kWorld);
             if (!status) status.pAPIerror(kThisFile, __LINE__);
         }
-        fn.updateCurve();
+        it.updateCurve();
         if (!m_preserveLength) continue;
-        for (int k : m_curveVertices[c]) {
+        for (it.reset(); !it.isDone(); it.next()) {
+            const int k = it.index();
             if (k == 0) continue;
-            MPoint a, b;
+            MPoint a;
             fn.getCV(unsigned(k - 1), a, MSpace::kWorld);
-            fn.getCV(unsigned(k), b, MSpace::kWorld);
+            const MPoint b = it.position(MSpace::kWorld);
             const double d = a.distanceTo(b);
             const double rest = m_curveRestLengths[c][std::size_t(k)];
             const double ratio = d > 0.0 ? std::max(rest / d, 1e-7) : 1.0;
-            fn.setCV(unsigned(k), a + (b - a) * ratio, MSpace::kWorld);
+            it.setPosition(a + (b - a) * ratio, MSpace::kWorld);
         }
-        fn.updateCurve();
+        it.updateCurve();
     }
 }
 
@@ -483,15 +477,16 @@ void YmMavoCombToolCommand::exchange() {
     if (m_targetCurves.length() > 0) {
         for (unsigned int c = 0; c < m_targetCurves.length(); ++c) {
             MStatus status;
-            MFnNurbsCurve fn(m_targetCurves[c], &status);
+            MItCurveCV it(m_targetCurves[c], m_targetCurveComponents[c], &status);
             if (!status) continue;
-            for (int k : m_curveVertices[c]) {
-                MPoint current;
-                fn.getCV(unsigned(k), current, MSpace::kWorld);
-                fn.setCV(unsigned(k), m_curveUndoPositions[c][std::size_t(k)], MSpace::kWorld);
-                m_curveUndoPositions[c][std::size_t(k)] = current;
+            for (; !it.isDone(); it.next()) {
+                const std::size_t k = std::size_t(it.index());
+                if (k >= m_curveUndoPositions[c].size()) continue;
+                const MPoint current = it.position(MSpace::kWorld);
+                it.setPosition(m_curveUndoPositions[c][k], MSpace::kWorld);
+                m_curveUndoPositions[c][k] = current;
             }
-            fn.updateCurve();
+            it.updateCurve();
         }
         return;
     }

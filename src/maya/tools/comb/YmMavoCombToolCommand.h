@@ -126,7 +126,6 @@ private:
     std::vector<SmoothSample> m_smoothedDeltas;
     std::vector<std::vector<double>> m_curveRestLengths;
     std::vector<std::vector<MPoint>> m_curveUndoPositions;
-    std::vector<std::vector<int>> m_curveVertices;
     std::vector<FurTarget> m_targetFurNodes;
     std::vector<std::map<std::uint64_t, std::vector<Yvec3<float>>>> m_strandUndoPositions;
     std::vector<Yvec3<float>> m_scratchPositions;
