@@ -216,6 +216,15 @@ TEST_F(CombCommandTest, CurvesComeBeforeFurNodesAndKeepARootLockedCV) {
     for (unsigned int i = 0; i < 5; ++i) EXPECT_EQ(redone[i], combed[i]) << i;
 }
 
+TEST_F(CombCommandTest, UndoAfterTheFurNodeWasDeletedDoesNothingWithAMessage) {
+    auto c = command(Gel);
+    stroke(*c, m_path);
+    ASSERT_TRUE(MGlobal::deleteNode(m_node));
+    m_fur = nullptr;
+    expectError("YmMavoCombToolCommand::undoIt() - a fur node of this stroke no longer exists");
+    EXPECT_TRUE(c->undoIt());
+}
+
 TEST_F(CombCommandTest, DoItFromAScriptChangesNothing) {
     const std::vector<Yvec3<float>> before = positions();
     YmMavoCombToolCommand c;

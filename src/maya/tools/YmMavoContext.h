@@ -54,6 +54,12 @@ public:
     float fallOff = 0.0f;
 
 private:
+    // The unit circle of the legacy rings as a display list, made at the first legacy draw: contexts are
+    // also made in sessions without OpenGL. It lives as long as the GL context.
+    unsigned int legacyCircleList();
+    void drawLegacyCircle(const MPoint& centre, const MVector& normal, double scaleX, double scaleZ, double angle);
+
+    unsigned int circleList = 0;
     MString fallOffRamp;
     YsplineAttr fallOffSplineAttr;
 };

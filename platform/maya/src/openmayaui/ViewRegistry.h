@@ -5,6 +5,7 @@
 #include <maya/MDagPath.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace MayaInternal {
@@ -21,6 +22,11 @@ struct ViewState {
     M3dView::LightingMode lighting = M3dView::kLightDefault;
     int glDepth = 0;
     bool selecting = false;
+    // Open exclusive-or drawing (0 or 1) and whether it set up port-pixel matrices.
+    int xorDepth = 0;
+    bool xorOrthographic = false;
+    // The texts drawText was given, in order.
+    std::vector<std::string> texts;
     // The view's X window once made on the interface's X display (0: none yet).
     unsigned long nativeWindow = 0;
 };

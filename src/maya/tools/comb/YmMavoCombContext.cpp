@@ -309,6 +309,13 @@ MStatus YmMavoCombContext::doPress(MEvent& event) {
     event.getPosition(m_pressX, m_pressY);
     const MEvent::MouseButtonType button = event.mouseButton();
     const bool ctrl = event.isModifierControl(), shift = event.isModifierShift();
+    // A fur node deleted since the selection last changed (a new scene keeps no selection) is no target.
+    for (unsigned int i = m_furTargets.length(); i-- > 0;)
+        if (!MObjectHandle(m_furTargets[i]).isValid()) {
+            yMavoMsg << yMavoError << "YmMavoCombContext::doPress() - the fur node to comb no longer exists"
+                     << std::endl;
+            m_furTargets.remove(i);
+        }
     if (!hasFurTarget() && !hasNurbsTarget()) {
         m_state = 0;
         yMavoMsg << yMavoDebug << "No fur or curves selected" << std::endl;

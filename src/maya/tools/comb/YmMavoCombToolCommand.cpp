@@ -125,6 +125,11 @@ void YmMavoCombToolCommand::setTargetFurNodes(MObjectArray& nodes) {
     m_targetFurNodes.clear();
     m_strandUndoPositions.clear();
     for (unsigned int i = 0; i < nodes.length(); ++i) {
+        if (!MObjectHandle(nodes[i]).isValid()) {
+            yMavoMsg << yMavoError << "YmMavoCombToolCommand::setTargetFurNodes() - a fur node no longer exists"
+                     << std::endl;
+            continue;
+        }
         MStatus status;
         MFnDependencyNode fn(nodes[i], &status);
         if (!status) {

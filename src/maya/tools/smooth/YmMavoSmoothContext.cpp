@@ -10,6 +10,8 @@
 #include <maya/MGlobal.h>
 #include <maya/MPoint.h>
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -121,8 +123,21 @@ void YmMavoSmoothContext::drawSmoother(MHWRender::MUIDrawManager* manager) {
         manager->endDrawable();
         return;
     }
-    // The legacy viewport shows the rings at its next refresh.
-    M3dView::active3dView().refresh(true, true);
+    // The legacy viewport: exclusive-or rings in port pixels, so the next draw at the same place erases them.
+    M3dView view = M3dView::active3dView();
+    view.refresh(true, true);
+    view.beginXorDrawing(true, true, 2.0f, M3dView::kStippleNone, MColor(1.0f, 1.0f, 1.0f));
+    auto ring = [&](double r) {
+        glBegin(GL_LINE_LOOP);
+        for (int i = 0; i < kCircleSegments; ++i) {
+            const double a = 2.0 * M_PI * i / kCircleSegments;
+            glVertex2d(m_cursorX + r * std::cos(a), m_cursorY + r * std::sin(a));
+        }
+        glEnd();
+    };
+    ring(m_radius);
+    if (m_fallOff >= 1) ring(m_radius + m_fallOff);
+    view.endXorDrawing();
 }
 
 void YmMavoSmoothContext::updateMayaWidgets(bool feedback, bool sliders) {
