@@ -41,11 +41,10 @@ protected:
         return s.asChar();
     }
     // A gesture: press, one drag, release, all with the same button and keys.
-    void gesture(short x0, short x1, MEvent::MouseButtonType button, int keys, float* shownDuringDrag = nullptr,
-                 float (YmMavoCombManip::*value)() const = nullptr) {
+    void gesture(short x0, short x1, MEvent::MouseButtonType button, int keys, float* radiusDuringDrag = nullptr) {
         ASSERT_TRUE(mayasim::press({x0, 100, button, keys}));
         ASSERT_TRUE(mayasim::drag({x1, 100, button, keys}));
-        if (shownDuringDrag) *shownDuringDrag = (m_context->manipulator()->*value)();
+        if (radiusDuringDrag) *radiusDuringDrag = m_context->manipulator()->radius();
         ASSERT_TRUE(mayasim::release({x1, 100, button, keys}));
     }
     YmMavoCombContext* m_context = nullptr;
@@ -97,7 +96,7 @@ TEST_F(CombContextTest, SelectedCVsAndAGroupAboveACurveMakeCurveTargets) {
 TEST_F(CombContextTest, ModifierDragsShowTheValueAndTheReleaseStoresIt) {
     float shown = 0.0f;
     // Shift middle-drag 50 pixels right from radius 5.
-    gesture(100, 150, MEvent::kMiddleMouse, MEvent::shiftKey, &shown, &YmMavoCombManip::radius);
+    gesture(100, 150, MEvent::kMiddleMouse, MEvent::shiftKey, &shown);
     EXPECT_FLOAT_EQ(shown, 15.0f);
     EXPECT_EQ(query("-radius"), 15.0);
     EXPECT_EQ(MGlobal::optionVarDoubleValue("YmMavoCombContextradiusOptionVar"), 15.0);
