@@ -23,6 +23,8 @@ PACKAGES+=(nodejs)
 PACKAGES+=(xvfb libx11-dev libxtst-dev)
 # perf profiles the hot paths the benchmarks time.
 PACKAGES+=(linux-perf)
+# The tool icons are checked with independent readers: xmllint for SVG, Pillow for XPM.
+PACKAGES+=(libxml2-utils python3-pil)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -30,6 +30,8 @@ public:
     long voxelIndex(const Yvec3<float>& point) const;
     /// The cell of the point; outside, the shared null voxel (which callers must not change).
     YmMavoSmoothingVoxel& voxel(const Yvec3<float>& point);
+    /// The cell at an index voxelIndex gave; the caller keeps it below numVoxels().
+    const YmMavoSmoothingVoxel& voxelAt(std::size_t index) const { return m_voxels[index]; }
     /// Empties the cells, keeping their storage.
     void clear();
 

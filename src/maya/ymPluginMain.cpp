@@ -13,6 +13,12 @@
 #include "YmMavoFurNodeDraw.h"
 #include "YmMavoSettingsNode.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
+#include "YmMavoBrushManip.h"
+#include "YmMavoCombManip.h"
+#include "comb/YmMavoCombContext.h"
+#include "comb/YmMavoCombToolCommand.h"
+#include "smooth/YmMavoSmoothContext.h"
+#include "smooth/YmMavoSmoothToolCommand.h"
 #include "YmMavoLightManager.h"
 #include "ymMavoBuildInfo.h"
 // The RIB generator factory the fur node publishes.
@@ -94,15 +100,37 @@ const NodeRow kNodeRows[] = {
      YmMavoSettingsNode::initialize, MPxNode::kDependNode, nullptr, "YmMavoSettingsNode", "YmMavoSettingsNode"},
     {&YmMavoFurNode::typeName, &YmMavoFurNode::id, YmMavoFurNode::creator, YmMavoFurNode::initialize,
      MPxNode::kLocatorNode, &fur_node_classification, "YmMavoFurNode", "YmMavoFurNode"},
+    {&YmMavoBrushManip::typeName, &YmMavoBrushManip::id, YmMavoBrushManip::creator, YmMavoBrushManip::initialize,
+     MPxNode::kManipContainer, nullptr, "YmMavoBrushManip", "YmMavoBrushManip"},
+    {&YmMavoCombManip::typeName, &YmMavoCombManip::id, YmMavoCombManip::creator, YmMavoCombManip::initialize,
+     MPxNode::kManipContainer, nullptr, "YmMavoCombManip", "YmMavoCombManip"},
+};
+
+struct ContextCommandRow {
+    const char* contextCommand;
+    MCreatorFunction contextCreator;
+    const char* toolCommand;
+    MCreatorFunction toolCreator;
+    MCreateSyntaxFunction toolSyntax;
+    const char* loadFailureName;
+    const char* unloadFailureName;
+};
+
+const ContextCommandRow kContextCommandRows[] = {
+    {"ymMavoCombContext", YmMavoCombContextCommand::creator, "ymMavoCombToolCommand", YmMavoCombToolCommand::creator,
+     nullptr, "YmMavoComb", "YmMavoCombToolCommand"},
+    {"ymMavoSmoothContext", YmMavoSmoothContextCommand::creator, "ymMavoSmoothToolCommand",
+     YmMavoSmoothToolCommand::creator, nullptr, "YmMavoSmooth", "YmMavoSmoothToolCommand"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;
 std::vector<bool> s_commandRegistered;
 std::vector<bool> s_nodeRegistered;
+std::vector<bool> s_contextCommandRegistered;
 
 void runMel(const char* command) { MGlobal::executeCommand(MString(command), false, false); }
 
@@ -129,9 +157,22 @@ void registerEverything(MFnPlugin& plugin) {
             throw row.loadFailureName;
         s_nodeRegistered[i] = true;
     }
+    for (std::size_t i = 0; i < std::size(kContextCommandRows); ++i) {
+        const ContextCommandRow& row = kContextCommandRows[i];
+        if (!plugin.registerContextCommand(row.contextCommand, row.contextCreator, row.toolCommand, row.toolCreator,
+                                           row.toolSyntax))
+            throw row.loadFailureName;
+        s_contextCommandRegistered[i] = true;
+    }
 }
 
 void deregisterEverything(MFnPlugin& plugin) {
+    for (std::size_t i = 0; i < std::size(kContextCommandRows); ++i) {
+        if (!s_contextCommandRegistered[i]) continue;
+        const ContextCommandRow& row = kContextCommandRows[i];
+        if (!plugin.deregisterContextCommand(row.contextCommand, row.toolCommand)) throw row.unloadFailureName;
+        s_contextCommandRegistered[i] = false;
+    }
     for (std::size_t i = 0; i < std::size(kDataRows); ++i) {
         if (!s_dataRegistered[i]) continue;
         if (!plugin.deregisterData(*kDataRows[i].id)) throw kDataRows[i].failureName;
@@ -185,6 +226,7 @@ MStatus initializePlugin(MObject plugin) {
     s_dataRegistered.assign(std::size(kDataRows), false);
     s_commandRegistered.assign(kCommandRows.size(), false);
     s_nodeRegistered.assign(std::size(kNodeRows), false);
+    s_contextCommandRegistered.assign(std::size(kContextCommandRows), false);
 
     MStatus result(MStatus::kFailure);
     try {

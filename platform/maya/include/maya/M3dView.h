@@ -37,6 +37,8 @@ public:
     enum ColorTable { kActiveColors = kActive, kDormantColors = kDormant, kTemplateColor = kTemplate, kBackgroundColor };
     enum LightingMode { kLightAll, kLightSelected, kLightActive, kLightDefault, kUnused1, kLightNone };
     enum RendererName { kDefaultQualityRenderer, kHighQualityRenderer, kViewport2Renderer, kExternalRenderer };
+    enum LineStipplePattern { kStippleNone, kStippleDashed };
+    enum TextPosition { kLeft, kCenter, kRight };
 
     M3dView();
     virtual ~M3dView();
@@ -68,6 +70,14 @@ public:
     RendererName getRendererName(MStatus* ReturnStatus) const;
     // Whether the view draws for selection rather than for display.
     bool selectMode() const;
+
+    // Exclusive-or drawing into the OpenGL context current: lines drawn between the two calls invert what
+    // is under them, so drawing the same figure twice erases it. Orthographic drawing works in port pixels.
+    MStatus beginXorDrawing(bool drawOrthographic = true, bool disableDepthTesting = true, float lineWidth = 1.0f,
+                            LineStipplePattern stipplePattern = kStippleNone, const MColor& lineColor = MColor(1, 1, 1));
+    MStatus endXorDrawing();
+    // Text at a world point in the legacy viewport.
+    MStatus drawText(const MString& text, const MPoint position, TextPosition textPosition = kLeft);
 
     // Colour tables: the current OpenGL colour from a table's entry, or given directly.
     MStatus setDrawColor(unsigned int index, ColorTable table = kActiveColors);

@@ -1,6 +1,7 @@
 #pragma once
 // Base class of container manipulators: base manipulators as children, and the converter between their
 // values (manip values) and the plugs of the node they edit (plug values).
+#include <maya/M3dView.h>
 #include <maya/MApiNamespace.h>
 #include <maya/MDagPath.h>
 #include <maya/MManipData.h>
@@ -42,6 +43,11 @@ public:
     virtual MStatus doDrag();
     virtual MStatus doRelease();
     virtual MManipData plugToManipConversion(unsigned int manipIndex);
+    // Drawing of the container itself: every frame of a tool holding it calls preDrawUI and then drawUI after
+    // its base manipulators; draw is the legacy viewport's.
+    virtual void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style, M3dView::DisplayStatus status);
+    virtual void preDrawUI(const M3dView& view);
+    virtual void drawUI(MHWRender::MUIDrawManager& drawManager, const MHWRender::MFrameContext& frameContext) const;
     virtual MManipData manipToPlugConversion(unsigned int manipIndex);
 
     MDagPath addDistanceManip(const MString& manipName, const MString& distanceName);

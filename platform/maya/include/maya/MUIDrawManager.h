@@ -2,6 +2,7 @@
 // Simple UI drawing (lines, points, circles, meshes) queued by draw overrides and drawn by the renderer
 // after the frame's geometry.
 #include <maya/MApiNamespace.h>
+#include <maya/MString.h>
 #include <maya/MColor.h>
 #include <maya/MColorArray.h>
 #include <maya/MPoint.h>
@@ -26,6 +27,7 @@ public:
     enum PaintStyle { kFlat, kStippled, kShaded };
     enum Primitive { kPoints, kLines, kLineStrip, kClosedLine, kTriangles, kTriStrip };
     enum Selectability { kNonSelectable, kSelectable, kAutomatic };
+    enum TextAlignment { kLeft, kCenter, kRight };
 
     MUIDrawManager(const MUIDrawManager&) = delete;
     MUIDrawManager& operator=(const MUIDrawManager&) = delete;
@@ -38,6 +40,8 @@ public:
     void setPointSize(float value);
     void setLineWidth(float value);
     void setLineStyle(LineStyle style);
+    // A repeat factor and a 16-bit stipple pattern, low bit first.
+    void setLineStyle(unsigned int factor, unsigned short pattern);
     void setPaintStyle(PaintStyle style);
     unsigned int depthPriority() const;
     void setDepthPriority(unsigned int priority);
@@ -53,6 +57,11 @@ public:
     void circle2d(const MPoint& center, double radius, bool filled = false);
     void circle(const MPoint& center, const MVector& normal, double radius, int numSubdivision, bool filled);
     void circle2d(const MPoint& center, double radius, int numSubdivision, bool filled);
+    // Text at a world point, or at a port position for the 2D form.
+    void text(const MPoint& position, const MString& text, TextAlignment alignment = kLeft,
+              const int* backgroundSize = NULL, const MColor* backgroundColor = NULL, bool dynamic = false);
+    void text2d(const MPoint& position, const MString& text, TextAlignment alignment = kLeft,
+                const int* backgroundSize = NULL, const MColor* backgroundColor = NULL, bool dynamic = false);
     void mesh(Primitive mode, const MPointArray& position, const MVectorArray* normal = NULL,
               const MColorArray* color = NULL, const MUintArray* index = NULL, const MPointArray* texcoord = NULL);
     void mesh2d(Primitive mode, const MPointArray& position, const MColorArray* color = NULL,

@@ -66,6 +66,8 @@ public:
     MVector& operator*=(const MMatrix& m);
     friend MVector operator*(const MMatrix& m, const MVector& v);
     MVector rotateBy(const MQuaternion& q) const;
+    // The rotation that takes this vector onto `target`.
+    MQuaternion rotateTo(const MVector& target) const;
     MVector transformAsNormal(const MMatrix& m) const;
 
     static const MVector zero;

@@ -103,6 +103,7 @@ void Interpreter::reset() {
     fGlobals.clear();
     conditions.clear();
     paintables.clear();
+    uiControls.clear();
     currentContext = "selectSuperContext";
     contexts = builtinContexts();
     idleQueue.clear();

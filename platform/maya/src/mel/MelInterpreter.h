@@ -64,6 +64,12 @@ public:
     std::map<std::string, bool> conditions;
     std::map<std::string, std::map<std::string, std::string>> paintables;  // "type.attr" -> flag -> value
     std::string currentContext = "selectSuperContext";
+    // Interface controls a test made exist, as an open window holds them: name -> (command, flag -> value).
+    struct UiControl {
+        std::string command;
+        std::map<std::string, std::string> values;
+    };
+    std::map<std::string, UiControl> uiControls;
     // Contexts that exist by name: the host's own tools and those context commands made.
     std::vector<std::string> contexts;
     // Script text waiting for the host to be idle, and Python text recorded instead of run.

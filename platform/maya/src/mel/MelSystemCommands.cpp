@@ -212,21 +212,43 @@ void setToolTo(Interpreter& in, CallContext& call) {
     in.currentContext = name;
 }
 
-// Controls never exist here (a batch session has no windows): existence queries answer false, and
-// editing or querying a control fails as for a missing control.
-void uiControl(Interpreter&, CallContext& call) {
-    bool existsQuery = false, editOrQuery = false;
+// Controls exist only when a test made them (a batch session has no windows): existence queries answer
+// whether one of that command's kind exists; editing stores each flag's value on it, querying answers it;
+// editing or querying a missing control fails as for a missing control.
+void uiControl(Interpreter& in, CallContext& call) {
+    bool existsQuery = false, edit = false, query = false;
     for (const ScriptValue& v : call.args) {
         if (!isFlagValue(v)) continue;
         if (v.s == "-ex" || v.s == "-exists") existsQuery = true;
-        if (v.s == "-e" || v.s == "-edit" || v.s == "-q" || v.s == "-query") editOrQuery = true;
-    }
-    if (existsQuery) {
-        call.result = ScriptValue::ofInt(0);
-        return;
+        if (v.s == "-e" || v.s == "-edit") edit = true;
+        if (v.s == "-q" || v.s == "-query") query = true;
     }
     const std::string target = call.args.empty() ? std::string() : call.args.back().asString();
-    if (editOrQuery) throw MelError{call.pos, call.name + ": Object '" + target + "' not found."};
+    auto found = in.uiControls.find(target);
+    const bool exists = found != in.uiControls.end() && found->second.command == call.name;
+    if (existsQuery) {
+        call.result = ScriptValue::ofInt(exists ? 1 : 0);
+        return;
+    }
+    if ((edit || query) && !exists) throw MelError{call.pos, call.name + ": Object '" + target + "' not found."};
+    if (edit) {
+        for (size_t k = 0; k + 1 < call.args.size(); ++k) {
+            const ScriptValue& flag = call.args[k];
+            if (!isFlagValue(flag) || flag.s == "-e" || flag.s == "-edit") continue;
+            if (k + 2 < call.args.size() && !isFlagValue(call.args[k + 1]))
+                found->second.values[flag.s] = call.args[k + 1].asString();
+        }
+        return;
+    }
+    if (query) {
+        for (const ScriptValue& flag : call.args) {
+            if (!isFlagValue(flag) || flag.s == "-q" || flag.s == "-query") continue;
+            auto value = found->second.values.find(flag.s);
+            call.result = ScriptValue::ofString(value == found->second.values.end() ? std::string() : value->second);
+            return;
+        }
+        return;
+    }
     throw MelError{call.pos, call.name + ": user interface controls cannot be created in this session."};
 }
 

@@ -102,6 +102,9 @@ OPENMAYA_NAMESPACE_CLOSE
 MVector MVector::rotateBy(const MQuaternion& q) const {
     return *this * q.asMatrix();
 }
+MQuaternion MVector::rotateTo(const MVector& target) const {
+    return MQuaternion(*this, target);
+}
 MVector MVector::transformAsNormal(const MMatrix& m) const {
     return transformDirection(*this, m.inverse().transpose()).normal();
 }
@@ -230,13 +233,18 @@ std::ostream& operator<<(std::ostream& os, const MFloatMatrix& m) {
 }
 OPENMAYA_NAMESPACE_CLOSE
 
+// A zero axis gives the identity (the reference is silent; the tools rely on this answer).
 MQuaternion::MQuaternion(double angle, const MVector& axis) {
+    if (axis.x == 0.0 && axis.y == 0.0 && axis.z == 0.0) return;
     setAxisAngle(axis, angle);
 }
 
 MQuaternion::MQuaternion(const MVector& a, const MVector& b) : MQuaternion(a, b, 1.0) {}
 
+// A zero vector on either side gives the identity; opposite vectors turn half a turn about an axis
+// perpendicular to `a` (the reference is silent on both; the tools rely on these answers).
 MQuaternion::MQuaternion(const MVector& a, const MVector& b, double angleFactor) {
+    if ((a.x == 0.0 && a.y == 0.0 && a.z == 0.0) || (b.x == 0.0 && b.y == 0.0 && b.z == 0.0)) return;
     const MVector na = a.normal(), nb = b.normal();
     MVector axis = na ^ nb;
     double angle = na.angle(nb);

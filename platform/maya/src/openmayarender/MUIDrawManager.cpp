@@ -1,6 +1,7 @@
 #include <maya/MUIDrawManager.h>
 
 #include <cmath>
+#include <string>
 
 #include "vp2/RenderState.h"
 
@@ -149,6 +150,19 @@ void MUIDrawManager::setPointSize(float value) {
 void MUIDrawManager::setLineWidth(float value) {
     fRecording->calls.push_back("setLineWidth");
     if (value > 0.0f) fRecording->lineWidth = value;
+}
+
+// Text is recorded by name and content ("text2d:" and the string), so a frame's calls show what was written.
+void MUIDrawManager::text(const MPoint&, const MString& text, TextAlignment, const int*, const MColor*, bool) {
+    fRecording->calls.push_back(std::string("text:") + text.asChar());
+}
+
+void MUIDrawManager::text2d(const MPoint&, const MString& text, TextAlignment, const int*, const MColor*, bool) {
+    fRecording->calls.push_back(std::string("text2d:") + text.asChar());
+}
+
+void MUIDrawManager::setLineStyle(unsigned int, unsigned short) {
+    fRecording->calls.push_back("setLineStyle");
 }
 
 void MUIDrawManager::setLineStyle(LineStyle) {

@@ -17,6 +17,7 @@ ViewRegistry& ViewRegistry::instance() {
 void ViewRegistry::reset() {
     fViews.assign(1, ViewState());
     active = 0;
+    forcedRedraw = nullptr;
 }
 
 MDagPath ViewRegistry::cameraOf(const ViewState& view) {
@@ -119,13 +120,27 @@ MStatus M3dView::refresh(bool all, bool force) {
     return refresh(all, force, false);
 }
 
-MStatus M3dView::refresh(bool all, bool, bool) {
+MStatus M3dView::refresh(bool all, bool force, bool) {
     ViewState* v = MayaInternal::stateOf(fIndex, nullptr);
     if (!v) return MStatus::kFailure;
+    ViewRegistry& registry = ViewRegistry::instance();
+    std::vector<unsigned int> refreshed;
     if (all) {
-        for (ViewState& each : ViewRegistry::instance().views()) ++each.refreshes;
+        for (unsigned int i = 0; i < registry.views().size(); ++i) {
+            ++registry.views()[i].refreshes;
+            refreshed.push_back(i);
+        }
     } else {
         ++v->refreshes;
+        refreshed.push_back(fIndex);
+    }
+    // A forced refresh redraws at once; a draw that refreshes again only counts.
+    static bool drawing = false;
+    if (force && registry.forcedRedraw && !drawing) {
+        drawing = true;
+        const auto redraw = registry.forcedRedraw;
+        for (unsigned int i : refreshed) redraw(i);
+        drawing = false;
     }
     return MStatus::kSuccess;
 }

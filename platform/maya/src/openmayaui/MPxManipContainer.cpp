@@ -67,6 +67,12 @@ MStatus MPxManipContainer::connectToDependNode(const MObject& node) {
     return fConverter->finished() ? fConverter->pullFromPlugs() : fConverter->finish();
 }
 
+void MPxManipContainer::draw(M3dView&, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) {}
+
+void MPxManipContainer::preDrawUI(const M3dView&) {}
+
+void MPxManipContainer::drawUI(MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) const {}
+
 MStatus MPxManipContainer::doPress() {
     return MStatus::kUnknownParameter;
 }

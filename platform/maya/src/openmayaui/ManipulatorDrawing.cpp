@@ -30,6 +30,8 @@ int drawManipulators(MHWRender::MUIDrawManager& drawManager, const MHWRender::MF
         MPxNode* node = MFnDependencyNode(object).userNode();
         if (auto* container = dynamic_cast<MPxManipContainer*>(node)) {
             if (drawBaseManipulators(*container, drawManager)) ++drawn;
+            container->preDrawUI(view);
+            container->drawUI(drawManager, frameContext);
             continue;
         }
         auto* manipulator = dynamic_cast<MPxManipulatorNode*>(node);

@@ -5,6 +5,7 @@
 #include <maya/MDagPath.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace MayaInternal {
@@ -21,6 +22,11 @@ struct ViewState {
     M3dView::LightingMode lighting = M3dView::kLightDefault;
     int glDepth = 0;
     bool selecting = false;
+    // Open exclusive-or drawing (0 or 1) and whether it set up port-pixel matrices.
+    int xorDepth = 0;
+    bool xorOrthographic = false;
+    // The texts drawText was given, in order.
+    std::vector<std::string> texts;
     // The view's X window once made on the interface's X display (0: none yet).
     unsigned long nativeWindow = 0;
 };
@@ -39,6 +45,9 @@ public:
     ViewState* view(unsigned int index) { return index < fViews.size() ? &fViews[index] : nullptr; }
     unsigned int active = 0;
     NativeDisplay native;
+    // Draws a view at once, as the interface does for a forced refresh; unset while the session has no GL
+    // context to draw with.
+    std::function<void(unsigned int index)> forcedRedraw;
     // Back to the one default view.
     void reset();
     // The camera a view looks through, or an invalid path when it has none.

@@ -4,6 +4,7 @@
 
 #include "ContextRegistry.h"
 #include "InterfaceState.h"
+#include "MelInterpreter.h"
 #include "ToolEvents.h"
 
 namespace mayasim {
@@ -29,6 +30,20 @@ bool cancelProgress() {
 MCursor currentCursor() {
     MPxContext* context = MayaInternal::ToolEvents::instance().current();
     return context ? MayaInternal::ContextAccess::cursor(*context) : MCursor::defaultCursor;
+}
+
+}  // namespace mayasim
+
+namespace mayasim {
+
+void makeControl(const std::string& command, const std::string& name) {
+    MayaInternal::mel::Interpreter::instance().uiControls[name].command = command;
+}
+
+std::map<std::string, std::string> controlValues(const std::string& name) {
+    const auto& controls = MayaInternal::mel::Interpreter::instance().uiControls;
+    auto found = controls.find(name);
+    return found == controls.end() ? std::map<std::string, std::string>() : found->second.values;
 }
 
 }  // namespace mayasim

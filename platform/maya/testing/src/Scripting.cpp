@@ -99,6 +99,33 @@ MStatus registerCommand(const MString& name, MCreatorFunction creator, MCreateSy
     return s;
 }
 
+MStatus registerContextCommand(const MString& name, MCreatorFunction creator, const MString& toolName,
+                               MCreatorFunction toolCreator, MCreateSyntaxFunction toolSyntax) {
+    CommandRegistry& registry = CommandRegistry::instance();
+    if (registry.find(name.asChar()) || registry.find(toolName.asChar()) || name == toolName)
+        return MStatus::kFailure;
+    CommandType context;
+    context.name = name.asChar();
+    context.kind = CommandType::Kind::Context;
+    context.creator = creator;
+    context.toolName = toolName.asChar();
+    MStatus s = registry.add(context);
+    if (!s) return s;
+    CommandType tool;
+    tool.name = toolName.asChar();
+    tool.kind = CommandType::Kind::Tool;
+    tool.creator = toolCreator;
+    tool.syntaxFunction = toolSyntax;
+    s = registry.add(tool);
+    if (!s) {
+        registry.remove(context.name, CommandType::Kind::Context);
+        return s;
+    }
+    sessionCommands().insert(context.name);
+    sessionCommands().insert(tool.name);
+    return MStatus::kSuccess;
+}
+
 MStatus deregisterCommand(const MString& name) {
     MStatus s = CommandRegistry::instance().remove(name.asChar(), CommandType::Kind::Command);
     if (s) sessionCommands().erase(name.asChar());

@@ -13,6 +13,7 @@
 #include "detail/MeshOps.h"
 #include "detail/NodeRegistry.h"
 #include "detail/OptionVars.h"
+#include "ContextRegistry.h"
 #include "InterfaceState.h"
 #include "ToolEvents.h"
 #include "ViewRegistry.h"
@@ -40,6 +41,8 @@ void resetHost() {
     // Draw overrides belong to the session's node types; they go before their nodes.
     Viewport2::instance().drop("");
     ViewRegistry::instance().reset();
+    // Contexts the session's own context commands made end with it, as their commands do.
+    ContextRegistry::instance().drop("");
     ToolEvents::instance().reset();
     InterfaceState::instance().reset();
     internal::beforeSceneReset();

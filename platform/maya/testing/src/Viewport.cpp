@@ -228,6 +228,18 @@ unsigned int scheduledRefreshCount(unsigned int index) {
     return v ? v->scheduled : 0;
 }
 
+void redrawOnForcedRefresh(bool on) {
+    MayaInternal::ViewRegistry& registry = MayaInternal::ViewRegistry::instance();
+    if (!on) {
+        registry.forcedRedraw = nullptr;
+        return;
+    }
+    registry.forcedRedraw = [](unsigned int index) {
+        Image image;
+        renderView(index, image);
+    };
+}
+
 MStatus renderView(unsigned int index, Image& image, FrameStats* stats) {
     const MayaInternal::ViewState* v = MayaInternal::ViewRegistry::instance().view(index);
     if (!v) return MStatus::kInvalidParameter;

@@ -31,6 +31,12 @@ ProgressWindow progressWindow();
 // The user presses Escape: only a started, interruptable window is cancelled.
 bool cancelProgress();
 
+// Interface controls, as an open tool-settings window holds them: a control of a command ("intSliderGrp",
+// "radioButtonGrp" ...) made to exist by name, and the values scripts set on it by flag ("-value", "-sl").
+// Controls never exist unless a test makes them; they are gone at the end of the session.
+void makeControl(const std::string& command, const std::string& name);
+std::map<std::string, std::string> controlValues(const std::string& name);
+
 // The cursor of the current tool (the default cursor for built-in tools).
 MCursor currentCursor();
 

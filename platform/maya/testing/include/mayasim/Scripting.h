@@ -23,6 +23,10 @@ std::vector<std::string> loadedPlugins();
 MStatus registerCommand(const MString& name, MCreatorFunction creator,
                         MCreateSyntaxFunction syntax = nullptr);
 MStatus deregisterCommand(const MString& name);
+// A context command with its tool command, as MFnPlugin::registerContextCommand registers them; both names
+// must be free. They are gone at the end of the session.
+MStatus registerContextCommand(const MString& name, MCreatorFunction creator, const MString& toolName,
+                               MCreatorFunction toolCreator, MCreateSyntaxFunction toolSyntax = nullptr);
 // Every registered command name (plug-in and test commands, context and tool commands).
 std::vector<std::string> commandNames();
 

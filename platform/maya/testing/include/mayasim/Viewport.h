@@ -78,6 +78,9 @@ MStatus setSelectMode(unsigned int index, bool selecting);
 // How often M3dView::refresh redrew the view, and how often a refresh was scheduled.
 unsigned int refreshCount(unsigned int index);
 unsigned int scheduledRefreshCount(unsigned int index);
+// While on, a forced M3dView::refresh renders the refreshed views at once into the session's GL context (as
+// the interface redraws), so what a tool reads from the last draw follows every step. Off by default.
+void redrawOnForcedRefresh(bool on);
 // Renders what a view shows, at its port size.
 MStatus renderView(unsigned int index, Image& image, FrameStats* stats = nullptr);
 

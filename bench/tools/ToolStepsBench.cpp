@@ -1,0 +1,223 @@
+// One comb step (Comb action) and one smooth step (mode 0) on a fur node of 100k strands x 12 vertices,
+// every strand under the brush, through the tool commands' step calls, beside a floor written here: a
+// plain loop over the same vertices doing the step's own arithmetic (one double 4x4 transform to world
+// space, the projection to pixels, the blend, the inverse transform back, one copy of each strand's
+// vertices for undo). The comb's screen search (a GPU pass, on llvmpipe here) is timed apart.
+#include <benchmark/benchmark.h>
+
+// The tool commands first: the drawer's headers bring X11's macros.
+#include "comb/YmMavoCombToolCommand.h"
+#include "smooth/YmMavoSmoothToolCommand.h"
+
+#include <maya/M3dView.h>
+#include <maya/MDGModifier.h>
+#include <maya/MDrawRegistry.h>
+#include <maya/MFloatArray.h>
+#include <maya/MFnCamera.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnTransform.h>
+#include <maya/MGlobal.h>
+#include <maya/MIntArray.h>
+#include <maya/MPointArray.h>
+#include <maya/MSelectionList.h>
+#include <mayasim/Session.h>
+#include <mayasim/Viewport.h>
+
+#include <omp.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "BenchThreads.h"
+#include "FurNodeStandInData.h"
+#include "YGLMavoFur.h"
+#include "YMavoFur.h"
+#include "YMavoStrand.h"
+#include "YmMavoFurNode.h"
+#include "YmMavoFurNodeDraw.h"
+#include "YmMavoViewProjection.h"
+
+namespace {
+
+constexpr int kPort = 400;
+
+struct Scene {
+    std::unique_ptr<mayasim::Session> session;
+    MObject node;
+    YmMavoFurNode* fur = nullptr;
+    bool ready = false;
+
+    Scene() {
+        session = std::make_unique<mayasim::Session>();
+        std::string error;
+        if (!furnodetest::registerFurNodeType() || !mayasim::makeGLContextCurrent(kPort, kPort, &error)) {
+            std::fprintf(stderr, "no scene: %s\n", error.c_str());
+            return;
+        }
+        MHWRender::MDrawRegistry::registerDrawOverrideCreator("drawdb/geometry/ymFurNode", "ymFurNodeDrawOverride",
+                                                              ymFurNodeDrawOverride::creator);
+        // A 10 x 10 grid of quads over [0, 1]^2.
+        const int n = 10;
+        MPointArray points;
+        MFloatArray u, v;
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) {
+                points.append(MPoint(double(i) / n, double(j) / n, 0.0));
+                u.append(float(i) / n);
+                v.append(float(j) / n);
+            }
+        MIntArray counts, connects;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                counts.append(4);
+                const int a = j * (n + 1) + i;
+                for (int k : {a, a + 1, a + n + 2, a + n + 1}) connects.append(k);
+            }
+        MFnMesh fn;
+        MObject mesh = fn.create(points.length(), counts.length(), points, counts, connects, u, v);
+        fn.assignUVs(counts, connects);
+        MDagPath meshPath;
+        MDagPath::getAPathTo(mesh, meshPath);
+        meshPath.extendToShape();
+        node = mayasim::createNode(YmMavoFurNode::typeName, "furShape");
+        fur = dynamic_cast<YmMavoFurNode*>(MFnDependencyNode(node).userNode());
+        MDGModifier mod;
+        mod.connect(MFnDependencyNode(meshPath.node()).findPlug("worldMesh", true).elementByLogicalIndex(0),
+                    MFnDependencyNode(node).findPlug("inputMesh", true));
+        mod.doIt();
+        MFnDependencyNode(node).findPlug("masterDensity", true).setValue(100000.0);
+        fur->fur(true);
+        // Bend every strand, so that smoothing has work to do.
+        YMavoFur& f = *fur->fur(false);
+        f.startUpdatingStrands();
+        std::vector<YMavoStrand*> all(f.strands().begin(), f.strands().end());
+        for (YMavoStrand* s : all)
+            for (std::size_t i = 1; i < s->numVertices(); ++i)
+                s->vertices()[i].x += 0.02f * std::sin(float(i) + float(s->index()));
+        f.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
+        const MObject camera = mayasim::createNode("camera");
+        MFnCamera(camera).setIsOrtho(true, 1.6);
+        MFnTransform(MFnDagNode(camera).parent(0)).setTranslation(MVector(0.5, 0.5, 10.0), MSpace::kTransform);
+        MDagPath cameraPath;
+        MDagPath::getAPathTo(camera, cameraPath);
+        mayasim::setView(0, cameraPath, kPort, kPort);
+        mayasim::Image image;
+        mayasim::renderView(0, image);
+        MSelectionList selection;
+        selection.add(MFnDagNode(node).parent(0));
+        MGlobal::setActiveSelectionList(selection);
+        ready = f.numStrands() > 0;
+    }
+    YMavoFur& groom() { return *fur->fur(false); }
+};
+
+Scene& scene() {
+    static Scene s;
+    return s;
+}
+
+void BM_CombStep(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    mavobench::Threads threads(state.range(0));
+    std::size_t undoBytes = 0;
+    for (auto _ : state) {
+        YmMavoCombToolCommand c;
+        c.setView(M3dView::active3dView());
+        MObjectArray nodes;
+        nodes.append(s.node);
+        c.setTargetFurNodes(nodes);
+        c.setActionMode(YmMavoCombManip::Comb);
+        c.setRadius(2000.0f);
+        c.setFallOff(0.0f);
+        c.setPreserveLength(true);
+        c.addPointToPath(200, 200);
+        c.addPointToPathAndExecute(203, 201);
+        state.PauseTiming();
+        undoBytes = c.undoBytes();
+        c.undoIt();
+        state.ResumeTiming();
+    }
+    state.counters["strands"] = double(s.groom().numStrands());
+    state.counters["undoBytes"] = double(undoBytes);
+}
+
+void BM_ScreenSearch(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    std::vector<YMavoStrand*> found;
+    for (auto _ : state) {
+        s.fur->furGpi()->searchForSelectedStrandsIn2DScreenRectangle(200, 200, 4000, 4000, found, YMavoSelectMode(2));
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.counters["found"] = double(found.size());
+}
+
+void BM_SmoothStep(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    mavobench::Threads threads(state.range(0));
+    for (auto _ : state) {
+        YmMavoSmoothToolCommand c;
+        MArgList args;
+        for (int v : {200, 200, 0, 0, 2000, 0, 0}) args.addArg(v);
+        args.addArg(1.0);
+        args.addArg(4.0);
+        args.addArg(false);
+        args.addArg(MString("1,0,1,0,1,1"));
+        c.doIt(args);
+        state.PauseTiming();
+        c.undoIt();
+        state.ResumeTiming();
+    }
+    state.counters["strands"] = double(s.groom().numStrands());
+}
+
+// The floor: every vertex to world space through the double matrix, projected to pixels, blended towards
+// a target, taken back through the inverse, and each strand copied once for undo.
+void BM_Floor(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    mavobench::Threads threads(state.range(0));
+    YMavoFur& f = s.groom();
+    const std::size_t n = f.numVerticesPerStrand(), count = f.numStrands();
+    const Yhmat3<double> M = f.surfaceMatrix();
+    Yhmat3<double> Minv;
+    Minv.assign_inverse(M);
+    M3dView view = M3dView::active3dView();
+    YmMavoViewProjection projection;
+    projection.set(view);
+    std::vector<Yvec3<float>> work(f.vertexBuffer().positions.begin(), f.vertexBuffer().positions.end());
+    std::vector<Yvec3<float>> undo(work.size());
+    for (auto _ : state) {
+#pragma omp parallel for schedule(static)
+        for (long k = 0; k < long(count); ++k) {
+            Yvec3<float>* v = work.data() + std::size_t(k) * n;
+            std::copy_n(v, n, undo.data() + std::size_t(k) * n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const Yvec3<double> w = Yvec3<double>(v[i].x, v[i].y, v[i].z) * M;
+                short sx, sy;
+                if (!projection.worldToView(MPoint(w.x, w.y, w.z), sx, sy)) continue;
+                const float g = 0.001f;
+                const Yvec3<double> q(w.x + 0.001 * (sx - 200), w.y, w.z);
+                const Yvec3<double> b(q.x * g + w.x * (1.0f - g), q.y * g + w.y * (1.0f - g), q.z * g + w.z * (1.0f - g));
+                const Yvec3<double> back = b * Minv;
+                v[i] = Yvec3<float>(float(back.x), float(back.y), float(back.z));
+            }
+        }
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+
+BENCHMARK(BM_Floor)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CombStep)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScreenSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SmoothStep)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

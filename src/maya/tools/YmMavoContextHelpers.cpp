@@ -1,0 +1,78 @@
+#include "YmMavoContextHelpers.h"
+
+#include "YmMavoHelpers.h"
+
+#include <maya/M3dView.h>
+#include <maya/MDagPath.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MGlobal.h>
+#include <maya/MSelectionList.h>
+
+namespace {
+const char* const kThisFile = "src/maya/tools/YmMavoContextHelpers";
+}
+
+const MColor kDefaultBrushRingColor(0.8f, 0.8f, 0.8f, 1.0f);
+const MColor kReflectedBrushRingColor(0.0f, 1.0f, 0.0f, 1.0f);
+const MString kBrushRingOpacityOptionName("ymMavoBrushRingOpacity");
+
+MColor getBrushRingColor(bool mouseDown, bool reflected) {
+    MColor color = reflected ? kReflectedBrushRingColor : kDefaultBrushRingColor;
+    if (mouseDown) {
+        bool exists = false;
+        const double opacity = MGlobal::optionVarDoubleValue(kBrushRingOpacityOptionName, &exists);
+        color.a = exists ? float(opacity) : 0.5f;
+    }
+    return color;
+}
+
+void setDashedLine(MHWRender::MUIDrawManager& drawManager) { drawManager.setLineStyle(1, 0xF000); }
+
+MStatus findSelectedNodesByType(MObjectArray& nodes, MTypeId id) {
+    nodes.clear();
+    MSelectionList selection;
+    MGlobal::getActiveSelectionList(selection);
+    for (unsigned int i = 0; i < selection.length(); ++i) {
+        MDagPath path;
+        MStatus status = selection.getDagPath(i, path);
+        if (status) path.extendToShape();
+        MObject node = status ? path.node() : MObject::kNullObj;
+        MFnDependencyNode fn(node, &status);
+        if (!status) return status;
+        if (fn.typeId() == id) nodes.append(node);
+    }
+    return MS::kSuccess;
+}
+
+bool rayCastWithFurNode(short x, short y, MPoint& hitPoint, MVector& hitNormal, MObject& furNode, int reflection) {
+    if (furNode.isNull()) return false;
+    MPoint source;
+    MVector direction;
+    MStatus status = M3dView::active3dView().viewToWorld(x, y, source, direction);
+    if (!status) {
+        status.pAPIerror(kThisFile, __LINE__);
+        return false;
+    }
+    if (reflection >= 1 && reflection <= 3) {
+        source[reflection - 1] = -source[reflection - 1];
+        direction[reflection - 1] = -direction[reflection - 1];
+    }
+    MDagPath meshPath;
+    status = YmMavoHelpers::findMeshNodeFromFurNode(furNode, meshPath);
+    if (!status) {
+        status.pAPIerror(kThisFile, __LINE__);
+        return false;
+    }
+    MFnMesh mesh(meshPath, &status);
+    if (!status) {
+        status.pAPIerror(kThisFile, __LINE__);
+        return false;
+    }
+    return bool(YmMavoHelpers::findPointOnMesh(mesh, source, direction, hitPoint, hitNormal));
+}
+
+void refresh3dViews() {
+    M3dView::scheduleRefreshAllViews();
+    M3dView::active3dView().refresh(true, false);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// Free functions the tool contexts and manipulators share: brush-ring colours, finding selected nodes by
+// type, casting the cursor's ray onto a fur node's mesh, refreshing the 3D views.
+
+#include <maya/MColor.h>
+#include <maya/MObject.h>
+#include <maya/MObjectArray.h>
+#include <maya/MPoint.h>
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+#include <maya/MTypeId.h>
+#include <maya/MUIDrawManager.h>
+#include <maya/MVector.h>
+
+extern const MColor kDefaultBrushRingColor;
+extern const MColor kReflectedBrushRingColor;
+/// A preference variable (double): the alpha of brush rings while the mouse button is down.
+extern const MString kBrushRingOpacityOptionName;
+
+/// The ring colour; while the button is down its alpha is the user's ring opacity (0.5 without one).
+MColor getBrushRingColor(bool mouseDown, bool reflected);
+/// Stipple factor 1, pattern 0xF000: four pixels drawn, twelve left out.
+void setDashedLine(MHWRender::MUIDrawManager& drawManager);
+/// The selected nodes (paths extended to their shapes) of type `id`, in selection order. A selected item
+/// that is no DAG node ends the walk with its failure; what was found so far stays in `nodes`.
+MStatus findSelectedNodesByType(MObjectArray& nodes, MTypeId id);
+/// The active view's ray through the port position, mirrored across x, y or z = 0 for reflection 1, 2, 3,
+/// onto the mesh the fur node grows on: true on a hit, with the world-space point and normal.
+bool rayCastWithFurNode(short x, short y, MPoint& hitPoint, MVector& hitNormal, MObject& furNode, int reflection);
+void refresh3dViews();

@@ -1,0 +1,86 @@
+#include "YmMavoToolCommand.h"
+
+#include "YMavoFur.h"
+#include "YMavoMsg.h"
+#include "YMavoStrand.h"
+#include "YmMavoFurNode.h"
+
+#include <algorithm>
+#include <cstring>
+
+YmMavoToolCommand::~YmMavoToolCommand() = default;
+
+void YmMavoToolCommand::furNodeObj(MObject node) {
+    m_furNodeObj = node;
+    m_furNodeHandle = MObjectHandle(node);
+    m_hasFurNode = !node.isNull();
+}
+
+MObject YmMavoToolCommand::furNodeObj() const {
+    return m_furNodeHandle.isValid() ? m_furNodeObj : MObject::kNullObj;
+}
+
+YmMavoFurNode* YmMavoToolCommand::furNode() const {
+    if (m_furNodeObj.isNull() || !m_furNodeHandle.isValid()) return nullptr;
+    return YmMavoFurNode::furNode(m_furNodeObj);
+}
+
+YMavoFur* YmMavoToolCommand::fur() const {
+    YmMavoFurNode* node = furNode();
+    return node ? node->fur(false) : nullptr;
+}
+
+YMavoFur* YmMavoToolCommand::furForUse(const char* who) const {
+    if (m_hasFurNode && !m_furNodeHandle.isValid()) {
+        yMavoMsg << yMavoError << "YmMavoToolCommand::" << who << "() - the fur node of this stroke no longer exists"
+                 << std::endl;
+        return nullptr;
+    }
+    return fur();
+}
+
+void YmMavoToolCommand::storeStrandPose(const YMavoFur& fur, const std::vector<YMavoStrand*>& strands,
+                                        PoseMap& poses, bool overwrite) {
+    const std::size_t n = fur.numVerticesPerStrand();
+    for (const YMavoStrand* strand : strands) {
+        if (!strand) continue;
+        auto found = poses.find(strand->index());
+        if (found != poses.end() && !overwrite) continue;
+        YMavoVertexBuffer& record = found != poses.end() ? found->second : poses[strand->index()];
+        record.resize(n);
+        std::copy_n(strand->vertices(), n, record.positions.begin());
+        std::copy_n(strand->colours(), n, record.colours.begin());
+    }
+}
+
+void YmMavoToolCommand::applyStrandPose(YMavoFur& fur, const PoseMap& poses) {
+    std::vector<YMavoStrand*> applied;
+    applied.reserve(poses.size());
+    fur.startUpdatingStrands();
+    const std::size_t n = fur.numVerticesPerStrand();
+    for (const auto& [index, record] : poses) {
+        if (index >= fur.numStrands()) continue;
+        YMavoStrand* strand = fur.strand(index);
+        if (!strand) continue;
+        applied.push_back(strand);
+        std::copy_n(record.positions.begin(), std::min(n, record.positions.size()), strand->vertices());
+    }
+    fur.stopUpdatingStrands(applied, YMavoFur::PositionsChanged);
+}
+
+void YmMavoToolCommand::storeUndoStrandPose(const std::vector<YMavoStrand*>& strands) {
+    if (const YMavoFur* f = furForUse("storeUndoStrandPose")) storeStrandPose(*f, strands, m_undoPoses, false);
+}
+
+void YmMavoToolCommand::storeRedoStrandPose(const std::vector<YMavoStrand*>& strands) {
+    if (strands.empty()) return;
+    if (const YMavoFur* f = furForUse("storeRedoStrandPose")) storeStrandPose(*f, strands, m_redoPoses, true);
+}
+
+void YmMavoToolCommand::applyUndoStrandPose() {
+    if (YMavoFur* f = furForUse("applyUndoStrandPose")) applyStrandPose(*f, m_undoPoses);
+}
+
+void YmMavoToolCommand::applyRedoStrandPose() {
+    if (YMavoFur* f = furForUse("applyRedoStrandPose")) applyStrandPose(*f, m_redoPoses);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The mix-in of tool commands whose strokes undo and redo by recorded strand poses: before a strand is
+// first changed in a stroke its vertices are recorded as the undo pose, after every change as the redo
+// pose, so that redo never computes the stroke again.
+
+#include <maya/MObject.h>
+#include <maya/MObjectHandle.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "YMavoVertexBuffer.h"
+
+class YMavoFur;
+class YMavoStrand;
+class YmMavoFurNode;
+
+class YmMavoToolCommand {
+public:
+    /// Strand index -> its vertices (positions and colour-and-distance records) at recording time.
+    using PoseMap = std::map<std::uint64_t, YMavoVertexBuffer>;
+
+    YmMavoToolCommand() = default;
+    virtual ~YmMavoToolCommand();
+
+    void furNodeObj(MObject node);
+    MObject furNodeObj() const;
+    /// The fur node, or null when none is set, the object is no fur node, or the node has been deleted
+    /// since (a new scene, or a delete while the stroke waits on the undo queue).
+    YmMavoFurNode* furNode() const;
+    /// The node's groom without forcing an evaluation, or null.
+    YMavoFur* fur() const;
+
+    /// The first pose recorded in the stroke wins.
+    void storeUndoStrandPose(const std::vector<YMavoStrand*>& strands);
+    /// The last pose recorded wins.
+    void storeRedoStrandPose(const std::vector<YMavoStrand*>& strands);
+    void applyUndoStrandPose();
+    void applyRedoStrandPose();
+
+    const PoseMap& undoPoses() const { return m_undoPoses; }
+    const PoseMap& redoPoses() const { return m_redoPoses; }
+    /// 0 new, 1 executed, 2 finalised.
+    int state() const { return m_state; }
+    void state(int s) { m_state = s; }
+
+    /// Records the strands' current vertices; `overwrite` false keeps an entry already there.
+    static void storeStrandPose(const YMavoFur& fur, const std::vector<YMavoStrand*>& strands, PoseMap& poses,
+                                bool overwrite);
+    /// Puts the recorded positions back in one edit batch closed with the positions flag. Entries whose
+    /// strand is gone are skipped; a record and a strand of different vertex counts share only the
+    /// vertices both hold. Colours are recorded but not put back.
+    static void applyStrandPose(YMavoFur& fur, const PoseMap& poses);
+
+private:
+    // Reports (once per call) that the fur node of a stroke is gone.
+    YMavoFur* furForUse(const char* who) const;
+
+    MObject m_furNodeObj = MObject::kNullObj;
+    MObjectHandle m_furNodeHandle;
+    // Whether a node was given: a deleted node's object may read as null.
+    bool m_hasFurNode = false;
+    PoseMap m_undoPoses;
+    PoseMap m_redoPoses;
+    int m_state = 0;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+// One smooth stroke (or flood): every drag step hands it 11 arguments; it moves the strands under the
+// brush from the positions they had when the stroke first reached them towards their smoothing targets,
+// with the highest brush weight met so far, and keeps both poses of each strand for undo and redo.
+
+#include <maya/MArgList.h>
+#include <maya/MPxToolCommand.h>
+
+#include <orvo/Yvec3.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "YmMavoSmoothingVolume.h"
+#include "YmMavoToolCommand.h"
+#include "YsplineAttr.h"
+
+class YMavoStrand;
+
+struct YmMavoSmoothStrandData {
+    float strength = 0.0f;
+    std::vector<Yvec3<float>> smoothedPositions;
+    std::vector<Yvec3<float>> startPositions;
+};
+
+class YmMavoSmoothToolCommand : public MPxToolCommand, public YmMavoToolCommand {
+public:
+    static constexpr unsigned int kNumArgs = 11;
+
+    YmMavoSmoothToolCommand();
+    ~YmMavoSmoothToolCommand() override;
+    static void* creator();
+
+    MStatus doIt(const MArgList& args) override;
+    MStatus redoIt() override;
+    MStatus undoIt() override;
+    bool isUndoable() const override { return true; }
+    MStatus finalize() override;
+
+    MStatus clearStrandVertexPositions();
+    static void snapshotStrand(const YMavoStrand& strand, YmMavoSmoothStrandData& data);
+    MStatus prepareSmoothingVolume(float voxelScale);
+    /// The smoothing target of a vertex in mode 0 or 1 (the zero vector for vertex 0 and other modes).
+    Yvec3<float> smoothStrandVertex(YMavoStrand& strand, const YmMavoSmoothStrandData& data,
+                                    std::uint64_t vertexIndex, int mode) const;
+    static void smoothStrand(YMavoStrand& strand);
+    static void fixLength(YMavoStrand& strand, float length);
+    static void evaluateRampAttr(const MString& ramp, YsplineAttr& spline);
+    MStatus applyStrandVertexPositions(bool smoothed);
+
+    const std::map<std::uint64_t, YmMavoSmoothStrandData>& strandData() const { return m_strandData; }
+    bool volumeFailed() const { return m_volumeFailed; }
+
+private:
+    MArgList m_args;
+    bool m_volumeFailed = false;
+    bool m_volumePrepared = false;
+    std::map<std::uint64_t, YmMavoSmoothStrandData> m_strandData;
+    YmMavoSmoothingVolume m_volume;
+    std::vector<float> m_segmentLengths;
+    std::vector<long> m_segmentVoxels;
+};

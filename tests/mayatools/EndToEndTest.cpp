@@ -1,0 +1,111 @@
+// Strokes end to end: pointer events through the host's event path into a context, one undoable tool
+// command editing the groom, undo and redo bit for bit, later evaluations keeping the edit.
+#include "StrokeSupport.h"
+
+#include <maya/MCommandResult.h>
+#include <maya/MFileIO.h>
+
+#include "FurNodeStandInData.h"
+
+#include <cmath>
+#include <functional>
+#include <set>
+
+namespace tooltest {
+namespace {
+
+struct ToolRow {
+    const char* name;
+    const char* setup;  // MEL that makes the context current
+    bool flood;
+    // Pixels of the stroke; a flood has none.
+    std::vector<mayasim::PointerEvent> points;
+    // Whether a strand whose root lies at this pixel distance from the path may move.
+    double reach;
+};
+
+using EndToEndTest = StrokeTest;
+
+TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
+    const ToolRow rows[] = {
+        {"comb stroke", "ymMavoCombContext comb1; setToolTo comb1; ymMavoCombContext -e -radius 10 -fallOff 20 comb1",
+         false, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 30.0 + 6.0},
+        {"smooth stroke",
+         "ymMavoSmoothContext smooth1; setToolTo smooth1; ymMavoSmoothContext -e -radius 10 -fallOff 20 "
+         "-individualStrand false smooth1",
+         false, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 30.0 + 6.0},
+        {"smooth flood", "ymMavoSmoothContext smooth2; setToolTo smooth2", true, {}, 1e9},
+    };
+    for (const ToolRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(mayasim::executeMel(row.setup));
+        const std::vector<Yvec3<float>> before = positions();
+        const std::size_t steps = mayasim::undoQueueLength();
+        if (row.flood) {
+            ASSERT_TRUE(mayasim::executeMel("ymMavoSmoothContext -e -flood smooth2"));
+        } else {
+            ASSERT_TRUE(mayasim::stroke(row.points));
+        }
+        const std::vector<Yvec3<float>> after = positions();
+        EXPECT_EQ(mayasim::undoQueueLength(), steps + 1) << "exactly one new undo step";
+        const std::size_t n = groom().numVerticesPerStrand();
+        std::size_t moved = 0;
+        for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+            const bool changed = std::memcmp(&before[s * n], &after[s * n], n * sizeof(Yvec3<float>)) != 0;
+            if (!changed) continue;
+            ++moved;
+            // A strand that moved had a vertex near the path (its root within reach plus its lean).
+            const auto root = pixelOf(before[s * n]);
+            double nearest = 1e9;
+            for (const mayasim::PointerEvent& e : row.points)
+                nearest = std::min(nearest, std::hypot(double(root.first - e.x), double(root.second - e.y)));
+            EXPECT_LE(nearest, row.reach) << "strand " << s;
+        }
+        EXPECT_GT(moved, 0u);
+        if (!row.flood) {
+            EXPECT_LT(moved, groom().numStrands()) << "strands away from the brush stay";
+        }
+        ASSERT_TRUE(mayasim::undo());
+        EXPECT_TRUE(bitEqual(positions(), before));
+        ASSERT_TRUE(mayasim::redo());
+        EXPECT_TRUE(bitEqual(positions(), after));
+        // Later evaluations in the groom phase keep the edit.
+        m_fur->fur(true);
+        EXPECT_TRUE(bitEqual(positions(), after));
+    }
+}
+
+}  // namespace
+}  // namespace tooltest
+
+namespace tooltest {
+namespace {
+
+// The stroked groom is saved with the scene, and a new session opening the scene gets it bit for bit.
+TEST_F(EndToEndTest, TheStrokedGroomIsSavedWithTheSceneAndReadBackBitForBit) {
+    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCombContext comb1; setToolTo comb1"));
+    const std::vector<Yvec3<float>> grown = positions();
+    ASSERT_TRUE(mayasim::stroke({{80, 80}, {95, 85}, {110, 90}}));
+    const std::vector<Yvec3<float>> stroked = positions();
+    ASSERT_FALSE(bitEqual(stroked, grown));
+    const std::string scene = sceneFile("stroked.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+    YmMavoFurNode::removePluginCallbacks();
+    mayasim::redrawOnForcedRefresh(false);
+
+    m_session.reset();
+    m_session = std::make_unique<mayasim::Session>();
+    ASSERT_TRUE(furnodetest::registerFurNodeType());
+    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
+    ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
+    m_node = mayasim::findNode("furShape");
+    m_fur = userNode(m_node);
+    ASSERT_NE(m_fur, nullptr);
+    m_fur->fur(true);
+    EXPECT_TRUE(bitEqual(positions(), stroked));
+    YmMavoFurNode::removePluginCallbacks();
+}
+
+}  // namespace
+}  // namespace tooltest

@@ -1,0 +1,57 @@
+// The ymMavo plug-in, loaded by name from its module, registers the tools: their context commands with
+// their tool commands and the manipulator containers; a context of each is made and reset by MEL, its
+// Values procedure sourced from the module; unloading takes them all down.
+#include <gtest/gtest.h>
+
+#include <maya/MCommandResult.h>
+#include <maya/MFnPlugin.h>
+#include <mayasim/Scripting.h>
+#include <mayasim/Session.h>
+#include <mayasim/Tools.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+bool has(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+TEST(PluginTools, LoadingByNameRegistersTheToolsAndUnloadingTakesThemDown) {
+    mayasim::Session session;
+    const std::string module = MAVO_MODULE_DIR;
+    mayasim::setPluginPath({module + "/ymMavo/plug-ins"});
+    mayasim::setScriptPath({module + "/ymMavo/scripts"});
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    const std::vector<std::string> commands = mayasim::commandNames();
+    for (const char* name : {"ymMavoCombContext", "ymMavoCombToolCommand", "ymMavoSmoothContext",
+                             "ymMavoSmoothToolCommand"})
+        EXPECT_TRUE(has(commands, name)) << name;
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoBrushManip"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoCombManip"));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCombContext comb1; setToolTo comb1"));
+    ASSERT_TRUE(mayasim::movePointer({10, 10}));
+    EXPECT_EQ(mayasim::contextTitle(*mayasim::findContext("comb1")), "Make sure to select a furnode or curves");
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCombContext -e -radius 9 comb1; ymMavoCombContext -e -reset comb1"));
+    MCommandResult r;
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCombContext -q -radius comb1", r));
+    double radius = 0.0;
+    r.getResult(radius);
+    EXPECT_EQ(radius, 5.0);
+    ASSERT_TRUE(mayasim::executeMel("ymMavoSmoothContext smooth1; setToolTo smooth1; ymMavoSmoothContext -e -reset smooth1"));
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty());
+    // A press without a fur node selected is no stroke.
+    ASSERT_TRUE(mayasim::executeMel("setToolTo comb1"));
+    const std::size_t steps = mayasim::undoQueueLength();
+    EXPECT_TRUE(mayasim::stroke({{10, 10}, {20, 20}}));
+    EXPECT_EQ(mayasim::undoQueueLength(), steps);
+    ASSERT_TRUE(mayasim::executeMel("setToolTo selectSuperContext"));
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_FALSE(has(mayasim::commandNames(), "ymMavoCombContext"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoCombManip"));
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The smooth tool's strokes on the drawn groom: the brush of a step lags one event, a strand is recomputed
+// only when its weight rises, per-strand relaxation keeps the strand's length, and a flood reaches every
+// strand.
+#include "StrokeSupport.h"
+
+#include "YMavoStrandSmoothing.h"
+
+namespace tooltest {
+namespace {
+
+class SmoothStrokeTest : public StrokeTest {
+protected:
+    static MArgList step(int x, int y, int radius, int fallOff, bool individual, const char* ramp = "1,0,1,0,1,1") {
+        MArgList args;
+        for (int v : {x, y, 0, 0, radius, fallOff, 0}) args.addArg(v);
+        args.addArg(1.0);
+        args.addArg(4.0);
+        args.addArg(individual);
+        args.addArg(MString(ramp));
+        return args;
+    }
+    // The strands whose vertices differ between two snapshots.
+    std::vector<std::size_t> changed(const std::vector<Yvec3<float>>& a, const std::vector<Yvec3<float>>& b) {
+        const std::size_t n = groom().numVerticesPerStrand();
+        std::vector<std::size_t> out;
+        for (std::size_t s = 0; s < groom().numStrands(); ++s)
+            if (std::memcmp(&a[s * n], &b[s * n], n * sizeof(Yvec3<float>)) != 0) out.push_back(s);
+        return out;
+    }
+    // The strand whose root lies nearest a port pixel.
+    std::size_t strandAt(int x, int y) {
+        const std::vector<Yvec3<float>> p = positions();
+        const std::size_t n = groom().numVerticesPerStrand();
+        std::size_t best = 0;
+        double bestD = 1e300;
+        for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+            const double dx = (p[s * n].x + 0.5) * 100.0 - x, dy = (p[s * n].y + 0.5) * 100.0 - y;
+            if (dx * dx + dy * dy < bestD) {
+                bestD = dx * dx + dy * dy;
+                best = s;
+            }
+        }
+        return best;
+    }
+};
+
+TEST_F(SmoothStrokeTest, TheBrushOfAStepIsCentredWhereThePreviousEventWas) {
+    ASSERT_TRUE(mayasim::executeMel(
+        "ymMavoSmoothContext smooth1; setToolTo smooth1; "
+        "ymMavoSmoothContext -e -radius 4 -fallOff 0 -individualStrand false smooth1"));
+    const std::vector<Yvec3<float>> before = positions();
+    ASSERT_TRUE(mayasim::stroke({{70, 70}, {130, 130}, {130, 130}}));
+    const std::vector<std::size_t> moved = changed(before, positions());
+    const std::size_t n = groom().numVerticesPerStrand();
+    ASSERT_FALSE(moved.empty()) << "the first step smooths at the press position";
+    for (std::size_t s : moved) {
+        const double x = (before[s * n].x + 0.5) * 100.0, y = (before[s * n].y + 0.5) * 100.0;
+        EXPECT_LT(std::hypot(x - 70.0, y - 70.0), 12.0) << "strand " << s << " near the press, not the drag";
+    }
+}
+
+TEST_F(SmoothStrokeTest, AStrandIsRecomputedOnlyWhenItsWeightRises) {
+    const std::size_t target = strandAt(100, 100);
+    const std::size_t n = groom().numVerticesPerStrand();
+    const Yvec3<float> root = positions()[target * n];
+    const int rx = int(std::floor((root.x + 0.5) * 100.0)), ry = int(std::floor((root.y + 0.5) * 100.0));
+    YmMavoSmoothToolCommand command;
+    // Far side of the band first, then at the root, then far again.
+    ASSERT_TRUE(command.doIt(step(rx + 25, ry, 0, 40, false)));
+    const float first = command.strandData().at(target).strength;
+    ASSERT_TRUE(command.doIt(step(rx, ry, 0, 40, false)));
+    EXPECT_GT(command.strandData().at(target).strength, first);
+    EXPECT_EQ(command.strandData().at(target).strength, 1.0f);
+    const std::vector<Yvec3<float>> full = positions();
+    ASSERT_TRUE(command.doIt(step(rx + 25, ry, 0, 40, false)));
+    EXPECT_TRUE(bitEqual(positions(), full)) << "a lower weight later changes nothing";
+    command.undoIt();
+}
+
+TEST_F(SmoothStrokeTest, PerStrandRelaxationKeepsTheLengthInEqualSegments) {
+    const std::vector<Yvec3<float>> before = positions();
+    YmMavoSmoothToolCommand command;
+    ASSERT_TRUE(command.doIt(step(100, 100, 30, 0, true)));
+    const std::vector<Yvec3<float>> after = positions();
+    const std::vector<std::size_t> moved = changed(before, after);
+    ASSERT_FALSE(moved.empty());
+    const std::size_t n = groom().numVerticesPerStrand();
+    for (std::size_t s : moved) {
+        const float length = YMavoStrandSmoothing::length(&before[s * n], n);
+        EXPECT_NEAR(YMavoStrandSmoothing::length(&after[s * n], n), length, 1e-4f) << s;
+        for (std::size_t i = 1; i < n; ++i)
+            EXPECT_NEAR((after[s * n + i] - after[s * n + i - 1]).length(), length / float(n - 1), 1e-4f) << s;
+        EXPECT_EQ(after[s * n], before[s * n]) << "the root stays";
+    }
+}
+
+TEST_F(SmoothStrokeTest, AFloodReachesEveryStrandOfTheGroom) {
+    ASSERT_TRUE(mayasim::executeMel("ymMavoSmoothContext smooth1; setToolTo smooth1; ymMavoSmoothContext -e -flood smooth1"));
+    const std::vector<Yvec3<float>> before = positions();
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(changed(before, positions()).size(), groom().numStrands());
+}
+
+}  // namespace
+}  // namespace tooltest

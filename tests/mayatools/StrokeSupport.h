@@ -1,0 +1,72 @@
+#pragma once
+// A bent groom seen from above through an orthographic view of 200 x 200 pixels over [-0.5, 1.5]^2 (one
+// pixel is 0.01 units), drawn into the session's GL context so that the tools' screen search sees it, with
+// the comb and smooth tools registered as the plug-in registers them.
+#include <gtest/gtest.h>
+
+#include <maya/M3dView.h>
+#include <maya/MDrawRegistry.h>
+#include <maya/MFnCamera.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnTransform.h>
+#include <maya/MGlobal.h>
+#include <maya/MSelectionList.h>
+#include <mayasim/Scripting.h>
+#include <mayasim/Session.h>
+#include <mayasim/Tools.h>
+#include <mayasim/Viewport.h>
+
+#include <string>
+
+#include "ToolSupport.h"
+#include "YmMavoCombManip.h"
+#include "YmMavoFurNodeDraw.h"
+#include "comb/YmMavoCombContext.h"
+#include "comb/YmMavoCombToolCommand.h"
+#include "smooth/YmMavoSmoothContext.h"
+#include "smooth/YmMavoSmoothToolCommand.h"
+
+namespace tooltest {
+
+class StrokeTest : public BentFurTest {
+protected:
+    static constexpr int kSize = 200;
+    void SetUp() override {
+        BentFurTest::SetUp();
+        std::string error;
+        if (!mayasim::makeGLContextCurrent(kSize, kSize, &error)) GTEST_FAIL() << error;
+        ASSERT_TRUE(MHWRender::MDrawRegistry::registerDrawOverrideCreator(
+            "drawdb/geometry/ymFurNode", "ymFurNodeDrawOverride", ymFurNodeDrawOverride::creator));
+        const MObject camera = mayasim::createNode("camera");
+        MFnCamera fnCamera(camera);
+        ASSERT_TRUE(fnCamera.setIsOrtho(true, 2.0));
+        MFnTransform xf(MFnDagNode(camera).parent(0));
+        ASSERT_TRUE(xf.setTranslation(MVector(0.5, 0.5, 10.0), MSpace::kTransform));
+        ASSERT_TRUE(MDagPath::getAPathTo(camera, m_camera));
+        ASSERT_TRUE(mayasim::setView(0, m_camera, kSize, kSize));
+        mayasim::redrawOnForcedRefresh(true);
+        mayasim::Image image;
+        ASSERT_TRUE(mayasim::renderView(0, image));
+        ASSERT_TRUE(mayasim::registerNode(YmMavoCombManip::typeName, YmMavoCombManip::id, YmMavoCombManip::creator,
+                                          YmMavoCombManip::initialize, MPxNode::kManipContainer));
+        ASSERT_TRUE(mayasim::registerContextCommand("ymMavoCombContext", YmMavoCombContextCommand::creator,
+                                                    "ymMavoCombToolCommand", YmMavoCombToolCommand::creator));
+        ASSERT_TRUE(mayasim::registerContextCommand("ymMavoSmoothContext", YmMavoSmoothContextCommand::creator,
+                                                    "ymMavoSmoothToolCommand", YmMavoSmoothToolCommand::creator));
+        MSelectionList selection;
+        selection.add(MFnDagNode(m_node).parent(0));
+        ASSERT_TRUE(MGlobal::setActiveSelectionList(selection));
+    }
+    void TearDown() override {
+        mayasim::redrawOnForcedRefresh(false);
+        MHWRender::MDrawRegistry::deregisterDrawOverrideCreator("drawdb/geometry/ymFurNode", "ymFurNodeDrawOverride");
+        BentFurTest::TearDown();
+    }
+    // The port pixel of a groom-space point (the grid's transform is the identity).
+    static std::pair<int, int> pixelOf(const Yvec3<float>& p) {
+        return {int(std::floor((p.x + 0.5) * 100.0)), int(std::floor((p.y + 0.5) * 100.0))};
+    }
+    MDagPath m_camera;
+};
+
+}  // namespace tooltest

@@ -1,0 +1,48 @@
+#pragma once
+// A fur node on a grid with bent strands, for the tool tests: every strand leans along x by a wave, so that
+// smoothing and combing have something to change.
+#include <orvo/Yvec3.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "FurLifeSupport.h"
+#include "YMavoFur.h"
+#include "YMavoStrand.h"
+#include "YmMavoFurNode.h"
+
+namespace tooltest {
+
+class BentFurTest : public furlifetest::FurOnMeshTest {
+protected:
+    void SetUp() override {
+        FurOnMeshTest::SetUp();
+        ASSERT_TRUE(plug("masterDensity").setValue(40.0));
+        pull();
+        YMavoFur& f = groom();
+        ASSERT_GT(f.numStrands(), 10u);
+        f.startUpdatingStrands();
+        std::vector<YMavoStrand*> all(f.strands().begin(), f.strands().end());
+        for (YMavoStrand* s : all) {
+            Yvec3<float>* p = s->vertices();
+            for (std::size_t i = 1; i < s->numVertices(); ++i)
+                p[i] += Yvec3<float>(0.05f * std::sin(float(i) * 1.3f + float(s->index())), 0.0f, 0.0f);
+        }
+        f.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
+    }
+    YMavoFur& groom() { return *m_fur->fur(false); }
+    std::vector<Yvec3<float>> positions() {
+        const YMavoVertexBuffer& b = groom().vertexBuffer();
+        return std::vector<Yvec3<float>>(b.positions.begin(), b.positions.end());
+    }
+};
+
+inline bool bitEqual(const std::vector<Yvec3<float>>& a, const std::vector<Yvec3<float>>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(Yvec3<float>)) != 0) return false;
+    return true;
+}
+
+}  // namespace tooltest
