@@ -296,3 +296,27 @@ void CurveGenerator::sampleNURBSCurve(SampledCurve& curve, const SampledCurve& r
 }
 
 }  // namespace orvo::trelix
+
+namespace orvo::trelix {
+
+void GenerateTwistCurve(double (*out)[3], const double (*cvs)[4], unsigned numCVs, const double* knots, unsigned degree,
+                        const double* upVector, std::size_t numNormals, const double (*normals)[3],
+                        const double* normalParams, double offset) {
+    SampledCurve c;
+    if (degree == 3) {
+        CurveGenerator g;
+        g.sampleNURBSCurve(c, cvs, numCVs, knots, degree, upVector, numNormals, normals, normalParams, 0, nullptr,
+                           nullptr);
+    }
+    if (c.numSamples == 0) {
+        for (unsigned i = 0; i < numCVs; ++i)
+            for (int k = 0; k < 3; ++k) out[i][k] = cvs[i][k] / cvs[i][3];
+        return;
+    }
+    double* P = c.positions();
+    const double* N = c.normals();
+    for (std::size_t i = 0; i < 3 * std::size_t(c.numSamples); ++i) P[i] += offset * N[i];
+    FitCubicBSplineCVs(out, knots, numCVs, reinterpret_cast<const double(*)[3]>(P), c.sourceParams(), c.numSamples);
+}
+
+}  // namespace orvo::trelix

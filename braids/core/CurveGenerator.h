@@ -41,3 +41,15 @@ private:
 };
 
 }  // namespace orvo::trelix
+
+namespace orvo::trelix {
+
+/// Control points (numCVs, 3 doubles each) of a cubic on the source knots that runs `offset` away
+/// from the braid curve along its twisted unit normal. Only cubic sources have knots a cubic can
+/// share: for another degree, or a curve that samples to nothing, the output is the source's own
+/// control points.
+void GenerateTwistCurve(double (*out)[3], const double (*cvs)[4], unsigned numCVs, const double* knots, unsigned degree,
+                        const double* upVector, std::size_t numNormals, const double (*normals)[3],
+                        const double* normalParams, double offset);
+
+}  // namespace orvo::trelix

@@ -74,3 +74,20 @@ public:
 void ComputeMeanValueCoords(double* out, const double point[2], const double (*polygon)[2], std::size_t n);
 
 }  // namespace orvo::trelix
+
+namespace orvo::trelix {
+
+/// `out` becomes a copy of `in` whose hull rings are turned about the centreline by `rate` radians
+/// per radian of weave phase (cyclic Catmull-Rom resampling of each ring); out's phase-steps block
+/// then holds the shifts in ring-vertex units. `out` and `in` are distinct.
+void TwistStrand(Strand& out, const Strand& in, double rate);
+
+/// Counts for the hull meshes of a strand list (null entries skipped; ring size 0 counts as 16).
+std::size_t ComputeStrandsHullNumPoints(const Strand* const* strands, std::size_t count,
+                                        const std::uint32_t* firstSamples);
+std::size_t ComputeStrandsHullNumUVs(const Strand* const* strands, std::size_t count,
+                                     const std::uint32_t* firstSamples);
+std::size_t ComputeStrandsHullNumIndices(FaceType type, const Strand* const* strands, std::size_t count,
+                                         const std::uint32_t* firstSamples);
+
+}  // namespace orvo::trelix
