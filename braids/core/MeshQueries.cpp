@@ -72,45 +72,56 @@ const double* vertex(const Mesh& m, std::uint64_t t, int c) {
     return &m.vertices[3 * std::size_t(m.triangles[3 * t + c])];
 }
 
+/// Depth-first over the hierarchy, the nearer child popped first, with the 32-entry stack of the
+/// searches (a built tree never needs more; a deeper one ends the search with what it found).
+/// `visit(t)` sees each triangle of a reached leaf; `order(a, b, nearOk, farOk, secondNearer)`
+/// ranks an internal node's two children.
+template <class Visit, class Order>
+void walkNearestFirst(const BVH& bvh, Visit visit, Order order) {
+    std::uint32_t stack[32];
+    int top = 0;
+    if (!bvh.nodes.empty()) stack[top++] = 0;
+    while (top > 0) {
+        const BVHNode& nd = bvh.nodes[stack[--top]];
+        if (nd.leftOrBegin & kBVHLeafBit) {
+            for (std::uint32_t s = nd.leftOrBegin & ~kBVHLeafBit; s < nd.rightOrEnd; ++s) visit(bvh.primitives[s]);
+            continue;
+        }
+        bool nearOk, farOk, secondNearer;
+        order(nd.leftOrBegin, nd.rightOrEnd, nearOk, farOk, secondNearer);
+        if (!nearOk) continue;
+        if (top + (farOk ? 2 : 1) > 32) break;
+        if (farOk) stack[top++] = secondNearer ? nd.leftOrBegin : nd.rightOrEnd;
+        stack[top++] = secondNearer ? nd.rightOrEnd : nd.leftOrBegin;
+    }
+}
+
 }  // namespace
 
 double PointToMeshDistance(double direction[3], const double p[3], const Mesh& mesh, const BVH& bvh,
                            std::uint32_t* triangle) {
     double best = kMax, bestPoint[3] = {0, 0, 0};
     std::uint64_t bestTri = 0;
-    std::uint32_t stack[32];
-    int top = 0;
-    if (!bvh.nodes.empty()) stack[top++] = 0;
-    while (top > 0) {
-        const std::uint32_t k = stack[--top];
-        const BVHNode& nd = bvh.nodes[k];
-        if (nd.leftOrBegin & kBVHLeafBit) {
-            for (std::uint32_t s = nd.leftOrBegin & ~kBVHLeafBit; s < nd.rightOrEnd; ++s) {
-                const std::uint64_t t = bvh.primitives[s];
-                double c[3];
-                closestOnTriangle(c, p, vertex(mesh, t, 0), vertex(mesh, t, 1), vertex(mesh, t, 2));
-                const double d2 = (p[0] - c[0]) * (p[0] - c[0]) + (p[1] - c[1]) * (p[1] - c[1]) + (p[2] - c[2]) * (p[2] - c[2]);
-                if (d2 < best) {
-                    best = d2;
-                    bestTri = t;
-                    std::copy(c, c + 3, bestPoint);
-                }
+    walkNearestFirst(
+        bvh,
+        [&](std::uint64_t t) {
+            double c[3];
+            closestOnTriangle(c, p, vertex(mesh, t, 0), vertex(mesh, t, 1), vertex(mesh, t, 2));
+            const double d2 =
+                (p[0] - c[0]) * (p[0] - c[0]) + (p[1] - c[1]) * (p[1] - c[1]) + (p[2] - c[2]) * (p[2] - c[2]);
+            if (d2 < best) {
+                best = d2;
+                bestTri = t;
+                std::copy(c, c + 3, bestPoint);
             }
-            continue;
-        }
-        const std::uint32_t a = nd.leftOrBegin, b = nd.rightOrEnd;
-        const double da = boxDistance2(&bvh.bboxes[6 * std::size_t(a)], p);
-        const double db = boxDistance2(&bvh.bboxes[6 * std::size_t(b)], p);
-        const bool secondNearer = da > db;
-        const std::uint32_t near = secondNearer ? b : a, far = secondNearer ? a : b;
-        const double dn = secondNearer ? db : da, df = secondNearer ? da : db;
-        if (dn < best) {
-            const int need = top + (df < best ? 2 : 1);
-            if (need > 32) break;  // deeper than any built tree
-            if (df < best) stack[top++] = far;
-            stack[top++] = near;
-        }
-    }
+        },
+        [&](std::uint32_t a, std::uint32_t b, bool& nearOk, bool& farOk, bool& secondNearer) {
+            const double da = boxDistance2(&bvh.bboxes[6 * std::size_t(a)], p);
+            const double db = boxDistance2(&bvh.bboxes[6 * std::size_t(b)], p);
+            secondNearer = da > db;
+            nearOk = (secondNearer ? db : da) < best;
+            farOk = nearOk && (secondNearer ? da : db) < best;
+        });
     if (triangle) *triangle = static_cast<std::uint32_t>(bestTri);
     double e1[3], e2[3], n[3], diff[3];
     const double* V0 = vertex(mesh, bestTri, 0);
@@ -181,56 +192,45 @@ int ComputeRayMeshIntersection(std::uint64_t triangles[2], double coords[2][2], 
         }
         return true;
     };
-    std::uint32_t stack[32];
-    int top = 0;
-    if (!bvh.nodes.empty()) stack[top++] = 0;
-    while (top > 0) {
-        const std::uint32_t k = stack[--top];
-        const BVHNode& nd = bvh.nodes[k];
-        if (nd.leftOrBegin & kBVHLeafBit) {
-            for (std::uint32_t s = nd.leftOrBegin & ~kBVHLeafBit; s < nd.rightOrEnd; ++s) {
-                const std::uint64_t tri = bvh.primitives[s];
-                double a[3], b[3], c[3], bc[3], ad[3], ab[3];
-                for (int q = 0; q < 3; ++q) {
-                    a[q] = vertex(mesh, tri, 0)[q] - origin[q];
-                    b[q] = vertex(mesh, tri, 1)[q] - origin[q];
-                    c[q] = vertex(mesh, tri, 2)[q] - origin[q];
-                }
-                cross(bc, b, c);
-                const double A = dot(a, bc);
-                if (A == 0) continue;
-                cross(ad, a, d);
-                cross(ab, a, b);
-                const double s0 = dot(d, bc) / A, s1 = dot(c, ad) / A, s2 = dot(d, ab) / A;
-                if (!((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0))) continue;
-                const double tt = 1.0 / (s0 + s1 + s2);
-                if (tt > 0 && tt < ahead) {
-                    ahead = tt;
-                    triA = tri;
-                    uvA[0] = s1 * tt;
-                    uvA[1] = s2 * tt;
-                } else if (tt < 0 && tt > behind) {
-                    behind = tt;
-                    triB = tri;
-                    uvB[0] = s1 * tt;
-                    uvB[1] = s2 * tt;
-                }
+    walkNearestFirst(
+        bvh,
+        [&](std::uint64_t tri) {
+            double a[3], b[3], c[3], bc[3], ad[3], ab[3];
+            for (int q = 0; q < 3; ++q) {
+                a[q] = vertex(mesh, tri, 0)[q] - origin[q];
+                b[q] = vertex(mesh, tri, 1)[q] - origin[q];
+                c[q] = vertex(mesh, tri, 2)[q] - origin[q];
             }
-            continue;
-        }
-        const std::uint32_t ca = nd.leftOrBegin, cb = nd.rightOrEnd;
-        double a0, a1, b0, b1;
-        const bool okA = clip(&bvh.bboxes[6 * std::size_t(ca)], a0, a1);
-        const bool okB = clip(&bvh.bboxes[6 * std::size_t(cb)], b0, b1);
-        const double ra = okA ? std::max(a0, 0.0) - std::min(a1, 0.0) : kMax;
-        const double rb = okB ? std::max(b0, 0.0) - std::min(b1, 0.0) : kMax;
-        const bool bNearer = rb < ra;
-        const bool nearOk = bNearer ? okB : okA, farOk = bNearer ? okA : okB;
-        if (!nearOk) continue;
-        if (top + (farOk ? 2 : 1) > 32) break;
-        if (farOk) stack[top++] = bNearer ? ca : cb;
-        stack[top++] = bNearer ? cb : ca;
-    }
+            cross(bc, b, c);
+            const double A = dot(a, bc);
+            if (A == 0) return;
+            cross(ad, a, d);
+            cross(ab, a, b);
+            const double s0 = dot(d, bc) / A, s1 = dot(c, ad) / A, s2 = dot(d, ab) / A;
+            if (!((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0))) return;
+            const double tt = 1.0 / (s0 + s1 + s2);
+            if (tt > 0 && tt < ahead) {
+                ahead = tt;
+                triA = tri;
+                uvA[0] = s1 * tt;
+                uvA[1] = s2 * tt;
+            } else if (tt < 0 && tt > behind) {
+                behind = tt;
+                triB = tri;
+                uvB[0] = s1 * tt;
+                uvB[1] = s2 * tt;
+            }
+        },
+        [&](std::uint32_t ca, std::uint32_t cb, bool& nearOk, bool& farOk, bool& secondNearer) {
+            double a0, a1, b0, b1;
+            const bool okA = clip(&bvh.bboxes[6 * std::size_t(ca)], a0, a1);
+            const bool okB = clip(&bvh.bboxes[6 * std::size_t(cb)], b0, b1);
+            const double ra = okA ? std::max(a0, 0.0) - std::min(a1, 0.0) : kMax;
+            const double rb = okB ? std::max(b0, 0.0) - std::min(b1, 0.0) : kMax;
+            secondNearer = rb < ra;
+            nearOk = secondNearer ? okB : okA;
+            farOk = secondNearer ? okA : okB;
+        });
     int mask = 0;
     if (behind > lower) {
         mask |= 1;

@@ -61,8 +61,15 @@ TEST(MeshQueries, ClosestPointsAgreeWithCgal) {
     tree.accelerate_distance_queries();
     std::mt19937 rng(12);
     std::uniform_real_distribution<double> u(-1.6, 1.6);
+    // 10^5 queries where the build is optimised; the unoptimised sanitizer build, where CGAL's
+    // templates run tens of times slower, checks a tenth of them within its time limit.
+#ifdef NDEBUG
+    const int numQueries = 100000;
+#else
+    const int numQueries = 10000;
+#endif
     int onSurface = 0;
-    for (int q = 0; q < 100000; ++q) {
+    for (int q = 0; q < numQueries; ++q) {
         double p[3] = {u(rng), u(rng), u(rng)};
         if (q % 10 == 0) {  // some right on the surface
             const double l = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
@@ -79,8 +86,12 @@ TEST(MeshQueries, ClosestPointsAgreeWithCgal) {
         if (cd * cd >= 1e-6) {
             ASSERT_NEAR(std::fabs(d), cd, 1e-12) << q;
             // Outside the sphere the normal side: positive.
-            if (r2 > 1.0 + 1e-6) EXPECT_GT(d, 0.0);
-            if (r2 < 0.99) EXPECT_LT(d, 0.0);
+            if (r2 > 1.0 + 1e-6) {
+                EXPECT_GT(d, 0.0);
+            }
+            if (r2 < 0.99) {
+                EXPECT_LT(d, 0.0);
+            }
             EXPECT_NEAR(closest[0], cp.x(), 1e-9);
             EXPECT_NEAR(closest[1], cp.y(), 1e-9);
             EXPECT_NEAR(closest[2], cp.z(), 1e-9);
@@ -92,7 +103,7 @@ TEST(MeshQueries, ClosestPointsAgreeWithCgal) {
         }
         EXPECT_NEAR(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2], 1.0, 1e-12);
     }
-    EXPECT_GT(onSurface, 5000);
+    EXPECT_GT(onSurface, numQueries / 20);
 }
 
 TEST(MeshQueries, RayCrossingsEqualBruteForce) {
@@ -137,8 +148,12 @@ TEST(MeshQueries, RayCrossingsEqualBruteForce) {
         const int mask = ComputeRayMeshIntersection(tris, uv, t, o, d, m, bvh);
         ASSERT_EQ((mask & 2) != 0, bestAhead < std::numeric_limits<double>::max()) << q;
         ASSERT_EQ((mask & 1) != 0, bestBehind > -std::numeric_limits<double>::max()) << q;
-        if (mask & 2) EXPECT_EQ(t[1], bestAhead);
-        if (mask & 1) EXPECT_EQ(t[0], bestBehind);
+        if (mask & 2) {
+            EXPECT_EQ(t[1], bestAhead);
+        }
+        if (mask & 1) {
+            EXPECT_EQ(t[0], bestBehind);
+        }
     }
 }
 

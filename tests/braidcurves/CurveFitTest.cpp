@@ -56,11 +56,15 @@ void checkShape(const std::vector<double>& cvs, const std::vector<double>& knots
     ASSERT_EQ(knots.size(), n + 2);
     const std::size_t s = n - 3;
     EXPECT_EQ(s & (s - 1), 0u) << s;
-    if (maxSpans >= 1) EXPECT_LE(s, maxSpans);
+    if (maxSpans >= 1) {
+        EXPECT_LE(s, maxSpans);
+    }
     EXPECT_EQ(knots[2], 0.0);
     EXPECT_EQ(knots[n - 1], 1.0);
     for (std::size_t i = 0; i < knots.size(); ++i)
-        if (i != n - 1) EXPECT_DOUBLE_EQ(knots[i], (double(i) - 2.0) / double(s));
+        if (i != n - 1) {
+            EXPECT_DOUBLE_EQ(knots[i], (double(i) - 2.0) / double(s));
+        }
 }
 
 /// The regularised normal equations written out densely in numpy: scipy's design matrix on the

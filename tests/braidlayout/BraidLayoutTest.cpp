@@ -297,7 +297,9 @@ TEST(StandardLayout, ClassicThreeStrandPlait) {
             EXPECT_NEAR(std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]), 0.4, 1e-12);
             EXPECT_NEAR(std::sqrt(B[0] * B[0] + B[1] * B[1] + B[2] * B[2]), 0.4, 1e-12);
             EXPECT_NEAR(T[0] * N[0] + T[1] * N[1] + T[2] * N[2], 0.0, 1e-6);
-            if (i > 0) EXPECT_NEAR(s.phaseSteps()[i], s.params()[i] - s.params()[i - 1], 1e-15);
+            if (i > 0) {
+                EXPECT_NEAR(s.phaseSteps()[i], s.params()[i] - s.params()[i - 1], 1e-15);
+            }
         }
     }
 }
