@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 namespace orvo::trelix {
 
@@ -155,6 +157,161 @@ std::size_t ComputeStrandsHullNumIndices(FaceType type, const Strand* const* str
         if (strands[i] && strands[i]->numSamples > firstOf(firstSamples, i) + 1)
             n += std::size_t(ringOrDefault(*strands[i])) * (strands[i]->numSamples - firstOf(firstSamples, i) - 1);
     return n * (type == FaceTriangles ? 6 : 4);
+}
+
+}  // namespace orvo::trelix
+
+namespace orvo::trelix {
+
+namespace {
+
+template <typename T>
+void hullVerticesWorld(const Strand& s, T (*pos)[3], T (*nrm)[3], T (*tan)[3], bool set1, std::uint32_t first) {
+    const std::uint32_t N = s.numSamples;
+    if (first >= N) return;
+    const std::size_t n = N - first;
+    const std::uint32_t h = s.numHullVertices, hh = ringOrDefault(s);
+    if (h > 0 && s.hasWorldHulls()) {
+        const double* w = s.worldHull(set1);
+        for (std::uint32_t v = 0; v < h; ++v)
+            for (std::size_t k = 0; k < n; ++k)
+                for (int c = 0; c < 3; ++c) pos[v * n + k][c] = static_cast<T>(w[3 * (h * (first + k) + v) + c]);
+    } else if (h > 0 && s.hullTypes == 1) {
+        const auto* coords = reinterpret_cast<const double(*)[2]>(s.localHull(set1));
+        for (std::uint32_t v = 0; v < h; ++v) s.computeHullVertexSequence(pos + v * n, coords, h, v, first);
+    } else {
+        const double a = 6.283185307179586 / hh, ca = std::cos(a), sa = std::sin(a);
+        double c = 1.0, sn = 0.0;
+        const double *P = s.positions(), *R = s.normals(), *B = s.binormals();
+        for (std::uint32_t v = 0; v < hh; ++v) {
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t i = first + k;
+                for (int q = 0; q < 3; ++q)
+                    pos[v * n + k][q] = static_cast<T>(P[3 * i + q] + c * R[3 * i + q] + sn * B[3 * i + q]);
+            }
+            const double c2 = ca * c - sa * sn, s2 = sa * c + ca * sn;
+            c = c2;
+            sn = s2;
+        }
+    }
+    if (!nrm && !tan) return;
+    std::vector<T> tanScratch;
+    T(*t)[3] = tan;
+    if (!t) {
+        tanScratch.resize(3 * hh * n);
+        t = reinterpret_cast<T(*)[3]>(tanScratch.data());
+    }
+    for (std::uint32_t v = 0; v < hh; ++v)
+        for (std::size_t k = 0; k < n; ++k)
+            for (int q = 0; q < 3; ++q) {
+                T d;
+                if (n < 2)
+                    d = T(0);
+                else if (k == 0)
+                    d = T(2) * (pos[v * n + 1][q] - pos[v * n][q]);
+                else if (k == n - 1)
+                    d = T(2) * (pos[v * n + n - 1][q] - pos[v * n + n - 2][q]);
+                else
+                    d = pos[v * n + k + 1][q] - pos[v * n + k - 1][q];
+                t[v * n + k][q] = d;
+            }
+    if (!nrm) return;
+    for (std::uint32_t v = 0; v < hh; ++v) {
+        const std::uint32_t vn = (v + 1) % hh, vp = (v + hh - 1) % hh;
+        for (std::size_t k = 0; k < n; ++k) {
+            const T r[3] = {pos[vn * n + k][0] - pos[vp * n + k][0], pos[vn * n + k][1] - pos[vp * n + k][1],
+                            pos[vn * n + k][2] - pos[vp * n + k][2]};
+            const T* tv = t[v * n + k];
+            const T c[3] = {r[1] * tv[2] - r[2] * tv[1], r[2] * tv[0] - r[0] * tv[2], r[0] * tv[1] - r[1] * tv[0]};
+            const T l = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+            for (int q = 0; q < 3; ++q) nrm[v * n + k][q] = l > T(0) ? c[q] / l : T(0);
+        }
+    }
+}
+
+/// Face indices over a grid of `cols` columns of n entries from base b; column `cols` - 1 is
+/// followed by column 0 when `wrap`, else by the next column.
+void gridFaces(std::uint32_t*& out, FaceType type, std::uint32_t b, std::uint32_t faceCols, std::uint32_t cols,
+               std::size_t n, bool wrap) {
+    for (std::uint32_t v = 0; v < faceCols; ++v) {
+        const std::uint32_t v1 = wrap ? (v + 1) % cols : v + 1;
+        for (std::size_t k = 0; k + 1 < n; ++k) {
+            const std::uint32_t a = b + v * std::uint32_t(n) + std::uint32_t(k), c = b + v1 * std::uint32_t(n) + std::uint32_t(k);
+            const std::uint32_t d = c + 1, e = a + 1;
+            if (type == FaceTriangles) {
+                const std::uint32_t tri[6] = {a, c, e, c, d, e};
+                out = std::copy(tri, tri + 6, out);
+            } else {
+                const std::uint32_t quad[4] = {a, c, d, e};
+                out = std::copy(quad, quad + 4, out);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void Strand::computeHullVerticesWorld(float (*positions)[3], float (*normals)[3], float (*tangents)[3], bool set1,
+                                      std::uint32_t first) const {
+    hullVerticesWorld(*this, positions, normals, tangents, set1, first);
+}
+
+void Strand::computeHullVerticesWorld(double (*positions)[3], double (*normals)[3], double (*tangents)[3], bool set1,
+                                      std::uint32_t first) const {
+    hullVerticesWorld(*this, positions, normals, tangents, set1, first);
+}
+
+void ComputeStrandsHullMeshes(float (*positions)[3], float (*normals)[3], float (*tangents)[3],
+                              std::uint32_t* indices, FaceType type, const Strand* const* strands, std::size_t count,
+                              const std::uint32_t* firstSamples, bool set1) {
+    std::uint32_t base = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Strand* s = strands[i];
+        const std::uint32_t f = firstOf(firstSamples, i);
+        if (!s || s->numSamples <= f) continue;
+        const std::size_t n = s->numSamples - f;
+        const std::uint32_t h = ringOrDefault(*s);
+        s->computeHullVerticesWorld(positions, normals, tangents, set1, f);
+        positions += h * n;
+        if (normals) normals += h * n;
+        if (tangents) tangents += h * n;
+        if (indices) gridFaces(indices, type, base, h, h, n, true);
+        base += static_cast<std::uint32_t>(h * n);
+    }
+}
+
+void ComputeStrandsHullMeshUVs(float (*uvs)[2], std::uint32_t* uvIndices, FaceType type, const Strand* const* strands,
+                               std::size_t count, const std::uint32_t* firstSamples) {
+    std::uint32_t base = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Strand* s = strands[i];
+        const std::uint32_t f = firstOf(firstSamples, i);
+        if (!s || s->numSamples <= f) continue;
+        const std::size_t n = s->numSamples - f;
+        const std::uint32_t h = ringOrDefault(*s);
+        for (std::uint32_t j = 0; j <= h; ++j)
+            for (std::size_t k = 0; k < n; ++k) {
+                (*uvs)[0] = static_cast<float>(j) / static_cast<float>(h);
+                (*uvs)[1] = k + 1 == n ? 1.0f : static_cast<float>(k) / static_cast<float>(n - 1);
+                ++uvs;
+            }
+        if (uvIndices) gridFaces(uvIndices, type, base, h, h + 1, n, false);
+        base += static_cast<std::uint32_t>((h + 1) * n);
+    }
+}
+
+void ExportStrandsAsOBJ(const Strand* const* strands, std::size_t count, const char* path, bool set1) {
+    if (!strands || !path) return;
+    std::FILE* f = std::fopen(path, "w");
+    if (!f) return;
+    std::vector<float> pos(3 * ComputeStrandsHullNumPoints(strands, count, nullptr));
+    std::vector<std::uint32_t> idx(ComputeStrandsHullNumIndices(FaceQuads, strands, count, nullptr));
+    ComputeStrandsHullMeshes(reinterpret_cast<float(*)[3]>(pos.data()), nullptr, nullptr, idx.data(), FaceQuads,
+                             strands, count, nullptr, set1);
+    for (std::size_t i = 0; i < pos.size(); i += 3) std::fprintf(f, "v %f %f %f\n", pos[i], pos[i + 1], pos[i + 2]);
+    for (std::size_t i = 0; i < idx.size(); i += 4)
+        std::fprintf(f, "f %u %u %u %u\n", idx[i] + 1, idx[i + 1] + 1, idx[i + 2] + 1, idx[i + 3] + 1);
+    std::fclose(f);
 }
 
 }  // namespace orvo::trelix

@@ -67,6 +67,16 @@ public:
     void setNumHullVertices(std::uint32_t h);
     /// Keeps the low two bits, then resizes.
     void setHullTypes(std::uint32_t types);
+
+    /// Hull vertices in world space from sample `first` on, ring vertex by ring vertex (entry
+    /// v * n + k - first), with outward mesh normals and along-strand tangents when asked. World
+    /// hulls are copied, local hulls placed in the frames, and strands without a stored hull get
+    /// the circle of their radius scale (16 vertices when the ring size is 0). Needs two samples
+    /// from `first` on. The float form computes positions in double and the rest from the floats.
+    void computeHullVerticesWorld(float (*positions)[3], float (*normals)[3], float (*tangents)[3], bool set1,
+                                  std::uint32_t first) const;
+    void computeHullVerticesWorld(double (*positions)[3], double (*normals)[3], double (*tangents)[3], bool set1,
+                                  std::uint32_t first) const;
 };
 
 /// Mean value coordinates of a point inside a closed polygon of n 2-D vertices; the weights sum
@@ -89,5 +99,16 @@ std::size_t ComputeStrandsHullNumUVs(const Strand* const* strands, std::size_t c
                                      const std::uint32_t* firstSamples);
 std::size_t ComputeStrandsHullNumIndices(FaceType type, const Strand* const* strands, std::size_t count,
                                          const std::uint32_t* firstSamples);
+/// The hull meshes of a strand list, one after the other; normals, tangents and indices may be
+/// null. Faces run ring vertex by ring vertex, sample by sample, ring vertex h-1 joined to 0.
+void ComputeStrandsHullMeshes(float (*positions)[3], float (*normals)[3], float (*tangents)[3],
+                              std::uint32_t* indices, FaceType type, const Strand* const* strands, std::size_t count,
+                              const std::uint32_t* firstSamples, bool set1);
+/// Texture coordinates on a grid of h + 1 columns (the seam doubled) by the samples, and their
+/// face indices.
+void ComputeStrandsHullMeshUVs(float (*uvs)[2], std::uint32_t* uvIndices, FaceType type, const Strand* const* strands,
+                               std::size_t count, const std::uint32_t* firstSamples);
+/// Writes the hull quads of all samples as OBJ text; nothing when the file cannot be opened.
+void ExportStrandsAsOBJ(const Strand* const* strands, std::size_t count, const char* path, bool set1);
 
 }  // namespace orvo::trelix
