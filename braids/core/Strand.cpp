@@ -86,6 +86,17 @@ std::uint32_t firstOf(const std::uint32_t* firstSamples, std::size_t i) {
     return firstSamples ? firstSamples[i] : 0;
 }
 
+/// Calls fn(strand, first sample, samples from it, ring size) for every listed strand that has
+/// samples from its first one on.
+template <class Fn>
+void forEachHullStrand(const Strand* const* strands, std::size_t count, const std::uint32_t* firstSamples, Fn fn) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Strand* s = strands[i];
+        const std::uint32_t f = firstOf(firstSamples, i);
+        if (s && s->numSamples > f) fn(*s, f, std::size_t(s->numSamples - f), ringOrDefault(*s));
+    }
+}
+
 }  // namespace
 
 void TwistStrand(Strand& out, const Strand& in, double rate) {
@@ -134,29 +145,26 @@ void TwistStrand(Strand& out, const Strand& in, double rate) {
 
 std::size_t ComputeStrandsHullNumPoints(const Strand* const* strands, std::size_t count,
                                         const std::uint32_t* firstSamples) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        if (strands[i] && strands[i]->numSamples > firstOf(firstSamples, i))
-            n += std::size_t(ringOrDefault(*strands[i])) * (strands[i]->numSamples - firstOf(firstSamples, i));
-    return n;
+    std::size_t total = 0;
+    forEachHullStrand(strands, count, firstSamples,
+                      [&](const Strand&, std::uint32_t, std::size_t n, std::uint32_t h) { total += h * n; });
+    return total;
 }
 
 std::size_t ComputeStrandsHullNumUVs(const Strand* const* strands, std::size_t count,
                                      const std::uint32_t* firstSamples) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        if (strands[i] && strands[i]->numSamples > firstOf(firstSamples, i))
-            n += std::size_t(ringOrDefault(*strands[i]) + 1) * (strands[i]->numSamples - firstOf(firstSamples, i));
-    return n;
+    std::size_t total = 0;
+    forEachHullStrand(strands, count, firstSamples,
+                      [&](const Strand&, std::uint32_t, std::size_t n, std::uint32_t h) { total += (h + 1) * n; });
+    return total;
 }
 
 std::size_t ComputeStrandsHullNumIndices(FaceType type, const Strand* const* strands, std::size_t count,
                                          const std::uint32_t* firstSamples) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        if (strands[i] && strands[i]->numSamples > firstOf(firstSamples, i) + 1)
-            n += std::size_t(ringOrDefault(*strands[i])) * (strands[i]->numSamples - firstOf(firstSamples, i) - 1);
-    return n * (type == FaceTriangles ? 6 : 4);
+    std::size_t total = 0;
+    forEachHullStrand(strands, count, firstSamples,
+                      [&](const Strand&, std::uint32_t, std::size_t n, std::uint32_t h) { total += h * (n - 1); });
+    return total * (type == FaceTriangles ? 6 : 4);
 }
 
 }  // namespace orvo::trelix
@@ -265,30 +273,20 @@ void ComputeStrandsHullMeshes(float (*positions)[3], float (*normals)[3], float 
                               std::uint32_t* indices, FaceType type, const Strand* const* strands, std::size_t count,
                               const std::uint32_t* firstSamples, bool set1) {
     std::uint32_t base = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Strand* s = strands[i];
-        const std::uint32_t f = firstOf(firstSamples, i);
-        if (!s || s->numSamples <= f) continue;
-        const std::size_t n = s->numSamples - f;
-        const std::uint32_t h = ringOrDefault(*s);
-        s->computeHullVerticesWorld(positions, normals, tangents, set1, f);
+    forEachHullStrand(strands, count, firstSamples, [&](const Strand& s, std::uint32_t f, std::size_t n, std::uint32_t h) {
+        s.computeHullVerticesWorld(positions, normals, tangents, set1, f);
         positions += h * n;
         if (normals) normals += h * n;
         if (tangents) tangents += h * n;
         if (indices) gridFaces(indices, type, base, h, h, n, true);
         base += static_cast<std::uint32_t>(h * n);
-    }
+    });
 }
 
 void ComputeStrandsHullMeshUVs(float (*uvs)[2], std::uint32_t* uvIndices, FaceType type, const Strand* const* strands,
                                std::size_t count, const std::uint32_t* firstSamples) {
     std::uint32_t base = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Strand* s = strands[i];
-        const std::uint32_t f = firstOf(firstSamples, i);
-        if (!s || s->numSamples <= f) continue;
-        const std::size_t n = s->numSamples - f;
-        const std::uint32_t h = ringOrDefault(*s);
+    forEachHullStrand(strands, count, firstSamples, [&](const Strand&, std::uint32_t, std::size_t n, std::uint32_t h) {
         for (std::uint32_t j = 0; j <= h; ++j)
             for (std::size_t k = 0; k < n; ++k) {
                 (*uvs)[0] = static_cast<float>(j) / static_cast<float>(h);
@@ -297,7 +295,7 @@ void ComputeStrandsHullMeshUVs(float (*uvs)[2], std::uint32_t* uvIndices, FaceTy
             }
         if (uvIndices) gridFaces(uvIndices, type, base, h, h + 1, n, false);
         base += static_cast<std::uint32_t>((h + 1) * n);
-    }
+    });
 }
 
 void ExportStrandsAsOBJ(const Strand* const* strands, std::size_t count, const char* path, bool set1) {
