@@ -313,3 +313,99 @@ void ExportStrandsAsOBJ(const Strand* const* strands, std::size_t count, const c
 }
 
 }  // namespace orvo::trelix
+
+namespace orvo::trelix {
+
+void Strand::updateLocalHullFromWorldHull(const double (*world)[3], std::uint32_t first, std::uint32_t end, bool set1) {
+    if (!hasLocalHulls() || end <= first || end > numSamples) return;
+    const std::uint32_t h = numHullVertices, rows = end - first;
+    const double *P = positions(), *T = tangents(), *R = normals(), *B = binormals();
+    double* L = localHull(set1);
+    for (std::uint32_t v = 0; v < h; ++v) {
+        std::uint32_t r = 0;
+        for (std::uint32_t k = first; k < end; ++k) {
+            auto d = [&](std::uint32_t row) {
+                const double* G = world[std::size_t(row) * h + v];
+                return T[3 * k] * (G[0] - P[3 * k]) + T[3 * k + 1] * (G[1] - P[3 * k + 1]) + T[3 * k + 2] * (G[2] - P[3 * k + 2]);
+            };
+            double X[3];
+            while (r > 0 && d(r) > 0) --r;
+            if (d(r) > 0) {
+                std::copy(world[v], world[v] + 3, X);
+            } else {
+                while (r + 1 < rows && d(r + 1) < 0) ++r;
+                if (r + 1 < rows) {
+                    const double dr = d(r), dn = d(r + 1);
+                    const double* G0 = world[std::size_t(r) * h + v];
+                    const double* G1 = world[std::size_t(r + 1) * h + v];
+                    const double f = dn != dr ? -dr / (dn - dr) : 0.0;
+                    for (int c = 0; c < 3; ++c) X[c] = G0[c] + (G1[c] - G0[c]) * f;
+                } else {
+                    const double* G = world[std::size_t(rows - 1) * h + v];
+                    std::copy(G, G + 3, X);
+                }
+            }
+            const double rel[3] = {X[0] - P[3 * k], X[1] - P[3 * k + 1], X[2] - P[3 * k + 2]};
+            const double* n = R + 3 * k;
+            const double* b = B + 3 * k;
+            L[2 * (std::size_t(h) * k + v)] = (rel[0] * n[0] + rel[1] * n[1] + rel[2] * n[2]) / (n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            L[2 * (std::size_t(h) * k + v) + 1] =
+                (rel[0] * b[0] + rel[1] * b[1] + rel[2] * b[2]) / (b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+        }
+    }
+}
+
+void FuseStrands(Strand& out, const Strand& a, const Strand& b, std::uint32_t start) {
+    const std::uint32_t Na = a.numSamples, Nb = b.numSamples;
+    if (Na == 0 || start == 0 || start > Nb) return;
+    const std::uint32_t na = Na - 1, nb = Nb - start, N = na + nb;
+    out.setNumSamples(N);
+    out.setNumHullVertices(std::min(a.numHullVertices, b.numHullVertices));
+    out.setHullTypes(a.hullTypes | b.hullTypes);
+    for (int c = 0; c < 3; ++c) {
+        out.bounds[c] = std::min(a.bounds[c], b.bounds[c]);
+        out.bounds[3 + c] = std::max(a.bounds[3 + c], b.bounds[3 + c]);
+    }
+    const std::uint32_t h = out.numHullVertices;
+    // The four 3-vector blocks, then params.
+    for (int blk = 0; blk < 4; ++blk) {
+        double* o = out.sampleData.data() + 3 * std::size_t(blk) * N;
+        const double* pa = a.sampleData.data() + 3 * std::size_t(blk) * Na;
+        const double* pb = b.sampleData.data() + 3 * std::size_t(blk) * Nb;
+        std::copy(pa, pa + 3 * std::size_t(na), o);
+        std::copy(pb + 3 * std::size_t(start), pb + 3 * std::size_t(Nb), o + 3 * std::size_t(na));
+    }
+    std::fill(out.params(), out.params() + na, b.params()[start - 1]);
+    std::copy(b.params() + start, b.params() + Nb, out.params() + na);
+    std::copy(a.phaseSteps(), a.phaseSteps() + na, out.phaseSteps());
+    std::copy(b.phaseSteps() + start, b.phaseSteps() + Nb, out.phaseSteps() + na);
+    std::copy(a.flyAwayRanges(), a.flyAwayRanges() + 2 * std::size_t(h) * na, out.flyAwayRanges());
+    std::copy(b.flyAwayRanges() + 2 * std::size_t(h) * start, b.flyAwayRanges() + 2 * std::size_t(h) * Nb,
+              out.flyAwayRanges() + 2 * std::size_t(h) * na);
+    out.unitRing = b.unitRing;
+    auto copyPart = [&](const Strand& src, std::uint32_t from, std::uint32_t to, std::uint32_t at) {
+        for (bool set1 : {false, true}) {
+            if (out.hullTypes == 1 && src.hasLocalHulls())
+                std::copy(src.localHull(set1) + 2 * std::size_t(h) * from, src.localHull(set1) + 2 * std::size_t(h) * to,
+                          out.localHull(set1) + 2 * std::size_t(h) * at);
+            if (!out.hasWorldHulls()) continue;
+            if (src.hasWorldHulls()) {
+                std::copy(src.worldHull(set1) + 3 * std::size_t(h) * from, src.worldHull(set1) + 3 * std::size_t(h) * to,
+                          out.worldHull(set1) + 3 * std::size_t(h) * at);
+            } else if (src.hasLocalHulls()) {
+                // Local hulls joining a world-hull strand become world points in their own frames.
+                for (std::uint32_t k = from; k < to; ++k)
+                    for (std::uint32_t v = 0; v < h; ++v) {
+                        const double* uv = src.localHull(set1) + 2 * (std::size_t(h) * k + v);
+                        double* w = out.worldHull(set1) + 3 * (std::size_t(h) * (at + k - from) + v);
+                        for (int c = 0; c < 3; ++c)
+                            w[c] = src.positions()[3 * k + c] + uv[0] * src.normals()[3 * k + c] + uv[1] * src.binormals()[3 * k + c];
+                    }
+            }
+        }
+    };
+    copyPart(a, 0, na, 0);
+    copyPart(b, start, Nb, na);
+}
+
+}  // namespace orvo::trelix

@@ -77,6 +77,10 @@ public:
                                   std::uint32_t first) const;
     void computeHullVerticesWorld(double (*positions)[3], double (*normals)[3], double (*tangents)[3], bool set1,
                                   std::uint32_t first) const;
+    /// Rewrites local hull set 0 or 1 of samples [first, end) from world contours (end - first
+    /// rows of h points): each ring vertex takes the point where its row polyline crosses the
+    /// sample's normal plane, or the nearest end row when it does not. Needs local hulls.
+    void updateLocalHullFromWorldHull(const double (*world)[3], std::uint32_t first, std::uint32_t end, bool set1);
 };
 
 /// Mean value coordinates of a point inside a closed polygon of n 2-D vertices; the weights sum
@@ -108,6 +112,10 @@ void ComputeStrandsHullMeshes(float (*positions)[3], float (*normals)[3], float 
 /// face indices.
 void ComputeStrandsHullMeshUVs(float (*uvs)[2], std::uint32_t* uvIndices, FaceType type, const Strand* const* strands,
                                std::size_t count, const std::uint32_t* firstSamples);
+/// `out` = strand a without its last sample followed by strand b from sample `start`; the first
+/// part keeps b's param at start - 1, so the weave does not advance along it. The strands share
+/// their ring size; start is at least 1 (an out-of-range start leaves `out` as it was).
+void FuseStrands(Strand& out, const Strand& a, const Strand& b, std::uint32_t start);
 /// Writes the hull quads of all samples as OBJ text; nothing when the file cannot be opened.
 void ExportStrandsAsOBJ(const Strand* const* strands, std::size_t count, const char* path, bool set1);
 

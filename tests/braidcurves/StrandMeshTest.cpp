@@ -108,3 +108,44 @@ TEST(StrandMesh, LocalAndWorldHulls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StrandFuse, JoinsTwoStrands) {
+    Strand a = line(10, 4, 1), b = line(20, 4, 2);
+    for (std::uint32_t i = 0; i < 20; ++i) b.params()[i] = 100 + i;
+    for (std::uint32_t i = 0; i < 10; ++i) a.localHull(false)[2 * (4 * i)] = 0.5;
+    Strand out;
+    FuseStrands(out, a, b, 5);
+    ASSERT_EQ(out.numSamples, 24u);
+    EXPECT_EQ(out.hullTypes, 3u);
+    for (std::uint32_t i = 0; i < 9; ++i) EXPECT_EQ(out.params()[i], 104.0);
+    EXPECT_EQ(out.params()[9], 105.0);
+    EXPECT_EQ(out.positions()[3 * 8], 8.0);
+    EXPECT_EQ(out.positions()[3 * 9], 5.0);
+    // a's local hulls become world points in its frames: (0.5, 0) is half a normal of length 2.
+    EXPECT_EQ(out.worldHull(false)[3 * (4 * 2) + 1], 1.0);
+}
+
+TEST(StrandFuse, LocalHullFromItsOwnWorldContour) {
+    Strand s = line(12, 5, 1);
+    for (std::uint32_t i = 0; i < 12; ++i)
+        for (std::uint32_t v = 0; v < 5; ++v) {
+            s.localHull(true)[2 * (5 * i + v)] = 0.3 + 0.1 * v;
+            s.localHull(true)[2 * (5 * i + v) + 1] = -0.2 + 0.05 * i;
+        }
+    // computeHullVertexSequence writes one ring vertex per call; lay the rows out sample by sample.
+    std::vector<double> rows(3 * 5 * 12);
+    for (std::uint32_t v = 0; v < 5; ++v) {
+        std::vector<double> seq(3 * 12);
+        s.computeHullVertexSequence(reinterpret_cast<double(*)[3]>(seq.data()), reinterpret_cast<const double(*)[2]>(s.localHull(true)), 5, v, 0);
+        for (std::uint32_t k = 0; k < 12; ++k)
+            for (int c = 0; c < 3; ++c) rows[3 * (5 * k + v) + c] = seq[3 * k + c];
+    }
+    const std::vector<double> before(s.localHull(true), s.localHull(true) + 2 * 5 * 12);
+    for (std::size_t i = 0; i < before.size(); ++i) s.localHull(true)[i] = 0.0;
+    s.updateLocalHullFromWorldHull(reinterpret_cast<const double(*)[3]>(rows.data()), 0, 12, true);
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(s.localHull(true)[i], before[i], 1e-12) << i;
+}
+
+}  // namespace
