@@ -1,4 +1,6 @@
 #include "pxr/usd/sdf/layer.h"
+#include "pxr/usd/sdf/primSpec.h"
+#include "pxr/usd/sdf/attributeSpec.h"
 #include "pxr/usd/sdf/detail/layerEdits.h"
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/base/tf/stringUtils.h"
@@ -188,10 +190,6 @@ void SdfLayer::SetDefaultPrim(const TfToken &name) {
 }
 bool SdfLayer::HasDefaultPrim() { return HasField(SdfPath::AbsoluteRootPath(), SdfFieldKeys->DefaultPrim); }
 void SdfLayer::ClearDefaultPrim() { EraseField(SdfPath::AbsoluteRootPath(), SdfFieldKeys->DefaultPrim); }
-
-std::vector<TfToken> SdfLayer::GetRootPrimNames() const {
-    return ChildNames(*_data, SdfPath::AbsoluteRootPath(), SdfChildrenKeys->PrimChildren);
-}
 
 std::set<double> SdfLayer::ListTimeSamplesForPath(const SdfPath &path) const {
     std::set<double> out;

@@ -1,8 +1,8 @@
 // File-backed layers: the registry of open layers, opening and saving usda files, and asset
 // paths resolved against a layer's folder.
 #include "pxr/usd/sdf/layer.h"
+#include "pxr/usd/sdf/layerUtils.h"
 #include "pxr/usd/sdf/fileFormat.h"
-#include "pxr/usd/sdf/usdaFileFormat.h"
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/base/tf/stringUtils.h"
 
@@ -125,7 +125,7 @@ bool SdfLayer::Export(const std::string &filename, const std::string &comment) c
 }
 
 SdfFileFormatConstPtr SdfLayer::GetFileFormat() const {
-    return _fileFormat ? _fileFormat : SdfFileFormat::FindById(SdfUsdaFileFormatTokens->Id);
+    return _fileFormat ? _fileFormat : SdfFileFormat::FindById(TfToken("usda"));
 }
 
 const std::string &SdfLayer::GetRealPath() const { return _realPath; }

@@ -3,6 +3,8 @@
 // custom flag, defaults and time samples, relationships with their target list edits).
 // Composition arcs, variants and connections are refused by name rather than skipped.
 #include "pxr/usd/sdf/layer.h"
+#include "pxr/usd/sdf/primSpec.h"
+#include "pxr/usd/sdf/attributeSpec.h"
 #include "pxr/usd/sdf/detail/layerEdits.h"
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/base/tf/stringUtils.h"

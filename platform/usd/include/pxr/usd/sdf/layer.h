@@ -91,9 +91,6 @@ public:
     SDF_API bool HasDefaultPrim();
     SDF_API void ClearDefaultPrim();
 
-    /// The root prims' names in order.
-    SDF_API std::vector<TfToken> GetRootPrimNames() const;
-
     SDF_API std::set<double> ListAllTimeSamples() const;
     SDF_API std::set<double> ListTimeSamplesForPath(const SdfPath &path) const;
     SDF_API bool GetBracketingTimeSamples(double time, double *tLower, double *tUpper);
@@ -131,21 +128,6 @@ private:
     SdfFileFormatConstPtr _fileFormat;
     friend struct Sdf_LayerAccess;
 };
-
-/// Creates the prim at primPath and any missing ancestors as "over" specs; false (with a coding
-/// error) when the path is not a prim path or the layer is gone.
-SDF_API bool SdfJustCreatePrimInLayer(const SdfLayerHandle &layer, const SdfPath &primPath);
-
-/// Creates an attribute spec (and its prim, as over, if missing) with a type name, variability
-/// and custom flag; false when the path is not a prim property path or the type name is invalid.
-SDF_API bool SdfJustCreatePrimAttributeInLayer(const SdfLayerHandle &layer, const SdfPath &attrPath,
-                                               const SdfValueTypeName &typeName,
-                                               SdfVariability variability = SdfVariabilityVarying,
-                                               bool isCustom = false);
-
-/// An asset path as seen from a layer: absolute paths stay; relative ones are joined to the
-/// folder of a file-backed anchor layer (and kept as written for anonymous anchors).
-SDF_API std::string SdfComputeAssetPathRelativeToLayer(const SdfLayerHandle &anchor, const std::string &assetPath);
 
 PXR_NAMESPACE_CLOSE_SCOPE
 
