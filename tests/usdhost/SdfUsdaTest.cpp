@@ -246,7 +246,6 @@ TEST(SdfUsdaTest, MalformedAndUnsupportedTextIsRefusedWithItsPlace) {
         {"#usda 1.0\ndef \"A\" {\n  rel r = </>\n}\n", "a prim or property path"},
         {"#usda 1.0\ndef \"A\" {\n  rel r = Nothing\n}\n", "expected targets or None"},
         {"#usda 1.0\ndef \"A\" {\n  prepend rel r = None\n}\n", "None stands only"},
-        {"#usda 1.0\ndef \"A\" {\n  float x.connect = </B.y>\n}\n", "connections are not supported"},
         {"#usda 1.0\ndef \"A\" {\n  float5 x\n}\n", "unknown value type 'float5'"},
         {"#usda 1.0\ndef \"A\" {\n}\ndef \"A\" {\n}\n", "defined twice"},
         {"#usda 1.0\ndef \"A\" {\n  float x.timeSamples = { 1: 2, 1: 3 }\n}\n", "sampled twice"},

@@ -232,6 +232,11 @@ SdfFileFormatConstPtr SdfFileFormat::FindByExtension(const std::string &path, co
     return chosen ? r.Instance(*chosen) : SdfFileFormatConstPtr();
 }
 
+SdfFileFormatConstPtr SdfFileFormat::FindByExtension(const std::string &path, const FileFormatArguments &args) {
+    const auto target = args.find("target");
+    return FindByExtension(path, target == args.end() ? std::string() : target->second);
+}
+
 std::set<std::string> SdfFileFormat::FindAllFileFormatExtensions() {
     FormatRegistry &r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);

@@ -18,7 +18,10 @@
 // - negative int64 values, which TinyUSDZ reads as unsigned and refuses: an int64 statement holding
 //   one goes whole;
 // - layer offsets on payload and reference items, `(offset = 10; scale = 2)`: the parenthesis goes and
-//   the item stays.
+//   the item stays;
+// - list edits of attribute connections, `prepend float x.connect = [</A.y>]` (TinyUSDZ allows no list
+//   editing qualifier on an attribute statement; explicit `x.connect = ...` statements it reads): the
+//   statement goes whole.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -33,6 +36,8 @@ const kAttribute = /^\s*(?:(?:custom|uniform|varying|config)\s+)*[A-Za-z]\w*(?:\
 const kInt64 = /^\s*(?:(?:custom|uniform|varying|config)\s+)*int64(?:\[\])?\s/;
 const kNegative = /(?:^|[^\w.])-\d/;
 const kNonFinite = /(?:^|[^\w.])-?(?:inf|nan)(?![\w.])/;
+const kListEditedConnection =
+    /^\s*(?:delete|add|prepend|append|reorder)\s+(?:(?:custom|uniform|varying|config)\s+)*[A-Za-z]\w*(?:\[\])?\s+[\w:]+\.connect\s*=/;
 const kLayerOffset = /(@[^@]*@(?:<[^>]*>)?)\s*\(\s*(?:offset|scale)\s*=[^)]*\)/g;
 
 function usage(message) {
@@ -126,6 +131,7 @@ function statementGap(statement) {
     if (kSampledGap.test(first)) return 'time samples';
     if (kInt64.test(first) && statement.some((line) => kNegative.test(codeOf(line)))) return 'negative int64';
     if (kNonFinite.test(first)) return 'inf/nan';
+    if (kListEditedConnection.test(first)) return 'connection list edit';
     return null;
 }
 
@@ -134,7 +140,8 @@ export function adaptForTinyUsdz(text) {
     const lines = text.split('\n');
     // The first line is the file's cookie, where '#' starts no comment.
     const kept = [lines[0]];
-    const removed = { 'missing type': 0, 'time samples': 0, 'negative int64': 0, 'inf/nan': 0, 'layer offset': 0 };
+    const removed = { 'missing type': 0, 'time samples': 0, 'negative int64': 0, 'inf/nan': 0, 'layer offset': 0,
+                      'connection list edit': 0 };
     for (let i = 1; i < lines.length;) {
         const statement = statementAt(lines, i);
         i += statement.length;

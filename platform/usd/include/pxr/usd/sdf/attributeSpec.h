@@ -10,6 +10,8 @@
 
 PXR_NAMESPACE_OPEN_SCOPE
 
+SDF_DECLARE_HANDLES(SdfLayer);
+
 /// Creates an attribute spec (and its prim, as over, if missing) with a type name, variability
 /// and custom flag; false when the path is not a prim property path or the type name is invalid.
 SDF_API bool SdfJustCreatePrimAttributeInLayer(const SdfLayerHandle &layer, const SdfPath &attrPath,

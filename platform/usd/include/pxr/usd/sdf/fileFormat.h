@@ -58,6 +58,8 @@ public:
     /// that target, else the primary one.
     SDF_API static SdfFileFormatConstPtr FindByExtension(const std::string &path,
                                                          const std::string &target = std::string());
+    /// The same, with the target taken from the arguments' "target" entry when there is one.
+    SDF_API static SdfFileFormatConstPtr FindByExtension(const std::string &path, const FileFormatArguments &args);
     SDF_API static std::set<std::string> FindAllFileFormatExtensions();
     /// The extension of a path without its dot ("usda"); a string without a dot is returned as it is.
     SDF_API static std::string GetFileExtension(const std::string &s);

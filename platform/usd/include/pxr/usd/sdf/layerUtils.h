@@ -9,6 +9,8 @@
 
 PXR_NAMESPACE_OPEN_SCOPE
 
+SDF_DECLARE_HANDLES(SdfLayer);
+
 /// An asset path as seen from a layer: absolute paths stay; relative ones are joined to the
 /// folder of a file-backed anchor layer (and kept as written for anonymous anchors).
 SDF_API std::string SdfComputeAssetPathRelativeToLayer(const SdfLayerHandle &anchor, const std::string &assetPath);

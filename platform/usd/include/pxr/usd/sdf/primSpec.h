@@ -8,6 +8,8 @@
 
 PXR_NAMESPACE_OPEN_SCOPE
 
+SDF_DECLARE_HANDLES(SdfLayer);
+
 /// Creates the prim at primPath and any missing ancestors as "over" specs; false (with a coding
 /// error) when the path is not a prim path or the layer is gone.
 SDF_API bool SdfJustCreatePrimInLayer(const SdfLayerHandle &layer, const SdfPath &primPath);
