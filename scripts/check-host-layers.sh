@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fails when system code includes a host layer's test-control headers (mayasim/...): those are for
-# tests only, and system code reaches the host through the real API headers.
+# Fails when system code includes a host layer's test-control headers (mayasim/..., usdsim/...):
+# those are for tests only, and system code reaches the host through the real API headers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dirs=()
@@ -8,7 +8,7 @@ for d in src helpers braids arnold; do
   [ -d "$root/$d" ] && dirs+=("$root/$d")
 done
 [ ${#dirs[@]} -eq 0 ] && exit 0
-if hits=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]mayasim/' "${dirs[@]}" \
+if hits=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](mayasim|usdsim)/' "${dirs[@]}" \
     --include='*.h' --include='*.hpp' --include='*.c' --include='*.cc' --include='*.cpp' --include='*.cxx'); then
   echo "System code includes the host layer's test-control headers:" >&2
   echo "$hits" >&2
