@@ -265,9 +265,11 @@ TEST(UsdFlattenTest, FlatteningAgreesWithTinyUsdzsSublayerComposition) {
     stackLayer->SetSubLayerPaths({"session.usda", "root.usda"});
     ASSERT_TRUE(stackLayer->Save());
 
+    const char *source = std::getenv("MAVO_SOURCE_DIR");
+    ASSERT_TRUE(source) << "MAVO_SOURCE_DIR names the source tree";
     const mavotest::ProcessResult tiny = mavotest::runProcess(
-        {"/usr/bin/node", std::string(std::getenv("MAVO_SOURCE_DIR")) + "/platform/usd/tools/tinyusdz/compose_usda.mjs",
-         "sublayers", dir.file("stack.usda")});
+        {"/usr/bin/node", std::string(source) + "/platform/usd/tools/tinyusdz/compose_usda.mjs", "sublayers",
+         dir.file("stack.usda")});
     ASSERT_EQ(tiny.exitCode, 0) << tiny.out;
     SdfLayerRefPtr tinyLayer = SdfLayer::CreateAnonymous();
     ASSERT_TRUE(tinyLayer->ImportFromString(tiny.out)) << tiny.out;

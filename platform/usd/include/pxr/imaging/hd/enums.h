@@ -18,6 +18,16 @@ enum HdInterpolation {
     HdInterpolationCount
 };
 
+/// Which faces are culled.
+enum HdCullStyle {
+    HdCullStyleDontCare,
+    HdCullStyleNothing,
+    HdCullStyleBack,
+    HdCullStyleFront,
+    HdCullStyleBackUnlessDoubleSided,
+    HdCullStyleFrontUnlessDoubleSided
+};
+
 PXR_NAMESPACE_CLOSE_SCOPE
 
 #endif
