@@ -94,8 +94,9 @@ TEST(UsdFlattenTest, ListEditedFieldsComposeInEveryForm) {
         TfTokenVector expected = weak.GetAppliedItems();
         strong.ApplyOperations(&expected);
         EXPECT_EQ(got.GetAppliedItems(), expected);
-        if (r.strongType != SdfListOpTypeOrdered)
+        if (r.strongType != SdfListOpTypeOrdered) {
             EXPECT_EQ(got.GetAppliedItems(), r.applied);
+        }
         EXPECT_EQ(got.IsExplicit(), r.explicitResult) << got;
         EXPECT_EQ(flat->GetField(SdfPath("/P.x"), SdfFieldKeys->ConnectionPaths),
                   VtValue(SdfPathListOp::CreateExplicit({SdfPath("/Q.y")})))
