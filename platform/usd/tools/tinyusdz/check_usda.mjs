@@ -25,6 +25,8 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { loadTinyUsdz } from './tinyusdz_module.mjs';
+
 const kMaxFileBytes = 256 * 1024 * 1024;  // the largest file the tests write is far below this
 const kMissingTypes = ['uchar', 'timecode', 'point3h', 'point3d', 'normal3h', 'normal3d', 'vector3h', 'color3h',
                        'color4h', 'frame4d', 'texCoord2h', 'texCoord2d', 'texCoord3h', 'texCoord3f', 'texCoord3d'];
@@ -164,24 +166,10 @@ export function adaptForTinyUsdz(text) {
     return { text: kept.join('\n'), removed };
 }
 
-async function loadTinyUsdz() {
-    const here = path.dirname(new URL(import.meta.url).pathname);
-    const moduleDir = path.join(here, 'node_modules', 'tinyusdz');
-    if (!fs.existsSync(path.join(moduleDir, 'tinyusdz.wasm')))
-        usage(`TinyUSDZ is not installed in ${moduleDir}; run scripts/install-deps.sh`);
-    // The package is built for browsers only: its start-up refuses a Node process it recognises. A
-    // process that calls itself a renderer with a window object passes for one, and the wasm binary is
-    // handed over directly since the browser path would fetch it from a URL.
-    globalThis.window ??= globalThis;
-    process.type = 'renderer';
-    const init = (await import(path.join(moduleDir, 'tinyusdz.js'))).default;
-    return init({ wasmBinary: fs.readFileSync(path.join(moduleDir, 'tinyusdz.wasm')) });
-}
-
 async function main() {
     const { minFiles, inputs } = parseArgs(process.argv.slice(2));
     const files = listFiles(inputs);
-    const tinyusdz = await loadTinyUsdz();
+    const tinyusdz = await loadTinyUsdz(usage);
     let failed = 0;
     for (const file of files) {
         const size = fs.statSync(file).size;

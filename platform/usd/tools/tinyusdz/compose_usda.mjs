@@ -12,23 +12,13 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { loadTinyUsdz } from './tinyusdz_module.mjs';
+
 const kMaxFileBytes = 64 * 1024 * 1024;
 
 function usage(message) {
     console.error(`compose_usda: ${message}`);
     process.exit(2);
-}
-
-async function loadTinyUsdz() {
-    const here = path.dirname(new URL(import.meta.url).pathname);
-    const moduleDir = path.join(here, 'node_modules', 'tinyusdz');
-    if (!fs.existsSync(path.join(moduleDir, 'tinyusdz.wasm')))
-        usage(`TinyUSDZ is not installed in ${moduleDir}; run scripts/install-deps.sh`);
-    // As in check_usda.mjs: the package starts only in what it takes for a browser renderer.
-    globalThis.window ??= globalThis;
-    process.type = 'renderer';
-    const init = (await import(path.join(moduleDir, 'tinyusdz.js'))).default;
-    return init({ wasmBinary: fs.readFileSync(path.join(moduleDir, 'tinyusdz.wasm')) });
 }
 
 function readSmall(file) {
@@ -40,7 +30,7 @@ function readSmall(file) {
 async function main() {
     const [mode, file] = process.argv.slice(2);
     if (!['sublayers', 'payload'].includes(mode) || !file) usage('expected sublayers|payload <layer.usda>');
-    const tinyusdz = await loadTinyUsdz();
+    const tinyusdz = await loadTinyUsdz(usage);
     const reader = new tinyusdz.TinyUSDZLoaderNative();
     if (!reader.loadAsLayerFromBinary(readSmall(file), path.basename(file))) {
         console.error(`compose_usda: TinyUSDZ cannot read ${file}: ${reader.error()}`);
