@@ -21,7 +21,9 @@
 //   the item stays;
 // - list edits of attribute connections, `prepend float x.connect = [</A.y>]` (TinyUSDZ allows no list
 //   editing qualifier on an attribute statement; explicit `x.connect = ...` statements it reads): the
-//   statement goes whole.
+//   statement goes whole;
+// - layer metadata that plug-ins declare (usdRender's `renderSettingsPrimPath`; TinyUSDZ knows a fixed
+//   list of layer metadata): the line goes.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -40,6 +42,7 @@ const kNegative = /(?:^|[^\w.])-\d/;
 const kNonFinite = /(?:^|[^\w.])-?(?:inf|nan)(?![\w.])/;
 const kListEditedConnection =
     /^\s*(?:delete|add|prepend|append|reorder)\s+(?:(?:custom|uniform|varying|config)\s+)*[A-Za-z]\w*(?:\[\])?\s+[\w:]+\.connect\s*=/;
+const kPluginLayerMetadata = /^\s*renderSettingsPrimPath\s*=/;
 const kLayerOffset = /(@[^@]*@(?:<[^>]*>)?)\s*\(\s*(?:offset|scale)\s*=[^)]*\)/g;
 
 function usage(message) {
@@ -134,6 +137,7 @@ function statementGap(statement) {
     if (kInt64.test(first) && statement.some((line) => kNegative.test(codeOf(line)))) return 'negative int64';
     if (kNonFinite.test(first)) return 'inf/nan';
     if (kListEditedConnection.test(first)) return 'connection list edit';
+    if (kPluginLayerMetadata.test(first)) return 'plug-in layer metadata';
     return null;
 }
 
@@ -143,7 +147,7 @@ export function adaptForTinyUsdz(text) {
     // The first line is the file's cookie, where '#' starts no comment.
     const kept = [lines[0]];
     const removed = { 'missing type': 0, 'time samples': 0, 'negative int64': 0, 'inf/nan': 0, 'layer offset': 0,
-                      'connection list edit': 0 };
+                      'connection list edit': 0, 'plug-in layer metadata': 0 };
     for (let i = 1; i < lines.length;) {
         const statement = statementAt(lines, i);
         i += statement.length;
