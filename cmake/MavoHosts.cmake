@@ -7,7 +7,7 @@
 # code is written against exactly these APIs.
 set(MAVO_MAYA_RELEASE 2022)    # MAYA_API_VERSION / 10000 (maya/MTypes.h)
 set(MAVO_ARNOLD_RELEASE 7.2)   # AI_VERSION_ARCH_NUM.AI_VERSION_MAJOR_NUM (ai_version.h)
-set(MAVO_USD_RELEASE 2405)     # PXR_VERSION (pxr/pxr.h)
+set(MAVO_USD_RELEASE 2108)     # PXR_VERSION (pxr/pxr.h)
 set(MAVO_ALEMBIC_RELEASE 1.8)  # ALEMBIC_LIBRARY_VERSION major.minor (Alembic/Util/Config.h)
 
 set(MAYA_LOCATION "" CACHE PATH

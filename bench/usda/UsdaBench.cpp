@@ -1,6 +1,7 @@
 // Writing and reading a usda layer with a 1M-point mesh and 100k curves (8 points each), and
 // reading a prim with many properties.
 #include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/attributeSpec.h>
 #include <pxr/usd/sdf/schema.h>
 
 #include <benchmark/benchmark.h>

@@ -52,7 +52,7 @@ TEST(SdfCopySpecTest, PrimTreesCopyWithInnerPathsMoved) {
     SdfLayerRefPtr src = Source();
     SdfLayerRefPtr dst = SdfLayer::CreateAnonymous();
     ASSERT_TRUE(SdfCopySpec(src, SdfPath("/Src"), dst, SdfPath("/Dst")));
-    EXPECT_EQ(dst->GetRootPrimNames(), Tokens({"Dst"}));
+    EXPECT_EQ(dst->GetFieldAs<TfTokenVector>(SdfPath::AbsoluteRootPath(), SdfChildrenKeys->PrimChildren), Tokens({"Dst"}));
     EXPECT_EQ(dst->GetFieldAs<TfToken>(SdfPath("/Dst"), SdfFieldKeys->TypeName), TfToken("Xform"));
     EXPECT_EQ(dst->GetFieldAs<std::string>(SdfPath("/Dst"), SdfFieldKeys->Documentation), "groom");
     EXPECT_EQ(dst->GetSpecType(SdfPath("/Dst.furGeo")), SdfSpecTypeRelationship);
@@ -101,7 +101,7 @@ over "Dst" (
     EXPECT_FALSE(dst->HasSpec(SdfPath("/Dst/Stale")));
     EXPECT_EQ(dst->GetSpecType(SdfPath("/Dst.old")), SdfSpecTypeUnknown);
     EXPECT_EQ(dst->GetFieldAs<SdfSpecifier>(SdfPath("/Dst"), SdfFieldKeys->Specifier), SdfSpecifierDef);
-    EXPECT_EQ(dst->GetRootPrimNames(), Tokens({"Dst"})) << "listed once";
+    EXPECT_EQ(dst->GetFieldAs<TfTokenVector>(SdfPath::AbsoluteRootPath(), SdfChildrenKeys->PrimChildren), Tokens({"Dst"})) << "listed once";
 }
 
 TEST(SdfCopySpecTest, PoliciesChooseFieldsValuesAndChildren) {

@@ -7,7 +7,8 @@
 #include <pxr/base/tf/stringUtils.h>
 #include <pxr/usd/sdf/fileFormat.h>
 #include <pxr/usd/sdf/layer.h>
-#include <pxr/usd/sdf/usdaFileFormat.h>
+#include <pxr/usd/sdf/primSpec.h>
+#include <pxr/usd/usd/usdaFileFormat.h>
 
 #include <gtest/gtest.h>
 #include <usdsim/DiagnosticCapture.h>
@@ -20,6 +21,9 @@ public:
     SdfTestWrappedFormat() : SdfTestWrappedFormat("mvwrapped", "usd") {}
     SdfTestWrappedFormat(const char *id, const char *target)
         : SdfFileFormat(TfToken(id), TfToken("1"), TfToken(target), "mvtext") {}
+    bool CanRead(const std::string &file) const override {
+        return mavotest::readFile(file).compare(0, 11, "#mvwrapped\n") == 0;
+    }
     bool Read(SdfLayer *layer, const std::string &resolvedPath, bool) const override {
         const std::string text = mavotest::readFile(resolvedPath);
         const std::string head = "#mvwrapped\n";
@@ -84,7 +88,7 @@ TEST(SdfFileFormatTest, FormatsAreFoundByIdAndExtensionThroughPlugins) {
     EXPECT_EQ(usda->GetTarget(), TfToken("usd"));
     EXPECT_EQ(usda->GetFileCookie(), TfToken("#usda"));
     EXPECT_TRUE(usda->IsPrimaryFormatForExtensions());
-    EXPECT_EQ(SdfFileFormat::FindById(SdfUsdaFileFormatTokens->Id), usda) << "one instance per format";
+    EXPECT_EQ(SdfFileFormat::FindById(UsdUsdaFileFormatTokens->Id), usda) << "one instance per format";
     EXPECT_FALSE(SdfFileFormat::FindByExtension("a.usdc")) << "no plug-in registers the binary format";
     EXPECT_FALSE(SdfFileFormat::FindByExtension("a.mvtext")) << "not before its plug-in is registered";
 

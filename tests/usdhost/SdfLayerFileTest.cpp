@@ -3,6 +3,8 @@
 #include <mavotest/TempDir.h>
 #include <pxr/base/tf/errorMark.h>
 #include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/attributeSpec.h>
+#include <pxr/usd/sdf/layerUtils.h>
 #include <pxr/usd/sdf/schema.h>
 
 #include <gtest/gtest.h>

@@ -3,6 +3,8 @@
 #include <pxr/base/tf/errorMark.h>
 #include <pxr/base/tf/stringUtils.h>
 #include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/primSpec.h>
+#include <pxr/usd/sdf/attributeSpec.h>
 #include <pxr/usd/sdf/schema.h>
 
 #include <gtest/gtest.h>
@@ -30,7 +32,7 @@ TEST(SdfLayerTest, PrimsAndAttributesAreCreatedWithTheirAncestors) {
               SdfSpecifierOver);
     ASSERT_TRUE(SdfJustCreatePrimInLayer(layer, SdfPath("/World/Alpha")));
     ASSERT_TRUE(SdfJustCreatePrimInLayer(layer, SdfPath("/Zed")));
-    EXPECT_EQ(layer->GetRootPrimNames(), (TfTokenVector{TfToken("World"), TfToken("Zed")}));
+    EXPECT_EQ(layer->GetFieldAs<TfTokenVector>(SdfPath::AbsoluteRootPath(), SdfChildrenKeys->PrimChildren), (TfTokenVector{TfToken("World"), TfToken("Zed")}));
     EXPECT_EQ(layer->GetFieldAs<TfTokenVector>(SdfPath("/World"), SdfChildrenKeys->PrimChildren),
               (TfTokenVector{TfToken("Groom"), TfToken("Alpha")})) << "children keep creation order";
 

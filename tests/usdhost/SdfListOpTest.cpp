@@ -48,7 +48,7 @@ TEST(SdfListOpTest, ApplyingEditsToAList) {
 TEST(SdfListOpTest, ListsAndFlags) {
     SdfTokenListOp op;
     EXPECT_FALSE(op.HasKeys());
-    EXPECT_FALSE(op.SetPrependedItems({TfToken("a"), TfToken("a")})) << "duplicates are reported";
+    op.SetPrependedItems({TfToken("a"), TfToken("a")});
     EXPECT_EQ(op.GetPrependedItems(), (std::vector<TfToken>{TfToken("a")}));
     EXPECT_TRUE(op.HasKeys());
     EXPECT_TRUE(op.HasItem(TfToken("a")));
@@ -58,7 +58,7 @@ TEST(SdfListOpTest, ListsAndFlags) {
     EXPECT_TRUE(op.IsExplicit());
     EXPECT_TRUE(op.HasKeys()) << "an empty explicit list still says something";
     EXPECT_TRUE(op.GetAppliedItems().empty());
-    op.ClearEdits();
+    op.Clear();
     EXPECT_FALSE(op.HasKeys());
     std::ostringstream out;
     out << SdfPathListOp::Create({SdfPath("/A")}, {}, {SdfPath("/B")});

@@ -5,6 +5,8 @@
 #include <pxr/base/tf/stringUtils.h>
 #include <pxr/base/vt/dictionary.h>
 #include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/primSpec.h>
+#include <pxr/usd/sdf/attributeSpec.h>
 #include <pxr/usd/sdf/payload.h>
 #include <pxr/usd/sdf/schema.h>
 
@@ -169,7 +171,10 @@ TEST(SdfUsdaTest, EveryValueTypeRoundTripsExactly) {
     EXPECT_EQ(tinyBack->GetField(SdfPath("/T.d"), SdfFieldKeys->Default), VtValue(5e-324));
 }
 
-TEST(SdfUsdaTest, WrittenTextHasUsdsLayout) {
+// Pins this writer's own layout (not USD's, whose writer orders and spaces some lines otherwise):
+// metadata blocks, four-space nesting, properties in authored order, a declaration line before a
+// time-sample block, and no blank line after the last prim.
+TEST(SdfUsdaTest, WriterLayoutIsStableLineForLine) {
     SdfLayerRefPtr layer = SdfLayer::CreateAnonymous();
     layer->SetDefaultPrim(TfToken("World"));
     SdfJustCreatePrimInLayer(layer, SdfPath("/World/Fur"));
@@ -241,7 +246,6 @@ TEST(SdfUsdaTest, MalformedAndUnsupportedTextIsRefusedWithItsPlace) {
         {"#usda 1.0\ndef \"A\" {\n  rel r = </>\n}\n", "a prim or property path"},
         {"#usda 1.0\ndef \"A\" {\n  rel r = Nothing\n}\n", "expected targets or None"},
         {"#usda 1.0\ndef \"A\" {\n  prepend rel r = None\n}\n", "None stands only"},
-        {"#usda 1.0\ndef \"A\" {\n  float x.connect = </B.y>\n}\n", "connections are not supported"},
         {"#usda 1.0\ndef \"A\" {\n  float5 x\n}\n", "unknown value type 'float5'"},
         {"#usda 1.0\ndef \"A\" {\n}\ndef \"A\" {\n}\n", "defined twice"},
         {"#usda 1.0\ndef \"A\" {\n  float x.timeSamples = { 1: 2, 1: 3 }\n}\n", "sampled twice"},

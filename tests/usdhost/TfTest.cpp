@@ -230,7 +230,7 @@ TEST(TfTypeTest, BasesDerivedTypesAndIsA) {
     TfType other = TfType::Define<HostOther, TfType::Bases<HostBase>>();
     EXPECT_EQ(TfType::Find<HostLeaf>(), leaf);
     EXPECT_EQ(TfType::FindByName(leaf.GetTypeName()), leaf);
-    EXPECT_EQ(leaf.GetTypeName().find("pxr::"), std::string::npos);
+    EXPECT_EQ(leaf.GetTypeName().find("pxr"), std::string::npos) << leaf.GetTypeName();
     EXPECT_TRUE(leaf.IsA(base));
     EXPECT_TRUE(leaf.IsA<HostMid>());
     EXPECT_FALSE(other.IsA(mid));

@@ -4,6 +4,7 @@
 #include <pxr/base/tf/errorMark.h>
 #include <pxr/base/vt/dictionary.h>
 #include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/primSpec.h>
 #include <pxr/usd/sdf/schema.h>
 #include <pxr/usd/usd/stage.h>
 

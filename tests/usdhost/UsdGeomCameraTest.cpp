@@ -1,5 +1,5 @@
 // UsdGeomCamera and UsdGeomPointInstancer: USD's published attribute lists and fallbacks, world
-// transforms through Xformable ancestors, GfCamera conversions, the exposure scale, and stages
+// transforms through Xformable ancestors, GfCamera conversions, and stages
 // with both written to usda and read back.
 #include <mavotest/TempDir.h>
 #include <pxr/base/gf/camera.h>
@@ -42,8 +42,7 @@ TEST(UsdGeomCameraTest, AttributeNameListsEqualUsdsPublishedLists) {
     const TfTokenVector cameraOwn =
         Tokens({"projection", "horizontalAperture", "verticalAperture", "horizontalApertureOffset",
                 "verticalApertureOffset", "focalLength", "clippingRange", "clippingPlanes", "fStop", "focusDistance",
-                "stereoRole", "shutter:open", "shutter:close", "exposure", "exposure:iso", "exposure:time",
-                "exposure:fStop", "exposure:responsivity"});
+                "stereoRole", "shutter:open", "shutter:close", "exposure"});
     TfTokenVector camera = Tokens({"visibility", "purpose", "xformOpOrder"});
     camera.insert(camera.end(), cameraOwn.begin(), cameraOwn.end());
     EXPECT_EQ(UsdGeomCamera::GetSchemaAttributeNames(false), cameraOwn);
@@ -62,8 +61,7 @@ TEST(UsdGeomCameraTest, UnauthoredAttributesResolveToUsdsFallbacks) {
     const FloatFallback floats[] = {
         {cam.GetHorizontalApertureAttr(), 20.955f}, {cam.GetVerticalApertureAttr(), 15.2908f},
         {cam.GetHorizontalApertureOffsetAttr(), 0.0f}, {cam.GetFocalLengthAttr(), 50.0f},
-        {cam.GetFStopAttr(), 0.0f}, {cam.GetExposureIsoAttr(), 100.0f}, {cam.GetExposureTimeAttr(), 1.0f},
-        {cam.GetExposureFStopAttr(), 1.0f}, {cam.GetExposureResponsivityAttr(), 1.0f}};
+        {cam.GetFStopAttr(), 0.0f}, {cam.GetExposureAttr(), 0.0f}};
     for (const auto &c : floats) {
         ASSERT_TRUE(c.attr.Get(&f)) << c.attr.GetName();
         EXPECT_EQ(f, c.value) << c.attr.GetName();
@@ -162,19 +160,6 @@ TEST(UsdGeomCameraTest, GfCameraConversionsRoundTripUnderATransformedParent) {
     EXPECT_EQ(back.GetClippingPlanes(), std::vector<GfVec4f>{GfVec4f(0, 0, 1, 2)});
     EXPECT_EQ(back.GetFStop(), 2.8f);
     EXPECT_EQ(back.GetFocusDistance(), 120.0f);
-}
-
-TEST(UsdGeomCameraTest, LinearExposureScaleFollowsTheExposureAttributes) {
-    UsdStageRefPtr stage = UsdStage::CreateInMemory();
-    const UsdGeomCamera cam = UsdGeomCamera::Define(stage, SdfPath("/Cam"));
-    EXPECT_EQ(cam.ComputeLinearExposureScale(), 1.0f) << "the fallbacks give a scale of one";
-    ASSERT_TRUE(cam.GetExposureIsoAttr().Set(200.0f));
-    ASSERT_TRUE(cam.GetExposureTimeAttr().Set(0.5f));
-    ASSERT_TRUE(cam.GetExposureFStopAttr().Set(2.0f));
-    ASSERT_TRUE(cam.GetExposureAttr().Set(3.0f));
-    ASSERT_TRUE(cam.GetExposureResponsivityAttr().Set(1.5f));
-    // 1.5 * (0.5 * 2 * 8) / 4
-    EXPECT_FLOAT_EQ(cam.ComputeLinearExposureScale(), 3.0f);
 }
 
 TEST(UsdGeomCameraTest, InstancersAndCamerasRoundTripThroughUsda) {

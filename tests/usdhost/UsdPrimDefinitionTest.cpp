@@ -23,6 +23,7 @@ public:
 };
 class UsdDefTestClumpAPI : public UsdAPISchemaBase {
 public:
+    static const UsdSchemaKind schemaKind = UsdSchemaKind::MultipleApplyAPI;
     using UsdAPISchemaBase::UsdAPISchemaBase;
 };
 class UsdDefTestNoSchemaFile : public UsdTyped {
@@ -174,7 +175,7 @@ TEST(UsdPrimDefinitionTest, AppliedSchemasAddTheirPropertiesPerInstance) {
     EXPECT_EQ(width, 0.25f) << "the typed schema's fallback is stronger than an API schema's";
     EXPECT_FALSE(prim.GetAttribute(TfToken("clumps:side:clumpIDs")));
 
-    ASSERT_TRUE(prim.RemoveAPI(TfType::Find<UsdDefTestClumpAPI>(), TfToken("tips")));
+    ASSERT_TRUE(prim.RemoveAPI<UsdDefTestClumpAPI>(TfToken("tips")));
     EXPECT_FALSE(prim.GetAttribute(TfToken("clumps:tips:clumpIDs")));
     EXPECT_TRUE(prim.GetAttribute(TfToken("clumps:main:clumpIDs")));
 

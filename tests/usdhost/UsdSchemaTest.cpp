@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <usdsim/PrimSchemaAccess.h>
 #include <usdsim/DiagnosticCapture.h>
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -120,16 +121,18 @@ TEST(UsdSchemaTest, AppliedSchemasSingleAndMultipleApply) {
 
     // A weaker layer's application is removed by a deletion in the stronger session layer.
     stage->SetEditTarget(UsdEditTarget(stage->GetSessionLayer()));
-    ASSERT_TRUE(prim.RemoveAPI(TfType::Find<UsdSchemaTestClumpAPI>(), TfToken("front")));
+    ASSERT_TRUE(prim.RemoveAPI<UsdSchemaTestClumpAPI>(TfToken("front")));
     EXPECT_EQ(UsdSchemaTestClumpAPI::GetAll(prim), std::vector<TfToken>{TfToken("back")});
     EXPECT_TRUE(stage->GetRootLayer()->GetField(prim.GetPath(), TfToken("apiSchemas")).IsHolding<SdfTokenListOp>());
 
     TfErrorMark mark;
     usdsim::DiagnosticCapture quiet;
-    EXPECT_FALSE(prim.ApplyAPI(TfType::Find<UsdSchemaTestClumpAPI>())) << "multiple-apply needs an instance";
-    EXPECT_FALSE(prim.ApplyAPI(TfType::Find<UsdSchemaTestFurAPI>(), TfToken("x"))) << "single-apply takes none";
-    EXPECT_FALSE(prim.ApplyAPI(TfType::Find<UsdSchemaTestFur>())) << "typed schemas are not applied";
-    EXPECT_FALSE(prim.ApplyAPI(TfType::Find<UsdSchemaTestClumpAPI>(), TfToken("bad name")));
+    // USD's templates refuse these at compile time; the run-time forms behind them refuse them too.
+    using usdsim::PrimSchemaAccess;
+    EXPECT_FALSE(PrimSchemaAccess::ApplyAPI(prim, TfType::Find<UsdSchemaTestClumpAPI>())) << "multiple-apply needs an instance";
+    EXPECT_FALSE(PrimSchemaAccess::ApplyAPI(prim, TfType::Find<UsdSchemaTestFurAPI>(), TfToken("x"))) << "single-apply takes none";
+    EXPECT_FALSE(PrimSchemaAccess::ApplyAPI(prim, TfType::Find<UsdSchemaTestFur>())) << "typed schemas are not applied";
+    EXPECT_FALSE(prim.ApplyAPI<UsdSchemaTestClumpAPI>(TfToken("bad name")));
     size_t n = 0;
     mark.GetBegin(&n);
     EXPECT_EQ(n, 4u);
@@ -156,8 +159,8 @@ TEST(UsdSchemaTest, RemovingTheAliasOrKindFromPlugInfoMakesApplyAPIFail) {
         TfErrorMark mark;
         usdsim::DiagnosticCapture quiet;
         const bool ok = r.alias && r.kind;
-        EXPECT_EQ(prim.ApplyAPI(t), ok);
-        EXPECT_EQ(prim.HasAPI(t), ok);
+        EXPECT_EQ(usdsim::PrimSchemaAccess::ApplyAPI(prim, t), ok);
+        EXPECT_EQ(usdsim::PrimSchemaAccess::HasAPI(prim, t), ok);
         EXPECT_EQ(mark.IsClean(), ok);
         mark.Clear();
         // Even written by hand, an application the registry cannot name or classify is not reported.

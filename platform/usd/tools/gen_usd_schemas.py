@@ -101,7 +101,9 @@ class Library:
             for p in cls.get("props", []):
                 add(p["name"])
                 for v in p.get("allowedTokens", []):
-                    add(v)
+                    # The empty token has no member (USD's tables leave it out too).
+                    if v:
+                        add(v)
         for name in getattr(self.t, "EXTRA_TOKENS", []):
             add(name)
         return sorted(out, key=lambda kv: kv[0].lower())

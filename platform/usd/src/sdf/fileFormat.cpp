@@ -3,7 +3,6 @@
 #include "pxr/usd/sdf/fileFormat.h"
 #include "pxr/usd/sdf/layer.h"
 #include "pxr/usd/sdf/textFileFormat.h"
-#include "pxr/usd/sdf/usdaFileFormat.h"
 
 #include "fileIO.h"
 
@@ -22,12 +21,10 @@
 PXR_NAMESPACE_OPEN_SCOPE
 
 TF_DEFINE_PUBLIC_TOKENS(SdfTextFileFormatTokens, SDF_TEXT_FILE_FORMAT_TOKENS);
-TF_DEFINE_PUBLIC_TOKENS(SdfUsdaFileFormatTokens, SDF_USDA_FILE_FORMAT_TOKENS);
 
 TF_REGISTRY_FUNCTION(TfType) {
     TfType::Define<SdfFileFormat>();
     SDF_DEFINE_ABSTRACT_FILE_FORMAT(SdfTextFileFormat, SdfFileFormat);
-    SDF_DEFINE_FILE_FORMAT(SdfUsdaFileFormat, SdfTextFileFormat);
 }
 
 // --- whole files ---
@@ -97,12 +94,6 @@ bool SdfFileFormat::IsSupportedExtension(const std::string &extension) const {
 bool SdfFileFormat::IsPrimaryFormatForExtensions() const {
     const JsValue v = PlugRegistry::GetInstance().GetDataFromPluginMetaData(TfType::Find(*this), "primary");
     return v.IsBool() && v.GetBool();
-}
-
-bool SdfFileFormat::CanRead(const std::string &file) const {
-    std::ifstream in(file, std::ios::binary);
-    std::string head(_cookie.size(), '\0');
-    return in.read(&head[0], std::streamsize(head.size())) && head == _cookie.GetString();
 }
 
 bool SdfFileFormat::WriteToFile(const SdfLayer &, const std::string &filePath, const std::string &,
@@ -241,6 +232,11 @@ SdfFileFormatConstPtr SdfFileFormat::FindByExtension(const std::string &path, co
     return chosen ? r.Instance(*chosen) : SdfFileFormatConstPtr();
 }
 
+SdfFileFormatConstPtr SdfFileFormat::FindByExtension(const std::string &path, const FileFormatArguments &args) {
+    const auto target = args.find("target");
+    return FindByExtension(path, target == args.end() ? std::string() : target->second);
+}
+
 std::set<std::string> SdfFileFormat::FindAllFileFormatExtensions() {
     FormatRegistry &r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
@@ -263,7 +259,13 @@ SdfTextFileFormat::SdfTextFileFormat(const TfToken &formatId, const TfToken &ver
 
 SdfTextFileFormat::~SdfTextFileFormat() = default;
 
-bool SdfTextFileFormat::CanRead(const std::string &file) const { return SdfFileFormat::CanRead(file); }
+// A text layer starts with its format's cookie ("#usda").
+bool SdfTextFileFormat::CanRead(const std::string &file) const {
+    const std::string &cookie = GetFileCookie().GetString();
+    std::ifstream in(file, std::ios::binary);
+    std::string head(cookie.size(), '\0');
+    return in.read(&head[0], std::streamsize(head.size())) && head == cookie;
+}
 
 bool SdfTextFileFormat::Read(SdfLayer *layer, const std::string &resolvedPath, bool) const {
     std::string text;
@@ -293,11 +295,5 @@ bool SdfTextFileFormat::ReadFromString(SdfLayer *layer, const std::string &str) 
 bool SdfTextFileFormat::WriteToString(const SdfLayer &layer, std::string *str, const std::string &) const {
     return layer.ExportToString(str);
 }
-
-SdfUsdaFileFormat::SdfUsdaFileFormat()
-    : SdfTextFileFormat(SdfUsdaFileFormatTokens->Id, SdfUsdaFileFormatTokens->Version,
-                        SdfUsdaFileFormatTokens->Target) {}
-
-SdfUsdaFileFormat::~SdfUsdaFileFormat() = default;
 
 PXR_NAMESPACE_CLOSE_SCOPE

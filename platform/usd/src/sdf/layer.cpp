@@ -1,4 +1,6 @@
 #include "pxr/usd/sdf/layer.h"
+#include "pxr/usd/sdf/primSpec.h"
+#include "pxr/usd/sdf/attributeSpec.h"
 #include "pxr/usd/sdf/detail/layerEdits.h"
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/base/tf/stringUtils.h"
@@ -189,8 +191,35 @@ void SdfLayer::SetDefaultPrim(const TfToken &name) {
 bool SdfLayer::HasDefaultPrim() { return HasField(SdfPath::AbsoluteRootPath(), SdfFieldKeys->DefaultPrim); }
 void SdfLayer::ClearDefaultPrim() { EraseField(SdfPath::AbsoluteRootPath(), SdfFieldKeys->DefaultPrim); }
 
-std::vector<TfToken> SdfLayer::GetRootPrimNames() const {
-    return ChildNames(*_data, SdfPath::AbsoluteRootPath(), SdfChildrenKeys->PrimChildren);
+void SdfLayer::SetSubLayerPaths(const std::vector<std::string> &newPaths) {
+    SetField(SdfPath::AbsoluteRootPath(), SdfFieldKeys->SubLayers,
+             newPaths.empty() ? VtValue() : VtValue(newPaths));
+}
+
+size_t SdfLayer::GetNumSubLayerPaths() const {
+    return GetFieldAs<std::vector<std::string>>(SdfPath::AbsoluteRootPath(), SdfFieldKeys->SubLayers).size();
+}
+
+void SdfLayer::InsertSubLayerPath(const std::string &path, int index) {
+    std::vector<std::string> paths =
+        GetFieldAs<std::vector<std::string>>(SdfPath::AbsoluteRootPath(), SdfFieldKeys->SubLayers);
+    if (index < -1 || index > int(paths.size())) {
+        TF_CODING_ERROR("Invalid sublayer index %d for %zu sublayers", index, paths.size());
+        return;
+    }
+    paths.insert(index == -1 ? paths.end() : paths.begin() + index, path);
+    SetSubLayerPaths(paths);
+}
+
+void SdfLayer::RemoveSubLayerPath(int index) {
+    std::vector<std::string> paths =
+        GetFieldAs<std::vector<std::string>>(SdfPath::AbsoluteRootPath(), SdfFieldKeys->SubLayers);
+    if (index < 0 || index >= int(paths.size())) {
+        TF_CODING_ERROR("Invalid sublayer index %d for %zu sublayers", index, paths.size());
+        return;
+    }
+    paths.erase(paths.begin() + index);
+    SetSubLayerPaths(paths);
 }
 
 std::set<double> SdfLayer::ListTimeSamplesForPath(const SdfPath &path) const {

@@ -1,8 +1,8 @@
 // File-backed layers: the registry of open layers, opening and saving usda files, and asset
 // paths resolved against a layer's folder.
 #include "pxr/usd/sdf/layer.h"
+#include "pxr/usd/sdf/layerUtils.h"
 #include "pxr/usd/sdf/fileFormat.h"
-#include "pxr/usd/sdf/usdaFileFormat.h"
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/base/tf/stringUtils.h"
 
@@ -37,10 +37,10 @@ std::string AbsolutePath(const std::string &identifier) {
     return ec ? identifier : abs.lexically_normal().string();
 }
 
-// The format registered for the identifier's extension; the binary formats no plug-in here
-// registers are named in the refusal.
-SdfFileFormatConstPtr FormatFor(const std::string &identifier) {
-    if (SdfFileFormatConstPtr format = SdfFileFormat::FindByExtension(identifier))
+// The format registered for the identifier's extension (and the arguments' target); the binary
+// formats no plug-in here registers are named in the refusal.
+SdfFileFormatConstPtr FormatFor(const std::string &identifier, const SdfLayer::FileFormatArguments &args) {
+    if (SdfFileFormatConstPtr format = SdfFileFormat::FindByExtension(identifier, args))
         return format;
     const std::string ext = TfStringToLower(SdfFileFormat::GetFileExtension(identifier));
     if (ext == "usdc" || ext == "usd" || ext == "usdz")
@@ -51,62 +51,159 @@ SdfFileFormatConstPtr FormatFor(const std::string &identifier) {
     return SdfFileFormatConstPtr();
 }
 
+// An identifier taken apart: its path, the arguments it carries merged under the given ones,
+// and the registry key (absolute path and arguments). False for a malformed identifier.
+struct OpenRequest {
+    std::string path, key, identifier;
+    SdfLayer::FileFormatArguments args;
+};
+
+bool MakeRequest(const std::string &identifier, const SdfLayer::FileFormatArguments &given, OpenRequest *out) {
+    if (!SdfLayer::SplitIdentifier(identifier, &out->path, &out->args))
+        return false;
+    for (const auto &kv : given)
+        out->args[kv.first] = kv.second;
+    out->identifier = SdfLayer::CreateIdentifier(out->path, out->args);
+    out->key = SdfLayer::CreateIdentifier(AbsolutePath(out->path), out->args);
+    return true;
+}
+
+// Identifiers come from scene data: their argument lists are bounded.
+constexpr size_t kMaxIdentifierLength = 1u << 16;
+constexpr size_t kMaxFormatArguments = 256;
+const char kFormatArgsDelimiter[] = ":SDF_FORMAT_ARGS:";
+
 }  // namespace
 
-SdfLayerRefPtr SdfLayer::CreateNew(const std::string &identifier) {
+std::string SdfLayer::CreateIdentifier(const std::string &layerPath, const FileFormatArguments &arguments) {
+    if (arguments.empty())
+        return layerPath;
+    std::string out = layerPath + kFormatArgsDelimiter;
+    bool first = true;
+    for (const auto &kv : arguments) {
+        if (!first)
+            out += "&";
+        first = false;
+        out += kv.first + "=" + kv.second;
+    }
+    return out;
+}
+
+bool SdfLayer::SplitIdentifier(const std::string &identifier, std::string *layerPath, FileFormatArguments *arguments) {
+    if (identifier.size() > kMaxIdentifierLength) {
+        TF_RUNTIME_ERROR("Layer identifier of %zu characters is longer than the %zu allowed", identifier.size(),
+                         kMaxIdentifierLength);
+        return false;
+    }
+    const size_t at = identifier.find(kFormatArgsDelimiter);
+    FileFormatArguments args;
+    if (at != std::string::npos) {
+        const std::string list = identifier.substr(at + sizeof(kFormatArgsDelimiter) - 1);
+        size_t begin = 0;
+        while (begin <= list.size()) {
+            size_t end = list.find('&', begin);
+            if (end == std::string::npos)
+                end = list.size();
+            const std::string item = list.substr(begin, end - begin);
+            const size_t eq = item.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                TF_RUNTIME_ERROR("Malformed file format argument '%s' in layer identifier '%s'", item.c_str(),
+                                 identifier.substr(0, at).c_str());
+                return false;
+            }
+            if (args.size() == kMaxFormatArguments) {
+                TF_RUNTIME_ERROR("Layer identifier '%s' carries more than %zu file format arguments",
+                                 identifier.substr(0, at).c_str(), kMaxFormatArguments);
+                return false;
+            }
+            if (!args.emplace(item.substr(0, eq), item.substr(eq + 1)).second) {
+                TF_RUNTIME_ERROR("File format argument '%s' is given twice in layer identifier '%s'",
+                                 item.substr(0, eq).c_str(), identifier.substr(0, at).c_str());
+                return false;
+            }
+            begin = end + 1;
+        }
+    }
+    if (layerPath)
+        *layerPath = identifier.substr(0, at);
+    if (arguments)
+        *arguments = std::move(args);
+    return true;
+}
+
+const SdfLayer::FileFormatArguments &SdfLayer::GetFileFormatArguments() const { return _fileFormatArgs; }
+
+SdfLayerRefPtr SdfLayer::CreateNew(const std::string &identifier, const FileFormatArguments &args) {
+    OpenRequest req;
     if (identifier.empty() || IsAnonymousLayerIdentifier(identifier)) {
         TF_CODING_ERROR("Cannot create a new layer with identifier '%s'", identifier.c_str());
         return SdfLayerRefPtr();
     }
-    const SdfFileFormatConstPtr format = FormatFor(identifier);
+    if (!MakeRequest(identifier, args, &req))
+        return SdfLayerRefPtr();
+    const SdfFileFormatConstPtr format = FormatFor(req.path, req.args);
     if (!format)
         return SdfLayerRefPtr();
-    const std::string path = AbsolutePath(identifier);
     LayerRegistry &r = Registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    auto it = r.byPath.find(path);
+    auto it = r.byPath.find(req.key);
     if (it != r.byPath.end() && it->second) {
-        TF_CODING_ERROR("A layer already exists with identifier '%s'", identifier.c_str());
+        TF_CODING_ERROR("A layer already exists with identifier '%s'", req.identifier.c_str());
         return SdfLayerRefPtr();
     }
-    SdfLayerRefPtr layer = TfCreateRefPtr(new SdfLayer(identifier));
-    layer->_realPath = path;
+    SdfLayerRefPtr layer = TfCreateRefPtr(new SdfLayer(req.identifier));
+    layer->_realPath = AbsolutePath(req.path);
     layer->_fileFormat = format;
+    layer->_fileFormatArgs = req.args;
     if (!layer->Save(true)) {
-        TF_RUNTIME_ERROR("Cannot create layer file '%s'", path.c_str());
+        TF_RUNTIME_ERROR("Cannot create layer file '%s'", layer->_realPath.c_str());
         return SdfLayerRefPtr();
     }
-    r.byPath[path] = layer;
+    r.byPath[req.key] = layer;
     return layer;
 }
 
-SdfLayerHandle SdfLayer::Find(const std::string &identifier) {
+SdfLayerHandle SdfLayer::Find(const std::string &identifier, const FileFormatArguments &args) {
+    OpenRequest req;
+    if (!MakeRequest(identifier, args, &req))
+        return SdfLayerHandle();
     LayerRegistry &r = Registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    auto it = r.byPath.find(AbsolutePath(identifier));
+    auto it = r.byPath.find(req.key);
     return it != r.byPath.end() && it->second ? it->second : SdfLayerHandle();
 }
 
-SdfLayerRefPtr SdfLayer::FindOrOpen(const std::string &identifier) {
+SdfLayerRefPtr SdfLayer::FindOrOpen(const std::string &identifier, const FileFormatArguments &args) {
     if (identifier.empty()) {
         TF_CODING_ERROR("Cannot open a layer with an empty identifier");
         return SdfLayerRefPtr();
     }
-    const SdfFileFormatConstPtr format = FormatFor(identifier);
+    OpenRequest req;
+    if (!MakeRequest(identifier, args, &req))
+        return SdfLayerRefPtr();
+    const SdfFileFormatConstPtr format = FormatFor(req.path, req.args);
     if (!format)
         return SdfLayerRefPtr();
-    const std::string path = AbsolutePath(identifier);
     LayerRegistry &r = Registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    auto it = r.byPath.find(path);
+    std::unique_lock<std::mutex> lock(r.mutex);
+    auto it = r.byPath.find(req.key);
     if (it != r.byPath.end() && it->second)
         return SdfLayerRefPtr(it->second);
-    SdfLayerRefPtr layer = TfCreateRefPtr(new SdfLayer(identifier));
-    layer->_realPath = path;
+    SdfLayerRefPtr layer = TfCreateRefPtr(new SdfLayer(req.identifier));
+    layer->_realPath = AbsolutePath(req.path);
     layer->_fileFormat = format;
-    if (!format->Read(get_pointer(layer), path, false))
+    layer->_fileFormatArgs = req.args;
+    // A format may open other layers while it reads (a dynamic format composing its content),
+    // so the registry is not held during the read; a racing opener of the same layer keeps the
+    // layer registered first.
+    lock.unlock();
+    if (!format->Read(get_pointer(layer), layer->_realPath, false))
         return SdfLayerRefPtr();
-    r.byPath[path] = layer;
+    lock.lock();
+    it = r.byPath.find(req.key);
+    if (it != r.byPath.end() && it->second)
+        return SdfLayerRefPtr(it->second);
+    r.byPath[req.key] = layer;
     return layer;
 }
 
@@ -120,12 +217,12 @@ bool SdfLayer::Save(bool) const {
 }
 
 bool SdfLayer::Export(const std::string &filename, const std::string &comment) const {
-    const SdfFileFormatConstPtr format = FormatFor(filename);
+    const SdfFileFormatConstPtr format = FormatFor(filename, FileFormatArguments());
     return format && format->WriteToFile(*this, AbsolutePath(filename), comment);
 }
 
 SdfFileFormatConstPtr SdfLayer::GetFileFormat() const {
-    return _fileFormat ? _fileFormat : SdfFileFormat::FindById(SdfUsdaFileFormatTokens->Id);
+    return _fileFormat ? _fileFormat : SdfFileFormat::FindById(TfToken("usda"));
 }
 
 const std::string &SdfLayer::GetRealPath() const { return _realPath; }

@@ -93,9 +93,9 @@ typename SdfListOp<T>::ItemVector SdfListOp<T>::GetAppliedItems() const {
 }
 
 template <class T>
-bool SdfListOp<T>::SetExplicitItems(const ItemVector &items) {
+void SdfListOp<T>::SetExplicitItems(const ItemVector &items) {
     _isExplicit = true;
-    return Dedup(items, &_explicit);
+    Dedup(items, &_explicit);
 }
 template <class T>
 void SdfListOp<T>::SetAddedItems(const ItemVector &items) {
@@ -103,19 +103,19 @@ void SdfListOp<T>::SetAddedItems(const ItemVector &items) {
     _added = items;
 }
 template <class T>
-bool SdfListOp<T>::SetPrependedItems(const ItemVector &items) {
+void SdfListOp<T>::SetPrependedItems(const ItemVector &items) {
     _isExplicit = false;
-    return Dedup(items, &_prepended);
+    Dedup(items, &_prepended);
 }
 template <class T>
-bool SdfListOp<T>::SetAppendedItems(const ItemVector &items) {
+void SdfListOp<T>::SetAppendedItems(const ItemVector &items) {
     _isExplicit = false;
-    return Dedup(items, &_appended);
+    Dedup(items, &_appended);
 }
 template <class T>
-bool SdfListOp<T>::SetDeletedItems(const ItemVector &items) {
+void SdfListOp<T>::SetDeletedItems(const ItemVector &items) {
     _isExplicit = false;
-    return Dedup(items, &_deleted);
+    Dedup(items, &_deleted);
 }
 template <class T>
 void SdfListOp<T>::SetOrderedItems(const ItemVector &items) {
@@ -136,7 +136,7 @@ void SdfListOp<T>::SetItems(const ItemVector &items, SdfListOpType type) {
 }
 
 template <class T>
-void SdfListOp<T>::ClearEdits() {
+void SdfListOp<T>::Clear() {
     *this = SdfListOp<T>();
 }
 

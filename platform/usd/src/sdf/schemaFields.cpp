@@ -70,6 +70,7 @@ void addBuiltins(FieldTable &t) {
     f[SdfFieldKeys->TargetPaths] = VtValue(SdfPathListOp());
     f[SdfFieldKeys->ConnectionPaths] = VtValue(SdfPathListOp());
     f[SdfFieldKeys->Payload] = VtValue(SdfPayloadListOp());
+    f[SdfFieldKeys->SubLayers] = VtValue(std::vector<std::string>());
     f[SdfFieldKeys->AllowedTokens] = VtValue(VtTokenArray());
 }
 

@@ -270,4 +270,6 @@ std::ostream &operator<<(std::ostream &out, SdfVariability v) {
     return out << (v == SdfVariabilityUniform ? "uniform" : v == SdfVariabilityVarying ? "varying" : "<invalid variability>");
 }
 
+SdfValueTypeName SdfGetValueTypeNameForValue(const VtValue &value) { return SdfSchema::GetInstance().FindType(value); }
+
 PXR_NAMESPACE_CLOSE_SCOPE

@@ -1,8 +1,11 @@
 // The usda text form of a layer: the writer and a bounded reader for the subset this layer holds
-// (layer metadata, prims with specifiers, types and metadata, attributes with variability,
-// custom flag, defaults and time samples, relationships with their target list edits).
-// Composition arcs, variants and connections are refused by name rather than skipped.
+// (layer metadata with sublayers, prims with specifiers, types and metadata, attributes with
+// variability, custom flag, defaults, time samples and connection list edits, relationships with
+// their target list edits). Other composition arcs and variants are refused by name rather than
+// skipped.
 #include "pxr/usd/sdf/layer.h"
+#include "pxr/usd/sdf/primSpec.h"
+#include "pxr/usd/sdf/attributeSpec.h"
 #include "pxr/usd/sdf/detail/layerEdits.h"
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/base/tf/stringUtils.h"
@@ -24,7 +27,7 @@ constexpr int kMaxPrimDepth = 256;
 
 // Metadata fields written in a prim's or the layer's parentheses, with their value types.
 struct MetaField {
-    enum Kind { Value, TokenListOp, PayloadListOp, Dictionary };
+    enum Kind { Value, TokenListOp, PayloadListOp, Dictionary, AssetList };
     TfToken key;
     SdfValueTypeName type;
     const char *text = nullptr;  // the word in usda text when it differs from the field name
@@ -41,6 +44,7 @@ const std::vector<MetaField> &LayerMetadata() {
         {SdfFieldKeys->EndTimeCode, SdfValueTypeNames->Double},
         {SdfFieldKeys->TimeCodesPerSecond, SdfValueTypeNames->Double},
         {SdfFieldKeys->FramesPerSecond, SdfValueTypeNames->Double},
+        {SdfFieldKeys->SubLayers, SdfValueTypeName(), nullptr, MetaField::AssetList},
     };
     return *m;
 }
@@ -163,6 +167,20 @@ private:
                 if (!v.IsHolding<SdfPayloadListOp>())
                     return Refuse(p, f);
                 WriteListOp(v.UncheckedGet<SdfPayloadListOp>(), meta->Word(), depth + 1, &block, WritePayloadItem);
+                continue;
+            }
+            if (meta->kind == MetaField::AssetList) {
+                if (!v.IsHolding<std::vector<std::string>>())
+                    return Refuse(p, f);
+                // One asset a line, as USD writes sublayers.
+                const std::vector<std::string> &assets = v.UncheckedGet<std::vector<std::string>>();
+                block += Indent(depth + 1) + meta->Word() + " = [";
+                for (size_t i = 0; i < assets.size(); ++i) {
+                    block += (i ? ",\n" : "\n") + Indent(depth + 2);
+                    if (!Sdf_FormatValue(VtValue(SdfAssetPath(assets[i])), &block))
+                        return Refuse(p, f);
+                }
+                block += "\n" + Indent(depth + 1) + "]\n";
                 continue;
             }
             if (meta->kind == MetaField::Dictionary) {
@@ -363,9 +381,33 @@ private:
         _out += line;
         if (!WriteMetadata(p, AttributeMetadata(),
                            {SdfFieldKeys->TypeName, SdfFieldKeys->Custom, SdfFieldKeys->Variability,
-                            SdfFieldKeys->Default, SdfFieldKeys->TimeSamples},
+                            SdfFieldKeys->Default, SdfFieldKeys->TimeSamples, SdfFieldKeys->ConnectionPaths},
                            depth))
             return false;
+        VtValue connections;
+        if (_layer.HasField(p, SdfFieldKeys->ConnectionPaths, &connections)) {
+            if (!connections.IsHolding<SdfPathListOp>())
+                return Refuse(p, SdfFieldKeys->ConnectionPaths);
+            const SdfPathListOp &op = connections.UncheckedGet<SdfPathListOp>();
+            const std::string bare = decl.substr(size_t(depth) * 4) + ".connect = ";
+            if (op.IsExplicit()) {
+                _out += Indent(depth) + bare;
+                if (op.GetExplicitItems().empty())
+                    _out += "None";
+                else if (op.GetExplicitItems().size() == 1)
+                    WritePathItem(op.GetExplicitItems()[0], &_out);
+                else
+                    WriteItems(op.GetExplicitItems(), &_out, WritePathItem);
+                _out += "\n";
+            } else {
+                for (const auto &w : kListOpWords)
+                    if (!op.GetItems(w.second).empty()) {
+                        _out += Indent(depth) + w.first + " " + bare;
+                        WriteItems(op.GetItems(w.second), &_out, WritePathItem);
+                        _out += "\n";
+                    }
+            }
+        }
         VtValue samples;
         if (_layer.HasField(p, SdfFieldKeys->TimeSamples, &samples)) {
             _out += decl + ".timeSamples = {\n";
@@ -427,7 +469,7 @@ private:
             if (listOp && !_cur.Identifier(&key))
                 return false;
             static const char *const arcs[] = {"inherits", "specializes", "references",
-                                               "variants", "variantSets", "relocates", "subLayers"};
+                                               "variants", "variantSets", "relocates"};
             for (const char *arc : arcs)
                 if (key == arc)
                     return _cur.Fail("'" + key + "' is not supported by this reader");
@@ -456,6 +498,15 @@ private:
                     return false;
                 continue;
             }
+            if (meta->kind == MetaField::AssetList) {
+                if (_layer.HasField(p, meta->key))
+                    return _cur.Fail("'" + key + "' is given twice");
+                std::vector<std::string> assets;
+                if (!ReadAssetList(&assets))
+                    return false;
+                _layer.SetField(p, meta->key, VtValue(assets));
+                continue;
+            }
             if (meta->kind == MetaField::Dictionary) {
                 if (_layer.HasField(p, meta->key))
                     return _cur.Fail("'" + key + "' is given twice");
@@ -471,6 +522,38 @@ private:
             if (!Sdf_ParseValue(meta->type, _cur, &v))
                 return false;
             _layer.SetField(p, meta->key, v);
+        }
+    }
+
+    // "[@a@, @b@]" of sublayers; a sublayer's layer offset is refused by name.
+    bool ReadAssetList(std::vector<std::string> *out) {
+        if (!_cur.Expect('['))
+            return false;
+        for (;;) {
+            _cur.SkipSpace();
+            if (_cur.Peek() == ']') {
+                _cur.Advance();
+                return true;
+            }
+            if (!out->empty()) {
+                if (!_cur.Expect(','))
+                    return false;
+                _cur.SkipSpace();
+                if (_cur.Peek() == ']')
+                    continue;
+            }
+            VtValue v;
+            if (!Sdf_ParseValue(SdfValueTypeNames->Asset, _cur, &v))
+                return false;
+            const std::string &asset = v.UncheckedGet<SdfAssetPath>().GetAssetPath();
+            if (asset.empty())
+                return _cur.Fail("a sublayer's asset path is empty");
+            out->push_back(asset);
+            _cur.SkipSpace();
+            if (_cur.Peek() == '(')
+                return _cur.Fail("sublayer offsets are not supported by this reader");
+            if (_cur.AtEnd())
+                return _cur.Fail("the text ended inside a list");
         }
     }
 
@@ -745,8 +828,6 @@ private:
         }
         if (word == "rel")
             return ReadRelationship(prim, custom, varying && !uniform, listOp);
-        if (listOp)
-            return _cur.Fail("list edits of attribute values are not supported by this reader");
         _cur.SkipSpace();
         std::string typeText = word;
         if (_cur.Peek() == '[') {
@@ -764,22 +845,25 @@ private:
         if (!SdfPath::IsValidNamespacedIdentifier(name))
             return _cur.Fail("'" + name + "' is not a valid property name");
         const SdfPath path = prim.AppendProperty(TfToken(name));
-        bool timeSamples = false;
+        bool timeSamples = false, connect = false;
         if (_cur.Peek() == '.') {
             _cur.Advance();
             std::string suffix;
             if (!_cur.Identifier(&suffix))
                 return false;
             if (suffix == "connect")
-                return _cur.Fail("attribute connections are not supported by this reader");
-            if (suffix != "timeSamples")
+                connect = true;
+            else if (suffix == "timeSamples")
+                timeSamples = true;
+            else
                 return _cur.Fail("unknown attribute suffix '." + suffix + "'");
-            timeSamples = true;
         }
+        if (listOp && !connect)
+            return _cur.Fail("list edits of attribute values are not supported by this reader");
         const bool existed = _layer.HasSpec(path);
         if (existed) {
             const bool sameDecl = _layer.GetFieldAs<TfToken>(path, SdfFieldKeys->TypeName) == type.GetAsToken();
-            if (!timeSamples && _layer.HasField(path, SdfFieldKeys->Default))
+            if (!timeSamples && !connect && _layer.HasField(path, SdfFieldKeys->Default))
                 return _cur.Fail("attribute <" + path.GetString() + "> is given a value twice");
             if (!sameDecl)
                 return _cur.Fail("attribute <" + path.GetString() + "> is declared twice with different types");
@@ -789,6 +873,8 @@ private:
             return _cur.Fail("cannot create attribute <" + path.GetString() + ">");
         }
         _cur.SkipSpace();
+        if (connect)
+            return ReadConnections(prim, path, listOp);
         if (timeSamples) {
             if (_layer.HasField(path, SdfFieldKeys->TimeSamples))
                 return _cur.Fail("attribute <" + path.GetString() + "> has time samples twice");
@@ -804,6 +890,55 @@ private:
         }
         if (_cur.Peek() == '(' && !ReadMetadata(path, AttributeMetadata()))
             return false;
+        return true;
+    }
+
+    // After "[listop] type name.connect": "= None", one source or a list of sources; statements
+    // for one attribute accumulate in its connection list op.
+    bool ReadConnections(const SdfPath &prim, const SdfPath &path, const SdfListOpType *listOp) {
+        _anchor = prim;
+        if (!_cur.Expect('='))
+            return false;
+        _cur.SkipSpace();
+        if (_cur.Peek() == 'N') {
+            std::string none;
+            if (!_cur.Identifier(&none))
+                return false;
+            if (none != "None")
+                return _cur.Fail("expected connection sources or None, not '" + none + "'");
+            if (listOp)
+                return _cur.Fail("None stands only for an explicit list of connections");
+            if (_layer.HasField(path, SdfFieldKeys->ConnectionPaths))
+                return _cur.Fail("an explicit list cannot be combined with other statements for 'connectionPaths'");
+            _layer.SetField(path, SdfFieldKeys->ConnectionPaths, VtValue(SdfPathListOp::CreateExplicit()));
+            return true;
+        }
+        return ReadListOp<SdfPath>(path, SdfFieldKeys->ConnectionPaths, listOp ? *listOp : SdfListOpTypeExplicit,
+                                   &Reader::ReadConnectionItem);
+    }
+
+    // A connection source: a property path below a prim, relative ones anchored at the prim.
+    bool ReadConnectionItem(SdfPath *out) {
+        SdfPath path;
+        if (!ReadAngledPath(&path))
+            return false;
+        // The prim part is checked before it is anchored, so a source that climbs to or above
+        // the root is the reader's refusal, not a fault of the path library.
+        size_t ups = 0, names = 0;
+        if (path.IsPropertyPath() && !path.IsAbsolutePath()) {
+            const std::string primPart = path.GetString().substr(0, path.GetString().rfind('.'));
+            for (const std::string &e : TfStringSplit(primPart, "/")) {
+                ups += e == "..";
+                names += !e.empty() && e != "." && e != "..";
+            }
+        }
+        const size_t depth = _anchor.GetPrefixes().size();
+        if (!path.IsPropertyPath() || (!path.IsAbsolutePath() && (ups > depth || (ups == depth && names == 0))))
+            return _cur.Fail("a connection source is a property path below the root, not <" + path.GetString() + ">");
+        const SdfPath abs = path.MakeAbsolutePath(_anchor);
+        if (!abs.IsPropertyPath() || abs.GetPrimPath().IsAbsoluteRootPath())
+            return _cur.Fail("a connection source is a property path below the root, not <" + path.GetString() + ">");
+        *out = abs;
         return true;
     }
 

@@ -76,7 +76,7 @@ TypeRegistry &Subscribed() {
     return GetRegistry();
 }
 
-// The C++ name of a type as USD spells it: demangled, without the pxr namespace.
+// The C++ name of a type as USD spells it: demangled, without the versioned pxr namespace.
 std::string CppTypeName(const std::type_info &ti) {
     int status = 0;
     char *d = abi::__cxa_demangle(ti.name(), nullptr, nullptr, &status);
@@ -85,7 +85,11 @@ std::string CppTypeName(const std::type_info &ti) {
     // USD's own spellings of the standard string and of the 16-bit float.
     name = TfStringReplace(name, "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >", "string");
     name = TfStringReplace(name, "Imath_3_1::half", "pxr_half::half");
-    return TfStringReplace(name, "pxr::", "");
+#define MAVO_USD_STRINGIZE2(x) #x
+#define MAVO_USD_STRINGIZE(x) MAVO_USD_STRINGIZE2(x)
+    return TfStringReplace(name, MAVO_USD_STRINGIZE(PXR_INTERNAL_NS) "::", "");
+#undef MAVO_USD_STRINGIZE
+#undef MAVO_USD_STRINGIZE2
 }
 
 bool IsAImpl(const Tf_TypeInfo *info, const Tf_TypeInfo *query) {

@@ -6,6 +6,7 @@
 
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/usd/sdf/layer.h"
+#include "pxr/usd/sdf/primSpec.h"
 #include "pxr/usd/sdf/listOp.h"
 #include "pxr/usd/sdf/schema.h"
 #include "pxr/usd/usd/stage.h"

@@ -214,7 +214,7 @@ const TfType &UsdAPISchemaBase::_GetTfType() const { return TfType::Find<UsdAPIS
 bool UsdAPISchemaBase::_IsCompatible() const {
     if (!IsAppliedAPISchema())
         return true;
-    return IsMultipleApplyAPISchema() ? GetPrim().HasAPI(_GetTfType(), _instanceName) : GetPrim().HasAPI(_GetTfType());
+    return IsMultipleApplyAPISchema() ? GetPrim()._HasAPI(_GetTfType(), _instanceName) : GetPrim()._HasAPI(_GetTfType());
 }
 
 std::vector<TfToken> UsdAPISchemaBase::_GetMultipleApplyInstanceNames(const UsdPrim &prim, const TfType &schemaType) {
@@ -317,12 +317,12 @@ TfToken appliedName(const TfType &schemaType, const TfToken *instanceName, const
 
 }  // namespace
 
-bool UsdPrim::HasAPI(const TfType &schemaType) const {
+bool UsdPrim::_HasAPI(const TfType &schemaType) const {
     const TfToken name = appliedName(schemaType, nullptr, "HasAPI");
     return !name.IsEmpty() && contains(GetAppliedSchemas(), name);
 }
 
-bool UsdPrim::HasAPI(const TfType &schemaType, const TfToken &instanceName) const {
+bool UsdPrim::_HasAPI(const TfType &schemaType, const TfToken &instanceName) const {
     if (instanceName.IsEmpty()) {
         // Without an instance: whether any instance is applied.
         if (!UsdSchemaRegistry::IsMultipleApplyAPISchema(schemaType)) {
@@ -340,22 +340,22 @@ bool UsdPrim::HasAPI(const TfType &schemaType, const TfToken &instanceName) cons
     return !name.IsEmpty() && contains(GetAppliedSchemas(), name);
 }
 
-bool UsdPrim::ApplyAPI(const TfType &schemaType) const {
+bool UsdPrim::_ApplyAPI(const TfType &schemaType) const {
     const TfToken name = appliedName(schemaType, nullptr, "ApplyAPI");
     return !name.IsEmpty() && AddAppliedSchema(name);
 }
 
-bool UsdPrim::ApplyAPI(const TfType &schemaType, const TfToken &instanceName) const {
+bool UsdPrim::_ApplyAPI(const TfType &schemaType, const TfToken &instanceName) const {
     const TfToken name = appliedName(schemaType, &instanceName, "ApplyAPI");
     return !name.IsEmpty() && AddAppliedSchema(name);
 }
 
-bool UsdPrim::RemoveAPI(const TfType &schemaType) const {
+bool UsdPrim::_RemoveAPI(const TfType &schemaType) const {
     const TfToken name = appliedName(schemaType, nullptr, "RemoveAPI");
     return !name.IsEmpty() && RemoveAppliedSchema(name);
 }
 
-bool UsdPrim::RemoveAPI(const TfType &schemaType, const TfToken &instanceName) const {
+bool UsdPrim::_RemoveAPI(const TfType &schemaType, const TfToken &instanceName) const {
     const TfToken name = appliedName(schemaType, &instanceName, "RemoveAPI");
     return !name.IsEmpty() && RemoveAppliedSchema(name);
 }

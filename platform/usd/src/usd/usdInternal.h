@@ -5,6 +5,9 @@
 
 #include "pxr/base/vt/value.h"
 #include "pxr/usd/sdf/layer.h"
+#include "pxr/usd/sdf/attributeSpec.h"
+#include "pxr/usd/sdf/layerUtils.h"
+#include "pxr/usd/sdf/primSpec.h"
 #include "pxr/usd/usd/interpolation.h"
 
 #include <vector>

@@ -62,11 +62,7 @@ const TfTokenVector &UsdGeomCamera::GetSchemaAttributeNames(bool includeInherite
         UsdGeomTokens->stereoRole,
         UsdGeomTokens->shutterOpen,
         UsdGeomTokens->shutterClose,
-        UsdGeomTokens->exposure,
-        UsdGeomTokens->exposureIso,
-        UsdGeomTokens->exposureTime,
-        UsdGeomTokens->exposureFStop,
-        UsdGeomTokens->exposureResponsivity
+        UsdGeomTokens->exposure
     };
     static const TfTokenVector allNames = [] {
         TfTokenVector names = UsdGeomXformable::GetSchemaAttributeNames(true);
@@ -171,34 +167,6 @@ UsdAttribute UsdGeomCamera::GetExposureAttr() const { return GetPrim().GetAttrib
 
 UsdAttribute UsdGeomCamera::CreateExposureAttr(VtValue const &defaultValue, bool writeSparsely) const {
     return UsdSchemaBase::_CreateAttr(UsdGeomTokens->exposure, SdfValueTypeNames->Float, /* custom = */ false,
-                                      SdfVariabilityVarying, defaultValue, writeSparsely);
-}
-
-UsdAttribute UsdGeomCamera::GetExposureIsoAttr() const { return GetPrim().GetAttribute(UsdGeomTokens->exposureIso); }
-
-UsdAttribute UsdGeomCamera::CreateExposureIsoAttr(VtValue const &defaultValue, bool writeSparsely) const {
-    return UsdSchemaBase::_CreateAttr(UsdGeomTokens->exposureIso, SdfValueTypeNames->Float, /* custom = */ false,
-                                      SdfVariabilityVarying, defaultValue, writeSparsely);
-}
-
-UsdAttribute UsdGeomCamera::GetExposureTimeAttr() const { return GetPrim().GetAttribute(UsdGeomTokens->exposureTime); }
-
-UsdAttribute UsdGeomCamera::CreateExposureTimeAttr(VtValue const &defaultValue, bool writeSparsely) const {
-    return UsdSchemaBase::_CreateAttr(UsdGeomTokens->exposureTime, SdfValueTypeNames->Float, /* custom = */ false,
-                                      SdfVariabilityVarying, defaultValue, writeSparsely);
-}
-
-UsdAttribute UsdGeomCamera::GetExposureFStopAttr() const { return GetPrim().GetAttribute(UsdGeomTokens->exposureFStop); }
-
-UsdAttribute UsdGeomCamera::CreateExposureFStopAttr(VtValue const &defaultValue, bool writeSparsely) const {
-    return UsdSchemaBase::_CreateAttr(UsdGeomTokens->exposureFStop, SdfValueTypeNames->Float, /* custom = */ false,
-                                      SdfVariabilityVarying, defaultValue, writeSparsely);
-}
-
-UsdAttribute UsdGeomCamera::GetExposureResponsivityAttr() const { return GetPrim().GetAttribute(UsdGeomTokens->exposureResponsivity); }
-
-UsdAttribute UsdGeomCamera::CreateExposureResponsivityAttr(VtValue const &defaultValue, bool writeSparsely) const {
-    return UsdSchemaBase::_CreateAttr(UsdGeomTokens->exposureResponsivity, SdfValueTypeNames->Float, /* custom = */ false,
                                       SdfVariabilityVarying, defaultValue, writeSparsely);
 }
 

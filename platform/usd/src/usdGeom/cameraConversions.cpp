@@ -1,4 +1,4 @@
-// Conversion between camera prims and GfCamera values, and the exposure scale.
+// Conversion between camera prims and GfCamera values.
 #include "pxr/usd/usdGeom/camera.h"
 
 #include "pxr/base/gf/range1f.h"
@@ -63,15 +63,6 @@ void UsdGeomCamera::SetFromCamera(const GfCamera &camera, const UsdTimeCode &tim
     GetClippingPlanesAttr().Set(VtVec4fArray(planes.begin(), planes.end()), time);
     GetFStopAttr().Set(camera.GetFStop(), time);
     GetFocusDistanceAttr().Set(camera.GetFocusDistance(), time);
-}
-
-float UsdGeomCamera::ComputeLinearExposureScale(UsdTimeCode time) const {
-    const float exposureTime = valueOr(GetExposureTimeAttr(), time, 1.0f);
-    const float iso = valueOr(GetExposureIsoAttr(), time, 100.0f);
-    const float fStop = valueOr(GetExposureFStopAttr(), time, 1.0f);
-    const float responsivity = valueOr(GetExposureResponsivityAttr(), time, 1.0f);
-    const float exposure = valueOr(GetExposureAttr(), time, 0.0f);
-    return responsivity * (exposureTime * (iso / 100.0f) * std::exp2(exposure)) / (fStop * fStop);
 }
 
 PXR_NAMESPACE_CLOSE_SCOPE

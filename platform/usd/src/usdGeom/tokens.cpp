@@ -33,10 +33,6 @@ UsdGeomTokensType::UsdGeomTokensType()
       edgeOnly("edgeOnly", TfToken::Immortal),
       elementSize("elementSize", TfToken::Immortal),
       exposure("exposure", TfToken::Immortal),
-      exposureFStop("exposure:fStop", TfToken::Immortal),
-      exposureIso("exposure:iso", TfToken::Immortal),
-      exposureResponsivity("exposure:responsivity", TfToken::Immortal),
-      exposureTime("exposure:time", TfToken::Immortal),
       extent("extent", TfToken::Immortal),
       faceVarying("faceVarying", TfToken::Immortal),
       faceVaryingLinearInterpolation("faceVaryingLinearInterpolation", TfToken::Immortal),
@@ -108,7 +104,7 @@ UsdGeomTokensType::UsdGeomTokensType()
       widths("widths", TfToken::Immortal),
       wrap("wrap", TfToken::Immortal),
       xformOpOrder("xformOpOrder", TfToken::Immortal),
-      allTokens({accelerations, all, angularVelocities, basis, bezier, bilinear, boundaries, bspline, catmullClark, catmullRom, clippingPlanes, clippingRange, constant, cornerIndices, cornerSharpnesses, cornersOnly, cornersPlus1, cornersPlus2, creaseIndices, creaseLengths, creaseSharpnesses, cubic, curveVertexCounts, default_, doubleSided, edgeAndCorner, edgeOnly, elementSize, exposure, exposureFStop, exposureIso, exposureResponsivity, exposureTime, extent, faceVarying, faceVaryingLinearInterpolation, faceVertexCounts, faceVertexIndices, focalLength, focusDistance, fStop, guide, holeIndices, horizontalAperture, horizontalApertureOffset, ids, indices, inherited, interpolateBoundary, interpolation, invisible, invisibleIds, knots, left, leftHanded, linear, loop, mono, none, nonperiodic, normals, order, orientation, orientations, orientationsf, orthographic, periodic, perspective, pinned, points, pointWeights, positions, primvars, primvarsDisplayColor, primvarsDisplayOpacity, projection, protoIndices, prototypes, proxy, proxyPrim, purpose, ranges, render, right, rightHanded, scales, shutterClose, shutterOpen, smooth, stereoRole, subdivisionScheme, triangleSubdivisionRule, type, unauthoredValuesIndex, uniform, varying, velocities, vertex, verticalAperture, verticalApertureOffset, visibility, widths, wrap, xformOpOrder}) {}
+      allTokens({accelerations, all, angularVelocities, basis, bezier, bilinear, boundaries, bspline, catmullClark, catmullRom, clippingPlanes, clippingRange, constant, cornerIndices, cornerSharpnesses, cornersOnly, cornersPlus1, cornersPlus2, creaseIndices, creaseLengths, creaseSharpnesses, cubic, curveVertexCounts, default_, doubleSided, edgeAndCorner, edgeOnly, elementSize, exposure, extent, faceVarying, faceVaryingLinearInterpolation, faceVertexCounts, faceVertexIndices, focalLength, focusDistance, fStop, guide, holeIndices, horizontalAperture, horizontalApertureOffset, ids, indices, inherited, interpolateBoundary, interpolation, invisible, invisibleIds, knots, left, leftHanded, linear, loop, mono, none, nonperiodic, normals, order, orientation, orientations, orientationsf, orthographic, periodic, perspective, pinned, points, pointWeights, positions, primvars, primvarsDisplayColor, primvarsDisplayOpacity, projection, protoIndices, prototypes, proxy, proxyPrim, purpose, ranges, render, right, rightHanded, scales, shutterClose, shutterOpen, smooth, stereoRole, subdivisionScheme, triangleSubdivisionRule, type, unauthoredValuesIndex, uniform, varying, velocities, vertex, verticalAperture, verticalApertureOffset, visibility, widths, wrap, xformOpOrder}) {}
 
 TfStaticData<UsdGeomTokensType> UsdGeomTokens;
 

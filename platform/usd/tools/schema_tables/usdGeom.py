@@ -98,8 +98,6 @@ CAMERA_H = """    /// The camera's values at the time, with the prim's local-to-
     /// Writes the camera's values at the time; the transform becomes one matrix op holding the
     /// camera's transform relative to the parent prim.
     USDGEOM_API void SetFromCamera(const GfCamera &camera, const UsdTimeCode &time);
-    /// responsivity * (time * iso / 100 * 2^exposure) / fStop^2, from the exposure attributes.
-    USDGEOM_API float ComputeLinearExposureScale(UsdTimeCode time = UsdTimeCode::Default()) const;
 """
 
 CLASSES = [
@@ -232,10 +230,6 @@ CLASSES = [
              dict(name="shutter:open", type="double", default=0.0, doc="Frame-relative shutter open time."),
              dict(name="shutter:close", type="double", default=0.0, doc="Frame-relative shutter close time."),
              dict(name="exposure", type="float", default=0.0, doc="Exposure compensation, log base 2."),
-             dict(name="exposure:iso", type="float", default=100.0, doc="Sensor speed rating."),
-             dict(name="exposure:time", type="float", default=1.0, doc="Exposure time in seconds."),
-             dict(name="exposure:fStop", type="float", default=1.0, doc="f-stop used for exposure."),
-             dict(name="exposure:responsivity", type="float", default=1.0, doc="Responsivity of the sensor system."),
          ],
          extra_includes=['"pxr/base/gf/camera.h"'],
          extra_h=CAMERA_H),

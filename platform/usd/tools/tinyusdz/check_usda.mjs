@@ -18,9 +18,16 @@
 // - negative int64 values, which TinyUSDZ reads as unsigned and refuses: an int64 statement holding
 //   one goes whole;
 // - layer offsets on payload and reference items, `(offset = 10; scale = 2)`: the parenthesis goes and
-//   the item stays.
+//   the item stays;
+// - list edits of attribute connections, `prepend float x.connect = [</A.y>]` (TinyUSDZ allows no list
+//   editing qualifier on an attribute statement; explicit `x.connect = ...` statements it reads): the
+//   statement goes whole;
+// - layer metadata that plug-ins declare (usdRender's `renderSettingsPrimPath`; TinyUSDZ knows a fixed
+//   list of layer metadata): the line goes.
 import fs from 'node:fs';
 import path from 'node:path';
+
+import { loadTinyUsdz } from './tinyusdz_module.mjs';
 
 const kMaxFileBytes = 256 * 1024 * 1024;  // the largest file the tests write is far below this
 const kMissingTypes = ['uchar', 'timecode', 'point3h', 'point3d', 'normal3h', 'normal3d', 'vector3h', 'color3h',
@@ -33,6 +40,9 @@ const kAttribute = /^\s*(?:(?:custom|uniform|varying|config)\s+)*[A-Za-z]\w*(?:\
 const kInt64 = /^\s*(?:(?:custom|uniform|varying|config)\s+)*int64(?:\[\])?\s/;
 const kNegative = /(?:^|[^\w.])-\d/;
 const kNonFinite = /(?:^|[^\w.])-?(?:inf|nan)(?![\w.])/;
+const kListEditedConnection =
+    /^\s*(?:delete|add|prepend|append|reorder)\s+(?:(?:custom|uniform|varying|config)\s+)*[A-Za-z]\w*(?:\[\])?\s+[\w:]+\.connect\s*=/;
+const kPluginLayerMetadata = /^\s*renderSettingsPrimPath\s*=/;
 const kLayerOffset = /(@[^@]*@(?:<[^>]*>)?)\s*\(\s*(?:offset|scale)\s*=[^)]*\)/g;
 
 function usage(message) {
@@ -126,6 +136,8 @@ function statementGap(statement) {
     if (kSampledGap.test(first)) return 'time samples';
     if (kInt64.test(first) && statement.some((line) => kNegative.test(codeOf(line)))) return 'negative int64';
     if (kNonFinite.test(first)) return 'inf/nan';
+    if (kListEditedConnection.test(first)) return 'connection list edit';
+    if (kPluginLayerMetadata.test(first)) return 'plug-in layer metadata';
     return null;
 }
 
@@ -134,7 +146,8 @@ export function adaptForTinyUsdz(text) {
     const lines = text.split('\n');
     // The first line is the file's cookie, where '#' starts no comment.
     const kept = [lines[0]];
-    const removed = { 'missing type': 0, 'time samples': 0, 'negative int64': 0, 'inf/nan': 0, 'layer offset': 0 };
+    const removed = { 'missing type': 0, 'time samples': 0, 'negative int64': 0, 'inf/nan': 0, 'layer offset': 0,
+                      'connection list edit': 0, 'plug-in layer metadata': 0 };
     for (let i = 1; i < lines.length;) {
         const statement = statementAt(lines, i);
         i += statement.length;
@@ -157,24 +170,10 @@ export function adaptForTinyUsdz(text) {
     return { text: kept.join('\n'), removed };
 }
 
-async function loadTinyUsdz() {
-    const here = path.dirname(new URL(import.meta.url).pathname);
-    const moduleDir = path.join(here, 'node_modules', 'tinyusdz');
-    if (!fs.existsSync(path.join(moduleDir, 'tinyusdz.wasm')))
-        usage(`TinyUSDZ is not installed in ${moduleDir}; run scripts/install-deps.sh`);
-    // The package is built for browsers only: its start-up refuses a Node process it recognises. A
-    // process that calls itself a renderer with a window object passes for one, and the wasm binary is
-    // handed over directly since the browser path would fetch it from a URL.
-    globalThis.window ??= globalThis;
-    process.type = 'renderer';
-    const init = (await import(path.join(moduleDir, 'tinyusdz.js'))).default;
-    return init({ wasmBinary: fs.readFileSync(path.join(moduleDir, 'tinyusdz.wasm')) });
-}
-
 async function main() {
     const { minFiles, inputs } = parseArgs(process.argv.slice(2));
     const files = listFiles(inputs);
-    const tinyusdz = await loadTinyUsdz();
+    const tinyusdz = await loadTinyUsdz(usage);
     let failed = 0;
     for (const file of files) {
         const size = fs.statSync(file).size;

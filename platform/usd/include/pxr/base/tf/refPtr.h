@@ -114,17 +114,18 @@ T *get_pointer(TfRefPtr<T> const &p) {
     return p._ptr;
 }
 
-template <class D, class B>
-TfRefPtr<D> TfDynamic_cast(const TfRefPtr<B> &ptr) {
-    return TfRefPtr<D>(dynamic_cast<D *>(get_pointer(ptr)));
+// As in USD the target is named as the pointer type: TfDynamic_cast<FooRefPtr>(p).
+template <class D, class T>
+TfRefPtr<typename D::DataType> TfDynamic_cast(const TfRefPtr<T> &ptr) {
+    return TfRefPtr<typename D::DataType>(dynamic_cast<typename D::DataType *>(get_pointer(ptr)));
 }
-template <class D, class B>
-TfRefPtr<D> TfStatic_cast(const TfRefPtr<B> &ptr) {
-    return TfRefPtr<D>(static_cast<D *>(get_pointer(ptr)));
+template <class D, class T>
+TfRefPtr<typename D::DataType> TfStatic_cast(const TfRefPtr<T> &ptr) {
+    return TfRefPtr<typename D::DataType>(static_cast<typename D::DataType *>(get_pointer(ptr)));
 }
-template <class T>
-TfRefPtr<std::remove_const_t<T>> TfConst_cast(const TfRefPtr<T> &ptr) {
-    return TfRefPtr<std::remove_const_t<T>>(const_cast<std::remove_const_t<T> *>(get_pointer(ptr)));
+template <class D, class T>
+TfRefPtr<typename D::DataType> TfConst_cast(const TfRefPtr<const T> &ptr) {
+    return TfRefPtr<typename D::DataType>(const_cast<typename D::DataType *>(get_pointer(ptr)));
 }
 
 template <class T>

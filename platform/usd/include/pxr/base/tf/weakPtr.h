@@ -85,13 +85,14 @@ TfWeakPtr<T> TfCreateWeakPtr(T *p) {
     return TfWeakPtr<T>(p);
 }
 
-template <class D, class B>
-TfWeakPtr<D> TfDynamic_cast(const TfWeakPtr<B> &ptr) {
-    return TfWeakPtr<D>(dynamic_cast<D *>(get_pointer(ptr)));
+// As in USD the target is named as the pointer type: TfDynamic_cast<FooPtr>(p).
+template <class D, class T>
+D TfDynamic_cast(const TfWeakPtr<T> &ptr) {
+    return D(dynamic_cast<typename D::DataType *>(get_pointer(ptr)));
 }
-template <class D, class B>
-TfWeakPtr<D> TfStatic_cast(const TfWeakPtr<B> &ptr) {
-    return TfWeakPtr<D>(static_cast<D *>(get_pointer(ptr)));
+template <class D, class T>
+D TfStatic_cast(const TfWeakPtr<T> &ptr) {
+    return D(static_cast<typename D::DataType *>(get_pointer(ptr)));
 }
 
 template <class T>

@@ -42,8 +42,8 @@ public:
     /// Whether the plug-in marks this format the primary one for its extensions.
     SDF_API bool IsPrimaryFormatForExtensions() const;
 
-    /// Whether the file looks like this format (by default: it starts with the file cookie).
-    SDF_API virtual bool CanRead(const std::string &file) const;
+    /// Whether the file looks like this format.
+    SDF_API virtual bool CanRead(const std::string &file) const = 0;
     /// Replaces the layer's content with the file's; false (with an error) when it cannot.
     SDF_API virtual bool Read(SdfLayer *layer, const std::string &resolvedPath, bool metadataOnly) const = 0;
     SDF_API virtual bool WriteToFile(const SdfLayer &layer, const std::string &filePath,
@@ -58,6 +58,8 @@ public:
     /// that target, else the primary one.
     SDF_API static SdfFileFormatConstPtr FindByExtension(const std::string &path,
                                                          const std::string &target = std::string());
+    /// The same, with the target taken from the arguments' "target" entry when there is one.
+    SDF_API static SdfFileFormatConstPtr FindByExtension(const std::string &path, const FileFormatArguments &args);
     SDF_API static std::set<std::string> FindAllFileFormatExtensions();
     /// The extension of a path without its dot ("usda"); a string without a dot is returned as it is.
     SDF_API static std::string GetFileExtension(const std::string &s);

@@ -8,6 +8,7 @@
 #include "pxr/base/vt/value.h"
 #include "pxr/usd/sdf/api.h"
 #include "pxr/usd/sdf/declareHandles.h"
+#include "pxr/usd/sdf/fileFormat.h"
 #include "pxr/usd/sdf/path.h"
 #include "pxr/usd/sdf/types.h"
 #include "pxr/usd/sdf/valueTypeName.h"
@@ -33,18 +34,34 @@ public:
     SdfLayer &operator=(const SdfLayer &) = delete;
     SDF_API ~SdfLayer() override;
 
+    typedef SdfFileFormat::FileFormatArguments FileFormatArguments;
+
     /// A new empty layer with a unique "anon:" identifier that names the tag.
     SDF_API static SdfLayerRefPtr CreateAnonymous(const std::string &tag = std::string());
 
     /// A new layer saved at once to the file named by identifier (a .usda path); null with an
-    /// error when a layer with that identifier is open or the file cannot be written.
-    SDF_API static SdfLayerRefPtr CreateNew(const std::string &identifier);
-    /// The open layer for the file, or the file read into a new layer through the file format
-    /// registered for its extension; null with an error when it cannot be read. Extensions no
-    /// plug-in registers (usdc among them) are refused by name.
-    SDF_API static SdfLayerRefPtr FindOrOpen(const std::string &identifier);
-    /// The open layer for the identifier, or an invalid handle.
-    SDF_API static SdfLayerHandle Find(const std::string &identifier);
+    /// error when a layer with that identifier and arguments is open or the file cannot be written.
+    SDF_API static SdfLayerRefPtr CreateNew(const std::string &identifier,
+                                            const FileFormatArguments &args = FileFormatArguments());
+    /// The open layer for the file and file-format arguments, or the file read into a new layer
+    /// through the file format registered for its extension; null with an error when it cannot be
+    /// read. Arguments may also come in the identifier (`CreateIdentifier`); those given here win.
+    /// One file opened under distinct arguments gives distinct layers. Extensions no plug-in
+    /// registers (usdc among them) are refused by name.
+    SDF_API static SdfLayerRefPtr FindOrOpen(const std::string &identifier,
+                                             const FileFormatArguments &args = FileFormatArguments());
+    /// The open layer for the identifier and arguments, or an invalid handle.
+    SDF_API static SdfLayerHandle Find(const std::string &identifier,
+                                       const FileFormatArguments &args = FileFormatArguments());
+
+    /// The file-format arguments the layer was opened or created with.
+    SDF_API const FileFormatArguments &GetFileFormatArguments() const;
+    /// "path:SDF_FORMAT_ARGS:key=value&key=value" (the path alone without arguments).
+    SDF_API static std::string CreateIdentifier(const std::string &layerPath, const FileFormatArguments &arguments);
+    /// The path and arguments of an identifier; false (with a runtime error) for a malformed
+    /// argument list: an empty or repeated key, an item without '=', or more text than is allowed.
+    SDF_API static bool SplitIdentifier(const std::string &identifier, std::string *layerPath,
+                                        FileFormatArguments *arguments);
 
     /// Writes a file-backed layer to its file; anonymous layers cannot be saved.
     SDF_API bool Save(bool force = false) const;
@@ -91,8 +108,12 @@ public:
     SDF_API bool HasDefaultPrim();
     SDF_API void ClearDefaultPrim();
 
-    /// The root prims' names in order.
-    SDF_API std::vector<TfToken> GetRootPrimNames() const;
+    /// The sublayer asset paths, strongest first (the layer's "subLayers" metadata).
+    SDF_API void SetSubLayerPaths(const std::vector<std::string> &newPaths);
+    SDF_API size_t GetNumSubLayerPaths() const;
+    /// Inserts at index (-1: at the end).
+    SDF_API void InsertSubLayerPath(const std::string &path, int index = -1);
+    SDF_API void RemoveSubLayerPath(int index);
 
     SDF_API std::set<double> ListAllTimeSamples() const;
     SDF_API std::set<double> ListTimeSamplesForPath(const SdfPath &path) const;
@@ -129,23 +150,9 @@ private:
     std::string _identifier;
     std::string _realPath;
     SdfFileFormatConstPtr _fileFormat;
+    FileFormatArguments _fileFormatArgs;
     friend struct Sdf_LayerAccess;
 };
-
-/// Creates the prim at primPath and any missing ancestors as "over" specs; false (with a coding
-/// error) when the path is not a prim path or the layer is gone.
-SDF_API bool SdfJustCreatePrimInLayer(const SdfLayerHandle &layer, const SdfPath &primPath);
-
-/// Creates an attribute spec (and its prim, as over, if missing) with a type name, variability
-/// and custom flag; false when the path is not a prim property path or the type name is invalid.
-SDF_API bool SdfJustCreatePrimAttributeInLayer(const SdfLayerHandle &layer, const SdfPath &attrPath,
-                                               const SdfValueTypeName &typeName,
-                                               SdfVariability variability = SdfVariabilityVarying,
-                                               bool isCustom = false);
-
-/// An asset path as seen from a layer: absolute paths stay; relative ones are joined to the
-/// folder of a file-backed anchor layer (and kept as written for anonymous anchors).
-SDF_API std::string SdfComputeAssetPathRelativeToLayer(const SdfLayerHandle &anchor, const std::string &assetPath);
 
 PXR_NAMESPACE_CLOSE_SCOPE
 

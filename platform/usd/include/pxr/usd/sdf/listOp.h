@@ -63,18 +63,18 @@ public:
     /// The list this op gives when applied to an empty list.
     SDF_API ItemVector GetAppliedItems() const;
 
-    /// Sets the explicit list (duplicates dropped, first kept) and makes the op explicit; false
-    /// when items held duplicates.
-    SDF_API bool SetExplicitItems(const ItemVector &items);
+    /// Sets the explicit list (duplicates dropped, first kept) and makes the op explicit.
+    SDF_API void SetExplicitItems(const ItemVector &items);
     SDF_API void SetAddedItems(const ItemVector &items);
     /// Sets the prepended list (duplicates dropped) and makes the op non-explicit.
-    SDF_API bool SetPrependedItems(const ItemVector &items);
-    SDF_API bool SetAppendedItems(const ItemVector &items);
-    SDF_API bool SetDeletedItems(const ItemVector &items);
+    SDF_API void SetPrependedItems(const ItemVector &items);
+    SDF_API void SetAppendedItems(const ItemVector &items);
+    SDF_API void SetDeletedItems(const ItemVector &items);
     SDF_API void SetOrderedItems(const ItemVector &items);
     SDF_API void SetItems(const ItemVector &items, SdfListOpType type);
 
-    SDF_API void ClearEdits();
+    /// Removes every item and makes the op non-explicit.
+    SDF_API void Clear();
     SDF_API void ClearAndMakeExplicit();
 
     /// Applies the op to vec: an explicit op replaces it; otherwise deleted items go, prepended

@@ -21,7 +21,7 @@ class VtValue;
     ((DisplayGroup, "displayGroup"))((DisplayName, "displayName"))((Documentation, "documentation"))            \
     ((EndTimeCode, "endTimeCode"))((FramesPerSecond, "framesPerSecond"))((Hidden, "hidden"))                    \
     ((Instanceable, "instanceable"))((Kind, "kind"))((Payload, "payload"))((Specifier, "specifier"))            \
-    ((StartTimeCode, "startTimeCode"))((TargetPaths, "targetPaths"))((TimeCodesPerSecond, "timeCodesPerSecond")) \
+    ((StartTimeCode, "startTimeCode"))((SubLayers, "subLayers"))((TargetPaths, "targetPaths"))((TimeCodesPerSecond, "timeCodesPerSecond")) \
     ((TimeSamples, "timeSamples"))((TypeName, "typeName"))((Variability, "variability"))
 
 #define SDF_CHILDREN_KEYS                                                                         \

@@ -130,6 +130,10 @@ extern SDF_API TfStaticData<Sdf_ValueTypeNamesType, Sdf_ValueTypeNamesFactory> S
 SDF_API std::ostream &operator<<(std::ostream &, SdfSpecifier);
 SDF_API std::ostream &operator<<(std::ostream &, SdfVariability);
 
+/// The value type name of the value's type without a role (float3, not point3f); the empty name
+/// for a type no value type name holds.
+SDF_API SdfValueTypeName SdfGetValueTypeNameForValue(const VtValue &value);
+
 PXR_NAMESPACE_CLOSE_SCOPE
 
 #endif

@@ -9,15 +9,22 @@
 #include "pxr/usd/usd/api.h"
 #include "pxr/usd/usd/attribute.h"
 #include "pxr/usd/usd/object.h"
+#include "pxr/usd/usd/common.h"
 #include "pxr/usd/usd/relationship.h"
 
+#include <type_traits>
 #include <vector>
+
+namespace usdsim {
+struct PrimSchemaAccess;
+}
 
 PXR_NAMESPACE_OPEN_SCOPE
 
 /// A prim of a stage: the composition of the prim specs its layers hold at one path.
 class UsdPrimDefinition;
 class UsdPayloads;
+class UsdAPISchemaBase;
 
 class UsdPrim : public UsdObject {
 public:
@@ -82,37 +89,83 @@ public:
     /// Names of the applied API schemas the registry knows, in list-op order ("Name" or
     /// "Name:instance"); names no plug-in registers are left out.
     USD_API std::vector<TfToken> GetAppliedSchemas() const;
-    USD_API bool HasAPI(const TfType &schemaType) const;
-    USD_API bool HasAPI(const TfType &schemaType, const TfToken &instanceName) const;
+    /// Whether the prim has the single-apply API schema applied (or, with an instance name, that
+    /// instance of a multiple-apply one; an empty name asks for any instance).
     template <class SchemaType>
     bool HasAPI() const {
-        return HasAPI(TfType::Find<SchemaType>());
+        static_assert(std::is_base_of<UsdAPISchemaBase, SchemaType>::value,
+                      "Provided type must derive UsdAPISchemaBase.");
+        static_assert(!std::is_same<UsdAPISchemaBase, SchemaType>::value,
+                      "Provided type must not be UsdAPISchemaBase.");
+        static_assert(SchemaType::schemaKind == UsdSchemaKind::SingleApplyAPI ||
+                          SchemaType::schemaKind == UsdSchemaKind::MultipleApplyAPI,
+                      "Provided schema type must be an applied API schema.");
+        return _HasAPI(TfType::Find<SchemaType>());
     }
     template <class SchemaType>
     bool HasAPI(const TfToken &instanceName) const {
-        return HasAPI(TfType::Find<SchemaType>(), instanceName);
+        static_assert(std::is_base_of<UsdAPISchemaBase, SchemaType>::value,
+                      "Provided type must derive UsdAPISchemaBase.");
+        static_assert(SchemaType::schemaKind == UsdSchemaKind::MultipleApplyAPI,
+                      "Provided schema type must be a multiple apply API schema.");
+        return _HasAPI(TfType::Find<SchemaType>(), instanceName);
     }
     /// Adds the schema's name to the edit target's apiSchemas list op; the type must be a
-    /// registered single-apply (or, with an instance name, multiple-apply) API schema.
-    USD_API bool ApplyAPI(const TfType &schemaType) const;
-    USD_API bool ApplyAPI(const TfType &schemaType, const TfToken &instanceName) const;
+    /// single-apply (or, with an instance name, multiple-apply) API schema the registry knows.
     template <class SchemaType>
     bool ApplyAPI() const {
-        return ApplyAPI(TfType::Find<SchemaType>());
+        static_assert(std::is_base_of<UsdAPISchemaBase, SchemaType>::value,
+                      "Provided type must derive UsdAPISchemaBase.");
+        static_assert(!std::is_same<UsdAPISchemaBase, SchemaType>::value,
+                      "Provided type must not be UsdAPISchemaBase.");
+        static_assert(SchemaType::schemaKind == UsdSchemaKind::SingleApplyAPI,
+                      "Provided schema type must be a single apply API schema.");
+        return _ApplyAPI(TfType::Find<SchemaType>());
     }
     template <class SchemaType>
     bool ApplyAPI(const TfToken &instanceName) const {
-        return ApplyAPI(TfType::Find<SchemaType>(), instanceName);
+        static_assert(std::is_base_of<UsdAPISchemaBase, SchemaType>::value,
+                      "Provided type must derive UsdAPISchemaBase.");
+        static_assert(!std::is_same<UsdAPISchemaBase, SchemaType>::value,
+                      "Provided type must not be UsdAPISchemaBase.");
+        static_assert(SchemaType::schemaKind == UsdSchemaKind::MultipleApplyAPI,
+                      "Provided schema type must be a multiple apply API schema.");
+        return _ApplyAPI(TfType::Find<SchemaType>(), instanceName);
     }
-    USD_API bool RemoveAPI(const TfType &schemaType) const;
-    USD_API bool RemoveAPI(const TfType &schemaType, const TfToken &instanceName) const;
+    template <class SchemaType>
+    bool RemoveAPI() const {
+        static_assert(std::is_base_of<UsdAPISchemaBase, SchemaType>::value,
+                      "Provided type must derive UsdAPISchemaBase.");
+        static_assert(SchemaType::schemaKind == UsdSchemaKind::SingleApplyAPI,
+                      "Provided schema type must be a single apply API schema.");
+        return _RemoveAPI(TfType::Find<SchemaType>());
+    }
+    template <class SchemaType>
+    bool RemoveAPI(const TfToken &instanceName) const {
+        static_assert(std::is_base_of<UsdAPISchemaBase, SchemaType>::value,
+                      "Provided type must derive UsdAPISchemaBase.");
+        static_assert(SchemaType::schemaKind == UsdSchemaKind::MultipleApplyAPI,
+                      "Provided schema type must be a multiple apply API schema.");
+        return _RemoveAPI(TfType::Find<SchemaType>(), instanceName);
+    }
     USD_API bool AddAppliedSchema(const TfToken &appliedSchemaName) const;
     USD_API bool RemoveAppliedSchema(const TfToken &appliedSchemaName) const;
 
 private:
     friend class UsdStage;
     friend class UsdObject;
+    friend class UsdAPISchemaBase;
+    // Reaches the run-time forms below, which take types the registry learns at run time.
+    friend struct ::usdsim::PrimSchemaAccess;
     using UsdObject::UsdObject;
+
+    // The run-time forms behind the templates: they check the registry's kind of the type.
+    USD_API bool _HasAPI(const TfType &schemaType) const;
+    USD_API bool _HasAPI(const TfType &schemaType, const TfToken &instanceName) const;
+    USD_API bool _ApplyAPI(const TfType &schemaType) const;
+    USD_API bool _ApplyAPI(const TfType &schemaType, const TfToken &instanceName) const;
+    USD_API bool _RemoveAPI(const TfType &schemaType) const;
+    USD_API bool _RemoveAPI(const TfType &schemaType, const TfToken &instanceName) const;
 };
 
 PXR_NAMESPACE_CLOSE_SCOPE

@@ -112,33 +112,11 @@ public:
     USDGEOM_API UsdAttribute CreateExposureAttr(VtValue const &defaultValue = VtValue(),
                                     bool writeSparsely = false) const;
 
-    /// Sensor speed rating. (float. Fallback: 100.0.)
-    USDGEOM_API UsdAttribute GetExposureIsoAttr() const;
-    USDGEOM_API UsdAttribute CreateExposureIsoAttr(VtValue const &defaultValue = VtValue(),
-                                    bool writeSparsely = false) const;
-
-    /// Exposure time in seconds. (float. Fallback: 1.0.)
-    USDGEOM_API UsdAttribute GetExposureTimeAttr() const;
-    USDGEOM_API UsdAttribute CreateExposureTimeAttr(VtValue const &defaultValue = VtValue(),
-                                    bool writeSparsely = false) const;
-
-    /// f-stop used for exposure. (float. Fallback: 1.0.)
-    USDGEOM_API UsdAttribute GetExposureFStopAttr() const;
-    USDGEOM_API UsdAttribute CreateExposureFStopAttr(VtValue const &defaultValue = VtValue(),
-                                    bool writeSparsely = false) const;
-
-    /// Responsivity of the sensor system. (float. Fallback: 1.0.)
-    USDGEOM_API UsdAttribute GetExposureResponsivityAttr() const;
-    USDGEOM_API UsdAttribute CreateExposureResponsivityAttr(VtValue const &defaultValue = VtValue(),
-                                    bool writeSparsely = false) const;
-
     /// The camera's values at the time, with the prim's local-to-world transform.
     USDGEOM_API GfCamera GetCamera(const UsdTimeCode &time) const;
     /// Writes the camera's values at the time; the transform becomes one matrix op holding the
     /// camera's transform relative to the parent prim.
     USDGEOM_API void SetFromCamera(const GfCamera &camera, const UsdTimeCode &time);
-    /// responsivity * (time * iso / 100 * 2^exposure) / fStop^2, from the exposure attributes.
-    USDGEOM_API float ComputeLinearExposureScale(UsdTimeCode time = UsdTimeCode::Default()) const;
 };
 
 PXR_NAMESPACE_CLOSE_SCOPE

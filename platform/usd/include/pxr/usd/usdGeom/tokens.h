@@ -72,14 +72,6 @@ struct UsdGeomTokensType {
     const TfToken elementSize;
     /// "exposure"
     const TfToken exposure;
-    /// "exposure:fStop"
-    const TfToken exposureFStop;
-    /// "exposure:iso"
-    const TfToken exposureIso;
-    /// "exposure:responsivity"
-    const TfToken exposureResponsivity;
-    /// "exposure:time"
-    const TfToken exposureTime;
     /// "extent"
     const TfToken extent;
     /// "faceVarying"

@@ -1,0 +1,4 @@
+#ifndef PXR_USD_USD_RENDER_API_H
+#define PXR_USD_USD_RENDER_API_H
+#define USDRENDER_API
+#endif

@@ -1,0 +1,166 @@
+// Flattening a layer stack: every spec of every layer once, its fields composed over the layers
+// from the weakest to the strongest.
+#include "pxr/usd/usd/flattenUtils.h"
+
+#include "pxr/base/tf/diagnostic.h"
+#include "pxr/base/vt/dictionary.h"
+#include "pxr/usd/sdf/detail/layerEdits.h"
+#include "pxr/usd/sdf/layerUtils.h"
+#include "pxr/usd/sdf/payload.h"
+#include "pxr/usd/sdf/schema.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+namespace {
+
+SdfAssetPath Anchor(const SdfAssetPath &p, const SdfLayerHandle &layer) {
+    return p.GetAssetPath().empty() ? p : SdfAssetPath(SdfComputeAssetPathRelativeToLayer(layer, p.GetAssetPath()));
+}
+
+// The value with its asset paths anchored to the layer that authored it, so the flattened layer
+// names the same files from wherever it is written.
+VtValue AnchorAssetPaths(const VtValue &v, const SdfLayerHandle &layer) {
+    if (v.IsHolding<SdfAssetPath>())
+        return VtValue(Anchor(v.UncheckedGet<SdfAssetPath>(), layer));
+    if (v.IsHolding<VtArray<SdfAssetPath>>()) {
+        VtArray<SdfAssetPath> a = v.UncheckedGet<VtArray<SdfAssetPath>>();
+        for (SdfAssetPath &p : a)
+            p = Anchor(p, layer);
+        return VtValue(a);
+    }
+    if (v.IsHolding<SdfTimeSampleMap>()) {
+        SdfTimeSampleMap m = v.UncheckedGet<SdfTimeSampleMap>();
+        for (auto &kv : m)
+            kv.second = AnchorAssetPaths(kv.second, layer);
+        return VtValue(m);
+    }
+    if (v.IsHolding<SdfPayloadListOp>()) {
+        SdfPayloadListOp op = v.UncheckedGet<SdfPayloadListOp>();
+        auto anchor = [&](SdfListOpType type) {
+            std::vector<SdfPayload> items = op.GetItems(type);
+            for (SdfPayload &p : items)
+                if (!p.GetAssetPath().empty())
+                    p = SdfPayload(SdfComputeAssetPathRelativeToLayer(layer, p.GetAssetPath()), p.GetPrimPath(),
+                                   p.GetLayerOffset());
+            return items;
+        };
+        if (op.IsExplicit())
+            return VtValue(SdfPayloadListOp::CreateExplicit(anchor(SdfListOpTypeExplicit)));
+        SdfPayloadListOp out;
+        for (SdfListOpType t : {SdfListOpTypeAdded, SdfListOpTypeDeleted, SdfListOpTypeOrdered, SdfListOpTypePrepended,
+                                SdfListOpTypeAppended})
+            out.SetItems(anchor(t), t);
+        return VtValue(out);
+    }
+    return v;
+}
+
+// A stronger list op over a weaker one; where the two cannot be written as one op (added or
+// ordered items meeting other edits) the result is the explicit list they give together.
+template <class T>
+bool ComposeListOp(const VtValue &strong, const VtValue &weak, VtValue *out) {
+    if (!strong.IsHolding<SdfListOp<T>>() || !weak.IsHolding<SdfListOp<T>>())
+        return false;
+    const SdfListOp<T> &s = strong.UncheckedGet<SdfListOp<T>>();
+    const SdfListOp<T> &w = weak.UncheckedGet<SdfListOp<T>>();
+    if (std::optional<SdfListOp<T>> r = s.ApplyOperations(w)) {
+        *out = VtValue(*r);
+    } else {
+        std::vector<T> items = w.GetAppliedItems();
+        s.ApplyOperations(&items);
+        *out = VtValue(SdfListOp<T>::CreateExplicit(items));
+    }
+    return true;
+}
+
+// The children names of the weaker layers first, in their order, then those only stronger layers
+// add, as Pcp orders a site's children.
+TfTokenVector MergeChildren(const TfTokenVector &strong, const TfTokenVector &weak) {
+    TfTokenVector out = weak;
+    std::set<TfToken> seen(weak.begin(), weak.end());
+    for (const TfToken &t : strong)
+        if (seen.insert(t).second)
+            out.push_back(t);
+    return out;
+}
+
+VtValue Compose(const TfToken &field, const VtValue &strong, const VtValue &weak) {
+    if (field == SdfChildrenKeys->PrimChildren || field == SdfChildrenKeys->PropertyChildren) {
+        if (strong.IsHolding<TfTokenVector>() && weak.IsHolding<TfTokenVector>())
+            return VtValue(MergeChildren(strong.UncheckedGet<TfTokenVector>(), weak.UncheckedGet<TfTokenVector>()));
+        return strong;
+    }
+    VtValue out;
+    if (ComposeListOp<TfToken>(strong, weak, &out) || ComposeListOp<SdfPath>(strong, weak, &out) ||
+        ComposeListOp<SdfPayload>(strong, weak, &out) || ComposeListOp<std::string>(strong, weak, &out) ||
+        ComposeListOp<int>(strong, weak, &out) || ComposeListOp<unsigned int>(strong, weak, &out) ||
+        ComposeListOp<int64_t>(strong, weak, &out) || ComposeListOp<uint64_t>(strong, weak, &out))
+        return out;
+    // An over says nothing about what the prim is: a weaker def or class stands.
+    if (field == SdfFieldKeys->Specifier && strong.IsHolding<SdfSpecifier>() &&
+        strong.UncheckedGet<SdfSpecifier>() == SdfSpecifierOver)
+        return weak;
+    if (strong.IsHolding<VtDictionary>() && weak.IsHolding<VtDictionary>())
+        return VtValue(VtDictionaryOverRecursive(strong.UncheckedGet<VtDictionary>(), weak.UncheckedGet<VtDictionary>()));
+    // Defaults, time samples and every other field: the strongest opinion.
+    return strong;
+}
+
+}  // namespace
+
+SdfLayerRefPtr UsdFlattenLayerStack(const PcpLayerStackRefPtr &layerStack, const std::string &tag) {
+    if (!layerStack) {
+        TF_CODING_ERROR("Cannot flatten an invalid layer stack");
+        return SdfLayerRefPtr();
+    }
+    const SdfLayerRefPtrVector &layers = layerStack->GetLayers();  // strongest first
+    SdfLayerRefPtr out = SdfLayer::CreateAnonymous(tag.empty() ? std::string("flattened.usda") : tag);
+
+    // Every spec path, parents before children, weakest layer first.
+    std::vector<SdfPath> paths;
+    std::set<SdfPath> seen;
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+        (*it)->Traverse(SdfPath::AbsoluteRootPath(), [&](const SdfPath &p) {
+            if (seen.insert(p).second)
+                paths.push_back(p);
+        });
+
+    for (const SdfPath &path : paths) {
+        SdfSpecType type = SdfSpecTypeUnknown;
+        for (const SdfLayerRefPtr &l : layers)
+            if (l->HasSpec(path)) {
+                type = l->GetSpecType(path);
+                break;
+            }
+        if (!path.IsAbsoluteRootPath() && !Sdf_CreateEmptySpec(out, path, type))
+            continue;
+        // Fields in the order they first appear, weakest layer first; layers whose spec here is of
+        // another kind than the strongest one's hold no opinion for it.
+        std::vector<TfToken> fields;
+        for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+            if ((*it)->HasSpec(path) && (*it)->GetSpecType(path) == type)
+                for (const TfToken &f : (*it)->ListFields(path))
+                    if (std::find(fields.begin(), fields.end(), f) == fields.end())
+                        fields.push_back(f);
+        for (const TfToken &field : fields) {
+            if (path.IsAbsoluteRootPath() && field == SdfFieldKeys->SubLayers)
+                continue;
+            VtValue composed;
+            for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+                VtValue v;
+                if (!(*it)->HasSpec(path) || (*it)->GetSpecType(path) != type || !(*it)->HasField(path, field, &v))
+                    continue;
+                v = AnchorAssetPaths(v, *it);
+                composed = composed.IsEmpty() ? v : Compose(field, v, composed);
+            }
+            out->SetField(path, field, composed);
+        }
+    }
+    return out;
+}
+
+PXR_NAMESPACE_CLOSE_SCOPE

@@ -1,0 +1,287 @@
+// Layer stacks of a root and a session layer with their sublayers (PcpCache::ComputeLayerStack,
+// with the composition errors), and UsdFlattenLayerStack composing them into one layer.
+#include <mavotest/Process.h>
+#include <mavotest/TempDir.h>
+#include <pxr/base/tf/errorMark.h>
+#include <pxr/base/vt/dictionary.h>
+#include <pxr/usd/pcp/cache.h>
+#include <pxr/usd/pcp/errors.h>
+#include <pxr/usd/pcp/layerStack.h>
+#include <pxr/usd/sdf/attributeSpec.h>
+#include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/primSpec.h>
+#include <pxr/usd/sdf/schema.h>
+#include <pxr/usd/usd/flattenUtils.h>
+
+#include <gtest/gtest.h>
+
+#include <usdsim/DiagnosticCapture.h>
+#include <usdsim/TestValues.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+
+PXR_NAMESPACE_USING_DIRECTIVE
+using usdsim::Tokens;
+
+namespace {
+
+PcpLayerStackRefPtr StackOf(const SdfLayerRefPtr &root, const SdfLayerRefPtr &session, PcpErrorVector *errors) {
+    PcpCache cache(PcpLayerStackIdentifier(root, session), std::string(), true);
+    return cache.ComputeLayerStack(PcpLayerStackIdentifier(root, session), errors);
+}
+
+SdfLayerRefPtr Flatten(const SdfLayerRefPtr &root, const SdfLayerRefPtr &session) {
+    PcpErrorVector errors;
+    SdfLayerRefPtr flat = UsdFlattenLayerStack(StackOf(root, session, &errors));
+    EXPECT_TRUE(errors.empty());
+    return flat;
+}
+
+SdfTokenListOp Op(SdfListOpType type, const TfTokenVector &items) {
+    SdfTokenListOp op;
+    if (type == SdfListOpTypeExplicit)
+        return SdfTokenListOp::CreateExplicit(items);
+    op.SetItems(items, type);
+    return op;
+}
+
+// Each row: the root layer's op, the session layer's op over it, and the list the flattened op
+// gives, following the list-op rules of USD's SdfListOp documentation.
+TEST(UsdFlattenTest, ListEditedFieldsComposeInEveryForm) {
+    struct Row {
+        SdfListOpType weakType;
+        TfTokenVector weak;
+        SdfListOpType strongType;
+        TfTokenVector strong;
+        TfTokenVector applied;
+        bool explicitResult;
+    };
+    const Row rows[] = {
+        {SdfListOpTypeExplicit, Tokens({"a", "b"}), SdfListOpTypePrepended, Tokens({"c"}), Tokens({"c", "a", "b"}), true},
+        {SdfListOpTypeExplicit, Tokens({"a", "b", "c"}), SdfListOpTypeDeleted, Tokens({"b"}), Tokens({"a", "c"}), true},
+        {SdfListOpTypeExplicit, Tokens({"a"}), SdfListOpTypeAppended, Tokens({"a", "z"}), Tokens({"a", "z"}), true},
+        {SdfListOpTypeExplicit, Tokens({"a", "b"}), SdfListOpTypeAdded, Tokens({"b", "c"}), Tokens({"a", "b", "c"}), true},
+        {SdfListOpTypePrepended, Tokens({"a"}), SdfListOpTypeAppended, Tokens({"b"}), Tokens({"a", "b"}), false},
+        {SdfListOpTypeAppended, Tokens({"a", "b"}), SdfListOpTypePrepended, Tokens({"b"}), Tokens({"b", "a"}), false},
+        {SdfListOpTypePrepended, Tokens({"a", "b"}), SdfListOpTypeDeleted, Tokens({"a"}), Tokens({"b"}), false},
+        {SdfListOpTypeDeleted, Tokens({"a"}), SdfListOpTypePrepended, Tokens({"a"}), Tokens({"a"}), false},
+        {SdfListOpTypeAppended, Tokens({"a"}), SdfListOpTypeExplicit, Tokens({"x", "y"}), Tokens({"x", "y"}), true},
+        {SdfListOpTypeExplicit, Tokens({"a", "b", "c"}), SdfListOpTypeOrdered, Tokens({"c", "a"}), TfTokenVector(), true},
+        // Added items meet a prepend: no single op says both, so the result is their explicit list.
+        {SdfListOpTypeAdded, Tokens({"a"}), SdfListOpTypePrepended, Tokens({"b"}), Tokens({"b", "a"}), true},
+    };
+    for (const Row &r : rows) {
+        const SdfTokenListOp weak = Op(r.weakType, r.weak), strong = Op(r.strongType, r.strong);
+        std::ostringstream trace;
+        trace << strong << " over " << weak;
+        SCOPED_TRACE(trace.str());
+        SdfLayerRefPtr root = SdfLayer::CreateAnonymous("root.usda");
+        SdfLayerRefPtr session = SdfLayer::CreateAnonymous("session.usda");
+        SdfJustCreatePrimInLayer(root, SdfPath("/P"));
+        SdfJustCreatePrimInLayer(session, SdfPath("/P"));
+        root->SetField(SdfPath("/P"), TfToken("apiSchemas"), weak);
+        session->SetField(SdfPath("/P"), TfToken("apiSchemas"), strong);
+        SdfJustCreatePrimAttributeInLayer(root, SdfPath("/P.x"), SdfValueTypeNames->Float);
+        root->SetField(SdfPath("/P.x"), SdfFieldKeys->ConnectionPaths, SdfPathListOp::CreateExplicit({SdfPath("/Q.y")}));
+
+        SdfLayerRefPtr flat = Flatten(root, session);
+        const SdfTokenListOp got = flat->GetFieldAs<SdfTokenListOp>(SdfPath("/P"), TfToken("apiSchemas"));
+        // Applying the flattened op equals applying the weaker op and then the stronger one.
+        TfTokenVector expected = weak.GetAppliedItems();
+        strong.ApplyOperations(&expected);
+        EXPECT_EQ(got.GetAppliedItems(), expected);
+        if (r.strongType != SdfListOpTypeOrdered) {
+            EXPECT_EQ(got.GetAppliedItems(), r.applied);
+        }
+        EXPECT_EQ(got.IsExplicit(), r.explicitResult) << got;
+        EXPECT_EQ(flat->GetField(SdfPath("/P.x"), SdfFieldKeys->ConnectionPaths),
+                  VtValue(SdfPathListOp::CreateExplicit({SdfPath("/Q.y")})))
+            << "an opinion of one layer passes through";
+    }
+}
+
+TEST(UsdFlattenTest, ChildrenMergeAndStrongerValuesWin) {
+    mavotest::TempDir dir;
+    SdfLayerRefPtr root = SdfLayer::CreateNew(dir.file("root.usda"));
+    SdfLayerRefPtr session = SdfLayer::CreateNew(dir.file("session.usda"));
+    ASSERT_TRUE(root && session);
+    for (const char *p : {"/World/A", "/World/B"})
+        SdfJustCreatePrimInLayer(root, SdfPath(p));
+    for (const char *p : {"/World/C", "/World/B"})
+        SdfJustCreatePrimInLayer(session, SdfPath(p));
+    root->SetField(SdfPath("/World"), SdfFieldKeys->Specifier, SdfSpecifierDef);
+    root->SetField(SdfPath("/World"), SdfFieldKeys->TypeName, TfToken("Xform"));
+    session->SetField(SdfPath("/World"), SdfFieldKeys->Kind, TfToken("component"));
+    SdfJustCreatePrimAttributeInLayer(root, SdfPath("/World/B.w"), SdfValueTypeNames->Float);
+    SdfJustCreatePrimAttributeInLayer(root, SdfPath("/World/B.tex"), SdfValueTypeNames->Asset);
+    SdfJustCreatePrimAttributeInLayer(session, SdfPath("/World/B.v"), SdfValueTypeNames->Float);
+    SdfJustCreatePrimAttributeInLayer(session, SdfPath("/World/B.w"), SdfValueTypeNames->Float);
+    root->SetField(SdfPath("/World/B.w"), SdfFieldKeys->Default, 1.0f);
+    root->SetField(SdfPath("/World/B.tex"), SdfFieldKeys->Default, SdfAssetPath("maps/fur.tx"));
+    session->SetField(SdfPath("/World/B.w"), SdfFieldKeys->Default, 2.0f);
+    root->SetTimeSample(SdfPath("/World/B.w"), 1.0, 10.0f);
+    root->SetTimeSample(SdfPath("/World/B.w"), 2.0, 20.0f);
+    session->SetTimeSample(SdfPath("/World/B.w"), 5.0, 50.0f);
+    VtDictionary weakData{{"a", VtValue(1)}, {"nested", VtValue(VtDictionary{{"x", VtValue(1)}, {"y", VtValue(2)}})}};
+    VtDictionary strongData{{"b", VtValue(2)}, {"nested", VtValue(VtDictionary{{"y", VtValue(3)}})}};
+    root->SetField(SdfPath("/World"), SdfFieldKeys->CustomData, weakData);
+    session->SetField(SdfPath("/World"), SdfFieldKeys->CustomData, strongData);
+    session->SetDefaultPrim(TfToken("World"));
+
+    SdfLayerRefPtr flat = Flatten(root, session);
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->GetFieldAs<TfTokenVector>(SdfPath("/World"), SdfChildrenKeys->PrimChildren), Tokens({"A", "B", "C"}))
+        << "the weaker layer's order, then the names the stronger adds";
+    EXPECT_EQ(flat->GetFieldAs<TfTokenVector>(SdfPath("/World/B"), SdfChildrenKeys->PropertyChildren),
+              Tokens({"w", "tex", "v"}));
+    EXPECT_EQ(flat->GetFieldAs<SdfSpecifier>(SdfPath("/World"), SdfFieldKeys->Specifier), SdfSpecifierDef)
+        << "the weaker def stands under the stronger over";
+    EXPECT_EQ(flat->GetFieldAs<TfToken>(SdfPath("/World"), SdfFieldKeys->TypeName), TfToken("Xform"));
+    EXPECT_EQ(flat->GetFieldAs<TfToken>(SdfPath("/World"), SdfFieldKeys->Kind), TfToken("component"));
+    EXPECT_EQ(flat->GetField(SdfPath("/World/B.w"), SdfFieldKeys->Default), VtValue(2.0f));
+    EXPECT_EQ(flat->ListTimeSamplesForPath(SdfPath("/World/B.w")), (std::set<double>{5.0}))
+        << "time samples come whole from the strongest layer that has them";
+    EXPECT_EQ(flat->GetField(SdfPath("/World/B.tex"), SdfFieldKeys->Default),
+              VtValue(SdfAssetPath(dir.file("maps/fur.tx"))))
+        << "asset paths are anchored to the layer that wrote them";
+    const VtDictionary data = flat->GetFieldAs<VtDictionary>(SdfPath("/World"), SdfFieldKeys->CustomData);
+    EXPECT_EQ(data, (VtDictionary{{"a", VtValue(1)},
+                                  {"b", VtValue(2)},
+                                  {"nested", VtValue(VtDictionary{{"x", VtValue(1)}, {"y", VtValue(3)}})}}));
+    EXPECT_EQ(flat->GetDefaultPrim(), TfToken("World"));
+    ASSERT_TRUE(flat->Export(dir.file("flattened.usda")));
+}
+
+TEST(UsdFlattenTest, LayerStacksHoldSublayersInOrderAndReportWhatCannotCompose) {
+    mavotest::TempDir dir;
+    std::filesystem::create_directories(dir.file("sub"));
+    SdfLayerRefPtr root = SdfLayer::CreateNew(dir.file("root.usda"));
+    SdfLayerRefPtr session = SdfLayer::CreateNew(dir.file("session.usda"));
+    SdfLayerRefPtr rootSub = SdfLayer::CreateNew(dir.file("sub/rootSub.usda"));
+    SdfLayerRefPtr deep = SdfLayer::CreateNew(dir.file("sub/deep.usda"));
+    SdfLayerRefPtr sessionSub = SdfLayer::CreateNew(dir.file("sessionSub.usda"));
+    ASSERT_TRUE(root && session && rootSub && deep && sessionSub);
+    root->SetSubLayerPaths({"sub/rootSub.usda", "missing.usda"});
+    rootSub->SetSubLayerPaths({"deep.usda"});
+    deep->SetSubLayerPaths({"../root.usda"});  // back into the stack: a cycle
+    session->SetSubLayerPaths({dir.file("sessionSub.usda")});
+    SdfJustCreatePrimInLayer(deep, SdfPath("/FromDeep"));
+    SdfJustCreatePrimInLayer(sessionSub, SdfPath("/FromSession"));
+
+    TfErrorMark mark;
+    PcpErrorVector errors;
+    PcpLayerStackRefPtr stack = StackOf(root, session, &errors);
+    EXPECT_TRUE(mark.IsClean()) << "composition errors are returned, not posted";
+    ASSERT_TRUE(stack);
+    const SdfLayerRefPtrVector expected{session, sessionSub, root, rootSub, deep};
+    EXPECT_EQ(stack->GetLayers(), expected);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(stack->GetLocalErrors().size(), 2u);
+    // In the order met: the cycle below rootSub.usda, then the missing layer after it.
+    auto invalid = std::dynamic_pointer_cast<PcpErrorInvalidSublayerPath>(errors[1]);
+    ASSERT_TRUE(invalid);
+    EXPECT_EQ(invalid->sublayerPath, "missing.usda");
+    EXPECT_EQ(invalid->layer, SdfLayerHandle(root));
+    EXPECT_NE(invalid->ToString().find("Could not load sublayer @missing.usda@ of layer @" + root->GetIdentifier()),
+              std::string::npos)
+        << invalid->ToString();
+    auto cycle = std::dynamic_pointer_cast<PcpErrorSublayerCycle>(errors[0]);
+    ASSERT_TRUE(cycle);
+    EXPECT_EQ(cycle->sublayer, SdfLayerHandle(root));
+    EXPECT_NE(cycle->ToString().find("has cycles"), std::string::npos);
+
+    PcpCache cache(PcpLayerStackIdentifier(root, session));
+    PcpErrorVector again;
+    EXPECT_EQ(cache.ComputeLayerStack(PcpLayerStackIdentifier(root, session), &again),
+              cache.ComputeLayerStack(PcpLayerStackIdentifier(root, session), &again))
+        << "one stack per identifier";
+
+    SdfLayerRefPtr flat = UsdFlattenLayerStack(stack);
+    EXPECT_TRUE(flat->HasSpec(SdfPath("/FromDeep")));
+    EXPECT_TRUE(flat->HasSpec(SdfPath("/FromSession")));
+    EXPECT_FALSE(flat->HasField(SdfPath::AbsoluteRootPath(), SdfFieldKeys->SubLayers)) << "the stack is flattened away";
+    ASSERT_TRUE(flat->Export(dir.file("flattenedStack.usda")));
+
+    usdsim::DiagnosticCapture quiet;
+    EXPECT_FALSE(UsdFlattenLayerStack(PcpLayerStackRefPtr()));
+    EXPECT_FALSE(mark.IsClean());
+    mark.Clear();
+}
+
+// The prims of a layer with their property names and attribute defaults, for comparing two
+// compositions of one stack.
+std::map<SdfPath, std::map<TfToken, VtValue>> Contents(const SdfLayerRefPtr &layer) {
+    std::map<SdfPath, std::map<TfToken, VtValue>> out;
+    layer->Traverse(SdfPath::AbsoluteRootPath(), [&](const SdfPath &p) {
+        if (p.IsPrimPath())
+            out[p];
+        else if (p.IsPropertyPath())
+            out[p.GetPrimPath()][p.GetNameToken()] = layer->GetField(p, SdfFieldKeys->Default);
+    });
+    return out;
+}
+
+// TinyUSDZ composes a layer whose subLayers are the session and the root layer; our flattening of
+// the same stack must give the same prims, property names and values. TinyUSDZ keeps the
+// strongest specifier (an over hides a weaker def) and drops the prim type under such an over,
+// so specifiers and types are not compared.
+TEST(UsdFlattenTest, FlatteningAgreesWithTinyUsdzsSublayerComposition) {
+    mavotest::TempDir dir;
+    SdfLayerRefPtr root = SdfLayer::CreateNew(dir.file("root.usda"));
+    SdfLayerRefPtr session = SdfLayer::CreateNew(dir.file("session.usda"));
+    ASSERT_TRUE(root && session);
+    for (const char *p : {"/World/A", "/World/B/Deep"})
+        SdfJustCreatePrimInLayer(root, SdfPath(p));
+    for (const char *p : {"/World/C", "/World/B"})
+        SdfJustCreatePrimInLayer(session, SdfPath(p));
+    for (const char *p : {"/World", "/World/A", "/World/B", "/World/B/Deep"})
+        root->SetField(SdfPath(p), SdfFieldKeys->Specifier, SdfSpecifierDef);
+    session->SetField(SdfPath("/World/C"), SdfFieldKeys->Specifier, SdfSpecifierDef);
+    struct Value {
+        SdfLayerRefPtr layer;
+        const char *path;
+        SdfValueTypeName type;
+        VtValue value;
+    };
+    const Value values[] = {
+        {root, "/World.w", SdfValueTypeNames->Float, VtValue(1.0f)},
+        {session, "/World.w", SdfValueTypeNames->Float, VtValue(2.0f)},
+        {root, "/World/B.name", SdfValueTypeNames->String, VtValue(std::string("weak"))},
+        {session, "/World/B.count", SdfValueTypeNames->Int, VtValue(3)},
+        {root, "/World/B/Deep.points", SdfValueTypeNames->Point3fArray, VtValue(VtVec3fArray{GfVec3f(1, 2, 3)})},
+        {session, "/World/B/Deep.points", SdfValueTypeNames->Point3fArray, VtValue(VtVec3fArray{GfVec3f(4, 5, 6)})},
+        {session, "/World/C.t", SdfValueTypeNames->Token, VtValue(TfToken("strong"))},
+        {root, "/World/A.d", SdfValueTypeNames->Double, VtValue(0.25)},
+    };
+    for (const Value &v : values) {
+        SdfJustCreatePrimAttributeInLayer(v.layer, SdfPath(v.path), v.type);
+        v.layer->SetField(SdfPath(v.path), SdfFieldKeys->Default, v.value);
+    }
+    ASSERT_TRUE(root->Save() && session->Save());
+    SdfLayerRefPtr stackLayer = SdfLayer::CreateNew(dir.file("stack.usda"));
+    stackLayer->SetSubLayerPaths({"session.usda", "root.usda"});
+    ASSERT_TRUE(stackLayer->Save());
+
+    const char *source = std::getenv("MAVO_SOURCE_DIR");
+    ASSERT_TRUE(source) << "MAVO_SOURCE_DIR names the source tree";
+    const mavotest::ProcessResult tiny = mavotest::runProcess(
+        {"/usr/bin/node", std::string(source) + "/platform/usd/tools/tinyusdz/compose_usda.mjs", "sublayers",
+         dir.file("stack.usda")});
+    ASSERT_EQ(tiny.exitCode, 0) << tiny.out;
+    SdfLayerRefPtr tinyLayer = SdfLayer::CreateAnonymous();
+    ASSERT_TRUE(tinyLayer->ImportFromString(tiny.out)) << tiny.out;
+
+    PcpErrorVector errors;
+    SdfLayerRefPtr flat = UsdFlattenLayerStack(StackOf(root, session, &errors));
+    EXPECT_TRUE(errors.empty());
+    const auto ours = Contents(flat), theirs = Contents(tinyLayer);
+    EXPECT_EQ(ours, theirs) << tiny.out;
+    EXPECT_EQ(ours.at(SdfPath("/World")).at(TfToken("w")), VtValue(2.0f)) << "the comparison saw the values";
+    EXPECT_EQ(ours.size(), 5u) << "World, A, B, Deep and C";
+}
+
+}  // namespace
