@@ -11,6 +11,7 @@
 #include "YmMavoDeformerData.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
+#include "YmMavoGCDeformerNode.h"
 #include "YmMavoSettingsNode.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
 #include "YmMavoLightManager.h"
@@ -39,6 +40,7 @@ const char* const kThisFile = "src/maya/ymPluginMain";
 const int kMayaApiVersion = 20220000;
 
 const MString fur_node_classification("drawdb/geometry/ymFurNode");
+const MString gc_deformer_node_classification("drawdb/geometry/ymFurGCDeformerNode");
 
 // Every Viewport 2.0 override of the plug-in is registered under this one id.
 const MString kDrawRegistrantId("jentra");
@@ -51,6 +53,7 @@ struct DrawOverrideRow {
 // In the order they are registered and deregistered.
 const DrawOverrideRow kDrawOverrideRows[] = {
     {&fur_node_classification, ymFurNodeDrawOverride::creator},
+    {&gc_deformer_node_classification, ymGCDeformerNodeDrawOverride::creator},
 };
 
 struct DataRow {
@@ -94,10 +97,13 @@ const NodeRow kNodeRows[] = {
      YmMavoSettingsNode::initialize, MPxNode::kDependNode, nullptr, "YmMavoSettingsNode", "YmMavoSettingsNode"},
     {&YmMavoFurNode::typeName, &YmMavoFurNode::id, YmMavoFurNode::creator, YmMavoFurNode::initialize,
      MPxNode::kLocatorNode, &fur_node_classification, "YmMavoFurNode", "YmMavoFurNode"},
+    {&YmMavoGCDeformerNode::typeName, &YmMavoGCDeformerNode::id, YmMavoGCDeformerNode::creator,
+     YmMavoGCDeformerNode::initialize, MPxNode::kLocatorNode, &gc_deformer_node_classification,
+     "YmMavoGCDeformerNode", "YmMavoGCDeformerNode"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;

@@ -159,6 +159,37 @@ TEST_F(PluginLoadTest, TheFurDrawOverrideAndSceneCallbacksComeAndGoWithThePlugin
     EXPECT_EQ(mayasim::callbackCount(), callbacksLoaded);
 }
 
+// The GC deformer node comes with its viewport override under its classification and goes with the
+// plug-in; its deformer data type goes too.
+TEST_F(PluginLoadTest, TheGCDeformerNodeAndItsDrawOverrideComeAndGoWithThePlugin) {
+    auto overrides = [] {
+        size_t n = 0;
+        for (const mayasim::DrawOverride& o : mayasim::drawOverrides())
+            if (o.classification == "drawdb/geometry/ymFurGCDeformerNode" && o.registrant == "jentra") ++n;
+        return n;
+    };
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoGCDeformer"));
+    EXPECT_EQ(overrides(), 1u);
+    MStatus status;
+    const MObject gc = mayasim::createNode("ymMavoGCDeformer", "gcShape", &status);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(MFnDependencyNode(gc).typeId(), MTypeId(0x12CF4D));
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::ApiError).empty());
+    m_session.resetScene();
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoGCDeformer"));
+    EXPECT_EQ(overrides(), 0u);
+    struct Probe : MPxData {
+        static void* creator() { return new Probe; }
+        void copy(const MPxData&) override {}
+        MTypeId typeId() const override { return MTypeId(0x12CF43); }
+        MString name() const override { return "ymMavoDeformerData"; }
+    };
+    EXPECT_TRUE(mayasim::registerData("ymMavoDeformerData", MTypeId(0x12CF43), Probe::creator));
+    ASSERT_TRUE(mayasim::deregisterData(MTypeId(0x12CF43)));
+}
+
 // A node type that another plug-in owns already stops the registrations at that row; the failure is
 // shown through the routed error stream, the host takes back the data types registered before it,
 // and a later load, once the name is free, succeeds.

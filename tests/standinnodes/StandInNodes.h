@@ -29,10 +29,16 @@ public:
     static MObject applySelection, selectedStrands, update;
 };
 
+// Only its `deformer` output, which a test sets; none of the real node's evaluation or drawing runs.
 class GCDeformerNode : public YmMavoGCDeformerNode {
 public:
     static void* creator();
     static MStatus initialize();
+    void postConstructor() override {}
+    MStatus compute(const MPlug&, MDataBlock&) override { return MStatus::kUnknownParameter; }
+    MStatus setDependentsDirty(const MPlug&, MPlugArray&) override { return MStatus::kSuccess; }
+    bool isBounded() const override { return false; }
+    void draw(M3dView&, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) override {}
     static MObject deformer;
 };
 

@@ -5,8 +5,6 @@
 
 const MString YmMavoGuideCurveDeformerNode::typeName("ymMavoGuideCurveDeformerNode");
 const MTypeId YmMavoGuideCurveDeformerNode::id(0x1157, 19);
-const MString YmMavoGCDeformerNode::typeName("ymMavoGCDeformer");
-const MTypeId YmMavoGCDeformerNode::id(0x12CF, 77);
 const MString YmMavoDebrisNode::typeName("ymMavoDebrisNode");
 const MTypeId YmMavoDebrisNode::id(0x1157, 17);
 const MString YmMavoStrandSelectNode::typeName("ymMavoStrandSelectNode");

@@ -11,6 +11,9 @@
 
 #include <vector>
 
+// The GC deformer node, which hands its deformer to the fur node as `ymMavoDeformerData`.
+#include "YmMavoGCDeformerNode.h"
+
 class YmMavoFurNode;
 class YMavoGuideCurveDeformer;
 
@@ -35,13 +38,6 @@ protected:
     bool mUpdateRequested = false;
 };
 
-/// The GC deformer node: it hands its deformer to the fur node as `ymMavoDeformerData` on its output
-/// `deformer`, connected into the fur node's `deformers`.
-class YmMavoGCDeformerNode : public MPxLocatorNode {
-public:
-    static const MString typeName;  ///< "ymMavoGCDeformer"
-    static const MTypeId id;        ///< 0x12CF4D
-};
 
 /// The debris node: it places debris along the strands of the fur node its `toFurNode` output feeds.
 class YmMavoDebrisNode : public MPxLocatorNode {
