@@ -15,7 +15,7 @@ class YMavoGuideCurveDeformer;
 
 namespace standin {
 
-// Registers the five stand-in node types in the current session (the data types the fur node's
+// Registers the four stand-in node types in the current session (the data types the fur node's
 // attributes carry are the caller's).
 MStatus registerNodeTypes();
 
@@ -29,18 +29,6 @@ public:
     static MObject applySelection, selectedStrands, update;
 };
 
-// Only its `deformer` output, which a test sets; none of the real node's evaluation or drawing runs.
-class GCDeformerNode : public YmMavoGCDeformerNode {
-public:
-    static void* creator();
-    static MStatus initialize();
-    void postConstructor() override {}
-    MStatus compute(const MPlug&, MDataBlock&) override { return MStatus::kUnknownParameter; }
-    MStatus setDependentsDirty(const MPlug&, MPlugArray&) override { return MStatus::kSuccess; }
-    bool isBounded() const override { return false; }
-    void draw(M3dView&, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) override {}
-    static MObject deformer;
-};
 
 // The older guide-curve deformer node: its `update` counts its evaluations; its deformer is the one a
 // test hands it.
