@@ -159,9 +159,9 @@ TEST_F(PluginLoadTest, TheFurDrawOverrideAndSceneCallbacksComeAndGoWithThePlugin
     EXPECT_EQ(mayasim::callbackCount(), callbacksLoaded);
 }
 
-// The GC deformer node comes with its viewport override under its classification and goes with the
-// plug-in; its deformer data type goes too.
-TEST_F(PluginLoadTest, TheGCDeformerNodeAndItsDrawOverrideComeAndGoWithThePlugin) {
+// Both guide-curve deformer node types come and go with the plug-in, the GC deformer node with its
+// viewport override under its classification; its deformer data type goes too.
+TEST_F(PluginLoadTest, TheGuideCurveDeformerNodesComeAndGoWithThePlugin) {
     auto overrides = [] {
         size_t n = 0;
         for (const mayasim::DrawOverride& o : mayasim::drawOverrides())
@@ -170,7 +170,12 @@ TEST_F(PluginLoadTest, TheGCDeformerNodeAndItsDrawOverrideComeAndGoWithThePlugin
     };
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoGCDeformer"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoGuideCurveDeformerNode"));
     EXPECT_EQ(overrides(), 1u);
+    MStatus olderStatus;
+    const MObject older = mayasim::createNode("ymMavoGuideCurveDeformerNode", "olderShape", &olderStatus);
+    ASSERT_TRUE(olderStatus);
+    EXPECT_EQ(MFnDependencyNode(older).typeId(), MTypeId(0x115713));
     MStatus status;
     const MObject gc = mayasim::createNode("ymMavoGCDeformer", "gcShape", &status);
     ASSERT_TRUE(status);
@@ -179,6 +184,7 @@ TEST_F(PluginLoadTest, TheGCDeformerNodeAndItsDrawOverrideComeAndGoWithThePlugin
     m_session.resetScene();
     ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoGCDeformer"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoGuideCurveDeformerNode"));
     EXPECT_EQ(overrides(), 0u);
     struct Probe : MPxData {
         static void* creator() { return new Probe; }
