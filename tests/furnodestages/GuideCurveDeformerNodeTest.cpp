@@ -7,6 +7,7 @@
 #include "YMavoHelpers.h"
 #include "YmMavoGuideCurveDeformerNode.h"
 
+#include <mavotest/AttributeTable.h>
 #include <mavotest/MessageCapture.h>
 #include <mavotest/Process.h>
 
@@ -137,13 +138,7 @@ TEST_F(GuideCurveDeformerNodeTest, AttributesFollowTheReferenceTable) {
     };
     const MObject n = mayasim::createNode(YmMavoGuideCurveDeformerNode::typeName);
     MFnDependencyNode fn(n);
-    std::vector<std::string> own;
-    bool started = false;
-    for (unsigned i = 0; i < fn.attributeCount(); ++i) {
-        const MFnAttribute a(fn.attribute(i));
-        if (a.name() == "time") started = true;
-        if (started && a.parent().isNull()) own.push_back(a.name().asChar());
-    }
+    const std::vector<std::string> own = mavotest::ownAttributeNames(n, "time");
     ASSERT_EQ(own.size(), std::size(rows));
     MObjectArray affected;
     unsigned affecting = 0;
@@ -163,14 +158,7 @@ TEST_F(GuideCurveDeformerNodeTest, AttributesFollowTheReferenceTable) {
         EXPECT_EQ(intoUpdate, r.affectsUpdate);
         affecting += intoUpdate ? 1 : 0;
         if (!std::isnan(r.defaultValue)) EXPECT_DOUBLE_EQ(plugOf(n, r.longName).asDouble(), r.defaultValue);
-        MFnNumericAttribute number(attribute);
-        double v = 0.0;
-        EXPECT_EQ(number.hasMin(), !std::isnan(r.minimum));
-        if (!std::isnan(r.minimum) && number.getMin(v)) EXPECT_DOUBLE_EQ(v, r.minimum);
-        EXPECT_EQ(number.hasMax(), !std::isnan(r.maximum));
-        if (!std::isnan(r.maximum) && number.getMax(v)) EXPECT_DOUBLE_EQ(v, r.maximum);
-        EXPECT_EQ(number.hasSoftMax(), !std::isnan(r.softMaximum));
-        if (!std::isnan(r.softMaximum) && number.getSoftMax(v)) EXPECT_DOUBLE_EQ(v, r.softMaximum);
+        mavotest::expectNumericLimits(attribute, r.minimum, r.maximum, r.softMaximum);
     }
     // 22 of the node's own and the node state.
     EXPECT_EQ(affecting, 22u);

@@ -4,6 +4,7 @@
 #include "YmMavoDeformerData.h"
 #include "YmMavoGCDeformerNode.h"
 
+#include <mavotest/AttributeTable.h>
 #include <mavotest/MessageCapture.h>
 #include <mayasim/Session.h>
 
@@ -223,15 +224,7 @@ TEST_F(GCDeformerNodeTest, AttributesFollowTheReferenceTable) {
         {"arch_isEnabled", "", false, false, false, false, 0.0, none, none, none},
     };
     MFnDependencyNode fn(gc);
-    // The node's own attributes come after the inherited ones, in creation order; the ramp's children
-    // follow the ramp.
-    std::vector<std::string> own;
-    bool started = false;
-    for (unsigned i = 0; i < fn.attributeCount(); ++i) {
-        const MFnAttribute a(fn.attribute(i));
-        if (a.name() == "time") started = true;
-        if (started && a.parent().isNull()) own.push_back(a.name().asChar());
-    }
+    const std::vector<std::string> own = mavotest::ownAttributeNames(gc, "time");
     ASSERT_EQ(own.size(), std::size(rows));
     for (std::size_t k = 0; k < std::size(rows); ++k) {
         const Row& r = rows[k];
@@ -245,14 +238,7 @@ TEST_F(GCDeformerNodeTest, AttributesFollowTheReferenceTable) {
         EXPECT_EQ(a.isArray(), r.array);
         EXPECT_TRUE(a.isReadable());
         if (!std::isnan(r.defaultValue)) EXPECT_DOUBLE_EQ(plug(r.longName).asDouble(), r.defaultValue);
-        MFnNumericAttribute number(fn.attribute(r.longName));
-        double v = 0.0;
-        EXPECT_EQ(number.hasMin(), !std::isnan(r.minimum));
-        if (!std::isnan(r.minimum) && number.getMin(v)) EXPECT_DOUBLE_EQ(v, r.minimum);
-        EXPECT_EQ(number.hasMax(), !std::isnan(r.maximum));
-        if (!std::isnan(r.maximum) && number.getMax(v)) EXPECT_DOUBLE_EQ(v, r.maximum);
-        EXPECT_EQ(number.hasSoftMax(), !std::isnan(r.softMaximum));
-        if (!std::isnan(r.softMaximum) && number.getSoftMax(v)) EXPECT_DOUBLE_EQ(v, r.softMaximum);
+        mavotest::expectNumericLimits(fn.attribute(r.longName), r.minimum, r.maximum, r.softMaximum);
     }
     EXPECT_EQ(MFnAttribute(fn.attribute("currentPoseNurbs")).disconnectBehavior(), MFnAttribute::kDelete);
     EXPECT_EQ(MFnAttribute(fn.attribute("deformer")).disconnectBehavior(), MFnAttribute::kReset);

@@ -3,6 +3,7 @@
 #include "YMavoGuideCurveDeformer.h"
 #include "YMavoMsg.h"
 #include "YmMavoDeformerData.h"
+#include "YmMavoNodeAttributes.h"
 #include "YmMavoRampUtils.h"
 #include "YGL4.h"
 #include "YGLMavo.h"
@@ -21,13 +22,11 @@
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnPluginData.h>
 #include <maya/MFnTypedAttribute.h>
-#include <maya/MFnUnitAttribute.h>
 #include <maya/MIntArray.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MPointArray.h>
 #include <maya/MRampAttribute.h>
-#include <maya/MTime.h>
 
 #include <limits>
 #include <map>
@@ -75,40 +74,26 @@ YmMavoGCDeformerNode* YmMavoGCDeformerNode::gcDeformerNode(MObject obj) {
 
 namespace {
 
-// The creation steps of initialize: each failure is reported with its line and creation goes on.
+namespace attrs = YmMavoNodeAttributes;
+const double kNone = attrs::kNoLimit;
+
+// The creation steps of initialize, reported against this file.
 struct AttributeMaker {
     MStatus status;
 
     MObject number(const char* longName, const char* shortName, MFnNumericData::Type type, double value,
                    double minimum, double maximum, double softMaximum, int line) {
-        MFnNumericAttribute fn;
-        MObject a = fn.create(longName, shortName, type, value, &status);
-        report(status, line);
-        if (minimum == minimum) report(fn.setMin(minimum), line);
-        if (maximum == maximum) report(fn.setMax(maximum), line);
-        if (softMaximum == softMaximum) report(fn.setSoftMax(softMaximum), line);
-        return a;
+        return attrs::numeric(longName, shortName, type, value, minimum, maximum, softMaximum, attrs::Flags{},
+                              kThisFile, line);
     }
     MObject flag(const char* longName, const char* shortName, bool value, bool hidden, int line) {
-        MFnNumericAttribute fn;
-        MObject a = fn.create(longName, shortName, MFnNumericData::kBoolean, value ? 1.0 : 0.0, &status);
-        report(status, line);
-        if (hidden) report(fn.setHidden(true), line);
-        return a;
+        return attrs::flag(longName, shortName, value, attrs::Flags{hidden, true}, kThisFile, line);
     }
     MObject key(const char* longName, const char* shortName, int line) {
-        MFnEnumAttribute fn;
-        MObject a = fn.create(longName, shortName, 1, &status);
-        report(status, line);
-        report(fn.addField("Roots", 0), line);
-        report(fn.addField("Tips", 1), line);
-        return a;
+        return attrs::rootsOrTips(longName, shortName, kThisFile, line);
     }
     MObject text(const char* longName, const char* shortName, int line) {
-        MFnTypedAttribute fn;
-        MObject a = fn.create(longName, shortName, MFnData::kString, MObject::kNullObj, &status);
-        report(status, line);
-        return a;
+        return attrs::text(longName, shortName, false, kThisFile, line);
     }
     // An archive output: readable, computed, never stored; no short name.
     MObject archive(const char* longName, MFnData::Type type, int line) {
@@ -121,28 +106,14 @@ struct AttributeMaker {
     }
 };
 
-const double kNone = std::numeric_limits<double>::quiet_NaN();
-
 }  // namespace
 
 MStatus YmMavoGCDeformerNode::initialize() {
     AttributeMaker make;
     MStatus status;
-    {
-        MFnUnitAttribute fn;
-        ia_time = fn.create("time", "t", MTime(0.0, MTime::kFilm), &status);
-        report(status, __LINE__);
-        report(fn.setHidden(true), __LINE__);
-        report(fn.setStorable(false), __LINE__);
-    }
-    {
-        MFnTypedAttribute fn;
-        ia_currentPoseNurbs = fn.create("currentPoseNurbs", "cns", MFnData::kNurbsCurve, MObject::kNullObj, &status);
-        report(status, __LINE__);
-        report(fn.setArray(true), __LINE__);
-        report(fn.setHidden(true), __LINE__);
-        report(fn.setDisconnectBehavior(MFnAttribute::kDelete), __LINE__);
-    }
+    ia_time = attrs::timeInput(kThisFile, __LINE__);
+    ia_currentPoseNurbs = attrs::guideCurvesInput(kThisFile, __LINE__);
+    report(MFnTypedAttribute(ia_currentPoseNurbs).setDisconnectBehavior(MFnAttribute::kDelete), __LINE__);
     ia_clumpRegionName = make.text("clumpRegionName", "crn", __LINE__);
     ia_clumpPreservation = MRampAttribute::createCurveRamp("clumpPreservation", "cpr", &status);
     report(status, __LINE__);
@@ -418,29 +389,20 @@ MStatus YmMavoGCDeformerNode::getAttributes(MDataBlock& block) {
         reportError(": Failed to access clump preservation ramp. Maya error: ", &status);
         return status;
     }
-    std::vector<float>& table = d.clumpPreservationCurveTable();
-    const std::size_t n = table.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        MStatus lookup;
-        float value = 0.0f;
-        ramp.getValueAtPosition(n > 1 ? float(i) / float(n - 1) : 0.0f, value, &lookup);
-        if (!lookup) {
-            lookup.pAPIerror(kThisFile, __LINE__);
-            status = lookup;
-        }
-        table[i] = value;
-    }
-    return status;
+    return YmMavoNodeAttributes::sampleRamp(ramp, d.clumpPreservationCurveTable(), kThisFile, __LINE__);
+}
+
+MArrayDataHandle YmMavoGCDeformerNode::inputCurves(MDataBlock& block, MStatus& status) {
+    MArrayDataHandle curves = block.inputArrayValue(ia_currentPoseNurbs, &status);
+    if (!status) reportError(": Failed to access input nurbs curves attribute. Maya error: ", &status);
+    return curves;
 }
 
 MStatus YmMavoGCDeformerNode::getInputCurves(MDataBlock& block, bool bindTime) {
     YMavoGuideCurveDeformer& d = *mDeformer;
     MStatus status;
-    MArrayDataHandle curves = block.inputArrayValue(ia_currentPoseNurbs, &status);
-    if (!status) {
-        reportError(": Failed to access input nurbs curves attribute. Maya error: ", &status);
-        return status;
-    }
+    MArrayDataHandle curves = inputCurves(block, status);
+    if (!status) return status;
     const unsigned int count = curves.elementCount();
     std::map<int, YMavoGCDCurve>& guideCurves = d.gcdCurvesEdit();
     if (bindTime) {
@@ -497,11 +459,8 @@ MStatus YmMavoGCDeformerNode::getInputCurves(MDataBlock& block, bool bindTime) {
 
 MStatus YmMavoGCDeformerNode::computeArchiveCurves(MDataBlock& block) {
     MStatus status;
-    MArrayDataHandle curves = block.inputArrayValue(ia_currentPoseNurbs, &status);
-    if (!status) {
-        reportError(": Failed to access input nurbs curves attribute. Maya error: ", &status);
-        return status;
-    }
+    MArrayDataHandle curves = inputCurves(block, status);
+    if (!status) return status;
     const unsigned int count = curves.elementCount();
     MIntArray counts;
     unsigned int total = 0;

@@ -6,6 +6,7 @@
 #include <orvo/Ybbox3.h>
 
 #include <maya/M3dView.h>
+#include <maya/MArrayDataHandle.h>
 #include <maya/MBoundingBox.h>
 #include <maya/MDagPath.h>
 #include <maya/MDrawContext.h>
@@ -84,6 +85,8 @@ public:
 private:
     MStatus computeDeformer(const MPlug& plug, MDataBlock& block);
     MStatus computeArchiveCurves(MDataBlock& block);
+    /// The `currentPoseNurbs` array; a failure is reported.
+    MArrayDataHandle inputCurves(MDataBlock& block, MStatus& status);
     void reportError(const char* text, const MStatus* status) const;
 
     std::shared_ptr<YMavoGuideCurveDeformer> mDeformer;

@@ -6,6 +6,7 @@
 #include "YMavoMsg.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeHelpers.h"
+#include "YmMavoNodeAttributes.h"
 #include "YmMavoNodeHelpers.h"
 
 #include <maya/MArrayDataHandle.h>
@@ -19,12 +20,10 @@
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnTypedAttribute.h>
-#include <maya/MFnUnitAttribute.h>
 #include <maya/MGlobal.h>
 #include <maya/MObjectHandle.h>
 #include <maya/MPointArray.h>
 #include <maya/MRampAttribute.h>
-#include <maya/MTime.h>
 
 #include <zlib.h>
 
@@ -142,48 +141,22 @@ MStatus YmMavoGuideCurveDeformerNode::initialize() {
 
 namespace {
 
-const double kNone = std::numeric_limits<double>::quiet_NaN();
+namespace attrs = YmMavoNodeAttributes;
+using Flags = attrs::Flags;
+const double kNone = attrs::kNoLimit;
 
-struct Flags {
-    bool hidden = false, storable = true;
-};
-
-// One numeric attribute with its limits (NaN for none) and flags, each host call checked.
 MObject numeric(const char* longName, const char* shortName, MFnNumericData::Type type, double value, double minimum,
                 double maximum, double softMaximum, Flags flags, int line) {
-    MFnNumericAttribute fn;
-    MStatus status;
-    MObject a = fn.create(longName, shortName, type, value, &status);
-    report(status, line);
-    if (minimum == minimum) report(fn.setMin(minimum), line);
-    if (maximum == maximum) report(fn.setMax(maximum), line);
-    if (softMaximum == softMaximum) report(fn.setSoftMax(softMaximum), line);
-    if (flags.hidden) report(fn.setHidden(true), line);
-    if (!flags.storable) report(fn.setStorable(false), line);
-    return a;
+    return attrs::numeric(longName, shortName, type, value, minimum, maximum, softMaximum, flags, kThisFile, line);
 }
-
 MObject flag(const char* longName, const char* shortName, bool value, Flags flags, int line) {
-    return numeric(longName, shortName, MFnNumericData::kBoolean, value ? 1.0 : 0.0, kNone, kNone, kNone, flags, line);
+    return attrs::flag(longName, shortName, value, flags, kThisFile, line);
 }
-
 MObject rootsOrTips(const char* longName, const char* shortName, int line) {
-    MFnEnumAttribute fn;
-    MStatus status;
-    MObject a = fn.create(longName, shortName, 1, &status);
-    report(status, line);
-    report(fn.addField("Roots", 0), line);
-    report(fn.addField("Tips", 1), line);
-    return a;
+    return attrs::rootsOrTips(longName, shortName, kThisFile, line);
 }
-
 MObject text(const char* longName, const char* shortName, bool hidden, int line) {
-    MFnTypedAttribute fn;
-    MStatus status;
-    MObject a = fn.create(longName, shortName, MFnData::kString, MObject::kNullObj, &status);
-    report(status, line);
-    if (hidden) report(fn.setHidden(true), line);
-    return a;
+    return attrs::text(longName, shortName, hidden, kThisFile, line);
 }
 
 }  // namespace
@@ -191,20 +164,8 @@ MObject text(const char* longName, const char* shortName, bool hidden, int line)
 MStatus YmMavoGuideCurveDeformerNode::initializeAttributes() {
     MStatus status;
     const Flags plain, hidden{true, true}, hiddenUnstored{true, false};
-    {
-        MFnUnitAttribute fn;
-        ia_time = fn.create("time", "t", MTime(0.0, MTime::kFilm), &status);
-        report(status, __LINE__);
-        report(fn.setHidden(true), __LINE__);
-        report(fn.setStorable(false), __LINE__);
-    }
-    {
-        MFnTypedAttribute fn;
-        ia_currentPoseNurbs = fn.create("currentPoseNurbs", "cns", MFnData::kNurbsCurve, MObject::kNullObj, &status);
-        report(status, __LINE__);
-        report(fn.setArray(true), __LINE__);
-        report(fn.setHidden(true), __LINE__);
-    }
+    ia_time = attrs::timeInput(kThisFile, __LINE__);
+    ia_currentPoseNurbs = attrs::guideCurvesInput(kThisFile, __LINE__);
     ia_clumpRegionName = text("clumpRegionName", "crn", true, __LINE__);
     ia_clumpPreservation = MRampAttribute::createCurveRamp("clumpPreservation", "cpr", &status);
     report(status, __LINE__);
@@ -406,27 +367,24 @@ MStatus YmMavoGuideCurveDeformerNode::computeUpdatePlug(const MPlug& plug, MData
                  << std::endl;
         return MStatus::kSuccess;
     }
-    if (!getFur()) {
-        yMavoMsg << yMavoError << tag << "Could not get fur. (See earlier error.)" << std::endl;
+    // A failed fur lookup or gathering: a node that knows its bind-pose file waits for the next request;
+    // one that does not goes to the error state with a severe issue and carries on. True: return now.
+    auto failedStep = [&](const char* what, const char* reason, int line) {
+        yMavoMsg << yMavoError << tag << what << std::endl;
         if (mDeformer.state(YMavoGuideCurveDeformer::kState_HaveBindPoseFile)) {
             yMavoMsg << yMavoError << tag << " Continuing.." << std::endl;
-            return MStatus::kSuccess;
+            return true;
         }
         enterErrorState(block);
         errorAlsoOnStderr(tag + "Aborting..");
-        severeIssue("NULL fur-set", __LINE__);
-    }
-    if (!getAttributes(block)) {
-        yMavoMsg << yMavoError << tag << " Could not get all of the required attributes. (See earlier error.)"
-                 << std::endl;
-        if (mDeformer.state(YMavoGuideCurveDeformer::kState_HaveBindPoseFile)) {
-            yMavoMsg << yMavoError << tag << " Continuing.." << std::endl;
-            return MStatus::kSuccess;
-        }
-        enterErrorState(block);
-        errorAlsoOnStderr(tag + "Aborting..");
-        severeIssue("could not get all attributes", __LINE__);
-    }
+        severeIssue(reason, line);
+        return false;
+    };
+    if (!getFur() && failedStep("Could not get fur. (See earlier error.)", "NULL fur-set", __LINE__))
+        return MStatus::kSuccess;
+    if (!getAttributes(block) && failedStep(" Could not get all of the required attributes. (See earlier error.)",
+                                            "could not get all attributes", __LINE__))
+        return MStatus::kSuccess;
     if (!mMayaLive) {
         yMavoMsg << yMavoDebug << "YmMavoGuideCurveDeformerNode::compute(ca_update) - mayaLive is false, skip deform"
                  << static_cast<const void*>(this) << " [" << n << "]" << std::endl;
@@ -682,15 +640,7 @@ MStatus YmMavoGuideCurveDeformerNode::getAttributes(MDataBlock& block) {
 
     MRampAttribute ramp(thisMObject(), ia_clumpPreservation, &status);
     report(status, __LINE__);
-    std::vector<float>& table = mDeformer.clumpPreservationCurveTable();
-    const std::size_t size = table.size();
-    for (std::size_t i = 0; status && i < size; ++i) {
-        float value = 0.0f;
-        MStatus lookup;
-        ramp.getValueAtPosition(size > 1 ? float(i) / float(size - 1) : 0.0f, value, &lookup);
-        report(lookup, __LINE__);
-        table[i] = value;
-    }
+    if (status) YmMavoNodeAttributes::sampleRamp(ramp, mDeformer.clumpPreservationCurveTable(), kThisFile, __LINE__);
     return result;
 }
 
