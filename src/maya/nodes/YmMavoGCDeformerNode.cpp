@@ -27,6 +27,7 @@
 #include <maya/MPlug.h>
 #include <maya/MPointArray.h>
 #include <maya/MRampAttribute.h>
+#include <maya/MViewport2Renderer.h>
 
 #include <limits>
 #include <map>
@@ -516,6 +517,9 @@ MStatus YmMavoGCDeformerNode::computeArchiveCurves(MDataBlock& block) {
 
 MStatus YmMavoGCDeformerNode::setDependentsDirty(const MPlug& plug, MPlugArray& affected) {
     if (plug == ia_drawBindPoseNurbs || plug == ia_drawBindPoseStrands) mBoundingBoxDirty = true;
+    // The override is prepared only when asked to: a switch or an input of the deformer changes what the
+    // next frame draws.
+    MHWRender::MRenderer::setGeometryDrawDirty(thisMObject(), false);
     if (plug.isElement() && plug.attribute() == ia_currentPoseNurbs) {
         const MObject self = thisMObject();
         for (const MObject* a : {&oa_arch_curvesCVCounts, &oa_arch_curvesCVs, &oa_arch_curvesWorldXform})
@@ -668,13 +672,15 @@ MUserData* ymGCDeformerNodeDrawOverride::prepareForDraw(const MDagPath& objPath,
     const MFnDagNode fn(objPath, &status);
     auto* node = status ? dynamic_cast<YmMavoGCDeformerNode*>(fn.userNode()) : nullptr;
     if (node == nullptr) return nullptr;
-    delete oldData;
     bool switches[4];
     readSwitches(node->thisMObject(), switches);
     if (!anyOn(switches)) return nullptr;
     YGL4::Globals::get()->init();
     if (!node->shapesBuilt()) node->buildShapes();
-    auto* data = new GCDeformerDrawUserData;
+    // The record of the last frame is reused; one this returns in its place, or null, the renderer
+    // deletes itself, so it is never deleted here.
+    auto* data = dynamic_cast<GCDeformerDrawUserData*>(oldData);
+    if (data == nullptr) data = new GCDeformerDrawUserData;
     data->node = node;
     data->drawBindPoseStrands = switches[0];
     data->drawCurrentPoseNurbs = switches[1];

@@ -99,7 +99,8 @@ private:
     std::unique_ptr<YGL4::SimpleShapes> mShapes;
 };
 
-/// What one Viewport 2.0 draw of a GC deformer node needs; the override deletes it.
+/// What one Viewport 2.0 draw of a GC deformer node needs; kept from frame to frame, deleted by the
+/// renderer when a preparation replaces it.
 class GCDeformerDrawUserData : public MUserData {
 public:
     GCDeformerDrawUserData() : MUserData(false) {}
