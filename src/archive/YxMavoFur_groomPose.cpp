@@ -1,6 +1,5 @@
 // The groom pose of the render fur: the groom file's groom with the archive's render values,
 // grown to the render density, and the render mode of every strand; severe-issue reports.
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +9,7 @@
 
 #include "YMavoFur.h"
 #include "YMavoGroomFileIO.h"
+#include "YMavoHelpers.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
@@ -18,25 +18,14 @@
 #include "YxMavoFur.h"
 
 namespace {
-// A farm marker counts when it is set to a non-empty value other than "0": an empty value, as a
-// shell leaves behind with "export YT_ALF_EXEC=", does not end a workstation's render.
-bool farmMarker(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
-}
-
 const char* kGroomPosePath = "src/archive/YxMavoFur_groomPose";
 }  // namespace
 
-bool YxMavoFur::isRenderFarmJob() { return farmMarker("YT_ALF_EXEC") || farmMarker("PLOW_TASK_ID"); }
+bool YxMavoFur::isRenderFarmJob() { return YMavoHelpers::renderwall(); }
 
 void YxMavoFur::severeIssue(const std::string& from, const std::string& reason, const char* sourcePath, int line,
                             const char* function) {
-    std::fprintf(stderr, "Severe issue detected in Mavo -- from '%s' -- reason '%s'.\n", from.c_str(), reason.c_str());
-    if (!isRenderFarmJob()) return;
-    std::fprintf(stderr, "ERROR\nALF_TERMINATE %s %d ... %s()\nALF_EXIT_STATUS 99\n", sourcePath, line, function);
-    std::fflush(stderr);
-    ::_exit(99);
+    YMavoHelpers::severeIssue(from, reason, sourcePath, line, function);
 }
 
 void YxMavoFur::buildGroomPose() {

@@ -11,6 +11,8 @@
 #include "YmMavoDeformerData.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
+#include "YmMavoGCDeformerNode.h"
+#include "YmMavoGuideCurveDeformerNode.h"
 #include "YmMavoSettingsNode.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
 #include "YmMavoBrushManip.h"
@@ -45,6 +47,8 @@ const char* const kThisFile = "src/maya/ymPluginMain";
 const int kMayaApiVersion = 20220000;
 
 const MString fur_node_classification("drawdb/geometry/ymFurNode");
+const MString guide_curve_deformer_node_classification("drawdb/geometry/ymFurGuideCurveDeformerNode");
+const MString gc_deformer_node_classification("drawdb/geometry/ymFurGCDeformerNode");
 
 // Every Viewport 2.0 override of the plug-in is registered under this one id.
 const MString kDrawRegistrantId("jentra");
@@ -57,6 +61,7 @@ struct DrawOverrideRow {
 // In the order they are registered and deregistered.
 const DrawOverrideRow kDrawOverrideRows[] = {
     {&fur_node_classification, ymFurNodeDrawOverride::creator},
+    {&gc_deformer_node_classification, ymGCDeformerNodeDrawOverride::creator},
 };
 
 struct DataRow {
@@ -100,6 +105,12 @@ const NodeRow kNodeRows[] = {
      YmMavoSettingsNode::initialize, MPxNode::kDependNode, nullptr, "YmMavoSettingsNode", "YmMavoSettingsNode"},
     {&YmMavoFurNode::typeName, &YmMavoFurNode::id, YmMavoFurNode::creator, YmMavoFurNode::initialize,
      MPxNode::kLocatorNode, &fur_node_classification, "YmMavoFurNode", "YmMavoFurNode"},
+    {&YmMavoGuideCurveDeformerNode::typeName, &YmMavoGuideCurveDeformerNode::id, YmMavoGuideCurveDeformerNode::creator,
+     YmMavoGuideCurveDeformerNode::initialize, MPxNode::kLocatorNode, &guide_curve_deformer_node_classification,
+     "YmMavoGuideCurveDeformerNode", "YmMavoGuideCurveDeformerNode"},
+    {&YmMavoGCDeformerNode::typeName, &YmMavoGCDeformerNode::id, YmMavoGCDeformerNode::creator,
+     YmMavoGCDeformerNode::initialize, MPxNode::kLocatorNode, &gc_deformer_node_classification,
+     "YmMavoGCDeformerNode", "YmMavoGCDeformerNode"},
     {&YmMavoBrushManip::typeName, &YmMavoBrushManip::id, YmMavoBrushManip::creator, YmMavoBrushManip::initialize,
      MPxNode::kManipContainer, nullptr, "YmMavoBrushManip", "YmMavoBrushManip"},
     {&YmMavoCombManip::typeName, &YmMavoCombManip::id, YmMavoCombManip::creator, YmMavoCombManip::initialize,
@@ -124,7 +135,7 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;

@@ -5,6 +5,7 @@
 
 #include "RenderFurSupport.h"
 #include "StandInNodes.h"
+#include "YMavoGuideCurveDeformer.h"
 #include "YNameValueMap.h"
 #include "YmMavoArchive.h"
 #include "YmMavoAttachedNodes.h"
@@ -24,9 +25,10 @@ using V3 = Yvec3<float>;
 
 class ArchiveDeformersTest : public DeformerSceneTest {
 protected:
+    // Feeds GC deformer node gc the description's curves and settings.
     void setData(const MObject& gc, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer, bool isBound,
                  bool mayaLive, bool prmanLive) {
-        setDeformerData(gc, deformer, isBound, mayaLive, prmanLive, MString());
+        setGCInputs(gc, *deformer, isBound, mayaLive, prmanLive, MString());
     }
     MObject attachGC(unsigned int index) {
         MObject gc = mayasim::createNode(YmMavoGCDeformerNode::typeName);
@@ -47,14 +49,14 @@ protected:
         deformer->bindFileName(dir.file("bind.gcd"));
         return deformer;
     }
-    // A deformer bound through the node on GC deformer node gc, then handed over as the next session
-    // does (its curves and bind file only, the stage reading the bind pose back), live everywhere; the
-    // node is left playing at the groom's own render density, as the render grows the groom file.
+    // GC deformer node gc fed the scene's curves and bound through the fur node, live everywhere; the
+    // description of its inputs is returned for the test to pose. The node is left playing at the
+    // groom's own render density, as the render grows the groom file.
     std::shared_ptr<YMavoGuideCurveDeformer> bindThroughTheNode(const MObject& gc) {
-        setData(gc, namedDeformer(), false, true, true);
-        EXPECT_EQ(bindAt(0), 1);
         auto deformer = namedDeformer();
-        setData(gc, deformer, true, true, true);
+        setData(gc, deformer, false, true, true);
+        EXPECT_EQ(bindAt(0), 1);
+        EXPECT_TRUE(plugOf(gc, "isBound").setValue(true));
         play();
         EXPECT_TRUE(plug("masterDensity").setValue(static_cast<double>(nodeFur().density())));
         EXPECT_TRUE(plug("renderDensityScale").setValue(1.0));
@@ -96,8 +98,9 @@ TEST_F(ArchiveDeformersTest, NewerDeformerBoundThroughTheNodeRendersAsTheNodeDef
     ASSERT_TRUE(plugOf(MFnDagNode(mesh).parent(0), "translateY").setValue(50.0));
     connect(plugOf(mesh, "worldMesh").elementByLogicalIndex(0), plug("intersectorMeshes").elementByLogicalIndex(0));
     const auto rest = gcdtest::positions(nodeFur());
-    auto deformer = bindThroughTheNode(gc);
-    poseCurves(*deformer, gcdtest::rotationZ(0.35f), V3(0.2f, 0.1f, -0.3f));
+    auto inputs = bindThroughTheNode(gc);
+    poseCurves(*inputs, gcdtest::rotationZ(0.35f), V3(0.2f, 0.1f, -0.3f));
+    setGCCurves(gc, *inputs);
     evaluate();
     const auto deformed = gcdtest::positions(nodeFur());
 
@@ -113,11 +116,12 @@ TEST_F(ArchiveDeformersTest, NewerDeformerBoundThroughTheNodeRendersAsTheNodeDef
     const YxMavoArchive::DeformerData& record = archive.deformerData.at(0);
     EXPECT_EQ(record.on, 1);
     EXPECT_EQ(record.bindFileName, dir.file("bind.gcd"));
+    YMavoGuideCurveDeformer& deformer = gcDeformerOf(gc);
     EXPECT_EQ(record.strandClumpIndices,
-              deformer->clumpsToFlatList(YMavoGuideCurveDeformer::kClumpList_ClumpPerStrand));
+              deformer.clumpsToFlatList(YMavoGuideCurveDeformer::kClumpList_ClumpPerStrand));
     ASSERT_EQ(record.nurbsCVs.size(), 1u);
-    EXPECT_EQ(record.nurbsCVs[0], currentCurves(*deformer));
-    EXPECT_EQ(record.envelope, std::vector<float>{deformer->envelope()});
+    EXPECT_EQ(record.nurbsCVs[0], currentCurves(deformer));
+    EXPECT_EQ(record.envelope, std::vector<float>{deformer.envelope()});
     EXPECT_EQ(archive.debrisDagPathList, std::vector<std::string>{pathOf(debris)});
     EXPECT_EQ(archive.skinningNodesDagPathPerNode, std::vector<std::string>{pathOf(skinning)});
     EXPECT_EQ(archive.intersectorDagPathList, std::vector<std::string>{pathOf(mesh)});
@@ -139,13 +143,15 @@ TEST_F(ArchiveDeformersTest, NewerDeformerBoundThroughTheNodeRendersAsTheNodeDef
 
 // Each motion sample renders the strands the node shows at that sample.
 TEST_F(ArchiveDeformersTest, EveryMotionSampleRendersTheNodesStrandsOfItsTime) {
-    auto deformer = bindThroughTheNode(attachGC(0));
+    const MObject gc = attachGC(0);
+    auto deformer = bindThroughTheNode(gc);
     YmMavoArchive archive(furPath());
     ASSERT_TRUE(archive.init());
     archive.setMotionModeToUseSamples();
     std::vector<std::vector<V3>> shown(3);
     for (std::size_t k = 0; k < 3; ++k) {
         poseCurves(*deformer, gcdtest::rotationZ(0.15f * float(k)), V3(0.1f * float(k), 0.0f, -0.05f * float(k)));
+        setGCCurves(gc, *deformer);
         evaluate();
         shown[k] = gcdtest::positions(nodeFur());
         Ybbox3<float> box = openBox();
@@ -175,7 +181,8 @@ TEST_F(ArchiveDeformersTest, EveryMotionSampleCarriesTheCurvesOfItsOwnTime) {
         SetUp();
         auto deformer = namedDeformer();
         // Live in the render only: the stage leaves it alone, the archive takes it.
-        if (newer) setData(attachGC(0), deformer, true, false, true);
+        const MObject gc = newer ? attachGC(0) : MObject();
+        if (newer) setData(gc, deformer, true, false, true);
         else attachOlder(0, deformer, true);
         play();
         YmMavoArchive archive(furPath());
@@ -187,6 +194,8 @@ TEST_F(ArchiveDeformersTest, EveryMotionSampleCarriesTheCurvesOfItsOwnTime) {
             poseCurves(*deformer, gcdtest::rotationZ(0.1f * float(k)), V3(0.05f * float(k), 0.0f, 0.0f));
             deformer->envelope() = 0.5f + 0.25f * float(k);
             deformer->wetnessBias() = 0.1f * float(k);
+            // The GC deformer node is given them on its inputs; the older one's deformer is the description.
+            if (newer) setData(gc, deformer, true, false, true);
             expected[k] = currentCurves(*deformer);
             Ybbox3<float> box = openBox();
             ASSERT_TRUE(archive.sample(k, 3, 0.0f, 0.5f, box));
@@ -216,21 +225,18 @@ TEST_F(ArchiveDeformersTest, DeformersThatCannotRenderAreReported) {
     const std::string curvesMissing = " YmMavoArchive::init() -- Guide curve deformer node ";
     struct Case {
         const char* name;
-        bool curves, bindFile, live, normalState, hasData;
+        bool curves, bindFile, live, normalState;
         bool initResult;
         int state, on;
         std::vector<std::string> messages;  // each the start of one error line
     };
     const Case cases[] = {
-        {"renders", true, true, true, true, true, true, 0, 1, {}},
-        {"not live", false, false, false, true, true, true, 0, 0, {}},
-        {"no curves, no bind file", false, false, true, true, true, true, 1, 0,
+        {"renders", true, true, true, true, true, 0, 1, {}},
+        {"not live", false, false, false, true, true, 0, 0, {}},
+        {"no curves, no bind file", false, false, true, true, true, 1, 0,
          {curvesMissing, curvesMissing}},
-        {"node state not normal", true, true, true, false, true, false, 1, 0,
+        {"node state not normal", true, true, true, false, false, 1, 0,
          {"YmMavoArchive::init() -- Guide curve deformer node "}},
-        {"no deformer data", true, true, true, true, false, false, 1, 0,
-         {"Cannot initialise Mavo archive data. Failed to obtain core guide curve deformer (deformer data object "
-          "is null)."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,7 +246,7 @@ TEST_F(ArchiveDeformersTest, DeformersThatCannotRenderAreReported) {
         if (c.curves) setCurves(*deformer, nodeFur());
         if (c.bindFile) deformer->bindFileName(dir.file("bind.gcd"));
         MObject gc = attachGC(0);
-        if (c.hasData) setData(gc, deformer, true, false, c.live);
+        setData(gc, deformer, true, false, c.live);
         if (!c.normalState) {
             ASSERT_TRUE(plugOf(gc, "nodeState").setValue(static_cast<short>(1)));
         }
@@ -268,12 +274,13 @@ TEST_F(ArchiveDeformersTest, DeformersThatCannotRenderAreReported) {
 
 TEST_F(ArchiveDeformersTest, GroomPhaseSamplesOnlyTheFirst) {
     auto deformer = namedDeformer();
-    setData(attachGC(0), deformer, true, false, true);
+    const MObject gc = attachGC(0);
+    setData(gc, deformer, true, false, true);
     YmMavoArchive archive(furPath());
     ASSERT_TRUE(archive.init());
     archive.setMotionModeToUseSamples();
     for (std::size_t k = 0; k < 3; ++k) {
-        deformer->envelope() = 0.25f * float(k + 1);
+        ASSERT_TRUE(plugOf(gc, "envelope").setValue(0.25f * float(k + 1)));
         Ybbox3<float> box = openBox();
         ASSERT_TRUE(archive.sample(k, 3, 0.0f, 0.5f, box));
         // Later samples leave the box alone.
@@ -307,7 +314,10 @@ TEST_F(ArchiveDeformersTest, SamplesThatCannotTakeTheDeformerFailForGood) {
         YmMavoArchive archive(furPath());
         ASSERT_TRUE(archive.init());
         archive.setMotionModeToUseSamples();
-        if (c.dropCurves) deformer->gcdCurvesEdit().clear();
+        if (c.dropCurves) {
+            deformer->gcdCurvesEdit().clear();
+            setGCCurves(gc, *deformer);
+        }
         if (c.stateNotNormal) {
             ASSERT_TRUE(plugOf(gc, "nodeState").setValue(static_cast<short>(2)));
         }

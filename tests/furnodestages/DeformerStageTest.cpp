@@ -68,20 +68,21 @@ float largestDifference(const std::vector<Yvec3<float>>& a, const std::vector<Yv
 class DeformerStageTest : public DeformerSceneTest {};
 
 TEST_F(DeformerStageTest, BoundThroughTheNodeAndReadBackDeformsLikeTheCoreLibrary) {
-    auto binder = std::make_shared<YMavoGuideCurveDeformer>();
-    setCurves(*binder, nodeFur());
-    binder->bindFileName(dir.file("bind.gcd"));
-    MObject gc = createGCDeformerNode(binder, false, true);
-    connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
+    YMavoGuideCurveDeformer inputs;
+    setCurves(inputs, nodeFur());
+    inputs.bindFileName(dir.file("bind.gcd"));
+    MObject binder = createGCDeformerNode(inputs, false, true);
+    connect(plugOf(binder, "deformer"), plug("deformers").elementByLogicalIndex(0));
     ASSERT_EQ(bindAt(0), 1);
     ASSERT_TRUE(std::filesystem::exists(dir.file("bind.gcd")));
-    EXPECT_TRUE(binder->state(YMavoGuideCurveDeformer::kState_HaveBindPoseFile));
+    EXPECT_TRUE(gcDeformerOf(binder).state(YMavoGuideCurveDeformer::kState_HaveBindPoseFile));
 
-    // A deformer of the next session knows only its curves and file: the stage reads the bind pose back.
-    auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
-    setCurves(*deformer, nodeFur());
-    deformer->bindFileName(dir.file("bind.gcd"));
-    setDeformerData(gc, deformer, true, true);
+    // A node of the next session knows only its curves and file: the stage reads the bind pose back.
+    MDGModifier modifier;
+    ASSERT_TRUE(modifier.disconnect(plugOf(binder, "deformer"), plug("deformers").elementByLogicalIndex(0)));
+    ASSERT_TRUE(modifier.doIt());
+    MObject gc = createGCDeformerNode(inputs, true, true);
+    connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
     // The core library starts from the groom as the node's groom load reads it back from its file.
     reference = groomFromFile();
     YMavoGuideCurveDeformer direct;
@@ -91,7 +92,8 @@ TEST_F(DeformerStageTest, BoundThroughTheNodeAndReadBackDeformsLikeTheCoreLibrar
     ASSERT_EQ(largestDifference(rest, gcdtest::positions(*reference)), 0.0f);
     const Ymat3<float> turn = gcdtest::rotationZ(0.35f);
     const Yvec3<float> shift(0.2f, 0.1f, -0.3f);
-    poseCurves(*deformer, turn, shift);
+    poseCurves(inputs, turn, shift);
+    setGCCurves(gc, inputs);
     poseCurves(direct, turn, shift);
     play();
     evaluate();
@@ -102,7 +104,7 @@ TEST_F(DeformerStageTest, BoundThroughTheNodeAndReadBackDeformsLikeTheCoreLibrar
     const auto moved = gcdtest::positions(nodeFur());
     EXPECT_GT(largestDifference(rest, moved), 0.1f) << "the strands moved with the curves";
     EXPECT_EQ(largestDifference(moved, gcdtest::positions(*reference)), 0.0f);
-    EXPECT_TRUE(deformer->state(YMavoGuideCurveDeformer::kState_HaveBindPoseStrands));
+    EXPECT_TRUE(gcDeformerOf(gc).state(YMavoGuideCurveDeformer::kState_HaveBindPoseStrands));
 }
 
 TEST_F(DeformerStageTest, ElementsThatAreNotBoundOrNotLiveAreSkipped) {
@@ -123,12 +125,12 @@ TEST_F(DeformerStageTest, ElementsThatAreNotBoundOrNotLiveAreSkipped) {
         SetUp();
         // Playing without transforming strands reads them from an update file: it is recorded first.
         if (!c.transformStrands) recordUpdateFile();
-        auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
-        setCurves(*deformer, nodeFur());
+        YMavoGuideCurveDeformer inputs;
+        setCurves(inputs, nodeFur());
         // No file exists there: reading it would fail loudly.
-        deformer->bindFileName(dir.file("missing.gcd"));
-        gcdtest::moveCurves(*deformer, gcdtest::rotationZ(0.3f), Yvec3<float>(0, 0, 0));
-        MObject gc = createGCDeformerNode(deformer, c.isBound, c.mayaLive);
+        inputs.bindFileName(dir.file("missing.gcd"));
+        poseCurves(inputs, gcdtest::rotationZ(0.3f), Yvec3<float>(0, 0, 0));
+        MObject gc = createGCDeformerNode(inputs, c.isBound, c.mayaLive);
         connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
         ASSERT_TRUE(plug("transformStrands").setValue(c.transformStrands));
         ASSERT_TRUE(plug("phase").setValue(c.phase));
@@ -144,17 +146,22 @@ TEST_F(DeformerStageTest, ElementsThatAreNotBoundOrNotLiveAreSkipped) {
 }
 
 TEST_F(DeformerStageTest, AFailingDeformerStopsTheOnesAfterIt) {
-    auto failing = std::make_shared<YMavoGuideCurveDeformer>();
-    setCurves(*failing, nodeFur());
-    failing->bindFileName(dir.file("missing.gcd"));
-    auto good = std::make_shared<YMavoGuideCurveDeformer>();
-    bindReference(*good);
-    good->fur(nodeFur());
-    gcdtest::moveCurves(*good, gcdtest::rotationZ(0.3f), Yvec3<float>(0, 0, 0));
+    YMavoGuideCurveDeformer failing;
+    setCurves(failing, nodeFur());
+    failing.bindFileName(dir.file("missing.gcd"));
+    YMavoGuideCurveDeformer good;
+    setCurves(good, nodeFur());
+    good.name() = "goodGcd";
+    good.bindFileName(dir.file("good.gcd"));
     MObject first = createGCDeformerNode(failing, true, true);
-    MObject second = createGCDeformerNode(good, true, true);
+    MObject second = createGCDeformerNode(good, false, true);
     connect(plugOf(first, "deformer"), plug("deformers").elementByLogicalIndex(0));
     connect(plugOf(second, "deformer"), plug("deformers").elementByLogicalIndex(1));
+    // The good one is bound through the fur node, in memory, then its curves turn.
+    ASSERT_EQ(bindAt(1), 1);
+    ASSERT_TRUE(plugOf(second, "isBound").setValue(true));
+    poseCurves(good, gcdtest::rotationZ(0.3f), Yvec3<float>(0, 0, 0));
+    setGCCurves(second, good);
     play();
     const auto rest = gcdtest::positions(nodeFur());
     {
@@ -182,10 +189,10 @@ TEST_F(DeformerStageTest, BindPoseFilesOfFormat04AreRefused) {
         const std::string path = dir.file("bind" + std::to_string(version) + ".gcd");
         if (version == 4) ASSERT_TRUE(writeFormat04(path, nodeFur()));
         else ASSERT_TRUE(writer.writeBindPoseFile(path, version));
-        auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
-        setCurves(*deformer, nodeFur());
-        deformer->bindFileName(path);
-        MObject gc = createGCDeformerNode(deformer, true, true);
+        YMavoGuideCurveDeformer inputs;
+        setCurves(inputs, nodeFur());
+        inputs.bindFileName(path);
+        MObject gc = createGCDeformerNode(inputs, true, true);
         connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
         play();
         mavotest::MessageCapture capture;
@@ -212,9 +219,14 @@ TEST_F(DeformerStageTest, OlderDeformerNodesRecomputeOnlyWithoutNewOnes) {
     evaluate();
     EXPECT_EQ(legacyDeformerUpdates(), 2);
 
-    auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
-    bindReference(*deformer);
-    MObject gc = createGCDeformerNode(deformer, true, true);
+    // A bound GC deformer node, its bind pose written by the core library.
+    YMavoGuideCurveDeformer writer;
+    bindReference(writer);
+    ASSERT_TRUE(writer.writeBindPoseFile(dir.file("bind.gcd"), 6));
+    YMavoGuideCurveDeformer inputs;
+    setCurves(inputs, nodeFur());
+    inputs.bindFileName(dir.file("bind.gcd"));
+    MObject gc = createGCDeformerNode(inputs, true, true);
     connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
     mavotest::MessageCapture capture;
     evaluate();
@@ -245,9 +257,9 @@ TEST_F(DeformerStageTest, OlderDeformerNodesDeformOnlyOnRequest) {
 }
 
 TEST_F(DeformerStageTest, BindingAnswersByCase) {
-    auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
-    setCurves(*deformer, nodeFur());
-    MObject gc = createGCDeformerNode(deformer, false, true);
+    YMavoGuideCurveDeformer inputs;
+    setCurves(inputs, nodeFur());
+    MObject gc = createGCDeformerNode(inputs, false, true);
     connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(2));
     EXPECT_EQ(bindAt(0), 0) << "no element there";
     EXPECT_EQ(bindAt(-1), 0);
@@ -258,8 +270,8 @@ TEST_F(DeformerStageTest, BindingAnswersByCase) {
                                         "bind file name has been set."),
                   std::string::npos);
     }
-    deformer->bindFileName(dir.file("region.gcd"));
-    setDeformerData(gc, deformer, false, true, "left");
+    inputs.bindFileName(dir.file("region.gcd"));
+    setGCInputs(gc, inputs, false, true, "left");
     {
         mavotest::MessageCapture capture;
         EXPECT_EQ(bindAt(2), -1) << "no attribute for the region";

@@ -105,17 +105,26 @@ protected:
         // The core libraries start from the groom as the node's groom load reads it back.
         direct.fur = groomFromFile();
 
-        // The deformer, bound on the node's groom; the same deformer built on the reference groom.
-        auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
-        ASSERT_TRUE(bindDeformer(*deformer, nodeFur(), viaNode.clumpIds));
-        MObject gc = createGCDeformerNode(deformer, true, true);
+        // The deformer, bound by the fur node from its clump records on a GC deformer node fed the rest
+        // curves, which then bend; the same deformer bound on the reference groom.
+        const MIntArray records = skinningSceneClumpRecords(viaNode.clumpIds);
+        setIntArray(plug("clumpIndex"), records);
+        YMavoGuideCurveDeformer inputs;
+        inputs.name() = "oneScene";
+        inputs.smoothingRadius() = 0.0f;
+        inputs.bindFileName(m_sceneDir.file("oneScene.gcd"));
+        setSkinningSceneCurves(inputs, 0.0f);
+        MObject gc = createGCDeformerNode(inputs, false, true);
         connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
+        ASSERT_TRUE(plug("deformerIndex").setValue(0));
+        ASSERT_EQ(plug("bindDeformer").asInt(), 1);
+        ASSERT_TRUE(plugOf(gc, "isBound").setValue(true));
+        setSkinningSceneCurves(inputs, 0.6f);
+        setGCCurves(gc, inputs);
         YMavoGuideCurveDeformer directDeformer;
         ASSERT_TRUE(bindDeformer(directDeformer, *direct.fur, direct.clumpIds));
 
-        // The controller, bound through the node from its clump records; the reference bound directly.
-        const MIntArray records = skinningSceneClumpRecords(viaNode.clumpIds);
-        setIntArray(plug("clumpIndex"), records);
+        // The controller, bound through the node from the same clump records; the reference bound directly.
         YmMavoSkinningNodeSettings settings;
         settings.envelope = 0.9f;
         settings.clingPower = 0.8f;  // the painted wetness draws the clumps together

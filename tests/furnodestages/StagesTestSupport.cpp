@@ -1,6 +1,8 @@
 #include "StagesTestSupport.h"
 
+#include "YMavoGuideCurveDeformer.h"
 #include "YmMavoDeformerData.h"
+#include "YmMavoGCDeformerNode.h"
 #include "StandInNodes.h"
 
 #include <maya/MDGModifier.h>
@@ -15,6 +17,10 @@
 #include <maya/MFnIntArrayData.h>
 #include <maya/MFnMesh.h>
 #include <maya/MPointArray.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MPlugArray.h>
+#include <maya/MRampAttribute.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPluginData.h>
 #include <maya/MFnTypedAttribute.h>
@@ -85,6 +91,10 @@ void StagesTest::SetUp() {
     const MString classification("drawdb/geometry/ymFurNode");
     ASSERT_TRUE(mayasim::registerNode(YmMavoFurNode::typeName, YmMavoFurNode::id, YmMavoFurNode::creator,
                                       YmMavoFurNode::initialize, MPxNode::kLocatorNode, &classification));
+    const MString gcClassification("drawdb/geometry/ymFurGCDeformerNode");
+    ASSERT_TRUE(mayasim::registerNode(YmMavoGCDeformerNode::typeName, YmMavoGCDeformerNode::id,
+                                      YmMavoGCDeformerNode::creator, YmMavoGCDeformerNode::initialize,
+                                      MPxNode::kLocatorNode, &gcClassification));
     ASSERT_TRUE(standin::registerNodeTypes());
     MStatus status;
     node = mayasim::createNode(YmMavoFurNode::typeName, "furShape", &status);
@@ -192,32 +202,101 @@ MObject StagesTest::createSelectNode(bool apply, const MIntArray& strands) {
     return n;
 }
 
-MObject StagesTest::createGCDeformerNode(const std::shared_ptr<YMavoGuideCurveDeformer>& deformer, bool isBound,
-                                         bool mayaLive, const MString& regionName) {
-    MObject n = mayasim::createNode(YmMavoGCDeformerNode::typeName);
-    setDeformerData(n, deformer, isBound, mayaLive, regionName);
+MObject StagesTest::createGCDeformerNode(const YMavoGuideCurveDeformer& inputs, bool isBound, bool mayaLive,
+                                         const MString& regionName) {
+    const MString name(inputs.name().empty() ? "gcDeformer" : inputs.name().c_str());
+    MObject n = mayasim::createNode(YmMavoGCDeformerNode::typeName, name);
+    setGCInputs(n, inputs, isBound, mayaLive, regionName);
     return n;
 }
 
-void StagesTest::setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
-                                 bool isBound, bool mayaLive, const MString& regionName) {
-    setDeformerData(gcNode, deformer, isBound, mayaLive, !mayaLive, regionName);
+void StagesTest::setGCInputs(const MObject& gcNode, const YMavoGuideCurveDeformer& inputs, bool isBound,
+                             bool mayaLive, const MString& regionName) {
+    setGCInputs(gcNode, inputs, isBound, mayaLive, !mayaLive, regionName);
 }
 
-void StagesTest::setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
-                                 bool isBound, bool mayaLive, bool prmanLive, const MString& regionName) {
-    MFnPluginData fn;
-    MStatus status;
-    MObject data = fn.create(YmMavoDeformerData::id, &status);
-    ASSERT_TRUE(status);
-    auto* value = dynamic_cast<YmMavoDeformerData*>(fn.data());
-    ASSERT_NE(value, nullptr);
-    value->deformer = deformer;
-    value->isBound = isBound;
-    value->mayaLive = mayaLive;
-    value->prmanLive = prmanLive;
-    value->regionName = regionName;
-    ASSERT_TRUE(plugOf(gcNode, "deformer").setValue(data));
+void StagesTest::setGCInputs(const MObject& gcNode, const YMavoGuideCurveDeformer& inputs, bool isBound,
+                             bool mayaLive, bool prmanLive, const MString& regionName) {
+    setGCCurves(gcNode, inputs);
+    auto setFloat = [&](const char* name, float v) { EXPECT_TRUE(plugOf(gcNode, name).setValue(v)) << name; };
+    auto setInt = [&](const char* name, int v) { EXPECT_TRUE(plugOf(gcNode, name).setValue(v)) << name; };
+    YMavoGuideCurveDeformer& d = const_cast<YMavoGuideCurveDeformer&>(inputs);
+    setFloat("envelope", d.envelope());
+    setFloat("wetnessBias", d.wetnessBias());
+    setFloat("wetnessPower", d.wetnessPower());
+    setFloat("wetnessShortLength", d.wetnessShortLength());
+    setFloat("wetnessLongLength", d.wetnessLongLength());
+    setFloat("wetnessScragglePower", d.wetnessScragglePower());
+    setFloat("expandedBindingRadius", d.expandedBindingRadius());
+    setInt("expandedBindingCount", int(d.expandedBindingCount()));
+    setFloat("expandedBindingPower", d.expandedBindingPower());
+    EXPECT_TRUE(plugOf(gcNode, "expandedBindingKey").setValue(short(d.expandedBindingKey())));
+    setFloat("smoothingRadius", d.smoothingRadius());
+    setInt("smoothingCount", int(d.smoothingCount()));
+    setFloat("smoothingPower", d.smoothingPower());
+    EXPECT_TRUE(plugOf(gcNode, "smoothingKey").setValue(short(d.smoothingKey())));
+    // The descriptions here keep one clump preservation value along the whole strand: every ramp entry
+    // takes it.
+    const std::vector<float>& table = inputs.clumpPreservationCurveTable();
+    for (float v : table) EXPECT_EQ(v, table.front()) << "a uniform clump preservation table";
+    MRampAttribute ramp(gcNode, YmMavoGCDeformerNode::ia_clumpPreservation);
+    for (unsigned int k = 0; k < ramp.getNumEntries(); ++k) ramp.setValueAtIndex(table.front(), k);
+    EXPECT_TRUE(plugOf(gcNode, "bindFileName").setValue(MString(inputs.bindFileName().c_str())));
+    EXPECT_TRUE(plugOf(gcNode, "isBound").setValue(isBound));
+    EXPECT_TRUE(plugOf(gcNode, "mayaLive").setValue(mayaLive));
+    EXPECT_TRUE(plugOf(gcNode, "prmanLive").setValue(prmanLive));
+    EXPECT_TRUE(plugOf(gcNode, "clumpRegionName").setValue(regionName));
+}
+
+void StagesTest::setGCCurves(const MObject& gcNode, const YMavoGuideCurveDeformer& inputs) {
+    MPlug array = plugOf(gcNode, "currentPoseNurbs");
+    // Curves the description no longer has are disconnected.
+    MIntArray indices;
+    array.getExistingArrayAttributeIndices(indices);
+    for (unsigned int k = 0; k < indices.length(); ++k) {
+        if (inputs.gcdCurveExists(indices[k])) continue;
+        MPlug element = array.elementByLogicalIndex(unsigned(indices[k]));
+        MPlugArray sources;
+        element.connectedTo(sources, true, false);
+        MDGModifier modifier;
+        for (unsigned int c = 0; c < sources.length(); ++c) modifier.disconnect(sources[c], element);
+        ASSERT_TRUE(modifier.doIt());
+    }
+    for (const auto& [index, curve] : inputs.gcdCurves()) {
+        MPointArray points;
+        MDoubleArray knots;
+        for (unsigned long c = 0; c < curve.numCVs(); ++c) {
+            const Yvec3<float>& p = curve.cv(YMavoGCD::kPose_Current, c);
+            points.append(MPoint(p.x, p.y, p.z));
+            knots.append(double(c));
+        }
+        MPlug element = array.elementByLogicalIndex(unsigned(index));
+        MPlugArray sources;
+        element.connectedTo(sources, true, false);
+        if (sources.length() == 1) {
+            MFnNurbsCurve shape(sources[0].node());
+            if (shape.numCVs() == int(points.length())) {
+                ASSERT_TRUE(shape.setCVs(points));
+                ASSERT_TRUE(shape.updateCurve());
+                continue;
+            }
+            MDGModifier modifier;
+            ASSERT_TRUE(modifier.disconnect(sources[0], element));
+            ASSERT_TRUE(modifier.doIt());
+        }
+        MFnNurbsCurve fn;
+        MStatus status;
+        fn.create(points, knots, 1, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &status);
+        ASSERT_TRUE(status);
+        connect(MFnDependencyNode(fn.object()).findPlug("worldSpace", true).elementByLogicalIndex(0), element);
+    }
+}
+
+YMavoGuideCurveDeformer& StagesTest::gcDeformerOf(const MObject& gcNode) {
+    YmMavoGCDeformerNode* gc = YmMavoGCDeformerNode::gcDeformerNode(gcNode);
+    EXPECT_NE(gc, nullptr);
+    plugOf(gcNode, "deformer").asMObject();
+    return *gc->deformer();
 }
 
 MObject StagesTest::createDebrisNode() { return mayasim::createNode(YmMavoDebrisNode::typeName); }

@@ -1,6 +1,6 @@
 #pragma once
-// A session with the fur node and the stand-ins for the nodes that feed its stages (tests/standinnodes):
-// strand select nodes, GC deformer nodes handing over deformer data, older guide-curve deformer nodes,
+// A session with the fur node, the GC deformer node, and the stand-ins for the other nodes that feed its
+// stages (tests/standinnodes): strand select nodes, older guide-curve deformer nodes,
 // fur skinning nodes publishing the address of their controller record, and debris nodes.
 #include "YmMavoFurNode.h"
 
@@ -84,13 +84,23 @@ protected:
     void connect(const MPlug& source, const MPlug& destination);
 
     MObject createSelectNode(bool apply, const MIntArray& strands);
-    MObject createGCDeformerNode(const std::shared_ptr<YMavoGuideCurveDeformer>& deformer, bool isBound,
-                                 bool mayaLive, const MString& regionName = MString());
-    void setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
-                         bool isBound, bool mayaLive, const MString& regionName = MString());
-    // As above with the render's switch given apart (above it is the opposite of mayaLive).
-    void setDeformerData(const MObject& gcNode, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer,
-                         bool isBound, bool mayaLive, bool prmanLive, const MString& regionName);
+    // A GC deformer node fed as a user wires one: a linear curve shape per guide curve of `inputs` (its
+    // current pose, by curve index) on `currentPoseNurbs`, and the description's settings and bind file
+    // name on the node's inputs. The node is named after the description and keeps its own deformer
+    // (gcDeformerOf); the description only says what the node is given.
+    MObject createGCDeformerNode(const YMavoGuideCurveDeformer& inputs, bool isBound, bool mayaLive,
+                                 const MString& regionName = MString());
+    // Sets a GC deformer node's inputs from a description as above (the render switch the opposite of
+    // mayaLive); curve shapes already connected are moved, missing ones made, extra ones disconnected.
+    void setGCInputs(const MObject& gcNode, const YMavoGuideCurveDeformer& inputs, bool isBound, bool mayaLive,
+                     const MString& regionName = MString());
+    // As above with the render's switch given apart.
+    void setGCInputs(const MObject& gcNode, const YMavoGuideCurveDeformer& inputs, bool isBound, bool mayaLive,
+                     bool prmanLive, const MString& regionName);
+    // Moves the node's curve shapes to the current poses of the description's curves.
+    void setGCCurves(const MObject& gcNode, const YMavoGuideCurveDeformer& inputs);
+    // The deformer a GC deformer node publishes, brought up to date.
+    YMavoGuideCurveDeformer& gcDeformerOf(const MObject& gcNode);
     // An older guide-curve deformer node; it also serves as a node that counts how often its `update`
     // output is pulled, and touching it (or a debris node) makes that output dirty again.
     MObject createLegacyDeformerNode();

@@ -249,14 +249,27 @@ TEST_F(GraphTest, AnOutputSetThroughItsPlugIsCleanUntilItsInputsChange) {
     EXPECT_DOUBLE_EQ(sinkPlug(SinkNode::result).asDouble(), 3.0);
 }
 
-TEST_F(GraphTest, NodeStateOtherThanNormalSkipsCompute) {
-    ASSERT_TRUE(sinkPlug(MPxNode::state).setValue(short(1)));
-    ASSERT_TRUE(sourcePlug(SourceNode::in).setValue(5.0));
-    EXPECT_DOUBLE_EQ(sinkPlug(SinkNode::result).asDouble(), 0.0);
-    EXPECT_EQ(sink->resultComputes, 0);
+TEST_F(GraphTest, BlockingNodeStatesSkipComputeAndHasNoEffectLeavesItToTheNode) {
+    struct Case {
+        short state;
+        bool computes;
+    };
+    // HasNoEffect, Blocking, Waiting-Normal, Waiting-HasNoEffect, Waiting-Blocking.
+    const Case cases[] = {{1, true}, {2, false}, {3, true}, {4, true}, {5, false}};
+    double in = 5.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        const int before = sink->resultComputes;
+        ASSERT_TRUE(sinkPlug(MPxNode::state).setValue(c.state));
+        ASSERT_TRUE(sourcePlug(SourceNode::in).setValue(in));
+        const double result = sinkPlug(SinkNode::result).asDouble();
+        EXPECT_EQ(sink->resultComputes - before, c.computes ? 1 : 0);
+        if (c.computes) EXPECT_DOUBLE_EQ(result, 2.0 * in + 1.0);
+        in += 1.0;
+    }
     // nodeState affects result: back to normal dirties it and compute runs.
     ASSERT_TRUE(sinkPlug(MPxNode::state).setValue(short(0)));
-    EXPECT_DOUBLE_EQ(sinkPlug(SinkNode::result).asDouble(), 11.0);
+    EXPECT_DOUBLE_EQ(sinkPlug(SinkNode::result).asDouble(), 2.0 * (in - 1.0) + 1.0);
 }
 
 TEST_F(GraphTest, ChangingOneElementDirtiesTheWholeArrayDependent) {

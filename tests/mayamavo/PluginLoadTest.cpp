@@ -29,6 +29,14 @@ size_t countOf(const std::vector<std::string>& list, const std::string& item) {
     return size_t(std::count(list.begin(), list.end(), item));
 }
 
+// A data type of the plug-in's names that can be registered only while the plug-in holds none of them.
+struct DataProbe : MPxData {
+    static void* creator() { return new DataProbe; }
+    void copy(const MPxData&) override {}
+    MTypeId typeId() const override { return MTypeId(0x12CF43); }
+    MString name() const override { return "ymMavoDeformerData"; }
+};
+
 class PluginLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -159,6 +167,37 @@ TEST_F(PluginLoadTest, TheFurDrawOverrideAndSceneCallbacksComeAndGoWithThePlugin
     EXPECT_EQ(mayasim::callbackCount(), callbacksLoaded);
 }
 
+// Both guide-curve deformer node types come and go with the plug-in, the GC deformer node with its
+// viewport override under its classification; its deformer data type goes too.
+TEST_F(PluginLoadTest, TheGuideCurveDeformerNodesComeAndGoWithThePlugin) {
+    auto overrides = [] {
+        size_t n = 0;
+        for (const mayasim::DrawOverride& o : mayasim::drawOverrides())
+            if (o.classification == "drawdb/geometry/ymFurGCDeformerNode" && o.registrant == "jentra") ++n;
+        return n;
+    };
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoGCDeformer"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoGuideCurveDeformerNode"));
+    EXPECT_EQ(overrides(), 1u);
+    MStatus olderStatus;
+    const MObject older = mayasim::createNode("ymMavoGuideCurveDeformerNode", "olderShape", &olderStatus);
+    ASSERT_TRUE(olderStatus);
+    EXPECT_EQ(MFnDependencyNode(older).typeId(), MTypeId(0x115713));
+    MStatus status;
+    const MObject gc = mayasim::createNode("ymMavoGCDeformer", "gcShape", &status);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(MFnDependencyNode(gc).typeId(), MTypeId(0x12CF4D));
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::ApiError).empty());
+    m_session.resetScene();
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoGCDeformer"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoGuideCurveDeformerNode"));
+    EXPECT_EQ(overrides(), 0u);
+    EXPECT_TRUE(mayasim::registerData("ymMavoDeformerData", MTypeId(0x12CF43), DataProbe::creator));
+    ASSERT_TRUE(mayasim::deregisterData(MTypeId(0x12CF43)));
+}
+
 // A node type that another plug-in owns already stops the registrations at that row; the failure is
 // shown through the routed error stream, the host takes back the data types registered before it,
 // and a later load, once the name is free, succeeds.
@@ -177,15 +216,9 @@ TEST_F(PluginLoadTest, ATakenNodeTypeFailsTheLoadWithItsRowNameAndLeavesNothingR
         << ::testing::PrintToString(errors);
     EXPECT_FALSE(contains(mayasim::loadedPlugins(), "ymMavo"));
     // The data types went with the failed load: registering them again is accepted.
-    struct Probe : MPxData {
-        static void* creator() { return new Probe; }
-        void copy(const MPxData&) override {}
-        MTypeId typeId() const override { return MTypeId(0x12CF43); }
-        MString name() const override { return "ymMavoDeformerData"; }
-    };
-    EXPECT_TRUE(mayasim::registerData("ymMavoDeformerData", MTypeId(0x12CF43), Probe::creator));
+    EXPECT_TRUE(mayasim::registerData("ymMavoDeformerData", MTypeId(0x12CF43), DataProbe::creator));
     ASSERT_TRUE(mayasim::deregisterData(MTypeId(0x12CF43)));
-    EXPECT_TRUE(mayasim::registerData("ymMavoLightData", MTypeId(0x115714), Probe::creator));
+    EXPECT_TRUE(mayasim::registerData("ymMavoLightData", MTypeId(0x115714), DataProbe::creator));
     ASSERT_TRUE(mayasim::deregisterData(MTypeId(0x115714)));
 
     ASSERT_TRUE(mayasim::deregisterNode(MTypeId(0x7FFF0)));
@@ -193,7 +226,7 @@ TEST_F(PluginLoadTest, ATakenNodeTypeFailsTheLoadWithItsRowNameAndLeavesNothingR
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
     EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty());
     // The light data type is the first the plug-in holds while loaded.
-    EXPECT_FALSE(mayasim::registerData("ymMavoLightData", MTypeId(0x115714), Probe::creator));
+    EXPECT_FALSE(mayasim::registerData("ymMavoLightData", MTypeId(0x115714), DataProbe::creator));
 }
 
 TEST(PluginModuleTest, TheModuleDescribesItsFolderAndTheScriptsParse) {

@@ -20,6 +20,7 @@
 #include <mavotest/MessageCapture.h>
 
 #include <maya/MAnimControl.h>
+#include <maya/MDGModifier.h>
 #include <maya/MDagPath.h>
 #include <maya/MFloatArray.h>
 #include <maya/MFnFloatArrayData.h>
@@ -63,25 +64,26 @@ TEST_F(MainRenderPathTest, EveryMotionKeyIsTheNodesStrandsWithEveryAttachedNode)
     saveGroomWithScene();
     mavotest::MessageCapture capture;
 
-    // The deformer is bound through the node, which writes its bind file; the next session's deformer
-    // has only the curves and that file, as the render side has.
+    // The deformer is bound through a GC deformer node fed the rest curves, which writes its bind file;
+    // the next session's node has only the curves and that file, as the render side has.
     const std::string bindFile = files.file("bind.gcd");
-    auto binding = std::make_shared<YMavoGuideCurveDeformer>();
-    binding->fur(nodeFur);
-    binding->smoothingRadius() = 0.0f;
-    setSkinningSceneCurves(*binding, 0.0f);
-    binding->bindFileName(bindFile);
-    MObject gc = createGCDeformerNode(binding, false, true);
-    setDeformerData(gc, binding, false, true, true, MString());
-    connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
-    ASSERT_TRUE(plug("deformerIndex").setValue(0));
-    ASSERT_EQ(plug("bindDeformer").asInt(), 1);
     auto deformer = std::make_shared<YMavoGuideCurveDeformer>();
-    deformer->fur(nodeFur);
     deformer->smoothingRadius() = 0.0f;
     setSkinningSceneCurves(*deformer, 0.0f);
     deformer->bindFileName(bindFile);
-    setDeformerData(gc, deformer, true, true, true, MString());
+    MObject binder = createGCDeformerNode(*deformer, false, true);
+    setGCInputs(binder, *deformer, false, true, true, MString());
+    connect(plugOf(binder, "deformer"), plug("deformers").elementByLogicalIndex(0));
+    ASSERT_TRUE(plug("deformerIndex").setValue(0));
+    ASSERT_EQ(plug("bindDeformer").asInt(), 1);
+    {
+        MDGModifier modifier;
+        ASSERT_TRUE(modifier.disconnect(plugOf(binder, "deformer"), plug("deformers").elementByLogicalIndex(0)));
+        ASSERT_TRUE(modifier.doIt());
+    }
+    MObject gc = createGCDeformerNode(*deformer, true, true);
+    setGCInputs(gc, *deformer, true, true, true, MString());
+    connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
 
     // The skinning controller, bound through the node from the clump records; its node publishes
     // what the archive reads of it: mode, bindings, and per sample envelope and controls.
@@ -131,6 +133,7 @@ TEST_F(MainRenderPathTest, EveryMotionKeyIsTheNodesStrandsWithEveryAttachedNode)
         // Each sample at a time of its own, as a render's shutter has them.
         MAnimControl::setCurrentTime(MTime(1.0 + 0.25 * double(k), MTime::kFilm));
         setSkinningSceneCurves(*deformer, 0.3f * float(k + 1));
+        setGCCurves(gc, *deformer);
         const float envelope = 1.0f - 0.1f * float(k);
         settings.envelope = envelope;
         ASSERT_TRUE(plugOf(skin, "envelope").setValue(envelope));

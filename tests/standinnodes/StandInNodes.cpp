@@ -58,18 +58,6 @@ MStatus StrandSelectNode::initialize() {
     return MStatus::kSuccess;
 }
 
-MObject GCDeformerNode::deformer;
-
-void* GCDeformerNode::creator() { return new GCDeformerNode; }
-
-MStatus GCDeformerNode::initialize() {
-    MFnTypedAttribute fn;
-    deformer = fn.create("deformer", "dfm", YmMavoFurNode::deformerDataId);
-    fn.setStorable(false);
-    addAttribute(deformer);
-    return MStatus::kSuccess;
-}
-
 MObject GuideCurveDeformerNode::triggerUpdate, GuideCurveDeformerNode::update, GuideCurveDeformerNode::prmanLive;
 
 void* GuideCurveDeformerNode::creator() { return new GuideCurveDeformerNode; }
@@ -193,7 +181,6 @@ MStatus registerNodeTypes() {
     const Type types[] = {
         {YmMavoStrandSelectNode::typeName, YmMavoStrandSelectNode::id, StrandSelectNode::creator,
          StrandSelectNode::initialize},
-        {YmMavoGCDeformerNode::typeName, YmMavoGCDeformerNode::id, GCDeformerNode::creator, GCDeformerNode::initialize},
         {YmMavoGuideCurveDeformerNode::typeName, YmMavoGuideCurveDeformerNode::id, GuideCurveDeformerNode::creator,
          GuideCurveDeformerNode::initialize},
         {YmMavoFurSkinningNodeType::typeName, YmMavoFurSkinningNodeType::id, FurSkinningNode::creator,
@@ -215,7 +202,6 @@ T* userNodeOf(const MObject& node) {
 }
 
 template StrandSelectNode* userNodeOf<StrandSelectNode>(const MObject&);
-template GCDeformerNode* userNodeOf<GCDeformerNode>(const MObject&);
 template GuideCurveDeformerNode* userNodeOf<GuideCurveDeformerNode>(const MObject&);
 template FurSkinningNode* userNodeOf<FurSkinningNode>(const MObject&);
 template DebrisNode* userNodeOf<DebrisNode>(const MObject&);

@@ -15,7 +15,7 @@ class YMavoGuideCurveDeformer;
 
 namespace standin {
 
-// Registers the five stand-in node types in the current session (the data types the fur node's
+// Registers the four stand-in node types in the current session (the data types the fur node's
 // attributes carry are the caller's).
 MStatus registerNodeTypes();
 
@@ -29,12 +29,6 @@ public:
     static MObject applySelection, selectedStrands, update;
 };
 
-class GCDeformerNode : public YmMavoGCDeformerNode {
-public:
-    static void* creator();
-    static MStatus initialize();
-    static MObject deformer;
-};
 
 // The older guide-curve deformer node: its `update` counts its evaluations; its deformer is the one a
 // test hands it.

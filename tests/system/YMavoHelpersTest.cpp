@@ -426,7 +426,9 @@ TEST(YMavoHelpersTest, RenderFarmTaskFromTheEnvironment) {
         bool expected;
     } cases[] = {
         {nullptr, nullptr, false}, {"1", nullptr, true}, {"0", nullptr, false}, {"0", "77", true},
-        {nullptr, "0", false},     {"", nullptr, true},  {"0", "0", false},     {nullptr, "task", true},
+        // An empty value, as "export YT_ALF_EXEC=" leaves it, is no farm task: the render side's rule.
+        {nullptr, "0", false},     {"", nullptr, false}, {"0", "0", false},     {nullptr, "task", true},
+        {"", "", false},           {"", "9", true},
     };
     for (const auto& c : cases) {
         mavotest::EnvGuard alf("YT_ALF_EXEC", c.alf);

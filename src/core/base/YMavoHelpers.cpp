@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -429,8 +430,22 @@ std::string mavoTmpDir(bool create) {
     return std::string();
 }
 
-bool renderwall() {
-    return internal::setInEnvironment("YT_ALF_EXEC") || internal::setInEnvironment("PLOW_TASK_ID");
+namespace {
+bool farmMarker(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
+}
+}  // namespace
+
+bool renderwall() { return farmMarker("YT_ALF_EXEC") || farmMarker("PLOW_TASK_ID"); }
+
+void severeIssue(const std::string& from, const std::string& reason, const char* sourcePath, int line,
+                 const char* function, bool mayEnd) {
+    std::fprintf(stderr, "Severe issue detected in Mavo -- from '%s' -- reason '%s'.\n", from.c_str(), reason.c_str());
+    if (!mayEnd || !renderwall()) return;
+    std::fprintf(stderr, "ERROR\nALF_TERMINATE %s %d ... %s()\nALF_EXIT_STATUS 99\n", sourcePath, line, function);
+    std::fflush(stderr);
+    ::_exit(99);
 }
 
 }  // namespace YMavoHelpers

@@ -90,7 +90,14 @@ std::string fileToString(const std::string& path);
 // $TMP_DIR/mavo/<login name> ("." for an unset TMP_DIR), made with ytMkdir when `create`; empty when
 // the folder does not exist.
 std::string mavoTmpDir(bool create);
-// True when running as a render-farm task (YT_ALF_EXEC or PLOW_TASK_ID set to other than "0").
+// True when running as a render-farm task: YT_ALF_EXEC or PLOW_TASK_ID set to a value that is neither
+// empty (as a shell's "export YT_ALF_EXEC=" leaves it) nor "0".
 bool renderwall();
+// Tells standard error of a severe issue ("Severe issue detected in Mavo -- from '<from>' -- reason
+// '<reason>'."). In a render-farm task, when `mayEnd` is true, it then writes the farm's termination
+// lines for the source position, flushes standard error and ends the process at once with status 99;
+// otherwise it returns.
+void severeIssue(const std::string& from, const std::string& reason, const char* sourcePath, int line,
+                 const char* function, bool mayEnd = true);
 
 }  // namespace YMavoHelpers

@@ -11,37 +11,12 @@
 
 #include <vector>
 
+// The GC deformer node, which hands its deformer to the fur node as `ymMavoDeformerData`.
+#include "YmMavoGCDeformerNode.h"
+// The older guide-curve deformer node, which the fur node asks to deform through computeUpdate.
+#include "YmMavoGuideCurveDeformerNode.h"
+
 class YmMavoFurNode;
-class YMavoGuideCurveDeformer;
-
-/// The older guide-curve deformer node: it deforms its fur node's groom in its own evaluation, forced
-/// through its `update` plug; it connects into the fur node's `updateDeformers`.
-class YmMavoGuideCurveDeformerNode : public MPxLocatorNode {
-public:
-    static const MString typeName;  ///< "ymMavoGuideCurveDeformerNode"
-    static const MTypeId id;        ///< 0x115713
-
-    /// The node's core deformer; null while it has none.
-    virtual YMavoGuideCurveDeformer* guideCurveDeformer() = 0;
-
-    /// The fur node's request that the node deform the groom again: the node is marked as updating,
-    /// its `triggerUpdate` plug is set when trigger is true, and its `update` plug is pulled. Fails,
-    /// touching nothing, for an object that is not a node of this type.
-    static MStatus computeUpdate(MObject node, bool trigger);
-    /// Whether a request is being served; the node's evaluation of `update` does nothing otherwise.
-    bool updateRequested() const { return mUpdateRequested; }
-
-protected:
-    bool mUpdateRequested = false;
-};
-
-/// The GC deformer node: it hands its deformer to the fur node as `ymMavoDeformerData` on its output
-/// `deformer`, connected into the fur node's `deformers`.
-class YmMavoGCDeformerNode : public MPxLocatorNode {
-public:
-    static const MString typeName;  ///< "ymMavoGCDeformer"
-    static const MTypeId id;        ///< 0x12CF4D
-};
 
 /// The debris node: it places debris along the strands of the fur node its `toFurNode` output feeds.
 class YmMavoDebrisNode : public MPxLocatorNode {

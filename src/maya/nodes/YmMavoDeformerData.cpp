@@ -1,17 +1,26 @@
 #include "YmMavoDeformerData.h"
 
 const MString YmMavoDeformerData::typeName("ymMavoDeformerData");
-const MTypeId YmMavoDeformerData::id(4815, 67);
+const MTypeId YmMavoDeformerData::id(0x12CF, 67);
 
 void* YmMavoDeformerData::creator() { return new YmMavoDeformerData; }
 
+void YmMavoDeformerData::init(const std::shared_ptr<YMavoGuideCurveDeformer>& deformer_, bool isBound_,
+                              const MString& name_, bool mayaLive_, bool prmanLive_) {
+    deformer = deformer_;
+    isBound = isBound_;
+    regionName = name_;
+    mayaLive = mayaLive_;
+    prmanLive = prmanLive_;
+}
+
 void YmMavoDeformerData::copy(const MPxData& src) {
-    // Values of other types leave this one as it is, as the host's own data types do.
-    const auto* other = dynamic_cast<const YmMavoDeformerData*>(&src);
-    if (!other || other == this) return;
-    deformer = other->deformer;
-    isBound = other->isBound;
-    regionName = other->regionName;
-    mayaLive = other->mayaLive;
-    prmanLive = other->prmanLive;
+    if (&src == this) return;
+    const auto* other = src.typeId() == id ? dynamic_cast<const YmMavoDeformerData*>(&src) : nullptr;
+    if (other == nullptr) {
+        // Whatever the value carried is of no use beside data of another kind: nothing stays bound.
+        init(nullptr, false, MString(), false, false);
+        return;
+    }
+    init(other->deformer, other->isBound, other->regionName, other->mayaLive, other->prmanLive);
 }

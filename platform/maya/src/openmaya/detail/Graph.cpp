@@ -535,8 +535,10 @@ MStatus Graph::callCompute(NodeImpl& node, const PlugPath& path) {
     if (!(path == statePath)) {
         evaluate(node, statePath);
         PlugData* st = node.locate(statePath, true);
-        // A node that has no effect or is blocking does not compute.
-        if (st && st->value.s[0] != 0) {
+        // A blocking node (or one waiting to block) does not compute. HasNoEffect is the node's own to
+        // honour: its compute runs and reads the state.
+        const short state = st ? st->value.s[0] : 0;
+        if (state == 2 || state == 5) {
             markClean(node, path);
             return MStatus::kSuccess;
         }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kThisFile = "src/maya/YmMavoNodeHelpers";
+const char* const kThisFile = "src/maya/nodes/YmMavoNodeHelpers";
 
 bool connections(const MPlug& plug, YmMavoNodeHelpers::ConnectionType type, MPlugArray& out, MStatus* status) {
     const bool asDestination = type == YmMavoNodeHelpers::kAsDestination ||

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 namespace {
-const char* const kThisFile = "src/maya/YmMavoRampUtils";
+const char* const kThisFile = "src/maya/nodes/YmMavoRampUtils";
 }
 
 namespace YmMavoRampUtils {

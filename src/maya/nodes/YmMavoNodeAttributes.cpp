@@ -1,0 +1,90 @@
+#include "YmMavoNodeAttributes.h"
+
+#include <maya/MFnEnumAttribute.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MFnTypedAttribute.h>
+#include <maya/MFnUnitAttribute.h>
+#include <maya/MTime.h>
+
+namespace YmMavoNodeAttributes {
+
+void report(const MStatus& status, const char* file, int line) {
+    if (!status) status.pAPIerror(file, line);
+}
+
+MObject numeric(const char* longName, const char* shortName, MFnNumericData::Type type, double value,
+                double minimum, double maximum, double softMaximum, Flags flags, const char* file, int line) {
+    MFnNumericAttribute fn;
+    MStatus status;
+    MObject a = fn.create(longName, shortName, type, value, &status);
+    report(status, file, line);
+    // A limit that is not a number is not set.
+    if (minimum == minimum) report(fn.setMin(minimum), file, line);
+    if (maximum == maximum) report(fn.setMax(maximum), file, line);
+    if (softMaximum == softMaximum) report(fn.setSoftMax(softMaximum), file, line);
+    if (flags.hidden) report(fn.setHidden(true), file, line);
+    if (!flags.storable) report(fn.setStorable(false), file, line);
+    return a;
+}
+
+MObject flag(const char* longName, const char* shortName, bool value, Flags flags, const char* file, int line) {
+    return numeric(longName, shortName, MFnNumericData::kBoolean, value ? 1.0 : 0.0, kNoLimit, kNoLimit, kNoLimit,
+                   flags, file, line);
+}
+
+MObject rootsOrTips(const char* longName, const char* shortName, const char* file, int line) {
+    MFnEnumAttribute fn;
+    MStatus status;
+    MObject a = fn.create(longName, shortName, 1, &status);
+    report(status, file, line);
+    report(fn.addField("Roots", 0), file, line);
+    report(fn.addField("Tips", 1), file, line);
+    return a;
+}
+
+MObject text(const char* longName, const char* shortName, bool hidden, const char* file, int line) {
+    MFnTypedAttribute fn;
+    MStatus status;
+    MObject a = fn.create(longName, shortName, MFnData::kString, MObject::kNullObj, &status);
+    report(status, file, line);
+    if (hidden) report(fn.setHidden(true), file, line);
+    return a;
+}
+
+MObject timeInput(const char* file, int line) {
+    MFnUnitAttribute fn;
+    MStatus status;
+    MObject a = fn.create("time", "t", MTime(0.0, MTime::kFilm), &status);
+    report(status, file, line);
+    report(fn.setHidden(true), file, line);
+    report(fn.setStorable(false), file, line);
+    return a;
+}
+
+MObject guideCurvesInput(const char* file, int line) {
+    MFnTypedAttribute fn;
+    MStatus status;
+    MObject a = fn.create("currentPoseNurbs", "cns", MFnData::kNurbsCurve, MObject::kNullObj, &status);
+    report(status, file, line);
+    report(fn.setArray(true), file, line);
+    report(fn.setHidden(true), file, line);
+    return a;
+}
+
+MStatus sampleRamp(MRampAttribute& ramp, std::vector<float>& table, const char* file, int line) {
+    MStatus result = MStatus::kSuccess;
+    const std::size_t n = table.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        float value = 0.0f;
+        MStatus lookup;
+        ramp.getValueAtPosition(n > 1 ? float(i) / float(n - 1) : 0.0f, value, &lookup);
+        if (!lookup) {
+            lookup.pAPIerror(file, line);
+            result = lookup;
+        }
+        table[i] = value;
+    }
+    return result;
+}
+
+}  // namespace YmMavoNodeAttributes
