@@ -86,6 +86,9 @@ TEST(BuildScripts, MainThenTestRunsEverySuite) {
             << suite << "\n"
             << run.log;
     EXPECT_NE(std::string::npos, run.log.find("fuzz targets: 1 targets run")) << run.log;
+    // The test script requires every outside tool: each CTest run sees MAVO_REQUIRE_TOOLS=1.
+    EXPECT_NE(std::string::npos, run.log.find("MAVO_REQUIRE_TOOLS=1")) << run.log;
+    EXPECT_EQ(std::string::npos, run.log.find("MAVO_REQUIRE_TOOLS=unset")) << run.log;
 }
 
 // A build directory left with its tests off by someone else: the test script switches them back
@@ -105,15 +108,6 @@ TEST(BuildScripts, NoTestsFoundFails) {
                    "mavo_ctest probe empty");
     EXPECT_NE(0, none.exitCode) << none.log;
     EXPECT_NE(std::string::npos, none.log.find("No tests were found")) << none.log;
-}
-
-// The test script requires every outside tool: each CTest run sees MAVO_REQUIRE_TOOLS=1.
-TEST(BuildScripts, TestScriptRequiresEveryOutsideTool) {
-    mavotest::TempDir dir;
-    const ScriptRun run = runScripts(dir, "bash scripts/test.sh");
-    EXPECT_EQ(0, run.exitCode) << run.log;
-    EXPECT_EQ(std::string::npos, run.log.find("MAVO_REQUIRE_TOOLS=unset")) << run.log;
-    EXPECT_NE(std::string::npos, run.log.find("MAVO_REQUIRE_TOOLS=1")) << run.log;
 }
 
 // What that requirement does: a test whose tool is hidden from PATH fails a required run, naming the tool,
