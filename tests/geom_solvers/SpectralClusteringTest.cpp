@@ -3,7 +3,6 @@
 #include <solvers/detail/YSpectralClusteringDetail.h>
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <random>
 #include <set>
@@ -11,7 +10,6 @@
 #include <vector>
 
 #include "GraphFixtures.h"
-#include "mavotest/OmpThreads.h"
 
 using YSpectralClustering::ClusterBisectionMode;
 using YSpectralClustering::ExtractClusters;
@@ -229,40 +227,4 @@ TEST(SpectralClustering, SortSubsetGroupsTripletsAndScoresRatioCut) {
     }
     EXPECT_EQ(t.size() - a - bb, 1u);  // only the bridge crosses
     EXPECT_DOUBLE_EQ(b.score, 0.5 * (1.0 / (n - b.split) + 1.0 / b.split));
-}
-
-// Clustering runs its bisections and its vector loops on the team's threads: labels and triplets come out
-// the same to the bit on one thread and on many, in both modes, on a graph long enough for its vector loops to
-// be spread (over 32,768 items) and with more subsets bisected ahead than the cluster count lets the
-// clustering keep.
-TEST(SpectralClustering, SameResultOnOneAndManyThreads) {
-    std::vector<uint32_t> sizes;
-    for (uint32_t b = 0; b < 40; ++b) sizes.push_back(900 + 37 * (b % 7));
-    const std::vector<YMavoTriplet> original = Blocks(sizes, 0.02, 5);
-    uint32_t n = 0;
-    for (uint32_t s : sizes) n += s;
-    for (ClusterBisectionMode mode : kModes)
-        for (uint32_t clusters : {5u, 19u}) {
-            std::vector<uint32_t> labels[3];
-            std::vector<YMavoTriplet> t[3];
-            const int threads[3] = {1, 3, 16};
-            for (int k = 0; k < 3; ++k) {
-                mavotest::OmpThreads team(threads[k]);
-                t[k] = original;
-                labels[k].assign(n, 0xDEADBEEFu);
-                ExtractClusters(labels[k].data(), n, t[k].data(), t[k].size(), clusters, mode);
-            }
-            EXPECT_EQ(CountLabels(labels[0]), clusters) << "mode " << mode;
-            for (int k = 1; k < 3; ++k) {
-                EXPECT_EQ(labels[k], labels[0]) << "mode " << mode << " clusters " << clusters << " threads "
-                                                << threads[k];
-                ASSERT_EQ(t[k].size(), t[0].size());
-                bool same = true;
-                for (std::size_t e = 0; e < t[0].size() && same; ++e)
-                    same = t[k][e].row == t[0][e].row && t[k][e].column == t[0][e].column &&
-                           std::memcmp(&t[k][e].weight, &t[0][e].weight, sizeof t[0][e].weight) == 0;
-                EXPECT_TRUE(same) << "triplets, mode " << mode << " clusters " << clusters << " threads "
-                                  << threads[k];
-            }
-        }
 }

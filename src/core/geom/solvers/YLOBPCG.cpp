@@ -1,7 +1,6 @@
 #include <solvers/YLOBPCG.h>
 
 #include <cmath>
-#include <vector>
 #include <utility>
 
 namespace YLOBPCG {
@@ -68,56 +67,25 @@ void FillSeeded(double* values, std::size_t count) {
 }
 
 double Dot(const double* a, const double* b, std::size_t n) {
-    double out;
-    Dots(&a, &b, 1, n, &out);
-    return out;
-}
-
-void Dots(const double* const* a, const double* const* b, int count, std::size_t n, double* out) {
-    std::vector<double> partial(NumBlocks(n) * std::size_t(count), 0.0);
-    ForBlocks(n, [&](std::size_t begin, std::size_t end, std::size_t block) {
-        double* sums = partial.data() + block * std::size_t(count);
-        for (int k = 0; k < count; ++k) {
-            const double* x = a[k];
-            const double* y = b[k];
-            double s = 0.0;
-            for (std::size_t i = begin; i < end; ++i) s += x[i] * y[i];
-            sums[k] = s;
-        }
-    });
-    for (int k = 0; k < count; ++k) out[k] = 0.0;
-    for (std::size_t block = 0; block < NumBlocks(n); ++block)
-        for (int k = 0; k < count; ++k) out[k] += partial[block * std::size_t(count) + std::size_t(k)];
+    double s = 0.0;
+    for (std::size_t i = 0; i < n; ++i) s += a[i] * b[i];
+    return s;
 }
 
 void RemoveProjection(double* x, const double* s, std::size_t n) {
     const double c = Dot(s, x, n);
-    ForBlocks(n, [&](std::size_t begin, std::size_t end, std::size_t) {
-        for (std::size_t i = begin; i < end; ++i) x[i] -= c * s[i];
-    });
+    for (std::size_t i = 0; i < n; ++i) x[i] -= c * s[i];
 }
 
 void CentreNormalise(double* x, std::size_t n) {
-    std::vector<double> partial(2 * NumBlocks(n), 0.0);
-    ForBlocks(n, [&](std::size_t begin, std::size_t end, std::size_t block) {
-        double sum = 0.0, sum2 = 0.0;
-        for (std::size_t i = begin; i < end; ++i) {
-            sum += x[i];
-            sum2 += x[i] * x[i];
-        }
-        partial[2 * block] = sum;
-        partial[2 * block + 1] = sum2;
-    });
     double sum = 0.0, sum2 = 0.0;
-    for (std::size_t block = 0; block < NumBlocks(n); ++block) {
-        sum += partial[2 * block];
-        sum2 += partial[2 * block + 1];
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += x[i];
+        sum2 += x[i] * x[i];
     }
     const double mean = sum / double(n);
     const double length = std::sqrt(sum2 - sum * mean);
-    ForBlocks(n, [&](std::size_t begin, std::size_t end, std::size_t) {
-        for (std::size_t i = begin; i < end; ++i) x[i] = (x[i] - mean) / length;
-    });
+    for (std::size_t i = 0; i < n; ++i) x[i] = (x[i] - mean) / length;
 }
 
 ProjectedPairs SolveProjected(const double g[6][6]) {

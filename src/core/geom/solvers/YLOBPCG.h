@@ -2,8 +2,6 @@
 // Smallest eigenvectors of a graph Laplacian by locally optimal block preconditioned conjugate
 // gradients, restricted to vectors of mean zero.
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,33 +11,6 @@ namespace YLOBPCG {
 
 namespace internal {
 
-// Long vectors are worked on in blocks of this many values, each block one task when the caller runs inside an
-// OpenMP parallel region (a taskloop: idle threads of the team take blocks), else in order on the caller's
-// thread, as inside a final task (one of several solves running side by side, each on one thread). Sums add
-// the blocks' partial sums in block order, so a result never depends on the thread count; a vector of one block
-// is summed exactly as a plain loop sums it.
-constexpr std::size_t BlockValues = 4096;
-
-inline std::size_t NumBlocks(std::size_t n) { return (n + BlockValues - 1) / BlockValues; }
-
-// Shorter vectors stay on one thread: a vector loop costs microseconds, and every spread loop waits for its
-// slowest part, which on a busy machine may be a thread that is not running.
-constexpr std::size_t MinSpreadValues = 8 * BlockValues;
-
-// Calls f(begin, end, block) for every block of [0, n).
-template <class F>
-void ForBlocks(std::size_t n, const F& f) {
-    const std::size_t blocks = NumBlocks(n);
-    if (n < MinSpreadValues || !omp_in_parallel() || omp_in_final()) {
-        for (std::size_t b = 0; b < blocks; ++b) f(b * BlockValues, std::min(n, (b + 1) * BlockValues), b);
-        return;
-    }
-    // One task per thread, each a run of whole blocks: the blocks, and so the sums, stay the same.
-    const std::size_t tasks = std::min<std::size_t>(blocks, std::size_t(std::max(1, omp_get_num_threads())));
-#pragma omp taskloop num_tasks(tasks) default(shared)
-    for (std::size_t b = 0; b < blocks; ++b) f(b * BlockValues, std::min(n, (b + 1) * BlockValues), b);
-}
-
 // Fills count values in [0, 1) from the seeded 64-bit linear congruential generator.
 void FillSeeded(double* values, std::size_t count);
 double Dot(const double* a, const double* b, std::size_t n);
@@ -47,9 +18,6 @@ double Dot(const double* a, const double* b, std::size_t n);
 void RemoveProjection(double* x, const double* s, std::size_t n);
 // Subtracts the mean, then divides by the centred length (zero length gives non-finite values).
 void CentreNormalise(double* x, std::size_t n);
-
-// Sums of the products of the named column pairs over n rows, added block by block: out[k] = a[k] . b[k].
-void Dots(const double* const* a, const double* const* b, int count, std::size_t n, double* out);
 
 // Result of the 6 x 6 projected eigenproblem over the basis [x0, x1, p0, p1, r0, r1].
 struct ProjectedPairs {
@@ -114,23 +82,10 @@ void ComputeMinEigenvectors(double* const* X, std::size_t n, Operator& A, Precon
         // Projected matrix; after the first step x and p are A-orthogonal and their blocks are
         // known, so only the entries with a residual are recomputed.
         double g[6][6];
-        const double* dotA[21];
-        const double* dotB[21];
-        double dots[21];
-        int numDots = 0;
-        for (int i = 0; i < 6; ++i)
-            for (int j = i; j < 6; ++j)
-                if (counter == 0 || j >= 4) {
-                    dotA[numDots] = AS[j];
-                    dotB[numDots] = S[i];
-                    ++numDots;
-                }
-        Dots(dotA, dotB, numDots, n, dots);
-        numDots = 0;
         for (int i = 0; i < 6; ++i)
             for (int j = i; j < 6; ++j) {
                 if (counter == 0 || j >= 4)
-                    g[i][j] = dots[numDots++];
+                    g[i][j] = Dot(AS[j], S[i], n);
                 else if (i == j && i < 2)
                     g[i][j] = lambdaPrev[i];
                 else if (i >= 2)
@@ -147,30 +102,27 @@ void ComputeMinEigenvectors(double* const* X, std::size_t n, Operator& A, Precon
         double z[2][6];
         SearchDirections(g, pairs, z, pBlock);
 
-        // Every row is its own: the blocks may run in any order.
-        ForBlocks(n, [&](std::size_t begin, std::size_t end, std::size_t) {
-            for (std::size_t row = begin; row < end; ++row) {
-                double s[6], as[6];
-                for (int i = 0; i < 6; ++i) {
-                    s[i] = S[i][row];
-                    as[i] = AS[i][row];
-                }
-                for (int b = 0; b < 2; ++b) {
-                    double x = 0.0, ax = 0.0, p = 0.0, ap = 0.0;
-                    for (int i = 0; i < 6; ++i) {
-                        x += s[i] * pairs.y[b][i];
-                        ax += as[i] * pairs.y[b][i];
-                        p += s[i] * z[b][i];
-                        ap += as[i] * z[b][i];
-                    }
-                    S[b][row] = x;
-                    AS[b][row] = ax;
-                    S[2 + b][row] = p;
-                    AS[2 + b][row] = ap;
-                    S[4 + b][row] = ax - pairs.lambda[b] * x;
-                }
+        for (std::size_t row = 0; row < n; ++row) {
+            double s[6], as[6];
+            for (int i = 0; i < 6; ++i) {
+                s[i] = S[i][row];
+                as[i] = AS[i][row];
             }
-        });
+            for (int b = 0; b < 2; ++b) {
+                double x = 0.0, ax = 0.0, p = 0.0, ap = 0.0;
+                for (int i = 0; i < 6; ++i) {
+                    x += s[i] * pairs.y[b][i];
+                    ax += as[i] * pairs.y[b][i];
+                    p += s[i] * z[b][i];
+                    ap += as[i] * z[b][i];
+                }
+                S[b][row] = x;
+                AS[b][row] = ax;
+                S[2 + b][row] = p;
+                AS[2 + b][row] = ap;
+                S[4 + b][row] = ax - pairs.lambda[b] * x;
+            }
+        }
 
         const double d0 = l0 - lambdaPrev[0], d1 = l1 - lambdaPrev[1];
         if (d0 * d0 + d1 * d1 < 1e-8 * (l0 * l0 + l1 * l1)) break;

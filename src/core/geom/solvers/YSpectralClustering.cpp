@@ -4,51 +4,15 @@
 #include <solvers/detail/YSpectralClusteringDetail.h>
 #include <solvers/detail/YUnionFind.h>
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <utility>
 
 namespace YSpectralClustering {
 namespace internal {
 
 using YSolvers::internal::FindRoot;
-
-SubsetLaplacian::SubsetLaplacian(const LaplacianFunctor& op) : m_start(std::size_t(op.end - op.begin) + 1, 0) {
-    for (uint32_t t = op.first; t < op.last; ++t) {
-        ++m_start[op.local(op.triplets[t].row) + 1];
-        ++m_start[op.local(op.triplets[t].column) + 1];
-    }
-    for (std::size_t r = 1; r < m_start.size(); ++r) m_start[r] += m_start[r - 1];
-    m_incidences.resize(m_start.back());
-    std::vector<uint32_t> next(m_start.begin(), m_start.end() - 1);
-    for (uint32_t t = op.first; t < op.last; ++t) {
-        const uint32_t r = op.local(op.triplets[t].row), c = op.local(op.triplets[t].column);
-        const double w = op.triplets[t].weight;
-        m_incidences[next[r]++] = Incidence{r, c, w, true};
-        m_incidences[next[c]++] = Incidence{r, c, w, false};
-    }
-}
-
-void SubsetLaplacian::operator()(const double* x, double* y) const {
-    YLOBPCG::internal::ForBlocks(m_start.size() - 1, [&](std::size_t begin, std::size_t end, std::size_t) {
-        for (std::size_t q = begin; q < end; ++q) {
-            double sum = 0.0;
-            for (uint32_t k = m_start[q]; k < m_start[q + 1]; ++k) {
-                const Incidence& e = m_incidences[k];
-                const double d = (x[e.row] - x[e.column]) * e.weight;
-                if (e.asRow)
-                    sum += d;
-                else
-                    sum -= d;
-            }
-            y[q] = sum;
-        }
-    });
-}
 
 Bisection SortSubset(Permutation& perm, uint32_t begin, uint32_t end, double* const eigen[2],
                      YMavoTriplet* triplets, uint32_t first, uint32_t last) {
@@ -63,9 +27,8 @@ Bisection SortSubset(Permutation& perm, uint32_t begin, uint32_t end, double* co
         MavoPreconditioner::LaplacianPrec prec;
         prec.initialize(m, local.data(), local.size());
         double* x[2] = {eigen[0] + begin, eigen[1] + begin};
-        const SubsetLaplacian laplacian(op);
-        YLOBPCG::ComputeMinEigenvectors<const SubsetLaplacian, 2, MavoPreconditioner::LaplacianPrec>(
-            x, m, laplacian, &prec);
+        YLOBPCG::ComputeMinEigenvectors<const LaplacianFunctor, 2, MavoPreconditioner::LaplacianPrec>(
+            x, m, op, &prec);
     }
     const double* f0 = eigen[0] + begin;
     const double* f1 = eigen[1] + begin;
@@ -208,95 +171,6 @@ void Label(uint32_t* labels, std::size_t n, const Work& w, const std::vector<Lea
     }
 }
 
-// Runs body(0) .. body(count - 1) as tasks of one team of threads and waits for all of them. One body alone
-// spreads its vector loops (blocks of the eigen-solver and the Laplacian) over the team; several run side by
-// side, each on one thread (final tasks), so that no thread waiting for a block of its own solve takes up
-// another solve meanwhile. Inside a parallel region already, the tasks join that region's team.
-template <class Body>
-void RunTasks(std::size_t count, const Body& body) {
-    const bool alone = count < 2;
-    auto run = [&] {
-#pragma omp taskloop grainsize(1) default(shared) final(!alone)
-        for (std::size_t k = 0; k < count; ++k) body(k);
-    };
-    if (omp_in_parallel()) {
-        run();
-        return;
-    }
-#pragma omp parallel default(shared)
-#pragma omp single
-    run();
-}
-
-// Bisections of Largest mode computed before their turn. The heap bisects the largest subset next; the subsets
-// it will take after it are bisected alongside it, a team's worth at a time. A subset's bisection depends on
-// its own positions and triplets only, which nothing else touches until it is bisected, so the result is the
-// one the heap's order gives. A subset bisected ahead and never taken (the cluster count was reached) gets its
-// positions and triplets back as they were.
-class Ahead {
-public:
-    explicit Ahead(Work& w) : m_w(w) {}
-
-    // The bisection of `top`, just taken from the heap; `pending` is the rest of the heap and `turns` the
-    // number of bisections left, this one included.
-    Bisection bisect(const SimpleCluster& top, const std::vector<SimpleCluster>& pending, std::size_t turns) {
-        auto found = m_done.find(top.begin);
-        if (found == m_done.end()) {
-            std::vector<SimpleCluster> batch{top};
-            std::vector<SimpleCluster> others;
-            for (const SimpleCluster& c : pending)
-                if (c.end - c.begin >= 2 && m_done.find(c.begin) == m_done.end()) others.push_back(c);
-            std::sort(others.begin(), others.end(),
-                      [](const SimpleCluster& a, const SimpleCluster& b) { return a.end - a.begin > b.end - b.begin; });
-            const std::size_t width = std::size_t(std::max(1, omp_get_max_threads()));
-            for (const SimpleCluster& c : others) {
-                if (batch.size() >= std::min(width, turns)) break;
-                batch.push_back(c);
-            }
-            std::vector<Done> results(batch.size());
-            RunTasks(batch.size(), [&](std::size_t k) {
-                const SimpleCluster& c = batch[k];
-                Done& d = results[k];
-                d.cluster = c;
-                if (k > 0) {
-                    d.items.assign(m_w.perm.positionToItem.begin() + c.begin,
-                                   m_w.perm.positionToItem.begin() + c.end);
-                    d.triplets.assign(m_w.triplets + c.tripletBegin, m_w.triplets + c.tripletEnd);
-                }
-                d.bisection = SortSubset(m_w.perm, c.begin, c.end, m_w.eigen, m_w.triplets, c.tripletBegin,
-                                         c.tripletEnd);
-            });
-            for (Done& d : results) m_done.emplace(d.cluster.begin, std::move(d));
-            found = m_done.find(top.begin);
-        }
-        const Bisection b = found->second.bisection;
-        m_done.erase(found);
-        return b;
-    }
-
-    // Puts back every subset bisected ahead and not taken.
-    void undoUnused() {
-        for (auto& entry : m_done) {
-            const Done& d = entry.second;
-            std::copy(d.items.begin(), d.items.end(), m_w.perm.positionToItem.begin() + d.cluster.begin);
-            for (uint32_t p = d.cluster.begin; p < d.cluster.end; ++p)
-                m_w.perm.itemToPosition[m_w.perm.positionToItem[p]] = p;
-            std::copy(d.triplets.begin(), d.triplets.end(), m_w.triplets + d.cluster.tripletBegin);
-        }
-        m_done.clear();
-    }
-
-private:
-    struct Done {
-        SimpleCluster cluster{};
-        Bisection bisection{};
-        std::vector<uint64_t> items;          // positions' items before (bisected ahead only)
-        std::vector<YMavoTriplet> triplets;  // triplets before (bisected ahead only)
-    };
-    Work& m_w;
-    std::map<uint32_t, Done> m_done;  // by first position
-};
-
 }  // namespace
 
 template <class Leaf>
@@ -310,20 +184,19 @@ void ExtractClustersGen<SimpleCluster>(uint32_t* labels, std::size_t n, YMavoTri
     std::vector<SimpleCluster> heap;
     heap.reserve(std::min<std::size_t>(maxClusters, n));
     heap.push_back(SimpleCluster{0, uint32_t(n), 0, uint32_t(numTriplets)});
-    Ahead ahead(w);
     while (heap.size() < maxClusters) {
         std::pop_heap(heap.begin(), heap.end(), CmpClusters);
         const SimpleCluster top = heap.back();
         if (top.end - top.begin < 2) break;  // stays in the list as a leaf
         heap.pop_back();
-        const Bisection b = ahead.bisect(top, heap, maxClusters - heap.size() - 1);
+        const Bisection b =
+            SortSubset(w.perm, top.begin, top.end, w.eigen, triplets, top.tripletBegin, top.tripletEnd);
         const uint32_t midTriplet = top.tripletBegin + b.numTripletsA;
         heap.push_back(SimpleCluster{top.begin, b.split, top.tripletBegin, midTriplet});
         std::push_heap(heap.begin(), heap.end(), CmpClusters);
         heap.push_back(SimpleCluster{b.split, top.end, midTriplet, midTriplet + b.numTripletsB});
         std::push_heap(heap.begin(), heap.end(), CmpClusters);
     }
-    ahead.undoUnused();
     Label(labels, n, w, heap);
 }
 
@@ -340,15 +213,9 @@ void ExtractClustersGen<SubsetCut>(uint32_t* labels, std::size_t n, YMavoTriplet
         if (top.end - top.begin < 2) break;  // stays in the list as a leaf
         heap.pop_back();
         const uint32_t midTriplet = top.tripletBegin + top.numTripletsA;
-        // Both halves are cut whatever comes next, and they share nothing: one task each.
-        SubsetCut halves[2];
-        RunTasks(2, [&](std::size_t k) {
-            halves[k] = k == 0 ? w.cut(top.begin, top.split, top.tripletBegin, midTriplet)
-                               : w.cut(top.split, top.end, midTriplet, midTriplet + top.numTripletsB);
-        });
-        heap.push_back(halves[0]);
+        heap.push_back(w.cut(top.begin, top.split, top.tripletBegin, midTriplet));
         std::push_heap(heap.begin(), heap.end(), CmpCuts);
-        heap.push_back(halves[1]);
+        heap.push_back(w.cut(top.split, top.end, midTriplet, midTriplet + top.numTripletsB));
         std::push_heap(heap.begin(), heap.end(), CmpCuts);
     }
     Label(labels, n, w, heap);

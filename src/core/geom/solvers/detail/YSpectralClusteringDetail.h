@@ -54,24 +54,6 @@ struct LaplacianFunctor {
     }
 };
 
-// The same product as LaplacianFunctor, gathered row by row: each row takes the terms of the edges it meets in
-// triplet order, which sums them exactly as the scatter does (so the result is the same to the bit), and blocks
-// of rows can run at once.
-class SubsetLaplacian {
-public:
-    explicit SubsetLaplacian(const LaplacianFunctor& op);
-    void operator()(const double* x, double* y) const;
-
-private:
-    struct Incidence {
-        uint32_t row, column;  // local
-        double weight;
-        bool asRow;  // the row's end of the edge (its term is added), else the column's (subtracted)
-    };
-    std::vector<uint32_t> m_start;  // per local row plus one
-    std::vector<Incidence> m_incidences;
-};
-
 // Outcome of one bisection.
 struct Bisection {
     uint32_t split;         // first position of the second half
