@@ -24,7 +24,9 @@ M4 toEigen(const Yhmat3<float>& m) {
     return e;
 }
 
-V3 toEigen(const Yvec3<float>& v) { return V3(v.x, v.y, v.z); }
+V3 toEigen(const Yvec3<float>& v) {
+    return V3(v.x, v.y, v.z);
+}
 
 // Row vectors with the translation in the fourth row, divided by the fourth component.
 V3 apply(const V3& p, const M4& m) {
@@ -50,7 +52,9 @@ V3 tangent(const std::vector<V3>& p, std::size_t j) {
 }
 
 // The smallest rotation that turns `from` into `to`, applied to v.
-V3 turn(const V3& from, const V3& to, const V3& v) { return Eigen::Quaterniond::FromTwoVectors(from, to) * v; }
+V3 turn(const V3& from, const V3& to, const V3& v) {
+    return Eigen::Quaterniond::FromTwoVectors(from, to) * v;
+}
 
 struct Frames {
     std::vector<M4> bind, current;
@@ -59,7 +63,8 @@ struct Frames {
 // Bind frames transported along the bind curve from the bind surface's axes; current frames are each bind
 // frame turned so that its Y axis follows the current tangent, at the current points seen in the bind
 // surface's space.
-Frames curveFrames(const std::vector<V3>& bindCVs, const std::vector<V3>& currentCVs, const M4& sb, const M4& sc) {
+Frames curveFrames(const std::vector<V3>& bindCVs, const std::vector<V3>& currentCVs, const M4& sb,
+                   const M4& sc) {
     Frames f;
     V3 x = sb.block<1, 3>(0, 0).transpose(), y = sb.block<1, 3>(1, 0).transpose();
     V3 prevY = y;
@@ -82,7 +87,8 @@ Frames curveFrames(const std::vector<V3>& bindCVs, const std::vector<V3>& curren
     return f;
 }
 
-// Where one bind vertex goes with one curve: carried by every control point, blended by sensitivity^-distance.
+// Where one bind vertex goes with one curve: carried by every control point, blended by
+// sensitivity^-distance.
 V3 target(const V3& pb, const std::vector<V3>& bindCVs, const Frames& f, const M4& sb, const M4& sc,
           double sensitivity) {
     V3 sum = V3::Zero();
@@ -125,8 +131,9 @@ TEST(GuideCurveReference, NonRigidBendMatchesTheDefinition) {
             for (unsigned long j = 0; j < curve.numCVs(); ++j) {
                 const V3 b = toEigen(curve.cv(YMavoGCD::kPose_Bind, j));
                 const double bend = 0.12 * double(j) * (1.0 + 0.25 * double(c)), lean = 0.05 * double(j);
-                const Eigen::Matrix3d r = (Eigen::AngleAxisd(bend, V3::UnitZ()) * Eigen::AngleAxisd(lean, V3::UnitX()))
-                                              .toRotationMatrix();
+                const Eigen::Matrix3d r =
+                    (Eigen::AngleAxisd(bend, V3::UnitZ()) * Eigen::AngleAxisd(lean, V3::UnitX()))
+                        .toRotationMatrix();
                 const V3 moved = root + r * (b - root);
                 curve.cv(YMavoGCD::kPose_Current, j) =
                     Yvec3<float>(float(moved.x()), float(moved.y()), float(moved.z()));
@@ -142,7 +149,8 @@ TEST(GuideCurveReference, NonRigidBendMatchesTheDefinition) {
         std::vector<Frames> frames;
         for (std::size_t c = 0; c < roots.size(); ++c) {
             const YMavoGCDCurve& curve = deformer.gcdCurves().at(int(c));
-            frames.push_back(curveFrames(bindCVs[c], currentCVs[c], toEigen(curve.surfaceMatrix(YMavoGCD::kPose_Bind)),
+            frames.push_back(curveFrames(bindCVs[c], currentCVs[c],
+                                         toEigen(curve.surfaceMatrix(YMavoGCD::kPose_Bind)),
                                          toEigen(curve.surfaceMatrix(YMavoGCD::kPose_Current))));
         }
         const std::size_t n = fur->numVerticesPerStrand();
@@ -153,8 +161,10 @@ TEST(GuideCurveReference, NonRigidBendMatchesTheDefinition) {
             const V3 rootPos = toEigen(before[s * n]);
             std::size_t c = 0;
             for (std::size_t k = 1; k < roots.size(); ++k)
-                if ((Eigen::Vector2d(rootPos.x(), rootPos.z()) - Eigen::Vector2d(roots[k].x, roots[k].y)).norm() <
-                    (Eigen::Vector2d(rootPos.x(), rootPos.z()) - Eigen::Vector2d(roots[c].x, roots[c].y)).norm())
+                if ((Eigen::Vector2d(rootPos.x(), rootPos.z()) - Eigen::Vector2d(roots[k].x, roots[k].y))
+                        .norm() <
+                    (Eigen::Vector2d(rootPos.x(), rootPos.z()) - Eigen::Vector2d(roots[c].x, roots[c].y))
+                        .norm())
                     c = k;
             const YMavoGCDCurve& curve = deformer.gcdCurves().at(int(c));
             const M4 sb = toEigen(curve.surfaceMatrix(YMavoGCD::kPose_Bind));

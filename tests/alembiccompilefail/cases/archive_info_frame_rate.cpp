@@ -7,8 +7,8 @@
 namespace Abc = Alembic::Abc;
 using Alembic::AbcCoreOgawa::WriteArchive;
 
-typedef Abc::OArchive (*WithFps)(WriteArchive, const std::string&, double, const std::string&, const std::string&,
-                                 const Abc::Argument&, const Abc::Argument&);
+typedef Abc::OArchive (*WithFps)(WriteArchive, const std::string&, double, const std::string&,
+                                 const std::string&, const Abc::Argument&, const Abc::Argument&);
 WithFps withFps = &Abc::CreateArchiveWithInfo<WriteArchive>;
 
 double fpsOf(Abc::IArchive& archive) {

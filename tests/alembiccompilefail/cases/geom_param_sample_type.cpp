@@ -7,7 +7,8 @@
 namespace AbcGeom = Alembic::AbcGeom;
 
 template <class PARAM>
-typename PARAM::Sample sampleOf(const std::vector<typename PARAM::prop_type::sample_type::value_type>& values) {
+typename PARAM::Sample sampleOf(
+    const std::vector<typename PARAM::prop_type::sample_type::value_type>& values) {
     return typename PARAM::Sample(typename PARAM::prop_type::sample_type(values), AbcGeom::kVertexScope);
 }
 

@@ -1,5 +1,5 @@
-// A path's display status comes from the Viewport 2.0 utilities; the reference lists no MDagPath member for it
-// (the real header's undocumented one returns an unsigned int, which does not convert to the enumeration).
+// A path's display status comes from the Viewport 2.0 utilities; the reference lists no MDagPath member for
+// it (the real header's undocumented one returns an unsigned int, which does not convert to the enumeration).
 #include <maya/MDagPath.h>
 #include <maya/MHWGeometryUtilities.h>
 #include <maya/MStatus.h>

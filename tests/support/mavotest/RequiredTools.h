@@ -20,11 +20,12 @@ std::string findOnPath(const std::string& name);
 
 /// Unless `condition` holds, skips the test (or its fixture's SetUp) or, when tools are required, fails it.
 /// `what` names what is missing and may stream more: MAVO_REQUIRE_TOOL(ok, "no OpenCL CPU device: " << log).
-#define MAVO_REQUIRE_TOOL(condition, what)                                                                  \
-    do {                                                                                                     \
-        if (!(condition)) {                                                                                  \
-            if (::mavotest::toolsRequired())                                                                 \
-                GTEST_FAIL() << "missing: " << what << " (MAVO_REQUIRE_TOOLS=1 requires every outside tool)"; \
-            GTEST_SKIP() << "missing: " << what;                                                             \
-        }                                                                                                    \
+#define MAVO_REQUIRE_TOOL(condition, what)                                             \
+    do {                                                                               \
+        if (!(condition)) {                                                            \
+            if (::mavotest::toolsRequired())                                           \
+                GTEST_FAIL() << "missing: " << what                                    \
+                             << " (MAVO_REQUIRE_TOOLS=1 requires every outside tool)"; \
+            GTEST_SKIP() << "missing: " << what;                                       \
+        }                                                                              \
     } while (0)
