@@ -54,6 +54,6 @@ if ! command -v npm >/dev/null 2>&1; then
 fi
 if ! cmp -s "$TINYUSDZ_DIR/package-lock.json" "$TINYUSDZ_DIR/node_modules/.package-lock.json.installed"; then
   echo "install-deps: installing the usda checker's npm packages into $TINYUSDZ_DIR"
-  (cd "$TINYUSDZ_DIR" && npm ci --no-audit --no-fund --ignore-scripts --registry=https://registry.npmjs.org/ >/dev/null)
+  (cd "$TINYUSDZ_DIR" && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
   cp "$TINYUSDZ_DIR/package-lock.json" "$TINYUSDZ_DIR/node_modules/.package-lock.json.installed"
 fi

@@ -8,6 +8,10 @@ source "$(dirname "$0")/common.sh"
 
 bash "$MAVO_ROOT/scripts/install-deps.sh"
 
+# Every outside tool and device the tests use (the system Python, exrheader, an OpenCL CPU device, OpenGL with
+# multisampling, /dev/full ...) must be there: a test that would skip for want of one fails instead, naming it.
+export MAVO_REQUIRE_TOOLS=1
+
 counts=()
 run_suite() {
   local label=$1 dir=$2; shift 2

@@ -66,7 +66,13 @@ void MavoArnold::drawStep1_strands(float detail, AtNode* curves) {
         static_assert(sizeof(AtVector) == sizeof(Yvec3<float>), "points are copied as packed xyz floats");
         {
             YStatScope construction(furFullStatsOn, furName, "strandConstruction", "Strand Construction");
-            drawing.gather(arrays, static_cast<Yvec3<float>*>(AiArrayMapKey(points, static_cast<uint8_t>(j))));
+            // The key stays mapped only while the points are written into it.
+            struct MappedKey {
+                AtArray* array;
+                void* data;
+                ~MappedKey() { AiArrayUnmap(array); }
+            } key{points, AiArrayMapKey(points, static_cast<uint8_t>(j))};
+            drawing.gather(arrays, static_cast<Yvec3<float>*>(key.data));
             checkpoint(0, 10000);
         }
         {

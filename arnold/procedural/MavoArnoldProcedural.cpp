@@ -62,6 +62,6 @@ node_loader {
     node->output_type = AI_TYPE_NONE;
     node->name = "MavoArnoldProcedural";
     node->node_type = AI_NODE_SHAPE_PROCEDURAL;
-    std::strcpy(node->version, "7.2.1.0");
+    std::strcpy(node->version, AI_VERSION);
     return true;
 }

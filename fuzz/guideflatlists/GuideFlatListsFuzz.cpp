@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (accepted) {
             std::size_t total = 0;
             for (const auto& entry : deformer.gcdCurves()) total += entry.second.numCVs();
-            if (total < points.size() && deformer.gcdCurves().size() == counts.size()) __builtin_trap();
+            // The curves take at most the points given (surplus points are left unused).
+            if (total > points.size() && deformer.gcdCurves().size() == counts.size()) __builtin_trap();
             std::vector<Yvec3<float>> out;
             std::vector<int> outCounts, offsets;
             deformer.curvesToFlatLists(YMavoGCD::kPose_Current, out, outCounts, &offsets);

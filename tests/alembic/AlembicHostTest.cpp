@@ -170,3 +170,21 @@ TEST(AlembicHost, ForeignAndDamagedFilesAreRefused) {
                      Alembic::Util::Exception);
     }
 }
+
+// The frame rate is a double: NTSC's 30000/1001 must not come back as 29.
+TEST(AlembicHost, FractionalFrameRateReadsBack) {
+    mavotest::TempDir dir;
+    const std::string path = dir.file("fps.abc");
+    const double ntsc = 30000.0 / 1001.0;
+    { Abc::CreateArchiveWithInfo(Alembic::AbcCoreOgawa::WriteArchive(), path, ntsc, "writer app", "notes"); }
+    Abc::IArchive archive(Alembic::AbcCoreOgawa::ReadArchive(), path, Abc::ErrorHandler::kQuietNoopPolicy);
+    ASSERT_TRUE(archive.valid());
+    std::string app, version, date, description;
+    Abc::uint32_t api = 1;
+    double fps = 0.0;
+    Abc::GetArchiveInfo(archive, app, version, api, date, description, fps);
+    EXPECT_EQ(app, "writer app");
+    EXPECT_EQ(description, "notes");
+    EXPECT_NEAR(fps, ntsc, 1e-12);
+    EXPECT_EQ(archive.getPtr()->getMetaData().get(Abc::kDCCFPSKey), "29.97002997003");
+}

@@ -56,7 +56,7 @@ inline std::vector<std::string> propertyNames(const Alembic::Abc::ICompoundPrope
 /// The expanded values of geometry parameter `name` under `arb`, checking its scope and that it is
 /// stored without indices.
 template <class PARAM>
-std::vector<typename PARAM::array_sample_type::value_type> geomValues(
+std::vector<typename PARAM::prop_type::sample_type::value_type> geomValues(
     const Alembic::Abc::ICompoundProperty& arb, const char* name, Alembic::AbcGeom::GeometryScope scope) {
     PARAM p(arb, name);
     EXPECT_TRUE(p.valid()) << name;

@@ -138,7 +138,7 @@ TEST(BakeGeometryAttrs, ChildrenFoundByNameAndStoredPerLayout) {
         sf.writeBegin(dir.file("old.bake"), b.scene.get(), &b.staticFrame);
         FAIL() << "1_3 stored a crease";
     } catch (const StreamFileDataException& e) {
-        EXPECT_NE(std::string(e.what()).find("Unsupported attribute type PackedCompound (9)"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("Unable to write Attr Descriptor of unknown type 9"), std::string::npos)
             << e.what();
     }
 }

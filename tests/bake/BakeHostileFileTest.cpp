@@ -231,3 +231,84 @@ TEST(BakeHostileFile, FrameErrorsNameTheFrameAndTake) {
     EXPECT_NE(msg.find(where), std::string::npos) << msg;
     EXPECT_NE(msg.find("\n[after bool Ybake::StreamFile::readFrame("), std::string::npos) << msg;
 }
+
+namespace {
+
+std::uint32_t getU32(const std::string& s, std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, &s[at], 4);
+    return v;
+}
+std::int64_t getI64(const std::string& s, std::size_t at) {
+    std::int64_t v;
+    std::memcpy(&v, &s[at], 8);
+    return v;
+}
+void putI64(std::string& s, std::size_t at, std::int64_t v) { std::memcpy(&s[at], &v, 8); }
+
+// Where the table of a descriptor's children starts: the 8-byte offset after the child count names the
+// position right after itself, and the head's kind word sits 16 bytes before the count. Positions of
+// the first descriptor of `kind` with `children` children.
+std::size_t childTableOffset(const std::string& file, std::uint32_t kind, std::uint32_t children) {
+    for (std::size_t p = 24; p + 8 <= file.size(); ++p)
+        if (getI64(file, p) == static_cast<std::int64_t>(p + 8) && getU32(file, p - 4) == children &&
+            getU32(file, p - 20) == kind)
+            return p;
+    return 0;
+}
+
+}  // namespace
+
+// Each refusal of a damaged attribute descriptor names what failed, with the index of the child or element and
+// the positions found and stored.
+TEST(BakeHostileFile, DamagedAttrDescriptorsNameTheirFailure) {
+    mavotest::TempDir dir;
+    const std::string full = writeScene(dir.file("full.bake"), kFormat_1_5, FrameCodecFactoryManager::NoneID, 1);
+    // "settings" is the scene's compound of two children (a float and a string), "items" its array of three.
+    const std::size_t compound = childTableOffset(full, Attr::Compound, 2);
+    const std::size_t array = childTableOffset(full, Attr::Array, 3);
+    ASSERT_NE(compound, 0u);
+    ASSERT_NE(array, 0u);
+    const std::int64_t compoundChild1 = getI64(full, compound + 16);
+    const std::int64_t arrayElement1 = getI64(full, array + 8 + 12 + 4);
+    const std::int64_t firstChild = getI64(full, compound + 8);
+    ASSERT_EQ(getU32(full, static_cast<std::size_t>(firstChild) + 4), static_cast<std::uint32_t>(Attr::Data));
+
+    auto at = [](std::int64_t v) { return std::to_string(v); };
+    struct Case {
+        const char* what;
+        std::size_t patchAt;
+        bool wide;
+        std::int64_t value;
+        std::string expect;
+    };
+    const Case cases[] = {
+        {"compound child table", compound, true, static_cast<std::int64_t>(compound) + 9,
+         "File offset mismatch in CompoundAttr Descriptor child offset array start (got " + at(compound + 8) +
+             ", expected " + at(compound + 9) + ")"},
+        {"compound child 1", compound + 16, true, compoundChild1 + 1,
+         "File offset mismatch in CompoundAttr Descriptor child offset [1] (got " + at(compoundChild1) +
+             ", expected " + at(compoundChild1 + 1) + ")"},
+        {"array element table", array, true, static_cast<std::int64_t>(array) + 9,
+         "File offset mismatch in ArrayAttr Descriptor array (got " + at(array + 8) + ", expected " +
+             at(array + 9) + ")"},
+        {"array element 1", array + 24, true, arrayElement1 + 1,
+         "File offset mismatch in ArrayAttr Descriptor element #1 (got " + at(arrayElement1) + ", expected " +
+             at(arrayElement1 + 1) + ")"},
+        {"unknown kind", compound - 20, false, 11, "Unable to read Attr Descriptor of unknown type 11"},
+        {"unknown data type", static_cast<std::size_t>(firstChild) + 20, false, 15,
+         "Unable to read DataAttr unknown type 15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bad = full;
+        if (c.wide)
+            putI64(bad, c.patchAt, c.value);
+        else
+            putU32(bad, c.patchAt, static_cast<std::uint32_t>(c.value));
+        mavotest::writeFile(dir.file("bad.bake"), bad);
+        std::string msg;
+        EXPECT_FALSE(readAll(dir.file("bad.bake"), &msg));
+        EXPECT_NE(msg.find(c.expect), std::string::npos) << msg;
+    }
+}

@@ -9,6 +9,7 @@
 
 #include "GLTestSupport.h"
 #include "YMavoCLManager.h"
+#include "mavotest/RequiredTools.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ std::size_t checkDeviceDump(const std::vector<std::string>& text, std::size_t at
 
 TEST(CLDumps, DeviceDumpHasEveryQueryInOrderWithTheDriversAnswers) {
     cl::Device device;
-    if (!cpuDevice(device)) GTEST_SKIP() << "no OpenCL CPU device";
+    MAVO_REQUIRE_TOOL(cpuDevice(device), "an OpenCL CPU device");
     std::ostringstream out;
     std::ostream& returned = out << device;
     EXPECT_EQ(&returned, &out);
@@ -219,7 +220,7 @@ void checkProgramDump(const std::string& dump, const cl::Program& program, const
 
 TEST(CLDumps, ProgramThatFailsToBuildDumpsItsBuildLog) {
     cl::Device device;
-    if (!cpuDevice(device)) GTEST_SKIP() << "no OpenCL CPU device";
+    MAVO_REQUIRE_TOOL(cpuDevice(device), "an OpenCL CPU device");
     cl::Context context(device);
     cl::Program program(context, std::string(kBadSource));
     EXPECT_THROW(program.build(std::vector<cl::Device>{device}, "-DVECSIZE=1"), cl::Error);
@@ -230,7 +231,7 @@ TEST(CLDumps, ProgramThatFailsToBuildDumpsItsBuildLog) {
 
 TEST(CLDumps, FailedBuildWritesTheProgramDumpToTheDebugStream) {
     cl::Device device;
-    if (!cpuDevice(device)) GTEST_SKIP() << "no OpenCL CPU device";
+    MAVO_REQUIRE_TOOL(cpuDevice(device), "an OpenCL CPU device");
     cl::Context context(device);
     gltest::MessageCapture capture;
     try {

@@ -16,6 +16,7 @@
 #include "YMavoCLManager.h"
 #include "mavotest/MessageCapture.h"
 #include "mavotest/Process.h"
+#include "mavotest/RequiredTools.h"
 
 using gltest::GLTest;
 
@@ -91,7 +92,7 @@ TEST_F(HairTables, OpenCLEqualsHostPathAndTheDoublePrecisionReference) {
     configure(data);
     gltest::MessageCapture capture;
     data.update();
-    if (data.lastPath() != 1) GTEST_SKIP() << "no OpenCL CPU device: " << capture.errors();
+    MAVO_REQUIRE_TOOL(data.lastPath() == 1, "an OpenCL CPU device: " << capture.errors());
     EXPECT_EQ(data.dirtyFlags & 0xF8u, 0u);
     const std::vector<float> nr = readTexture(*data.textureNR, GL_LUMINANCE, 1);
     const std::vector<float> ntt = readTexture(*data.textureNTTTRT, GL_LUMINANCE_ALPHA, 2);
@@ -174,7 +175,7 @@ TEST_F(HairTables, OpenCLEqualsHostPathAndTheDoublePrecisionReference) {
 
 TEST_F(HairTables, EveryVectorSizeGivesTheSameTable) {
     std::shared_ptr<YMavoCLManager> manager = YMavoCLManager::get(CL_DEVICE_TYPE_CPU);
-    if (!manager) GTEST_SKIP() << "no OpenCL CPU device";
+    MAVO_REQUIRE_TOOL(manager, "an OpenCL CPU device");
     const cl::Device device = manager->queue().getInfo<CL_QUEUE_DEVICE>();
     std::vector<float> reference;
     for (int n : {1, 2, 4, 8, 3}) {
@@ -223,7 +224,7 @@ TEST_F(HairTables, OnlyTablesWithChangedInputsAndSwitchesOnAreRecomputed) {
     data.useFBackDirect = false;
     gltest::MessageCapture capture;
     data.update();
-    if (data.lastPath() != 1) GTEST_SKIP() << "no OpenCL CPU device";
+    MAVO_REQUIRE_TOOL(data.lastPath() == 1, "an OpenCL CPU device");
     // Switched-off tables keep their bits and their first content, 1.0 everywhere.
     EXPECT_EQ(data.dirtyFlags & 0xF8u, 0x88u);
     const auto nr = readTexture(*data.textureNR, GL_LUMINANCE, 1);
@@ -305,7 +306,7 @@ TEST_F(HairTables, AMissingDeviceTypeFallsBackToTheCPUDeviceWithOneWarning) {
     gltest::MessageCapture capture;
     mavotest::MessageCapture warnings;
     data.update();
-    if (data.lastPath() == 0) GTEST_SKIP() << "no OpenCL device at all";
+    MAVO_REQUIRE_TOOL(data.lastPath() != 0, "an OpenCL device");
     data.dirtyFlags |= 0x08;
     data.update();
     const std::string text = warnings.warnings();

@@ -15,6 +15,7 @@
 #include "YGLMavoMultiSampleRenderTarget.h"
 #include "YGLMavoStrandsVBO.h"
 #include "mavotest/MessageCapture.h"
+#include "mavotest/RequiredTools.h"
 
 using gltest::GLTest;
 
@@ -129,7 +130,7 @@ TEST_F(MultiSampled, PlainModesResolveIntoTheHostFramebuffer) {
     EXPECT_EQ(modes[0], (YGLMavoMultiSampleRenderTarget::SampleMode{0, 0}));
     EXPECT_EQ(g_reported, modes);
     for (std::size_t i = 1; i < modes.size(); ++i) EXPECT_EQ(modes[i].first, modes[i].second);
-    if (most < 2) GTEST_SKIP() << "the GL offers no multisampling";
+    MAVO_REQUIRE_TOOL(most >= 2, "multisampling in the GL");
     ASSERT_GE(modes.size(), 2u);
 
     // Entry 0 still draws through the target, single-sampled.

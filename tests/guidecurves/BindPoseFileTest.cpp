@@ -17,6 +17,7 @@
 #include "YMavoGuideCurveDeformer.h"
 #include "mavotest/Process.h"
 #include "mavotest/TempDir.h"
+#include "mavotest/RequiredTools.h"
 
 using gcdtest::Bound;
 using gcdtest::kRoots;
@@ -212,7 +213,7 @@ TEST(BindPoseFile, VersionsFiveAndSixReadBackTheSameBinding) {
 }
 
 TEST(BindPoseFile, FilesFromTheIndependentWriter) {
-    if (!mavotest::haveProgram(mavotest::systemPython())) GTEST_SKIP() << "no /usr/bin/python3";
+    MAVO_REQUIRE_TOOL(mavotest::haveProgram(mavotest::systemPython()), mavotest::systemPython());
     mavotest::TempDir dir;
     for (int version : {4, 5, 6}) {
         SCOPED_TRACE(version);

@@ -384,7 +384,6 @@ TEST(GuideCurveFlatLists, DamagedCurveListsChangeNothing) {
     const std::vector<std::pair<std::vector<int>, const char*>> cases = {
         {{2, 4}, "The counts ask for 6 control points, but 5 are given"},
         {{2, -1, 4}, "Curve 1 has -1 control points"},
-        {{2, 2}, "The counts ask for 4 control points, but 5 are given"},
         {{0x7FFFFFFF, 0x7FFFFFFF}, "The counts ask for 4294967294 control points"},
     };
     for (const auto& c : cases) {
@@ -398,4 +397,26 @@ TEST(GuideCurveFlatLists, DamagedCurveListsChangeNothing) {
         ASSERT_EQ(1u, deformer.gcdCurves().size());
         EXPECT_EQ(Yvec3<float>(0, 1, 0), deformer.gcdCurves().at(0).cv(YMavoGCD::kPose_Current, 1));
     }
+}
+
+// A point list longer than the counts need is accepted: the curves take the points the counts name, in order,
+// and the rest are left unused.
+TEST(GuideCurveFlatLists, SurplusPointsAreLeftUnused) {
+    YMavoGuideCurveDeformer deformer;
+    deformer.name() = "curves";
+    const std::vector<Yvec3<float>> points = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {7, 7, 7}, {8, 8, 8}};
+    MessageCapture capture;
+    ASSERT_TRUE(deformer.curvesFromFlatLists(YMavoGCD::kPose_Current, points, {2, 3}));
+    EXPECT_TRUE(capture.errors().empty()) << capture.errors();
+    const auto& curves = deformer.gcdCurves();
+    ASSERT_EQ(2u, curves.size());
+    ASSERT_EQ(2u, curves.at(0).numCVs());
+    ASSERT_EQ(3u, curves.at(1).numCVs());
+    EXPECT_EQ(Yvec3<float>(0, 1, 0), curves.at(0).cv(YMavoGCD::kPose_Current, 1));
+    EXPECT_EQ(Yvec3<float>(1, 0, 0), curves.at(1).cv(YMavoGCD::kPose_Current, 0));
+    EXPECT_EQ(Yvec3<float>(1, 2, 0), curves.at(1).cv(YMavoGCD::kPose_Current, 2));
+    std::vector<Yvec3<float>> back;
+    std::vector<int> counts;
+    ASSERT_TRUE(deformer.curvesToFlatLists(YMavoGCD::kPose_Current, back, counts, nullptr));
+    EXPECT_EQ(std::vector<Yvec3<float>>(points.begin(), points.begin() + 5), back);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "IffTestFiles.h"
+#include "mavotest/RequiredTools.h"
 
 namespace {
 
@@ -279,7 +280,7 @@ TEST_F(Bitmap, ImagesTheFormatCannotHoldAreRefused) {
 }
 
 TEST_F(Bitmap, FailingTilesFailTheWrite) {
-    if (!std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    MAVO_REQUIRE_TOOL(std::ifstream("/dev/full"), "/dev/full");
     YbitmapData<4, unsigned char> bm;
     bm.SetSize(U2(128, 64), true);
     std::mt19937 rng(2);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "IffTestFiles.h"
+#include "mavotest/RequiredTools.h"
 
 namespace {
 
@@ -301,7 +302,7 @@ TEST_F(IffWriter, ValuesTheFormatCannotHoldAreRefused) {
 
 TEST_F(IffWriter, WriteFailuresAreReported) {
     // /dev/full accepts the open and fails every write that reaches it.
-    if (!std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    MAVO_REQUIRE_TOOL(std::ifstream("/dev/full"), "/dev/full");
     W w;
     ASSERT_EQ(w.Open("/dev/full"), W::Ok);
     w.SetNumChannels(4);

@@ -4,6 +4,7 @@
 #include <maya/MEventMessage.h>
 #include <maya/MFnSingleIndexedComponent.h>
 #include <maya/MGlobal.h>
+#include <maya/MHWGeometryUtilities.h>
 #include <maya/MItSelectionList.h>
 #include <maya/MModelMessage.h>
 #include <maya/MSelectionList.h>
@@ -166,11 +167,11 @@ TEST_F(SelectionTest, ActiveListChangesAreAnnouncedAndDropDeletedObjects) {
     MGlobal::getActiveSelectionList(active);
     EXPECT_EQ(strings(active), (std::vector<std::string>{"pCube1", "time1"}));
     EXPECT_TRUE(MGlobal::isSelected(cube));
-    EXPECT_EQ(pathOf(cube).getDisplayStatus(), MHWRender::kActive);
+    EXPECT_EQ(MHWRender::MGeometryUtilities::displayStatus(pathOf(cube)), MHWRender::kActive);
     MObject other = MFnDagNode().create("transform", "lead");
     MGlobal::select(other);
-    EXPECT_EQ(pathOf(other).getDisplayStatus(), MHWRender::kLead) << "the last selected object leads";
-    EXPECT_EQ(shape.getDisplayStatus(), MHWRender::kActive) << "a shape under a selected transform";
+    EXPECT_EQ(MHWRender::MGeometryUtilities::displayStatus(pathOf(other)), MHWRender::kLead) << "the last selected object leads";
+    EXPECT_EQ(MHWRender::MGeometryUtilities::displayStatus(shape), MHWRender::kActive) << "a shape under a selected transform";
     // Deleted objects leave the active list.
     MGlobal::deleteNode(cube);
     MGlobal::getActiveSelectionList(active);

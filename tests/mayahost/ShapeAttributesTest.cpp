@@ -9,6 +9,7 @@
 #include <maya/MFnPointLight.h>
 #include <maya/MFnSpotLight.h>
 #include <maya/MFnTransform.h>
+#include <maya/MHWGeometryUtilities.h>
 #include <mayasim/Session.h>
 
 #include <cmath>
@@ -100,7 +101,7 @@ TEST_F(ShapeAttributesTest, VisibilityAndTemplatingLookAlongThePath) {
     s.findPlug("overrideEnabled", true).setValue(true);
     s.findPlug("overrideVisibility", true).setValue(false);
     EXPECT_FALSE(shape.isVisible());
-    EXPECT_EQ(shape.getDisplayStatus(), MHWRender::kInvisible);
+    EXPECT_EQ(MHWRender::MGeometryUtilities::displayStatus(shape), MHWRender::kInvisible);
     s.findPlug("overrideVisibility", true).setValue(true);
     s.findPlug("overrideDisplayType", true).setValue(1);
     EXPECT_TRUE(shape.isTemplated());
@@ -108,7 +109,7 @@ TEST_F(ShapeAttributesTest, VisibilityAndTemplatingLookAlongThePath) {
     EXPECT_TRUE(shape.getDrawOverrideInfo().fOverrideEnabled);
     MFnDagNode(shape).setIntermediateObject(true);
     EXPECT_TRUE(MFnDagNode(shape).isIntermediateObject());
-    EXPECT_EQ(shape.getDisplayStatus(), MHWRender::kIntermediateObject);
+    EXPECT_EQ(MHWRender::MGeometryUtilities::displayStatus(shape), MHWRender::kIntermediateObject);
 }
 
 TEST_F(ShapeAttributesTest, CamerasGiveTheirViewsAndFrustums) {

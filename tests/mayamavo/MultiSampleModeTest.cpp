@@ -10,6 +10,7 @@
 
 #include "YGLMavoMultiSampleRenderTarget.h"
 #include "YmMavoSettingsNode.h"
+#include "mavotest/RequiredTools.h"
 
 #include <string>
 #include <vector>
@@ -43,11 +44,11 @@ protected:
 
 TEST_F(MultiSampleModeTest, TheTargetsModesBecomeFieldsAndTheAttributeSwitchesTheTarget) {
     std::string error;
-    if (!mayasim::makeGLContextCurrent(64, 64, &error)) GTEST_SKIP() << "no OpenGL: " << error;
+    MAVO_REQUIRE_TOOL(mayasim::makeGLContextCurrent(64, 64, &error), "OpenGL: " << error);
     // The first use of the target lists the GL's modes and hands them to the node type.
     const auto target = Target::instance();
     const std::vector<Target::SampleMode> modes = Target::sampleModes();
-    if (modes.size() < 2) GTEST_SKIP() << "the GL offers no multisampling";
+    MAVO_REQUIRE_TOOL(modes.size() >= 2, "multisampling in the GL");
     const short last = short(modes.size() - 1);
 
     MFnEnumAttribute enumeration(YmMavoSettingsNode::ia_multiSampleMode);

@@ -8,6 +8,7 @@
 #include "NvmapTestSupport.h"
 #include "YBuffer.h"
 #include "mavotest/Process.h"
+#include "mavotest/RequiredTools.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ TEST(YBufferTest, EncodesWithoutPadding) {
 class YBufferCoreutilsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!mavotest::haveProgram(kBase64)) GTEST_SKIP() << kBase64 << " is not installed";
+        MAVO_REQUIRE_TOOL(mavotest::haveProgram(kBase64), kBase64);
     }
     static constexpr const char* kBase64 = "/usr/bin/base64";
     const std::vector<unsigned long> sizes{0, 1, 2, 3, 4, 5, 57, 58, 59, 1000, 65537};

@@ -9,6 +9,7 @@
 #include "NvmapTestSupport.h"
 #include "YCRC64.h"
 #include "mavotest/Process.h"
+#include "mavotest/RequiredTools.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(YCRC64Test, MatchesCrcmodOnRandomTexts) {
         "f = crcmod.mkCrcFun(0x142F0E1EBA9EA3693, initCrc=0, rev=True, xorOut=0)\n"
         "for line in sys.stdin.read().split('\\n'):\n"
         "    if line != '-': print('%x' % f(bytes.fromhex(line)))\n";
-    if (!mavotest::haveProgram(mavotest::systemPython())) GTEST_SKIP() << "no system Python";
+    MAVO_REQUIRE_TOOL(mavotest::haveProgram(mavotest::systemPython()), "the system Python");
 
     std::mt19937 rng(64);
     std::uniform_int_distribution<std::size_t> length(0, 300);

@@ -10,6 +10,7 @@
 #include "YNameValueMap.h"
 #include "mavotest/Process.h"
 #include "mavotest/TempDir.h"
+#include "mavotest/RequiredTools.h"
 
 namespace {
 
@@ -22,13 +23,12 @@ protected:
         m_oldLocale = std::setlocale(LC_NUMERIC, nullptr);
         if (activate()) return;
         const char* localedef = "/usr/bin/localedef";
-        if (!mavotest::haveProgram(localedef) || access("/usr/share/i18n/locales/de_DE", R_OK) != 0) {
-            GTEST_SKIP() << "no comma-decimal locale and no locale sources to build one";
-        }
+        MAVO_REQUIRE_TOOL(mavotest::haveProgram(localedef) && access("/usr/share/i18n/locales/de_DE", R_OK) == 0,
+                          "a comma-decimal locale, or localedef and the locale sources (Debian locales) to build one");
         m_dir = std::make_unique<mavotest::TempDir>();
         mavotest::runProcess({localedef, "-i", "de_DE", "-f", "UTF-8", m_dir->file("de_DE.UTF-8")});
         m_locpath = std::make_unique<mavotest::EnvGuard>("LOCPATH", m_dir->path().c_str());
-        if (!activate()) GTEST_SKIP() << "could not build a comma-decimal locale";
+        MAVO_REQUIRE_TOOL(activate(), "a comma-decimal locale built by localedef");
     }
 
     void TearDown() override { std::setlocale(LC_NUMERIC, m_oldLocale.c_str()); }

@@ -25,6 +25,7 @@
 #include "YMavoOSMFileOut.h"
 #include "mavotest/Process.h"
 #include "mavotest/TempDir.h"
+#include "mavotest/RequiredTools.h"
 
 namespace {
 
@@ -177,12 +178,13 @@ TEST(YMavoOSMFile, ReadingInTheOtherLayoutRegroupsValues) {
 
 // exrheader, OpenEXR's own tool, sees the channels, attributes, tiling and version written.
 TEST(YMavoOSMFile, ExrheaderSeesTheHeaderWritten) {
-    if (!mavotest::haveProgram("/usr/bin/exrheader")) GTEST_SKIP() << "exrheader (Debian openexr) missing";
+    const std::string exrheader = mavotest::findOnPath("exrheader");
+    MAVO_REQUIRE_TOOL(!exrheader.empty(), "exrheader on PATH (Debian openexr)");
     mavotest::TempDir dir;
     const Map m = randomMap(9, 9, 3);
     const bool layout[3] = {true, true, true};
     writeMap(dir.file("m.exr"), m, {"furShape1"}, kYMavoOSMRowMajor, layout);
-    const std::string out = runTool({"/usr/bin/exrheader", dir.file("m.exr")});
+    const std::string out = runTool({exrheader, dir.file("m.exr")});
     const char* expected[] = {
         "file format version: 2, flags 0x200",  // single-part tiled
         "depth.far, 32-bit floating-point, sampling 1 1",

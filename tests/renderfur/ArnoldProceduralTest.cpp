@@ -46,6 +46,7 @@ TEST_F(ArnoldProcedural, DeclaresOneShapeProceduralWithAnArgsString) {
     const AtNodeEntry* entry = AiNodeEntryLookUp(AtString("MavoArnoldProcedural"));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(AiNodeEntryGetType(entry), AI_NODE_SHAPE_PROCEDURAL);
+    EXPECT_EQ(arnoldsim::nodeTypeVersion("MavoArnoldProcedural"), AI_VERSION) << "built against this API";
     AtUniverse* u = AiUniverse();
     AtNode* p = AiNode(u, AtString("MavoArnoldProcedural"), AtString("x"));
     EXPECT_STREQ(AiNodeGetStr(p, AtString("args")).c_str(), "");
@@ -69,7 +70,9 @@ TEST_F(ArnoldProcedural, CurvesHoldTheGroomFilesStrands) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.interpolation);
         AtUniverse* u = AiUniverse();
+        const long mapsBefore = arnoldsim::openArrayMaps();
         const auto out = render(u, {renderfurtest::archiveString(dir.file("g.mv"), density, c.interpolation, 2)}, 1);
+        EXPECT_EQ(arnoldsim::openArrayMaps(), mapsBefore) << "every array the procedural maps is unmapped";
         ASSERT_EQ(out.size(), 1u);
         ASSERT_EQ(out[0].nodes.size(), 1u);
         const AtNode* curves = out[0].nodes[0];
@@ -103,6 +106,9 @@ TEST_F(ArnoldProcedural, CurvesHoldTheGroomFilesStrands) {
             EXPECT_GT(r[k], 0.0f);
             EXPECT_LE(r[k], 0.01f);  // half the width at most
         }
+        AiArrayUnmapConst(numPoints);
+        AiArrayUnmapConst(points);
+        AiArrayUnmapConst(radius);
         AiUniverseDestroy(u);
     }
 }

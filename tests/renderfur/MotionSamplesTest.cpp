@@ -70,8 +70,10 @@ TEST(MotionSamples, OnePointsKeyPerSampleFromTheUpdateFiles) {
     AtNode* p = AiNode(u, AtString("MavoArnoldProcedural"), AtString("fur"));
     AiNodeSetStr(p, AtString("args"), AtString(map.flatString().c_str()));
     mavotest::FdCapture err(2);
+    const long mapsBefore = arnoldsim::openArrayMaps();
     const auto out = arnoldsim::render(u, 1);
     err.finish();
+    EXPECT_EQ(arnoldsim::openArrayMaps(), mapsBefore) << "each motion key mapped is unmapped";
     ASSERT_EQ(out.size(), 1u);
     ASSERT_EQ(out[0].nodes.size(), 1u);
     const AtArray* points = AiNodeGetArray(out[0].nodes[0], AtString("points"));
@@ -86,6 +88,7 @@ TEST(MotionSamples, OnePointsKeyPerSampleFromTheUpdateFiles) {
             EXPECT_NEAR(key[i].y, expected[j][i].y, 1e-5f) << "sample " << j << " point " << i;
             EXPECT_NEAR(key[i].z, expected[j][i].z, 1e-5f) << "sample " << j << " point " << i;
         }
+        AiArrayUnmapConst(points);
     }
     AiUniverseDestroy(u);
 }

@@ -43,6 +43,7 @@ if [ "$tests" = "MAVO_BUILD_TESTS=OFF" ]; then
   for a in "$@"; do [ "$a" = "--no-tests=error" ] && exit 8; done
   exit 0
 fi
+echo "MAVO_REQUIRE_TOOLS=${MAVO_REQUIRE_TOOLS:-unset}"
 echo "100% tests passed, 0 tests failed out of 7"
 )";
 
@@ -85,6 +86,9 @@ TEST(BuildScripts, MainThenTestRunsEverySuite) {
             << suite << "\n"
             << run.log;
     EXPECT_NE(std::string::npos, run.log.find("fuzz targets: 1 targets run")) << run.log;
+    // The test script requires every outside tool: each CTest run sees MAVO_REQUIRE_TOOLS=1.
+    EXPECT_NE(std::string::npos, run.log.find("MAVO_REQUIRE_TOOLS=1")) << run.log;
+    EXPECT_EQ(std::string::npos, run.log.find("MAVO_REQUIRE_TOOLS=unset")) << run.log;
 }
 
 // A build directory left with its tests off by someone else: the test script switches them back
@@ -104,4 +108,45 @@ TEST(BuildScripts, NoTestsFoundFails) {
                    "mavo_ctest probe empty");
     EXPECT_NE(0, none.exitCode) << none.log;
     EXPECT_NE(std::string::npos, none.log.find("No tests were found")) << none.log;
+}
+
+// What that requirement does: a test whose tool is hidden from PATH fails a required run, naming the tool,
+// and only skips a developer's run. The OpenEXR map test looks exrheader up on PATH.
+TEST(BuildScripts, HiddenToolFailsARequiredRun) {
+    mavotest::TempDir dir;
+    const std::string test = MAVO_OSM_TEST_BINARY;
+    const std::string filter = "--gtest_filter=YMavoOSMFile.ExrheaderSeesTheHeaderWritten";
+    const std::string emptyPath = "PATH=" + dir.path();
+    const mavotest::ProcessResult required =
+        mavotest::runProcess({"/usr/bin/env", "-i", emptyPath, "MAVO_REQUIRE_TOOLS=1", test, filter}, {}, 60);
+    EXPECT_NE(0, required.exitCode) << required.out;
+    EXPECT_NE(std::string::npos, required.out.find("missing: exrheader on PATH")) << required.out;
+    EXPECT_NE(std::string::npos, required.out.find("[  FAILED  ] YMavoOSMFile.ExrheaderSeesTheHeaderWritten"))
+        << required.out;
+
+    const mavotest::ProcessResult developer = mavotest::runProcess({"/usr/bin/env", "-i", emptyPath, test, filter}, {}, 60);
+    EXPECT_EQ(0, developer.exitCode) << developer.out;
+    EXPECT_NE(std::string::npos, developer.out.find("[  SKIPPED ] YMavoOSMFile.ExrheaderSeesTheHeaderWritten"))
+        << developer.out;
+}
+
+// The install script leaves npm's registry to npm's own configuration, as apt's sources are left to apt: npm is
+// called without a registry option of the script's own.
+TEST(BuildScripts, InstallScriptLeavesTheNpmRegistryToNpm) {
+    mavotest::TempDir dir;
+    const char* source = std::getenv("MAVO_SOURCE_DIR");
+    const std::string scripts = std::string(source ? source : MAVO_SCRIPTS_SOURCE_DIR) + "/scripts";
+    const std::string tools = dir.file("tools");
+    const std::string setup =
+        "set -e; root=" + dir.file("root") + "; mkdir -p $root/scripts $root/platform/usd/tools/tinyusdz " + tools +
+        "; cp " + scripts + "/install-deps.sh $root/scripts/; echo '{}' >$root/platform/usd/tools/tinyusdz/package-lock.json; " +
+        // dpkg-query: every package installed; npm: records its arguments and makes the folder npm ci makes.
+        "printf '#!/bin/bash\\necho -n \"install ok installed\"\\n' >" + tools + "/dpkg-query; " +
+        "printf '#!/bin/bash\\necho \"npm $*\" >>" + dir.file("npm.log") + "\\nmkdir -p node_modules\\n' >" + tools + "/npm; " +
+        "chmod +x " + tools + "/*; export PATH=" + tools + ":$PATH; cd $root; bash scripts/install-deps.sh 2>&1\n";
+    const mavotest::ProcessResult r = mavotest::runProcess({"/usr/bin/timeout", "60", "/bin/bash", "-c", setup});
+    EXPECT_EQ(0, r.exitCode) << r.out;
+    const std::string npm = mavotest::readFile(dir.file("npm.log"));
+    EXPECT_NE(std::string::npos, npm.find("npm ci")) << npm;
+    EXPECT_EQ(std::string::npos, npm.find("--registry")) << npm;
 }

@@ -10,6 +10,8 @@
 #include "SkinningScene.h"
 #include "YMavoSkinningCurvesCtrl.h"
 #include "YMavoStrandAttributes.h"
+#include "YMavoSubd.h"
+#include "YMavoSubdPartition.h"
 
 using namespace skintest;
 using YMavoSkinning::CurvesController;
@@ -241,5 +243,60 @@ TEST(CurvesBones, RadialCompressionNarrowsBonesAlongTheCurve) {
         }
         EXPECT_NEAR(along.length(), 1.0f, 1e-5f);
         EXPECT_NEAR(image.length(), k, 1e-5f) << "power " << power;
+    }
+}
+
+// The re-root offset: with a ratio r, every bone of a curve moves by r times the way from the curve's current
+// first point to its root attachment on the surface. The surface keeps its world position but holds it
+// relative to a far local origin, so an offset taken from the local point instead would be off by r times
+// that origin.
+TEST(CurvesBones, RerootRatioPullsTheBonesTowardsTheRootOnAFarOriginSurface) {
+    Scene scene(Kind::Curves, 3);
+    ASSERT_TRUE(scene.bind());
+    YMavoSubd& subd = scene.fur->subd();
+    const std::size_t hull = subd.numHullVertices();
+    std::vector<float> world;
+    for (std::size_t k = 0; k < hull; ++k) {
+        const Yvec3<float> p = subd.vh0()[k] + subd.localOrigin;
+        world.insert(world.end(), {p.x, p.y, p.z});
+    }
+    const float origin[3] = {37.0f, -12.5f, 21.0f};
+    subd.updateVertices(world.data(), 3, origin);
+    scene.fur->subdPartition().setDirty();
+    ASSERT_EQ(subd.localOrigin, Yvec3<float>(37.0f, -12.5f, 21.0f));
+
+    // The curves lift off the surface and lean; the surface stays where it was.
+    std::vector<float> lifted(scene.controlPoints);
+    for (std::size_t i = 0; i < lifted.size(); i += 3) {
+        lifted[i] += 0.15f;
+        lifted[i + 1] += 0.4f;
+        lifted[i + 2] -= 0.1f;
+    }
+    auto bonesAt = [&](float ratio) {
+        scene.ctrl->setGuidesRerootRatio(ratio);
+        EXPECT_TRUE(scene.evaluate(lifted));
+        return scene.ctrl->getBones();
+    };
+    const std::vector<YMavoAffineMatrix<float>> still = bonesAt(0.0f);
+    const float ratio = 0.6f;
+    const std::vector<YMavoAffineMatrix<float>> pulled = bonesAt(ratio);
+    ASSERT_EQ(still.size(), pulled.size());
+    ASSERT_EQ(still.size(), 5u + 6u);
+    const std::size_t counts[2] = {6, 7};
+    std::size_t bone = 0, point = 0;
+    for (int c = 0; c < 2; ++c) {
+        // The roots were bound on the flat surface at y = 0, where the bind pose starts.
+        const Yvec3<float> attachment(scene.controlPoints[3 * point], 0.0f, scene.controlPoints[3 * point + 2]);
+        const Yvec3<float> first(lifted[3 * point], lifted[3 * point + 1], lifted[3 * point + 2]);
+        const Yvec3<float> offset = (attachment - first) * ratio;
+        for (std::size_t j = 1; j < counts[c]; ++j, ++bone) {
+            SCOPED_TRACE("curve " + std::to_string(c) + " bone " + std::to_string(j));
+            EXPECT_LT((pulled[bone].xAxis - still[bone].xAxis).length(), 1e-5f);
+            EXPECT_LT((pulled[bone].yAxis - still[bone].yAxis).length(), 1e-5f);
+            EXPECT_LT((pulled[bone].zAxis - still[bone].zAxis).length(), 1e-5f);
+            EXPECT_LT((pulled[bone].translation - still[bone].translation - offset).length(), 1e-4f)
+                << "offset " << offset.x << " " << offset.y << " " << offset.z;
+        }
+        point += counts[c];
     }
 }

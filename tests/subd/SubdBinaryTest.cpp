@@ -12,6 +12,7 @@
 #include <string>
 
 #include "SubdMeshes.h"
+#include "mavotest/RequiredTools.h"
 
 using namespace subdtest;
 
@@ -155,7 +156,7 @@ std::string topologyjson(const Ysubd_mesh& m, bool withedges) {
 class SubdBinary : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!mavotest::haveProgram(mavotest::systemPython())) GTEST_SKIP() << "no /usr/bin/python3";
+        MAVO_REQUIRE_TOOL(mavotest::haveProgram(mavotest::systemPython()), mavotest::systemPython());
     }
     std::ostringstream os;
     Ybinwrite out{&os};

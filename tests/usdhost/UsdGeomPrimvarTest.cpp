@@ -12,6 +12,7 @@
 #include <pxr/usd/usdGeom/tokens.h>
 
 #include <gtest/gtest.h>
+#include "mavotest/RequiredTools.h"
 #include <usdsim/DiagnosticCapture.h>
 #include <usdsim/TestValues.h>
 
@@ -108,8 +109,7 @@ TEST(UsdGeomPrimvarTest, InterpolationAndElementSizeAreAttributeMetadata) {
 // Random authored arrays, element sizes and indices, flattened here and by numpy's
 // values.reshape(-1, n)[indices].ravel().
 TEST(UsdGeomPrimvarTest, FlatteningMatchesNumpyIndexing) {
-    if (!mavotest::haveProgram(mavotest::systemPython()))
-        GTEST_SKIP() << "no system Python";
+    MAVO_REQUIRE_TOOL(mavotest::haveProgram(mavotest::systemPython()), "the system Python");
     UsdStageRefPtr stage = UsdStage::CreateInMemory();
     const UsdGeomPrimvarsAPI api(stage->DefinePrim(SdfPath("/P")));
     std::mt19937 rng(5);

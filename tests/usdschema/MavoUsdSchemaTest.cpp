@@ -2,6 +2,8 @@
 // custom flag), typed-schema validity, "Invalid stage", and stages written to usda and read back.
 #include "SchemaTestSupport.h"
 
+#include <mavotest/Process.h>
+#include <mavotest/RequiredTools.h>
 #include <mavotest/TempDir.h>
 #include <pxr/base/tf/errorMark.h>
 #include <pxr/base/vt/types.h>
@@ -15,6 +17,9 @@
 #include <usdsim/TestValues.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
 #include <thread>
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -23,32 +28,68 @@ namespace {
 
 using usdsim::Tokens;
 
+// The schema table (src/usd/lib/schema/schemaTable.py) lists the tokens in their fixed order; every property
+// name and allowed value of its classes is among them. The table in the library holds exactly that list, and
+// the generated header declares one member per token, in the same order, named from the text.
 TEST(MavoUsdTokensTest, TableHoldsEveryNameInMemberOrder) {
+    const char *src = std::getenv("MAVO_SOURCE_DIR");
+    ASSERT_NE(src, nullptr) << "MAVO_SOURCE_DIR names the source tree";
+    MAVO_REQUIRE_TOOL(mavotest::haveProgram(mavotest::systemPython()), "the system Python");
+    const std::string schemaDir = std::string(src) + "/src/usd/lib/schema";
+    const char *script =
+        "import sys\n"
+        "ns = {}\n"
+        "exec(open(sys.argv[1]).read(), ns)\n"
+        "order = ns['TOKEN_ORDER']\n"
+        "for t in order: print('token ' + t)\n"
+        "for c in ns['CLASSES'] + ns['HAND_WRITTEN_CLASSES']:\n"
+        "    for p in c['props']:\n"
+        "        for n in p['name'].split(':__INSTANCE_NAME__:') + list(p.get('allowedTokens', [])):\n"
+        "            if n not in order: print('missing ' + n + ' of ' + c['cpp'])\n";
+    const mavotest::ProcessResult listed =
+        mavotest::runProcess({mavotest::systemPython(), "-c", script, schemaDir + "/schemaTable.py"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.out;
+    std::vector<std::string> order;
+    std::istringstream lines(listed.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind("missing ", 0), std::string::npos) << "a schema name the table lacks: " << line;
+        if (line.rfind("token ", 0) == 0) order.push_back(line.substr(6));
+    }
+    ASSERT_EQ(order.size(), 53u);
+
     const auto &t = *jentra::MavoUsdTokens;
-    ASSERT_EQ(t.allTokens.size(), 53u);
-    EXPECT_EQ(t.allTokens.front(), t.animationDeformationMode);
-    EXPECT_EQ(t.allTokens[4], t.default_);
-    EXPECT_EQ(t.default_, TfToken("default"));
-    EXPECT_EQ(t.allTokens[36], t.visibilityZappedStrands);
-    EXPECT_EQ(t.allTokens[37], t.mavoFurDebrisNodes);
-    EXPECT_EQ(t.allTokens.back(), t.wrap);
-    EXPECT_EQ(t.strandsRootExtensionMinSurfaceAngle, TfToken("strands:rootExtension:minSurfaceAngle"));
-    EXPECT_EQ(t.mavoSkinningBindingsGuidePrimClumpIds, TfToken("mavoSkinning:bindings:guidePrimClumpIds"));
-    // Member names are the texts without ':' and with the following letter raised.
-    for (const TfToken &tok : t.allTokens) {
+    ASSERT_EQ(t.allTokens.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(t.allTokens[i].GetString(), order[i]) << "token " << i;
+
+    // Members: the text without ':' and with the letter after each ':' raised; "default" is a keyword.
+    std::vector<std::string> members;
+    std::istringstream header(mavotest::readFile(schemaDir + "/tokens.h"));
+    const std::string decl = "const PXR_NS::TfToken ";
+    for (std::string line; std::getline(header, line);) {
+        const size_t at = line.find(decl);
+        if (at != std::string::npos) members.push_back(line.substr(at + decl.size(), line.find(';') - at - decl.size()));
+    }
+    ASSERT_EQ(members.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
         std::string ident;
         bool raise = false;
-        for (char c : tok.GetString()) {
+        for (char c : order[i]) {
             if (c == ':') {
                 raise = true;
                 continue;
             }
-            ident += raise ? char(std::toupper(c)) : c;
+            ident += raise ? char(std::toupper(static_cast<unsigned char>(c))) : c;
             raise = false;
         }
-        EXPECT_FALSE(ident.empty());
-        EXPECT_EQ(ident.find(':'), std::string::npos);
+        if (ident == "default") ident += "_";
+        EXPECT_EQ(members[i], ident) << "member " << i << " of \"" << order[i] << "\"";
     }
+    // A few members read through their names, so the header parsed is the one compiled.
+    EXPECT_EQ(t.allTokens.front(), t.animationDeformationMode);
+    EXPECT_EQ(t.default_, TfToken("default"));
+    EXPECT_EQ(t.allTokens[37], t.mavoFurDebrisNodes);
+    EXPECT_EQ(t.allTokens.back(), t.wrap);
+    EXPECT_EQ(t.mavoSkinningBindingsGuidePrimClumpIds, TfToken("mavoSkinning:bindings:guidePrimClumpIds"));
 }
 
 // Threads that reach the table first at once all see one table (run under ThreadSanitizer too).

@@ -420,10 +420,6 @@ bool StreamFileImplementation_1_0::kindSupported(std::uint32_t kind) const { ret
 StreamFileImplementation_1_0::Offset_Type StreamFileImplementation_1_0::writeAttrDescriptor(const Attr* attr) {
     const Offset_Type s = position();
     const std::uint32_t kind = attr->getType();
-    if (!kindSupported(kind))
-        throw StreamFileDataException(__FILE__, __LINE__, "Unsupported attribute type %s (%u) for '%s'",
-                                      Attr::getTypeName(Attr::AttrType(kind)), kind,
-                                      attr->getPathName(false).c_str());
     write(attr->getID());
     write(kind);
     write(attr->getFlags() & ~AttrFlags::NeverStored);
@@ -431,6 +427,10 @@ StreamFileImplementation_1_0::Offset_Type StreamFileImplementation_1_0::writeAtt
     const Attr* named = (attr->getFlags() & AttrFlags::ArrayElement) && attr->getParentAttr() ? attr->getParentAttr() : attr;
     write(m_names.addString(named->getLongName()));
     write(m_names.addString(named->getShortName()));
+    // The head is written whatever the kind: older readers of a damaged file stop at the same word.
+    if (!kindSupported(kind))
+        throw StreamFileDataException(__FILE__, __LINE__, "Unable to write Attr Descriptor of unknown type %d",
+                                      static_cast<int>(kind));
     switch (kind) {
     case Attr::Data: writeDataAttrDescriptor(static_cast<const DataAttr*>(attr)); break;
     case Attr::String: writeStringAttrDescriptor(static_cast<const StringAttr*>(attr)); break;
@@ -482,7 +482,10 @@ ArrayAttr* StreamFileImplementation_1_0::readArrayAttrDescriptor(AttrParent* par
     std::uint32_t n = 0;
     read(n);
     const Offset_Type t = readOffset();
-    requireAt(t, "Array element array");
+    if (!ensureOffset(t))
+        throw StreamFileOffsetException(__FILE__, __LINE__,
+                                        "File offset mismatch in ArrayAttr Descriptor array (got %ld, expected %ld)",
+                                        static_cast<long>(position()), static_cast<long>(t));
     requireBytes(12ull * n, "Array element array");
     std::set<std::uint32_t> indices;
     std::vector<Offset_Type> offs(n);
@@ -495,7 +498,10 @@ ArrayAttr* StreamFileImplementation_1_0::readArrayAttrDescriptor(AttrParent* par
     ArrayAttr* array = ArrayAttr::create(parent, longName, shortName, indices, flags, nullptr);
     if (!array) throw StreamFileDataException(__FILE__, __LINE__, "Array attribute '%s' has no place", longName.c_str());
     for (std::uint32_t i = 0; i < n; ++i) {
-        requireAt(offs[i], "Array element descriptor");
+        if (!ensureOffset(offs[i]))
+            throw StreamFileOffsetException(
+                __FILE__, __LINE__, "File offset mismatch in ArrayAttr Descriptor element #%d (got %ld, expected %ld)",
+                static_cast<int>(i), static_cast<long>(position()), static_cast<long>(offs[i]));
         readAttrDescriptor(array);
     }
     return array;
@@ -523,8 +529,8 @@ Attr* StreamFileImplementation_1_0::readAttrDescriptor(AttrParent* parent) {
     read(sn);
     const std::string longName = nameAt(ln), shortName = nameAt(sn);
     if (!kindSupported(kind))
-        throw StreamFileDataException(__FILE__, __LINE__, "Unsupported attribute type %s (%u) for '%s'",
-                                      Attr::getTypeName(Attr::AttrType(kind)), kind, longName.c_str());
+        throw StreamFileDataException(__FILE__, __LINE__, "Unable to read Attr Descriptor of unknown type %d",
+                                      static_cast<int>(kind));
     Attr* attr = nullptr;
     switch (kind) {
     case Attr::Data: {
@@ -533,8 +539,8 @@ Attr* StreamFileImplementation_1_0::readAttrDescriptor(AttrParent* parent) {
         read(count);
         read(offset);
         if (type >= DataAttr::Unknown)
-            throw StreamFileDataException(__FILE__, __LINE__, "Unknown data type %u for attribute '%s'", type,
-                                          longName.c_str());
+            throw StreamFileDataException(__FILE__, __LINE__, "Unable to read DataAttr unknown type %d",
+                                          static_cast<int>(type));
         DataAttr* d = DataAttr::createOfType(DataAttr::DataType(type), parent, longName, shortName, count, flags,
                                              nullptr);
         if (!d) break;
@@ -601,10 +607,18 @@ void StreamFileImplementation_1_0::readCompoundAttr(CompoundAttr* a) {
     std::uint32_t n = 0;
     read(n);
     const Offset_Type t = readOffset();
-    requireAt(t, "Compound child array");
+    if (!ensureOffset(t))
+        throw StreamFileOffsetException(
+            __FILE__, __LINE__,
+            "File offset mismatch in CompoundAttr Descriptor child offset array start (got %ld, expected %ld)",
+            static_cast<long>(position()), static_cast<long>(t));
     const std::vector<Offset_Type> offs = readOffsets(n, "Compound child array");
     for (std::uint32_t i = 0; i < n; ++i) {
-        requireAt(offs[i], "Compound child descriptor");
+        if (!ensureOffset(offs[i]))
+            throw StreamFileOffsetException(
+                __FILE__, __LINE__,
+                "File offset mismatch in CompoundAttr Descriptor child offset [%d] (got %ld, expected %ld)",
+                static_cast<int>(i), static_cast<long>(position()), static_cast<long>(offs[i]));
         readAttrDescriptor(a);
     }
 }

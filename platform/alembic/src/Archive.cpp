@@ -2,14 +2,19 @@
 // own container when the last handle of a written archive goes, and read back with bounded reads.
 #include <Alembic/Abc/All.h>
 
+#include <cfloat>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <locale>
+#include <sstream>
 
 #include "Container.h"
 
 namespace Alembic {
 namespace AbcCoreAbstract {
+namespace ALEMBIC_VERSION_NS {
 
 void MetaData::set(const std::string& key, const std::string& value) {
     for (auto& kv : m_pairs)
@@ -51,9 +56,11 @@ bool MetaData::matches(const MetaData& other) const {
     return true;
 }
 
+}  // namespace ALEMBIC_VERSION_NS
 }  // namespace AbcCoreAbstract
 
 namespace Util {
+namespace ALEMBIC_VERSION_NS {
 
 std::size_t PODNumBytes(PlainOldDataType pod) {
     switch (pod) {
@@ -85,9 +92,11 @@ const char* PODName(PlainOldDataType pod) {
     return pod < kNumPlainOldDataTypes ? names[pod] : "UNKNOWN";
 }
 
+}  // namespace ALEMBIC_VERSION_NS
 }  // namespace Util
 
 namespace Abc {
+namespace ALEMBIC_VERSION_NS {
 
 MetaData GetMetaData(const Argument& a0, const Argument& a1, const Argument& a2, const Argument& a3) {
     for (const Argument* a : {&a0, &a1, &a2, &a3})
@@ -126,6 +135,27 @@ void GetArchiveInfo(IArchive& iArchive, std::string& oApplicationWriter, std::st
     oUserDescription = md.get(kUserDescriptionKey);
     oAlembicVersion = md.get("_ai_AlembicVersion");
 }
+
+void GetArchiveInfo(IArchive& iArchive, std::string& oApplicationWriter, std::string& oAlembicVersion,
+                    Util::uint32_t& oAlembicApiVersion, std::string& oDateWritten, std::string& oUserDescription,
+                    double& oDCCFPS) {
+    GetArchiveInfo(iArchive, oApplicationWriter, oAlembicVersion, oAlembicApiVersion, oDateWritten,
+                   oUserDescription);
+    oDCCFPS = 0.0;
+    if (!iArchive.valid()) return;
+    const std::string fps = iArchive.getPtr()->getMetaData().get(kDCCFPSKey);
+    if (!fps.empty()) oDCCFPS = std::strtod(fps.c_str(), nullptr);
+}
+
+namespace internal {
+std::string fpsText(double fps) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(DBL_DIG);
+    out << fps;
+    return out.str();
+}
+}  // namespace internal
 
 std::string OArchive::getName() const {
     return m_data ? m_data->fileName : std::string();
@@ -415,5 +445,6 @@ bool sampleStrings(const PropertyRef& property, index_t index, std::vector<std::
 }
 
 }  // namespace internal
+}  // namespace ALEMBIC_VERSION_NS
 }  // namespace Abc
 }  // namespace Alembic

@@ -7,6 +7,7 @@
 
 namespace Alembic {
 namespace Abc {
+namespace ALEMBIC_VERSION_NS {
 namespace internal {
 namespace container {
 
@@ -269,5 +270,6 @@ bool readArchive(const char* data, std::size_t size, ArchiveData& archive, std::
 
 }  // namespace container
 }  // namespace internal
+}  // namespace ALEMBIC_VERSION_NS
 }  // namespace Abc
 }  // namespace Alembic

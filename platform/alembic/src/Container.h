@@ -10,6 +10,7 @@
 
 namespace Alembic {
 namespace Abc {
+namespace ALEMBIC_VERSION_NS {
 namespace internal {
 
 struct PropertyNode {
@@ -59,5 +60,6 @@ bool readArchive(const char* data, std::size_t size, ArchiveData& archive, std::
 }  // namespace container
 
 }  // namespace internal
+}  // namespace ALEMBIC_VERSION_NS
 }  // namespace Abc
 }  // namespace Alembic

@@ -5,6 +5,7 @@
 
 namespace Alembic {
 namespace AbcGeom {
+namespace ALEMBIC_VERSION_NS {
 
 namespace {
 const char* const kScopeNames[] = {"con", "uni", "var", "vtx", "fvr"};
@@ -226,5 +227,6 @@ void ICurvesSchema::get(Sample& out, const Abc::ISampleSelector& sel) const {
         }
 }
 
+}  // namespace ALEMBIC_VERSION_NS
 }  // namespace AbcGeom
 }  // namespace Alembic

@@ -1,7 +1,10 @@
 // Typed arrays with motion keys.
 #include "Detail.h"
 
+#include <arnoldsim/ArnoldSim.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -70,20 +73,35 @@ bool AiArraySetKey(AtArray* array, uint8_t key, const void* data) {
     return true;
 }
 
-void* AiArrayMap(AtArray* array) { return array ? array->bytes.data() : nullptr; }
-const void* AiArrayMapConst(const AtArray* array) { return array ? array->bytes.data() : nullptr; }
+namespace {
+// Maps handed out and not given back yet, over every array and thread: Arnold may copy or lock an array's
+// data for the time it is mapped, so each map wants its unmap.
+std::atomic<long> g_openMaps{0};
+void* opened(void* data) {
+    if (data != nullptr) g_openMaps.fetch_add(1, std::memory_order_relaxed);
+    return data;
+}
+void closed(const AtArray* array) {
+    if (array != nullptr) g_openMaps.fetch_sub(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+long arnoldsim::openArrayMaps() { return g_openMaps.load(std::memory_order_relaxed); }
+
+void* AiArrayMap(AtArray* array) { return opened(array ? array->bytes.data() : nullptr); }
+const void* AiArrayMapConst(const AtArray* array) { return AiArrayMap(const_cast<AtArray*>(array)); }
 
 void* AiArrayMapKey(AtArray* array, uint8_t key) {
     if (array == nullptr || key >= array->nkeys) return nullptr;
-    return array->bytes.data() + array->elementSize() * array->nelements * key;
+    return opened(array->bytes.data() + array->elementSize() * array->nelements * key);
 }
 
 const void* AiArrayMapKeyConst(const AtArray* array, uint8_t key) {
     return AiArrayMapKey(const_cast<AtArray*>(array), key);
 }
 
-void AiArrayUnmap(AtArray*) {}
-void AiArrayUnmapConst(const AtArray*) {}
+void AiArrayUnmap(AtArray* array) { closed(array); }
+void AiArrayUnmapConst(const AtArray* array) { closed(array); }
 
 uint32_t AiArrayGetNumElements(const AtArray* array) { return array ? array->nelements : 0; }
 uint8_t AiArrayGetNumKeys(const AtArray* array) { return array ? array->nkeys : 0; }

@@ -152,3 +152,9 @@ std::vector<AtNode*> arnoldsim::nodes(AtUniverse* universe) {
     for (const auto& n : universe->nodes) out.push_back(n.get());
     return out;
 }
+
+std::string arnoldsim::nodeTypeVersion(const char* name) {
+    std::lock_guard<std::mutex> lock(arnoldhost::entriesMutex());
+    const auto it = arnoldhost::entries().find(name ? name : "");
+    return it == arnoldhost::entries().end() ? std::string() : it->second->version;
+}

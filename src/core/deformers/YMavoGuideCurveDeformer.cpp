@@ -223,7 +223,8 @@ bool YMavoGuideCurveDeformer::curvesFromFlatLists(YMavoGCD::Pose pose,
         }
         sum += static_cast<unsigned long long>(counts[i]);
     }
-    if (sum != points.size() || counts.size() > 0x7FFFFFFFu) {
+    // Stored archives may carry more points than their counts name; the counts say which are the curves'.
+    if (sum > points.size() || counts.size() > 0x7FFFFFFFu) {
         says(yMavoError, "curvesFromFlatLists", m_name)
             << "The counts ask for " << sum << " control points, but " << points.size()
             << " are given; the lists are refused." << std::endl;

@@ -175,9 +175,9 @@ public:
     /// when asked, the running offsets.
     bool curvesToFlatLists(YMavoGCD::Pose pose, std::vector<Yvec3<float>>& points, std::vector<int>& counts,
                            std::vector<int>* offsets) const;
-    /// Rebuilds one pose of curves 0 to counts.size() - 1 from the points. Negative counts, or
-    /// counts that do not add up to the number of points, are refused with a message and change
-    /// nothing.
+    /// Rebuilds one pose of curves 0 to counts.size() - 1 from the first points, as many as the
+    /// counts add up to; points past them are left unused. Negative counts, or counts that ask for
+    /// more points than given, are refused with a message and change nothing.
     bool curvesFromFlatLists(YMavoGCD::Pose pose, const std::vector<Yvec3<float>>& points,
                              const std::vector<int>& counts);
 

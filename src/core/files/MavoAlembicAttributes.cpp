@@ -109,7 +109,7 @@ void AddGeomAttr(Alembic::Abc::OCompoundProperty parent, const char* name, AG::G
     std::vector<typename G::value> converted(count);
     for (std::size_t i = 0; i < count; ++i) converted[i] = G::convert(values[i]);
     typename G::param param(parent, name, false, scope, 1);
-    param.set(typename G::param::Sample(typename G::param::array_sample_type(converted), scope));
+    param.set(typename G::param::Sample(typename G::param::prop_type::sample_type(converted), scope));
 }
 
 template void AddGeomAttr<int>(Alembic::Abc::OCompoundProperty, const char*, AG::GeometryScope, const int*,

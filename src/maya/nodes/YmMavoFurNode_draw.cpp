@@ -4,6 +4,7 @@
 #include <maya/M3dView.h>
 #include <maya/MColor.h>
 #include <maya/MDagPath.h>
+#include <maya/MHWGeometryUtilities.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MStateManager.h>
@@ -117,7 +118,7 @@ MUserData* ymFurNodeDrawOverride::prepareForDraw(const MDagPath& objPath, const 
         data->glFur = &node->glFur();
     }
     data->drawOverrideInfo = objPath.getDrawOverrideInfo();
-    data->displayStatus = objPath.getDisplayStatus();
+    data->displayStatus = MHWRender::MGeometryUtilities::displayStatus(objPath);
     pullUpToDate(*node);
     const MObject self = node->thisMObject();
     data->strandsHidden = strandsAreHidden(self);

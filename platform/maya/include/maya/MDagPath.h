@@ -2,7 +2,6 @@
 // One instance path through the DAG, from the world down to a node.
 #include <maya/MApiNamespace.h>
 #include <maya/MFn.h>
-#include <maya/MHWGeometryUtilities.h>
 #include <maya/MMatrix.h>
 #include <maya/MObject.h>
 #include <maya/MString.h>
@@ -67,7 +66,6 @@ public:
     MString partialPathName(MStatus* status = nullptr) const;
     bool isVisible(MStatus* status = nullptr) const;
     bool isTemplated(MStatus* status = nullptr) const;
-    ::MHWRender::DisplayStatus getDisplayStatus(MStatus* status = nullptr) const;
     MDAGDrawOverrideInfo getDrawOverrideInfo() const;
     MStatus set(const MDagPath& source);
 

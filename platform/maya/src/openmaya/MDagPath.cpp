@@ -274,29 +274,34 @@ bool MDagPath::isTemplated(MStatus* status) const {
     return false;
 }
 
-::MHWRender::DisplayStatus MDagPath::getDisplayStatus(MStatus* status) const {
-    if (!isValid()) {
+namespace MayaInternal {
+
+::MHWRender::DisplayStatus pathDisplayStatus(const MDagPath& path, MStatus* status) {
+    if (!path.isValid()) {
         report(status, MStatus::kInvalidParameter);
         return ::MHWRender::kNoStatus;
     }
     report(status, MStatus::kSuccess);
-    if (boolPlug(*std::static_pointer_cast<DagNodeImpl>(fNodes.back()), "intermediateObject", false))
+    if (boolPlug(*std::static_pointer_cast<DagNodeImpl>(ApiAccess::nodes(path).back()), "intermediateObject", false))
         return ::MHWRender::kIntermediateObject;
-    if (!isVisible()) return ::MHWRender::kInvisible;
+    if (!path.isVisible()) return ::MHWRender::kInvisible;
     // Selected: the last item of the active list is the lead; a selected ancestor counts too.
     MSelectionList active;
     MGlobal::getActiveSelectionList(active);
-    const bool templated = isTemplated();
+    const bool templated = path.isTemplated();
     for (unsigned int i = active.length(); i-- > 0;) {
         MDagPath selected;
         if (!active.getDagPath(i, selected)) continue;
-        const auto& sel = selected.fNodes;
-        if (sel.size() > fNodes.size() || !std::equal(sel.begin(), sel.end(), fNodes.begin())) continue;
+        const auto& sel = ApiAccess::nodes(selected);
+        const auto& nodes = ApiAccess::nodes(path);
+        if (sel.size() > nodes.size() || !std::equal(sel.begin(), sel.end(), nodes.begin())) continue;
         if (templated) return ::MHWRender::kActiveTemplate;
         return i + 1 == active.length() ? ::MHWRender::kLead : ::MHWRender::kActive;
     }
     return templated ? ::MHWRender::kTemplate : ::MHWRender::kDormant;
 }
+
+}  // namespace MayaInternal
 
 MDAGDrawOverrideInfo MDagPath::getDrawOverrideInfo() const {
     MDAGDrawOverrideInfo info;

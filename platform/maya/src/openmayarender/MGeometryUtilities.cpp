@@ -4,6 +4,7 @@
 #include <maya/MHWGeometryUtilities.h>
 #include <maya/MPlug.h>
 
+#include "detail/Dag.h"
 #include "vp2/ColorPalette.h"
 
 using MayaInternal::ColorPalette;
@@ -70,7 +71,7 @@ MColor MGeometryUtilities::wireframeColor(const MDagPath& path) {
 }
 
 ::MHWRender::DisplayStatus MGeometryUtilities::displayStatus(const MDagPath& path, MStatus* returnStatus) {
-    return path.getDisplayStatus(returnStatus);
+    return MayaInternal::pathDisplayStatus(path, returnStatus);
 }
 
 const char* MGeometryUtilities::className() {

@@ -16,6 +16,7 @@
 
 namespace Alembic {
 namespace Abc {
+namespace ALEMBIC_VERSION_NS {
 
 namespace AbcA = ::Alembic::AbcCoreAbstract;
 using Util::int16_t;
@@ -589,33 +590,44 @@ static const char* const kDateWrittenKey = "_ai_DateWritten";
 static const char* const kUserDescriptionKey = "_ai_Description";
 static const char* const kDCCFPSKey = "_ai_DCC_FPS";
 
+namespace internal {
+// A frame rate as a stream prints a double at full precision: "24", "23.976", "29.97002997".
+std::string fpsText(double fps);
+}  // namespace internal
+
 /// The local time as ctime prints it, without its line end.
 std::string CurrentDateText();
 
 /// Creates an archive whose metadata records the writing application, the date and, when given,
 /// a description and the DCC's frames per second.
 template <class ARCHIVE_CTOR>
-OArchive CreateArchiveWithInfo(ARCHIVE_CTOR iCtor, const std::string& iFileName, Util::uint32_t iDCCFPS,
+OArchive CreateArchiveWithInfo(ARCHIVE_CTOR iCtor, const std::string& iFileName, double iDCCFPS,
                                const std::string& iApplicationWriter, const std::string& iUserDescription,
                                const Argument& iArg0 = Argument(), const Argument& iArg1 = Argument()) {
     MetaData md = GetMetaData(iArg0, iArg1);
     if (!iApplicationWriter.empty()) md.set(kApplicationNameKey, iApplicationWriter);
     md.set(kDateWrittenKey, CurrentDateText());
     if (!iUserDescription.empty()) md.set(kUserDescriptionKey, iUserDescription);
-    if (iDCCFPS > 0) md.set(kDCCFPSKey, std::to_string(iDCCFPS));
+    if (iDCCFPS > 0) md.set(kDCCFPSKey, internal::fpsText(iDCCFPS));
     return OArchive(iCtor, iFileName, md, GetErrorHandlerPolicyFromArgs(iArg0, iArg1));
 }
 template <class ARCHIVE_CTOR>
 OArchive CreateArchiveWithInfo(ARCHIVE_CTOR iCtor, const std::string& iFileName,
                                const std::string& iApplicationWriter, const std::string& iUserDescription,
                                const Argument& iArg0 = Argument(), const Argument& iArg1 = Argument()) {
-    return CreateArchiveWithInfo(iCtor, iFileName, 0, iApplicationWriter, iUserDescription, iArg0, iArg1);
+    return CreateArchiveWithInfo(iCtor, iFileName, 0.0, iApplicationWriter, iUserDescription, iArg0, iArg1);
 }
 
 /// The archive information written by CreateArchiveWithInfo.
 void GetArchiveInfo(IArchive& iArchive, std::string& oApplicationWriter, std::string& oAlembicVersion,
                     Util::uint32_t& oAlembicApiVersion, std::string& oDateWritten,
                     std::string& oUserDescription);
+/// The same, with the DCC's frames per second (0 when the archive records none).
+void GetArchiveInfo(IArchive& iArchive, std::string& oApplicationWriter, std::string& oAlembicVersion,
+                    Util::uint32_t& oAlembicApiVersion, std::string& oDateWritten, std::string& oUserDescription,
+                    double& oDCCFPS);
 
+}  // namespace ALEMBIC_VERSION_NS
+using namespace ALEMBIC_VERSION_NS;
 }  // namespace Abc
 }  // namespace Alembic

@@ -9,6 +9,7 @@
 
 namespace Alembic {
 namespace AbcCoreAbstract {
+namespace ALEMBIC_VERSION_NS {
 
 typedef Util::int64_t index_t;
 typedef double chrono_t;
@@ -82,5 +83,7 @@ private:
     MetaData m_metaData;
 };
 
+}  // namespace ALEMBIC_VERSION_NS
+using namespace ALEMBIC_VERSION_NS;
 }  // namespace AbcCoreAbstract
 }  // namespace Alembic

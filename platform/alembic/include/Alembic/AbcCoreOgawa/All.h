@@ -6,6 +6,7 @@
 
 namespace Alembic {
 namespace AbcCoreOgawa {
+namespace ALEMBIC_VERSION_NS {
 
 /// Passed to OArchive and CreateArchiveWithInfo to write an archive.
 class WriteArchive {
@@ -20,5 +21,7 @@ public:
     explicit ReadArchive(std::size_t /*numStreams*/, bool /*useMMap*/ = true) {}
 };
 
+}  // namespace ALEMBIC_VERSION_NS
+using namespace ALEMBIC_VERSION_NS;
 }  // namespace AbcCoreOgawa
 }  // namespace Alembic

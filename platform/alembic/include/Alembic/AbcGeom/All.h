@@ -9,6 +9,7 @@
 
 namespace Alembic {
 namespace AbcGeom {
+namespace ALEMBIC_VERSION_NS {
 
 namespace AbcA = ::Alembic::AbcCoreAbstract;
 namespace Abc = ::Alembic::Abc;
@@ -40,26 +41,25 @@ template <class TRAITS>
 class OTypedGeomParam {
 public:
     typedef Abc::OTypedArrayProperty<TRAITS> prop_type;
-    typedef Abc::TypedArraySample<TRAITS> array_sample_type;
 
     /// Values, optional indices and the scope of one sample.
     class Sample {
     public:
         Sample() = default;
-        Sample(const array_sample_type& vals, GeometryScope scope) : m_vals(vals), m_scope(scope) {}
-        Sample(const array_sample_type& vals, const Abc::UInt32ArraySample& indices, GeometryScope scope)
+        Sample(const Abc::TypedArraySample<TRAITS>& vals, GeometryScope scope) : m_vals(vals), m_scope(scope) {}
+        Sample(const Abc::TypedArraySample<TRAITS>& vals, const Abc::UInt32ArraySample& indices, GeometryScope scope)
             : m_vals(vals), m_indices(indices), m_scope(scope), m_indexed(true) {}
-        const array_sample_type& getVals() const { return m_vals; }
+        const Abc::TypedArraySample<TRAITS>& getVals() const { return m_vals; }
         const Abc::UInt32ArraySample& getIndices() const { return m_indices; }
         GeometryScope getScope() const { return m_scope; }
         bool isIndexed() const { return m_indexed; }
-        void setVals(const array_sample_type& v) { m_vals = v; }
+        void setVals(const Abc::TypedArraySample<TRAITS>& v) { m_vals = v; }
         void setScope(GeometryScope s) { m_scope = s; }
         void reset() { *this = Sample(); }
         bool valid() const { return m_vals.get() != nullptr; }
 
     private:
-        array_sample_type m_vals;
+        Abc::TypedArraySample<TRAITS> m_vals;
         Abc::UInt32ArraySample m_indices;
         GeometryScope m_scope = kUnknownScope;
         bool m_indexed = false;
@@ -107,13 +107,11 @@ template <class TRAITS>
 class ITypedGeomParam {
 public:
     typedef Abc::ITypedArrayProperty<TRAITS> prop_type;
-    typedef Abc::TypedArraySample<TRAITS> array_sample_type;
-    typedef std::shared_ptr<array_sample_type> array_sample_ptr_type;
 
     /// Values, optional indices and the scope of one sample as read.
     class Sample {
     public:
-        const array_sample_ptr_type getVals() const { return m_vals; }
+        const std::shared_ptr<Abc::TypedArraySample<TRAITS>> getVals() const { return m_vals; }
         const Abc::UInt32ArraySamplePtr getIndices() const { return m_indices; }
         GeometryScope getScope() const { return m_scope; }
         bool isIndexed() const { return m_indexed; }
@@ -122,7 +120,7 @@ public:
 
     private:
         friend class ITypedGeomParam;
-        array_sample_ptr_type m_vals;
+        std::shared_ptr<Abc::TypedArraySample<TRAITS>> m_vals;
         Abc::UInt32ArraySamplePtr m_indices;
         GeometryScope m_scope = kUnknownScope;
         bool m_indexed = false;
@@ -154,7 +152,7 @@ public:
     void getExpanded(Sample& out, const Abc::ISampleSelector& sel = Abc::ISampleSelector()) const {
         out.reset();
         out.m_scope = getScope();
-        array_sample_ptr_type vals = m_vals.getValue(sel);
+        std::shared_ptr<Abc::TypedArraySample<TRAITS>> vals = m_vals.getValue(sel);
         if (!vals || !m_indexed) {
             out.m_vals = vals;
             return;
@@ -168,7 +166,7 @@ public:
             if ((*idx)[i] >= vals->size()) return;
             expanded.push_back((*vals)[(*idx)[i]]);
         }
-        out.m_vals = array_sample_type::owning(std::move(expanded));
+        out.m_vals = Abc::TypedArraySample<TRAITS>::owning(std::move(expanded));
     }
     /// The values and indices as stored.
     void getIndexed(Sample& out, const Abc::ISampleSelector& sel = Abc::ISampleSelector()) const {
@@ -570,5 +568,7 @@ typedef ISchemaObject<IXformSchema, XformSchemaInfo> IXform;
 typedef OSchemaObject<OCurvesSchema, CurvesSchemaInfo> OCurves;
 typedef ISchemaObject<ICurvesSchema, CurvesSchemaInfo> ICurves;
 
+}  // namespace ALEMBIC_VERSION_NS
+using namespace ALEMBIC_VERSION_NS;
 }  // namespace AbcGeom
 }  // namespace Alembic

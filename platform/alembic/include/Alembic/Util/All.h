@@ -9,8 +9,15 @@
 #include <memory>
 #include <string>
 
+// The library's classes live in a namespace named for its binary interface (v12 in the 1.8 releases),
+// each brought into its library's namespace by a using-directive, so Alembic::Abc::OArchive names it.
+#ifndef ALEMBIC_VERSION_NS
+#define ALEMBIC_VERSION_NS v12
+#endif
+
 namespace Alembic {
 namespace Util {
+namespace ALEMBIC_VERSION_NS {
 
 typedef std::uint8_t uint8_t;
 typedef std::int8_t int8_t;
@@ -76,5 +83,7 @@ private:
     std::string m_what;
 };
 
+}  // namespace ALEMBIC_VERSION_NS
+using namespace ALEMBIC_VERSION_NS;
 }  // namespace Util
 }  // namespace Alembic

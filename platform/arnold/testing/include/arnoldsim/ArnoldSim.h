@@ -36,8 +36,16 @@ struct Expansion {
 /// `threads` threads at once, then NumNodes, GetNode for each index and Cleanup, node by node.
 std::vector<Expansion> render(AtUniverse* universe, int threads);
 
+/// The version text the node type `name` was built against (AtNodeLib's `version`); empty for an unknown
+/// type.
+std::string nodeTypeVersion(const char* name);
+
 /// Whether `param` of `node` was set since the node was made (its default otherwise).
 bool wasSet(const AtNode* node, const char* param);
+
+/// Array maps (AiArrayMap, AiArrayMapKey and their const forms) not yet given back by AiArrayUnmap, over
+/// the whole process: compare it before and after the code under test.
+long openArrayMaps();
 
 /// Nodes of `universe` in creation order.
 std::vector<AtNode*> nodes(AtUniverse* universe);

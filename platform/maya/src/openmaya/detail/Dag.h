@@ -2,6 +2,8 @@
 // The DAG: nodes with parents and children under the world, instance paths, and the host's naming and
 // creation rules for DAG nodes (a shape made without a parent gets a transform of its own).
 #include <maya/MApiNamespace.h>
+#include <maya/MDagPath.h>
+#include <maya/MHWGeometryUtilities.h>
 #include <maya/MMatrix.h>
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
@@ -14,6 +16,10 @@
 #include "detail/NodeRegistry.h"
 
 namespace MayaInternal {
+
+// What Viewport 2.0 reports for a path: intermediate, invisible, lead or active (a selected ancestor counts),
+// templated, or dormant. MHWRender::MGeometryUtilities::displayStatus answers with it.
+::MHWRender::DisplayStatus pathDisplayStatus(const MDagPath& path, MStatus* status);
 
 struct ConnectionRecord;
 class DagNodeImpl;
