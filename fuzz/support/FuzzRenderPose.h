@@ -37,9 +37,9 @@ inline bool stageGroom(const char* source, const char* folder, const std::string
 }
 
 /// True for an archive worth posing over the staged groom: it names that groom (and no other
-/// ancestor), no update file or `updatePattern`, the groom's own density or one of a few strands
-/// per unit (any other grows hundreds of strands), a density radius that does not reach across
-/// the groom, and few samples.
+/// ancestor), no update file or `updatePattern`, the groom's own density, one of a few strands
+/// per unit or one the render side refuses (any other grows hundreds of strands), a density
+/// radius that does not reach across the groom, and few samples.
 inline bool worthPosing(YNameValueMap& map, const std::string& groomPath, const std::string& updatePattern,
                         float seedDensity) {
     const std::string groom = map.getString("furGroomFilePath", YNameValueMap::Optional, "");
@@ -49,9 +49,12 @@ inline bool worthPosing(YNameValueMap& map, const std::string& groomPath, const 
     const float radius = map.getFloat("furLocalDensityRadius", YNameValueMap::Optional, 0.2f);
     const int samples = map.getInt("numMotionSamples", YNameValueMap::Optional, 1);
     const bool ownDensity = std::fabs(density - seedDensity) <= 0.01f;
+    // Densities the render side refuses before growing are cheap, and worth reaching: those that
+    // are not finite or negative, and those whose count no fur holds.
+    const bool refusedDensity = !(density >= 0.0f) || density >= 1.0e12f;
     return groom == groomPath && (ancestor.empty() || ancestor == groomPath) &&
            (update.empty() || (!updatePattern.empty() && update == updatePattern)) &&
-           (ownDensity || (density >= 0.0f && density <= 2.0f)) && radius <= 2.0f && samples <= 4;
+           (ownDensity || refusedDensity || (density >= 0.0f && density <= 2.0f)) && radius <= 2.0f && samples <= 4;
 }
 
 }  // namespace fuzzpose
