@@ -299,4 +299,37 @@ TEST(RenderFur, DensitiesBeyondWhatTheFurHoldsRenderNothing) {
     EXPECT_GT(grown.fur().numStrands(), 12u);
 }
 
+// An archive of the older format 002 poses its strands with the resizing scales it names, as one of
+// the current format does with its own keys.
+TEST(RenderFur, Format002ResizingScalesReachTheMotionPose) {
+    mavotest::TempDir dir;
+    float density = 0;
+    renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
+    const std::string args = renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1);
+    const std::string current = "formatName={nameValueMapFormat003}";
+    const std::size_t at = args.find(current);
+    ASSERT_NE(at, std::string::npos);
+    struct Case {
+        const char* keys;
+        float width;
+    } const cases[] = {
+        {"formatName={nameValueMapFormat002}:furShapeResizingScale={2}:furWidthResizingScale={3}", 3.0f},
+        {"formatName={nameValueMapFormat001}:furShapeResizingScale={2}:furWidthResizingScale={3}", 3.0f},
+        {"formatName={nameValueMapFormat002}", 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::string edited = args;
+        edited.replace(at, current.size(), c.keys);
+        PlainRenderFur r;
+        mavotest::FdCapture err(2);
+        ASSERT_TRUE(r.construct(edited, ""));
+        ASSERT_TRUE(r.buildMotionPoseAtSample(0, false));
+        err.finish();
+        EXPECT_EQ(r.mapFormatName, std::string(c.keys).substr(12, 21));
+        EXPECT_FLOAT_EQ(r.fur().widthResizingScale(), c.width);
+        EXPECT_FLOAT_EQ(r.furShapeResizingScaleDefault, c.width == 1.0f ? 1.0f : 2.0f);
+    }
+}
+
 }  // namespace
