@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FurTestSupport.h"
+#include "RenderFurSupport.h"
 #include "YMavoFur.h"
 #include "YMavoGroomFileIO.h"
 #include "YMavoStrand.h"
@@ -71,22 +72,20 @@ void loadProcedural() {
     ASSERT_TRUE(loaded) << error;
 }
 
-// `text` with the value of `key` replaced by `value`.
-std::string withValue(const std::string& text, const std::string& key, const std::string& value) {
-    const std::size_t at = text.find(":" + key + "={");
-    EXPECT_NE(at, std::string::npos) << key;
-    if (at == std::string::npos) return text;
-    const std::size_t open = at + key.size() + 3;
-    return text.substr(0, open) + value + text.substr(text.find('}', open));
-}
-
-TEST(MotionSamples, OnePointsKeyPerSampleFromTheUpdateFiles) {
+// The play archive's update files written and the procedural loaded.
+class MotionSamples : public ::testing::Test {
+protected:
+    void SetUp() override {
+        args = playArchive(dir, expected);
+        ASSERT_FALSE(HasFailure());
+        loadProcedural();
+    }
     mavotest::TempDir dir;
     std::vector<std::vector<V3>> expected;
-    const std::string args = playArchive(dir, expected);
-    ASSERT_FALSE(HasFailure());
-    loadProcedural();
-    ASSERT_FALSE(HasFailure());
+    std::string args;
+};
+
+TEST_F(MotionSamples, OnePointsKeyPerSampleFromTheUpdateFiles) {
     AtUniverse* u = AiUniverse();
     AtNode* p = AiNode(u, AtString("MavoArnoldProcedural"), AtString("fur"));
     AiNodeSetStr(p, AtString("args"), AtString(args.c_str()));
@@ -114,13 +113,7 @@ TEST(MotionSamples, OnePointsKeyPerSampleFromTheUpdateFiles) {
 // Motion sample times that are not finite numbers (found in damaged archives, where they made the
 // update-file reader choose before its lists) refuse the archive: the node's curves stay empty and
 // the error says why.
-TEST(MotionSamples, TimesThatAreNotFiniteRefuseTheArchive) {
-    mavotest::TempDir dir;
-    std::vector<std::vector<V3>> expected;
-    const std::string args = playArchive(dir, expected);
-    ASSERT_FALSE(HasFailure());
-    loadProcedural();
-    ASSERT_FALSE(HasFailure());
+TEST_F(MotionSamples, TimesThatAreNotFiniteRefuseTheArchive) {
     struct Case {
         const char *key, *value;
     } const cases[] = {
@@ -131,7 +124,7 @@ TEST(MotionSamples, TimesThatAreNotFiniteRefuseTheArchive) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.value);
-        const std::string edited = withValue(args, c.key, c.value);
+        const std::string edited = renderfurtest::withValue(args, c.key, c.value);
         {
             YNameValueMap map(edited);
             YxMavoArchive archive;

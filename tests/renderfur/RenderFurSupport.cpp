@@ -53,4 +53,12 @@ std::string archiveString(const std::string& groomPath, float density, const std
     return map.flatString();
 }
 
+std::string withValue(const std::string& args, const std::string& key, const std::string& value) {
+    const std::string start = ":" + key + "={";
+    const std::size_t at = args.find(start);
+    if (at == std::string::npos) return args + start + value + "}";
+    const std::size_t open = at + start.size();
+    return args.substr(0, open) + value + args.substr(args.find('}', open));
+}
+
 }  // namespace renderfurtest

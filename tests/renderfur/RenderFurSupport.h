@@ -27,4 +27,8 @@ std::vector<Yvec3<float>> writeGroom(const std::string& path, std::size_t strand
 std::string archiveString(const std::string& groomPath, float density, const std::string& interpolation,
                           int cvStep, const std::string& name = "furShape1");
 
+/// `args` with the value of `key` replaced by `value` (the text between its braces), or with
+/// ":key={value}" added when it holds no such key.
+std::string withValue(const std::string& args, const std::string& key, const std::string& value);
+
 }  // namespace renderfurtest

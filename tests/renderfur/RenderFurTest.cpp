@@ -263,11 +263,6 @@ TEST(RenderFur, DensitiesBeyondWhatTheFurHoldsRenderNothing) {
     float density = 0;
     renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
     const std::string args = renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1);
-    const std::string key = ":furRenderDensity={";
-    const std::size_t at = args.find(key);
-    ASSERT_NE(at, std::string::npos);
-    const std::size_t open = at + key.size();
-    const std::size_t close = args.find('}', open);
     struct Case {
         const char *text, *why;
     } const cases[] = {
@@ -283,7 +278,7 @@ TEST(RenderFur, DensitiesBeyondWhatTheFurHoldsRenderNothing) {
         SCOPED_TRACE(c.text);
         PlainRenderFur r;
         mavotest::MessageCapture messages;
-        r.construct(args.substr(0, open) + c.text + args.substr(close), "");
+        r.construct(renderfurtest::withValue(args, "furRenderDensity", c.text), "");
         const std::string text = messages.errors();
         EXPECT_FALSE(r.archiveInBounds());
         EXPECT_EQ(r.fur().numStrands(), 0u);
@@ -293,7 +288,7 @@ TEST(RenderFur, DensitiesBeyondWhatTheFurHoldsRenderNothing) {
     }
     // A density within range still grows the groom.
     PlainRenderFur grown;
-    grown.construct(args.substr(0, open) + std::to_string(density * 3.0f) + args.substr(close), "");
+    grown.construct(renderfurtest::withValue(args, "furRenderDensity", std::to_string(density * 3.0f)), "");
     EXPECT_TRUE(grown.archiveInBounds());
     EXPECT_EQ(grown.fur().numStrands(), grown.fur().numStrandsAtDensity(density * 3.0f));
     EXPECT_GT(grown.fur().numStrands(), 12u);
@@ -306,29 +301,28 @@ TEST(RenderFur, Format002ResizingScalesReachTheMotionPose) {
     float density = 0;
     renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
     const std::string args = renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1);
-    const std::string current = "formatName={nameValueMapFormat003}";
-    const std::size_t at = args.find(current);
-    ASSERT_NE(at, std::string::npos);
     struct Case {
-        const char* keys;
-        float width;
+        const char* format;
+        bool scales;  // whether the map names the older keys (2 and 3)
     } const cases[] = {
-        {"formatName={nameValueMapFormat002}:furShapeResizingScale={2}:furWidthResizingScale={3}", 3.0f},
-        {"formatName={nameValueMapFormat001}:furShapeResizingScale={2}:furWidthResizingScale={3}", 3.0f},
-        {"formatName={nameValueMapFormat002}", 1.0f},
+        {"nameValueMapFormat002", true},
+        {"nameValueMapFormat001", true},
+        {"nameValueMapFormat002", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys);
-        std::string edited = args;
-        edited.replace(at, current.size(), c.keys);
+        SCOPED_TRACE(std::string(c.format) + (c.scales ? " with scales" : ""));
+        std::string edited = renderfurtest::withValue(args, "formatName", c.format);
+        if (c.scales)
+            edited = renderfurtest::withValue(renderfurtest::withValue(edited, "furShapeResizingScale", "2"),
+                                              "furWidthResizingScale", "3");
         PlainRenderFur r;
         mavotest::FdCapture err(2);
         ASSERT_TRUE(r.construct(edited, ""));
         ASSERT_TRUE(r.buildMotionPoseAtSample(0, false));
         err.finish();
-        EXPECT_EQ(r.mapFormatName, std::string(c.keys).substr(12, 21));
-        EXPECT_FLOAT_EQ(r.fur().widthResizingScale(), c.width);
-        EXPECT_FLOAT_EQ(r.furShapeResizingScaleDefault, c.width == 1.0f ? 1.0f : 2.0f);
+        EXPECT_EQ(r.mapFormatName, c.format);
+        EXPECT_FLOAT_EQ(r.fur().widthResizingScale(), c.scales ? 3.0f : 1.0f);
+        EXPECT_FLOAT_EQ(r.furShapeResizingScaleDefault, c.scales ? 2.0f : 1.0f);
     }
 }
 
