@@ -1,15 +1,35 @@
 // Edited archive strings (the procedural's `args`) through the map parser and the archive
 // reader: nothing may crash, read out of bounds or allocate what a count merely announces; what
-// the reader accepts is consistent and writes back out.
+// the reader accepts is consistent and writes back out. Strings that name the staged groom (and
+// optionally its update files) are then posed at every motion sample, as the procedural does, so
+// the times, samples and update-file choices they hold reach the motion pose: the seeds `pose*`
+// name them. The groom is the render-pose target's; update files of frames 1, 2 and 3 are written
+// beside it on the first input.
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "FuzzQuiet.h"
+#include "FuzzRenderPose.h"
+#include "RenderFurSupport.h"
+#include "YMavoFur.h"
+#include "YMavoGroomFileIO.h"
+#include "YMavoStrand.h"
+#include "YMavoUpdateFileIO.h"
 #include "YNameValueMap.h"
 #include "YxMavoArchive.h"
 
 namespace {
+
+const char* const kFolder = "/tmp/mavo-fuzz-archivestring";
+const char* const kGroomPath = "/tmp/mavo-fuzz-archivestring/groom.mv";
+const char* const kUpdatePattern = "/tmp/mavo-fuzz-archivestring/groom.#.mvu";
+// The density the staged groom was written with.
+constexpr float kSeedDensity = 20.0f;
 
 void check(bool condition) {
     if (!condition) __builtin_trap();
@@ -31,6 +51,45 @@ void checkConsistent(const YxMavoArchive& a) {
     }
 }
 
+// The groom and its update files of frames 1 to 3 (every vertex above the root leans a little
+// further each frame), each written in a folder of this process and renamed into place: runs of
+// other trees may read them meanwhile.
+bool stagePoseFiles() {
+    fuzzquiet::silence();
+    if (!fuzzpose::stageGroom(MAVO_RENDERPOSE_GROOM, kFolder, kGroomPath)) return false;
+    YMavoFur fur(nullptr, 12);
+    if (YMavoGroomFileIO::read(fur, kGroomPath, 1.0f) != 0 || fur.numStrands() == 0) return false;
+    std::string scratch = std::string(kFolder) + "/stage.XXXXXX";
+    if (!::mkdtemp(&scratch[0])) return false;
+    bool ok = true;
+    for (int frame = 1; frame <= 3 && ok; ++frame) {
+        fur.startUpdatingStrands();
+        const std::size_t v = fur.numVerticesPerStrand();
+        for (std::size_t s = 0; s < fur.numStrands(); ++s)
+            for (std::size_t i = 1; i < v; ++i) fur.strand(s)->vertices()[i].x += 0.01f * static_cast<float>(i);
+        fur.stopUpdatingStrands(2);
+        const std::string name = "groom.000" + std::to_string(frame) + ".mvu";
+        ok = YMavoUpdateFileIO::write(fur, scratch + "/groom.#.mvu", 1.0f, static_cast<float>(frame), 1, 0) == 0 &&
+             std::rename((scratch + "/" + name).c_str(), (std::string(kFolder) + "/" + name).c_str()) == 0;
+    }
+    ::rmdir(scratch.c_str());
+    return ok;
+}
+
+// Posing mode: what the procedural does with an archive before it draws.
+void pose(const std::string& text) {
+    static const bool ready = stagePoseFiles();
+    if (!ready) return;
+    {
+        YNameValueMap map(text);
+        if (!fuzzpose::worthPosing(map, kGroomPath, kUpdatePattern, kSeedDensity)) return;
+    }
+    renderfurtest::PlainRenderFur fur;
+    fur.construct(text, "");
+    if (!fur.archiveInBounds()) return;
+    for (int j = 0; j < fur.numMotionSamples; ++j) fur.buildMotionPoseAtSample(j, false);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -50,5 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     YxMavoArchive second;
     second.deserialize(reread, false);
     checkConsistent(second);
+    pose(text);
     return 0;
 }

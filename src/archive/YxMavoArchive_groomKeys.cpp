@@ -1,5 +1,7 @@
 // The header and groom keys of the archive map, with the per-strand primitive variables and
 // the legacy strand-attribute keys of older maps.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "YMavoMsg.h"
@@ -258,6 +260,21 @@ bool YxMavoArchive::deserializeGroom(YNameValueMap& map) {
             const std::size_t e = static_cast<std::size_t>(n - 1);
             const float offset = ((timeList[e] - shutterTimeList[e]) + (timeList[0] - shutterTimeList[0])) * 0.5f;
             for (std::size_t i = 0; i < timeList.size(); ++i) timeList[i] = shutterTimeList[i] + offset;
+        }
+        // Poses are read at these times (update files are chosen by them): a time that is not a
+        // finite number names no pose, so the archive is refused rather than posed at it.
+        const auto finite = [](const std::vector<float>& list) {
+            return std::all_of(list.begin(), list.end(), [](float v) { return std::isfinite(v); });
+        };
+        if (!finite(shutter) || !finite(timeList) || !finite(shutterTimeList)) {
+            const auto dag = map.find("furDagPath");
+            yMavoMsg << yMavoError << "YxMavoArchive::deserialize() - Fur node "
+                     << (dag != map.end() ? dag->second : std::string())
+                     << " motion sample times (timeList, shutterTimeList) are not all finite numbers" << std::endl;
+            numMotionSamples = 0;
+            timeList.clear();
+            shutterTimeList.clear();
+            inBounds = false;
         }
     }
 

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "YMavoFur.h"
+#include "YMavoFurGrowth.h"
 #include "YMavoGroomFileIO.h"
 #include "YMavoHelpers.h"
 #include "YMavoMsg.h"
@@ -104,7 +106,20 @@ void YxMavoFur::buildGroomPose_step3_groomPoseGrow() {
     const float newDensity = factor * furRenderDensity;
     const std::size_t before = f.numStrands();
     const float oldDensity = f.density();
-    const std::size_t atDensity = f.numStrandsAtDensity(newDensity);
+    // The archive's density is checked as growth checks its own: one that the fur node could not
+    // hold, or a count the strands cannot, is refused before anything is allocated, and the node
+    // renders nothing rather than the groom file's strands at a density it was not given.
+    std::size_t atDensity = 0;
+    std::string why;
+    if (!YMavoFurGrowth::targetCount(f, newDensity, atDensity, why)) {
+        yMavoMsg << yMavoError << "YxMavoFur::buildGroomPose_step3_groomPoseGrow() -- " << "Fur node '" << furName
+                 << "' render " << why << " Nothing is rendered for it." << std::endl;
+        f.startUpdatingStrands();
+        f.deleteStrands(0, false);
+        f.stopUpdatingStrands(YMavoFur::StrandSetChanged);
+        m_archiveInBounds = false;
+        return;
+    }
     f.density() = newDensity;
     f.renderDensity() = newDensity;
     m_grownStrands.clear();

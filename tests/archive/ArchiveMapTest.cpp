@@ -164,6 +164,44 @@ TEST(ArchiveMap, PlayPhaseRebuildsShutterAndSampleTimes) {
     EXPECT_EQ(b.furSerializedStrandAttrNames, (std::vector<std::string>{"Wetness", "Flexibility"}));
 }
 
+// The two older formats name the resizing scales without "Default"; both keep them, and neither
+// takes the newer keys (nor per-sample lists) in their place.
+TEST(ArchiveMap, OlderFormatsKeepTheirResizingScales) {
+    struct Case {
+        const char* format;
+        float shape, width;
+        std::size_t listSize;
+    } const cases[] = {
+        {"nameValueMapFormat001", 2.0f, 3.0f, 0},
+        {"nameValueMapFormat002", 2.0f, 3.0f, 0},
+        {"nameValueMapFormat003", 5.0f, 6.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        YNameValueMap map;
+        map.setString("formatName", c.format);
+        map.setString("furPhase", "groom");
+        map.setString("furGroomFilePath", "/nowhere/g.mv");
+        map.setFloat("furRenderDensity", 1.0f);
+        map.setStringList("furVH0List", std::vector<std::string>{""});
+        map.setString("furStrandVerticesAction", "strandVerticesIgnored");
+        map.setFloat("furShapeResizingScale", 2.0f);
+        map.setFloat("furWidthResizingScale", 3.0f);
+        map.setFloat("furShapeResizingScaleDefault", 5.0f);
+        map.setFloat("furWidthResizingScaleDefault", 6.0f);
+        map.setFloatList("furShapeResizingScaleList", std::vector<float>{7.0f});
+        map.setFloatList("furWidthResizingScaleList", std::vector<float>{8.0f});
+        YxMavoArchive b;
+        mavotest::MessageCapture messages;
+        EXPECT_TRUE(b.deserialize(map, false));
+        EXPECT_EQ(b.mapFormatName, c.format);
+        EXPECT_FLOAT_EQ(b.furShapeResizingScaleDefault, c.shape);
+        EXPECT_FLOAT_EQ(b.furWidthResizingScaleDefault, c.width);
+        EXPECT_EQ(b.furShapeResizingScaleList.size(), c.listSize);
+        EXPECT_EQ(b.furWidthResizingScaleList.size(), c.listSize);
+    }
+}
+
 TEST(ArchiveMap, MissingKeysTakeTheirDefaultsWithTheirMessages) {
     YNameValueMap map;
     map.setString("furPhase", "groom");

@@ -310,5 +310,78 @@ TEST(BakeHostileFile, DamagedAttrDescriptorsNameTheirFailure) {
         std::string msg;
         EXPECT_FALSE(readAll(dir.file("bad.bake"), &msg));
         EXPECT_NE(msg.find(c.expect), std::string::npos) << msg;
+
+// Layout 1.0 frame records state their data size: one that is not the scene's frame size (a larger one
+// would be read past the frame's buffer, a smaller one would leave it half filled) is refused with the
+// layout's size-mismatch error.
+TEST(BakeHostileFile, Layout10FrameSizeOtherThanTheScenesIsRefused) {
+    mavotest::TempDir dir;
+    const std::string path = dir.file("sizes.bake");
+    const std::string bytes = writeScene(path, kFormat_1_0, FrameCodecFactoryManager::NoneID);
+    ASSERT_TRUE(readAll(path));
+    std::int64_t record = -1;
+    {
+        Scene scene;
+        Frame staticFrame;
+        StreamFile sf;
+        ASSERT_TRUE(sf.readBegin(path, &scene, &staticFrame));
+        ASSERT_EQ(scene.getTakes().size(), 1u);
+        record = scene.getTakes().begin()->second->frameOffsets.at(1);
+        sf.readEnd();
+    }
+    // The record: its data and table offsets, then its size.
+    ASSERT_GT(record, 0);
+    std::uint32_t size = 0;
+    std::memcpy(&size, &bytes[static_cast<std::size_t>(record) + 16], 4);
+    ASSERT_GT(size, 8u);
+    for (const std::uint32_t other : {size + 8, size + 1, size - 4}) {
+        SCOPED_TRACE(other);
+        std::string bad = bytes;
+        putU32(bad, static_cast<std::size_t>(record) + 16, other);
+        mavotest::writeFile(path, bad);
+        std::string msg;
+        EXPECT_FALSE(readAll(path, &msg));
+        // A smaller size already leaves the variable attributes' table outside the data, which says so.
+        const std::string expected = other > size ? "Frame data size mismatch (read " + std::to_string(other) +
+                                                        ", expected " + std::to_string(size) + ")"
+                                                  : "lies outside the frame data (" + std::to_string(other) + " bytes)";
+        EXPECT_NE(msg.find(expected), std::string::npos) << msg;
+    }
+}
+
+// Writing a frame past the end of a take (frame N of a take of N frames) is refused with the take's range
+// error before a byte of it is written: the file ends as one written without the attempt, and reads back.
+TEST(BakeWrite, FramePastTheTakesEndIsRefusedBeforeAnyByteIsWritten) {
+    mavotest::TempDir dir;
+    for (std::uint32_t v : {kFormat_1_0, kFormat_1_1, kFormat_1_2, kFormat_1_5}) {
+        SCOPED_TRACE(v);
+        const std::string plain = writeScene(dir.file("plain.bake"), v, FrameCodecFactoryManager::ZlibID);
+        const std::string path = dir.file("attempt.bake");
+        bakescene::Built b = bakescene::build(3, v);
+        StreamFile sf;
+        sf.writeBegin(path, b.scene.get(), &b.staticFrame);
+        sf.setFrameCodecID(FrameCodecFactoryManager::ZlibID, FrameCodec::Encode);
+        for (std::uint32_t i = 0; i <= 3; ++i) {
+            Frame f;
+            bakescene::fillAnimated(*b.scene, f, i);
+            if (i < 3) {
+                sf.writeFrame(&f, i, b.take);
+                continue;
+            }
+            const std::size_t before = mavotest::readFile(path).size();
+            try {
+                sf.writeFrame(&f, i, b.take);
+                ADD_FAILURE() << "frame 3 of a take of 3 frames was written";
+            } catch (const StreamFileDataException& e) {
+                EXPECT_NE(std::string(e.what()).find("Frame 3 outside take " + std::to_string(b.take->id) +
+                                                     " of 3 frames"),
+                          std::string::npos)
+                    << e.what();
+            }
+            EXPECT_EQ(mavotest::readFile(path).size(), before);
+        }
+        sf.writeEnd();
+        EXPECT_TRUE(mavotest::readFile(path) == plain) << "the attempt left bytes in the file";
+        EXPECT_TRUE(readAll(path));
     }
 }

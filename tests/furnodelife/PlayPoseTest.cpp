@@ -183,6 +183,33 @@ TEST_F(PlayPoseTest, BackToGroomingGivesTheSavedGroomWhateverWasPlayed) {
     EXPECT_EQ(results[0], results[1]);
 }
 
+// Leaving the record phase for the groom phase reloads the groom file, as leaving play does: strands
+// reshaped while recording come back as they were saved.
+TEST_F(PlayPoseTest, BackToGroomingFromRecordingGivesTheSavedGroom) {
+    growSaveAndPlay();
+    ASSERT_TRUE(plug("updateFilePath").setValue(MString(sceneFile("rec.#.mvu").c_str())));
+    {
+        mavotest::MessageCapture capture;
+        ASSERT_TRUE(plug("phase").setValue(short(2)));
+        pull();
+        EXPECT_EQ(capture.errors(), "");
+    }
+    // Reshaped by hand while recording: every strand's tip lifted.
+    YMavoFur& fur = *m_fur->fur(false);
+    const std::size_t n = fur.numVerticesPerStrand();
+    fur.startUpdatingStrands();
+    for (std::size_t s = 0; s < fur.numStrands(); ++s) fur.strand(s)->vertices()[n - 1].y += 0.5f;
+    fur.stopUpdatingStrands(YMavoFur::PositionsChanged);
+    double moved = 0.0;
+    const std::vector<Yvec3<double>> edited = worldPositions();
+    ASSERT_EQ(edited.size(), m_groomed.size());
+    for (std::size_t i = 0; i < edited.size(); ++i) moved = std::max(moved, std::abs(edited[i].y - m_groomed[i].y));
+    ASSERT_GT(moved, 0.25) << "the recorded strands differ from the saved ones";
+    backToGrooming();
+    expectWorldSpace();
+    expectGroomedMovedBy(worldPositions(), Yvec3<double>(0, 0, 0), 0.0, "back from recording");
+}
+
 // A groom that was never saved has no file to come back from: it returns to world space on the mesh as
 // it stands, its strands carried with their roots, and grooming goes on without the groom being locked.
 TEST_F(PlayPoseTest, BackToGroomingWithoutAGroomFileCarriesTheStrandsToWorldSpace) {

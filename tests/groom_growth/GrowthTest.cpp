@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <cfloat>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -202,6 +204,49 @@ TEST_F(Growth, RefusesCountsTheStrandIndicesCannotHold) {
     }
     EXPECT_NE(std::string::npos, errors.text().find("Growth refused"));
     EXPECT_EQ(0xFFFFFFFFull / 12, YMavoFurGrowth::maxStrands(12));
+}
+
+// The one count check that growth and the render side share: densities the fur node cannot hold
+// and counts the strands cannot are refused with the count named, and no density, however large,
+// reaches a float-to-integer conversion that does not fit.
+TEST_F(Growth, TargetCountRefusesDensitiesAndCountsOutOfRange) {
+    const float area = fur.calculateTotalArea();
+    struct Case {
+        float density;
+        bool accepted;
+        const char* why;
+    } const cases[] = {
+        {10.0f, true, ""},
+        {0.0f, true, ""},
+        {-1.0f, false, "density -1 is outside the fur's range of 0 and more"},
+        {NAN, false, "is outside the fur's range"},
+        {INFINITY, false, "density inf is outside the fur's range"},
+        {-INFINITY, false, "is outside the fur's range"},
+        {1.0e8f, false, " strands; a fur of 12 vertices per strand holds at most 357913941."},
+        {1.0e30f, false, "asks for 4"},
+        {FLT_MAX, false, "holds at most 357913941."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.density);
+        std::size_t count = 7;
+        std::string why;
+        EXPECT_EQ(c.accepted, YMavoFurGrowth::targetCount(fur, c.density, count, why));
+        EXPECT_EQ(c.accepted ? expectedCount(c.density) : 0u, count);
+        if (!c.accepted) EXPECT_NE(std::string::npos, why.find(c.why)) << why;
+    }
+    // The count is named as a whole number while it fits one.
+    std::string why;
+    std::size_t count = 0;
+    ASSERT_FALSE(YMavoFurGrowth::targetCount(fur, 1.0e8f, count, why));
+    EXPECT_NE(std::string::npos, why.find("asks for " + std::to_string(static_cast<unsigned long long>(area * 1.0e8f)) +
+                                          " strands"))
+        << why;
+    // The plain count saturates rather than converting what does not fit.
+    EXPECT_EQ(std::numeric_limits<std::size_t>::max(), fur.numStrandsAtDensity(INFINITY));
+    EXPECT_EQ(std::numeric_limits<std::size_t>::max(), fur.numStrandsAtDensity(FLT_MAX));
+    EXPECT_EQ(0u, fur.numStrandsAtDensity(NAN));
+    EXPECT_EQ(0u, fur.numStrandsAtDensity(-INFINITY));
+    EXPECT_EQ(static_cast<std::size_t>(area * 1.0e12f), fur.numStrandsAtDensity(1.0e12f));
 }
 
 // A surface filled but never set up, and a fur with no surface at all: growth says why it grows

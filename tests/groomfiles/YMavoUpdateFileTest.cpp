@@ -247,6 +247,52 @@ TEST(UpdateFile, GroomAnimatesAloneAndBlended) {
     }
 }
 
+// The file choice stays within the files whatever the time: one that is not a number is taken as
+// the low end of the range, infinities as its ends, and frames far from 0 (beyond a million) are
+// chosen and blended like any others.
+TEST(UpdateFile, EveryTimeChoosesFilesWithinTheList) {
+    mavotest::TempDir dir;
+    YMavoFur fur(nullptr, 12);
+    groomtest::makeGroom(fur, 10, 2);
+    const std::string pattern = dir.file("far.#.upd");
+    std::vector<Positions> frames;
+    const float farTimes[] = {-2000000.0f, 2000000.0f};
+    for (float time : farTimes) {
+        animate(fur, Yvec3<float>(time > 0 ? 0.02f : -0.02f, 0.01f, 0.0f));
+        frames.push_back(positionsOf(fur));
+        ASSERT_EQ(0, YMavoUpdateFileIO::write(fur, pattern, 1.0f, time, 6, 8));
+    }
+    struct Case {
+        float time;
+        float fraction;  // of the way from the first frame to the second
+        const char* warning;
+    } const cases[] = {
+        {0.0f, 0.5f, ""},
+        {-1000000.0f, 0.25f, ""},
+        {-2000000.0f, 0.0f, ""},
+        {std::nanf(""), 0.0f, "clamping time nan to -2e+06, the low end"},
+        {-HUGE_VALF, 0.0f, "clamping time -inf to -2e+06, the low end"},
+        {HUGE_VALF, 1.0f, "clamping time inf to 2e+06, the high end"},
+        {FLT_MAX, 1.0f, "the high end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        MessageCapture messages;
+        ASSERT_EQ(0, YMavoUpdateFileIO::read(fur, pattern, true, c.time));
+        Positions expected = frames[0];
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                expected[i][k] = frames[0][i][k] * (1.0f - c.fraction) + frames[1][i][k] * c.fraction;
+        if (c.fraction == 0.0f) expected = frames[0];
+        if (c.fraction == 1.0f) expected = frames[1];
+        expectPositions(expected, fur, "time");
+        if (*c.warning == 0)
+            EXPECT_EQ("", messages.warnings());
+        else
+            EXPECT_NE(std::string::npos, messages.warnings().find(c.warning)) << messages.warnings();
+    }
+}
+
 // The weights of one file read: above 0.99 the file's positions, below 0.01 the groom's own, in
 // between the blend; the roots are put back on the surface in every case.
 TEST(UpdateFile, FormatReaderWeights) {

@@ -1,11 +1,18 @@
 // setAttr against an attribute's hard limits and its writable flag: a refused value leaves the plug as it
 // was, -clamp moves the value to the limit, soft limits do not refuse anything.
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnEnumAttribute.h>
+#include <maya/MFnIntArrayData.h>
+#include <maya/MFnTypedAttribute.h>
+#include <maya/MIntArray.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MPxNode.h>
 #include <maya/MSelectionList.h>
 
 #include "CommandTestSupport.h"
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -40,12 +47,35 @@ public:
 MObject LimitsNode::ratio, LimitsNode::level, LimitsNode::floor, LimitsNode::soft, LimitsNode::tint,
     LimitsNode::result;
 
+// Integer attributes of each width without limits, an enum and an integer array.
+class WholeNode : public MPxNode {
+public:
+    static void* creator() { return new WholeNode; }
+    static MStatus initialize() {
+        MFnNumericAttribute n;
+        small = n.create("small", "sm", MFnNumericData::kShort, 3);
+        whole = n.create("whole", "wh", MFnNumericData::kInt, 4);
+        large = n.create("large", "lg", MFnNumericData::kInt64, 5);
+        MFnEnumAttribute e;
+        mode = e.create("mode", "md", 1);
+        e.addField("off", 0);
+        e.addField("on", 1);
+        MFnTypedAttribute t;
+        list = t.create("list", "li", MFnData::kIntArray);
+        for (MObject* a : {&small, &whole, &large, &mode, &list}) addAttribute(*a);
+        return MStatus::kSuccess;
+    }
+    static MObject small, whole, large, mode, list;
+};
+MObject WholeNode::small, WholeNode::whole, WholeNode::large, WholeNode::mode, WholeNode::list;
+
 class SetAttrLimitsTest : public SessionTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(mayasim::registerNode("limitsNode", MTypeId(0x0007F1A0), LimitsNode::creator,
                                           LimitsNode::initialize));
-        run("createNode limitsNode -n n");
+        ASSERT_TRUE(mayasim::registerNode("wholeNode", MTypeId(0x0007F1A1), WholeNode::creator, WholeNode::initialize));
+        run("createNode limitsNode -n n; createNode wholeNode -n w; setAttr w.list -type Int32Array 2 7 8");
         mayasim::flushUndo();
     }
 };
@@ -94,6 +124,55 @@ TEST_F(SetAttrLimitsTest, NotWritableAttributesAreRefused) {
     // Locking needs no value and stays allowed.
     run("setAttr -lock true n.result");
     EXPECT_TRUE(plug("n.result").isLocked());
+}
+
+// Numbers an integer attribute cannot hold (past its type's range, or not numbers at all) are
+// refused with an error and leave the plug as it was, from a script and from the API alike; so is
+// an array count that is not a number. Converting them was undefined.
+TEST_F(SetAttrLimitsTest, NumbersPastAnIntegersRangeAreRefusedAndLeaveThePlugAlone) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"setAttr w.small 40000", "line 1: setAttr: The value 40000 is out of range for the short attribute 'w.small'."},
+        {"setAttr w.small -1e300", "line 1: setAttr: The value -1e+300 is out of range for the short attribute 'w.small'."},
+        {"setAttr w.whole 3e9", "line 1: setAttr: The value 3e+09 is out of range for the long attribute 'w.whole'."},
+        {"setAttr w.whole \"nan\"", "line 1: setAttr: The value nan is out of range for the long attribute 'w.whole'."},
+        {"setAttr w.large 1e19", "line 1: setAttr: The value 1e+19 is out of range for the int64 attribute 'w.large'."},
+        {"setAttr w.mode 1e6", "line 1: setAttr: The value 1e+06 is out of range for the enum attribute 'w.mode'."},
+        {"setAttr w.mode \"inf\"", "line 1: setAttr: The value inf is out of range for the enum attribute 'w.mode'."},
+        {"setAttr w.list -type Int32Array \"nan\" 1", "line 1: Invalid array size for w.list"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(runFailing(c.text), std::vector<std::string>{c.error}) << c.text;
+    auto expectUnchanged = [](const char* when) {
+        EXPECT_EQ(plug("w.small").asShort(), 3) << when;
+        EXPECT_EQ(plug("w.whole").asInt(), 4) << when;
+        EXPECT_EQ(plug("w.large").asInt64(), 5) << when;
+        EXPECT_EQ(plug("w.mode").asShort(), 1) << when;
+        MFnIntArrayData list(plug("w.list").asMObject());
+        EXPECT_EQ(list.array().length(), 2u) << when;
+    };
+    expectUnchanged("after the scripts");
+    // The API's numeric setters refuse them the same way.
+    const double refused[] = {1e20, -1e20, std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity()};
+    for (double x : refused)
+        for (const char* name : {"w.small", "w.whole", "w.large"}) {
+            MPlug p = plug(name);
+            EXPECT_FALSE(p.setDouble(x)) << name << " " << x;
+            EXPECT_FALSE(p.setFloat(static_cast<float>(x))) << name << " " << x;
+        }
+    EXPECT_FALSE(plug("w.small").setInt(70000));
+    EXPECT_FALSE(plug("w.whole").setInt64(MInt64(1) << 40));
+    expectUnchanged("after the API");
+    // The ends of each range are taken.
+    run("setAttr w.small -32768; setAttr w.whole 2147483647; setAttr w.mode 0");
+    EXPECT_EQ(plug("w.small").asShort(), -32768);
+    EXPECT_EQ(plug("w.whole").asInt(), 2147483647);
+    EXPECT_EQ(plug("w.mode").asShort(), 0);
+    EXPECT_TRUE(plug("w.small").setDouble(32767.9));
+    EXPECT_EQ(plug("w.small").asShort(), 32767);
 }
 
 }  // namespace

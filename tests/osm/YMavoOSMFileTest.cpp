@@ -27,6 +27,8 @@
 #include "mavotest/TempDir.h"
 #include "mavotest/RequiredTools.h"
 
+#include "AllocationLimit.h"
+
 namespace {
 
 struct Map {
@@ -483,6 +485,61 @@ TEST(YMavoOSMFile, HostileSizesAreRefusedUpFront) {
             << e;
         EXPECT_NE(e.find(c.reason), std::string::npos) << e;
     }
+}
+
+// An attribute size larger than the rest of the file (one flipped byte of a 5 x 3 map asked
+// OpenEXR for 1.8 GiB) is refused by the header scan before anything is sized for it.
+TEST(YMavoOSMFile, AttributeSizesBeyondTheFileAreRefusedUpFront) {
+    mavotest::TempDir dir;
+    const Map m = randomMap(5, 3, 9);
+    const bool layout[3] = {true, true, true};
+    writeMap(dir.file("good.exr"), m, {"a"}, kYMavoOSMRowMajor, layout);
+    const std::string good = mavotest::readFile(dir.file("good.exr"));
+    ASSERT_EQ(good.compare(8, 16, std::string("channels\0chlist\0", 16)), 0);
+    // The terminator of the first attribute's name flipped: its type and size come from later bytes.
+    std::string flipped = good;
+    flipped[16] = 'x';
+    std::string sized = good;  // the channel list's size word set past the end of the file
+    const std::uint32_t beyond = static_cast<std::uint32_t>(good.size());
+    std::memcpy(&sized[24], &beyond, 4);
+    std::string largest = good;
+    const std::uint32_t all = 0xFFFFFFFFu;
+    std::memcpy(&largest[24], &all, 4);
+    const std::string path = dir.file("damaged.exr");
+    struct Case {
+        const char* label;
+        const std::string& bytes;
+        const char* reason;
+    } const cases[] = {
+        {"flipped", flipped, "bytes left in the file"},
+        {"past the end", sized, "bytes left in the file"},
+        {"4 GiB", largest, "the header attribute \"channels\" declares 4294967295 bytes, more than the "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        mavotest::writeFile(path, c.bytes);
+        const std::string e = errorOf(path);
+        EXPECT_EQ(e.rfind("YMavoOSMFileIn : failed to open file \"" + path + "\" : ", 0), 0u) << e;
+        EXPECT_NE(e.find(c.reason), std::string::npos) << e;
+    }
+    // The whole file read back is accepted: the scan counts the bytes it has.
+    mavotest::writeFile(path, good);
+    EXPECT_EQ(errorOf(path), "");
+}
+
+// A header whose sizes the scan leaves to OpenEXR (an attribute over 16 MiB that the file does
+// hold) and whose memory cannot be had: the allocation failure is the reader's own error.
+TEST(YMavoOSMFile, AllocationFailureOpeningIsTheReadersError) {
+    mavotest::TempDir dir;
+    const std::string path = dir.file("large.exr");
+    writeRawTiled(path, [](Imf::Header& h) { h.insert("notes", Imf::StringAttribute(std::string(20u << 20, 'n'))); });
+    EXPECT_EQ(errorOf(path), "") << "opens while memory lasts";
+    std::string e;
+    {
+        osmtest::AllocationLimit limit(8u << 20);
+        e = errorOf(path);
+    }
+    EXPECT_EQ(e.rfind("YMavoOSMFileIn : failed to open file \"" + path + "\" : ", 0), 0u) << e;
 }
 
 // A version 0 map holding the same pixels as a version 1 map (rewritten by OpenEXR itself with

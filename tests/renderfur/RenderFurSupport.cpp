@@ -65,4 +65,12 @@ YNameValueMap withoutKeys(const std::string& args, const std::vector<std::string
     return edited;
 }
 
+std::string withValue(const std::string& args, const std::string& key, const std::string& value) {
+    const std::string start = ":" + key + "={";
+    const std::size_t at = args.find(start);
+    if (at == std::string::npos) return args + start + value + "}";
+    const std::size_t open = at + start.size();
+    return args.substr(0, open) + value + args.substr(args.find('}', open));
+}
+
 }  // namespace renderfurtest

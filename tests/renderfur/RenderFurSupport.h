@@ -32,4 +32,8 @@ std::string archiveString(const std::string& groomPath, float density, const std
 /// edited archives.
 YNameValueMap withoutKeys(const std::string& args, const std::vector<std::string>& keys);
 
+/// `args` with the value of `key` replaced by `value` (the text between its braces), or with
+/// ":key={value}" added when it holds no such key.
+std::string withValue(const std::string& args, const std::string& key, const std::string& value);
+
 }  // namespace renderfurtest

@@ -251,4 +251,75 @@ TEST(RenderFur, AncestorGroomDecidesRenderModesWhenItMatches) {
     }
 }
 
+// Render densities that the fur node could not hold (not finite, negative; texts of damaged
+// archives) and densities whose strand count the strands cannot hold are refused before any
+// strand is grown: the node renders nothing and the error names the density or the count.
+TEST(RenderFur, DensitiesBeyondWhatTheFurHoldsRenderNothing) {
+    mavotest::TempDir dir;
+    float density = 0;
+    renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
+    const std::string args = renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1);
+    struct Case {
+        const char *text, *why;
+    } const cases[] = {
+        {"inf", "density inf is outside the fur's range of 0 and more"},
+        {"1e308", "density inf is outside the fur's range"},
+        {"nan", "density nan is outside the fur's range"},
+        {"-1", "density -1 is outside the fur's range"},
+        {"18446744073709551615", "density 1.84467e+19 over an area of 12 asks for 2.21361e+20 strands"},
+        {"1e9", "density 1e+09 over an area of 12 asks for 12000000000 strands; a fur of 8 vertices per strand "
+                "holds at most 536870911."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PlainRenderFur r;
+        mavotest::MessageCapture messages;
+        r.construct(renderfurtest::withValue(args, "furRenderDensity", c.text), "");
+        const std::string text = messages.errors();
+        EXPECT_FALSE(r.archiveInBounds());
+        EXPECT_EQ(r.fur().numStrands(), 0u);
+        EXPECT_TRUE(r.grownStrands().empty());
+        EXPECT_NE(text.find("Fur node 'furShape1' render " + std::string(c.why)), std::string::npos) << text;
+        EXPECT_NE(text.find("Nothing is rendered for it."), std::string::npos) << text;
+    }
+    // A density within range still grows the groom.
+    PlainRenderFur grown;
+    grown.construct(renderfurtest::withValue(args, "furRenderDensity", std::to_string(density * 3.0f)), "");
+    EXPECT_TRUE(grown.archiveInBounds());
+    EXPECT_EQ(grown.fur().numStrands(), grown.fur().numStrandsAtDensity(density * 3.0f));
+    EXPECT_GT(grown.fur().numStrands(), 12u);
+}
+
+// An archive of the older format 002 poses its strands with the resizing scales it names, as one of
+// the current format does with its own keys.
+TEST(RenderFur, Format002ResizingScalesReachTheMotionPose) {
+    mavotest::TempDir dir;
+    float density = 0;
+    renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
+    const std::string args = renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1);
+    struct Case {
+        const char* format;
+        bool scales;  // whether the map names the older keys (2 and 3)
+    } const cases[] = {
+        {"nameValueMapFormat002", true},
+        {"nameValueMapFormat001", true},
+        {"nameValueMapFormat002", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + (c.scales ? " with scales" : ""));
+        std::string edited = renderfurtest::withValue(args, "formatName", c.format);
+        if (c.scales)
+            edited = renderfurtest::withValue(renderfurtest::withValue(edited, "furShapeResizingScale", "2"),
+                                              "furWidthResizingScale", "3");
+        PlainRenderFur r;
+        mavotest::FdCapture err(2);
+        ASSERT_TRUE(r.construct(edited, ""));
+        ASSERT_TRUE(r.buildMotionPoseAtSample(0, false));
+        err.finish();
+        EXPECT_EQ(r.mapFormatName, c.format);
+        EXPECT_FLOAT_EQ(r.fur().widthResizingScale(), c.scales ? 3.0f : 1.0f);
+        EXPECT_FLOAT_EQ(r.furShapeResizingScaleDefault, c.scales ? 2.0f : 1.0f);
+    }
+}
+
 }  // namespace

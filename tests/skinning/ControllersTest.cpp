@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -86,6 +87,38 @@ TEST_P(Controllers, RigidMotionMovesBoundStrandsRigidly) {
         const Eigen::Vector3f t(2.0f, -1.0f, 3.5f);
         ASSERT_TRUE(scene.moveRigidly(r, t));
         EXPECT_LT(rigidError(before, positions(*scene.fur), r, t), kRigidTolerance) << "angle " << angle;
+    }
+}
+
+// A strand masked off on the fur node (its mask-enabled flag cleared, its root still enabled) is
+// neither bound nor moved; so is one whose root is disabled; the strands around them are.
+TEST_P(Controllers, StrandsMaskedOffAreNeitherBoundNorMoved) {
+    Scene scene(GetParam());
+    constexpr std::size_t kMasked = 7, kRootOff = 31;
+    scene.fur->strand(kMasked)->isMaskEnabled(false);
+    scene.fur->strand(kRootOff)->isRootEnabled(false);
+    ASSERT_TRUE(scene.fur->strand(kMasked)->isRootEnabled());
+    ASSERT_TRUE(scene.fur->strand(kRootOff)->isMaskEnabled());
+    ASSERT_TRUE(scene.bind());
+    const std::vector<std::uint32_t>& bound = scene.ctrl->getControlledStrands();
+    EXPECT_EQ(bound.size(), 48u);
+    for (std::size_t off : {kMasked, kRootOff})
+        EXPECT_EQ(std::count(bound.begin(), bound.end(), static_cast<std::uint32_t>(off)), 0) << off;
+    std::vector<std::uint32_t> counts(2);
+    scene.ctrl->getNumStrandsPerClump(counts.data());
+    EXPECT_EQ(counts[0] + counts[1], 48u);
+
+    const std::vector<Yvec3<float>> before = positions(*scene.fur);
+    const Eigen::Vector3f t(2.0f, -1.0f, 3.5f);
+    ASSERT_TRUE(scene.moveRigidly(someRotation(0.3f), t));
+    const std::vector<Yvec3<float>> after = positions(*scene.fur);
+    const std::size_t n = scene.fur->numVerticesPerStrand();
+    for (std::size_t s = 0; s < scene.fur->numStrands(); ++s) {
+        const bool off = s == kMasked || s == kRootOff;
+        bool moved = false;
+        // Roots stay on the surface (which curves controllers move), so the vertices above them tell.
+        for (std::size_t k = 1; k < n; ++k) moved = moved || !(after[s * n + k] == before[s * n + k]);
+        EXPECT_EQ(moved, !off) << "strand " << s;
     }
 }
 

@@ -435,4 +435,31 @@ TEST(SdfUsdaTest, LayerOffsetsComposeAndInvert) {
     EXPECT_TRUE(SdfLayerOffset().IsIdentity());
 }
 
+// Relative targets are resolved against their prim before they are judged: one that names the
+// root itself is refused (the text could not read it back), one that names a prim is kept and
+// reads back as written.
+TEST(SdfUsdaTest, RelativeTargetsAreJudgedOnWhatTheyResolveTo) {
+    // Found by damaging files: 41 bytes that were read, written as </> and then refused.
+    const char rootTarget[] = "#usda 1.0\ndef \"Fur\"\n{\n    rel r = <..>\n}\n";
+    ASSERT_EQ(sizeof rootTarget - 1, 41u);
+    ExpectRefused(rootTarget, "not <..> (it resolves to </>)");
+    ExpectRefused("#usda 1.0\ndef \"A\" {\n  def \"B\" {\n    rel r = <../..>\n  }\n}\n", "resolves to </>");
+    ExpectRefused("#usda 1.0\ndef \"A\" {\n  rel r = <../../..>\n}\n", "leads above the root");
+
+    SdfLayerRefPtr layer = SdfLayer::CreateAnonymous();
+    ASSERT_TRUE(layer->ImportFromString(
+        "#usda 1.0\ndef \"A\" {\n  def \"B\" {\n    rel r = [<..>, <../C.x>, <D>]\n  }\n}\n"));
+    const VtValue targets = layer->GetField(SdfPath("/A/B.r"), SdfFieldKeys->TargetPaths);
+    ASSERT_TRUE(targets.IsHolding<SdfPathListOp>());
+    EXPECT_EQ(targets.UncheckedGet<SdfPathListOp>().GetExplicitItems(),
+              (SdfPathVector{SdfPath("/A"), SdfPath("/A/C.x"), SdfPath("/A/B/D")}));
+    std::string written, rewritten;
+    ASSERT_TRUE(layer->ExportToString(&written));
+    SdfLayerRefPtr back = SdfLayer::CreateAnonymous();
+    ASSERT_TRUE(back->ImportFromString(written)) << written;
+    ASSERT_TRUE(back->ExportToString(&rewritten));
+    EXPECT_EQ(rewritten, written);
+    EXPECT_EQ(back->GetField(SdfPath("/A/B.r"), SdfFieldKeys->TargetPaths), targets);
+}
+
 }  // namespace

@@ -75,6 +75,69 @@ TEST(TfTokenTest, ConcurrentInterningYieldsOneEntryPerString) {
     }
 }
 
+// A token's entry goes with its last reference, copies and moves included; an immortal one stays,
+// and so does an entry that was made immortal while counted tokens held it.
+TEST(TfTokenTest, EntryIsReleasedWithItsLastReferenceUnlessImmortal) {
+    const std::string word = "releasedWithLastReference_4c1";
+    {
+        TfToken first(word);
+        TfToken copy = first;
+        TfToken moved(std::move(first));
+        EXPECT_TRUE(first.IsEmpty());
+        TfToken assigned;
+        assigned = copy;
+        copy = TfToken();
+        EXPECT_EQ(TfToken::Find(word), moved);
+        moved = TfToken("somethingElse_4c1");
+        EXPECT_EQ(assigned.GetString(), word) << "one reference is left";
+        EXPECT_FALSE(TfToken::Find(word).IsEmpty());
+    }
+    EXPECT_TRUE(TfToken::Find(word).IsEmpty()) << "released with its last reference";
+    EXPECT_TRUE(TfToken::Find("somethingElse_4c1").IsEmpty());
+
+    { TfToken lasting("immortalToken_4c1", TfToken::Immortal); }
+    EXPECT_EQ(TfToken::Find("immortalToken_4c1").GetString(), "immortalToken_4c1");
+
+    {
+        TfToken counted("laterImmortal_4c1");
+        const TfToken immortal("laterImmortal_4c1", TfToken::Immortal);
+        EXPECT_EQ(counted, immortal);
+        EXPECT_EQ(counted.Hash(), immortal.Hash());
+        EXPECT_FALSE(counted < immortal || immortal < counted);
+    }
+    EXPECT_EQ(TfToken::Find("laterImmortal_4c1").GetString(), "laterImmortal_4c1");
+
+    // Distinct tokens made and dropped one after another leave nothing behind.
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(TfToken("transient_4c1_" + std::to_string(i)).size(), 14u + std::to_string(i).size());
+    for (int i = 0; i < 1000; i += 97)
+        EXPECT_TRUE(TfToken::Find("transient_4c1_" + std::to_string(i)).IsEmpty());
+}
+
+// Threads that make, copy and drop the same few tokens at once: a lookup racing the release of
+// the last reference either finds the live entry or makes a new one, never a freed one.
+TEST(TfTokenTest, ConcurrentReleaseAndReinterningKeepEntriesWhole) {
+    constexpr int kThreads = 8, kRounds = 4000, kWords = 4;
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                const std::string word = "churn_" + std::to_string((i + t) % kWords);
+                TfToken made(word);
+                TfToken copy = made;
+                const TfToken found = TfToken::Find(word);
+                if (copy.GetString() != word || found != made)
+                    bad.fetch_add(1);
+            }
+        });
+    for (auto &th : threads)
+        th.join();
+    EXPECT_EQ(bad.load(), 0);
+    for (int w = 0; w < kWords; ++w)
+        EXPECT_TRUE(TfToken::Find("churn_" + std::to_string(w)).IsEmpty());
+}
+
 TEST(TfStaticTokensTest, TableHoldsEntriesInOrderWithTheirTexts) {
     EXPECT_EQ(TestHostTokens->points, TfToken("points"));
     EXPECT_EQ(TestHostTokens->default_, TfToken("default"));

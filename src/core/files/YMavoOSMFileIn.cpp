@@ -10,6 +10,7 @@
 #include <OpenEXR/ImfThreading.h>
 #include <OpenEXR/ImfTiledInputFile.h>
 
+#include <new>
 #include <set>
 #include <stdexcept>
 
@@ -60,6 +61,10 @@ YMavoOSMFileIn::YMavoOSMFileIn(const char* path) {
         m_file = std::make_unique<Imf::TiledInputFile>(pathText.c_str(), Imf::globalThreadCount());
     } catch (const Iex::BaseExc& e) {
         fail("failed to open file " + quoted(pathText) + " : " + e.what());
+    } catch (const std::bad_alloc&) {
+        // A header that asks for more memory than there is (sizes the scan cannot judge) is
+        // refused like any other file that cannot be opened.
+        fail("failed to open file " + quoted(pathText) + " : not enough memory for what its header declares");
     }
     const Imf::Header& header = m_file->header();
     const std::string fileName = m_file->fileName();

@@ -138,9 +138,11 @@ int YMavoUpdateFileIO::read(YMavoFur& fur, const std::string& pathPattern, bool 
         const int status = findFiles(pathPattern, times, files, low, high);
         if (status != 0) return status;
     }
+    // A time that is not a number lies on neither side of the range: it is taken as the low end,
+    // so that no time, finite or not, chooses a file outside the lists.
     float t = time;
-    if (t < low || t > high) {
-        const bool below = t < low;
+    if (!(t >= low) || t > high) {
+        const bool below = !(t > high);
         yMavoMsg << yMavoWarn << "YMavoUpdateFileIO::read() --"
                  << " clamping time " << t << " to " << (below ? low : high)
                  << (below ? ", the low end of update file time range ["
@@ -156,32 +158,31 @@ int YMavoUpdateFileIO::read(YMavoFur& fur, const std::string& pathPattern, bool 
         chosen.push_back({files[0], 1.0f});
         lowTime = times[0];
     } else {
-        long exact = -1, below = -1, above = -1;
-        float nearest = 0.0f;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const float distance = std::fabs(times[i] - t);
-            if (distance <= 0.01f) {
-                if (exact < 0 || distance < nearest) {
-                    exact = static_cast<long>(i);
-                    nearest = distance;
-                }
-            } else if (times[i] < t && times[i] > lowTime) {
-                below = static_cast<long>(i);
-                lowTime = times[i];
-            } else if (times[i] > t && times[i] < highTime) {
-                above = static_cast<long>(i);
-                highTime = times[i];
-            }
-        }
-        if (exact >= 0) {
+        // findFiles gives the times in order and t now lies within them, so the files on either
+        // side of t are the only candidates: the first at or after it, and the last before it
+        // (the first file of that time when several share it).
+        const auto first = times.begin();
+        const std::size_t after = static_cast<std::size_t>(std::lower_bound(first, times.end(), t) - first);
+        const bool hasAfter = after < times.size();
+        const bool hasBefore = after > 0;
+        const std::size_t before =
+            hasBefore ? static_cast<std::size_t>(std::lower_bound(first, times.end(), times[after - 1]) - first) : 0;
+        const float beforeDistance = hasBefore ? std::fabs(times[before] - t) : 0.0f;
+        const float afterDistance = hasAfter ? std::fabs(times[after] - t) : 0.0f;
+        const bool beforeExact = hasBefore && beforeDistance <= 0.01f;
+        const bool afterExact = hasAfter && afterDistance <= 0.01f;
+        if (beforeExact || afterExact) {
+            const std::size_t exact = beforeExact && (!afterExact || beforeDistance <= afterDistance) ? before : after;
             chosen.push_back({files[exact], 1.0f});
             lowTime = times[exact];
-        } else if (below >= 0 && above >= 0) {
+        } else if (hasBefore && hasAfter) {
+            lowTime = times[before];
+            highTime = times[after];
             fraction = (t - lowTime) / (highTime - lowTime);
-            chosen.push_back({files[below], 1.0f});
-            chosen.push_back({files[above], fraction});
+            chosen.push_back({files[before], 1.0f});
+            chosen.push_back({files[after], fraction});
         } else {
-            const long only = below >= 0 ? below : above;
+            const std::size_t only = hasBefore ? before : after;
             chosen.push_back({files[only], 1.0f});
             lowTime = times[only];
         }

@@ -1,6 +1,7 @@
 // Strand colours, texture coordinates, masks and display density of a fur.
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 
 #include "YMavoFur.h"
@@ -161,5 +162,9 @@ bool YMavoFur::setStrandsRootEnabledFlagsByDensityScale() {
 
 std::size_t YMavoFur::numStrandsAtDensity(float density) const {
     const float product = calculateTotalArea() * density;
-    return product >= 1.0f ? static_cast<std::size_t>(product) : 0;
+    if (!(product >= 1.0f)) return 0;
+    // Products beyond the count's range (infinite ones included) cannot be converted: they
+    // saturate, and callers that grow check the count against what the strands can hold.
+    if (product >= 18446744073709551616.0f) return std::numeric_limits<std::size_t>::max();
+    return static_cast<std::size_t>(product);
 }

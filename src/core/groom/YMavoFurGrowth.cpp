@@ -2,8 +2,11 @@
 
 #include "YMavoFurGrowth.h"
 
+#include <cmath>
 #include <cstdint>
 #include <ostream>
+#include <sstream>
+#include <string>
 
 #include "YMavoBVH.h"
 #include "YMavoFur.h"
@@ -28,20 +31,6 @@ constexpr unsigned int kGrowthFlags = YMavoFur::StrandSetChanged | YMavoFur::Pos
                                       YMavoFur::ColoursChanged | YMavoFur::TextureCoordinatesChanged |
                                       YMavoFur::VerifyStrands;
 
-// The target count, or false with a message when the strand indices cannot hold it.
-bool targetCount(const YMavoFur& fur, std::size_t& count) {
-    const float area = fur.calculateTotalArea();
-    const float product = area * fur.density();
-    const std::size_t limit = maxStrands(fur.numVerticesPerStrand());
-    // Checked in float first: a product at or beyond 2^32 (or infinite) is not converted at all.
-    count = product < 4294967296.0f ? fur.numStrandsAtDensity(fur.density()) : limit + 1;
-    if (count <= limit) return true;
-    yMavoMsg << yMavoError << "YMavoFur::grow() - density " << fur.density() << " over an area of " << area
-             << " asks for " << product << " strands; a fur of " << fur.numVerticesPerStrand()
-             << " vertices per strand holds at most " << limit << ". Growth refused." << std::endl;
-    return false;
-}
-
 void report(const YMavoFur& fur) {
     const std::size_t total = fur.numStrands();
     const std::size_t enabled = fur.numEnabledStrands();
@@ -51,6 +40,32 @@ void report(const YMavoFur& fur) {
 }
 
 }  // namespace
+
+bool targetCount(const YMavoFur& fur, float density, std::size_t& count, std::string& why) {
+    count = 0;
+    const float area = fur.calculateTotalArea();
+    std::ostringstream text;
+    if (!std::isfinite(density) || density < 0.0f) {
+        text << "density " << density << " is outside the fur's range of 0 and more strands per unit area.";
+        why = text.str();
+        return false;
+    }
+    const float product = area * density;
+    const std::size_t limit = maxStrands(fur.numVerticesPerStrand());
+    // Checked in float first: a product at or beyond 2^32 (or infinite) is not converted at all.
+    count = product < 4294967296.0f ? fur.numStrandsAtDensity(density) : limit + 1;
+    if (count <= limit) return true;
+    text << "density " << density << " over an area of " << area << " asks for ";
+    if (product < 18446744073709551616.0f)
+        text << static_cast<unsigned long long>(product);
+    else
+        text << product;
+    text << " strands; a fur of " << fur.numVerticesPerStrand() << " vertices per strand holds at most " << limit
+         << ".";
+    why = text.str();
+    count = 0;
+    return false;
+}
 
 void grow(YMavoFur& fur, std::vector<YMavoStrand*>* newStrands) {
     if (newStrands) newStrands->clear();
@@ -70,7 +85,11 @@ void grow(YMavoFur& fur, std::vector<YMavoStrand*>* newStrands) {
         }
     }
     std::size_t target = 0;
-    if (!targetCount(fur, target)) return;
+    std::string why;
+    if (!targetCount(fur, fur.density(), target, why)) {
+        yMavoMsg << yMavoError << "YMavoFur::grow() - " << why << " Growth refused." << std::endl;
+        return;
+    }
     const std::size_t current = fur.numStrands();
     if (target == 0 && current == 0) return;
     YRandomizer& randomizer = *fur.growthRandomizer();

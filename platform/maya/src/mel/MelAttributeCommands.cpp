@@ -32,6 +32,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "HostText.h"
 #include "MelCommandArgs.h"
@@ -65,6 +66,19 @@ double withinLimits(const MFnNumericAttribute& fn, const std::string& name, doub
                             (below ? "below its minimum" : "past its maximum") + " value of " + text + "."};
 }
 
+// A number as the integer an attribute of `type` ("short", "long", "enum"...) holds: one that is
+// not a number, or whose whole part lies outside the integer's range, is refused and nothing is set.
+template <typename Int>
+Int wholeNumber(double x, const std::string& name, const char* type, Position pos) {
+    const double low = static_cast<double>(std::numeric_limits<Int>::min()) - 1.0;
+    const double high = static_cast<double>(std::numeric_limits<Int>::max()) + 1.0;
+    if (x > low && x < high) return static_cast<Int>(x);
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", x);
+    throw MelError{pos, "setAttr: The value " + std::string(text) + " is out of range for the " + type +
+                            " attribute '" + name + "'."};
+}
+
 // Queues the new value of one plug (and of its children, for compounds) on a modifier.
 void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std::string& dataType,
                 Position pos, bool clamp = false) {
@@ -88,12 +102,16 @@ void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std:
                 case MFnNumericData::kByte:
                 case MFnNumericData::kChar:
                 case MFnNumericData::kShort:
+                    mod.newPlugValueInt(
+                        plug, wholeNumber<short>(withinLimits(fn, name, in.number(), clamp, pos), name, "short", pos));
+                    return;
                 case MFnNumericData::kInt:
-                    mod.newPlugValueInt(plug, static_cast<int>(withinLimits(fn, name, in.number(), clamp, pos)));
+                    mod.newPlugValueInt(
+                        plug, wholeNumber<int>(withinLimits(fn, name, in.number(), clamp, pos), name, "long", pos));
                     return;
                 case MFnNumericData::kInt64:
-                    mod.newPlugValueInt64(plug,
-                                          static_cast<MInt64>(withinLimits(fn, name, in.number(), clamp, pos)));
+                    mod.newPlugValueInt64(plug, wholeNumber<MInt64>(withinLimits(fn, name, in.number(), clamp, pos),
+                                                                    name, "int64", pos));
                     return;
                 case MFnNumericData::kFloat:
                     mod.newPlugValueFloat(plug, static_cast<float>(withinLimits(fn, name, in.number(), clamp, pos)));
@@ -126,7 +144,7 @@ void queueValue(MDGModifier& mod, const MPlug& plug, ValueReader& in, const std:
             }
         }
         case MFn::kEnumAttribute:
-            mod.newPlugValueShort(plug, static_cast<short>(in.number()));
+            mod.newPlugValueShort(plug, wholeNumber<short>(in.number(), name, "enum", pos));
             return;
         case MFn::kMatrixAttribute:
         case MFn::kFloatMatrixAttribute: {

@@ -3,6 +3,7 @@
 #include <maya/MArgList.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -37,7 +38,8 @@ public:
     }
     size_t count() {
         const double n = number();
-        if (n < 0 || n > 1e7 || n != static_cast<double>(static_cast<long long>(n)))
+        // Compared before any conversion: a count that is not a number fails every test.
+        if (!(n >= 0 && n <= 1e7) || n != std::floor(n))
             throw MelError{fPos, "Invalid array size for " + fPlug};
         return static_cast<size_t>(n);
     }

@@ -56,12 +56,10 @@ MStatus writePlugNumber(const MPlug& plug, double value, bool int64, std::int64_
         if (store == Store::Data || store == Store::None) return MStatus::kInvalidParameter;
         if (comp < 0 && a.componentCount() > 1) return MStatus::kInvalidParameter;
         const int c = comp < 0 ? 0 : comp;
-        if (int64)
-            writeInt64(v, store, c, whole);
-        else
-            writeNumber(v, store, c,
-                        a.numericType == MFnNumericData::kBoolean ? (value != 0 ? 1 : 0) : value);
-        return MStatus::kSuccess;
+        const bool stored =
+            int64 ? writeInt64(v, store, c, whole)
+                  : writeNumber(v, store, c, a.numericType == MFnNumericData::kBoolean ? (value != 0 ? 1 : 0) : value);
+        return stored ? MStatus::kSuccess : MStatus::kInvalidParameter;
     });
 }
 
@@ -74,6 +72,10 @@ MStatus writePlugData(const MPlug& plug, const MObject& object) {
         if (a.isNumericCompound() && comp < 0) {
             auto numeric = std::dynamic_pointer_cast<NumericData>(data);
             if (!numeric) return MStatus::kInvalidParameter;
+            // Every component is tried on a scratch value first, so a refused one changes nothing.
+            LeafValue probe;
+            for (int c = 0; c < a.componentCount(); ++c)
+                if (!writeNumber(probe, a.store(), c, numeric->values[c])) return MStatus::kInvalidParameter;
             for (int c = 0; c < a.componentCount(); ++c) writeNumber(v, a.store(), c, numeric->values[c]);
             return MStatus::kSuccess;
         }

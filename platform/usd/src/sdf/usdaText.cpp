@@ -588,8 +588,6 @@ private:
         SdfPath path;
         if (!ReadAngledPath(&path))
             return false;
-        if (!(path.IsPrimPath() || path.IsPropertyPath()) || path.IsAbsoluteRootPath())
-            return _cur.Fail("a relationship target is a prim or property path, not <" + path.GetString() + ">");
         // Checked here so that a path climbing above the root is the reader's refusal, not a
         // coding error from the path library.
         size_t ups = 0;
@@ -597,7 +595,15 @@ private:
             ups += e == "..";
         if (!path.IsAbsolutePath() && ups > _anchor.GetPrefixes().size())
             return _cur.Fail("target <" + path.GetString() + "> leads above the root");
-        *out = path.MakeAbsolutePath(_anchor);
+        // Resolved first, then judged, as USD does: <..> on a prim at the root is the root itself,
+        // which no relationship may target (and which the text could not read back).
+        const SdfPath resolved = path.IsAbsolutePath() ? path : path.MakeAbsolutePath(_anchor);
+        if (resolved.IsEmpty() || !(resolved.IsPrimPath() || resolved.IsPropertyPath()) ||
+            resolved.IsAbsoluteRootPath())
+            return _cur.Fail("a relationship target is a prim or property path, not <" + path.GetString() + ">" +
+                             (resolved != path && !resolved.IsEmpty() ? " (it resolves to <" + resolved.GetString() + ">)"
+                                                                      : std::string()));
+        *out = resolved;
         return true;
     }
 

@@ -1,5 +1,7 @@
 #include "YMavoOSMHeaderScan.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -22,7 +24,9 @@ struct Closer {
 // A bounded cursor over the bytes read so far.
 class Cursor {
 public:
-    explicit Cursor(std::FILE* f) : m_file(f) {}
+    Cursor(std::FILE* f, std::uint64_t fileSize) : m_file(f), m_fileSize(fileSize) {}
+    // The bytes of the file after those read so far.
+    std::uint64_t left() const { return m_used < m_fileSize ? m_fileSize - m_used : 0; }
     bool bytes(void* out, std::size_t n) {
         if (m_used + n > kMaxHeaderBytes) return false;
         m_used += n;
@@ -49,6 +53,7 @@ public:
 
 private:
     std::FILE* m_file;
+    std::uint64_t m_fileSize;
     std::size_t m_used = 0;
 };
 
@@ -83,7 +88,9 @@ std::int64_t channelBytes(const std::vector<unsigned char>& v) {
 std::string scanHeader(const std::string& path, const HeaderLimits& limits) {
     std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
     if (!file) return {};
-    Cursor in(file.get());
+    struct stat status;
+    if (::fstat(::fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+    Cursor in(file.get(), static_cast<std::uint64_t>(status.st_size));
     std::uint32_t magic = 0, version = 0;
     if (!in.u32(magic) || magic != kMagic || !in.u32(version)) return {};
     if (version & kMultiPartFlag) return "the file holds several parts, a map is a single-part image";
@@ -96,7 +103,13 @@ std::string scanHeader(const std::string& path, const HeaderLimits& limits) {
         if (!in.name(name)) return {};
         if (name.empty()) break;
         std::uint32_t size = 0;
-        if (!in.name(type) || !in.u32(size) || size > kMaxHeaderBytes) return {};
+        if (!in.name(type) || !in.u32(size)) return {};
+        // OpenEXR sizes an attribute's buffer from this word before it reads a byte of it: one
+        // the file cannot hold is refused here (a damaged size asks for up to 4 GiB).
+        if (size > in.left())
+            return "the header attribute \"" + name + "\" declares " + std::to_string(size) + " bytes, more than the " +
+                   std::to_string(in.left()) + " bytes left in the file";
+        if (size > kMaxHeaderBytes) return {};
         value.resize(size);
         if (!in.bytes(value.data(), size)) return {};
         if (name == "dataWindow" && type == "box2i" && size == 16) {

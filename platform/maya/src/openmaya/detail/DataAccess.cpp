@@ -41,7 +41,27 @@ double readNumber(const LeafValue& v, Store store, int c) {
     }
 }
 
-void writeNumber(LeafValue& v, Store store, int c, double x) {
+namespace {
+
+// Whether x, truncated, is a value of the integer store (never for a number that is not one): a
+// conversion of anything else is undefined, so it is refused and the value kept.
+bool fitsStore(Store store, double x) {
+    switch (store) {
+        case Store::Short:
+            return x > -32769.0 && x < 32768.0;
+        case Store::Int:
+            return x > -2147483649.0 && x < 2147483648.0;
+        case Store::Int64:
+            return x >= -9223372036854775808.0 && x < 9223372036854775808.0;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+bool writeNumber(LeafValue& v, Store store, int c, double x) {
+    if (!fitsStore(store, x)) return false;
     switch (store) {
         case Store::Short:
             v.s[c] = static_cast<short>(x);
@@ -61,17 +81,17 @@ void writeNumber(LeafValue& v, Store store, int c, double x) {
         default:
             break;
     }
+    return true;
 }
 
 std::int64_t readInt64(const LeafValue& v, Store store, int c) {
     return store == Store::Int64 ? v.l : static_cast<std::int64_t>(readNumber(v, store, c));
 }
 
-void writeInt64(LeafValue& v, Store store, int c, std::int64_t x) {
-    if (store == Store::Int64)
-        v.l = x;
-    else
-        writeNumber(v, store, c, static_cast<double>(x));
+bool writeInt64(LeafValue& v, Store store, int c, std::int64_t x) {
+    if (store != Store::Int64) return writeNumber(v, store, c, static_cast<double>(x));
+    v.l = x;
+    return true;
 }
 
 Store effectiveStore(const LeafValue& v, const Attribute& attr) {

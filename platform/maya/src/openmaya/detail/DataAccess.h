@@ -24,9 +24,10 @@ public:
 
 // Component c of a numeric leaf as a double, whatever its store.
 double readNumber(const LeafValue& v, Store store, int c);
-void writeNumber(LeafValue& v, Store store, int c, double x);
+// False, with the value left as it was, when x (truncated) is not a value of an integer store.
+bool writeNumber(LeafValue& v, Store store, int c, double x);
 std::int64_t readInt64(const LeafValue& v, Store store, int c);
-void writeInt64(LeafValue& v, Store store, int c, std::int64_t x);
+bool writeInt64(LeafValue& v, Store store, int c, std::int64_t x);
 // The store that holds the value of a leaf of `attr` (a generic attribute: what was last set).
 Store effectiveStore(const LeafValue& v, const Attribute& attr);
 // Deep copy of a value level, data objects included.

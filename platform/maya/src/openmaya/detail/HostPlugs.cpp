@@ -56,8 +56,8 @@ MStatus setPlugNumber(NodeImpl& node, const PlugPath& path, double value, int co
     return Graph::instance().setValue(PlugRef{node.shared_from_this(), path, true},
                                       [&](LeafValue& v, const Attribute& a, int comp) -> MStatus {
                                           const int c = comp >= 0 ? comp : (component >= 0 ? component : 0);
-                                          writeNumber(v, a.store(), c, value);
-                                          return MStatus::kSuccess;
+                                          return writeNumber(v, a.store(), c, value) ? MStatus::kSuccess
+                                                                                     : MStatus::kInvalidParameter;
                                       });
 }
 

@@ -5,24 +5,41 @@
 #include "pxr/base/tf/api.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 PXR_NAMESPACE_OPEN_SCOPE
 
 struct TfTokenFastArbitraryLessThan;
-struct Tf_TokenRep;
 
-/// An interned string: equal tokens share one registry entry, so comparison, copying and hashing
-/// cost a pointer. Entries live for the whole process.
+/// An interned string: equal tokens share one registry entry, so comparison and hashing cost a
+/// pointer. An entry is released with the last token that refers to it, unless it was made
+/// immortal (static token tables), so a long process that makes many distinct tokens does not
+/// keep them all.
 class TfToken {
 public:
     enum _ImmortalTag { Immortal };
 
     /// The empty token.
     constexpr TfToken() noexcept = default;
+
+    TfToken(TfToken const &rhs) noexcept : _rep(rhs._rep) { _AddRef(); }
+    TfToken(TfToken &&rhs) noexcept : _rep(rhs._rep) { rhs._rep = 0; }
+    TfToken &operator=(TfToken const &rhs) noexcept {
+        TfToken copy(rhs);
+        Swap(copy);
+        return *this;
+    }
+    TfToken &operator=(TfToken &&rhs) noexcept {
+        TfToken taken(std::move(rhs));
+        Swap(taken);
+        return *this;
+    }
+    ~TfToken() { _RemoveRef(); }
 
     /// Acquire the token for a string; the registry is shared by all threads.
     TF_API explicit TfToken(std::string const &s);
@@ -49,8 +66,8 @@ public:
 
     void Swap(TfToken &other) { std::swap(_rep, other._rep); }
 
-    bool operator==(TfToken const &o) const { return _rep == o._rep; }
-    bool operator!=(TfToken const &o) const { return _rep != o._rep; }
+    bool operator==(TfToken const &o) const { return _Entry() == o._Entry(); }
+    bool operator!=(TfToken const &o) const { return _Entry() != o._Entry(); }
     TF_API bool operator==(std::string const &o) const;
     bool operator!=(std::string const &o) const { return !(*this == o); }
     TF_API bool operator==(const char *o) const;
@@ -65,10 +82,26 @@ public:
     operator std::string const &() const { return GetString(); }
 
     /// True for the empty token.
-    bool IsEmpty() const { return _rep == nullptr; }
+    bool IsEmpty() const { return _rep == 0; }
 
 private:
-    const Tf_TokenRep *_rep = nullptr;
+    // The entry's address with its lowest bit set when this token holds a reference to it:
+    // entries are aligned to 8 or more, and immortal entries are not counted.
+    static constexpr std::uintptr_t _kCounted = 1;
+
+    std::uintptr_t _Entry() const { return _rep & ~_kCounted; }
+    void _AddRef() const {
+        if (_rep & _kCounted)
+            _AddRefCounted(_Entry());
+    }
+    void _RemoveRef() const {
+        if (_rep & _kCounted)
+            _RemoveRefCounted(_Entry());
+    }
+    TF_API static void _AddRefCounted(std::uintptr_t entry) noexcept;
+    TF_API static void _RemoveRefCounted(std::uintptr_t entry) noexcept;
+
+    std::uintptr_t _rep = 0;
 };
 
 /// Orders tokens by their registry entries: consistent within a run, not across runs.
@@ -92,7 +125,7 @@ TF_API std::ostream &operator<<(std::ostream &stream, TfToken const &);
 
 inline size_t TfToken::Hash() const {
     // Entries are heap objects aligned to 8 or more; mixing drops the always-zero low bits.
-    size_t v = reinterpret_cast<size_t>(_rep);
+    size_t v = static_cast<size_t>(_Entry());
     v ^= v >> 17;
     v *= 0x9E3779B97F4A7C15ull;
     return v ^ (v >> 29);
