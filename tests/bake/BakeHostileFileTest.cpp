@@ -310,6 +310,8 @@ TEST(BakeHostileFile, DamagedAttrDescriptorsNameTheirFailure) {
         std::string msg;
         EXPECT_FALSE(readAll(dir.file("bad.bake"), &msg));
         EXPECT_NE(msg.find(c.expect), std::string::npos) << msg;
+    }
+}
 
 // Layout 1.0 frame records state their data size: one that is not the scene's frame size (a larger one
 // would be read past the frame's buffer, a smaller one would leave it half filled) is refused with the
