@@ -108,7 +108,7 @@ if [ "$mode" = release ]; then
     echo "$label $found refused"
   }
   check_release Maya "$sdk/maya/include/maya/MTypes.h" "MAYA_API_VERSION 2022" "MAYA_API_VERSION 2023" 2023 2022
-  check_release Arnold "$sdk/arnold/include/ai_version.h" 'AI_VERSION_MAJOR_NUM "2"' 'AI_VERSION_MAJOR_NUM "4"' 7.4 7.2
+  check_release Arnold "$sdk/arnold/include/ai_version.h" 'AI_VERSION_MAJOR_NUM 2' 'AI_VERSION_MAJOR_NUM 4' 7.4 7.2
   usd=$(sed -n 's/^#define PXR_VERSION \([0-9]*\)/\1/p' "$src/platform/usd/include/pxr/pxr.h")
   check_release USD "$sdk/usd/include/pxr/pxr.h" "PXR_VERSION $usd" "PXR_VERSION 2311" 2311 "$usd"
   check_release Alembic "$sdk/alembic/include/Alembic/Util/Config.h" "8 \* 100" "7 * 100" 1.7 1.8
