@@ -55,14 +55,7 @@ using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<do
 size_t matchShapes(const Shapes& s) {
     std::vector<ymVertCopy::vert_t> A = ymVertCopy::makeRecords(s.a.data(), int(s.a.size()), nullptr);
     std::vector<ymVertCopy::vert_t> B = ymVertCopy::makeRecords(s.b.data(), int(s.b.size()), nullptr);
-    Ybbox3<double> boxA, boxB, box;
-    ymVertCopy::_calcbounds(boxA, A);
-    ymVertCopy::_calcbounds(boxB, B);
-    for (int c = 0; c < 3; ++c) {
-        box.min[c] = std::min(boxA.min[c], boxB.min[c]);
-        box.max[c] = std::max(boxA.max[c], boxB.max[c]);
-    }
-    return ymVertCopy::matchByPosition(A, false, B, box, -1).size();
+    return ymVertCopy::matchByPosition(A, false, B, ymVertCopy::matchingBox(A, B), -1).size();
 }
 
 size_t nearestQueries(const Shapes& s) {

@@ -67,6 +67,17 @@ void _calcbounds(Ybbox3<double>& box, const std::vector<vert_t>& records) {
     }
 }
 
+Ybbox3<double> matchingBox(const std::vector<vert_t>& A, const std::vector<vert_t>& B) {
+    Ybbox3<double> a, b;
+    _calcbounds(a, A);
+    _calcbounds(b, B);
+    for (int c = 0; c < 3; ++c) {
+        a.min[c] = std::min(a.min[c], b.min[c]);
+        a.max[c] = std::max(a.max[c], b.max[c]);
+    }
+    return a;
+}
+
 int _calchashsz(const Yvec3<double>& size, float cell, int limit) {
     const double c = cell;
     const double cells = std::ceil(size.x / c) * std::ceil(size.y / c) * std::ceil(size.z / c);

@@ -34,6 +34,9 @@ std::vector<vert_t> makeRecords(const Yvec3<double>* points, int n, const Yhmat3
 /// box is never flat.
 void _calcbounds(Ybbox3<double>& box, const std::vector<vert_t>& records);
 
+/// The box both sides are matched in: the union of their padded bounds.
+Ybbox3<double> matchingBox(const std::vector<vert_t>& A, const std::vector<vert_t>& B);
+
 /// Bucket count of the spatial hash over a box of `size` with cells of `cell`: about the cell count,
 /// at most `limit`, at least 30, even, and such that the residues of the hash multipliers and their
 /// complements are distinct and pairwise coprime.

@@ -172,14 +172,7 @@ struct MatchRun {
 MatchRun match(const std::vector<Yvec3<double>>& a, const std::vector<Yvec3<double>>& b, double maxdist) {
     std::vector<vert_t> A = ymVertCopy::makeRecords(a.data(), int(a.size()), nullptr);
     std::vector<vert_t> B = ymVertCopy::makeRecords(b.data(), int(b.size()), nullptr);
-    Ybbox3<double> boxA, boxB;
-    ymVertCopy::_calcbounds(boxA, A);
-    ymVertCopy::_calcbounds(boxB, B);
-    Ybbox3<double> box;
-    for (int c = 0; c < 3; ++c) {
-        box.min[c] = std::min(boxA.min[c], boxB.min[c]);
-        box.max[c] = std::max(boxA.max[c], boxB.max[c]);
-    }
+    const Ybbox3<double> box = ymVertCopy::matchingBox(A, B);
     return {ymVertCopy::matchByPosition(A, false, B, box, maxdist), box};
 }
 
@@ -314,13 +307,7 @@ TEST(VertMatch, PairsAsTheBucketWalkDoesTiesAndTakeOversIncluded) {
         std::vector<vert_t> A = ymVertCopy::makeRecords(a.data(), int(a.size()), nullptr);
         std::vector<vert_t> B = ymVertCopy::makeRecords(b.data(), int(b.size()), nullptr);
         std::vector<vert_t> A2 = A, B2 = B;
-        Ybbox3<double> boxA, boxB, box;
-        ymVertCopy::_calcbounds(boxA, A);
-        ymVertCopy::_calcbounds(boxB, B);
-        for (int c = 0; c < 3; ++c) {
-            box.min[c] = std::min(boxA.min[c], boxB.min[c]);
-            box.max[c] = std::max(boxA.max[c], boxB.max[c]);
-        }
+        const Ybbox3<double> box = ymVertCopy::matchingBox(A, B);
         const double maxdist = trial % 4 == 1 ? 0.0 : trial % 4 == 2 ? 3 * spacing : -1;
         EXPECT_EQ(ymVertCopy::matchByPosition(A, false, B, box, maxdist), referenceMatch(A2, B2, box, maxdist))
             << "trial " << trial;
