@@ -19,7 +19,7 @@ PXR_NAMESPACE_OPEN_SCOPE
 
 // --- identifiers ---
 
-PcpLayerStackIdentifier::PcpLayerStackIdentifier() = default;
+PcpLayerStackIdentifier::PcpLayerStackIdentifier() : rootLayer(), sessionLayer(), pathResolverContext() {}
 
 PcpLayerStackIdentifier::PcpLayerStackIdentifier(const SdfLayerHandle &rootLayer_, const SdfLayerHandle &sessionLayer_,
                                                  const ArResolverContext &pathResolverContext_)
