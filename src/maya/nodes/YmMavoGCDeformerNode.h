@@ -5,6 +5,7 @@
 // the render archive it also publishes the arch_ outputs, and it can draw what its deformer holds.
 #include <orvo/Ybbox3.h>
 
+#include <maya/MApiNamespace.h>
 #include <maya/M3dView.h>
 #include <maya/MArrayDataHandle.h>
 #include <maya/MBoundingBox.h>
@@ -22,8 +23,6 @@
 
 #include <memory>
 
-class MDataBlock;
-class MPlug;
 class YMavoGuideCurveDeformer;
 namespace YGL4 {
 class SimpleShapes;

@@ -8,6 +8,7 @@
 #include <orvo/Ybbox3.h>
 #include "YParallelTask.h"
 
+#include <maya/MApiNamespace.h>
 #include <maya/MDagPath.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
@@ -21,7 +22,6 @@
 #include <string>
 #include <utility>
 
-class MDataBlock;
 
 /// The bounding box of the current-pose control points of a range of guide curves.
 class ComputeCurvesBoundingBoxTask
