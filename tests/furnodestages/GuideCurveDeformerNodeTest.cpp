@@ -157,7 +157,9 @@ TEST_F(GuideCurveDeformerNodeTest, AttributesFollowTheReferenceTable) {
         for (unsigned i = 0; i < affected.length(); ++i) intoUpdate |= MFnAttribute(affected[i]).name() == "update";
         EXPECT_EQ(intoUpdate, r.affectsUpdate);
         affecting += intoUpdate ? 1 : 0;
-        if (!std::isnan(r.defaultValue)) EXPECT_DOUBLE_EQ(plugOf(n, r.longName).asDouble(), r.defaultValue);
+        if (!std::isnan(r.defaultValue)) {
+            EXPECT_DOUBLE_EQ(plugOf(n, r.longName).asDouble(), r.defaultValue);
+        }
         mavotest::expectNumericLimits(attribute, r.minimum, r.maximum, r.softMaximum);
     }
     // 22 of the node's own and the node state.

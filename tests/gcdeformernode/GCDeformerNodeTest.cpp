@@ -237,7 +237,9 @@ TEST_F(GCDeformerNodeTest, AttributesFollowTheReferenceTable) {
         EXPECT_EQ(a.isHidden(), r.hidden);
         EXPECT_EQ(a.isArray(), r.array);
         EXPECT_TRUE(a.isReadable());
-        if (!std::isnan(r.defaultValue)) EXPECT_DOUBLE_EQ(plug(r.longName).asDouble(), r.defaultValue);
+        if (!std::isnan(r.defaultValue)) {
+            EXPECT_DOUBLE_EQ(plug(r.longName).asDouble(), r.defaultValue);
+        }
         mavotest::expectNumericLimits(fn.attribute(r.longName), r.minimum, r.maximum, r.softMaximum);
     }
     EXPECT_EQ(MFnAttribute(fn.attribute("currentPoseNurbs")).disconnectBehavior(), MFnAttribute::kDelete);

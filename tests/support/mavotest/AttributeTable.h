@@ -34,11 +34,17 @@ inline void expectNumericLimits(const MObject& attribute, double minimum, double
     MFnNumericAttribute number(attribute);
     double v = 0.0;
     EXPECT_EQ(number.hasMin(), !std::isnan(minimum));
-    if (!std::isnan(minimum) && number.getMin(v)) EXPECT_DOUBLE_EQ(v, minimum);
+    if (!std::isnan(minimum) && number.getMin(v)) {
+        EXPECT_DOUBLE_EQ(v, minimum);
+    }
     EXPECT_EQ(number.hasMax(), !std::isnan(maximum));
-    if (!std::isnan(maximum) && number.getMax(v)) EXPECT_DOUBLE_EQ(v, maximum);
+    if (!std::isnan(maximum) && number.getMax(v)) {
+        EXPECT_DOUBLE_EQ(v, maximum);
+    }
     EXPECT_EQ(number.hasSoftMax(), !std::isnan(softMaximum));
-    if (!std::isnan(softMaximum) && number.getSoftMax(v)) EXPECT_DOUBLE_EQ(v, softMaximum);
+    if (!std::isnan(softMaximum) && number.getSoftMax(v)) {
+        EXPECT_DOUBLE_EQ(v, softMaximum);
+    }
 }
 
 }  // namespace mavotest
