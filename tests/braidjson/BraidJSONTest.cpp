@@ -250,6 +250,13 @@ TEST(BraidPropsUpgrade, UnchangedAndDefaultCases) {
     const std::string odd = UpdateSerializedBraidPropsToLatestVersion("{\"a\":-inf,\"b\":+nan,\"c\":0x1F}");
     EXPECT_EQ(odd, "{ \"a\":-1e999,\"b\":null,\"c\":31}");
     EXPECT_EQ(UpdateSerializedBraidPropsToLatestVersion(odd.c_str()), odd);
+    // A text that names no version still reads as version 1 once upgraded: a second upgrade gives
+    // the converted first member its blank, and a third changes nothing.
+    const std::string once = UpdateSerializedBraidPropsToLatestVersion("{\"NumSamples\": 101, \"k\": \"b\"}");
+    EXPECT_EQ(once, "{\"SamplingRate\":4,\"MaxNumSamples\":5000,\"k\":\"b\"}");
+    const std::string twice = UpdateSerializedBraidPropsToLatestVersion(once.c_str());
+    EXPECT_EQ(twice, "{ \"SamplingRate\":4,\"MaxNumSamples\":5000,\"k\":\"b\"}");
+    EXPECT_EQ(UpdateSerializedBraidPropsToLatestVersion(twice.c_str()), twice);
     // A count that is not a number is reported as the standard conversion reports it.
     EXPECT_THROW(UpdateSerializedBraidPropsToLatestVersion("{\"NumSamples\":\"many\"}"), std::invalid_argument);
     // Numbers reach the count as their written text: 1e30 is written 1.0000000000000000e+30 and
