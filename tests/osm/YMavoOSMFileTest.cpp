@@ -505,6 +505,18 @@ TEST(YMavoOSMFile, AttributeSizesBeyondTheFileAreRefusedUpFront) {
     std::string largest = good;
     const std::uint32_t all = 0xFFFFFFFFu;
     std::memcpy(&largest[24], &all, 4);
+    // The channel list's size word made 1: OpenEXR still reads the whole list, to its terminator,
+    // and takes the rest of the header from another place than its sizes give (a fuzzed file of
+    // this kind asked it for 1.7 GiB).
+    std::string shortList = good;
+    const std::uint32_t one = 1u;
+    std::memcpy(&shortList[24], &one, 4);
+    // The data window's size word made 12 where its value takes 16.
+    std::string shortWindow = good;
+    const std::size_t window = good.find(std::string("dataWindow\0box2i\0", 17));
+    ASSERT_NE(window, std::string::npos);
+    const std::uint32_t twelve = 12u;
+    std::memcpy(&shortWindow[window + 17], &twelve, 4);
     const std::string path = dir.file("damaged.exr");
     struct Case {
         const char* label;
@@ -514,6 +526,9 @@ TEST(YMavoOSMFile, AttributeSizesBeyondTheFileAreRefusedUpFront) {
         {"flipped", flipped, "bytes left in the file"},
         {"past the end", sized, "bytes left in the file"},
         {"4 GiB", largest, "the header attribute \"channels\" declares 4294967295 bytes, more than the "},
+        {"short channel list", shortList, "the header attribute \"channels\" is not a channel list of the 1 bytes"},
+        {"short data window", shortWindow,
+         "the header attribute \"dataWindow\" of type box2i declares 12 bytes, its value takes 16"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

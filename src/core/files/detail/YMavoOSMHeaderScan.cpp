@@ -68,13 +68,30 @@ std::uint32_t wordAt(const std::vector<unsigned char>& b, std::size_t at) {
            std::uint32_t(b[at + 3]) << 24;
 }
 
-// Bytes per pixel of a channel list value; -1 when the value is malformed.
+// OpenEXR reads a value of these types field by field whatever size the header gives it: a size
+// other than the value's own would leave its reading somewhere else in the header than this scan.
+std::int64_t fixedValueSize(const std::string& type) {
+    static const struct {
+        const char* type;
+        std::int64_t size;
+    } sizes[] = {{"box2i", 16}, {"box2f", 16},  {"chromaticities", 32}, {"compression", 1}, {"double", 8},
+                 {"envmap", 1}, {"float", 4},   {"int", 4},             {"keycode", 28},    {"lineOrder", 1},
+                 {"m33f", 36},  {"m33d", 72},   {"m44f", 64},           {"m44d", 128},      {"rational", 8},
+                 {"tiledesc", 9}, {"timecode", 8}, {"v2i", 8},          {"v2f", 8},         {"v2d", 16},
+                 {"v3i", 12},   {"v3f", 12},    {"v3d", 24},            {"deepImageState", 1}};
+    for (const auto& s : sizes)
+        if (type == s.type) return s.size;
+    return -1;
+}
+
+// Bytes per pixel of a channel list value; -1 when the value is malformed or its list ends before
+// the value does (OpenEXR reads a channel list up to its terminator, not up to its size).
 std::int64_t channelBytes(const std::vector<unsigned char>& v) {
     std::int64_t total = 0;
     std::size_t at = 0;
     for (;;) {
         if (at >= v.size()) return -1;
-        if (v[at] == 0) return total;
+        if (v[at] == 0) return at + 1 == v.size() ? total : -1;
         while (at < v.size() && v[at] != 0) ++at;
         ++at;  // the name's terminator
         if (at + 16 > v.size()) return -1;
@@ -112,6 +129,17 @@ std::string scanHeader(const std::string& path, const HeaderLimits& limits) {
         if (size > kMaxHeaderBytes) return {};
         value.resize(size);
         if (!in.bytes(value.data(), size)) return {};
+        const std::int64_t fixed = fixedValueSize(type);
+        if (fixed >= 0 && fixed != std::int64_t(size))
+            return "the header attribute \"" + name + "\" of type " + type + " declares " + std::to_string(size) +
+                   " bytes, its value takes " + std::to_string(fixed);
+        if (type == "chlist" && channelBytes(value) < 0)
+            return "the header attribute \"" + name + "\" is not a channel list of the " + std::to_string(size) +
+                   " bytes it declares";
+        if (type == "preview" &&
+            (size < 8 || std::uint64_t(wordAt(value, 0)) * wordAt(value, 4) * 4 + 8 != size))
+            return "the header attribute \"" + name + "\" is not a preview image of the " + std::to_string(size) +
+                   " bytes it declares";
         if (name == "dataWindow" && type == "box2i" && size == 16) {
             width = std::int64_t(asInt(wordAt(value, 8))) - asInt(wordAt(value, 0)) + 1;
             height = std::int64_t(asInt(wordAt(value, 12))) - asInt(wordAt(value, 4)) + 1;
@@ -122,7 +150,6 @@ std::string scanHeader(const std::string& path, const HeaderLimits& limits) {
             haveTiles = true;
         } else if (name == "channels" && type == "chlist") {
             bytesPerPixel = channelBytes(value);
-            if (bytesPerPixel < 0) return {};
         }
     }
     if (haveWindow && width > 0 && height > 0) {
