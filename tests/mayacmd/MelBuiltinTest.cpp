@@ -131,6 +131,10 @@ TEST_F(BuiltinTest, SetAttrRefusalsAreHostErrors) {
     EXPECT_FALSE(plug("a.value").isLocked()) << "the lock is undone";
     run("connectAttr b.result a.value");
     EXPECT_EQ(runFailing("setAttr a.value 3").size(), 1u);
+    // A selected node whose name holds a dot cannot own a ".attr" name (one named "." once named
+    // itself without end and overflowed the stack).
+    run("createNode kindsNode -n \".\"");
+    EXPECT_EQ(runFailing("setAttr \".value\" 1"), std::vector<std::string>{"line 1: No object matches name: .value"});
 }
 
 TEST_F(BuiltinTest, SetAttrIsUndoneStepByStep) {

@@ -153,11 +153,16 @@ MPlug findPlugByName(const std::string& text, Position pos) {
         MGlobal::getActiveSelectionList(list);
         MDagPath path;
         MObject node;
+        std::string owner;
         if (list.length() > 0 && list.getDagPath(0, path))
-            return findPlugByName(path.partialPathName().asChar() + text, pos);
-        if (list.length() > 0 && list.getDependNode(0, node))
-            return findPlugByName(MFnDependencyNode(node).name().asChar() + text, pos);
-        throw MelError{pos, "No object matches name: " + text};
+            owner = path.partialPathName().asChar();
+        else if (list.length() > 0 && list.getDependNode(0, node))
+            owner = MFnDependencyNode(node).name().asChar();
+        // A node whose name holds a dot cannot be named in front of an attribute (and one named
+        // "." would name itself again and again).
+        if (owner.empty() || owner.find('.') != std::string::npos)
+            throw MelError{pos, "No object matches name: " + text};
+        return findPlugByName(owner + text, pos);
     }
     const MelError missing{pos, "No object matches name: " + text};
     const size_t dot = text.find('.');
