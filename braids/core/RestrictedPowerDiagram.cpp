@@ -613,6 +613,8 @@ void insertSite(RPDBuilder& b, Mesh& mesh, std::size_t i, std::size_t V, std::si
 /// Grows every site's cell over the extended mesh from its own vertex, nearest records first.
 void propagate(RPDBuilder& b, const Mesh& mesh, std::size_t n, std::size_t T) {
     const Vec3dWrapper* pos = b.positions;
+    // A function object the heap operations inline, where a function pointer would be called.
+    const auto nearestOnTop = [](const Record& x, const Record& y) { return RecordCompare(x, y); };
     b.heap.clear();
     for (std::size_t i = 0; i < n; ++i) {
         std::uint64_t t = T + 3 * i + 1;
@@ -623,10 +625,10 @@ void propagate(RPDBuilder& b, const Mesh& mesh, std::size_t n, std::size_t T) {
                               static_cast<std::uint32_t>(i),
                               segmentDistance2(pos[i].v, vertexOf(mesh, t, k), vertexOf(mesh, t, (k + 1) % 3))});
     }
-    std::make_heap(b.heap.begin(), b.heap.end(), RecordCompare);
+    std::make_heap(b.heap.begin(), b.heap.end(), nearestOnTop);
     std::vector<std::uint32_t> owners;
     while (!b.heap.empty()) {
-        std::pop_heap(b.heap.begin(), b.heap.end(), RecordCompare);
+        std::pop_heap(b.heap.begin(), b.heap.end(), nearestOnTop);
         const Record rec = b.heap.back();
         b.heap.pop_back();
         const std::uint32_t h = rec.halfEdge, s = rec.site;
@@ -655,7 +657,7 @@ void propagate(RPDBuilder& b, const Mesh& mesh, std::size_t n, std::size_t T) {
             }
             b.heap.push_back({he, s, segmentDistance2(pos[s].v, vertexOf(mesh, t2, static_cast<int>(j)),
                                                       vertexOf(mesh, t2, static_cast<int>((j + 1) % 3)))});
-            std::push_heap(b.heap.begin(), b.heap.end(), RecordCompare);
+            std::push_heap(b.heap.begin(), b.heap.end(), nearestOnTop);
         }
     }
 }
