@@ -179,9 +179,9 @@ bool mergeOwner(std::vector<std::uint32_t>& owners, std::uint32_t s, const Vec3d
     return true;
 }
 
-/// Plane through the site along its triangle's normal: the fitted sphere of a cell that gives the
-/// fit nothing to divide by.
-void fallbackSphere(double out[5], const double site[3], const Mesh& mesh, std::size_t t) {
+}  // namespace
+
+void PlaneSphereThrough(double out[5], const double site[3], const Mesh& mesh, std::size_t t) {
     double n[3] = {0, 0, 1};
     if (t < mesh.numTriangles()) {
         double e1[3], e2[3];
@@ -200,7 +200,18 @@ void fallbackSphere(double out[5], const double site[3], const Mesh& mesh, std::
     out[4] = -dot3(n, site);
 }
 
-}  // namespace
+bool FitSphereFromMoments(double out[5], const double m[9]) {
+    const double u4 = 0.5 * (m[3] * m[0] + m[4] * m[1] + m[5] * m[2] - m[7] * m[8]) /
+                      (m[0] * m[0] + m[1] * m[1] + m[2] * m[2] - m[6] * m[8]);
+    const double u[5] = {u4, (m[3] - 2 * u4 * m[0]) / m[8], (m[4] - 2 * u4 * m[1]) / m[8],
+                         (m[5] - 2 * u4 * m[2]) / m[8], 0.0};
+    double w[5] = {u[0], u[1], u[2], u[3], -(u[1] * m[0] + u[2] * m[1] + u[3] * m[2] + u4 * m[6]) / m[8]};
+    bool finite = true;
+    for (double x : w) finite = finite && std::isfinite(x);
+    if (!finite || (w[0] == 0 && w[1] == 0 && w[2] == 0 && w[3] == 0)) return false;
+    std::memcpy(out, w, sizeof w);
+    return true;
+}
 
 namespace rpddetail {
 
@@ -755,25 +766,9 @@ void RPDBuilderUpdate(RestrictedPowerDiagram& d, RPDBuilder* builder, Mesh& mesh
             b.positions = b.currentPositions.data();
             if (last) {
                 b.spheres.resize(5 * n);
-                for (std::size_t s = 0; s < n; ++s) {
-                    const double* m = b.sphereEqns[s].m;
-                    double* u = &b.spheres[5 * s];
-                    const double u4 = 0.5 * (m[3] * m[0] + m[4] * m[1] + m[5] * m[2] - m[7] * m[8]) /
-                                      (m[0] * m[0] + m[1] * m[1] + m[2] * m[2] - m[6] * m[8]);
-                    const double u1 = (m[3] - 2 * u4 * m[0]) / m[8];
-                    const double u2 = (m[4] - 2 * u4 * m[1]) / m[8];
-                    const double u3 = (m[5] - 2 * u4 * m[2]) / m[8];
-                    const double u0 = -(u1 * m[0] + u2 * m[1] + u3 * m[2] + u4 * m[6]) / m[8];
-                    u[0] = u4;
-                    u[1] = u1;
-                    u[2] = u2;
-                    u[3] = u3;
-                    u[4] = u0;
-                    bool finite = true;
-                    for (int k = 0; k < 5; ++k) finite = finite && std::isfinite(u[k]);
-                    if (!finite || (u1 == 0 && u2 == 0 && u3 == 0 && u4 == 0))
-                        fallbackSphere(u, b.currentPositions[s].v, mesh, b.currentTriangles[s]);
-                }
+                for (std::size_t s = 0; s < n; ++s)
+                    if (!FitSphereFromMoments(&b.spheres[5 * s], b.sphereEqns[s].m))
+                        PlaneSphereThrough(&b.spheres[5 * s], b.currentPositions[s].v, mesh, b.currentTriangles[s]);
                 rpddetail::ComputePowerLoops(b, mesh, n);
             }
         }

@@ -119,6 +119,14 @@ struct RPDBuilder {
     std::vector<std::uint32_t> chainScratch;
 };
 
+/// The algebraic sphere whose gradient best matches the normals of a set of triangles, from their
+/// summed moments (as `SphereEqn`). False, with `u` left alone, when the moments leave it open (no
+/// area, or all area at one point) or give a non-finite or all-zero sphere.
+bool FitSphereFromMoments(double u[5], const double m[9]);
+/// The plane through `point` along the normal of mesh triangle t ((0, 0, 1) for a triangle
+/// without area or outside the mesh), as a sphere record: the fit's finite stand-in.
+void PlaneSphereThrough(double u[5], const double point[3], const Mesh& mesh, std::size_t t);
+
 RPDBuilder* RPDBuilderMake();
 /// Frees the builder; null is ignored.
 void RPDBuilderDelete(RPDBuilder* builder);
