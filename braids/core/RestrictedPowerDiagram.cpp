@@ -462,13 +462,13 @@ void ComputeCentroids(RPDBuilder& b, const Mesh& mesh, std::size_t n, bool last)
         if (stack.size() > 1) closeChain(stack, b, fan, C[0], C[1], C[2], t, last);
 
         // 5. Masks, carried down to the base triangle of an inserted one.
-        std::uint32_t* row = &b.triangleSiteMasks[t * words];
+        std::uint32_t* row = b.triangleSiteMasks.data() + t * words;
         for (int k = 0; k < 3; ++k)
             for (std::uint32_t s : runOwners[k]) row[s >> 5] |= 1u << (s & 31);
         if (t >= T) {
             std::uint64_t base = t;
             while (base >= T) base = b.currentTriangles[(base - T) / 3];
-            std::uint32_t* baseRow = &b.triangleSiteMasks[base * words];
+            std::uint32_t* baseRow = b.triangleSiteMasks.data() + base * words;
             for (std::size_t w = 0; w < words; ++w) baseRow[w] |= row[w];
         }
     }
@@ -486,7 +486,7 @@ void ComputeCentroids(RPDBuilder& b, const Mesh& mesh, std::size_t n, bool last)
     // 5. Projection onto the cell's triangles and the sphere moments.
     for (std::size_t t = 0; t < Tx; ++t) {
         if (mesh.triangleEdges[3 * t] & kSplitBit) continue;
-        const std::uint32_t* row = &b.triangleSiteMasks[t * words];
+        const std::uint32_t* row = b.triangleSiteMasks.data() + t * words;
         const double* C[3] = {vertexOf(mesh, t, 0), vertexOf(mesh, t, 1), vertexOf(mesh, t, 2)};
         double e1[3], e2[3], N[3];
         sub3(e1, C[1], C[0]);

@@ -292,7 +292,7 @@ void ComputePowerLoops(RPDBuilder& b, const Mesh& mesh, std::size_t n) {
         };
         for (std::size_t t = 0; t < T; ++t) {
             if (mesh.triangleEdges[3 * t] & 0x80000000u) continue;
-            const std::uint32_t* row = &b.triangleSiteMasks[t * words];
+            const std::uint32_t* row = b.triangleSiteMasks.data() + t * words;
             for (int k = 0; k < 3; ++k) {
                 if (mesh.edges[mesh.triangleEdges[3 * t + k]] != 0) continue;
                 const double* P = &mesh.vertices[3 * std::size_t(mesh.triangles[3 * t + k])];
