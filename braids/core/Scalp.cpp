@@ -276,7 +276,11 @@ void Scalp::updateScalpStrands(Strand* const* rootStrands, Strand* const* const*
             s.loopWriteTriangles[i] = t;
         }
     }
-    s.updatePatchPointers();
+    // 7-8. Colliders and patch strands. The patch tubes over the scalp, the collider blends and
+    // the intersection pass that finish them are not built yet, so the patches stay marked
+    // stale and callers read them as absent.
+    s.generateColliders();
+    s.buildScalpSplines();
     // 14. The mesh's own vertices again; the hierarchy over the strands' space is stale with them.
     s.scalpMesh.vertices = saved;
     s.bvhDirty = true;

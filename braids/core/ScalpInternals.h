@@ -64,9 +64,16 @@ struct Scalp::Internals {
     void updateScalpSamples();
     void computePerPatchSurfaceArea();
     void updateFittedSpheres();
+    void generateColliders();
+    void buildScalpSplines();
     void updatePatchPointers();
     void rebuildBVHIfDirty();
 };
+
+/// Writes into `out` (n points of 2 doubles) the closed ring made of the chord from the point at
+/// loose index a of `in` to the one at b, in K segments (1 <= K <= n - 1), followed by the part of
+/// `in` from b forwards to a.
+void SplitLoop(double* out, const double* in, std::size_t n, double a, double b, std::size_t K);
 
 /// v becomes ((v - t)·r0, (v - t)·r1, (v - t)·r2) with t the last row: the inverse of a rigid
 /// row-major transform.

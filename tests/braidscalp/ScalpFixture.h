@@ -64,7 +64,20 @@ struct Braid {
                     s.binormals()[3 * i + k] = 0.05 * B[k];
                 }
             }
+            if (c >= 0) s.setHullTypes(1);
             s.setNumHullVertices(ring);
+            if (c < 0) return;
+            // Elliptic cross-sections in both local ring sets, the second slightly smaller.
+            for (int i = 0; i < samples; ++i)
+                for (std::uint32_t q = 0; q < ring; ++q) {
+                    const double a = 2 * M_PI * q / ring;
+                    double* r1 = s.localHull(false) + 2 * (ring * i + q);
+                    double* r2 = s.localHull(true) + 2 * (ring * i + q);
+                    r1[0] = 0.45 * std::cos(a);
+                    r1[1] = 0.3 * std::sin(a);
+                    r2[0] = 0.4 * std::cos(a);
+                    r2[1] = 0.27 * std::sin(a);
+                }
         };
         fill(root, -1);
         for (int c = 0; c < n; ++c) {

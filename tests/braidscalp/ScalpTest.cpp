@@ -295,3 +295,93 @@ TEST(ScalpSpheres, SiteAreasAndFittedSpheres) {
         }
     }
 }
+
+TEST(ScalpPatches, SplitLoopChordsAndArcs) {
+    const std::size_t n = 12;
+    std::vector<double> ring(2 * n), out(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        ring[2 * i] = std::cos(2 * M_PI * i / n);
+        ring[2 * i + 1] = std::sin(2 * M_PI * i / n);
+    }
+    // K = n - 1: every point on the chord, evenly spaced between its ends.
+    SplitLoop(out.data(), ring.data(), n, 2.0, 8.0, n - 1);
+    std::vector<double> t;
+    const double ax = out[0], ay = out[1];
+    for (std::size_t i = 0; i < n; ++i) {
+        // The chord from point(2) to point(8) of the spline: both ends are on the line through them.
+        t.push_back(std::hypot(out[2 * i] - ax, out[2 * i + 1] - ay));
+    }
+    std::vector<double> sorted = t;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 1; i + 1 < n; ++i) EXPECT_NEAR(sorted[i + 1] - sorted[i], sorted[1] - sorted[0], 1e-12);
+    // K = 1: two chord ends, the other n - 2 points on the spline ring (near the unit circle).
+    SplitLoop(out.data(), ring.data(), n, 3.0, 9.0, 1);
+    std::size_t nearCircle = 0;
+    for (std::size_t i = 0; i < n; ++i) nearCircle += std::fabs(std::hypot(out[2 * i], out[2 * i + 1]) - 0.9) < 0.1;
+    EXPECT_EQ(nearCircle, n);  // a half-ring split by a diameter: every point lies on the ring's arc
+}
+
+TEST(ScalpPatches, PatchesJoinSitesToTheirChildStrands) {
+    Head head;
+    head.update(kIdentity);
+    const auto& in = head.scalp.internals();
+    ASSERT_EQ(in.patchStrands.size(), in.siteOffsets.back());
+    ASSERT_EQ(in.colliders.size(), in.siteOffsets.back());
+    std::size_t multi = 0, splits = 0;
+    for (std::size_t j = 0; j + 1 < in.siteOffsets.size(); ++j) {
+        const Strand& child = *in.allChildStrands[j];
+        multi += in.siteOffsets[j + 1] - in.siteOffsets[j] > 1;
+        for (std::uint64_t k = in.siteOffsets[j]; k < in.siteOffsets[j + 1]; ++k) {
+            const Strand& P = in.patchStrands[k];
+            ASSERT_GE(P.numSamples, 5u);
+            EXPECT_EQ(P.hullTypes, 2u);
+            EXPECT_EQ(P.numHullVertices, child.numHullVertices);
+            for (int q = 0; q < 3; ++q) EXPECT_NEAR(P.positions()[q], in.diagram.sites[3 * k + q], 1e-12);
+            const std::uint64_t s = in.siteSampleIndices[k];
+            // The patch ends on the child's cross-section at its site's sample: its last world ring
+            // lies in the section plane through X_s.
+            const double* X = child.positions() + 3 * s;
+            const double* T = child.tangents() + 3 * s;
+            const double* ring = P.worldHull(false) + 3 * P.numHullVertices * (P.numSamples - 1);
+            for (std::uint32_t q = 0; q < P.numHullVertices; ++q) {
+                const double d[3] = {ring[3 * q] - X[0], ring[3 * q + 1] - X[1], ring[3 * q + 2] - X[2]};
+                EXPECT_NEAR(d[0] * T[0] + d[1] * T[1] + d[2] * T[2], 0.0, 1e-12);
+            }
+            const double* E = P.positions() + 3 * (P.numSamples - 1);
+            if (k == in.siteOffsets[j]) {
+                // A first site's patch ends at the centroid of the whole ring: the strand's centre.
+                for (int q = 0; q < 3; ++q) EXPECT_NEAR(E[q], X[q], 1e-12);
+            } else if (std::hypot(E[0] - X[0], E[1] - X[1], E[2] - X[2]) > 1e-9) {
+                // A later site takes its share of the cross-section: the part of the ring it keeps
+                // has about that share of the ring's area. The kept part runs along the spline
+                // through the ring's points, which for 8 points encloses about 0.85 of the polygon.
+                ++splits;
+                double kept = 0, whole = 0;
+                const double* full = child.localHull(false) + 2 * child.numHullVertices * s;
+                const double* N = child.normals() + 3 * s;
+                const double* B = child.binormals() + 3 * s;
+                const std::uint32_t R = P.numHullVertices;
+                auto ab = [&](const double* p, double& a, double& b) {
+                    const double d[3] = {p[0] - X[0], p[1] - X[1], p[2] - X[2]};
+                    a = (d[0] * N[0] + d[1] * N[1] + d[2] * N[2]) / (N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+                    b = (d[0] * B[0] + d[1] * B[1] + d[2] * B[2]) / (B[0] * B[0] + B[1] * B[1] + B[2] * B[2]);
+                };
+                for (std::uint32_t q = 0; q < R; ++q) {
+                    double a0, b0, a1, b1;
+                    ab(ring + 3 * q, a0, b0);
+                    ab(ring + 3 * ((q + 1) % R), a1, b1);
+                    kept += 0.5 * (a0 * b1 - a1 * b0);
+                    whole += 0.5 * (full[2 * q] * full[2 * ((q + 1) % R) + 1] - full[2 * ((q + 1) % R)] * full[2 * q + 1]);
+                }
+                double before = 0;
+                for (std::uint64_t i = in.siteOffsets[j]; i <= k; ++i) before += in.siteAreas[i];
+                EXPECT_NEAR(std::fabs(kept / whole), 0.85 * in.siteAreas[k] / before, 0.02) << k;
+            }
+            const auto [start, end] = in.colliderRanges[k];
+            EXPECT_EQ(start, s);
+            EXPECT_GT(end, start);
+        }
+    }
+    EXPECT_GT(multi, 0u);  // the fixture has children with several sites
+    EXPECT_GT(splits, 0u);
+}
