@@ -1,7 +1,5 @@
 #include "core/BoundingHull.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -18,19 +16,14 @@ inline double dot3(const double a[3], const double b[3]) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-/// Runs body(i) for i in [0, count) with every worker one contiguous block.
+/// Runs body(i) for i in [0, count) with every worker one contiguous block (the static schedule
+/// gives the first count mod workers workers one item more).
 template <typename Body>
 void staticBlocks(std::size_t count, Body&& body) {
-#pragma omp parallel
-    {
-        const std::size_t workers = static_cast<std::size_t>(omp_get_num_threads());
-        const std::size_t w = static_cast<std::size_t>(omp_get_thread_num());
-        const std::size_t base = count / workers, extra = count % workers;
-        const std::size_t begin = w * base + std::min(w, extra);
-        const std::size_t end = begin + base + (w < extra ? 1 : 0);
-        for (std::size_t i = begin; i < end; ++i) body(i);
-    }
+#pragma omp parallel for schedule(static)
+    for (std::size_t i = 0; i < count; ++i) body(i);
 }
+
 
 /// Raises extents[k][i] to the child's hull points' reach along direction k at every sample.
 void ComputeMaxExtentsPerSample(std::vector<float>& extents, std::size_t numRing, const Strand& strand,
@@ -118,11 +111,8 @@ void GenerateBoundingHullVertices(double (*out)[3], std::size_t numRing, std::si
     {
         std::vector<std::size_t> queue;
         std::vector<float> copy;
-        const std::size_t workers = static_cast<std::size_t>(omp_get_num_threads());
-        const std::size_t w = static_cast<std::size_t>(omp_get_thread_num());
-        const std::size_t base = numRing / workers, extra = numRing % workers;
-        const std::size_t begin = w * base + std::min(w, extra), end = begin + base + (w < extra ? 1 : 0);
-        for (std::size_t k = begin; k < end; ++k) dilate(&extents[k * n], n, m, queue, copy);
+#pragma omp for schedule(static)
+        for (std::size_t k = 0; k < numRing; ++k) dilate(&extents[k * n], n, m, queue, copy);
     }
     // 3. Binomial kernel.
     std::vector<double> g(2 * m + 1);

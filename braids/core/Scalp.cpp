@@ -1,7 +1,5 @@
 #include "core/Scalp.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -24,20 +22,14 @@ inline void cross3(double o[3], const double a[3], const double b[3]) {
     o[2] = a[0] * b[1] - a[1] * b[0];
 }
 
-/// Runs body(i) for i in [0, count) with every worker one contiguous block, the first
-/// count mod workers of them one item more.
+/// Runs body(i) for i in [0, count) with every worker one contiguous block (the static schedule
+/// gives the first count mod workers workers one item more).
 template <typename Body>
 void staticBlocks(std::size_t count, Body&& body) {
-#pragma omp parallel
-    {
-        const std::size_t workers = static_cast<std::size_t>(omp_get_num_threads());
-        const std::size_t w = static_cast<std::size_t>(omp_get_thread_num());
-        const std::size_t base = count / workers, extra = count % workers;
-        const std::size_t begin = w * base + std::min(w, extra);
-        const std::size_t end = begin + base + (w < extra ? 1 : 0);
-        for (std::size_t i = begin; i < end; ++i) body(i);
-    }
+#pragma omp parallel for schedule(static)
+    for (std::size_t i = 0; i < count; ++i) body(i);
 }
+
 
 }  // namespace
 
