@@ -4,15 +4,13 @@
 // bisectors). Argument: the number of sites.
 #include <benchmark/benchmark.h>
 
-#include <CGAL/Delaunay_triangulation_2.h>
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "ClippedVoronoi.h"
 #include "core/BVH.h"
 #include "core/Mesh.h"
 #include "core/MeshQueries.h"
@@ -22,8 +20,9 @@ using namespace orvo::trelix;
 
 namespace {
 
-using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Delaunay = CGAL::Delaunay_triangulation_2<K>;
+using clippedvoronoi::Delaunay;
+using clippedvoronoi::K;
+using clippedvoronoi::clippedCell;
 
 /// A hemisphere of radius 1 as 100 rings of 100 quads (20,000 triangles).
 Mesh Hemisphere() {
@@ -73,40 +72,6 @@ void BM_RestrictedPowerDiagram(benchmark::State& state) {
         benchmark::DoNotOptimize(d.loopPoints);
     }
     RPDBuilderDelete(builder);
-}
-
-/// The square's part nearer to v than to its Delaunay neighbours: area and centroid.
-std::array<double, 3> clippedCell(const Delaunay& dt, Delaunay::Vertex_handle v) {
-    std::vector<std::array<double, 2>> poly = {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, out;
-    const double sx = v->point().x(), sy = v->point().y();
-    auto c = dt.incident_vertices(v), done = c;
-    do {
-        if (dt.is_infinite(c)) continue;
-        const double ox = c->point().x(), oy = c->point().y();
-        const double ax = ox - sx, ay = oy - sy, rhs = 0.5 * (ox * ox + oy * oy - sx * sx - sy * sy);
-        out.clear();
-        for (std::size_t i = 0; i < poly.size(); ++i) {
-            const auto& P = poly[i];
-            const auto& Q = poly[(i + 1) % poly.size()];
-            const double fp = ax * P[0] + ay * P[1] - rhs, fq = ax * Q[0] + ay * Q[1] - rhs;
-            if (fp <= 0) out.push_back(P);
-            if ((fp < 0) != (fq < 0) && fp != fq) {
-                const double t = fp / (fp - fq);
-                out.push_back({P[0] + t * (Q[0] - P[0]), P[1] + t * (Q[1] - P[1])});
-            }
-        }
-        poly.swap(out);
-    } while (++c != done);
-    double a = 0, cx = 0, cy = 0;
-    for (std::size_t i = 0; i < poly.size(); ++i) {
-        const auto& P = poly[i];
-        const auto& Q = poly[(i + 1) % poly.size()];
-        const double w = P[0] * Q[1] - P[1] * Q[0];
-        a += w;
-        cx += (P[0] + Q[0]) * w;
-        cy += (P[1] + Q[1]) * w;
-    }
-    return {0.5 * a, cx / (3 * a), cy / (3 * a)};
 }
 
 void BM_CgalPlanarLloyd(benchmark::State& state) {

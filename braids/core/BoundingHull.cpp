@@ -1,3 +1,4 @@
+#include "core/VectorOps.h"
 #include "core/BoundingHull.h"
 
 #include <algorithm>
@@ -10,11 +11,9 @@ namespace orvo::trelix {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using vec::dot3;
 
-inline double dot3(const double a[3], const double b[3]) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
+constexpr double kTwoPi = 6.283185307179586;
 
 /// Runs body(i) for i in [0, count) with every worker one contiguous block (the static schedule
 /// gives the first count mod workers workers one item more).

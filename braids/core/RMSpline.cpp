@@ -1,3 +1,4 @@
+#include "core/VectorOps.h"
 #include "core/RMSpline.h"
 
 #include <algorithm>
@@ -22,23 +23,10 @@ struct RMSplineBuilder {
 
 namespace {
 
-inline double dot3(const double a[3], const double b[3]) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-inline void cross3(double o[3], const double a[3], const double b[3]) {
-    const double x = a[1] * b[2] - a[2] * b[1];
-    const double y = a[2] * b[0] - a[0] * b[2];
-    const double z = a[0] * b[1] - a[1] * b[0];
-    o[0] = x;
-    o[1] = y;
-    o[2] = z;
-}
-inline void normalize3(double v[3]) {
-    const double l = std::sqrt(dot3(v, v));
-    v[0] /= l;
-    v[1] /= l;
-    v[2] /= l;
-}
+using vec::cross3;
+using vec::dot3;
+using vec::normalize3;
+
 inline double distance3(const double a[3], const double b[3]) {
     const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
     return std::sqrt(dot3(d, d));

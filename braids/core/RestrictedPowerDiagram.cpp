@@ -1,3 +1,4 @@
+#include "core/VectorOps.h"
 #include "core/RestrictedPowerDiagram.h"
 
 #include <algorithm>
@@ -13,30 +14,14 @@ namespace orvo::trelix {
 
 namespace {
 
+using vec::cross3;
+using vec::dist2;
+using vec::dot3;
+using vec::sub3;
+
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 constexpr std::uint32_t kSplitBit = 0x80000000u;
 constexpr int kIterations = 10;
-
-inline double dot3(const double a[3], const double b[3]) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-inline void sub3(double o[3], const double a[3], const double b[3]) {
-    o[0] = a[0] - b[0];
-    o[1] = a[1] - b[1];
-    o[2] = a[2] - b[2];
-}
-inline void cross3(double o[3], const double a[3], const double b[3]) {
-    const double x = a[1] * b[2] - a[2] * b[1];
-    const double y = a[2] * b[0] - a[0] * b[2];
-    const double z = a[0] * b[1] - a[1] * b[0];
-    o[0] = x;
-    o[1] = y;
-    o[2] = z;
-}
-inline double dist2(const double a[3], const double b[3]) {
-    const double x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
-    return x * x + y * y + z * z;
-}
 
 /// Squared distance from p to the segment a-b (clamped projection).
 double segmentDistance2(const double p[3], const double a[3], const double b[3]) {

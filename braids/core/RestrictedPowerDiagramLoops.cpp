@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/VectorOps.h"
 #include "core/Mesh.h"
 #include "core/RestrictedPowerDiagram.h"
 #include "core/SegmentDistribution.h"
@@ -15,27 +16,13 @@ namespace orvo::trelix::rpddetail {
 
 namespace {
 
+using vec::cross3;
+using vec::dot3;
+using vec::normalize3;
+
 constexpr double kFar = std::numeric_limits<double>::max();
 constexpr std::uint64_t kNoTriangle = ~std::uint64_t(0);
 constexpr double kTwoPi = 6.283185307179586;
-
-inline double dot3(const double a[3], const double b[3]) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-inline void cross3(double o[3], const double a[3], const double b[3]) {
-    const double x = a[1] * b[2] - a[2] * b[1];
-    const double y = a[2] * b[0] - a[0] * b[2];
-    const double z = a[0] * b[1] - a[1] * b[0];
-    o[0] = x;
-    o[1] = y;
-    o[2] = z;
-}
-inline void normalize3(double v[3]) {
-    const double l = std::sqrt(dot3(v, v));
-    v[0] /= l;
-    v[1] /= l;
-    v[2] /= l;
-}
 
 struct Ray {
     double direction[3];

@@ -1,3 +1,4 @@
+#include "core/VectorOps.h"
 #include "core/Scalp.h"
 
 #include <algorithm>
@@ -13,14 +14,8 @@ namespace orvo::trelix {
 
 namespace {
 
-inline double dot3(const double a[3], const double b[3]) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-inline void cross3(double o[3], const double a[3], const double b[3]) {
-    o[0] = a[1] * b[2] - a[2] * b[1];
-    o[1] = a[2] * b[0] - a[0] * b[2];
-    o[2] = a[0] * b[1] - a[1] * b[0];
-}
+using vec::cross3;
+using vec::dot3;
 
 /// Runs body(i) for i in [0, count) with every worker one contiguous block (the static schedule
 /// gives the first count mod workers workers one item more).

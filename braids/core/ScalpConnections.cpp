@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/VectorOps.h"
 #include "core/BraidInput.h"
 #include "core/ScalpInternals.h"
 
@@ -11,9 +12,7 @@ namespace orvo::trelix {
 
 namespace {
 
-inline double dot3(const double a[3], const double b[3]) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
+using vec::dot3;
 
 struct Connection {
     std::uint32_t sample;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/VectorOps.h"
 #include "core/ScalpInternals.h"
 #include "core/SphericalSpline.h"
 
@@ -12,9 +13,7 @@ namespace orvo::trelix {
 
 namespace {
 
-inline double dot3(const double a[3], const double b[3]) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
+using vec::dot3;
 
 /// Patches longer than this many samples only come from degenerate sample spacing.
 constexpr std::uint32_t kMaxPatchSamples = 1u << 16;

@@ -1,3 +1,4 @@
+#include "core/VectorOps.h"
 #include "core/SphericalSpline.h"
 
 #include <cmath>
@@ -8,17 +9,8 @@ namespace orvo::trelix {
 
 namespace {
 
-inline double dot3(const double a[3], const double b[3]) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-inline void cross3(double o[3], const double a[3], const double b[3]) {
-    const double x = a[1] * b[2] - a[2] * b[1];
-    const double y = a[2] * b[0] - a[0] * b[2];
-    const double z = a[0] * b[1] - a[1] * b[0];
-    o[0] = x;
-    o[1] = y;
-    o[2] = z;
-}
+using vec::cross3;
+using vec::dot3;
 
 struct Sphere {
     double u4, b[3], u0;

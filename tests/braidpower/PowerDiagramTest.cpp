@@ -3,9 +3,6 @@
 // boundaries, fitted spheres and planes, and the small cases of the records.
 #include <gtest/gtest.h>
 
-#include <CGAL/Delaunay_triangulation_2.h>
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "ClippedVoronoi.h"
 #include "core/Mesh.h"
 #include "core/RestrictedPowerDiagram.h"
 
@@ -22,8 +20,8 @@ using namespace orvo::trelix;
 
 namespace {
 
-using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Delaunay = CGAL::Delaunay_triangulation_2<K>;
+using clippedvoronoi::Delaunay;
+using clippedvoronoi::K;
 
 /// The unit square as a g x g grid of quads, two triangles each, facing +z.
 Mesh gridMesh(int g) {
@@ -67,40 +65,6 @@ SiteSet randomSites(std::mt19937& rng, int g, std::size_t n, double lo = 0.05, d
     r.d.siteTriangles = r.triangles.data();
     r.d.numSites = n;
     return r;
-}
-
-/// Area of the square's part nearer to site i than to its Delaunay neighbours (its Voronoi cell):
-/// the square clipped by each bisector half-plane.
-double clippedVoronoiArea(const Delaunay& dt, const std::map<Delaunay::Vertex_handle, std::size_t>&,
-                          Delaunay::Vertex_handle v) {
-    std::vector<std::array<double, 2>> poly = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const double sx = v->point().x(), sy = v->point().y();
-    auto c = dt.incident_vertices(v), done = c;
-    do {
-        if (dt.is_infinite(c)) continue;
-        const double ox = c->point().x(), oy = c->point().y();
-        // Keep |x - s|² <= |x - o|²: (o - s)·x <= (|o|² - |s|²) / 2.
-        const double ax = ox - sx, ay = oy - sy, rhs = 0.5 * (ox * ox + oy * oy - sx * sx - sy * sy);
-        std::vector<std::array<double, 2>> out;
-        for (std::size_t i = 0; i < poly.size(); ++i) {
-            const auto& P = poly[i];
-            const auto& Q = poly[(i + 1) % poly.size()];
-            const double fp = ax * P[0] + ay * P[1] - rhs, fq = ax * Q[0] + ay * Q[1] - rhs;
-            if (fp <= 0) out.push_back(P);
-            if ((fp < 0) != (fq < 0) && fp != fq) {
-                const double t = fp / (fp - fq);
-                out.push_back({P[0] + t * (Q[0] - P[0]), P[1] + t * (Q[1] - P[1])});
-            }
-        }
-        poly.swap(out);
-    } while (++c != done);
-    double a = 0;
-    for (std::size_t i = 0; i < poly.size(); ++i) {
-        const auto& P = poly[i];
-        const auto& Q = poly[(i + 1) % poly.size()];
-        a += P[0] * Q[1] - P[1] * Q[0];
-    }
-    return 0.5 * a;
 }
 
 /// The two smallest squared distances from p to the sites.
@@ -150,7 +114,7 @@ TEST_F(PowerDiagram, PlanarCellsAreCgalsVoronoiCellsClippedToTheSquare) {
         double total = 0;
         for (std::size_t i = 0; i < r.d.numSites; ++i) {
             const double area = 0.5 * builder->cellMoments[8 * i + 3];
-            EXPECT_NEAR(area, clippedVoronoiArea(dt, index, handles[i]), 1e-9) << "seed " << seed << " site " << i;
+            EXPECT_NEAR(area, clippedvoronoi::clippedCell(dt, handles[i])[0], 1e-9) << "seed " << seed << " site " << i;
             total += area;
         }
         EXPECT_NEAR(total, 1.0, 1e-12);
