@@ -268,6 +268,10 @@ void Scalp::updateScalpStrands(Strand* const* rootStrands, Strand* const* const*
     // stale and callers read them as absent.
     s.generateColliders();
     s.buildScalpSplines();
+    s.computeStrandPatches();
+    // The patch tubes would read the winding flags here; until they exist the flags are cleared so
+    // no sample index leaves the update marked.
+    for (std::uint64_t& i : s.siteSampleIndices) i &= ~kSiteReversedBit;
     // 14. The mesh's own vertices again; the hierarchy over the strands' space is stale with them.
     s.scalpMesh.vertices = saved;
     s.bvhDirty = true;

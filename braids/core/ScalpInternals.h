@@ -18,6 +18,9 @@ struct RMSplineBuilder;
 /// The connection sites of a braid hold their child index in a 64-bit mask, so a braid of more
 /// child strands than this gets none.
 constexpr std::uint64_t kMaxConnectedChildStrands = 63;
+/// Marks, from the patch frames until the patch tubes read it, a site whose loop winds against its
+/// normal.
+constexpr std::uint64_t kSiteReversedBit = std::uint64_t(1) << 31;
 
 struct Scalp::Internals {
     Mesh scalpMesh;
@@ -66,6 +69,7 @@ struct Scalp::Internals {
     void updateFittedSpheres();
     void generateColliders();
     void buildScalpSplines();
+    void computeStrandPatches();
     void updatePatchPointers();
     void rebuildBVHIfDirty();
 };
@@ -74,6 +78,10 @@ struct Scalp::Internals {
 /// loose index a of `in` to the one at b, in K segments (1 <= K <= n - 1), followed by the part of
 /// `in` from b forwards to a.
 void SplitLoop(double* out, const double* in, std::size_t n, double a, double b, std::size_t K);
+
+/// The unit eigenvector of a symmetric 3x3 matrix for its least eigenvalue, by squaring the
+/// normalised adjugate four times and taking its column of largest diagonal.
+void LeastEigenvector(double out[3], const double C[3][3]);
 
 /// v becomes ((v - t)·r0, (v - t)·r1, (v - t)·r2) with t the last row: the inverse of a rigid
 /// row-major transform.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/VectorOps.h"
 #include "core/ScalpInternals.h"
@@ -174,6 +175,177 @@ void placeRing(double* world, const double* ring, std::size_t R, const Strand& f
 
 }  // namespace
 
+void LeastEigenvector(double out[3], const double C[3][3]) {
+    // The adjugate has the least eigenvalue's eigenvector as its dominant one; repeated squaring
+    // (normalised by the diagonal) leaves a rank-one matrix whose columns all point along it.
+    double M[3][3];
+    M[0][0] = C[1][1] * C[2][2] - C[1][2] * C[2][1];
+    M[0][1] = C[0][2] * C[2][1] - C[0][1] * C[2][2];
+    M[0][2] = C[0][1] * C[1][2] - C[0][2] * C[1][1];
+    M[1][0] = C[1][2] * C[2][0] - C[1][0] * C[2][2];
+    M[1][1] = C[0][0] * C[2][2] - C[0][2] * C[2][0];
+    M[1][2] = C[0][2] * C[1][0] - C[0][0] * C[1][2];
+    M[2][0] = C[1][0] * C[2][1] - C[1][1] * C[2][0];
+    M[2][1] = C[0][1] * C[2][0] - C[0][0] * C[2][1];
+    M[2][2] = C[0][0] * C[1][1] - C[0][1] * C[1][0];
+    const double scale = std::sqrt(M[0][0] * M[0][0] + M[1][1] * M[1][1] + M[2][2] * M[2][2]);
+    for (auto& row : M)
+        for (double& x : row) x /= scale;
+    for (int it = 0; it < 4; ++it) {
+        double S[3][3] = {};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k) S[i][j] += M[i][k] * M[k][j];
+        const double d = S[0][0] * S[0][0] + S[1][1] * S[1][1] + S[2][2] * S[2][2];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) M[i][j] = S[i][j] / d;
+    }
+    int c = 0;
+    if (M[1][1] > M[c][c]) c = 1;
+    if (M[2][2] > M[c][c]) c = 2;
+    for (int i = 0; i < 3; ++i) out[i] = M[i][c];
+    const double l = std::sqrt(dot3(out, out));
+    for (int i = 0; i < 3; ++i) out[i] /= l;
+}
+
+namespace {
+
+/// The rotation about a x b taking unit a to unit b; the identity when they are nearly parallel.
+void rotationBetween(double Q[3][3], const double a[3], const double b[3]) {
+    double k[3];
+    vec::cross3(k, a, b);
+    const double s = std::sqrt(dot3(k, k)), c = dot3(a, b);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) Q[i][j] = i == j ? 1.0 : 0.0;
+    if (s < 0.0001) return;
+    for (double& x : k) x /= s;
+    const double K[3][3] = {{0, -k[2], k[1]}, {k[2], 0, -k[0]}, {-k[1], k[0], 0}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double kk = 0;
+            for (int m = 0; m < 3; ++m) kk += K[i][m] * K[m][j];
+            Q[i][j] += s * K[i][j] + (1 - c) * kk;
+        }
+}
+
+void apply(double out[3], const double Q[3][3], const double v[3]) {
+    const double x = Q[0][0] * v[0] + Q[0][1] * v[1] + Q[0][2] * v[2];
+    const double y = Q[1][0] * v[0] + Q[1][1] * v[1] + Q[1][2] * v[2];
+    const double z = Q[2][0] * v[0] + Q[2][1] * v[1] + Q[2][2] * v[2];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
+}  // namespace
+
+void Scalp::Internals::computeStrandPatches() {
+    const std::size_t numSites = std::min<std::size_t>(patchStrands.size(), diagram.numSites);
+    const std::size_t T = scalpMesh.numTriangles();
+    std::size_t loop = 0;
+    std::vector<double> curves;
+    for (std::size_t k = 0; k < numSites; ++k) {
+        const std::size_t c = diagram.loopCounts[k];
+        const double* q = diagram.loopPoints + 3 * loop;
+        loop += c;
+        Strand& P = patchStrands[k];
+        const std::size_t n = P.numSamples;
+        if (n < 2 || c < 3) continue;
+        const double* s = diagram.sites + 3 * k;
+        // 1. The loop's spread about the site.
+        double C[3][3] = {}, A[3] = {0, 0, 0}, mean = 0, least = std::numeric_limits<double>::max();
+        for (std::size_t i = 0; i < c; ++i) {
+            double d[3], dp[3], x[3];
+            vec::sub3(d, q + 3 * i, s);
+            vec::sub3(dp, q + 3 * ((i + c - 1) % c), s);
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b) C[a][b] += d[a] * d[b];
+            vec::cross3(x, dp, d);
+            for (int a = 0; a < 3; ++a) A[a] += x[a];
+            const double l = std::sqrt(dot3(d, d));
+            mean += l / static_cast<double>(c);
+            least = std::min(least, l);
+        }
+        const double r = (least + mean) / 2;
+        // 2. The loop's normal, facing as the site's triangle does.
+        double nu[3];
+        LeastEigenvector(nu, C);
+        const std::uint64_t t = diagram.siteTriangles[k];
+        if (t < T) {
+            const double* V0 = &scalpMesh.vertices[3 * std::size_t(scalpMesh.triangles[3 * t])];
+            const double* V1 = &scalpMesh.vertices[3 * std::size_t(scalpMesh.triangles[3 * t + 1])];
+            const double* V2 = &scalpMesh.vertices[3 * std::size_t(scalpMesh.triangles[3 * t + 2])];
+            double e1[3], e2[3], fn[3];
+            vec::sub3(e1, V1, V0);
+            vec::sub3(e2, V2, V0);
+            vec::cross3(fn, e1, e2);
+            if (dot3(nu, fn) < 0)
+                for (double& x : nu) x = -x;
+        }
+        if (dot3(A, nu) < 0) siteSampleIndices[k] |= kSiteReversedBit;
+        // 3. The first section turned onto the loop's plane, at the loop's radius.
+        double* X = P.positions();
+        double* Tn = P.tangents();
+        double* N = P.normals();
+        double* B = P.binormals();
+        const double lN0 = std::sqrt(dot3(N, N)), lB0 = std::sqrt(dot3(B, B));
+        double Q0[3][3], u[3], v[3];
+        rotationBetween(Q0, Tn, nu);
+        apply(u, Q0, N);
+        apply(v, Q0, B);
+        for (int a = 0; a < 3; ++a) {
+            u[a] *= r / lN0;
+            v[a] *= r / lB0;
+        }
+        // 4. Curves over the sphere from a circle about the site to the strand's end section.
+        const double* sphere = &fittedSpheres[5 * k];
+        curves.resize(3 * n * c);
+        const double* Xe = X + 3 * (n - 1);
+        const double* Ne = N + 3 * (n - 1);
+        const double* Be = B + 3 * (n - 1);
+        double span[3];
+        vec::sub3(span, X, Xe);
+        const double len = std::sqrt(dot3(span, span));
+        const double endT[3] = {Tn[3 * (n - 1)] * len, Tn[3 * (n - 1) + 1] * len, Tn[3 * (n - 1) + 2] * len};
+        const double zero[3] = {0, 0, 0};
+        for (std::size_t i = 0; i < c; ++i) {
+            const double th = static_cast<double>(i) * 6.283185307179586 / static_cast<double>(c);
+            double S[3], E[3];
+            for (int a = 0; a < 3; ++a) {
+                S[a] = X[a] + u[a] * std::cos(th) + v[a] * std::sin(th);
+                E[a] = Xe[a] + Ne[a] * std::cos(th) + Be[a] * std::sin(th);
+            }
+            ProjectPointToSphere(S, sphere);
+            ComputeCubicSphericalSpline(reinterpret_cast<double(*)[3]>(&curves[3 * n * i]), n, sphere, S, E, zero, endT);
+        }
+        // 5. Each section turned onto the curves' plane there and scaled to their spread.
+        double g[3] = {Tn[3 * (n - 1)], Tn[3 * (n - 1) + 1], Tn[3 * (n - 1) + 2]};
+        for (std::size_t j = n; j-- > 0;) {
+            double Cj[3][3] = {}, mj = 0;
+            for (std::size_t i = 0; i < c; ++i) {
+                double e[3];
+                vec::sub3(e, &curves[3 * (n * i + j)], X + 3 * j);
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b) Cj[a][b] += e[a] * e[b];
+                mj += std::sqrt(dot3(e, e)) / static_cast<double>(c);
+            }
+            double nj[3];
+            LeastEigenvector(nj, Cj);
+            if (dot3(nj, g) < 0)
+                for (double& x : nj) x = -x;
+            double Qj[3][3];
+            rotationBetween(Qj, Tn + 3 * j, nj);
+            apply(N + 3 * j, Qj, N + 3 * j);
+            apply(B + 3 * j, Qj, B + 3 * j);
+            for (int a = 0; a < 3; ++a) {
+                N[3 * j + a] *= mj / lN0;
+                B[3 * j + a] *= mj / lB0;
+            }
+            std::copy(nj, nj + 3, g);
+        }
+    }
+}
+
 void Scalp::Internals::generateColliders() {
     const std::size_t numSites = siteOffsets.empty() ? 0 : siteOffsets.back();
     colliders.assign(numSites, Strand());
@@ -280,7 +452,9 @@ void Scalp::Internals::buildScalpSplines() {
             ComputeCubicSphericalSpline(reinterpret_cast<double(*)[3]>(P.positions()), count, sphere ? sphere : flat,
                                         site, E, zero, endTangent);
             P.updateTangents(0, ~0u);
-            P.updateNormals(Ns, true, false);
+            // Normals carried back from the child's normal at the far end, binormals with them:
+            // the frame step scales each section by its binormal's length, so it cannot be left 0.
+            P.updateNormals(Ns, true, true);
             P.updateBBox();
             for (double* block : {P.tangents(), P.normals(), P.binormals()}) std::memcpy(block, block + 3, sizeof(double) * 3);
             for (int r = 0; r < 4; ++r) {

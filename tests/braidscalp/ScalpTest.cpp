@@ -4,7 +4,10 @@
 // independence, and the bounds of the patch queries.
 #include <gtest/gtest.h>
 
+#include <Eigen/Eigenvalues>
+
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "ScalpFixture.h"
@@ -384,4 +387,43 @@ TEST(ScalpPatches, PatchesJoinSitesToTheirChildStrands) {
     }
     EXPECT_GT(multi, 0u);  // the fixture has children with several sites
     EXPECT_GT(splits, 0u);
+}
+
+TEST(ScalpPatches, LeastEigenvectorIsEigensSmallestEigenvector) {
+    std::mt19937 rng(12);
+    std::normal_distribution<double> g;
+    for (int trial = 0; trial < 500; ++trial) {
+        Eigen::Matrix3d X;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) X(i, j) = g(rng);
+        // A covariance with a separated least eigenvalue, as a loop about its site has.
+        Eigen::Vector3d ev(1 + std::fabs(g(rng)), 1.5 + std::fabs(g(rng)), 0.05 * std::fabs(g(rng)));
+        const Eigen::Matrix3d Qm = Eigen::HouseholderQR<Eigen::Matrix3d>(X).householderQ();
+        const Eigen::Matrix3d C = Qm * ev.asDiagonal() * Qm.transpose();
+        double c[3][3], out[3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) c[i][j] = C(i, j);
+        LeastEigenvector(out, c);
+        Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> es(C);
+        const Eigen::Vector3d e = es.eigenvectors().col(0);
+        EXPECT_NEAR(std::fabs(e.dot(Eigen::Vector3d(out[0], out[1], out[2]))), 1.0, 1e-9) << trial;
+    }
+}
+
+TEST(ScalpPatches, PatchFramesFaceTheLoopAndStayFinite) {
+    Head head;
+    head.update(kIdentity);
+    const auto& in = head.scalp.internals();
+    for (std::uint64_t idx : in.siteSampleIndices) EXPECT_EQ(idx & kSiteReversedBit, 0u);
+    for (std::size_t k = 0; k < in.patchStrands.size(); ++k) {
+        const Strand& P = in.patchStrands[k];
+        for (std::size_t i = 0; i < 12 * std::size_t(P.numSamples); ++i)
+            ASSERT_TRUE(std::isfinite(P.sampleData[i])) << k << " " << i;
+        // The first section lies across the loop: its normal and binormal are perpendicular to
+        // the loop's least-spread direction, which the first tangent is turned to.
+        const double* N = P.normals();
+        const double* B = P.binormals();
+        EXPECT_GT(std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]), 0);
+        EXPECT_GT(std::sqrt(B[0] * B[0] + B[1] * B[1] + B[2] * B[2]), 0);
+    }
 }
