@@ -20,9 +20,9 @@ using namespace orvo::trelix;
 
 namespace {
 
+using clippedvoronoi::clippedCell;
 using clippedvoronoi::Delaunay;
 using clippedvoronoi::K;
-using clippedvoronoi::clippedCell;
 
 /// A hemisphere of radius 1 as 100 rings of 100 quads (20,000 triangles).
 Mesh Hemisphere() {
@@ -31,7 +31,8 @@ Mesh Hemisphere() {
     for (int i = 0; i <= R; ++i)
         for (int j = 0; j < S; ++j) {
             const double th = 0.5 * M_PI * (0.01 + 0.99 * i / R), ph = 2 * M_PI * j / S;
-            s.vertices.insert(s.vertices.end(), {std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)});
+            s.vertices.insert(s.vertices.end(),
+                              {std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)});
         }
     for (int i = 0; i < R; ++i)
         for (int j = 0; j < S; ++j) {

@@ -2,13 +2,11 @@
 // colliders and patch strands) of 4 and of 40 braids on a 100k-triangle hemisphere, on 1 and on
 // 16 threads, beside CGAL's AABB tree build over the same triangles on one thread.
 // Arguments: braids, threads.
-#include <benchmark/benchmark.h>
-
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
 #include <CGAL/AABB_triangle_primitive.h>
 #include <CGAL/Simple_cartesian.h>
-
+#include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <memory>
@@ -49,7 +47,8 @@ void BM_ScalpUpdate(benchmark::State& state) {
     Scalp scalp;
     scalp.editScalpMesh() = Head();
     for (auto _ : state) {
-        scalp.updateScalpStrands(roots.data(), children.data(), counts.data(), nullptr, roots.size(), I, nullptr);
+        scalp.updateScalpStrands(roots.data(), children.data(), counts.data(), nullptr, roots.size(), I,
+                                 nullptr);
         benchmark::DoNotOptimize(scalp.internals().diagram.loopPoints);
     }
     state.counters["sites"] = static_cast<double>(scalp.internals().siteOffsets.back());
@@ -59,7 +58,8 @@ void BM_ScalpUpdate(benchmark::State& state) {
 void BM_CgalAabbTreeBuild(benchmark::State& state) {
     using K = CGAL::Simple_cartesian<double>;
     using Tri = K::Triangle_3;
-    using Tree = CGAL::AABB_tree<CGAL::AABB_traits<K, CGAL::AABB_triangle_primitive<K, std::vector<Tri>::iterator>>>;
+    using Tree =
+        CGAL::AABB_tree<CGAL::AABB_traits<K, CGAL::AABB_triangle_primitive<K, std::vector<Tri>::iterator>>>;
     const Mesh& m = Head();
     std::vector<Tri> tris;
     for (std::size_t t = 0; t < m.numTriangles(); ++t) {
@@ -78,6 +78,12 @@ void BM_CgalAabbTreeBuild(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ScalpUpdate)->Args({4, 1})->Args({4, 16})->Args({40, 1})->Args({40, 16})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScalpUpdate)
+    ->Args({4, 1})
+    ->Args({4, 16})
+    ->Args({40, 1})
+    ->Args({40, 16})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_CgalAabbTreeBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,4 +1,3 @@
-#include "core/VectorOps.h"
 #include "core/BoundingHull.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <vector>
 
 #include "core/Strand.h"
+#include "core/VectorOps.h"
 
 namespace orvo::trelix {
 
@@ -22,7 +22,6 @@ void staticBlocks(std::size_t count, Body&& body) {
 #pragma omp parallel for schedule(static)
     for (std::size_t i = 0; i < count; ++i) body(i);
 }
-
 
 /// Raises extents[k][i] to the child's hull points' reach along direction k at every sample.
 void ComputeMaxExtentsPerSample(std::vector<float>& extents, std::size_t numRing, const Strand& strand,
@@ -65,7 +64,8 @@ void ComputeMaxExtentsPerSample(std::vector<float>& extents, std::size_t numRing
 
 /// Sliding-window maximum over 2m + 1 samples centred on each sample (missing values are 0),
 /// with a monotonic queue in a power-of-two ring buffer.
-void dilate(float* row, std::size_t n, std::size_t m, std::vector<std::size_t>& queue, std::vector<float>& copy) {
+void dilate(float* row, std::size_t n, std::size_t m, std::vector<std::size_t>& queue,
+            std::vector<float>& copy) {
     std::size_t cap = 1;
     while (cap < 2 * m + 1) cap <<= 1;
     queue.resize(cap);
@@ -89,20 +89,22 @@ void dilate(float* row, std::size_t n, std::size_t m, std::vector<std::size_t>& 
 
 }  // namespace
 
-void GenerateBoundingHullVertices(double (*out)[3], std::size_t numRing, std::size_t numSegments, const Strand& strand,
-                                  const Strand* const* children, std::size_t numChildren) {
+void GenerateBoundingHullVertices(double (*out)[3], std::size_t numRing, std::size_t numSegments,
+                                  const Strand& strand, const Strand* const* children,
+                                  std::size_t numChildren) {
     const std::size_t n = strand.numSamples;
     if (n == 0 || numRing == 0) return;
-    const std::size_t m = numSegments == 0
-                              ? 1
-                              : std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(
-                                                             1.333 * static_cast<double>(n - 1) /
-                                                             static_cast<double>(numSegments))));
+    const std::size_t m =
+        numSegments == 0
+            ? 1
+            : std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(1.333 * static_cast<double>(n - 1) /
+                                                                          static_cast<double>(numSegments))));
     // 1. Extents.
     std::vector<float> extents(numRing * n, 0.0f);
     for (std::size_t c = 0; c < numChildren; ++c) {
         const Strand* child = children ? children[c] : nullptr;
-        if (!child || !child->hasLocalHulls() || child->numHullVertices == 0 || child->numSamples < n) continue;
+        if (!child || !child->hasLocalHulls() || child->numHullVertices == 0 || child->numSamples < n)
+            continue;
         ComputeMaxExtentsPerSample(extents, numRing, strand, *child);
     }
     // 2. Dilation along the strand.
@@ -116,7 +118,8 @@ void GenerateBoundingHullVertices(double (*out)[3], std::size_t numRing, std::si
     // 3. Binomial kernel.
     std::vector<double> g(2 * m + 1);
     g[0] = std::pow(0.25, static_cast<double>(m));
-    for (std::size_t j = 1; j <= m; ++j) g[j] = g[j - 1] * static_cast<double>(2 * m - j + 1) / static_cast<double>(j);
+    for (std::size_t j = 1; j <= m; ++j)
+        g[j] = g[j - 1] * static_cast<double>(2 * m - j + 1) / static_cast<double>(j);
     for (std::size_t j = m + 1; j <= 2 * m; ++j) g[j] = g[2 * m - j];
     // 4. Polygon vertices where neighbouring support lines meet.
     std::vector<double> poly(2 * numRing * n);
@@ -149,8 +152,10 @@ void GenerateBoundingHullVertices(double (*out)[3], std::size_t numRing, std::si
             auto smoothed = [&](double xy[2], std::size_t i) {
                 xy[0] = xy[1] = 0;
                 for (std::size_t j = 0; j <= 2 * m; ++j) {
-                    const long long s = static_cast<long long>(i) + static_cast<long long>(j) - static_cast<long long>(m) - 1;
-                    const std::size_t c = static_cast<std::size_t>(std::clamp<long long>(s, 0, static_cast<long long>(n - 1)));
+                    const long long s =
+                        static_cast<long long>(i) + static_cast<long long>(j) - static_cast<long long>(m) - 1;
+                    const std::size_t c =
+                        static_cast<std::size_t>(std::clamp<long long>(s, 0, static_cast<long long>(n - 1)));
                     xy[0] += g[j] * poly[2 * (k * n + c)];
                     xy[1] += g[j] * poly[2 * (k * n + c) + 1];
                 }

@@ -16,7 +16,8 @@ class Strand;
 /// Degenerate calls stay finite: numSegments 0 gives the one ring at the first sample; below 3
 /// ring directions, whose support lines do not meet, a ring takes the support points along the
 /// directions themselves; a strand without samples writes nothing.
-void GenerateBoundingHullVertices(double (*out)[3], std::size_t numRing, std::size_t numSegments, const Strand& strand,
-                                  const Strand* const* children, std::size_t numChildren);
+void GenerateBoundingHullVertices(double (*out)[3], std::size_t numRing, std::size_t numSegments,
+                                  const Strand& strand, const Strand* const* children,
+                                  std::size_t numChildren);
 
 }  // namespace orvo::trelix

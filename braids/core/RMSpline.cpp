@@ -1,4 +1,3 @@
-#include "core/VectorOps.h"
 #include "core/RMSpline.h"
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "core/Mesh.h"
 #include "core/MeshQueries.h"
 #include "core/SegmentDistribution.h"
+#include "core/VectorOps.h"
 
 namespace orvo::trelix {
 
@@ -90,8 +90,8 @@ void ComputeRMGeodesic(RMSplineBuilder* builder, double (*out)[3], std::size_t n
     }
     std::vector<double>& poly = builder->polyline;
     poly.assign(p0, p0 + 3);
-    for (std::uint32_t v : builder->path) poly.insert(poly.end(), &mesh->vertices[3 * std::size_t(v)],
-                                                      &mesh->vertices[3 * std::size_t(v)] + 3);
+    for (std::uint32_t v : builder->path)
+        poly.insert(poly.end(), &mesh->vertices[3 * std::size_t(v)], &mesh->vertices[3 * std::size_t(v)] + 3);
     poly.insert(poly.end(), p1, p1 + 3);
     const std::size_t m = poly.size() / 3;
     double L = 0;

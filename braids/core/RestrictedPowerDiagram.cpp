@@ -1,4 +1,3 @@
-#include "core/VectorOps.h"
 #include "core/RestrictedPowerDiagram.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "core/Mesh.h"
 #include "core/MeshQueries.h"
+#include "core/VectorOps.h"
 
 namespace orvo::trelix {
 
@@ -117,8 +117,8 @@ void listWrite(std::vector<SiteListElt>& lists, std::uint32_t head, const std::v
 }
 
 /// Merges site s into the lower envelope `owners` along A-B; true when s owns an interval after.
-bool mergeOwner(std::vector<std::uint32_t>& owners, std::uint32_t s, const Vec3dWrapper* pos, const double A[3],
-                const double B[3]) {
+bool mergeOwner(std::vector<std::uint32_t>& owners, std::uint32_t s, const Vec3dWrapper* pos,
+                const double A[3], const double B[3]) {
     // A site owns at most one interval of a segment (its cell is convex in space), so a site that
     // is already an owner keeps its interval; merging it again could only duplicate it.
     if (std::find(owners.begin(), owners.end(), s) != owners.end()) return true;
@@ -200,8 +200,8 @@ bool FitSphereFromMoments(double out[5], const double m[9]) {
 
 namespace rpddetail {
 
-void ClosestPointOnTriangle(double q[3], double bary[2], const double p[3], const double a[3], const double b[3],
-                            const double c[3]) {
+void ClosestPointOnTriangle(double q[3], double bary[2], const double p[3], const double a[3],
+                            const double b[3], const double c[3]) {
     double ab[3], ac[3], ap[3];
     sub3(ab, b, a);
     sub3(ac, c, a);
@@ -246,7 +246,8 @@ struct TriangleFan {
     const double* C2;
     double n[3];
     /// Adds sign times the fan term of x-y to the site's area moments.
-    void add(std::vector<double>& moments, std::uint32_t s, const double x[3], const double y[3], double sign) const {
+    void add(std::vector<double>& moments, std::uint32_t s, const double x[3], const double y[3],
+             double sign) const {
         double a[3], b[3], c[3];
         sub3(a, x, C2);
         sub3(b, y, C2);
@@ -328,8 +329,8 @@ void closeChain(std::vector<ChainEntry>& chain, RPDBuilder& b, const TriangleFan
         fan.add(b.cellMoments, sb, bestV, chain[y].point, -1);
         segment(chain[x].point, bestV, sa, sb);
         segment(bestV, chain[y].point, sc, sb);
-        b.boundaryVertices.push_back(
-            {{bestV[0], bestV[1], bestV[2]}, std::uint64_t(sa) | std::uint64_t(sb) << 20 | std::uint64_t(sc) << 40});
+        b.boundaryVertices.push_back({{bestV[0], bestV[1], bestV[2]},
+                                      std::uint64_t(sa) | std::uint64_t(sb) << 20 | std::uint64_t(sc) << 40});
         b.boundaryVertexTriangles.push_back(t);
         std::memcpy(chain[x].point, bestV, sizeof bestV);
         chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(y));
@@ -550,15 +551,16 @@ namespace {
 void insertSite(RPDBuilder& b, Mesh& mesh, std::size_t i, std::size_t V, std::size_t T, std::size_t E) {
     std::uint64_t t = b.currentTriangles[i];
     double q[3], bc[2];
-    rpddetail::ClosestPointOnTriangle(q, bc, b.currentPositions[i].v, vertexOf(mesh, t, 0), vertexOf(mesh, t, 1),
-                                      vertexOf(mesh, t, 2));
+    rpddetail::ClosestPointOnTriangle(q, bc, b.currentPositions[i].v, vertexOf(mesh, t, 0),
+                                      vertexOf(mesh, t, 1), vertexOf(mesh, t, 2));
     while (mesh.triangleEdges[3 * t] & kSplitBit) {
         std::uint64_t bestChild = 0;
         double bestMin = 0, bestBc[2] = {0, 0};
         for (int c = 0; c < 3; ++c) {
             const std::uint64_t child = mesh.triangleEdges[3 * t + c] & ~kSplitBit;
             double cb[2];
-            unclampedBarycentric(cb, q, vertexOf(mesh, child, 0), vertexOf(mesh, child, 1), vertexOf(mesh, child, 2));
+            unclampedBarycentric(cb, q, vertexOf(mesh, child, 0), vertexOf(mesh, child, 1),
+                                 vertexOf(mesh, child, 2));
             const double mn = minBary(cb);
             if (c == 0 || mn > bestMin) {
                 bestChild = child;
@@ -577,7 +579,8 @@ void insertSite(RPDBuilder& b, Mesh& mesh, std::size_t i, std::size_t V, std::si
     const double f = m / 0.1 <= 1 ? (1 - m / 0.1) * 0.15000000000000002 : 0.0;
     bc[0] += f * (1.0 / 3 - bc[0]);
     bc[1] += f * (1.0 / 3 - bc[1]);
-    const std::uint32_t a = mesh.triangles[3 * t], bv = mesh.triangles[3 * t + 1], c = mesh.triangles[3 * t + 2];
+    const std::uint32_t a = mesh.triangles[3 * t], bv = mesh.triangles[3 * t + 1],
+                        c = mesh.triangles[3 * t + 2];
     const std::uint32_t s = static_cast<std::uint32_t>(V + i);
     {
         const double* C0 = &mesh.vertices[3 * std::size_t(a)];
@@ -617,9 +620,10 @@ void propagate(RPDBuilder& b, const Mesh& mesh, std::size_t n, std::size_t T) {
         while (mesh.triangleEdges[3 * t] & kSplitBit) t = mesh.triangleEdges[3 * t] & ~kSplitBit;
         b.triangleSites[t] = {static_cast<std::uint32_t>(i), kNone};
         for (int k = 0; k < 3; ++k)
-            b.heap.push_back({HalfEdge(static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(k)),
-                              static_cast<std::uint32_t>(i),
-                              segmentDistance2(pos[i].v, vertexOf(mesh, t, k), vertexOf(mesh, t, (k + 1) % 3))});
+            b.heap.push_back(
+                {HalfEdge(static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(k)),
+                 static_cast<std::uint32_t>(i),
+                 segmentDistance2(pos[i].v, vertexOf(mesh, t, k), vertexOf(mesh, t, (k + 1) % 3))});
     }
     std::make_heap(b.heap.begin(), b.heap.end(), nearestOnTop);
     std::vector<std::uint32_t> owners;
@@ -651,8 +655,9 @@ void propagate(RPDBuilder& b, const Mesh& mesh, std::size_t n, std::size_t T) {
                 const std::uint32_t t3 = HalfEdgeTriangle(he ^ c2);
                 if (t3 != t2 && listHas(b.triangleSites, t3, s)) continue;
             }
-            b.heap.push_back({he, s, segmentDistance2(pos[s].v, vertexOf(mesh, t2, static_cast<int>(j)),
-                                                      vertexOf(mesh, t2, static_cast<int>((j + 1) % 3)))});
+            b.heap.push_back({he, s,
+                              segmentDistance2(pos[s].v, vertexOf(mesh, t2, static_cast<int>(j)),
+                                               vertexOf(mesh, t2, static_cast<int>((j + 1) % 3)))});
             std::push_heap(b.heap.begin(), b.heap.end(), nearestOnTop);
         }
     }
@@ -696,8 +701,8 @@ void RPDBuilderUpdate(RestrictedPowerDiagram& d, RPDBuilder* builder, Mesh& mesh
     }
     for (std::size_t i = 0; i < n; ++i)
         if (d.siteTriangles[i] >= T0) {
-            std::fprintf(stderr, "[Trelix] power diagram: site %zu lies on triangle %llu of a mesh of %zu\n", i,
-                         static_cast<unsigned long long>(d.siteTriangles[i]), T0);
+            std::fprintf(stderr, "[Trelix] power diagram: site %zu lies on triangle %llu of a mesh of %zu\n",
+                         i, static_cast<unsigned long long>(d.siteTriangles[i]), T0);
             return;
         }
     if (T0 > 0 && !mesh.hasEdgeData() && !mesh.computeEdgeData()) {
@@ -723,7 +728,8 @@ void RPDBuilderUpdate(RestrictedPowerDiagram& d, RPDBuilder* builder, Mesh& mesh
     b.planeOffsets.clear();
     if (d.planes && d.planesPerSite) {
         b.planeOffsets.push_back(0);
-        for (std::size_t i = 0; i < n; ++i) b.planeOffsets.push_back(b.planeOffsets.back() + d.planesPerSite[i]);
+        for (std::size_t i = 0; i < n; ++i)
+            b.planeOffsets.push_back(b.planeOffsets.back() + d.planesPerSite[i]);
         b.planes.resize(b.planeOffsets.back());
         if (!b.planes.empty()) std::memcpy(b.planes.data(), d.planes, sizeof(Vec4dWrapper) * b.planes.size());
     }
@@ -753,7 +759,8 @@ void RPDBuilderUpdate(RestrictedPowerDiagram& d, RPDBuilder* builder, Mesh& mesh
                 b.spheres.resize(5 * n);
                 for (std::size_t s = 0; s < n; ++s)
                     if (!FitSphereFromMoments(&b.spheres[5 * s], b.sphereEqns[s].m))
-                        PlaneSphereThrough(&b.spheres[5 * s], b.currentPositions[s].v, mesh, b.currentTriangles[s]);
+                        PlaneSphereThrough(&b.spheres[5 * s], b.currentPositions[s].v, mesh,
+                                           b.currentTriangles[s]);
                 rpddetail::ComputePowerLoops(b, mesh, n);
             }
         }

@@ -151,8 +151,8 @@ void ComputePowerLoops(RPDBuilder& builder, const Mesh& mesh, std::size_t numSit
 
 /// Closest point of a triangle to p with its barycentric coordinates (b1, b2) with respect to the
 /// corners: q = C0 + b1 (C1 - C0) + b2 (C2 - C0).
-void ClosestPointOnTriangle(double q[3], double bary[2], const double p[3], const double C0[3], const double C1[3],
-                            const double C2[3]);
+void ClosestPointOnTriangle(double q[3], double bary[2], const double p[3], const double C0[3],
+                            const double C1[3], const double C2[3]);
 
 }  // namespace rpddetail
 

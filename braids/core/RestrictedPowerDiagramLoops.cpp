@@ -7,10 +7,10 @@
 #include <limits>
 #include <utility>
 
-#include "core/VectorOps.h"
 #include "core/Mesh.h"
 #include "core/RestrictedPowerDiagram.h"
 #include "core/SegmentDistribution.h"
+#include "core/VectorOps.h"
 
 namespace orvo::trelix::rpddetail {
 
@@ -74,8 +74,8 @@ void ComputePowerLoops(RPDBuilder& b, const Mesh& mesh, std::size_t n) {
     std::vector<std::uint64_t> pointTriangles;
     std::vector<char> isCorner;
 
-    auto setRay = [&](std::size_t i, const double dir[3], const double side[3], const double* p, double distance,
-                      std::uint64_t tri) {
+    auto setRay = [&](std::size_t i, const double dir[3], const double side[3], const double* p,
+                      double distance, std::uint64_t tri) {
         std::memcpy(rays[i].direction, dir, sizeof rays[i].direction);
         std::memcpy(rays[i].side, side, sizeof rays[i].side);
         rays[i].distance = distance;
@@ -113,7 +113,8 @@ void ComputePowerLoops(RPDBuilder& b, const Mesh& mesh, std::size_t n) {
                 cross3(F.n, F.X, F.Y);
                 if (M > 0) {
                     std::vector<std::pair<float, std::uint64_t>> keyed(M);
-                    for (std::size_t j = 0; j < M; ++j) keyed[j] = {static_cast<float>(cornerAngle(cs[j])), cs[j]};
+                    for (std::size_t j = 0; j < M; ++j)
+                        keyed[j] = {static_cast<float>(cornerAngle(cs[j])), cs[j]};
                     std::sort(keyed.begin(), keyed.end());
                     for (std::size_t j = 0; j < M; ++j) cs[j] = keyed[j].second;
                 }
@@ -154,7 +155,8 @@ void ComputePowerLoops(RPDBuilder& b, const Mesh& mesh, std::size_t n) {
                     while (th1 < th0) th1 += kTwoPi;
                     for (std::uint64_t q = 1; q < nj; ++q) {
                         const double f = static_cast<double>(q) / static_cast<double>(nj);
-                        const double th = th0 + (th1 - th0) * f, r = r0 + (r1 - r0) * f, h = h0 + (h1 - h0) * f;
+                        const double th = th0 + (th1 - th0) * f, r = r0 + (r1 - r0) * f,
+                                     h = h0 + (h1 - h0) * f;
                         double dir[3], side[3], p[3];
                         for (int k = 0; k < 3; ++k) {
                             dir[k] = F.X[k] * std::cos(th) + F.Y[k] * std::sin(th);
@@ -233,9 +235,11 @@ void ComputePowerLoops(RPDBuilder& b, const Mesh& mesh, std::size_t n) {
                         if (segStart + segLen >= target || seg + 1 == poly.size()) break;
                         segStart += segLen;
                     }
-                    const double f = segLen > 0 ? std::min(1.0, std::max(0.0, (target - segStart) / segLen)) : 0.0;
+                    const double f =
+                        segLen > 0 ? std::min(1.0, std::max(0.0, (target - segStart) / segLen)) : 0.0;
                     Vec3dWrapper p;
-                    for (int k = 0; k < 3; ++k) p.v[k] = poly[seg - 1][k] + (poly[seg][k] - poly[seg - 1][k]) * f;
+                    for (int k = 0; k < 3; ++k)
+                        p.v[k] = poly[seg - 1][k] + (poly[seg][k] - poly[seg - 1][k]) * f;
                     points.push_back(p);
                     pointTriangles.push_back(kNoTriangle);
                     isCorner.push_back(0);

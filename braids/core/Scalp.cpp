@@ -1,4 +1,3 @@
-#include "core/VectorOps.h"
 #include "core/Scalp.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include "core/MeshQueries.h"
 #include "core/RMSpline.h"
 #include "core/ScalpInternals.h"
+#include "core/VectorOps.h"
 
 namespace orvo::trelix {
 
@@ -24,7 +24,6 @@ void staticBlocks(std::size_t count, Body&& body) {
 #pragma omp parallel for schedule(static)
     for (std::size_t i = 0; i < count; ++i) body(i);
 }
-
 
 }  // namespace
 
@@ -76,8 +75,8 @@ void Scalp::getPatchesForRootStrand(ScalpPatchData& out, std::uint64_t rootIndex
     out.sampleIndices = m->sampleIndicesPerChild.data() + j;
 }
 
-Strand* Scalp::getPatchesForChildStrand(std::uint64_t*& sampleIndices, std::uint64_t& count, std::uint64_t rootIndex,
-                                        std::uint64_t childIndex) const {
+Strand* Scalp::getPatchesForChildStrand(std::uint64_t*& sampleIndices, std::uint64_t& count,
+                                        std::uint64_t rootIndex, std::uint64_t childIndex) const {
     sampleIndices = nullptr;
     count = 0;
     if (rootIndex >= m->numRootStrands || m->childOffsets.size() != m->numRootStrands + 1) return nullptr;
@@ -87,7 +86,8 @@ Strand* Scalp::getPatchesForChildStrand(std::uint64_t*& sampleIndices, std::uint
     count = m->siteOffsets[j + 1] - m->siteOffsets[j];
     if (count == 0) return nullptr;
     sampleIndices = m->siteSampleIndices.data() + m->siteOffsets[j];
-    return m->patchStrands.size() >= m->siteOffsets[j + 1] ? m->patchStrands.data() + m->siteOffsets[j] : nullptr;
+    return m->patchStrands.size() >= m->siteOffsets[j + 1] ? m->patchStrands.data() + m->siteOffsets[j]
+                                                           : nullptr;
 }
 
 void Scalp::getSerializedConnectionData(std::vector<std::vector<double>>& out) const {
@@ -102,7 +102,8 @@ void Scalp::Internals::rebuildBVHIfDirty() {
 
 void Scalp::Internals::gatherChildStrands() {
     childOffsets.assign(numRootStrands + 1, 0);
-    for (std::uint64_t r = 0; r < numRootStrands; ++r) childOffsets[r + 1] = childOffsets[r] + numChildStrands[r];
+    for (std::uint64_t r = 0; r < numRootStrands; ++r)
+        childOffsets[r + 1] = childOffsets[r] + numChildStrands[r];
     allChildStrands.clear();
     allChildStrands.reserve(childOffsets[numRootStrands]);
     for (std::uint64_t r = 0; r < numRootStrands; ++r)
@@ -180,7 +181,8 @@ void Scalp::Internals::updateFittedSpheres() {
             const std::uint64_t t = diagram.loopTriangles[loop + i];
             if (t >= T) continue;
             const double* V[3];
-            for (int q = 0; q < 3; ++q) V[q] = &scalpMesh.vertices[3 * std::size_t(scalpMesh.triangles[3 * t + q])];
+            for (int q = 0; q < 3; ++q)
+                V[q] = &scalpMesh.vertices[3 * std::size_t(scalpMesh.triangles[3 * t + q])];
             const double e1[3] = {V[1][0] - V[0][0], V[1][1] - V[0][1], V[1][2] - V[0][2]};
             const double e2[3] = {V[2][0] - V[0][0], V[2][1] - V[0][1], V[2][2] - V[0][2]};
             double n[3];
@@ -214,14 +216,15 @@ void Scalp::Internals::updatePatchPointers() {
         numPatchesPerChild[j] = siteOffsets[j + 1] - siteOffsets[j];
         if (numPatchesPerChild[j] == 0) continue;
         sampleIndicesPerChild[j] = siteSampleIndices.data() + siteOffsets[j];
-        if (patchStrands.size() >= siteOffsets[j + 1]) patchesPerChild[j] = patchStrands.data() + siteOffsets[j];
+        if (patchStrands.size() >= siteOffsets[j + 1])
+            patchesPerChild[j] = patchStrands.data() + siteOffsets[j];
     }
 }
 
 void Scalp::updateScalpStrands(Strand* const* rootStrands, Strand* const* const* childStrands,
-                               const std::uint64_t* numChildStrands, const ScalpProperties* const* scalpProperties,
-                               std::uint64_t numRootStrands, const double transform[4][4],
-                               const double* const* serialisedConnections) {
+                               const std::uint64_t* numChildStrands,
+                               const ScalpProperties* const* scalpProperties, std::uint64_t numRootStrands,
+                               const double transform[4][4], const double* const* serialisedConnections) {
     Internals& s = *m;
     // 1-2. The scalp in the strands' space for the length of the update.
     const std::vector<double> saved = s.scalpMesh.vertices;

@@ -41,8 +41,8 @@ public:
     void getPatchesForRootStrand(ScalpPatchData& out, std::uint64_t rootIndex) const;
     /// The patches and site sample indices of one child strand of the last update; indices outside
     /// it give count 0, no sample indices and no patches.
-    Strand* getPatchesForChildStrand(std::uint64_t*& sampleIndices, std::uint64_t& count, std::uint64_t rootIndex,
-                                     std::uint64_t childIndex) const;
+    Strand* getPatchesForChildStrand(std::uint64_t*& sampleIndices, std::uint64_t& count,
+                                     std::uint64_t rootIndex, std::uint64_t childIndex) const;
 
     /// One array per braid of the last update: element 0 its length, element 1 its child count,
     /// then per child its sites' sample indices and areas, then per site its triangle and
@@ -57,9 +57,9 @@ public:
     /// its element 0 says) when all of them read back, otherwise they and the partition are found
     /// anew. The mesh holds its own vertices again on return.
     void updateScalpStrands(Strand* const* rootStrands, Strand* const* const* childStrands,
-                            const std::uint64_t* numChildStrands, const ScalpProperties* const* scalpProperties,
-                            std::uint64_t numRootStrands, const double transform[4][4],
-                            const double* const* serialisedConnections);
+                            const std::uint64_t* numChildStrands,
+                            const ScalpProperties* const* scalpProperties, std::uint64_t numRootStrands,
+                            const double transform[4][4], const double* const* serialisedConnections);
 
     /// The state of the last update, read-only (drawing and checks).
     const Internals& internals() const { return *m; }

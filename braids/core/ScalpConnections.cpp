@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/VectorOps.h"
 #include "core/BraidInput.h"
 #include "core/ScalpInternals.h"
+#include "core/VectorOps.h"
 
 namespace orvo::trelix {
 
@@ -21,7 +21,8 @@ struct Connection {
 };
 
 /// Barycentric (u, v) of x in triangle V0, V1, V2 by least squares.
-void barycentric(double uv[2], const double x[3], const double V0[3], const double V1[3], const double V2[3]) {
+void barycentric(double uv[2], const double x[3], const double V0[3], const double V1[3],
+                 const double V2[3]) {
     double e1[3], e2[3], d[3];
     for (int k = 0; k < 3; ++k) {
         e1[k] = V1[k] - V0[k];
@@ -65,7 +66,8 @@ void Scalp::Internals::updateConnectSampleIndices() {
             m = allChildStrands[U + c] ? std::min<std::uint64_t>(m, allChildStrands[U + c]->numSamples) : 0;
         // A braid of more children than the mask holds, or without samples to walk, gets no site.
         if (root && n >= 2 && n <= kMaxConnectedChildStrands && m >= 2) {
-            double L = scalpProperties && scalpProperties[r] ? scalpProperties[r]->ScalpConnectionLength : 0.0;
+            double L =
+                scalpProperties && scalpProperties[r] ? scalpProperties[r]->ScalpConnectionLength : 0.0;
             const double* P = root->positions();
             const double* N = root->normals();
             auto offsetOf = [&](std::uint64_t c, std::uint64_t s) {
@@ -74,7 +76,8 @@ void Scalp::Internals::updateConnectSampleIndices() {
                 return dot3(N + 3 * s, d) / dot3(N + 3 * s, N + 3 * s);
             };
             order.clear();
-            for (std::uint64_t c = 0; c < n; ++c) order.emplace_back(offsetOf(c, 0), static_cast<std::uint32_t>(c));
+            for (std::uint64_t c = 0; c < n; ++c)
+                order.emplace_back(offsetOf(c, 0), static_cast<std::uint32_t>(c));
             std::sort(order.begin(), order.end());
             std::uint64_t connected = 0;
             const std::uint64_t all = (std::uint64_t(1) << n) - 1;
@@ -107,7 +110,8 @@ void Scalp::Internals::updateConnectSampleIndices() {
                     order[q] = {o2, c};
                     lastOld = o;
                 }
-                const double d[3] = {P[3 * s] - P[3 * s - 3], P[3 * s + 1] - P[3 * s - 2], P[3 * s + 2] - P[3 * s - 1]};
+                const double d[3] = {P[3 * s] - P[3 * s - 3], P[3 * s + 1] - P[3 * s - 2],
+                                     P[3 * s + 2] - P[3 * s - 1]};
                 L -= std::sqrt(dot3(d, d));
             }
         }
@@ -180,13 +184,16 @@ void Scalp::Internals::serializeConnections(std::vector<std::vector<double>>& ou
     // Triangles as the strands saw them: the sites and loops were found on the scalp in their space.
     auto corners = [&](double V[3][3], std::uint64_t t) {
         for (int q = 0; q < 3; ++q)
-            ScalpToStrandSpace(V[q], &scalpMesh.vertices[3 * std::size_t(scalpMesh.triangles[3 * t + q])], strandSpace);
+            ScalpToStrandSpace(V[q], &scalpMesh.vertices[3 * std::size_t(scalpMesh.triangles[3 * t + q])],
+                               strandSpace);
     };
-    const bool haveDiagram = diagram.loopCounts && !siteOffsets.empty() && diagram.numSites == siteOffsets.back();
+    const bool haveDiagram =
+        diagram.loopCounts && !siteOffsets.empty() && diagram.numSites == siteOffsets.back();
     std::vector<std::uint64_t> loopStart;
     if (haveDiagram) {
         loopStart.assign(diagram.numSites + 1, 0);
-        for (std::size_t k = 0; k < diagram.numSites; ++k) loopStart[k + 1] = loopStart[k] + diagram.loopCounts[k];
+        for (std::size_t k = 0; k < diagram.numSites; ++k)
+            loopStart[k + 1] = loopStart[k] + diagram.loopCounts[k];
     }
     for (std::uint64_t r = 0; r < numRootStrands; ++r) {
         std::vector<double>& a = out[r];
@@ -274,7 +281,8 @@ bool Scalp::Internals::deserializeConnections(const double* const* in) {
         for (std::uint64_t j = 0; j < n; ++j) {
             const Strand* child = allChildStrands[U + j];
             const std::uint64_t ring = child ? child->numHullVertices : 0;
-            const std::uint64_t sites = (j + 1 < n ? siteOffsets[U + j + 1] : siteSampleIndices.size()) - siteOffsets[U + j];
+            const std::uint64_t sites =
+                (j + 1 < n ? siteOffsets[U + j + 1] : siteSampleIndices.size()) - siteOffsets[U + j];
             for (std::uint64_t i = 0; i < sites; ++i) {
                 auto point = [&](std::vector<double>& points, std::vector<std::uint64_t>& tris) {
                     std::uint64_t t = 0;
@@ -282,8 +290,10 @@ bool Scalp::Internals::deserializeConnections(const double* const* in) {
                     const double u = a[at + 1], v = a[at + 2];
                     if (!std::isfinite(u) || !std::isfinite(v)) return false;
                     const double* V[3];
-                    for (int q = 0; q < 3; ++q) V[q] = &scalpMesh.vertices[3 * std::size_t(scalpMesh.triangles[3 * t + q])];
-                    for (int q = 0; q < 3; ++q) points.push_back(V[0][q] + u * (V[1][q] - V[0][q]) + v * (V[2][q] - V[0][q]));
+                    for (int q = 0; q < 3; ++q)
+                        V[q] = &scalpMesh.vertices[3 * std::size_t(scalpMesh.triangles[3 * t + q])];
+                    for (int q = 0; q < 3; ++q)
+                        points.push_back(V[0][q] + u * (V[1][q] - V[0][q]) + v * (V[2][q] - V[0][q]));
                     tris.push_back(t);
                     at += 3;
                     return true;

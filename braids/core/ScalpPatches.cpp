@@ -6,9 +6,9 @@
 #include <cstring>
 #include <limits>
 
-#include "core/VectorOps.h"
 #include "core/ScalpInternals.h"
 #include "core/SphericalSpline.h"
+#include "core/VectorOps.h"
 
 namespace orvo::trelix {
 
@@ -74,8 +74,8 @@ struct Cut {
 
 /// Where a sweep across the ring in the direction of B_s cuts off the fraction `ratio` of its area
 /// (or the strand's centre plane, when that comes first). False when there is no cut.
-bool findCut(Cut& cut, const double* ring, std::size_t R, const double N[3], const double B[3], const double T[3],
-             double ratio) {
+bool findCut(Cut& cut, const double* ring, std::size_t R, const double N[3], const double B[3],
+             const double T[3], double ratio) {
     if (R < 3) return false;
     double BxT[3] = {B[1] * T[2] - B[2] * T[1], B[2] * T[0] - B[0] * T[2], B[0] * T[1] - B[1] * T[0]};
     const double nb = dot3(N, B), bb = dot3(B, B), nbt = dot3(N, BxT), bbt = dot3(B, BxT);
@@ -316,7 +316,8 @@ void Scalp::Internals::computeStrandPatches() {
                 E[a] = Xe[a] + Ne[a] * std::cos(th) + Be[a] * std::sin(th);
             }
             ProjectPointToSphere(S, sphere);
-            ComputeCubicSphericalSpline(reinterpret_cast<double(*)[3]>(&curves[3 * n * i]), n, sphere, S, E, zero, endT);
+            ComputeCubicSphericalSpline(reinterpret_cast<double(*)[3]>(&curves[3 * n * i]), n, sphere, S, E,
+                                        zero, endT);
         }
         // 5. Each section turned onto the curves' plane there and scaled to their spread.
         double g[3] = {Tn[3 * (n - 1)], Tn[3 * (n - 1) + 1], Tn[3 * (n - 1) + 2]};
@@ -355,8 +356,9 @@ void Scalp::Internals::generateColliders() {
         if (!child) continue;
         const std::uint64_t n = child->numSamples, R = child->numHullVertices;
         const std::uint64_t f = siteOffsets[j], e = siteOffsets[j + 1];
-        const std::uint64_t span = e - f >= 2 ? (siteSampleIndices[e - 1] - siteSampleIndices[f]) / (e - f - 1)
-                                              : std::max<std::uint64_t>(2, static_cast<std::uint64_t>(0.1 * n));
+        const std::uint64_t span = e - f >= 2
+                                       ? (siteSampleIndices[e - 1] - siteSampleIndices[f]) / (e - f - 1)
+                                       : std::max<std::uint64_t>(2, static_cast<std::uint64_t>(0.1 * n));
         for (std::uint64_t k = f; k < e; ++k) {
             const std::uint64_t start = siteSampleIndices[k];
             const std::uint64_t end = k + 1 < e ? siteSampleIndices[k + 1] + 1 : start + span;
@@ -368,14 +370,16 @@ void Scalp::Internals::generateColliders() {
             Q.setNumSamples(static_cast<std::uint32_t>(count));
             Q.setNumHullVertices(static_cast<std::uint32_t>(R));
             if (count == 0) continue;
-            const double* blocks[4] = {child->positions(), child->tangents(), child->normals(), child->binormals()};
+            const double* blocks[4] = {child->positions(), child->tangents(), child->normals(),
+                                       child->binormals()};
             double* into[4] = {Q.positions(), Q.tangents(), Q.normals(), Q.binormals()};
-            for (int b = 0; b < 4; ++b) std::memcpy(into[b], blocks[b] + 3 * start, sizeof(double) * 3 * count);
+            for (int b = 0; b < 4; ++b)
+                std::memcpy(into[b], blocks[b] + 3 * start, sizeof(double) * 3 * count);
             if (!child->hasLocalHulls()) continue;
             for (std::uint64_t i = 0; i < count; ++i)
                 for (bool set1 : {false, true})
-                    placeRing(Q.worldHull(set1) + 3 * R * i, child->localHull(set1) + 2 * R * (start + i), R, *child,
-                              start + i);
+                    placeRing(Q.worldHull(set1) + 3 * R * i, child->localHull(set1) + 2 * R * (start + i), R,
+                              *child, start + i);
         }
     }
 }
@@ -449,14 +453,15 @@ void Scalp::Internals::buildScalpSplines() {
             const double endTangent[3] = {d * Ts[0], d * Ts[1], d * Ts[2]};
             const double* sphere = fittedSpheres.size() >= 5 * (k + 1) ? &fittedSpheres[5 * k] : nullptr;
             const double flat[5] = {0, Ts[0], Ts[1], Ts[2], -dot3(Ts, site)};
-            ComputeCubicSphericalSpline(reinterpret_cast<double(*)[3]>(P.positions()), count, sphere ? sphere : flat,
-                                        site, E, zero, endTangent);
+            ComputeCubicSphericalSpline(reinterpret_cast<double(*)[3]>(P.positions()), count,
+                                        sphere ? sphere : flat, site, E, zero, endTangent);
             P.updateTangents(0, ~0u);
             // Normals carried back from the child's normal at the far end, binormals with them:
             // the frame step scales each section by its binormal's length, so it cannot be left 0.
             P.updateNormals(Ns, true, true);
             P.updateBBox();
-            for (double* block : {P.tangents(), P.normals(), P.binormals()}) std::memcpy(block, block + 3, sizeof(double) * 3);
+            for (double* block : {P.tangents(), P.normals(), P.binormals()})
+                std::memcpy(block, block + 3, sizeof(double) * 3);
             for (int r = 0; r < 4; ++r) {
                 const std::size_t at = count - 1 - (r & 1);
                 placeRing(P.worldHull(r >= 2) + 3 * R * at, rings[r].data(), R, *child, s - (r & 1));

@@ -1,9 +1,9 @@
-#include "core/VectorOps.h"
 #include "core/SphericalSpline.h"
 
 #include <cmath>
 
 #include "core/CurveMath.h"
+#include "core/VectorOps.h"
 
 namespace orvo::trelix {
 
@@ -125,7 +125,8 @@ void TransportVector(double vector[3], const double sphere[5], const double from
     transportVector(vector, Sphere(sphere), from, to);
 }
 
-void TransportPoint(double point[3], const double sphere[5], const double from[3], const double to[3], double t) {
+void TransportPoint(double point[3], const double sphere[5], const double from[3], const double to[3],
+                    double t) {
     const Sphere S(sphere);
     double A[3] = {from[0], from[1], from[2]}, B[3] = {to[0], to[1], to[2]};
     project(A, S);

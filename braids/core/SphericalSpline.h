@@ -25,7 +25,8 @@ void TransportVector(double vector[3], const double sphere[5], const double from
 
 /// Carries `point`, riding on `from`, the fraction t of the way along the sphere towards `to`,
 /// with the heights of the two ends interpolated.
-void TransportPoint(double point[3], const double sphere[5], const double from[3], const double to[3], double t);
+void TransportPoint(double point[3], const double sphere[5], const double from[3], const double to[3],
+                    double t);
 
 /// N >= 2 samples, evenly spaced in arc length (two passes), of the cubic curve over the sphere
 /// from p0 with tangent t0 to p1 with tangent t1, following the ends' heights above the sphere.

@@ -99,10 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (t >= T) std::abort();
         for (std::uint64_t t : in.storedLoopTriangles)
             if (t >= T) std::abort();
-        if (in.storedSites.size() != 3 * in.diagram.numSites || in.siteOffsets.back() != in.diagram.numSites) std::abort();
+        if (in.storedSites.size() != 3 * in.diagram.numSites || in.siteOffsets.back() != in.diagram.numSites)
+            std::abort();
         for (std::size_t j = 0; j + 1 < in.siteOffsets.size(); ++j)
             for (std::uint64_t k = in.siteOffsets[j]; k < in.siteOffsets[j + 1]; ++k) {
-                if (in.siteSampleIndices[k] < 1 || in.siteSampleIndices[k] + 2 > in.allChildStrands[j]->numSamples)
+                if (in.siteSampleIndices[k] < 1 ||
+                    in.siteSampleIndices[k] + 2 > in.allChildStrands[j]->numSamples)
                     std::abort();
                 if (in.storedLoopCounts[k] != in.allChildStrands[j]->numHullVertices) std::abort();
             }

@@ -114,7 +114,8 @@ TEST_F(PowerDiagram, PlanarCellsAreCgalsVoronoiCellsClippedToTheSquare) {
         double total = 0;
         for (std::size_t i = 0; i < r.d.numSites; ++i) {
             const double area = 0.5 * builder->cellMoments[8 * i + 3];
-            EXPECT_NEAR(area, clippedvoronoi::clippedCell(dt, handles[i])[0], 1e-9) << "seed " << seed << " site " << i;
+            EXPECT_NEAR(area, clippedvoronoi::clippedCell(dt, handles[i])[0], 1e-9)
+                << "seed " << seed << " site " << i;
             total += area;
         }
         EXPECT_NEAR(total, 1.0, 1e-12);
@@ -140,7 +141,8 @@ TEST_F(PowerDiagram, PlanarCellsAreCgalsVoronoiCellsClippedToTheSquare) {
                 EXPECT_LT(std::min({p[0], p[1], 1 - p[0], 1 - p[1]}), 1e-12);
                 continue;
             }
-            if (std::min({v.position[0], v.position[1], 1 - v.position[0], 1 - v.position[1]}) < 1e-9) continue;
+            if (std::min({v.position[0], v.position[1], 1 - v.position[0], 1 - v.position[1]}) < 1e-9)
+                continue;
             ++triples;
             double best = 1e300;
             for (const auto& c : centres)
@@ -238,7 +240,8 @@ TEST_F(PowerDiagram, SpheresFitTheSurfaceUnderEachCell) {
         const double* u = rc.d.spheres + 5 * s;
         ASSERT_GT(std::fabs(u[0]), 0);
         const double cx = -u[1] / (2 * u[0]), cy = -u[2] / (2 * u[0]), cz = -u[3] / (2 * u[0]);
-        const double radius = std::sqrt(u[1] * u[1] + u[2] * u[2] + u[3] * u[3] - 4 * u[0] * u[4]) / (2 * std::fabs(u[0]));
+        const double radius =
+            std::sqrt(u[1] * u[1] + u[2] * u[2] + u[3] * u[3] - 4 * u[0] * u[4]) / (2 * std::fabs(u[0]));
         EXPECT_NEAR(radius, 2.0, 0.05) << s;
         EXPECT_NEAR(std::hypot(cx - 0.5, cy - 0.5, cz), 0.0, 0.05) << s;
     }

@@ -76,10 +76,12 @@ std::vector<const Strand*> pointers(const std::vector<Strand>& v) {
     return p;
 }
 
-std::vector<double> hull(std::size_t ring, std::size_t segments, const Strand& s, const std::vector<Strand>& ch) {
+std::vector<double> hull(std::size_t ring, std::size_t segments, const Strand& s,
+                         const std::vector<Strand>& ch) {
     std::vector<double> out(3 * ring * (segments + 1), -1.0);
     const auto p = pointers(ch);
-    GenerateBoundingHullVertices(reinterpret_cast<double(*)[3]>(out.data()), ring, segments, s, p.data(), p.size());
+    GenerateBoundingHullVertices(reinterpret_cast<double(*)[3]>(out.data()), ring, segments, s, p.data(),
+                                 p.size());
     return out;
 }
 
@@ -172,9 +174,10 @@ TEST(BoundingHull, FourPointHullGivesUnitSquaresAndOneSegmentTwoRings) {
         for (std::size_t k = 0; k < 4; ++k) {
             const double* v = &out[3 * (4 * r + k)];
             const double d[3] = {v[0] - P[0], v[1] - P[1], v[2] - P[2]};
-            const double x = d[0] * s.normals()[3 * i] + d[1] * s.normals()[3 * i + 1] + d[2] * s.normals()[3 * i + 2];
-            const double y =
-                d[0] * s.binormals()[3 * i] + d[1] * s.binormals()[3 * i + 1] + d[2] * s.binormals()[3 * i + 2];
+            const double x =
+                d[0] * s.normals()[3 * i] + d[1] * s.normals()[3 * i + 1] + d[2] * s.normals()[3 * i + 2];
+            const double y = d[0] * s.binormals()[3 * i] + d[1] * s.binormals()[3 * i + 1] +
+                             d[2] * s.binormals()[3 * i + 2];
             EXPECT_NEAR(std::fabs(x), 1.0, 1e-12) << r << " " << k;
             EXPECT_NEAR(std::fabs(y), 1.0, 1e-12) << r << " " << k;
         }
@@ -209,11 +212,14 @@ TEST(BoundingHull, RingsEncloseTheChildHullsAtTheirStations) {
         }
         for (const auto& c : children)
             for (std::uint32_t q = 0; q < c.numHullVertices; ++q) {
-                const double u = c.localHull(false)[2 * (10 * i + q)], v = c.localHull(false)[2 * (10 * i + q) + 1];
+                const double u = c.localHull(false)[2 * (10 * i + q)],
+                             v = c.localHull(false)[2 * (10 * i + q) + 1];
                 double p[3];
                 for (int k = 0; k < 3; ++k)
-                    p[k] = c.positions()[3 * i + k] + u * c.normals()[3 * i + k] + v * c.binormals()[3 * i + k] - P[k];
-                const double x = p[0] * N[0] + p[1] * N[1] + p[2] * N[2], y = p[0] * B[0] + p[1] * B[1] + p[2] * B[2];
+                    p[k] = c.positions()[3 * i + k] + u * c.normals()[3 * i + k] +
+                           v * c.binormals()[3 * i + k] - P[k];
+                const double x = p[0] * N[0] + p[1] * N[1] + p[2] * N[2],
+                             y = p[0] * B[0] + p[1] * B[1] + p[2] * B[2];
                 // Outside the counterclockwise polygon by the largest signed distance past an edge.
                 double outside = -1e300;
                 for (std::size_t k = 0; k < ring; ++k) {

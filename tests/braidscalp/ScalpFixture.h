@@ -40,7 +40,8 @@ struct Braid {
     std::vector<Strand> children;
     std::vector<Strand*> childPointers;
 
-    Braid(const double dir[3], int n, int samples, double rho, double turn, std::uint32_t ring) : children(n) {
+    Braid(const double dir[3], int n, int samples, double rho, double turn, std::uint32_t ring)
+        : children(n) {
         double d[3] = {dir[0], dir[1], dir[2]};
         const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         for (double& x : d) x /= l;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Eigenvalues>
-
 #include <cmath>
 #include <random>
 #include <vector>
@@ -47,8 +46,8 @@ struct Head {
         for (auto& p : props) propPointers.push_back(&p);
     }
     void update(const double M[4][4], const double* const* stored = nullptr) {
-        scalp.updateScalpStrands(roots.data(), children.data(), counts.data(), propPointers.data(), roots.size(), M,
-                                 stored);
+        scalp.updateScalpStrands(roots.data(), children.data(), counts.data(), propPointers.data(),
+                                 roots.size(), M, stored);
     }
 };
 
@@ -102,7 +101,8 @@ TEST(ScalpConnections, CrossingsGiveFrontAndSideSitesWithTheirPlanes) {
         if (in.sitePlaneCounts[k] != 1) continue;
         const double* s = &in.siteSeeds[3 * k];
         const double d[3] = {s[0] - P0[0], s[1] - P0[1], s[2] - P0[2]};
-        const double t = (d[0] * N0[0] + d[1] * N0[1] + d[2] * N0[2]) / (N0[0] * N0[0] + N0[1] * N0[1] + N0[2] * N0[2]);
+        const double t =
+            (d[0] * N0[0] + d[1] * N0[1] + d[2] * N0[2]) / (N0[0] * N0[0] + N0[1] * N0[1] + N0[2] * N0[2]);
         for (int q = 0; q < 3; ++q) EXPECT_NEAR(d[q], t * N0[q], 1e-14);
     }
     // Loops have the child's ring size and every site lies on the scalp.
@@ -116,7 +116,8 @@ TEST(ScalpConnections, BraidsWithOneOrTooManyChildrenGetNoSites) {
     const double dir[3] = {0.2, 0.1, 0.9};
     Braid one(dir, 1, 30, 0.03, 0.2, 6), many(dir, 64, 30, 0.03, 0.2, 6), still(dir, 3, 30, 0.03, 0.0, 6);
     Strand* roots[3] = {&one.root, &many.root, &still.root};
-    Strand* const* children[3] = {one.childPointers.data(), many.childPointers.data(), still.childPointers.data()};
+    Strand* const* children[3] = {one.childPointers.data(), many.childPointers.data(),
+                                  still.childPointers.data()};
     const std::uint64_t counts[3] = {1, 64, 3};
     ScalpProperties far;
     far.ScalpConnectionLength = 5.0;
@@ -281,7 +282,8 @@ TEST(ScalpSpheres, SiteAreasAndFittedSpheres) {
         if (u[0] == 0) continue;
         ++fitted;
         const double cx = -u[1] / (2 * u[0]), cy = -u[2] / (2 * u[0]), cz = -u[3] / (2 * u[0]);
-        const double r = std::sqrt(u[1] * u[1] + u[2] * u[2] + u[3] * u[3] - 4 * u[0] * u[4]) / (2 * std::fabs(u[0]));
+        const double r =
+            std::sqrt(u[1] * u[1] + u[2] * u[2] + u[3] * u[3] - 4 * u[0] * u[4]) / (2 * std::fabs(u[0]));
         EXPECT_NEAR(r, 1.0, 0.1) << k;
         EXPECT_NEAR(std::sqrt(cx * cx + cy * cy + cz * cz), 0.0, 0.1) << k;
     }
@@ -316,11 +318,13 @@ TEST(ScalpPatches, SplitLoopChordsAndArcs) {
     }
     std::vector<double> sorted = t;
     std::sort(sorted.begin(), sorted.end());
-    for (std::size_t i = 1; i + 1 < n; ++i) EXPECT_NEAR(sorted[i + 1] - sorted[i], sorted[1] - sorted[0], 1e-12);
+    for (std::size_t i = 1; i + 1 < n; ++i)
+        EXPECT_NEAR(sorted[i + 1] - sorted[i], sorted[1] - sorted[0], 1e-12);
     // K = 1: two chord ends, the other n - 2 points on the spline ring (near the unit circle).
     SplitLoop(out.data(), ring.data(), n, 3.0, 9.0, 1);
     std::size_t nearCircle = 0;
-    for (std::size_t i = 0; i < n; ++i) nearCircle += std::fabs(std::hypot(out[2 * i], out[2 * i + 1]) - 0.9) < 0.1;
+    for (std::size_t i = 0; i < n; ++i)
+        nearCircle += std::fabs(std::hypot(out[2 * i], out[2 * i + 1]) - 0.9) < 0.1;
     EXPECT_EQ(nearCircle, n);  // a half-ring split by a diameter: every point lies on the ring's arc
 }
 
@@ -374,7 +378,8 @@ TEST(ScalpPatches, PatchesJoinSitesToTheirChildStrands) {
                     ab(ring + 3 * q, a0, b0);
                     ab(ring + 3 * ((q + 1) % R), a1, b1);
                     kept += 0.5 * (a0 * b1 - a1 * b0);
-                    whole += 0.5 * (full[2 * q] * full[2 * ((q + 1) % R) + 1] - full[2 * ((q + 1) % R)] * full[2 * q + 1]);
+                    whole += 0.5 * (full[2 * q] * full[2 * ((q + 1) % R) + 1] -
+                                    full[2 * ((q + 1) % R)] * full[2 * q + 1]);
                 }
                 double before = 0;
                 for (std::uint64_t i = in.siteOffsets[j]; i <= k; ++i) before += in.siteAreas[i];

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
-
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -38,7 +37,8 @@ TEST(SphericalSpline, ProjectionIsRadialOnASphereAndOrthogonalOnAPlane) {
     const Eigen::Vector3d c(0.3, -1.2, 2.0);
     const auto s = sphereOf(c, 1.7, 0.37);
     for (int i = 0; i < 200; ++i) {
-        const Eigen::Vector3d p = c + randomUnit(rng) * (0.2 + 3.0 * std::uniform_real_distribution<double>()(rng));
+        const Eigen::Vector3d p =
+            c + randomUnit(rng) * (0.2 + 3.0 * std::uniform_real_distribution<double>()(rng));
         double x[3] = {p.x(), p.y(), p.z()};
         ProjectPointToSphere(x, s.data());
         const Eigen::Vector3d expect = c + (p - c).normalized() * 1.7;
@@ -133,14 +133,15 @@ TEST(SphericalSpline, EndsOnTheSphereFollowTheGreatCircleEvenlyInArcLength) {
         const Eigen::Vector3d t0 = axis.cross(a) * R * angle * 0.8, t1 = axis.cross(b) * R * angle * 1.3;
         const std::size_t N = 41;
         std::vector<double> out(3 * N);
-        ComputeCubicSphericalSpline(reinterpret_cast<double(*)[3]>(out.data()), N, s.data(), p0.data(), p1.data(),
-                                    t0.data(), t1.data());
+        ComputeCubicSphericalSpline(reinterpret_cast<double(*)[3]>(out.data()), N, s.data(), p0.data(),
+                                    p1.data(), t0.data(), t1.data());
         std::vector<double> steps;
         for (std::size_t j = 0; j < N; ++j) {
             const Eigen::Vector3d x(out[3 * j], out[3 * j + 1], out[3 * j + 2]);
             EXPECT_NEAR((x - c).norm(), R, 1e-12);
             EXPECT_NEAR((x - c).dot(axis), 0.0, 1e-12);
-            if (j > 0) steps.push_back((x - Eigen::Vector3d(out[3 * j - 3], out[3 * j - 2], out[3 * j - 1])).norm());
+            if (j > 0)
+                steps.push_back((x - Eigen::Vector3d(out[3 * j - 3], out[3 * j - 2], out[3 * j - 1])).norm());
         }
         EXPECT_LT((Eigen::Vector3d(out[0], out[1], out[2]) - p0).norm(), 1e-12);
         EXPECT_LT((Eigen::Vector3d(out[3 * N - 3], out[3 * N - 2], out[3 * N - 1]) - p1).norm(), 1e-12);
