@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/BraidInput.h"
@@ -92,6 +93,11 @@ Strand* Scalp::getPatchesForChildStrand(std::uint64_t*& sampleIndices, std::uint
 
 void Scalp::getSerializedConnectionData(std::vector<std::vector<double>>& out) const {
     m->serializeConnections(out);
+}
+
+void Scalp::checkData() const {
+    m->rebuildBVHIfDirty();
+    std::printf("BVH STATUS: %d\n", BVHCheckSanity(m->scalpBVH) ? 1 : 0);
 }
 
 void Scalp::Internals::rebuildBVHIfDirty() {

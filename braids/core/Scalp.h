@@ -51,6 +51,10 @@ public:
     /// update reads them back.
     void getSerializedConnectionData(std::vector<std::vector<double>>& out) const;
 
+    /// Debugging aid: rebuilds the hierarchy when stale, checks it, and prints
+    /// "BVH STATUS: 1" (sane) or "BVH STATUS: 0" on standard output.
+    void checkData() const;
+
     /// Joins the braids to the scalp: the scalp is brought into the strands' space by the inverse
     /// of the rigid `transform` (row-major, translation in the last row); connection sites come
     /// from `serialisedConnections` (one array per braid, each holding at least as many doubles as

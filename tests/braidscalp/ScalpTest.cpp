@@ -247,6 +247,10 @@ TEST(Scalp, StateFlagsAndQueryBounds) {
     scalp.editScalpMesh() = scalpfixture::hemisphere(10, 10);
     EXPECT_TRUE(scalp.hasValidMesh());
     EXPECT_TRUE(scalp.internals().bvhDirty);
+    testing::internal::CaptureStdout();
+    scalp.checkData();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "BVH STATUS: 1\n");
+    EXPECT_FALSE(scalp.internals().bvhDirty);
     ScalpPatchData data;
     scalp.getPatchesForRootStrand(data, 0);
     EXPECT_EQ(data.patches, nullptr);
