@@ -7,6 +7,7 @@
 #include <Eigen/Eigenvalues>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ScalpFixture.h"
@@ -249,7 +250,10 @@ TEST(Scalp, StateFlagsAndQueryBounds) {
     EXPECT_TRUE(scalp.internals().bvhDirty);
     testing::internal::CaptureStdout();
     scalp.checkData();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "BVH STATUS: 1\n");
+    const std::string status = testing::internal::GetCapturedStdout();
+    // The check's own summary lines come first.
+    ASSERT_GE(status.size(), 14u);
+    EXPECT_EQ(status.substr(status.size() - 14), "BVH STATUS: 1\n");
     EXPECT_FALSE(scalp.internals().bvhDirty);
     ScalpPatchData data;
     scalp.getPatchesForRootStrand(data, 0);
