@@ -16,8 +16,9 @@ namespace {
 
 using vec::dot3;
 
-/// Patches longer than this many samples only come from degenerate sample spacing.
-constexpr std::uint32_t kMaxPatchSamples = 1u << 16;
+/// A patch is a short strand between the scalp and its child; more samples than this come only
+/// from degenerate sample spacing or stored sites far from their strand.
+constexpr std::uint32_t kMaxPatchSamples = 4096;
 
 using Ring = std::vector<double>;  // R points of 2 doubles
 

@@ -36,8 +36,9 @@ struct World {
         omp_set_num_threads(1);
         scalp.editScalpMesh() = scalpfixture::hemisphere(8, 12);
         const double da[3] = {0.5, 0.2, 0.8}, db[3] = {-0.4, -0.3, 0.8};
-        a.reset(new scalpfixture::Braid(da, 3, 14, 0.06, 0.35, 4));
-        b.reset(new scalpfixture::Braid(db, 4, 14, 0.06, 0.3, 5));
+        // Wide sample steps keep the patch strands short, so runs go to the reader, not to curves.
+        a.reset(new scalpfixture::Braid(da, 3, 14, 0.06, 0.35, 4, 0.15));
+        b.reset(new scalpfixture::Braid(db, 4, 14, 0.06, 0.3, 5, 0.15));
         roots[0] = &a->root;
         roots[1] = &b->root;
         children[0] = a->childPointers.data();

@@ -34,13 +34,15 @@ inline Mesh hemisphere(int rings, int segments) {
 }
 
 /// One braid: a root strand leaving the unit sphere along `dir` and `n` child strands at radius
-/// `rho` about it, turning by `turn` radians per sample, each with ring size `ring`.
+/// `rho` about it, turning by `turn` radians per sample, each with ring size `ring`; samples are
+/// `step` apart along the root.
 struct Braid {
     Strand root;
     std::vector<Strand> children;
     std::vector<Strand*> childPointers;
 
-    Braid(const double dir[3], int n, int samples, double rho, double turn, std::uint32_t ring)
+    Braid(const double dir[3], int n, int samples, double rho, double turn, std::uint32_t ring,
+          double step = 0.02)
         : children(n) {
         double d[3] = {dir[0], dir[1], dir[2]};
         const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -55,7 +57,7 @@ struct Braid {
         auto fill = [&](Strand& s, int c) {
             s.setNumSamples(static_cast<std::uint32_t>(samples));
             for (int i = 0; i < samples; ++i) {
-                const double r = 0.97 + 0.02 * i;
+                const double r = 0.97 + step * i;
                 const double th = 2 * M_PI * c / n + turn * i;
                 const double off = c < 0 ? 0.0 : rho;
                 for (int k = 0; k < 3; ++k) {
