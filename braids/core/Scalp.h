@@ -1,0 +1,75 @@
+#pragma once
+// The scalp that a braid set's braids are rooted on: its mesh, where each braid's child strands
+// leave it (connection sites with their clip planes), the partition of the scalp into one cell per
+// site, each cell's area measure and fitted sphere, and the serialised connection data that keeps
+// a stored braid on the cells it had.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace orvo::trelix {
+
+struct Mesh;
+class Strand;
+struct ScalpProperties;
+
+/// Per braid, the patch strands of its child strands, each pointer at the braid's first child.
+struct ScalpPatchData {
+    Strand* const* patches = nullptr;
+    const std::uint64_t* numPatches = nullptr;
+    std::uint64_t* const* sampleIndices = nullptr;
+};
+
+class Scalp {
+public:
+    struct Internals;
+
+    Scalp();
+    ~Scalp();
+    Scalp(const Scalp&) = delete;
+    Scalp& operator=(const Scalp&) = delete;
+
+    const Mesh& getScalpMesh() const;
+    /// The mesh for writing; the hierarchy over it and the patches go stale.
+    Mesh& editScalpMesh();
+    bool hasValidMesh() const;
+    bool hasValidStrandPatches() const;
+
+    /// The patches of braid rootIndex of the last update. An index outside the last update's
+    /// braids gives no patches (null pointers), never another braid's.
+    void getPatchesForRootStrand(ScalpPatchData& out, std::uint64_t rootIndex) const;
+    /// The patches and site sample indices of one child strand of the last update; indices outside
+    /// it give count 0, no sample indices and no patches.
+    Strand* getPatchesForChildStrand(std::uint64_t*& sampleIndices, std::uint64_t& count,
+                                     std::uint64_t rootIndex, std::uint64_t childIndex) const;
+
+    /// One array per braid of the last update: element 0 its length, element 1 its child count,
+    /// then per child its sites' sample indices and areas, then per site its triangle and
+    /// barycentric position and its loop (count, then per point its triangle and barycentric
+    /// position). Positions are taken in the strands' space of that update, where the next
+    /// update reads them back.
+    void getSerializedConnectionData(std::vector<std::vector<double>>& out) const;
+
+    /// Debugging aid: rebuilds the hierarchy when stale, checks it, and prints
+    /// "BVH STATUS: 1" (sane) or "BVH STATUS: 0" on standard output.
+    void checkData() const;
+
+    /// Joins the braids to the scalp: the scalp is brought into the strands' space by the inverse
+    /// of the rigid `transform` (row-major, translation in the last row); connection sites come
+    /// from `serialisedConnections` (one array per braid, each holding at least as many doubles as
+    /// its element 0 says) when all of them read back, otherwise they and the partition are found
+    /// anew. The mesh holds its own vertices again on return.
+    void updateScalpStrands(Strand* const* rootStrands, Strand* const* const* childStrands,
+                            const std::uint64_t* numChildStrands,
+                            const ScalpProperties* const* scalpProperties, std::uint64_t numRootStrands,
+                            const double transform[4][4], const double* const* serialisedConnections);
+
+    /// The state of the last update, read-only (drawing and checks).
+    const Internals& internals() const { return *m; }
+
+private:
+    std::unique_ptr<Internals> m;
+};
+
+}  // namespace orvo::trelix

@@ -1,0 +1,90 @@
+#pragma once
+// The state behind a Scalp. Code outside the scalp reads it only through Scalp::internals().
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "core/BVH.h"
+#include "core/Mesh.h"
+#include "core/RestrictedPowerDiagram.h"
+#include "core/Scalp.h"
+#include "core/Strand.h"
+
+namespace orvo::trelix {
+
+struct RMSplineBuilder;
+
+/// The connection sites of a braid hold their child index in a 64-bit mask, so a braid of more
+/// child strands than this gets none.
+constexpr std::uint64_t kMaxConnectedChildStrands = 63;
+/// Marks, from the patch frames until the patch tubes read it, a site whose loop winds against its
+/// normal.
+constexpr std::uint64_t kSiteReversedBit = std::uint64_t(1) << 31;
+
+struct Scalp::Internals {
+    Mesh scalpMesh;
+    BVH scalpBVH;
+    bool bvhDirty = false;
+    bool patchesDirty = true;
+    RestrictedPowerDiagram diagram;
+    RPDBuilder* rpdBuilder = nullptr;
+    RMSplineBuilder* rmSplineBuilder = nullptr;
+    std::uint64_t numRootStrands = 0;
+    Strand* const* rootStrands = nullptr;
+    Strand* const* const* childStrands = nullptr;
+    const std::uint64_t* numChildStrands = nullptr;
+    const ScalpProperties* const* scalpProperties = nullptr;
+    std::vector<Strand*> allChildStrands;
+    std::vector<std::uint64_t> childOffsets;
+    std::vector<std::uint64_t> siteOffsets;
+    std::vector<std::uint64_t> siteSampleIndices;
+    std::vector<double> siteSeeds;
+    std::vector<double> clipPlanes;
+    std::vector<std::uint64_t> sitePlaneCounts;
+    std::vector<double> siteAreas;
+    std::vector<Strand> patchStrands;
+    std::vector<Strand> colliders;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> colliderRanges;
+    std::vector<Strand*> patchesPerChild;
+    std::vector<std::uint64_t*> sampleIndicesPerChild;
+    std::vector<std::uint64_t> numPatchesPerChild;
+    std::vector<double> storedSites;
+    std::vector<std::uint64_t> storedSiteTriangles;
+    std::vector<double> storedLoopPoints;
+    std::vector<std::uint64_t> storedLoopTriangles;
+    std::vector<std::uint64_t> storedLoopCounts;
+    std::vector<double> fittedSpheres;
+    /// The strands' space of the last update (its transform), in which connections are written,
+    /// and per loop point the scalp triangle it is written against.
+    double strandSpace[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    std::vector<std::uint64_t> loopWriteTriangles;
+
+    void gatherChildStrands();
+    void updateConnectSampleIndices();
+    void serializeConnections(std::vector<std::vector<double>>& out) const;
+    bool deserializeConnections(const double* const* in);
+    void updateScalpSamples();
+    void computePerPatchSurfaceArea();
+    void updateFittedSpheres();
+    void generateColliders();
+    void buildScalpSplines();
+    void computeStrandPatches();
+    void updatePatchPointers();
+    void rebuildBVHIfDirty();
+};
+
+/// Writes into `out` (n points of 2 doubles) the closed ring made of the chord from the point at
+/// loose index a of `in` to the one at b, in K segments (1 <= K <= n - 1), followed by the part of
+/// `in` from b forwards to a.
+void SplitLoop(double* out, const double* in, std::size_t n, double a, double b, std::size_t K);
+
+/// The unit eigenvector of a symmetric 3x3 matrix for its least eigenvalue, by squaring the
+/// normalised adjugate four times and taking its column of largest diagonal.
+void LeastEigenvector(double out[3], const double C[3][3]);
+
+/// v becomes ((v - t)·r0, (v - t)·r1, (v - t)·r2) with t the last row: the inverse of a rigid
+/// row-major transform.
+void ScalpToStrandSpace(double out[3], const double v[3], const double transform[4][4]);
+
+}  // namespace orvo::trelix

@@ -1,0 +1,208 @@
+// Curves over a mesh: the initial curve's samples along the A* path (against the great circle on a
+// sphere mesh), its fallbacks, and the transport between two samples' surface frames.
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/BVH.h"
+#include "core/Mesh.h"
+#include "core/MeshQueries.h"
+#include "core/RMSpline.h"
+
+using namespace orvo::trelix;
+
+namespace {
+
+/// An icosahedron subdivided `levels` times onto the unit sphere, faces outward.
+Mesh icosphere(int levels) {
+    const double p = (1 + std::sqrt(5.0)) / 2;
+    std::vector<Eigen::Vector3d> v = {{-1, p, 0}, {1, p, 0}, {-1, -p, 0}, {1, -p, 0},
+                                      {0, -1, p}, {0, 1, p}, {0, -1, -p}, {0, 1, -p},
+                                      {p, 0, -1}, {p, 0, 1}, {-p, 0, -1}, {-p, 0, 1}};
+    for (auto& x : v) x.normalize();
+    std::vector<std::array<std::uint32_t, 3>> f = {
+        {0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+        {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+        {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+    for (int l = 0; l < levels; ++l) {
+        std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> mid;
+        auto middle = [&](std::uint32_t a, std::uint32_t b) {
+            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+            auto it = mid.find(key);
+            if (it != mid.end()) return it->second;
+            v.push_back((v[a] + v[b]).normalized());
+            return mid[key] = static_cast<std::uint32_t>(v.size() - 1);
+        };
+        std::vector<std::array<std::uint32_t, 3>> g;
+        for (const auto& t : f) {
+            const std::uint32_t a = middle(t[0], t[1]), b = middle(t[1], t[2]), c = middle(t[2], t[0]);
+            g.push_back({t[0], a, c});
+            g.push_back({t[1], b, a});
+            g.push_back({t[2], c, b});
+            g.push_back({a, b, c});
+        }
+        f.swap(g);
+    }
+    Mesh m;
+    for (const auto& x : v) m.vertices.insert(m.vertices.end(), {x.x(), x.y(), x.z()});
+    for (const auto& t : f) m.triangles.insert(m.triangles.end(), {t[0], t[1], t[2]});
+    return m;
+}
+
+struct Surface {
+    Mesh mesh;
+    BVH bvh;
+    RMSplineBuilder* builder = RMSplineBuilderMake();
+    explicit Surface(Mesh m) : mesh(std::move(m)) {
+        mesh.computeEdgeData();
+        BVHBuildFromMesh(bvh, mesh, 16);
+        RMSplineBuilderSetSurface(builder, mesh, bvh);
+    }
+    ~Surface() { RMSplineBuilderDelete(builder); }
+};
+
+Eigen::Vector3d row(const std::vector<double>& v, std::size_t i) {
+    return {v[3 * i], v[3 * i + 1], v[3 * i + 2]};
+}
+
+}  // namespace
+
+TEST(RMGeodesic, OnASphereMeshItFollowsTheGreatCircleWithinTheMeshsError) {
+    Surface s(icosphere(5));  // 20,480 triangles, edges of about 0.034
+    std::mt19937 rng(4);
+    std::normal_distribution<double> g;
+    for (int trial = 0; trial < 10; ++trial) {
+        Eigen::Vector3d a(g(rng), g(rng), g(rng)), b(g(rng), g(rng), g(rng));
+        a.normalize();
+        b.normalize();
+        if (a.dot(b) < -0.5) b = -b;
+        // The ends on the mesh: the sphere's points dropped onto their closest triangles.
+        double pa[3] = {a.x(), a.y(), a.z()}, pb[3] = {b.x(), b.y(), b.z()}, dir[3];
+        const double da = PointToMeshDistance(dir, pa, s.mesh, s.bvh, nullptr);
+        for (int k = 0; k < 3; ++k) pa[k] -= da * dir[k];
+        const double db = PointToMeshDistance(dir, pb, s.mesh, s.bvh, nullptr);
+        for (int k = 0; k < 3; ++k) pb[k] -= db * dir[k];
+        const std::size_t n = 60;
+        std::vector<double> out(3 * n);
+        testing::internal::CaptureStdout();  // the path search's status line
+        ComputeRMGeodesic(s.builder, reinterpret_cast<double(*)[3]>(out.data()), n, pa, pb);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(row(out, 0), Eigen::Vector3d(pa[0], pa[1], pa[2]));
+        EXPECT_EQ(row(out, n - 1), Eigen::Vector3d(pb[0], pb[1], pb[2]));
+        double length = 0, maxStep = 0;
+        for (std::size_t i = 1; i < n; ++i) {
+            const double step = (row(out, i) - row(out, i - 1)).norm();
+            length += step;
+            maxStep = std::max(maxStep, step);
+            // Every sample lies on the mesh (on an edge of the path or in an end's triangle).
+            double q[3] = {out[3 * i], out[3 * i + 1], out[3 * i + 2]};
+            EXPECT_LT(std::fabs(PointToMeshDistance(dir, q, s.mesh, s.bvh, nullptr)), 1e-12);
+        }
+        const double arc = std::acos(std::clamp(a.dot(b), -1.0, 1.0));
+        // An edge path of a triangular lattice is at most 2/sqrt(3) times the straight distance,
+        // plus about an edge at each end (edges here are at most 0.04 long); with vertices on the
+        // sphere it is never shorter than the arc less the chords' sag.
+        EXPECT_LT(length, 2 / std::sqrt(3.0) * arc + 0.08) << trial;
+        EXPECT_GT(length, 0.995 * arc - 0.01) << trial;
+        // Samples split the path evenly: chords across a path corner are only shorter.
+        EXPECT_LE(maxStep, 1.05 * length / (n - 1)) << trial;
+    }
+}
+
+TEST(RMGeodesic, SmallCountsSameVertexAndFallbacks) {
+    Surface s(icosphere(2));
+    const double p0[3] = {0.1, 0.2, 0.97}, p1[3] = {0.11, 0.21, 0.97};
+    double two[2][3];
+    testing::internal::CaptureStdout();
+    ComputeRMGeodesic(s.builder, two, 2, p0, p1);
+    EXPECT_EQ(two[0][0], p0[0]);
+    EXPECT_EQ(two[1][2], p1[2]);
+    // Both ends at one vertex: the path is that vertex, the curve p0 -> vertex -> p1.
+    std::vector<double> out(3 * 9);
+    ComputeRMGeodesic(s.builder, reinterpret_cast<double(*)[3]>(out.data()), 9, p0, p1);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find(": 1 vertices"), std::string::npos) << log;
+    // n = 1 gives the start; a null builder writes nothing.
+    double one[1][3] = {{7, 7, 7}};
+    ComputeRMGeodesic(s.builder, one, 1, p0, p1);
+    EXPECT_EQ(one[0][0], p0[0]);
+    double untouched[2][3] = {{5, 5, 5}, {5, 5, 5}};
+    ComputeRMGeodesic(nullptr, untouched, 2, p0, p1);
+    EXPECT_EQ(untouched[1][1], 5);
+    // Without edge data there is no path: the straight segment.
+    Mesh bare = icosphere(1);
+    BVH bvh;
+    BVHBuildFromMesh(bvh, bare, 16);
+    RMSplineBuilder* b = RMSplineBuilderMake();
+    RMSplineBuilderSetSurface(b, bare, bvh);
+    const double q0[3] = {1, 0, 0}, q1[3] = {0, 1, 0};
+    double line[5][3];
+    ComputeRMGeodesic(b, line, 5, q0, q1);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_DOUBLE_EQ(line[i][0], 1 - i / 4.0);
+        EXPECT_DOUBLE_EQ(line[i][1], i / 4.0);
+    }
+    RMSplineBuilderDelete(b);
+}
+
+TEST(RMTransport, FlatMeshGivesTheIdentityWithASmallSideStep) {
+    Mesh plane;
+    plane.vertices = {-5, -5, 0, 5, -5, 0, 5, 5, 0, -5, 5, 0};
+    plane.triangles = {0, 1, 2, 0, 2, 3};
+    BVH bvh;
+    BVHBuildFromMesh(bvh, plane, 16);
+    const double c[3] = {0.2, 0.1, 0.3}, q[3] = {1.2, 0.6, 0.1};
+    double R[3][3], t[3];
+    rmdetail::ComputeTransport(R, t, c, q, plane, bvh);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(R[i][j], i == j ? 1.0 : 0.0, 1e-14);
+    // The nudge of 0.001 l along one in-plane axis leaves a step across the chord of at most that.
+    const double ell = std::hypot(1.0, 0.5);
+    const double tl = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+    EXPECT_GT(tl, 2e-4 * ell);
+    EXPECT_LT(tl, 1.01e-3 * ell);
+    EXPECT_NEAR((t[0] * -1.0 + t[1] * -0.5) / ell, 0.0, 1e-6 * ell);
+    EXPECT_NEAR(t[2], 0.0, 1e-14);
+}
+
+TEST(RMTransport, OnASphereItIsARigidMotionIntoTheTangentPlane) {
+    Surface s(icosphere(4));
+    std::mt19937 rng(9);
+    std::normal_distribution<double> g;
+    for (int trial = 0; trial < 50; ++trial) {
+        Eigen::Vector3d c(g(rng), g(rng), g(rng)), q;
+        c.normalize();
+        // Neighbours along a curve: close, and some far enough for normals beyond 60 degrees.
+        const double spread = trial < 40 ? 0.1 : 1.5;
+        q = (c + spread * Eigen::Vector3d(g(rng), g(rng), g(rng))).normalized() * 1.02;
+        double R[3][3], t[3];
+        rmdetail::ComputeTransport(R, t, c.data(), q.data(), s.mesh, s.bvh);
+        Eigen::Matrix3d M;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) M(i, j) = R[i][j];
+        EXPECT_LT((M * M.transpose() - Eigen::Matrix3d::Identity()).norm(), 1e-12) << trial;
+        EXPECT_NEAR(M.determinant(), 1.0, 1e-12);
+        // The rotation takes q's surface normal onto c's.
+        double nc[3], nq[3];
+        PointToMeshDistance(nc, c.data(), s.mesh, s.bvh, nullptr);
+        PointToMeshDistance(nq, q.data(), s.mesh, s.bvh, nullptr);
+        const Eigen::Vector3d Nc(nc[0], nc[1], nc[2]), Nq(nq[0], nq[1], nq[2]);
+        EXPECT_LT((M * Nq - Nc).norm(), 1e-12);
+        if (Nc.dot(Nq) >= 0.5) {
+            // q lands in c's tangent plane (at their common height) at its distance from c.
+            const double dc = PointToMeshDistance(nc, c.data(), s.mesh, s.bvh, nullptr);
+            const double dq = PointToMeshDistance(nq, q.data(), s.mesh, s.bvh, nullptr);
+            const Eigen::Vector3d a = c + 0.5 * (dq - dc) * Nc, b = q + 0.5 * (dc - dq) * Nq;
+            const Eigen::Vector3d Tb = M * b + Eigen::Vector3d(t[0], t[1], t[2]);
+            EXPECT_NEAR((Tb - a).dot(Nc), 0.0, 1e-12);
+            EXPECT_NEAR((Tb - a).norm(), (a - b).norm(), 1e-12);
+        }
+    }
+}
