@@ -11,6 +11,7 @@
 #include "YmMavoDeformerData.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
+#include "YmMavoFurSkinningNode.h"
 #include "YmMavoGCDeformerNode.h"
 #include "YmMavoGuideCurveDeformerNode.h"
 #include "YmMavoSettingsNode.h"
@@ -111,6 +112,9 @@ const NodeRow kNodeRows[] = {
     {&YmMavoGCDeformerNode::typeName, &YmMavoGCDeformerNode::id, YmMavoGCDeformerNode::creator,
      YmMavoGCDeformerNode::initialize, MPxNode::kLocatorNode, &gc_deformer_node_classification,
      "YmMavoGCDeformerNode", "YmMavoGCDeformerNode"},
+    {&YmMavoFurSkinningNode::typeName, &YmMavoFurSkinningNode::id, YmMavoFurSkinningNode::creator,
+     YmMavoFurSkinningNode::initialize, MPxNode::kLocatorNode, nullptr, "YmMavoFurSkinningNode",
+     "YmMavoFurSkinningNode"},
     {&YmMavoBrushManip::typeName, &YmMavoBrushManip::id, YmMavoBrushManip::creator, YmMavoBrushManip::initialize,
      MPxNode::kManipContainer, nullptr, "YmMavoBrushManip", "YmMavoBrushManip"},
     {&YmMavoCombManip::typeName, &YmMavoCombManip::id, YmMavoCombManip::creator, YmMavoCombManip::initialize,
@@ -135,7 +139,7 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;
