@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnFloatArrayData.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MGlobal.h>
 #include <maya/MStatus.h>
@@ -196,6 +197,28 @@ TEST_F(PluginLoadTest, TheGuideCurveDeformerNodesComeAndGoWithThePlugin) {
     EXPECT_EQ(overrides(), 0u);
     EXPECT_TRUE(mayasim::registerData("ymMavoDeformerData", MTypeId(0x12CF43), DataProbe::creator));
     ASSERT_TRUE(mayasim::deregisterData(MTypeId(0x12CF43)));
+}
+
+// The fur skinning node comes and goes with the plug-in, without a viewport override of its own.
+TEST_F(PluginLoadTest, TheFurSkinningNodeComesAndGoesWithThePlugin) {
+    const size_t overridesBefore = mayasim::drawOverrides().size();
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoFurSkinningNode"));
+    MStatus status;
+    const MObject skin = mayasim::createNode("ymMavoFurSkinningNode", "skinShape", &status);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(MFnDependencyNode(skin).typeId(), MTypeId(0x12CF9B));
+    // Its profile as the node's creation leaves it.
+    const MObject profile = MFnDependencyNode(skin).findPlug("arch_deformationProfile", true).asMObject();
+    ASSERT_FALSE(profile.isNull());
+    EXPECT_EQ(MFnFloatArrayData(profile).length(), 9u);
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::ApiError).empty());
+    for (const mayasim::DrawOverride& o : mayasim::drawOverrides())
+        EXPECT_EQ(o.classification.find("ymFurSkinning"), std::string::npos) << o.classification;
+    m_session.resetScene();
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoFurSkinningNode"));
+    EXPECT_EQ(mayasim::drawOverrides().size(), overridesBefore);
 }
 
 // A node type that another plug-in owns already stops the registrations at that row; the failure is
