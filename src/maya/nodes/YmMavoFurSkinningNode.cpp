@@ -4,6 +4,7 @@
 #include "YMavoSkinningCageCtrl.h"
 #include "YMavoSkinningCurvesCtrl.h"
 #include "YMavoSkinningSurfaceCtrl.h"
+#include "YmMavoNodeAttributes.h"
 #include "YmMavoRampUtils.h"
 
 #include <maya/MArrayDataHandle.h>
@@ -194,6 +195,10 @@ bool YmMavoFurSkinningNode::Internals::tryRestoreCachedBindings() {
         std::vector<std::uint32_t> words(cached.length());
         for (unsigned int k = 0; k < cached.length(); ++k) words[k] = static_cast<std::uint32_t>(cached[k]);
         const std::uint32_t* cursor = words.empty() ? nullptr : words.data();
+        // Curve bindings are rebuilt with the degree they were made with: the fur node binds with the
+        // node's `degree`, so a reopened scene must restore with it too, or its strands skin differently.
+        if (auto* curves = dynamic_cast<CurvesController*>(controller.get()))
+            curves->setDegreeForBindings(static_cast<unsigned int>(params.degree));
         // The stored words come from the scene: the controller reads no further than their count.
         restored = cursor && controller->deserializeBindings(cursor, words.size());
         if (!restored)
@@ -620,19 +625,7 @@ MStatus YmMavoFurSkinningNode::initialize() {
 }
 
 void YmMavoFurSkinningNode::postConstructor() {
-    MStatus status;
-    MRampAttribute ramp(thisMObject(), ia_deformationProfile, &status);
-    report(status, __LINE__);
-    if (!status) return;
-    MFloatArray positions, values;
-    MIntArray interpolations;
-    for (const auto& [position, value] : {std::pair{0.0f, 0.0f}, {0.1f, 1.0f}, {1.0f, 1.0f}}) {
-        positions.append(position);
-        values.append(value);
-        interpolations.append(MRampAttribute::kLinear);
-    }
-    ramp.addEntries(positions, values, interpolations, &status);
-    report(status, __LINE__);
+    YmMavoNodeAttributes::addRampEntries(thisMObject(), ia_deformationProfile, {{0.0f, 0.0f}, {0.1f, 1.0f}, {1.0f, 1.0f}}, kThisFile, __LINE__);
 }
 
 MStatus YmMavoFurSkinningNode::compute(const MPlug& plug, MDataBlock& block) {

@@ -1,6 +1,9 @@
 #include "YmMavoNodeAttributes.h"
 
+#include <maya/MFileIO.h>
+#include <maya/MFloatArray.h>
 #include <maya/MFnEnumAttribute.h>
+#include <maya/MIntArray.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MFnUnitAttribute.h>
@@ -85,6 +88,26 @@ MStatus sampleRamp(MRampAttribute& ramp, std::vector<float>& table, const char* 
         table[i] = value;
     }
     return result;
+}
+
+void addRampEntries(const MObject& node, const MObject& rampAttribute,
+                    std::initializer_list<std::pair<float, float>> positionsAndValues, const char* file, int line) {
+    // A node made while a scene is read gets its entries from the scene: added here as well, they would
+    // come back beside the stored ones, entries the user deleted among them.
+    if (MFileIO::isReadingFile()) return;
+    MStatus status;
+    MRampAttribute ramp(node, rampAttribute, &status);
+    report(status, file, line);
+    if (!status) return;
+    MFloatArray positions, values;
+    MIntArray interpolations;
+    for (const auto& [position, value] : positionsAndValues) {
+        positions.append(position);
+        values.append(value);
+        interpolations.append(MRampAttribute::kLinear);
+    }
+    ramp.addEntries(positions, values, interpolations, &status);
+    report(status, file, line);
 }
 
 }  // namespace YmMavoNodeAttributes
