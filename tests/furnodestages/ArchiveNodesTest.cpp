@@ -165,6 +165,9 @@ TEST_F(ArchiveNodesTest, SkinningNodesGiveTheirControlsAtEverySample) {
     settings.skinningMode = 1;
     settings.degree = 3;
     settings.deformationProfile = {{0.5f, 0.0f, 1}, {1.0f, 1.0f, 2}};
+    settings.clingPower = 0.5f;
+    settings.wetnessBias = -0.25f;
+    settings.guidesRerootRatio = 0.75f;
     setSkinningNodeSettings(a, settings);
     ASSERT_TRUE(plugOf(unbound, "skinningMode").setValue(static_cast<short>(2)));
     ASSERT_TRUE(plug("deformerIndex").setValue(1000));
@@ -190,6 +193,9 @@ TEST_F(ArchiveNodesTest, SkinningNodesGiveTheirControlsAtEverySample) {
     EXPECT_EQ(r.degree, 3);
     EXPECT_EQ(r.bindings, words);
     EXPECT_EQ(r.envelopes, (std::vector<float>{0.5f, 0.75f}));
+    EXPECT_EQ(r.clingPower, (std::vector<float>{0.5f, 0.5f}));
+    EXPECT_EQ(r.wetnessBias, (std::vector<float>{-0.25f, -0.25f}));
+    EXPECT_EQ(r.guidesRerootRatio, (std::vector<float>{0.75f, 0.75f}));
     // Each sample's pose: the world points less the first one, which the transformation carries.
     ASSERT_EQ(r.controlCVs.size(), 2u);
     ASSERT_EQ(r.worldXform.size(), 2u);
@@ -214,6 +220,9 @@ TEST_F(ArchiveNodesTest, SkinningNodesGiveTheirControlsAtEverySample) {
     ASSERT_EQ(back->skinningData.size(), 2u);
     EXPECT_EQ(back->skinningData[0].bindings, r.bindings);
     EXPECT_EQ(back->skinningData[0].envelopes, r.envelopes);
+    EXPECT_EQ(back->skinningData[0].clingPower, r.clingPower);
+    EXPECT_EQ(back->skinningData[0].wetnessBias, r.wetnessBias);
+    EXPECT_EQ(back->skinningData[0].guidesRerootRatio, r.guidesRerootRatio);
     EXPECT_EQ(back->skinningData[0].controlCVs, r.controlCVs);
     EXPECT_EQ(back->skinningData[0].worldXform[1](3, 0), r.worldXform[1](3, 0));
     EXPECT_EQ(back->skinningNodesDagPathPerNode, archive->skinningNodesDagPathPerNode);

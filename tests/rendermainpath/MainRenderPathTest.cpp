@@ -90,6 +90,10 @@ TEST_F(MainRenderPathTest, EveryMotionKeyIsTheNodesStrandsWithEveryAttachedNode)
     YmMavoSkinningNodeSettings settings;
     settings.skinningMode = 1;
     settings.deformationProfile = {{0.0f, 0.2f, 1}, {1.0f, 1.0f, 1}};
+    // Settings away from the controller's defaults travel with the archive too.
+    settings.clingPower = 0.6f;
+    settings.wetnessBias = 0.2f;
+    settings.guidesRerootRatio = 0.3f;
     const MObject skin = makeSkinningNodeForScene(scene);
     setSkinningNodeSettings(skin, settings);
     connect(plugOf(skin, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(0));
