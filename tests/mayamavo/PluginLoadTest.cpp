@@ -199,11 +199,13 @@ TEST_F(PluginLoadTest, TheGuideCurveDeformerNodesComeAndGoWithThePlugin) {
     ASSERT_TRUE(mayasim::deregisterData(MTypeId(0x12CF43)));
 }
 
-// The fur skinning node comes and goes with the plug-in, without a viewport override of its own.
+// The fur skinning node comes and goes with the plug-in, without a viewport override of its own; the wire
+// node class registers nothing.
 TEST_F(PluginLoadTest, TheFurSkinningNodeComesAndGoesWithThePlugin) {
     const size_t overridesBefore = mayasim::drawOverrides().size();
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoFurSkinningNode"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoWireNode")) << "the wire node class has no node type";
     MStatus status;
     const MObject skin = mayasim::createNode("ymMavoFurSkinningNode", "skinShape", &status);
     ASSERT_TRUE(status);
