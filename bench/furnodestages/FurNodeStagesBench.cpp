@@ -1,5 +1,6 @@
 // One playback frame of a fur node of 1,002,528 strands x 12 vertices driven by a guide-curve deformer
-// and a surface skinning controller, through the node's staged update; the same deformer and
+// and a fur skinning node on two surface meshes (its bindings restored from the scene's words, as a
+// reopened scene has them), through the node's staged update; the same deformer and
 // controller run directly on the core libraries; and the core calls the whole frame makes (the
 // playback re-rooting that feeds the deformers, the deformer, the controller and the strand box).
 // 1 and 16 threads each, and all three taken in turn within each iteration of one run, whose
@@ -10,6 +11,10 @@
 #include <maya/MDGModifier.h>
 #include <maya/MDataHandle.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnIntArrayData.h>
+#include <maya/MFnMesh.h>
+#include <maya/MIntArray.h>
+#include <maya/MPointArray.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPluginData.h>
 #include <maya/MFnTypedAttribute.h>
@@ -27,7 +32,7 @@
 #include "YMavoGuideCurveDeformer.h"
 #include "YmMavoDeformerData.h"
 #include "YmMavoFurNode.h"
-#include "YmMavoSkinningNodeRecord.h"
+#include "YmMavoFurSkinningNode.h"
 
 namespace {
 
@@ -52,15 +57,25 @@ public:
     }
 };
 
-class SkinningSource : public MPxNode {
-public:
-    static void* creator() { return new SkinningSource; }
-    static MStatus initialize() {
-        MFnNumericAttribute num;
-        addAttribute(num.createAddr("skinningNode", "sn"));
-        return MStatus::kSuccess;
+// A mesh shape of one of the controller's surfaces at the given packed points.
+MObject makeSurfaceMesh(const YMavoSkinning::ControllerInterface& ctrl, std::size_t surface, const float* points) {
+    std::size_t count = 0;
+    ctrl.getCurrentControlCVs(surface, &count);
+    std::vector<std::uint32_t> faceSizes;
+    const std::uint32_t* indices = ctrl.getFaceIndices(surface, &faceSizes);
+    MPointArray p;
+    for (std::size_t j = 0; j < count; ++j) p.append(MPoint(points[3 * j], points[3 * j + 1], points[3 * j + 2]));
+    MIntArray counts, connects;
+    std::size_t corners = 0;
+    for (std::uint32_t n : faceSizes) {
+        counts.append(int(n));
+        corners += n;
     }
-};
+    for (std::size_t k = 0; k < corners; ++k) connects.append(int(indices[k]));
+    MFnMesh fn;
+    fn.create(int(count), int(counts.length()), p, counts, connects, MObject::kNullObj);
+    return fn.object();
+}
 
 Yvec3<float> curvePoint(float x, float z, unsigned j, float bend) {
     const float h = float(j) / float(kCVs - 1);
@@ -71,7 +86,6 @@ struct Frame {
     skintest::Scene scene{skintest::Kind::Surface, kPerSide};
     std::shared_ptr<YMavoGuideCurveDeformer> deformer = std::make_shared<YMavoGuideCurveDeformer>();
     YmMavoSkinningNodeSettings settings;
-    YmMavoSkinningNodeRecord record;
     std::unique_ptr<mayasim::Session> session;
     MObject node;
     YmMavoFurNode* furNode = nullptr;
@@ -104,8 +118,6 @@ struct Frame {
         scene.fur->rebuildStrandFaces(false);
         const std::vector<float> bent = scene.bentPoints(0.4f);
         scene.ctrl->updateAllControlCVs(bent.data(), 3, static_cast<const YMavoAffineMatrix<float>*>(nullptr));
-        record.controller = scene.ctrl.get();
-        record.settings = &settings;
 
         session = std::make_unique<mayasim::Session>();
         const MString classification("drawdb/geometry/ymFurNode");
@@ -115,8 +127,9 @@ struct Frame {
                                    YmMavoFurNode::initialize, MPxNode::kLocatorNode, &classification) ||
             !mayasim::registerNode("benchDeformer", MTypeId(0x0007F201), DeformerSource::creator,
                                    DeformerSource::initialize) ||
-            !mayasim::registerNode("benchSkinning", MTypeId(0x0007F202), SkinningSource::creator,
-                                   SkinningSource::initialize))
+            !mayasim::registerNode(YmMavoFurSkinningNode::typeName, YmMavoFurSkinningNode::id,
+                                   YmMavoFurSkinningNode::creator, YmMavoFurSkinningNode::initialize,
+                                   MPxNode::kLocatorNode))
             return;
         node = mayasim::createNode(YmMavoFurNode::typeName, "furShape");
         furNode = YmMavoFurNode::furNode(node);
@@ -131,19 +144,41 @@ struct Frame {
         value->isBound = true;
         value->mayaLive = true;
         MFnDependencyNode(gc).findPlug("deformer", true).setValue(data);
-        MObject skin = mayasim::createNode("benchSkinning");
-        MPlug address = MFnDependencyNode(skin).findPlug("skinningNode", true);
-        MDataHandle handle = address.asMDataHandle();
-        handle.setAddr(&record);
-        address.setMDataHandle(handle);
-        address.destructHandle(handle);
-        const MFnDependencyNode fur(node);
+        // The skinning node: the surfaces as meshes at the bent pose on its inputs, and the bindings the
+        // core controller made as the words a scene gives it.
+        const MObject skin = mayasim::createNode(YmMavoFurSkinningNode::typeName, "skinShape");
+        const MFnDependencyNode skinFn(skin);
+        skinFn.findPlug("skinningMode", true).setValue(short(1));
         MDGModifier modifier;
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < scene.ctrl->getNumGuidePrims(); ++i) {
+            std::size_t count = 0;
+            scene.ctrl->getCurrentControlCVs(i, &count);
+            const MObject mesh = makeSurfaceMesh(*scene.ctrl, i, bent.data() + 3 * at);
+            at += count;
+            modifier.connect(MFnDependencyNode(mesh).findPlug("worldMesh", true).elementByLogicalIndex(0),
+                             skinFn.findPlug("currentPoseMeshes", true).elementByLogicalIndex(unsigned(i)));
+        }
+        std::vector<std::uint32_t> words(scene.ctrl->serializedBindingsBufferSize());
+        std::uint32_t* cursor = words.data();
+        scene.ctrl->serializeBindings(cursor);
+        MIntArray stored;
+        for (std::uint32_t w : words) stored.append(int(w));
+        MFnIntArrayData storedFn;
+        skinFn.findPlug("serializedBindings", true).setValue(storedFn.create(stored));
+        const MPlug address = skinFn.findPlug("skinningNode", true);
+        const MFnDependencyNode fur(node);
         modifier.connect(MFnDependencyNode(gc).findPlug("deformer", true),
                          fur.findPlug("deformers", true).elementByLogicalIndex(0));
         modifier.connect(address, fur.findPlug("skinningNodes", true).elementByLogicalIndex(0));
         if (!modifier.doIt()) return;
         fur.findPlug("phase", true).setValue(static_cast<short>(1));
+        // The first frame restores the bindings; the core side then skins with the node's settings.
+        furNode->fur(true);
+        const YmMavoFurSkinningNode* skinning = YmMavoFurSkinningNode::furSkinningNode(skin);
+        if (!skinning || !skinning->controller() || !skinning->controller()->isBound()) return;
+        settings.envelope = skinning->params().envelope;
+        settings.deformationProfile = skinning->params().deformationProfile;
         ready = true;
     }
 };
