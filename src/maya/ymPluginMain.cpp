@@ -62,6 +62,7 @@ struct DrawOverrideRow {
 // In the order they are registered and deregistered.
 const DrawOverrideRow kDrawOverrideRows[] = {
     {&fur_node_classification, ymFurNodeDrawOverride::creator},
+    {&guide_curve_deformer_node_classification, ymGuideCurveDeformerNodeDrawOverride::creator},
     {&gc_deformer_node_classification, ymGCDeformerNodeDrawOverride::creator},
 };
 

@@ -168,19 +168,21 @@ TEST_F(PluginLoadTest, TheFurDrawOverrideAndSceneCallbacksComeAndGoWithThePlugin
     EXPECT_EQ(mayasim::callbackCount(), callbacksLoaded);
 }
 
-// Both guide-curve deformer node types come and go with the plug-in, the GC deformer node with its
-// viewport override under its classification; its deformer data type goes too.
+// Both guide-curve deformer node types come and go with the plug-in, each with its viewport override
+// under its classification; the GC deformer node's data type goes too.
 TEST_F(PluginLoadTest, TheGuideCurveDeformerNodesComeAndGoWithThePlugin) {
-    auto overrides = [] {
+    auto overridesOf = [](const char* classification) {
         size_t n = 0;
         for (const mayasim::DrawOverride& o : mayasim::drawOverrides())
-            if (o.classification == "drawdb/geometry/ymFurGCDeformerNode" && o.registrant == "jentra") ++n;
+            if (o.classification == classification && o.registrant == "jentra") ++n;
         return n;
     };
+    auto overrides = [&] { return overridesOf("drawdb/geometry/ymFurGCDeformerNode"); };
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoGCDeformer"));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoGuideCurveDeformerNode"));
     EXPECT_EQ(overrides(), 1u);
+    EXPECT_EQ(overridesOf("drawdb/geometry/ymFurGuideCurveDeformerNode"), 1u);
     MStatus olderStatus;
     const MObject older = mayasim::createNode("ymMavoGuideCurveDeformerNode", "olderShape", &olderStatus);
     ASSERT_TRUE(olderStatus);
@@ -195,6 +197,7 @@ TEST_F(PluginLoadTest, TheGuideCurveDeformerNodesComeAndGoWithThePlugin) {
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoGCDeformer"));
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoGuideCurveDeformerNode"));
     EXPECT_EQ(overrides(), 0u);
+    EXPECT_EQ(overridesOf("drawdb/geometry/ymFurGuideCurveDeformerNode"), 0u);
     EXPECT_TRUE(mayasim::registerData("ymMavoDeformerData", MTypeId(0x12CF43), DataProbe::creator));
     ASSERT_TRUE(mayasim::deregisterData(MTypeId(0x12CF43)));
 }
