@@ -1,5 +1,6 @@
-// One playback frame of a fur node of 1,002,528 strands x 12 vertices driven by a guide-curve deformer
-// and a surface skinning controller, through the node's staged update; the same deformer and
+// One playback frame of a fur node of 1,002,528 strands x 12 vertices driven by a GC deformer node on
+// 1,000 guide curves (bound through the fur node) and a fur skinning node on two surface meshes (its bindings restored from the scene's words, as a
+// reopened scene has them), through the node's staged update; the same deformer and
 // controller run directly on the core libraries; and the core calls the whole frame makes (the
 // playback re-rooting that feeds the deformers, the deformer, the controller and the strand box).
 // 1 and 16 threads each, and all three taken in turn within each iteration of one run, whose
@@ -9,7 +10,14 @@
 
 #include <maya/MDGModifier.h>
 #include <maya/MDataHandle.h>
+#include <maya/MDoubleArray.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnIntArrayData.h>
+#include <maya/MFnMesh.h>
+#include <maya/MIntArray.h>
+#include <maya/MPointArray.h>
+#include <maya/MTime.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPluginData.h>
 #include <maya/MFnTypedAttribute.h>
@@ -17,7 +25,12 @@
 #include <maya/MPxNode.h>
 #include <mayasim/Session.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <cstdio>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -27,7 +40,8 @@
 #include "YMavoGuideCurveDeformer.h"
 #include "YmMavoDeformerData.h"
 #include "YmMavoFurNode.h"
-#include "YmMavoSkinningNodeRecord.h"
+#include "YmMavoFurSkinningNode.h"
+#include "YmMavoGCDeformerNode.h"
 
 namespace {
 
@@ -42,25 +56,25 @@ public:
     MString name() const override { return "ymMavoClumpAttribute"; }
 };
 
-class DeformerSource : public MPxNode {
-public:
-    static void* creator() { return new DeformerSource; }
-    static MStatus initialize() {
-        MFnTypedAttribute typed;
-        addAttribute(typed.create("deformer", "dfm", YmMavoDeformerData::id));
-        return MStatus::kSuccess;
+// A mesh shape of one of the controller's surfaces at the given packed points.
+MObject makeSurfaceMesh(const YMavoSkinning::ControllerInterface& ctrl, std::size_t surface, const float* points) {
+    std::size_t count = 0;
+    ctrl.getCurrentControlCVs(surface, &count);
+    std::vector<std::uint32_t> faceSizes;
+    const std::uint32_t* indices = ctrl.getFaceIndices(surface, &faceSizes);
+    MPointArray p;
+    for (std::size_t j = 0; j < count; ++j) p.append(MPoint(points[3 * j], points[3 * j + 1], points[3 * j + 2]));
+    MIntArray counts, connects;
+    std::size_t corners = 0;
+    for (std::uint32_t n : faceSizes) {
+        counts.append(int(n));
+        corners += n;
     }
-};
-
-class SkinningSource : public MPxNode {
-public:
-    static void* creator() { return new SkinningSource; }
-    static MStatus initialize() {
-        MFnNumericAttribute num;
-        addAttribute(num.createAddr("skinningNode", "sn"));
-        return MStatus::kSuccess;
-    }
-};
+    for (std::size_t k = 0; k < corners; ++k) connects.append(int(indices[k]));
+    MFnMesh fn;
+    fn.create(int(count), int(counts.length()), p, counts, connects, MObject::kNullObj);
+    return fn.object();
+}
 
 Yvec3<float> curvePoint(float x, float z, unsigned j, float bend) {
     const float h = float(j) / float(kCVs - 1);
@@ -69,43 +83,27 @@ Yvec3<float> curvePoint(float x, float z, unsigned j, float bend) {
 
 struct Frame {
     skintest::Scene scene{skintest::Kind::Surface, kPerSide};
-    std::shared_ptr<YMavoGuideCurveDeformer> deformer = std::make_shared<YMavoGuideCurveDeformer>();
+    std::shared_ptr<YMavoGuideCurveDeformer> deformer;  ///< the GC deformer node's own
     YmMavoSkinningNodeSettings settings;
-    YmMavoSkinningNodeRecord record;
     std::unique_ptr<mayasim::Session> session;
     MObject node;
+    MPlug gcTime;
+    double frameTime = 1.0;
     YmMavoFurNode* furNode = nullptr;
     bool ready = false;
 
+    static void failed(const char* step) {
+        std::fprintf(stderr, "benchmark scene: %s failed\n", step);
+        for (const std::string& e : mayasim::messageTexts(mayasim::MessageKind::Error))
+            std::fprintf(stderr, "  %s\n", e.c_str());
+    }
+
     Frame() {
-        // The guide curves rise from the two clump centres; every strand follows its clump's curve.
-        const float centres[2][2] = {{2.5f, 4.0f}, {5.5f, 4.0f}};
-        deformer->name() = "bench";
-        deformer->fur(*scene.fur);
-        deformer->smoothingRadius() = 0.0f;
-        auto setCurves = [&](float bend) {
-            for (int c = 0; c < 2; ++c) {
-                YMavoGCDCurve& curve = deformer->gcdCurvesEdit()[c];
-                curve.index() = c;
-                curve.numCVs(kCVs);
-                for (unsigned j = 0; j < kCVs; ++j)
-                    curve.cv(YMavoGCD::kPose_Current, j) = curvePoint(centres[c][0], centres[c][1], j, bend);
-            }
-            deformer->currentPoseCurvesInFurSpace() = false;
-        };
-        setCurves(0.0f);
-        if (!deformer->snapshot()) return;
-        const std::vector<int> clumps(scene.clumpIds.begin(), scene.clumpIds.end());
-        if (!deformer->clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_ClumpPerStrand, clumps)) return;
-        deformer->discardUnboundGCDStrands();
-        setCurves(0.5f);
         if (!scene.bind()) return;
         // As a groom is once it is on its surface: which strands stand on which faces.
         scene.fur->rebuildStrandFaces(false);
         const std::vector<float> bent = scene.bentPoints(0.4f);
         scene.ctrl->updateAllControlCVs(bent.data(), 3, static_cast<const YMavoAffineMatrix<float>*>(nullptr));
-        record.controller = scene.ctrl.get();
-        record.settings = &settings;
 
         session = std::make_unique<mayasim::Session>();
         const MString classification("drawdb/geometry/ymFurNode");
@@ -113,37 +111,115 @@ struct Frame {
             !mayasim::registerData("ymMavoClumpAttribute", YmMavoFurNode::clumpAttributeDataId, ClumpData::creator) ||
             !mayasim::registerNode(YmMavoFurNode::typeName, YmMavoFurNode::id, YmMavoFurNode::creator,
                                    YmMavoFurNode::initialize, MPxNode::kLocatorNode, &classification) ||
-            !mayasim::registerNode("benchDeformer", MTypeId(0x0007F201), DeformerSource::creator,
-                                   DeformerSource::initialize) ||
-            !mayasim::registerNode("benchSkinning", MTypeId(0x0007F202), SkinningSource::creator,
-                                   SkinningSource::initialize))
+            !mayasim::registerNode(YmMavoGCDeformerNode::typeName, YmMavoGCDeformerNode::id,
+                                   YmMavoGCDeformerNode::creator, YmMavoGCDeformerNode::initialize,
+                                   MPxNode::kLocatorNode) ||
+            !mayasim::registerNode(YmMavoFurSkinningNode::typeName, YmMavoFurSkinningNode::id,
+                                   YmMavoFurSkinningNode::creator, YmMavoFurSkinningNode::initialize,
+                                   MPxNode::kLocatorNode))
             return;
         node = mayasim::createNode(YmMavoFurNode::typeName, "furShape");
         furNode = YmMavoFurNode::furNode(node);
         if (!furNode || !YmMavoFurNode::CopyFurObjectToMayaNode(node, *scene.fur)) return;
 
-        MObject gc = mayasim::createNode("benchDeformer");
-        MFnPluginData fn;
-        MObject data = fn.create(YmMavoDeformerData::id);
-        auto* value = dynamic_cast<YmMavoDeformerData*>(fn.data());
-        if (!value) return;
-        value->deformer = deformer;
-        value->isBound = true;
-        value->mayaLive = true;
-        MFnDependencyNode(gc).findPlug("deformer", true).setValue(data);
-        MObject skin = mayasim::createNode("benchSkinning");
-        MPlug address = MFnDependencyNode(skin).findPlug("skinningNode", true);
-        MDataHandle handle = address.asMDataHandle();
-        handle.setAddr(&record);
-        address.setMDataHandle(handle);
-        address.destructHandle(handle);
-        const MFnDependencyNode fur(node);
+        // The GC deformer node: 1,000 guide curves, 500 over each clump on a 25 x 20 grid, each strand
+        // bound to the curve of its grid cell through the fur node's clump records.
+        const MObject gc = mayasim::createNode(YmMavoGCDeformerNode::typeName, "gcShape");
+        const MFnDependencyNode gcFn(gc);
+        const float centres[2] = {2.5f, 5.5f};
+        constexpr int kAcross = 25, kDeep = 20, kPerClump = kAcross * kDeep;
+        std::vector<MObject> curves;
+        MDGModifier wiring;
+        for (int k = 0; k < 2 * kPerClump; ++k) {
+            const int c = k / kPerClump, i = k % kAcross, j = (k % kPerClump) / kAcross;
+            const float x = centres[c] - 1.0f + (float(i) + 0.5f) * (2.0f / kAcross);
+            const float z = 3.0f + (float(j) + 0.5f) * (2.0f / kDeep);
+            MPointArray cvs;
+            MDoubleArray knots;
+            for (unsigned v = 0; v < kCVs; ++v) {
+                const Yvec3<float> p = curvePoint(x, z, v, 0.0f);
+                cvs.append(MPoint(p.x, p.y, p.z));
+                knots.append(double(v));
+            }
+            MFnNurbsCurve curve;
+            curve.create(cvs, knots, 1, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj);
+            curves.push_back(curve.object());
+            wiring.connect(MFnDependencyNode(curve.object()).findPlug("worldSpace", true).elementByLogicalIndex(0),
+                           gcFn.findPlug("currentPoseNurbs", true).elementByLogicalIndex(unsigned(k)));
+        }
+        std::vector<std::vector<int>> members(2 * kPerClump);
+        for (std::size_t s = 0; s < scene.fur->numStrands(); ++s) {
+            const Yvec3<float> root = scene.fur->strand(s)->vertices()[0];
+            const int c = int(scene.clumpIds[s]);
+            const int i = std::clamp(int((root.x - (centres[c] - 1.0f)) * (kAcross / 2.0f)), 0, kAcross - 1);
+            const int j = std::clamp(int((root.z - 3.0f) * (kDeep / 2.0f)), 0, kDeep - 1);
+            members[std::size_t(c * kPerClump + j * kAcross + i)].push_back(int(s));
+        }
+        MIntArray records;
+        for (const auto& m : members) {
+            records.append(int(m.size()));
+            for (int s : m) records.append(s);
+        }
+        const MFnDependencyNode furFn(node);
+        MFnIntArrayData recordsFn;
+        furFn.findPlug("clumpIndex", true).setValue(recordsFn.create(records));
+        wiring.connect(gcFn.findPlug("deformer", true), furFn.findPlug("deformers", true).elementByLogicalIndex(0));
+        if (!wiring.doIt()) { failed("wiring the GC deformer node"); return; }
+        // Binding writes the bind file the node names; it is not needed once bound.
+        const std::string bindFile =
+            (std::filesystem::temp_directory_path() / ("mavo-bench-" + std::to_string(getpid()) + ".gcd")).string();
+        gcFn.findPlug("bindFileName", true).setValue(MString(bindFile.c_str()));
+        furFn.findPlug("deformerIndex", true).setValue(0);
+        const bool bound = furFn.findPlug("bindDeformer", true).asInt() == 1;
+        std::filesystem::remove(bindFile);
+        if (!bound) { failed("binding the GC deformer node"); return; }
+        gcFn.findPlug("isBound", true).setValue(true);
+        for (const MObject& shape : curves) {
+            MFnNurbsCurve curve(shape);
+            MPointArray cvs;
+            curve.getCVs(cvs);
+            for (unsigned v = 0; v < cvs.length(); ++v) {
+                const float h = float(v) / float(kCVs - 1);
+                cvs[v].x += 0.5 * h * h;
+            }
+            curve.setCVs(cvs);
+            curve.updateCurve();
+        }
+        deformer = YmMavoGCDeformerNode::gcDeformerNode(gc)->deformer();
+        gcTime = gcFn.findPlug("time", true);
+        // The skinning node: the surfaces as meshes at the bent pose on its inputs, and the bindings the
+        // core controller made as the words a scene gives it.
+        const MObject skin = mayasim::createNode(YmMavoFurSkinningNode::typeName, "skinShape");
+        const MFnDependencyNode skinFn(skin);
+        skinFn.findPlug("skinningMode", true).setValue(short(1));
         MDGModifier modifier;
-        modifier.connect(MFnDependencyNode(gc).findPlug("deformer", true),
-                         fur.findPlug("deformers", true).elementByLogicalIndex(0));
-        modifier.connect(address, fur.findPlug("skinningNodes", true).elementByLogicalIndex(0));
-        if (!modifier.doIt()) return;
-        fur.findPlug("phase", true).setValue(static_cast<short>(1));
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < scene.ctrl->getNumGuidePrims(); ++i) {
+            std::size_t count = 0;
+            scene.ctrl->getCurrentControlCVs(i, &count);
+            const MObject mesh = makeSurfaceMesh(*scene.ctrl, i, bent.data() + 3 * at);
+            at += count;
+            modifier.connect(MFnDependencyNode(mesh).findPlug("worldMesh", true).elementByLogicalIndex(0),
+                             skinFn.findPlug("currentPoseMeshes", true).elementByLogicalIndex(unsigned(i)));
+        }
+        std::vector<std::uint32_t> words(scene.ctrl->serializedBindingsBufferSize());
+        std::uint32_t* cursor = words.data();
+        scene.ctrl->serializeBindings(cursor);
+        MIntArray stored;
+        for (std::uint32_t w : words) stored.append(int(w));
+        MFnIntArrayData storedFn;
+        skinFn.findPlug("serializedBindings", true).setValue(storedFn.create(stored));
+        const MPlug address = skinFn.findPlug("skinningNode", true);
+        modifier.connect(address, furFn.findPlug("skinningNodes", true).elementByLogicalIndex(0));
+        if (!modifier.doIt()) { failed("wiring the skinning node"); return; }
+        furFn.findPlug("phase", true).setValue(static_cast<short>(1));
+        // The first frame restores the bindings; the core side then skins with the node's settings.
+        furNode->fur(true);
+        const YmMavoFurSkinningNode* skinning = YmMavoFurSkinningNode::furSkinningNode(skin);
+        if (!skinning || !skinning->controller() || !skinning->controller()->isBound())
+            { failed("restoring the skinning node's bindings"); return; }
+        settings.envelope = skinning->params().envelope;
+        settings.deformationProfile = skinning->params().deformationProfile;
         ready = true;
     }
 };
@@ -186,7 +262,11 @@ bool CoreFrame(Frame& f) {
     return ok;
 }
 
+// A new frame: the time moves, so the GC deformer node reads its 1,000 curves again, and the fur node
+// evaluates.
 void NodeFrame(Frame& f, MPlug& changed) {
+    f.frameTime += 1.0;
+    f.gcTime.setValue(MTime(f.frameTime, MTime::kFilm));
     changed.setValue(!changed.asBool());
     f.furNode->fur(true);
 }

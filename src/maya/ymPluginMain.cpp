@@ -11,6 +11,7 @@
 #include "YmMavoDeformerData.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
+#include "YmMavoFurSkinningNode.h"
 #include "YmMavoGCDeformerNode.h"
 #include "YmMavoGuideCurveDeformerNode.h"
 #include "YmMavoSettingsNode.h"
@@ -61,6 +62,7 @@ struct DrawOverrideRow {
 // In the order they are registered and deregistered.
 const DrawOverrideRow kDrawOverrideRows[] = {
     {&fur_node_classification, ymFurNodeDrawOverride::creator},
+    {&guide_curve_deformer_node_classification, ymGuideCurveDeformerNodeDrawOverride::creator},
     {&gc_deformer_node_classification, ymGCDeformerNodeDrawOverride::creator},
 };
 
@@ -111,6 +113,9 @@ const NodeRow kNodeRows[] = {
     {&YmMavoGCDeformerNode::typeName, &YmMavoGCDeformerNode::id, YmMavoGCDeformerNode::creator,
      YmMavoGCDeformerNode::initialize, MPxNode::kLocatorNode, &gc_deformer_node_classification,
      "YmMavoGCDeformerNode", "YmMavoGCDeformerNode"},
+    {&YmMavoFurSkinningNode::typeName, &YmMavoFurSkinningNode::id, YmMavoFurSkinningNode::creator,
+     YmMavoFurSkinningNode::initialize, MPxNode::kLocatorNode, nullptr, "YmMavoFurSkinningNode",
+     "YmMavoFurSkinningNode"},
     {&YmMavoBrushManip::typeName, &YmMavoBrushManip::id, YmMavoBrushManip::creator, YmMavoBrushManip::initialize,
      MPxNode::kManipContainer, nullptr, "YmMavoBrushManip", "YmMavoBrushManip"},
     {&YmMavoCombManip::typeName, &YmMavoCombManip::id, YmMavoCombManip::creator, YmMavoCombManip::initialize,
@@ -135,7 +140,7 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;

@@ -1,6 +1,7 @@
 // Debris nodes, fur skinning nodes, intersector meshes and clumps gathered into the render archive and
 // sampled, and what of them the archive string carries to the render side.
 #include "DeformerScene.h"
+#include "SkinningSceneOnNode.h"
 
 #include "StandInNodes.h"
 #include "YBuffer.h"
@@ -10,6 +11,7 @@
 #include "YNameValueMap.h"
 #include "YmMavoArchive.h"
 #include "YmMavoAttachedNodes.h"
+#include "YmMavoFurSkinningNode.h"
 
 #include <mavotest/MessageCapture.h>
 
@@ -152,42 +154,62 @@ TEST_F(ArchiveNodesTest, RenderableDebrisNodesTravelWithTheirSettings) {
     EXPECT_EQ(back->debrisData[0].tarvoRibNuggetNames, "nuggetA");
 }
 
+// Real skinning nodes as a user wires them: one on surfaces, bound by the fur node, whose bindings, and
+// per sample envelope, pose and profile, the archive takes; one left unbound, which it skips.
 TEST_F(ArchiveNodesTest, SkinningNodesGiveTheirControlsAtEverySample) {
-    const MObject a = attach(YmMavoFurSkinningNodeType::typeName, "skinningNode", "skinningNodes", 0);
+    const skintest::Scene scene(skintest::Kind::Surface);
+    const MObject a = makeSkinningNodeForScene(scene, "skinA");
+    connect(plugOf(a, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(0));
     const MObject unbound = attach(YmMavoFurSkinningNodeType::typeName, "skinningNode", "skinningNodes", 3);
-    ASSERT_TRUE(plugOf(a, "skinningMode").setValue(static_cast<short>(1)));
-    ASSERT_TRUE(plugOf(a, "degree").setValue(3));
+    YmMavoSkinningNodeSettings settings;
+    settings.skinningMode = 1;
+    settings.degree = 3;
+    settings.deformationProfile = {{0.5f, 0.0f, 1}, {1.0f, 1.0f, 2}};
+    settings.clingPower = 0.5f;
+    settings.wetnessBias = -0.25f;
+    settings.guidesRerootRatio = 0.75f;
+    setSkinningNodeSettings(a, settings);
     ASSERT_TRUE(plugOf(unbound, "skinningMode").setValue(static_cast<short>(2)));
-    const std::vector<int> words = {0x66727553, 0, 2, 7, -1};
-    MIntArray bindings;
-    for (int w : words) bindings.append(w);
-    setIntArray(plugOf(a, "serializedBindings"), bindings);
-    // Seven floats: two whole points; the seventh is dropped.
-    setFloats(a, "arch_deformationProfile", {0, 1, 2, 3, 4, 5, 6});
+    ASSERT_TRUE(plug("deformerIndex").setValue(1000));
+    ASSERT_TRUE(plug("deformerIndex").setValue(0));
+    ASSERT_EQ(plug("bindSkinCtrl").asInt(), 1);
+    const YMavoSkinning::ControllerInterface& controller = *YmMavoFurSkinningNode::furSkinningNode(a)->controller();
+    ASSERT_TRUE(controller.isBound());
+    std::vector<std::uint32_t> words(controller.serializedBindingsBufferSize());
+    std::uint32_t* cursor = words.data();
+    controller.serializeBindings(cursor);
     play();
+
+    std::vector<std::vector<float>> poses;
     const auto archive = gather(2, [&](std::size_t k) {
         ASSERT_TRUE(plugOf(a, "envelope").setValue(0.5f + 0.25f * float(k)));
-        setFloats(a, "arch_controlCVs", {1, 2, 3, 4, 5, 6, float(k)});
-        MMatrix m;
-        m(3, 0) = 10.0 + double(k);
-        m(3, 2) = -2.0;
-        MFnMatrixData fn;
-        ASSERT_TRUE(plugOf(a, "arch_worldXform").setValue(fn.create(m)));
+        poses.push_back(scene.bentPoints(0.2f * float(k)));
+        moveSkinningNodeShapes(a, poses.back());
     });
     ASSERT_EQ(archive->numSkinningNodes, 2);
     EXPECT_EQ(archive->skinningNodesDagPathPerNode, (std::vector<std::string>{pathOf(a), pathOf(unbound)}));
     const YxMavoArchive::SkinningData& r = archive->skinningData[0];
     EXPECT_EQ(r.mode, 1);
     EXPECT_EQ(r.degree, 3);
-    EXPECT_EQ(r.bindings, (std::vector<std::uint32_t>{0x66727553u, 0u, 2u, 7u, 0xFFFFFFFFu}));
+    EXPECT_EQ(r.bindings, words);
     EXPECT_EQ(r.envelopes, (std::vector<float>{0.5f, 0.75f}));
-    EXPECT_EQ(r.controlCVs, (std::vector<std::vector<float>>{{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}}));
+    EXPECT_EQ(r.clingPower, (std::vector<float>{0.5f, 0.5f}));
+    EXPECT_EQ(r.wetnessBias, (std::vector<float>{-0.25f, -0.25f}));
+    EXPECT_EQ(r.guidesRerootRatio, (std::vector<float>{0.75f, 0.75f}));
+    // Each sample's pose: the world points less the first one, which the transformation carries.
+    ASSERT_EQ(r.controlCVs.size(), 2u);
     ASSERT_EQ(r.worldXform.size(), 2u);
-    EXPECT_EQ(r.worldXform[1](3, 0), 11.0);
-    EXPECT_EQ(r.worldXform[1](3, 2), -2.0);
-    EXPECT_EQ(r.worldXform[1](0, 0), 1.0);
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(r.controlCVs[k].size(), poses[k].size());
+        const float anchor[3] = {poses[k][0], poses[k][1], poses[k][2]};
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(r.worldXform[k](3, c), double(anchor[c]));
+        EXPECT_EQ(r.worldXform[k](0, 0), 1.0);
+        for (std::size_t i = 0; i < poses[k].size(); ++i)
+            ASSERT_NEAR(r.controlCVs[k][i], poses[k][i] - anchor[i % 3], 1e-6f) << i;
+    }
     ASSERT_EQ(r.defProfiles.size(), 2u);
-    EXPECT_EQ(r.defProfiles[1], (std::vector<V3>{V3(0, 1, 2), V3(3, 4, 5)}));
+    EXPECT_EQ(r.defProfiles[1], (std::vector<V3>{V3(0.5f, 0, 1), V3(1, 1, 2)}));
     // Without bindings a node is skipped: nothing per sample.
     const YxMavoArchive::SkinningData& skipped = archive->skinningData[1];
     EXPECT_EQ(skipped.mode, 2);
@@ -198,8 +220,11 @@ TEST_F(ArchiveNodesTest, SkinningNodesGiveTheirControlsAtEverySample) {
     ASSERT_EQ(back->skinningData.size(), 2u);
     EXPECT_EQ(back->skinningData[0].bindings, r.bindings);
     EXPECT_EQ(back->skinningData[0].envelopes, r.envelopes);
+    EXPECT_EQ(back->skinningData[0].clingPower, r.clingPower);
+    EXPECT_EQ(back->skinningData[0].wetnessBias, r.wetnessBias);
+    EXPECT_EQ(back->skinningData[0].guidesRerootRatio, r.guidesRerootRatio);
     EXPECT_EQ(back->skinningData[0].controlCVs, r.controlCVs);
-    EXPECT_EQ(back->skinningData[0].worldXform[1](3, 0), 11.0);
+    EXPECT_EQ(back->skinningData[0].worldXform[1](3, 0), r.worldXform[1](3, 0));
     EXPECT_EQ(back->skinningNodesDagPathPerNode, archive->skinningNodesDagPathPerNode);
 }
 

@@ -170,12 +170,12 @@ TEST_F(ArchiveOutputsTest, SkinningNodesAreListedFromLiveRecordsOnly) {
     YmMavoSkinningNodeRecord a, b;
     a.settings = &settingsA;
     b.settings = &settingsB;
-    MObject nodeA = createSkinningNode(&a);
-    MObject nodeB = createSkinningNode(&b);
+    MObject nodeA = createRecordSource(&a);
+    MObject nodeB = createRecordSource(&b);
     settingsA.node = dynamic_cast<MPxNode*>(MFnDependencyNode(nodeA).userNode());
     settingsB.node = dynamic_cast<MPxNode*>(MFnDependencyNode(nodeB).userNode());
     int notARecord = 0;
-    MObject bogus = createSkinningNode(&notARecord);
+    MObject bogus = createRecordSource(&notARecord);
     connect(plugOf(nodeA, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(0));
     connect(plugOf(bogus, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(1));
     connect(plugOf(nodeB, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(4));

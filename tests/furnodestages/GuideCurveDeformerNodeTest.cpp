@@ -4,14 +4,19 @@
 #include "DeformerScene.h"
 
 #include "YCRC64.h"
+#include "YGL4.h"
 #include "YMavoHelpers.h"
 #include "YmMavoGuideCurveDeformerNode.h"
 
 #include <mavotest/AttributeTable.h>
 #include <mavotest/MessageCapture.h>
 #include <mavotest/Process.h>
+#include <mayasim/Viewport.h>
 
+#include <maya/M3dView.h>
 #include <maya/MDGModifier.h>
+#include <maya/MDrawRegistry.h>
+#include <maya/MViewport2Renderer.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnDagNode.h>
@@ -416,6 +421,116 @@ TEST(SevereIssueTest, FarmTasksEndWithStatus99AndOthersGoOn) {
         EXPECT_EQ(text, expected);
         EXPECT_EQ(WEXITSTATUS(status), c.ends ? 99 : 7);
     }
+}
+
+}  // namespace
+}  // namespace stagestest
+
+namespace stagestest {
+namespace {
+
+// The drawing's five shapes, built in the host's real GL context from what the node's deformer holds.
+class GuideCurveDeformerDrawTest : public GuideCurveDeformerNodeTest {
+protected:
+    void SetUp() override {
+        std::string error;
+        if (!mayasim::makeGLContextCurrent(16, 16, &error)) GTEST_FAIL() << error;
+        GuideCurveDeformerNodeTest::SetUp();
+    }
+    // Index count of a shape: its vertices and one restart after each strip.
+    int countOf(const YmMavoGuideCurveDeformerNode& node, const char* shape) {
+        const auto& shapes = node.shapes().shapes();
+        const auto found = shapes.find(shape);
+        return found == shapes.end() ? -1 : int(found->second.m_count);
+    }
+    void switchAll(const MObject& n, bool on) {
+        for (const char* name :
+             {"drawCurrentPoseStrands", "drawBindPoseStrands", "drawCurrentPoseNurbs", "drawBindPoseNurbs", "drawBindings"})
+            ASSERT_TRUE(plugOf(n, name).setValue(on));
+    }
+};
+
+TEST_F(GuideCurveDeformerDrawTest, ShapesFollowTheStrandFilterAndShowClump) {
+    const MObject n = attachNode();
+    play();
+    evaluate();
+    YmMavoGuideCurveDeformerNode& node = userOf(n);
+    ASSERT_EQ(node.bindingState(), YmMavoGuideCurveDeformerNode::kBound);
+    bool switches[YmMavoGuideCurveDeformerNode::kNumDrawShapes];
+    EXPECT_FALSE(node.prepareShapes(switches)) << "every switch is off";
+    EXPECT_FALSE(node.shapesBuilt());
+
+    switchAll(n, true);
+    pose(n, 0.2f);
+    ASSERT_TRUE(node.prepareShapes(switches)) << "the draw asks the node to deform first";
+    ASSERT_TRUE(node.shapesBuilt());
+    const YMavoGuideCurveDeformer& d = *node.guideCurveDeformer();
+    const int v = int(nodeFur().numVerticesPerStrand());
+    int bound = 0, curveIndices = 0;
+    for (const auto& [index, strand] : d.gcdStrands()) bound += nodeFur().strand(index)->isEnabled() ? 1 : 0;
+    for (const auto& [index, curve] : d.gcdCurves()) curveIndices += int(curve.numCVs()) + 1;
+    ASSERT_GT(bound, 2);
+    EXPECT_EQ(countOf(node, "bindPoseStrands"), bound * (v + 1));
+    EXPECT_EQ(countOf(node, "currentPoseStrands"), bound * (v + 1));
+    EXPECT_EQ(countOf(node, "bindPoseCurves"), curveIndices);
+    EXPECT_EQ(countOf(node, "currentPoseCurves"), curveIndices);
+    EXPECT_EQ(countOf(node, "strandToCurveBindings"), 2 * bound);
+
+    // One strand: its strands, the curve of its clump and its binding line; with showClump, its clump.
+    const auto& [filtered, strand] = *d.gcdStrands().begin();
+    const int clump = strand.principleClumpIndex();
+    ASSERT_NE(clump, -1);
+    int inClump = 0;
+    for (const auto& [index, other] : d.gcdStrands()) inClump += other.principleClumpIndex() == clump ? 1 : 0;
+    const int oneCurve = int(d.gcdCurves().at(clump).numCVs()) + 1;
+    ASSERT_TRUE(plugOf(n, "strandFilter").setValue(filtered));
+    ASSERT_TRUE(node.prepareShapes(switches));
+    EXPECT_EQ(countOf(node, "currentPoseStrands"), v + 1);
+    EXPECT_EQ(countOf(node, "bindPoseCurves"), oneCurve);
+    EXPECT_EQ(countOf(node, "strandToCurveBindings"), 2);
+    ASSERT_TRUE(plugOf(n, "showClump").setValue(true));
+    ASSERT_TRUE(node.prepareShapes(switches));
+    EXPECT_EQ(countOf(node, "bindPoseStrands"), inClump * (v + 1));
+    EXPECT_EQ(countOf(node, "currentPoseCurves"), oneCurve) << "showClump does not widen the curves";
+    EXPECT_EQ(countOf(node, "strandToCurveBindings"), 2);
+
+    // A strand that is not bound: nothing but the filter's own empty strand shapes.
+    ASSERT_TRUE(plugOf(n, "strandFilter").setValue(100000));
+    ASSERT_TRUE(node.prepareShapes(switches));
+    for (const char* shape : {"bindPoseStrands", "currentPoseStrands", "bindPoseCurves", "currentPoseCurves",
+                              "strandToCurveBindings"})
+        EXPECT_EQ(countOf(node, shape), 0) << shape;
+
+    // Every switch off: the node is still brought up to date, the shapes stay as they were.
+    switchAll(n, false);
+    ASSERT_TRUE(plugOf(n, "strandFilter").setValue(-1));
+    EXPECT_FALSE(node.prepareShapes(switches));
+    EXPECT_EQ(countOf(node, "bindPoseStrands"), 0);
+}
+
+TEST_F(GuideCurveDeformerDrawTest, TheViewportOverrideDrawsOnlyWithASwitchOn) {
+    const char* const classification = "drawdb/geometry/ymFurGuideCurveDeformerNode";
+    ASSERT_TRUE(MHWRender::MDrawRegistry::registerDrawOverrideCreator(classification, "gcdTest",
+                                                                      ymGuideCurveDeformerNodeDrawOverride::creator));
+    const MObject n = attachNode();
+    play();
+    evaluate();
+    MDagPath camera;
+    M3dView::active3dView().getCamera(camera);
+    mayasim::FrameOptions options;
+    mayasim::Image image;
+    mayasim::FrameStats off, on;
+    ASSERT_TRUE(mayasim::renderFrame(camera, options, image, &off));
+    EXPECT_EQ(off.prepared, 1);
+    EXPECT_FALSE(userOf(n).shapesBuilt()) << "every switch is off: no draw data, nothing built";
+    ASSERT_TRUE(plugOf(n, "drawBindings").setValue(true));
+    // Maya marks the node's drawing dirty when one of its attributes changes; the host leaves that to us.
+    MHWRender::MRenderer::setGeometryDrawDirty(n);
+    ASSERT_TRUE(mayasim::renderFrame(camera, options, image, &on));
+    EXPECT_EQ(on.prepared, 1) << "the switch asked for a new preparation";
+    EXPECT_EQ(on.drawn, 1);
+    EXPECT_TRUE(userOf(n).shapesBuilt()) << "the preparation built the shapes the callback draws";
+    MHWRender::MDrawRegistry::deregisterDrawOverrideCreator(classification, "gcdTest");
 }
 
 }  // namespace

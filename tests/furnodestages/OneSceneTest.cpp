@@ -130,16 +130,15 @@ protected:
         settings.clingPower = 0.8f;  // the painted wetness draws the clumps together
         settings.wetnessBias = 0.1f;
         settings.deformationProfile = {{0.0f, 0.0f, 1}, {1.0f, 1.0f, 1}};
-        YmMavoSkinningNodeRecord record;
-        record.controller = viaNode.ctrl.get();
-        record.settings = &settings;
-        MObject skin = createSkinningNode(&record);
+        settings.skinningMode = 1;
+        const MObject skin = makeSkinningNodeForScene(viaNode);
+        setSkinningNodeSettings(skin, settings);
         connect(plugOf(skin, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(0));
         ASSERT_TRUE(plug("deformerIndex").setValue(0));
         ASSERT_EQ(plug("bindSkinCtrl").asInt(), 1);
         ASSERT_TRUE(direct.bind());
         const std::vector<float> bent = direct.bentPoints(0.5f);
-        viaNode.ctrl->updateAllControlCVs(bent.data(), 3, static_cast<const YMavoAffineMatrix<float>*>(nullptr));
+        moveSkinningNodeShapes(skin, bent);
         direct.ctrl->updateAllControlCVs(bent.data(), 3, static_cast<const YMavoAffineMatrix<float>*>(nullptr));
 
         const auto rest = skintest::positions(nodeFur());
@@ -180,7 +179,9 @@ protected:
             worst = std::max(worst, (moved[i] - expected[i]).length());
         }
         EXPECT_GT(change, 0.1f);
-        EXPECT_EQ(worst, 0.0f);
+        // The skinning node hands its controller the surfaces' points in a frame of their own and the
+        // frame apart: the same motion, up to single-precision rounding.
+        EXPECT_LT(worst, 1e-4f);
     }
 
     skintest::Scene viaNode{skintest::Kind::Surface}, direct{skintest::Kind::Surface};

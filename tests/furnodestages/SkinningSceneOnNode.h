@@ -3,6 +3,7 @@
 // matches its surface, its clumps as the node's clump records, and two guide curves rising from the
 // clump centres for a deformer of the same scene.
 #include "SkinningScene.h"
+#include "YmMavoSkinningNodeRecord.h"
 
 #include <maya/MIntArray.h>
 #include <maya/MObject.h>
@@ -20,5 +21,15 @@ MObject makeSkinningSceneGrowthMesh();
 MIntArray skinningSceneClumpRecords(const std::vector<std::uint32_t>& clumpIds);
 // Eight-point guide curves rising from the two clump centres, bent along x by `bend`, in world space.
 void setSkinningSceneCurves(YMavoGuideCurveDeformer& deformer, float bend);
+
+// A fur skinning node of the scene's kind, fed as a user wires one: a linear curve shape (curves) or a
+// mesh shape (surfaces, cages) per control primitive of the scene's controller, at the scene's rest
+// points, on `currentPoseNurbs` or `currentPoseMeshes` at the primitive's index.
+MObject makeSkinningNodeForScene(const skintest::Scene& scene, const char* name = "skinShape");
+// Moves the shapes feeding the node to packed points (xyz, every primitive in index order).
+void moveSkinningNodeShapes(const MObject& skinningNode, const std::vector<float>& points);
+// Sets the node's inputs to the settings' values (mode, degree, clump region, envelope, the radial
+// compression, the re-root ratio and the profile).
+void setSkinningNodeSettings(const MObject& skinningNode, const YmMavoSkinningNodeSettings& settings);
 
 }  // namespace stagestest

@@ -4,6 +4,8 @@
 #include "StagesTestSupport.h"
 
 #include "SkinningScene.h"
+#include "SkinningSceneOnNode.h"
+#include "YmMavoFurSkinningNode.h"
 #include "YMavoSkinning.h"
 #include "YMavoSkinningCurvesCtrl.h"
 #include "YmMavoSkinningNodeRecord.h"
@@ -67,7 +69,7 @@ private:
 class SkinningStageTest : public StagesTest {
 protected:
     MObject addSkinningNode(const void* record, unsigned int index) {
-        MObject n = createSkinningNode(record);
+        MObject n = createRecordSource(record);
         connect(plugOf(n, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(index));
         return n;
     }
@@ -95,6 +97,9 @@ MIntArray recordsOf(const std::vector<std::uint32_t>& clumpIds) {
     return records;
 }
 
+// A fur skinning node of each kind, wired as a user wires one (curves or meshes on its inputs, settings
+// on its attributes), bound and played by the fur node, moves the strands as the core library does with
+// the same controller fed directly.
 TEST_F(SkinningStageTest, ControllersOfEveryKindMoveTheStrandsAsTheCoreLibraryDoes) {
     for (Kind kind : {Kind::Curves, Kind::Surface, Kind::Cage}) {
         SCOPED_TRACE(skintest::kindName(kind));
@@ -107,27 +112,29 @@ TEST_F(SkinningStageTest, ControllersOfEveryKindMoveTheStrandsAsTheCoreLibraryDo
         saveGroomWithScene();
 
         YmMavoSkinningNodeSettings settings;
+        settings.skinningMode = kind == Kind::Curves ? 0 : kind == Kind::Surface ? 1 : 2;
         settings.envelope = 0.8f;
         settings.clingPower = 0.5f;
         settings.wetnessBias = 0.25f;
         settings.guidesRerootRatio = 0.0f;
         settings.degree = 3;
         settings.deformationProfile = {{0.2f, 0.0f, 1}, {1.0f, 1.0f, 1}};
-        YmMavoSkinningNodeRecord record;
-        record.controller = viaNode.ctrl.get();
-        record.settings = &settings;
-        addSkinningNode(&record, 0);
+        const MObject skin = makeSkinningNodeForScene(viaNode);
+        setSkinningNodeSettings(skin, settings);
+        connect(plugOf(skin, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(0));
         ASSERT_EQ(bindAt(0), 1);
+        YMavoSkinning::ControllerInterface* bound = YmMavoFurSkinningNode::furSkinningNode(skin)->controller();
+        ASSERT_NE(bound, nullptr);
         // The curve degree comes from the skinning node's settings; the other kinds have none.
         if (kind == Kind::Curves)
             dynamic_cast<YMavoSkinning::CurvesController&>(*direct.ctrl).setDegreeForBindings(3);
         // The core library works on the groom as the node has it once played: read from its file.
         direct.fur = groomFromFile();
         ASSERT_TRUE(direct.bind());
-        EXPECT_EQ(viaNode.ctrl->getControlledStrands(), direct.ctrl->getControlledStrands());
+        EXPECT_EQ(bound->getControlledStrands(), direct.ctrl->getControlledStrands());
 
         const std::vector<float> bent = direct.bentPoints(0.6f);
-        viaNode.ctrl->updateAllControlCVs(bent.data(), 3, static_cast<const YMavoAffineMatrix<float>*>(nullptr));
+        moveSkinningNodeShapes(skin, bent);
         direct.ctrl->setEnvelope(settings.envelope);
         direct.ctrl->setDeformationProfile(settings.deformationProfile);
         direct.ctrl->setRadialCompressionParams(settings.clingPower, settings.wetnessBias);
@@ -148,7 +155,9 @@ TEST_F(SkinningStageTest, ControllersOfEveryKindMoveTheStrandsAsTheCoreLibraryDo
             worst = std::max(worst, (moved[i] - expected[i]).length());
         }
         EXPECT_GT(change, 0.05f) << "the strands followed the controls";
-        EXPECT_EQ(worst, 0.0f);
+        // The node hands its controller the points in a frame of their own and the frame apart: the
+        // same motion, up to single-precision rounding.
+        EXPECT_LT(worst, 1e-4f);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "YMavoGuideCurveDeformer.h"
 #include "YmMavoDeformerData.h"
+#include "YmMavoFurSkinningNode.h"
 #include "YmMavoGCDeformerNode.h"
 #include "StandInNodes.h"
 
@@ -25,6 +26,7 @@
 #include <maya/MFnPluginData.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MPxData.h>
+#include <maya/MPxLocatorNode.h>
 #include <maya/MPxNode.h>
 
 #include "YMavoGroomFileIO.h"
@@ -48,6 +50,21 @@ public:
     MTypeId typeId() const override { return YmMavoFurNode::clumpAttributeDataId; }
     MString name() const override { return "ymMavoClumpAttribute"; }
 };
+
+// Any node with an address output can feed `skinningNodes`; this one publishes whatever address a test
+// gives it, so that tests can hand the fur node records, foreign addresses and controllers of their own.
+class RecordSourceNode : public MPxLocatorNode {
+public:
+    static const MTypeId id;
+    static void* creator() { return new RecordSourceNode; }
+    static MStatus initialize() {
+        MFnNumericAttribute fn;
+        const MObject record = fn.createAddr("skinningNode", "sn");
+        fn.setStorable(false);
+        return addAttribute(record);
+    }
+};
+const MTypeId RecordSourceNode::id(0x0007F0A1);
 
 }  // namespace
 
@@ -95,6 +112,11 @@ void StagesTest::SetUp() {
     ASSERT_TRUE(mayasim::registerNode(YmMavoGCDeformerNode::typeName, YmMavoGCDeformerNode::id,
                                       YmMavoGCDeformerNode::creator, YmMavoGCDeformerNode::initialize,
                                       MPxNode::kLocatorNode, &gcClassification));
+    ASSERT_TRUE(mayasim::registerNode(YmMavoFurSkinningNode::typeName, YmMavoFurSkinningNode::id,
+                                      YmMavoFurSkinningNode::creator, YmMavoFurSkinningNode::initialize,
+                                      MPxNode::kLocatorNode));
+    ASSERT_TRUE(mayasim::registerNode("testRecordSource", RecordSourceNode::id, RecordSourceNode::creator,
+                                      RecordSourceNode::initialize, MPxNode::kLocatorNode));
     ASSERT_TRUE(standin::registerNodeTypes());
     MStatus status;
     node = mayasim::createNode(YmMavoFurNode::typeName, "furShape", &status);
@@ -314,8 +336,8 @@ void StagesTest::touchCountingNode(const MObject& countingNode) {
     ASSERT_TRUE(trigger.setValue(!trigger.asBool()));
 }
 
-MObject StagesTest::createSkinningNode(const void* recordAddress) {
-    MObject n = mayasim::createNode(YmMavoFurSkinningNodeType::typeName);
+MObject StagesTest::createRecordSource(const void* recordAddress) {
+    MObject n = mayasim::createNode("testRecordSource");
     MPlug p = plugOf(n, "skinningNode");
     MDataHandle handle = p.asMDataHandle();
     handle.setAddr(const_cast<void*>(recordAddress));

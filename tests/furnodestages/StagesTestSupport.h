@@ -1,7 +1,7 @@
 #pragma once
-// A session with the fur node, the GC deformer node, and the stand-ins for the other nodes that feed its
-// stages (tests/standinnodes): strand select nodes, older guide-curve deformer nodes,
-// fur skinning nodes publishing the address of their controller record, and debris nodes.
+// A session with the fur node, the GC deformer node, the fur skinning node, a node publishing any record
+// address a test gives it, and the stand-ins for the other nodes that feed its stages
+// (tests/standinnodes): strand select nodes, older guide-curve deformer nodes and debris nodes.
 #include "YmMavoFurNode.h"
 
 #include <orvo/Yvec3.h>
@@ -106,7 +106,9 @@ protected:
     MObject createLegacyDeformerNode();
     int pullsOf(const MObject& countingNode);
     void touchCountingNode(const MObject& countingNode);
-    MObject createSkinningNode(const void* recordAddress);
+    // A node whose `skinningNode` address output holds the given address, for the fur node's
+    // `skinningNodes`: a record of the test's own, or anything else.
+    MObject createRecordSource(const void* recordAddress);
     // A debris node; it also counts how often its `toFurNode` output is pulled, as the older deformer does.
     MObject createDebrisNode();
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnFloatArrayData.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MGlobal.h>
 #include <maya/MStatus.h>
@@ -167,19 +168,21 @@ TEST_F(PluginLoadTest, TheFurDrawOverrideAndSceneCallbacksComeAndGoWithThePlugin
     EXPECT_EQ(mayasim::callbackCount(), callbacksLoaded);
 }
 
-// Both guide-curve deformer node types come and go with the plug-in, the GC deformer node with its
-// viewport override under its classification; its deformer data type goes too.
+// Both guide-curve deformer node types come and go with the plug-in, each with its viewport override
+// under its classification; the GC deformer node's data type goes too.
 TEST_F(PluginLoadTest, TheGuideCurveDeformerNodesComeAndGoWithThePlugin) {
-    auto overrides = [] {
+    auto overridesOf = [](const char* classification) {
         size_t n = 0;
         for (const mayasim::DrawOverride& o : mayasim::drawOverrides())
-            if (o.classification == "drawdb/geometry/ymFurGCDeformerNode" && o.registrant == "jentra") ++n;
+            if (o.classification == classification && o.registrant == "jentra") ++n;
         return n;
     };
+    auto overrides = [&] { return overridesOf("drawdb/geometry/ymFurGCDeformerNode"); };
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoGCDeformer"));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoGuideCurveDeformerNode"));
     EXPECT_EQ(overrides(), 1u);
+    EXPECT_EQ(overridesOf("drawdb/geometry/ymFurGuideCurveDeformerNode"), 1u);
     MStatus olderStatus;
     const MObject older = mayasim::createNode("ymMavoGuideCurveDeformerNode", "olderShape", &olderStatus);
     ASSERT_TRUE(olderStatus);
@@ -194,8 +197,33 @@ TEST_F(PluginLoadTest, TheGuideCurveDeformerNodesComeAndGoWithThePlugin) {
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoGCDeformer"));
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoGuideCurveDeformerNode"));
     EXPECT_EQ(overrides(), 0u);
+    EXPECT_EQ(overridesOf("drawdb/geometry/ymFurGuideCurveDeformerNode"), 0u);
     EXPECT_TRUE(mayasim::registerData("ymMavoDeformerData", MTypeId(0x12CF43), DataProbe::creator));
     ASSERT_TRUE(mayasim::deregisterData(MTypeId(0x12CF43)));
+}
+
+// The fur skinning node comes and goes with the plug-in, without a viewport override of its own; the wire
+// node class registers nothing.
+TEST_F(PluginLoadTest, TheFurSkinningNodeComesAndGoesWithThePlugin) {
+    const size_t overridesBefore = mayasim::drawOverrides().size();
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoFurSkinningNode"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoWireNode")) << "the wire node class has no node type";
+    MStatus status;
+    const MObject skin = mayasim::createNode("ymMavoFurSkinningNode", "skinShape", &status);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(MFnDependencyNode(skin).typeId(), MTypeId(0x12CF9B));
+    // Its profile as the node's creation leaves it.
+    const MObject profile = MFnDependencyNode(skin).findPlug("arch_deformationProfile", true).asMObject();
+    ASSERT_FALSE(profile.isNull());
+    EXPECT_EQ(MFnFloatArrayData(profile).length(), 9u);
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::ApiError).empty());
+    for (const mayasim::DrawOverride& o : mayasim::drawOverrides())
+        EXPECT_EQ(o.classification.find("ymFurSkinning"), std::string::npos) << o.classification;
+    m_session.resetScene();
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoFurSkinningNode"));
+    EXPECT_EQ(mayasim::drawOverrides().size(), overridesBefore);
 }
 
 // A node type that another plug-in owns already stops the registrations at that row; the failure is

@@ -85,30 +85,21 @@ TEST_F(MainRenderPathTest, EveryMotionKeyIsTheNodesStrandsWithEveryAttachedNode)
     setGCInputs(gc, *deformer, true, true, true, MString());
     connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
 
-    // The skinning controller, bound through the node from the clump records; its node publishes
-    // what the archive reads of it: mode, bindings, and per sample envelope and controls.
+    // A fur skinning node on the scene's surfaces, bound through the fur node from the clump records; the
+    // archive reads what it publishes: mode, bindings, and per sample envelope, pose and profile.
     YmMavoSkinningNodeSettings settings;
     settings.skinningMode = 1;
     settings.deformationProfile = {{0.0f, 0.2f, 1}, {1.0f, 1.0f, 1}};
-    YmMavoSkinningNodeRecord record;
-    record.controller = scene.ctrl.get();
-    record.settings = &settings;
-    MObject skin = createSkinningNode(&record);
+    // Settings away from the controller's defaults travel with the archive too.
+    settings.clingPower = 0.6f;
+    settings.wetnessBias = 0.2f;
+    settings.guidesRerootRatio = 0.3f;
+    const MObject skin = makeSkinningNodeForScene(scene);
+    setSkinningNodeSettings(skin, settings);
     connect(plugOf(skin, "skinningNode"), plug("skinningNodes").elementByLogicalIndex(0));
     ASSERT_TRUE(plug("deformerIndex").setValue(1000));
     ASSERT_TRUE(plug("deformerIndex").setValue(0));
     ASSERT_EQ(plug("bindSkinCtrl").asInt(), 1);
-    ASSERT_TRUE(plugOf(skin, "skinningMode").setValue(static_cast<short>(1)));
-    std::vector<std::uint32_t> words(scene.ctrl->serializedBindingsBufferSize());
-    ASSERT_FALSE(words.empty());
-    std::uint32_t* cursor = words.data();
-    scene.ctrl->serializeBindings(cursor);
-    MIntArray bindings;
-    for (std::uint32_t w : words) bindings.append(static_cast<int>(w));
-    setIntArray(plugOf(skin, "serializedBindings"), bindings);
-    setFloats(skin, "arch_deformationProfile", {0.0f, 0.2f, 1.0f, 1.0f, 1.0f, 1.0f});
-    MFnMatrixData identity;
-    ASSERT_TRUE(plugOf(skin, "arch_worldXform").setValue(identity.create(MMatrix())));
 
     // A debris node, and an intersector mesh over the first clump just above the roots. The render
     // keeps the cuts it finds at the first sample while the node cuts again at every evaluation: they
@@ -135,11 +126,8 @@ TEST_F(MainRenderPathTest, EveryMotionKeyIsTheNodesStrandsWithEveryAttachedNode)
         setSkinningSceneCurves(*deformer, 0.3f * float(k + 1));
         setGCCurves(gc, *deformer);
         const float envelope = 1.0f - 0.1f * float(k);
-        settings.envelope = envelope;
         ASSERT_TRUE(plugOf(skin, "envelope").setValue(envelope));
-        const std::vector<float> bent = scene.bentPoints(0.2f + 0.15f * float(k));
-        scene.ctrl->updateAllControlCVs(bent.data(), 3, static_cast<const YMavoAffineMatrix<float>*>(nullptr));
-        setFloats(skin, "arch_controlCVs", bent);
+        moveSkinningNodeShapes(skin, scene.bentPoints(0.2f + 0.15f * float(k)));
         evaluate();
         shown[k] = skintest::positions(nodeFur);
         Ybbox3<float> box(V3(FLT_MAX, FLT_MAX, FLT_MAX), V3(-FLT_MAX, -FLT_MAX, -FLT_MAX));

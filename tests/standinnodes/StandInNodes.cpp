@@ -8,7 +8,6 @@
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
 #include <maya/MFnDependencyNode.h>
-#include <maya/MFnMatrixAttribute.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MPlug.h>
@@ -78,26 +77,6 @@ MStatus GuideCurveDeformerNode::compute(const MPlug& plug, MDataBlock& block) {
     ++pulls;
     block.outputValue(update).set(true);
     block.setClean(plug);
-    return MStatus::kSuccess;
-}
-
-void* FurSkinningNode::creator() { return new FurSkinningNode; }
-
-MStatus FurSkinningNode::initialize() {
-    MFnNumericAttribute num;
-    MObject record = num.createAddr("skinningNode", "sn");
-    num.setStorable(false);
-    MFnMatrixAttribute matrix;
-    MObject worldXform = matrix.create("arch_worldXform", "awx");
-    const MObject attributes[] = {record,
-                                  numeric("skinningMode", "smo", MFnNumericData::kShort, 0.0),
-                                  numeric("degree", "dg", MFnNumericData::kInt, 2.0),
-                                  typed("serializedBindings", "sb", MFnData::kIntArray),
-                                  numeric("envelope", "env", MFnNumericData::kFloat, 1.0),
-                                  typed("arch_controlCVs", "acv", MFnData::kFloatArray),
-                                  worldXform,
-                                  typed("arch_deformationProfile", "adp", MFnData::kFloatArray)};
-    for (const MObject& a : attributes) addAttribute(a);
     return MStatus::kSuccess;
 }
 
@@ -183,8 +162,6 @@ MStatus registerNodeTypes() {
          StrandSelectNode::initialize},
         {YmMavoGuideCurveDeformerNode::typeName, YmMavoGuideCurveDeformerNode::id, GuideCurveDeformerNode::creator,
          GuideCurveDeformerNode::initialize},
-        {YmMavoFurSkinningNodeType::typeName, YmMavoFurSkinningNodeType::id, FurSkinningNode::creator,
-         FurSkinningNode::initialize},
         {YmMavoDebrisNode::typeName, YmMavoDebrisNode::id, DebrisNode::creator, DebrisNode::initialize}};
     for (const Type& t : types) {
         const MStatus status = mayasim::registerNode(t.name, t.id, t.creator, t.initialize, MPxNode::kLocatorNode);
@@ -203,7 +180,6 @@ T* userNodeOf(const MObject& node) {
 
 template StrandSelectNode* userNodeOf<StrandSelectNode>(const MObject&);
 template GuideCurveDeformerNode* userNodeOf<GuideCurveDeformerNode>(const MObject&);
-template FurSkinningNode* userNodeOf<FurSkinningNode>(const MObject&);
 template DebrisNode* userNodeOf<DebrisNode>(const MObject&);
 
 }  // namespace standin

@@ -15,7 +15,7 @@ class YMavoGuideCurveDeformer;
 
 namespace standin {
 
-// Registers the four stand-in node types in the current session (the data types the fur node's
+// Registers the three stand-in node types in the current session (the data types the fur node's
 // attributes carry are the caller's).
 MStatus registerNodeTypes();
 
@@ -42,14 +42,6 @@ public:
     static MObject triggerUpdate, update, prmanLive;
     std::shared_ptr<YMavoGuideCurveDeformer> deformer;
     int pulls = 0;
-};
-
-// The fur skinning node: the record address it publishes and the per-sample values the render archive
-// reads, all plain attributes a test sets.
-class FurSkinningNode : public MPxLocatorNode {
-public:
-    static void* creator();
-    static MStatus initialize();
 };
 
 // The debris node: linking makes a debris object on the fur node's groom and unlinking removes it;

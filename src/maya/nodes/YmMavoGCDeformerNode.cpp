@@ -246,19 +246,7 @@ YmMavoGCDeformerNode::~YmMavoGCDeformerNode() {
 }
 
 void YmMavoGCDeformerNode::postConstructor() {
-    MStatus status;
-    MRampAttribute ramp(thisMObject(), ia_clumpPreservation, &status);
-    report(status, __LINE__);
-    if (!status) return;
-    MFloatArray positions, values;
-    MIntArray interpolations;
-    for (const auto& [position, value] : {std::pair{0.0f, 0.0f}, {0.1f, 1.0f}, {1.0f, 1.0f}}) {
-        positions.append(position);
-        values.append(value);
-        interpolations.append(MRampAttribute::kLinear);
-    }
-    ramp.addEntries(positions, values, interpolations, &status);
-    report(status, __LINE__);
+    attrs::addRampEntries(thisMObject(), ia_clumpPreservation, {{0.0f, 0.0f}, {0.1f, 1.0f}, {1.0f, 1.0f}}, kThisFile, __LINE__);
 }
 
 void YmMavoGCDeformerNode::reportError(const char* text, const MStatus* status) const {

@@ -1,6 +1,7 @@
 #include "YmMavoGuideCurveDeformerNode.h"
 
 #include "YCRC64.h"
+#include "YGL4.h"
 #include "YMavoFur.h"
 #include "YMavoHelpers.h"
 #include "YMavoMsg.h"
@@ -128,7 +129,8 @@ MObject YmMavoGuideCurveDeformerNode::ioa_attributesContainBindingPose_DEPRECATE
     YmMavoGuideCurveDeformerNode::ia_expandedBindingClumpPreservation_DEPRECATED,
     YmMavoGuideCurveDeformerNode::ia_dirty_DEPRECATED;
 
-YmMavoGuideCurveDeformerNode::YmMavoGuideCurveDeformerNode() = default;
+YmMavoGuideCurveDeformerNode::YmMavoGuideCurveDeformerNode()
+    : mShapes(std::make_unique<YGL4::SimpleShapes>("YGL4::SimpleShapes")) {}
 YmMavoGuideCurveDeformerNode::~YmMavoGuideCurveDeformerNode() = default;
 
 void* YmMavoGuideCurveDeformerNode::creator() { return new YmMavoGuideCurveDeformerNode; }

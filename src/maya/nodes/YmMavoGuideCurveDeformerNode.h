@@ -9,15 +9,22 @@
 #include "YParallelTask.h"
 
 #include <maya/MApiNamespace.h>
+#include <maya/M3dView.h>
 #include <maya/MDagPath.h>
+#include <maya/MDrawContext.h>
+#include <maya/MFrameContext.h>
+#include <maya/MMatrix.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
+#include <maya/MPxDrawOverride.h>
 #include <maya/MTypeId.h>
+#include <maya/MUserData.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -44,6 +51,10 @@ private:
     Ybbox3<float> m_box;
 };
 
+namespace YGL4 {
+class SimpleShapes;
+}  // namespace YGL4
+
 class YmMavoGuideCurveDeformerNode : public MPxLocatorNode {
 public:
     static const MString typeName;  ///< "ymMavoGuideCurveDeformerNode"
@@ -59,6 +70,8 @@ public:
     MStatus connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc) override;
     MStatus connectionBroken(const MPlug& plug, const MPlug& otherPlug, bool asSrc) override;
     bool isBounded() const override { return false; }
+    void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+              M3dView::DisplayStatus status) override;
 
     static void* creator();
     static MStatus initialize();
@@ -92,6 +105,17 @@ public:
     /// hardware's thread count.
     Ybbox3<float> curvesBoundingBox(unsigned threads = 0);
 
+    // ---- Drawing (shared by both viewports) ----
+    /// The five shapes: current-pose and bind-pose strands, current-pose and bind-pose curves, bindings.
+    static constexpr int kNumDrawShapes = 5;
+    /// Brings the node up to date and its shapes with it; false when there is nothing to draw. The
+    /// switches come out in the drawing order.
+    bool prepareShapes(bool switches[kNumDrawShapes]);
+    /// Draws the shapes whose switches are on, with the given matrices (world to view, projection).
+    void drawShapes(const MMatrix& modelView, const MMatrix& projection, const bool switches[kNumDrawShapes]);
+    bool shapesBuilt() const { return mShapesBuilt; }
+    const YGL4::SimpleShapes& shapes() const { return *mShapes; }
+
     static MObject ia_time, ia_currentPoseNurbs, ia_clumpRegionName, ia_clumpPreservation, ia_clumpSensitivity,
         ia_envelope, ia_wetnessBias, ia_wetnessPower, ia_wetnessShortLength, ia_wetnessLongLength,
         ia_wetnessScragglePower, ia_expandedBindingRadius, ia_expandedBindingCount, ia_expandedBindingPower,
@@ -121,7 +145,38 @@ private:
     std::string mDesiredBindFileName;
     std::string mClumpRegionName;
     std::set<std::pair<std::string, std::string>> mCurveSources;
+    void buildShapes(const YMavoFur& fur, int strandFilter, bool showClump);
+
     bool mShapesDirty = true;
+    bool mShapesBuilt = false;
+    int mDrawnStrandFilter = -1;
+    bool mDrawnShowClump = false;
+    std::unique_ptr<YGL4::SimpleShapes> mShapes;
     Ybbox3<float> mCurvesBoundingBox;
     bool mCurvesBoundingBoxDirty = false;
+};
+
+/// What one Viewport 2.0 draw of an older guide-curve deformer node needs; kept from frame to frame,
+/// deleted by the renderer when a preparation replaces it.
+class GuideCurveDeformerDrawUserData : public MUserData {
+public:
+    GuideCurveDeformerDrawUserData() : MUserData(false) {}
+    ~GuideCurveDeformerDrawUserData() override = default;
+
+    YmMavoGuideCurveDeformerNode* node = nullptr;
+    /// Current-pose strands, bind-pose strands, current-pose curves, bind-pose curves, bindings.
+    bool switches[YmMavoGuideCurveDeformerNode::kNumDrawShapes] = {};
+};
+
+class ymGuideCurveDeformerNodeDrawOverride : public MHWRender::MPxDrawOverride {
+public:
+    static MHWRender::MPxDrawOverride* creator(const MObject& obj);
+    ~ymGuideCurveDeformerNodeDrawOverride() override = default;
+
+    MUserData* prepareForDraw(const MDagPath& objPath, const MDagPath& cameraPath,
+                              const MHWRender::MFrameContext& frameContext, MUserData* oldData) override;
+    static void draw(const MHWRender::MDrawContext& context, const MUserData* data);
+
+private:
+    explicit ymGuideCurveDeformerNodeDrawOverride(const MObject& obj);
 };

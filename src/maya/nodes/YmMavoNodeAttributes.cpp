@@ -1,6 +1,9 @@
 #include "YmMavoNodeAttributes.h"
 
+#include <maya/MFileIO.h>
+#include <maya/MFloatArray.h>
 #include <maya/MFnEnumAttribute.h>
+#include <maya/MIntArray.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MFnUnitAttribute.h>
@@ -85,6 +88,44 @@ MStatus sampleRamp(MRampAttribute& ramp, std::vector<float>& table, const char* 
         table[i] = value;
     }
     return result;
+}
+
+void addRampEntries(const MObject& node, const MObject& rampAttribute,
+                    std::initializer_list<std::pair<float, float>> positionsAndValues, const char* file, int line) {
+    // A node made while a scene is read gets its entries from the scene: added here as well, they would
+    // come back beside the stored ones, entries the user deleted among them.
+    if (MFileIO::isReadingFile()) return;
+    MStatus status;
+    MRampAttribute ramp(node, rampAttribute, &status);
+    report(status, file, line);
+    if (!status) return;
+    // A new ramp may come with one entry of its own (the 2022 reference gives it one at position 0 with
+    // value 0): that entry becomes the first, so that the node holds exactly the entries given here.
+    MIntArray existing, existingInterpolations;
+    MFloatArray existingPositions, existingValues;
+    ramp.getEntries(existing, existingPositions, existingValues, existingInterpolations, &status);
+    report(status, file, line);
+    auto entry = positionsAndValues.begin();
+    if (status && existing.length() == 1 && entry != positionsAndValues.end()) {
+        const unsigned int index = static_cast<unsigned int>(existing[0]);
+        ramp.setPositionAtIndex(entry->first, index, &status);
+        report(status, file, line);
+        ramp.setValueAtIndex(entry->second, index, &status);
+        report(status, file, line);
+        ramp.setInterpolationAtIndex(MRampAttribute::kLinear, index, &status);
+        report(status, file, line);
+        ++entry;
+    }
+    MFloatArray positions, values;
+    MIntArray interpolations;
+    for (; entry != positionsAndValues.end(); ++entry) {
+        positions.append(entry->first);
+        values.append(entry->second);
+        interpolations.append(MRampAttribute::kLinear);
+    }
+    if (positions.length() == 0) return;
+    ramp.addEntries(positions, values, interpolations, &status);
+    report(status, file, line);
 }
 
 }  // namespace YmMavoNodeAttributes

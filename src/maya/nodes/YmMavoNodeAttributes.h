@@ -6,7 +6,9 @@
 #include <maya/MRampAttribute.h>
 #include <maya/MStatus.h>
 
+#include <initializer_list>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace YmMavoNodeAttributes {
@@ -40,5 +42,10 @@ MObject guideCurvesInput(const char* file, int line);
 /// Fills the table with the ramp's values at positions i / (n - 1). A failing look-up is reported and
 /// its entry still written; the result is the last failing status, or success.
 MStatus sampleRamp(MRampAttribute& ramp, std::vector<float>& table, const char* file, int line);
+
+/// Adds linear entries (position, value) to a new node's curve ramp, from its postConstructor; nothing
+/// while a scene is read, which brings the node's entries itself.
+void addRampEntries(const MObject& node, const MObject& rampAttribute,
+                    std::initializer_list<std::pair<float, float>> positionsAndValues, const char* file, int line);
 
 }  // namespace YmMavoNodeAttributes

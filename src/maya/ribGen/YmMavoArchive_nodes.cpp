@@ -434,6 +434,13 @@ void YmMavoArchive::sampleSkinning(YmMavoFurNode& node, std::size_t at, std::siz
         }
         r.envelopes.resize(count, 0.0f);
         r.envelopes[at] = plugs.f("envelope", 1.0f);
+        // The radial compression and the re-root ratio, per sample like the envelope.
+        const std::pair<std::vector<float>*, const char*> settings[] = {
+            {&r.clingPower, "clingPower"}, {&r.wetnessBias, "wetnessBias"}, {&r.guidesRerootRatio, "guidesRerootRatio"}};
+        for (const auto& [list, name] : settings) {
+            list->resize(count, 0.0f);
+            (*list)[at] = plugs.f(name, 0.0f);
+        }
         r.controlCVs.resize(count);
         r.controlCVs[at] = floatTriplesOf(plugs.plug("arch_controlCVs"));
         r.worldXform.resize(count);
