@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <typeinfo>
 
 namespace {
 
@@ -374,12 +375,28 @@ bool Ypelt::PointRepel() {
                 p.next = buckets[h];
                 buckets[h] = int32_t(k);
             }
+            // Every point's own radius, once per iteration: it is p's reach when p gathers, and
+            // q's radius for every p that meets q where it lies.
+            m_ownRadius.assign(points.size(), 0.0f);
+            m_maxRadius = 0;
+            // This class's radius blends its triangle's corner densities, all inside
+            // [minDensity, maxDensity], so it lies between repelRadius and repelRadius / kden (a
+            // little slack for rounding). A derived class may measure radii otherwise: no bound.
+            m_radiusBound = typeid(*this) == typeid(Ypelt) ? std::max(1.0f, 1.0f / kden) * repelRadius * 1.001f : 0.0f;
+            if (!std::isfinite(m_radiusBound)) m_radiusBound = 0;
+            for (size_t k = 0; k < points.size(); ++k) {
+                const YpeltPoint& p = points[k];
+                if (p.face < 0 || size_t(p.face) >= faces.size()) continue;
+                const float r = ComputeRepelRadius(p.position, faces[size_t(p.face)]);
+                m_ownRadius[k] = r;
+                if (r > m_maxRadius) m_maxRadius = r;
+            }
             for (size_t k = 0; k < points.size(); ++k) {
                 YpeltPoint& p = points[k];
                 p.displacement = Yvec3<float>(0, 0, 0);
                 if (p.face < 0 || size_t(p.face) >= faces.size()) continue;
                 const YpeltFace& face = faces[size_t(p.face)];
-                const float A = ComputeRepelRadius(p.position, face);
+                const float A = m_ownRadius[k];
                 const float pc[3] = {p.position.x, p.position.y, p.position.z};
                 int32_t own[3], first[3], last[3];
                 int64_t P = 0;
@@ -423,6 +440,7 @@ bool Ypelt::PointRepel() {
             }
         }
         buckets.clear();
+        m_ownRadius.clear();
     }
 
     Ysubd_pt tree(*this, rvh1, rvh1_tdvs);
@@ -461,9 +479,20 @@ bool Ypelt::ComputeRepel(YpeltPoint& p, const YpeltFace& face, const YpeltPoint*
     const Yvec3<float> diff = xyz(p.position) - xyz(h);
     if (!(diff.length2() > 0.0f)) return true;
     if (q->face < 0 || size_t(q->face) >= faces.size()) return true;
-    const float Aq = ComputeRepelRadius(h, faces[size_t(q->face)]);
-    const float r = (A + Aq) * 0.5f;
     const float d = diff.length();
+    // Not carried over an edge, q's radius is the one at its own position, known for the
+    // iteration; and no such radius exceeds the largest of them, so a pair farther apart than
+    // that reach cannot touch (most pairs a hash cell offers are).
+    const size_t qi = size_t(q - points.data());
+    float Aq;
+    if (qi < m_ownRadius.size() && h == q->position) {
+        if (d > (A + m_maxRadius) * 0.5f) return true;
+        Aq = m_ownRadius[qi];
+    } else {
+        if (m_radiusBound > 0.0f && d > (A + m_radiusBound) * 0.5f) return true;
+        Aq = ComputeRepelRadius(h, faces[size_t(q->face)]);
+    }
+    const float r = (A + Aq) * 0.5f;
     if (r >= d) p.displacement += diff * ((r - d) / d);
     return true;
 }

@@ -42,6 +42,8 @@ struct YpeltFace {
 struct YpeltPoint {
     int32_t face = 0;                        ///< triangle that holds the point
     Yhvec3<float> position{0, 0, 0, 1};      ///< on the reference triangles, then on the shape's limit
+    // Beside the position, so that walking a hash list reads one cache line per point.
+    int32_t next = -1;                       ///< next point of the same hash list
     Yhvec3<float> dPdu{0, 0, 0, 1};          ///< limit derivatives (after SetPositions)
     Yhvec3<float> dPdv{0, 0, 0, 1};
     int32_t f1 = -1;                         ///< level-1 face it is tied to, -1 for none
@@ -49,7 +51,6 @@ struct YpeltPoint {
     Yvec2<float> uv{0, 0};                   ///< level-1 texture position (after SetPositions)
     bool bald = false;                       ///< removed: neither drawn nor output
     Yvec3<float> displacement{0, 0, 0};      ///< repulsion gathered in the current iteration
-    int32_t next = -1;                       ///< next point of the same hash list
 };
 
 /// The pelt model: a subdivision surface with the shape mesh and the reference mesh attached.
@@ -174,4 +175,9 @@ protected:
     YtypedPeltMap<1> baldnessMap;
     YtypedPeltMap<1> ignoreMap;
     std::string error;
+
+private:
+    std::vector<float> m_ownRadius;  ///< each point's radius at its position, inside one iteration
+    float m_maxRadius = 0;           ///< the largest of them
+    float m_radiusBound = 0;         ///< no radius at any position exceeds it; 0 when not known
 };
