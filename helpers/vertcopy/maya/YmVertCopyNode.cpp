@@ -1,0 +1,424 @@
+#include "vertcopy/maya/YmVertCopyNode.h"
+
+#include <maya/MArrayDataHandle.h>
+#include <maya/MDataBlock.h>
+#include <maya/MDataHandle.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnEnumAttribute.h>
+#include <maya/MFnGenericAttribute.h>
+#include <maya/MFnIntArrayData.h>
+#include <maya/MFnMatrixAttribute.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MFnTypedAttribute.h>
+#include <maya/MIntArray.h>
+#include <maya/MMatrix.h>
+#include <maya/MPlug.h>
+#include <maya/MString.h>
+#include <orvo/Yhmat3.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "vertcopy/maya/YmVertAccess.h"
+
+namespace ymVertCopy {
+
+MTypeId ymVertCopyNode::id(0x101A, 0x40);
+MObject ymVertCopyNode::numSource;
+MObject ymVertCopyNode::iSourceGeo;
+MObject ymVertCopyNode::iSourceUVSet;
+MObject ymVertCopyNode::iSourceComp;
+MObject ymVertCopyNode::iSourceMat;
+MObject ymVertCopyNode::iSourceInv;
+MObject ymVertCopyNode::iSourceW;
+MObject ymVertCopyNode::iSourceW0;
+MObject ymVertCopyNode::iSourceW1;
+MObject ymVertCopyNode::iSourceRel;
+MObject ymVertCopyNode::iSourceTopo;
+MObject ymVertCopyNode::vertMap;
+MObject ymVertCopyNode::vertMapLen;
+MObject ymVertCopyNode::iDrivenGeo;
+MObject ymVertCopyNode::iDrivenUVSet;
+MObject ymVertCopyNode::iDrivenComp;
+MObject ymVertCopyNode::iDrivenW;
+MObject ymVertCopyNode::iDrivenW0;
+MObject ymVertCopyNode::iDrivenW1;
+MObject ymVertCopyNode::oDrivenGeo;
+
+namespace {
+
+// Elements whose logical index is a source number; a broken connection deletes the element.
+void perSource(MFnAttribute& fn) {
+    fn.setArray(true);
+    fn.setDisconnectBehavior(MFnAttribute::kDelete);
+}
+
+MObject geometry(const char* name, const char* brief) {
+    MFnGenericAttribute g;
+    MObject a = g.create(name, brief);
+    g.addDataAccept(MFnData::kMesh);
+    g.addDataAccept(MFnData::kNurbsCurve);
+    g.addDataAccept(MFnData::kNurbsSurface);
+    return a;
+}
+
+// out[i] = element i, for the elements below n.
+void _getdoubles(double* out, MDataBlock& data, const MObject& attr, int n) {
+    MArrayDataHandle a = data.inputArrayValue(attr);
+    for (unsigned k = 0, c = a.elementCount(); k < c; ++k, a.next()) {
+        const unsigned i = a.elementIndex();
+        if (i < unsigned(n)) out[i] = a.inputValue().asDouble();
+    }
+}
+
+// mats[i] = mats[i] * element i, for the elements below n.
+void _getimat(Yhmat3<double>* mats, MDataBlock& data, const MObject& attr, int n) {
+    MArrayDataHandle a = data.inputArrayValue(attr);
+    for (unsigned k = 0, c = a.elementCount(); k < c; ++k, a.next()) {
+        const unsigned i = a.elementIndex();
+        if (i >= unsigned(n)) continue;
+        const MMatrix& m = a.inputValue().asMatrix();
+        Yhmat3<double> e;
+        for (int r = 0; r < 4; ++r)
+            for (int col = 0; col < 4; ++col) e(r, col) = m(r, col);
+        mats[i].assign_prod(mats[i], e);
+    }
+}
+
+void _getshorts(int16_t* out, MDataBlock& data, const MObject& attr, int n) {
+    MArrayDataHandle a = data.inputArrayValue(attr);
+    for (unsigned k = 0, c = a.elementCount(); k < c; ++k, a.next()) {
+        const unsigned i = a.elementIndex();
+        if (i < unsigned(n)) out[i] = a.inputValue().asShort();
+    }
+}
+
+// Element i of an array attribute, or a null handle's object when it has none.
+bool element(MDataBlock& data, const MObject& attr, unsigned i, MDataHandle& out) {
+    MArrayDataHandle a = data.inputArrayValue(attr);
+    if (!a.jumpToElement(i)) return false;
+    out = a.inputValue();
+    return true;
+}
+
+MDoubleArray doublesOf(MDataHandle h) {
+    MObject d = h.data();
+    if (d.isNull() || !d.hasFn(MFn::kDoubleArrayData)) return MDoubleArray();
+    return MFnDoubleArrayData(d).array();
+}
+
+MIntArray intsOf(MDataHandle h) {
+    MObject d = h.data();
+    if (d.isNull() || !d.hasFn(MFn::kIntArrayData)) return MIntArray();
+    return MFnIntArrayData(d).array();
+}
+
+double weight(double w0, double w1, const MDoubleArray& map, int k) {
+    return unsigned(k) < map.length() ? w0 + (w1 - w0) * map[unsigned(k)] : w1;
+}
+
+}  // namespace
+
+void* ymVertCopyNode::creator() {
+    return new ymVertCopyNode;
+}
+
+MStatus ymVertCopyNode::initialize() {
+    MFnNumericAttribute n;
+    MFnTypedAttribute t;
+    MFnMatrixAttribute m;
+    MFnEnumAttribute e;
+
+    numSource = n.create("numSource", "ns", MFnNumericData::kInt, 0);
+    n.setKeyable(true);
+    n.setMin(0);
+    addAttribute(numSource);
+
+    iSourceGeo = geometry("iSourceGeo", "isg");
+    {
+        MFnGenericAttribute g(iSourceGeo);
+        perSource(g);
+        g.setStorable(false);
+        g.setCached(false);
+    }
+    addAttribute(iSourceGeo);
+
+    iSourceUVSet = t.create("iSourceUVSet", "iss", MFnData::kString);
+    perSource(t);
+    t.setHidden(true);
+    addAttribute(iSourceUVSet);
+
+    iSourceComp = t.create("iSourceComp", "isc", MFnData::kIntArray);
+    perSource(t);
+    t.setHidden(true);
+    addAttribute(iSourceComp);
+
+    iSourceMat = m.create("iSourceMat", "ism", MFnMatrixAttribute::kDouble);
+    perSource(m);
+    m.setStorable(false);
+    addAttribute(iSourceMat);
+
+    iSourceInv = m.create("iSourceInv", "isi", MFnMatrixAttribute::kDouble);
+    perSource(m);
+    m.setStorable(false);
+    addAttribute(iSourceInv);
+
+    iSourceW = t.create("iSourceW", "isw", MFnData::kDoubleArray);
+    perSource(t);
+    t.setStorable(false);
+    t.setCached(false);
+    addAttribute(iSourceW);
+
+    iSourceW0 = n.create("iSourceW0", "isw0", MFnNumericData::kDouble, 0.0);
+    perSource(n);
+    n.setKeyable(true);
+    n.setSoftMin(0);
+    n.setSoftMax(1);
+    addAttribute(iSourceW0);
+
+    iSourceW1 = n.create("iSourceW1", "isw1", MFnNumericData::kDouble, 1.0);
+    perSource(n);
+    n.setKeyable(true);
+    n.setSoftMin(0);
+    n.setSoftMax(1);
+    addAttribute(iSourceW1);
+
+    iSourceRel = n.create("iSourceRel", "isr", MFnNumericData::kDouble, 0.0);
+    perSource(n);
+    n.setKeyable(true);
+    n.setMin(0);
+    n.setMax(1);
+    addAttribute(iSourceRel);
+
+    iSourceTopo = e.create("iSourceTopo", "ist", 0);
+    e.addField("Map", 0);
+    e.addField("Match", 1);
+    e.addField("CompMatch", 2);
+    e.addField("ByUV", 3);
+    perSource(e);
+    addAttribute(iSourceTopo);
+
+    vertMap = t.create("vertMap", "vm", MFnData::kIntArray);
+    perSource(t);
+    t.setHidden(true);
+    addAttribute(vertMap);
+
+    vertMapLen = n.create("vertMapLen", "vml", MFnNumericData::kInt, 0);
+    perSource(n);
+    n.setHidden(true);
+    n.setWritable(false);
+    n.setStorable(false);
+    n.setCached(false);
+    n.setMin(0);
+    addAttribute(vertMapLen);
+
+    iDrivenGeo = geometry("iDrivenGeo", "idg");
+    addAttribute(iDrivenGeo);
+
+    iDrivenUVSet = t.create("iDrivenUVSet", "ids", MFnData::kString);
+    perSource(t);
+    t.setHidden(true);
+    addAttribute(iDrivenUVSet);
+
+    iDrivenComp = t.create("iDrivenComp", "idc", MFnData::kIntArray);
+    perSource(t);
+    t.setHidden(true);
+    addAttribute(iDrivenComp);
+
+    iDrivenW = t.create("iDrivenW", "idw", MFnData::kDoubleArray);
+    t.setStorable(false);
+    t.setCached(false);
+    t.setDisconnectBehavior(MFnAttribute::kReset);
+    addAttribute(iDrivenW);
+
+    iDrivenW0 = n.create("iDrivenW0", "idw0", MFnNumericData::kDouble, 0.0);
+    n.setKeyable(true);
+    n.setSoftMin(0);
+    n.setSoftMax(1);
+    addAttribute(iDrivenW0);
+
+    iDrivenW1 = n.create("iDrivenW1", "idw1", MFnNumericData::kDouble, 1.0);
+    n.setKeyable(true);
+    n.setSoftMin(0);
+    n.setSoftMax(1);
+    addAttribute(iDrivenW1);
+
+    oDrivenGeo = geometry("oDrivenGeo", "odg");
+    {
+        MFnGenericAttribute g(oDrivenGeo);
+        g.setWritable(false);
+        g.setStorable(false);
+        g.setCached(false);
+    }
+    addAttribute(oDrivenGeo);
+
+    for (const MObject* a : {&state, &numSource, &iSourceGeo, &iSourceMat, &iSourceInv, &iSourceW, &iSourceW0,
+                             &iSourceW1, &iSourceRel, &iSourceTopo, &vertMap, &iDrivenGeo, &iDrivenW, &iDrivenW0,
+                             &iDrivenW1})
+        attributeAffects(*a, oDrivenGeo);
+    attributeAffects(numSource, vertMapLen);
+    attributeAffects(vertMap, vertMapLen);
+    return MStatus::kSuccess;
+}
+
+void ymVertCopyNode::postConstructor() {
+    MPlug(thisMObject(), state).setKeyable(true);
+}
+
+MStatus ymVertCopyNode::connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc) {
+    const MObject a = plug.attribute();
+    if (!asSrc && (a == iSourceW0 || a == iSourceW1 || a == iDrivenW0 || a == iDrivenW1)) {
+        MObject other = otherPlug.attribute();
+        if (other.hasFn(MFn::kNumericAttribute)) {
+            MFnNumericAttribute fn(other);
+            const MString name = fn.name();
+            const char* s = name.asChar();
+            if (name.length() == 14 && std::strncmp(s, "ymVertCopy", 10) == 0 &&
+                (std::strncmp(s + 10, "Src", 3) == 0 || std::strncmp(s + 10, "Drv", 3) == 0) &&
+                (s[13] == '0' || s[13] == '1')) {
+                if (!fn.hasSoftMin()) fn.setSoftMin(0);
+                if (!fn.hasSoftMax()) fn.setSoftMax(1);
+            }
+        }
+    }
+    return MStatus::kUnknownParameter;
+}
+
+MStatus ymVertCopyNode::compute(const MPlug& plug, MDataBlock& data) {
+    if (plug == oDrivenGeo) return p_computeGeometry(data);
+    if (plug.attribute() == vertMapLen && plug.isElement()) {
+        const unsigned i = plug.logicalIndex();
+        const int n = data.inputValue(numSource).asInt();
+        int len = 0;
+        MDataHandle h;
+        if (i < unsigned(n > 0 ? n : 0) && element(data, vertMap, i, h)) len = int(intsOf(h).length());
+        MDataHandle out = data.outputValue(plug);
+        out.set(len);
+        out.setClean();
+        return MStatus::kSuccess;
+    }
+    return MStatus::kUnknownParameter;
+}
+
+MStatus ymVertCopyNode::p_computeGeometry(MDataBlock& data) {
+    const int n = data.inputValue(numSource).asInt();
+    MDataHandle out = data.outputValue(oDrivenGeo);
+    MDataHandle in = data.inputValue(iDrivenGeo);
+    const MFnData::Type kind = in.type();
+    if (kind == MFnData::kMesh || kind == MFnData::kNurbsCurve || kind == MFnData::kNurbsSurface) out.copy(in);
+    const auto done = [&]() {
+        out.setClean();
+        return MStatus::kSuccess;
+    };
+    if (n <= 0 || data.inputValue(state).asShort() == 1) return done();
+
+    const double b0 = data.inputValue(iDrivenW0).asDouble();
+    const double b1 = data.inputValue(iDrivenW1).asDouble();
+    const MDoubleArray dmap = doublesOf(data.inputValue(iDrivenW));
+    const unsigned L = dmap.length();
+    if (b1 == 0 && (L == 0 || b0 == 0)) return done();
+
+    const MDataHandle& inRead = in;
+    const vertacc_t input(inRead);
+    vertacc_t output(out);
+    if (!output.isvalid()) return done();
+    const int D = output.nvert;
+
+    // Touched vertices, linked through their entries: -1 untouched, -2 the end of the list.
+    std::unique_ptr<int[]> links(new int[size_t(D)]);
+    for (int k = 0; k < D; ++k) links[size_t(k)] = -1;
+    int head = -2;
+
+    std::vector<Yhmat3<double>> T(static_cast<size_t>(n));
+    std::vector<double> a0(size_t(n), 0.0), a1(size_t(n), 1.0), rel(size_t(n), 0.0);
+    std::vector<int16_t> topo(size_t(n), 0);
+    _getimat(T.data(), data, iSourceMat, n);
+    _getimat(T.data(), data, iSourceInv, n);
+    _getdoubles(a0.data(), data, iSourceW0, n);
+    _getdoubles(a1.data(), data, iSourceW1, n);
+    _getdoubles(rel.data(), data, iSourceRel, n);
+    _getshorts(topo.data(), data, iSourceTopo, n);
+
+    for (int i = 0; i < n; ++i) {
+        if (a0[size_t(i)] == 0 && a1[size_t(i)] == 0) continue;
+        MDataHandle h;
+        MDoubleArray M;
+        if (element(data, iSourceW, unsigned(i), h)) M = doublesOf(h);
+        if (a1[size_t(i)] == 0 && M.length() == 0) continue;
+        const bool match = topo[size_t(i)] == 1;
+        MIntArray map;
+        if (!match) {
+            if (!element(data, vertMap, unsigned(i), h)) continue;
+            map = intsOf(h);
+            if (map.length() == 0) continue;
+        }
+        MDataHandle geo;
+        if (!element(data, iSourceGeo, unsigned(i), geo)) continue;
+        const MDataHandle& geoRead = geo;
+        const vertacc_t source(geoRead);
+        if (!source.isvalid()) continue;
+        const int S = source.nvert;
+        const Yhmat3<double>& m = T[size_t(i)];
+        const bool useT = !m.isidentity();
+        const double r_ = rel[size_t(i)];
+
+        const auto drive = [&](int s, int t) {
+            const double f = weight(a0[size_t(i)], a1[size_t(i)], M, s);
+            if (f == 0) return;
+            Yvec3<double> p;
+            source.getvertex(p, s);
+            if (useT) p *= m;
+            Yvec3<double> np;
+            if (r_ > 0) {
+                Yvec3<double> q, r;
+                output.getvertex(q, t);
+                input.getvertex(r, t);
+                if (r_ < 1) {
+                    const double g = 1 - r_;
+                    r = r * (1 - g) + q * g;
+                }
+                np = q + (p - r) * f;
+            } else if (f != 1) {
+                Yvec3<double> q;
+                output.getvertex(q, t);
+                const double g = 1 - f;
+                np = p * (1 - g) + q * g;
+            } else {
+                np = p;
+            }
+            output.setvertex(np, t);
+            if (links[size_t(t)] == -1) {
+                links[size_t(t)] = head;
+                head = t;
+            }
+        };
+        if (match) {
+            for (int k = 0; k < S && k < D; ++k) drive(k, k);
+        } else if (D < S) {
+            for (unsigned k = 0; k < unsigned(D) && k < map.length(); ++k)
+                if (unsigned(map[k]) < unsigned(S)) drive(map[k], int(k));
+        } else {
+            for (unsigned k = 0; k < unsigned(S) && k < map.length(); ++k)
+                if (unsigned(map[k]) < unsigned(D)) drive(int(k), map[k]);
+        }
+    }
+
+    if (head != -2 && ((L > 0 && b0 != 1) || b1 != 1)) {
+        for (int t = head; t != -2; t = links[size_t(t)]) {
+            const double e = weight(b0, b1, dmap, t);
+            if (e == 1) continue;
+            Yvec3<double> q, r;
+            output.getvertex(q, t);
+            input.getvertex(r, t);
+            const double g = 1 - e;
+            output.setvertex(r * g + q * (1 - g), t);
+        }
+    }
+    return done();
+}
+
+}  // namespace ymVertCopy
