@@ -219,13 +219,14 @@ double EvaluateEnergy(const RodStateVars& state, const RodProperties& p, std::ve
 
         if (wantH) {
             double Hl[6][6];
+            // One triangle, mirrored, so that the blocks are symmetric to the bit.
             for (int r = 0; r < 6; ++r)
-                for (int q = 0; q < 6; ++q) {
+                for (int q = r; q < 6; ++q) {
                     double s = kp * gK[r] * gK[q];
                     for (int f = 0; f < 2; ++f)
                         s += J[f][0][r] * (B11 * J[f][0][q] + B12 * J[f][1][q]) +
                              J[f][1][r] * (B12 * J[f][0][q] + B22 * J[f][1][q]);
-                    Hl[r][q] = s;
+                    Hl[r][q] = Hl[q][r] = s;
                 }
             Hl[4][4] += wg * fC.ddty[0];
             Hl[4][5] += wg * fC.ddty[1];
@@ -252,14 +253,15 @@ double EvaluateEnergy(const RodStateVars& state, const RodProperties& p, std::ve
         if (wantHD) {
             double l[4][6][6];
             for (int r = 0; r < 6; ++r)
-                for (int q = 0; q < 6; ++q) {
-                    l[0][r][q] = l[1][r][q] = l[2][r][q] = 0.0;
+                for (int q = r; q < 6; ++q) {
+                    double v[4] = {0.0, 0.0, 0.0, gK[r] * gK[q]};
                     for (int f = 0; f < 2; ++f) {
-                        l[0][r][q] += J[f][0][r] * J[f][0][q];
-                        l[1][r][q] += J[f][0][r] * J[f][1][q] + J[f][1][r] * J[f][0][q];
-                        l[2][r][q] += J[f][1][r] * J[f][1][q];
+                        v[0] += J[f][0][r] * J[f][0][q];
+                        v[1] += J[f][0][r] * J[f][1][q] + J[f][1][r] * J[f][0][q];
+                        v[2] += J[f][1][r] * J[f][1][q];
                     }
-                    l[3][r][q] = gK[r] * gK[q];
+                    for (int m = 0; m < 4; ++m)
+                        l[m][r][q] = l[m][q][r] = v[m];
                 }
             for (int m = 0; m < 4; ++m)
                 scatter(hessianDerivatives->data() + m * hn, i, l[m]);
