@@ -478,3 +478,32 @@ TEST(CoilVertices, PerversionsReverseTheHandedness) {
     }
     EXPECT_GE(flips, 2);
 }
+
+TEST(CoilVertices, RunawayLengthsAndDegenerateStatesMakeNoCurve) {
+    struct Case {
+        double length, density;
+        bool ok;
+        std::uint32_t count;
+    } cases[] = {
+        {10.0, 3.0, true, 30},  {0.1, 1.0, true, 2},      {0.0, 5.0, true, 2},
+        {std::nan(""), 1.0, false, 0}, {INFINITY, 1.0, false, 0}, {1e7, 1.0, false, 0},
+        {double(kMaxPoints), 1.0, true, kMaxPoints},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t n = 99;
+        EXPECT_EQ(c.ok, OutputVertexCount(c.length, c.density, n)) << c.length;
+        EXPECT_EQ(c.count, n) << c.length;
+    }
+    // A state of zero or non-finite pitch has no phase to place vertices by: nothing is written.
+    CoilProperties p = curlyHair();
+    std::vector<Yvec3<double>> centre = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    for (double bad : {0.0, std::nan("")}) {
+        CoilStateVars s;
+        s.radius = {0.5, 0.5, 0.5};
+        s.pitch = {0.8, bad, 0.8};
+        std::vector<Yvec3<double>> v(10, Yvec3<double>(7, 7, 7));
+        EXPECT_FALSE(MakeCoilVertices(v.data(), nullptr, 10, s, p, centre.data(), 4, nullptr, nullptr));
+        for (const auto& q : v)
+            EXPECT_EQ(7.0, q.x);
+    }
+}

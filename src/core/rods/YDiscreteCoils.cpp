@@ -259,6 +259,10 @@ bool FindCoilState(CoilStateVars& state, const CoilProperties& prop, const PropS
             load.tau = std::fabs(t / 4);
             Rt = R0 * 0.5 * (a + b);
             Pt = P0 * 0.5 * (c + d);
+            if (!std::isfinite(Rt) || !std::isfinite(Pt)) {
+                Rt = R0;
+                Pt = P0;
+            }
         }
         if (!solveSegment(R, P, load) || !std::isfinite(R) || !std::isfinite(P)) {
             // The segment keeps its target shape, and the next one starts from there.
@@ -274,6 +278,15 @@ bool FindCoilState(CoilStateVars& state, const CoilProperties& prop, const PropS
             S += add;
     }
     return ok;
+}
+
+bool OutputVertexCount(double length, double density, std::uint32_t& count) {
+    count = 0;
+    const double v = std::ceil(length * density);
+    if (!std::isfinite(v) || v > double(kMaxPoints))
+        return false;
+    count = v < 2 ? 2u : std::uint32_t(v);
+    return true;
 }
 
 double ComputeCoilCurveLength(const CoilStateVars& state, const CoilProperties& prop, const Yvec3<double>* points,

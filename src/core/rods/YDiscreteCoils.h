@@ -84,15 +84,21 @@ bool ExtrapolatePropScaleSamples(PropScaleSample* out, const double* params, std
 bool FindCoilState(CoilStateVars& state, const CoilProperties& properties, const PropScaleSample* scales,
                    const Yvec3<double>* points, std::uint32_t count);
 
+/// The number of output vertices for a coil of hair length `length`: the larger of 2 and
+/// ceil(length × density). False, with count 0, when that is not a finite number or exceeds
+/// kMaxPoints, so that a runaway length never becomes millions of vertices.
+bool OutputVertexCount(double length, double density, std::uint32_t& count);
+
 /// Estimated hair length: each segment's turns times the natural turn length.
 double ComputeCoilCurveLength(const CoilStateVars& state, const CoilProperties& properties,
                               const Yvec3<double>* points, std::uint32_t count);
 
 /// Builds the coil polyline of vertexCount vertices about the centreline; params (span index - 1
 /// + span parameter per vertex), frame (t, m1, m2 at the root) and angles (material angle per
-/// vertex, only with frame) are optional. A vertexCount below 2 or a centreCount below 3 writes
-/// nothing.
-void MakeCoilVertices(Yvec3<double>* vertices, double* params, std::uint32_t vertexCount, const CoilStateVars& state,
+/// vertex, only with frame) are optional. A vertexCount below 2, a centreCount below 3, a state
+/// shorter than the centreline or one whose turns are not a finite positive number writes nothing
+/// and returns false.
+bool MakeCoilVertices(Yvec3<double>* vertices, double* params, std::uint32_t vertexCount, const CoilStateVars& state,
                       const CoilProperties& properties, const Yvec3<double>* centre, std::uint32_t centreCount,
                       Yvec3<double>* frame, double* angles);
 

@@ -42,11 +42,11 @@ void transport(V3& N, V3& Tprev, const V3& from, const V3& to, const V3& Tnew) {
 
 }  // namespace
 
-void MakeCoilVertices(V3* vertices, double* params, std::uint32_t vertexCount, const CoilStateVars& state,
+bool MakeCoilVertices(V3* vertices, double* params, std::uint32_t vertexCount, const CoilStateVars& state,
                       const CoilProperties& prop, const V3* x, std::uint32_t centreCount, V3* frame, double* angles) {
     if (vertexCount < 2 || centreCount < 3 || state.radius.size() + 1 < centreCount ||
         state.pitch.size() + 1 < centreCount)
-        return;
+        return false;
     const std::uint32_t n = centreCount - 1;  // segments
     std::vector<double> T(n + 1, 0.0), Z(n + 1, 0.0), H(n + 1, 0.0);
     for (std::uint32_t k = 0; k < n; ++k) {
@@ -57,6 +57,12 @@ void MakeCoilVertices(V3* vertices, double* params, std::uint32_t vertexCount, c
         H[k + 1] = H[k] + t * HelixTurnLength(state.radius[k], state.pitch[k]);
     }
     const double total = T[n];
+    // The phase must run forward over a finite number of turns for vertices to be placed by it.
+    if (!(total > 0) || !std::isfinite(total) || !std::isfinite(Z[n]) || !std::isfinite(H[n]))
+        return false;
+    for (std::uint32_t k = 0; k < n; ++k)
+        if (!(state.pitch[k] > 0) && !(state.pitch[k] < 0))
+            return false;
     const double b = (vertexCount - 1) / total;
     double a = prop.NaturalPitch > 0 ? 1.0 : -1.0;
 
@@ -125,7 +131,7 @@ void MakeCoilVertices(V3* vertices, double* params, std::uint32_t vertexCount, c
 
         // Coil phase with the turn-to-turn variation of the angular speed.
         const double Tv = Tq.at(s);
-        const double kf = std::floor(Tv);
+        const double kf = std::floor(std::fmin(std::fmax(Tv, -1e15), 1e15));
         const double f = Tv - kf;
         if ((long long)kf != kPrev) {
             totalWarp += 0.5 * (ratePrev + rateNext);
@@ -138,8 +144,10 @@ void MakeCoilVertices(V3* vertices, double* params, std::uint32_t vertexCount, c
         // Perversions: the angular speed falls to zero at pm and rises with the other handedness.
         if (S >= pe) {
             off = -off - ps - pe;
-            const double span = std::floor(total - pe);
-            const long long wt = span > 0 ? (long long)std::fmin(span, 1e9) : 0;
+            // Whole turns left to schedule in; a coil of no perversions draws nothing, and the
+            // scan stops after ten million turns, far beyond any hair.
+            const double span = prop.PerversionDensity > 0 ? std::floor(total - pe) : 0.0;
+            const long long wt = span > 0 ? (long long)std::fmin(span, 1e7) : 0;
             ps = total + 1;
             for (long long k = 0; k < wt; ++k) {
                 per = detail::lcgStep(per);
@@ -185,7 +193,7 @@ void MakeCoilVertices(V3* vertices, double* params, std::uint32_t vertexCount, c
     }
 
     if (!frame)
-        return;
+        return true;
     const V3 q0 = vertices[0], q1 = vertices[1], q2 = vertexCount > 2 ? vertices[2] : vertices[1];
     const V3 dt = 4.0 * q1 - 3.0 * q0 - q2;
     const V3 t = dt / (dt.length() + kTiny);
@@ -200,7 +208,7 @@ void MakeCoilVertices(V3* vertices, double* params, std::uint32_t vertexCount, c
     frame[1] = m1;
     frame[2] = m2;
     if (!angles)
-        return;
+        return true;
     angles[0] = 0.0;
     V3 ct = t, cm1 = m1, ref = m1;
     double cp = 1.0, dp = 0.0;
@@ -219,6 +227,7 @@ void MakeCoilVertices(V3* vertices, double* params, std::uint32_t vertexCount, c
         dp = dd;
     }
     angles[vertexCount - 1] = angles[vertexCount - 2];
+    return true;
 }
 
 }  // namespace YDiscreteCoils
