@@ -5,11 +5,13 @@
 
 #include <Eigen/SparseCholesky>
 #include <Eigen/SparseCore>
+#include <unsupported/Eigen/Splines>
 #include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "YDiscreteCoils.h"
 #include "YElasticRods.h"
 #include "detail/YRodBlockSolve.h"
 
@@ -154,6 +156,75 @@ void BM_CoilRelaxationPerCurve(benchmark::State& state) {
     state.SetLabel("100 segments, 2000 iterations");
 }
 BENCHMARK(BM_CoilRelaxationPerCurve)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A clamped cubic of 40 CVs, in Maya's knot form and as Eigen's full knot vector.
+struct Cubic {
+    YDiscreteCoils::CurveData curve;
+    Eigen::Spline<double, 3, 3> eigen;
+    std::vector<double> params;
+};
+
+Cubic makeCubic() {
+    Cubic c;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const int cvs = 40, d = 3;
+    c.curve.degree = d;
+    Eigen::Matrix<double, 3, Eigen::Dynamic> ctrl(3, cvs);
+    for (int i = 0; i < cvs; ++i) {
+        const double x = u(rng), y = u(rng), z = u(rng);
+        c.curve.cvs.emplace_back(x, y, z, 1.0);
+        ctrl.col(i) << x, y, z;
+    }
+    for (int i = 0; i < d; ++i)
+        c.curve.knots.push_back(0.0);
+    for (int i = 1; i < cvs - d; ++i)
+        c.curve.knots.push_back(double(i));
+    for (int i = 0; i < d; ++i)
+        c.curve.knots.push_back(double(cvs - d));
+    Eigen::Array<double, 1, Eigen::Dynamic> knots(c.curve.knots.size() + 2);
+    knots(0) = c.curve.knots.front();
+    for (std::size_t i = 0; i < c.curve.knots.size(); ++i)
+        knots(Eigen::Index(i + 1)) = c.curve.knots[i];
+    knots(knots.size() - 1) = c.curve.knots.back();
+    c.eigen = Eigen::Spline<double, 3, 3>(knots, ctrl);
+    for (int i = 0; i < 10000; ++i)
+        c.params.push_back((cvs - d) * i / 9999.0);
+    return c;
+}
+
+void BM_SampleNURBSCurve(benchmark::State& state) {
+    const Cubic c = makeCubic();
+    std::vector<Yvec3<double>> out(c.params.size());
+    // Both sides must compute the same curve for the comparison to mean anything.
+    YDiscreteCoils::SampleNURBSCurve(out.data(), c.params.data(), std::uint32_t(c.params.size()), c.curve);
+    for (std::size_t i = 0; i < out.size(); i += 97) {
+        const Eigen::Vector3d e = c.eigen(c.params[i]);
+        if ((e - Eigen::Vector3d(out[i].x, out[i].y, out[i].z)).norm() > 1e-12) {
+            state.SkipWithError("the curve differs from Eigen's");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        YDiscreteCoils::SampleNURBSCurve(out.data(), c.params.data(), std::uint32_t(c.params.size()), c.curve);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel("cubic, 40 CVs, 10000 parameters");
+}
+BENCHMARK(BM_SampleNURBSCurve)->Unit(benchmark::kMicrosecond);
+
+// The anchor: Eigen's B-spline evaluating the same cubic at the same parameters.
+void BM_EigenSpline(benchmark::State& state) {
+    const Cubic c = makeCubic();
+    std::vector<Eigen::Vector3d> out(c.params.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < c.params.size(); ++i)
+            out[i] = c.eigen(c.params[i]);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel("cubic, 40 CVs, 10000 parameters");
+}
+BENCHMARK(BM_EigenSpline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
