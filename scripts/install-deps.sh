@@ -27,6 +27,8 @@ PACKAGES+=(linux-perf)
 PACKAGES+=(libxml2-utils python3-pil)
 # The rod solver's derivatives are checked against sympy's symbolic ones.
 PACKAGES+=(python3-sympy)
+# glslangValidator checks the curve drawing's GLSL stages on their own.
+PACKAGES+=(glslang-tools)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
