@@ -507,3 +507,39 @@ TEST(CoilVertices, RunawayLengthsAndDegenerateStatesMakeNoCurve) {
             EXPECT_EQ(7.0, q.x);
     }
 }
+
+TEST(CoilSampling, SceneScaleSamplesAreReadAsSortedFiniteTriples) {
+    // Unsorted, one triple not finite, one scale at 0 and one negative, two values left over.
+    const double values[] = {0.6, 2.0, 3.0, 0.1, 1.0, 1.0, 0.4, NAN, 1.0, 0.3, 0.0, -1.0, 9.0, 9.0};
+    PropScaleSamples s;
+    EXPECT_EQ(1u, ReadPropScaleSamples(values, 14, s));
+    ASSERT_EQ(3u, s.params.size());
+    ASSERT_EQ(3u, s.scales.size());
+    EXPECT_EQ(0.1, s.params[0]);
+    EXPECT_EQ(0.3, s.params[1]);
+    EXPECT_EQ(0.6, s.params[2]);
+    EXPECT_EQ(kMinScale, s.scales[1].radiusScale);
+    EXPECT_EQ(kMinScale, s.scales[1].pitchScale);
+    EXPECT_EQ(3.0, s.scales[2].pitchScale);
+    // Nothing, or fewer than three values: no samples.
+    EXPECT_EQ(0u, ReadPropScaleSamples(values, 2, s));
+    EXPECT_TRUE(s.params.empty() && s.scales.empty());
+    EXPECT_EQ(0u, ReadPropScaleSamples(nullptr, 6, s));
+    EXPECT_TRUE(s.params.empty());
+}
+
+TEST(CoilSampling, InterpolationStaysBetweenFarApartScales) {
+    // A huge scale next to the floor: a + f (b - a) rounds to 0 at b's own parameter.
+    PropScaleSamples s;
+    s.params = {1e-300, 0.3, 0.6};
+    s.scales = {{1.0, 2.2300745198530623e+43}, {kMinScale, kMinScale}, {2.0, 3.0}};
+    const double us[] = {0.1, 0.2999999, 0.3, 0.45, 0.6};
+    PropScaleSample out[5];
+    ASSERT_TRUE(ExtrapolatePropScaleSamples(out, us, 5, CurveData{}, s));
+    EXPECT_EQ(kMinScale, out[2].pitchScale);
+    EXPECT_EQ(kMinScale, out[2].radiusScale);
+    for (const auto& o : out) {
+        EXPECT_GE(o.pitchScale, kMinScale);
+        EXPECT_GE(o.radiusScale, kMinScale);
+    }
+}

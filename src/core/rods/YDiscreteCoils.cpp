@@ -31,6 +31,30 @@ double evenParam(std::uint32_t i, std::uint32_t count, double t0, double t1) {
 
 }  // namespace
 
+std::size_t ReadPropScaleSamples(const double* values, std::size_t count, PropScaleSamples& out) {
+    struct Triple {
+        double param;
+        PropScaleSample scale;
+    };
+    const std::size_t n = values ? count / 3 : 0;
+    std::vector<Triple> kept;
+    kept.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double* v = values + 3 * k;
+        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
+            continue;
+        kept.push_back({v[0], {std::max(v[1], kMinScale), std::max(v[2], kMinScale)}});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Triple& a, const Triple& b) { return a.param < b.param; });
+    out.scales.resize(kept.size());
+    out.params.resize(kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        out.params[k] = kept[k].param;
+        out.scales[k] = kept[k].scale;
+    }
+    return n - kept.size();
+}
+
 double HelixTurnLength(double R, double P) { return std::sqrt(4 * kPi * kPi * R * R + P * P); }
 double HelixCurvature(double R, double P) {
     const double L = HelixTurnLength(R, P);
@@ -125,8 +149,11 @@ bool ExtrapolatePropScaleSamples(PropScaleSample* out, const double* params, std
                 ++k;
             const double span = sp[k] - sp[k - 1];
             const double f = span > 0 ? (u - sp[k - 1]) / span : 1.0;
-            out[i].radiusScale = sc[k - 1].radiusScale + f * (sc[k].radiusScale - sc[k - 1].radiusScale);
-            out[i].pitchScale = sc[k - 1].pitchScale + f * (sc[k].pitchScale - sc[k - 1].pitchScale);
+            // Weighted sum rather than a + f (b - a): it gives a sample's own value exactly at its
+            // parameter and never leaves the two samples' range, where a difference of scales far
+            // apart would round past the smaller one (even to 0).
+            out[i].radiusScale = (1.0 - f) * sc[k - 1].radiusScale + f * sc[k].radiusScale;
+            out[i].pitchScale = (1.0 - f) * sc[k - 1].pitchScale + f * sc[k].pitchScale;
         }
     }
     return true;

@@ -7,6 +7,7 @@
 // Helix quantities, radius R and pitch P (axial advance per turn): turn length
 // L = √(4π²R² + P²), curvature κ = 4π²R / L², torsion τ = 2πP / L².
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -58,6 +59,16 @@ struct CoilStateVars {
 /// The largest number of centreline samples or output vertices a caller should ask for: a
 /// million points is far beyond any hair and still a bounded allocation.
 constexpr std::uint32_t kMaxPoints = 1u << 20;
+
+/// The smallest radius or pitch scale a sample may hold: a scale of 0 or below would ask the
+/// solver for a helix without radius or pitch.
+constexpr double kMinScale = 0.001;
+
+/// Reads a curve's CoilScalingSamples value: `count` doubles as triples (parameter, radius scale,
+/// pitch scale); a last one or two values beyond whole triples are ignored. Triples holding a value
+/// that is not finite are dropped, the rest sorted by parameter (stably), and scales below
+/// kMinScale raised to it. Returns the number of triples dropped.
+std::size_t ReadPropScaleSamples(const double* values, std::size_t count, PropScaleSamples& out);
 
 double HelixTurnLength(double R, double P);
 double HelixCurvature(double R, double P);
