@@ -37,6 +37,9 @@ public:
     /// length, or more than kMaxSamples samples; `error()` then says why.
     bool compute();
     const std::string& error() const { return m_error; }
+    float tailScale() const { return m_tailScale; }
+    /// The squeeze ramp's value at position t along the braid.
+    float squeezeAt(float t) const { return m_squeeze.getValue(t); }
 
     void computeBoundingBoxes();
     void getMinMaxPos(Yvec3<double>& mn, Yvec3<double>& mx) const;
