@@ -78,46 +78,63 @@ bool IsValidCurve(const CurveData& c) {
     return t1 > t0;
 }
 
-bool SampleNURBSCurve(Yvec3<double>* points, const double* params, std::uint32_t count, const CurveData& curve) {
-    if (!IsValidCurve(curve))
-        return false;
-    const int d = int(curve.degree);
+namespace {
+
+// The sampling loop for one degree, fixed at compile time so that the recursion unrolls.
+template <int D>
+void sampleDegree(Yvec3<double>* points, const double* params, std::uint32_t count, const CurveData& curve) {
     const int n = int(curve.cvs.size());
     const double* U = curve.knots.data();
     double t0, t1;
     domainOf(curve, t0, t1);
     // The span cursor moves forward only; on entering a span its reciprocal knot differences of
-    // every recursion level are computed once: level r, entry j (r ≤ j ≤ d) divides by
-    // U[k + 1 + j - r] - U[k - d + 1 + j - 1] in Maya's indexing.
-    double inv[kMaxDegree + 1][kMaxDegree + 1];
-    int k = d - 1, cached = -1;
+    // every recursion level are computed once: level r, entry j (r ≤ j ≤ D) divides by
+    // U[k + j - r + 1] - U[k - D + j] in Maya's indexing.
+    double inv[D + 1][D + 1] = {};
+    int k = D - 1, cached = -1;
     for (std::uint32_t i = 0; i < count; ++i) {
         const double u = params ? params[i] : evenParam(i, count, t0, t1);
         while (k < n - 2 && u > U[k + 1])
             ++k;
         if (cached != k) {
-            for (int r = 1; r <= d; ++r)
-                for (int j = r; j <= d; ++j) {
-                    const double lo = U[k - d + j], hi = U[k + j - r + 1];
+            for (int r = 1; r <= D; ++r)
+                for (int j = r; j <= D; ++j) {
+                    const double lo = U[k - D + j], hi = U[k + j - r + 1];
                     inv[r][j] = hi > lo ? 1.0 / (hi - lo) : 0.0;
                 }
             cached = k;
         }
-        // de Boor over the span's d + 1 homogeneous CVs k - d + 1 ... k + 1.
-        Yvec4<double> q[kMaxDegree + 1];
-        for (int j = 0; j <= d; ++j)
-            q[j] = curve.cvs[std::size_t(k - d + 1 + j)];
-        for (int r = 1; r <= d; ++r)
-            for (int j = d; j >= r; --j) {
-                const double a = (u - U[k - d + j]) * inv[r][j];
+        // de Boor over the span's D + 1 homogeneous CVs k - D + 1 ... k + 1.
+        Yvec4<double> q[D + 1];
+        for (int j = 0; j <= D; ++j)
+            q[j] = curve.cvs[std::size_t(k - D + 1 + j)];
+        for (int r = 1; r <= D; ++r)
+            for (int j = D; j >= r; --j) {
+                const double a = (u - U[k - D + j]) * inv[r][j];
                 const double b = 1.0 - a;
                 q[j].x = b * q[j - 1].x + a * q[j].x;
                 q[j].y = b * q[j - 1].y + a * q[j].y;
                 q[j].z = b * q[j - 1].z + a * q[j].z;
                 q[j].w = b * q[j - 1].w + a * q[j].w;
             }
-        const double w = q[d].w;
-        points[i] = Yvec3<double>(q[d].x / w, q[d].y / w, q[d].z / w);
+        const double w = q[D].w;
+        points[i] = Yvec3<double>(q[D].x / w, q[D].y / w, q[D].z / w);
+    }
+}
+
+}  // namespace
+
+bool SampleNURBSCurve(Yvec3<double>* points, const double* params, std::uint32_t count, const CurveData& curve) {
+    if (!IsValidCurve(curve))
+        return false;
+    switch (curve.degree) {
+    case 1: sampleDegree<1>(points, params, count, curve); break;
+    case 2: sampleDegree<2>(points, params, count, curve); break;
+    case 3: sampleDegree<3>(points, params, count, curve); break;
+    case 4: sampleDegree<4>(points, params, count, curve); break;
+    case 5: sampleDegree<5>(points, params, count, curve); break;
+    case 6: sampleDegree<6>(points, params, count, curve); break;
+    default: sampleDegree<7>(points, params, count, curve); break;
     }
     return true;
 }
