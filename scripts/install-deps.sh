@@ -25,6 +25,10 @@ PACKAGES+=(xvfb libx11-dev libxtst-dev)
 PACKAGES+=(linux-perf)
 # The tool icons are checked with independent readers: xmllint for SVG, Pillow for XPM.
 PACKAGES+=(libxml2-utils python3-pil)
+# The rod solver's derivatives are checked against sympy's symbolic ones.
+PACKAGES+=(python3-sympy)
+# glslangValidator checks the curve drawing's GLSL stages on their own.
+PACKAGES+=(glslang-tools)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,0 +1,30 @@
+#pragma once
+// The hull mesh that wraps a braid: rings of four corners along the whole base curve, sized by the
+// strands' spread at the start and the hull settings, joined by quads, with a cap at the end ring.
+
+#include <string>
+#include <vector>
+
+#include <orvo/Yvec3.h>
+
+class Ybraid;
+
+struct YbraidHullOptions {
+    bool internalFaces = false;  ///< caps at the inner rings too (never at ring 0)
+    bool taper = false;          ///< rings follow the tail scale
+    bool squeeze = false;        ///< rings follow the squeeze ramp
+    int segments = 8;            ///< S: S + 1 rings
+    float width = 1, height = 1;
+    float halfWidth = 0, halfHeight = 0;  ///< the strand profile's e and h
+};
+
+/// The mesh in Maya's polygon form: vertex 4i + c is corner c of ring i; UV index = vertex index.
+struct YbraidHullMesh {
+    std::vector<Yvec3<double>> points;
+    std::vector<int> faceCounts, faceConnects;
+    std::vector<float> u, v;
+};
+
+/// Builds the hull of a computed braid. False, with the reason in `why` and the mesh empty, when the
+/// braid has no samples, the base curve has no length or segments is below 1.
+bool yBraidHull(const Ybraid& braid, const YbraidHullOptions& options, YbraidHullMesh& mesh, std::string& why);

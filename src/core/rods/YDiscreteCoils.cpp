@@ -1,0 +1,347 @@
+// Coil solver: centreline sampling, scale interpolation, the per-segment helix solve and the
+// length estimate.
+#include "YDiscreteCoils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "detail/YCoilDetail.h"
+
+namespace YDiscreteCoils {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPi = 2 * kPi;
+constexpr std::uint32_t kMaxDegree = 7;
+
+// The domain of a valid curve.
+void domainOf(const CurveData& c, double& t0, double& t1) {
+    t0 = c.knots[c.degree - 1];
+    t1 = c.knots[c.cvs.size() - 1];
+}
+
+// Parameter i of `count` evenly spaced over [t0, t1], the last exactly t1.
+double evenParam(std::uint32_t i, std::uint32_t count, double t0, double t1) {
+    if (count <= 1 || i == count - 1)
+        return t1;
+    return t0 + i * (t1 - t0) / (count - 1);
+}
+
+}  // namespace
+
+std::size_t ReadPropScaleSamples(const double* values, std::size_t count, PropScaleSamples& out) {
+    struct Triple {
+        double param;
+        PropScaleSample scale;
+    };
+    const std::size_t n = values ? count / 3 : 0;
+    std::vector<Triple> kept;
+    kept.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double* v = values + 3 * k;
+        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
+            continue;
+        kept.push_back({v[0], {std::max(v[1], kMinScale), std::max(v[2], kMinScale)}});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Triple& a, const Triple& b) { return a.param < b.param; });
+    out.scales.resize(kept.size());
+    out.params.resize(kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        out.params[k] = kept[k].param;
+        out.scales[k] = kept[k].scale;
+    }
+    return n - kept.size();
+}
+
+double HelixTurnLength(double R, double P) { return std::sqrt(4 * kPi * kPi * R * R + P * P); }
+double HelixCurvature(double R, double P) {
+    const double L = HelixTurnLength(R, P);
+    return 4 * kPi * kPi * R / (L * L);
+}
+double HelixTorsion(double R, double P) {
+    const double L = HelixTurnLength(R, P);
+    return kTwoPi * P / (L * L);
+}
+
+bool IsValidCurve(const CurveData& c) {
+    const std::size_t n = c.cvs.size();
+    if (c.degree < 1 || c.degree > kMaxDegree || n < std::size_t(c.degree) + 1 || c.knots.size() != n + c.degree - 1)
+        return false;
+    for (std::size_t i = 0; i < c.knots.size(); ++i)
+        if (!std::isfinite(c.knots[i]) || (i > 0 && c.knots[i] < c.knots[i - 1]))
+            return false;
+    // A domain of zero length has no interior to sample.
+    double t0, t1;
+    domainOf(c, t0, t1);
+    return t1 > t0;
+}
+
+namespace {
+
+// The sampling loop for one degree, fixed at compile time so that the recursion unrolls.
+template <int D>
+void sampleDegree(Yvec3<double>* points, const double* params, std::uint32_t count, const CurveData& curve) {
+    const int n = int(curve.cvs.size());
+    const double* U = curve.knots.data();
+    double t0, t1;
+    domainOf(curve, t0, t1);
+    // The span cursor moves forward only; on entering a span its reciprocal knot differences of
+    // every recursion level are computed once: level r, entry j (r ≤ j ≤ D) divides by
+    // U[k + j - r + 1] - U[k - D + j] in Maya's indexing.
+    double inv[D + 1][D + 1] = {};
+    int k = D - 1, cached = -1;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const double u = params ? params[i] : evenParam(i, count, t0, t1);
+        while (k < n - 2 && u > U[k + 1])
+            ++k;
+        if (cached != k) {
+            for (int r = 1; r <= D; ++r)
+                for (int j = r; j <= D; ++j) {
+                    const double lo = U[k - D + j], hi = U[k + j - r + 1];
+                    inv[r][j] = hi > lo ? 1.0 / (hi - lo) : 0.0;
+                }
+            cached = k;
+        }
+        // de Boor over the span's D + 1 homogeneous CVs k - D + 1 ... k + 1.
+        Yvec4<double> q[D + 1];
+        for (int j = 0; j <= D; ++j)
+            q[j] = curve.cvs[std::size_t(k - D + 1 + j)];
+        for (int r = 1; r <= D; ++r)
+            for (int j = D; j >= r; --j) {
+                const double a = (u - U[k - D + j]) * inv[r][j];
+                const double b = 1.0 - a;
+                q[j].x = b * q[j - 1].x + a * q[j].x;
+                q[j].y = b * q[j - 1].y + a * q[j].y;
+                q[j].z = b * q[j - 1].z + a * q[j].z;
+                q[j].w = b * q[j - 1].w + a * q[j].w;
+            }
+        const double w = q[D].w;
+        points[i] = Yvec3<double>(q[D].x / w, q[D].y / w, q[D].z / w);
+    }
+}
+
+}  // namespace
+
+bool SampleNURBSCurve(Yvec3<double>* points, const double* params, std::uint32_t count, const CurveData& curve) {
+    if (!IsValidCurve(curve))
+        return false;
+    switch (curve.degree) {
+    case 1: sampleDegree<1>(points, params, count, curve); break;
+    case 2: sampleDegree<2>(points, params, count, curve); break;
+    case 3: sampleDegree<3>(points, params, count, curve); break;
+    case 4: sampleDegree<4>(points, params, count, curve); break;
+    case 5: sampleDegree<5>(points, params, count, curve); break;
+    case 6: sampleDegree<6>(points, params, count, curve); break;
+    default: sampleDegree<7>(points, params, count, curve); break;
+    }
+    return true;
+}
+
+bool ExtrapolatePropScaleSamples(PropScaleSample* out, const double* params, std::uint32_t count,
+                                 const CurveData& curve, const PropScaleSamples& samples) {
+    double t0 = 0, t1 = 0;
+    if (!params) {
+        if (!IsValidCurve(curve))
+            return false;
+        domainOf(curve, t0, t1);
+    }
+    const std::size_t n = std::min(samples.scales.size(), samples.params.size());
+    std::size_t k = 1;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const double u = params ? params[i] : evenParam(i, count, t0, t1);
+        if (n == 0) {
+            out[i] = PropScaleSample{1.0, 1.0};
+            continue;
+        }
+        const double* sp = samples.params.data();
+        const PropScaleSample* sc = samples.scales.data();
+        if (u <= sp[0]) {
+            out[i] = sc[0];
+        } else if (!(u <= sp[n - 1])) {
+            out[i] = sc[n - 1];
+        } else {
+            while (k < n - 1 && !(u <= sp[k]))
+                ++k;
+            const double span = sp[k] - sp[k - 1];
+            const double f = span > 0 ? (u - sp[k - 1]) / span : 1.0;
+            // Weighted sum rather than a + f (b - a): it gives a sample's own value exactly at its
+            // parameter and never leaves the two samples' range, where a difference of scales far
+            // apart would round past the smaller one (even to 0).
+            out[i].radiusScale = (1.0 - f) * sc[k - 1].radiusScale + f * sc[k].radiusScale;
+            out[i].pitchScale = (1.0 - f) * sc[k - 1].pitchScale + f * sc[k].pitchScale;
+        }
+    }
+    return true;
+}
+
+namespace detail {
+
+void coilResiduals(double R, double P, const SegmentLoad& l, double& f1, double& f2) {
+    const double L2 = 4 * kPi * kPi * R * R + P * P, L = std::sqrt(L2);
+    const double kappa = 4 * kPi * kPi * R / L2, tau = kTwoPi * P / L2;
+    const double ek = l.Kb * (kappa - l.kappa) * L;
+    const double et = l.Kt * (tau - l.tau) * L;
+    f1 = ek * kTwoPi * R / L2 + et * P / L2;
+    f2 = std::min(l.t * L / (2 * P) + l.S, 0.0) + ek * (-P / R) / L2 + et * kTwoPi / L2;
+}
+
+double heterogeneityDraw(std::uint64_t& x, double H) {
+    double sum = 0.0;
+    for (int s = 0; s < 3; ++s) {
+        x = lcgStep(x);
+        sum += double((x >> 1) & 0x7FFFFu) + double((x >> 22) & 0x7FFFFu) + double((x >> 43) & 0x7FFFFu);
+    }
+    double g = (sum - 2359291.5) * 2.2024164931908648e-6 * H;
+    if (std::fabs(g) > 0.5) {
+        const double z = g / H;
+        const double e = std::erf(0.5 / H * 0.7071067811865476);
+        g = z < 0 ? -(1 + std::erf(z * 0.7071067811865476)) * 0.5 / (1 - e)
+                  : (1 - std::erf(z * 0.7071067811865476)) * 0.5 / (1 - e);
+    }
+    return g;
+}
+
+}  // namespace detail
+
+namespace {
+
+// The damped Newton solve of one segment from (R, P); false when it left the finite numbers or
+// met a singular Jacobian (R, P then hold the last finite iterate).
+bool solveSegment(double& R, double& P, const detail::SegmentLoad& load) {
+    const double h = 0.0001;
+    double Racc = R, Pacc = P, Eacc = std::numeric_limits<double>::max();
+    for (int it = 0; it < 50; ++it) {
+        double a1, a2, b1, b2, c1, c2, d1, d2;
+        detail::coilResiduals(R + h, P, load, a1, a2);
+        detail::coilResiduals(R - h, P, load, b1, b2);
+        detail::coilResiduals(R, P + h, load, c1, c2);
+        detail::coilResiduals(R, P - h, load, d1, d2);
+        const double F1 = 0.5 * (a1 + b1), F2 = 0.5 * (a2 + b2);
+        const double E = F1 * F1 + F2 * F2;
+        if (!std::isfinite(E)) {
+            R = Racc;
+            P = Pacc;
+            return false;
+        }
+        if (E > Eacc) {
+            R = 0.5 * (R + Racc);
+            P = 0.5 * (P + Pacc);
+            continue;
+        }
+        const double dR = (R + h) - (R - h), dP = (P + h) - (P - h);
+        const double J11 = (a1 - b1) / dR, J21 = (a2 - b2) / dR;
+        const double J12 = (c1 - d1) / dP, J22 = (c2 - d2) / dP;
+        const double det = J11 * J22 - J12 * J21;
+        if (det == 0.0 || !std::isfinite(det))
+            return false;
+        const double sR = (-F1 * J22 + F2 * J12) / det;
+        const double sP = (-F2 * J11 + F1 * J21) / det;
+        double s = 1.0;
+        if (P + sP < 0) {
+            s = -0.5 * P / sP;
+            if (R + sR < 0)
+                s = std::min(s, -0.5 * R / sR);
+            s = std::min(s, 1.0);
+        } else if (R + sR < 0) {
+            s = std::min(1.0, -0.5 * R / sR);
+        }
+        const double Rn = R + s * sR, Pn = P + s * sP;
+        if (std::fabs(Rn) * 0.0001 > std::fabs(sR) && std::fabs(Pn) * 0.0001 > std::fabs(sP)) {
+            R = Rn;
+            P = Pn;
+            return true;
+        }
+        Racc = R;
+        Pacc = P;
+        Eacc = E;
+        R = Rn;
+        P = Pn;
+    }
+    return std::isfinite(R) && std::isfinite(P);
+}
+
+}  // namespace
+
+bool FindCoilState(CoilStateVars& state, const CoilProperties& prop, const PropScaleSample* scales,
+                   const Yvec3<double>* points, std::uint32_t count) {
+    const std::size_t segs = count > 0 ? count - 1 : 0;
+    state.radius.assign(segs, 0.0);
+    state.pitch.assign(segs, 0.0);
+    if (count < 2)
+        return true;
+    const double R0 = prop.NaturalRadius, P0 = std::fabs(prop.NaturalPitch);
+    const double L0sq = 4 * kPi * kPi * R0 * R0 + P0 * P0;
+    const double kappa0 = 4 * kPi * kPi * std::fabs(R0) / L0sq, tau0 = kTwoPi * P0 / L0sq;
+    const double g = 0.001 * prop.LinearMassDensity * 980.665;
+    // A natural helix of no length (radius and pitch 0) has no curvature or torsion to aim at.
+    if (!(L0sq > 0) || !std::isfinite(L0sq) || !std::isfinite(g)) {
+        std::fill(state.pitch.begin(), state.pitch.end(), 0.001);
+        return false;
+    }
+    double R = R0, P = P0;
+    if (scales) {
+        R = R0 * scales[count - 1].radiusScale;
+        P = P0 * scales[count - 1].pitchScale;
+    }
+    bool ok = true;
+    double S = 0.0;
+    for (std::size_t i = segs; i-- > 0;) {
+        detail::SegmentLoad load{(points[i + 1].y - points[i].y) * g, S, kappa0, tau0, prop.BendingStiffness,
+                                 prop.TwistingStiffness};
+        double Rt = R0, Pt = P0;
+        if (scales) {
+            const double a = scales[i].radiusScale, b = scales[i + 1].radiusScale;
+            const double c = scales[i].pitchScale, d = scales[i + 1].pitchScale;
+            double k = 0, t = 0;
+            for (double f : {0.125, 0.375, 0.625, 0.875}) {
+                k += HelixCurvature(R0 * (a + f * (b - a)), P0 * (c + f * (d - c)));
+                t += HelixTorsion(R0 * (a + f * (b - a)), P0 * (c + f * (d - c)));
+            }
+            load.kappa = std::fabs(k / 4);
+            load.tau = std::fabs(t / 4);
+            Rt = R0 * 0.5 * (a + b);
+            Pt = P0 * 0.5 * (c + d);
+            if (!std::isfinite(Rt) || !std::isfinite(Pt)) {
+                Rt = R0;
+                Pt = P0;
+            }
+        }
+        if (!solveSegment(R, P, load) || !std::isfinite(R) || !std::isfinite(P)) {
+            // The segment keeps its target shape, and the next one starts from there.
+            ok = false;
+            R = Rt;
+            P = Pt;
+        }
+        state.radius[i] = R;
+        state.pitch[i] = P < -0.001 ? P : (P < 0 ? -0.001 : std::max(P, 0.001));
+        const double Pl = P != 0 ? P : 0.001;
+        const double add = load.t * HelixTurnLength(R, P) / Pl;
+        if (std::isfinite(add))
+            S += add;
+    }
+    return ok;
+}
+
+bool OutputVertexCount(double length, double density, std::uint32_t& count) {
+    count = 0;
+    const double v = std::ceil(length * density);
+    if (!std::isfinite(v) || v > double(kMaxPoints))
+        return false;
+    count = v < 2 ? 2u : std::uint32_t(v);
+    return true;
+}
+
+double ComputeCoilCurveLength(const CoilStateVars& state, const CoilProperties& prop, const Yvec3<double>* points,
+                              std::uint32_t count) {
+    if (count <= 1 || state.pitch.size() + 1 < count)
+        return 0.0;
+    const double L0 = HelixTurnLength(prop.NaturalRadius, prop.NaturalPitch);
+    double sum = 0.0;
+    for (std::uint32_t i = 0; i + 1 < count; ++i)
+        sum += (points[i + 1] - points[i]).length() * L0 / state.pitch[i];
+    return sum;
+}
+
+}  // namespace YDiscreteCoils
