@@ -8,6 +8,8 @@
 
 #include <map>
 
+class YMavoFur;
+
 namespace jentra {
 class MavoUsdFurNode;
 }
@@ -32,6 +34,15 @@ public:
     /// Default time; false when the attribute does not read.
     bool getBackFaceCullingDensityScale(float& scale) const;
     bool getFrustumCullingDensityScale(float& scale) const;
+
+    /// Loads the groom file the prim names, then the groom pose stored on the prim
+    /// (`mavoFur:groomPose:` attributes), into `fur`, with `reduction:vertexRatio` and the
+    /// root-extension settings. True when a groom file was read or the groom pose was imported with
+    /// its fur geometry. A groom pose that cannot be imported whole leaves the fur as it was.
+    bool readGroomPose(YMavoFur& fur) const;
+    /// Width, tip scale and tip-scale offset at the Default time into `fur`; false, with the fur
+    /// unchanged, when one of them has no value.
+    bool readStrandWidth(YMavoFur& fur) const;
 
     PXR_NS::UsdPrim furNodePrim() const { return groomFilePathAttr.GetPrim(); }
 

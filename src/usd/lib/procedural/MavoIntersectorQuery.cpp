@@ -1,6 +1,7 @@
 #include "procedural/MavoIntersectorQuery.h"
 
 #include "schema/furNode.h"
+#include "utils/MavoUtils.h"
 
 #include <YMavoSubd.h>
 #include <pxr/usd/usd/relationship.h>
@@ -38,25 +39,10 @@ namespace {
 
 void clearTopology(YMavoSubd& surface) { surface.rebuildTopology(nullptr, nullptr, 0); }
 
-// The default-time topology of the mesh; negative counts or indices are refused here, the rest of
-// the checks (corner counts, index range) by the surface itself.
 bool buildTopology(YMavoSubd& surface, const UsdGeomMesh& mesh) {
-    VtArray<int> indices, counts;
-    if (!mesh.GetFaceVertexIndicesAttr().Get(&indices, UsdTimeCode::Default())) return false;
-    if (!mesh.GetFaceVertexCountsAttr().Get(&counts, UsdTimeCode::Default())) return false;
-    std::vector<std::uint32_t> c(counts.size()), i(indices.size());
-    std::size_t corners = 0;
-    for (std::size_t k = 0; k < counts.size(); ++k) {
-        if (counts[k] < 0) return false;
-        c[k] = static_cast<std::uint32_t>(counts[k]);
-        corners += c[k];
-    }
-    if (corners != indices.size()) return false;
-    for (std::size_t k = 0; k < indices.size(); ++k) {
-        if (indices[k] < 0) return false;
-        i[k] = static_cast<std::uint32_t>(indices[k]);
-    }
-    return surface.rebuildTopology(c.data(), i.data(), c.size()) && surface.numFaces() > 0;
+    std::vector<std::uint32_t> counts, indices;
+    return MavoUtils::ReadMeshTopology(mesh, counts, indices) &&
+           surface.rebuildTopology(counts.data(), indices.data(), counts.size()) && surface.numFaces() > 0;
 }
 
 }  // namespace
