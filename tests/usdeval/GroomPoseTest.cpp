@@ -26,36 +26,7 @@ PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
 
-// A fur node on a one-quad growth mesh with a groom pose of `strands` strands of `t` vertices:
-// strand s rises straight up from (0.1 + 0.8 s / strands, 0.5, 0) in steps of 0.1.
-struct PoseStage {
-    UsdStageRefPtr stage = UsdStage::CreateInMemory();
-    jentra::MavoUsdFurNode fur;
-    UsdPrim prim;
-
-    PoseStage(std::size_t strands, std::size_t t, bool withGeometry = true) {
-        registerGroomSchemas();
-        fur = jentra::MavoUsdFurNode::Define(stage, SdfPath("/Fur"));
-        prim = fur.GetPrim();
-        if (withGeometry) {
-            evaltest::quad<jentra::MavoUsdFurGeo>(stage, "/Geo");
-            fur.CreateFurGeoRel().AddTarget(SdfPath("/Geo"));
-        }
-        VtArray<GfVec3f> points;
-        for (std::size_t s = 0; s < strands; ++s)
-            for (std::size_t k = 0; k < t; ++k)
-                points.push_back(GfVec3f(0.1f + 0.8f * float(s) / float(strands), 0.5f, 0.1f * float(k)));
-        set("points", SdfValueTypeNames->Point3fArray, points);
-        set("Flags", SdfValueTypeNames->UCharArray, VtArray<unsigned char>(strands, 0x13));
-        set("RootSubdF1Index", SdfValueTypeNames->UIntArray, VtArray<unsigned int>(strands, 0u));
-        set("RootSubdF1Params", SdfValueTypeNames->Float2Array, VtArray<GfVec2f>(strands, GfVec2f(0.5f, 0.5f)));
-        set("RootSubdTextureUV", SdfValueTypeNames->TexCoord2fArray, VtArray<GfVec2f>(strands, GfVec2f(0.2f, 0.3f)));
-    }
-    template <class T>
-    void set(const char* name, const SdfValueTypeName& type, const T& value) {
-        prim.CreateAttribute(TfToken(std::string("mavoFur:groomPose:") + name), type).Set(value);
-    }
-};
+using evaltest::PoseStage;
 
 TEST(GroomPoseTest, StrandCountIsTheShortestRootArrayAndSurplusPointsAreIgnored) {
     PoseStage s(12, 3);

@@ -1,0 +1,295 @@
+// The fur-node procedural: construction and the staged update.
+#include "procedural/MavoProcedural.h"
+
+#include "procedural/MavoPrimvars.h"
+#include "schema/furNode.h"
+#include "schema/tokens.h"
+
+#include <YMavoFur.h>
+#include <YMavoFurColour.h>
+#include <YMavoStrand.h>
+#include <YMavoSubd.h>
+#include <pxr/usd/usd/prim.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace {
+
+// Vertices per strand of a groom before its pose is read.
+constexpr std::size_t kInitialVerticesPerStrand = 12;
+// Output primvars whose values come from the groom pose: newly wanted, they make it re-read.
+constexpr unsigned kPoseDerivedPrimvars = 0x20e;
+constexpr unsigned kRefPositionPrimvars = MavoPrimvars::LocalDensity | MavoPrimvars::Pref | MavoPrimvars::BasePref;
+
+}  // namespace
+
+MavoProcedural::MavoProcedural(const jentra::MavoUsdFurNode& furNode, unsigned primvarFlags)
+    : furNodeQuery(furNode),
+      furGeoCache(furNode),
+      intersectorQuery(furNode),
+      furWorldXform(1.0),
+      authoredPrimvars(MavoPrimvars::GetAuthoredPrimvars(furNode.GetPrim())),
+      fur(new YMavoFur(nullptr, kInitialVerticesPerStrand)) {
+    setOutputPrimvars(primvarFlags | MavoPrimvars::GetEnforcedPrimvars(furNode.GetPrim()));
+}
+
+MavoProcedural::~MavoProcedural() = default;
+
+void MavoProcedural::setOutputPrimvars(unsigned flags) {
+    if (flags & kPoseDerivedPrimvars & ~primvarCache.outputPrimvars) dirtyFlags |= GroomFile;
+    primvarCache.outputPrimvars = flags;
+}
+
+unsigned MavoProcedural::detectTimeVaryingProperties() const {
+    unsigned flags = 0;
+    if (const MavoFurGeoQuery* q = furGeoCache.furGeoQuery.get()) {
+        if (q->pointsMightBeTimeVarying()) flags |= FurGeoPose | RenderedStrands;
+        if (q->xformMightBeTimeVarying()) flags |= FurGeoXform | RenderedStrands;
+    }
+    for (const MavoFurGeoQuery& q : intersectorQuery.intersectorQueries)
+        if (q.pointsMightBeTimeVarying() || q.xformMightBeTimeVarying()) flags |= IntersectorPose;
+    return flags;
+}
+
+GfRange3d MavoProcedural::getExtent() const {
+    const Ybbox3<float>& box = fur->strandBoundingBox();
+    return GfRange3d(GfVec3d(box.min.x, box.min.y, box.min.z), GfVec3d(box.max.x, box.max.y, box.max.z));
+}
+
+bool MavoProcedural::update(UsdTimeCode time) {
+    if (!(time == lastTime)) {
+        dirtyFlags |= timeVaryingFlags;
+        lastTime = time;
+    }
+    return updateGroomFile() && updateWidths() && updateColors() && updateVisibleStrands() && updatePrimvarCache() &&
+           updateDeformerBindings() && updateFurGeoPose(time) && updateFurGeoXform(time) &&
+           updateDeformerControls(time) && updateDeformerPose(time) && updateIntersectorPose(time) &&
+           updateRenderedStrands(time) && updateDebrisStrandIDs() && updateDebrisProperties(time) && rerootStrands() &&
+           applyDeformers() && applyIntersectors(time) && applyCameraBasedOptimisations(time) &&
+           computeDebrisInstances();
+}
+
+bool MavoProcedural::updateGroomFile() {
+    // The bindings are made against the groom pose, so a pending rebinding re-reads it; the
+    // ignored set is not consulted here.
+    if (!(dirtyFlags & (GroomFile | DeformerBindings))) return true;
+    clearPrimvarCache();
+    if (!furNodeQuery.readGroomPose(*fur)) return false;
+    fur->captureStrandsToSnapshot();
+    fur->clearStrandsWrapData();
+    TfToken mode;
+    if (furNodeQuery.deformationModeAttr && furNodeQuery.deformationModeAttr.Get(&mode, UsdTimeCode::Default()) &&
+        mode == jentra::MavoUsdTokens->wrap)
+        fur->captureStrandsWrapData(false);
+    dirtyFlags &= ~GroomFile;
+    dirtyFlags |= 0x1fe;
+    return true;
+}
+
+bool MavoProcedural::updateWidths() {
+    if (!due(Widths)) return true;
+    if (!furNodeQuery.readStrandWidth(*fur)) return false;
+    dirtyFlags &= ~Widths;
+    return true;
+}
+
+bool MavoProcedural::updateColors() {
+    if (!due(Colors)) return true;
+    dirtyFlags &= ~Colors;
+    TfToken property;
+    if (furNodeQuery.displayPropertyAttr && furNodeQuery.displayPropertyAttr.Get(&property, UsdTimeCode::Default()) &&
+        !property.IsEmpty()) {
+        VtArray<int> ids;
+        if (furNodeQuery.getClumpIDs(ids, property) && ids.size() >= fur->numStrands()) {
+            YMavoFurColour::ColourStrandsFromAttrValues(*fur, ids.cdata(), 1);
+            return true;
+        }
+        if (YMavoFurColour::ColourStrandsFromAttr(*fur, property.GetText())) return true;
+    }
+    GfVec3f root, tip;
+    if (furNodeQuery.rootColorAttr && furNodeQuery.rootColorAttr.Get(&root, UsdTimeCode::Default()) &&
+        furNodeQuery.tipColorAttr && furNodeQuery.tipColorAttr.Get(&tip, UsdTimeCode::Default())) {
+        fur->displayRootColour(YMavoColour3<float>(root[0], root[1], root[2]));
+        fur->displayTipColour(YMavoColour3<float>(tip[0], tip[1], tip[2]));
+        fur->resetStrandColours(true);
+    }
+    return true;
+}
+
+bool MavoProcedural::updateVisibleStrands() {
+    if (!due(VisibleStrands)) return true;
+    dirtyFlags |= DeformerBindings | RenderedStrands | DebrisStrandIDs | RerootStrands;
+    const std::size_t count = fur->numStrands();
+    // Zapped ids outside the groom name no strand: they are dropped rather than handed on.
+    VtArray<int> zapped;
+    std::vector<unsigned> ids;
+    if (furNodeQuery.zappedStrandsAttr && furNodeQuery.zappedStrandsAttr.Get(&zapped, UsdTimeCode::Default()))
+        for (int z : zapped)
+            if (z >= 0 && std::size_t(z) < count) ids.push_back(static_cast<unsigned>(z));
+    fur->maskDisableStrandsInList(ids.data(), ids.size(), true);
+    float scale = 1.0f;
+    if (!furNodeQuery.densityScaleAttr || !furNodeQuery.densityScaleAttr.Get(&scale, UsdTimeCode::Default()))
+        scale = 1.0f;
+    scale = scale >= 0.0f ? std::min(scale, 1.0f) : (scale < 0.0f ? 0.0f : 1.0f);
+    const std::size_t kept = std::min(count, static_cast<std::size_t>(std::floor(double(count) * double(scale) + 0.5)));
+    ids.clear();
+    for (std::size_t s = kept; s < count; ++s) ids.push_back(static_cast<unsigned>(s));
+    if (!ids.empty()) fur->maskDisableStrandsInList(ids.data(), ids.size(), false);
+    std::size_t enabled = 0;
+    for (std::size_t s = 0; s < kept; ++s) enabled += fur->strand(s)->isEnabled() ? 1 : 0;
+    visibleStrands.clear();
+    visibleStrands.reserve(enabled);
+    for (std::size_t s = 0; s < kept; ++s)
+        if (fur->strand(s)->isEnabled()) visibleStrands.push_back(fur->strand(s));
+    dirtyFlags &= ~VisibleStrands;
+    clearPrimvarCache();
+    renderedStrandsTime = UsdTimeCode::Default();
+    return true;
+}
+
+bool MavoProcedural::updatePrimvarCache() {
+    if ((primvarCache.outputPrimvars & kRefPositionPrimvars) && !primvarCache.refPositions) {
+        const std::size_t n = fur->numVerticesPerStrand();
+        std::unique_ptr<std::vector<float>> ref(new std::vector<float>());
+        ref->reserve(visibleStrands.size() * n * 3);
+        for (const YMavoStrand* s : visibleStrands) {
+            const Yvec3<float>* v = s->vertices();
+            for (std::size_t k = 0; k < n; ++k) ref->insert(ref->end(), {v[k].x, v[k].y, v[k].z});
+        }
+        primvarCache.refPositions = std::move(ref);
+    }
+    return true;
+}
+
+bool MavoProcedural::updateDeformerBindings() {
+    if (!due(DeformerBindings)) return true;
+    // Every binding is made against the groom pose.
+    fur->restoreStrandsFromSnapshot();
+    dirtyFlags |= RerootStrands | ApplyDeformers;
+    dirtyFlags &= ~DeformerBindings;
+    return true;
+}
+
+bool MavoProcedural::updateFurGeoPose(UsdTimeCode time) {
+    if (!due(FurGeoPose)) return true;
+    const MavoFurGeoQuery* query = furGeoCache.furGeoQuery.get();
+    VtArray<GfVec3f> points;
+    if (!query || !query->getPoints(points, time)) return true;
+    YMavoSubd& surface = fur->subd();
+    // A short array would be read past its end: the surface keeps its vertices.
+    if (surface.numHullVertices() != 0 && points.size() < surface.numHullVertices()) return true;
+    surface.updateVertices(reinterpret_cast<const float*>(points.cdata()), 3, static_cast<const float*>(nullptr));
+    dirtyFlags &= ~FurGeoPose;
+    dirtyFlags |= RerootStrands;
+    return true;
+}
+
+bool MavoProcedural::updateFurGeoXform(UsdTimeCode time) {
+    if (!due(FurGeoXform)) return true;
+    dirtyFlags |= DeformerXform;
+    const MavoFurGeoQuery* query = furGeoCache.furGeoQuery.get();
+    if (query && query->getWorldXform(furWorldXform, time)) {
+        dirtyFlags &= ~FurGeoXform;
+        return true;
+    }
+    furWorldXform.SetIdentity();
+    return true;
+}
+
+bool MavoProcedural::updateDeformerControls(UsdTimeCode) {
+    if (!due(DeformerControls)) return true;
+    dirtyFlags &= ~DeformerControls;
+    dirtyFlags |= DeformerPose;
+    return true;
+}
+
+bool MavoProcedural::updateDeformerPose(UsdTimeCode) {
+    if (!(dirtyFlags & (DeformerPose | DeformerXform)) || (ignoredFlags & (DeformerPose | DeformerXform))) return true;
+    dirtyFlags &= ~(DeformerPose | DeformerXform);
+    dirtyFlags |= RerootStrands | ApplyDeformers;
+    return true;
+}
+
+bool MavoProcedural::updateIntersectorPose(UsdTimeCode) {
+    if (!due(IntersectorPose)) return true;
+    dirtyFlags &= ~IntersectorPose;
+    dirtyFlags |= RerootStrands | ApplyIntersectors;
+    return true;
+}
+
+bool MavoProcedural::updateRenderedStrands(UsdTimeCode time) {
+    if (!due(RenderedStrands)) return true;
+    if (!(time == renderedStrandsTime) || renderedStrandsTime.IsDefault()) {
+        renderedStrandsTime = time;
+        dirtyFlags |= CameraBasedOptimisations;
+    }
+    dirtyFlags &= ~RenderedStrands;
+    return true;
+}
+
+bool MavoProcedural::updateDebrisStrandIDs() {
+    if (!due(DebrisStrandIDs)) return true;
+    dirtyFlags &= ~DebrisStrandIDs;
+    dirtyFlags |= DebrisInstances;
+    return true;
+}
+
+bool MavoProcedural::updateDebrisProperties(UsdTimeCode) {
+    if (!due(DebrisProperties)) return true;
+    dirtyFlags &= ~DebrisProperties;
+    dirtyFlags |= DebrisInstances;
+    return true;
+}
+
+bool MavoProcedural::rerootStrands() {
+    if (!due(RerootStrands)) return true;
+    // From the snapshot, so deformation never accumulates from one update to the next.
+    fur->rerootStrands(1.0f, true, true, false);
+    dirtyFlags &= ~RerootStrands;
+    dirtyFlags |= ApplyDeformers | ApplyIntersectors | DebrisInstances;
+    return true;
+}
+
+bool MavoProcedural::applyDeformers() {
+    if (!due(ApplyDeformers)) return true;
+    dirtyFlags &= ~ApplyDeformers;
+    dirtyFlags |= ApplyIntersectors | DebrisInstances;
+    return true;
+}
+
+bool MavoProcedural::applyIntersectors(UsdTimeCode time) {
+    if (!due(ApplyIntersectors)) return true;
+    const std::size_t m = intersectorQuery.getNumIntersectors();
+    if (m == 0) return true;
+    std::vector<std::unique_ptr<YMavoSubd>> surfaces;
+    std::vector<const YMavoSubd*> kept;
+    for (std::size_t i = 0; i < m; ++i) {
+        std::unique_ptr<YMavoSubd> s(new YMavoSubd());
+        if (!intersectorQuery.updateInputIntersector(*s, i, time, furWorldXform)) continue;
+        kept.push_back(s.get());
+        surfaces.push_back(std::move(s));
+    }
+    fur->clipStrandsAgainstIntersectors(visibleStrands.data(), visibleStrands.size(), kept.data(), kept.size());
+    dirtyFlags &= ~ApplyIntersectors;
+    dirtyFlags |= DebrisInstances;
+    return true;
+}
+
+bool MavoProcedural::applyCameraBasedOptimisations(UsdTimeCode) {
+    if (!due(CameraBasedOptimisations)) return true;
+    // Without a render camera every visible strand is rendered at its own width.
+    renderedStrands = visibleStrands;
+    renderedWidthFactors.assign(renderedStrands.size(), 1.0f);
+    dirtyFlags &= ~CameraBasedOptimisations;
+    return true;
+}
+
+bool MavoProcedural::computeDebrisInstances() {
+    if (!due(DebrisInstances)) return true;
+    dirtyFlags &= ~DebrisInstances;
+    return true;
+}

@@ -1,0 +1,188 @@
+// The fur-node procedural's render outputs: one uniform cubic B-spline (or linear curve) per
+// rendered strand, with its per-vertex and per-strand values laid out block by block.
+#include "procedural/MavoProcedural.h"
+
+#include "procedural/RodToBSpline.h"
+
+#include <YMavoAffineMatrix.h>
+#include <YMavoFur.h>
+#include <YMavoStrand.h>
+#include <YMavoVertexBuffer.h>
+
+#include <cmath>
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace {
+
+constexpr float kTiny = 1.17549435e-38f;
+
+GfVec3f gf(const Yvec3<float>& v) { return GfVec3f(v.x, v.y, v.z); }
+
+GfVec3f unit(const GfVec3f& d) { return d / (d.GetLength() + kTiny); }
+
+bool finite(const GfVec3f& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+// Turns v by the smallest rotation taking unit `from` to unit `to`. Opposite directions have no
+// smallest rotation (the formula divides by zero): v is kept as it is, and so is any turn whose
+// result would not be finite.
+GfVec3f rotate(const GfVec3f& v, const GfVec3f& from, const GfVec3f& to) {
+    const GfVec3f k = GfCross(from, to);
+    const float c = GfDot(from, to);
+    const float denom = 1.0f + c;
+    if (!(denom > 1e-6f)) return v;
+    const GfVec3f r = v + GfCross(k, v) + GfCross(k, GfCross(k, v)) / denom;
+    return finite(r) ? r : v;
+}
+
+}  // namespace
+
+std::size_t MavoProcedural::leadingEntries() const {
+    const bool ext = fur->numRootExtensionVerticesPerStrand() > 0;
+    return basis == 1 ? (ext ? 3 : 1) : (ext ? 1 : 0);
+}
+
+std::size_t MavoProcedural::extraEntries() const {
+    const bool ext = fur->numRootExtensionVerticesPerStrand() > 0;
+    return basis == 1 ? (ext ? 4 : 2) : (ext ? 1 : 0);
+}
+
+namespace {
+
+// Fills the extra entries of one block whose strand values start at q (n of them) for every value
+// type but positions: the leading ones repeat q[0] with root extensions, else extrapolate.
+template <class V>
+void fillEnds(V* q, std::size_t n, std::size_t leading, std::size_t extra) {
+    if (extra == 0) return;
+    const bool cubic = extra - leading == 1;
+    if (leading == 1 && cubic && extra == 2)
+        q[-1] = q[0] * 2.0f - q[1];
+    else
+        for (std::size_t k = 1; k <= leading; ++k) q[-std::ptrdiff_t(k)] = q[0];
+    if (cubic) q[n] = q[n - 1] * 2.0f - q[n - 2];
+}
+
+}  // namespace
+
+void MavoProcedural::getCurveVertexCounts(VtArray<int>& counts) const {
+    counts.assign(renderedStrands.size(), static_cast<int>(fur->numVerticesPerStrand() + extraEntries()));
+}
+
+void MavoProcedural::getVertexPositions(VtArray<GfVec3f>& points) const {
+    const std::size_t n = fur->numVerticesPerStrand(), l = leadingEntries(), x = extraEntries();
+    const std::size_t r = fur->numRootExtensionVerticesPerStrand();
+    points.resize(renderedStrands.size() * (n + x));
+    GfVec3f* out = points.data();
+    const auto& ext = fur->rootExtensionBuffer().positions;
+    for (const YMavoStrand* s : renderedStrands) {
+        GfVec3f* q = out + l;
+        const Yvec3<float>* v = s->vertices();
+        for (std::size_t k = 0; k < n; ++k) q[k] = gf(v[k]);
+        if (r > 0 && n >= 2) {
+            const GfVec3f e = gf(ext[s->index() * r]);
+            if (basis == 1)
+                RodToBSpline<3, true>::Convert(q, n, &e);
+            else
+                q[-1] = e;
+        } else if (n >= 2) {
+            fillEnds(q, n, l, x);
+        }
+        out += n + x;
+    }
+}
+
+void MavoProcedural::getVertexWidths(VtArray<float>& widths) const {
+    const std::size_t n = fur->numVerticesPerStrand(), l = leadingEntries(), x = extraEntries();
+    std::vector<float> profile(n + x);
+    const float bw = fur->width(), ts = fur->tipScale();
+    const float last = static_cast<float>(n) - 1.0f, o = fur->tipScaleOffset() * last;
+    for (std::size_t j = 0; j < n; ++j) {
+        const float fj = static_cast<float>(j);
+        profile[l + j] = fj <= o ? bw : bw * (1.0f - (fj - o) / (last - o) * (1.0f - ts));
+    }
+    if (n >= 2) fillEnds(profile.data() + l, n, l, x);
+    widths.resize(renderedStrands.size() * (n + x));
+    float* out = widths.data();
+    for (std::size_t i = 0; i < renderedStrands.size(); ++i) {
+        const float scale = renderedStrands[i]->widthScale() / std::sqrt(renderedWidthFactors[i]);
+        for (std::size_t k = 0; k < n + x; ++k) out[k] = profile[k] * scale;
+        out += n + x;
+    }
+}
+
+void MavoProcedural::getVertexColors(VtArray<GfVec3f>& colors) const {
+    const std::size_t n = fur->numVerticesPerStrand(), l = leadingEntries(), x = extraEntries();
+    colors.resize(renderedStrands.size() * (n + x));
+    GfVec3f* out = colors.data();
+    for (const YMavoStrand* s : renderedStrands) {
+        GfVec3f* q = out + l;
+        const YMavoVertexBuffer::ColourAndDist* c = s->colours();
+        for (std::size_t k = 0; k < n; ++k) q[k] = GfVec3f(c[k].r / 255.0f, c[k].g / 255.0f, c[k].b / 255.0f);
+        if (n >= 2) fillEnds(q, n, l, x);
+        out += n + x;
+    }
+}
+
+void MavoProcedural::getVertexNormals(VtArray<GfVec3f>& normals) const {
+    const std::size_t n = fur->numVerticesPerStrand(), l = leadingEntries(), x = extraEntries();
+    normals.resize(renderedStrands.size() * (n + x));
+    GfVec3f* out = normals.data();
+    for (const YMavoStrand* s : renderedStrands) {
+        GfVec3f* q = out + l;
+        const Yvec3<float>* p = s->vertices();
+        if (n >= 2) {
+            const YMavoAffineMatrix<float>& frame = s->rootSubdMatrix();
+            GfVec3f t = unit(gf(p[1]) - gf(p[0]));
+            q[0] = rotate(gf(frame.xAxis), unit(gf(frame.yAxis)), t);
+            for (std::size_t j = 1; j < n; ++j) {
+                const GfVec3f next = unit(gf(p[std::min(j + 1, n - 1)]) - gf(p[j - 1]));
+                q[j] = rotate(q[j - 1], t, next);
+                t = next;
+            }
+            fillEnds(q, n, l, x);
+        }
+        out += n + x;
+    }
+}
+
+void MavoProcedural::getVertexRefPose(VtArray<GfVec3f>& points) const {
+    points.clear();
+    const std::vector<float>* ref = primvarCache.refPositions.get();
+    const std::size_t n = fur->numVerticesPerStrand(), l = leadingEntries(), x = extraEntries();
+    if (!ref || ref->size() != visibleStrands.size() * n * 3) return;
+    points.resize(renderedStrands.size() * (n + x));
+    GfVec3f* out = points.data();
+    std::size_t j = 0;
+    for (const YMavoStrand* s : renderedStrands) {
+        while (j < visibleStrands.size() && visibleStrands[j] != s) ++j;
+        if (j == visibleStrands.size()) {
+            points.clear();
+            return;
+        }
+        GfVec3f* q = out + l;
+        const float* v = ref->data() + j * n * 3;
+        for (std::size_t k = 0; k < n; ++k) q[k] = GfVec3f(v[3 * k], v[3 * k + 1], v[3 * k + 2]);
+        if (n >= 2) fillEnds(q, n, l, x);
+        out += n + x;
+    }
+}
+
+void MavoProcedural::getUniformBaseRefPose(VtArray<GfVec3f>& points) const {
+    VtArray<GfVec3f> all;
+    getVertexRefPose(all);
+    points.clear();
+    if (all.empty()) return;
+    const std::size_t block = fur->numVerticesPerStrand() + extraEntries(), l = leadingEntries();
+    points.resize(renderedStrands.size());
+    for (std::size_t i = 0; i < renderedStrands.size(); ++i) points[i] = all[i * block + l];
+}
+
+void MavoProcedural::getUniformStrandIds(VtArray<int>& ids) const {
+    ids.resize(renderedStrands.size());
+    for (std::size_t i = 0; i < renderedStrands.size(); ++i) ids[i] = static_cast<int>(renderedStrands[i]->index());
+}
+
+void MavoProcedural::getUniformHairLength(VtArray<float>& lengths) const {
+    lengths.resize(renderedStrands.size());
+    for (std::size_t i = 0; i < renderedStrands.size(); ++i) lengths[i] = renderedStrands[i]->length();
+}
