@@ -87,6 +87,7 @@ TEST(GroomPoseTest, ResamplingIsTheLeastSquaresProjectionOfTheCurve) {
     ASSERT_TRUE(MavoFurNodeQuery(s.fur).readGroomPose(fur));
     ASSERT_EQ(fur.numVerticesPerStrand(), 5u);
     std::ostringstream in;
+    in.precision(9);
     for (const GfVec3f& p : points) in << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
     const auto rows = mavotest::pythonRows(
         "import sys, numpy as np\n"

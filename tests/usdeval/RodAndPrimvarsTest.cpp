@@ -63,6 +63,7 @@ TEST(RodToBSplineTest, CurvePassesThroughFirstAndLastVertexByScipy) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-1, 1);
     std::ostringstream in;
+    in.precision(9);
     std::vector<std::vector<GfVec3f>> strands;
     const int count = 20, n = 9;
     in << count << ' ' << n + 4 << '\n';
