@@ -7,6 +7,7 @@
 #include <YMavoStrand.h>
 #include <mavotest/Process.h>
 #include <mavotest/RequiredTools.h>
+#include <mavotest/TempDir.h>
 #include <procedural/MavoPrimvars.h>
 #include <procedural/MavoProcedural.h>
 
@@ -271,6 +272,36 @@ TEST(MavoProceduralTest, AStrandThatFoldsBackKeepsFiniteNormals) {
     p.getVertexNormals(normals);
     for (const GfVec3f& v : normals)
         for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isfinite(v[c])) << v;
+}
+
+}  // namespace
+
+namespace {
+
+// A fur node with its groom pose and growth mesh saved as usda evaluates, after reading back, to
+// the same curves as the stage it was written from.
+TEST(MavoProceduralTest, AStageSavedAsUsdaEvaluatesToTheSameCurves) {
+    mavotest::TempDir dir;
+    const std::string file = dir.file("groompose.usda");
+    VtArray<GfVec3f> written;
+    {
+        PoseStage s(4, 6);
+        widths(s, 0.02f, 0.5f, 0.25f);
+        UsdGeomMesh(s.stage->GetPrimAtPath(SdfPath("/Geo"))).GetPointsAttr()
+            .Set(VtArray<GfVec3f>{{0, 0, 0.5f}, {1, 0, 0.5f}, {1, 1, 0.5f}, {0, 1, 0.5f}}, 3.0);
+        MavoProcedural p(s.fur, 0);
+        ASSERT_TRUE(p.update(3.0));
+        p.getVertexPositions(written);
+        ASSERT_TRUE(s.stage->GetRootLayer()->Export(file));
+    }
+    UsdStageRefPtr stage = UsdStage::Open(file);
+    ASSERT_TRUE(stage);
+    MavoProcedural p(jentra::MavoUsdFurNode::Get(stage, SdfPath("/Fur")), 0);
+    ASSERT_TRUE(p.update(3.0));
+    VtArray<GfVec3f> read;
+    p.getVertexPositions(read);
+    ASSERT_EQ(read.size(), written.size());
+    for (std::size_t k = 0; k < read.size(); ++k) EXPECT_NEAR((read[k] - written[k]).GetLength(), 0.0, 1e-6) << k;
 }
 
 }  // namespace
