@@ -74,8 +74,11 @@ void MavoProcedural::getVertexPositions(VtArray<GfVec3f>& points) const {
     points.resize(renderedStrands.size() * (n + x));
     GfVec3f* out = points.data();
     const auto& ext = fur->rootExtensionBuffer().positions;
-    for (const YMavoStrand* s : renderedStrands) {
-        GfVec3f* q = out + l;
+    const long count = static_cast<long>(renderedStrands.size());
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < count; ++i) {
+        const YMavoStrand* s = renderedStrands[std::size_t(i)];
+        GfVec3f* q = out + std::size_t(i) * (n + x) + l;
         const Yvec3<float>* v = s->vertices();
         for (std::size_t k = 0; k < n; ++k) q[k] = gf(v[k]);
         if (r > 0 && n >= 2) {
@@ -87,7 +90,6 @@ void MavoProcedural::getVertexPositions(VtArray<GfVec3f>& points) const {
         } else if (n >= 2) {
             fillEnds(q, n, l, x);
         }
-        out += n + x;
     }
 }
 
@@ -103,10 +105,13 @@ void MavoProcedural::getVertexWidths(VtArray<float>& widths) const {
     if (n >= 2) fillEnds(profile.data() + l, n, l, x);
     widths.resize(renderedStrands.size() * (n + x));
     float* out = widths.data();
-    for (std::size_t i = 0; i < renderedStrands.size(); ++i) {
-        const float scale = renderedStrands[i]->widthScale() / std::sqrt(renderedWidthFactors[i]);
-        for (std::size_t k = 0; k < n + x; ++k) out[k] = profile[k] * scale;
-        out += n + x;
+    const long count = static_cast<long>(renderedStrands.size());
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < count; ++i) {
+        const std::size_t k0 = std::size_t(i);
+        const float scale = renderedStrands[k0]->widthScale() / std::sqrt(renderedWidthFactors[k0]);
+        float* block = out + k0 * (n + x);
+        for (std::size_t k = 0; k < n + x; ++k) block[k] = profile[k] * scale;
     }
 }
 
@@ -114,12 +119,13 @@ void MavoProcedural::getVertexColors(VtArray<GfVec3f>& colors) const {
     const std::size_t n = fur->numVerticesPerStrand(), l = leadingEntries(), x = extraEntries();
     colors.resize(renderedStrands.size() * (n + x));
     GfVec3f* out = colors.data();
-    for (const YMavoStrand* s : renderedStrands) {
-        GfVec3f* q = out + l;
-        const YMavoVertexBuffer::ColourAndDist* c = s->colours();
+    const long count = static_cast<long>(renderedStrands.size());
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < count; ++i) {
+        GfVec3f* q = out + std::size_t(i) * (n + x) + l;
+        const YMavoVertexBuffer::ColourAndDist* c = renderedStrands[std::size_t(i)]->colours();
         for (std::size_t k = 0; k < n; ++k) q[k] = GfVec3f(c[k].r / 255.0f, c[k].g / 255.0f, c[k].b / 255.0f);
         if (n >= 2) fillEnds(q, n, l, x);
-        out += n + x;
     }
 }
 
@@ -127,8 +133,11 @@ void MavoProcedural::getVertexNormals(VtArray<GfVec3f>& normals) const {
     const std::size_t n = fur->numVerticesPerStrand(), l = leadingEntries(), x = extraEntries();
     normals.resize(renderedStrands.size() * (n + x));
     GfVec3f* out = normals.data();
-    for (const YMavoStrand* s : renderedStrands) {
-        GfVec3f* q = out + l;
+    const long count = static_cast<long>(renderedStrands.size());
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < count; ++i) {
+        const YMavoStrand* s = renderedStrands[std::size_t(i)];
+        GfVec3f* q = out + std::size_t(i) * (n + x) + l;
         const Yvec3<float>* p = s->vertices();
         if (n >= 2) {
             const YMavoAffineMatrix<float>& frame = s->rootSubdMatrix();
@@ -141,7 +150,6 @@ void MavoProcedural::getVertexNormals(VtArray<GfVec3f>& normals) const {
             }
             fillEnds(q, n, l, x);
         }
-        out += n + x;
     }
 }
 
