@@ -86,7 +86,7 @@ TEST(MavoProceduralTest, TimeVaryingGrowthSurfaceMovesTheStrands) {
     geo.GetPointsAttr().Set(rest, 1.0);
     geo.GetPointsAttr().Set(moved, 2.0);
     MavoProcedural p(s.fur, 0);
-    EXPECT_EQ(p.updateTimeVaryingProperties(), unsigned(MavoProcedural::FurGeoPose | MavoProcedural::RenderedStrands));
+    EXPECT_EQ(p.updateTimeVaryingProperties(), unsigned(MavoProcedural::FurGeoPose)) << "no camera: no culling to redo";
     ASSERT_TRUE(p.update(1.0));
     VtArray<GfVec3f> a, b;
     p.getVertexPositions(a);

@@ -4,6 +4,7 @@
 #include "procedural/MavoPrimvars.h"
 #include "schema/furNode.h"
 #include "schema/tokens.h"
+#include "utils/MavoUtils.h"
 
 #include <YMavoFur.h>
 #include <YMavoFurColour.h>
@@ -31,6 +32,7 @@ MavoProcedural::MavoProcedural(const jentra::MavoUsdFurNode& furNode, unsigned p
     : furNodeQuery(furNode),
       furGeoCache(furNode),
       intersectorQuery(furNode),
+      cameraQuery(furNode.GetPrim().GetStage()),
       furWorldXform(1.0),
       authoredPrimvars(MavoPrimvars::GetAuthoredPrimvars(furNode.GetPrim())),
       fur(new YMavoFur(nullptr, kInitialVerticesPerStrand)) {
@@ -47,12 +49,57 @@ void MavoProcedural::setOutputPrimvars(unsigned flags) {
 unsigned MavoProcedural::detectTimeVaryingProperties() const {
     unsigned flags = 0;
     if (const MavoFurGeoQuery* q = furGeoCache.furGeoQuery.get()) {
-        if (q->pointsMightBeTimeVarying()) flags |= FurGeoPose | RenderedStrands;
-        if (q->xformMightBeTimeVarying()) flags |= FurGeoXform | RenderedStrands;
+        if (q->pointsMightBeTimeVarying()) flags |= FurGeoPose;
+        if (q->xformMightBeTimeVarying()) flags |= FurGeoXform;
     }
     for (const MavoFurGeoQuery& q : intersectorQuery.intersectorQueries)
-        if (q.pointsMightBeTimeVarying() || q.xformMightBeTimeVarying()) flags |= IntersectorPose;
+        if (q.pointsMightBeTimeVarying() || q.xformMightBeTimeVarying()) {
+            flags |= IntersectorPose;
+            break;
+        }
+    if (cameraOptsAreEnabled() && (cameraQuery.cameraIsTimeVarying() || (flags & 0x510))) flags |= RenderedStrands;
     return flags;
+}
+
+unsigned MavoProcedural::getGeometricAttrsFromFlags(unsigned flags) const {
+    unsigned attrs = 0;
+    if (flags & 0x809)
+        attrs = Topology | Points | CurveWidths | Primvars | DebrisIndices | DebrisXforms;
+    else if (flags & Widths)
+        attrs = CurveWidths;
+    if (flags & Colors) attrs |= Primvars;
+    if (flags & 0x7d0) {
+        attrs |= Points | DebrisXforms;
+        if (primvarCache.outputPrimvars & 0x43) attrs |= Primvars;
+    }
+    if (flags & FurGeoXform) attrs |= Transform | DebrisTransform;
+    if (flags & DebrisStrandIDs) attrs |= DebrisIndices | DebrisXforms;
+    if (flags & DebrisProperties) attrs |= DebrisXforms;
+    return attrs;
+}
+
+bool MavoProcedural::cameraOptsAreEnabled() const {
+    if (!cameraQuery.hasCamera()) return false;
+    float scale = 1.0f;
+    if (furNodeQuery.getBackFaceCullingDensityScale(scale) && scale < 1.0f) return true;
+    return furNodeQuery.getFrustumCullingDensityScale(scale) && scale < 1.0f;
+}
+
+void MavoProcedural::getPositionsTimeSamples(std::vector<double>& times, const GfInterval& interval) const {
+    times.clear();
+    if (const MavoFurGeoQuery* q = furGeoCache.furGeoQuery.get()) {
+        std::vector<double> samples;
+        if (q->pointsQuery.GetTimeSamplesInInterval(interval, &samples)) MavoUtils::MergeTimeSamples(times, samples);
+    }
+    if (cameraOptsAreEnabled()) {
+        std::vector<double> samples;
+        if (cameraQuery.getTimeSamples(samples, interval)) MavoUtils::MergeTimeSamples(times, samples);
+    }
+}
+
+void MavoProcedural::getXformTimeSamples(std::vector<double>& times, const GfInterval& interval) const {
+    times.clear();
+    if (const MavoFurGeoQuery* q = furGeoCache.furGeoQuery.get()) q->xformQuery.getTimeSamplesInInterval(interval, times);
 }
 
 GfRange3d MavoProcedural::getExtent() const {
@@ -223,8 +270,18 @@ bool MavoProcedural::updateIntersectorPose(UsdTimeCode) {
 
 bool MavoProcedural::updateRenderedStrands(UsdTimeCode time) {
     if (!due(RenderedStrands)) return true;
-    if (!(time == renderedStrandsTime) || renderedStrandsTime.IsDefault()) {
-        renderedStrandsTime = time;
+    // Every sample inside one frame's shutter interval shares one selection: snap to the opening
+    // of the frame whose interval is centred nearest.
+    double open = 0, close = 0;
+    if (!cameraQuery.getShutterValues(open, close, time)) open = close = 0;
+    UsdTimeCode snapped = time;
+    if (time.IsNumeric()) {
+        const double t = time.GetValue();
+        const double d = std::floor(t + 0.5 - (open + close) * 0.5);
+        if (open + d <= t && t <= close + d) snapped = UsdTimeCode(open + d);
+    }
+    if (!(snapped.IsNumeric() && renderedStrandsTime.IsNumeric() && snapped == renderedStrandsTime)) {
+        renderedStrandsTime = snapped;
         dirtyFlags |= CameraBasedOptimisations;
     }
     dirtyFlags &= ~RenderedStrands;

@@ -1,6 +1,7 @@
 #ifndef MAVOUSD_MAVOPROCEDURAL_H
 #define MAVOUSD_MAVOPROCEDURAL_H
 
+#include "procedural/MavoCameraQuery.h"
 #include "procedural/MavoFurGeoQuery.h"
 #include "procedural/MavoFurNodeQuery.h"
 #include "procedural/MavoIntersectorQuery.h"
@@ -51,6 +52,18 @@ public:
         DebrisInstances = 0x100000
     };
 
+    /// The outputs that a set of update flags changes.
+    enum GeometricAttr : unsigned {
+        Topology = 0x1,
+        Points = 0x2,
+        CurveWidths = 0x4,
+        Primvars = 0x8,
+        Transform = 0x10,
+        DebrisIndices = 0x20,
+        DebrisXforms = 0x40,
+        DebrisTransform = 0x80
+    };
+
     /// Data kept between updates for the reference-pose outputs.
     struct PrimvarCache {
         /// Per visible strand, its positions when the cache was filled (x, y, z per vertex).
@@ -73,6 +86,15 @@ public:
     /// Input flags whose inputs may vary over time.
     unsigned detectTimeVaryingProperties() const;
     unsigned updateTimeVaryingProperties() { return timeVaryingFlags = detectTimeVaryingProperties(); }
+    unsigned getGeometricAttrsFromFlags(unsigned flags) const;
+    /// Whether the render camera exists and a culling density scale below 1 asks for culling.
+    bool cameraOptsAreEnabled() const;
+    /// Ascending samples inside the interval of the growth surface's points (and, with camera
+    /// optimisations, of the camera's transforms).
+    void getPositionsTimeSamples(std::vector<double>& times, const PXR_NS::GfInterval& interval) const;
+    /// Ascending samples inside the interval of the growth surface's transform stack; empty when
+    /// one of its entries cannot be read.
+    void getXformTimeSamples(std::vector<double>& times, const PXR_NS::GfInterval& interval) const;
     void clearPrimvarCache() { primvarCache.refPositions.reset(); }
     /// Bounding box of every strand of the groom, in the groom's local space.
     PXR_NS::GfRange3d getExtent() const;
@@ -87,12 +109,15 @@ public:
     void getVertexNormals(PXR_NS::VtArray<PXR_NS::GfVec3f>& normals) const;
     void getVertexRefPose(PXR_NS::VtArray<PXR_NS::GfVec3f>& points) const;
     void getUniformBaseRefPose(PXR_NS::VtArray<PXR_NS::GfVec3f>& points) const;
+    /// Per strand its root position (first vertex) and the surface normal at the root.
+    void getUniformStrandBase(PXR_NS::VtArray<PXR_NS::GfVec3f>& points, PXR_NS::VtArray<PXR_NS::GfVec3f>& normals) const;
     void getUniformStrandIds(PXR_NS::VtArray<int>& ids) const;
     void getUniformHairLength(PXR_NS::VtArray<float>& lengths) const;
 
     MavoFurNodeQuery furNodeQuery;
     MavoFurGeoCache furGeoCache;
     MavoIntersectorQuery intersectorQuery;
+    MavoCameraQuery cameraQuery;
     PXR_NS::GfMatrix4d furWorldXform;
     unsigned basis = 1;
     std::vector<PXR_NS::UsdGeomPrimvar> authoredPrimvars;

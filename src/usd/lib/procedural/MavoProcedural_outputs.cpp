@@ -185,6 +185,15 @@ void MavoProcedural::getUniformBaseRefPose(VtArray<GfVec3f>& points) const {
     for (std::size_t i = 0; i < renderedStrands.size(); ++i) points[i] = all[i * block + l];
 }
 
+void MavoProcedural::getUniformStrandBase(VtArray<GfVec3f>& points, VtArray<GfVec3f>& normals) const {
+    points.resize(renderedStrands.size());
+    normals.resize(renderedStrands.size());
+    for (std::size_t i = 0; i < renderedStrands.size(); ++i) {
+        points[i] = gf(renderedStrands[i]->vertices()[0]);
+        normals[i] = gf(renderedStrands[i]->rootSubdMatrix().yAxis);
+    }
+}
+
 void MavoProcedural::getUniformStrandIds(VtArray<int>& ids) const {
     ids.resize(renderedStrands.size());
     for (std::size_t i = 0; i < renderedStrands.size(); ++i) ids[i] = static_cast<int>(renderedStrands[i]->index());
