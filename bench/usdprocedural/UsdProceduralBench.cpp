@@ -8,7 +8,10 @@
 #include <YMavoFur.h>
 #include <YMavoSubd.h>
 #include <benchmark/benchmark.h>
+#include <procedural/MavoAnimPrimvarCache.h>
 #include <procedural/MavoProcedural.h>
+#include <pxr/usd/usdGeom/camera.h>
+#include <pxr/usd/usdRender/settings.h>
 #include <pxr/base/gf/vec2f.h>
 #include <pxr/base/plug/registry.h>
 #include <pxr/usd/usd/stage.h>
@@ -99,6 +102,11 @@ struct Fixture {
         set("RootSubdF1Index", SdfValueTypeNames->UIntArray, VtValue(roots));
         set("RootSubdF1Params", SdfValueTypeNames->Float2Array, VtValue(params));
         set("RootSubdTextureUV", SdfValueTypeNames->TexCoord2fArray, VtValue(uvs));
+        // A render camera whose shutter spans half a frame around each frame.
+        UsdGeomCamera camera = UsdGeomCamera::Define(stage, SdfPath("/Cam"));
+        camera.CreateShutterOpenAttr(VtValue(-0.25));
+        camera.CreateShutterCloseAttr(VtValue(0.25));
+        UsdRenderSettings::Define(stage, SdfPath("/Render/Settings")).CreateCameraRel().AddTarget(SdfPath("/Cam"));
         procedural.reset(new MavoProcedural(fur, 0));
         procedural->updateTimeVaryingProperties();
         procedural->update(double(frame));
@@ -116,6 +124,15 @@ struct Fixture {
         procedural->getVertexWidths(widths);
         benchmark::DoNotOptimize(points.cdata());
         benchmark::DoNotOptimize(widths.cdata());
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+
+    // One frame of the animated cache: the shutter's open and close and the frame itself.
+    double shutterSample(MavoAnimPrimvarCache& cache) {
+        const double t = double(1 + (frame = (frame + 1) % (kFrames - 2)));
+        const auto t0 = std::chrono::steady_clock::now();
+        cache.updateCacheWithProcedural(*procedural, t, SdfPath("/Cam"));
+        benchmark::DoNotOptimize(cache.points.data());
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     }
 
@@ -162,6 +179,15 @@ void BM_CoreSample(benchmark::State& state) {
     peakMemory(state);
 }
 
+void BM_ShutterThreeSamples(benchmark::State& state) {
+    mavobench::Threads threads(state.range(0));
+    Fixture& f = fixture();
+    MavoAnimPrimvarCache cache;
+    for (auto _ : state) state.SetIterationTime(f.shutterSample(cache) / 1000.0);
+    state.counters["samples"] = double(cache.sampleTimes.size());
+    peakMemory(state);
+}
+
 void BM_Paired(benchmark::State& state) {
     mavobench::Threads threads(state.range(0));
     Fixture& f = fixture();
@@ -192,6 +218,7 @@ void BM_Paired(benchmark::State& state) {
 
 BENCHMARK(BM_ProceduralSample)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_CoreSample)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ShutterThreeSamples)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_Paired)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();
