@@ -52,6 +52,8 @@ struct Fixture {
     std::vector<VtArray<GfVec3f>> frames;
     int frame = 0;
     std::vector<char> sink;
+    VtArray<GfVec3f> points;
+    VtArray<float> widths;
 
     Fixture() {
         PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
@@ -66,10 +68,10 @@ struct Fixture {
             }
         geo.CreateFaceVertexCountsAttr(VtValue(counts));
         geo.CreateFaceVertexIndicesAttr(VtValue(indices));
-        UsdAttribute points = geo.CreatePointsAttr();
+        UsdAttribute pointsAttr = geo.CreatePointsAttr();
         for (int f = 0; f < kFrames; ++f) {
             frames.push_back(gridPoints(f));
-            points.Set(frames.back(), double(f));
+            pointsAttr.Set(frames.back(), double(f));
         }
         jentra::MavoUsdFurNode fur = jentra::MavoUsdFurNode::Define(stage, SdfPath("/Fur"));
         fur.CreateFurGeoRel().AddTarget(SdfPath("/Geo"));
@@ -118,8 +120,7 @@ struct Fixture {
     double proceduralSample() {
         const auto t0 = std::chrono::steady_clock::now();
         procedural->update(next());
-        VtArray<GfVec3f> points;
-        VtArray<float> widths;
+        // The caller keeps its output buffers from sample to sample, as the floor keeps its copy's.
         procedural->getVertexPositions(points);
         procedural->getVertexWidths(widths);
         benchmark::DoNotOptimize(points.cdata());
