@@ -9,7 +9,10 @@
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usd/timeCode.h>
 
+#include <cstdint>
 #include <vector>
+
+class YMavoStrand;
 
 /// Finding the render camera of a stage through its render settings.
 namespace MavoCameraUtils {
@@ -36,6 +39,17 @@ public:
     /// Shutter open and close at `time`, as offsets from the frame; an instantaneous shutter of the
     /// render settings closes it at its opening.
     bool getShutterValues(double& open, double& close, PXR_NS::UsdTimeCode time) const;
+
+    /// Marks in `bits` (bit i % 64 of word i / 64 for strands[i]) every strand without a vertex inside
+    /// the view volume, its sides widened by `planeOffset`. `xform` takes the strands to world space.
+    bool updateFrustumCulledStrands(std::vector<std::uint64_t>& bits, const YMavoStrand* const* strands,
+                                    std::size_t count, const PXR_NS::GfMatrix4d& xform, PXR_NS::UsdTimeCode time,
+                                    float planeOffset) const;
+    /// Marks every strand whose root normal turns away from the camera by less than `minFaceAngle`
+    /// degrees from the direction camera to root.
+    bool updateBackfaceCulledStrands(std::vector<std::uint64_t>& bits, const YMavoStrand* const* strands,
+                                     std::size_t count, const PXR_NS::GfMatrix4d& xform, PXR_NS::UsdTimeCode time,
+                                     float minFaceAngle) const;
 
     PXR_NS::UsdPrim renderSettingsPrim;
     PXR_NS::UsdPrim cameraPrim;

@@ -336,11 +336,55 @@ bool MavoProcedural::applyIntersectors(UsdTimeCode time) {
     return true;
 }
 
-bool MavoProcedural::applyCameraBasedOptimisations(UsdTimeCode) {
+bool MavoProcedural::applyCameraBasedOptimisations(UsdTimeCode time) {
     if (!due(CameraBasedOptimisations)) return true;
-    // Without a render camera every visible strand is rendered at its own width.
-    renderedStrands = visibleStrands;
-    renderedWidthFactors.assign(renderedStrands.size(), 1.0f);
+    const jentra::MavoUsdFurNode node(furNodeQuery.furNodePrim());
+    auto read = [](const UsdAttribute& a, float& v) { return a && a.Get(&v, UsdTimeCode::Default()); };
+    float e = 1.0f;
+    if (!read(node.GetWidthCompensationAttr(), e)) e = 1.0f;
+    e = std::max(e, 0.0001f);
+    const std::size_t n = visibleStrands.size();
+    std::vector<float> scales;
+    if (cameraOptsAreEnabled()) {
+        std::vector<std::uint64_t> bits;
+        // Culled strands are thinned by the test's density scale; which survive depends on their
+        // index alone, so a strand that stays culled keeps its fate from frame to frame.
+        auto thin = [&](float scale) {
+            scales.resize(n, 1.0f);
+            const long total = static_cast<long>(std::min(n, bits.size() * 64));
+#pragma omp parallel for schedule(static)
+            for (long i = 0; i < total; ++i)
+                if (bits[std::size_t(i) / 64] >> (std::size_t(i) % 64) & 1u) scales[std::size_t(i)] *= scale;
+        };
+        float b = 1, a = 0, f = 1, o = 0;
+        if (read(node.GetBackFaceCullingDensityScaleAttr(), b) && read(node.GetBackFaceCullingMinFaceAngleAttr(), a) &&
+            b < 1.0f && cameraQuery.updateBackfaceCulledStrands(bits, visibleStrands.data(), n, furWorldXform, time, a))
+            thin(b);
+        bits.clear();
+        if (read(node.GetFrustumCullingDensityScaleAttr(), f) && read(node.GetFrustumCullingPlaneOffsetAttr(), o) &&
+            f < 1.0f && cameraQuery.updateFrustumCulledStrands(bits, visibleStrands.data(), n, furWorldXform, time, o))
+            thin(f);
+    }
+    float density = 1.0f;
+    if (!read(furNodeQuery.densityScaleAttr, density)) density = 1.0f;
+    density = density >= 0.0f ? std::min(density, 1.0f) : (density < 0.0f ? 0.0f : 1.0f);
+    const float g = std::pow(density, e);
+    renderedStrands.clear();
+    renderedWidthFactors.clear();
+    renderedStrands.reserve(n);
+    renderedWidthFactors.reserve(n);
+    const std::size_t scaled = std::min(n, scales.size());
+    for (std::size_t i = 0; i < scaled; ++i) {
+        const float s = scales[i];
+        if (float(n) * s > float(i)) {
+            renderedStrands.push_back(visibleStrands[i]);
+            renderedWidthFactors.push_back(std::pow(s, e) * g);
+        }
+    }
+    for (std::size_t i = scaled; i < n; ++i) {
+        renderedStrands.push_back(visibleStrands[i]);
+        renderedWidthFactors.push_back(g);
+    }
     dirtyFlags &= ~CameraBasedOptimisations;
     return true;
 }
