@@ -6,6 +6,8 @@
 #include "schema/tokens.h"
 #include "utils/MavoUtils.h"
 
+#include <YMavoDebris.h>
+#include <YMavoDebrisInstance.h>
 #include <YMavoFur.h>
 #include <YMavoFurColour.h>
 #include <YMavoStrand.h>
@@ -35,11 +37,25 @@ MavoProcedural::MavoProcedural(const jentra::MavoUsdFurNode& furNode, unsigned p
       cameraQuery(furNode.GetPrim().GetStage()),
       furWorldXform(1.0),
       authoredPrimvars(MavoPrimvars::GetAuthoredPrimvars(furNode.GetPrim())),
-      fur(new YMavoFur(nullptr, kInitialVerticesPerStrand)) {
+      fur(new YMavoFur(nullptr, kInitialVerticesPerStrand)),
+      debrisQuery(furNode) {
+    prototypeInstanceCounts.assign(debrisQuery.getNumPrototypes(), 0);
     setOutputPrimvars(primvarFlags | MavoPrimvars::GetEnforcedPrimvars(furNode.GetPrim()));
+    // The empty prototype slots only give each debris object its prototype count; the instancers
+    // use the prototype prims themselves.
+    for (std::size_t i = 0; i < debrisQuery.getNumDebrisNodes(); ++i) {
+        debris.emplace_back(new YMavoDebris(fur.get()));
+        debris.back()->editPrototypeSubdKits().assign(debrisQuery.getNumPrototypesPerDebris()[i], nullptr);
+    }
 }
 
-MavoProcedural::~MavoProcedural() = default;
+MavoProcedural::~MavoProcedural() {
+    // Every debris object goes before the groom it was made for.
+    for (std::unique_ptr<YMavoDebris>& d : debris) {
+        d->editPrototypeSubdKits().clear();
+        d.reset();
+    }
+}
 
 void MavoProcedural::setOutputPrimvars(unsigned flags) {
     if (flags & kPoseDerivedPrimvars & ~primvarCache.outputPrimvars) dirtyFlags |= GroomFile;
@@ -290,13 +306,25 @@ bool MavoProcedural::updateRenderedStrands(UsdTimeCode time) {
 
 bool MavoProcedural::updateDebrisStrandIDs() {
     if (!due(DebrisStrandIDs)) return true;
+    prototypeInstanceCounts.assign(debrisQuery.getNumPrototypes(), 0);
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < debris.size(); ++i) {
+        debrisQuery.updateInputStrandIDs(*debris[i], i);
+        for (const auto& entry : debris[i]->debrisInstanceMap())
+            for (const YMavoDebrisInstance& instance : entry.second) {
+                const std::size_t slot = offset + std::size_t(instance.prototypeID());
+                if (slot < prototypeInstanceCounts.size()) ++prototypeInstanceCounts[slot];
+            }
+        offset += debrisQuery.getNumPrototypesPerDebris()[i];
+    }
     dirtyFlags &= ~DebrisStrandIDs;
     dirtyFlags |= DebrisInstances;
     return true;
 }
 
-bool MavoProcedural::updateDebrisProperties(UsdTimeCode) {
+bool MavoProcedural::updateDebrisProperties(UsdTimeCode time) {
     if (!due(DebrisProperties)) return true;
+    for (std::size_t i = 0; i < debris.size(); ++i) debrisQuery.updateInputDebrisProperties(*debris[i], i, time);
     dirtyFlags &= ~DebrisProperties;
     dirtyFlags |= DebrisInstances;
     return true;
@@ -391,6 +419,7 @@ bool MavoProcedural::applyCameraBasedOptimisations(UsdTimeCode time) {
 
 bool MavoProcedural::computeDebrisInstances() {
     if (!due(DebrisInstances)) return true;
+    for (std::unique_ptr<YMavoDebris>& d : debris) d->updateDebrisInstancesOnAllStrands();
     dirtyFlags &= ~DebrisInstances;
     return true;
 }

@@ -2,6 +2,7 @@
 #define MAVOUSD_MAVOPROCEDURAL_H
 
 #include "procedural/MavoCameraQuery.h"
+#include "procedural/MavoDebrisQuery.h"
 #include "procedural/MavoFurGeoQuery.h"
 #include "procedural/MavoFurNodeQuery.h"
 #include "procedural/MavoIntersectorQuery.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class YMavoDebris;
 class YMavoFur;
 class YMavoStrand;
 
@@ -113,6 +115,10 @@ public:
     void getUniformStrandBase(PXR_NS::VtArray<PXR_NS::GfVec3f>& points, PXR_NS::VtArray<PXR_NS::GfVec3f>& normals) const;
     void getUniformStrandIds(PXR_NS::VtArray<int>& ids) const;
     void getUniformHairLength(PXR_NS::VtArray<float>& lengths) const;
+    /// Per debris prototype (all debris nodes' in order), the running indices of its instances.
+    void getDebrisProtoIndices(std::vector<PXR_NS::VtArray<int>>& indices) const;
+    /// The transform of every debris instance, in running order.
+    void getDebrisInstanceXforms(PXR_NS::VtArray<PXR_NS::GfMatrix4d>& xforms) const;
 
     MavoFurNodeQuery furNodeQuery;
     MavoFurGeoCache furGeoCache;
@@ -125,6 +131,10 @@ public:
     std::vector<const YMavoStrand*> visibleStrands;
     std::vector<const YMavoStrand*> renderedStrands;
     std::vector<float> renderedWidthFactors;
+    MavoDebrisQuery debrisQuery;
+    /// One per debris node; destroyed before the groom they were made for.
+    std::vector<std::unique_ptr<YMavoDebris>> debris;
+    std::vector<std::size_t> prototypeInstanceCounts;
     PrimvarCache primvarCache;
     unsigned dirtyFlags = AllInputs;
     unsigned timeVaryingFlags = 0;

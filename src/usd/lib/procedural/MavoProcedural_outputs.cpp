@@ -5,6 +5,8 @@
 #include "procedural/RodToBSpline.h"
 
 #include <YMavoAffineMatrix.h>
+#include <YMavoDebris.h>
+#include <YMavoDebrisInstance.h>
 #include <YMavoFur.h>
 #include <YMavoStrand.h>
 #include <YMavoVertexBuffer.h>
@@ -202,4 +204,37 @@ void MavoProcedural::getUniformStrandIds(VtArray<int>& ids) const {
 void MavoProcedural::getUniformHairLength(VtArray<float>& lengths) const {
     lengths.resize(renderedStrands.size());
     for (std::size_t i = 0; i < renderedStrands.size(); ++i) lengths[i] = renderedStrands[i]->length();
+}
+
+void MavoProcedural::getDebrisProtoIndices(std::vector<VtArray<int>>& indices) const {
+    indices.assign(debrisQuery.getNumPrototypes(), VtArray<int>());
+    for (std::size_t p = 0; p < indices.size() && p < prototypeInstanceCounts.size(); ++p)
+        indices[p].reserve(prototypeInstanceCounts[p]);
+    int k = 0;
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < debris.size(); ++i) {
+        for (const auto& entry : debris[i]->debrisInstanceMap())
+            for (const YMavoDebrisInstance& instance : entry.second) {
+                const std::size_t slot = offset + std::size_t(instance.prototypeID());
+                if (slot < indices.size()) indices[slot].push_back(k);
+                ++k;
+            }
+        offset += debrisQuery.getNumPrototypesPerDebris()[i];
+    }
+}
+
+void MavoProcedural::getDebrisInstanceXforms(VtArray<GfMatrix4d>& xforms) const {
+    xforms.clear();
+    std::size_t total = 0;
+    for (std::size_t c : prototypeInstanceCounts) total += c;
+    xforms.reserve(total);
+    for (const std::unique_ptr<YMavoDebris>& d : debris)
+        for (const auto& entry : d->debrisInstanceMap())
+            for (const YMavoDebrisInstance& instance : entry.second) {
+                const float* m = instance.transformMat().data();
+                GfMatrix4d g;
+                for (int r = 0; r < 4; ++r)
+                    for (int c = 0; c < 4; ++c) g[r][c] = m[4 * r + c];
+                xforms.push_back(g);
+            }
 }

@@ -1,0 +1,73 @@
+// The debris of a fur node: which debris nodes and prototypes are listed, the instancing settings
+// and strand ids copied into the groom's debris, and the instance indices and transforms.
+#include "EvalTestSupport.h"
+
+#include <YMavoDebris.h>
+#include <procedural/MavoDebrisQuery.h>
+#include <procedural/MavoProcedural.h>
+#include <schema/debrisNode.h>
+
+#include <gtest/gtest.h>
+
+PXR_NAMESPACE_USING_DIRECTIVE
+using evaltest::PoseStage;
+
+namespace {
+
+jentra::MavoUsdDebrisNode debrisNode(PoseStage& s, const char* path, std::vector<const char*> prototypes,
+                                     VtArray<int> strands) {
+    jentra::MavoUsdDebrisNode node = jentra::MavoUsdDebrisNode::Define(s.stage, SdfPath(path));
+    UsdRelationship rel = node.CreatePrototypesRel();
+    for (const char* p : prototypes) rel.AddTarget(SdfPath(p));
+    node.CreateStrandIDsAttr(VtValue(strands));
+    node.CreateSeedAttr(VtValue(-3));
+    return node;
+}
+
+TEST(MavoDebrisQueryTest, NodesAndPrototypesInTargetOrder) {
+    PoseStage s(6, 3);
+    for (const char* p : {"/P/A", "/P/B", "/P/C", "/P/D"}) evaltest::quad(s.stage, p);
+    s.stage->DefinePrim(SdfPath("/P/NotGeometry"));
+    debrisNode(s, "/D1", {"/P/A", "/P/NotGeometry", "/P/B"}, {0, 1});
+    debrisNode(s, "/D2", {"/P/C", "/P/A", "/Missing", "/P/D"}, {2, 2, -1, 99});
+    s.stage->DefinePrim(SdfPath("/NotDebris"));
+    s.fur.CreateDebrisNodesRel().SetTargets({SdfPath("/D1"), SdfPath("/NotDebris"), SdfPath("/D2")});
+    const MavoDebrisQuery q(s.fur);
+    ASSERT_EQ(q.getNumDebrisNodes(), 2u);
+    ASSERT_EQ(q.getNumPrototypes(), 5u) << "a prototype named by two nodes is listed twice";
+    EXPECT_EQ(q.getNumPrototypesPerDebris()[0], 2u);
+    EXPECT_EQ(q.getNumPrototypesPerDebris()[1], 3u);
+    EXPECT_EQ(q.getAllPrototypesPrims()[2].GetPath(), SdfPath("/P/C"));
+    EXPECT_EQ(q.getAllDebrisPrims()[1].GetPath(), SdfPath("/D2"));
+}
+
+TEST(MavoDebrisQueryTest, TheProceduralPlacesOneInstancePerValidStrandId) {
+    PoseStage s(6, 3);
+    s.fur.CreateWidthAttr(VtValue(0.01f));
+    s.fur.CreateTipScaleAttr(VtValue(1.0f));
+    s.fur.CreateTipScaleOffsetAttr(VtValue(0.0f));
+    for (const char* p : {"/P/A", "/P/B", "/P/C"}) evaltest::quad(s.stage, p);
+    jentra::MavoUsdDebrisNode d1 = debrisNode(s, "/D1", {"/P/A", "/P/B"}, {0, 1, 1});
+    debrisNode(s, "/D2", {"/P/C"}, {2, -1, 99, 5});
+    d1.CreateUniformScaleRangeAttr(VtValue(GfVec2f(2.0f, 2.0f)));
+    s.fur.CreateDebrisNodesRel().SetTargets({SdfPath("/D1"), SdfPath("/D2")});
+    MavoProcedural p(s.fur, 0);
+    ASSERT_EQ(p.debris.size(), 2u);
+    EXPECT_EQ(p.debris[0]->prototypeSubdKits().size(), 2u);
+    ASSERT_TRUE(p.update(1.0));
+    EXPECT_EQ(p.debris[0]->seed(), -3) << "the int seed widened with its sign";
+    std::vector<VtArray<int>> indices;
+    p.getDebrisProtoIndices(indices);
+    ASSERT_EQ(indices.size(), 3u);
+    std::size_t total = 0;
+    for (const VtArray<int>& a : indices) total += a.size();
+    EXPECT_EQ(total, 5u) << "3 on the first node, 2 on the second (-1 and 99 name no strand)";
+    EXPECT_EQ(indices[2].size(), 2u);
+    VtArray<GfMatrix4d> xforms;
+    p.getDebrisInstanceXforms(xforms);
+    EXPECT_EQ(xforms.size(), 5u);
+    for (const VtArray<int>& a : indices)
+        for (int k : a) EXPECT_LT(std::size_t(k), xforms.size());
+}
+
+}  // namespace
