@@ -71,3 +71,50 @@ TEST(MavoDebrisQueryTest, TheProceduralPlacesOneInstancePerValidStrandId) {
 }
 
 }  // namespace
+
+#include <procedural/MavoAnimPrimvarCache.h>
+#include <procedural/MavoPrimvars.h>
+
+namespace {
+
+TEST(MavoProceduralTest, RootSurfaceOutputsPerStrand) {
+    PoseStage s(3, 3);
+    s.fur.CreateWidthAttr(VtValue(0.01f));
+    s.fur.CreateTipScaleAttr(VtValue(1.0f));
+    s.fur.CreateTipScaleOffsetAttr(VtValue(0.0f));
+    MavoProcedural p(s.fur, MavoPrimvars::BaseSt | MavoPrimvars::BaseStMapId);
+    ASSERT_TRUE(p.update(1.0));
+    VtArray<GfVec2f> uvs;
+    VtArray<int> ids;
+    VtArray<float> ratios;
+    p.getUniformSurfaceUVs(uvs);
+    p.getUniformMapId(ids);
+    p.getUniformWorldToTextureSpaceFaceAreaRatio(ratios);
+    ASSERT_EQ(uvs.size(), 3u);
+    EXPECT_EQ(uvs[0], GfVec2f(0.2f, 0.3f));
+    EXPECT_EQ(ids, VtArray<int>(3, 1001)) << "the first texture tile";
+    // The growth quad has no texture coordinates: no texture-space area, ratio 0.
+    EXPECT_EQ(ratios, VtArray<float>(3, 0.0f));
+}
+
+TEST(MavoAnimPrimvarCacheTest, DebrisTransformsOfTheFrameWithoutCamera) {
+    PoseStage s(4, 3);
+    s.fur.CreateWidthAttr(VtValue(0.01f));
+    s.fur.CreateTipScaleAttr(VtValue(1.0f));
+    s.fur.CreateTipScaleOffsetAttr(VtValue(0.0f));
+    evaltest::quad(s.stage, "/P/A");
+    debrisNode(s, "/D1", {"/P/A"}, {0, 3});
+    s.fur.CreateDebrisNodesRel().AddTarget(SdfPath("/D1"));
+    MavoProcedural p(s.fur, 0);
+    MavoAnimPrimvarCache cache;
+    cache.updateCacheWithProcedural(p, 2.0, SdfPath());
+    float times[2] = {9, 9};
+    VtValue values[2];
+    ASSERT_EQ(cache.copyDebrisSamples(p, 2.0, 2, times, values), 1u);
+    EXPECT_EQ(times[0], 0.0f);
+    ASSERT_TRUE(values[0].IsHolding<VtArray<GfMatrix4d>>());
+    EXPECT_EQ(values[0].UncheckedGet<VtArray<GfMatrix4d>>().size(), 2u);
+    EXPECT_EQ(cache.copyDebrisSamples(p, 2.0, 0, times, values), 0u);
+}
+
+}  // namespace

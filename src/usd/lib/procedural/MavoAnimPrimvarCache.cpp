@@ -4,6 +4,7 @@
 #include "procedural/MavoProcedural.h"
 
 #include <pxr/base/gf/interval.h>
+#include <pxr/base/gf/vec2f.h>
 #include <pxr/usd/usdGeom/tokens.h>
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -38,6 +39,7 @@ std::size_t single(std::size_t maxSamples, float* times, VtValue* values, Get ge
 void MavoAnimPrimvarCache::resizePrimvarSamples(unsigned geo, unsigned out) {
     const std::size_t n = sampleTimes.size();
     if (geo & MavoProcedural::Points) points.resize(n);
+    if (geo & MavoProcedural::DebrisXforms) debrisXforms.resize(n);
     if (geo & MavoProcedural::Primvars) {
         if (out & MavoPrimvars::FrameM1) normals.resize(n);
         if (out & MavoPrimvars::BasePoints) {
@@ -49,6 +51,7 @@ void MavoAnimPrimvarCache::resizePrimvarSamples(unsigned geo, unsigned out) {
 
 void MavoAnimPrimvarCache::pushPrimvarSamples(const MavoProcedural& p, std::size_t k, unsigned geo, unsigned out) {
     if ((geo & MavoProcedural::Points) && k < points.size()) p.getVertexPositions(points[k]);
+    if ((geo & MavoProcedural::DebrisXforms) && k < debrisXforms.size()) p.getDebrisInstanceXforms(debrisXforms[k]);
     if (geo & MavoProcedural::Primvars) {
         if ((out & MavoPrimvars::FrameM1) && k < normals.size()) p.getVertexNormals(normals[k]);
         if ((out & MavoPrimvars::BasePoints) && k < strandBasePoints.size())
@@ -64,6 +67,7 @@ void MavoAnimPrimvarCache::updateCacheWithProcedural(MavoProcedural& p, UsdTimeC
     normals.clear();
     strandBasePoints.clear();
     strandBaseNormals.clear();
+    debrisXforms.clear();
     const unsigned geo = p.getGeometricAttrsFromFlags(p.detectTimeVaryingProperties()) & kSampledGeometry;
     const unsigned out = p.getOutputPrimvars();
     if (!camera.IsEmpty() && p.cameraQuery.hasCamera() && camera == p.cameraQuery.cameraPrim.GetPath()) {
@@ -125,6 +129,13 @@ std::size_t MavoAnimPrimvarCache::copyXformSamples(const MavoProcedural& p, UsdT
     return count;
 }
 
+std::size_t MavoAnimPrimvarCache::copyDebrisSamples(const MavoProcedural& p, UsdTimeCode time, std::size_t maxSamples,
+                                                    float* times, VtValue* values) {
+    if (maxSamples == 0) return 0;
+    ensureOne(debrisXforms, [&](VtArray<GfMatrix4d>& a) { p.getDebrisInstanceXforms(a); });
+    return MavoTransferPrimvarSamples(debrisXforms, sampleTimes, time, maxSamples, times, values);
+}
+
 std::size_t MavoAnimPrimvarCache::copyPrimvarSamples(const TfToken& name, const MavoProcedural& p, UsdTimeCode time,
                                                      std::size_t maxSamples, float* times, VtValue* values) {
     using Vec3Array = VtArray<GfVec3f>;
@@ -165,6 +176,13 @@ std::size_t MavoAnimPrimvarCache::copyPrimvarSamples(const TfToken& name, const 
         return single<Vec3Array>(maxSamples, times, values, [&](Vec3Array& a) { p.getUniformBaseRefPose(a); });
     if (name == pv.id)
         return single<VtArray<int>>(maxSamples, times, values, [&](VtArray<int>& a) { p.getUniformStrandIds(a); });
+    if (name == pv.base_st)
+        return single<VtArray<GfVec2f>>(maxSamples, times, values, [&](VtArray<GfVec2f>& a) { p.getUniformSurfaceUVs(a); });
+    if (name == pv.base_st_mapId)
+        return single<VtArray<int>>(maxSamples, times, values, [&](VtArray<int>& a) { p.getUniformMapId(a); });
+    if (name == pv.worldToTextureSpaceFaceAreaRatio)
+        return single<VtArray<float>>(maxSamples, times, values,
+                                      [&](VtArray<float>& a) { p.getUniformWorldToTextureSpaceFaceAreaRatio(a); });
     if (name == pv.lengthref || name == pv.length)
         return single<VtArray<float>>(maxSamples, times, values, [&](VtArray<float>& a) { p.getUniformHairLength(a); });
     times[0] = 0.0f;

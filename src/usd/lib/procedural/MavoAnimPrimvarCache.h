@@ -30,6 +30,9 @@ public:
     /// never more than `maxSamples`; returns the number written.
     std::size_t copyXformSamples(const MavoProcedural& procedural, PXR_NS::UsdTimeCode time, std::size_t maxSamples,
                                  float* times, PXR_NS::GfMatrix4d* values) const;
+    /// Samples of the debris instance transforms, each value a VtArray of GfMatrix4d.
+    std::size_t copyDebrisSamples(const MavoProcedural& procedural, PXR_NS::UsdTimeCode time, std::size_t maxSamples,
+                                  float* times, PXR_NS::VtValue* values);
     /// Samples of one primvar of the curves by name; returns the number written.
     std::size_t copyPrimvarSamples(const PXR_NS::TfToken& name, const MavoProcedural& procedural,
                                    PXR_NS::UsdTimeCode time, std::size_t maxSamples, float* times,
@@ -45,6 +48,7 @@ public:
     std::vector<PXR_NS::VtArray<PXR_NS::GfVec3f>> normals;
     std::vector<PXR_NS::VtArray<PXR_NS::GfVec3f>> strandBasePoints;
     std::vector<PXR_NS::VtArray<PXR_NS::GfVec3f>> strandBaseNormals;
+    std::vector<PXR_NS::VtArray<PXR_NS::GfMatrix4d>> debrisXforms;
 };
 
 /// Hands cached samples to a caller's sample buffers: earliest first, at most `maxSamples`, each

@@ -9,6 +9,7 @@
 
 #include <pxr/base/gf/matrix4d.h>
 #include <pxr/base/gf/range3d.h>
+#include <pxr/base/gf/vec2f.h>
 #include <pxr/base/gf/vec3f.h>
 #include <pxr/base/vt/array.h>
 #include <pxr/usd/usd/timeCode.h>
@@ -115,6 +116,11 @@ public:
     void getUniformStrandBase(PXR_NS::VtArray<PXR_NS::GfVec3f>& points, PXR_NS::VtArray<PXR_NS::GfVec3f>& normals) const;
     void getUniformStrandIds(PXR_NS::VtArray<int>& ids) const;
     void getUniformHairLength(PXR_NS::VtArray<float>& lengths) const;
+    void getUniformSurfaceUVs(PXR_NS::VtArray<PXR_NS::GfVec2f>& uvs) const;
+    /// The texture tile of each root (1001 for the first), with the groom's tiles per row.
+    void getUniformMapId(PXR_NS::VtArray<int>& ids) const;
+    /// World over texture-space area of each root's face; 0 where the texture area is not positive.
+    void getUniformWorldToTextureSpaceFaceAreaRatio(PXR_NS::VtArray<float>& ratios) const;
     /// Per debris prototype (all debris nodes' in order), the running indices of its instances.
     void getDebrisProtoIndices(std::vector<PXR_NS::VtArray<int>>& indices) const;
     /// The transform of every debris instance, in running order.

@@ -8,6 +8,7 @@
 #include <YMavoDebris.h>
 #include <YMavoDebrisInstance.h>
 #include <YMavoFur.h>
+#include <YMavoHelpers.h>
 #include <YMavoStrand.h>
 #include <YMavoVertexBuffer.h>
 
@@ -237,4 +238,26 @@ void MavoProcedural::getDebrisInstanceXforms(VtArray<GfMatrix4d>& xforms) const 
                     for (int c = 0; c < 4; ++c) g[r][c] = m[4 * r + c];
                 xforms.push_back(g);
             }
+}
+
+void MavoProcedural::getUniformSurfaceUVs(VtArray<GfVec2f>& uvs) const {
+    uvs.resize(renderedStrands.size());
+    for (std::size_t i = 0; i < renderedStrands.size(); ++i) {
+        const Yvec2<float>& uv = renderedStrands[i]->rootSubdTextureUV();
+        uvs[i] = GfVec2f(uv.x, uv.y);
+    }
+}
+
+void MavoProcedural::getUniformMapId(VtArray<int>& ids) const {
+    ids.resize(renderedStrands.size());
+    for (std::size_t i = 0; i < renderedStrands.size(); ++i)
+        ids[i] = YMavoHelpers::getOrvoTileNumberFromUV(renderedStrands[i]->rootSubdTextureUV(), fur->mapUDim());
+}
+
+void MavoProcedural::getUniformWorldToTextureSpaceFaceAreaRatio(VtArray<float>& ratios) const {
+    ratios.resize(renderedStrands.size());
+    for (std::size_t i = 0; i < renderedStrands.size(); ++i) {
+        const float texture = renderedStrands[i]->textureSpaceFaceArea();
+        ratios[i] = texture > 0.0f ? renderedStrands[i]->worldSpaceFaceArea() / texture : 0.0f;
+    }
 }
