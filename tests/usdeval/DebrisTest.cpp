@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 PXR_NAMESPACE_USING_DIRECTIVE
 using evaltest::PoseStage;
 
@@ -115,6 +118,63 @@ TEST(MavoAnimPrimvarCacheTest, DebrisTransformsOfTheFrameWithoutCamera) {
     ASSERT_TRUE(values[0].IsHolding<VtArray<GfMatrix4d>>());
     EXPECT_EQ(values[0].UncheckedGet<VtArray<GfMatrix4d>>().size(), 2u);
     EXPECT_EQ(cache.copyDebrisSamples(p, 2.0, 0, times, values), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MavoProceduralTest, ExtraStrandPrimvarsPerStrandOrPerVertex) {
+    PoseStage s(3, 4);
+    s.fur.CreateWidthAttr(VtValue(0.01f));
+    s.fur.CreateTipScaleAttr(VtValue(1.0f));
+    s.fur.CreateTipScaleOffsetAttr(VtValue(0.0f));
+    s.set("ClumpID", SdfValueTypeNames->IntArray, VtArray<int>{4, 5, 6});
+    s.set("Along", SdfValueTypeNames->IntArray, VtArray<int>{0, 1, 3, 7, 0, 0, 0, 0, 1, 1, 1, 1});
+    s.set("Three", SdfValueTypeNames->FloatArray, VtArray<float>(9, 1.0f));
+    MavoProcedural p(s.fur, 0);
+    ASSERT_TRUE(p.update(1.0));
+    std::vector<TfToken> uniform, vertex;
+    p.getExtraStrandPrimvars(uniform, vertex);
+    EXPECT_EQ(uniform, (std::vector<TfToken>{TfToken("ClumpID")}));
+    EXPECT_EQ(vertex, (std::vector<TfToken>{TfToken("Along")}));
+    const VtValue clump = p.getExtraStrandPrimvarValue("ClumpID");
+    ASSERT_TRUE(clump.IsHolding<VtArray<int>>());
+    EXPECT_EQ(clump.UncheckedGet<VtArray<int>>(), (VtArray<int>{4, 5, 6}));
+    const VtValue along = p.getExtraStrandPrimvarValue("Along");
+    ASSERT_TRUE(along.IsHolding<VtArray<int>>());
+    const VtArray<int>& a = along.UncheckedGet<VtArray<int>>();
+    ASSERT_EQ(a.size(), 18u);
+    EXPECT_EQ(a[0], -1) << "2·q0 − q1 in integer arithmetic";
+    EXPECT_EQ(a[5], 11) << "2·q3 − q2";
+    const VtValue three = p.getExtraStrandPrimvarValue("Three");
+    ASSERT_TRUE(three.IsHolding<VtArray<float>>());
+    EXPECT_TRUE(three.UncheckedGet<VtArray<float>>().empty()) << "three values per strand of four vertices";
+    EXPECT_TRUE(p.getExtraStrandPrimvarValue("Nothing").IsEmpty());
+}
+
+TEST(MavoProceduralTest, LocalDensitiesFollowTheCurrentOrTheGroomPose) {
+    for (const char* source : {"current", "groom"}) {
+        PoseStage s(20, 5);
+        s.fur.CreateWidthAttr(VtValue(0.01f));
+        s.fur.CreateTipScaleAttr(VtValue(1.0f));
+        s.fur.CreateTipScaleOffsetAttr(VtValue(0.0f));
+        s.fur.CreateLocalDensityRadiusAttr(VtValue(0.3f));
+        s.fur.CreateLocalDensityFractionOfStrandsAttr(VtValue(1.0f));
+        s.fur.CreateLocalDensitySourcePoseAttr(VtValue(TfToken(source)));
+        MavoProcedural p(s.fur, MavoPrimvars::LocalDensity);
+        ASSERT_TRUE(p.update(1.0)) << source;
+        EXPECT_FALSE(p.primvarCache.densityRange[0] == 0.0f && p.primvarCache.densityRange[1] == 0.0f) << source;
+        EXPECT_EQ(bool(p.primvarCache.groomDensities), std::string(source) == "groom");
+        VtArray<float> d;
+        VtArray<GfVec3f> g;
+        p.getVertexDensities(d, g);
+        ASSERT_EQ(d.size(), 20u * 7) << source;
+        ASSERT_EQ(g.size(), d.size());
+        for (float v : d) EXPECT_TRUE(std::isfinite(v));
+        // Strands in the middle of the row have more neighbours than those at its ends.
+        EXPECT_GT(d[10 * 7 + 1], d[0 * 7 + 1]) << source;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <YMavoFur.h>
 #include <YMavoFurColour.h>
 #include <YMavoStrand.h>
+#include <YMavoStrandVertexBVH.h>
 #include <YMavoSubd.h>
 #include <pxr/usd/usd/prim.h>
 
@@ -224,6 +225,32 @@ bool MavoProcedural::updatePrimvarCache() {
             for (std::size_t k = 0; k < n; ++k) ref->insert(ref->end(), {v[k].x, v[k].y, v[k].z});
         }
         primvarCache.refPositions = std::move(ref);
+    }
+    PrimvarCache& c = primvarCache;
+    if ((c.outputPrimvars & MavoPrimvars::LocalDensity) && c.densityRange[0] == 0.0f && c.densityRange[1] == 0.0f) {
+        TfToken source;
+        const auto& q = furNodeQuery;
+        if (!(q.localDensityRadiusAttr && q.localDensityRadiusAttr.Get(&c.densityRadius, UsdTimeCode::Default()) &&
+              q.localDensityFractionOfStrandsAttr &&
+              q.localDensityFractionOfStrandsAttr.Get(&c.densityFraction, UsdTimeCode::Default()) &&
+              q.localDensitySourcePoseAttr && q.localDensitySourcePoseAttr.Get(&source, UsdTimeCode::Default()))) {
+            c.densityRadius = 1.0f;
+            c.densityFraction = 1.0f;
+            source = jentra::MavoUsdTokens->current;
+        }
+        YMavoStrandVertexBVH tree;
+        tree.build(visibleStrands.data(), visibleStrands.size(), false, -1.0f);
+        tree.fractionOfStrands() = std::min(std::max(double(c.densityFraction), 0.0), 1.0);
+        std::vector<float> densities;
+        std::vector<Yvec3<float>> gradients;
+        const Yvec2<float> range = tree.computeLocalDensities(densities, gradients, c.densityRadius, true, nullptr);
+        if (source == jentra::MavoUsdTokens->groom) {
+            std::unique_ptr<std::vector<float>> cached(new std::vector<float>(densities));
+            for (const Yvec3<float>& g : gradients) cached->insert(cached->end(), {g.x, g.y, g.z});
+            c.groomDensities = std::move(cached);
+        }
+        c.densityRange[0] = range.x;
+        c.densityRange[1] = range.y;
     }
     return true;
 }

@@ -11,7 +11,9 @@
 #include <pxr/base/gf/range3d.h>
 #include <pxr/base/gf/vec2f.h>
 #include <pxr/base/gf/vec3f.h>
+#include <pxr/base/tf/token.h>
 #include <pxr/base/vt/array.h>
+#include <pxr/base/vt/value.h>
 #include <pxr/usd/usd/timeCode.h>
 #include <pxr/usd/usdGeom/primvar.h>
 
@@ -71,6 +73,13 @@ public:
     struct PrimvarCache {
         /// Per visible strand, its positions when the cache was filled (x, y, z per vertex).
         std::unique_ptr<std::vector<float>> refPositions;
+        /// Groom-pose densities of the visible strands' vertices, then their gradients (x, y, z);
+        /// only when the density source pose is "groom".
+        std::unique_ptr<std::vector<float>> groomDensities;
+        /// The normalisation the groom-pose densities got; (0, 0) until computed.
+        float densityRange[2] = {0.0f, 0.0f};
+        float densityRadius = 1.0f;
+        float densityFraction = 1.0f;
         unsigned outputPrimvars = 0;
     };
 
@@ -98,7 +107,11 @@ public:
     /// Ascending samples inside the interval of the growth surface's transform stack; empty when
     /// one of its entries cannot be read.
     void getXformTimeSamples(std::vector<double>& times, const PXR_NS::GfInterval& interval) const;
-    void clearPrimvarCache() { primvarCache.refPositions.reset(); }
+    void clearPrimvarCache() {
+        primvarCache.refPositions.reset();
+        primvarCache.groomDensities.reset();
+        primvarCache.densityRange[0] = primvarCache.densityRange[1] = 0.0f;
+    }
     /// Bounding box of every strand of the groom, in the groom's local space.
     PXR_NS::GfRange3d getExtent() const;
 
@@ -112,6 +125,12 @@ public:
     void getVertexNormals(PXR_NS::VtArray<PXR_NS::GfVec3f>& normals) const;
     void getVertexRefPose(PXR_NS::VtArray<PXR_NS::GfVec3f>& points) const;
     void getUniformBaseRefPose(PXR_NS::VtArray<PXR_NS::GfVec3f>& points) const;
+    /// Local strand density and its gradient per vertex (localDensity, localDensityGradient).
+    void getVertexDensities(PXR_NS::VtArray<float>& densities, PXR_NS::VtArray<PXR_NS::GfVec3f>& gradients) const;
+    /// Names of the strand attributes exported as primvars: one value per strand, one per vertex.
+    void getExtraStrandPrimvars(std::vector<PXR_NS::TfToken>& uniform, std::vector<PXR_NS::TfToken>& vertex) const;
+    /// The named exported attribute over the rendered strands; empty when the groom lacks it.
+    PXR_NS::VtValue getExtraStrandPrimvarValue(const char* name) const;
     /// Per strand its root position (first vertex) and the surface normal at the root.
     void getUniformStrandBase(PXR_NS::VtArray<PXR_NS::GfVec3f>& points, PXR_NS::VtArray<PXR_NS::GfVec3f>& normals) const;
     void getUniformStrandIds(PXR_NS::VtArray<int>& ids) const;

@@ -9,10 +9,14 @@
 #include <YMavoDebrisInstance.h>
 #include <YMavoFur.h>
 #include <YMavoHelpers.h>
+#include <YMavoPrimVar.h>
 #include <YMavoStrand.h>
+#include <YMavoStrandAttributes.h>
+#include <YMavoStrandVertexBVH.h>
 #include <YMavoVertexBuffer.h>
 
 #include <cmath>
+#include <type_traits>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -59,10 +63,10 @@ void fillEnds(V* q, std::size_t n, std::size_t leading, std::size_t extra) {
     if (extra == 0) return;
     const bool cubic = extra - leading == 1;
     if (leading == 1 && cubic && extra == 2)
-        q[-1] = q[0] * 2.0f - q[1];
+        q[-1] = q[0] + q[0] - q[1];
     else
         for (std::size_t k = 1; k <= leading; ++k) q[-std::ptrdiff_t(k)] = q[0];
-    if (cubic) q[n] = q[n - 1] * 2.0f - q[n - 2];
+    if (cubic) q[n] = q[n - 1] + q[n - 1] - q[n - 2];
 }
 
 }  // namespace
@@ -260,4 +264,125 @@ void MavoProcedural::getUniformWorldToTextureSpaceFaceAreaRatio(VtArray<float>& 
         const float texture = renderedStrands[i]->textureSpaceFaceArea();
         ratios[i] = texture > 0.0f ? renderedStrands[i]->worldSpaceFaceArea() / texture : 0.0f;
     }
+}
+
+void MavoProcedural::getVertexDensities(VtArray<float>& densities, VtArray<GfVec3f>& gradients) const {
+    densities.clear();
+    gradients.clear();
+    const PrimvarCache& c = primvarCache;
+    if (c.densityRange[0] == 0.0f && c.densityRange[1] == 0.0f) return;
+    const std::size_t n = fur->numVerticesPerStrand(), l = leadingEntries(), x = extraEntries();
+    const std::size_t count = visibleStrands.size() * n;
+    YMavoStrandVertexBVH tree;
+    tree.build(visibleStrands.data(), visibleStrands.size(), false, -1.0f);
+    tree.fractionOfStrands() = std::min(std::max(double(c.densityFraction), 0.0), 1.0);
+    std::vector<float> d;
+    std::vector<Yvec3<float>> g;
+    if (c.groomDensities && c.groomDensities->size() == count * 4 && c.refPositions &&
+        c.refPositions->size() == count * 3) {
+        float radius = 1.0f;
+        const auto& attr = furNodeQuery.localDeformationRadiusAttr;
+        if (!attr || !attr.Get(&radius, UsdTimeCode::Default())) radius = 1.0f;
+        std::vector<Ymat3<float>> rotations;
+        tree.computeLocalRotations(rotations, reinterpret_cast<const Yvec3<float>*>(c.refPositions->data()), radius);
+        const float* cached = c.groomDensities->data();
+        d.assign(cached, cached + count);
+        g.resize(count);
+        for (std::size_t k = 0; k < count && k < rotations.size(); ++k) {
+            const float* v = cached + count + 3 * k;
+            const float* m = rotations[k].data();
+            g[k] = Yvec3<float>(m[0] * v[0] + m[3] * v[1] + m[6] * v[2], m[1] * v[0] + m[4] * v[1] + m[7] * v[2],
+                                m[2] * v[0] + m[5] * v[1] + m[8] * v[2]);
+        }
+    } else {
+        const Yvec2<float> range(c.densityRange[0], c.densityRange[1]);
+        tree.computeLocalDensities(d, g, c.densityRadius, true, &range);
+    }
+    if (d.size() != count || g.size() != count) return;
+    densities.resize(renderedStrands.size() * (n + x));
+    gradients.resize(renderedStrands.size() * (n + x));
+    std::size_t j = 0, i = 0;
+    for (const YMavoStrand* s : renderedStrands) {
+        while (j < visibleStrands.size() && visibleStrands[j] != s) ++j;
+        if (j == visibleStrands.size()) {
+            densities.clear();
+            gradients.clear();
+            return;
+        }
+        float* qd = densities.data() + i * (n + x) + l;
+        GfVec3f* qg = gradients.data() + i * (n + x) + l;
+        for (std::size_t k = 0; k < n; ++k) {
+            qd[k] = d[j * n + k];
+            qg[k] = gf(g[j * n + k]);
+        }
+        if (n >= 2) {
+            fillEnds(qd, n, l, x);
+            fillEnds(qg, n, l, x);
+        }
+        ++i;
+    }
+}
+
+void MavoProcedural::getExtraStrandPrimvars(std::vector<TfToken>& uniform, std::vector<TfToken>& vertex) const {
+    uniform.clear();
+    vertex.clear();
+    const std::size_t n = fur->numVerticesPerStrand();
+    for (const YMavoStrandAttributes::AttributeInterface* a : fur->attributes().attributes()) {
+        if (!(a->flags() & 0x40)) continue;
+        if (a->dim() == 1)
+            uniform.emplace_back(a->name());
+        else if (a->dim() == n)
+            vertex.emplace_back(a->name());
+    }
+}
+
+namespace {
+
+template <class T, class G>
+VtValue extraValue(const YMavoPrimVar::PrimVarData<T>& data, const std::vector<const YMavoStrand*>& strands,
+                   std::size_t n, std::size_t l, std::size_t x, G convert) {
+    using Out = decltype(convert(std::declval<T>()));
+    auto countOf = [&](std::size_t s) -> std::size_t {
+        if (s >= data.offsets.size()) return 0;
+        const std::size_t end = s + 1 < data.offsets.size() ? data.offsets[s + 1] : data.values.size();
+        return end >= data.offsets[s] ? end - data.offsets[s] : 0;
+    };
+    bool perStrand = true, perVertex = true;
+    for (const YMavoStrand* s : strands) {
+        const std::size_t c = countOf(s->index());
+        perStrand = perStrand && c == 1;
+        perVertex = perVertex && c == n;
+    }
+    VtArray<Out> out;
+    if (perStrand) {
+        out.resize(strands.size());
+        for (std::size_t i = 0; i < strands.size(); ++i) out[i] = convert(*data.getValuesForStrand(strands[i]->index()));
+    } else if (perVertex && n >= 2) {
+        out.resize(strands.size() * (n + x));
+        for (std::size_t i = 0; i < strands.size(); ++i) {
+            const T* v = data.getValuesForStrand(strands[i]->index());
+            Out* q = out.data() + i * (n + x) + l;
+            for (std::size_t k = 0; k < n; ++k) q[k] = convert(v[k]);
+            fillEnds(q, n, l, x);
+        }
+    }
+    return VtValue(out);
+}
+
+}  // namespace
+
+VtValue MavoProcedural::getExtraStrandPrimvarValue(const char* name) const {
+    const YMavoStrandAttributes::AttributeInterface* attr = name ? fur->attributes().findAttribute(name) : nullptr;
+    if (!attr) return VtValue();
+    YMavoPrimVar::PerStrandPrimVars vars;
+    if (!attr->exportAsPrimVar(vars)) return VtValue();
+    const std::size_t n = fur->numVerticesPerStrand(), l = leadingEntries(), x = extraEntries();
+    if (!vars.intPrimVars.empty())
+        return extraValue(vars.intPrimVars.begin()->second, renderedStrands, n, l, x, [](int v) { return v; });
+    if (!vars.floatPrimVars.empty())
+        return extraValue(vars.floatPrimVars.begin()->second, renderedStrands, n, l, x, [](float v) { return v; });
+    if (!vars.vectorPrimVars.empty())
+        return extraValue(vars.vectorPrimVars.begin()->second, renderedStrands, n, l, x,
+                          [](const Yvec3<float>& v) { return gf(v); });
+    return VtValue();
 }
