@@ -183,3 +183,25 @@ TEST(MavoAnimPrimvarCacheTest, AnAuthoredConstantPrimvarTakesThePlaceOfStrandIds
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MavoAnimPrimvarCacheTest, DensitiesAreSampledWithThePoints) {
+    CacheStage s;
+    s.fur.CreateLocalDensityRadiusAttr(VtValue(0.5f));
+    s.fur.CreateLocalDensityFractionOfStrandsAttr(VtValue(1.0f));
+    s.fur.CreateLocalDensitySourcePoseAttr(VtValue(TfToken("current")));
+    MavoProcedural p(s.fur, MavoPrimvars::LocalDensity);
+    p.updateTimeVaryingProperties();
+    MavoAnimPrimvarCache cache;
+    cache.updateCacheWithProcedural(p, 10.0, SdfPath("/Cam"));
+    ASSERT_EQ(cache.densities.size(), 3u);
+    float times[3];
+    VtValue values[3];
+    ASSERT_EQ(cache.copyPrimvarSamples(MavoPrimvarTokens->localDensity, p, 10.0, 3, times, values), 3u);
+    EXPECT_EQ(values[1].UncheckedGet<VtArray<float>>().size(), 3u * 6);
+    ASSERT_EQ(cache.copyPrimvarSamples(MavoPrimvarTokens->localDensityGradient, p, 10.0, 3, times, values), 3u);
+    EXPECT_TRUE(values[2].IsHolding<VtArray<GfVec3f>>());
+}
+
+}  // namespace

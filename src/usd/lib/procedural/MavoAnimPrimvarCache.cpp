@@ -42,6 +42,10 @@ void MavoAnimPrimvarCache::resizePrimvarSamples(unsigned geo, unsigned out) {
     if (geo & MavoProcedural::DebrisXforms) debrisXforms.resize(n);
     if (geo & MavoProcedural::Primvars) {
         if (out & MavoPrimvars::FrameM1) normals.resize(n);
+        if (out & MavoPrimvars::LocalDensity) {
+            densities.resize(n);
+            densityGradients.resize(n);
+        }
         if (out & MavoPrimvars::BasePoints) {
             strandBasePoints.resize(n);
             strandBaseNormals.resize(n);
@@ -54,6 +58,8 @@ void MavoAnimPrimvarCache::pushPrimvarSamples(const MavoProcedural& p, std::size
     if ((geo & MavoProcedural::DebrisXforms) && k < debrisXforms.size()) p.getDebrisInstanceXforms(debrisXforms[k]);
     if (geo & MavoProcedural::Primvars) {
         if ((out & MavoPrimvars::FrameM1) && k < normals.size()) p.getVertexNormals(normals[k]);
+        if ((out & MavoPrimvars::LocalDensity) && k < densities.size())
+            p.getVertexDensities(densities[k], densityGradients[k]);
         if ((out & MavoPrimvars::BasePoints) && k < strandBasePoints.size())
             p.getUniformStrandBase(strandBasePoints[k], strandBaseNormals[k]);
     }
@@ -65,6 +71,8 @@ void MavoAnimPrimvarCache::updateCacheWithProcedural(MavoProcedural& p, UsdTimeC
     xforms.clear();
     points.clear();
     normals.clear();
+    densities.clear();
+    densityGradients.clear();
     strandBasePoints.clear();
     strandBaseNormals.clear();
     debrisXforms.clear();
@@ -160,6 +168,16 @@ std::size_t MavoAnimPrimvarCache::copyPrimvarSamples(const TfToken& name, const 
     if (name == pv.frame_m1) {
         ensureOne(normals, [&](Vec3Array& a) { p.getVertexNormals(a); });
         return MavoTransferPrimvarSamples(normals, sampleTimes, time, maxSamples, times, values);
+    }
+    if (name == pv.localDensity || name == pv.localDensityGradient) {
+        if (densities.empty() || densityGradients.empty()) {
+            densities.assign(1, VtArray<float>());
+            densityGradients.assign(1, Vec3Array());
+            p.getVertexDensities(densities[0], densityGradients[0]);
+        }
+        return name == pv.localDensity
+                   ? MavoTransferPrimvarSamples(densities, sampleTimes, time, maxSamples, times, values)
+                   : MavoTransferPrimvarSamples(densityGradients, sampleTimes, time, maxSamples, times, values);
     }
     if (name == pv.base_points || name == pv.base_normals) {
         if (strandBasePoints.empty() || strandBaseNormals.empty()) {

@@ -46,6 +46,8 @@ public:
     std::vector<PXR_NS::GfMatrix4d> xforms;
     std::vector<PXR_NS::VtArray<PXR_NS::GfVec3f>> points;
     std::vector<PXR_NS::VtArray<PXR_NS::GfVec3f>> normals;
+    std::vector<PXR_NS::VtArray<float>> densities;
+    std::vector<PXR_NS::VtArray<PXR_NS::GfVec3f>> densityGradients;
     std::vector<PXR_NS::VtArray<PXR_NS::GfVec3f>> strandBasePoints;
     std::vector<PXR_NS::VtArray<PXR_NS::GfVec3f>> strandBaseNormals;
     std::vector<PXR_NS::VtArray<PXR_NS::GfMatrix4d>> debrisXforms;
