@@ -10,21 +10,21 @@
 #include <benchmark/benchmark.h>
 #include <procedural/MavoAnimPrimvarCache.h>
 #include <procedural/MavoProcedural.h>
-#include <pxr/usd/usdGeom/camera.h>
-#include <pxr/usd/usdRender/settings.h>
 #include <pxr/base/gf/vec2f.h>
 #include <pxr/base/plug/registry.h>
 #include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdGeom/camera.h>
 #include <pxr/usd/usdGeom/mesh.h>
+#include <pxr/usd/usdRender/settings.h>
 #include <schema/furGeo.h>
 #include <schema/furNode.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -92,7 +92,8 @@ struct Fixture {
                     params[s] = GfVec2f((k % 8 + 0.5f) / 8.0f, (k / 8 + 0.5f) / 8.0f);
                     uvs[s] = GfVec2f(fx, fy);
                     for (int v = 0; v < kVertices; ++v)
-                        pose[s * kVertices + v] = GfVec3f(fx + 0.5f / kGrid, fy + 0.5f / kGrid, 0.01f * float(v));
+                        pose[s * kVertices + v] =
+                            GfVec3f(fx + 0.5f / kGrid, fy + 0.5f / kGrid, 0.01f * float(v));
                 }
         }
         UsdPrim prim = fur.GetPrim();
@@ -108,7 +109,9 @@ struct Fixture {
         UsdGeomCamera camera = UsdGeomCamera::Define(stage, SdfPath("/Cam"));
         camera.CreateShutterOpenAttr(VtValue(-0.25));
         camera.CreateShutterCloseAttr(VtValue(0.25));
-        UsdRenderSettings::Define(stage, SdfPath("/Render/Settings")).CreateCameraRel().AddTarget(SdfPath("/Cam"));
+        UsdRenderSettings::Define(stage, SdfPath("/Render/Settings"))
+            .CreateCameraRel()
+            .AddTarget(SdfPath("/Cam"));
         procedural.reset(new MavoProcedural(fur, 0));
         procedural->updateTimeVaryingProperties();
         procedural->update(double(frame));
@@ -141,7 +144,8 @@ struct Fixture {
         const VtArray<GfVec3f>& pts = frames[std::size_t(next())];
         YMavoFur& fur = *procedural->fur;
         const auto t0 = std::chrono::steady_clock::now();
-        fur.subd().updateVertices(reinterpret_cast<const float*>(pts.cdata()), 3, static_cast<const float*>(nullptr));
+        fur.subd().updateVertices(reinterpret_cast<const float*>(pts.cdata()), 3,
+                                  static_cast<const float*>(nullptr));
         fur.rerootStrands(1.0f, true, true, false);
         std::memcpy(sink.data(), fur.vertexBuffer().positions.data(),
                     std::min(sink.size(), fur.vertexBuffer().positions.size() * sizeof(GfVec3f)));
@@ -217,9 +221,19 @@ void BM_Paired(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ProceduralSample)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ProceduralSample)
+    ->Arg(1)
+    ->Arg(16)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8);
 BENCHMARK(BM_CoreSample)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_ShutterThreeSamples)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ShutterThreeSamples)
+    ->Arg(1)
+    ->Arg(16)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
 BENCHMARK(BM_Paired)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();

@@ -77,10 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fur.CreateRootExtMinAngleAttr(VtValue(in.take<float>()));
 
     const std::size_t strands = in.count(40);
-    setPose<unsigned char>(prim, "Flags", SdfValueTypeNames->UCharArray, in.count(40), [&] { return in.take<std::uint8_t>(); });
-    setPose<unsigned int>(prim, "RootSubdF1Index", SdfValueTypeNames->UIntArray, strands, [&] { return unsigned(in.take<std::uint8_t>()); });
-    setPose<GfVec2f>(prim, "RootSubdF1Params", SdfValueTypeNames->Float2Array, in.count(40),
-                     [&] { return GfVec2f(in.take<std::uint8_t>() / 255.0f, in.take<std::uint8_t>() / 255.0f); });
+    setPose<unsigned char>(prim, "Flags", SdfValueTypeNames->UCharArray, in.count(40),
+                           [&] { return in.take<std::uint8_t>(); });
+    setPose<unsigned int>(prim, "RootSubdF1Index", SdfValueTypeNames->UIntArray, strands,
+                          [&] { return unsigned(in.take<std::uint8_t>()); });
+    setPose<GfVec2f>(prim, "RootSubdF1Params", SdfValueTypeNames->Float2Array, in.count(40), [&] {
+        return GfVec2f(in.take<std::uint8_t>() / 255.0f, in.take<std::uint8_t>() / 255.0f);
+    });
     setPose<GfVec2f>(prim, "RootSubdTextureUV", SdfValueTypeNames->TexCoord2fArray, in.count(40),
                      [&] { return GfVec2f(in.take<float>(), in.take<float>()); });
     setPose<GfVec3f>(prim, "points", SdfValueTypeNames->Point3fArray, in.count(255),
@@ -92,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int& z : zapped) z = in.take<int>();
     fur.CreateZappedStrandsAttr(VtValue(zapped));
     // The rest of the input is the forced-primvar text.
-    const std::string text(reinterpret_cast<const char*>(data) + std::min(in.at, size), size - std::min(in.at, size));
+    const std::string text(reinterpret_cast<const char*>(data) + std::min(in.at, size),
+                           size - std::min(in.at, size));
     prim.CreateAttribute(MavoPrimvarTokens->mavoForcePrimvars, SdfValueTypeNames->String).Set(text);
     (void)MavoPrimvars::GetPrimvarsFromString(text.c_str());
 

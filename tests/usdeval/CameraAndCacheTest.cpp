@@ -1,8 +1,7 @@
 // The render camera found through the render settings, its shutter and samples; the procedural's
 // shutter snapping and time samples; and the animated primvar cache's motion samples and
 // hand-overs (a second request for a key gets the same samples).
-#include "EvalTestSupport.h"
-
+#include <gtest/gtest.h>
 #include <procedural/MavoAnimPrimvarCache.h>
 #include <procedural/MavoCameraQuery.h>
 #include <procedural/MavoPrimvars.h>
@@ -12,7 +11,7 @@
 #include <pxr/usd/usdGeom/tokens.h>
 #include <pxr/usd/usdRender/settings.h>
 
-#include <gtest/gtest.h>
+#include "EvalTestSupport.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 using evaltest::PoseStage;
@@ -42,7 +41,8 @@ TEST(MavoCameraQueryTest, FoundThroughTheRenderSettingsCameraRelationship) {
     EXPECT_EQ(open, -0.25);
     EXPECT_EQ(close, 0.25);
     EXPECT_FALSE(q.cameraIsTimeVarying());
-    UsdRenderSettingsBase(stage->GetPrimAtPath(SdfPath("/Render/Settings"))).CreateInstantaneousShutterAttr(VtValue(true));
+    UsdRenderSettingsBase(stage->GetPrimAtPath(SdfPath("/Render/Settings")))
+        .CreateInstantaneousShutterAttr(VtValue(true));
     ASSERT_TRUE(MavoCameraQuery(stage).getShutterValues(open, close, 1.0));
     EXPECT_EQ(close, -0.25) << "an instantaneous shutter closes at its opening";
     UsdGeomXformOp move = cam.AddTranslateOp();
@@ -87,7 +87,8 @@ TEST(MavoProceduralTest, GeometricAttributesOfUpdateFlags) {
     EXPECT_EQ(p.getGeometricAttrsFromFlags(P::FurGeoPose), unsigned(P::Points | P::DebrisXforms));
     EXPECT_EQ(p.getGeometricAttrsFromFlags(P::FurGeoXform), unsigned(P::Transform | P::DebrisTransform));
     p.setOutputPrimvars(MavoPrimvars::FrameM1);
-    EXPECT_EQ(p.getGeometricAttrsFromFlags(P::IntersectorPose), unsigned(P::Points | P::DebrisXforms | P::Primvars));
+    EXPECT_EQ(p.getGeometricAttrsFromFlags(P::IntersectorPose),
+              unsigned(P::Points | P::DebrisXforms | P::Primvars));
 }
 
 struct CacheStage : PoseStage {
@@ -115,7 +116,8 @@ TEST(MavoAnimPrimvarCacheTest, SamplesTheShutterAndHandsOutEarliestFirst) {
     ASSERT_EQ(cache.normals.size(), 3u);
     EXPECT_EQ(p.lastTime, UsdTimeCode(10.0)) << "left evaluated at the frame";
     // The growth mesh rises linearly: so do the strands, sample by sample.
-    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(cache.points[k][1][2] - cache.points[1][1][2], float(cache.sampleTimes[k] - 10.0), 1e-5);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(cache.points[k][1][2] - cache.points[1][1][2], float(cache.sampleTimes[k] - 10.0), 1e-5);
 
     float times[4] = {};
     VtValue values[4];
@@ -168,8 +170,12 @@ TEST(MavoAnimPrimvarCacheTest, WithoutTheRenderCameraOneSampleAtTheFrame) {
 
 TEST(MavoAnimPrimvarCacheTest, AnAuthoredConstantPrimvarTakesThePlaceOfStrandIds) {
     CacheStage s;
-    UsdGeomPrimvarsAPI(s.prim).CreatePrimvar(TfToken("id"), SdfValueTypeNames->Int, UsdGeomTokens->constant).Set(42);
-    UsdGeomPrimvarsAPI(s.prim).CreatePrimvar(TfToken("points"), SdfValueTypeNames->Int, UsdGeomTokens->constant).Set(1);
+    UsdGeomPrimvarsAPI(s.prim)
+        .CreatePrimvar(TfToken("id"), SdfValueTypeNames->Int, UsdGeomTokens->constant)
+        .Set(42);
+    UsdGeomPrimvarsAPI(s.prim)
+        .CreatePrimvar(TfToken("points"), SdfValueTypeNames->Int, UsdGeomTokens->constant)
+        .Set(1);
     MavoProcedural p(s.fur, MavoPrimvars::Id);
     MavoAnimPrimvarCache cache;
     cache.updateCacheWithProcedural(p, 10.0, SdfPath());
@@ -200,7 +206,8 @@ TEST(MavoAnimPrimvarCacheTest, DensitiesAreSampledWithThePoints) {
     VtValue values[3];
     ASSERT_EQ(cache.copyPrimvarSamples(MavoPrimvarTokens->localDensity, p, 10.0, 3, times, values), 3u);
     EXPECT_EQ(values[1].UncheckedGet<VtArray<float>>().size(), 3u * 6);
-    ASSERT_EQ(cache.copyPrimvarSamples(MavoPrimvarTokens->localDensityGradient, p, 10.0, 3, times, values), 3u);
+    ASSERT_EQ(cache.copyPrimvarSamples(MavoPrimvarTokens->localDensityGradient, p, 10.0, 3, times, values),
+              3u);
     EXPECT_TRUE(values[2].IsHolding<VtArray<GfVec3f>>());
 }
 

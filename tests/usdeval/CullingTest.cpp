@@ -1,8 +1,7 @@
 // Camera culling of strands against an independent numpy clip-space and back-face test, on random
 // strands in front of three cameras; and the procedural thinning culled strands by index.
-#include "EvalTestSupport.h"
-
 #include <YMavoStrand.h>
+#include <gtest/gtest.h>
 #include <mavotest/Process.h>
 #include <mavotest/RequiredTools.h>
 #include <procedural/MavoCameraQuery.h>
@@ -10,10 +9,10 @@
 #include <pxr/usd/usdGeom/camera.h>
 #include <pxr/usd/usdRender/settings.h>
 
-#include <gtest/gtest.h>
-
 #include <random>
 #include <sstream>
+
+#include "EvalTestSupport.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 using evaltest::PoseStage;
@@ -31,11 +30,14 @@ struct CullStage : PoseStage {
         VtArray<GfVec3f> pose;
         for (std::size_t s = 0; s < strands; ++s) {
             GfVec3f q(3.0f * u(rng), 3.0f * u(rng), 0.5f * u(rng));
-            for (int k = 0; k < 5; ++k) pose.push_back(q += GfVec3f(0.2f * u(rng), 0.2f * u(rng), 0.1f + 0.1f * u(rng)));
+            for (int k = 0; k < 5; ++k)
+                pose.push_back(q += GfVec3f(0.2f * u(rng), 0.2f * u(rng), 0.1f + 0.1f * u(rng)));
         }
         set("points", SdfValueTypeNames->Point3fArray, pose);
         UsdGeomCamera::Define(stage, SdfPath("/Cam"));
-        UsdRenderSettings::Define(stage, SdfPath("/Render/Settings")).CreateCameraRel().AddTarget(SdfPath("/Cam"));
+        UsdRenderSettings::Define(stage, SdfPath("/Render/Settings"))
+            .CreateCameraRel()
+            .AddTarget(SdfPath("/Cam"));
     }
     void aim(const GfVec3d& from, const GfVec3d& rotateXYZ) {
         UsdGeomCamera cam(stage->GetPrimAtPath(SdfPath("/Cam")));
@@ -65,8 +67,10 @@ TEST(MavoCameraCullingTest, FrustumAndBackFaceBitsMatchNumpy) {
         ASSERT_TRUE(p.update(1.0));
         ASSERT_EQ(p.visibleStrands.size(), strands);
         std::vector<std::uint64_t> frustum, back;
-        ASSERT_TRUE(p.cameraQuery.updateFrustumCulledStrands(frustum, p.visibleStrands.data(), strands, p.furWorldXform, 1.0, a.offset));
-        ASSERT_TRUE(p.cameraQuery.updateBackfaceCulledStrands(back, p.visibleStrands.data(), strands, p.furWorldXform, 1.0, a.angle));
+        ASSERT_TRUE(p.cameraQuery.updateFrustumCulledStrands(frustum, p.visibleStrands.data(), strands,
+                                                             p.furWorldXform, 1.0, a.offset));
+        ASSERT_TRUE(p.cameraQuery.updateBackfaceCulledStrands(back, p.visibleStrands.data(), strands,
+                                                              p.furWorldXform, 1.0, a.angle));
         ASSERT_EQ(frustum.size(), (strands + 63) / 64);
         GfMatrix4d view, proj;
         ASSERT_TRUE(p.cameraQuery.getViewProjMatrix(view, proj, 1.0));
@@ -74,13 +78,17 @@ TEST(MavoCameraCullingTest, FrustumAndBackFaceBitsMatchNumpy) {
         const GfMatrix4d camToFur = (p.furWorldXform * view).GetInverse();
         std::ostringstream in;
         in.precision(17);
-        for (int r = 0; r < 4; ++r) in << c[r][0] << ' ' << c[r][1] << ' ' << c[r][2] << ' ' << c[r][3] << '\n';
-        in << camToFur[3][0] << ' ' << camToFur[3][1] << ' ' << camToFur[3][2] << ' ' << camToFur[3][3] << '\n';
+        for (int r = 0; r < 4; ++r)
+            in << c[r][0] << ' ' << c[r][1] << ' ' << c[r][2] << ' ' << c[r][3] << '\n';
+        in << camToFur[3][0] << ' ' << camToFur[3][1] << ' ' << camToFur[3][2] << ' ' << camToFur[3][3]
+           << '\n';
         in << a.offset << ' ' << a.angle << " 0 0\n";
         for (const YMavoStrand* st : p.visibleStrands) {
             const auto& n = st->rootSubdMatrix().yAxis;
             in << n.x << ' ' << n.y << ' ' << n.z << " 0\n";
-            for (std::size_t k = 0; k < 5; ++k) in << st->vertices()[k].x << ' ' << st->vertices()[k].y << ' ' << st->vertices()[k].z << " 1\n";
+            for (std::size_t k = 0; k < 5; ++k)
+                in << st->vertices()[k].x << ' ' << st->vertices()[k].y << ' ' << st->vertices()[k].z
+                   << " 1\n";
         }
         const auto rows = mavotest::pythonRows(
             "import sys, numpy as np\n"
@@ -92,7 +100,8 @@ TEST(MavoCameraCullingTest, FrustumAndBackFaceBitsMatchNumpy) {
             "for b in blk:\n"
             "    n, pts = b[0, :3], b[1:]\n"
             "    q = pts @ C\n"
-            "    inside = ((1 + off) * q[:, 3] > np.abs(q[:, 0])) & ((1 + off) * q[:, 3] > np.abs(q[:, 1])) & (q[:, 3] > np.abs(q[:, 2]))\n"
+            "    inside = ((1 + off) * q[:, 3] > np.abs(q[:, 0])) & ((1 + off) * q[:, 3] > np.abs(q[:, 1])) "
+            "& (q[:, 3] > np.abs(q[:, 2]))\n"
             "    u = pts[0, :3] - c; u = u / np.linalg.norm(u)\n"
             "    print(0 if inside.any() else 1, 1 if u @ n > k else 0)\n",
             {}, in.str());
@@ -123,7 +132,8 @@ TEST(MavoCameraCullingTest, CulledStrandsAreThinnedByIndexAndWidenedByCompensati
     EXPECT_TRUE(p.cameraOptsAreEnabled());
     ASSERT_TRUE(p.update(1.0));
     std::vector<std::uint64_t> bits;
-    ASSERT_TRUE(p.cameraQuery.updateFrustumCulledStrands(bits, p.visibleStrands.data(), 200, p.furWorldXform, 1.0, 0.0f));
+    ASSERT_TRUE(p.cameraQuery.updateFrustumCulledStrands(bits, p.visibleStrands.data(), 200, p.furWorldXform,
+                                                         1.0, 0.0f));
     std::size_t expected = 0;
     for (std::size_t i = 0; i < 200; ++i) {
         const bool culled = bits[i / 64] >> (i % 64) & 1u;

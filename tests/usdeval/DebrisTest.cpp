@@ -1,16 +1,15 @@
 // The debris of a fur node: which debris nodes and prototypes are listed, the instancing settings
 // and strand ids copied into the groom's debris, and the instance indices and transforms.
-#include "EvalTestSupport.h"
-
 #include <YMavoDebris.h>
+#include <gtest/gtest.h>
 #include <procedural/MavoDebrisQuery.h>
 #include <procedural/MavoProcedural.h>
 #include <schema/debrisNode.h>
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <string>
+
+#include "EvalTestSupport.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 using evaltest::PoseStage;
@@ -164,7 +163,8 @@ TEST(MavoProceduralTest, LocalDensitiesFollowTheCurrentOrTheGroomPose) {
         s.fur.CreateLocalDensitySourcePoseAttr(VtValue(TfToken(source)));
         MavoProcedural p(s.fur, MavoPrimvars::LocalDensity);
         ASSERT_TRUE(p.update(1.0)) << source;
-        EXPECT_FALSE(p.primvarCache.densityRange[0] == 0.0f && p.primvarCache.densityRange[1] == 0.0f) << source;
+        EXPECT_FALSE(p.primvarCache.densityRange[0] == 0.0f && p.primvarCache.densityRange[1] == 0.0f)
+            << source;
         EXPECT_EQ(bool(p.primvarCache.groomDensities), std::string(source) == "groom");
         VtArray<float> d;
         VtArray<GfVec3f> g;

@@ -2,9 +2,8 @@
 #define MAVO_TESTS_USDEVAL_SUPPORT_H
 
 // Stage building blocks of the fur-node evaluation tests.
-#include "../usdschema/SchemaTestSupport.h"
-
 #include <pxr/base/gf/matrix4d.h>
+#include <pxr/base/gf/vec2f.h>
 #include <pxr/base/gf/vec3d.h>
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdGeom/mesh.h>
@@ -12,14 +11,16 @@
 #include <pxr/usd/usdGeom/xformOp.h>
 #include <schema/furGeo.h>
 #include <schema/furNode.h>
-#include <pxr/base/gf/vec2f.h>
 
 #include <string>
+
+#include "../usdschema/SchemaTestSupport.h"
 
 namespace evaltest {
 
 /// An Xform at `path` translated by `t` (at the Default time).
-inline PXR_NS::UsdGeomXform translated(const PXR_NS::UsdStageRefPtr& stage, const char* path, const PXR_NS::GfVec3d& t) {
+inline PXR_NS::UsdGeomXform translated(const PXR_NS::UsdStageRefPtr& stage, const char* path,
+                                       const PXR_NS::GfVec3d& t) {
     PXR_NS::UsdGeomXform x = PXR_NS::UsdGeomXform::Define(stage, PXR_NS::SdfPath(path));
     x.AddTranslateOp().Set(t);
     return x;
@@ -29,8 +30,8 @@ inline PXR_NS::UsdGeomXform translated(const PXR_NS::UsdStageRefPtr& stage, cons
 template <class Mesh = PXR_NS::UsdGeomMesh>
 Mesh quad(const PXR_NS::UsdStageRefPtr& stage, const char* path) {
     Mesh m = Mesh::Define(stage, PXR_NS::SdfPath(path));
-    m.CreatePointsAttr(PXR_NS::VtValue(PXR_NS::VtArray<PXR_NS::GfVec3f>{
-        {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
+    m.CreatePointsAttr(
+        PXR_NS::VtValue(PXR_NS::VtArray<PXR_NS::GfVec3f>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
     m.CreateFaceVertexCountsAttr(PXR_NS::VtValue(PXR_NS::VtArray<int>{4}));
     m.CreateFaceVertexIndicesAttr(PXR_NS::VtValue(PXR_NS::VtArray<int>{0, 1, 2, 3}));
     return m;
@@ -67,12 +68,16 @@ struct PoseStage {
         PXR_NS::VtArray<PXR_NS::GfVec3f> points;
         for (std::size_t s = 0; s < strands; ++s)
             for (std::size_t k = 0; k < t; ++k)
-                points.push_back(PXR_NS::GfVec3f(0.1f + 0.8f * float(s) / float(strands), 0.5f, 0.1f * float(k)));
+                points.push_back(
+                    PXR_NS::GfVec3f(0.1f + 0.8f * float(s) / float(strands), 0.5f, 0.1f * float(k)));
         set("points", PXR_NS::SdfValueTypeNames->Point3fArray, points);
         set("Flags", PXR_NS::SdfValueTypeNames->UCharArray, PXR_NS::VtArray<unsigned char>(strands, 0x13));
-        set("RootSubdF1Index", PXR_NS::SdfValueTypeNames->UIntArray, PXR_NS::VtArray<unsigned int>(strands, 0u));
-        set("RootSubdF1Params", PXR_NS::SdfValueTypeNames->Float2Array, PXR_NS::VtArray<PXR_NS::GfVec2f>(strands, PXR_NS::GfVec2f(0.5f, 0.5f)));
-        set("RootSubdTextureUV", PXR_NS::SdfValueTypeNames->TexCoord2fArray, PXR_NS::VtArray<PXR_NS::GfVec2f>(strands, PXR_NS::GfVec2f(0.2f, 0.3f)));
+        set("RootSubdF1Index", PXR_NS::SdfValueTypeNames->UIntArray,
+            PXR_NS::VtArray<unsigned int>(strands, 0u));
+        set("RootSubdF1Params", PXR_NS::SdfValueTypeNames->Float2Array,
+            PXR_NS::VtArray<PXR_NS::GfVec2f>(strands, PXR_NS::GfVec2f(0.5f, 0.5f)));
+        set("RootSubdTextureUV", PXR_NS::SdfValueTypeNames->TexCoord2fArray,
+            PXR_NS::VtArray<PXR_NS::GfVec2f>(strands, PXR_NS::GfVec2f(0.2f, 0.3f)));
     }
     template <class T>
     void set(const char* name, const PXR_NS::SdfValueTypeName& type, const T& value) {

@@ -1,14 +1,13 @@
 // The fur-node query (handles, clump regions, culling scales) and the intersector query (which
 // targets qualify, topology at the Default time, points into the fur's local space, short arrays).
-#include "EvalTestSupport.h"
-
 #include <YMavoSubd.h>
+#include <gtest/gtest.h>
 #include <procedural/MavoFurNodeQuery.h>
 #include <procedural/MavoIntersectorQuery.h>
 #include <schema/clumpRegion.h>
 #include <schema/tokens.h>
 
-#include <gtest/gtest.h>
+#include "EvalTestSupport.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 using evaltest::translation;
@@ -20,8 +19,10 @@ TEST(MavoFurNodeQueryTest, HandlesAndClumpRegions) {
     UsdStageRefPtr stage = UsdStage::CreateInMemory();
     jentra::MavoUsdFurNode fur = jentra::MavoUsdFurNode::Define(stage, SdfPath("/Fur"));
     fur.CreateWidthAttr(VtValue(0.25f));
-    jentra::MavoUsdClumpRegion::Apply(fur.GetPrim(), TfToken("default")).CreateClumpIDsAttr(VtValue(VtArray<int>{1, 2}));
-    jentra::MavoUsdClumpRegion::Apply(fur.GetPrim(), TfToken("coarse")).CreateClumpIDsAttr(VtValue(VtArray<int>{7}));
+    jentra::MavoUsdClumpRegion::Apply(fur.GetPrim(), TfToken("default"))
+        .CreateClumpIDsAttr(VtValue(VtArray<int>{1, 2}));
+    jentra::MavoUsdClumpRegion::Apply(fur.GetPrim(), TfToken("coarse"))
+        .CreateClumpIDsAttr(VtValue(VtArray<int>{7}));
     // Applied without a value: the schema defines the attribute, so the region is mapped but its
     // ids do not read.
     jentra::MavoUsdClumpRegion::Apply(fur.GetPrim(), TfToken("bare"));
@@ -78,7 +79,8 @@ TEST(MavoIntersectorQueryTest, OnlyActiveMeshTargetsInTargetOrder) {
     evaltest::translated(s.stage, "/NotMesh", GfVec3d(0, 0, 0));
     evaltest::quad<jentra::MavoUsdFurGeo>(s.stage, "/FurGeo");
     evaltest::quad(s.stage, "/Off").GetPrim().SetActive(false);
-    rel.SetTargets({SdfPath("/M1"), SdfPath("/NotMesh"), SdfPath("/Missing"), SdfPath("/Off"), SdfPath("/FurGeo")});
+    rel.SetTargets(
+        {SdfPath("/M1"), SdfPath("/NotMesh"), SdfPath("/Missing"), SdfPath("/Off"), SdfPath("/FurGeo")});
     MavoIntersectorQuery q(s.fur);
     ASSERT_EQ(q.getNumIntersectors(), 2u);
     EXPECT_EQ(q.intersectorPrims[0].GetPath(), SdfPath("/M1"));
@@ -97,7 +99,8 @@ TEST(MavoIntersectorQueryTest, SurfaceInTheFursLocalSpace) {
         GfMatrix4d fur;
         GfVec3f offset;
     };
-    for (const Case& c : {Case{GfMatrix4d(1.0), GfVec3f(0, 2, 0)}, Case{translation(1, 0, 0), GfVec3f(-1, 2, 0)}}) {
+    for (const Case& c :
+         {Case{GfMatrix4d(1.0), GfVec3f(0, 2, 0)}, Case{translation(1, 0, 0), GfVec3f(-1, 2, 0)}}) {
         YMavoSubd surface;
         ASSERT_TRUE(q.updateInputIntersector(surface, 0, 1.0, c.fur));
         EXPECT_EQ(surface.numFaces(), 1u);
@@ -129,7 +132,8 @@ TEST(MavoIntersectorQueryTest, TopologyOnlyAtDefaultTimeAndPointsNeverReadPastTh
     ASSERT_EQ(q.getNumIntersectors(), 2u);
     for (double t : {0.0, 1.0, 2.0}) {
         YMavoSubd surface;
-        EXPECT_FALSE(q.updateInputIntersector(surface, 0, t, GfMatrix4d(1.0))) << "topology only as samples, t=" << t;
+        EXPECT_FALSE(q.updateInputIntersector(surface, 0, t, GfMatrix4d(1.0)))
+            << "topology only as samples, t=" << t;
         EXPECT_EQ(surface.numFaces(), 0u);
     }
     YMavoSubd surface;

@@ -1,11 +1,10 @@
 // The groom pose stored on a fur-node prim: strand count, vertex ratio, resampling, attribute
 // discovery and conversion, densities, and that a pose which cannot be imported whole leaves the
 // groom as it was.
-#include "EvalTestSupport.h"
-
 #include <YMavoFur.h>
 #include <YMavoStrandAttributes.h>
 #include <YMavoSubd.h>
+#include <gtest/gtest.h>
 #include <mavotest/Process.h>
 #include <mavotest/RequiredTools.h>
 #include <mavotest/TempDir.h>
@@ -16,11 +15,11 @@
 #include <pxr/usd/sdf/assetPath.h>
 #include <schema/tokens.h>
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <sstream>
+
+#include "EvalTestSupport.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -54,8 +53,13 @@ TEST(GroomPoseTest, VertexRatioKeepsRoundedCountsWithinTwoAndTheStoredCount) {
         float ratio;
         std::size_t kept;
     };
-    const Case cases[] = {{0.5f, 5},  {0.75f, 8}, {0.01f, 2}, {2.0f, 10}, {-1.0f, 2},
-                          {std::numeric_limits<float>::quiet_NaN(), 2}, {std::numeric_limits<float>::infinity(), 10},
+    const Case cases[] = {{0.5f, 5},
+                          {0.75f, 8},
+                          {0.01f, 2},
+                          {2.0f, 10},
+                          {-1.0f, 2},
+                          {std::numeric_limits<float>::quiet_NaN(), 2},
+                          {std::numeric_limits<float>::infinity(), 10},
                           {1e30f, 10}};
     for (const Case& c : cases) {
         PoseStage s(4, 10);
@@ -98,7 +102,8 @@ TEST(GroomPoseTest, ResamplingIsTheLeastSquaresProjectionOfTheCurve) {
         "    # uniform cubic B-spline of m control points on [0, 1], m - 3 segments\n"
         "    s = m - 3; x = u * s; i = np.minimum(np.floor(x).astype(int), s - 1); t = x - i\n"
         "    B = np.zeros((len(u), m))\n"
-        "    w = [(1 - t) ** 3 / 6, (3 * t**3 - 6 * t**2 + 4) / 6, (-3 * t**3 + 3 * t**2 + 3 * t + 1) / 6, t**3 / 6]\n"
+        "    w = [(1 - t) ** 3 / 6, (3 * t**3 - 6 * t**2 + 4) / 6, (-3 * t**3 + 3 * t**2 + 3 * t + 1) / 6, "
+        "t**3 / 6]\n"
         "    for k in range(4): B[np.arange(len(u)), i + k] = w[k]\n"
         "    return B\n"
         "g, gw = np.polynomial.legendre.leggauss(8)\n"
@@ -119,7 +124,8 @@ TEST(GroomPoseTest, ResamplingIsTheLeastSquaresProjectionOfTheCurve) {
     for (std::size_t k = 0; k < 15; ++k)
         for (int c = 0; c < 3; ++c) {
             const double want = rows[k][c];
-            EXPECT_NEAR(pos[k][c], want, 1e-5 * std::max(1.0, std::abs(want))) << "vertex " << k << " component " << c;
+            EXPECT_NEAR(pos[k][c], want, 1e-5 * std::max(1.0, std::abs(want)))
+                << "vertex " << k << " component " << c;
         }
 }
 
@@ -162,7 +168,8 @@ TEST(GroomPoseTest, AFailedImportLeavesTheGroomAsItWas) {
     PoseStage good(5, 4);
     YMavoFur fur(nullptr, 12);
     ASSERT_TRUE(MavoFurNodeQuery(good.fur).readGroomPose(fur));
-    const auto before = std::vector<Yvec3<float>>(fur.vertexBuffer().positions.begin(), fur.vertexBuffer().positions.end());
+    const auto before =
+        std::vector<Yvec3<float>>(fur.vertexBuffer().positions.begin(), fur.vertexBuffer().positions.end());
     const std::uint32_t faces = fur.subd().numFaces();
 
     struct Case {
@@ -172,15 +179,28 @@ TEST(GroomPoseTest, AFailedImportLeavesTheGroomAsItWas) {
     const Case cases[] = {
         {"no Flags", [](PoseStage& s) { s.prim.RemoveProperty(TfToken("mavoFur:groomPose:Flags")); }},
         {"empty texture UVs",
-         [](PoseStage& s) { s.set("RootSubdTextureUV", SdfValueTypeNames->TexCoord2fArray, VtArray<GfVec2f>()); }},
+         [](PoseStage& s) {
+             s.set("RootSubdTextureUV", SdfValueTypeNames->TexCoord2fArray, VtArray<GfVec2f>());
+         }},
         {"one vertex per strand",
-         [](PoseStage& s) { s.set("points", SdfValueTypeNames->Point3fArray, VtArray<GfVec3f>(7, GfVec3f(0))); }},
+         [](PoseStage& s) {
+             s.set("points", SdfValueTypeNames->Point3fArray, VtArray<GfVec3f>(7, GfVec3f(0)));
+         }},
         {"root off the surface",
-         [](PoseStage& s) { s.set("RootSubdF1Index", SdfValueTypeNames->UIntArray, VtArray<unsigned int>{0, 0, 1u << 4, 0, 0, 0, 0}); }},
+         [](PoseStage& s) {
+             s.set("RootSubdF1Index", SdfValueTypeNames->UIntArray,
+                   VtArray<unsigned int>{0, 0, 1u << 4, 0, 0, 0, 0});
+         }},
         {"sub-face past the face's corners",
-         [](PoseStage& s) { s.set("RootSubdF1Index", SdfValueTypeNames->UIntArray, VtArray<unsigned int>(7, 4u)); }},
+         [](PoseStage& s) {
+             s.set("RootSubdF1Index", SdfValueTypeNames->UIntArray, VtArray<unsigned int>(7, 4u));
+         }},
         {"fur geometry that does not convert",
-         [](PoseStage& s) { UsdGeomMesh(s.stage->GetPrimAtPath(SdfPath("/Geo"))).GetFaceVertexIndicesAttr().Set(VtArray<int>{0, 1, 2, 9}); }},
+         [](PoseStage& s) {
+             UsdGeomMesh(s.stage->GetPrimAtPath(SdfPath("/Geo")))
+                 .GetFaceVertexIndicesAttr()
+                 .Set(VtArray<int>{0, 1, 2, 9});
+         }},
         {"no fur geometry", [](PoseStage& s) { s.fur.GetFurGeoRel().ClearTargets(true); }},
     };
     for (const Case& c : cases) {
@@ -191,7 +211,8 @@ TEST(GroomPoseTest, AFailedImportLeavesTheGroomAsItWas) {
         EXPECT_EQ(fur.numVerticesPerStrand(), 4u) << c.what;
         EXPECT_EQ(fur.subd().numFaces(), faces) << c.what;
         ASSERT_EQ(fur.vertexBuffer().positions.size(), before.size()) << c.what;
-        for (std::size_t k = 0; k < before.size(); ++k) ASSERT_EQ(fur.vertexBuffer().positions[k].z, before[k].z) << c.what;
+        for (std::size_t k = 0; k < before.size(); ++k)
+            ASSERT_EQ(fur.vertexBuffer().positions[k].z, before[k].z) << c.what;
     }
 }
 

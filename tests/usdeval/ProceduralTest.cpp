@@ -1,21 +1,20 @@
 // The fur-node procedural on small stages: its flag table (what a second update does, density
 // scale, time codes, reference-pose requests), the growth surface moving the strands, and the
 // render outputs (phantom end points, widths, parallel-transport normals) against scipy.
-#include "EvalTestSupport.h"
-
 #include <YMavoFur.h>
 #include <YMavoStrand.h>
+#include <gtest/gtest.h>
 #include <mavotest/Process.h>
 #include <mavotest/RequiredTools.h>
 #include <mavotest/TempDir.h>
 #include <procedural/MavoPrimvars.h>
 #include <procedural/MavoProcedural.h>
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <random>
 #include <sstream>
+
+#include "EvalTestSupport.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 using evaltest::PoseStage;
@@ -86,7 +85,8 @@ TEST(MavoProceduralTest, TimeVaryingGrowthSurfaceMovesTheStrands) {
     geo.GetPointsAttr().Set(rest, 1.0);
     geo.GetPointsAttr().Set(moved, 2.0);
     MavoProcedural p(s.fur, 0);
-    EXPECT_EQ(p.updateTimeVaryingProperties(), unsigned(MavoProcedural::FurGeoPose)) << "no camera: no culling to redo";
+    EXPECT_EQ(p.updateTimeVaryingProperties(), unsigned(MavoProcedural::FurGeoPose))
+        << "no camera: no culling to redo";
     ASSERT_TRUE(p.update(1.0));
     VtArray<GfVec3f> a, b;
     p.getVertexPositions(a);
@@ -121,9 +121,11 @@ TEST(MavoProceduralTest, RequestingPrefAfterAnUpdateRereadsTheGroomPose) {
     EXPECT_EQ(pref.size(), points.size());
     // A flag that is enforced by an ancestor is always on.
     UsdPrim parent = s.stage->DefinePrim(SdfPath("/Parent"));
-    parent.CreateAttribute(MavoPrimvarTokens->mavoForcePrimvars, SdfValueTypeNames->String).Set(std::string("id"));
+    parent.CreateAttribute(MavoPrimvarTokens->mavoForcePrimvars, SdfValueTypeNames->String)
+        .Set(std::string("id"));
     jentra::MavoUsdFurNode child = jentra::MavoUsdFurNode::Define(s.stage, SdfPath("/Parent/Fur"));
-    EXPECT_EQ(MavoProcedural(child, MavoPrimvars::Pref).getOutputPrimvars(), unsigned(MavoPrimvars::Pref | MavoPrimvars::Id));
+    EXPECT_EQ(MavoProcedural(child, MavoPrimvars::Pref).getOutputPrimvars(),
+              unsigned(MavoPrimvars::Pref | MavoPrimvars::Id));
 }
 
 TEST(MavoProceduralTest, AnUnreadablePoseOrWidthFailsAndStaysDirty) {
@@ -228,25 +230,29 @@ TEST(MavoProceduralTest, NormalsAreTheParallelTransportOfTheRootFrameByScipy) {
         const auto& f = st->rootSubdMatrix();
         in << f.xAxis.x << ' ' << f.xAxis.y << ' ' << f.xAxis.z << ' ' << f.yAxis.x << ' ' << f.yAxis.y << ' '
            << f.yAxis.z << '\n';
-        for (std::size_t k = 0; k < n; ++k) in << st->vertices()[k].x << ' ' << st->vertices()[k].y << ' ' << st->vertices()[k].z << " 0 0 0\n";
+        for (std::size_t k = 0; k < n; ++k)
+            in << st->vertices()[k].x << ' ' << st->vertices()[k].y << ' ' << st->vertices()[k].z
+               << " 0 0 0\n";
     }
     const auto rows = mavotest::pythonRows(
         "import sys, numpy as np\n"
         "from scipy.spatial.transform import Rotation as R\n"
-        "d = np.loadtxt(sys.stdin).reshape(" + std::to_string(strands) + ", " + std::to_string(n + 1) + ", 6)\n"
-        "def turn(v, a, b):\n"
-        "    a = a / np.linalg.norm(a); b = b / np.linalg.norm(b)\n"
-        "    k = np.cross(a, b); s = np.linalg.norm(k)\n"
-        "    if s < 1e-12: return v\n"
-        "    ang = np.arctan2(s, np.dot(a, b))\n"
-        "    return R.from_rotvec(k / s * ang).apply(v)\n"
-        "for blk in d:\n"
-        "    x, nrm, p = blk[0, :3], blk[0, 3:], blk[1:, :3]\n"
-        "    n = len(p)\n"
-        "    t = [p[1] - p[0]] + [p[min(j + 1, n - 1)] - p[j - 1] for j in range(1, n)]\n"
-        "    N = [turn(x, nrm, t[0])]\n"
-        "    for j in range(1, n): N.append(turn(N[-1], t[j - 1], t[j]))\n"
-        "    for v in N: print(*v)\n",
+        "d = np.loadtxt(sys.stdin).reshape(" +
+            std::to_string(strands) + ", " + std::to_string(n + 1) +
+            ", 6)\n"
+            "def turn(v, a, b):\n"
+            "    a = a / np.linalg.norm(a); b = b / np.linalg.norm(b)\n"
+            "    k = np.cross(a, b); s = np.linalg.norm(k)\n"
+            "    if s < 1e-12: return v\n"
+            "    ang = np.arctan2(s, np.dot(a, b))\n"
+            "    return R.from_rotvec(k / s * ang).apply(v)\n"
+            "for blk in d:\n"
+            "    x, nrm, p = blk[0, :3], blk[0, 3:], blk[1:, :3]\n"
+            "    n = len(p)\n"
+            "    t = [p[1] - p[0]] + [p[min(j + 1, n - 1)] - p[j - 1] for j in range(1, n)]\n"
+            "    N = [turn(x, nrm, t[0])]\n"
+            "    for j in range(1, n): N.append(turn(N[-1], t[j - 1], t[j]))\n"
+            "    for v in N: print(*v)\n",
         {}, in.str());
     ASSERT_EQ(rows.size(), strands * n);
     for (std::size_t i = 0; i < strands; ++i)
@@ -265,7 +271,8 @@ TEST(MavoProceduralTest, AStrandThatFoldsBackKeepsFiniteNormals) {
     PoseStage s(1, 5);
     widths(s, 0.01f, 1.0f, 0.0f);
     s.set("points", SdfValueTypeNames->Point3fArray,
-          VtArray<GfVec3f>{{0.5f, 0.5f, 0}, {0.5f, 0.5f, 1}, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 1}, {0.5f, 0.5f, 1}});
+          VtArray<GfVec3f>{
+              {0.5f, 0.5f, 0}, {0.5f, 0.5f, 1}, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 1}, {0.5f, 0.5f, 1}});
     MavoProcedural p(s.fur, 0);
     ASSERT_TRUE(p.update(1.0));
     VtArray<GfVec3f> normals;
@@ -287,7 +294,8 @@ TEST(MavoProceduralTest, AStageSavedAsUsdaEvaluatesToTheSameCurves) {
     {
         PoseStage s(4, 6);
         widths(s, 0.02f, 0.5f, 0.25f);
-        UsdGeomMesh(s.stage->GetPrimAtPath(SdfPath("/Geo"))).GetPointsAttr()
+        UsdGeomMesh(s.stage->GetPrimAtPath(SdfPath("/Geo")))
+            .GetPointsAttr()
             .Set(VtArray<GfVec3f>{{0, 0, 0.5f}, {1, 0, 0.5f}, {1, 1, 0.5f}, {0, 1, 0.5f}}, 3.0);
         MavoProcedural p(s.fur, 0);
         ASSERT_TRUE(p.update(3.0));
@@ -301,7 +309,8 @@ TEST(MavoProceduralTest, AStageSavedAsUsdaEvaluatesToTheSameCurves) {
     VtArray<GfVec3f> read;
     p.getVertexPositions(read);
     ASSERT_EQ(read.size(), written.size());
-    for (std::size_t k = 0; k < read.size(); ++k) EXPECT_NEAR((read[k] - written[k]).GetLength(), 0.0, 1e-6) << k;
+    for (std::size_t k = 0; k < read.size(); ++k)
+        EXPECT_NEAR((read[k] - written[k]).GetLength(), 0.0, 1e-6) << k;
 }
 
 }  // namespace

@@ -1,19 +1,17 @@
 // The cubic end conversion of strands (its worked examples, and the curve's passage through the
 // first and last vertex by scipy's B-spline evaluator) and the output-primvar vocabulary.
-#include "EvalTestSupport.h"
-
+#include <gtest/gtest.h>
 #include <mavotest/Process.h>
 #include <mavotest/RequiredTools.h>
 #include <procedural/MavoPrimvars.h>
 #include <procedural/RodToBSpline.h>
-
 #include <pxr/usd/usdGeom/primvarsAPI.h>
 #include <pxr/usd/usdGeom/tokens.h>
 
-#include <gtest/gtest.h>
-
 #include <random>
 #include <sstream>
+
+#include "EvalTestSupport.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -104,13 +102,28 @@ TEST(MavoPrimvarsTest, FlagsFromText) {
         unsigned flags;
     };
     const Case cases[] = {
-        {"pref,id", 0x14}, {"pref id", 0x14}, {"pref;id", 0x14}, {"pref:id", 0x14}, {"pref\tid\nid", 0x14},
-        {"pref,", 0x4}, {"", 0}, {" ,;:\t\n", 0}, {"PREF", 0}, {"nope pref", 0x4}, {"*", 0x3FF},
-        {"id * pref", 0x3FF}, {"*x", 0}, {"lengthref", 0x20}, {"length", 0x20}, {"localDensityGradient", 0x2},
-        {"base_normals", 0x40}, {"worldToTextureSpaceFaceAreaRatio base_st_mapId base_st", 0x380},
+        {"pref,id", 0x14},
+        {"pref id", 0x14},
+        {"pref;id", 0x14},
+        {"pref:id", 0x14},
+        {"pref\tid\nid", 0x14},
+        {"pref,", 0x4},
+        {"", 0},
+        {" ,;:\t\n", 0},
+        {"PREF", 0},
+        {"nope pref", 0x4},
+        {"*", 0x3FF},
+        {"id * pref", 0x3FF},
+        {"*x", 0},
+        {"lengthref", 0x20},
+        {"length", 0x20},
+        {"localDensityGradient", 0x2},
+        {"base_normals", 0x40},
+        {"worldToTextureSpaceFaceAreaRatio base_st_mapId base_st", 0x380},
         {"frame_m1 base_pref", 0x9},
     };
-    for (const Case& c : cases) EXPECT_EQ(MavoPrimvars::GetPrimvarsFromString(c.text), c.flags) << '"' << c.text << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(MavoPrimvars::GetPrimvarsFromString(c.text), c.flags) << '"' << c.text << '"';
     EXPECT_EQ(MavoPrimvars::GetPrimvarsFromString(nullptr), 0u);
     const MavoPrimvars names;
     EXPECT_EQ(names.frame_m1, TfToken("frame_m1"));
@@ -123,9 +136,12 @@ TEST(MavoPrimvarsTest, EnforcedFromPrimAndAncestorsStringValuesOnly) {
     UsdPrim parent = stage->DefinePrim(SdfPath("/Parent"));
     UsdPrim fur = stage->DefinePrim(SdfPath("/Parent/Fur"));
     UsdPrim other = stage->DefinePrim(SdfPath("/Other"));
-    parent.CreateAttribute(MavoPrimvarTokens->mavoForcePrimvars, SdfValueTypeNames->String).Set(std::string("id"));
-    fur.CreateAttribute(MavoPrimvarTokens->mavoForcePrimvars, SdfValueTypeNames->String).Set(std::string("pref"));
-    other.CreateAttribute(MavoPrimvarTokens->mavoForcePrimvars, SdfValueTypeNames->Token).Set(TfToken("pref"));
+    parent.CreateAttribute(MavoPrimvarTokens->mavoForcePrimvars, SdfValueTypeNames->String)
+        .Set(std::string("id"));
+    fur.CreateAttribute(MavoPrimvarTokens->mavoForcePrimvars, SdfValueTypeNames->String)
+        .Set(std::string("pref"));
+    other.CreateAttribute(MavoPrimvarTokens->mavoForcePrimvars, SdfValueTypeNames->Token)
+        .Set(TfToken("pref"));
     EXPECT_EQ(MavoPrimvars::GetEnforcedPrimvars(fur), 0x14u);
     EXPECT_EQ(MavoPrimvars::GetEnforcedPrimvars(other), 0u) << "a token value adds nothing";
     EXPECT_EQ(MavoPrimvars::GetEnforcedPrimvars(stage->GetPseudoRoot()), 0u);
@@ -136,12 +152,15 @@ TEST(MavoPrimvarsTest, AuthoredConstantPrimvarsSortedAndFound) {
     UsdStageRefPtr stage = UsdStage::CreateInMemory();
     UsdPrim parent = stage->DefinePrim(SdfPath("/Parent"));
     UsdPrim fur = stage->DefinePrim(SdfPath("/Parent/Fur"));
-    UsdGeomPrimvarsAPI(parent).CreatePrimvar(TfToken("zeta"), SdfValueTypeNames->Float, UsdGeomTokens->constant).Set(1.0f);
+    UsdGeomPrimvarsAPI(parent)
+        .CreatePrimvar(TfToken("zeta"), SdfValueTypeNames->Float, UsdGeomTokens->constant)
+        .Set(1.0f);
     UsdGeomPrimvarsAPI api(fur);
     api.CreatePrimvar(TfToken("alpha"), SdfValueTypeNames->Float, UsdGeomTokens->constant).Set(2.0f);
     api.CreatePrimvar(TfToken("mid"), SdfValueTypeNames->Float, UsdGeomTokens->constant).Set(3.0f);
     api.CreatePrimvar(TfToken("uni"), SdfValueTypeNames->Float, UsdGeomTokens->uniform).Set(4.0f);
-    api.CreatePrimvar(TfToken("vtx"), SdfValueTypeNames->FloatArray, UsdGeomTokens->vertex).Set(VtArray<float>{1});
+    api.CreatePrimvar(TfToken("vtx"), SdfValueTypeNames->FloatArray, UsdGeomTokens->vertex)
+        .Set(VtArray<float>{1});
     api.CreatePrimvar(TfToken("novalue"), SdfValueTypeNames->Float, UsdGeomTokens->constant);
     const auto list = MavoPrimvars::GetAuthoredPrimvars(fur);
     ASSERT_EQ(list.size(), 3u);
@@ -153,7 +172,8 @@ TEST(MavoPrimvarsTest, AuthoredConstantPrimvarsSortedAndFound) {
         ASSERT_NE(found, nullptr) << name;
         EXPECT_EQ(found->GetPrimvarName(), TfToken(name));
     }
-    for (const char* name : {"", "aaa", "uni", "zz"}) EXPECT_EQ(MavoPrimvars::FindPrimvar(list, TfToken(name)), nullptr) << name;
+    for (const char* name : {"", "aaa", "uni", "zz"})
+        EXPECT_EQ(MavoPrimvars::FindPrimvar(list, TfToken(name)), nullptr) << name;
     EXPECT_EQ(MavoPrimvars::FindPrimvar({}, TfToken("alpha")), nullptr);
     const std::vector<UsdGeomPrimvar> one{list[1]};
     EXPECT_EQ(MavoPrimvars::FindPrimvar(one, TfToken("mid")), &one[0]);

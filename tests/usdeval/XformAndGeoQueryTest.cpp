@@ -1,11 +1,10 @@
 // Transform query stacks, fur-geometry queries and the fur-geometry cache on small stages: which
 // prims get entries, where the walk stops at a reset, the world transform, time variance and samples.
-#include "EvalTestSupport.h"
-
+#include <gtest/gtest.h>
 #include <procedural/MavoFurGeoQuery.h>
 #include <procedural/MavoXformQuery.h>
 
-#include <gtest/gtest.h>
+#include "EvalTestSupport.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 using evaltest::near;
@@ -70,7 +69,9 @@ TEST(MavoXformQueryTest, ResetEndsTheWalkButKeepsAncestorsInTheStack) {
         // Reset on the middle entry: local(prim) × local(middle), the root-most entry unread.
         Chain c;
         UsdGeomXformable(c.at("/A/S/B")).SetResetXformStack(true);
-        UsdGeomXformable(c.at("/A")).AddTranslateOp(UsdGeomXformOp::PrecisionDouble, TfToken("late")).Set(GfVec3d(5, 5, 5), 1.0);
+        UsdGeomXformable(c.at("/A"))
+            .AddTranslateOp(UsdGeomXformOp::PrecisionDouble, TfToken("late"))
+            .Set(GfVec3d(5, 5, 5), 1.0);
         MavoXformQuery q(c.at("/A/S/B/C"));
         EXPECT_EQ(q.walkLength(), 2u);
         GfMatrix4d w;

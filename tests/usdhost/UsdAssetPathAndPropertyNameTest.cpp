@@ -1,11 +1,10 @@
 // Asset-path values come back resolved as the default resolver resolves them (anchored at the layer
 // holding the opinion, empty when no file is there); property names split into namespace and base.
+#include <gtest/gtest.h>
 #include <mavotest/TempDir.h>
 #include <pxr/usd/sdf/assetPath.h>
 #include <pxr/usd/usd/attribute.h>
 #include <pxr/usd/usd/stage.h>
-
-#include <gtest/gtest.h>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -48,11 +47,11 @@ TEST(UsdPropertyNameTest, BaseNameAndNamespace) {
     struct Case {
         const char *name, *ns, *base;
     };
-    for (const Case &c : {Case{"a:b:c", "a:b", "c"}, Case{"plain", "", "plain"}, Case{"x:y", "x", "y"}}) {
+    for (const Case& c : {Case{"a:b:c", "a:b", "c"}, Case{"plain", "", "plain"}, Case{"x:y", "x", "y"}}) {
         const UsdAttribute attr = p.CreateAttribute(TfToken(c.name), SdfValueTypeNames->Float);
         EXPECT_EQ(attr.GetNamespace(), TfToken(c.ns)) << c.name;
         EXPECT_EQ(attr.GetBaseName(), TfToken(c.base)) << c.name;
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,11 +1,11 @@
 #include "procedural/MavoAnimPrimvarCache.h"
 
-#include "procedural/MavoPrimvars.h"
-#include "procedural/MavoProcedural.h"
-
 #include <pxr/base/gf/interval.h>
 #include <pxr/base/gf/vec2f.h>
 #include <pxr/usd/usdGeom/tokens.h>
+
+#include "procedural/MavoPrimvars.h"
+#include "procedural/MavoProcedural.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -53,9 +53,11 @@ void MavoAnimPrimvarCache::resizePrimvarSamples(unsigned geo, unsigned out) {
     }
 }
 
-void MavoAnimPrimvarCache::pushPrimvarSamples(const MavoProcedural& p, std::size_t k, unsigned geo, unsigned out) {
+void MavoAnimPrimvarCache::pushPrimvarSamples(const MavoProcedural& p, std::size_t k, unsigned geo,
+                                              unsigned out) {
     if ((geo & MavoProcedural::Points) && k < points.size()) p.getVertexPositions(points[k]);
-    if ((geo & MavoProcedural::DebrisXforms) && k < debrisXforms.size()) p.getDebrisInstanceXforms(debrisXforms[k]);
+    if ((geo & MavoProcedural::DebrisXforms) && k < debrisXforms.size())
+        p.getDebrisInstanceXforms(debrisXforms[k]);
     if (geo & MavoProcedural::Primvars) {
         if ((out & MavoPrimvars::FrameM1) && k < normals.size()) p.getVertexNormals(normals[k]);
         if ((out & MavoPrimvars::LocalDensity) && k < densities.size())
@@ -65,7 +67,8 @@ void MavoAnimPrimvarCache::pushPrimvarSamples(const MavoProcedural& p, std::size
     }
 }
 
-void MavoAnimPrimvarCache::updateCacheWithProcedural(MavoProcedural& p, UsdTimeCode time, const SdfPath& camera) {
+void MavoAnimPrimvarCache::updateCacheWithProcedural(MavoProcedural& p, UsdTimeCode time,
+                                                     const SdfPath& camera) {
     xformTimes.clear();
     sampleTimes.clear();
     xforms.clear();
@@ -83,7 +86,8 @@ void MavoAnimPrimvarCache::updateCacheWithProcedural(MavoProcedural& p, UsdTimeC
         p.cameraQuery.getShutterValues(open, close, time);
         const UsdTimeCode start = time.IsNumeric() ? UsdTimeCode(time.GetValue() + open) : time;
         const UsdTimeCode end = time.IsNumeric() ? UsdTimeCode(time.GetValue() + close) : time;
-        const double a = start.IsNumeric() ? start.GetValue() : 0.0, b = end.IsNumeric() ? end.GetValue() : 0.0;
+        const double a = start.IsNumeric() ? start.GetValue() : 0.0,
+                     b = end.IsNumeric() ? end.GetValue() : 0.0;
         const GfInterval inside(a, b, false, false);
         p.getPositionsTimeSamples(sampleTimes, inside);
         p.getXformTimeSamples(xformTimes, inside);
@@ -120,8 +124,9 @@ void MavoAnimPrimvarCache::updateCacheWithProcedural(MavoProcedural& p, UsdTimeC
     }
 }
 
-std::size_t MavoAnimPrimvarCache::copyXformSamples(const MavoProcedural& p, UsdTimeCode time, std::size_t maxSamples,
-                                                   float* times, GfMatrix4d* values) const {
+std::size_t MavoAnimPrimvarCache::copyXformSamples(const MavoProcedural& p, UsdTimeCode time,
+                                                   std::size_t maxSamples, float* times,
+                                                   GfMatrix4d* values) const {
     if (maxSamples == 0) return 0;
     if (xforms.empty()) {
         times[0] = 0.0f;
@@ -137,15 +142,16 @@ std::size_t MavoAnimPrimvarCache::copyXformSamples(const MavoProcedural& p, UsdT
     return count;
 }
 
-std::size_t MavoAnimPrimvarCache::copyDebrisSamples(const MavoProcedural& p, UsdTimeCode time, std::size_t maxSamples,
-                                                    float* times, VtValue* values) {
+std::size_t MavoAnimPrimvarCache::copyDebrisSamples(const MavoProcedural& p, UsdTimeCode time,
+                                                    std::size_t maxSamples, float* times, VtValue* values) {
     if (maxSamples == 0) return 0;
     ensureOne(debrisXforms, [&](VtArray<GfMatrix4d>& a) { p.getDebrisInstanceXforms(a); });
     return MavoTransferPrimvarSamples(debrisXforms, sampleTimes, time, maxSamples, times, values);
 }
 
-std::size_t MavoAnimPrimvarCache::copyPrimvarSamples(const TfToken& name, const MavoProcedural& p, UsdTimeCode time,
-                                                     std::size_t maxSamples, float* times, VtValue* values) {
+std::size_t MavoAnimPrimvarCache::copyPrimvarSamples(const TfToken& name, const MavoProcedural& p,
+                                                     UsdTimeCode time, std::size_t maxSamples, float* times,
+                                                     VtValue* values) {
     using Vec3Array = VtArray<GfVec3f>;
     if (maxSamples == 0) return 0;
     if (name == UsdGeomTokens->points) {
@@ -153,7 +159,8 @@ std::size_t MavoAnimPrimvarCache::copyPrimvarSamples(const TfToken& name, const 
         return MavoTransferPrimvarSamples(points, sampleTimes, time, maxSamples, times, values);
     }
     if (name == UsdGeomTokens->widths)
-        return single<VtArray<float>>(maxSamples, times, values, [&](VtArray<float>& a) { p.getVertexWidths(a); });
+        return single<VtArray<float>>(maxSamples, times, values,
+                                      [&](VtArray<float>& a) { p.getVertexWidths(a); });
     if (const UsdGeomPrimvar* authored = MavoPrimvars::FindPrimvar(p.authoredPrimvars, name)) {
         VtValue v;
         authored->Get(&v, time);
@@ -177,7 +184,8 @@ std::size_t MavoAnimPrimvarCache::copyPrimvarSamples(const TfToken& name, const 
         }
         return name == pv.localDensity
                    ? MavoTransferPrimvarSamples(densities, sampleTimes, time, maxSamples, times, values)
-                   : MavoTransferPrimvarSamples(densityGradients, sampleTimes, time, maxSamples, times, values);
+                   : MavoTransferPrimvarSamples(densityGradients, sampleTimes, time, maxSamples, times,
+                                                values);
     }
     if (name == pv.base_points || name == pv.base_normals) {
         if (strandBasePoints.empty() || strandBaseNormals.empty()) {
@@ -185,24 +193,30 @@ std::size_t MavoAnimPrimvarCache::copyPrimvarSamples(const TfToken& name, const 
             strandBaseNormals.assign(1, Vec3Array());
             p.getUniformStrandBase(strandBasePoints[0], strandBaseNormals[0]);
         }
-        return MavoTransferPrimvarSamples(name == pv.base_points ? strandBasePoints : strandBaseNormals, sampleTimes,
-                                          time, maxSamples, times, values);
+        return MavoTransferPrimvarSamples(name == pv.base_points ? strandBasePoints : strandBaseNormals,
+                                          sampleTimes, time, maxSamples, times, values);
     }
     if (name == pv.pref)
         return single<Vec3Array>(maxSamples, times, values, [&](Vec3Array& a) { p.getVertexRefPose(a); });
     if (name == pv.base_pref)
-        return single<Vec3Array>(maxSamples, times, values, [&](Vec3Array& a) { p.getUniformBaseRefPose(a); });
+        return single<Vec3Array>(maxSamples, times, values,
+                                 [&](Vec3Array& a) { p.getUniformBaseRefPose(a); });
     if (name == pv.id)
-        return single<VtArray<int>>(maxSamples, times, values, [&](VtArray<int>& a) { p.getUniformStrandIds(a); });
+        return single<VtArray<int>>(maxSamples, times, values,
+                                    [&](VtArray<int>& a) { p.getUniformStrandIds(a); });
     if (name == pv.base_st)
-        return single<VtArray<GfVec2f>>(maxSamples, times, values, [&](VtArray<GfVec2f>& a) { p.getUniformSurfaceUVs(a); });
+        return single<VtArray<GfVec2f>>(maxSamples, times, values,
+                                        [&](VtArray<GfVec2f>& a) { p.getUniformSurfaceUVs(a); });
     if (name == pv.base_st_mapId)
-        return single<VtArray<int>>(maxSamples, times, values, [&](VtArray<int>& a) { p.getUniformMapId(a); });
+        return single<VtArray<int>>(maxSamples, times, values,
+                                    [&](VtArray<int>& a) { p.getUniformMapId(a); });
     if (name == pv.worldToTextureSpaceFaceAreaRatio)
-        return single<VtArray<float>>(maxSamples, times, values,
-                                      [&](VtArray<float>& a) { p.getUniformWorldToTextureSpaceFaceAreaRatio(a); });
+        return single<VtArray<float>>(maxSamples, times, values, [&](VtArray<float>& a) {
+            p.getUniformWorldToTextureSpaceFaceAreaRatio(a);
+        });
     if (name == pv.lengthref || name == pv.length)
-        return single<VtArray<float>>(maxSamples, times, values, [&](VtArray<float>& a) { p.getUniformHairLength(a); });
+        return single<VtArray<float>>(maxSamples, times, values,
+                                      [&](VtArray<float>& a) { p.getUniformHairLength(a); });
     times[0] = 0.0f;
     return 0;
 }

@@ -28,11 +28,11 @@ public:
 
     /// Transform samples of the curves: float offsets from `time` into `times`, earliest first,
     /// never more than `maxSamples`; returns the number written.
-    std::size_t copyXformSamples(const MavoProcedural& procedural, PXR_NS::UsdTimeCode time, std::size_t maxSamples,
-                                 float* times, PXR_NS::GfMatrix4d* values) const;
+    std::size_t copyXformSamples(const MavoProcedural& procedural, PXR_NS::UsdTimeCode time,
+                                 std::size_t maxSamples, float* times, PXR_NS::GfMatrix4d* values) const;
     /// Samples of the debris instance transforms, each value a VtArray of GfMatrix4d.
-    std::size_t copyDebrisSamples(const MavoProcedural& procedural, PXR_NS::UsdTimeCode time, std::size_t maxSamples,
-                                  float* times, PXR_NS::VtValue* values);
+    std::size_t copyDebrisSamples(const MavoProcedural& procedural, PXR_NS::UsdTimeCode time,
+                                  std::size_t maxSamples, float* times, PXR_NS::VtValue* values);
     /// Samples of one primvar of the curves by name; returns the number written.
     std::size_t copyPrimvarSamples(const PXR_NS::TfToken& name, const MavoProcedural& procedural,
                                    PXR_NS::UsdTimeCode time, std::size_t maxSamples, float* times,
@@ -57,9 +57,9 @@ public:
 /// time as a float offset from `time` (0 for a sample of `time` itself when `sampleTimes` is
 /// empty); each value receives a shared copy of its array. Returns the number written.
 template <class Array>
-std::size_t MavoTransferPrimvarSamples(const std::vector<Array>& samples, const std::vector<double>& sampleTimes,
-                                       PXR_NS::UsdTimeCode time, std::size_t maxSamples, float* times,
-                                       PXR_NS::VtValue* values) {
+std::size_t MavoTransferPrimvarSamples(const std::vector<Array>& samples,
+                                       const std::vector<double>& sampleTimes, PXR_NS::UsdTimeCode time,
+                                       std::size_t maxSamples, float* times, PXR_NS::VtValue* values) {
     if (maxSamples == 0 || samples.empty()) return 0;
     const std::size_t offered = sampleTimes.empty() ? 1 : std::min(maxSamples, sampleTimes.size());
     const std::size_t count = std::min(offered, samples.size());

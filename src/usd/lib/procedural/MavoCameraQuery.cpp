@@ -1,19 +1,18 @@
 #include "procedural/MavoCameraQuery.h"
 
-#include "utils/MavoUtils.h"
-
 #include <YMavoAffineMatrix.h>
 #include <YMavoStrand.h>
-#include <pxr/base/gf/matrix4f.h>
-
-#include <cmath>
-
 #include <pxr/base/gf/camera.h>
 #include <pxr/base/gf/frustum.h>
+#include <pxr/base/gf/matrix4f.h>
 #include <pxr/usd/usd/relationship.h>
 #include <pxr/usd/usdGeom/camera.h>
 #include <pxr/usd/usdRender/settings.h>
 #include <pxr/usd/usdRender/settingsBase.h>
+
+#include <cmath>
+
+#include "utils/MavoUtils.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -54,7 +53,9 @@ MavoCameraQuery::MavoCameraQuery(const UsdStageWeakPtr& stage)
       cameraPrim(MavoCameraUtils::GetCurrentCameraPrim(renderSettingsPrim)),
       cameraXform(cameraPrim) {}
 
-bool MavoCameraQuery::cameraIsTimeVarying() const { return hasCamera() && cameraXform.mightBeTimeVarying(); }
+bool MavoCameraQuery::cameraIsTimeVarying() const {
+    return hasCamera() && cameraXform.mightBeTimeVarying();
+}
 
 bool MavoCameraQuery::getTimeSamples(std::vector<double>& samples, const GfInterval& interval) const {
     if (!hasCamera()) return false;
@@ -99,8 +100,9 @@ void markStrand(std::vector<std::uint64_t>& bits, std::size_t i) {
 
 }  // namespace
 
-bool MavoCameraQuery::updateFrustumCulledStrands(std::vector<std::uint64_t>& bits, const YMavoStrand* const* strands,
-                                                 std::size_t count, const GfMatrix4d& xform, UsdTimeCode time,
+bool MavoCameraQuery::updateFrustumCulledStrands(std::vector<std::uint64_t>& bits,
+                                                 const YMavoStrand* const* strands, std::size_t count,
+                                                 const GfMatrix4d& xform, UsdTimeCode time,
                                                  float planeOffset) const {
     GfMatrix4d view, projection;
     if (!getViewProjMatrix(view, projection, time)) return false;
@@ -129,8 +131,9 @@ bool MavoCameraQuery::updateFrustumCulledStrands(std::vector<std::uint64_t>& bit
     return true;
 }
 
-bool MavoCameraQuery::updateBackfaceCulledStrands(std::vector<std::uint64_t>& bits, const YMavoStrand* const* strands,
-                                                  std::size_t count, const GfMatrix4d& xform, UsdTimeCode time,
+bool MavoCameraQuery::updateBackfaceCulledStrands(std::vector<std::uint64_t>& bits,
+                                                  const YMavoStrand* const* strands, std::size_t count,
+                                                  const GfMatrix4d& xform, UsdTimeCode time,
                                                   float minFaceAngle) const {
     GfMatrix4d view, projection;
     if (!getViewProjMatrix(view, projection, time)) return false;
@@ -145,7 +148,8 @@ bool MavoCameraQuery::updateBackfaceCulledStrands(std::vector<std::uint64_t>& bi
         const float dx = r.x - cx, dy = r.y - cy, dz = r.z - cz;
         const float len = std::sqrt(dx * dx + dy * dy + dz * dz) + 1.17549435e-38f;
         const Yvec3<float>& nrm = strands[i]->rootSubdMatrix().yAxis;
-        if ((dx / len) * nrm.x + (dy / len) * nrm.y + (dz / len) * nrm.z > k) markStrand(bits, std::size_t(i));
+        if ((dx / len) * nrm.x + (dy / len) * nrm.y + (dz / len) * nrm.z > k)
+            markStrand(bits, std::size_t(i));
     }
     return true;
 }

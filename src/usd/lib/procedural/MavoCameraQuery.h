@@ -1,8 +1,6 @@
 #ifndef MAVOUSD_MAVOCAMERAQUERY_H
 #define MAVOUSD_MAVOCAMERAQUERY_H
 
-#include "procedural/MavoXformQuery.h"
-
 #include <pxr/base/gf/interval.h>
 #include <pxr/base/gf/matrix4d.h>
 #include <pxr/usd/usd/prim.h>
@@ -11,6 +9,8 @@
 
 #include <cstdint>
 #include <vector>
+
+#include "procedural/MavoXformQuery.h"
 
 class YMavoStrand;
 
@@ -35,7 +35,8 @@ public:
     bool hasCamera() const { return cameraPrim.IsValid(); }
     bool cameraIsTimeVarying() const;
     bool getTimeSamples(std::vector<double>& samples, const PXR_NS::GfInterval& interval) const;
-    bool getViewProjMatrix(PXR_NS::GfMatrix4d& view, PXR_NS::GfMatrix4d& projection, PXR_NS::UsdTimeCode time) const;
+    bool getViewProjMatrix(PXR_NS::GfMatrix4d& view, PXR_NS::GfMatrix4d& projection,
+                           PXR_NS::UsdTimeCode time) const;
     /// Shutter open and close at `time`, as offsets from the frame; an instantaneous shutter of the
     /// render settings closes it at its opening.
     bool getShutterValues(double& open, double& close, PXR_NS::UsdTimeCode time) const;
@@ -43,13 +44,13 @@ public:
     /// Marks in `bits` (bit i % 64 of word i / 64 for strands[i]) every strand without a vertex inside
     /// the view volume, its sides widened by `planeOffset`. `xform` takes the strands to world space.
     bool updateFrustumCulledStrands(std::vector<std::uint64_t>& bits, const YMavoStrand* const* strands,
-                                    std::size_t count, const PXR_NS::GfMatrix4d& xform, PXR_NS::UsdTimeCode time,
-                                    float planeOffset) const;
+                                    std::size_t count, const PXR_NS::GfMatrix4d& xform,
+                                    PXR_NS::UsdTimeCode time, float planeOffset) const;
     /// Marks every strand whose root normal turns away from the camera by less than `minFaceAngle`
     /// degrees from the direction camera to root.
     bool updateBackfaceCulledStrands(std::vector<std::uint64_t>& bits, const YMavoStrand* const* strands,
-                                     std::size_t count, const PXR_NS::GfMatrix4d& xform, PXR_NS::UsdTimeCode time,
-                                     float minFaceAngle) const;
+                                     std::size_t count, const PXR_NS::GfMatrix4d& xform,
+                                     PXR_NS::UsdTimeCode time, float minFaceAngle) const;
 
     PXR_NS::UsdPrim renderSettingsPrim;
     PXR_NS::UsdPrim cameraPrim;

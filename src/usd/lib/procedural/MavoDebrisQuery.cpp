@@ -1,8 +1,5 @@
 #include "procedural/MavoDebrisQuery.h"
 
-#include "schema/debrisNode.h"
-#include "schema/furNode.h"
-
 #include <YMavoDebris.h>
 #include <YMavoFur.h>
 #include <YMavoStrand.h>
@@ -14,6 +11,9 @@
 
 #include <cstdint>
 #include <vector>
+
+#include "schema/debrisNode.h"
+#include "schema/furNode.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -84,13 +84,24 @@ MavoDebrisQuery::MavoDebrisQuery(const jentra::MavoUsdFurNode& furNode) : m_list
 
 MavoDebrisQuery::~MavoDebrisQuery() = default;
 
-std::size_t MavoDebrisQuery::getNumDebrisNodes() const { return m_lists->debris.size(); }
-std::size_t MavoDebrisQuery::getNumPrototypes() const { return m_lists->prototypes.size(); }
-const UsdPrim* MavoDebrisQuery::getAllDebrisPrims() const { return m_lists->debris.data(); }
-const UsdPrim* MavoDebrisQuery::getAllPrototypesPrims() const { return m_lists->prototypes.data(); }
-const unsigned* MavoDebrisQuery::getNumPrototypesPerDebris() const { return m_lists->counts.data(); }
+std::size_t MavoDebrisQuery::getNumDebrisNodes() const {
+    return m_lists->debris.size();
+}
+std::size_t MavoDebrisQuery::getNumPrototypes() const {
+    return m_lists->prototypes.size();
+}
+const UsdPrim* MavoDebrisQuery::getAllDebrisPrims() const {
+    return m_lists->debris.data();
+}
+const UsdPrim* MavoDebrisQuery::getAllPrototypesPrims() const {
+    return m_lists->prototypes.data();
+}
+const unsigned* MavoDebrisQuery::getNumPrototypesPerDebris() const {
+    return m_lists->counts.data();
+}
 
-bool MavoDebrisQuery::updateInputDebrisProperties(YMavoDebris& debris, std::size_t index, UsdTimeCode time) const {
+bool MavoDebrisQuery::updateInputDebrisProperties(YMavoDebris& debris, std::size_t index,
+                                                  UsdTimeCode time) const {
     if (index >= m_lists->debris.size()) return false;
     return FetchSingleDebrisProperties(debris, m_lists->debris[index], time);
 }
@@ -100,7 +111,8 @@ bool MavoDebrisQuery::updateInputStrandIDs(YMavoDebris& debris, std::size_t inde
     const jentra::MavoUsdDebrisNode node(m_lists->debris[index]);
     if (!node) return false;
     int seed = 0;
-    if (read(node.GetSeedAttr(), seed, UsdTimeCode::Default())) debris.seed() = static_cast<std::int64_t>(seed);
+    if (read(node.GetSeedAttr(), seed, UsdTimeCode::Default()))
+        debris.seed() = static_cast<std::int64_t>(seed);
     debris.clearDebrisInstances();
     const YMavoFur* fur = debris.fur();
     VtArray<int> ids;

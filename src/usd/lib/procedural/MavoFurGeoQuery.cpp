@@ -1,9 +1,9 @@
 #include "procedural/MavoFurGeoQuery.h"
 
-#include "schema/furNode.h"
-
 #include <pxr/usd/usd/relationship.h>
 #include <pxr/usd/usd/stage.h>
+
+#include "schema/furNode.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -17,7 +17,8 @@ void MavoFurGeoCache::InitializeFurGeoCache(const jentra::MavoUsdFurNode& furNod
     SdfPathVector targets;
     UsdPrim prim;
     // Only the first target counts: a fur node grows on one surface.
-    if (rel && rel.GetForwardedTargets(&targets) && !targets.empty()) prim = rel.GetStage()->GetPrimAtPath(targets[0]);
+    if (rel && rel.GetForwardedTargets(&targets) && !targets.empty())
+        prim = rel.GetStage()->GetPrimAtPath(targets[0]);
     if (!prim.IsValid()) return;
     furGeoQuery.reset(new MavoFurGeoQuery(UsdGeomPointBased(prim)));
     furGeoPath = prim.GetPath();

@@ -1,8 +1,6 @@
 #ifndef MAVOUSD_MAVOFURGEOQUERY_H
 #define MAVOUSD_MAVOFURGEOQUERY_H
 
-#include "procedural/MavoXformQuery.h"
-
 #include <pxr/base/gf/vec3f.h>
 #include <pxr/base/vt/array.h>
 #include <pxr/usd/sdf/path.h>
@@ -11,6 +9,8 @@
 
 #include <memory>
 #include <vector>
+
+#include "procedural/MavoXformQuery.h"
 
 namespace jentra {
 class MavoUsdFurNode;

@@ -28,7 +28,8 @@ MavoFurNodeQuery::MavoFurNodeQuery(const jentra::MavoUsdFurNode& f)
 
 void MavoFurNodeQuery::FindClumpRegions(const jentra::MavoUsdFurNode& furNode) {
     clumpRegions.clear();
-    for (const jentra::MavoUsdClumpRegion& region : jentra::MavoUsdClumpRegion::GetSchemaInstances(furNode.GetPrim())) {
+    for (const jentra::MavoUsdClumpRegion& region :
+         jentra::MavoUsdClumpRegion::GetSchemaInstances(furNode.GetPrim())) {
         const UsdAttribute ids = region.GetClumpIDsAttr();
         if (ids) clumpRegions.emplace(region.GetName(), ids);
     }

@@ -1,14 +1,9 @@
 // The groom of a fur-node prim: its groom file and the groom pose stored on the prim itself.
-#include "procedural/MavoFurNodeQuery.h"
-
-#include "schema/furNode.h"
-#include "utils/MavoUtils.h"
-
-#include <nurbs/YBasisCurveConvert.h>
 #include <YMavoFur.h>
 #include <YMavoGroomFileIO.h>
 #include <YMavoStrandAttributes.h>
 #include <YMavoSubd.h>
+#include <nurbs/YBasisCurveConvert.h>
 #include <pxr/base/gf/half.h>
 #include <pxr/base/gf/vec2d.h>
 #include <pxr/base/gf/vec2f.h>
@@ -24,6 +19,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#include "procedural/MavoFurNodeQuery.h"
+#include "schema/furNode.h"
+#include "utils/MavoUtils.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -66,10 +65,10 @@ std::uint8_t colourByte(float c) {
 // The USD element type each strand-attribute value type is read from, and its conversion.
 template <class T>
 struct PoseElement;
-#define MAVO_POSE_COPY(T, U)                   \
-    template <>                                \
-    struct PoseElement<T> {                    \
-        using Type = U;                        \
+#define MAVO_POSE_COPY(T, U)                                       \
+    template <>                                                    \
+    struct PoseElement<T> {                                        \
+        using Type = U;                                            \
         static T convert(const U& u) { return static_cast<T>(u); } \
     };
 MAVO_POSE_COPY(int, int)
@@ -112,7 +111,8 @@ template <>
 struct PoseElement<YMavoColour3<unsigned char>> {
     using Type = GfVec3h;
     static YMavoColour3<unsigned char> convert(const GfVec3h& c) {
-        return YMavoColour3<unsigned char>(colourByte(float(c[0])), colourByte(float(c[1])), colourByte(float(c[2])));
+        return YMavoColour3<unsigned char>(colourByte(float(c[0])), colourByte(float(c[1])),
+                                           colourByte(float(c[2])));
     }
 };
 
@@ -175,8 +175,8 @@ bool rootsOnSurface(const YMavoSubd& surface, const VtArray<unsigned int>& roots
 /// touched: the fur is unchanged unless the whole pose is imported. `onFileSurface` allows the pose
 /// without fur geometry of its own onto the surface that a groom file has just given the fur.
 /// True only when the strands were rebuilt and the fur geometry became the fur's surface.
-static bool InitFurFromGroomPoseAttributes(YMavoFur& fur, const UsdPrim& prim, float vertexRatio, bool onFileSurface,
-                                           bool& strandsRebuilt) {
+static bool InitFurFromGroomPoseAttributes(YMavoFur& fur, const UsdPrim& prim, float vertexRatio,
+                                           bool onFileSurface, bool& strandsRebuilt) {
     strandsRebuilt = false;
     if (!prim.IsValid()) return false;
     VtArray<unsigned int> roots;
@@ -208,10 +208,10 @@ static bool InitFurFromGroomPoseAttributes(YMavoFur& fur, const UsdPrim& prim, f
     if (!haveGeometry && !onFileSurface) return false;
     if (!rootsOnSurface(haveGeometry ? staged : fur.subd(), roots, n)) return false;
     YBasisCurveConvert::Converter<float> converter;
-    if (kept != t &&
-        !YBasisCurveConvert::MakeConverter(converter, t + 2, YBasisCurveConvert::Basis::BSpline, 1, kept + 2,
-                                           YBasisCurveConvert::Basis::BSpline, 1,
-                                           YBasisCurveConvert::SourcePhantomEnds | YBasisCurveConvert::TargetPhantomEnds))
+    if (kept != t && !YBasisCurveConvert::MakeConverter(
+                         converter, t + 2, YBasisCurveConvert::Basis::BSpline, 1, kept + 2,
+                         YBasisCurveConvert::Basis::BSpline, 1,
+                         YBasisCurveConvert::SourcePhantomEnds | YBasisCurveConvert::TargetPhantomEnds))
         return false;
 
     // From here on the fur changes.
@@ -224,15 +224,16 @@ static bool InitFurFromGroomPoseAttributes(YMavoFur& fur, const UsdPrim& prim, f
     fur.deleteStrands(0, true);
     YMavoStrandAttributes& table = fur.attributes();
     for (const UsdAttribute& attr : prim.GetAttributes()) {
-        if (attr.GetNamespace().GetString().rfind(kPoseNamespace.GetString(), 0) != 0 || attr.GetName() == kPosePoints)
+        if (attr.GetNamespace().GetString().rfind(kPoseNamespace.GetString(), 0) != 0 ||
+            attr.GetName() == kPosePoints)
             continue;
         VtValue value;
         if (!attr.Get(&value, UsdTimeCode::EarliestTime())) continue;
         const std::uint32_t d = static_cast<std::uint32_t>(value.GetArraySize() / n);
         const int typeId = discoverTypeId(value);
         if (d == 0 || typeId < 0) continue;
-        if (YMavoStrandAttributes::AttributeInterface* created =
-                table.createAttributeFromTypeId(attr.GetBaseName().GetText(), d, static_cast<unsigned>(typeId)))
+        if (YMavoStrandAttributes::AttributeInterface* created = table.createAttributeFromTypeId(
+                attr.GetBaseName().GetText(), d, static_cast<unsigned>(typeId)))
             created->setFlags(kExtraAttrFlags);
     }
     table.map<AttrImportFunctor>(prim, n);
@@ -250,7 +251,8 @@ static bool InitFurFromGroomPoseAttributes(YMavoFur& fur, const UsdPrim& prim, f
     fur.stopUpdatingStrands(0x1F);
     if (!strandsRebuilt || !haveGeometry) return false;
     fur.rebuildStrandFaces(false);
-    const float density = static_cast<float>((static_cast<double>(n) + 0.5) / static_cast<double>(fur.calculateTotalArea()));
+    const float density =
+        static_cast<float>((static_cast<double>(n) + 0.5) / static_cast<double>(fur.calculateTotalArea()));
     fur.density() = density;
     fur.renderDensity() = density;
     return true;

@@ -1,8 +1,5 @@
 #include "procedural/MavoIntersectorQuery.h"
 
-#include "schema/furNode.h"
-#include "utils/MavoUtils.h"
-
 #include <YMavoSubd.h>
 #include <pxr/usd/usd/relationship.h>
 #include <pxr/usd/usd/stage.h>
@@ -10,13 +7,17 @@
 
 #include <cstdint>
 
+#include "schema/furNode.h"
+#include "utils/MavoUtils.h"
+
 PXR_NAMESPACE_USING_DIRECTIVE
 
 MavoIntersectorQuery::MavoIntersectorQuery(const jentra::MavoUsdFurNode& furNode) {
     InitializeIntersectors(intersectorPrims, intersectorQueries, furNode);
 }
 
-void MavoIntersectorQuery::InitializeIntersectors(std::vector<UsdPrim>& prims, std::vector<MavoFurGeoQuery>& queries,
+void MavoIntersectorQuery::InitializeIntersectors(std::vector<UsdPrim>& prims,
+                                                  std::vector<MavoFurGeoQuery>& queries,
                                                   const jentra::MavoUsdFurNode& furNode) {
     prims.clear();
     queries.clear();
@@ -37,7 +38,9 @@ void MavoIntersectorQuery::InitializeIntersectors(std::vector<UsdPrim>& prims, s
 
 namespace {
 
-void clearTopology(YMavoSubd& surface) { surface.rebuildTopology(nullptr, nullptr, 0); }
+void clearTopology(YMavoSubd& surface) {
+    surface.rebuildTopology(nullptr, nullptr, 0);
+}
 
 bool buildTopology(YMavoSubd& surface, const UsdGeomMesh& mesh) {
     std::vector<std::uint32_t> counts, indices;
@@ -68,7 +71,8 @@ bool MavoIntersectorQuery::updateInputIntersector(YMavoSubd& surface, std::size_
     Ymat3<float> a;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) a(r, c) = static_cast<float>(m[r][c]);
-    const Yvec3<float> t(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]), static_cast<float>(m[3][2]));
+    const Yvec3<float> t(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]),
+                         static_cast<float>(m[3][2]));
     surface.updateVertices(reinterpret_cast<const float*>(points.cdata()), 3, a, t);
     return true;
 }

@@ -1,14 +1,14 @@
 #ifndef MAVOUSD_MAVOINTERSECTORQUERY_H
 #define MAVOUSD_MAVOINTERSECTORQUERY_H
 
-#include "procedural/MavoFurGeoQuery.h"
-
 #include <pxr/base/gf/matrix4d.h>
 #include <pxr/usd/usd/prim.h>
 #include <pxr/usd/usd/timeCode.h>
 
 #include <cstddef>
 #include <vector>
+
+#include "procedural/MavoFurGeoQuery.h"
 
 class YMavoSubd;
 
@@ -19,7 +19,8 @@ class MavoIntersectorQuery {
 public:
     explicit MavoIntersectorQuery(const jentra::MavoUsdFurNode& furNode);
 
-    static void InitializeIntersectors(std::vector<PXR_NS::UsdPrim>& prims, std::vector<MavoFurGeoQuery>& queries,
+    static void InitializeIntersectors(std::vector<PXR_NS::UsdPrim>& prims,
+                                       std::vector<MavoFurGeoQuery>& queries,
                                        const jentra::MavoUsdFurNode& furNode);
 
     std::size_t getNumIntersectors() const { return intersectorPrims.size(); }

@@ -24,8 +24,20 @@ MavoPrimvarTokensType::MavoPrimvarTokensType()
       base_st_mapId("base_st_mapId"),
       worldToTextureSpaceFaceAreaRatio("worldToTextureSpaceFaceAreaRatio"),
       mavoForcePrimvars("mavoForcePrimvars"),
-      allTokens{frame_m1, localDensity, localDensityGradient, pref, base_pref, id, lengthref, length, base_points,
-                base_normals, base_st, base_st_mapId, worldToTextureSpaceFaceAreaRatio, mavoForcePrimvars} {}
+      allTokens{frame_m1,
+                localDensity,
+                localDensityGradient,
+                pref,
+                base_pref,
+                id,
+                lengthref,
+                length,
+                base_points,
+                base_normals,
+                base_st,
+                base_st_mapId,
+                worldToTextureSpaceFaceAreaRatio,
+                mavoForcePrimvars} {}
 
 const MavoPrimvarTokensType* MavoPrimvarTokensAccess::operator->() const {
     // Made on first use; the language publishes a function-local static to every thread at once.
@@ -54,7 +66,9 @@ const std::unordered_map<std::string, unsigned> s_mavoPrimvarMap = {
     {"worldToTextureSpaceFaceAreaRatio", MavoPrimvars::WorldToTextureSpaceFaceAreaRatio},
 };
 
-bool isSeparator(char c) { return c == '\t' || c == '\n' || c == ' ' || c == ',' || c == ':' || c == ';'; }
+bool isSeparator(char c) {
+    return c == '\t' || c == '\n' || c == ' ' || c == ',' || c == ':' || c == ';';
+}
 
 void collectAuthored(std::vector<UsdGeomPrimvar>& out, const UsdPrim& prim) {
     if (!prim.IsValid() || prim.IsPseudoRoot()) return;
@@ -126,7 +140,8 @@ std::vector<UsdGeomPrimvar> MavoPrimvars::GetAuthoredPrimvars(const UsdPrim& pri
     return out;
 }
 
-const UsdGeomPrimvar* MavoPrimvars::FindPrimvar(const std::vector<UsdGeomPrimvar>& sorted, const TfToken& name) {
+const UsdGeomPrimvar* MavoPrimvars::FindPrimvar(const std::vector<UsdGeomPrimvar>& sorted,
+                                                const TfToken& name) {
     if (sorted.empty()) return nullptr;
     std::size_t lo = 0, hi = sorted.size();
     while (hi - lo > 1) {

@@ -1,11 +1,6 @@
 // The fur-node procedural: construction and the staged update.
 #include "procedural/MavoProcedural.h"
 
-#include "procedural/MavoPrimvars.h"
-#include "schema/furNode.h"
-#include "schema/tokens.h"
-#include "utils/MavoUtils.h"
-
 #include <YMavoDebris.h>
 #include <YMavoDebrisInstance.h>
 #include <YMavoFur.h>
@@ -19,6 +14,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "procedural/MavoPrimvars.h"
+#include "schema/furNode.h"
+#include "schema/tokens.h"
+#include "utils/MavoUtils.h"
+
 PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
@@ -27,7 +27,8 @@ namespace {
 constexpr std::size_t kInitialVerticesPerStrand = 12;
 // Output primvars whose values come from the groom pose: newly wanted, they make it re-read.
 constexpr unsigned kPoseDerivedPrimvars = 0x20e;
-constexpr unsigned kRefPositionPrimvars = MavoPrimvars::LocalDensity | MavoPrimvars::Pref | MavoPrimvars::BasePref;
+constexpr unsigned kRefPositionPrimvars =
+    MavoPrimvars::LocalDensity | MavoPrimvars::Pref | MavoPrimvars::BasePref;
 
 }  // namespace
 
@@ -74,7 +75,8 @@ unsigned MavoProcedural::detectTimeVaryingProperties() const {
             flags |= IntersectorPose;
             break;
         }
-    if (cameraOptsAreEnabled() && (cameraQuery.cameraIsTimeVarying() || (flags & 0x510))) flags |= RenderedStrands;
+    if (cameraOptsAreEnabled() && (cameraQuery.cameraIsTimeVarying() || (flags & 0x510)))
+        flags |= RenderedStrands;
     return flags;
 }
 
@@ -106,7 +108,8 @@ void MavoProcedural::getPositionsTimeSamples(std::vector<double>& times, const G
     times.clear();
     if (const MavoFurGeoQuery* q = furGeoCache.furGeoQuery.get()) {
         std::vector<double> samples;
-        if (q->pointsQuery.GetTimeSamplesInInterval(interval, &samples)) MavoUtils::MergeTimeSamples(times, samples);
+        if (q->pointsQuery.GetTimeSamplesInInterval(interval, &samples))
+            MavoUtils::MergeTimeSamples(times, samples);
     }
     if (cameraOptsAreEnabled()) {
         std::vector<double> samples;
@@ -116,7 +119,8 @@ void MavoProcedural::getPositionsTimeSamples(std::vector<double>& times, const G
 
 void MavoProcedural::getXformTimeSamples(std::vector<double>& times, const GfInterval& interval) const {
     times.clear();
-    if (const MavoFurGeoQuery* q = furGeoCache.furGeoQuery.get()) q->xformQuery.getTimeSamplesInInterval(interval, times);
+    if (const MavoFurGeoQuery* q = furGeoCache.furGeoQuery.get())
+        q->xformQuery.getTimeSamplesInInterval(interval, times);
 }
 
 GfRange3d MavoProcedural::getExtent() const {
@@ -129,12 +133,12 @@ bool MavoProcedural::update(UsdTimeCode time) {
         dirtyFlags |= timeVaryingFlags;
         lastTime = time;
     }
-    return updateGroomFile() && updateWidths() && updateColors() && updateVisibleStrands() && updatePrimvarCache() &&
-           updateDeformerBindings() && updateFurGeoPose(time) && updateFurGeoXform(time) &&
-           updateDeformerControls(time) && updateDeformerPose(time) && updateIntersectorPose(time) &&
-           updateRenderedStrands(time) && updateDebrisStrandIDs() && updateDebrisProperties(time) && rerootStrands() &&
-           applyDeformers() && applyIntersectors(time) && applyCameraBasedOptimisations(time) &&
-           computeDebrisInstances();
+    return updateGroomFile() && updateWidths() && updateColors() && updateVisibleStrands() &&
+           updatePrimvarCache() && updateDeformerBindings() && updateFurGeoPose(time) &&
+           updateFurGeoXform(time) && updateDeformerControls(time) && updateDeformerPose(time) &&
+           updateIntersectorPose(time) && updateRenderedStrands(time) && updateDebrisStrandIDs() &&
+           updateDebrisProperties(time) && rerootStrands() && applyDeformers() && applyIntersectors(time) &&
+           applyCameraBasedOptimisations(time) && computeDebrisInstances();
 }
 
 bool MavoProcedural::updateGroomFile() {
@@ -146,7 +150,8 @@ bool MavoProcedural::updateGroomFile() {
     fur->captureStrandsToSnapshot();
     fur->clearStrandsWrapData();
     TfToken mode;
-    if (furNodeQuery.deformationModeAttr && furNodeQuery.deformationModeAttr.Get(&mode, UsdTimeCode::Default()) &&
+    if (furNodeQuery.deformationModeAttr &&
+        furNodeQuery.deformationModeAttr.Get(&mode, UsdTimeCode::Default()) &&
         mode == jentra::MavoUsdTokens->wrap)
         fur->captureStrandsWrapData(false);
     dirtyFlags &= ~GroomFile;
@@ -165,8 +170,8 @@ bool MavoProcedural::updateColors() {
     if (!due(Colors)) return true;
     dirtyFlags &= ~Colors;
     TfToken property;
-    if (furNodeQuery.displayPropertyAttr && furNodeQuery.displayPropertyAttr.Get(&property, UsdTimeCode::Default()) &&
-        !property.IsEmpty()) {
+    if (furNodeQuery.displayPropertyAttr &&
+        furNodeQuery.displayPropertyAttr.Get(&property, UsdTimeCode::Default()) && !property.IsEmpty()) {
         VtArray<int> ids;
         if (furNodeQuery.getClumpIDs(ids, property) && ids.size() >= fur->numStrands()) {
             YMavoFurColour::ColourStrandsFromAttrValues(*fur, ids.cdata(), 1);
@@ -199,7 +204,8 @@ bool MavoProcedural::updateVisibleStrands() {
     if (!furNodeQuery.densityScaleAttr || !furNodeQuery.densityScaleAttr.Get(&scale, UsdTimeCode::Default()))
         scale = 1.0f;
     scale = scale >= 0.0f ? std::min(scale, 1.0f) : (scale < 0.0f ? 0.0f : 1.0f);
-    const std::size_t kept = std::min(count, static_cast<std::size_t>(std::floor(double(count) * double(scale) + 0.5)));
+    const std::size_t kept =
+        std::min(count, static_cast<std::size_t>(std::floor(double(count) * double(scale) + 0.5)));
     ids.clear();
     for (std::size_t s = kept; s < count; ++s) ids.push_back(static_cast<unsigned>(s));
     if (!ids.empty()) fur->maskDisableStrandsInList(ids.data(), ids.size(), false);
@@ -227,13 +233,16 @@ bool MavoProcedural::updatePrimvarCache() {
         primvarCache.refPositions = std::move(ref);
     }
     PrimvarCache& c = primvarCache;
-    if ((c.outputPrimvars & MavoPrimvars::LocalDensity) && c.densityRange[0] == 0.0f && c.densityRange[1] == 0.0f) {
+    if ((c.outputPrimvars & MavoPrimvars::LocalDensity) && c.densityRange[0] == 0.0f &&
+        c.densityRange[1] == 0.0f) {
         TfToken source;
         const auto& q = furNodeQuery;
-        if (!(q.localDensityRadiusAttr && q.localDensityRadiusAttr.Get(&c.densityRadius, UsdTimeCode::Default()) &&
+        if (!(q.localDensityRadiusAttr &&
+              q.localDensityRadiusAttr.Get(&c.densityRadius, UsdTimeCode::Default()) &&
               q.localDensityFractionOfStrandsAttr &&
               q.localDensityFractionOfStrandsAttr.Get(&c.densityFraction, UsdTimeCode::Default()) &&
-              q.localDensitySourcePoseAttr && q.localDensitySourcePoseAttr.Get(&source, UsdTimeCode::Default()))) {
+              q.localDensitySourcePoseAttr &&
+              q.localDensitySourcePoseAttr.Get(&source, UsdTimeCode::Default()))) {
             c.densityRadius = 1.0f;
             c.densityFraction = 1.0f;
             source = jentra::MavoUsdTokens->current;
@@ -243,7 +252,8 @@ bool MavoProcedural::updatePrimvarCache() {
         tree.fractionOfStrands() = std::min(std::max(double(c.densityFraction), 0.0), 1.0);
         std::vector<float> densities;
         std::vector<Yvec3<float>> gradients;
-        const Yvec2<float> range = tree.computeLocalDensities(densities, gradients, c.densityRadius, true, nullptr);
+        const Yvec2<float> range =
+            tree.computeLocalDensities(densities, gradients, c.densityRadius, true, nullptr);
         if (source == jentra::MavoUsdTokens->groom) {
             std::unique_ptr<std::vector<float>> cached(new std::vector<float>(densities));
             for (const Yvec3<float>& g : gradients) cached->insert(cached->end(), {g.x, g.y, g.z});
@@ -272,7 +282,8 @@ bool MavoProcedural::updateFurGeoPose(UsdTimeCode time) {
     YMavoSubd& surface = fur->subd();
     // A short array would be read past its end: the surface keeps its vertices.
     if (surface.numHullVertices() != 0 && points.size() < surface.numHullVertices()) return true;
-    surface.updateVertices(reinterpret_cast<const float*>(points.cdata()), 3, static_cast<const float*>(nullptr));
+    surface.updateVertices(reinterpret_cast<const float*>(points.cdata()), 3,
+                           static_cast<const float*>(nullptr));
     dirtyFlags &= ~FurGeoPose;
     dirtyFlags |= RerootStrands;
     return true;
@@ -298,7 +309,8 @@ bool MavoProcedural::updateDeformerControls(UsdTimeCode) {
 }
 
 bool MavoProcedural::updateDeformerPose(UsdTimeCode) {
-    if (!(dirtyFlags & (DeformerPose | DeformerXform)) || (ignoredFlags & (DeformerPose | DeformerXform))) return true;
+    if (!(dirtyFlags & (DeformerPose | DeformerXform)) || (ignoredFlags & (DeformerPose | DeformerXform)))
+        return true;
     dirtyFlags &= ~(DeformerPose | DeformerXform);
     dirtyFlags |= RerootStrands | ApplyDeformers;
     return true;
@@ -351,7 +363,8 @@ bool MavoProcedural::updateDebrisStrandIDs() {
 
 bool MavoProcedural::updateDebrisProperties(UsdTimeCode time) {
     if (!due(DebrisProperties)) return true;
-    for (std::size_t i = 0; i < debris.size(); ++i) debrisQuery.updateInputDebrisProperties(*debris[i], i, time);
+    for (std::size_t i = 0; i < debris.size(); ++i)
+        debrisQuery.updateInputDebrisProperties(*debris[i], i, time);
     dirtyFlags &= ~DebrisProperties;
     dirtyFlags |= DebrisInstances;
     return true;
@@ -385,7 +398,8 @@ bool MavoProcedural::applyIntersectors(UsdTimeCode time) {
         kept.push_back(s.get());
         surfaces.push_back(std::move(s));
     }
-    fur->clipStrandsAgainstIntersectors(visibleStrands.data(), visibleStrands.size(), kept.data(), kept.size());
+    fur->clipStrandsAgainstIntersectors(visibleStrands.data(), visibleStrands.size(), kept.data(),
+                                        kept.size());
     dirtyFlags &= ~ApplyIntersectors;
     dirtyFlags |= DebrisInstances;
     return true;
@@ -412,12 +426,14 @@ bool MavoProcedural::applyCameraBasedOptimisations(UsdTimeCode time) {
                 if (bits[std::size_t(i) / 64] >> (std::size_t(i) % 64) & 1u) scales[std::size_t(i)] *= scale;
         };
         float b = 1, a = 0, f = 1, o = 0;
-        if (read(node.GetBackFaceCullingDensityScaleAttr(), b) && read(node.GetBackFaceCullingMinFaceAngleAttr(), a) &&
-            b < 1.0f && cameraQuery.updateBackfaceCulledStrands(bits, visibleStrands.data(), n, furWorldXform, time, a))
+        if (read(node.GetBackFaceCullingDensityScaleAttr(), b) &&
+            read(node.GetBackFaceCullingMinFaceAngleAttr(), a) && b < 1.0f &&
+            cameraQuery.updateBackfaceCulledStrands(bits, visibleStrands.data(), n, furWorldXform, time, a))
             thin(b);
         bits.clear();
-        if (read(node.GetFrustumCullingDensityScaleAttr(), f) && read(node.GetFrustumCullingPlaneOffsetAttr(), o) &&
-            f < 1.0f && cameraQuery.updateFrustumCulledStrands(bits, visibleStrands.data(), n, furWorldXform, time, o))
+        if (read(node.GetFrustumCullingDensityScaleAttr(), f) &&
+            read(node.GetFrustumCullingPlaneOffsetAttr(), o) && f < 1.0f &&
+            cameraQuery.updateFrustumCulledStrands(bits, visibleStrands.data(), n, furWorldXform, time, o))
             thin(f);
     }
     float density = 1.0f;

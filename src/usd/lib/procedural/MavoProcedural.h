@@ -1,12 +1,6 @@
 #ifndef MAVOUSD_MAVOPROCEDURAL_H
 #define MAVOUSD_MAVOPROCEDURAL_H
 
-#include "procedural/MavoCameraQuery.h"
-#include "procedural/MavoDebrisQuery.h"
-#include "procedural/MavoFurGeoQuery.h"
-#include "procedural/MavoFurNodeQuery.h"
-#include "procedural/MavoIntersectorQuery.h"
-
 #include <pxr/base/gf/matrix4d.h>
 #include <pxr/base/gf/range3d.h>
 #include <pxr/base/gf/vec2f.h>
@@ -19,6 +13,12 @@
 
 #include <memory>
 #include <vector>
+
+#include "procedural/MavoCameraQuery.h"
+#include "procedural/MavoDebrisQuery.h"
+#include "procedural/MavoFurGeoQuery.h"
+#include "procedural/MavoFurNodeQuery.h"
+#include "procedural/MavoIntersectorQuery.h"
 
 class YMavoDebris;
 class YMavoFur;
@@ -126,13 +126,16 @@ public:
     void getVertexRefPose(PXR_NS::VtArray<PXR_NS::GfVec3f>& points) const;
     void getUniformBaseRefPose(PXR_NS::VtArray<PXR_NS::GfVec3f>& points) const;
     /// Local strand density and its gradient per vertex (localDensity, localDensityGradient).
-    void getVertexDensities(PXR_NS::VtArray<float>& densities, PXR_NS::VtArray<PXR_NS::GfVec3f>& gradients) const;
+    void getVertexDensities(PXR_NS::VtArray<float>& densities,
+                            PXR_NS::VtArray<PXR_NS::GfVec3f>& gradients) const;
     /// Names of the strand attributes exported as primvars: one value per strand, one per vertex.
-    void getExtraStrandPrimvars(std::vector<PXR_NS::TfToken>& uniform, std::vector<PXR_NS::TfToken>& vertex) const;
+    void getExtraStrandPrimvars(std::vector<PXR_NS::TfToken>& uniform,
+                                std::vector<PXR_NS::TfToken>& vertex) const;
     /// The named exported attribute over the rendered strands; empty when the groom lacks it.
     PXR_NS::VtValue getExtraStrandPrimvarValue(const char* name) const;
     /// Per strand its root position (first vertex) and the surface normal at the root.
-    void getUniformStrandBase(PXR_NS::VtArray<PXR_NS::GfVec3f>& points, PXR_NS::VtArray<PXR_NS::GfVec3f>& normals) const;
+    void getUniformStrandBase(PXR_NS::VtArray<PXR_NS::GfVec3f>& points,
+                              PXR_NS::VtArray<PXR_NS::GfVec3f>& normals) const;
     void getUniformStrandIds(PXR_NS::VtArray<int>& ids) const;
     void getUniformHairLength(PXR_NS::VtArray<float>& lengths) const;
     void getUniformSurfaceUVs(PXR_NS::VtArray<PXR_NS::GfVec2f>& uvs) const;

@@ -1,9 +1,5 @@
 // The fur-node procedural's render outputs: one uniform cubic B-spline (or linear curve) per
 // rendered strand, with its per-vertex and per-strand values laid out block by block.
-#include "procedural/MavoProcedural.h"
-
-#include "procedural/RodToBSpline.h"
-
 #include <YMavoAffineMatrix.h>
 #include <YMavoDebris.h>
 #include <YMavoDebrisInstance.h>
@@ -18,17 +14,26 @@
 #include <cmath>
 #include <type_traits>
 
+#include "procedural/MavoProcedural.h"
+#include "procedural/RodToBSpline.h"
+
 PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
 
 constexpr float kTiny = 1.17549435e-38f;
 
-GfVec3f gf(const Yvec3<float>& v) { return GfVec3f(v.x, v.y, v.z); }
+GfVec3f gf(const Yvec3<float>& v) {
+    return GfVec3f(v.x, v.y, v.z);
+}
 
-GfVec3f unit(const GfVec3f& d) { return d / (d.GetLength() + kTiny); }
+GfVec3f unit(const GfVec3f& d) {
+    return d / (d.GetLength() + kTiny);
+}
 
-bool finite(const GfVec3f& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+bool finite(const GfVec3f& v) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
 
 // Turns v by the smallest rotation taking unit `from` to unit `to`. Opposite directions have no
 // smallest rotation (the formula divides by zero): v is kept as it is, and so is any turn whose
@@ -203,7 +208,8 @@ void MavoProcedural::getUniformStrandBase(VtArray<GfVec3f>& points, VtArray<GfVe
 
 void MavoProcedural::getUniformStrandIds(VtArray<int>& ids) const {
     ids.resize(renderedStrands.size());
-    for (std::size_t i = 0; i < renderedStrands.size(); ++i) ids[i] = static_cast<int>(renderedStrands[i]->index());
+    for (std::size_t i = 0; i < renderedStrands.size(); ++i)
+        ids[i] = static_cast<int>(renderedStrands[i]->index());
 }
 
 void MavoProcedural::getUniformHairLength(VtArray<float>& lengths) const {
@@ -255,7 +261,8 @@ void MavoProcedural::getUniformSurfaceUVs(VtArray<GfVec2f>& uvs) const {
 void MavoProcedural::getUniformMapId(VtArray<int>& ids) const {
     ids.resize(renderedStrands.size());
     for (std::size_t i = 0; i < renderedStrands.size(); ++i)
-        ids[i] = YMavoHelpers::getOrvoTileNumberFromUV(renderedStrands[i]->rootSubdTextureUV(), fur->mapUDim());
+        ids[i] =
+            YMavoHelpers::getOrvoTileNumberFromUV(renderedStrands[i]->rootSubdTextureUV(), fur->mapUDim());
 }
 
 void MavoProcedural::getUniformWorldToTextureSpaceFaceAreaRatio(VtArray<float>& ratios) const {
@@ -284,15 +291,17 @@ void MavoProcedural::getVertexDensities(VtArray<float>& densities, VtArray<GfVec
         const auto& attr = furNodeQuery.localDeformationRadiusAttr;
         if (!attr || !attr.Get(&radius, UsdTimeCode::Default())) radius = 1.0f;
         std::vector<Ymat3<float>> rotations;
-        tree.computeLocalRotations(rotations, reinterpret_cast<const Yvec3<float>*>(c.refPositions->data()), radius);
+        tree.computeLocalRotations(rotations, reinterpret_cast<const Yvec3<float>*>(c.refPositions->data()),
+                                   radius);
         const float* cached = c.groomDensities->data();
         d.assign(cached, cached + count);
         g.resize(count);
         for (std::size_t k = 0; k < count && k < rotations.size(); ++k) {
             const float* v = cached + count + 3 * k;
             const float* m = rotations[k].data();
-            g[k] = Yvec3<float>(m[0] * v[0] + m[3] * v[1] + m[6] * v[2], m[1] * v[0] + m[4] * v[1] + m[7] * v[2],
-                                m[2] * v[0] + m[5] * v[1] + m[8] * v[2]);
+            g[k] =
+                Yvec3<float>(m[0] * v[0] + m[3] * v[1] + m[6] * v[2], m[1] * v[0] + m[4] * v[1] + m[7] * v[2],
+                             m[2] * v[0] + m[5] * v[1] + m[8] * v[2]);
         }
     } else {
         const Yvec2<float> range(c.densityRange[0], c.densityRange[1]);
@@ -323,7 +332,8 @@ void MavoProcedural::getVertexDensities(VtArray<float>& densities, VtArray<GfVec
     }
 }
 
-void MavoProcedural::getExtraStrandPrimvars(std::vector<TfToken>& uniform, std::vector<TfToken>& vertex) const {
+void MavoProcedural::getExtraStrandPrimvars(std::vector<TfToken>& uniform,
+                                            std::vector<TfToken>& vertex) const {
     uniform.clear();
     vertex.clear();
     const std::size_t n = fur->numVerticesPerStrand();
@@ -356,7 +366,8 @@ VtValue extraValue(const YMavoPrimVar::PrimVarData<T>& data, const std::vector<c
     VtArray<Out> out;
     if (perStrand) {
         out.resize(strands.size());
-        for (std::size_t i = 0; i < strands.size(); ++i) out[i] = convert(*data.getValuesForStrand(strands[i]->index()));
+        for (std::size_t i = 0; i < strands.size(); ++i)
+            out[i] = convert(*data.getValuesForStrand(strands[i]->index()));
     } else if (perVertex && n >= 2) {
         out.resize(strands.size() * (n + x));
         for (std::size_t i = 0; i < strands.size(); ++i) {
@@ -372,15 +383,18 @@ VtValue extraValue(const YMavoPrimVar::PrimVarData<T>& data, const std::vector<c
 }  // namespace
 
 VtValue MavoProcedural::getExtraStrandPrimvarValue(const char* name) const {
-    const YMavoStrandAttributes::AttributeInterface* attr = name ? fur->attributes().findAttribute(name) : nullptr;
+    const YMavoStrandAttributes::AttributeInterface* attr =
+        name ? fur->attributes().findAttribute(name) : nullptr;
     if (!attr) return VtValue();
     YMavoPrimVar::PerStrandPrimVars vars;
     if (!attr->exportAsPrimVar(vars)) return VtValue();
     const std::size_t n = fur->numVerticesPerStrand(), l = leadingEntries(), x = extraEntries();
     if (!vars.intPrimVars.empty())
-        return extraValue(vars.intPrimVars.begin()->second, renderedStrands, n, l, x, [](int v) { return v; });
+        return extraValue(vars.intPrimVars.begin()->second, renderedStrands, n, l, x,
+                          [](int v) { return v; });
     if (!vars.floatPrimVars.empty())
-        return extraValue(vars.floatPrimVars.begin()->second, renderedStrands, n, l, x, [](float v) { return v; });
+        return extraValue(vars.floatPrimVars.begin()->second, renderedStrands, n, l, x,
+                          [](float v) { return v; });
     if (!vars.vectorPrimVars.empty())
         return extraValue(vars.vectorPrimVars.begin()->second, renderedStrands, n, l, x,
                           [](const Yvec3<float>& v) { return gf(v); });

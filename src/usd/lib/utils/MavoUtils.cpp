@@ -11,11 +11,14 @@ PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace MavoUtils {
 
-bool ReadMeshTopology(const UsdGeomMesh& mesh, std::vector<std::uint32_t>& counts, std::vector<std::uint32_t>& indices) {
-    const UsdAttribute indicesAttr = mesh.GetFaceVertexIndicesAttr(), countsAttr = mesh.GetFaceVertexCountsAttr();
+bool ReadMeshTopology(const UsdGeomMesh& mesh, std::vector<std::uint32_t>& counts,
+                      std::vector<std::uint32_t>& indices) {
+    const UsdAttribute indicesAttr = mesh.GetFaceVertexIndicesAttr(),
+                       countsAttr = mesh.GetFaceVertexCountsAttr();
     if (!indicesAttr || !countsAttr) return false;
     VtArray<int> idx, cnt;
-    if (!indicesAttr.Get(&idx, UsdTimeCode::Default()) || !countsAttr.Get(&cnt, UsdTimeCode::Default())) return false;
+    if (!indicesAttr.Get(&idx, UsdTimeCode::Default()) || !countsAttr.Get(&cnt, UsdTimeCode::Default()))
+        return false;
     std::size_t corners = 0;
     for (int c : cnt) {
         if (c < 0) return false;
@@ -37,11 +40,13 @@ bool UsdMeshToSubd(YMavoSubd& subd, const UsdPrim& prim) {
     const UsdAttribute pointsAttr = mesh.GetPointsAttr();
     if (!pointsAttr || !pointsAttr.Get(&points, UsdTimeCode::EarliestTime())) return false;
     // The surface reads one point per vertex its indices name: refuse a mesh whose points fall short.
-    const std::uint32_t vertices = indices.empty() ? 0u : *std::max_element(indices.begin(), indices.end()) + 1u;
+    const std::uint32_t vertices =
+        indices.empty() ? 0u : *std::max_element(indices.begin(), indices.end()) + 1u;
     if (points.size() < vertices) return false;
     YMavoSubd built;
     if (!built.rebuildTopology(counts.data(), indices.data(), counts.size())) return false;
-    built.updateVertices(reinterpret_cast<const float*>(points.cdata()), 3, static_cast<const float*>(nullptr));
+    built.updateVertices(reinterpret_cast<const float*>(points.cdata()), 3,
+                         static_cast<const float*>(nullptr));
     const UsdGeomPrimvarsAPI primvars(prim);
     for (const char* name : {"map1", "st"}) {
         const UsdGeomPrimvar pv = primvars.GetPrimvar(TfToken(name));
@@ -54,7 +59,8 @@ bool UsdMeshToSubd(YMavoSubd& subd, const UsdPrim& prim) {
         bool added = false;
         for (std::size_t k = 0; k < n; ++k) {
             // A corner past the index array, or naming no value, takes the (0, 0) appended below.
-            const bool have = k < uvIndices.size() && uvIndices[k] >= 0 && std::size_t(uvIndices[k]) < uvs.size();
+            const bool have =
+                k < uvIndices.size() && uvIndices[k] >= 0 && std::size_t(uvIndices[k]) < uvs.size();
             ids[k] = have ? static_cast<std::uint32_t>(uvIndices[k]) : static_cast<std::uint32_t>(uvs.size());
             added |= !have;
         }
