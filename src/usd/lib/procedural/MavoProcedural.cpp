@@ -5,6 +5,8 @@
 #include <YMavoDebrisInstance.h>
 #include <YMavoFur.h>
 #include <YMavoFurColour.h>
+#include <YMavoClump.h>
+#include <YMavoSkinning.h>
 #include <YMavoStrand.h>
 #include <YMavoStrandVertexBVH.h>
 #include <YMavoSubd.h>
@@ -43,6 +45,7 @@ MavoProcedural::MavoProcedural(const jentra::MavoUsdFurNode& furNode, unsigned p
       debrisQuery(furNode) {
     prototypeInstanceCounts.assign(debrisQuery.getNumPrototypes(), 0);
     setOutputPrimvars(primvarFlags | MavoPrimvars::GetEnforcedPrimvars(furNode.GetPrim()));
+    InitializeSkinningCache(skinningCache, furNode);
     // The empty prototype slots only give each debris object its prototype count; the instancers
     // use the prototype prims themselves.
     for (std::size_t i = 0; i < debrisQuery.getNumDebrisNodes(); ++i) {
@@ -69,6 +72,14 @@ unsigned MavoProcedural::detectTimeVaryingProperties() const {
     if (const MavoFurGeoQuery* q = furGeoCache.furGeoQuery.get()) {
         if (q->pointsMightBeTimeVarying()) flags |= FurGeoPose;
         if (q->xformMightBeTimeVarying()) flags |= FurGeoXform;
+    }
+    for (const MavoSkinningCacheEntry& e : skinningCache) {
+        const MavoSkinningNodeQuery& q = *e.query;
+        if ((q.envelopeAttr && q.envelopeAttr.ValueMightBeTimeVarying()) ||
+            (q.clingPowerAttr && q.clingPowerAttr.ValueMightBeTimeVarying()) ||
+            (q.wetnessBiasAttr && q.wetnessBiasAttr.ValueMightBeTimeVarying()))
+            flags |= DeformerControls;
+        if (q.pointsQuery.ValueMightBeTimeVarying()) flags |= DeformerPose;
     }
     for (const MavoFurGeoQuery& q : intersectorQuery.intersectorQueries)
         if (q.pointsMightBeTimeVarying() || q.xformMightBeTimeVarying()) {
@@ -267,9 +278,26 @@ bool MavoProcedural::updatePrimvarCache() {
 
 bool MavoProcedural::updateDeformerBindings() {
     if (!due(DeformerBindings)) return true;
+    const int* groomIds = YMavoClump::GetClumpIdValues(*fur, "");
     // Every binding is made against the groom pose.
     fur->restoreStrandsFromSnapshot();
     dirtyFlags |= RerootStrands | ApplyDeformers;
+    const std::size_t strands = fur->numStrands();
+    for (MavoSkinningCacheEntry& e : skinningCache) {
+        TfToken region;
+        if (!e.query->clumpRegionAttr || !e.query->clumpRegionAttr.Get(&region, UsdTimeCode::Default())) region = TfToken();
+        const bool isDefault = region.IsEmpty() || region == jentra::MavoUsdTokens->default_;
+        // The controller reads one id per strand: a region that covers fewer strands is not used.
+        VtArray<int> regionIds;
+        std::vector<std::uint32_t> ids;
+        if (furNodeQuery.getClumpIDs(regionIds, region) && !regionIds.empty() && regionIds.size() >= strands)
+            ids.assign(regionIds.begin(), regionIds.begin() + std::ptrdiff_t(strands));
+        else if (isDefault && groomIds)
+            ids.assign(groomIds, groomIds + strands);
+        e.controller->setClumpIDsForBindings(ids.empty() ? nullptr : ids.data());
+        if (!e.query->updateBindings(*e.controller, *fur)) std::fputs("  *** COULD NOT UPDATE BINDINGS\n", stderr);
+        e.controller->setClumpIDsForBindings(nullptr);
+    }
     dirtyFlags &= ~DeformerBindings;
     return true;
 }
@@ -301,16 +329,23 @@ bool MavoProcedural::updateFurGeoXform(UsdTimeCode time) {
     return true;
 }
 
-bool MavoProcedural::updateDeformerControls(UsdTimeCode) {
+bool MavoProcedural::updateDeformerControls(UsdTimeCode time) {
     if (!due(DeformerControls)) return true;
+    for (MavoSkinningCacheEntry& e : skinningCache) e.query->updateControls(*e.controller, time);
     dirtyFlags &= ~DeformerControls;
     dirtyFlags |= DeformerPose;
     return true;
 }
 
-bool MavoProcedural::updateDeformerPose(UsdTimeCode) {
+bool MavoProcedural::updateDeformerPose(UsdTimeCode time) {
     if (!(dirtyFlags & (DeformerPose | DeformerXform)) || (ignoredFlags & (DeformerPose | DeformerXform)))
         return true;
+    for (MavoSkinningCacheEntry& e : skinningCache) {
+        if (!e.query->updatePose(*e.controller, time, furWorldXform))
+            std::fputs("  *** COULD NOT UPDATE DEFORMER POSE\n", stderr);
+        else if (!e.controller->updateBones(*fur, 1.0f))
+            std::fputs("  *** COULD NOT UPDATE BONES\n", stderr);
+    }
     dirtyFlags &= ~(DeformerPose | DeformerXform);
     dirtyFlags |= RerootStrands | ApplyDeformers;
     return true;
@@ -381,6 +416,14 @@ bool MavoProcedural::rerootStrands() {
 
 bool MavoProcedural::applyDeformers() {
     if (!due(ApplyDeformers)) return true;
+    for (const MavoSkinningCacheEntry& e : skinningCache)
+        if (!e.controller->applySkinning(*fur)) {
+            std::fputs("  *** COULD NOT APPLY SKINNING\n", stderr);
+            // The retry re-roots first: the controllers before this one have already deformed
+            // the strands, and deformation must never accumulate.
+            dirtyFlags |= RerootStrands;
+            return false;
+        }
     dirtyFlags &= ~ApplyDeformers;
     dirtyFlags |= ApplyIntersectors | DebrisInstances;
     return true;

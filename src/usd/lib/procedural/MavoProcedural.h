@@ -19,6 +19,7 @@
 #include "procedural/MavoFurGeoQuery.h"
 #include "procedural/MavoFurNodeQuery.h"
 #include "procedural/MavoIntersectorQuery.h"
+#include "procedural/MavoSkinningQuery.h"
 
 class YMavoDebris;
 class YMavoFur;
@@ -150,6 +151,7 @@ public:
 
     MavoFurNodeQuery furNodeQuery;
     MavoFurGeoCache furGeoCache;
+    std::vector<MavoSkinningCacheEntry> skinningCache;
     MavoIntersectorQuery intersectorQuery;
     MavoCameraQuery cameraQuery;
     PXR_NS::GfMatrix4d furWorldXform;
