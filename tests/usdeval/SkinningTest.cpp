@@ -158,3 +158,42 @@ TEST(MavoProceduralTest, SkinnedStrandsNeverAccumulateDeformation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first controller deforms, the second cannot (its guide points at frame 5 are too few): the
+// update fails at the second. Retrying at the same time must not deform the strands a second time
+// with the first controller: the retry re-roots first.
+TEST(MavoProceduralTest, ARetriedSkinningStartsFromFreshlyRerootedStrands) {
+    PoseStage s(8, 4);
+    s.fur.CreateWidthAttr(VtValue(0.01f));
+    s.fur.CreateTipScaleAttr(VtValue(1.0f));
+    s.fur.CreateTipScaleOffsetAttr(VtValue(0.0f));
+    s.set("ClumpID", SdfValueTypeNames->IntArray, VtArray<int>{0, 0, 0, 0, 1, 1, 1, 1});
+    jentra::MavoUsdSkinningCurves a = guideCurves(s.stage, "/A");
+    jentra::MavoUsdSkinningCurves b = guideCurves(s.stage, "/B");
+    UsdAttribute aPoints = UsdGeomBasisCurves(a.GetPrim()).GetPointsAttr();
+    VtArray<GfVec3f> bent;
+    aPoints.Get(&bent);
+    for (std::size_t k = 0; k < bent.size(); ++k) bent[k][0] += 0.2f * float(k % 4);
+    aPoints.Set(bent, 5.0);
+    UsdGeomBasisCurves(b.GetPrim()).GetPointsAttr().Set(VtArray<GfVec3f>(2, GfVec3f(0)), 5.0);
+    s.fur.CreateSkinningNodesRel().SetTargets({SdfPath("/A"), SdfPath("/B")});
+    MavoProcedural p(s.fur, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(p.update(5.0));
+    // The retry is due to re-root before it applies the controllers again.
+    EXPECT_TRUE(p.dirtyFlags & MavoProcedural::RerootStrands);
+    VtArray<GfVec3f> once, twice;
+    p.getVertexPositions(once);
+    EXPECT_FALSE(p.update(5.0));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("  *** COULD NOT APPLY SKINNING\n"), std::string::npos) << err;
+    EXPECT_TRUE(p.dirtyFlags & MavoProcedural::ApplyDeformers);
+    EXPECT_FALSE(p.dirtyFlags & MavoProcedural::GroomFile) << "no groom re-read";
+    p.getVertexPositions(twice);
+    ASSERT_EQ(once.size(), twice.size());
+    for (std::size_t k = 0; k < once.size(); ++k) EXPECT_NEAR((once[k] - twice[k]).GetLength(), 0.0, 1e-6) << k;
+}
+
+}  // namespace
