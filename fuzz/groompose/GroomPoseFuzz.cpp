@@ -1,5 +1,6 @@
-// Feeds arbitrary groom-pose arrays, zapped strands, vertex ratio, root extensions, density scale
-// and forced-primvar text through the groom-pose reader and the procedural's update and getters.
+// Feeds arbitrary groom-pose arrays, zapped strands, vertex ratio, root extensions, density scale,
+// packed skinning guides (curves and cages) and forced-primvar text through the groom-pose reader
+// and the procedural's update and getters.
 // Every input must be read or refused: no crash, no read past an array, no NaN normal.
 #include <FuzzQuiet.h>
 #include <procedural/MavoFurNodeQuery.h>
@@ -13,6 +14,9 @@
 #include <pxr/usd/usdGeom/mesh.h>
 #include <schema/furGeo.h>
 #include <schema/furNode.h>
+#include <schema/skinningCages.h>
+#include <schema/skinningCurves.h>
+#include <pxr/usd/usdGeom/basisCurves.h>
 #include <usdsim/DiagnosticCapture.h>
 
 #include <cmath>
@@ -94,6 +98,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VtArray<int> zapped(in.count(20));
     for (int& z : zapped) z = in.take<int>();
     fur.CreateZappedStrandsAttr(VtValue(zapped));
+    // A guide-curve skinning prim and a cage skinning prim from the input's packed arrays.
+    {
+        UsdGeomBasisCurves curves = UsdGeomBasisCurves::Define(stage, SdfPath("/Guides"));
+        jentra::MavoUsdSkinningCurves skin = jentra::MavoUsdSkinningCurves::Apply(curves.GetPrim());
+        VtArray<GfVec3f> bind(in.count(24)), pose(in.count(24));
+        for (GfVec3f& q : bind) q = GfVec3f(in.take<std::uint8_t>() / 255.0f, in.take<std::uint8_t>() / 255.0f, 0.1f);
+        for (GfVec3f& q : pose) q = GfVec3f(in.take<float>(), in.take<float>(), in.take<float>());
+        VtArray<int> ids(in.count(4)), counts(in.count(4));
+        for (int& v : ids) v = in.take<std::int8_t>();
+        for (int& v : counts) v = in.take<std::int8_t>();
+        curves.CreatePointsAttr(VtValue(pose));
+        curves.CreateCurveVertexCountsAttr(VtValue(counts));
+        skin.CreateBindPosePointsAttr(VtValue(bind));
+        skin.CreateGuidePrimClumpIdsAttr(VtValue(ids));
+        skin.CreateDegreeAttr(VtValue(int(in.take<std::int8_t>())));
+        UsdGeomMesh cage = UsdGeomMesh::Define(stage, SdfPath("/Cage"));
+        jentra::MavoUsdSkinningCages cageSkin = jentra::MavoUsdSkinningCages::Apply(cage.GetPrim());
+        VtArray<int> faceCounts(in.count(4)), faceIndices(in.count(16)), guideFaces(in.count(3));
+        for (int& v : faceCounts) v = in.take<std::int8_t>();
+        for (int& v : faceIndices) v = in.take<std::int8_t>();
+        for (int& v : guideFaces) v = in.take<std::int8_t>();
+        cage.CreatePointsAttr(VtValue(pose));
+        cage.CreateFaceVertexCountsAttr(VtValue(faceCounts));
+        cage.CreateFaceVertexIndicesAttr(VtValue(faceIndices));
+        cageSkin.CreateBindPosePointsAttr(VtValue(bind));
+        cageSkin.CreateGuidePrimClumpIdsAttr(VtValue(ids));
+        cageSkin.CreateGuidePrimFaceCountsAttr(VtValue(guideFaces));
+        fur.CreateSkinningNodesRel().SetTargets({SdfPath("/Guides"), SdfPath("/Cage")});
+    }
     // The rest of the input is the forced-primvar text.
     const std::string text(reinterpret_cast<const char*>(data) + std::min(in.at, size),
                            size - std::min(in.at, size));
