@@ -11,12 +11,12 @@
 #include <pxr/base/plug/registry.h>
 #include <pxr/base/tf/errorMark.h>
 #include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdGeom/basisCurves.h>
 #include <pxr/usd/usdGeom/mesh.h>
 #include <schema/furGeo.h>
 #include <schema/furNode.h>
 #include <schema/skinningCages.h>
 #include <schema/skinningCurves.h>
-#include <pxr/usd/usdGeom/basisCurves.h>
 #include <usdsim/DiagnosticCapture.h>
 
 #include <cmath>
@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         UsdGeomBasisCurves curves = UsdGeomBasisCurves::Define(stage, SdfPath("/Guides"));
         jentra::MavoUsdSkinningCurves skin = jentra::MavoUsdSkinningCurves::Apply(curves.GetPrim());
         VtArray<GfVec3f> bind(in.count(24)), pose(in.count(24));
-        for (GfVec3f& q : bind) q = GfVec3f(in.take<std::uint8_t>() / 255.0f, in.take<std::uint8_t>() / 255.0f, 0.1f);
+        for (GfVec3f& q : bind)
+            q = GfVec3f(in.take<std::uint8_t>() / 255.0f, in.take<std::uint8_t>() / 255.0f, 0.1f);
         for (GfVec3f& q : pose) q = GfVec3f(in.take<float>(), in.take<float>(), in.take<float>());
         VtArray<int> ids(in.count(4)), counts(in.count(4));
         for (int& v : ids) v = in.take<std::int8_t>();

@@ -1,9 +1,11 @@
 // Skinning prims of a fur node: the cache's kinds and order, the binding checks of the packed
 // guide primitives (each misfit refused with the class's message), and skinned strands that never
 // accumulate deformation from one update to the next.
-#include "EvalTestSupport.h"
-
+#include <YMavoFur.h>
+#include <YMavoSkinningCurvesCtrl.h>
+#include <YMavoSkinningSurfaceCtrl.h>
 #include <YMavoStrand.h>
+#include <gtest/gtest.h>
 #include <procedural/MavoProcedural.h>
 #include <procedural/MavoSkinningQuery.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
@@ -12,13 +14,10 @@
 #include <schema/skinningNode.h>
 #include <schema/skinningSurfaces.h>
 
-#include <YMavoFur.h>
-#include <YMavoSkinningCurvesCtrl.h>
-#include <YMavoSkinningSurfaceCtrl.h>
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
+
+#include "EvalTestSupport.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 using evaltest::PoseStage;
@@ -87,14 +86,34 @@ TEST(MavoSkinningQueryTest, MisfitPackedArraysAreRefusedWithTheClassMessage) {
     };
     const Case cases[] = {
         {"empty clump ids", [&] { curves.GetGuidePrimClumpIdsAttr().Set(VtArray<int>()); }, true},
-        {"repeated ids", [&] { curves.GetGuidePrimClumpIdsAttr().Set(VtArray<int>{1, 1}); }, true},
-        {"falling ids", [&] { curves.GetGuidePrimClumpIdsAttr().Set(VtArray<int>{2, 1}); }, true},
-        {"negative first id", [&] { curves.GetGuidePrimClumpIdsAttr().Set(VtArray<int>{-1, 0}); }, true},
+        {"repeated ids",
+         [&] {
+             curves.GetGuidePrimClumpIdsAttr().Set(VtArray<int>{1, 1});
+         },
+         true},
+        {"falling ids",
+         [&] {
+             curves.GetGuidePrimClumpIdsAttr().Set(VtArray<int>{2, 1});
+         },
+         true},
+        {"negative first id",
+         [&] {
+             curves.GetGuidePrimClumpIdsAttr().Set(VtArray<int>{-1, 0});
+         },
+         true},
         {"degree 0", [&] { curves.GetDegreeAttr().Set(0); }, true},
         {"more curve points than bind-pose points",
-         [&] { UsdGeomBasisCurves(curves.GetPrim()).GetCurveVertexCountsAttr().Set(VtArray<int>{4, 9}); }, true},
-        {"a face index past the points", [&] { mesh.GetFaceVertexIndicesAttr().Set(VtArray<int>{0, 1, 2, 7}); }, false},
-        {"more guide faces than faces", [&] { surf.GetGuidePrimFaceCountsAttr().Set(VtArray<int>{3}); }, false},
+         [&] {
+             UsdGeomBasisCurves(curves.GetPrim()).GetCurveVertexCountsAttr().Set(VtArray<int>{4, 9});
+         },
+         true},
+        {"a face index past the points",
+         [&] {
+             mesh.GetFaceVertexIndicesAttr().Set(VtArray<int>{0, 1, 2, 7});
+         },
+         false},
+        {"more guide faces than faces", [&] { surf.GetGuidePrimFaceCountsAttr().Set(VtArray<int>{3}); },
+         false},
         {"face counts past the indices", [&] { mesh.GetFaceVertexCountsAttr().Set(VtArray<int>{6}); }, false},
     };
     for (const Case& c : cases) {
@@ -109,7 +128,8 @@ TEST(MavoSkinningQueryTest, MisfitPackedArraysAreRefusedWithTheClassMessage) {
         YMavoSkinning::CurvesController curvesController;
         YMavoSkinning::SurfaceController surfaceController;
         testing::internal::CaptureStderr();
-        const bool bound = c.curvesKind ? cq.updateBindings(curvesController, fur) : sq.updateBindings(surfaceController, fur);
+        const bool bound = c.curvesKind ? cq.updateBindings(curvesController, fur)
+                                        : sq.updateBindings(surfaceController, fur);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(bound) << c.what;
         EXPECT_EQ(err, c.curvesKind ? "MavoSkinningCurvesQuery: could not fetch binding attributes\n"
@@ -151,9 +171,11 @@ TEST(MavoProceduralTest, SkinnedStrandsNeverAccumulateDeformation) {
     ASSERT_TRUE(p.update(2.0));
     p.getVertexPositions(again);
     ASSERT_EQ(first.size(), again.size());
-    for (std::size_t k = 0; k < first.size(); ++k) EXPECT_NEAR((first[k] - again[k]).GetLength(), 0.0, 1e-5) << k;
+    for (std::size_t k = 0; k < first.size(); ++k)
+        EXPECT_NEAR((first[k] - again[k]).GetLength(), 0.0, 1e-5) << k;
     double moved = 0;
-    for (std::size_t k = 0; k < first.size(); ++k) moved = std::max(moved, double((first[k] - rested[k]).GetLength()));
+    for (std::size_t k = 0; k < first.size(); ++k)
+        moved = std::max(moved, double((first[k] - rested[k]).GetLength()));
     EXPECT_GT(moved, 1e-3) << "the bent guides move the strands";
 }
 
@@ -193,7 +215,8 @@ TEST(MavoProceduralTest, ARetriedSkinningStartsFromFreshlyRerootedStrands) {
     EXPECT_FALSE(p.dirtyFlags & MavoProcedural::GroomFile) << "no groom re-read";
     p.getVertexPositions(twice);
     ASSERT_EQ(once.size(), twice.size());
-    for (std::size_t k = 0; k < once.size(); ++k) EXPECT_NEAR((once[k] - twice[k]).GetLength(), 0.0, 1e-6) << k;
+    for (std::size_t k = 0; k < once.size(); ++k)
+        EXPECT_NEAR((once[k] - twice[k]).GetLength(), 0.0, 1e-6) << k;
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The fur-node procedural: construction and the staged update.
 #include "procedural/MavoProcedural.h"
 
+#include <YMavoClump.h>
 #include <YMavoDebris.h>
 #include <YMavoDebrisInstance.h>
 #include <YMavoFur.h>
 #include <YMavoFurColour.h>
-#include <YMavoClump.h>
 #include <YMavoSkinning.h>
 #include <YMavoStrand.h>
 #include <YMavoStrandVertexBVH.h>
@@ -285,7 +285,8 @@ bool MavoProcedural::updateDeformerBindings() {
     const std::size_t strands = fur->numStrands();
     for (MavoSkinningCacheEntry& e : skinningCache) {
         TfToken region;
-        if (!e.query->clumpRegionAttr || !e.query->clumpRegionAttr.Get(&region, UsdTimeCode::Default())) region = TfToken();
+        if (!e.query->clumpRegionAttr || !e.query->clumpRegionAttr.Get(&region, UsdTimeCode::Default()))
+            region = TfToken();
         const bool isDefault = region.IsEmpty() || region == jentra::MavoUsdTokens->default_;
         // The controller reads one id per strand: a region that covers fewer strands is not used.
         VtArray<int> regionIds;
@@ -295,7 +296,8 @@ bool MavoProcedural::updateDeformerBindings() {
         else if (isDefault && groomIds)
             ids.assign(groomIds, groomIds + strands);
         e.controller->setClumpIDsForBindings(ids.empty() ? nullptr : ids.data());
-        if (!e.query->updateBindings(*e.controller, *fur)) std::fputs("  *** COULD NOT UPDATE BINDINGS\n", stderr);
+        if (!e.query->updateBindings(*e.controller, *fur))
+            std::fputs("  *** COULD NOT UPDATE BINDINGS\n", stderr);
         e.controller->setClumpIDsForBindings(nullptr);
     }
     dirtyFlags &= ~DeformerBindings;

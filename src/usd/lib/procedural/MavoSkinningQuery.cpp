@@ -1,11 +1,6 @@
 // Skinning prims of a fur node: the skinning cache and the three kinds of skinning-node query.
 #include "procedural/MavoSkinningQuery.h"
 
-#include "schema/furNode.h"
-#include "schema/skinningCages.h"
-#include "schema/skinningCurves.h"
-#include "schema/skinningSurfaces.h"
-
 #include <YMavoAffineMatrix.h>
 #include <YMavoFur.h>
 #include <YMavoSkinning.h>
@@ -18,6 +13,11 @@
 
 #include <cstdint>
 #include <cstdio>
+
+#include "schema/furNode.h"
+#include "schema/skinningCages.h"
+#include "schema/skinningCurves.h"
+#include "schema/skinningSurfaces.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -46,7 +46,8 @@ std::size_t controlPointCount(const YMavoSkinning::ControllerInterface& c) {
 
 // The bind pose and clump ids every kind starts from: the ids start at 0 or more and increase.
 bool readCommon(const MavoSkinningNodeQuery& q, VtArray<GfVec3f>& bindPose, VtArray<int>& ids) {
-    if (!readDefault(q.bindPosePointsAttr, bindPose) || !readDefault(q.guidePrimClumpIdsAttr, ids)) return false;
+    if (!readDefault(q.bindPosePointsAttr, bindPose) || !readDefault(q.guidePrimClumpIdsAttr, ids))
+        return false;
     if (ids.empty() || bindPose.empty() || ids[0] < 0) return false;
     for (std::size_t i = 1; i < ids.size(); ++i)
         if (ids[i] <= ids[i - 1]) return false;
@@ -120,7 +121,9 @@ MavoSkinningNodeQuery::MavoSkinningNodeQuery(const Schema& s)
 
 MavoSkinningNodeQuery::~MavoSkinningNodeQuery() = default;
 
-bool MavoSkinningNodeQuery::updateBindings(YMavoSkinning::ControllerInterface&, YMavoFur&) const { return false; }
+bool MavoSkinningNodeQuery::updateBindings(YMavoSkinning::ControllerInterface&, YMavoFur&) const {
+    return false;
+}
 
 bool MavoSkinningNodeQuery::updatePose(YMavoSkinning::ControllerInterface& controller, UsdTimeCode time,
                                        const GfMatrix4d& reference) const {
@@ -138,12 +141,14 @@ bool MavoSkinningNodeQuery::updatePose(YMavoSkinning::ControllerInterface& contr
     return true;
 }
 
-bool MavoSkinningNodeQuery::updateControls(YMavoSkinning::ControllerInterface& controller, UsdTimeCode time) const {
+bool MavoSkinningNodeQuery::updateControls(YMavoSkinning::ControllerInterface& controller,
+                                           UsdTimeCode time) const {
     float v = 0;
     if (envelopeAttr && envelopeAttr.Get(&v, time)) controller.setEnvelope(v);
     VtArray<GfVec3f> profile;
     if (profileAttr && profileAttr.Get(&profile, time))
-        controller.setDeformationProfile(reinterpret_cast<const Yvec3<float>*>(profile.cdata()), profile.size());
+        controller.setDeformationProfile(reinterpret_cast<const Yvec3<float>*>(profile.cdata()),
+                                         profile.size());
     float cling = 0, wetness = 0, reroot = 0;
     if (!clingPowerAttr || !clingPowerAttr.Get(&cling, time)) cling = 0;
     if (!wetnessBiasAttr || !wetnessBiasAttr.Get(&wetness, time)) wetness = 0;
@@ -154,9 +159,12 @@ bool MavoSkinningNodeQuery::updateControls(YMavoSkinning::ControllerInterface& c
 }
 
 MavoSkinningCurvesQuery::MavoSkinningCurvesQuery(const jentra::MavoUsdSkinningCurves& s)
-    : MavoSkinningNodeQuery(s), curveVertexCountsAttr(s.GetCurveVertexCountsAttr()), degreeAttr(s.GetDegreeAttr()) {}
+    : MavoSkinningNodeQuery(s),
+      curveVertexCountsAttr(s.GetCurveVertexCountsAttr()),
+      degreeAttr(s.GetDegreeAttr()) {}
 
-bool MavoSkinningCurvesQuery::updateBindings(YMavoSkinning::ControllerInterface& controller, YMavoFur& fur) const {
+bool MavoSkinningCurvesQuery::updateBindings(YMavoSkinning::ControllerInterface& controller,
+                                             YMavoFur& fur) const {
     VtArray<GfVec3f> bindPose;
     VtArray<int> ids, counts;
     int degree = 0;
@@ -190,7 +198,8 @@ MavoSkinningSurfacesQuery::MavoSkinningSurfacesQuery(const jentra::MavoUsdSkinni
       faceVertexIndicesAttr(s.GetFaceVertexIndicesAttr()),
       guidePrimFaceCountsAttr(s.GetGuidePrimFaceCountsAttr()) {}
 
-bool MavoSkinningSurfacesQuery::updateBindings(YMavoSkinning::ControllerInterface& controller, YMavoFur& fur) const {
+bool MavoSkinningSurfacesQuery::updateBindings(YMavoSkinning::ControllerInterface& controller,
+                                               YMavoFur& fur) const {
     VtArray<GfVec3f> bindPose;
     VtArray<int> ids;
     std::vector<std::size_t> facesPerGuide;
@@ -204,9 +213,11 @@ bool MavoSkinningSurfacesQuery::updateBindings(YMavoSkinning::ControllerInterfac
     return bindFromPose(controller, bindPose, fur, kSurfacesMessage);
 }
 
-MavoSkinningCagesQuery::MavoSkinningCagesQuery(const jentra::MavoUsdSkinningCages& s) : MavoSkinningSurfacesQuery(s) {}
+MavoSkinningCagesQuery::MavoSkinningCagesQuery(const jentra::MavoUsdSkinningCages& s)
+    : MavoSkinningSurfacesQuery(s) {}
 
-bool MavoSkinningCagesQuery::updateBindings(YMavoSkinning::ControllerInterface& controller, YMavoFur& fur) const {
+bool MavoSkinningCagesQuery::updateBindings(YMavoSkinning::ControllerInterface& controller,
+                                            YMavoFur& fur) const {
     VtArray<GfVec3f> bindPose;
     VtArray<int> ids;
     std::vector<std::size_t> facesPerGuide;
@@ -221,7 +232,8 @@ bool MavoSkinningCagesQuery::updateBindings(YMavoSkinning::ControllerInterface& 
         std::size_t t = 0;
         for (std::size_t k = 0; k < g; ++k, ++face) {
             const std::uint32_t* q = indices.data() + corner;
-            for (std::uint32_t j = 0; j + 2 < faceSizes[face]; ++j, ++t) tris.insert(tris.end(), {q[0], q[j + 1], q[j + 2]});
+            for (std::uint32_t j = 0; j + 2 < faceSizes[face]; ++j, ++t)
+                tris.insert(tris.end(), {q[0], q[j + 1], q[j + 2]});
             corner += faceSizes[face];
         }
         trianglesPerGuide.push_back(t);
@@ -231,8 +243,8 @@ bool MavoSkinningCagesQuery::updateBindings(YMavoSkinning::ControllerInterface& 
     return bindFromPose(controller, bindPose, fur, kCagesMessage);
 }
 
-MavoSkinningCacheEntry::MavoSkinningCacheEntry(MavoSkinningNodeQuery* q, YMavoSkinning::ControllerInterface* c,
-                                               const SdfPath& p)
+MavoSkinningCacheEntry::MavoSkinningCacheEntry(MavoSkinningNodeQuery* q,
+                                               YMavoSkinning::ControllerInterface* c, const SdfPath& p)
     : query(q), controller(c), primPath(p) {}
 
 MavoSkinningCacheEntry::MavoSkinningCacheEntry(MavoSkinningCacheEntry&& o) noexcept
@@ -247,7 +259,8 @@ MavoSkinningCacheEntry::~MavoSkinningCacheEntry() {
     delete query;
 }
 
-void InitializeSkinningCache(std::vector<MavoSkinningCacheEntry>& cache, const jentra::MavoUsdFurNode& furNode) {
+void InitializeSkinningCache(std::vector<MavoSkinningCacheEntry>& cache,
+                             const jentra::MavoUsdFurNode& furNode) {
     cache.clear();
     const UsdRelationship rel = furNode.GetSkinningNodesRel();
     SdfPathVector targets;

@@ -1,8 +1,6 @@
 #ifndef MAVOUSD_MAVOSKINNINGQUERY_H
 #define MAVOUSD_MAVOSKINNINGQUERY_H
 
-#include "procedural/MavoXformQuery.h"
-
 #include <pxr/base/gf/matrix4d.h>
 #include <pxr/usd/sdf/path.h>
 #include <pxr/usd/usd/attribute.h>
@@ -11,6 +9,8 @@
 
 #include <memory>
 #include <vector>
+
+#include "procedural/MavoXformQuery.h"
 
 class YMavoFur;
 
@@ -87,7 +87,8 @@ public:
 
 /// One skinning prim of a fur node: its query, the controller it drives (both owned) and its path.
 struct MavoSkinningCacheEntry {
-    MavoSkinningCacheEntry(MavoSkinningNodeQuery* q, YMavoSkinning::ControllerInterface* c, const PXR_NS::SdfPath& p);
+    MavoSkinningCacheEntry(MavoSkinningNodeQuery* q, YMavoSkinning::ControllerInterface* c,
+                           const PXR_NS::SdfPath& p);
     MavoSkinningCacheEntry(MavoSkinningCacheEntry&& other) noexcept;
     MavoSkinningCacheEntry& operator=(MavoSkinningCacheEntry&&) = delete;
     ~MavoSkinningCacheEntry();
@@ -99,6 +100,7 @@ struct MavoSkinningCacheEntry {
 
 /// One entry per active skinning prim of the fur node (curves, then cages, then surfaces decide the
 /// kind), in target order; targets with no prim or without a skinning kind are skipped.
-void InitializeSkinningCache(std::vector<MavoSkinningCacheEntry>& cache, const jentra::MavoUsdFurNode& furNode);
+void InitializeSkinningCache(std::vector<MavoSkinningCacheEntry>& cache,
+                             const jentra::MavoUsdFurNode& furNode);
 
 #endif
