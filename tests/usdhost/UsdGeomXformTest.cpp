@@ -150,4 +150,14 @@ TEST(UsdGeomXformableTest, XformQueryCachesTheOpsAndUnitesTheirSamples) {
     EXPECT_FALSE(UsdGeomXformable::XformQuery().HasNonEmptyXformOpOrder());
 }
 
+TEST(UsdGeomXformableTest, XformQueryReportsTheResetMarker) {
+    UsdStageRefPtr stage = UsdStage::CreateInMemory();
+    const UsdGeomMesh mesh = UsdGeomMesh::Define(stage, SdfPath("/Geo"));
+    mesh.AddTranslateOp().Set(GfVec3d(1, 2, 3));
+    ASSERT_TRUE(mesh.SetResetXformStack(true));
+    const UsdGeomXformable::XformQuery query(mesh);
+    EXPECT_TRUE(query.GetResetXformStack());
+    EXPECT_TRUE(query.HasNonEmptyXformOpOrder());
+}
+
 }  // namespace

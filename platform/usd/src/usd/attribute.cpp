@@ -7,7 +7,10 @@
 #include "pxr/usd/usd/primDefinition.h"
 #include "pxr/usd/usd/stage.h"
 
+#include "pxr/usd/sdf/assetPath.h"
+#include "pxr/usd/sdf/layerUtils.h"
 #include <algorithm>
+#include <unistd.h>
 
 PXR_NAMESPACE_OPEN_SCOPE
 
@@ -110,6 +113,22 @@ bool UsdAttribute::HasFallbackValue() const {
 
 bool UsdAttribute::ValueMightBeTimeVarying() const { return GetNumTimeSamples() > 1; }
 
+namespace {
+
+// An asset path read from a layer comes back with its resolved path as the default resolver gives
+// it: anchored at the layer that holds the opinion, and empty when no file is there.
+void resolveAssetPath(const SdfLayerHandle &layer, VtValue *value) {
+    if (!value->IsHolding<SdfAssetPath>())
+        return;
+    const SdfAssetPath &p = value->UncheckedGet<SdfAssetPath>();
+    if (p.GetAssetPath().empty())
+        return;
+    const std::string anchored = SdfComputeAssetPathRelativeToLayer(layer, p.GetAssetPath());
+    *value = SdfAssetPath(p.GetAssetPath(), ::access(anchored.c_str(), F_OK) == 0 ? anchored : std::string());
+}
+
+} // namespace
+
 bool UsdAttribute::Get(VtValue *value, UsdTimeCode time) const {
     if (!IsValid()) {
         TF_CODING_ERROR("Get on invalid attribute <%s>", _path.GetText());
@@ -121,6 +140,7 @@ bool UsdAttribute::Get(VtValue *value, UsdTimeCode time) const {
         return definedFallback(*_Stage(), _path, value);
     if (!hasSamples) {
         *value = layer->GetField(_path, SdfFieldKeys->Default);
+        resolveAssetPath(layer, value);
         return !value->IsEmpty();
     }
     double lo = 0, hi = 0;
@@ -128,8 +148,9 @@ bool UsdAttribute::Get(VtValue *value, UsdTimeCode time) const {
         return false;
     VtValue vlo, vhi;
     layer->QueryTimeSample(_path, lo, &vlo);
-    if (lo == hi || _Stage()->GetInterpolationType() == UsdInterpolationTypeHeld) {
+    if (lo == hi || _Stage()->GetInterpolationType() == UsdInterpolationTypeHeld || vlo.IsHolding<SdfAssetPath>()) {
         *value = vlo;
+        resolveAssetPath(layer, value);
         return true;
     }
     layer->QueryTimeSample(_path, hi, &vhi);

@@ -153,6 +153,18 @@ bool UsdProperty::IsAuthored() const {
     return false;
 }
 
+TfToken UsdProperty::GetBaseName() const {
+    const std::string &name = GetName().GetString();
+    const size_t colon = name.rfind(':');
+    return colon == std::string::npos ? GetName() : TfToken(name.substr(colon + 1));
+}
+
+TfToken UsdProperty::GetNamespace() const {
+    const std::string &name = GetName().GetString();
+    const size_t colon = name.rfind(':');
+    return colon == std::string::npos ? TfToken() : TfToken(name.substr(0, colon));
+}
+
 bool UsdProperty::IsCustom() const {
     bool custom = false;
     return GetMetadata(SdfFieldKeys->Custom, &custom) && custom;

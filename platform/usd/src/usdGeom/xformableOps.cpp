@@ -179,8 +179,13 @@ bool UsdGeomXformable::IsTransformationAffectedByAttrNamed(const TfToken &attrNa
 
 // --- XformQuery ---
 
-UsdGeomXformable::XformQuery::XformQuery(const UsdGeomXformable &xformable)
-    : _xformOps(xformable.GetOrderedXformOps(&_resetsXformStack)) {}
+// The reset flag is written in the body: as a member initialiser argument it would be overwritten
+// by the flag's own default initialiser, which runs after the ops member's.
+UsdGeomXformable::XformQuery::XformQuery(const UsdGeomXformable &xformable) {
+    bool reset = false;
+    _xformOps = xformable.GetOrderedXformOps(&reset);
+    _resetsXformStack = reset;
+}
 
 bool UsdGeomXformable::XformQuery::GetLocalTransformation(GfMatrix4d *transform, const UsdTimeCode time) const {
     return UsdGeomXformable::GetLocalTransformation(transform, _xformOps, time);

@@ -15,6 +15,10 @@ public:
     /// is valid without one).
     USD_API bool IsAuthored() const;
     USD_API bool IsCustom() const;
+    /// The name without its namespace: the last ':'-separated component.
+    USD_API TfToken GetBaseName() const;
+    /// The name's namespace: everything before the last ':', empty when there is none.
+    USD_API TfToken GetNamespace() const;
 
 protected:
     using UsdObject::UsdObject;
