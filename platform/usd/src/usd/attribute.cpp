@@ -1,8 +1,11 @@
 #include "pxr/usd/usd/attribute.h"
 
+#include "listEdits.h"
 #include "usdInternal.h"
 
 #include "pxr/base/tf/diagnostic.h"
+#include "pxr/usd/sdf/attributeSpec.h"
+#include "pxr/usd/sdf/listOp.h"
 #include "pxr/usd/sdf/schema.h"
 #include "pxr/usd/usd/primDefinition.h"
 #include "pxr/usd/usd/stage.h"
@@ -187,6 +190,94 @@ bool UsdAttribute::Clear() const {
         layer->EraseField(_path, SdfFieldKeys->TimeSamples);
     }
     return true;
+}
+
+// Reads the edit target's connection list op, lets edit change it and writes it back, creating the
+// attribute's spec in the edit target when the attribute lives only in weaker layers.
+template <class Edit>
+static bool editConnections(const UsdAttribute &attr, UsdStage *stage, const char *verb, Edit edit) {
+    if (!attr.IsValid()) {
+        TF_CODING_ERROR("Cannot %s connections of invalid attribute <%s>", verb, attr.GetPath().GetText());
+        return false;
+    }
+    const SdfLayerHandle layer = stage->GetEditTarget().GetLayer();
+    const SdfPath &path = attr.GetPath();
+    if (layer->GetSpecType(path) != SdfSpecTypeAttribute &&
+        !SdfJustCreatePrimAttributeInLayer(layer, path, attr.GetTypeName(), attr.GetVariability(), attr.IsCustom()))
+        return false;
+    const VtValue v = layer->GetField(path, SdfFieldKeys->ConnectionPaths);
+    SdfPathListOp op = v.IsHolding<SdfPathListOp>() ? v.UncheckedGet<SdfPathListOp>() : SdfPathListOp();
+    edit(op);
+    layer->SetField(path, SdfFieldKeys->ConnectionPaths, VtValue(op));
+    return true;
+}
+
+bool UsdAttribute::AddConnection(const SdfPath &source, UsdListPosition position) const {
+    if (source.IsEmpty()) {
+        TF_CODING_ERROR("Cannot add an empty connection to <%s>", _path.GetText());
+        return false;
+    }
+    const SdfPath abs = source.MakeAbsolutePath(_path.GetPrimPath());
+    return editConnections(*this, _Stage(), "add", [&](SdfPathListOp &op) { Usd_InsertListItem(&op, abs, position); });
+}
+
+bool UsdAttribute::RemoveConnection(const SdfPath &source) const {
+    const SdfPath abs = source.MakeAbsolutePath(_path.GetPrimPath());
+    return editConnections(*this, _Stage(), "remove", [&](SdfPathListOp &op) { Usd_RemoveListItem(&op, abs); });
+}
+
+bool UsdAttribute::SetConnections(const SdfPathVector &sources) const {
+    SdfPathVector abs;
+    for (const SdfPath &s : sources) {
+        if (s.IsEmpty()) {
+            TF_CODING_ERROR("Cannot set an empty connection on <%s>", _path.GetText());
+            return false;
+        }
+        abs.push_back(s.MakeAbsolutePath(_path.GetPrimPath()));
+    }
+    return editConnections(*this, _Stage(), "set", [&](SdfPathListOp &op) { op = SdfPathListOp::CreateExplicit(abs); });
+}
+
+bool UsdAttribute::ClearConnections() const {
+    if (!IsValid()) {
+        TF_CODING_ERROR("Cannot clear connections of invalid attribute <%s>", _path.GetText());
+        return false;
+    }
+    const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
+    if (layer->GetSpecType(_path) == SdfSpecTypeAttribute)
+        layer->EraseField(_path, SdfFieldKeys->ConnectionPaths);
+    return true;
+}
+
+bool UsdAttribute::HasAuthoredConnections() const {
+    if (!IsValid())
+        return false;
+    for (const SdfLayerHandle &layer : Usd_Layers(*_Stage()))
+        if (layer->HasField(_path, SdfFieldKeys->ConnectionPaths))
+            return true;
+    return false;
+}
+
+bool UsdAttribute::GetConnections(SdfPathVector *sources) const {
+    if (!sources)
+        return false;
+    sources->clear();
+    if (!IsValid()) {
+        TF_CODING_ERROR("GetConnections on invalid attribute <%s>", _path.GetText());
+        return false;
+    }
+    bool authored = false;
+    const std::vector<SdfLayerHandle> layers = Usd_Layers(*_Stage());
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        const VtValue v = (*it)->GetField(_path, SdfFieldKeys->ConnectionPaths);
+        if (v.IsHolding<SdfPathListOp>()) {
+            v.UncheckedGet<SdfPathListOp>().ApplyOperations(sources);
+            authored = true;
+        }
+    }
+    for (SdfPath &s : *sources)
+        s = s.MakeAbsolutePath(_path.GetPrimPath());
+    return authored;
 }
 
 PXR_NAMESPACE_CLOSE_SCOPE
