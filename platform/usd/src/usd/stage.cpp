@@ -1,4 +1,6 @@
 #include "pxr/usd/usd/stage.h"
+#include "pxr/usd/usd/notice.h"
+#include "pxr/usd/sdf/detail/layerEdits.h"
 
 #include "usdInternal.h"
 
@@ -59,9 +61,54 @@ UsdPrimRange::UsdPrimRange(const UsdPrim &start) {
 // --- stage ---
 
 UsdStage::UsdStage(const SdfLayerRefPtr &rootLayer, const SdfLayerRefPtr &sessionLayer)
-    : _rootLayer(rootLayer), _sessionLayer(sessionLayer), _editTarget(SdfLayerHandle(rootLayer)) {}
+    : _rootLayer(rootLayer), _sessionLayer(sessionLayer), _editTarget(SdfLayerHandle(rootLayer)) {
+    _layerChangeCallback = Sdf_AddLayerChangeCallback(
+        [this](const SdfLayer &layer, const SdfPath &path, const TfToken &field, Sdf_LayerChangeKind kind) {
+            _HandleLayerChange(layer, path, field, static_cast<int>(kind));
+        });
+}
 
-UsdStage::~UsdStage() = default;
+UsdStage::~UsdStage() { Sdf_RemoveLayerChangeCallback(_layerChangeCallback); }
+
+namespace {
+
+// Prim fields whose change alters what the prim composes or is: the prim is resynced.
+bool resyncsPrim(const TfToken &field) {
+    static const TfToken fields[] = {SdfFieldKeys->Specifier,      SdfFieldKeys->TypeName,
+                                     SdfFieldKeys->Active,         SdfFieldKeys->Payload,
+                                     SdfFieldKeys->Instanceable,   TfToken("references"),
+                                     TfToken("inherits"),          TfToken("specializes"),
+                                     TfToken("variantSelection"),  TfToken("variantSetNames"),
+                                     TfToken("apiSchemas"),        SdfChildrenKeys->PrimChildren};
+    return std::find(std::begin(fields), std::end(fields), field) != std::end(fields);
+}
+
+}  // namespace
+
+void UsdStage::_HandleLayerChange(const SdfLayer &layer, const SdfPath &path, const TfToken &field, int kindValue) {
+    bool ours = false;
+    for (const SdfLayerHandle &l : GetLayerStack(true))
+        ours = ours || get_pointer(l) == &layer;
+    if (!ours)
+        return;
+    const auto kind = static_cast<Sdf_LayerChangeKind>(kindValue);
+    std::map<SdfPath, TfTokenVector> resynced, info;
+    // Children lists change with the specs they name; the spec's own change says it.
+    if (field == SdfChildrenKeys->PropertyChildren || field == SdfChildrenKeys->PrimChildren)
+        return;
+    bool resync = kind != Sdf_LayerChangeKind::FieldChanged;
+    if (!resync && path.IsAbsoluteRootPath())
+        resync = field == SdfFieldKeys->SubLayers;
+    else if (!resync && path.IsPrimPath())
+        resync = resyncsPrim(field);
+    std::map<SdfPath, TfTokenVector> &target = resync ? resynced : info;
+    TfTokenVector &fields = target[path];
+    if (!field.IsEmpty())
+        fields.push_back(field);
+    const UsdStageWeakPtr self(this);
+    UsdNotice::ObjectsChanged(self, &resynced, &info).Send(self);
+    UsdNotice::StageContentsChanged(self).Send(self);
+}
 
 UsdStageRefPtr UsdStage::_Make(const SdfLayerRefPtr &root, const SdfLayerRefPtr &session) {
     if (!root)

@@ -73,11 +73,14 @@ private:
     UsdStage(const SdfLayerRefPtr &rootLayer, const SdfLayerRefPtr &sessionLayer);
     static UsdStageRefPtr _Make(const SdfLayerRefPtr &root, const SdfLayerRefPtr &session);
     UsdPrim _DefineOrOverride(const SdfPath &path, SdfSpecifier specifier, const TfToken &typeName);
+    // Turns an edit of one of the stage's layers into ObjectsChanged and StageContentsChanged.
+    void _HandleLayerChange(const SdfLayer &layer, const SdfPath &path, const TfToken &field, int kind);
 
     SdfLayerRefPtr _rootLayer;
     SdfLayerRefPtr _sessionLayer;
     UsdEditTarget _editTarget;
     UsdInterpolationType _interpolation = UsdInterpolationTypeLinear;
+    size_t _layerChangeCallback = 0;
 };
 
 PXR_NAMESPACE_CLOSE_SCOPE
