@@ -18,19 +18,19 @@ namespace {
 
 // The layer whose opinion decides the attribute's value: the strongest with time samples or a
 // default (samples first within a layer); for the Default time only defaults count.
-SdfLayerHandle winningLayer(const UsdStage &stage, const SdfPath &path, bool numericTime, bool *hasSamples) {
-    for (const SdfLayerHandle &layer : Usd_Layers(stage)) {
-        if (numericTime && layer->GetNumTimeSamplesForPath(path) > 0) {
+Usd_Opinion winningLayer(const UsdStage &stage, const SdfPath &path, bool numericTime, bool *hasSamples) {
+    for (const Usd_Opinion &op : Usd_Opinions(stage, path)) {
+        if (numericTime && op.layer->GetNumTimeSamplesForPath(op.path) > 0) {
             *hasSamples = true;
-            return layer;
+            return op;
         }
-        if (layer->HasField(path, SdfFieldKeys->Default)) {
+        if (op.layer->HasField(op.path, SdfFieldKeys->Default)) {
             *hasSamples = false;
-            return layer;
+            return op;
         }
     }
     *hasSamples = false;
-    return SdfLayerHandle();
+    return Usd_Opinion();
 }
 
 // The fallback the prim's schemas define for the attribute.
@@ -66,9 +66,9 @@ bool UsdAttribute::GetTimeSamplesInInterval(const GfInterval &interval, std::vec
     }
     times->clear();
     bool hasSamples = false;
-    const SdfLayerHandle layer = winningLayer(*_Stage(), _path, true, &hasSamples);
+    const Usd_Opinion op = winningLayer(*_Stage(), _path, true, &hasSamples);
     if (hasSamples)
-        for (double t : layer->ListTimeSamplesForPath(_path))
+        for (double t : op.layer->ListTimeSamplesForPath(op.path))
             if (interval.Contains(t))
                 times->push_back(t);
     return true;
@@ -85,18 +85,18 @@ bool UsdAttribute::GetBracketingTimeSamples(double desiredTime, double *lower, d
     if (!IsValid())
         return false;
     bool hasSamples = false;
-    const SdfLayerHandle layer = winningLayer(*_Stage(), _path, true, &hasSamples);
+    const Usd_Opinion op = winningLayer(*_Stage(), _path, true, &hasSamples);
     *hasTimeSamples = hasSamples;
     if (!hasSamples)
         return true;
-    return layer->GetBracketingTimeSamplesForPath(_path, desiredTime, lower, upper);
+    return op.layer->GetBracketingTimeSamplesForPath(op.path, desiredTime, lower, upper);
 }
 
 bool UsdAttribute::HasAuthoredValue() const {
     if (!IsValid())
         return false;
     bool hasSamples = false;
-    return bool(winningLayer(*_Stage(), _path, true, &hasSamples));
+    return bool(winningLayer(*_Stage(), _path, true, &hasSamples).layer);
 }
 
 bool UsdAttribute::HasValue() const {
@@ -119,23 +119,23 @@ bool UsdAttribute::Get(VtValue *value, UsdTimeCode time) const {
         return false;
     }
     bool hasSamples = false;
-    const SdfLayerHandle layer = winningLayer(*_Stage(), _path, time.IsNumeric(), &hasSamples);
-    if (!layer)
+    const Usd_Opinion op = winningLayer(*_Stage(), _path, time.IsNumeric(), &hasSamples);
+    if (!op.layer)
         return definedFallback(*_Stage(), _path, value);
     if (!hasSamples) {
-        *value = layer->GetField(_path, SdfFieldKeys->Default);
+        *value = op.layer->GetField(op.path, SdfFieldKeys->Default);
         return !value->IsEmpty();
     }
     double lo = 0, hi = 0;
-    if (!layer->GetBracketingTimeSamplesForPath(_path, time.GetValue(), &lo, &hi))
+    if (!op.layer->GetBracketingTimeSamplesForPath(op.path, time.GetValue(), &lo, &hi))
         return false;
     VtValue vlo, vhi;
-    layer->QueryTimeSample(_path, lo, &vlo);
+    op.layer->QueryTimeSample(op.path, lo, &vlo);
     if (lo == hi || _Stage()->GetInterpolationType() == UsdInterpolationTypeHeld) {
         *value = vlo;
         return true;
     }
-    layer->QueryTimeSample(_path, hi, &vhi);
+    op.layer->QueryTimeSample(op.path, hi, &vhi);
     *value = Usd_Interpolate(UsdInterpolationTypeLinear, (time.GetValue() - lo) / (hi - lo), vlo, vhi);
     return true;
 }
@@ -252,8 +252,8 @@ bool UsdAttribute::ClearConnections() const {
 bool UsdAttribute::HasAuthoredConnections() const {
     if (!IsValid())
         return false;
-    for (const SdfLayerHandle &layer : Usd_Layers(*_Stage()))
-        if (layer->HasField(_path, SdfFieldKeys->ConnectionPaths))
+    for (const Usd_Opinion &op : Usd_Opinions(*_Stage(), _path))
+        if (op.layer->HasField(op.path, SdfFieldKeys->ConnectionPaths))
             return true;
     return false;
 }
@@ -267,11 +267,19 @@ bool UsdAttribute::GetConnections(SdfPathVector *sources) const {
         return false;
     }
     bool authored = false;
-    const std::vector<SdfLayerHandle> layers = Usd_Layers(*_Stage());
-    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
-        const VtValue v = (*it)->GetField(_path, SdfFieldKeys->ConnectionPaths);
+    const std::vector<Usd_Opinion> ops = Usd_Opinions(*_Stage(), _path);
+    for (auto it = ops.rbegin(); it != ops.rend(); ++it) {
+        const VtValue v = it->layer->GetField(it->path, SdfFieldKeys->ConnectionPaths);
         if (v.IsHolding<SdfPathListOp>()) {
-            v.UncheckedGet<SdfPathListOp>().ApplyOperations(sources);
+            // A payload's paths are its own namespace's: mapped before stronger opinions edit them.
+            if (it->payloadPrim.IsEmpty()) {
+                v.UncheckedGet<SdfPathListOp>().ApplyOperations(sources);
+            } else {
+                SdfPathVector mine;
+                v.UncheckedGet<SdfPathListOp>().ApplyOperations(&mine);
+                for (const SdfPath &p : mine)
+                    sources->push_back(it->MapToStage(p));
+            }
             authored = true;
         }
     }
