@@ -7,6 +7,8 @@
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/usd/sdf/detail/layerEdits.h"
 #include "pxr/usd/sdf/payload.h"
+#include "pxr/usd/pcp/detail/dynamicFileFormatContextAccess.h"
+#include "pxr/usd/pcp/dynamicFileFormatInterface.h"
 #include "pxr/usd/sdf/schema.h"
 
 PXR_NAMESPACE_OPEN_SCOPE
@@ -63,6 +65,7 @@ const std::vector<UsdStage::_PayloadSource> &UsdStage::_PayloadSources(const Sdf
     if (cached != _payloadCache.end())
         return cached->second;
     std::vector<_PayloadSource> &sources = _payloadCache[primPath];
+    _dynamicDeps.erase(primPath);
     if (!_IsLoadedByRules(primPath))
         return sources;
     // The payload list composed over the stage's own layers, weakest first; each item anchored
@@ -94,7 +97,27 @@ const std::vector<UsdStage::_PayloadSource> &UsdStage::_PayloadSources(const Sdf
             continue;
         }
         const std::string resolved = SdfComputeAssetPathRelativeToLayer(pi.second, payload.GetAssetPath());
-        SdfLayerRefPtr layer = SdfLayer::FindOrOpen(resolved);
+        SdfLayer::FileFormatArguments args;
+        std::string layerPath = resolved;
+        SdfLayer::SplitIdentifier(resolved, &layerPath, &args);
+        // A dynamic file format composes its arguments from the prim's fields.
+        const SdfFileFormatConstPtr format = SdfFileFormat::FindByExtension(layerPath, args);
+        if (const auto *dynamic = dynamic_cast<const PcpDynamicFileFormatInterface *>(get_pointer(format))) {
+            _DynamicDependency dep;
+            dep.format = format;
+            const PcpDynamicFileFormatContext context = Pcp_DynamicFileFormatContextAccess::Make(
+                [&](const TfToken &field, std::vector<VtValue> *values) {
+                    for (const SdfLayerHandle &l : stack) {
+                        VtValue v;
+                        if (l->HasField(primPath, field, &v))
+                            values->push_back(v);
+                    }
+                    dep.fields[field] = values->empty() ? VtValue() : values->front();
+                });
+            dynamic->ComposeFieldsForFileFormatArguments(resolved, context, &args, &dep.data);
+            _dynamicDeps[primPath].push_back(dep);
+        }
+        SdfLayerRefPtr layer = SdfLayer::FindOrOpen(layerPath, args);
         if (!layer) {
             TF_WARN("Could not open payload @%s@ of <%s>", resolved.c_str(), primPath.GetText());
             continue;
@@ -268,7 +291,8 @@ bool resyncsPrim(const TfToken &field) {
 }  // namespace
 
 void UsdStage::_HandleLayerChange(const SdfLayer &layer, const SdfPath &path, const TfToken &field, int kindValue) {
-    bool ours = false, payloadLayer = false;
+    const auto kind_ = static_cast<Sdf_LayerChangeKind>(kindValue);
+    bool ours = false, payloadLayer = false, dynamicResync = false;
     for (const SdfLayerHandle &l : GetLayerStack(true))
         ours = ours || get_pointer(l) == &layer;
     {
@@ -276,7 +300,26 @@ void UsdStage::_HandleLayerChange(const SdfLayer &layer, const SdfPath &path, co
         for (const auto &kv : _payloadCache)
             for (const _PayloadSource &src : kv.second)
                 payloadLayer = payloadLayer || get_pointer(src.layer) == &layer;
+        // A field a dynamic file format read: when the format says the change may alter its
+        // arguments, the prim's payload layers are opened again and the prim is resynced.
+        if (ours && kind_ == Sdf_LayerChangeKind::FieldChanged && path.IsPrimPath()) {
+            auto deps = _dynamicDeps.find(path);
+            if (deps != _dynamicDeps.end())
+                for (const _DynamicDependency &dep : deps->second) {
+                    auto f = dep.fields.find(field);
+                    if (f == dep.fields.end())
+                        continue;
+                    VtValue now;
+                    for (const SdfLayerHandle &l : GetLayerStack(true))
+                        if (l->HasField(path, field, &now))
+                            break;
+                    const auto *dynamic = dynamic_cast<const PcpDynamicFileFormatInterface *>(get_pointer(dep.format));
+                    if (dynamic && dynamic->CanFieldChangeAffectFileFormatArguments(field, f->second, now, dep.data))
+                        dynamicResync = true;
+                }
+        }
         // Any edit may change what a payload composes (its list op, asset, default prim).
+        // The dynamic dependencies stay: they hold the values read last, to compare with.
         if (ours || payloadLayer)
             _payloadCache.clear();
     }
@@ -292,7 +335,7 @@ void UsdStage::_HandleLayerChange(const SdfLayer &layer, const SdfPath &path, co
     // Children lists change with the specs they name; the spec's own change says it.
     if (field == SdfChildrenKeys->PropertyChildren || field == SdfChildrenKeys->PrimChildren)
         return;
-    bool resync = kind != Sdf_LayerChangeKind::FieldChanged;
+    bool resync = kind != Sdf_LayerChangeKind::FieldChanged || dynamicResync;
     if (!resync && path.IsAbsoluteRootPath())
         resync = field == SdfFieldKeys->SubLayers;
     else if (!resync && path.IsPrimPath())

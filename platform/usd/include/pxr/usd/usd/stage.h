@@ -114,6 +114,14 @@ private:
     std::map<SdfPath, bool> _loadRules;
     mutable std::recursive_mutex _payloadMutex;
     mutable std::map<SdfPath, std::vector<_PayloadSource>> _payloadCache;
+    // What the dynamic file formats of a prim's payloads read, to tell which field edits change
+    // their arguments (the layer is then opened again under the new ones and the prim resynced).
+    struct _DynamicDependency {
+        SdfFileFormatConstPtr format;
+        std::map<TfToken, VtValue> fields;
+        VtValue data;
+    };
+    mutable std::map<SdfPath, std::vector<_DynamicDependency>> _dynamicDeps;
 };
 
 PXR_NAMESPACE_CLOSE_SCOPE

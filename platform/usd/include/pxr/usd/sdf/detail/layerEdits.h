@@ -26,6 +26,9 @@ SDF_API bool Sdf_RemoveSpecAndDescendants(const SdfLayerHandle &layer, const Sdf
 /// descendants left alone); the caller keeps the parent's children fields right.
 SDF_API bool Sdf_CreateEmptySpec(const SdfLayerHandle &layer, const SdfPath &path, SdfSpecType type);
 
+/// Whether a plug-in's SdfMetadata declares the field (the fields dynamic file formats may read).
+SDF_API bool Sdf_IsPluginMetadataField(const TfToken &key);
+
 /// What changed in a layer, as the Usd library learns it to tell stages (USD's change lists).
 enum class Sdf_LayerChangeKind {
     FieldChanged,   ///< a field of the spec at path (set or erased)
