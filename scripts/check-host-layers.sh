@@ -2,7 +2,8 @@
 # Fails when system code (everything outside platform/, tests/, tools/, bench/ and fuzz/) reaches a
 # host layer's test controls or a declaration of the layer that the real SDK lacks: by include (the
 # mayasim/, usdsim/ and arnoldsim/ headers, anything under platform/) or by name (the controls'
-# namespaces, the layers' private namespaces and macros). System code reaches the hosts through the
+# namespaces, the layers' private namespaces and macros, the usdShade library's internal helpers
+# and the test plug-ins' types). System code reaches the hosts through the
 # real API headers only, so that it builds unchanged against the real SDKs.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}

@@ -20,6 +20,9 @@
 #include <pxr/usdImaging/usdImaging/instancerContext.h>
 #include <pxr/usdImaging/usdImaging/primAdapter.h>
 
+#include <pxr/usd/sdf/payload.h>
+#include <pxr/usd/usd/payloads.h>
+
 #include <gtest/gtest.h>
 
 #include <usdsim/DiagnosticCapture.h>
@@ -441,6 +444,43 @@ TEST(UsdImagingTest, BaseHelpersReachTheDelegateAndResolvePaths) {
     EXPECT_FALSE(probe.GetVisible(stage->GetPrimAtPath(fur0), fur0, UsdTimeCode(1))) << "inherited from /World";
     EXPECT_EQ(probe.GetPurpose(stage->GetPrimAtPath(fur0), fur0, TfToken("proxy")), TfToken("proxy"));
     EXPECT_EQ(probe.GetPurpose(stage->GetPrimAtPath(fur0), fur0, TfToken()), UsdGeomTokens->default_);
+}
+
+
+TEST(UsdImagingTest, FollowedStageEditsBecomePropertyChangesAndPrimResyncs) {
+    RegisterTestPlugins();
+    UsdImagingTestRenderDelegate renderDelegate;
+    UsdStageRefPtr stage = FurStage(2);
+    usdsim::ImagingDriver driver(stage, &renderDelegate);
+    driver.Populate();
+    driver.UpdateForTime(UsdTimeCode(1), 2);
+    driver.FollowStageEdits();
+    driver.ClearCalls();
+    const SdfPath fur0("/World/Fur0");
+
+    // An attribute edit arrives as ProcessPropertyChange with the property's name.
+    stage->GetPrimAtPath(fur0).GetAttribute(TfToken("points")).Set(VtVec3fArray{GfVec3f(7)}, UsdTimeCode(1));
+    std::vector<usdsim::ImagingDriver::Call> calls = driver.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].call, "MarkRprimDirty");
+    EXPECT_EQ(calls[0].cachePath, fur0);
+    EXPECT_EQ(calls[0].bits, HdChangeTracker::DirtyPoints);
+    driver.ClearCalls();
+
+    // A child added under the fur resyncs the fur: removed and populated again.
+    stage->DefinePrim(fur0.AppendChild(TfToken("Extra")), TfToken("ImagingTestFur"));
+    calls = driver.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].call, "RemoveRprim");
+    EXPECT_EQ(calls[0].cachePath, fur0);
+    driver.ClearCalls();
+
+    // So does a payload field.
+    stage->GetPrimAtPath(fur0).GetPayloads().AddPayload(SdfPayload("missing.usda"));
+    calls = driver.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].call, "RemoveRprim");
+    EXPECT_EQ(calls[0].cachePath, fur0);
 }
 
 }  // namespace

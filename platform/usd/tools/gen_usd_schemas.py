@@ -6,7 +6,10 @@ class prims hold every property with its fallback, bases' properties included).
     gen_usd_schemas.py <table module> [<table module> ...] <output root>
 
 A table module (for example schema_tables/usdGeom.py) names the library and lists its classes;
-several tables of one library share its plug-in files.
+several tables of one library share its plug-in files. A property marked "noAccessor" gets no
+Get/Create members (as USD's shading outputs); "builtin_props" of a class are those of its
+built-in API schemas, written to the schema file only; TOKENS_HAND_WRITTEN keeps a token table
+written by hand.
 Every generated file says it is generated; edit the table and run the script again.
 """
 import importlib.util
@@ -185,6 +188,8 @@ class Library:
         decls = []
         for p in cls.get("props", []):
             n = api_name(p)
+            if p.get("noAccessor"):
+                continue
             if p.get("rel"):
                 decls.append("    /// {doc}\n    {api} {P}UsdRelationship Get{n}Rel() const;\n"
                              "    {api} {P}UsdRelationship Create{n}Rel() const;\n".format(doc=p["doc"], api=api, n=n, P=P))
@@ -233,6 +238,8 @@ class Library:
         defs = []
         for p in cls.get("props", []):
             n, ident = api_name(p), token_ident(p["name"])
+            if p.get("noAccessor"):
+                continue
             if p.get("rel"):
                 defs.append("{P}UsdRelationship {name}::Get{n}Rel() const {{\n"
                             "    return GetPrim().GetRelationship({tok}->{i});\n}}\n\n"
@@ -312,7 +319,7 @@ class Library:
     # The properties of a class and its bases, bases first, as USD flattens them.
     def all_props(self, cls):
         base = self.classes.get(cls["base"]) or self.external.get(cls["base"])
-        return (self.all_props(base) if base else []) + cls.get("props", [])
+        return (self.all_props(base) if base else []) + cls.get("props", []) + cls.get("builtin_props", [])
 
 
 def write_plugin(libs, root):
@@ -382,7 +389,8 @@ def main():
     for table_path in tables:
         lib = Library(load_table(table_path), os.path.abspath(table_path))
         TOKEN_RULE[0] = getattr(lib.t, "TOKEN_RULE", "usd")
-        lib.write_tokens(root)
+        if not getattr(lib.t, "TOKENS_HAND_WRITTEN", False):
+            lib.write_tokens(root)
         for cls in lib.t.CLASSES:
             lib.write_class(root, cls)
         libs.append(lib)

@@ -5,6 +5,7 @@
 #include "pxr/usd/sdf/textFileFormat.h"
 
 #include "fileIO.h"
+#include "pxr/usd/sdf/spec.h"
 
 #include "pxr/base/js/value.h"
 #include "pxr/base/plug/plugin.h"
@@ -106,6 +107,8 @@ bool SdfFileFormat::ReadFromString(SdfLayer *, const std::string &) const {
     TF_CODING_ERROR("File format '%s' cannot read from a string", _formatId.GetText());
     return false;
 }
+
+bool SdfFileFormat::WriteToStream(const SdfSpecHandle &, std::ostream &, size_t) const { return false; }
 
 bool SdfFileFormat::WriteToString(const SdfLayer &, std::string *, const std::string &) const {
     TF_CODING_ERROR("File format '%s' cannot write to a string", _formatId.GetText());
@@ -290,6 +293,19 @@ bool SdfTextFileFormat::WriteToFile(const SdfLayer &layer, const std::string &fi
 
 bool SdfTextFileFormat::ReadFromString(SdfLayer *layer, const std::string &str) const {
     return layer && layer->ImportFromString(str);
+}
+
+bool SdfTextFileFormat::WriteToStream(const SdfSpecHandle &spec, std::ostream &out, size_t indent) const {
+    if (!spec) {
+        TF_CODING_ERROR("Cannot write an invalid spec");
+        return false;
+    }
+    const SdfLayerHandle layer = spec->GetLayer();
+    std::string text;
+    if (!Sdf_WriteSpecAsUsda(*get_pointer(layer), spec->GetPath(), indent, &text))
+        return false;
+    out << text;
+    return bool(out);
 }
 
 bool SdfTextFileFormat::WriteToString(const SdfLayer &layer, std::string *str, const std::string &) const {

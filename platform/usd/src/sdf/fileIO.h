@@ -16,6 +16,12 @@ bool Sdf_WriteFileAtomically(const std::string &path, const std::string &text);
 /// The whole file; false when it cannot be read or is larger than maxBytes.
 bool Sdf_ReadFile(const std::string &path, std::string *text, size_t maxBytes);
 
+class SdfLayer;
+class SdfPath;
+/// The spec at path as usda text at indent levels; false when it is no prim, attribute or
+/// relationship spec or cannot be written.
+bool Sdf_WriteSpecAsUsda(const SdfLayer &layer, const SdfPath &path, size_t indent, std::string *out);
+
 PXR_NAMESPACE_CLOSE_SCOPE
 
 #endif

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 
 PXR_NAMESPACE_OPEN_SCOPE
@@ -136,6 +138,56 @@ VtValue SdfLayer::GetField(const SdfPath &path, const TfToken &fieldName) const 
     return v;
 }
 
+
+// --- change callbacks ---
+
+namespace {
+
+struct ChangeCallbacks {
+    std::mutex mutex;
+    std::vector<std::pair<size_t, std::shared_ptr<Sdf_LayerChangeCallback>>> callbacks;
+    size_t next = 1;
+    std::atomic<size_t> count{0};
+};
+
+ChangeCallbacks &changeCallbacks() {
+    static ChangeCallbacks *c = new ChangeCallbacks;
+    return *c;
+}
+
+void notify(const SdfLayer &layer, const SdfPath &path, const TfToken &field, Sdf_LayerChangeKind kind) {
+    ChangeCallbacks &c = changeCallbacks();
+    if (c.count.load() == 0)
+        return;
+    std::vector<std::shared_ptr<Sdf_LayerChangeCallback>> now;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        for (const auto &kv : c.callbacks)
+            now.push_back(kv.second);
+    }
+    for (const auto &cb : now)
+        (*cb)(layer, path, field, kind);
+}
+
+}  // namespace
+
+size_t Sdf_AddLayerChangeCallback(Sdf_LayerChangeCallback callback) {
+    ChangeCallbacks &c = changeCallbacks();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.callbacks.emplace_back(c.next, std::make_shared<Sdf_LayerChangeCallback>(std::move(callback)));
+    c.count.store(c.callbacks.size());
+    return c.next++;
+}
+
+void Sdf_RemoveLayerChangeCallback(size_t id) {
+    ChangeCallbacks &c = changeCallbacks();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.callbacks.erase(std::remove_if(c.callbacks.begin(), c.callbacks.end(),
+                                     [&](const auto &kv) { return kv.first == id; }),
+                      c.callbacks.end());
+    c.count.store(c.callbacks.size());
+}
+
 void SdfLayer::SetField(const SdfPath &path, const TfToken &fieldName, const VtValue &value) {
     if (value.IsEmpty()) {
         EraseField(path, fieldName);
@@ -148,15 +200,19 @@ void SdfLayer::SetField(const SdfPath &path, const TfToken &fieldName, const VtV
         return;
     }
     SetFieldRaw(*s, fieldName, value);
+    notify(*this, path, fieldName, Sdf_LayerChangeKind::FieldChanged);
 }
 
 void SdfLayer::EraseField(const SdfPath &path, const TfToken &fieldName) {
     Spec *s = _data->Get(path);
     if (!s)
         return;
+    const size_t before = s->fields.size();
     s->fields.erase(std::remove_if(s->fields.begin(), s->fields.end(),
                                    [&](const std::pair<TfToken, VtValue> &f) { return f.first == fieldName; }),
                     s->fields.end());
+    if (s->fields.size() != before)
+        notify(*this, path, fieldName, Sdf_LayerChangeKind::FieldChanged);
 }
 
 std::vector<TfToken> SdfLayer::ListFields(const SdfPath &path) const {
@@ -275,6 +331,7 @@ void SdfLayer::SetTimeSample(const SdfPath &path, double time, const VtValue &va
         m = *old;
     m[time] = value;
     SetFieldRaw(*_data->Get(path), SdfFieldKeys->TimeSamples, VtValue(m));
+    notify(*this, path, SdfFieldKeys->TimeSamples, Sdf_LayerChangeKind::FieldChanged);
 }
 
 void SdfLayer::EraseTimeSample(const SdfPath &path, double time) {
@@ -285,8 +342,10 @@ void SdfLayer::EraseTimeSample(const SdfPath &path, double time) {
     m.erase(time);
     if (m.empty())
         EraseField(path, SdfFieldKeys->TimeSamples);
-    else
+    else {
         SetFieldRaw(*_data->Get(path), SdfFieldKeys->TimeSamples, VtValue(m));
+        notify(*this, path, SdfFieldKeys->TimeSamples, Sdf_LayerChangeKind::FieldChanged);
+    }
 }
 
 void SdfLayer::TransferContent(const SdfLayerHandle &layer) {
@@ -297,13 +356,17 @@ void SdfLayer::TransferContent(const SdfLayerHandle &layer) {
     if (get_pointer(layer) == this)
         return;
     *_data = Sdf_LayerAccess::Data(*get_pointer(layer));
+    notify(*this, SdfPath::AbsoluteRootPath(), TfToken(), Sdf_LayerChangeKind::ContentReplaced);
 }
 
 bool SdfLayer::IsEmpty() const {
     return _data->specs.size() == 1 && ListFields(SdfPath::AbsoluteRootPath()).empty();
 }
 
-void SdfLayer::Clear() { *_data = Sdf_LayerData(); }
+void SdfLayer::Clear() {
+    *_data = Sdf_LayerData();
+    notify(*this, SdfPath::AbsoluteRootPath(), TfToken(), Sdf_LayerChangeKind::ContentReplaced);
+}
 
 bool SdfJustCreatePrimInLayer(const SdfLayerHandle &layer, const SdfPath &primPath) {
     if (!layer) {
@@ -322,6 +385,7 @@ bool SdfJustCreatePrimInLayer(const SdfLayerHandle &layer, const SdfPath &primPa
         s.type = SdfSpecTypePrim;
         SetFieldRaw(s, SdfFieldKeys->Specifier, VtValue(SdfSpecifierOver));
         AddChildName(d, p.GetParentPath(), SdfChildrenKeys->PrimChildren, p.GetNameToken());
+        notify(*get_pointer(layer), p, TfToken(), Sdf_LayerChangeKind::SpecAdded);
     }
     return true;
 }
@@ -352,6 +416,7 @@ bool SdfJustCreatePrimAttributeInLayer(const SdfLayerHandle &layer, const SdfPat
     SetFieldRaw(s, SdfFieldKeys->Custom, VtValue(isCustom));
     SetFieldRaw(s, SdfFieldKeys->Variability, VtValue(variability));
     AddChildName(d, attrPath.GetPrimPath(), SdfChildrenKeys->PropertyChildren, attrPath.GetNameToken());
+    notify(*get_pointer(layer), attrPath, TfToken(), Sdf_LayerChangeKind::SpecAdded);
     return true;
 }
 
@@ -376,6 +441,7 @@ bool Sdf_JustCreatePrimRelationshipInLayer(const SdfLayerHandle &layer, const Sd
     SetFieldRaw(s, SdfFieldKeys->Custom, VtValue(isCustom));
     SetFieldRaw(s, SdfFieldKeys->Variability, VtValue(variability));
     AddChildName(d, relPath.GetPrimPath(), SdfChildrenKeys->PropertyChildren, relPath.GetNameToken());
+    notify(*get_pointer(layer), relPath, TfToken(), Sdf_LayerChangeKind::SpecAdded);
     return true;
 }
 
@@ -402,6 +468,7 @@ bool Sdf_RemoveSpecAndDescendants(const SdfLayerHandle &layer, const SdfPath &pa
     // Everything at or below the path goes: properties, child prims and target specs alike.
     for (auto it = d.specs.begin(); it != d.specs.end();)
         it = it->first.HasPrefix(path) ? d.specs.erase(it) : std::next(it);
+    notify(*get_pointer(layer), path, TfToken(), Sdf_LayerChangeKind::SpecRemoved);
     return true;
 }
 
@@ -411,6 +478,7 @@ bool Sdf_CreateEmptySpec(const SdfLayerHandle &layer, const SdfPath &path, SdfSp
     Spec &s = Sdf_LayerAccess::Data(*get_pointer(layer)).specs[path];
     s.type = type;
     s.fields.clear();
+    notify(*get_pointer(layer), path, TfToken(), Sdf_LayerChangeKind::SpecAdded);
     return true;
 }
 

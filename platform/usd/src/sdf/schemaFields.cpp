@@ -5,6 +5,7 @@
 #include "pxr/usd/sdf/schema.h"
 
 #include "pluginFields.h"
+#include "pxr/usd/sdf/detail/layerEdits.h"
 
 #include "pxr/base/js/value.h"
 #include "pxr/base/plug/registry.h"
@@ -247,6 +248,13 @@ VtValue Sdf_PluginMetadataFallback(const TfToken &key) {
     FieldTable &t = table();
     std::lock_guard<std::mutex> lock(t.mutex);
     return v && t.pluginFields.count(key) ? *v : VtValue();
+}
+
+bool Sdf_IsPluginMetadataField(const TfToken &key) {
+    findField(key);
+    FieldTable &t = table();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return t.pluginFields.count(key) != 0;
 }
 
 bool SdfSchema::IsRegistered(const TfToken &fieldKey, VtValue *fallback) const {

@@ -4,6 +4,7 @@
 // their target list edits). Other composition arcs and variants are refused by name rather than
 // skipped.
 #include "pxr/usd/sdf/layer.h"
+#include "fileIO.h"
 #include "pxr/usd/sdf/primSpec.h"
 #include "pxr/usd/sdf/attributeSpec.h"
 #include "pxr/usd/sdf/detail/layerEdits.h"
@@ -120,6 +121,29 @@ public:
         }
         *out = std::move(_out);
         return true;
+    }
+
+    /// The prim, attribute or relationship spec at path, at depth, as the file would hold it.
+    bool WriteSpec(const SdfPath &p, int depth, std::string *out) {
+        _out.clear();
+        bool ok = false;
+        switch (_layer.GetSpecType(p)) {
+        case SdfSpecTypePrim:
+            ok = !p.IsAbsoluteRootPath() && WritePrim(p, depth);
+            break;
+        case SdfSpecTypeAttribute:
+            ok = WriteAttribute(p, depth);
+            break;
+        case SdfSpecTypeRelationship:
+            ok = WriteRelationship(p, depth);
+            break;
+        default:
+            TF_CODING_ERROR("Cannot write <%s> on its own as usda text", p.GetText());
+            return false;
+        }
+        if (ok)
+            *out = std::move(_out);
+        return ok;
     }
 
 private:
@@ -1038,6 +1062,13 @@ private:
 };
 
 }  // namespace
+
+bool Sdf_WriteSpecAsUsda(const SdfLayer &layer, const SdfPath &path, size_t indent, std::string *out) {
+    // Depth is counted in levels of four spaces; far more than any file nests is refused.
+    if (!out || indent > 1000)
+        return false;
+    return Writer(layer).WriteSpec(path, static_cast<int>(indent), out);
+}
 
 bool SdfLayer::ExportToString(std::string *result) const {
     if (!result)

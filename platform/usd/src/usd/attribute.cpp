@@ -1,8 +1,11 @@
 #include "pxr/usd/usd/attribute.h"
 
+#include "listEdits.h"
 #include "usdInternal.h"
 
 #include "pxr/base/tf/diagnostic.h"
+#include "pxr/usd/sdf/attributeSpec.h"
+#include "pxr/usd/sdf/listOp.h"
 #include "pxr/usd/sdf/schema.h"
 #include "pxr/usd/usd/primDefinition.h"
 #include "pxr/usd/usd/stage.h"
@@ -18,19 +21,19 @@ namespace {
 
 // The layer whose opinion decides the attribute's value: the strongest with time samples or a
 // default (samples first within a layer); for the Default time only defaults count.
-SdfLayerHandle winningLayer(const UsdStage &stage, const SdfPath &path, bool numericTime, bool *hasSamples) {
-    for (const SdfLayerHandle &layer : Usd_Layers(stage)) {
-        if (numericTime && layer->GetNumTimeSamplesForPath(path) > 0) {
+Usd_Opinion winningLayer(const UsdStage &stage, const SdfPath &path, bool numericTime, bool *hasSamples) {
+    for (const Usd_Opinion &op : Usd_Opinions(stage, path)) {
+        if (numericTime && op.layer->GetNumTimeSamplesForPath(op.path) > 0) {
             *hasSamples = true;
-            return layer;
+            return op;
         }
-        if (layer->HasField(path, SdfFieldKeys->Default)) {
+        if (op.layer->HasField(op.path, SdfFieldKeys->Default)) {
             *hasSamples = false;
-            return layer;
+            return op;
         }
     }
     *hasSamples = false;
-    return SdfLayerHandle();
+    return Usd_Opinion();
 }
 
 // The fallback the prim's schemas define for the attribute.
@@ -66,9 +69,9 @@ bool UsdAttribute::GetTimeSamplesInInterval(const GfInterval &interval, std::vec
     }
     times->clear();
     bool hasSamples = false;
-    const SdfLayerHandle layer = winningLayer(*_Stage(), _path, true, &hasSamples);
+    const Usd_Opinion op = winningLayer(*_Stage(), _path, true, &hasSamples);
     if (hasSamples)
-        for (double t : layer->ListTimeSamplesForPath(_path))
+        for (double t : op.layer->ListTimeSamplesForPath(op.path))
             if (interval.Contains(t))
                 times->push_back(t);
     return true;
@@ -85,18 +88,18 @@ bool UsdAttribute::GetBracketingTimeSamples(double desiredTime, double *lower, d
     if (!IsValid())
         return false;
     bool hasSamples = false;
-    const SdfLayerHandle layer = winningLayer(*_Stage(), _path, true, &hasSamples);
+    const Usd_Opinion op = winningLayer(*_Stage(), _path, true, &hasSamples);
     *hasTimeSamples = hasSamples;
     if (!hasSamples)
         return true;
-    return layer->GetBracketingTimeSamplesForPath(_path, desiredTime, lower, upper);
+    return op.layer->GetBracketingTimeSamplesForPath(op.path, desiredTime, lower, upper);
 }
 
 bool UsdAttribute::HasAuthoredValue() const {
     if (!IsValid())
         return false;
     bool hasSamples = false;
-    return bool(winningLayer(*_Stage(), _path, true, &hasSamples));
+    return bool(winningLayer(*_Stage(), _path, true, &hasSamples).layer);
 }
 
 bool UsdAttribute::HasValue() const {
@@ -135,25 +138,25 @@ bool UsdAttribute::Get(VtValue *value, UsdTimeCode time) const {
         return false;
     }
     bool hasSamples = false;
-    const SdfLayerHandle layer = winningLayer(*_Stage(), _path, time.IsNumeric(), &hasSamples);
-    if (!layer)
+    const Usd_Opinion op = winningLayer(*_Stage(), _path, time.IsNumeric(), &hasSamples);
+    if (!op.layer)
         return definedFallback(*_Stage(), _path, value);
     if (!hasSamples) {
-        *value = layer->GetField(_path, SdfFieldKeys->Default);
-        resolveAssetPath(layer, value);
+        *value = op.layer->GetField(op.path, SdfFieldKeys->Default);
+        resolveAssetPath(op.layer, value);
         return !value->IsEmpty();
     }
     double lo = 0, hi = 0;
-    if (!layer->GetBracketingTimeSamplesForPath(_path, time.GetValue(), &lo, &hi))
+    if (!op.layer->GetBracketingTimeSamplesForPath(op.path, time.GetValue(), &lo, &hi))
         return false;
     VtValue vlo, vhi;
-    layer->QueryTimeSample(_path, lo, &vlo);
+    op.layer->QueryTimeSample(op.path, lo, &vlo);
     if (lo == hi || _Stage()->GetInterpolationType() == UsdInterpolationTypeHeld || vlo.IsHolding<SdfAssetPath>()) {
         *value = vlo;
-        resolveAssetPath(layer, value);
+        resolveAssetPath(op.layer, value);
         return true;
     }
-    layer->QueryTimeSample(_path, hi, &vhi);
+    op.layer->QueryTimeSample(op.path, hi, &vhi);
     *value = Usd_Interpolate(UsdInterpolationTypeLinear, (time.GetValue() - lo) / (hi - lo), vlo, vhi);
     return true;
 }
@@ -208,6 +211,102 @@ bool UsdAttribute::Clear() const {
         layer->EraseField(_path, SdfFieldKeys->TimeSamples);
     }
     return true;
+}
+
+// Reads the edit target's connection list op, lets edit change it and writes it back, creating the
+// attribute's spec in the edit target when the attribute lives only in weaker layers.
+template <class Edit>
+static bool editConnections(const UsdAttribute &attr, UsdStage *stage, const char *verb, Edit edit) {
+    if (!attr.IsValid()) {
+        TF_CODING_ERROR("Cannot %s connections of invalid attribute <%s>", verb, attr.GetPath().GetText());
+        return false;
+    }
+    const SdfLayerHandle layer = stage->GetEditTarget().GetLayer();
+    const SdfPath &path = attr.GetPath();
+    if (layer->GetSpecType(path) != SdfSpecTypeAttribute &&
+        !SdfJustCreatePrimAttributeInLayer(layer, path, attr.GetTypeName(), attr.GetVariability(), attr.IsCustom()))
+        return false;
+    const VtValue v = layer->GetField(path, SdfFieldKeys->ConnectionPaths);
+    SdfPathListOp op = v.IsHolding<SdfPathListOp>() ? v.UncheckedGet<SdfPathListOp>() : SdfPathListOp();
+    edit(op);
+    layer->SetField(path, SdfFieldKeys->ConnectionPaths, VtValue(op));
+    return true;
+}
+
+bool UsdAttribute::AddConnection(const SdfPath &source, UsdListPosition position) const {
+    if (source.IsEmpty()) {
+        TF_CODING_ERROR("Cannot add an empty connection to <%s>", _path.GetText());
+        return false;
+    }
+    const SdfPath abs = source.MakeAbsolutePath(_path.GetPrimPath());
+    return editConnections(*this, _Stage(), "add", [&](SdfPathListOp &op) { Usd_InsertListItem(&op, abs, position); });
+}
+
+bool UsdAttribute::RemoveConnection(const SdfPath &source) const {
+    const SdfPath abs = source.MakeAbsolutePath(_path.GetPrimPath());
+    return editConnections(*this, _Stage(), "remove", [&](SdfPathListOp &op) { Usd_RemoveListItem(&op, abs); });
+}
+
+bool UsdAttribute::SetConnections(const SdfPathVector &sources) const {
+    SdfPathVector abs;
+    for (const SdfPath &s : sources) {
+        if (s.IsEmpty()) {
+            TF_CODING_ERROR("Cannot set an empty connection on <%s>", _path.GetText());
+            return false;
+        }
+        abs.push_back(s.MakeAbsolutePath(_path.GetPrimPath()));
+    }
+    return editConnections(*this, _Stage(), "set", [&](SdfPathListOp &op) { op = SdfPathListOp::CreateExplicit(abs); });
+}
+
+bool UsdAttribute::ClearConnections() const {
+    if (!IsValid()) {
+        TF_CODING_ERROR("Cannot clear connections of invalid attribute <%s>", _path.GetText());
+        return false;
+    }
+    const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
+    if (layer->GetSpecType(_path) == SdfSpecTypeAttribute)
+        layer->EraseField(_path, SdfFieldKeys->ConnectionPaths);
+    return true;
+}
+
+bool UsdAttribute::HasAuthoredConnections() const {
+    if (!IsValid())
+        return false;
+    for (const Usd_Opinion &op : Usd_Opinions(*_Stage(), _path))
+        if (op.layer->HasField(op.path, SdfFieldKeys->ConnectionPaths))
+            return true;
+    return false;
+}
+
+bool UsdAttribute::GetConnections(SdfPathVector *sources) const {
+    if (!sources)
+        return false;
+    sources->clear();
+    if (!IsValid()) {
+        TF_CODING_ERROR("GetConnections on invalid attribute <%s>", _path.GetText());
+        return false;
+    }
+    bool authored = false;
+    const std::vector<Usd_Opinion> ops = Usd_Opinions(*_Stage(), _path);
+    for (auto it = ops.rbegin(); it != ops.rend(); ++it) {
+        const VtValue v = it->layer->GetField(it->path, SdfFieldKeys->ConnectionPaths);
+        if (v.IsHolding<SdfPathListOp>()) {
+            // A payload's paths are its own namespace's: mapped before stronger opinions edit them.
+            if (it->payloadPrim.IsEmpty()) {
+                v.UncheckedGet<SdfPathListOp>().ApplyOperations(sources);
+            } else {
+                SdfPathVector mine;
+                v.UncheckedGet<SdfPathListOp>().ApplyOperations(&mine);
+                for (const SdfPath &p : mine)
+                    sources->push_back(it->MapToStage(p));
+            }
+            authored = true;
+        }
+    }
+    for (SdfPath &s : *sources)
+        s = s.MakeAbsolutePath(_path.GetPrimPath());
+    return authored;
 }
 
 PXR_NAMESPACE_CLOSE_SCOPE

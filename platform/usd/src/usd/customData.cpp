@@ -15,8 +15,8 @@ VtDictionary UsdObject::GetCustomData() const {
     if (!IsValid())
         return composed;
     // Layers come strongest first; each weaker one only fills in what is still missing.
-    for (const SdfLayerHandle &layer : Usd_Layers(*_Stage())) {
-        const VtValue v = layer->GetField(_path, SdfFieldKeys->CustomData);
+    for (const Usd_Opinion &op : Usd_Opinions(*_Stage(), _path)) {
+        const VtValue v = op.layer->GetField(op.path, SdfFieldKeys->CustomData);
         if (v.IsHolding<VtDictionary>())
             VtDictionaryOverRecursive(&composed, v.UncheckedGet<VtDictionary>());
     }

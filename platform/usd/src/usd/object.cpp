@@ -19,8 +19,8 @@ namespace {
 
 // The strongest authored value of a field at path among the stage's layers.
 bool strongestField(const UsdStage &stage, const SdfPath &path, const TfToken &field, VtValue *value) {
-    for (const SdfLayerHandle &layer : Usd_Layers(stage))
-        if (layer->HasField(path, field, value))
+    for (const Usd_Opinion &op : Usd_Opinions(stage, path))
+        if (op.layer->HasField(op.path, field, value))
             return true;
     return false;
 }
@@ -38,8 +38,8 @@ bool definedField(const UsdStage &stage, const SdfPath &path, const TfToken &fie
 std::vector<TfToken> mergedChildren(const UsdStage &stage, const SdfPath &path, const TfToken &childrenKey) {
     std::vector<TfToken> names;
     std::set<TfToken> seen;
-    for (const SdfLayerHandle &layer : Usd_Layers(stage)) {
-        const VtValue v = layer->GetField(path, childrenKey);
+    for (const Usd_Opinion &op : Usd_Opinions(stage, path)) {
+        const VtValue v = op.layer->GetField(op.path, childrenKey);
         if (!v.IsHolding<std::vector<TfToken>>())
             continue;
         for (const TfToken &n : v.UncheckedGet<std::vector<TfToken>>())
@@ -68,8 +68,8 @@ bool UsdObject::IsValid() const {
         return false;
     if (_path.IsPrimPath() || _path == SdfPath::AbsoluteRootPath())
         return true;
-    for (const SdfLayerHandle &layer : Usd_Layers(*stage)) {
-        const SdfSpecType t = layer->GetSpecType(_path);
+    for (const Usd_Opinion &op : Usd_Opinions(*stage, _path)) {
+        const SdfSpecType t = op.layer->GetSpecType(op.path);
         if (t != SdfSpecTypeUnknown)
             return _kind == SdfSpecTypeUnknown || t == _kind;
     }
@@ -147,8 +147,8 @@ bool UsdObject::HasAuthoredMetadata(const TfToken &key) const {
 bool UsdProperty::IsAuthored() const {
     if (!IsValid())
         return false;
-    for (const SdfLayerHandle &layer : Usd_Layers(*_Stage()))
-        if (layer->HasSpec(_path))
+    for (const Usd_Opinion &op : Usd_Opinions(*_Stage(), _path))
+        if (op.layer->HasSpec(op.path))
             return true;
     return false;
 }
@@ -186,9 +186,9 @@ SdfSpecifier UsdPrim::GetSpecifier() const {
     if (IsPseudoRoot())
         return SdfSpecifierDef;
     SdfSpecifier result = SdfSpecifierOver;
-    for (const SdfLayerHandle &layer : Usd_Layers(*stage)) {
+    for (const Usd_Opinion &op : Usd_Opinions(*stage, _path)) {
         VtValue v;
-        if (layer->HasField(_path, SdfFieldKeys->Specifier, &v) && v.IsHolding<SdfSpecifier>() &&
+        if (op.layer->HasField(op.path, SdfFieldKeys->Specifier, &v) && v.IsHolding<SdfSpecifier>() &&
             v.UncheckedGet<SdfSpecifier>() != SdfSpecifierOver) {
             result = v.UncheckedGet<SdfSpecifier>();
             break;
@@ -317,13 +317,13 @@ UsdAttribute UsdPrim::CreateAttribute(const TfToken &name, const SdfValueTypeNam
     const SdfPath attrPath = _path.AppendProperty(name);
     // An existing attribute of another type keeps its type: USD authors the new spec but reports
     // the strongest type, so a mismatch here is refused instead.
-    for (const SdfLayerHandle &layer : Usd_Layers(*_Stage())) {
-        if (layer->GetSpecType(attrPath) == SdfSpecTypeRelationship) {
+    for (const Usd_Opinion &op : Usd_Opinions(*_Stage(), attrPath)) {
+        if (op.layer->GetSpecType(op.path) == SdfSpecTypeRelationship) {
             TF_CODING_ERROR("Cannot create attribute <%s>: a relationship of that name exists", attrPath.GetText());
             return UsdAttribute();
         }
         VtValue t;
-        if (layer->HasField(attrPath, SdfFieldKeys->TypeName, &t) && t.IsHolding<TfToken>() &&
+        if (op.layer->HasField(op.path, SdfFieldKeys->TypeName, &t) && t.IsHolding<TfToken>() &&
             t.UncheckedGet<TfToken>() != typeName.GetAsToken()) {
             TF_CODING_ERROR("Attribute <%s> already exists with type '%s'", attrPath.GetText(),
                             t.UncheckedGet<TfToken>().GetText());
@@ -369,8 +369,8 @@ UsdRelationship UsdPrim::CreateRelationship(const TfToken &relName, bool custom)
         return UsdRelationship();
     }
     const SdfPath relPath = _path.AppendProperty(relName);
-    for (const SdfLayerHandle &layer : Usd_Layers(*_Stage())) {
-        const SdfSpecType t = layer->GetSpecType(relPath);
+    for (const Usd_Opinion &op : Usd_Opinions(*_Stage(), relPath)) {
+        const SdfSpecType t = op.layer->GetSpecType(op.path);
         if (t != SdfSpecTypeUnknown && t != SdfSpecTypeRelationship) {
             TF_CODING_ERROR("Cannot create relationship <%s>: an attribute of that name exists", relPath.GetText());
             return UsdRelationship();

@@ -99,4 +99,31 @@ bool UsdPrim::HasAuthoredPayloads() const {
     return false;
 }
 
+void UsdPrim::Load(UsdLoadPolicy policy) const {
+    if (!IsValid()) {
+        TF_CODING_ERROR("Load of an invalid prim");
+        return;
+    }
+    _Stage()->Load(GetPath(), policy);
+}
+
+void UsdPrim::Unload() const {
+    if (!IsValid()) {
+        TF_CODING_ERROR("Unload of an invalid prim");
+        return;
+    }
+    _Stage()->Unload(GetPath());
+}
+
+bool UsdPrim::IsLoaded() const {
+    if (!IsValid() || !IsActive())
+        return false;
+    for (UsdPrim p = *this; p && !p.IsPseudoRoot(); p = p.GetParent())
+        if (p.HasAuthoredPayloads()) {
+            std::lock_guard<std::recursive_mutex> lock(_Stage()->_payloadMutex);
+            return _Stage()->_IsLoadedByRules(p.GetPath());
+        }
+    return true;
+}
+
 PXR_NAMESPACE_CLOSE_SCOPE

@@ -81,11 +81,20 @@ bool UsdRelationship::GetTargets(SdfPathVector *targets) const {
         TF_CODING_ERROR("GetTargets on invalid relationship <%s>", _path.GetText());
         return false;
     }
-    const std::vector<SdfLayerHandle> layers = Usd_Layers(*_Stage());
-    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
-        const VtValue v = (*it)->GetField(_path, SdfFieldKeys->TargetPaths);
-        if (v.IsHolding<SdfPathListOp>())
+    const std::vector<Usd_Opinion> ops = Usd_Opinions(*_Stage(), _path);
+    for (auto it = ops.rbegin(); it != ops.rend(); ++it) {
+        const VtValue v = it->layer->GetField(it->path, SdfFieldKeys->TargetPaths);
+        if (!v.IsHolding<SdfPathListOp>())
+            continue;
+        if (it->payloadPrim.IsEmpty()) {
             v.UncheckedGet<SdfPathListOp>().ApplyOperations(targets);
+        } else {
+            // A payload's targets are paths of its own namespace: mapped under the prim.
+            SdfPathVector mine;
+            v.UncheckedGet<SdfPathListOp>().ApplyOperations(&mine);
+            for (const SdfPath &p : mine)
+                targets->push_back(it->MapToStage(p));
+        }
     }
     for (SdfPath &t : *targets)
         t = t.MakeAbsolutePath(_primPath);
@@ -131,8 +140,8 @@ bool UsdRelationship::GetForwardedTargets(SdfPathVector *targets) const {
 bool UsdRelationship::HasAuthoredTargets() const {
     if (!IsValid())
         return false;
-    for (const SdfLayerHandle &layer : Usd_Layers(*_Stage()))
-        if (layer->HasField(_path, SdfFieldKeys->TargetPaths))
+    for (const Usd_Opinion &op : Usd_Opinions(*_Stage(), _path))
+        if (op.layer->HasField(op.path, SdfFieldKeys->TargetPaths))
             return true;
     return false;
 }

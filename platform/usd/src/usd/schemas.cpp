@@ -50,10 +50,10 @@ TfType schemaBaseType() { return TfType::Find<UsdSchemaBase>(); }
 
 // The apiSchemas list ops of every layer composed from weakest to strongest.
 std::vector<TfToken> composedApiSchemas(const UsdStage &stage, const SdfPath &path) {
-    std::vector<SdfLayerHandle> layers = Usd_Layers(stage);
+    const std::vector<Usd_Opinion> ops = Usd_Opinions(stage, path);
     std::vector<TfToken> items;
-    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
-        const VtValue v = (*it)->GetField(path, apiSchemasKey());
+    for (auto it = ops.rbegin(); it != ops.rend(); ++it) {
+        const VtValue v = it->layer->GetField(it->path, apiSchemasKey());
         if (v.IsHolding<SdfTokenListOp>())
             v.UncheckedGet<SdfTokenListOp>().ApplyOperations(&items);
     }
@@ -237,9 +237,9 @@ const UsdPrimDefinition &Usd_GetPrimDefinition(const UsdStage &stage, const SdfP
     if (primPath.IsAbsoluteRootPath())
         return *reg.GetEmptyPrimDefinition();
     TfToken typeName;
-    for (const SdfLayerHandle &layer : Usd_Layers(stage)) {
+    for (const Usd_Opinion &op : Usd_Opinions(stage, primPath)) {
         VtValue v;
-        if (layer->HasField(primPath, SdfFieldKeys->TypeName, &v) && v.IsHolding<TfToken>()) {
+        if (op.layer->HasField(op.path, SdfFieldKeys->TypeName, &v) && v.IsHolding<TfToken>()) {
             typeName = v.UncheckedGet<TfToken>();
             break;
         }

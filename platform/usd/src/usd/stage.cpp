@@ -1,9 +1,14 @@
 #include "pxr/usd/usd/stage.h"
+#include "pxr/usd/usd/notice.h"
+#include "pxr/usd/sdf/detail/layerEdits.h"
 
 #include "usdInternal.h"
 
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/usd/sdf/detail/layerEdits.h"
+#include "pxr/usd/sdf/payload.h"
+#include "pxr/usd/pcp/detail/dynamicFileFormatContextAccess.h"
+#include "pxr/usd/pcp/dynamicFileFormatInterface.h"
 #include "pxr/usd/sdf/schema.h"
 
 PXR_NAMESPACE_OPEN_SCOPE
@@ -16,9 +21,211 @@ bool Usd_PrimExists(const UsdStage &stage, const SdfPath &path) {
     if (!path.IsAbsolutePath() || !path.IsPrimPath())
         return false;
     bool found = false;
-    for (const SdfLayerHandle &layer : Usd_Layers(stage))
-        found |= layer->GetSpecType(path) == SdfSpecTypePrim;
+    for (const Usd_Opinion &op : Usd_Opinions(stage, path))
+        found |= op.layer->GetSpecType(op.path) == SdfSpecTypePrim;
     return found && Usd_PrimExists(stage, path.GetParentPath());
+}
+
+std::vector<Usd_Opinion> Usd_Opinions(const UsdStage &stage, const SdfPath &path) {
+    std::vector<Usd_Opinion> out;
+    for (const SdfLayerHandle &layer : stage.GetLayerStack(true))
+        out.push_back({layer, path, SdfPath(), SdfPath()});
+    if (!path.IsAbsolutePath() || path.IsAbsoluteRootPath())
+        return out;
+    // One level of arcs: the nearest prim at or above the path with loaded payloads supplies
+    // the weaker opinions; the payload layers' own arcs are not followed.
+    for (SdfPath p = path.GetPrimPath(); !p.IsEmpty() && !p.IsAbsoluteRootPath(); p = p.GetParentPath()) {
+        const std::vector<UsdStage::_PayloadSource> &sources = stage._PayloadSources(p);
+        if (sources.empty())
+            continue;
+        for (const UsdStage::_PayloadSource &src : sources)
+            out.push_back({SdfLayerHandle(src.layer), path.ReplacePrefix(p, src.target), p, src.target});
+        break;
+    }
+    return out;
+}
+
+
+// --- payloads ---
+
+bool UsdStage::_IsLoadedByRules(const SdfPath &primPath) const {
+    for (SdfPath p = primPath; !p.IsEmpty(); p = p.GetParentPath()) {
+        auto it = _loadRules.find(p);
+        if (it != _loadRules.end())
+            return it->second;
+        if (p.IsAbsoluteRootPath())
+            break;
+    }
+    return false;
+}
+
+const std::vector<UsdStage::_PayloadSource> &UsdStage::_PayloadSources(const SdfPath &primPath) const {
+    std::lock_guard<std::recursive_mutex> lock(_payloadMutex);
+    auto cached = _payloadCache.find(primPath);
+    if (cached != _payloadCache.end())
+        return cached->second;
+    std::vector<_PayloadSource> &sources = _payloadCache[primPath];
+    _dynamicDeps.erase(primPath);
+    if (!_IsLoadedByRules(primPath))
+        return sources;
+    // The payload list composed over the stage's own layers, weakest first; each item anchored
+    // at the layer that authored it.
+    const SdfLayerHandleVector stack = GetLayerStack(true);
+    std::vector<std::pair<SdfPayload, SdfLayerHandle>> items;
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        const VtValue v = (*it)->GetField(primPath, SdfFieldKeys->Payload);
+        if (!v.IsHolding<SdfPayloadListOp>())
+            continue;
+        SdfPayloadVector composed;
+        for (const auto &pi : items)
+            composed.push_back(pi.first);
+        v.UncheckedGet<SdfPayloadListOp>().ApplyOperations(&composed);
+        std::vector<std::pair<SdfPayload, SdfLayerHandle>> next;
+        for (const SdfPayload &pl : composed) {
+            SdfLayerHandle anchor = *it;
+            for (const auto &pi : items)
+                if (pi.first == pl)
+                    anchor = pi.second;
+            next.emplace_back(pl, anchor);
+        }
+        items = next;
+    }
+    for (const auto &pi : items) {
+        const SdfPayload &payload = pi.first;
+        if (payload.GetAssetPath().empty()) {
+            TF_WARN("Internal payload on <%s> is not composed: only payloads to other layers are", primPath.GetText());
+            continue;
+        }
+        const std::string resolved = SdfComputeAssetPathRelativeToLayer(pi.second, payload.GetAssetPath());
+        SdfLayer::FileFormatArguments args;
+        std::string layerPath = resolved;
+        SdfLayer::SplitIdentifier(resolved, &layerPath, &args);
+        // A dynamic file format composes its arguments from the prim's fields.
+        const SdfFileFormatConstPtr format = SdfFileFormat::FindByExtension(layerPath, args);
+        if (const auto *dynamic = dynamic_cast<const PcpDynamicFileFormatInterface *>(get_pointer(format))) {
+            _DynamicDependency dep;
+            dep.format = format;
+            const PcpDynamicFileFormatContext context = Pcp_DynamicFileFormatContextAccess::Make(
+                [&](const TfToken &field, std::vector<VtValue> *values) {
+                    for (const SdfLayerHandle &l : stack) {
+                        VtValue v;
+                        if (l->HasField(primPath, field, &v))
+                            values->push_back(v);
+                    }
+                    dep.fields[field] = values->empty() ? VtValue() : values->front();
+                });
+            dynamic->ComposeFieldsForFileFormatArguments(resolved, context, &args, &dep.data);
+            _dynamicDeps[primPath].push_back(dep);
+        }
+        SdfLayerRefPtr layer = SdfLayer::FindOrOpen(layerPath, args);
+        if (!layer) {
+            TF_WARN("Could not open payload @%s@ of <%s>", resolved.c_str(), primPath.GetText());
+            continue;
+        }
+        // A payload that reaches back into a layer this stage composes would compose it twice
+        // (and, followed, without end): refused.
+        bool cycle = false;
+        for (const SdfLayerHandle &l : stack)
+            cycle = cycle || l == SdfLayerHandle(layer);
+        if (cycle) {
+            TF_RUNTIME_ERROR("Payload @%s@ of <%s> reaches back into layer @%s@, which the stage of @%s@ is composing",
+                             payload.GetAssetPath().c_str(), primPath.GetText(), layer->GetIdentifier().c_str(),
+                             _rootLayer->GetIdentifier().c_str());
+            continue;
+        }
+        SdfPath target = payload.GetPrimPath();
+        if (target.IsEmpty()) {
+            const TfToken def = layer->GetDefaultPrim();
+            if (def.IsEmpty() || !SdfPath::IsValidIdentifier(def.GetString())) {
+                TF_WARN("Payload @%s@ of <%s> names no prim and its layer has no default prim",
+                        payload.GetAssetPath().c_str(), primPath.GetText());
+                continue;
+            }
+            target = SdfPath::AbsoluteRootPath().AppendChild(def);
+        }
+        if (!target.IsAbsolutePath() || !target.IsPrimPath() || layer->GetSpecType(target) != SdfSpecTypePrim) {
+            TF_WARN("Payload @%s@ of <%s>: the layer holds no prim <%s>", payload.GetAssetPath().c_str(),
+                    primPath.GetText(), target.GetText());
+            continue;
+        }
+        sources.push_back({layer, target});
+    }
+    return sources;
+}
+
+void UsdStage::_SendResync(const SdfPath &path) {
+    std::map<SdfPath, TfTokenVector> resynced{{path, {}}}, info;
+    const UsdStageWeakPtr self(this);
+    UsdNotice::ObjectsChanged(self, &resynced, &info).Send(self);
+    UsdNotice::StageContentsChanged(self).Send(self);
+}
+
+UsdPrim UsdStage::Load(const SdfPath &path, UsdLoadPolicy policy) {
+    LoadAndUnload({path}, {}, policy);
+    return GetPrimAtPath(path);
+}
+
+void UsdStage::Unload(const SdfPath &path) { LoadAndUnload({}, {path}); }
+
+void UsdStage::LoadAndUnload(const SdfPathSet &loadSet, const SdfPathSet &unloadSet, UsdLoadPolicy policy) {
+    for (const SdfPath &p : loadSet)
+        if (!p.IsAbsolutePath() || !(p.IsPrimPath() || p.IsAbsoluteRootPath())) {
+            TF_CODING_ERROR("Cannot load <%s>: not an absolute prim path", p.GetText());
+            return;
+        }
+    {
+        std::lock_guard<std::recursive_mutex> lock(_payloadMutex);
+        auto setRule = [&](const SdfPath &path, bool load, bool descendants) {
+            std::map<SdfPath, bool> kept;
+            if (!descendants) {
+                // Only the prim itself: the prims below keep what they had.
+                for (const SdfPath &p : FindLoadable(path))
+                    if (p != path)
+                        kept[p] = _IsLoadedByRules(p);
+            }
+            for (auto it = _loadRules.begin(); it != _loadRules.end();)
+                it = it->first.HasPrefix(path) ? _loadRules.erase(it) : std::next(it);
+            _loadRules[path] = load;
+            for (const auto &kv : kept)
+                _loadRules[kv.first] = kv.second;
+        };
+        for (const SdfPath &p : unloadSet)
+            setRule(p, false, true);
+        for (const SdfPath &p : loadSet)
+            setRule(p, true, policy == UsdLoadWithDescendants);
+        _payloadCache.clear();
+    }
+    for (const SdfPath &p : unloadSet)
+        _SendResync(p);
+    for (const SdfPath &p : loadSet)
+        _SendResync(p);
+}
+
+SdfPathSet UsdStage::FindLoadable(const SdfPath &rootPath) {
+    SdfPathSet out;
+    const UsdPrim root = GetPrimAtPath(rootPath);
+    if (!root)
+        return out;
+    std::vector<UsdPrim> stack{root};
+    while (!stack.empty()) {
+        const UsdPrim p = stack.back();
+        stack.pop_back();
+        if (p.HasAuthoredPayloads())
+            out.insert(p.GetPath());
+        for (const TfToken &name : p.GetAllChildrenNames())
+            if (UsdPrim c = p.GetChild(name))
+                stack.push_back(c);
+    }
+    return out;
+}
+
+SdfPathSet UsdStage::GetLoadSet() {
+    SdfPathSet out;
+    std::lock_guard<std::recursive_mutex> lock(_payloadMutex);
+    for (const SdfPath &p : FindLoadable())
+        if (_IsLoadedByRules(p))
+            out.insert(p);
+    return out;
 }
 
 // --- edit target ---
@@ -59,46 +266,129 @@ UsdPrimRange::UsdPrimRange(const UsdPrim &start) {
 // --- stage ---
 
 UsdStage::UsdStage(const SdfLayerRefPtr &rootLayer, const SdfLayerRefPtr &sessionLayer)
-    : _rootLayer(rootLayer), _sessionLayer(sessionLayer), _editTarget(SdfLayerHandle(rootLayer)) {}
-
-UsdStage::~UsdStage() = default;
-
-UsdStageRefPtr UsdStage::_Make(const SdfLayerRefPtr &root, const SdfLayerRefPtr &session) {
-    if (!root)
-        return UsdStageRefPtr();
-    return TfCreateRefPtr(new UsdStage(root, session ? session : SdfLayer::CreateAnonymous("session.usda")));
+    : _rootLayer(rootLayer), _sessionLayer(sessionLayer), _editTarget(SdfLayerHandle(rootLayer)) {
+    _layerChangeCallback = Sdf_AddLayerChangeCallback(
+        [this](const SdfLayer &layer, const SdfPath &path, const TfToken &field, Sdf_LayerChangeKind kind) {
+            _HandleLayerChange(layer, path, field, static_cast<int>(kind));
+        });
 }
 
-UsdStageRefPtr UsdStage::CreateNew(const std::string &identifier, InitialLoadSet) {
-    return _Make(SdfLayer::CreateNew(identifier), SdfLayerRefPtr());
+UsdStage::~UsdStage() { Sdf_RemoveLayerChangeCallback(_layerChangeCallback); }
+
+namespace {
+
+// Prim fields whose change alters what the prim composes or is: the prim is resynced.
+bool resyncsPrim(const TfToken &field) {
+    static const TfToken fields[] = {SdfFieldKeys->Specifier,      SdfFieldKeys->TypeName,
+                                     SdfFieldKeys->Active,         SdfFieldKeys->Payload,
+                                     SdfFieldKeys->Instanceable,   TfToken("references"),
+                                     TfToken("inherits"),          TfToken("specializes"),
+                                     TfToken("variantSelection"),  TfToken("variantSetNames"),
+                                     TfToken("apiSchemas"),        SdfChildrenKeys->PrimChildren};
+    return std::find(std::begin(fields), std::end(fields), field) != std::end(fields);
+}
+
+}  // namespace
+
+void UsdStage::_HandleLayerChange(const SdfLayer &layer, const SdfPath &path, const TfToken &field, int kindValue) {
+    const auto kind_ = static_cast<Sdf_LayerChangeKind>(kindValue);
+    bool ours = false, payloadLayer = false, dynamicResync = false;
+    for (const SdfLayerHandle &l : GetLayerStack(true))
+        ours = ours || get_pointer(l) == &layer;
+    {
+        std::lock_guard<std::recursive_mutex> lock(_payloadMutex);
+        for (const auto &kv : _payloadCache)
+            for (const _PayloadSource &src : kv.second)
+                payloadLayer = payloadLayer || get_pointer(src.layer) == &layer;
+        // A field a dynamic file format read: when the format says the change may alter its
+        // arguments, the prim's payload layers are opened again and the prim is resynced.
+        if (ours && kind_ == Sdf_LayerChangeKind::FieldChanged && path.IsPrimPath()) {
+            auto deps = _dynamicDeps.find(path);
+            if (deps != _dynamicDeps.end())
+                for (const _DynamicDependency &dep : deps->second) {
+                    auto f = dep.fields.find(field);
+                    if (f == dep.fields.end())
+                        continue;
+                    VtValue now;
+                    for (const SdfLayerHandle &l : GetLayerStack(true))
+                        if (l->HasField(path, field, &now))
+                            break;
+                    const auto *dynamic = dynamic_cast<const PcpDynamicFileFormatInterface *>(get_pointer(dep.format));
+                    if (dynamic && dynamic->CanFieldChangeAffectFileFormatArguments(field, f->second, now, dep.data))
+                        dynamicResync = true;
+                }
+        }
+        // Any edit may change what a payload composes (its list op, asset, default prim).
+        // The dynamic dependencies stay: they hold the values read last, to compare with.
+        if (ours || payloadLayer)
+            _payloadCache.clear();
+    }
+    if (payloadLayer && !ours) {
+        // An edit inside a payload layer changes the prims it composes under: resync those.
+        _SendResync(SdfPath::AbsoluteRootPath());
+        return;
+    }
+    if (!ours)
+        return;
+    const auto kind = static_cast<Sdf_LayerChangeKind>(kindValue);
+    std::map<SdfPath, TfTokenVector> resynced, info;
+    // Children lists change with the specs they name; the spec's own change says it.
+    if (field == SdfChildrenKeys->PropertyChildren || field == SdfChildrenKeys->PrimChildren)
+        return;
+    bool resync = kind != Sdf_LayerChangeKind::FieldChanged || dynamicResync;
+    if (!resync && path.IsAbsoluteRootPath())
+        resync = field == SdfFieldKeys->SubLayers;
+    else if (!resync && path.IsPrimPath())
+        resync = resyncsPrim(field);
+    std::map<SdfPath, TfTokenVector> &target = resync ? resynced : info;
+    TfTokenVector &fields = target[path];
+    if (!field.IsEmpty())
+        fields.push_back(field);
+    const UsdStageWeakPtr self(this);
+    UsdNotice::ObjectsChanged(self, &resynced, &info).Send(self);
+    UsdNotice::StageContentsChanged(self).Send(self);
+}
+
+UsdStageRefPtr UsdStage::_Make(const SdfLayerRefPtr &root, const SdfLayerRefPtr &session, InitialLoadSet load) {
+    if (!root)
+        return UsdStageRefPtr();
+    UsdStageRefPtr stage =
+        TfCreateRefPtr(new UsdStage(root, session ? session : SdfLayer::CreateAnonymous("session.usda")));
+    stage->_loadRules[SdfPath::AbsoluteRootPath()] = load == LoadAll;
+    return stage;
+}
+
+UsdStageRefPtr UsdStage::CreateNew(const std::string &identifier, InitialLoadSet load) {
+    return _Make(SdfLayer::CreateNew(identifier), SdfLayerRefPtr(), load);
 }
 
 UsdStageRefPtr UsdStage::CreateInMemory(InitialLoadSet load) { return CreateInMemory("tmp.usda", load); }
 
-UsdStageRefPtr UsdStage::CreateInMemory(const std::string &identifier, InitialLoadSet) {
-    return _Make(SdfLayer::CreateAnonymous(identifier), SdfLayerRefPtr());
+UsdStageRefPtr UsdStage::CreateInMemory(const std::string &identifier, InitialLoadSet load) {
+    return _Make(SdfLayer::CreateAnonymous(identifier), SdfLayerRefPtr(), load);
 }
 
-UsdStageRefPtr UsdStage::Open(const std::string &filePath, InitialLoadSet) {
+UsdStageRefPtr UsdStage::Open(const std::string &filePath, InitialLoadSet load) {
     SdfLayerRefPtr root = SdfLayer::FindOrOpen(filePath);
     if (!root) {
         TF_RUNTIME_ERROR("Failed to open layer @%s@", filePath.c_str());
         return UsdStageRefPtr();
     }
-    return _Make(root, SdfLayerRefPtr());
+    return _Make(root, SdfLayerRefPtr(), load);
 }
 
 UsdStageRefPtr UsdStage::Open(const SdfLayerHandle &rootLayer, InitialLoadSet load) {
     return Open(rootLayer, SdfLayerHandle(), load);
 }
 
-UsdStageRefPtr UsdStage::Open(const SdfLayerHandle &rootLayer, const SdfLayerHandle &sessionLayer, InitialLoadSet) {
+UsdStageRefPtr UsdStage::Open(const SdfLayerHandle &rootLayer, const SdfLayerHandle &sessionLayer,
+                              InitialLoadSet load) {
     if (!rootLayer) {
         TF_CODING_ERROR("Invalid root layer");
         return UsdStageRefPtr();
     }
     return _Make(SdfLayerRefPtr(get_pointer(rootLayer)),
-                 sessionLayer ? SdfLayerRefPtr(get_pointer(sessionLayer)) : SdfLayerRefPtr());
+                 sessionLayer ? SdfLayerRefPtr(get_pointer(sessionLayer)) : SdfLayerRefPtr(), load);
 }
 
 SdfLayerHandle UsdStage::GetRootLayer() const { return _rootLayer; }

@@ -28,6 +28,26 @@ class UsdPrimDefinition;
 /// schemas'.
 const UsdPrimDefinition &Usd_GetPrimDefinition(const UsdStage &stage, const SdfPath &primPath);
 
+/// Where an opinion about a stage path comes from: a layer and the path in it. Opinions from a
+/// loaded payload carry the payload's prim and its target prim in the payload layer, so that
+/// paths read there (targets, connections) map back into the stage's namespace.
+struct Usd_Opinion {
+    SdfLayerHandle layer;
+    SdfPath path;
+    SdfPath payloadPrim;
+    SdfPath payloadTarget;
+
+    /// A path read in this opinion's layer, in the stage's namespace.
+    SdfPath MapToStage(const SdfPath &p) const {
+        const SdfPath abs = p.MakeAbsolutePath(path.GetPrimPath());
+        return payloadPrim.IsEmpty() ? abs : abs.ReplacePrefix(payloadTarget, payloadPrim);
+    }
+};
+
+/// The opinions about path, strongest first: the stage's layers at the path, then the loaded
+/// payloads of the nearest prim at or above it that has any.
+std::vector<Usd_Opinion> Usd_Opinions(const UsdStage &stage, const SdfPath &path);
+
 /// Whether a prim exists at path: some layer holds a prim spec there and its parent exists.
 bool Usd_PrimExists(const UsdStage &stage, const SdfPath &path);
 

@@ -1,5 +1,8 @@
 #include "usdsim/ImagingDriver.h"
 
+#include <pxr/base/tf/notice.h>
+#include <pxr/usd/usd/notice.h>
+
 #include <pxr/base/tf/diagnostic.h>
 
 #include <algorithm>
@@ -115,6 +118,46 @@ void ImagingDriver::PropertyChanged(const SdfPath &propertyPath) {
             adapter->MarkDirty(prim, cachePath, bits, &proxy);
     }
     _Repopulate();
+}
+
+struct ImagingDriver::_Listener : public TfWeakBase {
+    ImagingDriver *driver = nullptr;
+    TfNotice::Key key;
+    void Changed(const UsdNotice::ObjectsChanged &n) {
+        std::vector<SdfPath> prims, properties;
+        for (const SdfPath &p : n.GetResyncedPaths())
+            (p.IsPropertyPath() ? properties : prims).push_back(p);
+        for (const SdfPath &p : n.GetChangedInfoOnlyPaths())
+            if (p.IsPropertyPath())
+                properties.push_back(p);
+        // A new prim below a populated one (a child a fur adapter culls, say) resyncs the nearest
+        // populated ancestor, as the delegate hands structural edits to the adapter that owns them.
+        const std::vector<SdfPath> cached = driver->CachePaths();
+        auto populatedAt = [&](const SdfPath &p) {
+            return std::any_of(cached.begin(), cached.end(), [&](const SdfPath &c) { return c.HasPrefix(p); });
+        };
+        for (SdfPath p : prims) {
+            if (!populatedAt(p))
+                for (SdfPath a = p.GetParentPath(); !a.IsEmpty() && !a.IsAbsoluteRootPath(); a = a.GetParentPath())
+                    if (std::find(cached.begin(), cached.end(), a) != cached.end()) {
+                        p = a;
+                        break;
+                    }
+            driver->PrimResynced(p);
+        }
+        for (const SdfPath &p : properties)
+            driver->PropertyChanged(p);
+    }
+    ~_Listener() { TfNotice::Revoke(key); }
+};
+
+void ImagingDriver::FollowStageEdits() {
+    if (_listener)
+        return;
+    _listener.reset(new _Listener);
+    _listener->driver = this;
+    _listener->key = TfNotice::Register(TfWeakPtr<_Listener>(_listener.get()), &_Listener::Changed,
+                                        UsdStageWeakPtr(_stage));
 }
 
 void ImagingDriver::PrimResynced(const SdfPath &primPath) {

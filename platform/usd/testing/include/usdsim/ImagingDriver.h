@@ -53,6 +53,11 @@ public:
     /// of the prim or below it is resynced and the prims asked for are populated again.
     void PrimResynced(const PXR_NS::SdfPath &primPath);
 
+    /// From now on the stage's edits come in as UsdImagingDelegate takes them, through
+    /// UsdNotice::ObjectsChanged: a resynced prim path goes to PrimResynced, a resynced or
+    /// changed property path to PropertyChanged.
+    void FollowStageEdits();
+
     /// Cache paths in the index, and a path's dirty bits.
     std::vector<PXR_NS::SdfPath> CachePaths() const;
     PXR_NS::HdDirtyBits DirtyBits(const PXR_NS::SdfPath &cachePath) const;
@@ -68,6 +73,8 @@ private:
     std::unique_ptr<PXR_NS::UsdImagingDelegate> _delegate;
     std::vector<PXR_NS::SdfPath> _tracked;
     PXR_NS::UsdTimeCode _time = PXR_NS::UsdTimeCode::Default();
+    struct _Listener;
+    std::unique_ptr<_Listener> _listener;
 };
 
 }  // namespace usdsim

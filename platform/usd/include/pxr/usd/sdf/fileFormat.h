@@ -13,6 +13,7 @@
 
 #include <map>
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
                                      const std::string &comment = std::string(),
                                      const FileFormatArguments &args = FileFormatArguments()) const;
     SDF_API virtual bool ReadFromString(SdfLayer *layer, const std::string &str) const;
+    /// Writes the spec, and what it holds, at the indent level; false when the format cannot.
+    SDF_API virtual bool WriteToStream(const SdfSpecHandle &spec, std::ostream &out, size_t indent) const;
     SDF_API virtual bool WriteToString(const SdfLayer &layer, std::string *str,
                                        const std::string &comment = std::string()) const;
 

@@ -77,6 +77,8 @@ public:
     SDF_API bool IsAnonymous() const;
     SDF_API static bool IsAnonymousLayerIdentifier(const std::string &identifier);
 
+    /// The spec at path; a null handle when the layer holds none there.
+    SDF_API SdfSpecHandle GetObjectAtPath(const SdfPath &path);
     SDF_API bool HasSpec(const SdfPath &path) const;
     SDF_API SdfSpecType GetSpecType(const SdfPath &path) const;
 

@@ -22,6 +22,8 @@ public:
                              const std::string &comment = std::string(),
                              const FileFormatArguments &args = FileFormatArguments()) const override;
     SDF_API bool ReadFromString(SdfLayer *layer, const std::string &str) const override;
+    /// The prim, attribute or relationship spec as usda text, indented by indent levels.
+    SDF_API bool WriteToStream(const SdfSpecHandle &spec, std::ostream &out, size_t indent) const override;
     SDF_API bool WriteToString(const SdfLayer &layer, std::string *str,
                                const std::string &comment = std::string()) const override;
 

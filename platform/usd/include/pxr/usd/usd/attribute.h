@@ -7,6 +7,7 @@
 #include "pxr/usd/sdf/types.h"
 #include "pxr/usd/sdf/valueTypeName.h"
 #include "pxr/usd/usd/api.h"
+#include "pxr/usd/usd/common.h"
 #include "pxr/usd/usd/property.h"
 #include "pxr/usd/usd/timeCode.h"
 
@@ -59,6 +60,17 @@ public:
     USD_API bool Clear() const;
     USD_API bool ClearAtTime(UsdTimeCode time) const;
     USD_API bool ClearDefault() const;
+
+    /// Connections (the attribute's "connect" list op at the edit target), composed over the
+    /// layers as relationship targets are. Sources are made absolute against the prim's path.
+    USD_API bool AddConnection(const SdfPath &source,
+                               UsdListPosition position = UsdListPositionBackOfPrependList) const;
+    USD_API bool RemoveConnection(const SdfPath &source) const;
+    USD_API bool SetConnections(const SdfPathVector &sources) const;
+    USD_API bool ClearConnections() const;
+    /// False, with the list cleared, when no layer authors connections.
+    USD_API bool GetConnections(SdfPathVector *sources) const;
+    USD_API bool HasAuthoredConnections() const;
 
 private:
     friend class UsdPrim;

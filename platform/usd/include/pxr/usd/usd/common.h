@@ -23,6 +23,9 @@ enum class UsdSchemaKind {
 
 /// Where AddTarget (and similar list edits) put a new item in the edit target's list op; an
 /// explicit list takes it at its front or back.
+/// Whether loading a prim loads the payloads below it too.
+enum UsdLoadPolicy { UsdLoadWithDescendants, UsdLoadWithoutDescendants };
+
 enum UsdListPosition {
     UsdListPositionFrontOfPrependList,
     UsdListPositionBackOfPrependList,

@@ -78,6 +78,11 @@ public:
     USD_API UsdPayloads GetPayloads() const;
     /// Whether any layer holds payload list edits for the prim.
     USD_API bool HasAuthoredPayloads() const;
+    /// Loads (Unload: unloads) the payloads of this prim, and by default of the prims below it.
+    USD_API void Load(UsdLoadPolicy policy = UsdLoadWithDescendants) const;
+    USD_API void Unload() const;
+    /// Active, and loaded if it has a payload or its nearest ancestor with one is loaded.
+    USD_API bool IsLoaded() const;
 
     /// Whether the prim's type is schemaType or derives from it.
     USD_API bool IsA(const TfType &schemaType) const;

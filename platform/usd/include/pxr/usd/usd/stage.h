@@ -7,6 +7,9 @@
 #include "pxr/usd/sdf/declareHandles.h"
 #include "pxr/usd/sdf/layer.h"
 #include "pxr/usd/usd/api.h"
+
+#include <map>
+#include <mutex>
 #include "pxr/usd/usd/attribute.h"
 #include "pxr/usd/usd/common.h"
 #include "pxr/usd/usd/editTarget.h"
@@ -20,6 +23,8 @@
 
 PXR_NAMESPACE_OPEN_SCOPE
 
+struct Usd_Opinion;
+
 /// A scene: a session layer over a root layer, composed prim by prim. Sublayers, references,
 /// payload loading and variants are not composed here.
 class UsdStage : public TfRefBase, public TfWeakBase {
@@ -27,6 +32,19 @@ public:
     enum InitialLoadSet { LoadAll, LoadNone };
 
     USD_API ~UsdStage() override;
+
+    /// Loads the payloads of the prim at path (and, by default, of every prim below it) and
+    /// returns the prim; sends ObjectsChanged with the path resynced.
+    USD_API UsdPrim Load(const SdfPath &path = SdfPath::AbsoluteRootPath(),
+                         UsdLoadPolicy policy = UsdLoadWithDescendants);
+    /// Unloads the payloads of the prim at path and of every prim below it.
+    USD_API void Unload(const SdfPath &path = SdfPath::AbsoluteRootPath());
+    USD_API void LoadAndUnload(const SdfPathSet &loadSet, const SdfPathSet &unloadSet,
+                               UsdLoadPolicy policy = UsdLoadWithDescendants);
+    /// The prims with payloads that are loaded.
+    USD_API SdfPathSet GetLoadSet();
+    /// The prims at or below rootPath that have payloads, loaded or not.
+    USD_API SdfPathSet FindLoadable(const SdfPath &rootPath = SdfPath::AbsoluteRootPath());
 
     USD_API static UsdStageRefPtr CreateNew(const std::string &identifier, InitialLoadSet load = LoadAll);
     USD_API static UsdStageRefPtr CreateInMemory(InitialLoadSet load = LoadAll);
@@ -71,13 +89,39 @@ public:
 
 private:
     UsdStage(const SdfLayerRefPtr &rootLayer, const SdfLayerRefPtr &sessionLayer);
-    static UsdStageRefPtr _Make(const SdfLayerRefPtr &root, const SdfLayerRefPtr &session);
+    static UsdStageRefPtr _Make(const SdfLayerRefPtr &root, const SdfLayerRefPtr &session, InitialLoadSet load);
     UsdPrim _DefineOrOverride(const SdfPath &path, SdfSpecifier specifier, const TfToken &typeName);
+    // Turns an edit of one of the stage's layers into ObjectsChanged and StageContentsChanged.
+    void _HandleLayerChange(const SdfLayer &layer, const SdfPath &path, const TfToken &field, int kind);
 
     SdfLayerRefPtr _rootLayer;
     SdfLayerRefPtr _sessionLayer;
     UsdEditTarget _editTarget;
     UsdInterpolationType _interpolation = UsdInterpolationTypeLinear;
+    size_t _layerChangeCallback = 0;
+
+    // Payloads: the load rules (a path loads or unloads its payload and those below it; the
+    // nearest rule at or above a prim decides) and the layers opened for loaded payloads.
+    friend std::vector<Usd_Opinion> Usd_Opinions(const UsdStage &stage, const SdfPath &path);
+    friend class UsdPrim;
+    struct _PayloadSource {
+        SdfLayerRefPtr layer;
+        SdfPath target;
+    };
+    const std::vector<_PayloadSource> &_PayloadSources(const SdfPath &primPath) const;
+    bool _IsLoadedByRules(const SdfPath &primPath) const;
+    void _SendResync(const SdfPath &path);
+    std::map<SdfPath, bool> _loadRules;
+    mutable std::recursive_mutex _payloadMutex;
+    mutable std::map<SdfPath, std::vector<_PayloadSource>> _payloadCache;
+    // What the dynamic file formats of a prim's payloads read, to tell which field edits change
+    // their arguments (the layer is then opened again under the new ones and the prim resynced).
+    struct _DynamicDependency {
+        SdfFileFormatConstPtr format;
+        std::map<TfToken, VtValue> fields;
+        VtValue data;
+    };
+    mutable std::map<SdfPath, std::vector<_DynamicDependency>> _dynamicDeps;
 };
 
 PXR_NAMESPACE_CLOSE_SCOPE

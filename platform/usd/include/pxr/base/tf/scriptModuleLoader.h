@@ -1,0 +1,46 @@
+#ifndef PXR_BASE_TF_SCRIPT_MODULE_LOADER_H
+#define PXR_BASE_TF_SCRIPT_MODULE_LOADER_H
+
+#include "pxr/pxr.h"
+#include "pxr/base/tf/api.h"
+#include "pxr/base/tf/token.h"
+#include "pxr/base/tf/weakBase.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+/// Records which script module belongs to which C++ library and which libraries' modules must be
+/// loaded first. Loading the modules themselves is the script side's business.
+class TfScriptModuleLoader : public TfWeakBase {
+public:
+    typedef TfScriptModuleLoader This;
+
+    TF_API static This &GetInstance();
+
+    /// Registers the library's script module and the libraries whose modules it needs; a library
+    /// registered twice keeps its first registration (with a warning).
+    TF_API void RegisterLibrary(TfToken const &name, TfToken const &moduleName,
+                                std::vector<TfToken> const &predecessors);
+    /// The modules known, each after the modules of its library's predecessors.
+    TF_API std::vector<std::string> GetModuleNames() const;
+    /// Writes the libraries and their predecessors as a dot graph.
+    TF_API void WriteDotFile(std::string const &file) const;
+
+private:
+    TfScriptModuleLoader() = default;
+    struct _LibInfo {
+        TfToken moduleName;
+        std::vector<TfToken> predecessors;
+    };
+    mutable std::mutex _mutex;
+    std::map<TfToken, _LibInfo> _libInfo;
+    std::vector<TfToken> _order;
+};
+
+PXR_NAMESPACE_CLOSE_SCOPE
+
+#endif

@@ -1,0 +1,4 @@
+#ifndef PXR_USD_USD_SHADE_API_H
+#define PXR_USD_USD_SHADE_API_H
+#define USDSHADE_API
+#endif
