@@ -25,6 +25,8 @@ PACKAGES+=(xvfb libx11-dev libxtst-dev)
 PACKAGES+=(linux-perf)
 # The tool icons are checked with independent readers: xmllint for SVG, Pillow for XPM.
 PACKAGES+=(libxml2-utils python3-pil)
+# CHOLMOD's simplicial LDL^T is an outside reference of the braid library's sparse factorisation.
+PACKAGES+=(libsuitesparse-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
