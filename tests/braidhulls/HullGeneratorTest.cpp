@@ -192,6 +192,58 @@ TEST(HullGenerator, IsolatedStrandGetsNominalAndFlyAwayRings) {
     EXPECT_EQ(ranges[2 * (5 * h + 3)], 5.0);
 }
 
+TEST(HullGenerator, TuftEndsBlendIntoTheNextRealRing) {
+    // Samples 0-4 free, 5-7 the fading end of a tuft (negative zeros), 8-11 a real ring; a second
+    // strand's run 9-10 ends with fewer than two samples after it and is not blended.
+    const std::uint32_t h = 8, N = 12;
+    Strand s = StraightStrand(0, 0, 1.0, 1.0, N, 0.0, 0.5, h);
+    auto set = [&](Strand& st, std::uint32_t i, std::uint32_t v, double x, double y) {
+        st.localHull(false)[2 * (i * h + v)] = x;
+        st.localHull(false)[2 * (i * h + v) + 1] = y;
+        st.localHull(true)[2 * (i * h + v)] = x;
+        st.localHull(true)[2 * (i * h + v) + 1] = y;
+    };
+    auto real = [&](std::uint32_t v) {
+        const double angle = 2 * M_PI * v / h;
+        return std::array<double, 2>{0.6 * std::cos(angle) + 0.05, 0.5 * std::sin(angle)};
+    };
+    for (std::uint32_t i = 5; i < 8; ++i)
+        for (std::uint32_t v = 0; v < h; ++v) set(s, i, v, -0.0, 0.0);
+    for (std::uint32_t i = 8; i < N; ++i)
+        for (std::uint32_t v = 0; v < h; ++v) set(s, i, v, real(v)[0], real(v)[1]);
+    Strand t = StraightStrand(40, 0, 1.0, 1.0, N, 0.0, 0.5, h);
+    for (std::uint32_t v = 0; v < h; ++v) {
+        set(t, 9, v, -0.0, 0.0);
+        set(t, 10, v, -0.0, 0.0);
+        set(t, 11, v, real(v)[0], real(v)[1]);
+    }
+    HullGenerator gen;
+    HullProperties props;
+    props.strandsSmoothness = 0.0;
+    gen.setHullProperties(props);
+    Strand* list[2] = {&s, &t};
+    gen.computeHulls(list, 2, list, 2, false, nullptr, nullptr);
+    const double offset = props.flyAwayLoopOffset;
+    for (std::uint32_t j = 5; j < 8; ++j) {
+        const double g = (j - 5) / 3.0;
+        for (std::uint32_t v = 0; v < h; ++v) {
+            const double angle = 2 * M_PI * v / h;
+            const double u[2] = {std::cos(angle), std::sin(angle)};
+            for (int c = 0; c < 2; ++c) {
+                EXPECT_NEAR(Ring(s, false, j, v, c), g * real(v)[c] + (1 - g) * u[c], 1e-6) << j << " " << v;
+                EXPECT_NEAR(Ring(s, true, j, v, c), g * real(v)[c] + (1 - g) * offset * u[c], 1e-6) << j << " " << v;
+            }
+        }
+    }
+    for (std::uint32_t v = 0; v < h; ++v) {
+        EXPECT_EQ(Ring(s, false, 9, v, 0), real(v)[0]);  // real rings untouched
+        const double angle = 2 * M_PI * v / h;
+        // Not blended: a plain free stretch, the circle scaled by the rays.
+        EXPECT_NEAR(Ring(t, false, 9, v, 0), std::cos(angle), 1e-12);
+        EXPECT_NEAR(Ring(t, true, 10, v, 1), offset * std::sin(angle), 1e-12);
+    }
+}
+
 TEST(HullGenerator, FixedRingsAndOtherHullTypesAreLeftAlone) {
     const std::uint32_t h = 8, N = 20;
     Strand a = StraightStrand(0, 0, 1.0, 1.0, N, 0.0, 0.5, h), b = StraightStrand(1.0, 0, 1.0, 1.0, N, 0.0, 0.5, h);
