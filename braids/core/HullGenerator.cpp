@@ -149,7 +149,7 @@ void HullGenerator::State::initStrandsData(const Strand* const* others, std::uin
             b += 2 * N - 3;
         }
         ComputeSegmentNormals(d);
-        ComputeAllNodeBBoxes(d.nodeBoxes, properties.flyAwayLoopOffset, d);
+        ComputeAllNodeBBoxes(d.nodeBoxes, properties.FlyAwayLoopOffset, d);
     }
 }
 
@@ -165,7 +165,7 @@ void HullGenerator::State::computeIntersectionsLocal(Strand& strand, std::int64_
     const std::uint32_t N = strand.numSamples, h = strand.numHullVertices;
     resizeRadiusBuffer(N, h);
     const std::size_t n = (h + 1) / 2;
-    const double D = properties.flyAwayLoopOffset;
+    const double D = properties.FlyAwayLoopOffset;
     const int threads = std::max(1, omp_get_max_threads());
     if (rays.size() < static_cast<std::size_t>(threads) * 5 * n) rays.resize(static_cast<std::size_t>(threads) * 5 * n);
     cosTable.resize(n);
@@ -346,7 +346,7 @@ void HullGenerator::State::fixHullContinuity(Strand& strand) {
 
 SmoothingParams HullGenerator::State::computeSmoothingParams(const Strand& strand, std::uint64_t numOthers) const {
     SmoothingParams p;
-    const double sigma = std::max(properties.strandsSmoothness, 0.0);
+    const double sigma = std::max(properties.StrandsSmoothness, 0.0);
     const std::uint32_t N = strand.numSamples;
     const double h = strand.numHullVertices;
     double x = 0.0;

@@ -5,16 +5,11 @@
 // hull, and the free ring vertices record how far their free stretch reaches for fly-away loops.
 #include <cstdint>
 
+#include "core/BraidInput.h"
+
 namespace orvo::trelix {
 
 class Strand;
-
-struct HullProperties {
-    /// Strength of the smoothing of the scales; a negative value counts as 0.
-    double strandsSmoothness = 1.0;
-    /// Reach of the section rays in section radii; also the largest scale of local hull set 1.
-    double flyAwayLoopOffset = 2.0;
-};
 
 /// Fits the hulls of strands with local hulls (hull type 1, a braid's leaf strands). Strands of
 /// other hull types, with world hulls among them, are left unchanged. One computation at a time.
