@@ -367,34 +367,49 @@ void HullGenerator::State::smoothenRadiusBuffer(float* field, const Strand& stra
     const std::int64_t N = strand.numSamples;
     const std::int64_t h = strand.numHullVertices;
     if (N < 3) return;
-    float* old = scratch();
     const float c1 = static_cast<float>(p.c1), c2 = static_cast<float>(p.c2);
     const float keep1 = 1.0f - 2.0f * c1, keep2 = 1.0f - 2.0f * c2;
     const std::size_t total = stride * static_cast<std::size_t>(N);
-    for (std::uint64_t it = 0; it < p.K1; ++it) {
-        std::copy(field, field + total, old);
-#pragma omp parallel for schedule(static) if (total >= kParallelSmoothing)
-        for (std::int64_t v = 0; v < static_cast<std::int64_t>(stride); ++v)
-            for (std::int64_t j = 0; j < N; ++j) {
-                if (!adjustable[static_cast<std::size_t>(j)]) continue;
-                const float r = old[j * stride + v];
-                const float prev = old[(j > 0 ? j - 1 : j) * stride + v];
-                const float next = old[(j + 1 < N ? j + 1 : j) * stride + v];
-                field[j * stride + v] = std::min(c1 * (prev + next) + keep1 * r, r);
+    const std::int32_t* adjust = adjustable.data();
+    // Along the strand a ring vertex's column only meets itself, and around the ring a sample's
+    // row only meets itself: each thread runs every iteration of its own columns (then rows) in one
+    // parallel region, and a value never feeds its neighbours within an iteration.
+#pragma omp parallel if (total >= kParallelSmoothing)
+    {
+        std::vector<float> a(static_cast<std::size_t>(N)), b(static_cast<std::size_t>(N));
+#pragma omp for schedule(static)
+        for (std::int64_t v = 0; v < static_cast<std::int64_t>(stride); ++v) {
+            if (p.K1 == 0) continue;
+            for (std::int64_t j = 0; j < N; ++j) a[j] = field[j * stride + v];
+            for (std::uint64_t it = 0; it < p.K1; ++it) {
+                for (std::int64_t j = 0; j < N; ++j) {
+                    const float r = a[j];
+                    if (!adjust[j]) {
+                        b[j] = r;
+                        continue;
+                    }
+                    const float prev = a[j > 0 ? j - 1 : j], next = a[j + 1 < N ? j + 1 : j];
+                    b[j] = std::min(c1 * (prev + next) + keep1 * r, r);
+                }
+                a.swap(b);
             }
-    }
-    for (std::uint64_t it = 0; it < p.K2; ++it) {
-        std::copy(field, field + total, old);
-#pragma omp parallel for schedule(static) if (total >= kParallelSmoothing)
+            for (std::int64_t j = 0; j < N; ++j) field[j * stride + v] = a[j];
+        }
+        std::vector<float> ra(static_cast<std::size_t>(h)), rb(static_cast<std::size_t>(h));
+#pragma omp for schedule(static)
         for (std::int64_t j = 0; j < N; ++j) {
-            if (!adjustable[static_cast<std::size_t>(j)]) continue;
-            const float* row = old + j * stride;
-            for (std::int64_t v = 0; v < h; ++v) {
-                const float r = row[v];
-                const float prev = row[v > 0 ? v - 1 : h - 1];
-                const float next = row[v + 1 < h ? v + 1 : 0];
-                field[j * stride + v] = std::min(std::max(c2 * (prev + next) + keep2 * r, 0.0f), r);
+            if (!adjust[j] || p.K2 == 0 || h == 0) continue;
+            float* row = field + j * stride;
+            std::copy(row, row + h, ra.begin());
+            for (std::uint64_t it = 0; it < p.K2; ++it) {
+                for (std::int64_t v = 0; v < h; ++v) {
+                    const float r = ra[v];
+                    const float prev = ra[v > 0 ? v - 1 : h - 1], next = ra[v + 1 < h ? v + 1 : 0];
+                    rb[v] = std::min(std::max(c2 * (prev + next) + keep2 * r, 0.0f), r);
+                }
+                ra.swap(rb);
             }
+            std::copy(ra.begin(), ra.end(), row);
         }
     }
 }
