@@ -298,14 +298,25 @@ void SparseCholeskyDecomposition(SparseSystem& L, double* d, CholeskyBuffer* buf
                 const unsigned shift = static_cast<unsigned>((b & 7) * 8);
                 const double* accBlock = acc + 8 * b;
                 std::uint64_t tail = kEnd;
-                for (std::uint64_t m = B.columnBlockHeads[b]; m != kEnd; m = blockNext(B.blocks[m])) {
+                const BlockIdx* blocks = B.blocks.data();
+                const double* values = B.blockValues.data();
+                for (std::uint64_t m = B.columnBlockHeads[b]; m != kEnd;) {
+                    const BlockIdx record = blocks[m];
+                    const std::uint64_t next = blockNext(record);
+                    // The lists thread through blocks made at many different rows: fetch the next
+                    // record and its line of values while this one is used.
+                    if (next != kEnd) {
+                        __builtin_prefetch(blocks + next);
+                        __builtin_prefetch(values + 8 * next);
+                    }
                     tail = m;
                     const unsigned rowByte = static_cast<unsigned>((bits[w] >> shift) & 0xFFu);
-                    if (blockMask(B.blocks[m]) & rowByte) {
-                        const std::uint64_t r = blockRow(B.blocks[m]);
-                        acc[r] -= dot8(accBlock, B.blockValues.data() + 8 * m);
+                    if (blockMask(record) & rowByte) {
+                        const std::uint64_t r = blockRow(record);
+                        acc[r] -= dot8(accBlock, values + 8 * m);
                         bits[r >> 6] |= std::uint64_t(1) << (r & 63);
                     }
+                    m = next;
                 }
                 const unsigned byte = static_cast<unsigned>((bits[w] >> shift) & 0xFFu);
                 const std::uint64_t index = B.blocks.size();
@@ -321,8 +332,9 @@ void SparseCholeskyDecomposition(SparseSystem& L, double* d, CholeskyBuffer* buf
                     B.columnBlockHeads[b] = index;
                 else
                     B.blocks[tail] = (B.blocks[tail] & 0xFFFFFFFFu) | (index << 32);
-                for (int j = 0; j < 8; ++j) B.blockValues.push_back(accBlock[j] / piv[8 * b + j]);
-                // push_back may have moved nothing the loop holds: acc and piv live in other arrays.
+                const std::size_t at = B.blockValues.size();
+                B.blockValues.resize(at + 8);
+                for (int j = 0; j < 8; ++j) B.blockValues[at + j] = accBlock[j] / piv[8 * b + j];
                 p -= squaresOverPivots8(accBlock, piv + 8 * b);
                 offDiagonal += static_cast<std::uint64_t>(__builtin_popcount(byte));
                 std::memset(acc + 8 * b, 0, 8 * sizeof(double));
