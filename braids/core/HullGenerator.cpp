@@ -10,6 +10,7 @@
 
 #include "core/Strand.h"
 #include "core/StrandIntersection.h"
+#include "core/TemporalIntersection.h"
 
 namespace orvo::trelix {
 
@@ -62,6 +63,10 @@ struct HullGenerator::State {
     std::vector<std::array<double, 3>> vectors;  // per local strand 3(N - 1) + N
     std::vector<std::array<double, 6>> boxes;    // per local strand 2N - 3
 
+    std::vector<TemporalStrandData> temporal;  // per world strand
+    BVH topLevel;                              // over the world strands' moving meshes
+    std::vector<std::uint64_t> excluded;       // bit set over the world list
+
     std::vector<double> rays;  // per thread: n directions, n lower and n upper bounds
     std::vector<double> cosTable, sinTable;
 
@@ -77,10 +82,13 @@ struct HullGenerator::State {
     void initStrandsData(const Strand* const* others, std::uint64_t numOthers);
     void resizeRadiusBuffer(std::uint32_t N, std::uint32_t h);
     void computeIntersectionsLocal(Strand& strand, std::int64_t position);
+    void computeIntersectionsWorld(Strand& strand, std::int64_t position, const std::uint64_t* exclusions,
+                                   std::uint64_t numExclusions);
     void computeFlyAwayIndexRange(Strand& strand, std::uint64_t numOthers);
     void fixHullContinuity(Strand& strand);
     void fixHullContinuityRange(Strand& strand, std::uint32_t first, std::uint32_t end);
     SmoothingParams computeSmoothingParams(const Strand& strand, std::uint64_t numOthers) const;
+    SmoothingParams computeWorldSmoothingParams(const Strand& strand) const;
     void smoothenRadiusBuffer(float* field, const Strand& strand, const SmoothingParams& p);
     void computeHullFromRadius(Strand& strand);
 };
@@ -151,6 +159,94 @@ void HullGenerator::State::initStrandsData(const Strand* const* others, std::uin
         ComputeSegmentNormals(d);
         ComputeAllNodeBBoxes(d.nodeBoxes, properties.FlyAwayLoopOffset, d);
     }
+    temporal.resize(world.size());
+    for (std::size_t i = 0; i < world.size(); ++i) {
+        temporal[i].strand = world[i];
+        BuildTemporalData(temporal[i], false);
+    }
+    InitTopLevelBVH(topLevel, temporal.data(), temporal.size());
+}
+
+void HullGenerator::State::computeIntersectionsWorld(Strand& strand, std::int64_t position,
+                                                     const std::uint64_t* exclusions, std::uint64_t numExclusions) {
+    const std::uint32_t N = strand.numSamples, h = strand.numHullVertices;
+    resizeRadiusBuffer(N, h);
+    excluded.assign((world.size() + 63) / 64, 0);
+    auto exclude = [&](std::uint64_t k) {
+        if (k < world.size()) excluded[k / 64] |= std::uint64_t(1) << (k % 64);
+    };
+    if (position >= 0) exclude(static_cast<std::uint64_t>(position));
+    for (std::uint64_t e = 0; e < numExclusions && exclusions; ++e) exclude(exclusions[e]);
+    const bool own = position >= 0 && static_cast<std::size_t>(position) < temporal.size();
+    const TemporalStrandData* data = own ? &temporal[static_cast<std::size_t>(position)] : nullptr;
+    const double* scales = data && data->hull.size() >= 4 * std::size_t(h) * N ? data->hull.data() + 3 * std::size_t(h) * N
+                                                                                 : nullptr;
+    const std::uint64_t* frozen =
+        data && data->frozen.size() * 64 >= std::size_t(h) * N ? data->frozen.data() : nullptr;
+    const double* P = strand.positions();
+    const double* W = strand.worldHull(false);
+    float* A = fieldA();
+    float* B = fieldB();
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::int64_t si = 0; si < static_cast<std::int64_t>(N); ++si) {
+        const std::size_t s = static_cast<std::size_t>(si);
+        tip[s] = 0;
+        adjustable[s] = (s > 1 && s + 2 < N) ? -1 : 0;
+        for (std::size_t v = 0; v < h; ++v) {
+            const std::size_t j = s * h + v;
+            const double scale = scales ? scales[j] : 1.0;
+            if (frozen && ((frozen[j / 64] >> (j % 64)) & 1u)) {
+                A[s * stride + v] = B[s * stride + v] = static_cast<float>(scale);
+                continue;
+            }
+            const double* o = P + 3 * s;
+            const double d[3] = {(W[3 * j] - o[0]) * scale, (W[3 * j + 1] - o[1]) * scale, (W[3 * j + 2] - o[2]) * scale};
+            double t = 1.0;
+            if (!topLevel.nodes.empty()) {
+                std::uint32_t stack[32];
+                int top = 0;
+                stack[top++] = 0;
+                while (top > 0) {
+                    const std::uint32_t k = stack[--top];
+                    const BVHNode& node = topLevel.nodes[k];
+                    if (node.leftOrBegin & kBVHLeafBit) {
+                        for (std::uint32_t slot = node.leftOrBegin & ~kBVHLeafBit; slot < node.rightOrEnd; ++slot) {
+                            const std::uint64_t other = topLevel.primitives[slot];
+                            if ((excluded[other / 64] >> (other % 64)) & 1u) continue;
+                            IntersectStrandMesh(t, o, d, temporal[other]);
+                        }
+                        continue;
+                    }
+                    const std::uint32_t children[2] = {node.leftOrBegin, node.rightOrEnd};
+                    double entry[2];
+                    bool pass[2];
+                    for (int c = 0; c < 2; ++c) {
+                        const double* box = &topLevel.bboxes[6 * children[c]];
+                        double lo = 0.0, hi = t;
+                        for (int a = 0; a < 3; ++a) {
+                            if (d[a] != 0.0) {
+                                double t0 = (box[a] - o[a]) / d[a], t1 = (box[3 + a] - o[a]) / d[a];
+                                if (t0 > t1) std::swap(t0, t1);
+                                lo = std::max(lo, t0);
+                                hi = std::min(hi, t1);
+                            } else if (o[a] < box[a] || o[a] > box[3 + a]) {
+                                hi = -1.0;
+                            }
+                        }
+                        entry[c] = lo;
+                        pass[c] = hi > lo;
+                    }
+                    const int later = entry[0] >= entry[1] ? 0 : 1;
+                    for (int c : {later, 1 - later})
+                        if (pass[c] && top < 32) stack[top++] = children[c];
+                }
+            }
+            const float value = static_cast<float>(scales ? std::min(scale * t, 1.0) : t);
+            A[s * stride + v] = B[s * stride + v] = value;
+        }
+    }
+    if (data) UpdateTemporalScalingFromIsectTimes(temporal[static_cast<std::size_t>(position)], A, iteration,
+                                                  iterationCount);
 }
 
 void HullGenerator::State::resizeRadiusBuffer(std::uint32_t N, std::uint32_t h) {
@@ -363,6 +459,15 @@ SmoothingParams HullGenerator::State::computeSmoothingParams(const Strand& stran
     return p;
 }
 
+SmoothingParams HullGenerator::State::computeWorldSmoothingParams(const Strand& strand) const {
+    SmoothingParams p;
+    const double x = (strand.numSamples / 50.0) * (strand.numSamples / 50.0);
+    const double y = (strand.numHullVertices / 64.0) * (strand.numHullVertices / 64.0);
+    iterationsFor(x, 10.0, p.K1, p.c1);
+    iterationsFor(y, 4.0, p.K2, p.c2);
+    return p;
+}
+
 void HullGenerator::State::smoothenRadiusBuffer(float* field, const Strand& strand, const SmoothingParams& p) {
     const std::int64_t N = strand.numSamples;
     const std::int64_t h = strand.numHullVertices;
@@ -416,6 +521,22 @@ void HullGenerator::State::smoothenRadiusBuffer(float* field, const Strand& stra
 
 void HullGenerator::State::computeHullFromRadius(Strand& strand) {
     const std::size_t N = strand.numSamples, h = strand.numHullVertices;
+    if (strand.hullTypes == 2 || strand.hullTypes == 3) {
+        const float* A = fieldA();
+        const float* B = fieldB();
+        const double* P = strand.positions();
+        for (bool set1 : {false, true}) {
+            double* W = strand.worldHull(set1);
+            const float* F = set1 ? B : A;
+            for (std::size_t s = 0; s < N; ++s)
+                for (std::size_t v = 0; v < h; ++v)
+                    for (int a = 0; a < 3; ++a) {
+                        double& q = W[3 * (s * h + v) + a];
+                        q = P[3 * s + a] + (q - P[3 * s + a]) * static_cast<double>(F[s * stride + v]);
+                    }
+        }
+        return;
+    }
     double* set0 = strand.localHull(false);
     double* set1 = strand.localHull(true);
     const float* A = fieldA();
@@ -433,25 +554,51 @@ void HullGenerator::State::computeHullFromRadius(Strand& strand) {
 }
 
 void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, const Strand* const* others,
-                                 std::uint64_t numOthers, bool flyAwayRanges, const std::uint64_t* const*,
-                                 const std::uint64_t*) {
+                                 std::uint64_t numOthers, bool flyAwayRanges, const std::uint64_t* const* exclusions,
+                                 const std::uint64_t* exclusionCounts) {
     State& S = *m_state;
     S.initStrandsData(others, numOthers);
-    // The iterations refine the world strands' swept meshes; local strands cast against fixed
+    auto positionIn = [](const std::vector<const Strand*>& list, const Strand* s) {
+        const auto it = std::find(list.begin(), list.end(), s);
+        return it == list.end() ? std::int64_t(-1) : static_cast<std::int64_t>(it - list.begin());
+    };
+    auto isWorld = [](const Strand* s) { return s->numHullVertices > 0 && (s->hullTypes == 2 || s->hullTypes == 3); };
+    auto isLocal = [](const Strand* s) { return s->numHullVertices > 0 && s->hullTypes == 1; };
+    auto exclusionsOf = [&](std::uint64_t i, std::uint64_t& n) -> const std::uint64_t* {
+        n = exclusions && exclusionCounts ? exclusionCounts[i] : 0;
+        return exclusions && exclusionCounts ? exclusions[i] : nullptr;
+    };
+    // The iterations refine the world strands' moving meshes; local strands cast against fixed
     // tubes, so only the final pass changes them.
-    S.iteration = S.iterationCount;
+    for (S.iteration = 0; S.iteration < S.iterationCount; ++S.iteration) {
+        for (std::uint64_t i = 0; i < count; ++i) {
+            Strand* strand = strands ? strands[i] : nullptr;
+            if (!strand || !isWorld(strand)) continue;
+            std::uint64_t n;
+            const std::uint64_t* list = exclusionsOf(i, n);
+            S.computeIntersectionsWorld(*strand, positionIn(S.world, strand), list, n);
+        }
+        for (TemporalStrandData& d : S.temporal) ApplyScalingToTemporalHulls(d);
+    }
     for (std::uint64_t i = 0; i < count; ++i) {
         Strand* strand = strands ? strands[i] : nullptr;
-        if (!strand || strand->numHullVertices == 0 || strand->hullTypes != 1) continue;
-        const auto it = std::find(S.local.begin(), S.local.end(), strand);
-        const std::int64_t position = it == S.local.end() ? -1 : static_cast<std::int64_t>(it - S.local.begin());
-        S.computeIntersectionsLocal(*strand, position);
-        if (flyAwayRanges) S.computeFlyAwayIndexRange(*strand, numOthers);
-        S.fixHullContinuity(*strand);
-        const SmoothingParams p = S.computeSmoothingParams(*strand, numOthers);
-        S.smoothenRadiusBuffer(S.fieldA(), *strand, p);
-        S.smoothenRadiusBuffer(S.fieldB(), *strand, p);
-        S.computeHullFromRadius(*strand);
+        if (!strand) continue;
+        if (isLocal(strand)) {
+            S.computeIntersectionsLocal(*strand, positionIn(S.local, strand));
+            if (flyAwayRanges) S.computeFlyAwayIndexRange(*strand, numOthers);
+            S.fixHullContinuity(*strand);
+            const SmoothingParams p = S.computeSmoothingParams(*strand, numOthers);
+            S.smoothenRadiusBuffer(S.fieldA(), *strand, p);
+            S.smoothenRadiusBuffer(S.fieldB(), *strand, p);
+            S.computeHullFromRadius(*strand);
+        } else if (isWorld(strand)) {
+            std::uint64_t n;
+            const std::uint64_t* list = exclusionsOf(i, n);
+            S.computeIntersectionsWorld(*strand, positionIn(S.world, strand), list, n);
+            if (flyAwayRanges) S.computeFlyAwayIndexRange(*strand, numOthers);
+            S.smoothenRadiusBuffer(S.fieldA(), *strand, S.computeWorldSmoothingParams(*strand));
+            S.computeHullFromRadius(*strand);
+        }
     }
 }
 

@@ -11,8 +11,10 @@ namespace orvo::trelix {
 
 class Strand;
 
-/// Fits the hulls of strands with local hulls (hull type 1, a braid's leaf strands). Strands of
-/// other hull types, with world hulls among them, are left unchanged. One computation at a time.
+/// Fits the hulls of strands with local hulls (hull type 1, a braid's leaf strands: section rays
+/// against elliptic tubes) and with world hulls (types 2 and 3, the scalp's strands: rays against
+/// the others' inflating meshes, refined over the intersector iterations). Strands of type 0 are
+/// left unchanged. One computation at a time.
 class HullGenerator {
 public:
     HullGenerator();
@@ -29,7 +31,8 @@ public:
     /// hull set 0 starts with (0, 0) is free: its rings become the section circle scaled by the
     /// rays. With `flyAwayRanges` set, every free ring vertex records how many samples back and
     /// forward its free stretch reaches. The last two arguments are per-strand exclusion lists
-    /// (positions in the world-strand list) and their lengths; either may be null.
+    /// (positions in the world-strand list) and their lengths; either may be null. A world strand
+    /// avoids every world strand but itself and those of its list.
     void computeHulls(Strand* const* strands, std::uint64_t count, const Strand* const* others,
                       std::uint64_t numOthers, bool flyAwayRanges, const std::uint64_t* const* exclusions,
                       const std::uint64_t* exclusionCounts);

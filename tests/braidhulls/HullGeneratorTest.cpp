@@ -173,7 +173,7 @@ TEST(HullGenerator, IsolatedStrandGetsNominalAndFlyAwayRings) {
     HullGenerator gen;
     Strand* list[1] = {&s};
     gen.computeHulls(list, 1, list, 1, true, nullptr, nullptr);
-    const double offset = gen.getHullProperties().flyAwayLoopOffset;
+    const double offset = gen.getHullProperties().FlyAwayLoopOffset;
     for (std::uint32_t i = 0; i < N; ++i)
         for (std::uint32_t v = 0; v < h; ++v) {
             const double angle = 2 * M_PI * v / h;
@@ -219,11 +219,11 @@ TEST(HullGenerator, TuftEndsBlendIntoTheNextRealRing) {
     }
     HullGenerator gen;
     HullProperties props;
-    props.strandsSmoothness = 0.0;
+    props.StrandsSmoothness = 0.0;
     gen.setHullProperties(props);
     Strand* list[2] = {&s, &t};
     gen.computeHulls(list, 2, list, 2, false, nullptr, nullptr);
-    const double offset = props.flyAwayLoopOffset;
+    const double offset = props.FlyAwayLoopOffset;
     for (std::uint32_t j = 5; j < 8; ++j) {
         const double g = (j - 5) / 3.0;
         for (std::uint32_t v = 0; v < h; ++v) {
@@ -244,20 +244,20 @@ TEST(HullGenerator, TuftEndsBlendIntoTheNextRealRing) {
     }
 }
 
-TEST(HullGenerator, FixedRingsAndOtherHullTypesAreLeftAlone) {
+TEST(HullGenerator, FixedRingsAndStrandsWithoutHullsAreLeftAlone) {
     const std::uint32_t h = 8, N = 20;
     Strand a = StraightStrand(0, 0, 1.0, 1.0, N, 0.0, 0.5, h), b = StraightStrand(1.0, 0, 1.0, 1.0, N, 0.0, 0.5, h);
     for (Strand* s : {&a, &b})
         for (std::size_t k = 0; k < 4 * std::size_t(h) * N; ++k) s->localHull(false)[k] = 0.3 + 0.001 * k;
     const std::vector<double> before = a.hullData;
-    Strand world = StraightStrand(0.5, 0, 1.0, 1.0, N, 0.0, 0.5, h);
-    world.setHullTypes(2);
-    const std::vector<double> worldBefore = world.hullData;
+    Strand plain = StraightStrand(0.5, 0, 1.0, 1.0, N, 0.0, 0.5, h);
+    plain.setHullTypes(0);  // a root or intermediate strand: no stored hull to fit
+    const std::vector<double> plainBefore = plain.hullData;
     HullGenerator gen;
-    Strand* list[3] = {&a, &b, &world};
+    Strand* list[3] = {&a, &b, &plain};
     gen.computeHulls(list, 3, list, 3, false, nullptr, nullptr);
     EXPECT_EQ(a.hullData, before);
-    EXPECT_EQ(world.hullData, worldBefore);
+    EXPECT_EQ(plain.hullData, plainBefore);
 }
 
 // Hull vertex of a straight strand in world space.
@@ -332,7 +332,7 @@ void Hull(std::vector<Strand>& strands, double smoothness) {
     for (Strand& s : strands) list.push_back(&s);
     HullGenerator gen;
     HullProperties props;
-    props.strandsSmoothness = smoothness;
+    props.StrandsSmoothness = smoothness;
     gen.setHullProperties(props);
     gen.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr, nullptr);
 }
