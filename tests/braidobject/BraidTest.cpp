@@ -4,7 +4,9 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "core/Braid.h"
@@ -145,6 +147,104 @@ TEST(BraidObject, StraightAndHelicalBraidsBuildStrandsTuftsAndHulls) {
             }
             EXPECT_EQ(results[0], results[1]);
         }
+}
+
+// How deep the hull vertices of one final strand reach into another's final hull, in the other's
+// radii: each vertex is taken into the section plane of the other strand's nearest sample and
+// tested against that sample's ring (point in polygon, then the distance to its nearest edge).
+double DeepestPlaitOverlap(const Braid& braid) {
+    std::uint64_t count = 0;
+    Strand* const* finals = braid.getFinalStrands(count);
+    double worst = 0.0;
+    for (std::uint64_t a = 0; a < count; ++a)
+        for (std::uint64_t b = 0; b < count; ++b) {
+            if (a == b) continue;
+            const Strand& sa = *finals[a];
+            const Strand& sb = *finals[b];
+            const std::uint32_t N = sa.numSamples, h = sa.numHullVertices;
+            std::uint32_t j = 0;
+            for (std::uint32_t i = 4; i + 4 < N; ++i)
+                for (std::uint32_t v = 0; v < h; ++v) {
+                    const double* P = sa.positions() + 3 * i;
+                    const double* Nm = sa.normals() + 3 * i;
+                    const double* Bm = sa.binormals() + 3 * i;
+                    const double* L = sa.localHull(false) + 2 * (std::size_t(i) * h + v);
+                    double p[3];
+                    for (int c = 0; c < 3; ++c) p[c] = P[c] + L[0] * Nm[c] + L[1] * Bm[c];
+                    // The other strand's section between the two sample planes that enclose the
+                    // vertex (searched near the same index: the strands run side by side), its
+                    // centre, frame and ring blended linearly between them.
+                    auto offset = [&](std::uint32_t k) {
+                        const double* Q = sb.positions() + 3 * k;
+                        const double* T = sb.tangents() + 3 * k;
+                        return (p[0] - Q[0]) * T[0] + (p[1] - Q[1]) * T[1] + (p[2] - Q[2]) * T[2];
+                    };
+                    bool found = false;
+                    double f = 0.0;
+                    for (std::uint32_t k = (i > 12 ? i - 12 : 0); k + 1 < std::min(N, i + 13); ++k) {
+                        const double o0 = offset(k), o1 = offset(k + 1);
+                        if (o0 >= 0.0 && o1 < 0.0) {
+                            j = k;
+                            f = o0 / (o0 - o1);
+                            found = true;
+                            break;
+                        }
+                    }
+                    if (!found || j < 4 || j + 5 >= N) continue;
+                    double Q[3], n[3], bn[3];
+                    for (int c = 0; c < 3; ++c) {
+                        Q[c] = (1 - f) * sb.positions()[3 * j + c] + f * sb.positions()[3 * (j + 1) + c];
+                        n[c] = (1 - f) * sb.normals()[3 * j + c] + f * sb.normals()[3 * (j + 1) + c];
+                        bn[c] = (1 - f) * sb.binormals()[3 * j + c] + f * sb.binormals()[3 * (j + 1) + c];
+                    }
+                    const double r[3] = {p[0] - Q[0], p[1] - Q[1], p[2] - Q[2]};
+                    const double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2], nb = n[0] * bn[0] + n[1] * bn[1] + n[2] * bn[2];
+                    const double bb = bn[0] * bn[0] + bn[1] * bn[1] + bn[2] * bn[2];
+                    const double rn = r[0] * n[0] + r[1] * n[1] + r[2] * n[2], rb = r[0] * bn[0] + r[1] * bn[1] + r[2] * bn[2];
+                    const double det = nn * bb - nb * nb;
+                    const double x = (rn * bb - rb * nb) / det, y = (rb * nn - rn * nb) / det;
+                    std::vector<double> ring(2 * h);
+                    for (std::uint32_t k = 0; k < 2 * h; ++k)
+                        ring[k] = (1 - f) * sb.localHull(false)[2 * std::size_t(j) * h + k] +
+                                  f * sb.localHull(false)[2 * std::size_t(j + 1) * h + k];
+                    bool inside = false;
+                    double edge = 1e300;
+                    for (std::uint32_t k = 0, l = h - 1; k < h; l = k++) {
+                        const double xk = ring[2 * k], yk = ring[2 * k + 1], xl = ring[2 * l], yl = ring[2 * l + 1];
+                        if ((yk > y) != (yl > y) && x < (xl - xk) * (y - yk) / (yl - yk) + xk) inside = !inside;
+                        const double ex = xl - xk, ey = yl - yk;
+                        const double t = std::clamp(((x - xk) * ex + (y - yk) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+                        edge = std::min(edge, std::hypot(x - xk - t * ex, y - yk - t * ey));
+                    }
+                    if (inside) worst = std::max(worst, edge);
+                }
+        }
+    return worst;
+}
+
+TEST(BraidObject, PlaitHullsDoNotOverlap) {
+    for (int n : {3, 10}) {
+        SCOPED_TRACE(n);
+        double deepest[2];
+        for (int smoothing = 0; smoothing < 2; ++smoothing) {
+            Braid braid;
+            HullProperties hp;
+            hp.StrandsSmoothness = smoothing ? 1.0 : 0.0;
+            braid.setHullProperties(hp);
+            Evaluate(braid, StraightCurve(), n);
+            deepest[smoothing] = DeepestPlaitOverlap(braid);
+        }
+        std::printf("%d strands: deepest plait overlap %.3g radii without smoothing, %.3g with the default\n", n,
+                    deepest[0], deepest[1]);
+        // The section rays keep each hull within the equal-inflation boundary of its own section
+        // plane; read in the other strand's oblique section, across chords of 16-vertex rings, the
+        // elliptic strands of a plait still reach into each other by a few hundredths of a radius
+        // (3 strands) and up to about 0.3 radii where ten strands cross closely. Smoothing only
+        // shrinks hulls.
+        const double bound = n == 3 ? 0.05 : 0.35;
+        EXPECT_LT(deepest[0], bound);
+        EXPECT_LE(deepest[1], deepest[0] + 1e-6);
+    }
 }
 
 // A bundle of parallel strands along z around a straight root curve of N samples.
