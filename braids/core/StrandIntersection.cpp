@@ -4,30 +4,23 @@
 #include <cmath>
 #include <limits>
 
+#include "core/detail/Vector3.h"
+
 namespace orvo::trelix {
 
 namespace {
 
 inline double dot(const double* a, const double* b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    return detail::Dot3(a, b);
 }
 inline void cross(double* out, const double* a, const double* b) {
-    const double x = a[1] * b[2] - a[2] * b[1], y = a[2] * b[0] - a[0] * b[2], z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
+    detail::Cross3(out, a, b);
 }
 inline double length(const double* a) {
-    return std::sqrt(dot(a, a));
+    return detail::Norm3(a);
 }
-// Normalises in place; a zero vector is left as it is.
 inline void normalise(double* a) {
-    const double l = length(a);
-    if (l > 0.0) {
-        a[0] /= l;
-        a[1] /= l;
-        a[2] /= l;
-    }
+    detail::Normalise3(a);
 }
 
 void emptyBox(double box[6]) {

@@ -5,19 +5,14 @@
 #include <limits>
 
 #include "core/Strand.h"
+#include "core/detail/Vector3.h"
 
 namespace orvo::trelix {
 
 namespace {
 
-inline double dot(const double* a, const double* b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-inline void cross(double* out, const double* a, const double* b) {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
+using detail::Cross3;
+using detail::Dot3;
 
 void emptyBox(double* b) {
     for (int a = 0; a < 3; ++a) {
@@ -133,10 +128,10 @@ void intersectMovingTriangle(double& t, const double* o, const double* d, const 
         B[a] = d[a] - w0[a];
     }
     double EF[3], EG[3];
-    cross(EF, E, F);
-    cross(EG, E, G);
+    Cross3(EF, E, F);
+    Cross3(EG, E, G);
     // (A + time B) . (E x (F + time G)) = 0, the common factor time divided out.
-    const double qa = dot(B, EG), qb = dot(A, EG) + dot(B, EF), qc = dot(A, EF);
+    const double qa = Dot3(B, EG), qb = Dot3(A, EG) + Dot3(B, EF), qc = Dot3(A, EF);
     const double disc = qb * qb - 4.0 * qa * qc;
     if (disc < 0.0) return;
     const double r = -(qb + (qb >= 0.0 ? 1.0 : -1.0) * std::sqrt(disc)) / 2.0;
@@ -153,7 +148,7 @@ void intersectMovingTriangle(double& t, const double* o, const double* d, const 
             e2[a] = F[a] + tau * G[a];
             p[a] = X[a];
         }
-        const double d11 = dot(e1, e1), d12 = dot(e1, e2), d22 = dot(e2, e2), dp1 = dot(p, e1), dp2 = dot(p, e2);
+        const double d11 = Dot3(e1, e1), d12 = Dot3(e1, e2), d22 = Dot3(e2, e2), dp1 = Dot3(p, e1), dp2 = Dot3(p, e2);
         const double den = d11 * d22 - d12 * d12;
         if (!(den != 0.0)) continue;
         const double u = (d22 * dp1 - d12 * dp2) / den, v = (d11 * dp2 - d12 * dp1) / den;

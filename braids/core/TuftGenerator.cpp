@@ -7,6 +7,7 @@
 #include "core/SampledCurve.h"
 #include "core/SegmentDistribution.h"
 #include "core/Strand.h"
+#include "core/detail/Vector3.h"
 
 namespace orvo::trelix {
 
@@ -14,23 +15,10 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
-inline double dot3(const double* a, const double* b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-inline void cross3(double* out, const double* a, const double* b) {
-    const double x = a[1] * b[2] - a[2] * b[1], y = a[2] * b[0] - a[0] * b[2], z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-inline double norm3(const double* a) {
-    return std::sqrt(dot3(a, a));
-}
-inline void normalise3(double* a) {
-    const double l = norm3(a);
-    if (l > 0.0)
-        for (int c = 0; c < 3; ++c) a[c] /= l;
-}
+using detail::Cross3;
+using detail::Dot3;
+using detail::Norm3;
+using detail::Normalise3;
 inline double smoothstep(double a) {
     return a * a * (3.0 - 2.0 * a);
 }
@@ -49,7 +37,7 @@ double looseIndexFromTip(const SampledCurve& curve, double distance) {
     double g = 0.0;  // length from the tip to sample i + 1
     for (std::uint32_t i = N - 1; i-- > 0;) {
         const double d[3] = {P[3 * (i + 1)] - P[3 * i], P[3 * (i + 1) + 1] - P[3 * i + 1], P[3 * (i + 1) + 2] - P[3 * i + 2]};
-        const double h = g + norm3(d);
+        const double h = g + Norm3(d);
         if (g < distance && distance <= h) return static_cast<double>(i) + (h - distance) / (h - g);
         g = h;
     }
@@ -188,16 +176,16 @@ bool TuftGenerator::State::pack(Strand* const* strands, std::size_t count, const
     const double m = 0.5 * (t.tieStart + t.transitionStart);
     double C[3], T[3], Nn[3], B[3];
     curve.evaluateAtLooseIndex(C, T, Nn, B, m);
-    normalise3(Nn);
-    normalise3(B);
+    Normalise3(Nn);
+    Normalise3(B);
     t.packedSites.assign(2 * count, 0.0);
     double largest = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
         double X[3], tx[3], nx[3], bx[3];
         measuring[i]->evaluateAtLooseIndex(X, tx, nx, bx, m);
         const double d[3] = {X[0] - C[0], X[1] - C[1], X[2] - C[2]};
-        t.packedSites[2 * i] = dot3(d, Nn);
-        t.packedSites[2 * i + 1] = dot3(d, B);
+        t.packedSites[2 * i] = Dot3(d, Nn);
+        t.packedSites[2 * i + 1] = Dot3(d, B);
         largest = std::max(largest, std::hypot(t.packedSites[2 * i], t.packedSites[2 * i + 1]));
     }
     if (!(largest > 0.0) || !std::isfinite(largest)) return false;
@@ -278,19 +266,19 @@ void TuftGenerator::State::transition(Strand& strand, std::size_t i, const Sampl
         const double* nr = Nr + 3 * k;
         const double* br = Br + 3 * k;
         const double rel[3] = {X[3 * k] - p[0], X[3 * k + 1] - p[1], X[3 * k + 2] - p[2]};
-        ws.u = dot3(rel, nr) / dot3(nr, nr);
-        ws.v = dot3(rel, br) / dot3(br, br);
-        const double rootLength = norm3(nr);
-        ws.normalRatio = norm3(Ns + 3 * k) / rootLength;
-        ws.binormalRatio = norm3(Bs + 3 * k) / rootLength;
+        ws.u = Dot3(rel, nr) / Dot3(nr, nr);
+        ws.v = Dot3(rel, br) / Dot3(br, br);
+        const double rootLength = Norm3(nr);
+        ws.normalRatio = Norm3(Ns + 3 * k) / rootLength;
+        ws.binormalRatio = Norm3(Bs + 3 * k) / rootLength;
         if (previous < 0) {
             ws.twist = 0.0;
         } else {
             double carried[3];
             CarryNormalByDoubleReflection(carried, X + 3 * previous, T + 3 * previous, previousNormal, X + 3 * k, T + 3 * k);
             double cr[3];
-            cross3(cr, carried, Ns + 3 * k);
-            const double angle = std::atan2(dot3(cr, T + 3 * k), dot3(carried, Ns + 3 * k));
+            Cross3(cr, carried, Ns + 3 * k);
+            const double angle = std::atan2(Dot3(cr, T + 3 * k), Dot3(carried, Ns + 3 * k));
             ws.twist = window[static_cast<std::size_t>(w - first - 1)].twist + angle;
         }
         for (int a = 0; a < 3; ++a) previousNormal[a] = Ns[3 * k + a];
@@ -332,7 +320,7 @@ void TuftGenerator::State::transition(Strand& strand, std::size_t i, const Sampl
     strand.updateTangents(static_cast<std::uint32_t>(d), static_cast<std::uint32_t>(c));
     // 7. Frames.
     double n[3] = {Ns[3 * (d - 1)], Ns[3 * (d - 1) + 1], Ns[3 * (d - 1) + 2]};
-    normalise3(n);
+    Normalise3(n);
     const double twist0 = window[1].twist;  // window sample d - 1
     const double target = t.packedRadii[i] * radius;
     for (std::int64_t s = d; s < c && s < N; ++s) {
@@ -342,21 +330,21 @@ void TuftGenerator::State::transition(Strand& strand, std::size_t i, const Sampl
         const double rb = (1.0 - S) * binormalRatioAt[q] + S * target;
         double* Ts = T + 3 * s;
         const double* tr = Tr + 3 * s;
-        const double along = dot3(Ts, tr);
+        const double along = Dot3(Ts, tr);
         for (int k = 0; k < 3; ++k) Ts[k] = (1.0 - S) * Ts[k] + S * along * tr[k];
-        normalise3(Ts);
+        Normalise3(Ts);
         double carried[3];
         CarryNormalByDoubleReflection(carried, X + 3 * (s - 1), T + 3 * (s - 1), n, X + 3 * s, Ts);
         for (int k = 0; k < 3; ++k) n[k] = carried[k];
         const double turn = twistAt[q] - twist0;
         double side[3];
-        cross3(side, Ts, n);
+        Cross3(side, Ts, n);
         double normal[3];
         for (int k = 0; k < 3; ++k) normal[k] = std::cos(turn) * n[k] + std::sin(turn) * side[k];
         double binormal[3];
-        cross3(binormal, Ts, normal);
-        const double rootLength = norm3(Nr + 3 * s);
-        const double nl = norm3(normal), bl = norm3(binormal);
+        Cross3(binormal, Ts, normal);
+        const double rootLength = Norm3(Nr + 3 * s);
+        const double nl = Norm3(normal), bl = Norm3(binormal);
         for (int k = 0; k < 3; ++k) {
             Ns[3 * s + k] = nl > 0.0 ? normal[k] / nl * rn * rootLength : 0.0;
             Bs[3 * s + k] = bl > 0.0 ? binormal[k] / bl * rb * rootLength : 0.0;
@@ -387,18 +375,18 @@ void TuftGenerator::State::tieAndTuft(Strand& strand, std::size_t i, const Sampl
     if (radius > 0.0 && c < N && c >= 1 && h > 0) {
         double Pt[3], Tt[3], Nt[3], Bt[3];
         curve.evaluateAtLooseIndex(Pt, Tt, Nt, Bt, t.tieStart);
-        normalise3(Tt);
-        normalise3(Nt);
-        normalise3(Bt);
+        Normalise3(Tt);
+        Normalise3(Nt);
+        Normalise3(Bt);
         double tie[3];
         for (int k = 0; k < 3; ++k) tie[k] = Pt[k] + radius * (site[0] * Nt[k] + site[1] * Bt[k]);
         double carried[3];
         CarryNormalByDoubleReflection(carried, X + 3 * (c - 1), T + 3 * (c - 1), Ns + 3 * (c - 1), tie, Tt);
-        normalise3(carried);
+        Normalise3(carried);
         for (double& v : carried) v *= radius * packedRadius;
         double side[3];
-        cross3(side, Tt, carried);
-        const double e1[2] = {dot3(carried, Nt), dot3(carried, Bt)}, e2[2] = {dot3(side, Nt), dot3(side, Bt)};
+        Cross3(side, Tt, carried);
+        const double e1[2] = {Dot3(carried, Nt), Dot3(carried, Bt)}, e2[2] = {Dot3(side, Nt), Dot3(side, Bt)};
         for (std::size_t v = 0; v < h; ++v) {
             const double a = kTwoPi * static_cast<double>(v) / static_cast<double>(h);
             strand.unitRing[2 * v] = std::cos(a) * e1[0] + std::sin(a) * e2[0];
@@ -466,16 +454,16 @@ void TuftGenerator::State::tieAndTuft(Strand& strand, std::size_t i, const Sampl
         if (s > 0) {
             double carried[3];
             CarryNormalByDoubleReflection(carried, X + 3 * (s - 1), T + 3 * (s - 1), Ns + 3 * (s - 1), X + 3 * s, T + 3 * s);
-            normalise3(carried);
+            Normalise3(carried);
             // A tie radius of 0 would leave no frame to express the hull in: the root's radius stands in.
-            double scale = radius * packedRadius * norm3(nr);
-            if (!(scale > 0.0)) scale = norm3(nr);
+            double scale = radius * packedRadius * Norm3(nr);
+            if (!(scale > 0.0)) scale = Norm3(nr);
             for (int k = 0; k < 3; ++k) Ns[3 * s + k] = carried[k] * scale;
         }
-        cross3(Bs + 3 * s, T + 3 * s, Ns + 3 * s);
+        Cross3(Bs + 3 * s, T + 3 * s, Ns + 3 * s);
         const double* n = Ns + 3 * s;
         const double* b = Bs + 3 * s;
-        const double nn = dot3(n, n);
+        const double nn = Dot3(n, n);
         const bool reaches = t.tieEndIndex < static_cast<std::size_t>(s);
         for (std::size_t w = 0; w < h; ++w) {
             ranges[2 * (s * h + w)] = reaches ? static_cast<double>(s) - t.tieEnd : 0.0;
@@ -486,10 +474,10 @@ void TuftGenerator::State::tieAndTuft(Strand& strand, std::size_t i, const Sampl
                 g[k] = rx * (ru - site[0]) * nr[k] + ry * (rv - site[1]) * br[k];
                 g1[k] = (ox * ru - rx * site[0]) * nr[k] + (oy * rv - ry * site[1]) * br[k];
             }
-            set0[2 * (s * h + w)] = nn > 0.0 ? dot3(g, n) / nn : 0.0;
-            set0[2 * (s * h + w) + 1] = nn > 0.0 ? dot3(g, b) / nn : 0.0;
-            set1[2 * (s * h + w)] = nn > 0.0 ? dot3(g1, n) / nn : 0.0;
-            set1[2 * (s * h + w) + 1] = nn > 0.0 ? dot3(g1, b) / nn : 0.0;
+            set0[2 * (s * h + w)] = nn > 0.0 ? Dot3(g, n) / nn : 0.0;
+            set0[2 * (s * h + w) + 1] = nn > 0.0 ? Dot3(g, b) / nn : 0.0;
+            set1[2 * (s * h + w)] = nn > 0.0 ? Dot3(g1, n) / nn : 0.0;
+            set1[2 * (s * h + w) + 1] = nn > 0.0 ? Dot3(g1, b) / nn : 0.0;
         }
     }
 
