@@ -29,6 +29,8 @@ PACKAGES+=(libxml2-utils python3-pil)
 PACKAGES+=(python3-sympy)
 # glslangValidator checks the curve drawing's GLSL stages on their own.
 PACKAGES+=(glslang-tools)
+# CHOLMOD's simplicial LDL^T is an outside reference of the braid library's sparse factorisation.
+PACKAGES+=(libsuitesparse-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

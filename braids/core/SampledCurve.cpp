@@ -484,4 +484,9 @@ void ExportCurvesAsOBJ(const SampledCurve* const* curves, std::size_t count, con
     std::fclose(f);
 }
 
+void CarryNormalByDoubleReflection(double out[3], const double Pj[3], const double Tj[3], const double rj[3],
+                                   const double Pk[3], const double Tk[3]) {
+    doubleReflect(out, Pj, Tj, rj, Pk, Tk);
+}
+
 }  // namespace orvo::trelix

@@ -80,6 +80,11 @@ public:
                                    std::uint32_t ringVertex, std::uint32_t firstSample) const;
 };
 
+/// Carries normal r from the frame (Pj, Tj) to (Pk, Tk) by the double-reflection rule of
+/// updateNormals: the result is rotation-minimising and perpendicular to Tk.
+void CarryNormalByDoubleReflection(double out[3], const double Pj[3], const double Tj[3], const double rj[3],
+                                   const double Pk[3], const double Tk[3]);
+
 /// Writes the curves as eight-sided tubes of `radius` radius scales in OBJ text; nothing when the
 /// list is null or the file cannot be opened.
 void ExportCurvesAsOBJ(const SampledCurve* const* curves, std::size_t count, const char* path, double radius);

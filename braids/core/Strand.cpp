@@ -54,6 +54,66 @@ void ComputeMeanValueCoords(double* out, const double point[2], const double (*p
     for (std::size_t j = 0; j < n; ++j) out[j] /= sum;
 }
 
+void ComputeMeanCoordMatrices(std::vector<double>& out, const Strand& strand, const std::uint32_t* indices,
+                              std::size_t count, bool set1) {
+    const std::size_t h = strand.numHullVertices, N = strand.numSamples;
+    out.assign(count * h * h, 0.0);
+    if (h == 0) return;
+    std::vector<double> polygon(2 * h);
+    // (G - position) in a sample's frame, the axes scaled by their squared lengths.
+    auto inFrame = [&](double uv[2], const double* G, std::size_t sample) {
+        const double* P = strand.positions() + 3 * sample;
+        const double* Nm = strand.normals() + 3 * sample;
+        const double* B = strand.binormals() + 3 * sample;
+        const double d[3] = {G[0] - P[0], G[1] - P[1], G[2] - P[2]};
+        const double nn = Nm[0] * Nm[0] + Nm[1] * Nm[1] + Nm[2] * Nm[2];
+        const double bb = B[0] * B[0] + B[1] * B[1] + B[2] * B[2];
+        uv[0] = (d[0] * Nm[0] + d[1] * Nm[1] + d[2] * Nm[2]) / nn;
+        uv[1] = (d[0] * B[0] + d[1] * B[1] + d[2] * B[2]) / bb;
+    };
+    const auto* poly = reinterpret_cast<const double(*)[2]>(polygon.data());
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t s = indices[k];
+        double* block = out.data() + k * h * h;
+        if (strand.hullTypes == 3) {
+            // Sample s - 1: the world vertices of a set in the local polygon of the same set.
+            if (s < 1 || s > N) continue;
+            const std::size_t j = s - 1;
+            const double* L = strand.localHull(set1) + 2 * j * h;
+            const double* W = strand.worldHull(set1) + 3 * j * h;
+            std::copy(L, L + 2 * h, polygon.begin());
+            for (std::size_t i = 0; i < h; ++i) {
+                double uv[2];
+                inFrame(uv, W + 3 * i, j);
+                ComputeMeanValueCoords(block + i * h, uv, poly, h);
+            }
+        } else if (strand.hullTypes == 1 || strand.hullTypes == 2) {
+            // The ring before s in the ring quadratically extrapolated back from s, s + 1, s + 2.
+            if (s < 1 || s + 2 >= N) continue;
+            std::vector<double> before(2 * h);
+            if (strand.hullTypes == 1) {
+                const double* L = strand.localHull(false);
+                for (std::size_t v = 0; v < 2 * h; ++v) {
+                    polygon[v] = 3 * L[2 * s * h + v] - 3 * L[2 * (s + 1) * h + v] + L[2 * (s + 2) * h + v];
+                    before[v] = L[2 * (s - 1) * h + v];
+                }
+            } else {
+                const double* G = strand.worldHull(false);
+                for (std::size_t v = 0; v < h; ++v) {
+                    double e[3], b[3];
+                    for (int c = 0; c < 3; ++c) {
+                        e[c] = 3 * G[3 * (s * h + v) + c] - 3 * G[3 * ((s + 1) * h + v) + c] + G[3 * ((s + 2) * h + v) + c];
+                        b[c] = G[3 * ((s - 1) * h + v) + c];
+                    }
+                    inFrame(&polygon[2 * v], e, s + 1);
+                    inFrame(&before[2 * v], b, s + 1);
+                }
+            }
+            for (std::size_t i = 0; i < h; ++i) ComputeMeanValueCoords(block + i * h, &before[2 * i], poly, h);
+        }
+    }
+}
+
 }  // namespace orvo::trelix
 
 namespace orvo::trelix {

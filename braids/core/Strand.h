@@ -86,6 +86,14 @@ public:
 /// Mean value coordinates of a point inside a closed polygon of n 2-D vertices; the weights sum
 /// to 1 and do not depend on the polygon's orientation. Undefined on the boundary.
 void ComputeMeanValueCoords(double* out, const double point[2], const double (*polygon)[2], std::size_t n);
+/// `count` blocks of h x h weights (row-major, out resized and zeroed): block k, for sample
+/// s = indices[k], holds in row i the mean value coordinates of ring vertex i of the sample before
+/// s in a polygon of the same ring. Hull type 3: world hull vertices of sample s - 1 in its local
+/// polygon of the chosen set. Types 1 and 2: local (or world, in the frame of sample s + 1) hull
+/// set 0 of sample s - 1 in the ring extrapolated back from samples s, s + 1 and s + 2. Indices
+/// outside 1..N (type 3) or 1..N-3 (types 1, 2) leave their blocks zero.
+void ComputeMeanCoordMatrices(std::vector<double>& out, const Strand& strand, const std::uint32_t* indices,
+                              std::size_t count, bool set1);
 
 }  // namespace orvo::trelix
 

@@ -284,4 +284,79 @@ TEST(StrandHulls, MeanValueCoordinatesReproduceThePoint) {
     }
 }
 
+TEST(StrandHulls, MeanCoordMatricesReproduceTheRingBefore) {
+    // A straight strand with tilted, unequal (orthogonal) frames; rings of radius 1 at samples 2..5 and a smaller,
+    // turned ring at sample 1 (inside the ring extrapolated back from 2, 3 and 4).
+    const std::uint32_t N = 6, h = 7;
+    for (std::uint32_t types : {1u, 2u, 3u}) {
+        SCOPED_TRACE(types);
+        Strand s;
+        s.setNumSamples(N);
+        s.setHullTypes(types);
+        s.setNumHullVertices(h);
+        for (std::uint32_t i = 0; i < N; ++i) {
+            const double P[3] = {0.1 * i, 0.2, 1.0 * i}, Nm[3] = {1.5, 0.0, 0.2}, B[3] = {0.0, 0.8, 0.0};
+            for (int c = 0; c < 3; ++c) {
+                s.positions()[3 * i + c] = P[c];
+                s.normals()[3 * i + c] = Nm[c];
+                s.binormals()[3 * i + c] = B[c];
+            }
+        }
+        auto ring = [&](std::uint32_t i, std::uint32_t v, double out[2]) {
+            const double r = i == 1 ? 0.6 : 1.0, a = 2 * kPi * v / h + (i == 1 ? 0.2 : 0.0);
+            out[0] = r * std::cos(a);
+            out[1] = r * std::sin(a);
+        };
+        for (std::uint32_t i = 0; i < N; ++i)
+            for (std::uint32_t v = 0; v < h; ++v) {
+                double uv[2];
+                ring(i, v, uv);
+                if (types & 1) {
+                    s.localHull(false)[2 * (i * h + v)] = uv[0];
+                    s.localHull(false)[2 * (i * h + v) + 1] = uv[1];
+                    s.localHull(true)[2 * (i * h + v)] = uv[0];
+                    s.localHull(true)[2 * (i * h + v) + 1] = uv[1];
+                }
+                if (types & 2) {
+                    // World vertices: the ring of sample 1 placed in the frame of sample i.
+                    double w[2];
+                    ring(types == 3 ? 1 : i, v, w);
+                    for (int c = 0; c < 3; ++c) {
+                        const double x = s.positions()[3 * i + c] + w[0] * s.normals()[3 * i + c] + w[1] * s.binormals()[3 * i + c];
+                        s.worldHull(false)[3 * (i * h + v) + c] = x;
+                        s.worldHull(true)[3 * (i * h + v) + c] = x;
+                    }
+                }
+            }
+        const std::uint32_t index = 2;
+        std::vector<double> out;
+        ComputeMeanCoordMatrices(out, s, &index, 1, false);
+        ASSERT_EQ(out.size(), std::size_t(h) * h);
+        for (std::uint32_t i = 0; i < h; ++i) {
+            double expected[2];
+            ring(1, i, expected);  // the point: ring vertex i of sample 1
+            double sx = 0, sy = 0, sw = 0;
+            for (std::uint32_t v = 0; v < h; ++v) {
+                double poly[2];
+                ring(types == 3 ? 1 : 2, v, poly);  // types 1, 2: 3 L(2) - 3 L(3) + L(4) = the unit ring
+                if (types == 3) {
+                    poly[0] = s.localHull(false)[2 * (1 * h + v)];
+                    poly[1] = s.localHull(false)[2 * (1 * h + v) + 1];
+                }
+                const double w = out[i * h + v];
+                sx += w * poly[0];
+                sy += w * poly[1];
+                sw += w;
+            }
+            EXPECT_NEAR(sw, 1.0, 1e-12);
+            EXPECT_NEAR(sx, expected[0], 1e-12);
+            EXPECT_NEAR(sy, expected[1], 1e-12);
+        }
+        // Out of range: the block stays zero.
+        const std::uint32_t bad = types == 3 ? N + 1 : N - 2;
+        ComputeMeanCoordMatrices(out, s, &bad, 1, false);
+        for (double w : out) EXPECT_EQ(w, 0.0);
+    }
+}
+
 }  // namespace

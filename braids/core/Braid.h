@@ -1,0 +1,64 @@
+#pragma once
+// One braid evaluated from its input curve: the curve sampled into the root curve, the layout tree
+// flattened into strands, the final (leaf) strands picked out and dressed with tufts and hulls. The
+// braid set keeps one scratch braid and moves its results out after each evaluation.
+#include <cstdint>
+#include <string>
+
+#include "core/BraidInput.h"
+#include "core/BraidNode.h"
+
+namespace orvo::trelix {
+
+class SampledCurve;
+
+class Braid {
+public:
+    /// The default tree: one standard layout node under the root strand.
+    Braid();
+    ~Braid();
+    Braid(const Braid&) = delete;
+    Braid& operator=(const Braid&) = delete;
+
+    struct Internals;
+
+    /// Samples the curve (homogeneous control points, Maya-style knots) into the root curve, with
+    /// the count and parameters of `refCurve` when one is given. Bad knots leave it empty.
+    void updateRootCurve(const double (*cvs)[4], unsigned numCVs, const double* knots, unsigned degree,
+                         std::size_t numNormals, const double (*normals)[3], const double* normalParams,
+                         std::size_t numRadii, const double* radii, const double* radiusParams, const double* upVector,
+                         const SampledCurve* refCurve);
+    const SampledCurve& getRootCurve() const;
+    /// The first strand of the flattened tree, or null before any evaluation.
+    const Strand* getRootStrand() const;
+    /// The final strands (count written to `count`), or null when there is none.
+    Strand* const* getFinalStrands(std::uint64_t& count) const;
+
+    void setCurveProperties(const CurveProperties& properties);
+    void setTuftProperties(const TuftProperties& properties);
+    void setHullProperties(const HullProperties& properties);
+    void setScalpProperties(const ScalpProperties& properties);
+    const ScalpProperties& getScalpProperties() const;
+
+    const BraidControlNode* getRootNode() const;
+    BraidControlNode* editRootNode();
+
+    /// Rebuilds the strands, the final strands, their tufts and hulls. The zones and packing of the
+    /// tuft are measured on `refCurve` and `parentStrands` (the reference pose) when both are given.
+    void updateFinalStrands(const SampledCurve* refCurve, const Strand* const* parentStrands);
+
+    static void RegisterBraidNodeFactory(const char* name, BraidNodeFactory factory);
+    bool createLayoutTopology(const std::string& topology);
+    void getLayoutTopology(std::string& topology) const;
+    void deleteLayoutTopology();
+    std::uint32_t getNumBraidLayoutNodes() const;
+    /// setParameters on the layout node with preorder number `index`; false when there is none.
+    bool setLayoutParams(std::uint32_t index, const BraidLayoutParameters* params);
+    /// A copy of that node's parameters (owned by the caller), or null.
+    BraidLayoutParameters* getLayoutParams(std::uint32_t index) const;
+
+private:
+    Internals* m_internals;
+};
+
+}  // namespace orvo::trelix

@@ -1,0 +1,605 @@
+#include "core/HullGenerator.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "core/Strand.h"
+#include "core/StrandIntersection.h"
+#include "core/TemporalIntersection.h"
+
+namespace orvo::trelix {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+// Smoothing passes for a strand whose parameter barely grows; the count would be unbounded.
+constexpr double kMaxSmoothingIterations = 10000.0;
+// Scale values below which a smoothing pass runs on the calling thread: waking the team costs more
+// than the pass.
+constexpr std::size_t kParallelSmoothing = 1 << 16;
+
+inline std::size_t pad4(std::size_t x) {
+    return (x + 3) & ~std::size_t(3);
+}
+
+struct SmoothingParams {
+    std::uint64_t K1 = 0, K2 = 0;
+    double c1 = 0.0, c2 = 0.0;
+};
+
+// Iterations and weight whose product is `rate` * total, `base` iterations below rate 1.
+void iterationsFor(double x, double base, std::uint64_t& K, double& c) {
+    if (!(x >= 0.0)) x = 0.0;
+    if (x < 1.0) {
+        K = static_cast<std::uint64_t>(base);
+        c = 0.25 * x;
+        return;
+    }
+    const double total = base * x;
+    if (!(total <= kMaxSmoothingIterations)) {
+        K = static_cast<std::uint64_t>(kMaxSmoothingIterations);
+        c = 0.25;
+        return;
+    }
+    K = static_cast<std::uint64_t>(std::floor(total + 0.5));
+    c = 0.25 * (total / static_cast<double>(K));
+}
+
+}  // namespace
+
+struct HullGenerator::State {
+    HullProperties properties;
+    std::uint64_t iterationCount = 0;
+    std::uint64_t iteration = 0;
+
+    std::vector<const Strand*> local;
+    std::vector<const Strand*> world;
+    std::vector<StrandData> localData;
+    std::vector<std::array<double, 3>> vectors;  // per local strand 3(N - 1) + N
+    std::vector<std::array<double, 6>> boxes;    // per local strand 2N - 3
+
+    std::vector<TemporalStrandData> temporal;  // per world strand
+    BVH topLevel;                              // over the world strands' moving meshes
+    std::vector<std::uint64_t> excluded;       // bit set over the world list
+
+    std::vector<double> rays;  // per thread: n directions, n lower and n upper bounds
+    std::vector<double> cosTable, sinTable;
+
+    std::vector<float> fields;  // A, B and the smoothing's scratch, pad4(h) floats a row, pad4(N) rows
+    std::size_t stride = 0, rows = 0;
+    std::vector<std::int32_t> adjustable, tip;
+    std::vector<double> unitCircle;
+
+    float* fieldA() { return fields.data(); }
+    float* fieldB() { return fields.data() + stride * rows; }
+    float* scratch() { return fields.data() + 2 * stride * rows; }
+
+    void initStrandsData(const Strand* const* others, std::uint64_t numOthers);
+    void resizeRadiusBuffer(std::uint32_t N, std::uint32_t h);
+    void computeIntersectionsLocal(Strand& strand, std::int64_t position);
+    void computeIntersectionsWorld(Strand& strand, std::int64_t position, const std::uint64_t* exclusions,
+                                   std::uint64_t numExclusions);
+    void computeFlyAwayIndexRange(Strand& strand, std::uint64_t numOthers);
+    void fixHullContinuity(Strand& strand);
+    void fixHullContinuityRange(Strand& strand, std::uint32_t first, std::uint32_t end);
+    SmoothingParams computeSmoothingParams(const Strand& strand, std::uint64_t numOthers) const;
+    SmoothingParams computeWorldSmoothingParams(const Strand& strand) const;
+    void smoothenRadiusBuffer(float* field, const Strand& strand, const SmoothingParams& p);
+    void computeHullFromRadius(Strand& strand);
+};
+
+HullGenerator::HullGenerator() : m_state(new State()) {}
+
+HullGenerator::~HullGenerator() {
+    delete m_state;
+}
+
+void HullGenerator::setHullProperties(const HullProperties& properties) {
+    m_state->properties = properties;
+}
+
+const HullProperties& HullGenerator::getHullProperties() const {
+    return m_state->properties;
+}
+
+void HullGenerator::setNumIntersectorIterations(std::uint64_t count) {
+    m_state->iterationCount = count;
+}
+
+void HullGenerator::State::initStrandsData(const Strand* const* others, std::uint64_t numOthers) {
+    local.clear();
+    world.clear();
+    for (std::uint64_t i = 0; i < numOthers; ++i) {
+        const Strand* s = others ? others[i] : nullptr;
+        if (!s || s->numHullVertices == 0) continue;
+        if (s->hullTypes == 1)
+            local.push_back(s);
+        else if (s->hullTypes == 2 || s->hullTypes == 3)
+            world.push_back(s);
+    }
+    std::size_t numVectors = 0, numBoxes = 0;
+    for (const Strand* s : local) {
+        const std::size_t N = s->numSamples;
+        if (N == 0) continue;
+        numVectors += 3 * (N - 1) + N;
+        numBoxes += N >= 2 ? 2 * N - 3 : 0;
+    }
+    vectors.assign(numVectors, {0.0, 0.0, 0.0});
+    boxes.assign(numBoxes, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+    localData.assign(local.size(), StrandData());
+    std::size_t v = 0, b = 0;
+    for (std::size_t i = 0; i < local.size(); ++i) {
+        const Strand& s = *local[i];
+        StrandData& d = localData[i];
+        const std::size_t N = s.numSamples;
+        d.numSamples = N;
+        if (N == 0) continue;
+        d.positions = reinterpret_cast<const double(*)[3]>(s.positions());
+        d.tangents = reinterpret_cast<const double(*)[3]>(s.tangents());
+        d.normals = reinterpret_cast<const double(*)[3]>(s.normals());
+        d.binormals = reinterpret_cast<const double(*)[3]>(s.binormals());
+        auto slice = [&](std::size_t count) {
+            double(*p)[3] = reinterpret_cast<double(*)[3]>(vectors[v].data());
+            v += count;
+            return p;
+        };
+        d.sectionNormals = slice(N);
+        d.segmentAxes = slice(N - 1);
+        d.segmentNormalAxes = slice(N - 1);
+        d.segmentBinormalAxes = slice(N - 1);
+        if (N >= 2) {
+            d.nodeBoxes = reinterpret_cast<double(*)[6]>(boxes[b].data());
+            b += 2 * N - 3;
+        }
+        ComputeSegmentNormals(d);
+        ComputeAllNodeBBoxes(d.nodeBoxes, properties.FlyAwayLoopOffset, d);
+    }
+    temporal.resize(world.size());
+    for (std::size_t i = 0; i < world.size(); ++i) {
+        temporal[i].strand = world[i];
+        BuildTemporalData(temporal[i], false);
+    }
+    InitTopLevelBVH(topLevel, temporal.data(), temporal.size());
+}
+
+void HullGenerator::State::computeIntersectionsWorld(Strand& strand, std::int64_t position,
+                                                     const std::uint64_t* exclusions, std::uint64_t numExclusions) {
+    const std::uint32_t N = strand.numSamples, h = strand.numHullVertices;
+    resizeRadiusBuffer(N, h);
+    excluded.assign((world.size() + 63) / 64, 0);
+    auto exclude = [&](std::uint64_t k) {
+        if (k < world.size()) excluded[k / 64] |= std::uint64_t(1) << (k % 64);
+    };
+    if (position >= 0) exclude(static_cast<std::uint64_t>(position));
+    for (std::uint64_t e = 0; e < numExclusions && exclusions; ++e) exclude(exclusions[e]);
+    const bool own = position >= 0 && static_cast<std::size_t>(position) < temporal.size();
+    const TemporalStrandData* data = own ? &temporal[static_cast<std::size_t>(position)] : nullptr;
+    const double* scales = data && data->hull.size() >= 4 * std::size_t(h) * N ? data->hull.data() + 3 * std::size_t(h) * N
+                                                                                 : nullptr;
+    const std::uint64_t* frozen =
+        data && data->frozen.size() * 64 >= std::size_t(h) * N ? data->frozen.data() : nullptr;
+    const double* P = strand.positions();
+    const double* W = strand.worldHull(false);
+    float* A = fieldA();
+    float* B = fieldB();
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::int64_t si = 0; si < static_cast<std::int64_t>(N); ++si) {
+        const std::size_t s = static_cast<std::size_t>(si);
+        tip[s] = 0;
+        adjustable[s] = (s > 1 && s + 2 < N) ? -1 : 0;
+        for (std::size_t v = 0; v < h; ++v) {
+            const std::size_t j = s * h + v;
+            const double scale = scales ? scales[j] : 1.0;
+            if (frozen && ((frozen[j / 64] >> (j % 64)) & 1u)) {
+                A[s * stride + v] = B[s * stride + v] = static_cast<float>(scale);
+                continue;
+            }
+            const double* o = P + 3 * s;
+            const double d[3] = {(W[3 * j] - o[0]) * scale, (W[3 * j + 1] - o[1]) * scale, (W[3 * j + 2] - o[2]) * scale};
+            double t = 1.0;
+            if (!topLevel.nodes.empty()) {
+                std::uint32_t stack[32];
+                int top = 0;
+                stack[top++] = 0;
+                while (top > 0) {
+                    const std::uint32_t k = stack[--top];
+                    const BVHNode& node = topLevel.nodes[k];
+                    if (node.leftOrBegin & kBVHLeafBit) {
+                        for (std::uint32_t slot = node.leftOrBegin & ~kBVHLeafBit; slot < node.rightOrEnd; ++slot) {
+                            const std::uint64_t other = topLevel.primitives[slot];
+                            if ((excluded[other / 64] >> (other % 64)) & 1u) continue;
+                            IntersectStrandMesh(t, o, d, temporal[other]);
+                        }
+                        continue;
+                    }
+                    const std::uint32_t children[2] = {node.leftOrBegin, node.rightOrEnd};
+                    double entry[2];
+                    bool pass[2];
+                    for (int c = 0; c < 2; ++c) {
+                        const double* box = &topLevel.bboxes[6 * children[c]];
+                        double lo = 0.0, hi = t;
+                        for (int a = 0; a < 3; ++a) {
+                            if (d[a] != 0.0) {
+                                double t0 = (box[a] - o[a]) / d[a], t1 = (box[3 + a] - o[a]) / d[a];
+                                if (t0 > t1) std::swap(t0, t1);
+                                lo = std::max(lo, t0);
+                                hi = std::min(hi, t1);
+                            } else if (o[a] < box[a] || o[a] > box[3 + a]) {
+                                hi = -1.0;
+                            }
+                        }
+                        entry[c] = lo;
+                        pass[c] = hi > lo;
+                    }
+                    const int later = entry[0] >= entry[1] ? 0 : 1;
+                    for (int c : {later, 1 - later})
+                        if (pass[c] && top < 32) stack[top++] = children[c];
+                }
+            }
+            const float value = static_cast<float>(scales ? std::min(scale * t, 1.0) : t);
+            A[s * stride + v] = B[s * stride + v] = value;
+        }
+    }
+    if (data) UpdateTemporalScalingFromIsectTimes(temporal[static_cast<std::size_t>(position)], A, iteration,
+                                                  iterationCount);
+}
+
+void HullGenerator::State::resizeRadiusBuffer(std::uint32_t N, std::uint32_t h) {
+    stride = pad4(h);
+    rows = pad4(N);
+    fields.assign(3 * stride * rows, 0.0f);
+    adjustable.assign(rows, 0);
+    tip.assign(rows, 0);
+}
+
+void HullGenerator::State::computeIntersectionsLocal(Strand& strand, std::int64_t position) {
+    const std::uint32_t N = strand.numSamples, h = strand.numHullVertices;
+    resizeRadiusBuffer(N, h);
+    const std::size_t n = (h + 1) / 2;
+    const double D = properties.FlyAwayLoopOffset;
+    const int threads = std::max(1, omp_get_max_threads());
+    if (rays.size() < static_cast<std::size_t>(threads) * 5 * n) rays.resize(static_cast<std::size_t>(threads) * 5 * n);
+    cosTable.resize(n);
+    sinTable.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        cosTable[k] = std::cos(static_cast<double>(k) * M_PI / static_cast<double>(n));
+        sinTable[k] = std::sin(static_cast<double>(k) * M_PI / static_cast<double>(n));
+    }
+    const double* hull0 = strand.localHull(false);
+    const double (*P)[3] = reinterpret_cast<const double(*)[3]>(strand.positions());
+    const double (*Nm)[3] = reinterpret_cast<const double(*)[3]>(strand.normals());
+    const double (*Bn)[3] = reinterpret_cast<const double(*)[3]>(strand.binormals());
+    float* A = fieldA();
+    float* B = fieldB();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (std::int64_t si = 0; si < static_cast<std::int64_t>(N); ++si) {
+        const std::size_t s = static_cast<std::size_t>(si);
+        double* dirs = rays.data() + static_cast<std::size_t>(omp_get_thread_num()) * 5 * n;
+        double* lower = dirs + 3 * n;
+        double* upper = lower + n;
+        adjustable[s] = 0;
+        tip[s] = 0;
+        const double u0 = hull0[2 * s * h], v0 = hull0[2 * s * h + 1];
+        if (u0 == 0.0 && v0 == 0.0) {
+            adjustable[s] = -1;
+            if (std::signbit(u0)) tip[s] = -1;
+        }
+        double plane[3] = {Nm[s][1] * Bn[s][2] - Nm[s][2] * Bn[s][1], Nm[s][2] * Bn[s][0] - Nm[s][0] * Bn[s][2],
+                           Nm[s][0] * Bn[s][1] - Nm[s][1] * Bn[s][0]};
+        const double pl = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+        if (pl > 0.0)
+            for (double& c : plane) c /= pl;
+        double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+        for (std::size_t k = 0; k < n; ++k) {
+            for (int a = 0; a < 3; ++a) {
+                dirs[3 * k + a] = cosTable[k] * Nm[s][a] + sinTable[k] * Bn[s][a];
+                lo[a] = std::min(lo[a], dirs[3 * k + a]);
+                hi[a] = std::max(hi[a], dirs[3 * k + a]);
+            }
+            lower[k] = -D;
+            upper[k] = D;
+        }
+        double box[6];
+        for (int a = 0; a < 3; ++a) {
+            const double reach = D * std::max(std::fabs(lo[a]), std::fabs(hi[a]));
+            box[a] = P[s][a] - reach;
+            box[3 + a] = P[s][a] + reach;
+        }
+        IntersectionData q;
+        q.box = box;
+        q.origin = P[s];
+        q.planeNormal = plane;
+        q.directions = reinterpret_cast<const double(*)[3]>(dirs);
+        q.numRays = n;
+        q.lowerBounds = lower;
+        q.upperBounds = upper;
+        for (std::size_t o = 0; o < localData.size(); ++o)
+            if (static_cast<std::int64_t>(o) != position) ComputeStrandIntersection(q, localData[o]);
+        float* a = A + s * stride;
+        float* b = B + s * stride;
+        for (std::size_t k = 0; k < n; ++k) {
+            // With an odd ring size the last negative side lands in the row's padding.
+            a[k] = static_cast<float>(std::min(upper[k], 1.0));
+            a[n + k] = static_cast<float>(std::min(-lower[k], 1.0));
+            b[k] = static_cast<float>(upper[k]);
+            b[n + k] = static_cast<float>(-lower[k]);
+        }
+    }
+}
+
+void HullGenerator::State::computeFlyAwayIndexRange(Strand& strand, std::uint64_t numOthers) {
+    const std::size_t N = strand.numSamples, h = strand.numHullVertices;
+    if (N == 0 || h == 0) return;
+    double* ranges = strand.flyAwayRanges();
+    const double* param = strand.params();
+    const double g = kTwoPi / static_cast<double>(numOthers);
+    const float* A = fieldA();
+    // Every range of an adjustable sample starts at 0.
+    for (std::size_t s = 0; s < N; ++s)
+        if (adjustable[s]) std::fill(ranges + 2 * s * h, ranges + 2 * (s + 1) * h, 0.0);
+    auto back = [&](std::size_t s, std::size_t v) -> double& { return ranges[2 * (s * h + v)]; };
+    auto fwd = [&](std::size_t s, std::size_t v) -> double& { return ranges[2 * (s * h + v) + 1]; };
+    for (std::size_t j = 0; j < N; ++j) {
+        const std::size_t k = N - 1 - j;
+        for (std::size_t v = 0; v < h; ++v) {
+            if (A[j * stride + v] >= 1.0f && adjustable[j]) {
+                const std::size_t prev = j > 0 ? j - 1 : 0;
+                const double start = static_cast<double>(prev) - back(prev, v);
+                std::size_t c = start > 0.0 ? static_cast<std::size_t>(start) : 0;
+                while (c < j && param[j] - param[c] > g) ++c;
+                back(j, v) = static_cast<double>(j - c);
+            }
+            if (A[k * stride + v] >= 1.0f && adjustable[k]) {
+                const std::size_t next = k + 1 < N ? k + 1 : N - 1;
+                const double end = static_cast<double>(next) + fwd(next, v);
+                std::size_t c = end < static_cast<double>(N - 1) ? static_cast<std::size_t>(std::max(end, 0.0)) : N - 1;
+                while (c > k && param[c] - param[k] > g) --c;
+                fwd(k, v) = static_cast<double>(c) - static_cast<double>(k);
+            }
+        }
+    }
+}
+
+void HullGenerator::State::fixHullContinuityRange(Strand& strand, std::uint32_t i, std::uint32_t k) {
+    const std::size_t h = strand.numHullVertices;
+    double* set0 = strand.localHull(false);
+    double* set1 = strand.localHull(true);
+    const float* A = fieldA();
+    const float* B = fieldB();
+    const double m = static_cast<double>(k - i);
+    for (std::size_t j = i; j < k; ++j) {
+        const double g = static_cast<double>(j - i) / m;
+        for (std::size_t v = 0; v < h; ++v) {
+            const double ux = unitCircle[v], uy = unitCircle[h + v];
+            const double qx = set0[2 * (k * h + v)], qy = set0[2 * (k * h + v) + 1];
+            const double a = A[j * stride + v], b = B[j * stride + v];
+            set0[2 * (j * h + v)] = g * qx + (1.0 - g) * a * ux;
+            set0[2 * (j * h + v) + 1] = g * qy + (1.0 - g) * a * uy;
+            set1[2 * (j * h + v)] = g * qx + (1.0 - g) * b * ux;
+            set1[2 * (j * h + v) + 1] = g * qy + (1.0 - g) * b * uy;
+        }
+    }
+}
+
+void HullGenerator::State::fixHullContinuity(Strand& strand) {
+    const std::uint32_t N = strand.numSamples;
+    const std::size_t h = strand.numHullVertices;
+    unitCircle.resize(2 * h);
+    for (std::size_t v = 0; v < h; ++v) {
+        const double angle = kTwoPi * static_cast<double>(v) / static_cast<double>(h);
+        unitCircle[v] = std::cos(angle);
+        unitCircle[h + v] = std::sin(angle);
+    }
+    for (std::uint32_t i = 0; i < N;) {
+        if (!tip[i]) {
+            ++i;
+            continue;
+        }
+        std::uint32_t k = i;
+        while (k < N && tip[k]) ++k;
+        if (k + 1 < N && !adjustable[k] && !adjustable[k + 1])
+            fixHullContinuityRange(strand, i, k);
+        else
+            for (std::uint32_t j = i; j < k; ++j) tip[j] = 0;
+        i = k;
+    }
+    double* set0 = strand.localHull(false);
+    double* set1 = strand.localHull(true);
+    float* A = fieldA();
+    float* B = fieldB();
+    for (std::size_t s = 0; s < N; ++s)
+        for (std::size_t v = 0; v < h; ++v) {
+            double* p0 = set0 + 2 * (s * h + v);
+            double* p1 = set1 + 2 * (s * h + v);
+            if (tip[s]) {
+                // A blended tuft end: unit directions, the lengths into the fields. A vertex of
+                // length 0 takes its circle direction, so nothing divides by zero.
+                for (auto [p, f] : {std::pair<double*, float*>{p0, A}, std::pair<double*, float*>{p1, B}}) {
+                    const double l = std::hypot(p[0], p[1]);
+                    f[s * stride + v] = static_cast<float>(l);
+                    if (l > 0.0) {
+                        p[0] /= l;
+                        p[1] /= l;
+                    } else {
+                        p[0] = unitCircle[v];
+                        p[1] = unitCircle[h + v];
+                    }
+                }
+            } else if (adjustable[s]) {
+                p0[0] = p1[0] = unitCircle[v];
+                p0[1] = p1[1] = unitCircle[h + v];
+            } else {
+                A[s * stride + v] = static_cast<float>(std::hypot(p0[0], p0[1]));
+                B[s * stride + v] = static_cast<float>(std::hypot(p1[0], p1[1]));
+            }
+        }
+}
+
+SmoothingParams HullGenerator::State::computeSmoothingParams(const Strand& strand, std::uint64_t numOthers) const {
+    SmoothingParams p;
+    const double sigma = std::max(properties.StrandsSmoothness, 0.0);
+    const std::uint32_t N = strand.numSamples;
+    const double h = strand.numHullVertices;
+    double x = 0.0;
+    if (N >= 2) {
+        const double span = (strand.params()[N - 1] - strand.params()[0]) * static_cast<double>(numOthers) / kTwoPi /
+                            static_cast<double>(N - 1);
+        // A span of 0 asks for endless smoothing along the strand; iterationsFor bounds it.
+        x = sigma == 0.0 ? 0.0 : (0.01 / span) * (0.01 / span) * sigma;
+        if (std::isnan(x)) x = kMaxSmoothingIterations;
+    }
+    const double y = sigma * (h / 64.0) * (h / 64.0);
+    iterationsFor(x, 10.0, p.K1, p.c1);
+    iterationsFor(y, 4.0, p.K2, p.c2);
+    return p;
+}
+
+SmoothingParams HullGenerator::State::computeWorldSmoothingParams(const Strand& strand) const {
+    SmoothingParams p;
+    const double x = (strand.numSamples / 50.0) * (strand.numSamples / 50.0);
+    const double y = (strand.numHullVertices / 64.0) * (strand.numHullVertices / 64.0);
+    iterationsFor(x, 10.0, p.K1, p.c1);
+    iterationsFor(y, 4.0, p.K2, p.c2);
+    return p;
+}
+
+void HullGenerator::State::smoothenRadiusBuffer(float* field, const Strand& strand, const SmoothingParams& p) {
+    const std::int64_t N = strand.numSamples;
+    const std::int64_t h = strand.numHullVertices;
+    if (N < 3) return;
+    const float c1 = static_cast<float>(p.c1), c2 = static_cast<float>(p.c2);
+    const float keep1 = 1.0f - 2.0f * c1, keep2 = 1.0f - 2.0f * c2;
+    const std::size_t total = stride * static_cast<std::size_t>(N);
+    const std::int32_t* adjust = adjustable.data();
+    // Along the strand a ring vertex's column only meets itself, and around the ring a sample's
+    // row only meets itself: each thread runs every iteration of its own columns (then rows) in one
+    // parallel region, and a value never feeds its neighbours within an iteration.
+#pragma omp parallel if (total >= kParallelSmoothing)
+    {
+        std::vector<float> a(static_cast<std::size_t>(N)), b(static_cast<std::size_t>(N));
+#pragma omp for schedule(static)
+        for (std::int64_t v = 0; v < static_cast<std::int64_t>(stride); ++v) {
+            if (p.K1 == 0) continue;
+            for (std::int64_t j = 0; j < N; ++j) a[j] = field[j * stride + v];
+            for (std::uint64_t it = 0; it < p.K1; ++it) {
+                for (std::int64_t j = 0; j < N; ++j) {
+                    const float r = a[j];
+                    if (!adjust[j]) {
+                        b[j] = r;
+                        continue;
+                    }
+                    const float prev = a[j > 0 ? j - 1 : j], next = a[j + 1 < N ? j + 1 : j];
+                    b[j] = std::min(c1 * (prev + next) + keep1 * r, r);
+                }
+                a.swap(b);
+            }
+            for (std::int64_t j = 0; j < N; ++j) field[j * stride + v] = a[j];
+        }
+        std::vector<float> ra(static_cast<std::size_t>(h)), rb(static_cast<std::size_t>(h));
+#pragma omp for schedule(static)
+        for (std::int64_t j = 0; j < N; ++j) {
+            if (!adjust[j] || p.K2 == 0 || h == 0) continue;
+            float* row = field + j * stride;
+            std::copy(row, row + h, ra.begin());
+            for (std::uint64_t it = 0; it < p.K2; ++it) {
+                for (std::int64_t v = 0; v < h; ++v) {
+                    const float r = ra[v];
+                    const float prev = ra[v > 0 ? v - 1 : h - 1], next = ra[v + 1 < h ? v + 1 : 0];
+                    rb[v] = std::min(std::max(c2 * (prev + next) + keep2 * r, 0.0f), r);
+                }
+                ra.swap(rb);
+            }
+            std::copy(ra.begin(), ra.end(), row);
+        }
+    }
+}
+
+void HullGenerator::State::computeHullFromRadius(Strand& strand) {
+    const std::size_t N = strand.numSamples, h = strand.numHullVertices;
+    if (strand.hullTypes == 2 || strand.hullTypes == 3) {
+        const float* A = fieldA();
+        const float* B = fieldB();
+        const double* P = strand.positions();
+        for (bool set1 : {false, true}) {
+            double* W = strand.worldHull(set1);
+            const float* F = set1 ? B : A;
+            for (std::size_t s = 0; s < N; ++s)
+                for (std::size_t v = 0; v < h; ++v)
+                    for (int a = 0; a < 3; ++a) {
+                        double& q = W[3 * (s * h + v) + a];
+                        q = P[3 * s + a] + (q - P[3 * s + a]) * static_cast<double>(F[s * stride + v]);
+                    }
+        }
+        return;
+    }
+    double* set0 = strand.localHull(false);
+    double* set1 = strand.localHull(true);
+    const float* A = fieldA();
+    const float* B = fieldB();
+    for (std::size_t s = 0; s < N; ++s) {
+        if (!adjustable[s]) continue;
+        for (std::size_t v = 0; v < h; ++v) {
+            const double a = A[s * stride + v], b = B[s * stride + v];
+            set0[2 * (s * h + v)] *= a;
+            set0[2 * (s * h + v) + 1] *= a;
+            set1[2 * (s * h + v)] *= b;
+            set1[2 * (s * h + v) + 1] *= b;
+        }
+    }
+}
+
+void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, const Strand* const* others,
+                                 std::uint64_t numOthers, bool flyAwayRanges, const std::uint64_t* const* exclusions,
+                                 const std::uint64_t* exclusionCounts) {
+    State& S = *m_state;
+    S.initStrandsData(others, numOthers);
+    auto positionIn = [](const std::vector<const Strand*>& list, const Strand* s) {
+        const auto it = std::find(list.begin(), list.end(), s);
+        return it == list.end() ? std::int64_t(-1) : static_cast<std::int64_t>(it - list.begin());
+    };
+    auto isWorld = [](const Strand* s) { return s->numHullVertices > 0 && (s->hullTypes == 2 || s->hullTypes == 3); };
+    auto isLocal = [](const Strand* s) { return s->numHullVertices > 0 && s->hullTypes == 1; };
+    auto exclusionsOf = [&](std::uint64_t i, std::uint64_t& n) -> const std::uint64_t* {
+        n = exclusions && exclusionCounts ? exclusionCounts[i] : 0;
+        return exclusions && exclusionCounts ? exclusions[i] : nullptr;
+    };
+    // The iterations refine the world strands' moving meshes; local strands cast against fixed
+    // tubes, so only the final pass changes them.
+    for (S.iteration = 0; S.iteration < S.iterationCount; ++S.iteration) {
+        for (std::uint64_t i = 0; i < count; ++i) {
+            Strand* strand = strands ? strands[i] : nullptr;
+            if (!strand || !isWorld(strand)) continue;
+            std::uint64_t n;
+            const std::uint64_t* list = exclusionsOf(i, n);
+            S.computeIntersectionsWorld(*strand, positionIn(S.world, strand), list, n);
+        }
+        for (TemporalStrandData& d : S.temporal) ApplyScalingToTemporalHulls(d);
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        Strand* strand = strands ? strands[i] : nullptr;
+        if (!strand) continue;
+        if (isLocal(strand)) {
+            S.computeIntersectionsLocal(*strand, positionIn(S.local, strand));
+            if (flyAwayRanges) S.computeFlyAwayIndexRange(*strand, numOthers);
+            S.fixHullContinuity(*strand);
+            const SmoothingParams p = S.computeSmoothingParams(*strand, numOthers);
+            S.smoothenRadiusBuffer(S.fieldA(), *strand, p);
+            S.smoothenRadiusBuffer(S.fieldB(), *strand, p);
+            S.computeHullFromRadius(*strand);
+        } else if (isWorld(strand)) {
+            std::uint64_t n;
+            const std::uint64_t* list = exclusionsOf(i, n);
+            S.computeIntersectionsWorld(*strand, positionIn(S.world, strand), list, n);
+            if (flyAwayRanges) S.computeFlyAwayIndexRange(*strand, numOthers);
+            S.smoothenRadiusBuffer(S.fieldA(), *strand, S.computeWorldSmoothingParams(*strand));
+            S.computeHullFromRadius(*strand);
+        }
+    }
+}
+
+}  // namespace orvo::trelix

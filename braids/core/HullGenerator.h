@@ -1,0 +1,45 @@
+#pragma once
+// Hulls that do not overlap: every hull inflates from its centreline at the same relative rate, and
+// each ring vertex stops where it meets another strand inflating alike. The scales the rays give
+// are smoothed along the strand and around the ring, tuft ends are blended into the next real
+// hull, and the free ring vertices record how far their free stretch reaches for fly-away loops.
+#include <cstdint>
+
+#include "core/BraidInput.h"
+
+namespace orvo::trelix {
+
+class Strand;
+
+/// Fits the hulls of strands with local hulls (hull type 1, a braid's leaf strands: section rays
+/// against elliptic tubes) and with world hulls (types 2 and 3, the scalp's strands: rays against
+/// the others' inflating meshes, refined over the intersector iterations). Strands of type 0 are
+/// left unchanged. One computation at a time.
+class HullGenerator {
+public:
+    HullGenerator();
+    ~HullGenerator();
+    HullGenerator(const HullGenerator&) = delete;
+    HullGenerator& operator=(const HullGenerator&) = delete;
+
+    void setHullProperties(const HullProperties& properties);
+    const HullProperties& getHullProperties() const;
+    /// Iterations of the world intersections before the final pass.
+    void setNumIntersectorIterations(std::uint64_t count);
+
+    /// Fits the hulls of `strands` (null entries skipped) against `others`. A sample whose local
+    /// hull set 0 starts with (0, 0) is free: its rings become the section circle scaled by the
+    /// rays. With `flyAwayRanges` set, every free ring vertex records how many samples back and
+    /// forward its free stretch reaches. The last two arguments are per-strand exclusion lists
+    /// (positions in the world-strand list) and their lengths; either may be null. A world strand
+    /// avoids every world strand but itself and those of its list.
+    void computeHulls(Strand* const* strands, std::uint64_t count, const Strand* const* others,
+                      std::uint64_t numOthers, bool flyAwayRanges, const std::uint64_t* const* exclusions,
+                      const std::uint64_t* exclusionCounts);
+
+private:
+    struct State;
+    State* m_state;
+};
+
+}  // namespace orvo::trelix

@@ -1,0 +1,51 @@
+#pragma once
+// Rays against strand hull meshes that inflate from their centrelines over time: at time 0 every
+// ring vertex sits on its sample, at time 1 at its current scaled place. A ray whose point moves
+// with the same time stops at the first time it lies on another strand's moving mesh, which is
+// where two inflating hulls meet. The hull generator keeps world hulls apart with it.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/BVH.h"
+
+namespace orvo::trelix {
+
+class Strand;
+
+/// A node's box at time 0 and at time 1 (min xyz, max xyz each); moving linearly between them it
+/// holds the node's primitives at every time in between.
+struct TemporalBBox {
+    double box0[6];
+    double box1[6];
+};
+
+/// The moving mesh of one strand. Primitive s h + v is the quad between ring vertices v - 1 and v
+/// of samples s and s + 1, as two triangles.
+struct TemporalStrandData {
+    const Strand* strand = nullptr;
+    BVH bvh;
+    std::vector<TemporalBBox> temporalBoxes;
+    /// 3 h N vertex positions (vertex s h + v), then h N scales.
+    std::vector<double> hull;
+    /// Bit j: vertex j has converged; the bits past h N in the last word are set.
+    std::vector<std::uint64_t> frozen;
+};
+
+/// (Re)builds the data from its strand: world hull set 0 for strands with world hulls, local hull
+/// set 0 placed in the frames otherwise; all scales 1. With `isStatic` the hierarchy keeps its own
+/// boxes of the current mesh, else only the moving boxes are kept.
+void BuildTemporalData(TemporalStrandData& data, bool isStatic);
+/// One hierarchy over several strands' moving meshes (each by the union of its root boxes).
+void InitTopLevelBVH(BVH& bvh, const TemporalStrandData* data, std::size_t count);
+/// Lowers t to the first time in (0, t) at which o + time d lies on the moving mesh.
+void IntersectStrandMesh(double& t, const double o[3], const double d[3], const TemporalStrandData& data);
+/// One iteration's times (rows of pad4(h) floats per sample) into new scales: each moves part of
+/// the way, by 0.5 at the first of n iterations up to 0.9 at the last; a vertex whose time changes
+/// by less than 1e-4 is frozen at it.
+void UpdateTemporalScalingFromIsectTimes(TemporalStrandData& data, const float* times, std::uint64_t iteration,
+                                         std::uint64_t iterationCount);
+/// The mesh vertices from the current scales, and the moving boxes refitted.
+void ApplyScalingToTemporalHulls(TemporalStrandData& data);
+
+}  // namespace orvo::trelix

@@ -1,0 +1,383 @@
+// Section rays against elliptic tubes checked against the closed-form equal-inflation solution, and
+// the hull generator on straight strands: free samples, fixed rings, fly-away ranges and overlap.
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/HullGenerator.h"
+#include "core/Strand.h"
+#include "core/StrandIntersection.h"
+
+namespace {
+
+using namespace orvo::trelix;
+
+// A straight strand along z through (x, y): N samples from z0 with spacing dz, radii a (along x)
+// and b (along y), ring size h, local hulls all zero (free).
+Strand StraightStrand(double x, double y, double a, double b, std::uint32_t N, double z0, double dz,
+                      std::uint32_t h) {
+    Strand s;
+    s.setNumSamples(N);
+    s.setHullTypes(1);
+    s.setNumHullVertices(h);
+    for (std::uint32_t i = 0; i < N; ++i) {
+        const double p[3] = {x, y, z0 + dz * i};
+        for (int c = 0; c < 3; ++c) {
+            s.positions()[3 * i + c] = p[c];
+            s.tangents()[3 * i + c] = c == 2 ? 1.0 : 0.0;
+            s.normals()[3 * i + c] = c == 0 ? a : 0.0;
+            s.binormals()[3 * i + c] = c == 1 ? b : 0.0;
+        }
+        s.params()[i] = p[2];
+    }
+    std::fill(s.hullData.begin(), s.hullData.end(), 0.0);
+    return s;
+}
+
+struct View {
+    StrandData data;
+    std::vector<std::array<double, 3>> vectors;
+    std::vector<std::array<double, 6>> boxes;
+};
+
+void MakeView(View& v, const Strand& s, double factor) {
+    const std::size_t N = s.numSamples;
+    v.vectors.assign(4 * N, {0, 0, 0});
+    v.boxes.assign(2 * N - 3, {0, 0, 0, 0, 0, 0});
+    StrandData& d = v.data;
+    d.positions = reinterpret_cast<const double(*)[3]>(s.positions());
+    d.tangents = reinterpret_cast<const double(*)[3]>(s.tangents());
+    d.normals = reinterpret_cast<const double(*)[3]>(s.normals());
+    d.binormals = reinterpret_cast<const double(*)[3]>(s.binormals());
+    d.numSamples = N;
+    d.sectionNormals = reinterpret_cast<double(*)[3]>(v.vectors[0].data());
+    d.segmentAxes = reinterpret_cast<double(*)[3]>(v.vectors[N].data());
+    d.segmentNormalAxes = reinterpret_cast<double(*)[3]>(v.vectors[2 * N].data());
+    d.segmentBinormalAxes = reinterpret_cast<double(*)[3]>(v.vectors[3 * N].data());
+    d.nodeBoxes = reinterpret_cast<double(*)[6]>(v.boxes[0].data());
+    ComputeSegmentNormals(d);
+    ComputeAllNodeBBoxes(d.nodeBoxes, factor, d);
+}
+
+// Casts rays from `origin` in the plane z = origin z with directions of length `r` (the caster's
+// radius) and bounds +-D against the strand.
+void Cast(std::vector<double>& lower, std::vector<double>& upper, const View& v, const double origin[3],
+          const std::vector<double>& angles, double r, double D) {
+    const std::size_t n = angles.size();
+    std::vector<double> dirs(3 * n);
+    for (std::size_t k = 0; k < n; ++k) {
+        dirs[3 * k] = r * std::cos(angles[k]);
+        dirs[3 * k + 1] = r * std::sin(angles[k]);
+        dirs[3 * k + 2] = 0.0;
+    }
+    lower.assign(n, -D);
+    upper.assign(n, D);
+    const double plane[3] = {0, 0, 1};
+    const double box[6] = {origin[0] - D * r, origin[1] - D * r, origin[2] - 1e-9,
+                           origin[0] + D * r, origin[1] + D * r, origin[2] + 1e-9};
+    IntersectionData q;
+    q.box = box;
+    q.origin = origin;
+    q.planeNormal = plane;
+    q.directions = reinterpret_cast<const double(*)[3]>(dirs.data());
+    q.numRays = n;
+    q.lowerBounds = lower.data();
+    q.upperBounds = upper.data();
+    ComputeStrandIntersection(q, v.data);
+}
+
+TEST(StrandIntersection, SectionRaysMeetAtEqualInflationInClosedForm) {
+    const double a = 0.8, b = 1.7, D = 6.0;
+    const Strand other = StraightStrand(0, 0, a, b, 30, -7.0, 0.5, 8);
+    View v;
+    MakeView(v, other, D);
+    std::vector<double> angles;
+    for (int k = 0; k < 24; ++k) angles.push_back(k * M_PI / 12 + 0.01);
+    for (const auto& o : {std::array<double, 3>{3.0, 0.5, 0.25}, {-2.5, 2.0, 0.1}, {0.2, -4.0, -1.3}}) {
+        for (double r : {1.0, 0.6}) {
+            std::vector<double> lower, upper;
+            Cast(lower, upper, v, o.data(), angles, r, D);
+            for (std::size_t k = 0; k < angles.size(); ++k) {
+                // (o + t d) at elliptic distance |t| from the axis: A t^2 + 2 B t + C = 0.
+                const long double dx = r * std::cos(angles[k]), dy = r * std::sin(angles[k]);
+                const long double A = dx * dx / (a * a) + dy * dy / (b * b) - 1.0L;
+                const long double B = o[0] * dx / (a * a) + o[1] * dy / (b * b);
+                const long double C = o[0] * o[0] / (a * a) + o[1] * o[1] / (b * b);
+                long double up = D, lo = -D;
+                const long double disc = B * B - A * C;
+                if (disc >= 0) {
+                    for (long double t : {(-B + std::sqrt(disc)) / A, (-B - std::sqrt(disc)) / A}) {
+                        if (t > 0 && t < up) up = t;
+                        if (t < 0 && t > lo) lo = t;
+                    }
+                }
+                EXPECT_NEAR(upper[k], static_cast<double>(up), 1e-12) << "ray " << k;
+                EXPECT_NEAR(lower[k], static_cast<double>(lo), 1e-12) << "ray " << k;
+            }
+        }
+    }
+}
+
+TEST(StrandIntersection, ParallelStrandsStopWhereBothInflationsAgree) {
+    for (auto [r1, r2, expected] : {std::array<double, 3>{1.0, 1.0, 1.5}, {1.0, 2.0, 1.0}}) {
+        const Strand other = StraightStrand(3.0, 0, r2, r2, 12, 0.0, 1.0, 8);
+        View v;
+        MakeView(v, other, 2.0);
+        const double origin[3] = {0.0, 0.0, 4.5};  // between two of the other's samples
+        std::vector<double> lower, upper;
+        Cast(lower, upper, v, origin, {0.0}, r1, 2.0);
+        EXPECT_NEAR(upper[0], expected, 1e-12);
+        EXPECT_EQ(lower[0], -2.0);
+        // Bounds already 0 on both sides stay.
+        lower.assign(1, 0.0);
+        upper.assign(1, 0.0);
+        std::vector<double> l2, u2;
+        Cast(l2, u2, v, origin, {0.0}, r1, 0.0);
+        EXPECT_EQ(l2[0], 0.0);
+        EXPECT_EQ(u2[0], 0.0);
+    }
+    // A strand of two samples: one segment, the root of its tree.
+    const Strand two = StraightStrand(3.0, 0, 1.0, 1.0, 2, 0.0, 10.0, 8);
+    View v;
+    MakeView(v, two, 2.0);
+    const double origin[3] = {0.0, 0.0, 5.0};
+    std::vector<double> lower, upper;
+    Cast(lower, upper, v, origin, {0.0}, 1.0, 2.0);
+    EXPECT_NEAR(upper[0], 1.5, 1e-12);
+}
+
+TEST(StrandIntersection, LeafNodesHoldEverySegmentOnce) {
+    for (std::uint64_t L = 1; L < 70; ++L) {
+        std::vector<int> seen(L, 0);
+        for (std::uint64_t c = L - 1; c < 2 * L - 1; ++c) {
+            const std::uint64_t s = SegmentOfLeafNode(c, L);
+            ASSERT_LT(s, L) << L;
+            ++seen[s];
+        }
+        for (int k : seen) ASSERT_EQ(k, 1) << L;
+    }
+}
+
+double Ring(const Strand& s, bool set1, std::uint32_t sample, std::uint32_t v, int c) {
+    return s.localHull(set1)[2 * (std::size_t(sample) * s.numHullVertices + v) + c];
+}
+
+TEST(HullGenerator, IsolatedStrandGetsNominalAndFlyAwayRings) {
+    const std::uint32_t h = 12, N = 40;
+    Strand s = StraightStrand(0, 0, 1.0, 1.0, N, 0.0, 0.5, h);
+    HullGenerator gen;
+    Strand* list[1] = {&s};
+    gen.computeHulls(list, 1, list, 1, true, nullptr, nullptr);
+    const double offset = gen.getHullProperties().FlyAwayLoopOffset;
+    for (std::uint32_t i = 0; i < N; ++i)
+        for (std::uint32_t v = 0; v < h; ++v) {
+            const double angle = 2 * M_PI * v / h;
+            ASSERT_NEAR(Ring(s, false, i, v, 0), std::cos(angle), 1e-12);
+            ASSERT_NEAR(Ring(s, false, i, v, 1), std::sin(angle), 1e-12);
+            ASSERT_NEAR(Ring(s, true, i, v, 0), offset * std::cos(angle), 1e-12);
+            ASSERT_NEAR(Ring(s, true, i, v, 1), offset * std::sin(angle), 1e-12);
+        }
+    // One other strand: the free stretch reaches a parameter distance of 2 pi (12 samples of 0.5).
+    const double* ranges = s.flyAwayRanges();
+    EXPECT_EQ(ranges[2 * (20 * h + 3)], 12.0);
+    EXPECT_EQ(ranges[2 * (20 * h + 3) + 1], 12.0);
+    EXPECT_EQ(ranges[2 * (0 * h + 3)], 0.0);
+    EXPECT_EQ(ranges[2 * (0 * h + 3) + 1], 12.0);
+    EXPECT_EQ(ranges[2 * ((N - 1) * h + 3) + 1], 0.0);
+    EXPECT_EQ(ranges[2 * (5 * h + 3)], 5.0);
+}
+
+TEST(HullGenerator, TuftEndsBlendIntoTheNextRealRing) {
+    // Samples 0-4 free, 5-7 the fading end of a tuft (negative zeros), 8-11 a real ring; a second
+    // strand's run 9-10 ends with fewer than two samples after it and is not blended.
+    const std::uint32_t h = 8, N = 12;
+    Strand s = StraightStrand(0, 0, 1.0, 1.0, N, 0.0, 0.5, h);
+    auto set = [&](Strand& st, std::uint32_t i, std::uint32_t v, double x, double y) {
+        st.localHull(false)[2 * (i * h + v)] = x;
+        st.localHull(false)[2 * (i * h + v) + 1] = y;
+        st.localHull(true)[2 * (i * h + v)] = x;
+        st.localHull(true)[2 * (i * h + v) + 1] = y;
+    };
+    auto real = [&](std::uint32_t v) {
+        const double angle = 2 * M_PI * v / h;
+        return std::array<double, 2>{0.6 * std::cos(angle) + 0.05, 0.5 * std::sin(angle)};
+    };
+    for (std::uint32_t i = 5; i < 8; ++i)
+        for (std::uint32_t v = 0; v < h; ++v) set(s, i, v, -0.0, 0.0);
+    for (std::uint32_t i = 8; i < N; ++i)
+        for (std::uint32_t v = 0; v < h; ++v) set(s, i, v, real(v)[0], real(v)[1]);
+    Strand t = StraightStrand(40, 0, 1.0, 1.0, N, 0.0, 0.5, h);
+    for (std::uint32_t v = 0; v < h; ++v) {
+        set(t, 9, v, -0.0, 0.0);
+        set(t, 10, v, -0.0, 0.0);
+        set(t, 11, v, real(v)[0], real(v)[1]);
+    }
+    HullGenerator gen;
+    HullProperties props;
+    props.StrandsSmoothness = 0.0;
+    gen.setHullProperties(props);
+    Strand* list[2] = {&s, &t};
+    gen.computeHulls(list, 2, list, 2, false, nullptr, nullptr);
+    const double offset = props.FlyAwayLoopOffset;
+    for (std::uint32_t j = 5; j < 8; ++j) {
+        const double g = (j - 5) / 3.0;
+        for (std::uint32_t v = 0; v < h; ++v) {
+            const double angle = 2 * M_PI * v / h;
+            const double u[2] = {std::cos(angle), std::sin(angle)};
+            for (int c = 0; c < 2; ++c) {
+                EXPECT_NEAR(Ring(s, false, j, v, c), g * real(v)[c] + (1 - g) * u[c], 1e-6) << j << " " << v;
+                EXPECT_NEAR(Ring(s, true, j, v, c), g * real(v)[c] + (1 - g) * offset * u[c], 1e-6) << j << " " << v;
+            }
+        }
+    }
+    for (std::uint32_t v = 0; v < h; ++v) {
+        EXPECT_EQ(Ring(s, false, 9, v, 0), real(v)[0]);  // real rings untouched
+        const double angle = 2 * M_PI * v / h;
+        // Not blended: a plain free stretch, the circle scaled by the rays.
+        EXPECT_NEAR(Ring(t, false, 9, v, 0), std::cos(angle), 1e-12);
+        EXPECT_NEAR(Ring(t, true, 10, v, 1), offset * std::sin(angle), 1e-12);
+    }
+}
+
+TEST(HullGenerator, FixedRingsAndStrandsWithoutHullsAreLeftAlone) {
+    const std::uint32_t h = 8, N = 20;
+    Strand a = StraightStrand(0, 0, 1.0, 1.0, N, 0.0, 0.5, h), b = StraightStrand(1.0, 0, 1.0, 1.0, N, 0.0, 0.5, h);
+    for (Strand* s : {&a, &b})
+        for (std::size_t k = 0; k < 4 * std::size_t(h) * N; ++k) s->localHull(false)[k] = 0.3 + 0.001 * k;
+    const std::vector<double> before = a.hullData;
+    Strand plain = StraightStrand(0.5, 0, 1.0, 1.0, N, 0.0, 0.5, h);
+    plain.setHullTypes(0);  // a root or intermediate strand: no stored hull to fit
+    const std::vector<double> plainBefore = plain.hullData;
+    HullGenerator gen;
+    Strand* list[3] = {&a, &b, &plain};
+    gen.computeHulls(list, 3, list, 3, false, nullptr, nullptr);
+    EXPECT_EQ(a.hullData, before);
+    EXPECT_EQ(plain.hullData, plainBefore);
+}
+
+// Hull vertex of a straight strand in world space.
+std::array<double, 3> WorldVertex(const Strand& s, std::uint32_t i, std::uint32_t v) {
+    const double* P = s.positions() + 3 * i;
+    const double* Nm = s.normals() + 3 * i;
+    const double* B = s.binormals() + 3 * i;
+    const double u = Ring(s, false, i, v, 0), w = Ring(s, false, i, v, 1);
+    return {P[0] + u * Nm[0] + w * B[0], P[1] + u * Nm[1] + w * B[1], P[2] + u * Nm[2] + w * B[2]};
+}
+
+// How far (x, y) lies inside the polygon: 0 outside, else the distance to its nearest edge.
+double DepthInside(double x, double y, const std::vector<std::array<double, 2>>& poly) {
+    bool inside = false;
+    double nearest = 1e300;
+    for (std::size_t k = 0, j = poly.size() - 1; k < poly.size(); j = k++) {
+        if ((poly[k][1] > y) != (poly[j][1] > y) &&
+            x < (poly[j][0] - poly[k][0]) * (y - poly[k][1]) / (poly[j][1] - poly[k][1]) + poly[k][0])
+            inside = !inside;
+        const double ex = poly[j][0] - poly[k][0], ey = poly[j][1] - poly[k][1];
+        const double s = std::clamp(((x - poly[k][0]) * ex + (y - poly[k][1]) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+        nearest = std::min(nearest, std::hypot(x - poly[k][0] - s * ex, y - poly[k][1] - s * ey));
+    }
+    return inside ? nearest : 0.0;
+}
+
+// The deepest any hull vertex of one strand lies inside another strand's hull, in the section
+// plane of the other strand nearest the vertex (planes z = const), as a fraction of its radius.
+double DeepestOverlap(const std::vector<Strand>& strands, double spacing) {
+    double worst = 0.0;
+    for (std::size_t a = 0; a < strands.size(); ++a)
+        for (std::size_t b = 0; b < strands.size(); ++b) {
+            if (a == b) continue;
+            const Strand& sa = strands[a];
+            const Strand& sb = strands[b];
+            const std::uint32_t N = sa.numSamples, h = sa.numHullVertices;
+            for (std::uint32_t i = 0; i < N; ++i)
+                for (std::uint32_t v = 0; v < h; ++v) {
+                    const auto p = WorldVertex(sa, i, v);
+                    // Only away from both strands' ends: an end sample's rays pass beyond the other
+                    // strand's last segment, and its ring stays whole.
+                    const double z0 = sb.positions()[2];
+                    const long j = std::lround((p[2] - z0) / spacing);
+                    if (i < 2 || i + 2 >= N || j < 2 || j + 2 >= static_cast<long>(sb.numSamples)) continue;
+                    std::vector<std::array<double, 2>> poly;
+                    for (std::uint32_t w = 0; w < h; ++w) {
+                        const auto q = WorldVertex(sb, static_cast<std::uint32_t>(j), w);
+                        poly.push_back({q[0], q[1]});
+                    }
+                    worst = std::max(worst, DepthInside(p[0], p[1], poly) / sb.normals()[0]);
+                }
+        }
+    return worst;
+}
+
+std::vector<Strand> CrowdedStrands(int count, bool mixedRadii) {
+    // Strands around a circle, neighbours 1.8 radii apart, with their samples offset against each other.
+    const std::uint32_t h = 16, N = 30;
+    std::vector<Strand> strands;
+    const double ring = 0.9 / std::sin(M_PI / count);
+    for (int k = 0; k < count; ++k) {
+        const double angle = 2 * M_PI * k / count;
+        const double radius = mixedRadii ? 1.0 + 0.15 * (k % 3) : 1.0;
+        strands.push_back(StraightStrand(ring * std::cos(angle), ring * std::sin(angle), radius,
+                                         mixedRadii ? radius * 0.8 : radius, N, 0.1 * k, 0.5, h));
+    }
+    return strands;
+}
+
+void Hull(std::vector<Strand>& strands, double smoothness) {
+    std::vector<Strand*> list;
+    for (Strand& s : strands) list.push_back(&s);
+    HullGenerator gen;
+    HullProperties props;
+    props.StrandsSmoothness = smoothness;
+    gen.setHullProperties(props);
+    gen.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr, nullptr);
+}
+
+TEST(HullGenerator, CrowdedParallelStrandsDoNotOverlap) {
+    for (int count : {3, 10}) {
+        SCOPED_TRACE(count);
+        // Equal circular strands meet on their bisector planes, where both polygons end: no vertex
+        // may lie inside another hull beyond float rounding (the scales are floats).
+        std::vector<Strand> equal = CrowdedStrands(count, false);
+        Hull(equal, 0.0);
+        EXPECT_LT(DeepestOverlap(equal, 0.5), 1e-6);
+        // Unequal elliptic strands meet on a curved boundary that the other's polygon only
+        // approximates by chords; smoothing only shrinks scales.
+        std::vector<Strand> mixed = CrowdedStrands(count, true);
+        Hull(mixed, 0.0);
+        const double unsmoothed = DeepestOverlap(mixed, 0.5);
+        EXPECT_LT(unsmoothed, 0.01);
+        std::vector<Strand> smoothed = CrowdedStrands(count, true);
+        Hull(smoothed, 1.0);
+        EXPECT_LE(DeepestOverlap(smoothed, 0.5), unsmoothed + 1e-6);
+        std::printf("%d strands: deepest overlap %.3g (mixed radii, no smoothing), %.3g (default smoothing)\n",
+                    count, unsmoothed, DeepestOverlap(smoothed, 0.5));
+    }
+}
+
+TEST(HullGenerator, SameHullsWithOneAndSixteenThreads) {
+    const std::uint32_t h = 12, N = 50;
+    auto build = [&](int threads) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        std::vector<Strand> strands;
+        for (int k = 0; k < 5; ++k)
+            strands.push_back(StraightStrand(1.7 * std::cos(k * 1.3), 1.7 * std::sin(k * 1.3), 1.0, 0.9, N, 0.05 * k,
+                                             0.4, h));
+        std::vector<Strand*> list;
+        for (Strand& s : strands) list.push_back(&s);
+        HullGenerator gen;
+        gen.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr, nullptr);
+        omp_set_num_threads(saved);
+        std::vector<double> all;
+        for (const Strand& s : strands) all.insert(all.end(), s.hullData.begin(), s.hullData.end());
+        return all;
+    };
+    EXPECT_EQ(build(1), build(16));
+}
+
+}  // namespace

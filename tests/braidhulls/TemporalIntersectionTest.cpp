@@ -1,0 +1,205 @@
+// Moving rays against moving strand meshes, against a brute-force root search over every triangle,
+// the scale updates, and world strands in the hull generator.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "core/HullGenerator.h"
+#include "core/Strand.h"
+#include "core/TemporalIntersection.h"
+
+namespace {
+
+using namespace orvo::trelix;
+
+// A world strand along z through (x, y), rings of radius r with a wobble, h vertices.
+Strand WorldStrand(double x, double y, double r, std::uint32_t N, std::uint32_t h, double wobble, std::mt19937& rng) {
+    std::uniform_real_distribution<double> u(-wobble, wobble);
+    Strand s;
+    s.setNumSamples(N);
+    s.setHullTypes(2);
+    s.setNumHullVertices(h);
+    for (std::uint32_t i = 0; i < N; ++i) {
+        const double P[3] = {x + u(rng), y + u(rng), 0.5 * i};
+        for (int c = 0; c < 3; ++c) {
+            s.positions()[3 * i + c] = P[c];
+            s.tangents()[3 * i + c] = c == 2;
+            s.normals()[3 * i + c] = c == 0 ? r : 0;
+            s.binormals()[3 * i + c] = c == 1 ? r : 0;
+        }
+        for (std::uint32_t v = 0; v < h; ++v) {
+            const double a = 2 * M_PI * v / h, rr = r * (1.0 + u(rng));
+            s.worldHull(false)[3 * (i * h + v)] = P[0] + rr * std::cos(a);
+            s.worldHull(false)[3 * (i * h + v) + 1] = P[1] + rr * std::sin(a);
+            s.worldHull(false)[3 * (i * h + v) + 2] = P[2] + u(rng);
+            for (int c = 0; c < 3; ++c) s.worldHull(true)[3 * (i * h + v) + c] = s.worldHull(false)[3 * (i * h + v) + c];
+        }
+    }
+    return s;
+}
+
+// The first time in (0, 1) at which the moving point lies in the moving triangle, found by scanning
+// the triple product for sign changes and bisecting: written from the definition alone.
+double BruteForceTriangle(const double* o, const double* d, const double* c[3], const double* q[3]) {
+    auto at = [&](double tau, double X[3], double V[3][3]) {
+        for (int a = 0; a < 3; ++a) {
+            X[a] = o[a] + tau * d[a];
+            for (int k = 0; k < 3; ++k) V[k][a] = c[k][a] + tau * (q[k][a] - c[k][a]);
+        }
+    };
+    auto f = [&](double tau) {
+        double X[3], V[3][3];
+        at(tau, X, V);
+        const double p[3] = {X[0] - V[0][0], X[1] - V[0][1], X[2] - V[0][2]};
+        const double e1[3] = {V[1][0] - V[0][0], V[1][1] - V[0][1], V[1][2] - V[0][2]};
+        const double e2[3] = {V[2][0] - V[0][0], V[2][1] - V[0][1], V[2][2] - V[0][2]};
+        return p[0] * (e1[1] * e2[2] - e1[2] * e2[1]) + p[1] * (e1[2] * e2[0] - e1[0] * e2[2]) +
+               p[2] * (e1[0] * e2[1] - e1[1] * e2[0]);
+    };
+    auto inside = [&](double tau) {
+        double X[3], V[3][3];
+        at(tau, X, V);
+        double e1[3], e2[3], p[3];
+        for (int a = 0; a < 3; ++a) {
+            e1[a] = V[1][a] - V[0][a];
+            e2[a] = V[2][a] - V[0][a];
+            p[a] = X[a] - V[0][a];
+        }
+        auto dt = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+        const double d11 = dt(e1, e1), d12 = dt(e1, e2), d22 = dt(e2, e2), dp1 = dt(p, e1), dp2 = dt(p, e2);
+        const double den = d11 * d22 - d12 * d12;
+        const double u = (d22 * dp1 - d12 * dp2) / den, v = (d11 * dp2 - d12 * dp1) / den;
+        return u >= -1e-9 && v >= -1e-9 && 1 - u - v >= -1e-9;
+    };
+    const int steps = 4000;
+    double prev = f(1e-9);
+    for (int k = 1; k <= steps; ++k) {
+        const double tau = static_cast<double>(k) / steps, cur = f(tau);
+        if ((prev < 0) != (cur < 0)) {
+            double lo = static_cast<double>(k - 1) / steps, hi = tau, flo = prev;
+            for (int it = 0; it < 80; ++it) {
+                const double mid = 0.5 * (lo + hi), fm = f(mid);
+                if ((fm < 0) == (flo < 0)) {
+                    lo = mid;
+                    flo = fm;
+                } else {
+                    hi = mid;
+                }
+            }
+            const double root = 0.5 * (lo + hi);
+            if (root > 1e-9 && root < 1.0 && inside(root)) return root;
+        }
+        prev = cur;
+    }
+    return 1.0;
+}
+
+TEST(TemporalIntersection, MovingRayHitsEqualBruteForceOverEveryTriangle) {
+    std::mt19937 rng(3);
+    const std::uint32_t N = 12, h = 6;
+    const Strand s = WorldStrand(0, 0, 1.0, N, h, 0.15, rng);
+    TemporalStrandData data;
+    data.strand = &s;
+    BuildTemporalData(data, false);
+    ASSERT_FALSE(data.bvh.nodes.empty());
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    int hits = 0;
+    for (int k = 0; k < 300; ++k) {
+        const double o[3] = {2.5 + u(rng), 2.0 * u(rng), 2.5 + 1.5 * u(rng)};
+        const double d[3] = {-3.0 + u(rng), u(rng), u(rng)};
+        double t = 1.0;
+        IntersectStrandMesh(t, o, d, data);
+        double expected = 1.0;
+        for (std::uint32_t i = 0; i + 1 < N; ++i)
+            for (std::uint32_t v = 0; v < h; ++v) {
+                const std::uint32_t w = (v + h - 1) % h;
+                const double* c0 = s.positions() + 3 * i;
+                const double* c1 = s.positions() + 3 * (i + 1);
+                const double* a0 = s.worldHull(false) + 3 * (i * h + w);
+                const double* a1 = s.worldHull(false) + 3 * (i * h + v);
+                const double* b0 = s.worldHull(false) + 3 * ((i + 1) * h + w);
+                const double* b1 = s.worldHull(false) + 3 * ((i + 1) * h + v);
+                const double* cA[3] = {c0, c0, c1};
+                const double* qA[3] = {a0, a1, b1};
+                const double* cB[3] = {c1, c1, c0};
+                const double* qB[3] = {b1, b0, a0};
+                expected = std::min(expected, BruteForceTriangle(o, d, cA, qA));
+                expected = std::min(expected, BruteForceTriangle(o, d, cB, qB));
+            }
+        EXPECT_NEAR(t, expected, 1e-7) << "ray " << k;
+        hits += expected < 1.0;
+    }
+    EXPECT_GT(hits, 50);
+}
+
+TEST(TemporalIntersection, ScalesFreezeWhenTimesSettle) {
+    std::mt19937 rng(1);
+    const Strand s = WorldStrand(0, 0, 1.0, 5, 4, 0.0, rng);
+    TemporalStrandData data;
+    data.strand = &s;
+    BuildTemporalData(data, false);
+    // No hit: every time is 1, and the first update finds the previous time (1 - 0.5) / 0.5 = 1.
+    std::vector<float> times(4 * 5, 1.0f);
+    UpdateTemporalScalingFromIsectTimes(data, times.data(), 0, 6);
+    for (std::size_t j = 0; j < 20; ++j) EXPECT_EQ(data.hull[3 * 20 + j], 1.0);
+    EXPECT_EQ(data.frozen.size(), 1u);
+    EXPECT_EQ(data.frozen[0], ~std::uint64_t(0));
+    // A moving time: half way at iteration 0 (weight 0.5), then frozen once it stops changing.
+    TemporalStrandData d2;
+    d2.strand = &s;
+    BuildTemporalData(d2, false);
+    times.assign(20, 1.0f);
+    times[1] = 0.6f;
+    UpdateTemporalScalingFromIsectTimes(d2, times.data(), 0, 6);
+    EXPECT_NEAR(d2.hull[60 + 1], 0.6 * 0.5 + 0.5, 1e-7);
+    EXPECT_FALSE((d2.frozen[0] >> 1) & 1u);
+    UpdateTemporalScalingFromIsectTimes(d2, times.data(), 1, 6);  // previous time (0.8 - 0.5) / 0.5 = 0.6
+    EXPECT_TRUE((d2.frozen[0] >> 1) & 1u);
+    EXPECT_FLOAT_EQ(static_cast<float>(d2.hull[60 + 1]), 0.6f);
+    // A strand with one sample has no primitives and takes part in no hit.
+    const Strand one = WorldStrand(0, 0, 1.0, 1, 4, 0.0, rng);
+    TemporalStrandData d3;
+    d3.strand = &one;
+    BuildTemporalData(d3, false);
+    double t = 1.0;
+    const double o[3] = {3, 0, 0}, d[3] = {-6, 0, 0};
+    IntersectStrandMesh(t, o, d, d3);
+    EXPECT_EQ(t, 1.0);
+}
+
+TEST(HullGenerator, WorldStrandsStopWhereInflatingHullsMeet) {
+    std::mt19937 rng(2);
+    const std::uint32_t N = 20, h = 8;
+    for (std::uint64_t iterations : {0u, 6u}) {
+        SCOPED_TRACE(iterations);
+        Strand a = WorldStrand(0, 0, 2.0, N, h, 0.0, rng), b = WorldStrand(3.0, 0, 2.0, N, h, 0.0, rng);
+        HullGenerator gen;
+        gen.setNumIntersectorIterations(iterations);
+        Strand* list[2] = {&a, &b};
+        gen.computeHulls(list, 2, list, 2, false, nullptr, nullptr);
+        for (std::uint32_t i = 2; i + 2 < N; ++i)
+            for (std::uint32_t v = 0; v < h; ++v) {
+                // Equal hulls meet on the bisector plane x = 1.5; nothing crosses it.
+                EXPECT_LE(a.worldHull(false)[3 * (i * h + v)], 1.5 + 1e-6) << i << " " << v;
+                EXPECT_GE(b.worldHull(false)[3 * (i * h + v)], 1.5 - 1e-6) << i << " " << v;
+            }
+        // The facing vertex reaches the plane when cast without earlier shrinking.
+        if (iterations == 0) {
+            EXPECT_NEAR(a.worldHull(false)[3 * (10 * h + 0)], 1.5, 1e-6);
+        }
+    }
+    // Excluded from each other, the two keep their rings.
+    Strand a = WorldStrand(0, 0, 2.0, N, h, 0.0, rng), b = WorldStrand(3.0, 0, 2.0, N, h, 0.0, rng);
+    const std::vector<double> before = a.hullData;
+    HullGenerator gen;
+    Strand* list[2] = {&a, &b};
+    const std::uint64_t excludeB[1] = {1}, excludeA[1] = {0};
+    const std::uint64_t* lists[2] = {excludeB, excludeA};
+    const std::uint64_t counts[2] = {1, 1};
+    gen.computeHulls(list, 2, list, 2, false, lists, counts);
+    for (std::size_t k = 0; k < before.size(); ++k) ASSERT_NEAR(a.hullData[k], before[k], 1e-12);
+}
+
+}  // namespace

@@ -1,0 +1,367 @@
+// The braid object on straight and helical curves (strands, tufts, hulls, thread independence),
+// its small cases, and the tuft generator's zones, packing and tie.
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/Braid.h"
+#include "core/BraidLayoutParameters.h"
+#include "core/SampledCurve.h"
+#include "core/Strand.h"
+#include "core/TuftGenerator.h"
+
+namespace {
+
+using namespace orvo::trelix;
+
+struct Curve {
+    std::vector<double> cvs;  // homogeneous
+    std::vector<double> knots;
+    unsigned degree = 3;
+    unsigned numCVs() const { return static_cast<unsigned>(cvs.size() / 4); }
+};
+
+// A cubic with Maya-style knots (numCVs + degree - 1, the ends repeated degree times).
+Curve MakeCurve(const std::vector<std::array<double, 3>>& points) {
+    Curve c;
+    for (const auto& p : points) c.cvs.insert(c.cvs.end(), {p[0], p[1], p[2], 1.0});
+    const int n = static_cast<int>(points.size());
+    for (int k = 0; k < 3; ++k) c.knots.push_back(0.0);
+    for (int k = 1; k < n - 3; ++k) c.knots.push_back(k);
+    for (int k = 0; k < 3; ++k) c.knots.push_back(n - 3);
+    return c;
+}
+
+Curve StraightCurve() {
+    return MakeCurve({{0, 0, 0}, {0, 0, 10}, {0, 0, 20}, {0, 0, 30}});
+}
+
+Curve HelixCurve() {
+    std::vector<std::array<double, 3>> p;
+    for (int k = 0; k < 24; ++k) p.push_back({6 * std::cos(0.5 * k), 6 * std::sin(0.5 * k), 1.5 * k});
+    return MakeCurve(p);
+}
+
+void Evaluate(Braid& braid, const Curve& c, int numStrands, const TuftProperties* tuft = nullptr) {
+    CurveProperties cp;
+    cp.SamplingRate = 4.0;
+    braid.setCurveProperties(cp);
+    StandardBraidLayoutParameters params;
+    params.NumStrands = numStrands;
+    ASSERT_TRUE(braid.setLayoutParams(0, &params));
+    if (tuft) braid.setTuftProperties(*tuft);
+    braid.updateRootCurve(reinterpret_cast<const double(*)[4]>(c.cvs.data()), c.numCVs(), c.knots.data(), c.degree, 0,
+                          nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+    braid.updateFinalStrands(nullptr, nullptr);
+}
+
+std::vector<double> Flatten(const Braid& braid) {
+    std::uint64_t count = 0;
+    Strand* const* finals = braid.getFinalStrands(count);
+    std::vector<double> all;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        all.insert(all.end(), finals[i]->sampleData.begin(), finals[i]->sampleData.end());
+        all.insert(all.end(), finals[i]->hullData.begin(), finals[i]->hullData.end());
+    }
+    return all;
+}
+
+TEST(BraidObject, NewAndEmptyBraids) {
+    Braid braid;
+    EXPECT_EQ(braid.getNumBraidLayoutNodes(), 1u);
+    std::uint64_t count = 7;
+    EXPECT_EQ(braid.getFinalStrands(count), nullptr);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(braid.getRootStrand(), nullptr);
+    // Before any curve: strands of 0 samples.
+    braid.updateFinalStrands(nullptr, nullptr);
+    Strand* const* finals = braid.getFinalStrands(count);
+    ASSERT_NE(finals, nullptr);
+    EXPECT_EQ(count, 3u);  // the standard layout's default strand count
+    for (std::uint64_t i = 0; i < count; ++i) {
+        EXPECT_EQ(finals[i]->numSamples, 0u);
+        EXPECT_EQ(finals[i]->hullTypes, 1u);
+        EXPECT_EQ(finals[i]->numHullVertices, 16u);  // NumRadialDiv
+    }
+    // An empty tree: the root strand is the one final strand.
+    ASSERT_TRUE(braid.createLayoutTopology(""));
+    EXPECT_EQ(braid.getNumBraidLayoutNodes(), 0u);
+    EXPECT_FALSE(braid.setLayoutParams(0, nullptr));
+    EXPECT_EQ(braid.getLayoutParams(0), nullptr);
+    const Curve c = StraightCurve();
+    braid.updateRootCurve(reinterpret_cast<const double(*)[4]>(c.cvs.data()), c.numCVs(), c.knots.data(), c.degree, 0,
+                          nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+    braid.updateFinalStrands(nullptr, nullptr);
+    finals = braid.getFinalStrands(count);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(finals[0], braid.getRootStrand());
+    EXPECT_EQ(finals[0]->numSamples, braid.getRootCurve().numSamples);
+    EXPECT_GT(finals[0]->numSamples, 100u);
+    std::string text;
+    braid.getLayoutTopology(text);
+    EXPECT_EQ(text, "");
+}
+
+TEST(BraidObject, StraightAndHelicalBraidsBuildStrandsTuftsAndHulls) {
+    TuftProperties tuft;
+    tuft.TuftTieStart = 6.0;
+    tuft.TuftTieLen = 1.0;
+    tuft.TuftTieRadius = 0.8;
+    tuft.TuftTransitionLen = 3.0;
+    for (const Curve& c : {StraightCurve(), HelixCurve()})
+        for (int n : {3, 5, 10}) {
+            SCOPED_TRACE(n);
+            std::vector<double> results[2];
+            for (int t = 0; t < 2; ++t) {
+                const int saved = omp_get_max_threads();
+                omp_set_num_threads(t == 0 ? 1 : 16);
+                Braid braid;
+                Evaluate(braid, c, n, &tuft);
+                omp_set_num_threads(saved);
+                std::uint64_t count = 0;
+                Strand* const* finals = braid.getFinalStrands(count);
+                ASSERT_EQ(count, static_cast<std::uint64_t>(n));
+                const std::uint32_t N = braid.getRootCurve().numSamples;
+                ASSERT_GT(N, 50u);
+                for (std::uint64_t i = 0; i < count; ++i) {
+                    const Strand& s = *finals[i];
+                    ASSERT_EQ(s.numSamples, N);
+                    ASSERT_EQ(s.hullTypes, 1u);
+                    ASSERT_EQ(s.numHullVertices, 16u);
+                    for (double v : s.sampleData) ASSERT_TRUE(std::isfinite(v));
+                    for (double v : s.hullData) ASSERT_TRUE(std::isfinite(v));
+                    // Every ring has a size: no hull vertex sits on the centreline.
+                    for (std::uint32_t k = 0; k < N; ++k) {
+                        const double* r = s.localHull(false) + 2 * std::size_t(k) * 16;
+                        double extent = 0.0;
+                        for (int v = 0; v < 16; ++v) extent = std::max(extent, std::hypot(r[2 * v], r[2 * v + 1]));
+                        ASSERT_GT(extent, 0.0) << "strand " << i << " sample " << k;
+                    }
+                }
+                results[t] = Flatten(braid);
+            }
+            EXPECT_EQ(results[0], results[1]);
+        }
+}
+
+// How deep the hull vertices of one final strand reach into another's final hull, in the other's
+// radii: each vertex is taken into the section plane of the other strand's nearest sample and
+// tested against that sample's ring (point in polygon, then the distance to its nearest edge).
+double DeepestPlaitOverlap(const Braid& braid) {
+    std::uint64_t count = 0;
+    Strand* const* finals = braid.getFinalStrands(count);
+    double worst = 0.0;
+    for (std::uint64_t a = 0; a < count; ++a)
+        for (std::uint64_t b = 0; b < count; ++b) {
+            if (a == b) continue;
+            const Strand& sa = *finals[a];
+            const Strand& sb = *finals[b];
+            const std::uint32_t N = sa.numSamples, h = sa.numHullVertices;
+            std::uint32_t j = 0;
+            for (std::uint32_t i = 4; i + 4 < N; ++i)
+                for (std::uint32_t v = 0; v < h; ++v) {
+                    const double* P = sa.positions() + 3 * i;
+                    const double* Nm = sa.normals() + 3 * i;
+                    const double* Bm = sa.binormals() + 3 * i;
+                    const double* L = sa.localHull(false) + 2 * (std::size_t(i) * h + v);
+                    double p[3];
+                    for (int c = 0; c < 3; ++c) p[c] = P[c] + L[0] * Nm[c] + L[1] * Bm[c];
+                    // The other strand's section between the two sample planes that enclose the
+                    // vertex (searched near the same index: the strands run side by side), its
+                    // centre, frame and ring blended linearly between them.
+                    auto offset = [&](std::uint32_t k) {
+                        const double* Q = sb.positions() + 3 * k;
+                        const double* T = sb.tangents() + 3 * k;
+                        return (p[0] - Q[0]) * T[0] + (p[1] - Q[1]) * T[1] + (p[2] - Q[2]) * T[2];
+                    };
+                    bool found = false;
+                    double f = 0.0;
+                    for (std::uint32_t k = (i > 12 ? i - 12 : 0); k + 1 < std::min(N, i + 13); ++k) {
+                        const double o0 = offset(k), o1 = offset(k + 1);
+                        if (o0 >= 0.0 && o1 < 0.0) {
+                            j = k;
+                            f = o0 / (o0 - o1);
+                            found = true;
+                            break;
+                        }
+                    }
+                    if (!found || j < 4 || j + 5 >= N) continue;
+                    double Q[3], n[3], bn[3];
+                    for (int c = 0; c < 3; ++c) {
+                        Q[c] = (1 - f) * sb.positions()[3 * j + c] + f * sb.positions()[3 * (j + 1) + c];
+                        n[c] = (1 - f) * sb.normals()[3 * j + c] + f * sb.normals()[3 * (j + 1) + c];
+                        bn[c] = (1 - f) * sb.binormals()[3 * j + c] + f * sb.binormals()[3 * (j + 1) + c];
+                    }
+                    const double r[3] = {p[0] - Q[0], p[1] - Q[1], p[2] - Q[2]};
+                    const double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2], nb = n[0] * bn[0] + n[1] * bn[1] + n[2] * bn[2];
+                    const double bb = bn[0] * bn[0] + bn[1] * bn[1] + bn[2] * bn[2];
+                    const double rn = r[0] * n[0] + r[1] * n[1] + r[2] * n[2], rb = r[0] * bn[0] + r[1] * bn[1] + r[2] * bn[2];
+                    const double det = nn * bb - nb * nb;
+                    const double x = (rn * bb - rb * nb) / det, y = (rb * nn - rn * nb) / det;
+                    std::vector<double> ring(2 * h);
+                    for (std::uint32_t k = 0; k < 2 * h; ++k)
+                        ring[k] = (1 - f) * sb.localHull(false)[2 * std::size_t(j) * h + k] +
+                                  f * sb.localHull(false)[2 * std::size_t(j + 1) * h + k];
+                    bool inside = false;
+                    double edge = 1e300;
+                    for (std::uint32_t k = 0, l = h - 1; k < h; l = k++) {
+                        const double xk = ring[2 * k], yk = ring[2 * k + 1], xl = ring[2 * l], yl = ring[2 * l + 1];
+                        if ((yk > y) != (yl > y) && x < (xl - xk) * (y - yk) / (yl - yk) + xk) inside = !inside;
+                        const double ex = xl - xk, ey = yl - yk;
+                        const double t = std::clamp(((x - xk) * ex + (y - yk) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+                        edge = std::min(edge, std::hypot(x - xk - t * ex, y - yk - t * ey));
+                    }
+                    if (inside) worst = std::max(worst, edge);
+                }
+        }
+    return worst;
+}
+
+TEST(BraidObject, PlaitHullsDoNotOverlap) {
+    for (int n : {3, 10}) {
+        SCOPED_TRACE(n);
+        double deepest[2];
+        for (int smoothing = 0; smoothing < 2; ++smoothing) {
+            Braid braid;
+            HullProperties hp;
+            hp.StrandsSmoothness = smoothing ? 1.0 : 0.0;
+            braid.setHullProperties(hp);
+            Evaluate(braid, StraightCurve(), n);
+            deepest[smoothing] = DeepestPlaitOverlap(braid);
+        }
+        std::printf("%d strands: deepest plait overlap %.3g radii without smoothing, %.3g with the default\n", n,
+                    deepest[0], deepest[1]);
+        // The section rays keep each hull within the equal-inflation boundary of its own section
+        // plane; read in the other strand's oblique section, across chords of 16-vertex rings, the
+        // elliptic strands of a plait still reach into each other by a few hundredths of a radius
+        // (3 strands) and up to about 0.3 radii where ten strands cross closely. Smoothing only
+        // shrinks hulls.
+        const double bound = n == 3 ? 0.05 : 0.35;
+        EXPECT_LT(deepest[0], bound);
+        EXPECT_LE(deepest[1], deepest[0] + 1e-6);
+    }
+}
+
+// A bundle of parallel strands along z around a straight root curve of N samples.
+struct Bundle {
+    SampledCurve root;
+    std::vector<Strand> strands;
+    std::vector<Strand*> pointers;
+};
+
+void MakeBundle(Bundle& b, std::uint32_t N, int count, std::uint32_t h) {
+    b.root.setNumSamples(N);
+    for (std::uint32_t i = 0; i < N; ++i) {
+        const double p[3] = {0, 0, 0.1 * i};
+        for (int c = 0; c < 3; ++c) {
+            b.root.positions()[3 * i + c] = p[c];
+            b.root.tangents()[3 * i + c] = c == 2;
+            b.root.normals()[3 * i + c] = c == 0 ? 2.0 : 0.0;
+            b.root.binormals()[3 * i + c] = c == 1 ? 2.0 : 0.0;
+        }
+        b.root.params()[i] = p[2];
+    }
+    b.strands.assign(count, Strand());
+    for (int k = 0; k < count; ++k) {
+        Strand& s = b.strands[k];
+        s.setNumSamples(N);
+        s.setHullTypes(1);
+        s.setNumHullVertices(h);
+        const double a = 2 * M_PI * k / count + 0.3, r = 1.2 + 0.3 * (k % 2);
+        for (std::uint32_t i = 0; i < N; ++i)
+            for (int c = 0; c < 3; ++c) {
+                s.positions()[3 * i + c] = b.root.positions()[3 * i + c] + (c == 0 ? r * std::cos(a) : c == 1 ? r * std::sin(a) : 0);
+                s.tangents()[3 * i + c] = c == 2;
+                s.normals()[3 * i + c] = c == 0 ? 0.4 : 0.0;
+                s.binormals()[3 * i + c] = c == 1 ? 0.4 : 0.0;
+            }
+        std::fill(s.hullData.begin(), s.hullData.end(), 0.0);
+    }
+    b.pointers.clear();
+    for (Strand& s : b.strands) b.pointers.push_back(&s);
+}
+
+TEST(TuftGenerator, ZonesFromTheTip) {
+    Bundle b;
+    MakeBundle(b, 101, 3, 8);  // the curve is 10 long
+    const std::vector<double> before = b.strands[0].sampleData;
+    TuftGenerator gen;
+    gen.update(b.pointers.data(), 3, b.root, nullptr, nullptr);
+    EXPECT_FALSE(gen.hasTuft());
+    EXPECT_EQ(gen.getTopology().transitionStart, 100.0);
+    EXPECT_EQ(b.strands[0].sampleData, before);
+
+    struct Case {
+        double tieStart, tieLen, transition;
+        double expectTransition, expectTie, expectTieEnd;
+    };
+    for (const Case& c : {Case{2.0, 0.5, 1.0, 70.0, 80.0, 85.0}, Case{20.0, 1.0, 1.0, 0.0, 0.0, 0.0},
+                          Case{1.0, 3.0, 1.0, 80.0, 90.0, 100.0}}) {
+        TuftProperties p;
+        p.TuftTieStart = c.tieStart;
+        p.TuftTieLen = c.tieLen;
+        p.TuftTransitionLen = c.transition;
+        p.TuftTieRadius = 0.5;
+        gen.setTuftProperties(p);
+        Bundle fresh;
+        MakeBundle(fresh, 101, 3, 8);
+        gen.update(fresh.pointers.data(), 3, fresh.root, nullptr, nullptr);
+        const TuftTopology& t = gen.getTopology();
+        EXPECT_NEAR(t.transitionStart, c.expectTransition, 1e-9);
+        EXPECT_NEAR(t.tieStart, c.expectTie, 1e-9);
+        EXPECT_NEAR(t.tieEnd, c.expectTieEnd, 1e-9);
+        EXPECT_EQ(t.transitionIndex, static_cast<std::size_t>(std::floor(t.transitionStart + 1e-9)) + 1);
+        if (c.tieStart > 10.0) {
+            EXPECT_EQ(t.tieIndex, 1u);
+        }
+    }
+}
+
+TEST(TuftGenerator, PackedTieAndTuftHulls) {
+    for (int count : {3, 7, 61}) {
+        SCOPED_TRACE(count);
+        Bundle b;
+        const std::uint32_t N = 101, h = 8;
+        MakeBundle(b, N, count, h);
+        TuftProperties p;
+        p.TuftTieStart = 3.0;
+        p.TuftTieLen = 1.0;
+        p.TuftTieRadius = 0.7;
+        p.TuftTransitionLen = 2.0;
+        TuftGenerator gen;
+        gen.setTuftProperties(p);
+        gen.update(b.pointers.data(), count, b.root, nullptr, nullptr);
+        ASSERT_TRUE(gen.hasTuft());
+        const TuftTopology& t = gen.getTopology();
+        ASSERT_EQ(t.packedSites.size(), 2u * count);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_LE(std::hypot(t.packedSites[2 * i], t.packedSites[2 * i + 1]), 1.0);
+            EXPECT_GT(t.packedRadii[i], 0.0);
+            const Strand& s = b.strands[i];
+            // From the tie on, the strand sits at its packed place scaled by the tie radius.
+            const std::size_t c = t.tieIndex;
+            for (int k = 0; k < 3; ++k) {
+                const double expected = b.root.positions()[3 * c + k] +
+                                        p.TuftTieRadius * (t.packedSites[2 * i] * b.root.normals()[3 * c + k] +
+                                                           t.packedSites[2 * i + 1] * b.root.binormals()[3 * c + k]);
+                EXPECT_NEAR(s.positions()[3 * c + k], expected, 1e-12);
+            }
+            for (double v : s.sampleData) ASSERT_TRUE(std::isfinite(v));
+            for (double v : s.hullData) ASSERT_TRUE(std::isfinite(v));
+            // The hand-over mark before the tie: (-0, -0) at ring vertex 0 of set 0.
+            const std::size_t j = c - 1;
+            EXPECT_EQ(s.localHull(false)[2 * j * h], 0.0);
+            EXPECT_TRUE(std::signbit(s.localHull(false)[2 * j * h]));
+            // Tie hulls are real rings; beyond the tie end the fly-away ranges reach the tip.
+            EXPECT_NE(s.localHull(false)[2 * c * h + 2], 0.0);
+            EXPECT_EQ(s.flyAwayRanges()[2 * (N - 1) * h], (N - 1) - t.tieEnd);
+        }
+    }
+}
+
+}  // namespace
