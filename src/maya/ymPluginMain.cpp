@@ -14,6 +14,7 @@
 #include "YmMavoGCDeformerNode.h"
 #include "YmMavoGuideCurveDeformerNode.h"
 #include "YmMavoSettingsNode.h"
+#include "YmMavoStrandsCmd.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
 #include "YmMavoBrushManip.h"
 #include "YmMavoCombManip.h"
@@ -72,7 +73,8 @@ struct DataRow {
 };
 
 struct CommandRow {
-    const char* command;
+    // The command class's own name string, so that registration and the class agree.
+    const MString* command;
     MCreatorFunction creator;
     MCreateSyntaxFunction syntax;
     const char* loadFailureName;
@@ -97,8 +99,11 @@ const DataRow kDataRows[] = {
     {&YmMavoDeformerData::typeName, &YmMavoDeformerData::id, YmMavoDeformerData::creator, "YmMavoDeformerData"},
 };
 
-// No command of the plug-in is part of this build yet.
-const std::vector<CommandRow> kCommandRows = {};
+// In the order they are registered.
+const std::vector<CommandRow> kCommandRows = {
+    {&YmMavoStrandsCmd::cmdString, YmMavoStrandsCmd::creator, YmMavoStrandsCmd::syntaxCreator, "YmMavoStrandsCmd",
+     "YmMavoStrandsCmd"},
+};
 
 const NodeRow kNodeRows[] = {
     {&YmMavoSettingsNode::typeName, &YmMavoSettingsNode::id, YmMavoSettingsNode::creator,
@@ -159,7 +164,7 @@ void registerEverything(MFnPlugin& plugin) {
     }
     for (std::size_t i = 0; i < kCommandRows.size(); ++i) {
         const CommandRow& row = kCommandRows[i];
-        if (!plugin.registerCommand(row.command, row.creator, row.syntax)) throw row.loadFailureName;
+        if (!plugin.registerCommand(*row.command, row.creator, row.syntax)) throw row.loadFailureName;
         s_commandRegistered[i] = true;
     }
     for (std::size_t i = 0; i < std::size(kNodeRows); ++i) {
@@ -191,7 +196,7 @@ void deregisterEverything(MFnPlugin& plugin) {
     }
     for (std::size_t i = 0; i < kCommandRows.size(); ++i) {
         if (!s_commandRegistered[i]) continue;
-        if (!plugin.deregisterCommand(kCommandRows[i].command)) throw kCommandRows[i].unloadFailureName;
+        if (!plugin.deregisterCommand(*kCommandRows[i].command)) throw kCommandRows[i].unloadFailureName;
         s_commandRegistered[i] = false;
     }
     for (std::size_t i : kNodeDeregistrationOrder) {
