@@ -14,6 +14,7 @@
 #include "YmMavoGCDeformerNode.h"
 #include "YmMavoGuideCurveDeformerNode.h"
 #include "YmMavoSettingsNode.h"
+#include "YmMavoStrandAttrCmd.h"
 #include "YmMavoStrandsCmd.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
 #include "YmMavoBrushManip.h"
@@ -103,6 +104,8 @@ const DataRow kDataRows[] = {
 const std::vector<CommandRow> kCommandRows = {
     {&YmMavoStrandsCmd::cmdString, YmMavoStrandsCmd::creator, YmMavoStrandsCmd::syntaxCreator, "YmMavoStrandsCmd",
      "YmMavoStrandsCmd"},
+    {&YmMavoStrandAttrCmd::cmdString, YmMavoStrandAttrCmd::creator, YmMavoStrandAttrCmd::syntaxCreator,
+     "YmMavoStrandAttrCmd", "YmMavoStrandAttrCmd"},
 };
 
 const NodeRow kNodeRows[] = {
