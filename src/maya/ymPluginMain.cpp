@@ -14,6 +14,7 @@
 #include "YmMavoGCDeformerNode.h"
 #include "YmMavoGuideCurveDeformerNode.h"
 #include "YmMavoSettingsNode.h"
+#include "YmMavoStochasticDeformCmd.h"
 #include "YmMavoStrandAttrCmd.h"
 #include "YmMavoStrandsCmd.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
@@ -106,6 +107,8 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoStrandsCmd"},
     {&YmMavoStrandAttrCmd::cmdString, YmMavoStrandAttrCmd::creator, YmMavoStrandAttrCmd::syntaxCreator,
      "YmMavoStrandAttrCmd", "YmMavoStrandAttrCmd"},
+    {&YmMavoStochasticDeformCmd::cmdString, YmMavoStochasticDeformCmd::creator,
+     YmMavoStochasticDeformCmd::syntaxCreator, "YmMavoStochasticDeformCmd", "YmMavoStochasticDeformCmd"},
 };
 
 const NodeRow kNodeRows[] = {

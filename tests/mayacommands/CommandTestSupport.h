@@ -27,6 +27,7 @@
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoVertexBuffer.h"
+#include "YmMavoStochasticDeformCmd.h"
 #include "YmMavoStrandAttrCmd.h"
 #include "YmMavoStrandsCmd.h"
 
@@ -50,6 +51,8 @@ protected:
                                              YmMavoStrandsCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoStrandAttrCmd::cmdString, YmMavoStrandAttrCmd::creator,
                                              YmMavoStrandAttrCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoStochasticDeformCmd::cmdString, YmMavoStochasticDeformCmd::creator,
+                                             YmMavoStochasticDeformCmd::syntaxCreator));
         m_oldInfo = yMavoInfo.streamBuffer;
         yMavoInfo.streamBuffer = &m_info;
         m_capture = std::make_unique<mavotest::MessageCapture>();
