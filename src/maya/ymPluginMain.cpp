@@ -13,6 +13,7 @@
 #include "YmMavoFurNodeDraw.h"
 #include "YmMavoGCDeformerNode.h"
 #include "YmMavoGuideCurveDeformerNode.h"
+#include "YmMavoSelectCmd.h"
 #include "YmMavoSettingsNode.h"
 #include "YmMavoStochasticDeformCmd.h"
 #include "YmMavoStrandAttrCmd.h"
@@ -103,6 +104,8 @@ const DataRow kDataRows[] = {
 
 // In the order they are registered.
 const std::vector<CommandRow> kCommandRows = {
+    {&YmMavoSelectCmd::cmdString, YmMavoSelectCmd::creator, YmMavoSelectCmd::syntaxCreator, "YmMavoSelectCmd",
+     "YmMavoSelectCmd"},
     {&YmMavoStrandsCmd::cmdString, YmMavoStrandsCmd::creator, YmMavoStrandsCmd::syntaxCreator, "YmMavoStrandsCmd",
      "YmMavoStrandsCmd"},
     {&YmMavoStrandAttrCmd::cmdString, YmMavoStrandAttrCmd::creator, YmMavoStrandAttrCmd::syntaxCreator,
