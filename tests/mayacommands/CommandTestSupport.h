@@ -27,6 +27,7 @@
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoVertexBuffer.h"
+#include "YmMavoSelectCmd.h"
 #include "YmMavoStochasticDeformCmd.h"
 #include "YmMavoStrandAttrCmd.h"
 #include "YmMavoStrandsCmd.h"
@@ -51,6 +52,8 @@ protected:
                                              YmMavoStrandsCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoStrandAttrCmd::cmdString, YmMavoStrandAttrCmd::creator,
                                              YmMavoStrandAttrCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoSelectCmd::cmdString, YmMavoSelectCmd::creator,
+                                             YmMavoSelectCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoStochasticDeformCmd::cmdString, YmMavoStochasticDeformCmd::creator,
                                              YmMavoStochasticDeformCmd::syntaxCreator));
         m_oldInfo = yMavoInfo.streamBuffer;

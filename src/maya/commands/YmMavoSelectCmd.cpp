@@ -121,8 +121,8 @@ MStatus YmMavoSelectCmd::doIt(const MArgList& args) {
         MGlobal::getActiveSelectionList(kept);
         MStatus result = MS::kSuccess;
         MSelectionList named;
-        MGlobal::selectByName(m_meshName, MGlobal::kReplaceList);
-        MGlobal::getActiveSelectionList(named);
+        // A name that matches nothing fails the selection; whatever was selected then is not the volume.
+        if (MGlobal::selectByName(m_meshName, MGlobal::kReplaceList)) MGlobal::getActiveSelectionList(named);
         MDagPath path;
         if (named.length() == 0) {
             yMavoCommandError(cmdString, "Mesh name passed as input doesn't seen to exist.");
