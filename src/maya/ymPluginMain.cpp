@@ -13,6 +13,7 @@
 #include "YmMavoFurNodeDraw.h"
 #include "YmMavoGCDeformerNode.h"
 #include "YmMavoGuideCurveDeformerNode.h"
+#include "YmMavoMergeCmd.h"
 #include "YmMavoSelectCmd.h"
 #include "YmMavoSettingsNode.h"
 #include "YmMavoStochasticDeformCmd.h"
@@ -106,6 +107,8 @@ const DataRow kDataRows[] = {
 const std::vector<CommandRow> kCommandRows = {
     {&YmMavoSelectCmd::cmdString, YmMavoSelectCmd::creator, YmMavoSelectCmd::syntaxCreator, "YmMavoSelectCmd",
      "YmMavoSelectCmd"},
+    {&YmMavoMergeCmd::cmdString, YmMavoMergeCmd::creator, YmMavoMergeCmd::syntaxCreator, "YmMavoMergeCmd",
+     "YmMavoMergeCmd"},
     {&YmMavoStrandsCmd::cmdString, YmMavoStrandsCmd::creator, YmMavoStrandsCmd::syntaxCreator, "YmMavoStrandsCmd",
      "YmMavoStrandsCmd"},
     {&YmMavoStrandAttrCmd::cmdString, YmMavoStrandAttrCmd::creator, YmMavoStrandAttrCmd::syntaxCreator,

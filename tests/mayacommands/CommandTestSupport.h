@@ -27,6 +27,7 @@
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoVertexBuffer.h"
+#include "YmMavoMergeCmd.h"
 #include "YmMavoSelectCmd.h"
 #include "YmMavoStochasticDeformCmd.h"
 #include "YmMavoStrandAttrCmd.h"
@@ -52,6 +53,8 @@ protected:
                                              YmMavoStrandsCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoStrandAttrCmd::cmdString, YmMavoStrandAttrCmd::creator,
                                              YmMavoStrandAttrCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoMergeCmd::cmdString, YmMavoMergeCmd::creator,
+                                             YmMavoMergeCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoSelectCmd::cmdString, YmMavoSelectCmd::creator,
                                              YmMavoSelectCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoStochasticDeformCmd::cmdString, YmMavoStochasticDeformCmd::creator,
