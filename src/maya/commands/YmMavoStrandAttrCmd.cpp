@@ -278,6 +278,14 @@ YMavoFur* YmMavoStrandAttrCmd::singleFur() {
 
 // ---- One property ----
 
+Attribute* YmMavoStrandAttrCmd::singleAttribute() {
+    YMavoFur* fur = singleFur();
+    if (!fur) return nullptr;
+    Attribute* a = fur->attributes().findAttribute(m_propertyName.asChar());
+    if (!a) MGlobal::displayError(str("Could not find attribute: " + text(m_propertyName)));
+    return a;
+}
+
 MStatus YmMavoStrandAttrCmd::addProperty() {
     unsigned int typeId = 0;
     if (!typeIdFromName(text(m_secondText), typeId)) {
@@ -314,13 +322,8 @@ MStatus YmMavoStrandAttrCmd::removeProperty() {
 }
 
 MStatus YmMavoStrandAttrCmd::getPropertyValues() {
-    YMavoFur* fur = singleFur();
-    if (!fur) return MS::kFailure;
-    const Attribute* a = fur->attributes().findAttribute(m_propertyName.asChar());
-    if (!a) {
-        MGlobal::displayError(str("Could not find attribute: " + text(m_propertyName)));
-        return MS::kFailure;
-    }
+    Attribute* a = singleAttribute();
+    if (!a) return MS::kFailure;
     std::vector<int> ints;
     std::vector<double> reals;
     if (!exportValues(*a, ints, reals)) return MS::kFailure;
@@ -337,13 +340,8 @@ MStatus YmMavoStrandAttrCmd::getPropertyValues() {
 }
 
 MStatus YmMavoStrandAttrCmd::setPropertyValues() {
-    YMavoFur* fur = singleFur();
-    if (!fur) return MS::kFailure;
-    Attribute* a = fur->attributes().findAttribute(m_propertyName.asChar());
-    if (!a) {
-        MGlobal::displayError(str("Could not find attribute: " + text(m_propertyName)));
-        return MS::kFailure;
-    }
+    Attribute* a = singleAttribute();
+    if (!a) return MS::kFailure;
     const std::size_t count = std::size_t(a->numStrands()) * a->dim() * numbersPerValue(a->typeId());
     std::vector<double> numbers;
     if (numbersPerValue(a->typeId()) == 0 ||
@@ -356,25 +354,15 @@ MStatus YmMavoStrandAttrCmd::setPropertyValues() {
 }
 
 MStatus YmMavoStrandAttrCmd::getPropertyFlags() {
-    YMavoFur* fur = singleFur();
-    if (!fur) return MS::kFailure;
-    const Attribute* a = fur->attributes().findAttribute(m_propertyName.asChar());
-    if (!a) {
-        MGlobal::displayError(str("Could not find attribute: " + text(m_propertyName)));
-        return MS::kFailure;
-    }
+    Attribute* a = singleAttribute();
+    if (!a) return MS::kFailure;
     setResult(static_cast<int>(a->flags()));
     return MS::kSuccess;
 }
 
 MStatus YmMavoStrandAttrCmd::setPropertyFlags() {
-    YMavoFur* fur = singleFur();
-    if (!fur) return MS::kFailure;
-    Attribute* a = fur->attributes().findAttribute(m_propertyName.asChar());
-    if (!a) {
-        MGlobal::displayError(str("Could not find attribute: " + text(m_propertyName)));
-        return MS::kFailure;
-    }
+    Attribute* a = singleAttribute();
+    if (!a) return MS::kFailure;
     a->setFlags(m_unsignedArgument);
     return MS::kSuccess;
 }

@@ -9,6 +9,8 @@
 #include <maya/MStringArray.h>
 #include <maya/MSyntax.h>
 
+#include "YMavoStrandAttributes.h"
+
 class YMavoFur;
 
 class YmMavoStrandAttrCmd : public MPxCommand {
@@ -47,6 +49,8 @@ private:
     /// The groom of the one fur node a single-node operation needs, or null after its error.
     YMavoFur* singleFur();
     YMavoFur* furOf(unsigned int i) const;
+    /// The property named by the call on the one fur node, or null after the error that says why.
+    YMavoStrandAttributes::AttributeInterface* singleAttribute();
 
     MSelectionList m_objects;
     int m_operation = 0;

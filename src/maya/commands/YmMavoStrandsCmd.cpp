@@ -13,6 +13,7 @@
 #include <maya/MPlugArray.h>
 #include <maya/MStringArray.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
@@ -331,38 +332,25 @@ MStatus YmMavoStrandsCmd::doIt(const MArgList& args) {
 }
 
 MStatus YmMavoStrandsCmd::undoIt() {
-    switch (m_operation) {
-    case 2:
-    case 3:
-        YMAVO_REPORT_STATUS(m_placementModifier.undoIt());
-        YMAVO_REPORT_STATUS(m_creationModifier.undoIt());
-        break;
-    case 6:
-        YMAVO_REPORT_STATUS(m_densityModifier.undoIt());
-        break;
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-        YMAVO_REPORT_STATUS(m_maskModifier.undoIt());
-        break;
-    default:
-        break;
-    }
+    replayModifiers(false);
     return MS::kSuccess;
 }
 
 MStatus YmMavoStrandsCmd::redoIt() {
+    replayModifiers(true);
+    return MS::kSuccess;
+}
+
+void YmMavoStrandsCmd::replayModifiers(bool forwards) {
+    // Locators are made before they are placed, and taken away after they are put back.
+    std::vector<MDagModifier*> modifiers;
     switch (m_operation) {
     case 2:
     case 3:
-        YMAVO_REPORT_STATUS(m_creationModifier.doIt());
-        YMAVO_REPORT_STATUS(m_placementModifier.doIt());
+        modifiers = {&m_creationModifier, &m_placementModifier};
         break;
     case 6:
-        YMAVO_REPORT_STATUS(m_densityModifier.doIt());
+        modifiers = {&m_densityModifier};
         break;
     case 9:
     case 10:
@@ -370,12 +358,13 @@ MStatus YmMavoStrandsCmd::redoIt() {
     case 12:
     case 13:
     case 14:
-        YMAVO_REPORT_STATUS(m_maskModifier.doIt());
+        modifiers = {&m_maskModifier};
         break;
     default:
         break;
     }
-    return MS::kSuccess;
+    if (!forwards) std::reverse(modifiers.begin(), modifiers.end());
+    for (MDagModifier* m : modifiers) YMAVO_REPORT_STATUS(forwards ? m->doIt() : m->undoIt());
 }
 
 void YmMavoStrandsCmd::findFurNodes() { yMavoFindFurNodes(m_objects, m_furs); }

@@ -55,6 +55,8 @@ private:
     MStatus parseArguments(const MArgList& args);
     void findFurNodes();
     void findLocatorNodes();
+    /// Runs the modifiers the call's operation filled, forwards (redo) or backwards (undo).
+    void replayModifiers(bool forwards);
 
     void randomlyColourAll();
     void resetTextureUVs(bool reset);
