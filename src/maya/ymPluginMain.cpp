@@ -19,6 +19,7 @@
 #include "YmMavoStochasticDeformCmd.h"
 #include "YmMavoStrandAttrCmd.h"
 #include "YmMavoStrandsCmd.h"
+#include "YmMavoVertexUVsCmd.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
 #include "YmMavoBrushManip.h"
 #include "YmMavoCombManip.h"
@@ -113,6 +114,8 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoStrandsCmd"},
     {&YmMavoStrandAttrCmd::cmdString, YmMavoStrandAttrCmd::creator, YmMavoStrandAttrCmd::syntaxCreator,
      "YmMavoStrandAttrCmd", "YmMavoStrandAttrCmd"},
+    {&YmMavoVertexUVsCmd::cmdString, YmMavoVertexUVsCmd::creator, YmMavoVertexUVsCmd::syntaxCreator,
+     "YmMavoVertexUVsCmd", "YmMavoVertexUVsCmd"},
     {&YmMavoStochasticDeformCmd::cmdString, YmMavoStochasticDeformCmd::creator,
      YmMavoStochasticDeformCmd::syntaxCreator, "YmMavoStochasticDeformCmd", "YmMavoStochasticDeformCmd"},
 };

@@ -32,6 +32,7 @@
 #include "YmMavoStochasticDeformCmd.h"
 #include "YmMavoStrandAttrCmd.h"
 #include "YmMavoStrandsCmd.h"
+#include "YmMavoVertexUVsCmd.h"
 
 namespace commandtest {
 
@@ -57,6 +58,8 @@ protected:
                                              YmMavoMergeCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoSelectCmd::cmdString, YmMavoSelectCmd::creator,
                                              YmMavoSelectCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoVertexUVsCmd::cmdString, YmMavoVertexUVsCmd::creator,
+                                             YmMavoVertexUVsCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoStochasticDeformCmd::cmdString, YmMavoStochasticDeformCmd::creator,
                                              YmMavoStochasticDeformCmd::syntaxCreator));
         m_oldInfo = yMavoInfo.streamBuffer;
