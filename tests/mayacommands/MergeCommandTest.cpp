@@ -148,3 +148,71 @@ TEST_F(MergeCommandTest, AbsoluteDensityFromASourceOfTheSameRootsIsTheSourcesSca
 }
 
 }  // namespace
+
+namespace {
+
+class EmulateCommandTest : public commandtest::CommandTest {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        m_source = secondFurNode();
+        MFnDependencyNode fn(m_source);
+        ASSERT_TRUE(fn.findPlug(MString("masterDensity"), true).setValue(60.0));
+        ASSERT_TRUE(fn.findPlug(MString("seed"), true).setValue(7));
+        ASSERT_TRUE(fn.findPlug(MString("width"), true).setValue(0.25));
+        YMavoFur& s = *userNode(m_source)->fur(true);
+        s.startUpdatingStrands();
+        for (YMavoStrand* strand : s.strands())
+            for (std::size_t k = 1; k < strand->numVertices(); ++k)
+                strand->vertices()[k] += Yvec3<float>(0.04f * float(k), 0.0f, 0.0f);
+        s.stopUpdatingStrands(YMavoFur::PositionsChanged);
+    }
+    std::string sourceName() const { return MFnDagNode(MFnDagNode(m_source).parent(0)).name().asChar(); }
+    MObject m_source;
+};
+
+TEST_F(EmulateCommandTest, TheDestinationTakesTheSourcesSettingsAndShapesAndUndoGivesItAllBack) {
+    const std::size_t strandsBefore = groom().numStrands();
+    const std::vector<Yvec3<float>> before = positions();
+    const double widthBefore = plug("width").asDouble();
+    // A weight above 1 acts as 1.
+    ASSERT_TRUE(mel("select -r " + transformName() + " " + sourceName() + "; ymMavoMerge -merge -emulate -ebw 2"));
+    const YMavoFur& source = *userNode(m_source)->fur(false);
+    EXPECT_EQ(plug("masterDensity").asDouble(), 60.0);
+    EXPECT_EQ(plug("seed").asInt(), 7);
+    EXPECT_EQ(plug("width").asDouble(), 0.25);
+    ASSERT_EQ(groom().numStrands(), source.numStrands()) << "regrown with the source's settings";
+    // Each strand has the nearest source strand's shape relative to its own root surface position.
+    for (const YMavoStrand* d : groom().strands()) {
+        if (!d->isMaskEnabled()) continue;
+        const YMavoStrand* nearest = nullptr;
+        double best = 1e300;
+        for (const YMavoStrand* s : source.strands()) {
+            const double dist = double((s->vertices()[0] - d->vertices()[0]).length2());
+            if (dist < best) best = dist, nearest = s;
+        }
+        const Yvec3<float> pd = d->calculateSurfacePosition(), ps = nearest->calculateSurfacePosition();
+        for (std::size_t k = 1; k < d->numVertices(); ++k) {
+            const Yvec3<float> expected = pd + (nearest->vertices()[k] - ps);
+            EXPECT_NEAR((d->vertices()[k] - expected).length(), 0.0f, 1e-5f) << d->index() << " " << k;
+        }
+    }
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(plug("masterDensity").asDouble(), 40.0);
+    EXPECT_EQ(plug("width").asDouble(), widthBefore);
+    ASSERT_EQ(groom().numStrands(), strandsBefore);
+    EXPECT_EQ(positions(), before);
+}
+
+TEST_F(EmulateCommandTest, NotExactlyTwoFurNodesFails) {
+    const MObject third = createFurNode("furShape3");
+    const std::string three = "select -r " + transformName() + " " + sourceName() + " " +
+                              std::string(MFnDagNode(MFnDagNode(third).parent(0)).name().asChar()) + "; ";
+    const std::vector<Yvec3<float>> before = positions();
+    EXPECT_FALSE(mel(three + "ymMavoMerge -emulate"));
+    EXPECT_NE(errors().find("YmMavoCmd::emulate() - Please select both a destination Fur node and a source Fur node."),
+              std::string::npos);
+    EXPECT_EQ(positions(), before);
+}
+
+}  // namespace

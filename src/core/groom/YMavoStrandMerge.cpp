@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "YMavoFur.h"
+#include "YMavoBVH.h"
 #include "YMavoInterpolation.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
@@ -154,6 +155,50 @@ bool merge(YMavoFur& destination, const std::vector<YMavoFur*>& sources, const S
     });
     destination.setStrandsRootEnabledFlagsByDensityScale();
     destination.stopUpdatingStrands(YMavoFur::StrandSetChanged | YMavoFur::PositionsChanged);
+    return true;
+}
+
+bool emulate(YMavoFur& destination, const YMavoFur& source, double blend, double q) {
+    if (source.numStrands() == 0 || source.numVerticesPerStrand() != destination.numVerticesPerStrand()) return false;
+    // C: source space to destination space, through world space.
+    Yhmat3<double> toDestination;
+    toDestination.assign_inverse(destination.surfaceMatrix());
+    Yhmat3<double> C = source.surfaceMatrix();
+    C *= toDestination;
+    const auto map = [&](const Yvec3<float>& p) {
+        const Yvec3<double> d = Yvec3<double>(p.x, p.y, p.z) * C;
+        return Yvec3<float>(float(d.x), float(d.y), float(d.z));
+    };
+    YMavoBVH::PointsPartition roots;
+    for (const YMavoStrand* s : source.strands())
+        roots.points.emplace_back(map(s->vertices()[0]), static_cast<std::uint32_t>(s->index()));
+    roots.build(16);
+    const YMavoStrandAttributes& dt = destination.attributes();
+    const YMavoStrandAttributes& st = source.attributes();
+    const float beta = float(blend);
+    const std::size_t n = destination.numVerticesPerStrand();
+    destination.startUpdatingStrands();
+    for (YMavoStrand* d : destination.strands()) {
+        YFraction1& density = dt.densityScaleAttr()->value(d->index());
+        if (!d->isMaskEnabled()) {
+            if (q < 1.0) density.value = toByte(float(double(density.value) / 255.0 * q));
+            continue;
+        }
+        YMavoBVH::SearchRecord found;
+        if (!YMavoBVH::FindNearest(found, roots, roots.bvh, &d->vertices()[0].x)) continue;
+        const YMavoStrand& s = *source.strand(roots.points[std::size_t(found.index)].second);
+        const Yvec3<float> PD = d->calculateSurfacePosition();
+        const Yvec3<float> PS = map(s.calculateSurfacePosition());
+        Yvec3<float>* v = d->vertices();
+        for (std::size_t i = 1; i < n; ++i) v[i] = PD + (v[i] - PD) * (1.0f - beta) + (map(s.vertices()[i]) - PS) * beta;
+        YFraction1& width = dt.widthScaleAttr()->value(d->index());
+        width.value = toByte(beta * byteOf(st.widthScaleAttr(), s) + (1.0f - beta) * (float(width.value) / 255.0f));
+        const double sd = double(st.densityScaleAttr()->value(s.index()).value) / 255.0;
+        const double a = q > 1.0 ? sd / q : sd;
+        density.value = toByte(float(a * blend + double(density.value) / 255.0 * (1.0 - blend)));
+    }
+    destination.stopUpdatingStrands(YMavoFur::StrandSetChanged | YMavoFur::PositionsChanged);
+    if (!(q == 1.0)) destination.setStrandsRootEnabledFlagsByDensityScale();
     return true;
 }
 

@@ -44,4 +44,12 @@ std::vector<YMavoStrandSearchResult> neighbours(const std::vector<YMavoFur*>& so
 /// is also a source would be read while it is written); false, nothing changed, otherwise.
 bool merge(YMavoFur& destination, const std::vector<YMavoFur*>& sources, const Settings& settings);
 
+/// Blends every mask-enabled destination strand towards the source strand whose root, carried into
+/// the destination's space, lies nearest: shape relative to the root surface positions, width scale
+/// and density scale by `blend` (in 0..1); with q, the destination's density over the source's,
+/// below 1 the masked-out strands' density scales are multiplied by q, above 1 the source's are
+/// divided by it. One batch (strand set and positions). False, nothing changed, for a source
+/// without strands or grooms of different vertices per strand.
+bool emulate(YMavoFur& destination, const YMavoFur& source, double blend, double q);
+
 }  // namespace YMavoStrandMerge

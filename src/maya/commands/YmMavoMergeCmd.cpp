@@ -1,11 +1,18 @@
 #include "YmMavoMergeCmd.h"
 
 #include <maya/MArgDatabase.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MPlug.h>
+#include <maya/MProgressWindow.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 
 #include <ostream>
 #include <string>
 
+#include "YMavoCopyFur.h"
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrandAttributes.h"
@@ -20,6 +27,9 @@ struct YmMavoMergeCmd::UndoState {
     std::vector<YMavoVertexBuffer::ColourAndDist> colours;
     std::vector<unsigned char> flags;
     std::vector<YFraction1> density, width, wetness, flexibility;
+    // An emulation regrows the destination: the whole groom and the plugs it set are kept.
+    std::unique_ptr<YMavoFur> groom;
+    std::vector<double> plugs;
 };
 
 namespace {
@@ -47,6 +57,12 @@ const char* const kHelp =
     "    -densityTransfer/-dt <string none|relative|absolute>\n"
     "        How the destination density scale is set (default relative).\n"
     "\n"
+    "Emulating -\n"
+    "    -emulate/-e\n"
+    "        Emulate strands on one Fur node by blending from one or more other Fur nodes.\n"
+    "    -emulationBlendWeight/-ebw <float 0..1>\n"
+    "        Blend weight to use during emulation (default 1.0).\n"
+    "\n"
     "Parameters -\n"
     "    -radius/-r <float radius>\n"
     "        Search radius of the nearest-strand searches (default 10.0).\n"
@@ -62,6 +78,30 @@ const char* const kHelp =
     "        Share of each strand, from the root, that the shape-based weights look at.\n"
     "    -interpolateLength/-il <bool>\n"
     "        Fits each rebuilt strand to the weighted length of its neighbours (default true).\n";
+
+// The destination's plugs an emulation sets, by the fur node's attributes (the growth seed is its
+// attribute "seed"), and whether each is an integer.
+const std::pair<const MObject*, bool> kEmulationPlugs[] = {
+    {&YmMavoFurNode::ia_masterDensity, false}, {&YmMavoFurNode::ia_groomDensityScale, false},
+    {&YmMavoFurNode::ia_renderDensityScale, false}, {&YmMavoFurNode::ia_displayDensityScale, false},
+    {&YmMavoFurNode::ia_growthSeed, true}, {&YmMavoFurNode::ia_growthJitter, false},
+    {&YmMavoFurNode::ia_growthNumNeighbors, true}, {&YmMavoFurNode::ia_cvsPerStrand, true},
+    {&YmMavoFurNode::ia_width, false}, {&YmMavoFurNode::ia_tipScale, false},
+    {&YmMavoFurNode::ia_tipScaleOffset, false},
+};
+
+MPlug nodePlug(const YmMavoFurNode* node, const MObject* attribute) { return MPlug(node->thisMObject(), *attribute); }
+
+double plugValue(const YmMavoFurNode* node, const MObject* attribute) { return nodePlug(node, attribute).asDouble(); }
+
+void setPlugValue(const YmMavoFurNode* node, const MObject* attribute, bool integer, double value) {
+    MPlug plug = nodePlug(node, attribute);
+    YMAVO_REPORT_STATUS(integer ? plug.setValue(static_cast<int>(std::lround(value))) : plug.setValue(value));
+}
+
+void emulateError(const std::string& text) {
+    yMavoMsg << yMavoError << "YmMavoCmd::emulate() - " << text << std::endl;
+}
 
 void parseError(const std::string& text) { yMavoMsg << yMavoError << "ymMavoMerge: " << text << std::endl; }
 
@@ -79,6 +119,8 @@ MSyntax YmMavoMergeCmd::syntaxCreator() {
     yMavoAddCommandFlag(s, "-mtd", "-mergeTransferDensity", __LINE__);
     yMavoAddCommandFlag(s, "-pt", "-preserveTips", __LINE__);
     yMavoAddCommandFlag(s, "-ma", "-mergeAlg", __LINE__, MSyntax::kString);
+    yMavoAddCommandFlag(s, "-e", "-emulate", __LINE__);
+    yMavoAddCommandFlag(s, "-ebw", "-emulationBlendWeight", __LINE__, MSyntax::kDouble);
     yMavoAddCommandFlag(s, "-r", "-radius", __LINE__, MSyntax::kDouble);
     yMavoAddCommandFlag(s, "-mnn", "-maxNumNeighbours", __LINE__, MSyntax::kLong);
     yMavoAddCommandFlag(s, "-sr", "-sigmaR", __LINE__, MSyntax::kDouble);
@@ -163,6 +205,11 @@ MStatus YmMavoMergeCmd::parseArguments(const MArgList& args) {
         YMAVO_REPORT_STATUS(db.getFlagArgument("-activeStrandRatio", 0, m_settings.activeStrandRatio));
     if (db.isFlagSet("-interpolateLength"))
         YMAVO_REPORT_STATUS(db.getFlagArgument("-interpolateLength", 0, m_settings.interpolateLength));
+    if (db.isFlagSet("-emulate")) {
+        m_operation = 3;
+        if (db.isFlagSet("-emulationBlendWeight"))
+            YMAVO_REPORT_STATUS(db.getFlagArgument("-emulationBlendWeight", 0, m_emulationBlendWeight));
+    }
     if (db.isFlagSet("-mergeTransferDensity"))
         displayWarning("ymMavoMerge: Option -mergeTransferDensity/-mtd is deprecated and has no effect anymore (use "
                        "-densityTransfer instead).");
@@ -183,7 +230,7 @@ MStatus YmMavoMergeCmd::redoIt() {
         printHelp();
         return MS::kSuccess;
     }
-    return merge();
+    return m_operation == 3 ? emulate() : merge();
 }
 
 void YmMavoMergeCmd::findFurNodes() {
@@ -232,9 +279,76 @@ MStatus YmMavoMergeCmd::merge() {
     return status;
 }
 
+MStatus YmMavoMergeCmd::emulate() {
+    m_emulationBlendWeight = std::min(1.0, std::max(0.0, m_emulationBlendWeight));
+    findFurNodes();
+    if (m_furNodes.size() != 2 || !m_furNodes[0] || !m_furNodes[1]) {
+        emulateError("Please select both a destination Fur node and a source Fur node.");
+        return MS::kFailure;
+    }
+    YmMavoFurNode* destinationNode = m_furNodes[0];
+    YmMavoFurNode* sourceNode = m_furNodes[1];
+    YMavoFur& destination = *destinationNode->fur(true);
+    const YMavoFur& source = *sourceNode->fur(true);
+    if (nodePlug(destinationNode, &YmMavoFurNode::ia_phase).asInt() != 0) {
+        emulateError("Destination Fur node must be in groom phase.");
+        return MS::kFailure;
+    }
+    if (!m_undo) {
+        m_undo = std::make_unique<UndoState>();
+        m_undo->groom = std::make_unique<YMavoFur>(nullptr, destination.numVerticesPerStrand());
+        YMavoCopyFur::Copy(*m_undo->groom, destination);
+        for (const auto& [name, integer] : kEmulationPlugs) m_undo->plugs.push_back(plugValue(destinationNode, name));
+    }
+    MProgressWindow::reserve();
+    MProgressWindow::setTitle("Emulate");
+    MProgressWindow::setInterruptable(false);
+    MProgressWindow::setProgressStatus("Starting..");
+    MProgressWindow::setProgressRange(0, 100);
+    MProgressWindow::startProgress();
+    MProgressWindow::setProgressStatus("Growing..");
+    MProgressWindow::setProgress(13);
+    const double sourceDensity = plugValue(sourceNode, &YmMavoFurNode::ia_masterDensity) *
+                                 plugValue(sourceNode, &YmMavoFurNode::ia_groomDensityScale);
+    const double destinationDensity = plugValue(destinationNode, &YmMavoFurNode::ia_masterDensity) *
+                                      plugValue(destinationNode, &YmMavoFurNode::ia_groomDensityScale);
+    const double q = destinationDensity / sourceDensity;
+    for (std::size_t i = 0; i < std::size(kEmulationPlugs); ++i) {
+        const auto& [name, integer] = kEmulationPlugs[i];
+        // The densities follow the source only when it is the denser one.
+        if (i < 4 && !(destinationDensity < sourceDensity)) continue;
+        setPlugValue(destinationNode, name, integer, plugValue(sourceNode, name));
+    }
+    MPlug(destinationNode->thisMObject(), YmMavoFurNode::ca_update).asBool();
+    MProgressWindow::setProgressStatus("Emulating..");
+    MProgressWindow::setProgress(50);
+    const bool done = YMavoStrandMerge::emulate(destination, source, m_emulationBlendWeight, q);
+    MProgressWindow::setProgress(100);
+    MProgressWindow::setProgressStatus("Done.");
+    MProgressWindow::endProgress();
+    if (!done) {
+        emulateError("Source kd-tree is empty.");
+        // A failed call takes back the settings it copied and the regrowth they caused.
+        undoIt();
+        return MS::kFailure;
+    }
+    return MS::kSuccess;
+}
+
 MStatus YmMavoMergeCmd::undoIt() {
     if (m_operation == 1) return MS::kSuccess;
     if (m_furNodes.size() < 2 || !m_undo || !m_furNodes[0]) return MS::kFailure;
+    if (m_operation == 3 && m_undo->groom) {
+        // The plugs first, so that the node regrows as it was; then the groom itself, whole.
+        for (std::size_t i = 0; i < std::size(kEmulationPlugs); ++i)
+            setPlugValue(m_furNodes[0], kEmulationPlugs[i].first, kEmulationPlugs[i].second, m_undo->plugs[i]);
+        YMavoFur& destination = *m_furNodes[0]->fur(true);
+        destination.startUpdatingStrands();
+        YMavoCopyFur::Copy(destination, *m_undo->groom);
+        destination.stopUpdatingStrands(YMavoFur::StrandSetChanged | YMavoFur::PositionsChanged |
+                                        YMavoFur::ColoursChanged | YMavoFur::TextureCoordinatesChanged);
+        return MS::kSuccess;
+    }
     YMavoFur& destination = *m_furNodes[0]->fur(true);
     destination.startUpdatingStrands();
     YMavoVertexBuffer& b = destination.vertexBuffer();

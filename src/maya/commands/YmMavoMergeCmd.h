@@ -38,10 +38,13 @@ private:
     MStatus parseArguments(const MArgList& args);
     void findFurNodes();
     MStatus merge();
+    /// The destination copies the source's growth settings, regrows, and blends towards it.
+    MStatus emulate();
 
     MSelectionList m_objects;
     int m_operation = 1;
     YMavoStrandMerge::Settings m_settings;
+    double m_emulationBlendWeight = 1.0;
     std::vector<YmMavoFurNode*> m_furNodes;
     std::unique_ptr<UndoState> m_undo;
 };
