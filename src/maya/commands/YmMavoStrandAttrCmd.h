@@ -58,7 +58,6 @@ private:
     MString m_secondText;
     unsigned int m_dimension = 1;
     unsigned int m_unsignedArgument = 0;
-    double m_realArgument = 1.0;
     double m_ratio = 0.0;
     MStringArray m_floodNames;
     MStringArray m_floodValues;
