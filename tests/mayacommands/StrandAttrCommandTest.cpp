@@ -43,6 +43,7 @@ TEST_F(StrandAttrCommandTest, OneOperationPerCallAndHelp) {
         {"-addProp A -remProp A -type float", false, true, true},
         {"-computeLength -flood A 1", false, true, true},
         {"-computeLength -isolateFlyAways 0.1", false, true, true},
+        {"-findFlyAways 2 -isolateFlyAways 0.1", false, true, true},
         {"-noSuchFlag", false, true, false},
     };
     const std::size_t before = table().size();
@@ -205,6 +206,25 @@ TEST_F(StrandAttrCommandTest, LengthsAndMasksFromAPropertyReachTheRankedFurNode)
     ASSERT_TRUE(mel(select() + "ymMavoStrands -mil \"1 2\""));
     ASSERT_TRUE(mel(select() + "ymMavoStrandAttr -maskFromAttrLow K 0.5"));
     EXPECT_EQ(ints(maskStrands()), (std::vector<int>{1, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StrandAttrCommandTest, DerivedPropertiesFromMel) {
+    ASSERT_TRUE(mel(select() + "ymMavoStrandAttr -findFlyAways 0.5"));
+    ASSERT_TRUE(mel(select() + "ymMavoStrandAttr -computeSaliencies 0.5"));
+    ASSERT_TRUE(mel(select() + "ymMavoStrandAttr -computeLocalDensities 0.3"));
+    for (const char* name : {"FlyAwayness", "Saliency", "LocalDensity", "LocalDensityGradient"})
+        EXPECT_NE(table().findAttribute(name), nullptr) << name;
+    const auto* f = table().findAttributeAs<float>("FlyAwayness");
+    bool positive = false;
+    for (const YMavoStrand* s : groom().strands()) positive = positive || f->value(s->index()) > 0.0f;
+    EXPECT_TRUE(positive);
+    // The fly-aways isolated: a tenth of the enabled strands, the lowest values.
+    ASSERT_TRUE(mel(select() + "ymMavoStrandAttr -isolateFlyAways 0.1"));
+    EXPECT_EQ(maskStrands().length(), groom().numStrands() / 10);
 }
 
 }  // namespace

@@ -11,9 +11,16 @@
 #include <memory>
 #include <utility>
 
+#include "YMavoBVH.h"
+
 #include "YMavoFur.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandSegmentBVH.h"
+#include "YMavoStrandVertexBVH.h"
+#include "solvers/YMavoTriplet.h"
+
+#include <orvo/Yhmat3.h>
+#include <cstdio>
 
 namespace YMavoStrandProperties {
 
@@ -349,6 +356,129 @@ TransferResult transfer(const std::vector<YMavoFur*>& furs, const std::vector<st
         }
     }
     return TransferResult::Done;
+}
+
+namespace {
+
+// The float property of the name, made with `flags` or given them; null when the name has another type.
+YMavoStrandAttributes::Attribute<float>* floatProperty(YMavoFur& fur, const char* name, unsigned int flags) {
+    YMavoStrandAttributes& table = fur.attributes();
+    Attribute* existing = table.findAttribute(name);
+    if (existing && existing->typeId() != YMavoStrandAttributes::TypeFloat) return nullptr;
+    auto* a = existing ? static_cast<YMavoStrandAttributes::Attribute<float>*>(existing)
+                       : table.createAttribute<float>(name, 1, 0.0f);
+    a->setFlags(a->flags() | flags);
+    a->assignDefaultWeightedSumFun();
+    a->updateNumStrands(fur.numStrands());
+    return a;
+}
+
+Yvec3<float> worldRoot(const YMavoStrand& s) {
+    const Yvec3<float>& p = s.vertices()[0];
+    const Yhmat3<double>& m = s.fur().surfaceMatrix();
+    return Yvec3<float>(float(p.x * m(0, 0) + p.y * m(1, 0) + p.z * m(2, 0) + m(3, 0) / m(3, 3)),
+                        float(p.x * m(0, 1) + p.y * m(1, 1) + p.z * m(2, 1) + m(3, 1) / m(3, 3)),
+                        float(p.x * m(0, 2) + p.y * m(1, 2) + p.z * m(2, 2) + m(3, 2) / m(3, 3)));
+}
+
+}  // namespace
+
+bool findFlyAways(YMavoFur& fur, float radius) {
+    std::printf("Building similarity graph (%f)\n", double(radius));
+    YMavoStrandSegmentBVH tree;
+    tree.build(fur.strands(), true, -1.0f);
+    std::vector<YMavoTriplet> links;
+    if (!tree.empty()) tree.buildSimilarityGraph(links, 16, radius, 0.0f, true, 4294967295ul);
+    const std::size_t nodes = tree.strands().size();
+    std::vector<double> sum(nodes, 0.0);
+    std::vector<unsigned int> count(nodes, 0);
+    for (const YMavoTriplet& t : links) {
+        if (t.row >= nodes || t.column >= nodes) continue;
+        sum[t.row] += t.weight, sum[t.column] += t.weight;
+        ++count[t.row], ++count[t.column];
+    }
+    auto* a = floatProperty(fur, "FlyAwayness", YMavoStrandAttributes::GroomFile | YMavoStrandAttributes::Displayable);
+    if (!a) return false;
+    for (std::size_t p = 0; p < nodes; ++p) a->value(tree.strands()[p]->index()) = count[p] ? float(sum[p] / count[p]) : 0.0f;
+    return true;
+}
+
+void computeLocalDensities(YMavoFur& fur, float radius) {
+    YMavoStrandAttributes& table = fur.attributes();
+    table.deleteAttribute("LocalDensity");
+    table.deleteAttribute("LocalDensityGradient");
+    const unsigned int n = unsigned(fur.numVerticesPerStrand());
+    auto* density = table.createAttribute<float>("LocalDensity", n, 0.0f);
+    auto* gradient = table.createAttribute<Yvec3<float>>("LocalDensityGradient", n, Yvec3<float>(0.0f, 0.0f, 0.0f));
+    for (Attribute* a : {static_cast<Attribute*>(density), static_cast<Attribute*>(gradient)}) {
+        a->setFlags(YMavoStrandAttributes::Displayable);
+        a->assignDefaultWeightedSumFun();
+        a->updateNumStrands(fur.numStrands());
+    }
+    YMavoStrandVertexBVH tree;
+    tree.build(fur.strands(), true, -1.0f);
+    if (tree.strands().empty()) return;
+    std::vector<float> densities;
+    std::vector<Yvec3<float>> gradients;
+    tree.computeLocalDensities(densities, gradients, radius, true, nullptr);
+    for (std::size_t k = 0; k < tree.strands().size(); ++k) {
+        const std::size_t s = tree.strands()[k]->index();
+        for (unsigned int v = 0; v < n && k * n + v < densities.size(); ++v) {
+            density->value(s, v) = densities[k * n + v];
+            if (k * n + v < gradients.size()) gradient->value(s, v) = gradients[k * n + v];
+        }
+    }
+}
+
+void computeSaliencies(const std::vector<YMavoFur*>& furs, float radius) {
+    YMavoBVH::PointsPartition roots;
+    std::vector<float> lengths;
+    for (YMavoFur* fur : furs)
+        for (const YMavoStrand* s : fur->strands())
+            if (s->isEnabled()) {
+                roots.points.emplace_back(worldRoot(*s), static_cast<std::uint32_t>(lengths.size()));
+                lengths.push_back(s->length());
+            }
+    roots.build(16);
+    const float inv = float(1.0 / (double(radius) * double(radius)));
+    for (YMavoFur* fur : furs) {
+        auto* a = floatProperty(*fur, "Saliency",
+                                YMavoStrandAttributes::GroomFile | YMavoStrandAttributes::Displayable |
+                                    YMavoStrandAttributes::Renderable);
+        if (!a) continue;
+        const long count = long(fur->numStrands());
+#pragma omp parallel
+        {
+            std::vector<YMavoBVH::SearchRecord> found;
+            std::vector<std::pair<float, float>> pairs;
+#pragma omp for schedule(static)
+            for (long si = 0; si < count; ++si) {
+                const YMavoStrand& s = *fur->strand(std::size_t(si));
+                if (!s.isEnabled()) continue;
+                const Yvec3<float> q = worldRoot(s);
+                // A radius of 0 or less bounds nothing; every weight is then 0.
+                if (roots.bvh.empty() ||
+                    !YMavoBVH::FindNearest(found, roots, roots.bvh, &q.x, radius > 0.0f ? radius : 0.0f,
+                                           kMaxSaliencyNeighbours, true)) {
+                    a->value(std::size_t(si)) = 1.0f;
+                    continue;
+                }
+                const float L0 = lengths[roots.points[std::size_t(found[0].index)].second];
+                pairs.clear();
+                for (const YMavoBVH::SearchRecord& r : found) {
+                    const float t = 1.0f - r.distSq * inv;
+                    pairs.emplace_back(lengths[roots.points[std::size_t(r.index)].second], t > 0.0f ? t * t : 0.0f);
+                }
+                std::sort(pairs.begin(), pairs.end());
+                double S = 0.0, H = 0.0, J = 0.0;
+                for (const auto& [length, weight] : pairs) {
+                    S += weight;
+                    if (length == L0) H = weight, J = S;
+                }
+                a->value(std::size_t(si)) = float((J - H + 1e-6) / (S - H + 1e-6));
+            }
+        }
+    }
 }
 
 }  // namespace YMavoStrandProperties

@@ -4,6 +4,7 @@
 // ranking behind masks and the transfer of properties between grooms. Maya-free, so that headless
 // tests reach it; the Maya side finds the grooms and reports.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -79,5 +80,23 @@ enum class TransferResult { Done, TooFewFurs, TooManyNames };
 /// first groom holding it) and, on each enabled strand, the value its vertices' nearest strands of
 /// the grooms holding it vote for most. Values of every type move with their own width.
 TransferResult transfer(const std::vector<YMavoFur*>& furs, const std::vector<std::string>& names);
+
+/// The float property "FlyAwayness" of every enabled strand: the mean weight of its links in the
+/// similarity graph of the enabled strands within `radius` (a fly-away gets a low value). False,
+/// nothing written, when "FlyAwayness" exists with another type.
+bool findFlyAways(YMavoFur& fur, float radius);
+
+/// "LocalDensity" (float) and "LocalDensityGradient" (float three-vector), one value per vertex,
+/// made anew: the normalised strand material within `radius` of every vertex of the enabled strands
+/// and its unit gradient; disabled strands keep 0.
+void computeLocalDensities(YMavoFur& fur, float radius);
+
+/// The most neighbours a strand's saliency looks at.
+constexpr std::int32_t kMaxSaliencyNeighbours = 512;
+/// The float property "Saliency" of every enabled strand of the grooms: the weighted rank of its
+/// length among the enabled strands of all the grooms rooted within `radius` of it in world space
+/// (near 0 when they are longer, 1 when shorter or alone). Grooms whose "Saliency" has another type
+/// are passed over.
+void computeSaliencies(const std::vector<YMavoFur*>& furs, float radius);
 
 }  // namespace YMavoStrandProperties

@@ -38,7 +38,10 @@ enum Operation {
     kClone = 8,
     kTransfer = 9,
     kFlood = 12,
+    kFlyAways = 15,
+    kSaliencies = 16,
     kLength = 17,
+    kLocalDensities = 18,
     kMaskLow = 20,
     kMaskHigh = 21,
 };
@@ -97,8 +100,20 @@ const char* const kHelp =
     "    -flood/-fld <name> <value>\n"
     "        Gives every enabled strand one value of a property; may be given many times.\n"
     "\n"
+    "    -findFlyAways/-ffa <radius>\n"
+    "        Computes the property FlyAwayness: low for strands that leave their neighbours.\n"
+    "\n"
+    "    -isolateFlyAways/-ifa <ratio>\n"
+    "        Masks the given ratio of enabled strands with the lowest FlyAwayness values.\n"
+    "\n"
+    "    -computeSaliencies/-csl <radius>\n"
+    "        Computes the property Saliency: how far a strand's length stands out among its neighbours.\n"
+    "\n"
     "    -computeLength/-cl\n"
     "        Computes the property Length.\n"
+    "\n"
+    "    -computeLocalDensities/-cld <radius>\n"
+    "        Computes the properties LocalDensity and LocalDensityGradient.\n"
     "\n";
 
 const char* const kNoFurNode = "No fur node has been selected.";
@@ -127,10 +142,13 @@ MSyntax YmMavoStrandAttrCmd::syntaxCreator() {
     yMavoAddCommandFlag(s, "-spf", "-setPropFlags", __LINE__, MSyntax::kString, MSyntax::kLong);
     yMavoAddCommandFlag(s, "-tp", "-transferProperties", __LINE__, MSyntax::kString);
     yMavoAddCommandFlag(s, "-cp", "-cloneProperty", __LINE__, MSyntax::kString, MSyntax::kString);
+    yMavoAddCommandFlag(s, "-ffa", "-findFlyAways", __LINE__, MSyntax::kDouble);
     yMavoAddCommandFlag(s, "-ifa", "-isolateFlyAways", __LINE__, MSyntax::kDouble);
+    yMavoAddCommandFlag(s, "-csl", "-computeSaliencies", __LINE__, MSyntax::kDouble);
     yMavoAddCommandFlag(s, "-fld", "-flood", __LINE__, MSyntax::kString, MSyntax::kString);
     YMAVO_REPORT_STATUS(s.makeFlagMultiUse("-flood"));
     yMavoAddCommandFlag(s, "-cl", "-computeLength", __LINE__);
+    yMavoAddCommandFlag(s, "-cld", "-computeLocalDensities", __LINE__, MSyntax::kDouble);
     yMavoAddCommandFlag(s, "-mal", "-maskFromAttrLow", __LINE__, MSyntax::kString, MSyntax::kDouble);
     yMavoAddCommandFlag(s, "-mah", "-maskFromAttrHigh", __LINE__, MSyntax::kString, MSyntax::kDouble);
     yMavoAddCommandFlag(s, "-wpv", "-widthPerVertex", __LINE__);
@@ -187,13 +205,21 @@ MStatus YmMavoStrandAttrCmd::parseArguments(const MArgList& args) {
         if (operation == kSetValues || operation == kClone) readString(flag, 1, m_secondText);
         if (operation == kSetFlags) readUnsigned(flag, 1, m_unsignedArgument);
     }
+    const auto radiusFlag = [&](const char* flag, int operation) {
+        if (conflict || !db.isFlagSet(flag)) return;
+        choose(operation);
+        YMAVO_REPORT_STATUS(db.getFlagArgument(flag, 0, m_realArgument));
+    };
+    radiusFlag("-findFlyAways", kFlyAways);
     if (!conflict && db.isFlagSet("-isolateFlyAways")) {
         std::fprintf(stderr, "flag isolateFlyAways set\n");
         choose(kMaskLow);
         YMAVO_REPORT_STATUS(db.getFlagArgument("-isolateFlyAways", 0, m_ratio));
         m_propertyName = "FlyAwayness";
     }
+    radiusFlag("-computeSaliencies", kSaliencies);
     if (!conflict && db.isFlagSet("-computeLength")) choose(kLength);
+    radiusFlag("-computeLocalDensities", kLocalDensities);
     for (const auto& [flag, operation] : {std::pair<const char*, int>{"-maskFromAttrLow", kMaskLow},
                                           std::pair<const char*, int>{"-maskFromAttrHigh", kMaskHigh}}) {
         if (conflict || !db.isFlagSet(flag)) continue;
@@ -247,6 +273,9 @@ MStatus YmMavoStrandAttrCmd::redoIt() {
     case kTransfer: return transferProps();
     case kFlood: return floodPropertyValues();
     case kLength: return computeStrandLength();
+    case kFlyAways: return findFlyAways();
+    case kSaliencies: return computeStrandSaliencies();
+    case kLocalDensities: return computeLocalDensities();
     case kMaskLow: return maskFromAttr(true);
     case kMaskHigh: return maskFromAttr(false);
     default: return MS::kFailure;
@@ -442,6 +471,26 @@ MStatus YmMavoStrandAttrCmd::transferProps() {
 MStatus YmMavoStrandAttrCmd::computeStrandLength() {
     for (unsigned int i = 0; i < m_furNodes.length(); ++i)
         if (YMavoFur* fur = furOf(i)) computeLength(*fur);
+    return MS::kSuccess;
+}
+
+MStatus YmMavoStrandAttrCmd::findFlyAways() {
+    for (unsigned int i = 0; i < m_furNodes.length(); ++i)
+        if (YMavoFur* fur = furOf(i)) YMavoStrandProperties::findFlyAways(*fur, float(m_realArgument));
+    return MS::kSuccess;
+}
+
+MStatus YmMavoStrandAttrCmd::computeStrandSaliencies() {
+    std::vector<YMavoFur*> furs;
+    for (unsigned int i = 0; i < m_furNodes.length(); ++i)
+        if (YMavoFur* fur = furOf(i)) furs.push_back(fur);
+    YMavoStrandProperties::computeSaliencies(furs, float(m_realArgument));
+    return MS::kSuccess;
+}
+
+MStatus YmMavoStrandAttrCmd::computeLocalDensities() {
+    for (unsigned int i = 0; i < m_furNodes.length(); ++i)
+        if (YMavoFur* fur = furOf(i)) YMavoStrandProperties::computeLocalDensities(*fur, float(m_realArgument));
     return MS::kSuccess;
 }
 

@@ -45,6 +45,9 @@ private:
     MStatus floodPropertyValues();
     MStatus computeStrandLength();
     MStatus maskFromAttr(bool low);
+    MStatus findFlyAways();
+    MStatus computeStrandSaliencies();
+    MStatus computeLocalDensities();
 
     /// The groom of the one fur node a single-node operation needs, or null after its error.
     YMavoFur* singleFur();
@@ -58,6 +61,7 @@ private:
     MString m_secondText;
     unsigned int m_dimension = 1;
     unsigned int m_unsignedArgument = 0;
+    double m_realArgument = 1.0;
     double m_ratio = 0.0;
     MStringArray m_floodNames;
     MStringArray m_floodValues;
