@@ -9,7 +9,7 @@
 #include <nanoflann.hpp>
 #include <vector>
 
-#include "BenchGrid.h"
+#include "BenchGrooms.h"
 #include "BenchThreads.h"
 #include "YMavoFur.h"
 #include "YMavoStrand.h"
@@ -21,16 +21,7 @@ constexpr std::size_t kStrands = 100000;
 
 YMavoFur& groom(int which) {
     static std::unique_ptr<YMavoFur> furs[2];
-    if (!furs[which]) {
-        furs[which] = std::make_unique<YMavoFur>(nullptr, 12);
-        mavobench::makeGrid(furs[which]->subd(), 100);
-        furs[which]->setSurface(YMavoFur::DoRebuildSubd, YMavoFur::DoRebuildF1DataList);
-        furs[which]->growthSeed(which + 1);
-        furs[which]->startUpdatingStrands();
-        furs[which]->addRandomStraightStrands(kStrands, nullptr);
-        furs[which]->stopUpdatingStrands(0x3);
-    }
-    return *furs[which];
+    return strandopsbench::groomIn(furs[which], kStrands, which + 1);
 }
 
 void BM_Merge(benchmark::State& state) {

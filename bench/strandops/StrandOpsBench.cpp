@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "BenchGrid.h"
+#include "BenchGrooms.h"
 #include "BenchThreads.h"
 #include "YMavoFur.h"
 #include "YMavoStochasticDeform.h"
@@ -26,15 +26,7 @@ constexpr std::size_t kStrands = 83334;
 
 YMavoFur& groom(int which) {
     static std::unique_ptr<YMavoFur> furs[2];
-    if (!furs[which]) {
-        furs[which] = std::make_unique<YMavoFur>(nullptr, 12);
-        mavobench::makeGrid(furs[which]->subd(), 100);
-        furs[which]->setSurface(YMavoFur::DoRebuildSubd, YMavoFur::DoRebuildF1DataList);
-        furs[which]->startUpdatingStrands();
-        furs[which]->addRandomStraightStrands(which ? kStrands / 2 : kStrands, nullptr);
-        furs[which]->stopUpdatingStrands(0x3);
-    }
-    return *furs[which];
+    return strandopsbench::groomIn(furs[which], which ? kStrands / 2 : kStrands, which + 1);
 }
 
 void BM_StochasticDeform(benchmark::State& state) {

@@ -389,6 +389,12 @@ void YmMavoStrandsCmd::findLocatorNodes() {
     }
 }
 
+bool YmMavoStrandsCmd::haveFurNodes() const {
+    if (m_furs.length() > 0) return true;
+    yMavoCommandError(cmdString, kSelectAtLeastOne);
+    return false;
+}
+
 YMavoFur* YmMavoStrandsCmd::furOf(unsigned int i) const {
     YmMavoFurNode* node = m_furs.nodes[i];
     return node ? node->fur(true) : nullptr;
@@ -415,10 +421,7 @@ void YmMavoStrandsCmd::resetTextureUVs(bool reset) {
 }
 
 void YmMavoStrandsCmd::rootEnableAll() {
-    if (m_furs.length() == 0) {
-        yMavoCommandError(cmdString, kSelectAtLeastOne);
-        return;
-    }
+    if (!haveFurNodes()) return;
     for (unsigned int i = 0; i < m_furs.length(); ++i)
         if (YMavoFur* fur = furOf(i)) YMavoStrandOperations::rootEnableAll(*fur, m_rootEnablement);
 }
@@ -592,10 +595,7 @@ void YmMavoStrandsCmd::mask(MaskOperation operation, MaskBoolean) {
 // ---- Repair ----
 
 void YmMavoStrandsCmd::fixAll() {
-    if (m_furs.length() == 0) {
-        yMavoCommandError(cmdString, kSelectAtLeastOne);
-        return;
-    }
+    if (!haveFurNodes()) return;
     for (unsigned int i = 0; i < m_furs.length(); ++i) {
         YMavoFur* fur = furOf(i);
         if (!fur) continue;
@@ -619,10 +619,7 @@ void YmMavoStrandsCmd::unKinkAll() {
 // ---- Density and enablement ----
 
 void YmMavoStrandsCmd::recalculateDensity() {
-    if (m_furs.length() == 0) {
-        yMavoCommandError(cmdString, kSelectAtLeastOne);
-        return;
-    }
+    if (!haveFurNodes()) return;
     for (unsigned int i = 0; i < m_furs.length(); ++i) {
         std::printf("%s\n", m_furs.paths[i].fullPathName().asChar());
         std::fflush(stdout);
@@ -669,10 +666,7 @@ void YmMavoStrandsCmd::optimizeDensity() {
 }
 
 void YmMavoStrandsCmd::recalculateEnablement() {
-    if (m_furs.length() == 0) {
-        yMavoCommandError(cmdString, kSelectAtLeastOne);
-        return;
-    }
+    if (!haveFurNodes()) return;
     for (unsigned int i = 0; i < m_furs.length(); ++i) {
         YMavoFur* fur = furOf(i);
         if (!fur) continue;
@@ -699,10 +693,7 @@ void YmMavoStrandsCmd::locatePre() {
     m_createdTransforms.clear();
     m_createdLocators.clear();
     if (m_strandIndex < 0) return;
-    if (m_furs.length() == 0) {
-        yMavoCommandError(cmdString, kSelectAtLeastOne);
-        return;
-    }
+    if (!haveFurNodes()) return;
     const std::string suffix =
         std::string(m_operation == 2 ? "_strandRoot" : "_strandTip") + std::to_string(unsigned(m_strandIndex));
     for (unsigned int i = 0; i < m_furs.length(); ++i) {

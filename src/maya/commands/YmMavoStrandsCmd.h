@@ -83,6 +83,8 @@ private:
     void processUsingPosition();
 
     YMavoFur* furOf(unsigned int i) const;
+    /// True when the call found a fur node; otherwise false after the error that asks for one.
+    bool haveFurNodes() const;
 
     MSelectionList m_objects;
     int m_operation = 1;
