@@ -4,8 +4,9 @@
 // BM_StochasticDeform: the deformation of every strand with 4 octaves, at 1 to 16 OpenMP threads (its
 // scaling is the ratio of the 1-thread time to the 16-thread time). BM_DeformFloor restores the strands'
 // positions from a copy, which every timing of the deformation also pays, so the two side by side show
-// the noise's own cost. BM_StrandLength and BM_Transfer give the times of the length property and of a
-// transfer between two such grooms.
+// the noise's own cost. BM_StrandLength, BM_Transfer, BM_Saliency and BM_LocalDensities give the
+// times of the length property, of a transfer between two such grooms, of the saliencies (radius 0.05,
+// about 25 neighbours) and of the local densities (radius 0.05).
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +79,19 @@ void BM_Transfer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Transfer)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Saliency(benchmark::State& state) {
+    mavobench::Threads threads(state.range(0));
+    YMavoFur& fur = groom(0);
+    for (auto _ : state) YMavoStrandProperties::computeSaliencies({&fur}, 0.05f);
+}
+BENCHMARK(BM_Saliency)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LocalDensities(benchmark::State& state) {
+    YMavoFur& fur = groom(0);
+    for (auto _ : state) YMavoStrandProperties::computeLocalDensities(fur, 0.05f);
+}
+BENCHMARK(BM_LocalDensities)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
