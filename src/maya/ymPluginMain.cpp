@@ -14,7 +14,13 @@
 #include "YmMavoFurSkinningNode.h"
 #include "YmMavoGCDeformerNode.h"
 #include "YmMavoGuideCurveDeformerNode.h"
+#include "YmMavoMergeCmd.h"
+#include "YmMavoSelectCmd.h"
 #include "YmMavoSettingsNode.h"
+#include "YmMavoStochasticDeformCmd.h"
+#include "YmMavoStrandAttrCmd.h"
+#include "YmMavoStrandsCmd.h"
+#include "YmMavoVertexUVsCmd.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
 #include "YmMavoBrushManip.h"
 #include "YmMavoCombManip.h"
@@ -74,7 +80,8 @@ struct DataRow {
 };
 
 struct CommandRow {
-    const char* command;
+    // The command class's own name string, so that registration and the class agree.
+    const MString* command;
     MCreatorFunction creator;
     MCreateSyntaxFunction syntax;
     const char* loadFailureName;
@@ -99,8 +106,21 @@ const DataRow kDataRows[] = {
     {&YmMavoDeformerData::typeName, &YmMavoDeformerData::id, YmMavoDeformerData::creator, "YmMavoDeformerData"},
 };
 
-// No command of the plug-in is part of this build yet.
-const std::vector<CommandRow> kCommandRows = {};
+// In the order they are registered.
+const std::vector<CommandRow> kCommandRows = {
+    {&YmMavoSelectCmd::cmdString, YmMavoSelectCmd::creator, YmMavoSelectCmd::syntaxCreator, "YmMavoSelectCmd",
+     "YmMavoSelectCmd"},
+    {&YmMavoMergeCmd::cmdString, YmMavoMergeCmd::creator, YmMavoMergeCmd::syntaxCreator, "YmMavoMergeCmd",
+     "YmMavoMergeCmd"},
+    {&YmMavoStrandsCmd::cmdString, YmMavoStrandsCmd::creator, YmMavoStrandsCmd::syntaxCreator, "YmMavoStrandsCmd",
+     "YmMavoStrandsCmd"},
+    {&YmMavoStrandAttrCmd::cmdString, YmMavoStrandAttrCmd::creator, YmMavoStrandAttrCmd::syntaxCreator,
+     "YmMavoStrandAttrCmd", "YmMavoStrandAttrCmd"},
+    {&YmMavoVertexUVsCmd::cmdString, YmMavoVertexUVsCmd::creator, YmMavoVertexUVsCmd::syntaxCreator,
+     "YmMavoVertexUVsCmd", "YmMavoVertexUVsCmd"},
+    {&YmMavoStochasticDeformCmd::cmdString, YmMavoStochasticDeformCmd::creator,
+     YmMavoStochasticDeformCmd::syntaxCreator, "YmMavoStochasticDeformCmd", "YmMavoStochasticDeformCmd"},
+};
 
 const NodeRow kNodeRows[] = {
     {&YmMavoSettingsNode::typeName, &YmMavoSettingsNode::id, YmMavoSettingsNode::creator,
@@ -164,7 +184,7 @@ void registerEverything(MFnPlugin& plugin) {
     }
     for (std::size_t i = 0; i < kCommandRows.size(); ++i) {
         const CommandRow& row = kCommandRows[i];
-        if (!plugin.registerCommand(row.command, row.creator, row.syntax)) throw row.loadFailureName;
+        if (!plugin.registerCommand(*row.command, row.creator, row.syntax)) throw row.loadFailureName;
         s_commandRegistered[i] = true;
     }
     for (std::size_t i = 0; i < std::size(kNodeRows); ++i) {
@@ -196,7 +216,7 @@ void deregisterEverything(MFnPlugin& plugin) {
     }
     for (std::size_t i = 0; i < kCommandRows.size(); ++i) {
         if (!s_commandRegistered[i]) continue;
-        if (!plugin.deregisterCommand(kCommandRows[i].command)) throw kCommandRows[i].unloadFailureName;
+        if (!plugin.deregisterCommand(*kCommandRows[i].command)) throw kCommandRows[i].unloadFailureName;
         s_commandRegistered[i] = false;
     }
     for (std::size_t i : kNodeDeregistrationOrder) {

@@ -1,0 +1,484 @@
+#include "YMavoStrandProperties.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "YMavoBVH.h"
+
+#include "YMavoFur.h"
+#include "YMavoStrand.h"
+#include "YMavoStrandSegmentBVH.h"
+#include "YMavoStrandVertexBVH.h"
+#include "solvers/YMavoTriplet.h"
+
+#include <orvo/Yhmat3.h>
+#include <cstdio>
+
+namespace YMavoStrandProperties {
+
+namespace {
+
+bool isEnabled(const YMavoFur& fur, std::size_t s) {
+    const unsigned char f = fur.attributes().flagsAttr()->value(s);
+    return (f & 0x3) == 0x3;
+}
+
+// The exchange numbers of every value, as doubles whatever the form (32-bit integers are exact).
+bool exportNumbers(const Attribute& a, std::vector<double>& out) {
+    std::vector<int> ints;
+    if (!exportValues(a, ints, out)) return false;
+    if (exchangeForm(a.typeId()) == Form::Integer) out.assign(ints.begin(), ints.end());
+    return true;
+}
+
+}  // namespace
+
+Form exchangeForm(unsigned int typeId) {
+    switch (typeId) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 13:
+        return Form::Integer;
+    case 6: case 7: case 12:
+        return Form::Real;
+    case 8: case 9: case 10: case 11: case 14:
+        return Form::Triple;
+    default:
+        return Form::None;
+    }
+}
+
+unsigned int numbersPerValue(unsigned int typeId) {
+    const Form f = exchangeForm(typeId);
+    return f == Form::None ? 0u : f == Form::Triple ? 3u : 1u;
+}
+
+bool typeIdFromName(const std::string& name, unsigned int& typeId) {
+    if (name == "int") typeId = YMavoStrandAttributes::TypeInt;
+    else if (name == "float") typeId = YMavoStrandAttributes::TypeFloat;
+    else if (name == "double") typeId = YMavoStrandAttributes::TypeDouble;
+    else if (name == "vector") typeId = YMavoStrandAttributes::TypeVec3f;
+    else return false;
+    return true;
+}
+
+Attribute* addProperty(YMavoStrandAttributes& table, const std::string& name, unsigned int typeId, unsigned int dim,
+                       std::size_t numStrands) {
+    Attribute* a = table.createAttributeFromTypeId(name.c_str(), dim, typeId);
+    if (!a) return nullptr;
+    a->setFlags(YMavoStrandAttributes::GroomFile | YMavoStrandAttributes::Paintable);
+    a->assignDefaultWeightedSumFun();
+    a->updateNumStrands(numStrands);
+    return a;
+}
+
+bool exportValues(const Attribute& attribute, std::vector<int>& ints, std::vector<double>& reals) {
+    const Form form = exchangeForm(attribute.typeId());
+    if (form == Form::None) return false;
+    const std::size_t count = std::size_t(attribute.numStrands()) * attribute.dim();
+    ints.clear();
+    reals.clear();
+    if (form == Form::Integer) {
+        ints.assign(count, 0);
+        return attribute.exportPaintValues(ints.data(), attribute.numStrands(), nullptr);
+    }
+    reals.assign(count * numbersPerValue(attribute.typeId()), 0.0);
+    return attribute.exportPaintValues(reals.data(), attribute.numStrands(), nullptr);
+}
+
+bool parseNumbers(const std::string& text, std::size_t count, bool integer, std::vector<double>& out) {
+    out.clear();
+    if (count > text.size()) return false;  // every number takes at least one character
+    out.reserve(count);
+    const char* p = text.c_str();
+    for (std::size_t i = 0; i < count; ++i) {
+        char* end = nullptr;
+        errno = 0;
+        const double x = std::strtod(p, &end);
+        bool ok = end != p;
+        if (ok && integer) ok = std::isfinite(x) && std::trunc(x) >= double(INT_MIN) && std::trunc(x) <= double(INT_MAX);
+        if (!ok) {
+            out.clear();
+            return false;
+        }
+        out.push_back(integer ? std::trunc(x) : x);
+        p = end;
+    }
+    return true;
+}
+
+bool importValues(Attribute& attribute, const std::vector<double>& numbers) {
+    const Form form = exchangeForm(attribute.typeId());
+    if (form == Form::None) return false;
+    const std::size_t count = std::size_t(attribute.numStrands()) * attribute.dim();
+    if (numbers.size() < count * numbersPerValue(attribute.typeId())) return false;
+    if (form == Form::Integer) {
+        std::vector<int> ints(count);
+        for (std::size_t i = 0; i < count; ++i) ints[i] = static_cast<int>(numbers[i]);
+        return attribute.importPaintValues(ints.data(), nullptr);
+    }
+    return attribute.importPaintValues(numbers.data(), nullptr);
+}
+
+CloneResult cloneValues(const Attribute& source, Attribute& destination) {
+    if (source.dim() != destination.dim()) return CloneResult::DimensionMismatch;
+    const Form form = exchangeForm(source.typeId());
+    if (form == Form::None || form != exchangeForm(destination.typeId())) return CloneResult::TypeMismatch;
+    destination.updateNumStrands(source.numStrands());
+    std::vector<double> numbers;
+    if (!exportNumbers(source, numbers) || !importValues(destination, numbers)) return CloneResult::CopyFailed;
+    return CloneResult::Done;
+}
+
+bool flood(const YMavoFur& fur, Attribute& attribute, const std::string& text) {
+    const char* p = text.c_str();
+    char* end = nullptr;
+    const double x = std::strtod(p, &end);
+    p = end;
+    const double y = std::strtod(p, &end);
+    p = end;
+    const double z = std::strtod(p, &end);
+    const unsigned long dim = attribute.dim();
+    const std::size_t n = std::min<std::size_t>(fur.numStrands(), attribute.numStrands());
+    // Every value of an enabled strand's own slot (strand s owns s x dim .. s x dim + dim - 1).
+    const auto fill = [&](auto& values, const auto& value) {
+        for (std::size_t s = 0; s < n; ++s)
+            if (isEnabled(fur, s))
+                for (unsigned long c = 0; c < dim; ++c) values[s * dim + c] = value;
+    };
+    switch (attribute.typeId()) {
+    case YMavoStrandAttributes::TypeInt: {
+        const double t = std::trunc(x);
+        const int v = std::isfinite(t) ? int(std::max(double(INT_MIN), std::min(double(INT_MAX), t))) : 0;
+        fill(static_cast<YMavoStrandAttributes::Attribute<int>&>(attribute).values(), v);
+        return true;
+    }
+    case YMavoStrandAttributes::TypeFloat:
+        fill(static_cast<YMavoStrandAttributes::Attribute<float>&>(attribute).values(), float(x));
+        return true;
+    case YMavoStrandAttributes::TypeVec3f:
+        fill(static_cast<YMavoStrandAttributes::Attribute<Yvec3<float>>&>(attribute).values(),
+             Yvec3<float>(float(x), float(y), float(z)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool computeLength(YMavoFur& fur) {
+    YMavoStrandAttributes& table = fur.attributes();
+    Attribute* existing = table.findAttribute("Length");
+    if (existing && existing->typeId() != YMavoStrandAttributes::TypeFloat) return false;
+    auto* length = existing ? static_cast<YMavoStrandAttributes::Attribute<float>*>(existing)
+                            : table.createAttribute<float>("Length", 1, 0.0f);
+    length->setFlags(length->flags() | YMavoStrandAttributes::GroomFile | YMavoStrandAttributes::Displayable);
+    length->assignDefaultWeightedSumFun();
+    length->updateNumStrands(fur.numStrands());
+    std::vector<float>& values = length->values();
+    const unsigned long dim = length->dim();
+    const long n = long(fur.numStrands());
+#pragma omp parallel for schedule(static)
+    for (long s = 0; s < n; ++s) values[std::size_t(s) * dim] = fur.strand(std::size_t(s))->length();
+    return true;
+}
+
+bool rankByProperty(const YMavoFur& fur, const std::string& name, double ratio, bool low,
+                    std::vector<unsigned int>& strands) {
+    strands.clear();
+    const auto* a = fur.attributes().findAttributeAs<float>(name.c_str());
+    if (!a) return false;
+    std::vector<std::pair<float, unsigned int>> pairs;
+    const std::size_t n = std::min<std::size_t>(fur.numStrands(), a->numStrands());
+    for (std::size_t s = 0; s < n; ++s)
+        if (isEnabled(fur, s)) {
+            const float v = a->value(s);
+            pairs.emplace_back(low ? v : -v, static_cast<unsigned int>(s));
+        }
+    std::sort(pairs.begin(), pairs.end());
+    // A negative ratio has no strands to give; a ratio past 1 gives them all.
+    const double product = std::trunc(double(pairs.size()) * std::max(0.0, ratio));
+    const std::size_t count = std::size_t(std::min(double(pairs.size()), product));
+    for (std::size_t i = 0; i < count; ++i) strands.push_back(pairs[i].second);
+    return true;
+}
+
+std::vector<std::string> splitNames(const std::string& text) {
+    std::vector<std::string> out;
+    std::string current;
+    for (char c : text) {
+        if (c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\n') {
+            if (!current.empty()) out.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) out.push_back(current);
+    return out;
+}
+
+TransferResult transfer(const std::vector<YMavoFur*>& furs, const std::vector<std::string>& names) {
+    if (furs.size() < 2) return TransferResult::TooFewFurs;
+    if (names.size() > kMaxTransferNames) return TransferResult::TooManyNames;
+    const std::size_t N = furs.size(), P = names.size();
+    std::vector<std::uint64_t> holdings(N, 0);
+    std::vector<int> typeOf(P, -1);
+    std::vector<unsigned int> flagsOf(P, 0);
+    std::vector<std::unique_ptr<YMavoStrandSegmentBVH>> trees(N);
+    for (std::size_t k = 0; k < N; ++k) {
+        for (std::size_t i = 0; i < P; ++i) {
+            const Attribute* a = furs[k]->attributes().findAttribute(names[i].c_str());
+            if (!a) continue;
+            holdings[k] |= std::uint64_t(1) << i;
+            if (typeOf[i] < 0) typeOf[i] = int(a->typeId()), flagsOf[i] = a->flags();
+        }
+        if (holdings[k]) {
+            trees[k] = std::make_unique<YMavoStrandSegmentBVH>();
+            trees[k]->build(furs[k]->strands(), true, -1.0f);
+        }
+    }
+    // The attribute of each name on each groom: a holder's own when of the property's type, a new
+    // one for a groom without it. Holders' exchange numbers, read once.
+    std::vector<std::vector<Attribute*>> attrs(P, std::vector<Attribute*>(N, nullptr));
+    std::vector<std::vector<std::vector<double>>> numbers(P, std::vector<std::vector<double>>(N));
+    for (std::size_t i = 0; i < P; ++i) {
+        if (typeOf[i] < 0 || typeOf[i] > 14) continue;
+        for (std::size_t k = 0; k < N; ++k) {
+            YMavoStrandAttributes& table = furs[k]->attributes();
+            if (holdings[k] >> i & 1) {
+                Attribute* a = table.findAttribute(names[i].c_str());
+                if (a->typeId() == unsigned(typeOf[i]) && exportNumbers(*a, numbers[i][k])) attrs[i][k] = a;
+                continue;
+            }
+            Attribute* a = table.findAttribute(names[i].c_str());
+            if (!a) {
+                a = table.createAttributeFromTypeId(names[i].c_str(), 1, unsigned(typeOf[i]));
+                if (!a) continue;
+                a->setFlags(flagsOf[i]);
+                a->updateNumStrands(furs[k]->numStrands());
+            }
+            attrs[i][k] = a;
+        }
+    }
+    std::uint64_t all = 0;
+    for (std::size_t i = 0; i < P; ++i) all |= std::uint64_t(1) << i;
+    constexpr std::uint64_t kNone = ~std::uint64_t(0);
+
+    for (std::size_t k = 0; k < N; ++k) {
+        const std::uint64_t missing = all & ~holdings[k];
+        if (!missing) continue;
+        std::vector<std::size_t> sources;
+        for (std::size_t j = 0; j < N; ++j)
+            if (j != k && (holdings[j] & missing) && trees[j] && !trees[j]->empty()) sources.push_back(j);
+        YMavoFur& target = *furs[k];
+        const std::size_t numStrands = target.numStrands(), n = target.numVerticesPerStrand();
+        // The winning (source groom, source strand) of each missing name on each target strand.
+        std::vector<std::vector<std::uint64_t>> winner(P);
+        for (std::size_t i = 0; i < P; ++i)
+            if (missing >> i & 1) winner[i].assign(numStrands, kNone);
+        const long count = long(numStrands);
+#pragma omp parallel
+        {
+            std::vector<float> distance(P * n);
+            std::vector<std::uint64_t> key(P * n);
+#pragma omp for schedule(static)
+            for (long si = 0; si < count; ++si) {
+                const std::size_t s = std::size_t(si);
+                if (!isEnabled(target, s)) continue;
+                std::fill(distance.begin(), distance.end(), std::numeric_limits<float>::max());
+                std::fill(key.begin(), key.end(), kNone);
+                const Yvec3<float>* p = target.strand(s)->vertices();
+                for (std::size_t v = 0; v < n; ++v)
+                    for (std::size_t j : sources) {
+                        YMavoStrandSegmentBVH::SegmentInfo info{};
+                        float d = 0.0f;
+                        if (!trees[j]->nearestSegment(info, d, p[v])) continue;
+                        const std::uint64_t kk = (std::uint64_t(j) << 32) | trees[j]->strands()[info.strand]->index();
+                        const std::uint64_t shared = missing & holdings[j];
+                        for (std::size_t i = 0; i < P; ++i) {
+                            if (!(shared >> i & 1)) continue;
+                            const std::size_t r = i * n + v;
+                            if (d < distance[r] || (d == distance[r] && kk < key[r])) distance[r] = d, key[r] = kk;
+                        }
+                    }
+                for (std::size_t i = 0; i < P; ++i) {
+                    if (!(missing >> i & 1) || !attrs[i][k]) continue;
+                    const unsigned int width = numbersPerValue(unsigned(typeOf[i]));
+                    // The numbers of vertex v's vote, or null when it has none.
+                    const auto vote = [&](std::size_t v) -> const double* {
+                        const std::uint64_t kk = key[i * n + v];
+                        if (kk == kNone) return nullptr;
+                        const std::size_t j = std::size_t(kk >> 32), src = std::size_t(kk & 0xFFFFFFFFu);
+                        const Attribute* a = attrs[i][j];
+                        if (!a || src >= a->numStrands()) return nullptr;
+                        return numbers[i][j].data() + src * a->dim() * width;
+                    };
+                    std::size_t best = 0;
+                    std::uint64_t chosen = kNone;
+                    for (std::size_t v = 1; v < n; ++v) {
+                        const double* value = vote(v);
+                        if (!value) continue;
+                        std::size_t same = 0;
+                        for (std::size_t u = 0; u < v; ++u) {
+                            const double* other = vote(u);
+                            same += other && std::memcmp(other, value, width * sizeof(double)) == 0;
+                        }
+                        if (same > best) best = same, chosen = key[i * n + v];
+                    }
+                    winner[i][s] = chosen;
+                }
+            }
+        }
+        // Each winning value crosses in its exchange form, so a target made with another width
+        // (a 32-bit attribute for a byte property) takes it whole.
+        for (std::size_t i = 0; i < P; ++i) {
+            if (!(missing >> i & 1) || !attrs[i][k]) continue;
+            Attribute& out = *attrs[i][k];
+            std::vector<double> buffer;
+            if (!exportNumbers(out, buffer)) continue;
+            const unsigned int width = numbersPerValue(out.typeId());
+            bool changed = false;
+            for (std::size_t s = 0; s < numStrands && s < out.numStrands(); ++s) {
+                const std::uint64_t kk = winner[i][s];
+                if (kk == kNone) continue;
+                const std::size_t j = std::size_t(kk >> 32), src = std::size_t(kk & 0xFFFFFFFFu);
+                const double* value = numbers[i][j].data() + src * attrs[i][j]->dim() * width;
+                std::copy(value, value + width, buffer.begin() + std::ptrdiff_t(s * out.dim() * width));
+                changed = true;
+            }
+            if (changed) importValues(out, buffer);
+        }
+    }
+    return TransferResult::Done;
+}
+
+namespace {
+
+// The float property of the name, made with `flags` or given them; null when the name has another type.
+YMavoStrandAttributes::Attribute<float>* floatProperty(YMavoFur& fur, const char* name, unsigned int flags) {
+    YMavoStrandAttributes& table = fur.attributes();
+    Attribute* existing = table.findAttribute(name);
+    if (existing && existing->typeId() != YMavoStrandAttributes::TypeFloat) return nullptr;
+    auto* a = existing ? static_cast<YMavoStrandAttributes::Attribute<float>*>(existing)
+                       : table.createAttribute<float>(name, 1, 0.0f);
+    a->setFlags(a->flags() | flags);
+    a->assignDefaultWeightedSumFun();
+    a->updateNumStrands(fur.numStrands());
+    return a;
+}
+
+Yvec3<float> worldRoot(const YMavoStrand& s) {
+    const Yvec3<float>& p = s.vertices()[0];
+    const Yhmat3<double>& m = s.fur().surfaceMatrix();
+    return Yvec3<float>(float(p.x * m(0, 0) + p.y * m(1, 0) + p.z * m(2, 0) + m(3, 0) / m(3, 3)),
+                        float(p.x * m(0, 1) + p.y * m(1, 1) + p.z * m(2, 1) + m(3, 1) / m(3, 3)),
+                        float(p.x * m(0, 2) + p.y * m(1, 2) + p.z * m(2, 2) + m(3, 2) / m(3, 3)));
+}
+
+}  // namespace
+
+bool findFlyAways(YMavoFur& fur, float radius) {
+    std::printf("Building similarity graph (%f)\n", double(radius));
+    YMavoStrandSegmentBVH tree;
+    tree.build(fur.strands(), true, -1.0f);
+    std::vector<YMavoTriplet> links;
+    if (!tree.empty()) tree.buildSimilarityGraph(links, 16, radius, 0.0f, true, 4294967295ul);
+    const std::size_t nodes = tree.strands().size();
+    std::vector<double> sum(nodes, 0.0);
+    std::vector<unsigned int> count(nodes, 0);
+    for (const YMavoTriplet& t : links) {
+        if (t.row >= nodes || t.column >= nodes) continue;
+        sum[t.row] += t.weight, sum[t.column] += t.weight;
+        ++count[t.row], ++count[t.column];
+    }
+    auto* a = floatProperty(fur, "FlyAwayness", YMavoStrandAttributes::GroomFile | YMavoStrandAttributes::Displayable);
+    if (!a) return false;
+    for (std::size_t p = 0; p < nodes; ++p) a->value(tree.strands()[p]->index()) = count[p] ? float(sum[p] / count[p]) : 0.0f;
+    return true;
+}
+
+void computeLocalDensities(YMavoFur& fur, float radius) {
+    YMavoStrandAttributes& table = fur.attributes();
+    table.deleteAttribute("LocalDensity");
+    table.deleteAttribute("LocalDensityGradient");
+    const unsigned int n = unsigned(fur.numVerticesPerStrand());
+    auto* density = table.createAttribute<float>("LocalDensity", n, 0.0f);
+    auto* gradient = table.createAttribute<Yvec3<float>>("LocalDensityGradient", n, Yvec3<float>(0.0f, 0.0f, 0.0f));
+    for (Attribute* a : {static_cast<Attribute*>(density), static_cast<Attribute*>(gradient)}) {
+        a->setFlags(YMavoStrandAttributes::Displayable);
+        a->assignDefaultWeightedSumFun();
+        a->updateNumStrands(fur.numStrands());
+    }
+    YMavoStrandVertexBVH tree;
+    tree.build(fur.strands(), true, -1.0f);
+    if (tree.strands().empty()) return;
+    std::vector<float> densities;
+    std::vector<Yvec3<float>> gradients;
+    tree.computeLocalDensities(densities, gradients, radius, true, nullptr);
+    for (std::size_t k = 0; k < tree.strands().size(); ++k) {
+        const std::size_t s = tree.strands()[k]->index();
+        for (unsigned int v = 0; v < n && k * n + v < densities.size(); ++v) {
+            density->value(s, v) = densities[k * n + v];
+            if (k * n + v < gradients.size()) gradient->value(s, v) = gradients[k * n + v];
+        }
+    }
+}
+
+void computeSaliencies(const std::vector<YMavoFur*>& furs, float radius) {
+    YMavoBVH::PointsPartition roots;
+    std::vector<float> lengths;
+    for (YMavoFur* fur : furs)
+        for (const YMavoStrand* s : fur->strands())
+            if (s->isEnabled()) {
+                roots.points.emplace_back(worldRoot(*s), static_cast<std::uint32_t>(lengths.size()));
+                lengths.push_back(s->length());
+            }
+    roots.build(16);
+    const float inv = float(1.0 / (double(radius) * double(radius)));
+    for (YMavoFur* fur : furs) {
+        auto* a = floatProperty(*fur, "Saliency",
+                                YMavoStrandAttributes::GroomFile | YMavoStrandAttributes::Displayable |
+                                    YMavoStrandAttributes::Renderable);
+        if (!a) continue;
+        const long count = long(fur->numStrands());
+#pragma omp parallel
+        {
+            std::vector<YMavoBVH::SearchRecord> found;
+            std::vector<std::pair<float, float>> pairs;
+#pragma omp for schedule(static)
+            for (long si = 0; si < count; ++si) {
+                const YMavoStrand& s = *fur->strand(std::size_t(si));
+                if (!s.isEnabled()) continue;
+                const Yvec3<float> q = worldRoot(s);
+                // A radius of 0 or less bounds nothing; every weight is then 0.
+                if (roots.bvh.empty() ||
+                    !YMavoBVH::FindNearest(found, roots, roots.bvh, &q.x, radius > 0.0f ? radius : 0.0f,
+                                           kMaxSaliencyNeighbours, true)) {
+                    a->value(std::size_t(si)) = 1.0f;
+                    continue;
+                }
+                const float L0 = lengths[roots.points[std::size_t(found[0].index)].second];
+                pairs.clear();
+                for (const YMavoBVH::SearchRecord& r : found) {
+                    const float t = 1.0f - r.distSq * inv;
+                    pairs.emplace_back(lengths[roots.points[std::size_t(r.index)].second], t > 0.0f ? t * t : 0.0f);
+                }
+                std::sort(pairs.begin(), pairs.end());
+                double S = 0.0, H = 0.0, J = 0.0;
+                for (const auto& [length, weight] : pairs) {
+                    S += weight;
+                    if (length == L0) H = weight, J = S;
+                }
+                a->value(std::size_t(si)) = float((J - H + 1e-6) / (S - H + 1e-6));
+            }
+        }
+    }
+}
+
+}  // namespace YMavoStrandProperties

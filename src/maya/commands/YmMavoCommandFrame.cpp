@@ -1,0 +1,76 @@
+#include "YmMavoCommandFrame.h"
+
+#include <maya/MDagPath.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MGlobal.h>
+
+#include <cstring>
+#include <ostream>
+
+#include "YMavoMsg.h"
+#include "YmMavoFurNode.h"
+
+void YmMavoFoundFurNodes::clear() {
+    paths.clear();
+    shapes.clear();
+    transforms.clear();
+    nodes.clear();
+}
+
+void yMavoFindFurNodes(const MSelectionList& objects, YmMavoFoundFurNodes& found) {
+    found.clear();
+    for (unsigned int i = 0; i < objects.length(); ++i) {
+        MDagPath path;
+        if (!objects.getDagPath(i, path) || !path.isValid()) continue;
+        if (!path.extendToShape()) continue;
+        const MObject shape = path.node();
+        MFnDependencyNode fn(shape);
+        if (fn.typeId() != YmMavoFurNode::id) continue;
+        bool seen = false;
+        for (unsigned int k = 0; k < found.shapes.length() && !seen; ++k) seen = found.shapes[k] == shape;
+        if (seen) continue;
+        MDagPath transform(path);
+        transform.pop();
+        found.paths.append(path);
+        found.shapes.append(shape);
+        found.transforms.append(transform.node());
+        found.nodes.push_back(dynamic_cast<YmMavoFurNode*>(fn.userNode()));
+    }
+}
+
+void yMavoShowCommandHelp(const MString& text) { MGlobal::displayInfo(text); }
+
+void yMavoReportCommandStatus(const MStatus& status, const char* file, int line) {
+    if (status) return;
+    // The position names the source below the tree's root, as the plug-in's other reports do.
+    const char* relative = std::strstr(file, "src/maya/");
+    status.pAPIerror(relative ? relative : file, line);
+}
+
+void yMavoAddCommandFlag(MSyntax& syntax, const char* shortName, const char* longName, int line,
+                         MSyntax::MArgType a1, MSyntax::MArgType a2) {
+    yMavoReportCommandStatus(syntax.addFlag(shortName, longName, a1, a2), __FILE__, line);
+}
+
+MSyntax yMavoCommandSyntaxWithHelp() {
+    MSyntax syntax;
+    yMavoAddCommandFlag(syntax, "-h", "-help", __LINE__);
+    return syntax;
+}
+
+void yMavoFinishCommandSyntax(MSyntax& syntax) {
+    syntax.useSelectionAsDefault(true);
+    YMAVO_REPORT_STATUS(syntax.setObjectType(MSyntax::kSelectionList, 0));
+}
+
+void yMavoCommandError(const MString& command, const std::string& text) {
+    yMavoMsg << yMavoError << command.asChar() << " -- " << text << std::endl;
+}
+
+void yMavoCommandWarning(const MString& command, const std::string& text) {
+    yMavoMsg << yMavoWarn << command.asChar() << " -- " << text << std::endl;
+}
+
+void yMavoCommandInfo(const MString& command, const std::string& text) {
+    yMavoMsg << yMavoInfo << command.asChar() << " -- " << text << std::endl;
+}
