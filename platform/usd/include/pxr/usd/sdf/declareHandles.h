@@ -25,7 +25,7 @@ public:
 
     SdfHandle() = default;
     SdfHandle(std::nullptr_t) {}
-    explicit SdfHandle(const SpecType &spec) : _spec(spec) {}
+    SdfHandle(const SpecType &spec) : _spec(spec) {}
 
     SpecType *operator->() const { return &_spec; }
     SpecType &operator*() const { return _spec; }
