@@ -45,6 +45,35 @@ int nearestOutside(const YpeltFace& f, const Yvec3<float>& p, float& dist) {
     }
     return k;
 }
+// q as seen from face f: carried over f's nearest edge onto f's plane when it lies outside that
+// edge and the edge has a neighbour, where it is otherwise.
+Yhvec3<float> foldedOnto(const YpeltFace& f, const Yvec3<float>& q) {
+    float dist;
+    const int k = nearestOutside(f, q, dist);
+    if (dist > 0.0f || f.neighbour[k] < 0) return point(q);
+    return point(transformed(q, f.fromNeighbour[k]));
+}
+// The repulsion radius at p on face f: the corner densities blended by how much nearer p is to
+// each corner than to the farthest, mapped from [minDensity, maxDensity] onto [base / kden, base].
+float repelRadiusOn(const Yvec3<float>& p, const YpeltFace& f, float minDensity, float maxDensity, float kden,
+                    float base) {
+    float d[3], m = 0;
+    for (int k = 0; k < 3; ++k) {
+        d[k] = (p - xyz(f.corner[k])).length();
+        m = std::max(m, d[k]);
+    }
+    const float g0 = m - d[0], g1 = m - d[1], g2 = m - d[2];
+    const float gs = g0 + g1 + g2;
+    // Equally far from all three corners, no corner is nearer: the mean of the three.
+    const float rho = gs > 0.0f ? (g0 * f.density[0] + g1 * f.density[1] + g2 * f.density[2]) / gs
+                                : (f.density[0] + f.density[1] + f.density[2]) / 3.0f;
+    const float range = maxDensity - minDensity;
+    if (range > 0.0f) {
+        const float dn = (rho - minDensity) / range;
+        return (dn / kden + (1.0f - dn)) * base;
+    }
+    return (0.5f / kden + 0.5f) * base;
+}
 // The hash cell of a coordinate; a value beyond int32 becomes the lowest int32.
 int32_t cellIndex(float scaled) {
     const float f = std::floor(scaled);
@@ -368,10 +397,12 @@ bool Ypelt::PointRepel() {
 
         for (int it = 0; it < iter; ++it) {
             std::fill(buckets.begin(), buckets.end(), -1);
+            m_cellOf.resize(points.size());
             for (size_t k = 0; k < points.size(); ++k) {
                 YpeltPoint& p = points[k];
                 const size_t h =
                     bucketOf(cellIndex(t * p.position.x), cellIndex(t * p.position.y), cellIndex(t * p.position.z));
+                m_cellOf[k] = h;
                 p.next = buckets[h];
                 buckets[h] = int32_t(k);
             }
@@ -391,12 +422,51 @@ bool Ypelt::PointRepel() {
                 m_ownRadius[k] = r;
                 if (r > m_maxRadius) m_maxRadius = r;
             }
+            // This class's own pair rule needs nothing a derived class could change, so it runs
+            // on a copy of each hash list laid out in one block, in the list's order (the sums
+            // come out the same), instead of a virtual call per pair through scattered points.
+            const bool ownRule = typeid(*this) == typeid(Ypelt);
+            if (ownRule) {
+                m_cells.clear();
+                m_cells.reserve(points.size() + points.size() / 4);
+                for (size_t k = points.size(); k-- > 0;) {
+                    const size_t h = m_cellOf[k];
+                    if (buckets[h] != int32_t(k)) continue;  // not its list's head, or laid out
+                    // A laid-out list's head becomes -(offset + 2), apart from -1 and indices.
+                    buckets[h] = -int32_t(m_cells.size()) - 2;
+                    for (int32_t q = int32_t(k); q >= 0; q = points[size_t(q)].next) {
+                        const YpeltPoint& e = points[size_t(q)];
+                        const bool onFace = e.face >= 0 && size_t(e.face) < faces.size();
+                        m_cells.push_back({e.position, m_ownRadius[size_t(q)], onFace ? e.face : -1, q});
+                    }
+                    m_cells.push_back({Yhvec3<float>(0, 0, 0, 1), 0.0f, -1, -1});
+                }
+            }
             for (size_t k = 0; k < points.size(); ++k) {
                 YpeltPoint& p = points[k];
                 p.displacement = Yvec3<float>(0, 0, 0);
                 if (p.face < 0 || size_t(p.face) >= faces.size()) continue;
                 const YpeltFace& face = faces[size_t(p.face)];
                 const float A = m_ownRadius[k];
+                const Yvec3<float> pp = xyz(p.position);
+                Yvec3<float> push(0, 0, 0);
+                // q's push on p, as ComputeRepel gives it.
+                const auto pushFrom = [&](const RepelEntry& q) {
+                    const Yhvec3<float> h = foldedOnto(face, xyz(q.position));
+                    const Yvec3<float> diff = pp - xyz(h);
+                    if (!(diff.length2() > 0.0f) || q.face < 0) return;
+                    const float d = diff.length();
+                    float Aq;
+                    if (h == q.position) {
+                        if (d > (A + m_maxRadius) * 0.5f) return;
+                        Aq = q.radius;
+                    } else {
+                        if (m_radiusBound > 0.0f && d > (A + m_radiusBound) * 0.5f) return;
+                        Aq = repelRadiusOn(xyz(h), faces[size_t(q.face)], minDensity, maxDensity, kden, repelRadius);
+                    }
+                    const float r = (A + Aq) * 0.5f;
+                    if (r >= d) push += diff * ((r - d) / d);
+                };
                 const float pc[3] = {p.position.x, p.position.y, p.position.z};
                 int32_t own[3], first[3], last[3];
                 int64_t P = 0;
@@ -407,6 +477,12 @@ bool Ypelt::PointRepel() {
                     P = std::max(P, int64_t(last[a]) - int64_t(first[a]));
                 }
                 const auto visit = [&](size_t h) {
+                    if (ownRule) {
+                        if (buckets[h] == -1) return;
+                        for (const RepelEntry* q = &m_cells[size_t(-(buckets[h] + 2))]; q->index >= 0; ++q)
+                            if (size_t(q->index) != k) pushFrom(*q);
+                        return;
+                    }
                     for (int32_t q = buckets[h]; q >= 0; q = points[size_t(q)].next)
                         if (size_t(q) != k) ComputeRepel(p, face, &points[size_t(q)], A);
                 };
@@ -433,6 +509,7 @@ bool Ypelt::PointRepel() {
                         }
                     }
                 }
+                if (ownRule) p.displacement = push;
             }
             for (YpeltPoint& p : points) {
                 p.position = point(xyz(p.position) + p.displacement * kmove);
@@ -441,6 +518,8 @@ bool Ypelt::PointRepel() {
         }
         buckets.clear();
         m_ownRadius.clear();
+        m_cellOf.clear();
+        m_cells.clear();
     }
 
     Ysubd_pt tree(*this, rvh1, rvh1_tdvs);
@@ -453,23 +532,7 @@ bool Ypelt::PointRepel() {
 }
 
 float Ypelt::ComputeRepelRadius(const Yhvec3<float>& position, const YpeltFace& f) {
-    const Yvec3<float> p = xyz(position);
-    float d[3], m = 0;
-    for (int k = 0; k < 3; ++k) {
-        d[k] = (p - xyz(f.corner[k])).length();
-        m = std::max(m, d[k]);
-    }
-    const float g0 = m - d[0], g1 = m - d[1], g2 = m - d[2];
-    const float gs = g0 + g1 + g2;
-    // Equally far from all three corners, no corner is nearer: the mean of the three.
-    const float rho = gs > 0.0f ? (g0 * f.density[0] + g1 * f.density[1] + g2 * f.density[2]) / gs
-                                : (f.density[0] + f.density[1] + f.density[2]) / 3.0f;
-    const float range = maxDensity - minDensity;
-    if (range > 0.0f) {
-        const float dn = (rho - minDensity) / range;
-        return (dn / kden + (1.0f - dn)) * repelRadius;
-    }
-    return (0.5f / kden + 0.5f) * repelRadius;
+    return repelRadiusOn(xyz(position), f, minDensity, maxDensity, kden, repelRadius);
 }
 
 bool Ypelt::ComputeRepel(YpeltPoint& p, const YpeltFace& face, const YpeltPoint* q, float A) {
@@ -499,13 +562,7 @@ bool Ypelt::ComputeRepel(YpeltPoint& p, const YpeltFace& face, const YpeltPoint*
 
 bool Ypelt::FoldOntoFace(const YpeltPoint* q, const YpeltFace& f, Yhvec3<float>& out) {
     if (!q) return true;
-    float dist;
-    const Yvec3<float> p = xyz(q->position);
-    const int k = nearestOutside(f, p, dist);
-    if (dist > 0.0f || f.neighbour[k] < 0)
-        out = point(p);
-    else
-        out = point(transformed(p, f.fromNeighbour[k]));
+    out = foldedOnto(f, xyz(q->position));
     return true;
 }
 

@@ -180,4 +180,13 @@ private:
     std::vector<float> m_ownRadius;  ///< each point's radius at its position, inside one iteration
     float m_maxRadius = 0;           ///< the largest of them
     float m_radiusBound = 0;         ///< no radius at any position exceeds it; 0 when not known
+    /// One point of a hash list as the repulsion reads it; a list ends with an index of -1.
+    struct RepelEntry {
+        Yhvec3<float> position;
+        float radius;    ///< its own radius in this iteration
+        int32_t face;    ///< -1 when it holds no face
+        int32_t index;   ///< in points
+    };
+    std::vector<size_t> m_cellOf;       ///< each point's hash cell, inside one iteration
+    std::vector<RepelEntry> m_cells;    ///< the hash lists laid out one after another
 };

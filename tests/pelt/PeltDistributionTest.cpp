@@ -267,6 +267,59 @@ TEST(PeltSeeds, SameSeedSamePointsOtherSeedOtherPoints) {
     EXPECT_LT(same, 3);
 }
 
+// A derived pelt that overrides nothing runs the repulsion through its virtual pair rule; the
+// pelt itself runs its own rule on the laid-out hash lists. Both must move every point alike, bit
+// for bit, on curved and flat meshes, with a density map, and at coarse and fine hash grids.
+struct VirtualPelt : Ypelt {};
+
+TEST(PeltSeeds, TheRepulsionGivesTheSamePointsThroughTheVirtualPairRule) {
+    mavotest::TempDir dir;
+    const std::string tex = writeStripe(dir, {0, 90, 255}, "density.iff");
+    struct Case {
+        bool sphere;
+        int n, iter, bucket;
+        float kden;
+        bool mapped;
+    };
+    const Case cases[] = {{true, 3000, 12, 6, 2.0f, false}, {true, 2000, 12, 1, 3.0f, false},
+                          {true, 2000, 8, 8, 2.0f, true},   {false, 1500, 20, 3, 1.5f, true},
+                          {false, 800, 20, 4, 0.7f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sphere << " " << c.bucket << " " << c.kden << " " << c.mapped);
+        const Mesh mesh = c.sphere ? pelttest::sphere(12, 5.0) : pelttest::square(21, 21, 10.0);
+        Ypelt own;
+        VirtualPelt virt;
+        for (Ypelt* p : {&own, static_cast<Ypelt*>(&virt)}) {
+            pelttest::load(*p, mesh);
+            p->SetN(c.n);
+            p->SetIter(c.iter);
+            p->SetSeed(7);
+            p->SetBucketSize(c.bucket);
+            p->SetKden(c.kden);
+            if (c.mapped) {
+                p->GetDensityMap().SetType(YpeltMap::kTexture);
+                ASSERT_TRUE(p->GetDensityMap().SetTexFilename(tex.c_str()));
+            }
+            ASSERT_TRUE(p->Build());
+        }
+        ASSERT_EQ(own.points.size(), virt.points.size());
+        size_t moved = 0;
+        for (size_t i = 0; i < own.points.size(); ++i) {
+            ASSERT_EQ(own.points[i].position, virt.points[i].position) << i;
+            ASSERT_EQ(own.points[i].face, virt.points[i].face) << i;
+        }
+        // The repulsion did move them: a layout without iterations differs.
+        Ypelt still;
+        pelttest::load(still, mesh);
+        still.SetN(c.n);
+        still.SetIter(0);
+        still.SetSeed(7);
+        ASSERT_TRUE(still.Build());
+        for (size_t i = 0; i < own.points.size(); ++i) moved += !(own.points[i].position == still.points[i].position);
+        EXPECT_GT(moved, own.points.size() / 2);
+    }
+}
+
 TEST(PeltDeformation, ABuildWhileValidFollowsTheShapeWithoutANewLayout) {
     Pelt s(pelttest::sphere(6, 5.0), 300, 10);
     ASSERT_TRUE(s.pelt.Build());
