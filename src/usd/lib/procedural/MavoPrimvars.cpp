@@ -1,9 +1,18 @@
 #include "procedural/MavoPrimvars.h"
 
+#include <pxr/imaging/hd/material.h>
+#include <pxr/usd/sdf/path.h>
+#include <pxr/usd/sdr/registry.h>
+#include <pxr/usd/sdr/shaderNode.h>
+#include <pxr/usd/sdr/shaderProperty.h>
 #include <pxr/usd/usdGeom/primvarsAPI.h>
 #include <pxr/usd/usdGeom/tokens.h>
+#include <pxr/usd/usdShade/input.h>
+#include <pxr/usd/usdShade/material.h>
+#include <pxr/usd/usdShade/shader.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -75,6 +84,53 @@ void collectAuthored(std::vector<UsdGeomPrimvar>& out, const UsdPrim& prim) {
     collectAuthored(out, prim.GetParent());
     for (const UsdGeomPrimvar& pv : UsdGeomPrimvarsAPI(prim).GetPrimvarsWithValues())
         if (pv.GetInterpolation() == UsdGeomTokens->constant) out.push_back(pv);
+}
+
+// The flags one shader reads: the primvars its node names, and the primvars named by the values of
+// its primvar-naming inputs (the shader's own value, else the node's default). Only names of the
+// table count; "*" means nothing in shader data.
+unsigned GetPrimvarsFromShader(const SdrShaderNodeConstPtr& node, const std::map<TfToken, VtValue>& parameters) {
+    if (!node) return 0;
+    unsigned flags = 0;
+    for (const TfToken& name : node->GetPrimvars()) flags |= MavoPrimvars::GetPrimvarFlag(name);
+    for (const TfToken& property : node->GetAdditionalPrimvarProperties()) {
+        VtValue value;
+        const auto given = parameters.find(property);
+        if (given != parameters.end()) {
+            value = given->second;
+        } else if (const SdrShaderPropertyConstPtr input = node->GetShaderInput(property)) {
+            value = input->GetDefaultValue();
+        }
+        if (value.IsHolding<TfToken>())
+            flags |= MavoPrimvars::GetPrimvarFlag(value.UncheckedGet<TfToken>());
+        else if (value.IsHolding<std::string>())
+            flags |= MavoPrimvars::GetPrimvarFlag(TfToken(value.UncheckedGet<std::string>()));
+    }
+    return flags;
+}
+
+// A shader and everything upstream of it, each prim once per walk: the visited set ends cycles.
+unsigned WalkMaterialNetworkAndFetchPrimvars(const UsdShadeShader& shader, const std::vector<TfToken>& sourceTypes,
+                                             SdfPathSet& visited) {
+    if (!visited.insert(shader.GetPath()).second) return 0;
+    unsigned flags = 0;
+    std::map<TfToken, VtValue> parameters;
+    for (const UsdShadeInput& input : shader.GetInputs()) {
+        UsdShadeAttributeType type = UsdShadeAttributeType::Invalid;
+        const UsdAttribute attr = input.GetValueProducingAttribute(&type);
+        if (!attr) continue;
+        if (type == UsdShadeAttributeType::Output) {
+            flags |= WalkMaterialNetworkAndFetchPrimvars(UsdShadeShader(attr.GetPrim()), sourceTypes, visited);
+        } else if (type == UsdShadeAttributeType::Input) {
+            VtValue value;
+            if (attr.Get(&value, UsdTimeCode::Default())) parameters[input.GetBaseName()] = value;
+        }
+    }
+    SdrShaderNodeConstPtr node;
+    TfToken id;
+    if (shader.GetShaderId(&id) && !id.IsEmpty()) node = SdrRegistry::GetInstance().GetShaderNodeByIdentifier(id);
+    for (size_t k = 0; !node && k < sourceTypes.size(); ++k) node = shader.GetShaderNodeForSourceType(sourceTypes[k]);
+    return flags | GetPrimvarsFromShader(node, parameters);
 }
 
 }  // namespace
@@ -152,4 +208,32 @@ const UsdGeomPrimvar* MavoPrimvars::FindPrimvar(const std::vector<UsdGeomPrimvar
             lo = mid;
     }
     return sorted[lo].GetPrimvarName() == name ? &sorted[lo] : nullptr;
+}
+
+unsigned MavoPrimvars::GetMaterialInputPrimvars(const UsdPrim& material, const TfToken& renderContext,
+                                                const std::vector<TfToken>& sourceTypes) {
+    const UsdShadeMaterial m(material);
+    if (!m) return 0;
+    unsigned flags = 0;
+    const UsdShadeShader surface = m.ComputeSurfaceSource(renderContext);
+    const UsdShadeShader displacement = m.ComputeDisplacementSource(renderContext);
+    if (surface) {
+        SdfPathSet visited;
+        flags |= WalkMaterialNetworkAndFetchPrimvars(surface, sourceTypes, visited);
+    }
+    if (displacement) {
+        SdfPathSet visited;
+        flags |= WalkMaterialNetworkAndFetchPrimvars(displacement, sourceTypes, visited);
+    }
+    return flags;
+}
+
+unsigned MavoPrimvars::GetMaterialInputPrimvars(const VtValue& materialResource) {
+    if (!materialResource.IsHolding<HdMaterialNetworkMap>()) return 0;
+    unsigned flags = 0;
+    SdrRegistry& registry = SdrRegistry::GetInstance();
+    for (const auto& terminal : materialResource.UncheckedGet<HdMaterialNetworkMap>().map)
+        for (const HdMaterialNode& node : terminal.second.nodes)
+            flags |= GetPrimvarsFromShader(registry.GetShaderNodeByIdentifier(node.identifier), node.parameters);
+    return flags;
 }

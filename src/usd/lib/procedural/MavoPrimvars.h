@@ -2,6 +2,7 @@
 #define MAVOUSD_MAVOPRIMVARS_H
 
 #include <pxr/base/tf/token.h>
+#include <pxr/base/vt/value.h>
 #include <pxr/usd/usd/prim.h>
 #include <pxr/usd/usdGeom/primvar.h>
 
@@ -69,6 +70,15 @@ public:
     /// (the last of equal names), or null.
     static const PXR_NS::UsdGeomPrimvar* FindPrimvar(const std::vector<PXR_NS::UsdGeomPrimvar>& sorted,
                                                      const PXR_NS::TfToken& name);
+    /// The flags the surface and displacement networks of a material read for the render context:
+    /// every shader reached upstream of either source, once each, through its Sdr node (by its
+    /// identifier, else by the first of the source types that gives one). 0 for a prim that is no
+    /// material.
+    static unsigned GetMaterialInputPrimvars(const PXR_NS::UsdPrim& material, const PXR_NS::TfToken& renderContext,
+                                             const std::vector<PXR_NS::TfToken>& sourceTypes);
+    /// The flags the nodes of a Hydra material resource (an `HdMaterialNetworkMap`) read, each node
+    /// found in the Sdr registry by its identifier; 0 for any other value.
+    static unsigned GetMaterialInputPrimvars(const PXR_NS::VtValue& materialResource);
 
     const PXR_NS::TfToken& frame_m1;
     const PXR_NS::TfToken& localDensity;
