@@ -113,6 +113,80 @@ TEST_F(ViewTest, MatricesAndPortConversionsFollowTheCamera) {
     }
 }
 
+// The camera matrices behind worldToView and viewToWorld are made once and kept: every call
+// gives what a fresh computation gives, and they are made again only after the camera moves, its
+// parent moves, the port is resized or the view is given another camera.
+TEST_F(ViewTest, PortConversionsKeepTheirMatricesUntilCameraOrPortChange) {
+    const glm::dvec3 t(1, 2, 12), r(0.1, -0.2, 0.0);
+    MDagPath cam = makeCamera(t, r);
+    ASSERT_TRUE(mayasim::setView(0, cam, 400, 300));
+    M3dView view = M3dView::active3dView();
+    const MPoint target(0.5, 1.5, 2.0);
+    // Where GLM puts the target for the camera's transform, its parent's and the port.
+    const auto expectedAt = [&](const glm::dvec3& tt, const glm::dvec3& rr, int w, int h,
+                                const MDagPath* through = nullptr) {
+        glm::dmat4 gv, gp;
+        glmref::matrices(through ? *through : cam, tt, rr, w, h, gv, gp);
+        return glmref::toPort(glm::dvec3(target.x, target.y, target.z), gv, gp, w, h);
+    };
+    const auto check = [&](const glm::dvec2& e) {
+        short x = 0, y = 0;
+        ASSERT_TRUE(view.worldToView(target, x, y));
+        EXPECT_EQ(x, static_cast<short>(std::floor(e.x)));
+        EXPECT_EQ(y, static_cast<short>(std::floor(e.y)));
+    };
+    const unsigned int before = mayasim::cameraMatricesMade(0);
+    for (int k = 0; k < 1000; ++k) {
+        short x, y;
+        view.worldToView(target, x, y);
+        MPoint p;
+        MVector d;
+        view.viewToWorld(200, 150, p, d);
+    }
+    check(expectedAt(t, r, 400, 300));
+    EXPECT_EQ(mayasim::cameraMatricesMade(0), before + 1) << "2,001 conversions, one set of matrices";
+
+    // The camera moves.
+    MFnTransform xf(cam.transform());
+    const glm::dvec3 t2(-2, 1, 9);
+    ASSERT_TRUE(xf.setTranslation(MVector(t2.x, t2.y, t2.z), MSpace::kTransform));
+    check(expectedAt(t2, r, 400, 300));
+    EXPECT_EQ(mayasim::cameraMatricesMade(0), before + 2);
+    check(expectedAt(t2, r, 400, 300));
+    EXPECT_EQ(mayasim::cameraMatricesMade(0), before + 2);
+
+    // The port is resized.
+    ASSERT_TRUE(mayasim::setView(0, cam, 320, 320));
+    check(expectedAt(t2, r, 320, 320));
+    EXPECT_EQ(mayasim::cameraMatricesMade(0), before + 3);
+
+    // The camera is parented under a moved group: the view follows its new world position.
+    const MObject group = mayasim::createNode("transform");
+    MFnTransform(group).setTranslation(MVector(0, 0, 3), MSpace::kTransform);
+    MObject cameraTransform = cam.transform();
+    ASSERT_TRUE(MFnDagNode(group).addChild(cameraTransform));
+    MDagPath moved;
+    MDagPath::getAPathTo(MFnDagNode(group).child(0), moved);
+    moved.extendToShape();
+    ASSERT_TRUE(mayasim::setView(0, moved, 320, 320));
+    short x = 0, y = 0;
+    ASSERT_TRUE(view.worldToView(target, x, y));
+    const glm::dvec2 e = expectedAt(t2 + glm::dvec3(0, 0, 3), r, 320, 320, &moved);
+    EXPECT_EQ(x, static_cast<short>(std::floor(e.x)));
+    EXPECT_EQ(y, static_cast<short>(std::floor(e.y)));
+
+    // Another camera for the view.
+    const glm::dvec3 t3(4, 0, 10), r3(0, 0.3, 0);
+    MDagPath other = makeCamera(t3, r3);
+    ASSERT_TRUE(mayasim::setView(0, other, 320, 320));
+    glm::dmat4 gv, gp;
+    glmref::matrices(other, t3, r3, 320, 320, gv, gp);
+    const glm::dvec2 e3 = glmref::toPort(glm::dvec3(target.x, target.y, target.z), gv, gp, 320, 320);
+    ASSERT_TRUE(view.worldToView(target, x, y));
+    EXPECT_EQ(x, static_cast<short>(std::floor(e3.x)));
+    EXPECT_EQ(y, static_cast<short>(std::floor(e3.y)));
+}
+
 TEST_F(ViewTest, RefreshesAreCountedPerViewAndTheGLBracketMustBalance) {
     mayasim::addView(MDagPath(), 100, 100);
     M3dView first = M3dView::active3dView();

@@ -3,9 +3,11 @@
 #include <maya/MItDag.h>
 
 #include <cmath>
+#include <mutex>
 
 #include "ViewRegistry.h"
 #include "detail/CameraMatrices.h"
+#include "detail/Graph.h"
 
 namespace MayaInternal {
 
@@ -38,9 +40,38 @@ ViewState* stateOf(unsigned int index, MStatus* status) {
     return v;
 }
 
+// Tools project every vertex they touch, so the matrices are made once and kept until the scene,
+// the port or the view's camera changes; readers on several threads share them.
 bool matricesOf(unsigned int index, CameraView& out) {
     ViewState* v = ViewRegistry::instance().view(index);
-    return v && cameraView(ViewRegistry::cameraOf(*v), v->width, v->height, out);
+    if (!v) return false;
+    const uint64_t generation = Graph::instance().generation();
+    const auto fresh = [&](const std::shared_ptr<const ViewState::CameraCache>& c) {
+        return c && c->generation == generation && c->width == v->width && c->height == v->height &&
+               c->camera == v->camera;
+    };
+    std::shared_ptr<const ViewState::CameraCache> cache = std::atomic_load(&v->cameraCache);
+    if (!fresh(cache)) {
+        static std::mutex making;
+        std::lock_guard<std::mutex> lock(making);
+        cache = std::atomic_load(&v->cameraCache);
+        if (!fresh(cache)) {
+            auto made = std::make_shared<ViewState::CameraCache>();
+            made->generation = generation;
+            made->width = v->width;
+            made->height = v->height;
+            made->camera = v->camera;
+            ++v->cameraMatricesMade;
+            if (!cameraView(ViewRegistry::cameraOf(*v), v->width, v->height, made->matrices)) {
+                std::atomic_store(&v->cameraCache, std::shared_ptr<const ViewState::CameraCache>());
+                return false;
+            }
+            cache = std::move(made);
+            std::atomic_store(&v->cameraCache, cache);
+        }
+    }
+    out = cache->matrices;
+    return true;
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 #include <maya/M3dView.h>
 #include <maya/MDagPath.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "detail/CameraMatrices.h"
 
 namespace MayaInternal {
 
@@ -29,6 +33,18 @@ struct ViewState {
     std::vector<std::string> texts;
     // The view's X window once made on the interface's X display (0: none yet).
     unsigned long nativeWindow = 0;
+    // The camera matrices worldToView and viewToWorld use, with what they were made from: the
+    // scene as it stood (its generation), the port's size and the view's camera. They are made
+    // again when any of these changes; the count says how often they were made.
+    struct CameraCache {
+        uint64_t generation = 0;
+        int width = 0;
+        int height = 0;
+        MDagPath camera;
+        CameraView matrices;
+    };
+    std::shared_ptr<const CameraCache> cameraCache;
+    unsigned int cameraMatricesMade = 0;
 };
 
 // The interface's X display and GLX context, when it has them, and the way to make a view's X window there.

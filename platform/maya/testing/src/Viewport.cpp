@@ -223,6 +223,11 @@ unsigned int refreshCount(unsigned int index) {
     return v ? v->refreshes : 0;
 }
 
+unsigned int cameraMatricesMade(unsigned int index) {
+    const MayaInternal::ViewState* v = MayaInternal::ViewRegistry::instance().view(index);
+    return v ? v->cameraMatricesMade : 0;
+}
+
 unsigned int scheduledRefreshCount(unsigned int index) {
     const MayaInternal::ViewState* v = MayaInternal::ViewRegistry::instance().view(index);
     return v ? v->scheduled : 0;

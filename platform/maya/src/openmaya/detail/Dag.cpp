@@ -156,6 +156,7 @@ MStatus link(const DagPtr& parent, const DagPtr& child, size_t index) {
     if (index > parent->children.size()) index = parent->children.size();
     parent->children.insert(parent->children.begin() + static_cast<std::ptrdiff_t>(index), child);
     child->parents.push_back(parent);
+    Graph::instance().changed();
     if (child->exists()) Graph::instance().markDirty(*child, parentMatrixPath());
     return MStatus::kSuccess;
 }
@@ -169,6 +170,7 @@ MStatus unlink(const DagPtr& parent, const DagPtr& child) {
         std::remove_if(child->parents.begin(), child->parents.end(),
                        [&](const std::weak_ptr<DagNodeImpl>& w) { return w.lock() == parent; }),
         child->parents.end());
+    Graph::instance().changed();
     if (child->exists()) Graph::instance().markDirty(*child, parentMatrixPath());
     return MStatus::kSuccess;
 }

@@ -272,6 +272,7 @@ std::string Graph::uniqueName(const std::string& wanted, const NodeImpl* self) c
 }
 
 void Graph::addToScene(const NodePtr& node) {
+    changed();
     node->state = NodeImpl::State::Alive;
     retain(node);
     auto pos = std::find_if(fNodes.begin(), fNodes.end(),
@@ -345,6 +346,7 @@ MStatus Graph::removeNode(const NodePtr& node, MDGModifier* modifier, std::vecto
     if (dag) Dag::removeChildren(*dag, modifier, broken);
     breakConnections(*node, broken);
     fNodes.erase(std::remove(fNodes.begin(), fNodes.end(), node), fNodes.end());
+    changed();
     if (dag) Dag::unlinkRemoved(*dag);
     node->state = NodeImpl::State::Removed;
     Callbacks::instance().nodeRemoved(*node);
@@ -379,6 +381,7 @@ MStatus Graph::renameNode(NodeImpl& node, const std::string& wanted) {
     if (wanted.empty() || node.state == NodeImpl::State::Destroyed) return MStatus::kInvalidParameter;
     if (node.locked) return MStatus::kFailure;
     const std::string previous = node.name;
+    changed();
     if (auto* dag = dynamic_cast<DagNodeImpl*>(&node)) {
         // A DAG name must differ from DG nodes' names and from its siblings' only.
         std::string candidate = wanted;
@@ -624,12 +627,14 @@ MStatus Graph::connect(const PlugRef& src, const PlugRef& dst) {
     Callbacks::instance().attributeChanged(
         *dst.node, MNodeMessage::kConnectionMade | MNodeMessage::kIncomingDirection, dp, sp);
     Callbacks::instance().connection(sp, dp, true, false);
+    changed();
     markDirty(*dst.node, dst.path);
     return MStatus::kSuccess;
 }
 
 MStatus Graph::disconnect(const PlugRef& src, const PlugRef& dst, bool mayRefuse) {
     if (!src.node || !dst.node) return MStatus::kInvalidParameter;
+    changed();
     auto& outs = src.node->outputs;
     auto& ins = dst.node->inputs;
     auto out = std::find_if(outs.begin(), outs.end(), [&](const Connection& c) {
@@ -719,6 +724,7 @@ bool Graph::isDirty(NodeImpl& node, const PlugPath& path) {
 
 void Graph::propagate(NodeImpl& node, const PlugPath& path) {
     if (!node.exists()) return;
+    changed();
     std::vector<PlugPath> targets;
     // Declared dependencies of the attribute and of its parents: a child's change is its parent's change.
     for (size_t k = path.size(); k-- > 0;) {
@@ -756,6 +762,7 @@ void Graph::propagate(NodeImpl& node, const PlugPath& path) {
 }
 
 void Graph::reset() {
+    changed();
     Selection::reset();
     const std::vector<NodePtr> nodes = fNodes;
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)

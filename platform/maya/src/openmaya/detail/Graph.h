@@ -1,5 +1,7 @@
 #pragma once
 // The scene's dependency graph: nodes, names, connections, dirty propagation and pull evaluation.
+#include <atomic>
+#include <cstdint>
 #include <maya/MApiNamespace.h>
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
@@ -32,6 +34,10 @@ public:
     static Graph& instance();
 
     const std::vector<NodePtr>& nodes() const { return fNodes; }
+    // Counts the changes the scene has seen (values, connections, nodes, names, the DAG): what is
+    // derived from the scene, such as a view's camera matrices, may be kept while it stays the same.
+    uint64_t generation() const { return fGeneration.load(std::memory_order_acquire); }
+    void changed() { fGeneration.fetch_add(1, std::memory_order_acq_rel); }
     NodePtr findNode(const std::string& name) const;
     // `wanted` when free; otherwise its trailing number raised (or 1 appended) until free.
     std::string uniqueName(const std::string& wanted, const NodeImpl* self) const;
@@ -97,6 +103,7 @@ private:
     void pullConnected(NodeImpl& node, const PlugPath& path);
 
     std::vector<NodePtr> fNodes;
+    std::atomic<uint64_t> fGeneration{0};
     std::vector<std::pair<NodePtr, std::string>> fDefaults;
     NodePtr fTime1;
     bool fDefaultsMade = false;

@@ -78,6 +78,9 @@ MStatus setSelectMode(unsigned int index, bool selecting);
 // How often M3dView::refresh redrew the view, and how often a refresh was scheduled.
 unsigned int refreshCount(unsigned int index);
 unsigned int scheduledRefreshCount(unsigned int index);
+// How often the view made the camera matrices that M3dView::worldToView and viewToWorld use: once,
+// and again after the scene, the port size or the view's camera changed.
+unsigned int cameraMatricesMade(unsigned int index);
 // While on, a forced M3dView::refresh renders the refreshed views at once into the session's GL context (as
 // the interface redraws), so what a tool reads from the last draw follows every step. Off by default.
 void redrawOnForcedRefresh(bool on);
