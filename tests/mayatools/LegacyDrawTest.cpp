@@ -4,6 +4,11 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+#include <vector>
+
+#include "YmMavoBrushManip.h"
+#include "YmMavoCombManip.h"
 #include "YmMavoContext.h"
 
 namespace tooltest {
@@ -31,6 +36,142 @@ protected:
 };
 
 class BrushOnlyContext : public YmMavoContext, public MPxContext {};
+
+// The port's pixels, bottom row first, as one brightness (the red channel) each.
+std::vector<unsigned char> readPort() {
+    std::vector<unsigned char> rgba(4 * 200 * 200);
+    glReadPixels(0, 0, 200, 200, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<unsigned char> red(200 * 200);
+    for (size_t i = 0; i < red.size(); ++i) red[i] = rgba[4 * i];
+    return red;
+}
+
+// Lit pixels at a distance from the centre within [lo, hi], leaving out the band |dy| <= 3 to the right
+// of the centre (where the brush's fall-off graph runs).
+int litInAnnulus(const std::vector<unsigned char>& port, double cx, double cy, double lo, double hi) {
+    int count = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy, d = std::hypot(dx, dy);
+            if (d < lo || d > hi || (dx > 0 && std::fabs(dy) <= 3)) continue;
+            if (port[size_t(y) * 200 + size_t(x)]) ++count;
+        }
+    return count;
+}
+
+// The GL state a legacy draw must leave as it found it.
+struct GLState {
+    GLdouble projection[16], modelView[16];
+    GLboolean depth, stipple, blend, vertexArray;
+    GLfloat lineWidth;
+    static GLState read() {
+        GLState s;
+        glGetDoublev(GL_PROJECTION_MATRIX, s.projection);
+        glGetDoublev(GL_MODELVIEW_MATRIX, s.modelView);
+        s.depth = glIsEnabled(GL_DEPTH_TEST);
+        s.stipple = glIsEnabled(GL_LINE_STIPPLE);
+        s.blend = glIsEnabled(GL_BLEND);
+        s.vertexArray = glIsEnabled(GL_VERTEX_ARRAY);
+        glGetFloatv(GL_LINE_WIDTH, &s.lineWidth);
+        return s;
+    }
+    void expectSame(const GLState& o) const {
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(projection[i], o.projection[i]) << i;
+            EXPECT_EQ(modelView[i], o.modelView[i]) << i;
+        }
+        EXPECT_EQ(depth, o.depth);
+        EXPECT_EQ(stipple, o.stipple);
+        EXPECT_EQ(blend, o.blend);
+        EXPECT_EQ(vertexArray, o.vertexArray);
+        EXPECT_EQ(lineWidth, o.lineWidth);
+    }
+};
+
+// The brush manipulator in the legacy viewport: the ring, the dashed fall-off ring and the centre in the
+// view's own frame, a mirrored copy when reflecting, nothing while hidden, and the GL state put back.
+TEST_F(LegacyDrawTest, TheBrushManipulatorDrawsItsRingsAndMirrorInTheViewsFrame) {
+    M3dView view = M3dView::active3dView();
+    YmMavoBrushManip manip;
+    manip.setPosition(MPoint(0.5, 0.5, 0.0));
+    manip.setNormal(MVector(0.0, 0.0, 1.0));
+    manip.setRadius(0.2f);
+    manip.setFallOff(0.3f);
+    manip.setLength(0.1f);
+    manip.draw(view, MDagPath(), M3dView::kWireFrame, M3dView::kActive);
+    EXPECT_TRUE(readPort() == std::vector<unsigned char>(200 * 200, 0)) << "hidden, it draws nothing";
+
+    manip.setVisible(true);
+    const GLState before = GLState::read();
+    manip.draw(view, MDagPath(), M3dView::kWireFrame, M3dView::kActive);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    before.expectSame(GLState::read());
+    const std::vector<unsigned char> port = readPort();
+    // One pixel is 0.01 units: the ring at 20 pixels from the centre pixel (100, 100), the fall-off ring
+    // at 50, dashed with eight pixels on and eight off.
+    EXPECT_TRUE(lit(100, 100)) << "the centre point";
+    const int ring = litInAnnulus(port, 100, 100, 17, 23);
+    const int fallOff = litInAnnulus(port, 100, 100, 47, 53);
+    EXPECT_GT(ring, int(0.8 * 2 * M_PI * 20)) << "a closed ring";
+    const double density = (double(fallOff) / 50.0) / (double(ring) / 20.0);
+    EXPECT_GT(density, 0.3) << fallOff << " against " << ring;
+    EXPECT_LT(density, 0.7) << "the fall-off ring is dashed";
+    EXPECT_EQ(litInAnnulus(port, 100, 100, 26, 44), 0) << "nothing between the rings but the graph";
+    EXPECT_FALSE(lit(20, 100)) << "no mirror";
+
+    // Mirrored across x = 0: the copy's ring reaches pixel 20 (x = -0.3).
+    glClear(GL_COLOR_BUFFER_BIT);
+    manip.setReflect(1);
+    manip.draw(view, MDagPath(), M3dView::kWireFrame, M3dView::kActive);
+    EXPECT_TRUE(lit(20, 100)) << "the mirrored ring";
+    EXPECT_TRUE(lit(120, 100)) << "and the brush's own";
+}
+
+// The comb manipulator in the legacy viewport draws in port pixels whatever the view's matrices: the comb
+// widget's ring, its cross line and the dashed fall-off ring; the gel widget's rings blend, so the ring
+// whose alpha is 0 leaves nothing; the matrices, colour and enables come back as they were.
+TEST_F(LegacyDrawTest, TheCombManipulatorDrawsItsWidgetsInPortPixels) {
+    M3dView view = M3dView::active3dView();
+    YmMavoCombManip manip;
+    manip.postConstructor();
+    manip.setVisible(true);
+    manip.setPosition(MPoint(100.0, 100.0, 0.0));
+    manip.setRadius(20.0f);
+    manip.setFallOff(30.0f);
+    manip.setDirection(MVector(1.0, 0.0, 0.0));
+    const GLState before = GLState::read();
+    manip.draw(view, MDagPath(), M3dView::kWireFrame, M3dView::kActive);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    before.expectSame(GLState::read());
+    std::vector<unsigned char> port = readPort();
+    EXPECT_TRUE(lit(120, 100)) << "the ring";
+    EXPECT_TRUE(lit(100, 112)) << "the line across the drag direction";
+    EXPECT_FALSE(lit(112, 100)) << "which does not run along it";
+    const int ring = litInAnnulus(port, 100, 100, 17, 23);
+    const int fallOff = litInAnnulus(port, 100, 100, 47, 53);
+    EXPECT_GT(ring, int(0.8 * 2 * M_PI * 20));
+    const double density = (double(fallOff) / 50.0) / (double(ring) / 20.0);
+    EXPECT_GT(density, 0.3) << fallOff << " against " << ring;
+    EXPECT_LT(density, 0.7) << "the fall-off ring is dashed";
+    EXPECT_TRUE(lit(150, 100) || lit(100, 150) || lit(50, 100) || lit(100, 50));
+
+    // Gel at phase 0: six dashed rings of radius k R / 6 in white with alpha 1 - k / 6.
+    glClear(GL_COLOR_BUFFER_BIT);
+    manip.setActionMode(YmMavoCombManip::Gel);
+    ASSERT_EQ(manip.phase(), 0.0f);
+    manip.draw(view, MDagPath(), M3dView::kWireFrame, M3dView::kActive);
+    before.expectSame(GLState::read());
+    port = readPort();
+    const int half = litInAnnulus(port, 100, 100, 24, 26);
+    const int outer = litInAnnulus(port, 100, 100, 48.5, 51.5);
+    EXPECT_GT(half, 20) << "the ring at R / 2";
+    EXPECT_EQ(outer, 0) << "the ring at R has alpha 0 and blends away";
+    unsigned char brightest = 0;
+    for (int y = 98; y <= 102; ++y)
+        for (int x = 123; x <= 127; ++x) brightest = std::max(brightest, port[size_t(y) * 200 + size_t(x)]);
+    EXPECT_GT(brightest, 100) << "half white over black";
+    EXPECT_LT(brightest, 160);
+}
 
 TEST_F(LegacyDrawTest, SmoothRingsAreExclusiveOrLinesInPortPixels) {
     ASSERT_TRUE(mayasim::executeMel("ymMavoSmoothContext smooth1; setToolTo smooth1; ymMavoSmoothContext -e -radius 20 -fallOff 30 smooth1"));

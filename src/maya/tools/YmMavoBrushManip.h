@@ -17,6 +17,8 @@
 
 #include "YmMavoBrushRing.h"
 
+class YmMavoManipPen;
+
 class YmMavoBrushManip : public MPxManipContainer, public YmMavoBrushRing {
 public:
     enum EditMode { NotEditing = 0, EditRadius, EditFallOff, EditRadiusAndFallOff };
@@ -34,6 +36,8 @@ public:
     MStatus connectToDependNode(const MObject& node) override;
     void preDrawUI(const M3dView&) override {}
     void drawUI(MHWRender::MUIDrawManager& drawManager, const MHWRender::MFrameContext& frameContext) const override;
+    /// The legacy viewport's drawing of the same figures, in OpenGL between the view's beginGL and endGL.
+    void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style, M3dView::DisplayStatus status) override;
 
     MStatus setLength(float v) { m_length = v; return MS::kSuccess; }
     MStatus setReflect(int v) { m_reflect = v; return MS::kSuccess; }
@@ -54,7 +58,14 @@ public:
     std::string editText() const;
 
 private:
-    void drawFigure(MHWRender::MUIDrawManager& manager, const MPoint& position, const MVector& normal) const;
+    /// The ring, the fall-off ring, the centre and the normal line about a position.
+    void drawFigure(YmMavoManipPen& pen, const MPoint& position, const MVector& normal) const;
+    /// The figure, the fall-off graph and the mirrored figure, after the ring colour is set.
+    void drawFigures(YmMavoManipPen& pen) const;
+
+    /// The legacy ring, drawn as a line loop through the index table.
+    static const unsigned char s_cicle_idx[NUMVRTS];
+    float m_unitRing[NUMVRTS][2];
 
     float m_length = 1.0f;
     MVector m_normal = MVector(0.0, 0.0, 0.0);

@@ -1,7 +1,10 @@
 #include "YmMavoCombManip.h"
 
 #include "YmMavoContextHelpers.h"
+#include "YmMavoManipPen.h"
 
+#include <GL/gl.h>
+#include <maya/M3dView.h>
 #include <maya/MPointArray.h>
 #include <maya/MUIDrawManager.h>
 
@@ -22,6 +25,9 @@ float roughFactor(int i) {
 
 const MString YmMavoCombManip::typeName("ymMavoCombManip");
 const MTypeId YmMavoCombManip::id(0x11B25E);
+const unsigned char YmMavoCombManip::s_cicle_idx[NUMVRTS] = {
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+    20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
 
 YmMavoCombManip::YmMavoCombManip() {
     for (int i = 0; i < NUMVRTS; ++i) {
@@ -70,66 +76,110 @@ void YmMavoCombManip::drawUI(MHWRender::MUIDrawManager& manager, const MHWRender
     manager.setColor(getBrushRingColor(m_mouseDown, false));
     const std::string text = editText();
     if (!text.empty()) manager.text2d(m_position, MString(text.c_str()), MHWRender::MUIDrawManager::kLeft);
-    drawWidget(manager);
+    YmMavoDrawManagerPen pen(manager);
+    drawWidget(pen, MPoint(m_position.x, m_position.y, 0.0));
     manager.endDrawable();
 }
 
-void YmMavoCombManip::drawWidget(MHWRender::MUIDrawManager& m) const {
+void YmMavoCombManip::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) {
+    if (!m_visible) return;
+    MPoint nearPoint;
+    MVector ray;
+    view.viewToWorld(short(m_position.x), short(m_position.y), nearPoint, ray);
+    view.beginGL();
+    const MColor colour = getBrushRingColor(m_mouseDown, false);
+    glColor4f(colour.r, colour.g, colour.b, colour.a);
+    const std::string text = editText();
+    if (!text.empty()) view.drawText(MString(text.c_str()), nearPoint, M3dView::kLeft);
+
+    GLdouble projection[16], modelView[16];
+    GLfloat savedColour[4], pointSize = 1.0f;
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetFloatv(GL_CURRENT_COLOR, savedColour);
+    glGetFloatv(GL_POINT_SIZE, &pointSize);
+    const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, double(view.portWidth()), 0.0, double(view.portHeight()), -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glPushMatrix();
+    glTranslated(m_position.x, m_position.y, 0.0);
+    YmMavoGLPen pen(m_unitRing, s_cicle_idx, NUMVRTS, 0x0F0F);
+    drawWidget(pen, MPoint(0.0, 0.0, 0.0));
+    glPopMatrix();
+    if (depth)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    glPopAttrib();
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(modelView);
+    glPointSize(pointSize);
+    glColor4fv(savedColour);
+    view.endGL();
+}
+
+void YmMavoCombManip::drawWidget(YmMavoManipPen& m, const MPoint& c) const {
     const double r = m_radius, f = m_fallOff, R = r + f;
     const double phi = phase();
-    const MPoint c(m_position.x, m_position.y, 0.0);
     const double dx = m_direction.x, dy = m_direction.y;
-    auto solid = [&] { m.setLineStyle(MHWRender::MUIDrawManager::kSolid); };
     switch (m_actionMode) {
     case Comb:
-        m.circle2d(c, r, false);
+        m.circle2d(c, r);
         m.line2d(MPoint(c.x + r * dy, c.y - r * dx), MPoint(c.x - r * dy, c.y + r * dx));
         if (f > 0.0) {
-            setDashedLine(m);
-            m.circle2d(c, R, false);
-            solid();
+            m.setDashed(true);
+            m.circle2d(c, R);
+            m.setDashed(false);
         }
         break;
     case Gel:
     case Blow:
-        setDashedLine(m);
+        m.setBlending();
+        m.setDashed(true);
         for (int k = 1; k <= 6; ++k) {
             const double rho = (m_actionMode == Gel ? k - phi : k + phi) * R / 6.0;
             m.setColor(MColor(1.0f, 1.0f, 1.0f, float(1.0 - rho / R)));
-            m.circle2d(c, rho, false);
+            m.circle2d(c, rho);
         }
-        solid();
+        m.setDashed(false);
+        if (m_actionMode == Blow) m.setLineWidth(1.0f);
         break;
     case Mess:
-        setDashedLine(m);
+        m.setBlending();
+        m.setDashed(true);
         m.setColor(MColor(1.0f, 1.0f, 1.0f, 0.4f));
-        m.circle2d(c, r, false);
+        m.circle2d(c, r);
         if (f > 0.0) {
             m.setColor(MColor(1.0f, 1.0f, 1.0f, 0.2f));
-            m.circle2d(c, R, false);
+            m.circle2d(c, R);
         }
         for (int k = 1; k <= 4; ++k) {
             const double rho = R + (k - phi) * R / 16.0;
             m.setColor(MColor(1.0f, 1.0f, 1.0f, float((k - phi) / 4.0)));
-            for (int i = 0; i < NUMVRTS; ++i) {
-                const int j = (i + 1) % NUMVRTS;
-                m.line2d(MPoint(c.x + rho * m_roughRing[i][0], c.y + rho * m_roughRing[i][1]),
-                         MPoint(c.x + rho * m_roughRing[j][0], c.y + rho * m_roughRing[j][1]));
-            }
+            m.polygon2d(c, rho, m_roughRing, NUMVRTS);
         }
-        solid();
+        m.setDashed(false);
         break;
     case Puff:
     case Crush:
     case Pinch:
     case Spread:
-        m.circle2d(c, r, false);
+        m.circle2d(c, r);
         if (f > 0.0) {
-            setDashedLine(m);
-            m.circle2d(c, R, false);
-            solid();
+            m.setDashed(true);
+            m.circle2d(c, R);
+            m.setDashed(false);
         }
         if ((m_actionMode == Pinch || m_actionMode == Spread) && m_editMode == NotEditing) {
+            m.setBlending();
             const double theta = std::atan2(dy, dx) + M_PI / 2.0;
             const double ct = std::cos(theta), st = std::sin(theta);
             auto turned = [&](double x, double y) { return MPoint(c.x + x * ct - y * st, c.y + x * st + y * ct); };

@@ -15,6 +15,8 @@
 
 #include "YmMavoBrushRing.h"
 
+class YmMavoManipPen;
+
 class YmMavoCombManip : public MPxManipContainer, public YmMavoBrushRing {
 public:
     enum ActionMode { Comb = 0, Gel, Blow, Mess, Puff, Crush, Pinch, Spread };
@@ -34,6 +36,8 @@ public:
     MStatus connectToDependNode(const MObject& node) override;
     void preDrawUI(const M3dView&) override {}
     void drawUI(MHWRender::MUIDrawManager& drawManager, const MHWRender::MFrameContext& frameContext) const override;
+    /// The legacy viewport's drawing of the same widget, in OpenGL in port pixels.
+    void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style, M3dView::DisplayStatus status) override;
 
     MStatus setStrength(float v) { m_strength = v; return MS::kSuccess; }
     MStatus setCurveFallOff(float v) { m_curveFallOff = v; return MS::kSuccess; }
@@ -59,7 +63,11 @@ public:
     std::string editText() const;
 
 private:
-    void drawWidget(MHWRender::MUIDrawManager& manager) const;
+    /// The action mode's widget about the centre, in port pixels.
+    void drawWidget(YmMavoManipPen& pen, const MPoint& centre) const;
+
+    /// Either ring, drawn in the legacy viewport as a line loop through the index table.
+    static const unsigned char s_cicle_idx[NUMVRTS];
 
     ActionMode m_actionMode = Comb;
     PullMode m_pullMode = Both;
