@@ -2,6 +2,7 @@
 // brute force over the world roots), one undo step that gives back positions, colours and every value the
 // merge wrote, redo, the destination never taken as its own source, and the refusals.
 #include <gtest/gtest.h>
+#include <mayasim/Interface.h>
 
 #include <cmath>
 #include <cstring>
@@ -92,6 +93,23 @@ TEST_F(MergeCommandTest, EachEnabledStrandCopiesItsNearestEnabledSourceStrandAnd
     EXPECT_TRUE(state() == after);
     ASSERT_TRUE(mayasim::undo());
     EXPECT_TRUE(state() == before);
+}
+
+// The merge runs as one computation with a wait cursor that cannot be interrupted: an interrupt the user
+// asks for does not stop it half way, and it ends also when a source is refused.
+TEST_F(MergeCommandTest, MergingIsOneComputationThatCannotBeInterrupted) {
+    mayasim::requestComputationInterrupt();
+    const State before = state();
+    const std::size_t calls = mayasim::computationCalls().size();
+    ASSERT_TRUE(mel("select -r " + transformName() + " " + sourceName() +
+                    "; ymMavoMerge -merge -maxNumNeighbours 1 -densityTransfer none"));
+    EXPECT_FALSE(state() == before) << "the whole merge ran";
+    std::vector<std::string> made = mayasim::computationCalls();
+    EXPECT_EQ(std::vector<std::string>(made.begin() + long(calls), made.end()),
+              (std::vector<std::string>{"begin 0 0 1", "end"}));
+    // Fewer than two fur nodes: refused before any computation begins.
+    ASSERT_FALSE(mel("select -r " + transformName() + "; ymMavoMerge -merge"));
+    EXPECT_EQ(mayasim::computationCalls().size(), made.size());
 }
 
 TEST_F(MergeCommandTest, RefusalsChangeNothing) {

@@ -2,6 +2,7 @@
 // current tool's cursor.
 #include <gtest/gtest.h>
 
+#include <maya/MComputation.h>
 #include <maya/MCursor.h>
 #include <maya/MFeedbackLine.h>
 #include <maya/MProgressWindow.h>
@@ -43,6 +44,50 @@ TEST(InterfaceTest, ProgressWindowIsReservedOnceAndOnlyWithAnInterface) {
     ASSERT_TRUE(MProgressWindow::endProgress());
     EXPECT_FALSE(mayasim::progressWindow().reserved);
     EXPECT_TRUE(MProgressWindow::reserve()) << "free again after the end";
+}
+
+// A computation shows its begin and end to the interface; only an interruptable one sees the user's
+// interrupt, which lasts until the last running computation ends; its progress moves only with a progress
+// bar, inside its range.
+TEST(InterfaceTest, ComputationsSeeInterruptsOnlyWhenInterruptableAndKeepTheirProgressInRange) {
+    mayasim::Session session;
+    MComputation quiet, open;
+    quiet.beginComputation(false, false, true);
+    open.beginComputation(true, true, false);
+    EXPECT_FALSE(open.isInterruptRequested());
+    mayasim::requestComputationInterrupt();
+    EXPECT_TRUE(open.isInterruptRequested());
+    EXPECT_FALSE(quiet.isInterruptRequested()) << "not interruptable";
+
+    EXPECT_FALSE(quiet.setProgress(5)) << "no progress bar";
+    EXPECT_TRUE(open.setProgressRange(10, 20));
+    EXPECT_TRUE(open.setProgress(25));
+    EXPECT_EQ(open.progress(), 20);
+    EXPECT_TRUE(open.setProgress(3));
+    EXPECT_EQ(open.progress(), 10);
+    EXPECT_FALSE(open.setProgressRange(5, 4));
+    EXPECT_EQ(open.progressMin(), 10);
+    EXPECT_EQ(open.progressMax(), 20);
+    EXPECT_TRUE(open.setProgressStatus("Merging"));
+
+    open.endComputation();
+    EXPECT_FALSE(open.isInterruptRequested()) << "ended";
+    MComputation next;
+    next.beginComputation();
+    EXPECT_TRUE(next.isInterruptRequested()) << "the first computation still runs";
+    quiet.endComputation();
+    next.endComputation();
+    MComputation later;
+    later.beginComputation();
+    EXPECT_FALSE(later.isInterruptRequested()) << "the interrupt ended with the last computation";
+    later.endComputation();
+    {
+        MComputation dropped;
+        dropped.beginComputation(false, true, false);
+    }
+    EXPECT_EQ(mayasim::computationCalls(),
+              (std::vector<std::string>{"begin 0 0 1", "begin 1 1 0", "status Merging", "end", "begin 0 1 1", "end",
+                                        "end", "begin 0 1 1", "end", "begin 0 1 0", "end"}));
 }
 
 TEST(InterfaceTest, ToolsFillTheFeedbackLineAndSetTheirCursor) {

@@ -1,6 +1,7 @@
 #include "YmMavoMergeCmd.h"
 
 #include <maya/MArgDatabase.h>
+#include <maya/MComputation.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPlug.h>
 #include <maya/MProgressWindow.h>
@@ -247,6 +248,9 @@ MStatus YmMavoMergeCmd::merge() {
     }
     YMavoFur& destination = *m_furNodes[0]->fur(true);
     MStatus status = MS::kSuccess;
+    // A wait cursor while it runs; the merge cannot be interrupted half way.
+    MComputation computation;
+    computation.beginComputation(false, false, true);
     std::vector<YMavoFur*> sources;
     for (std::size_t i = 1; i < m_furNodes.size(); ++i) {
         if (!m_furNodes[i]) continue;
@@ -275,6 +279,7 @@ MStatus YmMavoMergeCmd::merge() {
         }
         YMavoStrandMerge::merge(destination, sources, m_settings);
     }
+    computation.endComputation();
     MPlug(m_furNodes[0]->thisMObject(), YmMavoFurNode::ca_update).asBool();
     return status;
 }

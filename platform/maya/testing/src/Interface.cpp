@@ -6,6 +6,7 @@
 #include "InterfaceState.h"
 #include "MelInterpreter.h"
 #include "ToolEvents.h"
+#include "detail/ComputationState.h"
 
 namespace mayasim {
 
@@ -25,6 +26,18 @@ bool cancelProgress() {
     if (!p.reserved || !p.started || !p.interruptable) return false;
     p.cancelled = true;
     return true;
+}
+
+std::vector<std::string> computationCalls() {
+    MayaInternal::ComputationState& s = MayaInternal::ComputationState::instance();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.calls;
+}
+
+void requestComputationInterrupt() {
+    MayaInternal::ComputationState& s = MayaInternal::ComputationState::instance();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.interruptRequested = true;
 }
 
 MCursor currentCursor() {

@@ -9,6 +9,7 @@
 #include "HostLog.h"
 #include "SessionHooks.h"
 #include "detail/Callbacks.h"
+#include "detail/ComputationState.h"
 #include "detail/Graph.h"
 #include "detail/MeshOps.h"
 #include "detail/NodeRegistry.h"
@@ -45,6 +46,7 @@ void resetHost() {
     ContextRegistry::instance().drop("");
     ToolEvents::instance().reset();
     InterfaceState::instance().reset();
+    MayaInternal::ComputationState::instance().reset();
     internal::beforeSceneReset();
     Graph::instance().reset();
     internal::afterSceneReset();

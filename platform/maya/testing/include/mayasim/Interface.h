@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace mayasim {
 
@@ -28,6 +29,13 @@ struct ProgressWindow {
     bool cancelled = false;
 };
 ProgressWindow progressWindow();
+
+// MComputation as the interface sees it: every begin ("begin <progress bar> <interruptable> <wait cursor>",
+// each 0 or 1), status text ("status <text>") and end ("end"), in order, since the session began.
+std::vector<std::string> computationCalls();
+// The user presses Escape: interruptable computations see an interrupt from then until the last running
+// computation ends (one asked for while none runs waits for the next).
+void requestComputationInterrupt();
 // The user presses Escape: only a started, interruptable window is cancelled.
 bool cancelProgress();
 
