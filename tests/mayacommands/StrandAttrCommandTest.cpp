@@ -156,6 +156,119 @@ TEST_F(StrandAttrCommandTest, BuiltInPropertiesStayAndOthersGo) {
     ASSERT_TRUE(mel(select() + "ymMavoStrandAttr -remProp NoSuchName"));
 }
 
+// The intrinsic rod properties: made with their types, defaults and flags, every strand's root frame
+// from its shape and the surface normal, the scalar values kept by a second run, the root angle derived
+// from a strand that bends in one plane, and all eight removed again.
+TEST_F(StrandAttrCommandTest, IntrinsicPropertiesCarryEachStrandsRootFrame) {
+    const std::string node = "'" + std::string(MFnDagNode(m_node).partialPathName().asChar()) + "'.";
+    // -updateRootCurvature alone chooses no operation.
+    ASSERT_TRUE(mel(select() + "ymMavoStrandAttr -updateRootCurvature"));
+    EXPECT_EQ(table().findAttribute("rootFrame_t"), nullptr);
+
+    // Grown strands stand along their normal, where N x t vanishes: lean each one its own way first,
+    // with a slight bend so that the three-point tangent differs from the first segment.
+    for (YMavoStrand* s : groom().strands()) {
+        const Yvec3<float> normal = s->rootSubdMatrix().yAxis;
+        const float a = 0.7f * float(s->index());
+        Yvec3<float> lean = y_cross(normal, Yvec3<float>(std::cos(a), 0.35f, std::sin(a)));
+        lean = lean / lean.length();
+        const Yvec3<float> p0 = s->vertices()[0];
+        for (std::size_t k = 0; k < groom().numVerticesPerStrand(); ++k) {
+            const float h = 0.1f * float(k);
+            s->vertices()[k] = p0 + normal * h + lean * (0.5f * h + 0.3f * h * h);
+        }
+    }
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel(select() + "ymMavoStrandAttr -addIntrProps"));
+    EXPECT_EQ(hostInfos(), std::vector<std::string>{"Updated intrinsic hair properties on node " + node});
+    struct Expected {
+        const char* name;
+        unsigned int typeId;
+        float scalarDefault;
+    };
+    const Expected expected[] = {{"naturalCurvature", 6, 0.2f},       {"naturalTwisting", 6, 0.0f},
+                                 {"bendingStiffness", 6, 0.00008f},  {"twistingStiffness", 6, 0.00004f},
+                                 {"rootFrame_m1_angle", 6, -1.5707964f}, {"rootFrame_t", 10, 0.0f},
+                                 {"rootFrame_m1", 10, 0.0f},         {"rootFrame_m2", 10, 0.0f}};
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.name);
+        const auto* a = table().findAttribute(e.name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->typeId(), e.typeId);
+        EXPECT_EQ(a->dim(), 1u);
+        EXPECT_EQ(a->flags(), 0x35u) << "groom file, paintable, interpolated, displayable";
+        EXPECT_EQ(a->numStrands(), groom().numStrands());
+        if (e.typeId == 6) {
+            const auto* f = table().findAttributeAs<float>(e.name);
+            for (std::size_t i = 0; i < groom().numStrands(); ++i) ASSERT_EQ(f->value(i), e.scalarDefault);
+        }
+    }
+    // With the default angle, m1 is the normalised N x t and m2 = t x m1, t the root tangent
+    // 4 p1 - 3 p0 - p2, for every strand, enabled or not.
+    const auto* t = table().findAttributeAs<Yvec3<float>>("rootFrame_t");
+    const auto* m1 = table().findAttributeAs<Yvec3<float>>("rootFrame_m1");
+    const auto* m2 = table().findAttributeAs<Yvec3<float>>("rootFrame_m2");
+    for (const YMavoStrand* s : groom().strands()) {
+        const Yvec3<float>* p = s->vertices();
+        Yvec3<float> tangent = p[1] * 4.0f - p[0] * 3.0f - p[2];
+        tangent = tangent / tangent.length();
+        const Yvec3<float> N = s->rootSubdMatrix().yAxis;
+        Yvec3<float> across = y_cross(N, tangent);
+        across = across / across.length();
+        const std::size_t i = s->index();
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(t->value(i)[c], tangent[c], 1e-6) << i;
+            EXPECT_NEAR(m1->value(i)[c], across[c], 1e-6) << i;
+            EXPECT_NEAR(m2->value(i)[c], y_cross(tangent, across)[c], 1e-6) << i;
+        }
+    }
+
+    // A second run keeps the scalar values and the angles.
+    auto* curvature = table().findAttributeAs<float>("naturalCurvature");
+    curvature->value(0) = 3.5f;
+    ASSERT_TRUE(mel(select() + "ymMavoStrandAttr -aip"));
+    EXPECT_EQ(table().findAttributeAs<float>("naturalCurvature")->value(0), 3.5f);
+
+    // Strand 0 bent in the plane of its normal N and a direction D across it: with the root curvature,
+    // m1 is perpendicular to that plane, on the side of e2 x e1, and m2 lies in it. Strand 1 is made
+    // straight: its angle stays as it was.
+    YMavoStrand* bent = groom().strand(0);
+    YMavoStrand* straight = groom().strand(1);
+    const std::size_t n = groom().numVerticesPerStrand();
+    ASSERT_GE(n, 3u);
+    const Yvec3<float> N = bent->rootSubdMatrix().yAxis;
+    Yvec3<float> D = y_cross(N, Yvec3<float>(0.3f, 0.1f, 0.9f));
+    D = D / D.length();
+    const Yvec3<float> root = bent->vertices()[0];
+    for (std::size_t k = 0; k < n; ++k) {
+        const float h = 0.1f * float(k);
+        bent->vertices()[k] = root + N * h + D * (0.8f * h * h);
+        straight->vertices()[k] = straight->vertices()[0] + straight->rootSubdMatrix().yAxis * h;
+    }
+    auto* angle = table().findAttributeAs<float>("rootFrame_m1_angle");
+    angle->value(1) = 0.25f;
+    ASSERT_TRUE(mel(select() + "ymMavoStrandAttr -addIntrProps -updateRootCurvature"));
+    const Yvec3<float> m1Bent = table().findAttributeAs<Yvec3<float>>("rootFrame_m1")->value(0);
+    const Yvec3<float> m2Bent = table().findAttributeAs<Yvec3<float>>("rootFrame_m2")->value(0);
+    const Yvec3<float> planeNormal = y_cross(N, D);
+    const Yvec3<float>* p = bent->vertices();
+    const Yvec3<float> e1 = (p[1] - p[0]) / (p[1] - p[0]).length(), e2 = (p[2] - p[1]) / (p[2] - p[1]).length();
+    EXPECT_NEAR(std::fabs(y_dot(m1Bent, planeNormal)), 1.0, 1e-4) << "m1 across the bending plane";
+    EXPECT_GT(y_dot(m1Bent, y_cross(e2, e1)), 0.0f) << "on the side of the curvature vectors";
+    EXPECT_NEAR(y_dot(m2Bent, planeNormal), 0.0, 1e-4) << "m2 in the plane";
+    EXPECT_EQ(angle->value(1), 0.25f) << "a straight strand keeps its angle";
+    const Yvec3<float> m1Straight = table().findAttributeAs<Yvec3<float>>("rootFrame_m1")->value(1);
+    const Yvec3<float> ts = table().findAttributeAs<Yvec3<float>>("rootFrame_t")->value(1);
+    EXPECT_NEAR(y_dot(m1Straight, ts), 0.0, 1e-5) << "its frame is turned by the kept angle about the tangent";
+
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel(select() + "ymMavoStrandAttr -remIntrProps"));
+    for (const Expected& e : expected) EXPECT_EQ(table().findAttribute(e.name), nullptr) << e.name;
+    ASSERT_TRUE(mel(select() + "ymMavoStrandAttr -rip"));
+    EXPECT_EQ(hostInfos(), (std::vector<std::string>{"Deleted intrinsic hair properties on node " + node,
+                                                     "Deleted intrinsic hair properties on node " + node}));
+}
+
 TEST_F(StrandAttrCommandTest, TransferNeedsTwoFurNodesAndFillsTheOneWithout) {
     EXPECT_FALSE(mel(select() + "ymMavoStrandAttr -transferProperties A"));
     EXPECT_NE(hostErrors().find("Need at least 2 fur nodes."), std::string::npos);

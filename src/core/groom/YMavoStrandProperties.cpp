@@ -481,4 +481,119 @@ void computeSaliencies(const std::vector<YMavoFur*>& furs, float radius) {
     }
 }
 
+const char* const kIntrinsicPropertyNames[8] = {"naturalCurvature", "naturalTwisting",   "bendingStiffness",
+                                                 "twistingStiffness", "rootFrame_m1_angle", "rootFrame_t",
+                                                 "rootFrame_m1",      "rootFrame_m2"};
+
+namespace {
+
+// x / (|x| + FLT_MIN): a zero vector stays zero.
+Yvec3<float> normalised(const Yvec3<float>& x) {
+    return x / (x.length() + std::numeric_limits<float>::min());
+}
+
+// x reflected in the plane normal to e; a zero e (coincident vertices) reflects nothing.
+Yvec3<float> reflected(const Yvec3<float>& x, const Yvec3<float>& e) {
+    const float ee = y_dot(e, e);
+    if (!(ee > 0.0f)) return x;
+    return x - e * (2.0f * y_dot(x, e) / ee);
+}
+
+Yvec3<float> rootTangent(const Yvec3<float>* p, std::size_t n) {
+    return normalised(n > 2 ? p[1] * 4.0f - p[0] * 3.0f - p[2] : p[1] - p[0]);
+}
+
+}  // namespace
+
+bool rootCurvatureAngle(const Yvec3<float>* p, std::size_t n, const Yvec3<float>& m1, const Yvec3<float>& m2,
+                        float& angle) {
+    if (n < 3) return false;
+    const Yvec3<float> t0 = rootTangent(p, n);
+    const Yvec3<float> r0 = normalised(Yvec3<float>(t0.z, 0.0f, -t0.x));
+    Yvec3<float> t = t0, r = r0;
+    float s1 = 0.0f, s2 = 0.0f;
+    double mrr = 0.0, mrb = 0.0, mbb = 0.0;
+    for (std::size_t i = 0; i + 2 < n; ++i) {
+        // Rotation-minimising transport by double reflection, then the curvature sample.
+        const Yvec3<float> e = p[i + 1] - p[i];
+        const Yvec3<float> tL = reflected(t, e), rL = reflected(r, e);
+        const Yvec3<float> tn = normalised(p[i + 2] - p[i]);
+        r = reflected(rL, tn - tL);
+        t = tn;
+        const Yvec3<float> b = y_cross(t, r);
+        const Yvec3<float> k = y_cross(normalised(p[i + 2] - p[i + 1]), normalised(p[i + 1] - p[i]));
+        const float ar = y_dot(k, r), ab = y_dot(k, b);
+        s1 += ar;
+        s2 += ab;
+        const float c = std::sqrt(ar * ar + ab * ab);
+        if (c > 0.0f) {
+            mrr += double(ar * ar / c);
+            mrb += double(ar * ab / c);
+            mbb += double(ab * ab / c);
+        }
+    }
+    // The dominant axis of M: M^256 by eight squarings, each scaled back to a largest entry of 1.
+    double a = mrr, bb = mrb, d = mbb;
+    for (int k = 0; k < 8; ++k) {
+        const double scale = std::max({std::fabs(a), std::fabs(bb), std::fabs(d)});
+        if (!(scale > 0.0) || !std::isfinite(scale)) return false;
+        a /= scale, bb /= scale, d /= scale;
+        const double na = a * a + bb * bb, nb = a * bb + bb * d, nd = bb * bb + d * d;
+        a = na, bb = nb, d = nd;
+    }
+    double c1 = a >= d ? a : bb, c2 = a >= d ? bb : d;
+    const double len = std::sqrt(c1 * c1 + c2 * c2);
+    if (!(len > 0.0) || !std::isfinite(len)) return false;
+    c1 /= len, c2 /= len;
+    if (double(s1) * c1 + double(s2) * c2 < 0.0) c1 = -c1, c2 = -c2;
+    const Yvec3<float> dir = r0 * float(c1) + y_cross(t0, r0) * float(c2);
+    angle = std::atan2(-y_dot(dir, m1), y_dot(dir, m2));
+    return true;
+}
+
+void addIntrinsicProperties(YMavoFur& fur, bool updateRootCurvature) {
+    YMavoStrandAttributes& table = fur.attributes();
+    const float scalarDefaults[5] = {0.2f, 0.0f, 8e-5f, 4e-5f, -1.5707964f};
+    for (int k = 0; k < 8; ++k) {
+        if (table.findAttribute(kIntrinsicPropertyNames[k])) continue;
+        Attribute* a = k < 5 ? static_cast<Attribute*>(table.createAttribute<float>(kIntrinsicPropertyNames[k], 1,
+                                                                                    scalarDefaults[k]))
+                             : static_cast<Attribute*>(table.createAttribute<Yvec3<float>>(
+                                   kIntrinsicPropertyNames[k], 1, Yvec3<float>(0.0f, 0.0f, 0.0f)));
+        if (!a) continue;
+        a->assignDefaultWeightedSumFun();
+        a->setFlags(a->flags() | YMavoStrandAttributes::GroomFile | YMavoStrandAttributes::Paintable |
+                    YMavoStrandAttributes::Displayable);
+    }
+    table.updateNumStrands(fur.numStrands(), false);
+    auto* angles = table.findAttributeAs<float>("rootFrame_m1_angle");
+    auto* tangents = table.findAttributeAs<Yvec3<float>>("rootFrame_t");
+    auto* normals1 = table.findAttributeAs<Yvec3<float>>("rootFrame_m1");
+    auto* normals2 = table.findAttributeAs<Yvec3<float>>("rootFrame_m2");
+    const std::size_t n = fur.numVerticesPerStrand();
+    for (const YMavoStrand* strand : fur.strands()) {
+        if (n < 2) break;
+        const std::size_t i = strand->index();
+        const Yvec3<float>* p = strand->vertices();
+        const Yvec3<float> t = rootTangent(p, n);
+        const Yvec3<float> N = strand->rootSubdMatrix().yAxis;
+        Yvec3<float> m1 = normalised(y_cross(N, t));
+        Yvec3<float> m2 = y_cross(t, m1);
+        if (angles) {
+            float a = angles->value(i);
+            if (updateRootCurvature && rootCurvatureAngle(p, n, m1, m2, a)) angles->value(i) = a;
+            const Yvec3<float> turned = m2 * std::cos(a) - m1 * std::sin(a);
+            m1 = turned;
+            m2 = y_cross(t, m1);
+        }
+        if (tangents) tangents->value(i) = t;
+        if (normals1) normals1->value(i) = m1;
+        if (normals2) normals2->value(i) = m2;
+    }
+}
+
+void removeIntrinsicProperties(YMavoFur& fur) {
+    for (const char* name : kIntrinsicPropertyNames) fur.attributes().deleteAttribute(name);
+}
+
 }  // namespace YMavoStrandProperties

@@ -99,4 +99,27 @@ constexpr std::int32_t kMaxSaliencyNeighbours = 512;
 /// are passed over.
 void computeSaliencies(const std::vector<YMavoFur*>& furs, float radius);
 
+/// The eight per-strand properties of a strand as an elastic rod, in the order they are made and
+/// removed: natural curvature and twist, bending and twisting stiffness, the root frame's angle, its
+/// tangent and its two material normals.
+extern const char* const kIntrinsicPropertyNames[8];
+
+/// Makes the intrinsic properties a groom lacks (an existing name, of any type, is left as it is),
+/// sizes every property to the strands, and writes every strand's root frame from its shape: the
+/// tangent at the root, the surface frame about it turned by the stored angle. With
+/// `updateRootCurvature` the angle is first derived from the strand's curvature (see
+/// rootCurvatureAngle). A property of one of these names but another type is neither written nor
+/// read.
+void addIntrinsicProperties(YMavoFur& fur, bool updateRootCurvature);
+/// Deletes the intrinsic properties the groom holds.
+void removeIntrinsicProperties(YMavoFur& fur);
+
+/// The angle that turns the surface frame (m1, m2) about the root tangent so that m1 points along the
+/// strand's dominant bending direction: the curvature vectors of consecutive segments, measured in a
+/// frame carried down the strand without twist, give a 2 x 2 second-moment matrix whose dominant axis
+/// (signed by the summed curvature) is taken back to the root. False, the angle untouched, for a strand
+/// of fewer than three vertices or one that does not bend.
+bool rootCurvatureAngle(const Yvec3<float>* p, std::size_t n, const Yvec3<float>& m1, const Yvec3<float>& m2,
+                        float& angle);
+
 }  // namespace YMavoStrandProperties

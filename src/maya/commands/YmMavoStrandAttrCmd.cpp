@@ -37,6 +37,8 @@ enum Operation {
     kSetFlags = 7,
     kClone = 8,
     kTransfer = 9,
+    kAddIntrinsic = 10,
+    kRemoveIntrinsic = 11,
     kFlood = 12,
     kFlyAways = 15,
     kSaliencies = 16,
@@ -97,6 +99,16 @@ const char* const kHelp =
     "    -transferProperties/-tp <properties>\n"
     "        Gives Fur nodes that lack listed properties values from the other Fur nodes.\n"
     "\n"
+    "    -addIntrProps/-aip\n"
+    "        Adds the intrinsic hair properties (natural curvature and twist, bending and twisting\n"
+    "        stiffness, root frame) that are missing and refreshes every strand's root frame.\n"
+    "\n"
+    "    -remIntrProps/-rip\n"
+    "        Removes the intrinsic hair properties.\n"
+    "\n"
+    "    -updateRootCurvature/-urc\n"
+    "        With -addIntrProps: also derives each strand's root frame angle from its curvature.\n"
+    "\n"
     "    -flood/-fld <name> <value>\n"
     "        Gives every enabled strand one value of a property; may be given many times.\n"
     "\n"
@@ -142,6 +154,9 @@ MSyntax YmMavoStrandAttrCmd::syntaxCreator() {
     yMavoAddCommandFlag(s, "-spf", "-setPropFlags", __LINE__, MSyntax::kString, MSyntax::kLong);
     yMavoAddCommandFlag(s, "-tp", "-transferProperties", __LINE__, MSyntax::kString);
     yMavoAddCommandFlag(s, "-cp", "-cloneProperty", __LINE__, MSyntax::kString, MSyntax::kString);
+    yMavoAddCommandFlag(s, "-aip", "-addIntrProps", __LINE__);
+    yMavoAddCommandFlag(s, "-rip", "-remIntrProps", __LINE__);
+    yMavoAddCommandFlag(s, "-urc", "-updateRootCurvature", __LINE__);
     yMavoAddCommandFlag(s, "-ffa", "-findFlyAways", __LINE__, MSyntax::kDouble);
     yMavoAddCommandFlag(s, "-ifa", "-isolateFlyAways", __LINE__, MSyntax::kDouble);
     yMavoAddCommandFlag(s, "-csl", "-computeSaliencies", __LINE__, MSyntax::kDouble);
@@ -210,6 +225,11 @@ MStatus YmMavoStrandAttrCmd::parseArguments(const MArgList& args) {
         choose(operation);
         YMAVO_REPORT_STATUS(db.getFlagArgument(flag, 0, m_realArgument));
     };
+    for (const auto& [flag, operation] : {std::pair<const char*, int>{"-addIntrProps", kAddIntrinsic},
+                                          std::pair<const char*, int>{"-remIntrProps", kRemoveIntrinsic}}) {
+        if (conflict || !db.isFlagSet(flag)) continue;
+        choose(operation);
+    }
     radiusFlag("-findFlyAways", kFlyAways);
     if (!conflict && db.isFlagSet("-isolateFlyAways")) {
         std::fprintf(stderr, "flag isolateFlyAways set\n");
@@ -242,6 +262,7 @@ MStatus YmMavoStrandAttrCmd::parseArguments(const MArgList& args) {
         MGlobal::displayError("Only one operation can be executed at a time.");
         return MS::kFailure;
     }
+    m_updateRootCurvature = db.isFlagSet("-updateRootCurvature");
     return db.getObjects(m_objects);
 }
 
@@ -271,6 +292,8 @@ MStatus YmMavoStrandAttrCmd::redoIt() {
     case kSetFlags: return setPropertyFlags();
     case kClone: return cloneProperty();
     case kTransfer: return transferProps();
+    case kAddIntrinsic: return addIntrinsicProps();
+    case kRemoveIntrinsic: return removeIntrinsicProps();
     case kFlood: return floodPropertyValues();
     case kLength: return computeStrandLength();
     case kFlyAways: return findFlyAways();
@@ -291,6 +314,12 @@ void YmMavoStrandAttrCmd::findFurNodes() {
 YMavoFur* YmMavoStrandAttrCmd::furOf(unsigned int i) const {
     YmMavoFurNode* node = YmMavoFurNode::furNode(m_furNodes[i]);
     return node ? node->fur(false) : nullptr;
+}
+
+std::string YmMavoStrandAttrCmd::furNodeName(unsigned int i) const {
+    MDagPath path;
+    if (MDagPath::getAPathTo(m_furNodes[i], path)) return text(path.partialPathName());
+    return text(MFnDependencyNode(m_furNodes[i]).name());
 }
 
 YMavoFur* YmMavoStrandAttrCmd::singleFur() {
@@ -508,6 +537,26 @@ MStatus YmMavoStrandAttrCmd::maskFromAttr(bool low) {
         const std::string mel =
             "ymMavoStrands -mil \"" + list + "\" " + yMavoMelQuoted(text(path.fullPathName()));
         MGlobal::executeCommand(str(mel), false, false);
+    }
+    return MS::kSuccess;
+}
+
+MStatus YmMavoStrandAttrCmd::addIntrinsicProps() {
+    for (unsigned int i = 0; i < m_furNodes.length(); ++i) {
+        YMavoFur* fur = furOf(i);
+        if (!fur) continue;
+        YMavoStrandProperties::addIntrinsicProperties(*fur, m_updateRootCurvature);
+        MGlobal::displayInfo(str("Updated intrinsic hair properties on node '" + furNodeName(i) + "'."));
+    }
+    return MS::kSuccess;
+}
+
+MStatus YmMavoStrandAttrCmd::removeIntrinsicProps() {
+    for (unsigned int i = 0; i < m_furNodes.length(); ++i) {
+        YMavoFur* fur = furOf(i);
+        if (!fur) continue;
+        YMavoStrandProperties::removeIntrinsicProperties(*fur);
+        MGlobal::displayInfo(str("Deleted intrinsic hair properties on node '" + furNodeName(i) + "'."));
     }
     return MS::kSuccess;
 }

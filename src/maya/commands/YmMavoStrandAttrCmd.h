@@ -9,6 +9,8 @@
 #include <maya/MStringArray.h>
 #include <maya/MSyntax.h>
 
+#include <string>
+
 #include "YMavoStrandAttributes.h"
 
 class YMavoFur;
@@ -42,6 +44,8 @@ private:
     MStatus setPropertyFlags();
     MStatus cloneProperty();
     MStatus transferProps();
+    MStatus addIntrinsicProps();
+    MStatus removeIntrinsicProps();
     MStatus floodPropertyValues();
     MStatus computeStrandLength();
     MStatus maskFromAttr(bool low);
@@ -52,6 +56,8 @@ private:
     /// The groom of the one fur node a single-node operation needs, or null after its error.
     YMavoFur* singleFur();
     YMavoFur* furOf(unsigned int i) const;
+    /// The partial DAG path name of fur node i, as messages name it.
+    std::string furNodeName(unsigned int i) const;
     /// The property named by the call on the one fur node, or null after the error that says why.
     YMavoStrandAttributes::AttributeInterface* singleAttribute();
 
@@ -63,6 +69,7 @@ private:
     unsigned int m_unsignedArgument = 0;
     double m_realArgument = 1.0;
     double m_ratio = 0.0;
+    bool m_updateRootCurvature = false;
     MStringArray m_floodNames;
     MStringArray m_floodValues;
     MObjectArray m_furNodes;
