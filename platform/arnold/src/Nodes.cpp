@@ -236,8 +236,16 @@ const char* AiNodeGetName(const AtNode* node) { return node ? node->name.c_str()
 AtUniverse* AiNodeGetUniverse(const AtNode* node) { return node ? node->universe : nullptr; }
 AtNode* AiNodeGetParent(const AtNode* node) { return node ? const_cast<AtNode*>(node->parent) : nullptr; }
 
+// A single value set on an array parameter becomes an array of that one value.
 #define AI_SET(Name, CType, TYPE, Accessor)                                                         \
     void AiNodeSet##Name(AtNode* node, const AtString param, CType val) {                           \
+        if (node != nullptr) {                                                                      \
+            auto it = node->slots.find(param.c_str());                                              \
+            if (it != node->slots.end() && it->second.decl->type == AI_TYPE_ARRAY) {                \
+                AiNodeSetArray(node, param, AiArrayConvert(1, 1, TYPE, &val));                      \
+                return;                                                                             \
+            }                                                                                       \
+        }                                                                                           \
         if (AtNode::Slot* s = slot(node, param, TYPE, "AiNodeSet" #Name)) {                         \
             s->value.Accessor() = val;                                                              \
             s->set = true;                                                                          \
