@@ -153,11 +153,12 @@ bool Mavo2ArnoldTranslator::DependsOnOutputPlug() { return false; }
 bool Mavo2ArnoldTranslator::ExportDagChildren() const { return true; }
 
 void Mavo2ArnoldTranslator::GetMatrix(AtMatrix& matrix) {
-    // The strands, plain or rebuilt by the procedural, are in the fur's local space; the surface
-    // transformation carries them to world space.
-    YmMavoFurNode* furNode = YmMavoFurNode::furNode(GetMayaObject());
-    YMavoFur* fur = furNode != nullptr ? furNode->fur(false) : nullptr;
+    // The plain curves are in the fur's local space, which the surface transformation carries to
+    // world space. The procedural rebuilds its strands in world space already, so its node keeps
+    // the identity: the surface transformation again would move the hair twice.
     MMatrix m;
+    YmMavoFurNode* furNode = useProcedural() ? nullptr : YmMavoFurNode::furNode(GetMayaObject());
+    YMavoFur* fur = furNode != nullptr ? furNode->fur(false) : nullptr;
     if (fur != nullptr) {
         const Yhmat3<double>& s = fur->surfaceMatrix();
         for (unsigned r = 0; r < 4; ++r)
@@ -206,12 +207,14 @@ void Mavo2ArnoldTranslator::createProcedural(AtNode* node, YMavoFur&) {
         Ybbox3<float> box = emptyBox();
         archive.sample(0, 1, f, f, box);
     }
+    // An archive whose gathering failed (state 1: no node, the record phase, a deformer that refused)
+    // still serializes, but into args the procedural cannot render from: it is treated as unset.
     YNameValueMap map;
-    if (archive.serialize(map)) {
+    if (archive.state() != 1 && archive.serialize(map)) {
         AiNodeSetStr(node, AtString("args"), AtString(map.flatString().c_str()));
     } else {
         std::cerr << "Mavo2ArnoldTranslator::createProcedural: could not set args" << std::endl;
-        AiMsgWarning("[Mavo2Arnold] %s: the render archive could not be serialized; the procedural node has no args",
+        AiMsgWarning("[Mavo2Arnold] %s: the render archive could not be gathered or serialized; the procedural node has no args",
                      GetMayaNodeName().asChar());
     }
 }

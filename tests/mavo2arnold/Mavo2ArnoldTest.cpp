@@ -22,6 +22,7 @@
 #include <mtoasim/Session.h>
 
 #include <gtest/gtest.h>
+#include <mavotest/FdCapture.h>
 #include <mavotest/Process.h>
 #include <mavotest/TempDir.h>
 
@@ -123,7 +124,9 @@ protected:
         const YMavoFur* grown = nodeGroom(fur);
         ASSERT_NE(grown, nullptr);
         ASSERT_GT(grown->numStrands(), 10u);
-        if (saved) ASSERT_TRUE(MFileIO::saveAs(MString((files.path() + "/scene.ma").c_str())));
+        if (saved) {
+            ASSERT_TRUE(MFileIO::saveAs(MString((files.path() + "/scene.ma").c_str())));
+        }
         ASSERT_TRUE(MDagPath::getAPathTo(fur, furPath));
         MFnMesh(meshShape).getPoints(rest);
     }
@@ -260,6 +263,12 @@ TEST_F(Mavo2ArnoldTest, FileExportWithMotionBlurCarriesOneArchiveSamplePerMotion
     const AtArray* matrixKeys = AiNodeGetArray(node, AtString("matrix"));
     ASSERT_NE(matrixKeys, nullptr);
     EXPECT_EQ(AiArrayGetNumKeys(matrixKeys), 3u);
+    // The procedural rebuilds its strands in world space: its node's transform is the identity.
+    const auto* m = static_cast<const AtMatrix*>(AiArrayMapConst(matrixKeys));
+    for (unsigned k = 0; k < AiArrayGetNumKeys(matrixKeys); ++k)
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(m[k][r][c], r == c ? 1.0f : 0.0f) << "key " << k;
+    AiArrayUnmapConst(matrixKeys);
     EXPECT_DOUBLE_EQ(MAnimControl::currentTime().as(MTime::kFilm), 1.0) << "the session restores Maya's time";
 
     const std::vector<std::vector<AtVector>> keys = expand(node);
@@ -335,6 +344,91 @@ TEST_F(Mavo2ArnoldTest, InteractiveRenderWritesTheEnabledStrandsAsPlainCurves) {
         }
     }
     EXPECT_FALSE(arnoldsim::wasSet(node, "args"));
+
+    // The curves' transform is the surface transformation: it carries their local points to world.
+    const AtMatrix m = AiNodeGetMatrix(node, AtString("matrix"));
+    const Yhmat3<double>& surface = f->surfaceMatrix();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(m[r][c], float(surface(r, c)));
+}
+
+TEST_F(Mavo2ArnoldTest, PlayingTheCurvesTransformCarriesTheirPointsToWhereTheNodeShowsThem) {
+    makeScene(false);
+    play();
+    const std::vector<V3> world = strandsAt(1.0);
+    auto exporterSession = exporter(mtoasim::Options());
+    std::string error;
+    AtNode* node = exporterSession->exportNode(furPath, &error);
+    ASSERT_NE(node, nullptr) << error;
+    const AtMatrix m = AiNodeGetMatrix(node, AtString("matrix"));
+    const std::vector<std::vector<AtVector>> keys = pointKeys(node);
+    ASSERT_EQ(keys.size(), 1u);
+    const YMavoFur* f = nodeGroom(fur);
+    const std::size_t n = f->numVerticesPerStrand();
+    ASSERT_EQ(keys[0].size(), f->numStrands() * (n + 2));
+    // Row vectors: p' = p.x row0 + p.y row1 + p.z row2 + row3. Enabled strands are every strand here.
+    std::vector<AtVector> placed;
+    for (std::size_t j = 0; j < f->numStrands(); ++j)
+        for (std::size_t i = 1; i <= n; ++i) placed.push_back(AiM4PointByMatrixMult(m, keys[0][j * (n + 2) + i]));
+    std::vector<V3> want;
+    for (const YMavoStrand* strand : const_cast<YMavoFur*>(f)->enabledStrands()) {
+        const std::size_t first = std::size_t(strand->vertices() - f->strand(0)->vertices());
+        want.insert(want.end(), world.begin() + std::ptrdiff_t(first), world.begin() + std::ptrdiff_t(first + n));
+    }
+    EXPECT_LT(largestDifference(placed, want), 1e-5);
+}
+
+// A render archive whose gathering failed (a node in the record phase cannot be archived) leaves
+// the procedural node without args, says so on standard error and in the render log, and the
+// export goes on to the shader.
+TEST_F(Mavo2ArnoldTest, AnArchiveThatFailedLeavesNoArgsAndSaysWhy) {
+    makeScene(true);
+    plug("phase").setValue(static_cast<short>(2));
+    mtoasim::Options options;
+    options.fileExport = true;
+    auto exporterSession = exporter(options);
+    arnoldsim::clearMessages();
+    mavotest::FdCapture err(2);
+    std::string error;
+    AtNode* node = exporterSession->exportNode(furPath, &error);
+    const std::string text = err.finish();
+    ASSERT_NE(node, nullptr) << error;
+    ASSERT_TRUE(AiNodeIs(node, AtString("MavoArnoldProcedural")));
+    EXPECT_FALSE(arnoldsim::wasSet(node, "args"));
+    EXPECT_NE(text.find("Mavo2ArnoldTranslator::createProcedural: could not set args"), std::string::npos) << text;
+    bool warned = false;
+    for (const arnoldsim::Message& m : arnoldsim::messages())
+        warned = warned || (m.severity == 1 && m.text.find("furShape") != std::string::npos &&
+                            m.text.find("no args") != std::string::npos);
+    EXPECT_TRUE(warned) << "an Arnold warning names the node";
+    EXPECT_NE(AiNodeGetPtr(node, AtString("shader")), nullptr);
+}
+
+// Arnold arrays count motion keys in eight bits: 300 motion steps give 255 samples and a warning,
+// never an array of a wrapped key count.
+TEST_F(Mavo2ArnoldTest, MoreMotionStepsThanArnoldKeysAreCappedWithAWarning) {
+    makeScene(true);
+    play();
+    mtoasim::Options options;
+    options.fileExport = true;
+    options.motionBlur = mtoasim::kMotionBlurAll;
+    options.motionSteps = 300;
+    options.motionStart = 0.0;
+    options.motionEnd = 0.5;
+    auto exporterSession = exporter(options);
+    arnoldsim::clearMessages();
+    std::string error;
+    AtNode* node = exporterSession->exportNode(furPath, &error);
+    ASSERT_NE(node, nullptr) << error;
+    bool warned = false;
+    for (const arnoldsim::Message& m : arnoldsim::messages())
+        warned = warned || (m.severity == 1 && m.text.find("300 motion steps") != std::string::npos);
+    EXPECT_TRUE(warned);
+    const AtArray* matrixKeys = AiNodeGetArray(node, AtString("matrix"));
+    ASSERT_NE(matrixKeys, nullptr);
+    EXPECT_EQ(AiArrayGetNumKeys(matrixKeys), 255u);
+    const std::vector<std::vector<AtVector>> keys = expand(node);
+    EXPECT_EQ(keys.size(), 255u);
 }
 
 // The radius of every vertex, against the taper computed in numpy from the node's settings and the

@@ -5,6 +5,7 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPlugArray.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -139,8 +140,10 @@ void CDagTranslator::ExportMatrix(AtNode* node) {
     if (node == nullptr) return;
     AtMatrix matrix;
     GetMatrix(matrix);
-    const unsigned steps = GetNumMotionSteps();
+    // Arnold arrays hold at most 255 motion keys; steps beyond them are not written.
+    const unsigned steps = std::min(GetNumMotionSteps(), 255u);
     const unsigned step = GetMotionStep();
+    if (IsExportingMotion() && step >= steps) return;
     if (steps > 1 && RequiresMotionData() && step < steps) {
         // One matrix per motion key: Export allocates them and fills its step, each ExportMotion
         // fills its own.
