@@ -1,10 +1,7 @@
-// The fur node's translator. The plain curves repeat each strand's first and last vertex, as the
-// b-spline basis needs to reach the ends, and carry one radius per strand vertex.
+// The fur node's translator: the node choice, the transform, the render archive and the shader.
 #include "Mavo2ArnoldTranslator.h"
 
 #include "YMavoFur.h"
-#include "YMavoMath.h"
-#include "YMavoStrand.h"
 #include "YNameValueMap.h"
 #include "YmMavoArchive.h"
 #include "YmMavoFurNode.h"
@@ -30,76 +27,6 @@ Ybbox3<float> emptyBox() {
 }
 
 }  // namespace
-
-void append_vertex(std::vector<Yvec3<float>>& points, const Yvec3<float>& p) {
-    points.push_back(YMavoMath::hasBadValues(p) ? Yvec3<float>(0.0f, 0.0f, 0.0f) : p);
-}
-
-namespace mavo2arnold {
-
-std::vector<float> strandRadii(YMavoFur& fur) {
-    const std::vector<YMavoStrand*>& strands = fur.enabledStrands();
-    const std::size_t n = fur.numVerticesPerStrand();
-    // The taper of each vertex index, shared by every strand: 1 up to the tip scale offset, then
-    // linear towards the tip scale. t = i / N stops one step short of the full tip scale.
-    std::vector<float> taper(n);
-    const float tip = fur.tipScale(), offset = fur.tipScaleOffset();
-    for (std::size_t i = 0; i < n; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(n);
-        const float g = t > offset ? (t - offset) / (1.0f - offset) : 0.0f;
-        taper[i] = tip * g + (1.0f - g);
-    }
-    std::vector<float> radii;
-    radii.reserve(strands.size() * n);
-    const float width = fur.width();
-    for (const YMavoStrand* s : strands) {
-        const float w = width * s->widthScale();
-        for (std::size_t i = 0; i < n; ++i) radii.push_back(w * taper[i]);
-    }
-    return radii;
-}
-
-void writeCurves(AtNode* node, YMavoFur& fur, bool ribbons) {
-    const std::vector<YMavoStrand*>& strands = fur.enabledStrands();
-    const std::size_t n = fur.numVerticesPerStrand();
-    if (node == nullptr || strands.empty() || n == 0) return;
-    const uint32_t s = static_cast<uint32_t>(strands.size());
-    const uint32_t perCurve = static_cast<uint32_t>(n + 2);
-
-    AtArray* numPoints = AiArrayAllocate(s, 1, AI_TYPE_UINT);
-    auto* counts = static_cast<uint32_t*>(AiArrayMap(numPoints));
-    for (uint32_t j = 0; j < s; ++j) counts[j] = perCurve;
-    AiArrayUnmap(numPoints);
-
-    std::vector<Yvec3<float>> points;
-    points.reserve(std::size_t(s) * perCurve);
-    for (const YMavoStrand* strand : strands) {
-        const Yvec3<float>* v = strand->vertices();
-        append_vertex(points, v[0]);
-        for (std::size_t i = 0; i < n; ++i) append_vertex(points, v[i]);
-        append_vertex(points, v[n - 1]);
-    }
-    static_assert(sizeof(Yvec3<float>) == sizeof(AtVector), "a vertex is three floats, as an Arnold vector");
-    AtArray* pointArray = AiArrayConvert(static_cast<uint32_t>(points.size()), 1, AI_TYPE_VECTOR, points.data());
-
-    const std::vector<float> radii = strandRadii(fur);
-    AiNodeSetStr(node, AtString("basis"), AtString("b-spline"));
-    AiNodeSetStr(node, AtString("wrap_mode"), AtString("nonperiodic"));
-    AiNodeSetArray(node, AtString("points"), pointArray);
-    AiNodeSetArray(node, AtString("num_points"), numPoints);
-    bool allEqual = !radii.empty() && !std::isnan(radii[0]);
-    for (std::size_t i = 1; allEqual && i < radii.size(); ++i) allEqual = radii[i] == radii[0];
-    if (allEqual) {
-        AiNodeSetFlt(node, AtString("radius"), radii[0]);
-    } else {
-        AiNodeSetArray(node, AtString("radius"),
-                       AiArrayConvert(static_cast<uint32_t>(radii.size()), 1, AI_TYPE_FLOAT, radii.data()));
-    }
-    // The plug's true picks "thick", its false "ribbon".
-    AiNodeSetStr(node, AtString("mode"), AtString(ribbons ? "thick" : "ribbon"));
-}
-
-}  // namespace mavo2arnold
 
 void* Mavo2ArnoldTranslator::creator() { return new Mavo2ArnoldTranslator(); }
 

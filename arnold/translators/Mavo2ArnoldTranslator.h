@@ -1,11 +1,9 @@
 #pragma once
 // The MtoA translator of the fur node: a MavoArnoldProcedural node carrying the render archive on
 // a file export of a fur node with a groom file, otherwise the enabled strands as plain curves.
-#include <orvo/Yvec3.h>
+#include "Mavo2ArnoldCurves.h"
 
 #include <translators/shape/ShapeTranslator.h>
-
-#include <vector>
 
 class YMavoFur;
 
@@ -32,15 +30,3 @@ public:
     /// Fills the render archive over the motion samples and sets `args` on the procedural node.
     void createProcedural(AtNode* node, YMavoFur& fur);
 };
-
-/// Appends p, or the origin when p has a component that is not a finite number.
-void append_vertex(std::vector<Yvec3<float>>& points, const Yvec3<float>& p);
-
-namespace mavo2arnold {
-/// The radius of every vertex of the enabled strands, strand by strand: the fur's width times the
-/// strand's width scale times the tip taper of the vertex index (t = i / N).
-std::vector<float> strandRadii(YMavoFur& fur);
-/// Writes the enabled strands into a curves node (nothing for a fur without enabled strands);
-/// `ribbons` picks the curve mode.
-void writeCurves(AtNode* node, YMavoFur& fur, bool ribbons);
-}  // namespace mavo2arnold
