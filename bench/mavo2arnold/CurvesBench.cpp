@@ -55,6 +55,18 @@ YMavoFur& fur() {
     return *f;
 }
 
+// Each run writes into a universe of its own, made outside the timing.
+void freshUniverse(AtUniverse*& universe) {
+    AiUniverseDestroy(universe);
+    universe = AiUniverse();
+}
+
+void finish(benchmark::State& state, AtUniverse* universe) {
+    AiUniverseDestroy(universe);
+    state.counters["ns/strand"] = benchmark::Counter(
+        double(Strands), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_InteractiveExport(benchmark::State& state) {
     YMavoFur& f = fur();
     f.enabledStrands();
@@ -64,13 +76,10 @@ void BM_InteractiveExport(benchmark::State& state) {
         mavo2arnold::writeCurves(node, f, false);
         benchmark::DoNotOptimize(AiNodeGetArray(node, AtString("points")));
         state.PauseTiming();
-        AiUniverseDestroy(universe);
-        universe = AiUniverse();
+        freshUniverse(universe);
         state.ResumeTiming();
     }
-    AiUniverseDestroy(universe);
-    state.counters["ns/strand"] = benchmark::Counter(
-        double(Strands), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    finish(state, universe);
 }
 BENCHMARK(BM_InteractiveExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -94,13 +103,10 @@ void BM_CopyAnchor(benchmark::State& state) {
         AiNodeSetArray(node, AtString("points"), points);
         benchmark::DoNotOptimize(AiNodeGetArray(node, AtString("points")));
         state.PauseTiming();
-        AiUniverseDestroy(universe);
-        universe = AiUniverse();
+        freshUniverse(universe);
         state.ResumeTiming();
     }
-    AiUniverseDestroy(universe);
-    state.counters["ns/strand"] = benchmark::Counter(
-        double(Strands), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    finish(state, universe);
 }
 BENCHMARK(BM_CopyAnchor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
