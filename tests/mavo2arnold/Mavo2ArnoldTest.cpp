@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "SampleScene.h"
 #include "YMavoFur.h"
 #include "YMavoStrand.h"
 #include "arnoldsim/ArnoldSim.h"
@@ -41,44 +42,8 @@ namespace {
 
 using V3 = Yvec3<float>;
 
-// A domed sheet of n x n quads with UVs; strands grown on it lean apart.
-MObject makeMesh(int n) {
-    MPointArray points;
-    MFloatArray u, v;
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) {
-            const double x = 2.0 * i / n - 1.0, z = 2.0 * j / n - 1.0;
-            points.append(MPoint(x, 0.3 * std::cos(0.5 * M_PI * x) * std::cos(0.5 * M_PI * z), z));
-            u.append(float(i) / float(n));
-            v.append(float(j) / float(n));
-        }
-    MIntArray counts, connects;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            counts.append(4);
-            const int a = j * (n + 1) + i;
-            connects.append(a);
-            connects.append(a + n + 1);
-            connects.append(a + n + 2);
-            connects.append(a + 1);
-        }
-    MFnMesh fn;
-    MObject made = fn.create(int(points.length()), int(counts.length()), points, counts, connects, u, v);
-    fn.assignUVs(counts, connects);
-    return made;
-}
-
-// The groom the fur node shows, brought up to date ("furPtr" carries its address in the plug-in).
-const YMavoFur* nodeGroom(const MObject& fur) {
-    const MFnDependencyNode fn(fur);
-    fn.findPlug(MString("update"), true).asBool();
-    const MPlug plug = fn.findPlug(MString("furPtr"), true);
-    MStatus status;
-    MDataHandle handle = plug.asMDataHandle(&status);
-    const void* address = status ? handle.asAddr() : nullptr;
-    plug.destructHandle(handle);
-    return static_cast<const YMavoFur*>(address);
-}
+using mainjob::makeSampleMesh;
+using mainjob::nodeGroom;
 
 std::vector<V3> strandPoints(const YMavoFur& f) {
     std::vector<V3> all;
@@ -109,7 +74,7 @@ protected:
     void makeScene(bool saved) {
         ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
         ASSERT_TRUE(MFileIO::setCurrentFile(MString((files.path() + "/scene.ma").c_str())));
-        const MObject meshTransform = makeMesh(4);
+        const MObject meshTransform = makeSampleMesh(4);
         ASSERT_TRUE(MDagPath::getAPathTo(meshTransform, meshShape) && meshShape.extendToShape());
         MStatus status;
         fur = mayasim::createNode("ymMavoFurNode", "furShape", &status);
