@@ -502,4 +502,19 @@ TEST_F(Mavo2ArnoldTest, TheShaderIsTheConnectedMaterialOrADefaultHairShader) {
     EXPECT_EQ(AiNodeGetPtr(node, AtString("shader")), nullptr);
 }
 
+// The render flags come from the node's own visibility plugs: camera rays from primaryVisibility,
+// shadow rays from castsShadows (Arnold's ray bits 0x01 and 0x02).
+TEST_F(Mavo2ArnoldTest, RenderFlagsFollowTheNodesVisibilityPlugs) {
+    makeScene(false);
+    plug("primaryVisibility").setValue(false);
+    plug("castsShadows").setValue(false);
+    auto exporterSession = exporter(mtoasim::Options());
+    std::string error;
+    AtNode* node = exporterSession->exportNode(furPath, &error);
+    ASSERT_NE(node, nullptr) << error;
+    EXPECT_EQ(AiNodeGetByte(node, AtString("visibility")), 255 & ~0x03);
+    const std::vector<std::string> calls = {"Init", "CreateArnoldNodes", "Export@1"};
+    EXPECT_EQ(exporterSession->calls(), calls) << "no motion steps without motion blur";
+}
+
 }  // namespace
