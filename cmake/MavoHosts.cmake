@@ -129,6 +129,11 @@ function(mavo_use_real_arnold)
 endfunction()
 
 function(mavo_use_real_mtoa)
+  # The extension API's headers at their MtoA paths; the release is the one that pairs with the
+  # Maya and Arnold releases above (platform/mtoa/HOST_BEHAVIOURS.md names it).
+  if(NOT EXISTS "${MTOA_ROOT}/include/extension/Extension.h")
+    message(FATAL_ERROR "MtoA at ${MTOA_ROOT}: no include/extension/Extension.h, so it is not MtoA's extension API")
+  endif()
   mavo_imported_shared(mtoa_api "${MTOA_ROOT}/lib/libmtoa_api.so" "${MTOA_ROOT}/include" DEPENDS ai OpenMaya)
 endfunction()
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the deliverables against folders laid out like the real SDKs (Maya devkit, Arnold SDK,
+# Builds the deliverables against folders laid out like the real SDKs (Maya devkit, Arnold SDK, MtoA,
 # an installed USD with pxrConfig.cmake, Alembic's package config), made here from the host layers'
 # own headers and libraries, and checks that the real-SDK build replaces the layers.
 #
@@ -34,6 +34,10 @@ make_sdks() {
   mkdir -p "$sdk/arnold/include" "$sdk/arnold/bin"
   cp "$src"/platform/arnold/include/*.h "$sdk/arnold/include/"
   cp "$libs/libai.so" "$sdk/arnold/bin/"
+  # MtoA: include/ with the extension API's folders and lib/libmtoa_api.so.
+  mkdir -p "$sdk/mtoa/include" "$sdk/mtoa/lib"
+  cp -r "$src"/platform/mtoa/include/* "$sdk/mtoa/include/"
+  cp "$libs/libmtoa_api.so" "$sdk/mtoa/lib/"
   # USD: include/pxr, lib/lib<name>.so and a pxrConfig.cmake that exports each library under its
   # own name, depending on the USD libraries it needs.
   mkdir -p "$sdk/usd/include" "$sdk/usd/lib"
@@ -78,7 +82,7 @@ set_target_properties(Alembic::Alembic PROPERTIES IMPORTED_LOCATION "${_abc_pref
 CFG
 }
 
-sdk_options=(-DMAYA_LOCATION="$sdk/maya" -DARNOLD_ROOT="$sdk/arnold" -Dpxr_DIR="$sdk/usd"
+sdk_options=(-DMAYA_LOCATION="$sdk/maya" -DARNOLD_ROOT="$sdk/arnold" -DMTOA_ROOT="$sdk/mtoa" -Dpxr_DIR="$sdk/usd"
   -DAlembic_DIR="$sdk/alembic/lib/cmake/Alembic")
 
 configure() {
@@ -120,7 +124,7 @@ fi
 inner=$work/build
 log=$work/configure.log
 configure "$inner" "${sdk_options[@]}" >"$log" 2>&1 || { cat "$log"; fail "the configure against the SDKs failed"; }
-for host in Maya Arnold USD Alembic; do
+for host in Maya Arnold MtoA USD Alembic; do
   grep -q -- "-- $host: the SDK at $sdk" "$log" || { cat "$log"; fail "the configure does not name the $host SDK"; }
 done
 grep -q "Leaving out the tests, tools/ and the benchmarks and fuzz targets that drive the host layers' test controls: real SDKs are in use" "$log" \
@@ -129,7 +133,7 @@ grep -q "Left out (they drive the host layers' test controls): .*bench_furnodeup
   || { cat "$log"; fail "the configure does not name the benchmarks it leaves out"; }
 
 ninja_file=$inner/build.ninja
-for layer in maya arnold usd alembic; do
+for layer in maya arnold mtoa usd alembic; do
   if grep -q "platform/$layer/src/" "$ninja_file"; then fail "the $layer host layer is still built"; fi
 done
 for target in bin/test_ bin/ymMavoDemo bin/ymMavoPicture bin/bench_furnodeupdate lib/libmayasim lib/libusdsim; do
@@ -137,7 +141,7 @@ for target in bin/test_ bin/ymMavoDemo bin/ymMavoPicture bin/bench_furnodeupdate
 done
 grep -qE "^build bin/bench_meshstamp:" "$ninja_file" || fail "a benchmark that needs no host was left out too"
 
-cmake --build "$inner" -j "$jobs" --target ymMavo ymHelpers MavoArnoldProcedural YmavoUsd >"$work/build.log" 2>&1 \
+cmake --build "$inner" -j "$jobs" --target ymMavo ymHelpers MavoArnoldProcedural Mavo2Arnold YmavoUsd >"$work/build.log" 2>&1 \
   || { tail -n 80 "$work/build.log"; fail "the deliverables did not build against the SDKs"; }
 
 # Each deliverable resolves its hosts' libraries in the SDK folders, and needs the same host and
@@ -149,7 +153,8 @@ deliverable() { find "$1" -name "$2" -type f | head -n 1; }
 hostlibs=$( (ls "$sdk"/*/lib "$sdk"/*/bin; echo libymHelpers.so; echo libYmavoUsd.so) | grep '\.so$' | sort -u)
 needed() { readelf -d "$1" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | grep -Fx "$hostlibs" | sort; }
 for entry in "ymMavo.so libOpenMaya.so $sdk/maya/lib" "libymHelpers.so libFoundation.so $sdk/maya/lib" \
-            "MavoArnoldProcedural.so libai.so $sdk/arnold/bin" "libYmavoUsd.so libsdf.so $sdk/usd/lib"; do
+            "MavoArnoldProcedural.so libai.so $sdk/arnold/bin" "Mavo2Arnold.so libmtoa_api.so $sdk/mtoa/lib" \
+            "libYmavoUsd.so libsdf.so $sdk/usd/lib"; do
   read -r name lib where <<<"$entry"
   built=$(deliverable "$inner" "$name")
   [ -n "$built" ] || fail "$name was not built"

@@ -74,6 +74,9 @@ std::mutex& entriesMutex();
 std::map<std::string, std::unique_ptr<AtNodeEntry>>& entries();
 /// Adds the built-in node types once.
 void registerBuiltins();
+/// Declares the parameters every shape carries ahead of its own (matrix, motion range, ray
+/// visibility, shader, light group switch).
+void declareShapeParameters(AtList* params);
 /// Records one message of the given severity (0 info, 1 warning, 2 error, 3 debug).
 void record(int severity, const std::string& text);
 }  // namespace arnoldhost

@@ -23,6 +23,7 @@ const char* typeName(uint8_t type) {
         case AI_TYPE_VECTOR: return "VECTOR";
         case AI_TYPE_STRING: return "STRING";
         case AI_TYPE_POINTER: return "POINTER";
+        case AI_TYPE_NODE: return "NODE";
         case AI_TYPE_ARRAY: return "ARRAY";
         case AI_TYPE_MATRIX: return "MATRIX";
         case AI_TYPE_ENUM: return "ENUM";
@@ -75,7 +76,8 @@ AtNodeEntry::~AtNodeEntry() {
 
 AtNode::~AtNode() {
     for (auto& kv : slots)
-        if (kv.second.decl->type == AI_TYPE_ARRAY) AiArrayDestroy(kv.second.value.ARRAY());
+        if (kv.second.decl->type == AI_TYPE_ARRAY || kv.second.decl->type == AI_TYPE_MATRIX)
+            AiArrayDestroy(kv.second.value.ARRAY());
 }
 
 std::mutex& arnoldhost::entriesMutex() {
@@ -88,6 +90,18 @@ std::map<std::string, std::unique_ptr<AtNodeEntry>>& arnoldhost::entries() {
     return e;
 }
 
+void arnoldhost::declareShapeParameters(AtList* params) {
+    AiParameterMtx("matrix", AiM4Identity());
+    AiParameterFlt("motion_start", 0.0f);
+    AiParameterFlt("motion_end", 1.0f);
+    // Every ray type sees a shape unless told otherwise (AI_RAY_ALL in the low byte).
+    AiParameterByte("visibility", 255);
+    // Arnold keeps an array of nodes here; AiNodeSetPtr sets it to the one node given, which is all
+    // the layer keeps.
+    declare(params, "shader", AI_TYPE_NODE).value.PTR() = nullptr;
+    AiParameterBool("use_light_group", false);
+}
+
 void arnoldhost::registerBuiltins() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -95,9 +109,7 @@ void arnoldhost::registerBuiltins() {
         AtList curves;
         AtList* params = &curves;
         AiParameterStr("name", "");
-        AiParameterMtx("matrix", AiM4Identity());
-        AiParameterFlt("motion_start", 0.0f);
-        AiParameterFlt("motion_end", 1.0f);
+        declareShapeParameters(params);
         AiParameterArray("points", AiArrayAllocate(0, 1, AI_TYPE_VECTOR));
         AiParameterArray("num_points", AiArrayAllocate(0, 1, AI_TYPE_UINT));
         AiParameterArray("radius", AiArrayAllocate(0, 1, AI_TYPE_FLOAT));
@@ -198,6 +210,8 @@ AtNode* AiNode(AtUniverse* universe, const AtString nentry_name, const AtString 
         s.value = d.value;
         s.matrix = d.matrix;
         if (d.type == AI_TYPE_ARRAY) s.value.ARRAY() = AiArrayCopy(d.value.ARRAY());
+        // A matrix parameter may instead hold an array of matrices, one per motion key.
+        if (d.type == AI_TYPE_MATRIX) s.value.ARRAY() = nullptr;
         if (d.type == AI_TYPE_STRING && std::strcmp(d.name.c_str(), "name") == 0) s.value.STR() = AtString(node->name.c_str());
     }
     std::lock_guard<std::mutex> lock(universe->mutex);
@@ -222,8 +236,16 @@ const char* AiNodeGetName(const AtNode* node) { return node ? node->name.c_str()
 AtUniverse* AiNodeGetUniverse(const AtNode* node) { return node ? node->universe : nullptr; }
 AtNode* AiNodeGetParent(const AtNode* node) { return node ? const_cast<AtNode*>(node->parent) : nullptr; }
 
+// A single value set on an array parameter becomes an array of that one value.
 #define AI_SET(Name, CType, TYPE, Accessor)                                                         \
     void AiNodeSet##Name(AtNode* node, const AtString param, CType val) {                           \
+        if (node != nullptr) {                                                                      \
+            auto it = node->slots.find(param.c_str());                                              \
+            if (it != node->slots.end() && it->second.decl->type == AI_TYPE_ARRAY) {                \
+                AiNodeSetArray(node, param, AiArrayConvert(1, 1, TYPE, &val));                      \
+                return;                                                                             \
+            }                                                                                       \
+        }                                                                                           \
         if (AtNode::Slot* s = slot(node, param, TYPE, "AiNodeSet" #Name)) {                         \
             s->value.Accessor() = val;                                                              \
             s->set = true;                                                                          \
@@ -240,13 +262,35 @@ AI_SET(Int, int, AI_TYPE_INT, INT)
 AI_SET(UInt, unsigned int, AI_TYPE_UINT, UINT)
 AI_SET(Bool, bool, AI_TYPE_BOOLEAN, BOOL)
 AI_SET(Flt, float, AI_TYPE_FLOAT, FLT)
-AI_SET(Ptr, void*, AI_TYPE_POINTER, PTR)
+// A node parameter takes and gives its node through the pointer setter and getter, as Arnold's do.
+void AiNodeSetPtr(AtNode* node, const AtString param, void* val) {
+    if (node == nullptr) return;
+    auto it = node->slots.find(param.c_str());
+    const uint8_t type = it != node->slots.end() && it->second.decl->type == AI_TYPE_NODE ? AI_TYPE_NODE : AI_TYPE_POINTER;
+    if (AtNode::Slot* s = slot(node, param, type, "AiNodeSetPtr")) {
+        s->value.PTR() = val;
+        s->set = true;
+    }
+}
 AI_GET(Byte, uint8_t, AI_TYPE_BYTE, BYTE)
 AI_GET(UInt, unsigned int, AI_TYPE_UINT, UINT)
 AI_GET(Bool, bool, AI_TYPE_BOOLEAN, BOOL)
 AI_GET(Flt, float, AI_TYPE_FLOAT, FLT)
-AI_GET(Ptr, void*, AI_TYPE_POINTER, PTR)
-AI_GET(Array, AtArray*, AI_TYPE_ARRAY, ARRAY)
+void* AiNodeGetPtr(const AtNode* node, const AtString param) {
+    if (node == nullptr) return nullptr;
+    auto it = node->slots.find(param.c_str());
+    const uint8_t type = it != node->slots.end() && it->second.decl->type == AI_TYPE_NODE ? AI_TYPE_NODE : AI_TYPE_POINTER;
+    const AtNode::Slot* s = slot(node, param, type, "AiNodeGetPtr");
+    return s ? s->value.PTR() : nullptr;
+}
+AtArray* AiNodeGetArray(const AtNode* node, const AtString param) {
+    if (node == nullptr) return nullptr;
+    // The motion keys of a matrix parameter, when it was given them.
+    auto it = node->slots.find(param.c_str());
+    if (it != node->slots.end() && it->second.decl->type == AI_TYPE_MATRIX) return it->second.value.ARRAY();
+    const AtNode::Slot* s = slot(node, param, AI_TYPE_ARRAY, "AiNodeGetArray");
+    return s ? s->value.ARRAY() : nullptr;
+}
 AI_GET(RGB, AtRGB, AI_TYPE_RGB, RGB)
 AI_GET(Vec, AtVector, AI_TYPE_VECTOR, VEC)
 
@@ -260,6 +304,25 @@ int AiNodeGetInt(const AtNode* node, const AtString param) {
 }
 
 void AiNodeSetArray(AtNode* node, const AtString param, AtArray* val) {
+    if (node != nullptr && val != nullptr && AiArrayGetType(val) == AI_TYPE_MATRIX) {
+        // A matrix parameter takes one matrix per motion key (Arnold's motion-blurred transforms).
+        auto it = node->slots.find(param.c_str());
+        if (it != node->slots.end() && it->second.decl->type == AI_TYPE_MATRIX) {
+            AtNode::Slot& m = it->second;
+            if (AiArrayGetNumElements(val) != 1) {
+                arnoldhost::record(1, "[AiNodeSetArray] " + node->entry->name + " '" + node->name + "': parameter \"" +
+                                          param.c_str() + "\" takes one matrix per key");
+                AiArrayDestroy(val);
+                return;
+            }
+            if (m.value.ARRAY() != val) AiArrayDestroy(m.value.ARRAY());
+            m.value.ARRAY() = val;
+            m.matrix = *static_cast<const AtMatrix*>(AiArrayMapConst(val));
+            AiArrayUnmapConst(val);
+            m.set = true;
+            return;
+        }
+    }
     AtNode::Slot* s = slot(node, param, AI_TYPE_ARRAY, "AiNodeSetArray");
     if (s == nullptr) {
         AiArrayDestroy(val);  // the node takes the array over whether or not it can hold it
@@ -272,6 +335,8 @@ void AiNodeSetArray(AtNode* node, const AtString param, AtArray* val) {
 
 void AiNodeSetMatrix(AtNode* node, const AtString param, AtMatrix val) {
     if (AtNode::Slot* s = slot(node, param, AI_TYPE_MATRIX, "AiNodeSetMatrix")) {
+        AiArrayDestroy(s->value.ARRAY());
+        s->value.ARRAY() = nullptr;
         s->matrix = val;
         s->set = true;
     }

@@ -62,11 +62,8 @@ bool arnoldsim::loadPlugin(const std::string& path, std::string& error) {
         AtList* params = &list;
         // Shapes carry the common shape parameters ahead of their own.
         AiParameterStr("name", "");
-        if (entry->type == AI_NODE_SHAPE || entry->type == AI_NODE_SHAPE_PROCEDURAL) {
-            AiParameterMtx("matrix", AiM4Identity());
-            AiParameterFlt("motion_start", 0.0f);
-            AiParameterFlt("motion_end", 1.0f);
-        }
+        if (entry->type == AI_NODE_SHAPE || entry->type == AI_NODE_SHAPE_PROCEDURAL)
+            arnoldhost::declareShapeParameters(params);
         if (entry->methods->cmethods != nullptr && entry->methods->cmethods->Parameters != nullptr)
             entry->methods->cmethods->Parameters(&list, entry.get());
         entry->params = list.decls;

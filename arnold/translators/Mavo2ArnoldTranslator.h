@@ -1,0 +1,32 @@
+#pragma once
+// The MtoA translator of the fur node: a MavoArnoldProcedural node carrying the render archive on
+// a file export of a fur node with a groom file, otherwise the enabled strands as plain curves.
+#include "Mavo2ArnoldCurves.h"
+
+#include <translators/shape/ShapeTranslator.h>
+
+class YMavoFur;
+
+class Mavo2ArnoldTranslator : public CShapeTranslator {
+public:
+    static void* creator();
+
+    void Init() override;
+    AtNode* CreateArnoldNodes() override;
+    void Export(AtNode* node) override;
+    void ExportMotion(AtNode* node) override;
+    void PostExport(AtNode* node) override;
+    bool RequiresMotionData() override;
+    void AddUpdateCallbacks() override;
+    bool DependsOnOutputPlug() override;
+    bool ExportDagChildren() const override;
+    void GetMatrix(AtMatrix& matrix) override;
+    void ExportShaders() override;
+
+    /// True exactly when CreateArnoldNodes makes the procedural node.
+    bool useProcedural() const;
+    /// Fills a curves node from the fur's enabled strands.
+    void curvesFromStrands(AtNode* node, YMavoFur& fur);
+    /// Fills the render archive over the motion samples and sets `args` on the procedural node.
+    void createProcedural(AtNode* node, YMavoFur& fur);
+};

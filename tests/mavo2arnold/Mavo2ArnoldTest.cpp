@@ -1,0 +1,520 @@
+// The fur node's MtoA translator, end to end and headless: a batch session loads ymMavo from its
+// module and grows a fur node on a mesh that bends with Maya's time; the MtoA layer's session loads
+// Mavo2Arnold by path and exports the node as MtoA would, for a file export or an interactive
+// render; the procedural node it writes is expanded by MavoArnoldProcedural in the Arnold layer.
+#include <ai.h>
+#include <maya/MAnimControl.h>
+#include <maya/MDGMessage.h>
+#include <maya/MDGModifier.h>
+#include <maya/MDagPath.h>
+#include <maya/MDataHandle.h>
+#include <maya/MFileIO.h>
+#include <maya/MFloatArray.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MIntArray.h>
+#include <maya/MMessage.h>
+#include <maya/MPlug.h>
+#include <maya/MPointArray.h>
+#include <maya/MTime.h>
+#include <mayasim/Scripting.h>
+#include <mayasim/Session.h>
+#include <mtoasim/Session.h>
+
+#include <gtest/gtest.h>
+#include <mavotest/FdCapture.h>
+#include <mavotest/Process.h>
+#include <mavotest/TempDir.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SampleScene.h"
+#include "YMavoFur.h"
+#include "YMavoStrand.h"
+#include "arnoldsim/ArnoldSim.h"
+
+namespace {
+
+using V3 = Yvec3<float>;
+
+using mainjob::makeSampleMesh;
+using mainjob::nodeGroom;
+
+std::vector<V3> strandPoints(const YMavoFur& f) {
+    std::vector<V3> all;
+    for (std::size_t i = 0; i < f.numStrands(); ++i)
+        all.insert(all.end(), f.strand(i)->vertices(), f.strand(i)->vertices() + f.numVerticesPerStrand());
+    return all;
+}
+
+// The scene: ymMavo loaded, a fur node on a mesh whose points bend with Maya's time away from frame 1.
+class Mavo2ArnoldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mayasim::setPluginPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/plug-ins"});
+        mayasim::setScriptPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/scripts"});
+        universe = AiUniverse();
+        std::string error;
+        static bool procedural = arnoldsim::loadPlugin(MAVO_ARNOLD_PROCEDURAL_PATH, error);
+        ASSERT_TRUE(procedural) << error;
+    }
+    void TearDown() override {
+        if (callback != 0) MMessage::removeCallback(callback);
+        MAnimControl::setCurrentTime(MTime(1.0, MTime::kFilm));
+        session.resetScene();
+        AiUniverseDestroy(universe);
+    }
+
+    // Loads ymMavo and grows the node; `saved` saves the scene, which writes the groom file.
+    void makeScene(bool saved) {
+        ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+        ASSERT_TRUE(MFileIO::setCurrentFile(MString((files.path() + "/scene.ma").c_str())));
+        const MObject meshTransform = makeSampleMesh(4);
+        ASSERT_TRUE(MDagPath::getAPathTo(meshTransform, meshShape) && meshShape.extendToShape());
+        MStatus status;
+        fur = mayasim::createNode("ymMavoFurNode", "furShape", &status);
+        ASSERT_TRUE(status);
+        MFnDependencyNode fn(fur);
+        MDGModifier mod;
+        const MPlug world = MFnDependencyNode(meshShape.node()).findPlug(MString("worldMesh"), true).elementByLogicalIndex(0);
+        ASSERT_TRUE(mod.connect(world, fn.findPlug(MString("inputMesh"), true)) && mod.doIt());
+        plug("masterDensity").setValue(60.0);
+        plug("curveInterpolation").setValue(static_cast<short>(1));
+        plug("renderDensityScale").setValue(1.0f);
+        const YMavoFur* grown = nodeGroom(fur);
+        ASSERT_NE(grown, nullptr);
+        ASSERT_GT(grown->numStrands(), 10u);
+        if (saved) {
+            ASSERT_TRUE(MFileIO::saveAs(MString((files.path() + "/scene.ma").c_str())));
+        }
+        ASSERT_TRUE(MDagPath::getAPathTo(fur, furPath));
+        MFnMesh(meshShape).getPoints(rest);
+    }
+    // From here the node plays: its strands ride the mesh, which bends with the time.
+    void play() {
+        plug("phase").setValue(static_cast<short>(1));
+        plug("transformStrands").setValue(true);
+        MStatus status;
+        callback = MDGMessage::addTimeChangeCallback(&Mavo2ArnoldTest::bend, this, &status);
+        ASSERT_TRUE(status);
+    }
+    static void bend(MTime& time, void* data) {
+        auto* self = static_cast<Mavo2ArnoldTest*>(data);
+        MPointArray moved(self->rest);
+        const double dt = time.as(MTime::kFilm) - 1.0;
+        for (unsigned i = 0; i < moved.length(); ++i) moved[i].y += 0.8 * dt * (1.0 + 0.5 * moved[i].x);
+        MFnMesh(self->meshShape).setPoints(moved);
+    }
+    // The node's strands at a frame, in world space as the procedural rebuilds them: playing, they
+    // live in the mesh's frame, which the surface transformation carries to world space.
+    std::vector<V3> strandsAt(double frame) {
+        MAnimControl::setCurrentTime(MTime(frame, MTime::kFilm));
+        const YMavoFur* f = nodeGroom(fur);
+        EXPECT_NE(f, nullptr);
+        if (f == nullptr) return {};
+        std::vector<V3> all = strandPoints(*f);
+        const Yhmat3<double>& m = f->surfaceMatrix();
+        for (V3& p : all) {
+            double w[4];
+            for (int c = 0; c < 4; ++c) w[c] = p.x * m(0, c) + p.y * m(1, c) + p.z * m(2, c) + m(3, c);
+            p = V3(float(w[0] / w[3]), float(w[1] / w[3]), float(w[2] / w[3]));
+        }
+        return all;
+    }
+    MPlug plug(const char* name) { return MFnDependencyNode(fur).findPlug(MString(name), true); }
+
+    std::unique_ptr<mtoasim::Session> exporter(const mtoasim::Options& options) {
+        auto s = std::make_unique<mtoasim::Session>(universe, options);
+        std::string error;
+        EXPECT_TRUE(s->loadExtension(MAVO2ARNOLD_PATH, error)) << error;
+        return s;
+    }
+
+    // The curves the procedural emits for `node`, one list of points per motion key.
+    std::vector<std::vector<AtVector>> expand(AtNode* node) {
+        std::vector<std::vector<AtVector>> keys;
+        const std::string want = std::string(AiNodeGetName(node)) + "/curves";
+        for (const arnoldsim::Expansion& e : arnoldsim::render(universe, 1))
+            for (const AtNode* n : e.nodes)
+                if (n != nullptr && want == AiNodeGetName(n)) keys = pointKeys(n);
+        return keys;
+    }
+    static std::vector<std::vector<AtVector>> pointKeys(const AtNode* n) {
+        std::vector<std::vector<AtVector>> keys;
+        const AtArray* points = AiNodeGetArray(n, AtString("points"));
+        if (points == nullptr) return keys;
+        const unsigned count = AiArrayGetNumElements(points);
+        const auto* p = static_cast<const AtVector*>(AiArrayMapConst(points));
+        for (unsigned k = 0; k < AiArrayGetNumKeys(points); ++k)
+            keys.emplace_back(p + std::size_t(k) * count, p + std::size_t(k + 1) * count);
+        AiArrayUnmapConst(points);
+        return keys;
+    }
+    static double largestDifference(const std::vector<AtVector>& got, const std::vector<V3>& want) {
+        if (got.size() != want.size()) return 1e30;
+        double d = 0.0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const double e = std::max({std::abs(double(got[i].x) - want[i].x), std::abs(double(got[i].y) - want[i].y),
+                          std::abs(double(got[i].z) - want[i].z)});
+            d = std::max(d, e);
+        }
+        return d;
+    }
+
+    mayasim::Session session;
+    mavotest::TempDir files;
+    AtUniverse* universe = nullptr;
+    MObject fur;
+    MDagPath furPath, meshShape;
+    MPointArray rest;
+    MCallbackId callback = 0;
+};
+
+TEST_F(Mavo2ArnoldTest, TheExtensionWaitsForTheMainPluginThenRegistersTheFurTranslator) {
+    {
+        mtoasim::Session early(universe);
+        std::string error;
+        EXPECT_FALSE(early.loadExtension(MAVO2ARNOLD_PATH, error));
+        EXPECT_NE(error.find("requires the Maya plug-in ymMavo"), std::string::npos) << error;
+        EXPECT_TRUE(early.registrations().empty());
+    }
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    mtoasim::Session later(universe);
+    std::string error;
+    ASSERT_TRUE(later.loadExtension(MAVO2ARNOLD_PATH, error)) << error;
+    const std::vector<mtoasim::Registration> r = later.registrations();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].mayaType, "ymMavoFurNode");
+    EXPECT_EQ(r[0].translatorName, "Mavo2Arnold");  // an empty name takes the extension's
+    mtoasim::Session bad(universe);
+    EXPECT_FALSE(bad.loadExtension(MAVO_ARNOLD_PROCEDURAL_PATH, error));
+    EXPECT_NE(error.find("no initializeExtension"), std::string::npos) << error;
+}
+
+TEST_F(Mavo2ArnoldTest, FileExportWithMotionBlurCarriesOneArchiveSamplePerMotionStep) {
+    makeScene(true);
+    play();
+    const std::vector<double> frames = {1.0, 1.25, 1.5};
+    std::vector<std::vector<V3>> expected;
+    for (double f : frames) expected.push_back(strandsAt(f));
+    // The mesh bends over the shutter, so each key must come from its own frame.
+    ASSERT_EQ(expected[0].size(), expected[2].size());
+    float moved = 0.0f;
+    for (std::size_t i = 0; i < expected[0].size(); ++i) moved = std::max(moved, std::abs(expected[2][i].y - expected[0][i].y));
+    ASSERT_GT(moved, 0.05f);
+    MAnimControl::setCurrentTime(MTime(1.0, MTime::kFilm));
+
+    mtoasim::Options options;
+    options.fileExport = true;
+    options.motionBlur = mtoasim::kMotionBlurAll;
+    options.motionSteps = 3;
+    options.motionStart = 0.0;
+    options.motionEnd = 0.5;
+    auto exporterSession = exporter(options);
+    std::string error;
+    AtNode* node = exporterSession->exportNode(furPath, &error);
+    ASSERT_NE(node, nullptr) << error;
+    EXPECT_TRUE(AiNodeIs(node, AtString("MavoArnoldProcedural")));
+    EXPECT_STREQ(AiNodeGetName(node), "furShape@mavo");
+    EXPECT_GT(std::string(AiNodeGetStr(node, AtString("args")).c_str()).size(), 100u);
+    const std::vector<std::string> calls = {"Init", "CreateArnoldNodes", "Export@1", "ExportMotion1@1.25",
+                                            "ExportMotion2@1.5"};
+    EXPECT_EQ(exporterSession->calls(), calls);
+    const AtArray* matrixKeys = AiNodeGetArray(node, AtString("matrix"));
+    ASSERT_NE(matrixKeys, nullptr);
+    EXPECT_EQ(AiArrayGetNumKeys(matrixKeys), 3u);
+    // The procedural rebuilds its strands in world space: its node's transform is the identity.
+    const auto* m = static_cast<const AtMatrix*>(AiArrayMapConst(matrixKeys));
+    for (unsigned k = 0; k < AiArrayGetNumKeys(matrixKeys); ++k)
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(m[k][r][c], r == c ? 1.0f : 0.0f) << "key " << k;
+    AiArrayUnmapConst(matrixKeys);
+    EXPECT_DOUBLE_EQ(MAnimControl::currentTime().as(MTime::kFilm), 1.0) << "the session restores Maya's time";
+
+    const std::vector<std::vector<AtVector>> keys = expand(node);
+    ASSERT_EQ(keys.size(), frames.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        EXPECT_LT(largestDifference(keys[k], expected[k]), 1e-4) << "motion key " << k << " at frame " << frames[k];
+    }
+}
+
+TEST_F(Mavo2ArnoldTest, WithoutMotionBlurOrWhileGroomingOneSampleAtTheExportFrame) {
+    makeScene(true);
+    play();
+    const std::vector<V3> atExport = strandsAt(1.0);
+    for (int pass = 0; pass < 2; ++pass) {
+        mtoasim::Options options;
+        options.fileExport = true;
+        options.motionSteps = 3;
+        options.motionStart = 0.0;
+        options.motionEnd = 0.5;
+        options.motionBlur = pass == 0 ? 0 : mtoasim::kMotionBlurAll;
+        if (pass == 1) plug("phase").setValue(static_cast<short>(0));
+        auto exporterSession = exporter(options);
+        std::string error;
+        AtNode* node = exporterSession->exportNode(furPath, &error);
+        ASSERT_NE(node, nullptr) << error;
+        ASSERT_TRUE(AiNodeIs(node, AtString("MavoArnoldProcedural")));
+        const std::vector<std::vector<AtVector>> keys = expand(node);
+        ASSERT_EQ(keys.size(), 1u) << (pass == 0 ? "motion blur off" : "groom phase");
+        if (pass == 0) {
+            EXPECT_LT(largestDifference(keys[0], atExport), 1e-4);
+        }
+        AiUniverseDestroy(universe);
+        universe = AiUniverse();
+    }
+}
+
+TEST_F(Mavo2ArnoldTest, InteractiveRenderWritesTheEnabledStrandsAsPlainCurves) {
+    makeScene(true);  // a valid groom file: still plain curves when rendering interactively
+    plug("ribbons").setValue(true);
+    plug("tipScale").setValue(1.0);
+    const YMavoFur* f = nodeGroom(fur);
+    ASSERT_NE(f, nullptr);
+    const std::size_t n = f->numVerticesPerStrand(), s = f->numStrands();
+    // Strand by strand in the order of the enabled-strand list.
+    std::vector<V3> shown;
+    for (const YMavoStrand* strand : const_cast<YMavoFur*>(f)->enabledStrands())
+        shown.insert(shown.end(), strand->vertices(), strand->vertices() + n);
+    ASSERT_EQ(shown.size(), s * n);
+    auto exporterSession = exporter(mtoasim::Options());
+    std::string error;
+    AtNode* node = exporterSession->exportNode(furPath, &error);
+    ASSERT_NE(node, nullptr) << error;
+    ASSERT_TRUE(AiNodeIs(node, AtString("curves")));
+    EXPECT_STREQ(AiNodeGetStr(node, AtString("basis")).c_str(), "b-spline");
+    EXPECT_STREQ(AiNodeGetStr(node, AtString("wrap_mode")).c_str(), "nonperiodic");
+    EXPECT_STREQ(AiNodeGetStr(node, AtString("mode")).c_str(), "thick") << "ribbons on selects thick";
+    const AtArray* counts = AiNodeGetArray(node, AtString("num_points"));
+    ASSERT_EQ(AiArrayGetNumElements(counts), s);
+    const auto* c = static_cast<const uint32_t*>(AiArrayMapConst(counts));
+    for (std::size_t j = 0; j < s; ++j) EXPECT_EQ(c[j], n + 2);
+    AiArrayUnmapConst(counts);
+    const std::vector<std::vector<AtVector>> keys = pointKeys(node);
+    ASSERT_EQ(keys.size(), 1u);
+    ASSERT_EQ(keys[0].size(), s * (n + 2));
+    for (std::size_t j = 0; j < s; ++j) {
+        const AtVector* p = &keys[0][j * (n + 2)];
+        const V3* want = &shown[j * n];
+        for (std::size_t i = 0; i < n + 2; ++i) {
+            const V3& w = want[i == 0 ? 0 : (i == n + 1 ? n - 1 : i - 1)];
+            EXPECT_EQ(p[i].x, w.x);
+            EXPECT_EQ(p[i].y, w.y);
+            EXPECT_EQ(p[i].z, w.z);
+        }
+    }
+    EXPECT_FALSE(arnoldsim::wasSet(node, "args"));
+
+    // The curves' transform is the surface transformation: it carries their local points to world.
+    const AtMatrix m = AiNodeGetMatrix(node, AtString("matrix"));
+    const Yhmat3<double>& surface = f->surfaceMatrix();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(m[r][c], float(surface(r, c)));
+}
+
+TEST_F(Mavo2ArnoldTest, PlayingTheCurvesTransformCarriesTheirPointsToWhereTheNodeShowsThem) {
+    makeScene(false);
+    play();
+    const std::vector<V3> world = strandsAt(1.0);
+    auto exporterSession = exporter(mtoasim::Options());
+    std::string error;
+    AtNode* node = exporterSession->exportNode(furPath, &error);
+    ASSERT_NE(node, nullptr) << error;
+    const AtMatrix m = AiNodeGetMatrix(node, AtString("matrix"));
+    const std::vector<std::vector<AtVector>> keys = pointKeys(node);
+    ASSERT_EQ(keys.size(), 1u);
+    const YMavoFur* f = nodeGroom(fur);
+    const std::size_t n = f->numVerticesPerStrand();
+    ASSERT_EQ(keys[0].size(), f->numStrands() * (n + 2));
+    // Row vectors: p' = p.x row0 + p.y row1 + p.z row2 + row3. Enabled strands are every strand here.
+    std::vector<AtVector> placed;
+    for (std::size_t j = 0; j < f->numStrands(); ++j)
+        for (std::size_t i = 1; i <= n; ++i) placed.push_back(AiM4PointByMatrixMult(m, keys[0][j * (n + 2) + i]));
+    std::vector<V3> want;
+    for (const YMavoStrand* strand : const_cast<YMavoFur*>(f)->enabledStrands()) {
+        const std::size_t first = std::size_t(strand->vertices() - f->strand(0)->vertices());
+        want.insert(want.end(), world.begin() + std::ptrdiff_t(first), world.begin() + std::ptrdiff_t(first + n));
+    }
+    EXPECT_LT(largestDifference(placed, want), 1e-5);
+}
+
+// A render archive whose gathering failed (a node in the record phase cannot be archived) leaves
+// the procedural node without args, says so on standard error and in the render log, and the
+// export goes on to the shader.
+TEST_F(Mavo2ArnoldTest, AnArchiveThatFailedLeavesNoArgsAndSaysWhy) {
+    makeScene(true);
+    plug("phase").setValue(static_cast<short>(2));
+    mtoasim::Options options;
+    options.fileExport = true;
+    auto exporterSession = exporter(options);
+    arnoldsim::clearMessages();
+    mavotest::FdCapture err(2);
+    std::string error;
+    AtNode* node = exporterSession->exportNode(furPath, &error);
+    const std::string text = err.finish();
+    ASSERT_NE(node, nullptr) << error;
+    ASSERT_TRUE(AiNodeIs(node, AtString("MavoArnoldProcedural")));
+    EXPECT_FALSE(arnoldsim::wasSet(node, "args"));
+    EXPECT_NE(text.find("Mavo2ArnoldTranslator::createProcedural: could not set args"), std::string::npos) << text;
+    bool warned = false;
+    for (const arnoldsim::Message& m : arnoldsim::messages())
+        warned = warned || (m.severity == 1 && m.text.find("furShape") != std::string::npos &&
+                            m.text.find("no args") != std::string::npos);
+    EXPECT_TRUE(warned) << "an Arnold warning names the node";
+    EXPECT_NE(AiNodeGetPtr(node, AtString("shader")), nullptr);
+}
+
+// Arnold arrays count motion keys in eight bits: 300 motion steps give 255 samples and a warning,
+// never an array of a wrapped key count.
+TEST_F(Mavo2ArnoldTest, MoreMotionStepsThanArnoldKeysAreCappedWithAWarning) {
+    makeScene(true);
+    play();
+    mtoasim::Options options;
+    options.fileExport = true;
+    options.motionBlur = mtoasim::kMotionBlurAll;
+    options.motionSteps = 300;
+    options.motionStart = 0.0;
+    options.motionEnd = 0.5;
+    auto exporterSession = exporter(options);
+    arnoldsim::clearMessages();
+    std::string error;
+    AtNode* node = exporterSession->exportNode(furPath, &error);
+    ASSERT_NE(node, nullptr) << error;
+    bool warned = false;
+    for (const arnoldsim::Message& m : arnoldsim::messages())
+        warned = warned || (m.severity == 1 && m.text.find("300 motion steps") != std::string::npos);
+    EXPECT_TRUE(warned);
+    const AtArray* matrixKeys = AiNodeGetArray(node, AtString("matrix"));
+    ASSERT_NE(matrixKeys, nullptr);
+    EXPECT_EQ(AiArrayGetNumKeys(matrixKeys), 255u);
+    const std::vector<std::vector<AtVector>> keys = expand(node);
+    EXPECT_EQ(keys.size(), 255u);
+}
+
+// The radius of every vertex, against the taper computed in numpy from the node's settings and the
+// strands' width scales; one float when every value is the same.
+TEST_F(Mavo2ArnoldTest, RadiusFollowsTheTipTaperOverTipScalesAndOffsets) {
+    makeScene(false);
+    const struct {
+        double tipScale, offset;
+    } cases[] = {{1.0, 0.0}, {0.0, 0.0}, {0.2, 0.5}, {2.0, 0.25}, {0.5, 0.999}};
+    plug("ribbons").setValue(false);
+    for (const auto& tc : cases) {
+        plug("tipScale").setValue(tc.tipScale);
+        plug("tipScaleOffset").setValue(tc.offset);
+        const YMavoFur* f = nodeGroom(fur);
+        ASSERT_NE(f, nullptr);
+        std::ostringstream input;
+        input.precision(9);
+        input << f->numVerticesPerStrand() << ' ' << f->width() << ' ' << tc.tipScale << ' ' << tc.offset;
+        for (std::size_t j = 0; j < f->numStrands(); ++j)
+            if (f->strand(j)->isEnabled()) input << ' ' << f->strand(j)->widthScale();
+        const auto rows = mavotest::pythonRows(R"(
+import sys, numpy as np
+v = np.array(sys.stdin.read().split(), dtype=np.float64)
+n, width, tip, offset, scales = int(v[0]), np.float32(v[1]), np.float32(v[2]), np.float32(v[3]), v[4:].astype(np.float32)
+t = np.arange(n, dtype=np.float32) / np.float32(n)
+g = np.where(t > offset, (t - offset) / (np.float32(1) - offset), np.float32(0)).astype(np.float32)
+taper = (tip * g + (np.float32(1) - g)).astype(np.float32)
+r = (np.float32(width) * scales[:, None] * taper[None, :]).astype(np.float32).ravel()
+print(' '.join(repr(float(x)) for x in r))
+)",
+                                               {}, input.str());
+        ASSERT_EQ(rows.size(), 1u);
+        const std::vector<double>& want = rows[0];
+
+        mtoasim::Session exporterSession(universe);
+        std::string error;
+        ASSERT_TRUE(exporterSession.loadExtension(MAVO2ARNOLD_PATH, error)) << error;
+        AtNode* node = exporterSession.exportNode(furPath, &error);
+        ASSERT_NE(node, nullptr) << error;
+        EXPECT_STREQ(AiNodeGetStr(node, AtString("mode")).c_str(), "ribbon");
+        bool allEqual = true;
+        for (double w : want) allEqual = allEqual && w == want[0];
+        const AtArray* radius = AiNodeGetArray(node, AtString("radius"));
+        ASSERT_NE(radius, nullptr);
+        if (allEqual) {
+            EXPECT_EQ(AiArrayGetNumElements(radius), 1u) << "tip scale " << tc.tipScale;
+            const float r = *static_cast<const float*>(AiArrayMapConst(radius));
+            AiArrayUnmapConst(radius);
+            EXPECT_NEAR(r, want[0], 1e-7 * std::abs(want[0]));
+        } else {
+            ASSERT_EQ(AiArrayGetNumElements(radius), want.size()) << "tip scale " << tc.tipScale;
+            const auto* r = static_cast<const float*>(AiArrayMapConst(radius));
+            for (std::size_t i = 0; i < want.size(); ++i)
+                ASSERT_NEAR(r[i], want[i], 1e-6 * (std::abs(want[i]) + 1e-6)) << "value " << i << ", tip scale " << tc.tipScale;
+            AiArrayUnmapConst(radius);
+        }
+        AiUniverseDestroy(universe);
+        universe = AiUniverse();
+    }
+}
+
+TEST_F(Mavo2ArnoldTest, TheShaderIsTheConnectedMaterialOrADefaultHairShader) {
+    makeScene(false);
+    plug("melaninDensity").setValue(0.75f);
+    plug("eumelaninPheomelaninMix").setValue(0.4f);
+    {
+        auto exporterSession = exporter(mtoasim::Options());
+        std::string error;
+        AtNode* node = exporterSession->exportNode(furPath, &error);
+        ASSERT_NE(node, nullptr) << error;
+        auto* shader = static_cast<AtNode*>(AiNodeGetPtr(node, AtString("shader")));
+        ASSERT_NE(shader, nullptr);
+        EXPECT_TRUE(AiNodeIs(shader, AtString("standard_hair")));
+        EXPECT_STREQ(AiNodeGetName(shader), "mavo_standard_hair_furShape");
+        EXPECT_FLOAT_EQ(AiNodeGetFlt(shader, AtString("melanin")), 0.75f);
+        EXPECT_FLOAT_EQ(AiNodeGetFlt(shader, AtString("melanin_redness")), 0.4f);
+        EXPECT_FALSE(AiNodeGetBool(node, AtString("use_light_group")));
+    }
+    AiUniverseDestroy(universe);
+    universe = AiUniverse();
+    MStatus status;
+    const MObject material = mayasim::createNode("transform", "hairMaterial", &status);
+    ASSERT_TRUE(status);
+    MDGModifier mod;
+    ASSERT_TRUE(mod.connect(MFnDependencyNode(material).findPlug(MString("message"), true), plug("arnoldMaterial")));
+    ASSERT_TRUE(mod.doIt());
+    auto exporterSession = exporter(mtoasim::Options());
+    exporterSession->mapShader("transform", "standard_hair");
+    std::string error;
+    AtNode* node = exporterSession->exportNode(furPath, &error);
+    ASSERT_NE(node, nullptr) << error;
+    auto* shader = static_cast<AtNode*>(AiNodeGetPtr(node, AtString("shader")));
+    ASSERT_NE(shader, nullptr);
+    EXPECT_STREQ(AiNodeGetName(shader), "hairMaterial");
+    for (AtNode* n : arnoldsim::nodes(universe))
+        EXPECT_STRNE(AiNodeGetName(n), "mavo_standard_hair_furShape") << "no default shader beside the connected one";
+
+    // Without shader export nothing is assigned.
+    AiUniverseDestroy(universe);
+    universe = AiUniverse();
+    mtoasim::Options noShaders;
+    noShaders.exportShaders = false;
+    auto plain = exporter(noShaders);
+    node = plain->exportNode(furPath, &error);
+    ASSERT_NE(node, nullptr) << error;
+    EXPECT_EQ(AiNodeGetPtr(node, AtString("shader")), nullptr);
+}
+
+// The render flags come from the node's own visibility plugs: camera rays from primaryVisibility,
+// shadow rays from castsShadows (Arnold's ray bits 0x01 and 0x02).
+TEST_F(Mavo2ArnoldTest, RenderFlagsFollowTheNodesVisibilityPlugs) {
+    makeScene(false);
+    plug("primaryVisibility").setValue(false);
+    plug("castsShadows").setValue(false);
+    auto exporterSession = exporter(mtoasim::Options());
+    std::string error;
+    AtNode* node = exporterSession->exportNode(furPath, &error);
+    ASSERT_NE(node, nullptr) << error;
+    EXPECT_EQ(AiNodeGetByte(node, AtString("visibility")), 255 & ~0x03);
+    const std::vector<std::string> calls = {"Init", "CreateArnoldNodes", "Export@1"};
+    EXPECT_EQ(exporterSession->calls(), calls) << "no motion steps without motion blur";
+}
+
+}  // namespace
