@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "core/Braid.h"
+#include "core/FiberBundle.h"
+#include "core/FibersGenerator.h"
 #include "core/Mesh.h"
 #include "core/Scalp.h"
 
@@ -263,6 +265,38 @@ bool BraidSet::refCurvesAreUpToDate() const {
             return false;
     }
     return true;
+}
+
+void BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generator, std::uint64_t index,
+                                  std::uint32_t options) const {
+    const SingleBraidData* b = getBraid(index);
+    if (!b) return;
+    FiberProperties properties = b->fiberProperties;
+    if (options & FibersWithoutTipFlyAways) properties.FlyAwayTipProbability = 0.0;
+    generator.setFiberProperties(properties);
+    // Fibers fused with scalp patch strands come with the patch strands' own generation; until
+    // the scalp hands out valid patches every braid takes the path below.
+    std::vector<const Strand*> strands, parents;
+    if (options & FibersInReferencePose) {
+        for (const auto& s : b->refFinalStrands) strands.push_back(s.get());
+        generator.update(bundle, strands.size(), strands.data(), nullptr);
+        return;
+    }
+    for (const auto& s : b->finalStrands) strands.push_back(s.get());
+    if (b->refFinalStrands.size() == b->finalStrands.size())
+        for (const auto& s : b->refFinalStrands) parents.push_back(s.get());
+    generator.update(bundle, strands.size(), strands.data(), parents.empty() ? nullptr : parents.data());
+}
+
+void BraidSet::computeAllBraidFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles, FibersGenerator& generator,
+                                     std::uint32_t options) const {
+    bundles.clear();
+    bundles.resize(braids.size());
+    for (std::size_t i = 0; i < braids.size(); ++i) {
+        if (!braids[i]) continue;
+        bundles[i] = std::make_unique<FiberBundle>();
+        computeBraidFibers(*bundles[i], generator, i, options);
+    }
 }
 
 }  // namespace orvo::trelix

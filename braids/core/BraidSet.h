@@ -12,6 +12,8 @@
 
 namespace orvo::trelix {
 
+class FiberBundle;
+class FibersGenerator;
 class Scalp;
 
 /// One braid slot: its inputs and the strands built from them.
@@ -74,6 +76,24 @@ public:
     /// Whether every braid's reference curve equals, value for value, the world-space copy of its
     /// current curve that initRefAttributesFromCurrentState would store now.
     bool refCurvesAreUpToDate() const;
+
+    /// Fiber options of computeBraidFibers.
+    enum FiberOptions : std::uint32_t {
+        /// Fibers on the reference strands, without parents or deformation.
+        FibersInReferencePose = 0x1,
+        /// No tip fly-aways: the copy of the fiber properties gets FlyAwayTipProbability 0.
+        FibersWithoutTipFlyAways = 0x2,
+        /// No fly-away deformation by guides or wind.
+        FibersWithoutDeformation = 0x4,
+    };
+    /// The fibers of slot `index` with the caller's generator, from the braid's fiber properties:
+    /// on its final strands, the reference strands as parents when they match one to one. Nothing
+    /// for a null slot or an index past the end.
+    void computeBraidFibers(FiberBundle& bundle, FibersGenerator& generator, std::uint64_t index,
+                            std::uint32_t options) const;
+    /// One bundle per slot (null for a null slot), each from computeBraidFibers.
+    void computeAllBraidFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles, FibersGenerator& generator,
+                               std::uint32_t options) const;
 
     /// Per slot, the braid's position among the scalp's root strands, or kNoScalpIndex.
     const std::vector<std::uint64_t>& getScalpIndex() const { return scalpIndex; }

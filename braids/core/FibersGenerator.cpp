@@ -1,0 +1,459 @@
+#include "core/FibersGenerator.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/BraidRandom.h"
+#include "core/FiberBundle.h"
+#include "core/Strand.h"
+
+namespace orvo::trelix {
+
+namespace {
+
+/// Reversed bytes, for the base-2 radical inverse.
+constexpr std::array<std::uint8_t, 256> MakeReversedBytes() {
+    std::array<std::uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+        int r = 0;
+        for (int b = 0; b < 8; ++b)
+            if (i & (1 << b)) r |= 1 << (7 - b);
+        t[i] = static_cast<std::uint8_t>(r);
+    }
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> kReversedBytes = MakeReversedBytes();
+
+/// Six ternary digits reversed, for the base-3 radical inverse.
+constexpr std::array<std::uint16_t, 729> MakeReversedTernary() {
+    std::array<std::uint16_t, 729> t{};
+    for (int i = 0; i < 729; ++i) {
+        int k = i, r = 0;
+        for (int d = 0; d < 6; ++d) {
+            r = 3 * r + k % 3;
+            k /= 3;
+        }
+        t[i] = static_cast<std::uint16_t>(r);
+    }
+    return t;
+}
+constexpr std::array<std::uint16_t, 729> kReversedTernary = MakeReversedTernary();
+
+/// The base-2 radical inverse over the low 24 bits.
+double Halton2(std::uint32_t d) {
+    const std::uint32_t r = (std::uint32_t(kReversedBytes[d & 0xff]) << 16) |
+                            (std::uint32_t(kReversedBytes[(d >> 8) & 0xff]) << 8) | kReversedBytes[(d >> 16) & 0xff];
+    return r / 16777216.0;
+}
+
+/// The base-3 radical inverse over 18 digits.
+double Halton3(std::uint32_t d) {
+    const double r = double(kReversedTernary[d % 729]) * 531441.0 + double(kReversedTernary[(d / 729) % 729]) * 729.0 +
+                     double(kReversedTernary[(d / 531441) % 729]);
+    return r / 387420489.0;
+}
+
+/// Sum of nine 20-bit fields of three states, centred and scaled to unit variance.
+double NormalDraw(std::uint64_t x1, std::uint64_t x2, std::uint64_t x3) {
+    auto V = [](std::uint64_t x) { return double(((x & 0x3ffff9ffffcffffeull) * 0x40000200001ull) >> 43); };
+    return (V(x1) + V(x2) + V(x3) - 2359291.5) * 2.2024164931908648e-6;
+}
+
+bool SamePoint(const float a[3], const float b[3]) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+bool IsOrigin(const float a[3]) {
+    return a[0] == 0.0f && a[1] == 0.0f && a[2] == 0.0f;
+}
+
+void FlipLowestBits(float v[3]) {
+    for (int k = 0; k < 3; ++k) {
+        std::uint32_t u;
+        std::memcpy(&u, &v[k], sizeof u);
+        u ^= 1u;
+        std::memcpy(&v[k], &u, sizeof u);
+    }
+}
+
+double Length3(const double* v) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+}  // namespace
+
+struct FibersGenerator::Internals {
+    FiberProperties properties;
+    bool flyAwayEnabled = true;
+
+    // Scratch of the strand being filled; resized, never shrunk, between strands.
+    Strand twisted;
+    std::vector<float> hullVertices;  // ring vertex v of sample k at v * N + k
+    std::vector<double> ringPolygon;
+    std::vector<double> hullCoords;  // h per fiber
+    std::vector<std::uint32_t> dominantVertex;
+    std::vector<float> lengthFromTip;
+    std::vector<float> tipPositions;
+    std::vector<std::uint32_t> fiberRanges;  // [begin, end) pairs, fiber after fiber
+    std::vector<std::uint32_t> fiberRangeStart;
+    std::vector<double> seeds;
+
+    const Strand* strand = nullptr;
+    const Strand* reference = nullptr;
+
+    float L(std::size_t i) const {
+        return lengthFromTip.empty() ? 0.0f : lengthFromTip[std::min(i, lengthFromTip.size() - 1)];
+    }
+
+    void computePerFiberIndexRange(std::size_t F, std::uint32_t N);
+    void computeRefLengthFromTip();
+    void computeHullCoordinates(std::size_t F, std::uint32_t h);
+    void computeFiberTipRetraction(std::size_t F, std::uint32_t h);
+    void positionsFromHull(float (*out)[3], std::size_t f, std::uint32_t N, std::uint32_t h) const;
+    void positionsFromFrame(float (*out)[3], std::size_t f) const;
+    void fiberWidth(float* widths, const float (*pos)[3], std::size_t f, std::uint32_t N) const;
+    void tipRetraction(float (*pos)[3], float* widths, std::size_t f, std::uint32_t N) const;
+    void fiberTangents(float (*tangents)[3], const float (*pos)[3], std::size_t f) const;
+};
+
+void FibersGenerator::Internals::computePerFiberIndexRange(std::size_t F, std::uint32_t N) {
+    const Strand& ref = *reference;
+    const std::uint32_t refN = ref.numSamples;
+    std::vector<std::uint32_t> count(N, static_cast<std::uint32_t>(F));
+    float R = 0;
+    std::vector<float> r(N, 0.0f);
+    for (std::uint32_t i = 0; i < N; ++i) {
+        // A reference shorter than the strand lends its last sample to the rest.
+        const std::uint32_t j = std::min(i, refN - 1);
+        r[i] = static_cast<float>(Length3(ref.normals() + 3 * std::size_t(j)));
+        if (r[i] > R) R = r[i];
+    }
+    // Without any radius (all normals zero, or none finite) every fiber runs the whole strand.
+    if (R > 0 && std::isfinite(R)) {
+        const double scale = (F + 0.5) / R;
+        for (std::uint32_t i = 0; i < N; ++i) {
+            const double c = r[i] * scale;
+            count[i] = c >= double(F) ? static_cast<std::uint32_t>(F) : (c > 0 ? static_cast<std::uint32_t>(c) : 0);
+        }
+    }
+    // 1-2. Starts per fiber; a fiber that never starts runs over [0, N).
+    fiberRangeStart.assign(F + 1, 0);
+    std::uint32_t prev = 0;
+    for (std::uint32_t i = 0; i + 1 < N; ++i) {
+        for (std::uint32_t f = prev; f < count[i]; ++f) ++fiberRangeStart[f + 1];
+        prev = count[i];
+    }
+    std::vector<std::uint32_t> cursor(F, 0);
+    std::vector<bool> never(F, false);
+    for (std::size_t f = 0; f < F; ++f) {
+        if (fiberRangeStart[f + 1] == 0) {
+            fiberRangeStart[f + 1] = 1;
+            never[f] = true;
+        }
+        fiberRangeStart[f + 1] += fiberRangeStart[f];
+    }
+    fiberRanges.assign(2 * std::size_t(fiberRangeStart[F]), N);
+    for (std::size_t f = 0; f < F; ++f)
+        if (never[f]) fiberRanges[2 * fiberRangeStart[f]] = 0;
+    // 3. Ranges open where the count rises and close where it falls; the open ones end at N.
+    prev = 0;
+    for (std::uint32_t i = 0; i + 1 < N; ++i) {
+        const std::uint32_t c = count[i];
+        for (std::uint32_t f = prev; f < c; ++f) fiberRanges[2 * (fiberRangeStart[f] + cursor[f])] = i;
+        for (std::uint32_t f = c; f < prev; ++f) fiberRanges[2 * (fiberRangeStart[f] + cursor[f]++) + 1] = i + 1;
+        prev = c;
+    }
+}
+
+void FibersGenerator::Internals::computeRefLengthFromTip() {
+    const Strand& ref = *reference;
+    const std::size_t n = ref.numSamples;
+    lengthFromTip.assign(n, 0.0f);
+    double acc = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        const double* a = ref.positions() + 3 * (n - i);
+        const double* b = ref.positions() + 3 * (n - i - 1);
+        const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+        acc = lengthFromTip[i - 1] + Length3(d);
+        lengthFromTip[i] = static_cast<float>(acc);
+    }
+}
+
+void FibersGenerator::Internals::computeHullCoordinates(std::size_t F, std::uint32_t h) {
+    ringPolygon.resize(2 * std::size_t(h));
+    const double theta = 2 * M_PI / h, rim = 1.0 / std::cos(theta / 2);
+    for (std::uint32_t v = 0; v < h; ++v) {
+        ringPolygon[2 * v] = std::cos(v * theta) * rim;
+        ringPolygon[2 * v + 1] = std::sin(v * theta) * rim;
+    }
+    hullCoords.resize(F * h);
+    dominantVertex.resize(F);
+    for (std::size_t f = 0; f < F; ++f) {
+        double* l = &hullCoords[f * h];
+        ComputeMeanValueCoords(l, &seeds[2 * f], reinterpret_cast<const double(*)[2]>(ringPolygon.data()), h);
+        dominantVertex[f] = static_cast<std::uint32_t>(std::max_element(l, l + h) - l);
+    }
+}
+
+void FibersGenerator::Internals::computeFiberTipRetraction(std::size_t F, std::uint32_t h) {
+    const FiberProperties& p = properties;
+    const Strand& ref = *reference;
+    // The reference's own ring when it has one of the same size, else the strand's.
+    const std::vector<double>& ring = ref.unitRing.size() >= 2 * std::size_t(h) ? ref.unitRing : strand->unitRing;
+    const std::size_t n = lengthFromTip.size();
+    const std::size_t c = ref.numSamples;
+    tipPositions.assign(F, static_cast<float>(c > 0 ? c - 1 : 0));
+    std::uint64_t x = 0xfedcba0987654321ull;
+    for (std::size_t f = 0; f < F; ++f) {
+        double a = 0, b = 0;
+        for (std::uint32_t v = 0; v < h && 2 * std::size_t(v) + 1 < ring.size(); ++v) {
+            a += hullCoords[f * h + v] * ring[2 * v];
+            b += hullCoords[f * h + v] * ring[2 * v + 1];
+        }
+        const double base = 1.0 - std::sqrt(std::max(0.0, 1.0 - (a * a + b * b)));
+        const std::uint64_t x1 = LcgStep(x), x2 = LcgStep(x1), x3 = LcgStep(x2);
+        x = x3;
+        const double G = NormalDraw(x1, x2, x3);
+        if (n < 2) continue;
+        const float o = static_cast<float>(std::max(p.FiberTipRetraction + p.FiberTipRetractionRange * G, 0.0) +
+                                           p.FiberTipCapExtent * std::pow(base, p.FiberTipCapShape));
+        std::size_t q = n - 1;
+        for (std::size_t i = 1; i < n; ++i)
+            if (o <= lengthFromTip[i]) {
+                q = i;
+                break;
+            }
+        const double den = double(lengthFromTip[q - 1]) - lengthFromTip[q];
+        // Repeated samples at the tip give no step to measure: the tip stays at sample q - 1.
+        double frac = den != 0 ? (double(o) - lengthFromTip[q]) / den : 1.0;
+        frac = std::clamp(frac, 0.0, 1.0);
+        tipPositions[f] = static_cast<float>(q < c ? frac + double(c - 1 - q) : frac);
+    }
+}
+
+void FibersGenerator::Internals::positionsFromHull(float (*out)[3], std::size_t f, std::uint32_t N,
+                                                   std::uint32_t h) const {
+    const double* l = &hullCoords[f * h];
+    const float(*pts)[3] = reinterpret_cast<const float(*)[3]>(hullVertices.data());
+    for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r)
+        for (std::uint32_t k = fiberRanges[2 * r]; k < fiberRanges[2 * r + 1]; ++k) {
+            float acc[3] = {0, 0, 0};
+            for (std::uint32_t v = 0; v < h; ++v) {
+                const float w = static_cast<float>(l[v]);
+                const float* q = pts[std::size_t(v) * N + k];
+                acc[0] += w * q[0];
+                acc[1] += w * q[1];
+                acc[2] += w * q[2];
+            }
+            for (int c = 0; c < 3; ++c) out[k][c] += acc[c];
+        }
+}
+
+void FibersGenerator::Internals::positionsFromFrame(float (*out)[3], std::size_t f) const {
+    const double x = static_cast<float>(seeds[2 * f]), y = static_cast<float>(seeds[2 * f + 1]);
+    for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r)
+        for (std::uint32_t k = fiberRanges[2 * r]; k < fiberRanges[2 * r + 1]; ++k) {
+            const double* P = strand->positions() + 3 * std::size_t(k);
+            const double* Nm = strand->normals() + 3 * std::size_t(k);
+            const double* B = strand->binormals() + 3 * std::size_t(k);
+            for (int c = 0; c < 3; ++c) out[k][c] = static_cast<float>(P[c] + x * Nm[c] + y * B[c]);
+        }
+}
+
+void FibersGenerator::Internals::fiberWidth(float* widths, const float (*pos)[3], std::size_t f,
+                                            std::uint32_t N) const {
+    const FiberProperties& p = properties;
+    const float W = static_cast<float>(p.FiberWidth);
+    for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r) {
+        const std::uint32_t b = fiberRanges[2 * r], e = fiberRanges[2 * r + 1];
+        if (e <= b) continue;
+        std::uint32_t k = b, pv = std::min(b + 1, e - 1);
+        while (true) {
+            while (k < e && SamePoint(pos[k], pos[pv])) {
+                pv = k;
+                ++k;
+            }
+            if (k >= e || k >= N) break;
+            // The run may pass e: a range that ends before N takes in the first vertex after it.
+            std::uint32_t l = k;
+            while (l < N && !SamePoint(pos[l], pos[pv])) {
+                pv = l;
+                ++l;
+            }
+            if (l <= k) break;
+            for (std::uint32_t j = k; j < l; ++j) {
+                const double d = double(L(N - 1 - j)) - L(N - l);
+                if (d < p.FiberTipScaleOffset) {
+                    const double t = d / p.FiberTipScaleOffset;
+                    widths[j] = static_cast<float>((t + (1 - t) * p.FiberTipScale) * p.FiberWidth);
+                } else {
+                    widths[j] = W;
+                }
+            }
+            k = l;
+        }
+    }
+}
+
+void FibersGenerator::Internals::tipRetraction(float (*pos)[3], float* widths, std::size_t f, std::uint32_t N) const {
+    const FiberProperties& p = properties;
+    const double tau = tipPositions[f];
+    const std::uint32_t e = std::min<std::uint32_t>(static_cast<std::uint32_t>(std::max(tau, 0.0)), N - 2);
+    const float frac = static_cast<float>(tau - e);
+    float T[3] = {0, 0, 0};
+    if (!IsOrigin(pos[e]) && !IsOrigin(pos[e + 1])) {
+        const bool repeated = SamePoint(pos[e], pos[std::max<std::uint32_t>(e, 1) - 1]);
+        for (int c = 0; c < 3; ++c) T[c] = pos[e][c] + frac * (repeated ? 0.0f : pos[e + 1][c] - pos[e][c]);
+    }
+    // The new tip never repeats the vertex before it.
+    if (SamePoint(T, pos[e])) FlipLowestBits(T);
+    for (std::uint32_t i = e + 1; i < N; ++i) {
+        std::copy(T, T + 3, pos[i]);
+        widths[i] = 0.0f;
+    }
+    widths[e + 1] = static_cast<float>(p.FiberTipScaleOffset > 0 ? p.FiberWidth * p.FiberTipScale : p.FiberWidth);
+    const double tipDist = double(L(N - e - 1)) + (double(L(N - e - 2)) - L(N - e - 1)) * frac;
+    for (std::uint32_t i = e; i >= 1; --i) {
+        if (SamePoint(pos[i], pos[i - 1])) break;
+        const double dist = double(L(N - 1 - i)) - tipDist;
+        if (dist >= p.FiberTipScaleOffset) break;
+        const double t = dist / p.FiberTipScaleOffset;
+        widths[i] = static_cast<float>((t + (1 - t) * p.FiberTipScale) * p.FiberWidth);
+    }
+}
+
+void FibersGenerator::Internals::fiberTangents(float (*tg)[3], const float (*pos)[3], std::size_t f) const {
+    for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r) {
+        const std::uint32_t b = fiberRanges[2 * r], e = fiberRanges[2 * r + 1];
+        // A one-vertex range has no segment to take a direction from: it stays absent.
+        if (e < b + 2) continue;
+        bool previousZero = false;
+        for (std::uint32_t j = b + 1; j + 1 < e; ++j) {
+            if (SamePoint(pos[j], pos[j - 1])) {
+                tg[j][0] = tg[j][1] = tg[j][2] = 0.0f;
+                previousZero = true;
+                continue;
+            }
+            const float* from = previousZero ? pos[j] : pos[j - 1];
+            for (int c = 0; c < 3; ++c) tg[j][c] = pos[j + 1][c] - from[c];
+            previousZero = false;
+        }
+        for (int c = 0; c < 3; ++c) {
+            tg[b][c] = 2 * (pos[b + 1][c] - pos[b][c]);
+            tg[e - 1][c] = 2 * (pos[e - 1][c] - pos[e - 2][c]);
+        }
+    }
+}
+
+FibersGenerator::FibersGenerator() : m(new Internals()) {}
+
+FibersGenerator::~FibersGenerator() {
+    delete m;
+}
+
+void FibersGenerator::setFiberProperties(const FiberProperties& properties) {
+    m->properties = properties;
+}
+
+const FiberProperties& FibersGenerator::getFiberProperties() const {
+    return m->properties;
+}
+
+void FibersGenerator::setFlyAwayEnabled(bool enabled) {
+    m->flyAwayEnabled = enabled;
+}
+
+void FibersGenerator::GenerateFiberSeeds(double (*seeds)[2], std::size_t first, std::size_t end, std::uint32_t seed) {
+    std::uint64_t c = std::uint64_t(seed) * 0x2078e0dd6db6401ull + 0x4113488625d50500ull + first;
+    for (std::size_t i = first; i < end; ++c) {
+        const std::uint32_t d = static_cast<std::uint32_t>(c);
+        // The sequence is defined on single-precision points. GCC 12 at -O2 was seen to drop this
+        // rounding when the two coordinates were vectorised together; volatile keeps it.
+        volatile float hx = static_cast<float>(Halton2(d)), hy = static_cast<float>(Halton3(d));
+        const double x = 2.0 * double(hx) - 1.0;
+        const double y = 2.0 * double(hy) - 1.0;
+        if (x * x + y * y < 1.0) {
+            seeds[i - first][0] = x;
+            seeds[i - first][1] = y;
+            ++i;
+        }
+    }
+}
+
+void FibersGenerator::update(FiberBundle& bundle, std::size_t numStrands, const Strand* const* strands,
+                             const Strand* const* parents) {
+    std::vector<std::size_t> fibers(numStrands, 0), samples(numStrands, 0);
+    // A count below 1 deals nothing (a negative one must not become a huge unsigned share).
+    std::size_t remaining = m->properties.NumFibers > 0 ? static_cast<std::size_t>(m->properties.NumFibers) : 0;
+    for (std::size_t i = 0; i < numStrands; ++i) {
+        fibers[i] = (remaining + numStrands - 1 - i) / (numStrands - i);
+        remaining -= fibers[i];
+        samples[i] = strands && strands[i] ? strands[i]->numSamples : 0;
+    }
+    bundle.setBundleSize(numStrands, fibers.data(), samples.data(),
+                         FiberBundle::AttrPositions | FiberBundle::AttrTangents | FiberBundle::AttrWidths);
+    for (std::size_t i = 0; i < numStrands; ++i) {
+        if (!strands || !strands[i]) continue;
+        std::copy(strands[i]->bounds, strands[i]->bounds + 6, &bundle.strandBounds[6 * i]);
+    }
+    for (std::size_t i = 0; i < numStrands; ++i) {
+        if (!strands || !strands[i] || samples[i] == 0) continue;
+        TwistStrand(m->twisted, *strands[i], m->properties.FiberTwisting);
+        const Strand* parent = parents && parents[i] && parents[i]->numSamples > 0 ? parents[i] : nullptr;
+        updateStrand(bundle, i, m->twisted, parent);
+    }
+}
+
+void FibersGenerator::updateStrand(FiberBundle& bundle, std::size_t block, const Strand& strand,
+                                   const Strand* parent) {
+    Internals& I = *m;
+    const std::size_t F = bundle.fibersPerStrand[block];
+    const std::uint32_t N = strand.numSamples;
+    if (F == 0 || N == 0) return;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < block; ++i) first += bundle.fibersPerStrand[i];
+    I.strand = &strand;
+    I.reference = parent ? parent : &strand;
+    I.seeds.resize(2 * F);
+    GenerateFiberSeeds(reinterpret_cast<double(*)[2]>(I.seeds.data()), first, first + F, strand.seed);
+    I.computePerFiberIndexRange(F, N);
+    const std::size_t v0 = bundle.vertexOffsets[block], nv = F * N;
+    float(*pos)[3] = bundle.positions + v0;
+    float(*tg)[3] = bundle.tangents + v0;
+    float* wd = bundle.widths + v0;
+    std::fill(&pos[0][0], &pos[0][0] + 3 * nv, 0.0f);
+    std::fill(&tg[0][0], &tg[0][0] + 3 * nv, 0.0f);
+    std::fill(wd, wd + nv, 0.0f);
+    I.computeRefLengthFromTip();
+    const std::uint32_t h = strand.numHullVertices;
+    const long long numFibers = static_cast<long long>(F);
+    // The world hull needs two samples; a one-sample strand takes its fibers from the frame.
+    if (h == 0 || N < 2) {
+#pragma omp parallel for schedule(static)
+        for (long long f = 0; f < numFibers; ++f) {
+            const std::size_t o = std::size_t(f) * N;
+            I.positionsFromFrame(pos + o, f);
+            I.fiberWidth(wd + o, pos + o, f, N);
+            I.fiberTangents(tg + o, pos + o, f);
+        }
+        return;
+    }
+    I.hullVertices.resize(3 * std::size_t(h) * N);
+    strand.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(I.hullVertices.data()), nullptr, nullptr, false, 0);
+    I.computeHullCoordinates(F, h);
+    I.computeFiberTipRetraction(F, h);
+#pragma omp parallel for schedule(static)
+    for (long long f = 0; f < numFibers; ++f) I.positionsFromHull(pos + std::size_t(f) * N, f, N, h);
+#pragma omp parallel for schedule(static)
+    for (long long f = 0; f < numFibers; ++f) {
+        const std::size_t o = std::size_t(f) * N;
+        I.fiberWidth(wd + o, pos + o, f, N);
+        I.tipRetraction(pos + o, wd + o, f, N);
+        I.fiberTangents(tg + o, pos + o, f);
+    }
+}
+
+}  // namespace orvo::trelix

@@ -1,0 +1,49 @@
+#pragma once
+// Fills a fiber bundle with the hair fibers of one braid: a fixed total of fibers dealt over the
+// braid's strands, each with a fixed spot in its strand's cross-section (a seed in the unit disk
+// taken as mean value coordinates of the hull ring), placed at that spot of every sample's ring so
+// fibers follow the hull as it narrows, twists and bends. Where the section shrinks fibers end;
+// tips are retracted and tapered.
+//
+// The fly-away loops and tips, the per-vertex densities and the scalp-patch fusion are not part
+// of this generator yet: fibers stay inside their hulls, and the bundle carries positions,
+// tangents and widths (flags 7).
+#include <cstddef>
+#include <cstdint>
+
+#include "core/BraidInput.h"
+
+namespace orvo::trelix {
+
+class FiberBundle;
+class Strand;
+
+class FibersGenerator {
+public:
+    struct Internals;
+
+    FibersGenerator();
+    ~FibersGenerator();
+    FibersGenerator(const FibersGenerator&) = delete;
+    FibersGenerator& operator=(const FibersGenerator&) = delete;
+
+    void setFiberProperties(const FiberProperties& properties);
+    const FiberProperties& getFiberProperties() const;
+    void setFlyAwayEnabled(bool enabled);
+
+    /// Fibers of `numStrands` final strands into `bundle`, one block per strand. A parent strand,
+    /// when given, is the reference whose radius and length shape the fibers of strand i. NumFibers
+    /// below 1 gives blocks without fibers; a null strand or one without samples an empty block.
+    void update(FiberBundle& bundle, std::size_t numStrands, const Strand* const* strands,
+                const Strand* const* parents);
+
+    /// Points end - first of the Halton sequence in bases 2 and 3, mapped to [-1, 1]^2 and kept
+    /// inside the open unit disk, continuing the sequence of `seed` at fiber number `first`.
+    static void GenerateFiberSeeds(double (*seeds)[2], std::size_t first, std::size_t end, std::uint32_t seed);
+
+private:
+    void updateStrand(FiberBundle& bundle, std::size_t block, const Strand& strand, const Strand* parent);
+    Internals* m;
+};
+
+}  // namespace orvo::trelix
