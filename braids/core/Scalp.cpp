@@ -272,18 +272,21 @@ void Scalp::updateScalpStrands(Strand* const* rootStrands, Strand* const* const*
             s.loopWriteTriangles[i] = t;
         }
     }
-    // 7-8. Colliders and patch strands. The patch tubes over the scalp, the collider blends and
-    // the intersection pass that finish them are not built yet, so the patches stay marked
-    // stale and callers read them as absent.
+    // 7-9. Colliders and patch strands.
     s.generateColliders();
     s.buildScalpSplines();
     s.computeStrandPatches();
-    // The patch tubes would read the winding flags here; until they exist the flags are cleared so
-    // no sample index leaves the update marked.
-    for (std::uint64_t& i : s.siteSampleIndices) i &= ~kSiteReversedBit;
+    // 10-13. Patch tubes on the loops, collider blends, patch frames, the intersection pass and
+    // the colliders written back into the child strands.
+    s.deformPatchesToMatchScalp();
+    s.updateCollidersHull();
+    s.restorePatchNormals();
+    s.computePatchesHull();
     // 14. The mesh's own vertices again; the hierarchy over the strands' space is stale with them.
     s.scalpMesh.vertices = saved;
     s.bvhDirty = true;
+    // 15.
+    s.patchesDirty = false;
 }
 
 }  // namespace orvo::trelix

@@ -15,7 +15,9 @@
 #include "core/Braid.h"
 #include "core/BraidSet.h"
 #include "core/BoundingHull.h"
+#include "core/BVH.h"
 #include "core/Mesh.h"
+#include "core/MeshQueries.h"
 #include "core/Scalp.h"
 #include "core/ScalpInternals.h"
 #include "core/Strand.h"
@@ -407,6 +409,48 @@ TEST(BraidSetScalp, HandsTheBraidsToTheScalpInSlotOrder) {
             EXPECT_EQ(s.childStrands[k][c], b.finalStrands[c].get());
     }
     EXPECT_EQ(set.getScalp().getScalpMesh().vertices, mesh);
+
+    // With valid patches the final strands come with their patch strands, which start on the
+    // scalp, and each final strand's start index is its first site's sample.
+    ASSERT_TRUE(set.getScalp().hasValidStrandPatches());
+    BVH bvh;
+    BVHBuildFromMesh(bvh, set.getScalp().getScalpMesh(), 16);
+    std::size_t patches = 0;
+    for (std::uint64_t slot : {0u, 2u, 4u}) {
+        std::vector<Strand*> strands;
+        std::vector<std::uint64_t> starts;
+        set.getBraidFinalStrands(strands, starts, slot);
+        const SingleBraidData& b = *set.getBraid(slot);
+        ASSERT_GE(strands.size(), b.finalStrands.size());
+        ASSERT_EQ(starts.size(), strands.size());
+        for (std::size_t i = 0; i < b.finalStrands.size(); ++i) {
+            EXPECT_EQ(strands[i], b.finalStrands[i].get());
+            std::uint64_t* values = nullptr;
+            std::uint64_t count = 0;
+            set.getScalp().getPatchesForChildStrand(values, count, set.getScalpIndex()[slot], i);
+            EXPECT_EQ(starts[i], values ? values[0] : 0u);
+        }
+        for (std::size_t i = b.finalStrands.size(); i < strands.size(); ++i) {
+            EXPECT_EQ(starts[i], 0u);
+            ASSERT_GT(strands[i]->numSamples, 0u);
+            double dir[3];
+            const double d = PointToMeshDistance(dir, strands[i]->positions(), set.getScalp().getScalpMesh(), bvh, nullptr);
+            EXPECT_LT(std::fabs(d), 1e-9);
+            ++patches;
+        }
+    }
+    EXPECT_GT(patches, 3u);
+    // A braid whose strand count changed since the update reads as having no patches.
+    set.editBraidData(0)->layoutParameters.NumStrands = 4;
+    set.updateAllEmptyBraidStrands(true, false);
+    {
+        std::vector<Strand*> strands;
+        std::vector<std::uint64_t> starts;
+        set.getBraidFinalStrands(strands, starts, 0);
+        EXPECT_EQ(strands.size(), 4u);
+        EXPECT_EQ(starts, std::vector<std::uint64_t>(4, 0));
+    }
+
     // A cleared slot loses its position at once; the rest keep theirs.
     set.clearBraidData(2);
     EXPECT_EQ(set.getScalpIndex()[2], BraidSet::kNoScalpIndex);
