@@ -274,9 +274,17 @@ void BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generato
     FiberProperties properties = b->fiberProperties;
     if (options & FibersWithoutTipFlyAways) properties.FlyAwayTipProbability = 0.0;
     generator.setFiberProperties(properties);
-    // Fibers fused with scalp patch strands come with the patch strands' own generation; until
-    // the scalp hands out valid patches every braid takes the path below.
     std::vector<const Strand*> strands, parents;
+    // On the scalp: fibers grow from the patches through the final strands; no fly-away
+    // deformation on this path.
+    std::uint64_t position = 0;
+    if (!(options & FibersInReferencePose) && scalp->hasValidStrandPatches() && scalpPosition(index, position)) {
+        ScalpPatchData patches;
+        scalp->getPatchesForRootStrand(patches, position);
+        for (const auto& s : b->finalStrands) strands.push_back(s.get());
+        generator.update(bundle, strands.data(), strands.size(), patches);
+        return;
+    }
     if (options & FibersInReferencePose) {
         for (const auto& s : b->refFinalStrands) strands.push_back(s.get());
         generator.update(bundle, strands.size(), strands.data(), nullptr);

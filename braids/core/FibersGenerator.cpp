@@ -8,6 +8,7 @@
 
 #include "core/BraidRandom.h"
 #include "core/FiberBundle.h"
+#include "core/Scalp.h"
 #include "core/Strand.h"
 
 namespace orvo::trelix {
@@ -79,6 +80,13 @@ void FlipLowestBits(float v[3]) {
     }
 }
 
+/// Share i of n of what remains, the first shares taking the extra ones: ceil(remaining / (n - i)).
+std::size_t DealFibers(std::size_t& remaining, std::size_t n, std::size_t i) {
+    const std::size_t f = (remaining + n - 1 - i) / (n - i);
+    remaining -= f;
+    return f;
+}
+
 double Length3(const double* v) {
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
@@ -100,6 +108,13 @@ struct FibersGenerator::Internals {
     std::vector<std::uint32_t> fiberRanges;  // [begin, end) pairs, fiber after fiber
     std::vector<std::uint32_t> fiberRangeStart;
     std::vector<double> seeds;
+    // Junctions of the braid strand being fed by patches: h x h hull-coordinate maps.
+    Strand fused;
+    std::vector<double> junctionMatrices;
+    std::vector<std::uint32_t> junctionSamples;
+    std::vector<double> ownJunctionMatrix;
+    std::vector<std::size_t> splitSamples;
+    std::vector<const double*> splitMatrices;
 
     const Strand* strand = nullptr;
     const Strand* reference = nullptr;
@@ -109,6 +124,8 @@ struct FibersGenerator::Internals {
     }
 
     void computePerFiberIndexRange(std::size_t F, std::uint32_t N);
+    void cutRangesAtSplits(std::size_t F);
+    void computeHullMatrixOffsets(const Strand& twisted, const Strand& patch, std::uint32_t J);
     void computeRefLengthFromTip();
     void computeHullCoordinates(std::size_t F, std::uint32_t h);
     void computeFiberTipRetraction(std::size_t F, std::uint32_t h);
@@ -165,6 +182,77 @@ void FibersGenerator::Internals::computePerFiberIndexRange(std::size_t F, std::u
         for (std::uint32_t f = prev; f < c; ++f) fiberRanges[2 * (fiberRangeStart[f] + cursor[f])] = i;
         for (std::uint32_t f = c; f < prev; ++f) fiberRanges[2 * (fiberRangeStart[f] + cursor[f]++) + 1] = i + 1;
         prev = c;
+    }
+    if (!splitSamples.empty()) cutRangesAtSplits(F);
+}
+
+void FibersGenerator::Internals::cutRangesAtSplits(std::size_t F) {
+    std::vector<std::uint32_t> ranges, starts(F + 1, 0);
+    ranges.reserve(fiberRanges.size());
+    const std::size_t S = splitSamples.size();
+    for (std::size_t f = 0; f < F; ++f) {
+        starts[f] = static_cast<std::uint32_t>(ranges.size() / 2);
+        const double u = static_cast<float>(Halton2(static_cast<std::uint32_t>(f + 1)));
+        std::size_t idx = 0;  // carried over the fiber's ranges
+        for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r) {
+            std::size_t b = fiberRanges[2 * r];
+            const std::size_t e = fiberRanges[2 * r + 1];
+            while (idx < S && splitSamples[idx] <= b) ++idx;
+            for (; idx < S && splitSamples[idx] < e; ++idx) {
+                const std::size_t t = splitSamples[idx], next = idx + 1 < S ? splitSamples[idx + 1] : e;
+                const std::size_t q = static_cast<std::size_t>(double(t) + double(next - t) * u);
+                if (b + 1 < q && q < e) {
+                    ranges.push_back(static_cast<std::uint32_t>(b));
+                    ranges.push_back(static_cast<std::uint32_t>(q));
+                    b = q;
+                }
+            }
+            if (e > b + 1) {
+                ranges.push_back(static_cast<std::uint32_t>(b));
+                ranges.push_back(static_cast<std::uint32_t>(e));
+            }
+        }
+    }
+    starts[F] = static_cast<std::uint32_t>(ranges.size() / 2);
+    fiberRanges.swap(ranges);
+    fiberRangeStart.swap(starts);
+}
+
+void FibersGenerator::Internals::computeHullMatrixOffsets(const Strand& twisted, const Strand& patch,
+                                                         std::uint32_t J) {
+    const std::size_t h = twisted.numHullVertices, Np = patch.numSamples;
+    ownJunctionMatrix.assign(h * h, 0.0);
+    const double* X = twisted.positions() + 3 * std::size_t(J);
+    const double* n = twisted.normals() + 3 * std::size_t(J);
+    const double* b = twisted.binormals() + 3 * std::size_t(J);
+    const double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2], bb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+    // The junction's ring in the braid strand's own section there.
+    std::vector<double> polygon(2 * h);
+    const double* local = twisted.hasLocalHulls() ? twisted.localHull(false) + 2 * h * J : nullptr;
+    for (std::size_t v = 0; v < h; ++v) {
+        polygon[2 * v] = local ? local[2 * v] : twisted.unitRing[2 * v];
+        polygon[2 * v + 1] = local ? local[2 * v + 1] : twisted.unitRing[2 * v + 1];
+    }
+    if (patch.hasWorldHulls() && patch.numHullVertices == h && Np > 0 && nn > 0 && bb > 0)
+        for (std::size_t v = 0; v < h; ++v) {
+            const double* w = patch.worldHull(false) + 3 * (h * (Np - 1) + v);
+            const double d[3] = {w[0] - X[0], w[1] - X[1], w[2] - X[2]};
+            const double xy[2] = {(d[0] * n[0] + d[1] * n[1] + d[2] * n[2]) / nn,
+                                  (d[0] * b[0] + d[1] * b[1] + d[2] * b[2]) / bb};
+            ComputeMeanValueCoords(&ownJunctionMatrix[h * v], xy, reinterpret_cast<const double(*)[2]>(polygon.data()),
+                                   h);
+        }
+    splitSamples.clear();
+    splitMatrices.clear();
+    for (std::size_t k = 0; k < junctionSamples.size(); ++k) {
+        const std::size_t t = junctionSamples[k];
+        if (t == J) {
+            splitSamples.push_back(Np - 1);
+            splitMatrices.push_back(ownJunctionMatrix.data());
+        } else if (t > J) {
+            splitSamples.push_back(Np - 1 + t - J);
+            splitMatrices.push_back(&junctionMatrices[h * h * k]);
+        }
     }
 }
 
@@ -236,13 +324,28 @@ void FibersGenerator::Internals::computeFiberTipRetraction(std::size_t F, std::u
 
 void FibersGenerator::Internals::positionsFromHull(float (*out)[3], std::size_t f, std::uint32_t N,
                                                    std::uint32_t h) const {
-    const double* l = &hullCoords[f * h];
     const float(*pts)[3] = reinterpret_cast<const float(*)[3]>(hullVertices.data());
-    for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r)
-        for (std::uint32_t k = fiberRanges[2 * r]; k < fiberRanges[2 * r + 1]; ++k) {
+    std::vector<double> lambda(h), next(h);
+    const std::size_t S = splitSamples.size();
+    std::size_t idx = 0;  // carried over the fiber's ranges
+    for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r) {
+        const std::uint32_t b = fiberRanges[2 * r], e = fiberRanges[2 * r + 1];
+        std::copy(&hullCoords[f * h], &hullCoords[f * h] + h, lambda.begin());
+        while (idx < S && splitSamples[idx] <= b) ++idx;
+        for (std::uint32_t k = b; k < e; ++k) {
+            // A later junction maps the coordinates into the ring that continues from it.
+            while (idx < S && splitSamples[idx] <= k) {
+                const double* M = splitMatrices[idx++];
+                for (std::uint32_t l = 0; l < h; ++l) {
+                    double sum = 0;
+                    for (std::uint32_t q = 0; q < h; ++q) sum += lambda[q] * M[std::size_t(q) * h + l];
+                    next[l] = sum;
+                }
+                lambda.swap(next);
+            }
             float acc[3] = {0, 0, 0};
             for (std::uint32_t v = 0; v < h; ++v) {
-                const float w = static_cast<float>(l[v]);
+                const float w = static_cast<float>(lambda[v]);
                 const float* q = pts[std::size_t(v) * N + k];
                 acc[0] += w * q[0];
                 acc[1] += w * q[1];
@@ -250,6 +353,7 @@ void FibersGenerator::Internals::positionsFromHull(float (*out)[3], std::size_t 
             }
             for (int c = 0; c < 3; ++c) out[k][c] += acc[c];
         }
+    }
 }
 
 void FibersGenerator::Internals::positionsFromFrame(float (*out)[3], std::size_t f) const {
@@ -389,12 +493,13 @@ void FibersGenerator::update(FiberBundle& bundle, std::size_t numStrands, const 
     // A count below 1 deals nothing (a negative one must not become a huge unsigned share).
     std::size_t remaining = m->properties.NumFibers > 0 ? static_cast<std::size_t>(m->properties.NumFibers) : 0;
     for (std::size_t i = 0; i < numStrands; ++i) {
-        fibers[i] = (remaining + numStrands - 1 - i) / (numStrands - i);
-        remaining -= fibers[i];
+        fibers[i] = DealFibers(remaining, numStrands, i);
         samples[i] = strands && strands[i] ? strands[i]->numSamples : 0;
     }
     bundle.setBundleSize(numStrands, fibers.data(), samples.data(),
                          FiberBundle::AttrPositions | FiberBundle::AttrTangents | FiberBundle::AttrWidths);
+    m->splitSamples.clear();
+    m->splitMatrices.clear();
     for (std::size_t i = 0; i < numStrands; ++i) {
         if (!strands || !strands[i]) continue;
         std::copy(strands[i]->bounds, strands[i]->bounds + 6, &bundle.strandBounds[6 * i]);
@@ -405,6 +510,62 @@ void FibersGenerator::update(FiberBundle& bundle, std::size_t numStrands, const 
         const Strand* parent = parents && parents[i] && parents[i]->numSamples > 0 ? parents[i] : nullptr;
         updateStrand(bundle, i, m->twisted, parent);
     }
+}
+
+void FibersGenerator::update(FiberBundle& bundle, const Strand* const* strands, std::size_t numStrands,
+                             const ScalpPatchData& patches) {
+    Internals& I = *m;
+    auto numPatches = [&](std::size_t i) -> std::size_t {
+        return patches.numPatches && patches.patches && patches.sampleIndices && patches.patches[i] &&
+                       patches.sampleIndices[i]
+                   ? patches.numPatches[i]
+                   : 0;
+    };
+    std::vector<std::size_t> fibers, samples;
+    std::size_t remaining = I.properties.NumFibers > 0 ? static_cast<std::size_t>(I.properties.NumFibers) : 0;
+    for (std::size_t i = 0; i < numStrands; ++i) {
+        std::size_t share = DealFibers(remaining, numStrands, i);
+        const std::size_t m_i = numPatches(i);
+        const std::size_t Nb = strands && strands[i] ? strands[i]->numSamples : 0;
+        for (std::size_t c = 0; c < m_i; ++c) {
+            fibers.push_back(DealFibers(share, m_i, c));
+            const std::size_t Np = patches.patches[i][c].numSamples, J = patches.sampleIndices[i][c];
+            // A junction outside the braid strand, or a patch without samples, feeds nothing.
+            samples.push_back(Np > 0 && J >= 1 && J < Nb ? Np + Nb - 1 - J : 0);
+        }
+    }
+    const std::size_t blocks = fibers.size();
+    bundle.setBundleSize(blocks, fibers.data(), samples.data(),
+                         FiberBundle::AttrPositions | FiberBundle::AttrTangents | FiberBundle::AttrWidths);
+    std::size_t block = 0;
+    for (std::size_t i = 0; i < numStrands; ++i) {
+        const std::size_t m_i = numPatches(i);
+        if (m_i == 0) continue;
+        const Strand& braidStrand = *strands[i];
+        TwistStrand(I.twisted, braidStrand, I.properties.FiberTwisting);
+        I.junctionSamples.clear();
+        for (std::size_t c = 1; c < m_i; ++c)
+            I.junctionSamples.push_back(static_cast<std::uint32_t>(patches.sampleIndices[i][c]));
+        ComputeMeanCoordMatrices(I.junctionMatrices, I.twisted, I.junctionSamples.data(), I.junctionSamples.size(),
+                                 false);
+        for (std::size_t c = 0; c < m_i; ++c, ++block) {
+            const std::size_t nv = bundle.fibersPerStrand[block] * bundle.samplesPerFiber[block];
+            const std::size_t v0 = bundle.vertexOffsets[block];
+            std::fill(&bundle.positions[v0][0], &bundle.positions[v0][0] + 3 * nv, 0.0f);
+            std::fill(&bundle.tangents[v0][0], &bundle.tangents[v0][0] + 3 * nv, 0.0f);
+            std::fill(bundle.widths + v0, bundle.widths + v0 + nv, 0.0f);
+            if (bundle.samplesPerFiber[block] == 0) continue;
+            const Strand& patch = patches.patches[i][c];
+            const std::uint32_t J = static_cast<std::uint32_t>(patches.sampleIndices[i][c]);
+            I.computeHullMatrixOffsets(I.twisted, patch, J);
+            FuseStrands(I.fused, patch, I.twisted, J);
+            if (I.fused.numSamples != bundle.samplesPerFiber[block]) continue;
+            updateStrand(bundle, block, I.fused, nullptr);
+            std::copy(I.fused.bounds, I.fused.bounds + 6, &bundle.strandBounds[6 * block]);
+        }
+    }
+    I.splitSamples.clear();
+    I.splitMatrices.clear();
 }
 
 void FibersGenerator::updateStrand(FiberBundle& bundle, std::size_t block, const Strand& strand,

@@ -5,9 +5,8 @@
 // fibers follow the hull as it narrows, twists and bends. Where the section shrinks fibers end;
 // tips are retracted and tapered.
 //
-// The fly-away loops and tips, the per-vertex densities and the scalp-patch fusion are not part
-// of this generator yet: fibers stay inside their hulls, and the bundle carries positions,
-// tangents and widths (flags 7).
+// The fly-away loops and tips and the per-vertex densities are not part of this generator yet:
+// fibers stay inside their hulls, and the bundle carries positions, tangents and widths (flags 7).
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +16,7 @@ namespace orvo::trelix {
 
 class FiberBundle;
 class Strand;
+struct ScalpPatchData;
 
 class FibersGenerator {
 public:
@@ -36,6 +36,13 @@ public:
     /// below 1 gives blocks without fibers; a null strand or one without samples an empty block.
     void update(FiberBundle& bundle, std::size_t numStrands, const Strand* const* strands,
                 const Strand* const* parents);
+
+    /// Fibers of `numStrands` braid strands fed by their scalp patches: one block per patch strand,
+    /// the patch fused with its braid strand from the patch's junction sample on. Each braid
+    /// strand's share of NumFibers is dealt over its patches; fibers that pass a later patch's
+    /// junction take that junction's hull coordinates and break at a random sample after it.
+    void update(FiberBundle& bundle, const Strand* const* strands, std::size_t numStrands,
+                const ScalpPatchData& patches);
 
     /// Points end - first of the Halton sequence in bases 2 and 3, mapped to [-1, 1]^2 and kept
     /// inside the open unit disk, continuing the sequence of `seed` at fiber number `first`.

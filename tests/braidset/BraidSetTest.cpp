@@ -4,6 +4,8 @@
 
 #include <omp.h>
 
+#include "mavotest/OmpThreads.h"
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,8 @@
 #include "core/BraidSet.h"
 #include "core/BoundingHull.h"
 #include "core/BVH.h"
+#include "core/FiberBundle.h"
+#include "core/FibersGenerator.h"
 #include "core/Mesh.h"
 #include "core/MeshQueries.h"
 #include "core/Scalp.h"
@@ -55,6 +59,10 @@ std::vector<double> Flatten(const Strand& root, const std::vector<std::unique_pt
 
 std::vector<double> Flatten(const SingleBraidData& b) {
     return Flatten(b.rootStrand, b.finalStrands);
+}
+
+double vec3dist2(const double* a, const double* b) {
+    return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
 }
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
@@ -457,6 +465,66 @@ TEST(BraidSetScalp, HandsTheBraidsToTheScalpInSlotOrder) {
     EXPECT_EQ(set.getScalpIndex()[4], 2u);
     set.updateScalpConnections();
     EXPECT_EQ(set.getScalpIndex()[4], 1u);
+}
+
+TEST(BraidSetScalp, FibersGrowFromThePatchesThroughTheFinalStrands) {
+    std::vector<float> storage[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        mavotest::OmpThreads threads(pass == 0 ? 1 : 16);
+        BraidSet set;
+        set.editScalp().editScalpMesh() = scalpfixture::hemisphere(40, 40);
+        AddHeadBraids(set, {{0.3, 0.1, 1}, {-0.4, 0.2, 1}});
+        set.editBraidData(0)->fiberProperties.NumFibers = 240;
+        set.updateAllEmptyBraidStrands(false, false);
+        set.updateScalpConnections();
+        ASSERT_TRUE(set.getScalp().hasValidStrandPatches());
+        FibersGenerator g;
+        FiberBundle b;
+        set.computeBraidFibers(b, g, 0, 0);
+        const SingleBraidData& braid = *set.getBraid(0);
+        // One block per patch strand, each the patch fused with its final strand at the junction.
+        std::size_t block = 0, fibers = 0, rooted = 0;
+        for (std::size_t i = 0; i < braid.finalStrands.size(); ++i) {
+            std::uint64_t* values = nullptr;
+            std::uint64_t count = 0;
+            Strand* patches = set.getScalp().getPatchesForChildStrand(values, count, set.getScalpIndex()[0], i);
+            for (std::uint64_t c = 0; c < count; ++c, ++block) {
+                ASSERT_LT(block, b.numStrands);
+                // Fibers rooted at the patch start within its first ring, about the site.
+                const Strand& P = patches[c];
+                const double* X0 = P.positions();
+                double reach = 0;
+                for (std::uint32_t v = 0; v < P.numHullVertices; ++v)
+                    reach = std::max(reach, std::sqrt(vec3dist2(P.worldHull(false) + 3 * v, X0)));
+                const std::size_t S = b.samplesPerFiber[block];
+                for (std::size_t f = 0; f < b.fibersPerStrand[block]; ++f) {
+                    const std::size_t v0 = b.vertexOffsets[block] + f * S;
+                    const float* t = b.tangents[v0];
+                    if (t[0] == 0 && t[1] == 0 && t[2] == 0) continue;
+                    const double root[3] = {b.positions[v0][0], b.positions[v0][1], b.positions[v0][2]};
+                    EXPECT_LE(std::sqrt(vec3dist2(root, X0)), reach * 1.001 + 1e-6);
+                    ++rooted;
+                }
+                EXPECT_EQ(b.samplesPerFiber[block],
+                          patches[c].numSamples + braid.finalStrands[i]->numSamples - 1 - values[c]);
+                fibers += b.fibersPerStrand[block];
+            }
+        }
+        EXPECT_EQ(block, b.numStrands);
+        EXPECT_GT(block, braid.finalStrands.size() - 1);
+        EXPECT_EQ(fibers, 240u);
+        EXPECT_GT(rooted, 100u);
+        for (float v : b.attributeStorage) ASSERT_TRUE(std::isfinite(v));
+        std::vector<FiberBundle::Curve> curves;
+        EXPECT_GT(b.getAllCurves(curves, 4, true), 0u);
+        storage[pass] = b.attributeStorage;
+        // Without the scalp path (reference-pose option on an unlocked set) there are no fibers.
+        FiberBundle none;
+        set.computeBraidFibers(none, g, 0, BraidSet::FibersInReferencePose);
+        EXPECT_EQ(none.numVertices, 0u);
+    }
+    EXPECT_EQ(storage[0].size(), storage[1].size());
+    EXPECT_EQ(std::memcmp(storage[0].data(), storage[1].data(), storage[0].size() * sizeof(float)), 0);
 }
 
 TEST(BraidSetHull, BraidForwardsTheBoundingHullAndItEnclosesTheChildren) {
