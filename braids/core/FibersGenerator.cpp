@@ -6,7 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include <omp.h>
+
 #include "core/BraidRandom.h"
+#include "core/FiberBender.h"
 #include "core/FiberBundle.h"
 #include "core/Scalp.h"
 #include "core/Strand.h"
@@ -80,6 +83,50 @@ void FlipLowestBits(float v[3]) {
     }
 }
 
+/// x 2^-64: the uniform draw of a state.
+double U(std::uint64_t x) {
+    return static_cast<double>(x) * 5.421010862427522e-20;
+}
+
+/// The inverse error function in single precision (M. Giles, "Approximating the erfinv function").
+float ErfInv(float x) {
+    float w = -std::log((1.0f - x) * (1.0f + x)), p;
+    if (w < 5.0f) {
+        w = w - 2.5f;
+        p = 2.81022636e-08f;
+        p = 3.43273939e-07f + p * w;
+        p = -3.5233877e-06f + p * w;
+        p = -4.39150654e-06f + p * w;
+        p = 0.00021858087f + p * w;
+        p = -0.00125372503f + p * w;
+        p = -0.00417768164f + p * w;
+        p = 0.246640727f + p * w;
+        p = 1.50140941f + p * w;
+    } else {
+        w = std::sqrt(w) - 3.0f;
+        p = -0.000200214257f;
+        p = 0.000100950558f + p * w;
+        p = 0.00134934322f + p * w;
+        p = -0.00367342844f + p * w;
+        p = 0.00573950773f + p * w;
+        p = -0.0076224613f + p * w;
+        p = 0.00943887047f + p * w;
+        p = 1.00167406f + p * w;
+        p = 2.83297682f + p * w;
+    }
+    return p * x;
+}
+
+bool AnyBit(const std::vector<std::uint32_t>& bits, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+        if ((bits[i / 32] >> (i % 32)) & 1u) return true;
+    return false;
+}
+
+void SetBits(std::uint32_t* bits, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) bits[i / 32] |= 1u << (i % 32);
+}
+
 /// Share i of n of what remains, the first shares taking the extra ones: ceil(remaining / (n - i)).
 std::size_t DealFibers(std::size_t& remaining, std::size_t n, std::size_t i) {
     const std::size_t f = (remaining + n - 1 - i) / (n - i);
@@ -96,6 +143,23 @@ double Length3(const double* v) {
 struct FibersGenerator::Internals {
     FiberProperties properties;
     bool flyAwayEnabled = true;
+    bool flyAwayMaskEnabled = false;
+    /// First sample at which fly-away windows may start (the junction, on a patch strand).
+    std::size_t flyAwayStart = 0;
+    /// Per-thread scratch of the fly-away pass, which runs with exactly this many threads.
+    std::size_t numThreads = std::min<std::size_t>(std::max(1, omp_get_max_threads()), 64);
+    std::vector<FiberBender> benders = std::vector<FiberBender>(numThreads);
+    std::vector<float> outerHullVertices;  // hull set 1, same layout as hullVertices
+    std::vector<float> centreline;         // N points
+    std::vector<std::uint32_t> referenceFiber;
+    std::size_t numReferenceFibers = 0;
+
+    bool flyAwaysActive() const {
+        return flyAwayEnabled && (properties.FlyAwayLoopProbability > 0 || properties.FlyAwayTipProbability > 0);
+    }
+    void blendFlyAway(float (*pos)[3], const float (*outer)[3], std::uint32_t* mask, std::size_t fiber,
+                      const float (*refPos)[3], const float (*refOuter)[3], std::size_t refFiber,
+                      std::size_t strandIndex, std::uint32_t N, FiberBender& bender) const;
 
     // Scratch of the strand being filled; resized, never shrunk, between strands.
     Strand twisted;
@@ -129,7 +193,8 @@ struct FibersGenerator::Internals {
     void computeRefLengthFromTip();
     void computeHullCoordinates(std::size_t F, std::uint32_t h);
     void computeFiberTipRetraction(std::size_t F, std::uint32_t h);
-    void positionsFromHull(float (*out)[3], std::size_t f, std::uint32_t N, std::uint32_t h) const;
+    void positionsFromHull(float (*out)[3], std::size_t f, std::uint32_t N, std::uint32_t h,
+                           const std::vector<float>& points, bool remap) const;
     void positionsFromFrame(float (*out)[3], std::size_t f) const;
     void fiberWidth(float* widths, const float (*pos)[3], std::size_t f, std::uint32_t N) const;
     void tipRetraction(float (*pos)[3], float* widths, std::size_t f, std::uint32_t N) const;
@@ -242,11 +307,14 @@ void FibersGenerator::Internals::computeHullMatrixOffsets(const Strand& twisted,
             ComputeMeanValueCoords(&ownJunctionMatrix[h * v], xy, reinterpret_cast<const double(*)[2]>(polygon.data()),
                                    h);
         }
+    flyAwayStart = 0;
     splitSamples.clear();
     splitMatrices.clear();
     for (std::size_t k = 0; k < junctionSamples.size(); ++k) {
         const std::size_t t = junctionSamples[k];
         if (t == J) {
+            // Fly-aways of a patch that a later junction joins start after the patch.
+            flyAwayStart = Np - 1;
             splitSamples.push_back(Np - 1);
             splitMatrices.push_back(ownJunctionMatrix.data());
         } else if (t > J) {
@@ -323,10 +391,11 @@ void FibersGenerator::Internals::computeFiberTipRetraction(std::size_t F, std::u
 }
 
 void FibersGenerator::Internals::positionsFromHull(float (*out)[3], std::size_t f, std::uint32_t N,
-                                                   std::uint32_t h) const {
-    const float(*pts)[3] = reinterpret_cast<const float(*)[3]>(hullVertices.data());
+                                                   std::uint32_t h, const std::vector<float>& points,
+                                                   bool remap) const {
+    const float(*pts)[3] = reinterpret_cast<const float(*)[3]>(points.data());
     std::vector<double> lambda(h), next(h);
-    const std::size_t S = splitSamples.size();
+    const std::size_t S = remap ? splitSamples.size() : 0;
     std::size_t idx = 0;  // carried over the fiber's ranges
     for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r) {
         const std::uint32_t b = fiberRanges[2 * r], e = fiberRanges[2 * r + 1];
@@ -432,8 +501,12 @@ void FibersGenerator::Internals::tipRetraction(float (*pos)[3], float* widths, s
 void FibersGenerator::Internals::fiberTangents(float (*tg)[3], const float (*pos)[3], std::size_t f) const {
     for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r) {
         const std::uint32_t b = fiberRanges[2 * r], e = fiberRanges[2 * r + 1];
-        // A one-vertex range has no segment to take a direction from: it stays absent.
-        if (e < b + 2) continue;
+        // A one-vertex range has no segment to take a direction from: it stays absent (its entry
+        // may hold an outer position from the fly-away pass).
+        if (e < b + 2) {
+            for (std::uint32_t j = b; j < e; ++j) tg[j][0] = tg[j][1] = tg[j][2] = 0.0f;
+            continue;
+        }
         bool previousZero = false;
         for (std::uint32_t j = b + 1; j + 1 < e; ++j) {
             if (SamePoint(pos[j], pos[j - 1])) {
@@ -452,6 +525,146 @@ void FibersGenerator::Internals::fiberTangents(float (*tg)[3], const float (*pos
     }
 }
 
+void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*outer)[3], std::uint32_t* mask,
+                                              std::size_t fiber, const float (*refPos)[3],
+                                              const float (*refOuter)[3], std::size_t refFiber,
+                                              std::size_t strandIndex, std::uint32_t N, FiberBender& bender) const {
+    const FiberProperties& p = properties;
+    const Strand& ref = *reference;
+    const std::uint32_t h = strand->numHullVertices;
+    std::fill(bender.occupancy.begin(), bender.occupancy.end(), 0u);
+    std::uint64_t x = LcgAdvance(std::uint64_t(strand->seed), 1024 * std::uint64_t(fiber));
+    std::uint64_t y = LcgAdvance(x, 512);
+    const double sigma = p.FlyAwayTipVariance > 0 ? std::sqrt(p.FlyAwayTipVariance) : 0.0;
+    const double ell = p.FlyAwayTipLength > 0 ? std::sqrt(p.FlyAwayTipLength) : 0.0;
+    const double* par = strand->params();
+    const double* lambda = &hullCoords[fiber * h];
+    const std::uint32_t g = dominantVertex[fiber];
+    const std::uint32_t refN = ref.numSamples;
+    // The reference's free stretch at a sample, back and forward, for ring vertex v.
+    auto range = [&](std::int64_t k, std::uint32_t v, int which) -> double {
+        if (refN == 0 || ref.numHullVertices != h) return 0.0;
+        const std::size_t at = static_cast<std::size_t>(std::clamp<std::int64_t>(k, 0, refN - 1));
+        return ref.flyAwayRanges()[2 * (at * h + v) + which];
+    };
+    auto room = [&](std::int64_t lo) {
+        float r = 0;
+        for (std::uint32_t v = 0; v < h; ++v)
+            r += static_cast<float>(lambda[v]) *
+                 static_cast<float>(std::min(range(lo, v, 0) + range(lo, v, 1), 1.0));
+        return r;
+    };
+    auto search = [&](double target, std::int64_t I, std::int64_t J) {
+        std::int64_t lo = I, hi = J - 1;
+        while (hi - lo > 1) {
+            const std::int64_t mid = (lo + hi) >> 1;
+            if (target < par[mid])
+                hi = mid;
+            else
+                lo = mid;
+        }
+        return lo;
+    };
+    const std::int64_t start0Floor = static_cast<std::int64_t>(flyAwayStart);
+    for (std::uint32_t r = fiberRangeStart[fiber]; r < fiberRangeStart[fiber + 1]; ++r) {
+        const std::int64_t I = fiberRanges[2 * r], J = fiberRanges[2 * r + 1];
+        if (J - I <= 1) continue;
+        const double span = par[J - 1] - par[I];
+        // Loops: a stretch of the fiber pulled towards the outer hull.
+        x = LcgStep(x);
+        const double loops = U(x) + span * p.FlyAwayLoopProbability;
+        const std::int64_t numLoops = loops > 0 ? static_cast<std::int64_t>(loops) : 0;
+        for (std::int64_t l = 0; l < numLoops; ++l) {
+            const std::uint64_t s = LcgStep(x);
+            const double target = U(s) * span + par[I];
+            const std::int64_t lo = search(target, I, J);
+            const float rm = room(lo);
+            const std::int64_t start0 = std::max<std::int64_t>(start0Floor, lo - static_cast<std::int32_t>(range(lo, g, 0)));
+            const std::int64_t end0 = lo + static_cast<std::int32_t>(range(lo, g, 1));
+            const std::int64_t q = (end0 - start0) >> 2;
+            const std::int64_t s1 = start0 - q, e1 = end0 + q;
+            x = LcgStep(s);
+            const double Y = p.FlyAwayLoopVariance;
+            double a = Y > 0 ? -std::log(1 - (1 - std::exp(-1 / Y)) * U(x)) * Y : 0.0;
+            a = std::clamp(a, 0.0, 1.0);
+            const float width = static_cast<float>(std::max<std::int64_t>(e1 - s1, 1));
+            for (std::int64_t k = std::max(I, s1); k < std::min(e1, J); ++k) {
+                const float sn = std::sin(3.1415927f * static_cast<float>(k - s1) / width);
+                const float beta = sn * sn * sn * sn * rm * static_cast<float>(a);
+                for (int c = 0; c < 3; ++c) pos[k][c] = pos[k][c] * (1 - beta) + outer[k][c] * beta;
+            }
+        }
+        // Tips: broken fiber ends bent out of the bundle.
+        y = LcgStep(y);
+        const double tips = U(y) + span * p.FlyAwayTipProbability;
+        const std::int64_t numTips = tips > 0 ? static_cast<std::int64_t>(tips) : 0;
+        for (std::int64_t t = 0; t < numTips; ++t) {
+            y = LcgStep(y);
+            const double target = U(y) * span + par[I];
+            const std::int64_t lo = search(target, I, J);
+            const float rm = room(lo);
+            const std::int64_t start0 = std::max<std::int64_t>(start0Floor, lo - static_cast<std::int32_t>(range(lo, g, 0)));
+            const std::int64_t end0 = lo + static_cast<std::int32_t>(range(lo, g, 1));
+            const std::uint64_t y1 = LcgStep(y), y2 = LcgStep(y1), y3 = LcgStep(y2);
+            y = y3;
+            const double len = std::min(std::fabs(NormalDraw(y1, y2, y3)) * ell, 1.0);
+            std::int64_t tipEnd = std::min<std::int64_t>(lo + static_cast<std::int64_t>(len * double(end0 - start0)), J - 1);
+            const std::int64_t start = std::max(start0, I);
+            std::int64_t end2 = std::min<std::int64_t>(tipEnd + static_cast<std::int32_t>(range(tipEnd, g, 1)), J);
+            auto occupied = [&] {
+                return start < end2 && AnyBit(bender.occupancy, static_cast<std::size_t>(start), static_cast<std::size_t>(end2));
+            };
+            if (occupied()) {
+                end2 = std::min(end0, J);
+                tipEnd = lo;
+            }
+            tipEnd = std::min(tipEnd, end2 - 1);
+            if (tipEnd - start < 2 || occupied()) continue;
+            y = LcgStep(y);
+            const float rho = static_cast<float>(U(y));
+            std::uint64_t z = std::uint64_t(refFiber) * 0x685f98a2018fade9ull +
+                              static_cast<std::uint64_t>(static_cast<std::int64_t>(target / (2 * M_PI))) * 0x4b2c51c6d8d41efull -
+                              std::uint64_t(strandIndex) * 0xb046976f22528f5ull + 0x64fc289788c492c7ull;
+            const float levels = static_cast<float>(U(z) * p.FlyAwayTipNumClusters + 0.5);
+            const float rhoQ = levels > 0 ? std::floor(rho * levels) / levels : 0.0f;
+            const std::uint64_t z1 = LcgStep(z);
+            const std::size_t n = static_cast<std::size_t>(tipEnd + 1 - start);
+            double amount = 0;
+            bool bent = false;
+            if (U(z1) >= p.FlyAwayTipClustering) {
+                amount = std::pow(double(rm), 4.0) * static_cast<float>(ErfInv(rho) * 0.7071067811865476 * sigma);
+                bender.bendFiber(pos + start, pos + start, outer + start,
+                                 reinterpret_cast<const float(*)[3]>(centreline.data()) + start, n, amount);
+                bent = true;
+            } else if (U(LcgStep(z1)) >= p.FlyAwayTipClusterSkipRatio) {
+                amount = static_cast<float>(ErfInv(rhoQ) * 0.7071067811865476 * sigma);
+                bender.bendFiber(pos + start, refPos + start, refOuter + start,
+                                 reinterpret_cast<const float(*)[3]>(centreline.data()) + start, n, amount);
+                bent = true;
+            }
+            const std::int64_t cut = tipEnd < end2 - 1 ? tipEnd + 1 : tipEnd;
+            if (bent && amount > 0.1) {
+                const double step = double(y & 0xff) / 256.0 / double(n - 1);
+                float prevDiff[3] = {0, 0, 0};
+                for (std::size_t i = 1; i + 1 < n; ++i) {
+                    float* v = pos[start + i];
+                    const float* w = pos[start + i + 1];
+                    for (int c = 0; c < 3; ++c) {
+                        prevDiff[c] = w[c] - v[c];
+                        v[c] += static_cast<float>(double(i) * step) * prevDiff[c];
+                    }
+                }
+                float* last = pos[start + n - 1];
+                for (int c = 0; c < 3; ++c) last[c] += static_cast<float>(double(n - 1) * step) * prevDiff[c];
+                if (mask) SetBits(mask, static_cast<std::size_t>(start), static_cast<std::size_t>(cut));
+            }
+            for (int c = 0; c < 3; ++c) pos[cut][c] = pos[cut - 1][c];
+            SetBits(bender.occupancy.data(), static_cast<std::size_t>(start), static_cast<std::size_t>(end2));
+        }
+    }
+    (void)N;
+}
+
 FibersGenerator::FibersGenerator() : m(new Internals()) {}
 
 FibersGenerator::~FibersGenerator() {
@@ -468,6 +681,10 @@ const FiberProperties& FibersGenerator::getFiberProperties() const {
 
 void FibersGenerator::setFlyAwayEnabled(bool enabled) {
     m->flyAwayEnabled = enabled;
+}
+
+void FibersGenerator::setFlyAwayMaskEnabled(bool enabled) {
+    m->flyAwayMaskEnabled = enabled;
 }
 
 void FibersGenerator::GenerateFiberSeeds(double (*seeds)[2], std::size_t first, std::size_t end, std::uint32_t seed) {
@@ -497,7 +714,8 @@ void FibersGenerator::update(FiberBundle& bundle, std::size_t numStrands, const 
         samples[i] = strands && strands[i] ? strands[i]->numSamples : 0;
     }
     bundle.setBundleSize(numStrands, fibers.data(), samples.data(),
-                         FiberBundle::AttrPositions | FiberBundle::AttrTangents | FiberBundle::AttrWidths);
+                         FiberBundle::AttrPositions | FiberBundle::AttrTangents | FiberBundle::AttrWidths |
+                             (m->flyAwayMaskEnabled ? FiberBundle::AttrFlyAwayMask : 0u));
     m->splitSamples.clear();
     m->splitMatrices.clear();
     for (std::size_t i = 0; i < numStrands; ++i) {
@@ -536,7 +754,8 @@ void FibersGenerator::update(FiberBundle& bundle, const Strand* const* strands, 
     }
     const std::size_t blocks = fibers.size();
     bundle.setBundleSize(blocks, fibers.data(), samples.data(),
-                         FiberBundle::AttrPositions | FiberBundle::AttrTangents | FiberBundle::AttrWidths);
+                         FiberBundle::AttrPositions | FiberBundle::AttrTangents | FiberBundle::AttrWidths |
+                             (m->flyAwayMaskEnabled ? FiberBundle::AttrFlyAwayMask : 0u));
     std::size_t block = 0;
     for (std::size_t i = 0; i < numStrands; ++i) {
         const std::size_t m_i = numPatches(i);
@@ -563,6 +782,7 @@ void FibersGenerator::update(FiberBundle& bundle, const Strand* const* strands, 
             updateStrand(bundle, block, I.fused, nullptr);
             std::copy(I.fused.bounds, I.fused.bounds + 6, &bundle.strandBounds[6 * block]);
         }
+        I.flyAwayStart = 0;
     }
     I.splitSamples.clear();
     I.splitMatrices.clear();
@@ -588,6 +808,10 @@ void FibersGenerator::updateStrand(FiberBundle& bundle, std::size_t block, const
     std::fill(&pos[0][0], &pos[0][0] + 3 * nv, 0.0f);
     std::fill(&tg[0][0], &tg[0][0] + 3 * nv, 0.0f);
     std::fill(wd, wd + nv, 0.0f);
+    std::uint32_t* maskWords = bundle.flyAwayMaskWords(block, 0);
+    const std::size_t wordsPerFiber = (N + 31) / 32;
+    if (maskWords) std::fill(maskWords, maskWords + wordsPerFiber * F, 0u);
+    I.numReferenceFibers = std::min<std::size_t>(F, 15);
     I.computeRefLengthFromTip();
     const std::uint32_t h = strand.numHullVertices;
     const long long numFibers = static_cast<long long>(F);
@@ -602,12 +826,59 @@ void FibersGenerator::updateStrand(FiberBundle& bundle, std::size_t block, const
         }
         return;
     }
+    const bool flyAways = I.flyAwaysActive();
     I.hullVertices.resize(3 * std::size_t(h) * N);
     strand.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(I.hullVertices.data()), nullptr, nullptr, false, 0);
+    if (flyAways) {
+        I.outerHullVertices.resize(3 * std::size_t(h) * N);
+        strand.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(I.outerHullVertices.data()), nullptr, nullptr,
+                                        true, 0);
+        I.centreline.resize(3 * std::size_t(N));
+        for (std::size_t k = 0; k < 3 * std::size_t(N); ++k) I.centreline[k] = static_cast<float>(strand.positions()[k]);
+    }
     I.computeHullCoordinates(F, h);
     I.computeFiberTipRetraction(F, h);
+    // With fly-aways each fiber's place on the outer hull goes into its tangents for the time
+    // being; the tangent step overwrites them.
 #pragma omp parallel for schedule(static)
-    for (long long f = 0; f < numFibers; ++f) I.positionsFromHull(pos + std::size_t(f) * N, f, N, h);
+    for (long long f = 0; f < numFibers; ++f) {
+        I.positionsFromHull(pos + std::size_t(f) * N, f, N, h, I.hullVertices, true);
+        if (flyAways) I.positionsFromHull(tg + std::size_t(f) * N, f, N, h, I.outerHullVertices, false);
+    }
+    if (flyAways) {
+        const std::size_t K = I.numReferenceFibers;
+        I.referenceFiber.resize(F);
+        for (std::size_t f = 0; f < F; ++f) {
+            std::size_t best = f < K ? f : 0;
+            if (f >= K) {
+                double bestD = 1e300;
+                for (std::size_t r = 0; r < K; ++r) {
+                    const double dx = I.seeds[2 * f] - I.seeds[2 * r], dy = I.seeds[2 * f + 1] - I.seeds[2 * r + 1];
+                    const double d = dx * dx + dy * dy;
+                    if (d < bestD) bestD = d, best = r;
+                }
+            }
+            I.referenceFiber[f] = static_cast<std::uint32_t>(best);
+        }
+        for (FiberBender& b : I.benders) {
+            b.angles.resize(2 * std::size_t(N));
+            b.occupancy.assign(wordsPerFiber, 0u);
+        }
+        // Every fiber reads its reference fiber before the reference itself is changed; a fiber is
+        // handled by one thread, which owns bender omp_get_thread_num().
+        auto pass = [&](long long f) {
+            const std::size_t o = std::size_t(f) * N, ro = std::size_t(I.referenceFiber[f]) * N;
+            I.blendFlyAway(pos + o, tg + o, maskWords ? maskWords + std::size_t(f) * wordsPerFiber : nullptr,
+                           static_cast<std::size_t>(f), pos + ro, tg + ro, I.referenceFiber[f], block, N,
+                           I.benders[static_cast<std::size_t>(omp_get_thread_num())]);
+        };
+        const long long K64 = static_cast<long long>(K);
+        const int threads = static_cast<int>(I.numThreads);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (long long f = K64; f < numFibers; ++f) pass(f);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (long long f = 0; f < K64; ++f) pass(f);
+    }
 #pragma omp parallel for schedule(static)
     for (long long f = 0; f < numFibers; ++f) {
         const std::size_t o = std::size_t(f) * N;

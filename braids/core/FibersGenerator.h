@@ -5,8 +5,9 @@
 // fibers follow the hull as it narrows, twists and bends. Where the section shrinks fibers end;
 // tips are retracted and tapered.
 //
-// The fly-away loops and tips and the per-vertex densities are not part of this generator yet:
-// fibers stay inside their hulls, and the bundle carries positions, tangents and widths (flags 7).
+// Stray fibers loop out towards the outer hull or stick out at broken tips (fly-aways), with their
+// vertices marked in the bundle's fly-away mask when asked. Per-vertex densities and shading
+// normals are not produced: the bundle carries positions, tangents and widths, and the mask.
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +31,8 @@ public:
     void setFiberProperties(const FiberProperties& properties);
     const FiberProperties& getFiberProperties() const;
     void setFlyAwayEnabled(bool enabled);
+    /// Adds the fly-away mask to the bundle: one bit per fiber vertex that belongs to a fly-away tip.
+    void setFlyAwayMaskEnabled(bool enabled);
 
     /// Fibers of `numStrands` final strands into `bundle`, one block per strand. A parent strand,
     /// when given, is the reference whose radius and length shape the fibers of strand i. NumFibers

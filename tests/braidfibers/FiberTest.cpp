@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/BraidSet.h"
+#include "core/FiberBender.h"
 #include "core/FiberBundle.h"
 #include "core/FibersGenerator.h"
 #include "core/Strand.h"
@@ -424,6 +425,129 @@ TEST(BraidSetFibers, OptionsAndReferenceStrands) {
     EXPECT_EQ(ref.numStrands, 3u);
     EXPECT_EQ(ref.fibersPerStrand, cur.fibersPerStrand);
     EXPECT_EQ(Bytes(cur), Bytes(again));
+}
+
+}  // namespace
+
+namespace {
+
+using orvo::trelix::FiberBender;
+
+double Dist(const float* a, const float* b) {
+    return std::sqrt(double(a[0] - b[0]) * (a[0] - b[0]) + double(a[1] - b[1]) * (a[1] - b[1]) +
+                     double(a[2] - b[2]) * (a[2] - b[2]));
+}
+
+TEST(FiberBender, KeepsLengthsAndTurnsTowardsTheTarget) {
+    const std::size_t n = 12;
+    std::vector<std::array<float, 3>> in(n), target(n), centre(n), out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        // A gently curved piece along z, the target off to +x.
+        in[i] = {0.02f * float(i * i) / n, 0.0f, 0.1f * float(i)};
+        centre[i] = {0.0f, 0.0f, 0.1f * float(i)};
+        target[i] = {1.0f, 0.0f, 0.1f * float(i)};
+    }
+    auto P = [](std::vector<std::array<float, 3>>& v) { return reinterpret_cast<float(*)[3]>(v.data()); };
+    FiberBender bender;
+    for (double amount : {0.0, 0.5, 2.0}) {
+        SCOPED_TRACE(amount);
+        out[0] = {5.0f, 6.0f, 7.0f};  // the piece is rebuilt from out[0]
+        bender.bendFiber(P(out), P(in), P(target), P(centre), n, amount);
+        EXPECT_EQ(out[0][0], 5.0f);
+        for (std::size_t i = 1; i < n; ++i)
+            EXPECT_NEAR(Dist(out[i].data(), out[i - 1].data()), Dist(in[i].data(), in[i - 1].data()), 1e-5);
+        const double reach = out[n - 1][0] - out[0][0], own = in[n - 1][0] - in[0][0];
+        if (amount == 0.0) {
+            for (std::size_t i = 0; i < n; ++i)
+                for (int c = 0; c < 3; ++c) EXPECT_NEAR(out[i][c] - out[0][c], in[i][c] - in[0][c], 1e-5);
+        } else {
+            EXPECT_GT(reach, own + 1e-4);  // further out towards +x
+        }
+    }
+    // A straight piece stays straight whatever the amount; in and out may be one array.
+    std::vector<std::array<float, 3>> line(n);
+    for (std::size_t i = 0; i < n; ++i) line[i] = {0.0f, 0.0f, 0.1f * float(i)};
+    bender.bendFiber(P(line), P(line), P(target), P(centre), n, 3.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_NEAR(line[i][0], 0.0f, 1e-6);
+        EXPECT_NEAR(line[i][1], 0.0f, 1e-6);
+        EXPECT_NEAR(line[i][2], 0.1f * float(i), 1e-5);
+    }
+    // Segments all parallel to the target direction: the fixed fallback axis, finite results.
+    std::vector<std::array<float, 3>> along(n);
+    for (std::size_t i = 0; i < n; ++i) along[i] = {0.1f * float(i), 0.0f, 0.0f};
+    bender.bendFiber(P(out), P(along), P(target), P(centre), n, 1.0);
+    for (const auto& p : out)
+        for (float v : p) EXPECT_TRUE(std::isfinite(v));
+}
+
+// A braid set's fibers with fly-aways on and off.
+std::vector<std::unique_ptr<FiberBundle>> SetFibers(const BraidSet& set, bool flyAways, bool mask) {
+    FibersGenerator g;
+    g.setFlyAwayEnabled(flyAways);
+    g.setFlyAwayMaskEnabled(mask);
+    std::vector<std::unique_ptr<FiberBundle>> bundles;
+    set.computeAllBraidFibers(bundles, g, 0);
+    return bundles;
+}
+
+TEST(FibersGenerator, FlyAwaysLeaveTheHullOnlyWhereTheHullHasRoom) {
+    // No free room on a synthetic strand (its fly-away ranges are all 0): fly-aways change nothing.
+    const Strand s = StraightStrand(40, 8, [](std::uint32_t) { return 0.4; });
+    const Strand* list[1] = {&s};
+    FiberBundle on, off;
+    FibersGenerator g;
+    FiberProperties p;
+    p.NumFibers = 60;
+    p.FlyAwayTipProbability = 5.0;
+    p.FlyAwayLoopProbability = 5.0;
+    g.setFiberProperties(p);
+    g.update(on, 1, list, nullptr);
+    g.setFlyAwayEnabled(false);
+    g.update(off, 1, list, nullptr);
+    EXPECT_EQ(on.attributeStorage, off.attributeStorage);
+
+    // Plaits have room: fibers leave, stay finite, and do not depend on the thread count.
+    BraidSet set;
+    for (int i = 0; i < 2; ++i) {
+        InputBraidData* d = set.editBraidData(i);
+        d->curve.cvs = {0, 0, 0, 1, 10.0 * i, 0, 8, 1, -1, 2, 16, 1, 0, 1, 24, 1, 2, 0, 32, 1};
+        d->curve.knots = {0, 0, 0, 1, 2, 2, 2};
+        d->layoutParameters.NumStrands = 3 + 2 * i;
+        d->fiberProperties.NumFibers = 400;
+        d->fiberProperties.FlyAwayTipProbability = 2.0;
+        d->fiberProperties.FlyAwayTipLength = 0.5;
+        d->fiberProperties.FlyAwayTipVariance = 1.0;
+    }
+    set.updateAllEmptyBraidStrands(false, false);
+    std::vector<float> runs[2];
+    for (int t = 0; t < 2; ++t) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(t == 0 ? 1 : 16);
+        auto withMask = SetFibers(set, true, true);
+        omp_set_num_threads(saved);
+        for (const auto& b : withMask) runs[t].insert(runs[t].end(), b->attributeStorage.begin(), b->attributeStorage.end());
+        if (t == 1) continue;
+        auto plain = SetFibers(set, false, false);
+        std::size_t moved = 0, marked = 0;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const FiberBundle& a = *withMask[i];
+            const FiberBundle& b = *plain[i];
+            ASSERT_EQ(a.numVertices, b.numVertices);
+            EXPECT_EQ(a.attributeFlags, 0x27u);
+            for (std::size_t v = 0; v < a.numVertices; ++v) {
+                for (int c = 0; c < 3; ++c) ASSERT_TRUE(std::isfinite(a.positions[v][c]));
+                if (Dist(a.positions[v], b.positions[v]) > 1e-4) ++moved;
+            }
+            const std::size_t words = a.attributeStorage.size() - 7 * a.numVertices;
+            for (std::size_t w = 0; w < words; ++w) marked += __builtin_popcount(a.flyAwayMask[w]);
+        }
+        EXPECT_GT(moved, 100u);
+        EXPECT_GT(marked, 10u);
+        std::printf("fly-away vertices moved %zu, marked %zu\n", moved, marked);
+    }
+    EXPECT_EQ(runs[0].size(), runs[1].size());
+    EXPECT_EQ(std::memcmp(runs[0].data(), runs[1].data(), runs[0].size() * sizeof(float)), 0);
 }
 
 }  // namespace
