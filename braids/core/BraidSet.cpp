@@ -294,6 +294,41 @@ void BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generato
     if (b->refFinalStrands.size() == b->finalStrands.size())
         for (const auto& s : b->refFinalStrands) parents.push_back(s.get());
     generator.update(bundle, strands.size(), strands.data(), parents.empty() ? nullptr : parents.data());
+    if ((options & FibersWithoutDeformation) || !b->windMotion) return;
+    // Wind, relative to the braid's motion when every control point has a velocity.
+    WindMotionData& w = *b->windMotion;
+    const std::size_t m = w.curveVelocities.size() / 3, numCVs = b->curve.numCVs();
+    const SampledCurve& curve = b->rootStrand;
+    if (m == numCVs && m > 0 && b->curve.isUsable()) {
+        std::vector<double> sampled(3 * std::size_t(curve.numSamples), 0.0);
+        SampleVelocities(reinterpret_cast<double(*)[3]>(sampled.data()), curve,
+                         reinterpret_cast<const double(*)[3]>(w.curveVelocities.data()), m, b->curve.knots.data(), 3,
+                         b->worldMatrix, parentFrame);
+        DeformFlyAwaysFromWind(bundle, w.flyAways, w.properties, curve,
+                               reinterpret_cast<const double(*)[3]>(sampled.data()), parentFrame);
+    } else {
+        DeformFlyAwaysFromWind(bundle, w.flyAways, w.properties, curve, nullptr, parentFrame);
+    }
+}
+
+WindMotionData* BraidSet::editWindMotion(std::uint64_t index) {
+    SingleBraidData* b = index < braids.size() ? braids[index].get() : nullptr;
+    return b ? b->windMotion.get() : nullptr;
+}
+
+void BraidSet::setupWindMotion(std::uint64_t index) {
+    SingleBraidData* b = index < braids.size() ? braids[index].get() : nullptr;
+    if (!b) return;
+    if (b->windMotion)
+        b->windMotion->flyAways.clear();
+    else
+        b->windMotion = std::make_unique<WindMotionData>();
+    FibersGenerator generator;
+    generator.setFlyAwayMaskEnabled(true);
+    FiberBundle bundle;
+    // The runs are listed on the reference pose, where they keep their topology.
+    computeBraidFibers(bundle, generator, index, FibersInReferencePose);
+    ExtractFlyAways(b->windMotion->flyAways, bundle);
 }
 
 void BraidSet::computeAllBraidFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles, FibersGenerator& generator,

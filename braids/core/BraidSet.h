@@ -8,13 +8,24 @@
 #include <vector>
 
 #include "core/BraidInput.h"
+#include "core/FlyAways.h"
 #include "core/Strand.h"
+#include "core/WindMotion.h"
 
 namespace orvo::trelix {
 
 class FiberBundle;
 class FibersGenerator;
 class Scalp;
+
+/// The wind on one braid's fly-aways.
+struct WindMotionData {
+    WindMotionProperties properties;
+    /// 3 per control point of the braid's curve, filled by the callers.
+    std::vector<double> curveVelocities;
+    /// Listed on the braid's fibers by setupWindMotion and kept until the next one.
+    std::vector<FlyAwayTopo> flyAways;
+};
 
 /// One braid slot: its inputs and the strands built from them.
 struct SingleBraidData : public InputBraidData {
@@ -24,6 +35,8 @@ struct SingleBraidData : public InputBraidData {
     /// Built from the reference curve, only with the topology locked.
     Strand refRootStrand;
     std::vector<std::unique_ptr<Strand>> refFinalStrands;
+    /// Created by setupWindMotion.
+    std::unique_ptr<WindMotionData> windMotion;
 
     /// A braid is rebuilt by the next non-forced update when it has no final strand.
     bool isEmpty() const { return finalStrands.empty(); }
@@ -87,10 +100,17 @@ public:
         FibersWithoutDeformation = 0x4,
     };
     /// The fibers of slot `index` with the caller's generator, from the braid's fiber properties:
-    /// on its final strands, the reference strands as parents when they match one to one. Nothing
-    /// for a null slot or an index past the end.
+    /// on its final strands, the reference strands as parents when they match one to one; then the
+    /// fly-aways bent by the braid's wind, unless the options say otherwise. On the scalp the fibers
+    /// grow from the patches and are not bent. Nothing for a null slot or an index past the end.
     void computeBraidFibers(FiberBundle& bundle, FibersGenerator& generator, std::uint64_t index,
                             std::uint32_t options) const;
+    /// Gives slot `index` wind-motion data (default properties when new) and lists its fly-aways
+    /// anew on the reference-pose fibers; the curve velocities stay as they are.
+    void setupWindMotion(std::uint64_t index);
+    /// The slot's wind-motion data for the caller to fill, or null.
+    WindMotionData* editWindMotion(std::uint64_t index);
+
     /// One bundle per slot (null for a null slot), each from computeBraidFibers.
     void computeAllBraidFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles, FibersGenerator& generator,
                                std::uint32_t options) const;
