@@ -100,6 +100,47 @@ void Scalp::checkData() const {
     std::printf("BVH STATUS: %d\n", BVHCheckSanity(m->scalpBVH) ? 1 : 0);
 }
 
+void Scalp::computeBezierSpline(double (*out)[3], std::uint64_t count, const double (*P)[3],
+                                std::uint32_t flags) const {
+    Internals& s = *m;
+    if (!hasValidMesh() || count == 0) return;
+    if (!s.scalpMesh.hasEdgeData()) s.scalpMesh.computeEdgeData();
+    s.rebuildBVHIfDirty();
+    RMSplineBuilderSetSurface(s.rmSplineBuilder, s.scalpMesh, s.scalpBVH);
+    double S[3], E[3], T0[3], T1[3];
+    for (int k = 0; k < 3; ++k) {
+        S[k] = P[0][k];
+        E[k] = P[3][k];
+        T0[k] = 3 * (P[1][k] - P[0][k]);
+        T1[k] = 3 * (P[3][k] - P[2][k]);
+    }
+    const double a = dot3(T0, T0) + dot3(T1, T1);
+    double gS[3], gE[3];
+    const double dS = PointToMeshDistance(gS, S, s.scalpMesh, s.scalpBVH, nullptr);
+    const double dE = PointToMeshDistance(gE, E, s.scalpMesh, s.scalpBVH, nullptr);
+    auto dropNormal = [](double t[3], const double g[3]) {
+        const double d = dot3(t, g);
+        for (int k = 0; k < 3; ++k) t[k] -= d * g[k];
+    };
+    if (flags & 1) {
+        dropNormal(T0, gS);
+        for (int k = 0; k < 3; ++k) S[k] -= dS * gS[k];
+    } else if (dot3(gS, T0) < 0) {
+        dropNormal(T0, gS);
+    }
+    if (flags & 2) {
+        dropNormal(T1, gE);
+        for (int k = 0; k < 3; ++k) E[k] -= dE * gE[k];
+    } else if (dot3(gE, T1) > 0) {
+        dropNormal(T1, gE);
+    }
+    // A NaN length counts as a tangent: only exact zeros draw the geodesic.
+    if (a != 0)
+        ComputeRMCubicHermiteSpline(s.rmSplineBuilder, out, count, S, T0, E, T1);
+    else
+        ComputeRMGeodesic(s.rmSplineBuilder, out, count, S, E);
+}
+
 void Scalp::Internals::rebuildBVHIfDirty() {
     if (!bvhDirty) return;
     BVHBuildFromMesh(scalpBVH, scalpMesh, 16);

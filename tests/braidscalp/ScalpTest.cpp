@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "ScalpFixture.h"
+#include "core/BVH.h"
 #include "core/BraidInput.h"
+#include "core/MeshQueries.h"
+#include "core/RMSpline.h"
 #include "core/Scalp.h"
 #include "core/ScalpInternals.h"
 #include "mavotest/OmpThreads.h"
@@ -534,4 +537,40 @@ TEST(ScalpUpdate, PatchTubesStartOnTheirLoopsAndCollidersGoBackIntoTheChildren) 
         }
     }
     EXPECT_EQ(results[0], results[1]);
+}
+
+TEST(Scalp, BezierSplinesRunOnTheScalp) {
+    Scalp scalp;
+    std::vector<double> out(3 * 20, 7.0);
+    const double P[4][3] = {{0.3, 0.1, 1.2}, {0.5, 0.1, 1.1}, {0.1, 0.6, 0.9}, {-0.2, 0.6, 0.9}};
+    scalp.computeBezierSpline(reinterpret_cast<double(*)[3]>(out.data()), 20, P, 3);
+    EXPECT_EQ(out, std::vector<double>(60, 7.0));  // no triangles: nothing written
+    scalp.editScalpMesh() = scalpfixture::hemisphere(40, 40);
+    scalp.computeBezierSpline(reinterpret_cast<double(*)[3]>(out.data()), 20, P, 3);
+    BVH bvh;
+    BVHBuildFromMesh(bvh, scalp.getScalpMesh(), 16);
+    double g0[3], g1[3];
+    const double d0 = PointToMeshDistance(g0, out.data(), scalp.getScalpMesh(), bvh, nullptr);
+    const double d1 = PointToMeshDistance(g1, out.data() + 57, scalp.getScalpMesh(), bvh, nullptr);
+    EXPECT_LT(std::fabs(d0), 1e-9);
+    EXPECT_LT(std::fabs(d1), 1e-9);
+    // Both ends leave along the surface: the first and last steps are nearly tangent.
+    auto along = [&](const double* a, const double* b, const double* g) {
+        const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        return std::fabs(d[0] * g[0] + d[1] * g[1] + d[2] * g[2]) / std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    };
+    EXPECT_LT(along(out.data(), out.data() + 3, g0), 0.15);
+    EXPECT_LT(along(out.data() + 54, out.data() + 57, g1), 0.15);
+    for (double v : out) EXPECT_TRUE(std::isfinite(v));
+    // Zero tangents: the geodesic between the two ends as they are.
+    const double Q[4][3] = {{0.3, 0.1, 1.2}, {0.3, 0.1, 1.2}, {-0.2, 0.6, 0.9}, {-0.2, 0.6, 0.9}};
+    std::vector<double> bez(60), geo(60);
+    scalp.computeBezierSpline(reinterpret_cast<double(*)[3]>(bez.data()), 20, Q, 0);
+    RMSplineBuilder* builder = RMSplineBuilderMake();
+    Mesh mesh = scalp.getScalpMesh();
+    mesh.computeEdgeData();
+    RMSplineBuilderSetSurface(builder, mesh, bvh);
+    ComputeRMGeodesic(builder, reinterpret_cast<double(*)[3]>(geo.data()), 20, Q[0], Q[3]);
+    RMSplineBuilderDelete(builder);
+    for (std::size_t i = 0; i < 60; ++i) EXPECT_NEAR(bez[i], geo[i], 1e-12);
 }
