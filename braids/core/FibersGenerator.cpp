@@ -394,12 +394,17 @@ void FibersGenerator::Internals::positionsFromHull(float (*out)[3], std::size_t 
                                                    std::uint32_t h, const std::vector<float>& points,
                                                    bool remap) const {
     const float(*pts)[3] = reinterpret_cast<const float(*)[3]>(points.data());
-    std::vector<double> lambda(h), next(h);
     const std::size_t S = remap ? splitSamples.size() : 0;
+    // Coordinates change only at junctions; without any the fiber's own are read in place.
+    std::vector<double> lambda(S > 0 ? h : 0), next(S > 0 ? h : 0);
     std::size_t idx = 0;  // carried over the fiber's ranges
     for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r) {
         const std::uint32_t b = fiberRanges[2 * r], e = fiberRanges[2 * r + 1];
-        std::copy(&hullCoords[f * h], &hullCoords[f * h] + h, lambda.begin());
+        const double* l = &hullCoords[f * h];
+        if (S > 0) {
+            std::copy(l, l + h, lambda.begin());
+            l = lambda.data();
+        }
         while (idx < S && splitSamples[idx] <= b) ++idx;
         for (std::uint32_t k = b; k < e; ++k) {
             // A later junction maps the coordinates into the ring that continues from it.
@@ -411,10 +416,11 @@ void FibersGenerator::Internals::positionsFromHull(float (*out)[3], std::size_t 
                     next[l] = sum;
                 }
                 lambda.swap(next);
+                l = lambda.data();
             }
             float acc[3] = {0, 0, 0};
             for (std::uint32_t v = 0; v < h; ++v) {
-                const float w = static_cast<float>(lambda[v]);
+                const float w = static_cast<float>(l[v]);
                 const float* q = pts[std::size_t(v) * N + k];
                 acc[0] += w * q[0];
                 acc[1] += w * q[1];
