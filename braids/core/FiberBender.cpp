@@ -3,28 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/detail/Vector3.h"
+
 namespace orvo::trelix {
 
 namespace {
 
-struct V3 {
-    double x = 0, y = 0, z = 0;
-};
-V3 operator-(const V3& a, const V3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V3 operator+(const V3& a, const V3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-V3 operator*(double s, const V3& a) {
-    return {s * a.x, s * a.y, s * a.z};
-}
-double dot(const V3& a, const V3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V3 cross(const V3& a, const V3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using detail::V3;
+using detail::cross;
+using detail::dot;
+using detail::rotate;
+
 bool isZero(const V3& a) {
     return a.x == 0 && a.y == 0 && a.z == 0;
 }
@@ -46,12 +35,6 @@ V3 transport(const V3& a, const V3& b, const V3& v) {
         c = -c;
     }
     return c * v + cross(k, v) + (dot(k, v) / (1 + c)) * k;
-}
-
-/// Rotation of v about unit k by angle t (right-handed).
-V3 rotate(const V3& v, const V3& k, double t) {
-    const double c = std::cos(t), s = std::sin(t);
-    return c * v + s * cross(k, v) + ((1 - c) * dot(k, v)) * k;
 }
 
 /// n - 1 turning angles of the piece in the plane that holds the direction from centre to target,

@@ -10,6 +10,8 @@
 #include "core/FlyAways.h"
 #include "core/SampledCurve.h"
 
+#include "core/detail/Vector3.h"
+
 namespace orvo::trelix {
 
 namespace {
@@ -66,31 +68,11 @@ double Draw(const std::array<double, 257>& T, std::uint64_t x) {
     return T[k] + (T[k + 1] - T[k]) * frac;
 }
 
-struct V3 {
-    double x = 0, y = 0, z = 0;
-};
-V3 operator-(const V3& a, const V3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V3 operator+(const V3& a, const V3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-V3 operator*(double s, const V3& a) {
-    return {s * a.x, s * a.y, s * a.z};
-}
-double dot(const V3& a, const V3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V3 cross(const V3& a, const V3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double norm(const V3& a) {
-    return std::sqrt(dot(a, a));
-}
-V3 rotate(const V3& v, const V3& k, double t) {
-    const double c = std::cos(t), s = std::sin(t);
-    return c * v + s * cross(k, v) + ((1 - c) * dot(k, v)) * k;
-}
+using detail::V3;
+using detail::cross;
+using detail::dot;
+using detail::norm;
+using detail::rotate;
 
 void BendFlyAwayFromWind(FiberBundle& bundle, const FlyAwayTopo& run, const WindMotionProperties& p,
                          const SampledCurve& curve, V3 m, double speed) {
