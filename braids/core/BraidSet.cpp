@@ -311,6 +311,27 @@ void BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generato
     }
 }
 
+void BraidSet::generateBraidFlyAwayGuides(std::vector<float>& guidePoints, std::vector<std::uint32_t>& guideCounts,
+                                          std::uint64_t index, float ratio, std::uint32_t iterations) const {
+    guidePoints.clear();
+    guideCounts.clear();
+    const SingleBraidData* b = getBraid(index);
+    if (!b) return;
+    const bool reference = lockTopology && b->refCurve.isUsable();
+    FibersGenerator generator;
+    generator.setFlyAwayMaskEnabled(true);
+    FiberBundle bundle;
+    computeBraidFibers(bundle, generator, index, reference ? std::uint32_t(FibersInReferencePose) : 0u);
+    std::vector<FlyAwayTopo> runs;
+    ExtractFlyAways(runs, bundle);
+    ComputeFlyAwayClumps(runs, bundle, ratio, iterations);
+    if (reference) {
+        generator.setFlyAwayMaskEnabled(false);
+        computeBraidFibers(bundle, generator, index, 0);
+    }
+    GenerateGuideCurves(guidePoints, guideCounts, runs, bundle);
+}
+
 WindMotionData* BraidSet::editWindMotion(std::uint64_t index) {
     SingleBraidData* b = index < braids.size() ? braids[index].get() : nullptr;
     return b ? b->windMotion.get() : nullptr;

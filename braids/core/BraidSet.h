@@ -105,6 +105,13 @@ public:
     /// grow from the patches and are not bent. Nothing for a null slot or an index past the end.
     void computeBraidFibers(FiberBundle& bundle, FibersGenerator& generator, std::uint64_t index,
                             std::uint32_t options) const;
+    /// One guide curve per fly-away clump of slot `index` (3 floats a point, a point count per
+    /// guide): the runs listed and clumped (`ratio` clumps per run, `iterations` k-means passes)
+    /// on the reference pose when the topology is locked and the reference curve usable, then the
+    /// guides taken from the current pose; otherwise all on the current pose.
+    void generateBraidFlyAwayGuides(std::vector<float>& guidePoints, std::vector<std::uint32_t>& guideCounts,
+                                    std::uint64_t index, float ratio, std::uint32_t iterations) const;
+
     /// Gives slot `index` wind-motion data (default properties when new) and lists its fly-aways
     /// anew on the reference-pose fibers; the curve velocities stay as they are.
     void setupWindMotion(std::uint64_t index);

@@ -267,6 +267,39 @@ std::uint32_t ComputeFlyAwayClumpIds(std::uint32_t* ids, std::uint64_t& state, c
 
 }  // namespace
 
+void GenerateGuideCurves(std::vector<float>& cvs, std::vector<std::uint32_t>& counts,
+                         const std::vector<FlyAwayTopo>& runs, const FiberBundle& bundle) {
+    cvs.clear();
+    counts.clear();
+    auto inside = [&](const FlyAwayTopo& r) {
+        const std::size_t s = r.fiberId & 0xff, f = r.fiberId >> 8;
+        return bundle.positions && s < bundle.numStrands && f < bundle.fibersPerStrand[s] && r.begin < r.end &&
+               r.end <= bundle.samplesPerFiber[s];
+    };
+    std::int32_t last = -1;
+    for (const FlyAwayTopo& r : runs)
+        if (inside(r)) last = std::max(last, r.clumpId);
+    const std::size_t K = static_cast<std::size_t>(last + 1);
+    std::vector<std::int64_t> representative(K, -1);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const FlyAwayTopo& r = runs[i];
+        if (r.clumpId < 0 || !inside(r)) continue;
+        std::int64_t& best = representative[static_cast<std::size_t>(r.clumpId)];
+        if (best < 0 || r.end - r.begin > runs[static_cast<std::size_t>(best)].end - runs[static_cast<std::size_t>(best)].begin)
+            best = static_cast<std::int64_t>(i);
+    }
+    counts.assign(K, 0);
+    for (std::size_t c = 0; c < K; ++c) {
+        if (representative[c] < 0) continue;
+        const FlyAwayTopo& r = runs[static_cast<std::size_t>(representative[c])];
+        const std::size_t s = r.fiberId & 0xff, f = r.fiberId >> 8;
+        const std::size_t base = bundle.vertexOffsets[s] + f * bundle.samplesPerFiber[s];
+        counts[c] = static_cast<std::uint32_t>(r.end - r.begin);
+        for (std::size_t v = r.begin; v < r.end; ++v)
+            cvs.insert(cvs.end(), bundle.positions[base + v], bundle.positions[base + v] + 3);
+    }
+}
+
 std::uint32_t ComputeFlyAwayClumps(std::vector<FlyAwayTopo>& runs, const FiberBundle& bundle, float ratio,
                                    std::uint32_t iterations) {
     // Every loop ends: no pass is taken as one, and more clumps than runs as one per run.

@@ -33,6 +33,12 @@ void ExtractFlyAways(std::vector<FlyAwayTopo>& out, const FiberBundle& bundle);
 std::uint32_t ComputeFlyAwayClumps(std::vector<FlyAwayTopo>& runs, const FiberBundle& bundle, float ratio,
                                    std::uint32_t iterations);
 
+/// One guide curve per clump (the largest clump id + 1 of them): the positions of the clump's
+/// longest run (the first in list order on ties), 3 floats a point, and each guide's point count.
+/// Runs outside the bundle take no part.
+void GenerateGuideCurves(std::vector<float>& cvs, std::vector<std::uint32_t>& counts,
+                         const std::vector<FlyAwayTopo>& runs, const FiberBundle& bundle);
+
 /// A symmetric matrix stored as its packed upper triangle, row by row.
 template <int N>
 struct SymMtx {

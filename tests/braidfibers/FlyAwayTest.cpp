@@ -192,3 +192,30 @@ TEST(FlyAways, ClumpsPerStrandAreGlobalAndReproducible) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FlyAways, GuidesAreTheLongestRunOfEachClump) {
+    FiberBundle b;
+    const std::size_t fibers[1] = {6}, samples[1] = {10};
+    b.setBundleSize(1, fibers, samples, 0x27);
+    for (std::size_t v = 0; v < b.numVertices; ++v)
+        for (int c = 0; c < 3; ++c) b.positions[v][c] = float(v) + 0.25f * c;
+    std::vector<FlyAwayTopo> runs = {{0 | (0 << 8), 0, 5, 0},  {0 | (1 << 8), 2, 10, 1}, {0 | (2 << 8), 3, 5, 2},
+                                     {0 | (3 << 8), 1, 6, 0},  {0 | (4 << 8), 0, 2, -1}, {0 | (5 << 8), 0, 8, 1}};
+    std::vector<float> cvs;
+    std::vector<std::uint32_t> counts;
+    GenerateGuideCurves(cvs, counts, runs, b);
+    // Clump 0: runs of 5 and 5 vertices, the first wins; clump 1: 8 and 8, the first; clump 2: 2.
+    ASSERT_EQ(counts, (std::vector<std::uint32_t>{5, 8, 2}));
+    ASSERT_EQ(cvs.size(), 3u * 15);
+    EXPECT_EQ(cvs[0], b.positions[0][0]);
+    EXPECT_EQ(cvs[3 * 5], b.positions[10 + 2][0]);
+    EXPECT_EQ(cvs[3 * 13 + 1], b.positions[20 + 3][1]);
+    for (FlyAwayTopo& r : runs) r.clumpId = -1;
+    GenerateGuideCurves(cvs, counts, runs, b);
+    EXPECT_TRUE(cvs.empty());
+    EXPECT_TRUE(counts.empty());
+}
+
+}  // namespace

@@ -192,3 +192,39 @@ TEST(Wind, BraidSetListsItsFlyAwaysAndKeepsTheVelocities) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BraidSetGuides, OneGuidePerClumpOnTheCurrentPose) {
+    BraidSet set;
+    InputBraidData* d = set.editBraidData(0);
+    d->curve.cvs = {0, 0, 0, 1, 1, 0, 8, 1, -1, 2, 16, 1, 0, 1, 24, 1, 2, 0, 32, 1};
+    d->curve.knots = {0, 0, 0, 1, 2, 2, 2};
+    d->fiberProperties.NumFibers = 400;
+    d->fiberProperties.FlyAwayTipProbability = 2.0;
+    d->fiberProperties.FlyAwayTipLength = 0.5;
+    d->fiberProperties.FlyAwayTipVariance = 1.0;
+    set.updateAllEmptyBraidStrands(false, false);
+    std::vector<float> points;
+    std::vector<std::uint32_t> counts;
+    set.generateBraidFlyAwayGuides(points, counts, 0, 0.2f, 20);
+    ASSERT_FALSE(counts.empty());
+    std::size_t total = 0;
+    for (std::uint32_t c : counts) total += c;
+    EXPECT_EQ(points.size(), 3 * total);
+    for (float v : points) EXPECT_TRUE(std::isfinite(v));
+    // The same again; with locked topology and a reference, listed on the reference pose.
+    std::vector<float> again;
+    std::vector<std::uint32_t> againCounts;
+    set.generateBraidFlyAwayGuides(again, againCounts, 0, 0.2f, 20);
+    EXPECT_EQ(again, points);
+    set.lockTopology = true;
+    d->refCurve = d->curve;
+    set.updateAllEmptyBraidStrands(true, true);
+    set.generateBraidFlyAwayGuides(again, againCounts, 0, 0.2f, 20);
+    EXPECT_FALSE(againCounts.empty());
+    set.generateBraidFlyAwayGuides(again, againCounts, 3, 0.2f, 20);
+    EXPECT_TRUE(again.empty());
+}
+
+}  // namespace
