@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/BoundingHull.h"
 #include "core/CurveGenerator.h"
 #include "core/HullGenerator.h"
 #include "core/SampledCurve.h"
@@ -56,6 +57,10 @@ const SampledCurve& Braid::getRootCurve() const {
 }
 
 const Strand* Braid::getRootStrand() const {
+    return m_internals->strands.empty() ? nullptr : &m_internals->strands[0];
+}
+
+Strand* Braid::editRootStrand() {
     return m_internals->strands.empty() ? nullptr : &m_internals->strands[0];
 }
 
@@ -117,6 +122,12 @@ void Braid::updateFinalStrands(const SampledCurve* refCurve, const Strand* const
     const SampledCurve* measuringCurve = refCurve;
     I.tuftGenerator.update(I.finalStrands.data(), count, I.strands[0], measuring, measuringCurve);
     I.hullGenerator.computeHulls(I.finalStrands.data(), count, I.finalStrands.data(), count, true, nullptr, nullptr);
+}
+
+void Braid::GenerateBoundingHullVertices(double out[][3], unsigned long numRing, unsigned long numSegments,
+                                         const Strand& strand, const Strand* const* children,
+                                         unsigned long numChildren) {
+    orvo::trelix::GenerateBoundingHullVertices(out, numRing, numSegments, strand, children, numChildren);
 }
 
 void Braid::RegisterBraidNodeFactory(const char* name, BraidNodeFactory factory) {

@@ -31,6 +31,8 @@ public:
     const SampledCurve& getRootCurve() const;
     /// The first strand of the flattened tree, or null before any evaluation.
     const Strand* getRootStrand() const;
+    /// The same for writing: the braid set swaps its results out of the scratch braid.
+    Strand* editRootStrand();
     /// The final strands (count written to `count`), or null when there is none.
     Strand* const* getFinalStrands(std::uint64_t& count) const;
 
@@ -46,6 +48,12 @@ public:
     /// Rebuilds the strands, the final strands, their tufts and hulls. The zones and packing of the
     /// tuft are measured on `refCurve` and `parentStrands` (the reference pose) when both are given.
     void updateFinalStrands(const SampledCurve* refCurve, const Strand* const* parentStrands);
+
+    /// The braid's bounding hull about `strand` (see GenerateBoundingHullVertices in
+    /// core/BoundingHull.h, which this forwards to).
+    static void GenerateBoundingHullVertices(double out[][3], unsigned long numRing, unsigned long numSegments,
+                                             const Strand& strand, const Strand* const* children,
+                                             unsigned long numChildren);
 
     static void RegisterBraidNodeFactory(const char* name, BraidNodeFactory factory);
     bool createLayoutTopology(const std::string& topology);

@@ -22,6 +22,9 @@ constexpr double kMaxSmoothingIterations = 10000.0;
 // Scale values below which a smoothing pass runs on the calling thread: waking the team costs more
 // than the pass.
 constexpr std::size_t kParallelSmoothing = 1 << 16;
+/// Below this many ring vertices a world strand's rays are cast on the calling thread: the scalp's
+/// patches and colliders are short, and waking a team for each of them costs more than the rays.
+constexpr std::size_t kParallelWorldRays = 2048;
 
 inline std::size_t pad4(std::size_t x) {
     return (x + 3) & ~std::size_t(3);
@@ -187,7 +190,7 @@ void HullGenerator::State::computeIntersectionsWorld(Strand& strand, std::int64_
     const double* W = strand.worldHull(false);
     float* A = fieldA();
     float* B = fieldB();
-#pragma omp parallel for schedule(dynamic, 1)
+#pragma omp parallel for schedule(dynamic, 1) if (std::size_t(N) * h >= kParallelWorldRays)
     for (std::int64_t si = 0; si < static_cast<std::int64_t>(N); ++si) {
         const std::size_t s = static_cast<std::size_t>(si);
         tip[s] = 0;

@@ -9,6 +9,7 @@
 #include "core/Mesh.h"
 #include "core/MeshQueries.h"
 #include "core/SegmentDistribution.h"
+#include "core/SparseSystem.h"
 #include "core/VectorOps.h"
 
 namespace orvo::trelix {
@@ -19,6 +20,19 @@ struct RMSplineBuilder {
     Heap<double, unsigned long> heap;
     std::vector<std::uint32_t> path;
     std::vector<double> polyline;
+    // The spline passes: this pass's system, the two before it, the square, the coupling to the
+    // fixed samples, the factor and its pivots, and the renumbering.
+    SparseSystem laplacian;
+    std::vector<double> rhs;
+    SparseSystem history[2];
+    std::vector<double> historyRhs[2];
+    SparseSystem squared;
+    SparseSystem coupling;
+    SparseSystem factor;
+    std::vector<double> work;
+    std::vector<std::uint64_t> permutation;
+    CholeskyBuffer* choleskyBuffer = CholeskyBufferMake();
+    ~RMSplineBuilder() { CholeskyBufferDelete(choleskyBuffer); }
 };
 
 namespace {
@@ -177,5 +191,174 @@ void ComputeTransport(double R[3][3], double t[3], const double c[3], const doub
 }
 
 }  // namespace rmdetail
+
+}  // namespace orvo::trelix
+
+namespace orvo::trelix {
+
+namespace rmdetail {
+
+void InitializeLaplacian1D(SparseSystem& A, std::vector<double>& rhs, const double (*x)[3], std::size_t n,
+                           const Mesh& mesh, const BVH& bvh) {
+    A.rowOffsets.assign(3 * n + 1, 0);
+    A.columnIndices.clear();
+    A.values.clear();
+    rhs.assign(3 * n, 0.0);
+    if (n <= 2) return;
+    A.columnIndices.reserve(21 * n - 18);
+    A.values.reserve(21 * n - 18);
+    std::vector<double> R(9 * (n - 1)), t(3 * (n - 1));
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        ComputeTransport(reinterpret_cast<double(*)[3]>(&R[9 * i]), &t[3 * i], x[i], x[i + 1], mesh, bvh);
+    auto Ri = [&](std::size_t i, int r, int c) { return R[9 * i + 3 * r + c]; };
+    for (std::size_t i = 0; i < n; ++i)
+        for (int r = 0; r < 3; ++r) {
+            const std::size_t row = 3 * i + r;
+            // Previous sample: block (i, i - 1) = R_(i-1)^T.
+            if (i > 0)
+                for (int c = 0; c < 3; ++c) {
+                    A.columnIndices.push_back(3 * (i - 1) + c);
+                    A.values.push_back(Ri(i - 1, c, r));
+                }
+            A.columnIndices.push_back(row);
+            A.values.push_back(i == 0 || i + 1 == n ? -1.0 : -2.0);
+            if (i + 1 < n)
+                for (int c = 0; c < 3; ++c) {
+                    A.columnIndices.push_back(3 * (i + 1) + c);
+                    A.values.push_back(Ri(i, r, c));
+                }
+            A.rowOffsets[row + 1] = A.columnIndices.size();
+            double cst = i + 1 < n ? t[3 * i + r] : 0.0;
+            if (i > 0)
+                for (int c = 0; c < 3; ++c) cst -= Ri(i - 1, c, r) * t[3 * (i - 1) + c];
+            rhs[row] = cst;
+        }
+    // A = -L and b = -c: the convention A x + b = 0.
+    for (double& v : A.values) v = -v;
+    for (double& v : rhs) v = -v;
+}
+
+}  // namespace rmdetail
+
+namespace {
+
+/// The passes shared by both splines; `hermite` imposes the end tangents d0 and d1.
+void SplinePasses(RMSplineBuilder& B, double (*out)[3], std::size_t n, const double* d0, const double* d1,
+                  bool hermite) {
+    const Mesh& mesh = *B.mesh;
+    const BVH& bvh = *B.bvh;
+    const std::size_t C = 3 * n;
+    B.permutation.resize(6 * n);
+    std::uint64_t* newIndex = B.permutation.data();
+    std::uint64_t* oldIndex = B.permutation.data() + C;
+    for (std::size_t v = 0; v < C; ++v) {
+        const std::size_t to = v < 6 ? C - 12 + v : (v < C - 6 ? v - 6 : v);
+        newIndex[v] = to;
+        oldIndex[to] = v;
+    }
+    const double step = 1.0 / static_cast<double>(n - 1);
+    double tau0[3] = {0, 0, 0}, tau1[3] = {0, 0, 0};
+    if (hermite)
+        for (int k = 0; k < 3; ++k) {
+            tau0[k] = d0[k] * step;
+            tau1[k] = -d1[k] * step;
+        }
+    std::vector<double> r(C), fixed(12), interior;
+    for (int pass = 0; pass < 25; ++pass) {
+        // Keep this pass's raw system for the next two passes before combining into it.
+        rmdetail::InitializeLaplacian1D(B.laplacian, B.rhs, out, n, mesh, bvh);
+        const SparseSystem raw = B.laplacian;
+        const std::vector<double> rawRhs = B.rhs;
+        if (pass == 1) {
+            for (std::size_t e = 0; e < B.laplacian.values.size(); ++e) B.laplacian.values[e] += B.history[0].values[e];
+            for (std::size_t i = 0; i < C; ++i) B.rhs[i] += B.historyRhs[0][i];
+        } else if (pass >= 2) {
+            for (std::size_t e = 0; e < B.laplacian.values.size(); ++e)
+                B.laplacian.values[e] = B.history[1].values[e] + (B.history[0].values[e] + B.laplacian.values[e]) / 2;
+            for (std::size_t i = 0; i < C; ++i) B.rhs[i] = B.historyRhs[1][i] + (B.historyRhs[0][i] + B.rhs[i]) / 2;
+        }
+        B.history[1] = std::move(B.history[0]);
+        B.historyRhs[1] = std::move(B.historyRhs[0]);
+        B.history[0] = raw;
+        B.historyRhs[0] = rawRhs;
+        if (hermite)
+            for (int k = 0; k < 3; ++k) {
+                B.rhs[k] += d0[k] * step;
+                B.rhs[3 * (n - 1) + k] -= d1[k] * step;
+            }
+        // Normal equations of |A x + b|^2: (A A) x + A b = 0.
+        SparseSystemMulVec(r.data(), B.laplacian, B.rhs.data());
+        SparseSystemSquareSym(B.squared, B.choleskyBuffer, B.laplacian, nullptr);
+        // Second-order one-sided tangents: x_1 = 3/4 T[x_1 <- x_0](x_0 + 2/3 tau) + 1/4 T[x_1 <- x_2](x_2).
+        double R2s[2][3][3], cst[2][3];
+        const std::size_t ends[2][3] = {{0, 1, 2}, {n - 1, n - 2, n - 3}};
+        if (hermite)
+            for (int end = 0; end < 2; ++end) {
+                const std::size_t a = ends[end][0], m = ends[end][1], c = ends[end][2];
+                const double* tau = end == 0 ? tau0 : tau1;
+                double R1[3][3], t1[3], t2[3];
+                rmdetail::ComputeTransport(R1, t1, out[m], out[a], mesh, bvh);
+                rmdetail::ComputeTransport(R2s[end], t2, out[m], out[c], mesh, bvh);
+                for (int k = 0; k < 3; ++k) {
+                    double s = 3 * t1[k] + t2[k];
+                    for (int j = 0; j < 3; ++j) s += R1[k][j] * (3 * out[a][j] + 2 * tau[j]);
+                    cst[end][k] = s / 4;
+                }
+                const std::uint64_t vars[3] = {3 * c, 3 * c + 1, 3 * c + 2};
+                for (int k = 0; k < 3; ++k) {
+                    const double coefs[3] = {R2s[end][k][0] / 4, R2s[end][k][1] / 4, R2s[end][k][2] / 4};
+                    SparseSystemSubstituteVar(B.squared, 3, 3 * m + k, vars, coefs, cst[end][k], r.data());
+                }
+            }
+        SparseSystem permuted;
+        SparseSystemPermuteVars(permuted, B.squared, newIndex, oldIndex);
+        SparseSystemEliminateLastNVars(B.coupling, permuted, 12);
+        const std::size_t free = C - 12;
+        B.work.resize(free);
+        SparseCholeskyDecomposition(B.factor, B.work.data(), B.choleskyBuffer, permuted);
+        if (SparseSystemNumRows(B.factor) != free) return;
+        const std::size_t fixedSamples[4] = {0, 1, n - 2, n - 1};
+        for (int s = 0; s < 4; ++s)
+            for (int k = 0; k < 3; ++k) fixed[3 * s + k] = out[fixedSamples[s]][k];
+        interior.assign(free, 0.0);
+        for (std::size_t row = 0; row < free; ++row) {
+            double sum = 0;
+            for (std::uint64_t e = B.coupling.rowOffsets[row]; e < B.coupling.rowOffsets[row + 1]; ++e)
+                sum += B.coupling.values[e] * fixed[B.coupling.columnIndices[e]];
+            interior[row] = sum - r[oldIndex[row]];
+        }
+        SparseSystemCholeskySolve(interior.data(), B.factor, B.work.data());
+        // Renumbered interior variable k is variable k + 6: samples 2 .. n - 3.
+        for (std::size_t k = 0; k < free; ++k) out[2 + k / 3][k % 3] = interior[k];
+        if (hermite)
+            for (int end = 0; end < 2; ++end) {
+                const std::size_t m = ends[end][1], c = ends[end][2];
+                for (int k = 0; k < 3; ++k) {
+                    double s = cst[end][k];
+                    for (int j = 0; j < 3; ++j) s += R2s[end][k][j] / 4 * out[c][j];
+                    out[m][k] = s;
+                }
+            }
+    }
+}
+
+}  // namespace
+
+void ComputeRMCubicHermiteSpline(RMSplineBuilder* builder, double (*out)[3], std::size_t n, const double p0[3],
+                                 const double d0[3], const double p1[3], const double d1[3]) {
+    if (!builder) return;
+    ComputeRMGeodesic(builder, out, n, p0, p1);
+    // The renumbering and the end conditions need five samples; fewer keep the initial curve.
+    if (n < 5 || !builder->mesh || !builder->bvh) return;
+    SplinePasses(*builder, out, n, d0, d1, true);
+}
+
+void ComputeRMCubicSpline(RMSplineBuilder* builder, double (*out)[3], std::size_t n, const double p0[3],
+                          const double p1[3], const double*, const double*) {
+    if (!builder) return;
+    ComputeRMGeodesic(builder, out, n, p0, p1);
+    if (n < 5 || !builder->mesh || !builder->bvh) return;
+    SplinePasses(*builder, out, n, nullptr, nullptr, false);
+}
 
 }  // namespace orvo::trelix

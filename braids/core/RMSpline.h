@@ -4,6 +4,7 @@
 // between two samples' surface frames that the covariant second differences of the mesh splines
 // are taken with. The scalp draws its guide curves on the head with these.
 #include <cstddef>
+#include <vector>
 
 namespace orvo::trelix {
 
@@ -28,7 +29,26 @@ void RMSplineBuilderSetSurface(RMSplineBuilder* builder, const Mesh& mesh, const
 void ComputeRMGeodesic(RMSplineBuilder* builder, double (*out)[3], std::size_t n, const double p0[3],
                        const double p1[3]);
 
+/// The mesh spline with fixed end points and end tangents (derivatives over a parameter running
+/// from 0 to 1): the initial curve improved by 25 passes of the least-squares covariant second
+/// difference, each pass's frames frozen at the current samples. Below 5 samples the initial
+/// curve is returned. A null builder writes nothing.
+void ComputeRMCubicHermiteSpline(RMSplineBuilder* builder, double (*out)[3], std::size_t n, const double p0[3],
+                                 const double d0[3], const double p1[3], const double d1[3]);
+/// The same with the first two and the last two samples of the initial curve held; `a` and `b`
+/// are not read.
+void ComputeRMCubicSpline(RMSplineBuilder* builder, double (*out)[3], std::size_t n, const double p0[3],
+                          const double p1[3], const double a[3], const double b[3]);
+
+struct SparseSystem;
+
 namespace rmdetail {
+
+/// The system A x + b = 0 of the negated discrete covariant Laplacian of n samples: each sample's
+/// neighbours carried into its frame by ComputeTransport; first differences at the ends. Below
+/// 3 samples the system has 3n empty rows.
+void InitializeLaplacian1D(SparseSystem& system, std::vector<double>& rhs, const double (*points)[3], std::size_t n,
+                           const Mesh& mesh, const BVH& bvh);
 
 /// The rigid transport T(x) = R x + t that carries sample q's surface frame onto sample c's: both
 /// lifted to their mean height above the mesh, q laid down in c's tangent plane at their distance

@@ -100,6 +100,47 @@ void Scalp::checkData() const {
     std::printf("BVH STATUS: %d\n", BVHCheckSanity(m->scalpBVH) ? 1 : 0);
 }
 
+void Scalp::computeBezierSpline(double (*out)[3], std::uint64_t count, const double (*P)[3],
+                                std::uint32_t flags) const {
+    Internals& s = *m;
+    if (!hasValidMesh() || count == 0) return;
+    if (!s.scalpMesh.hasEdgeData()) s.scalpMesh.computeEdgeData();
+    s.rebuildBVHIfDirty();
+    RMSplineBuilderSetSurface(s.rmSplineBuilder, s.scalpMesh, s.scalpBVH);
+    double S[3], E[3], T0[3], T1[3];
+    for (int k = 0; k < 3; ++k) {
+        S[k] = P[0][k];
+        E[k] = P[3][k];
+        T0[k] = 3 * (P[1][k] - P[0][k]);
+        T1[k] = 3 * (P[3][k] - P[2][k]);
+    }
+    const double a = dot3(T0, T0) + dot3(T1, T1);
+    double gS[3], gE[3];
+    const double dS = PointToMeshDistance(gS, S, s.scalpMesh, s.scalpBVH, nullptr);
+    const double dE = PointToMeshDistance(gE, E, s.scalpMesh, s.scalpBVH, nullptr);
+    auto dropNormal = [](double t[3], const double g[3]) {
+        const double d = dot3(t, g);
+        for (int k = 0; k < 3; ++k) t[k] -= d * g[k];
+    };
+    if (flags & 1) {
+        dropNormal(T0, gS);
+        for (int k = 0; k < 3; ++k) S[k] -= dS * gS[k];
+    } else if (dot3(gS, T0) < 0) {
+        dropNormal(T0, gS);
+    }
+    if (flags & 2) {
+        dropNormal(T1, gE);
+        for (int k = 0; k < 3; ++k) E[k] -= dE * gE[k];
+    } else if (dot3(gE, T1) > 0) {
+        dropNormal(T1, gE);
+    }
+    // A NaN length counts as a tangent: only exact zeros draw the geodesic.
+    if (a != 0)
+        ComputeRMCubicHermiteSpline(s.rmSplineBuilder, out, count, S, T0, E, T1);
+    else
+        ComputeRMGeodesic(s.rmSplineBuilder, out, count, S, E);
+}
+
 void Scalp::Internals::rebuildBVHIfDirty() {
     if (!bvhDirty) return;
     BVHBuildFromMesh(scalpBVH, scalpMesh, 16);
@@ -272,18 +313,21 @@ void Scalp::updateScalpStrands(Strand* const* rootStrands, Strand* const* const*
             s.loopWriteTriangles[i] = t;
         }
     }
-    // 7-8. Colliders and patch strands. The patch tubes over the scalp, the collider blends and
-    // the intersection pass that finish them are not built yet, so the patches stay marked
-    // stale and callers read them as absent.
+    // 7-9. Colliders and patch strands.
     s.generateColliders();
     s.buildScalpSplines();
     s.computeStrandPatches();
-    // The patch tubes would read the winding flags here; until they exist the flags are cleared so
-    // no sample index leaves the update marked.
-    for (std::uint64_t& i : s.siteSampleIndices) i &= ~kSiteReversedBit;
+    // 10-13. Patch tubes on the loops, collider blends, patch frames, the intersection pass and
+    // the colliders written back into the child strands.
+    s.deformPatchesToMatchScalp();
+    s.updateCollidersHull();
+    s.restorePatchNormals();
+    s.computePatchesHull();
     // 14. The mesh's own vertices again; the hierarchy over the strands' space is stale with them.
     s.scalpMesh.vertices = saved;
     s.bvhDirty = true;
+    // 15.
+    s.patchesDirty = false;
 }
 
 }  // namespace orvo::trelix

@@ -51,6 +51,15 @@ public:
     /// update reads them back.
     void getSerializedConnectionData(std::vector<std::vector<double>>& out) const;
 
+    /// `count` points along the scalp from control point 0 to 3: the mesh's Hermite spline with
+    /// end tangents 3(P1 - P0) and 3(P3 - P2), or the geodesic when both are zero. Flag bit 0 moves
+    /// P0 onto the surface and makes the start tangent tangent to it (without it, only a start
+    /// tangent pointing into the surface is made tangent); bit 1 does the same at the end (there a
+    /// tangent pointing out of it). Builds the mesh's edge data and hierarchy when missing; writes
+    /// nothing without triangles.
+    void computeBezierSpline(double (*out)[3], std::uint64_t count, const double (*controlPoints)[3],
+                             std::uint32_t flags) const;
+
     /// Debugging aid: rebuilds the hierarchy when stale, checks it, and prints
     /// "BVH STATUS: 1" (sane) or "BVH STATUS: 0" on standard output.
     void checkData() const;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/BVH.h"
+#include "core/HullGenerator.h"
 #include "core/Mesh.h"
 #include "core/RestrictedPowerDiagram.h"
 #include "core/Scalp.h"
@@ -30,6 +31,7 @@ struct Scalp::Internals {
     RestrictedPowerDiagram diagram;
     RPDBuilder* rpdBuilder = nullptr;
     RMSplineBuilder* rmSplineBuilder = nullptr;
+    HullGenerator hullGenerator;
     std::uint64_t numRootStrands = 0;
     Strand* const* rootStrands = nullptr;
     Strand* const* const* childStrands = nullptr;
@@ -71,6 +73,11 @@ struct Scalp::Internals {
     void buildScalpSplines();
     void computeStrandPatches();
     void updatePatchPointers();
+    void deformPatchesToMatchScalp();
+    void updateCollidersHull();
+    void restorePatchNormals();
+    void computePatchesHull();
+    void deformSourceStrandsFromColliders();
     void rebuildBVHIfDirty();
 };
 
@@ -82,6 +89,9 @@ void SplitLoop(double* out, const double* in, std::size_t n, double a, double b,
 /// The unit eigenvector of a symmetric 3x3 matrix for its least eigenvalue, by squaring the
 /// normalised adjugate four times and taking its column of largest diagonal.
 void LeastEigenvector(double out[3], const double C[3][3]);
+
+/// Ring i of a world set: X + a N + b B for each 2D point of `ring`, in the frame of sample `at`.
+void PlaceRing(double* world, const double* ring, std::size_t R, const Strand& frame, std::size_t at);
 
 /// v becomes ((v - t)·r0, (v - t)·r1, (v - t)·r2) with t the last row: the inverse of a rigid
 /// row-major transform.

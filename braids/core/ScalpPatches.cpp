@@ -165,16 +165,15 @@ bool findCut(Cut& cut, const double* ring, std::size_t R, const double N[3], con
     return true;
 }
 
-/// Ring i of a world set: X + a N + b B for each 2D point of `ring`, in the frame of sample `at`.
-void placeRing(double* world, const double* ring, std::size_t R, const Strand& frame, std::size_t at) {
+}  // namespace
+
+void PlaceRing(double* world, const double* ring, std::size_t R, const Strand& frame, std::size_t at) {
     const double* X = frame.positions() + 3 * at;
     const double* N = frame.normals() + 3 * at;
     const double* B = frame.binormals() + 3 * at;
     for (std::size_t q = 0; q < R; ++q)
         for (int k = 0; k < 3; ++k) world[3 * q + k] = X[k] + ring[2 * q] * N[k] + ring[2 * q + 1] * B[k];
 }
-
-}  // namespace
 
 void LeastEigenvector(double out[3], const double C[3][3]) {
     // The adjugate has the least eigenvalue's eigenvector as its dominant one; repeated squaring
@@ -379,7 +378,7 @@ void Scalp::Internals::generateColliders() {
             if (!child->hasLocalHulls()) continue;
             for (std::uint64_t i = 0; i < count; ++i)
                 for (bool set1 : {false, true})
-                    placeRing(Q.worldHull(set1) + 3 * R * i, child->localHull(set1) + 2 * R * (start + i), R,
+                    PlaceRing(Q.worldHull(set1) + 3 * R * i, child->localHull(set1) + 2 * R * (start + i), R,
                               *child, start + i);
         }
     }
@@ -421,7 +420,7 @@ void Scalp::Internals::buildScalpSplines() {
                 if (Q.numSamples >= 2 && Q.numHullVertices == R) {
                     for (int r = 0; r < 4; ++r) {
                         const std::size_t at = Q.numSamples - 1 - (r & 1);
-                        placeRing(Q.worldHull(r >= 2) + 3 * R * at, split[r].data(), R, Q, at);
+                        PlaceRing(Q.worldHull(r >= 2) + 3 * R * at, split[r].data(), R, Q, at);
                     }
                 }
                 for (int r = 0; r < 4; ++r) {
@@ -465,7 +464,7 @@ void Scalp::Internals::buildScalpSplines() {
                 std::memcpy(block, block + 3, sizeof(double) * 3);
             for (int r = 0; r < 4; ++r) {
                 const std::size_t at = count - 1 - (r & 1);
-                placeRing(P.worldHull(r >= 2) + 3 * R * at, rings[r].data(), R, *child, s - (r & 1));
+                PlaceRing(P.worldHull(r >= 2) + 3 * R * at, rings[r].data(), R, *child, s - (r & 1));
             }
         }
     }

@@ -6,12 +6,16 @@
 
 #include <Eigen/Eigenvalues>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "ScalpFixture.h"
+#include "core/BVH.h"
 #include "core/BraidInput.h"
+#include "core/MeshQueries.h"
+#include "core/RMSpline.h"
 #include "core/Scalp.h"
 #include "core/ScalpInternals.h"
 #include "mavotest/OmpThreads.h"
@@ -439,4 +443,134 @@ TEST(ScalpPatches, PatchFramesFaceTheLoopAndStayFinite) {
         EXPECT_GT(std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]), 0);
         EXPECT_GT(std::sqrt(B[0] * B[0] + B[1] * B[1] + B[2] * B[2]), 0);
     }
+}
+
+namespace {
+
+/// Everything the last steps of an update write: patch strands and their hulls, colliders, and the
+/// child strands' hull data.
+std::vector<double> patchResults(const Head& head) {
+    const auto& in = head.scalp.internals();
+    std::vector<double> all;
+    for (const Strand& P : in.patchStrands) {
+        all.insert(all.end(), P.sampleData.begin(), P.sampleData.end());
+        all.insert(all.end(), P.hullData.begin(), P.hullData.end());
+    }
+    for (const Strand& Q : in.colliders) all.insert(all.end(), Q.hullData.begin(), Q.hullData.end());
+    for (const auto& b : head.braids)
+        for (const Strand& c : b->children) all.insert(all.end(), c.hullData.begin(), c.hullData.end());
+    return all;
+}
+
+}  // namespace
+
+TEST(ScalpUpdate, PatchTubesStartOnTheirLoopsAndCollidersGoBackIntoTheChildren) {
+    double M[4][4];
+    parentFrame(M);
+    std::vector<double> results[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        mavotest::OmpThreads threads(pass == 0 ? 1 : 16);
+        Head head;
+        head.update(M);
+        const auto& in = head.scalp.internals();
+        results[pass] = patchResults(head);
+        if (pass == 1) break;
+        EXPECT_TRUE(head.scalp.hasValidStrandPatches());
+        for (double v : results[pass]) ASSERT_TRUE(std::isfinite(v));
+        // No winding flag leaves the update.
+        for (std::uint64_t i : in.siteSampleIndices) EXPECT_EQ(i & kSiteReversedBit, 0u);
+        // Ring 0 of every patch is its site's loop, turned to face the ring's own vertices.
+        std::size_t loop = 0, tubes = 0;
+        double worst = 0;
+        for (std::size_t k = 0; k < in.diagram.numSites; ++k) {
+            const std::size_t c = in.diagram.loopCounts[k];
+            const Strand& P = in.patchStrands[k];
+            const double* q = in.diagram.loopPoints + 3 * loop;
+            loop += c;
+            if (P.numSamples < 5 || c != P.numHullVertices) continue;
+            ++tubes;
+            for (bool set1 : {false, true}) {
+                const double* W = P.worldHull(set1);
+                // The cyclic shift that maps loop point 0 onto the ring. The tubes are fitted on
+                // the loops exactly (1e-12 before the intersection pass); that pass then keeps
+                // each patch out of the neighbouring patches, whose loops share its cell's borders,
+                // and pulls ring 0 in, by up to 0.018 here (section radii are 0.05).
+                const double tolerance = 0.5 * 0.05;
+                std::size_t shift = 0;
+                double nearest = 1e300;
+                for (std::size_t r = 0; r < c; ++r) {
+                    double d = 0;
+                    for (int a = 0; a < 3; ++a) d = std::max(d, std::fabs(W[3 * r + a] - q[a]));
+                    if (d < nearest) nearest = d, shift = r;
+                }
+                // Forwards or backwards from there, every loop point is on the ring.
+                double fwd = 0, bwd = 0;
+                for (std::size_t i = 0; i < c; ++i)
+                    for (int a = 0; a < 3; ++a) {
+                        fwd = std::max(fwd, std::fabs(W[3 * ((shift + i) % c) + a] - q[3 * i + a]));
+                        bwd = std::max(bwd, std::fabs(W[3 * ((shift + c - i) % c) + a] - q[3 * i + a]));
+                    }
+                EXPECT_LT(std::min(fwd, bwd), tolerance) << "site " << k;
+                worst = std::max(worst, std::min(fwd, bwd));
+            }
+        }
+        EXPECT_GT(tubes, 10u);
+        std::printf("patch ring 0 from its loop: at most %.3g\n", worst);
+        // Child strands end with world hulls, and over each collider's range they are its hull.
+        for (std::size_t j = 0; j < in.allChildStrands.size(); ++j) {
+            const Strand& child = *in.allChildStrands[j];
+            EXPECT_EQ(child.hullTypes, 3u);
+            const std::size_t R = child.numHullVertices, n = child.numSamples;
+            for (std::uint64_t k = in.siteOffsets[j]; k < in.siteOffsets[j + 1]; ++k) {
+                const auto range = in.colliderRanges[k];
+                // A collider ends on the next one's first sample, which the next one then writes.
+                const std::size_t stop = k + 1 < in.siteOffsets[j + 1] ? range.second - 1 : range.second;
+                const std::size_t end = std::min<std::size_t>(stop, n);
+                const std::size_t count = end - std::min<std::size_t>(range.first, end);
+                for (std::size_t i = 0; i < 3 * R * count; ++i)
+                    ASSERT_EQ(child.worldHull(false)[3 * R * range.first + i], in.colliders[k].worldHull(false)[i]);
+            }
+            if (in.siteOffsets[j + 1] > in.siteOffsets[j]) {
+                for (std::size_t i = 0; i < in.colliderRanges[in.siteOffsets[j]].first && i < n; ++i)
+                    EXPECT_EQ(child.phaseSteps()[i], 0.0);
+            }
+        }
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
+TEST(Scalp, BezierSplinesRunOnTheScalp) {
+    Scalp scalp;
+    std::vector<double> out(3 * 20, 7.0);
+    const double P[4][3] = {{0.3, 0.1, 1.2}, {0.5, 0.1, 1.1}, {0.1, 0.6, 0.9}, {-0.2, 0.6, 0.9}};
+    scalp.computeBezierSpline(reinterpret_cast<double(*)[3]>(out.data()), 20, P, 3);
+    EXPECT_EQ(out, std::vector<double>(60, 7.0));  // no triangles: nothing written
+    scalp.editScalpMesh() = scalpfixture::hemisphere(40, 40);
+    scalp.computeBezierSpline(reinterpret_cast<double(*)[3]>(out.data()), 20, P, 3);
+    BVH bvh;
+    BVHBuildFromMesh(bvh, scalp.getScalpMesh(), 16);
+    double g0[3], g1[3];
+    const double d0 = PointToMeshDistance(g0, out.data(), scalp.getScalpMesh(), bvh, nullptr);
+    const double d1 = PointToMeshDistance(g1, out.data() + 57, scalp.getScalpMesh(), bvh, nullptr);
+    EXPECT_LT(std::fabs(d0), 1e-9);
+    EXPECT_LT(std::fabs(d1), 1e-9);
+    // Both ends leave along the surface: the first and last steps are nearly tangent.
+    auto along = [&](const double* a, const double* b, const double* g) {
+        const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        return std::fabs(d[0] * g[0] + d[1] * g[1] + d[2] * g[2]) / std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    };
+    EXPECT_LT(along(out.data(), out.data() + 3, g0), 0.15);
+    EXPECT_LT(along(out.data() + 54, out.data() + 57, g1), 0.15);
+    for (double v : out) EXPECT_TRUE(std::isfinite(v));
+    // Zero tangents: the geodesic between the two ends as they are.
+    const double Q[4][3] = {{0.3, 0.1, 1.2}, {0.3, 0.1, 1.2}, {-0.2, 0.6, 0.9}, {-0.2, 0.6, 0.9}};
+    std::vector<double> bez(60), geo(60);
+    scalp.computeBezierSpline(reinterpret_cast<double(*)[3]>(bez.data()), 20, Q, 0);
+    RMSplineBuilder* builder = RMSplineBuilderMake();
+    Mesh mesh = scalp.getScalpMesh();
+    mesh.computeEdgeData();
+    RMSplineBuilderSetSurface(builder, mesh, bvh);
+    ComputeRMGeodesic(builder, reinterpret_cast<double(*)[3]>(geo.data()), 20, Q[0], Q[3]);
+    RMSplineBuilderDelete(builder);
+    for (std::size_t i = 0; i < 60; ++i) EXPECT_NEAR(bez[i], geo[i], 1e-12);
 }

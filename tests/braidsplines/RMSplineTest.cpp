@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/Mesh.h"
 #include "core/MeshQueries.h"
 #include "core/RMSpline.h"
+#include "core/SparseSystem.h"
 
 using namespace orvo::trelix;
 
@@ -205,4 +207,144 @@ TEST(RMTransport, OnASphereItIsARigidMotionIntoTheTangentPlane) {
             EXPECT_NEAR((Tb - a).norm(), (a - b).norm(), 1e-12);
         }
     }
+}
+
+namespace {
+
+/// A flat grid in z = 0 over [-5, 5]^2, k x k quads, with edge data for the path search.
+Mesh flatGrid(int k) {
+    Mesh m;
+    for (int j = 0; j <= k; ++j)
+        for (int i = 0; i <= k; ++i) m.vertices.insert(m.vertices.end(), {-5.0 + 10.0 * i / k, -5.0 + 10.0 * j / k, 0.0});
+    for (int j = 0; j < k; ++j)
+        for (int i = 0; i < k; ++i) {
+            const std::uint32_t a = j * (k + 1) + i, b = a + 1, c = a + k + 1, d = c + 1;
+            m.triangles.insert(m.triangles.end(), {a, b, d, a, d, c});
+        }
+    return m;
+}
+
+}  // namespace
+
+TEST(RMLaplacian, TheSystemIsSymmetricWithTheStatedPattern) {
+    Surface s(icosphere(3));
+    const std::size_t n = 9;
+    // Evenly spaced on a great circle: a geodesic, whose covariant second difference vanishes up
+    // to the mesh's departure from the sphere.
+    std::vector<double> pts(3 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = 0.5 * M_PI * double(i) / double(n - 1);
+        pts[3 * i] = std::sin(a);
+        pts[3 * i + 1] = 0;
+        pts[3 * i + 2] = std::cos(a);
+    }
+    SparseSystem A;
+    std::vector<double> b;
+    rmdetail::InitializeLaplacian1D(A, b, reinterpret_cast<const double(*)[3]>(pts.data()), n, s.mesh, s.bvh);
+    ASSERT_EQ(A.rowOffsets.size(), 3 * n + 1);
+    EXPECT_EQ(A.values.size(), 21 * n - 18);
+    EXPECT_TRUE(SparseSystemCheck(A));
+    Eigen::MatrixXd D = Eigen::MatrixXd::Zero(3 * n, 3 * n);
+    for (std::size_t r = 0; r < 3 * n; ++r)
+        for (std::uint64_t e = A.rowOffsets[r]; e < A.rowOffsets[r + 1]; ++e) D(r, A.columnIndices[e]) = A.values[e];
+    EXPECT_LT((D - D.transpose()).cwiseAbs().maxCoeff(), 1e-15);
+    EXPECT_EQ(D(0, 0), 1.0);
+    EXPECT_EQ(D(3, 3), 2.0);
+    // The residual A x + b at the curve itself is the covariant second difference (a straight
+    // second difference would be 0.038 here).
+    Eigen::VectorXd x = Eigen::Map<Eigen::VectorXd>(pts.data(), 3 * n);
+    const Eigen::VectorXd res = D * x + Eigen::Map<Eigen::VectorXd>(b.data(), 3 * n);
+    const double residual = res.segment(3, 3 * n - 6).cwiseAbs().maxCoeff();
+    std::printf("covariant second difference on the great circle: %.3g\n", residual);
+    EXPECT_LT(residual, 0.01);
+    // Fewer than 3 samples: empty rows.
+    rmdetail::InitializeLaplacian1D(A, b, reinterpret_cast<const double(*)[3]>(pts.data()), 2, s.mesh, s.bvh);
+    EXPECT_EQ(A.rowOffsets, std::vector<std::uint64_t>(7, 0));
+    EXPECT_TRUE(A.values.empty());
+}
+
+TEST(RMSpline, OnAPlaneTheHermiteSplineMatchesADenseSolveOfItsPasses) {
+    Surface s(flatGrid(20));
+    const std::size_t n = 21;
+    const double p0[3] = {-3, -1, 0}, p1[3] = {3, 1, 0}, d0[3] = {0, 8, 0}, d1[3] = {8, 0, 0};
+    std::vector<double> out(3 * n);
+    ComputeRMCubicHermiteSpline(s.builder, reinterpret_cast<double(*)[3]>(out.data()), n, p0, d0, p1, d1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(out[k], p0[k]);
+        EXPECT_EQ(out[3 * (n - 1) + k], p1[k]);
+    }
+    // Against an independent dense solve of the same passes on the plane, where every transport
+    // is the identity: the end tangent held by the second-order difference, the passes' combined
+    // Laplacian (twice the single one from the second pass on) against the tangent rows once.
+    const int m = static_cast<int>(n) - 4;
+    Eigen::MatrixXd A = Eigen::MatrixXd::Zero(n, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0) A(i, i - 1) = -1;
+        if (i + 1 < n) A(i, i + 1) = -1;
+        A(i, i) = (i == 0 || i + 1 == n) ? 1 : 2;
+    }
+    const double h = 1.0 / double(n - 1);
+    Eigen::MatrixXd X(n, 3);
+    for (std::size_t i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) X(i, k) = p0[k] + (p1[k] - p0[k]) * double(i) / double(n - 1);
+    for (int pass = 0; pass < 25; ++pass) {
+        const Eigen::MatrixXd W = (pass == 0 ? 1.0 : 2.0) * A;
+        Eigen::MatrixXd b = Eigen::MatrixXd::Zero(n, 3), c = Eigen::MatrixXd::Zero(n, 3);
+        Eigen::MatrixXd M = Eigen::MatrixXd::Zero(n, m);
+        for (int k = 0; k < 3; ++k) {
+            b(0, k) = d0[k] * h;
+            b(n - 1, k) = -d1[k] * h;
+            c(0, k) = X(0, k);
+            c(n - 1, k) = X(n - 1, k);
+            c(1, k) = 0.75 * X(0, k) + 0.5 * d0[k] * h;
+            c(n - 2, k) = 0.75 * X(n - 1, k) - 0.5 * d1[k] * h;
+        }
+        for (int k = 0; k < m; ++k) M(k + 2, k) = 1;
+        M(1, 0) = 0.25;
+        M(n - 2, m - 1) = 0.25;
+        const Eigen::MatrixXd G = W * M;
+        const Eigen::MatrixXd y = G.colPivHouseholderQr().solve(-(W * c + b));
+        X = M * y + c;
+    }
+    double worst = 0, hermite = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = double(i) / double(n - 1), t2 = t * t, t3 = t2 * t;
+        const double h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
+        for (int k = 0; k < 3; ++k) {
+            worst = std::max(worst, std::fabs(out[3 * i + k] - X(i, k)));
+            hermite = std::max(hermite, std::fabs(out[3 * i + k] - (h00 * p0[k] + h10 * d0[k] + h01 * p1[k] + h11 * d1[k])));
+        }
+        EXPECT_NEAR(out[3 * i + 2], 0.0, 1e-9);
+    }
+    // The mesh transports leave a side step of 0.001 of each sample step (see RMTransport).
+    std::printf("from the dense solve: %.3g; from the cubic Hermite curve: %.3g (chord 6.3)\n", worst, hermite);
+    EXPECT_LT(worst, 0.02);
+}
+
+TEST(RMSpline, ClampedSplineKeepsItsEndSamplesAndSmallCountsKeepTheInitialCurve) {
+    Surface s(icosphere(3));
+    const double p0[3] = {0, 0, 1}, p1[3] = {0.8, 0.6, 0};
+    for (std::size_t n : {5u, 12u}) {
+        std::vector<double> init(3 * n), out(3 * n);
+        ComputeRMGeodesic(s.builder, reinterpret_cast<double(*)[3]>(init.data()), n, p0, p1);
+        ComputeRMCubicSpline(s.builder, reinterpret_cast<double(*)[3]>(out.data()), n, p0, p1, nullptr, nullptr);
+        for (std::size_t i : {std::size_t(0), std::size_t(1), n - 2, n - 1})
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(out[3 * i + k], init[3 * i + k]) << n << " " << i;
+        // The free samples stay near the sphere and in order between the ends.
+        for (std::size_t i = 0; i < n; ++i) {
+            const double r = std::sqrt(out[3 * i] * out[3 * i] + out[3 * i + 1] * out[3 * i + 1] +
+                                       out[3 * i + 2] * out[3 * i + 2]);
+            EXPECT_NEAR(r, 1.0, 0.1);
+            for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(out[3 * i + k]));
+        }
+    }
+    // Below five samples the spline is the initial curve; a null builder writes nothing.
+    std::vector<double> init(12), out(12);
+    ComputeRMGeodesic(s.builder, reinterpret_cast<double(*)[3]>(init.data()), 4, p0, p1);
+    const double d[3] = {1, 0, 0};
+    ComputeRMCubicHermiteSpline(s.builder, reinterpret_cast<double(*)[3]>(out.data()), 4, p0, d, p1, d);
+    EXPECT_EQ(out, init);
+    std::vector<double> untouched(15, 7.0);
+    ComputeRMCubicHermiteSpline(nullptr, reinterpret_cast<double(*)[3]>(untouched.data()), 5, p0, d, p1, d);
+    EXPECT_EQ(untouched, std::vector<double>(15, 7.0));
 }

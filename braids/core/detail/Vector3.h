@@ -27,4 +27,32 @@ inline void Normalise3(double* a) {
         for (int c = 0; c < 3; ++c) a[c] /= l;
 }
 
+/// A three-vector value for the fiber kernels, which chain rotations and differences.
+struct V3 {
+    double x = 0, y = 0, z = 0;
+};
+inline V3 operator-(const V3& a, const V3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline V3 operator+(const V3& a, const V3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline V3 operator*(double s, const V3& a) {
+    return {s * a.x, s * a.y, s * a.z};
+}
+inline double dot(const V3& a, const V3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline V3 cross(const V3& a, const V3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double norm(const V3& a) {
+    return std::sqrt(dot(a, a));
+}
+/// v turned about the unit axis k by angle t, right-handed.
+inline V3 rotate(const V3& v, const V3& k, double t) {
+    const double c = std::cos(t), s = std::sin(t);
+    return c * v + s * cross(k, v) + ((1 - c) * dot(k, v)) * k;
+}
+
 }  // namespace orvo::trelix::detail

@@ -1,0 +1,366 @@
+#include "core/BraidSet.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/Braid.h"
+#include "core/FiberBundle.h"
+#include "core/FibersGenerator.h"
+#include "core/Mesh.h"
+#include "core/Scalp.h"
+
+namespace orvo::trelix {
+
+namespace {
+
+/// Results leave the scratch braid by swapping buffers, so its next run reuses the previous
+/// results' allocations.
+void TransferDataFromBraid(Strand& rootOut, std::vector<std::unique_ptr<Strand>>& finalOut, Braid& braid) {
+    std::uint64_t count = 0;
+    Strand* const* finals = braid.getFinalStrands(count);
+    Strand* root = braid.editRootStrand();
+    if (count == 0 || !root) {
+        rootOut = Strand();
+        return;
+    }
+    std::swap(rootOut, *root);
+    finalOut.resize(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (!finalOut[i]) finalOut[i] = std::make_unique<Strand>();
+        std::swap(*finalOut[i], *finals[i]);
+    }
+}
+
+/// The layout and ring counts become strand and hull sizes: a stored or imported value out of
+/// the range the attributes offer is brought into it here.
+void SetUpScratchBraid(Braid& braid, const InputBraidData& in) {
+    CurveProperties curve = in.curveProperties;
+    curve.NumRadialDiv = std::clamp<std::int32_t>(curve.NumRadialDiv, 4, 256);
+    StandardBraidLayoutParameters layout;
+    layout.copyValuesFrom(in.layoutParameters);
+    layout.NumStrands = std::clamp(layout.NumStrands, 3, 10);
+    braid.setCurveProperties(curve);
+    braid.setLayoutParams(0, &layout);
+    braid.setTuftProperties(in.tuftProperties);
+    braid.setHullProperties(in.hullProperties);
+}
+
+unsigned CurveDegree(const CurveData& c) {
+    return static_cast<unsigned>(c.knots.size() - c.numCVs() + 1);
+}
+
+void ClearStrands(Strand& root, std::vector<std::unique_ptr<Strand>>& finals) {
+    root = Strand();
+    finals.clear();
+}
+
+/// Exact comparison, NaN never equal.
+bool SameValues(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+BraidSet::BraidSet() : scalp(std::make_unique<Scalp>()) {}
+
+BraidSet::~BraidSet() {
+    clearBraidRange(0, braids.size());
+    scalp.reset();
+}
+
+const SingleBraidData* BraidSet::getBraid(std::uint64_t index) const {
+    return index < braids.size() ? braids[index].get() : nullptr;
+}
+
+void BraidSet::setNumBraids(std::uint64_t count) {
+    count = std::min(count, kMaxNumBraids);
+    clearBraidRange(count, braids.size());
+    braids.resize(count);
+}
+
+InputBraidData* BraidSet::editBraidData(std::uint64_t index) {
+    if (index >= kMaxNumBraids) return nullptr;
+    if (index >= braids.size()) braids.resize(index + 1);
+    if (!braids[index]) {
+        braids[index] = std::make_unique<SingleBraidData>();
+        // A new braid in a slot is not the one the scalp last saw there.
+        if (index < scalpIndex.size()) scalpIndex[index] = kNoScalpIndex;
+    }
+    return braids[index].get();
+}
+
+void BraidSet::clearBraidData(std::uint64_t index) {
+    if (index >= braids.size() || !braids[index]) return;
+    braids[index].reset();
+    if (index < scalpIndex.size()) scalpIndex[index] = kNoScalpIndex;
+}
+
+void BraidSet::clearBraidRange(std::uint64_t first, std::uint64_t last) {
+    last = std::min<std::uint64_t>(last, braids.size());
+    for (std::uint64_t i = first; i < last; ++i) clearBraidData(i);
+}
+
+void BraidSet::centerParentFrame() {
+    double point[3] = {0, 0, 0}, weight = 0;
+    for (const auto& b : braids) {
+        if (!b || b->curve.numCVs() == 0) continue;
+        double s[4] = {0, 0, 0, 0};
+        for (std::size_t i = 0; i < b->curve.numCVs(); ++i)
+            for (int k = 0; k < 4; ++k) s[k] += b->curve.cvs[4 * i + k];
+        if (!(s[3] > 0)) continue;
+        const double(*M)[4] = b->worldMatrix;
+        for (int c = 0; c < 3; ++c) point[c] += s[0] * M[0][c] + s[1] * M[1][c] + s[2] * M[2][c] + s[3] * M[3][c];
+        weight += s[3];
+    }
+    for (int c = 0; c < 3; ++c) parentFrame[3][c] = weight > 0 ? point[c] * (parentFrame[3][3] / weight) : 0.0;
+}
+
+void BraidSet::updateAllEmptyBraidStrands(bool updateAll, bool updateReference) {
+    Braid braid;
+    std::vector<const Strand*> parents;
+    std::vector<double> transformed;
+    for (const auto& slot : braids) {
+        if (!slot || !(updateAll || slot->isEmpty())) continue;
+        SingleBraidData& b = *slot;
+        // a. The reference pose.
+        const SampledCurve* refCurve = nullptr;
+        parents.clear();
+        if (!lockTopology) {
+            ClearStrands(b.refRootStrand, b.refFinalStrands);
+        } else {
+            if ((updateReference || b.refFinalStrands.empty()) && b.refCurve.isUsable()) {
+                const CurveData& c = b.refCurve;
+                SetUpScratchBraid(braid, b);
+                braid.updateRootCurve(reinterpret_cast<const double(*)[4]>(c.cvs.data()),
+                                      static_cast<unsigned>(c.numCVs()), c.knots.data(), CurveDegree(c),
+                                      c.numNormals(), reinterpret_cast<const double(*)[3]>(c.normalValues.data()),
+                                      c.normalParams.data(), c.numRadii(), c.radiusValues.data(),
+                                      c.radiusParams.data(), nullptr, nullptr);
+                braid.updateFinalStrands(nullptr, nullptr);
+                TransferDataFromBraid(b.refRootStrand, b.refFinalStrands, braid);
+            }
+            if (!b.refFinalStrands.empty()) {
+                refCurve = &b.refRootStrand;
+                for (const auto& s : b.refFinalStrands) parents.push_back(s.get());
+            }
+        }
+        // b. The current pose, in the parent frame.
+        const CurveData& c = b.curve;
+        if (!c.isUsable()) {
+            ClearStrands(b.rootStrand, b.finalStrands);
+            continue;
+        }
+        SetUpScratchBraid(braid, b);
+        // L = worldMatrix x inverse(parentFrame), the parent frame taken as rigid.
+        double L[4][4];
+        const double* p = parentFrame[3];
+        for (int r = 0; r < 4; ++r) {
+            const double* M = b.worldMatrix[r];
+            const double q[3] = {M[0] - M[3] * p[0], M[1] - M[3] * p[1], M[2] - M[3] * p[2]};
+            for (int k = 0; k < 3; ++k)
+                L[r][k] = q[0] * parentFrame[k][0] + q[1] * parentFrame[k][1] + q[2] * parentFrame[k][2];
+            L[r][3] = M[3];
+        }
+        const std::size_t numCVs = c.numCVs(), numNormals = c.numNormals();
+        transformed.resize(4 * numCVs + 3 * numNormals);
+        for (std::size_t i = 0; i < numCVs; ++i) {
+            const double* v = &c.cvs[4 * i];
+            double* o = &transformed[4 * i];
+            for (int k = 0; k < 3; ++k) o[k] = v[0] * L[0][k] + v[1] * L[1][k] + v[2] * L[2][k] + v[3] * L[3][k];
+            o[3] = v[3];
+        }
+        for (std::size_t i = 0; i < numNormals; ++i) {
+            const double* v = &c.normalValues[3 * i];
+            double* o = &transformed[4 * numCVs + 3 * i];
+            for (int k = 0; k < 3; ++k) o[k] = v[0] * L[0][k] + v[1] * L[1][k] + v[2] * L[2][k];
+        }
+        const double up[3] = {L[1][0], L[1][1], L[1][2]};
+        braid.updateRootCurve(reinterpret_cast<const double(*)[4]>(transformed.data()), static_cast<unsigned>(numCVs),
+                              c.knots.data(), CurveDegree(c), numNormals,
+                              reinterpret_cast<const double(*)[3]>(transformed.data() + 4 * numCVs),
+                              c.normalParams.data(), c.numRadii(), c.radiusValues.data(), c.radiusParams.data(), up,
+                              refCurve);
+        braid.updateFinalStrands(refCurve, refCurve ? parents.data() : nullptr);
+        TransferDataFromBraid(b.rootStrand, b.finalStrands, braid);
+    }
+}
+
+void BraidSet::updateScalpConnections() {
+    scalpIndex.clear();
+    ScalpHandOver& h = handOver;
+    if (!scalp->hasValidMesh()) return;
+    scalpIndex.assign(braids.size(), kNoScalpIndex);
+    h = ScalpHandOver();
+    for (std::size_t i = 0; i < braids.size(); ++i) {
+        SingleBraidData* b = braids[i].get();
+        if (!b) continue;
+        scalpIndex[i] = h.roots.size();
+        h.roots.push_back(&b->rootStrand);
+        std::vector<Strand*> children;
+        children.reserve(b->finalStrands.size());
+        for (const auto& s : b->finalStrands) children.push_back(s.get());
+        h.children.push_back(std::move(children));
+        h.childCounts.push_back(b->finalStrands.size());
+        h.properties.push_back(&b->scalpProperties);
+        h.connections.push_back(b->refScalpConnections.empty() ? nullptr : b->refScalpConnections.data());
+    }
+    // The pointer lists are taken once every per-braid list has its final place.
+    for (const auto& c : h.children) h.childLists.push_back(c.data());
+    scalp->updateScalpStrands(h.roots.data(), h.childLists.data(), h.childCounts.data(), h.properties.data(),
+                              h.roots.size(), parentFrame, lockTopology ? h.connections.data() : nullptr);
+}
+
+bool BraidSet::scalpPosition(std::uint64_t index, std::uint64_t& position) const {
+    if (index >= scalpIndex.size() || index >= braids.size() || !braids[index]) return false;
+    position = scalpIndex[index];
+    return position < handOver.childCounts.size() &&
+           handOver.childCounts[position] == braids[index]->finalStrands.size();
+}
+
+void BraidSet::getBraidFinalStrands(std::vector<Strand*>& strands, std::vector<std::uint64_t>& startIndices,
+                                    std::uint64_t index) const {
+    strands.clear();
+    startIndices.clear();
+    const SingleBraidData* b = getBraid(index);
+    if (!b) return;
+    for (const auto& s : b->finalStrands) strands.push_back(s.get());
+    startIndices.assign(strands.size(), 0);
+    std::uint64_t position = 0;
+    if (scalp->hasValidStrandPatches() && scalpPosition(index, position)) {
+        for (std::size_t i = 0; i < b->finalStrands.size(); ++i) {
+            std::uint64_t* values = nullptr;
+            std::uint64_t count = 0;
+            Strand* patches = scalp->getPatchesForChildStrand(values, count, position, i);
+            if (patches)
+                for (std::uint64_t k = 0; k < count; ++k) strands.push_back(patches + k);
+            if (values) startIndices[i] = values[0];
+        }
+    }
+    startIndices.resize(strands.size(), 0);
+}
+
+void BraidSet::initRefAttributesFromCurrentState() {
+    std::vector<std::vector<double>> connections;
+    if (scalp->hasValidStrandPatches()) scalp->getSerializedConnectionData(connections);
+    std::size_t next = 0;
+    for (const auto& b : braids) {
+        if (!b) continue;
+        UpdateRefCurve(b->refCurve, b->curve, b->worldMatrix);
+        if (next < connections.size()) b->refScalpConnections = std::move(connections[next++]);
+    }
+}
+
+bool BraidSet::refCurvesAreUpToDate() const {
+    CurveData tmp;
+    for (const auto& b : braids) {
+        if (!b) continue;
+        UpdateRefCurve(tmp, b->curve, b->worldMatrix);
+        const CurveData& r = b->refCurve;
+        if (!SameValues(tmp.cvs, r.cvs) || !SameValues(tmp.knots, r.knots) ||
+            !SameValues(tmp.normalValues, r.normalValues) || !SameValues(tmp.normalParams, r.normalParams) ||
+            !SameValues(tmp.radiusValues, r.radiusValues) || !SameValues(tmp.radiusParams, r.radiusParams))
+            return false;
+    }
+    return true;
+}
+
+void BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generator, std::uint64_t index,
+                                  std::uint32_t options) const {
+    const SingleBraidData* b = getBraid(index);
+    if (!b) return;
+    FiberProperties properties = b->fiberProperties;
+    if (options & FibersWithoutTipFlyAways) properties.FlyAwayTipProbability = 0.0;
+    generator.setFiberProperties(properties);
+    std::vector<const Strand*> strands, parents;
+    // On the scalp: fibers grow from the patches through the final strands; no fly-away
+    // deformation on this path.
+    std::uint64_t position = 0;
+    if (!(options & FibersInReferencePose) && scalp->hasValidStrandPatches() && scalpPosition(index, position)) {
+        ScalpPatchData patches;
+        scalp->getPatchesForRootStrand(patches, position);
+        for (const auto& s : b->finalStrands) strands.push_back(s.get());
+        generator.update(bundle, strands.data(), strands.size(), patches);
+        return;
+    }
+    if (options & FibersInReferencePose) {
+        for (const auto& s : b->refFinalStrands) strands.push_back(s.get());
+        generator.update(bundle, strands.size(), strands.data(), nullptr);
+        return;
+    }
+    for (const auto& s : b->finalStrands) strands.push_back(s.get());
+    if (b->refFinalStrands.size() == b->finalStrands.size())
+        for (const auto& s : b->refFinalStrands) parents.push_back(s.get());
+    generator.update(bundle, strands.size(), strands.data(), parents.empty() ? nullptr : parents.data());
+    if ((options & FibersWithoutDeformation) || !b->windMotion) return;
+    // Wind, relative to the braid's motion when every control point has a velocity.
+    WindMotionData& w = *b->windMotion;
+    const std::size_t m = w.curveVelocities.size() / 3, numCVs = b->curve.numCVs();
+    const SampledCurve& curve = b->rootStrand;
+    if (m == numCVs && m > 0 && b->curve.isUsable()) {
+        std::vector<double> sampled(3 * std::size_t(curve.numSamples), 0.0);
+        SampleVelocities(reinterpret_cast<double(*)[3]>(sampled.data()), curve,
+                         reinterpret_cast<const double(*)[3]>(w.curveVelocities.data()), m, b->curve.knots.data(), 3,
+                         b->worldMatrix, parentFrame);
+        DeformFlyAwaysFromWind(bundle, w.flyAways, w.properties, curve,
+                               reinterpret_cast<const double(*)[3]>(sampled.data()), parentFrame);
+    } else {
+        DeformFlyAwaysFromWind(bundle, w.flyAways, w.properties, curve, nullptr, parentFrame);
+    }
+}
+
+void BraidSet::generateBraidFlyAwayGuides(std::vector<float>& guidePoints, std::vector<std::uint32_t>& guideCounts,
+                                          std::uint64_t index, float ratio, std::uint32_t iterations) const {
+    guidePoints.clear();
+    guideCounts.clear();
+    const SingleBraidData* b = getBraid(index);
+    if (!b) return;
+    const bool reference = lockTopology && b->refCurve.isUsable();
+    FibersGenerator generator;
+    generator.setFlyAwayMaskEnabled(true);
+    FiberBundle bundle;
+    computeBraidFibers(bundle, generator, index, reference ? std::uint32_t(FibersInReferencePose) : 0u);
+    std::vector<FlyAwayTopo> runs;
+    ExtractFlyAways(runs, bundle);
+    ComputeFlyAwayClumps(runs, bundle, ratio, iterations);
+    if (reference) {
+        generator.setFlyAwayMaskEnabled(false);
+        computeBraidFibers(bundle, generator, index, 0);
+    }
+    GenerateGuideCurves(guidePoints, guideCounts, runs, bundle);
+}
+
+WindMotionData* BraidSet::editWindMotion(std::uint64_t index) {
+    SingleBraidData* b = index < braids.size() ? braids[index].get() : nullptr;
+    return b ? b->windMotion.get() : nullptr;
+}
+
+void BraidSet::setupWindMotion(std::uint64_t index) {
+    SingleBraidData* b = index < braids.size() ? braids[index].get() : nullptr;
+    if (!b) return;
+    if (b->windMotion)
+        b->windMotion->flyAways.clear();
+    else
+        b->windMotion = std::make_unique<WindMotionData>();
+    FibersGenerator generator;
+    generator.setFlyAwayMaskEnabled(true);
+    FiberBundle bundle;
+    // The runs are listed on the reference pose, where they keep their topology.
+    computeBraidFibers(bundle, generator, index, FibersInReferencePose);
+    ExtractFlyAways(b->windMotion->flyAways, bundle);
+}
+
+void BraidSet::computeAllBraidFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles, FibersGenerator& generator,
+                                     std::uint32_t options) const {
+    bundles.clear();
+    bundles.resize(braids.size());
+    for (std::size_t i = 0; i < braids.size(); ++i) {
+        if (!braids[i]) continue;
+        bundles[i] = std::make_unique<FiberBundle>();
+        computeBraidFibers(*bundles[i], generator, i, options);
+    }
+}
+
+}  // namespace orvo::trelix

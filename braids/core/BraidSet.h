@@ -1,0 +1,156 @@
+#pragma once
+// The braids of one braid core node: per braid its inputs and its strands (current pose, and the
+// reference pose when the topology is locked), one scalp shared by all braids, and the parent
+// frame the current-pose strands are built in. Every caller (the Maya core node, the USD braid
+// runtime, the render-side procedural and exporters) works through it.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/BraidInput.h"
+#include "core/FlyAways.h"
+#include "core/Strand.h"
+#include "core/WindMotion.h"
+
+namespace orvo::trelix {
+
+class FiberBundle;
+class FibersGenerator;
+class Scalp;
+
+/// The wind on one braid's fly-aways.
+struct WindMotionData {
+    WindMotionProperties properties;
+    /// 3 per control point of the braid's curve, filled by the callers.
+    std::vector<double> curveVelocities;
+    /// Listed on the braid's fibers by setupWindMotion and kept until the next one.
+    std::vector<FlyAwayTopo> flyAways;
+};
+
+/// One braid slot: its inputs and the strands built from them.
+struct SingleBraidData : public InputBraidData {
+    /// Root and final strands of the current pose, in the parent frame.
+    Strand rootStrand;
+    std::vector<std::unique_ptr<Strand>> finalStrands;
+    /// Built from the reference curve, only with the topology locked.
+    Strand refRootStrand;
+    std::vector<std::unique_ptr<Strand>> refFinalStrands;
+    /// Created by setupWindMotion.
+    std::unique_ptr<WindMotionData> windMotion;
+
+    /// A braid is rebuilt by the next non-forced update when it has no final strand.
+    bool isEmpty() const { return finalStrands.empty(); }
+};
+
+class BraidSet {
+public:
+    /// Slots past this are refused by editBraidData: a sparse index from a scene, a prim or a
+    /// render array must not ask for billions of slots.
+    static constexpr std::uint64_t kMaxNumBraids = std::uint64_t(1) << 20;
+    /// No slot's scalp position: set for null slots and before updateScalpConnections.
+    static constexpr std::uint64_t kNoScalpIndex = ~std::uint64_t(0);
+
+    BraidSet();
+    ~BraidSet();
+    BraidSet(const BraidSet&) = delete;
+    BraidSet& operator=(const BraidSet&) = delete;
+
+    std::size_t getNumBraids() const { return braids.size(); }
+    /// The slot's braid, or null for a null slot or an index past the end.
+    const SingleBraidData* getBraid(std::uint64_t index) const;
+
+    /// Clears the slots from `count` on, then makes the list `count` slots long (new slots null).
+    void setNumBraids(std::uint64_t count);
+    /// The inputs of slot `index`, growing the list and creating the braid when needed; null for an
+    /// index at or past kMaxNumBraids (nothing is allocated then).
+    InputBraidData* editBraidData(std::uint64_t index);
+    /// Deletes the braid of slot `index` with everything it owns; the slot becomes null.
+    void clearBraidData(std::uint64_t index);
+    /// clearBraidData for every slot in [first, min(last, slots)).
+    void clearBraidRange(std::uint64_t first, std::uint64_t last);
+
+    /// Moves the parent frame's translation to the weighted mean of all control points in world
+    /// space (to the origin without any); rotation and last column stay.
+    void centerParentFrame();
+    /// Builds the strands of every braid without final strands (of every braid with `updateAll`),
+    /// and with the topology locked the reference strands when missing or with `updateReference`.
+    /// Layout and ring counts are clamped where they enter (3..10 strands, 4..256 ring vertices).
+    void updateAllEmptyBraidStrands(bool updateAll, bool updateReference);
+    /// Hands every braid's strands to the scalp, when it has a mesh, and numbers the braids along
+    /// the scalp's root strands; without a mesh every braid is without scalp position.
+    void updateScalpConnections();
+    /// The final strands of slot `index`, followed by their scalp patch strands when the scalp has
+    /// valid patches for this braid's strands as they were at the last updateScalpConnections; the
+    /// start indices are each final strand's first patch sample index (0 for the rest).
+    void getBraidFinalStrands(std::vector<Strand*>& strands, std::vector<std::uint64_t>& startIndices,
+                              std::uint64_t index) const;
+    /// Makes every braid's current curve (in world space) and scalp connections its reference.
+    void initRefAttributesFromCurrentState();
+    /// Whether every braid's reference curve equals, value for value, the world-space copy of its
+    /// current curve that initRefAttributesFromCurrentState would store now.
+    bool refCurvesAreUpToDate() const;
+
+    /// Fiber options of computeBraidFibers.
+    enum FiberOptions : std::uint32_t {
+        /// Fibers on the reference strands, without parents or deformation.
+        FibersInReferencePose = 0x1,
+        /// No tip fly-aways: the copy of the fiber properties gets FlyAwayTipProbability 0.
+        FibersWithoutTipFlyAways = 0x2,
+        /// No fly-away deformation by guides or wind.
+        FibersWithoutDeformation = 0x4,
+    };
+    /// The fibers of slot `index` with the caller's generator, from the braid's fiber properties:
+    /// on its final strands, the reference strands as parents when they match one to one; then the
+    /// fly-aways bent by the braid's wind, unless the options say otherwise. On the scalp the fibers
+    /// grow from the patches and are not bent. Nothing for a null slot or an index past the end.
+    void computeBraidFibers(FiberBundle& bundle, FibersGenerator& generator, std::uint64_t index,
+                            std::uint32_t options) const;
+    /// One guide curve per fly-away clump of slot `index` (3 floats a point, a point count per
+    /// guide): the runs listed and clumped (`ratio` clumps per run, `iterations` k-means passes)
+    /// on the reference pose when the topology is locked and the reference curve usable, then the
+    /// guides taken from the current pose; otherwise all on the current pose.
+    void generateBraidFlyAwayGuides(std::vector<float>& guidePoints, std::vector<std::uint32_t>& guideCounts,
+                                    std::uint64_t index, float ratio, std::uint32_t iterations) const;
+
+    /// Gives slot `index` wind-motion data (default properties when new) and lists its fly-aways
+    /// anew on the reference-pose fibers; the curve velocities stay as they are.
+    void setupWindMotion(std::uint64_t index);
+    /// The slot's wind-motion data for the caller to fill, or null.
+    WindMotionData* editWindMotion(std::uint64_t index);
+
+    /// One bundle per slot (null for a null slot), each from computeBraidFibers.
+    void computeAllBraidFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles, FibersGenerator& generator,
+                               std::uint32_t options) const;
+
+    /// Per slot, the braid's position among the scalp's root strands, or kNoScalpIndex.
+    const std::vector<std::uint64_t>& getScalpIndex() const { return scalpIndex; }
+    const Scalp& getScalp() const { return *scalp; }
+    Scalp& editScalp() { return *scalp; }
+
+    /// Frame of the current-pose strands: row-major, points as row vectors, translation in the
+    /// last row; taken as rigid (its rotation is transposed, not inverted).
+    double parentFrame[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    /// Strands are first built from the reference curves, and the current pose follows them.
+    bool lockTopology = false;
+
+private:
+    std::vector<std::unique_ptr<SingleBraidData>> braids;
+    std::vector<std::uint64_t> scalpIndex;
+    std::unique_ptr<Scalp> scalp;
+
+    /// What the scalp borrows from the last updateScalpConnections, kept until the next one.
+    struct ScalpHandOver {
+        std::vector<Strand*> roots;
+        std::vector<std::vector<Strand*>> children;
+        std::vector<Strand* const*> childLists;
+        std::vector<std::uint64_t> childCounts;
+        std::vector<const ScalpProperties*> properties;
+        std::vector<const double*> connections;
+    } handOver;
+
+    /// Whether slot `index` still holds the braid, with the same number of final strands, that
+    /// the scalp received at its last update; its scalp position then.
+    bool scalpPosition(std::uint64_t index, std::uint64_t& position) const;
+};
+
+}  // namespace orvo::trelix

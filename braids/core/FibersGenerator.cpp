@@ -1,0 +1,897 @@
+#include "core/FibersGenerator.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <omp.h>
+
+#include "core/BraidRandom.h"
+#include "core/FiberBender.h"
+#include "core/FiberBundle.h"
+#include "core/Scalp.h"
+#include "core/Strand.h"
+
+namespace orvo::trelix {
+
+namespace {
+
+/// Reversed bytes, for the base-2 radical inverse.
+constexpr std::array<std::uint8_t, 256> MakeReversedBytes() {
+    std::array<std::uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+        int r = 0;
+        for (int b = 0; b < 8; ++b)
+            if (i & (1 << b)) r |= 1 << (7 - b);
+        t[i] = static_cast<std::uint8_t>(r);
+    }
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> kReversedBytes = MakeReversedBytes();
+
+/// Six ternary digits reversed, for the base-3 radical inverse.
+constexpr std::array<std::uint16_t, 729> MakeReversedTernary() {
+    std::array<std::uint16_t, 729> t{};
+    for (int i = 0; i < 729; ++i) {
+        int k = i, r = 0;
+        for (int d = 0; d < 6; ++d) {
+            r = 3 * r + k % 3;
+            k /= 3;
+        }
+        t[i] = static_cast<std::uint16_t>(r);
+    }
+    return t;
+}
+constexpr std::array<std::uint16_t, 729> kReversedTernary = MakeReversedTernary();
+
+/// The base-2 radical inverse over the low 24 bits.
+double Halton2(std::uint32_t d) {
+    const std::uint32_t r = (std::uint32_t(kReversedBytes[d & 0xff]) << 16) |
+                            (std::uint32_t(kReversedBytes[(d >> 8) & 0xff]) << 8) | kReversedBytes[(d >> 16) & 0xff];
+    return r / 16777216.0;
+}
+
+/// The base-3 radical inverse over 18 digits.
+double Halton3(std::uint32_t d) {
+    const double r = double(kReversedTernary[d % 729]) * 531441.0 + double(kReversedTernary[(d / 729) % 729]) * 729.0 +
+                     double(kReversedTernary[(d / 531441) % 729]);
+    return r / 387420489.0;
+}
+
+/// Sum of nine 20-bit fields of three states, centred and scaled to unit variance.
+double NormalDraw(std::uint64_t x1, std::uint64_t x2, std::uint64_t x3) {
+    auto V = [](std::uint64_t x) { return double(((x & 0x3ffff9ffffcffffeull) * 0x40000200001ull) >> 43); };
+    return (V(x1) + V(x2) + V(x3) - 2359291.5) * 2.2024164931908648e-6;
+}
+
+bool SamePoint(const float a[3], const float b[3]) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+bool IsOrigin(const float a[3]) {
+    return a[0] == 0.0f && a[1] == 0.0f && a[2] == 0.0f;
+}
+
+void FlipLowestBits(float v[3]) {
+    for (int k = 0; k < 3; ++k) {
+        std::uint32_t u;
+        std::memcpy(&u, &v[k], sizeof u);
+        u ^= 1u;
+        std::memcpy(&v[k], &u, sizeof u);
+    }
+}
+
+/// x 2^-64: the uniform draw of a state.
+double U(std::uint64_t x) {
+    return static_cast<double>(x) * 5.421010862427522e-20;
+}
+
+/// The inverse error function in single precision (M. Giles, "Approximating the erfinv function").
+float ErfInv(float x) {
+    float w = -std::log((1.0f - x) * (1.0f + x)), p;
+    if (w < 5.0f) {
+        w = w - 2.5f;
+        p = 2.81022636e-08f;
+        p = 3.43273939e-07f + p * w;
+        p = -3.5233877e-06f + p * w;
+        p = -4.39150654e-06f + p * w;
+        p = 0.00021858087f + p * w;
+        p = -0.00125372503f + p * w;
+        p = -0.00417768164f + p * w;
+        p = 0.246640727f + p * w;
+        p = 1.50140941f + p * w;
+    } else {
+        w = std::sqrt(w) - 3.0f;
+        p = -0.000200214257f;
+        p = 0.000100950558f + p * w;
+        p = 0.00134934322f + p * w;
+        p = -0.00367342844f + p * w;
+        p = 0.00573950773f + p * w;
+        p = -0.0076224613f + p * w;
+        p = 0.00943887047f + p * w;
+        p = 1.00167406f + p * w;
+        p = 2.83297682f + p * w;
+    }
+    return p * x;
+}
+
+bool AnyBit(const std::vector<std::uint32_t>& bits, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+        if ((bits[i / 32] >> (i % 32)) & 1u) return true;
+    return false;
+}
+
+void SetBits(std::uint32_t* bits, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) bits[i / 32] |= 1u << (i % 32);
+}
+
+/// Share i of n of what remains, the first shares taking the extra ones: ceil(remaining / (n - i)).
+std::size_t DealFibers(std::size_t& remaining, std::size_t n, std::size_t i) {
+    const std::size_t f = (remaining + n - 1 - i) / (n - i);
+    remaining -= f;
+    return f;
+}
+
+double Length3(const double* v) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+}  // namespace
+
+struct FibersGenerator::Internals {
+    FiberProperties properties;
+    bool flyAwayEnabled = true;
+    bool flyAwayMaskEnabled = false;
+    /// First sample at which fly-away windows may start (the junction, on a patch strand).
+    std::size_t flyAwayStart = 0;
+    /// Per-thread scratch of the fly-away pass, which runs with exactly this many threads.
+    std::size_t numThreads = std::min<std::size_t>(std::max(1, omp_get_max_threads()), 64);
+    std::vector<FiberBender> benders = std::vector<FiberBender>(numThreads);
+    std::vector<float> outerHullVertices;  // hull set 1, same layout as hullVertices
+    std::vector<float> centreline;         // N points
+    std::vector<std::uint32_t> referenceFiber;
+    std::size_t numReferenceFibers = 0;
+
+    bool flyAwaysActive() const {
+        return flyAwayEnabled && (properties.FlyAwayLoopProbability > 0 || properties.FlyAwayTipProbability > 0);
+    }
+    void blendFlyAway(float (*pos)[3], const float (*outer)[3], std::uint32_t* mask, std::size_t fiber,
+                      const float (*refPos)[3], const float (*refOuter)[3], std::size_t refFiber,
+                      std::size_t strandIndex, std::uint32_t N, FiberBender& bender) const;
+
+    // Scratch of the strand being filled; resized, never shrunk, between strands.
+    Strand twisted;
+    std::vector<float> hullVertices;  // ring vertex v of sample k at v * N + k
+    std::vector<double> ringPolygon;
+    std::vector<double> hullCoords;  // h per fiber
+    std::vector<std::uint32_t> dominantVertex;
+    std::vector<float> lengthFromTip;
+    std::vector<float> tipPositions;
+    std::vector<std::uint32_t> fiberRanges;  // [begin, end) pairs, fiber after fiber
+    std::vector<std::uint32_t> fiberRangeStart;
+    std::vector<double> seeds;
+    // Junctions of the braid strand being fed by patches: h x h hull-coordinate maps.
+    Strand fused;
+    std::vector<double> junctionMatrices;
+    std::vector<std::uint32_t> junctionSamples;
+    std::vector<double> ownJunctionMatrix;
+    std::vector<std::size_t> splitSamples;
+    std::vector<const double*> splitMatrices;
+
+    const Strand* strand = nullptr;
+    const Strand* reference = nullptr;
+
+    float L(std::size_t i) const {
+        return lengthFromTip.empty() ? 0.0f : lengthFromTip[std::min(i, lengthFromTip.size() - 1)];
+    }
+
+    void computePerFiberIndexRange(std::size_t F, std::uint32_t N);
+    void cutRangesAtSplits(std::size_t F);
+    void computeHullMatrixOffsets(const Strand& twisted, const Strand& patch, std::uint32_t J);
+    void computeRefLengthFromTip();
+    void computeHullCoordinates(std::size_t F, std::uint32_t h);
+    void computeFiberTipRetraction(std::size_t F, std::uint32_t h);
+    void positionsFromHull(float (*out)[3], std::size_t f, std::uint32_t N, std::uint32_t h,
+                           const std::vector<float>& points, bool remap) const;
+    void positionsFromFrame(float (*out)[3], std::size_t f) const;
+    void fiberWidth(float* widths, const float (*pos)[3], std::size_t f, std::uint32_t N) const;
+    void tipRetraction(float (*pos)[3], float* widths, std::size_t f, std::uint32_t N) const;
+    void fiberTangents(float (*tangents)[3], const float (*pos)[3], std::size_t f) const;
+};
+
+void FibersGenerator::Internals::computePerFiberIndexRange(std::size_t F, std::uint32_t N) {
+    const Strand& ref = *reference;
+    const std::uint32_t refN = ref.numSamples;
+    std::vector<std::uint32_t> count(N, static_cast<std::uint32_t>(F));
+    float R = 0;
+    std::vector<float> r(N, 0.0f);
+    for (std::uint32_t i = 0; i < N; ++i) {
+        // A reference shorter than the strand lends its last sample to the rest.
+        const std::uint32_t j = std::min(i, refN - 1);
+        r[i] = static_cast<float>(Length3(ref.normals() + 3 * std::size_t(j)));
+        if (r[i] > R) R = r[i];
+    }
+    // Without any radius (all normals zero, or none finite) every fiber runs the whole strand.
+    if (R > 0 && std::isfinite(R)) {
+        const double scale = (F + 0.5) / R;
+        for (std::uint32_t i = 0; i < N; ++i) {
+            const double c = r[i] * scale;
+            count[i] = c >= double(F) ? static_cast<std::uint32_t>(F) : (c > 0 ? static_cast<std::uint32_t>(c) : 0);
+        }
+    }
+    // 1-2. Starts per fiber; a fiber that never starts runs over [0, N).
+    fiberRangeStart.assign(F + 1, 0);
+    std::uint32_t prev = 0;
+    for (std::uint32_t i = 0; i + 1 < N; ++i) {
+        for (std::uint32_t f = prev; f < count[i]; ++f) ++fiberRangeStart[f + 1];
+        prev = count[i];
+    }
+    std::vector<std::uint32_t> cursor(F, 0);
+    std::vector<bool> never(F, false);
+    for (std::size_t f = 0; f < F; ++f) {
+        if (fiberRangeStart[f + 1] == 0) {
+            fiberRangeStart[f + 1] = 1;
+            never[f] = true;
+        }
+        fiberRangeStart[f + 1] += fiberRangeStart[f];
+    }
+    fiberRanges.assign(2 * std::size_t(fiberRangeStart[F]), N);
+    for (std::size_t f = 0; f < F; ++f)
+        if (never[f]) fiberRanges[2 * fiberRangeStart[f]] = 0;
+    // 3. Ranges open where the count rises and close where it falls; the open ones end at N.
+    prev = 0;
+    for (std::uint32_t i = 0; i + 1 < N; ++i) {
+        const std::uint32_t c = count[i];
+        for (std::uint32_t f = prev; f < c; ++f) fiberRanges[2 * (fiberRangeStart[f] + cursor[f])] = i;
+        for (std::uint32_t f = c; f < prev; ++f) fiberRanges[2 * (fiberRangeStart[f] + cursor[f]++) + 1] = i + 1;
+        prev = c;
+    }
+    if (!splitSamples.empty()) cutRangesAtSplits(F);
+}
+
+void FibersGenerator::Internals::cutRangesAtSplits(std::size_t F) {
+    std::vector<std::uint32_t> ranges, starts(F + 1, 0);
+    ranges.reserve(fiberRanges.size());
+    const std::size_t S = splitSamples.size();
+    for (std::size_t f = 0; f < F; ++f) {
+        starts[f] = static_cast<std::uint32_t>(ranges.size() / 2);
+        const double u = static_cast<float>(Halton2(static_cast<std::uint32_t>(f + 1)));
+        std::size_t idx = 0;  // carried over the fiber's ranges
+        for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r) {
+            std::size_t b = fiberRanges[2 * r];
+            const std::size_t e = fiberRanges[2 * r + 1];
+            while (idx < S && splitSamples[idx] <= b) ++idx;
+            for (; idx < S && splitSamples[idx] < e; ++idx) {
+                const std::size_t t = splitSamples[idx], next = idx + 1 < S ? splitSamples[idx + 1] : e;
+                const std::size_t q = static_cast<std::size_t>(double(t) + double(next - t) * u);
+                if (b + 1 < q && q < e) {
+                    ranges.push_back(static_cast<std::uint32_t>(b));
+                    ranges.push_back(static_cast<std::uint32_t>(q));
+                    b = q;
+                }
+            }
+            if (e > b + 1) {
+                ranges.push_back(static_cast<std::uint32_t>(b));
+                ranges.push_back(static_cast<std::uint32_t>(e));
+            }
+        }
+    }
+    starts[F] = static_cast<std::uint32_t>(ranges.size() / 2);
+    fiberRanges.swap(ranges);
+    fiberRangeStart.swap(starts);
+}
+
+void FibersGenerator::Internals::computeHullMatrixOffsets(const Strand& twisted, const Strand& patch,
+                                                         std::uint32_t J) {
+    const std::size_t h = twisted.numHullVertices, Np = patch.numSamples;
+    ownJunctionMatrix.assign(h * h, 0.0);
+    const double* X = twisted.positions() + 3 * std::size_t(J);
+    const double* n = twisted.normals() + 3 * std::size_t(J);
+    const double* b = twisted.binormals() + 3 * std::size_t(J);
+    const double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2], bb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+    // The junction's ring in the braid strand's own section there.
+    std::vector<double> polygon(2 * h);
+    const double* local = twisted.hasLocalHulls() ? twisted.localHull(false) + 2 * h * J : nullptr;
+    for (std::size_t v = 0; v < h; ++v) {
+        polygon[2 * v] = local ? local[2 * v] : twisted.unitRing[2 * v];
+        polygon[2 * v + 1] = local ? local[2 * v + 1] : twisted.unitRing[2 * v + 1];
+    }
+    if (patch.hasWorldHulls() && patch.numHullVertices == h && Np > 0 && nn > 0 && bb > 0)
+        for (std::size_t v = 0; v < h; ++v) {
+            const double* w = patch.worldHull(false) + 3 * (h * (Np - 1) + v);
+            const double d[3] = {w[0] - X[0], w[1] - X[1], w[2] - X[2]};
+            const double xy[2] = {(d[0] * n[0] + d[1] * n[1] + d[2] * n[2]) / nn,
+                                  (d[0] * b[0] + d[1] * b[1] + d[2] * b[2]) / bb};
+            ComputeMeanValueCoords(&ownJunctionMatrix[h * v], xy, reinterpret_cast<const double(*)[2]>(polygon.data()),
+                                   h);
+        }
+    flyAwayStart = 0;
+    splitSamples.clear();
+    splitMatrices.clear();
+    for (std::size_t k = 0; k < junctionSamples.size(); ++k) {
+        const std::size_t t = junctionSamples[k];
+        if (t == J) {
+            // Fly-aways of a patch that a later junction joins start after the patch.
+            flyAwayStart = Np - 1;
+            splitSamples.push_back(Np - 1);
+            splitMatrices.push_back(ownJunctionMatrix.data());
+        } else if (t > J) {
+            splitSamples.push_back(Np - 1 + t - J);
+            splitMatrices.push_back(&junctionMatrices[h * h * k]);
+        }
+    }
+}
+
+void FibersGenerator::Internals::computeRefLengthFromTip() {
+    const Strand& ref = *reference;
+    const std::size_t n = ref.numSamples;
+    lengthFromTip.assign(n, 0.0f);
+    double acc = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        const double* a = ref.positions() + 3 * (n - i);
+        const double* b = ref.positions() + 3 * (n - i - 1);
+        const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+        acc = lengthFromTip[i - 1] + Length3(d);
+        lengthFromTip[i] = static_cast<float>(acc);
+    }
+}
+
+void FibersGenerator::Internals::computeHullCoordinates(std::size_t F, std::uint32_t h) {
+    ringPolygon.resize(2 * std::size_t(h));
+    const double theta = 2 * M_PI / h, rim = 1.0 / std::cos(theta / 2);
+    for (std::uint32_t v = 0; v < h; ++v) {
+        ringPolygon[2 * v] = std::cos(v * theta) * rim;
+        ringPolygon[2 * v + 1] = std::sin(v * theta) * rim;
+    }
+    hullCoords.resize(F * h);
+    dominantVertex.resize(F);
+    for (std::size_t f = 0; f < F; ++f) {
+        double* l = &hullCoords[f * h];
+        ComputeMeanValueCoords(l, &seeds[2 * f], reinterpret_cast<const double(*)[2]>(ringPolygon.data()), h);
+        dominantVertex[f] = static_cast<std::uint32_t>(std::max_element(l, l + h) - l);
+    }
+}
+
+void FibersGenerator::Internals::computeFiberTipRetraction(std::size_t F, std::uint32_t h) {
+    const FiberProperties& p = properties;
+    const Strand& ref = *reference;
+    // The reference's own ring when it has one of the same size, else the strand's.
+    const std::vector<double>& ring = ref.unitRing.size() >= 2 * std::size_t(h) ? ref.unitRing : strand->unitRing;
+    const std::size_t n = lengthFromTip.size();
+    const std::size_t c = ref.numSamples;
+    tipPositions.assign(F, static_cast<float>(c > 0 ? c - 1 : 0));
+    std::uint64_t x = 0xfedcba0987654321ull;
+    for (std::size_t f = 0; f < F; ++f) {
+        double a = 0, b = 0;
+        for (std::uint32_t v = 0; v < h && 2 * std::size_t(v) + 1 < ring.size(); ++v) {
+            a += hullCoords[f * h + v] * ring[2 * v];
+            b += hullCoords[f * h + v] * ring[2 * v + 1];
+        }
+        const double base = 1.0 - std::sqrt(std::max(0.0, 1.0 - (a * a + b * b)));
+        const std::uint64_t x1 = LcgStep(x), x2 = LcgStep(x1), x3 = LcgStep(x2);
+        x = x3;
+        const double G = NormalDraw(x1, x2, x3);
+        if (n < 2) continue;
+        const float o = static_cast<float>(std::max(p.FiberTipRetraction + p.FiberTipRetractionRange * G, 0.0) +
+                                           p.FiberTipCapExtent * std::pow(base, p.FiberTipCapShape));
+        std::size_t q = n - 1;
+        for (std::size_t i = 1; i < n; ++i)
+            if (o <= lengthFromTip[i]) {
+                q = i;
+                break;
+            }
+        const double den = double(lengthFromTip[q - 1]) - lengthFromTip[q];
+        // Repeated samples at the tip give no step to measure: the tip stays at sample q - 1.
+        double frac = den != 0 ? (double(o) - lengthFromTip[q]) / den : 1.0;
+        frac = std::clamp(frac, 0.0, 1.0);
+        tipPositions[f] = static_cast<float>(q < c ? frac + double(c - 1 - q) : frac);
+    }
+}
+
+void FibersGenerator::Internals::positionsFromHull(float (*out)[3], std::size_t f, std::uint32_t N,
+                                                   std::uint32_t h, const std::vector<float>& points,
+                                                   bool remap) const {
+    const float(*pts)[3] = reinterpret_cast<const float(*)[3]>(points.data());
+    const std::size_t S = remap ? splitSamples.size() : 0;
+    // Coordinates change only at junctions; without any the fiber's own are read in place.
+    std::vector<double> lambda(S > 0 ? h : 0), next(S > 0 ? h : 0);
+    std::size_t idx = 0;  // carried over the fiber's ranges
+    for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r) {
+        const std::uint32_t b = fiberRanges[2 * r], e = fiberRanges[2 * r + 1];
+        const double* l = &hullCoords[f * h];
+        if (S > 0) {
+            std::copy(l, l + h, lambda.begin());
+            l = lambda.data();
+        }
+        while (idx < S && splitSamples[idx] <= b) ++idx;
+        for (std::uint32_t k = b; k < e; ++k) {
+            // A later junction maps the coordinates into the ring that continues from it.
+            while (idx < S && splitSamples[idx] <= k) {
+                const double* M = splitMatrices[idx++];
+                for (std::uint32_t l = 0; l < h; ++l) {
+                    double sum = 0;
+                    for (std::uint32_t q = 0; q < h; ++q) sum += lambda[q] * M[std::size_t(q) * h + l];
+                    next[l] = sum;
+                }
+                lambda.swap(next);
+                l = lambda.data();
+            }
+            float acc[3] = {0, 0, 0};
+            for (std::uint32_t v = 0; v < h; ++v) {
+                const float w = static_cast<float>(l[v]);
+                const float* q = pts[std::size_t(v) * N + k];
+                acc[0] += w * q[0];
+                acc[1] += w * q[1];
+                acc[2] += w * q[2];
+            }
+            for (int c = 0; c < 3; ++c) out[k][c] += acc[c];
+        }
+    }
+}
+
+void FibersGenerator::Internals::positionsFromFrame(float (*out)[3], std::size_t f) const {
+    const double x = static_cast<float>(seeds[2 * f]), y = static_cast<float>(seeds[2 * f + 1]);
+    for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r)
+        for (std::uint32_t k = fiberRanges[2 * r]; k < fiberRanges[2 * r + 1]; ++k) {
+            const double* P = strand->positions() + 3 * std::size_t(k);
+            const double* Nm = strand->normals() + 3 * std::size_t(k);
+            const double* B = strand->binormals() + 3 * std::size_t(k);
+            for (int c = 0; c < 3; ++c) out[k][c] = static_cast<float>(P[c] + x * Nm[c] + y * B[c]);
+        }
+}
+
+void FibersGenerator::Internals::fiberWidth(float* widths, const float (*pos)[3], std::size_t f,
+                                            std::uint32_t N) const {
+    const FiberProperties& p = properties;
+    const float W = static_cast<float>(p.FiberWidth);
+    for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r) {
+        const std::uint32_t b = fiberRanges[2 * r], e = fiberRanges[2 * r + 1];
+        if (e <= b) continue;
+        std::uint32_t k = b, pv = std::min(b + 1, e - 1);
+        while (true) {
+            while (k < e && SamePoint(pos[k], pos[pv])) {
+                pv = k;
+                ++k;
+            }
+            if (k >= e || k >= N) break;
+            // The run may pass e: a range that ends before N takes in the first vertex after it.
+            std::uint32_t l = k;
+            while (l < N && !SamePoint(pos[l], pos[pv])) {
+                pv = l;
+                ++l;
+            }
+            if (l <= k) break;
+            for (std::uint32_t j = k; j < l; ++j) {
+                const double d = double(L(N - 1 - j)) - L(N - l);
+                if (d < p.FiberTipScaleOffset) {
+                    const double t = d / p.FiberTipScaleOffset;
+                    widths[j] = static_cast<float>((t + (1 - t) * p.FiberTipScale) * p.FiberWidth);
+                } else {
+                    widths[j] = W;
+                }
+            }
+            k = l;
+        }
+    }
+}
+
+void FibersGenerator::Internals::tipRetraction(float (*pos)[3], float* widths, std::size_t f, std::uint32_t N) const {
+    const FiberProperties& p = properties;
+    const double tau = tipPositions[f];
+    const std::uint32_t e = std::min<std::uint32_t>(static_cast<std::uint32_t>(std::max(tau, 0.0)), N - 2);
+    const float frac = static_cast<float>(tau - e);
+    float T[3] = {0, 0, 0};
+    if (!IsOrigin(pos[e]) && !IsOrigin(pos[e + 1])) {
+        const bool repeated = SamePoint(pos[e], pos[std::max<std::uint32_t>(e, 1) - 1]);
+        for (int c = 0; c < 3; ++c) T[c] = pos[e][c] + frac * (repeated ? 0.0f : pos[e + 1][c] - pos[e][c]);
+    }
+    // The new tip never repeats the vertex before it.
+    if (SamePoint(T, pos[e])) FlipLowestBits(T);
+    for (std::uint32_t i = e + 1; i < N; ++i) {
+        std::copy(T, T + 3, pos[i]);
+        widths[i] = 0.0f;
+    }
+    widths[e + 1] = static_cast<float>(p.FiberTipScaleOffset > 0 ? p.FiberWidth * p.FiberTipScale : p.FiberWidth);
+    const double tipDist = double(L(N - e - 1)) + (double(L(N - e - 2)) - L(N - e - 1)) * frac;
+    for (std::uint32_t i = e; i >= 1; --i) {
+        if (SamePoint(pos[i], pos[i - 1])) break;
+        const double dist = double(L(N - 1 - i)) - tipDist;
+        if (dist >= p.FiberTipScaleOffset) break;
+        const double t = dist / p.FiberTipScaleOffset;
+        widths[i] = static_cast<float>((t + (1 - t) * p.FiberTipScale) * p.FiberWidth);
+    }
+}
+
+void FibersGenerator::Internals::fiberTangents(float (*tg)[3], const float (*pos)[3], std::size_t f) const {
+    for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r) {
+        const std::uint32_t b = fiberRanges[2 * r], e = fiberRanges[2 * r + 1];
+        // A one-vertex range has no segment to take a direction from: it stays absent (its entry
+        // may hold an outer position from the fly-away pass).
+        if (e < b + 2) {
+            for (std::uint32_t j = b; j < e; ++j) tg[j][0] = tg[j][1] = tg[j][2] = 0.0f;
+            continue;
+        }
+        bool previousZero = false;
+        for (std::uint32_t j = b + 1; j + 1 < e; ++j) {
+            if (SamePoint(pos[j], pos[j - 1])) {
+                tg[j][0] = tg[j][1] = tg[j][2] = 0.0f;
+                previousZero = true;
+                continue;
+            }
+            const float* from = previousZero ? pos[j] : pos[j - 1];
+            for (int c = 0; c < 3; ++c) tg[j][c] = pos[j + 1][c] - from[c];
+            previousZero = false;
+        }
+        for (int c = 0; c < 3; ++c) {
+            tg[b][c] = 2 * (pos[b + 1][c] - pos[b][c]);
+            tg[e - 1][c] = 2 * (pos[e - 1][c] - pos[e - 2][c]);
+        }
+    }
+}
+
+void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*outer)[3], std::uint32_t* mask,
+                                              std::size_t fiber, const float (*refPos)[3],
+                                              const float (*refOuter)[3], std::size_t refFiber,
+                                              std::size_t strandIndex, std::uint32_t N, FiberBender& bender) const {
+    const FiberProperties& p = properties;
+    const Strand& ref = *reference;
+    const std::uint32_t h = strand->numHullVertices;
+    std::fill(bender.occupancy.begin(), bender.occupancy.end(), 0u);
+    std::uint64_t x = LcgAdvance(std::uint64_t(strand->seed), 1024 * std::uint64_t(fiber));
+    std::uint64_t y = LcgAdvance(x, 512);
+    const double sigma = p.FlyAwayTipVariance > 0 ? std::sqrt(p.FlyAwayTipVariance) : 0.0;
+    const double ell = p.FlyAwayTipLength > 0 ? std::sqrt(p.FlyAwayTipLength) : 0.0;
+    const double* par = strand->params();
+    const double* lambda = &hullCoords[fiber * h];
+    const std::uint32_t g = dominantVertex[fiber];
+    const std::uint32_t refN = ref.numSamples;
+    // The reference's free stretch at a sample, back and forward, for ring vertex v.
+    auto range = [&](std::int64_t k, std::uint32_t v, int which) -> double {
+        if (refN == 0 || ref.numHullVertices != h) return 0.0;
+        const std::size_t at = static_cast<std::size_t>(std::clamp<std::int64_t>(k, 0, refN - 1));
+        return ref.flyAwayRanges()[2 * (at * h + v) + which];
+    };
+    auto room = [&](std::int64_t lo) {
+        float r = 0;
+        for (std::uint32_t v = 0; v < h; ++v)
+            r += static_cast<float>(lambda[v]) *
+                 static_cast<float>(std::min(range(lo, v, 0) + range(lo, v, 1), 1.0));
+        return r;
+    };
+    auto search = [&](double target, std::int64_t I, std::int64_t J) {
+        std::int64_t lo = I, hi = J - 1;
+        while (hi - lo > 1) {
+            const std::int64_t mid = (lo + hi) >> 1;
+            if (target < par[mid])
+                hi = mid;
+            else
+                lo = mid;
+        }
+        return lo;
+    };
+    const std::int64_t start0Floor = static_cast<std::int64_t>(flyAwayStart);
+    for (std::uint32_t r = fiberRangeStart[fiber]; r < fiberRangeStart[fiber + 1]; ++r) {
+        const std::int64_t I = fiberRanges[2 * r], J = fiberRanges[2 * r + 1];
+        if (J - I <= 1) continue;
+        const double span = par[J - 1] - par[I];
+        // Loops: a stretch of the fiber pulled towards the outer hull.
+        x = LcgStep(x);
+        const double loops = U(x) + span * p.FlyAwayLoopProbability;
+        const std::int64_t numLoops = loops > 0 ? static_cast<std::int64_t>(loops) : 0;
+        for (std::int64_t l = 0; l < numLoops; ++l) {
+            const std::uint64_t s = LcgStep(x);
+            const double target = U(s) * span + par[I];
+            const std::int64_t lo = search(target, I, J);
+            const float rm = room(lo);
+            const std::int64_t start0 = std::max<std::int64_t>(start0Floor, lo - static_cast<std::int32_t>(range(lo, g, 0)));
+            const std::int64_t end0 = lo + static_cast<std::int32_t>(range(lo, g, 1));
+            const std::int64_t q = (end0 - start0) >> 2;
+            const std::int64_t s1 = start0 - q, e1 = end0 + q;
+            x = LcgStep(s);
+            const double Y = p.FlyAwayLoopVariance;
+            double a = Y > 0 ? -std::log(1 - (1 - std::exp(-1 / Y)) * U(x)) * Y : 0.0;
+            a = std::clamp(a, 0.0, 1.0);
+            const float width = static_cast<float>(std::max<std::int64_t>(e1 - s1, 1));
+            for (std::int64_t k = std::max(I, s1); k < std::min(e1, J); ++k) {
+                const float sn = std::sin(3.1415927f * static_cast<float>(k - s1) / width);
+                const float beta = sn * sn * sn * sn * rm * static_cast<float>(a);
+                for (int c = 0; c < 3; ++c) pos[k][c] = pos[k][c] * (1 - beta) + outer[k][c] * beta;
+            }
+        }
+        // Tips: broken fiber ends bent out of the bundle.
+        y = LcgStep(y);
+        const double tips = U(y) + span * p.FlyAwayTipProbability;
+        const std::int64_t numTips = tips > 0 ? static_cast<std::int64_t>(tips) : 0;
+        for (std::int64_t t = 0; t < numTips; ++t) {
+            y = LcgStep(y);
+            const double target = U(y) * span + par[I];
+            const std::int64_t lo = search(target, I, J);
+            const float rm = room(lo);
+            const std::int64_t start0 = std::max<std::int64_t>(start0Floor, lo - static_cast<std::int32_t>(range(lo, g, 0)));
+            const std::int64_t end0 = lo + static_cast<std::int32_t>(range(lo, g, 1));
+            const std::uint64_t y1 = LcgStep(y), y2 = LcgStep(y1), y3 = LcgStep(y2);
+            y = y3;
+            const double len = std::min(std::fabs(NormalDraw(y1, y2, y3)) * ell, 1.0);
+            std::int64_t tipEnd = std::min<std::int64_t>(lo + static_cast<std::int64_t>(len * double(end0 - start0)), J - 1);
+            const std::int64_t start = std::max(start0, I);
+            std::int64_t end2 = std::min<std::int64_t>(tipEnd + static_cast<std::int32_t>(range(tipEnd, g, 1)), J);
+            auto occupied = [&] {
+                return start < end2 && AnyBit(bender.occupancy, static_cast<std::size_t>(start), static_cast<std::size_t>(end2));
+            };
+            if (occupied()) {
+                end2 = std::min(end0, J);
+                tipEnd = lo;
+            }
+            tipEnd = std::min(tipEnd, end2 - 1);
+            if (tipEnd - start < 2 || occupied()) continue;
+            y = LcgStep(y);
+            const float rho = static_cast<float>(U(y));
+            std::uint64_t z = std::uint64_t(refFiber) * 0x685f98a2018fade9ull +
+                              static_cast<std::uint64_t>(static_cast<std::int64_t>(target / (2 * M_PI))) * 0x4b2c51c6d8d41efull -
+                              std::uint64_t(strandIndex) * 0xb046976f22528f5ull + 0x64fc289788c492c7ull;
+            const float levels = static_cast<float>(U(z) * p.FlyAwayTipNumClusters + 0.5);
+            const float rhoQ = levels > 0 ? std::floor(rho * levels) / levels : 0.0f;
+            const std::uint64_t z1 = LcgStep(z);
+            const std::size_t n = static_cast<std::size_t>(tipEnd + 1 - start);
+            double amount = 0;
+            bool bent = false;
+            if (U(z1) >= p.FlyAwayTipClustering) {
+                amount = std::pow(double(rm), 4.0) * static_cast<float>(ErfInv(rho) * 0.7071067811865476 * sigma);
+                bender.bendFiber(pos + start, pos + start, outer + start,
+                                 reinterpret_cast<const float(*)[3]>(centreline.data()) + start, n, amount);
+                bent = true;
+            } else if (U(LcgStep(z1)) >= p.FlyAwayTipClusterSkipRatio) {
+                amount = static_cast<float>(ErfInv(rhoQ) * 0.7071067811865476 * sigma);
+                bender.bendFiber(pos + start, refPos + start, refOuter + start,
+                                 reinterpret_cast<const float(*)[3]>(centreline.data()) + start, n, amount);
+                bent = true;
+            }
+            const std::int64_t cut = tipEnd < end2 - 1 ? tipEnd + 1 : tipEnd;
+            if (bent && amount > 0.1) {
+                const double step = double(y & 0xff) / 256.0 / double(n - 1);
+                float prevDiff[3] = {0, 0, 0};
+                for (std::size_t i = 1; i + 1 < n; ++i) {
+                    float* v = pos[start + i];
+                    const float* w = pos[start + i + 1];
+                    for (int c = 0; c < 3; ++c) {
+                        prevDiff[c] = w[c] - v[c];
+                        v[c] += static_cast<float>(double(i) * step) * prevDiff[c];
+                    }
+                }
+                float* last = pos[start + n - 1];
+                for (int c = 0; c < 3; ++c) last[c] += static_cast<float>(double(n - 1) * step) * prevDiff[c];
+                if (mask) SetBits(mask, static_cast<std::size_t>(start), static_cast<std::size_t>(cut));
+            }
+            for (int c = 0; c < 3; ++c) pos[cut][c] = pos[cut - 1][c];
+            SetBits(bender.occupancy.data(), static_cast<std::size_t>(start), static_cast<std::size_t>(end2));
+        }
+    }
+    (void)N;
+}
+
+FibersGenerator::FibersGenerator() : m(new Internals()) {}
+
+FibersGenerator::~FibersGenerator() {
+    delete m;
+}
+
+void FibersGenerator::setFiberProperties(const FiberProperties& properties) {
+    m->properties = properties;
+}
+
+const FiberProperties& FibersGenerator::getFiberProperties() const {
+    return m->properties;
+}
+
+void FibersGenerator::setFlyAwayEnabled(bool enabled) {
+    m->flyAwayEnabled = enabled;
+}
+
+void FibersGenerator::setFlyAwayMaskEnabled(bool enabled) {
+    m->flyAwayMaskEnabled = enabled;
+}
+
+void FibersGenerator::GenerateFiberSeeds(double (*seeds)[2], std::size_t first, std::size_t end, std::uint32_t seed) {
+    std::uint64_t c = std::uint64_t(seed) * 0x2078e0dd6db6401ull + 0x4113488625d50500ull + first;
+    for (std::size_t i = first; i < end; ++c) {
+        const std::uint32_t d = static_cast<std::uint32_t>(c);
+        // The sequence is defined on single-precision points. GCC 12 at -O2 was seen to drop this
+        // rounding when the two coordinates were vectorised together; volatile keeps it.
+        volatile float hx = static_cast<float>(Halton2(d)), hy = static_cast<float>(Halton3(d));
+        const double x = 2.0 * double(hx) - 1.0;
+        const double y = 2.0 * double(hy) - 1.0;
+        if (x * x + y * y < 1.0) {
+            seeds[i - first][0] = x;
+            seeds[i - first][1] = y;
+            ++i;
+        }
+    }
+}
+
+void FibersGenerator::update(FiberBundle& bundle, std::size_t numStrands, const Strand* const* strands,
+                             const Strand* const* parents) {
+    std::vector<std::size_t> fibers(numStrands, 0), samples(numStrands, 0);
+    // A count below 1 deals nothing (a negative one must not become a huge unsigned share).
+    std::size_t remaining = m->properties.NumFibers > 0 ? static_cast<std::size_t>(m->properties.NumFibers) : 0;
+    for (std::size_t i = 0; i < numStrands; ++i) {
+        fibers[i] = DealFibers(remaining, numStrands, i);
+        samples[i] = strands && strands[i] ? strands[i]->numSamples : 0;
+    }
+    bundle.setBundleSize(numStrands, fibers.data(), samples.data(),
+                         FiberBundle::AttrPositions | FiberBundle::AttrTangents | FiberBundle::AttrWidths |
+                             (m->flyAwayMaskEnabled ? FiberBundle::AttrFlyAwayMask : 0u));
+    m->splitSamples.clear();
+    m->splitMatrices.clear();
+    for (std::size_t i = 0; i < numStrands; ++i) {
+        if (!strands || !strands[i]) continue;
+        std::copy(strands[i]->bounds, strands[i]->bounds + 6, &bundle.strandBounds[6 * i]);
+    }
+    for (std::size_t i = 0; i < numStrands; ++i) {
+        if (!strands || !strands[i] || samples[i] == 0) continue;
+        TwistStrand(m->twisted, *strands[i], m->properties.FiberTwisting);
+        const Strand* parent = parents && parents[i] && parents[i]->numSamples > 0 ? parents[i] : nullptr;
+        updateStrand(bundle, i, m->twisted, parent);
+    }
+}
+
+void FibersGenerator::update(FiberBundle& bundle, const Strand* const* strands, std::size_t numStrands,
+                             const ScalpPatchData& patches) {
+    Internals& I = *m;
+    auto numPatches = [&](std::size_t i) -> std::size_t {
+        return patches.numPatches && patches.patches && patches.sampleIndices && patches.patches[i] &&
+                       patches.sampleIndices[i]
+                   ? patches.numPatches[i]
+                   : 0;
+    };
+    std::vector<std::size_t> fibers, samples;
+    std::size_t remaining = I.properties.NumFibers > 0 ? static_cast<std::size_t>(I.properties.NumFibers) : 0;
+    for (std::size_t i = 0; i < numStrands; ++i) {
+        std::size_t share = DealFibers(remaining, numStrands, i);
+        const std::size_t m_i = numPatches(i);
+        const std::size_t Nb = strands && strands[i] ? strands[i]->numSamples : 0;
+        for (std::size_t c = 0; c < m_i; ++c) {
+            fibers.push_back(DealFibers(share, m_i, c));
+            const std::size_t Np = patches.patches[i][c].numSamples, J = patches.sampleIndices[i][c];
+            // A junction outside the braid strand, or a patch without samples, feeds nothing.
+            samples.push_back(Np > 0 && J >= 1 && J < Nb ? Np + Nb - 1 - J : 0);
+        }
+    }
+    const std::size_t blocks = fibers.size();
+    bundle.setBundleSize(blocks, fibers.data(), samples.data(),
+                         FiberBundle::AttrPositions | FiberBundle::AttrTangents | FiberBundle::AttrWidths |
+                             (m->flyAwayMaskEnabled ? FiberBundle::AttrFlyAwayMask : 0u));
+    std::size_t block = 0;
+    for (std::size_t i = 0; i < numStrands; ++i) {
+        const std::size_t m_i = numPatches(i);
+        if (m_i == 0) continue;
+        const Strand& braidStrand = *strands[i];
+        TwistStrand(I.twisted, braidStrand, I.properties.FiberTwisting);
+        I.junctionSamples.clear();
+        for (std::size_t c = 1; c < m_i; ++c)
+            I.junctionSamples.push_back(static_cast<std::uint32_t>(patches.sampleIndices[i][c]));
+        ComputeMeanCoordMatrices(I.junctionMatrices, I.twisted, I.junctionSamples.data(), I.junctionSamples.size(),
+                                 false);
+        for (std::size_t c = 0; c < m_i; ++c, ++block) {
+            const std::size_t nv = bundle.fibersPerStrand[block] * bundle.samplesPerFiber[block];
+            const std::size_t v0 = bundle.vertexOffsets[block];
+            std::fill(&bundle.positions[v0][0], &bundle.positions[v0][0] + 3 * nv, 0.0f);
+            std::fill(&bundle.tangents[v0][0], &bundle.tangents[v0][0] + 3 * nv, 0.0f);
+            std::fill(bundle.widths + v0, bundle.widths + v0 + nv, 0.0f);
+            if (bundle.samplesPerFiber[block] == 0) continue;
+            const Strand& patch = patches.patches[i][c];
+            const std::uint32_t J = static_cast<std::uint32_t>(patches.sampleIndices[i][c]);
+            I.computeHullMatrixOffsets(I.twisted, patch, J);
+            FuseStrands(I.fused, patch, I.twisted, J);
+            if (I.fused.numSamples != bundle.samplesPerFiber[block]) continue;
+            updateStrand(bundle, block, I.fused, nullptr);
+            std::copy(I.fused.bounds, I.fused.bounds + 6, &bundle.strandBounds[6 * block]);
+        }
+        I.flyAwayStart = 0;
+    }
+    I.splitSamples.clear();
+    I.splitMatrices.clear();
+}
+
+void FibersGenerator::updateStrand(FiberBundle& bundle, std::size_t block, const Strand& strand,
+                                   const Strand* parent) {
+    Internals& I = *m;
+    const std::size_t F = bundle.fibersPerStrand[block];
+    const std::uint32_t N = strand.numSamples;
+    if (F == 0 || N == 0) return;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < block; ++i) first += bundle.fibersPerStrand[i];
+    I.strand = &strand;
+    I.reference = parent ? parent : &strand;
+    I.seeds.resize(2 * F);
+    GenerateFiberSeeds(reinterpret_cast<double(*)[2]>(I.seeds.data()), first, first + F, strand.seed);
+    I.computePerFiberIndexRange(F, N);
+    const std::size_t v0 = bundle.vertexOffsets[block], nv = F * N;
+    float(*pos)[3] = bundle.positions + v0;
+    float(*tg)[3] = bundle.tangents + v0;
+    float* wd = bundle.widths + v0;
+    std::fill(&pos[0][0], &pos[0][0] + 3 * nv, 0.0f);
+    std::fill(&tg[0][0], &tg[0][0] + 3 * nv, 0.0f);
+    std::fill(wd, wd + nv, 0.0f);
+    std::uint32_t* maskWords = bundle.flyAwayMaskWords(block, 0);
+    const std::size_t wordsPerFiber = (N + 31) / 32;
+    if (maskWords) std::fill(maskWords, maskWords + wordsPerFiber * F, 0u);
+    I.numReferenceFibers = std::min<std::size_t>(F, 15);
+    I.computeRefLengthFromTip();
+    const std::uint32_t h = strand.numHullVertices;
+    const long long numFibers = static_cast<long long>(F);
+    // The world hull needs two samples; a one-sample strand takes its fibers from the frame.
+    if (h == 0 || N < 2) {
+#pragma omp parallel for schedule(static)
+        for (long long f = 0; f < numFibers; ++f) {
+            const std::size_t o = std::size_t(f) * N;
+            I.positionsFromFrame(pos + o, f);
+            I.fiberWidth(wd + o, pos + o, f, N);
+            I.fiberTangents(tg + o, pos + o, f);
+        }
+        return;
+    }
+    const bool flyAways = I.flyAwaysActive();
+    I.hullVertices.resize(3 * std::size_t(h) * N);
+    strand.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(I.hullVertices.data()), nullptr, nullptr, false, 0);
+    if (flyAways) {
+        I.outerHullVertices.resize(3 * std::size_t(h) * N);
+        strand.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(I.outerHullVertices.data()), nullptr, nullptr,
+                                        true, 0);
+        I.centreline.resize(3 * std::size_t(N));
+        for (std::size_t k = 0; k < 3 * std::size_t(N); ++k) I.centreline[k] = static_cast<float>(strand.positions()[k]);
+    }
+    I.computeHullCoordinates(F, h);
+    I.computeFiberTipRetraction(F, h);
+    // With fly-aways each fiber's place on the outer hull goes into its tangents for the time
+    // being; the tangent step overwrites them.
+#pragma omp parallel for schedule(static)
+    for (long long f = 0; f < numFibers; ++f) {
+        I.positionsFromHull(pos + std::size_t(f) * N, f, N, h, I.hullVertices, true);
+        if (flyAways) I.positionsFromHull(tg + std::size_t(f) * N, f, N, h, I.outerHullVertices, false);
+    }
+    if (flyAways) {
+        const std::size_t K = I.numReferenceFibers;
+        I.referenceFiber.resize(F);
+        for (std::size_t f = 0; f < F; ++f) {
+            std::size_t best = f < K ? f : 0;
+            if (f >= K) {
+                double bestD = 1e300;
+                for (std::size_t r = 0; r < K; ++r) {
+                    const double dx = I.seeds[2 * f] - I.seeds[2 * r], dy = I.seeds[2 * f + 1] - I.seeds[2 * r + 1];
+                    const double d = dx * dx + dy * dy;
+                    if (d < bestD) bestD = d, best = r;
+                }
+            }
+            I.referenceFiber[f] = static_cast<std::uint32_t>(best);
+        }
+        for (FiberBender& b : I.benders) {
+            b.angles.resize(2 * std::size_t(N));
+            b.occupancy.assign(wordsPerFiber, 0u);
+        }
+        // Every fiber reads its reference fiber before the reference itself is changed; a fiber is
+        // handled by one thread, which owns bender omp_get_thread_num().
+        auto pass = [&](long long f) {
+            const std::size_t o = std::size_t(f) * N, ro = std::size_t(I.referenceFiber[f]) * N;
+            I.blendFlyAway(pos + o, tg + o, maskWords ? maskWords + std::size_t(f) * wordsPerFiber : nullptr,
+                           static_cast<std::size_t>(f), pos + ro, tg + ro, I.referenceFiber[f], block, N,
+                           I.benders[static_cast<std::size_t>(omp_get_thread_num())]);
+        };
+        const long long K64 = static_cast<long long>(K);
+        const int threads = static_cast<int>(I.numThreads);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (long long f = K64; f < numFibers; ++f) pass(f);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (long long f = 0; f < K64; ++f) pass(f);
+    }
+#pragma omp parallel for schedule(static)
+    for (long long f = 0; f < numFibers; ++f) {
+        const std::size_t o = std::size_t(f) * N;
+        I.fiberWidth(wd + o, pos + o, f, N);
+        I.tipRetraction(pos + o, wd + o, f, N);
+        I.fiberTangents(tg + o, pos + o, f);
+    }
+}
+
+}  // namespace orvo::trelix

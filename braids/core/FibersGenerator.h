@@ -1,0 +1,59 @@
+#pragma once
+// Fills a fiber bundle with the hair fibers of one braid: a fixed total of fibers dealt over the
+// braid's strands, each with a fixed spot in its strand's cross-section (a seed in the unit disk
+// taken as mean value coordinates of the hull ring), placed at that spot of every sample's ring so
+// fibers follow the hull as it narrows, twists and bends. Where the section shrinks fibers end;
+// tips are retracted and tapered.
+//
+// Stray fibers loop out towards the outer hull or stick out at broken tips (fly-aways), with their
+// vertices marked in the bundle's fly-away mask when asked. Per-vertex densities and shading
+// normals are not produced: the bundle carries positions, tangents and widths, and the mask.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/BraidInput.h"
+
+namespace orvo::trelix {
+
+class FiberBundle;
+class Strand;
+struct ScalpPatchData;
+
+class FibersGenerator {
+public:
+    struct Internals;
+
+    FibersGenerator();
+    ~FibersGenerator();
+    FibersGenerator(const FibersGenerator&) = delete;
+    FibersGenerator& operator=(const FibersGenerator&) = delete;
+
+    void setFiberProperties(const FiberProperties& properties);
+    const FiberProperties& getFiberProperties() const;
+    void setFlyAwayEnabled(bool enabled);
+    /// Adds the fly-away mask to the bundle: one bit per fiber vertex that belongs to a fly-away tip.
+    void setFlyAwayMaskEnabled(bool enabled);
+
+    /// Fibers of `numStrands` final strands into `bundle`, one block per strand. A parent strand,
+    /// when given, is the reference whose radius and length shape the fibers of strand i. NumFibers
+    /// below 1 gives blocks without fibers; a null strand or one without samples an empty block.
+    void update(FiberBundle& bundle, std::size_t numStrands, const Strand* const* strands,
+                const Strand* const* parents);
+
+    /// Fibers of `numStrands` braid strands fed by their scalp patches: one block per patch strand,
+    /// the patch fused with its braid strand from the patch's junction sample on. Each braid
+    /// strand's share of NumFibers is dealt over its patches; fibers that pass a later patch's
+    /// junction take that junction's hull coordinates and break at a random sample after it.
+    void update(FiberBundle& bundle, const Strand* const* strands, std::size_t numStrands,
+                const ScalpPatchData& patches);
+
+    /// Points end - first of the Halton sequence in bases 2 and 3, mapped to [-1, 1]^2 and kept
+    /// inside the open unit disk, continuing the sequence of `seed` at fiber number `first`.
+    static void GenerateFiberSeeds(double (*seeds)[2], std::size_t first, std::size_t end, std::uint32_t seed);
+
+private:
+    void updateStrand(FiberBundle& bundle, std::size_t block, const Strand& strand, const Strand* parent);
+    Internals* m;
+};
+
+}  // namespace orvo::trelix
