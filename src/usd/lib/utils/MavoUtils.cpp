@@ -50,6 +50,7 @@ bool UsdMeshToSubd(YMavoSubd& subd, const UsdPrim& prim) {
     built.updateVertices(reinterpret_cast<const float*>(points.cdata()), 3,
                          static_cast<const float*>(nullptr));
     const UsdGeomPrimvarsAPI primvars(prim);
+    bool haveUVs = false;
     for (const char* name : {"map1", "st"}) {
         const UsdGeomPrimvar pv = primvars.GetPrimvar(TfToken(name));
         VtArray<GfVec2f> uvs;
@@ -70,7 +71,14 @@ bool UsdMeshToSubd(YMavoSubd& subd, const UsdPrim& prim) {
         if (added) values.emplace_back(0.0f, 0.0f);
         const float* uv = reinterpret_cast<const float*>(values.data());
         built.updateUVs(ids.data(), values.size(), uv, uv + 1, 2, 2);
+        haveUVs = true;
         break;
+    }
+    // Without a usable UV set the surface keeps the UVs it had, as long as they still give one
+    // index per corner; UVs of another topology would name corners that are not there.
+    if (!haveUVs && subd.faceUVIndices.size() == built.numCorners()) {
+        built.faceUVIndices = std::move(subd.faceUVIndices);
+        built.uvs = std::move(subd.uvs);
     }
     subd = std::move(built);
     return true;
