@@ -20,45 +20,11 @@ PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
 
-// The rotation of an orthonormal 3x3 block (row-vector convention) as a unit quaternion.
-GfQuatd RotationOf(const double m[3][3]) {
-    const double trace = m[0][0] + m[1][1] + m[2][2];
-    double w, x, y, z;
-    if (trace > 0.0) {
-        const double s = std::sqrt(trace + 1.0) * 2.0;
-        w = 0.25 * s;
-        x = (m[1][2] - m[2][1]) / s;
-        y = (m[2][0] - m[0][2]) / s;
-        z = (m[0][1] - m[1][0]) / s;
-    } else if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
-        const double s = std::sqrt(1.0 + m[0][0] - m[1][1] - m[2][2]) * 2.0;
-        w = (m[1][2] - m[2][1]) / s;
-        x = 0.25 * s;
-        y = (m[0][1] + m[1][0]) / s;
-        z = (m[2][0] + m[0][2]) / s;
-    } else if (m[1][1] > m[2][2]) {
-        const double s = std::sqrt(1.0 + m[1][1] - m[0][0] - m[2][2]) * 2.0;
-        w = (m[2][0] - m[0][2]) / s;
-        x = (m[0][1] + m[1][0]) / s;
-        y = 0.25 * s;
-        z = (m[1][2] + m[2][1]) / s;
-    } else {
-        const double s = std::sqrt(1.0 + m[2][2] - m[0][0] - m[1][1]) * 2.0;
-        w = (m[0][1] - m[1][0]) / s;
-        x = (m[2][0] + m[0][2]) / s;
-        y = (m[1][2] + m[2][1]) / s;
-        z = 0.25 * s;
-    }
-    const double n = std::sqrt(w * w + x * x + y * y + z * z);
-    if (!(n > 0.0) || !std::isfinite(n)) return GfQuatd(1.0);
-    return GfQuatd(w / n, GfVec3d(x / n, y / n, z / n));
-}
-
 // Splits an instance matrix into position, per-axis scale and orientation. A row of zero length
 // scales its axis to 0; the orientation is then the identity, as no rotation can be read from it.
 void SplitInstance(const GfMatrix4d& x, GfVec3f& position, GfVec3f& scale, GfQuath& orientation) {
     position = GfVec3f(float(x[3][0]), float(x[3][1]), float(x[3][2]));
-    double rows[3][3];
+    GfMatrix4d rows(1.0);
     bool degenerate = false;
     for (int r = 0; r < 3; ++r) {
         const double len = std::sqrt(x[r][0] * x[r][0] + x[r][1] * x[r][1] + x[r][2] * x[r][2]);
@@ -66,7 +32,7 @@ void SplitInstance(const GfMatrix4d& x, GfVec3f& position, GfVec3f& scale, GfQua
         degenerate |= !(len > 0.0) || !std::isfinite(len);
         for (int c = 0; c < 3; ++c) rows[r][c] = len > 0.0 ? x[r][c] / len : 0.0;
     }
-    orientation = degenerate ? GfQuath(GfHalf(1.0f)) : GfQuath(RotationOf(rows));
+    orientation = degenerate ? GfQuath(GfHalf(1.0f)) : GfQuath(rows.ExtractRotationQuat());
 }
 
 UsdGeomPrimvar Primvar(const UsdPrim& prim, const char* name, const SdfValueTypeName& type, const TfToken& interp) {
