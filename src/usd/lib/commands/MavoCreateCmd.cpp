@@ -8,6 +8,7 @@
 #include <pxr/usd/usdGeom/tokens.h>
 
 #include <algorithm>
+#include <exception>
 
 #include "commands/MavoCmdFrame.h"
 #include "commands/MavoCurveConvert.h"
@@ -53,6 +54,11 @@ int MavoCreateCmd::execute(UsdStageRefPtr workStage) {
         basis = UsdGeomTokens->bspline;
         wrap = UsdGeomTokens->pinned;
     }
+    // The converter table has one slot per vertex count up to the largest: counts that the points
+    // cannot hold are refused before anything is sized by them.
+    VtArray<GfVec3f> points;
+    if (!curves.GetPointsAttr().Get(&points, UsdTimeCode::EarliestTime()) || points.size() < std::size_t(total))
+        return 4;
     const unsigned long M = StrandVertexCount(params.numCVsPerStrand, basis, wrap, average);
     ConverterTable table;
     table.build(counts, basis, wrap, M);
@@ -86,7 +92,14 @@ int Create(UsdPrim* outPrim, const UsdPrim& curvesPrim, const UsdPrim& meshPrim,
     if (!meshPrim || !meshPrim.IsA<UsdGeomMesh>()) return 2;
     const MavoUsdCmdFrame::Stages stages = MavoUsdCmdFrame::ChooseStages(params.stage, curvesPrim);
     MavoCreateCmd cmd(outPrim, curvesPrim, meshPrim, params);
-    const int code = cmd.execute(stages.work);
+    int code = 4;
+    try {
+        code = cmd.execute(stages.work);
+    } catch (const std::exception&) {
+        // A groom too large to hold cannot be made from these curves; nothing is merged.
+        if (outPrim) *outPrim = UsdPrim();
+        return 4;
+    }
     if (code != 0) return code;
     MavoUsdCmdFrame::MergeStaged(stages);
     if (outPrim && *outPrim) *outPrim = MavoUsdCmdFrame::Resolve(stages, *outPrim);
