@@ -15,6 +15,14 @@ Stages ChooseStages(const UsdStagePtr& requested, const UsdPrim& inputPrim) {
     return s;
 }
 
+Stages StageAlways(const Stages& stages) {
+    if (stages.staged) return stages;
+    Stages s = stages;
+    s.staged = true;
+    s.work = UsdStage::CreateInMemory(UsdStage::LoadAll);
+    return s;
+}
+
 void MergeStaged(const Stages& s) {
     if (!s.staged) return;
     MavoUtils::MergePrimSpecsOntoLayer(s.work->GetRootLayer(), s.target->GetEditTarget().GetLayer());

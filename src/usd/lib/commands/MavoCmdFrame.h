@@ -24,6 +24,10 @@ struct Stages {
 /// input prim's own stage.
 Stages ChooseStages(const PXR_NS::UsdStagePtr& requested, const PXR_NS::UsdPrim& inputPrim);
 
+/// The same target, always worked on through a fresh in-memory stage: for commands whose failure
+/// part way must leave even a directly named target as it was.
+Stages StageAlways(const Stages& stages);
+
 /// After a successful command: merges a staged result onto the target's edit-target layer.
 void MergeStaged(const Stages& stages);
 
