@@ -29,21 +29,12 @@
 
 #include "../usdschema/SchemaTestSupport.h"
 
+#include "AuthorTestSupport.h"
+
 PXR_NAMESPACE_USING_DIRECTIVE
 using namespace Ybake;
 
 namespace {
-
-void registerFormats() {
-    registerGroomSchemas();
-    static const bool done = [] {
-        const char* src = std::getenv("MAVO_SOURCE_DIR");
-        if (!src) return false;
-        PlugRegistry::GetInstance().RegisterPlugins(std::string(src) + "/src/usd/lib/fileformats/resources");
-        return true;
-    }();
-    ASSERT_TRUE(done) << "MAVO_SOURCE_DIR names the source tree";
-}
 
 // A unit cube of six quads with a texture atlas and a map U dimension: what makes a bake mesh node
 // a debris prototype.

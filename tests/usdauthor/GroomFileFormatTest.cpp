@@ -19,19 +19,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "AuthorTestSupport.h"
+
 PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
-
-void registerFormats() {
-    static const bool done = [] {
-        const char* src = std::getenv("MAVO_SOURCE_DIR");
-        if (!src) return false;
-        PlugRegistry::GetInstance().RegisterPlugins(std::string(src) + "/src/usd/lib/fileformats/resources");
-        return true;
-    }();
-    ASSERT_TRUE(done) << "MAVO_SOURCE_DIR names the source tree";
-}
 
 // A groom of `strands` straight strands of `n` vertices on a 2 x 1 grid at height 0.5, shifted by
 // `origin`; strand k's flags are flags[k % flags.size()].

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/MavoCmdFrame.h"
+#include "commands/MavoGroomPose.h"
 #include "procedural/MavoProcedural.h"
 #include "procedural/MavoSkinningQuery.h"
 #include "schema/furNode.h"
@@ -87,17 +88,8 @@ int attachDeformerCmd(const Schema& schema, MavoAttachDeformerCmd& cmd, UsdStage
     }
     if (!reuse) {
         // The fit comes first: a groom that cannot be fitted leaves nothing behind.
-        GfMatrix4d L(1.0);
-        const auto& stack = query.xformStack.stack;
-        for (auto q = stack.rbegin(); q != stack.rend(); ++q) {
-            GfMatrix4d local;
-            if (!q->GetLocalTransformation(&local, t)) {
-                L = GfMatrix4d(1.0);
-                break;
-            }
-            L = L * local;
-            if (q->GetResetXformStack()) break;
-        }
+        // A transform that cannot be read binds the prim as if it had none.
+        const GfMatrix4d L = ComposeXformStack(query.xformStack.stack, t);
         const GfMatrix4d M = L * cmd.computeWorldToBindSpaceXform();
         VtArray<GfVec3f> bind(points.size());
         for (std::size_t i = 0; i < points.size(); ++i) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "commands/MavoCmdFrame.h"
+#include "commands/MavoGroomPose.h"
 #include "procedural/MavoProcedural.h"
 #include "procedural/MavoXformQuery.h"
 #include "schema/clumpRegion.h"
@@ -30,17 +31,6 @@ UsdPrim FindParentPrim(const UsdStagePtr& stage, const SdfPath& path) {
     const SdfPath parent = path.GetParentPath();
     const UsdPrim prim = stage->GetPrimAtPath(parent);
     return prim ? prim : FindParentPrim(stage, parent);
-}
-
-GfMatrix4d ComposeStack(const MavoXformQuery::Stack& stack, UsdTimeCode t) {
-    GfMatrix4d p(1.0);
-    for (auto q = stack.rbegin(); q != stack.rend(); ++q) {
-        GfMatrix4d local;
-        if (!q->GetLocalTransformation(&local, t)) return GfMatrix4d(1.0);
-        p = p * local;
-        if (q->GetResetXformStack()) break;
-    }
-    return p;
 }
 
 }  // namespace
@@ -170,7 +160,7 @@ int MavoComputeClumpsCmd::buildCurves(UsdStageRefPtr& workStage) {
         }
         MavoUtils::PushAttrSample(countsAttr, counts, true, t, previous);
         MavoUtils::PushAttrSample(pointsAttr, points, true, t, previous);
-        const GfMatrix4d P = ComposeStack(parentStack, t), F = procedural->furWorldXform;
+        const GfMatrix4d P = ComposeXformStack(parentStack, t), F = procedural->furWorldXform;
         const GfMatrix4d x = P == F ? GfMatrix4d(1.0) : F * P.GetInverse(nullptr, 0.0);
         MavoUtils::PushAttrSample(xformOp.GetAttr(), x, true, t, previous);
         if (previous.IsDefault())

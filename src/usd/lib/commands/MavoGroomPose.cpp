@@ -33,17 +33,21 @@ void SetPose(jentra::MavoUsdFurNode& fur, const char* name, const SdfValueTypeNa
 
 }  // namespace
 
-GfMatrix4d GetWorldXform(const UsdPrim& prim) {
-    MavoXformQuery::Stack stack;
-    MavoXformQuery::InitializeXformQueryStack(stack, prim, 0);
+GfMatrix4d ComposeXformStack(const std::vector<UsdGeomXformable::XformQuery>& stack, UsdTimeCode time) {
     GfMatrix4d world(1.0);
     for (auto q = stack.rbegin(); q != stack.rend(); ++q) {
         GfMatrix4d local;
-        if (!q->GetLocalTransformation(&local, UsdTimeCode::EarliestTime())) return GfMatrix4d(1.0);
+        if (!q->GetLocalTransformation(&local, time)) return GfMatrix4d(1.0);
         world = world * local;
         if (q->GetResetXformStack()) break;
     }
     return world;
+}
+
+GfMatrix4d GetWorldXform(const UsdPrim& prim) {
+    MavoXformQuery::Stack stack;
+    MavoXformQuery::InitializeXformQueryStack(stack, prim, 0);
+    return ComposeXformStack(stack, UsdTimeCode::EarliestTime());
 }
 
 bool CurveDataFits(const UsdGeomCurves& curves, const VtArray<int>& counts, const ConverterTable& table) {

@@ -5,6 +5,9 @@
 #include <pxr/base/vt/array.h>
 #include <pxr/usd/usd/prim.h>
 #include <pxr/usd/usdGeom/curves.h>
+#include <pxr/usd/usdGeom/xformable.h>
+
+#include <vector>
 
 #include "commands/MavoCurveConvert.h"
 
@@ -16,6 +19,11 @@ struct TipScaleFit {
     float tipScaleOffset = 0.0f;
     float tipScale = 1.0f;
 };
+
+/// The local-to-world matrix a transform stack (root-most entry first) composes at `time`,
+/// stopping at an entry that resets the stack; the identity when an entry cannot be computed.
+PXR_NS::GfMatrix4d ComposeXformStack(const std::vector<PXR_NS::UsdGeomXformable::XformQuery>& stack,
+                                     PXR_NS::UsdTimeCode time);
 
 /// The prim's local-to-world matrix at the earliest time code; the identity when a transform on
 /// the way cannot be computed.
