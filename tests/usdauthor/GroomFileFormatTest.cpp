@@ -7,6 +7,7 @@
 #include <YMavoSubd.h>
 #include <fileformats/MavoSdfGroomFileFormat.h>
 #include <gtest/gtest.h>
+#include <mavotest/Process.h>
 #include <mavotest/TempDir.h>
 #include <pxr/base/plug/registry.h>
 #include <pxr/usd/sdf/layer.h>
@@ -114,6 +115,17 @@ TEST(MavoGroomFileFormatTest, AGroomFileOpensAsTheSurfaceAndItsEnabledStrands) {
     SdfLayerRefPtr back = SdfLayer::FindOrOpen(usda);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetField(SdfPath("/mavo/furGeo.points"), TfToken("default")), VtValue(meshPoints));
+
+    // TinyUSDZ reads the same mesh and strands out of that file.
+    const mavotest::ProcessResult tiny = mavotest::runProcess(
+        {"/usr/bin/node", std::string(std::getenv("MAVO_SOURCE_DIR")) + "/platform/usd/tools/tinyusdz/compose_usda.mjs",
+         "sublayers", usda});
+    ASSERT_EQ(tiny.exitCode, 0) << tiny.out;
+    SdfLayerRefPtr theirs = SdfLayer::CreateAnonymous("tiny.usda");
+    ASSERT_TRUE(theirs->ImportFromString(tiny.out)) << tiny.out;
+    EXPECT_EQ(theirs->GetField(SdfPath("/mavo/furGeo.points"), TfToken("default")), VtValue(meshPoints));
+    EXPECT_EQ(theirs->GetField(SdfPath("/mavo/furGeo.faceVertexIndices"), TfToken("default")), VtValue(indices));
+    EXPECT_EQ(theirs->GetField(SdfPath("/mavo/strands.curveVertexCounts"), TfToken("default")), VtValue(curveCounts));
 }
 
 TEST(MavoGroomFileFormatTest, TheSurfacesLocalOriginIsAddedAndNoEnabledStrandGivesEmptyCurves) {
