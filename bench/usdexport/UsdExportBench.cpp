@@ -2,7 +2,9 @@
 // move at every frame, exported over 10 frames with per-vertex widths and two primitive variables
 // (id, base_st) into a stage of its own. BM_Export reports the export's time per frame.
 // BM_Anchor times the floor on the same node: per frame the procedural's update and the getters
-// the export calls (counts, points, widths, ids, root UVs) alone. BM_SparseCompare times the
+// the export calls (counts, points, widths, ids, root UVs) alone, with its output arrays kept;
+// BM_AnchorFreshArrays the same with new point arrays at every frame, kept alive as the export's
+// layer keeps them. BM_SparseCompare times the
 // comparison the sparse write makes per frame: one equality test of point arrays of the export's
 // size. Each reports milliseconds per frame as a counter.
 #include <benchmark/benchmark.h>
@@ -122,7 +124,9 @@ void BM_Export(benchmark::State& state) {
     state.counters["ms_per_frame"] = total / double(state.iterations());
 }
 
-void BM_Anchor(benchmark::State& state) {
+// With `fresh` the output arrays are new at every frame, as the export's must be: the layer keeps
+// each frame's arrays, so they cannot be refilled.
+void Anchor(benchmark::State& state, bool fresh) {
     Fixture& f = fixture();
     double total = 0;
     for (auto _ : state) {
@@ -133,7 +137,13 @@ void BM_Anchor(benchmark::State& state) {
         VtArray<GfVec3f> points;
         VtArray<float> widths;
         VtArray<GfVec2f> uvs;
+        std::vector<VtArray<GfVec3f>> kept;
         for (int t = 1; t <= kFrames; ++t) {
+            if (fresh) {
+                kept.push_back(points);
+                points = VtArray<GfVec3f>();
+                widths = VtArray<float>();
+            }
             procedural.update(double(t));
             procedural.getCurveVertexCounts(counts);
             procedural.getVertexPositions(points);
@@ -148,6 +158,9 @@ void BM_Anchor(benchmark::State& state) {
     }
     state.counters["ms_per_frame"] = total / double(state.iterations());
 }
+
+void BM_Anchor(benchmark::State& state) { Anchor(state, false); }
+void BM_AnchorFreshArrays(benchmark::State& state) { Anchor(state, true); }
 
 void BM_SparseCompare(benchmark::State& state) {
     const std::size_t n = std::size_t(kGrid) * kGrid * 4 * kPerSubFace * (kVertices + 2);
@@ -166,6 +179,7 @@ void BM_SparseCompare(benchmark::State& state) {
 
 BENCHMARK(BM_Export)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 BENCHMARK(BM_Anchor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
+BENCHMARK(BM_AnchorFreshArrays)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 BENCHMARK(BM_SparseCompare)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
 }  // namespace
