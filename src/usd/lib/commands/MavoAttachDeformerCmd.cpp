@@ -5,7 +5,6 @@
 #include <orvo/Ymat.h>
 #include <pxr/usd/usd/relationship.h>
 
-#include <exception>
 #include <vector>
 
 #include "commands/MavoCmdFrame.h"
@@ -116,26 +115,20 @@ namespace MavoUsdCmd {
 
 int AttachDeformer(const UsdPrim& furNodePrim, const UsdPrim& skinningNodePrim, const AttachDeformerParams& params) {
     if (!furNodePrim) return 1;
-    const MavoUsdCmdFrame::Stages stages = MavoUsdCmdFrame::StageAlways(
-        MavoUsdCmdFrame::ChooseStages(params.stage, furNodePrim));
-    MavoAttachDeformerCmd cmd(furNodePrim, skinningNodePrim, params);
     if (!jentra::MavoUsdFurNode(furNodePrim)) return 1;
-    int code = 2;
-    try {
-        if (const jentra::MavoUsdSkinningCurves curves{skinningNodePrim})
-            code = attachDeformerCmd<MavoSkinningCurvesQuery>(curves, cmd, stages.work);
-        else if (const jentra::MavoUsdSkinningCages cages{skinningNodePrim})
-            code = attachDeformerCmd<MavoSkinningCagesQuery>(cages, cmd, stages.work);
-        else if (const jentra::MavoUsdSkinningSurfaces surfaces{skinningNodePrim})
-            code = attachDeformerCmd<MavoSkinningSurfacesQuery>(surfaces, cmd, stages.work);
-    } catch (const std::exception&) {
-        // A groom whose enabled vertices do not span space has no bind space to fit: the fur node
-        // cannot take a deformer, and nothing of the call stays.
-        return 1;
-    }
-    if (code != 0) return code;
-    MavoUsdCmdFrame::MergeStaged(stages);
-    return 0;
+    MavoAttachDeformerCmd cmd(furNodePrim, skinningNodePrim, params);
+    // A groom whose enabled vertices do not span space has no bind space to fit (the fit raises):
+    // the fur node cannot take a deformer, code 1, and nothing of the call stays.
+    return MavoUsdCmdFrame::RunThroughStaging(
+        MavoUsdCmdFrame::ChooseStages(params.stage, furNodePrim), 1, [&](const UsdStageRefPtr& work) {
+            if (const jentra::MavoUsdSkinningCurves curves{skinningNodePrim})
+                return attachDeformerCmd<MavoSkinningCurvesQuery>(curves, cmd, work);
+            if (const jentra::MavoUsdSkinningCages cages{skinningNodePrim})
+                return attachDeformerCmd<MavoSkinningCagesQuery>(cages, cmd, work);
+            if (const jentra::MavoUsdSkinningSurfaces surfaces{skinningNodePrim})
+                return attachDeformerCmd<MavoSkinningSurfacesQuery>(surfaces, cmd, work);
+            return 2;
+        });
 }
 
 }  // namespace MavoUsdCmd

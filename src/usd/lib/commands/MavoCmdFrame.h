@@ -5,6 +5,7 @@
 #include <pxr/usd/usd/stage.h>
 
 #include <cstddef>
+#include <exception>
 #include <vector>
 
 /// What the four authoring commands share: where their output goes and how a staged result
@@ -30,6 +31,22 @@ Stages StageAlways(const Stages& stages);
 
 /// After a successful command: merges a staged result onto the target's edit-target layer.
 void MergeStaged(const Stages& stages);
+
+/// Runs `run(workStage)` through a fresh in-memory stage and merges the result onto the target
+/// only when it returns 0, so a failure leaves even a directly named target as it was. An exception
+/// leaving `run` becomes `codeOnException`: no exception leaves a command.
+template <class Run>
+int RunThroughStaging(const Stages& stages, int codeOnException, Run run) {
+    const Stages work = StageAlways(stages);
+    int code;
+    try {
+        code = run(work.work);
+    } catch (const std::exception&) {
+        return codeOnException;
+    }
+    if (code == 0) MergeStaged(work);
+    return code;
+}
 
 /// The target stage's prim at the path of `prim` (which may belong to a dropped staging stage).
 PXR_NS::UsdPrim Resolve(const Stages& stages, const PXR_NS::UsdPrim& prim);

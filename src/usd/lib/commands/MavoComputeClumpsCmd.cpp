@@ -9,7 +9,6 @@
 #include <pxr/usd/usdGeom/xformOp.h>
 
 #include <cmath>
-#include <exception>
 #include <string>
 
 #include "commands/MavoCmdFrame.h"
@@ -175,20 +174,11 @@ namespace MavoUsdCmd {
 int ComputeClumps(const UsdPrim& furNodePrim, const ComputeClumpsParams& params) {
     if (!furNodePrim || !jentra::MavoUsdFurNode(furNodePrim)) return 1;
     const MavoUsdCmdFrame::Stages stages = MavoUsdCmdFrame::ChooseStages(params.stage, furNodePrim);
-    // A direct target is written only once the command has succeeded on a copy of what it
-    // would write, so that a failure part way leaves it as it was.
-    const MavoUsdCmdFrame::Stages work = MavoUsdCmdFrame::StageAlways(stages);
-    int code;
-    try {
+    // An exception from the clump functions means they refused the groom: code 3, nothing kept.
+    return MavoUsdCmdFrame::RunThroughStaging(stages, 3, [&](const UsdStageRefPtr& work) {
         MavoComputeClumpsCmd cmd(furNodePrim, params);
-        code = cmd.execute(work.work);
-    } catch (const std::exception&) {
-        // The clump functions refused the groom: nothing of the call stays.
-        return 3;
-    }
-    if (code != 0) return code;
-    MavoUsdCmdFrame::MergeStaged(work);
-    return 0;
+        return cmd.execute(work);
+    });
 }
 
 }  // namespace MavoUsdCmd
