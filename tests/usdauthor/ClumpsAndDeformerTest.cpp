@@ -189,6 +189,52 @@ TEST(MavoComputeClumpsTest, AShortRegionIsNotClumpingDataAndLeavesTheTargetAlone
     EXPECT_EQ(otherText.find("def"), std::string::npos) << "a direct target keeps nothing of a failed call";
 }
 
+TEST(MavoComputeClumpsTest, GuideCurvesFollowTheGroomOverTimeWithTheFurGeometrysTransform) {
+    GridGroom g(3);
+    g.region("default", {0, 0, 0, 1, 1, 1, 2, 2, 2});
+    UsdGeomMesh geo(g.stage->GetPrimAtPath(SdfPath("/Geo")));
+    const GfMatrix4d F = evaltest::translation(5, 0, 0);
+    UsdGeomXformable(geo).MakeMatrixXform().Set(F);
+    ComputeClumpsParams p;
+    p.buildClumpCurves = 2;
+    p.strandLengthThreshold = 0.0f;
+    p.timeCodes = {1, 2, 3};
+    ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0);
+    const UsdGeomBasisCurves still(g.stage->GetPrimAtPath(SdfPath("/Fur/deformer")));
+    ASSERT_TRUE(still);
+    std::vector<double> samples;
+    still.GetPointsAttr().GetTimeSamples(&samples);
+    EXPECT_TRUE(samples.empty()) << "a static groom keeps one value";
+    bool reset = false;
+    const std::vector<UsdGeomXformOp> ops = still.GetOrderedXformOps(&reset);
+    ASSERT_EQ(ops.size(), 1u);
+    GfMatrix4d x;
+    ASSERT_TRUE(ops[0].GetAttr().Get(&x));
+    EXPECT_EQ(x, F) << "no xformable ancestor: the fur geometry's world transform";
+
+    // The growth surface moves: the guide points get samples where they change.
+    VtArray<GfVec3f> rest;
+    geo.GetPointsAttr().Get(&rest);
+    for (double t : {1.0, 2.0, 3.0}) {
+        VtArray<GfVec3f> moved = rest;
+        for (GfVec3f& q : moved) q[1] += float(t);
+        geo.GetPointsAttr().Set(moved, t);
+    }
+    p.outPrimPath = SdfPath("/Rig/Guides");
+    UsdGeomXformable rig = UsdGeomXform::Define(g.stage, SdfPath("/Rig"));
+    rig.MakeMatrixXform().Set(F);
+    ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0);
+    const UsdGeomBasisCurves moving(g.stage->GetPrimAtPath(SdfPath("/Rig/Guides")));
+    moving.GetPointsAttr().GetTimeSamples(&samples);
+    EXPECT_EQ(samples, (std::vector<double>{1, 2, 3}));
+    ASSERT_TRUE(moving.GetOrderedXformOps(&reset)[0].GetAttr().Get(&x));
+    EXPECT_EQ(x, GfMatrix4d(1.0)) << "the parent already has the fur geometry's transform";
+    VtArray<GfVec3f> a, b;
+    moving.GetPointsAttr().Get(&a, 1.0);
+    moving.GetPointsAttr().Get(&b, 3.0);
+    EXPECT_NEAR(b[0][1] - a[0][1], 2.0, 1e-4);
+}
+
 struct AttachFixture : ::testing::Test {
     GridGroom g{4};
     UsdGeomBasisCurves guides;
