@@ -160,4 +160,21 @@ TEST(SdfCopySpecTest, MismatchedOrMissingSpecsAreRefused) {
     EXPECT_TRUE(dst->IsEmpty()) << "nothing half-copied";
 }
 
+TEST(SdfCopySpecTest, ThePseudoRootCopiesOntoThePseudoRoot) {
+    SdfLayerRefPtr src = Source();
+    src->SetField(SdfPath::AbsoluteRootPath(), SdfFieldKeys->DefaultPrim, VtValue(TfToken("Src")));
+    SdfLayerRefPtr dst = SdfLayer::CreateAnonymous();
+    ASSERT_TRUE(SdfCopySpec(src, SdfPath::AbsoluteRootPath(), dst, SdfPath::AbsoluteRootPath()));
+    EXPECT_EQ(dst->GetFieldAs<TfToken>(SdfPath::AbsoluteRootPath(), SdfFieldKeys->DefaultPrim), TfToken("Src"));
+    EXPECT_TRUE(dst->HasSpec(SdfPath("/Src"))) << "the simple policy brings the children along";
+    std::string a, b;
+    src->ExportToString(&a);
+    dst->ExportToString(&b);
+    EXPECT_EQ(a, b);
+    TfErrorMark mark;
+    usdsim::DiagnosticCapture quiet;
+    EXPECT_FALSE(SdfCopySpec(src, SdfPath::AbsoluteRootPath(), dst, SdfPath("/Src")));
+    mark.Clear();
+}
+
 }  // namespace

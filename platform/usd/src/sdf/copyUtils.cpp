@@ -171,6 +171,12 @@ bool SdfCopySpec(const SdfLayerHandle &srcLayer, const SdfPath &srcPath, const S
         return false;
     }
     const SdfSpecType type = srcLayer->GetSpecType(srcPath);
+    // The pseudo-root copies onto the pseudo-root: its fields (layer metadata) by the value policy
+    // and its children by the children policy; it has no parent to join.
+    if (type == SdfSpecTypePseudoRoot && dstPath.IsAbsoluteRootPath()) {
+        Copier copier{srcLayer, dstLayer, shouldCopyValueFn, shouldCopyChildrenFn};
+        return copier.Copy(srcPath, dstPath);
+    }
     if (type != SdfSpecTypePrim && type != SdfSpecTypeAttribute && type != SdfSpecTypeRelationship) {
         TF_CODING_ERROR("Cannot copy <%s>: no prim or property spec there in @%s@", srcPath.GetText(),
                         srcLayer->GetIdentifier().c_str());

@@ -215,6 +215,9 @@ bool MavoProcedural::updateVisibleStrands() {
     if (!furNodeQuery.densityScaleAttr || !furNodeQuery.densityScaleAttr.Get(&scale, UsdTimeCode::Default()))
         scale = 1.0f;
     scale = scale >= 0.0f ? std::min(scale, 1.0f) : (scale < 0.0f ? 0.0f : 1.0f);
+    // The strand ratio thins the density further but never raises it.
+    const float ratio = strandRatio * scale;
+    scale = ratio >= 0.0f ? std::min(ratio, scale) : 0.0f;
     const std::size_t kept =
         std::min(count, static_cast<std::size_t>(std::floor(double(count) * double(scale) + 0.5)));
     ids.clear();

@@ -156,6 +156,9 @@ public:
     MavoCameraQuery cameraQuery;
     PXR_NS::GfMatrix4d furWorldXform;
     unsigned basis = 1;
+    /// Share of the leading strands rendered, on top of the fur node's density scale (an export
+    /// of a tenth of a groom sets 0.1); set before the first update.
+    float strandRatio = 1.0f;
     std::vector<PXR_NS::UsdGeomPrimvar> authoredPrimvars;
     std::unique_ptr<YMavoFur> fur;
     std::vector<const YMavoStrand*> visibleStrands;

@@ -5,6 +5,8 @@
 #include <pxr/usd/usdGeom/primvarsAPI.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <iterator>
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -48,6 +50,7 @@ bool UsdMeshToSubd(YMavoSubd& subd, const UsdPrim& prim) {
     built.updateVertices(reinterpret_cast<const float*>(points.cdata()), 3,
                          static_cast<const float*>(nullptr));
     const UsdGeomPrimvarsAPI primvars(prim);
+    bool haveUVs = false;
     for (const char* name : {"map1", "st"}) {
         const UsdGeomPrimvar pv = primvars.GetPrimvar(TfToken(name));
         VtArray<GfVec2f> uvs;
@@ -68,7 +71,14 @@ bool UsdMeshToSubd(YMavoSubd& subd, const UsdPrim& prim) {
         if (added) values.emplace_back(0.0f, 0.0f);
         const float* uv = reinterpret_cast<const float*>(values.data());
         built.updateUVs(ids.data(), values.size(), uv, uv + 1, 2, 2);
+        haveUVs = true;
         break;
+    }
+    // Without a usable UV set the surface keeps the UVs it had, as long as they still give one
+    // index per corner; UVs of another topology would name corners that are not there.
+    if (!haveUVs && subd.faceUVIndices.size() == built.numCorners()) {
+        built.faceUVIndices = std::move(subd.faceUVIndices);
+        built.uvs = std::move(subd.uvs);
     }
     subd = std::move(built);
     return true;
@@ -76,11 +86,68 @@ bool UsdMeshToSubd(YMavoSubd& subd, const UsdPrim& prim) {
 
 void MergeTimeSamples(std::vector<double>& times, const std::vector<double>& more) {
     if (more.empty()) return;
-    std::vector<double> merged;
-    merged.reserve(times.size() + more.size());
-    std::set_union(times.begin(), times.end(), more.begin(), more.end(), std::back_inserter(merged));
-    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
-    times.swap(merged);
+    // Drop from `times` the values matched one for one in `more`, then merge both from the back.
+    std::size_t kept = 0, i = 0, j = 0;
+    while (i < times.size() && j < more.size()) {
+        if (times[i] < more[j]) {
+            times[kept++] = times[i++];
+        } else if (times[i] == more[j]) {
+            ++i;
+            ++j;
+        } else {
+            ++j;
+        }
+    }
+    while (i < times.size()) times[kept++] = times[i++];
+    times.resize(kept + more.size());
+    std::size_t a = kept, b = more.size(), out = times.size();
+    while (b > 0) {
+        if (a > 0 && times[a - 1] > more[b - 1])
+            times[--out] = times[--a];
+        else
+            times[--out] = more[--b];
+    }
+}
+
+void CleanUpTimeSamples(std::vector<double>& times) {
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    times.shrink_to_fit();
+}
+
+void ComputeRelevantEvaluationTimes(std::vector<double>& times, const std::vector<double>& samples,
+                                    const GfInterval& interval) {
+    const double min = interval.GetMin(), max = interval.GetMax();
+    GfInterval relevant;
+    if (!samples.empty()) {
+        // Finite bounds are closed and infinite ones open, whatever the interval says.
+        const GfInterval bounds(min, max, std::isfinite(min), std::isfinite(max));
+        relevant = GfInterval(std::min(max, samples.front()), std::max(min, samples.back())) & bounds;
+        if (bounds.IsEmpty()) relevant = GfInterval();
+    } else {
+        const double lo = min == -std::numeric_limits<double>::infinity() ? std::numeric_limits<double>::lowest() : min;
+        relevant = GfInterval(lo, lo);
+    }
+    if (times.empty()) times = samples;
+    if (relevant.IsEmpty()) {
+        times.clear();
+        return;
+    }
+    const double lo = relevant.GetMin(), hi = relevant.GetMax();
+    auto p = std::lower_bound(times.begin(), times.end(), lo);
+    if (p == times.end()) {
+        times.assign(1, lo);
+        return;
+    }
+    if (*p > lo && p != times.begin()) *--p = lo;
+    times.erase(times.begin(), p);
+    auto q = std::upper_bound(times.begin(), times.end(), hi);
+    if (q == times.begin()) {
+        times.assign(1, hi);
+        return;
+    }
+    if (q != times.end() && *(q - 1) < hi) *q++ = hi;
+    times.erase(q, times.end());
 }
 
 }  // namespace MavoUtils

@@ -1,0 +1,81 @@
+// Builds a stage from arbitrary usda text (curves and mesh prims with primitive variables and
+// widths) and runs the create command on every curves prim with the first mesh, staged and into
+// another stage, then exports each fur node it made. Every input must be converted or refused
+// with a result code that has a text: no crash, no read past an array.
+#include <commands/MavoUsdCmd.h>
+#include <pxr/base/plug/registry.h>
+#include <pxr/base/tf/errorMark.h>
+#include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/usd/primRange.h>
+#include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdGeom/curves.h>
+#include <pxr/usd/usdGeom/mesh.h>
+#include <usdsim/DiagnosticCapture.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace {
+
+void checkText(const char* text) {
+    if (!text) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static usdsim::DiagnosticCapture* quiet = new usdsim::DiagnosticCapture(false);
+    (void)quiet;
+    static const bool registered = [] {
+        PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
+        return true;
+    }();
+    (void)registered;
+    if (size < 1) return 0;
+    // The first byte picks the strand vertex count and the export options.
+    const std::uint8_t options = data[0];
+    TfErrorMark mark;
+    SdfLayerRefPtr layer = SdfLayer::CreateAnonymous("fuzz.usda");
+    if (!layer->ImportFromString("#usda 1.0\n" + std::string(reinterpret_cast<const char*>(data + 1), size - 1))) {
+        mark.Clear();
+        return 0;
+    }
+    UsdStageRefPtr stage = UsdStage::Open(layer);
+    if (!stage) return 0;
+    std::vector<UsdPrim> curves;
+    UsdPrim mesh;
+    for (const UsdPrim& prim : stage->Traverse()) {
+        if (prim.IsA<UsdGeomCurves>() && curves.size() < 4) curves.push_back(prim);
+        if (!mesh && prim.IsA<UsdGeomMesh>()) mesh = prim;
+    }
+    UsdStageRefPtr other = UsdStage::CreateInMemory();
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        MavoUsdCmd::CreateParams cp;
+        cp.numCVsPerStrand = options & 0xF;
+        if (i % 2) cp.stage = other;
+        cp.outPrimPath = SdfPath("fur" + std::to_string(i));
+        UsdPrim fur;
+        const int code = MavoUsdCmd::Create(&fur, curves[i], mesh, cp);
+        if (code < 0 || code > 4) __builtin_trap();
+        checkText(MavoUsdCmd::CreateResultToString(code));
+        if (code != 0) continue;
+        if (!fur) __builtin_trap();
+        MavoUsdCmd::ExportParams ep;
+        ep.asCubic = options & 0x10;
+        ep.exportWidths = options & 0x20;
+        ep.exportColors = options & 0x40;
+        ep.primvars = options & 0x80 ? "*" : "id";
+        ep.outPrimPath = SdfPath("exported");
+        std::vector<UsdPrim> out;
+        const int e = MavoUsdCmd::Export(&out, fur, ep);
+        if (e < 0 || e > 3) __builtin_trap();
+        checkText(MavoUsdCmd::ExportResultToString(e));
+        if (e == 0 && out.empty()) __builtin_trap();
+    }
+    mark.Clear();
+    return 0;
+}

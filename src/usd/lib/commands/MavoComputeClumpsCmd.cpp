@@ -1,0 +1,184 @@
+#include "commands/MavoComputeClumpsCmd.h"
+
+#include <YMavoClump.h>
+#include <YMavoClumpVolumes.h>
+#include <YMavoFur.h>
+#include <YMavoStrand.h>
+#include <pxr/usd/usdGeom/basisCurves.h>
+#include <pxr/usd/usdGeom/tokens.h>
+#include <pxr/usd/usdGeom/xformOp.h>
+
+#include <cmath>
+#include <string>
+
+#include "commands/MavoCmdFrame.h"
+#include "commands/MavoGroomPose.h"
+#include "procedural/MavoProcedural.h"
+#include "procedural/MavoXformQuery.h"
+#include "schema/clumpRegion.h"
+#include "schema/furNode.h"
+#include "schema/skinningCurves.h"
+#include "utils/MavoUtils.h"
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace {
+
+// The nearest ancestor of `path` that the stage holds; invalid above a root prim.
+UsdPrim FindParentPrim(const UsdStagePtr& stage, const SdfPath& path) {
+    if (path.IsRootPrimPath() || path.IsAbsoluteRootPath() || path.IsEmpty()) return UsdPrim();
+    const SdfPath parent = path.GetParentPath();
+    const UsdPrim prim = stage->GetPrimAtPath(parent);
+    return prim ? prim : FindParentPrim(stage, parent);
+}
+
+}  // namespace
+
+MavoComputeClumpsCmd::MavoComputeClumpsCmd(const UsdPrim& furNodePrim, const MavoUsdCmd::ComputeClumpsParams& params)
+    : furNodePrim(furNodePrim), params(params) {}
+
+MavoComputeClumpsCmd::~MavoComputeClumpsCmd() = default;
+
+int MavoComputeClumpsCmd::execute(UsdStageRefPtr workStage) {
+    const jentra::MavoUsdFurNode fur(furNodePrim);
+    if (!fur) return 1;
+    procedural = std::make_unique<MavoProcedural>(fur, 0u);
+    procedural->updateTimeVaryingProperties();
+    procedural->update(UsdTimeCode::EarliestTime());
+    clumpIds.clear();
+    if (params.detectClumps)
+        detectClumps(workStage);
+    else if (params.buildClumpCurves != 0 || params.buildSurfaces)
+        getClumpsFromAttr();
+    else
+        return 2;
+    if (clumpIds.empty()) return 2;
+    return params.buildClumpCurves != 0 ? buildCurves(workStage) : 0;
+}
+
+void MavoComputeClumpsCmd::detectClumps(UsdStageRefPtr& workStage) {
+    YMavoFur* groom = procedural->fur.get();
+    if (!groom) return;
+    const double enabled = double(groom->numEnabledStrands());
+    const long long byRatio = static_cast<long long>(enabled * double(params.clumpsRatio) + 0.5);
+    const long long N = std::max<long long>(params.numClumps, byRatio);
+    if (N <= 0) return;
+    const std::string name =
+        params.regionName.empty() || params.regionName == "default" ? YMavoClump::DefaultAttrName : params.regionName;
+    if (params.clusteringMode == 1 || params.clusteringMode == 2)
+        YMavoClump::UpdateClumpsSpectral(*groom, static_cast<unsigned long>(N), params.radius,
+                                         static_cast<unsigned>(std::max(params.numNgbs, 0)), params.rootTipBias,
+                                         params.clusteringMode - 1, true, name.c_str());
+    else
+        YMavoClump::UpdateClumpsKMeans(*groom, static_cast<unsigned long>(N),
+                                       static_cast<unsigned long>(std::max(params.numIterKMeans, 0)),
+                                       static_cast<unsigned>(params.strandModeKMeans), true, name.c_str(), true);
+    const YMavoStrandAttributes::Attribute<int>* attr = YMavoClump::GetAttrClumpId(*groom, name.c_str());
+    if (!attr || attr->numStrands() == 0 || attr->values().empty()) return;
+    clumpIds.assign(attr->values().begin(), attr->values().begin() + attr->numStrands());
+
+    UsdPrim prim = workStage->GetPrimAtPath(furNodePrim.GetPath());
+    if (!prim) prim = workStage->DefinePrim(furNodePrim.GetPath(), TfToken());
+    const jentra::MavoUsdClumpRegion region = jentra::MavoUsdClumpRegion::Apply(prim, TfToken(params.regionName));
+    region.CreateClumpIDsAttr().Set(clumpIds, UsdTimeCode::Default());
+}
+
+void MavoComputeClumpsCmd::getClumpsFromAttr() {
+    clumpIds.clear();
+    VtArray<int> ids;
+    if (procedural->furNodeQuery.getClumpIDs(ids, TfToken(params.regionName))) clumpIds = ids;
+}
+
+int MavoComputeClumpsCmd::buildCurves(UsdStageRefPtr& workStage) {
+    const YMavoFur* groom = procedural->fur.get();
+    // The volumes read one id per strand: a region shorter than the groom is not clumping data.
+    if (!groom || clumpIds.size() < groom->numStrands()) return 3;
+    YMavoClumpVolumes volumes;
+    if (!volumes.initialize(*groom, clumpIds.cdata(), true, -1.0f)) return 3;
+    const std::size_t K = volumes.numClumps();
+    std::vector<std::vector<const YMavoStrand*>> selected(K);
+    for (std::size_t c = 0; c < K; ++c) {
+        if (params.buildClumpCurves == 1) {
+            if (const YMavoStrand* s = volumes.computeMedianCurveStrand(int(c), params.strandLengthThreshold))
+                selected[c].push_back(s);
+        } else if (params.buildClumpCurves == 2) {
+            volumes.computeMeanCurveStrands(selected[c], int(c), params.strandLengthThreshold);
+        }
+    }
+
+    const SdfPath path = params.outPrimPath.IsAbsolutePath() ? params.outPrimPath
+                                                             : params.outPrimPath.MakeAbsolutePath(furNodePrim.GetPath());
+    const UsdGeomBasisCurves curves = UsdGeomBasisCurves::Define(workStage, path);
+    if (!curves) return 4;
+    curves.CreateTypeAttr().Set(UsdGeomTokens->linear);
+    curves.CreateBasisAttr().Set(UsdGeomTokens->bspline);
+    curves.CreateWrapAttr().Set(UsdGeomTokens->nonperiodic);
+    curves.ClearXformOpOrder();
+    const jentra::MavoUsdSkinningCurves skinning = jentra::MavoUsdSkinningCurves::Apply(curves.GetPrim());
+    skinning.CreateClumpRegionAttr().Set(TfToken(params.regionName));
+    skinning.CreateDegreeAttr().Set(2);
+    const UsdGeomXformOp xformOp = curves.MakeMatrixXform();
+
+    std::vector<double> times = params.timeCodes, samples, xformSamples;
+    MavoUtils::CleanUpTimeSamples(times);
+    procedural->getPositionsTimeSamples(samples, GfInterval::GetFullInterval());
+    procedural->getXformTimeSamples(xformSamples, GfInterval::GetFullInterval());
+    MavoUtils::MergeTimeSamples(samples, xformSamples);
+    MavoUtils::ComputeRelevantEvaluationTimes(times, samples, params.interval);
+
+    MavoXformQuery::Stack parentStack;
+    MavoXformQuery::InitializeXformQueryStack(parentStack, FindParentPrim(furNodePrim.GetStage(), path), 0);
+
+    const UsdAttribute countsAttr = curves.CreateCurveVertexCountsAttr(), pointsAttr = curves.CreatePointsAttr();
+    UsdTimeCode previous = UsdTimeCode::Default();
+    for (const double tv : times) {
+        const UsdTimeCode t(tv);
+        procedural->update(t);
+        const std::size_t n = groom->numVerticesPerStrand();
+        VtArray<int> counts, guideIds;
+        VtArray<GfVec3f> points;
+        for (std::size_t c = 0; c < K; ++c) {
+            if (params.buildClumpCurves == 1 || params.buildClumpCurves == 2) {
+                if (selected[c].empty()) continue;
+                const float inv = 1.0f / float(selected[c].size());
+                for (std::size_t k = 0; k < n; ++k) {
+                    Yvec3<float> sum(0.0f, 0.0f, 0.0f);
+                    for (const YMavoStrand* s : selected[c]) sum += s->vertices()[k];
+                    sum = sum * inv;
+                    points.push_back(GfVec3f(sum.x, sum.y, sum.z));
+                }
+                counts.push_back(int(n));
+            } else {
+                if (!volumes.evalLocalDensities(int(c), params.radius, 16777216ul, 0.25f, false)) continue;
+                std::vector<Yvec3<float>> centre;
+                volumes.computeCenterCurve(centre, 1.0f);
+                for (const Yvec3<float>& q : centre) points.push_back(GfVec3f(q.x, q.y, q.z));
+                counts.push_back(int(centre.size()));
+            }
+            guideIds.push_back(int(c));
+        }
+        MavoUtils::PushAttrSample(countsAttr, counts, true, t, previous);
+        MavoUtils::PushAttrSample(pointsAttr, points, true, t, previous);
+        const GfMatrix4d P = ComposeXformStack(parentStack, t), F = procedural->furWorldXform;
+        const GfMatrix4d x = P == F ? GfMatrix4d(1.0) : F * P.GetInverse(nullptr, 0.0);
+        MavoUtils::PushAttrSample(xformOp.GetAttr(), x, true, t, previous);
+        if (previous.IsDefault())
+            MavoUtils::PushAttrSample(skinning.CreateGuidePrimClumpIdsAttr(), guideIds, false, t, previous);
+        previous = t;
+    }
+    return 0;
+}
+
+namespace MavoUsdCmd {
+
+int ComputeClumps(const UsdPrim& furNodePrim, const ComputeClumpsParams& params) {
+    if (!furNodePrim || !jentra::MavoUsdFurNode(furNodePrim)) return 1;
+    const MavoUsdCmdFrame::Stages stages = MavoUsdCmdFrame::ChooseStages(params.stage, furNodePrim);
+    // An exception from the clump functions means they refused the groom: code 3, nothing kept.
+    return MavoUsdCmdFrame::RunThroughStaging(stages, 3, [&](const UsdStageRefPtr& work) {
+        MavoComputeClumpsCmd cmd(furNodePrim, params);
+        return cmd.execute(work);
+    });
+}
+
+}  // namespace MavoUsdCmd

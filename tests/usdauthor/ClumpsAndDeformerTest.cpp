@@ -1,0 +1,350 @@
+// Clump detection into clump regions, guide curves built from them, and the binding of a skinning
+// prim to the fur node, against the core's clump detection and a rigid motion of the groom.
+#include <YMavoClump.h>
+#include <YMavoFur.h>
+#include <commands/MavoUsdCmd.h>
+#include <gtest/gtest.h>
+#include <procedural/MavoProcedural.h>
+#include <pxr/usd/usdGeom/basisCurves.h>
+#include <pxr/usd/usdGeom/tokens.h>
+#include <pxr/usd/usdGeom/xform.h>
+#include <schema/clumpRegion.h>
+#include <schema/skinningCurves.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "../usdeval/EvalTestSupport.h"
+
+PXR_NAMESPACE_USING_DIRECTIVE
+using evaltest::PoseStage;
+using MavoUsdCmd::AttachDeformerParams;
+using MavoUsdCmd::ComputeClumpsParams;
+
+namespace {
+
+// A fur node whose strands stand on a grid over the growth quad, so that they fill space.
+struct GridGroom : PoseStage {
+    explicit GridGroom(std::size_t side, std::size_t t = 4, std::size_t rows = 0)
+        : PoseStage(side * (rows ? rows : side), t) {
+        VtArray<GfVec3f> points;
+        for (std::size_t i = 0; i < side * (rows ? rows : side); ++i)
+            for (std::size_t k = 0; k < t; ++k) {
+                const float x = 0.1f + 0.8f * float(i % side) / float(side), y = 0.1f + 0.8f * float(i / side) / float(side);
+                points.push_back(GfVec3f(x + 0.02f * float(k * k) * x, y, 0.1f * float(k)));
+            }
+        set("points", SdfValueTypeNames->Point3fArray, points);
+        fur.CreateWidthAttr(VtValue(0.01f));
+        fur.CreateTipScaleAttr(VtValue(1.0f));
+        fur.CreateTipScaleOffsetAttr(VtValue(0.0f));
+    }
+    void region(const char* name, const VtArray<int>& ids) {
+        jentra::MavoUsdClumpRegion::Apply(prim, TfToken(name)).CreateClumpIDsAttr().Set(ids);
+    }
+    std::string usda() const {
+        std::string text;
+        stage->GetRootLayer()->ExportToString(&text);
+        return text;
+    }
+    VtArray<int> regionIds(const char* name) const {
+        VtArray<int> ids;
+        prim.GetAttribute(TfToken(std::string("clumps:") + name + ":clumpIDs")).Get(&ids);
+        return ids;
+    }
+};
+
+std::size_t distinct(const VtArray<int>& ids) {
+    std::set<int> s;
+    for (int i : ids)
+        if (i >= 0) s.insert(i);
+    return s.size();
+}
+
+TEST(MavoComputeClumpsTest, NothingAskedOrNoClumpCountAuthorsNothing) {
+    GridGroom g(4);
+    const std::string before = g.usda();
+    ComputeClumpsParams p;
+    EXPECT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 2);
+    p.detectClumps = true;
+    EXPECT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 2) << "numClumps and clumpsRatio both -1";
+    p.detectClumps = false;
+    p.buildClumpCurves = 1;
+    EXPECT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 2) << "no region to extract from";
+    EXPECT_EQ(g.usda(), before);
+    EXPECT_EQ(MavoUsdCmd::ComputeClumps(UsdPrim(), p), 1);
+    EXPECT_EQ(MavoUsdCmd::ComputeClumps(g.stage->GetPrimAtPath(SdfPath("/Geo")), p), 1);
+    EXPECT_STREQ(MavoUsdCmd::ComputeClumpsResultToString(2), "Could not find clump region");
+    EXPECT_STREQ(MavoUsdCmd::ComputeClumpsResultToString(3), "Invalid clumping data");
+}
+
+TEST(MavoComputeClumpsTest, TheClumpCountComesFromTheCountOrTheRatio) {
+    GridGroom g(40, 3, 50);  // 2000 strands
+    struct Case {
+        int numClumps;
+        float ratio;
+        std::size_t clumps;
+    } cases[] = {{10, 0.01f, 20}, {30, 0.01f, 30}, {0, 0.00074f, 1}};
+    for (const Case& c : cases) {
+        ComputeClumpsParams p;
+        p.detectClumps = true;
+        p.numClumps = c.numClumps;
+        p.clumpsRatio = c.ratio;
+        ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0) << c.numClumps;
+        const VtArray<int> ids = g.regionIds("default");
+        ASSERT_EQ(ids.size(), 2000u);
+        EXPECT_EQ(distinct(ids), c.clumps) << c.numClumps << " " << c.ratio;
+        EXPECT_EQ(*std::max_element(ids.begin(), ids.end()), int(c.clumps) - 1) << "numbered from 0";
+    }
+}
+
+TEST(MavoComputeClumpsTest, DetectedIdsAreTheCoreDetectionsOnTheSameGroom) {
+    GridGroom g(12);
+    for (int mode : {0, 1}) {
+        ComputeClumpsParams p;
+        p.detectClumps = true;
+        p.numClumps = 7;
+        p.clusteringMode = mode;
+        p.radius = 0.3f;
+        p.regionName = mode ? "braids" : "default";
+        ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0);
+        MavoProcedural direct(g.fur, 0);
+        direct.updateTimeVaryingProperties();
+        direct.update(UsdTimeCode::EarliestTime());
+        const char* name = mode ? "braids" : "ClumpID";
+        if (mode)
+            YMavoClump::UpdateClumpsSpectral(*direct.fur, 7, 0.3f, 8, 0.0f, 0, true, name);
+        else
+            YMavoClump::UpdateClumpsKMeans(*direct.fur, 7, 20, 7, true, name, true);
+        const auto* attr = YMavoClump::GetAttrClumpId(*direct.fur, name);
+        ASSERT_TRUE(attr);
+        const VtArray<int> expected(attr->values().begin(), attr->values().end());
+        EXPECT_EQ(g.regionIds(p.regionName.c_str()), expected) << mode;
+        EXPECT_GT(distinct(expected), 1u);
+    }
+}
+
+TEST(MavoComputeClumpsTest, GuideCurvesFollowTheClumpsInIdOrder) {
+    GridGroom g(3);  // 9 strands
+    g.region("default", {0, 0, 2, 2, 5, 5, 5, 2, 0});
+    const std::string before = g.usda();
+    ComputeClumpsParams p;
+    p.buildSurfaces = true;
+    EXPECT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0);
+    EXPECT_EQ(g.usda(), before) << "surfaces alone author nothing";
+
+    for (int mode : {1, 2}) {
+        p.buildSurfaces = false;
+        p.buildClumpCurves = mode;
+        p.strandLengthThreshold = 0.0f;
+        p.outPrimPath = SdfPath(mode == 1 ? "deformer" : "/Guides");
+        ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0) << mode;
+        const UsdPrim out = g.stage->GetPrimAtPath(mode == 1 ? SdfPath("/Fur/deformer") : SdfPath("/Guides"));
+        ASSERT_TRUE(out) << mode;
+        const UsdGeomBasisCurves c(out);
+        TfToken type;
+        c.GetTypeAttr().Get(&type);
+        EXPECT_EQ(type, UsdGeomTokens->linear);
+        const jentra::MavoUsdSkinningCurves skin(out);
+        ASSERT_TRUE(skin) << "the curves skinning API is applied";
+        VtArray<int> guideIds, counts;
+        skin.GetGuidePrimClumpIdsAttr().Get(&guideIds);
+        EXPECT_EQ(guideIds, (VtArray<int>{0, 2, 5}));
+        c.GetCurveVertexCountsAttr().Get(&counts);
+        EXPECT_EQ(counts, (VtArray<int>{4, 4, 4}));
+        int degree = 0;
+        out.GetAttribute(TfToken("mavoSkinning:bindings:degree")).Get(&degree);
+        EXPECT_EQ(degree, 2);
+        TfToken region;
+        out.GetAttribute(TfToken("mavoSkinning:bindings:clumpRegion")).Get(&region);
+        EXPECT_EQ(region, TfToken("default"));
+        VtArray<GfVec3f> points;
+        c.GetPointsAttr().Get(&points);
+        ASSERT_EQ(points.size(), 12u);
+        if (mode == 2) {
+            // The mean of clump 5's strands (4, 5, 6), vertex by vertex.
+            VtArray<GfVec3f> pose;
+            g.prim.GetAttribute(TfToken("mavoFur:groomPose:points")).Get(&pose);
+            for (std::size_t k = 0; k < 4; ++k) {
+                const GfVec3f mean = (pose[16 + k] + pose[20 + k] + pose[24 + k]) / 3.0f;
+                EXPECT_LT((points[8 + k] - mean).GetLength(), 1e-5) << k;
+            }
+        }
+    }
+}
+
+TEST(MavoComputeClumpsTest, AShortRegionIsNotClumpingDataAndLeavesTheTargetAlone) {
+    GridGroom g(3);
+    g.region("default", {0, 1, 2});
+    const std::string before = g.usda();
+    ComputeClumpsParams p;
+    p.buildClumpCurves = 1;
+    EXPECT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 3);
+    EXPECT_EQ(g.usda(), before);
+    UsdStageRefPtr other = UsdStage::CreateInMemory();
+    p.stage = other;
+    EXPECT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 3);
+    std::string otherText;
+    other->GetRootLayer()->ExportToString(&otherText);
+    EXPECT_EQ(otherText.find("def"), std::string::npos) << "a direct target keeps nothing of a failed call";
+}
+
+TEST(MavoComputeClumpsTest, GuideCurvesFollowTheGroomOverTimeWithTheFurGeometrysTransform) {
+    GridGroom g(3);
+    g.region("default", {0, 0, 0, 1, 1, 1, 2, 2, 2});
+    UsdGeomMesh geo(g.stage->GetPrimAtPath(SdfPath("/Geo")));
+    const GfMatrix4d F = evaltest::translation(5, 0, 0);
+    UsdGeomXformable(geo).MakeMatrixXform().Set(F);
+    ComputeClumpsParams p;
+    p.buildClumpCurves = 2;
+    p.strandLengthThreshold = 0.0f;
+    p.timeCodes = {1, 2, 3};
+    ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0);
+    const UsdGeomBasisCurves still(g.stage->GetPrimAtPath(SdfPath("/Fur/deformer")));
+    ASSERT_TRUE(still);
+    std::vector<double> samples;
+    still.GetPointsAttr().GetTimeSamples(&samples);
+    EXPECT_TRUE(samples.empty()) << "a static groom keeps one value";
+    bool reset = false;
+    const std::vector<UsdGeomXformOp> ops = still.GetOrderedXformOps(&reset);
+    ASSERT_EQ(ops.size(), 1u);
+    GfMatrix4d x;
+    ASSERT_TRUE(ops[0].GetAttr().Get(&x));
+    EXPECT_EQ(x, F) << "no xformable ancestor: the fur geometry's world transform";
+
+    // The growth surface moves: the guide points get samples where they change.
+    VtArray<GfVec3f> rest;
+    geo.GetPointsAttr().Get(&rest);
+    for (double t : {1.0, 2.0, 3.0}) {
+        VtArray<GfVec3f> moved = rest;
+        for (GfVec3f& q : moved) q[1] += float(t);
+        geo.GetPointsAttr().Set(moved, t);
+    }
+    p.outPrimPath = SdfPath("/Rig/Guides");
+    UsdGeomXformable rig = UsdGeomXform::Define(g.stage, SdfPath("/Rig"));
+    rig.MakeMatrixXform().Set(F);
+    ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0);
+    const UsdGeomBasisCurves moving(g.stage->GetPrimAtPath(SdfPath("/Rig/Guides")));
+    moving.GetPointsAttr().GetTimeSamples(&samples);
+    EXPECT_EQ(samples, (std::vector<double>{1, 2, 3}));
+    ASSERT_TRUE(moving.GetOrderedXformOps(&reset)[0].GetAttr().Get(&x));
+    EXPECT_EQ(x, GfMatrix4d(1.0)) << "the parent already has the fur geometry's transform";
+    VtArray<GfVec3f> a, b;
+    moving.GetPointsAttr().Get(&a, 1.0);
+    moving.GetPointsAttr().Get(&b, 3.0);
+    EXPECT_NEAR(b[0][1] - a[0][1], 2.0, 1e-4);
+}
+
+struct AttachFixture : ::testing::Test {
+    GridGroom g{4};
+    UsdGeomBasisCurves guides;
+    void SetUp() override {
+        VtArray<int> ids(16);
+        for (int i = 0; i < 16; ++i) ids[i] = i % 3;
+        g.region("default", ids);
+        ComputeClumpsParams p;
+        p.buildClumpCurves = 2;
+        p.strandLengthThreshold = 0.0f;
+        ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0);
+        guides = UsdGeomBasisCurves(g.stage->GetPrimAtPath(SdfPath("/Fur/deformer")));
+        ASSERT_TRUE(guides);
+    }
+    VtArray<GfVec3f> bindPose() const {
+        VtArray<GfVec3f> b;
+        guides.GetPrim().GetAttribute(TfToken("mavoSkinning:bindings:bindPosePoints")).Get(&b);
+        return b;
+    }
+    SdfPathVector skinningTargets() const {
+        SdfPathVector t;
+        g.fur.GetSkinningNodesRel().GetTargets(&t);
+        return t;
+    }
+};
+
+TEST_F(AttachFixture, GuideCurvesBindInTheGroomsBindSpace) {
+    // Between the groom pose and the bind time the growth surface moves by T in its own space and
+    // the fur geometry turns by R in the world: the bind pose undoes both.
+    UsdGeomMesh geo(g.stage->GetPrimAtPath(SdfPath("/Geo")));
+    VtArray<GfVec3f> rest, moved;
+    geo.GetPointsAttr().Get(&rest);
+    moved = rest;
+    const GfVec3f T(0.25f, -0.5f, 0.75f);
+    for (GfVec3f& q : moved) q += T;
+    geo.GetPointsAttr().Set(rest, 1.0);
+    geo.GetPointsAttr().Set(moved, 5.0);
+    GfMatrix4d R(1.0);
+    R.SetRotate(GfRotation(GfVec3d(0, 0, 1), 30.0));
+    UsdGeomXformable(geo).MakeMatrixXform().Set(R, 5.0);
+    // The guide curves at the bind time, in world space.
+    const VtArray<GfVec3f> world{{1, 2, 3}, {-1, 0.5, 2}, {0, 0, 0}, {3, -2, 1}};
+    guides.GetPointsAttr().Set(world, 5.0);
+    guides.GetCurveVertexCountsAttr().Set(VtArray<int>{4}, 5.0);
+    guides.ClearXformOpOrder();
+
+    AttachDeformerParams p;
+    p.bindPoseTime = 5.0;
+    ASSERT_EQ(MavoUsdCmd::AttachDeformer(g.prim, guides.GetPrim(), p), 0);
+    EXPECT_EQ(skinningTargets(), (SdfPathVector{SdfPath("/Fur/deformer")}));
+    const VtArray<GfVec3f> bind = bindPose();
+    ASSERT_EQ(bind.size(), world.size());
+    const GfMatrix4d Rinv = R.GetInverse();
+    for (std::size_t i = 0; i < world.size(); ++i) {
+        const GfVec3f expected = GfVec3f(Rinv.Transform(GfVec3d(world[i]))) - T;
+        EXPECT_LT((bind[i] - expected).GetLength(), 1e-4) << i;
+    }
+}
+
+TEST_F(AttachFixture, KindsPointsReuseAndTargets) {
+    const std::string before = g.usda();
+    UsdPrim plain = g.stage->DefinePrim(SdfPath("/Plain"), TfToken("BasisCurves"));
+    EXPECT_EQ(MavoUsdCmd::AttachDeformer(g.prim, plain, AttachDeformerParams()), 2);
+    EXPECT_EQ(MavoUsdCmd::AttachDeformer(UsdPrim(), guides.GetPrim(), AttachDeformerParams()), 1);
+    EXPECT_EQ(MavoUsdCmd::AttachDeformer(plain, guides.GetPrim(), AttachDeformerParams()), 1);
+    UsdGeomBasisCurves noPoints = UsdGeomBasisCurves::Define(g.stage, SdfPath("/NoPoints"));
+    jentra::MavoUsdSkinningCurves::Apply(noPoints.GetPrim());
+    const std::string withNoPoints = g.usda();
+    EXPECT_EQ(MavoUsdCmd::AttachDeformer(g.prim, noPoints.GetPrim(), AttachDeformerParams()), 2);
+    EXPECT_EQ(g.usda(), withNoPoints);
+    EXPECT_STREQ(MavoUsdCmd::AttachDeformerResultToString(1), "Invalid fur node");
+    (void)before;
+
+    // A usable bind pose is reused: only the relationship is written.
+    AttachDeformerParams keep;
+    keep.updateBindings = false;
+    const VtArray<GfVec3f> planted(12, GfVec3f(7.0f));
+    guides.GetPrim().GetAttribute(TfToken("mavoSkinning:bindings:bindPosePoints")).Set(planted);
+    ASSERT_EQ(MavoUsdCmd::AttachDeformer(g.prim, guides.GetPrim(), keep), 0);
+    EXPECT_EQ(bindPose(), planted);
+    // Ids that do not strictly increase ask for a new one.
+    guides.GetPrim().GetAttribute(TfToken("mavoSkinning:bindings:guidePrimClumpIds")).Set(VtArray<int>{0, 2, 2});
+    ASSERT_EQ(MavoUsdCmd::AttachDeformer(g.prim, guides.GetPrim(), keep), 0);
+    EXPECT_NE(bindPose(), planted);
+
+    // Adding instead of replacing keeps the targets there were.
+    UsdGeomBasisCurves second = UsdGeomBasisCurves::Define(g.stage, SdfPath("/Second"));
+    jentra::MavoUsdSkinningCurves::Apply(second.GetPrim());
+    second.CreatePointsAttr(VtValue(VtArray<GfVec3f>{{0, 0, 0}}));
+    AttachDeformerParams add;
+    add.detachExisting = false;
+    ASSERT_EQ(MavoUsdCmd::AttachDeformer(g.prim, second.GetPrim(), add), 0);
+    const SdfPathVector targets = skinningTargets();
+    EXPECT_EQ(targets.size(), 2u);
+    EXPECT_NE(std::find(targets.begin(), targets.end(), SdfPath("/Fur/deformer")), targets.end());
+    EXPECT_NE(std::find(targets.begin(), targets.end(), SdfPath("/Second")), targets.end());
+}
+
+TEST_F(AttachFixture, AGroomWithoutEnabledStrandsCannotBeFittedAndLeavesTheTargetsAlone) {
+    g.set("Flags", SdfValueTypeNames->UCharArray, VtArray<unsigned char>(16, 0x10));
+    const std::string before = g.usda();
+    EXPECT_EQ(MavoUsdCmd::AttachDeformer(g.prim, guides.GetPrim(), AttachDeformerParams()), 1);
+    EXPECT_EQ(g.usda(), before);
+    UsdStageRefPtr other = UsdStage::CreateInMemory();
+    AttachDeformerParams p;
+    p.stage = other;
+    EXPECT_EQ(MavoUsdCmd::AttachDeformer(g.prim, guides.GetPrim(), p), 1);
+    std::string otherText;
+    other->GetRootLayer()->ExportToString(&otherText);
+    EXPECT_EQ(otherText.find("over"), std::string::npos) << otherText;
+}
+
+}  // namespace
