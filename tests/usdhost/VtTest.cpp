@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -114,6 +115,20 @@ TEST(VtValueTest, HoldsQueriesAndCompares) {
     EXPECT_EQ(moved.Get<std::string>(), "taken");
     EXPECT_EQ(moved.Remove<std::string>(), "taken");
     EXPECT_TRUE(moved.IsEmpty());
+}
+
+// A held map of samples streams entry by entry; it used to stream by turning itself into a VtValue that
+// held the map again, without end.
+TEST(VtValueTest, AHeldMapOfValuesStreamsItsEntries) {
+    std::map<double, VtValue> samples;
+    samples[1.0] = VtValue(2.5);
+    samples[3.0] = VtValue(std::string("x"));
+    std::ostringstream out;
+    out << VtValue(samples);
+    EXPECT_EQ(out.str(), "< <1: 2.5> <3: x> >");
+    std::ostringstream empty;
+    empty << VtValue(std::map<double, VtValue>());
+    EXPECT_EQ(empty.str(), "< >");
 }
 
 TEST(VtValueTest, WrongTypeGetPostsACodingErrorAndGivesADefault) {

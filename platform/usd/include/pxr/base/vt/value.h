@@ -3,6 +3,7 @@
 
 #include "pxr/pxr.h"
 #include "pxr/base/tf/hash.h"
+#include "pxr/base/tf/ostreamMethods.h"
 #include "pxr/base/tf/type.h"
 #include "pxr/base/vt/api.h"
 #include "pxr/base/vt/array.h"
