@@ -27,6 +27,8 @@
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoVertexBuffer.h"
+#include "YmMavoHelpCmd.h"
+#include "YmMavoInfoCmd.h"
 #include "YmMavoMergeCmd.h"
 #include "YmMavoSelectCmd.h"
 #include "YmMavoStochasticDeformCmd.h"
@@ -62,6 +64,10 @@ protected:
                                              YmMavoVertexUVsCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoStochasticDeformCmd::cmdString, YmMavoStochasticDeformCmd::creator,
                                              YmMavoStochasticDeformCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoHelpCmd::cmdString, YmMavoHelpCmd::creator,
+                                             YmMavoHelpCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoInfoCmd::cmdString, YmMavoInfoCmd::creator,
+                                             YmMavoInfoCmd::syntaxCreator));
         m_oldInfo = yMavoInfo.streamBuffer;
         yMavoInfo.streamBuffer = &m_info;
         m_capture = std::make_unique<mavotest::MessageCapture>();
