@@ -9,6 +9,7 @@
 #include "YMavoMsg.h"
 #include "YMMapManager.h"
 #include "YmMavoDeformerData.h"
+#include "YmMavoConflictingStrandsCmd.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
 #include "YmMavoFurSkinningNode.h"
@@ -120,6 +121,8 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoMergeCmd"},
     {&YmMavoStrandsCmd::cmdString, YmMavoStrandsCmd::creator, YmMavoStrandsCmd::syntaxCreator, "YmMavoStrandsCmd",
      "YmMavoStrandsCmd"},
+    {&YmMavoConflictingStrandsCmd::cmdString, YmMavoConflictingStrandsCmd::creator,
+     YmMavoConflictingStrandsCmd::syntaxCreator, "YmMavoConflictingStrandsCmd", "YmMavoConflictingStrandsCmd"},
     {&YmMavoStrandAttrCmd::cmdString, YmMavoStrandAttrCmd::creator, YmMavoStrandAttrCmd::syntaxCreator,
      "YmMavoStrandAttrCmd", "YmMavoStrandAttrCmd"},
     {&YmMavoVertexUVsCmd::cmdString, YmMavoVertexUVsCmd::creator, YmMavoVertexUVsCmd::syntaxCreator,

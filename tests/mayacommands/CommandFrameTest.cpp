@@ -22,6 +22,7 @@ TEST_F(CommandFrameTest, TheCommandsDifferAsTheirTableSays) {
         const char* operation;
     };
     const Row rows[] = {
+        {"ymMavoConflictingStrands", "ymMavoConflictingStrands", NoFlags::Help, true, true, true, "-zap -hws 20"},
         {"ymMavoHelp", "ymMavoHelp", NoFlags::Operation, true, true, false, "-q"},
         {"ymMavoInfo", "ymMavoInfo", NoFlags::Help, true, true, false, "-nts"},
         {"ymMavoMerge", "ymMavoMerge", NoFlags::Help, true, false, false, "-merge"},  // one fur node: refused

@@ -27,6 +27,7 @@
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoVertexBuffer.h"
+#include "YmMavoConflictingStrandsCmd.h"
 #include "YmMavoHelpCmd.h"
 #include "YmMavoInfoCmd.h"
 #include "YmMavoMergeCmd.h"
@@ -64,6 +65,8 @@ protected:
                                              YmMavoVertexUVsCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoStochasticDeformCmd::cmdString, YmMavoStochasticDeformCmd::creator,
                                              YmMavoStochasticDeformCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoConflictingStrandsCmd::cmdString, YmMavoConflictingStrandsCmd::creator,
+                                             YmMavoConflictingStrandsCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoHelpCmd::cmdString, YmMavoHelpCmd::creator,
                                              YmMavoHelpCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoInfoCmd::cmdString, YmMavoInfoCmd::creator,

@@ -60,6 +60,7 @@ void yMavoBuildConflictGraph(const YMavoStrandSegmentBVH& tree, float radius, YM
     const int threads = std::max(1, omp_get_max_threads());
     std::vector<std::vector<Pair>> found(static_cast<std::size_t>(threads));
     std::atomic<long> done(0);
+    long shown = 0;
 
 #pragma omp parallel for schedule(static)
     for (long i = 0; i < n; ++i) {
@@ -69,7 +70,14 @@ void yMavoBuildConflictGraph(const YMavoStrandSegmentBVH& tree, float radius, YM
         for (const Pair& p : mine) counter[p.second].fetch_add(1, std::memory_order_relaxed);
         counter[std::size_t(i)].fetch_add(mine.size(), std::memory_order_relaxed);
         const long c = done.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (100 * c / n > 100 * (c - 1) / n) writeProgress(progress, unsigned(100 * c / n));
+        if (progress && 100 * c / n > 100 * (c - 1) / n) {
+            // One line at a time, and never a share below one already shown.
+#pragma omp critical(yMavoConflictProgress)
+            if (100 * c / n > shown) {
+                shown = 100 * c / n;
+                writeProgress(progress, unsigned(shown));
+            }
+        }
     }
     if (progress) std::fputc('\n', progress);
 
