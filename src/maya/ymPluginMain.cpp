@@ -10,6 +10,7 @@
 #include "YMMapManager.h"
 #include "YmMavoDeformerData.h"
 #include "YmMavoConflictingStrandsCmd.h"
+#include "YmMavoDisplayPropertyCmd.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
 #include "YmMavoFurSkinningNode.h"
@@ -127,6 +128,8 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoStrandAttrCmd", "YmMavoStrandAttrCmd"},
     {&YmMavoVertexUVsCmd::cmdString, YmMavoVertexUVsCmd::creator, YmMavoVertexUVsCmd::syntaxCreator,
      "YmMavoVertexUVsCmd", "YmMavoVertexUVsCmd"},
+    {&YmMavoDisplayPropertyCmd::cmdString, YmMavoDisplayPropertyCmd::creator, YmMavoDisplayPropertyCmd::syntaxCreator,
+     "YmMavoDisplayPropertyCmd", "YmMavoDisplayPropertyCmd"},
     {&YmMavoStochasticDeformCmd::cmdString, YmMavoStochasticDeformCmd::creator,
      YmMavoStochasticDeformCmd::syntaxCreator, "YmMavoStochasticDeformCmd", "YmMavoStochasticDeformCmd"},
 };

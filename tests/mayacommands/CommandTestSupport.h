@@ -28,6 +28,7 @@
 #include "YMavoStrand.h"
 #include "YMavoVertexBuffer.h"
 #include "YmMavoConflictingStrandsCmd.h"
+#include "YmMavoDisplayPropertyCmd.h"
 #include "YmMavoHelpCmd.h"
 #include "YmMavoInfoCmd.h"
 #include "YmMavoMergeCmd.h"
@@ -67,6 +68,8 @@ protected:
                                              YmMavoStochasticDeformCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoConflictingStrandsCmd::cmdString, YmMavoConflictingStrandsCmd::creator,
                                              YmMavoConflictingStrandsCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoDisplayPropertyCmd::cmdString, YmMavoDisplayPropertyCmd::creator,
+                                             YmMavoDisplayPropertyCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoHelpCmd::cmdString, YmMavoHelpCmd::creator,
                                              YmMavoHelpCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoInfoCmd::cmdString, YmMavoInfoCmd::creator,

@@ -8,7 +8,7 @@
 /// Why a scene file path gives no bind-pose file name.
 enum class YMavoSceneFileSplit { kOk, kNoFolder, kNoRoot };
 
-/// Splits a scene file path into its folder ("." when it has no "/") and its name root (the file
+/// Splits a scene file path, by the rule of the deformer command, into its folder ("." when it has no "/") and its name root (the file
 /// name without its last extension). A dot counts only inside the file name and not as its first
 /// character, so "/a.b/shot" has the root "shot" and ".hidden" and "/s/.hidden" keep theirs. A path
 /// whose only "/" is its first character has no folder; an empty file name has no root.

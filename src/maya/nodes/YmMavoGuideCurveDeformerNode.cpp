@@ -1,7 +1,5 @@
 #include "YmMavoGuideCurveDeformerNode.h"
 
-#include "YMavoBindFileNames.h"
-
 #include "YCRC64.h"
 #include "YGL4.h"
 #include "YMavoFur.h"
@@ -502,13 +500,21 @@ MString YmMavoGuideCurveDeformerNode::makeBindPoseFilePath() {
     const std::string scene = MFileIO::currentFile().asChar();
     const std::string n = nodeName();
     const std::string prefix = "YmMavoGuideCurveDeformerNode::makeBindPoseFilePath() -- [" + n + "]";
-    std::string folder, root;
-    const YMavoSceneFileSplit split = yMavoSplitSceneFile(scene, folder, root);
-    if (split == YMavoSceneFileSplit::kNoFolder) {
+    const std::string::size_type slash = scene.rfind('/');
+    std::string::size_type dot = scene.rfind('.');
+    if (dot == 0) dot = std::string::npos;
+    const std::string folder = slash == std::string::npos ? "." : scene.substr(0, slash);
+    if (folder.empty()) {
         yMavoMsg << yMavoError << prefix << " could not determine directory path from " << scene << std::endl;
         return MString();
     }
-    if (split == YMavoSceneFileSplit::kNoRoot) {
+    std::string root;
+    const std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        root = scene.substr(start, dot - start);
+    else if (dot == std::string::npos)
+        root = scene.substr(start);
+    if (root.empty()) {
         yMavoMsg << yMavoError << prefix << " could not determine file name root from " << scene << std::endl;
         return MString();
     }
