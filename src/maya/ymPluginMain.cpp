@@ -11,6 +11,7 @@
 #include "YmMavoDeformerData.h"
 #include "YmMavoConflictingStrandsCmd.h"
 #include "YmMavoDisplayPropertyCmd.h"
+#include "YmMavoElasticRodCmd.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
 #include "YmMavoFurSkinningNode.h"
@@ -132,6 +133,8 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoDisplayPropertyCmd", "YmMavoDisplayPropertyCmd"},
     {&YmMavoStochasticDeformCmd::cmdString, YmMavoStochasticDeformCmd::creator,
      YmMavoStochasticDeformCmd::syntaxCreator, "YmMavoStochasticDeformCmd", "YmMavoStochasticDeformCmd"},
+    {&YmMavoElasticRodCmd::cmdString, YmMavoElasticRodCmd::creator, YmMavoElasticRodCmd::syntaxCreator,
+     "YmMavoElasticRodCmd", "ymMavoElasticRodCmd"},
 };
 
 const NodeRow kNodeRows[] = {

@@ -23,6 +23,7 @@ TEST_F(CommandFrameTest, TheCommandsDifferAsTheirTableSays) {
     };
     const Row rows[] = {
         {"ymMavoConflictingStrands", "ymMavoConflictingStrands", NoFlags::Help, true, true, true, "-zap -hws 20"},
+        {"ymMavoElasticRod", "YmMavoElasticRodCmd", NoFlags::Help, false, true, false, "-gc -ns 8"},
         {"ymMavoHelp", "ymMavoHelp", NoFlags::Operation, true, true, false, "-q"},
         {"ymMavoInfo", "ymMavoInfo", NoFlags::Help, true, true, false, "-nts"},
         {"ymMavoMerge", "ymMavoMerge", NoFlags::Help, true, false, false, "-merge"},  // one fur node: refused

@@ -29,6 +29,7 @@
 #include "YMavoVertexBuffer.h"
 #include "YmMavoConflictingStrandsCmd.h"
 #include "YmMavoDisplayPropertyCmd.h"
+#include "YmMavoElasticRodCmd.h"
 #include "YmMavoHelpCmd.h"
 #include "YmMavoInfoCmd.h"
 #include "YmMavoMergeCmd.h"
@@ -70,6 +71,8 @@ protected:
                                              YmMavoConflictingStrandsCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoDisplayPropertyCmd::cmdString, YmMavoDisplayPropertyCmd::creator,
                                              YmMavoDisplayPropertyCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoElasticRodCmd::cmdString, YmMavoElasticRodCmd::creator,
+                                             YmMavoElasticRodCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoHelpCmd::cmdString, YmMavoHelpCmd::creator,
                                              YmMavoHelpCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoInfoCmd::cmdString, YmMavoInfoCmd::creator,
