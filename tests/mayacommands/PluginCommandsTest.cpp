@@ -24,6 +24,8 @@ TEST(PluginCommands, LoadingRegistersTheStrandDataCommandsAndUnloadingRemovesThe
     const std::vector<std::string> info = mayasim::messageTexts(mayasim::MessageKind::Info);
     ASSERT_FALSE(info.empty());
     EXPECT_EQ(info.back().substr(0, 15), "ymMavoStrands\n\n");
+    // Built with the others, not registered.
+    EXPECT_EQ(std::find(names.begin(), names.end(), "ymMavoIO"), names.end());
     ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
     const std::vector<std::string> after = mayasim::commandNames();
     for (const char* name : {"ymMavoSelect", "ymMavoMerge", "ymMavoStrands", "ymMavoStrandAttr", "ymMavoVertexUVs", "ymMavoStochasticDeform", "ymMavoHelp", "ymMavoInfo", "ymMavoConflictingStrands", "ymMavoDisplayProperty", "ymMavoElasticRod"})
