@@ -10,6 +10,7 @@
 #include "YMMapManager.h"
 #include "YmMavoDeformerData.h"
 #include "YmMavoConflictingStrandsCmd.h"
+#include "YmMavoDeformerCmd.h"
 #include "YmMavoDisplayPropertyCmd.h"
 #include "YmMavoElasticRodCmd.h"
 #include "YmMavoFurNode.h"
@@ -121,6 +122,8 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoInfoCmd"},
     {&YmMavoMergeCmd::cmdString, YmMavoMergeCmd::creator, YmMavoMergeCmd::syntaxCreator, "YmMavoMergeCmd",
      "YmMavoMergeCmd"},
+    {&YmMavoDeformerCmd::cmdString, YmMavoDeformerCmd::creator, YmMavoDeformerCmd::syntaxCreator, "YmMavoDeformerCmd",
+     "YmMavoDeformerCmd"},
     {&YmMavoStrandsCmd::cmdString, YmMavoStrandsCmd::creator, YmMavoStrandsCmd::syntaxCreator, "YmMavoStrandsCmd",
      "YmMavoStrandsCmd"},
     {&YmMavoConflictingStrandsCmd::cmdString, YmMavoConflictingStrandsCmd::creator,
