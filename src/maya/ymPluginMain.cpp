@@ -10,6 +10,7 @@
 #include "YMMapManager.h"
 #include "YmMavoDeformerData.h"
 #include "YmMavoConflictingStrandsCmd.h"
+#include "YmMavoCreateCmd.h"
 #include "YmMavoDeformerCmd.h"
 #include "YmMavoDisplayPropertyCmd.h"
 #include "YmMavoElasticRodCmd.h"
@@ -116,6 +117,8 @@ const DataRow kDataRows[] = {
 const std::vector<CommandRow> kCommandRows = {
     {&YmMavoSelectCmd::cmdString, YmMavoSelectCmd::creator, YmMavoSelectCmd::syntaxCreator, "YmMavoSelectCmd",
      "YmMavoSelectCmd"},
+    {&YmMavoCreateCmd::cmdString, YmMavoCreateCmd::creator, YmMavoCreateCmd::syntaxCreator, "YmMavoCreateCmd",
+     "YmMavoCreateCmd"},
     {&YmMavoHelpCmd::cmdString, YmMavoHelpCmd::creator, YmMavoHelpCmd::syntaxCreator, "YmMavoHelpCmd",
      "YmMavoHelpCmd"},
     {&YmMavoInfoCmd::cmdString, YmMavoInfoCmd::creator, YmMavoInfoCmd::syntaxCreator, "YmMavoInfoCmd",

@@ -23,6 +23,7 @@ TEST_F(CommandFrameTest, TheCommandsDifferAsTheirTableSays) {
     };
     const Row rows[] = {
         {"ymMavoConflictingStrands", "ymMavoConflictingStrands", NoFlags::Help, true, true, true, "-zap -hws 20"},
+        {"ymMavoCreate", "ymMavoCreate", NoFlags::Nothing, true, true, false, "-cm"},  // a fur node: no mesh
         {"ymMavoElasticRod", "YmMavoElasticRodCmd", NoFlags::Help, false, true, false, "-gc -ns 8"},
         {"ymMavoHelp", "ymMavoHelp", NoFlags::Operation, true, true, false, "-q"},
         {"ymMavoInfo", "ymMavoInfo", NoFlags::Help, true, true, false, "-nts"},

@@ -28,6 +28,7 @@
 #include "YMavoStrand.h"
 #include "YMavoVertexBuffer.h"
 #include "YmMavoConflictingStrandsCmd.h"
+#include "YmMavoCreateCmd.h"
 #include "YmMavoDisplayPropertyCmd.h"
 #include "YmMavoElasticRodCmd.h"
 #include "YmMavoHelpCmd.h"
@@ -69,6 +70,8 @@ protected:
                                              YmMavoStochasticDeformCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoConflictingStrandsCmd::cmdString, YmMavoConflictingStrandsCmd::creator,
                                              YmMavoConflictingStrandsCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoCreateCmd::cmdString, YmMavoCreateCmd::creator,
+                                             YmMavoCreateCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoDisplayPropertyCmd::cmdString, YmMavoDisplayPropertyCmd::creator,
                                              YmMavoDisplayPropertyCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoElasticRodCmd::cmdString, YmMavoElasticRodCmd::creator,
