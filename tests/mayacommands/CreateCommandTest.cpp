@@ -9,6 +9,14 @@
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
 #include <maya/MStringArray.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MArgList.h>
+#include <maya/MPxCommand.h>
+
+#include <algorithm>
+
+#include "YmMavoText.h"
 
 #include "CommandTestSupport.h"
 
@@ -146,6 +154,133 @@ TEST_F(CreateCommandTest, NamesNoModeAndNoMesh) {
     EXPECT_FALSE(mel("select -cl; ymMavoCreate -cm"));
     EXPECT_EQ(errors(), "ymMavoCreate -- Please select at least one mesh node.\n");
     EXPECT_EQ(nodes(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The test's stand-in for the USD plug-in's MavoUsdToMavo: the query form answers "vertices,curves",
+// the import form is recorded with its arguments as the command received them.
+struct UsdStandIn {
+    static std::vector<std::vector<std::string>>& calls() {
+        static std::vector<std::vector<std::string>> c;
+        return c;
+    }
+    static std::string& answer() {
+        static std::string a = "6,40";
+        return a;
+    }
+};
+
+class UsdToMavoCmd : public MPxCommand {
+public:
+    static void* creator() { return new UsdToMavoCmd; }
+    bool hasSyntax() const override { return false; }
+    MStatus doIt(const MArgList& args) override {
+        std::vector<std::string> words;
+        for (unsigned i = 0; i < args.length(); ++i) words.push_back(args.asString(i).asChar());
+        UsdStandIn::calls().push_back(words);
+        if (!words.empty() && words[0] == "-q") setResult(MString(UsdStandIn::answer().c_str()));
+        return MS::kSuccess;
+    }
+};
+
+class CreateFromElsewhereTest : public CreateCommandTest {
+protected:
+    void SetUp() override {
+        CreateCommandTest::SetUp();
+        UsdStandIn::calls().clear();
+        ASSERT_TRUE(mayasim::registerCommand("MavoUsdToMavo", UsdToMavoCmd::creator, nullptr));
+        plane = makeGrid(4);
+        MFnDependencyNode(plane).setName("pPlane1");
+    }
+    // A cubic curve of `n` CVs rising from (x, 0, z).
+    static std::string curve(int n, double x, double z) {
+        MPointArray cvs;
+        MDoubleArray knots;
+        for (int i = 0; i < n; ++i) cvs.append(MPoint(x, 0.0, z + 0.1 * i));
+        for (int i = 0; i < n + 2; ++i) knots.append(std::min(std::max(double(i - 2), 0.0), double(n - 3)));
+        MFnNurbsCurve fn;
+        MStatus status;
+        const MObject t = fn.create(cvs, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &status);
+        EXPECT_TRUE(status);
+        return MFnDependencyNode(t).name().asChar();
+    }
+    MObject plane;
+};
+
+TEST_F(CreateFromElsewhereTest, CurvesOfOtherCVCountsAreRebuiltToTheFirstsAndTheCopiesDeleted) {
+    const std::string five = curve(5, 0.25, 0.25), eight = curve(8, 0.75, 0.5);
+    const auto cvsOf = [](const std::string& name) {
+        MPointArray p;
+        MFnNurbsCurve(shapeOf(name)).getCVs(p);
+        return p.length();
+    };
+    MCommandResult r;
+    ASSERT_TRUE(mel("select -r pPlane1 " + five + " " + eight + "; ymMavoCreate -cmc", r));
+    const std::vector<std::string> made = strings(r);
+    ASSERT_EQ(made.size(), 1u);
+    const MObject shape = shapeOf(made[0]);
+    const YMavoFur& fur = *userNode(shape)->fur(false);
+    ASSERT_EQ(fur.numStrands(), 2u);
+    EXPECT_EQ(fur.numVerticesPerStrand(), 5u);
+    MFnDependencyNode fn(shape);
+    EXPECT_EQ(fn.findPlug("cvsPerStrand", true).asInt(), 5);
+    EXPECT_FLOAT_EQ(float(fn.findPlug("masterDensity", true).asDouble()), 2.0f / fur.calculateTotalArea());
+    // The strand of the five-CV curve has its CVs; the originals stay, the rebuilt copy is gone.
+    EXPECT_NEAR(fur.strand(0)->vertices()[4].z, 0.25f + 0.4f, 1e-5f);
+    EXPECT_EQ(cvsOf(five), 5u);
+    EXPECT_EQ(cvsOf(eight), 8u);
+    MCommandResult curves;
+    ASSERT_TRUE(mayasim::executeMel("ls -type nurbsCurve", curves));
+    EXPECT_EQ(strings(curves).size(), 2u);
+    EXPECT_NE(warnings().find("ymMavoCreate -- You have just created a new Fur node, with the strands placed by "
+                              "other software. "),
+              std::string::npos);
+}
+
+TEST_F(CreateFromElsewhereTest, TheUsdImportIsAskedAndRunWithItsPathAsOneQuotedArgument) {
+    const std::string path = sceneFile("odd\";sphere -n evil;\".usda");
+    std::ofstream(path) << "#usda 1.0\n";
+    MCommandResult r;
+    ASSERT_TRUE(mayasim::executeMel("select -r pPlane1", false));
+    const std::string quoted = yMavoMelStringBody(path);
+    ASSERT_TRUE(mel("ymMavoCreate -cmu -usd \"" + quoted + "\"", r));
+    const std::vector<std::string> made = strings(r);
+    ASSERT_EQ(made.size(), 1u);
+    const std::string furPath = MFnDagNode(shapeOf(made[0])).fullPathName().asChar();
+    ASSERT_EQ(UsdStandIn::calls().size(), 2u);
+    EXPECT_EQ(UsdStandIn::calls()[0], (std::vector<std::string>{"-q", "-usdFilePath", path, furPath}));
+    EXPECT_EQ(UsdStandIn::calls()[1], (std::vector<std::string>{"-usdFilePath", path, furPath}));
+    MFnDependencyNode fn(shapeOf(made[0]));
+    EXPECT_EQ(fn.findPlug("cvsPerStrand", true).asInt(), 6);
+    EXPECT_FLOAT_EQ(float(fn.findPlug("masterDensity", true).asDouble()), 40.0f);
+    MCommandResult evil;
+    int exists = 1;
+    ASSERT_TRUE(mayasim::executeMel("objExists evil", evil));
+    ASSERT_TRUE(evil.getResult(exists));
+    EXPECT_EQ(exists, 0);
+    // An answer that is not two numbers fails the command.
+    UsdStandIn::answer() = "nothing";
+    EXPECT_FALSE(mel("select -r pPlane1; ymMavoCreate -cmu -usd \"" + quoted + "\""));
+    EXPECT_NE(errors().find("ymMavoCreate -- Failed to query usd file for groom information.\n"), std::string::npos);
+    UsdStandIn::answer() = "6,40";
+}
+
+TEST_F(CreateFromElsewhereTest, FlagsOutsideTheirModeAndAFailedAlembicImportFail) {
+    const std::string bad = sceneFile("not-alembic.abc");
+    std::ofstream(bad) << "not an archive";
+    mayasim::clearMessages();
+    EXPECT_FALSE(mel("select -r pPlane1; ymMavoCreate -cm -cvs 4"));
+    EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
+              std::vector<std::string>{"The -cvsPerStrand/-cvs option can only be used with -createOnMeshFromCurves."});
+    mayasim::clearMessages();
+    EXPECT_FALSE(mel("select -r pPlane1; ymMavoCreate -cma -abc \"" + sceneFile("missing.abc") + "\""));
+    EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
+              std::vector<std::string>{"The -abcFilePath/-abc needs to reference a valid alembic file path"});
+    EXPECT_FALSE(mel("select -r pPlane1; ymMavoCreate -cma -abc \"" + bad + "\""));
+    EXPECT_NE(infos().find("ymMavoCreate -- failed to import fur from alembic\n"), std::string::npos);
 }
 
 }  // namespace

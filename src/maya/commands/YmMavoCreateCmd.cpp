@@ -1,6 +1,11 @@
 #include "YmMavoCreateCmd.h"
 
 #include <maya/MArgDatabase.h>
+#include <maya/MFileObject.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MMatrix.h>
+#include <maya/MPointArray.h>
+#include <maya/MStringArray.h>
 #include <maya/MDagPath.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
@@ -12,10 +17,19 @@
 
 #include <ymaya/Ymaya.h>
 
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "MavoAlembicIO.h"
 #include "YMavoFur.h"
+#include "YMavoMsg.h"
+#include "YMavoVertex.h"
+#include "YmMavoHelpers.h"
+#include "YmMavoText.h"
 #include "YmMavoCommandFrame.h"
 #include "YmMavoFurNode.h"
 
@@ -74,6 +88,12 @@ MSyntax YmMavoCreateCmd::syntaxCreator() {
     MSyntax s = yMavoCommandSyntaxWithHelp();
     yMavoAddCommandFlag(s, "-n", "-name", __LINE__, MSyntax::kString);
     yMavoAddCommandFlag(s, "-cm", "-createOnMesh", __LINE__);
+    yMavoAddCommandFlag(s, "-cvs", "-cvsPerStrand", __LINE__, MSyntax::kLong);
+    yMavoAddCommandFlag(s, "-cmc", "-createOnMeshFromCurves", __LINE__);
+    yMavoAddCommandFlag(s, "-cma", "-createOnMeshFromAbc", __LINE__);
+    yMavoAddCommandFlag(s, "-abc", "-abcFilePath", __LINE__, MSyntax::kString);
+    yMavoAddCommandFlag(s, "-cmu", "-createOnMeshFromUsd", __LINE__);
+    yMavoAddCommandFlag(s, "-usd", "-usdFilePath", __LINE__, MSyntax::kString);
     yMavoAddCommandFlag(s, "-dns", "-density", __LINE__, MSyntax::kDouble);
     yMavoFinishCommandSyntax(s);
     return s;
@@ -92,9 +112,54 @@ MStatus YmMavoCreateCmd::parseArguments(const MArgList& args) {
         m_operation = kHelp;
         return MS::kSuccess;
     }
-    if (db.isFlagSet("-createOnMesh")) m_operation = kCreateOnMesh;
+    m_cvsPerStrand = -1;
+    m_abcFilePath.clear();
+    m_usdFilePath.clear();
+    if (db.isFlagSet("-createOnMesh")) {
+        m_operation = kCreateOnMesh;
+    } else if (db.isFlagSet("-createOnMeshFromCurves")) {
+        m_operation = kFromCurves;
+        m_density = 0.0;
+    } else if (db.isFlagSet("-createOnMeshFromUsd")) {
+        m_operation = kFromUsd;
+        m_density = 0.0;
+    } else if (db.isFlagSet("-createOnMeshFromAbc")) {
+        m_operation = kFromAbc;
+        m_density = 0.0;
+    }
     if (db.isFlagSet("-density")) YMAVO_REPORT_STATUS(db.getFlagArgument("-density", 0, m_density));
     if (db.isFlagSet("-name")) YMAVO_REPORT_STATUS(db.getFlagArgument("-name", 0, m_name));
+    const auto existingFile = [&](const char* flag, int mode, MString& path, const char* onlyWith,
+                                  const char* invalid) {
+        if (!db.isFlagSet(flag)) return true;
+        if (m_operation != mode) {
+            MGlobal::displayError(onlyWith);
+            return false;
+        }
+        YMAVO_REPORT_STATUS(db.getFlagArgument(flag, 0, path));
+        MFileObject file;
+        file.setRawFullName(path);
+        if (!file.exists()) {
+            MGlobal::displayError(invalid);
+            return false;
+        }
+        return true;
+    };
+    if (!existingFile("-abcFilePath", kFromAbc, m_abcFilePath,
+                      "The -abcFilePath/-abc option can only be used with -createOnMeshFromAbc.",
+                      "The -abcFilePath/-abc needs to reference a valid alembic file path"))
+        return MS::kFailure;
+    if (!existingFile("-usdFilePath", kFromUsd, m_usdFilePath,
+                      "The -usdFilePath/-usd option can only be used with -createOnMeshFromUsd.",
+                      "The -usdFilePath/-usd needs to reference a valid usd file path"))
+        return MS::kFailure;
+    if (db.isFlagSet("-cvsPerStrand")) {
+        if (m_operation != kFromCurves) {
+            MGlobal::displayError("The -cvsPerStrand/-cvs option can only be used with -createOnMeshFromCurves.");
+            return MS::kFailure;
+        }
+        YMAVO_REPORT_STATUS(db.getFlagArgument("-cvsPerStrand", 0, m_cvsPerStrand));
+    }
     return db.getObjects(m_objects);
 }
 
@@ -105,13 +170,21 @@ MStatus YmMavoCreateCmd::doIt(const MArgList& args) {
     }
     switch (m_operation) {
     case kHelp: printHelp(); return MS::kSuccess;
-    case kCreateOnMesh: return findMeshCreateFurOnMesh();
+    case kCreateOnMesh:
+    case kFromCurves:
+    case kFromAbc:
+    case kFromUsd: {
+        const MStatus stage = findMeshCreateFurOnMesh();
+        if (!stage || m_operation == kCreateOnMesh) return stage;
+        if (m_operation == kFromCurves) return addStrandsFromSelectedCurves();
+        return m_operation == kFromAbc ? addStrandsFromAbcFile() : addStrandsFromUsdFile();
+    }
     default: return MS::kSuccess;
     }
 }
 
 MStatus YmMavoCreateCmd::undoIt() {
-    if (m_operation == kCreateOnMesh) {
+    if (m_operation >= kCreateOnMesh) {
         YMAVO_REPORT_STATUS(m_finishing.undoIt());
         YMAVO_REPORT_STATUS(m_connection.undoIt());
         YMAVO_REPORT_STATUS(m_creation.undoIt());
@@ -120,7 +193,7 @@ MStatus YmMavoCreateCmd::undoIt() {
 }
 
 MStatus YmMavoCreateCmd::redoIt() {
-    if (m_operation == kCreateOnMesh) {
+    if (m_operation >= kCreateOnMesh) {
         YMAVO_REPORT_STATUS(m_creation.doIt());
         YMAVO_REPORT_STATUS(m_connection.doIt());
         YMAVO_REPORT_STATUS(m_finishing.doIt());
@@ -248,5 +321,155 @@ MStatus YmMavoCreateCmd::createFurNodesOnMeshPost() {
         }
     }
     YMAVO_REPORT_STATUS(m_finishing.commandToExecute(select));
+    return MS::kSuccess;
+}
+
+// ---- Strands made elsewhere ----
+
+namespace {
+
+void warnPlacedElsewhere() {
+    yMavoMsg << yMavoWarn << "ymMavoCreate -- "
+             << "You have just created a new Fur node, with the strands placed by other software. "
+             << "This means that the strands are now placed where Mavo was not expecting them. "
+             << "Future changes to the density will behave unexpectedly. " << std::endl;
+}
+
+}  // namespace
+
+bool YmMavoCreateCmd::singleCreatedFurNode() const {
+    if (m_furShapes.length() == 1) return true;
+    yMavoCommandError(cmdString, "Please select a single Fur node.");
+    return false;
+}
+
+MStatus YmMavoCreateCmd::addStrandsFromSelectedCurves() {
+    if (!singleCreatedFurNode()) return MS::kFailure;
+    MDagPathArray curves;
+    YmMavoHelpers::filterSelectionByType(m_objects, MFn::kNurbsCurve, true, curves);
+    if (curves.length() == 0) {
+        yMavoCommandError(cmdString, "Please select one or more curves.");
+        return MS::kFailure;
+    }
+    YmMavoFurNode* node = YmMavoFurNode::furNode(m_furShapes[0]);
+    YMavoFur* fur = node ? node->fur(true) : nullptr;
+    if (!fur) return MS::kFailure;
+    std::vector<std::string> rebuilt;
+    for (unsigned int c = 0; c < curves.length(); ++c) {
+        MStatus status;
+        MFnNurbsCurve curve(curves[c], &status);
+        if (!status) continue;
+        if (c == 0 && m_cvsPerStrand == -1) m_cvsPerStrand = curve.numCVs();
+        if (curve.numCVs() == m_cvsPerStrand) continue;
+        // A copy rebuilt to the strand's CV count stands in for the curve, which stays as it is.
+        const std::string text = "rebuildCurve -ch 1 -rpo 0 -rt 0 -end 1 -kr 0 -kcp 0 -kep 1 -kt 0 -s " +
+                                 std::to_string(m_cvsPerStrand - curve.degree()) + " -d " +
+                                 std::to_string(curve.degree()) + " -tol 0.01 " +
+                                 yMavoMelQuoted(curve.fullPathName().asChar()) + ";";
+        MStringArray made;
+        status = MGlobal::executeCommand(MString(text.c_str()), made, false, true);
+        YMAVO_REPORT_STATUS(status);
+        if (!status || made.length() == 0) continue;
+        MSelectionList list;
+        MDagPath copy;
+        if (list.add(made[0]) && list.getDagPath(0, copy)) {
+            rebuilt.push_back(copy.fullPathName().asChar());
+            copy.extendToShape();
+            curves[c] = copy;
+        }
+    }
+    yMavoCommandInfo(cmdString, "Adding " + std::to_string(curves.length()) + " strands");
+    const float density = float(double(curves.length()) / double(fur->calculateTotalArea()));
+    MFnDependencyNode fn(m_furShapes[0]);
+    YMAVO_REPORT_STATUS(fn.findPlug("cvsPerStrand", true).setValue(m_cvsPerStrand));
+    YMAVO_REPORT_STATUS(fn.findPlug("masterDensity", true).setValue(double(density)));
+    fur->shouldGrowTotallyFresh() = false;
+    fur->numVerticesPerStrand(std::size_t(m_cvsPerStrand > 0 ? m_cvsPerStrand : 0));
+    fur->reserveStrands(curves.length());
+    fur->startUpdatingStrands();
+    std::size_t added = 0;
+    for (unsigned int c = 0; c < curves.length(); ++c) {
+        MStatus status;
+        MFnNurbsCurve curve(curves[c], &status);
+        if (!status) continue;
+        const MMatrix world = curves[c].inclusiveMatrix();
+        MPointArray cvs;
+        YMAVO_REPORT_STATUS(curve.getCVs(cvs, MSpace::kObject));
+        std::vector<YMavoVertex> vertices(cvs.length(), YMavoVertex());
+        for (unsigned int k = 0; k < cvs.length(); ++k) {
+            const MPoint p = cvs[k] * world;
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) break;
+            vertices[k].position = Yvec3<float>(float(p.x), float(p.y), float(p.z));
+        }
+        if (!vertices.empty() && fur->addStrand(vertices, 0x1B, 1.0f, 1.0f)) ++added;
+    }
+    fur->stopUpdatingStrands(3);
+    fur->rebuildStrandFaces(false);
+    if (curves.length() == 0) {
+        yMavoCommandError(cmdString, "No strands were added.");
+        return MS::kFailure;
+    }
+    for (const std::string& copy : rebuilt)
+        YMAVO_REPORT_STATUS(MGlobal::executeCommand(MString(("delete " + yMavoMelQuoted(copy) + " ;").c_str()), false, true));
+    warnPlacedElsewhere();
+    return MS::kSuccess;
+}
+
+MStatus YmMavoCreateCmd::addStrandsFromAbcFile() {
+    if (!singleCreatedFurNode()) return MS::kFailure;
+    YmMavoFurNode* node = YmMavoFurNode::furNode(m_furShapes[0]);
+    YMavoFur* fur = node ? node->fur(true) : nullptr;
+    if (!fur) return MS::kFailure;
+    MFnDependencyNode fn(m_furShapes[0]);
+    std::function<void(float, int)> settings = [&fn](float density, int vertices) {
+        YMAVO_REPORT_STATUS(fn.findPlug("cvsPerStrand", true).setValue(vertices));
+        YMAVO_REPORT_STATUS(fn.findPlug("masterDensity", true).setValue(double(density)));
+    };
+    const bool imported = MavoAlembicIO::ImportFurNode(m_abcFilePath.asChar(), 0, settings, *fur);
+    // Scripts see a failed import as a failure, not as a fur node without strands.
+    if (!imported) {
+        yMavoMsg << yMavoInfo << "ymMavoCreate -- failed to import fur from alembic" << std::endl;
+        return MS::kFailure;
+    }
+    warnPlacedElsewhere();
+    return MS::kSuccess;
+}
+
+MStatus YmMavoCreateCmd::addStrandsFromUsdFile() {
+    if (!singleCreatedFurNode()) return MS::kFailure;
+    YmMavoFurNode* node = YmMavoFurNode::furNode(m_furShapes[0]);
+    YMavoFur* fur = node ? node->fur(true) : nullptr;
+    if (!fur) return MS::kFailure;
+    // The path and the node name are quoted MEL strings, so no text in them can end the statement.
+    const std::string arguments = " -usdFilePath " + yMavoMelQuoted(m_usdFilePath.asChar()) + " " +
+                                  yMavoMelQuoted(m_furPaths[0].fullPathName().asChar()) + " ;";
+    MStatus status;
+    const MString answer =
+        MGlobal::executeCommandStringResult(MString(("MavoUsdToMavo  -q" + arguments).c_str()), false, false, &status);
+    MStringArray parts;
+    if (status) status = answer.split(',', parts);
+    if (!status) {
+        YMAVO_REPORT_STATUS(status);
+        return status;
+    }
+    if (parts.length() != 2) {
+        yMavoCommandError(cmdString, "Failed to query usd file for groom information.");
+        return MS::kFailure;
+    }
+    const int vertices = parts[0].asInt();
+    const int count = parts[1].asInt();
+    MFnDependencyNode fn(m_furShapes[0]);
+    YMAVO_REPORT_STATUS(fn.findPlug("cvsPerStrand", true).setValue(vertices));
+    YMAVO_REPORT_STATUS(
+        fn.findPlug("masterDensity", true).setValue(double(float(double(count) / double(fur->calculateTotalArea())))));
+    fur->shouldGrowTotallyFresh() = false;
+    fur->numVerticesPerStrand(std::size_t(vertices > 0 ? vertices : 0));
+    fur->reserveStrands(std::size_t(count > 0 ? count : 0));
+    fur->startUpdatingStrands();
+    if (!MGlobal::executeCommand(MString(("MavoUsdToMavo " + arguments).c_str()), false, false))
+        yMavoMsg << yMavoInfo << "ymMavoCreate -- failed to import fur from usd" << std::endl;
+    fur->stopUpdatingStrands(3);
+    fur->rebuildStrandFaces(false);
+    warnPlacedElsewhere();
     return MS::kSuccess;
 }

@@ -30,17 +30,24 @@ public:
     static const MString cmdString;
 
 private:
-    enum Operation { kNoMode = 0, kHelp = 1, kCreateOnMesh = 2 };
+    enum Operation { kNoMode = 0, kHelp = 1, kCreateOnMesh = 2, kFromCurves = 3, kFromAbc = 4, kFromUsd = 5 };
     MStatus parseArguments(const MArgList& args);
     void findMeshNodes();
     MStatus createFurNodesOnMesh();
     MStatus createFurNodesOnMeshPost();
     MStatus findMeshCreateFurOnMesh();
+    MStatus addStrandsFromSelectedCurves();
+    MStatus addStrandsFromAbcFile();
+    MStatus addStrandsFromUsdFile();
+    bool singleCreatedFurNode() const;
 
     MSelectionList m_objects;
     int m_operation = kHelp;
     double m_density = 10.0;
+    int m_cvsPerStrand = -1;
     MString m_name;
+    MString m_abcFilePath;
+    MString m_usdFilePath;
     MDagPathArray m_meshPaths;
     MObjectArray m_meshTransforms, m_meshShapes;
     MDagPathArray m_furPaths;
