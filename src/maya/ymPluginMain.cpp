@@ -14,6 +14,7 @@
 #include "YmMavoDeformerCmd.h"
 #include "YmMavoDisplayPropertyCmd.h"
 #include "YmMavoElasticRodCmd.h"
+#include "YmMavoExportCmd.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
 #include "YmMavoFurSkinningNode.h"
@@ -113,6 +114,9 @@ const DataRow kDataRows[] = {
     {&YmMavoDeformerData::typeName, &YmMavoDeformerData::id, YmMavoDeformerData::creator, "YmMavoDeformerData"},
 };
 
+// The export command is registered under a literal name; its class keeps none.
+const MString kExportCommandName("ymMavoExport");
+
 // In the order they are registered.
 const std::vector<CommandRow> kCommandRows = {
     {&YmMavoSelectCmd::cmdString, YmMavoSelectCmd::creator, YmMavoSelectCmd::syntaxCreator, "YmMavoSelectCmd",
@@ -141,6 +145,7 @@ const std::vector<CommandRow> kCommandRows = {
      YmMavoStochasticDeformCmd::syntaxCreator, "YmMavoStochasticDeformCmd", "YmMavoStochasticDeformCmd"},
     {&YmMavoElasticRodCmd::cmdString, YmMavoElasticRodCmd::creator, YmMavoElasticRodCmd::syntaxCreator,
      "YmMavoElasticRodCmd", "ymMavoElasticRodCmd"},
+    {&kExportCommandName, YmMavoExportCmd::Creator, YmMavoExportCmd::GetSyntax, "ymMavoExport", "ymMavoExport"},
 };
 
 const NodeRow kNodeRows[] = {

@@ -31,6 +31,7 @@
 #include "YmMavoCreateCmd.h"
 #include "YmMavoDisplayPropertyCmd.h"
 #include "YmMavoElasticRodCmd.h"
+#include "YmMavoExportCmd.h"
 #include "YmMavoHelpCmd.h"
 #include "YmMavoInfoCmd.h"
 #include "YmMavoMergeCmd.h"
@@ -76,6 +77,7 @@ protected:
                                              YmMavoDisplayPropertyCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoElasticRodCmd::cmdString, YmMavoElasticRodCmd::creator,
                                              YmMavoElasticRodCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand("ymMavoExport", YmMavoExportCmd::Creator, YmMavoExportCmd::GetSyntax));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoHelpCmd::cmdString, YmMavoHelpCmd::creator,
                                              YmMavoHelpCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoInfoCmd::cmdString, YmMavoInfoCmd::creator,
