@@ -11,6 +11,7 @@
 #include "YmMavoDeformerData.h"
 #include "YmMavoConflictingStrandsCmd.h"
 #include "YmMavoCreateCmd.h"
+#include "YmMavoCurvesCmd.h"
 #include "YmMavoDeformerCmd.h"
 #include "YmMavoDisplayPropertyCmd.h"
 #include "YmMavoElasticRodCmd.h"
@@ -123,6 +124,8 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoSelectCmd"},
     {&YmMavoCreateCmd::cmdString, YmMavoCreateCmd::creator, YmMavoCreateCmd::syntaxCreator, "YmMavoCreateCmd",
      "YmMavoCreateCmd"},
+    {&YmMavoCurvesCmd::cmdString, YmMavoCurvesCmd::creator, YmMavoCurvesCmd::syntaxCreator, "YmMavoCurvesCmd",
+     "YmMavoCurvesCmd"},
     {&YmMavoHelpCmd::cmdString, YmMavoHelpCmd::creator, YmMavoHelpCmd::syntaxCreator, "YmMavoHelpCmd",
      "YmMavoHelpCmd"},
     {&YmMavoInfoCmd::cmdString, YmMavoInfoCmd::creator, YmMavoInfoCmd::syntaxCreator, "YmMavoInfoCmd",

@@ -29,6 +29,7 @@
 #include "YMavoVertexBuffer.h"
 #include "YmMavoConflictingStrandsCmd.h"
 #include "YmMavoCreateCmd.h"
+#include "YmMavoCurvesCmd.h"
 #include "YmMavoDisplayPropertyCmd.h"
 #include "YmMavoElasticRodCmd.h"
 #include "YmMavoExportCmd.h"
@@ -73,6 +74,8 @@ protected:
                                              YmMavoConflictingStrandsCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoCreateCmd::cmdString, YmMavoCreateCmd::creator,
                                              YmMavoCreateCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoCurvesCmd::cmdString, YmMavoCurvesCmd::creator,
+                                             YmMavoCurvesCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoDisplayPropertyCmd::cmdString, YmMavoDisplayPropertyCmd::creator,
                                              YmMavoDisplayPropertyCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoElasticRodCmd::cmdString, YmMavoElasticRodCmd::creator,
