@@ -212,5 +212,45 @@ TEST_F(DeformerCommandTest, ClumpQueriesAndAZapWithItsUndoAndRedo) {
     EXPECT_EQ(zapped(), std::vector<int>(expected.begin(), expected.end()));
 }
 
+// A re-bind of the deformer: its count as the result, the report, and an undo step that changes nothing.
+// A retarget to a second fur node moves the output past the target's last deformer element and is kept
+// off the undo queue.
+TEST_F(DeformerCommandTest, ReBindAndRetarget) {
+    ASSERT_TRUE(mel(selection() + "; ymMavoDeformer -gcd"));
+    MCommandResult r;
+    const std::size_t steps = mayasim::undoQueuePosition();
+    ASSERT_TRUE(mel("select -r ymMavoGCDeformer; ymMavoDeformer -bd", &r));
+    int count = 0;
+    ASSERT_TRUE(r.getResult(count));
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(mayasim::undoQueuePosition(), steps + 1);
+
+    MStatus status;
+    const MObject target = mayasim::createNode(YmMavoFurNode::typeName, "furTargetShape", &status);
+    ASSERT_TRUE(status);
+    MObject copyTarget = target;
+    ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(copyTarget, *reference));
+    // An element in use on the target: the retarget takes the one past it.
+    MObject other = mayasim::createNode(YmMavoGCDeformerNode::typeName, "gcOther");
+    MDGModifier mod;
+    ASSERT_TRUE(mod.connect(plugOf(other, "deformer"), plugOf(target, "deformers").elementByLogicalIndex(1)));
+    ASSERT_TRUE(mod.doIt());
+    const std::string targetTransform = MFnDependencyNode(MFnDagNode(target).parent(0)).name().asChar();
+    const std::size_t before = mayasim::undoQueuePosition();
+    ASSERT_TRUE(mel("select -r ymMavoGCDeformer " + targetTransform + "; ymMavoDeformer -rtg", &r));
+    MString name;
+    ASSERT_TRUE(r.getResult(name));
+    EXPECT_EQ(name, MString("ymMavoGCDeformerShape"));
+    EXPECT_EQ(mayasim::undoQueuePosition(), before) << "nothing could restore a retarget";
+    MPlugArray into;
+    plugOf(target, "deformers").elementByLogicalIndex(2).connectedTo(into, true, false);
+    ASSERT_EQ(into.length(), 1u);
+    EXPECT_EQ(MFnDependencyNode(into[0].node()).name(), MString("ymMavoGCDeformerShape"));
+    plug("deformers").elementByLogicalIndex(0).connectedTo(into, true, false);
+    EXPECT_EQ(into.length(), 0u) << "the old connection is gone";
+    // The target now holds clump lists for every clump of the source.
+    EXPECT_GT(YmMavoFurNode::furNode(target)->clumps(MString(), nullptr).size(), 0u);
+}
+
 }  // namespace
 }  // namespace stagestest

@@ -11,6 +11,7 @@
 #include <maya/MFnPluginData.h>
 #include <maya/MPlugArray.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <set>
