@@ -9,11 +9,20 @@
 #include "YMavoMsg.h"
 #include "YMMapManager.h"
 #include "YmMavoDeformerData.h"
+#include "YmMavoConflictingStrandsCmd.h"
+#include "YmMavoCreateCmd.h"
+#include "YmMavoCurvesCmd.h"
+#include "YmMavoDeformerCmd.h"
+#include "YmMavoDisplayPropertyCmd.h"
+#include "YmMavoElasticRodCmd.h"
+#include "YmMavoExportCmd.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
 #include "YmMavoFurSkinningNode.h"
 #include "YmMavoGCDeformerNode.h"
 #include "YmMavoGuideCurveDeformerNode.h"
+#include "YmMavoHelpCmd.h"
+#include "YmMavoInfoCmd.h"
 #include "YmMavoMergeCmd.h"
 #include "YmMavoSelectCmd.h"
 #include "YmMavoSettingsNode.h"
@@ -106,20 +115,40 @@ const DataRow kDataRows[] = {
     {&YmMavoDeformerData::typeName, &YmMavoDeformerData::id, YmMavoDeformerData::creator, "YmMavoDeformerData"},
 };
 
+// The export command is registered under a literal name; its class keeps none.
+const MString kExportCommandName("ymMavoExport");
+
 // In the order they are registered.
 const std::vector<CommandRow> kCommandRows = {
     {&YmMavoSelectCmd::cmdString, YmMavoSelectCmd::creator, YmMavoSelectCmd::syntaxCreator, "YmMavoSelectCmd",
      "YmMavoSelectCmd"},
+    {&YmMavoCreateCmd::cmdString, YmMavoCreateCmd::creator, YmMavoCreateCmd::syntaxCreator, "YmMavoCreateCmd",
+     "YmMavoCreateCmd"},
+    {&YmMavoCurvesCmd::cmdString, YmMavoCurvesCmd::creator, YmMavoCurvesCmd::syntaxCreator, "YmMavoCurvesCmd",
+     "YmMavoCurvesCmd"},
+    {&YmMavoHelpCmd::cmdString, YmMavoHelpCmd::creator, YmMavoHelpCmd::syntaxCreator, "YmMavoHelpCmd",
+     "YmMavoHelpCmd"},
+    {&YmMavoInfoCmd::cmdString, YmMavoInfoCmd::creator, YmMavoInfoCmd::syntaxCreator, "YmMavoInfoCmd",
+     "YmMavoInfoCmd"},
     {&YmMavoMergeCmd::cmdString, YmMavoMergeCmd::creator, YmMavoMergeCmd::syntaxCreator, "YmMavoMergeCmd",
      "YmMavoMergeCmd"},
+    {&YmMavoDeformerCmd::cmdString, YmMavoDeformerCmd::creator, YmMavoDeformerCmd::syntaxCreator, "YmMavoDeformerCmd",
+     "YmMavoDeformerCmd"},
     {&YmMavoStrandsCmd::cmdString, YmMavoStrandsCmd::creator, YmMavoStrandsCmd::syntaxCreator, "YmMavoStrandsCmd",
      "YmMavoStrandsCmd"},
+    {&YmMavoConflictingStrandsCmd::cmdString, YmMavoConflictingStrandsCmd::creator,
+     YmMavoConflictingStrandsCmd::syntaxCreator, "YmMavoConflictingStrandsCmd", "YmMavoConflictingStrandsCmd"},
     {&YmMavoStrandAttrCmd::cmdString, YmMavoStrandAttrCmd::creator, YmMavoStrandAttrCmd::syntaxCreator,
      "YmMavoStrandAttrCmd", "YmMavoStrandAttrCmd"},
     {&YmMavoVertexUVsCmd::cmdString, YmMavoVertexUVsCmd::creator, YmMavoVertexUVsCmd::syntaxCreator,
      "YmMavoVertexUVsCmd", "YmMavoVertexUVsCmd"},
+    {&YmMavoDisplayPropertyCmd::cmdString, YmMavoDisplayPropertyCmd::creator, YmMavoDisplayPropertyCmd::syntaxCreator,
+     "YmMavoDisplayPropertyCmd", "YmMavoDisplayPropertyCmd"},
     {&YmMavoStochasticDeformCmd::cmdString, YmMavoStochasticDeformCmd::creator,
      YmMavoStochasticDeformCmd::syntaxCreator, "YmMavoStochasticDeformCmd", "YmMavoStochasticDeformCmd"},
+    {&YmMavoElasticRodCmd::cmdString, YmMavoElasticRodCmd::creator, YmMavoElasticRodCmd::syntaxCreator,
+     "YmMavoElasticRodCmd", "ymMavoElasticRodCmd"},
+    {&kExportCommandName, YmMavoExportCmd::Creator, YmMavoExportCmd::GetSyntax, "ymMavoExport", "ymMavoExport"},
 };
 
 const NodeRow kNodeRows[] = {

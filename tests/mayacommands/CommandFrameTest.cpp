@@ -22,6 +22,11 @@ TEST_F(CommandFrameTest, TheCommandsDifferAsTheirTableSays) {
         const char* operation;
     };
     const Row rows[] = {
+        {"ymMavoConflictingStrands", "ymMavoConflictingStrands", NoFlags::Help, true, true, true, "-zap -hws 20"},
+        {"ymMavoCreate", "ymMavoCreate", NoFlags::Nothing, true, true, false, "-cm"},  // a fur node: no mesh
+        {"ymMavoElasticRod", "YmMavoElasticRodCmd", NoFlags::Help, false, true, false, "-gc -ns 8"},
+        {"ymMavoHelp", "ymMavoHelp", NoFlags::Operation, true, true, false, "-q"},
+        {"ymMavoInfo", "ymMavoInfo", NoFlags::Help, true, true, false, "-nts"},
         {"ymMavoMerge", "ymMavoMerge", NoFlags::Help, true, false, false, "-merge"},  // one fur node: refused
         {"ymMavoSelect", "ymMavoSelect", NoFlags::Operation, false, true, false, "-inside"},  // no mesh: refused
         {"ymMavoStochasticDeform", "YmMavoStochasticDeform", NoFlags::Operation, true, true, true, "-m 0.1 0"},

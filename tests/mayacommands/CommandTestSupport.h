@@ -27,6 +27,14 @@
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoVertexBuffer.h"
+#include "YmMavoConflictingStrandsCmd.h"
+#include "YmMavoCreateCmd.h"
+#include "YmMavoCurvesCmd.h"
+#include "YmMavoDisplayPropertyCmd.h"
+#include "YmMavoElasticRodCmd.h"
+#include "YmMavoExportCmd.h"
+#include "YmMavoHelpCmd.h"
+#include "YmMavoInfoCmd.h"
 #include "YmMavoMergeCmd.h"
 #include "YmMavoSelectCmd.h"
 #include "YmMavoStochasticDeformCmd.h"
@@ -62,6 +70,21 @@ protected:
                                              YmMavoVertexUVsCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoStochasticDeformCmd::cmdString, YmMavoStochasticDeformCmd::creator,
                                              YmMavoStochasticDeformCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoConflictingStrandsCmd::cmdString, YmMavoConflictingStrandsCmd::creator,
+                                             YmMavoConflictingStrandsCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoCreateCmd::cmdString, YmMavoCreateCmd::creator,
+                                             YmMavoCreateCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoCurvesCmd::cmdString, YmMavoCurvesCmd::creator,
+                                             YmMavoCurvesCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoDisplayPropertyCmd::cmdString, YmMavoDisplayPropertyCmd::creator,
+                                             YmMavoDisplayPropertyCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoElasticRodCmd::cmdString, YmMavoElasticRodCmd::creator,
+                                             YmMavoElasticRodCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand("ymMavoExport", YmMavoExportCmd::Creator, YmMavoExportCmd::GetSyntax));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoHelpCmd::cmdString, YmMavoHelpCmd::creator,
+                                             YmMavoHelpCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoInfoCmd::cmdString, YmMavoInfoCmd::creator,
+                                             YmMavoInfoCmd::syntaxCreator));
         m_oldInfo = yMavoInfo.streamBuffer;
         yMavoInfo.streamBuffer = &m_info;
         m_capture = std::make_unique<mavotest::MessageCapture>();

@@ -17,16 +17,18 @@ TEST(PluginCommands, LoadingRegistersTheStrandDataCommandsAndUnloadingRemovesThe
     mayasim::setScriptPath({module + "/ymMavo/scripts"});
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
     const std::vector<std::string> names = mayasim::commandNames();
-    for (const char* name : {"ymMavoSelect", "ymMavoMerge", "ymMavoStrands", "ymMavoStrandAttr", "ymMavoVertexUVs", "ymMavoStochasticDeform"})
+    for (const char* name : {"ymMavoSelect", "ymMavoMerge", "ymMavoStrands", "ymMavoStrandAttr", "ymMavoVertexUVs", "ymMavoStochasticDeform", "ymMavoHelp", "ymMavoInfo", "ymMavoConflictingStrands", "ymMavoDisplayProperty", "ymMavoElasticRod", "ymMavoDeformer", "ymMavoCreate", "ymMavoExport", "ymMavoCurves"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     mayasim::clearMessages();
     ASSERT_TRUE(mayasim::executeMel("ymMavoStrands -h"));
     const std::vector<std::string> info = mayasim::messageTexts(mayasim::MessageKind::Info);
     ASSERT_FALSE(info.empty());
     EXPECT_EQ(info.back().substr(0, 15), "ymMavoStrands\n\n");
+    // Built with the others, not registered.
+    EXPECT_EQ(std::find(names.begin(), names.end(), "ymMavoIO"), names.end());
     ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
     const std::vector<std::string> after = mayasim::commandNames();
-    for (const char* name : {"ymMavoSelect", "ymMavoMerge", "ymMavoStrands", "ymMavoStrandAttr", "ymMavoVertexUVs", "ymMavoStochasticDeform"})
+    for (const char* name : {"ymMavoSelect", "ymMavoMerge", "ymMavoStrands", "ymMavoStrandAttr", "ymMavoVertexUVs", "ymMavoStochasticDeform", "ymMavoHelp", "ymMavoInfo", "ymMavoConflictingStrands", "ymMavoDisplayProperty", "ymMavoElasticRod", "ymMavoDeformer", "ymMavoCreate", "ymMavoExport", "ymMavoCurves"})
         EXPECT_EQ(std::find(after.begin(), after.end(), name), after.end()) << name;
 }
 

@@ -1,0 +1,303 @@
+#include "YmMavoCurvesCmd.h"
+
+#include <maya/MArgDatabase.h>
+#include <maya/MDagPath.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MGlobal.h>
+#include <maya/MPlugArray.h>
+#include <maya/MPointArray.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "YMavoBVH.h"
+#include "YMavoFur.h"
+#include "YMavoMsg.h"
+#include "YMavoStrand.h"
+#include "YMavoStrandCurves.h"
+#include "YmMavoCommandFrame.h"
+#include "YmMavoFurNode.h"
+#include "YmMavoHelpers.h"
+
+const MString YmMavoCurvesCmd::cmdString("ymMavoCurves");
+
+namespace {
+
+const char* const kHelpText =
+    "ymMavoCurves\n\n    Generates curves from Fur nodes.\n\n    Use with selected Fur node(s).\n\nFlags -\n\n"
+    "    -help/-h\n    Shows this help.\n\n    Conversion (from strands to curves) -\n\n"
+    "        -convertUsingCurveRatio/-ccr <float ratio>\n        Convert this ratio [0.0..1.0] of existing strands to "
+    "curves.\n        For example, if this is set to 0.2, 20% of the strands will be converted to curves.\n\n"
+    "        -convertUsingCurveDensity/-ccd <float density>\n        Convert enough strands to reach this density "
+    "value of curves.\n\n        -convertUsingCurveCount/-ccc <int count>\n        Convert this specific number of "
+    "strands to curves.\n        NOTE: The result may not be exact - for example, if you ask to create 100 curves,\n"
+    "        you may end up with 99 or 101.\n\n           -minimumStrandLength/-msl <float length>\n           Do "
+    "not convert strands shorter than this length\n\n           -numCVs/-ncv <int number>\n           Sets the "
+    "number of CVs on each generated curve. If not set, the curves default to using\n           the same number of "
+    "CVs as the input strands.\n\n    Clump curves -\n\n        -cullClumpCurvesUsingSelectedFaces/-ccf\n        "
+    "Cull clump curves using selected faces.\n        IMPORTANT: If you also have NURBS curves for the clumps, "
+    "you'll need to delete them, and\n        then get new ones from Fur node (i.e. using ymMavoClump -rcc).\n\n"
+    "            -clumpRegionName/-crn  <string name>\n            Which clump named region to use.  If none is "
+    "given, then the default\n            region will be used.\n\n Examples -\n\n     // Convert 20% of the strands "
+    "in the ymMavoFurnode1 and ymMavoFurnode2 fursets to curves\n    // with 6 CVs per curve, ignoring any strands "
+    "shorter than 1.5cm.\n    ymMavoCurves -ccr 0.2 -msl 1.5 -ncv 6 ymMavoFurNode1 ymMavoFurNode2;\n\n    // "
+    "Converts 50 of the strands on the ymMavoFurNode3 to curves.\n    ymMavoCurves -ccc 50 ymMavoFurNode3;\n";
+
+const char* const kConversionOnly =
+    " option must be used with -convertUsingCurveRatio, -convertUsingCurveDensity, or -convertUsingCurveCount.";
+
+}  // namespace
+
+YmMavoCurvesCmd::YmMavoCurvesCmd() { setCommandString(cmdString); }
+
+YmMavoCurvesCmd::~YmMavoCurvesCmd() {}
+
+void* YmMavoCurvesCmd::creator() { return new YmMavoCurvesCmd; }
+
+MSyntax YmMavoCurvesCmd::syntaxCreator() {
+    MSyntax s = yMavoCommandSyntaxWithHelp();
+    yMavoAddCommandFlag(s, "-ccr", "-convertUsingCurveRatio", __LINE__, MSyntax::kDouble);
+    yMavoAddCommandFlag(s, "-ccd", "-convertUsingCurveDensity", __LINE__, MSyntax::kDouble);
+    yMavoAddCommandFlag(s, "-ccc", "-convertUsingCurveCount", __LINE__, MSyntax::kLong);
+    yMavoAddCommandFlag(s, "-msl", "-minimumStrandLength", __LINE__, MSyntax::kDouble);
+    yMavoAddCommandFlag(s, "-ncv", "-numCVs", __LINE__, MSyntax::kLong);
+    yMavoFinishCommandSyntax(s);
+    return s;
+}
+
+void YmMavoCurvesCmd::printHelp() const { yMavoShowCommandHelp(kHelpText); }
+
+MStatus YmMavoCurvesCmd::parseArguments(const MArgList& args) {
+    MStatus status;
+    MArgDatabase db(syntax(), args, &status);
+    if (!status) return status;
+    m_operation = kNone;
+    if (db.isFlagSet("-help")) {
+        m_operation = kHelp;
+        return MS::kSuccess;
+    }
+    const auto operation = [&](const char* flag, int op) {
+        if (!db.isFlagSet(flag)) return true;
+        if (m_operation != kNone) {
+            MGlobal::displayError("Only one operation can be executed at a time.");
+            return false;
+        }
+        m_operation = op;
+        return true;
+    };
+    if (!operation("-convertUsingCurveRatio", kByRatio)) return MS::kFailure;
+    if (m_operation == kByRatio) YMAVO_REPORT_STATUS(db.getFlagArgument("-convertUsingCurveRatio", 0, m_curveRatio));
+    if (!operation("-convertUsingCurveDensity", kByDensity)) return MS::kFailure;
+    if (m_operation == kByDensity)
+        YMAVO_REPORT_STATUS(db.getFlagArgument("-convertUsingCurveDensity", 0, m_curveDensity));
+    if (!operation("-convertUsingCurveCount", kByCount)) return MS::kFailure;
+    if (m_operation == kByCount) YMAVO_REPORT_STATUS(db.getFlagArgument("-convertUsingCurveCount", 0, m_curveCount));
+    const bool converting = m_operation >= kByRatio;
+    if (db.isFlagSet("-minimumStrandLength")) {
+        if (!converting) {
+            MGlobal::displayError(MString("The -minimumStrandLength") + kConversionOnly);
+            return MS::kFailure;
+        }
+        YMAVO_REPORT_STATUS(db.getFlagArgument("-minimumStrandLength", 0, m_minimumStrandLength));
+    }
+    if (db.isFlagSet("-numCVs")) {
+        if (!converting) {
+            MGlobal::displayError(MString("The -numCVs") + kConversionOnly);
+            return MS::kFailure;
+        }
+        YMAVO_REPORT_STATUS(db.getFlagArgument("-numCVs", 0, m_numCVs));
+    }
+    YMAVO_REPORT_STATUS(db.getObjects(m_selection));
+    if (m_operation == kNone) m_operation = kHelp;
+    return MS::kSuccess;
+}
+
+MStatus YmMavoCurvesCmd::doIt(const MArgList& args) {
+    if (!parseArguments(args)) {
+        printHelp();
+        return MS::kFailure;
+    }
+    if (m_operation == kHelp) {
+        printHelp();
+        return MS::kSuccess;
+    }
+    if (!findFurNodes()) return MS::kFailure;
+    createCurvesFromFurPre();
+    YMAVO_REPORT_STATUS(m_creation.doIt());
+    createCurvesFromFur();
+    YMAVO_REPORT_STATUS(m_naming.doIt());
+    return MS::kSuccess;
+}
+
+MStatus YmMavoCurvesCmd::redoIt() {
+    if (m_operation >= kByRatio) {
+        YMAVO_REPORT_STATUS(m_creation.doIt());
+        YMAVO_REPORT_STATUS(m_naming.doIt());
+    }
+    return MS::kSuccess;
+}
+
+MStatus YmMavoCurvesCmd::undoIt() {
+    if (m_operation < kByRatio) return MS::kSuccess;
+    if (!doCurveGroupsMatchCurveCount()) {
+        yMavoCommandError(cmdString, "Cannot undo this operation.");
+        return MS::kFailure;
+    }
+    YMAVO_REPORT_STATUS(m_naming.undoIt());
+    YMAVO_REPORT_STATUS(m_creation.undoIt());
+    return MS::kSuccess;
+}
+
+bool YmMavoCurvesCmd::doCurveGroupsMatchCurveCount() const {
+    unsigned int children = 0;
+    for (unsigned int g = 0; g < m_groups.length(); ++g) {
+        MStatus status;
+        MFnDagNode group(m_groups[g], &status);
+        if (status) children += group.childCount();
+    }
+    return children == m_curveTransforms.length();
+}
+
+MStatus YmMavoCurvesCmd::findFurNodes() {
+    YmMavoFoundFurNodes found;
+    yMavoFindFurNodes(m_selection, found);
+    m_furPaths = found.paths;
+    m_furShapes = found.shapes;
+    m_furTransforms = found.transforms;
+    if (m_furShapes.length() == 0) {
+        yMavoMsg << yMavoError << "YmMavoCurves: please select a Fur node." << std::endl;
+        return MS::kFailure;
+    }
+    return MS::kSuccess;
+}
+
+void YmMavoCurvesCmd::createCurvesFromFurPre() {
+    m_groups.clear();
+    m_curveTransforms.clear();
+    m_chosen.clear();
+    m_curvesPerFur.clear();
+    m_groupOf.assign(m_furShapes.length(), -1);
+    for (unsigned int f = 0; f < m_furShapes.length(); ++f) {
+        YmMavoFurNode* node = YmMavoFurNode::furNode(m_furShapes[f]);
+        const YMavoFur* fur = node ? node->fur(true) : nullptr;
+        if (!fur) continue;
+        const std::uint64_t n = fur->numStrands();
+        MPlugArray sources;
+        MFnDependencyNode(m_furShapes[f]).findPlug("inputMesh", true).connectedTo(sources, true, false);
+        if (sources.length() == 0) continue;
+        MStatus status;
+        // World-space points need the mesh's path: a function set on the bare node has no world.
+        MDagPath meshPath;
+        if (!MFnDagNode(sources[0].node()).getPath(meshPath)) continue;
+        MFnMesh mesh(meshPath, &status);
+        if (!status) continue;
+        // The density map: one weight per mesh vertex, found at the vertex nearest each strand's root,
+        // both in world space.
+        const MPlug mapPlug = MFnDependencyNode(sources[0].node()).findPlug("CurveDensityMap", true, &status);
+        const bool useMap = status && !mapPlug.isNull();
+        MDoubleArray weights;
+        YMavoBVH::PointsPartition vertices;
+        if (useMap) {
+            MObject data;
+            YMAVO_REPORT_STATUS(mapPlug.getValue(data));
+            if (!data.isNull()) weights = MFnDoubleArrayData(data).array();
+            MPointArray points;
+            YMAVO_REPORT_STATUS(mesh.getPoints(points, MSpace::kWorld));
+            for (unsigned int v = 0; v < points.length(); ++v)
+                vertices.points.emplace_back(Yvec3<float>(float(points[v].x), float(points[v].y), float(points[v].z)), v);
+            vertices.build(16);
+        }
+        bool exceeds = false;
+        const YMavoCurveRequest request = m_operation == kByRatio    ? YMavoCurveRequest::kRatio
+                                          : m_operation == kByDensity ? YMavoCurveRequest::kDensity
+                                                                      : YMavoCurveRequest::kCount;
+        const double value =
+            m_operation == kByRatio ? m_curveRatio : m_operation == kByDensity ? m_curveDensity : double(m_curveCount);
+        double share = yMavoCurveShare(request, value, fur->density(), n, exceeds);
+        if (exceeds) {
+            if (request == YMavoCurveRequest::kRatio)
+                yMavoMsg << yMavoWarn << "ymMavoCurves -- Requested curve ratio " << m_curveRatio
+                         << " is greater than 1.0 (over 100%.) " << std::endl;
+            else if (request == YMavoCurveRequest::kDensity)
+                yMavoMsg << yMavoWarn << "ymMavoCurves -- Requested curve density " << m_curveDensity
+                         << " is greater than the fur density " << fur->density() << std::endl;
+            else
+                yMavoMsg << yMavoWarn << "ymMavoCurves -- Requested number of curves " << m_curveCount
+                         << " is greater than the number available strands " << n << std::endl;
+            share = 1.0;
+        }
+        const MObject group = m_creation.createNode("transform", MObject::kNullObj, &status);
+        YMAVO_REPORT_STATUS(status);
+        m_groupOf[f] = int(m_groups.length());
+        m_groups.append(group);
+        int count = 0;
+        for (const YMavoStrand* strand : fur->strands()) {
+            if (!strand->isEnabled()) continue;
+            const std::uint64_t index = strand->index();
+            const double* weight = nullptr;
+            double w = 0.0;
+            if (useMap && !vertices.bvh.empty()) {
+                YMavoBVH::SearchRecord nearest;
+                const Yvec3<float> root = strand->getVertexWorld(0).position;
+                // A map shorter than the mesh's vertex list has no weight past its end.
+                if (YMavoBVH::FindNearest(nearest, vertices, vertices.bvh, root.data()) && nearest.index >= 0) {
+                    const unsigned int vertex = vertices.points[std::size_t(nearest.index)].second;
+                    if (vertex < weights.length()) {
+                        w = weights[vertex];
+                        weight = &w;
+                    }
+                }
+            }
+            if (!yMavoStrandInCurveShare(index, n, share, strand->densityScale(), weight)) continue;
+            const double length = double(strand->length());
+            if (std::isnan(length) || length < m_minimumStrandLength) continue;
+            const MObject transform = m_creation.createNode("transform", group, &status);
+            YMAVO_REPORT_STATUS(status);
+            m_chosen.push_back(strand);
+            m_curveTransforms.append(transform);
+            ++count;
+        }
+        m_curvesPerFur.push_back(count);
+    }
+}
+
+void YmMavoCurvesCmd::createCurvesFromFur() {
+    std::size_t j = 0;
+    for (unsigned int f = 0; f < m_furShapes.length(); ++f) {
+        // A fur node passed over (no mesh to grow on) has no group and no curves.
+        if (m_groupOf[f] < 0) continue;
+        const MString base = MFnDependencyNode(m_furTransforms[f]).name();
+        YMAVO_REPORT_STATUS(m_naming.renameNode(m_groups[unsigned(m_groupOf[f])], base + "_group"));
+        const int count = m_curvesPerFur[std::size_t(m_groupOf[f])];
+        for (int k = 1; k <= count; ++k, ++j) {
+            const YMavoStrand& strand = *m_chosen[j];
+            MPointArray points;
+            if (m_numCVs > 0) {
+                YmMavoHelpers::getSamplePointsOnStrand(strand, m_numCVs, points);
+            } else {
+                for (std::size_t v = 0; v < strand.numVertices(); ++v) {
+                    const Yvec3<float>& p = strand.vertices()[v];
+                    points.append(MPoint(p.x, p.y, p.z, 1.0));
+                }
+            }
+            const std::vector<double> knotValues = yMavoClampedCubicKnots(points.length());
+            MDoubleArray knots;
+            for (const double t : knotValues) knots.append(t);
+            MObject transform = m_curveTransforms[unsigned(j)];
+            MStatus status;
+            MFnNurbsCurve curve;
+            const MObject shape =
+                curve.create(points, knots, 3, MFnNurbsCurve::kOpen, false, false, transform, &status);
+            YMAVO_REPORT_STATUS(status);
+            YMAVO_REPORT_STATUS(m_naming.renameNode(transform, base + "_curve" + double(k)));
+            if (status && !shape.isNull())
+                YMAVO_REPORT_STATUS(m_naming.renameNode(shape, base + "_curveShape" + double(k)));
+        }
+    }
+}

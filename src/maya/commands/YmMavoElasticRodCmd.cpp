@@ -1,0 +1,193 @@
+#include "YmMavoElasticRodCmd.h"
+
+#include <maya/MArgDatabase.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MGlobal.h>
+#include <maya/MPoint.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "YmMavoCommandFrame.h"
+
+const MString YmMavoElasticRodCmd::cmdString("ymMavoElasticRod");
+
+namespace {
+
+const char* const kHelpText =
+    "YmMavoElasticRodCmd\n\n    Compute the equilibrium of an elastic rod.\n\nFlags -\n\n    -help/-h\n    Shows this "
+    "help.\n\n    -rootTangent/-rt <vector>\n    Set the root tangent.\n\n    -rootCurvDir/-rcd <vector>\n    Set the "
+    "root curvature direction.\n\n    -length/-len <value>\n    Set the rod's length in cm ( default = 20cm ).\n\n"
+    "    -linearMassDensity/-lmd <value>\n    Set the rod's linear mass density in g/cm.\n\n"
+    "    -naturalCurvature/-nc <value>\n    Set the rod's natural curvature in cm^-1.\n\n"
+    "    -naturalTwisting/-nt <value>\n    Set the rod's natural twisting in rad.cm^-1.\n\n"
+    "    -bendingStiffness/-bs <value>\n    Set the rod's bending stiffness in N.cm^2.\n\n"
+    "    -twistingStiffness/-ts <value>\n    Set the rod's twisting stiffness in N.cm^2.\n\n"
+    "    -numSegments/-ns <value>\n    Set the rod's number of segments.\n\n    -generateCurve/-gc\n    Compute the "
+    "curve.\n\n";
+
+// The rod's points from the root at the origin, in the unit of `length`.
+std::vector<Yvec3<float>> sample(const YElasticRods::RodStateVars& state, double length) {
+    std::vector<Yvec3<float>> points(state.segments.size() + 1, Yvec3<float>(0.0f, 0.0f, 0.0f));
+    YElasticRods::SampleRod(points.data(), int(points.size()), state, length);
+    return points;
+}
+
+// Opened before any solve, so an unwritable path costs nothing.
+std::FILE* openForWriting(const MString& path) {
+    std::FILE* f = path.length() > 0 ? std::fopen(path.asChar(), "w") : nullptr;
+    if (!f) MGlobal::displayError("Could not open file: " + path);
+    return f;
+}
+
+// A file whose writing failed (a full disk, say) is a failure, not a success with half its lines.
+MStatus closeWritten(std::FILE* f, const MString& path) {
+    const bool failed = std::ferror(f) != 0;
+    if (std::fclose(f) != 0 || failed) {
+        MGlobal::displayError("Could not write file: " + path);
+        return MS::kFailure;
+    }
+    return MS::kSuccess;
+}
+
+}  // namespace
+
+YmMavoElasticRodCmd::YmMavoElasticRodCmd() { setCommandString(cmdString); }
+
+YmMavoElasticRodCmd::~YmMavoElasticRodCmd() {}
+
+void* YmMavoElasticRodCmd::creator() { return new YmMavoElasticRodCmd; }
+
+MSyntax YmMavoElasticRodCmd::syntaxCreator() {
+    MSyntax s = yMavoCommandSyntaxWithHelp();
+    YMAVO_REPORT_STATUS(s.addFlag("-rt", "-rootTangent", MSyntax::kDouble, MSyntax::kDouble, MSyntax::kDouble));
+    YMAVO_REPORT_STATUS(s.addFlag("-rcd", "-rootCurvDir", MSyntax::kDouble, MSyntax::kDouble, MSyntax::kDouble));
+    yMavoAddCommandFlag(s, "-len", "-length", __LINE__, MSyntax::kDouble);
+    yMavoAddCommandFlag(s, "-lmd", "-linearMassDensity", __LINE__, MSyntax::kDouble);
+    yMavoAddCommandFlag(s, "-nc", "-naturalCurvature", __LINE__, MSyntax::kDouble);
+    yMavoAddCommandFlag(s, "-nt", "-naturalTwisting", __LINE__, MSyntax::kDouble);
+    yMavoAddCommandFlag(s, "-bs", "-bendingStiffness", __LINE__, MSyntax::kDouble);
+    yMavoAddCommandFlag(s, "-ts", "-twistingStiffness", __LINE__, MSyntax::kDouble);
+    yMavoAddCommandFlag(s, "-ns", "-numSegments", __LINE__, MSyntax::kLong);
+    yMavoAddCommandFlag(s, "-gc", "-generateCurve", __LINE__);
+    yMavoAddCommandFlag(s, "-bds", "-buildDataSet", __LINE__, MSyntax::kString);
+    yMavoAddCommandFlag(s, "-eva", "-exportVerticalAngles", __LINE__, MSyntax::kString);
+    return s;
+}
+
+void YmMavoElasticRodCmd::printHelp() const { yMavoShowCommandHelp(kHelpText); }
+
+MStatus YmMavoElasticRodCmd::parseArguments(const MArgList& args) {
+    MStatus status;
+    MArgDatabase db(syntax(), args, &status);
+    if (!status) return status;
+    m_operation = kNone;
+    m_rod = YElasticRods::RodParameters();
+    m_naturalTwisting = 0.0;
+    m_path.clear();
+    if (db.isFlagSet("-help")) {
+        m_operation = kHelp;
+        return MS::kSuccess;
+    }
+    const auto vector = [&](const char* flag, Yvec3<double>& v) {
+        if (!db.isFlagSet(flag)) return;
+        for (unsigned int i = 0; i < 3; ++i) YMAVO_REPORT_STATUS(db.getFlagArgument(flag, i, v[int(i)]));
+    };
+    const auto value = [&](const char* flag, double& v) {
+        if (db.isFlagSet(flag)) YMAVO_REPORT_STATUS(db.getFlagArgument(flag, 0, v));
+    };
+    vector("-rootTangent", m_rod.rootTangent);
+    vector("-rootCurvDir", m_rod.rootCurvatureDirection);
+    value("-length", m_rod.length);
+    value("-linearMassDensity", m_rod.linearMassDensity);
+    value("-naturalCurvature", m_rod.naturalCurvature);
+    value("-naturalTwisting", m_naturalTwisting);
+    value("-bendingStiffness", m_rod.bendingStiffness);
+    value("-twistingStiffness", m_rod.twistingStiffness);
+    if (db.isFlagSet("-numSegments")) YMAVO_REPORT_STATUS(db.getFlagArgument("-numSegments", 0, m_rod.numSegments));
+    if (db.isFlagSet("-generateCurve")) m_operation = kGenerateCurve;
+    if (db.isFlagSet("-buildDataSet")) {
+        m_operation = kBuildDataSet;
+        YMAVO_REPORT_STATUS(db.getFlagArgument("-buildDataSet", 0, m_path));
+    }
+    if (db.isFlagSet("-exportVerticalAngles")) {
+        m_operation = kExportVerticalAngles;
+        YMAVO_REPORT_STATUS(db.getFlagArgument("-exportVerticalAngles", 0, m_path));
+    }
+    return m_operation == kNone ? MStatus(MS::kFailure) : MStatus(MS::kSuccess);
+}
+
+MStatus YmMavoElasticRodCmd::doIt(const MArgList& args) {
+    if (!parseArguments(args)) {
+        printHelp();
+        return MS::kFailure;
+    }
+    switch (m_operation) {
+    case kHelp: printHelp(); return MS::kSuccess;
+    case kGenerateCurve: return computeRod(false);
+    case kBuildDataSet: return buildDataSet();
+    default: return computeRod(true);
+    }
+}
+
+MStatus YmMavoElasticRodCmd::computeRod(bool exportAngles) {
+    std::FILE* out = nullptr;
+    if (exportAngles && !(out = openForWriting(m_path))) return MS::kFailure;
+    YElasticRods::RodProperties properties;
+    YElasticRods::initRodProperties(properties, m_rod);
+    const int n = m_rod.segmentCount();
+    YElasticRods::RodStateVars state;
+    YElasticRods::ComputeRodInitialState(state, properties, n);
+    YElasticRods::FindRodEquilibrium(state, properties);
+    for (int k = 0; k < n; ++k) {
+        const YElasticRods::EulerAngles& a = state.segments[std::size_t(k)];
+        std::fprintf(stderr, "%d: phi=%f th=%f psi=%f\n", k, a.roll, a.angleZ, a.angleY);
+    }
+    const std::vector<Yvec3<float>> points = sample(state, m_rod.length);
+    MPointArray editPoints;
+    for (int k = 0; k <= n; ++k) {
+        const Yvec3<float>& p = points[std::size_t(k)];
+        std::fprintf(stderr, "%d: %f %f %f\n", k, p.x, p.y, p.z);
+        editPoints.append(MPoint(p.x, p.y, p.z, 1.0));
+    }
+    if (!exportAngles) {
+        MStatus status;
+        MFnNurbsCurve curve;
+        curve.createWithEditPoints(editPoints, 3, MFnNurbsCurve::kOpen, false, false, false, MObject::kNullObj,
+                                   &status);
+        return status;
+    }
+    // From the tip to the root: the distance from the tip to each segment's middle, and its angle from
+    // the vertical.
+    double walked = 0.0;
+    for (int k = n - 1; k >= 0; --k) {
+        const Yvec3<float> d = points[std::size_t(k) + 1] - points[std::size_t(k)];
+        const double s = d.length();
+        const double angle = s > 0.0 ? std::acos(std::fmin(1.0, std::fabs(double(d.y)) / s)) : 0.0;
+        std::fprintf(out, "%f %f\n", walked + s / 2.0, angle);
+        walked += s;
+    }
+    return closeWritten(out, m_path);
+}
+
+MStatus YmMavoElasticRodCmd::buildDataSet() {
+    YElasticRods::RodProperties properties;
+    YElasticRods::initRodProperties(properties, m_rod);
+    const int n = m_rod.segmentCount();
+    std::FILE* out = openForWriting(m_path);
+    if (!out) return MS::kFailure;
+    YElasticRods::RodStateVars state;
+    YElasticRods::ComputeRodInitialState(state, properties, n);
+    const double density = properties.length > 0.0 ? properties.mass / properties.length : 0.0;
+    const double step = properties.length / 100.0;
+    // Each shorter rod starts from the rest shape of the longer one before it.
+    for (int k = 100; k >= 1; --k) {
+        const double length = double(k) * step;
+        properties.length = length;
+        properties.mass = length * density;
+        YElasticRods::FindRodEquilibrium(state, properties);
+        std::fprintf(out, "%f %f\n", length, double(sample(state, length).back().y));
+    }
+    return closeWritten(out, m_path);
+}

@@ -1,0 +1,286 @@
+// ymMavoCreate -createOnMesh from MEL: a fur node on each selected mesh, wired to grow there, its
+// density matching the strands it grew on surfaces of known area, selected; undo takes away the nodes
+// and the tile attribute it added.
+#include <gtest/gtest.h>
+
+#include <maya/MFloatArray.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MGlobal.h>
+#include <maya/MPlugArray.h>
+#include <maya/MPointArray.h>
+#include <maya/MStringArray.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MArgList.h>
+#include <maya/MPxCommand.h>
+
+#include <algorithm>
+
+#include "YmMavoText.h"
+
+#include "CommandTestSupport.h"
+
+namespace {
+
+class CreateCommandTest : public commandtest::CommandTest {
+protected:
+    // A box of side 2 (area 24) with its own UVs per face, under a transform named `name`.
+    static MObject makeCube(const char* name) {
+        MPointArray points;
+        for (int i = 0; i < 8; ++i) points.append(MPoint(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1));
+        const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        MIntArray counts, connects, uvIds;
+        MFloatArray u, v;
+        for (int f = 0; f < 6; ++f) {
+            counts.append(4);
+            for (int k = 0; k < 4; ++k) {
+                connects.append(faces[f][k]);
+                uvIds.append(f * 4 + k);
+                u.append(float(f) / 6.0f + (k == 1 || k == 2 ? 1.0f / 6.0f : 0.0f));
+                v.append(k >= 2 ? 1.0f : 0.0f);
+            }
+        }
+        MFnMesh fn;
+        const MObject transform = fn.create(8, 6, points, counts, connects, u, v);
+        fn.assignUVs(counts, uvIds);
+        MFnDependencyNode(transform).setName(name);
+        return transform;
+    }
+    static std::vector<std::string> strings(const MCommandResult& r) {
+        MStringArray a;
+        EXPECT_TRUE(r.getResult(a));
+        std::vector<std::string> out;
+        for (unsigned i = 0; i < a.length(); ++i) out.push_back(a[i].asChar());
+        return out;
+    }
+    static MObject nodeNamed(const std::string& name) {
+        MSelectionList list;
+        MObject node;
+        if (list.add(MString(name.c_str())) && list.getDependNode(0, node)) return node;
+        return MObject();
+    }
+    static MObject shapeOf(const std::string& transform) { return MFnDagNode(nodeNamed(transform)).child(0); }
+};
+
+TEST_F(CreateCommandTest, AFurNodeOnEachMeshGrowsWhatItsDensityAndAreaSay) {
+    makeCube("pCube1");
+    const MObject plane = makeGrid(4);
+    MFnDependencyNode(plane).setName("pPlane1");
+    const MObject planeShape = MFnDagNode(plane).child(0);
+    // The plane already has a tile row count of its own, which stays.
+    MFnNumericAttribute numeric;
+    MFnDependencyNode(planeShape).addAttribute(numeric.create("rmanF__mapUDim", "rmanF__mapUDim", MFnNumericData::kFloat, 3.0));
+    sceneText();  // the first export names the groom file of the fixture's fur node
+    const std::string before = sceneText();
+
+    const std::size_t steps = mayasim::undoQueuePosition();
+    MCommandResult r;
+    ASSERT_TRUE(mel("select -cl; ymMavoCreate -cm -dns 30 pCube1 pPlane1", r));
+    EXPECT_EQ(mayasim::undoQueuePosition(), steps + 1);
+    const std::vector<std::string> made = strings(r);
+    ASSERT_EQ(made.size(), 2u);
+    // The plane's limit surface is the unit square; the cube's lies inside the box of area 24.
+    const char* meshes[2] = {"pCube1", "pPlane1"};
+    MSelectionList active;
+    MGlobal::getActiveSelectionList(active);
+    ASSERT_EQ(active.length(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(made[std::size_t(k)]);
+        const MObject transform = nodeNamed(made[std::size_t(k)]);
+        const MObject shape = shapeOf(made[std::size_t(k)]);
+        ASSERT_FALSE(shape.isNull());
+        MFnDependencyNode fur(shape), xform(transform);
+        EXPECT_EQ(fur.typeName(), MString("ymMavoFurNode"));
+        MPlugArray from;
+        fur.findPlug("inputMesh", true).connectedTo(from, true, false);
+        ASSERT_EQ(from.length(), 1u);
+        EXPECT_EQ(from[0].node(), shapeOf(meshes[k]));
+        EXPECT_EQ(std::string(from[0].partialName(false, true, false, false, false, true).asChar()), "worldMesh[0]");
+        fur.findPlug("time", true).connectedTo(from, true, false);
+        ASSERT_EQ(from.length(), 1u);
+        EXPECT_EQ(MFnDependencyNode(from[0].node()).name(), MString("time1"));
+        EXPECT_TRUE(xform.findPlug("translate", true).isLocked());
+        EXPECT_TRUE(fur.findPlug("localScale", true).isLocked());
+        EXPECT_FALSE(xform.findPlug("inheritsTransform", true).asBool());
+        // masterDensity x groomDensityScale x area is the strand count the node grew.
+        const YMavoFur* groom = userNode(shape)->fur(true);
+        ASSERT_GT(groom->numStrands(), 10u);
+        const double md = fur.findPlug("masterDensity", true).asDouble();
+        const double gds = fur.findPlug("groomDensityScale", true).asDouble();
+        const double area = double(groom->calculateTotalArea());
+        if (k == 1) {
+            EXPECT_NEAR(area, 1.0, 1e-5);
+        } else {
+            EXPECT_GT(area, 4.0 * M_PI * 0.9 * 0.9);
+            EXPECT_LT(area, 24.0);
+        }
+        EXPECT_NEAR(md * gds * area, double(groom->numStrands()), 1e-9 * double(groom->numStrands()));
+        EXPECT_TRUE(active.hasItem(transform));
+    }
+    EXPECT_EQ(MFnDependencyNode(shapeOf("pCube1")).findPlug("rmanF__mapUDim", true).asFloat(), 10.0f);
+    EXPECT_EQ(MFnDependencyNode(planeShape).findPlug("rmanF__mapUDim", true).asFloat(), 3.0f);
+
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(nodeNamed(made[0]).isNull());
+    EXPECT_TRUE(nodeNamed(made[1]).isNull());
+    EXPECT_FALSE(MFnDependencyNode(shapeOf("pCube1")).hasAttribute("rmanF__mapUDim"));
+    EXPECT_TRUE(MFnDependencyNode(planeShape).hasAttribute("rmanF__mapUDim"));
+    EXPECT_EQ(sceneText(), before);
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_FALSE(nodeNamed(made[0]).isNull());
+    EXPECT_TRUE(MFnDependencyNode(shapeOf("pCube1")).hasAttribute("rmanF__mapUDim"));
+}
+
+TEST_F(CreateCommandTest, NamesNoModeAndNoMesh) {
+    makeCube("pCube1");
+    makeCube("pCube2");
+    MCommandResult r;
+    ASSERT_TRUE(mel("select -r pCube1 pCube2; ymMavoCreate -cm -n furA12", r));
+    const std::vector<std::string> made = strings(r);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0], "furA12");
+    EXPECT_NE(made[1], "furA12") << "the host makes the second name unique";
+    EXPECT_EQ(MFnDependencyNode(shapeOf("furA12")).name(), MString("furAShape12"));
+    // No mode flag: nothing is made.
+    const auto nodes = [] {
+        MCommandResult all;
+        EXPECT_TRUE(mayasim::executeMel("ls", all));
+        return strings(all);
+    };
+    const std::vector<std::string> before = nodes();
+    ASSERT_TRUE(mel("select -r pCube1; ymMavoCreate -dns 3"));
+    EXPECT_EQ(nodes(), before);
+    // Nothing to grow on.
+    EXPECT_FALSE(mel("select -cl; ymMavoCreate -cm"));
+    EXPECT_EQ(errors(), "ymMavoCreate -- Please select at least one mesh node.\n");
+    EXPECT_EQ(nodes(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The test's stand-in for the USD plug-in's MavoUsdToMavo: the query form answers "vertices,curves",
+// the import form is recorded with its arguments as the command received them.
+struct UsdStandIn {
+    static std::vector<std::vector<std::string>>& calls() {
+        static std::vector<std::vector<std::string>> c;
+        return c;
+    }
+    static std::string& answer() {
+        static std::string a = "6,40";
+        return a;
+    }
+};
+
+class UsdToMavoCmd : public MPxCommand {
+public:
+    static void* creator() { return new UsdToMavoCmd; }
+    bool hasSyntax() const override { return false; }
+    MStatus doIt(const MArgList& args) override {
+        std::vector<std::string> words;
+        for (unsigned i = 0; i < args.length(); ++i) words.push_back(args.asString(i).asChar());
+        UsdStandIn::calls().push_back(words);
+        if (!words.empty() && words[0] == "-q") setResult(MString(UsdStandIn::answer().c_str()));
+        return MS::kSuccess;
+    }
+};
+
+class CreateFromElsewhereTest : public CreateCommandTest {
+protected:
+    void SetUp() override {
+        CreateCommandTest::SetUp();
+        UsdStandIn::calls().clear();
+        ASSERT_TRUE(mayasim::registerCommand("MavoUsdToMavo", UsdToMavoCmd::creator, nullptr));
+        plane = makeGrid(4);
+        MFnDependencyNode(plane).setName("pPlane1");
+    }
+    // A cubic curve of `n` CVs rising from (x, 0, z).
+    static std::string curve(int n, double x, double z) {
+        MPointArray cvs;
+        MDoubleArray knots;
+        for (int i = 0; i < n; ++i) cvs.append(MPoint(x, 0.0, z + 0.1 * i));
+        for (int i = 0; i < n + 2; ++i) knots.append(std::min(std::max(double(i - 2), 0.0), double(n - 3)));
+        MFnNurbsCurve fn;
+        MStatus status;
+        const MObject t = fn.create(cvs, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &status);
+        EXPECT_TRUE(status);
+        return MFnDependencyNode(t).name().asChar();
+    }
+    MObject plane;
+};
+
+TEST_F(CreateFromElsewhereTest, CurvesOfOtherCVCountsAreRebuiltToTheFirstsAndTheCopiesDeleted) {
+    const std::string five = curve(5, 0.25, 0.25), eight = curve(8, 0.75, 0.5);
+    const auto cvsOf = [](const std::string& name) {
+        MPointArray p;
+        MFnNurbsCurve(shapeOf(name)).getCVs(p);
+        return p.length();
+    };
+    MCommandResult r;
+    ASSERT_TRUE(mel("select -r pPlane1 " + five + " " + eight + "; ymMavoCreate -cmc", r));
+    const std::vector<std::string> made = strings(r);
+    ASSERT_EQ(made.size(), 1u);
+    const MObject shape = shapeOf(made[0]);
+    const YMavoFur& fur = *userNode(shape)->fur(false);
+    ASSERT_EQ(fur.numStrands(), 2u);
+    EXPECT_EQ(fur.numVerticesPerStrand(), 5u);
+    MFnDependencyNode fn(shape);
+    EXPECT_EQ(fn.findPlug("cvsPerStrand", true).asInt(), 5);
+    EXPECT_FLOAT_EQ(float(fn.findPlug("masterDensity", true).asDouble()), 2.0f / fur.calculateTotalArea());
+    // The strand of the five-CV curve has its CVs; the originals stay, the rebuilt copy is gone.
+    EXPECT_NEAR(fur.strand(0)->vertices()[4].z, 0.25f + 0.4f, 1e-5f);
+    EXPECT_EQ(cvsOf(five), 5u);
+    EXPECT_EQ(cvsOf(eight), 8u);
+    MCommandResult curves;
+    ASSERT_TRUE(mayasim::executeMel("ls -type nurbsCurve", curves));
+    EXPECT_EQ(strings(curves).size(), 2u);
+    EXPECT_NE(warnings().find("ymMavoCreate -- You have just created a new Fur node, with the strands placed by "
+                              "other software. "),
+              std::string::npos);
+}
+
+TEST_F(CreateFromElsewhereTest, TheUsdImportIsAskedAndRunWithItsPathAsOneQuotedArgument) {
+    const std::string path = sceneFile("odd\";sphere -n evil;\".usda");
+    std::ofstream(path) << "#usda 1.0\n";
+    MCommandResult r;
+    ASSERT_TRUE(mayasim::executeMel("select -r pPlane1", false));
+    const std::string quoted = yMavoMelStringBody(path);
+    ASSERT_TRUE(mel("ymMavoCreate -cmu -usd \"" + quoted + "\"", r));
+    const std::vector<std::string> made = strings(r);
+    ASSERT_EQ(made.size(), 1u);
+    const std::string furPath = MFnDagNode(shapeOf(made[0])).fullPathName().asChar();
+    ASSERT_EQ(UsdStandIn::calls().size(), 2u);
+    EXPECT_EQ(UsdStandIn::calls()[0], (std::vector<std::string>{"-q", "-usdFilePath", path, furPath}));
+    EXPECT_EQ(UsdStandIn::calls()[1], (std::vector<std::string>{"-usdFilePath", path, furPath}));
+    MFnDependencyNode fn(shapeOf(made[0]));
+    EXPECT_EQ(fn.findPlug("cvsPerStrand", true).asInt(), 6);
+    EXPECT_FLOAT_EQ(float(fn.findPlug("masterDensity", true).asDouble()), 40.0f);
+    MCommandResult evil;
+    int exists = 1;
+    ASSERT_TRUE(mayasim::executeMel("objExists evil", evil));
+    ASSERT_TRUE(evil.getResult(exists));
+    EXPECT_EQ(exists, 0);
+    // An answer that is not two numbers fails the command.
+    UsdStandIn::answer() = "nothing";
+    EXPECT_FALSE(mel("select -r pPlane1; ymMavoCreate -cmu -usd \"" + quoted + "\""));
+    EXPECT_NE(errors().find("ymMavoCreate -- Failed to query usd file for groom information.\n"), std::string::npos);
+    UsdStandIn::answer() = "6,40";
+}
+
+TEST_F(CreateFromElsewhereTest, FlagsOutsideTheirModeAndAFailedAlembicImportFail) {
+    const std::string bad = sceneFile("not-alembic.abc");
+    std::ofstream(bad) << "not an archive";
+    mayasim::clearMessages();
+    EXPECT_FALSE(mel("select -r pPlane1; ymMavoCreate -cm -cvs 4"));
+    EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
+              std::vector<std::string>{"The -cvsPerStrand/-cvs option can only be used with -createOnMeshFromCurves."});
+    mayasim::clearMessages();
+    EXPECT_FALSE(mel("select -r pPlane1; ymMavoCreate -cma -abc \"" + sceneFile("missing.abc") + "\""));
+    EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
+              std::vector<std::string>{"The -abcFilePath/-abc needs to reference a valid alembic file path"});
+    EXPECT_FALSE(mel("select -r pPlane1; ymMavoCreate -cma -abc \"" + bad + "\""));
+    EXPECT_NE(infos().find("ymMavoCreate -- failed to import fur from alembic\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// ymMavoElasticRod from MEL: the rest shape of a hanging hair as a curve, its segments' angles from the
+// vertical, the tip heights over shorter and shorter rods, and paths it cannot write.
+#include <gtest/gtest.h>
+
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MItDag.h>
+#include <maya/MPointArray.h>
+#include <mavotest/FdCapture.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "CommandTestSupport.h"
+
+namespace {
+
+class ElasticRodCommandTest : public commandtest::CommandTest {
+protected:
+    std::vector<MObject> curves() {
+        std::vector<MObject> out;
+        for (MItDag it(MItDag::kDepthFirst, MFn::kNurbsCurve); !it.isDone(); it.next()) out.push_back(it.currentItem());
+        return out;
+    }
+    static std::vector<std::pair<double, double>> rows(const std::string& path) {
+        std::ifstream in(path);
+        std::vector<std::pair<double, double>> out;
+        double a, b;
+        while (in >> a >> b) out.emplace_back(a, b);
+        return out;
+    }
+};
+
+TEST_F(ElasticRodCommandTest, TheDefaultRodHangsFromTheOriginAsACurveOf33EditPoints) {
+    ASSERT_TRUE(curves().empty());
+    const std::size_t steps = mayasim::undoQueuePosition();
+    mavotest::FdCapture err(2);
+    ASSERT_TRUE(mel("ymMavoElasticRod -gc"));
+    const std::string printed = err.finish();
+    EXPECT_NE(printed.find("31: phi="), std::string::npos);
+    EXPECT_NE(printed.find("32: 0.000000 -20.0"), std::string::npos) << printed.substr(printed.size() - 200);
+    EXPECT_EQ(mayasim::undoQueuePosition(), steps) << "not an undo step";
+    const std::vector<MObject> made = curves();
+    ASSERT_EQ(made.size(), 1u);
+    MFnNurbsCurve curve(made[0]);
+    EXPECT_EQ(curve.degree(), 3);
+    MPointArray cvs;
+    ASSERT_TRUE(curve.getCVs(cvs));
+    EXPECT_EQ(cvs.length(), 33u + 2u) << "33 edit points on a cubic";
+    EXPECT_LT(cvs[0].distanceTo(MPoint(0, 0, 0)), 1e-6);
+    EXPECT_LT(cvs[cvs.length() - 1].distanceTo(MPoint(0, -20, 0)), 1e-3);
+    for (unsigned i = 0; i < cvs.length(); ++i) {
+        EXPECT_NEAR(cvs[i].x, 0.0, 1e-3) << i;
+        EXPECT_NEAR(cvs[i].z, 0.0, 1e-3) << i;
+    }
+}
+
+TEST_F(ElasticRodCommandTest, VerticalAnglesHaveOneLinePerSegmentFromTheTip) {
+    const std::string path = sceneFile("angles.txt");
+    // -generateCurve loses to the export; three segments are raised to eight.
+    ASSERT_TRUE(mel("ymMavoElasticRod -gc -ns 3 -eva \"" + path + "\""));
+    EXPECT_TRUE(curves().empty());
+    const auto lines = rows(path);
+    ASSERT_EQ(lines.size(), 8u);
+    for (const auto& line : lines) EXPECT_NEAR(line.second, 0.0, 2e-3);
+    // The rod is sampled at n + 1 points evenly along its length: each line is a sample interval's middle.
+    for (std::size_t k = 0; k < 8; ++k) EXPECT_NEAR(lines[k].first, 2.5 * (double(k) + 0.5), 1e-3) << k;
+    // A rod clamped sideways leans off the vertical, most at the root.
+    ASSERT_TRUE(mel("ymMavoElasticRod -rt 1 0 0 -rcd 0 1 0 -eva \"" + path + "\""));
+    const auto side = rows(path);
+    ASSERT_EQ(side.size(), 32u);
+    EXPECT_GT(side.back().second, 1.3);
+    EXPECT_LT(side.back().second, M_PI / 2 + 1e-9);
+    for (std::size_t k = 1; k < side.size(); ++k) EXPECT_LE(side[k - 1].second, side[k].second + 1e-9) << k;
+}
+
+TEST_F(ElasticRodCommandTest, TheDataSetHasAHundredShorterRodsWithTheirTipHeights) {
+    const std::string path = sceneFile("data.txt");
+    ASSERT_TRUE(mel("ymMavoElasticRod -ns 8 -len 10 -bds \"" + path + "\""));
+    const auto lines = rows(path);
+    ASSERT_EQ(lines.size(), 100u);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_NEAR(lines[k].first, 0.1 * double(100 - k) / 100.0, 1e-6) << k;
+        EXPECT_NEAR(lines[k].second, -lines[k].first, 1e-5) << "hanging straight down, in metres";
+    }
+}
+
+TEST_F(ElasticRodCommandTest, NoOperationOrAnUnwritablePathFails) {
+    mayasim::clearMessages();
+    EXPECT_FALSE(mel("ymMavoElasticRod -len 3"));
+    const std::vector<std::string> shown = hostInfos();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].substr(0, 21), "YmMavoElasticRodCmd\n\n");
+    for (const char* flag : {"-bds", "-eva"}) {
+        SCOPED_TRACE(flag);
+        mayasim::clearMessages();
+        mavotest::FdCapture err(2);
+        EXPECT_FALSE(mel(std::string("ymMavoElasticRod ") + flag + " \"" + sceneFile("missing/out.txt") + "\""));
+        EXPECT_EQ(err.finish(), "") << "refused before any solve";
+        EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
+                  std::vector<std::string>{"Could not open file: " + sceneFile("missing/out.txt")});
+    }
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// ymMavoExport from MEL: fur nodes written to an Alembic file that ymMavoCreate -createOnMeshFromAbc reads
+// back into the same strands, the per-node report lines, the export share, and the refusals.
+#include <gtest/gtest.h>
+
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MStringArray.h>
+
+#include <filesystem>
+
+#include "CommandTestSupport.h"
+
+namespace {
+
+using ExportCommandTest = commandtest::CommandTest;
+
+TEST_F(ExportCommandTest, WhatIsExportedIsWhatTheCreateCommandReadsBack) {
+    const std::string file = sceneFile("groom.abc");
+    const std::size_t steps = mayasim::undoQueuePosition();
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("select -r " + transformName() + "; ymMavoExport -f \"" + file + "\""));
+    EXPECT_EQ(mayasim::undoQueuePosition(), steps);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const std::string n = std::to_string(groom().numStrands());
+    EXPECT_EQ(hostInfos(), std::vector<std::string>{"ymMavoExport: " + n + " / " + n + " strands exported from " +
+                                                    transformName()});
+    const std::vector<Yvec3<float>> exported = positions();
+    const std::size_t vertices = groom().numVerticesPerStrand();
+
+    const MObject other = makeGrid(4);
+    MCommandResult r;
+    ASSERT_TRUE(mel("select -r " + std::string(MFnDependencyNode(other).name().asChar()) +
+                        "; ymMavoCreate -cma -abc \"" + file + "\"",
+                    r));
+    MStringArray made;
+    ASSERT_TRUE(r.getResult(made));
+    ASSERT_EQ(made.length(), 1u);
+    MSelectionList list;
+    ASSERT_TRUE(list.add(made[0]));
+    MDagPath path;
+    ASSERT_TRUE(list.getDagPath(0, path));
+    path.extendToShape();
+    const YMavoFur& back = *userNode(path.node())->fur(false);
+    ASSERT_EQ(back.numStrands(), groom().numStrands());
+    ASSERT_EQ(back.numVerticesPerStrand(), vertices);
+    const auto& got = back.vertexBuffer().positions;
+    ASSERT_EQ(got.size(), exported.size());
+    for (std::size_t k = 0; k < got.size(); ++k) EXPECT_LT((got[k] - exported[k]).length(), 1e-5f) << k;
+    EXPECT_EQ(MFnDependencyNode(path.node()).findPlug("cvsPerStrand", true).asInt(), int(vertices));
+}
+
+TEST_F(ExportCommandTest, EveryFurNodeReportsItsShareAndPercentagesScaleTheRatio) {
+    const MObject second = secondFurNode();
+    MFnNumericAttribute numeric;
+    MFnDependencyNode(second).addAttribute(numeric.create("exportPercentage", "exportPercentage", MFnNumericData::kFloat, 50.0));
+    const std::size_t n1 = groom().numStrands();
+    const std::size_t n2 = userNode(second)->fur(false)->numStrands();
+    mayasim::clearMessages();
+    // Nothing selected: every fur node of the scene.
+    ASSERT_TRUE(mel("select -cl; ymMavoExport -er 0.5 -f \"" + sceneFile("two.abc") + "\""));
+    const std::vector<std::string> lines = hostInfos();
+    ASSERT_EQ(lines.size(), 2u);
+    unsigned long a = 0, b = 0, total = 0, total2 = 0;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "ymMavoExport: %lu / %lu", &a, &total), 2) << lines[0];
+    ASSERT_EQ(std::sscanf(lines[1].c_str(), "ymMavoExport: %lu / %lu", &b, &total2), 2) << lines[1];
+    EXPECT_EQ(total, a + b);
+    EXPECT_EQ(total2, total);
+    EXPECT_NEAR(double(a), 0.5 * double(n1), 1.0);
+    EXPECT_NEAR(double(b), 0.25 * double(n2), 1.0) << "50% of an export ratio of 0.5";
+}
+
+TEST_F(ExportCommandTest, NoFileIsRefusedBeforeAnythingIsWritten) {
+    mayasim::clearMessages();
+    EXPECT_FALSE(mel("select -r " + transformName() + "; ymMavoExport -pc"));
+    EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
+              std::vector<std::string>{"ymMavoExport: no output file given (-file)."});
+    // A file the writer cannot create fails the command.
+    EXPECT_FALSE(mel("select -r " + transformName() + "; ymMavoExport -f \"" + sceneFile("missing/x.abc") + "\""));
+    EXPECT_FALSE(std::filesystem::exists(sceneFile("missing/x.abc")));
+    // No fur node: the help, and success.
+    mayasim::clearMessages();
+    EXPECT_TRUE(mel("select -r " + std::string(MFnDagNode(m_meshShape.node()).name().asChar()) +
+                    "; ymMavoExport -f \"" + sceneFile("none.abc") + "\""));
+    ASSERT_EQ(hostInfos().size(), 1u);
+    EXPECT_EQ(hostInfos()[0].substr(0, 14), "ymMavoExport\n\n");
+}
+
+}  // namespace
