@@ -415,6 +415,17 @@ void YmMavoStrandBender::curveBend(bool reshape) {
     bendInTangentSpace();
 }
 
+void YmMavoStrandBender::alignAndSpin() {
+    const YMavoStrand* s = strand();
+    if (s && m_stroke->alongBrush && m_direction.length() >= 1e-5) {
+        MVector average;
+        averageDirection(average);
+        rotateFromAverageToTarget(rootNormal(*s), average, m_direction);
+    }
+    bendInTangentSpace();
+    polarRotation();
+}
+
 void YmMavoDeformStrandBender::returnToOriginalShape() {
     YMavoStrand* s = strand();
     if (!s || !m_data || s->numVertices() < 2) return;
@@ -436,14 +447,7 @@ void YmMavoDeformStrandBender::bend(bool reshape) {
         getBendAngleAndAxis(axis);
         bendStrand(axis, m_data->bendAngle, false);
     }
-    const YMavoStrand* s = strand();
-    if (s && m_stroke->alongBrush && m_direction.length() >= 1e-5) {
-        MVector average;
-        averageDirection(average);
-        rotateFromAverageToTarget(rootNormal(*s), average, m_direction);
-    }
-    bendInTangentSpace();
-    polarRotation();
+    alignAndSpin();
 }
 
 void YmMavoAccumulateStrandBender::returnToOriginalShape() {
@@ -480,12 +484,5 @@ void YmMavoAccumulateStrandBender::bend(bool reshape) {
         getBendAngleAndAxis(axis);
         bendStrand(axis, m_data->bendAngle, false);
     }
-    const YMavoStrand* s = strand();
-    if (s && m_stroke->alongBrush && m_direction.length() >= 1e-5) {
-        MVector average;
-        averageDirection(average);
-        rotateFromAverageToTarget(rootNormal(*s), average, m_direction);
-    }
-    bendInTangentSpace();
-    polarRotation();
+    alignAndSpin();
 }

@@ -66,6 +66,9 @@ protected:
     /// Every vertex past the root turned about the root by q.
     void rotateAboutRoot(YMavoStrand& s, const MQuaternion& q) const;
     bool hasWork() const { return m_strandIndex != kNoStrand && m_stroke && m_data; }
+    /// What every angle bend ends with: the alignment to the drag (along the brush), the tangent turn and
+    /// curl, and the polar spin.
+    void alignAndSpin();
 
     YMavoFur* m_fur = nullptr;
     std::uint64_t m_strandIndex = kNoStrand;
