@@ -287,7 +287,7 @@ TEST_F(StrandBenderTest, AlignmentTurnsTheAverageDirectionOntoTheTarget) {
     }
 }
 
-TEST_F(StrandBenderTest, ZeroStrandAndMissingPiecesAreLeftAlone) {
+TEST_F(StrandBenderTest, MissingStrandRecordOrStrokeLeavesTheStrandAlone) {
     YmMavoBendStrandData data = record(0);
     const std::vector<Yvec3<float>> before = shape(0);
     YmMavoAccumulateStrandBender outside(&groom(), groom().strands().size() + 5, &data, MVector(1, 0, 0), &m_stroke);
