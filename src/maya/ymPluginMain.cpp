@@ -26,6 +26,8 @@
 #include "YmMavoCombManip.h"
 #include "comb/YmMavoCombContext.h"
 #include "comb/YmMavoCombToolCommand.h"
+#include "bend/YmMavoBendingContext.h"
+#include "bend/YmMavoBendingToolCommand.h"
 #include "smooth/YmMavoSmoothContext.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
 #include "YmMavoLightManager.h"
@@ -157,6 +159,8 @@ const ContextCommandRow kContextCommandRows[] = {
      nullptr, "YmMavoComb", "YmMavoCombToolCommand"},
     {"ymMavoSmoothContext", YmMavoSmoothContextCommand::creator, "ymMavoSmoothToolCommand",
      YmMavoSmoothToolCommand::creator, nullptr, "YmMavoSmooth", "YmMavoSmoothToolCommand"},
+    {"ymMavoBendingContext", YmMavoBendingContextCommand::creator, "ymMavoBendingToolCommand",
+     YmMavoBendingToolCommand::creator, nullptr, "YmMavoBending", "YmMavoBending"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
@@ -200,9 +204,12 @@ void registerEverything(MFnPlugin& plugin) {
             throw row.loadFailureName;
         s_contextCommandRegistered[i] = true;
     }
+    // The bend strokes' shared noise lattice, drawn once per load.
+    YmMavoBendingToolCommand::createNoiseField();
 }
 
 void deregisterEverything(MFnPlugin& plugin) {
+    YmMavoBendingToolCommand::destroyNoiseField();
     for (std::size_t i = 0; i < std::size(kContextCommandRows); ++i) {
         if (!s_contextCommandRegistered[i]) continue;
         const ContextCommandRow& row = kContextCommandRows[i];

@@ -17,7 +17,7 @@ namespace {
 struct ToolRow {
     const char* name;
     const char* setup;  // MEL that makes the context current
-    bool flood;
+    const char* flood;  // MEL of the flood, or null for a stroke
     // Pixels of the stroke; a flood has none.
     std::vector<mayasim::PointerEvent> points;
     // Whether a strand whose root lies at this pixel distance from the path may move.
@@ -29,12 +29,20 @@ using EndToEndTest = StrokeTest;
 TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
     const ToolRow rows[] = {
         {"comb stroke", "ymMavoCombContext comb1; setToolTo comb1; ymMavoCombContext -e -radius 10 -fallOff 20 comb1",
-         false, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 30.0 + 6.0},
+         nullptr, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 30.0 + 6.0},
         {"smooth stroke",
          "ymMavoSmoothContext smooth1; setToolTo smooth1; ymMavoSmoothContext -e -radius 10 -fallOff 20 "
          "-individualStrand false smooth1",
-         false, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 30.0 + 6.0},
-        {"smooth flood", "ymMavoSmoothContext smooth2; setToolTo smooth2", true, {}, 1e9},
+         nullptr, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 30.0 + 6.0},
+        {"smooth flood", "ymMavoSmoothContext smooth2; setToolTo smooth2", "ymMavoSmoothContext -e -flood smooth2",
+         {}, 1e9},
+        // The bend brush is measured on the mesh: 0.1 + 0.2 units are 30 pixels.
+        {"bend stroke",
+         "ymMavoBendingContext bend1; setToolTo bend1; ymMavoBendingContext -e -radius 0.1 -fallOff 0.2 "
+         "-bendAngleMin 20 bend1",
+         nullptr, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 30.0 + 6.0},
+        {"bend flood", "ymMavoBendingContext bend2; setToolTo bend2; ymMavoBendingContext -e -bendAngleMin 20 bend2",
+         "ymMavoBendingContext -e -flood bend2", {}, 1e9},
     };
     for (const ToolRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -42,7 +50,7 @@ TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
         const std::vector<Yvec3<float>> before = positions();
         const std::size_t steps = mayasim::undoQueueLength();
         if (row.flood) {
-            ASSERT_TRUE(mayasim::executeMel("ymMavoSmoothContext -e -flood smooth2"));
+            ASSERT_TRUE(mayasim::executeMel(row.flood));
         } else {
             ASSERT_TRUE(mayasim::stroke(row.points));
         }

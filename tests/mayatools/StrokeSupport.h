@@ -1,7 +1,7 @@
 #pragma once
 // A bent groom seen from above through an orthographic view of 200 x 200 pixels over [-0.5, 1.5]^2 (one
 // pixel is 0.01 units), drawn into the session's GL context so that the tools' screen search sees it, with
-// the comb and smooth tools registered as the plug-in registers them.
+// the comb, smooth and bend tools registered as the plug-in registers them.
 #include <gtest/gtest.h>
 
 #include <maya/M3dView.h>
@@ -19,7 +19,10 @@
 #include <string>
 
 #include "ToolSupport.h"
+#include "YmMavoBrushManip.h"
 #include "YmMavoCombManip.h"
+#include "bend/YmMavoBendingContext.h"
+#include "bend/YmMavoBendingToolCommand.h"
 #include "YmMavoFurNodeDraw.h"
 #include "comb/YmMavoCombContext.h"
 #include "comb/YmMavoCombToolCommand.h"
@@ -53,6 +56,10 @@ protected:
                                                     "ymMavoCombToolCommand", YmMavoCombToolCommand::creator));
         ASSERT_TRUE(mayasim::registerContextCommand("ymMavoSmoothContext", YmMavoSmoothContextCommand::creator,
                                                     "ymMavoSmoothToolCommand", YmMavoSmoothToolCommand::creator));
+        ASSERT_TRUE(mayasim::registerNode(YmMavoBrushManip::typeName, YmMavoBrushManip::id, YmMavoBrushManip::creator,
+                                          YmMavoBrushManip::initialize, MPxNode::kManipContainer));
+        ASSERT_TRUE(mayasim::registerContextCommand("ymMavoBendingContext", YmMavoBendingContextCommand::creator,
+                                                    "ymMavoBendingToolCommand", YmMavoBendingToolCommand::creator));
         MSelectionList selection;
         selection.add(MFnDagNode(m_node).parent(0));
         ASSERT_TRUE(MGlobal::setActiveSelectionList(selection));
