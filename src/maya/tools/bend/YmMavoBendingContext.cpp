@@ -327,11 +327,8 @@ MStatus YmMavoBendingContext::createCurveOnClick(MPoint point, MVector) {
         const Yhvec3<double> p = Yhvec3<double>(v.x, v.y, v.z, 1.0) * world;
         cvs.append(MPoint(p.x / p.w, p.y / p.w, p.z / p.w));
     }
-    // Cubic, open: 0 0 0, 1 .. n-4, then n-3 three times (n + 2 knots in the host's convention).
-    MDoubleArray knots;
-    for (int k = 0; k < 3; ++k) knots.append(0.0);
-    for (long k = 1; k <= long(n) - 4; ++k) knots.append(double(k));
-    for (int k = 0; k < 3; ++k) knots.append(double(long(n) - 3));
+    // A strand of fewer than 4 vertices makes no cubic: the host refuses it and the failure is reported.
+    const MDoubleArray knots = curveKnots(n);
     MStatus status;
     MFnNurbsCurve curve;
     MObject transform = curve.create(cvs, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &status);
@@ -355,6 +352,14 @@ MStatus YmMavoBendingContext::createCurveOnClick(MPoint point, MVector) {
     status = MGlobal::executeCommand("select -tgl " + furTransform.name(), false, false);
     report(status, __LINE__);
     return status;
+}
+
+MDoubleArray YmMavoBendingContext::curveKnots(std::size_t n) {
+    MDoubleArray knots;
+    for (int k = 0; k < 3; ++k) knots.append(0.0);
+    for (long k = 1; k <= long(n) - 4; ++k) knots.append(double(k));
+    for (int k = 0; k < 3; ++k) knots.append(double(long(n) - 3));
+    return knots;
 }
 
 void YmMavoBendingContext::updateMayaWidgets(bool feedback, bool sliders) {

@@ -4,6 +4,7 @@
 // over the mesh hands it one 30-argument list with the smoothed pointer movement, the release finalises it;
 // in curve-creation mode a click lays a NURBS curve along the nearest strand instead.
 
+#include <maya/MDoubleArray.h>
 #include <maya/MPxContext.h>
 #include <maya/MPxContextCommand.h>
 
@@ -147,6 +148,8 @@ public:
     /// A cubic NURBS curve through the strand nearest to the world-space point, selected with the fur.
     MStatus createCurveOnClick(MPoint point, MVector normal);
     void updateMayaWidgets(bool feedback, bool sliders);
+    /// The knots of an open cubic through n points: 0 0 0, 1 .. n-4, then n-3 three times.
+    static MDoubleArray curveKnots(std::size_t n);
 
     static constexpr const char* kCommandSource = "src/maya/tools/bend/YmMavoBendingContextCommand";
     static MStatus _appendSyntax(MSyntax& syntax);
