@@ -29,6 +29,9 @@
 #include "bend/YmMavoBendingContext.h"
 #include "bend/YmMavoBendingToolCommand.h"
 #include "smooth/YmMavoSmoothContext.h"
+#include "trim/YmMavoTrimContext.h"
+#include "trim/YmMavoTrimManip.h"
+#include "trim/YmMavoTrimToolCommand.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
 #include "YmMavoLightManager.h"
 #include "ymMavoBuildInfo.h"
@@ -142,6 +145,8 @@ const NodeRow kNodeRows[] = {
      MPxNode::kManipContainer, nullptr, "YmMavoBrushManip", "YmMavoBrushManip"},
     {&YmMavoCombManip::typeName, &YmMavoCombManip::id, YmMavoCombManip::creator, YmMavoCombManip::initialize,
      MPxNode::kManipContainer, nullptr, "YmMavoCombManip", "YmMavoCombManip"},
+    {&YmMavoTrimManip::typeName, &YmMavoTrimManip::id, YmMavoTrimManip::creator, YmMavoTrimManip::initialize,
+     MPxNode::kManipContainer, nullptr, "YmMavoTrimManip", "YmMavoTrimManip"},
 };
 
 struct ContextCommandRow {
@@ -161,10 +166,12 @@ const ContextCommandRow kContextCommandRows[] = {
      YmMavoSmoothToolCommand::creator, nullptr, "YmMavoSmooth", "YmMavoSmoothToolCommand"},
     {"ymMavoBendingContext", YmMavoBendingContextCommand::creator, "ymMavoBendingToolCommand",
      YmMavoBendingToolCommand::creator, nullptr, "YmMavoBending", "YmMavoBending"},
+    {"ymMavoTrimContext", YmMavoTrimContextCommand::creator, "ymMavoTrimToolCommand", YmMavoTrimToolCommand::creator,
+     nullptr, "YmMavoTrim", "YmMavoTrim"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;

@@ -28,6 +28,10 @@ using EndToEndTest = StrokeTest;
 
 TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
     const ToolRow rows[] = {
+        // First, on the untouched groom (the rows share it): freehand, each move cuts along its short line the
+        // strands reaching across x = 0.5 (pixel 100).
+        {"trim stroke", "ymMavoTrimContext trim1; setToolTo trim1", nullptr,
+         {{100, 20}, {100, 60}, {100, 100}, {100, 140}, {100, 180}}, 30.0},
         {"comb stroke", "ymMavoCombContext comb1; setToolTo comb1; ymMavoCombContext -e -radius 10 -fallOff 20 comb1",
          nullptr, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 30.0 + 6.0},
         {"smooth stroke",

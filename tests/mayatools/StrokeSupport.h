@@ -1,7 +1,7 @@
 #pragma once
 // A bent groom seen from above through an orthographic view of 200 x 200 pixels over [-0.5, 1.5]^2 (one
 // pixel is 0.01 units), drawn into the session's GL context so that the tools' screen search sees it, with
-// the comb, smooth and bend tools registered as the plug-in registers them.
+// the comb, smooth, bend and trim tools registered as the plug-in registers them.
 #include <gtest/gtest.h>
 
 #include <maya/M3dView.h>
@@ -28,6 +28,9 @@
 #include "comb/YmMavoCombToolCommand.h"
 #include "smooth/YmMavoSmoothContext.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
+#include "trim/YmMavoTrimContext.h"
+#include "trim/YmMavoTrimManip.h"
+#include "trim/YmMavoTrimToolCommand.h"
 
 namespace tooltest {
 
@@ -60,6 +63,10 @@ protected:
                                           YmMavoBrushManip::initialize, MPxNode::kManipContainer));
         ASSERT_TRUE(mayasim::registerContextCommand("ymMavoBendingContext", YmMavoBendingContextCommand::creator,
                                                     "ymMavoBendingToolCommand", YmMavoBendingToolCommand::creator));
+        ASSERT_TRUE(mayasim::registerNode(YmMavoTrimManip::typeName, YmMavoTrimManip::id, YmMavoTrimManip::creator,
+                                          YmMavoTrimManip::initialize, MPxNode::kManipContainer));
+        ASSERT_TRUE(mayasim::registerContextCommand("ymMavoTrimContext", YmMavoTrimContextCommand::creator,
+                                                    "ymMavoTrimToolCommand", YmMavoTrimToolCommand::creator));
         MSelectionList selection;
         selection.add(MFnDagNode(m_node).parent(0));
         ASSERT_TRUE(MGlobal::setActiveSelectionList(selection));
