@@ -28,6 +28,9 @@
 #include "comb/YmMavoCombToolCommand.h"
 #include "bend/YmMavoBendingContext.h"
 #include "bend/YmMavoBendingToolCommand.h"
+#include "YmMavoToolNoise.h"
+#include "length/YmMavoLengthContext.h"
+#include "length/YmMavoLengthToolCommand.h"
 #include "smooth/YmMavoSmoothContext.h"
 #include "trim/YmMavoTrimContext.h"
 #include "trim/YmMavoTrimManip.h"
@@ -168,6 +171,8 @@ const ContextCommandRow kContextCommandRows[] = {
      YmMavoBendingToolCommand::creator, nullptr, "YmMavoBending", "YmMavoBending"},
     {"ymMavoTrimContext", YmMavoTrimContextCommand::creator, "ymMavoTrimToolCommand", YmMavoTrimToolCommand::creator,
      nullptr, "YmMavoTrim", "YmMavoTrim"},
+    {"ymMavoLengthContext", YmMavoLengthContextCommand::creator, "ymMavoLengthToolCommand",
+     YmMavoLengthToolCommand::creator, nullptr, "YmMavoLength", "YmMavoLengthToolCommand"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
@@ -211,12 +216,12 @@ void registerEverything(MFnPlugin& plugin) {
             throw row.loadFailureName;
         s_contextCommandRegistered[i] = true;
     }
-    // The bend strokes' shared noise lattice, drawn once per load.
-    YmMavoBendingToolCommand::createNoiseField();
+    // The bend and length strokes' shared noise lattice, drawn once per load.
+    YmMavoToolNoise::create();
 }
 
 void deregisterEverything(MFnPlugin& plugin) {
-    YmMavoBendingToolCommand::destroyNoiseField();
+    YmMavoToolNoise::destroy();
     for (std::size_t i = 0; i < std::size(kContextCommandRows); ++i) {
         if (!s_contextCommandRegistered[i]) continue;
         const ContextCommandRow& row = kContextCommandRows[i];

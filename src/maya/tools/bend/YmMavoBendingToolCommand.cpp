@@ -20,6 +20,7 @@
 #include "YmMavoFurNode.h"
 #include "YmMavoNodeHelpers.h"
 #include "YmMavoStrandBender.h"
+#include "YmMavoToolNoise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +30,6 @@
 namespace {
 
 const char* const kThisFile = "src/maya/tools/bend/YmMavoBendingToolCommand";
-
-std::unique_ptr<YNoiseField3D> s_noise;
 
 void normalise(MVector& v) {
     const double l2 = v.x * v.x + v.y * v.y + v.z * v.z;
@@ -47,18 +46,10 @@ MVector cartesian(const MPoint& p) {
 
 const char* const YmMavoBendingToolCommand::typeName = "ymMavoBendingToolCommand";
 
-void YmMavoBendingToolCommand::createNoiseField() {
-    if (!s_noise) s_noise = std::make_unique<YNoiseField3D>(-1, 256);
-}
-
-void YmMavoBendingToolCommand::destroyNoiseField() { s_noise.reset(); }
-
-const YNoiseField3D* YmMavoBendingToolCommand::noiseLattice() { return s_noise.get(); }
-
 YmMavoBendingToolCommand::YmMavoBendingToolCommand() {
     setCommandString(typeName);
-    noiseField = s_noise.get();
-    drawNoiseOffsets(s_noise ? int(s_noise->side()) : 256);
+    noiseField = YmMavoToolNoise::lattice();
+    drawNoiseOffsets(noiseField ? int(noiseField->side()) : 256);
 }
 
 YmMavoBendingToolCommand::~YmMavoBendingToolCommand() = default;

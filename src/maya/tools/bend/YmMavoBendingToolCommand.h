@@ -22,7 +22,6 @@
 #include "YsplineAttr.h"
 
 class YMavoStrand;
-class YNoiseField3D;
 
 class YmMavoBendingToolCommand : public MPxToolCommand, public YmMavoToolCommand, public YmMavoBendStroke {
 public:
@@ -48,11 +47,6 @@ public:
     void storeRedoStrandPose(const std::vector<YMavoStrand*>& strands);
     /// Puts back positions and colour-and-distance records in one edit batch.
     void applyStrandPose(const PoseMap& poses);
-
-    /// The lattice every bend command samples: 256^3 values drawn at plug-in load, continuing drand48.
-    static void createNoiseField();
-    static void destroyNoiseField();
-    static const YNoiseField3D* noiseLattice();
 
     const PoseMap& bendUndoPoses() const { return m_undoPoses; }
     const PoseMap& bendRedoPoses() const { return m_redoPoses; }
