@@ -29,6 +29,8 @@
 #include "bend/YmMavoBendingContext.h"
 #include "bend/YmMavoBendingToolCommand.h"
 #include "YmMavoToolNoise.h"
+#include "eccentricity/YmMavoEccentricityContext.h"
+#include "eccentricity/YmMavoEccentricityToolCommand.h"
 #include "length/YmMavoLengthContext.h"
 #include "length/YmMavoLengthToolCommand.h"
 #include "smooth/YmMavoSmoothContext.h"
@@ -173,6 +175,8 @@ const ContextCommandRow kContextCommandRows[] = {
      nullptr, "YmMavoTrim", "YmMavoTrim"},
     {"ymMavoLengthContext", YmMavoLengthContextCommand::creator, "ymMavoLengthToolCommand",
      YmMavoLengthToolCommand::creator, nullptr, "YmMavoLength", "YmMavoLengthToolCommand"},
+    {"ymMavoEccentricityContext", YmMavoEccentricityContextCommand::creator, "ymMavoEccentricityToolCommand",
+     YmMavoEccentricityToolCommand::creator, nullptr, "YmMavoEccentricity", "YmMavoEccentricity"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.

@@ -47,6 +47,9 @@ TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
          nullptr, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 30.0 + 6.0},
         {"bend flood", "ymMavoBendingContext bend2; setToolTo bend2; ymMavoBendingContext -e -bendAngleMin 20 bend2",
          "ymMavoBendingContext -e -flood bend2", {}, 1e9},
+        {"eccentricity stroke",
+         "ymMavoEccentricityContext ecc1; setToolTo ecc1; ymMavoEccentricityContext -e -radius 0.1 -fallOff 0.1 ecc1",
+         nullptr, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 20.0 + 6.0},
         // The length brush is measured on the mesh too: 0.1 units are 10 pixels.
         {"length stroke",
          "ymMavoLengthContext len1; setToolTo len1; ymMavoLengthContext -e -radius 0.1 -fallOff 0 len1", nullptr,
