@@ -173,7 +173,7 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
     if (m_curveBend && !getSelectedCurvePath()) return;
     evaluateFallOffRampAttr();
     f->startUpdatingStrands();
-    std::vector<Yvec3<float>> before;
+    std::vector<Yvec3<float>> before, directions;
     for (YMavoStrand* s : candidates) {
         if (!s) continue;
         const std::size_t n = s->numVertices();
@@ -218,15 +218,15 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         YmMavoBendStrandData& data = found->second;
         if (!data.affected) continue;
         const bool reshape = fresh || wt > data.weight;
-        std::shared_ptr<YmMavoStrandBender> bender;
-        if (deform)
-            bender = std::make_shared<YmMavoDeformStrandBender>(f, s->index(), &data, bendDirection, this);
-        else
-            bender = std::make_shared<YmMavoAccumulateStrandBender>(f, s->index(), &data, bendDirection, this);
+        // One bender per strand and step, on the stack: a flood makes one for every enabled strand.
+        YmMavoDeformStrandBender deformBender(f, s->index(), &data, bendDirection, this);
+        YmMavoAccumulateStrandBender accumulateBender(f, s->index(), &data, bendDirection, this);
+        YmMavoStrandBender& bender = deform ? static_cast<YmMavoStrandBender&>(deformBender)
+                                            : static_cast<YmMavoStrandBender&>(accumulateBender);
         if (m_curveBend)
-            bender->curveBend(reshape);
+            bender.curveBend(reshape);
         else
-            bender->bend(reshape);
+            bender.bend(reshape);
 
         const float a = float(wt);
         const bool blendFromOriginal = wt <= 1.0 ? (wt > data.weight || fresh) : fresh;
@@ -238,7 +238,7 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
                 p[k] = before[k] * (1.0f - a) + p[k] * a;
         }
         data.weight = wt;
-        std::vector<Yvec3<float>> directions(n);
+        directions.resize(n);
         for (std::size_t k = 1; k < n; ++k) {
             const Yvec3<float> seg = p[k] - p[k - 1];
             directions[k] = seg / (seg.length() + Ymath<float>::Min);
