@@ -29,10 +29,6 @@ namespace {
 const char* const kThisFile = "src/maya/tools/bend/YmMavoBendingContext";
 const YmMavoToolIdentity& kIdentity = YmMavoToolIdentities::kTools[YmMavoToolIdentities::Bend];
 
-unsigned char kBlankBits[] = {0};
-unsigned char kBlankMask[] = {0};
-const MCursor kBlankCursor(1, 1, 0, 0, kBlankBits, kBlankMask);
-
 void report(const MStatus& status, int line) {
     if (!status) status.pAPIerror(kThisFile, line);
 }
@@ -183,18 +179,7 @@ void YmMavoBendingContext::updateBrushProperties() {
 }
 
 void YmMavoBendingContext::updateBrushPositionAndVisibility(MEvent& event) {
-    event.getPosition(mouseX, mouseY);
-    MObject none = MObject::kNullObj;
-    brushVisible = bool(YmMavoNodeHelpers::findPointOnFurMeshFrom2dScreenCoords(
-        mouseX, mouseY, brushPosition, brushNormal, none, YmMavoNodeHelpers::kNoReflection));
-    if (m_brushManip) {
-        if (brushVisible) {
-            m_brushManip->setNormal(brushNormal);
-            m_brushManip->setPosition(brushPosition);
-        }
-        m_brushManip->setVisible(brushVisible);
-    }
-    setCursor(brushVisible ? kBlankCursor : MCursor::defaultCursor);
+    setCursor(trackSurfaceBrush(event, *this, m_brushManip) ? blankCursor() : MCursor::defaultCursor);
 }
 
 MStatus YmMavoBendingContext::doPressImpl(MEvent& event, MHWRender::MUIDrawManager*) {

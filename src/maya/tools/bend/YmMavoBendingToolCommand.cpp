@@ -148,19 +148,7 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
     const Yvec3<float> b(float(bh.x / bh.w), float(bh.y / bh.w), float(bh.z / bh.w));
     const float search = float(m_radius + m_fallOff);
 
-    Yvec3<float> surfaceNormal(0.0f, 1.0f, 0.0f);
-    if (!allStrands) {
-        YMavoSubdPartition& partition = f->subdPartition();
-        partition.update();
-        Yvec3<float> point;
-        YSubdF1Index face;
-        Yvec2<float> uv;
-        if (partition.nearestPoint(point, face, uv, b)) {
-            const Yhmat3<float> frame =
-                f->surfaceTransformationMatrixAtIndexedPoint(face, Yvec2<double>(uv.x, uv.y));
-            surfaceNormal = YMavoMath::yAxisFromMatrix(frame, YMavoMath::RowMajor);
-        }
-    }
+    const Yvec3<float> surfaceNormal = allStrands ? Yvec3<float>(0.0f, 1.0f, 0.0f) : furSurfaceNormalNear(*f, b);
 
     std::vector<YMavoStrand*> candidates;
     if (allStrands) {

@@ -18,10 +18,6 @@ namespace {
 const char* const kThisFile = "src/maya/tools/eccentricity/YmMavoEccentricityContext";
 const YmMavoToolIdentity& kIdentity = YmMavoToolIdentities::kTools[YmMavoToolIdentities::Eccentricity];
 
-unsigned char kBlankBits[] = {0};
-unsigned char kBlankMask[] = {0};
-const MCursor kBlankCursor(1, 1, 0, 0, kBlankBits, kBlankMask);
-
 }  // namespace
 
 namespace YmMavoEccentricityContext_NS {
@@ -138,18 +134,7 @@ void YmMavoEccentricityContext::pushBrush() {
 }
 
 void YmMavoEccentricityContext::updateBrushPositionAndVisibility(MEvent& event) {
-    event.getPosition(mouseX, mouseY);
-    MObject none = MObject::kNullObj;
-    brushVisible = bool(YmMavoNodeHelpers::findPointOnFurMeshFrom2dScreenCoords(
-        mouseX, mouseY, brushPosition, brushNormal, none, YmMavoNodeHelpers::kNoReflection));
-    if (m_brushManip) {
-        if (brushVisible) {
-            m_brushManip->setNormal(brushNormal);
-            m_brushManip->setPosition(brushPosition);
-        }
-        m_brushManip->setVisible(brushVisible);
-    }
-    setCursor(brushVisible ? kBlankCursor : MCursor::defaultCursor);
+    setCursor(trackSurfaceBrush(event, *this, m_brushManip) ? blankCursor() : MCursor::defaultCursor);
 }
 
 void YmMavoEccentricityContext::updateMayaWidgets(bool feedback, bool sliders) {

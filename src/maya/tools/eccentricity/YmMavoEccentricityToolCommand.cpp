@@ -165,14 +165,7 @@ void YmMavoEccentricityToolCommand::paintFurEccentricity(bool flood, const MPoin
         const Yvec3<float> local = toLocal(Yvec3<float>(m_hitPoint[0], m_hitPoint[1], m_hitPoint[2]), inverse);
         const float reach = float(m_radius + m_fallOff);
         f->nearestStrandsLocal(local, reach, -1, strands, YMavoSelectMode(1), false);
-        YMavoSubdPartition& partition = f->subdPartition();
-        partition.update();
-        Yvec3<float> point, normal(0.0f, 1.0f, 0.0f);
-        YSubdF1Index face;
-        Yvec2<float> uv;
-        if (partition.nearestPoint(point, face, uv, local))
-            normal = YMavoMath::yAxisFromMatrix(
-                f->surfaceTransformationMatrixAtIndexedPoint(face, Yvec2<double>(uv.x, uv.y)), YMavoMath::RowMajor);
+        const Yvec3<float> normal = furSurfaceNormalNear(*f, local);
         for (const YMavoStrand* s : strands)
             weights.push_back(
                 YMavoFur::strandToStrandWeight(reach, local, s->vertices()[0], normal, s->rootSubdMatrix().yAxis));

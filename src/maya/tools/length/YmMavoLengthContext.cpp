@@ -32,10 +32,6 @@ const char* const kThisFile = "src/maya/tools/length/YmMavoLengthContext";
 const YmMavoToolIdentity& kIdentity = YmMavoToolIdentities::kTools[YmMavoToolIdentities::Length];
 constexpr float kShortest = 0.001f;
 
-unsigned char kBlankBits[] = {0};
-unsigned char kBlankMask[] = {0};
-const MCursor kBlankCursor(1, 1, 0, 0, kBlankBits, kBlankMask);
-
 // The selection callback of the length context set up last.
 MCallbackId s_selectionCallback = 0;
 bool s_hasSelectionCallback = false;
@@ -204,7 +200,7 @@ void YmMavoLengthContext::updateBrushPositionAndVisibility(MEvent& event) {
         }
         m_brushManip->setVisible(m_brushOnFur);
     }
-    setCursor(m_brushOnFur ? kBlankCursor : MCursor::defaultCursor);
+    setCursor(m_brushOnFur ? blankCursor() : MCursor::defaultCursor);
 }
 
 void YmMavoLengthContext::editBrushFromModifiers(MEvent& event) {
@@ -377,17 +373,8 @@ bool YmMavoLengthContext::searchForStrands(const Yvec3<float>& point, float radi
     const std::size_t first = strands.size();
     const bool found = m_targetFur->nearestStrandsLocal(point, radius, maxCount, strands,
                                                         YMavoSelectMode(allStrands ? 0 : 1), false);
-    YMavoSubdPartition& partition = m_targetFur->subdPartition();
-    partition.update();
+    const Yvec3<float> normal = furSurfaceNormalNear(*m_targetFur, point);
     if (weights) {
-        Yvec3<float> surfacePoint;
-        YSubdF1Index face;
-        Yvec2<float> uv;
-        Yvec3<float> normal(0.0f, 1.0f, 0.0f);
-        if (partition.nearestPoint(surfacePoint, face, uv, point))
-            normal = YMavoMath::yAxisFromMatrix(
-                m_targetFur->surfaceTransformationMatrixAtIndexedPoint(face, Yvec2<double>(uv.x, uv.y)),
-                YMavoMath::RowMajor);
         for (std::size_t k = first; k < strands.size(); ++k)
             weights->push_back(YMavoFur::strandToStrandWeight(radius, point, strands[k]->vertices()[0], normal,
                                                               strands[k]->rootSubdMatrix().yAxis));
