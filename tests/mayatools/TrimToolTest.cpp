@@ -2,7 +2,9 @@
 // cut against an analytic plane-segment intersection, the new length, one undo step that exchanges shapes.
 #include "StrokeSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace tooltest {
 namespace {
@@ -85,6 +87,38 @@ TEST_F(TrimToolTest, FreehandMovesCutAlongEachShortLineAndOneUndoRestoresStrands
     EXPECT_FALSE(bitEqual(positions(), before));
     ASSERT_TRUE(mayasim::undo());
     EXPECT_TRUE(bitEqual(positions(), before));
+}
+
+}  // namespace
+}  // namespace tooltest
+
+namespace tooltest {
+namespace {
+
+TEST_F(TrimToolTest, TheManipulatorDrawsTheStraightLineOrTheFreehandPathWhileDragging) {
+    auto calls = [&] {
+        mayasim::Image image;
+        mayasim::FrameStats stats;
+        EXPECT_TRUE(mayasim::renderView(0, image, &stats));
+        return stats.uiCalls;
+    };
+    auto has = [](const std::vector<std::string>& list, const char* call) {
+        return std::find(list.begin(), list.end(), call) != list.end();
+    };
+    EXPECT_FALSE(has(calls(), "line2d")) << "hidden before a stroke";
+    // Straight line: a zero-length line is still drawn.
+    ASSERT_TRUE(mayasim::press({100, 10, MEvent::kMiddleMouse}));
+    ASSERT_TRUE(mayasim::drag({100, 10, MEvent::kMiddleMouse}));
+    EXPECT_TRUE(has(calls(), "line2d"));
+    ASSERT_TRUE(mayasim::release({100, 10, MEvent::kMiddleMouse}));
+    EXPECT_FALSE(has(calls(), "line2d")) << "hidden again at the release";
+    // Freehand: the recorded path as a strip.
+    ASSERT_TRUE(mayasim::press({60, 10}));
+    ASSERT_TRUE(mayasim::drag({60, 40}));
+    const std::vector<std::string> freehand = calls();
+    EXPECT_TRUE(has(freehand, "lineStrip"));
+    EXPECT_FALSE(has(freehand, "line2d"));
+    ASSERT_TRUE(mayasim::release({60, 40}));
 }
 
 }  // namespace
