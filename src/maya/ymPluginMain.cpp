@@ -29,6 +29,8 @@
 #include "bend/YmMavoBendingContext.h"
 #include "bend/YmMavoBendingToolCommand.h"
 #include "YmMavoToolNoise.h"
+#include "brush/YmMavoBrushContext.h"
+#include "brush/YmMavoBrushToolCmd.h"
 #include "eccentricity/YmMavoEccentricityContext.h"
 #include "eccentricity/YmMavoEccentricityToolCommand.h"
 #include "length/YmMavoLengthContext.h"
@@ -177,6 +179,8 @@ const ContextCommandRow kContextCommandRows[] = {
      YmMavoLengthToolCommand::creator, nullptr, "YmMavoLength", "YmMavoLengthToolCommand"},
     {"ymMavoEccentricityContext", YmMavoEccentricityContextCommand::creator, "ymMavoEccentricityToolCommand",
      YmMavoEccentricityToolCommand::creator, nullptr, "YmMavoEccentricity", "YmMavoEccentricity"},
+    {"ymMavoBrushContext", YmMavoBrushContextCommand::creator, "ymMavoBrushToolCommand", YmMavoBrushToolCmd::creator,
+     nullptr, "YmMavoBrush", "YmMavoBrush"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.

@@ -47,6 +47,10 @@ TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
          nullptr, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 30.0 + 6.0},
         {"bend flood", "ymMavoBendingContext bend2; setToolTo bend2; ymMavoBendingContext -e -bendAngleMin 20 bend2",
          "ymMavoBendingContext -e -flood bend2", {}, 1e9},
+        // The brush catches roots within 0.1 units (10 pixels) of the stroke and lays them along it.
+        {"brush stroke",
+         "ymMavoBrushContext brush1; setToolTo brush1; ymMavoBrushContext -e -radius 0.1 -fallOff 0 brush1", nullptr,
+         {{80, 80}, {84, 80}, {88, 80}, {92, 80}, {96, 80}, {100, 80}, {104, 80}, {108, 80}, {112, 80}}, 10.0 + 6.0},
         {"eccentricity stroke",
          "ymMavoEccentricityContext ecc1; setToolTo ecc1; ymMavoEccentricityContext -e -radius 0.1 -fallOff 0.1 ecc1",
          nullptr, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 20.0 + 6.0},

@@ -17,6 +17,7 @@
 #include "YmMavoToolIdentities.h"
 #include "comb/YmMavoCombContext.h"
 #include "bend/YmMavoBendingContext.h"
+#include "brush/YmMavoBrushContext.h"
 #include "eccentricity/YmMavoEccentricityContext.h"
 #include "length/YmMavoLengthContext.h"
 #include "smooth/YmMavoSmoothContext.h"
@@ -205,7 +206,8 @@ TEST(ToolIdentities, SyntaxBuildsWithoutRefusalsAndPrefixesAreDistinct) {
     // As the host prepares a context command's syntax: edit and query on, so their flags are taken.
     for (auto append : {&YmMavoSmoothContext::_appendSyntax, &YmMavoCombContext::_appendSyntax,
                         &YmMavoBendingContext::_appendSyntax, &YmMavoTrimContext::_appendSyntax,
-                        &YmMavoLengthContext::_appendSyntax, &YmMavoEccentricityContext::_appendSyntax}) {
+                        &YmMavoLengthContext::_appendSyntax, &YmMavoEccentricityContext::_appendSyntax,
+                        &YmMavoBrushContext::_appendSyntax}) {
         MSyntax syntax;
         syntax.enableEdit(true);
         syntax.enableQuery(true);

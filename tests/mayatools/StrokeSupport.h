@@ -1,7 +1,7 @@
 #pragma once
 // A bent groom seen from above through an orthographic view of 200 x 200 pixels over [-0.5, 1.5]^2 (one
 // pixel is 0.01 units), drawn into the session's GL context so that the tools' screen search sees it, with
-// the comb, smooth, bend, trim, length and eccentricity tools registered as the plug-in registers them.
+// the comb, smooth, bend, trim, length, eccentricity and brush tools registered as the plug-in registers them.
 #include <gtest/gtest.h>
 
 #include <maya/M3dView.h>
@@ -26,6 +26,8 @@
 #include "YmMavoFurNodeDraw.h"
 #include "comb/YmMavoCombContext.h"
 #include "comb/YmMavoCombToolCommand.h"
+#include "brush/YmMavoBrushContext.h"
+#include "brush/YmMavoBrushToolCmd.h"
 #include "eccentricity/YmMavoEccentricityContext.h"
 #include "eccentricity/YmMavoEccentricityToolCommand.h"
 #include "length/YmMavoLengthContext.h"
@@ -77,6 +79,8 @@ protected:
                                                     YmMavoEccentricityContextCommand::creator,
                                                     "ymMavoEccentricityToolCommand",
                                                     YmMavoEccentricityToolCommand::creator));
+        ASSERT_TRUE(mayasim::registerContextCommand("ymMavoBrushContext", YmMavoBrushContextCommand::creator,
+                                                    "ymMavoBrushToolCommand", YmMavoBrushToolCmd::creator));
         MSelectionList selection;
         selection.add(MFnDagNode(m_node).parent(0));
         ASSERT_TRUE(MGlobal::setActiveSelectionList(selection));
