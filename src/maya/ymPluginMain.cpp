@@ -30,6 +30,7 @@
 #include "bend/YmMavoBendingToolCommand.h"
 #include "YmMavoToolNoise.h"
 #include "brush/YmMavoBrushContext.h"
+#include "cloneStamp/YmMavoCloneStampManip.h"
 #include "brush/YmMavoBrushToolCmd.h"
 #include "eccentricity/YmMavoEccentricityContext.h"
 #include "eccentricity/YmMavoEccentricityToolCommand.h"
@@ -154,6 +155,9 @@ const NodeRow kNodeRows[] = {
      MPxNode::kManipContainer, nullptr, "YmMavoCombManip", "YmMavoCombManip"},
     {&YmMavoTrimManip::typeName, &YmMavoTrimManip::id, YmMavoTrimManip::creator, YmMavoTrimManip::initialize,
      MPxNode::kManipContainer, nullptr, "YmMavoTrimManip", "YmMavoTrimManip"},
+    {&YmMavoCloneStampManip::typeName, &YmMavoCloneStampManip::id, YmMavoCloneStampManip::creator,
+     YmMavoCloneStampManip::initialize, MPxNode::kManipContainer, nullptr, "YmMavoCloneStampManip",
+     "YmMavoCloneStampManip"},
 };
 
 struct ContextCommandRow {
@@ -184,7 +188,7 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;
