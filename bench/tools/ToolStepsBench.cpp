@@ -9,6 +9,7 @@
 #include "comb/YmMavoCombToolCommand.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
 #include "bend/YmMavoBendingToolCommand.h"
+#include "brush/YmMavoBrushToolCmd.h"
 
 #include <Eigen/Geometry>
 
@@ -288,6 +289,47 @@ void BM_BendFloor(benchmark::State& state) {
     state.counters["rotations"] = double(rotations);
 }
 
+// One brush step with a stroke of state.range(0) points so far along y = 0.5, the brush at its end catching
+// the strands within 0.18 of it (about 10k of the 100k): the trace is rebuilt from every point and each
+// caught strand laid along it.
+void BM_BrushStep(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    const int points = int(state.range(0));
+    std::size_t caught = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        YmMavoBrushToolCmd c;
+        MArgList a;
+        a.addArg(0.18);
+        a.addArg(0.0);
+        a.addArg(MString("0,1,2,1,0,2"));
+        for (double v : {0.0, 0.0}) a.addArg(v);
+        for (int v : {0, 0}) a.addArg(v);
+        a.addArg(0.0);
+        a.addArg(MString("0,1,2,1,0,2"));
+        a.addArg(1.0);
+        a.addArg(MString("0,1,2,1,0,2"));
+        for (double v : {0.0, 0.0, 0.0}) a.addArg(v);
+        a.addArg(false);
+        a.addArg(0);
+        c.doIt(a);  // the first step's one-pixel test stops here; the arguments are kept
+        for (int k = 0; k < points; ++k) {
+            c.strokePoints().append(MPoint(0.1 + 0.5 * double(k) / double(points - 1), 0.5, 0.0));
+            c.strokeNormals().append(MVector(0.0, 0.0, 1.0));
+        }
+        const MPoint previous = c.strokePoints()[points - 2], current = c.strokePoints()[points - 1];
+        state.ResumeTiming();
+        c.applyBrushing(previous, current);
+        state.PauseTiming();
+        caught = c.brushStrands().size();
+        c.undoIt();
+        state.ResumeTiming();
+    }
+    state.counters["caught"] = double(caught);
+}
+
+BENCHMARK(BM_BrushStep)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BendFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BendFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Floor)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
