@@ -284,20 +284,8 @@ void YmMavoBendingToolCommand::storeRedoStrandPose(const std::vector<YMavoStrand
 }
 
 void YmMavoBendingToolCommand::applyStrandPose(const PoseMap& poses) {
-    YMavoFur* f = fur();
-    if (!f) return;
-    f->startUpdatingStrands();
-    std::vector<YMavoStrand*> changed;
-    for (const auto& [index, pose] : poses) {
-        if (index >= f->numStrands()) continue;
-        YMavoStrand* s = f->strand(std::size_t(index));
-        if (!s) continue;
-        const std::size_t n = std::min(s->numVertices(), pose.positions.size());
-        std::copy_n(pose.positions.begin(), n, s->vertices());
-        std::copy_n(pose.colours.begin(), std::min(n, pose.colours.size()), s->colours());
-        changed.push_back(s);
-    }
-    f->stopUpdatingStrands(changed, YMavoFur::PositionsChanged);
+    // This tool's poses put back the colour-and-distance records too.
+    if (YMavoFur* f = fur()) YmMavoToolCommand::applyStrandPose(*f, poses, true);
 }
 
 MStatus YmMavoBendingToolCommand::undoIt() {
