@@ -11,6 +11,7 @@
 
 #include <maya/M3dView.h>
 #include <maya/MCursor.h>
+#include <maya/MFeedbackLine.h>
 #include <maya/MDagPath.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnMesh.h>
@@ -116,4 +117,22 @@ bool trackSurfaceBrush(MEvent& event, YmMavoContext& brush, YmMavoBrushManip* ma
         manip->setVisible(brush.brushVisible);
     }
     return brush.brushVisible;
+}
+
+void showBrushSize(const char* title, const char* stem, float radius, float fallOff, bool feedback, bool sliders) {
+    if (feedback) {
+        MFeedbackLine::setTitle(title);
+        MFeedbackLine::setFormat("radius:^4.0f");
+        MFeedbackLine::setValue(0, double(radius));
+    }
+    if (!sliders) return;
+    const MString radiusSlider = MString(stem) + "RadiusSlider", fallOffSlider = MString(stem) + "FallOffSlider";
+    int exists = 0;
+    MGlobal::executeCommand("floatSliderGrp -ex " + radiusSlider, exists, false, false);
+    if (exists != 1) return;
+    MString r, f;
+    r.set(double(radius));
+    f.set(double(fallOff));
+    MGlobal::executeCommand("floatSliderGrp -edit -value " + r + " " + radiusSlider, false, false);
+    MGlobal::executeCommand("floatSliderGrp -edit -value " + f + " " + fallOffSlider, false, false);
 }

@@ -43,5 +43,8 @@ Yvec3<float> furSurfaceNormalNear(YMavoFur& fur, const Yvec3<float>& local);
 /// A surface brush follows the cursor: the pointer's ray onto the first selected fur node's mesh gives the
 /// brush point and normal; the manipulator shows there exactly while it hits. Answers whether it hits.
 bool trackSurfaceBrush(MEvent& event, YmMavoContext& brush, YmMavoBrushManip* manip);
+/// Shows a surface brush's size: radius on the feedback line under `title` (format "radius:^4.0f"), and,
+/// when the tool-settings window is open, in its sliders `<stem>RadiusSlider` and `<stem>FallOffSlider`.
+void showBrushSize(const char* title, const char* stem, float radius, float fallOff, bool feedback, bool sliders);
 /// A 1 x 1 cursor whose bit and mask are clear: the pointer disappears and the brush stands in for it.
 const MCursor& blankCursor();

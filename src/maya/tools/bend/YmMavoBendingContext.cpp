@@ -348,18 +348,5 @@ MDoubleArray YmMavoBendingContext::curveKnots(std::size_t n) {
 }
 
 void YmMavoBendingContext::updateMayaWidgets(bool feedback, bool sliders) {
-    if (feedback) {
-        MFeedbackLine::setTitle(kIdentity.preferencePrefix);
-        MFeedbackLine::setFormat("radius:^4.0f");
-        MFeedbackLine::setValue(0, double(radius));
-    }
-    if (!sliders) return;
-    int exists = 0;
-    MGlobal::executeCommand("floatSliderGrp -ex ymMavoBendingContextRadiusSlider", exists, false, false);
-    if (exists != 1) return;
-    MString r, f;
-    r.set(double(radius));
-    f.set(double(fallOff));
-    MGlobal::executeCommand("floatSliderGrp -edit -value " + r + " ymMavoBendingContextRadiusSlider", false, false);
-    MGlobal::executeCommand("floatSliderGrp -edit -value " + f + " ymMavoBendingContextFallOffSlider", false, false);
+    showBrushSize(kIdentity.preferencePrefix, kIdentity.contextCommand, radius, fallOff, feedback, sliders);
 }

@@ -107,20 +107,7 @@ void YmMavoBrushContext::updateBrushProperties() {
 }
 
 void YmMavoBrushContext::updateMayaWidgets(bool feedback, bool sliders) {
-    if (feedback) {
-        MFeedbackLine::setTitle(kIdentity.preferencePrefix);
-        MFeedbackLine::setFormat("radius:^4.0f");
-        MFeedbackLine::setValue(0, double(radius));
-    }
-    if (!sliders) return;
-    int exists = 0;
-    MGlobal::executeCommand("floatSliderGrp -ex ymMavoBrushContextRadiusSlider", exists, false, false);
-    if (exists != 1) return;
-    MString r, f;
-    r.set(double(radius));
-    f.set(double(fallOff));
-    MGlobal::executeCommand("floatSliderGrp -edit -value " + r + " ymMavoBrushContextRadiusSlider", false, false);
-    MGlobal::executeCommand("floatSliderGrp -edit -value " + f + " ymMavoBrushContextFallOffSlider", false, false);
+    showBrushSize(kIdentity.preferencePrefix, kIdentity.contextCommand, radius, fallOff, feedback, sliders);
 }
 
 MStatus YmMavoBrushContext::ptrMovedImpl(MEvent& event) {

@@ -138,21 +138,7 @@ void YmMavoEccentricityContext::updateBrushPositionAndVisibility(MEvent& event) 
 }
 
 void YmMavoEccentricityContext::updateMayaWidgets(bool feedback, bool sliders) {
-    if (feedback) {
-        MFeedbackLine::setTitle(kIdentity.contextCommand);
-        MFeedbackLine::setFormat("radius:^4.0f");
-        MFeedbackLine::setValue(0, double(radius));
-    }
-    if (!sliders) return;
-    int exists = 0;
-    MGlobal::executeCommand("floatSliderGrp -ex ymMavoEccentricityContextRadiusSlider", exists, false, false);
-    if (exists != 1) return;
-    MString r, f;
-    r.set(double(radius));
-    f.set(double(fallOff));
-    MGlobal::executeCommand("floatSliderGrp -edit -value " + r + " ymMavoEccentricityContextRadiusSlider", false, false);
-    MGlobal::executeCommand("floatSliderGrp -edit -value " + f + " ymMavoEccentricityContextFallOffSlider", false,
-                            false);
+    showBrushSize(kIdentity.contextCommand, kIdentity.contextCommand, radius, fallOff, feedback, sliders);
 }
 
 MStatus YmMavoEccentricityContext::ptrMovedImpl(MEvent& event) {
