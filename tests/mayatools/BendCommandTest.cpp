@@ -43,6 +43,7 @@ protected:
         double angleMin = 30.0, effect = 1.0;
         bool deform = false;
         int noiseMode = 1;
+        double follicleMin = 0.0, follicleMax = 0.0, polarMin = 0.0, polarMax = 0.0;
     };
     static MArgList args(const Flood& c, unsigned int count = YmMavoBendingToolCommand::kNumArgs) {
         MArgList a;
@@ -61,7 +62,7 @@ protected:
         for (bool v : {true, false, false, false}) a.addArg(v);
         a.addArg(MString("1,0,1,0,1,1"));
         a.addArg(c.effect);
-        for (double v : {0.0, 0.0, 0.0, 0.0}) a.addArg(v);
+        for (double v : {c.follicleMin, c.follicleMax, c.polarMin, c.polarMax}) a.addArg(v);
         a.addArg(c.noiseMode);
         a.addArg(1.0);
         a.addArg(8);
@@ -107,6 +108,39 @@ TEST_F(BendCommandTest, TheEffectSetAndNoiseOffsetsFollowDrand48) {
         // A second step keeps the set.
         ASSERT_TRUE(command.doIt(args(c)));
         EXPECT_EQ(command.effectSet(), expected);
+    }
+}
+
+TEST_F(BendCommandTest, NoiseModeOneAnglesFollowDrand48InStrandOrder) {
+    srand48(4321);
+    Lcg48 model(4321);
+    YmMavoBendingToolCommand command;
+    for (int k = 0; k < 3 * YmMavoBendStroke::kNumNoiseSets; ++k) model.next();
+    Flood c;
+    c.angleMin = 10.0;
+    c.follicleMin = 5.0;
+    c.follicleMax = 15.0;
+    c.polarMin = -2.0;
+    c.polarMax = 4.0;
+    ASSERT_TRUE(command.doIt(args(c)));
+    // The effect set first (one draw per enabled strand in fur order), then per strand of the flood: the
+    // three direction draws, the follicle tilt, the main bend, the tangent turn and bend, the polar spin.
+    for (const YMavoStrand* s : groom().strands())
+        if (s && s->isEnabled()) model.next();
+    const double pi = 3.141592653589793;
+    for (const YMavoStrand* s : groom().enabledStrands()) {
+        for (int k = 0; k < 3; ++k) model.next();
+        const double follicle = model.next();
+        const double bend = model.next();
+        const double tangentTurn = 2.0 * model.next() - 1.0;
+        model.next();  // the tangent bend's draw (its range is 0 to 0 here)
+        const double polar = model.next();
+        const YmMavoBendStrandData& data = command.bendRecords().at(s->index());
+        (void)bend;  // bendAngleMax 0: the minimum whatever the draw
+        EXPECT_DOUBLE_EQ(data.bendAngle, 10.0 * 0.017453292519943295);
+        EXPECT_DOUBLE_EQ(data.follicleAngle, follicle * (pi * 15.0 / 180.0) + (pi * 5.0 / 180.0) * (1.0 - follicle));
+        EXPECT_DOUBLE_EQ(data.tangentRotationAngle, tangentTurn * (pi * 10.0 / 180.0)) << s->index();
+        EXPECT_DOUBLE_EQ(data.polarAngle, polar * (pi * 4.0 / 180.0) + (pi * -2.0 / 180.0) * (1.0 - polar));
     }
 }
 
