@@ -24,6 +24,9 @@
 namespace {
 
 const char* const kThisFile = "src/maya/tools/brush/YmMavoBrushToolCmd";
+// The trace is curve data built from world-space points, outside the DAG: its object space is world space,
+// and the host answers world-space queries only for curves reached through a DAG path.
+constexpr MSpace::Space kTraceSpace = MSpace::kObject;
 
 void report(const MStatus& status, int line) {
     if (!status) status.pAPIerror(kThisFile, line);
@@ -50,7 +53,7 @@ MPoint pointAtLength(const MFnNurbsCurve& curve, double length) {
     const double param = curve.findParamFromLength(length, &status);
     report(status, __LINE__);
     MPoint p;
-    report(curve.getPointAtParam(param, p, MSpace::kWorld), __LINE__);
+    report(curve.getPointAtParam(param, p, kTraceSpace), __LINE__);
     p.cartesianize();
     return p;
 }
@@ -199,7 +202,7 @@ bool YmMavoBrushToolCmd::buildTracesCurve(MObject& curveData) {
 double YmMavoBrushToolCmd::validCurveLength(YMavoBrushStrand& record, const MFnNurbsCurve& trace) {
     double u = 0.0;
     MStatus status;
-    trace.closestPoint(record.catchPoint, &u, 1e-4, MSpace::kWorld, &status);
+    trace.closestPoint(record.catchPoint, &u, 1e-4, kTraceSpace, &status);
     report(status, __LINE__);
     double a = 0.0, b = 0.0;
     report(trace.getKnotDomain(a, b), __LINE__);
@@ -207,7 +210,7 @@ double YmMavoBrushToolCmd::validCurveLength(YMavoBrushStrand& record, const MFnN
     MPoint last;
     for (int k = 0; k < 50; ++k) {
         MPoint p;
-        report(trace.getPointAtParam(a + (u - a) * double(k) / 49.0, p, MSpace::kWorld), __LINE__);
+        report(trace.getPointAtParam(a + (u - a) * double(k) / 49.0, p, kTraceSpace), __LINE__);
         if (k) length += p.distanceTo(last);
         last = p;
     }
@@ -275,9 +278,9 @@ double YmMavoBrushToolCmd::offset(const YMavoStrand* s, YMavoBrushStrand& record
     const Yhmat3<double>& m = s->fur().surfaceMatrix();
     double u = 0.0;
     MStatus status;
-    trace.closestPoint(record.targets[0], &u, 1e-4, MSpace::kWorld, &status);
+    trace.closestPoint(record.targets[0], &u, 1e-4, kTraceSpace, &status);
     report(status, __LINE__);
-    MVector D = trace.tangent(u, MSpace::kWorld, &status);
+    MVector D = trace.tangent(u, kTraceSpace, &status);
     report(status, __LINE__);
     normalise(D);
     const Yvec3<double> rootW = transformed(Yvec3<double>(s->vertices()[0]), m);
