@@ -25,7 +25,7 @@ namespace {
 
 const char* const kThisFile = "src/maya/tools/brush/YmMavoBrushToolCmd";
 // The trace is curve data built from world-space points, outside the DAG: its object space is world space,
-// and the host answers world-space queries only for curves reached through a DAG path.
+// and object-space queries need no DAG path to place it.
 constexpr MSpace::Space kTraceSpace = MSpace::kObject;
 
 void report(const MStatus& status, int line) {
