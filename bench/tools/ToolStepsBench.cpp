@@ -8,6 +8,10 @@
 // The tool commands first: the drawer's headers bring X11's macros.
 #include "comb/YmMavoCombToolCommand.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
+#include "bend/YmMavoBendingToolCommand.h"
+#include "brush/YmMavoBrushToolCmd.h"
+
+#include <Eigen/Geometry>
 
 #include <maya/M3dView.h>
 #include <maya/MDGModifier.h>
@@ -213,6 +217,121 @@ void BM_Floor(benchmark::State& state) {
     }
 }
 
+// The bend flood's arguments: every enabled strand, accumulate bender, bend over the whole strand, follicle
+// tilt, tangent turn and polar spin, no tangent bend.
+MArgList bendFloodArgs() {
+    MArgList a;
+    for (double v : {-1.0, 0.0, 0.0, 1.0, 10.0, 0.0, -1.0, -1.0}) a.addArg(v);
+    a.addArg(-1);
+    a.addArg(-1);
+    a.addArg(false);
+    for (double v : {10.0, 0.0, 1.0, 0.0, 0.0}) a.addArg(v);
+    for (bool v : {false, false, false, false}) a.addArg(v);
+    a.addArg(MString("1,0,2,0,1,2"));
+    a.addArg(1.0);
+    for (double v : {5.0, 10.0, 1.0, 2.0}) a.addArg(v);
+    a.addArg(1);
+    a.addArg(1.0);
+    a.addArg(8);
+    a.addArg(0.5);
+    return a;
+}
+
+// Vertex rotations a flood's benders make per strand of n vertices with these arguments: the follicle tilt,
+// the tangent turn and the polar spin turn n - 1 vertices each; every vertex i of the bend range turns the
+// n - i vertices from it to the tip.
+std::size_t bendRotationsPerStrand(std::size_t n) { return 3 * (n - 1) + n * (n - 1) / 2; }
+
+void BM_BendFlood(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    std::size_t strands = 0;
+    for (auto _ : state) {
+        YmMavoBendingToolCommand c;
+        c.doIt(bendFloodArgs());
+        state.PauseTiming();
+        strands = c.bendUndoPoses().size();
+        c.state(2);
+        c.undoIt();
+        state.ResumeTiming();
+    }
+    state.counters["strands"] = double(strands);
+    state.counters["rotations"] = double(strands * bendRotationsPerStrand(s.groom().numVerticesPerStrand()));
+}
+
+// The floor: the same number of vertex rotations with Eigen's AngleAxisd on a plain array, one rotation
+// matrix per turn as the benders build one quaternion per turn.
+void BM_BendFloor(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    YMavoFur& f = s.groom();
+    const std::size_t n = f.numVerticesPerStrand(), count = f.numStrands();
+    std::vector<Eigen::Vector3d> work;
+    for (const Yvec3<float>& p : f.vertexBuffer().positions) work.emplace_back(p.x, p.y, p.z);
+    const Eigen::Vector3d axis = Eigen::Vector3d(0.3, 0.9, 0.1).normalized();
+    std::size_t rotations = 0;
+    for (auto _ : state) {
+        rotations = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            Eigen::Vector3d* v = work.data() + k * n;
+            auto turn = [&](std::size_t from, const Eigen::Vector3d& c, double angle) {
+                const Eigen::Matrix3d r = Eigen::AngleAxisd(angle, axis).toRotationMatrix();
+                for (std::size_t j = from; j < n; ++j) v[j] = c + r * (v[j] - c);
+                rotations += n - from;
+            };
+            turn(1, v[0], 1e-3);
+            for (std::size_t i = 1; i < n; ++i) turn(i, v[i - 1], 1e-3);
+            turn(1, v[0], 1e-3);
+            turn(1, v[0], 1e-3);
+        }
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.counters["rotations"] = double(rotations);
+}
+
+// One brush step with a stroke of state.range(0) points so far along y = 0.5, the brush at its end catching
+// the strands within 0.18 of it (about 10k of the 100k): the trace is rebuilt from every point and each
+// caught strand laid along it.
+void BM_BrushStep(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    const int points = int(state.range(0));
+    std::size_t caught = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        YmMavoBrushToolCmd c;
+        MArgList a;
+        a.addArg(0.18);
+        a.addArg(0.0);
+        a.addArg(MString("0,1,2,1,0,2"));
+        for (double v : {0.0, 0.0}) a.addArg(v);
+        for (int v : {0, 0}) a.addArg(v);
+        a.addArg(0.0);
+        a.addArg(MString("0,1,2,1,0,2"));
+        a.addArg(1.0);
+        a.addArg(MString("0,1,2,1,0,2"));
+        for (double v : {0.0, 0.0, 0.0}) a.addArg(v);
+        a.addArg(false);
+        a.addArg(0);
+        c.doIt(a);  // the first step's one-pixel test stops here; the arguments are kept
+        for (int k = 0; k < points; ++k) {
+            c.strokePoints().append(MPoint(0.1 + 0.5 * double(k) / double(points - 1), 0.5, 0.0));
+            c.strokeNormals().append(MVector(0.0, 0.0, 1.0));
+        }
+        const MPoint previous = c.strokePoints()[points - 2], current = c.strokePoints()[points - 1];
+        state.ResumeTiming();
+        c.applyBrushing(previous, current);
+        state.PauseTiming();
+        caught = c.brushStrands().size();
+        c.undoIt();
+        state.ResumeTiming();
+    }
+    state.counters["caught"] = double(caught);
+}
+
+BENCHMARK(BM_BrushStep)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BendFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BendFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Floor)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CombStep)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ScreenSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);

@@ -35,7 +35,20 @@
 #include "YmMavoCombManip.h"
 #include "comb/YmMavoCombContext.h"
 #include "comb/YmMavoCombToolCommand.h"
+#include "bend/YmMavoBendingContext.h"
+#include "bend/YmMavoBendingToolCommand.h"
+#include "YmMavoToolNoise.h"
+#include "brush/YmMavoBrushContext.h"
+#include "cloneStamp/YmMavoCloneStampManip.h"
+#include "brush/YmMavoBrushToolCmd.h"
+#include "eccentricity/YmMavoEccentricityContext.h"
+#include "eccentricity/YmMavoEccentricityToolCommand.h"
+#include "length/YmMavoLengthContext.h"
+#include "length/YmMavoLengthToolCommand.h"
 #include "smooth/YmMavoSmoothContext.h"
+#include "trim/YmMavoTrimContext.h"
+#include "trim/YmMavoTrimManip.h"
+#include "trim/YmMavoTrimToolCommand.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
 #include "YmMavoLightManager.h"
 #include "ymMavoBuildInfo.h"
@@ -169,6 +182,11 @@ const NodeRow kNodeRows[] = {
      MPxNode::kManipContainer, nullptr, "YmMavoBrushManip", "YmMavoBrushManip"},
     {&YmMavoCombManip::typeName, &YmMavoCombManip::id, YmMavoCombManip::creator, YmMavoCombManip::initialize,
      MPxNode::kManipContainer, nullptr, "YmMavoCombManip", "YmMavoCombManip"},
+    {&YmMavoTrimManip::typeName, &YmMavoTrimManip::id, YmMavoTrimManip::creator, YmMavoTrimManip::initialize,
+     MPxNode::kManipContainer, nullptr, "YmMavoTrimManip", "YmMavoTrimManip"},
+    {&YmMavoCloneStampManip::typeName, &YmMavoCloneStampManip::id, YmMavoCloneStampManip::creator,
+     YmMavoCloneStampManip::initialize, MPxNode::kManipContainer, nullptr, "YmMavoCloneStampManip",
+     "YmMavoCloneStampManip"},
 };
 
 struct ContextCommandRow {
@@ -186,10 +204,20 @@ const ContextCommandRow kContextCommandRows[] = {
      nullptr, "YmMavoComb", "YmMavoCombToolCommand"},
     {"ymMavoSmoothContext", YmMavoSmoothContextCommand::creator, "ymMavoSmoothToolCommand",
      YmMavoSmoothToolCommand::creator, nullptr, "YmMavoSmooth", "YmMavoSmoothToolCommand"},
+    {"ymMavoBendingContext", YmMavoBendingContextCommand::creator, "ymMavoBendingToolCommand",
+     YmMavoBendingToolCommand::creator, nullptr, "YmMavoBending", "YmMavoBending"},
+    {"ymMavoTrimContext", YmMavoTrimContextCommand::creator, "ymMavoTrimToolCommand", YmMavoTrimToolCommand::creator,
+     nullptr, "YmMavoTrim", "YmMavoTrim"},
+    {"ymMavoLengthContext", YmMavoLengthContextCommand::creator, "ymMavoLengthToolCommand",
+     YmMavoLengthToolCommand::creator, nullptr, "YmMavoLength", "YmMavoLengthToolCommand"},
+    {"ymMavoEccentricityContext", YmMavoEccentricityContextCommand::creator, "ymMavoEccentricityToolCommand",
+     YmMavoEccentricityToolCommand::creator, nullptr, "YmMavoEccentricity", "YmMavoEccentricity"},
+    {"ymMavoBrushContext", YmMavoBrushContextCommand::creator, "ymMavoBrushToolCommand", YmMavoBrushToolCmd::creator,
+     nullptr, "YmMavoBrush", "YmMavoBrush"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;
@@ -229,9 +257,12 @@ void registerEverything(MFnPlugin& plugin) {
             throw row.loadFailureName;
         s_contextCommandRegistered[i] = true;
     }
+    // The bend and length strokes' shared noise lattice, drawn once per load.
+    YmMavoToolNoise::create();
 }
 
 void deregisterEverything(MFnPlugin& plugin) {
+    YmMavoToolNoise::destroy();
     for (std::size_t i = 0; i < std::size(kContextCommandRows); ++i) {
         if (!s_contextCommandRegistered[i]) continue;
         const ContextCommandRow& row = kContextCommandRows[i];

@@ -17,7 +17,7 @@ namespace {
 struct ToolRow {
     const char* name;
     const char* setup;  // MEL that makes the context current
-    bool flood;
+    const char* flood;  // MEL of the flood, or null for a stroke
     // Pixels of the stroke; a flood has none.
     std::vector<mayasim::PointerEvent> points;
     // Whether a strand whose root lies at this pixel distance from the path may move.
@@ -28,13 +28,36 @@ using EndToEndTest = StrokeTest;
 
 TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
     const ToolRow rows[] = {
+        // First, on the untouched groom (the rows share it): freehand, each move cuts along its short line the
+        // strands reaching across x = 0.5 (pixel 100).
+        {"trim stroke", "ymMavoTrimContext trim1; setToolTo trim1", nullptr,
+         {{100, 20}, {100, 60}, {100, 100}, {100, 140}, {100, 180}}, 30.0},
         {"comb stroke", "ymMavoCombContext comb1; setToolTo comb1; ymMavoCombContext -e -radius 10 -fallOff 20 comb1",
-         false, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 30.0 + 6.0},
+         nullptr, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 30.0 + 6.0},
         {"smooth stroke",
          "ymMavoSmoothContext smooth1; setToolTo smooth1; ymMavoSmoothContext -e -radius 10 -fallOff 20 "
          "-individualStrand false smooth1",
-         false, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 30.0 + 6.0},
-        {"smooth flood", "ymMavoSmoothContext smooth2; setToolTo smooth2", true, {}, 1e9},
+         nullptr, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 30.0 + 6.0},
+        {"smooth flood", "ymMavoSmoothContext smooth2; setToolTo smooth2", "ymMavoSmoothContext -e -flood smooth2",
+         {}, 1e9},
+        // The bend brush is measured on the mesh: 0.1 + 0.2 units are 30 pixels.
+        {"bend stroke",
+         "ymMavoBendingContext bend1; setToolTo bend1; ymMavoBendingContext -e -radius 0.1 -fallOff 0.2 "
+         "-bendAngleMin 20 bend1",
+         nullptr, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 30.0 + 6.0},
+        {"bend flood", "ymMavoBendingContext bend2; setToolTo bend2; ymMavoBendingContext -e -bendAngleMin 20 bend2",
+         "ymMavoBendingContext -e -flood bend2", {}, 1e9},
+        // The brush catches roots within 0.1 units (10 pixels) of the stroke and lays them along it.
+        {"brush stroke",
+         "ymMavoBrushContext brush1; setToolTo brush1; ymMavoBrushContext -e -radius 0.1 -fallOff 0 brush1", nullptr,
+         {{80, 80}, {84, 80}, {88, 80}, {92, 80}, {96, 80}, {100, 80}, {104, 80}, {108, 80}, {112, 80}}, 10.0 + 6.0},
+        {"eccentricity stroke",
+         "ymMavoEccentricityContext ecc1; setToolTo ecc1; ymMavoEccentricityContext -e -radius 0.1 -fallOff 0.1 ecc1",
+         nullptr, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 20.0 + 6.0},
+        // The length brush is measured on the mesh too: 0.1 units are 10 pixels.
+        {"length stroke",
+         "ymMavoLengthContext len1; setToolTo len1; ymMavoLengthContext -e -radius 0.1 -fallOff 0 len1", nullptr,
+         {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 10.0 + 6.0},
     };
     for (const ToolRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -42,7 +65,7 @@ TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
         const std::vector<Yvec3<float>> before = positions();
         const std::size_t steps = mayasim::undoQueueLength();
         if (row.flood) {
-            ASSERT_TRUE(mayasim::executeMel("ymMavoSmoothContext -e -flood smooth2"));
+            ASSERT_TRUE(mayasim::executeMel(row.flood));
         } else {
             ASSERT_TRUE(mayasim::stroke(row.points));
         }

@@ -16,7 +16,12 @@
 #include "YmContextOptions.h"
 #include "YmMavoToolIdentities.h"
 #include "comb/YmMavoCombContext.h"
+#include "bend/YmMavoBendingContext.h"
+#include "brush/YmMavoBrushContext.h"
+#include "eccentricity/YmMavoEccentricityContext.h"
+#include "length/YmMavoLengthContext.h"
 #include "smooth/YmMavoSmoothContext.h"
+#include "trim/YmMavoTrimContext.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
 
 #include <cctype>
@@ -199,7 +204,10 @@ TEST_F(SmoothOptionsTest, EditAndQueryGoThroughTheContextCommandAndItsVariables)
 TEST(ToolIdentities, SyntaxBuildsWithoutRefusalsAndPrefixesAreDistinct) {
     mayasim::Session session;
     // As the host prepares a context command's syntax: edit and query on, so their flags are taken.
-    for (auto append : {&YmMavoSmoothContext::_appendSyntax, &YmMavoCombContext::_appendSyntax}) {
+    for (auto append : {&YmMavoSmoothContext::_appendSyntax, &YmMavoCombContext::_appendSyntax,
+                        &YmMavoBendingContext::_appendSyntax, &YmMavoTrimContext::_appendSyntax,
+                        &YmMavoLengthContext::_appendSyntax, &YmMavoEccentricityContext::_appendSyntax,
+                        &YmMavoBrushContext::_appendSyntax}) {
         MSyntax syntax;
         syntax.enableEdit(true);
         syntax.enableQuery(true);

@@ -1,7 +1,7 @@
 #pragma once
 // A bent groom seen from above through an orthographic view of 200 x 200 pixels over [-0.5, 1.5]^2 (one
 // pixel is 0.01 units), drawn into the session's GL context so that the tools' screen search sees it, with
-// the comb and smooth tools registered as the plug-in registers them.
+// the comb, smooth, bend, trim, length, eccentricity and brush tools registered as the plug-in registers them.
 #include <gtest/gtest.h>
 
 #include <maya/M3dView.h>
@@ -19,12 +19,24 @@
 #include <string>
 
 #include "ToolSupport.h"
+#include "YmMavoBrushManip.h"
 #include "YmMavoCombManip.h"
+#include "bend/YmMavoBendingContext.h"
+#include "bend/YmMavoBendingToolCommand.h"
 #include "YmMavoFurNodeDraw.h"
 #include "comb/YmMavoCombContext.h"
 #include "comb/YmMavoCombToolCommand.h"
+#include "brush/YmMavoBrushContext.h"
+#include "brush/YmMavoBrushToolCmd.h"
+#include "eccentricity/YmMavoEccentricityContext.h"
+#include "eccentricity/YmMavoEccentricityToolCommand.h"
+#include "length/YmMavoLengthContext.h"
+#include "length/YmMavoLengthToolCommand.h"
 #include "smooth/YmMavoSmoothContext.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
+#include "trim/YmMavoTrimContext.h"
+#include "trim/YmMavoTrimManip.h"
+#include "trim/YmMavoTrimToolCommand.h"
 
 namespace tooltest {
 
@@ -53,6 +65,22 @@ protected:
                                                     "ymMavoCombToolCommand", YmMavoCombToolCommand::creator));
         ASSERT_TRUE(mayasim::registerContextCommand("ymMavoSmoothContext", YmMavoSmoothContextCommand::creator,
                                                     "ymMavoSmoothToolCommand", YmMavoSmoothToolCommand::creator));
+        ASSERT_TRUE(mayasim::registerNode(YmMavoBrushManip::typeName, YmMavoBrushManip::id, YmMavoBrushManip::creator,
+                                          YmMavoBrushManip::initialize, MPxNode::kManipContainer));
+        ASSERT_TRUE(mayasim::registerContextCommand("ymMavoBendingContext", YmMavoBendingContextCommand::creator,
+                                                    "ymMavoBendingToolCommand", YmMavoBendingToolCommand::creator));
+        ASSERT_TRUE(mayasim::registerNode(YmMavoTrimManip::typeName, YmMavoTrimManip::id, YmMavoTrimManip::creator,
+                                          YmMavoTrimManip::initialize, MPxNode::kManipContainer));
+        ASSERT_TRUE(mayasim::registerContextCommand("ymMavoTrimContext", YmMavoTrimContextCommand::creator,
+                                                    "ymMavoTrimToolCommand", YmMavoTrimToolCommand::creator));
+        ASSERT_TRUE(mayasim::registerContextCommand("ymMavoLengthContext", YmMavoLengthContextCommand::creator,
+                                                    "ymMavoLengthToolCommand", YmMavoLengthToolCommand::creator));
+        ASSERT_TRUE(mayasim::registerContextCommand("ymMavoEccentricityContext",
+                                                    YmMavoEccentricityContextCommand::creator,
+                                                    "ymMavoEccentricityToolCommand",
+                                                    YmMavoEccentricityToolCommand::creator));
+        ASSERT_TRUE(mayasim::registerContextCommand("ymMavoBrushContext", YmMavoBrushContextCommand::creator,
+                                                    "ymMavoBrushToolCommand", YmMavoBrushToolCmd::creator));
         MSelectionList selection;
         selection.add(MFnDagNode(m_node).parent(0));
         ASSERT_TRUE(MGlobal::setActiveSelectionList(selection));

@@ -1,8 +1,17 @@
 #include "YmMavoContextHelpers.h"
 
+#include "YMavoFur.h"
+#include "YMavoMath.h"
+#include "YMavoSubdPartition.h"
+#include "YmMavoBrushManip.h"
+#include "YmMavoContext.h"
+#include "YmMavoNodeHelpers.h"
+
 #include "YmMavoHelpers.h"
 
 #include <maya/M3dView.h>
+#include <maya/MCursor.h>
+#include <maya/MFeedbackLine.h>
 #include <maya/MDagPath.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnMesh.h>
@@ -75,4 +84,55 @@ bool rayCastWithFurNode(short x, short y, MPoint& hitPoint, MVector& hitNormal, 
 void refresh3dViews() {
     M3dView::scheduleRefreshAllViews();
     M3dView::active3dView().refresh(true, false);
+}
+
+Yvec3<float> furSurfaceNormalNear(YMavoFur& fur, const Yvec3<float>& local) {
+    YMavoSubdPartition& partition = fur.subdPartition();
+    partition.update();
+    Yvec3<float> point;
+    YSubdF1Index face;
+    Yvec2<float> uv;
+    if (!partition.nearestPoint(point, face, uv, local)) return Yvec3<float>(0.0f, 1.0f, 0.0f);
+    return YMavoMath::yAxisFromMatrix(fur.surfaceTransformationMatrixAtIndexedPoint(face, Yvec2<double>(uv.x, uv.y)),
+                                      YMavoMath::RowMajor);
+}
+
+const MCursor& blankCursor() {
+    static unsigned char bits[] = {0};
+    static unsigned char mask[] = {0};
+    static const MCursor cursor(1, 1, 0, 0, bits, mask);
+    return cursor;
+}
+
+bool trackSurfaceBrush(MEvent& event, YmMavoContext& brush, YmMavoBrushManip* manip) {
+    event.getPosition(brush.mouseX, brush.mouseY);
+    MObject none = MObject::kNullObj;
+    brush.brushVisible = bool(YmMavoNodeHelpers::findPointOnFurMeshFrom2dScreenCoords(
+        brush.mouseX, brush.mouseY, brush.brushPosition, brush.brushNormal, none, YmMavoNodeHelpers::kNoReflection));
+    if (manip) {
+        if (brush.brushVisible) {
+            manip->setNormal(brush.brushNormal);
+            manip->setPosition(brush.brushPosition);
+        }
+        manip->setVisible(brush.brushVisible);
+    }
+    return brush.brushVisible;
+}
+
+void showBrushSize(const char* title, const char* stem, float radius, float fallOff, bool feedback, bool sliders) {
+    if (feedback) {
+        MFeedbackLine::setTitle(title);
+        MFeedbackLine::setFormat("radius:^4.0f");
+        MFeedbackLine::setValue(0, double(radius));
+    }
+    if (!sliders) return;
+    const MString radiusSlider = MString(stem) + "RadiusSlider", fallOffSlider = MString(stem) + "FallOffSlider";
+    int exists = 0;
+    MGlobal::executeCommand("floatSliderGrp -ex " + radiusSlider, exists, false, false);
+    if (exists != 1) return;
+    MString r, f;
+    r.set(double(radius));
+    f.set(double(fallOff));
+    MGlobal::executeCommand("floatSliderGrp -edit -value " + r + " " + radiusSlider, false, false);
+    MGlobal::executeCommand("floatSliderGrp -edit -value " + f + " " + fallOffSlider, false, false);
 }

@@ -29,3 +29,22 @@ MStatus findSelectedNodesByType(MObjectArray& nodes, MTypeId id);
 /// onto the mesh the fur node grows on: true on a hit, with the world-space point and normal.
 bool rayCastWithFurNode(short x, short y, MPoint& hitPoint, MVector& hitNormal, MObject& furNode, int reflection);
 void refresh3dViews();
+
+class YMavoFur;
+template <class T>
+class Yvec3;
+class MCursor;
+class MEvent;
+class YmMavoContext;
+class YmMavoBrushManip;
+/// The normal of the fur's surface at the point nearest to the fur-space point, after bringing the surface
+/// partition up to date; +Y when the surface has nothing to search.
+Yvec3<float> furSurfaceNormalNear(YMavoFur& fur, const Yvec3<float>& local);
+/// A surface brush follows the cursor: the pointer's ray onto the first selected fur node's mesh gives the
+/// brush point and normal; the manipulator shows there exactly while it hits. Answers whether it hits.
+bool trackSurfaceBrush(MEvent& event, YmMavoContext& brush, YmMavoBrushManip* manip);
+/// Shows a surface brush's size: radius on the feedback line under `title` (format "radius:^4.0f"), and,
+/// when the tool-settings window is open, in its sliders `<stem>RadiusSlider` and `<stem>FallOffSlider`.
+void showBrushSize(const char* title, const char* stem, float radius, float fallOff, bool feedback, bool sliders);
+/// A 1 x 1 cursor whose bit and mask are clear: the pointer disappears and the brush stands in for it.
+const MCursor& blankCursor();

@@ -53,7 +53,7 @@ void YmMavoToolCommand::storeStrandPose(const YMavoFur& fur, const std::vector<Y
     }
 }
 
-void YmMavoToolCommand::applyStrandPose(YMavoFur& fur, const PoseMap& poses) {
+void YmMavoToolCommand::applyStrandPose(YMavoFur& fur, const PoseMap& poses, bool withColours) {
     std::vector<YMavoStrand*> applied;
     applied.reserve(poses.size());
     fur.startUpdatingStrands();
@@ -64,6 +64,7 @@ void YmMavoToolCommand::applyStrandPose(YMavoFur& fur, const PoseMap& poses) {
         if (!strand) continue;
         applied.push_back(strand);
         std::copy_n(record.positions.begin(), std::min(n, record.positions.size()), strand->vertices());
+        if (withColours) std::copy_n(record.colours.begin(), std::min(n, record.colours.size()), strand->colours());
     }
     fur.stopUpdatingStrands(applied, YMavoFur::PositionsChanged);
 }

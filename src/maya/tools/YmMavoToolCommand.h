@@ -51,8 +51,8 @@ public:
                                 bool overwrite);
     /// Puts the recorded positions back in one edit batch closed with the positions flag. Entries whose
     /// strand is gone are skipped; a record and a strand of different vertex counts share only the
-    /// vertices both hold. Colours are recorded but not put back.
-    static void applyStrandPose(YMavoFur& fur, const PoseMap& poses);
+    /// vertices both hold. Colours are recorded, and put back only `withColours`.
+    static void applyStrandPose(YMavoFur& fur, const PoseMap& poses, bool withColours = false);
 
 private:
     // Reports (once per call) that the fur node of a stroke is gone.

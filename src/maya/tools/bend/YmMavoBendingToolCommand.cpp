@@ -1,0 +1,302 @@
+#include "YmMavoBendingToolCommand.h"
+
+#include <maya/M3dView.h>
+#include <maya/MDagPath.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MGlobal.h>
+#include <maya/MSelectionList.h>
+
+#include <ygmath/Ymath.h>
+
+#include "YMavoFur.h"
+#include "YMavoMath.h"
+#include "YMavoMsg.h"
+#include "YMavoStrand.h"
+#include "YMavoSubdPartition.h"
+#include "YNoiseField.h"
+#include "YRampText.h"
+#include "YmMavoContextHelpers.h"
+#include "YmMavoFurNode.h"
+#include "YmMavoNodeHelpers.h"
+#include "YmMavoStrandBender.h"
+#include "YmMavoToolNoise.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* const kThisFile = "src/maya/tools/bend/YmMavoBendingToolCommand";
+
+void normalise(MVector& v) {
+    const double l2 = v.x * v.x + v.y * v.y + v.z * v.z;
+    if (l2 > 1e-20) v /= std::sqrt(l2);
+}
+
+MVector cartesian(const MPoint& p) {
+    MPoint q = p;
+    q.cartesianize();
+    return MVector(q.x, q.y, q.z);
+}
+
+}  // namespace
+
+const char* const YmMavoBendingToolCommand::typeName = "ymMavoBendingToolCommand";
+
+YmMavoBendingToolCommand::YmMavoBendingToolCommand() {
+    setCommandString(typeName);
+    noiseField = YmMavoToolNoise::lattice();
+    drawNoiseOffsets(noiseField ? int(noiseField->side()) : 256);
+}
+
+YmMavoBendingToolCommand::~YmMavoBendingToolCommand() = default;
+
+void* YmMavoBendingToolCommand::creator() { return new YmMavoBendingToolCommand; }
+
+MStatus YmMavoBendingToolCommand::doIt(const MArgList& args) {
+    m_args = args;
+    if (state() == 0) {
+        std::vector<YmMavoFurNode*> nodes;
+        if (!YmMavoNodeHelpers::findFurNodesBySelection(nodes) || nodes.empty()) {
+            yMavoMsg << yMavoError << "YmMavoBendingToolCommand cannot find Fur node" << std::endl;
+            return MS::kFailure;
+        }
+        furNodeObj(nodes.front()->thisMObject());
+    }
+    return redoIt();
+}
+
+MStatus YmMavoBendingToolCommand::redoIt() {
+    if (state() == 2) {
+        applyStrandPose(m_redoPoses);
+        M3dView::active3dView().refresh(true, true);
+        return MS::kSuccess;
+    }
+    if (m_args.length() != kNumArgs) {
+        yMavoMsg << yMavoError << "YmMavoBendingToolCommand::redoIt() wrong number of args. " << "Got "
+                 << m_args.length() << ", but wanted " << kNumArgs << std::endl;
+        return MS::kFailure;
+    }
+    YMavoFur* f = fur();
+    if (!f) return MS::kFailure;
+    unsigned int i = 0;
+    m_radius = m_args.asDouble(i++);
+    m_fallOff = m_args.asDouble(i++);
+    bendStart = m_args.asDouble(i++);
+    bendEnd = m_args.asDouble(i++);
+    bendAngleMin = m_args.asDouble(i++);
+    bendAngleMax = m_args.asDouble(i++);
+    const int x = int(m_args.asDouble(i++)), y = int(m_args.asDouble(i++));
+    const int px = m_args.asInt(i++), py = m_args.asInt(i++);
+    deform = m_args.asBool(i++);
+    tangentAngle = m_args.asDouble(i++);
+    tangentBendStart = m_args.asDouble(i++);
+    tangentBendEnd = m_args.asDouble(i++);
+    tangentBendAngleMin = m_args.asDouble(i++);
+    tangentBendAngleMax = m_args.asDouble(i++);
+    alongBrush = m_args.asBool(i++);
+    m_curveBend = m_args.asBool(i++);
+    absoluteArc = m_args.asBool(i++);
+    globalAngle = m_args.asBool(i++);
+    m_fallOffRamp = m_args.asString(i++);
+    m_effect = m_args.asDouble(i++);
+    follicleAngleMin = m_args.asDouble(i++);
+    follicleAngleMax = m_args.asDouble(i++);
+    polarAngleMin = m_args.asDouble(i++);
+    polarAngleMax = m_args.asDouble(i++);
+    noiseMode = m_args.asInt(i++);
+    noiseScale = float(m_args.asDouble(i++));
+    noiseOctaves = m_args.asInt(i++);
+    noisePersistence = float(m_args.asDouble(i++));
+    allStrands = m_radius < 0.0;
+    if (allStrands) alongBrush = false;
+
+    if (m_effectSet.empty()) {
+        for (const YMavoStrand* s : f->strands()) {
+            if (!s || !s->isEnabled()) continue;
+            if (drand48() <= m_effect) m_effectSet.insert(s->index());
+        }
+    }
+    MPoint from(0.0, 0.0, 0.0, 1.0), to(0.0, 0.0, 0.0, 1.0);
+    if (allStrands) {
+        bendHairs(from, to);
+    } else {
+        MObject node = furNodeObj();
+        MVector normal;
+        const bool hitTo = rayCastWithFurNode(short(x), short(y), to, normal, node, 0);
+        const bool hitFrom = rayCastWithFurNode(short(px), short(py), from, normal, node, 0);
+        if (hitTo && hitFrom) bendHairs(from, to);
+    }
+    state(1);
+    return MS::kSuccess;
+}
+
+void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
+    YMavoFur* f = fur();
+    if (!f) return;
+    MVector d = cartesian(to) - cartesian(from);
+    normalise(d);
+    if (!allStrands && d.length() == 0.0) return;
+
+    Yhmat3<double> inverse;
+    inverse.assign_inverse(f->surfaceMatrix());
+    const MVector toPoint = cartesian(to);
+    const Yhvec3<double> bh = Yhvec3<double>(toPoint.x, toPoint.y, toPoint.z, 1.0) * inverse;
+    const Yvec3<float> b(float(bh.x / bh.w), float(bh.y / bh.w), float(bh.z / bh.w));
+    const float search = float(m_radius + m_fallOff);
+
+    const Yvec3<float> surfaceNormal = allStrands ? Yvec3<float>(0.0f, 1.0f, 0.0f) : furSurfaceNormalNear(*f, b);
+
+    std::vector<YMavoStrand*> candidates;
+    if (allStrands) {
+        const std::vector<YMavoStrand*>& enabled = f->enabledStrands();
+        candidates.assign(enabled.begin(), enabled.end());
+    } else {
+        f->nearestStrandsLocal(b, search, 0, candidates, YMavoSelectMode(1), false);
+    }
+    storeUndoStrandPose(candidates);
+    if (m_curveBend && !getSelectedCurvePath()) return;
+    evaluateFallOffRampAttr();
+    f->startUpdatingStrands();
+    std::vector<Yvec3<float>> before, directions;
+    for (YMavoStrand* s : candidates) {
+        if (!s) continue;
+        const std::size_t n = s->numVertices();
+        if (n < 3) {
+            yMavoMsg << yMavoWarn << " The number of CV per strand is too small, at least 3 for bending tool!"
+                     << std::endl;
+            continue;
+        }
+        Yvec3<float>* p = s->vertices();
+        const Yvec3<float> root = p[0];
+        const Yvec3<float> rootNormal = s->rootSubdMatrix().yAxis;
+        if (!allStrands && !(YMavoFur::strandToStrandWeight(search, b, root, surfaceNormal, rootNormal) > 0.0f))
+            continue;
+        MVector dir = d;
+        if (allStrands) {
+            dir = MVector(noise(kDirectionX, kSigned, &root), noise(kDirectionY, kSigned, &root),
+                          noise(kDirectionZ, kSigned, &root));
+            normalise(dir);
+        }
+        const Yhvec3<double> th = Yhvec3<double>(dir.x, dir.y, dir.z, 0.0) * inverse;
+        MVector t(th.x, th.y, th.z);
+        t = t / (t.length() + Ymath<double>::Min);
+        MVector normal(rootNormal.x, rootNormal.y, rootNormal.z);
+        normalise(normal);
+        if (std::fabs(t * normal) >= 0.99999) continue;
+        MVector bendDirection = normal ^ (t ^ normal);
+        normalise(bendDirection);
+
+        const float r = (root - b).length();
+        double wt = 1.0;
+        if (!allStrands) {
+            const double q = (m_radius + m_fallOff - double(r)) / m_fallOff;
+            if (!(q >= 1.0) && !std::isnan(q)) wt = double(m_fallOffSpline.getValue(float(1.0 - q)));
+        }
+        before.assign(p, p + n);
+        auto found = m_records.find(s->index());
+        const bool fresh = found == m_records.end();
+        if (fresh) {
+            found = m_records.emplace(s->index(), YmMavoBendStrandData::fromStrand(p, n, wt)).first;
+            found->second.affected = m_effectSet.count(s->index()) != 0;
+        }
+        YmMavoBendStrandData& data = found->second;
+        if (!data.affected) continue;
+        const bool reshape = fresh || wt > data.weight;
+        // One bender per strand and step, on the stack: a flood makes one for every enabled strand.
+        YmMavoDeformStrandBender deformBender(f, s->index(), &data, bendDirection, this);
+        YmMavoAccumulateStrandBender accumulateBender(f, s->index(), &data, bendDirection, this);
+        YmMavoStrandBender& bender = deform ? static_cast<YmMavoStrandBender&>(deformBender)
+                                            : static_cast<YmMavoStrandBender&>(accumulateBender);
+        if (m_curveBend)
+            bender.curveBend(reshape);
+        else
+            bender.bend(reshape);
+
+        const float a = float(wt);
+        const bool blendFromOriginal = wt <= 1.0 ? (wt > data.weight || fresh) : fresh;
+        const bool blendFromBefore = wt <= 1.0 && !blendFromOriginal;
+        for (std::size_t k = 1; k < n; ++k) {
+            if (blendFromOriginal)
+                p[k] = data.originalPositions[k] * (1.0f - a) + p[k] * a;
+            else if (blendFromBefore)
+                p[k] = before[k] * (1.0f - a) + p[k] * a;
+        }
+        data.weight = wt;
+        directions.resize(n);
+        for (std::size_t k = 1; k < n; ++k) {
+            const Yvec3<float> seg = p[k] - p[k - 1];
+            directions[k] = seg / (seg.length() + Ymath<float>::Min);
+        }
+        for (std::size_t k = 1; k < n; ++k) p[k] = p[k - 1] + directions[k] * data.segmentLengths[k - 1];
+    }
+    f->stopUpdatingStrands(candidates, YMavoFur::PositionsChanged);
+    storeRedoStrandPose(candidates);
+}
+
+MStatus YmMavoBendingToolCommand::getSelectedCurvePath() {
+    MSelectionList selection;
+    MGlobal::getActiveSelectionList(selection);
+    for (unsigned int k = 0; k < selection.length(); ++k) {
+        MDagPath path;
+        MStatus status = selection.getDagPath(k, path);
+        if (!status) continue;
+        path.extendToShape();
+        MFnDagNode fn(path, &status);
+        if (!status) {
+            status.pAPIerror(kThisFile, __LINE__);
+            continue;
+        }
+        if (fn.typeName() != "nurbsCurve") continue;
+        bendCurve = path;
+        MFnNurbsCurve curve(path, &status);
+        MPoint start;
+        status = curve.getPointAtParam(0.0, start, MSpace::kWorld);
+        if (!status) status.pAPIerror(kThisFile, __LINE__);
+        YMavoFur* f = fur();
+        YMavoStrand* nearest = nullptr;
+        const MVector s0 = cartesian(start);
+        if (f && f->nearestStrandWorld(Yvec3<float>(float(s0.x), float(s0.y), float(s0.z)), nearest,
+                                       YMavoSelectMode(1)) && nearest) {
+            const Yvec3<float> n = nearest->rootSubdMatrix().yAxis;
+            curveNormal = MVector(n.x, n.y, n.z);
+            return MS::kSuccess;
+        }
+        return MS::kFailure;
+    }
+    yMavoMsg << yMavoWarn << "No curve selected for bending tool. " << std::endl;
+    return MS::kFailure;
+}
+
+void YmMavoBendingToolCommand::evaluateFallOffRampAttr() {
+    YRampText::parse(m_fallOffRamp.asChar(), m_fallOffRamp.length(), m_fallOffSpline);
+}
+
+void YmMavoBendingToolCommand::storeUndoStrandPose(const std::vector<YMavoStrand*>& strands) {
+    if (const YMavoFur* f = fur()) storeStrandPose(*f, strands, m_undoPoses, false);
+}
+
+void YmMavoBendingToolCommand::storeRedoStrandPose(const std::vector<YMavoStrand*>& strands) {
+    if (const YMavoFur* f = fur()) storeStrandPose(*f, strands, m_redoPoses, true);
+}
+
+void YmMavoBendingToolCommand::applyStrandPose(const PoseMap& poses) {
+    // This tool's poses put back the colour-and-distance records too.
+    if (YMavoFur* f = fur()) YmMavoToolCommand::applyStrandPose(*f, poses, true);
+}
+
+MStatus YmMavoBendingToolCommand::undoIt() {
+    applyStrandPose(m_undoPoses);
+    M3dView::active3dView().refresh(true, true);
+    return MS::kSuccess;
+}
+
+MStatus YmMavoBendingToolCommand::finalize() {
+    state(2);
+    MArgList command;
+    command.addArg(commandString());
+    return MPxToolCommand::doFinalize(command);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// One bend stroke (or flood): every drag step hands it 30 arguments; it turns the pointer movement into a
+// bend direction, bends the strands under the brush with one strand bender each, blends the result by the
+// fall-off weight, restores segment lengths, and keeps every touched strand's pose from before the stroke
+// and after its last step (positions and colour-and-distance records) for undo and redo.
+
+#include <maya/MArgList.h>
+#include <maya/MPoint.h>
+#include <maya/MPxToolCommand.h>
+#include <maya/MString.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "YmMavoBendStrandData.h"
+#include "YmMavoBendStroke.h"
+#include "YmMavoToolCommand.h"
+#include "YsplineAttr.h"
+
+class YMavoStrand;
+
+class YmMavoBendingToolCommand : public MPxToolCommand, public YmMavoToolCommand, public YmMavoBendStroke {
+public:
+    static constexpr unsigned int kNumArgs = 30;
+    static const char* const typeName;
+
+    YmMavoBendingToolCommand();
+    ~YmMavoBendingToolCommand() override;
+    static void* creator();
+
+    MStatus doIt(const MArgList& args) override;
+    MStatus redoIt() override;
+    MStatus undoIt() override;
+    bool isUndoable() const override { return true; }
+    MStatus finalize() override;
+
+    /// One bend step between two world-space points (both ignored on a flood).
+    void bendHairs(MPoint& from, MPoint& to);
+    MStatus getSelectedCurvePath();
+    void evaluateFallOffRampAttr();
+
+    void storeUndoStrandPose(const std::vector<YMavoStrand*>& strands);
+    void storeRedoStrandPose(const std::vector<YMavoStrand*>& strands);
+    /// Puts back positions and colour-and-distance records in one edit batch.
+    void applyStrandPose(const PoseMap& poses);
+
+    const PoseMap& bendUndoPoses() const { return m_undoPoses; }
+    const PoseMap& bendRedoPoses() const { return m_redoPoses; }
+    const std::map<std::uint64_t, YmMavoBendStrandData>& bendRecords() const { return m_records; }
+    const std::set<std::uint64_t>& effectSet() const { return m_effectSet; }
+
+private:
+    MArgList m_args;
+    PoseMap m_undoPoses;
+    PoseMap m_redoPoses;
+    double m_radius = 0.0;
+    double m_fallOff = 0.0;
+    std::map<std::uint64_t, YmMavoBendStrandData> m_records;
+    std::set<std::uint64_t> m_effectSet;
+    bool m_curveBend = false;
+    MString m_fallOffRamp;
+    YsplineAttr m_fallOffSpline;
+    double m_effect = 1.0;
+};

@@ -1,0 +1,112 @@
+#pragma once
+
+// One brush stroke: the path the brush has drawn on the surface so far becomes a trace curve; every strand
+// whose root the brush reaches is caught and from then on laid along the part of the trace beyond its catch
+// point (turned about its root normal by a small random angle), lifted off the surface, blended with its
+// shape at the catch and given back its segment lengths. Keeps whole strand poses for undo and redo.
+
+#include <maya/MArgList.h>
+#include <maya/MPoint.h>
+#include <maya/MPointArray.h>
+#include <maya/MPxToolCommand.h>
+#include <maya/MString.h>
+#include <maya/MVector.h>
+#include <maya/MVectorArray.h>
+
+#include <orvo/Yhmat3.h>
+#include <orvo/Yvec3.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "YRandomizer.h"
+#include "YmMavoToolCommand.h"
+#include "YsplineAttr.h"
+
+class MFnNurbsCurve;
+class YMavoStrand;
+
+struct YMavoBrushStrand {
+    double maxWeight = -1.0;
+    MPoint catchPoint;
+    double tangentAngle = 0.0;
+    double startLength = 0.0;
+    std::vector<float> segmentLengths;
+    std::vector<Yvec3<float>> restPositions;
+    std::vector<Yvec3<float>> layerBases;
+    std::vector<Yvec3<float>> layerNormals;
+    std::vector<std::uint64_t> vertexStates;
+    std::vector<MPoint> targets;
+};
+
+class YmMavoBrushToolCmd : public MPxToolCommand, public YmMavoToolCommand {
+public:
+    static constexpr unsigned int kNumArgs = 16;
+    static const char* const typeName;
+    static const MPoint YMavoBrushInfPoint;
+
+    YmMavoBrushToolCmd();
+    ~YmMavoBrushToolCmd() override;
+    static void* creator();
+
+    MStatus doIt(const MArgList& args) override;
+    MStatus undoIt() override;
+    MStatus redoIt() override;
+    bool isUndoable() const override { return true; }
+    MStatus finalize() override;
+
+    bool handleClickOnSelectedFurObjects(const MPoint& rayPoint, const MVector& rayDirection, MPoint& point,
+                                         MVector& normal);
+    void storeUndoStrandPose(const std::vector<YMavoStrand*>& strands);
+    void storeRedoStrandPose(const std::vector<YMavoStrand*>& strands);
+    void applyStrandPose(const PoseMap& poses);
+    MStatus applyBrushing(const MPoint& previous, const MPoint& current);
+
+    static void evaluateRampAttr(const MString& ramp, YsplineAttr& spline);
+    /// The trace curve through the stroke points, resampled to one edit point per strand vertex, as curve
+    /// data of its own (no node of the scene); false with fewer than two points or a path shorter than 0.1.
+    bool buildTracesCurve(MObject& curveData);
+    double validCurveLength(YMavoBrushStrand& record, const MFnNurbsCurve& trace);
+    void flagStrandCV(const YMavoStrand* strand, YMavoBrushStrand& record, const MFnNurbsCurve& trace);
+    void attachToSurface(YMavoStrand* strand, YMavoBrushStrand& record, const MFnNurbsCurve& trace,
+                         const Yhmat3<double>& world, const Yhmat3<double>& inverse);
+    bool layerStrand(YMavoStrand* strand, YMavoBrushStrand& record, const MFnNurbsCurve& trace,
+                     const Yhmat3<double>& inverse);
+    double offset(const YMavoStrand* strand, YMavoBrushStrand& record, unsigned long first,
+                  const MFnNurbsCurve& trace);
+    void searchNormals(const MPoint& point, MVector& normal) const;
+
+    /// The context appends the brush's surface point and normal at every step.
+    MPointArray& strokePoints() { return m_strokePoints; }
+    MVectorArray& strokeNormals() { return m_strokeNormals; }
+    const PoseMap& brushUndoPoses() const { return m_undoPoses; }
+    const PoseMap& brushRedoPoses() const { return m_redoPoses; }
+    const std::map<std::uint64_t, YMavoBrushStrand>& brushStrands() const { return m_brushStrands; }
+
+private:
+    MArgList m_args;
+    PoseMap m_undoPoses;
+    PoseMap m_redoPoses;
+    double m_radius = 1.0;
+    double m_fallOff = 0.0;
+    MString m_fallOffRampText;
+    YsplineAttr m_fallOffRamp;
+    bool m_firstStep = true;
+    std::map<std::uint64_t, YMavoBrushStrand> m_brushStrands;
+    MPointArray m_strokePoints;
+    MVectorArray m_strokeNormals;
+    double m_offsetAngle = 0.0;
+    MString m_offsetRampText;
+    YsplineAttr m_offsetRamp;
+    float m_opacity = 0.0f;
+    MString m_opacityRampText;
+    YsplineAttr m_opacityRamp;
+    float m_startBend = 0.0f;
+    float m_tangentVariationMin = 0.0f, m_tangentVariationMax = 0.0f;
+    bool m_mirror = false;
+    YRandomizer m_randomizer{0};
+    // Within one step: the trace's length, the reach R, the current point C and its fur-space copy.
+    double m_traceLength = 0.0;
+    double m_reach = 0.0;
+};

@@ -1,0 +1,264 @@
+#include "YmMavoEccentricityToolCommand.h"
+
+#include <maya/M3dView.h>
+#include <maya/MGlobal.h>
+
+#include <ygmath/Ymath.h>
+
+#include "YMavoFur.h"
+#include "YMavoMath.h"
+#include "YMavoMsg.h"
+#include "YMavoStrand.h"
+#include "YMavoStrandChecks.h"
+#include "YMavoSubdPartition.h"
+#include "YRampText.h"
+#include "YmMavoContextHelpers.h"
+#include "YmMavoEccentricityGlobal.h"
+#include "YmMavoFurNode.h"
+#include "YmMavoNodeHelpers.h"
+#include "YmMavoToolIdentities.h"
+
+#include <cmath>
+
+namespace {
+
+const char* const kThisFile = "src/maya/tools/eccentricity/YmMavoEccentricityToolCommand";
+
+Yvec3<float> toLocal(const Yvec3<float>& world, const Yhmat3<double>& inverse) {
+    const Yhvec3<double> h = Yhvec3<double>(world.x, world.y, world.z, 1.0) * inverse;
+    return Yvec3<float>(float(h.x / h.w), float(h.y / h.w), float(h.z / h.w));
+}
+
+}  // namespace
+
+YmMavoEccentricityToolCommand::YmMavoEccentricityToolCommand() {
+    setCommandString(YmMavoToolIdentities::kTools[YmMavoToolIdentities::Eccentricity].toolCommand);
+}
+
+YmMavoEccentricityToolCommand::~YmMavoEccentricityToolCommand() = default;
+
+void* YmMavoEccentricityToolCommand::creator() { return new YmMavoEccentricityToolCommand; }
+
+void YmMavoEccentricityToolCommand::evaluateRampAttr(const MString& text, YsplineAttr& spline) {
+    YRampText::parse(text.asChar(), text.length(), spline);
+}
+
+MStatus YmMavoEccentricityToolCommand::doIt(const MArgList& args) {
+    m_args = args;
+    if (state() == 0) {
+        std::vector<YmMavoFurNode*> nodes;
+        if (!YmMavoNodeHelpers::findFurNodesBySelection(nodes) || nodes.empty()) {
+            yMavoMsg << yMavoError << "YmMavoEccentricityToolCommand::doIt() - no Fur node selected" << std::endl;
+            return MS::kFailure;
+        }
+        furNodeObj(nodes.front()->thisMObject());
+    }
+    return redoIt();
+}
+
+MStatus YmMavoEccentricityToolCommand::redoIt() {
+    if (state() == 2) {
+        applyRedoStrandPose();
+        M3dView::active3dView().refresh(true, true);
+        return MS::kSuccess;
+    }
+    if (m_args.length() != kNumArgs) {
+        yMavoMsg << yMavoError << "YmMavoEccentricityToolCommand::redoIt() - wrong number of args. Got "
+                 << m_args.length() << ", but wanted " << kNumArgs << std::endl;
+        return MS::kFailure;
+    }
+    YMavoFur* f = fur();
+    if (!f) return MS::kFailure;
+    unsigned int i = 0;
+    const int x = m_args.asInt(i++), y = m_args.asInt(i++);
+    m_radius = m_args.asDouble(i++);
+    m_fallOff = m_args.asDouble(i++);
+    m_offsetMin = m_args.asDouble(i++);
+    m_offsetMax = m_args.asDouble(i++);
+    m_opacityRampString = m_args.asString(i++);
+    m_frequencyMin = m_args.asDouble(i++);
+    m_frequencyMax = m_args.asDouble(i++);
+    m_amplitudeMin = m_args.asDouble(i++);
+    m_amplitudeMax = m_args.asDouble(i++);
+    m_effects = m_args.asDouble(i++);
+    m_fallOffRampString = m_args.asString(i++);
+    m_randomValue = m_args.asDouble(i++);
+    m_waveRandomizer.reseed(std::uint32_t(std::trunc(m_randomValue * 100.0)));
+    m_flood = m_radius < 0.0;
+    if (m_chosenStrands.empty()) {
+        for (const YMavoStrand* s : f->strands()) {
+            if (!s || !s->isEnabled()) continue;
+            const float r = m_waveRandomizer.value(YRandomizer::Uniform);
+            if (0.01 * m_effects >= double(r)) m_chosenStrands.insert(s->index());
+        }
+    }
+    MPoint hit;
+    if (!m_flood) {
+        MVector normal;
+        MObject node = furNodeObj();
+        if (!rayCastWithFurNode(short(x), short(y), hit, normal, node, 0)) {
+            state(1);
+            return MS::kSuccess;
+        }
+    }
+    updateFlags();
+    paintFurEccentricity(m_flood, hit);
+    state(1);
+    return MS::kSuccess;
+}
+
+MStatus YmMavoEccentricityToolCommand::undoIt() {
+    applyUndoStrandPose();
+    M3dView::active3dView().refresh(true, true);
+    return MS::kSuccess;
+}
+
+MStatus YmMavoEccentricityToolCommand::finalize() {
+    state(2);
+    return MPxToolCommand::finalize();
+}
+
+void YmMavoEccentricityToolCommand::updateFlags() {
+    MString context;
+    MStatus status = MGlobal::executeCommand("currentCtx", context, false, false);
+    if (!status) status.pAPIerror(kThisFile, __LINE__);
+    auto query = [&](const char* flag) {
+        int result = -1;
+        if (!MGlobal::executeCommand(MString("ymMavoEccentricityContext -q ") + flag + " " + context, result, false,
+                                     false))
+            return false;
+        return result == 1;
+    };
+    m_randomizeFrequency = query("-randomizeFrequency");
+    m_randomizeAmplitude = query("-randomizeAmplitude");
+    m_randomizeOffset = query("-ro");
+    m_wavyMode = query("-wavyMode");
+    m_mirror = query("-mirror");
+    m_handlePenetration = query("-handlePenetration");
+}
+
+void YmMavoEccentricityToolCommand::paintFurEccentricity(bool flood, const MPoint& hit) {
+    std::vector<YmMavoFurNode*> nodes;
+    if (!YmMavoNodeHelpers::findFurNodesBySelection(nodes) || nodes.empty()) {
+        yMavoMsg << yMavoError << "ERROR: YmMavoEccentricityToolCommand - No Fur node selected" << std::endl;
+        return;
+    }
+    furNodeObj(nodes.front()->thisMObject());
+    YMavoFur* f = fur();
+    if (!f) return;
+    std::vector<YMavoStrand*> strands;
+    std::vector<float> weights;
+    if (flood) {
+        for (YMavoStrand* s : f->strands())
+            if (s && s->isEnabled()) {
+                strands.push_back(s);
+                weights.push_back(1.0f);
+            }
+    } else {
+        MPoint h = hit;
+        h.cartesianize();
+        m_hitPoint[0] = float(h.x);
+        m_hitPoint[1] = float(h.y);
+        m_hitPoint[2] = float(h.z);
+        Yhmat3<double> inverse;
+        inverse.assign_inverse(f->surfaceMatrix());
+        const Yvec3<float> local = toLocal(Yvec3<float>(m_hitPoint[0], m_hitPoint[1], m_hitPoint[2]), inverse);
+        const float reach = float(m_radius + m_fallOff);
+        f->nearestStrandsLocal(local, reach, -1, strands, YMavoSelectMode(1), false);
+        const Yvec3<float> normal = furSurfaceNormalNear(*f, local);
+        for (const YMavoStrand* s : strands)
+            weights.push_back(
+                YMavoFur::strandToStrandWeight(reach, local, s->vertices()[0], normal, s->rootSubdMatrix().yAxis));
+    }
+    storeUndoStrandPose(strands);
+    addWaveyEffects(strands, weights);
+    storeRedoStrandPose(strands);
+}
+
+void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStrand*>& strands,
+                                                    const std::vector<float>& weights) {
+    if (m_effects <= 0.0) return;
+    YMavoFur* f = fur();
+    if (!f) return;
+    evaluateRampAttr(m_opacityRampString, m_opacityRamp);
+    evaluateRampAttr(m_fallOffRampString, m_fallOffRamp);
+    Yhmat3<double> inverse;
+    inverse.assign_inverse(f->surfaceMatrix());
+    const Yvec3<float> local = toLocal(Yvec3<float>(m_hitPoint[0], m_hitPoint[1], m_hitPoint[2]), inverse);
+    f->startUpdatingStrands();
+    for (std::size_t i = 0; i < strands.size(); ++i) {
+        YMavoStrand* s = strands[i];
+        if (!s || !(weights[i] > 0.0f) || !m_chosenStrands.count(s->index())) continue;
+        auto found = m_processedStrands.find(s->index());
+        if (found == m_processedStrands.end()) {
+            YmMavoEccentricityProcessedStrand record;
+            record.startPositions.assign(s->vertices(), s->vertices() + s->numVertices());
+            found = m_processedStrands.emplace(s->index(), std::move(record)).first;
+        }
+        YmMavoEccentricityProcessedStrand& record = found->second;
+        auto draw = [&]() { return double(m_waveRandomizer.value(YRandomizer::Uniform)); };
+        double F = m_frequencyMin, a = m_amplitudeMin, o = m_offsetMin;
+        if (m_randomizeFrequency) {
+            const double u = draw();
+            F = m_frequencyMin * (1.0 - u) + m_frequencyMax * u;
+        }
+        if (m_randomizeAmplitude) {
+            const double u = draw();
+            a = m_amplitudeMin * (1.0 - u) + m_amplitudeMax * u;
+        }
+        if (m_randomizeOffset) {
+            const double u = draw();
+            o = m_offsetMin * (1.0 - u) + m_offsetMax * u;
+        }
+        if (F == 0.0 || a == 0.0) continue;
+        YMavoHelpers::fixDuplicateCVs(*s, 3);
+        double freq = std::fabs(F) >= 0.001 ? 1.0 / F : F;
+        if (!m_flood) {
+            const float d = (s->vertices()[0] - local).length();
+            const double g = (m_radius + m_fallOff - double(d)) / m_fallOff;
+            if (g >= 1.0) {
+                if (record.appliedWeight >= 1.0) continue;
+                record.appliedWeight = 1.0;
+            } else {
+                const double X = double(m_fallOffRamp.getValue(float(1.0 - g)));
+                if (record.appliedWeight >= X) continue;
+                if (X > 1.0) {
+                    record.appliedWeight = X;
+                } else {
+                    Yvec3<float>* p = s->vertices();
+                    for (std::size_t k = 1; k < s->numVertices() && k < record.startPositions.size(); ++k)
+                        p[k] = record.startPositions[k];
+                    freq *= X;
+                    a *= X;
+                    record.appliedWeight = X;
+                }
+            }
+        }
+        if (m_mirror) {
+            freq *= m_mirrorRandomizer.value(YRandomizer::Uniform) > 0.5f ? 1.0 : -1.0;
+            a *= m_mirrorRandomizer.value(YRandomizer::Uniform) > 0.5f ? 1.0 : -1.0;
+        }
+        YmMavoEccentricityGlobal::wavyStrand(s, freq, a, o, m_wavyMode, m_opacityRamp, true);
+        if (m_handlePenetration) copeWithCollisitions(*s);
+    }
+    f->stopUpdatingStrands(strands, YMavoFur::PositionsChanged);
+}
+
+void YmMavoEccentricityToolCommand::copeWithCollisitions(YMavoStrand& strand) {
+    YMavoFur* f = fur();
+    if (!f) return;
+    const YMavoSubdPartition& partition = f->subdPartition();
+    Yvec3<float>* v = strand.vertices();
+    Yvec3<float> normal = strand.rootSubdMatrix().yAxis;
+    normal = normal / (normal.length() + Ymath<float>::Min);
+    for (std::size_t i = 1; i < strand.numVertices(); ++i) {
+        const Yvec3<float> start = i == 1 ? v[0] + normal : v[i - 1];
+        YSubdF1Index face;
+        Yvec2<float> uv, range(0.0f, 1.0f);
+        if (!partition.intersectRay(face, uv, range, start, v[i] - start)) continue;
+        Yvec3<float> p;
+        if (!partition.nearestPoint(p, face, uv, v[i])) continue;
+        const Yvec3<float> away = p - v[i];
+        v[i] = p + away / (away.length() + Ymath<float>::Min) * 0.1f;
+    }
+}

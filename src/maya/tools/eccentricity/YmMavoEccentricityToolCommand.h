@@ -1,0 +1,78 @@
+#pragma once
+
+// One eccentricity stroke (or flood): every drag step hands it 14 arguments; it waves the chosen strands
+// under the brush (re-waving a strand from its shape at the stroke's first touch whenever the brush reaches
+// it with a larger weight) and keeps the poses for undo and redo.
+
+#include <maya/MArgList.h>
+#include <maya/MPoint.h>
+#include <maya/MPxToolCommand.h>
+#include <maya/MString.h>
+#include <maya/MVector.h>
+
+#include <orvo/Yvec3.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "YRandomizer.h"
+#include "YmMavoToolCommand.h"
+#include "YsplineAttr.h"
+
+class YMavoStrand;
+
+struct YmMavoEccentricityProcessedStrand {
+    std::vector<Yvec3<float>> startPositions;
+    double appliedWeight = 0.0;
+};
+
+class YmMavoEccentricityToolCommand : public MPxToolCommand, public YmMavoToolCommand {
+public:
+    static constexpr unsigned int kNumArgs = 14;
+
+    YmMavoEccentricityToolCommand();
+    ~YmMavoEccentricityToolCommand() override;
+    static void* creator();
+
+    MStatus doIt(const MArgList& args) override;
+    MStatus redoIt() override;
+    MStatus undoIt() override;
+    bool isUndoable() const override { return true; }
+    MStatus finalize() override;
+
+    /// Reads the six switches from the current context by queries (false when they fail).
+    void updateFlags();
+    static void evaluateRampAttr(const MString& text, YsplineAttr& spline);
+    void paintFurEccentricity(bool flood, const MPoint& hit);
+    void addWaveyEffects(const std::vector<YMavoStrand*>& strands, const std::vector<float>& weights);
+    /// Pushes vertices whose segment crosses the surface back out, 0.1 beyond the nearest surface point.
+    void copeWithCollisitions(YMavoStrand& strand);
+
+    const std::set<std::uint64_t>& chosenStrands() const { return m_chosenStrands; }
+
+private:
+    MArgList m_args;
+    double m_radius = 1.0;
+    double m_fallOff = 0.0;
+    MString m_opacityRampString;
+    MString m_fallOffRampString;
+    double m_frequencyMin = 0.0, m_frequencyMax = 0.0;
+    double m_amplitudeMin = 0.0, m_amplitudeMax = 0.0;
+    double m_effects = 100.0;
+    double m_offsetMin = 0.0, m_offsetMax = 0.0;
+    bool m_randomizeFrequency = false, m_randomizeAmplitude = false, m_randomizeOffset = false;
+    YsplineAttr m_opacityRamp;
+    YsplineAttr m_fallOffRamp;
+    YRandomizer m_waveRandomizer{0};
+    YRandomizer m_mirrorRandomizer{0};
+    // Keyed by strand index, so that a regrowth while the tool is active leaves no dangling key.
+    std::map<std::uint64_t, YmMavoEccentricityProcessedStrand> m_processedStrands;
+    std::set<std::uint64_t> m_chosenStrands;
+    bool m_wavyMode = false, m_mirror = false;
+    float m_hitPoint[3] = {0.0f, 0.0f, 0.0f};
+    double m_randomValue = 0.0;
+    bool m_handlePenetration = true;
+    bool m_flood = false;
+};

@@ -1,0 +1,294 @@
+#include "YmMavoTrimContext.h"
+
+#include <maya/MDagPath.h>
+#include <maya/MFnCamera.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MGlobal.h>
+#include <maya/MMessage.h>
+#include <maya/MModelMessage.h>
+#include <maya/MPoint.h>
+
+#include <ygmath/Ymath.h>
+
+#include "YGLMavoFur.h"
+#include "YMavoFur.h"
+#include "YMavoMsg.h"
+#include "YMavoStrand.h"
+#include "YmMavoContextHelpers.h"
+#include "YmMavoFurNode.h"
+#include "YmMavoNodeHelpers.h"
+#include "YmMavoToolIdentities.h"
+#include "YmMavoTrimManip.h"
+#include "YmMavoTrimToolCommand.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+const char* const kThisFile = "src/maya/tools/trim/YmMavoTrimContext";
+const YmMavoToolIdentity& kIdentity = YmMavoToolIdentities::kTools[YmMavoToolIdentities::Trim];
+
+// The selection callback of the trim context set up last.
+MCallbackId YmMavoTrimCb = 0;
+bool s_hasCallback = false;
+
+void report(const MStatus& status, int line) {
+    if (!status) status.pAPIerror(kThisFile, line);
+}
+
+void activeListChanged(void* context) {
+    YmMavoTrimContext* self = static_cast<YmMavoTrimContext*>(context);
+    if (!self) return;
+    MObjectArray furNodes;
+    findSelectedNodesByType(furNodes, YmMavoFurNode::id);
+    self->setObjects(furNodes);
+}
+
+YmMavoTrimManip::StrokeMode modeOf(MEvent& event) {
+    return event.mouseButton() == MEvent::kMiddleMouse ? YmMavoTrimManip::kStraightLine : YmMavoTrimManip::kFreehand;
+}
+
+// p in the fur's own space: times the inverse world matrix, divided by w.
+Yvec3<double> toLocal(const MPoint& p, const Yhmat3<double>& inverse) {
+    const Yhvec3<double> h = Yhvec3<double>(p.x, p.y, p.z, p.w) * inverse;
+    return Yvec3<double>(h.x / h.w, h.y / h.w, h.z / h.w);
+}
+
+}  // namespace
+
+namespace YmMavoTrimContext_NS {
+void resetAction(MPxContext* context) { YmMavoTrimContext::resetAction(context); }
+}  // namespace YmMavoTrimContext_NS
+
+YmMavoTrimContext::YmMavoTrimContext() {
+    m_options.init(this);
+    setTitleString(kIdentity.title);
+    setImage(kIdentity.icon, MPxContext::kImage1);
+}
+
+YmMavoTrimContext::~YmMavoTrimContext() = default;
+
+void YmMavoTrimContext::getClassName(MString& name) const { name = kIdentity.contextCommand; }
+
+MStatus YmMavoTrimContext::_appendSyntax(MSyntax& syntax) {
+    YmMavoTrimContext_NS::Options options;
+    return options.appendSyntax(syntax);
+}
+
+void YmMavoTrimContext::resetAction(MPxContext* context) {
+    YmMavoTrimContext* self = static_cast<YmMavoTrimContext*>(context);
+    if (!self) return;
+    self->m_options.resetOptions();
+    self->m_options.saveToPreferences();
+    MGlobal::executeCommand(MString(kIdentity.contextCommand) + "Values(`currentCtx`)", false, false);
+}
+
+void YmMavoTrimContext::setObjects(const MObjectArray& objects) {
+    m_target = MObject::kNullObj;
+    m_fur = nullptr;
+    if (m_trimManip) m_trimManip->setVisible(false);
+    if (objects.length() == 0) return;
+    MFnDependencyNode fn(objects[0]);
+    if (fn.typeId() != YmMavoFurNode::id) return;
+    YmMavoFurNode* node = static_cast<YmMavoFurNode*>(fn.userNode());
+    if (!node) return;
+    m_furNode = node;
+    m_fur = node->fur(false);
+    m_target = objects[0];
+}
+
+void YmMavoTrimContext::toolOnSetup(MEvent&) {
+    setHelpString(kIdentity.help);
+    activeListChanged(this);
+    if (m_target.isNull()) setTitleString("Make sure to select an object with a YmMavoFurNode");
+    MStatus status;
+    m_trimManip = static_cast<YmMavoTrimManip*>(
+        MPxManipContainer::newManipulator(YmMavoTrimManip::typeName, m_manipObject, &status));
+    report(status, __LINE__);
+    if (m_trimManip) addManipulator(m_manipObject);
+    m_options.resetOptions();
+    m_options.loadFromPreferences();
+    if (m_trimManip) m_trimManip->setVisible(false);
+    YmMavoTrimCb = MModelMessage::addCallback(MModelMessage::kActiveListModified, activeListChanged, this, &status);
+    s_hasCallback = bool(status);
+    report(status, __LINE__);
+}
+
+void YmMavoTrimContext::toolOffCleanup() {
+    deleteManipulators();
+    m_trimManip = nullptr;
+    if (s_hasCallback) {
+        report(MMessage::removeCallback(YmMavoTrimCb), __LINE__);
+        s_hasCallback = false;
+    }
+    MPxContext::toolOffCleanup();
+}
+
+MStatus YmMavoTrimContext::doEnterRegion(MEvent&) { return setHelpString(kIdentity.help); }
+
+MStatus YmMavoTrimContext::pressImpl(MEvent& event) {
+    m_view = M3dView::active3dView();
+    event.getPosition(startX, startY);
+    lastX = startX;
+    lastY = startY;
+    if (m_target.isNull()) return MPxContext::doPress(event);
+    if (m_trimManip) {
+        m_trimManip->setVisible(false);
+        m_trimManip->clearStroke();
+        m_trimManip->setStartPosition(startX, startY);
+        m_trimManip->setStrokeMode(modeOf(event));
+    }
+    std::vector<YmMavoFurNode*> nodes;
+    if (!YmMavoNodeHelpers::findFurNodesBySelection(nodes) || nodes.empty()) {
+        yMavoMsg << yMavoWarn << "Trim Tool: You need to select the Fur node whose strands you would like to trim."
+                 << std::endl;
+        return MS::kFailure;
+    }
+    m_furNode = nodes.front();
+    m_fur = m_furNode->fur(false);
+    return MS::kSuccess;
+}
+
+MStatus YmMavoTrimContext::dragImpl(MEvent& event) {
+    if (m_target.isNull()) return MPxContext::doDrag(event);
+    short x = 0, y = 0;
+    event.getPosition(x, y);
+    const bool freehand = m_trimManip ? m_trimManip->strokeMode() == YmMavoTrimManip::kFreehand
+                                      : modeOf(event) == YmMavoTrimManip::kFreehand;
+    if (m_trimManip) {
+        m_trimManip->setEndPosition(x, y);
+        if (freehand) {
+            m_trimManip->setStartPosition(lastX, lastY);
+            m_trimManip->addStrokePosition(x, y);
+        }
+        if (!freehand || m_options.getshowTrim()) m_trimManip->setVisible(true);
+    }
+    if (freehand && std::abs(x - lastX) + std::abs(y - lastY) > 0) {
+        startX = lastX;
+        startY = lastY;
+        endX = x;
+        endY = y;
+        trim();
+        lastX = x;
+        lastY = y;
+    }
+    m_view.refresh(true, false);
+    return MS::kSuccess;
+}
+
+MStatus YmMavoTrimContext::releaseImpl(MEvent& event) {
+    if (m_target.isNull()) return MPxContext::doRelease(event);
+    event.getPosition(endX, endY);
+    const YmMavoTrimManip::StrokeMode mode = modeOf(event);
+    const bool straight = m_trimManip ? m_trimManip->strokeMode() == YmMavoTrimManip::kStraightLine
+                                      : mode == YmMavoTrimManip::kStraightLine;
+    if (m_trimManip) {
+        m_trimManip->setVisible(false);
+        m_trimManip->clearStroke();
+        m_trimManip->setStrokeMode(mode);
+    }
+    if (straight) trim();
+    if (YmMavoTrimToolCommand* command = static_cast<YmMavoTrimToolCommand*>(newToolCommand())) {
+        command->setUndoData(m_savedStrands, m_savedPositions);
+        command->setFur(m_fur);
+        command->finalize();
+    }
+    m_savedStrands.clear();
+    m_savedPositions.clear();
+    m_view.refresh(true, false);
+    return MS::kSuccess;
+}
+
+void YmMavoTrimContext::saveStrand(const YMavoStrand& strand, std::size_t count, const Yvec3<float>* positions) {
+    if (m_savedStrands.count(strand.index())) return;
+    m_savedStrands.emplace(strand.index(), m_savedPositions.size());
+    m_savedPositions.insert(m_savedPositions.end(), positions, positions + count);
+}
+
+void YmMavoTrimContext::trim() {
+    if (!m_fur || !m_furNode) return;
+    MStatus status;
+    MDagPath cameraPath;
+    report(m_view.getCamera(cameraPath), __LINE__);
+    MFnCamera camera(cameraPath, &status);
+    report(status, __LINE__);
+    const MPoint eye = camera.eyePoint(MSpace::kWorld, &status);
+    report(status, __LINE__);
+
+    std::vector<YMavoStrand*> candidates;
+    if (YGLMavoFur* drawer = m_furNode->furGpi()) {
+        const float width = std::max(1.0f, float(std::abs(endX - startX)));
+        const float height = std::max(1.0f, float(std::abs(endY - startY)));
+        drawer->searchForSelectedStrandsIn2DScreenRectangle((float(startX) + float(endX)) * 0.5f,
+                                                            (float(startY) + float(endY)) * 0.5f, width, height,
+                                                            candidates, YMavoSelectMode(2));
+    }
+    if (candidates.empty()) return;
+
+    const Yhmat3<double>& world = m_fur->surfaceMatrix();
+    Yhmat3<double> inverse;
+    inverse.assign_inverse(world);
+    const Yvec3<double> localEye = toLocal(eye, inverse);
+    MPoint nearE, farE, nearS, farS;
+    report(m_view.viewToWorld(endX, endY, nearE, farE), __LINE__);
+    report(m_view.viewToWorld(startX, startY, nearS, farS), __LINE__);
+    const Yvec3<double> A = toLocal(nearE, inverse), C = toLocal(farE, inverse), B = toLocal(nearS, inverse);
+    const Yvec3<double> cross = y_cross(C - A, B - A);
+    // A line of no length has no plane: its normal stays 0 and no segment crosses it.
+    const Yvec3<double> normal = cross / (cross.length() + double(Ymath<float>::Min));
+
+    m_fur->startUpdatingStrands();
+    std::vector<YMavoStrand*> changed;
+    const std::size_t n = m_fur->numVerticesPerStrand();
+    const bool cull = m_options.getbackFaceCull();
+    YGLMavoFur* drawer = m_furNode->furGpi();
+    for (YMavoStrand* s : candidates) {
+        if (!s) continue;
+        const Yvec3<float>* v = s->vertices();
+        if (cull && y_dot(localEye - Yvec3<double>(v[0]), Yvec3<double>(s->rootSubdMatrix().yAxis)) < 0.0) continue;
+        if (n < 2) continue;
+        std::size_t cut = 0;
+        Yvec3<double> crossing;
+        for (std::size_t i = 1; i < n && !cut; ++i) {
+            const Yvec3<double> q(v[i - 1]), p(v[i]);
+            const double den = y_dot(normal, p - q);
+            if (std::fabs(den) < 1.1920929e-7) continue;
+            const double t = -y_dot(q - A, normal) / den;
+            if (t < 0.0 || t > 1.0) continue;
+            const Yvec3<double> X = q + (p - q) * t;
+            const Yhvec3<double> w = Yhvec3<double>(X, 1.0) * world;
+            short px = 0, py = 0;
+            if (!m_view.worldToView(MPoint(w.x / w.w, w.y / w.w, w.z / w.w), px, py)) continue;
+            const bool inside = endX != startX ? (px >= std::min(startX, endX) && px <= std::max(startX, endX))
+                                               : (py >= std::min(startY, endY) && py <= std::max(startY, endY));
+            if (!inside) continue;
+            cut = i;
+            crossing = X;
+        }
+        if (!cut) continue;
+        saveStrand(*s, n, v);
+        const float L = s->length();
+        float length = float(cut - 1) * (L / float(n - 1)) +
+                       (Yvec3<float>(crossing) - v[cut - 1]).length();
+        if (drawer && drawer->numHiddenEdgesPerStrand() != 0)
+            length = length / float(drawer->numVisibleEdgesPerStrand()) * float(n - 1);
+        s->fitToLength(double(length), double(0.35f));
+        changed.push_back(s);
+    }
+    m_fur->stopUpdatingStrands(changed, YMavoFur::PositionsChanged);
+}
+
+MStatus YmMavoTrimContext::doPress(MEvent& event) { return pressImpl(event); }
+MStatus YmMavoTrimContext::doDrag(MEvent& event) { return dragImpl(event); }
+MStatus YmMavoTrimContext::doRelease(MEvent& event) { return releaseImpl(event); }
+MStatus YmMavoTrimContext::doPress(MEvent& event, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) {
+    return pressImpl(event);
+}
+MStatus YmMavoTrimContext::doDrag(MEvent& event, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) {
+    return dragImpl(event);
+}
+MStatus YmMavoTrimContext::doRelease(MEvent& event, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) {
+    return releaseImpl(event);
+}

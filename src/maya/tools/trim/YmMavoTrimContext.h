@@ -1,0 +1,108 @@
+#pragma once
+
+// The trim tool's context: a line drawn across strands in the view cuts them where they first cross, from
+// the root, the plane the line sweeps from the camera. A middle-button drag is one straight line cut at the
+// release; any other button draws freehand and every move cuts along its short line.
+
+#include <maya/M3dView.h>
+#include <maya/MObjectArray.h>
+#include <maya/MPxContext.h>
+#include <maya/MPxContextCommand.h>
+
+#include <orvo/Yvec3.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "YmContextOptions.h"
+#include "YmMavoToolContextCommand.h"
+
+class YMavoFur;
+class YMavoStrand;
+class YmMavoFurNode;
+class YmMavoTrimManip;
+
+namespace YmMavoTrimContext_NS {
+
+inline constexpr const char* YmContextName = "YmMavoTrimContext";
+
+void resetAction(MPxContext* context);
+
+YM_CONTEXT_OPTION(Boolean, backFaceCull, "-bfc", "-backFaceCull", true, nullptr)
+YM_CONTEXT_OPTION(Boolean, showTrim, "-sht", "-showTrim", true, nullptr)
+YM_CONTEXT_ACTION(reset, "-rs", "-reset", resetAction)
+
+class Options : public YmContextOptionsManager,
+                public Option_backFaceCull,
+                public Option_showTrim,
+                public Option_reset {
+public:
+    Options() {
+        YM_CONTEXT_REGISTER(backFaceCull)
+        YM_CONTEXT_REGISTER(showTrim)
+        YM_CONTEXT_REGISTER(reset)
+    }
+};
+
+}  // namespace YmMavoTrimContext_NS
+
+class YmMavoTrimContext : public MPxContext {
+public:
+    YmMavoTrimContext();
+    ~YmMavoTrimContext() override;
+
+    void toolOnSetup(MEvent& event) override;
+    void toolOffCleanup() override;
+    MStatus doPress(MEvent& event, MHWRender::MUIDrawManager& drawMgr,
+                    const MHWRender::MFrameContext& context) override;
+    MStatus doRelease(MEvent& event, MHWRender::MUIDrawManager& drawMgr,
+                      const MHWRender::MFrameContext& context) override;
+    MStatus doDrag(MEvent& event, MHWRender::MUIDrawManager& drawMgr,
+                   const MHWRender::MFrameContext& context) override;
+    MStatus doPress(MEvent& event) override;
+    MStatus doRelease(MEvent& event) override;
+    MStatus doDrag(MEvent& event) override;
+    MStatus doEnterRegion(MEvent& event) override;
+    void getClassName(MString& name) const override;
+
+    /// The first object becomes the target when it is a fur node.
+    void setObjects(const MObjectArray& objects);
+    /// Cuts the strands along the line from (startX, startY) to (endX, endY).
+    void trim();
+    /// Keeps a strand's vertices from before its first cut in the stroke.
+    void saveStrand(const YMavoStrand& strand, std::size_t count, const Yvec3<float>* positions);
+
+    static void resetAction(MPxContext* context);
+    static constexpr const char* kCommandSource = "src/maya/tools/trim/YmMavoTrimContextCommand";
+    static MStatus _appendSyntax(MSyntax& syntax);
+    MStatus _doEditFlags(MArgParser& parser) { return m_options.doEditFlags(parser); }
+    MStatus _doQueryFlags(MArgParser& parser, MPxContextCommand& command) {
+        return m_options.doQueryFlags(parser, command);
+    }
+
+    YmMavoTrimContext_NS::Options& options() { return m_options; }
+    YmMavoTrimManip* manipulator() const { return m_trimManip; }
+
+    short startX = 0, startY = 0, lastX = 0, lastY = 0, endX = 0, endY = 0;
+
+private:
+    MStatus pressImpl(MEvent& event);
+    MStatus dragImpl(MEvent& event);
+    MStatus releaseImpl(MEvent& event);
+
+    YmMavoTrimContext_NS::Options m_options;
+    YmMavoTrimManip* m_trimManip = nullptr;
+    MObject m_manipObject;
+    M3dView m_view;
+    MObject m_target;
+    YmMavoFurNode* m_furNode = nullptr;
+    YMavoFur* m_fur = nullptr;
+    std::map<std::uint64_t, std::uint64_t> m_savedStrands;
+    std::vector<Yvec3<float>> m_savedPositions;
+};
+
+class YmMavoTrimContextCommand : public YmMavoToolContextCommand<YmMavoTrimContext> {
+public:
+    static void* creator() { return new YmMavoTrimContextCommand; }
+};

@@ -1,0 +1,183 @@
+// The bend tool command on a groom of bent strands: its argument check, the flood's effect set and noise
+// offsets against a 48-bit generator written here, segment lengths kept, and undo and redo of whole poses.
+#include <gtest/gtest.h>
+
+#include <maya/MArgList.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MGlobal.h>
+#include <maya/MSelectionList.h>
+
+#include "ToolSupport.h"
+#include "bend/YmMavoBendingToolCommand.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace tooltest {
+namespace {
+
+// drand48's generator: x' = (a x + c) mod 2^48, seeded by srand48 as (seed << 16) | 0x330E.
+class Lcg48 {
+public:
+    explicit Lcg48(long seed) : m_x((std::uint64_t(std::uint32_t(seed)) << 16) | 0x330Eu) {}
+    double next() {
+        m_x = (0x5DEECE66Dull * m_x + 0xBull) & ((1ull << 48) - 1);
+        return std::ldexp(double(m_x), -48);
+    }
+
+private:
+    std::uint64_t m_x;
+};
+
+class BendCommandTest : public BentFurTest {
+protected:
+    void SetUp() override {
+        BentFurTest::SetUp();
+        MSelectionList selection;
+        selection.add(MFnDagNode(m_node).parent(0));
+        ASSERT_TRUE(MGlobal::setActiveSelectionList(selection));
+    }
+    struct Flood {
+        double angleMin = 30.0, effect = 1.0;
+        bool deform = false;
+        int noiseMode = 1;
+        double follicleMin = 0.0, follicleMax = 0.0, polarMin = 0.0, polarMax = 0.0;
+    };
+    static MArgList args(const Flood& c, unsigned int count = YmMavoBendingToolCommand::kNumArgs) {
+        MArgList a;
+        a.addArg(-1.0);  // radius: all strands
+        a.addArg(0.0);
+        a.addArg(0.0);
+        a.addArg(1.0);
+        a.addArg(c.angleMin);
+        a.addArg(0.0);
+        a.addArg(0.0);
+        a.addArg(0.0);
+        a.addArg(0);
+        a.addArg(0);
+        a.addArg(c.deform);
+        for (double v : {10.0, 0.0, 1.0, 0.0, 0.0}) a.addArg(v);
+        for (bool v : {true, false, false, false}) a.addArg(v);
+        a.addArg(MString("1,0,1,0,1,1"));
+        a.addArg(c.effect);
+        for (double v : {c.follicleMin, c.follicleMax, c.polarMin, c.polarMax}) a.addArg(v);
+        a.addArg(c.noiseMode);
+        a.addArg(1.0);
+        a.addArg(8);
+        a.addArg(0.5);
+        if (count == a.length()) return a;
+        MArgList cut;
+        for (unsigned int k = 0; k < count; ++k) cut.addArg(a.asDouble(k));
+        return cut;
+    }
+    std::vector<YMavoVertexBuffer::ColourAndDist> colours() {
+        const YMavoVertexBuffer& b = groom().vertexBuffer();
+        return std::vector<YMavoVertexBuffer::ColourAndDist>(b.colours.begin(), b.colours.end());
+    }
+};
+
+TEST_F(BendCommandTest, AListOfTwentyNineArgumentsIsRefusedAndNamesBothCounts) {
+    expectError("YmMavoBendingToolCommand::redoIt() wrong number of args. Got 29, but wanted 30");
+    const std::vector<Yvec3<float>> start = positions();
+    YmMavoBendingToolCommand command;
+    EXPECT_FALSE(command.doIt(args(Flood(), 29)));
+    EXPECT_TRUE(bitEqual(positions(), start));
+}
+
+TEST_F(BendCommandTest, TheEffectSetAndNoiseOffsetsFollowDrand48) {
+    for (double effect : {1.0, 0.5, 0.0}) {
+        srand48(1234);
+        Lcg48 model(1234);
+        YmMavoBendingToolCommand command;
+        for (int set = 0; set < YmMavoBendStroke::kNumNoiseSets; ++set) {
+            EXPECT_EQ(command.noiseOffsets[set].x, float(model.next()) * 256.0f);
+            EXPECT_EQ(command.noiseOffsets[set].y, float(model.next()) * 256.0f);
+            EXPECT_EQ(command.noiseOffsets[set].z, float(model.next()) * 256.0f);
+        }
+        Flood c;
+        c.effect = effect;
+        c.noiseMode = 2;  // no draws beyond the effect set
+        ASSERT_TRUE(command.doIt(args(c)));
+        std::set<std::uint64_t> expected;
+        for (const YMavoStrand* s : groom().strands())
+            if (s && s->isEnabled() && model.next() <= effect) expected.insert(s->index());
+        EXPECT_EQ(command.effectSet(), expected) << effect;
+        if (effect == 1.0) EXPECT_EQ(expected.size(), groom().enabledStrands().size());
+        // A second step keeps the set.
+        ASSERT_TRUE(command.doIt(args(c)));
+        EXPECT_EQ(command.effectSet(), expected);
+    }
+}
+
+TEST_F(BendCommandTest, NoiseModeOneAnglesFollowDrand48InStrandOrder) {
+    srand48(4321);
+    Lcg48 model(4321);
+    YmMavoBendingToolCommand command;
+    for (int k = 0; k < 3 * YmMavoBendStroke::kNumNoiseSets; ++k) model.next();
+    Flood c;
+    c.angleMin = 10.0;
+    c.follicleMin = 5.0;
+    c.follicleMax = 15.0;
+    c.polarMin = -2.0;
+    c.polarMax = 4.0;
+    ASSERT_TRUE(command.doIt(args(c)));
+    // The effect set first (one draw per enabled strand in fur order), then per strand of the flood: the
+    // three direction draws, the follicle tilt, the main bend, the tangent turn and bend, the polar spin.
+    for (const YMavoStrand* s : groom().strands())
+        if (s && s->isEnabled()) model.next();
+    const double pi = 3.141592653589793;
+    for (const YMavoStrand* s : groom().enabledStrands()) {
+        for (int k = 0; k < 3; ++k) model.next();
+        const double follicle = model.next();
+        const double bend = model.next();
+        const double tangentTurn = 2.0 * model.next() - 1.0;
+        model.next();  // the tangent bend's draw (its range is 0 to 0 here)
+        const double polar = model.next();
+        const YmMavoBendStrandData& data = command.bendRecords().at(s->index());
+        (void)bend;  // bendAngleMax 0: the minimum whatever the draw
+        EXPECT_DOUBLE_EQ(data.bendAngle, 10.0 * 0.017453292519943295);
+        EXPECT_DOUBLE_EQ(data.follicleAngle, follicle * (pi * 15.0 / 180.0) + (pi * 5.0 / 180.0) * (1.0 - follicle));
+        EXPECT_DOUBLE_EQ(data.tangentRotationAngle, tangentTurn * (pi * 10.0 / 180.0)) << s->index();
+        EXPECT_DOUBLE_EQ(data.polarAngle, polar * (pi * 4.0 / 180.0) + (pi * -2.0 / 180.0) * (1.0 - polar));
+    }
+}
+
+TEST_F(BendCommandTest, AFloodBendsEveryStrandKeepsItsSegmentsAndUndoesBitForBit) {
+    const std::size_t n = groom().numVerticesPerStrand();
+    for (bool deform : {false, true}) {
+        const std::vector<Yvec3<float>> start = positions();
+        const auto startColours = colours();
+        std::vector<float> lengths;
+        for (std::size_t k = 0; k < start.size(); ++k) lengths.push_back(k % n ? (start[k] - start[k - 1]).length() : 0.0f);
+        srand48(99);
+        YmMavoBendingToolCommand command;
+        Flood c;
+        c.deform = deform;
+        ASSERT_TRUE(command.doIt(args(c)));
+        const std::vector<Yvec3<float>> bent = positions();
+        std::size_t changed = 0;
+        for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+            EXPECT_EQ(bent[s * n], start[s * n]) << "roots stay";
+            bool moved = false;
+            for (std::size_t k = 1; k < n; ++k) {
+                EXPECT_NEAR((bent[s * n + k] - bent[s * n + k - 1]).length(), lengths[s * n + k], 1e-5);
+                moved = moved || !(bent[s * n + k] == start[s * n + k]);
+            }
+            changed += moved;
+        }
+        EXPECT_EQ(changed, groom().numStrands());
+        EXPECT_EQ(command.bendUndoPoses().size(), groom().numStrands());
+        command.state(2);
+        ASSERT_TRUE(command.undoIt());
+        EXPECT_TRUE(bitEqual(positions(), start));
+        EXPECT_EQ(std::memcmp(colours().data(), startColours.data(), startColours.size() * sizeof(startColours[0])), 0);
+        ASSERT_TRUE(command.redoIt());
+        EXPECT_TRUE(bitEqual(positions(), bent));
+        ASSERT_TRUE(command.undoIt());
+    }
+}
+
+}  // namespace
+}  // namespace tooltest

@@ -1,0 +1,125 @@
+// The bend tool's context through the host's event path: curve creation from the nearest strand, the
+// knots of its cubic, and the options a flood sends.
+#include "StrokeSupport.h"
+
+#include <maya/MDoubleArray.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MItDag.h>
+#include <maya/MPointArray.h>
+
+#include <vector>
+
+namespace tooltest {
+namespace {
+
+std::vector<double> values(const MDoubleArray& a) {
+    std::vector<double> v;
+    for (unsigned int i = 0; i < a.length(); ++i) v.push_back(a[i]);
+    return v;
+}
+
+TEST(BendCurveKnots, OpenCubicKnotsAndTheHostRefusingThreePoints) {
+    EXPECT_EQ(values(YmMavoBendingContext::curveKnots(4)), (std::vector<double>{0, 0, 0, 1, 1, 1}));
+    EXPECT_EQ(values(YmMavoBendingContext::curveKnots(6)), (std::vector<double>{0, 0, 0, 1, 2, 3, 3, 3}));
+    mayasim::Session session;
+    MPointArray three;
+    for (int i = 0; i < 3; ++i) three.append(MPoint(double(i), 0.0, 0.0));
+    MStatus status;
+    MFnNurbsCurve curve;
+    curve.create(three, YmMavoBendingContext::curveKnots(3), 3, MFnNurbsCurve::kOpen, false, false,
+                 MObject::kNullObj, &status);
+    EXPECT_FALSE(status) << "no cubic through three points";
+}
+
+class BendContextTest : public StrokeTest {
+protected:
+    void SetUp() override {
+        StrokeTest::SetUp();
+        mayasim::setScriptPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/scripts"});
+    }
+    static std::vector<MDagPath> curves() {
+        std::vector<MDagPath> found;
+        for (MItDag it(MItDag::kDepthFirst, MFn::kNurbsCurve); !it.isDone(); it.next()) {
+            MDagPath path;
+            it.getPath(path);
+            found.push_back(path);
+        }
+        return found;
+    }
+};
+
+TEST_F(BendContextTest, AClickInCurveModeLaysACurveAlongTheNearestStrandAndSelectsItWithTheFur) {
+    allowError("radioButtonGrp");
+    ASSERT_TRUE(mayasim::executeMel("ymMavoBendingContext bendc; setToolTo bendc; "
+                                    "ymMavoBendingContext -e -curveBend true -createCurve true bendc"));
+    const std::size_t steps = mayasim::undoQueueLength();
+    const std::vector<Yvec3<float>> before = positions();
+    ASSERT_TRUE(mayasim::stroke({{100, 100}, {100, 100}}));
+    EXPECT_EQ(mayasim::undoQueueLength(), steps) << "curve creation is no bend step";
+    EXPECT_TRUE(bitEqual(positions(), before));
+    const std::vector<MDagPath> made = curves();
+    ASSERT_EQ(made.size(), 1u);
+    // The CVs are the nearest strand's vertices in world space (the grid's transform is the identity).
+    MFnNurbsCurve curve(made[0]);
+    MPointArray cvs;
+    ASSERT_TRUE(curve.getCVs(cvs, MSpace::kWorld));
+    const std::size_t n = groom().numVerticesPerStrand();
+    ASSERT_EQ(cvs.length(), n);
+    YMavoStrand* nearest = nullptr;
+    ASSERT_TRUE(groom().nearestStrandWorld(Yvec3<float>(0.5f, 0.5f, 0.0f), nearest, YMavoSelectMode(1)));
+    for (unsigned int k = 0; k < n; ++k) {
+        const Yvec3<float>& v = nearest->vertices()[k];
+        EXPECT_NEAR(cvs[k].x, v.x, 1e-6);
+        EXPECT_NEAR(cvs[k].y, v.y, 1e-6);
+        EXPECT_NEAR(cvs[k].z, v.z, 1e-6);
+    }
+    EXPECT_EQ(values([&] {
+                  MDoubleArray k;
+                  curve.getKnots(k);
+                  return k;
+              }()),
+              values(YmMavoBendingContext::curveKnots(n)));
+    // Selected: the new curve, then the fur node's transform.
+    MSelectionList selection;
+    MGlobal::getActiveSelectionList(selection);
+    ASSERT_EQ(selection.length(), 2u);
+    MDagPath first, second;
+    selection.getDagPath(0, first);
+    selection.getDagPath(1, second);
+    EXPECT_EQ(first.node(), made[0].transform());
+    EXPECT_EQ(second.node(), MFnDagNode(m_node).parent(0));
+    // The release cleared the working switch only: the next stroke bends along the curve.
+    MCommandResult r;
+    ASSERT_TRUE(mayasim::executeMel("ymMavoBendingContext -q -createCurve bendc", r));
+    int createCurve = 0;
+    r.getResult(createCurve);
+    EXPECT_EQ(createCurve, 1);
+    ASSERT_TRUE(mayasim::stroke({{90, 100}, {100, 100}, {110, 100}}));
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    EXPECT_FALSE(bitEqual(positions(), before));
+    EXPECT_EQ(curves().size(), 1u) << "no second curve";
+}
+
+TEST_F(BendContextTest, ADragNeverReachesEveryStrandButAFloodDoes) {
+    // A negative radius option: a drag still sends a radius of 0, so strands away from the brush stay.
+    ASSERT_TRUE(mayasim::executeMel("ymMavoBendingContext bendn; setToolTo bendn; "
+                                    "ymMavoBendingContext -e -radius -5 -fallOff 0.2 -bendAngleMin 20 bendn"));
+    const std::vector<Yvec3<float>> before = positions();
+    ASSERT_TRUE(mayasim::stroke({{80, 80}, {90, 80}, {100, 80}}));
+    const std::vector<Yvec3<float>> after = positions();
+    const std::size_t n = groom().numVerticesPerStrand();
+    std::size_t moved = 0;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s)
+        moved += std::memcmp(&before[s * n], &after[s * n], n * sizeof(Yvec3<float>)) != 0;
+    EXPECT_GT(moved, 0u);
+    EXPECT_LT(moved, groom().numStrands());
+    ASSERT_TRUE(mayasim::executeMel("ymMavoBendingContext -e -alongBrush true -flood bendn"));
+    const std::vector<Yvec3<float>> flooded = positions();
+    moved = 0;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s)
+        moved += std::memcmp(&after[s * n], &flooded[s * n], n * sizeof(Yvec3<float>)) != 0;
+    EXPECT_EQ(moved, groom().numStrands());
+}
+
+}  // namespace
+}  // namespace tooltest

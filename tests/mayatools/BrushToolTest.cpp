@@ -1,0 +1,100 @@
+// The brush tool through the host's event path: the context's step arguments (raw then smoothed motion, the
+// per-step seeds of a Mersenne twister seeded 0), the argument check, a straight stroke that lays the caught
+// strands along it with their segment lengths, no scene node touched, and undo and redo of whole poses.
+#include "StrokeSupport.h"
+
+#include <maya/MItDependencyNodes.h>
+
+#include <cmath>
+#include <random>
+
+namespace tooltest {
+namespace {
+
+class BrushToolTest : public StrokeTest {
+protected:
+    void SetUp() override {
+        StrokeTest::SetUp();
+        ASSERT_TRUE(mayasim::executeMel("ymMavoBrushContext brush1; setToolTo brush1; "
+                                        "ymMavoBrushContext -e -radius 0.1 -fallOff 0 -opacity 1 brush1"));
+        ASSERT_TRUE(mayasim::movePointer({1, 1}));
+        m_context = static_cast<YmMavoBrushContext*>(mayasim::findContext("brush1"));
+        ASSERT_NE(m_context, nullptr);
+    }
+    static std::vector<std::string> nodeNames() {
+        std::vector<std::string> names;
+        for (MItDependencyNodes it; !it.isDone(); it.next()) names.push_back(MFnDependencyNode(it.thisNode()).name().asChar());
+        return names;
+    }
+    YmMavoBrushContext* m_context = nullptr;
+};
+
+TEST_F(BrushToolTest, StepArgumentsCarryTheRawThenSmoothedMotionAndTheTwistersSeeds) {
+    std::mt19937 model(0);
+    ASSERT_TRUE(mayasim::press({100, 100}));
+    const std::vector<mayasim::PointerEvent> drags = {{110, 100}, {120, 100}, {120, 100}, {125, 100}, {130, 100}, {131, 100}};
+    std::vector<int> seeds;
+    for (std::size_t k = 0; k < drags.size(); ++k) {
+        ASSERT_TRUE(mayasim::drag(drags[k]));
+        const MArgList& a = m_context->lastStepArguments();
+        ASSERT_EQ(a.length(), 16u);
+        seeds.push_back(a.asInt(15));
+        EXPECT_EQ(seeds.back(), int(double(float(model()) * 0x1p-32f) * 100.0)) << k;
+        if (k == 0) {
+            EXPECT_EQ(a.asDouble(3), 110.0);
+            EXPECT_EQ(a.asDouble(4), 100.0);
+            EXPECT_EQ(a.asInt(5), 100);
+            EXPECT_EQ(a.asInt(6), 100);
+        }
+        if (k == 1) EXPECT_EQ(a.asDouble(3), 110.0 + 10.0) << "0.05 x 10 + 0.95 x 10";
+        if (k == 2) EXPECT_FLOAT_EQ(float(a.asDouble(3)), 120.0f + 9.5f) << "no motion: 0.95 x 10";
+    }
+    EXPECT_EQ(seeds, (std::vector<int>{54, 59, 71, 84, 60, 85}));
+    ASSERT_TRUE(mayasim::release({131, 100}));
+}
+
+TEST_F(BrushToolTest, FifteenArgumentsAreRefused) {
+    expectError("YmMavoBrushToolCmd::redoIt() wrong number of args. got 15, wanted 16");
+    YmMavoBrushToolCmd command;
+    MArgList a;
+    for (int k = 0; k < 15; ++k) a.addArg(0.0);
+    EXPECT_FALSE(command.doIt(a));
+}
+
+TEST_F(BrushToolTest, AStraightStrokeLaysTheCaughtStrandsAlongItKeepingSegmentsAndTheScene) {
+    const std::size_t n = groom().numVerticesPerStrand();
+    const std::vector<Yvec3<float>> before = positions();
+    const std::vector<std::string> names = nodeNames();
+    const std::size_t steps = mayasim::undoQueueLength();
+    std::vector<mayasim::PointerEvent> path;
+    for (short x = 60; x <= 140; x += 4) path.push_back({x, 100});
+    ASSERT_TRUE(mayasim::stroke(path));
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    EXPECT_EQ(nodeNames(), names) << "no node of the scene is added, renamed or deleted";
+    const std::vector<Yvec3<float>> after = positions();
+    std::size_t laid = 0;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        const Yvec3<float>* a = &before[s * n];
+        const Yvec3<float>* b = &after[s * n];
+        if (std::memcmp(a, b, n * sizeof(Yvec3<float>)) == 0) continue;
+        ++laid;
+        EXPECT_EQ(a[0], b[0]) << "roots stay";
+        for (std::size_t k = 1; k < n; ++k)
+            EXPECT_NEAR((b[k] - b[k - 1]).length(), (a[k] - a[k - 1]).length(), 1e-5f) << s << " " << k;
+        // Laid along the stroke (+x): the strand now leans towards +x from its root.
+        EXPECT_GT(b[n - 1].x - b[0].x, a[n - 1].x - a[0].x) << s;
+    }
+    EXPECT_GT(laid, 0u);
+    EXPECT_LT(laid, groom().numStrands());
+    const YMavoVertexBuffer& buffer = groom().vertexBuffer();
+    const std::vector<YMavoVertexBuffer::ColourAndDist> colours(buffer.colours.begin(), buffer.colours.end());
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(bitEqual(positions(), before));
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(bitEqual(positions(), after)) << "every strand a step re-laid has its last pose";
+    EXPECT_EQ(std::memcmp(groom().vertexBuffer().colours.data(), colours.data(),
+                          colours.size() * sizeof(colours[0])), 0);
+}
+
+}  // namespace
+}  // namespace tooltest

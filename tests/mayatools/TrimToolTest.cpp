@@ -1,0 +1,125 @@
+// The trim tool through the host's event path on strands leaning 45 degrees along x, seen from above: the
+// cut against an analytic plane-segment intersection, the new length, one undo step that exchanges shapes.
+#include "StrokeSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace tooltest {
+namespace {
+
+class TrimToolTest : public StrokeTest {
+protected:
+    static constexpr float kSegment = 0.05f;
+    void SetUp() override {
+        StrokeTest::SetUp();
+        YMavoFur& f = groom();
+        f.startUpdatingStrands();
+        std::vector<YMavoStrand*> all(f.strands().begin(), f.strands().end());
+        const Yvec3<float> lean = Yvec3<float>(1.0f, 0.0f, 1.0f) / std::sqrt(2.0f);
+        for (YMavoStrand* s : all) {
+            Yvec3<float>* p = s->vertices();
+            for (std::size_t i = 1; i < s->numVertices(); ++i) p[i] = p[0] + lean * (kSegment * float(i));
+        }
+        f.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
+        mayasim::Image image;
+        ASSERT_TRUE(mayasim::renderView(0, image));
+        ASSERT_TRUE(mayasim::executeMel("ymMavoTrimContext trim1; setToolTo trim1"));
+    }
+};
+
+TEST_F(TrimToolTest, AStraightLineCutsEachStrandWhereItCrossesTheSweptPlane) {
+    const std::vector<Yvec3<float>> before = positions();
+    const std::size_t n = groom().numVerticesPerStrand();
+    const std::size_t steps = mayasim::undoQueueLength();
+    const short x = 100;
+    // The plane the vertical line sweeps: x = the view's world x at that pixel column.
+    MPoint nearPoint, farPoint;
+    ASSERT_TRUE(M3dView::active3dView().viewToWorld(x, 100, nearPoint, farPoint));
+    const double plane = nearPoint.x;
+    const mayasim::PointerEvent from{x, 10, MEvent::kMiddleMouse}, to{x, 190, MEvent::kMiddleMouse};
+    ASSERT_TRUE(mayasim::stroke({from, to}));
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    const std::vector<Yvec3<float>> after = positions();
+    std::size_t cut = 0;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        const Yvec3<float>* a = &before[s * n];
+        const Yvec3<float>* b = &after[s * n];
+        EXPECT_EQ(a[0], b[0]) << "roots stay";
+        // The analytic crossing of the leaning strand with the plane, and its segment.
+        const double along = (plane - double(a[0].x)) * std::sqrt(2.0);
+        const double full = double(kSegment) * double(n - 1);
+        const double rootY = (double(a[0].y) + 0.5) * 100.0;
+        const bool crosses = along >= 0.0 && along <= full && rootY >= 10.0 && rootY <= 190.0;
+        const bool changed = std::memcmp(a, b, n * sizeof(Yvec3<float>)) != 0;
+        EXPECT_EQ(changed, crosses && along < full) << s << " along " << along;
+        if (!changed) continue;
+        ++cut;
+        // Equal segments: (i - 1) L / (N - 1) + |X - v(i-1)| is the arc length to the crossing.
+        float length = 0.0f;
+        for (std::size_t k = 1; k < n; ++k) length += (b[k] - b[k - 1]).length();
+        EXPECT_NEAR(double(length), std::max(along, 0.001), 2e-4) << s;
+    }
+    EXPECT_GT(cut, 0u);
+    EXPECT_LT(cut, groom().numStrands());
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(bitEqual(positions(), before));
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(bitEqual(positions(), after));
+}
+
+TEST_F(TrimToolTest, AClickWithoutMovementCutsNothingAndStillRecordsAStep) {
+    const std::vector<Yvec3<float>> before = positions();
+    const std::size_t steps = mayasim::undoQueueLength();
+    const mayasim::PointerEvent at{100, 100, MEvent::kMiddleMouse};
+    ASSERT_TRUE(mayasim::stroke({at, at}));
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    EXPECT_TRUE(bitEqual(positions(), before));
+}
+
+TEST_F(TrimToolTest, FreehandMovesCutAlongEachShortLineAndOneUndoRestoresStrandsCutTwice) {
+    const std::vector<Yvec3<float>> before = positions();
+    const std::size_t steps = mayasim::undoQueueLength();
+    // Two passes over the same strands: the second cuts the already shortened ones again.
+    ASSERT_TRUE(mayasim::stroke({{105, 20}, {105, 180}, {102, 180}, {102, 20}}));
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    EXPECT_FALSE(bitEqual(positions(), before));
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(bitEqual(positions(), before));
+}
+
+}  // namespace
+}  // namespace tooltest
+
+namespace tooltest {
+namespace {
+
+TEST_F(TrimToolTest, TheManipulatorDrawsTheStraightLineOrTheFreehandPathWhileDragging) {
+    auto calls = [&] {
+        mayasim::Image image;
+        mayasim::FrameStats stats;
+        EXPECT_TRUE(mayasim::renderView(0, image, &stats));
+        return stats.uiCalls;
+    };
+    auto has = [](const std::vector<std::string>& list, const char* call) {
+        return std::find(list.begin(), list.end(), call) != list.end();
+    };
+    EXPECT_FALSE(has(calls(), "line2d")) << "hidden before a stroke";
+    // Straight line: a zero-length line is still drawn.
+    ASSERT_TRUE(mayasim::press({100, 10, MEvent::kMiddleMouse}));
+    ASSERT_TRUE(mayasim::drag({100, 10, MEvent::kMiddleMouse}));
+    EXPECT_TRUE(has(calls(), "line2d"));
+    ASSERT_TRUE(mayasim::release({100, 10, MEvent::kMiddleMouse}));
+    EXPECT_FALSE(has(calls(), "line2d")) << "hidden again at the release";
+    // Freehand: the recorded path as a strip.
+    ASSERT_TRUE(mayasim::press({60, 10}));
+    ASSERT_TRUE(mayasim::drag({60, 40}));
+    const std::vector<std::string> freehand = calls();
+    EXPECT_TRUE(has(freehand, "lineStrip"));
+    EXPECT_FALSE(has(freehand, "line2d"));
+    ASSERT_TRUE(mayasim::release({60, 40}));
+}
+
+}  // namespace
+}  // namespace tooltest
