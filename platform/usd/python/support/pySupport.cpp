@@ -271,6 +271,9 @@ void Tf_PyInitWrapModule(void (*wrapModule)(), const char *packageModule, const 
                          const char *packageTag, const char *packageTag2) {
     (void)packageTag;
     (void)packageTag2;
+    // As in USD, where the type system subscribes on first use: the types of the libraries loaded
+    // for scripts are defined as those libraries load, before plug-in metadata declares them.
+    TfRegistryManager::GetInstance().SubscribeTo<TfType>();
     TfScriptModuleLoader::GetInstance().LoadModulesForLibrary(TfToken(packageName));
     if (PyErr_Occurred())
         return;
