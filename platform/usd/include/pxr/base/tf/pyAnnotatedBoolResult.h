@@ -43,18 +43,24 @@ struct TfPyAnnotatedBoolResult {
         using namespace boost::python;
         TfPyLock lock;
         return class_<Derived>(name, no_init)
-            .def("__bool__", &Derived::GetValue)
-            .def("__repr__", &Derived::GetRepr)
+            .def("__bool__", &This::template _GetValue<Derived>)
+            .def("__repr__", &This::template _GetRepr<Derived>)
             .def(self == bool())
             .def(self != bool())
             .def(bool() == self)
             .def(bool() != self)
-            .add_property(annotationName,
-                          make_function(&Derived::GetAnnotation, return_value_policy<return_by_value>()))
+            .add_property(annotationName, &This::template _GetAnnotation<Derived>)
             .def("__getitem__", &This::template _GetItem<Derived>);
     }
 
 private:
+    // The bound functions take the derived class, the one Python knows.
+    template <class Derived>
+    static bool _GetValue(Derived const &x) { return x.GetValue(); }
+    template <class Derived>
+    static std::string _GetRepr(Derived const &x) { return x.GetRepr(); }
+    template <class Derived>
+    static Annotation _GetAnnotation(Derived const &x) { return x.GetAnnotation(); }
     template <class Derived>
     static boost::python::object _GetItem(Derived const &x, int i) {
         if (i == 0)
