@@ -279,6 +279,8 @@ void Tf_PyInitWrapModule(void (*wrapModule)(), const char *packageModule, const 
         return;
     (void)packageModule;
     bp::scope current;
+    // As USD does: docstrings are the ones the bindings give, without generated signatures.
+    bp::docstring_options docOptions(true, false, false);
     wrapModule();
     if (PyErr_Occurred())
         return;
