@@ -10,6 +10,9 @@ import _MavoUsd
 from pxr import Gf, Sdf, Tf, Usd, UsdGeom
 
 REGISTERED = {"ClumpRegion", "DebrisNode", "FurNode", "SkinningCurves", "SkinningNode", "_CanApplyResult"}
+# The authoring commands the library builds, as the build tells (each adds three names).
+for _command in os.environ.get("MAVO_GROOM_COMMANDS", "").split():
+    REGISTERED |= {"_%sParams" % _command, "_%s" % _command, "_%sResultToString" % _command}
 UNREGISTERED = {"FurGeo", "SkinningCages", "SkinningSurfaces", "Tokens"}
 
 FUR_NODE_NAMES = [

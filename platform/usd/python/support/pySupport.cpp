@@ -163,7 +163,16 @@ PyObject *ecfDescrGet(PyObject *self, PyObject *obj, PyObject *) {
 }
 
 PyObject *ecfGetAttr(PyObject *self, PyObject *name) {
-    return PyObject_GetAttr(reinterpret_cast<ErrorCheckingFunction *>(self)->func, name);
+    PyObject *value = PyObject_GetAttr(reinterpret_cast<ErrorCheckingFunction *>(self)->func, name);
+    // Boost.Python puts a line break ahead of the docstring the binding gave (where it would
+    // list signatures, which are off); a script sees the binding's own text, as in USD.
+    if (value && PyUnicode_Check(value) && PyUnicode_CompareWithASCIIString(name, "__doc__") == 0 &&
+        PyUnicode_GetLength(value) > 0 && PyUnicode_ReadChar(value, 0) == '\n') {
+        PyObject *trimmed = PyUnicode_Substring(value, 1, PyUnicode_GetLength(value));
+        Py_DECREF(value);
+        return trimmed;
+    }
+    return value;
 }
 
 PyTypeObject *errorCheckingFunctionType() {
