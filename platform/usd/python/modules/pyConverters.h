@@ -68,6 +68,16 @@ struct SequenceToList {
     static PyTypeObject const *get_pytype() { return &PyList_Type; }
 };
 
+/// == and != of a bound value with any Python object: equal when the object converts to T and
+/// compares equal.
+template <class T>
+bool pyEqual(T const &a, bp::object const &b) {
+    bp::extract<T> e(b);
+    return e.check() && a == e();
+}
+template <class T>
+bool pyNotEqual(T const &a, bp::object const &b) { return !pyEqual(a, b); }
+
 template <class Container>
 void registerListConversions() {
     SequenceFromPython<Container>();

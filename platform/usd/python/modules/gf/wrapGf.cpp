@@ -96,15 +96,6 @@ std::string vecRepr(std::string const &name, V const &v) {
     return out + ")";
 }
 
-template <class V>
-bool vecEq(V const &a, bp::object const &b) {
-    bp::extract<V> e(b);
-    return e.check() && a == e();
-}
-
-template <class V>
-bool vecNe(V const &a, bp::object const &b) { return !vecEq(a, b); }
-
 template <class V, class... Ctor>
 void wrapVec(const char *name, Ctor... ctor) {
     static std::string pyName = name;
@@ -113,8 +104,8 @@ void wrapVec(const char *name, Ctor... ctor) {
         .def("__len__", &vecLen<V>)
         .def("__getitem__", &getItem<V>)
         .def("__setitem__", &setItem<V>)
-        .def("__eq__", &vecEq<V>)
-        .def("__ne__", &vecNe<V>)
+        .def("__eq__", &usdpy::pyEqual<V>)
+        .def("__ne__", &usdpy::pyNotEqual<V>)
         .def("__repr__", +[](V const &v) { return vecRepr(pyName, v); })
         .setattr("dimension", size_t(V::dimension));
     VecFromSequence<V>();

@@ -25,20 +25,10 @@ std::string pathRepr(SdfPath const &p) {
 std::string pathStr(SdfPath const &p) { return p.GetString(); }
 size_t pathHash(SdfPath const &p) { return p.GetHash(); }
 std::string pathName(SdfPath const &p) { return p.GetName(); }
-bool pathEq(SdfPath const &a, bp::object const &b) {
-    bp::extract<SdfPath> e(b);
-    return e.check() && a == e();
-}
-bool pathNe(SdfPath const &a, bp::object const &b) { return !pathEq(a, b); }
 
 std::string assetRepr(SdfAssetPath const &a) { return "Sdf.AssetPath(" + pyQuote(a.GetAssetPath()) + ")"; }
 std::string assetPath(SdfAssetPath const &a) { return a.GetAssetPath(); }
 std::string assetResolvedPath(SdfAssetPath const &a) { return a.GetResolvedPath(); }
-bool assetEq(SdfAssetPath const &a, bp::object const &b) {
-    bp::extract<SdfAssetPath> e(b);
-    return e.check() && a == e();
-}
-bool assetNe(SdfAssetPath const &a, bp::object const &b) { return !assetEq(a, b); }
 
 std::string typeNameStr(SdfValueTypeName const &t) { return t.GetAsToken().GetString(); }
 std::string typeNameRepr(SdfValueTypeName const &t) { return "Sdf.ValueTypeName(" + pyQuote(typeNameStr(t)) + ")"; }
@@ -75,8 +65,8 @@ void wrapPath() {
         .def("__str__", &pathStr)
         .def("__repr__", &pathRepr)
         .def("__hash__", &pathHash)
-        .def("__eq__", &pathEq)
-        .def("__ne__", &pathNe)
+        .def("__eq__", &usdpy::pyEqual<SdfPath>)
+        .def("__ne__", &usdpy::pyNotEqual<SdfPath>)
         .setattr("emptyPath", SdfPath::EmptyPath())
         .setattr("absoluteRootPath", SdfPath::AbsoluteRootPath());
     bp::implicitly_convertible<std::string, SdfPath>();
@@ -90,8 +80,8 @@ void wrapAssetPath() {
         .add_property("path", &assetPath)
         .add_property("resolvedPath", &assetResolvedPath)
         .def("__repr__", &assetRepr)
-        .def("__eq__", &assetEq)
-        .def("__ne__", &assetNe);
+        .def("__eq__", &usdpy::pyEqual<SdfAssetPath>)
+        .def("__ne__", &usdpy::pyNotEqual<SdfAssetPath>);
     bp::implicitly_convertible<std::string, SdfAssetPath>();
 }
 

@@ -16,6 +16,7 @@
 #include "pxr/usd/usd/typed.h"
 
 #include "../../support/pySupportInternal.h"
+#include "../pyConverters.h"
 
 #include <boost/python.hpp>
 
@@ -81,13 +82,6 @@ std::string primRepr(UsdPrim const &p) {
         return "Usd.Prim(<" + p.GetPath().GetString() + ">)";
     return p.GetPath().IsEmpty() ? "invalid null prim" : "invalid expired prim <" + p.GetPath().GetString() + ">";
 }
-template <class O>
-bool objEq(O const &a, bp::object const &b) {
-    bp::extract<O const &> e(b);
-    return e.check() && a == e();
-}
-template <class O>
-bool objNe(O const &a, bp::object const &b) { return !objEq(a, b); }
 template <class O>
 size_t objHash(O const &o) { return o.GetPath().GetHash(); }
 template <class O>
@@ -216,8 +210,8 @@ void wrapUsdPrim() {
         .def("GetRelationship", &UsdPrim::GetRelationship, bp::arg("relName"))
         .def("HasRelationship", &UsdPrim::HasRelationship, bp::arg("relName"))
         .def("CreateRelationship", &createRelationship, (bp::arg("name"), bp::arg("custom") = true))
-        .def("__eq__", &objEq<UsdPrim>)
-        .def("__ne__", &objNe<UsdPrim>)
+        .def("__eq__", &usdpy::pyEqual<UsdPrim>)
+        .def("__ne__", &usdpy::pyNotEqual<UsdPrim>)
         .def("__hash__", &objHash<UsdPrim>)
         .def("__repr__", &primRepr);
 }
@@ -240,8 +234,8 @@ void wrapUsdAttribute() {
         .def("GetTimeSamples", &attrTimeSamples)
         .def("Get", &attrGet, (bp::arg("time") = UsdTimeCode::Default()))
         .def("Set", &attrSet, (bp::arg("value"), bp::arg("time") = UsdTimeCode::Default()))
-        .def("__eq__", &objEq<UsdAttribute>)
-        .def("__ne__", &objNe<UsdAttribute>)
+        .def("__eq__", &usdpy::pyEqual<UsdAttribute>)
+        .def("__ne__", &usdpy::pyNotEqual<UsdAttribute>)
         .def("__hash__", &objHash<UsdAttribute>)
         .def("__repr__", &attrRepr);
 }
@@ -258,8 +252,8 @@ void wrapUsdRelationship() {
         .def("AddTarget", &relAddTarget, bp::arg("target"))
         .def("SetTargets", &UsdRelationship::SetTargets, bp::arg("targets"))
         .def("HasAuthoredTargets", &UsdRelationship::HasAuthoredTargets)
-        .def("__eq__", &objEq<UsdRelationship>)
-        .def("__ne__", &objNe<UsdRelationship>)
+        .def("__eq__", &usdpy::pyEqual<UsdRelationship>)
+        .def("__ne__", &usdpy::pyNotEqual<UsdRelationship>)
         .def("__hash__", &objHash<UsdRelationship>)
         .def("__repr__", &relRepr);
 }

@@ -38,15 +38,6 @@ bp::object getItem(A const &a, long i) {
 }
 
 template <class A>
-bool arrayEq(A const &a, bp::object const &other) {
-    bp::extract<A> e(other);
-    return e.check() && a == e();
-}
-
-template <class A>
-bool arrayNe(A const &a, bp::object const &other) { return !arrayEq(a, other); }
-
-template <class A>
 std::string arrayRepr(std::string const &name, A const &a) {
     bp::list items;
     for (auto const &v : a)
@@ -64,8 +55,8 @@ void wrapArray(const char *name) {
         .def("__init__", bp::make_constructor(&newArray<A>))
         .def("__len__", &A::size)
         .def("__getitem__", &getItem<A>)
-        .def("__eq__", &arrayEq<A>)
-        .def("__ne__", &arrayNe<A>)
+        .def("__eq__", &usdpy::pyEqual<A>)
+        .def("__ne__", &usdpy::pyNotEqual<A>)
         .def("__repr__", +[](A const &a) { return arrayRepr(pyName, a); });
 }
 
