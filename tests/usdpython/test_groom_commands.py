@@ -137,6 +137,24 @@ class CommandTest(unittest.TestCase):
         self.assertFalse(prim)
         self.assertEqual(_MavoUsd._Export(self.mesh, _MavoUsd._ExportParams()), (1, []))
 
+    def test_curves_that_do_not_convert_give_code_4_and_a_prim_that_tests_false(self):
+        # Five vertices counted, two given: the strands cannot be made. The fur node was defined on
+        # the command's scratch stage, released when it returned; the prim handed back is invalid
+        # and answers as invalid prims do.
+        broken = UsdGeom.BasisCurves.Define(self.stage, "/broken")
+        broken.CreatePointsAttr([(0.5, 0.5, 0), (0.5, 0.5, 1)])
+        broken.CreateCurveVertexCountsAttr([5])
+        broken.CreateTypeAttr("linear")
+        code, prim = _MavoUsd._Create(broken.GetPrim(), self.mesh, _MavoUsd._CreateParams())
+        self.assertEqual(code, 4)
+        self.assertEqual(_MavoUsd._CreateResultToString(code), "Unable to convert curves to strands")
+        self.assertFalse(prim)
+        self.assertFalse(_MavoUsd.FurNode(prim))
+        self.assertFalse(_MavoUsd.FurNode(prim).GetWidthAttr())
+        self.assertEqual(_MavoUsd._Export(prim, _MavoUsd._ExportParams()), (1, []))
+        self.assertFalse(self.stage.GetPrimAtPath("/broken").GetAttribute("mavoFur:groomFilePath"),
+                         "a failed create leaves the input stage as it was")
+
     def test_create_then_export_with_a_relative_output_path(self):
         code, fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())
         self.assertEqual(code, 0, _MavoUsd._CreateResultToString(code))
