@@ -177,7 +177,11 @@ PyObject *ecfGetAttr(PyObject *self, PyObject *name) {
 
 PyTypeObject *errorCheckingFunctionType() {
     static PyTypeObject *type = [] {
+// The type's slots are filled in one by one below; the rest stay zero.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
         static PyTypeObject t = {PyVarObject_HEAD_INIT(nullptr, 0)};
+#pragma GCC diagnostic pop
         t.tp_name = "Tf_ErrorCheckingFunction";
         t.tp_basicsize = sizeof(ErrorCheckingFunction);
         t.tp_flags = Py_TPFLAGS_DEFAULT;
