@@ -31,6 +31,8 @@ PACKAGES+=(python3-sympy)
 PACKAGES+=(glslang-tools)
 # CHOLMOD's simplicial LDL^T is an outside reference of the braid library's sparse factorisation.
 PACKAGES+=(libsuitesparse-dev)
+# The two Python extension modules are Boost.Python modules of Debian's python3.
+PACKAGES+=(python3-dev libboost-python-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -112,6 +112,26 @@ bool MavoUsdClumpRegion::IsJentraMavoClumpRegionAPIPath(const SdfPath &path, TfT
     return true;
 }
 
+bool MavoUsdClumpRegion::CanApply(const UsdPrim &prim, const TfToken &name, std::string *whyNot) {
+    auto refuse = [whyNot](std::string reason) {
+        if (whyNot)
+            *whyNot = std::move(reason);
+        return false;
+    };
+    if (!prim)
+        return refuse("Invalid prim");
+    // The instance name becomes part of property names: it has to be a namespaced identifier, and
+    // one that cannot be taken for the schema's own property.
+    if (name.IsEmpty())
+        return refuse("No instance name given for a multiple-apply API schema");
+    if (!SdfPath::IsValidNamespacedIdentifier(name.GetString()))
+        return refuse("Invalid instance name '" + name.GetString() + "'");
+    const TfTokenVector parts = SdfPath::TokenizeIdentifierAsTokens(name.GetString());
+    if (parts.empty() || IsSchemaPropertyBaseName(parts.back()))
+        return refuse("The instance name '" + name.GetString() + "' ends in a property name of the schema");
+    return true;
+}
+
 MavoUsdClumpRegion MavoUsdClumpRegion::Apply(const UsdPrim &prim, const TfToken &name) {
     (void)_schemaTokens->JentraMavoClumpRegionAPI;
     if (prim.ApplyAPI<MavoUsdClumpRegion>(name))

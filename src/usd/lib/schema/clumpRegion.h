@@ -13,6 +13,7 @@
 #include "schema/api.h"
 #include "schema/tokens.h"
 
+#include <string>
 #include <vector>
 
 namespace jentra {
@@ -47,6 +48,11 @@ public:
     /// Whether the path names a region itself (not its attribute); the region name goes to name.
     MAVOUSD_API static bool IsJentraMavoClumpRegionAPIPath(const PXR_NS::SdfPath &path, PXR_NS::TfToken *name);
     /// Applies the region to the prim; an invalid object when the prim refuses it.
+    /// Whether the schema can be applied to the prim under the instance name: the prim must be
+    /// valid and the name a namespaced identifier that does not end in the schema's property
+    /// name. When it cannot, whyNot (when given) gets the reason.
+    MAVOUSD_API static bool CanApply(const PXR_NS::UsdPrim &prim, const PXR_NS::TfToken &name,
+                                     std::string *whyNot = nullptr);
     MAVOUSD_API static MavoUsdClumpRegion Apply(const PXR_NS::UsdPrim &prim, const PXR_NS::TfToken &name);
 
     /// The region's name.

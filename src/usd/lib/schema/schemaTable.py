@@ -157,8 +157,22 @@ _CURVES_VIEW_H = """    /// The prim seen as curves, whatever its type.
 """
 
 
+_CAN_APPLY_H = """    /// Whether the schema can be applied to the prim: any valid prim can take it. When it cannot,
+    /// whyNot (when given) gets the reason.
+    MAVOUSD_API static bool CanApply(const PXR_NS::UsdPrim &prim, std::string *whyNot = nullptr);
+"""
+
+
 def _view_cpp(cls, mesh, curves):
-    out = """PXR_NS::UsdGeomPointBased {c}::GetPointBasedPrim() const {{ return PXR_NS::UsdGeomPointBased(GetPrim()); }}
+    out = """bool {c}::CanApply(const PXR_NS::UsdPrim &prim, std::string *whyNot) {{
+    if (prim)
+        return true;
+    if (whyNot)
+        *whyNot = "Invalid prim";
+    return false;
+}}
+
+PXR_NS::UsdGeomPointBased {c}::GetPointBasedPrim() const {{ return PXR_NS::UsdGeomPointBased(GetPrim()); }}
 
 PXR_NS::UsdAttribute {c}::GetPointsAttr() const {{
     const PXR_NS::UsdGeomPointBased view = GetPointBasedPrim();
@@ -199,7 +213,7 @@ def _skinning(cpp, file, alias, doc, extra, mesh, curves):
         includes.append('"pxr/usd/usdGeom/curves.h"')
     return dict(cpp=cpp, file=file, base="UsdAPISchemaBase", kind="singleApplyAPI", alias=alias, doc=doc,
                 props=_skin(extra), extra_includes=includes,
-                extra_h=_POINT_VIEW_H + (_MESH_VIEW_H if mesh else "") + (_CURVES_VIEW_H if curves else ""),
+                extra_h=_CAN_APPLY_H + _POINT_VIEW_H + (_MESH_VIEW_H if mesh else "") + (_CURVES_VIEW_H if curves else ""),
                 extra_cpp=_view_cpp(cpp, mesh, curves))
 
 

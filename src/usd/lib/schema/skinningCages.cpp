@@ -136,6 +136,14 @@ PXR_NS::UsdAttribute MavoUsdSkinningCages::CreateGuidesRerootRatioAttr(PXR_NS::V
                                       PXR_NS::SdfVariabilityVarying, defaultValue, writeSparsely);
 }
 
+bool MavoUsdSkinningCages::CanApply(const PXR_NS::UsdPrim &prim, std::string *whyNot) {
+    if (prim)
+        return true;
+    if (whyNot)
+        *whyNot = "Invalid prim";
+    return false;
+}
+
 PXR_NS::UsdGeomPointBased MavoUsdSkinningCages::GetPointBasedPrim() const { return PXR_NS::UsdGeomPointBased(GetPrim()); }
 
 PXR_NS::UsdAttribute MavoUsdSkinningCages::GetPointsAttr() const {

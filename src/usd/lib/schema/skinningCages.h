@@ -88,6 +88,9 @@ public:
     MAVOUSD_API PXR_NS::UsdAttribute CreateGuidesRerootRatioAttr(PXR_NS::VtValue const &defaultValue = PXR_NS::VtValue(),
                                     bool writeSparsely = false) const;
 
+    /// Whether the schema can be applied to the prim: any valid prim can take it. When it cannot,
+    /// whyNot (when given) gets the reason.
+    MAVOUSD_API static bool CanApply(const PXR_NS::UsdPrim &prim, std::string *whyNot = nullptr);
     /// The prim seen as point-based geometry, whatever its type.
     MAVOUSD_API PXR_NS::UsdGeomPointBased GetPointBasedPrim() const;
     /// The points of the point-based view; invalid when the prim is not point-based.

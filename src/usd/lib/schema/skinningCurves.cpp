@@ -136,6 +136,14 @@ PXR_NS::UsdAttribute MavoUsdSkinningCurves::CreateGuidesRerootRatioAttr(PXR_NS::
                                       PXR_NS::SdfVariabilityVarying, defaultValue, writeSparsely);
 }
 
+bool MavoUsdSkinningCurves::CanApply(const PXR_NS::UsdPrim &prim, std::string *whyNot) {
+    if (prim)
+        return true;
+    if (whyNot)
+        *whyNot = "Invalid prim";
+    return false;
+}
+
 PXR_NS::UsdGeomPointBased MavoUsdSkinningCurves::GetPointBasedPrim() const { return PXR_NS::UsdGeomPointBased(GetPrim()); }
 
 PXR_NS::UsdAttribute MavoUsdSkinningCurves::GetPointsAttr() const {

@@ -128,6 +128,14 @@ PXR_NS::UsdAttribute MavoUsdSkinningNode::CreateGuidesRerootRatioAttr(PXR_NS::Vt
                                       PXR_NS::SdfVariabilityVarying, defaultValue, writeSparsely);
 }
 
+bool MavoUsdSkinningNode::CanApply(const PXR_NS::UsdPrim &prim, std::string *whyNot) {
+    if (prim)
+        return true;
+    if (whyNot)
+        *whyNot = "Invalid prim";
+    return false;
+}
+
 PXR_NS::UsdGeomPointBased MavoUsdSkinningNode::GetPointBasedPrim() const { return PXR_NS::UsdGeomPointBased(GetPrim()); }
 
 PXR_NS::UsdAttribute MavoUsdSkinningNode::GetPointsAttr() const {

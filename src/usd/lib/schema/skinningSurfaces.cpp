@@ -136,6 +136,14 @@ PXR_NS::UsdAttribute MavoUsdSkinningSurfaces::CreateGuidesRerootRatioAttr(PXR_NS
                                       PXR_NS::SdfVariabilityVarying, defaultValue, writeSparsely);
 }
 
+bool MavoUsdSkinningSurfaces::CanApply(const PXR_NS::UsdPrim &prim, std::string *whyNot) {
+    if (prim)
+        return true;
+    if (whyNot)
+        *whyNot = "Invalid prim";
+    return false;
+}
+
 PXR_NS::UsdGeomPointBased MavoUsdSkinningSurfaces::GetPointBasedPrim() const { return PXR_NS::UsdGeomPointBased(GetPrim()); }
 
 PXR_NS::UsdAttribute MavoUsdSkinningSurfaces::GetPointsAttr() const {

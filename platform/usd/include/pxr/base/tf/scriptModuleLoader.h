@@ -29,6 +29,10 @@ public:
     TF_API std::vector<std::string> GetModuleNames() const;
     /// Writes the libraries and their predecessors as a dot graph.
     TF_API void WriteDotFile(std::string const &file) const;
+    /// Imports the script modules of the library's predecessors, each after its own predecessors'
+    /// (the library's own module is left to its importer); a module that fails to import is
+    /// reported as an error. Built with the Python support (libusdPySupport here).
+    TF_API void LoadModulesForLibrary(TfToken const &name);
 
 private:
     TfScriptModuleLoader() = default;

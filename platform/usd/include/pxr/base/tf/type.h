@@ -14,6 +14,7 @@
 PXR_NAMESPACE_OPEN_SCOPE
 
 struct Tf_TypeInfo;
+class TfPyObjWrapper;
 
 /// A runtime type: a name, base types, aliases under its bases, and an optional factory. Types
 /// are declared by name (e.g. from plug-in metadata) and defined with their C++ type later.
@@ -64,6 +65,10 @@ public:
     }
 
     TF_API static TfType const &GetRoot();
+
+    /// Ties a Python class to this type (the bound class of a C++ type). Built with the Python
+    /// support (libusdPySupport here).
+    TF_API void DefinePythonClass(const TfPyObjWrapper &classObj) const;
 
     TF_API const std::string &GetTypeName() const;
     /// The C++ type bound by Define, or typeid(void) for a type only declared.

@@ -1,0 +1,122 @@
+// pxr.Sdf: Sdf.Path (a Python string converts to one), Sdf.AssetPath, Sdf.ValueTypeName with the
+// table Sdf.ValueTypeNames, and the variability values.
+#include "pxr/usd/sdf/assetPath.h"
+#include "pxr/usd/sdf/path.h"
+#include "pxr/usd/sdf/types.h"
+#include "pxr/usd/sdf/valueTypeName.h"
+
+#include "../pyConverters.h"
+
+#include <boost/python.hpp>
+
+#include <string>
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace bp = boost::python;
+
+namespace {
+
+std::string pyQuote(std::string const &s) { return bp::extract<std::string>(bp::str(bp::object(s).attr("__repr__")()))(); }
+
+std::string pathRepr(SdfPath const &p) {
+    return p.IsEmpty() ? "Sdf.Path.emptyPath" : "Sdf.Path(" + pyQuote(p.GetString()) + ")";
+}
+std::string pathStr(SdfPath const &p) { return p.GetString(); }
+size_t pathHash(SdfPath const &p) { return p.GetHash(); }
+std::string pathName(SdfPath const &p) { return p.GetName(); }
+
+std::string assetRepr(SdfAssetPath const &a) { return "Sdf.AssetPath(" + pyQuote(a.GetAssetPath()) + ")"; }
+std::string assetPath(SdfAssetPath const &a) { return a.GetAssetPath(); }
+std::string assetResolvedPath(SdfAssetPath const &a) { return a.GetResolvedPath(); }
+
+std::string typeNameStr(SdfValueTypeName const &t) { return t.GetAsToken().GetString(); }
+std::string typeNameRepr(SdfValueTypeName const &t) { return "Sdf.ValueTypeName(" + pyQuote(typeNameStr(t)) + ")"; }
+bool typeNameEq(SdfValueTypeName const &a, bp::object const &b) {
+    bp::extract<SdfValueTypeName> t(b);
+    if (t.check())
+        return a == t();
+    bp::extract<std::string> s(b);
+    return s.check() && a == s();
+}
+bool typeNameNe(SdfValueTypeName const &a, bp::object const &b) { return !typeNameEq(a, b); }
+size_t typeNameHash(SdfValueTypeName const &t) { return t.GetHash(); }
+
+// The class whose attributes are the value type names (Sdf.ValueTypeNames.Float ...).
+struct ValueTypeNamesScope {};
+
+}  // namespace
+
+void wrapPath() {
+    bp::class_<SdfPath>("Path", bp::init<>())
+        .def(bp::init<std::string const &>())
+        .add_property("pathString", bp::make_function(&SdfPath::GetString, bp::return_value_policy<bp::copy_const_reference>()))
+        .add_property("name", &pathName)
+        .add_property("isEmpty", &SdfPath::IsEmpty)
+        .def("IsEmpty", &SdfPath::IsEmpty)
+        .def("IsAbsolutePath", &SdfPath::IsAbsolutePath)
+        .def("IsPrimPath", &SdfPath::IsPrimPath)
+        .def("IsPropertyPath", &SdfPath::IsPropertyPath)
+        .def("GetPrimPath", &SdfPath::GetPrimPath)
+        .def("GetParentPath", &SdfPath::GetParentPath)
+        .def("AppendChild", &SdfPath::AppendChild)
+        .def("AppendProperty", &SdfPath::AppendProperty)
+        .def("MakeAbsolutePath", &SdfPath::MakeAbsolutePath)
+        .def("__str__", &pathStr)
+        .def("__repr__", &pathRepr)
+        .def("__hash__", &pathHash)
+        .def("__eq__", &usdpy::pyEqual<SdfPath>)
+        .def("__ne__", &usdpy::pyNotEqual<SdfPath>)
+        .setattr("emptyPath", SdfPath::EmptyPath())
+        .setattr("absoluteRootPath", SdfPath::AbsoluteRootPath());
+    bp::implicitly_convertible<std::string, SdfPath>();
+    usdpy::registerListConversions<SdfPathVector>();
+}
+
+void wrapAssetPath() {
+    bp::class_<SdfAssetPath>("AssetPath", bp::init<>())
+        .def(bp::init<std::string const &>())
+        .def(bp::init<std::string const &, std::string const &>())
+        .add_property("path", &assetPath)
+        .add_property("resolvedPath", &assetResolvedPath)
+        .def("__repr__", &assetRepr)
+        .def("__eq__", &usdpy::pyEqual<SdfAssetPath>)
+        .def("__ne__", &usdpy::pyNotEqual<SdfAssetPath>);
+    bp::implicitly_convertible<std::string, SdfAssetPath>();
+}
+
+void wrapTypes() {
+    bp::enum_<SdfVariability>("Variability")
+        .value("VariabilityVarying", SdfVariabilityVarying)
+        .value("VariabilityUniform", SdfVariabilityUniform)
+        .export_values();
+
+    bp::class_<SdfValueTypeName>("ValueTypeName", bp::init<>())
+        .add_property("isArray", &SdfValueTypeName::IsArray)
+        .add_property("isScalar", &SdfValueTypeName::IsScalar)
+        .add_property("scalarType", &SdfValueTypeName::GetScalarType)
+        .add_property("arrayType", &SdfValueTypeName::GetArrayType)
+        .add_property("cppTypeName", bp::make_function(&SdfValueTypeName::GetCPPTypeName, bp::return_value_policy<bp::copy_const_reference>()))
+        .def("__str__", &typeNameStr)
+        .def("__repr__", &typeNameRepr)
+        .def("__eq__", &typeNameEq)
+        .def("__ne__", &typeNameNe)
+        .def("__hash__", &typeNameHash)
+        .def("__bool__", &SdfValueTypeName::operator bool);
+
+    bp::object names = bp::class_<ValueTypeNamesScope>("ValueTypeNames", bp::no_init);
+    const Sdf_ValueTypeNamesType &t = *SdfValueTypeNames;
+#define USDPY_NAME(N) names.attr(#N) = t.N; names.attr(#N "Array") = t.N##Array;
+    USDPY_NAME(Bool) USDPY_NAME(UChar) USDPY_NAME(Int) USDPY_NAME(UInt) USDPY_NAME(Int64) USDPY_NAME(UInt64)
+    USDPY_NAME(Half) USDPY_NAME(Float) USDPY_NAME(Double) USDPY_NAME(TimeCode) USDPY_NAME(String)
+    USDPY_NAME(Token) USDPY_NAME(Asset) USDPY_NAME(Int2) USDPY_NAME(Half2) USDPY_NAME(Float2)
+    USDPY_NAME(Double2) USDPY_NAME(Int3) USDPY_NAME(Half3) USDPY_NAME(Float3) USDPY_NAME(Double3)
+    USDPY_NAME(Int4) USDPY_NAME(Half4) USDPY_NAME(Float4) USDPY_NAME(Double4) USDPY_NAME(Point3h)
+    USDPY_NAME(Point3f) USDPY_NAME(Point3d) USDPY_NAME(Vector3h) USDPY_NAME(Vector3f) USDPY_NAME(Vector3d)
+    USDPY_NAME(Normal3h) USDPY_NAME(Normal3f) USDPY_NAME(Normal3d) USDPY_NAME(Color3h) USDPY_NAME(Color3f)
+    USDPY_NAME(Color3d) USDPY_NAME(Color4h) USDPY_NAME(Color4f) USDPY_NAME(Color4d) USDPY_NAME(Quath)
+    USDPY_NAME(Quatf) USDPY_NAME(Quatd) USDPY_NAME(Matrix2d) USDPY_NAME(Matrix3d) USDPY_NAME(Matrix4d)
+    USDPY_NAME(Frame4d) USDPY_NAME(TexCoord2h) USDPY_NAME(TexCoord2f) USDPY_NAME(TexCoord2d)
+    USDPY_NAME(TexCoord3h) USDPY_NAME(TexCoord3f) USDPY_NAME(TexCoord3d)
+#undef USDPY_NAME
+}

@@ -1,0 +1,290 @@
+// pxr.Usd: stages (held by reference; a weak stage pointer is None when empty or expired), prims,
+// attributes, relationships, time codes and the schema bases.
+#include "../refPtrPointee.h"
+
+#include "pxr/base/tf/pyUtils.h"
+#include "pxr/base/tf/stringUtils.h"
+#include "pxr/usd/sdf/layer.h"
+#include "pxr/usd/usd/apiSchemaBase.h"
+#include "pxr/usd/usd/attribute.h"
+#include "pxr/usd/usd/prim.h"
+#include "pxr/usd/usd/pyConversions.h"
+#include "pxr/usd/usd/relationship.h"
+#include "pxr/usd/usd/schemaBase.h"
+#include "pxr/usd/usd/stage.h"
+#include "pxr/usd/usd/timeCode.h"
+#include "pxr/usd/usd/typed.h"
+
+#include "../../support/pySupportInternal.h"
+#include "../pyConverters.h"
+
+#include <boost/python.hpp>
+
+#include <string>
+#include <vector>
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace bp = boost::python;
+
+namespace {
+
+// ---- stage pointers ------------------------------------------------------------------------------
+
+struct StagePtrToPython {
+    static PyObject *convert(UsdStagePtr const &p) {
+        if (!p)
+            return bp::incref(Py_None);
+        return bp::incref(bp::object(UsdStageRefPtr(p)).ptr());
+    }
+};
+
+struct StagePtrFromPython {
+    StagePtrFromPython() { bp::converter::registry::push_back(&convertible, &construct, bp::type_id<UsdStagePtr>()); }
+    static void *convertible(PyObject *obj) {
+        if (obj == Py_None)
+            return obj;
+        return bp::converter::get_lvalue_from_python(obj, bp::converter::registered<UsdStage>::converters);
+    }
+    static void construct(PyObject *obj, bp::converter::rvalue_from_python_stage1_data *data) {
+        void *storage = reinterpret_cast<bp::converter::rvalue_from_python_storage<UsdStagePtr> *>(data)->storage.bytes;
+        UsdStage *stage = obj == Py_None ? nullptr : static_cast<UsdStage *>(data->convertible);
+        new (storage) UsdStagePtr(stage);
+        data->convertible = storage;
+    }
+};
+
+std::string exportToString(UsdStage const &stage) {
+    std::string text;
+    stage.GetRootLayer()->ExportToString(&text);
+    return text;
+}
+bool exportStage(UsdStage const &stage, std::string const &file) { return stage.GetRootLayer()->Export(file); }
+UsdStageRefPtr createInMemory() { return UsdStage::CreateInMemory(); }
+UsdStageRefPtr openStage(std::string const &file) { return UsdStage::Open(file); }
+UsdPrim definePrim(UsdStage &stage, SdfPath const &path, TfToken const &typeName) {
+    return stage.DefinePrim(path, typeName);
+}
+bool stageEq(UsdStage const &a, bp::object const &b) {
+    bp::extract<UsdStage const &> e(b);
+    return e.check() && &a == &e();
+}
+bool stageNe(UsdStage const &a, bp::object const &b) { return !stageEq(a, b); }
+size_t stageHash(UsdStage const &s) { return std::hash<const void *>()(&s); }
+std::string stageRepr(UsdStage const &s) { return "Usd.Stage.Open(rootLayer=" + s.GetRootLayer()->GetIdentifier() + ")"; }
+
+// ---- prims, properties -------------------------------------------------------------------------------
+
+bool primIsA(UsdPrim const &p, TfType const &t) { return p.IsA(t); }
+
+std::string primRepr(UsdPrim const &p) {
+    if (p)
+        return "Usd.Prim(<" + p.GetPath().GetString() + ">)";
+    return p.GetPath().IsEmpty() ? "invalid null prim" : "invalid expired prim <" + p.GetPath().GetString() + ">";
+}
+template <class O>
+size_t objHash(O const &o) { return o.GetPath().GetHash(); }
+template <class O>
+bool objValid(O const &o) { return o.IsValid(); }
+template <class O>
+TfToken objName(O const &o) { return o.GetName(); }
+template <class O>
+SdfPath objPath(O const &o) { return o.GetPath(); }
+template <class O>
+UsdStagePtr objStage(O const &o) { return o.GetStage(); }
+
+UsdAttribute createAttribute(UsdPrim const &p, TfToken const &name, SdfValueTypeName const &type, bool custom,
+                             SdfVariability variability) {
+    return p.CreateAttribute(name, type, custom, variability);
+}
+UsdRelationship createRelationship(UsdPrim const &p, TfToken const &name, bool custom) {
+    return p.CreateRelationship(name, custom);
+}
+
+std::string propRepr(std::string const &kind, UsdProperty const &p) {
+    return primRepr(p.GetPrim()) + "." + kind + "(" + TfPyRepr(p.GetName().GetString()) + ")";
+}
+std::string attrRepr(UsdAttribute const &a) { return propRepr("GetAttribute", a); }
+std::string relRepr(UsdRelationship const &r) { return propRepr("GetRelationship", r); }
+
+bp::object attrGet(UsdAttribute const &a, UsdTimeCode time) {
+    VtValue v;
+    if (!a.Get(&v, time))
+        return bp::object();
+    return Vt_PyValueToPython(v);
+}
+bool attrSet(UsdAttribute const &a, bp::object const &value, UsdTimeCode time) {
+    VtValue v = UsdPythonToSdfType(TfPyObjWrapper(value), a.GetTypeName());
+    if (v.IsEmpty()) {
+        TF_CODING_ERROR("Type mismatch for attribute <%s>: expected a value of type '%s'", a.GetPath().GetText(),
+                        a.GetTypeName().GetAsToken().GetText());
+        return false;
+    }
+    return a.Set(v, time);
+}
+bp::list attrTimeSamples(UsdAttribute const &a) {
+    std::vector<double> times;
+    a.GetTimeSamples(&times);
+    return TfPyCopySequenceToList(times);
+}
+
+SdfPathVector relTargets(UsdRelationship const &r) {
+    SdfPathVector targets;
+    r.GetTargets(&targets);
+    return targets;
+}
+bool relAddTarget(UsdRelationship const &r, SdfPath const &target) { return r.AddTarget(target); }
+
+std::string timeRepr(UsdTimeCode const &t) {
+    if (t.IsDefault())
+        return "Usd.TimeCode.Default()";
+    if (t == UsdTimeCode::EarliestTime())
+        return "Usd.TimeCode.EarliestTime()";
+    return "Usd.TimeCode(" + TfPyRepr(t.GetValue()) + ")";
+}
+UsdTimeCode defaultTime() { return UsdTimeCode::Default(); }
+UsdTimeCode earliestTime() { return UsdTimeCode::EarliestTime(); }
+
+bool schemaBool(UsdSchemaBase const &s) { return bool(s); }
+UsdTyped typedGet(UsdStagePtr const &stage, SdfPath const &path) { return UsdTyped::Get(stage, path); }
+
+}  // namespace
+
+void wrapUsdTimeCode() {
+    bp::class_<UsdTimeCode>("TimeCode", bp::init<>())
+        .def(bp::init<double>())
+        .def("Default", &defaultTime)
+        .staticmethod("Default")
+        .def("EarliestTime", &earliestTime)
+        .staticmethod("EarliestTime")
+        .def("GetValue", &UsdTimeCode::GetValue)
+        .def("IsDefault", &UsdTimeCode::IsDefault)
+        .def("IsNumeric", &UsdTimeCode::IsNumeric)
+        .def(bp::self == bp::self)
+        .def(bp::self != bp::self)
+        .def("__repr__", &timeRepr);
+    bp::implicitly_convertible<double, UsdTimeCode>();
+}
+
+void wrapUsdStage() {
+    bp::class_<UsdStage, UsdStageRefPtr, boost::noncopyable>("Stage", bp::no_init)
+        .def("CreateInMemory", &createInMemory)
+        .staticmethod("CreateInMemory")
+        .def("Open", &openStage, bp::arg("filePath"))
+        .staticmethod("Open")
+        .def("DefinePrim", &definePrim, (bp::arg("path"), bp::arg("typeName") = TfToken()))
+        .def("GetPrimAtPath", &UsdStage::GetPrimAtPath, bp::arg("path"))
+        .def("ExportToString", &exportToString)
+        .def("Export", &exportStage, bp::arg("filename"))
+        .def("Save", &UsdStage::Save)
+        .def("GetDefaultPrim", &UsdStage::GetDefaultPrim)
+        .def("SetDefaultPrim", &UsdStage::SetDefaultPrim)
+        .def("__eq__", &stageEq)
+        .def("__ne__", &stageNe)
+        .def("__hash__", &stageHash)
+        .def("__repr__", &stageRepr);
+    bp::to_python_converter<UsdStagePtr, StagePtrToPython>();
+    StagePtrFromPython();
+}
+
+void wrapUsdPrim() {
+    bp::class_<UsdPrim>("Prim", bp::init<>())
+        .def("IsValid", &objValid<UsdPrim>)
+        .def("__bool__", &objValid<UsdPrim>)
+        .def("GetPath", &objPath<UsdPrim>)
+        .def("GetName", &objName<UsdPrim>)
+        .def("GetStage", &objStage<UsdPrim>)
+        .def("GetTypeName", &UsdPrim::GetTypeName)
+        .def("GetParent", &UsdPrim::GetParent)
+        .def("GetChild", &UsdPrim::GetChild)
+        .def("IsDefined", &UsdPrim::IsDefined)
+        .def("IsA", &primIsA)
+        .def("GetAppliedSchemas", &UsdPrim::GetAppliedSchemas)
+        .def("GetPropertyNames", &UsdPrim::GetPropertyNames)
+        .def("GetAuthoredPropertyNames", &UsdPrim::GetAuthoredPropertyNames)
+        .def("GetAttribute", &UsdPrim::GetAttribute, bp::arg("attrName"))
+        .def("HasAttribute", &UsdPrim::HasAttribute, bp::arg("attrName"))
+        .def("CreateAttribute", &createAttribute,
+             (bp::arg("name"), bp::arg("typeName"), bp::arg("custom") = true,
+              bp::arg("variability") = SdfVariabilityVarying))
+        .def("GetRelationship", &UsdPrim::GetRelationship, bp::arg("relName"))
+        .def("HasRelationship", &UsdPrim::HasRelationship, bp::arg("relName"))
+        .def("CreateRelationship", &createRelationship, (bp::arg("name"), bp::arg("custom") = true))
+        .def("__eq__", &usdpy::pyEqual<UsdPrim>)
+        .def("__ne__", &usdpy::pyNotEqual<UsdPrim>)
+        .def("__hash__", &objHash<UsdPrim>)
+        .def("__repr__", &primRepr);
+}
+
+void wrapUsdAttribute() {
+    bp::class_<UsdAttribute>("Attribute", bp::init<>())
+        .def("IsValid", &objValid<UsdAttribute>)
+        .def("__bool__", &objValid<UsdAttribute>)
+        .def("GetName", &objName<UsdAttribute>)
+        .def("GetPath", &objPath<UsdAttribute>)
+        .def("GetPrim", &UsdAttribute::GetPrim)
+        .def("GetBaseName", &UsdAttribute::GetBaseName)
+        .def("GetNamespace", &UsdAttribute::GetNamespace)
+        .def("IsCustom", &UsdAttribute::IsCustom)
+        .def("IsAuthored", &UsdAttribute::IsAuthored)
+        .def("GetTypeName", &UsdAttribute::GetTypeName)
+        .def("GetVariability", &UsdAttribute::GetVariability)
+        .def("HasValue", &UsdAttribute::HasValue)
+        .def("HasAuthoredValue", &UsdAttribute::HasAuthoredValue)
+        .def("GetTimeSamples", &attrTimeSamples)
+        .def("Get", &attrGet, (bp::arg("time") = UsdTimeCode::Default()))
+        .def("Set", &attrSet, (bp::arg("value"), bp::arg("time") = UsdTimeCode::Default()))
+        .def("__eq__", &usdpy::pyEqual<UsdAttribute>)
+        .def("__ne__", &usdpy::pyNotEqual<UsdAttribute>)
+        .def("__hash__", &objHash<UsdAttribute>)
+        .def("__repr__", &attrRepr);
+}
+
+void wrapUsdRelationship() {
+    bp::class_<UsdRelationship>("Relationship", bp::init<>())
+        .def("IsValid", &objValid<UsdRelationship>)
+        .def("__bool__", &objValid<UsdRelationship>)
+        .def("GetName", &objName<UsdRelationship>)
+        .def("GetPath", &objPath<UsdRelationship>)
+        .def("GetPrim", &UsdRelationship::GetPrim)
+        .def("IsCustom", &UsdRelationship::IsCustom)
+        .def("GetTargets", &relTargets)
+        .def("AddTarget", &relAddTarget, bp::arg("target"))
+        .def("SetTargets", &UsdRelationship::SetTargets, bp::arg("targets"))
+        .def("HasAuthoredTargets", &UsdRelationship::HasAuthoredTargets)
+        .def("__eq__", &usdpy::pyEqual<UsdRelationship>)
+        .def("__ne__", &usdpy::pyNotEqual<UsdRelationship>)
+        .def("__hash__", &objHash<UsdRelationship>)
+        .def("__repr__", &relRepr);
+}
+
+void wrapUsdSchemaBase() {
+    bp::class_<UsdSchemaBase>("SchemaBase", bp::init<>())
+        .def(bp::init<UsdPrim>(bp::arg("prim")))
+        .def(bp::init<UsdSchemaBase const &>(bp::arg("otherSchema")))
+        .def("GetPrim", &UsdSchemaBase::GetPrim)
+        .def("GetPath", &UsdSchemaBase::GetPath)
+        .def("IsConcrete", &UsdSchemaBase::IsConcrete)
+        .def("IsTyped", &UsdSchemaBase::IsTyped)
+        .def("IsAPISchema", &UsdSchemaBase::IsAPISchema)
+        .def("IsAppliedAPISchema", &UsdSchemaBase::IsAppliedAPISchema)
+        .def("IsMultipleApplyAPISchema", &UsdSchemaBase::IsMultipleApplyAPISchema)
+        .def("GetSchemaAttributeNames", &UsdSchemaBase::GetSchemaAttributeNames,
+             bp::arg("includeInherited") = true, bp::return_value_policy<bp::copy_const_reference>())
+        .staticmethod("GetSchemaAttributeNames")
+        .def("__bool__", &schemaBool);
+
+    bp::class_<UsdTyped, bp::bases<UsdSchemaBase>>("Typed", bp::init<>())
+        .def(bp::init<UsdPrim>(bp::arg("prim")))
+        .def(bp::init<UsdSchemaBase const &>(bp::arg("schemaObj")))
+        .def("Get", &typedGet, (bp::arg("stage"), bp::arg("path")))
+        .staticmethod("Get")
+        .def("GetSchemaAttributeNames", &UsdTyped::GetSchemaAttributeNames,
+             bp::arg("includeInherited") = true, bp::return_value_policy<bp::copy_const_reference>())
+        .staticmethod("GetSchemaAttributeNames");
+
+    bp::class_<UsdAPISchemaBase, bp::bases<UsdSchemaBase>, boost::noncopyable>("APISchemaBase", bp::no_init)
+        .def("GetSchemaAttributeNames", &UsdAPISchemaBase::GetSchemaAttributeNames,
+             bp::arg("includeInherited") = true, bp::return_value_policy<bp::copy_const_reference>())
+        .staticmethod("GetSchemaAttributeNames");
+}

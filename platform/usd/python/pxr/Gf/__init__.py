@@ -1,0 +1,4 @@
+from . import _gf
+from ._gf import *
+
+del _gf

@@ -1,0 +1,4 @@
+from . import _sdf
+from ._sdf import *
+
+del _sdf

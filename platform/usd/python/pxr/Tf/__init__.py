@@ -1,0 +1,4 @@
+from . import _tf
+from ._tf import *
+
+del _tf

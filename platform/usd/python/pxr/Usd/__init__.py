@@ -1,0 +1,4 @@
+from . import _usd
+from ._usd import *
+
+del _usd

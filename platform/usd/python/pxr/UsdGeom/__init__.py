@@ -1,0 +1,4 @@
+from . import _usdGeom
+from ._usdGeom import *
+
+del _usdGeom

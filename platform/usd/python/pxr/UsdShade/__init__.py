@@ -1,0 +1,4 @@
+from . import _usdShade
+from ._usdShade import *
+
+del _usdShade

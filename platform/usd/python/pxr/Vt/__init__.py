@@ -1,0 +1,4 @@
+from . import _vt
+from ._vt import *
+
+del _vt

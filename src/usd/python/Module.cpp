@@ -1,0 +1,10 @@
+// _TrelixUsd: the braid schema classes for scripts.
+#include "pxr/pxr.h"
+#include "pxr/base/tf/pyModule.h"
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+TF_WRAP_MODULE {
+    TF_WRAP(BraidCurves);
+    TF_WRAP(BraidDebris);
+}

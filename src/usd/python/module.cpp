@@ -1,0 +1,19 @@
+// _MavoUsd: the groom schema classes and authoring commands for scripts.
+#include "pxr/pxr.h"
+#include "pxr/base/tf/pyModule.h"
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+TF_WRAP_MODULE {
+    TF_WRAP(MavoUsdClumpRegion);
+    TF_WRAP(MavoUsdDebrisNode);
+    TF_WRAP(MavoUsdFurNode);
+    TF_WRAP(MavoUsdSkinningNode);
+    TF_WRAP(MavoUsdSkinningCurves);
+#ifdef MAVOUSD_PY_AUTHORING_COMMANDS
+    // The library's authoring commands that are built: Create and Export. ComputeClumps and
+    // AttachDeformer register ahead of them once the library has them.
+    TF_WRAP(MavoCmdCreateFurNode);
+    TF_WRAP(MavoCmdExportFurNode);
+#endif
+}
