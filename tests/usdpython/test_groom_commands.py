@@ -1,4 +1,4 @@
-"""The groom module's Create and Export bindings, through pxr and _MavoUsd names only."""
+"""The groom module's command bindings, through pxr and _MavoUsd names only."""
 import math
 import os
 import subprocess
@@ -10,6 +10,8 @@ from pxr import Gf, Sdf, Tf, Usd, UsdGeom
 
 CREATE_USAGE_FIRST = "Usage: Create( curvesPrim, meshPrim [,params] )\n"
 EXPORT_USAGE_FIRST = "Usage: Export( furNodePrim [,params] )\n"
+COMPUTE_CLUMPS_USAGE = 'Usage: ComputeClumps( furNodePrim [,params] )\n\nDetect clumps and/or extract guides from a MavoFurNode prim.\n\nWhen detecting clumps, the resulting clusters are stored on the\nMavoFurNode prim as a new ClumpRegion API schema.\n\nExtracting guide curves requires a valid ClumpRegion API to be\ndefined on the MavoFurNode prim. The resulting curves will be\ninitialised with binding attributes that are relevant for the\nMavoFurNode. The AttachDeformer command can then be used to make\nthe guide curves deform the fur.\n\nParameters:\n    stage [pxr::UsdStagePtr]\n    The output stage, if different from the fur node stage.\n    default: pxr::UsdStagePtr()\n\n    regionName [std::string]\n    The name of the ClumpRegion schema to be used.\n    default: "default"\n\n    detectClumps [bool]\n    Detect clumps and replace the attributes of the current ClumpRegion schema.\n    default: false\n\n    buildSurfaces [bool]\n    Reconstruct guide surfaces from the current ClumpRegion.\n    default: false\n\n    buildClumpCurves [int]\n    Reconstruct guide curves from the current ClumpRegion. Different reconstruction methods can be chosen according to the input value (1:average curve, 2:median strand, 3:skeleton of clump volume).\n    default: 0\n\n    strandLengthThreshold [float]\n    Consider only the strands that are longer than a ratio of the longest strand in each clump when extracting clump curves. A value of 0 means keep all strands, whereas 1 means keep only the longest strand of the clump.\n    default: 0.95f\n\n    interval [pxr::GfInterval]\n    Restrict the animation interval of the output guide prims. The exported prims will be considered to be static outside this interval.\n    default: pxr::GfInterval::GetFullInterval()\n\n    timeCodes [TimeCodes]\n    A list of time samples at which the guide prims should be exported. An empty list means the prims should be exported at any relevant time within their animation interval. Note that the output prims may contain less samples than given initially, since the strands can be static over a range of samples.\n    default: TimeCodes()\n\n    numClumps [int]\n    The number of clumps to be detected. Either numClumps or clumpsRatio must be set if detectClumps=True.\n    default: -1\n\n    clumpsRatio [float]\n    The number of clumps to be detected, as a ratio of the total number of strands. Either numClumps or clumpsRatio must be set if detectClumps=True.\n    default: -1.f\n\n    radius [float]\n    The radius to be used during clump detection. This is only relevant when clumps are recovered with the spectral method and not KMeans.\n    default: 1.f\n\n    numNgbs [int]\n    The number of neighbour strands to be used during clump detection. This is only relevant when clumps are recovered with the spectral method and not KMeans.\n    default: 8\n\n    rootTipBias [float]\n    Control how important the roots/tips are when computing the similarity between 2 strands, which is used to group the strands into clumps. A negative (resp. positive) value will cause strands to be grouped based on their shape at the root (resp. tip). 0 means the roots and tips of the strands are equally important. This is only relevant when clumps are recovered with the spectral method and not KMeans.\n    default: 0.f\n\n    clusteringMode [int]\n    Set the clustering algorithm to use when detecting clumps (0:KMeans, 1:Spectral[maxSplit], 2:Spectral[minCut]). KMeans is usually faster, but less robust with longer hairstyles. Spectral[maxSplit] gives more balanced clusters, whereas Spectral[minCut] is better at isolating singular strand shapes.\n    default: 0\n\n    numIterKMeans [int]\n    The number of iteration to be used in the KMeans algorithm. This is only relevant when useKMeans=True.\n    default: 20\n\n    strandModeKMeans [int]\n    Indicate which part(s) of the strands should be considered when detecting clumps using KMeans. The relevant sections of a strand are given a value and must be summed together according to: 1(root) + 2(midpoint) + 4(tip).\n    default: 7\n\n    outPrimPath [pxr::SdfPath]\n    The path to the resulting guide curves/surfaces. It can be either absolute or relative to the MavoFurNode prim.\n    default: pxr::SdfPath("deformer")\n\n'
+ATTACH_DEFORMER_USAGE = 'Usage: AttachDeformer( furNodePrim, skinningNodePrim [,params] )\n\nAttach guide curves/surfaces to a MavoFurNode prim .\nThis allows the curves/surfaces to deform the strands.\n\nThe guide primitives must have a valid SkinningNode API schema applied.\nThe SkinningNode API schema contains relevant binding information that\nallows the Mavo procedural to compute the correct deformation.\n\nIt is advised to use the ComputeClumps command to extract the appropriate\nguide prims since this ensures the SkinningNode API schema will be present.\n\nParameters:\n    stage [pxr::UsdStagePtr]\n    The output stage, if different from the fur node stage.\n    default: pxr::UsdStagePtr()\n\n    detachExisting [bool]\n    Detach any skinning primitive that is currently attached to the fur node.\n    default: true\n\n    updateBindings [bool]\n    Recompute the bindings between the fur node and the guide prim.\n    default: true\n\n    bindPoseTime [double]\n    The time at which the bind poses should be extracted from the fur node\nand the skinning node prims.\n    default: pxr::UsdTimeCode::EarliestTime().GetValue()\n\n'
 
 
 def build_input(stage):
@@ -70,6 +72,43 @@ class ParamsTest(unittest.TestCase):
         p.exportRatio = 0.1
         self.assertEqual(p.exportRatio, 0.10000000149011612)
 
+    def test_compute_clumps_params_defaults_read_back_as_the_struct_has_them(self):
+        p = _MavoUsd._ComputeClumpsParams()
+        names = ["stage", "regionName", "detectClumps", "buildSurfaces", "buildClumpCurves",
+                 "strandLengthThreshold", "interval", "timeCodes", "numClumps", "clumpsRatio", "radius",
+                 "numNgbs", "rootTipBias", "clusteringMode", "numIterKMeans", "strandModeKMeans", "outPrimPath"]
+        self.assertEqual({n for n in dir(p) if not n.startswith("_")}, set(names))
+        self.assertIsNone(p.stage)
+        self.assertEqual(p.regionName, "default")
+        self.assertIs(p.detectClumps, False)
+        self.assertIs(p.buildSurfaces, False)
+        self.assertEqual(p.buildClumpCurves, 0)
+        self.assertEqual(p.strandLengthThreshold, 0.949999988079071)
+        self.assertEqual(p.interval, Gf.Interval.GetFullInterval())
+        self.assertEqual(p.timeCodes, [])
+        self.assertEqual((p.numClumps, p.clumpsRatio, p.radius, p.numNgbs, p.rootTipBias),
+                         (-1, -1.0, 1.0, 8, 0.0))
+        self.assertEqual((p.clusteringMode, p.numIterKMeans, p.strandModeKMeans), (0, 20, 7))
+        self.assertEqual(p.outPrimPath, Sdf.Path("deformer"))
+        p.clumpsRatio = 0.1
+        self.assertEqual(p.clumpsRatio, 0.10000000149011612, "a 32-bit float field")
+        with self.assertRaises(TypeError):
+            _MavoUsd._ComputeClumpsParams(numClumps=3)
+
+    def test_attach_deformer_params_defaults_and_assignment(self):
+        p = _MavoUsd._AttachDeformerParams()
+        self.assertEqual({n for n in dir(p) if not n.startswith("_")},
+                         {"stage", "detachExisting", "updateBindings", "bindPoseTime"})
+        self.assertIsNone(p.stage)
+        self.assertIs(p.detachExisting, True)
+        self.assertIs(p.updateBindings, True)
+        self.assertEqual(p.bindPoseTime, -1.7976931348623157e+308)
+        p.bindPoseTime = 1
+        self.assertIsInstance(p.bindPoseTime, float)
+        self.assertEqual(p.bindPoseTime, 1.0)
+        with self.assertRaises(TypeError):
+            _MavoUsd._AttachDeformerParams(detachExisting=False)
+
     def test_reading_a_field_hands_out_a_copy(self):
         p = _MavoUsd._ExportParams()
         p.timeCodes.append(3.0)
@@ -110,6 +149,13 @@ class ParamsTest(unittest.TestCase):
         self.assertFalse(_MavoUsd._CreateResultToString.__doc__)
 
 
+    def test_usage_texts_of_compute_clumps_and_attach_deformer(self):
+        # Boost.Python may append the signature after the text it was given.
+        self.assertTrue(_MavoUsd._ComputeClumps.__doc__.startswith(COMPUTE_CLUMPS_USAGE),
+                        _MavoUsd._ComputeClumps.__doc__)
+        self.assertTrue(_MavoUsd._AttachDeformer.__doc__.startswith(ATTACH_DEFORMER_USAGE),
+                        _MavoUsd._AttachDeformer.__doc__)
+
 class ResultTextTest(unittest.TestCase):
     def test_texts_of_the_tables_and_empty_outside_them(self):
         create = ["", "Invalid input curves prim", "Invalid input mesh prim", "Could not create output prim",
@@ -122,6 +168,16 @@ class ResultTextTest(unittest.TestCase):
         for code in (-1, 5, 1 << 20):
             self.assertEqual(_MavoUsd._CreateResultToString(code), "")
             self.assertEqual(_MavoUsd._ExportResultToString(code), "")
+        clumps = ["", "Invalid fur node", "Could not find clump region", "Invalid clumping data",
+                  "Could not create output prim"]
+        attach = ["", "Invalid fur node", "Invalid skinning node"]
+        for code, text in enumerate(clumps):
+            self.assertEqual(_MavoUsd._ComputeClumpsResultToString(code), text)
+        for code, text in enumerate(attach):
+            self.assertEqual(_MavoUsd._AttachDeformerResultToString(resultCode=code), text)
+        for code in (-1, 5, 1 << 20):
+            self.assertEqual(_MavoUsd._ComputeClumpsResultToString(code), "")
+            self.assertEqual(_MavoUsd._AttachDeformerResultToString(code), "")
 
 
 class CommandTest(unittest.TestCase):
@@ -170,6 +226,32 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(prims[0].GetTypeName(), "BasisCurves")
         self.assertEqual(params.timeCodes, [3.0, 1.0, 1.0, 2.0], "the call leaves its parameters")
         self.assertEqual(len(UsdGeom.BasisCurves(prims[0]).GetCurveVertexCountsAttr().Get()), 3)
+
+    def test_clumps_are_detected_guides_built_and_attached(self):
+        code, fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())
+        self.assertEqual(code, 0)
+        # Not a fur node: code 1 whatever else is given.
+        self.assertEqual(_MavoUsd._ComputeClumps(self.mesh, _MavoUsd._ComputeClumpsParams()), 1)
+        self.assertEqual(_MavoUsd._AttachDeformer(self.mesh, fur, _MavoUsd._AttachDeformerParams()), 1)
+        with self.assertRaises(TypeError):
+            _MavoUsd._ComputeClumps(fur)
+        with self.assertRaises(TypeError):
+            _MavoUsd._AttachDeformer(fur, fur)
+        # Guides from a region that does not exist yet.
+        params = _MavoUsd._ComputeClumpsParams()
+        params.buildClumpCurves = 1
+        self.assertEqual(_MavoUsd._ComputeClumps(fur, params), 2)
+        params.detectClumps = True
+        params.numClumps = 2
+        code = _MavoUsd._ComputeClumps(params=params, furNode=fur)
+        self.assertEqual(code, 0, _MavoUsd._ComputeClumpsResultToString(code))
+        guides = self.stage.GetPrimAtPath("/groom/deformer")
+        self.assertTrue(guides, "the guides are the fur node's child by default")
+        self.assertTrue(_MavoUsd.SkinningCurves(guides))
+        self.assertTrue(_MavoUsd.ClumpRegion(fur, "default"))
+        code = _MavoUsd._AttachDeformer(skinningNode=guides, params=_MavoUsd._AttachDeformerParams(), furNode=fur)
+        self.assertEqual(code, 0, _MavoUsd._AttachDeformerResultToString(code))
+        self.assertEqual(_MavoUsd._AttachDeformer(fur, self.mesh.GetParent(), _MavoUsd._AttachDeformerParams()), 2)
 
     def test_export_to_a_separate_stage_keeps_the_fur_nodes_path(self):
         fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]

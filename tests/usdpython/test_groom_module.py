@@ -10,8 +10,8 @@ import _MavoUsd
 from pxr import Gf, Sdf, Tf, Usd, UsdGeom
 
 REGISTERED = {"ClumpRegion", "DebrisNode", "FurNode", "SkinningCurves", "SkinningNode", "_CanApplyResult"}
-# The authoring commands the library builds, as the build tells (each adds three names).
-for _command in os.environ.get("MAVO_GROOM_COMMANDS", "").split():
+# The four authoring commands, three names each.
+for _command in ("AttachDeformer", "ComputeClumps", "Create", "Export"):
     REGISTERED |= {"_%sParams" % _command, "_%s" % _command, "_%sResultToString" % _command}
 UNREGISTERED = {"FurGeo", "SkinningCages", "SkinningSurfaces", "Tokens"}
 

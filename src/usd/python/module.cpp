@@ -10,10 +10,8 @@ TF_WRAP_MODULE {
     TF_WRAP(MavoUsdFurNode);
     TF_WRAP(MavoUsdSkinningNode);
     TF_WRAP(MavoUsdSkinningCurves);
-#ifdef MAVOUSD_PY_AUTHORING_COMMANDS
-    // The library's authoring commands that are built: Create and Export. ComputeClumps and
-    // AttachDeformer register ahead of them once the library has them.
+    TF_WRAP(MavoCmdAttachDeformer);
+    TF_WRAP(MavoCmdComputeClumps);
     TF_WRAP(MavoCmdCreateFurNode);
     TF_WRAP(MavoCmdExportFurNode);
-#endif
 }
