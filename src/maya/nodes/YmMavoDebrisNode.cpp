@@ -423,6 +423,8 @@ MString YmMavoDebrisNode::scaleWeightsText(const MObject& node, std::uint32_t* c
     return text;
 }
 
+std::uint32_t YmMavoDebrisNode::storedStrandIdsChecksum(const MIntArray& ids) { return checksumOfIds(ids); }
+
 bool YmMavoDebrisNode::manualEditsOK() const {
     const MObject self = thisMObject();
     return !MPlug(self, ia_ignoreManualEdits).asBool() && MPlug(self, ia_inputMode).asShort() != 3;
@@ -465,10 +467,13 @@ MStatus YmMavoDebrisNode::compute(const MPlug& plug, MDataBlock& block) {
     if (mCoreDebris == nullptr || (plug != ca_update && plug != oa_toFurNode)) return MStatus::kSuccess;
     bool rebuild = false, refresh = false, force = false;
     if (!changeDetected(block, rebuild, refresh, force)) return MStatus::kFailure;
-    if (rebuild)
+    if (rebuild) {
+        ++mRebuildCount;
         report(rebuildDebris(plug, block), __LINE__);
-    else if (refresh)
+    } else if (refresh) {
+        ++mRefreshCount;
         report(updateDebris(plug, block, force), __LINE__);
+    }
     report(outputAllData(block), __LINE__);
     writeOutput(block, ca_update, __LINE__, [](MDataHandle& h) { h.set(false); });
     return MStatus::kSuccess;

@@ -69,6 +69,10 @@ public:
     bool manualEditsOK() const;
     /// How often the node evaluated a plug other than its archive outputs at the normal node state.
     std::uint64_t computeCount() const { return mComputeCount; }
+    /// How many new placements (a new debris object) and refreshes (edits applied, instances moved)
+    /// the evaluations made.
+    std::uint64_t rebuildCount() const { return mRebuildCount; }
+    std::uint64_t refreshCount() const { return mRefreshCount; }
     /// The net manual edit count per strand.
     const std::map<int, int>& manualEditCounts() const { return mManualEditCounts; }
 
@@ -87,7 +91,10 @@ public:
                                                     bool transferUVs, YMavoDebris::InputMode mode,
                                                     MDataBlock* block);
 
-    /// The ramp entries as "position value interpolation " triples, in the ramp's order.
+    /// CRC-32C of the stored strand ids, one little-endian word each; 0 for none.
+    static std::uint32_t storedStrandIdsChecksum(const MIntArray& ids);
+    /// The ramp entries as "position value interpolation " triples, in the ramp's order; the checksum
+    /// is the CRC-32C of (position bits, value bits, interpolation) words per entry, 0 for none.
     static MString scaleWeightsText(const MObject& node, std::uint32_t* checksum);
 
     // Placement inputs.
@@ -148,6 +155,7 @@ private:
     bool mManualEditsActive = false;
     MTime mLastTime;
     std::uint64_t mComputeCount = 0;
+    std::uint64_t mRebuildCount = 0, mRefreshCount = 0;
     // The particle-file paths already reported as unreadable, so that each is reported once.
     std::set<std::string> mReportedGtoPaths;
 };

@@ -618,8 +618,9 @@ MStatus Graph::connect(const PlugRef& src, const PlugRef& dst) {
     dst.node->inputs.push_back(Connection{dst.path, src.node.get(), src.path});
     // connectionMade only hears of the connection: its answer can't take it back (legalConnection is the
     // veto).
-    if (src.node->user) src.node->user->connectionMade(sp, dp, true);
+    if (!destinationHearsFirst && src.node->user) src.node->user->connectionMade(sp, dp, true);
     if (dst.node->user) dst.node->user->connectionMade(dp, sp, false);
+    if (destinationHearsFirst && src.node->user) src.node->user->connectionMade(sp, dp, true);
     Callbacks::instance().attributeChanged(*src.node, MNodeMessage::kConnectionMade, sp, dp);
     Callbacks::instance().attributeChanged(
         *dst.node, MNodeMessage::kConnectionMade | MNodeMessage::kIncomingDirection, dp, sp);
@@ -655,8 +656,9 @@ MStatus Graph::disconnect(const PlugRef& src, const PlugRef& dst, bool mayRefuse
     Callbacks::instance().connection(sp, dp, false, true);
     outs.erase(out);
     ins.erase(in);
-    if (src.node->user) src.node->user->connectionBroken(sp, dp, true);
+    if (!destinationHearsFirst && src.node->user) src.node->user->connectionBroken(sp, dp, true);
     if (dst.node->user) dst.node->user->connectionBroken(dp, sp, false);
+    if (destinationHearsFirst && src.node->user) src.node->user->connectionBroken(sp, dp, true);
     Callbacks::instance().attributeChanged(*src.node, MNodeMessage::kConnectionBroken, sp, dp);
     Callbacks::instance().attributeChanged(
         *dst.node, MNodeMessage::kConnectionBroken | MNodeMessage::kIncomingDirection, dp, sp);

@@ -88,6 +88,9 @@ public:
     void changedInPlace(NodeImpl& node, const PlugPath& path);
 
     MGlobal::MMayaState mayaState = MGlobal::kBatch;
+    // The host documents no order in which the two nodes of a connection hear that it was made or
+    // broken; the source hears first unless a test asks for the destination first.
+    bool destinationHearsFirst = false;
 
 private:
     Graph();
