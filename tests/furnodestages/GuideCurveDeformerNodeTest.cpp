@@ -173,8 +173,12 @@ TEST_F(GuideCurveDeformerNodeTest, AttributesFollowTheReferenceTable) {
     bool stateIntoUpdate = false;
     for (unsigned i = 0; i < affected.length(); ++i) stateIntoUpdate |= MFnAttribute(affected[i]).name() == "update";
     EXPECT_TRUE(stateIntoUpdate);
-    EXPECT_EQ(MRampAttribute(n, YmMavoGuideCurveDeformerNode::ia_clumpPreservation).getNumEntries(), 0u)
-        << "the node adds no ramp entry";
+    // The node adds no ramp entry: its ramp holds the host's one default entry, at 0 with value 0.
+    MRampAttribute clumpPreservation(n, YmMavoGuideCurveDeformerNode::ia_clumpPreservation);
+    EXPECT_EQ(clumpPreservation.getNumEntries(), 1u);
+    float atHalf = -1.0f;
+    clumpPreservation.getValueAtPosition(0.5f, atHalf);
+    EXPECT_EQ(atHalf, 0.0f);
 }
 
 // First request binds and names the file beside the scene without moving strands; the next deforms as

@@ -99,6 +99,7 @@ private:
     MStatus callCompute(NodeImpl& node, const PlugPath& path);
     void pullConnected(NodeImpl& node, const PlugPath& path);
 
+    void giveRampsTheirDefaultEntry(const NodePtr& node);
     std::vector<NodePtr> fNodes;
     std::vector<std::pair<NodePtr, std::string>> fDefaults;
     NodePtr fTime1;
