@@ -22,6 +22,7 @@
 #include <maya/MPointArray.h>
 #include <maya/MRampAttribute.h>
 
+#include <mayasim/GLCallRecorder.h>
 #include <mayasim/Session.h>
 
 #include <algorithm>
@@ -490,6 +491,17 @@ TEST_F(DebrisNodeTest, BoundingBoxIsTheUnitCubeWithNothingShown) {
     const Ybbox3<float>& fur = furNode->cachedBoundingBox();
     EXPECT_LE(shown.min().x, fur.min.x - 0.5);
     EXPECT_GE(shown.max().y, fur.max.y + 0.5);
+}
+
+// A session without a GL context: a debris node comes and goes without calling GL.
+TEST_F(DebrisNodeTest, DeletingADebrisNodeWithoutGLMakesNoGLCall) {
+    ASSERT_TRUE(mayasim::glCallRecorderLinked());
+    const MObject n = linkedDebrisNode(2);
+    mayasim::GLCallRecording recording;
+    MDGModifier modifier;
+    ASSERT_TRUE(modifier.deleteNode(MFnDagNode(n).parent(0)));
+    ASSERT_TRUE(modifier.doIt());
+    EXPECT_TRUE(recording.calls().byName.empty());
 }
 
 }  // namespace
