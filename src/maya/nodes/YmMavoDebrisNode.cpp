@@ -570,6 +570,7 @@ MStatus YmMavoDebrisNode::computeInit(MDataBlock& block) {
     }
     if (mCoreDebris != nullptr) mCoreDebris->clearPrototypesAndInstances();
     mManualEditCounts.clear();
+    mManualEditsWritten = false;
     MStatus status;
     MDataHandle timeHandle = block.inputValue(ia_time, &status);
     report(status, __LINE__);
@@ -635,6 +636,7 @@ bool YmMavoDebrisNode::configureCoreDebris(MDataBlock& block) {
 MStatus YmMavoDebrisNode::rebuildDebris(const MPlug&, MDataBlock& block) {
     if (mCoreDebris != nullptr) mCoreDebris->clearPrototypesAndInstances();
     mManualEditCounts.clear();
+    mManualEditsWritten = false;
     if (mLinkedFurNode == nullptr) {
         yMavoMsg << yMavoWarn << "YmMavoDebrisNode::rebuildDebris() - Debris node " << nodeName()
                  << " could not find Fur node." << std::endl;
@@ -743,6 +745,7 @@ MStatus YmMavoDebrisNode::addInstancesFromPeltMesh(MDataBlock&) {
 }
 
 void YmMavoDebrisNode::count(int strand, int delta) {
+    mManualEditsWritten = false;
     int& c = mManualEditCounts[strand];
     c += delta;
     if (c == 0) mManualEditCounts.erase(strand);
@@ -865,7 +868,10 @@ MStatus YmMavoDebrisNode::outputAllData(MDataBlock& block) {
     writeOutput(block, ia_temporaryCommunication_addStrandIDs, __LINE__, [&](MDataHandle& h) { h.set(empty); });
     writeOutput(block, ia_temporaryCommunication_removeStrandIDs, __LINE__, [&](MDataHandle& h) { h.set(empty); });
     writeOutput(block, oa_toFurNode, __LINE__, [](MDataHandle& h) { h.set(true); });
-    if (mManualEditsActive) {
+    // The stored lists hold one entry per edited instance (a million on a big groom): they are written
+    // again only when the counts changed since they last were.
+    if (mManualEditsActive && !mManualEditsWritten) {
+        mManualEditsWritten = true;
         MIntArray additions, removals;
         for (const auto& [strand, n] : mManualEditCounts)
             for (int k = 0; k < std::abs(n); ++k) (n > 0 ? additions : removals).append(strand);

@@ -153,6 +153,8 @@ private:
     MObject mKeptPeltMesh;
     std::map<int, int> mManualEditCounts;
     bool mManualEditsActive = false;
+    // Whether `addTweaks` and `remTweaks` hold the counts as they are now.
+    bool mManualEditsWritten = false;
     MTime mLastTime;
     std::uint64_t mComputeCount = 0;
     std::uint64_t mRebuildCount = 0, mRefreshCount = 0;
