@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchGrid.h"
+#include "BenchStats.h"
 #include "BenchThreads.h"
 #include "YMavoDebris.h"
 #include "YMavoFur.h"
@@ -118,11 +119,7 @@ Scene& TheScene() {
     return scene;
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
+using mavobench::Median;
 
 void BM_NodeAgainstCore(benchmark::State& state) {
     Scene& s = TheScene();
