@@ -13,6 +13,7 @@
 
 #include <maya/MAnimControl.h>
 #include <maya/MDGModifier.h>
+#include <maya/MFileIO.h>
 #include <maya/MFloatArray.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnDagNode.h>
@@ -491,6 +492,52 @@ TEST_F(DebrisNodeTest, BoundingBoxIsTheUnitCubeWithNothingShown) {
     const Ybbox3<float>& fur = furNode->cachedBoundingBox();
     EXPECT_LE(shown.min().x, fur.min.x - 0.5);
     EXPECT_GE(shown.max().y, fur.max.y + 0.5);
+}
+
+// Saved as Maya ASCII and opened again, the node places the same instances: its manual edits come back
+// from `addTweaks` and `remTweaks`, its seed and ranges from their attributes.
+TEST_F(DebrisNodeTest, ManualEditsAndInstancesComeBackWithTheScene) {
+    MObject n = linkedDebrisNode(2);
+    ASSERT_TRUE(plugOf(n, "xRotationHigh").setValue(40.0));
+    pull(n);
+    setIntArray(plugOf(n, "addStrands"), ints({3, 3, 11}));
+    setIntArray(plugOf(n, "remStrands"), ints({5}));
+    pull(n);
+    const auto snapshot = [&](const MObject& debris) {
+        std::vector<std::pair<int, std::vector<float>>> out;
+        for (const auto& [strand, instances] : debrisNode(debris).debris()->debrisInstanceMap())
+            for (const YMavoDebrisInstance& instance : instances) {
+                const float* m = instance.transformMat().data();
+                out.push_back({strand, std::vector<float>(m, m + 16)});
+            }
+        return out;
+    };
+    const auto before = snapshot(n);
+    ASSERT_EQ(before.size(), numStrands() + 2);
+    const std::vector<int> additions = intsOf(n, "addTweaks"), removals = intsOf(n, "remTweaks");
+    EXPECT_EQ(additions, (std::vector<int>{3, 3, 11}));
+    EXPECT_EQ(removals, (std::vector<int>{5}));
+
+    const MString path(m_sceneDir.file("debris.ma").c_str());
+    ASSERT_TRUE(MFileIO::saveAs(path));
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(MFileIO::open(path, nullptr, true));
+    node = mayasim::findNode("furShape");
+    furNode = YmMavoFurNode::furNode(node);
+    ASSERT_NE(furNode, nullptr);
+    n = mayasim::findNode("ymMavoDebrisNode1");
+    ASSERT_FALSE(n.isNull());
+    EXPECT_EQ(intsOf(n, "addTweaks"), additions);
+    EXPECT_EQ(intsOf(n, "remTweaks"), removals);
+    furNode->fur(true);
+    pull(n);
+    ASSERT_NE(debrisNode(n).debris(), nullptr);
+    const auto after = snapshot(n);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].first, before[i].first);
+        for (int k = 0; k < 16; ++k) EXPECT_NEAR(after[i].second[k], before[i].second[k], 1e-5f) << i << " " << k;
+    }
 }
 
 // A session without a GL context: a debris node comes and goes without calling GL.
