@@ -6,6 +6,7 @@
 #include "YCRC32C.h"
 #include "YMavoDebris.h"
 #include "YmMavoAttachedNodes.h"
+#include "YmMavoDebrisShaders.h"
 
 #include <mavotest/AttributeTable.h>
 #include <mavotest/MessageCapture.h>
@@ -25,6 +26,7 @@
 
 #include <mayasim/GLCallRecorder.h>
 #include <mayasim/Session.h>
+#include <mayasim/Viewport.h>
 
 #include <algorithm>
 #include <functional>
@@ -549,6 +551,84 @@ TEST_F(DebrisNodeTest, DeletingADebrisNodeWithoutGLMakesNoGLCall) {
     ASSERT_TRUE(modifier.deleteNode(MFnDagNode(n).parent(0)));
     ASSERT_TRUE(modifier.doIt());
     EXPECT_TRUE(recording.calls().byName.empty());
+}
+
+// The four debris programs in the host's real GL context, and their sources through the reference GLSL
+// compiler, which nobody here wrote.
+class DebrisShadersTest : public DebrisNodeTest {
+protected:
+    void SetUp() override {
+        std::string error;
+        if (!mayasim::makeGLContextCurrent(16, 16, &error)) GTEST_FAIL() << error;
+        DebrisNodeTest::SetUp();
+    }
+};
+
+TEST_F(DebrisShadersTest, EachProgramCompilesLinksAndFindsItsUniformsOnce) {
+    std::vector<YmMavoDebrisShadersBase*> sets{&YmMavoDebrisShaders::flexibleSimple(),
+                                               &YmMavoDebrisShaders::flexibleSolid(),
+                                               &YmMavoDebrisShaders::rigidSimple(), &YmMavoDebrisShaders::rigidSolid()};
+    const std::vector<bool> built{YmMavoDebrisShaders::flexibleSimple().build(),
+                                  YmMavoDebrisShaders::flexibleSolid().build(),
+                                  YmMavoDebrisShaders::rigidSimple().build(), YmMavoDebrisShaders::rigidSolid().build()};
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        SCOPED_TRACE(sets[i]->name());
+        EXPECT_TRUE(built[i]);
+        EXPECT_TRUE(sets[i]->built());
+        EXPECT_NE(sets[i]->shaderProgramID(), 0u);
+        for (const char* u : {"u_modelViewMat", "u_projectionMat", "u_color"})
+            EXPECT_GE(sets[i]->uniformShaderVariableLocation(u), 0) << u;
+    }
+    EXPECT_GE(YmMavoDebrisShaders::flexibleSolid().uniformShaderVariableLocation("u_numLightingSides"), 0);
+    EXPECT_GE(YmMavoDebrisShaders::rigidSolid().uniformShaderVariableLocation("u_numLightingSides"), 0);
+    // Built once: a second build is refused and keeps the program.
+    const unsigned program = YmMavoDebrisShaders::rigidSolid().shaderProgramID();
+    EXPECT_FALSE(YmMavoDebrisShaders::rigidSolid().build());
+    EXPECT_EQ(YmMavoDebrisShaders::rigidSolid().shaderProgramID(), program);
+    EXPECT_EQ(YmMavoDebrisShaders::rigidSolid().name(), "rigidSolidShaders");
+}
+
+TEST_F(DebrisShadersTest, TheReferenceCompilerAcceptsEverySource) {
+    struct Source {
+        const char* file;
+        const std::string* text;
+    };
+    const Source sources[] = {{"flexibleSimple.vert", &YmMavoDebrisFlexibleSimpleShaders::VertexShaderSrc},
+                              {"flexibleSolid.vert", &YmMavoDebrisFlexibleSolidShaders::VertexShaderSrc},
+                              {"rigidSimple.vert", &YmMavoDebrisRigidSimpleShaders::VertexShaderSrc},
+                              {"rigidSolid.vert", &YmMavoDebrisRigidSolidShaders::VertexShaderSrc},
+                              {"debris.frag", &YmMavoDebrisRigidSolidShaders::FragmentShaderSrc}};
+    for (const Source& s : sources) {
+        SCOPED_TRACE(s.file);
+        EXPECT_EQ(s.text->rfind("#version 430 core\n", 0), 0u);
+        const std::string path = m_sceneDir.file(s.file);
+        mavotest::writeFile(path, *s.text);
+        const mavotest::ProcessResult r = mavotest::runProcess({"/usr/bin/glslangValidator", path});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+    }
+    EXPECT_EQ(YmMavoDebrisFlexibleSimpleShaders::FragmentShaderSrc, YmMavoDebrisRigidSolidShaders::FragmentShaderSrc);
+}
+
+// A node builds the pair of its own style only; the other style's pair is built by a node of that style.
+TEST_F(DebrisShadersTest, ANodeBuildsOnlyThePairOfItsStyle) {
+    // The programs are process-wide: whatever an earlier test of this process built goes first.
+    YmMavoDebrisShaders::flexibleSimple().destroy();
+    YmMavoDebrisShaders::flexibleSolid().destroy();
+    YmMavoDebrisShaders::rigidSimple().destroy();
+    YmMavoDebrisShaders::rigidSolid().destroy();
+    const MObject n = linkedDebrisNode(2);
+    debrisNode(n).createGLShaders();
+    EXPECT_NE(YmMavoDebrisShaders::rigidSimple().shaderProgramID(), 0u);
+    EXPECT_NE(YmMavoDebrisShaders::rigidSolid().shaderProgramID(), 0u);
+    EXPECT_EQ(YmMavoDebrisShaders::flexibleSimple().shaderProgramID(), 0u);
+    EXPECT_EQ(YmMavoDebrisShaders::flexibleSolid().shaderProgramID(), 0u);
+    ASSERT_TRUE(plugOf(n, "deformationStyle").setValue(static_cast<short>(1)));
+    pull(n);
+    const unsigned rigid = YmMavoDebrisShaders::rigidSolid().shaderProgramID();
+    debrisNode(n).createGLShaders();
+    EXPECT_NE(YmMavoDebrisShaders::flexibleSimple().shaderProgramID(), 0u);
+    EXPECT_NE(YmMavoDebrisShaders::flexibleSolid().shaderProgramID(), 0u);
+    EXPECT_EQ(YmMavoDebrisShaders::rigidSolid().shaderProgramID(), rigid) << "the rigid pair stays";
 }
 
 }  // namespace

@@ -91,6 +91,10 @@ public:
                                                     bool transferUVs, YMavoDebris::InputMode mode,
                                                     MDataBlock* block);
 
+    /// Builds the two programs of the node's deformation style that are not built yet, in the GL context
+    /// current now; the other style's stay as they are.
+    void createGLShaders();
+
     /// CRC-32C of the stored strand ids, one little-endian word each; 0 for none.
     static std::uint32_t storedStrandIdsChecksum(const MIntArray& ids);
     /// The ramp entries as "position value interpolation " triples, in the ramp's order; the checksum
