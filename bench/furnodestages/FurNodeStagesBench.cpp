@@ -35,6 +35,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchStats.h"
 #include "BenchThreads.h"
 #include "SkinningScene.h"
 #include "YMavoGuideCurveDeformer.h"
@@ -304,11 +305,7 @@ void BM_FurNodeFrame(benchmark::State& state) {
     Label(state, *f.furNode->fur(false));
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
+using mavobench::Median;
 
 // The three in turn, each iteration timing one of each back to back, so that all three see the same
 // load on the machine. Counters: the medians in milliseconds, and the medians of the node's time over

@@ -18,6 +18,7 @@
 #include "YmMavoExportCmd.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
+#include "YmMavoDebrisNode.h"
 #include "YmMavoFurSkinningNode.h"
 #include "YmMavoGCDeformerNode.h"
 #include "YmMavoGuideCurveDeformerNode.h"
@@ -169,6 +170,8 @@ const NodeRow kNodeRows[] = {
      YmMavoSettingsNode::initialize, MPxNode::kDependNode, nullptr, "YmMavoSettingsNode", "YmMavoSettingsNode"},
     {&YmMavoFurNode::typeName, &YmMavoFurNode::id, YmMavoFurNode::creator, YmMavoFurNode::initialize,
      MPxNode::kLocatorNode, &fur_node_classification, "YmMavoFurNode", "YmMavoFurNode"},
+    {&YmMavoDebrisNode::typeName, &YmMavoDebrisNode::id, YmMavoDebrisNode::creator, YmMavoDebrisNode::initialize,
+     MPxNode::kLocatorNode, nullptr, "YmMavoDebrisNode", "YmMavoDebrisNode"},
     {&YmMavoGuideCurveDeformerNode::typeName, &YmMavoGuideCurveDeformerNode::id, YmMavoGuideCurveDeformerNode::creator,
      YmMavoGuideCurveDeformerNode::initialize, MPxNode::kLocatorNode, &guide_curve_deformer_node_classification,
      "YmMavoGuideCurveDeformerNode", "YmMavoGuideCurveDeformerNode"},
@@ -217,7 +220,7 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;

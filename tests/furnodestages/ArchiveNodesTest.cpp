@@ -77,13 +77,19 @@ TEST_F(ArchiveNodesTest, RenderableDebrisNodesTravelWithTheirSettings) {
     const MObject b = attach(YmMavoDebrisNode::typeName, "toFurNode", "fromDebrisNodes", 3);
     ASSERT_TRUE(plugOf(MFnDagNode(templated).parent(0), "template").setValue(true));
     ASSERT_TRUE(plugOf(a, "deformationStyle").setValue(static_cast<short>(1)));
-    ASSERT_TRUE(plugOf(a, "mode").setValue(3));
+    // Manual edits only, with three stored additions; the other node ignores its edits.
+    const std::string prototypes = debrisPrototypeFolder();
+    ASSERT_TRUE(plugOf(a, "mode").setValue(static_cast<short>(1)));
+    setIntArray(plugOf(a, "addTweaks"), ints({4, 9, 4}));
     ASSERT_TRUE(plugOf(a, "instancingOn").setValue(false));
-    ASSERT_TRUE(plugOf(a, "objDirectoryPath").setValue(MString("/show/debris")));
+    ASSERT_TRUE(plugOf(a, "objDirectoryPath").setValue(MString(prototypes.c_str())));
+    ASSERT_TRUE(plugOf(b, "objDirectoryPath").setValue(MString(prototypes.c_str())));
+    setIntArray(plugOf(b, "addTweaks"), ints({1, 2}));
+    ASSERT_TRUE(plugOf(b, "ignoreEdits").setValue(true));
     ASSERT_TRUE(plugOf(a, "seed").setValue(17));
     ASSERT_TRUE(plugOf(a, "yPositionLow").setValue(0.25f));
     ASSERT_TRUE(plugOf(a, "zScaleHigh").setValue(3.5f));
-    ASSERT_TRUE(plugOf(a, "renderDensity").setValue(2.5f));
+    ASSERT_TRUE(plugOf(a, "renderDensity").setValue(0.75));
     ASSERT_TRUE(plugOf(a, "renderOutputStrandPrimvars").setValue(true));
     ASSERT_TRUE(plugOf(a, "renderOutputGTOChannelPrimvarNames").setValue(MString("P N")));
     ASSERT_TRUE(plugOf(a, "useLocalRotations").setValue(false));
@@ -109,11 +115,6 @@ TEST_F(ArchiveNodesTest, RenderableDebrisNodesTravelWithTheirSettings) {
         }
         ramp.addEntries(positions, values, interps);
     }
-    auto* debrisA = standin::userNodeOf<standin::DebrisNode>(a);
-    auto* debrisB = standin::userNodeOf<standin::DebrisNode>(b);
-    debrisA->strandIndices = {4, 4, 9};
-    debrisB->strandIndices = {1, 2};
-    debrisB->manualEdits = false;
 
     const auto archive = gather(1);
     ASSERT_EQ(archive->numDebrisNodes, 2);
@@ -121,13 +122,13 @@ TEST_F(ArchiveNodesTest, RenderableDebrisNodesTravelWithTheirSettings) {
     EXPECT_EQ(archive->debrisDagPathList, (std::vector<std::string>{pathOf(a), pathOf(b)}));
     const YxMavoArchive::DebrisData& r = archive->debrisData[0];
     EXPECT_EQ(r.deformationStyle, 1);
-    EXPECT_EQ(r.inputMode, 3);
+    EXPECT_EQ(r.inputMode, 1);
     EXPECT_FALSE(r.instancingOn);
-    EXPECT_EQ(r.objDirectoryPath, "/show/debris");
+    EXPECT_EQ(r.objDirectoryPath, prototypes);
     EXPECT_EQ(r.seed, 17);
     EXPECT_EQ(r.yPositionLow, 0.25f);
     EXPECT_EQ(r.zScaleHigh, 3.5f);
-    EXPECT_EQ(r.density, 2.5f);
+    EXPECT_EQ(r.density, 0.75f);
     EXPECT_TRUE(r.outputStrandTokens);
     EXPECT_EQ(r.outputGTOChannelPrimvarNames, "P N");
     EXPECT_FALSE(r.useLocalRotations);
@@ -137,8 +138,9 @@ TEST_F(ArchiveNodesTest, RenderableDebrisNodesTravelWithTheirSettings) {
                                     YMavoHelpers::longToString(-4) + ";rmanSlabel=leaf;");
     EXPECT_EQ(r.tarvoRibNuggetNames, "nuggetA");
     EXPECT_EQ(archive->debrisData[1].tarvoRibNuggetNames, "none");
-    EXPECT_EQ(r.scaleWeights, "0.25 0.5 1 0.75 1 2 ");
-    EXPECT_EQ(archive->debrisData[1].scaleWeights, "") << "an empty ramp";
+    // A new node's ramp holds its two entries at 1; the added ones follow.
+    EXPECT_EQ(r.scaleWeights, "1 1 1 1 1 1 0.25 0.5 1 0.75 1 2 ");
+    EXPECT_EQ(archive->debrisData[1].scaleWeights, "1 1 1 1 1 1 ");
     // Manual edits off: the node's strands are not taken; nothing rman-like: "none".
     EXPECT_TRUE(archive->debrisData[1].strandIndices.empty());
     EXPECT_EQ(archive->debrisData[1].rmanAttributes, "none");

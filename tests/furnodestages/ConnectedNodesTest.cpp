@@ -106,7 +106,11 @@ TEST_F(ConnectedNodesTest, EachQueryListsItsOwnTypeByPhysicalElement) {
         connect(plugOf(a, kind.source), plug(kind.array).elementByLogicalIndex(9));
         EXPECT_EQ(listed(*furNode, kind, false),
                   (std::vector<MPxNode*>{user<MPxNode>(a), user<MPxNode>(c), user<MPxNode>(a)}));
-        EXPECT_EQ(capture.errors(), "");
+        // A debris node works for one fur element and says so when it feeds a second one.
+        const std::string debrisTwice = "YmMavoDebrisNode::connectionMade() - Debris node " + nameOf(a) +
+                                        " toFurNodePlg plug is connected. But there should be only 1 connection. "
+                                        "Instead there are 2.\n";
+        EXPECT_EQ(capture.errors(), kind.array == std::string("fromDebrisNodes") ? debrisTwice : "");
         (void)other;
     }
 }
@@ -137,11 +141,11 @@ TEST_F(ConnectedNodesTest, DebrisNodesLinkWithTheirConnectionAndOthersAreRefused
     ASSERT_TRUE(groom.debris().empty());
     mavotest::MessageCapture capture;
     const MObject debris = attach(YmMavoDebrisNode::typeName, "toFurNode", "fromDebrisNodes", 0);
-    auto* debrisNode = user<standin::DebrisNode>(debris);
+    auto* debrisNode = user<YmMavoDebrisNode>(debris);
     ASSERT_NE(debrisNode, nullptr);
-    EXPECT_EQ(debrisNode->linked, furNode);
+    EXPECT_EQ(debrisNode->linkedFurNode(), furNode);
     ASSERT_EQ(groom.debris().size(), 1u);
-    EXPECT_EQ(*groom.debris().begin(), debrisNode->debris);
+    EXPECT_EQ(*groom.debris().begin(), debrisNode->debris());
 
     // Neither a transform nor a node of another plug-in type links; each is reported.
     const MObject transform = MFnDagNode(debris).parent(0);
@@ -151,14 +155,15 @@ TEST_F(ConnectedNodesTest, DebrisNodesLinkWithTheirConnectionAndOthersAreRefused
                                 "because incoming connection is not a debris node\n";
     EXPECT_EQ(capture.errors(), refusal + refusal);
     EXPECT_EQ(groom.debris().size(), 1u);
-    EXPECT_EQ(debrisNode->links, 1);
+    EXPECT_EQ(*groom.debris().begin(), debrisNode->debris()) << "still the debris of the first link";
 
-    // A debris node connected into another array is no debris link.
+    // A debris node connected into another array knows its fur node, but the groom makes it no debris.
     const MObject elsewhere = attach(YmMavoDebrisNode::typeName, "toFurNode", "furChanged", 0);
-    EXPECT_EQ(user<standin::DebrisNode>(elsewhere)->linked, nullptr);
+    EXPECT_EQ(user<YmMavoDebrisNode>(elsewhere)->debris(), nullptr);
+    EXPECT_EQ(groom.debris().size(), 1u);
 
     disconnect(debris, "toFurNode", "fromDebrisNodes", 0);
-    EXPECT_EQ(debrisNode->linked, nullptr);
+    EXPECT_EQ(debrisNode->linkedFurNode(), nullptr);
     EXPECT_TRUE(groom.debris().empty());
     const std::string breakRefusal = "YmMavoFurNode::connectionBroken() - To Fur node furShape fromDebrisNodes plug "
                                      "failed because incoming connection is not a debris node\n";
@@ -168,37 +173,40 @@ TEST_F(ConnectedNodesTest, DebrisNodesLinkWithTheirConnectionAndOthersAreRefused
 
 TEST_F(ConnectedNodesTest, BreakingAnOlderConnectionKeepsTheDebrisOfTheLatestLink) {
     const MObject debris = attach(YmMavoDebrisNode::typeName, "toFurNode", "fromDebrisNodes", 0);
-    auto* debrisNode = user<standin::DebrisNode>(debris);
+    auto* debrisNode = user<YmMavoDebrisNode>(debris);
     const MObject other = mayasim::createNode(YmMavoFurNode::typeName, "otherFurShape");
     YmMavoFurNode* otherFur = YmMavoFurNode::furNode(other);
     ASSERT_NE(otherFur, nullptr);
+    // The debris node itself works for one fur node and says so; the fur node links it all the same.
+    expectError("YmMavoDebrisNode::connectionMade() - Debris node " + nameOf(debris) +
+                " toFurNodePlg plug is connected. But there should be only 1 connection. Instead there are 2.");
     connect(plugOf(debris, "toFurNode"), plugOf(other, "fromDebrisNodes").elementByLogicalIndex(0));
     // The debris moved to the fur node connected last.
-    EXPECT_EQ(debrisNode->linked, otherFur);
+    EXPECT_EQ(debrisNode->linkedFurNode(), otherFur);
     EXPECT_TRUE(furNode->fur(false)->debris().empty());
     ASSERT_EQ(otherFur->fur(false)->debris().size(), 1u);
 
     disconnect(debris, "toFurNode", "fromDebrisNodes", 0);
-    EXPECT_EQ(debrisNode->linked, otherFur);
+    EXPECT_EQ(debrisNode->linkedFurNode(), otherFur);
     EXPECT_EQ(otherFur->fur(false)->debris().size(), 1u) << "the other groom keeps its debris";
 
     MDGModifier modifier;
     ASSERT_TRUE(modifier.disconnect(plugOf(debris, "toFurNode"), plugOf(other, "fromDebrisNodes").elementByLogicalIndex(0)));
     ASSERT_TRUE(modifier.doIt());
-    EXPECT_EQ(debrisNode->linked, nullptr);
+    EXPECT_EQ(debrisNode->linkedFurNode(), nullptr);
     EXPECT_TRUE(otherFur->fur(false)->debris().empty());
 }
 
 TEST_F(ConnectedNodesTest, DeletingTheFurNodeUnlinksItsDebris) {
     const MObject debris = attach(YmMavoDebrisNode::typeName, "toFurNode", "fromDebrisNodes", 0);
-    auto* debrisNode = user<standin::DebrisNode>(debris);
-    ASSERT_EQ(debrisNode->linked, furNode);
+    auto* debrisNode = user<YmMavoDebrisNode>(debris);
+    ASSERT_EQ(debrisNode->linkedFurNode(), furNode);
     MDGModifier modifier;
     ASSERT_TRUE(modifier.deleteNode(node));
     ASSERT_TRUE(modifier.doIt());
     furNode = nullptr;
-    EXPECT_EQ(debrisNode->linked, nullptr);
-    EXPECT_EQ(debrisNode->unlinks, 1);
+    EXPECT_EQ(debrisNode->linkedFurNode(), nullptr);
+    EXPECT_EQ(debrisNode->debris(), nullptr);
 }
 
 TEST_F(ConnectedNodesTest, ArchiveOutputsListRenderableDeformersOfOneKindAndDebris) {

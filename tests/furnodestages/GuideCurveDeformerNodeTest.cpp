@@ -11,6 +11,7 @@
 #include <mavotest/AttributeTable.h>
 #include <mavotest/MessageCapture.h>
 #include <mavotest/Process.h>
+#include <mayasim/GLCallRecorder.h>
 #include <mayasim/Viewport.h>
 
 #include <maya/M3dView.h>
@@ -173,8 +174,12 @@ TEST_F(GuideCurveDeformerNodeTest, AttributesFollowTheReferenceTable) {
     bool stateIntoUpdate = false;
     for (unsigned i = 0; i < affected.length(); ++i) stateIntoUpdate |= MFnAttribute(affected[i]).name() == "update";
     EXPECT_TRUE(stateIntoUpdate);
-    EXPECT_EQ(MRampAttribute(n, YmMavoGuideCurveDeformerNode::ia_clumpPreservation).getNumEntries(), 0u)
-        << "the node adds no ramp entry";
+    // The node adds no ramp entry: its ramp holds the host's one default entry, at 0 with value 0.
+    MRampAttribute clumpPreservation(n, YmMavoGuideCurveDeformerNode::ia_clumpPreservation);
+    EXPECT_EQ(clumpPreservation.getNumEntries(), 1u);
+    float atHalf = -1.0f;
+    clumpPreservation.getValueAtPosition(0.5f, atHalf);
+    EXPECT_EQ(atHalf, 0.0f);
 }
 
 // First request binds and names the file beside the scene without moving strands; the next deforms as
@@ -530,6 +535,45 @@ TEST_F(GuideCurveDeformerDrawTest, TheViewportOverrideDrawsOnlyWithASwitchOn) {
     EXPECT_EQ(on.prepared, 1) << "the switch asked for a new preparation";
     EXPECT_EQ(on.drawn, 1);
     EXPECT_TRUE(userOf(n).shapesBuilt()) << "the preparation built the shapes the callback draws";
+    MHWRender::MDrawRegistry::deregisterDrawOverrideCreator(classification, "gcdTest");
+}
+
+// With all five shapes shown, a frame where nothing changed draws each at most once and hands GL no data.
+// Counted by the host's GL call recorder around the frames alone.
+TEST_F(GuideCurveDeformerDrawTest, AnUnchangedFrameDrawsAtMostFiveShapesAndUploadsNothing) {
+    ASSERT_TRUE(mayasim::glCallRecorderLinked());
+    const char* const classification = "drawdb/geometry/ymFurGuideCurveDeformerNode";
+    ASSERT_TRUE(MHWRender::MDrawRegistry::registerDrawOverrideCreator(classification, "gcdTest",
+                                                                      ymGuideCurveDeformerNodeDrawOverride::creator));
+    const MObject n = attachNode();
+    play();
+    evaluate();
+    MDagPath camera;
+    M3dView::active3dView().getCamera(camera);
+    mayasim::FrameOptions options;
+    mayasim::Image image;
+    mayasim::GLCalls empty, first, unchanged;
+    {
+        mayasim::GLCallRecording recording;
+        ASSERT_TRUE(mayasim::renderFrame(camera, options, image));
+        empty = recording.calls();
+    }
+    switchAll(n, true);
+    MHWRender::MRenderer::setGeometryDrawDirty(n);
+    {
+        mayasim::GLCallRecording recording;
+        ASSERT_TRUE(mayasim::renderFrame(camera, options, image));
+        first = recording.calls();
+    }
+    {
+        mayasim::GLCallRecording recording;
+        ASSERT_TRUE(mayasim::renderFrame(camera, options, image));
+        unchanged = recording.calls();
+    }
+    EXPECT_GT(first.uploads, empty.uploads) << "the first frame hands its shapes to GL";
+    EXPECT_GT(unchanged.draws, empty.draws);
+    EXPECT_LE(unchanged.draws - empty.draws, 5);
+    EXPECT_EQ(unchanged.uploads, empty.uploads) << "nothing changed, nothing uploaded";
     MHWRender::MDrawRegistry::deregisterDrawOverrideCreator(classification, "gcdTest");
 }
 

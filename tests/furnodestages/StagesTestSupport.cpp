@@ -1,5 +1,7 @@
 #include "StagesTestSupport.h"
 
+#include <sys/stat.h>
+
 #include "YMavoGuideCurveDeformer.h"
 #include "YmMavoDeformerData.h"
 #include "YmMavoFurSkinningNode.h"
@@ -117,6 +119,8 @@ void StagesTest::SetUp() {
                                       MPxNode::kLocatorNode));
     ASSERT_TRUE(mayasim::registerNode("testRecordSource", RecordSourceNode::id, RecordSourceNode::creator,
                                       RecordSourceNode::initialize, MPxNode::kLocatorNode));
+    ASSERT_TRUE(mayasim::registerNode(YmMavoDebrisNode::typeName, YmMavoDebrisNode::id, YmMavoDebrisNode::creator,
+                                      YmMavoDebrisNode::initialize, MPxNode::kLocatorNode));
     ASSERT_TRUE(standin::registerNodeTypes());
     MStatus status;
     node = mayasim::createNode(YmMavoFurNode::typeName, "furShape", &status);
@@ -323,15 +327,32 @@ YMavoGuideCurveDeformer& StagesTest::gcDeformerOf(const MObject& gcNode) {
 
 MObject StagesTest::createDebrisNode() { return mayasim::createNode(YmMavoDebrisNode::typeName); }
 
+std::string StagesTest::debrisPrototypeFolder() {
+    const std::string folder = m_sceneDir.file("debrisPrototypes");
+    mkdir(folder.c_str(), 0755);
+    mavotest::writeFile(folder + "/cube.obj",
+                        "v -0.5 0 -0.5\nv 0.5 0 -0.5\nv 0.5 1 -0.5\nv -0.5 1 -0.5\n"
+                        "v -0.5 0 0.5\nv 0.5 0 0.5\nv 0.5 1 0.5\nv -0.5 1 0.5\n"
+                        "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n");
+    return folder;
+}
+
 MObject StagesTest::createLegacyDeformerNode() { return mayasim::createNode(YmMavoGuideCurveDeformerNode::typeName); }
 
 int StagesTest::pullsOf(const MObject& countingNode) {
     if (const auto* n = standin::userNodeOf<standin::GuideCurveDeformerNode>(countingNode)) return n->pulls;
-    if (const auto* n = standin::userNodeOf<standin::DebrisNode>(countingNode)) return n->pulls;
+    if (const auto* n = dynamic_cast<const YmMavoDebrisNode*>(MFnDependencyNode(countingNode).userNode()))
+        return static_cast<int>(n->computeCount());
     return -1;
 }
 
 void StagesTest::touchCountingNode(const MObject& countingNode) {
+    // A debris node evaluates again whenever one of its placement inputs changes.
+    if (MFnDependencyNode(countingNode).typeId() == YmMavoDebrisNode::id) {
+        MPlug density = plugOf(countingNode, "renderDensity");
+        ASSERT_TRUE(density.setValue(density.asDouble() == 1.0 ? 0.5 : 1.0));
+        return;
+    }
     MPlug trigger = plugOf(countingNode, "triggerUpdate");
     ASSERT_TRUE(trigger.setValue(!trigger.asBool()));
 }

@@ -111,6 +111,9 @@ protected:
     MObject createRecordSource(const void* recordAddress);
     // A debris node; it also counts how often its `toFurNode` output is pulled, as the older deformer does.
     MObject createDebrisNode();
+    // A folder holding one debris prototype (a unit cube standing on the origin), as a user points a debris
+    // node's `objDirectoryPath` at; made on first use inside the test's scene folder.
+    std::string debrisPrototypeFolder();
 
     // Errors that reach the message stream while no capture of the test is listening fail the test when it
     // ends, unless the test declared them here: each declared text must then be part of at least one error,

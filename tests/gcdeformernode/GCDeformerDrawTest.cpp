@@ -4,6 +4,7 @@
 #include "YmMavoDeformerData.h"
 #include "YmMavoGCDeformerNode.h"
 
+#include <mayasim/GLCallRecorder.h>
 #include <mayasim/Session.h>
 #include <mayasim/Viewport.h>
 
@@ -87,6 +88,36 @@ TEST_F(GCDeformerDrawTest, EachSwitchShowsItsShapeAndNoneDrawsNothing) {
     ASSERT_TRUE(plug("drawCurrentPoseNurbs").setValue(false));
     EXPECT_EQ(pixelsOf(178, 255, 0, &stats), 0);
     EXPECT_EQ(stats.prepared, 1) << "the switch asked for a new preparation";
+}
+
+// A frame where nothing changed draws each shown shape once and hands GL no data; the frame after a change
+// uploads again. Counted by the host's GL call recorder around the frames alone.
+TEST_F(GCDeformerDrawTest, AnUnchangedFrameDrawsAtMostFourShapesAndUploadsNothing) {
+    ASSERT_TRUE(mayasim::glCallRecorderLinked());
+    mayasim::GLCalls empty;
+    {
+        mayasim::GLCallRecording recording;
+        pixelsOf(0, 0, 0);
+        empty = recording.calls();
+    }
+    for (const char* name : {"drawCurrentPoseNurbs", "drawBindPoseNurbs", "drawBindPoseStrands", "drawBindings"})
+        ASSERT_TRUE(plug(name).setValue(true));
+    plug("deformer").asMObject();
+    mayasim::GLCalls first, unchanged;
+    {
+        mayasim::GLCallRecording recording;
+        EXPECT_GT(pixelsOf(178, 255, 0), 20);
+        first = recording.calls();
+    }
+    {
+        mayasim::GLCallRecording recording;
+        EXPECT_GT(pixelsOf(178, 255, 0), 20);
+        unchanged = recording.calls();
+    }
+    EXPECT_GT(first.uploads, empty.uploads) << "the first frame hands its shapes to GL";
+    EXPECT_GT(unchanged.draws, empty.draws) << "the curve is drawn";
+    EXPECT_LE(unchanged.draws - empty.draws, 4);
+    EXPECT_EQ(unchanged.uploads, empty.uploads) << "nothing changed, nothing uploaded";
 }
 
 }  // namespace

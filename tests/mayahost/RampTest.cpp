@@ -65,6 +65,10 @@ TEST_F(RampTest, LinearEntriesInterpolateLikeNumpy) {
     }
     ramp.addEntries(positions, values, interps, &status);
     ASSERT_TRUE(status);
+    // The new ramp's default entry goes once the others are there, as the reference advises.
+    MIntArray defaultEntry = mayasim::array<MIntArray>(std::vector<int>{0});
+    ramp.deleteEntries(defaultEntry, &status);
+    ASSERT_TRUE(status);
     EXPECT_EQ(ramp.getNumEntries(), 3u);
     const float samples[] = {-0.5f, 0.0f, 0.1f, 0.3f, 0.55f, 0.8f, 0.95f};
     const auto rows = mavotest::pythonRows(
@@ -83,8 +87,35 @@ TEST_F(RampTest, LinearEntriesInterpolateLikeNumpy) {
     MIntArray gotInterps;
     ramp.getEntries(indexes, gotPositions, gotValues, gotInterps, &status);
     ASSERT_TRUE(status);
-    EXPECT_EQ(mayasim::values(indexes), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(mayasim::values(indexes), (std::vector<int>{1, 2, 3}));
     EXPECT_FLOAT_EQ(gotPositions[0], 0.8f);
+}
+
+// A new ramp holds one entry at position 0 with value 0, and a ramp never gives up its last entry.
+TEST_F(RampTest, NewRampHoldsOneDefaultEntryAndKeepsItsLast) {
+    MRampAttribute ramp(node, RampNode::ramp);
+    MStatus status;
+    MIntArray indexes, interps;
+    MFloatArray positions, values;
+    ramp.getEntries(indexes, positions, values, interps, &status);
+    ASSERT_TRUE(status);
+    ASSERT_EQ(mayasim::values(indexes), (std::vector<int>{0}));
+    EXPECT_EQ(positions[0], 0.0f);
+    EXPECT_EQ(values[0], 0.0f);
+    EXPECT_EQ(interps[0], MRampAttribute::kLinear);
+    MIntArray only = mayasim::array<MIntArray>(std::vector<int>{0});
+    ramp.deleteEntries(only, &status);
+    EXPECT_FALSE(status);
+    EXPECT_EQ(ramp.getNumEntries(), 1u);
+    // Nor do the last two go together.
+    MFloatArray p = mayasim::array<MFloatArray>(std::vector<float>{0.5f}), v = p;
+    MIntArray i = mayasim::array<MIntArray>(std::vector<int>{1});
+    ramp.addEntries(p, v, i, &status);
+    ASSERT_TRUE(status);
+    MIntArray both = mayasim::array<MIntArray>(std::vector<int>{1, 0});
+    ramp.deleteEntries(both, &status);
+    EXPECT_FALSE(status);
+    EXPECT_EQ(ramp.getNumEntries(), 2u);
 }
 
 TEST_F(RampTest, StepInterpolationAndDeletion) {
@@ -92,7 +123,11 @@ TEST_F(RampTest, StepInterpolationAndDeletion) {
     MStatus status;
     MFloatArray positions, values;
     MIntArray interps;
-    positions.append(0.0f), values.append(0.25f), interps.append(MRampAttribute::kNone);
+    // The default entry becomes the first of the test's entries.
+    ramp.setValueAtIndex(0.25f, 0, &status);
+    ASSERT_TRUE(status);
+    ramp.setInterpolationAtIndex(MRampAttribute::kNone, 0, &status);
+    ASSERT_TRUE(status);
     positions.append(1.0f), values.append(0.75f), interps.append(MRampAttribute::kNone);
     ramp.addEntries(positions, values, interps, &status);
     ASSERT_TRUE(status);

@@ -226,6 +226,27 @@ TEST_F(PluginLoadTest, TheFurSkinningNodeComesAndGoesWithThePlugin) {
     EXPECT_EQ(mayasim::drawOverrides().size(), overridesBefore);
 }
 
+// The debris node comes and goes with the plug-in as a locator without a viewport override; a new node
+// holds its scale-weight ramp of two entries at 1 and no API error.
+TEST_F(PluginLoadTest, TheDebrisNodeComesAndGoesWithThePlugin) {
+    const size_t overridesBefore = mayasim::drawOverrides().size();
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoDebrisNode"));
+    EXPECT_EQ(mayasim::drawOverrides().size(), overridesBefore + 3) << "the fur node's and the two deformers'";
+    MStatus status;
+    const MObject debris = mayasim::createNode("ymMavoDebrisNode", "debrisShape", &status);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(MFnDependencyNode(debris).typeId(), MTypeId(0x115711));
+    EXPECT_TRUE(debris.hasFn(MFn::kPluginLocatorNode));
+    EXPECT_EQ(std::string(MFnDependencyNode(debris).findPlug("arch_scaleWeights", true).asString().asChar()),
+              "1 1 1 1 1 1 ");
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::ApiError).empty());
+    m_session.resetScene();
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoDebrisNode"));
+    EXPECT_EQ(mayasim::drawOverrides().size(), overridesBefore);
+}
+
 // A node type that another plug-in owns already stops the registrations at that row; the failure is
 // shown through the routed error stream, the host takes back the data types registered before it,
 // and a later load, once the name is free, succeeds.

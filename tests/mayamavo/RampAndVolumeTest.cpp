@@ -1,11 +1,13 @@
 // Curve-ramp points read in a node's compute, and the smoothing volume's grid.
 #include <gtest/gtest.h>
+#include <mavotest/TempDir.h>
 
 #include <maya/MFloatArray.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MIntArray.h>
 #include <maya/MPxNode.h>
+#include <maya/MFileIO.h>
 #include <maya/MRampAttribute.h>
 #include <mayasim/Session.h>
 
@@ -55,16 +57,12 @@ protected:
     // Adds entries in the given order and evaluates the node's output.
     std::vector<MavoRamp::CV<float>> readRamp(const std::vector<MavoRamp::CV<float>>& entries) {
         MRampAttribute ramp(m_node, RampReader::ramp);
-        // A curve ramp may start with the host's default entries; the test's entries are all there is.
+        // A new curve ramp holds the host's default entry; the test's entries go in first, then the
+        // entries there were go (a ramp never gives up its last entry).
         MIntArray existing;
         MFloatArray positions, values;
         MIntArray interps;
         ramp.getEntries(existing, positions, values, interps);
-        if (existing.length() > 0) {
-            MStatus deleted;
-            ramp.deleteEntries(existing, &deleted);
-            EXPECT_TRUE(deleted);
-        }
         positions.clear();
         values.clear();
         interps.clear();
@@ -73,11 +71,12 @@ protected:
             values.append(e.value);
             interps.append(e.interpolation);
         }
-        if (!entries.empty()) {
-            MStatus added;
-            ramp.addEntries(positions, values, interps, &added);
-            EXPECT_TRUE(added);
-        }
+        MStatus added;
+        ramp.addEntries(positions, values, interps, &added);
+        EXPECT_TRUE(added);
+        MStatus deleted;
+        ramp.deleteEntries(existing, &deleted);
+        EXPECT_TRUE(deleted);
         MFnDependencyNode(m_node).findPlug("out", true).asFloat();
         EXPECT_TRUE(RampReader::status);
         return RampReader::read;
@@ -97,8 +96,17 @@ TEST_F(RampTest, PointsComeOrderedByPosition) {
     EXPECT_EQ(rows(read), (std::vector<std::vector<float>>{{0.2f, 0.9f, 3}, {0.7f, 0.3f, 1}, {1.0f, 0.1f, 2}}));
 }
 
+// A ramp without entries is what a scene read leaves when the scene wrote none.
 TEST_F(RampTest, AnEmptyRampGivesNoPoints) {
-    EXPECT_TRUE(readRamp({}).empty());
+    mavotest::TempDir dir;
+    mavotest::writeFile(dir.file("empty.ma"), "//Maya ASCII 2022 scene\ncreateNode rampReader -n \"emptyReader\";\n");
+    ASSERT_TRUE(MFileIO::importFile(MString(dir.file("empty.ma").c_str())));
+    const MObject empty = mayasim::findNode("emptyReader");
+    ASSERT_FALSE(empty.isNull());
+    EXPECT_EQ(MRampAttribute(empty, RampReader::ramp).getNumEntries(), 0u);
+    MFnDependencyNode(empty).findPlug("out", true).asFloat();
+    EXPECT_TRUE(RampReader::status);
+    EXPECT_TRUE(RampReader::read.empty());
 }
 
 TEST_F(RampTest, EqualPositionsInOrderStayInArrayOrder) {

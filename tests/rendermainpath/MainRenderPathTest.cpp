@@ -105,6 +105,8 @@ TEST_F(MainRenderPathTest, EveryMotionKeyIsTheNodesStrandsWithEveryAttachedNode)
     // keeps the cuts it finds at the first sample while the node cuts again at every evaluation: they
     // agree where the strands cross the mesh in their first segment, which barely moves.
     const MObject debris = createDebrisNode();
+    ASSERT_TRUE(plugOf(debris, "objDirectoryPath").setValue(MString(debrisPrototypeFolder().c_str())));
+    ASSERT_TRUE(plugOf(debris, "mode").setValue(static_cast<short>(2)));
     connect(plugOf(debris, "toFurNode"), plug("fromDebrisNodes").elementByLogicalIndex(0));
     ASSERT_TRUE(plug("phase").setValue(static_cast<short>(1)));
     evaluate();
@@ -138,6 +140,8 @@ TEST_F(MainRenderPathTest, EveryMotionKeyIsTheNodesStrandsWithEveryAttachedNode)
     ASSERT_EQ(archive.numGuideCurveDeformerNodes, 1);
     ASSERT_EQ(archive.numSkinningNodes, 1);
     ASSERT_EQ(archive.numDebrisNodes, 1);
+    // One instance on every enabled strand, as the mode All Strands places them.
+    EXPECT_EQ(archive.debrisData[0].strandIndices.size(), nodeFur.numStrands());
     ASSERT_EQ(archive.numIntersectorMeshes, 1);
 
     // The strands differ from sample to sample, so each key must come from its own sample.

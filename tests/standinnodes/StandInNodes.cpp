@@ -11,7 +11,6 @@
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MPlug.h>
-#include <maya/MRampAttribute.h>
 
 #include <string>
 
@@ -80,76 +79,6 @@ MStatus GuideCurveDeformerNode::compute(const MPlug& plug, MDataBlock& block) {
     return MStatus::kSuccess;
 }
 
-MObject DebrisNode::toFurNode;
-
-void* DebrisNode::creator() { return new DebrisNode; }
-
-MStatus DebrisNode::initialize() {
-    toFurNode = computedOutput("toFurNode", "tfn");
-    addAttribute(toFurNode);
-    // Not an attribute of the real node: touching it makes `toFurNode` dirty again.
-    MObject trigger = numeric("triggerUpdate", "tu", MFnNumericData::kBoolean, 0.0);
-    addAttribute(trigger);
-    attributeAffects(trigger, toFurNode);
-    addAttribute(numeric("deformationStyle", "dst", MFnNumericData::kShort, 2.0));
-    addAttribute(numeric("mode", "mo", MFnNumericData::kInt, 1.0));
-    addAttribute(numeric("instancingOn", "ion", MFnNumericData::kBoolean, 1.0));
-    addAttribute(typed("objDirectoryPath", "odp", MFnData::kString));
-    addAttribute(numeric("seed", "sd", MFnNumericData::kInt, 0.0));
-    struct Range {
-        const char* name;
-        double low, high;
-    };
-    const Range ranges[] = {{"yPosition", 0.5, 1.0}, {"xRotation", 0.0, 0.0}, {"yRotation", 0.0, 0.0},
-                            {"zRotation", 0.0, 0.0}, {"scale", 1.0, 1.0},     {"xScale", 1.0, 1.0},
-                            {"yScale", 1.0, 1.0},    {"zScale", 1.0, 1.0}};
-    for (const Range& r : ranges) {
-        const std::string low = std::string(r.name) + "Low", high = std::string(r.name) + "High";
-        addAttribute(numeric(low.c_str(), (low + "_s").c_str(), MFnNumericData::kFloat, r.low));
-        addAttribute(numeric(high.c_str(), (high + "_s").c_str(), MFnNumericData::kFloat, r.high));
-    }
-    addAttribute(numeric("renderDensity", "rde", MFnNumericData::kFloat, 1.0));
-    addAttribute(numeric("renderOutputStrandPrimvars", "rosp", MFnNumericData::kBoolean, 0.0));
-    addAttribute(numeric("renderOutputInstancePrimvars", "roip", MFnNumericData::kBoolean, 0.0));
-    addAttribute(numeric("renderOutputMeshPrimvars", "romp", MFnNumericData::kBoolean, 1.0));
-    addAttribute(numeric("renderOutputGTOChannelPrimvars", "rogp", MFnNumericData::kBoolean, 1.0));
-    addAttribute(typed("renderOutputGTOChannelPrimvarNames", "rogn", MFnData::kString));
-    addAttribute(numeric("useLocalRotations", "ulr", MFnNumericData::kBoolean, 1.0));
-    addAttribute(MRampAttribute::createCurveRamp("scaleWeights", "scw"));
-    return MStatus::kSuccess;
-}
-
-MStatus DebrisNode::compute(const MPlug& plug, MDataBlock& block) {
-    if (plug != toFurNode) return MStatus::kUnknownParameter;
-    ++pulls;
-    block.outputValue(toFurNode).set(true);
-    block.setClean(plug);
-    return MStatus::kSuccess;
-}
-
-bool DebrisNode::linkToFurNode(YmMavoFurNode* furNode) {
-    if (furNode == nullptr) return false;
-    unlinkFromFurNode();
-    linked = furNode;
-    debris = furNode->fur(false)->createDebris();
-    ++links;
-    return debris != nullptr;
-}
-
-bool DebrisNode::unlinkFromFurNode() {
-    // The groom ignores a debris object that is no longer its own.
-    if (linked != nullptr && debris != nullptr) linked->fur(false)->removeDebris(debris);
-    if (linked != nullptr) ++unlinks;
-    linked = nullptr;
-    debris = nullptr;
-    return true;
-}
-
-std::vector<int> DebrisNode::allStrandIndices() {
-    MPlug(thisMObject(), toFurNode).asBool();
-    return strandIndices;
-}
-
 MStatus registerNodeTypes() {
     struct Type {
         const MString& name;
@@ -161,8 +90,7 @@ MStatus registerNodeTypes() {
         {YmMavoStrandSelectNode::typeName, YmMavoStrandSelectNode::id, StrandSelectNode::creator,
          StrandSelectNode::initialize},
         {YmMavoGuideCurveDeformerNode::typeName, YmMavoGuideCurveDeformerNode::id, GuideCurveDeformerNode::creator,
-         GuideCurveDeformerNode::initialize},
-        {YmMavoDebrisNode::typeName, YmMavoDebrisNode::id, DebrisNode::creator, DebrisNode::initialize}};
+         GuideCurveDeformerNode::initialize}};
     for (const Type& t : types) {
         const MStatus status = mayasim::registerNode(t.name, t.id, t.creator, t.initialize, MPxNode::kLocatorNode);
         if (!status) return status;
@@ -180,6 +108,5 @@ T* userNodeOf(const MObject& node) {
 
 template StrandSelectNode* userNodeOf<StrandSelectNode>(const MObject&);
 template GuideCurveDeformerNode* userNodeOf<GuideCurveDeformerNode>(const MObject&);
-template DebrisNode* userNodeOf<DebrisNode>(const MObject&);
 
 }  // namespace standin

@@ -10,12 +10,11 @@
 #include <memory>
 #include <vector>
 
-class YMavoDebris;
 class YMavoGuideCurveDeformer;
 
 namespace standin {
 
-// Registers the three stand-in node types in the current session (the data types the fur node's
+// Registers the stand-in node types in the current session (the data types the fur node's
 // attributes carry are the caller's).
 MStatus registerNodeTypes();
 
@@ -42,28 +41,6 @@ public:
     static MObject triggerUpdate, update, prmanLive;
     std::shared_ptr<YMavoGuideCurveDeformer> deformer;
     int pulls = 0;
-};
-
-// The debris node: linking makes a debris object on the fur node's groom and unlinking removes it;
-// `toFurNode` counts its evaluations.
-class DebrisNode : public YmMavoDebrisNode {
-public:
-    static void* creator();
-    static MStatus initialize();
-    MStatus compute(const MPlug& plug, MDataBlock& block) override;
-    bool linkToFurNode(YmMavoFurNode* furNode) override;
-    bool unlinkFromFurNode() override;
-    std::vector<int> allStrandIndices() override;
-    bool manualEditsOK() const override { return manualEdits; }
-    YmMavoFurNode* linkedFurNode() const override { return linked; }
-
-    static MObject toFurNode;
-    YmMavoFurNode* linked = nullptr;
-    YMavoDebris* debris = nullptr;
-    std::vector<int> strandIndices;
-    bool manualEdits = true;
-    int pulls = 0;
-    int links = 0, unlinks = 0;
 };
 
 // The user node of a stand-in, or null for a node of another type.

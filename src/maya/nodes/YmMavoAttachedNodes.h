@@ -16,38 +16,10 @@
 // The older guide-curve deformer node, which the fur node asks to deform through computeUpdate.
 #include "YmMavoGuideCurveDeformerNode.h"
 
-class YmMavoFurNode;
-
-/// The debris node: it places debris along the strands of the fur node its `toFurNode` output feeds.
-class YmMavoDebrisNode : public MPxLocatorNode {
-public:
-    static const MString typeName;  ///< "ymMavoDebrisNode"
-    static const MTypeId id;        ///< 0x115711
-
-    /// Moves the node's debris object to the groom of furNode; false for a null fur node or when the
-    /// groom made no debris object.
-    virtual bool linkToFurNode(YmMavoFurNode* furNode) = 0;
-    /// Removes the node's debris object from its fur node's groom and forgets the fur node.
-    virtual bool unlinkFromFurNode() = 0;
-    /// The fur node the debris node is linked to, or null.
-    virtual YmMavoFurNode* linkedFurNode() const = 0;
-    /// One strand index per debris instance (a strand with n instances is listed n times), after the
-    /// node is brought up to date.
-    virtual std::vector<int> allStrandIndices() = 0;
-    /// Whether manual debris edits apply to the node.
-    virtual bool manualEditsOK() const = 0;
-};
-
-/// Function set over a debris node: attaches only to a node of the debris node's type.
-class YmMavoFnDebrisNode {
-public:
-    YmMavoFnDebrisNode(MObject& node, MStatus* status = nullptr);
-    /// The attached debris node, or null.
-    YmMavoDebrisNode* userNode() const { return m_node; }
-
-private:
-    YmMavoDebrisNode* m_node = nullptr;
-};
+// The debris node, which places debris on the strands of the fur node it is linked to, and its
+// function set.
+#include "YmMavoDebrisNode.h"
+#include "YmMavoFnDebrisNode.h"
 
 /// The strand-select node: its selection masks the strands of the fur node its `update` output feeds.
 class YmMavoStrandSelectNode : public MPxLocatorNode {

@@ -378,7 +378,8 @@ MStatus YmMavoGCDeformerNode::getAttributes(MDataBlock& block) {
         reportError(": Failed to access clump preservation ramp. Maya error: ", &status);
         return status;
     }
-    return YmMavoNodeAttributes::sampleRamp(ramp, d.clumpPreservationCurveTable(), kThisFile, __LINE__);
+    return YmMavoNodeAttributes::sampleRamp(ramp, d.clumpPreservationCurveTable(), mClumpPreservationSamples,
+                                            kThisFile, __LINE__);
 }
 
 MArrayDataHandle YmMavoGCDeformerNode::inputCurves(MDataBlock& block, MStatus& status) {

@@ -5,6 +5,8 @@
 // the render archive it also publishes the arch_ outputs, and it can draw what its deformer holds.
 #include <orvo/Ybbox3.h>
 
+#include "YmMavoNodeAttributes.h"
+
 #include <maya/MApiNamespace.h>
 #include <maya/M3dView.h>
 #include <maya/MArrayDataHandle.h>
@@ -89,6 +91,8 @@ private:
     void reportError(const char* text, const MStatus* status) const;
 
     std::shared_ptr<YMavoGuideCurveDeformer> mDeformer;
+    // The clump-preservation entries the deformer's table was last sampled from.
+    YmMavoNodeAttributes::RampSamples mClumpPreservationSamples;
     MString mClumpRegionName;
     mutable Ybbox3<float> mCurvesBoundingBox;
     mutable bool mBoundingBoxDirty = false;

@@ -642,7 +642,9 @@ MStatus YmMavoGuideCurveDeformerNode::getAttributes(MDataBlock& block) {
 
     MRampAttribute ramp(thisMObject(), ia_clumpPreservation, &status);
     report(status, __LINE__);
-    if (status) YmMavoNodeAttributes::sampleRamp(ramp, mDeformer.clumpPreservationCurveTable(), kThisFile, __LINE__);
+    if (status)
+        YmMavoNodeAttributes::sampleRamp(ramp, mDeformer.clumpPreservationCurveTable(), mClumpPreservationSamples,
+                                         kThisFile, __LINE__);
     return result;
 }
 

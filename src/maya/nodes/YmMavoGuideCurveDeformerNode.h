@@ -8,6 +8,8 @@
 #include <orvo/Ybbox3.h>
 #include "YParallelTask.h"
 
+#include "YmMavoNodeAttributes.h"
+
 #include <maya/MApiNamespace.h>
 #include <maya/M3dView.h>
 #include <maya/MDagPath.h>
@@ -138,6 +140,8 @@ private:
     std::string nodeName() const;
 
     YMavoGuideCurveDeformer mDeformer;
+    // The clump-preservation entries the deformer's table was last sampled from.
+    YmMavoNodeAttributes::RampSamples mClumpPreservationSamples;
     MObject mFurNodeObj;
     BindingState mBindingState = kUnbound;
     bool mComputeGuard = false;

@@ -90,6 +90,39 @@ MStatus sampleRamp(MRampAttribute& ramp, std::vector<float>& table, const char* 
     return result;
 }
 
+MStatus sampleRamp(MRampAttribute& ramp, std::vector<float>& table, RampSamples& kept, const char* file, int line) {
+    MIntArray indexes, interpolations;
+    MFloatArray positions, values;
+    MStatus status;
+    ramp.getEntries(indexes, positions, values, interpolations, &status);
+    report(status, file, line);
+    if (!status) {
+        kept.valid = false;
+        return sampleRamp(ramp, table, file, line);
+    }
+    const auto same = [](const auto& array, const auto& vector) {
+        if (array.length() != vector.size()) return false;
+        for (unsigned int i = 0; i < array.length(); ++i)
+            if (!(array[i] == vector[i])) return false;
+        return true;
+    };
+    if (kept.valid && table == kept.table && same(indexes, kept.indexes) && same(positions, kept.positions) &&
+        same(values, kept.values) && same(interpolations, kept.interpolations))
+        return MStatus::kSuccess;
+    const MStatus sampled = sampleRamp(ramp, table, file, line);
+    kept.valid = bool(sampled);
+    const auto copy = [](const auto& array, auto& vector) {
+        vector.resize(array.length());
+        for (unsigned int i = 0; i < array.length(); ++i) vector[i] = array[i];
+    };
+    copy(indexes, kept.indexes);
+    copy(interpolations, kept.interpolations);
+    copy(positions, kept.positions);
+    copy(values, kept.values);
+    kept.table = table;
+    return sampled;
+}
+
 void addRampEntries(const MObject& node, const MObject& rampAttribute,
                     std::initializer_list<std::pair<float, float>> positionsAndValues, const char* file, int line) {
     // A node made while a scene is read gets its entries from the scene: added here as well, they would

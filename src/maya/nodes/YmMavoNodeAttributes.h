@@ -43,6 +43,16 @@ MObject guideCurvesInput(const char* file, int line);
 /// its entry still written; the result is the last failing status, or success.
 MStatus sampleRamp(MRampAttribute& ramp, std::vector<float>& table, const char* file, int line);
 
+/// The entries a table was last sampled from, and the table as it was then.
+struct RampSamples {
+    std::vector<int> indexes, interpolations;
+    std::vector<float> positions, values, table;
+    bool valid = false;
+};
+/// As sampleRamp, but only when the ramp's entries or the table changed since the samples were kept:
+/// one entry read instead of one per table entry on an evaluation that changed neither.
+MStatus sampleRamp(MRampAttribute& ramp, std::vector<float>& table, RampSamples& kept, const char* file, int line);
+
 /// Adds linear entries (position, value) to a new node's curve ramp, from its postConstructor; nothing
 /// while a scene is read, which brings the node's entries itself.
 void addRampEntries(const MObject& node, const MObject& rampAttribute,

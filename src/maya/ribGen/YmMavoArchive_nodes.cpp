@@ -19,7 +19,6 @@
 #include <maya/MMatrix.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
-#include <maya/MRampAttribute.h>
 
 #include <memory>
 
@@ -160,28 +159,6 @@ std::vector<MObject> sourcesOf(const MPlug& array) {
     return out;
 }
 
-// "position value interpolation " per ramp entry, in the ramp's own order.
-std::string rampText(const MPlug& plug) {
-    if (plug.isNull()) return std::string();
-    MStatus status;
-    MRampAttribute ramp(plug, &status);
-    if (!status) return std::string();
-    MIntArray indexes, interps;
-    MFloatArray positions, values;
-    ramp.getEntries(indexes, positions, values, interps, &status);
-    report(status, __LINE__);
-    MString text;
-    for (unsigned int i = 0; i < positions.length() && i < values.length() && i < interps.length(); ++i) {
-        text += positions[i];
-        text += " ";
-        text += values[i];
-        text += " ";
-        text += interps[i];
-        text += " ";
-    }
-    return text.asChar();
-}
-
 // The node's "rmanF", "rmanI" and "rmanS" attributes as "name=value" entries, or "none".
 std::string rmanAttributesOf(const MObject& node) {
     const MFnDependencyNode fn(node);
@@ -255,7 +232,7 @@ void YmMavoArchive::gatherDebris(YmMavoFurNode& node) {
         r.outputGTOChannelTokens = plugs.b("renderOutputGTOChannelPrimvars", r.outputGTOChannelTokens);
         r.outputGTOChannelPrimvarNames = plugs.str("renderOutputGTOChannelPrimvarNames");
         r.useLocalRotations = plugs.b("useLocalRotations", r.useLocalRotations);
-        r.scaleWeights = rampText(plugs.plug("scaleWeights"));
+        r.scaleWeights = YmMavoDebrisNode::scaleWeightsText(object, nullptr).asChar();
         if (nodes[i]->manualEditsOK()) r.strandIndices = nodes[i]->allStrandIndices();
         r.rmanAttributes = rmanAttributesOf(object);
         appendNuggetNames(object, r.tarvoRibNuggetNames);

@@ -109,6 +109,20 @@ void MRampAttribute::addEntries(MFloatArray& positions, MFloatArray& values, MIn
 
 void MRampAttribute::deleteEntries(MIntArray& indexes, MStatus* status) {
     MStatus result = fPlug.isNull() ? MStatus::kInvalidParameter : MStatus::kSuccess;
+    // A ramp keeps at least one entry: a deletion that would take the last ones fails and deletes
+    // nothing (reference: "Any attempt to delete the last of a ramp's entries will fail").
+    if (result) {
+        MIntArray existing;
+        fPlug.getExistingArrayAttributeIndices(existing);
+        unsigned int remaining = existing.length();
+        for (unsigned int e = 0; e < existing.length(); ++e)
+            for (unsigned int i = 0; i < indexes.length(); ++i)
+                if (indexes[i] == existing[e]) {
+                    --remaining;
+                    break;
+                }
+        if (existing.length() > 0 && remaining == 0) result = MStatus::kFailure;
+    }
     const MayaInternal::PlugRef* ref = MayaInternal::plugRef(fPlug);
     for (unsigned int i = 0; result && i < indexes.length(); ++i)
         result = indexes[i] < 0 ? MStatus::kInvalidParameter

@@ -69,11 +69,13 @@ void resetHost() {
 Session::Session(MGlobal::MMayaState state) {
     resetHost();
     Graph::instance().mayaState = state;
+    Graph::instance().destinationHearsFirst = false;
 }
 
 Session::~Session() {
     resetHost();
     Graph::instance().mayaState = MGlobal::kBatch;
+    Graph::instance().destinationHearsFirst = false;
 }
 
 void Session::setMayaState(MGlobal::MMayaState state) {
@@ -160,6 +162,10 @@ bool postSceneCheck(MSceneMessage::Message message) {
 
 size_t callbackCount() {
     return Callbacks::instance().count();
+}
+
+void setDestinationHearsOfConnectionsFirst(bool destinationFirst) {
+    Graph::instance().destinationHearsFirst = destinationFirst;
 }
 
 size_t meshPointArrayCopies() { return meshops::pointArrayCopies().load(); }

@@ -4,7 +4,10 @@
 #include <maya/MDGModifier.h>
 #include <maya/MDataBlock.h>
 #include <maya/MDistance.h>
+#include <maya/MFileIO.h>
 #include <maya/MFnAttribute.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MRampAttribute.h>
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MNodeMessage.h>
 #include <maya/MPlugArray.h>
@@ -300,11 +303,34 @@ NodePtr Graph::instantiate(const NodeTypePtr& type, MStatus* status) {
     return node;
 }
 
+// A curve ramp holds one entry from the start, at position 0 with value 0 (MRampAttribute reference: "Ramp
+// attributes created with the createCurveRamp and createColorRamp methods will automatically be given a
+// default entry at position 0.0 with a value of 0.0"). A node a scene read makes gets the entries the
+// scene wrote instead.
+void Graph::giveRampsTheirDefaultEntry(const NodePtr& node) {
+    if (MFileIO::isReadingFile()) return;
+    const MObject object = node->object();
+    if (object.isNull()) return;
+    MFnDependencyNode fn(object);
+    for (unsigned int i = 0; i < fn.attributeCount(); ++i) {
+        const MObject attribute = fn.attribute(i);
+        if (!MFnAttribute(attribute).parent().isNull()) continue;
+        MStatus status;
+        MPlug plug(object, attribute);
+        MRampAttribute ramp(plug, &status);
+        if (!status || !ramp.isCurveRamp() || plug.numElements() != 0) continue;
+        MPlug entry = plug.elementByLogicalIndex(0);
+        entry.child(0u).setValue(0.0f);
+        entry.child(1u).setValue(0.0f);
+    }
+}
+
 MStatus Graph::insert(const NodePtr& node, const std::string& name) {
     if (!node || node->state != NodeImpl::State::Removed || !node->name.empty())
         return MStatus::kInvalidParameter;
     node->name = uniqueName(name.empty() ? Dag::defaultNodeName(*node->type) : name, nullptr);
     addToScene(node);
+    giveRampsTheirDefaultEntry(node);
     if (node->user) node->user->postConstructor();
     Callbacks::instance().nodeAdded(*node);
     return MStatus::kSuccess;
@@ -621,8 +647,9 @@ MStatus Graph::connect(const PlugRef& src, const PlugRef& dst) {
     dst.node->inputs.push_back(Connection{dst.path, src.node.get(), src.path});
     // connectionMade only hears of the connection: its answer can't take it back (legalConnection is the
     // veto).
-    if (src.node->user) src.node->user->connectionMade(sp, dp, true);
+    if (!destinationHearsFirst && src.node->user) src.node->user->connectionMade(sp, dp, true);
     if (dst.node->user) dst.node->user->connectionMade(dp, sp, false);
+    if (destinationHearsFirst && src.node->user) src.node->user->connectionMade(sp, dp, true);
     Callbacks::instance().attributeChanged(*src.node, MNodeMessage::kConnectionMade, sp, dp);
     Callbacks::instance().attributeChanged(
         *dst.node, MNodeMessage::kConnectionMade | MNodeMessage::kIncomingDirection, dp, sp);
@@ -660,8 +687,9 @@ MStatus Graph::disconnect(const PlugRef& src, const PlugRef& dst, bool mayRefuse
     Callbacks::instance().connection(sp, dp, false, true);
     outs.erase(out);
     ins.erase(in);
-    if (src.node->user) src.node->user->connectionBroken(sp, dp, true);
+    if (!destinationHearsFirst && src.node->user) src.node->user->connectionBroken(sp, dp, true);
     if (dst.node->user) dst.node->user->connectionBroken(dp, sp, false);
+    if (destinationHearsFirst && src.node->user) src.node->user->connectionBroken(sp, dp, true);
     Callbacks::instance().attributeChanged(*src.node, MNodeMessage::kConnectionBroken, sp, dp);
     Callbacks::instance().attributeChanged(
         *dst.node, MNodeMessage::kConnectionBroken | MNodeMessage::kIncomingDirection, dp, sp);

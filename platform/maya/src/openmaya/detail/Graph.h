@@ -94,6 +94,9 @@ public:
     void changedInPlace(NodeImpl& node, const PlugPath& path);
 
     MGlobal::MMayaState mayaState = MGlobal::kBatch;
+    // The host documents no order in which the two nodes of a connection hear that it was made or
+    // broken; the source hears first unless a test asks for the destination first.
+    bool destinationHearsFirst = false;
 
 private:
     Graph();
@@ -102,6 +105,7 @@ private:
     MStatus callCompute(NodeImpl& node, const PlugPath& path);
     void pullConnected(NodeImpl& node, const PlugPath& path);
 
+    void giveRampsTheirDefaultEntry(const NodePtr& node);
     std::vector<NodePtr> fNodes;
     std::atomic<uint64_t> fGeneration{0};
     std::vector<std::pair<NodePtr, std::string>> fDefaults;

@@ -64,6 +64,9 @@ void postSceneMessage(MSceneMessage::Message message);
 bool postSceneCheck(MSceneMessage::Message message);
 // The number of callbacks currently registered.
 size_t callbackCount();
+// Which node of a connection hears first that it was made or broken (connectionMade, connectionBroken):
+// the source unless this says the destination, until the session ends. The host documents no order.
+void setDestinationHearsOfConnectionsFirst(bool destinationFirst);
 // How many times MFnMesh::getPoints has copied a mesh's whole point array out (either overload), in
 // this process; reading the points in place (MFnMesh::getRawPoints) does not count.
 size_t meshPointArrayCopies();

@@ -1,0 +1,635 @@
+// The debris node driven as a user wires it: an OBJ folder written by the test, its `toFurNode` into the
+// fur node's `fromDebrisNodes`, its inputs set through plugs. What it places is read back from the groom's
+// debris object; what its change detection decided is read from its rebuild and refresh counts.
+#include "DeformerScene.h"
+
+#include "YCRC32C.h"
+#include "YMavoDebris.h"
+#include "YmMavoAttachedNodes.h"
+#include "YmMavoDebrisShaders.h"
+
+#include <mavotest/AttributeTable.h>
+#include <mavotest/MessageCapture.h>
+#include <mavotest/Process.h>
+
+#include <maya/MAnimControl.h>
+#include <maya/MDGModifier.h>
+#include <maya/MFileIO.h>
+#include <maya/MFloatArray.h>
+#include <maya/MFnAttribute.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnFloatArrayData.h>
+#include <maya/MFnIntArrayData.h>
+#include <maya/MFnPointArrayData.h>
+#include <maya/MPointArray.h>
+#include <maya/MRampAttribute.h>
+
+#include <mayasim/GLCallRecorder.h>
+#include <mayasim/Session.h>
+#include <mayasim/Viewport.h>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <set>
+
+namespace stagestest {
+namespace {
+
+class DebrisNodeTest : public DeformerSceneTest {
+protected:
+    // A debris node on the test's prototype folder in the given mode, linked to the fur node and
+    // evaluated once.
+    MObject linkedDebrisNode(short mode) {
+        MObject n = createDebrisNode();
+        EXPECT_TRUE(plugOf(n, "objDirectoryPath").setValue(MString(debrisPrototypeFolder().c_str())));
+        EXPECT_TRUE(plugOf(n, "mode").setValue(mode));
+        EXPECT_TRUE(plugOf(n, "seed").setValue(5));
+        connect(plugOf(n, "toFurNode"), plug("fromDebrisNodes").elementByLogicalIndex(0));
+        pull(n);
+        return n;
+    }
+    YmMavoDebrisNode& debrisNode(const MObject& n) {
+        auto* user = dynamic_cast<YmMavoDebrisNode*>(MFnDependencyNode(n).userNode());
+        EXPECT_NE(user, nullptr);
+        return *user;
+    }
+    void pull(const MObject& n) { plugOf(n, "update").asBool(); }
+    std::vector<int> intsOf(const MObject& n, const char* name) { return values(intArrayOf(plugOf(n, name))); }
+    static MIntArray intArrayOf(const MPlug& p) { return MFnIntArrayData(p.asMObject()).array(); }
+    std::size_t numStrands() { return nodeFur().numStrands(); }
+    void disconnect(const MObject& n, const char* source, const char* array, unsigned int index) {
+        MDGModifier modifier;
+        ASSERT_TRUE(modifier.disconnect(plugOf(n, source), plug(array).elementByLogicalIndex(index)));
+        ASSERT_TRUE(modifier.doIt());
+    }
+};
+
+// Flags in the table: h hidden, s not stored, w not writable, c not connectable, k keyable.
+struct Row {
+    const char* longName;
+    const char* shortName;
+    const char* flags;
+};
+
+const Row kAttributes[] = {
+    {"time", "tm", "s"},
+    {"useLocalRotations", "usm", "k"},
+    {"fromPeltMesh", "fpm", "h"},
+    {"mode", "mode", ""},
+    {"objDirectoryPath", "objd", ""},
+    {"bakeFilePath", "bkfd", ""},
+    {"gtoFilePath", "gtfp", ""},
+    {"deformationStyle", "ds", ""},
+    {"seed", "sd", ""},
+    {"yPositionLow", "ypl", "k"},
+    {"yPositionHigh", "yph", "k"},
+    {"xRotationLow", "xrl", "k"},
+    {"xRotationHigh", "xrh", "k"},
+    {"yRotationLow", "yrl", "k"},
+    {"yRotationHigh", "yrh", "k"},
+    {"zRotationLow", "zrl", "k"},
+    {"zRotationHigh", "zrh", "k"},
+    {"scaleLow", "nsl", "k"},
+    {"scaleHigh", "nsh", "k"},
+    {"xScaleLow", "nxsl", "k"},
+    {"xScaleHigh", "nxsh", "k"},
+    {"yScaleLow", "nysl", "k"},
+    {"yScaleHigh", "nysh", "k"},
+    {"zScaleLow", "nzsl", "k"},
+    {"zScaleHigh", "nzsh", "k"},
+    {"scaleWeights", "scaleWeights", ""},
+    {"update", "upd", "wsh"},
+    {"transferStrandUVs", "tuv", "h"},
+    {"toFurNode", "tfs", "h"},
+    {"furNodeName", "fnn", ""},
+    {"renderDensity", "rds", ""},
+    {"instancingOn", "ion", "k"},
+    {"renderOutputStrandPrimvars", "osp", "k"},
+    {"renderOutputInstancePrimvars", "oip", "k"},
+    {"renderOutputMeshPrimvars", "omp", "k"},
+    {"renderOutputGTOChannelPrimvars", "otp", "k"},
+    {"renderOutputGTOChannelPrimvarNames", "ogp", ""},
+    {"showStrands", "showStrands", ""},
+    {"showStrandIds", "showStrandIds", ""},
+    {"showDebrisAll", "showDebrisAll", ""},
+    {"showDebrisAdded", "showDebrisAdded", ""},
+    {"showDebrisRemoved", "showDebrisRemoved", ""},
+    {"showAsRendered", "showAsRendered", ""},
+    {"displayColour", "dcl", "k"},
+    {"reset", "reset", ""},
+    {"addStrands", "addStrands", "ch"},
+    {"remStrands", "remStrands", "ch"},
+    {"addTweaks", "addTweaks", "ch"},
+    {"remTweaks", "remTweaks", "ch"},
+    {"ignoreEdits", "ied", ""},
+    {"arch_scaleWeights", "", "ws"},
+    {"arch_strandIndices", "", "ws"},
+    {"displayTwoSidedLighting", "dls", "khs"},
+    {"inStrandIndices", "isi", "hs"},
+    {"strandIndices", "dsi", "whs"},
+    {"strandUVs", "suv", "hs"},
+};
+
+TEST_F(DebrisNodeTest, AttributesNamesFlagsAndLimitsAreAsTabled) {
+    const MObject n = createDebrisNode();
+    const std::vector<std::string> names = mavotest::ownAttributeNames(n, "time");
+    ASSERT_EQ(names.size(), 56u);
+    const MFnDependencyNode fn(n);
+    for (std::size_t i = 0; i < std::size(kAttributes); ++i) {
+        const Row& r = kAttributes[i];
+        SCOPED_TRACE(r.longName);
+        EXPECT_EQ(names[i], r.longName);
+        const MFnAttribute a(fn.attribute(MString(r.longName)));
+        EXPECT_EQ(std::string(a.shortName().asChar()), r.shortName);
+        const std::string f = r.flags;
+        EXPECT_EQ(a.isHidden(), f.find('h') != std::string::npos);
+        EXPECT_EQ(a.isStorable(), f.find('s') == std::string::npos);
+        EXPECT_EQ(a.isWritable(), f.find('w') == std::string::npos);
+        EXPECT_EQ(a.isConnectable(), f.find('c') == std::string::npos);
+        EXPECT_EQ(a.isKeyable(), f.find('k') != std::string::npos);
+    }
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    struct Limit {
+        const char* name;
+        double minimum, maximum;
+    };
+    for (const Limit& l : {Limit{"seed", 0, none}, Limit{"yPositionLow", 0, 1}, Limit{"yPositionHigh", 0, 1},
+                           Limit{"xRotationLow", -180, 180}, Limit{"zRotationHigh", -180, 180},
+                           Limit{"scaleLow", 0, none}, Limit{"zScaleHigh", 0, none}, Limit{"renderDensity", 0, 1}}) {
+        SCOPED_TRACE(l.name);
+        mavotest::expectNumericLimits(fn.attribute(MString(l.name)), l.minimum, l.maximum, none);
+    }
+    // Defaults as a user sees a new node.
+    EXPECT_DOUBLE_EQ(plugOf(n, "yPositionLow").asDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(plugOf(n, "yPositionHigh").asDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(plugOf(n, "zScaleLow").asDouble(), 1.0);
+    EXPECT_TRUE(plugOf(n, "useLocalRotations").asBool());
+    EXPECT_TRUE(plugOf(n, "showDebrisAll").asBool());
+    EXPECT_FALSE(plugOf(n, "showStrands").asBool());
+    EXPECT_TRUE(plugOf(n, "renderOutputMeshPrimvars").asBool());
+    EXPECT_EQ(plugOf(n, "mode").asShort(), 0);
+    EXPECT_FLOAT_EQ(plugOf(n, "displayColour").child(0).asFloat(), 0.5f);
+}
+
+// The checksums against crcmod, which nobody here wrote: its check value, a new node's ramp and ids.
+TEST_F(DebrisNodeTest, ChecksumsEqualCrcmodsCrc32c) {
+    const MObject n = createDebrisNode();
+    MRampAttribute ramp(plugOf(n, "scaleWeights"));
+    MIntArray indexes, interps;
+    MFloatArray positions, values;
+    ramp.getEntries(indexes, positions, values, interps);
+    ASSERT_EQ(positions.length(), 2u) << "a new node holds exactly its two entries";
+    for (unsigned int i = 0; i < 2; ++i) {
+        EXPECT_EQ(positions[i], 1.0f);
+        EXPECT_EQ(values[i], 1.0f);
+        EXPECT_EQ(interps[i], 1);
+    }
+    for (float at : {0.0f, 0.5f, 1.0f}) {
+        float v = 0.0f;
+        ramp.getValueAtPosition(at, v);
+        EXPECT_EQ(v, 1.0f) << at;
+    }
+    std::uint32_t rampSum = 0;
+    const MString text = YmMavoDebrisNode::scaleWeightsText(n, &rampSum);
+    EXPECT_EQ(std::string(text.asChar()), "1 1 1 1 1 1 ");
+    const std::uint32_t idsSum = YmMavoDebrisNode::storedStrandIdsChecksum(ints({3, 1, 4}));
+    const char digits[] = "123456789";
+    const std::uint32_t check = ~YCRC32C::update(YCRC32C::kStart, digits, 9);
+    const auto rows = mavotest::pythonRows(
+        "import crcmod.predefined, struct\n"
+        "f = crcmod.predefined.mkCrcFun('crc-32c')\n"
+        "print(f(b'123456789'), f(struct.pack('<ffIffI', 1.0, 1.0, 1, 1.0, 1.0, 1)), f(struct.pack('<3I', 3, 1, 4)))\n");
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 3u);
+    EXPECT_EQ(check, static_cast<std::uint32_t>(rows[0][0]));
+    EXPECT_EQ(check, 0xE3069283u);
+    EXPECT_EQ(rampSum, static_cast<std::uint32_t>(rows[0][1]));
+    EXPECT_EQ(rampSum, 0x9D56B69Cu);
+    EXPECT_EQ(idsSum, static_cast<std::uint32_t>(rows[0][2]));
+    EXPECT_EQ(idsSum, 0x4AEC85D9u);
+    EXPECT_EQ(YmMavoDebrisNode::storedStrandIdsChecksum(MIntArray()), 0u);
+}
+
+TEST_F(DebrisNodeTest, AllStrandsPlacesOneInstancePerEnabledStrandAndSeedStays) {
+    const MObject n = linkedDebrisNode(2);
+    YmMavoDebrisNode& d = debrisNode(n);
+    ASSERT_NE(d.debris(), nullptr);
+    EXPECT_EQ(d.numDebrisInstancesOnAllStrands(), numStrands());
+    std::vector<int> expected(numStrands());
+    for (std::size_t s = 0; s < expected.size(); ++s) expected[s] = static_cast<int>(s);
+    EXPECT_EQ(d.allStrandIndices(), expected);
+    EXPECT_EQ(values(intArrayOf(plugOf(n, "arch_strandIndices"))), expected);
+    EXPECT_TRUE(plugOf(n, "toFurNode").asBool());
+    EXPECT_EQ(std::string(plugOf(n, "furNodeName").asString().asChar()), "furShape");
+    EXPECT_EQ(plugOf(n, "seed").asInt(), 5);
+    // Manual edits off: the archive's list is empty.
+    MObject ignoring = createDebrisNode();
+    ASSERT_TRUE(plugOf(ignoring, "objDirectoryPath").setValue(MString(debrisPrototypeFolder().c_str())));
+    ASSERT_TRUE(plugOf(ignoring, "mode").setValue(static_cast<short>(2)));
+    ASSERT_TRUE(plugOf(ignoring, "ignoreEdits").setValue(true));
+    connect(plugOf(ignoring, "toFurNode"), plug("fromDebrisNodes").elementByLogicalIndex(1));
+    pull(ignoring);
+    EXPECT_EQ(debrisNode(ignoring).numDebrisInstancesOnAllStrands(), numStrands());
+    EXPECT_EQ(intArrayOf(plugOf(ignoring, "arch_strandIndices")).length(), 0u);
+}
+
+TEST_F(DebrisNodeTest, ASeedOfZeroIsReplacedOnceAndKept) {
+    MObject n = createDebrisNode();
+    ASSERT_TRUE(plugOf(n, "objDirectoryPath").setValue(MString(debrisPrototypeFolder().c_str())));
+    ASSERT_TRUE(plugOf(n, "mode").setValue(static_cast<short>(2)));
+    connect(plugOf(n, "toFurNode"), plug("fromDebrisNodes").elementByLogicalIndex(0));
+    pull(n);
+    const int seed = plugOf(n, "seed").asInt();
+    EXPECT_NE(seed, 0);
+    EXPECT_EQ(debrisNode(n).debris()->seed(), seed);
+}
+
+// The change-detection rules: each input change makes a new placement, a refresh, or neither.
+TEST_F(DebrisNodeTest, ChangeDetectionRebuildsRefreshesOrLeavesThePlacement) {
+    const MObject n = linkedDebrisNode(1);
+    YmMavoDebrisNode& d = debrisNode(n);
+    // The reset the link asked for and the first comparison settle first.
+    pull(n);
+    pull(n);
+    const std::string otherFolder = m_sceneDir.file("otherPrototypes");
+    ASSERT_EQ(system(("cp -r " + debrisPrototypeFolder() + " " + otherFolder).c_str()), 0);
+    enum Outcome { kNothing, kRefresh, kRebuild };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"reset", [&] { ASSERT_TRUE(plugOf(n, "reset").setValue(true)); }, kRebuild},
+        {"OBJ folder", [&] { ASSERT_TRUE(plugOf(n, "objDirectoryPath").setValue(MString(otherFolder.c_str()))); },
+         kRebuild},
+        {"bake file", [&] { ASSERT_TRUE(plugOf(n, "bakeFilePath").setValue(MString("/nowhere.bake"))); }, kRebuild},
+        {"particle file", [&] { ASSERT_TRUE(plugOf(n, "gtoFilePath").setValue(MString("/p.#.pdc"))); }, kRebuild},
+        {"time, particle path with #",
+         [&] { ASSERT_TRUE(plugOf(n, "time").setValue(MTime(3.0, MTime::kFilm))); }, kRebuild},
+        {"particle path without #", [&] { ASSERT_TRUE(plugOf(n, "gtoFilePath").setValue(MString(""))); }, kRebuild},
+        {"time", [&] { ASSERT_TRUE(plugOf(n, "time").setValue(MTime(4.0, MTime::kFilm))); }, kRefresh},
+        {"ignore edits", [&] { ASSERT_TRUE(plugOf(n, "ignoreEdits").setValue(true)); }, kRebuild},
+        {"edits back", [&] { ASSERT_TRUE(plugOf(n, "ignoreEdits").setValue(false)); }, kRebuild},
+        {"mode", [&] { ASSERT_TRUE(plugOf(n, "mode").setValue(static_cast<short>(2))); }, kRebuild},
+        {"mode back", [&] { ASSERT_TRUE(plugOf(n, "mode").setValue(static_cast<short>(1))); }, kRebuild},
+        {"seed", [&] { ASSERT_TRUE(plugOf(n, "seed").setValue(6)); }, kRebuild},
+        {"stored strand ids", [&] { setIntArray(plugOf(n, "inStrandIndices"), ints({3, 1, 4})); }, kRebuild},
+        {"range below 1e-7 in single precision",
+         [&] { ASSERT_TRUE(plugOf(n, "yPositionLow").setValue(0.5 + 1e-9)); }, kNothing},
+        {"range", [&] { ASSERT_TRUE(plugOf(n, "yPositionLow").setValue(0.25)); }, kRebuild},
+        {"deformation style", [&] { ASSERT_TRUE(plugOf(n, "deformationStyle").setValue(static_cast<short>(1))); },
+         kRebuild},
+        {"ramp rewritten bit for bit",
+         [&] { ASSERT_TRUE(plugOf(n, "scaleWeights").elementByLogicalIndex(0).child(1).setValue(1.0f)); }, kNothing},
+        {"ramp value", [&] { ASSERT_TRUE(plugOf(n, "scaleWeights").elementByLogicalIndex(0).child(1).setValue(0.5f)); },
+         kRebuild},
+        {"tool additions", [&] { setIntArray(plugOf(n, "addStrands"), ints({7})); }, kRefresh},
+        {"render density", [&] { ASSERT_TRUE(plugOf(n, "renderDensity").setValue(0.25)); }, kNothing},
+        {"local rotations", [&] { ASSERT_TRUE(plugOf(n, "useLocalRotations").setValue(false)); }, kRefresh},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t rebuilds = d.rebuildCount(), refreshes = d.refreshCount(), computes = d.computeCount();
+        c.change();
+        // A bake file that is not there still lets the OBJ folder place: that is all the node asks of it.
+        pull(n);
+        EXPECT_EQ(d.computeCount(), computes + 1) << "every change evaluates the node";
+        EXPECT_EQ(d.rebuildCount() - rebuilds, c.outcome == kRebuild ? 1u : 0u);
+        EXPECT_EQ(d.refreshCount() - refreshes, c.outcome == kRefresh ? 1u : 0u);
+    }
+    EXPECT_FALSE(plugOf(n, "reset").asBool()) << "reset reads back false";
+    EXPECT_EQ(d.debris()->renderDensity(), 0.25f) << "the density is handed over without a placement";
+    EXPECT_FALSE(d.debris()->useLocalRotations());
+    EXPECT_TRUE(intArrayOf(plugOf(n, "inStrandIndices")).length() == 0) << "stored ids are consumed";
+}
+
+TEST_F(DebrisNodeTest, ToolListsBecomeNetStoredEdits) {
+    const MObject n = linkedDebrisNode(2);
+    YmMavoDebrisNode& d = debrisNode(n);
+    setIntArray(plugOf(n, "addStrands"), ints({5, 5, 5}));
+    pull(n);
+    setIntArray(plugOf(n, "remStrands"), ints({5}));
+    pull(n);
+    EXPECT_EQ(intsOf(n, "addTweaks"), (std::vector<int>{5, 5}));
+    EXPECT_TRUE(intsOf(n, "remTweaks").empty());
+    EXPECT_TRUE(intsOf(n, "addStrands").empty()) << "the tool's lists are consumed";
+    EXPECT_EQ(d.numDebrisInstancesOnStrand(5), 3) << "its base instance and two more";
+    // Taking a base instance off stores the removal; a new placement takes it off again.
+    setIntArray(plugOf(n, "remStrands"), ints({8, -1, 1000}));
+    pull(n);
+    EXPECT_EQ(intsOf(n, "remTweaks"), (std::vector<int>{8}));
+    ASSERT_TRUE(plugOf(n, "reset").setValue(true));
+    pull(n);
+    EXPECT_EQ(d.numDebrisInstancesOnStrand(8), 0);
+    EXPECT_EQ(d.numDebrisInstancesOnStrand(5), 3);
+    EXPECT_EQ(d.manualEditCounts(), (std::map<int, int>{{5, 2}, {8, -1}}));
+
+    // A stored edit beyond the groom is skipped with a warning naming the largest index.
+    mavotest::MessageCapture capture;
+    setIntArray(plugOf(n, "addTweaks"), ints({static_cast<int>(numStrands())}));
+    ASSERT_TRUE(plugOf(n, "reset").setValue(true));
+    pull(n);
+    EXPECT_NE(capture.warnings().find("ignoring strand " + std::to_string(numStrands()) + " - out of bounds (max=" +
+                                      std::to_string(numStrands() - 1) + ")."),
+              std::string::npos)
+        << capture.warnings();
+
+    // With edits ignored neither list applies and the stored ones are kept.
+    setIntArray(plugOf(n, "addTweaks"), ints({2}));
+    ASSERT_TRUE(plugOf(n, "ignoreEdits").setValue(true));
+    setIntArray(plugOf(n, "addStrands"), ints({3}));
+    pull(n);
+    EXPECT_EQ(d.numDebrisInstancesOnStrand(2), 1);
+    EXPECT_EQ(d.numDebrisInstancesOnStrand(3), 1);
+    EXPECT_EQ(intsOf(n, "addTweaks"), (std::vector<int>{2}));
+}
+
+// Unlinked and linked again, the node carries its instances over as stored additions on the strands
+// whose root UVs are nearest, whichever of the two nodes hears of the broken connection first.
+TEST_F(DebrisNodeTest, UnlinkAndRelinkKeepTheInstancesInEitherCallbackOrder) {
+    for (bool destinationFirst : {false, true}) {
+        SCOPED_TRACE(destinationFirst ? "fur node first" : "debris node first");
+        mayasim::setDestinationHearsOfConnectionsFirst(destinationFirst);
+        const MObject n = linkedDebrisNode(2);
+        YmMavoDebrisNode& d = debrisNode(n);
+        setIntArray(plugOf(n, "addStrands"), ints({4}));
+        pull(n);
+        const std::size_t placed = d.numDebrisInstancesOnAllStrands();
+        ASSERT_EQ(placed, numStrands() + 1);
+        std::multiset<int> before;
+        for (int s : d.allStrandIndices()) before.insert(s);
+
+        disconnect(n, "toFurNode", "fromDebrisNodes", 0);
+        EXPECT_EQ(d.linkedFurNode(), nullptr);
+        EXPECT_TRUE(nodeFur().debris().empty());
+        const MFnFloatArrayData uvs(plugOf(n, "transferStrandUVs").asMObject());
+        EXPECT_EQ(uvs.length(), 2 * placed);
+        EXPECT_EQ(plugOf(n, "mode").asShort(), 1) << "Manual Edits Only";
+        EXPECT_TRUE(intsOf(n, "addTweaks").empty());
+        EXPECT_TRUE(intsOf(n, "remTweaks").empty());
+
+        connect(plugOf(n, "toFurNode"), plug("fromDebrisNodes").elementByLogicalIndex(0));
+        pull(n);
+        EXPECT_EQ(MFnFloatArrayData(plugOf(n, "transferStrandUVs").asMObject()).length(), 0u);
+        std::multiset<int> after;
+        for (int s : d.allStrandIndices()) after.insert(s);
+        EXPECT_EQ(after, before);
+        const std::vector<int> stored = intsOf(n, "addTweaks");
+        EXPECT_EQ(std::multiset<int>(stored.begin(), stored.end()), before);
+        MDGModifier modifier;
+        ASSERT_TRUE(modifier.deleteNode(MFnDagNode(n).parent(0)));
+        ASSERT_TRUE(modifier.doIt());
+    }
+}
+
+TEST_F(DebrisNodeTest, DeprecatedInputsAreConsumedOnce) {
+    // Stored strand ids, read at the first placement and kept as stored additions.
+    MObject n = createDebrisNode();
+    ASSERT_TRUE(plugOf(n, "objDirectoryPath").setValue(MString(debrisPrototypeFolder().c_str())));
+    ASSERT_TRUE(plugOf(n, "mode").setValue(static_cast<short>(1)));
+    setIntArray(plugOf(n, "inStrandIndices"), ints({2, 3, -4, 9999}));
+    connect(plugOf(n, "toFurNode"), plug("fromDebrisNodes").elementByLogicalIndex(0));
+    pull(n);
+    pull(n);
+    YmMavoDebrisNode& d = debrisNode(n);
+    EXPECT_TRUE(intsOf(n, "inStrandIndices").empty());
+    EXPECT_EQ(intsOf(n, "addTweaks"), (std::vector<int>{2, 3}));
+    EXPECT_EQ(d.numDebrisInstancesOnAllStrands(), 2u);
+
+    // Stored pelt UVs in the mode Pelt Mesh without a mesh: each lands on the strand with the nearest root UV.
+    const Yvec2<float> uv = nodeFur().strand(6)->rootSubdTextureUV();
+    MPointArray points;
+    points.append(MPoint(uv.x, uv.y, 0.0));
+    MFnPointArrayData data;
+    ASSERT_TRUE(plugOf(n, "strandUVs").setValue(data.create(points)));
+    setIntArray(plugOf(n, "addTweaks"), MIntArray());
+    ASSERT_TRUE(plugOf(n, "mode").setValue(static_cast<short>(0)));
+    pull(n);
+    EXPECT_EQ(MFnPointArrayData(plugOf(n, "strandUVs").asMObject()).length(), 0u);
+    EXPECT_EQ(d.numDebrisInstancesOnStrand(6), 1);
+    EXPECT_EQ(intsOf(n, "addTweaks"), (std::vector<int>{6}));
+}
+
+TEST_F(DebrisNodeTest, NodeStateOtherThanNormalSkipsTheEvaluationWithAWarning) {
+    const MObject n = linkedDebrisNode(2);
+    YmMavoDebrisNode& d = debrisNode(n);
+    const std::uint64_t computes = d.computeCount();
+    ASSERT_TRUE(plugOf(n, "nodeState").setValue(static_cast<short>(1)));
+    mavotest::MessageCapture capture;
+    ASSERT_TRUE(plugOf(n, "seed").setValue(9));
+    pull(n);
+    EXPECT_EQ(d.computeCount(), computes);
+    EXPECT_NE(capture.warnings().find("'nodeState' is not 'normal' - skip compute for plug:"), std::string::npos)
+        << capture.warnings();
+    EXPECT_EQ(d.debris()->seed(), 5);
+}
+
+TEST_F(DebrisNodeTest, ParticleFileModeSaysOncePerPathWhatItCannotRead) {
+    const MObject n = linkedDebrisNode(3);
+    YmMavoDebrisNode& d = debrisNode(n);
+    expectError("YmMavoDebrisNode::addInstancesFromGTOFile() - unresolved GTO file path is empty.");
+    ASSERT_TRUE(plugOf(n, "reset").setValue(true));
+    pull(n);
+    EXPECT_EQ(d.numDebrisInstancesOnAllStrands(), 0u);
+
+    // A relative path with '#' is the frame's file beside the scene.
+    ASSERT_TRUE(plugOf(n, "time").setValue(MTime(7.0, MTime::kFilm)));
+    EXPECT_EQ(std::string(d.resolveGTOFilePath("parts/p.###.pdc").asChar()), m_sceneDir.file("parts/p.007.pdc"));
+    EXPECT_EQ(std::string(d.resolveGTOFilePath("/abs/p.#.pdc").asChar()), "/abs/p.7.pdc");
+    EXPECT_EQ(d.resolveGTOFilePath("").length(), 0u);
+
+    mavotest::MessageCapture capture;
+    ASSERT_TRUE(plugOf(n, "gtoFilePath").setValue(MString("missing.#.pdc")));
+    pull(n);
+    ASSERT_TRUE(plugOf(n, "reset").setValue(true));
+    pull(n);
+    const std::string errors = capture.errors();
+    const std::string text = "cannot read particle file " + m_sceneDir.file("missing.7.pdc");
+    ASSERT_NE(errors.find(text), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(text), errors.rfind(text)) << "said once";
+}
+
+TEST_F(DebrisNodeTest, FunctionSetAttachesOnlyToDebrisNodes) {
+    MObject n = linkedDebrisNode(2);
+    MObject fur = node;
+    MStatus status;
+    YmMavoFnDebrisNode onFur(fur, &status);
+    EXPECT_FALSE(status);
+    EXPECT_EQ(onFur.userNode(), nullptr);
+    EXPECT_FALSE(onFur.manualEditsOK());
+    EXPECT_EQ(onFur.numDebrisInstancesOnAllStrands(), 0u);
+    EXPECT_FALSE(onFur.reset());
+    const MObject constant = n;
+    EXPECT_FALSE(onFur.setObject(constant));
+    YmMavoFnDebrisNode fn(n, &status);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(fn.furNode(), furNode);
+    EXPECT_EQ(fn.numDebrisInstancesOnAllStrands(), numStrands());
+    EXPECT_EQ(fn.numRenderableDebrisInstances(), static_cast<int>(numStrands()));
+    EXPECT_TRUE(fn.getPeltMesh().isNull());
+    MIntArray ids(3, 1);
+    fn.getPeltStrandIds(ids);
+    EXPECT_EQ(ids.length(), 0u);
+    setIntArray(plugOf(n, "addStrands"), ints({1}));
+    pull(n);
+    ASSERT_TRUE(fn.clearManualEdits());
+    EXPECT_TRUE(intsOf(n, "addTweaks").empty());
+    EXPECT_TRUE(plugOf(n, "reset").asBool());
+    pull(n);
+    EXPECT_EQ(fn.numDebrisInstancesOnStrand(1), 1);
+}
+
+TEST_F(DebrisNodeTest, BoundingBoxIsTheUnitCubeWithNothingShown) {
+    const MObject n = linkedDebrisNode(2);
+    for (const char* name : {"showStrands", "showStrandIds", "showDebrisAll"})
+        ASSERT_TRUE(plugOf(n, name).setValue(false));
+    const MBoundingBox box = debrisNode(n).boundingBox();
+    EXPECT_EQ(box.min(), MPoint(-0.5, -0.5, -0.5));
+    EXPECT_EQ(box.max(), MPoint(0.5, 0.5, 0.5));
+    ASSERT_TRUE(plugOf(n, "showDebrisAll").setValue(true));
+    // Shown, the box holds the fur's box padded by the prototype's reach.
+    const MBoundingBox shown = debrisNode(n).boundingBox();
+    const Ybbox3<float>& fur = furNode->cachedBoundingBox();
+    EXPECT_LE(shown.min().x, fur.min.x - 0.5);
+    EXPECT_GE(shown.max().y, fur.max.y + 0.5);
+}
+
+// Saved as Maya ASCII and opened again, the node places the same instances: its manual edits come back
+// from `addTweaks` and `remTweaks`, its seed and ranges from their attributes.
+TEST_F(DebrisNodeTest, ManualEditsAndInstancesComeBackWithTheScene) {
+    MObject n = linkedDebrisNode(2);
+    ASSERT_TRUE(plugOf(n, "xRotationHigh").setValue(40.0));
+    pull(n);
+    setIntArray(plugOf(n, "addStrands"), ints({3, 3, 11}));
+    setIntArray(plugOf(n, "remStrands"), ints({5}));
+    pull(n);
+    const auto snapshot = [&](const MObject& debris) {
+        std::vector<std::pair<int, std::vector<float>>> out;
+        for (const auto& [strand, instances] : debrisNode(debris).debris()->debrisInstanceMap())
+            for (const YMavoDebrisInstance& instance : instances) {
+                const float* m = instance.transformMat().data();
+                out.push_back({strand, std::vector<float>(m, m + 16)});
+            }
+        return out;
+    };
+    const auto before = snapshot(n);
+    ASSERT_EQ(before.size(), numStrands() + 2);
+    const std::vector<int> additions = intsOf(n, "addTweaks"), removals = intsOf(n, "remTweaks");
+    EXPECT_EQ(additions, (std::vector<int>{3, 3, 11}));
+    EXPECT_EQ(removals, (std::vector<int>{5}));
+
+    const MString path(m_sceneDir.file("debris.ma").c_str());
+    ASSERT_TRUE(MFileIO::saveAs(path));
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(MFileIO::open(path, nullptr, true));
+    node = mayasim::findNode("furShape");
+    furNode = YmMavoFurNode::furNode(node);
+    ASSERT_NE(furNode, nullptr);
+    n = mayasim::findNode("ymMavoDebrisNode1");
+    ASSERT_FALSE(n.isNull());
+    EXPECT_EQ(intsOf(n, "addTweaks"), additions);
+    EXPECT_EQ(intsOf(n, "remTweaks"), removals);
+    furNode->fur(true);
+    pull(n);
+    ASSERT_NE(debrisNode(n).debris(), nullptr);
+    const auto after = snapshot(n);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].first, before[i].first);
+        for (int k = 0; k < 16; ++k) EXPECT_NEAR(after[i].second[k], before[i].second[k], 1e-5f) << i << " " << k;
+    }
+}
+
+// A session without a GL context: a debris node comes and goes without calling GL.
+TEST_F(DebrisNodeTest, DeletingADebrisNodeWithoutGLMakesNoGLCall) {
+    ASSERT_TRUE(mayasim::glCallRecorderLinked());
+    const MObject n = linkedDebrisNode(2);
+    mayasim::GLCallRecording recording;
+    MDGModifier modifier;
+    ASSERT_TRUE(modifier.deleteNode(MFnDagNode(n).parent(0)));
+    ASSERT_TRUE(modifier.doIt());
+    EXPECT_TRUE(recording.calls().byName.empty());
+}
+
+// The four debris programs in the host's real GL context, and their sources through the reference GLSL
+// compiler, which nobody here wrote.
+class DebrisShadersTest : public DebrisNodeTest {
+protected:
+    void SetUp() override {
+        std::string error;
+        if (!mayasim::makeGLContextCurrent(16, 16, &error)) GTEST_FAIL() << error;
+        DebrisNodeTest::SetUp();
+    }
+};
+
+TEST_F(DebrisShadersTest, EachProgramCompilesLinksAndFindsItsUniformsOnce) {
+    std::vector<YmMavoDebrisShadersBase*> sets{&YmMavoDebrisShaders::flexibleSimple(),
+                                               &YmMavoDebrisShaders::flexibleSolid(),
+                                               &YmMavoDebrisShaders::rigidSimple(), &YmMavoDebrisShaders::rigidSolid()};
+    const std::vector<bool> built{YmMavoDebrisShaders::flexibleSimple().build(),
+                                  YmMavoDebrisShaders::flexibleSolid().build(),
+                                  YmMavoDebrisShaders::rigidSimple().build(), YmMavoDebrisShaders::rigidSolid().build()};
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        SCOPED_TRACE(sets[i]->name());
+        EXPECT_TRUE(built[i]);
+        EXPECT_TRUE(sets[i]->built());
+        EXPECT_NE(sets[i]->shaderProgramID(), 0u);
+        for (const char* u : {"u_modelViewMat", "u_projectionMat", "u_color"})
+            EXPECT_GE(sets[i]->uniformShaderVariableLocation(u), 0) << u;
+    }
+    EXPECT_GE(YmMavoDebrisShaders::flexibleSolid().uniformShaderVariableLocation("u_numLightingSides"), 0);
+    EXPECT_GE(YmMavoDebrisShaders::rigidSolid().uniformShaderVariableLocation("u_numLightingSides"), 0);
+    // Built once: a second build is refused and keeps the program.
+    const unsigned program = YmMavoDebrisShaders::rigidSolid().shaderProgramID();
+    EXPECT_FALSE(YmMavoDebrisShaders::rigidSolid().build());
+    EXPECT_EQ(YmMavoDebrisShaders::rigidSolid().shaderProgramID(), program);
+    EXPECT_EQ(YmMavoDebrisShaders::rigidSolid().name(), "rigidSolidShaders");
+}
+
+TEST_F(DebrisShadersTest, TheReferenceCompilerAcceptsEverySource) {
+    struct Source {
+        const char* file;
+        const std::string* text;
+    };
+    const Source sources[] = {{"flexibleSimple.vert", &YmMavoDebrisFlexibleSimpleShaders::VertexShaderSrc},
+                              {"flexibleSolid.vert", &YmMavoDebrisFlexibleSolidShaders::VertexShaderSrc},
+                              {"rigidSimple.vert", &YmMavoDebrisRigidSimpleShaders::VertexShaderSrc},
+                              {"rigidSolid.vert", &YmMavoDebrisRigidSolidShaders::VertexShaderSrc},
+                              {"debris.frag", &YmMavoDebrisRigidSolidShaders::FragmentShaderSrc}};
+    for (const Source& s : sources) {
+        SCOPED_TRACE(s.file);
+        EXPECT_EQ(s.text->rfind("#version 430 core\n", 0), 0u);
+        const std::string path = m_sceneDir.file(s.file);
+        mavotest::writeFile(path, *s.text);
+        const mavotest::ProcessResult r = mavotest::runProcess({"/usr/bin/glslangValidator", path});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+    }
+    EXPECT_EQ(YmMavoDebrisFlexibleSimpleShaders::FragmentShaderSrc, YmMavoDebrisRigidSolidShaders::FragmentShaderSrc);
+}
+
+// A node builds the pair of its own style only; the other style's pair is built by a node of that style.
+TEST_F(DebrisShadersTest, ANodeBuildsOnlyThePairOfItsStyle) {
+    // The programs are process-wide: whatever an earlier test of this process built goes first.
+    YmMavoDebrisShaders::flexibleSimple().destroy();
+    YmMavoDebrisShaders::flexibleSolid().destroy();
+    YmMavoDebrisShaders::rigidSimple().destroy();
+    YmMavoDebrisShaders::rigidSolid().destroy();
+    const MObject n = linkedDebrisNode(2);
+    debrisNode(n).createGLShaders();
+    EXPECT_NE(YmMavoDebrisShaders::rigidSimple().shaderProgramID(), 0u);
+    EXPECT_NE(YmMavoDebrisShaders::rigidSolid().shaderProgramID(), 0u);
+    EXPECT_EQ(YmMavoDebrisShaders::flexibleSimple().shaderProgramID(), 0u);
+    EXPECT_EQ(YmMavoDebrisShaders::flexibleSolid().shaderProgramID(), 0u);
+    ASSERT_TRUE(plugOf(n, "deformationStyle").setValue(static_cast<short>(1)));
+    pull(n);
+    const unsigned rigid = YmMavoDebrisShaders::rigidSolid().shaderProgramID();
+    debrisNode(n).createGLShaders();
+    EXPECT_NE(YmMavoDebrisShaders::flexibleSimple().shaderProgramID(), 0u);
+    EXPECT_NE(YmMavoDebrisShaders::flexibleSolid().shaderProgramID(), 0u);
+    EXPECT_EQ(YmMavoDebrisShaders::rigidSolid().shaderProgramID(), rigid) << "the rigid pair stays";
+}
+
+}  // namespace
+}  // namespace stagestest
