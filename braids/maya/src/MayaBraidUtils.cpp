@@ -1,0 +1,629 @@
+// The braid attribute vocabulary in its two forms, the curve get-or-create operations and the
+// attribute set of braid node classes.
+#include "MayaBraidUtils.h"
+
+#include <x86intrin.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <type_traits>
+
+#include <maya/MArrayDataHandle.h>
+#include <maya/MDGModifier.h>
+#include <maya/MDataBlock.h>
+#include <maya/MDataHandle.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnCompoundAttribute.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnEnumAttribute.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnStringData.h>
+#include <maya/MFnTypedAttribute.h>
+#include <maya/MFnVectorArrayData.h>
+#include <maya/MMatrix.h>
+#include <maya/MPlug.h>
+#include <maya/MPointArray.h>
+#include <maya/MPxNode.h>
+#include <maya/MVectorArray.h>
+
+#include "../inc/DynamicAttrUtils.h"
+
+using orvo::trelix::CurveData;
+using orvo::trelix::CurveProperties;
+using orvo::trelix::FiberProperties;
+using orvo::trelix::HullProperties;
+using orvo::trelix::InputBraidData;
+using orvo::trelix::ScalpProperties;
+using orvo::trelix::StandardBraidLayoutParameters;
+using orvo::trelix::TuftProperties;
+
+namespace {
+
+constexpr double kNoMin = kTrelixNoMinimum;
+constexpr double kNoMax = kTrelixNoMaximum;
+
+/// One numeric attribute of the vocabulary.
+struct NumericRow {
+    const char* name;  ///< the name, or the name format with the layer number for layout rows
+    MFnNumericData::Type type;
+    double defaultValue;
+    double min, max, softMax;
+};
+
+/// Children 2 to 33 of `BraidProperties`, in declaration order, which is also the order of the
+/// record fields they feed (curve, hull, fiber, tuft, scalp).
+const NumericRow kPropertyRows[kBraidPropertiesChildCount - 1] = {
+    {"SamplingRate", MFnNumericData::kDouble, 4, 0, kNoMax, kNoMax},
+    {"MaxNumSamples", MFnNumericData::kInt, 5000, 100, 2147483647, kNoMax},
+    {"NumRadialDiv", MFnNumericData::kInt, 16, 4, 256, kNoMax},
+    {"RandomSeed", MFnNumericData::kInt, 0, 0, 2147483647, kNoMax},
+    {"Tapering", MFnNumericData::kDouble, 1, 0.01, 1, kNoMax},
+    {"FreqScaling", MFnNumericData::kDouble, 1, 0, 1, kNoMax},
+    {"StrandsSmoothness", MFnNumericData::kDouble, 1, 0, 20, kNoMax},
+    {"FlyAwayLoopOffset", MFnNumericData::kDouble, 2, 1, kNoMax, kNoMax},
+    {"NumFibers", MFnNumericData::kInt, 500, 1, 2147483647, 5000},
+    {"FlyAwayLoopProbability", MFnNumericData::kDouble, 0.6, 0, 1, kNoMax},
+    {"FlyAwayLoopVariance", MFnNumericData::kDouble, 0.1, 0, 1, kNoMax},
+    {"FlyAwayTipProbability", MFnNumericData::kDouble, 0.1, 0, 1, kNoMax},
+    {"FlyAwayTipVariance", MFnNumericData::kDouble, 0.3, 0, kNoMax, kNoMax},
+    {"FlyAwayTipLength", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"FlyAwayTipClustering", MFnNumericData::kDouble, 0.1, 0, 1, kNoMax},
+    {"FlyAwayTipClusterSkipRatio", MFnNumericData::kDouble, 0.5, 0, 1, kNoMax},
+    {"FlyAwayTipNumClusters", MFnNumericData::kDouble, 4, 1, kNoMax, kNoMax},
+    {"FiberTwisting", MFnNumericData::kDouble, 0, kNoMin, kNoMax, kNoMax},
+    {"FiberWidth", MFnNumericData::kDouble, 0.01, 0, kNoMax, kNoMax},
+    {"FiberTipScale", MFnNumericData::kDouble, 1, 0, 1, kNoMax},
+    {"FiberTipScaleOffset", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"FiberTipRetraction", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"FiberTipRetractionRange", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"FiberTipCapExtent", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"FiberTipCapShape", MFnNumericData::kDouble, 1, 0.01, kNoMax, kNoMax},
+    {"TuftTieStart", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"TuftTieLen", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"TuftTieRadius", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"TuftTransitionLen", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"TuftRadius", MFnNumericData::kDouble, 1, 0, kNoMax, kNoMax},
+    {"TuftThickness", MFnNumericData::kDouble, 1, 0, kNoMax, kNoMax},
+    {"ScalpConnectionLength", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+};
+
+/// The children of one layout layer, names printed with the layer number.
+const NumericRow kLayoutRows[kBraidLayoutChildCount] = {
+    {"NumStrands%u", MFnNumericData::kInt, 3, 3, 10, kNoMax},
+    {"KnotSize%u", MFnNumericData::kDouble, 1, 0.1, 10, kNoMax},
+    {"KnotOffset%u", MFnNumericData::kDouble, 0, 0, 1, kNoMax},
+    {"KnotHeterogeneity%u", MFnNumericData::kDouble, 0, 0, 5, kNoMax},
+    {"BraidRadius%u", MFnNumericData::kDouble, 1, 0, kNoMax, kNoMax},
+    {"BraidThickness%u", MFnNumericData::kDouble, 0.6, kNoMin, kNoMax, kNoMax},
+    {"StrandsRadius%u", MFnNumericData::kDouble, 2, 0, kNoMax, kNoMax},
+    {"StrandsThickness%u", MFnNumericData::kDouble, 1, 0.01, 1, kNoMax},
+    {"StrandsHeterogeneityFreq%u", MFnNumericData::kDouble, 0, 0, 1, kNoMax},
+    {"StrandsHeterogeneityRange%u", MFnNumericData::kDouble, 0, 0, 1, kNoMax},
+};
+
+/// The node form is selected by a node-class pointer, the curve form by the curve's object.
+template <typename Target>
+constexpr bool kCurveForm = std::is_same_v<Target, MObject>;
+
+MStatus AddTo(MPxNode*, MDGModifier*, const MObject& attribute, const char* /*what*/) {
+    const MStatus status = MPxNode::addAttribute(attribute);
+    if (!status) TRELIX_REPORT(status, "MPxNode::addAttribute");
+    return status;
+}
+
+/// Without a modifier the attribute goes straight onto the curve; with one it is queued and the
+/// modifier run at once (not run when queueing fails).
+MStatus AddTo(MObject node, MDGModifier* modifier, const MObject& attribute, const char* what) {
+    MStatus status;
+    if (modifier) {
+        status = modifier->addAttribute(node, attribute);
+        if (!status) {
+            TRELIX_REPORT(status, "MDGModifier::addAttribute");
+            return status;
+        }
+        status = modifier->doIt();
+        if (!status) TRELIX_REPORT(status, "MDGModifier::doIt");
+        return status;
+    }
+    MFnDependencyNode fnNode(node, &status);
+    if (status) status = fnNode.addAttribute(attribute);
+    if (!status) TRELIX_REPORT(status, what);
+    return status;
+}
+
+void Keep(MObject* const* outputs, unsigned k, const MObject& attribute) {
+    if (outputs && outputs[k]) *outputs[k] = attribute;
+}
+
+/// Creates one numeric child with the flags of its form and its limits.
+template <typename Target>
+MObject CreateNumericChild(const NumericRow& row, const char* name) {
+    MFnNumericAttribute fnAttr;
+    MObject attribute = fnAttr.create(name, "", row.type, row.defaultValue);
+    fnAttr.setStorable(kCurveForm<Target>);
+    fnAttr.setWritable(true);
+    SetNumericAttributeLimits(fnAttr, row.min, row.max, kNoMin, row.softMax);
+    if (kCurveForm<Target>) fnAttr.setKeyable(true);
+    return attribute;
+}
+
+/// Storable, writable, and in the node form an array element per input, hidden, deleted with its connection.
+template <typename Target>
+void SetInputCompoundFlags(MFnAttribute& fnAttr) {
+    fnAttr.setStorable(kCurveForm<Target>);
+    fnAttr.setWritable(true);
+    if (!kCurveForm<Target>) {
+        fnAttr.setArray(true);
+        fnAttr.setHidden(true);
+        fnAttr.setDisconnectBehavior(MFnAttribute::kDelete);
+    }
+}
+
+MString LayerName(const char* format, unsigned layer) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, layer);
+    return MString(text);
+}
+
+/// A fresh seed: the time-stamp counter through one multiplicative congruential step, top 31 bits.
+int FreshRandomSeed() {
+    const std::uint64_t product = static_cast<std::uint64_t>(__rdtsc()) * 6364136223846793005ull;
+    return static_cast<int>(product >> 33);
+}
+
+}  // namespace
+
+MStatus SetNumericAttributeLimits(MFnNumericAttribute& attr, double min, double max, double softMin,
+                                  double softMax) {
+    MStatus status;
+    if (min > kNoMin) {
+        status = attr.setMin(min);
+        if (!status) {
+            TRELIX_REPORT(status, "MFnNumericAttribute::setMin");
+            return status;
+        }
+    }
+    if (max < kNoMax) {
+        status = attr.setMax(max);
+        if (!status) {
+            TRELIX_REPORT(status, "MFnNumericAttribute::setMax");
+            return status;
+        }
+    }
+    if (softMin > kNoMin) {
+        status = attr.setSoftMin(softMin);
+        if (!status) {
+            TRELIX_REPORT(status, "MFnNumericAttribute::setSoftMin");
+            return status;
+        }
+    }
+    if (softMax < kNoMax) {
+        status = attr.setSoftMax(softMax);
+        if (!status) {
+            TRELIX_REPORT(status, "MFnNumericAttribute::setSoftMax");
+            return status;
+        }
+    }
+    return MS::kSuccess;
+}
+
+template <typename Target>
+MStatus AddBraidPropertiesAttributes(Target target, MDGModifier* modifier, MObject* const* outputs) {
+    MStatus status;
+    MFnStringData fnString;
+    MObject topologyDefault = fnString.create("Standard", &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnStringData::create");
+        return status;
+    }
+    MObject children[kBraidPropertiesChildCount];
+    {
+        // The layout type name is stored with the other properties but read by no record.
+        MFnTypedAttribute fnTyped;
+        MStatus created;
+        children[0] = fnTyped.create("Topology", "", MFnData::kString, topologyDefault, &created);
+        if (created) {
+            fnTyped.setStorable(kCurveForm<Target>);
+            fnTyped.setWritable(true);
+            if (kCurveForm<Target>) fnTyped.setKeyable(true);
+        }
+    }
+    for (unsigned k = 1; k < kBraidPropertiesChildCount; ++k)
+        children[k] = CreateNumericChild<Target>(kPropertyRows[k - 1], kPropertyRows[k - 1].name);
+
+    MFnCompoundAttribute fnCompound;
+    MObject compound = fnCompound.create("BraidProperties", "", &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnCompoundAttribute::create");
+        return status;
+    }
+    SetInputCompoundFlags<Target>(fnCompound);
+    for (const MObject& child : children) fnCompound.addChild(child);
+    status = AddTo(target, modifier, compound, "MFnDependencyNode::addAttribute");
+    if (!status) return status;
+    for (unsigned k = 0; k < kBraidPropertiesChildCount; ++k) Keep(outputs, k, children[k]);
+    Keep(outputs, kBraidPropertiesChildCount, compound);
+    return MS::kSuccess;
+}
+
+template <typename Target>
+MStatus AddBraidNodeAttributes(Target target, unsigned layer, MDGModifier* modifier,
+                               MObject* const* outputs) {
+    MObject children[kBraidLayoutChildCount];
+    for (unsigned k = 0; k < kBraidLayoutChildCount; ++k)
+        children[k] = CreateNumericChild<Target>(kLayoutRows[k], LayerName(kLayoutRows[k].name, layer).asChar());
+    MStatus status;
+    MFnCompoundAttribute fnCompound;
+    MObject compound = fnCompound.create(LayerName("BraidLayoutParams%u", layer), "", &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnCompoundAttribute::create");
+        return status;
+    }
+    SetInputCompoundFlags<Target>(fnCompound);
+    for (const MObject& child : children) fnCompound.addChild(child);
+    status = AddTo(target, modifier, compound, "MFnDependencyNode::addAttribute");
+    if (!status) return status;
+    for (unsigned k = 0; k < kBraidLayoutChildCount; ++k) Keep(outputs, k, children[k]);
+    Keep(outputs, kBraidLayoutChildCount, compound);
+    return MS::kSuccess;
+}
+
+template <typename Target>
+MStatus AddBraidRenderModeAttribute(Target target, MDGModifier* modifier, MObject* output) {
+    MFnEnumAttribute fnEnum;
+    MObject attribute = fnEnum.create("RenderMode", "", 1);
+    fnEnum.addField("Disabled", 0);
+    fnEnum.addField("Strands", 1);
+    fnEnum.addField("Fibers", 2);
+    if (kCurveForm<Target>) {
+        fnEnum.setStorable(true);
+        fnEnum.setWritable(true);
+        fnEnum.setKeyable(true);
+    } else {
+        fnEnum.setArray(true);
+        fnEnum.setHidden(true);
+        fnEnum.setStorable(false);
+        fnEnum.setWritable(true);
+        fnEnum.setDisconnectBehavior(MFnAttribute::kDelete);
+    }
+    const MStatus status = AddTo(target, modifier, attribute, "MFnDependencyNode::addAttribute");
+    if (status && output) *output = attribute;
+    return status;
+}
+
+template MStatus AddBraidPropertiesAttributes<MPxNode*>(MPxNode*, MDGModifier*, MObject* const*);
+template MStatus AddBraidPropertiesAttributes<MObject>(MObject, MDGModifier*, MObject* const*);
+template MStatus AddBraidNodeAttributes<MPxNode*>(MPxNode*, unsigned, MDGModifier*, MObject* const*);
+template MStatus AddBraidNodeAttributes<MObject>(MObject, unsigned, MDGModifier*, MObject* const*);
+template MStatus AddBraidRenderModeAttribute<MPxNode*>(MPxNode*, MDGModifier*, MObject*);
+template MStatus AddBraidRenderModeAttribute<MObject>(MObject, MDGModifier*, MObject*);
+
+MStatus GetCurveBraidPropertiesPlug(MPlug& plug, MObject& curve, MDGModifier* modifier) {
+    MStatus status;
+    MFnNurbsCurve fnCurve(curve, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnNurbsCurve::MFnNurbsCurve");
+        return status;
+    }
+    if (!fnCurve.hasAttribute("BraidProperties")) {
+        status = AddBraidPropertiesAttributes(curve, modifier, nullptr);
+        if (!status) return status;
+        // Each new braid gets its own seed; failing to seed it leaves the default and is no failure.
+        MStatus found;
+        MPlug seed = fnCurve.findPlug("RandomSeed", true, &found);
+        if (found) {
+            const int value = FreshRandomSeed();
+            if (modifier) {
+                if (modifier->newPlugValueInt(seed, value)) modifier->doIt();
+            } else {
+                seed.setInt(value);
+            }
+        }
+    }
+    plug = fnCurve.findPlug("BraidProperties", true, &status);
+    if (!status) TRELIX_REPORT(status, "MFnDependencyNode::findPlug");
+    return status;
+}
+
+MStatus GetCurveBraidNodeParametersPlug(MPlug& plug, MObject& curve, unsigned layer, MDGModifier* modifier) {
+    MStatus status;
+    MFnNurbsCurve fnCurve(curve, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnNurbsCurve::MFnNurbsCurve");
+        return status;
+    }
+    const MString name = LayerName("BraidLayoutParams%u", layer);
+    // A failed declaration was reported where it failed; the lookup below then fails too.
+    if (!fnCurve.hasAttribute(name)) AddBraidNodeAttributes(curve, layer, modifier, nullptr);
+    plug = fnCurve.findPlug(name, false, &status);
+    if (!status) TRELIX_REPORT(status, "MFnDependencyNode::findPlug");
+    return status;
+}
+
+MStatus GetCurveBraidNodeRadiusPlug(MPlug& plug, MObject& curve, unsigned layer, MDGModifier* modifier) {
+    MPlug compound;
+    const MStatus status = GetCurveBraidNodeParametersPlug(compound, curve, layer, modifier);
+    if (!status) return status;
+    const unsigned count = compound.numChildren();
+    for (unsigned k = 0; k < count; ++k) {
+        plug = compound.child(k);
+        if (plug.partialName().indexW("BraidRadius") >= 0) return MS::kSuccess;
+    }
+    return MS::kFailure;
+}
+
+MStatus GetCurveBraidRenderModePlug(MPlug& plug, MObject& curve, MDGModifier* modifier) {
+    MStatus status;
+    MFnNurbsCurve fnCurve(curve, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnNurbsCurve::MFnNurbsCurve");
+        return status;
+    }
+    if (!fnCurve.hasAttribute("RenderMode")) {
+        status = AddBraidRenderModeAttribute(curve, modifier, nullptr);
+        if (!status) return status;
+    }
+    plug = fnCurve.findPlug("RenderMode", true, &status);
+    if (!status) TRELIX_REPORT(status, "MFnDependencyNode::findPlug");
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------------
+// MayaBraidPropertiesAttr
+
+/// The 84 attribute objects of the set, in declaration-record order.
+struct MayaBraidPropertiesAttr::Attributes {
+    MObject properties[kBraidPropertiesAttrCount];
+    BraidNodeAttributes layers[kBraidLayoutLayerCount];
+    MObject inputs[kInputArrayCount];
+    MObject renderMode;
+};
+
+MayaBraidPropertiesAttr::MayaBraidPropertiesAttr() : m_attrs(new Attributes) {}
+
+MayaBraidPropertiesAttr::~MayaBraidPropertiesAttr() {
+    delete m_attrs;
+}
+
+MStatus MayaBraidPropertiesAttr::initialize() {
+    MStatus status;
+    for (unsigned layer = 0; layer < kBraidLayoutLayerCount && status; ++layer) {
+        MObject* outputs[kBraidLayoutAttrCount];
+        for (unsigned k = 0; k < kBraidLayoutAttrCount; ++k) outputs[k] = &m_attrs->layers[layer].attrs[k];
+        status = AddBraidNodeAttributes(static_cast<MPxNode*>(nullptr), layer, nullptr, outputs);
+    }
+    if (status) {
+        MObject* outputs[kBraidPropertiesAttrCount];
+        for (unsigned k = 0; k < kBraidPropertiesAttrCount; ++k) outputs[k] = &m_attrs->properties[k];
+        status = AddBraidPropertiesAttributes(static_cast<MPxNode*>(nullptr), nullptr, outputs);
+    }
+    if (status) status = AddBraidRenderModeAttribute(static_cast<MPxNode*>(nullptr), nullptr, &m_attrs->renderMode);
+    if (status) status = addCurveAttributes();
+    if (!status) TRELIX_REPORT(status, "MayaBraidPropertiesAttr::initialize");
+    return status;
+}
+
+MStatus MayaBraidPropertiesAttr::addCurveAttributes() {
+    static const struct {
+        const char* name;
+        MFnData::Type type;
+    } kInputs[kInputArrayCount] = {
+        {"inCurve", MFnData::kNurbsCurve},
+        {"inNormalValues", MFnData::kVectorArray},
+        {"inNormalParams", MFnData::kDoubleArray},
+        {"inRadiusValues", MFnData::kDoubleArray},
+        {"inRadiusParams", MFnData::kDoubleArray},
+    };
+    for (unsigned k = 0; k < kInputArrayCount; ++k) {
+        MStatus status;
+        MFnTypedAttribute fnAttr;
+        m_attrs->inputs[k] = fnAttr.create(kInputs[k].name, "", kInputs[k].type, MObject::kNullObj, &status);
+        if (!status) {
+            TRELIX_REPORT(status, "MFnTypedAttribute::create");
+            return status;
+        }
+        fnAttr.setStorable(false);
+        fnAttr.setWritable(true);
+        fnAttr.setArray(true);
+        fnAttr.setHidden(true);
+        fnAttr.setDisconnectBehavior(MFnAttribute::kDelete);
+        status = MPxNode::addAttribute(m_attrs->inputs[k]);
+        if (!status) {
+            TRELIX_REPORT(status, "MPxNode::addAttribute");
+            return status;
+        }
+    }
+    return MS::kSuccess;
+}
+
+MStatus MayaBraidPropertiesAttr::setAffects(MObject&) {
+    return MS::kSuccess;
+}
+
+MObject& MayaBraidPropertiesAttr::getInputCurvesAttr() {
+    return m_attrs->inputs[kInCurve];
+}
+
+MObject& MayaBraidPropertiesAttr::getBraidPropertiesAttr() {
+    return m_attrs->properties[kBraidPropertiesChildCount];
+}
+
+MObject& MayaBraidPropertiesAttr::getBraidLayoutAttr(unsigned layer) {
+    return m_attrs->layers[layer].compound();
+}
+
+MObject& MayaBraidPropertiesAttr::getBraidRenderModeAttr() {
+    return m_attrs->renderMode;
+}
+
+int MayaBraidPropertiesAttr::getBraidPlugIdx(MDataBlock& block, unsigned k) const {
+    MArrayDataHandle curves = block.inputArrayValue(m_attrs->inputs[kInCurve]);
+    if (!curves.jumpToArrayElement(k)) return -1;
+    return static_cast<int>(curves.elementIndex());
+}
+
+bool MayaBraidPropertiesAttr::getBraidProperties(CurveProperties& curve, HullProperties& hull,
+                                                 FiberProperties& fiber, TuftProperties& tuft,
+                                                 ScalpProperties& scalp, MDataBlock& block, unsigned i) {
+    MArrayDataHandle elements = block.inputArrayValue(getBraidPropertiesAttr());
+    if (!elements.jumpToElement(i)) return false;
+    MDataHandle element = elements.inputValue();
+    // Children 2 to 33 in order; the record fields follow the same order.
+    int n = 1;
+    auto d = [&]() -> double { return element.child(m_attrs->properties[n++]).asDouble(); };
+    auto k = [&]() -> int { return element.child(m_attrs->properties[n++]).asInt(); };
+    curve.SamplingRate = d();
+    curve.MaxNumSamples = k();
+    curve.NumRadialDiv = k();
+    curve.RandomSeed = k();
+    curve.Tapering = d();
+    curve.FreqScaling = d();
+    hull.StrandsSmoothness = d();
+    hull.FlyAwayLoopOffset = d();
+    fiber.NumFibers = k();
+    fiber.FlyAwayLoopProbability = d();
+    fiber.FlyAwayLoopVariance = d();
+    fiber.FlyAwayTipProbability = d();
+    fiber.FlyAwayTipVariance = d();
+    fiber.FlyAwayTipLength = d();
+    fiber.FlyAwayTipClustering = d();
+    fiber.FlyAwayTipClusterSkipRatio = d();
+    fiber.FlyAwayTipNumClusters = d();
+    fiber.FiberTwisting = d();
+    fiber.FiberWidth = d();
+    fiber.FiberTipScale = d();
+    fiber.FiberTipScaleOffset = d();
+    fiber.FiberTipRetraction = d();
+    fiber.FiberTipRetractionRange = d();
+    fiber.FiberTipCapExtent = d();
+    fiber.FiberTipCapShape = d();
+    tuft.TuftTieStart = d();
+    tuft.TuftTieLen = d();
+    tuft.TuftTieRadius = d();
+    tuft.TuftTransitionLen = d();
+    tuft.TuftRadius = d();
+    tuft.TuftThickness = d();
+    scalp.ScalpConnectionLength = d();
+    return true;
+}
+
+bool MayaBraidPropertiesAttr::getBraidLayoutParams(StandardBraidLayoutParameters& params, MDataBlock& block,
+                                                   unsigned layer, unsigned i) {
+    BraidNodeAttributes& attrs = m_attrs->layers[layer];
+    MArrayDataHandle elements = block.inputArrayValue(attrs.compound());
+    if (!elements.jumpToElement(i)) return false;
+    MDataHandle element = elements.inputValue();
+    int n = 0;
+    auto d = [&]() -> double { return element.child(attrs.attrs[n++]).asDouble(); };
+    params.NumStrands = element.child(attrs.attrs[n++]).asInt();
+    params.KnotSize = d();
+    params.KnotOffset = d();
+    params.KnotHeterogeneity = d();
+    params.BraidRadius = d();
+    params.BraidThickness = d();
+    params.StrandsRadius = d();
+    params.StrandsThickness = d();
+    params.StrandsHeterogeneityFreq = d();
+    params.StrandsHeterogeneityRange = d();
+    return true;
+}
+
+bool MayaBraidPropertiesAttr::getBraidRenderMode(int& mode, MDataBlock& block, unsigned i) {
+    MArrayDataHandle elements = block.inputArrayValue(m_attrs->renderMode);
+    if (!elements.jumpToElement(i)) return false;
+    mode = elements.inputValue().asShort();
+    return true;
+}
+
+bool MayaBraidPropertiesAttr::getInputBraidProperties(InputBraidData& data, MDataBlock& block, unsigned i) {
+    if (!getBraidProperties(data.curveProperties, data.hullProperties, data.fiberProperties,
+                            data.tuftProperties, data.scalpProperties, block, i))
+        return false;
+    int mode = 0;
+    if (!getBraidRenderMode(mode, block, i)) return false;
+    const bool layout = getBraidLayoutParams(data.layoutParameters, block, 0, i);
+    data.renderMode = mode;
+    return layout;
+}
+
+namespace {
+
+/// Element i of a double-array input, copied into `out`; false when the element is absent.
+bool ReadDoubleArrayElement(std::vector<double>& out, MDataBlock& block, const MObject& attribute, unsigned i) {
+    MArrayDataHandle elements = block.inputArrayValue(attribute);
+    if (!elements.jumpToElement(i)) return false;
+    MFnDoubleArrayData fnData(elements.inputValue().data());
+    const MDoubleArray values = fnData.array();
+    out.assign(values.length(), 0.0);
+    for (unsigned k = 0; k < values.length(); ++k) out[k] = values[k];
+    return true;
+}
+
+}  // namespace
+
+bool MayaBraidPropertiesAttr::getBraidCurveData(CurveData& data, double (*matrix)[4], MDataBlock& block, unsigned i) {
+    MArrayDataHandle curves = block.inputArrayValue(m_attrs->inputs[kInCurve]);
+    if (!curves.jumpToElement(i)) return false;
+    MDataHandle element = curves.inputValue();
+    if (matrix) {
+        const MMatrix& world = element.geometryTransformMatrix();
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) matrix[r][c] = world(r, c);
+    }
+    MFnNurbsCurve fnCurve(element.asNurbsCurve());
+    MPointArray cvs;
+    fnCurve.getCVs(cvs, MSpace::kObject);
+    data.cvs.assign(static_cast<std::size_t>(cvs.length()) * 4, 0.0);
+    for (unsigned k = 0; k < cvs.length(); ++k) {
+        data.cvs[4 * k + 0] = cvs[k].x;
+        data.cvs[4 * k + 1] = cvs[k].y;
+        data.cvs[4 * k + 2] = cvs[k].z;
+        data.cvs[4 * k + 3] = cvs[k].w;
+    }
+    MDoubleArray knots;
+    fnCurve.getKnots(knots);
+    data.knots.assign(knots.length(), 0.0);
+    for (unsigned k = 0; k < knots.length(); ++k) data.knots[k] = knots[k];
+
+    MArrayDataHandle normals = block.inputArrayValue(m_attrs->inputs[kInNormalValues]);
+    if (!normals.jumpToElement(i)) return false;
+    MFnVectorArrayData fnNormals(normals.inputValue().data());
+    const MVectorArray values = fnNormals.array();
+    data.normalValues.assign(static_cast<std::size_t>(values.length()) * 3, 0.0);
+    for (unsigned k = 0; k < values.length(); ++k) {
+        data.normalValues[3 * k + 0] = values[k].x;
+        data.normalValues[3 * k + 1] = values[k].y;
+        data.normalValues[3 * k + 2] = values[k].z;
+    }
+    return ReadDoubleArrayElement(data.normalParams, block, m_attrs->inputs[kInNormalParams], i) &&
+           ReadDoubleArrayElement(data.radiusValues, block, m_attrs->inputs[kInRadiusValues], i) &&
+           ReadDoubleArrayElement(data.radiusParams, block, m_attrs->inputs[kInRadiusParams], i);
+}
+
+unsigned MayaBraidPropertiesAttr::getNextFreePlugIdx(MObject node, unsigned start) const {
+    MPlug curves(node, m_attrs->inputs[kInCurve]);
+    unsigned index = start;
+    do {
+        ++index;  // wraps past 4294967295 to 0
+    } while (curves.elementByLogicalIndex(index).isConnected());
+    return index;
+}
+
+int MayaBraidPropertiesAttr::checkDirtyPlug(unsigned& index, const MPlug& plug) const {
+    MPlug taken = plug.isChild() ? plug.parent() : plug;
+    index = kNoElement;
+    if (taken.isElement()) {
+        index = taken.logicalIndex();
+        taken = taken.array();
+    }
+    const MObject attribute = taken.attribute();
+    for (const MObject& input : m_attrs->inputs)
+        if (attribute == input) return kCurveOrSamples;
+    if (attribute == m_attrs->properties[kBraidPropertiesChildCount]) return kPropertiesOrLayout;
+    for (const BraidNodeAttributes& layer : m_attrs->layers)
+        if (attribute == layer.attrs[kBraidLayoutChildCount]) return kPropertiesOrLayout;
+    if (attribute == m_attrs->renderMode) return kRenderMode;
+    return kNotInput;
+}
