@@ -627,3 +627,288 @@ int MayaBraidPropertiesAttr::checkDirtyPlug(unsigned& index, const MPlug& plug) 
     if (attribute == m_attrs->renderMode) return kRenderMode;
     return kNotInput;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Curve-side braid data
+
+namespace {
+
+/// Finds or creates an int attribute (default 0), as the typed routine does for data attributes.
+MStatus GetOrCreateIntPlug(MPlug& plug, MObject& curve, const char* name, MDGModifier* modifier) {
+    MStatus status;
+    MFnDependencyNode fnNode(curve, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnDependencyNode::MFnDependencyNode");
+        return status;
+    }
+    if (fnNode.hasAttribute(name)) {
+        plug = fnNode.findPlug(name, true, &status);
+        return status;
+    }
+    MFnNumericAttribute fnAttr;
+    MObject attribute = fnAttr.create(name, "", MFnNumericData::kInt, 0);
+    fnAttr.setStorable(true);
+    fnAttr.setWritable(true);
+    fnAttr.setKeyable(true);
+    if (modifier) {
+        modifier->addAttribute(curve, attribute);
+        status = modifier->doIt();
+        if (!status) return status;
+    } else {
+        fnNode.addAttribute(attribute);
+    }
+    plug = fnNode.findPlug(attribute, true, &status);
+    return status;
+}
+
+MStatus SetIntValue(MObject& curve, const char* name, int value, MDGModifier* modifier) {
+    MPlug plug;
+    MStatus status = GetOrCreateIntPlug(plug, curve, name, modifier);
+    if (!status) return status;
+    if (!modifier) return plug.setInt(value);
+    status = modifier->newPlugValueInt(plug, value);
+    if (status) status = modifier->doIt();
+    return status;
+}
+
+/// The double-array data of a plug, or false when the plug holds none; `failed` is set (and the
+/// failure reported) when the data is of another kind.
+template <typename Fn, typename Out>
+bool ReadArrayPlug(const MPlug& plug, Out& out, MStatus& failed) {
+    MStatus status;
+    MObject data = plug.asMObject(&status);
+    if (!status || data.isNull()) return false;
+    Fn fnData(data, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnArrayData::MFnArrayData");
+        failed = status;
+        return false;
+    }
+    out = fnData.array();
+    return true;
+}
+
+MStatus ReadDoublesInto(std::vector<double>& out, const MPlug& plug) {
+    MDoubleArray values;
+    MStatus failed;
+    if (ReadArrayPlug<MFnDoubleArrayData>(plug, values, failed)) {
+        out.resize(values.length());
+        for (unsigned k = 0; k < values.length(); ++k) out[k] = values[k];
+    }
+    return failed;
+}
+
+MStatus ReadVectorsInto(std::vector<double>& out, const MPlug& plug) {
+    MVectorArray values;
+    MStatus failed;
+    if (ReadArrayPlug<MFnVectorArrayData>(plug, values, failed)) {
+        out.resize(static_cast<std::size_t>(values.length()) * 3);
+        for (unsigned k = 0; k < values.length(); ++k) {
+            out[3 * k + 0] = values[k].x;
+            out[3 * k + 1] = values[k].y;
+            out[3 * k + 2] = values[k].z;
+        }
+    }
+    return failed;
+}
+
+MStatus WriteDoubles(MPlug& plug, const std::vector<double>& values) {
+    MDoubleArray array;
+    for (double v : values) array.append(v);
+    MStatus status;
+    MObject data = MFnDoubleArrayData().create(array, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnDoubleArrayData::create");
+        return status;
+    }
+    status = plug.setValue(data);
+    if (!status) TRELIX_REPORT(status, "MPlug::setValue");
+    return status;
+}
+
+MStatus WriteVectors(MPlug& plug, const std::vector<double>& values) {
+    MVectorArray array;
+    for (std::size_t k = 0; k + 2 < values.size(); k += 3) array.append(MVector(values[k], values[k + 1], values[k + 2]));
+    MStatus status;
+    MObject data = MFnVectorArrayData().create(array, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnVectorArrayData::create");
+        return status;
+    }
+    status = plug.setValue(data);
+    if (!status) TRELIX_REPORT(status, "MPlug::setValue");
+    return status;
+}
+
+}  // namespace
+
+MStatus GetTrelixEnablePlug(MPlug& plug, MObject& curve, MDGModifier* modifier) {
+    return GetOrCreateIntPlug(plug, curve, "TrelixEnable", modifier);
+}
+
+MStatus GetBraidAttrVersionPlug(MPlug& plug, MObject& curve, MDGModifier* modifier) {
+    return GetOrCreateIntPlug(plug, curve, "BraidAttribVersion", modifier);
+}
+
+MStatus GetScalpMeshPathPlug(MPlug& plug, MObject& curve, MDGModifier* modifier) {
+    return GetOrCreateDynamicAttrPlug(plug, curve, "ScalpMeshPath", MFnData::kString, modifier);
+}
+
+MStatus GetRefScalpTopologyPlug(MPlug& plug, MObject& curve, MDGModifier* modifier) {
+    return GetOrCreateDynamicAttrPlug(plug, curve, "RefScalpTopology", MFnData::kDoubleArray, modifier);
+}
+
+MStatus GetSampledRadiusPlugs(MPlug& valuesPlug, MPlug& paramsPlug, MObject& curve, MDGModifier* modifier) {
+    MStatus status = GetOrCreateDynamicAttrPlug(valuesPlug, curve, "RadiusValues", MFnData::kDoubleArray, modifier);
+    if (!status) return status;
+    return GetOrCreateDynamicAttrPlug(paramsPlug, curve, "RadiusParams", MFnData::kDoubleArray, modifier);
+}
+
+MStatus GetSampledNormalPlugs(MPlug& valuesPlug, MPlug& paramsPlug, MObject& curve, MDGModifier* modifier) {
+    MStatus status = GetOrCreateDynamicAttrPlug(valuesPlug, curve, "NormalValues", MFnData::kVectorArray, modifier);
+    if (!status) return status;
+    return GetOrCreateDynamicAttrPlug(paramsPlug, curve, "NormalParams", MFnData::kDoubleArray, modifier);
+}
+
+MStatus GetRefCurveAttributePlugs(MPlug& refNormalValues, MPlug& refNormalParams, MPlug& refRadiusValues,
+                                  MPlug& refRadiusParams, MPlug& refCurveCVs, MPlug& refCurveKnots,
+                                  MObject& curve, MDGModifier* modifier) {
+    MStatus status =
+        GetOrCreateDynamicAttrPlug(refNormalValues, curve, "RefNormalValues", MFnData::kVectorArray, modifier);
+    if (status) status = GetOrCreateDynamicAttrPlug(refNormalParams, curve, "RefNormalParams", MFnData::kDoubleArray, modifier);
+    if (status) status = GetOrCreateDynamicAttrPlug(refRadiusValues, curve, "RefRadiusValues", MFnData::kDoubleArray, modifier);
+    if (status) status = GetOrCreateDynamicAttrPlug(refRadiusParams, curve, "RefRadiusParams", MFnData::kDoubleArray, modifier);
+    if (status) status = GetOrCreateDynamicAttrPlug(refCurveCVs, curve, "RefCurveCVs", MFnData::kDoubleArray, modifier);
+    if (status) status = GetOrCreateDynamicAttrPlug(refCurveKnots, curve, "RefCurveKnots", MFnData::kDoubleArray, modifier);
+    return status;
+}
+
+MStatus SetTrelixEnable(MObject& curve, int value, MDGModifier* modifier) {
+    return SetIntValue(curve, "TrelixEnable", value, modifier);
+}
+
+MStatus UpdateBraidAttrVersion(MObject& curve, MDGModifier* modifier) {
+    return SetIntValue(curve, "BraidAttribVersion", kBraidAttribVersion, modifier);
+}
+
+namespace {
+
+template <typename Values>
+MStatus GetSampled(Values* values, MDoubleArray* params, MObject& curve, const char* valuesName,
+                   const char* paramsName) {
+    using ValuesFn = std::conditional_t<std::is_same_v<Values, MVectorArray>, MFnVectorArrayData, MFnDoubleArrayData>;
+    if (values) values->clear();
+    if (params) params->clear();
+    MStatus status;
+    MFnDependencyNode fnNode(curve, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnDependencyNode::MFnDependencyNode");
+        return status;
+    }
+    MObject valuesAttr = fnNode.attribute(valuesName, &status);
+    if (!status) return status;
+    MObject paramsAttr = fnNode.attribute(paramsName, &status);
+    if (!status) return status;
+    MStatus failed;
+    if (values) {
+        Values read;
+        if (ReadArrayPlug<ValuesFn>(MPlug(curve, valuesAttr), read, failed)) *values = read;
+        if (!failed) return failed;
+    }
+    if (params) {
+        MDoubleArray read;
+        if (ReadArrayPlug<MFnDoubleArrayData>(MPlug(curve, paramsAttr), read, failed)) *params = read;
+        if (!failed) return failed;
+    }
+    return MS::kSuccess;
+}
+
+}  // namespace
+
+MStatus GetSampledRadius(MDoubleArray* values, MDoubleArray* params, MObject& curve) {
+    return GetSampled(values, params, curve, "RadiusValues", "RadiusParams");
+}
+
+MStatus GetSampledNormal(MVectorArray* values, MDoubleArray* params, MObject& curve) {
+    return GetSampled(values, params, curve, "NormalValues", "NormalParams");
+}
+
+MStatus GetRefScalpTopology(std::vector<double>& topology, MObject& curve) {
+    MPlug plug;
+    MStatus status = GetRefScalpTopologyPlug(plug, curve, nullptr);
+    if (!status) return status;
+    return ReadDoublesInto(topology, plug);
+}
+
+MStatus SetRefScalpTopology(const std::vector<double>& topology, MObject& curve) {
+    MPlug plug;
+    MStatus status = GetRefScalpTopologyPlug(plug, curve, nullptr);
+    if (!status) return status;
+    return WriteDoubles(plug, topology);
+}
+
+MStatus GetRefCurveAttributes(CurveData& record, MObject& curve) {
+    record.cvs.clear();
+    record.knots.clear();
+    record.normalValues.clear();
+    record.normalParams.clear();
+    record.radiusValues.clear();
+    record.radiusParams.clear();
+    MPlug normalValues, normalParams, radiusValues, radiusParams, cvs, knots;
+    MStatus status =
+        GetRefCurveAttributePlugs(normalValues, normalParams, radiusValues, radiusParams, cvs, knots, curve, nullptr);
+    if (!status) return status;
+    if (!(status = ReadDoublesInto(record.cvs, cvs))) return status;
+    if (!(status = ReadDoublesInto(record.knots, knots))) return status;
+    if (!(status = ReadVectorsInto(record.normalValues, normalValues))) return status;
+    if (!(status = ReadDoublesInto(record.normalParams, normalParams))) return status;
+    if (!(status = ReadDoublesInto(record.radiusValues, radiusValues))) return status;
+    return ReadDoublesInto(record.radiusParams, radiusParams);
+}
+
+MStatus SetRefCurveAttributes(const CurveData& record, MObject& curve) {
+    MPlug normalValues, normalParams, radiusValues, radiusParams, cvs, knots;
+    MStatus status =
+        GetRefCurveAttributePlugs(normalValues, normalParams, radiusValues, radiusParams, cvs, knots, curve, nullptr);
+    if (!status) return status;
+    if (!(status = WriteDoubles(cvs, record.cvs))) return status;
+    if (!(status = WriteDoubles(knots, record.knots))) return status;
+    if (!(status = WriteVectors(normalValues, record.normalValues))) return status;
+    if (!(status = WriteDoubles(normalParams, record.normalParams))) return status;
+    if (!(status = WriteDoubles(radiusValues, record.radiusValues))) return status;
+    return WriteDoubles(radiusParams, record.radiusParams);
+}
+
+MStatus RemoveCurveBraidAttributes(MObject& curve, MDGModifier* modifier) {
+    MStatus status;
+    MFnNurbsCurve fnCurve(curve, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnNurbsCurve::MFnNurbsCurve");
+        return status;
+    }
+    // Older layouts' names first, then today's in declaration order; a compound takes its children.
+    std::vector<std::string> names = {"Normals",         "Radius",          "Samples",         "NormalValues",
+                                      "NormalParams",    "RadiusValues",    "RadiusParams",    "RefNormalValues",
+                                      "RefNormalParams", "RefRadiusValues", "RefRadiusParams", "RefCurveCVs",
+                                      "RefCurveKnots",   "BraidProperties", "Topology"};
+    for (const NumericRow& row : kPropertyRows) names.push_back(row.name);
+    for (unsigned layer = 0; layer < kBraidLayoutLayerCount; ++layer) {
+        names.push_back(LayerName("BraidLayoutParams%u", layer).asChar());
+        for (const NumericRow& row : kLayoutRows) names.push_back(LayerName(row.name, layer).asChar());
+    }
+    for (const char* name : {"LockedParam", "RenderMode", "BraidAttribVersion"}) names.push_back(name);
+    for (const std::string& name : names) {
+        if (!fnCurve.hasAttribute(name.c_str())) continue;
+        MObject attribute = fnCurve.attribute(name.c_str());
+        if (modifier) {
+            if (!modifier->removeAttribute(curve, attribute) || !modifier->doIt()) return MS::kFailure;
+        } else {
+            status = fnCurve.removeAttribute(attribute);
+            if (!status) {
+                TRELIX_REPORT(status, "MFnDependencyNode::removeAttribute");
+                return status;
+            }
+        }
+    }
+    return MS::kSuccess;
+}

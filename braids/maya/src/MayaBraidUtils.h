@@ -5,6 +5,7 @@
 // (stored and keyable, what the artist edits); and the attribute set that a braid node class
 // carries for its input curves.
 #include <cfloat>
+#include <vector>
 
 #include <maya/MApiNamespace.h>
 #include <maya/MObject.h>
@@ -120,3 +121,44 @@ private:
     MStatus addCurveAttributes();
     Attributes* m_attrs;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Curve-side braid data: marks, version, scalp path, samples and the reference pose. Each accessor
+// finds its attributes or creates them (storable, writable, keyable, empty short name), through the
+// modifier (run at once) when one is given.
+
+/// The layout version of the braid attributes that this system writes.
+constexpr int kBraidAttribVersion = 2;
+
+MStatus GetTrelixEnablePlug(MPlug& plug, MObject& curve, MDGModifier* modifier);
+MStatus GetBraidAttrVersionPlug(MPlug& plug, MObject& curve, MDGModifier* modifier);
+MStatus GetScalpMeshPathPlug(MPlug& plug, MObject& curve, MDGModifier* modifier);
+MStatus GetRefScalpTopologyPlug(MPlug& plug, MObject& curve, MDGModifier* modifier);
+MStatus GetSampledRadiusPlugs(MPlug& valuesPlug, MPlug& paramsPlug, MObject& curve, MDGModifier* modifier);
+MStatus GetSampledNormalPlugs(MPlug& valuesPlug, MPlug& paramsPlug, MObject& curve, MDGModifier* modifier);
+MStatus GetRefCurveAttributePlugs(MPlug& refNormalValues, MPlug& refNormalParams, MPlug& refRadiusValues,
+                                  MPlug& refRadiusParams, MPlug& refCurveCVs, MPlug& refCurveKnots,
+                                  MObject& curve, MDGModifier* modifier);
+
+/// Finds or creates `TrelixEnable` and sets it.
+MStatus SetTrelixEnable(MObject& curve, int value, MDGModifier* modifier);
+/// Finds or creates `BraidAttribVersion` and sets it to the current version.
+MStatus UpdateBraidAttrVersion(MObject& curve, MDGModifier* modifier);
+
+/// The radius samples (either output may be null); the attributes are never created, and a curve
+/// without them fails unreported with the outputs empty.
+MStatus GetSampledRadius(MDoubleArray* values, MDoubleArray* params, MObject& curve);
+/// The normal samples, as GetSampledRadius.
+MStatus GetSampledNormal(MVectorArray* values, MDoubleArray* params, MObject& curve);
+
+/// The reference scalp topology (created empty when missing, directly on the node).
+MStatus GetRefScalpTopology(std::vector<double>& topology, MObject& curve);
+MStatus SetRefScalpTopology(const std::vector<double>& topology, MObject& curve);
+/// The reference curve record: control points, knots and samples of the reference pose.
+MStatus GetRefCurveAttributes(orvo::trelix::CurveData& record, MObject& curve);
+MStatus SetRefCurveAttributes(const orvo::trelix::CurveData& record, MObject& curve);
+
+/// Removes every braid attribute of the curve (the sample, reference, property, layout, render-mode
+/// and version attributes; `TrelixEnable`, `ScalpMeshPath` and `RefScalpTopology` stay). With a
+/// modifier each removal is queued and run at once; a failure there is kFailure, unreported.
+MStatus RemoveCurveBraidAttributes(MObject& curve, MDGModifier* modifier);
