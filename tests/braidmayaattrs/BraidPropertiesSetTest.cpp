@@ -391,3 +391,72 @@ TEST_F(BraidPropertiesSet, CurveDataCarriesObjectSpacePointsSamplesAndTheWorldMa
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BraidPropertiesSet, AConnectedCurveFeedsItsInputAndLeavesWithoutTrace) {
+    MObject curve = makeCurve(5);
+    MDGModifier mod;
+    ASSERT_TRUE(set().connectCurve(curve, node, 2, mod));
+    // The curve got what it lacked at once, outside the modifier.
+    MFnDependencyNode fn(curve);
+    for (const char* name : {"NormalValues", "NormalParams", "RadiusValues", "RadiusParams", "BraidLayoutParams0",
+                             "BraidProperties", "RenderMode"})
+        EXPECT_TRUE(fn.hasAttribute(name)) << name;
+    ASSERT_TRUE(mod.doIt());
+    MPlug values, params;
+    ASSERT_TRUE(GetSampledRadiusPlugs(values, params, curve, nullptr));
+    MDoubleArray radii;
+    radii.append(0.75);
+    ASSERT_TRUE(values.setValue(MFnDoubleArrayData().create(radii)));
+    ASSERT_TRUE(params.setValue(MFnDoubleArrayData().create(radii)));
+    MVectorArray normals;
+    normals.append(MVector(0, 0, 1));
+    MPlug nv, np;
+    ASSERT_TRUE(GetSampledNormalPlugs(nv, np, curve, nullptr));
+    ASSERT_TRUE(nv.setValue(MFnVectorArrayData().create(normals)));
+    ASSERT_TRUE(np.setValue(MFnDoubleArrayData().create(radii)));
+    fn.findPlug("NumFibers", true).setInt(77);
+    fn.findPlug("NumStrands0", true).setInt(5);
+
+    for (const char* name : {"inCurve", "inNormalValues", "inNormalParams", "inRadiusValues", "inRadiusParams",
+                             "BraidLayoutParams0", "BraidProperties", "RenderMode"})
+        EXPECT_TRUE(nodePlug(name).elementByLogicalIndex(2).isDestination()) << name;
+    InputBraidData data;
+    pull([&](MDataBlock& block) {
+        EXPECT_EQ(set().getBraidPlugIdx(block, 0), 2);
+        EXPECT_TRUE(set().getInputBraidProperties(data, block, 2));
+        EXPECT_TRUE(set().getBraidCurveData(data.curve, data.worldMatrix, block, 2));
+    });
+    EXPECT_EQ(data.fiberProperties.NumFibers, 77);
+    EXPECT_EQ(data.layoutParameters.NumStrands, 5);
+    EXPECT_EQ(data.curve.numCVs(), 5u);
+    EXPECT_EQ(data.curve.radiusValues, (std::vector<double>{0.75}));
+    EXPECT_EQ(data.curve.normalValues, (std::vector<double>{0, 0, 1}));
+
+    // Its own record, read from the curve without a node, is the same.
+    CurveData own;
+    ASSERT_TRUE(GetCurveAttributes(own, curve));
+    EXPECT_EQ(own.cvs, data.curve.cvs);
+    EXPECT_EQ(own.knots, data.curve.knots);
+    EXPECT_EQ(own.radiusParams, data.curve.radiusParams);
+
+    EXPECT_EQ(set().writeScalpMeshPathToCurves("|head|headShape", node), 1u);
+    EXPECT_EQ(std::string(fn.findPlug("ScalpMeshPath", true).asString().asChar()), "|head|headShape");
+
+    // A curve whose world-space output feeds anything is refused, unreported.
+    MDGModifier again;
+    mayasim::clearMessages();
+    EXPECT_FALSE(set().connectCurve(curve, node, 3, again));
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::StatusError).empty());
+
+    MDGModifier off;
+    ASSERT_TRUE(set().disconnectCurve(curve, node, 2, off));
+    ASSERT_TRUE(off.doIt());
+    for (const char* name : {"inCurve", "inNormalValues", "inNormalParams", "inRadiusValues", "inRadiusParams",
+                             "BraidLayoutParams0", "BraidProperties", "RenderMode"})
+        EXPECT_EQ(nodePlug(name).numElements(), 0u) << name << ": the element goes with its connection";
+    pull([&](MDataBlock& block) { EXPECT_EQ(set().getBraidPlugIdx(block, 0), -1); });
+}
+
+}  // namespace

@@ -24,6 +24,7 @@
 #include <maya/MFnVectorArrayData.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
 #include <maya/MPxNode.h>
 #include <maya/MVectorArray.h>
@@ -911,4 +912,187 @@ MStatus RemoveCurveBraidAttributes(MObject& curve, MDGModifier* modifier) {
         }
     }
     return MS::kSuccess;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wiring curves to braid nodes
+
+namespace {
+
+/// Element `index` of the node's array attribute `name`; failures are reported.
+MStatus NodeElement(MPlug& element, MFnDependencyNode& fnNode, const char* name, unsigned index) {
+    MStatus status;
+    MPlug array = fnNode.findPlug(name, true, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnDependencyNode::findPlug");
+        return status;
+    }
+    element = array.elementByLogicalIndex(index, &status);
+    if (!status) TRELIX_REPORT(status, "MPlug::elementByLogicalIndex");
+    return status;
+}
+
+const char* const kSampleInputs[4] = {"inNormalValues", "inNormalParams", "inRadiusValues", "inRadiusParams"};
+
+}  // namespace
+
+MStatus MayaBraidPropertiesAttr::connectCurve(MObject curve, MObject braidNode, unsigned index, MDGModifier& modifier) {
+    MStatus status;
+    MFnDependencyNode fnCurve(curve, &status);
+    if (!status) return status;
+    MFnDependencyNode fnNode(braidNode, &status);
+    if (!status) return status;
+    // A curve whose world-space output already feeds anything is not connected.
+    MPlug world = fnCurve.findPlug("worldSpace", true, &status);
+    if (!status || !world.isArray()) return MS::kFailure;
+    world = world.elementByLogicalIndex(0, &status);
+    if (!status || world.isConnected()) return MS::kFailure;
+    MPlug samples[4];
+    status = GetSampledNormalPlugs(samples[0], samples[1], curve, nullptr);
+    if (!status) return status;
+    status = GetSampledRadiusPlugs(samples[2], samples[3], curve, nullptr);
+    if (!status) return status;
+    MPlug inputs[5];
+    if (!(status = NodeElement(inputs[0], fnNode, "inCurve", index))) return status;
+    for (int k = 0; k < 4; ++k)
+        if (!(status = NodeElement(inputs[k + 1], fnNode, kSampleInputs[k], index))) return status;
+    const MPlug sources[5] = {world, samples[0], samples[1], samples[2], samples[3]};
+    for (int k = 0; k < 5; ++k) {
+        status = modifier.connect(sources[k], inputs[k]);
+        if (!status) {
+            TRELIX_REPORT(status, "MDGModifier::connect");
+            return status;
+        }
+    }
+    // The property groups' connections are queued unchecked: a refused one shows when the modifier runs.
+    MPlug plug, element;
+    if (!(status = GetCurveBraidNodeParametersPlug(plug, curve, 0, nullptr))) return status;
+    if (!(status = NodeElement(element, fnNode, "BraidLayoutParams0", index))) return status;
+    modifier.connect(plug, element);
+    if (!(status = GetCurveBraidPropertiesPlug(plug, curve, nullptr))) return status;
+    if (!(status = NodeElement(element, fnNode, "BraidProperties", index))) return status;
+    modifier.connect(plug, element);
+    if (!(status = GetCurveBraidRenderModePlug(plug, curve, nullptr))) return status;
+    if (!(status = NodeElement(element, fnNode, "RenderMode", index))) return status;
+    modifier.connect(plug, element);
+    return MS::kSuccess;
+}
+
+MStatus MayaBraidPropertiesAttr::disconnectCurve(MObject curve, MObject braidNode, unsigned index,
+                                                 MDGModifier& modifier) {
+    MStatus status;
+    MFnDependencyNode fnNode(braidNode, &status);
+    if (!status) return status;
+    MPlug plug, element;
+    if (!(status = GetCurveBraidRenderModePlug(plug, curve, nullptr))) return status;
+    if (!(status = NodeElement(element, fnNode, "RenderMode", index))) return status;
+    modifier.disconnect(plug, element);
+    if (!(status = GetCurveBraidPropertiesPlug(plug, curve, nullptr))) return status;
+    if (!(status = NodeElement(element, fnNode, "BraidProperties", index))) return status;
+    modifier.disconnect(plug, element);
+    if (!(status = GetCurveBraidNodeParametersPlug(plug, curve, 0, nullptr))) return status;
+    if (!(status = NodeElement(element, fnNode, "BraidLayoutParams0", index))) return status;
+    modifier.disconnect(plug, element);
+
+    MFnDependencyNode fnCurve(curve, &status);
+    if (!status) return status;
+    MPlug world = fnCurve.findPlug("worldSpace", true, &status);
+    if (!status || !world.isArray()) return MS::kFailure;
+    world = world.elementByLogicalIndex(0, &status);
+    if (!status) return status;
+    MPlug samples[4];
+    if (!(status = GetSampledNormalPlugs(samples[0], samples[1], curve, nullptr))) return status;
+    if (!(status = GetSampledRadiusPlugs(samples[2], samples[3], curve, nullptr))) return status;
+    MPlug inputs[5];
+    if (!(status = NodeElement(inputs[0], fnNode, "inCurve", index))) return status;
+    for (int k = 0; k < 4; ++k)
+        if (!(status = NodeElement(inputs[k + 1], fnNode, kSampleInputs[k], index))) return status;
+    const MPlug sources[5] = {world, samples[0], samples[1], samples[2], samples[3]};
+    for (int k = 0; k < 5; ++k) {
+        status = modifier.disconnect(sources[k], inputs[k]);
+        if (!status) {
+            TRELIX_REPORT(status, "MDGModifier::disconnect");
+            return status;
+        }
+    }
+    return MS::kSuccess;
+}
+
+std::uint64_t MayaBraidPropertiesAttr::writeScalpMeshPathToCurves(const char* path, MObject braidNode) {
+    MPlug curves(braidNode, m_attrs->inputs[kInCurve]);
+    std::uint64_t count = 0;
+    const unsigned elements = curves.numElements();
+    for (unsigned k = 0; k < elements; ++k) {
+        MPlugArray sources;
+        curves.elementByPhysicalIndex(k).connectedTo(sources, true, false);
+        if (sources.length() == 0) continue;
+        ++count;
+        MObject curve = sources[0].node();
+        SetScalpMeshPath(curve, path, nullptr);
+    }
+    return count;
+}
+
+MStatus GetCurveAttributes(CurveData& data, MObject& curve) {
+    data.cvs.clear();
+    data.knots.clear();
+    data.normalValues.clear();
+    data.normalParams.clear();
+    data.radiusValues.clear();
+    data.radiusParams.clear();
+    MStatus status;
+    MFnNurbsCurve fnCurve(curve, &status);
+    if (!status) return status;
+    MPointArray cvs;
+    fnCurve.getCVs(cvs, MSpace::kObject);
+    data.cvs.resize(static_cast<std::size_t>(cvs.length()) * 4);
+    for (unsigned k = 0; k < cvs.length(); ++k) {
+        data.cvs[4 * k + 0] = cvs[k].x;
+        data.cvs[4 * k + 1] = cvs[k].y;
+        data.cvs[4 * k + 2] = cvs[k].z;
+        data.cvs[4 * k + 3] = cvs[k].w;
+    }
+    MDoubleArray knots;
+    fnCurve.getKnots(knots);
+    data.knots.assign(knots.length(), 0.0);
+    for (unsigned k = 0; k < knots.length(); ++k) data.knots[k] = knots[k];
+    MPlug values, params;
+    if (GetSampledNormalPlugs(values, params, curve, nullptr)) {
+        if (!(status = ReadVectorsInto(data.normalValues, values))) return status;
+        if (!(status = ReadDoublesInto(data.normalParams, params))) return status;
+    }
+    if (!GetSampledRadiusPlugs(values, params, curve, nullptr)) return MS::kSuccess;
+    if (!(status = ReadDoublesInto(data.radiusValues, values))) return status;
+    return ReadDoublesInto(data.radiusParams, params);
+}
+
+MStatus SetScalpMeshPath(MObject& curve, const char* path, MDGModifier* modifier) {
+    MStatus status;
+    MFnNurbsCurve fnCurve(curve, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnNurbsCurve::MFnNurbsCurve");
+        return status;
+    }
+    if (!fnCurve.hasAttribute("ScalpMeshPath")) {
+        MFnTypedAttribute fnAttr;
+        MObject attribute = fnAttr.create("ScalpMeshPath", "", MFnData::kString);
+        fnAttr.setStorable(true);
+        fnAttr.setWritable(true);
+        fnAttr.setKeyable(true);
+        if (modifier) {
+            if (!(status = modifier->addAttribute(curve, attribute))) return status;
+            status = modifier->doIt();
+        } else {
+            status = fnCurve.addAttribute(attribute);
+        }
+        if (!status) return status;
+    }
+    MPlug plug = fnCurve.findPlug("ScalpMeshPath", false, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnDependencyNode::findPlug");
+        return status;
+    }
+    if (!modifier) return plug.setString(path);
+    if (!(status = modifier->newPlugValueString(plug, path))) return status;
+    return modifier->doIt();
 }

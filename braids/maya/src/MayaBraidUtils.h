@@ -5,6 +5,7 @@
 // (stored and keyable, what the artist edits); and the attribute set that a braid node class
 // carries for its input curves.
 #include <cfloat>
+#include <cstdint>
 #include <vector>
 
 #include <maya/MApiNamespace.h>
@@ -115,6 +116,16 @@ public:
     /// The class of `plug` and, in `index`, the element it belongs to (kNoElement for none).
     int checkDirtyPlug(unsigned& index, const MPlug& plug) const;
 
+    /// Queues the eight connections of a curve into input `index` of `braidNode` (world-space curve,
+    /// the four sample arrays, layout layer 0, properties, render mode), giving the curve the
+    /// attributes it lacks at once; a curve whose world-space output feeds anything is refused.
+    MStatus connectCurve(MObject curve, MObject braidNode, unsigned index, MDGModifier& modifier);
+    /// Queues the eight disconnections, in reverse groups.
+    MStatus disconnectCurve(MObject curve, MObject braidNode, unsigned index, MDGModifier& modifier);
+    /// Stores `path` in every curve that feeds an `inCurve` element of `braidNode`; the number of
+    /// elements that had a source.
+    std::uint64_t writeScalpMeshPathToCurves(const char* path, MObject braidNode);
+
 private:
     enum InputArray { kInCurve, kInNormalValues, kInNormalParams, kInRadiusValues, kInRadiusParams, kInputArrayCount };
     struct Attributes;
@@ -162,3 +173,9 @@ MStatus SetRefCurveAttributes(const orvo::trelix::CurveData& record, MObject& cu
 /// and version attributes; `TrelixEnable`, `ScalpMeshPath` and `RefScalpTopology` stay). With a
 /// modifier each removal is queued and run at once; a failure there is kFailure, unreported.
 MStatus RemoveCurveBraidAttributes(MObject& curve, MDGModifier* modifier);
+
+/// The curve's own braid record: object-space control points and knots, and its samples (created
+/// empty when missing).
+MStatus GetCurveAttributes(orvo::trelix::CurveData& data, MObject& curve);
+/// Stores the scalp mesh path in the curve's `ScalpMeshPath`, created when missing.
+MStatus SetScalpMeshPath(MObject& curve, const char* path, MDGModifier* modifier);
