@@ -5,6 +5,7 @@
 #include <string>
 
 #include <maya/MDGModifier.h>
+#include <maya/MFnAttribute.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MPlug.h>
@@ -37,13 +38,12 @@ inline void TrelixReport(const MStatus& status, const char* file, int line, cons
 /// Reports a failed Maya call with the position of this line.
 #define TRELIX_REPORT(status, call) ::orvo::trelix::detail::TrelixReport((status), __FILE__, __LINE__, (call))
 
-/// Gives `plug` the node's typed dynamic attribute `name`, adding it first (empty short name, no
-/// default data; storable, writable, keyable) when the node lacks it. With a modifier the addition
-/// is queued and the modifier run at once, together with whatever was queued in it before; a
-/// failing run is returned unreported and leaves `plug` untouched.
-template <typename DataType>
-MStatus GetOrCreateDynamicAttrPlug(MPlug& plug, MObject& node, const char* name, DataType type,
-                                   MDGModifier* modifier) {
+/// Gives `plug` the node's dynamic attribute `name`, adding the attribute that `create` makes first
+/// (made storable, writable and keyable) when the node lacks it. With a modifier the addition is
+/// queued and the modifier run at once, together with whatever was queued in it before; a failing
+/// run is returned unreported and leaves `plug` untouched.
+template <typename Create>
+MStatus GetOrCreateDynamicPlug(MPlug& plug, MObject& node, const char* name, MDGModifier* modifier, Create create) {
     MStatus status;
     MFnDependencyNode fnNode(node, &status);
     if (!status) {
@@ -54,8 +54,8 @@ MStatus GetOrCreateDynamicAttrPlug(MPlug& plug, MObject& node, const char* name,
         plug = fnNode.findPlug(name, true, &status);
         return status;
     }
-    MFnTypedAttribute fnAttr;
-    MObject attribute = fnAttr.create(name, "", type);
+    MObject attribute = create();
+    MFnAttribute fnAttr(attribute);
     fnAttr.setStorable(true);
     fnAttr.setWritable(true);
     fnAttr.setKeyable(true);
@@ -68,4 +68,14 @@ MStatus GetOrCreateDynamicAttrPlug(MPlug& plug, MObject& node, const char* name,
     }
     plug = fnNode.findPlug(attribute, true, &status);
     return status;
+}
+
+/// The typed dynamic attribute `name` (empty short name, no default data), created when missing.
+template <typename DataType>
+MStatus GetOrCreateDynamicAttrPlug(MPlug& plug, MObject& node, const char* name, DataType type,
+                                   MDGModifier* modifier) {
+    return GetOrCreateDynamicPlug(plug, node, name, modifier, [&] {
+        MFnTypedAttribute fnAttr;
+        return fnAttr.create(name, "", type);
+    });
 }

@@ -162,6 +162,27 @@ void SetInputCompoundFlags(MFnAttribute& fnAttr) {
     }
 }
 
+/// Groups the children in a compound with the flags of its form and adds it; on success hands out
+/// the children and then the compound through `outputs`.
+template <typename Target>
+MStatus AddInputCompound(Target target, MDGModifier* modifier, const MString& name, const MObject* children,
+                         unsigned count, MObject* const* outputs) {
+    MStatus status;
+    MFnCompoundAttribute fnCompound;
+    MObject compound = fnCompound.create(name, "", &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnCompoundAttribute::create");
+        return status;
+    }
+    SetInputCompoundFlags<Target>(fnCompound);
+    for (unsigned k = 0; k < count; ++k) fnCompound.addChild(children[k]);
+    status = AddTo(target, modifier, compound, "MFnDependencyNode::addAttribute");
+    if (!status) return status;
+    for (unsigned k = 0; k < count; ++k) Keep(outputs, k, children[k]);
+    Keep(outputs, count, compound);
+    return MS::kSuccess;
+}
+
 MString LayerName(const char* format, unsigned layer) {
     char text[64];
     std::snprintf(text, sizeof text, format, layer);
@@ -234,19 +255,7 @@ MStatus AddBraidPropertiesAttributes(Target target, MDGModifier* modifier, MObje
     for (unsigned k = 1; k < kBraidPropertiesChildCount; ++k)
         children[k] = CreateNumericChild<Target>(kPropertyRows[k - 1], kPropertyRows[k - 1].name);
 
-    MFnCompoundAttribute fnCompound;
-    MObject compound = fnCompound.create("BraidProperties", "", &status);
-    if (!status) {
-        TRELIX_REPORT(status, "MFnCompoundAttribute::create");
-        return status;
-    }
-    SetInputCompoundFlags<Target>(fnCompound);
-    for (const MObject& child : children) fnCompound.addChild(child);
-    status = AddTo(target, modifier, compound, "MFnDependencyNode::addAttribute");
-    if (!status) return status;
-    for (unsigned k = 0; k < kBraidPropertiesChildCount; ++k) Keep(outputs, k, children[k]);
-    Keep(outputs, kBraidPropertiesChildCount, compound);
-    return MS::kSuccess;
+    return AddInputCompound(target, modifier, "BraidProperties", children, kBraidPropertiesChildCount, outputs);
 }
 
 template <typename Target>
@@ -255,20 +264,8 @@ MStatus AddBraidNodeAttributes(Target target, unsigned layer, MDGModifier* modif
     MObject children[kBraidLayoutChildCount];
     for (unsigned k = 0; k < kBraidLayoutChildCount; ++k)
         children[k] = CreateNumericChild<Target>(kLayoutRows[k], LayerName(kLayoutRows[k].name, layer).asChar());
-    MStatus status;
-    MFnCompoundAttribute fnCompound;
-    MObject compound = fnCompound.create(LayerName("BraidLayoutParams%u", layer), "", &status);
-    if (!status) {
-        TRELIX_REPORT(status, "MFnCompoundAttribute::create");
-        return status;
-    }
-    SetInputCompoundFlags<Target>(fnCompound);
-    for (const MObject& child : children) fnCompound.addChild(child);
-    status = AddTo(target, modifier, compound, "MFnDependencyNode::addAttribute");
-    if (!status) return status;
-    for (unsigned k = 0; k < kBraidLayoutChildCount; ++k) Keep(outputs, k, children[k]);
-    Keep(outputs, kBraidLayoutChildCount, compound);
-    return MS::kSuccess;
+    return AddInputCompound(target, modifier, LayerName("BraidLayoutParams%u", layer), children,
+                            kBraidLayoutChildCount, outputs);
 }
 
 template <typename Target>
@@ -636,30 +633,10 @@ namespace {
 
 /// Finds or creates an int attribute (default 0), as the typed routine does for data attributes.
 MStatus GetOrCreateIntPlug(MPlug& plug, MObject& curve, const char* name, MDGModifier* modifier) {
-    MStatus status;
-    MFnDependencyNode fnNode(curve, &status);
-    if (!status) {
-        TRELIX_REPORT(status, "MFnDependencyNode::MFnDependencyNode");
-        return status;
-    }
-    if (fnNode.hasAttribute(name)) {
-        plug = fnNode.findPlug(name, true, &status);
-        return status;
-    }
-    MFnNumericAttribute fnAttr;
-    MObject attribute = fnAttr.create(name, "", MFnNumericData::kInt, 0);
-    fnAttr.setStorable(true);
-    fnAttr.setWritable(true);
-    fnAttr.setKeyable(true);
-    if (modifier) {
-        modifier->addAttribute(curve, attribute);
-        status = modifier->doIt();
-        if (!status) return status;
-    } else {
-        fnNode.addAttribute(attribute);
-    }
-    plug = fnNode.findPlug(attribute, true, &status);
-    return status;
+    return GetOrCreateDynamicPlug(plug, curve, name, modifier, [&] {
+        MFnNumericAttribute fnAttr;
+        return fnAttr.create(name, "", MFnNumericData::kInt, 0);
+    });
 }
 
 MStatus SetIntValue(MObject& curve, const char* name, int value, MDGModifier* modifier) {

@@ -720,66 +720,43 @@ void BraidAttrSerializer::showHelp(const char* text) const {
     MGlobal::displayInfo(text);
 }
 
-SerializeBraidAttrCmd::~SerializeBraidAttrCmd() = default;
+BraidAttrCommand::~BraidAttrCommand() = default;
+
+MSyntax BraidAttrCommand::GetSyntax() {
+    return HelpSyntax();
+}
+
+MStatus BraidAttrCommand::doIt(const MArgList& args) {
+    MStatus status = m_state.initialize(args, syntax());
+    if (!status) return status;
+    if (m_state.curves.empty()) {
+        m_state.showHelp(m_help);
+        return MS::kSuccess;
+    }
+    return redoIt();
+}
+
+MStatus BraidAttrCommand::redoIt() {
+    return (m_state.*m_work)();
+}
+
+MStatus BraidAttrCommand::undoIt() {
+    return m_state.modifier.undoIt();
+}
+
+bool BraidAttrCommand::isUndoable() const {
+    return !m_state.curves.empty();
+}
+
+SerializeBraidAttrCmd::SerializeBraidAttrCmd() : BraidAttrCommand(&BraidAttrSerializer::doSerialize, kSerializeHelp) {}
 
 void* SerializeBraidAttrCmd::Creator() {
     return new SerializeBraidAttrCmd;
 }
 
-MSyntax SerializeBraidAttrCmd::GetSyntax() {
-    return HelpSyntax();
-}
-
-MStatus SerializeBraidAttrCmd::doIt(const MArgList& args) {
-    MStatus status = m_state.initialize(args, syntax());
-    if (!status) return status;
-    if (m_state.curves.empty()) {
-        m_state.showHelp(kSerializeHelp);
-        return MS::kSuccess;
-    }
-    return redoIt();
-}
-
-MStatus SerializeBraidAttrCmd::redoIt() {
-    return m_state.doSerialize();
-}
-
-MStatus SerializeBraidAttrCmd::undoIt() {
-    return m_state.modifier.undoIt();
-}
-
-bool SerializeBraidAttrCmd::isUndoable() const {
-    return !m_state.curves.empty();
-}
-
-DeserializeBraidAttrCmd::~DeserializeBraidAttrCmd() = default;
+DeserializeBraidAttrCmd::DeserializeBraidAttrCmd()
+    : BraidAttrCommand(&BraidAttrSerializer::doDeserialize, kDeserializeHelp) {}
 
 void* DeserializeBraidAttrCmd::Creator() {
     return new DeserializeBraidAttrCmd;
-}
-
-MSyntax DeserializeBraidAttrCmd::GetSyntax() {
-    return HelpSyntax();
-}
-
-MStatus DeserializeBraidAttrCmd::doIt(const MArgList& args) {
-    MStatus status = m_state.initialize(args, syntax());
-    if (!status) return status;
-    if (m_state.curves.empty()) {
-        m_state.showHelp(kDeserializeHelp);
-        return MS::kSuccess;
-    }
-    return redoIt();
-}
-
-MStatus DeserializeBraidAttrCmd::redoIt() {
-    return m_state.doDeserialize();
-}
-
-MStatus DeserializeBraidAttrCmd::undoIt() {
-    return m_state.modifier.undoIt();
-}
-
-bool DeserializeBraidAttrCmd::isUndoable() const {
-    return !m_state.curves.empty();
 }

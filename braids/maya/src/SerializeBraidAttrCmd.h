@@ -95,34 +95,37 @@ public:
     std::vector<MDagPath> curves;
 };
 
-/// `ymMavoSerializeBraidAttr`: stores the selected curves' braid attributes as documents and removes them.
-class SerializeBraidAttrCmd : public MPxCommand {
+/// What both commands share: collecting the curves, the help when there are none, the work through
+/// the state's modifier and its undo.
+class BraidAttrCommand : public MPxCommand {
 public:
-    ~SerializeBraidAttrCmd() override;
+    ~BraidAttrCommand() override;
     MStatus doIt(const MArgList& args) override;
     MStatus undoIt() override;
     MStatus redoIt() override;
     bool isUndoable() const override;
     bool hasSyntax() const override { return true; }
-    static void* Creator();
     static MSyntax GetSyntax();
 
-private:
+protected:
+    BraidAttrCommand(MStatus (BraidAttrSerializer::*work)(), const char* help) : m_work(work), m_help(help) {}
     BraidAttrSerializer m_state;
+
+private:
+    MStatus (BraidAttrSerializer::*m_work)();
+    const char* m_help;
+};
+
+/// `ymMavoSerializeBraidAttr`: stores the selected curves' braid attributes as documents and removes them.
+class SerializeBraidAttrCmd : public BraidAttrCommand {
+public:
+    SerializeBraidAttrCmd();
+    static void* Creator();
 };
 
 /// `ymMavoDeserializeBraidAttr`: restores the selected curves' braid attributes from their documents.
-class DeserializeBraidAttrCmd : public MPxCommand {
+class DeserializeBraidAttrCmd : public BraidAttrCommand {
 public:
-    ~DeserializeBraidAttrCmd() override;
-    MStatus doIt(const MArgList& args) override;
-    MStatus undoIt() override;
-    MStatus redoIt() override;
-    bool isUndoable() const override;
-    bool hasSyntax() const override { return true; }
+    DeserializeBraidAttrCmd();
     static void* Creator();
-    static MSyntax GetSyntax();
-
-private:
-    BraidAttrSerializer m_state;
 };
