@@ -319,6 +319,16 @@ MStatus GetCurveBraidPropertiesPlug(MPlug& plug, MObject& curve, MDGModifier* mo
                 seed.setInt(value);
             }
         }
+        // A scene file keeps a dynamic string's value, not its default data: the layout name is
+        // written as a value so that it survives a save and open.
+        MPlug topology = fnCurve.findPlug("Topology", true, &found);
+        if (found) {
+            if (modifier) {
+                if (modifier->newPlugValueString(topology, "Standard")) modifier->doIt();
+            } else {
+                topology.setString("Standard");
+            }
+        }
     }
     plug = fnCurve.findPlug("BraidProperties", true, &status);
     if (!status) TRELIX_REPORT(status, "MFnDependencyNode::findPlug");
