@@ -51,6 +51,18 @@ void AppendElement(std::string& out, double value) {
         out += '0';
 }
 
+/// A bracketed list of numbers, or with `group` above 1 a list of bracketed groups of that size.
+void AppendList(std::string& out, const std::vector<double>& values, std::size_t group) {
+    out += '[';
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (k) out += ',';
+        if (group > 1 && k % group == 0) out += '[';
+        AppendElement(out, values[k]);
+        if (group > 1 && k % group == group - 1) out += ']';
+    }
+    out += ']';
+}
+
 /// Quotes a string, with a backslash before each quote and backslash and nothing else escaped.
 void AppendQuoted(std::string& out, const char* text) {
     out += '"';
@@ -108,51 +120,32 @@ bool TypedValue(const MFnTypedAttribute& fn, const MPlug& plug, std::string& val
         return true;
     }
     case MFnData::kDoubleArray: {
-        value += '[';
+        std::vector<double> values;
         if (hasData) {
-            const MDoubleArray values = MFnDoubleArrayData(data).array();
-            for (unsigned k = 0; k < values.length(); ++k) {
-                if (k) value += ',';
-                AppendElement(value, values[k]);
-            }
+            const MDoubleArray array = MFnDoubleArrayData(data).array();
+            for (unsigned k = 0; k < array.length(); ++k) values.push_back(array[k]);
         }
-        value += ']';
+        AppendList(value, values, 1);
         return true;
     }
     case MFnData::kPointArray: {
-        value += '[';
+        std::vector<double> values;
         if (hasData) {
             const MPointArray points = MFnPointArrayData(data).array();
-            for (unsigned k = 0; k < points.length(); ++k) {
-                if (k) value += ',';
-                value += '[';
-                const double c[4] = {points[k].x, points[k].y, points[k].z, points[k].w};
-                for (int j = 0; j < 4; ++j) {
-                    if (j) value += ',';
-                    AppendElement(value, c[j]);
-                }
-                value += ']';
-            }
+            for (unsigned k = 0; k < points.length(); ++k)
+                values.insert(values.end(), {points[k].x, points[k].y, points[k].z, points[k].w});
         }
-        value += ']';
+        AppendList(value, values, 4);
         return true;
     }
     case MFnData::kVectorArray: {
-        value += '[';
+        std::vector<double> values;
         if (hasData) {
             const MVectorArray vectors = MFnVectorArrayData(data).array();
-            for (unsigned k = 0; k < vectors.length(); ++k) {
-                if (k) value += ',';
-                value += '[';
-                const double c[3] = {vectors[k].x, vectors[k].y, vectors[k].z};
-                for (int j = 0; j < 3; ++j) {
-                    if (j) value += ',';
-                    AppendElement(value, c[j]);
-                }
-                value += ']';
-            }
+            for (unsigned k = 0; k < vectors.length(); ++k)
+                values.insert(values.end(), {vectors[k].x, vectors[k].y, vectors[k].z});
         }
-        value += ']';
+        AppendList(value, values, 3);
         return true;
     }
     default:
