@@ -1,5 +1,5 @@
 #pragma once
-// State of the parallel evaluation manager; the host evaluates through the dependency graph only.
+// State of the evaluation manager: whether the host is building its evaluation graph.
 #include <maya/MApiNamespace.h>
 #include <maya/MStatus.h>
 
@@ -7,7 +7,7 @@ OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MEvaluationManager {
 public:
-    static bool graphConstructionActive() { return false; }
+    static bool graphConstructionActive();
     static bool evaluationInExecution() { return false; }
 };
 

@@ -61,6 +61,9 @@ public:
     MStatus setUsesArrayDataBuilder(bool state);
     MStatus setDisconnectBehavior(DisconnectBehavior behavior);
     MStatus setNiceNameOverride(const MString& name);
+    MStatus addToCategory(const MString& category);
+    bool hasCategory(const MString& category) const;
+    MStatus getCategories(MStringArray& ReturnStatus) const;
 
     MString name(MStatus* status = nullptr) const;
     MString shortName(MStatus* status = nullptr) const;

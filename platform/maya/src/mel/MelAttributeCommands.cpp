@@ -726,7 +726,8 @@ void addAttr(Interpreter&, CallContext& call) {
         if (a.has("softMaxValue")) fn.setSoftMax(a.value("softMaxValue").asFloat());
     } else if (type == "enum") {
         MFnEnumAttribute fn;
-        attr = fn.create(MayaInternal::toMString(longName), MayaInternal::toMString(shortName));
+        attr = fn.create(MayaInternal::toMString(longName), MayaInternal::toMString(shortName),
+                         a.has("defaultValue") ? static_cast<short>(a.value("defaultValue").asInt()) : short(0));
         short value = 0;
         MStringArray fields;
         MayaInternal::toMString(a.text("enumName")).split(':', fields);

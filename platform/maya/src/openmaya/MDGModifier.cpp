@@ -72,11 +72,50 @@ public:
 class AttributeOp : public ModifierOp {
 public:
     AttributeOp(MObject n, MObject a, bool add) : node(std::move(n)), attr(std::move(a)), adding(add) {}
-    MStatus doIt() override { return adding ? fn().addAttribute(attr) : fn().removeAttribute(attr); }
-    MStatus undoIt() override { return adding ? fn().removeAttribute(attr) : fn().addAttribute(attr); }
+    MStatus doIt() override {
+        if (adding) return fn().addAttribute(attr);
+        keepForUndo();
+        return fn().removeAttribute(attr);
+    }
+    // Undoing a removal brings the attribute back with the values and connections it had.
+    MStatus undoIt() override {
+        if (adding) return fn().removeAttribute(attr);
+        MStatus s = fn().addAttribute(attr);
+        if (!s) return s;
+        NodePtr n = nodeOf(node);
+        AttrPtr a = attributeOf(attr);
+        if (n && a && hadValues) n->values[a.get()] = deepCopy(keptValues);
+        for (const auto& c : keptConnections) Graph::instance().connect(c.first, c.second);
+        keptConnections.clear();
+        return s;
+    }
     MFnDependencyNode fn() const { return MFnDependencyNode(node); }
+    void keepForUndo() {
+        keptConnections.clear();
+        hadValues = false;
+        NodePtr n = nodeOf(node);
+        AttrPtr a = attributeOf(attr);
+        if (!n || !a || a->parent || !n->isDynamic(a.get())) return;
+        auto v = n->values.find(a.get());
+        if (v != n->values.end()) {
+            keptValues = deepCopy(v->second);
+            hadValues = true;
+        }
+        const PlugPath path = NodeImpl::pathTo(a);
+        for (const Connection& c : n->inputs)
+            if (pathWithin(c.local, path))
+                keptConnections.emplace_back(PlugRef{c.other->shared_from_this(), c.remote, true},
+                                             PlugRef{n, c.local, true});
+        for (const Connection& c : n->outputs)
+            if (pathWithin(c.local, path))
+                keptConnections.emplace_back(PlugRef{n, c.local, true},
+                                             PlugRef{c.other->shared_from_this(), c.remote, true});
+    }
     MObject node, attr;
     bool adding;
+    PlugData keptValues;
+    bool hadValues = false;
+    std::vector<std::pair<PlugRef, PlugRef>> keptConnections;
 };
 
 class PlugValueOp : public ModifierOp {

@@ -38,6 +38,8 @@ public:
 
     AttrKind kind;
     std::string longName, shortName, niceName;
+    // Categories the attribute is filed under (MFnAttribute::addToCategory), in the order added.
+    std::vector<std::string> categories;
     int numericType = 0;
     int dataType = 0;
     MTypeId pluginDataId;

@@ -1,9 +1,11 @@
 #include "detail/Graph.h"
 
 #include <maya/MAngle.h>
+#include <maya/MDGContext.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDataBlock.h>
 #include <maya/MDistance.h>
+#include <maya/MEvaluationNode.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnDependencyNode.h>
@@ -15,10 +17,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "detail/Access.h"
 #include "detail/Callbacks.h"
 #include "detail/Dag.h"
 #include "detail/DataAccess.h"
 #include "detail/DataObject.h"
+#include "detail/EvaluationNode.h"
 #include "detail/NodeAccess.h"
 #include "detail/PlugValue.h"
 #include "detail/Selection.h"
@@ -579,6 +583,14 @@ MStatus Graph::callCompute(NodeImpl& node, const PlugPath& path) {
         ~Depth() { --n.computeDepth; }
     } depth{node};
     NodePtr keep = node.shared_from_this();
+    if (node.user && !node.evaluationDirty.empty()) {
+        auto data = std::make_shared<EvaluationNodeData>();
+        data->node = ApiAccess::object(keep);
+        for (const PlugPath& p : node.evaluationDirty) data->dirty.push_back(makePlug(keep, p));
+        node.evaluationDirty.clear();
+        node.evaluationDirtyKeys.clear();
+        node.user->preEvaluation(MDGContext::fsNormal, MEvaluationNode(data));
+    }
     MDataBlock block(&node);
     PlugPath current = path;
     MStatus s = MStatus::kUnknownParameter;
@@ -721,6 +733,8 @@ MStatus Graph::disconnect(const PlugRef& src, const PlugRef& dst, bool mayRefuse
 
 void Graph::markDirty(NodeImpl& node, const PlugPath& path) {
     if (path.empty() || !node.exists()) return;
+    // Dirty already or not, the plug is one the next evaluation of the node computes.
+    noteEvaluationDirty(node, path);
     bool changed = false;
     if (!hasWildcard(path)) node.locate(path, true);
     auto top = node.values.find(path[0].attr.get());
@@ -750,9 +764,18 @@ bool Graph::isDirty(NodeImpl& node, const PlugPath& path) {
     return needsEval(*d);
 }
 
+// The evaluation manager hands a node the plugs dirtied on it before it evaluates it.
+void Graph::noteEvaluationDirty(NodeImpl& node, const PlugPath& path) {
+    if (!node.user || hasWildcard(path)) return;
+    std::vector<std::pair<const Attribute*, int>> key;
+    for (const PlugStep& step : path) key.emplace_back(step.attr.get(), step.index);
+    if (node.evaluationDirtyKeys.insert(std::move(key)).second) node.evaluationDirty.push_back(path);
+}
+
 void Graph::propagate(NodeImpl& node, const PlugPath& path) {
     if (!node.exists()) return;
     changed();
+    noteEvaluationDirty(node, path);
     std::vector<PlugPath> targets;
     // Declared dependencies of the attribute and of its parents: a child's change is its parent's change.
     for (size_t k = path.size(); k-- > 0;) {
@@ -786,6 +809,22 @@ void Graph::propagate(NodeImpl& node, const PlugPath& path) {
             markDirty(*c.other, c.remote);
         else if (pathWithin(path, c.local))
             markDirty(*c.other, mapSuffix(path, c.local, c.remote));
+    }
+}
+
+void Graph::constructEvaluationGraph() {
+    graphConstruction = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{graphConstruction};
+    const std::vector<NodePtr> nodes = fNodes;
+    for (const NodePtr& n : nodes) {
+        if (!n->user || !n->exists()) continue;
+        for (const AttrPtr& a : n->attributes()) {
+            MPlugArray affected;
+            n->user->setDependentsDirty(makePlug(n, NodeImpl::pathTo(a)), affected);
+        }
     }
 }
 

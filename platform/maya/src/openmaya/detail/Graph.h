@@ -84,6 +84,13 @@ public:
     bool isDirty(NodeImpl& node, const PlugPath& path);
     // The dependents of a changed plug: declared dependencies, the node's hook, connections out.
     void propagate(NodeImpl& node, const PlugPath& path);
+    // While set, the host is building its evaluation graph (MEvaluationManager::graphConstructionActive).
+    bool graphConstruction = false;
+    // Asks every plug-in node's setDependentsDirty about each of its plugs, as the evaluation manager
+    // does when it builds its graph; nothing is marked dirty.
+    void constructEvaluationGraph();
+    // Remembers a plug dirtied on a plug-in node for its next preEvaluation.
+    void noteEvaluationDirty(NodeImpl& node, const PlugPath& path);
 
     // Removes every node except the default ones and brings those back to their defaults.
     void reset();

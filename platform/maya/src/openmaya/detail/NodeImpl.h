@@ -108,6 +108,9 @@ public:
     std::vector<Connection> inputs;
     std::vector<Connection> outputs;
     int computeDepth = 0;
+    // Plugs dirtied on the node since the host last told it of an evaluation, in the order dirtied.
+    std::vector<PlugPath> evaluationDirty;
+    std::set<std::vector<std::pair<const Attribute*, int>>> evaluationDirtyKeys;
 };
 
 using NodePtr = std::shared_ptr<NodeImpl>;

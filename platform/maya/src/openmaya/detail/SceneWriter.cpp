@@ -180,6 +180,10 @@ private:
                 for (const auto& f : attr.enumFields)
                     fields += (fields.empty() ? "" : ":") + f.first + "=" + std::to_string(f.second);
                 lines << quoteScriptString(fields);
+                // A default other than the first index must come back with the attribute: a value
+                // equal to it is not written.
+                const double dv = readNumber(attr.defaultValue, attr.store(), 0);
+                if (dv != 0) lines << " -dv " << numberText(dv);
                 break;
             }
             case AttrKind::Unit:
@@ -472,7 +476,9 @@ private:
                     return false;
                 }
                 std::string defaultText;
-                if (attr.defaultValue.data)
+                // addAttr re-creates a dynamic attribute without its default data, so a value equal
+                // to that default is written all the same.
+                if (attr.defaultValue.data && !node.isDynamic(&attr))
                     dataWords(*attr.defaultValue.data, defaultText);
                 else if (attr.kind == AttrKind::Matrix)
                     dataWords(MatrixData(MMatrix()), defaultText);

@@ -1,0 +1,1085 @@
+// The braid attribute vocabulary in its two forms, the curve get-or-create operations and the
+// attribute set of braid node classes.
+#include "MayaBraidUtils.h"
+
+#include <x86intrin.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <type_traits>
+
+#include <maya/MArrayDataHandle.h>
+#include <maya/MDGModifier.h>
+#include <maya/MDataBlock.h>
+#include <maya/MDataHandle.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnCompoundAttribute.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnEnumAttribute.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnStringData.h>
+#include <maya/MFnTypedAttribute.h>
+#include <maya/MFnVectorArrayData.h>
+#include <maya/MMatrix.h>
+#include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
+#include <maya/MPointArray.h>
+#include <maya/MPxNode.h>
+#include <maya/MVectorArray.h>
+
+#include "../inc/DynamicAttrUtils.h"
+
+using orvo::trelix::CurveData;
+using orvo::trelix::CurveProperties;
+using orvo::trelix::FiberProperties;
+using orvo::trelix::HullProperties;
+using orvo::trelix::InputBraidData;
+using orvo::trelix::ScalpProperties;
+using orvo::trelix::StandardBraidLayoutParameters;
+using orvo::trelix::TuftProperties;
+
+namespace {
+
+constexpr double kNoMin = kTrelixNoMinimum;
+constexpr double kNoMax = kTrelixNoMaximum;
+
+/// One numeric attribute of the vocabulary.
+struct NumericRow {
+    const char* name;  ///< the name, or the name format with the layer number for layout rows
+    MFnNumericData::Type type;
+    double defaultValue;
+    double min, max, softMax;
+};
+
+/// Children 2 to 33 of `BraidProperties`, in declaration order, which is also the order of the
+/// record fields they feed (curve, hull, fiber, tuft, scalp).
+const NumericRow kPropertyRows[kBraidPropertiesChildCount - 1] = {
+    {"SamplingRate", MFnNumericData::kDouble, 4, 0, kNoMax, kNoMax},
+    {"MaxNumSamples", MFnNumericData::kInt, 5000, 100, 2147483647, kNoMax},
+    {"NumRadialDiv", MFnNumericData::kInt, 16, 4, 256, kNoMax},
+    {"RandomSeed", MFnNumericData::kInt, 0, 0, 2147483647, kNoMax},
+    {"Tapering", MFnNumericData::kDouble, 1, 0.01, 1, kNoMax},
+    {"FreqScaling", MFnNumericData::kDouble, 1, 0, 1, kNoMax},
+    {"StrandsSmoothness", MFnNumericData::kDouble, 1, 0, 20, kNoMax},
+    {"FlyAwayLoopOffset", MFnNumericData::kDouble, 2, 1, kNoMax, kNoMax},
+    {"NumFibers", MFnNumericData::kInt, 500, 1, 2147483647, 5000},
+    {"FlyAwayLoopProbability", MFnNumericData::kDouble, 0.6, 0, 1, kNoMax},
+    {"FlyAwayLoopVariance", MFnNumericData::kDouble, 0.1, 0, 1, kNoMax},
+    {"FlyAwayTipProbability", MFnNumericData::kDouble, 0.1, 0, 1, kNoMax},
+    {"FlyAwayTipVariance", MFnNumericData::kDouble, 0.3, 0, kNoMax, kNoMax},
+    {"FlyAwayTipLength", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"FlyAwayTipClustering", MFnNumericData::kDouble, 0.1, 0, 1, kNoMax},
+    {"FlyAwayTipClusterSkipRatio", MFnNumericData::kDouble, 0.5, 0, 1, kNoMax},
+    {"FlyAwayTipNumClusters", MFnNumericData::kDouble, 4, 1, kNoMax, kNoMax},
+    {"FiberTwisting", MFnNumericData::kDouble, 0, kNoMin, kNoMax, kNoMax},
+    {"FiberWidth", MFnNumericData::kDouble, 0.01, 0, kNoMax, kNoMax},
+    {"FiberTipScale", MFnNumericData::kDouble, 1, 0, 1, kNoMax},
+    {"FiberTipScaleOffset", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"FiberTipRetraction", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"FiberTipRetractionRange", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"FiberTipCapExtent", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"FiberTipCapShape", MFnNumericData::kDouble, 1, 0.01, kNoMax, kNoMax},
+    {"TuftTieStart", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"TuftTieLen", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"TuftTieRadius", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"TuftTransitionLen", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+    {"TuftRadius", MFnNumericData::kDouble, 1, 0, kNoMax, kNoMax},
+    {"TuftThickness", MFnNumericData::kDouble, 1, 0, kNoMax, kNoMax},
+    {"ScalpConnectionLength", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
+};
+
+/// The children of one layout layer, names printed with the layer number.
+const NumericRow kLayoutRows[kBraidLayoutChildCount] = {
+    {"NumStrands%u", MFnNumericData::kInt, 3, 3, 10, kNoMax},
+    {"KnotSize%u", MFnNumericData::kDouble, 1, 0.1, 10, kNoMax},
+    {"KnotOffset%u", MFnNumericData::kDouble, 0, 0, 1, kNoMax},
+    {"KnotHeterogeneity%u", MFnNumericData::kDouble, 0, 0, 5, kNoMax},
+    {"BraidRadius%u", MFnNumericData::kDouble, 1, 0, kNoMax, kNoMax},
+    {"BraidThickness%u", MFnNumericData::kDouble, 0.6, kNoMin, kNoMax, kNoMax},
+    {"StrandsRadius%u", MFnNumericData::kDouble, 2, 0, kNoMax, kNoMax},
+    {"StrandsThickness%u", MFnNumericData::kDouble, 1, 0.01, 1, kNoMax},
+    {"StrandsHeterogeneityFreq%u", MFnNumericData::kDouble, 0, 0, 1, kNoMax},
+    {"StrandsHeterogeneityRange%u", MFnNumericData::kDouble, 0, 0, 1, kNoMax},
+};
+
+/// The node form is selected by a node-class pointer, the curve form by the curve's object.
+template <typename Target>
+constexpr bool kCurveForm = std::is_same_v<Target, MObject>;
+
+MStatus AddTo(MPxNode*, MDGModifier*, const MObject& attribute, const char* /*what*/) {
+    const MStatus status = MPxNode::addAttribute(attribute);
+    if (!status) TRELIX_REPORT(status, "MPxNode::addAttribute");
+    return status;
+}
+
+/// Without a modifier the attribute goes straight onto the curve; with one it is queued and the
+/// modifier run at once (not run when queueing fails).
+MStatus AddTo(MObject node, MDGModifier* modifier, const MObject& attribute, const char* what) {
+    MStatus status;
+    if (modifier) {
+        status = modifier->addAttribute(node, attribute);
+        if (!status) {
+            TRELIX_REPORT(status, "MDGModifier::addAttribute");
+            return status;
+        }
+        status = modifier->doIt();
+        if (!status) TRELIX_REPORT(status, "MDGModifier::doIt");
+        return status;
+    }
+    MFnDependencyNode fnNode(node, &status);
+    if (status) status = fnNode.addAttribute(attribute);
+    if (!status) TRELIX_REPORT(status, what);
+    return status;
+}
+
+void Keep(MObject* const* outputs, unsigned k, const MObject& attribute) {
+    if (outputs && outputs[k]) *outputs[k] = attribute;
+}
+
+/// Creates one numeric child with the flags of its form and its limits.
+template <typename Target>
+MObject CreateNumericChild(const NumericRow& row, const char* name) {
+    MFnNumericAttribute fnAttr;
+    MObject attribute = fnAttr.create(name, "", row.type, row.defaultValue);
+    fnAttr.setStorable(kCurveForm<Target>);
+    fnAttr.setWritable(true);
+    SetNumericAttributeLimits(fnAttr, row.min, row.max, kNoMin, row.softMax);
+    if (kCurveForm<Target>) fnAttr.setKeyable(true);
+    return attribute;
+}
+
+/// Storable, writable, and in the node form an array element per input, hidden, deleted with its connection.
+template <typename Target>
+void SetInputCompoundFlags(MFnAttribute& fnAttr) {
+    fnAttr.setStorable(kCurveForm<Target>);
+    fnAttr.setWritable(true);
+    if (!kCurveForm<Target>) {
+        fnAttr.setArray(true);
+        fnAttr.setHidden(true);
+        fnAttr.setDisconnectBehavior(MFnAttribute::kDelete);
+    }
+}
+
+/// Groups the children in a compound with the flags of its form and adds it; on success hands out
+/// the children and then the compound through `outputs`.
+template <typename Target>
+MStatus AddInputCompound(Target target, MDGModifier* modifier, const MString& name, const MObject* children,
+                         unsigned count, MObject* const* outputs) {
+    MStatus status;
+    MFnCompoundAttribute fnCompound;
+    MObject compound = fnCompound.create(name, "", &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnCompoundAttribute::create");
+        return status;
+    }
+    SetInputCompoundFlags<Target>(fnCompound);
+    for (unsigned k = 0; k < count; ++k) fnCompound.addChild(children[k]);
+    status = AddTo(target, modifier, compound, "MFnDependencyNode::addAttribute");
+    if (!status) return status;
+    for (unsigned k = 0; k < count; ++k) Keep(outputs, k, children[k]);
+    Keep(outputs, count, compound);
+    return MS::kSuccess;
+}
+
+MString LayerName(const char* format, unsigned layer) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, layer);
+    return MString(text);
+}
+
+/// A fresh seed: the time-stamp counter through one multiplicative congruential step, top 31 bits.
+int FreshRandomSeed() {
+    const std::uint64_t product = static_cast<std::uint64_t>(__rdtsc()) * 6364136223846793005ull;
+    return static_cast<int>(product >> 33);
+}
+
+}  // namespace
+
+MStatus SetNumericAttributeLimits(MFnNumericAttribute& attr, double min, double max, double softMin,
+                                  double softMax) {
+    MStatus status;
+    if (min > kNoMin) {
+        status = attr.setMin(min);
+        if (!status) {
+            TRELIX_REPORT(status, "MFnNumericAttribute::setMin");
+            return status;
+        }
+    }
+    if (max < kNoMax) {
+        status = attr.setMax(max);
+        if (!status) {
+            TRELIX_REPORT(status, "MFnNumericAttribute::setMax");
+            return status;
+        }
+    }
+    if (softMin > kNoMin) {
+        status = attr.setSoftMin(softMin);
+        if (!status) {
+            TRELIX_REPORT(status, "MFnNumericAttribute::setSoftMin");
+            return status;
+        }
+    }
+    if (softMax < kNoMax) {
+        status = attr.setSoftMax(softMax);
+        if (!status) {
+            TRELIX_REPORT(status, "MFnNumericAttribute::setSoftMax");
+            return status;
+        }
+    }
+    return MS::kSuccess;
+}
+
+template <typename Target>
+MStatus AddBraidPropertiesAttributes(Target target, MDGModifier* modifier, MObject* const* outputs) {
+    MStatus status;
+    MFnStringData fnString;
+    MObject topologyDefault = fnString.create("Standard", &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnStringData::create");
+        return status;
+    }
+    MObject children[kBraidPropertiesChildCount];
+    {
+        // The layout type name is stored with the other properties but read by no record.
+        MFnTypedAttribute fnTyped;
+        MStatus created;
+        children[0] = fnTyped.create("Topology", "", MFnData::kString, topologyDefault, &created);
+        if (created) {
+            fnTyped.setStorable(kCurveForm<Target>);
+            fnTyped.setWritable(true);
+            if (kCurveForm<Target>) fnTyped.setKeyable(true);
+        }
+    }
+    for (unsigned k = 1; k < kBraidPropertiesChildCount; ++k)
+        children[k] = CreateNumericChild<Target>(kPropertyRows[k - 1], kPropertyRows[k - 1].name);
+
+    return AddInputCompound(target, modifier, "BraidProperties", children, kBraidPropertiesChildCount, outputs);
+}
+
+template <typename Target>
+MStatus AddBraidNodeAttributes(Target target, unsigned layer, MDGModifier* modifier,
+                               MObject* const* outputs) {
+    MObject children[kBraidLayoutChildCount];
+    for (unsigned k = 0; k < kBraidLayoutChildCount; ++k)
+        children[k] = CreateNumericChild<Target>(kLayoutRows[k], LayerName(kLayoutRows[k].name, layer).asChar());
+    return AddInputCompound(target, modifier, LayerName("BraidLayoutParams%u", layer), children,
+                            kBraidLayoutChildCount, outputs);
+}
+
+template <typename Target>
+MStatus AddBraidRenderModeAttribute(Target target, MDGModifier* modifier, MObject* output) {
+    MFnEnumAttribute fnEnum;
+    MObject attribute = fnEnum.create("RenderMode", "", 1);
+    fnEnum.addField("Disabled", 0);
+    fnEnum.addField("Strands", 1);
+    fnEnum.addField("Fibers", 2);
+    if (kCurveForm<Target>) {
+        fnEnum.setStorable(true);
+        fnEnum.setWritable(true);
+        fnEnum.setKeyable(true);
+    } else {
+        fnEnum.setArray(true);
+        fnEnum.setHidden(true);
+        fnEnum.setStorable(false);
+        fnEnum.setWritable(true);
+        fnEnum.setDisconnectBehavior(MFnAttribute::kDelete);
+    }
+    const MStatus status = AddTo(target, modifier, attribute, "MFnDependencyNode::addAttribute");
+    if (status && output) *output = attribute;
+    return status;
+}
+
+template MStatus AddBraidPropertiesAttributes<MPxNode*>(MPxNode*, MDGModifier*, MObject* const*);
+template MStatus AddBraidPropertiesAttributes<MObject>(MObject, MDGModifier*, MObject* const*);
+template MStatus AddBraidNodeAttributes<MPxNode*>(MPxNode*, unsigned, MDGModifier*, MObject* const*);
+template MStatus AddBraidNodeAttributes<MObject>(MObject, unsigned, MDGModifier*, MObject* const*);
+template MStatus AddBraidRenderModeAttribute<MPxNode*>(MPxNode*, MDGModifier*, MObject*);
+template MStatus AddBraidRenderModeAttribute<MObject>(MObject, MDGModifier*, MObject*);
+
+MStatus GetCurveBraidPropertiesPlug(MPlug& plug, MObject& curve, MDGModifier* modifier) {
+    MStatus status;
+    MFnNurbsCurve fnCurve(curve, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnNurbsCurve::MFnNurbsCurve");
+        return status;
+    }
+    if (!fnCurve.hasAttribute("BraidProperties")) {
+        status = AddBraidPropertiesAttributes(curve, modifier, nullptr);
+        if (!status) return status;
+        // Each new braid gets its own seed; failing to seed it leaves the default and is no failure.
+        MStatus found;
+        MPlug seed = fnCurve.findPlug("RandomSeed", true, &found);
+        if (found) {
+            const int value = FreshRandomSeed();
+            if (modifier) {
+                if (modifier->newPlugValueInt(seed, value)) modifier->doIt();
+            } else {
+                seed.setInt(value);
+            }
+        }
+        // A scene file keeps a dynamic string's value, not its default data: the layout name is
+        // written as a value so that it survives a save and open.
+        MPlug topology = fnCurve.findPlug("Topology", true, &found);
+        if (found) {
+            if (modifier) {
+                if (modifier->newPlugValueString(topology, "Standard")) modifier->doIt();
+            } else {
+                topology.setString("Standard");
+            }
+        }
+    }
+    plug = fnCurve.findPlug("BraidProperties", true, &status);
+    if (!status) TRELIX_REPORT(status, "MFnDependencyNode::findPlug");
+    return status;
+}
+
+MStatus GetCurveBraidNodeParametersPlug(MPlug& plug, MObject& curve, unsigned layer, MDGModifier* modifier) {
+    MStatus status;
+    MFnNurbsCurve fnCurve(curve, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnNurbsCurve::MFnNurbsCurve");
+        return status;
+    }
+    const MString name = LayerName("BraidLayoutParams%u", layer);
+    // A failed declaration was reported where it failed; the lookup below then fails too.
+    if (!fnCurve.hasAttribute(name)) AddBraidNodeAttributes(curve, layer, modifier, nullptr);
+    plug = fnCurve.findPlug(name, false, &status);
+    if (!status) TRELIX_REPORT(status, "MFnDependencyNode::findPlug");
+    return status;
+}
+
+MStatus GetCurveBraidNodeRadiusPlug(MPlug& plug, MObject& curve, unsigned layer, MDGModifier* modifier) {
+    MPlug compound;
+    const MStatus status = GetCurveBraidNodeParametersPlug(compound, curve, layer, modifier);
+    if (!status) return status;
+    const unsigned count = compound.numChildren();
+    for (unsigned k = 0; k < count; ++k) {
+        plug = compound.child(k);
+        if (plug.partialName().indexW("BraidRadius") >= 0) return MS::kSuccess;
+    }
+    return MS::kFailure;
+}
+
+MStatus GetCurveBraidRenderModePlug(MPlug& plug, MObject& curve, MDGModifier* modifier) {
+    MStatus status;
+    MFnNurbsCurve fnCurve(curve, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnNurbsCurve::MFnNurbsCurve");
+        return status;
+    }
+    if (!fnCurve.hasAttribute("RenderMode")) {
+        status = AddBraidRenderModeAttribute(curve, modifier, nullptr);
+        if (!status) return status;
+    }
+    plug = fnCurve.findPlug("RenderMode", true, &status);
+    if (!status) TRELIX_REPORT(status, "MFnDependencyNode::findPlug");
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------------
+// MayaBraidPropertiesAttr
+
+/// The 84 attribute objects of the set, in declaration-record order.
+struct MayaBraidPropertiesAttr::Attributes {
+    MObject properties[kBraidPropertiesAttrCount];
+    BraidNodeAttributes layers[kBraidLayoutLayerCount];
+    MObject inputs[kInputArrayCount];
+    MObject renderMode;
+};
+
+MayaBraidPropertiesAttr::MayaBraidPropertiesAttr() : m_attrs(new Attributes) {}
+
+MayaBraidPropertiesAttr::~MayaBraidPropertiesAttr() {
+    delete m_attrs;
+}
+
+MStatus MayaBraidPropertiesAttr::initialize() {
+    MStatus status;
+    for (unsigned layer = 0; layer < kBraidLayoutLayerCount && status; ++layer) {
+        MObject* outputs[kBraidLayoutAttrCount];
+        for (unsigned k = 0; k < kBraidLayoutAttrCount; ++k) outputs[k] = &m_attrs->layers[layer].attrs[k];
+        status = AddBraidNodeAttributes(static_cast<MPxNode*>(nullptr), layer, nullptr, outputs);
+    }
+    if (status) {
+        MObject* outputs[kBraidPropertiesAttrCount];
+        for (unsigned k = 0; k < kBraidPropertiesAttrCount; ++k) outputs[k] = &m_attrs->properties[k];
+        status = AddBraidPropertiesAttributes(static_cast<MPxNode*>(nullptr), nullptr, outputs);
+    }
+    if (status) status = AddBraidRenderModeAttribute(static_cast<MPxNode*>(nullptr), nullptr, &m_attrs->renderMode);
+    if (status) status = addCurveAttributes();
+    if (!status) TRELIX_REPORT(status, "MayaBraidPropertiesAttr::initialize");
+    return status;
+}
+
+MStatus MayaBraidPropertiesAttr::addCurveAttributes() {
+    static const struct {
+        const char* name;
+        MFnData::Type type;
+    } kInputs[kInputArrayCount] = {
+        {"inCurve", MFnData::kNurbsCurve},
+        {"inNormalValues", MFnData::kVectorArray},
+        {"inNormalParams", MFnData::kDoubleArray},
+        {"inRadiusValues", MFnData::kDoubleArray},
+        {"inRadiusParams", MFnData::kDoubleArray},
+    };
+    for (unsigned k = 0; k < kInputArrayCount; ++k) {
+        MStatus status;
+        MFnTypedAttribute fnAttr;
+        m_attrs->inputs[k] = fnAttr.create(kInputs[k].name, "", kInputs[k].type, MObject::kNullObj, &status);
+        if (!status) {
+            TRELIX_REPORT(status, "MFnTypedAttribute::create");
+            return status;
+        }
+        fnAttr.setStorable(false);
+        fnAttr.setWritable(true);
+        fnAttr.setArray(true);
+        fnAttr.setHidden(true);
+        fnAttr.setDisconnectBehavior(MFnAttribute::kDelete);
+        status = MPxNode::addAttribute(m_attrs->inputs[k]);
+        if (!status) {
+            TRELIX_REPORT(status, "MPxNode::addAttribute");
+            return status;
+        }
+    }
+    return MS::kSuccess;
+}
+
+MStatus MayaBraidPropertiesAttr::setAffects(MObject&) {
+    return MS::kSuccess;
+}
+
+MObject& MayaBraidPropertiesAttr::getInputCurvesAttr() {
+    return m_attrs->inputs[kInCurve];
+}
+
+MObject& MayaBraidPropertiesAttr::getBraidPropertiesAttr() {
+    return m_attrs->properties[kBraidPropertiesChildCount];
+}
+
+MObject& MayaBraidPropertiesAttr::getBraidLayoutAttr(unsigned layer) {
+    return m_attrs->layers[layer].compound();
+}
+
+MObject& MayaBraidPropertiesAttr::getBraidRenderModeAttr() {
+    return m_attrs->renderMode;
+}
+
+int MayaBraidPropertiesAttr::getBraidPlugIdx(MDataBlock& block, unsigned k) const {
+    MArrayDataHandle curves = block.inputArrayValue(m_attrs->inputs[kInCurve]);
+    if (!curves.jumpToArrayElement(k)) return -1;
+    return static_cast<int>(curves.elementIndex());
+}
+
+bool MayaBraidPropertiesAttr::getBraidProperties(CurveProperties& curve, HullProperties& hull,
+                                                 FiberProperties& fiber, TuftProperties& tuft,
+                                                 ScalpProperties& scalp, MDataBlock& block, unsigned i) {
+    MArrayDataHandle elements = block.inputArrayValue(getBraidPropertiesAttr());
+    if (!elements.jumpToElement(i)) return false;
+    MDataHandle element = elements.inputValue();
+    // Children 2 to 33 in order; the record fields follow the same order.
+    int n = 1;
+    auto d = [&]() -> double { return element.child(m_attrs->properties[n++]).asDouble(); };
+    auto k = [&]() -> int { return element.child(m_attrs->properties[n++]).asInt(); };
+    curve.SamplingRate = d();
+    curve.MaxNumSamples = k();
+    curve.NumRadialDiv = k();
+    curve.RandomSeed = k();
+    curve.Tapering = d();
+    curve.FreqScaling = d();
+    hull.StrandsSmoothness = d();
+    hull.FlyAwayLoopOffset = d();
+    fiber.NumFibers = k();
+    fiber.FlyAwayLoopProbability = d();
+    fiber.FlyAwayLoopVariance = d();
+    fiber.FlyAwayTipProbability = d();
+    fiber.FlyAwayTipVariance = d();
+    fiber.FlyAwayTipLength = d();
+    fiber.FlyAwayTipClustering = d();
+    fiber.FlyAwayTipClusterSkipRatio = d();
+    fiber.FlyAwayTipNumClusters = d();
+    fiber.FiberTwisting = d();
+    fiber.FiberWidth = d();
+    fiber.FiberTipScale = d();
+    fiber.FiberTipScaleOffset = d();
+    fiber.FiberTipRetraction = d();
+    fiber.FiberTipRetractionRange = d();
+    fiber.FiberTipCapExtent = d();
+    fiber.FiberTipCapShape = d();
+    tuft.TuftTieStart = d();
+    tuft.TuftTieLen = d();
+    tuft.TuftTieRadius = d();
+    tuft.TuftTransitionLen = d();
+    tuft.TuftRadius = d();
+    tuft.TuftThickness = d();
+    scalp.ScalpConnectionLength = d();
+    return true;
+}
+
+bool MayaBraidPropertiesAttr::getBraidLayoutParams(StandardBraidLayoutParameters& params, MDataBlock& block,
+                                                   unsigned layer, unsigned i) {
+    BraidNodeAttributes& attrs = m_attrs->layers[layer];
+    MArrayDataHandle elements = block.inputArrayValue(attrs.compound());
+    if (!elements.jumpToElement(i)) return false;
+    MDataHandle element = elements.inputValue();
+    int n = 0;
+    auto d = [&]() -> double { return element.child(attrs.attrs[n++]).asDouble(); };
+    params.NumStrands = element.child(attrs.attrs[n++]).asInt();
+    params.KnotSize = d();
+    params.KnotOffset = d();
+    params.KnotHeterogeneity = d();
+    params.BraidRadius = d();
+    params.BraidThickness = d();
+    params.StrandsRadius = d();
+    params.StrandsThickness = d();
+    params.StrandsHeterogeneityFreq = d();
+    params.StrandsHeterogeneityRange = d();
+    return true;
+}
+
+bool MayaBraidPropertiesAttr::getBraidRenderMode(int& mode, MDataBlock& block, unsigned i) {
+    MArrayDataHandle elements = block.inputArrayValue(m_attrs->renderMode);
+    if (!elements.jumpToElement(i)) return false;
+    mode = elements.inputValue().asShort();
+    return true;
+}
+
+bool MayaBraidPropertiesAttr::getInputBraidProperties(InputBraidData& data, MDataBlock& block, unsigned i) {
+    if (!getBraidProperties(data.curveProperties, data.hullProperties, data.fiberProperties,
+                            data.tuftProperties, data.scalpProperties, block, i))
+        return false;
+    int mode = 0;
+    if (!getBraidRenderMode(mode, block, i)) return false;
+    const bool layout = getBraidLayoutParams(data.layoutParameters, block, 0, i);
+    data.renderMode = mode;
+    return layout;
+}
+
+namespace {
+
+/// Element i of a double-array input, copied into `out`; false when the element is absent.
+bool ReadDoubleArrayElement(std::vector<double>& out, MDataBlock& block, const MObject& attribute, unsigned i) {
+    MArrayDataHandle elements = block.inputArrayValue(attribute);
+    if (!elements.jumpToElement(i)) return false;
+    MFnDoubleArrayData fnData(elements.inputValue().data());
+    const MDoubleArray values = fnData.array();
+    out.assign(values.length(), 0.0);
+    for (unsigned k = 0; k < values.length(); ++k) out[k] = values[k];
+    return true;
+}
+
+}  // namespace
+
+bool MayaBraidPropertiesAttr::getBraidCurveData(CurveData& data, double (*matrix)[4], MDataBlock& block, unsigned i) {
+    MArrayDataHandle curves = block.inputArrayValue(m_attrs->inputs[kInCurve]);
+    if (!curves.jumpToElement(i)) return false;
+    MDataHandle element = curves.inputValue();
+    if (matrix) {
+        const MMatrix& world = element.geometryTransformMatrix();
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) matrix[r][c] = world(r, c);
+    }
+    MFnNurbsCurve fnCurve(element.asNurbsCurve());
+    MPointArray cvs;
+    fnCurve.getCVs(cvs, MSpace::kObject);
+    data.cvs.assign(static_cast<std::size_t>(cvs.length()) * 4, 0.0);
+    for (unsigned k = 0; k < cvs.length(); ++k) {
+        data.cvs[4 * k + 0] = cvs[k].x;
+        data.cvs[4 * k + 1] = cvs[k].y;
+        data.cvs[4 * k + 2] = cvs[k].z;
+        data.cvs[4 * k + 3] = cvs[k].w;
+    }
+    MDoubleArray knots;
+    fnCurve.getKnots(knots);
+    data.knots.assign(knots.length(), 0.0);
+    for (unsigned k = 0; k < knots.length(); ++k) data.knots[k] = knots[k];
+
+    MArrayDataHandle normals = block.inputArrayValue(m_attrs->inputs[kInNormalValues]);
+    if (!normals.jumpToElement(i)) return false;
+    MFnVectorArrayData fnNormals(normals.inputValue().data());
+    const MVectorArray values = fnNormals.array();
+    data.normalValues.assign(static_cast<std::size_t>(values.length()) * 3, 0.0);
+    for (unsigned k = 0; k < values.length(); ++k) {
+        data.normalValues[3 * k + 0] = values[k].x;
+        data.normalValues[3 * k + 1] = values[k].y;
+        data.normalValues[3 * k + 2] = values[k].z;
+    }
+    return ReadDoubleArrayElement(data.normalParams, block, m_attrs->inputs[kInNormalParams], i) &&
+           ReadDoubleArrayElement(data.radiusValues, block, m_attrs->inputs[kInRadiusValues], i) &&
+           ReadDoubleArrayElement(data.radiusParams, block, m_attrs->inputs[kInRadiusParams], i);
+}
+
+unsigned MayaBraidPropertiesAttr::getNextFreePlugIdx(MObject node, unsigned start) const {
+    MPlug curves(node, m_attrs->inputs[kInCurve]);
+    unsigned index = start;
+    do {
+        ++index;  // wraps past 4294967295 to 0
+    } while (curves.elementByLogicalIndex(index).isConnected());
+    return index;
+}
+
+int MayaBraidPropertiesAttr::checkDirtyPlug(unsigned& index, const MPlug& plug) const {
+    MPlug taken = plug.isChild() ? plug.parent() : plug;
+    index = kNoElement;
+    if (taken.isElement()) {
+        index = taken.logicalIndex();
+        taken = taken.array();
+    }
+    const MObject attribute = taken.attribute();
+    for (const MObject& input : m_attrs->inputs)
+        if (attribute == input) return kCurveOrSamples;
+    if (attribute == m_attrs->properties[kBraidPropertiesChildCount]) return kPropertiesOrLayout;
+    for (const BraidNodeAttributes& layer : m_attrs->layers)
+        if (attribute == layer.attrs[kBraidLayoutChildCount]) return kPropertiesOrLayout;
+    if (attribute == m_attrs->renderMode) return kRenderMode;
+    return kNotInput;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Curve-side braid data
+
+namespace {
+
+/// Finds or creates an int attribute (default 0), as the typed routine does for data attributes.
+MStatus GetOrCreateIntPlug(MPlug& plug, MObject& curve, const char* name, MDGModifier* modifier) {
+    return GetOrCreateDynamicPlug(plug, curve, name, modifier, [&] {
+        MFnNumericAttribute fnAttr;
+        return fnAttr.create(name, "", MFnNumericData::kInt, 0);
+    });
+}
+
+MStatus SetIntValue(MObject& curve, const char* name, int value, MDGModifier* modifier) {
+    MPlug plug;
+    MStatus status = GetOrCreateIntPlug(plug, curve, name, modifier);
+    if (!status) return status;
+    if (!modifier) return plug.setInt(value);
+    status = modifier->newPlugValueInt(plug, value);
+    if (status) status = modifier->doIt();
+    return status;
+}
+
+/// The double-array data of a plug, or false when the plug holds none; `failed` is set (and the
+/// failure reported) when the data is of another kind.
+template <typename Fn, typename Out>
+bool ReadArrayPlug(const MPlug& plug, Out& out, MStatus& failed) {
+    MStatus status;
+    MObject data = plug.asMObject(&status);
+    if (!status || data.isNull()) return false;
+    Fn fnData(data, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnArrayData::MFnArrayData");
+        failed = status;
+        return false;
+    }
+    out = fnData.array();
+    return true;
+}
+
+MStatus ReadDoublesInto(std::vector<double>& out, const MPlug& plug) {
+    MDoubleArray values;
+    MStatus failed;
+    if (ReadArrayPlug<MFnDoubleArrayData>(plug, values, failed)) {
+        out.resize(values.length());
+        for (unsigned k = 0; k < values.length(); ++k) out[k] = values[k];
+    }
+    return failed;
+}
+
+MStatus ReadVectorsInto(std::vector<double>& out, const MPlug& plug) {
+    MVectorArray values;
+    MStatus failed;
+    if (ReadArrayPlug<MFnVectorArrayData>(plug, values, failed)) {
+        out.resize(static_cast<std::size_t>(values.length()) * 3);
+        for (unsigned k = 0; k < values.length(); ++k) {
+            out[3 * k + 0] = values[k].x;
+            out[3 * k + 1] = values[k].y;
+            out[3 * k + 2] = values[k].z;
+        }
+    }
+    return failed;
+}
+
+MStatus WriteDoubles(MPlug& plug, const std::vector<double>& values) {
+    MDoubleArray array;
+    for (double v : values) array.append(v);
+    MStatus status;
+    MObject data = MFnDoubleArrayData().create(array, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnDoubleArrayData::create");
+        return status;
+    }
+    status = plug.setValue(data);
+    if (!status) TRELIX_REPORT(status, "MPlug::setValue");
+    return status;
+}
+
+MStatus WriteVectors(MPlug& plug, const std::vector<double>& values) {
+    MVectorArray array;
+    for (std::size_t k = 0; k + 2 < values.size(); k += 3) array.append(MVector(values[k], values[k + 1], values[k + 2]));
+    MStatus status;
+    MObject data = MFnVectorArrayData().create(array, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnVectorArrayData::create");
+        return status;
+    }
+    status = plug.setValue(data);
+    if (!status) TRELIX_REPORT(status, "MPlug::setValue");
+    return status;
+}
+
+}  // namespace
+
+MStatus GetTrelixEnablePlug(MPlug& plug, MObject& curve, MDGModifier* modifier) {
+    return GetOrCreateIntPlug(plug, curve, "TrelixEnable", modifier);
+}
+
+MStatus GetBraidAttrVersionPlug(MPlug& plug, MObject& curve, MDGModifier* modifier) {
+    return GetOrCreateIntPlug(plug, curve, "BraidAttribVersion", modifier);
+}
+
+MStatus GetScalpMeshPathPlug(MPlug& plug, MObject& curve, MDGModifier* modifier) {
+    return GetOrCreateDynamicAttrPlug(plug, curve, "ScalpMeshPath", MFnData::kString, modifier);
+}
+
+MStatus GetRefScalpTopologyPlug(MPlug& plug, MObject& curve, MDGModifier* modifier) {
+    return GetOrCreateDynamicAttrPlug(plug, curve, "RefScalpTopology", MFnData::kDoubleArray, modifier);
+}
+
+MStatus GetSampledRadiusPlugs(MPlug& valuesPlug, MPlug& paramsPlug, MObject& curve, MDGModifier* modifier) {
+    MStatus status = GetOrCreateDynamicAttrPlug(valuesPlug, curve, "RadiusValues", MFnData::kDoubleArray, modifier);
+    if (!status) return status;
+    return GetOrCreateDynamicAttrPlug(paramsPlug, curve, "RadiusParams", MFnData::kDoubleArray, modifier);
+}
+
+MStatus GetSampledNormalPlugs(MPlug& valuesPlug, MPlug& paramsPlug, MObject& curve, MDGModifier* modifier) {
+    MStatus status = GetOrCreateDynamicAttrPlug(valuesPlug, curve, "NormalValues", MFnData::kVectorArray, modifier);
+    if (!status) return status;
+    return GetOrCreateDynamicAttrPlug(paramsPlug, curve, "NormalParams", MFnData::kDoubleArray, modifier);
+}
+
+MStatus GetRefCurveAttributePlugs(MPlug& refNormalValues, MPlug& refNormalParams, MPlug& refRadiusValues,
+                                  MPlug& refRadiusParams, MPlug& refCurveCVs, MPlug& refCurveKnots,
+                                  MObject& curve, MDGModifier* modifier) {
+    MStatus status =
+        GetOrCreateDynamicAttrPlug(refNormalValues, curve, "RefNormalValues", MFnData::kVectorArray, modifier);
+    if (status) status = GetOrCreateDynamicAttrPlug(refNormalParams, curve, "RefNormalParams", MFnData::kDoubleArray, modifier);
+    if (status) status = GetOrCreateDynamicAttrPlug(refRadiusValues, curve, "RefRadiusValues", MFnData::kDoubleArray, modifier);
+    if (status) status = GetOrCreateDynamicAttrPlug(refRadiusParams, curve, "RefRadiusParams", MFnData::kDoubleArray, modifier);
+    if (status) status = GetOrCreateDynamicAttrPlug(refCurveCVs, curve, "RefCurveCVs", MFnData::kDoubleArray, modifier);
+    if (status) status = GetOrCreateDynamicAttrPlug(refCurveKnots, curve, "RefCurveKnots", MFnData::kDoubleArray, modifier);
+    return status;
+}
+
+MStatus SetTrelixEnable(MObject& curve, int value, MDGModifier* modifier) {
+    return SetIntValue(curve, "TrelixEnable", value, modifier);
+}
+
+MStatus UpdateBraidAttrVersion(MObject& curve, MDGModifier* modifier) {
+    return SetIntValue(curve, "BraidAttribVersion", kBraidAttribVersion, modifier);
+}
+
+namespace {
+
+template <typename Values>
+MStatus GetSampled(Values* values, MDoubleArray* params, MObject& curve, const char* valuesName,
+                   const char* paramsName) {
+    using ValuesFn = std::conditional_t<std::is_same_v<Values, MVectorArray>, MFnVectorArrayData, MFnDoubleArrayData>;
+    if (values) values->clear();
+    if (params) params->clear();
+    MStatus status;
+    MFnDependencyNode fnNode(curve, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnDependencyNode::MFnDependencyNode");
+        return status;
+    }
+    MObject valuesAttr = fnNode.attribute(valuesName, &status);
+    if (!status) return status;
+    MObject paramsAttr = fnNode.attribute(paramsName, &status);
+    if (!status) return status;
+    MStatus failed;
+    if (values) {
+        Values read;
+        if (ReadArrayPlug<ValuesFn>(MPlug(curve, valuesAttr), read, failed)) *values = read;
+        if (!failed) return failed;
+    }
+    if (params) {
+        MDoubleArray read;
+        if (ReadArrayPlug<MFnDoubleArrayData>(MPlug(curve, paramsAttr), read, failed)) *params = read;
+        if (!failed) return failed;
+    }
+    return MS::kSuccess;
+}
+
+}  // namespace
+
+MStatus GetSampledRadius(MDoubleArray* values, MDoubleArray* params, MObject& curve) {
+    return GetSampled(values, params, curve, "RadiusValues", "RadiusParams");
+}
+
+MStatus GetSampledNormal(MVectorArray* values, MDoubleArray* params, MObject& curve) {
+    return GetSampled(values, params, curve, "NormalValues", "NormalParams");
+}
+
+MStatus GetRefScalpTopology(std::vector<double>& topology, MObject& curve) {
+    MPlug plug;
+    MStatus status = GetRefScalpTopologyPlug(plug, curve, nullptr);
+    if (!status) return status;
+    return ReadDoublesInto(topology, plug);
+}
+
+MStatus SetRefScalpTopology(const std::vector<double>& topology, MObject& curve) {
+    MPlug plug;
+    MStatus status = GetRefScalpTopologyPlug(plug, curve, nullptr);
+    if (!status) return status;
+    return WriteDoubles(plug, topology);
+}
+
+MStatus GetRefCurveAttributes(CurveData& record, MObject& curve) {
+    record.cvs.clear();
+    record.knots.clear();
+    record.normalValues.clear();
+    record.normalParams.clear();
+    record.radiusValues.clear();
+    record.radiusParams.clear();
+    MPlug normalValues, normalParams, radiusValues, radiusParams, cvs, knots;
+    MStatus status =
+        GetRefCurveAttributePlugs(normalValues, normalParams, radiusValues, radiusParams, cvs, knots, curve, nullptr);
+    if (!status) return status;
+    if (!(status = ReadDoublesInto(record.cvs, cvs))) return status;
+    if (!(status = ReadDoublesInto(record.knots, knots))) return status;
+    if (!(status = ReadVectorsInto(record.normalValues, normalValues))) return status;
+    if (!(status = ReadDoublesInto(record.normalParams, normalParams))) return status;
+    if (!(status = ReadDoublesInto(record.radiusValues, radiusValues))) return status;
+    return ReadDoublesInto(record.radiusParams, radiusParams);
+}
+
+MStatus SetRefCurveAttributes(const CurveData& record, MObject& curve) {
+    MPlug normalValues, normalParams, radiusValues, radiusParams, cvs, knots;
+    MStatus status =
+        GetRefCurveAttributePlugs(normalValues, normalParams, radiusValues, radiusParams, cvs, knots, curve, nullptr);
+    if (!status) return status;
+    if (!(status = WriteDoubles(cvs, record.cvs))) return status;
+    if (!(status = WriteDoubles(knots, record.knots))) return status;
+    if (!(status = WriteVectors(normalValues, record.normalValues))) return status;
+    if (!(status = WriteDoubles(normalParams, record.normalParams))) return status;
+    if (!(status = WriteDoubles(radiusValues, record.radiusValues))) return status;
+    return WriteDoubles(radiusParams, record.radiusParams);
+}
+
+MStatus RemoveCurveBraidAttributes(MObject& curve, MDGModifier* modifier) {
+    MStatus status;
+    MFnNurbsCurve fnCurve(curve, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnNurbsCurve::MFnNurbsCurve");
+        return status;
+    }
+    // Older layouts' names first, then today's in declaration order; a compound takes its children.
+    std::vector<std::string> names = {"Normals",         "Radius",          "Samples",         "NormalValues",
+                                      "NormalParams",    "RadiusValues",    "RadiusParams",    "RefNormalValues",
+                                      "RefNormalParams", "RefRadiusValues", "RefRadiusParams", "RefCurveCVs",
+                                      "RefCurveKnots",   "BraidProperties", "Topology"};
+    for (const NumericRow& row : kPropertyRows) names.push_back(row.name);
+    for (unsigned layer = 0; layer < kBraidLayoutLayerCount; ++layer) {
+        names.push_back(LayerName("BraidLayoutParams%u", layer).asChar());
+        for (const NumericRow& row : kLayoutRows) names.push_back(LayerName(row.name, layer).asChar());
+    }
+    for (const char* name : {"LockedParam", "RenderMode", "BraidAttribVersion"}) names.push_back(name);
+    for (const std::string& name : names) {
+        if (!fnCurve.hasAttribute(name.c_str())) continue;
+        MObject attribute = fnCurve.attribute(name.c_str());
+        if (modifier) {
+            if (!modifier->removeAttribute(curve, attribute) || !modifier->doIt()) return MS::kFailure;
+        } else {
+            status = fnCurve.removeAttribute(attribute);
+            if (!status) {
+                TRELIX_REPORT(status, "MFnDependencyNode::removeAttribute");
+                return status;
+            }
+        }
+    }
+    return MS::kSuccess;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wiring curves to braid nodes
+
+namespace {
+
+/// Element `index` of the node's array attribute `name`; failures are reported.
+MStatus NodeElement(MPlug& element, MFnDependencyNode& fnNode, const char* name, unsigned index) {
+    MStatus status;
+    MPlug array = fnNode.findPlug(name, true, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnDependencyNode::findPlug");
+        return status;
+    }
+    element = array.elementByLogicalIndex(index, &status);
+    if (!status) TRELIX_REPORT(status, "MPlug::elementByLogicalIndex");
+    return status;
+}
+
+const char* const kSampleInputs[4] = {"inNormalValues", "inNormalParams", "inRadiusValues", "inRadiusParams"};
+
+}  // namespace
+
+MStatus MayaBraidPropertiesAttr::connectCurve(MObject curve, MObject braidNode, unsigned index, MDGModifier& modifier) {
+    MStatus status;
+    MFnDependencyNode fnCurve(curve, &status);
+    if (!status) return status;
+    MFnDependencyNode fnNode(braidNode, &status);
+    if (!status) return status;
+    // A curve whose world-space output already feeds anything is not connected.
+    MPlug world = fnCurve.findPlug("worldSpace", true, &status);
+    if (!status || !world.isArray()) return MS::kFailure;
+    world = world.elementByLogicalIndex(0, &status);
+    if (!status || world.isConnected()) return MS::kFailure;
+    MPlug samples[4];
+    status = GetSampledNormalPlugs(samples[0], samples[1], curve, nullptr);
+    if (!status) return status;
+    status = GetSampledRadiusPlugs(samples[2], samples[3], curve, nullptr);
+    if (!status) return status;
+    MPlug inputs[5];
+    if (!(status = NodeElement(inputs[0], fnNode, "inCurve", index))) return status;
+    for (int k = 0; k < 4; ++k)
+        if (!(status = NodeElement(inputs[k + 1], fnNode, kSampleInputs[k], index))) return status;
+    const MPlug sources[5] = {world, samples[0], samples[1], samples[2], samples[3]};
+    for (int k = 0; k < 5; ++k) {
+        status = modifier.connect(sources[k], inputs[k]);
+        if (!status) {
+            TRELIX_REPORT(status, "MDGModifier::connect");
+            return status;
+        }
+    }
+    // The property groups' connections are queued unchecked: a refused one shows when the modifier runs.
+    MPlug plug, element;
+    if (!(status = GetCurveBraidNodeParametersPlug(plug, curve, 0, nullptr))) return status;
+    if (!(status = NodeElement(element, fnNode, "BraidLayoutParams0", index))) return status;
+    modifier.connect(plug, element);
+    if (!(status = GetCurveBraidPropertiesPlug(plug, curve, nullptr))) return status;
+    if (!(status = NodeElement(element, fnNode, "BraidProperties", index))) return status;
+    modifier.connect(plug, element);
+    if (!(status = GetCurveBraidRenderModePlug(plug, curve, nullptr))) return status;
+    if (!(status = NodeElement(element, fnNode, "RenderMode", index))) return status;
+    modifier.connect(plug, element);
+    return MS::kSuccess;
+}
+
+MStatus MayaBraidPropertiesAttr::disconnectCurve(MObject curve, MObject braidNode, unsigned index,
+                                                 MDGModifier& modifier) {
+    MStatus status;
+    MFnDependencyNode fnNode(braidNode, &status);
+    if (!status) return status;
+    MPlug plug, element;
+    if (!(status = GetCurveBraidRenderModePlug(plug, curve, nullptr))) return status;
+    if (!(status = NodeElement(element, fnNode, "RenderMode", index))) return status;
+    modifier.disconnect(plug, element);
+    if (!(status = GetCurveBraidPropertiesPlug(plug, curve, nullptr))) return status;
+    if (!(status = NodeElement(element, fnNode, "BraidProperties", index))) return status;
+    modifier.disconnect(plug, element);
+    if (!(status = GetCurveBraidNodeParametersPlug(plug, curve, 0, nullptr))) return status;
+    if (!(status = NodeElement(element, fnNode, "BraidLayoutParams0", index))) return status;
+    modifier.disconnect(plug, element);
+
+    MFnDependencyNode fnCurve(curve, &status);
+    if (!status) return status;
+    MPlug world = fnCurve.findPlug("worldSpace", true, &status);
+    if (!status || !world.isArray()) return MS::kFailure;
+    world = world.elementByLogicalIndex(0, &status);
+    if (!status) return status;
+    MPlug samples[4];
+    if (!(status = GetSampledNormalPlugs(samples[0], samples[1], curve, nullptr))) return status;
+    if (!(status = GetSampledRadiusPlugs(samples[2], samples[3], curve, nullptr))) return status;
+    MPlug inputs[5];
+    if (!(status = NodeElement(inputs[0], fnNode, "inCurve", index))) return status;
+    for (int k = 0; k < 4; ++k)
+        if (!(status = NodeElement(inputs[k + 1], fnNode, kSampleInputs[k], index))) return status;
+    const MPlug sources[5] = {world, samples[0], samples[1], samples[2], samples[3]};
+    for (int k = 0; k < 5; ++k) {
+        status = modifier.disconnect(sources[k], inputs[k]);
+        if (!status) {
+            TRELIX_REPORT(status, "MDGModifier::disconnect");
+            return status;
+        }
+    }
+    return MS::kSuccess;
+}
+
+std::uint64_t MayaBraidPropertiesAttr::writeScalpMeshPathToCurves(const char* path, MObject braidNode) {
+    MPlug curves(braidNode, m_attrs->inputs[kInCurve]);
+    std::uint64_t count = 0;
+    const unsigned elements = curves.numElements();
+    for (unsigned k = 0; k < elements; ++k) {
+        MPlugArray sources;
+        curves.elementByPhysicalIndex(k).connectedTo(sources, true, false);
+        if (sources.length() == 0) continue;
+        ++count;
+        MObject curve = sources[0].node();
+        SetScalpMeshPath(curve, path, nullptr);
+    }
+    return count;
+}
+
+MStatus GetCurveAttributes(CurveData& data, MObject& curve) {
+    data.cvs.clear();
+    data.knots.clear();
+    data.normalValues.clear();
+    data.normalParams.clear();
+    data.radiusValues.clear();
+    data.radiusParams.clear();
+    MStatus status;
+    MFnNurbsCurve fnCurve(curve, &status);
+    if (!status) return status;
+    MPointArray cvs;
+    fnCurve.getCVs(cvs, MSpace::kObject);
+    data.cvs.resize(static_cast<std::size_t>(cvs.length()) * 4);
+    for (unsigned k = 0; k < cvs.length(); ++k) {
+        data.cvs[4 * k + 0] = cvs[k].x;
+        data.cvs[4 * k + 1] = cvs[k].y;
+        data.cvs[4 * k + 2] = cvs[k].z;
+        data.cvs[4 * k + 3] = cvs[k].w;
+    }
+    MDoubleArray knots;
+    fnCurve.getKnots(knots);
+    data.knots.assign(knots.length(), 0.0);
+    for (unsigned k = 0; k < knots.length(); ++k) data.knots[k] = knots[k];
+    MPlug values, params;
+    if (GetSampledNormalPlugs(values, params, curve, nullptr)) {
+        if (!(status = ReadVectorsInto(data.normalValues, values))) return status;
+        if (!(status = ReadDoublesInto(data.normalParams, params))) return status;
+    }
+    if (!GetSampledRadiusPlugs(values, params, curve, nullptr)) return MS::kSuccess;
+    if (!(status = ReadDoublesInto(data.radiusValues, values))) return status;
+    return ReadDoublesInto(data.radiusParams, params);
+}
+
+MStatus SetScalpMeshPath(MObject& curve, const char* path, MDGModifier* modifier) {
+    MStatus status;
+    MFnNurbsCurve fnCurve(curve, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnNurbsCurve::MFnNurbsCurve");
+        return status;
+    }
+    if (!fnCurve.hasAttribute("ScalpMeshPath")) {
+        MFnTypedAttribute fnAttr;
+        MObject attribute = fnAttr.create("ScalpMeshPath", "", MFnData::kString);
+        fnAttr.setStorable(true);
+        fnAttr.setWritable(true);
+        fnAttr.setKeyable(true);
+        if (modifier) {
+            if (!(status = modifier->addAttribute(curve, attribute))) return status;
+            status = modifier->doIt();
+        } else {
+            status = fnCurve.addAttribute(attribute);
+        }
+        if (!status) return status;
+    }
+    MPlug plug = fnCurve.findPlug("ScalpMeshPath", false, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnDependencyNode::findPlug");
+        return status;
+    }
+    if (!modifier) return plug.setString(path);
+    if (!(status = modifier->newPlugValueString(plug, path))) return status;
+    return modifier->doIt();
+}
