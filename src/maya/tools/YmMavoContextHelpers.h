@@ -3,6 +3,7 @@
 // Free functions the tool contexts and manipulators share: brush-ring colours, finding selected nodes by
 // type, casting the cursor's ray onto a fur node's mesh, refreshing the 3D views.
 
+#include <maya/MApiNamespace.h>
 #include <maya/MColor.h>
 #include <maya/MObject.h>
 #include <maya/MObjectArray.h>
@@ -33,8 +34,6 @@ void refresh3dViews();
 class YMavoFur;
 template <class T>
 class Yvec3;
-class MCursor;
-class MEvent;
 class YmMavoContext;
 class YmMavoBrushManip;
 /// The normal of the fur's surface at the point nearest to the fur-space point, after bringing the surface

@@ -4,6 +4,7 @@
 // over the mesh hands it one 30-argument list with the smoothed pointer movement, the release finalises it;
 // in curve-creation mode a click lays a NURBS curve along the nearest strand instead.
 
+#include <maya/MApiNamespace.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MPxContext.h>
 #include <maya/MPxContextCommand.h>
@@ -12,7 +13,6 @@
 #include "YmMavoContext.h"
 #include "YmMavoToolContextCommand.h"
 
-class MArgList;
 class YmMavoBendingToolCommand;
 class YmMavoBrushManip;
 

@@ -5,6 +5,7 @@
 // point (turned about its root normal by a small random angle), lifted off the surface, blended with its
 // shape at the catch and given back its segment lengths. Keeps whole strand poses for undo and redo.
 
+#include <maya/MApiNamespace.h>
 #include <maya/MArgList.h>
 #include <maya/MPoint.h>
 #include <maya/MPointArray.h>
@@ -24,7 +25,6 @@
 #include "YmMavoToolCommand.h"
 #include "YsplineAttr.h"
 
-class MFnNurbsCurve;
 class YMavoStrand;
 
 struct YMavoBrushStrand {

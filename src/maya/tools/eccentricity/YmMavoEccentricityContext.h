@@ -4,6 +4,7 @@
 // random frequency, amplitude and phase per strand (one tool command per stroke); a flood waves every
 // chosen enabled strand at once.
 
+#include <maya/MApiNamespace.h>
 #include <maya/MPxContext.h>
 #include <maya/MPxContextCommand.h>
 
@@ -12,7 +13,6 @@
 #include "YmMavoContext.h"
 #include "YmMavoToolContextCommand.h"
 
-class MArgList;
 class YmMavoBrushManip;
 class YmMavoEccentricityToolCommand;
 
