@@ -74,6 +74,27 @@ float repelRadiusOn(const Yvec3<float>& p, const YpeltFace& f, float minDensity,
     }
     return (0.5f / kden + 0.5f) * base;
 }
+// q's push on p (at pp), q carried to h: none when they coincide or lie beyond reach. Not carried
+// over an edge, q's radius is the one at its own position, known for the iteration, and no such
+// radius exceeds the largest of them, so a pair farther apart than that reach cannot touch (most
+// pairs a hash cell offers are); carried, its radius is measured where it lands.
+template <class RadiusAt>
+void addRepelPush(Yvec3<float>& push, const Yvec3<float>& pp, const Yhvec3<float>& h, bool unfolded, float ownRadius,
+                  float A, float maxRadius, float radiusBound, const RadiusAt& radiusAt) {
+    const Yvec3<float> diff = pp - xyz(h);
+    if (!(diff.length2() > 0.0f)) return;
+    const float d = diff.length();
+    float Aq;
+    if (unfolded) {
+        if (d > (A + maxRadius) * 0.5f) return;
+        Aq = ownRadius;
+    } else {
+        if (radiusBound > 0.0f && d > (A + radiusBound) * 0.5f) return;
+        Aq = radiusAt(h);
+    }
+    const float r = (A + Aq) * 0.5f;
+    if (r >= d) push += diff * ((r - d) / d);
+}
 // The hash cell of a coordinate; a value beyond int32 becomes the lowest int32.
 int32_t cellIndex(float scaled) {
     const float f = std::floor(scaled);
@@ -452,20 +473,13 @@ bool Ypelt::PointRepel() {
                 Yvec3<float> push(0, 0, 0);
                 // q's push on p, as ComputeRepel gives it.
                 const auto pushFrom = [&](const RepelEntry& q) {
+                    if (q.face < 0) return;
                     const Yhvec3<float> h = foldedOnto(face, xyz(q.position));
-                    const Yvec3<float> diff = pp - xyz(h);
-                    if (!(diff.length2() > 0.0f) || q.face < 0) return;
-                    const float d = diff.length();
-                    float Aq;
-                    if (h == q.position) {
-                        if (d > (A + m_maxRadius) * 0.5f) return;
-                        Aq = q.radius;
-                    } else {
-                        if (m_radiusBound > 0.0f && d > (A + m_radiusBound) * 0.5f) return;
-                        Aq = repelRadiusOn(xyz(h), faces[size_t(q.face)], minDensity, maxDensity, kden, repelRadius);
-                    }
-                    const float r = (A + Aq) * 0.5f;
-                    if (r >= d) push += diff * ((r - d) / d);
+                    addRepelPush(push, pp, h, h == q.position, q.radius, A, m_maxRadius, m_radiusBound,
+                                 [&](const Yhvec3<float>& at) {
+                                     return repelRadiusOn(xyz(at), faces[size_t(q.face)], minDensity, maxDensity,
+                                                          kden, repelRadius);
+                                 });
                 };
                 const float pc[3] = {p.position.x, p.position.y, p.position.z};
                 int32_t own[3], first[3], last[3];
@@ -539,24 +553,11 @@ bool Ypelt::ComputeRepel(YpeltPoint& p, const YpeltFace& face, const YpeltPoint*
     Yhvec3<float> h;
     if (!q) return true;
     FoldOntoFace(q, face, h);
-    const Yvec3<float> diff = xyz(p.position) - xyz(h);
-    if (!(diff.length2() > 0.0f)) return true;
     if (q->face < 0 || size_t(q->face) >= faces.size()) return true;
-    const float d = diff.length();
-    // Not carried over an edge, q's radius is the one at its own position, known for the
-    // iteration; and no such radius exceeds the largest of them, so a pair farther apart than
-    // that reach cannot touch (most pairs a hash cell offers are).
     const size_t qi = size_t(q - points.data());
-    float Aq;
-    if (qi < m_ownRadius.size() && h == q->position) {
-        if (d > (A + m_maxRadius) * 0.5f) return true;
-        Aq = m_ownRadius[qi];
-    } else {
-        if (m_radiusBound > 0.0f && d > (A + m_radiusBound) * 0.5f) return true;
-        Aq = ComputeRepelRadius(h, faces[size_t(q->face)]);
-    }
-    const float r = (A + Aq) * 0.5f;
-    if (r >= d) p.displacement += diff * ((r - d) / d);
+    const bool unfolded = qi < m_ownRadius.size() && h == q->position;
+    addRepelPush(p.displacement, xyz(p.position), h, unfolded, unfolded ? m_ownRadius[qi] : 0.0f, A, m_maxRadius,
+                 m_radiusBound, [&](const Yhvec3<float>& at) { return ComputeRepelRadius(at, faces[size_t(q->face)]); });
     return true;
 }
 
