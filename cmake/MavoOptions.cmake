@@ -10,6 +10,13 @@ if(MAVO_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# The checked builds keep line tables only: their reports still name file and line, and the
+# full debug information of four build folders would not fit a CI disk (the address-checked
+# build alone took 11 GB with it).
+if(MAVO_SANITIZE OR MAVO_TSAN OR MAVO_BUILD_FUZZERS)
+  add_compile_options(-g1)
+endif()
+
 find_package(Threads REQUIRED)
 
 # mavo_add_library(<name> [SHARED] SOURCES ... [PUBLIC_INCLUDE dirs] [LINK libs])

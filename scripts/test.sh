@@ -13,12 +13,27 @@ bash "$MAVO_ROOT/scripts/install-deps.sh"
 export MAVO_REQUIRE_TOOLS=1
 
 counts=()
+# Free space on the build disk, in GB.
+free_gb() { df -P -BG "$MAVO_BUILD_ROOT" | awk 'NR == 2 { sub("G", "", $4); print $4 }'; }
+mkdir -p "$MAVO_BUILD_ROOT"
+echo "== $(free_gb) GB free under $MAVO_BUILD_ROOT"
+# A suite that has passed no longer needs its object files and static libraries: where the disk runs
+# short they go, so the later builds have room (the compiler cache makes the next build of that folder
+# quick).
+prune_objects() {
+  local dir=$1
+  if [ "$(free_gb)" -lt "${MAVO_PRUNE_BELOW_GB:-30}" ]; then
+    find "$dir" \( -name '*.o' -o -name '*.a' \) -delete
+    echo "== object files and static libraries of $dir removed ($(free_gb) GB free now)"
+  fi
+}
 run_suite() {
   local label=$1 dir=$2; shift 2
   mavo_configure "$dir" "$@"
   mavo_build "$dir"
   mavo_ctest "$label" "$dir" -j "$MAVO_JOBS" --timeout 600 | tee "$dir/ctest.log"
   counts+=("$label: $(grep -E '^-- ' "$dir/ctest.log" | tail -n 1 | sed 's/^-- [^:]*: //')")
+  prune_objects "$dir"
 }
 
 bash "$MAVO_ROOT/scripts/check-host-layers.sh"
@@ -40,6 +55,7 @@ mavo_ctest "thread-sanitizer subset" "$tdir" --timeout 600 \
   -R '^((YParallelTaskTest|YMMapAllocatorTest|YSingletonTest)\.|YMavoHelpersTest\.Concurrent|YMavoSubdPartitionTest\.Concurrent|NurbsStamps\.|YMavoGzInput\.|GzOutput\.|DebrisPlacement\.SeveralFursPlaceAtOnceOnPlainThreads$|BakeThreads\.|TfStaticTokensTest\.|TfTokenTest\.Concurrent|VtArrayTest\.Threads|TfPtrTest\.Concurrent|UsdImagingTest\.PopulationInsertsThroughTheProxyAndUpdatesRunOnSixteenThreads$|SdfValueTypeNameTest\.Concurrent|PlugRegistryTest\.Concurrent|MessageRoutingTest\.WorkerThreadLinesArriveWholeAndInOrder$|MavoUsdTokensTest\.Concurrent|BraidTokensTest\.Concurrent|ArnoldProcedural\.NodesInitialisedInParallelEachGetTheirGroom$|Statistics\.LoggersOfSeveralThreadsStayApart$|ArnoldHostRender\.)' \
   | tee "$tdir/ctest.log"
 counts+=("thread-sanitizer subset: $(grep -E '^-- ' "$tdir/ctest.log" | tail -n 1 | sed 's/^-- [^:]*: //')")
+prune_objects "$tdir"
 
 # Fuzz targets: built with clang, each run for a short while on its own seed corpus.
 echo "== fuzz targets"

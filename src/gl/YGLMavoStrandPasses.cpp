@@ -27,11 +27,8 @@ YGLMavoComputePrograms::~YGLMavoComputePrograms() {
         if (entry.program) entry.program->abandon();
 }
 
-namespace {
-
-// Whether `name` is an object of the current context that carries `label` (a name the context does not
-// know raises no GL error, as it is asked whether it is one first).
-bool labelled(GLenum kind, unsigned name, const std::string& label) {
+// A name the context does not know raises no GL error, as it is asked whether it is one first.
+bool yMavoGLLabelled(unsigned kind, unsigned name, const std::string& label) {
     if (name == 0) return false;
     if ((kind == GL_PROGRAM ? glIsProgram(name) : glIsBuffer(name)) != GL_TRUE) return false;
     char text[64] = {0};
@@ -40,28 +37,25 @@ bool labelled(GLenum kind, unsigned name, const std::string& label) {
     return label == std::string(text, std::size_t(std::max(length, 0)));
 }
 
-// Labels unique in the process, so that no object of another context passes for this one.
-std::string newLabel(const char* what) {
+std::string yMavoGLNewLabel(const char* what) {
     static std::atomic<unsigned long> serial{0};
     return std::string("yMavo ") + what + " " + std::to_string(++serial);
 }
 
-}  // namespace
-
 bool YGLMavoComputePrograms::stillInItsContext(const Entry& entry) const {
-    return entry.failed || (entry.program && labelled(GL_PROGRAM, entry.program->shaderProgramID(), entry.label));
+    return entry.failed || (entry.program && yMavoGLLabelled(GL_PROGRAM, entry.program->shaderProgramID(), entry.label));
 }
 
 unsigned YGLMavoContextBuffer::get() {
     const void* context = yMavoGLCurrentContext();
     if (context == nullptr) return 0;
     auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.context == context; });
-    if (found != m_entries.end() && labelled(GL_BUFFER, found->name, found->label)) return found->name;
+    if (found != m_entries.end() && yMavoGLLabelled(GL_BUFFER, found->name, found->label)) return found->name;
     // A new context, or a new one in the place of the context the buffer was made in.
     if (found != m_entries.end()) m_entries.erase(found);
     Entry entry;
     entry.context = context;
-    entry.label = newLabel("buffer");
+    entry.label = yMavoGLNewLabel("buffer");
     glGenBuffers(1, &entry.name);
     // The name becomes a buffer object, which a label needs, once it is bound.
     GLint previous = 0;
@@ -87,7 +81,7 @@ YGL4::ShadersBase* YGLMavoComputePrograms::get(const char* source) {
         Entry entry;
         entry.context = context;
         entry.program = std::make_unique<YGL4::ShadersBase>("YGL4::ShadersBase");
-        entry.label = newLabel("compute program");
+        entry.label = yMavoGLNewLabel("compute program");
         const bool ok = entry.program->startAddingShaders() && entry.program->addShader(GL_COMPUTE_SHADER, source) &&
                         entry.program->stopAddingShaders();
         if (ok) {

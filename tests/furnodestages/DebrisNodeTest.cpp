@@ -28,7 +28,14 @@
 #include <mayasim/Session.h>
 #include <mayasim/Viewport.h>
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <set>
@@ -629,6 +636,359 @@ TEST_F(DebrisShadersTest, ANodeBuildsOnlyThePairOfItsStyle) {
     EXPECT_NE(YmMavoDebrisShaders::flexibleSimple().shaderProgramID(), 0u);
     EXPECT_NE(YmMavoDebrisShaders::flexibleSolid().shaderProgramID(), 0u);
     EXPECT_EQ(YmMavoDebrisShaders::rigidSolid().shaderProgramID(), rigid) << "the rigid pair stays";
+}
+
+
+// ---- The legacy draw: buffers, frames and what each draw updates ----
+
+class DebrisDrawTest : public DebrisNodeTest {
+protected:
+    static constexpr int kWidth = 640, kHeight = 480;
+    void SetUp() override {
+        std::string error;
+        if (!mayasim::makeGLContextCurrent(kWidth, kHeight, &error)) GTEST_FAIL() << error;
+        DebrisNodeTest::SetUp();
+        ASSERT_TRUE(mayasim::setView(0, MDagPath(), kWidth, kHeight));
+    }
+    // A linked node of the given style placing on every strand.
+    MObject styledNode(short style) {
+        MObject n = createDebrisNode();
+        EXPECT_TRUE(plugOf(n, "objDirectoryPath").setValue(MString(debrisPrototypeFolder().c_str())));
+        EXPECT_TRUE(plugOf(n, "deformationStyle").setValue(style));
+        EXPECT_TRUE(plugOf(n, "mode").setValue(static_cast<short>(2)));
+        EXPECT_TRUE(plugOf(n, "seed").setValue(5));
+        connect(plugOf(n, "toFurNode"), plug("fromDebrisNodes").elementByLogicalIndex(0));
+        pull(n);
+        return n;
+    }
+    // One legacy draw of the node into a cleared port, as the viewport calls it.
+    void draw(const MObject& n, M3dView::DisplayStyle style = M3dView::kGouraudShaded,
+              M3dView::DisplayStatus status = M3dView::kDormant) {
+        M3dView view = M3dView::active3dView();
+        // The projection the viewport sets up for legacy draws.
+        MMatrix projection;
+        EXPECT_TRUE(view.projectionMatrix(projection));
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixd(projection[0]);
+        glMatrixMode(GL_MODELVIEW);
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        debrisNode(n).draw(view, MDagPath::getAPathTo(n), style, status);
+        glFinish();
+    }
+    std::vector<const YMavoDebrisInstance*> instances(const MObject& n, bool renderableOnly) {
+        std::vector<const YMavoDebrisInstance*> out;
+        const YMavoDebris* debris = debrisNode(n).debris();
+        for (const auto& strand : debris->debrisInstanceMap())
+            for (const YMavoDebrisInstance& i : strand.second)
+                if (!renderableOnly || debris->debrisInstanceIsRenderable(i)) out.push_back(&i);
+        return out;
+    }
+    template <class T>
+    static std::vector<T> readBack(GLenum target, unsigned name) {
+        glBindBuffer(target, name);
+        GLint bytes = 0;
+        glGetBufferParameteriv(target, GL_BUFFER_SIZE, &bytes);
+        std::vector<T> values(std::size_t(bytes) / sizeof(T));
+        if (!values.empty()) glGetBufferSubData(target, 0, bytes, values.data());
+        glBindBuffer(target, 0);
+        return values;
+    }
+};
+
+TEST_F(DebrisDrawTest, RigidBuffersReadBackAsTheirLayout) {
+    const MObject n = styledNode(0);
+    YmMavoDebrisNode& node = debrisNode(n);
+    node.updateGLBuffers();
+    const YMavoDebrisSubdKit& cube = *node.debris()->prototypeSubdKits().at(0);
+    const auto placed = instances(n, true);
+    ASSERT_GT(placed.size(), 1u);
+    ASSERT_EQ(node.rigidNumPrototypes(), 1u);
+    ASSERT_EQ(node.rigidNumInstances(), std::vector<std::uint32_t>{std::uint32_t(placed.size())});
+    const std::size_t I = placed.size(), V = 26;  // the cube: 8 vertices, 6 faces, 12 edges
+    ASSERT_EQ(cube.numLevel1Points(), V);
+    EXPECT_EQ(node.rigid_arrayBuffer_size(YmMavoDebrisNode::kElements, 0), 12 * I + 6 * V);
+    EXPECT_EQ(node.rigid_arrayBuffer_prototypeNormalsOffset(YmMavoDebrisNode::kBytes, 0), 4 * (12 * I + 3 * V));
+    EXPECT_EQ(node.rigid_triangleElementBuffer_size(YmMavoDebrisNode::kElements, 0), 6u * 24u);
+
+    const std::vector<float> array = readBack<float>(GL_ARRAY_BUFFER, node.rigidArrayBufferIDs().at(0));
+    ASSERT_EQ(array.size(), 12 * I + 6 * V);
+    for (std::size_t i = 0; i < I; ++i) {
+        const Yhmat3<float>& m = placed[i]->transformMat();
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 4; ++r) ASSERT_EQ(array[12 * i + 4 * c + r], m(r, c)) << i << " " << r << c;
+    }
+    std::vector<Yvec3<float>> normals(V);
+    cube.computeL1Normals(normals.data());
+    for (std::size_t v = 0; v < V; ++v)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(array[12 * I + 3 * v + k], (&cube.surface.vh1()[v].x)[k]);
+            EXPECT_EQ(array[12 * I + 3 * V + 3 * v + k], (&normals[v].x)[k]);
+        }
+    std::vector<std::uint32_t> indices(144);
+    cube.computeL1TriangleIndices(indices.data(), 0);
+    EXPECT_EQ(readBack<std::uint32_t>(GL_ELEMENT_ARRAY_BUFFER, node.rigidElementBufferIDs().at(0)), indices);
+
+    float radius = 0.0f;
+    for (std::size_t v = 0; v < V; ++v) {
+        const Yvec3<float>& p = cube.surface.vh1()[v];
+        radius = std::max(radius, std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z));
+    }
+    EXPECT_FLOAT_EQ(node.prototypeRadius(), radius);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Flexible debris: the renderable instances only, each one's points then all normals, and its indices
+// moved on by the points of the instances before it.
+TEST_F(DebrisDrawTest, FlexibleBuffersPackTheRenderableInstancesWithTheirVertexBase) {
+    const MObject n = styledNode(1);
+    ASSERT_TRUE(plugOf(n, "renderDensity").setValue(0.5));
+    pull(n);
+    YmMavoDebrisNode& node = debrisNode(n);
+    node.updateGLBuffers();
+    const auto all = instances(n, false), drawn = instances(n, true);
+    ASSERT_LT(drawn.size(), all.size()) << "the density leaves some out";
+    ASSERT_GT(drawn.size(), 1u);
+    std::vector<float> positions, normals;
+    std::vector<std::uint32_t> indices;
+    for (const YMavoDebrisInstance* i : drawn) {
+        const std::uint32_t v = i->numFlexibleVertices();
+        const std::size_t base = positions.size() / 3;
+        positions.insert(positions.end(), &i->getFlexibleDebrisVertices()[0].x,
+                         &i->getFlexibleDebrisVertices()[0].x + 3 * v);
+        normals.insert(normals.end(), &i->getFlexibleDebrisNormals()[0].x, &i->getFlexibleDebrisNormals()[0].x + 3 * v);
+        std::vector<std::uint32_t> own(144);
+        i->prototypeSubdKit()->computeL1TriangleIndices(own.data(), std::uint32_t(base));
+        indices.insert(indices.end(), own.begin(), own.end());
+    }
+    EXPECT_EQ(node.flexibleNumVertices(), positions.size() / 3);
+    EXPECT_EQ(node.flexibleNumTriangleIndices(), indices.size());
+    std::vector<float> expected = positions;
+    expected.insert(expected.end(), normals.begin(), normals.end());
+    EXPECT_EQ(readBack<float>(GL_ARRAY_BUFFER, node.flexibleArrayBufferID()), expected);
+    EXPECT_EQ(readBack<std::uint32_t>(GL_ELEMENT_ARRAY_BUFFER, node.flexibleElementBufferID()), indices);
+
+    // Another style releases these buffers at the next update; no drawn instance releases both styles'.
+    const unsigned oldArray = node.flexibleArrayBufferID();
+    ASSERT_TRUE(plugOf(n, "deformationStyle").setValue(static_cast<short>(0)));
+    pull(n);
+    node.updateGLBuffers();
+    EXPECT_EQ(node.flexibleArrayBufferID(), 0u);
+    EXPECT_EQ(glIsBuffer(oldArray), GLboolean(GL_FALSE));
+    EXPECT_EQ(node.rigidArrayBufferIDs().size(), 1u);
+    ASSERT_TRUE(plugOf(n, "deformationStyle").setValue(static_cast<short>(1)));
+    ASSERT_TRUE(plugOf(n, "renderDensity").setValue(0.0));
+    pull(n);
+    node.updateGLBuffers();
+    EXPECT_EQ(node.flexibleArrayBufferID(), 0u);
+    EXPECT_TRUE(node.rigidArrayBufferIDs().empty());
+}
+
+// The rigid frame against the camera's own matrices run through GLM: every instance's centre is lit, and
+// nothing is lit outside the screen boxes of the instances. Strand lines land where the strands project
+// whatever transform GL holds for the node.
+TEST_F(DebrisDrawTest, AFrameShowsEachInstanceWhereTheCameraPutsIt) {
+    const MObject n = styledNode(0);
+    M3dView view = M3dView::active3dView();
+    MDagPath camera;
+    ASSERT_TRUE(view.getCamera(camera));
+    MMatrix projection;
+    ASSERT_TRUE(view.projectionMatrix(projection));
+    const MMatrix modelView = camera.inclusiveMatrix().inverse();  // the test's fur sits at the world origin
+    ASSERT_EQ(debrisNode(n).furLocalToWorld() == nullptr || debrisNode(n).furLocalToWorld()->m[15] == 1.0, true);
+    auto toGlm = [](const MMatrix& m) {
+        float v[16];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) v[4 * r + c] = float(m(r, c));
+        return glm::make_mat4(v);
+    };
+    const glm::mat4 mv = toGlm(modelView), p = toGlm(projection);
+    const glm::vec4 port(0.0f, 0.0f, float(kWidth), float(kHeight));
+    auto screen = [&](const glm::vec3& point) { return glm::project(point, mv, p, port); };
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(5.0f, -3.0f, 2.0f);  // a node transform the debris must not follow
+    draw(n);
+    std::vector<unsigned char> rgba(std::size_t(4) * kWidth * kHeight);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    auto lit = [&](int x, int y) {
+        const unsigned char* px = &rgba[4 * (std::size_t(y) * kWidth + std::size_t(x))];
+        return px[0] || px[1] || px[2];
+    };
+    std::vector<unsigned char> covered(std::size_t(kWidth) * kHeight, 0);
+    int centresSeen = 0;
+    for (const YMavoDebrisInstance* i : instances(n, true)) {
+        const Yhmat3<float>& m = i->transformMat();
+        auto place = [&](float x, float y, float z) {
+            return glm::vec3(x * m(0, 0) + y * m(1, 0) + z * m(2, 0) + m(3, 0),
+                             x * m(0, 1) + y * m(1, 1) + z * m(2, 1) + m(3, 1),
+                             x * m(0, 2) + y * m(1, 2) + z * m(2, 2) + m(3, 2));
+        };
+        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+        for (int k = 0; k < 8; ++k) {
+            const glm::vec3 s = screen(place(k & 1 ? 0.5f : -0.5f, k & 2 ? 1.0f : 0.0f, k & 4 ? 0.5f : -0.5f));
+            x0 = std::min(x0, s.x), x1 = std::max(x1, s.x), y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
+        }
+        for (int y = std::max(0, int(y0) - 2); y <= std::min(kHeight - 1, int(y1) + 2); ++y)
+            for (int x = std::max(0, int(x0) - 2); x <= std::min(kWidth - 1, int(x1) + 2); ++x)
+                covered[std::size_t(y) * kWidth + std::size_t(x)] = 1;
+        const glm::vec3 c = screen(place(0.0f, 0.5f, 0.0f));
+        if (c.x < 2 || c.y < 2 || c.x > kWidth - 3 || c.y > kHeight - 3 || x1 - x0 < 3) continue;
+        ++centresSeen;
+        EXPECT_TRUE(lit(int(c.x), int(c.y))) << "instance " << i->strandID() << ":" << i->strandDebrisID();
+    }
+    ASSERT_GT(centresSeen, 0) << "no instance in the port: the scene does not test the frame";
+    int strayPixels = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (lit(x, y) && !covered[std::size_t(y) * kWidth + std::size_t(x)]) ++strayPixels;
+    EXPECT_EQ(strayPixels, 0);
+
+    // Strand lines alone (no meshes): their pixels lie on the strands' projections.
+    ASSERT_TRUE(plugOf(n, "showDebrisAll").setValue(false));
+    ASSERT_TRUE(plugOf(n, "showStrands").setValue(true));
+    glLoadIdentity();
+    glTranslatef(5.0f, -3.0f, 2.0f);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    draw(n);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::fill(covered.begin(), covered.end(), 0);
+    for (const YMavoDebrisInstance* i : instances(n, true)) {
+        const YMavoStrand* s = i->strand();
+        for (std::size_t v = 0; v + 1 < s->numVertices(); ++v)
+            for (int t = 0; t <= 16; ++t) {
+                const Yvec3<float> a = s->vertices()[v], b = s->vertices()[v + 1];
+                const float f = t / 16.0f;
+                const glm::vec3 q = screen(glm::vec3(a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z)));
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const int x = int(q.x) + dx, y = int(q.y) + dy;
+                        if (x >= 0 && y >= 0 && x < kWidth && y < kHeight) covered[std::size_t(y) * kWidth + x] = 1;
+                    }
+            }
+    }
+    int linePixels = 0;
+    strayPixels = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (lit(x, y)) (covered[std::size_t(y) * kWidth + std::size_t(x)] ? linePixels : strayPixels)++;
+    EXPECT_GT(linePixels, 0);
+    EXPECT_EQ(strayPixels, 0);
+}
+
+// Buffers are refilled after an evaluation or a display change only; rigid debris costs one instanced draw
+// per prototype; hiding debris on the fur node releases every buffer.
+TEST_F(DebrisDrawTest, UpdatesFollowEvaluationsAndDisplayChangesOnly) {
+    ASSERT_TRUE(mayasim::glCallRecorderLinked());
+    const MObject n = styledNode(0);
+    YmMavoDebrisNode& node = debrisNode(n);
+    draw(n);
+    EXPECT_EQ(node.glBufferUpdateCount(), 1u);
+    {
+        mayasim::GLCallRecording recording;
+        draw(n);
+        EXPECT_EQ(recording.calls().draws, 1);
+        EXPECT_EQ(recording.calls().uploads, 0);
+    }
+    EXPECT_EQ(node.glBufferUpdateCount(), 1u);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::uint64_t updates;
+    };
+    const std::vector<Step> steps = {
+        {"an evaluation", [&] { touchCountingNode(n); }, 2},
+        {"showStrands on", [&] { plugOf(n, "showStrands").setValue(true); }, 3},
+        {"showStrands off", [&] { plugOf(n, "showStrands").setValue(false); }, 3},
+        {"showAsRendered off", [&] { plugOf(n, "showAsRendered").setValue(false); }, 4},
+        {"showStrandIds on", [&] { plugOf(n, "showStrandIds").setValue(true); }, 5},
+        {"nothing", [] {}, 5},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        draw(n);
+        EXPECT_EQ(node.glBufferUpdateCount(), step.updates);
+    }
+    // All three shows off: the draw returns before pulling the node.
+    for (const char* show : {"showStrands", "showStrandIds", "showDebrisAll"}) ASSERT_TRUE(plugOf(n, show).setValue(false));
+    touchCountingNode(n);
+    const std::uint64_t evaluations = node.computeCount();
+    draw(n);
+    EXPECT_EQ(node.computeCount(), evaluations);
+
+    ASSERT_TRUE(plugOf(n, "showDebrisAll").setValue(true));
+    draw(n);
+    ASSERT_FALSE(node.rigidArrayBufferIDs().empty());
+    const unsigned rigid = node.rigidArrayBufferIDs()[0];
+    ASSERT_TRUE(plug("showDebrisInMaya").setValue(false));
+    {
+        mayasim::GLCallRecording recording;
+        draw(n);
+        EXPECT_EQ(recording.calls().draws, 0);
+    }
+    EXPECT_TRUE(node.rigidArrayBufferIDs().empty());
+    EXPECT_EQ(glIsBuffer(rigid), GLboolean(GL_FALSE));
+
+    // Selection draws the solid box only, and no buffer.
+    ASSERT_TRUE(plug("showDebrisInMaya").setValue(true));
+    ASSERT_TRUE(mayasim::setSelectMode(0, true));
+    {
+        mayasim::GLCallRecording recording;
+        draw(n);
+        EXPECT_EQ(recording.calls().draws, 0);
+    }
+    ASSERT_TRUE(mayasim::setSelectMode(0, false));
+}
+
+TEST_F(DebrisDrawTest, ColoursFollowTheStyleAndTheSelection) {
+    const MObject n = styledNode(0);
+    ASSERT_TRUE(plugOf(n, "displayColour").child(0).setValue(0.25f));
+    ASSERT_TRUE(plugOf(n, "displayColour").child(1).setValue(0.5f));
+    ASSERT_TRUE(plugOf(n, "displayColour").child(2).setValue(0.75f));
+    struct Case {
+        M3dView::DisplayStyle style;
+        M3dView::DisplayStatus status;
+        float rgb[3];
+    };
+    const Case cases[] = {
+        {M3dView::kPoints, M3dView::kActive, {1.0f, 1.0f, 0.0f}},
+        {M3dView::kPoints, M3dView::kDormant, {0.78f, 0.0f, 0.78f}},
+        {M3dView::kGouraudShaded, M3dView::kLead, {1.0f, 0.9f, 0.0f}},
+        {M3dView::kFlatShaded, M3dView::kHilite, {1.0f, 0.9f, 0.0f}},
+        {M3dView::kGouraudShaded, M3dView::kDormant, {0.25f, 0.5f, 0.75f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.style)) + " " + std::to_string(int(c.status)));
+        draw(n, c.style, c.status);
+        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(debrisNode(n).drawColour()[k], c.rgb[k]);
+        EXPECT_FLOAT_EQ(debrisNode(n).drawColour()[3], 1.0f);
+    }
+    // Wireframe draws no debris.
+    mayasim::GLCallRecording recording;
+    draw(n, M3dView::kWireFrame);
+    EXPECT_EQ(recording.calls().draws, 0);
+}
+
+// A view closed and opened again gets a new context, often at the old handle: the node and the programs
+// start afresh there instead of using names that are free or belong to other objects.
+TEST_F(DebrisDrawTest, AContextMadeAnewGetsItsOwnBuffersAndPrograms) {
+    const MObject n = styledNode(1);
+    draw(n);
+    YmMavoDebrisNode& node = debrisNode(n);
+    ASSERT_NE(node.flexibleArrayBufferID(), 0u);
+    ASSERT_TRUE(YmMavoDebrisShaders::flexibleSolid().built());
+    mayasim::destroyGLContext();
+    std::string error;
+    ASSERT_TRUE(mayasim::makeGLContextCurrent(kWidth, kHeight, &error)) << error;
+    EXPECT_EQ(node.flexibleArrayBufferID(), 0u) << "the old context's names are not this context's";
+    EXPECT_EQ(YmMavoDebrisShaders::flexibleSolid().shaderProgramID(), 0u);
+    draw(n);
+    EXPECT_NE(node.flexibleArrayBufferID(), 0u);
+    EXPECT_TRUE(YmMavoDebrisShaders::flexibleSolid().built());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 }  // namespace

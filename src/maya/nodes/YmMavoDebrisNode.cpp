@@ -136,10 +136,7 @@ MObject YmMavoDebrisNode::ia_reset, YmMavoDebrisNode::ia_temporaryCommunication_
     YmMavoDebrisNode::ia_displayTwoSidedLighting_DEPRECATED, YmMavoDebrisNode::ia_storedStrandIDs_DEPRECATED,
     YmMavoDebrisNode::oa_outStrandIDs_DEPRECATED, YmMavoDebrisNode::ia_peltMeshStrandUVs_DEPRECATED;
 
-YmMavoDebrisNode::YmMavoDebrisNode() = default;
-
 // The debris object belongs to the fur; the link is dissolved when the connection breaks.
-YmMavoDebrisNode::~YmMavoDebrisNode() = default;
 
 void* YmMavoDebrisNode::creator() { return new YmMavoDebrisNode; }
 
@@ -1149,7 +1146,6 @@ MBoundingBox YmMavoDebrisNode::boundingBox() const {
     return box;
 }
 
-void YmMavoDebrisNode::draw(M3dView&, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) {}
 
 // ---- Link to the fur node ----
 

@@ -9,6 +9,7 @@
 #include <maya/MBoundingBox.h>
 #include <maya/MDagPath.h>
 #include <maya/MIntArray.h>
+#include <maya/MMatrix.h>
 #include <maya/MObject.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MStatus.h>
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,6 +97,45 @@ public:
     /// current now; the other style's stay as they are.
     void createGLShaders();
 
+    // ---- GL buffers of the instances (legacy viewport) ----
+    /// Sizes of the buffer layouts: kElements counts floats or indices, kBytes bytes.
+    enum SizeType { kElements = 0, kBytes = 1 };
+    static std::size_t SizeOfVector3(SizeType t);
+    std::size_t flexible_arrayBuffer_verticesOffset(SizeType t) const;
+    std::size_t flexible_arrayBuffer_normalsOffset(SizeType t) const;
+    std::size_t flexible_arrayBuffer_size(SizeType t) const;
+    std::size_t flexible_triangleElementBuffer_size(SizeType t) const;
+    std::size_t flexible_lineElementBuffer_size(SizeType t) const;
+    std::size_t rigid_arrayBuffer_prototypeVerticesOffset(SizeType t, std::size_t p) const;
+    std::size_t rigid_arrayBuffer_prototypeNormalsOffset(SizeType t, std::size_t p) const;
+    std::size_t rigid_arrayBuffer_prototypeInstanceTransformXOffset(SizeType t, std::size_t p) const;
+    std::size_t rigid_arrayBuffer_prototypeInstanceTransformYOffset(SizeType t, std::size_t p) const;
+    std::size_t rigid_arrayBuffer_prototypeInstanceTransformZOffset(SizeType t, std::size_t p) const;
+    std::size_t rigid_arrayBuffer_size(SizeType t, std::size_t p) const;
+    std::size_t rigid_triangleElementBuffer_size(SizeType t, std::size_t p) const;
+    std::size_t rigid_lineElementBuffer_size(SizeType t, std::size_t p) const;
+
+    /// Refills the buffers of the node's style in the GL context current now from the debris object, and
+    /// releases that context's buffers of the other style. Does nothing without a current context.
+    void updateGLBuffers();
+    /// Releases the flexible pair and/or the per-prototype buffers of the context current now.
+    void deleteGLBuffers(bool releaseFlexible, bool releaseRigid);
+    /// Buffer names of the context current now (0 or empty when it has none).
+    unsigned flexibleArrayBufferID() const;
+    unsigned flexibleElementBufferID() const;
+    std::vector<unsigned> rigidArrayBufferIDs() const;
+    std::vector<unsigned> rigidElementBufferIDs() const;
+    std::uint32_t flexibleNumVertices() const { return mFlexibleNumVertices; }
+    std::uint32_t flexibleNumTriangleIndices() const { return mFlexibleNumTriangleIndices; }
+    std::size_t rigidNumPrototypes() const { return mRigidNumPrototypes; }
+    const std::vector<std::uint32_t>& rigidNumInstances() const { return mRigidNumInstances; }
+    /// The largest distance of a prototype's level-1 point from the origin, at the last buffer update.
+    float prototypeRadius() const { return mPrototypeRadius; }
+    /// How many buffer updates the draws made.
+    std::uint64_t glBufferUpdateCount() const { return mGLBufferUpdates; }
+    /// The colour the last buffer draw handed to the programs.
+    const float* drawColour() const { return mDrawColour; }
+
     /// CRC-32C of the stored strand ids, one little-endian word each; 0 for none.
     static std::uint32_t storedStrandIdsChecksum(const MIntArray& ids);
     /// The ramp entries as "position value interpolation " triples, in the ramp's order; the checksum
@@ -121,6 +162,18 @@ public:
         oa_outStrandIDs_DEPRECATED, ia_peltMeshStrandUVs_DEPRECATED;
 
 private:
+    struct GLBufferSet;
+    // The buffer set of the context current now, made on first use there; null without a context.
+    GLBufferSet* currentGLBuffers();
+    const GLBufferSet* currentGLBuffersIfAny() const;
+    void drawGLBuffersAsTriangles(M3dView& view);
+    void drawGLBuffersAsVertices(M3dView& view);
+    static void drawGLSolidBox(const MBoundingBox& box);
+    // The model-view of the debris meshes, lines and labels: the fur's local-to-world, then the camera's
+    // inverse (row-vector convention).
+    MMatrix debrisModelView(M3dView& view) const;
+    void drawStrandLabelsAndLines(M3dView& view, const MDagPath& path);
+
     MStatus computeInit(MDataBlock& block);
     MStatus rebuildDebris(const MPlug& plug, MDataBlock& block);
     MStatus updateDebris(const MPlug& plug, MDataBlock& block, bool force);
@@ -164,4 +217,22 @@ private:
     std::uint64_t mRebuildCount = 0, mRefreshCount = 0;
     // The particle-file paths already reported as unreadable, so that each is reported once.
     std::set<std::string> mReportedGtoPaths;
+
+    // Drawing state: buffer layouts at the last update (the same in every context), the buffer sets of
+    // the contexts the node drew in, and the show switches as the last draw saw them.
+    std::uint32_t mFlexibleNumVertices = 0, mFlexibleNumTriangleIndices = 0;
+    std::size_t mRigidNumPrototypes = 0;
+    std::vector<int> mRigidNumVertices, mRigidNumTriangleIndices;
+    std::vector<std::uint32_t> mRigidNumInstances;
+    float mPrototypeRadius = 0.0f;
+    std::vector<std::unique_ptr<GLBufferSet>> mGLBufferSets;
+    bool mDrawnShowStrands = false, mDrawnShowStrandIds = false, mDrawnShowDebrisAll = true,
+         mDrawnShowAsRendered = true;
+    // Raised by every display change a draw sees, so that each context's buffers follow it.
+    std::uint64_t mDisplayGeneration = 0;
+    float mDisplayColourRGB[3] = {0.0f, 0.0f, 0.0f};
+    float mDrawColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    bool mTwoSidedLighting = true;
+    bool mDrawnSelected = false;
+    std::uint64_t mGLBufferUpdates = 0;
 };

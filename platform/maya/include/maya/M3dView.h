@@ -66,6 +66,7 @@ public:
     MStatus modelViewMatrix(MMatrix& modelViewMatrix) const;
     DisplayStyle displayStyle(MStatus* ReturnStatus = NULL) const;
     bool isShadeActiveOnly(MStatus* ReturnStatus = NULL) const;
+    bool twoSidedLighting(MStatus* ReturnStatus = NULL) const;
     MStatus setDisplayStyle(DisplayStyle style, bool activeOnly = false);
     RendererName getRendererName(MStatus* ReturnStatus) const;
     // Whether the view draws for selection rather than for display.

@@ -305,6 +305,11 @@ const char* M3dView::className() {
     return "M3dView";
 }
 
+bool M3dView::twoSidedLighting(MStatus* ReturnStatus) const {
+    const ViewState* v = MayaInternal::stateOf(fIndex, ReturnStatus);
+    return v && v->twoSidedLighting;
+}
+
 bool M3dView::selectMode() const {
     const ViewState* v = MayaInternal::stateOf(fIndex, nullptr);
     return v && v->selecting;

@@ -24,6 +24,8 @@ struct ViewState {
     M3dView::DisplayStyle style = M3dView::kGouraudShaded;
     bool activeOnly = false;
     M3dView::LightingMode lighting = M3dView::kLightDefault;
+    // Two-sided lighting, on in a new view as in the interface's default panels.
+    bool twoSidedLighting = true;
     int glDepth = 0;
     bool selecting = false;
     // Open exclusive-or drawing (0 or 1) and whether it set up port-pixel matrices.

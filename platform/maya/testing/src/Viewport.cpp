@@ -218,6 +218,13 @@ MStatus setSelectMode(unsigned int index, bool selecting) {
     return MStatus::kSuccess;
 }
 
+MStatus setTwoSidedLighting(unsigned int index, bool twoSided) {
+    MayaInternal::ViewState* v = MayaInternal::ViewRegistry::instance().view(index);
+    if (!v) return MStatus::kInvalidParameter;
+    v->twoSidedLighting = twoSided;
+    return MStatus::kSuccess;
+}
+
 unsigned int refreshCount(unsigned int index) {
     const MayaInternal::ViewState* v = MayaInternal::ViewRegistry::instance().view(index);
     return v ? v->refreshes : 0;

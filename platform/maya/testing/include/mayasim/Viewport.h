@@ -75,6 +75,8 @@ MStatus setView(unsigned int index, const MDagPath& camera, int width, int heigh
 MStatus setActiveView(unsigned int index);
 // Puts a view in or out of select mode (M3dView::selectMode), as a legacy selection draw would.
 MStatus setSelectMode(unsigned int index, bool selecting);
+// Turns a view's two-sided lighting (M3dView::twoSidedLighting) on or off; on in a new view.
+MStatus setTwoSidedLighting(unsigned int index, bool twoSided);
 // How often M3dView::refresh redrew the view, and how often a refresh was scheduled.
 unsigned int refreshCount(unsigned int index);
 unsigned int scheduledRefreshCount(unsigned int index);
