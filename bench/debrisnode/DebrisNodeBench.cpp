@@ -23,6 +23,10 @@
 #include <maya/MPxData.h>
 #include <maya/MTime.h>
 #include <mayasim/Session.h>
+#include <mayasim/Viewport.h>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +40,8 @@
 namespace {
 
 constexpr std::size_t kStrands = 250000;
+// The GL update runs on 100,000 instances: 25,000 strands of four instances each.
+constexpr std::size_t kGLStrands = 25000;
 
 class ClumpData : public MPxData {
 public:
@@ -54,11 +60,19 @@ struct Scene {
     bool ready = false;
     std::string folder;
 
-    Scene() {
-        folder = (std::filesystem::temp_directory_path() / ("mavo-bench-debris-" + std::to_string(getpid()))).string();
+    // `strands` strands with four instances each, of `style` (0 rigid, 1 flexible), of a quad or a cube.
+    explicit Scene(std::size_t strands = kStrands, short style = 0, bool cube = false) {
+        folder = (std::filesystem::temp_directory_path() /
+                  ("mavo-bench-debris-" + std::to_string(getpid()) + "-" + std::to_string(strands) + "-" +
+                   std::to_string(style)))
+                     .string();
         std::filesystem::create_directories(folder);
-        if (FILE* f = std::fopen((folder + "/quad.obj").c_str(), "wb")) {
-            std::fputs("v -0.1 0 0\nv 0.1 0 0\nv 0.1 0.3 0\nv -0.1 0.3 0\nf 1 2 3 4\n", f);
+        if (FILE* f = std::fopen((folder + "/prototype.obj").c_str(), "wb")) {
+            std::fputs(cube ? "v -0.05 0 -0.05\nv 0.05 0 -0.05\nv 0.05 0.1 -0.05\nv -0.05 0.1 -0.05\n"
+                              "v -0.05 0 0.05\nv 0.05 0 0.05\nv 0.05 0.1 0.05\nv -0.05 0.1 0.05\n"
+                              "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n"
+                            : "v -0.1 0 0\nv 0.1 0 0\nv 0.1 0.3 0\nv -0.1 0.3 0\nf 1 2 3 4\n",
+                       f);
             std::fclose(f);
         }
         session = std::make_unique<mayasim::Session>();
@@ -73,7 +87,7 @@ struct Scene {
         mavobench::makeGrid(groom.subd(), 100);
         groom.setSurface(YMavoFur::DoRebuildSubd, YMavoFur::DoRebuildF1DataList);
         groom.startUpdatingStrands();
-        groom.addRandomStraightStrands(kStrands, nullptr);
+        groom.addRandomStraightStrands(strands, nullptr);
         groom.stopUpdatingStrands(0x3);
         MObject fur = mayasim::createNode(YmMavoFurNode::typeName, "furShape");
         if (!YmMavoFurNode::CopyFurObjectToMayaNode(fur, groom)) return;
@@ -81,12 +95,13 @@ struct Scene {
         const MFnDependencyNode fn(debrisNode);
         fn.findPlug("objDirectoryPath", true).setValue(MString(folder.c_str()));
         fn.findPlug("mode", true).setValue(short(2));
+        fn.findPlug("deformationStyle", true).setValue(style);
         fn.findPlug("seed", true).setValue(2024);
         fn.findPlug("yRotationHigh", true).setValue(180.0);
         fn.findPlug("scaleLow", true).setValue(0.5);
         fn.findPlug("scaleHigh", true).setValue(1.5);
         MIntArray additions;
-        for (std::size_t s = 0; s < kStrands; ++s)
+        for (std::size_t s = 0; s < strands; ++s)
             for (int k = 0; k < 3; ++k) additions.append(int(s));
         MFnIntArrayData data;
         fn.findPlug("addTweaks", true).setValue(data.create(additions));
@@ -100,7 +115,7 @@ struct Scene {
         // The link's new placement, then the first comparison, settle before anything is timed.
         fn.findPlug("update", true).asBool();
         ready = debris != nullptr && debris->debris() != nullptr &&
-                debris->numDebrisInstancesOnAllStrands() == 4 * kStrands;
+                debris->numDebrisInstancesOnAllStrands() == 4 * strands;
         if (!ready)
             std::fprintf(stderr, "debris node bench: %zu instances placed\n",
                          debris ? debris->numDebrisInstancesOnAllStrands() : std::size_t(0));
@@ -150,6 +165,64 @@ void BM_NodeAgainstCore(benchmark::State& state) {
 }
 
 BENCHMARK(BM_NodeAgainstCore)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+// The debris node's GL buffer update for 100,000 cube instances (rigid: instance records and one
+// prototype; flexible: every instance's bent points, normals and indices), against its floor in the same
+// run: the same bytes handed to GL from memory already laid out, with one glBufferData per buffer.
+void BM_GLUpdateAgainstUpload(benchmark::State& state) {
+    std::string error;
+    if (!mayasim::makeGLContextCurrent(64, 64, &error)) return state.SkipWithError(error.c_str());
+    // One session at a time: the scene of the other style goes first.
+    static std::unique_ptr<Scene> scene;
+    static long sceneStyle = -1;
+    if (sceneStyle != state.range(0)) {
+        scene.reset();
+        scene = std::make_unique<Scene>(kGLStrands, short(state.range(0)), true);
+        sceneStyle = state.range(0);
+    }
+    Scene& s = *scene;
+    if (!s.ready) return state.SkipWithError("scene not set up");
+    s.debris->updateGLBuffers();
+    const bool isRigid = state.range(0) == 0;
+    const std::size_t arrayBytes = isRigid ? s.debris->rigid_arrayBuffer_size(YmMavoDebrisNode::kBytes, 0)
+                                           : s.debris->flexible_arrayBuffer_size(YmMavoDebrisNode::kBytes);
+    const std::size_t elementBytes = isRigid
+                                         ? s.debris->rigid_triangleElementBuffer_size(YmMavoDebrisNode::kBytes, 0)
+                                         : s.debris->flexible_triangleElementBuffer_size(YmMavoDebrisNode::kBytes);
+    std::vector<unsigned char> arrayData(arrayBytes, 1), elementData(elementBytes, 2);
+    GLuint floor[2] = {0, 0};
+    glGenBuffers(2, floor);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> node, upload, ratio;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        s.debris->updateGLBuffers();
+        glFinish();
+        const double n = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        start = Clock::now();
+        glBindBuffer(GL_ARRAY_BUFFER, floor[0]);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(arrayBytes), arrayData.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, floor[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(elementBytes), elementData.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glFinish();
+        const double u = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        state.SetIterationTime((n + u) / 1000.0);
+        node.push_back(n);
+        upload.push_back(u);
+        ratio.push_back(n / u);
+    }
+    glDeleteBuffers(2, floor);
+    state.counters["update_ms"] = Median(node);
+    state.counters["upload_ms"] = Median(upload);
+    state.counters["updateOverUpload"] = Median(ratio);
+    state.counters["instances"] = double(s.debris->numDebrisInstancesOnAllStrands());
+    state.counters["MB"] = double(arrayBytes + elementBytes) / 1e6;
+    state.SetLabel(isRigid ? "rigid" : "flexible");
+}
+
+BENCHMARK(BM_GLUpdateAgainstUpload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 }  // namespace
 

@@ -496,14 +496,22 @@ void YmMavoDebrisNode::updateGLBuffers() {
                             "flexible index buffer", [&](void* memory) {
                                 std::uint32_t* indices = static_cast<std::uint32_t*>(memory);
                                 std::uint32_t base = 0;
+                                // Each prototype's indices are made once and moved on by each instance's base.
+                                std::vector<std::pair<const YMavoDebrisSubdKit*, std::vector<std::uint32_t>>> own;
                                 for (const auto& strand : debris->debrisInstanceMap())
                                     for (const YMavoDebrisInstance& instance : strand.second) {
                                         if (!drawn(instance)) continue;
                                         const YMavoDebrisSubdKit* kit = instance.prototypeSubdKit();
                                         if (kit == nullptr) continue;
-                                        kit->computeL1TriangleIndices(indices, base);
+                                        auto found = std::find_if(own.begin(), own.end(),
+                                                                  [&](const auto& o) { return o.first == kit; });
+                                        if (found == own.end()) {
+                                            own.emplace_back(kit, std::vector<std::uint32_t>(level1Indices(kit)));
+                                            kit->computeL1TriangleIndices(own.back().second.data(), 0);
+                                            found = own.end() - 1;
+                                        }
+                                        for (std::uint32_t index : found->second) *indices++ = index + base;
                                         base += level1Points(kit);
-                                        indices += level1Indices(kit);
                                     }
                             });
                 glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
