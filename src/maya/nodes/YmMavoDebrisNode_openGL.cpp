@@ -660,14 +660,21 @@ bool plugBool(const MObject& node, const MObject& attribute) {
 
 }  // namespace
 
-MMatrix YmMavoDebrisNode::debrisModelView(M3dView& view) const {
-    MMatrix local;  // identity
-    if (const Yhmat3<double>* l = furLocalToWorld())
+namespace {
+// The fur's local-to-world as an MMatrix; the identity without a linked fur.
+MMatrix asMatrix(const Yhmat3<double>* l) {
+    MMatrix m;
+    if (l)
         for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) local(r, c) = (*l)(r, c);
+            for (int c = 0; c < 4; ++c) m(r, c) = (*l)(r, c);
+    return m;
+}
+}  // namespace
+
+MMatrix YmMavoDebrisNode::debrisModelView(M3dView& view) const {
     MDagPath camera;
     view.getCamera(camera);
-    return local * camera.inclusiveMatrix().inverse();
+    return asMatrix(furLocalToWorld()) * camera.inclusiveMatrix().inverse();
 }
 
 void YmMavoDebrisNode::drawGLSolidBox(const MBoundingBox& box) {
@@ -792,11 +799,7 @@ void YmMavoDebrisNode::drawGLBuffersAsVertices(M3dView& view) {
 // model-view, labels taken from the fur's space into the node's own, where the view draws text.
 void YmMavoDebrisNode::drawStrandLabelsAndLines(M3dView& view, const MDagPath& path) {
     if (!mDrawnShowStrandIds && !mDrawnShowStrands) return;
-    MMatrix local;
-    if (const Yhmat3<double>* l = furLocalToWorld())
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) local(r, c) = (*l)(r, c);
-    const MMatrix furToNode = local * path.inclusiveMatrixInverse();
+    const MMatrix furToNode = asMatrix(furLocalToWorld()) * path.inclusiveMatrixInverse();
     float modelView[16];
     matrixFloats(debrisModelView(view), modelView);
     glMatrixMode(GL_MODELVIEW);
