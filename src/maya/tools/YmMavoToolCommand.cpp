@@ -48,8 +48,8 @@ void YmMavoToolCommand::storeStrandPose(const YMavoFur& fur, const std::vector<Y
     sorted.reserve(strands.size());
     for (const YMavoStrand* strand : strands)
         if (strand) sorted.push_back(strand);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const YMavoStrand* a, const YMavoStrand* b) { return a->index() < b->index(); });
+    auto byIndex = [](const YMavoStrand* a, const YMavoStrand* b) { return a->index() < b->index(); };
+    if (!std::is_sorted(sorted.begin(), sorted.end(), byIndex)) std::sort(sorted.begin(), sorted.end(), byIndex);
     for (const YMavoStrand* strand : sorted) {
         const std::uint64_t index = strand->index();
         auto at = !poses.empty() && poses.rbegin()->first < index ? poses.end() : poses.lower_bound(index);

@@ -849,6 +849,13 @@ void YmMavoCloneStampContext::flood(int mirror) {
         (axis == 0 ? v.x : axis == 1 ? v.y : v.z) *= -1.0;
         return v;
     };
+    // A fur direction mirrored in world space is one linear map: into world, the axis negated, back.
+    Ymat3<double> mirrorDirections;
+    for (int r = 0; r < 3; ++r) {
+        Yvec3<double> e(0.0, 0.0, 0.0);
+        (r == 0 ? e.x : r == 1 ? e.y : e.z) = 1.0;
+        mirrorDirections.setrow(r, transform(negate(transform(e, 0.0, M)), 0.0, inverse));
+    }
     m_carried.resize(n);
     for (int i = 0; i < count && known && n > 0; ++i) {
         if (progress && i > 0 && i % 50 == 0) MProgressWindow::advanceProgress(50);
@@ -864,7 +871,7 @@ void YmMavoCloneStampContext::flood(int mirror) {
         const Yvec3<float>* sv = src->vertices();
         m_carried[0] = root;
         for (std::size_t k = 1; k < n; ++k)
-            m_carried[k] = root + transform(negate(transform(Yvec3<double>(sv[k] - sv[0]), 0.0, M)), 0.0, inverse);
+            m_carried[k] = root + Yvec3<double>(sv[k] - sv[0]) * mirrorDirections;
         if (o == 1.0f) {
             for (std::size_t k = 1; k < n; ++k) tv[k] = Yvec3<float>(m_carried[k]);
             continue;
