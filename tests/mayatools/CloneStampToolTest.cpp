@@ -252,7 +252,9 @@ TEST_F(CloneStampToolTest, DraggingTheTargetLeavesOnlyTheLastStampAndRedoBringsB
     const Eigen::Vector3d last = brushCentre();
     for (std::size_t s = 0; s < groom().numStrands(); ++s) {
         const bool changed = std::memcmp(&before[s * n], &after[s * n], n * sizeof(Yvec3<float>)) != 0;
-        if (changed) EXPECT_LE((eig(before[s * n]) - last).norm(), 0.2 + 1e-4) << s;
+        if (changed) {
+            EXPECT_LE((eig(before[s * n]) - last).norm(), 0.2 + 1e-4) << s;
+        }
     }
     ASSERT_TRUE(mayasim::undo());
     EXPECT_TRUE(bitEqual(positions(), before));

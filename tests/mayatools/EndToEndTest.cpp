@@ -27,7 +27,24 @@ struct ToolRow {
     bool enter = false;
 };
 
-using EndToEndTest = StrokeTest;
+class EndToEndTest : public StrokeTest {
+protected:
+    // Drops the session (the scene was saved as `scene`) and opens the scene in a new one, the fur node
+    // evaluated.
+    void reopenInANewSession(const std::string& scene) {
+        YmMavoFurNode::removePluginCallbacks();
+        mayasim::redrawOnForcedRefresh(false);
+        m_session.reset();
+        m_session = std::make_unique<mayasim::Session>();
+        ASSERT_TRUE(furnodetest::registerFurNodeType());
+        ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
+        ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
+        m_node = mayasim::findNode("furShape");
+        m_fur = userNode(m_node);
+        ASSERT_NE(m_fur, nullptr);
+        m_fur->fur(true);
+    }
+};
 
 std::vector<ToolRow> toolRows() {
     return {
@@ -83,7 +100,9 @@ void runRow(const ToolRow& row) {
     } else {
         ASSERT_TRUE(mayasim::stroke(row.points));
     }
-    if (row.enter) ASSERT_TRUE(mayasim::completeAction());
+    if (row.enter) {
+        ASSERT_TRUE(mayasim::completeAction());
+    }
 }
 
 TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
@@ -141,18 +160,8 @@ TEST_F(EndToEndTest, EveryToolsEditIsSavedWithTheSceneAndReadBackBitForBit) {
     }
     const std::string scene = sceneFile("edited.ma");
     ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
-    YmMavoFurNode::removePluginCallbacks();
-    mayasim::redrawOnForcedRefresh(false);
-
-    m_session.reset();
-    m_session = std::make_unique<mayasim::Session>();
-    ASSERT_TRUE(furnodetest::registerFurNodeType());
-    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
-    ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
-    m_node = mayasim::findNode("furShape");
-    m_fur = userNode(m_node);
-    ASSERT_NE(m_fur, nullptr);
-    m_fur->fur(true);
+    reopenInANewSession(scene);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(bitEqual(positions(), edited));
     YmMavoFurNode::removePluginCallbacks();
 }
@@ -167,18 +176,8 @@ TEST_F(EndToEndTest, TheStrokedGroomIsSavedWithTheSceneAndReadBackBitForBit) {
     ASSERT_FALSE(bitEqual(stroked, grown));
     const std::string scene = sceneFile("stroked.ma");
     ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
-    YmMavoFurNode::removePluginCallbacks();
-    mayasim::redrawOnForcedRefresh(false);
-
-    m_session.reset();
-    m_session = std::make_unique<mayasim::Session>();
-    ASSERT_TRUE(furnodetest::registerFurNodeType());
-    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
-    ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
-    m_node = mayasim::findNode("furShape");
-    m_fur = userNode(m_node);
-    ASSERT_NE(m_fur, nullptr);
-    m_fur->fur(true);
+    reopenInANewSession(scene);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(bitEqual(positions(), stroked));
     YmMavoFurNode::removePluginCallbacks();
 }

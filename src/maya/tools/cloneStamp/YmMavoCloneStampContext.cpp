@@ -100,26 +100,25 @@ void YmMavoCloneStampContext::opacityUpdated(MPxContext* c) {
     if (self && self->m_brushManip) self->m_brushManip->setOpacity(float(self->m_options.getopacity()));
 }
 
+void YmMavoCloneStampContext::lockSourceToBrush() {
+    if (!m_options.getlockRadius()) return;
+    const double sum = m_options.getradius() + m_options.getfallOff();
+    if (m_cloneStampManip) m_cloneStampManip->setRadius(float(sum));
+    m_options.setsourceRadius(sum, true);
+}
+
 void YmMavoCloneStampContext::radiusUpdated(MPxContext* c) {
     YmMavoCloneStampContext* self = contextOf(c);
     if (!self) return;
     if (self->m_brushManip) self->m_brushManip->setRadius(float(self->m_options.getradius()));
-    if (self->m_options.getlockRadius()) {
-        const double sum = self->m_options.getradius() + self->m_options.getfallOff();
-        if (self->m_cloneStampManip) self->m_cloneStampManip->setRadius(float(sum));
-        self->m_options.setsourceRadius(sum, true);
-    }
+    self->lockSourceToBrush();
 }
 
 void YmMavoCloneStampContext::fallOffUpdated(MPxContext* c) {
     YmMavoCloneStampContext* self = contextOf(c);
     if (!self) return;
     if (self->m_brushManip) self->m_brushManip->setFallOff(float(self->m_options.getfallOff()));
-    if (self->m_options.getlockRadius()) {
-        const double sum = self->m_options.getradius() + self->m_options.getfallOff();
-        if (self->m_cloneStampManip) self->m_cloneStampManip->setRadius(float(sum));
-        self->m_options.setsourceRadius(sum, true);
-    }
+    self->lockSourceToBrush();
 }
 
 void YmMavoCloneStampContext::fallOffRampUpdated(MPxContext* c) {
@@ -288,6 +287,24 @@ bool YmMavoCloneStampContext::rayCast(short x, short y, MPoint& point, MVector& 
     return rayCastWithFurNode(x, y, point, normal, m_furNodeObject, 0);
 }
 
+bool YmMavoCloneStampContext::moveBrushTo(short x, short y) {
+    MPoint point;
+    MVector normal;
+    if (!m_brushManip || !rayCast(x, y, point, normal)) return false;
+    m_brushManip->setPosition(point);
+    m_brushManip->setNormal(normal);
+    return true;
+}
+
+bool YmMavoCloneStampContext::moveSourceTo(short x, short y) {
+    MPoint point;
+    MVector normal;
+    if (!m_cloneStampManip || !rayCast(x, y, point, normal)) return false;
+    m_cloneStampManip->setPosition(point);
+    m_cloneStampManip->setNormal(normal);
+    return true;
+}
+
 void YmMavoCloneStampContext::editBrushFromModifiers(bool ctrl, bool shift) {
     YmMavoBrushManip::EditMode mode = YmMavoBrushManip::NotEditing;
     if (!ctrl) {
@@ -382,8 +399,6 @@ MStatus YmMavoCloneStampContext::pressImpl(MEvent& event) {
 MStatus YmMavoCloneStampContext::dragImpl(MEvent& event) {
     event.getPosition(m_dragX, m_dragY);
     const bool ctrl = event.isModifierControl(), shift = event.isModifierShift();
-    MPoint point;
-    MVector normal;
     switch (m_actionState) {
         case 0: return MPxContext::doDrag(event);
         case 1: {
@@ -398,10 +413,7 @@ MStatus YmMavoCloneStampContext::dragImpl(MEvent& event) {
             break;
         }
         case 2:
-            if (rayCast(m_dragX, m_dragY, point, normal) && m_cloneStampManip) {
-                m_cloneStampManip->setPosition(point);
-                m_cloneStampManip->setNormal(normal);
-            }
+            moveSourceTo(m_dragX, m_dragY);
             updateClone();
             break;
         case 3:
@@ -409,17 +421,10 @@ MStatus YmMavoCloneStampContext::dragImpl(MEvent& event) {
             updateClone();
             break;
         case 4:
-            if (rayCast(m_dragX, m_dragY, point, normal) && m_brushManip) {
-                m_brushManip->setPosition(point);
-                m_brushManip->setNormal(normal);
-                updateClone();
-            }
+            if (moveBrushTo(m_dragX, m_dragY)) updateClone();
             break;
         case 6:
-            if (rayCast(m_dragX, m_dragY, point, normal) && m_brushManip) {
-                m_brushManip->setPosition(point);
-                m_brushManip->setNormal(normal);
-            }
+            moveBrushTo(m_dragX, m_dragY);
             break;
         default: break;
     }
@@ -431,8 +436,6 @@ MStatus YmMavoCloneStampContext::releaseImpl(MEvent& event) {
     if (m_brushManip) m_brushManip->setMouseDown(false);
     event.getPosition(m_releaseX, m_releaseY);
     const bool ctrl = event.isModifierControl(), shift = event.isModifierShift();
-    MPoint point;
-    MVector normal;
     // The previews go back, the untouched state becomes the undo pose, the stamp is computed once more and
     // is the redo pose; one step on the undo queue.
     auto committedStamp = [&] {
@@ -468,10 +471,7 @@ MStatus YmMavoCloneStampContext::releaseImpl(MEvent& event) {
             break;
         }
         case 2:
-            if (rayCast(m_releaseX, m_releaseY, point, normal) && m_cloneStampManip) {
-                m_cloneStampManip->setPosition(point);
-                m_cloneStampManip->setNormal(normal);
-            }
+            moveSourceTo(m_releaseX, m_releaseY);
             committedStamp();
             break;
         case 3: {
@@ -487,10 +487,7 @@ MStatus YmMavoCloneStampContext::releaseImpl(MEvent& event) {
             break;
         }
         case 4:
-            if (rayCast(m_releaseX, m_releaseY, point, normal) && m_brushManip) {
-                m_brushManip->setPosition(point);
-                m_brushManip->setNormal(normal);
-            }
+            moveBrushTo(m_releaseX, m_releaseY);
             if (m_options.getreflect() < 1) {
                 committedStamp();
             } else {
@@ -499,10 +496,7 @@ MStatus YmMavoCloneStampContext::releaseImpl(MEvent& event) {
             }
             break;
         case 6:
-            if (rayCast(m_releaseX, m_releaseY, point, normal) && m_brushManip) {
-                m_brushManip->setPosition(point);
-                m_brushManip->setNormal(normal);
-            }
+            moveBrushTo(m_releaseX, m_releaseY);
             break;
         default: break;
     }

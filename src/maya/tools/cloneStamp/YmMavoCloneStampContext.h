@@ -184,7 +184,12 @@ private:
     /// Restores the stored strands, then empties them with the stroke state.
     void restoreAndClear();
     void hideManipulators();
+    /// With lockRadius on, the source ring and sourceRadius follow radius + fallOff.
+    void lockSourceToBrush();
     bool rayCast(short x, short y, MPoint& point, MVector& normal);
+    /// The ray through the pixel onto the growth mesh; on a hit the manipulator moves there.
+    bool moveBrushTo(short x, short y);
+    bool moveSourceTo(short x, short y);
     /// Middle-button press or drag: picks the brush edit from the modifiers (and the state with it).
     void editBrushFromModifiers(bool ctrl, bool shift);
     /// The brush's radius and fall-off from the options, offset by the drag since the press.

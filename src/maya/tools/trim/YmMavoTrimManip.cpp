@@ -5,6 +5,7 @@
 #include <maya/MUIDrawManager.h>
 
 #include "YmMavoContextHelpers.h"
+#include "YmMavoManipPen.h"
 
 const MString YmMavoTrimManip::typeName("ymMavoTrimManip");
 const MTypeId YmMavoTrimManip::id(0x11B25F);
@@ -40,44 +41,21 @@ void YmMavoTrimManip::drawUI(MHWRender::MUIDrawManager& m, const MHWRender::MFra
 void YmMavoTrimManip::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) {
     if (!m_visible) return;
     view.beginGL();
-    GLdouble projection[16], modelView[16];
-    GLfloat colour[4], pointSize = 1.0f;
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    glGetFloatv(GL_POINT_SIZE, &pointSize);
-    const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
-    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, double(view.portWidth()), 0.0, double(view.portHeight()), -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_LINE_STIPPLE);
-    glLineStipple(1, 0x0F0F);
-    glLineWidth(1.0f);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    if (m_strokeMode == kStraightLine) {
-        glBegin(GL_LINES);
-        glVertex2i(m_startX, m_startY);
-        glVertex2i(m_endX, m_endY);
-        glEnd();
-    } else if (m_strokeMode == kFreehand) {
-        glBegin(GL_LINE_STRIP);
-        for (std::size_t k = 0; k + 1 < m_stroke.size(); k += 2) glVertex2i(m_stroke[k], m_stroke[k + 1]);
-        glEnd();
+    {
+        const YmMavoPortPixelFrame frame(view.portWidth(), view.portHeight());
+        glEnable(GL_LINE_STIPPLE);
+        glLineStipple(1, 0x0F0F);
+        glLineWidth(1.0f);
+        if (m_strokeMode == kStraightLine) {
+            glBegin(GL_LINES);
+            glVertex2i(m_startX, m_startY);
+            glVertex2i(m_endX, m_endY);
+            glEnd();
+        } else if (m_strokeMode == kFreehand) {
+            glBegin(GL_LINE_STRIP);
+            for (std::size_t k = 0; k + 1 < m_stroke.size(); k += 2) glVertex2i(m_stroke[k], m_stroke[k + 1]);
+            glEnd();
+        }
     }
-    if (depth)
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
-    glPopAttrib();
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixd(projection);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixd(modelView);
-    glPointSize(pointSize);
-    glColor4fv(colour);
     view.endGL();
 }
