@@ -10,6 +10,10 @@
 #include "smooth/YmMavoSmoothToolCommand.h"
 #include "bend/YmMavoBendingToolCommand.h"
 #include "brush/YmMavoBrushToolCmd.h"
+#include "cloneStamp/YmMavoCloneStampContext.h"
+#include "cloneStamp/YmMavoCloneStampManip.h"
+#include "cloneStamp/YmMavoCloneStampToolCommand.h"
+#include "YmMavoBrushManip.h"
 
 #include <Eigen/Geometry>
 
@@ -26,12 +30,17 @@
 #include <maya/MIntArray.h>
 #include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
+#include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
+#include <mayasim/Tools.h>
 #include <mayasim/Viewport.h>
 
+#include <nanoflann.hpp>
 #include <omp.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -330,6 +339,83 @@ void BM_BrushStep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BrushStep)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+// A mirror flood of the clone-stamp tool through its context (mirror 0: every strand of the grid lies at
+// x >= 0 and is rewritten from the strand rooted nearest to its mirror image), the undo between iterations
+// not timed. `undoBytes` is what the flood's undo step holds (both poses of every enabled strand).
+void BM_MirrorFlood(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    static bool registered = false;
+    if (!registered) {
+        registered = mayasim::registerNode(YmMavoBrushManip::typeName, YmMavoBrushManip::id,
+                                           YmMavoBrushManip::creator, YmMavoBrushManip::initialize,
+                                           MPxNode::kManipContainer) &&
+                     mayasim::registerNode(YmMavoCloneStampManip::typeName, YmMavoCloneStampManip::id,
+                                           YmMavoCloneStampManip::creator, YmMavoCloneStampManip::initialize,
+                                           MPxNode::kManipContainer) &&
+                     mayasim::registerContextCommand("ymMavoCloneStampContext",
+                                                     YmMavoCloneStampContextCommand::creator,
+                                                     "ymMavoCloneStampToolCommand",
+                                                     YmMavoCloneStampToolCommand::creator) &&
+                     mayasim::executeMel("ymMavoCloneStampContext mirrorBench; setToolTo mirrorBench") &&
+                     mayasim::movePointer({1, 1});
+    }
+    auto* context = static_cast<YmMavoCloneStampContext*>(mayasim::findContext("mirrorBench"));
+    if (!registered || !context) return state.SkipWithError("no clone-stamp context");
+    const std::size_t n = s.groom().numVerticesPerStrand();
+    for (auto _ : state) {
+        context->flood(0);
+        state.PauseTiming();
+        mayasim::undo();
+        state.ResumeTiming();
+    }
+    const double strands = double(s.groom().enabledStrands().size());
+    state.counters["strands"] = strands;
+    state.counters["undoBytes"] = 2.0 * strands * double(n) * double(sizeof(Yvec3<float>) + 4);
+}
+
+struct FloorRoots {
+    std::vector<Yvec3<float>> points;
+    std::size_t kdtree_get_point_count() const { return points.size(); }
+    float kdtree_get_pt(std::size_t i, std::size_t dim) const { return points[i][int(dim)]; }
+    template <class Box>
+    bool kdtree_get_bbox(Box&) const {
+        return false;
+    }
+};
+using FloorTree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, FloorRoots>, FloorRoots,
+                                                      3, std::uint32_t>;
+
+// The floor: one nanoflann 1-NN query per strand at its mirrored root (the tree built outside the timing)
+// and one copy of the vertex bytes.
+void BM_MirrorFloor(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    YMavoFur& f = s.groom();
+    FloorRoots roots;
+    for (const YMavoStrand* strand : f.strands()) roots.points.push_back(strand->vertices()[0]);
+    FloorTree tree(3, roots, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    tree.buildIndex();
+    const std::vector<Yvec3<float>> source(f.vertexBuffer().positions.begin(), f.vertexBuffer().positions.end());
+    std::vector<Yvec3<float>> target(source.size());
+    for (auto _ : state) {
+        std::uint64_t sum = 0;
+        for (const Yvec3<float>& root : roots.points) {
+            const float q[3] = {-root.x, root.y, root.z};
+            std::uint32_t id = 0;
+            float d = 0.0f;
+            tree.knnSearch(q, 1, &id, &d);
+            sum += id;
+        }
+        std::memcpy(target.data(), source.data(), source.size() * sizeof(Yvec3<float>));
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.counters["queries"] = double(roots.points.size());
+}
+
+BENCHMARK(BM_MirrorFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MirrorFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BendFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BendFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Floor)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);

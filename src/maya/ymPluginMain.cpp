@@ -40,7 +40,9 @@
 #include "bend/YmMavoBendingToolCommand.h"
 #include "YmMavoToolNoise.h"
 #include "brush/YmMavoBrushContext.h"
+#include "cloneStamp/YmMavoCloneStampContext.h"
 #include "cloneStamp/YmMavoCloneStampManip.h"
+#include "cloneStamp/YmMavoCloneStampToolCommand.h"
 #include "brush/YmMavoBrushToolCmd.h"
 #include "eccentricity/YmMavoEccentricityContext.h"
 #include "eccentricity/YmMavoEccentricityToolCommand.h"
@@ -217,6 +219,8 @@ const ContextCommandRow kContextCommandRows[] = {
      YmMavoEccentricityToolCommand::creator, nullptr, "YmMavoEccentricity", "YmMavoEccentricity"},
     {"ymMavoBrushContext", YmMavoBrushContextCommand::creator, "ymMavoBrushToolCommand", YmMavoBrushToolCmd::creator,
      nullptr, "YmMavoBrush", "YmMavoBrush"},
+    {"ymMavoCloneStampContext", YmMavoCloneStampContextCommand::creator, "ymMavoCloneStampToolCommand",
+     YmMavoCloneStampToolCommand::creator, nullptr, "YmMavoCloneStamp", "YmMavoCloneStamp"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.

@@ -1,5 +1,6 @@
 // The clone-stamp source marker drawn in a frame: a dashed ring about its position when visible, nothing
-// otherwise. A context of this test creates it as the clone-stamp tool will.
+// otherwise. A context of this test creates it as the clone-stamp tool does (the stroke fixture registers
+// the manipulator).
 #include "StrokeSupport.h"
 
 #include <maya/MPxContextCommand.h>
@@ -37,9 +38,6 @@ class CloneStampManipTest : public StrokeTest {
 protected:
     void SetUp() override {
         StrokeTest::SetUp();
-        ASSERT_TRUE(mayasim::registerNode(YmMavoCloneStampManip::typeName, YmMavoCloneStampManip::id,
-                                          YmMavoCloneStampManip::creator, YmMavoCloneStampManip::initialize,
-                                          MPxNode::kManipContainer));
         ASSERT_TRUE(mayasim::registerContextCommand("cloneMarkerContext", MarkerContextCommand::creator,
                                                     "cloneMarkerTool", YmMavoSmoothToolCommand::creator));
     }

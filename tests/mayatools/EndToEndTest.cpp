@@ -1,5 +1,6 @@
 // Strokes end to end: pointer events through the host's event path into a context, one undoable tool
-// command editing the groom, undo and redo bit for bit, later evaluations keeping the edit.
+// command editing the groom, undo and redo bit for bit, later evaluations keeping the edit, the edits saved
+// with the scene.
 #include "StrokeSupport.h"
 
 #include <maya/MCommandResult.h>
@@ -22,12 +23,31 @@ struct ToolRow {
     std::vector<mayasim::PointerEvent> points;
     // Whether a strand whose root lies at this pixel distance from the path may move.
     double reach;
+    // Enter after the stroke (the clone stamp commits its preview).
+    bool enter = false;
 };
 
-using EndToEndTest = StrokeTest;
+class EndToEndTest : public StrokeTest {
+protected:
+    // Drops the session (the scene was saved as `scene`) and opens the scene in a new one, the fur node
+    // evaluated.
+    void reopenInANewSession(const std::string& scene) {
+        YmMavoFurNode::removePluginCallbacks();
+        mayasim::redrawOnForcedRefresh(false);
+        m_session.reset();
+        m_session = std::make_unique<mayasim::Session>();
+        ASSERT_TRUE(furnodetest::registerFurNodeType());
+        ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
+        ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
+        m_node = mayasim::findNode("furShape");
+        m_fur = userNode(m_node);
+        ASSERT_NE(m_fur, nullptr);
+        m_fur->fur(true);
+    }
+};
 
-TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
-    const ToolRow rows[] = {
+std::vector<ToolRow> toolRows() {
+    return {
         // First, on the untouched groom (the rows share it): freehand, each move cuts along its short line the
         // strands reaching across x = 0.5 (pixel 100).
         {"trim stroke", "ymMavoTrimContext trim1; setToolTo trim1", nullptr,
@@ -58,17 +78,39 @@ TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
         {"length stroke",
          "ymMavoLengthContext len1; setToolTo len1; ymMavoLengthContext -e -radius 0.1 -fallOff 0 len1", nullptr,
          {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 10.0 + 6.0},
+        // The first stamp takes its source where the stroke starts; the last preview (about the release point,
+        // 0.1 units or 10 pixels) is committed and Enter keeps it.
+        {"clone-stamp stamp",
+         "ymMavoCloneStampContext clone1; setToolTo clone1; ymMavoCloneStampContext -e -radius 0.1 -fallOff 0 "
+         "-rotate 1.5 clone1",
+         nullptr, {{80, 80}, {90, 82}, {100, 84}, {110, 86}, {120, 88}}, 10.0 + 6.0, true},
+        // The grid lies at x >= 0: every strand is rewritten from those nearest the plane x = 0.
+        {"mirror flood", "ymMavoCloneStampContext clone2; setToolTo clone2; ymMavoCloneStampContext -e -mirror 0 clone2",
+         "ymMavoCloneStampContext -e -flood clone2", {}, 1e9},
     };
-    for (const ToolRow& row : rows) {
+}
+
+// Runs one row's stroke or flood; the tool is set up by a pointer move first, as the host does at the first
+// event in a view.
+void runRow(const ToolRow& row) {
+    ASSERT_TRUE(mayasim::executeMel(row.setup));
+    if (row.flood) {
+        ASSERT_TRUE(mayasim::movePointer({1, 1}));
+        ASSERT_TRUE(mayasim::executeMel(row.flood));
+    } else {
+        ASSERT_TRUE(mayasim::stroke(row.points));
+    }
+    if (row.enter) {
+        ASSERT_TRUE(mayasim::completeAction());
+    }
+}
+
+TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
+    for (const ToolRow& row : toolRows()) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(mayasim::executeMel(row.setup));
         const std::vector<Yvec3<float>> before = positions();
         const std::size_t steps = mayasim::undoQueueLength();
-        if (row.flood) {
-            ASSERT_TRUE(mayasim::executeMel(row.flood));
-        } else {
-            ASSERT_TRUE(mayasim::stroke(row.points));
-        }
+        runRow(row);
         const std::vector<Yvec3<float>> after = positions();
         EXPECT_EQ(mayasim::undoQueueLength(), steps + 1) << "exactly one new undo step";
         const std::size_t n = groom().numVerticesPerStrand();
@@ -104,6 +146,26 @@ TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
 namespace tooltest {
 namespace {
 
+// Every tool's edit, one after another, is saved with the scene, and a new session opening the scene gets the
+// groom bit for bit.
+TEST_F(EndToEndTest, EveryToolsEditIsSavedWithTheSceneAndReadBackBitForBit) {
+    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
+    std::vector<Yvec3<float>> edited = positions();
+    for (const ToolRow& row : toolRows()) {
+        SCOPED_TRACE(row.name);
+        runRow(row);
+        const std::vector<Yvec3<float>> now = positions();
+        EXPECT_FALSE(bitEqual(now, edited)) << "the row changed the groom";
+        edited = now;
+    }
+    const std::string scene = sceneFile("edited.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+    reopenInANewSession(scene);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(bitEqual(positions(), edited));
+    YmMavoFurNode::removePluginCallbacks();
+}
+
 // The stroked groom is saved with the scene, and a new session opening the scene gets it bit for bit.
 TEST_F(EndToEndTest, TheStrokedGroomIsSavedWithTheSceneAndReadBackBitForBit) {
     ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
@@ -114,18 +176,8 @@ TEST_F(EndToEndTest, TheStrokedGroomIsSavedWithTheSceneAndReadBackBitForBit) {
     ASSERT_FALSE(bitEqual(stroked, grown));
     const std::string scene = sceneFile("stroked.ma");
     ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
-    YmMavoFurNode::removePluginCallbacks();
-    mayasim::redrawOnForcedRefresh(false);
-
-    m_session.reset();
-    m_session = std::make_unique<mayasim::Session>();
-    ASSERT_TRUE(furnodetest::registerFurNodeType());
-    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
-    ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
-    m_node = mayasim::findNode("furShape");
-    m_fur = userNode(m_node);
-    ASSERT_NE(m_fur, nullptr);
-    m_fur->fur(true);
+    reopenInANewSession(scene);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(bitEqual(positions(), stroked));
     YmMavoFurNode::removePluginCallbacks();
 }

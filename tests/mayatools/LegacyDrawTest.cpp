@@ -10,6 +10,8 @@
 #include "YmMavoBrushManip.h"
 #include "YmMavoCombManip.h"
 #include "YmMavoContext.h"
+#include "cloneStamp/YmMavoCloneStampManip.h"
+#include "trim/YmMavoTrimManip.h"
 
 namespace tooltest {
 namespace {
@@ -125,6 +127,83 @@ TEST_F(LegacyDrawTest, TheBrushManipulatorDrawsItsRingsAndMirrorInTheViewsFrame)
     manip.draw(view, MDagPath(), M3dView::kWireFrame, M3dView::kActive);
     EXPECT_TRUE(lit(20, 100)) << "the mirrored ring";
     EXPECT_TRUE(lit(120, 100)) << "and the brush's own";
+}
+
+// The trim manipulator in the legacy viewport: its dashed white line in port pixels whatever the view's
+// matrices, straight or along the recorded path; nothing while hidden; the GL state and colour put back.
+TEST_F(LegacyDrawTest, TheTrimManipulatorDrawsItsDashedLineInPortPixels) {
+    M3dView view = M3dView::active3dView();
+    YmMavoTrimManip manip;
+    manip.setStrokeMode(YmMavoTrimManip::kStraightLine);
+    manip.setStartPosition(40, 100);
+    manip.setEndPosition(160, 100);
+    manip.draw(view, MDagPath(), M3dView::kWireFrame, M3dView::kActive);
+    EXPECT_TRUE(readPort() == std::vector<unsigned char>(200 * 200, 0)) << "hidden, it draws nothing";
+
+    manip.setVisible(true);
+    glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+    glPointSize(3.0f);
+    const GLState before = GLState::read();
+    manip.draw(view, MDagPath(), M3dView::kWireFrame, M3dView::kActive);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    before.expectSame(GLState::read());
+    GLfloat colour[4], pointSize = 0.0f;
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    glGetFloatv(GL_POINT_SIZE, &pointSize);
+    EXPECT_EQ(colour[0], 0.25f);
+    EXPECT_EQ(colour[2], 0.75f);
+    EXPECT_EQ(pointSize, 3.0f);
+    std::vector<unsigned char> port = readPort();
+    int on = 0;
+    // The line at y = 100 runs between two pixel rows; either may take it.
+    for (int x = 40; x < 160; ++x)
+        on += (port[size_t(99) * 200 + size_t(x)] == 255 || port[size_t(100) * 200 + size_t(x)] == 255) ? 1 : 0;
+    EXPECT_GT(on, 40) << "white dashes along the line";
+    EXPECT_LT(on, 80) << "four on, four off";
+    EXPECT_FALSE(lit(100, 120)) << "nothing off the line";
+
+    // The freehand path: an L through three recorded positions.
+    glClear(GL_COLOR_BUFFER_BIT);
+    manip.setStrokeMode(YmMavoTrimManip::kFreehand);
+    for (auto [x, y] : {std::pair<short, short>{50, 50}, {150, 50}, {150, 150}}) manip.addStrokePosition(x, y);
+    manip.draw(view, MDagPath(), M3dView::kWireFrame, M3dView::kActive);
+    EXPECT_TRUE(lit(100, 50));
+    EXPECT_TRUE(lit(150, 100));
+    EXPECT_FALSE(lit(100, 100)) << "not the straight line";
+    // An empty path draws nothing.
+    glClear(GL_COLOR_BUFFER_BIT);
+    manip.clearStroke();
+    manip.draw(view, MDagPath(), M3dView::kWireFrame, M3dView::kActive);
+    EXPECT_TRUE(readPort() == std::vector<unsigned char>(200 * 200, 0));
+}
+
+// The clone-stamp source ring in the legacy viewport: dashed, about its position in the plane of its normal,
+// in the view's own frame; a radius of 0 collapses it onto the position.
+TEST_F(LegacyDrawTest, TheCloneStampManipulatorDrawsItsDashedRingAboutTheSource) {
+    M3dView view = M3dView::active3dView();
+    YmMavoCloneStampManip manip;
+    manip.setPosition(MPoint(0.5, 0.5, 0.0));
+    manip.setNormal(MVector(0.0, 0.0, 1.0));
+    manip.setRadius(0.3f);
+    manip.draw(view, MDagPath(), M3dView::kWireFrame, M3dView::kActive);
+    EXPECT_TRUE(readPort() == std::vector<unsigned char>(200 * 200, 0)) << "hidden, it draws nothing";
+
+    manip.setVisible(true);
+    const GLState before = GLState::read();
+    manip.draw(view, MDagPath(), M3dView::kWireFrame, M3dView::kActive);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    before.expectSame(GLState::read());
+    std::vector<unsigned char> port = readPort();
+    // 0.3 units are 30 pixels: a dashed ring there (eight pixels on, eight off), nothing elsewhere.
+    const int ring = litInAnnulus(port, 100, 100, 27, 33);
+    EXPECT_GT(ring, int(0.3 * 2 * M_PI * 30));
+    EXPECT_LT(ring, int(0.7 * 2 * M_PI * 30)) << "dashed";
+    EXPECT_EQ(litInAnnulus(port, 100, 100, 0, 25) + litInAnnulus(port, 100, 100, 35, 300), 0);
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    manip.setRadius(0.0f);
+    manip.draw(view, MDagPath(), M3dView::kWireFrame, M3dView::kActive);
+    EXPECT_EQ(litInAnnulus(readPort(), 100, 100, 3, 300), 0) << "collapsed onto the position";
 }
 
 // The comb manipulator in the legacy viewport draws in port pixels whatever the view's matrices: the comb

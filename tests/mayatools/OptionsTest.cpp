@@ -18,6 +18,7 @@
 #include "comb/YmMavoCombContext.h"
 #include "bend/YmMavoBendingContext.h"
 #include "brush/YmMavoBrushContext.h"
+#include "cloneStamp/YmMavoCloneStampContext.h"
 #include "eccentricity/YmMavoEccentricityContext.h"
 #include "length/YmMavoLengthContext.h"
 #include "smooth/YmMavoSmoothContext.h"
@@ -207,7 +208,7 @@ TEST(ToolIdentities, SyntaxBuildsWithoutRefusalsAndPrefixesAreDistinct) {
     for (auto append : {&YmMavoSmoothContext::_appendSyntax, &YmMavoCombContext::_appendSyntax,
                         &YmMavoBendingContext::_appendSyntax, &YmMavoTrimContext::_appendSyntax,
                         &YmMavoLengthContext::_appendSyntax, &YmMavoEccentricityContext::_appendSyntax,
-                        &YmMavoBrushContext::_appendSyntax}) {
+                        &YmMavoBrushContext::_appendSyntax, &YmMavoCloneStampContext::_appendSyntax}) {
         MSyntax syntax;
         syntax.enableEdit(true);
         syntax.enableQuery(true);

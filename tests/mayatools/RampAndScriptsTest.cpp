@@ -151,7 +151,7 @@ TEST_F(ScriptsTest, ValuesProceduresParseAndRunAfterEachResetAction) {
         EXPECT_TRUE(mayasim::checkMelSyntax(text.str(), &error))
             << path.filename() << ":" << error.line << ":" << error.column << " " << error.message;
     }
-    for (const char* tool : {"ymMavoCombContext", "ymMavoSmoothContext"}) {
+    for (const char* tool : {"ymMavoCombContext", "ymMavoSmoothContext", "ymMavoCloneStampContext"}) {
         ASSERT_TRUE(mayasim::executeMel(std::string(tool) + " t_" + tool + "; setToolTo t_" + tool));
         ASSERT_TRUE(mayasim::movePointer({5, 5}));
         mayasim::clearMessages();

@@ -1,7 +1,7 @@
 #pragma once
 // A bent groom seen from above through an orthographic view of 200 x 200 pixels over [-0.5, 1.5]^2 (one
 // pixel is 0.01 units), drawn into the session's GL context so that the tools' screen search sees it, with
-// the comb, smooth, bend, trim, length, eccentricity and brush tools registered as the plug-in registers them.
+// the comb, smooth, bend, trim, length, eccentricity, brush and clone-stamp tools registered as the plug-in registers them.
 #include <gtest/gtest.h>
 
 #include <maya/M3dView.h>
@@ -28,6 +28,9 @@
 #include "comb/YmMavoCombToolCommand.h"
 #include "brush/YmMavoBrushContext.h"
 #include "brush/YmMavoBrushToolCmd.h"
+#include "cloneStamp/YmMavoCloneStampContext.h"
+#include "cloneStamp/YmMavoCloneStampManip.h"
+#include "cloneStamp/YmMavoCloneStampToolCommand.h"
 #include "eccentricity/YmMavoEccentricityContext.h"
 #include "eccentricity/YmMavoEccentricityToolCommand.h"
 #include "length/YmMavoLengthContext.h"
@@ -81,6 +84,13 @@ protected:
                                                     YmMavoEccentricityToolCommand::creator));
         ASSERT_TRUE(mayasim::registerContextCommand("ymMavoBrushContext", YmMavoBrushContextCommand::creator,
                                                     "ymMavoBrushToolCommand", YmMavoBrushToolCmd::creator));
+        ASSERT_TRUE(mayasim::registerNode(YmMavoCloneStampManip::typeName, YmMavoCloneStampManip::id,
+                                          YmMavoCloneStampManip::creator, YmMavoCloneStampManip::initialize,
+                                          MPxNode::kManipContainer));
+        ASSERT_TRUE(mayasim::registerContextCommand("ymMavoCloneStampContext",
+                                                    YmMavoCloneStampContextCommand::creator,
+                                                    "ymMavoCloneStampToolCommand",
+                                                    YmMavoCloneStampToolCommand::creator));
         MSelectionList selection;
         selection.add(MFnDagNode(m_node).parent(0));
         ASSERT_TRUE(MGlobal::setActiveSelectionList(selection));

@@ -18,6 +18,7 @@ class BentFurTest : public furlifetest::FurOnMeshTest {
 protected:
     void SetUp() override {
         FurOnMeshTest::SetUp();
+        beforeGrowth();
         ASSERT_TRUE(plug("masterDensity").setValue(40.0));
         pull();
         YMavoFur& f = groom();
@@ -31,6 +32,8 @@ protected:
         }
         f.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
     }
+    // A fixture's changes to the scene before the groom first grows.
+    virtual void beforeGrowth() {}
     YMavoFur& groom() { return *m_fur->fur(false); }
     std::vector<Yvec3<float>> positions() {
         const YMavoVertexBuffer& b = groom().vertexBuffer();

@@ -92,37 +92,14 @@ void YmMavoCombManip::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle
     const std::string text = editText();
     if (!text.empty()) view.drawText(MString(text.c_str()), nearPoint, M3dView::kLeft);
 
-    GLdouble projection[16], modelView[16];
-    GLfloat savedColour[4], pointSize = 1.0f;
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-    glGetFloatv(GL_CURRENT_COLOR, savedColour);
-    glGetFloatv(GL_POINT_SIZE, &pointSize);
-    const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
-    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, double(view.portWidth()), 0.0, double(view.portHeight()), -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    glPushMatrix();
-    glTranslated(m_position.x, m_position.y, 0.0);
-    YmMavoGLPen pen(m_unitRing, s_cicle_idx, NUMVRTS, 0x0F0F);
-    drawWidget(pen, MPoint(0.0, 0.0, 0.0));
-    glPopMatrix();
-    if (depth)
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
-    glPopAttrib();
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixd(projection);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixd(modelView);
-    glPointSize(pointSize);
-    glColor4fv(savedColour);
+    {
+        const YmMavoPortPixelFrame frame(view.portWidth(), view.portHeight());
+        glPushMatrix();
+        glTranslated(m_position.x, m_position.y, 0.0);
+        YmMavoGLPen pen(m_unitRing, s_cicle_idx, NUMVRTS, 0x0F0F);
+        drawWidget(pen, MPoint(0.0, 0.0, 0.0));
+        glPopMatrix();
+    }
     view.endGL();
 }
 

@@ -98,3 +98,33 @@ void YmMavoGLPen::polygon2d(const MPoint& centre, double r, const float (*points
     loop(points, n);
     glPopMatrix();
 }
+
+YmMavoPortPixelFrame::YmMavoPortPixelFrame(int portWidth, int portHeight) {
+    glGetDoublev(GL_PROJECTION_MATRIX, m_projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, m_modelView);
+    glGetFloatv(GL_CURRENT_COLOR, m_colour);
+    glGetFloatv(GL_POINT_SIZE, &m_pointSize);
+    m_depth = glIsEnabled(GL_DEPTH_TEST);
+    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, double(portWidth), 0.0, double(portHeight), -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glColor3f(1.0f, 1.0f, 1.0f);
+}
+
+YmMavoPortPixelFrame::~YmMavoPortPixelFrame() {
+    if (m_depth)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    glPopAttrib();
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(m_projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(m_modelView);
+    glPointSize(m_pointSize);
+    glColor4fv(m_colour);
+}

@@ -57,6 +57,24 @@ private:
 /// unit ring of n points in the xy plane (turned onto the normal for `ring`), drawn through an index
 /// table; "dashed" is line stipple factor 1 with the given pattern. The caller sets up the frame and
 /// saves and restores the GL state around the figure.
+/// The legacy viewport's port-pixel frame of the screen-space manipulators, while it lives: the projection
+/// and model-view matrices, the current colour, the point size and the depth test are saved, the enable and
+/// line attribute groups pushed, the projection made 2-D orthographic over the port (0 to width, 0 to
+/// height), the model-view the identity, the depth test off and the colour white. The end puts everything
+/// back. Between the view's beginGL and endGL.
+class YmMavoPortPixelFrame {
+public:
+    YmMavoPortPixelFrame(int portWidth, int portHeight);
+    ~YmMavoPortPixelFrame();
+    YmMavoPortPixelFrame(const YmMavoPortPixelFrame&) = delete;
+    YmMavoPortPixelFrame& operator=(const YmMavoPortPixelFrame&) = delete;
+
+private:
+    double m_projection[16], m_modelView[16];
+    float m_colour[4], m_pointSize = 1.0f;
+    bool m_depth = false;
+};
+
 class YmMavoGLPen : public YmMavoManipPen {
 public:
     YmMavoGLPen(const float (*unitRing)[2], const unsigned char* ringIndices, int n, unsigned short stipple)

@@ -42,11 +42,23 @@ YMavoFur* YmMavoToolCommand::furForUse(const char* who) const {
 void YmMavoToolCommand::storeStrandPose(const YMavoFur& fur, const std::vector<YMavoStrand*>& strands,
                                         PoseMap& poses, bool overwrite) {
     const std::size_t n = fur.numVerticesPerStrand();
-    for (const YMavoStrand* strand : strands) {
-        if (!strand) continue;
-        auto found = poses.find(strand->index());
-        if (found != poses.end() && !overwrite) continue;
-        YMavoVertexBuffer& record = found != poses.end() ? found->second : poses[strand->index()];
+    // In index order the map grows at its end without a search; searches hand strands over in their own
+    // order, and a flood hands over every strand.
+    std::vector<const YMavoStrand*> sorted;
+    sorted.reserve(strands.size());
+    for (const YMavoStrand* strand : strands)
+        if (strand) sorted.push_back(strand);
+    auto byIndex = [](const YMavoStrand* a, const YMavoStrand* b) { return a->index() < b->index(); };
+    if (!std::is_sorted(sorted.begin(), sorted.end(), byIndex)) std::sort(sorted.begin(), sorted.end(), byIndex);
+    for (const YMavoStrand* strand : sorted) {
+        const std::uint64_t index = strand->index();
+        auto at = !poses.empty() && poses.rbegin()->first < index ? poses.end() : poses.lower_bound(index);
+        if (at != poses.end() && at->first == index) {
+            if (!overwrite) continue;
+        } else {
+            at = poses.emplace_hint(at, index, YMavoVertexBuffer());
+        }
+        YMavoVertexBuffer& record = at->second;
         record.resize(n);
         std::copy_n(strand->vertices(), n, record.positions.begin());
         std::copy_n(strand->colours(), n, record.colours.begin());

@@ -40,6 +40,8 @@ public:
     virtual MStatus drawFeedback(MHWRender::MUIDrawManager& drawMgr, const MHWRender::MFrameContext& context);
     virtual MStatus doPtrMoved(MEvent& event, MHWRender::MUIDrawManager& drawMgr,
                                const MHWRender::MFrameContext& context);
+    virtual MStatus doEnterRegion(MEvent& event, MHWRender::MUIDrawManager& drawMgr,
+                                  const MHWRender::MFrameContext& context);
     virtual MStatus doPress(MEvent& event);
     virtual MStatus doRelease(MEvent& event);
     virtual MStatus doDrag(MEvent& event);

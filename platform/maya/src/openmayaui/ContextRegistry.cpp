@@ -65,6 +65,10 @@ const MString& ContextAccess::title(const MPxContext& context) {
     return context.fTitle;
 }
 
+const MString& ContextAccess::help(const MPxContext& context) {
+    return context.fHelp;
+}
+
 ContextRegistry& ContextRegistry::instance() {
     // Never destroyed: it holds plug-in objects that only their plug-in's unload may delete.
     static ContextRegistry* registry = new ContextRegistry;

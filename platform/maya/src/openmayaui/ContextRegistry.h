@@ -53,6 +53,7 @@ public:
     static void setParser(MPxContextCommand& command, const MArgParser& parser);
     static const MCursor& cursor(const MPxContext& context);
     static const MString& title(const MPxContext& context);
+    static const MString& help(const MPxContext& context);
     // The manipulators the context holds, in the order they were added.
     static const std::vector<MObject>& manipulators(const MPxContext& context);
 };

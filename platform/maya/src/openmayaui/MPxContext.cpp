@@ -76,6 +76,10 @@ MStatus MPxContext::doEnterRegion(MEvent&) {
     return MStatus::kSuccess;
 }
 
+MStatus MPxContext::doEnterRegion(MEvent& event, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) {
+    return doEnterRegion(event);
+}
+
 MStatus MPxContext::helpStateHasChanged(MEvent&) {
     return MStatus::kSuccess;
 }

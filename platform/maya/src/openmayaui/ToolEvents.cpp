@@ -71,6 +71,7 @@ MStatus ToolEvents::deliver(PointerAction action, short x, short y, int button, 
     case PointerAction::Release: s = context->doRelease(event, *manager, *frameContext); break;
     case PointerAction::Hold: s = context->doHold(event, *manager, *frameContext); break;
     case PointerAction::Move: s = context->doPtrMoved(event, *manager, *frameContext); break;
+    case PointerAction::EnterRegion: s = context->doEnterRegion(event, *manager, *frameContext); break;
     }
     if (report) {
         report->uiCalls = recording.calls;

@@ -18,7 +18,7 @@ struct ToolAccess {
     }
 };
 
-enum class PointerAction { Press, Drag, Release, Hold, Move };
+enum class PointerAction { Press, Drag, Release, Hold, Move, EnterRegion };
 
 // What the tool drew as feedback during the last event.
 struct ToolEventReport {

@@ -221,4 +221,8 @@ std::string contextTitle(const MPxContext& context) {
     return MayaInternal::ContextAccess::title(context).asChar();
 }
 
+std::string contextHelp(const MPxContext& context) {
+    return MayaInternal::ContextAccess::help(context).asChar();
+}
+
 }  // namespace mayasim

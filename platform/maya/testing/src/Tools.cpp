@@ -40,6 +40,10 @@ MStatus movePointer(const PointerEvent& event, unsigned int view, ToolFeedback* 
     return send(PointerAction::Move, event, view, feedback);
 }
 
+MStatus enterRegion(const PointerEvent& event, unsigned int view) {
+    return send(PointerAction::EnterRegion, event, view, nullptr);
+}
+
 MStatus stroke(const std::vector<PointerEvent>& points, unsigned int view) {
     if (points.size() < 2) return MStatus::kInvalidParameter;
     MStatus s = press(points.front(), view);

@@ -267,6 +267,10 @@ MStatus YmMavoBendingContext::doPress(MEvent& event) { return doPressImpl(event,
 MStatus YmMavoBendingContext::doDrag(MEvent& event) { return doDragImpl(event, nullptr); }
 MStatus YmMavoBendingContext::doRelease(MEvent& event) { return doReleaseImpl(event); }
 MStatus YmMavoBendingContext::doEnterRegion(MEvent&) { return setHelpString(kIdentity.help); }
+MStatus YmMavoBendingContext::doEnterRegion(MEvent& event, MHWRender::MUIDrawManager&,
+                                            const MHWRender::MFrameContext&) {
+    return doEnterRegion(event);
+}
 
 MStatus YmMavoBendingContext::doPtrMoved(MEvent& event, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) {
     return doPtrMovedImpl(event);

@@ -134,6 +134,8 @@ public:
     MStatus doDrag(MEvent& event) override;
     MStatus doRelease(MEvent& event) override;
     MStatus doEnterRegion(MEvent& event) override;
+    MStatus doEnterRegion(MEvent& event, MHWRender::MUIDrawManager& drawMgr,
+                          const MHWRender::MFrameContext& context) override;
     MStatus doPtrMoved(MEvent& event, MHWRender::MUIDrawManager& drawMgr,
                        const MHWRender::MFrameContext& context) override;
     MStatus doPress(MEvent& event, MHWRender::MUIDrawManager& drawMgr,

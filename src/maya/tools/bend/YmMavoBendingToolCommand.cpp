@@ -115,9 +115,13 @@ MStatus YmMavoBendingToolCommand::redoIt() {
     if (allStrands) alongBrush = false;
 
     if (m_effectSet.empty()) {
+        m_affected.assign(f->numStrands(), 0);
         for (const YMavoStrand* s : f->strands()) {
             if (!s || !s->isEnabled()) continue;
-            if (drand48() <= m_effect) m_effectSet.insert(s->index());
+            if (drand48() <= m_effect) {
+                m_effectSet.insert(m_effectSet.end(), s->index());
+                if (s->index() < m_affected.size()) m_affected[s->index()] = 1;
+            }
         }
     }
     MPoint from(0.0, 0.0, 0.0, 1.0), to(0.0, 0.0, 0.0, 1.0);
@@ -157,6 +161,7 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
     } else {
         f->nearestStrandsLocal(b, search, 0, candidates, YMavoSelectMode(1), false);
     }
+    if (allStrands) m_records.reserve(candidates.size());
     storeUndoStrandPose(candidates);
     if (m_curveBend && !getSelectedCurvePath()) return;
     evaluateFallOffRampAttr();
@@ -201,7 +206,7 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         const bool fresh = found == m_records.end();
         if (fresh) {
             found = m_records.emplace(s->index(), YmMavoBendStrandData::fromStrand(p, n, wt)).first;
-            found->second.affected = m_effectSet.count(s->index()) != 0;
+            found->second.affected = s->index() < m_affected.size() && m_affected[s->index()] != 0;
         }
         YmMavoBendStrandData& data = found->second;
         if (!data.affected) continue;

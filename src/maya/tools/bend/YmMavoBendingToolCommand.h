@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "YmMavoBendStrandData.h"
@@ -50,7 +51,7 @@ public:
 
     const PoseMap& bendUndoPoses() const { return m_undoPoses; }
     const PoseMap& bendRedoPoses() const { return m_redoPoses; }
-    const std::map<std::uint64_t, YmMavoBendStrandData>& bendRecords() const { return m_records; }
+    const std::unordered_map<std::uint64_t, YmMavoBendStrandData>& bendRecords() const { return m_records; }
     const std::set<std::uint64_t>& effectSet() const { return m_effectSet; }
 
 private:
@@ -59,8 +60,11 @@ private:
     PoseMap m_redoPoses;
     double m_radius = 0.0;
     double m_fallOff = 0.0;
-    std::map<std::uint64_t, YmMavoBendStrandData> m_records;
+    // Looked up once per strand and step: hashed, and the effect set also as one flag per strand index, so a
+    // flood over every strand does not walk a tree per strand.
+    std::unordered_map<std::uint64_t, YmMavoBendStrandData> m_records;
     std::set<std::uint64_t> m_effectSet;
+    std::vector<char> m_affected;
     bool m_curveBend = false;
     MString m_fallOffRamp;
     YsplineAttr m_fallOffSpline;

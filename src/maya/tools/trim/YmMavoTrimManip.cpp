@@ -1,9 +1,11 @@
 #include "YmMavoTrimManip.h"
 
+#include <GL/gl.h>
 #include <maya/MPointArray.h>
 #include <maya/MUIDrawManager.h>
 
 #include "YmMavoContextHelpers.h"
+#include "YmMavoManipPen.h"
 
 const MString YmMavoTrimManip::typeName("ymMavoTrimManip");
 const MTypeId YmMavoTrimManip::id(0x11B25F);
@@ -34,4 +36,26 @@ void YmMavoTrimManip::drawUI(MHWRender::MUIDrawManager& m, const MHWRender::MFra
         m.lineStrip(strip, true);
     }
     m.endDrawable();
+}
+
+void YmMavoTrimManip::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) {
+    if (!m_visible) return;
+    view.beginGL();
+    {
+        const YmMavoPortPixelFrame frame(view.portWidth(), view.portHeight());
+        glEnable(GL_LINE_STIPPLE);
+        glLineStipple(1, 0x0F0F);
+        glLineWidth(1.0f);
+        if (m_strokeMode == kStraightLine) {
+            glBegin(GL_LINES);
+            glVertex2i(m_startX, m_startY);
+            glVertex2i(m_endX, m_endY);
+            glEnd();
+        } else if (m_strokeMode == kFreehand) {
+            glBegin(GL_LINE_STRIP);
+            for (std::size_t k = 0; k + 1 < m_stroke.size(); k += 2) glVertex2i(m_stroke[k], m_stroke[k + 1]);
+            glEnd();
+        }
+    }
+    view.endGL();
 }

@@ -4,6 +4,7 @@
 // freehand path of the stroke. Passive: the trim context pushes every value in. It also keeps the trim
 // plane the context derives, for the context to read back.
 
+#include <maya/M3dView.h>
 #include <maya/MPoint.h>
 #include <maya/MPxManipContainer.h>
 #include <maya/MString.h>
@@ -27,6 +28,8 @@ public:
     MStatus connectToDependNode(const MObject& node) override;
     void preDrawUI(const M3dView&) override {}
     void drawUI(MHWRender::MUIDrawManager& drawManager, const MHWRender::MFrameContext& frameContext) const override;
+    /// The legacy viewport's drawing of the same line, in port pixels, leaving the GL state as it found it.
+    void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style, M3dView::DisplayStatus status) override;
 
     void setVisible(bool visible) { m_visible = visible; }
     bool isVisible() const { return m_visible; }

@@ -71,5 +71,7 @@ std::string currentContext();
 MPxContext* findContext(const std::string& name);
 // The title a context gave itself (setTitleString is for the context's own use).
 std::string contextTitle(const MPxContext& context);
+// The help line a context set last (setHelpString).
+std::string contextHelp(const MPxContext& context);
 
 }  // namespace mayasim

@@ -28,6 +28,8 @@ MStatus drag(const PointerEvent& event, unsigned int view = 0, ToolFeedback* fee
 MStatus release(const PointerEvent& event, unsigned int view = 0, ToolFeedback* feedback = nullptr);
 MStatus hold(const PointerEvent& event, unsigned int view = 0, ToolFeedback* feedback = nullptr);
 MStatus movePointer(const PointerEvent& event, unsigned int view = 0, ToolFeedback* feedback = nullptr);
+// The pointer enters the view at the event's position (the Viewport 2.0 form of the enter-region event).
+MStatus enterRegion(const PointerEvent& event, unsigned int view = 0);
 // A stroke: press at the first point, a drag at each middle point, release at the last (at least two
 // points). The first failing event ends it, and a release still goes to the tool after a failed drag.
 MStatus stroke(const std::vector<PointerEvent>& points, unsigned int view = 0);

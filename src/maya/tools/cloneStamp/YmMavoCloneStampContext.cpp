@@ -1,0 +1,895 @@
+#include "YmMavoCloneStampContext.h"
+
+#include <maya/M3dView.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MGlobal.h>
+#include <maya/MMessage.h>
+#include <maya/MModelMessage.h>
+#include <maya/MPoint.h>
+#include <maya/MProgressWindow.h>
+#include <maya/MQuaternion.h>
+#include <maya/MVector.h>
+
+#include <orvo/Yhmat3.h>
+#include <orvo/Yhvec3.h>
+#include <ygmath/Ymath.h>
+
+#include "YMavoFur.h"
+#include "YMavoMsg.h"
+#include "YMavoStrand.h"
+#include "YmMavoBrushManip.h"
+#include "YmMavoCloneStampManip.h"
+#include "YmMavoCloneStampToolCommand.h"
+#include "YmMavoContextHelpers.h"
+#include "YmMavoFurNode.h"
+#include "YmMavoToolIdentities.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const char* const kThisFile = "src/maya/tools/cloneStamp/YmMavoCloneStampContext";
+const YmMavoToolIdentity& kIdentity = YmMavoToolIdentities::kTools[YmMavoToolIdentities::CloneStamp];
+const char* const kValuesCommand = " ymMavoCloneStampContextValues( `currentCtx`) ";
+const YMavoSelectMode kEnabled = YMavoSelectMode(1);
+
+// The selection callback of the active clone-stamp context; one for the whole plug-in.
+MCallbackId YmMavoCloneStampCb = 0;
+bool s_hasCallback = false;
+
+void report(const MStatus& status, int line) {
+    if (!status) status.pAPIerror(kThisFile, line);
+}
+
+void activeListChanged(void* data) {
+    YmMavoCloneStampContext* self = static_cast<YmMavoCloneStampContext*>(data);
+    if (!self) return;
+    MObjectArray furNodes;
+    findSelectedNodesByType(furNodes, YmMavoFurNode::id);
+    self->setObjects(furNodes);
+}
+
+YmMavoCloneStampContext* contextOf(MPxContext* context) { return static_cast<YmMavoCloneStampContext*>(context); }
+
+MVector toMVector(const Yvec3<double>& v) { return MVector(v.x, v.y, v.z); }
+Yvec3<double> toYvec(const MVector& v) { return Yvec3<double>(v.x, v.y, v.z); }
+
+// Divided by its length when that is not vanishingly small.
+Yvec3<double> unitOrSelf(const Yvec3<double>& v) {
+    const double l2 = y_dot(v, v);
+    return l2 > 1e-20 ? v / std::sqrt(l2) : v;
+}
+
+}  // namespace
+
+namespace YmMavoCloneStampContext_NS {
+void opacityUpdated(MPxContext* c) { YmMavoCloneStampContext::opacityUpdated(c); }
+void radiusUpdated(MPxContext* c) { YmMavoCloneStampContext::radiusUpdated(c); }
+void fallOffUpdated(MPxContext* c) { YmMavoCloneStampContext::fallOffUpdated(c); }
+void fallOffRampUpdated(MPxContext* c) { YmMavoCloneStampContext::fallOffRampUpdated(c); }
+void reflectUpdated(MPxContext* c) { YmMavoCloneStampContext::reflectUpdated(c); }
+void sourceRadiusUpdated(MPxContext* c) { YmMavoCloneStampContext::sourceRadiusUpdated(c); }
+void rotateUpdated(MPxContext* c) { YmMavoCloneStampContext::rotateUpdated(c); }
+void lockRadiusUpdated(MPxContext* c) { YmMavoCloneStampContext::lockRadiusUpdated(c); }
+void scaleStrandsUpdated(MPxContext* c) { YmMavoCloneStampContext::scaleStrandsUpdated(c); }
+void flipUpdated(MPxContext* c) { YmMavoCloneStampContext::flipUpdated(c); }
+void floodAction(MPxContext* c) { YmMavoCloneStampContext::floodAction(c); }
+void resetAction(MPxContext* c) { YmMavoCloneStampContext::resetAction(c); }
+}  // namespace YmMavoCloneStampContext_NS
+
+YmMavoCloneStampContext::YmMavoCloneStampContext() {
+    m_options.init(this);
+    setTitleString(kIdentity.title);
+    setImage(kIdentity.icon, MPxContext::kImage1);
+}
+
+YmMavoCloneStampContext::~YmMavoCloneStampContext() = default;
+
+void YmMavoCloneStampContext::getClassName(MString& name) const { name = kIdentity.contextCommand; }
+
+MStatus YmMavoCloneStampContext::_appendSyntax(MSyntax& syntax) {
+    YmMavoCloneStampContext_NS::Options options;
+    return options.appendSyntax(syntax);
+}
+
+// ---- Option callbacks and actions ----
+
+void YmMavoCloneStampContext::opacityUpdated(MPxContext* c) {
+    YmMavoCloneStampContext* self = contextOf(c);
+    if (self && self->m_brushManip) self->m_brushManip->setOpacity(float(self->m_options.getopacity()));
+}
+
+void YmMavoCloneStampContext::lockSourceToBrush() {
+    if (!m_options.getlockRadius()) return;
+    const double sum = m_options.getradius() + m_options.getfallOff();
+    if (m_cloneStampManip) m_cloneStampManip->setRadius(float(sum));
+    m_options.setsourceRadius(sum, true);
+}
+
+void YmMavoCloneStampContext::radiusUpdated(MPxContext* c) {
+    YmMavoCloneStampContext* self = contextOf(c);
+    if (!self) return;
+    if (self->m_brushManip) self->m_brushManip->setRadius(float(self->m_options.getradius()));
+    self->lockSourceToBrush();
+}
+
+void YmMavoCloneStampContext::fallOffUpdated(MPxContext* c) {
+    YmMavoCloneStampContext* self = contextOf(c);
+    if (!self) return;
+    if (self->m_brushManip) self->m_brushManip->setFallOff(float(self->m_options.getfallOff()));
+    self->lockSourceToBrush();
+}
+
+void YmMavoCloneStampContext::fallOffRampUpdated(MPxContext* c) {
+    YmMavoCloneStampContext* self = contextOf(c);
+    if (self && self->m_brushManip) self->m_brushManip->setFallOffRamp(self->m_options.getfallOffRamp());
+}
+
+void YmMavoCloneStampContext::reflectUpdated(MPxContext* c) {
+    YmMavoCloneStampContext* self = contextOf(c);
+    if (!self) return;
+    if (self->m_brushManip) self->m_brushManip->setReflect(int(self->m_options.getreflect()));
+    if (self->m_cloneStampManip) self->m_cloneStampManip->setVisible(false);
+}
+
+void YmMavoCloneStampContext::sourceRadiusUpdated(MPxContext* c) {
+    YmMavoCloneStampContext* self = contextOf(c);
+    if (!self) return;
+    const double sourceRadius = self->m_options.getsourceRadius();
+    if (self->m_cloneStampManip) self->m_cloneStampManip->setRadius(float(sourceRadius));
+    if (self->m_options.getlockRadius() && self->m_brushManip) {
+        const double radius = self->m_options.getradius(), fallOff = self->m_options.getfallOff();
+        const double scale = sourceRadius / (radius + fallOff + 1e-7);
+        self->m_brushManip->setRadius(float(radius * scale));
+        self->m_brushManip->setFallOff(float(fallOff * scale));
+    }
+}
+
+void YmMavoCloneStampContext::rotateUpdated(MPxContext* c) {
+    if (YmMavoCloneStampContext* self = contextOf(c)) self->m_rotationOffset = 0.0;
+}
+
+void YmMavoCloneStampContext::lockRadiusUpdated(MPxContext* c) {
+    YmMavoCloneStampContext* self = contextOf(c);
+    if (!self || !self->m_options.getlockRadius() || !self->m_cloneStampManip) return;
+    self->m_cloneStampManip->setRadius(float(self->m_options.getradius() + self->m_options.getfallOff()));
+}
+
+void YmMavoCloneStampContext::scaleStrandsUpdated(MPxContext*) {}
+
+void YmMavoCloneStampContext::flipUpdated(MPxContext*) {}
+
+void YmMavoCloneStampContext::resetAction(MPxContext* c) {
+    YmMavoCloneStampContext* self = contextOf(c);
+    if (!self) return;
+    self->m_options.resetOptions();
+    self->m_options.saveToPreferences();
+    self->updateBrushParameters();
+    updateMayaWidgets();
+}
+
+void YmMavoCloneStampContext::floodAction(MPxContext* c) {
+    if (YmMavoCloneStampContext* self = contextOf(c)) self->flood(int(self->m_options.getmirror()));
+}
+
+void YmMavoCloneStampContext::updateBrushParameters() {
+    if (!m_brushManip) return;
+    m_brushManip->setRadius(float(m_options.getradius()));
+    m_brushManip->setOpacity(float(m_options.getopacity()));
+    m_brushManip->setLength(1.0f);
+    m_brushManip->setFallOff(float(m_options.getfallOff()));
+    m_brushManip->setFallOffRamp(m_options.getfallOffRamp());
+    m_brushManip->setReflect(int(m_options.getreflect()));
+    if (m_cloneStampManip) m_cloneStampManip->setRadius(float(m_options.getsourceRadius()));
+}
+
+void YmMavoCloneStampContext::updateMayaWidgets() { MGlobal::executeCommand(kValuesCommand, false, false); }
+
+// ---- Life as a tool ----
+
+MStatus YmMavoCloneStampContext::clearStoredStrandData() {
+    m_storedStrands.clear();
+    m_strokeSlots.clear();
+    m_startLengths.clear();
+    m_clonedLengths.clear();
+    m_startPositions.clear();
+    m_strokeWeights.clear();
+    m_clonedPositions.clear();
+    m_targetStrands.clear();
+    return MS::kSuccess;
+}
+
+void YmMavoCloneStampContext::restoreAndClear() {
+    applyStoredStrandData();
+    clearStoredStrandData();
+}
+
+void YmMavoCloneStampContext::hideManipulators() {
+    if (m_brushManip) m_brushManip->setVisible(false);
+    if (m_cloneStampManip) m_cloneStampManip->setVisible(false);
+}
+
+void YmMavoCloneStampContext::setObjects(const MObjectArray& objects) {
+    restoreAndClear();
+    m_furNodeObject = MObject::kNullObj;
+    m_furNode = nullptr;
+    m_fur = nullptr;
+    hideManipulators();
+    if (objects.length() == 0) return;
+    MFnDependencyNode fn(objects[0]);
+    if (fn.typeId() != YmMavoFurNode::id) return;
+    YmMavoFurNode* node = static_cast<YmMavoFurNode*>(fn.userNode());
+    if (!node) return;
+    m_furNodeObject = objects[0];
+    m_furNode = node;
+    m_fur = node->fur(false);
+}
+
+void YmMavoCloneStampContext::toolOnSetup(MEvent&) {
+    setHelpString(kIdentity.help);
+    m_actionState = 0;
+    activeListChanged(this);
+    if (!hasTarget()) setTitleString("Make sure to select a furnode object");
+    MStatus status;
+    m_brushManip = static_cast<YmMavoBrushManip*>(
+        MPxManipContainer::newManipulator(YmMavoBrushManip::typeName, m_brushManipObject, &status));
+    if (m_brushManip) addManipulator(m_brushManipObject);
+    m_cloneStampManip = static_cast<YmMavoCloneStampManip*>(
+        MPxManipContainer::newManipulator(YmMavoCloneStampManip::typeName, m_cloneStampManipObject, &status));
+    if (m_cloneStampManip) addManipulator(m_cloneStampManipObject);
+    m_options.resetOptions();
+    m_options.loadFromPreferences();
+    updateBrushParameters();
+    if (m_brushManip) {
+        m_brushManip->setVisible(false);
+        m_brushManip->setEditMode(YmMavoBrushManip::NotEditing);
+    }
+    if (m_cloneStampManip) {
+        m_cloneStampManip->setVisible(false);
+        m_cloneStampManip->setRadius(float(m_options.getsourceRadius()));
+    }
+    if (s_hasCallback) MMessage::removeCallback(YmMavoCloneStampCb);
+    YmMavoCloneStampCb =
+        MModelMessage::addCallback(MModelMessage::kActiveListModified, activeListChanged, this, &status);
+    s_hasCallback = bool(status);
+    report(status, __LINE__);
+}
+
+void YmMavoCloneStampContext::toolOffCleanup() {
+    restoreAndClear();
+    deleteManipulators();
+    m_brushManip = nullptr;
+    m_cloneStampManip = nullptr;
+    if (s_hasCallback) {
+        report(MMessage::removeCallback(YmMavoCloneStampCb), __LINE__);
+        s_hasCallback = false;
+    }
+    MPxContext::toolOffCleanup();
+}
+
+MStatus YmMavoCloneStampContext::doEnterRegion(MEvent&) { return setHelpString(kIdentity.help); }
+
+MStatus YmMavoCloneStampContext::doEnterRegion(MEvent& event, MHWRender::MUIDrawManager&,
+                                               const MHWRender::MFrameContext&) {
+    return doEnterRegion(event);
+}
+
+// Enter: the current stamp stays; a later preview can no longer take it back.
+void YmMavoCloneStampContext::completeAction() { clearStoredStrandData(); }
+
+// Escape: every uncommitted stamp goes back.
+void YmMavoCloneStampContext::abortAction() { restoreAndClear(); }
+
+// ---- Events ----
+
+bool YmMavoCloneStampContext::rayCast(short x, short y, MPoint& point, MVector& normal) {
+    return rayCastWithFurNode(x, y, point, normal, m_furNodeObject, 0);
+}
+
+bool YmMavoCloneStampContext::moveBrushTo(short x, short y) {
+    MPoint point;
+    MVector normal;
+    if (!m_brushManip || !rayCast(x, y, point, normal)) return false;
+    m_brushManip->setPosition(point);
+    m_brushManip->setNormal(normal);
+    return true;
+}
+
+bool YmMavoCloneStampContext::moveSourceTo(short x, short y) {
+    MPoint point;
+    MVector normal;
+    if (!m_cloneStampManip || !rayCast(x, y, point, normal)) return false;
+    m_cloneStampManip->setPosition(point);
+    m_cloneStampManip->setNormal(normal);
+    return true;
+}
+
+void YmMavoCloneStampContext::editBrushFromModifiers(bool ctrl, bool shift) {
+    YmMavoBrushManip::EditMode mode = YmMavoBrushManip::NotEditing;
+    if (!ctrl) {
+        m_actionState = shift ? 1 : 6;
+        mode = shift ? YmMavoBrushManip::EditRadius : YmMavoBrushManip::NotEditing;
+    } else {
+        m_actionState = 1;
+        mode = shift ? YmMavoBrushManip::EditRadiusAndFallOff : YmMavoBrushManip::EditFallOff;
+    }
+    if (m_brushManip) m_brushManip->setEditMode(mode);
+}
+
+void YmMavoCloneStampContext::resizedBrush(float& radius, float& fallOff) const {
+    radius = float(m_options.getradius());
+    fallOff = float(m_options.getfallOff());
+    if (!m_brushManip) return;
+    const float d = float(m_dragX - m_pressX) * 0.01f;
+    const YmMavoBrushManip::EditMode mode = m_brushManip->editMode();
+    if (mode == YmMavoBrushManip::EditFallOff || mode == YmMavoBrushManip::EditRadiusAndFallOff)
+        fallOff = std::max(0.0f, fallOff + d);
+    if (mode == YmMavoBrushManip::EditRadius || mode == YmMavoBrushManip::EditRadiusAndFallOff)
+        radius = std::max(0.0f, radius + d);
+}
+
+MStatus YmMavoCloneStampContext::pressImpl(MEvent& event) {
+    if (m_brushManip) m_brushManip->setMouseDown(true);
+    m_hitSurface = false;
+    event.getPosition(m_pressX, m_pressY);
+    m_dragX = m_pressX;
+    m_dragY = m_pressY;
+    const MEvent::MouseButtonType button = event.mouseButton();
+    const bool ctrl = event.isModifierControl(), shift = event.isModifierShift();
+    MPoint point;
+    MVector normal;
+    if (!hasTarget() || !rayCast(m_pressX, m_pressY, point, normal)) {
+        m_actionState = 0;
+        hideManipulators();
+        restoreAndClear();
+        refresh3dViews();
+        return MPxContext::doPress(event);
+    }
+    m_hitSurface = true;
+    const bool mirrorMode = m_options.getreflect() > 0;
+    if (mirrorMode && m_cloneStampManip) m_cloneStampManip->setVisible(false);
+    auto moveBrush = [&] {
+        if (!m_brushManip) return;
+        m_brushManip->setPosition(point);
+        m_brushManip->setNormal(normal);
+        m_brushManip->setVisible(true);
+    };
+    auto moveSource = [&] {
+        if (!m_cloneStampManip) return;
+        m_cloneStampManip->setPosition(point);
+        m_cloneStampManip->setNormal(normal);
+        m_cloneStampManip->setVisible(true);
+    };
+    if (button == MEvent::kMiddleMouse) {
+        if ((m_brushManip && !m_brushManip->isVisible()) || mirrorMode) moveBrush();
+        editBrushFromModifiers(ctrl, shift);
+    } else if (button == MEvent::kLeftMouse) {
+        if (!mirrorMode && shift) {
+            m_actionState = 2;
+            moveSource();
+            if (m_brushManip) {
+                m_brushManip->setVisible(true);
+                m_brushManip->setEditMode(YmMavoBrushManip::NotEditing);
+            }
+        } else if (!ctrl) {
+            m_actionState = 4;
+            moveBrush();
+            if (m_brushManip) m_brushManip->setEditMode(YmMavoBrushManip::NotEditing);
+            if (!mirrorMode && m_cloneStampManip && !m_cloneStampManip->isVisible()) moveSource();
+            if (mirrorMode) {
+                m_strokeSlots.clear();
+                m_startLengths.clear();
+                m_clonedLengths.clear();
+                m_startPositions.clear();
+                m_strokeWeights.clear();
+                m_clonedPositions.clear();
+            }
+        } else {
+            m_actionState = 3;
+            m_rotationOffset = 0.0;
+        }
+        m_toolCommand = static_cast<YmMavoCloneStampToolCommand*>(newToolCommand());
+        if (m_toolCommand) m_toolCommand->furNodeObj(m_furNodeObject);
+    }
+    refresh3dViews();
+    return MS::kSuccess;
+}
+
+MStatus YmMavoCloneStampContext::dragImpl(MEvent& event) {
+    event.getPosition(m_dragX, m_dragY);
+    const bool ctrl = event.isModifierControl(), shift = event.isModifierShift();
+    switch (m_actionState) {
+        case 0: return MPxContext::doDrag(event);
+        case 1: {
+            if (event.mouseButton() == MEvent::kMiddleMouse) editBrushFromModifiers(ctrl, shift);
+            if (m_brushManip && m_brushManip->isEditingBrush()) {
+                float radius = 0.0f, fallOff = 0.0f;
+                resizedBrush(radius, fallOff);
+                m_brushManip->setRadius(radius);
+                m_brushManip->setFallOff(fallOff);
+                if (m_options.getlockRadius() && m_cloneStampManip) m_cloneStampManip->setRadius(radius + fallOff);
+            }
+            break;
+        }
+        case 2:
+            moveSourceTo(m_dragX, m_dragY);
+            updateClone();
+            break;
+        case 3:
+            m_rotationOffset = double(float(m_dragX - m_pressX) * 0.01f);
+            updateClone();
+            break;
+        case 4:
+            if (moveBrushTo(m_dragX, m_dragY)) updateClone();
+            break;
+        case 6:
+            moveBrushTo(m_dragX, m_dragY);
+            break;
+        default: break;
+    }
+    refresh3dViews();
+    return MS::kSuccess;
+}
+
+MStatus YmMavoCloneStampContext::releaseImpl(MEvent& event) {
+    if (m_brushManip) m_brushManip->setMouseDown(false);
+    event.getPosition(m_releaseX, m_releaseY);
+    const bool ctrl = event.isModifierControl(), shift = event.isModifierShift();
+    // The previews go back, the untouched state becomes the undo pose, the stamp is computed once more and
+    // is the redo pose; one step on the undo queue.
+    auto committedStamp = [&] {
+        applyStoredStrandData();
+        storeStrandLengthData();
+        if (m_toolCommand) m_toolCommand->storeUndoStrandPose(m_targetStrands);
+        cloneStrandData();
+        if (m_toolCommand) {
+            m_toolCommand->storeRedoStrandPose(m_targetStrands);
+            m_toolCommand->finalize();
+        }
+        m_toolCommand = nullptr;
+    };
+    switch (m_actionState) {
+        case 0: return MPxContext::doRelease(event);
+        case 1: {
+            if (event.mouseButton() == MEvent::kMiddleMouse) editBrushFromModifiers(ctrl, shift);
+            if (!m_brushManip || !m_brushManip->isEditingBrush()) break;
+            const YmMavoBrushManip::EditMode mode = m_brushManip->editMode();
+            float radius = 0.0f, fallOff = 0.0f;
+            resizedBrush(radius, fallOff);
+            m_brushManip->setRadius(radius);
+            m_brushManip->setFallOff(fallOff);
+            if (mode == YmMavoBrushManip::EditRadius || mode == YmMavoBrushManip::EditRadiusAndFallOff)
+                m_options.setradius(double(radius), true);
+            if (mode == YmMavoBrushManip::EditFallOff || mode == YmMavoBrushManip::EditRadiusAndFallOff)
+                m_options.setfallOff(double(fallOff), true);
+            if (m_options.getlockRadius()) {
+                if (m_cloneStampManip) m_cloneStampManip->setRadius(radius + fallOff);
+                m_options.setsourceRadius(double(radius + fallOff), true);
+            }
+            updateMayaWidgets();
+            break;
+        }
+        case 2:
+            moveSourceTo(m_releaseX, m_releaseY);
+            committedStamp();
+            break;
+        case 3: {
+            double angle = std::fmod(m_rotationOffset + m_options.getrotate(), 6.283);
+            if (angle > 3.1415)
+                angle -= 6.283;
+            else if (angle < -3.1415)
+                angle += 6.283;
+            committedStamp();
+            m_options.setrotate(angle, true);
+            m_rotationOffset = 0.0;
+            updateMayaWidgets();
+            break;
+        }
+        case 4:
+            moveBrushTo(m_releaseX, m_releaseY);
+            if (m_options.getreflect() < 1) {
+                committedStamp();
+            } else {
+                if (m_toolCommand) m_toolCommand->finalize();
+                m_toolCommand = nullptr;
+            }
+            break;
+        case 6:
+            moveBrushTo(m_releaseX, m_releaseY);
+            break;
+        default: break;
+    }
+    refresh3dViews();
+    return MS::kSuccess;
+}
+
+MStatus YmMavoCloneStampContext::updateClone() {
+    if (!m_fur) return MS::kFailure;
+    if (m_options.getreflect() < 1) {
+        report(applyStoredStrandData(), __LINE__);
+        report(storeStrandLengthData(), __LINE__);
+        report(cloneStrandData(), __LINE__);
+    } else {
+        report(brushCloneStrandData(), __LINE__);
+        report(brushApplyStoredStrandData(), __LINE__);
+    }
+    return MS::kSuccess;
+}
+
+MStatus YmMavoCloneStampContext::doPress(MEvent& event) { return pressImpl(event); }
+MStatus YmMavoCloneStampContext::doDrag(MEvent& event) { return dragImpl(event); }
+MStatus YmMavoCloneStampContext::doRelease(MEvent& event) { return releaseImpl(event); }
+MStatus YmMavoCloneStampContext::doPress(MEvent& event, MHWRender::MUIDrawManager&,
+                                         const MHWRender::MFrameContext&) {
+    return doPress(event);
+}
+MStatus YmMavoCloneStampContext::doDrag(MEvent& event, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) {
+    return doDrag(event);
+}
+MStatus YmMavoCloneStampContext::doRelease(MEvent& event, MHWRender::MUIDrawManager&,
+                                           const MHWRender::MFrameContext&) {
+    return doRelease(event);
+}
+
+// ---- Spaces ----
+
+Yvec3<float> YmMavoCloneStampContext::toFur(const MPoint& world) const {
+    Yhmat3<double> inverse;
+    inverse.assign_inverse(m_fur->surfaceMatrix());
+    const Yhvec3<double> h = Yhvec3<double>(world.x, world.y, world.z, world.w) * inverse;
+    return Yvec3<float>(float(h.x / h.w), float(h.y / h.w), float(h.z / h.w));
+}
+
+MPoint YmMavoCloneStampContext::toWorld(const Yvec3<float>& local) const {
+    const Yhvec3<double> h = Yhvec3<double>(Yvec3<double>(local), 1.0) * m_fur->surfaceMatrix();
+    return MPoint(h.x / h.w, h.y / h.w, h.z / h.w);
+}
+
+Yvec3<double> YmMavoCloneStampContext::normalToFur(const MVector& world) const {
+    const Yhmat3<double>& M = m_fur->surfaceMatrix();
+    const double n[3] = {world.x, world.y, world.z};
+    double out[3];
+    for (int i = 0; i < 3; ++i) out[i] = M(i, 0) * n[0] + M(i, 1) * n[1] + M(i, 2) * n[2];
+    const Yvec3<double> v(out[0], out[1], out[2]);
+    return v / (v.length() + Ymath<double>::Min);
+}
+
+Yvec3<float> YmMavoCloneStampContext::mirrorPoint(const Yvec3<float>& local) const {
+    MPoint world = toWorld(local);
+    if (m_brushManip) m_brushManip->reflect(world);
+    return toFur(world);
+}
+
+Yvec3<double> YmMavoCloneStampContext::mirrorDirection(const Yvec3<double>& local) const {
+    const Yhmat3<double>& M = m_fur->surfaceMatrix();
+    const Yhvec3<double> w = Yhvec3<double>(local, 0.0) * M;
+    MVector world(w.x, w.y, w.z);
+    if (m_brushManip) m_brushManip->reflect(world);
+    Yhmat3<double> inverse;
+    inverse.assign_inverse(M);
+    const Yhvec3<double> back = Yhvec3<double>(toYvec(world), 0.0) * inverse;
+    return Yvec3<double>(back.x, back.y, back.z);
+}
+
+// ---- Stamping ----
+
+Ymat3<double> YmMavoCloneStampContext::sourceFrameRotation(const Yvec3<double>& targetNormal,
+                                                           const Yvec3<double>& sourceNormal, double theta,
+                                                           bool flip) {
+    const Yvec3<double> up(0.0, 1.0, 0.0);
+    Ymat3<double> toUp, fromUp;
+    toUp.r_rotate(targetNormal, up);
+    fromUp.r_rotate(up, sourceNormal);
+    const double c = std::cos(theta), s = std::sin(theta);
+    // The turn about y for row vectors: x goes to (c, 0, -s); flipped, the turn is followed by negating z.
+    const Ymat3<double> turn = flip ? Ymat3<double>(c, 0.0, s, 0.0, 1.0, 0.0, s, 0.0, -c)
+                                    : Ymat3<double>(c, 0.0, -s, 0.0, 1.0, 0.0, s, 0.0, c);
+    Ymat3<double> r;
+    r.assign_prod(toUp, turn);
+    r.assign_prod(r, fromUp);
+    return r;
+}
+
+void YmMavoCloneStampContext::findTargetArea(const Yvec3<float>& lt, float R, bool clearFirst,
+                                             std::vector<YMavoStrand*>& inArea) {
+    const Yvec3<float> surfaceNormal = furSurfaceNormalNear(*m_fur, lt);
+    if (clearFirst) m_targetStrands.clear();
+    m_fur->nearestStrandsLocal(lt, R, -1, m_targetStrands, kEnabled, false);
+    inArea.clear();
+    for (YMavoStrand* t : m_targetStrands) {
+        if (!t) continue;
+        if (YMavoFur::strandToStrandWeight(R, lt, t->vertices()[0], surfaceNormal, t->rootSubdMatrix().yAxis) > 0.0f)
+            inArea.push_back(t);
+    }
+}
+
+MStatus YmMavoCloneStampContext::applyStoredStrandData() {
+    if (!m_fur || m_storedStrands.empty()) return MS::kSuccess;
+    const std::size_t n = m_fur->numVerticesPerStrand();
+    std::vector<YMavoStrand*> restored;
+    m_fur->startUpdatingStrands();
+    for (const auto& [index, record] : m_storedStrands) {
+        if (index >= m_fur->numStrands()) continue;
+        YMavoStrand* s = m_fur->strand(std::size_t(index));
+        if (!s) continue;
+        const std::size_t count = std::min(n, record.size());
+        std::copy_n(record.positions.begin(), count, s->vertices());
+        std::copy_n(record.colours.begin(), count, s->colours());
+        restored.push_back(s);
+    }
+    m_fur->stopUpdatingStrands(restored, YMavoFur::PositionsChanged);
+    return MS::kSuccess;
+}
+
+MStatus YmMavoCloneStampContext::storeStrandLengthData() {
+    if (!m_fur || !m_brushManip) return MS::kSuccess;
+    const float R = m_brushManip->radius() + m_brushManip->fallOff();
+    const Yvec3<float> lt = toFur(m_brushManip->position());
+    std::vector<YMavoStrand*> inArea;
+    findTargetArea(lt, R, false, inArea);
+    const std::size_t n = m_fur->numVerticesPerStrand();
+    for (const YMavoStrand* t : inArea) {
+        if (m_storedStrands.count(t->index())) continue;
+        YMavoVertexBuffer& record = m_storedStrands[t->index()];
+        record.resize(n);
+        std::copy_n(t->vertices(), n, record.positions.begin());
+        std::copy_n(t->colours(), n, record.colours.begin());
+    }
+    return MS::kSuccess;
+}
+
+MStatus YmMavoCloneStampContext::cloneStrandData() {
+    if (!m_fur || !m_brushManip) return MS::kSuccess;
+    const bool stampMode = m_options.getreflect() < 1;
+    const MPoint T = m_brushManip->position();
+    const MVector Tn = m_brushManip->normal();
+    const float R = m_brushManip->radius() + m_brushManip->fallOff();
+    MPoint S = T;
+    MVector Sn = Tn;
+    float sourceRadius = R;
+    if (stampMode) {
+        if (m_cloneStampManip) {
+            S = m_cloneStampManip->position();
+            Sn = m_cloneStampManip->normal();
+        }
+    } else {
+        m_brushManip->reflect(S);
+        m_brushManip->reflect(Sn);
+        sourceRadius = m_cloneStampManip ? m_cloneStampManip->radius() : R;
+    }
+    // An empty target or source area has no scale between them: nothing is stamped.
+    if (!(R > 0.0f) || !(sourceRadius > 0.0f)) {
+        yMavoMsg << yMavoWarn << "YmMavoCloneStampContext::cloneStrandData - the "
+                 << (R > 0.0f ? "source radius" : "brush radius plus fall-off") << " is 0: nothing is stamped"
+                 << std::endl;
+        m_targetStrands.clear();
+        return MS::kSuccess;
+    }
+    const bool flip = stampMode && m_options.getflip();
+    const double theta = m_rotationOffset + m_options.getrotate();
+    const double k = double(float(sourceRadius / R));
+    const std::size_t n = m_fur->numVerticesPerStrand();
+
+    const Yvec3<float> ls = toFur(S), lt = toFur(T);
+    const Ymat3<double> toSource = sourceFrameRotation(normalToFur(Tn), normalToFur(Sn), theta, flip);
+    Ymat3<double> fromSource;
+    fromSource.assign_transpose(toSource);
+
+    std::vector<YMavoStrand*> inArea;
+    findTargetArea(lt, R, true, inArea);
+    m_fur->startUpdatingStrands();
+    std::vector<Yvec3<float>> newPositions;
+    std::vector<float> newLengths;
+    std::vector<YMavoStrand*> changed;
+    newPositions.reserve(inArea.size() * (n ? n - 1 : 0));
+    newLengths.reserve(inArea.size());
+    m_carried.resize(n);
+    m_blended.resize(n);
+    const bool scaleStrands = m_options.getscaleStrands();
+    for (YMavoStrand* t : inArea) {
+        if (n == 0) break;
+        const Yvec3<float>* tv = t->vertices();
+        const Yvec3<float> root = tv[0];
+        Yvec3<float> sample;
+        if (stampMode) {
+            const Yvec3<double> offset(Yvec3<float>(root - lt));
+            sample = Yvec3<float>(Yvec3<double>(ls) + (offset * k) * toSource);
+        } else {
+            sample = mirrorPoint(root);
+        }
+        YMavoStrand* src = nullptr;
+        if (!m_fur->nearestStrandLocal(sample, src, kEnabled) || !src) continue;
+        const float sigma = m_brushManip->getBrushStrength((root - lt).length());
+        const Yvec3<float>* sv = src->vertices();
+        m_carried[0] = Yvec3<double>(root);
+        for (std::size_t i = 1; i < n; ++i) {
+            const Yvec3<double> d(sv[i] - sv[0]);
+            m_carried[i] = Yvec3<double>(root) + (stampMode ? d * fromSource : mirrorDirection(d));
+        }
+        if (std::fabs(sigma - 1.0f) < 1e-5f) {
+            m_blended = m_carried;
+        } else {
+            for (std::size_t i = 0; i < n; ++i) m_blended[i] = Yvec3<double>(tv[i]);
+            for (std::size_t p = 1; p < n; ++p) {
+                const MVector a = toMVector(unitOrSelf(m_blended[p] - m_blended[p - 1]));
+                const MVector b = toMVector(unitOrSelf(m_carried[p] - m_carried[p - 1]));
+                const MQuaternion q(a, b, double(sigma));
+                for (std::size_t j = p; j < n; ++j)
+                    m_blended[j] = m_blended[p - 1] + toYvec(toMVector(m_blended[j] - m_blended[p - 1]).rotateBy(q));
+            }
+        }
+        const float length = t->length();
+        const float L = scaleStrands ? float(double(length) / k) : src->length();
+        newLengths.push_back(length * (1.0f - sigma) + sigma * L);
+        for (std::size_t i = 1; i < n; ++i) newPositions.push_back(Yvec3<float>(m_blended[i]));
+        changed.push_back(t);
+    }
+    for (std::size_t c = 0; c < changed.size(); ++c) {
+        Yvec3<float>* v = changed[c]->vertices();
+        std::copy_n(newPositions.begin() + std::ptrdiff_t(c * (n - 1)), n - 1, v + 1);
+        changed[c]->length(newLengths[c]);
+    }
+    m_fur->stopUpdatingStrands(changed, YMavoFur::PositionsChanged);
+    return MS::kSuccess;
+}
+
+// ---- Mirror strokes and the flood ----
+
+MStatus YmMavoCloneStampContext::brushCloneStrandData() {
+    if (!m_fur || !m_brushManip) return MS::kSuccess;
+    const float R = m_brushManip->radius() + m_brushManip->fallOff();
+    const Yvec3<float> lt = toFur(m_brushManip->position());
+    const float sourceRadius = m_cloneStampManip ? m_cloneStampManip->radius() : R;
+    if (!(R > 0.0f) || !(sourceRadius > 0.0f)) {
+        yMavoMsg << yMavoWarn << "YmMavoCloneStampContext::brushCloneStrandData - the "
+                 << (R > 0.0f ? "source radius" : "brush radius plus fall-off") << " is 0: nothing is mirrored"
+                 << std::endl;
+        m_targetStrands.clear();
+        return MS::kSuccess;
+    }
+    const double k = double(float(sourceRadius / R));
+    const std::size_t n = m_fur->numVerticesPerStrand();
+    const bool scaleStrands = m_options.getscaleStrands();
+    m_targetStrands.clear();
+    m_fur->nearestStrandsLocal(lt, R, -1, m_targetStrands, kEnabled, false);
+    for (YMavoStrand* t : m_targetStrands) {
+        if (!t || n == 0) continue;
+        const Yvec3<float>* tv = t->vertices();
+        const Yvec3<float> root = tv[0];
+        const float sigma = m_brushManip->getBrushStrength((root - lt).length());
+        auto slot = m_strokeSlots.find(t->index());
+        if (slot == m_strokeSlots.end()) {
+            YMavoStrand* src = nullptr;
+            if (!m_fur->nearestStrandLocal(mirrorPoint(root), src, kEnabled) || !src) continue;
+            slot = m_strokeSlots.emplace(t->index(), std::uint64_t(m_startLengths.size())).first;
+            const float srcLength = src->length();
+            m_startLengths.push_back(t->length());
+            m_startPositions.insert(m_startPositions.end(), tv + 1, tv + n);
+            const Yvec3<float>* sv = src->vertices();
+            for (std::size_t i = 1; i < n; ++i)
+                m_clonedPositions.push_back(
+                    Yvec3<float>(Yvec3<double>(root) + mirrorDirection(Yvec3<double>(sv[i] - sv[0]))));
+            m_clonedLengths.push_back(scaleStrands ? float(double(srcLength) / k * double(sigma) +
+                                                           double(srcLength) * (1.0 - double(sigma)))
+                                                   : srcLength);
+            m_strokeWeights.push_back(0.0f);
+        }
+        float& weight = m_strokeWeights[std::size_t(slot->second)];
+        if (sigma > weight) weight = sigma;
+    }
+    return MS::kSuccess;
+}
+
+MStatus YmMavoCloneStampContext::brushApplyStoredStrandData() {
+    if (!m_fur) return MS::kSuccess;
+    const std::size_t n = m_fur->numVerticesPerStrand();
+    m_fur->startUpdatingStrands();
+    if (m_toolCommand) m_toolCommand->storeUndoStrandPose(m_targetStrands);
+    // Every strand of the stroke is written (those no longer under the brush come out as they were), so the
+    // batch and the redo pose cover them all.
+    std::vector<YMavoStrand*> written;
+    written.reserve(m_strokeSlots.size());
+    for (const auto& [index, slot] : m_strokeSlots) {
+        if (index >= m_fur->numStrands() || n == 0) continue;
+        YMavoStrand* s = m_fur->strand(std::size_t(index));
+        if (!s) continue;
+        const std::size_t i0 = std::size_t(slot);
+        const float beta = m_strokeWeights[i0];
+        Yvec3<float>* v = s->vertices();
+        for (std::size_t i = 1; i < n; ++i) {
+            const std::size_t e = i0 * (n - 1) + (i - 1);
+            v[i] = m_clonedPositions[e] * beta + m_startPositions[e] * (1.0f - beta);
+        }
+        s->fitToLength(double(beta * m_clonedLengths[i0] + (1.0f - beta) * m_startLengths[i0]), double(0.35f));
+        written.push_back(s);
+    }
+    m_fur->stopUpdatingStrands(written, YMavoFur::PositionsChanged);
+    if (m_toolCommand) m_toolCommand->storeRedoStrandPose(written);
+    return MS::kSuccess;
+}
+
+void YmMavoCloneStampContext::flood(int mirror) {
+    if (!m_fur || !m_brushManip) return;
+    const std::vector<YMavoStrand*> strands = m_fur->enabledStrands();
+    const int count = int(strands.size());
+    // A session without a progress window (batch) floods without one.
+    const bool progress = MProgressWindow::reserve();
+    if (progress) {
+        MProgressWindow::setTitle("ymMavoCloneStamp");
+        MProgressWindow::setProgressRange(0, count);
+        MProgressWindow::startProgress();
+        MProgressWindow::setProgressStatus("Making Bobas from Jangos ...");
+    }
+    m_toolCommand = static_cast<YmMavoCloneStampToolCommand*>(newToolCommand());
+    if (m_toolCommand) m_toolCommand->furNodeObj(m_furNodeObject);
+    m_fur->startUpdatingStrands();
+    if (m_toolCommand) m_toolCommand->storeUndoStrandPose(strands);
+
+    const Yhmat3<double>& M = m_fur->surfaceMatrix();
+    Yhmat3<double> inverse;
+    inverse.assign_inverse(M);
+    const float o = m_brushManip->opacity();
+    const std::size_t n = m_fur->numVerticesPerStrand();
+    const bool known = mirror >= 0 && mirror <= 5;
+    const int axis = mirror / 2;
+    const bool positiveSide = mirror % 2 == 0;
+    // Between the spaces through M and its inverse, points with w = 1, directions with w = 0.
+    auto transform = [](const Yvec3<double>& v, double w, const Yhmat3<double>& m) {
+        const Yhvec3<double> h = Yhvec3<double>(v, w) * m;
+        return w != 0.0 ? Yvec3<double>(h.x / h.w, h.y / h.w, h.z / h.w) : Yvec3<double>(h.x, h.y, h.z);
+    };
+    auto negate = [axis](Yvec3<double> v) {
+        (axis == 0 ? v.x : axis == 1 ? v.y : v.z) *= -1.0;
+        return v;
+    };
+    // A fur direction mirrored in world space is one linear map: into world, the axis negated, back.
+    Ymat3<double> mirrorDirections;
+    for (int r = 0; r < 3; ++r) {
+        Yvec3<double> e(0.0, 0.0, 0.0);
+        (r == 0 ? e.x : r == 1 ? e.y : e.z) = 1.0;
+        mirrorDirections.setrow(r, transform(negate(transform(e, 0.0, M)), 0.0, inverse));
+    }
+    m_carried.resize(n);
+    for (int i = 0; i < count && known && n > 0; ++i) {
+        if (progress && i > 0 && i % 50 == 0) MProgressWindow::advanceProgress(50);
+        YMavoStrand* t = strands[std::size_t(i)];
+        Yvec3<float>* tv = t->vertices();
+        const Yvec3<double> root(tv[0]);
+        const Yvec3<double> G = transform(root, 1.0, M);
+        const double g = axis == 0 ? G.x : axis == 1 ? G.y : G.z;
+        if (positiveSide ? g < 0.0 : g > 0.0) continue;
+        YMavoStrand* src = nullptr;
+        const Yvec3<float> sample(transform(negate(G), 1.0, inverse));
+        if (!m_fur->nearestStrandLocal(sample, src, kEnabled) || !src) continue;
+        const Yvec3<float>* sv = src->vertices();
+        m_carried[0] = root;
+        for (std::size_t k = 1; k < n; ++k)
+            m_carried[k] = root + Yvec3<double>(sv[k] - sv[0]) * mirrorDirections;
+        if (o == 1.0f) {
+            for (std::size_t k = 1; k < n; ++k) tv[k] = Yvec3<float>(m_carried[k]);
+            continue;
+        }
+        const float srcLength = src->length();
+        const float length = t->length();
+        for (std::size_t p = 1; p < n; ++p) {
+            const MVector a = toMVector(unitOrSelf(Yvec3<double>(tv[p] - tv[p - 1])));
+            const MVector b = toMVector(unitOrSelf(m_carried[p] - m_carried[p - 1]));
+            const MQuaternion q(a, b, double(o));
+            const Yvec3<double> pivot(tv[p - 1]);
+            for (std::size_t j = p; j < n; ++j)
+                tv[j] = Yvec3<float>(pivot + toYvec(toMVector(Yvec3<double>(tv[j]) - pivot).rotateBy(q)));
+        }
+        t->length(length * (1.0f - o) + srcLength * o);
+    }
+    if (progress) MProgressWindow::setProgressStatus("Cloning army...");
+    m_fur->stopUpdatingStrands(YMavoFur::PositionsChanged);
+    if (m_toolCommand) {
+        m_toolCommand->storeRedoStrandPose(strands);
+        if (progress) MProgressWindow::setProgressStatus("Finalizing...");
+        m_toolCommand->finalize();
+    }
+    m_toolCommand = nullptr;
+    if (progress) MProgressWindow::endProgress();
+    M3dView::active3dView().refresh(true, false);
+}

@@ -1,0 +1,455 @@
+// The clone-stamp tool through the host's event path: the stamp's frame change against rotations composed
+// with Eigen, stamps (onto their own spot, half round, leaning by opacity), the source turn's stored angle,
+// empty areas, mirror strokes and floods, undo and redo, and the help line on entering the view.
+#include "StrokeSupport.h"
+
+#include <Eigen/Geometry>
+#include <maya/MCommandResult.h>
+#include <maya/MEvent.h>
+
+#include <orvo/Yhmat3.h>
+#include <orvo/Yhvec3.h>
+
+#include "mavotest/MessageCapture.h"
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace tooltest {
+namespace {
+
+Eigen::Vector3d eig(const Yvec3<float>& v) { return Eigen::Vector3d(v.x, v.y, v.z); }
+Eigen::Vector3d eig(const Yvec3<double>& v) { return Eigen::Vector3d(v.x, v.y, v.z); }
+
+// The frame change for column vectors, composed with Eigen: target normal onto +y, the turn about y,
+// +y onto the source normal.
+Eigen::Matrix3d columnFrameChange(const Eigen::Vector3d& target, const Eigen::Vector3d& source, double theta,
+                                  bool flip) {
+    const Eigen::Vector3d y = Eigen::Vector3d::UnitY();
+    Eigen::Matrix3d turn = Eigen::AngleAxisd(theta, y).toRotationMatrix();
+    if (flip) turn.row(2) *= -1.0;
+    return Eigen::Quaterniond::FromTwoVectors(y, source).toRotationMatrix() * turn *
+           Eigen::Quaterniond::FromTwoVectors(target, y).toRotationMatrix();
+}
+
+TEST(CloneStampFrame, TheFrameChangeAgreesWithEigenAndTheFlipReflects) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int k = 0; k < 50; ++k) {
+        // Normals well away from -y, where the half turn's axis is a free choice.
+        Eigen::Vector3d a(u(random), 0.3 + std::fabs(u(random)), u(random)), b(u(random), 0.3 + std::fabs(u(random)), u(random));
+        a.normalize();
+        b.normalize();
+        const double theta = 3.0 * u(random);
+        for (bool flip : {false, true}) {
+            const Ymat3<double> r = YmMavoCloneStampContext::sourceFrameRotation(
+                Yvec3<double>(a.x(), a.y(), a.z()), Yvec3<double>(b.x(), b.y(), b.z()), theta, flip);
+            // The row-vector matrix is the transpose of the column composition.
+            const Eigen::Matrix3d c = columnFrameChange(a, b, theta, flip);
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) EXPECT_NEAR(r(i, j), c(j, i), 1e-9) << k << " " << flip;
+            EXPECT_NEAR(r.determinant(), flip ? -1.0 : 1.0, 1e-9);
+            // The target normal goes to the source normal.
+            const Yvec3<double> n = Yvec3<double>(a.x(), a.y(), a.z()) * r;
+            EXPECT_NEAR((eig(n) - b).norm(), 0.0, 1e-9);
+        }
+    }
+    // The same normal and no turn: the identity.
+    const Ymat3<double> same =
+        YmMavoCloneStampContext::sourceFrameRotation(Yvec3<double>(0, 0, 1), Yvec3<double>(0, 0, 1), 0.0, false);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(same(i, j), i == j ? 1.0 : 0.0, 1e-12);
+}
+
+class CloneStampToolTest : public StrokeTest {
+protected:
+    void SetUp() override {
+        StrokeTest::SetUp();
+        mayasim::setScriptPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/scripts"});
+        ASSERT_TRUE(mayasim::executeMel("ymMavoCloneStampContext clone1; setToolTo clone1; "
+                                        "ymMavoCloneStampContext -e -radius 0.2 -fallOff 0 -scaleStrands false clone1"));
+        // The host sets a context up at its first event.
+        ASSERT_TRUE(mayasim::movePointer({1, 1}));
+        m_context = static_cast<YmMavoCloneStampContext*>(mayasim::findContext("clone1"));
+        ASSERT_NE(m_context, nullptr);
+        ASSERT_NE(m_context->brushManip(), nullptr);
+        ASSERT_NE(m_context->cloneStampManip(), nullptr);
+    }
+    // The source ring on the grid (world = groom space here) at a groom-space point.
+    void placeSource(double x, double y) {
+        YmMavoCloneStampManip* source = m_context->cloneStampManip();
+        ASSERT_TRUE(source->setPosition(MPoint(x, y, 0.0)));
+        ASSERT_TRUE(source->setNormal(MVector(0.0, 0.0, 1.0)));
+        ASSERT_TRUE(source->setVisible(true));
+    }
+    // A click of the left button at a pixel: one stamp, committed at the release.
+    void click(short x, short y, int modifiers = 0) {
+        ASSERT_TRUE(mayasim::stroke({{x, y, MEvent::kLeftMouse, modifiers}, {x, y, MEvent::kLeftMouse, modifiers}}));
+    }
+    // The strand whose root is nearest to p, by looking at every enabled strand.
+    const YMavoStrand* nearestRoot(const Eigen::Vector3d& p) {
+        const YMavoStrand* best = nullptr;
+        double d = 1e300;
+        for (const YMavoStrand* s : groom().strands()) {
+            if (!s || !s->isEnabled()) continue;
+            const double e = (eig(s->vertices()[0]) - p).squaredNorm();
+            if (e < d) {
+                d = e;
+                best = s;
+            }
+        }
+        return best;
+    }
+    // The brush centre as the ray through its pixel put it.
+    Eigen::Vector3d brushCentre() const {
+        const MPoint p = m_context->brushManip()->position();
+        return Eigen::Vector3d(p.x, p.y, p.z);
+    }
+    YmMavoCloneStampContext* m_context = nullptr;
+};
+
+TEST_F(CloneStampToolTest, AStampOntoItsOwnSpotKeepsEveryStrandAndIsOneUndoStep) {
+    const std::vector<Yvec3<float>> before = positions();
+    const std::size_t steps = mayasim::undoQueueLength();
+    // The first stamp: no source shown yet, so source and target start on the pressed spot.
+    click(100, 100);
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    EXPECT_TRUE(m_context->cloneStampManip()->isVisible());
+    EXPECT_FALSE(m_context->storedStrands().empty()) << "the stamp reached strands";
+    const std::vector<Yvec3<float>> after = positions();
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_NEAR((eig(after[i]) - eig(before[i])).norm(), 0.0, 1e-5) << i;
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(bitEqual(positions(), before));
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(bitEqual(positions(), after));
+}
+
+TEST_F(CloneStampToolTest, AHalfTurnCarriesTheSourceShapesRoundAndTheFlipMirrorsThem) {
+    const double pi = 3.14159265358979323846;
+    for (bool flip : {false, true}) {
+        SCOPED_TRACE(flip ? "flip" : "no flip");
+        ASSERT_TRUE(mayasim::executeMel(std::string("ymMavoCloneStampContext -e -rotate 3.141592653589793 -flip ") +
+                                        (flip ? "true" : "false") + " clone1"));
+        const std::vector<Yvec3<float>> before = positions();
+        const std::size_t n = groom().numVerticesPerStrand();
+        placeSource(0.3, 0.5);
+        click(120, 100);  // target near (0.7, 0.5)
+        const Eigen::Vector3d target = brushCentre(), source(0.3, 0.5, 0.0);
+        const Eigen::Matrix3d turn = columnFrameChange(Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitZ(), pi, flip);
+        std::size_t checked = 0;
+        for (const YMavoStrand* t : groom().strands()) {
+            const Eigen::Vector3d root = eig(before[t->index() * n]);
+            if ((root - target).norm() > 0.2 - 1e-4) continue;
+            // The source strand as it was before the stamp (source and target areas do not meet here).
+            const Eigen::Vector3d sample = source + turn * (root - target);
+            const YMavoStrand* src = nearestRoot(sample);
+            ASSERT_NE(src, nullptr);
+            const std::size_t s0 = src->index() * n;
+            for (std::size_t i = 1; i < n; ++i) {
+                const Eigen::Vector3d expected = root + turn.transpose() * (eig(before[s0 + i]) - eig(before[s0]));
+                EXPECT_NEAR((eig(t->vertices()[i]) - expected).norm(), 0.0, 2e-4) << t->index() << " " << i;
+            }
+            ++checked;
+        }
+        EXPECT_GT(checked, 0u);
+        ASSERT_TRUE(mayasim::completeAction());
+        ASSERT_TRUE(mayasim::undo());
+        EXPECT_TRUE(bitEqual(positions(), before));
+    }
+}
+
+TEST_F(CloneStampToolTest, HalfOpacityLeansEachSegmentHalfwayByAngle) {
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCloneStampContext -e -opacity 0.5 clone1"));
+    const std::vector<Yvec3<float>> before = positions();
+    const std::size_t n = groom().numVerticesPerStrand();
+    placeSource(0.3, 0.5);
+    click(120, 100);
+    const Eigen::Vector3d target = brushCentre(), source(0.3, 0.5, 0.0);
+    std::size_t checked = 0;
+    for (const YMavoStrand* t : groom().strands()) {
+        const Eigen::Vector3d root = eig(before[t->index() * n]);
+        if ((root - target).norm() > 0.2 - 1e-4) continue;
+        const YMavoStrand* src = nearestRoot(source + (root - target));
+        ASSERT_NE(src, nullptr);
+        const std::size_t s0 = src->index() * n, t0 = t->index() * n;
+        std::vector<Eigen::Vector3d> carried(n), blended(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            carried[i] = root + eig(before[s0 + i]) - eig(before[s0]);
+            blended[i] = eig(before[t0 + i]);
+        }
+        for (std::size_t p = 1; p < n; ++p) {
+            const Eigen::Quaterniond full = Eigen::Quaterniond::FromTwoVectors(blended[p] - blended[p - 1],
+                                                                              carried[p] - carried[p - 1]);
+            const Eigen::Quaterniond half = Eigen::Quaterniond::Identity().slerp(0.5, full);
+            for (std::size_t j = p; j < n; ++j) blended[j] = blended[p - 1] + half * (blended[j] - blended[p - 1]);
+        }
+        // The length moves halfway towards the source's (scaleStrands off); the shape is scaled about the root.
+        double length = 0.0, srcLength = 0.0, blendedLength = 0.0;
+        for (std::size_t i = 1; i < n; ++i) {
+            length += (eig(before[t0 + i]) - eig(before[t0 + i - 1])).norm();
+            srcLength += (eig(before[s0 + i]) - eig(before[s0 + i - 1])).norm();
+            blendedLength += (blended[i] - blended[i - 1]).norm();
+        }
+        const double scale = (0.5 * length + 0.5 * srcLength) / blendedLength;
+        for (std::size_t i = 1; i < n; ++i)
+            EXPECT_NEAR((eig(t->vertices()[i]) - (root + scale * (blended[i] - root))).norm(), 0.0, 2e-4)
+                << t->index() << " " << i;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
+}
+
+TEST_F(CloneStampToolTest, TurningTheSourceStoresTheWrappedAngle) {
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCloneStampContext -e -rotate 3.0 clone1"));
+    const std::size_t steps = mayasim::undoQueueLength();
+    const int ctrl = MEvent::controlKey;
+    // The turn is the last drag's: +50 pixels from the press.
+    ASSERT_TRUE(mayasim::stroke({{100, 100, MEvent::kLeftMouse, ctrl}, {125, 100, MEvent::kLeftMouse, ctrl},
+                                 {150, 100, MEvent::kLeftMouse, ctrl}, {150, 100, MEvent::kLeftMouse, ctrl}}));
+    EXPECT_EQ(m_context->actionState(), 3);
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    MCommandResult r;
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCloneStampContext -q -rotate clone1", r));
+    double rotate = 0.0;
+    r.getResult(rotate);
+    EXPECT_NEAR(rotate, std::fmod(3.0 + double(50 * 0.01f), 6.283) - 6.283, 1e-7);
+    EXPECT_NEAR(rotate, -2.783, 1e-6);
+    EXPECT_EQ(m_context->rotationOffset(), 0.0);
+}
+
+TEST_F(CloneStampToolTest, AnEmptyTargetOrSourceAreaStampsNothingAndSaysSo) {
+    const std::vector<Yvec3<float>> before = positions();
+    placeSource(0.3, 0.5);
+    {
+        ASSERT_TRUE(mayasim::executeMel("ymMavoCloneStampContext -e -radius 0 -fallOff 0 clone1"));
+        mavotest::MessageCapture capture;
+        click(120, 100);
+        EXPECT_NE(capture.warnings().find("nothing is stamped"), std::string::npos) << capture.warnings();
+        EXPECT_TRUE(bitEqual(positions(), before));
+    }
+    {
+        // In mirror mode the source ring's radius is the source area.
+        ASSERT_TRUE(mayasim::executeMel("ymMavoCloneStampContext -e -radius 0.2 -lockRadius false -reflect 1 "
+                                        "-sourceRadius 0 clone1"));
+        mavotest::MessageCapture capture;
+        ASSERT_TRUE(mayasim::stroke({{120, 100}, {121, 100}, {122, 100}}));
+        EXPECT_NE(capture.warnings().find("nothing is mirrored"), std::string::npos) << capture.warnings();
+        EXPECT_TRUE(bitEqual(positions(), before));
+    }
+}
+
+TEST_F(CloneStampToolTest, DraggingTheTargetLeavesOnlyTheLastStampAndRedoBringsBackExactlyIt) {
+    const std::vector<Yvec3<float>> before = positions();
+    placeSource(0.3, 0.5);
+    // Across the groom: every preview starts from the stored untouched strands.
+    const std::size_t steps = mayasim::undoQueueLength();
+    ASSERT_TRUE(mayasim::stroke({{60, 60}, {80, 70}, {100, 80}, {120, 100}, {130, 130}}));
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    const std::vector<Yvec3<float>> after = positions();
+    EXPECT_FALSE(bitEqual(after, before));
+    const std::size_t n = groom().numVerticesPerStrand();
+    const Eigen::Vector3d last = brushCentre();
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        const bool changed = std::memcmp(&before[s * n], &after[s * n], n * sizeof(Yvec3<float>)) != 0;
+        if (changed) {
+            EXPECT_LE((eig(before[s * n]) - last).norm(), 0.2 + 1e-4) << s;
+        }
+    }
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(bitEqual(positions(), before));
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(bitEqual(positions(), after)) << "no preview's shape comes back with redo";
+    // Enter commits; a stamp after it no longer takes this one back.
+    ASSERT_TRUE(mayasim::completeAction());
+    EXPECT_TRUE(m_context->storedStrands().empty());
+}
+
+TEST_F(CloneStampToolTest, EscapePutsBackTheUncommittedStamp) {
+    const std::vector<Yvec3<float>> before = positions();
+    placeSource(0.3, 0.5);
+    click(120, 100);
+    EXPECT_FALSE(bitEqual(positions(), before));
+    ASSERT_TRUE(mayasim::abortAction());
+    EXPECT_TRUE(bitEqual(positions(), before));
+    EXPECT_TRUE(m_context->storedStrands().empty());
+}
+
+TEST_F(CloneStampToolTest, LockedRadiusKeepsTheSourceRingAtRadiusPlusFallOff) {
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCloneStampContext -e -lockRadius true -radius 0.3 -fallOff 0.1 clone1"));
+    MCommandResult r;
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCloneStampContext -q -sourceRadius clone1", r));
+    double sourceRadius = 0.0;
+    r.getResult(sourceRadius);
+    EXPECT_NEAR(sourceRadius, 0.4, 1e-12);
+    EXPECT_FLOAT_EQ(m_context->cloneStampManip()->radius(), 0.4f);
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCloneStampContext -e -sourceRadius 4 clone1"));
+    EXPECT_FLOAT_EQ(m_context->cloneStampManip()->radius(), 4.0f);
+    const double c = 4.0 / (0.3 + 0.1 + 1e-7);
+    EXPECT_FLOAT_EQ(m_context->brushManip()->radius(), float(0.3 * c));
+    EXPECT_FLOAT_EQ(m_context->brushManip()->fallOff(), float(0.1 * c));
+    // A middle drag with shift by 300 pixels left stops the radius at 0.
+    const int shift = MEvent::shiftKey;
+    ASSERT_TRUE(mayasim::stroke({{100, 100, MEvent::kMiddleMouse, shift}, {-200, 100, MEvent::kMiddleMouse, shift},
+                                 {-200, 100, MEvent::kMiddleMouse, shift}}));
+    EXPECT_EQ(m_context->actionState(), 1);
+    EXPECT_EQ(m_context->brushManip()->radius(), 0.0f);
+}
+
+// The grid under a transform that moves it to x in [-0.5, 0.5] before the groom grows: world x decides the
+// sides.
+class CloneStampMirrorTest : public CloneStampToolTest {
+protected:
+    void beforeGrowth() override {
+        const double m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-0.5, 0, 0, 1}};
+        setTransform(m_meshTransform, m);
+    }
+    Eigen::Vector3d world(const Yvec3<float>& local) {
+        const Yvec3<double> w = Yvec3<double>(local) * groom().surfaceMatrix();
+        return eig(w);
+    }
+    // The groom-space point of a world point.
+    Eigen::Vector3d local(const Eigen::Vector3d& w) {
+        Yhmat3<double> inverse;
+        inverse.assign_inverse(groom().surfaceMatrix());
+        return eig(Yvec3<double>(w.x(), w.y(), w.z()) * inverse);
+    }
+    // A groom-space direction mirrored in world x.
+    Eigen::Vector3d mirrorDirection(const Eigen::Vector3d& d) {
+        const Yhvec3<double> w = Yhvec3<double>(Yvec3<double>(d.x(), d.y(), d.z()), 0.0) * groom().surfaceMatrix();
+        Yhmat3<double> inverse;
+        inverse.assign_inverse(groom().surfaceMatrix());
+        const Yhvec3<double> back = Yhvec3<double>(-w.x, w.y, w.z, 0.0) * inverse;
+        return Eigen::Vector3d(back.x, back.y, back.z);
+    }
+    static Eigen::Vector3d mirrorX(Eigen::Vector3d v) {
+        v.x() = -v.x();
+        return v;
+    }
+};
+
+TEST_F(CloneStampMirrorTest, AFloodMirrorsOneSideAndLeavesTheOtherBitForBit) {
+    const std::vector<Yvec3<float>> before = positions();
+    const std::size_t n = groom().numVerticesPerStrand();
+    const std::size_t steps = mayasim::undoQueueLength();
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCloneStampContext -e -mirror 0 -flood clone1"));
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    const std::vector<Yvec3<float>> after = positions();
+    std::size_t mirrored = 0, kept = 0;
+    for (const YMavoStrand* t : groom().strands()) {
+        if (!t->isEnabled()) continue;
+        const std::size_t t0 = t->index() * n;
+        const Eigen::Vector3d root = world(before[t0]);
+        if (root.x() < 0.0) {
+            EXPECT_EQ(std::memcmp(&before[t0], &after[t0], n * sizeof(Yvec3<float>)), 0) << t->index();
+            ++kept;
+            continue;
+        }
+        // The counterpart: the strand rooted nearest to the mirrored root (groom space = world + 0.5 in x).
+        const YMavoStrand* src = nearestRoot(local(mirrorX(root)));
+        ASSERT_NE(src, nullptr);
+        const std::size_t s0 = src->index() * n;
+        // A counterpart on the rewritten side may already carry its new shape; those are left out here.
+        if (world(before[s0]).x() >= 0.0) continue;
+        for (std::size_t i = 1; i < n; ++i) {
+            const Eigen::Vector3d expected = eig(before[t0]) + mirrorDirection(eig(before[s0 + i]) - eig(before[s0]));
+            EXPECT_NEAR((eig(after[t0 + i]) - expected).norm(), 0.0, 1e-6) << t->index() << " " << i;
+        }
+        ++mirrored;
+    }
+    EXPECT_GT(mirrored, 5u);
+    EXPECT_GT(kept, 5u);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(bitEqual(positions(), before));
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(bitEqual(positions(), after));
+}
+
+TEST_F(CloneStampMirrorTest, AFloodWithAnUnknownSideChangesNothingButIsOneUndoStep) {
+    const std::vector<Yvec3<float>> before = positions();
+    const std::size_t steps = mayasim::undoQueueLength();
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCloneStampContext -e -mirror 6 -flood clone1"));
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    EXPECT_TRUE(bitEqual(positions(), before));
+}
+
+TEST_F(CloneStampMirrorTest, AMirrorStrokePaintsTheMirroredShapesAndRepeatedDragsDoNotPushFurther) {
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCloneStampContext -e -reflect 1 -radius 0.15 clone1"));
+    const std::vector<Yvec3<float>> before = positions();
+    const std::size_t n = groom().numVerticesPerStrand();
+    const std::size_t steps = mayasim::undoQueueLength();
+    // World (0.2, 0.5) is pixel (70, 100); the mirrored spot is (-0.2, 0.5).
+    ASSERT_TRUE(mayasim::stroke({{70, 100}, {70, 100}, {70, 100}}));
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    EXPECT_FALSE(m_context->cloneStampManip()->isVisible()) << "mirror mode hides the source ring";
+    const std::vector<Yvec3<float>> after = positions();
+    std::size_t checked = 0;
+    for (const YMavoStrand* t : groom().strands()) {
+        const std::size_t t0 = t->index() * n;
+        const Eigen::Vector3d root = world(before[t0]);
+        if ((root - brushCentre()).norm() > 0.15 - 1e-4) continue;
+        const YMavoStrand* src = nearestRoot(local(mirrorX(root)));
+        ASSERT_NE(src, nullptr);
+        const std::size_t s0 = src->index() * n;
+        for (std::size_t i = 1; i < n; ++i) {
+            const Eigen::Vector3d expected = eig(before[t0]) + mirrorDirection(eig(before[s0 + i]) - eig(before[s0]));
+            EXPECT_NEAR((eig(after[t0 + i]) - expected).norm(), 0.0, 2e-4) << t->index() << " " << i;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
+    EXPECT_FALSE(m_context->strokeSlots().empty());
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(bitEqual(positions(), before));
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(bitEqual(positions(), after));
+
+    // At half opacity one drag event and three over the same strands give the same shapes.
+    ASSERT_TRUE(mayasim::undo());
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCloneStampContext -e -opacity 0.5 clone1"));
+    ASSERT_TRUE(mayasim::stroke({{70, 100}, {70, 100}, {70, 100}}));
+    const std::vector<Yvec3<float>> once = positions();
+    ASSERT_TRUE(mayasim::undo());
+    ASSERT_TRUE(mayasim::stroke({{70, 100}, {70, 100}, {70, 100}, {70, 100}, {70, 100}}));
+    EXPECT_TRUE(bitEqual(positions(), once));
+    EXPECT_FALSE(bitEqual(once, before));
+}
+
+// Test contexts whose set-up clears the help line, so that only entering the view sets it again.
+template <class Context>
+class HelpProbe : public Context {
+public:
+    void toolOnSetup(MEvent& event) override {
+        Context::toolOnSetup(event);
+        this->setHelpString("");
+    }
+};
+template <class Context>
+class HelpProbeCommand : public YmMavoToolContextCommand<HelpProbe<Context>> {
+public:
+    static void* creator() { return new HelpProbeCommand; }
+};
+
+TEST_F(StrokeTest, EnteringTheViewSetsTheHelpLine) {
+    ASSERT_TRUE(mayasim::registerContextCommand("probeCloneContext",
+                                                HelpProbeCommand<YmMavoCloneStampContext>::creator,
+                                                "probeCloneTool", YmMavoCloneStampToolCommand::creator));
+    ASSERT_TRUE(mayasim::registerContextCommand("probeBendContext", HelpProbeCommand<YmMavoBendingContext>::creator,
+                                                "probeBendTool", YmMavoBendingToolCommand::creator));
+    const std::pair<const char*, const char*> tools[] = {
+        {"probeCloneContext probe1; setToolTo probe1", "Tool for clone-stamping strand shapes"},
+        {"probeBendContext probe2; setToolTo probe2", "Tool for bending strands"},
+    };
+    for (const auto& [mel, help] : tools) {
+        ASSERT_TRUE(mayasim::executeMel(mel));
+        ASSERT_TRUE(mayasim::movePointer({1, 1}));
+        MPxContext* context = mayasim::findContext(mayasim::currentContext());
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(mayasim::contextHelp(*context), "");
+        ASSERT_TRUE(mayasim::enterRegion({5, 5}));
+        EXPECT_EQ(mayasim::contextHelp(*context), help);
+    }
+}
+
+}  // namespace
+}  // namespace tooltest
