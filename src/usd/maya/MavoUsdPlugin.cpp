@@ -9,9 +9,14 @@
 #include <cstdio>
 
 #include "MavoUsdToMavoCmd.h"
+#include "YMMapManager.h"
 #include "ymMavoBuildInfo.h"
 
 MStatus initializePlugin(MObject obj) {
+    // Grooms pass between this plug-in's copy of the groom code and ymMavo's: both must take their
+    // storage from the heap, as ymMavo selects at its load, so that either copy can free what the
+    // other allocated.
+    YMMapManager::useWhichAllocator() = 0;
     char versionText[128];
     std::snprintf(versionText, sizeof versionText, "%s (build %s %s)", "ymMavoUsd " MAVO_USD_PRODUCT_VERSION,
                   __DATE__, __TIME__);
