@@ -116,6 +116,11 @@ protected:
         MFnDependencyNode(plane).setName("pPlane1");
         MCommandResult r;
         ASSERT_TRUE(mel("select -r pPlane1; ymMavoCreate -cm -dns 0 pPlane1", r));
+        takeMadeFurNode(r);
+    }
+
+    // The one fur node a create command answered with becomes the test's.
+    void takeMadeFurNode(const MCommandResult& r) {
         MStringArray made;
         r.getResult(made);
         ASSERT_EQ(made.length(), 1u);
@@ -225,15 +230,7 @@ TEST_F(MavoUsdToMavoTest, TheCreateCommandsUsdModeGrowsOneStrandPerCurve) {
     for (char c : path) quoted += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
     MCommandResult r;
     ASSERT_TRUE(mel("select -r pPlane1; ymMavoCreate -cmu -usd \"" + quoted + "\"", r));
-    MStringArray made;
-    r.getResult(made);
-    ASSERT_EQ(made.length(), 1u);
-    MSelectionList list;
-    list.add(made[0]);
-    MDagPath shape;
-    list.getDagPath(0, shape);
-    shape.extendToShape();
-    furShape = shape.node();
+    takeMadeFurNode(r);
     MFnDependencyNode fn(furShape);
     EXPECT_EQ(fn.findPlug("cvsPerStrand", true).asInt(), 6);
     const YMavoFur& fur = groom();

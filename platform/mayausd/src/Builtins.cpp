@@ -137,25 +137,46 @@ std::vector<UserAttribute> userAttributes(const MFnDependencyNode& fn) {
     return out;
 }
 
-class MeshWriter : public UsdMayaPrimWriter {
+// A shape's writer: its prim of the schema's type, written at the default time, and at the frames
+// too when the plug that feeds the shape's geometry is driven.
+template <class Schema>
+class ShapeWriter : public UsdMayaPrimWriter {
 public:
-    MeshWriter(const MFnDependencyNode& fn, const SdfPath& path, UsdMayaWriteJobContext& ctx)
+    ShapeWriter(const MFnDependencyNode& fn, const SdfPath& path, UsdMayaWriteJobContext& ctx, const char* inputPlug)
         : UsdMayaPrimWriter(fn, path, ctx) {
-        _usdPrim = UsdGeomMesh::Define(GetUsdStage(), path).GetPrim();
-        _animated = isDriven(fn, "inMesh");
+        _usdPrim = Schema::Define(GetUsdStage(), path).GetPrim();
+        _animated = isDriven(fn, inputPlug);
     }
 
     bool ExportsGprims() const override { return true; }
 
+protected:
+    bool writesAt(const UsdTimeCode& time) const { return time.IsDefault() || _animated; }
+
+    template <class PointArray>
+    static VtVec3fArray toPoints(const PointArray& points) {
+        VtVec3fArray out(points.length());
+        for (unsigned int i = 0; i < points.length(); ++i)
+            out[i] = GfVec3f(float(points[i].x), float(points[i].y), float(points[i].z));
+        return out;
+    }
+
+private:
+    bool _animated = false;
+};
+
+class MeshWriter : public ShapeWriter<UsdGeomMesh> {
+public:
+    MeshWriter(const MFnDependencyNode& fn, const SdfPath& path, UsdMayaWriteJobContext& ctx)
+        : ShapeWriter(fn, path, ctx, "inMesh") {}
+
     void Write(const UsdTimeCode& time) override {
-        if (!time.IsDefault() && !_animated) return;
+        if (!writesAt(time)) return;
         MFnMesh fn(GetDagPath());
         UsdGeomMesh mesh(_usdPrim);
         MFloatPointArray points;
         fn.getPoints(points);
-        VtVec3fArray usdPoints(points.length());
-        for (unsigned int i = 0; i < points.length(); ++i) usdPoints[i] = GfVec3f(points[i].x, points[i].y, points[i].z);
-        mesh.CreatePointsAttr().Set(usdPoints, time);
+        mesh.CreatePointsAttr().Set(toPoints(points), time);
         if (!time.IsDefault()) return;
 
         MIntArray counts, indices;
@@ -230,30 +251,20 @@ private:
             }
         }
     }
-
-    bool _animated = false;
 };
 
-class NurbsCurveWriter : public UsdMayaPrimWriter {
+class NurbsCurveWriter : public ShapeWriter<UsdGeomNurbsCurves> {
 public:
     NurbsCurveWriter(const MFnDependencyNode& fn, const SdfPath& path, UsdMayaWriteJobContext& ctx)
-        : UsdMayaPrimWriter(fn, path, ctx) {
-        _usdPrim = UsdGeomNurbsCurves::Define(GetUsdStage(), path).GetPrim();
-        _animated = isDriven(fn, "create");
-    }
-
-    bool ExportsGprims() const override { return true; }
+        : ShapeWriter(fn, path, ctx, "create") {}
 
     void Write(const UsdTimeCode& time) override {
-        if (!time.IsDefault() && !_animated) return;
+        if (!writesAt(time)) return;
         MFnNurbsCurve fn(GetDagPath());
         UsdGeomNurbsCurves curves(_usdPrim);
         MPointArray cvs;
         fn.getCVs(cvs);
-        VtVec3fArray points(cvs.length());
-        for (unsigned int i = 0; i < cvs.length(); ++i)
-            points[i] = GfVec3f(float(cvs[i].x), float(cvs[i].y), float(cvs[i].z));
-        curves.CreatePointsAttr().Set(points, time);
+        curves.CreatePointsAttr().Set(toPoints(cvs), time);
         if (!time.IsDefault()) return;
         MDoubleArray knots;
         fn.getKnots(knots);
@@ -271,9 +282,6 @@ public:
         curves.CreateKnotsAttr().Set(usdKnots);
         curves.CreateRangesAttr().Set(VtVec2dArray{GfVec2d(start, end)});
     }
-
-private:
-    bool _animated = false;
 };
 
 template <typename W>
