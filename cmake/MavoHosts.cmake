@@ -138,6 +138,11 @@ function(mavo_use_real_mtoa)
 endfunction()
 
 function(mavo_use_real_mayausd)
+  # maya-usd's headers at their paths; the release is the one that pairs with the Maya and USD
+  # releases above (platform/mayausd/HOST_BEHAVIOURS.md names it).
+  if(NOT EXISTS "${MAYAUSD_LOCATION}/include/mayaUsd/fileio/primWriter.h")
+    message(FATAL_ERROR "maya-usd at ${MAYAUSD_LOCATION}: no include/mayaUsd/fileio/primWriter.h, so it is not maya-usd's development kit")
+  endif()
   mavo_imported_shared(mayaUsd "${MAYAUSD_LOCATION}/lib/libmayaUsd.so" "${MAYAUSD_LOCATION}/include"
     DEPENDS OpenMaya usd_usd)
 endfunction()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when system code (everything outside platform/, tests/, tools/, bench/ and fuzz/) reaches a
 # host layer's test controls or a declaration of the layer that the real SDK lacks: by include (the
-# mayasim/, usdsim/, arnoldsim/ and mtoasim/ headers, anything under platform/) or by name (the controls'
+# mayasim/, usdsim/, arnoldsim/, mtoasim/ and mayausdsim/ headers, anything under platform/) or by name (the controls'
 # namespaces, the layers' private namespaces and macros, the usdShade library's internal helpers
 # and the test plug-ins' types). System code reaches the hosts through the
 # real API headers only, so that it builds unchanged against the real SDKs.
@@ -29,12 +29,12 @@ report() {
   fi
 }
 
-includes=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]((mayasim|usdsim|arnoldsim|mtoasim)/|([^">]*/)?platform/)' \
+includes=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]((mayasim|usdsim|arnoldsim|mtoasim|mayausdsim)/|([^">]*/)?platform/)' \
   "${files[@]}" 2>/dev/null || true)
 report "includes a host layer's test-control or private headers" "$includes"
 
 # Comments are left out of the name check: a comment may well mention what code must not use.
-names=$(grep -HnE '\b(mayasim|usdsim|arnoldsim|mtoasim|MayaInternal|arnoldhost)::|\b(Abc|AbcGeom|AbcCoreAbstract)::internal::|\bALEMBIC_MAVO_' \
+names=$(grep -HnE '\b(mayasim|usdsim|arnoldsim|mtoasim|mayausdsim|MayaInternal|MayaUsdInternal|arnoldhost)::|\b(Abc|AbcGeom|AbcCoreAbstract)::internal::|\bALEMBIC_MAVO_' \
   "${files[@]}" 2>/dev/null | grep -vE '^[^:]+:[0-9]+:[[:space:]]*(//|\*|/\*)' || true)
 report "names a host layer's test controls or private declarations" "$names"
 

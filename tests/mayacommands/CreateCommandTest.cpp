@@ -160,38 +160,10 @@ TEST_F(CreateCommandTest, NamesNoModeAndNoMesh) {
 
 namespace {
 
-// The test's stand-in for the USD plug-in's MavoUsdToMavo: the query form answers "vertices,curves",
-// the import form is recorded with its arguments as the command received them.
-struct UsdStandIn {
-    static std::vector<std::vector<std::string>>& calls() {
-        static std::vector<std::vector<std::string>> c;
-        return c;
-    }
-    static std::string& answer() {
-        static std::string a = "6,40";
-        return a;
-    }
-};
-
-class UsdToMavoCmd : public MPxCommand {
-public:
-    static void* creator() { return new UsdToMavoCmd; }
-    bool hasSyntax() const override { return false; }
-    MStatus doIt(const MArgList& args) override {
-        std::vector<std::string> words;
-        for (unsigned i = 0; i < args.length(); ++i) words.push_back(args.asString(i).asChar());
-        UsdStandIn::calls().push_back(words);
-        if (!words.empty() && words[0] == "-q") setResult(MString(UsdStandIn::answer().c_str()));
-        return MS::kSuccess;
-    }
-};
-
 class CreateFromElsewhereTest : public CreateCommandTest {
 protected:
     void SetUp() override {
         CreateCommandTest::SetUp();
-        UsdStandIn::calls().clear();
-        ASSERT_TRUE(mayasim::registerCommand("MavoUsdToMavo", UsdToMavoCmd::creator, nullptr));
         plane = makeGrid(4);
         MFnDependencyNode(plane).setName("pPlane1");
     }
@@ -238,34 +210,6 @@ TEST_F(CreateFromElsewhereTest, CurvesOfOtherCVCountsAreRebuiltToTheFirstsAndThe
     EXPECT_NE(warnings().find("ymMavoCreate -- You have just created a new Fur node, with the strands placed by "
                               "other software. "),
               std::string::npos);
-}
-
-TEST_F(CreateFromElsewhereTest, TheUsdImportIsAskedAndRunWithItsPathAsOneQuotedArgument) {
-    const std::string path = sceneFile("odd\";sphere -n evil;\".usda");
-    std::ofstream(path) << "#usda 1.0\n";
-    MCommandResult r;
-    ASSERT_TRUE(mayasim::executeMel("select -r pPlane1", false));
-    const std::string quoted = yMavoMelStringBody(path);
-    ASSERT_TRUE(mel("ymMavoCreate -cmu -usd \"" + quoted + "\"", r));
-    const std::vector<std::string> made = strings(r);
-    ASSERT_EQ(made.size(), 1u);
-    const std::string furPath = MFnDagNode(shapeOf(made[0])).fullPathName().asChar();
-    ASSERT_EQ(UsdStandIn::calls().size(), 2u);
-    EXPECT_EQ(UsdStandIn::calls()[0], (std::vector<std::string>{"-q", "-usdFilePath", path, furPath}));
-    EXPECT_EQ(UsdStandIn::calls()[1], (std::vector<std::string>{"-usdFilePath", path, furPath}));
-    MFnDependencyNode fn(shapeOf(made[0]));
-    EXPECT_EQ(fn.findPlug("cvsPerStrand", true).asInt(), 6);
-    EXPECT_FLOAT_EQ(float(fn.findPlug("masterDensity", true).asDouble()), 40.0f);
-    MCommandResult evil;
-    int exists = 1;
-    ASSERT_TRUE(mayasim::executeMel("objExists evil", evil));
-    ASSERT_TRUE(evil.getResult(exists));
-    EXPECT_EQ(exists, 0);
-    // An answer that is not two numbers fails the command.
-    UsdStandIn::answer() = "nothing";
-    EXPECT_FALSE(mel("select -r pPlane1; ymMavoCreate -cmu -usd \"" + quoted + "\""));
-    EXPECT_NE(errors().find("ymMavoCreate -- Failed to query usd file for groom information.\n"), std::string::npos);
-    UsdStandIn::answer() = "6,40";
 }
 
 TEST_F(CreateFromElsewhereTest, FlagsOutsideTheirModeAndAFailedAlembicImportFail) {

@@ -38,6 +38,10 @@ make_sdks() {
   mkdir -p "$sdk/mtoa/include" "$sdk/mtoa/lib"
   cp -r "$src"/platform/mtoa/include/* "$sdk/mtoa/include/"
   cp "$libs/libmtoa_api.so" "$sdk/mtoa/lib/"
+  # maya-usd: include/mayaUsd and lib/libmayaUsd.so.
+  mkdir -p "$sdk/mayausd/include" "$sdk/mayausd/lib"
+  cp -r "$src/platform/mayausd/include/mayaUsd" "$sdk/mayausd/include/"
+  cp "$libs/libmayaUsd.so" "$sdk/mayausd/lib/"
   # USD: include/pxr, lib/lib<name>.so and a pxrConfig.cmake that exports each library under its
   # own name, depending on the USD libraries it needs.
   mkdir -p "$sdk/usd/include" "$sdk/usd/lib"
@@ -82,7 +86,7 @@ set_target_properties(Alembic::Alembic PROPERTIES IMPORTED_LOCATION "${_abc_pref
 CFG
 }
 
-sdk_options=(-DMAYA_LOCATION="$sdk/maya" -DARNOLD_ROOT="$sdk/arnold" -DMTOA_ROOT="$sdk/mtoa" -Dpxr_DIR="$sdk/usd"
+sdk_options=(-DMAYA_LOCATION="$sdk/maya" -DARNOLD_ROOT="$sdk/arnold" -DMTOA_ROOT="$sdk/mtoa" -DMAYAUSD_LOCATION="$sdk/mayausd" -Dpxr_DIR="$sdk/usd"
   -DAlembic_DIR="$sdk/alembic/lib/cmake/Alembic")
 
 configure() {
@@ -124,7 +128,7 @@ fi
 inner=$work/build
 log=$work/configure.log
 configure "$inner" "${sdk_options[@]}" >"$log" 2>&1 || { cat "$log"; fail "the configure against the SDKs failed"; }
-for host in Maya Arnold MtoA USD Alembic; do
+for host in Maya Arnold MtoA USD Alembic maya-usd; do
   grep -q -- "-- $host: the SDK at $sdk" "$log" || { cat "$log"; fail "the configure does not name the $host SDK"; }
 done
 grep -q "Leaving out the tests, tools/ and the benchmarks and fuzz targets that drive the host layers' test controls: real SDKs are in use" "$log" \
@@ -133,7 +137,7 @@ grep -q "Left out (they drive the host layers' test controls): .*bench_furnodeup
   || { cat "$log"; fail "the configure does not name the benchmarks it leaves out"; }
 
 ninja_file=$inner/build.ninja
-for layer in maya arnold mtoa usd alembic; do
+for layer in maya arnold mtoa usd alembic mayausd; do
   if grep -q "platform/$layer/src/" "$ninja_file"; then fail "the $layer host layer is still built"; fi
 done
 for target in bin/test_ bin/ymMavoDemo bin/ymMavoPicture bin/bench_furnodeupdate lib/libmayasim lib/libusdsim; do

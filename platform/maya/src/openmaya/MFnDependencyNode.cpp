@@ -136,7 +136,9 @@ MStatus MFnDependencyNode::setLocked(bool locked) {
 
 bool MFnDependencyNode::isDefaultNode(MStatus* status) const {
     NodeImpl* n = nodeFor(fObject, status);
-    return n && n == Graph::instance().time1().get();
+    // The nodes every new scene starts with (time1, the startup cameras, the render partition and
+    // the initial shading group) are default nodes.
+    return n && (n->isDefault || n == Graph::instance().time1().get());
 }
 
 unsigned int MFnDependencyNode::attributeCount(MStatus* status) const {

@@ -51,6 +51,11 @@ const TfTokenVector &UsdGeomCurves::GetSchemaAttributeNames(bool includeInherite
     return includeInherited ? allNames : localNames;
 }
 
+size_t UsdGeomCurves::GetCurveCount(UsdTimeCode timeCode) const {
+    VtIntArray counts;
+    return GetCurveVertexCountsAttr().Get(&counts, timeCode) ? counts.size() : 0;
+}
+
 UsdAttribute UsdGeomCurves::GetCurveVertexCountsAttr() const { return GetPrim().GetAttribute(UsdGeomTokens->curveVertexCounts); }
 
 UsdAttribute UsdGeomCurves::CreateCurveVertexCountsAttr(VtValue const &defaultValue, bool writeSparsely) const {

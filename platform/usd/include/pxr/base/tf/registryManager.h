@@ -53,6 +53,20 @@ TF_API void Tf_RegistryInitCtor(const std::type_info &key, void (*func)(), const
     }                                                                                             \
     static void _TF_RF_CAT(_Tf_RegistryFunction_, __LINE__)()
 
+/// As TF_REGISTRY_FUNCTION, with a tag naming the function, so that one source line or several
+/// source files can each define one for the same key.
+#define TF_REGISTRY_FUNCTION_WITH_TAG(KEY_TYPE, TAG)                                              \
+    static void _TF_RF_CAT(_Tf_RegistryFunction_, TAG)();                                         \
+    namespace {                                                                                   \
+    struct _TF_RF_CAT(_Tf_RegistryAdd_, TAG) {                                                    \
+        _TF_RF_CAT(_Tf_RegistryAdd_, TAG)() {                                                     \
+            Tf_RegistryInitCtor(typeid(KEY_TYPE), &_TF_RF_CAT(_Tf_RegistryFunction_, TAG),        \
+                                __FILE__);                                                        \
+        }                                                                                         \
+    } _TF_RF_CAT(_tf_registryAdd_, TAG);                                                          \
+    }                                                                                             \
+    static void _TF_RF_CAT(_Tf_RegistryFunction_, TAG)()
+
 PXR_NAMESPACE_CLOSE_SCOPE
 
 #endif

@@ -48,6 +48,9 @@ public:
     USDGEOM_API UsdAttribute GetWidthsAttr() const;
     USDGEOM_API UsdAttribute CreateWidthsAttr(VtValue const &defaultValue = VtValue(),
                                     bool writeSparsely = false) const;
+
+    /// The number of curves: the size of the vertex-count array at timeCode (0 when it cannot be read).
+    USDGEOM_API size_t GetCurveCount(UsdTimeCode timeCode = UsdTimeCode::Default()) const;
 };
 
 PXR_NAMESPACE_CLOSE_SCOPE

@@ -1,0 +1,118 @@
+#include "MavoPrimWriterSupport.h"
+
+#include <maya/MFnDagNode.h>
+#include <maya/MGlobal.h>
+#include <maya/MPlugArray.h>
+
+#include <pxr/base/gf/vec2f.h>
+#include <pxr/base/gf/vec3d.h>
+
+#include "MavoUsdFurAccess.h"
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace MavoUsd {
+
+namespace {
+
+MString reportText(const MFnDependencyNode& node, const std::string& message) {
+    MStatus status;
+    MFnDagNode dag(node.object(), &status);
+    const MString name = status ? dag.partialPathName() : node.name();
+    return MString("ymMavoUsd (") + name + "): " + message.c_str();
+}
+
+}  // namespace
+
+void ReportError(const MFnDependencyNode& node, const std::string& message) {
+    MGlobal::displayError(reportText(node, message));
+}
+
+void ReportWarning(const MFnDependencyNode& node, const std::string& message) {
+    MGlobal::displayWarning(reportText(node, message));
+}
+
+template <typename T>
+bool GetPlugValue(T& value, const MFnDependencyNode& node, const char* plugName) {
+    MStatus status;
+    const MPlug plug = node.findPlug(plugName, true, &status);
+    if (!status) return false;
+    T read;
+    if (!plug.getValue(read)) return false;
+    value = read;
+    return true;
+}
+
+template bool GetPlugValue<float>(float&, const MFnDependencyNode&, const char*);
+template bool GetPlugValue<MObject>(MObject&, const MFnDependencyNode&, const char*);
+
+YMavoFur* GetFurPtr(const MFnDependencyNode& node) {
+    MString why;
+    YMavoFur* fur = furFromFurNode(node.object(), &why);
+    if (why.length() > 0) ReportError(node, why.asChar());
+    return fur;
+}
+
+SdfPath GetUsdPathFromInputPlug(const MPlug& plug, UsdMayaWriteJobContext& context) {
+    MPlugArray sources;
+    plug.connectedTo(sources, true, false);
+    if (sources.length() == 0) return SdfPath();
+    const MObject source = sources[0].node();
+    MStatus status;
+    MFnDagNode dag(source, &status);
+    if (!status) {
+        ReportWarning(MFnDependencyNode(plug.node()),
+                      std::string("Connection on input plug '") + plug.name().asChar() + "' does not come from a DAG node.");
+        return SdfPath();
+    }
+    MDagPath path;
+    dag.getPath(path);
+    return context.ConvertDagToUsdPath(path);
+}
+
+SdfPathVector GetUsdPathsFromSrcArrayConnection(const MFnDependencyNode& node, const char* plugName,
+                                                UsdMayaWriteJobContext& context) {
+    SdfPathVector out;
+    MStatus status;
+    const MPlug plug = node.findPlug(plugName, false, &status);
+    if (!status) {
+        ReportWarning(node, std::string("Could not find input plug '") + plugName + "'.");
+        return out;
+    }
+    if (!plug.isArray()) {
+        ReportWarning(node, std::string("Input plug '") + plugName + "' is not an array plug - skipping.");
+        return out;
+    }
+    for (unsigned int i = 0; i < plug.numElements(); ++i) {
+        const SdfPath path = GetUsdPathFromInputPlug(plug.elementByPhysicalIndex(i), context);
+        if (!path.IsEmpty()) out.push_back(path);
+    }
+    return out;
+}
+
+void RemoveInvalidSdfPaths(SdfPathVector& paths, const UsdStageRefPtr& stage) {
+    SdfPathVector kept;
+    for (const SdfPath& p : paths)
+        if (stage && stage->GetPrimAtPath(p)) kept.push_back(p);
+    paths.swap(kept);
+}
+
+template <typename T>
+bool PushAttributeSample(UsdAttribute attribute, const T& value, const UsdTimeCode& time, const UsdTimeCode& previous) {
+    VtValue held;
+    if (attribute.HasAuthoredValue() && attribute.Get(&held, time)) {
+        if (held.IsHolding<T>() && held.UncheckedGet<T>() == value) return true;
+        if (previous.IsDefault()) return attribute.Set(value, UsdTimeCode::Default());
+        attribute.ClearDefault();
+        attribute.Set(held, previous);
+    }
+    return attribute.Set(value, time);
+}
+
+template bool PushAttributeSample<float>(UsdAttribute, const float&, const UsdTimeCode&, const UsdTimeCode&);
+template bool PushAttributeSample<double>(UsdAttribute, const double&, const UsdTimeCode&, const UsdTimeCode&);
+template bool PushAttributeSample<GfVec3f>(UsdAttribute, const GfVec3f&, const UsdTimeCode&, const UsdTimeCode&);
+template bool PushAttributeSample<VtArray<GfVec3f>>(UsdAttribute, const VtArray<GfVec3f>&, const UsdTimeCode&,
+                                                    const UsdTimeCode&);
+
+}  // namespace MavoUsd

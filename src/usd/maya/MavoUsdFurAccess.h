@@ -1,0 +1,30 @@
+#pragma once
+// Reaching the groom of a fur node of the main plug-in through its plug "furPtr". The plug hands
+// over an address in the main plug-in's memory, which this plug-in reads with its own build of the
+// groom code; it is followed only when the address can be trusted (see furFromFurNode).
+#include <maya/MApiNamespace.h>
+#include <maya/MObject.h>
+#include <maya/MString.h>
+
+class YMavoFur;
+
+namespace MavoUsd {
+
+// The fur node's Maya type id (block 0x1157, number 0).
+constexpr unsigned int kFurNodeTypeId = 0x115700;
+
+// This plug-in's build stamp; the main plug-in answers its own to "ymMavoInfo -version".
+const char* buildStamp();
+
+// Empty when the loaded main plug-in comes from the same build as this one; otherwise the error
+// text, naming both builds (or saying that the main plug-in does not answer).
+MString buildMismatch();
+
+// The groom that the fur node's "furPtr" holds, or null. The address is followed only when the
+// node is live and has exactly the fur node's type id, the plug is the node's own hidden output
+// that can be neither stored nor set nor fed by a connection, and the main plug-in comes from
+// this plug-in's build (same object layouts); a differing build is reported as an error once per
+// call through `why` when given.
+YMavoFur* furFromFurNode(const MObject& node, MString* why = nullptr);
+
+}  // namespace MavoUsd
