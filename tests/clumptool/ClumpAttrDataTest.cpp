@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -223,6 +224,19 @@ TEST(ClumpAttrData, RampCountsBeyondTheInputOrBelowZeroAreRefused) {
         EXPECT_FALSE(read.readBinary(in, record.size()));
         EXPECT_TRUE(read == YMavoClumpAttrData());
     }
+}
+
+// Ramp keys are ordered by position, which a position that is not a number cannot take part in.
+TEST(ClumpAttrData, RampPositionsThatAreNotNumbersAreRefused) {
+    mavotest::MessageCapture messages;
+    std::string record = binary(YMavoClumpAttrData());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(&record[4], &nan, 4);
+    std::istringstream in(record);
+    YMavoClumpAttrData read;
+    EXPECT_FALSE(read.readBinary(in, record.size()));
+    EXPECT_FALSE(read.readFromString(MString(("1 nan 1 2 " + ascii(YMavoClumpAttrData()).substr(8)).c_str())));
+    EXPECT_TRUE(read == YMavoClumpAttrData());
 }
 
 TEST(ClumpAttrData, EmptyAsciiListIsRefusedAndChangesNothing) {

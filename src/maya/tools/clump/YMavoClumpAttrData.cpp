@@ -121,6 +121,8 @@ bool readRampTokens(In& in, Ramp& ramp) {
         double position = 0, value = 0;
         int code = 0;
         if (!in.real(position) || !in.real(value) || !in.integer(code)) return false;
+        // A position that is not a number has no place in the ordered keys.
+        if (std::isnan(static_cast<float>(position))) return false;
         ramp[static_cast<float>(position)] = {static_cast<float>(value), static_cast<YsplineAttr::interpType>(code)};
     }
     return true;
@@ -206,7 +208,7 @@ bool readRampBinary(BinaryIn& in, Ramp& ramp) {
     for (std::int32_t k = 0; k < count; ++k) {
         float position = 0, value = 0;
         std::int16_t code = 0;
-        if (!in.value(position) || !in.value(value) || !in.value(code)) return false;
+        if (!in.value(position) || !in.value(value) || !in.value(code) || std::isnan(position)) return false;
         ramp[position] = {value, static_cast<YsplineAttr::interpType>(code)};
     }
     return true;
