@@ -1,0 +1,207 @@
+#include "YMavoClumpApply.h"
+
+#include <maya/MQuaternion.h>
+#include <maya/MVector.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "YMavoClumpedStrand.h"
+#include "YMavoSingleClump.h"
+
+namespace YMavoClumpApply {
+
+namespace {
+// The multiplier and increment of PCG's 64-bit stream.
+constexpr std::uint64_t kMultiplier = 6364136223846793005ull;
+constexpr std::uint64_t kIncrement = 1442695040888963407ull;
+
+MVector toMVector(const Yvec3<float>& v) { return MVector(v.x, v.y, v.z); }
+Yvec3<float> toVec(const MVector& v) { return Yvec3<float>(float(v.x), float(v.y), float(v.z)); }
+
+template <class T>
+T lerp(const T& a, const T& b, float t) {
+    return a + (b - a) * t;
+}
+}  // namespace
+
+std::uint64_t streamState(std::uint64_t seed, std::uint64_t draw) {
+    // Squares the step's multiplier and increment per bit of the step count (Brown's jump-ahead).
+    std::uint64_t accMult = 1, accPlus = 0, curMult = kMultiplier, curPlus = kIncrement;
+    for (std::uint64_t delta = draw; delta; delta >>= 1) {
+        if (delta & 1) {
+            accMult *= curMult;
+            accPlus = accPlus * curMult + curPlus;
+        }
+        curPlus = (curMult + 1) * curPlus;
+        curMult *= curMult;
+    }
+    return accMult * seed + accPlus;
+}
+
+double streamValue(std::uint64_t seed, std::uint64_t draw) {
+    const double u = double(streamState(seed, draw)) * 0x1p-64;
+    // The states nearest 2^64 round up to it: the draw stays below 1.
+    return std::min(u, 0x1.fffffffffffffp-1);
+}
+
+Yvec3<float> noise(std::uint64_t id, float s, unsigned octaves, float period, float ratio) {
+    float sum[3] = {0, 0, 0};
+    float a = 1.0f, f = 1.0f / period;
+    for (unsigned o = 0; o < octaves; ++o) {
+        const float x = s * f;
+        const float whole = std::floor(x);
+        // A lattice point beyond any strand's reach gives no gradient rather than an undefined index.
+        if (!(whole >= 0.0f && whole < 1.8e19f)) break;
+        const std::uint64_t k = static_cast<std::uint64_t>(whole);
+        const float phi = x - whole;
+        const std::uint64_t seed = static_cast<std::uint32_t>(o | static_cast<std::uint32_t>(id << 16));
+        const float fade = phi * phi * phi * (phi * (6.0f * phi - 15.0f) + 10.0f);
+        for (int c = 0; c < 3; ++c) {
+            const float g0 = float(2.0 * streamValue(seed, 3 * k + 5 + std::uint64_t(c)) - 1.0);
+            const float g1 = float(2.0 * streamValue(seed, 3 * (k + 1) + 5 + std::uint64_t(c)) - 1.0);
+            sum[c] += (g0 * phi * (1.0f - fade) + g1 * (phi - 1.0f) * fade) * a;
+        }
+        a *= ratio;
+        f *= 2.0f;
+    }
+    return Yvec3<float>(sum[0], sum[1], sum[2]);
+}
+
+unsigned threadCount(std::size_t ids, unsigned hardware) {
+    const unsigned t = hardware == 0 ? 1u : hardware;
+    return ids < t ? static_cast<unsigned>(ids) : t;
+}
+
+std::vector<std::size_t> threadShares(std::size_t ids, unsigned threads) {
+    std::vector<std::size_t> shares;
+    std::size_t remaining = ids;
+    for (unsigned j = 0; j < threads; ++j) {
+        const std::size_t left = threads - j;
+        const std::size_t share = (remaining + left - 1) / left;
+        shares.push_back(share);
+        remaining -= share;
+    }
+    return shares;
+}
+
+void runShares(std::size_t ids, unsigned hardware, const std::function<void(std::size_t, std::size_t)>& work) {
+    const std::vector<std::size_t> shares = threadShares(ids, threadCount(ids, hardware));
+    if (shares.size() == 1) {
+        work(0, ids);
+        return;
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(shares.size());
+    std::size_t begin = 0;
+    for (std::size_t share : shares) {
+        threads.emplace_back(work, begin, begin + share);
+        begin += share;
+    }
+    for (std::thread& t : threads) t.join();
+}
+
+Yvec3<float> transformPoint(const Yvec3<float>& p, const Yhmat3<float>& m) {
+    float out[4];
+    for (int c = 0; c < 4; ++c) out[c] = p.x * m(0, c) + p.y * m(1, c) + p.z * m(2, c) + m(3, c);
+    return Yvec3<float>(out[0] / out[3], out[1] / out[3], out[2] / out[3]);
+}
+
+Yhmat3<float> volumeMatrix(float A, float B, const Yvec3<double>& u, const Yvec3<double>& v, float radius,
+                           float stretchMagnitude, float twistMagnitude) {
+    const double theta = double(std::atan2(B, A) * twistMagnitude);
+    const double ct = std::cos(theta), st = std::sin(theta);
+    const Yvec3<double> a = u * ct + v * st;
+    const Yvec3<double> b = v * ct - u * st;
+    const Yvec3<double> c = y_cross(a, b);
+    const double g = std::min(double(std::sqrt(A * A + B * B)), 1.0);
+    const double stretch = 1.0 + g * double(stretchMagnitude);
+    Yhmat3<float> m;
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k)
+            m(r, k) = float(stretch * a[r] * a[k] + b[r] * b[k] / stretch + c[r] * c[k]);
+    const Yvec3<double> t = a * ((stretch - 1.0) * double(radius));
+    m(3, 0) = float(t.x), m(3, 1) = float(t.y), m(3, 2) = float(t.z);
+    m(0, 3) = m(1, 3) = m(2, 3) = 0.0f;
+    m(3, 3) = 1.0f;
+    return m;
+}
+
+void twistedStrand(const YMavoSingleClump& clump, double twist, const std::vector<float>& twistWeights,
+                   double overShootThreshold, YMavoClumpedStrand& record) {
+    const std::size_t n = record.unweightedOffsets.size();
+    if (n < 2 || clump.samplePositions.size() < n || clump.sampleTangents.size() < n || twistWeights.size() < n)
+        return;
+    record.workingOffsets.resize(n);
+    std::vector<Yvec3<float>> plus(n), minus(n);
+    double acc = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        // The sample index times the accumulated weighted twist.
+        const double angle = double(i) * acc;
+        const MVector o = toMVector(record.unweightedOffsets[i]);
+        plus[i] = clump.samplePositions[i] + toVec(o.rotateBy(MQuaternion(angle, clump.sampleTangents[i])));
+        minus[i] = clump.samplePositions[i] + toVec(o.rotateBy(MQuaternion(-angle, clump.sampleTangents[i])));
+        acc += double(twistWeights[i]) * twist;
+    }
+    const float lenPlus = yClumpPolylineLength(plus);
+    const float lenMinus = yClumpPolylineLength(minus);
+    const double limit = double(record.originalLength) * clump.curveScale * overShootThreshold;
+    const std::vector<Yvec3<float>>& chosen = (lenPlus < limit && lenPlus < lenMinus) ? minus : plus;
+    for (std::size_t i = 1; i < n; ++i) record.workingOffsets[i] = chosen[i] - clump.samplePositions[i];
+}
+
+void clumpStrand(YMavoClumpedStrand& record, const YMavoSingleClump& clump, const std::vector<float>& weights,
+                 const std::vector<float>& splineWeights, const Yvec3<float>* noise, const float* arcLengths,
+                 float maxRadialOvershoot, const Yhmat3<float>* volumeMatrices, bool useMap) {
+    const std::size_t n = record.workingOffsets.size();
+    if (n <= 1) return;
+    // Every per-vertex list must reach the strand's last vertex; a record of another vertex count is
+    // left as it is until its offsets are rebuilt.
+    if (clump.samplePositions.size() < n || clump.sampleFrames.size() < n || clump.sampleTangents.size() < n ||
+        weights.size() < n || splineWeights.size() < n || record.originalShape.size() < n)
+        return;
+    record.currentShape.resize(std::max(record.currentShape.size(), n));
+    const float reach = maxRadialOvershoot + clump.radius;
+    std::size_t j = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        Yvec3<float> o, P;
+        float cw, sw;
+        if (!noise || !arcLengths) {
+            o = record.workingOffsets[i];
+            P = clump.samplePositions[i];
+            cw = weights[i];
+            sw = splineWeights[i];
+            if (volumeMatrices) o = transformPoint(o, volumeMatrices[i]);
+        } else {
+            const float alpha = noise[i].x, rho = noise[i].y, tau = noise[i].z;
+            const float a = std::clamp(arcLengths[i] + tau, 0.0f, arcLengths[n - 1]);
+            while (j + 2 < n && arcLengths[j + 1] <= a) ++j;
+            while (j > 0 && arcLengths[j] > a) --j;
+            const float span = arcLengths[j + 1] - arcLengths[j];
+            // A zero-length curve segment is taken at its start.
+            const float t = span > 0.0f ? (a - arcLengths[j]) / span : 0.0f;
+            const MVector o0 = toMVector(record.workingOffsets[i]).rotateBy(clump.sampleFrames[i].inverse());
+            const MVector oA =
+                o0.rotateBy(clump.sampleFrames[j]).rotateBy(MQuaternion(double(alpha), clump.sampleTangents[j]));
+            const MVector oB = o0.rotateBy(clump.sampleFrames[j + 1])
+                                   .rotateBy(MQuaternion(double(alpha), clump.sampleTangents[j + 1]));
+            P = lerp(clump.samplePositions[j], clump.samplePositions[j + 1], t);
+            o = lerp(toVec(oA), toVec(oB), t);
+            cw = lerp(weights[j], weights[j + 1], t);
+            sw = lerp(splineWeights[j], splineWeights[j + 1], t);
+            const float r = o.length();
+            if (r != 0.0f) {
+                float pushed = std::min(r + rho, std::max(reach, r));
+                pushed = std::max(pushed, -reach);
+                o = o * (pushed / r);
+            }
+            if (volumeMatrices)
+                o = lerp(transformPoint(o, volumeMatrices[j]), transformPoint(o, volumeMatrices[j + 1]), t);
+        }
+        if (useMap) cw = (cw - 1.0f) * record.mapValue + 1.0f;
+        record.currentShape[i] = (P + o * cw) * sw + record.originalShape[i] * (1.0f - sw);
+    }
+}
+
+}  // namespace YMavoClumpApply
