@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "YMavoClumpedStrand.h"
+#include "orvo/Yhmat3.h"
 #include "orvo/Yvec3.h"
 
 class YMavoFur;
@@ -23,9 +24,32 @@ class YMavoFur;
 /// The data manager's strand map: strand index to its shared record.
 using YMavoClumpStrandMap = std::map<std::uint64_t, std::shared_ptr<YMavoClumpedStrand>>;
 
+/// What a clump needs of its central curve, read from the scene on the calling thread before any
+/// worker starts (workers make no host calls). Points and tangents are in world space.
+struct YMavoClumpCurveSamples {
+    bool valid = false;                 // the curve could be opened
+    Yvec3<double> startPoint{0, 0, 0};  // the point at the start of the knot domain
+    double length = 0;                  // with tolerance 0.001
+    double scaleY = 1;                  // the curve transform's scaleY
+    std::vector<Yvec3<double>> points;  // at arc lengths length * i / (count - 1)
+    std::vector<Yvec3<double>> tangents;
+    // Per sample, the point 1e-4 of the domain further on: the direction there stands in for a
+    // tangent that vanishes.
+    std::vector<Yvec3<double>> aheadPoints;
+};
+
 class YMavoSingleClump {
 public:
     explicit YMavoSingleClump(YMavoFur* groom) : fur(groom) {}
+
+    /// Rebuilds the samples, frames, axes, radius and packed roots from the gathered curve.
+    void updateCurveRelatedAttributes(const YMavoClumpCurveSamples& curve, const Yhmat3<double>& surfaceMatrix);
+    /// updateCurveRelatedAttributes, then every member's unweighted offsets from the samples.
+    void calculateUnweightedShapes(const YMavoClumpCurveSamples& curve, const Yhmat3<double>& surfaceMatrix);
+    /// The vertex count the clump's samples must have: that of its first member.
+    std::size_t sampleCountWanted() const;
+    /// The first point of the original shape of every member with a record, in member order.
+    std::vector<Yvec3<float>> getStrandRoots() const;
 
     YMavoFur* fur = nullptr;  // not owned
     std::uint64_t clumpId = YMavoClumpedStrand::kNone;
