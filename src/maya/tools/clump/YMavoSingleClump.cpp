@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "YMavoFur.h"
+#include "YRandomizer.h"
 
 namespace {
 
@@ -68,6 +69,12 @@ constexpr int kSectors = 64;
 constexpr double kSector = 2 * M_PI / kSectors;
 
 }  // namespace
+
+void yClumpColour(YRandomizer& randomizer, float (&rgb)[3]) {
+    rgb[2] = randomizer.value(YRandomizer::Uniform);
+    rgb[1] = randomizer.value(YRandomizer::Uniform);
+    rgb[0] = randomizer.value(YRandomizer::Uniform);
+}
 
 std::size_t YMavoSingleClump::sampleCountWanted() const {
     for (const auto* member : members)

@@ -20,6 +20,10 @@
 #include "orvo/Yvec3.h"
 
 class YMavoFur;
+class YRandomizer;
+
+/// A new clump's display colour: three uniform draws, the first giving blue, then green, then red.
+void yClumpColour(YRandomizer& randomizer, float (&rgb)[3]);
 
 /// The data manager's strand map: strand index to its shared record.
 using YMavoClumpStrandMap = std::map<std::uint64_t, std::shared_ptr<YMavoClumpedStrand>>;
