@@ -7,8 +7,10 @@
 #include <cmath>
 #include <thread>
 
+#include "YMavoClumpAttrData.h"
 #include "YMavoClumpedStrand.h"
 #include "YMavoSingleClump.h"
+#include "YsplineAttr.h"
 
 namespace YMavoClumpApply {
 
@@ -202,6 +204,132 @@ void clumpStrand(YMavoClumpedStrand& record, const YMavoSingleClump& clump, cons
         if (useMap) cw = (cw - 1.0f) * record.mapValue + 1.0f;
         record.currentShape[i] = (P + o * cw) * sw + record.originalShape[i] * (1.0f - sw);
     }
+}
+
+}  // namespace YMavoClumpApply
+
+namespace YMavoClumpApply {
+
+Tables makeTables(const YMavoClumpAttrData& attr, std::size_t n) {
+    Tables t;
+    t.vertexCount = n;
+    YsplineAttr w1, w2, sp, tw, so, vo;
+    w1.set(attr.clumpWeights1);
+    w2.set(attr.clumpWeights2);
+    sp.set(attr.splineWeights);
+    tw.set(attr.twistWeights);
+    so.set(attr.StochasticDeformOpacity);
+    vo.set(attr.VolumeDeformOpacity);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float u = float(n > 1 ? double(i) / double(n - 1) : 0.0);
+        t.weight1.push_back(float(double(w1.getValue(u)) * attr.clumpWeightScaler));
+        t.weight2.push_back(float(double(w2.getValue(u)) * attr.clumpWeightScaler));
+        t.spline.push_back(sp.getValue(u));
+        t.twist.push_back(tw.getValue(u));
+        t.stochasticOpacity.push_back(so.getValue(u));
+        t.volumeOpacity.push_back(vo.getValue(u));
+    }
+    t.mirrorTwist = attr.mirrorTwist;
+    t.mirrorPerStrand = attr.mirrorPerStrand;
+    // One-vertex strands have no segment to twist.
+    t.twistStep = n > 1 ? M_PI * attr.twist / 180.0 / double(n - 1) : 0.0;
+    t.twistMin = attr.randomizeTwist ? t.twistStep * attr.twistScaleMin : t.twistStep;
+    t.twistMax = attr.randomizeTwist ? t.twistStep * attr.twistScaleMax : t.twistStep;
+    return t;
+}
+
+namespace {
+// A draw above one half sets its flag; the draw is then stretched back over [0, 1).
+bool flipAndRemap(double& u) {
+    const bool flip = u > 0.5;
+    u = flip ? 2 * (u - 0.5) : 2 * u;
+    return flip;
+}
+}  // namespace
+
+void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Job& job,
+                  const Yhmat3<double>& surfaceMatrix, bool fixLengthEnabled, const StrandWriter& write) {
+    if (!job.clump || !job.curve) return;
+    YMavoSingleClump& K = *job.clump;
+    if (K.members.empty()) return;
+    if (K.compensationMagnitude != attr.compensationMagnitude || K.compensationLength != attr.compensationLength ||
+        K.packingMagnitude != attr.packingMagnitude || K.packingLength != attr.packingLength) {
+        K.compensationMagnitude = attr.compensationMagnitude;
+        K.compensationLength = attr.compensationLength;
+        K.packingMagnitude = attr.packingMagnitude;
+        K.packingLength = attr.packingLength;
+        K.calculateUnweightedShapes(*job.curve, surfaceMatrix);
+    }
+    const bool stochastic = attr.deformedStrandsRatio > 0 &&
+                            (attr.angularMagnitude > 0 || attr.radialMagnitude > 0 || attr.tangentialMagnitude > 0);
+    const bool volume = attr.volStretchMagnitude > 0 || attr.volTwistMagnitude > 0;
+    const std::size_t k = K.samplePositions.size();
+    std::vector<float> arc(k, 0.0f);
+    if (stochastic || volume)
+        for (std::size_t i = 1; i < k; ++i) arc[i] = arc[i - 1] + (K.samplePositions[i - 1] - K.samplePositions[i]).length();
+    std::vector<Yhmat3<float>> matrices;
+    if (volume) {
+        matrices.reserve(k);
+        for (std::size_t i = 0; i < k; ++i) {
+            const Yvec3<float> nz = noise(K.clumpId, arc[i], attr.volNumOctaves, attr.volRootPeriod, attr.volOctaveRatio);
+            const float o = i < tables.volumeOpacity.size() ? tables.volumeOpacity[i] : 0.0f;
+            const MVector u = MVector(K.majorAxis.x, K.majorAxis.y, K.majorAxis.z).rotateBy(K.sampleFrames[i]);
+            const MVector v = MVector(K.minorAxis.x, K.minorAxis.y, K.minorAxis.z).rotateBy(K.sampleFrames[i]);
+            matrices.push_back(volumeMatrix(nz.x * o, nz.y * o, Yvec3<double>(u.x, u.y, u.z), Yvec3<double>(v.x, v.y, v.z),
+                                            K.radius, attr.volStretchMagnitude, attr.volTwistMagnitude));
+        }
+    }
+    const bool clumpMirrored =
+        tables.mirrorTwist && streamValue(seedOf(attr.randomTwistSeed), K.clumpId + 1) >= 0.5;
+    const std::uint64_t seed = seedOf(attr.randomSeed);
+    std::vector<Yvec3<float>> strandNoise;
+    for (std::size_t m = 0; m < K.members.size(); ++m) {
+        auto* member = K.members[m];
+        if (!member || !member->second || m >= job.enabled.size() || !job.enabled[m]) continue;
+        YMavoClumpedStrand& R = *member->second;
+        const std::uint64_t x = member->first;
+        double u[6];
+        for (int d = 1; d <= 5; ++d) u[d] = streamValue(seed, 4 * x + std::uint64_t(d));
+        bool flip = false;
+        if (tables.mirrorPerStrand) flip = flipAndRemap(u[2]);
+        if (attr.mirror) {
+            flipAndRemap(u[3]);
+            flipAndRemap(u[4]);
+        }
+        double twist = attr.randomizeTwist ? (1 - u[2]) * tables.twistMin + u[2] * tables.twistMax : tables.twistStep;
+        if (clumpMirrored != flip) twist = -twist;
+        R.workingOffsets = R.unweightedOffsets;
+        if (std::fabs(tables.twistStep) > 1e-5) twistedStrand(K, twist, tables.twist, attr.overShootThreshold, R);
+        const Yvec3<float>* noisePtr = nullptr;
+        if (stochastic && double(attr.deformedStrandsRatio) > u[5]) {
+            strandNoise.assign(k, Yvec3<float>(0, 0, 0));
+            for (std::size_t i = 0; i < k; ++i) {
+                const Yvec3<float> nz = noise(x, arc[i], attr.numOctaves, attr.rootPeriod, attr.octaveRatio);
+                const float o = i < tables.stochasticOpacity.size() ? tables.stochasticOpacity[i] : 0.0f;
+                strandNoise[i] = Yvec3<float>(nz.x * o * attr.angularMagnitude, nz.y * o * attr.radialMagnitude,
+                                              nz.z * o * attr.tangentialMagnitude);
+            }
+            noisePtr = strandNoise.data();
+        }
+        clumpStrand(R, K, K.useFirstWeights ? tables.weight1 : tables.weight2, tables.spline, noisePtr, arc.data(),
+                    attr.maxRadialOvershoot, volume ? matrices.data() : nullptr, attr.useMap);
+        const float L = R.length();
+        float target = float(K.curveScale);
+        if (attr.trim && L < R.originalLength) {
+            const float kept = float(u[1] * L + (1 - u[1]) * double(float(attr.trimPercentage * L)));
+            target = target * float(kept / R.originalLength);
+        }
+        if (fixLengthEnabled) R.fixLength(target);
+        if (write) write(x, R.currentShape);
+    }
+}
+
+void applyClumps(const YMavoClumpAttrData& attr, const Tables& tables, const std::vector<Job>& jobs,
+                 const Yhmat3<double>& surfaceMatrix, bool fixLengthEnabled, const StrandWriter& write,
+                 unsigned hardwareThreads) {
+    runShares(jobs.size(), hardwareThreads, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t j = begin; j < end; ++j) applyToClump(attr, tables, jobs[j], surfaceMatrix, fixLengthEnabled, write);
+    });
 }
 
 }  // namespace YMavoClumpApply

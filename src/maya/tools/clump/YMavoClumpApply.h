@@ -58,3 +58,43 @@ void clumpStrand(YMavoClumpedStrand& record, const YMavoSingleClump& clump, cons
                  float maxRadialOvershoot, const Yhmat3<float>* volumeMatrices, bool useMap);
 
 }  // namespace YMavoClumpApply
+
+class YMavoClumpAttrData;
+struct YMavoClumpCurveSamples;
+
+namespace YMavoClumpApply {
+
+/// The per-vertex profiles and twist steps of one application, built once on the calling thread and
+/// read by every worker.
+struct Tables {
+    std::size_t vertexCount = 0;
+    std::vector<float> weight1, weight2, spline, twist, stochasticOpacity, volumeOpacity;
+    bool mirrorTwist = false, mirrorPerStrand = false;
+    double twistStep = 0, twistMin = 0, twistMax = 0;
+};
+/// The tables for strands of `vertexCount` vertices (ramps sampled at i / (n - 1)).
+Tables makeTables(const YMavoClumpAttrData& attr, std::size_t vertexCount);
+
+/// One clump to apply: the clump, its curve as gathered on the calling thread, and for each member
+/// whether its strand is enabled (in member order).
+struct Job {
+    YMavoSingleClump* clump = nullptr;
+    const YMavoClumpCurveSamples* curve = nullptr;
+    std::vector<bool> enabled;
+};
+
+/// Where a worker writes a finished strand: vertices 1 .. n-1 of the strand of that index, the points
+/// that are not finite left out. Called from the worker that owns the strand's clump.
+using StrandWriter = std::function<void(std::uint64_t strandIndex, const std::vector<Yvec3<float>>& shape)>;
+
+/// Applies the parameters to the enabled members of one clump (recomputing its samples and offsets
+/// when one of its four copied parameters changed).
+void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Job& job,
+                  const Yhmat3<double>& surfaceMatrix, bool fixLengthEnabled, const StrandWriter& write);
+
+/// applyToClump over every job, split over threadCount(jobs, hardwareThreads) plain threads.
+void applyClumps(const YMavoClumpAttrData& attr, const Tables& tables, const std::vector<Job>& jobs,
+                 const Yhmat3<double>& surfaceMatrix, bool fixLengthEnabled, const StrandWriter& write,
+                 unsigned hardwareThreads);
+
+}  // namespace YMavoClumpApply
