@@ -4,14 +4,12 @@
 // manager's current error and printed by print_error(). An object of exactly the base class means
 // "no error".
 
+#include <maya/MApiNamespace.h>
 #include <maya/MPoint.h>
 #include <maya/MString.h>
 #include <maya/MStringArray.h>
 
 #include <ostream>
-
-class MDagPath;
-class MDagPathArray;
 
 class YmMavoClumpException {
 public:
