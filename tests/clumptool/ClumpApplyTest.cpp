@@ -241,3 +241,27 @@ TEST(ClumpThreads, ResultsOnOneAndSixteenThreadsAreBitIdentical) {
 }
 
 }  // namespace
+
+namespace {
+// One octave's gradients are draws 3k + 5 + c of the octave's stream: the noise equals the formula
+// evaluated with independently addressed draws.
+TEST(ClumpNoise, EqualsTheFormulaOverAddressedDraws) {
+    const std::uint64_t id = 5;
+    for (float s : {0.3f, 2.7f, 13.1f}) {
+        float want[3] = {0, 0, 0}, amp = 1, f = 1.0f / 4.0f;
+        for (unsigned o = 0; o < 3; ++o) {
+            const float x = s * f, whole = std::floor(x), phi = x - whole;
+            const std::uint64_t k = std::uint64_t(whole), seed = std::uint32_t(o | std::uint32_t(id << 16));
+            const float fade = phi * phi * phi * (phi * (6 * phi - 15) + 10);
+            for (int c = 0; c < 3; ++c) {
+                const float g0 = float(2 * A::streamValue(seed, 3 * k + 5 + c) - 1);
+                const float g1 = float(2 * A::streamValue(seed, 3 * (k + 1) + 5 + c) - 1);
+                want[c] += (g0 * phi * (1 - fade) + g1 * (phi - 1) * fade) * amp;
+            }
+            amp *= 0.5f;
+            f *= 2;
+        }
+        EXPECT_EQ(A::noise(id, s, 3, 4, 0.5f), Yvec3<float>(want[0], want[1], want[2]));
+    }
+}
+}  // namespace

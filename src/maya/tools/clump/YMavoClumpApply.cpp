@@ -42,11 +42,14 @@ std::uint64_t streamState(std::uint64_t seed, std::uint64_t draw) {
     return accMult * seed + accPlus;
 }
 
-double streamValue(std::uint64_t seed, std::uint64_t draw) {
-    const double u = double(streamState(seed, draw)) * 0x1p-64;
+namespace {
+double valueOf(std::uint64_t state) {
     // The states nearest 2^64 round up to it: the draw stays below 1.
-    return std::min(u, 0x1.fffffffffffffp-1);
+    return std::min(double(state) * 0x1p-64, 0x1.fffffffffffffp-1);
 }
+}  // namespace
+
+double streamValue(std::uint64_t seed, std::uint64_t draw) { return valueOf(streamState(seed, draw)); }
 
 Yvec3<float> noise(std::uint64_t id, float s, unsigned octaves, float period, float ratio) {
     float sum[3] = {0, 0, 0};
@@ -60,11 +63,15 @@ Yvec3<float> noise(std::uint64_t id, float s, unsigned octaves, float period, fl
         const float phi = x - whole;
         const std::uint64_t seed = static_cast<std::uint32_t>(o | static_cast<std::uint32_t>(id << 16));
         const float fade = phi * phi * phi * (phi * (6.0f * phi - 15.0f) + 10.0f);
-        for (int c = 0; c < 3; ++c) {
-            const float g0 = float(2.0 * streamValue(seed, 3 * k + 5 + std::uint64_t(c)) - 1.0);
-            const float g1 = float(2.0 * streamValue(seed, 3 * (k + 1) + 5 + std::uint64_t(c)) - 1.0);
-            sum[c] += (g0 * phi * (1.0f - fade) + g1 * (phi - 1.0f) * fade) * a;
+        // Draws 3k + 5 ... 3k + 10 are consecutive: one jump, then single steps.
+        double g[6];
+        std::uint64_t state = streamState(seed, 3 * k + 5);
+        for (int d = 0; d < 6; ++d) {
+            g[d] = 2.0 * valueOf(state) - 1.0;
+            state = state * kMultiplier + kIncrement;
         }
+        for (int c = 0; c < 3; ++c)
+            sum[c] += (float(g[c]) * phi * (1.0f - fade) + float(g[c + 3]) * (phi - 1.0f) * fade) * a;
         a *= ratio;
         f *= 2.0f;
     }
