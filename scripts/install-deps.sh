@@ -33,6 +33,8 @@ PACKAGES+=(glslang-tools)
 PACKAGES+=(libsuitesparse-dev)
 # The two Python extension modules are Boost.Python modules of Debian's python3.
 PACKAGES+=(python3-dev libboost-python-dev)
+# The clump application's random stream is checked against pcg's own jump-ahead.
+PACKAGES+=(libpcg-cpp-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,0 +1,100 @@
+#pragma once
+
+// The pieces of clump application that run on its worker threads: the addressable random stream, the
+// gradient noise, the per-sample volume matrices, the twist and the pull of one strand, and the split
+// of the clump list over threads. Nothing here calls the host: the clumps' curve data are gathered on
+// the calling thread before any worker starts.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "orvo/Yhmat3.h"
+#include "orvo/Yvec3.h"
+
+class YMavoClumpedStrand;
+class YMavoSingleClump;
+
+namespace YMavoClumpApply {
+
+/// The state of the 64-bit linear congruential stream seeded with `seed` after `draw` steps, reached
+/// by jump-ahead in O(log draw): every draw is addressed by seed and number, so threads share nothing.
+std::uint64_t streamState(std::uint64_t seed, std::uint64_t draw);
+/// That state as a double in [0, 1).
+double streamValue(std::uint64_t seed, std::uint64_t draw);
+/// A seed from an integer parameter: its 32-bit signed value extended with its sign.
+inline std::uint64_t seedOf(std::int32_t value) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(value)); }
+
+/// Three channels of gradient noise for `id` at arc length `s` (all 0 without octaves).
+Yvec3<float> noise(std::uint64_t id, float s, unsigned octaves, float period, float ratio);
+
+/// Worker count for `ids` clumps on `hardware` threads (0 counts as 1); none without ids.
+unsigned threadCount(std::size_t ids, unsigned hardware);
+/// How many ids each of `threads` workers takes from the front: the next ceil(remaining / threads
+/// left), so shares differ by at most one and the earlier ones are larger.
+std::vector<std::size_t> threadShares(std::size_t ids, unsigned threads);
+/// Runs `work(begin, end)` over [0, ids) split into the shares of threadCount(ids, hardware) plain
+/// threads, joined in creation order before it returns; a single share runs on the calling thread.
+void runShares(std::size_t ids, unsigned hardware, const std::function<void(std::size_t, std::size_t)>& work);
+
+/// The volume deformation's matrix of one sample from its noise channels (A, B), already weighted by
+/// the opacity: stretched along the twisted axis a, shrunk by the same factor along b, the point at
+/// -radius along a kept in place.
+Yhmat3<float> volumeMatrix(float A, float B, const Yvec3<double>& majorAxis, const Yvec3<double>& minorAxis,
+                           float radius, float stretchMagnitude, float twistMagnitude);
+/// A point (row vector) times a homogeneous matrix, divided by the resulting fourth coordinate.
+Yvec3<float> transformPoint(const Yvec3<float>& p, const Yhmat3<float>& m);
+
+/// Writes the record's working offsets twisted about the clump's curve by `twist` per segment,
+/// weighted along the strand, choosing the sense that overshoots less.
+void twistedStrand(const YMavoSingleClump& clump, double twist, const std::vector<float>& twistWeights,
+                   double overShootThreshold, YMavoClumpedStrand& record);
+
+/// Pulls the record's current shape towards the clump's samples from its working offsets; `noise`
+/// (with `arcLengths`) and `volumeMatrices` may be null. Vertex 0 is never written.
+void clumpStrand(YMavoClumpedStrand& record, const YMavoSingleClump& clump, const std::vector<float>& weights,
+                 const std::vector<float>& splineWeights, const Yvec3<float>* noise, const float* arcLengths,
+                 float maxRadialOvershoot, const Yhmat3<float>* volumeMatrices, bool useMap);
+
+}  // namespace YMavoClumpApply
+
+class YMavoClumpAttrData;
+struct YMavoClumpCurveSamples;
+
+namespace YMavoClumpApply {
+
+/// The per-vertex profiles and twist steps of one application, built once on the calling thread and
+/// read by every worker.
+struct Tables {
+    std::size_t vertexCount = 0;
+    std::vector<float> weight1, weight2, spline, twist, stochasticOpacity, volumeOpacity;
+    bool mirrorTwist = false, mirrorPerStrand = false;
+    double twistStep = 0, twistMin = 0, twistMax = 0;
+};
+/// The tables for strands of `vertexCount` vertices (ramps sampled at i / (n - 1)).
+Tables makeTables(const YMavoClumpAttrData& attr, std::size_t vertexCount);
+
+/// One clump to apply: the clump, its curve as gathered on the calling thread, and for each member
+/// whether its strand is enabled (in member order).
+struct Job {
+    YMavoSingleClump* clump = nullptr;
+    const YMavoClumpCurveSamples* curve = nullptr;
+    std::vector<bool> enabled;
+};
+
+/// Where a worker writes a finished strand: vertices 1 .. n-1 of the strand of that index, the points
+/// that are not finite left out. Called from the worker that owns the strand's clump.
+using StrandWriter = std::function<void(std::uint64_t strandIndex, const std::vector<Yvec3<float>>& shape)>;
+
+/// Applies the parameters to the enabled members of one clump (recomputing its samples and offsets
+/// when one of its four copied parameters changed).
+void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Job& job,
+                  const Yhmat3<double>& surfaceMatrix, bool fixLengthEnabled, const StrandWriter& write);
+
+/// applyToClump over every job, split over threadCount(jobs, hardwareThreads) plain threads.
+void applyClumps(const YMavoClumpAttrData& attr, const Tables& tables, const std::vector<Job>& jobs,
+                 const Yhmat3<double>& surfaceMatrix, bool fixLengthEnabled, const StrandWriter& write,
+                 unsigned hardwareThreads);
+
+}  // namespace YMavoClumpApply

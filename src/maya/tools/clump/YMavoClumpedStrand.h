@@ -1,0 +1,52 @@
+#pragma once
+
+// The clumping tool's record of one strand: the strand and clump it belongs to, the shape and length it
+// had when it came under clump management, the shape clumping made of it, and the offsets from the
+// clump's curve that clumping works with. It also owns the strand's length control.
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "orvo/Yvec3.h"
+
+class Ynunbsc;
+class YMavoStrand;
+
+class YMavoClumpedStrand {
+public:
+    /// Id of no clump (and index of no strand): all bits set.
+    static constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+
+    YMavoClumpedStrand() = default;
+    explicit YMavoClumpedStrand(std::uint64_t index) : strandIndex(index) {}
+
+    /// Writes `originalShape` back into the strand, the root excepted.
+    void restoreOriginalShape(YMavoStrand* strand) const;
+    /// Polyline length of `currentShape`; 0 below two points.
+    float length() const;
+    /// Resamples points 1 .. n-1 from the curve and respaces them so that the polyline has `targetLength`;
+    /// the first point never moves.
+    static void samplePtsFromNurbs(const Ynunbsc& curve, float targetLength, std::vector<Yvec3<float>>& points);
+    /// Lengthens `currentShape` to `targetLength`, bending on as the strand bends on average.
+    void extendStrand(float targetLength);
+    /// Shortens `currentShape` to `targetLength` along the curve through it.
+    void shrinkStrand(float targetLength);
+    /// Brings `currentShape` to `ratio` times `originalLength`.
+    void fixLength(float ratio);
+    /// Resamples both shapes to `newCount` points, keeping their roots and lengths.
+    void numCVsChanged(std::uint64_t newCount);
+
+    std::uint64_t strandIndex = kNone;
+    std::uint64_t clumpId = kNone;
+    float originalLength = 0;
+    float mapValue = 1.0f;
+    Yvec3<double> rootNormal{0, 1, 0};
+    std::vector<Yvec3<float>> originalShape;
+    std::vector<Yvec3<float>> currentShape;
+    std::vector<Yvec3<float>> unweightedOffsets;
+    std::vector<Yvec3<float>> workingOffsets;
+};
+
+/// Sum of the float segment lengths of a point list; 0 below two points.
+float yClumpPolylineLength(const std::vector<Yvec3<float>>& points);

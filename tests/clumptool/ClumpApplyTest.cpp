@@ -1,0 +1,267 @@
+// Clump application's worker pieces: the addressable random stream, gradient noise, the thread shares,
+// volume matrices, twisting and the pull of a strand towards its clump's samples.
+#include <gtest/gtest.h>
+
+#include <pcg_random.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "YMavoClumpApply.h"
+#include "YMavoClumpedStrand.h"
+#include "YMavoSingleClump.h"
+
+namespace {
+
+namespace A = YMavoClumpApply;
+using Points = std::vector<Yvec3<float>>;
+
+// pcg's own engine on the same constants, put into the seed's state and advanced by its jump-ahead.
+std::uint64_t pcgState(std::uint64_t seed, std::uint64_t draw) {
+    pcg_engines::oneseq_xsh_rr_64_32 rng;
+    std::stringstream io;
+    io << 6364136223846793005ull << ' ' << 1442695040888963407ull << ' ' << seed;
+    io >> rng;
+    EXPECT_FALSE(io.fail());
+    rng.advance(draw);
+    std::stringstream out;
+    out << rng;
+    std::uint64_t mult = 0, inc = 0, state = 0;
+    out >> mult >> inc >> state;
+    return state;
+}
+
+TEST(ClumpRandomStream, JumpAheadEqualsSteppingAndPcgsAdvance) {
+    for (std::uint64_t seed : {std::uint64_t(0), std::uint64_t(1), A::seedOf(-7), std::uint64_t(0x123456789abcdefull)}) {
+        std::uint64_t state = seed;
+        for (std::uint64_t m = 1; m <= 600; ++m) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            ASSERT_EQ(A::streamState(seed, m), state) << seed << " " << m;
+        }
+        for (std::uint64_t m : {std::uint64_t(0), std::uint64_t(1), std::uint64_t(4097), std::uint64_t(1) << 40,
+                                ~std::uint64_t(0)})
+            EXPECT_EQ(A::streamState(seed, m), pcgState(seed, m)) << seed << " " << m;
+    }
+    EXPECT_EQ(A::seedOf(-1), ~std::uint64_t(0));
+    for (std::uint64_t m = 1; m < 2000; ++m) {
+        const double u = A::streamValue(99, m);
+        ASSERT_TRUE(u >= 0.0 && u < 1.0);
+    }
+}
+
+TEST(ClumpNoise, ZeroWithoutOctavesAndAtLatticePointsOfOneOctave) {
+    EXPECT_EQ(A::noise(3, 1.7f, 0, 10, 0.25f), Yvec3<float>(0, 0, 0));
+    for (float s : {0.0f, 4.0f, 8.0f, 40.0f}) EXPECT_EQ(A::noise(3, s, 1, 4, 0.25f), Yvec3<float>(0, 0, 0));
+    // Deterministic, bounded and different per id and channel.
+    const Yvec3<float> n1 = A::noise(3, 1.3f, 4, 2, 0.5f);
+    EXPECT_EQ(n1, A::noise(3, 1.3f, 4, 2, 0.5f));
+    EXPECT_NE(n1, A::noise(4, 1.3f, 4, 2, 0.5f));
+    EXPECT_NE(n1.x, n1.y);
+    for (float s = 0; s < 30; s += 0.37f) {
+        const Yvec3<float> v = A::noise(11, s, 8, 10, 0.25f);
+        for (int c = 0; c < 3; ++c) ASSERT_LE(std::fabs(v[c]), 2.0f);
+    }
+}
+
+TEST(ClumpThreads, SharesDifferByAtMostOneAndEarlierThreadsTakeMore) {
+    EXPECT_EQ(A::threadCount(5, 2), 2u);
+    EXPECT_EQ(A::threadShares(5, 2), (std::vector<std::size_t>{3, 2}));
+    EXPECT_EQ(A::threadCount(3, 8), 3u);
+    EXPECT_EQ(A::threadShares(3, 3), (std::vector<std::size_t>{1, 1, 1}));
+    EXPECT_EQ(A::threadCount(0, 8), 0u);
+    EXPECT_EQ(A::threadCount(4, 0), 1u);
+    EXPECT_EQ(A::threadShares(10, 4), (std::vector<std::size_t>{3, 3, 2, 2}));
+    int calls = 0;
+    A::runShares(0, 16, [&](std::size_t, std::size_t) { ++calls; });
+    EXPECT_EQ(calls, 0);
+}
+
+// A clump along the z axis with identity frames, radius 1, and n samples 1 apart.
+YMavoSingleClump straightClump(std::size_t n) {
+    YMavoSingleClump k(nullptr);
+    k.radius = 1.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+        k.samplePositions.emplace_back(0.0f, 0.0f, float(i));
+        k.sampleTangents.emplace_back(0, 0, 1);
+        k.sampleFrames.emplace_back();
+    }
+    k.majorAxis = Yvec3<double>(1, 0, 0);
+    k.minorAxis = Yvec3<double>(0, 1, 0);
+    return k;
+}
+
+YMavoClumpedStrand memberAt(float x, float y, std::size_t n) {
+    YMavoClumpedStrand r(0);
+    for (std::size_t i = 0; i < n; ++i) {
+        r.originalShape.emplace_back(x + 0.1f * float(i), y, float(i));
+        r.unweightedOffsets.emplace_back(x, y, 0.0f);
+    }
+    r.currentShape = r.originalShape;
+    r.workingOffsets = r.unweightedOffsets;
+    r.originalLength = yClumpPolylineLength(r.originalShape);
+    return r;
+}
+
+TEST(ClumpStrand, WeightsPutVerticesOnTheCurveOrLeaveTheOriginal) {
+    const std::size_t n = 6;
+    const YMavoSingleClump k = straightClump(n);
+    struct Case {
+        const char* what;
+        float clumpWeight, splineWeight;
+        bool onCurve, original;
+    } cases[] = {{"clump weight 0, spline 1", 0, 1, true, false},
+                 {"spline 0", 0.3f, 0, false, true},
+                 {"clump weight 1, spline 1", 1, 1, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        YMavoClumpedStrand r = memberAt(0.5f, 0.25f, n);
+        A::clumpStrand(r, k, std::vector<float>(n, c.clumpWeight), std::vector<float>(n, c.splineWeight), nullptr,
+                       nullptr, 0, nullptr, false);
+        EXPECT_EQ(r.currentShape[0], r.originalShape[0]);
+        for (std::size_t i = 1; i < n; ++i) {
+            const Yvec3<float> expected = c.onCurve    ? k.samplePositions[i]
+                                          : c.original ? r.originalShape[i]
+                                                       : k.samplePositions[i] + Yvec3<float>(0.5f, 0.25f, 0);
+            EXPECT_EQ(r.currentShape[i], expected);
+        }
+    }
+    // With the map, a map value of 0 keeps the full offset whatever the clump weight.
+    YMavoClumpedStrand r = memberAt(0.5f, 0.25f, n);
+    r.mapValue = 0;
+    A::clumpStrand(r, k, std::vector<float>(n, 0), std::vector<float>(n, 1), nullptr, nullptr, 0, nullptr, true);
+    EXPECT_EQ(r.currentShape[3], k.samplePositions[3] + Yvec3<float>(0.5f, 0.25f, 0));
+}
+
+TEST(ClumpStrand, ZeroNoiseCarriesTheStrandAsWithoutNoiseAndShiftsAreClampedToTheCurve) {
+    const std::size_t n = 8;
+    const YMavoSingleClump k = straightClump(n);
+    std::vector<float> arc(n);
+    for (std::size_t i = 0; i < n; ++i) arc[i] = float(i);
+    const std::vector<float> w(n, 0.5f), s(n, 1.0f);
+    YMavoClumpedStrand plain = memberAt(0.5f, 0.25f, n), noisy = plain;
+    A::clumpStrand(plain, k, w, s, nullptr, nullptr, 0, nullptr, false);
+    const Points zero(n, Yvec3<float>(0, 0, 0));
+    A::clumpStrand(noisy, k, w, s, zero.data(), arc.data(), 0, nullptr, false);
+    for (std::size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(noisy.currentShape[i][c], plain.currentShape[i][c], 1e-6);
+    // A tangential shift far past the end lands on the last sample.
+    Points shift(n, Yvec3<float>(0, 0, 100.0f));
+    YMavoClumpedStrand shifted = memberAt(0.5f, 0.25f, n);
+    A::clumpStrand(shifted, k, std::vector<float>(n, 0), s, shift.data(), arc.data(), 0, nullptr, false);
+    for (std::size_t i = 1; i < n; ++i) EXPECT_EQ(shifted.currentShape[i], k.samplePositions[n - 1]);
+    // A radial push stops at the reach (radius + overshoot), a pull goes through to the other side.
+    Points push(n, Yvec3<float>(0, 10.0f, 0)), pull(n, Yvec3<float>(0, -10.0f, 0));
+    YMavoClumpedStrand pushed = memberAt(0.6f, 0.0f, n), pulled = pushed;
+    A::clumpStrand(pushed, k, std::vector<float>(n, 1), s, push.data(), arc.data(), 0.5f, nullptr, false);
+    A::clumpStrand(pulled, k, std::vector<float>(n, 1), s, pull.data(), arc.data(), 0.5f, nullptr, false);
+    EXPECT_NEAR(pushed.currentShape[3].x, 1.5f, 1e-6);
+    EXPECT_NEAR(pulled.currentShape[3].x, -1.5f, 1e-6);
+}
+
+TEST(ClumpVolume, StretchKeepsThePointAtMinusRadiusAlongItsAxis) {
+    const Yhmat3<float> m = A::volumeMatrix(0.6f, 0.0f, Yvec3<double>(1, 0, 0), Yvec3<double>(0, 1, 0), 2.0f, 0.5f, 0);
+    const Yvec3<float> kept = A::transformPoint(Yvec3<float>(-2, 0, 0), m);
+    EXPECT_NEAR(kept.x, -2.0f, 1e-6);
+    EXPECT_NEAR(kept.y, 0.0f, 1e-6);
+    // Stretched by 1.3 along a, shrunk by as much along b, unchanged along c.
+    const Yvec3<float> p = A::transformPoint(Yvec3<float>(0, 1, 1), m);
+    EXPECT_NEAR(p.x, 0.6f, 1e-6);
+    EXPECT_NEAR(p.y, 1.0f / 1.3f, 1e-6);
+    EXPECT_NEAR(p.z, 1.0f, 1e-6);
+    const Yhmat3<float> none = A::volumeMatrix(0.6f, 0.3f, Yvec3<double>(1, 0, 0), Yvec3<double>(0, 1, 0), 2, 0, 0);
+    const Yvec3<float> q = A::transformPoint(Yvec3<float>(0.3f, -0.2f, 0.7f), none);
+    EXPECT_NEAR(q.x, 0.3f, 1e-6);
+    EXPECT_NEAR(q.y, -0.2f, 1e-6);
+    EXPECT_NEAR(q.z, 0.7f, 1e-6);
+}
+
+TEST(ClumpTwist, ZeroTwistKeepsTheOffsetsAndATwistTurnsThemAboutTheCurve) {
+    const std::size_t n = 5;
+    const YMavoSingleClump k = straightClump(n);
+    YMavoClumpedStrand r = memberAt(1.0f, 0.0f, n);
+    A::twistedStrand(k, 0.0, std::vector<float>(n, 1), 0.3, r);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR((r.workingOffsets[i] - r.unweightedOffsets[i]).length(), 0, 1e-6);
+    A::twistedStrand(k, 0.1, std::vector<float>(n, 1), 0.3, r);
+    for (std::size_t i = 0; i < n; ++i) {
+        // Turned in the plane across the curve, by the sample index times the accumulated twist.
+        EXPECT_NEAR(r.workingOffsets[i].length(), 1.0f, 1e-5);
+        EXPECT_NEAR(r.workingOffsets[i].z, 0.0f, 1e-6);
+        const double angle = double(i) * 0.1 * double(i);
+        EXPECT_NEAR(std::fabs(std::atan2(r.workingOffsets[i].y, r.workingOffsets[i].x)), angle, 1e-5);
+    }
+}
+
+// Many clumps pulled with noise and volume on plain threads: the result never depends on the split.
+TEST(ClumpThreads, ResultsOnOneAndSixteenThreadsAreBitIdentical) {
+    const std::size_t n = 12, clumps = 40, perClump = 25;
+    auto run = [&](unsigned hardware) {
+        std::vector<YMavoSingleClump> ks;
+        std::vector<std::vector<YMavoClumpedStrand>> records(clumps);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> d(-1, 1);
+        for (std::size_t c = 0; c < clumps; ++c) {
+            ks.push_back(straightClump(n));
+            ks.back().clumpId = c;
+            for (std::size_t m = 0; m < perClump; ++m) records[c].push_back(memberAt(d(rng), d(rng), n));
+        }
+        const std::vector<float> w(n, 0.4f), s(n, 0.9f), tw(n, 1.0f);
+        A::runShares(clumps, hardware, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t c = begin; c < end; ++c) {
+                std::vector<float> arc(n);
+                for (std::size_t i = 1; i < n; ++i) arc[i] = arc[i - 1] + (ks[c].samplePositions[i] - ks[c].samplePositions[i - 1]).length();
+                std::vector<Yhmat3<float>> vol(n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    const Yvec3<float> v = A::noise(c, arc[i], 4, 10, 0.25f);
+                    vol[i] = A::volumeMatrix(v.x, v.y, ks[c].majorAxis, ks[c].minorAxis, ks[c].radius, 0.3f, 0.2f);
+                }
+                for (std::size_t m = 0; m < perClump; ++m) {
+                    const std::uint64_t x = c * perClump + m;
+                    YMavoClumpedStrand& r = records[c][m];
+                    const double u2 = A::streamValue(A::seedOf(7), 4 * x + 2);
+                    A::twistedStrand(ks[c], 0.05 * (u2 - 0.5), tw, 0.3, r);
+                    Points noise(n);
+                    for (std::size_t i = 0; i < n; ++i) noise[i] = A::noise(x, arc[i], 8, 10, 0.25f) * 0.2f;
+                    A::clumpStrand(r, ks[c], w, s, noise.data(), arc.data(), 0.1f, vol.data(), false);
+                }
+            }
+        });
+        std::vector<float> out;
+        for (const auto& rs : records)
+            for (const YMavoClumpedStrand& r : rs)
+                for (const Yvec3<float>& p : r.currentShape) out.insert(out.end(), {p.x, p.y, p.z});
+        return out;
+    };
+    const std::vector<float> one = run(1), sixteen = run(16);
+    ASSERT_EQ(one.size(), sixteen.size());
+    EXPECT_EQ(std::memcmp(one.data(), sixteen.data(), one.size() * sizeof(float)), 0);
+}
+
+}  // namespace
+
+namespace {
+// One octave's gradients are draws 3k + 5 + c of the octave's stream: the noise equals the formula
+// evaluated with independently addressed draws.
+TEST(ClumpNoise, EqualsTheFormulaOverAddressedDraws) {
+    const std::uint64_t id = 5;
+    for (float s : {0.3f, 2.7f, 13.1f}) {
+        float want[3] = {0, 0, 0}, amp = 1, f = 1.0f / 4.0f;
+        for (unsigned o = 0; o < 3; ++o) {
+            const float x = s * f, whole = std::floor(x), phi = x - whole;
+            const std::uint64_t k = std::uint64_t(whole), seed = std::uint32_t(o | std::uint32_t(id << 16));
+            const float fade = phi * phi * phi * (phi * (6 * phi - 15) + 10);
+            for (int c = 0; c < 3; ++c) {
+                const float g0 = float(2 * A::streamValue(seed, 3 * k + 5 + c) - 1);
+                const float g1 = float(2 * A::streamValue(seed, 3 * (k + 1) + 5 + c) - 1);
+                want[c] += (g0 * phi * (1 - fade) + g1 * (phi - 1) * fade) * amp;
+            }
+            amp *= 0.5f;
+            f *= 2;
+        }
+        EXPECT_EQ(A::noise(id, s, 3, 4, 0.5f), Yvec3<float>(want[0], want[1], want[2]));
+    }
+}
+}  // namespace
