@@ -294,7 +294,18 @@ void BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generato
     if (b->refFinalStrands.size() == b->finalStrands.size())
         for (const auto& s : b->refFinalStrands) parents.push_back(s.get());
     generator.update(bundle, strands.size(), strands.data(), parents.empty() ? nullptr : parents.data());
-    if ((options & FibersWithoutDeformation) || !b->windMotion) return;
+    if (options & FibersWithoutDeformation) return;
+    if (b->flyAwayGuides) {
+        // Guides replace the wind. Guide points fewer than the bindings ask for bend nothing.
+        const DeformerData& d = *b->flyAwayGuides;
+        const std::size_t n = d.bindings.numPoints();
+        if (n > 0 && d.guidePoints.size() >= 3 * n)
+            DeformFlyAwaysFromGuides(bundle, generator.getDeformerXformBuffer(n), d.flyAways, d.bindings,
+                                     reinterpret_cast<const float(*)[3]>(d.guidePoints.data()), strands.data(),
+                                     d.properties);
+        return;
+    }
+    if (!b->windMotion) return;
     // Wind, relative to the braid's motion when every control point has a velocity.
     WindMotionData& w = *b->windMotion;
     const std::size_t m = w.curveVelocities.size() / 3, numCVs = b->curve.numCVs();
@@ -330,6 +341,67 @@ void BraidSet::generateBraidFlyAwayGuides(std::vector<float>& guidePoints, std::
         computeBraidFibers(bundle, generator, index, 0);
     }
     GenerateGuideCurves(guidePoints, guideCounts, runs, bundle);
+}
+
+namespace {
+
+/// Whether the points hold every point the counts ask for.
+bool GuidesFit(const std::vector<float>& points, const std::vector<std::uint32_t>& counts) {
+    std::uint64_t total = 0;
+    for (std::uint32_t c : counts) total += c;
+    return points.size() / 3 >= total;
+}
+
+}  // namespace
+
+void BraidSet::bindFlyAwayGuides(const std::vector<float>& guidePoints, const std::vector<std::uint32_t>& guideCounts,
+                                 std::uint64_t index) {
+    SingleBraidData* b = index < braids.size() ? braids[index].get() : nullptr;
+    if (!b) return;
+    if (b->flyAwayGuides) b->flyAwayGuides->bindings.clear();
+    if (!lockTopology || !b->refCurve.isUsable()) return;
+    if (!b->flyAwayGuides) b->flyAwayGuides = std::make_unique<DeformerData>();
+    DeformerData& d = *b->flyAwayGuides;
+    d.flyAways.clear();
+    if (!GuidesFit(guidePoints, guideCounts)) return;
+    FibersGenerator generator;
+    generator.setFlyAwayMaskEnabled(true);
+    FiberBundle bundle;
+    computeBraidFibers(bundle, generator, index, FibersInReferencePose);
+    ExtractFlyAways(d.flyAways, bundle);
+    std::vector<const Strand*> strands;
+    for (const auto& s : b->refFinalStrands) strands.push_back(s.get());
+    BindFlyAwayGuides(d.bindings, d.flyAways, reinterpret_cast<const float(*)[3]>(guidePoints.data()), guideCounts,
+                      bundle, strands.data());
+}
+
+bool BraidSet::computeFlyAwayGuidesInRefPose(std::vector<float>& guidePoints,
+                                             const std::vector<std::uint32_t>& guideCounts,
+                                             std::uint64_t index) const {
+    const SingleBraidData* b = getBraid(index);
+    if (!b || !lockTopology || !b->refCurve.isUsable() || !GuidesFit(guidePoints, guideCounts)) return false;
+    FibersGenerator generator;
+    generator.setFlyAwayMaskEnabled(true);
+    FiberBundle bundle;
+    computeBraidFibers(bundle, generator, index, FibersWithoutDeformation);
+    std::vector<FlyAwayTopo> runs;
+    ExtractFlyAways(runs, bundle);
+    std::vector<const Strand*> strands;
+    for (const auto& s : b->finalStrands) strands.push_back(s.get());
+    FlyAwayGuideBindings bindings;
+    auto* cvs = reinterpret_cast<float(*)[3]>(guidePoints.data());
+    BindFlyAwayGuides(bindings, runs, cvs, guideCounts, bundle, strands.data());
+    generator.setFlyAwayMaskEnabled(false);
+    computeBraidFibers(bundle, generator, index, FibersInReferencePose);
+    strands.clear();
+    for (const auto& s : b->refFinalStrands) strands.push_back(s.get());
+    ReposeFlyAwayGuides(cvs, runs, bindings, bundle, strands.data());
+    return true;
+}
+
+DeformerData* BraidSet::editFlyAwayGuides(std::uint64_t index) {
+    SingleBraidData* b = index < braids.size() ? braids[index].get() : nullptr;
+    return b ? b->flyAwayGuides.get() : nullptr;
 }
 
 WindMotionData* BraidSet::editWindMotion(std::uint64_t index) {

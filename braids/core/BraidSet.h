@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/BraidInput.h"
+#include "core/FlyAwayGuides.h"
 #include "core/FlyAways.h"
 #include "core/Strand.h"
 #include "core/WindMotion.h"
@@ -27,6 +28,17 @@ struct WindMotionData {
     std::vector<FlyAwayTopo> flyAways;
 };
 
+/// The fly-away guides of one braid: the runs they are bound to, on the reference pose, and the
+/// guides' current positions.
+struct DeformerData {
+    DeformerProperties properties;
+    /// Listed on the reference-pose fibers by bindFlyAwayGuides and kept until the next one.
+    std::vector<FlyAwayTopo> flyAways;
+    /// 3 per guide point, the guides' current positions, filled by the callers.
+    std::vector<float> guidePoints;
+    FlyAwayGuideBindings bindings;
+};
+
 /// One braid slot: its inputs and the strands built from them.
 struct SingleBraidData : public InputBraidData {
     /// Root and final strands of the current pose, in the parent frame.
@@ -37,6 +49,8 @@ struct SingleBraidData : public InputBraidData {
     std::vector<std::unique_ptr<Strand>> refFinalStrands;
     /// Created by setupWindMotion.
     std::unique_ptr<WindMotionData> windMotion;
+    /// Created by bindFlyAwayGuides; with it the fly-aways follow the guides instead of the wind.
+    std::unique_ptr<DeformerData> flyAwayGuides;
 
     /// A braid is rebuilt by the next non-forced update when it has no final strand.
     bool isEmpty() const { return finalStrands.empty(); }
@@ -101,7 +115,8 @@ public:
     };
     /// The fibers of slot `index` with the caller's generator, from the braid's fiber properties:
     /// on its final strands, the reference strands as parents when they match one to one; then the
-    /// fly-aways bent by the braid's wind, unless the options say otherwise. On the scalp the fibers
+    /// fly-aways bent by the braid's guides, or without guides by its wind, unless the options say
+    /// otherwise. On the scalp the fibers
     /// grow from the patches and are not bent. Nothing for a null slot or an index past the end.
     void computeBraidFibers(FiberBundle& bundle, FibersGenerator& generator, std::uint64_t index,
                             std::uint32_t options) const;
@@ -111,6 +126,20 @@ public:
     /// guides taken from the current pose; otherwise all on the current pose.
     void generateBraidFlyAwayGuides(std::vector<float>& guidePoints, std::vector<std::uint32_t>& guideCounts,
                                     std::uint64_t index, float ratio, std::uint32_t iterations) const;
+
+    /// Binds guides (3 floats a point, `guideCounts` points each) to the fly-aways of slot `index`
+    /// on the reference pose: clears the braid's bindings, then with the topology locked and a
+    /// usable reference curve creates its guide record when missing (envelope and bias 1) and binds.
+    /// Points fewer than the counts ask for bind nothing.
+    void bindFlyAwayGuides(const std::vector<float>& guidePoints, const std::vector<std::uint32_t>& guideCounts,
+                           std::uint64_t index);
+    /// Moves guides given on the current pose into the reference pose, in place, by binding them to
+    /// the current fibers and reposing them on the reference fibers; false without a locked topology
+    /// and a usable reference curve (or with fewer points than the counts ask for).
+    bool computeFlyAwayGuidesInRefPose(std::vector<float>& guidePoints, const std::vector<std::uint32_t>& guideCounts,
+                                       std::uint64_t index) const;
+    /// The slot's fly-away guide record for the caller to fill (guide points, properties), or null.
+    DeformerData* editFlyAwayGuides(std::uint64_t index);
 
     /// Gives slot `index` wind-motion data (default properties when new) and lists its fly-aways
     /// anew on the reference-pose fibers; the curve velocities stay as they are.
