@@ -424,6 +424,65 @@ void BraidSet::setupWindMotion(std::uint64_t index) {
     ExtractFlyAways(b->windMotion->flyAways, bundle);
 }
 
+void BraidSet::updateAllEmptyBraidDebris(bool updateAll) {
+    DebrisGenerator generator;
+    std::vector<const Strand*> strands;
+    for (const auto& slot : braids) {
+        if (!slot || slot->debris.empty()) continue;
+        SingleBraidData& b = *slot;
+        const bool reference = lockTopology && b.refCurve.isUsable();
+        strands.clear();
+        for (const auto& s : reference ? b.refFinalStrands : b.finalStrands) strands.push_back(s.get());
+        generator.setFiberProperties(b.fiberProperties);
+        generator.setStrands(strands.data(), strands.size());
+        for (const auto& d : b.debris) {
+            if (!d || !(updateAll || d->instances.empty())) continue;
+            generator.setDebrisProperties(d->properties);
+            generator.update(d->instances);
+        }
+    }
+}
+
+std::vector<std::unique_ptr<DebrisData>>* BraidSet::editBraidDebris(std::uint64_t index) {
+    SingleBraidData* b = index < braids.size() ? braids[index].get() : nullptr;
+    return b ? &b->debris : nullptr;
+}
+
+void BraidSet::bakeBraidDebris(std::vector<std::unique_ptr<std::vector<Transform>>>& transforms,
+                               DebrisGenerator& generator, const FiberBundle* bundle, std::uint64_t index) const {
+    const SingleBraidData* b = getBraid(index);
+    if (!b) return;
+    transforms.resize(b->debris.size());
+    if (b->debris.empty()) return;
+    std::vector<const Strand*> strands;
+    for (const auto& s : b->finalStrands) strands.push_back(s.get());
+    generator.setFiberProperties(b->fiberProperties);
+    generator.setStrands(strands.data(), strands.size());
+    for (std::size_t k = 0; k < b->debris.size(); ++k) {
+        const DebrisData* d = b->debris[k].get();
+        if (!d || d->instances.empty()) {
+            transforms[k].reset();
+            continue;
+        }
+        if (!transforms[k]) transforms[k] = std::make_unique<std::vector<Transform>>();
+        generator.setDebrisProperties(d->properties);
+        if (bundle)
+            generator.bakeFiberInstances(*transforms[k], d->instances, *bundle);
+        else
+            generator.bakeHullInstances(*transforms[k], d->instances);
+    }
+}
+
+void BraidSet::bakeBraidFiberDebris(std::vector<std::unique_ptr<std::vector<Transform>>>& transforms,
+                                    DebrisGenerator& generator, const FiberBundle& bundle, std::uint64_t index) const {
+    bakeBraidDebris(transforms, generator, &bundle, index);
+}
+
+void BraidSet::bakeBraidHullDebris(std::vector<std::unique_ptr<std::vector<Transform>>>& transforms,
+                                   DebrisGenerator& generator, std::uint64_t index) const {
+    bakeBraidDebris(transforms, generator, nullptr, index);
+}
+
 void BraidSet::computeAllBraidFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles, FibersGenerator& generator,
                                      std::uint32_t options) const {
     bundles.clear();

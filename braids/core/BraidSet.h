@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/BraidInput.h"
+#include "core/DebrisGenerator.h"
 #include "core/FlyAwayGuides.h"
 #include "core/FlyAways.h"
 #include "core/Strand.h"
@@ -39,6 +40,12 @@ struct DeformerData {
     FlyAwayGuideBindings bindings;
 };
 
+/// One debris slot of a braid: its settings and its placed instances (re-placed while empty).
+struct DebrisData {
+    DebrisProperties properties;
+    LocalDebrisInstances instances;
+};
+
 /// One braid slot: its inputs and the strands built from them.
 struct SingleBraidData : public InputBraidData {
     /// Root and final strands of the current pose, in the parent frame.
@@ -51,6 +58,8 @@ struct SingleBraidData : public InputBraidData {
     std::unique_ptr<WindMotionData> windMotion;
     /// Created by bindFlyAwayGuides; with it the fly-aways follow the guides instead of the wind.
     std::unique_ptr<DeformerData> flyAwayGuides;
+    /// The braid's debris slots, created by the callers; null slots are skipped.
+    std::vector<std::unique_ptr<DebrisData>> debris;
 
     /// A braid is rebuilt by the next non-forced update when it has no final strand.
     bool isEmpty() const { return finalStrands.empty(); }
@@ -151,6 +160,18 @@ public:
     void computeAllBraidFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles, FibersGenerator& generator,
                                std::uint32_t options) const;
 
+    /// Places the debris of every braid's empty debris slots (of every slot with `updateAll`) on its
+    /// reference strands when the reference is usable, else on its final strands.
+    void updateAllEmptyBraidDebris(bool updateAll);
+    /// The slot's debris slots for the caller to create and fill, or null.
+    std::vector<std::unique_ptr<DebrisData>>* editBraidDebris(std::uint64_t index);
+    /// One transform list per debris slot of braid `index` (null where a slot is null or has no
+    /// instances), baked on the current-pose strands: onto the fibers of `bundle`, or on the hulls.
+    void bakeBraidFiberDebris(std::vector<std::unique_ptr<std::vector<Transform>>>& transforms,
+                              DebrisGenerator& generator, const FiberBundle& bundle, std::uint64_t index) const;
+    void bakeBraidHullDebris(std::vector<std::unique_ptr<std::vector<Transform>>>& transforms,
+                             DebrisGenerator& generator, std::uint64_t index) const;
+
     /// Per slot, the braid's position among the scalp's root strands, or kNoScalpIndex.
     const std::vector<std::uint64_t>& getScalpIndex() const { return scalpIndex; }
     const Scalp& getScalp() const { return *scalp; }
@@ -180,6 +201,8 @@ private:
     /// Whether slot `index` still holds the braid, with the same number of final strands, that
     /// the scalp received at its last update; its scalp position then.
     bool scalpPosition(std::uint64_t index, std::uint64_t& position) const;
+    void bakeBraidDebris(std::vector<std::unique_ptr<std::vector<Transform>>>& transforms, DebrisGenerator& generator,
+                         const FiberBundle* bundle, std::uint64_t index) const;
 };
 
 }  // namespace orvo::trelix

@@ -82,7 +82,9 @@ TEST(FlyAwayGuides, BoundGuidesReposeOntoTheirRunsAndMoveWithThem) {
             const float p = bindings.cvParams[i];
             EXPECT_GE(p, runs[r].begin);
             EXPECT_LT(p, runs[r].end);
-            if (i > bindings.guideOffsets[g]) EXPECT_GE(p, bindings.cvParams[i - 1]);
+            if (i > bindings.guideOffsets[g]) {
+                EXPECT_GE(p, bindings.cvParams[i - 1]);
+            }
         }
     }
     EXPECT_GT(bound, 0u);
@@ -229,8 +231,9 @@ TEST(FlyAwayGuides, DeformationRisesAlongTheRunAsTheProfileSays) {
         }
         EXPECT_GT(checked, 20u);
         for (std::size_t v = 0; v < F.bundle.numVertices; ++v)
-            if (!driven[v])
+            if (!driven[v]) {
                 for (int k = 0; k < 3; ++k) ASSERT_EQ(after[3 * v + k], before[3 * v + k]);
+            }
     }
 }
 
