@@ -160,7 +160,8 @@ bool deserialize_braid_curvedata(AtNode* node, BraidSetAndMotionSamples& data, c
             if (B == 0) break;
             counts[c] = static_cast<const int*>(AiArrayMapConst(v[countArrays[c]].array));
             for (std::size_t b = 0; b < B; ++b) {
-                if (counts[c][b] < 0) fault = Param(prefix, countArrays[c]);
+                // Control points come in fours (x, y, z, weight).
+                if (counts[c][b] < 0 || (c == 0 && counts[c][b] % 4 != 0)) fault = Param(prefix, countArrays[c]);
                 totals[c] += static_cast<std::uint64_t>(std::max(counts[c][b], 0));
             }
             AiArrayUnmapConst(v[countArrays[c]].array);
@@ -171,7 +172,6 @@ bool deserialize_braid_curvedata(AtNode* node, BraidSetAndMotionSamples& data, c
                                           {RadiusValues, totals[3]},  {RadiusParams, totals[3]}};
         for (const auto& n : need)
             if (n[1] > 0 && (!v[n[0]].array || v[n[0]].elements < n[1])) fault = Param(prefix, int(n[0]));
-        if (totals[0] % 4 != 0) fault = Param(prefix, CvCounts);
     }
     if (!fault.empty()) {
         AiMsgWarning("[TrelixArnoldProcedural] %s: the braid arrays do not agree (%s); no braids are read",
