@@ -23,7 +23,7 @@ void MakeBraid(BraidSet& set, bool reference) {
     d->curve.cvs = {0, 0, 0, 1, 1, 0, 8, 1, -1, 2, 16, 1, 0, 1, 24, 1, 2, 0, 32, 1};
     d->curve.knots = {0, 0, 0, 1, 2, 2, 2};
     if (reference) d->refCurve = d->curve;
-    d->fiberProperties.NumFibers = 400;
+    d->fiberProperties.NumFibers = 200;
     d->fiberProperties.FlyAwayTipProbability = 2.0;
     d->fiberProperties.FlyAwayTipLength = 0.5;
     d->fiberProperties.FlyAwayTipVariance = 1.0;
