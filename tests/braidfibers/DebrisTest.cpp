@@ -16,6 +16,7 @@
 #include "core/FiberBundle.h"
 #include "core/FibersGenerator.h"
 #include "core/Strand.h"
+#include "StraightStrand.h"
 
 namespace {
 
@@ -24,31 +25,7 @@ using namespace orvo::trelix;
 /// A straight strand along z at (x, y) with N samples 0.1 apart and a circular ring of radius 1
 /// and h vertices.
 Strand Straight(double x, double y, std::uint32_t N, std::uint32_t h, std::uint32_t seed) {
-    Strand s;
-    s.setNumSamples(N);
-    s.seed = seed;
-    for (std::uint32_t i = 0; i < N; ++i) {
-        const double P[3] = {x, y, 0.1 * i}, T[3] = {0, 0, 1}, Nm[3] = {1, 0, 0}, B[3] = {0, 1, 0};
-        for (int k = 0; k < 3; ++k) {
-            s.positions()[3 * i + k] = P[k];
-            s.tangents()[3 * i + k] = T[k];
-            s.normals()[3 * i + k] = Nm[k];
-            s.binormals()[3 * i + k] = B[k];
-        }
-        s.params()[i] = 0.1 * i;
-    }
-    s.updateBBox();
-    s.setHullTypes(1);
-    s.setNumHullVertices(h);
-    for (std::uint32_t i = 0; i < N; ++i)
-        for (std::uint32_t v = 0; v < h; ++v) {
-            const double a = 2 * M_PI * v / h;
-            double* p0 = s.localHull(false) + 2 * (std::size_t(i) * h + v);
-            double* p1 = s.localHull(true) + 2 * (std::size_t(i) * h + v);
-            p0[0] = std::cos(a), p0[1] = std::sin(a);
-            p1[0] = 1.5 * std::cos(a), p1[1] = 1.5 * std::sin(a);
-        }
-    return s;
+    return StraightStrand(N, h, [](std::uint32_t) { return 1.0; }, seed, x, y);
 }
 
 struct Strands {
