@@ -294,7 +294,18 @@ void BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generato
     if (b->refFinalStrands.size() == b->finalStrands.size())
         for (const auto& s : b->refFinalStrands) parents.push_back(s.get());
     generator.update(bundle, strands.size(), strands.data(), parents.empty() ? nullptr : parents.data());
-    if ((options & FibersWithoutDeformation) || !b->windMotion) return;
+    if (options & FibersWithoutDeformation) return;
+    if (b->flyAwayGuides) {
+        // Guides replace the wind. Guide points fewer than the bindings ask for bend nothing.
+        const DeformerData& d = *b->flyAwayGuides;
+        const std::size_t n = d.bindings.numPoints();
+        if (n > 0 && d.guidePoints.size() >= 3 * n)
+            DeformFlyAwaysFromGuides(bundle, generator.getDeformerXformBuffer(n), d.flyAways, d.bindings,
+                                     reinterpret_cast<const float(*)[3]>(d.guidePoints.data()), strands.data(),
+                                     d.properties);
+        return;
+    }
+    if (!b->windMotion) return;
     // Wind, relative to the braid's motion when every control point has a velocity.
     WindMotionData& w = *b->windMotion;
     const std::size_t m = w.curveVelocities.size() / 3, numCVs = b->curve.numCVs();
@@ -332,6 +343,67 @@ void BraidSet::generateBraidFlyAwayGuides(std::vector<float>& guidePoints, std::
     GenerateGuideCurves(guidePoints, guideCounts, runs, bundle);
 }
 
+namespace {
+
+/// Whether the points hold every point the counts ask for.
+bool GuidesFit(const std::vector<float>& points, const std::vector<std::uint32_t>& counts) {
+    std::uint64_t total = 0;
+    for (std::uint32_t c : counts) total += c;
+    return points.size() / 3 >= total;
+}
+
+}  // namespace
+
+void BraidSet::bindFlyAwayGuides(const std::vector<float>& guidePoints, const std::vector<std::uint32_t>& guideCounts,
+                                 std::uint64_t index) {
+    SingleBraidData* b = index < braids.size() ? braids[index].get() : nullptr;
+    if (!b) return;
+    if (b->flyAwayGuides) b->flyAwayGuides->bindings.clear();
+    if (!lockTopology || !b->refCurve.isUsable()) return;
+    if (!b->flyAwayGuides) b->flyAwayGuides = std::make_unique<DeformerData>();
+    DeformerData& d = *b->flyAwayGuides;
+    d.flyAways.clear();
+    if (!GuidesFit(guidePoints, guideCounts)) return;
+    FibersGenerator generator;
+    generator.setFlyAwayMaskEnabled(true);
+    FiberBundle bundle;
+    computeBraidFibers(bundle, generator, index, FibersInReferencePose);
+    ExtractFlyAways(d.flyAways, bundle);
+    std::vector<const Strand*> strands;
+    for (const auto& s : b->refFinalStrands) strands.push_back(s.get());
+    BindFlyAwayGuides(d.bindings, d.flyAways, reinterpret_cast<const float(*)[3]>(guidePoints.data()), guideCounts,
+                      bundle, strands.data());
+}
+
+bool BraidSet::computeFlyAwayGuidesInRefPose(std::vector<float>& guidePoints,
+                                             const std::vector<std::uint32_t>& guideCounts,
+                                             std::uint64_t index) const {
+    const SingleBraidData* b = getBraid(index);
+    if (!b || !lockTopology || !b->refCurve.isUsable() || !GuidesFit(guidePoints, guideCounts)) return false;
+    FibersGenerator generator;
+    generator.setFlyAwayMaskEnabled(true);
+    FiberBundle bundle;
+    computeBraidFibers(bundle, generator, index, FibersWithoutDeformation);
+    std::vector<FlyAwayTopo> runs;
+    ExtractFlyAways(runs, bundle);
+    std::vector<const Strand*> strands;
+    for (const auto& s : b->finalStrands) strands.push_back(s.get());
+    FlyAwayGuideBindings bindings;
+    auto* cvs = reinterpret_cast<float(*)[3]>(guidePoints.data());
+    BindFlyAwayGuides(bindings, runs, cvs, guideCounts, bundle, strands.data());
+    generator.setFlyAwayMaskEnabled(false);
+    computeBraidFibers(bundle, generator, index, FibersInReferencePose);
+    strands.clear();
+    for (const auto& s : b->refFinalStrands) strands.push_back(s.get());
+    ReposeFlyAwayGuides(cvs, runs, bindings, bundle, strands.data());
+    return true;
+}
+
+DeformerData* BraidSet::editFlyAwayGuides(std::uint64_t index) {
+    SingleBraidData* b = index < braids.size() ? braids[index].get() : nullptr;
+    return b ? b->flyAwayGuides.get() : nullptr;
+}
+
 WindMotionData* BraidSet::editWindMotion(std::uint64_t index) {
     SingleBraidData* b = index < braids.size() ? braids[index].get() : nullptr;
     return b ? b->windMotion.get() : nullptr;
@@ -350,6 +422,65 @@ void BraidSet::setupWindMotion(std::uint64_t index) {
     // The runs are listed on the reference pose, where they keep their topology.
     computeBraidFibers(bundle, generator, index, FibersInReferencePose);
     ExtractFlyAways(b->windMotion->flyAways, bundle);
+}
+
+void BraidSet::updateAllEmptyBraidDebris(bool updateAll) {
+    DebrisGenerator generator;
+    std::vector<const Strand*> strands;
+    for (const auto& slot : braids) {
+        if (!slot || slot->debris.empty()) continue;
+        SingleBraidData& b = *slot;
+        const bool reference = lockTopology && b.refCurve.isUsable();
+        strands.clear();
+        for (const auto& s : reference ? b.refFinalStrands : b.finalStrands) strands.push_back(s.get());
+        generator.setFiberProperties(b.fiberProperties);
+        generator.setStrands(strands.data(), strands.size());
+        for (const auto& d : b.debris) {
+            if (!d || !(updateAll || d->instances.empty())) continue;
+            generator.setDebrisProperties(d->properties);
+            generator.update(d->instances);
+        }
+    }
+}
+
+std::vector<std::unique_ptr<DebrisData>>* BraidSet::editBraidDebris(std::uint64_t index) {
+    SingleBraidData* b = index < braids.size() ? braids[index].get() : nullptr;
+    return b ? &b->debris : nullptr;
+}
+
+void BraidSet::bakeBraidDebris(std::vector<std::unique_ptr<std::vector<Transform>>>& transforms,
+                               DebrisGenerator& generator, const FiberBundle* bundle, std::uint64_t index) const {
+    const SingleBraidData* b = getBraid(index);
+    if (!b) return;
+    transforms.resize(b->debris.size());
+    if (b->debris.empty()) return;
+    std::vector<const Strand*> strands;
+    for (const auto& s : b->finalStrands) strands.push_back(s.get());
+    generator.setFiberProperties(b->fiberProperties);
+    generator.setStrands(strands.data(), strands.size());
+    for (std::size_t k = 0; k < b->debris.size(); ++k) {
+        const DebrisData* d = b->debris[k].get();
+        if (!d || d->instances.empty()) {
+            transforms[k].reset();
+            continue;
+        }
+        if (!transforms[k]) transforms[k] = std::make_unique<std::vector<Transform>>();
+        generator.setDebrisProperties(d->properties);
+        if (bundle)
+            generator.bakeFiberInstances(*transforms[k], d->instances, *bundle);
+        else
+            generator.bakeHullInstances(*transforms[k], d->instances);
+    }
+}
+
+void BraidSet::bakeBraidFiberDebris(std::vector<std::unique_ptr<std::vector<Transform>>>& transforms,
+                                    DebrisGenerator& generator, const FiberBundle& bundle, std::uint64_t index) const {
+    bakeBraidDebris(transforms, generator, &bundle, index);
+}
+
+void BraidSet::bakeBraidHullDebris(std::vector<std::unique_ptr<std::vector<Transform>>>& transforms,
+                                   DebrisGenerator& generator, std::uint64_t index) const {
+    bakeBraidDebris(transforms, generator, nullptr, index);
 }
 
 void BraidSet::computeAllBraidFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles, FibersGenerator& generator,

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/BraidInput.h"
+#include "core/DebrisGenerator.h"
+#include "core/FlyAwayGuides.h"
 #include "core/FlyAways.h"
 #include "core/Strand.h"
 #include "core/WindMotion.h"
@@ -27,6 +29,23 @@ struct WindMotionData {
     std::vector<FlyAwayTopo> flyAways;
 };
 
+/// The fly-away guides of one braid: the runs they are bound to, on the reference pose, and the
+/// guides' current positions.
+struct DeformerData {
+    DeformerProperties properties;
+    /// Listed on the reference-pose fibers by bindFlyAwayGuides and kept until the next one.
+    std::vector<FlyAwayTopo> flyAways;
+    /// 3 per guide point, the guides' current positions, filled by the callers.
+    std::vector<float> guidePoints;
+    FlyAwayGuideBindings bindings;
+};
+
+/// One debris slot of a braid: its settings and its placed instances (re-placed while empty).
+struct DebrisData {
+    DebrisProperties properties;
+    LocalDebrisInstances instances;
+};
+
 /// One braid slot: its inputs and the strands built from them.
 struct SingleBraidData : public InputBraidData {
     /// Root and final strands of the current pose, in the parent frame.
@@ -37,6 +56,10 @@ struct SingleBraidData : public InputBraidData {
     std::vector<std::unique_ptr<Strand>> refFinalStrands;
     /// Created by setupWindMotion.
     std::unique_ptr<WindMotionData> windMotion;
+    /// Created by bindFlyAwayGuides; with it the fly-aways follow the guides instead of the wind.
+    std::unique_ptr<DeformerData> flyAwayGuides;
+    /// The braid's debris slots, created by the callers; null slots are skipped.
+    std::vector<std::unique_ptr<DebrisData>> debris;
 
     /// A braid is rebuilt by the next non-forced update when it has no final strand.
     bool isEmpty() const { return finalStrands.empty(); }
@@ -101,7 +124,8 @@ public:
     };
     /// The fibers of slot `index` with the caller's generator, from the braid's fiber properties:
     /// on its final strands, the reference strands as parents when they match one to one; then the
-    /// fly-aways bent by the braid's wind, unless the options say otherwise. On the scalp the fibers
+    /// fly-aways bent by the braid's guides, or without guides by its wind, unless the options say
+    /// otherwise. On the scalp the fibers
     /// grow from the patches and are not bent. Nothing for a null slot or an index past the end.
     void computeBraidFibers(FiberBundle& bundle, FibersGenerator& generator, std::uint64_t index,
                             std::uint32_t options) const;
@@ -112,6 +136,20 @@ public:
     void generateBraidFlyAwayGuides(std::vector<float>& guidePoints, std::vector<std::uint32_t>& guideCounts,
                                     std::uint64_t index, float ratio, std::uint32_t iterations) const;
 
+    /// Binds guides (3 floats a point, `guideCounts` points each) to the fly-aways of slot `index`
+    /// on the reference pose: clears the braid's bindings, then with the topology locked and a
+    /// usable reference curve creates its guide record when missing (envelope and bias 1) and binds.
+    /// Points fewer than the counts ask for bind nothing.
+    void bindFlyAwayGuides(const std::vector<float>& guidePoints, const std::vector<std::uint32_t>& guideCounts,
+                           std::uint64_t index);
+    /// Moves guides given on the current pose into the reference pose, in place, by binding them to
+    /// the current fibers and reposing them on the reference fibers; false without a locked topology
+    /// and a usable reference curve (or with fewer points than the counts ask for).
+    bool computeFlyAwayGuidesInRefPose(std::vector<float>& guidePoints, const std::vector<std::uint32_t>& guideCounts,
+                                       std::uint64_t index) const;
+    /// The slot's fly-away guide record for the caller to fill (guide points, properties), or null.
+    DeformerData* editFlyAwayGuides(std::uint64_t index);
+
     /// Gives slot `index` wind-motion data (default properties when new) and lists its fly-aways
     /// anew on the reference-pose fibers; the curve velocities stay as they are.
     void setupWindMotion(std::uint64_t index);
@@ -121,6 +159,18 @@ public:
     /// One bundle per slot (null for a null slot), each from computeBraidFibers.
     void computeAllBraidFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles, FibersGenerator& generator,
                                std::uint32_t options) const;
+
+    /// Places the debris of every braid's empty debris slots (of every slot with `updateAll`) on its
+    /// reference strands when the reference is usable, else on its final strands.
+    void updateAllEmptyBraidDebris(bool updateAll);
+    /// The slot's debris slots for the caller to create and fill, or null.
+    std::vector<std::unique_ptr<DebrisData>>* editBraidDebris(std::uint64_t index);
+    /// One transform list per debris slot of braid `index` (null where a slot is null or has no
+    /// instances), baked on the current-pose strands: onto the fibers of `bundle`, or on the hulls.
+    void bakeBraidFiberDebris(std::vector<std::unique_ptr<std::vector<Transform>>>& transforms,
+                              DebrisGenerator& generator, const FiberBundle& bundle, std::uint64_t index) const;
+    void bakeBraidHullDebris(std::vector<std::unique_ptr<std::vector<Transform>>>& transforms,
+                             DebrisGenerator& generator, std::uint64_t index) const;
 
     /// Per slot, the braid's position among the scalp's root strands, or kNoScalpIndex.
     const std::vector<std::uint64_t>& getScalpIndex() const { return scalpIndex; }
@@ -151,6 +201,8 @@ private:
     /// Whether slot `index` still holds the braid, with the same number of final strands, that
     /// the scalp received at its last update; its scalp position then.
     bool scalpPosition(std::uint64_t index, std::uint64_t& position) const;
+    void bakeBraidDebris(std::vector<std::unique_ptr<std::vector<Transform>>>& transforms, DebrisGenerator& generator,
+                         const FiberBundle* bundle, std::uint64_t index) const;
 };
 
 }  // namespace orvo::trelix

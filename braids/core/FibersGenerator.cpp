@@ -153,6 +153,7 @@ struct FibersGenerator::Internals {
     std::vector<float> centreline;         // N points
     std::vector<std::uint32_t> referenceFiber;
     std::size_t numReferenceFibers = 0;
+    std::vector<float> deformerXforms;  // 12 per transform
 
     bool flyAwaysActive() const {
         return flyAwayEnabled && (properties.FlyAwayLoopProbability > 0 || properties.FlyAwayTipProbability > 0);
@@ -691,6 +692,11 @@ void FibersGenerator::setFlyAwayEnabled(bool enabled) {
 
 void FibersGenerator::setFlyAwayMaskEnabled(bool enabled) {
     m->flyAwayMaskEnabled = enabled;
+}
+
+float (*FibersGenerator::getDeformerXformBuffer(std::size_t count))[4][3] {
+    if (m->deformerXforms.size() < 12 * count) m->deformerXforms.resize(12 * count, 0.0f);
+    return reinterpret_cast<float(*)[4][3]>(m->deformerXforms.data());
 }
 
 void FibersGenerator::GenerateFiberSeeds(double (*seeds)[2], std::size_t first, std::size_t end, std::uint32_t seed) {

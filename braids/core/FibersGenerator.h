@@ -47,6 +47,10 @@ public:
     void update(FiberBundle& bundle, const Strand* const* strands, std::size_t numStrands,
                 const ScalpPatchData& patches);
 
+    /// The generator's transform scratch, grown to `count` transforms of four rows of three floats
+    /// (new ones zero); the fly-away guide deformation uses one per guide point.
+    float (*getDeformerXformBuffer(std::size_t count))[4][3];
+
     /// Points end - first of the Halton sequence in bases 2 and 3, mapped to [-1, 1]^2 and kept
     /// inside the open unit disk, continuing the sequence of `seed` at fiber number `first`.
     static void GenerateFiberSeeds(double (*seeds)[2], std::size_t first, std::size_t end, std::uint32_t seed);

@@ -147,10 +147,7 @@ void ExtractFlyAways(std::vector<FlyAwayTopo>& out, const FiberBundle& bundle) {
     }
 }
 
-namespace {
-
-/// Root and tip positions of a run, as a 6-vector.
-void Embedding(double x[6], const FlyAwayTopo& r, const FiberBundle& b) {
+void FlyAwayRunEmbedding(double x[6], const FlyAwayTopo& r, const FiberBundle& b) {
     const std::size_t s = r.fiberId & 0xff, f = r.fiberId >> 8;
     const std::size_t base = b.vertexOffsets[s] + f * b.samplesPerFiber[s];
     const float* root = b.positions[base + r.begin];
@@ -161,16 +158,16 @@ void Embedding(double x[6], const FlyAwayTopo& r, const FiberBundle& b) {
     }
 }
 
-void ComputeBasisVectors(double (*basis)[6], const FlyAwayTopo* runs, std::size_t count, const FiberBundle& b) {
+void ComputeFlyAwayBasis(double (*basis)[6], const FlyAwayTopo* runs, std::size_t count, const FiberBundle& b) {
     double mean[6] = {0, 0, 0, 0, 0, 0}, x[6];
     for (std::size_t i = 0; i < count; ++i) {
-        Embedding(x, runs[i], b);
+        FlyAwayRunEmbedding(x, runs[i], b);
         for (int a = 0; a < 6; ++a) mean[a] += x[a];
     }
     for (double& m : mean) m /= static_cast<double>(count);
     double C[6][6] = {};
     for (std::size_t i = 0; i < count; ++i) {
-        Embedding(x, runs[i], b);
+        FlyAwayRunEmbedding(x, runs[i], b);
         for (int a = 0; a < 6; ++a)
             for (int c = 0; c < 6; ++c) C[a][c] += (x[a] - mean[a]) * (x[c] - mean[c]);
     }
@@ -193,14 +190,16 @@ void ComputeBasisVectors(double (*basis)[6], const FlyAwayTopo* runs, std::size_
     }
 }
 
+namespace {
+
 std::uint32_t ComputeFlyAwayClumpIds(std::uint32_t* ids, std::uint64_t& state, const FlyAwayTopo* runs,
                                      std::size_t n, const FiberBundle& b, float ratio, std::uint32_t iterations) {
     double basis[3][6];
-    ComputeBasisVectors(basis, runs, n, b);
+    ComputeFlyAwayBasis(basis, runs, n, b);
     std::vector<double> features(3 * n);
     double x[6];
     for (std::size_t i = 0; i < n; ++i) {
-        Embedding(x, runs[i], b);
+        FlyAwayRunEmbedding(x, runs[i], b);
         for (int k = 0; k < 3; ++k) {
             double d = 0;
             for (int a = 0; a < 6; ++a) d += basis[k][a] * x[a];

@@ -39,6 +39,13 @@ std::uint32_t ComputeFlyAwayClumps(std::vector<FlyAwayTopo>& runs, const FiberBu
 void GenerateGuideCurves(std::vector<float>& cvs, std::vector<std::uint32_t>& counts,
                          const std::vector<FlyAwayTopo>& runs, const FiberBundle& bundle);
 
+/// The (root, tip) 6-vector of a run's bundle positions.
+void FlyAwayRunEmbedding(double x[6], const FlyAwayTopo& run, const FiberBundle& bundle);
+
+/// Three unit 6-vectors, the principal directions of the embeddings of `count` runs (their
+/// scatter matrix regularised by a 6000th of its trace, deflated after each direction).
+void ComputeFlyAwayBasis(double (*basis)[6], const FlyAwayTopo* runs, std::size_t count, const FiberBundle& bundle);
+
 /// A symmetric matrix stored as its packed upper triangle, row by row.
 template <int N>
 struct SymMtx {

@@ -51,6 +51,51 @@ TEST(ArnoldHostArray, ConvertCopiesEveryKeyAndRefusesUnknownTypes) {
     EXPECT_EQ(AiArrayAllocate(4, 0, AI_TYPE_FLOAT), nullptr);
 }
 
+TEST(ArnoldHostArray, ElementAccessorsIndexEveryKeyAndRefuseBadIndicesAndTypes) {
+    AtArray* f = AiArrayAllocate(2, 3, AI_TYPE_FLOAT);
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_TRUE(AiArraySetFlt(f, i, 0.5f * i));
+    EXPECT_EQ(static_cast<const float*>(AiArrayMapKey(f, 2))[1], 2.5f);  // key 2, element 1
+    EXPECT_EQ(AiArrayGetFlt(f, 5), 2.5f);
+    arnoldsim::clearMessages();
+    EXPECT_FALSE(AiArraySetFlt(f, 6, 1.0f));
+    EXPECT_EQ(AiArrayGetFlt(f, 7), 0.0f);
+    EXPECT_TRUE(loggedContaining(2, "[AiArraySetFlt] index 6 out of range (6 elements)"));
+    EXPECT_TRUE(loggedContaining(2, "ArnoldHostTest.cpp:"));
+    arnoldsim::clearMessages();
+    EXPECT_FALSE(AiArraySetInt(f, 0, 3));
+    EXPECT_EQ(AiArrayGetInt(f, 0), 0);
+    EXPECT_TRUE(loggedContaining(2, "[AiArrayGetInt] type mismatch"));
+    EXPECT_EQ(AiArrayGetFlt(f, 0), 0.0f);  // unchanged by the refused setter
+    AiArrayDestroy(f);
+
+    AtArray* i = AiArrayAllocate(3, 1, AI_TYPE_INT);
+    EXPECT_TRUE(AiArraySetInt(i, 2, -7));
+    EXPECT_EQ(AiArrayGetInt(i, 2), -7);
+    AiArrayDestroy(i);
+    AtArray* u = AiArrayAllocate(1, 1, AI_TYPE_UINT);
+    EXPECT_TRUE(AiArraySetUInt(u, 0, 4000000000u));
+    EXPECT_EQ(static_cast<const uint32_t*>(AiArrayMapConst(u))[0], 4000000000u);
+    AiArrayDestroy(u);
+    AtArray* v = AiArrayAllocate(2, 1, AI_TYPE_VECTOR);
+    EXPECT_TRUE(AiArraySetVec(v, 1, AtVector(1, 2, 3)));
+    EXPECT_EQ(static_cast<const AtVector*>(AiArrayMapConst(v))[1], AtVector(1, 2, 3));
+    AiArrayDestroy(v);
+    AtArray* m = AiArrayAllocate(2, 1, AI_TYPE_MATRIX);
+    AtMatrix x = AiM4Identity();
+    x[3][0] = 4.0f;
+    x[1][2] = -1.0f;
+    EXPECT_TRUE(AiArraySetMtx(m, 1, x));
+    const AtMatrix back = AiArrayGetMtx(m, 1);
+    EXPECT_EQ(std::memcmp(&back, &x, sizeof x), 0);
+    arnoldsim::clearMessages();
+    const AtMatrix missing = AiArrayGetMtx(m, 2);
+    EXPECT_EQ(missing[0][0], 1.0f);
+    EXPECT_EQ(missing[3][0], 0.0f);
+    EXPECT_TRUE(loggedContaining(2, "[AiArrayGetMtx] index 2 out of range"));
+    AiArrayDestroy(m);
+    EXPECT_FALSE(AiArraySetFlt(nullptr, 0, 1.0f));
+}
+
 TEST(ArnoldHostMatrix, ProductOfTranslationsAddsThemAndMovesPoints) {
     AtMatrix a = AiM4Identity();
     AtMatrix b = AiM4Identity();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/HullGenerator.h"
@@ -378,6 +379,34 @@ TEST(HullGenerator, SameHullsWithOneAndSixteenThreads) {
         return all;
     };
     EXPECT_EQ(build(1), build(16));
+}
+
+TEST(HullGenerator, SmoothingOfAStrandWithoutSpanIsBoundedByItsWork) {
+    // Equal parameters along a long strand ask for endless smoothing along it; the passes are cut
+    // to the work bound with one message, and the scales stay those of a smoothed, shrunk ring.
+    const std::uint32_t h = 4, N = 4096;
+    Strand s = StraightStrand(0, 0, 1.0, 1.0, N, 0.0, 0.01, h);
+    for (std::uint32_t i = 0; i < N; ++i) s.params()[i] = 0.0;
+    Strand* list[1] = {&s};
+    HullGenerator gen;
+    testing::internal::CaptureStderr();
+    gen.computeHulls(list, 1, list, 1, false, nullptr, nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("HullGenerator::computeHulls - smoothing along a strand of 4096 samples and 4 ring "
+                        "vertices asks for 10000 passes; limited to 256"),
+              std::string::npos)
+        << said;
+    for (std::uint32_t i = 0; i < N; ++i)
+        for (std::uint32_t v = 0; v < h; ++v) {
+            const double r = std::hypot(Ring(s, false, i, v, 0), Ring(s, false, i, v, 1));
+            ASSERT_TRUE(r >= 0.0 && r <= 1.0 + 1e-12) << i << " " << v << " " << r;
+        }
+    // Ordinary strands stay below the bound and say nothing.
+    Strand t = StraightStrand(0, 0, 1.0, 1.0, 200, 0.0, 0.5, 16);
+    Strand* other[1] = {&t};
+    testing::internal::CaptureStderr();
+    gen.computeHulls(other, 1, other, 1, false, nullptr, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

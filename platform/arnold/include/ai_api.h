@@ -5,3 +5,6 @@
 #define AI_PURE __attribute__((pure))
 #define AI_DEVICE
 #define AI_CPU_COMPILER 1
+// The caller's place, which the element accessors of arrays report in their messages.
+#define __AI_FILE__ __FILE__
+#define __AI_LINE__ __LINE__

@@ -26,3 +26,23 @@ AI_API AI_PURE uint8_t AiArrayGetNumKeys(const AtArray* array);
 AI_API AI_PURE uint8_t AiArrayGetType(const AtArray* array);
 AI_API AI_PURE size_t AiArrayGetDataSize(const AtArray* array);
 AI_API AI_PURE size_t AiArrayGetKeySize(const AtArray* array);
+
+// Element accessors: index i runs over every key, key k at elements k x nelements on. The macros
+// pass the caller's file and line for the messages of a bad index or element type.
+AI_API bool AiArraySetIntFunc(AtArray* a, uint32_t i, int val, const char* file, int line);
+AI_API bool AiArraySetUIntFunc(AtArray* a, uint32_t i, uint32_t val, const char* file, int line);
+AI_API bool AiArraySetFltFunc(AtArray* a, uint32_t i, float val, const char* file, int line);
+AI_API bool AiArraySetVecFunc(AtArray* a, uint32_t i, AtVector val, const char* file, int line);
+AI_API bool AiArraySetMtxFunc(AtArray* a, uint32_t i, AtMatrix val, const char* file, int line);
+AI_API int AiArrayGetIntFunc(const AtArray* a, uint32_t i, const char* file, int line);
+AI_API float AiArrayGetFltFunc(const AtArray* a, uint32_t i, const char* file, int line);
+AI_API AtMatrix AiArrayGetMtxFunc(const AtArray* a, uint32_t i, const char* file, int line);
+
+#define AiArraySetInt(a, i, val) AiArraySetIntFunc(a, i, val, __AI_FILE__, __AI_LINE__)
+#define AiArraySetUInt(a, i, val) AiArraySetUIntFunc(a, i, val, __AI_FILE__, __AI_LINE__)
+#define AiArraySetFlt(a, i, val) AiArraySetFltFunc(a, i, val, __AI_FILE__, __AI_LINE__)
+#define AiArraySetVec(a, i, val) AiArraySetVecFunc(a, i, val, __AI_FILE__, __AI_LINE__)
+#define AiArraySetMtx(a, i, val) AiArraySetMtxFunc(a, i, val, __AI_FILE__, __AI_LINE__)
+#define AiArrayGetInt(a, i) AiArrayGetIntFunc(a, i, __AI_FILE__, __AI_LINE__)
+#define AiArrayGetFlt(a, i) AiArrayGetFltFunc(a, i, __AI_FILE__, __AI_LINE__)
+#define AiArrayGetMtx(a, i) AiArrayGetMtxFunc(a, i, __AI_FILE__, __AI_LINE__)

@@ -108,3 +108,68 @@ uint8_t AiArrayGetNumKeys(const AtArray* array) { return array ? array->nkeys : 
 uint8_t AiArrayGetType(const AtArray* array) { return array ? array->type : AI_TYPE_NONE; }
 size_t AiArrayGetDataSize(const AtArray* array) { return array ? array->bytes.size() : 0; }
 size_t AiArrayGetKeySize(const AtArray* array) { return array ? array->elementSize() * array->nelements : 0; }
+
+namespace {
+// The element at index i of every key, or null with an error naming the caller's place when the
+// array is missing, holds another type or has no such element.
+template <typename T>
+T* element(const AtArray* array, uint32_t i, uint8_t type, const char* function, const char* file, int line) {
+    const std::string where = std::string(file ? file : "?") + ":" + std::to_string(line);
+    if (array == nullptr) {
+        arnoldhost::record(2, std::string("[") + function + "] no array (" + where + ")");
+        return nullptr;
+    }
+    if (array->type != type) {
+        arnoldhost::record(2, std::string("[") + function + "] type mismatch: the array holds type " +
+                                  std::to_string(array->type) + " (" + where + ")");
+        return nullptr;
+    }
+    const uint64_t count = uint64_t(array->nelements) * array->nkeys;
+    if (i >= count) {
+        arnoldhost::record(2, std::string("[") + function + "] index " + std::to_string(i) + " out of range (" +
+                                  std::to_string(count) + " elements) (" + where + ")");
+        return nullptr;
+    }
+    return reinterpret_cast<T*>(const_cast<unsigned char*>(array->bytes.data())) + i;
+}
+
+template <typename T>
+bool setElement(AtArray* a, uint32_t i, const T& v, uint8_t type, const char* function, const char* file, int line) {
+    T* e = element<T>(a, i, type, function, file, line);
+    if (e == nullptr) return false;
+    std::memcpy(e, &v, sizeof(T));
+    return true;
+}
+}  // namespace
+
+bool AiArraySetIntFunc(AtArray* a, uint32_t i, int val, const char* file, int line) {
+    return setElement(a, i, val, AI_TYPE_INT, "AiArraySetInt", file, line);
+}
+bool AiArraySetUIntFunc(AtArray* a, uint32_t i, uint32_t val, const char* file, int line) {
+    return setElement(a, i, val, AI_TYPE_UINT, "AiArraySetUInt", file, line);
+}
+bool AiArraySetFltFunc(AtArray* a, uint32_t i, float val, const char* file, int line) {
+    return setElement(a, i, val, AI_TYPE_FLOAT, "AiArraySetFlt", file, line);
+}
+bool AiArraySetVecFunc(AtArray* a, uint32_t i, AtVector val, const char* file, int line) {
+    return setElement(a, i, val, AI_TYPE_VECTOR, "AiArraySetVec", file, line);
+}
+bool AiArraySetMtxFunc(AtArray* a, uint32_t i, AtMatrix val, const char* file, int line) {
+    return setElement(a, i, val, AI_TYPE_MATRIX, "AiArraySetMtx", file, line);
+}
+int AiArrayGetIntFunc(const AtArray* a, uint32_t i, const char* file, int line) {
+    const int* e = element<int>(a, i, AI_TYPE_INT, "AiArrayGetInt", file, line);
+    return e ? *e : 0;
+}
+float AiArrayGetFltFunc(const AtArray* a, uint32_t i, const char* file, int line) {
+    const float* e = element<float>(a, i, AI_TYPE_FLOAT, "AiArrayGetFlt", file, line);
+    return e ? *e : 0.0f;
+}
+AtMatrix AiArrayGetMtxFunc(const AtArray* a, uint32_t i, const char* file, int line) {
+    const AtMatrix* e = element<AtMatrix>(a, i, AI_TYPE_MATRIX, "AiArrayGetMtx", file, line);
+    if (e) return *e;
+    AtMatrix identity;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) identity.data[r][c] = r == c ? 1.0f : 0.0f;
+    return identity;
+}

@@ -1,0 +1,397 @@
+#include "TrelixBraidArrays.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "core/FibersGenerator.h"
+
+using orvo::trelix::BraidSet;
+using orvo::trelix::CurveData;
+using orvo::trelix::FiberBundle;
+using orvo::trelix::FiberProperties;
+using orvo::trelix::SingleBraidData;
+
+namespace {
+
+const char* const kSuffixes[10] = {"_cv_counts",      "_knot_counts",   "_cvs",          "_knots",
+                                   "_normal_counts",  "_radius_counts", "_normal_values", "_normal_params",
+                                   "_radius_values",  "_radius_params"};
+enum { CvCounts, KnotCounts, Cvs, Knots, NormalCounts, RadiusCounts, NormalValues, NormalParams, RadiusValues,
+       RadiusParams };
+
+/// The sixteen float properties after the fiber count, in their array order.
+const char* const kPropertyNames[16] = {
+    "fly_away_loop_probability", "fly_away_loop_variance",     "fly_away_tip_probability",
+    "fly_away_tip_variance",     "fly_away_tip_length",        "fly_away_tip_clustering",
+    "fly_away_tip_cluster_skip_ratio", "fly_away_tip_num_clusters", "fiber_twisting",
+    "fiber_width",               "fiber_tip_scale",            "fiber_tip_scale_offset",
+    "fiber_tip_retraction",      "fiber_tip_retraction_range", "fiber_tip_cap_extent",
+    "fiber_tip_cap_shape"};
+
+double* PropertyField(FiberProperties& p, int k) {
+    double* fields[16] = {&p.FlyAwayLoopProbability,  &p.FlyAwayLoopVariance,        &p.FlyAwayTipProbability,
+                          &p.FlyAwayTipVariance,      &p.FlyAwayTipLength,           &p.FlyAwayTipClustering,
+                          &p.FlyAwayTipClusterSkipRatio, &p.FlyAwayTipNumClusters,   &p.FiberTwisting,
+                          &p.FiberWidth,              &p.FiberTipScale,              &p.FiberTipScaleOffset,
+                          &p.FiberTipRetraction,      &p.FiberTipRetractionRange,    &p.FiberTipCapExtent,
+                          &p.FiberTipCapShape};
+    return fields[k];
+}
+
+std::string Param(const std::string& prefix, int which) {
+    return prefix + kSuffixes[which];
+}
+
+const CurveData* CurveOf(const SingleBraidData* b, bool main) {
+    return b ? (main ? &b->curve : &b->refCurve) : nullptr;
+}
+
+AtArray* FloatArray(const std::vector<float>& values) {
+    return AiArrayConvert(static_cast<uint32_t>(values.size()), 1, AI_TYPE_FLOAT, values.data());
+}
+
+AtArray* IntArray(const std::vector<int>& values) {
+    return AiArrayConvert(static_cast<uint32_t>(values.size()), 1, AI_TYPE_INT, values.data());
+}
+
+/// An array parameter of the node as (type, elements per key, keys, data), all zero when absent.
+struct View {
+    const AtArray* array = nullptr;
+    uint32_t elements = 0;
+    uint8_t keys = 0;
+    const void* data = nullptr;
+    bool typed(uint8_t type) const { return array == nullptr || AiArrayGetType(array) == type; }
+};
+
+View Fetch(const AtNode* node, const std::string& name) {
+    View v;
+    v.array = AiNodeGetArray(node, AtString(name.c_str()));
+    if (v.array) {
+        v.elements = AiArrayGetNumElements(v.array);
+        v.keys = AiArrayGetNumKeys(v.array);
+    }
+    return v;
+}
+
+}  // namespace
+
+bool serialize_braid_curvedata(AtNode* node, const std::string& prefix, const BraidSet& braids, int numKeys,
+                               int key) {
+    // Arnold holds key counts in 8 bits: more keys would wrap.
+    if (numKeys < 1 || numKeys > 255 || key < 0 || key >= numKeys) {
+        AiMsgWarning("[TrelixArnoldProcedural] %s: %d motion keys (key %d) cannot be written; at most 255",
+                     prefix.c_str(), numKeys, key);
+        return false;
+    }
+    const bool main = prefix == "mainCurve";
+    const std::size_t B = braids.getNumBraids();
+    std::vector<int> cvCounts(B), knotCounts(B), normalCounts(B), radiusCounts(B);
+    std::size_t cvTotal = 0, knotTotal = 0, normalTotal = 0, radiusTotal = 0;
+    for (std::size_t b = 0; b < B; ++b) {
+        const CurveData* c = CurveOf(braids.getBraid(b), main);
+        if (!c) continue;
+        cvCounts[b] = static_cast<int>(c->cvs.size());
+        knotCounts[b] = static_cast<int>(c->knots.size());
+        normalCounts[b] = static_cast<int>(c->normalParams.size());
+        radiusCounts[b] = static_cast<int>(c->radiusParams.size());
+        cvTotal += c->cvs.size();
+        knotTotal += c->knots.size();
+        normalTotal += c->normalParams.size();
+        radiusTotal += c->radiusParams.size();
+    }
+    AiNodeSetArray(node, AtString(Param(prefix, CvCounts).c_str()), IntArray(cvCounts));
+    AiNodeSetArray(node, AtString(Param(prefix, KnotCounts).c_str()), IntArray(knotCounts));
+    AiNodeSetArray(node, AtString(Param(prefix, NormalCounts).c_str()), IntArray(normalCounts));
+    AiNodeSetArray(node, AtString(Param(prefix, RadiusCounts).c_str()), IntArray(radiusCounts));
+
+    AtArray* cvs = AiArrayAllocate(static_cast<uint32_t>(cvTotal), static_cast<uint8_t>(numKeys), AI_TYPE_FLOAT);
+    std::vector<float> knots(knotTotal), normalValues(3 * normalTotal), normalParams(normalTotal),
+        radiusValues(radiusTotal), radiusParams(radiusTotal);
+    std::vector<float> keyValues;
+    keyValues.reserve(cvTotal);
+    std::size_t k = 0, n = 0, r = 0;
+    for (std::size_t b = 0; b < B; ++b) {
+        const CurveData* c = CurveOf(braids.getBraid(b), main);
+        if (!c) continue;
+        for (double v : c->cvs) keyValues.push_back(static_cast<float>(v));
+        for (double v : c->knots) knots[k++] = static_cast<float>(v);
+        for (std::size_t i = 0; i < c->normalParams.size(); ++i, ++n) {
+            for (int a = 0; a < 3; ++a)
+                normalValues[3 * n + a] =
+                    3 * i + a < c->normalValues.size() ? static_cast<float>(c->normalValues[3 * i + a]) : 0.0f;
+            normalParams[n] = static_cast<float>(c->normalParams[i]);
+        }
+        for (std::size_t i = 0; i < c->radiusParams.size(); ++i, ++r) {
+            radiusValues[r] = i < c->radiusValues.size() ? static_cast<float>(c->radiusValues[i]) : 0.0f;
+            radiusParams[r] = static_cast<float>(c->radiusParams[i]);
+        }
+    }
+    if (cvTotal != 0 && cvs) AiArraySetKey(cvs, static_cast<uint8_t>(key), keyValues.data());
+    AiNodeSetArray(node, AtString(Param(prefix, Cvs).c_str()), cvs);
+    AiNodeSetArray(node, AtString(Param(prefix, Knots).c_str()), FloatArray(knots));
+    AiNodeSetArray(node, AtString(Param(prefix, NormalValues).c_str()), FloatArray(normalValues));
+    AiNodeSetArray(node, AtString(Param(prefix, NormalParams).c_str()), FloatArray(normalParams));
+    AiNodeSetArray(node, AtString(Param(prefix, RadiusValues).c_str()), FloatArray(radiusValues));
+    AiNodeSetArray(node, AtString(Param(prefix, RadiusParams).c_str()), FloatArray(radiusParams));
+    return true;
+}
+
+bool deserialize_braid_curvedata(AtNode* node, BraidSetAndMotionSamples& data, const std::string& prefix) {
+    const bool main = prefix == "mainCurve";
+    BraidSet& set = data.braids;
+    const std::size_t B = set.getNumBraids();
+    View v[10];
+    for (int i = 0; i < 10; ++i) v[i] = Fetch(node, Param(prefix, i));
+    const View xforms = Fetch(node, "worldXforms");
+    // Every count checked against the arrays it indexes before anything is read.
+    std::string fault;
+    const int countArrays[4] = {CvCounts, KnotCounts, NormalCounts, RadiusCounts};
+    for (int c : countArrays)
+        if (B > 0 && (!v[c].array || !v[c].typed(AI_TYPE_INT) || v[c].elements < B)) fault = Param(prefix, c);
+    for (int c : {Cvs, Knots, NormalValues, NormalParams, RadiusValues, RadiusParams})
+        if (!v[c].typed(AI_TYPE_FLOAT)) fault = Param(prefix, c);
+    if (B > 0 && (!xforms.array || !xforms.typed(AI_TYPE_MATRIX) || xforms.elements < B)) fault = "worldXforms";
+    std::uint64_t totals[4] = {0, 0, 0, 0};
+    const int* counts[4] = {nullptr, nullptr, nullptr, nullptr};
+    if (fault.empty())
+        for (int c = 0; c < 4; ++c) {
+            if (B == 0) break;
+            counts[c] = static_cast<const int*>(AiArrayMapConst(v[countArrays[c]].array));
+            for (std::size_t b = 0; b < B; ++b) {
+                // Control points come in fours (x, y, z, weight).
+                if (counts[c][b] < 0 || (c == 0 && counts[c][b] % 4 != 0)) fault = Param(prefix, countArrays[c]);
+                totals[c] += static_cast<std::uint64_t>(std::max(counts[c][b], 0));
+            }
+            AiArrayUnmapConst(v[countArrays[c]].array);
+        }
+    if (fault.empty()) {
+        const std::uint64_t need[6][2] = {{Cvs, totals[0]},         {Knots, totals[1]},
+                                          {NormalValues, 3 * totals[2]}, {NormalParams, totals[2]},
+                                          {RadiusValues, totals[3]},  {RadiusParams, totals[3]}};
+        for (const auto& n : need)
+            if (n[1] > 0 && (!v[n[0]].array || v[n[0]].elements < n[1])) fault = Param(prefix, int(n[0]));
+    }
+    if (!fault.empty()) {
+        AiMsgWarning("[TrelixArnoldProcedural] %s: the braid arrays do not agree (%s); no braids are read",
+                     AiNodeGetName(node) ? AiNodeGetName(node) : "", fault.c_str());
+        set.setNumBraids(0);
+        data.motionSamples.clear();
+        return false;
+    }
+    if (B == 0) return true;
+    const uint8_t C = v[Cvs].array ? v[Cvs].keys : 1;
+    if (C > 1) data.motionSamples.resize(B);
+    const float* knots = v[Knots].array ? static_cast<const float*>(AiArrayMapConst(v[Knots].array)) : nullptr;
+    const float* nv = v[NormalValues].array ? static_cast<const float*>(AiArrayMapConst(v[NormalValues].array)) : nullptr;
+    const float* np = v[NormalParams].array ? static_cast<const float*>(AiArrayMapConst(v[NormalParams].array)) : nullptr;
+    const float* rv = v[RadiusValues].array ? static_cast<const float*>(AiArrayMapConst(v[RadiusValues].array)) : nullptr;
+    const float* rp = v[RadiusParams].array ? static_cast<const float*>(AiArrayMapConst(v[RadiusParams].array)) : nullptr;
+    const AtMatrix* M = static_cast<const AtMatrix*>(AiArrayMapConst(xforms.array));
+    std::vector<const float*> cvKeys(C, nullptr);
+    for (uint8_t k = 0; k < C && v[Cvs].array; ++k)
+        cvKeys[k] = static_cast<const float*>(AiArrayMapKeyConst(v[Cvs].array, k));
+    std::size_t oc = 0, ok = 0, on = 0, orr = 0;
+    int counters[4];
+    for (std::size_t b = 0; b < B; ++b) {
+        for (int c = 0; c < 4; ++c) counters[c] = counts[c][b];
+        orvo::trelix::InputBraidData* in = set.editBraidData(b);
+        if (!in) break;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) in->worldMatrix[r][c] = M[b].data[r][c];
+        CurveData& curve = main ? in->curve : in->refCurve;
+        const std::size_t J = counters[0], K = counters[1], L = counters[2], R = counters[3];
+        curve.cvs.resize(J);
+        curve.knots.assign(knots + ok, knots + ok + K);
+        curve.normalValues.assign(nv + 3 * on, nv + 3 * (on + L));
+        curve.normalParams.assign(np + on, np + on + L);
+        curve.radiusValues.assign(rv + orr, rv + orr + R);
+        curve.radiusParams.assign(rp + orr, rp + orr + R);
+        if (C <= 1) {
+            for (std::size_t i = 0; i < J; ++i) curve.cvs[i] = cvKeys[0][oc + i];
+        } else {
+            data.motionSamples[b].resize(C);
+            for (uint8_t k = 0; k < C; ++k) {
+                for (std::size_t i = 0; i < J; ++i) curve.cvs[i] = cvKeys[k][oc + i];
+                data.motionSamples[b][k] = curve;
+            }
+        }
+        oc += J;
+        ok += K;
+        on += L;
+        orr += R;
+    }
+    for (uint8_t k = 0; k < C && v[Cvs].array; ++k) AiArrayUnmapConst(v[Cvs].array);
+    for (int c : {Knots, NormalValues, NormalParams, RadiusValues, RadiusParams})
+        if (v[c].array) AiArrayUnmapConst(v[c].array);
+    AiArrayUnmapConst(xforms.array);
+    return true;
+}
+
+void serialize_braid_properties(AtNode* node, const BraidSet& braids) {
+    const std::size_t B = braids.getNumBraids();
+    AtArray* xforms = AiArrayAllocate(static_cast<uint32_t>(B), 1, AI_TYPE_MATRIX);
+    std::vector<int> fibers(B);
+    std::vector<std::vector<float>> props(16, std::vector<float>(B));
+    for (std::size_t b = 0; b < B; ++b) {
+        const SingleBraidData* d = braids.getBraid(b);
+        orvo::trelix::InputBraidData defaults;
+        const orvo::trelix::InputBraidData& in = d ? static_cast<const orvo::trelix::InputBraidData&>(*d) : defaults;
+        AtMatrix m;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) m.data[r][c] = static_cast<float>(in.worldMatrix[r][c]);
+        AiArraySetMtx(xforms, static_cast<uint32_t>(b), m);
+        FiberProperties p = in.fiberProperties;
+        fibers[b] = p.NumFibers;
+        for (int k = 0; k < 16; ++k) props[k][b] = static_cast<float>(*PropertyField(p, k));
+    }
+    AiNodeSetArray(node, AtString("worldXforms"), xforms);
+    AiNodeSetArray(node, AtString("num_fibers"), IntArray(fibers));
+    for (int k = 0; k < 16; ++k) AiNodeSetArray(node, AtString(kPropertyNames[k]), FloatArray(props[k]));
+}
+
+bool deserialize_braid_properties(AtNode* node, BraidSet& braids) {
+    const std::size_t B = braids.getNumBraids();
+    const View fibers = Fetch(node, "num_fibers");
+    View props[16];
+    bool fits = B == 0 || (fibers.array && fibers.typed(AI_TYPE_INT) && fibers.elements >= B);
+    for (int k = 0; k < 16; ++k) {
+        props[k] = Fetch(node, kPropertyNames[k]);
+        fits = fits && (B == 0 || (props[k].array && props[k].typed(AI_TYPE_FLOAT) && props[k].elements >= B));
+    }
+    if (!fits) {
+        AiMsgWarning("[TrelixArnoldProcedural] %s: the fiber property arrays hold fewer entries than braids; no "
+                     "braids are read",
+                     AiNodeGetName(node) ? AiNodeGetName(node) : "");
+        braids.setNumBraids(0);
+        return false;
+    }
+    for (std::size_t b = 0; b < B; ++b) {
+        orvo::trelix::InputBraidData* in = braids.editBraidData(b);
+        if (!in) break;
+        in->fiberProperties.NumFibers = AiArrayGetInt(fibers.array, static_cast<uint32_t>(b));
+        for (int k = 0; k < 16; ++k)
+            *PropertyField(in->fiberProperties, k) = AiArrayGetFlt(props[k].array, static_cast<uint32_t>(b));
+    }
+    return true;
+}
+
+bool all_same_value(const std::vector<float>& values) {
+    if (values.empty()) return true;
+    if (std::isnan(values[0])) return false;
+    for (float v : values)
+        if (!(v == values[0])) return false;
+    return true;
+}
+
+namespace {
+
+bool Present(const float* t) {
+    // A NaN component counts as not zero.
+    return !(t[0] == 0.0f && t[1] == 0.0f && t[2] == 0.0f);
+}
+
+/// Calls run(first vertex, count) for every run of at least 4 present vertices of every fiber of
+/// the bundles, in bundle, strand, fiber and run order.
+template <typename Run>
+void ForEachRun(const std::vector<std::unique_ptr<FiberBundle>>& bundles, Run run) {
+    for (std::size_t slot = 0; slot < bundles.size(); ++slot) {
+        const FiberBundle* b = bundles[slot].get();
+        if (!b || b->numStrands == 0 || !b->positions || !b->tangents || !b->widths) continue;
+        for (std::size_t s = 0; s < b->numStrands; ++s) {
+            const std::size_t S = b->samplesPerFiber[s];
+            for (std::size_t f = 0; f < b->fibersPerStrand[s]; ++f) {
+                const std::size_t base = b->vertexOffsets[s] + f * S;
+                std::size_t j = 0;
+                while (j < S) {
+                    while (j < S && !Present(b->tangents[base + j])) ++j;
+                    const std::size_t first = j;
+                    while (j < S && Present(b->tangents[base + j])) ++j;
+                    if (j - first >= 4) run(slot, base + first, j - first);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void createFibersGuts(AtNode* node, std::vector<std::vector<std::unique_ptr<FiberBundle>>>& keys) {
+    if (keys.empty() || keys.size() > 255) return;
+    // Key 0 decides the curves: counts, radii and the runs every key is cut by.
+    std::vector<std::uint32_t> counts;
+    std::vector<std::pair<std::size_t, std::size_t>> runs;  // bundle slot and first vertex
+    std::size_t P = 0;
+    ForEachRun(keys[0], [&](std::size_t slot, std::size_t first, std::size_t n) {
+        runs.emplace_back(slot, first);
+        counts.push_back(static_cast<std::uint32_t>(n));
+        P += n;
+    });
+    if (P == 0) return;
+    std::vector<float> radii;
+    radii.reserve(P - 2 * counts.size());
+    for (std::size_t c = 0; c < runs.size(); ++c)
+        for (std::size_t i = 1; i + 1 < counts[c]; ++i) radii.push_back(0.5f * keys[0][runs[c].first]->widths[runs[c].second + i]);
+    AtArray* points = AiArrayAllocate(static_cast<uint32_t>(P), static_cast<uint8_t>(keys.size()), AI_TYPE_VECTOR);
+    for (std::size_t k = 0; k < keys.size() && points; ++k) {
+        auto* out = static_cast<AtVector*>(AiArrayMapKey(points, static_cast<uint8_t>(k)));
+        // Later keys are cut by key 0's runs: the same bundle slot, strand block and vertices, so
+        // every key fills exactly the points key 0 sized. A key whose bundle differs keeps key 0's.
+        std::size_t at = 0;
+        for (std::size_t c = 0; c < runs.size(); ++c) {
+            const std::size_t slot = runs[c].first;
+            const FiberBundle* src = keys[0][slot].get();
+            if (k > 0) {
+                const FiberBundle* other = slot < keys[k].size() ? keys[k][slot].get() : nullptr;
+                if (other && other->positions && other->numVertices == src->numVertices) src = other;
+            }
+            for (std::size_t i = 0; i < counts[c]; ++i, ++at) {
+                const float* p = src->positions[runs[c].second + i];
+                out[at] = AtVector(p[0], p[1], p[2]);
+            }
+        }
+        AiArrayUnmap(points);
+    }
+    AiNodeSetStr(node, AtString("basis"), AtString("catmull-rom"));
+    AiNodeSetStr(node, AtString("wrap_mode"), AtString("nonperiodic"));
+    AiNodeSetArray(node, AtString("points"), points);
+    AiNodeSetArray(node, AtString("num_points"),
+                   AiArrayConvert(static_cast<uint32_t>(counts.size()), 1, AI_TYPE_UINT, counts.data()));
+    if (all_same_value(radii) && !radii.empty())
+        AiNodeSetFlt(node, AtString("radius"), radii[0]);
+    else
+        AiNodeSetArray(node, AtString("radius"), FloatArray(radii));
+    AiNodeSetStr(node, AtString("mode"), AtString("ribbon"));
+}
+
+void createFibers(AtNode* node, const BraidSet& braids) {
+    orvo::trelix::FibersGenerator generator;
+    std::vector<std::vector<std::unique_ptr<FiberBundle>>> keys(1);
+    braids.computeAllBraidFibers(keys[0], generator, 0);
+    createFibersGuts(node, keys);
+}
+
+void createFibers(AtNode* node, BraidSetAndMotionSamples& data) {
+    BraidSet& set = data.braids;
+    if (data.motionSamples.empty()) {
+        set.centerParentFrame();
+        set.updateAllEmptyBraidStrands(true, true);
+        createFibers(node, set);
+        return;
+    }
+    const std::size_t K = std::min<std::size_t>(data.motionSamples[0].size(), 255);
+    std::vector<std::vector<std::unique_ptr<FiberBundle>>> keys(K);
+    for (std::size_t k = 0; k < K; ++k) {
+        for (std::size_t b = 0; b < data.motionSamples.size(); ++b) {
+            if (k >= data.motionSamples[b].size()) continue;
+            orvo::trelix::InputBraidData* in = set.editBraidData(b);
+            if (in) in->curve = data.motionSamples[b][k];
+        }
+        set.centerParentFrame();
+        set.updateAllEmptyBraidStrands(true, k == 0);
+        orvo::trelix::FibersGenerator generator;
+        set.computeAllBraidFibers(keys[k], generator, 0);
+    }
+    createFibersGuts(node, keys);
+}

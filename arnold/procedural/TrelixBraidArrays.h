@@ -1,0 +1,56 @@
+#pragma once
+// The braids of a braid core node as plain array parameters of an Arnold node: per braid its main
+// and reference curves (six arrays each, concatenated over the braids with per-braid counts), its
+// world transform and its fiber properties; the main curve's control points carry one motion key
+// per motion step. The MtoA braid translator writes them, the braid procedural reads them back
+// into a fresh braid set and turns its fibers into one curves node.
+#include <ai.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/BraidInput.h"
+#include "core/BraidSet.h"
+#include "core/FiberBundle.h"
+
+/// The braid procedural's working record: the braid set and, with main curves of several motion
+/// keys, per braid one curve record per key (empty lists otherwise).
+struct BraidSetAndMotionSamples {
+    orvo::trelix::BraidSet braids;
+    std::vector<std::vector<orvo::trelix::CurveData>> motionSamples;
+};
+
+/// Writes the ten curve arrays of `prefix` ("mainCurve" the main curves, any other the reference
+/// curves) for every slot of the set; a slot without a braid writes zero counts. The control
+/// points get `numKeys` motion keys and this call fills key `key`. False, writing nothing, for a
+/// key count outside 1..255 or a key past it.
+bool serialize_braid_curvedata(AtNode* node, const std::string& prefix, const orvo::trelix::BraidSet& braids,
+                               int numKeys, int key);
+
+/// Reads the ten curve arrays of `prefix` and `worldXforms` into the set, whose slot count
+/// (`num_braids`) is already set, and with several keys of main control points into the motion
+/// samples. Counts that do not fit the arrays they index make the whole node read as no braids,
+/// with one message; false then.
+bool deserialize_braid_curvedata(AtNode* node, BraidSetAndMotionSamples& data, const std::string& prefix);
+
+/// Writes the world transforms and the fiber property arrays of every slot (defaults for a slot
+/// without a braid).
+void serialize_braid_properties(AtNode* node, const orvo::trelix::BraidSet& braids);
+/// Reads the fiber property arrays into every slot; false, with one message, when an array has
+/// fewer entries than there are slots.
+bool deserialize_braid_properties(AtNode* node, orvo::trelix::BraidSet& braids);
+
+/// True when `values` is empty or every value equals the first, which is not NaN.
+bool all_same_value(const std::vector<float>& values);
+
+/// The fibers of every motion key's bundles as catmull-rom ribbons on `node`: each fiber cut at its
+/// zero tangents into runs, runs of at least 4 vertices kept; points per key, counts and radii
+/// (half the widths without each curve's ends) from key 0. Later keys are cut by key 0's runs.
+/// Nothing is written without fibers.
+void createFibersGuts(AtNode* node, std::vector<std::vector<std::unique_ptr<orvo::trelix::FiberBundle>>>& keys);
+/// The fibers of the set in its current state, one key.
+void createFibers(AtNode* node, const orvo::trelix::BraidSet& braids);
+/// The fibers over the record's motion samples (the set's strands rebuilt per key), or of its
+/// current state without motion samples.
+void createFibers(AtNode* node, BraidSetAndMotionSamples& data);

@@ -1,0 +1,370 @@
+// The braid procedural on the Arnold host: its node type loaded by path, the braid arrays written
+// and read back (counts, offsets, keys, refusals), the fiber emission's cutting into runs, and
+// expansion of procedural nodes into curves nodes equal to the braid set's own fibers.
+#include <ai.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TrelixBraidArrays.h"
+#include "arnoldsim/ArnoldSim.h"
+#include "core/FiberBundle.h"
+#include "core/FibersGenerator.h"
+
+namespace {
+
+using orvo::trelix::BraidSet;
+using orvo::trelix::CurveData;
+using orvo::trelix::FiberBundle;
+
+void LoadOnce() {
+    static const bool loaded = [] {
+        std::string error;
+        const bool a = arnoldsim::loadPlugin(TRELIX_ARNOLD_PROCEDURAL_PATH, error);
+        EXPECT_TRUE(a) << error;
+        const bool b = arnoldsim::loadPlugin(MAVO_ARNOLD_PROCEDURAL_PATH, error);
+        EXPECT_TRUE(b) << error;
+        return a && b;
+    }();
+    ASSERT_TRUE(loaded);
+}
+
+bool Logged(int severity, const std::string& text) {
+    for (const arnoldsim::Message& m : arnoldsim::messages())
+        if (m.severity == severity && m.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+/// A braid curve of n control points along y, offset by dx.
+CurveData Curve(std::size_t n, double dx) {
+    CurveData c;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double p[4] = {dx + 0.3 * std::sin(double(i)), 8.0 * i, 0.1 * i, 1.0};
+        c.cvs.insert(c.cvs.end(), p, p + 4);
+    }
+    c.knots.assign(n + 2, 0.0);
+    for (std::size_t k = 0; k < n + 2; ++k) c.knots[k] = std::clamp<double>(double(k) - 2.0, 0.0, double(n - 3));
+    return c;
+}
+
+const char* const kFloatProps[16] = {
+    "fly_away_loop_probability", "fly_away_loop_variance", "fly_away_tip_probability", "fly_away_tip_variance",
+    "fly_away_tip_length",       "fly_away_tip_clustering", "fly_away_tip_cluster_skip_ratio",
+    "fly_away_tip_num_clusters", "fiber_twisting",          "fiber_width", "fiber_tip_scale",
+    "fiber_tip_scale_offset",    "fiber_tip_retraction",    "fiber_tip_retraction_range", "fiber_tip_cap_extent",
+    "fiber_tip_cap_shape"};
+
+TEST(BraidProcedural, LoadsAsOneNodeTypeWithItsParameters) {
+    LoadOnce();
+    const AtNodeEntry* braid = AiNodeEntryLookUp(AtString("TrelixArnoldProcedural"));
+    const AtNodeEntry* groom = AiNodeEntryLookUp(AtString("MavoArnoldProcedural"));
+    ASSERT_NE(braid, nullptr);
+    ASSERT_NE(groom, nullptr);
+    EXPECT_EQ(AiNodeEntryGetType(braid), AI_NODE_SHAPE_PROCEDURAL);
+    // The groom procedural declares one parameter of its own; both carry the shape parameters.
+    EXPECT_EQ(AiNodeEntryGetNumParams(braid) - AiNodeEntryGetNumParams(groom), 39 - 1);
+    AtUniverse* u = AiUniverse();
+    AtNode* n = AiNode(u, AtString("TrelixArnoldProcedural"), AtString("p"));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(AiNodeGetInt(n, "num_braids"), 0);
+    auto type = [&](const std::string& name) {
+        const AtArray* a = AiNodeGetArray(n, name.c_str());
+        return a ? int(AiArrayGetType(a)) : -1;
+    };
+    EXPECT_EQ(type("worldXforms"), AI_TYPE_MATRIX);
+    EXPECT_EQ(type("num_fibers"), AI_TYPE_INT);
+    for (const char* p : kFloatProps) EXPECT_EQ(type(p), AI_TYPE_FLOAT) << p;
+    for (const char* prefix : {"mainCurve", "refCurve"}) {
+        const std::string p(prefix);
+        for (const char* s : {"_cv_counts", "_knot_counts", "_normal_counts", "_radius_counts"})
+            EXPECT_EQ(type(p + s), AI_TYPE_INT) << p + s;
+        for (const char* s : {"_cvs", "_knots", "_normal_values", "_normal_params", "_radius_values", "_radius_params"})
+            EXPECT_EQ(type(p + s), AI_TYPE_FLOAT) << p + s;
+    }
+    AiUniverseDestroy(u);
+}
+
+/// A set of two braids of 5 and 7 control points with normals and radii, and a null third slot.
+void TwoBraids(BraidSet& set) {
+    for (int b = 0; b < 2; ++b) {
+        orvo::trelix::InputBraidData* d = set.editBraidData(b);
+        d->curve = Curve(b == 0 ? 5 : 7, 4.0 * b);
+        d->refCurve = Curve(b == 0 ? 5 : 7, 4.0 * b + 0.5);
+        d->curve.normalParams = {0.0, 1.0};
+        d->curve.normalValues = {1, 0, 0, 0, 0, 1};
+        d->curve.radiusParams = {0.0, 0.5, 1.0};
+        d->curve.radiusValues = {1.0, 0.75, 0.5};
+        d->worldMatrix[3][0] = 1.0 + b;
+        d->fiberProperties.NumFibers = 100 + b;
+        d->fiberProperties.FiberWidth = 0.02 * (b + 1);
+    }
+    set.setNumBraids(3);
+}
+
+TEST(BraidArrays, WrittenArraysReadBackToTheSameCurvesAsFloats) {
+    LoadOnce();
+    AtUniverse* u = AiUniverse();
+    AtNode* n = AiNode(u, AtString("TrelixArnoldProcedural"), AtString("arrays"));
+    BraidSet set;
+    TwoBraids(set);
+    // Three motion keys of the main curves, moved along x by the key.
+    for (int key = 0; key < 3; ++key) {
+        BraidSet moved;
+        TwoBraids(moved);
+        for (int b = 0; b < 2; ++b) {
+            auto* d = moved.editBraidData(b);
+            for (std::size_t i = 0; i < d->curve.cvs.size(); i += 4) d->curve.cvs[i] += 0.25 * key;
+        }
+        if (key == 0) {
+            ASSERT_TRUE(serialize_braid_curvedata(n, "mainCurve", moved, 3, 0));
+        } else {
+            // The motion export fills the later keys.
+            std::vector<float> values;
+            for (int b = 0; b < 2; ++b)
+                for (double v : moved.getBraid(b)->curve.cvs) values.push_back(static_cast<float>(v));
+            ASSERT_TRUE(AiArraySetKey(AiNodeGetArray(n, "mainCurve_cvs"), static_cast<uint8_t>(key), values.data()));
+        }
+    }
+    ASSERT_TRUE(serialize_braid_curvedata(n, "refCurve", set, 1, 0));
+    serialize_braid_properties(n, set);
+    AiNodeSetInt(n, "num_braids", 3);
+    const AtArray* counts = AiNodeGetArray(n, "mainCurve_cv_counts");
+    ASSERT_EQ(AiArrayGetNumElements(counts), 3u);
+    EXPECT_EQ(AiArrayGetInt(counts, 0), 20);
+    EXPECT_EQ(AiArrayGetInt(counts, 1), 28);
+    EXPECT_EQ(AiArrayGetInt(counts, 2), 0);  // the null slot
+    const AtArray* cvs = AiNodeGetArray(n, "mainCurve_cvs");
+    EXPECT_EQ(AiArrayGetNumElements(cvs), 48u);
+    EXPECT_EQ(AiArrayGetNumKeys(cvs), 3u);
+    EXPECT_EQ(AiArrayGetFlt(cvs, 20), static_cast<float>(set.getBraid(1)->curve.cvs[0]));
+    EXPECT_EQ(AiArrayGetNumElements(AiNodeGetArray(n, "mainCurve_normal_values")), 12u);
+    EXPECT_EQ(AiArrayGetFlt(AiNodeGetArray(n, "mainCurve_normal_values"), 3 * 1 + 2), 1.0f);
+    EXPECT_EQ(AiArrayGetFlt(AiNodeGetArray(n, "mainCurve_normal_values"), 3 * 2 + 0), 1.0f);  // braid 1 at 3 x 2
+
+    BraidSetAndMotionSamples data;
+    data.braids.setNumBraids(static_cast<std::uint64_t>(AiNodeGetInt(n, "num_braids")));
+    ASSERT_TRUE(deserialize_braid_curvedata(n, data, "mainCurve"));
+    ASSERT_TRUE(deserialize_braid_curvedata(n, data, "refCurve"));
+    ASSERT_TRUE(deserialize_braid_properties(n, data.braids));
+    ASSERT_EQ(data.motionSamples.size(), 3u);
+    for (int b = 0; b < 2; ++b) {
+        const auto* got = data.braids.getBraid(b);
+        const auto* want = set.getBraid(b);
+        ASSERT_NE(got, nullptr);
+        ASSERT_EQ(data.motionSamples[b].size(), 3u);
+        for (int key = 0; key < 3; ++key) {
+            const CurveData& c = data.motionSamples[b][key];
+            ASSERT_EQ(c.cvs.size(), want->curve.cvs.size());
+            for (std::size_t i = 0; i < c.cvs.size(); ++i)
+                ASSERT_EQ(c.cvs[i], double(static_cast<float>(want->curve.cvs[i] + (i % 4 == 0 ? 0.25 * key : 0.0))));
+            EXPECT_EQ(c.radiusValues, (std::vector<double>{1.0, 0.75, 0.5}));
+        }
+        for (std::size_t i = 0; i < want->refCurve.cvs.size(); ++i)
+            ASSERT_EQ(got->refCurve.cvs[i], double(static_cast<float>(want->refCurve.cvs[i])));
+        EXPECT_EQ(got->refCurve.knots, want->refCurve.knots);
+        EXPECT_EQ(got->curve.normalValues, want->curve.normalValues);
+        EXPECT_EQ(got->worldMatrix[3][0], 1.0 + b);
+        EXPECT_EQ(got->fiberProperties.NumFibers, 100 + b);
+        EXPECT_EQ(got->fiberProperties.FiberWidth, double(static_cast<float>(0.02 * (b + 1))));
+    }
+    // The third slot had no braid and reads back as one without curves.
+    ASSERT_NE(data.braids.getBraid(2), nullptr);
+    EXPECT_TRUE(data.braids.getBraid(2)->curve.cvs.empty());
+    // More keys than Arnold holds are refused.
+    arnoldsim::clearMessages();
+    EXPECT_FALSE(serialize_braid_curvedata(n, "mainCurve", set, 256, 0));
+    EXPECT_TRUE(Logged(1, "256 motion keys"));
+    AiUniverseDestroy(u);
+}
+
+TEST(BraidArrays, ArraysThatDisagreeWithTheirCountsReadAsNoBraids) {
+    LoadOnce();
+    AtUniverse* u = AiUniverse();
+    AtNode* n = AiNode(u, AtString("TrelixArnoldProcedural"), AtString("broken"));
+    BraidSet set;
+    TwoBraids(set);
+    struct Case {
+        const char* what;
+        void (*spoil)(AtNode*);
+    };
+    const Case cases[] = {
+        {"a count past its array", [](AtNode* n) { AiArraySetInt(AiNodeGetArray(n, "mainCurve_cv_counts"), 1, 2800); }},
+        {"a negative count", [](AtNode* n) { AiArraySetInt(AiNodeGetArray(n, "mainCurve_knot_counts"), 0, -3); }},
+        {"a short count array", [](AtNode* n) { AiNodeSetArray(n, "mainCurve_radius_counts", AiArrayAllocate(1, 1, AI_TYPE_INT)); }},
+        {"a count array of another type",
+         [](AtNode* n) { AiNodeSetArray(n, "mainCurve_normal_counts", AiArrayAllocate(3, 1, AI_TYPE_FLOAT)); }},
+        {"short transforms", [](AtNode* n) { AiNodeSetArray(n, "worldXforms", AiArrayAllocate(2, 1, AI_TYPE_MATRIX)); }},
+        {"short normals", [](AtNode* n) { AiNodeSetArray(n, "mainCurve_normal_values", AiArrayAllocate(11, 1, AI_TYPE_FLOAT)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(serialize_braid_curvedata(n, "mainCurve", set, 1, 0));
+        serialize_braid_properties(n, set);
+        c.spoil(n);
+        BraidSetAndMotionSamples data;
+        data.braids.setNumBraids(3);
+        arnoldsim::clearMessages();
+        EXPECT_FALSE(deserialize_braid_curvedata(n, data, "mainCurve"));
+        EXPECT_EQ(data.braids.getNumBraids(), 0u);
+        std::size_t said = 0;
+        for (const auto& m : arnoldsim::messages()) said += m.text.find("do not agree") != std::string::npos;
+        EXPECT_EQ(said, 1u);
+    }
+    // More braids announced than the property arrays hold.
+    serialize_braid_properties(n, set);
+    BraidSet more;
+    more.setNumBraids(5);
+    EXPECT_FALSE(deserialize_braid_properties(n, more));
+    EXPECT_EQ(more.getNumBraids(), 0u);
+    AiUniverseDestroy(u);
+}
+
+/// A bundle of one strand with `fibers` fibers of `samples` vertices, every tangent (1, 0, 0),
+/// positions (key, f, j), widths w.
+std::unique_ptr<FiberBundle> Bundle(std::size_t fibers, std::size_t samples, float key, float w) {
+    auto b = std::make_unique<FiberBundle>();
+    b->setBundleSize(1, &fibers, &samples, 7);
+    for (std::size_t v = 0; v < b->numVertices; ++v) {
+        b->positions[v][0] = key;
+        b->positions[v][1] = static_cast<float>(v / samples);
+        b->positions[v][2] = static_cast<float>(v % samples);
+        b->tangents[v][0] = 1.0f;
+        b->tangents[v][1] = b->tangents[v][2] = 0.0f;
+        b->widths[v] = w;
+    }
+    return b;
+}
+
+TEST(BraidEmission, FibersAreCutAtZeroTangentsIntoRunsOfFourOrMore) {
+    LoadOnce();
+    AtUniverse* u = AiUniverse();
+    std::vector<std::vector<std::unique_ptr<FiberBundle>>> keys(3);
+    for (int k = 0; k < 3; ++k) {
+        keys[k].push_back(nullptr);  // a braid without a bundle
+        keys[k].push_back(Bundle(3, 10, float(k), 0.2f));
+        auto* t = keys[k][1]->tangents;
+        for (int c = 0; c < 3; ++c) t[5][c] = 0.0f;                    // fiber 0: runs of 5 and 4
+        for (int c = 0; c < 3; ++c) t[10 + 3][c] = t[10 + 7][c] = 0.0f;  // fiber 1: 3, 3, 2: none
+        t[20][1] = std::nanf("");                                       // fiber 2: whole, NaN counts
+        t[20][0] = 0.0f;
+    }
+    AtNode* c = AiNode(u, AtString("curves"), AtString("c"));
+    createFibersGuts(c, keys);
+    const AtArray* counts = AiNodeGetArray(c, "num_points");
+    ASSERT_NE(counts, nullptr);
+    ASSERT_EQ(AiArrayGetNumElements(counts), 3u);
+    const auto* n = static_cast<const uint32_t*>(AiArrayMapConst(counts));
+    EXPECT_EQ(n[0], 5u);
+    EXPECT_EQ(n[1], 4u);
+    EXPECT_EQ(n[2], 10u);
+    AiArrayUnmapConst(counts);
+    const AtArray* points = AiNodeGetArray(c, "points");
+    ASSERT_EQ(AiArrayGetNumElements(points), 19u);
+    ASSERT_EQ(AiArrayGetNumKeys(points), 3u);
+    for (uint8_t k = 0; k < 3; ++k) {
+        const auto* p = static_cast<const AtVector*>(AiArrayMapKeyConst(points, k));
+        EXPECT_EQ(p[0], AtVector(float(k), 0, 0));
+        EXPECT_EQ(p[5], AtVector(float(k), 0, 6));   // the second run starts after the cut
+        EXPECT_EQ(p[9], AtVector(float(k), 2, 0));   // fiber 1 left no curve
+        AiArrayUnmapConst(points);
+    }
+    // One width everywhere: one radius (the host holds a single value as an array of one).
+    const AtArray* single = AiNodeGetArray(c, "radius");
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(AiArrayGetNumElements(single), 1u);
+    EXPECT_FLOAT_EQ(AiArrayGetFlt(single, 0), 0.1f);
+    EXPECT_EQ(std::string(AiNodeGetStr(c, "basis").c_str()), "catmull-rom");
+    EXPECT_EQ(std::string(AiNodeGetStr(c, "mode").c_str()), "ribbon");
+    // Widths that differ: points - 2 radii per curve.
+    keys[0][1]->widths[1] = 0.5f;
+    AtNode* d = AiNode(u, AtString("curves"), AtString("d"));
+    createFibersGuts(d, keys);
+    const AtArray* radius = AiNodeGetArray(d, "radius");
+    ASSERT_NE(radius, nullptr);
+    EXPECT_EQ(AiArrayGetNumElements(radius), 19u - 2 * 3);
+    EXPECT_FLOAT_EQ(AiArrayGetFlt(radius, 0), 0.25f);
+    // Nothing to emit: nothing written.
+    std::vector<std::vector<std::unique_ptr<FiberBundle>>> none(1);
+    AtNode* e = AiNode(u, AtString("curves"), AtString("e"));
+    createFibersGuts(e, none);
+    EXPECT_FALSE(arnoldsim::wasSet(e, "points"));
+    EXPECT_FALSE(arnoldsim::wasSet(e, "radius"));
+    EXPECT_TRUE(all_same_value({}));
+    EXPECT_FALSE(all_same_value({std::nanf(""), std::nanf("")}));
+    EXPECT_FALSE(all_same_value({1.0f, 1.0f, 2.0f}));
+    AiUniverseDestroy(u);
+}
+
+TEST(BraidProcedural, ExpandsIntoTheBraidSetsOwnFibersOnAnyThreads) {
+    LoadOnce();
+    AtUniverse* u = AiUniverse();
+    // Three nodes with one braid each; the expected fibers from a set built from the float-rounded
+    // curves the node carries.
+    std::vector<std::vector<float>> expected;
+    for (int k = 0; k < 3; ++k) {
+        BraidSet set;
+        auto* d = set.editBraidData(0);
+        d->curve = Curve(6, 2.0 * k);
+        d->refCurve = d->curve;
+        d->fiberProperties.NumFibers = 120;
+        AtNode* p = AiNode(u, AtString("TrelixArnoldProcedural"), AtString(("braids" + std::to_string(k)).c_str()));
+        AiNodeSetInt(p, "num_braids", 1);
+        ASSERT_TRUE(serialize_braid_curvedata(p, "mainCurve", set, 1, 0));
+        ASSERT_TRUE(serialize_braid_curvedata(p, "refCurve", set, 1, 0));
+        serialize_braid_properties(p, set);
+        AiNodeSetFlt(p, "motion_start", -0.25f);
+        AiNodeSetFlt(p, "motion_end", 0.25f);
+        BraidSet rounded;
+        auto* r = rounded.editBraidData(0);
+        for (double v : d->curve.cvs) r->curve.cvs.push_back(double(float(v)));
+        for (double v : d->curve.knots) r->curve.knots.push_back(double(float(v)));
+        r->refCurve = r->curve;
+        // The fiber properties travel as floats too (their reading is pinned above).
+        ASSERT_TRUE(deserialize_braid_properties(p, rounded));
+        rounded.centerParentFrame();
+        rounded.updateAllEmptyBraidStrands(true, true);
+        orvo::trelix::FibersGenerator g;
+        std::vector<std::unique_ptr<FiberBundle>> bundles;
+        rounded.computeAllBraidFibers(bundles, g, 0);
+        std::vector<FiberBundle::Curve> curves;
+        bundles[0]->getAllCurves(curves, 4, false);
+        std::vector<float> points;
+        for (const auto& c : curves)
+            for (std::size_t i = 0; i < c.second; ++i) points.insert(points.end(), c.first.positions[i], c.first.positions[i] + 3);
+        expected.push_back(points);
+    }
+    // One more at its defaults.
+    AiNode(u, AtString("TrelixArnoldProcedural"), AtString("empty"));
+    const auto out = arnoldsim::render(u, 4);
+    ASSERT_EQ(out.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(out[k].initResult, 1);
+        ASSERT_EQ(out[k].numNodes, 1);
+        ASSERT_EQ(out[k].nodes.size(), 1u);
+        AtNode* c = out[k].nodes[0];
+        ASSERT_NE(c, nullptr);
+        const std::string name = AiNodeGetName(out[k].procedural);
+        EXPECT_EQ(std::string(AiNodeGetName(c)), name + "/curves");
+        EXPECT_EQ(AiNodeGetFlt(c, "motion_start"), AiNodeGetFlt(out[k].procedural, "motion_start"));
+        if (k == 3) {
+            EXPECT_FALSE(arnoldsim::wasSet(c, "points"));
+            continue;
+        }
+        const AtArray* points = AiNodeGetArray(c, "points");
+        ASSERT_NE(points, nullptr);
+        ASSERT_EQ(3 * AiArrayGetNumElements(points), expected[k].size());
+        const auto* p = static_cast<const float*>(AiArrayMapConst(points));
+        EXPECT_EQ(std::memcmp(p, expected[k].data(), expected[k].size() * sizeof(float)), 0);
+        AiArrayUnmapConst(points);
+    }
+    EXPECT_TRUE(Logged(0, "[TrelixArnoldProcedural] initalized BraidSet"));
+    EXPECT_TRUE(Logged(0, "[TrelixArnoldProcedural] Cleaned up BraidSet"));
+    AiUniverseDestroy(u);
+}
+
+}  // namespace
