@@ -11,6 +11,10 @@ bash "$MAVO_ROOT/scripts/install-deps.sh"
 # Every outside tool and device the tests use (the system Python, exrheader, an OpenCL CPU device, OpenGL with
 # multisampling, /dev/full ...) must be there: a test that would skip for want of one fails instead, naming it.
 export MAVO_REQUIRE_TOOLS=1
+# The suites run many test programs at once, each with OpenMP teams of a thread per core: threads that
+# spin while they wait would take the cores the other programs need (minutes instead of seconds under
+# load), so waiting threads sleep.
+export OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-passive}
 
 counts=()
 # Free space on the build disk, in GB.
