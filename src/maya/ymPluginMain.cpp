@@ -95,6 +95,7 @@ const DrawOverrideRow kDrawOverrideRows[] = {
     {&fur_node_classification, ymFurNodeDrawOverride::creator},
     {&guide_curve_deformer_node_classification, ymGuideCurveDeformerNodeDrawOverride::creator},
     {&gc_deformer_node_classification, ymGCDeformerNodeDrawOverride::creator},
+    {&braid_node_classification, ymBraidNodeDrawOverride::creator},
 };
 
 struct DataRow {

@@ -11,6 +11,7 @@
 #include <maya/MSelectionList.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
+#include <mayasim/Viewport.h>
 
 #include <string>
 
@@ -38,6 +39,10 @@ TEST(BraidNodePlugin, AMelBraidOnAFourCvCurveMakesItsShapesAndFollowsTheCurve) {
     mayasim::setScriptPath({kModule + "/ymMavo/scripts"});
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoBraidNode"));
+    int overrides = 0;
+    for (const mayasim::DrawOverride& o : mayasim::drawOverrides())
+        overrides += o.classification == "drawdb/geometry/ymFurBraidNode" && o.registrant == "jentra";
+    EXPECT_EQ(overrides, 1);
     ASSERT_TRUE(mayasim::executeMel(
         "createNode transform -n baseCurve; createNode nurbsCurve -n baseCurveShape -p baseCurve;"
         "curve -r -d 3 -p 0 0 0 -p 3 1 0 -p 7 -1 0 -p 10 0 0 baseCurveShape;"
@@ -77,6 +82,8 @@ TEST(BraidNodePlugin, AMelBraidOnAFourCvCurveMakesItsShapesAndFollowsTheCurve) {
     session.resetScene();
     ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoBraidNode"));
+    for (const mayasim::DrawOverride& o : mayasim::drawOverrides())
+        EXPECT_NE(o.classification, "drawdb/geometry/ymFurBraidNode");
 }
 
 }  // namespace

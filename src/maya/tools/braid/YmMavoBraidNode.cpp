@@ -1,7 +1,11 @@
 // The braid node's attributes, its evaluation into Ybraid and its output plugs.
 #include "YmMavoBraidNode.h"
 
+#include <maya/MDagPath.h>
 #include <maya/MDataBlock.h>
+#include <maya/MDrawContext.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MMatrix.h>
 #include <maya/MDataHandle.h>
 #include <maya/MFloatArray.h>
 #include <maya/MFloatPointArray.h>
@@ -25,6 +29,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "YGLMavoMatrixScope.h"
 #include "YMavoMsg.h"
 #include "YbraidHull.h"
 #include "YnunbsMaya.h"
@@ -558,4 +563,128 @@ MStatus YmMavoBraidNode::compute(const MPlug& plug, MDataBlock& block) {
     }
     block.setClean(plug);
     return status ? MStatus::kSuccess : status;
+}
+
+void YmMavoBraidNode::triggerCompute() const {
+    bool dummy = false;
+    MPlug(thisMObject(), ca_Braid).getValue(dummy);
+}
+
+void YmMavoBraidNode::drawProxyStrands() const {
+    const Ybraid& b = m->braid;
+    const int N = b.sampleCount;
+    for (int k = 0; k < 3; ++k) {
+        glBegin(GL_LINE_STRIP);
+        if (std::size_t(3 * N) <= b.strandPoints.size())
+            for (int j = 0; j < N; ++j) {
+                const Yvec3<float>& p = b.strandPoints[std::size_t(k * N + j)];
+                glVertex3f(p.x, p.y, p.z);
+            }
+        glEnd();
+    }
+}
+
+void YmMavoBraidNode::drawReferenceFrames(float scale) const {
+    const Ycurve& c = m->braid.baseCurve;
+    const unsigned n = c.sampleCount();
+    if (n == 0) return;
+    glPushAttrib(GL_CURRENT_BIT);
+    glBegin(GL_LINES);
+    for (unsigned i = 0; i < n; ++i) {
+        Yvec3<double> P, T, N, B;
+        c.getPosAndFrame(i, P, T, N, B);
+        const Yvec3<double>* axes[3] = {&T, &N, &B};
+        for (int a = 0; a < 3; ++a) {
+            glColor3f(a == 0 ? 1.0f : 0.0f, a == 1 ? 1.0f : 0.0f, a == 2 ? 1.0f : 0.0f);
+            const Yvec3<double> q = P + *axes[a] * double(scale);
+            glVertex3d(P.x, P.y, P.z);
+            glVertex3d(q.x, q.y, q.z);
+        }
+    }
+    glEnd();
+    glPopAttrib();
+}
+
+namespace {
+
+// The two display switches, read through one plug pointed at each in turn.
+void readDisplaySwitches(const MObject& node, bool& proxy, bool& frames) {
+    MPlug p(node, YmMavoBraidNode::ia_DisplayProxy);
+    p.getValue(proxy);
+    p.setAttribute(YmMavoBraidNode::ia_DisplayFrame);
+    p.getValue(frames);
+}
+
+MColor proxyColour(const MObject& node) {
+    const MPlug p(node, YmMavoBraidNode::ia_ProxyColor);
+    return MColor(p.child(0).asFloat(), p.child(1).asFloat(), p.child(2).asFloat(), 1.0f);
+}
+
+}  // namespace
+
+void YmMavoBraidNode::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus status) {
+    bool proxy = false, frames = false;
+    readDisplaySwitches(thisMObject(), proxy, frames);
+    view.beginGL();
+    if (proxy) {
+        triggerCompute();
+        // Selected braids keep Maya's selection colours.
+        if (status != M3dView::kActive && status != M3dView::kActiveComponent && status != M3dView::kLead &&
+            status != M3dView::kActiveAffected) {
+            const MColor c = proxyColour(thisMObject());
+            glColor4f(c.r, c.g, c.b, 1.0f);
+        }
+        drawProxyStrands();
+    }
+    if (frames) {
+        triggerCompute();
+        drawReferenceFrames(MPlug(thisMObject(), ia_AxisScale).asFloat());
+    }
+    view.endGL();
+}
+
+ymBraidNodeDrawOverride::ymBraidNodeDrawOverride(const MObject& obj)
+    : MPxDrawOverride(obj, &ymBraidNodeDrawOverride::draw, false) {}
+
+MHWRender::MPxDrawOverride* ymBraidNodeDrawOverride::creator(const MObject& obj) {
+    return new ymBraidNodeDrawOverride(obj);
+}
+
+MUserData* ymBraidNodeDrawOverride::prepareForDraw(const MDagPath& objPath, const MDagPath&,
+                                                   const MHWRender::MFrameContext&, MUserData* oldData) {
+    MStatus status;
+    const MFnDagNode fn(objPath, &status);
+    auto* node = status ? dynamic_cast<YmMavoBraidNode*>(fn.userNode()) : nullptr;
+    if (node == nullptr) return nullptr;
+    // The record of the last frame is reused; the renderer owns whatever this returns.
+    auto* data = dynamic_cast<BraidDrawUserData*>(oldData);
+    if (data == nullptr) data = new BraidDrawUserData;
+    data->node = node;
+    data->colourSet = false;
+    data->colour = MColor(0.0f, 0.0f, 0.0f, 1.0f);
+    data->axisScale = 1.0f;
+    readDisplaySwitches(node->thisMObject(), data->displayProxy, data->displayFrames);
+    if (data->displayProxy) {
+        node->triggerCompute();
+        data->colour = proxyColour(node->thisMObject());
+        data->colourSet = true;
+    }
+    if (data->displayFrames) {
+        node->triggerCompute();
+        data->axisScale = MPlug(node->thisMObject(), YmMavoBraidNode::ia_AxisScale).asFloat();
+    }
+    return data;
+}
+
+void ymBraidNodeDrawOverride::draw(const MHWRender::MDrawContext& context, const MUserData* userData) {
+    const auto* data = dynamic_cast<const BraidDrawUserData*>(userData);
+    if (data == nullptr || data->node == nullptr || (!data->displayProxy && !data->displayFrames)) return;
+    const MMatrix modelView = context.getMatrix(MHWRender::MFrameContext::kWorldViewMtx);
+    const MMatrix projection = context.getMatrix(MHWRender::MFrameContext::kProjectionMtx);
+    const YGLMavoMatrixScope matrices(projection[0], modelView[0]);
+    if (data->displayProxy) {
+        if (data->colourSet) glColor3f(data->colour.r, data->colour.g, data->colour.b);
+        data->node->drawProxyStrands();
+    }
+    if (data->displayFrames) data->node->drawReferenceFrames(data->axisScale);
 }

@@ -3,7 +3,11 @@
 // start profiles, three strand surfaces and a hull mesh. The geometry is Ybraid's; this node reads
 // its attributes into the braid, keeps the stretch lock and answers the output plugs.
 #include <maya/MApiNamespace.h>
+#include <maya/M3dView.h>
 #include <maya/MBoundingBox.h>
+#include <maya/MColor.h>
+#include <maya/MPxDrawOverride.h>
+#include <maya/MUserData.h>
 #include <maya/MObject.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MString.h>
@@ -25,6 +29,8 @@ public:
     MStatus compute(const MPlug& plug, MDataBlock& block) override;
     MStatus connectionMade(const MPlug&, const MPlug&, bool) override { return MStatus::kUnknownParameter; }
     MStatus connectionBroken(const MPlug&, const MPlug&, bool) override { return MStatus::kUnknownParameter; }
+    void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+              M3dView::DisplayStatus status) override;
     bool isBounded() const override { return true; }
     MBoundingBox boundingBox() const override;
 
@@ -40,6 +46,14 @@ public:
     /// Evaluations of the braid since the node was made (for tests of the evaluation count).
     unsigned braidEvaluations() const;
 
+    /// The base curve's frames: per sample a red tangent, green normal and blue binormal of length
+    /// `scale`, in one GL_LINES batch; the current colour is kept.
+    void drawReferenceFrames(float scale) const;
+    /// The three strand paths as GL_LINE_STRIPs in the current colour.
+    void drawProxyStrands() const;
+    /// Brings the braid up to date (reads computeBraid).
+    void triggerCompute() const;
+
     static MObject ia_Curve, ia_CableLength, ia_BraidPortion, ia_CableWidth, ia_StrandSize, ia_StrandAngle,
         ia_StrandFlip, ia_StrandFlatten, ia_TailScale, ia_FreqScale, ia_ShowStrand, ia_ShowHull, ia_InternalFace,
         ia_HullTaper, ia_HullSqueeze, ia_Segments, ia_HullWidth, ia_HullHeight, ia_DisplayFrame, ia_AxisScale,
@@ -52,4 +66,31 @@ public:
 
 private:
     std::unique_ptr<Internals> m;
+};
+
+/// What a Viewport 2.0 frame draws of a braid node, read when the frame is prepared.
+class BraidDrawUserData : public MUserData {
+public:
+    BraidDrawUserData() : MUserData(false) {}
+    ~BraidDrawUserData() override = default;
+
+    YmMavoBraidNode* node = nullptr;
+    bool displayProxy = false;
+    bool colourSet = false;
+    MColor colour{0.0f, 0.0f, 0.0f, 1.0f};
+    bool displayFrames = false;
+    float axisScale = 1.0f;
+};
+
+class ymBraidNodeDrawOverride : public MHWRender::MPxDrawOverride {
+public:
+    static MHWRender::MPxDrawOverride* creator(const MObject& obj);
+    ~ymBraidNodeDrawOverride() override = default;
+
+    MUserData* prepareForDraw(const MDagPath& objPath, const MDagPath& cameraPath,
+                              const MHWRender::MFrameContext& frameContext, MUserData* oldData) override;
+    static void draw(const MHWRender::MDrawContext& context, const MUserData* data);
+
+private:
+    explicit ymBraidNodeDrawOverride(const MObject& obj);
 };
