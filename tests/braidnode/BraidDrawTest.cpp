@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BraidCurves.h"
 #include "YmMavoBraidNode.h"
 
 namespace {
@@ -39,16 +40,7 @@ protected:
         node = YmMavoBraidNode::braidNode(braidObj);
         ASSERT_NE(node, nullptr);
         // A braid across the origin, where the default camera looks.
-        MPointArray cvs;
-        for (int i = 0; i < 4; ++i) cvs.append(MPoint(-4.0 + 8.0 * i / 3.0, 0.0, 0.0));
-        MDoubleArray knots;
-        for (double k : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}) knots.append(k);
-        MFnNurbsCurve fn;
-        fn.create(cvs, knots, 3, MFnNurbsCurve::kOpen, false, false);
-        MDGModifier mod;
-        ASSERT_TRUE(mod.connect(MFnDependencyNode(fn.object()).findPlug("worldSpace", true).elementByLogicalIndex(0),
-                                plug("inCurve")));
-        ASSERT_TRUE(mod.doIt());
+        braidtest::feedCubic(MPoint(-4, 0, 0), MPoint(4, 0, 0), plug("inCurve"));
         M3dView::active3dView().getCamera(camera);
     }
     void TearDown() override { MHWRender::MDrawRegistry::deregisterDrawOverrideCreator(kClassification, "braidTest"); }

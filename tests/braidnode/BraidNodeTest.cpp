@@ -20,6 +20,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "BraidCurves.h"
 #include "YMavoMsg.h"
 #include "mavotest/TempDir.h"
 #include "YmMavoBraidNode.h"
@@ -63,21 +64,8 @@ protected:
     MPlug plug(const char* name) const { return MFnDependencyNode(braidObj).findPlug(name, true); }
 
     // A cubic curve of four CVs along +x from the origin to `length`, fed to inCurve.
-    MObject feedStraightCurve(double length, double y = 0.0) {
-        MPointArray cvs;
-        for (int i = 0; i < 4; ++i) cvs.append(MPoint(length * i / 3.0, y, 0.0));
-        MDoubleArray knots;
-        for (double k : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}) knots.append(k);
-        MFnNurbsCurve fn;
-        MStatus status;
-        const MObject transform = fn.create(cvs, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &status);
-        EXPECT_TRUE(status);
-        curve = fn.object();
-        curveTransform = transform;
-        MDGModifier mod;
-        EXPECT_TRUE(mod.connect(MFnDependencyNode(curve).findPlug("worldSpace", true).elementByLogicalIndex(0),
-                                plug("inCurve")));
-        EXPECT_TRUE(mod.doIt());
+    MObject feedStraightCurve(double length) {
+        curve = braidtest::feedCubic(MPoint(0, 0, 0), MPoint(length, 0, 0), plug("inCurve"), &curveTransform);
         return curve;
     }
 
@@ -181,16 +169,7 @@ TEST_F(BraidNodeTest, SettingsWithoutABraidAreRefusedWithAMessage) {
 }
 
 TEST_F(BraidNodeTest, ZeroLengthCurveIsRefused) {
-    MPointArray cvs;
-    for (int i = 0; i < 4; ++i) cvs.append(MPoint(1.0, 2.0, 3.0));
-    MDoubleArray knots;
-    for (double k : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}) knots.append(k);
-    MFnNurbsCurve fn;
-    fn.create(cvs, knots, 3, MFnNurbsCurve::kOpen, false, false);
-    MDGModifier mod;
-    ASSERT_TRUE(mod.connect(MFnDependencyNode(fn.object()).findPlug("worldSpace", true).elementByLogicalIndex(0),
-                            plug("inCurve")));
-    ASSERT_TRUE(mod.doIt());
+    braidtest::feedCubic(MPoint(1, 2, 3), MPoint(1, 2, 3), plug("inCurve"));
     WarningCapture warnings;
     EXPECT_EQ(MFnMesh(output("outHull")).numVertices(), 0);
     EXPECT_TRUE(node->refused());
