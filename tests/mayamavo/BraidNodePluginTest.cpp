@@ -1,6 +1,7 @@
 // The braid node through MEL in a batch session with the plug-in loaded: a braid on a 4-CV curve
 // wired to curve, surface and mesh shapes, following the curve when it moves.
 #include <gtest/gtest.h>
+#include <maya/MFileIO.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnMesh.h>
 #include <maya/MFnNurbsCurve.h>
@@ -14,6 +15,8 @@
 #include <mayasim/Viewport.h>
 
 #include <string>
+
+#include "mavotest/TempDir.h"
 
 namespace {
 
@@ -78,6 +81,27 @@ TEST(BraidNodePlugin, AMelBraidOnAFourCvCurveMakesItsShapesAndFollowsTheCurve) {
     MFnNurbsCurve(nodeNamed("path1Shape")).getCV(0, after);
     EXPECT_NEAR(after.z - before.z, 4.0, 1e-4);
     EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::ApiError).empty());
+
+    // Saved as Maya ASCII and opened again: the same shapes from the stored settings and ramp.
+    ASSERT_TRUE(mayasim::executeMel("setAttr braidShape.strandAngle 40; setAttr braidShape.hullSegments 5", false));
+    MFnNurbsCurve saved(nodeNamed("path1Shape"));
+    const int savedCvs = saved.numCVs();
+    MPoint savedEnd;
+    saved.getCV(unsigned(savedCvs - 1), savedEnd);
+    const int savedHull = MFnMesh(nodeNamed("hullShape")).numVertices();
+    EXPECT_EQ(savedHull, 24);
+    mavotest::TempDir dir;
+    const std::string sceneFile = dir.file("braid.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(sceneFile.c_str()), "mayaAscii"));
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(MFileIO::open(MString(sceneFile.c_str()), nullptr, true));
+    EXPECT_DOUBLE_EQ(MFnDependencyNode(nodeNamed("braidShape")).findPlug("strandAngle", true).asDouble(), 40.0);
+    MFnNurbsCurve opened(nodeNamed("path1Shape"));
+    ASSERT_EQ(opened.numCVs(), savedCvs);
+    MPoint openedEnd;
+    opened.getCV(unsigned(savedCvs - 1), openedEnd);
+    EXPECT_LT(openedEnd.distanceTo(savedEnd), 1e-6);
+    EXPECT_EQ(MFnMesh(nodeNamed("hullShape")).numVertices(), savedHull);
 
     session.resetScene();
     ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
