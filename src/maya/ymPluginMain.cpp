@@ -33,6 +33,7 @@
 #include "YmMavoVertexUVsCmd.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
 #include "YmMavoBrushManip.h"
+#include "braid/YmMavoBraidNode.h"
 #include "YmMavoCombManip.h"
 #include "comb/YmMavoCombContext.h"
 #include "comb/YmMavoCombToolCommand.h"
@@ -81,6 +82,7 @@ const int kMayaApiVersion = 20220000;
 const MString fur_node_classification("drawdb/geometry/ymFurNode");
 const MString guide_curve_deformer_node_classification("drawdb/geometry/ymFurGuideCurveDeformerNode");
 const MString gc_deformer_node_classification("drawdb/geometry/ymFurGCDeformerNode");
+const MString braid_node_classification("drawdb/geometry/ymFurBraidNode");
 
 // Every Viewport 2.0 override of the plug-in is registered under this one id.
 const MString kDrawRegistrantId("jentra");
@@ -95,6 +97,7 @@ const DrawOverrideRow kDrawOverrideRows[] = {
     {&fur_node_classification, ymFurNodeDrawOverride::creator},
     {&guide_curve_deformer_node_classification, ymGuideCurveDeformerNodeDrawOverride::creator},
     {&gc_deformer_node_classification, ymGCDeformerNodeDrawOverride::creator},
+    {&braid_node_classification, ymBraidNodeDrawOverride::creator},
 };
 
 struct DataRow {
@@ -192,6 +195,8 @@ const NodeRow kNodeRows[] = {
     {&YmMavoCloneStampManip::typeName, &YmMavoCloneStampManip::id, YmMavoCloneStampManip::creator,
      YmMavoCloneStampManip::initialize, MPxNode::kManipContainer, nullptr, "YmMavoCloneStampManip",
      "YmMavoCloneStampManip"},
+    {&YmMavoBraidNode::typeName, &YmMavoBraidNode::id, YmMavoBraidNode::creator, YmMavoBraidNode::initialize,
+     MPxNode::kLocatorNode, &braid_node_classification, "YmMavoBraidNode", "YmMavoBraidNode"},
 };
 
 struct ContextCommandRow {
@@ -224,7 +229,7 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;

@@ -10,39 +10,12 @@
 
 using namespace YElasticRods;
 using rodtest::generalMaterial;
+using rodtest::DebugCapture;
 using rodtest::randomShape;
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// Collects the debug-level text of the message stream while it lives.
-class DebugCapture {
-public:
-    DebugCapture() : m_oldBuffer(yMavoDebug.streamBuffer), m_oldLevel(yMavoMsg.level()) {
-        yMavoDebug.streamBuffer = &m_text;
-        yMavoMsg.level(YMavoMsgDebug);
-    }
-    ~DebugCapture() {
-        yMavoMsg.buffer(nullptr);
-        yMavoDebug.streamBuffer = m_oldBuffer;
-        yMavoMsg.level(m_oldLevel);
-    }
-    std::vector<std::string> lines() {
-        yMavoMsg.flush();
-        std::vector<std::string> out;
-        std::istringstream in(m_text.str());
-        std::string line;
-        while (std::getline(in, line))
-            out.push_back(line);
-        return out;
-    }
-
-private:
-    std::stringbuf m_text;
-    std::streambuf* m_oldBuffer;
-    YMavoMsgLevel m_oldLevel;
-};
 
 // A planar arc: every vertex turns the tangent by theta about +z.
 RodStateVars arc(int N, double theta) {

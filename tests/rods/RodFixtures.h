@@ -2,8 +2,12 @@
 // Small rods for the solver tests: random shapes, standard materials, frame access.
 #include <cmath>
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "YElasticRods.h"
+#include "YMavoMsg.h"
 
 namespace rodtest {
 
@@ -57,5 +61,33 @@ inline RodStateVars randomShape(int N, unsigned seed, const RodProperties& p, do
     }
     return s;
 }
+
+// Collects the debug-level text of the message stream while it lives.
+class DebugCapture {
+public:
+    DebugCapture() : m_oldBuffer(yMavoDebug.streamBuffer), m_oldLevel(yMavoMsg.level()) {
+        yMavoDebug.streamBuffer = &m_text;
+        yMavoMsg.level(YMavoMsgDebug);
+    }
+    ~DebugCapture() {
+        yMavoMsg.buffer(nullptr);
+        yMavoDebug.streamBuffer = m_oldBuffer;
+        yMavoMsg.level(m_oldLevel);
+    }
+    std::vector<std::string> lines() {
+        yMavoMsg.flush();
+        std::vector<std::string> out;
+        std::istringstream in(m_text.str());
+        std::string line;
+        while (std::getline(in, line))
+            out.push_back(line);
+        return out;
+    }
+
+private:
+    std::stringbuf m_text;
+    std::streambuf* m_oldBuffer;
+    YMavoMsgLevel m_oldLevel;
+};
 
 }  // namespace rodtest

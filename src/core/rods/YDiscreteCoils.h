@@ -113,4 +113,16 @@ bool MakeCoilVertices(Yvec3<double>* vertices, double* params, std::uint32_t ver
                       const CoilProperties& properties, const Yvec3<double>* centre, std::uint32_t centreCount,
                       Yvec3<double>* frame, double* angles);
 
+/// Lets the centreline settle under the coil's weight: `iterations` trust-region SQP steps over
+/// the segment vectors lower the hanging coil's energy (gravity, y up, and the bending and twist
+/// of each segment's helix about the centreline's bends) among the shapes whose segments are in
+/// axial force balance, keeping each segment's turns; the root sample stays and the root segment
+/// keeps its direction. Then each pitch becomes its segment's length over its turns, at most
+/// 0.9999 of the natural turn length in magnitude. points: the pitch.size() + 1 samples,
+/// updated. A left-handed segment (negative turns) is solved as the mirror of a right-handed one.
+/// Returns false when a step's system was singular or the energy not finite: the samples then
+/// hold the last accepted shape, never a NaN. An empty state changes nothing.
+bool FindCenterlineEquilibrium(std::vector<Yvec3<double>>& points, CoilStateVars& state,
+                               const CoilProperties& properties, std::uint32_t iterations);
+
 }  // namespace YDiscreteCoils

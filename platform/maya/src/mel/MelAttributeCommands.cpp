@@ -790,6 +790,38 @@ void addAttr(Interpreter&, CallContext& call) {
     addToNode(node, attr, call.pos, longName);
 }
 
+// deleteAttr [-at NAME] [node... | node.attr...]: removes one dynamic attribute from each node
+// named, or from the selected nodes when none is named; one undo step brings every one back.
+void deleteAttr(Interpreter&, CallContext& call) {
+    CommandArgs a(call, {{"at", "attribute", 1}, {"n", "name", 1}});
+    std::vector<std::string> targets;
+    for (const ScriptValue& v : a.positional) targets.push_back(v.asString());
+    if (a.has("name")) targets.push_back(a.text("name"));
+    if (targets.empty()) targets = selectionNames();
+    if (targets.empty()) throw MelError{call.pos, "deleteAttr: no object given and nothing is selected"};
+    auto mod = std::make_unique<MDGModifier>();
+    for (const std::string& target : targets) {
+        const std::size_t dot = target.find('.');
+        std::string attrName = a.has("attribute") ? a.text("attribute") : std::string();
+        if (dot != std::string::npos) attrName = target.substr(dot + 1);
+        if (attrName.empty()) throw MelError{call.pos, "deleteAttr: name the attribute of " + target};
+        const MObject node = findNodeByName(target.substr(0, dot));
+        if (node.isNull()) throw MelError{call.pos, "No object matches name: " + target};
+        MFnDependencyNode fn(node);
+        const MObject attr = fn.attribute(MayaInternal::toMString(attrName));
+        const std::string full = std::string(fn.name().asChar()) + "." + attrName;
+        if (attr.isNull()) throw MelError{call.pos, "No object matches name: " + full};
+        MFnAttribute fa(attr);
+        if (!fa.isDynamic())
+            throw MelError{call.pos, "The attribute '" + full + "' is a static attribute and cannot be deleted."};
+        if (!fa.parent().isNull())
+            throw MelError{call.pos, "The attribute '" + full +
+                                         "' is a child of a compound; delete the whole compound."};
+        mod->removeAttribute(node, attr);
+    }
+    commitModifier(std::move(mod), call.pos, "deleteAttr: the attribute could not be deleted.");
+}
+
 }  // namespace
 
 void resetAttributeCommands() {
@@ -802,6 +834,7 @@ void addAttributeCommands(Interpreter& interpreter) {
     interpreter.addBuiltin("connectAttr", connectAttr);
     interpreter.addBuiltin("disconnectAttr", disconnectAttr);
     interpreter.addBuiltin("addAttr", addAttr);
+    interpreter.addBuiltin("deleteAttr", deleteAttr);
 }
 
 }  // namespace mel

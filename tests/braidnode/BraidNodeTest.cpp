@@ -1,0 +1,260 @@
+// The braid node on curves fed as the braid command wires them: outputs, refusals, the stretch lock
+// and the evaluations a change costs.
+#include <gtest/gtest.h>
+#include <maya/MDGModifier.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFloatArray.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnNurbsSurface.h>
+#include <maya/MFnTransform.h>
+#include <maya/MIntArray.h>
+#include <maya/MPlug.h>
+#include <maya/MPointArray.h>
+#include <maya/MRampAttribute.h>
+#include <maya/MFileIO.h>
+#include <mayasim/Session.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "BraidCurves.h"
+#include "YMavoMsg.h"
+#include "mavotest/TempDir.h"
+#include "YmMavoBraidNode.h"
+#include "Ybraid.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Collects the warning-level text of the message stream while it lives.
+class WarningCapture {
+public:
+    WarningCapture() : m_old(yMavoWarn.streamBuffer) { yMavoWarn.streamBuffer = &m_text; }
+    ~WarningCapture() {
+        yMavoMsg.buffer(nullptr);
+        yMavoWarn.streamBuffer = m_old;
+    }
+    std::string text() {
+        yMavoMsg.flush();
+        return m_text.str();
+    }
+
+private:
+    std::stringbuf m_text;
+    std::streambuf* m_old;
+};
+
+class BraidNodeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const MString classification("drawdb/geometry/ymFurBraidNode");
+        ASSERT_TRUE(mayasim::registerNode(YmMavoBraidNode::typeName, YmMavoBraidNode::id, YmMavoBraidNode::creator,
+                                          YmMavoBraidNode::initialize, MPxNode::kLocatorNode, &classification));
+        MStatus status;
+        braidObj = mayasim::createNode(YmMavoBraidNode::typeName, "braidShape", &status);
+        ASSERT_TRUE(status);
+        node = YmMavoBraidNode::braidNode(braidObj);
+        ASSERT_NE(node, nullptr);
+    }
+
+    MPlug plug(const char* name) const { return MFnDependencyNode(braidObj).findPlug(name, true); }
+
+    // A cubic curve of four CVs along +x from the origin to `length`, fed to inCurve.
+    MObject feedStraightCurve(double length) {
+        curve = braidtest::feedCubic(MPoint(0, 0, 0), MPoint(length, 0, 0), plug("inCurve"), &curveTransform);
+        return curve;
+    }
+
+    MObject output(const char* name) {
+        MObject data;
+        EXPECT_TRUE(plug(name).getValue(data)) << name;
+        return data;
+    }
+
+    MObject braidObj, curve, curveTransform;
+    YmMavoBraidNode* node = nullptr;
+    mayasim::Session session;
+};
+
+TEST_F(BraidNodeTest, DefaultBraidMakesPathsProfilesSurfacesAndHull) {
+    feedStraightCurve(10.0);
+    // A fresh node's squeeze ramp: 1 to 1, linear.
+    MRampAttribute ramp(braidObj, YmMavoBraidNode::ia_Squeeze);
+    MIntArray idx, interps;
+    MFloatArray pos, val;
+    ramp.getEntries(idx, pos, val, interps);
+    ASSERT_EQ(pos.length(), 2u);
+    EXPECT_EQ(val[0], 1.0f);
+    EXPECT_EQ(val[1], 1.0f);
+    EXPECT_EQ(interps[0], int(MRampAttribute::kLinear));
+
+    for (const char* name : {"outPath1", "outPath2", "outPath3"}) {
+        MFnNurbsCurve path(output(name));
+        EXPECT_EQ(path.degree(), 3) << name;
+        // Edit points through all 101 samples of a length-10 braid: 101 + 2 CVs.
+        EXPECT_EQ(path.numCVs(), 103) << name;
+    }
+    EXPECT_EQ(node->braid().sampleCount, 101);
+    for (const char* name : {"outProfile1", "outProfile2", "outProfile3"}) {
+        MFnNurbsCurve profile(output(name));
+        EXPECT_EQ(profile.form(), MFnNurbsCurve::kPeriodic) << name;
+        ASSERT_EQ(profile.numCVs(), 7) << name;
+        MPoint a, b;
+        profile.getCV(0, a);
+        profile.getCV(4, b);
+        EXPECT_LT(a.distanceTo(b), 1e-9) << "the last three CVs repeat the first three";
+        // The profile sits at its strand's first point, e = half the strand scale from it.
+        MPoint c0, c2;
+        profile.getCV(0, c0);
+        profile.getCV(2, c2);
+        EXPECT_NEAR(c0.distanceTo(c2), 2.0 * std::sqrt(2.0) * 0.5 * node->braid().strandScale, 1e-5);
+    }
+    for (const char* name : {"outStrand1", "outStrand2", "outStrand3"}) {
+        MObject data = output(name);
+        ASSERT_FALSE(data.isNull()) << name;
+        EXPECT_GT(MFnNurbsSurface(data).numCVsInV(), 0) << name;
+    }
+    MFnMesh hull(output("outHull"));
+    EXPECT_EQ(hull.numVertices(), 36);
+    EXPECT_EQ(hull.numPolygons(), 33);
+    EXPECT_FALSE(node->refused());
+    const MBoundingBox box = node->boundingBox();
+    EXPECT_NEAR(box.min().x, 0.0, 0.5);
+    EXPECT_NEAR(box.max().x, 10.0, 0.5);
+}
+
+TEST_F(BraidNodeTest, OutputsFollowTheCurveWhenItMoves) {
+    feedStraightCurve(10.0);
+    MPoint before;
+    MFnNurbsCurve(output("outPath1")).getCV(0, before);
+    ASSERT_TRUE(MFnTransform(curveTransform).setTranslation(MVector(0.0, 5.0, 0.0), MSpace::kTransform));
+    MPoint after;
+    MFnNurbsCurve(output("outPath1")).getCV(0, after);
+    EXPECT_NEAR(after.y - before.y, 5.0, 1e-4);
+    EXPECT_NEAR(after.x, before.x, 1e-4);
+}
+
+TEST_F(BraidNodeTest, SettingsWithoutABraidAreRefusedWithAMessage) {
+    struct Case {
+        const char* name;
+        const char* attribute;
+        double value;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"negative portion", "braidPortion", -0.5, "braid length"},
+        {"right angle", "strandAngle", 90.0, "strand angle"},
+        {"past a right angle", "strandAngle", 120.0, "strand angle"},
+        {"millions of samples", "braidPortion", 1e5, "samples"},
+    };
+    feedStraightCurve(10.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(plug(c.attribute).setDouble(c.value));
+        WarningCapture warnings;
+        EXPECT_TRUE(MFnNurbsCurve(output("outPath1")).object().isNull() ||
+                    MFnNurbsCurve(output("outPath1")).numCVs() == 0);
+        EXPECT_TRUE(node->refused());
+        EXPECT_EQ(MFnMesh(output("outHull")).numVertices(), 0);
+        EXPECT_TRUE(output("outStrand1").isNull());
+        EXPECT_NE(warnings.text().find(c.says), std::string::npos) << warnings.text();
+        ASSERT_TRUE(plug(c.attribute).setDouble(std::string(c.attribute) == "braidPortion" ? 1.0 : 30.0));
+        MFnMesh(output("outHull"));
+        EXPECT_FALSE(node->refused());
+    }
+}
+
+TEST_F(BraidNodeTest, ZeroLengthCurveIsRefused) {
+    braidtest::feedCubic(MPoint(1, 2, 3), MPoint(1, 2, 3), plug("inCurve"));
+    WarningCapture warnings;
+    EXPECT_EQ(MFnMesh(output("outHull")).numVertices(), 0);
+    EXPECT_TRUE(node->refused());
+    EXPECT_NE(warnings.text().find("no length"), std::string::npos) << warnings.text();
+    const MBoundingBox box = node->boundingBox();
+    EXPECT_TRUE(std::isfinite(box.min().x));
+    EXPECT_EQ(box.width(), 0.0);
+}
+
+TEST_F(BraidNodeTest, NegativeStretchRevolutionsAreRefused) {
+    feedStraightCurve(10.0);
+    ASSERT_TRUE(plug("stretch").setBool(true));
+    output("outHull");
+    ASSERT_FALSE(node->refused());
+    // The stored revolutions dirty nothing; the next evaluation reads them.
+    ASSERT_TRUE(plug("stretchRevs").setDouble(-3.0));
+    WarningCapture warnings;
+    ASSERT_TRUE(plug("tailScale").setDouble(0.9));
+    output("outHull");
+    EXPECT_TRUE(node->refused());
+    EXPECT_NE(warnings.text().find("stretch revolutions"), std::string::npos) << warnings.text();
+    EXPECT_EQ(MFnMesh(output("outHull")).numVertices(), 0);
+}
+
+TEST_F(BraidNodeTest, StretchLockKeepsTheTurnsAndSettlesWithoutAnEvaluationLoop) {
+    feedStraightCurve(10.0);
+    ASSERT_TRUE(plug("stretch").setBool(true));
+    output("outPath1");
+    const double revs = plug("stretchRevs").asDouble();
+    EXPECT_NEAR(revs, 10.0 / (std::tan((90.0 - 30.0) * kPi / 180.0) * 1.0), 1e-3);
+
+    // Lengthening the curve steepens the strands and keeps the number of turns.
+    MFnNurbsCurve fn(curve);
+    for (unsigned i = 0; i < 4; ++i) ASSERT_TRUE(fn.setCV(i, MPoint(20.0 * i / 3.0, 0.0, 0.0)));
+    ASSERT_TRUE(fn.updateCurve());
+    const unsigned before = node->braidEvaluations();
+    for (int pass = 0; pass < 5; ++pass) {
+        output("outPath1");
+        output("outHull");
+    }
+    const double angle = plug("strandAngle").asDouble();
+    EXPECT_NEAR(angle, 90.0 - std::atan(20.0 / (revs * 1.0)) * 180.0 / kPi, 1e-3);
+    EXPECT_NEAR(plug("stretchRevs").asDouble(), revs, 1e-9);
+    // The written angle dirties the braid once more at most; repeated reads cost nothing after that.
+    const unsigned used = node->braidEvaluations() - before;
+    EXPECT_GE(used, 1u);
+    EXPECT_LE(used, 2u);
+
+    // Display-only settings dirty no output.
+    const unsigned settled = node->braidEvaluations();
+    ASSERT_TRUE(plug("showStrands").setBool(true));
+    ASSERT_TRUE(plug("displayProxy").setBool(true));
+    output("outPath1");
+    output("outHull");
+    EXPECT_EQ(node->braidEvaluations(), settled);
+}
+
+TEST_F(BraidNodeTest, SqueezeRampEntriesReachTheBraid) {
+    feedStraightCurve(10.0);
+    MRampAttribute ramp(braidObj, YmMavoBraidNode::ia_Squeeze);
+    MIntArray idx, interps;
+    MFloatArray pos, val;
+    ramp.getEntries(idx, pos, val, interps);
+    ASSERT_EQ(idx.length(), 2u);
+    // 0.5 at the start, 1 at the end, linear; a held third entry from 0.8 on.
+    ramp.setValueAtIndex(0.5f, unsigned(idx[0]));
+    MFloatArray p, v;
+    MIntArray i;
+    p.append(0.8f);
+    v.append(0.25f);
+    i.append(MRampAttribute::kNone);
+    ramp.addEntries(p, v, i);
+    output("outHull");
+    EXPECT_NEAR(node->braid().squeezeAt(0.0f), 0.5f, 1e-6);
+    EXPECT_NEAR(node->braid().squeezeAt(0.4f), 0.375f, 1e-5) << "linear from 0.5 at 0 to 0.25 at 0.8";
+    EXPECT_NEAR(node->braid().squeezeAt(0.9f), 0.25f, 1e-6) << "a held entry keeps its value up to the next";
+}
+
+TEST_F(BraidNodeTest, NoCurveGivesEmptyOutputsAndBox) {
+    EXPECT_EQ(MFnMesh(output("outHull")).numVertices(), 0);
+    EXPECT_TRUE(output("outStrand2").isNull());
+    MFnNurbsCurve(output("outProfile1"));
+    const MBoundingBox box = node->boundingBox();
+    EXPECT_EQ(box.width(), 0.0);
+    EXPECT_EQ(YmMavoBraidNode::braidNode(mayasim::createNode("network")), nullptr);
+}
+
+}  // namespace
