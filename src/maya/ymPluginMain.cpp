@@ -53,6 +53,7 @@
 #include "smooth/YmMavoSmoothToolCommand.h"
 #include "YmMavoLightManager.h"
 #include "ymMavoBuildInfo.h"
+#include "MayaBraidCoreNode.h"
 // The RIB generator factory the fur node publishes.
 #include "YmMavoRibGenFactory.h"
 #include "ymsMavoRibGen.h"
@@ -190,6 +191,8 @@ const NodeRow kNodeRows[] = {
     {&YmMavoCloneStampManip::typeName, &YmMavoCloneStampManip::id, YmMavoCloneStampManip::creator,
      YmMavoCloneStampManip::initialize, MPxNode::kManipContainer, nullptr, "YmMavoCloneStampManip",
      "YmMavoCloneStampManip"},
+    {&MayaBraidCoreNode::typeName, &MayaBraidCoreNode::id, MayaBraidCoreNode::creator, MayaBraidCoreNode::initialize,
+     MPxNode::kLocatorNode, &MayaBraidCoreNode::drawClassification, "MayaBraidCoreNode", "MayaBraidCoreNode"},
 };
 
 struct ContextCommandRow {
@@ -220,7 +223,7 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;
