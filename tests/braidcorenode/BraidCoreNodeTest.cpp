@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDoubleArray.h>
+#include <maya/MFileIO.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnCompoundAttribute.h>
 #include <maya/MFnDependencyNode.h>
@@ -17,6 +18,7 @@
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
+#include <mavotest/TempDir.h>
 #include <mayasim/Session.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "MayaBraidCoreNode.h"
+#include "MayaMeshUtils.h"
 #include "core/BraidSet.h"
 #include "core/Scalp.h"
 #include "core/Strand.h"
@@ -83,12 +86,18 @@ protected:
             }
         MFnMesh fn;
         fn.create(points.length(), counts.length(), points, counts, connects, MFnTransform().create());
-        MDGModifier mod;
-        ASSERT_TRUE(mod.connect(MFnDependencyNode(fn.object()).findPlug("worldMesh", true).elementByLogicalIndex(0),
-                                plug("inScalpMesh")));
-        ASSERT_TRUE(mod.doIt());
+        MObject shape = fn.object();
+        // The painted mask keeps all but the first row of vertices.
+        MPlug maskPlug;
+        ASSERT_TRUE(GetVertexClipMaskPlug(maskPlug, shape));
         MDoubleArray mask(points.length(), 1.0);
-        ASSERT_TRUE(plug("inScalpMeshClipMask").setValue(MFnDoubleArrayData().create(mask)));
+        for (int i = 0; i <= n; ++i) mask[i] = 0.0;
+        ASSERT_TRUE(maskPlug.setValue(MFnDoubleArrayData().create(mask)));
+        MDGModifier mod;
+        ASSERT_TRUE(mod.connect(MFnDependencyNode(shape).findPlug("worldMesh", true).elementByLogicalIndex(0),
+                                plug("inScalpMesh")));
+        ASSERT_TRUE(mod.connect(maskPlug, plug("inScalpMeshClipMask")));
+        ASSERT_TRUE(mod.doIt());
     }
     MPlug plug(const char* name) { return MFnDependencyNode(core).findPlug(name, true); }
     bool pullUpToDate() { return plug("outUpToDate").asBool() == false; }
@@ -612,6 +621,49 @@ TEST_F(BraidCoreNodeTest, TheCoreNodeIsFoundAmongAllDestinationsOfTheCurve) {
     EXPECT_EQ(found, core2);
     EXPECT_EQ(index, 4u);
     (void)other;
+}
+
+TEST_F(BraidCoreNodeTest, ASavedSceneOpensWithTheSameInputsAndRebuildsTheSameBraids) {
+    MObject a = makeCurve(6), b = makeCurve(7, 1.0, 0.3, 2.0);
+    connect(a, 0);
+    connect(b, 1);
+    connectScalp(6);
+    plug("BHullSegmentLength").setDouble(0.75);
+    plug("ShowFlyAways").setBool(true);
+    MFnDependencyNode(b).findPlug("Tapering", true).setDouble(0.4);
+    MFnDependencyNode(b).findPlug("NumStrands0", true).setInt(4);
+    ASSERT_TRUE(pullUpToDate());
+    const std::string coreName = MFnDependencyNode(core).name().asChar();
+    const auto snapshot = [&] {
+        std::vector<std::vector<double>> strands;
+        for (int k = 0; k < 2; ++k)
+            for (const auto& strand : braids().getBraid(k)->finalStrands) strands.push_back(strand->sampleData);
+        for (int r = 0; r < 4; ++r) strands.push_back(std::vector<double>(braids().parentFrame[r], braids().parentFrame[r] + 4));
+        strands.push_back(braids().getScalp().getScalpMesh().vertices);
+        return strands;
+    };
+    const auto before = snapshot();
+    ASSERT_GT(before.size(), 6u);
+
+    mavotest::TempDir dir;
+    const std::string path = dir.file("braidcore.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true));
+    core = mayasim::findNode(coreName.c_str());
+    ASSERT_FALSE(core.isNull());
+    node = static_cast<MayaBraidCoreNode*>(MFnDependencyNode(core).userNode());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(plug("BHullSegmentLength").asDouble(), 0.75);
+    EXPECT_TRUE(plug("ShowFlyAways").asBool());
+    EXPECT_TRUE(plug("inScalpMesh").isConnected());
+    EXPECT_TRUE(plug("inScalpMeshClipMask").isConnected());
+    for (unsigned k = 0; k < 2; ++k)
+        for (const char* name : {"inCurve", "inNormalValues", "inRadiusParams", "BraidLayoutParams0", "BraidProperties",
+                                 "RenderMode"})
+            EXPECT_TRUE(plug(name).elementByLogicalIndex(k).isConnected()) << name << k;
+    ASSERT_TRUE(pullUpToDate());
+    EXPECT_EQ(snapshot(), before);
 }
 
 TEST(FlyAwayGuides, AreResampledUniformlyInPointIndex) {
