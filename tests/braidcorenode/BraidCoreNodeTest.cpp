@@ -699,3 +699,25 @@ TEST(FlyAwayGuides, AreResampledUniformlyInPointIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BraidCoreNodeTest, ABraidIndexPastTheLimitIsRefusedWithAMessage) {
+    connect(makeCurve(6), 3);
+    connect(makeCurve(6, 1.0, 0.3, 2.0), static_cast<unsigned>(BraidSet::kMaxNumBraids) + 7);
+    mayasim::clearMessages();
+    ASSERT_TRUE(pullUpToDate());
+    EXPECT_EQ(braids().getNumBraids(), 4u);
+    ASSERT_NE(braids().getBraid(3), nullptr);
+    EXPECT_FALSE(braids().getBraid(3)->finalStrands.empty());
+    const auto errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("from index 1048583 on are ignored"), std::string::npos) << errors[0];
+    // Dirtying the far element marks nothing.
+    MPlugArray affected;
+    ASSERT_TRUE(node->setDependentsDirty(
+        plug("inCurve").elementByLogicalIndex(static_cast<unsigned>(BraidSet::kMaxNumBraids) + 7), affected));
+    EXPECT_EQ(braids().getNumBraids(), 4u);
+}
+
+}  // namespace

@@ -307,6 +307,13 @@ void MayaBraidCoreNode::Internals::updateInputBraids(MDataBlock& block) {
             }
             if (!(i + 1 < slotCount() || next != kAllBraids)) break;
         }
+        if (next != kAllBraids && next >= BraidSet::kMaxNumBraids) {
+            // A scene may name any element; the braids past the limit are left out, and said so.
+            const std::string text = "ymBraidCore: braid curve inputs from index " + std::to_string(next) +
+                                     " on are ignored; braid indices stop at " +
+                                     std::to_string(BraidSet::kMaxNumBraids - 1);
+            MGlobal::displayError(text.c_str());
+        }
         for (std::size_t i = 0; i < slotCount(); ++i) {
             const SingleBraidData* braid = braids->getBraid(i);
             if (braid && !braid->isEmpty()) return;
