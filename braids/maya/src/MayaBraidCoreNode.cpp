@@ -1260,12 +1260,8 @@ MStatus MayaBraidCoreNode::DisconnectCurve(MObject curve, MObject coreNode, unsi
 }
 
 MStatus MayaBraidCoreNode::GetConnectedBraidCoreNode(MObject& coreNode, unsigned& braid, MObject curve) {
-    MStatus status;
-    MFnDependencyNode fnCurve(curve, &status);
-    if (!status) return status;
-    MPlug world = fnCurve.findPlug("worldSpace", true, &status);
-    if (!status || !world.isArray()) return MS::kFailure;
-    world = world.elementByLogicalIndex(0, &status);
+    MPlug world;
+    MStatus status = GetCurveWorldSpacePlug(world, curve);
     if (!status) return status;
     MPlugArray destinations;
     world.connectedTo(destinations, false, true);

@@ -925,17 +925,25 @@ const char* const kSampleInputs[4] = {"inNormalValues", "inNormalParams", "inRad
 
 }  // namespace
 
-MStatus MayaBraidPropertiesAttr::connectCurve(MObject curve, MObject braidNode, unsigned index, MDGModifier& modifier) {
+MStatus GetCurveWorldSpacePlug(MPlug& plug, MObject curve) {
     MStatus status;
     MFnDependencyNode fnCurve(curve, &status);
     if (!status) return status;
-    MFnDependencyNode fnNode(braidNode, &status);
-    if (!status) return status;
-    // A curve whose world-space output already feeds anything is not connected.
     MPlug world = fnCurve.findPlug("worldSpace", true, &status);
     if (!status || !world.isArray()) return MS::kFailure;
     world = world.elementByLogicalIndex(0, &status);
-    if (!status || world.isConnected()) return MS::kFailure;
+    if (status) plug = world;
+    return status;
+}
+
+MStatus MayaBraidPropertiesAttr::connectCurve(MObject curve, MObject braidNode, unsigned index, MDGModifier& modifier) {
+    MStatus status;
+    MFnDependencyNode fnNode(braidNode, &status);
+    if (!status) return status;
+    // A curve whose world-space output already feeds anything is not connected.
+    MPlug world;
+    if (!(status = GetCurveWorldSpacePlug(world, curve))) return status;
+    if (world.isConnected()) return MS::kFailure;
     MPlug samples[4];
     status = GetSampledNormalPlugs(samples[0], samples[1], curve, nullptr);
     if (!status) return status;
@@ -983,12 +991,8 @@ MStatus MayaBraidPropertiesAttr::disconnectCurve(MObject curve, MObject braidNod
     if (!(status = NodeElement(element, fnNode, "BraidLayoutParams0", index))) return status;
     modifier.disconnect(plug, element);
 
-    MFnDependencyNode fnCurve(curve, &status);
-    if (!status) return status;
-    MPlug world = fnCurve.findPlug("worldSpace", true, &status);
-    if (!status || !world.isArray()) return MS::kFailure;
-    world = world.elementByLogicalIndex(0, &status);
-    if (!status) return status;
+    MPlug world;
+    if (!(status = GetCurveWorldSpacePlug(world, curve))) return status;
     MPlug samples[4];
     if (!(status = GetSampledNormalPlugs(samples[0], samples[1], curve, nullptr))) return status;
     if (!(status = GetSampledRadiusPlugs(samples[2], samples[3], curve, nullptr))) return status;

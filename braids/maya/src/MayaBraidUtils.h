@@ -187,5 +187,7 @@ MStatus RemoveCurveBraidAttributes(MObject& curve, MDGModifier* modifier);
 /// The curve's own braid record: object-space control points and knots, and its samples (created
 /// empty when missing).
 MStatus GetCurveAttributes(orvo::trelix::CurveData& data, MObject& curve);
+/// Element 0 of the curve's `worldSpace`; failure, `plug` untouched, when the node has no such array.
+MStatus GetCurveWorldSpacePlug(MPlug& plug, MObject curve);
 /// Stores the scalp mesh path in the curve's `ScalpMeshPath`, created when missing.
 MStatus SetScalpMeshPath(MObject& curve, const char* path, MDGModifier* modifier);
