@@ -37,6 +37,7 @@
 #include "../inc/DynamicAttrUtils.h"
 #include "GLDrawers.h"
 #include "MayaMeshUtils.h"
+#include "MayaWindMotionUtils.h"
 #include "core/Braid.h"
 #include "core/BraidSet.h"
 #include "core/CurveMath.h"
@@ -55,6 +56,7 @@ const MString MayaBraidCoreNode::drawClassification("drawdb/geometry/trelix/brai
 namespace {
 
 MayaBraidPropertiesAttr s_allBraidAttr;
+MayaWindMotionInputAttr s_allWindMotionAttr;
 
 MObject s_inScalpMesh;
 MObject s_inScalpMeshClipMask;
@@ -360,10 +362,42 @@ void MayaBraidCoreNode::Internals::updateInputDeformers(MDataBlock&) {
         if (braids->getBraid(i)) dirty[i] &= ~std::uint32_t(kDirtyDeformerInput);
 }
 
-void MayaBraidCoreNode::Internals::updateInputWindMotion(MDataBlock&) {
+void MayaBraidCoreNode::Internals::updateInputWindMotion(MDataBlock& block) {
     if (!(nodeDirty & kDirtyWindInput)) return;
     nodeDirty &= ~std::uint32_t(kDirtyWindInput);
-    for (std::size_t i = 0; i < dirty.size(); ++i)
+    MStatus status;
+    MArrayDataHandle handle = s_allWindMotionAttr.getInputWindMotionHandle(status, block);
+    const std::size_t count = slotCount();
+    // An element index past the braid limit ends the walk: no braid can take it.
+    const auto current = [&]() -> unsigned {
+        MStatus s;
+        const unsigned index = handle.elementIndex(&s);
+        return s && index < BraidSet::kMaxNumBraids ? index : kAllBraids;
+    };
+    unsigned idx = handle.elementCount() ? current() : kAllBraids;
+    for (unsigned i = 0; i < count || idx != kAllBraids; ++i) {
+        // Elements come in ascending order; one behind the walk is passed over.
+        while (idx != kAllBraids && idx < i) idx = handle.next() ? current() : kAllBraids;
+        if (i == idx) {
+            SingleBraidData* braid = findOrCreateBraid(i);
+            if (braid && (dirty[i] & kDirtyWindInput)) {
+                note("readWindMotion");
+                const bool created = !braid->windMotion;
+                if (created) braid->windMotion = std::make_unique<orvo::trelix::WindMotionData>();
+                if (s_allWindMotionAttr.getInputWindMotionProperties(*braid->windMotion, handle)) {
+                    const std::uint32_t bits = created ? 0xD00u : 0xC00u;
+                    dirty[i] |= bits;
+                    nodeDirty |= bits;
+                } else {
+                    braid->windMotion.reset();
+                }
+            }
+            idx = handle.next() ? current() : kAllBraids;
+        } else if (SingleBraidData* braid = slot(i)) {
+            braid->windMotion.reset();
+        }
+    }
+    for (std::size_t i = 0; i < count && i < dirty.size(); ++i)
         if (braids->getBraid(i)) dirty[i] &= ~std::uint32_t(kDirtyWindInput);
 }
 
@@ -763,6 +797,7 @@ void* MayaBraidCoreNode::creator() { return new MayaBraidCoreNode; }
 MTypeId MayaBraidCoreNode::getTypeId() { return id; }
 
 MayaBraidPropertiesAttr& MayaBraidCoreNode::GetAllBraidAttributes() { return s_allBraidAttr; }
+MayaWindMotionInputAttr& MayaBraidCoreNode::GetAllWindMotionAttributes() { return s_allWindMotionAttr; }
 MObject& MayaBraidCoreNode::GetScalpMeshAttribute() { return s_inScalpMesh; }
 MObject& MayaBraidCoreNode::GetScalpMeshClipMaskAttribute() { return s_inScalpMeshClipMask; }
 MObject& MayaBraidCoreNode::GetArnoldMaterial() { return s_arnoldMaterial; }
@@ -891,6 +926,7 @@ MStatus MayaBraidCoreNode::initialize() {
     }
     if (!(status = AddBool(s_inScalpMeshToggleDisplay, "DisplayScalp", false))) return status;
     if (!(status = s_allBraidAttr.initialize())) return status;
+    if (!(status = s_allWindMotionAttr.initialize())) return status;
 
     if (!(status = AddBool(s_inLockTopology, "LockTopology", false))) return status;
     {
@@ -1057,6 +1093,10 @@ std::uint32_t MayaBraidCoreNode::getDirtyFlagsFromPlug(unsigned& braid, const MP
     if (kind != MayaBraidPropertiesAttr::kNotInput) {
         braid = index;
         return kDirtyBraidInput;
+    }
+    if (s_allWindMotionAttr.checkDirtyPlug(index, plug)) {
+        braid = index;
+        return kDirtyWindInput;
     }
     return 0;
 }
@@ -1252,10 +1292,14 @@ MStatus MayaBraidCoreNode::compute(const MPlug& plug, MDataBlock& block) {
 // Connections and the reference pose
 
 MStatus MayaBraidCoreNode::ConnectCurve(MObject curve, MObject coreNode, unsigned braid, MDGModifier& modifier) {
-    return s_allBraidAttr.connectCurve(curve, coreNode, braid, modifier);
+    MStatus status = s_allBraidAttr.connectCurve(curve, coreNode, braid, modifier);
+    if (!status) return status;
+    return s_allWindMotionAttr.connectCurve(curve, coreNode, braid, modifier);
 }
 
 MStatus MayaBraidCoreNode::DisconnectCurve(MObject curve, MObject coreNode, unsigned braid, MDGModifier& modifier) {
+    MStatus status = s_allWindMotionAttr.disconnectCurve(curve, coreNode, braid, modifier);
+    if (!status) return status;
     return s_allBraidAttr.disconnectCurve(curve, coreNode, braid, modifier);
 }
 

@@ -18,6 +18,7 @@
 #include <maya/MTypeId.h>
 
 #include "MayaBraidUtils.h"
+#include "MayaWindMotionUtils.h"
 
 namespace orvo::trelix {
 class BraidSet;
@@ -85,6 +86,7 @@ public:
     void setUpdateTrace(std::vector<std::string>* trace);
 
     static MayaBraidPropertiesAttr& GetAllBraidAttributes();
+    static MayaWindMotionInputAttr& GetAllWindMotionAttributes();
     static MObject& GetScalpMeshAttribute();
     static MObject& GetScalpMeshClipMaskAttribute();
     static MObject& GetArnoldMaterial();
