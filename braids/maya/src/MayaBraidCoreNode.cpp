@@ -344,8 +344,9 @@ void MayaBraidCoreNode::Internals::readBraidsRefData(MObject node) {
     s_allBraidAttr.readRefDataFromCurves(*braids, node);
 }
 
-// Debris, deformer and wind-motion inputs come with their attribute sets; until a node carries them
-// the steps only settle their bits, so that a braid's word says nothing is pending there.
+// Debris and deformer inputs come with their attribute sets, which this node does not carry yet:
+// their steps only settle their bits, so that a braid's word says nothing is pending there, and a
+// braid has no debris slot to bake.
 void MayaBraidCoreNode::Internals::updateInputDebris(MDataBlock&) {
     if (!(nodeDirty & kDirtyDebrisInput)) return;
     nodeDirty &= ~std::uint32_t(kDirtyDebrisInput);
@@ -779,8 +780,8 @@ void MayaBraidCoreNode::Internals::exportBraidFlyAwayGuides(MDataBlock& block, u
 }
 
 void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, unsigned b, unsigned e) {
-    // A braid carries no debris slot until its debris inputs are read, so there is nothing to
-    // bake; the child array is left as it is.
+    // Without debris inputs a braid has no debris slot (numDebris stays 0), so there is nothing to
+    // bake and the child array is left as it is.
     if (!braids->getBraid(b) || e >= numDebris) return;
     (void)block;
 }
