@@ -78,6 +78,7 @@ TEST_F(PluginLoadTest, LoadsByNameFromTheModuleCreatesAFurNodeOnAMeshAndUnloadsO
     EXPECT_TRUE(mayasim::pythonCommands().empty());
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoFurNode"));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoSettingsNode"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymBraidCore"));
 
     // The start-up script ran: its procedures exist and the debug condition is off.
     MCommandResult result;

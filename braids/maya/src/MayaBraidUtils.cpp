@@ -22,6 +22,7 @@
 #include <maya/MFnStringData.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MFnVectorArrayData.h>
+#include <maya/MIntArray.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
@@ -30,6 +31,7 @@
 #include <maya/MVectorArray.h>
 
 #include "../inc/DynamicAttrUtils.h"
+#include "core/BraidSet.h"
 
 using orvo::trelix::CurveData;
 using orvo::trelix::CurveProperties;
@@ -923,17 +925,25 @@ const char* const kSampleInputs[4] = {"inNormalValues", "inNormalParams", "inRad
 
 }  // namespace
 
-MStatus MayaBraidPropertiesAttr::connectCurve(MObject curve, MObject braidNode, unsigned index, MDGModifier& modifier) {
+MStatus GetCurveWorldSpacePlug(MPlug& plug, MObject curve) {
     MStatus status;
     MFnDependencyNode fnCurve(curve, &status);
     if (!status) return status;
-    MFnDependencyNode fnNode(braidNode, &status);
-    if (!status) return status;
-    // A curve whose world-space output already feeds anything is not connected.
     MPlug world = fnCurve.findPlug("worldSpace", true, &status);
     if (!status || !world.isArray()) return MS::kFailure;
     world = world.elementByLogicalIndex(0, &status);
-    if (!status || world.isConnected()) return MS::kFailure;
+    if (status) plug = world;
+    return status;
+}
+
+MStatus MayaBraidPropertiesAttr::connectCurve(MObject curve, MObject braidNode, unsigned index, MDGModifier& modifier) {
+    MStatus status;
+    MFnDependencyNode fnNode(braidNode, &status);
+    if (!status) return status;
+    // A curve whose world-space output already feeds anything is not connected.
+    MPlug world;
+    if (!(status = GetCurveWorldSpacePlug(world, curve))) return status;
+    if (world.isConnected()) return MS::kFailure;
     MPlug samples[4];
     status = GetSampledNormalPlugs(samples[0], samples[1], curve, nullptr);
     if (!status) return status;
@@ -981,12 +991,8 @@ MStatus MayaBraidPropertiesAttr::disconnectCurve(MObject curve, MObject braidNod
     if (!(status = NodeElement(element, fnNode, "BraidLayoutParams0", index))) return status;
     modifier.disconnect(plug, element);
 
-    MFnDependencyNode fnCurve(curve, &status);
-    if (!status) return status;
-    MPlug world = fnCurve.findPlug("worldSpace", true, &status);
-    if (!status || !world.isArray()) return MS::kFailure;
-    world = world.elementByLogicalIndex(0, &status);
-    if (!status) return status;
+    MPlug world;
+    if (!(status = GetCurveWorldSpacePlug(world, curve))) return status;
     MPlug samples[4];
     if (!(status = GetSampledNormalPlugs(samples[0], samples[1], curve, nullptr))) return status;
     if (!(status = GetSampledRadiusPlugs(samples[2], samples[3], curve, nullptr))) return status;
@@ -1018,6 +1024,48 @@ std::uint64_t MayaBraidPropertiesAttr::writeScalpMeshPathToCurves(const char* pa
         SetScalpMeshPath(curve, path, nullptr);
     }
     return count;
+}
+
+namespace {
+
+/// The curve feeding element `index` of `curves`, or the null object.
+MObject SourceCurve(const MPlug& curves, unsigned index) {
+    MPlugArray sources;
+    curves.elementByLogicalIndex(index).connectedTo(sources, true, false);
+    return sources.length() == 0 ? MObject() : sources[0].node();
+}
+
+}  // namespace
+
+void MayaBraidPropertiesAttr::readRefDataFromCurves(orvo::trelix::BraidSet& braids, MObject braidNode) {
+    MPlug curves(braidNode, m_attrs->inputs[kInCurve]);
+    MIntArray indices;
+    curves.getExistingArrayAttributeIndices(indices);
+    for (unsigned k = 0; k < indices.length(); ++k) {
+        if (indices[k] < 0) continue;
+        const unsigned index = static_cast<unsigned>(indices[k]);
+        MObject curve = SourceCurve(curves, index);
+        if (curve.isNull()) continue;
+        InputBraidData* data = braids.editBraidData(index);
+        if (!data) continue;
+        GetRefCurveAttributes(data->refCurve, curve);
+        GetRefScalpTopology(data->refScalpConnections, curve);
+    }
+}
+
+std::uint64_t MayaBraidPropertiesAttr::writeRefDataToCurves(const orvo::trelix::BraidSet& braids, MObject braidNode) {
+    MPlug curves(braidNode, m_attrs->inputs[kInCurve]);
+    std::uint64_t written = 0;
+    for (std::size_t index = 0; index < braids.getNumBraids(); ++index) {
+        const orvo::trelix::SingleBraidData* braid = braids.getBraid(index);
+        if (!braid || index > 0xFFFFFFFFu) continue;
+        MObject curve = SourceCurve(curves, static_cast<unsigned>(index));
+        if (curve.isNull()) continue;
+        if (!SetRefCurveAttributes(braid->refCurve, curve)) continue;
+        if (!SetRefScalpTopology(braid->refScalpConnections, curve)) continue;
+        ++written;
+    }
+    return written;
 }
 
 MStatus GetCurveAttributes(CurveData& data, MObject& curve) {

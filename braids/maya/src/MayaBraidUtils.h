@@ -15,6 +15,10 @@
 #include "core/BraidInput.h"
 #include "core/BraidLayoutParameters.h"
 
+namespace orvo::trelix {
+class BraidSet;
+}
+
 /// Sentinels of the limit setter: a limit equal to its sentinel is left unset.
 constexpr double kTrelixNoMinimum = -DBL_MAX;
 constexpr double kTrelixNoMaximum = DBL_MAX;
@@ -125,6 +129,12 @@ public:
     /// Stores `path` in every curve that feeds an `inCurve` element of `braidNode`; the number of
     /// elements that had a source.
     std::uint64_t writeScalpMeshPathToCurves(const char* path, MObject braidNode);
+    /// Reads the stored reference curve and reference scalp topology of every curve that feeds an
+    /// `inCurve` element of `braidNode` into the braid of that index, created when missing.
+    void readRefDataFromCurves(orvo::trelix::BraidSet& braids, MObject braidNode);
+    /// Stores every present braid's reference curve and scalp topology on the curve that feeds its
+    /// element; the number of curves written.
+    std::uint64_t writeRefDataToCurves(const orvo::trelix::BraidSet& braids, MObject braidNode);
 
 private:
     enum InputArray { kInCurve, kInNormalValues, kInNormalParams, kInRadiusValues, kInRadiusParams, kInputArrayCount };
@@ -177,5 +187,7 @@ MStatus RemoveCurveBraidAttributes(MObject& curve, MDGModifier* modifier);
 /// The curve's own braid record: object-space control points and knots, and its samples (created
 /// empty when missing).
 MStatus GetCurveAttributes(orvo::trelix::CurveData& data, MObject& curve);
+/// Element 0 of the curve's `worldSpace`; failure, `plug` untouched, when the node has no such array.
+MStatus GetCurveWorldSpacePlug(MPlug& plug, MObject curve);
 /// Stores the scalp mesh path in the curve's `ScalpMeshPath`, created when missing.
 MStatus SetScalpMeshPath(MObject& curve, const char* path, MDGModifier* modifier);

@@ -1,0 +1,113 @@
+// The braid core node's lazy evaluation against a full rebuild, side by side in one run: 50 braid
+// curves of 12 control points on one core node.
+//
+// `BM_OneCurveAgainstAll` times, in every iteration, the pull of `outUpToDate` after one control
+// point of one curve moved (one braid rebuilt) and the pull after `LockTopology` was set again
+// (every braid re-read and rebuilt), and reports both medians and the median of their ratio; the
+// counter `withinTenth` is 1 when that ratio is at most 0.1.
+#include <benchmark/benchmark.h>
+
+#include "BenchStats.h"
+
+#include <maya/MDGModifier.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MPlug.h>
+#include <maya/MPointArray.h>
+#include <mayasim/Session.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "MayaBraidCoreNode.h"
+#include "core/BraidSet.h"
+
+namespace {
+
+constexpr unsigned kBraids = 50;
+constexpr unsigned kCVs = 12;
+
+struct Scene {
+    std::unique_ptr<mayasim::Session> session;
+    MObject core;
+    MayaBraidCoreNode* node = nullptr;
+    std::vector<MObject> curves;
+    bool ready = false;
+    unsigned moves = 0;
+
+    Scene() {
+        session = std::make_unique<mayasim::Session>();
+        if (!mayasim::registerNode(MayaBraidCoreNode::typeName, MayaBraidCoreNode::id, MayaBraidCoreNode::creator,
+                                   MayaBraidCoreNode::initialize, MPxNode::kLocatorNode))
+            return;
+        core = mayasim::createNode(MayaBraidCoreNode::typeName);
+        node = static_cast<MayaBraidCoreNode*>(MFnDependencyNode(core).userNode());
+        for (unsigned b = 0; b < kBraids; ++b) {
+            MPointArray points;
+            for (unsigned k = 0; k < kCVs; ++k) points.append(MPoint(0.5 * (b % 10), -1.0 * k, 0.5 * (b / 10) + 0.1 * (k % 2)));
+            MDoubleArray knots;
+            for (unsigned k = 0; k < kCVs + 2; ++k) knots.append(k < 2 ? 0.0 : (k - 2 > kCVs - 3 ? kCVs - 3.0 : k - 2.0));
+            MFnNurbsCurve fn;
+            fn.create(points, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj);
+            curves.push_back(fn.object());
+            MDGModifier mod;
+            if (!MayaBraidCoreNode::ConnectCurve(fn.object(), core, b, mod) || !mod.doIt()) return;
+        }
+        pull();
+        ready = node && node->getAllBraids().getNumBraids() == kBraids;
+        if (!ready) std::fprintf(stderr, "braid core node bench: the braids were not built\n");
+    }
+    void pull() { MFnDependencyNode(core).findPlug("outUpToDate", true).asBool(); }
+    void moveOne() {
+        MFnNurbsCurve fn(curves[moves % kBraids]);
+        fn.setCV(5, MPoint(0.5 * (moves % 10), -5.0, 0.05 * (++moves % 7)));
+        fn.updateCurve();
+        pull();
+    }
+    void rebuildAll() {
+        // Setting the lock to the value it has marks every braid for re-reading and rebuilding.
+        MFnDependencyNode(core).findPlug("LockTopology", true).setBool(false);
+        pull();
+    }
+};
+
+Scene& TheScene() {
+    static Scene scene;
+    return scene;
+}
+
+using mavobench::Median;
+
+void BM_OneCurveAgainstAll(benchmark::State& state) {
+    Scene& s = TheScene();
+    if (!s.ready) return state.SkipWithError("scene not set up");
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [](const auto& run) {
+        const Clock::time_point start = Clock::now();
+        run();
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    std::vector<double> one, all, ratio;
+    for (auto _ : state) {
+        const double o = timed([&] { s.moveOne(); });
+        const double a = timed([&] { s.rebuildAll(); });
+        state.SetIterationTime((o + a) / 1000.0);
+        one.push_back(o);
+        all.push_back(a);
+        ratio.push_back(o / a);
+    }
+    state.counters["one_ms"] = Median(one);
+    state.counters["all_ms"] = Median(all);
+    state.counters["oneOverAll"] = Median(ratio);
+    state.counters["withinTenth"] = Median(ratio) <= 0.1 ? 1.0 : 0.0;
+}
+
+BENCHMARK(BM_OneCurveAgainstAll)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

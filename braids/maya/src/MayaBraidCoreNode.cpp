@@ -1,0 +1,1339 @@
+#include "MayaBraidCoreNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <maya/MArrayDataBuilder.h>
+#include <maya/MArrayDataHandle.h>
+#include <maya/MDGModifier.h>
+#include <maya/MDagPath.h>
+#include <maya/MDataBlock.h>
+#include <maya/MDataHandle.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MEvaluationManager.h>
+#include <maya/MEvaluationNode.h>
+#include <maya/MEvaluationNodeIterator.h>
+#include <maya/MFloatArray.h>
+#include <maya/MFnAttribute.h>
+#include <maya/MFnCompoundAttribute.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnMeshData.h>
+#include <maya/MFnMessageAttribute.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnNurbsCurveData.h>
+#include <maya/MFnTypedAttribute.h>
+#include <maya/MGlobal.h>
+#include <maya/MIntArray.h>
+#include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
+#include <maya/MPointArray.h>
+
+#include "../inc/DynamicAttrUtils.h"
+#include "GLDrawers.h"
+#include "MayaMeshUtils.h"
+#include "MayaWindMotionUtils.h"
+#include "core/Braid.h"
+#include "core/BraidSet.h"
+#include "core/CurveMath.h"
+#include "core/Mesh.h"
+#include "core/Scalp.h"
+#include "core/Strand.h"
+
+using orvo::trelix::BraidSet;
+using orvo::trelix::SingleBraidData;
+using orvo::trelix::Strand;
+
+const MString MayaBraidCoreNode::typeName("ymBraidCore");
+const MTypeId MayaBraidCoreNode::id(0x11B2FB);
+const MString MayaBraidCoreNode::drawClassification("drawdb/geometry/trelix/braidnode");
+
+namespace {
+
+MayaBraidPropertiesAttr s_allBraidAttr;
+MayaWindMotionInputAttr s_allWindMotionAttr;
+
+MObject s_inScalpMesh;
+MObject s_inScalpMeshClipMask;
+MObject s_inScalpMeshToggleDisplay;
+MObject s_inLockTopology;
+MObject s_inDisplayColor;
+MObject s_inColorFromNormals;
+MObject s_inShowFlyAways;
+MObject s_inpheomelaninEumelaninMix;
+MObject s_inmelaninDensity;
+MObject s_incoefficientSaturation;
+MObject s_intint;
+MObject s_intintToAbsorption;
+MObject s_inbetaR;
+MObject s_inhairWidthMultiplier;
+MObject s_outUpToDate;
+MObject s_materialUpToDate;
+MObject s_outBraidCurvesParent;
+MObject s_outBraidCurvesChild;
+MObject s_outBraidMeshes;
+MObject s_outBraidDebrisParent;
+MObject s_outBraidDebrisChild;
+MObject s_outBraidFAGuidesParent;
+MObject s_outBraidFAGuidesChild;
+MObject s_outBoundingHulls;
+MObject s_outBoundingHullsNumSegments;
+MObject s_inFAGuideToFiberRatio;
+MObject s_inFAGuideNumIterations;
+MObject s_inFAGuideSegmentLength;
+MObject s_inBHullsNumRadialDiv;
+MObject s_inBHullsSegmentLength;
+MObject s_inBHullsMinNumSegments;
+MObject s_inBHullsMaxNumSegments;
+MObject s_setRefPoseControl;
+MObject s_arnoldMaterial;
+MObject s_arnoldOpaque;
+MObject s_arnoldSelfShadows;
+MObject s_arnoldMatte;
+
+/// Render-mode transitions (Disabled 0, Strands 1, Fibers 2), indexed by old mode * 3 + new mode.
+const std::uint32_t s_renderDirtyFlags[9] = {0, 0x200, 0x400, 0x200, 0, 0x2, 0x400, 0x2, 0};
+
+/// A bounding hull's ring count and segment count are scene values; past these the tube would
+/// ask for more memory than any viewport or exporter can use.
+constexpr unsigned kMaxBoundingHullRadialDiv = 64;
+constexpr unsigned kMinBoundingHullRadialDiv = 4;
+constexpr std::uint32_t kMaxBoundingHullSegments = 1u << 16;
+/// k-means passes of the fly-away guides.
+constexpr int kMaxFlyAwayGuideIterations = 10000;
+
+/// Reports a failed call with the position of this line and returns its status.
+#define CORE_CHECK(status, call)            \
+    do {                                    \
+        if (!(status)) {                    \
+            TRELIX_REPORT((status), (call)); \
+            return (status);                \
+        }                                   \
+    } while (0)
+
+/// (x, y, z, 1) times a row-vector 4x4 matrix.
+MPoint TimesFrame(double x, double y, double z, const double (*m)[4]) {
+    return MPoint(x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0], x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1],
+                  x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2]);
+}
+
+int ClampInt(int value, int lo, int hi) { return std::max(lo, std::min(value, hi)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+/// What the node keeps for drawing one braid.
+struct PerBraidGLBuffers {
+    orvo::trelix::gl::TubesGL tubes;
+};
+
+struct PerBraidDeformerRefPose {
+    std::vector<std::uint32_t> vertexCounts;
+    std::vector<float> points;
+};
+
+class MayaBraidCoreNode::Internals {
+public:
+    virtual ~Internals() {
+        clearGL();
+        perBraidGL.clear();
+        braids.reset();
+    }
+
+    std::unique_ptr<BraidSet> braids = std::make_unique<BraidSet>();
+    std::vector<std::unique_ptr<PerBraidGLBuffers>> perBraidGL;
+    std::vector<std::unique_ptr<PerBraidDeformerRefPose>> pendingRefPoses;
+    std::vector<std::uint32_t> dirty;
+    orvo::trelix::gl::MeshGL scalpGL;
+    std::uint32_t nodeDirty = 0;
+    std::uint32_t numDebris = 0;
+    float displayColor[3] = {0.5f, 0.5f, 0.5f};
+    bool colorFromNormals = false;
+    bool showFlyAways = false;
+    bool displayScalp = false;
+    std::vector<double> boundingHullVertices;
+    MPointArray boundingHullPoints;
+    MIntArray boundingHullFaceCounts;
+    MIntArray boundingHullFaceConnects;
+    MFloatArray boundingHullU;
+    MFloatArray boundingHullV;
+    MIntArray boundingHullUVIds;
+    std::vector<std::string>* trace = nullptr;
+
+    void note(const char* step) {
+        if (trace) trace->push_back(step);
+    }
+    std::size_t slotCount() const { return braids->getNumBraids(); }
+    SingleBraidData* slot(std::size_t i) {
+        // The braid set hands its slots out as their input records; each is a SingleBraidData.
+        return i < slotCount() && braids->getBraid(i) ? static_cast<SingleBraidData*>(braids->editBraidData(i))
+                                                       : nullptr;
+    }
+
+    SingleBraidData* findOrCreateBraid(unsigned index);
+    void clearSlot(unsigned index);
+    void dirtyAllBraids(std::uint32_t bits) {
+        for (std::size_t i = 0; i < dirty.size(); ++i)
+            if (braids->getBraid(i)) dirty[i] |= bits;
+    }
+    void mark(std::uint32_t bits, unsigned braid);
+
+    void updateScalpGeometry(MDataBlock& block);
+    void updateInputBraids(MDataBlock& block);
+    void updateLockTopology(MDataBlock& block, MObject node);
+    void updateInputDebris(MDataBlock& block);
+    void updateInputDeformers(MDataBlock& block);
+    void updateInputWindMotion(MDataBlock& block);
+    void updateOutputStrands();
+    void updateScalpConnections();
+    void updateDebrisInstances();
+    void updateDeformerBindings();
+    void updateWindMotionSetup();
+    void updateDisplayColor(MDataBlock& block);
+    void readBraidsRefData(MObject node);
+    std::uint64_t writeBraidsRefData(MObject node);
+    std::uint64_t writeBraidsScalpPath(const char* path, MObject node);
+    void clearGL();
+
+    void exportBoundingHullNumSegments(MDataBlock& block, unsigned braid);
+    void exportBoundingHull(MDataBlock& block, unsigned braid);
+    void exportBraidStrandCurve(MDataBlock& block, unsigned braid, unsigned strand);
+    void exportBraidMesh(MDataBlock& block, unsigned braid);
+    void exportBraidFlyAwayGuides(MDataBlock& block, unsigned braid);
+    void exportBraidBakedDebris(MDataBlock& block, unsigned braid, unsigned element);
+};
+
+SingleBraidData* MayaBraidCoreNode::Internals::findOrCreateBraid(unsigned index) {
+    if (index >= BraidSet::kMaxNumBraids) return nullptr;
+    const std::size_t need = std::size_t(index) + 1;
+    if (braids->getNumBraids() < need) braids->setNumBraids(need);
+    if (perBraidGL.size() < need) perBraidGL.resize(need);
+    if (dirty.size() < need) dirty.resize(need, 0);
+    if (!perBraidGL[index]) {
+        perBraidGL[index] = std::make_unique<PerBraidGLBuffers>();
+        dirty[index] = kDirtyBraidInput | kDirtyDebrisInput;
+        nodeDirty |= kDirtyReadRefData | kDirtyDebrisInput;
+    }
+    return static_cast<SingleBraidData*>(braids->editBraidData(index));
+}
+
+void MayaBraidCoreNode::Internals::clearSlot(unsigned index) {
+    braids->clearBraidData(index);
+    if (index < perBraidGL.size() && perBraidGL[index]) {
+        perBraidGL[index]->tubes.clearGL();
+        perBraidGL[index].reset();
+    }
+    if (index < dirty.size()) dirty[index] = 0;
+    nodeDirty |= kDirtyScalpConnections;
+}
+
+void MayaBraidCoreNode::Internals::mark(std::uint32_t bits, unsigned braid) {
+    nodeDirty |= bits;
+    if (braid == kAllBraids) {
+        dirtyAllBraids(bits);
+        return;
+    }
+    if (findOrCreateBraid(braid)) dirty[braid] |= bits;
+}
+
+void MayaBraidCoreNode::Internals::clearGL() {
+    for (auto& buffers : perBraidGL)
+        if (buffers) buffers->tubes.clearGL();
+    scalpGL.clearGL();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input updates
+
+void MayaBraidCoreNode::Internals::updateScalpGeometry(MDataBlock& block) {
+    if (!(nodeDirty & kDirtyScalpGeometry)) return;
+    note("updateScalpGeometry");
+    orvo::trelix::Mesh& mesh = braids->editScalp().editScalpMesh();
+    MStatus meshStatus, maskStatus;
+    MDataHandle meshHandle = block.inputValue(s_inScalpMesh, &meshStatus);
+    MDataHandle maskHandle = block.inputValue(s_inScalpMeshClipMask, &maskStatus);
+    if (!meshStatus || !maskStatus) {
+        mesh.triangleEdges.clear();
+        mesh.edges.clear();
+        mesh.setNumVertices(0);
+        mesh.setNumTriangles(0);
+    } else {
+        MDoubleArray mask;
+        MObject maskData = maskHandle.data();
+        if (!maskData.isNull()) mask = MFnDoubleArrayData(maskData).array();
+        ConvertFromMayaMesh(mesh, meshHandle.data(), mask.length() ? &mask[0] : nullptr, mask.length());
+    }
+    nodeDirty &= ~std::uint32_t(kDirtyScalpGeometry);
+    nodeDirty |= kDirtyScalpConnections;
+}
+
+void MayaBraidCoreNode::Internals::updateInputBraids(MDataBlock& block) {
+    note("updateInputBraids");
+    auto elementIndex = [&](unsigned j) -> unsigned {
+        const int index = s_allBraidAttr.getBraidPlugIdx(block, j);
+        return index < 0 ? kAllBraids : static_cast<unsigned>(index);
+    };
+    unsigned j = 0;
+    unsigned next = elementIndex(j++);
+    if (slotCount() != 0 || next != kAllBraids) {
+        for (unsigned i = 0; i < BraidSet::kMaxNumBraids; ++i) {
+            if (i < next || i > next) {
+                if (braids->getBraid(i)) clearSlot(i);
+            } else {
+                SingleBraidData* braid = findOrCreateBraid(i);
+                next = elementIndex(j++);
+                if (!braid) break;
+                const std::uint32_t word = dirty[i];
+                const int oldMode = braid->renderMode;
+                bool ok = s_allBraidAttr.getInputBraidProperties(*braid, block, i);
+                if (ok && (word & kDirtyBraidInput))
+                    ok = s_allBraidAttr.getBraidCurveData(braid->curve, braid->worldMatrix, block, i);
+                if (!ok) {
+                    clearSlot(i);
+                } else {
+                    const int newMode = braid->renderMode;
+                    if (newMode != oldMode && oldMode >= 0 && oldMode < 3 && newMode >= 0 && newMode < 3)
+                        dirty[i] |= s_renderDirtyFlags[oldMode * 3 + newMode];
+                    if (dirty[i] & (kDirtyBraidInput | kDirtyRebuildStrands)) {
+                        braid->finalStrands.clear();
+                        braid->rootStrand = Strand();
+                    }
+                }
+            }
+            if (!(i + 1 < slotCount() || next != kAllBraids)) break;
+        }
+        if (next != kAllBraids && next >= BraidSet::kMaxNumBraids) {
+            // A scene may name any element; the braids past the limit are left out, and said so.
+            const std::string text = "ymBraidCore: braid curve inputs from index " + std::to_string(next) +
+                                     " on are ignored; braid indices stop at " +
+                                     std::to_string(BraidSet::kMaxNumBraids - 1);
+            MGlobal::displayError(text.c_str());
+        }
+        for (std::size_t i = 0; i < slotCount(); ++i) {
+            const SingleBraidData* braid = braids->getBraid(i);
+            if (braid && !braid->isEmpty()) return;
+        }
+    }
+    // Every present braid is about to be rebuilt (or there is none): the frame may move freely.
+    note("centerParentFrame");
+    braids->centerParentFrame();
+    dirtyAllBraids(kDirtyDeformerInput);
+    nodeDirty |= kDirtyDeformerInput;
+}
+
+void MayaBraidCoreNode::Internals::updateLockTopology(MDataBlock& block, MObject node) {
+    const bool wasLocked = braids->lockTopology;
+    braids->lockTopology = block.inputValue(s_inLockTopology).asBool();
+    if (!braids->lockTopology) return;
+    if (!wasLocked) nodeDirty |= kDirtyReadRefData;
+    if (nodeDirty & kDirtyReadRefData) {
+        nodeDirty &= ~std::uint32_t(kDirtyReadRefData);
+        readBraidsRefData(node);
+    }
+}
+
+void MayaBraidCoreNode::Internals::readBraidsRefData(MObject node) {
+    note("readRefDataFromCurves");
+    s_allBraidAttr.readRefDataFromCurves(*braids, node);
+}
+
+// Debris and deformer inputs come with their attribute sets, which this node does not carry yet:
+// their steps only settle their bits, so that a braid's word says nothing is pending there, and a
+// braid has no debris slot to bake.
+void MayaBraidCoreNode::Internals::updateInputDebris(MDataBlock&) {
+    if (!(nodeDirty & kDirtyDebrisInput)) return;
+    nodeDirty &= ~std::uint32_t(kDirtyDebrisInput);
+    numDebris = 0;
+    for (std::size_t i = 0; i < dirty.size(); ++i)
+        if (braids->getBraid(i)) dirty[i] &= ~std::uint32_t(kDirtyDebrisInput);
+}
+
+void MayaBraidCoreNode::Internals::updateInputDeformers(MDataBlock&) {
+    if (!(nodeDirty & kDirtyDeformerInput)) return;
+    nodeDirty &= ~std::uint32_t(kDirtyDeformerInput);
+    pendingRefPoses.resize(slotCount());
+    for (std::size_t i = 0; i < dirty.size(); ++i)
+        if (braids->getBraid(i)) dirty[i] &= ~std::uint32_t(kDirtyDeformerInput);
+}
+
+void MayaBraidCoreNode::Internals::updateInputWindMotion(MDataBlock& block) {
+    if (!(nodeDirty & kDirtyWindInput)) return;
+    nodeDirty &= ~std::uint32_t(kDirtyWindInput);
+    MStatus status;
+    MArrayDataHandle handle = s_allWindMotionAttr.getInputWindMotionHandle(status, block);
+    const std::size_t count = slotCount();
+    // An element index past the braid limit ends the walk: no braid can take it.
+    const auto current = [&]() -> unsigned {
+        MStatus s;
+        const unsigned index = handle.elementIndex(&s);
+        return s && index < BraidSet::kMaxNumBraids ? index : kAllBraids;
+    };
+    unsigned idx = handle.elementCount() ? current() : kAllBraids;
+    for (unsigned i = 0; i < count || idx != kAllBraids; ++i) {
+        // Elements come in ascending order; one behind the walk is passed over.
+        while (idx != kAllBraids && idx < i) idx = handle.next() ? current() : kAllBraids;
+        if (i == idx) {
+            SingleBraidData* braid = findOrCreateBraid(i);
+            if (braid && (dirty[i] & kDirtyWindInput)) {
+                note("readWindMotion");
+                const bool created = !braid->windMotion;
+                if (created) braid->windMotion = std::make_unique<orvo::trelix::WindMotionData>();
+                if (s_allWindMotionAttr.getInputWindMotionProperties(*braid->windMotion, handle)) {
+                    const std::uint32_t bits = created ? 0xD00u : 0xC00u;
+                    dirty[i] |= bits;
+                    nodeDirty |= bits;
+                } else {
+                    braid->windMotion.reset();
+                }
+            }
+            idx = handle.next() ? current() : kAllBraids;
+        } else if (SingleBraidData* braid = slot(i)) {
+            braid->windMotion.reset();
+        }
+    }
+    for (std::size_t i = 0; i < count && i < dirty.size(); ++i)
+        if (braids->getBraid(i)) dirty[i] &= ~std::uint32_t(kDirtyWindInput);
+}
+
+void MayaBraidCoreNode::Internals::updateOutputStrands() {
+    bool empty = false;
+    for (std::size_t i = 0; i < slotCount() && !empty; ++i) {
+        const SingleBraidData* braid = braids->getBraid(i);
+        empty = braid && braid->isEmpty();
+    }
+    if (empty) note("updateAllEmptyBraidStrands");
+    braids->updateAllEmptyBraidStrands(false, true);
+    for (std::size_t i = 0; i < dirty.size(); ++i) {
+        if (!braids->getBraid(i) || !(dirty[i] & (kDirtyBraidInput | kDirtyRebuildStrands))) continue;
+        dirty[i] &= ~std::uint32_t(kDirtyBraidInput | kDirtyRebuildStrands);
+        dirty[i] |= kDirtyStrandGeometry | kDirtyDebrisInstances | kDirtyTubes | kDirtyBoundingHull;
+        nodeDirty |= kDirtyScalpConnections | kDirtyDebrisInstances;
+    }
+}
+
+void MayaBraidCoreNode::Internals::updateScalpConnections() {
+    if (!(nodeDirty & kDirtyScalpConnections)) return;
+    nodeDirty &= ~std::uint32_t(kDirtyScalpConnections);
+    if (!braids->getScalp().hasValidMesh()) return;
+    note("updateScalpConnections");
+    braids->updateScalpConnections();
+    dirtyAllBraids(kDirtyStrandGeometry | kDirtyTubes);
+}
+
+void MayaBraidCoreNode::Internals::updateDebrisInstances() {
+    if (!(nodeDirty & kDirtyDebrisInstances)) return;
+    nodeDirty &= ~std::uint32_t(kDirtyDebrisInstances);
+    for (std::size_t i = 0; i < dirty.size(); ++i) {
+        if (!braids->getBraid(i) || !(dirty[i] & kDirtyDebrisInstances)) continue;
+        dirty[i] = (dirty[i] & ~std::uint32_t(kDirtyDebrisInstances)) | kDirtyDebrisBake;
+    }
+}
+
+void MayaBraidCoreNode::Internals::updateDeformerBindings() {
+    if (!(nodeDirty & kDirtyDeformerBinding)) return;
+    nodeDirty &= ~std::uint32_t(kDirtyDeformerBinding);
+    pendingRefPoses.resize(slotCount());
+    for (std::size_t i = 0; i < dirty.size(); ++i) {
+        if (!braids->getBraid(i) || !(dirty[i] & kDirtyDeformerBinding)) continue;
+        pendingRefPoses[i].reset();
+        dirty[i] = (dirty[i] & ~std::uint32_t(kDirtyDeformerBinding)) | kDirtyFibers | kDirtyDebrisBake;
+        nodeDirty |= kDirtyFibers | kDirtyDebrisBake;
+    }
+}
+
+void MayaBraidCoreNode::Internals::updateWindMotionSetup() {
+    if (!(nodeDirty & kDirtyWindSetup)) return;
+    nodeDirty &= ~std::uint32_t(kDirtyWindSetup);
+    for (std::size_t i = 0; i < dirty.size(); ++i) {
+        if (!braids->getBraid(i) || !(dirty[i] & kDirtyWindSetup)) continue;
+        note("setupWindMotion");
+        braids->setupWindMotion(i);
+        dirty[i] = (dirty[i] & ~std::uint32_t(kDirtyWindSetup)) | kDirtyFibers | kDirtyDebrisBake;
+        nodeDirty |= kDirtyFibers | kDirtyDebrisBake;
+    }
+}
+
+void MayaBraidCoreNode::Internals::updateDisplayColor(MDataBlock& block) {
+    const float3& color = block.inputValue(s_inDisplayColor).asFloat3();
+    for (int k = 0; k < 3; ++k) displayColor[k] = color[k];
+    colorFromNormals = block.inputValue(s_inColorFromNormals).asBool();
+    showFlyAways = block.inputValue(s_inShowFlyAways).asBool();
+}
+
+std::uint64_t MayaBraidCoreNode::Internals::writeBraidsRefData(MObject node) {
+    return s_allBraidAttr.writeRefDataToCurves(*braids, node);
+}
+
+std::uint64_t MayaBraidCoreNode::Internals::writeBraidsScalpPath(const char* path, MObject node) {
+    return s_allBraidAttr.writeScalpMeshPathToCurves(path, node);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outputs
+
+namespace {
+
+/// The bounding hull's segment count: the measured curve's length in segment lengths, rounded,
+/// clamped to [min(minimum, maximum), maximum].
+std::uint32_t GetBoundingHullNumSegments(MDataBlock& block, const orvo::trelix::InputBraidData& data) {
+    const bool locked = block.inputValue(s_inLockTopology).asBool();
+    const orvo::trelix::CurveData& curve = locked && data.refCurve.isUsable() ? data.refCurve : data.curve;
+    const std::uint32_t maximum =
+        std::min<std::uint32_t>(std::max(block.inputValue(s_inBHullsMaxNumSegments).asInt(), 1), kMaxBoundingHullSegments);
+    const std::uint32_t minimum = std::max(block.inputValue(s_inBHullsMinNumSegments).asInt(), 1);
+    const double segmentLength = block.inputValue(s_inBHullsSegmentLength).asDouble();
+    double length = 0.0;
+    if (curve.isUsable())
+        length = orvo::trelix::ComputeNURBSCurveLength(reinterpret_cast<const double(*)[4]>(curve.cvs.data()),
+                                                       static_cast<unsigned>(curve.numCVs()), curve.knots.data(), 3,
+                                                       1e-4);
+    double x = length / segmentLength + 0.5;
+    // fmin takes the maximum over a NaN (segment length 0 with a zero length) as well.
+    x = std::fmin(x, double(maximum));
+    if (!(x >= 0.0)) x = 0.0;
+    const std::uint32_t n = static_cast<std::uint32_t>(x);
+    return std::max(n, std::min(minimum, maximum));
+}
+
+/// Element `index` of the output array `attribute`; false when it cannot be reached.
+bool OutputElement(MDataHandle& element, MDataBlock& block, const MObject& attribute, unsigned index) {
+    MStatus status;
+    MArrayDataHandle array = block.outputArrayValue(attribute, &status);
+    if (!status || !array.jumpToElement(index)) return false;
+    element = array.outputValue(&status);
+    return status;
+}
+
+/// A cubic open NURBS curve data object of the points; the create failure is returned.
+MStatus MakeCurveData(MObject& data, const MPointArray& points, const MDoubleArray& knots) {
+    MFnNurbsCurveData fnData;
+    data = fnData.create();
+    MStatus status;
+    MFnNurbsCurve fnCurve;
+    fnCurve.create(points, knots, 3, MFnNurbsCurve::kOpen, false, false, data, &status);
+    return status;
+}
+
+}  // namespace
+
+void ResampleFlyAwayGuides(std::vector<float>& points, std::vector<std::uint32_t>& counts, float segmentLength) {
+    std::size_t read = 0, write = 0;
+    const float inverse = 1.0f / segmentLength;
+    for (std::uint32_t& count : counts) {
+        const std::uint32_t c = count;
+        if (3 * (read + std::size_t(c)) > points.size()) {
+            count = 0;
+            continue;
+        }
+        if (c <= 4) {
+            std::copy(points.begin() + 3 * read, points.begin() + 3 * (read + c), points.begin() + 3 * write);
+            read += c;
+            write += c;
+            continue;
+        }
+        double length = 0.0;
+        for (std::uint32_t k = 0; k + 1 < c; ++k) {
+            const float* p = &points[3 * (read + k)];
+            const float dx = p[3] - p[0], dy = p[4] - p[1], dz = p[5] - p[2];
+            length += std::sqrt(dx * dx + dy * dy + dz * dz);
+        }
+        const double wanted = std::ceil(length * inverse);
+        std::uint32_t n = wanted >= 4294967295.0 || !(wanted >= 0.0) ? c - 1 : static_cast<std::uint32_t>(wanted);
+        n = std::min(std::max(n, 3u), c - 1);
+        const float step = static_cast<float>(double(c - 1) / n);
+        // The guide's points are copied out first: the write position may lie inside the guide.
+        float first[3], last[3];
+        std::copy_n(&points[3 * read], 3, first);
+        std::copy_n(&points[3 * (read + c - 1)], 3, last);
+        std::vector<float> resampled(3 * std::size_t(n + 1));
+        std::copy_n(first, 3, &resampled[0]);
+        std::copy_n(last, 3, &resampled[3 * n]);
+        for (std::uint32_t j = 1; j < n; ++j) {
+            const float m = float(j) * step;
+            const std::uint32_t k = std::min(static_cast<std::uint32_t>(m), c - 2);
+            const float t = m - float(k);
+            for (int a = 0; a < 3; ++a) {
+                const float p0 = points[3 * (read + k) + a], p1 = points[3 * (read + k + 1) + a];
+                resampled[3 * j + a] = p0 + (p1 - p0) * t;
+            }
+        }
+        std::copy(resampled.begin(), resampled.end(), points.begin() + 3 * write);
+        count = n + 1;
+        read += c;
+        write += n + 1;
+    }
+    points.resize(3 * write);
+}
+
+void MayaBraidCoreNode::Internals::exportBoundingHullNumSegments(MDataBlock& block, unsigned b) {
+    MDataHandle element;
+    if (!OutputElement(element, block, s_outBoundingHullsNumSegments, b)) return;
+    const SingleBraidData* braid = braids->getBraid(b);
+    element.set(braid ? static_cast<int>(GetBoundingHullNumSegments(block, *braid)) : 0);
+}
+
+void MayaBraidCoreNode::Internals::exportBoundingHull(MDataBlock& block, unsigned b) {
+    const SingleBraidData* braid = braids->getBraid(b);
+    if (!braid) return;
+    findOrCreateBraid(b);
+    if (!(dirty[b] & kDirtyBoundingHull)) return;
+    dirty[b] &= ~std::uint32_t(kDirtyBoundingHull);
+    note("exportBoundingHull");
+    const unsigned S = GetBoundingHullNumSegments(block, *braid);
+    const unsigned R = static_cast<unsigned>(ClampInt(block.inputValue(s_inBHullsNumRadialDiv).asInt(),
+                                                      kMinBoundingHullRadialDiv, kMaxBoundingHullRadialDiv));
+    const unsigned V = R * (S + 1);
+    const unsigned F = R * S;
+    if (boundingHullPoints.length() != V || boundingHullFaceCounts.length() != F) {
+        boundingHullPoints.setLength(V);
+        boundingHullU.setLength((R + 1) * (S + 1));
+        boundingHullV.setLength((R + 1) * (S + 1));
+        boundingHullFaceCounts.setLength(F);
+        boundingHullFaceConnects.setLength(4 * F);
+        boundingHullUVIds.setLength(4 * F);
+        unsigned f = 0;
+        for (unsigned s = 0; s < S; ++s) {
+            for (unsigned i = 0; i < R; ++i, ++f) {
+                const unsigned i1 = (i + 1) % R;
+                boundingHullFaceCounts[f] = 4;
+                boundingHullFaceConnects[4 * f + 0] = static_cast<int>(R * (s + 1) + i);
+                boundingHullFaceConnects[4 * f + 1] = static_cast<int>(R * s + i);
+                boundingHullFaceConnects[4 * f + 2] = static_cast<int>(R * s + i1);
+                boundingHullFaceConnects[4 * f + 3] = static_cast<int>(R * (s + 1) + i1);
+                boundingHullUVIds[4 * f + 0] = static_cast<int>((R + 1) * (s + 1) + i);
+                boundingHullUVIds[4 * f + 1] = static_cast<int>((R + 1) * s + i);
+                boundingHullUVIds[4 * f + 2] = static_cast<int>((R + 1) * s + i + 1);
+                boundingHullUVIds[4 * f + 3] = static_cast<int>((R + 1) * (s + 1) + i + 1);
+            }
+        }
+        const float du = 1.0f / float(R);
+        const float dv = 1.0f / float(S);
+        for (unsigned r = 0; r <= S; ++r) {
+            for (unsigned c = 0; c <= R; ++c) {
+                boundingHullU[r * (R + 1) + c] = float(c) * du;
+                boundingHullV[r * (R + 1) + c] = float(r) * dv;
+            }
+        }
+    }
+    boundingHullVertices.assign(std::size_t(3) * V, 0.0);
+    std::vector<const Strand*> children;
+    for (const auto& strand : braid->finalStrands) children.push_back(strand.get());
+    orvo::trelix::Braid::GenerateBoundingHullVertices(reinterpret_cast<double(*)[3]>(boundingHullVertices.data()), R, S,
+                                                      braid->rootStrand, children.data(), children.size());
+    for (unsigned k = 0; k < V; ++k)
+        boundingHullPoints[k] = TimesFrame(boundingHullVertices[3 * k], boundingHullVertices[3 * k + 1],
+                                           boundingHullVertices[3 * k + 2], braids->parentFrame);
+    MDataHandle element;
+    if (!OutputElement(element, block, s_outBoundingHulls, b)) return;
+    MFnMeshData fnData;
+    MObject data = fnData.create();
+    MStatus status;
+    MFnMesh fnMesh;
+    fnMesh.create(static_cast<int>(V), static_cast<int>(F), boundingHullPoints, boundingHullFaceCounts,
+                  boundingHullFaceConnects, boundingHullU, boundingHullV, data, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnMesh::create");
+        return;
+    }
+    fnMesh.assignUVs(boundingHullFaceCounts, boundingHullUVIds);
+    element.set(data);
+}
+
+void MayaBraidCoreNode::Internals::exportBraidStrandCurve(MDataBlock& block, unsigned b, unsigned s) {
+    const SingleBraidData* braid = braids->getBraid(b);
+    if (!braid || s >= braid->finalStrands.size() || !braid->finalStrands[s]) return;
+    const Strand& strand = *braid->finalStrands[s];
+    if (strand.numSamples < 2) return;
+    note("exportBraidStrandCurve");
+    std::vector<double> cvs, knots;
+    orvo::trelix::FitCubicBSpline(cvs, knots, reinterpret_cast<const double(*)[3]>(strand.positions()),
+                                  strand.numSamples, 8192, 0.001);
+    MPointArray points;
+    for (std::size_t k = 0; k + 2 < cvs.size(); k += 3)
+        points.append(TimesFrame(cvs[k], cvs[k + 1], cvs[k + 2], braids->parentFrame));
+    MDoubleArray mayaKnots;
+    for (double knot : knots) mayaKnots.append(knot);
+
+    MStatus status;
+    MArrayDataHandle parents = block.outputArrayValue(s_outBraidCurvesParent, &status);
+    if (!status || !parents.jumpToElement(b)) return;
+    MArrayDataHandle curves(parents.outputValue().child(s_outBraidCurvesChild), &status);
+    if (!status || !curves.jumpToElement(s)) return;
+    MObject data;
+    status = MakeCurveData(data, points, mayaKnots);
+    if (!status) {
+        // A curve that cannot be made leaves the element as it was rather than an empty curve.
+        TRELIX_REPORT(status, "MFnNurbsCurve::create");
+        return;
+    }
+    MDataHandle element = curves.outputValue();
+    element.set(data);
+    element.setClean();
+}
+
+void MayaBraidCoreNode::Internals::exportBraidMesh(MDataBlock& block, unsigned b) {
+    const SingleBraidData* braid = braids->getBraid(b);
+    if (!braid) return;
+    std::vector<const Strand*> strands;
+    for (const auto& strand : braid->finalStrands)
+        if (strand) strands.push_back(strand.get());
+    const std::size_t P = orvo::trelix::ComputeStrandsHullNumPoints(strands.data(), strands.size(), nullptr);
+    const std::size_t U = orvo::trelix::ComputeStrandsHullNumUVs(strands.data(), strands.size(), nullptr);
+    const std::size_t I =
+        orvo::trelix::ComputeStrandsHullNumIndices(orvo::trelix::FaceQuads, strands.data(), strands.size(), nullptr);
+    if (P == 0 || I < 4 || P > std::size_t(std::numeric_limits<int>::max()) ||
+        I > std::size_t(std::numeric_limits<int>::max()))
+        return;
+    note("exportBraidMesh");
+    std::vector<float> positions(3 * P), uvs(2 * U);
+    std::vector<std::uint32_t> indices(I), uvIndices(I);
+    orvo::trelix::ComputeStrandsHullMeshes(reinterpret_cast<float(*)[3]>(positions.data()), nullptr, nullptr,
+                                           indices.data(), orvo::trelix::FaceQuads, strands.data(), strands.size(),
+                                           nullptr, false);
+    orvo::trelix::ComputeStrandsHullMeshUVs(reinterpret_cast<float(*)[2]>(uvs.data()), uvIndices.data(),
+                                            orvo::trelix::FaceQuads, strands.data(), strands.size(), nullptr);
+    MPointArray points(static_cast<unsigned>(P));
+    for (std::size_t k = 0; k < P; ++k)
+        points[k] = TimesFrame(positions[3 * k], positions[3 * k + 1], positions[3 * k + 2], braids->parentFrame);
+    MFloatArray uArray(static_cast<unsigned>(U)), vArray(static_cast<unsigned>(U));
+    for (std::size_t k = 0; k < U; ++k) {
+        uArray[k] = uvs[2 * k];
+        vArray[k] = uvs[2 * k + 1];
+    }
+    MIntArray faceCounts(static_cast<unsigned>(I / 4), 4), faceConnects(static_cast<unsigned>(I)),
+        uvIds(static_cast<unsigned>(I));
+    for (std::size_t k = 0; k < I; ++k) {
+        faceConnects[k] = static_cast<int>(indices[k]);
+        uvIds[k] = static_cast<int>(uvIndices[k]);
+    }
+    MDataHandle element;
+    if (!OutputElement(element, block, s_outBraidMeshes, b)) return;
+    MFnMeshData fnData;
+    MObject data = fnData.create();
+    MStatus status;
+    MFnMesh fnMesh;
+    fnMesh.create(static_cast<int>(P), static_cast<int>(I / 4), points, faceCounts, faceConnects, uArray, vArray, data,
+                  &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnMesh::create");
+        return;
+    }
+    fnMesh.assignUVs(faceCounts, uvIds);
+    element.set(data);
+    element.setClean();
+}
+
+void MayaBraidCoreNode::Internals::exportBraidFlyAwayGuides(MDataBlock& block, unsigned b) {
+    if (!braids->getBraid(b)) return;
+    MStatus status;
+    MArrayDataHandle parents = block.outputArrayValue(s_outBraidFAGuidesParent, &status);
+    if (!status || !parents.jumpToElement(b)) return;
+    MArrayDataHandle guides(parents.outputValue().child(s_outBraidFAGuidesChild), &status);
+    if (!status) return;
+    const float ratio = static_cast<float>(block.inputValue(s_inFAGuideToFiberRatio).asDouble());
+    const int iterations = ClampInt(block.inputValue(s_inFAGuideNumIterations).asInt(), 1, kMaxFlyAwayGuideIterations);
+    const float segmentLength = static_cast<float>(block.inputValue(s_inFAGuideSegmentLength).asDouble());
+    note("generateBraidFlyAwayGuides");
+    std::vector<float> points;
+    std::vector<std::uint32_t> counts;
+    braids->generateBraidFlyAwayGuides(points, counts, b, ratio, static_cast<std::uint32_t>(iterations));
+
+    ResampleFlyAwayGuides(points, counts, segmentLength);
+
+    MArrayDataBuilder builder = guides.builder(&status);
+    if (!status) return;
+    std::size_t at = 0;
+    for (std::size_t g = 0; g < counts.size(); ++g) {
+        const std::uint32_t c = counts[g];
+        if (c >= 4) {
+            MPointArray cvs;
+            for (std::uint32_t k = 0; k < c; ++k) {
+                const float* p = &points[3 * (at + k)];
+                cvs.append(TimesFrame(p[0], p[1], p[2], braids->parentFrame));
+            }
+            MDoubleArray knots;
+            knots.append(0.0);
+            knots.append(0.0);
+            knots.append(0.0);
+            for (std::uint32_t j = 1; j + 3 < c; ++j) knots.append(double(j) / double(c - 3));
+            knots.append(1.0);
+            knots.append(1.0);
+            knots.append(1.0);
+            MObject data;
+            if (MakeCurveData(data, cvs, knots)) {
+                MDataHandle element = builder.addElement(static_cast<unsigned>(g), &status);
+                if (status) element.set(data);
+            }
+        }
+        at += c;
+    }
+    guides.set(builder);
+    guides.setAllClean();
+    parents.setClean();
+}
+
+void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, unsigned b, unsigned e) {
+    // Without debris inputs a braid has no debris slot (numDebris stays 0), so there is nothing to
+    // bake and the child array is left as it is.
+    if (!braids->getBraid(b) || e >= numDebris) return;
+    (void)block;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The node
+
+MayaBraidCoreNode::MayaBraidCoreNode() : m_internals(std::make_unique<Internals>()) {}
+
+MayaBraidCoreNode::~MayaBraidCoreNode() = default;
+
+void* MayaBraidCoreNode::creator() { return new MayaBraidCoreNode; }
+
+MTypeId MayaBraidCoreNode::getTypeId() { return id; }
+
+MayaBraidPropertiesAttr& MayaBraidCoreNode::GetAllBraidAttributes() { return s_allBraidAttr; }
+MayaWindMotionInputAttr& MayaBraidCoreNode::GetAllWindMotionAttributes() { return s_allWindMotionAttr; }
+MObject& MayaBraidCoreNode::GetScalpMeshAttribute() { return s_inScalpMesh; }
+MObject& MayaBraidCoreNode::GetScalpMeshClipMaskAttribute() { return s_inScalpMeshClipMask; }
+MObject& MayaBraidCoreNode::GetArnoldMaterial() { return s_arnoldMaterial; }
+
+const BraidSet& MayaBraidCoreNode::getAllBraids() const { return *m_internals->braids; }
+std::uint32_t MayaBraidCoreNode::getNodeDirtyFlags() const { return m_internals->nodeDirty; }
+std::uint32_t MayaBraidCoreNode::getBraidDirtyFlags(unsigned index) const {
+    return index < m_internals->dirty.size() ? m_internals->dirty[index] : 0;
+}
+void MayaBraidCoreNode::setUpdateTrace(std::vector<std::string>* trace) { m_internals->trace = trace; }
+
+bool MayaBraidCoreNode::isBounded() const { return false; }
+MBoundingBox MayaBraidCoreNode::boundingBox() const { return MBoundingBox(); }
+bool MayaBraidCoreNode::excludeAsLocator() const { return false; }
+
+namespace {
+
+/// A boolean, storable and keyable unless told otherwise.
+MStatus AddBool(MObject& attr, const char* name, bool value) {
+    MStatus status;
+    MFnNumericAttribute fn;
+    attr = fn.create(name, "", MFnNumericData::kBoolean, value ? 1.0 : 0.0, &status);
+    CORE_CHECK(status, "MFnNumericAttribute::create");
+    fn.setStorable(true);
+    fn.setKeyable(true);
+    fn.setWritable(true);
+    status = MPxNode::addAttribute(attr);
+    CORE_CHECK(status, "MPxNode::addAttribute");
+    return status;
+}
+
+/// A number with hard limits (kTrelixNoMinimum / kTrelixNoMaximum for none), storable and keyable.
+MStatus AddNumber(MObject& attr, const char* name, MFnNumericData::Type type, double value, double min, double max,
+                  bool hidden, const char* category) {
+    MStatus status;
+    MFnNumericAttribute fn;
+    attr = fn.create(name, "", type, value, &status);
+    CORE_CHECK(status, "MFnNumericAttribute::create");
+    fn.setStorable(true);
+    fn.setKeyable(true);
+    fn.setWritable(true);
+    fn.setHidden(hidden);
+    if (category) fn.addToCategory(category);
+    status = SetNumericAttributeLimits(fn, min, max, kTrelixNoMinimum, kTrelixNoMaximum);
+    if (!status) return status;
+    status = MPxNode::addAttribute(attr);
+    CORE_CHECK(status, "MPxNode::addAttribute");
+    return status;
+}
+
+/// A typed output (or, with `array`, an array of them), not storable, not writable, deleted on
+/// disconnect.
+MStatus CreateTypedOutput(MObject& attr, const char* name, MFnData::Type type, bool builder) {
+    MStatus status;
+    MFnTypedAttribute fn;
+    attr = fn.create(name, "", type, MObject::kNullObj, &status);
+    CORE_CHECK(status, "MFnTypedAttribute::create");
+    fn.setStorable(false);
+    fn.setWritable(false);
+    fn.setArray(true);
+    fn.setDisconnectBehavior(MFnAttribute::kDelete);
+    if (builder) fn.setUsesArrayDataBuilder(true);
+    return status;
+}
+
+/// A compound array output around one child; the child comes onto the node with its parent.
+MStatus AddCompoundOutput(MObject& parent, const char* name, MObject& child) {
+    MStatus status;
+    MFnCompoundAttribute fn;
+    parent = fn.create(name, "", &status);
+    CORE_CHECK(status, "MFnTypedAttribute::create");
+    fn.addChild(child);
+    fn.setStorable(false);
+    fn.setWritable(false);
+    fn.setArray(true);
+    fn.setDisconnectBehavior(MFnAttribute::kDelete);
+    status = MPxNode::addAttribute(parent);
+    CORE_CHECK(status, "MPxNode::addAttribute");
+    return status;
+}
+
+MStatus Affects(const MObject& input, const MObject& output) {
+    MStatus status = MPxNode::attributeAffects(input, output);
+    CORE_CHECK(status, "MPxNode::attributeAffects");
+    return status;
+}
+
+/// A renderer flag: a failed creation is reported through the API-error report and declaration
+/// goes on without it.
+MStatus AddRendererBool(MObject& attr, const char* name, const char* shortName, bool value) {
+    MStatus status;
+    MFnNumericAttribute fn;
+    attr = fn.create(name, shortName, MFnNumericData::kBoolean, value ? 1.0 : 0.0, &status);
+    if (!status) {
+        status.pAPIerror("braids/maya/src/MayaBraidCoreNode", __LINE__);
+        return MS::kSuccess;
+    }
+    fn.setWritable(true);
+    fn.setReadable(true);
+    fn.setKeyable(false);
+    status = MPxNode::addAttribute(attr);
+    CORE_CHECK(status, "MPxNode::addAttribute");
+    return status;
+}
+
+}  // namespace
+
+MStatus MayaBraidCoreNode::initialize() {
+    MStatus status;
+    {
+        MFnTypedAttribute fn;
+        s_inScalpMesh = fn.create("inScalpMesh", "", MFnData::kMesh, MObject::kNullObj, &status);
+        CORE_CHECK(status, "MFnTypedAttribute::create");
+        fn.setStorable(false);
+        fn.setWritable(true);
+        fn.setHidden(true);
+        fn.setDisconnectBehavior(MFnAttribute::kDelete);
+        CORE_CHECK((status = addAttribute(s_inScalpMesh)), "MPxNode::addAttribute");
+        s_inScalpMeshClipMask = fn.create("inScalpMeshClipMask", "", MFnData::kDoubleArray, MObject::kNullObj, &status);
+        CORE_CHECK(status, "MFnTypedAttribute::create");
+        fn.setStorable(false);
+        fn.setWritable(true);
+        fn.setHidden(true);
+        fn.setDisconnectBehavior(MFnAttribute::kDelete);
+        CORE_CHECK((status = addAttribute(s_inScalpMeshClipMask)), "MPxNode::addAttribute");
+    }
+    if (!(status = AddBool(s_inScalpMeshToggleDisplay, "DisplayScalp", false))) return status;
+    if (!(status = s_allBraidAttr.initialize())) return status;
+    if (!(status = s_allWindMotionAttr.initialize())) return status;
+
+    if (!(status = AddBool(s_inLockTopology, "LockTopology", false))) return status;
+    {
+        MFnNumericAttribute fn;
+        s_inDisplayColor = fn.createColor("DisplayColor", "", &status);
+        CORE_CHECK(status, "MFnNumericAttribute::create");
+        fn.setDefault(0.5f, 0.5f, 0.5f);
+        fn.setStorable(true);
+        fn.setKeyable(true);
+        fn.setWritable(true);
+        CORE_CHECK((status = addAttribute(s_inDisplayColor)), "MPxNode::addAttribute");
+    }
+    if (!(status = AddBool(s_inColorFromNormals, "ColorFromNormals", false))) return status;
+    if (!(status = AddBool(s_inShowFlyAways, "ShowFlyAways", false))) return status;
+
+    const char* const material = "Fibers Material";
+    if (!(status = AddNumber(s_inpheomelaninEumelaninMix, "pheomelaninEumelaninMix", MFnNumericData::kDouble, 0.0, 0.0,
+                             1.0, false, material)))
+        return status;
+    if (!(status = AddNumber(s_inmelaninDensity, "melaninDensity", MFnNumericData::kDouble, 0.0, 0.0, 1.0, false,
+                             material)))
+        return status;
+    if (!(status = AddNumber(s_incoefficientSaturation, "coefficientSaturation", MFnNumericData::kDouble, 1.0, 0.0, 1.0,
+                             false, material)))
+        return status;
+    {
+        MFnNumericAttribute fn;
+        s_intint = fn.create("tint", "", MFnNumericData::k3Double, 0.0, &status);
+        CORE_CHECK(status, "MFnNumericAttribute::create");
+        fn.setDefault(1.0, 0.5, 0.2);
+        fn.setMin(0.0, 0.0, 0.0);
+        fn.setMax(1.0, 1.0, 1.0);
+        fn.setStorable(true);
+        fn.setKeyable(true);
+        fn.setWritable(true);
+        fn.addToCategory(material);
+        CORE_CHECK((status = addAttribute(s_intint)), "MPxNode::addAttribute");
+    }
+    if (!(status = AddNumber(s_intintToAbsorption, "tintToAbsorption", MFnNumericData::kBoolean, 1.0, 0.0, 1.0, false,
+                             material)))
+        return status;
+    if (!(status = AddNumber(s_inbetaR, "betaR", MFnNumericData::kDouble, 10.0, 0.05, 100.0, false, material)))
+        return status;
+    if (!(status = AddNumber(s_inhairWidthMultiplier, "hairWidthMultiplier", MFnNumericData::kDouble, 1.0, 0.0, 2.0,
+                             false, material)))
+        return status;
+
+    {
+        MFnNumericAttribute fn;
+        s_outUpToDate = fn.create("outUpToDate", "", MFnNumericData::kBoolean, 0.0, &status);
+        CORE_CHECK(status, "MFnNumericAttribute::create");
+        fn.setStorable(false);
+        fn.setWritable(true);
+        fn.setHidden(true);
+        CORE_CHECK((status = addAttribute(s_outUpToDate)), "MPxNode::addAttribute");
+        for (const MObject* input : {&s_inScalpMesh, &s_inScalpMeshClipMask, &s_inLockTopology, &s_inDisplayColor,
+                                     &s_inColorFromNormals, &s_inShowFlyAways})
+            if (!(status = Affects(*input, s_outUpToDate))) return status;
+        s_materialUpToDate = fn.create("materialUpToDate", "", MFnNumericData::kBoolean, 0.0, &status);
+        CORE_CHECK(status, "MFnNumericAttribute::create");
+        fn.setStorable(false);
+        fn.setWritable(true);
+        fn.setHidden(true);
+        CORE_CHECK((status = addAttribute(s_materialUpToDate)), "MPxNode::addAttribute");
+        for (const MObject* input : {&s_inpheomelaninEumelaninMix, &s_inmelaninDensity, &s_incoefficientSaturation,
+                                     &s_intint, &s_intintToAbsorption, &s_inbetaR, &s_inhairWidthMultiplier})
+            if (!(status = Affects(*input, s_materialUpToDate))) return status;
+    }
+
+    if (!(status = CreateTypedOutput(s_outBraidCurvesChild, "outBraidStrandCurves", MFnData::kNurbsCurve, false)))
+        return status;
+    if (!(status = AddCompoundOutput(s_outBraidCurvesParent, "outBraidCurves", s_outBraidCurvesChild))) return status;
+    if (!(status = CreateTypedOutput(s_outBraidMeshes, "outBraidMeshes", MFnData::kMesh, false))) return status;
+    CORE_CHECK((status = addAttribute(s_outBraidMeshes)), "MPxNode::addAttribute");
+    if (!(status = CreateTypedOutput(s_outBraidDebrisChild, "outBakedDebrisMeshes", MFnData::kMesh, true)))
+        return status;
+    if (!(status = AddCompoundOutput(s_outBraidDebrisParent, "outBakedDebris", s_outBraidDebrisChild))) return status;
+
+    if (!(status = AddNumber(s_inFAGuideToFiberRatio, "FlyAwayGuideToFiberRatio", MFnNumericData::kDouble, 0.2, 0.0,
+                             1.0, true, nullptr)))
+        return status;
+    if (!(status = AddNumber(s_inFAGuideNumIterations, "FlyAwayGuideNumIterations", MFnNumericData::kInt, 20, 1,
+                             kTrelixNoMaximum, true, nullptr)))
+        return status;
+    if (!(status = AddNumber(s_inFAGuideSegmentLength, "FlyAwayGuideSegmentLength", MFnNumericData::kDouble, 0.5, 0.1,
+                             kTrelixNoMaximum, true, nullptr)))
+        return status;
+    if (!(status = CreateTypedOutput(s_outBraidFAGuidesChild, "outBraidClumpFlyAwayGuides", MFnData::kNurbsCurve, true)))
+        return status;
+    if (!(status = AddCompoundOutput(s_outBraidFAGuidesParent, "outBraidFlyAwayGuides", s_outBraidFAGuidesChild)))
+        return status;
+
+    if (!(status = AddNumber(s_inBHullsNumRadialDiv, "BHullNumRadialDiv", MFnNumericData::kInt, 4, 4, 64, false,
+                             nullptr)))
+        return status;
+    if (!(status = AddNumber(s_inBHullsSegmentLength, "BHullSegmentLength", MFnNumericData::kDouble, 1.0, 0.0,
+                             kTrelixNoMaximum, false, nullptr)))
+        return status;
+    if (!(status = AddNumber(s_inBHullsMinNumSegments, "BHullMinNumSegments", MFnNumericData::kInt, 5, 1,
+                             kTrelixNoMaximum, false, nullptr)))
+        return status;
+    if (!(status = AddNumber(s_inBHullsMaxNumSegments, "BHullMaxNumSegments", MFnNumericData::kInt, 100, 1,
+                             kTrelixNoMaximum, false, nullptr)))
+        return status;
+    if (!(status = CreateTypedOutput(s_outBoundingHulls, "outBoundingHulls", MFnData::kMesh, false))) return status;
+    CORE_CHECK((status = addAttribute(s_outBoundingHulls)), "MPxNode::addAttribute");
+    for (const MObject* input : {&s_inScalpMesh, &s_inBHullsNumRadialDiv, &s_inBHullsSegmentLength,
+                                 &s_inBHullsMinNumSegments, &s_inBHullsMaxNumSegments})
+        if (!(status = Affects(*input, s_outBoundingHulls))) return status;
+    {
+        MFnNumericAttribute fn;
+        s_outBoundingHullsNumSegments = fn.create("outBoundingHullsNumSegments", "", MFnNumericData::kInt, 0, &status);
+        CORE_CHECK(status, "MFnNumericAttribute::create");
+        fn.setStorable(false);
+        fn.setWritable(false);
+        fn.setArray(true);
+        CORE_CHECK((status = addAttribute(s_outBoundingHullsNumSegments)), "MPxNode::addAttribute");
+        for (const MObject* input : {&s_inBHullsNumRadialDiv, &s_inBHullsSegmentLength, &s_inBHullsMinNumSegments,
+                                     &s_inBHullsMaxNumSegments})
+            if (!(status = Affects(*input, s_outBoundingHullsNumSegments))) return status;
+    }
+
+    {
+        MFnNumericAttribute fn;
+        s_setRefPoseControl = fn.create("setRefPose", "", MFnNumericData::kBoolean, 1.0, &status);
+        CORE_CHECK(status, "MFnNumericAttribute::create");
+        fn.setStorable(false);
+        fn.setHidden(true);
+        CORE_CHECK((status = addAttribute(s_setRefPoseControl)), "MPxNode::addAttribute");
+    }
+    {
+        MFnMessageAttribute fn;
+        s_arnoldMaterial = fn.create("arnoldMaterial", "aimat", &status);
+        if (!status) {
+            status.pAPIerror("braids/maya/src/MayaBraidCoreNode", __LINE__);
+        } else {
+            fn.setWritable(true);
+            fn.setReadable(true);
+            fn.setConnectable(true);
+            fn.setIndexMatters(false);
+            CORE_CHECK((status = addAttribute(s_arnoldMaterial)), "MPxNode::addAttribute");
+        }
+    }
+    if (!(status = AddRendererBool(s_arnoldOpaque, "aiOpaque", "aiopaque", true))) return status;
+    if (!(status = AddRendererBool(s_arnoldSelfShadows, "aiSelfShadows", "aiselfshadows", true))) return status;
+    if (!(status = AddRendererBool(s_arnoldMatte, "aiMatte", "aimatte", false))) return status;
+    return MS::kSuccess;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dirty tracking
+
+std::uint32_t MayaBraidCoreNode::getDirtyFlagsFromPlug(unsigned& braid, const MPlug& plug) const {
+    braid = kAllBraids;
+    const MObject attribute = plug.attribute();
+    if (attribute == s_inScalpMesh || attribute == s_inScalpMeshClipMask) return kDirtyScalpGeometry;
+    if (attribute == s_inLockTopology) return kDirtyBraidInput;
+    if (attribute == s_inColorFromNormals || attribute == s_inShowFlyAways) return kDirtyFibers;
+    if (attribute == s_inBHullsNumRadialDiv || attribute == s_inBHullsSegmentLength ||
+        attribute == s_inBHullsMinNumSegments || attribute == s_inBHullsMaxNumSegments)
+        return kDirtyBoundingHull;
+    unsigned index = kAllBraids;
+    const int kind = s_allBraidAttr.checkDirtyPlug(index, plug);
+    if (kind != MayaBraidPropertiesAttr::kNotInput) {
+        braid = index;
+        return kDirtyBraidInput;
+    }
+    if (s_allWindMotionAttr.checkDirtyPlug(index, plug)) {
+        braid = index;
+        return kDirtyWindInput;
+    }
+    return 0;
+}
+
+namespace {
+
+/// Appends element i of `array` unless the graph is being built and nothing reads the array.
+bool AppendElement(MPlugArray& affected, const MPlug& array, unsigned i, bool constructing) {
+    if (constructing && array.numConnectedElements() == 0) return false;
+    affected.append(array.elementByLogicalIndex(i));
+    return true;
+}
+
+/// Appends element i of the compound array, its child array and every element of that child.
+bool AppendCompoundElement(MPlugArray& affected, const MPlug& array, MObject& childAttr, unsigned i,
+                           bool constructing) {
+    MPlug element = array.elementByLogicalIndex(i);
+    MPlug child = element.child(childAttr);
+    if (constructing && child.numConnectedElements() == 0) return false;
+    affected.append(element);
+    affected.append(child);
+    const unsigned count = child.numElements();
+    for (unsigned k = 0; k < count; ++k) affected.append(child.elementByPhysicalIndex(k));
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+/// Maya dirties a braid input array after the element that changed (and when an element goes):
+/// the element has marked its braid, and taking the array for every braid would rebuild all of
+/// them on each edit. Such a plug marks the node word only; the input update finds lost elements
+/// by itself.
+bool StandsForItsElements(const MPlug& plug, unsigned braid) {
+    unsigned index = 0;
+    return braid == MayaBraidCoreNode::kAllBraids && plug.isArray() &&
+           s_allBraidAttr.checkDirtyPlug(index, plug) != MayaBraidPropertiesAttr::kNotInput;
+}
+
+}  // namespace
+
+MStatus MayaBraidCoreNode::setDependentsDirty(const MPlug& plug, MPlugArray& affected) {
+    unsigned braid = kAllBraids;
+    const std::uint32_t bits = getDirtyFlagsFromPlug(braid, plug);
+    if (bits == 0) return MPxLocatorNode::setDependentsDirty(plug, affected);
+    if (StandsForItsElements(plug, braid)) {
+        m_internals->nodeDirty |= bits;
+        affected.append(MPlug(thisMObject(), s_outUpToDate));
+        return MS::kSuccess;
+    }
+    m_internals->mark(bits, braid);
+    const bool constructing = MEvaluationManager::graphConstructionActive();
+
+    const MObject self = thisMObject();
+    const MPlug curves(self, s_outBraidCurvesParent), meshes(self, s_outBraidMeshes),
+        guides(self, s_outBraidFAGuidesParent), hulls(self, s_outBoundingHulls), debris(self, s_outBraidDebrisParent);
+    std::uint32_t outputs = bits;
+    if (outputs & kDirtyBraidInput) outputs |= kDirtyBoundingHull | kDirtyDebrisInput;
+    unsigned first = braid, last = braid;
+    if (braid == kAllBraids) {
+        first = 0;
+        last = static_cast<unsigned>(m_internals->slotCount());
+    } else {
+        last = braid + 1;
+    }
+    bool anyCurves = false, anyMeshes = false, anyGuides = false, anyHulls = false, anyDebris = false;
+    for (unsigned i = first; i < last; ++i) {
+        if (outputs & kDirtyBraidInput) {
+            anyMeshes |= AppendElement(affected, meshes, i, constructing);
+            anyCurves |= AppendCompoundElement(affected, curves, s_outBraidCurvesChild, i, constructing);
+            anyGuides |= AppendCompoundElement(affected, guides, s_outBraidFAGuidesChild, i, constructing);
+        }
+        if (outputs & kDirtyBoundingHull) anyHulls |= AppendElement(affected, hulls, i, constructing);
+        if (outputs & kDirtyDebrisInput)
+            anyDebris |= AppendCompoundElement(affected, debris, s_outBraidDebrisChild, i, constructing);
+    }
+    affected.append(MPlug(self, s_outUpToDate));
+    if (anyCurves) affected.append(curves);
+    if (anyMeshes) affected.append(meshes);
+    if (anyGuides) affected.append(guides);
+    if (anyHulls) affected.append(hulls);
+    if (anyDebris) affected.append(debris);
+    return MS::kSuccess;
+}
+
+MStatus MayaBraidCoreNode::preEvaluation(const MDGContext&, const MEvaluationNode& evaluationNode) {
+    MStatus status;
+    MEvaluationNodeIterator it = evaluationNode.iterator(&status);
+    CORE_CHECK(status, "MEvaluationNodeIterator");
+    for (; !it.isDone(); it.next()) {
+        unsigned braid = kAllBraids;
+        const MPlug plug = it.plug();
+        const std::uint32_t bits = getDirtyFlagsFromPlug(braid, plug);
+        if (!bits) continue;
+        if (StandsForItsElements(plug, braid))
+            m_internals->nodeDirty |= bits;
+        else
+            m_internals->mark(bits, braid);
+    }
+    return MS::kSuccess;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compute
+
+MStatus MayaBraidCoreNode::compute(const MPlug& plug, MDataBlock& block) {
+    Internals& in = *m_internals;
+    bool strandCurve = false, braidMesh = false, bakedDebris = false, flyAwayGuide = false, boundingHull = false,
+         hullSegments = false;
+    unsigned braid = 0, element = 0;
+    if (plug.isElement()) {
+        element = plug.logicalIndex();
+        const MPlug array = plug.array();
+        if (array.isChild()) {
+            const MPlug parent = array.parent();
+            if (parent.isElement()) {
+                braid = parent.logicalIndex();
+                const MObject compound = parent.array().attribute();
+                strandCurve = compound == s_outBraidCurvesParent;
+                bakedDebris = compound == s_outBraidDebrisParent;
+                flyAwayGuide = compound == s_outBraidFAGuidesParent;
+            }
+        }
+        const MObject attribute = array.attribute();
+        braidMesh = attribute == s_outBraidMeshes;
+        boundingHull = attribute == s_outBoundingHulls;
+        hullSegments = attribute == s_outBoundingHullsNumSegments;
+    }
+    const bool upToDate = plug == s_outUpToDate;
+    if (upToDate || strandCurve || braidMesh || bakedDebris || flyAwayGuide || boundingHull) {
+        in.updateScalpGeometry(block);
+        in.updateInputBraids(block);
+        in.updateLockTopology(block, thisMObject());
+        if (braidMesh) {
+            in.updateOutputStrands();
+            in.exportBraidMesh(block, element);
+        } else if (strandCurve) {
+            in.updateOutputStrands();
+            in.exportBraidStrandCurve(block, braid, element);
+        } else if (bakedDebris) {
+            in.updateInputDebris(block);
+            in.updateInputDeformers(block);
+            in.updateInputWindMotion(block);
+            in.updateOutputStrands();
+            in.updateDebrisInstances();
+            in.updateDeformerBindings();
+            in.updateWindMotionSetup();
+            in.exportBraidBakedDebris(block, braid, element);
+        } else if (flyAwayGuide) {
+            in.updateInputDeformers(block);
+            in.updateOutputStrands();
+            in.updateDeformerBindings();
+            in.exportBraidFlyAwayGuides(block, braid);
+        } else if (boundingHull) {
+            in.updateOutputStrands();
+            in.exportBoundingHull(block, element);
+        } else {
+            in.updateDisplayColor(block);
+            in.updateInputDebris(block);
+            in.updateInputDeformers(block);
+            in.updateInputWindMotion(block);
+            in.updateOutputStrands();
+            MStatus status;
+            MDataHandle out = block.outputValue(s_outUpToDate, &status);
+            CORE_CHECK(status, "MDataBlock::outputValue");
+            out.set(false);
+            block.setClean(plug);
+        }
+        return MS::kSuccess;
+    }
+    if (hullSegments) {
+        in.exportBoundingHullNumSegments(block, element);
+        return MS::kSuccess;
+    }
+    if (plug == s_materialUpToDate) {
+        MStatus status;
+        for (const MObject* input : {&s_inpheomelaninEumelaninMix, &s_inmelaninDensity, &s_incoefficientSaturation,
+                                     &s_intint, &s_intintToAbsorption, &s_inbetaR, &s_inhairWidthMultiplier}) {
+            block.inputValue(*input, &status);
+            CORE_CHECK(status, "MDataBlock::outputValue");
+        }
+        MDataHandle out = block.outputValue(s_materialUpToDate, &status);
+        CORE_CHECK(status, "MDataBlock::outputValue");
+        out.set(false);
+        block.setClean(plug);
+        return MS::kSuccess;
+    }
+    return MPxLocatorNode::compute(plug, block);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connections and the reference pose
+
+MStatus MayaBraidCoreNode::ConnectCurve(MObject curve, MObject coreNode, unsigned braid, MDGModifier& modifier) {
+    MStatus status = s_allBraidAttr.connectCurve(curve, coreNode, braid, modifier);
+    if (!status) return status;
+    return s_allWindMotionAttr.connectCurve(curve, coreNode, braid, modifier);
+}
+
+MStatus MayaBraidCoreNode::DisconnectCurve(MObject curve, MObject coreNode, unsigned braid, MDGModifier& modifier) {
+    MStatus status = s_allWindMotionAttr.disconnectCurve(curve, coreNode, braid, modifier);
+    if (!status) return status;
+    return s_allBraidAttr.disconnectCurve(curve, coreNode, braid, modifier);
+}
+
+MStatus MayaBraidCoreNode::GetConnectedBraidCoreNode(MObject& coreNode, unsigned& braid, MObject curve) {
+    MPlug world;
+    MStatus status = GetCurveWorldSpacePlug(world, curve);
+    if (!status) return status;
+    MPlugArray destinations;
+    world.connectedTo(destinations, false, true);
+    // Every destination is looked at: the curve may feed other nodes before its core node.
+    for (unsigned k = 0; k < destinations.length(); ++k) {
+        MObject node = destinations[k].node();
+        if (MFnDependencyNode(node).typeId() != id) continue;
+        coreNode = node;
+        braid = destinations[k].logicalIndex();
+        return MS::kSuccess;
+    }
+    return MS::kFailure;
+}
+
+int MayaBraidCoreNode::initRefAttributesFromCurrentPose() {
+    Internals& in = *m_internals;
+    if (in.braids->lockTopology) return -1;
+    in.braids->initRefAttributesFromCurrentState();
+    const std::uint64_t written = in.writeBraidsRefData(thisMObject());
+    MPlug scalp(thisMObject(), s_inScalpMesh);
+    MPlugArray sources;
+    scalp.connectedTo(sources, true, false);
+    if (sources.length() != 0) {
+        MDagPath path;
+        if (MDagPath::getAPathTo(sources[0].node(), path)) in.writeBraidsScalpPath(path.fullPathName().asChar(), thisMObject());
+    }
+    return static_cast<int>(written);
+}
+
+bool MayaBraidCoreNode::refCurvesAreUpToDate() const { return m_internals->braids->refCurvesAreUpToDate(); }

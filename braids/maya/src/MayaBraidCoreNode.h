@@ -1,0 +1,109 @@
+#pragma once
+// The braid core node: one braid set for all braid curves connected to it. It evaluates lazily:
+// a plug change only sets bits in the node's dirty word and in the dirty word of the braid it
+// concerns, and the work happens when an output is pulled. Its outputs hand the braids to Maya as
+// NURBS curves (one per final strand, one per fly-away guide) and meshes (strand hulls, bounding
+// hulls). The braid index is the logical index of the braid's element in the input curve array,
+// everywhere: slots, dirty words and output elements.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <maya/MApiNamespace.h>
+#include <maya/MBoundingBox.h>
+#include <maya/MPxLocatorNode.h>
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+#include <maya/MTypeId.h>
+
+#include "MayaBraidUtils.h"
+#include "MayaWindMotionUtils.h"
+
+namespace orvo::trelix {
+class BraidSet;
+}
+
+/// Resamples each fly-away guide (3 floats a point, `counts` points each, one after another) in
+/// place: a guide of more than 4 points becomes n + 1 points, n its length in segment lengths
+/// rounded up and kept within [3, points - 1], spaced uniformly in point index; shorter guides
+/// stay as they are. A count that runs past the points becomes 0.
+void ResampleFlyAwayGuides(std::vector<float>& points, std::vector<std::uint32_t>& counts, float segmentLength);
+
+class MayaBraidCoreNode : public MPxLocatorNode {
+public:
+    /// Bits of the node and per-braid dirty words.
+    enum DirtyBits : std::uint32_t {
+        kDirtyBraidInput = 0x1,
+        kDirtyRebuildStrands = 0x2,
+        kDirtyStrandGeometry = 0x4,
+        kDirtyDebrisInput = 0x8,
+        kDirtyDebrisInstances = 0x10,
+        kDirtyDeformerInput = 0x20,
+        kDirtyDeformerBinding = 0x40,
+        kDirtyWindInput = 0x80,
+        kDirtyWindSetup = 0x100,
+        kDirtyTubes = 0x200,
+        kDirtyFibers = 0x400,
+        kDirtyDebrisBake = 0x800,
+        kDirtyBoundingHull = 0x10000,
+        kDirtyScalpGeometry = 0x20000,
+        kDirtyScalpConnections = 0x40000,
+        kDirtyReadRefData = 0x80000,
+    };
+    /// The braid index that stands for every braid.
+    static constexpr unsigned kAllBraids = 0xFFFFFFFFu;
+
+    class Internals;
+
+    MayaBraidCoreNode();
+    ~MayaBraidCoreNode() override;
+
+    static void* creator();
+    static MStatus initialize();
+    static MTypeId getTypeId();
+
+    static const MString typeName;
+    static const MTypeId id;
+    static const MString drawClassification;
+
+    MStatus compute(const MPlug& plug, MDataBlock& block) override;
+    MStatus setDependentsDirty(const MPlug& plug, MPlugArray& affected) override;
+    MStatus preEvaluation(const MDGContext& context, const MEvaluationNode& evaluationNode) override;
+    bool isBounded() const override;
+    MBoundingBox boundingBox() const override;
+    bool excludeAsLocator() const override;
+
+    /// The dirty bits `plug` stands for; `braid` becomes the braid it concerns (kAllBraids for all).
+    std::uint32_t getDirtyFlagsFromPlug(unsigned& braid, const MPlug& plug) const;
+    /// The braid set, read-only (the renderer side reads inputs and results from it).
+    const orvo::trelix::BraidSet& getAllBraids() const;
+    std::uint32_t getNodeDirtyFlags() const;
+    /// The dirty word of braid `index`, 0 past the slots.
+    std::uint32_t getBraidDirtyFlags(unsigned index) const;
+    /// With a list, every update step that does work appends its name (the order the braid set is
+    /// asked for work); null stops the recording.
+    void setUpdateTrace(std::vector<std::string>* trace);
+
+    static MayaBraidPropertiesAttr& GetAllBraidAttributes();
+    static MayaWindMotionInputAttr& GetAllWindMotionAttributes();
+    static MObject& GetScalpMeshAttribute();
+    static MObject& GetScalpMeshClipMaskAttribute();
+    static MObject& GetArnoldMaterial();
+
+    /// Queues the connections of `curve` into input `braid` of `coreNode` on the modifier; the first
+    /// failing attribute set's status is returned and what earlier sets queued stays queued.
+    static MStatus ConnectCurve(MObject curve, MObject coreNode, unsigned braid, MDGModifier& modifier);
+    static MStatus DisconnectCurve(MObject curve, MObject coreNode, unsigned braid, MDGModifier& modifier);
+    /// The core node fed by the curve's `worldSpace[0]` (any of its destinations) and the input
+    /// element it feeds; failure, outputs untouched, when there is none.
+    static MStatus GetConnectedBraidCoreNode(MObject& coreNode, unsigned& braid, MObject curve);
+
+    /// Makes the current curves and scalp connections the reference pose and stores it on the
+    /// curves; the number of curves written, or -1 (nothing changed) while the topology is locked.
+    int initRefAttributesFromCurrentPose();
+    bool refCurvesAreUpToDate() const;
+
+private:
+    std::unique_ptr<Internals> m_internals;
+};
