@@ -1,16 +1,15 @@
 // Builds a stage from arbitrary usda text and reads every braid-curves prim in it into a braid set
 // through the braid runtime's queries (topology, points, samples, reference curves, properties,
-// render mode, wind), at the default time and at a sampled one, then asks for time samples, the
+// render mode, wind, debris lists), at the default time and at a sampled one, then asks for time samples, the
 // transform and the box. Every input must be read or refused: no crash, no read past an array.
-#include <pxr/base/plug/registry.h>
 #include <pxr/base/tf/errorMark.h>
-#include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/usd/primRange.h>
 #include <pxr/usd/usd/stage.h>
 #include <schema/BraidCurves.h>
+#include <schema/BraidDebris.h>
 #include <usd/BraidCurvesQuery.h>
+#include <usd/BraidDebrisQuery.h>
 #include <usd/BraidWindMotionQuery.h>
-#include <usdsim/DiagnosticCapture.h>
 
 #include <core/BraidSet.h>
 
@@ -18,6 +17,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "FuzzUsdStage.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -40,30 +41,24 @@ void checkSet(const orvo::trelix::BraidSet& set) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static usdsim::DiagnosticCapture* quiet = new usdsim::DiagnosticCapture(false);
-    (void)quiet;
-    static const bool registered = [] {
-        PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
-        return true;
-    }();
-    (void)registered;
-    if (size < 1) return 0;
+    UsdStageRefPtr stage = fuzzusd::StageFromInput(data, size, MAVO_SCHEMA_RESOURCES);
+    if (!stage) return 0;
     // The first byte picks the sampled time.
     const double time = double(data[0] % 8) * 0.5;
     TfErrorMark mark;
-    SdfLayerRefPtr layer = SdfLayer::CreateAnonymous("fuzz.usda");
-    if (!layer->ImportFromString("#usda 1.0\n" + std::string(reinterpret_cast<const char*>(data + 1), size - 1))) {
-        mark.Clear();
-        return 0;
-    }
-    UsdStageRefPtr stage = UsdStage::Open(layer);
-    if (!stage) return 0;
     std::size_t seen = 0;
     for (const UsdPrim& prim : stage->Traverse()) {
         const jentra::trelix::usd::BraidCurves curves(prim);
         if (!curves || ++seen > 4) continue;
         const orvo::trelix::usd::BraidCurvesQuery q(curves);
         const orvo::trelix::usd::BraidWindMotionQuery wind(curves);
+        const orvo::trelix::usd::BraidDebrisQuery debris(curves);
+        std::size_t grouped = 0;
+        for (std::size_t i = 0; i < debris.getNumDebrisNodes(); ++i) {
+            grouped += debris.getNumPrototypesPerDebris()[i];
+            (void)orvo::trelix::usd::GetDebrisFrameAndSeed(jentra::trelix::usd::BraidDebris(debris.getAllDebrisPrims()[i]));
+        }
+        if (grouped != debris.getNumPrototypes()) __builtin_trap();
         orvo::trelix::BraidSet set;
         for (const UsdTimeCode t : {UsdTimeCode::Default(), UsdTimeCode(time)}) {
             q.updateInputCurvesTopology(set);
