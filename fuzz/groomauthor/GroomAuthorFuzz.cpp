@@ -3,19 +3,18 @@
 // another stage, then exports each fur node it made. Every input must be converted or refused
 // with a result code that has a text: no crash, no read past an array.
 #include <commands/MavoUsdCmd.h>
-#include <pxr/base/plug/registry.h>
 #include <pxr/base/tf/errorMark.h>
-#include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/usd/primRange.h>
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdGeom/curves.h>
 #include <pxr/usd/usdGeom/mesh.h>
-#include <usdsim/DiagnosticCapture.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "FuzzUsdStage.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -28,24 +27,11 @@ void checkText(const char* text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static usdsim::DiagnosticCapture* quiet = new usdsim::DiagnosticCapture(false);
-    (void)quiet;
-    static const bool registered = [] {
-        PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
-        return true;
-    }();
-    (void)registered;
-    if (size < 1) return 0;
+    UsdStageRefPtr stage = fuzzusd::StageFromInput(data, size, MAVO_SCHEMA_RESOURCES);
+    if (!stage) return 0;
     // The first byte picks the strand vertex count and the export options.
     const std::uint8_t options = data[0];
     TfErrorMark mark;
-    SdfLayerRefPtr layer = SdfLayer::CreateAnonymous("fuzz.usda");
-    if (!layer->ImportFromString("#usda 1.0\n" + std::string(reinterpret_cast<const char*>(data + 1), size - 1))) {
-        mark.Clear();
-        return 0;
-    }
-    UsdStageRefPtr stage = UsdStage::Open(layer);
-    if (!stage) return 0;
     std::vector<UsdPrim> curves;
     UsdPrim mesh;
     for (const UsdPrim& prim : stage->Traverse()) {

@@ -89,10 +89,11 @@ void collectAuthored(std::vector<UsdGeomPrimvar>& out, const UsdPrim& prim) {
 // The flags one shader reads: the primvars its node names, and the primvars named by the values of
 // its primvar-naming inputs (the shader's own value, else the node's default). Only names of the
 // table count; "*" means nothing in shader data.
-unsigned GetPrimvarsFromShader(const SdrShaderNodeConstPtr& node, const std::map<TfToken, VtValue>& parameters) {
+unsigned GetPrimvarsFromShader(const SdrShaderNodeConstPtr& node, const std::map<TfToken, VtValue>& parameters,
+                               MavoPrimvars::NameFlagFn flagOf) {
     if (!node) return 0;
     unsigned flags = 0;
-    for (const TfToken& name : node->GetPrimvars()) flags |= MavoPrimvars::GetPrimvarFlag(name);
+    for (const TfToken& name : node->GetPrimvars()) flags |= flagOf(name);
     for (const TfToken& property : node->GetAdditionalPrimvarProperties()) {
         VtValue value;
         const auto given = parameters.find(property);
@@ -102,16 +103,16 @@ unsigned GetPrimvarsFromShader(const SdrShaderNodeConstPtr& node, const std::map
             value = input->GetDefaultValue();
         }
         if (value.IsHolding<TfToken>())
-            flags |= MavoPrimvars::GetPrimvarFlag(value.UncheckedGet<TfToken>());
+            flags |= flagOf(value.UncheckedGet<TfToken>());
         else if (value.IsHolding<std::string>())
-            flags |= MavoPrimvars::GetPrimvarFlag(TfToken(value.UncheckedGet<std::string>()));
+            flags |= flagOf(TfToken(value.UncheckedGet<std::string>()));
     }
     return flags;
 }
 
 // A shader and everything upstream of it, each prim once per walk: the visited set ends cycles.
 unsigned WalkMaterialNetworkAndFetchPrimvars(const UsdShadeShader& shader, const std::vector<TfToken>& sourceTypes,
-                                             SdfPathSet& visited) {
+                                             SdfPathSet& visited, MavoPrimvars::NameFlagFn flagOf) {
     if (!visited.insert(shader.GetPath()).second) return 0;
     unsigned flags = 0;
     std::map<TfToken, VtValue> parameters;
@@ -120,17 +121,22 @@ unsigned WalkMaterialNetworkAndFetchPrimvars(const UsdShadeShader& shader, const
         const UsdAttribute attr = input.GetValueProducingAttribute(&type);
         if (!attr) continue;
         if (type == UsdShadeAttributeType::Output) {
-            flags |= WalkMaterialNetworkAndFetchPrimvars(UsdShadeShader(attr.GetPrim()), sourceTypes, visited);
+            flags |= WalkMaterialNetworkAndFetchPrimvars(UsdShadeShader(attr.GetPrim()), sourceTypes, visited, flagOf);
         } else if (type == UsdShadeAttributeType::Input) {
             VtValue value;
             if (attr.Get(&value, UsdTimeCode::Default())) parameters[input.GetBaseName()] = value;
         }
     }
-    SdrShaderNodeConstPtr node;
+    SdrShaderNodeConstPtr node = nullptr;
     TfToken id;
     if (shader.GetShaderId(&id) && !id.IsEmpty()) node = SdrRegistry::GetInstance().GetShaderNodeByIdentifier(id);
     for (size_t k = 0; !node && k < sourceTypes.size(); ++k) node = shader.GetShaderNodeForSourceType(sourceTypes[k]);
-    return flags | GetPrimvarsFromShader(node, parameters);
+    return flags | GetPrimvarsFromShader(node, parameters, flagOf);
+}
+
+// A text list's names: the table's, and "*" for all ten.
+unsigned ListFlag(const TfToken& name) {
+    return name == "*" ? unsigned(MavoPrimvars::All) : MavoPrimvars::GetPrimvarFlag(name);
 }
 
 }  // namespace
@@ -150,18 +156,16 @@ MavoPrimvars::MavoPrimvars()
       base_st_mapId(MavoPrimvarTokens->base_st_mapId),
       worldToTextureSpaceFaceAreaRatio(MavoPrimvarTokens->worldToTextureSpaceFaceAreaRatio) {}
 
-unsigned MavoPrimvars::GetPrimvarsFromString(const char* text) {
+unsigned MavoPrimvars::GetPrimvarsFromString(const char* text) { return FlagsFromList(text, ListFlag); }
+
+unsigned MavoPrimvars::FlagsFromList(const char* text, NameFlagFn flagOf) {
     if (!text) return 0;
     unsigned flags = 0;
     std::string piece;
     for (const char* c = text;; ++c) {
         if (*c == '\0' || isSeparator(*c)) {
             if (!piece.empty()) {
-                const auto found = s_mavoPrimvarMap.find(piece);
-                if (found != s_mavoPrimvarMap.end())
-                    flags |= found->second;
-                else if (piece == "*")
-                    flags |= All;
+                flags |= flagOf(TfToken(piece));
                 piece.clear();
             }
             if (*c == '\0') break;
@@ -178,12 +182,16 @@ unsigned MavoPrimvars::GetPrimvarFlag(const TfToken& name) {
 }
 
 unsigned MavoPrimvars::GetEnforcedPrimvars(const UsdPrim& prim) {
+    return FlagsForcedAbove(prim, MavoPrimvarTokens->mavoForcePrimvars, ListFlag);
+}
+
+unsigned MavoPrimvars::FlagsForcedAbove(const UsdPrim& prim, const TfToken& attrName, NameFlagFn flagOf) {
     if (!prim.IsValid() || prim.IsPseudoRoot()) return 0;
-    unsigned flags = GetEnforcedPrimvars(prim.GetParent());
-    const UsdAttribute attr = prim.GetAttribute(MavoPrimvarTokens->mavoForcePrimvars);
+    unsigned flags = FlagsForcedAbove(prim.GetParent(), attrName, flagOf);
+    const UsdAttribute attr = prim.GetAttribute(attrName);
     std::string text;
     // Only a string value counts: the attribute is no schema property and any prim may carry it.
-    if (attr && attr.Get(&text, UsdTimeCode::Default())) flags |= GetPrimvarsFromString(text.c_str());
+    if (attr && attr.Get(&text, UsdTimeCode::Default())) flags |= FlagsFromList(text.c_str(), flagOf);
     return flags;
 }
 
@@ -212,6 +220,11 @@ const UsdGeomPrimvar* MavoPrimvars::FindPrimvar(const std::vector<UsdGeomPrimvar
 
 unsigned MavoPrimvars::GetMaterialInputPrimvars(const UsdPrim& material, const TfToken& renderContext,
                                                 const std::vector<TfToken>& sourceTypes) {
+    return MaterialInputFlags(material, renderContext, sourceTypes, GetPrimvarFlag);
+}
+
+unsigned MavoPrimvars::MaterialInputFlags(const UsdPrim& material, const TfToken& renderContext,
+                                          const std::vector<TfToken>& sourceTypes, NameFlagFn flagOf) {
     const UsdShadeMaterial m(material);
     if (!m) return 0;
     unsigned flags = 0;
@@ -219,11 +232,11 @@ unsigned MavoPrimvars::GetMaterialInputPrimvars(const UsdPrim& material, const T
     const UsdShadeShader displacement = m.ComputeDisplacementSource(renderContext);
     if (surface) {
         SdfPathSet visited;
-        flags |= WalkMaterialNetworkAndFetchPrimvars(surface, sourceTypes, visited);
+        flags |= WalkMaterialNetworkAndFetchPrimvars(surface, sourceTypes, visited, flagOf);
     }
     if (displacement) {
         SdfPathSet visited;
-        flags |= WalkMaterialNetworkAndFetchPrimvars(displacement, sourceTypes, visited);
+        flags |= WalkMaterialNetworkAndFetchPrimvars(displacement, sourceTypes, visited, flagOf);
     }
     return flags;
 }
@@ -234,6 +247,7 @@ unsigned MavoPrimvars::GetMaterialInputPrimvars(const VtValue& materialResource)
     SdrRegistry& registry = SdrRegistry::GetInstance();
     for (const auto& terminal : materialResource.UncheckedGet<HdMaterialNetworkMap>().map)
         for (const HdMaterialNode& node : terminal.second.nodes)
-            flags |= GetPrimvarsFromShader(registry.GetShaderNodeByIdentifier(node.identifier), node.parameters);
+            flags |= GetPrimvarsFromShader(registry.GetShaderNodeByIdentifier(node.identifier), node.parameters,
+                                           GetPrimvarFlag);
     return flags;
 }

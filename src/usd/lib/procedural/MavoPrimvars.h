@@ -57,6 +57,18 @@ public:
     /// A view of the thirteen names, in table order.
     MavoPrimvars();
 
+    /// The flag of one name in a vocabulary of optional primvars (this one's or the braids').
+    using NameFlagFn = unsigned (*)(const PXR_NS::TfToken& name);
+    /// The names of a list split at tab, newline, space, comma, colon and semicolon, each mapped
+    /// through `flagOf` and or'ed; no text gives 0.
+    static unsigned FlagsFromList(const char* text, NameFlagFn flagOf);
+    /// The flags the string attribute `attrName` on the prim and its ancestors names.
+    static unsigned FlagsForcedAbove(const PXR_NS::UsdPrim& prim, const PXR_NS::TfToken& attrName,
+                                     NameFlagFn flagOf);
+    /// The material walk of GetMaterialInputPrimvars with the names mapped through `flagOf`.
+    static unsigned MaterialInputFlags(const PXR_NS::UsdPrim& material, const PXR_NS::TfToken& renderContext,
+                                       const std::vector<PXR_NS::TfToken>& sourceTypes, NameFlagFn flagOf);
+
     /// The flags named in a list split at tab, newline, space, comma, colon and semicolon; unknown
     /// names add nothing and "*" adds all ten. No text gives 0.
     static unsigned GetPrimvarsFromString(const char* text);

@@ -1,0 +1,157 @@
+#include "usd/DebrisFileFormat.h"
+
+#include <Ybake/TrelixBakeMeshes.h>
+#include <pxr/base/tf/diagnostic.h>
+#include <pxr/base/tf/registryManager.h>
+#include <pxr/usd/pcp/dynamicFileFormatContext.h>
+#include <pxr/usd/sdf/assetPath.h>
+#include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/usd/relationship.h>
+#include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdGeom/mesh.h>
+#include <pxr/usd/usdGeom/tokens.h>
+
+#include <memory>
+#include <vector>
+
+#include "fileformats/MavoSdfDebrisFileFormat.h"
+#include "schema/BraidTokens.h"
+
+PXR_NAMESPACE_OPEN_SCOPE
+
+TF_DEFINE_PUBLIC_TOKENS(TrelixDebrisFileFormatTokens, TRELIX_DEBRIS_FILE_FORMAT_TOKENS);
+
+TF_REGISTRY_FUNCTION(TfType) {
+    SDF_DEFINE_FILE_FORMAT(TrelixDebrisFileFormat, SdfFileFormat);
+    // The same placeholder text as the groom's debris files; created only where nothing is.
+    MavoSdfDebrisFileFormat::CreatePlaceholder(TrelixDebrisFileFormat::PlaceholderPath());
+}
+
+namespace {
+
+using orvo::trelix::SceneNode;
+using orvo::trelix::SubdMesh;
+using Meshes = std::vector<std::unique_ptr<SubdMesh>>;
+using SceneNodes = std::vector<std::unique_ptr<SceneNode>>;
+
+constexpr std::uint32_t kMeshCode = 0x80000000u;
+
+UsdPrim DefineMesh(const UsdPrim& parent, const SubdMesh& m) {
+    if (!SdfPath::IsValidIdentifier(m.name)) return UsdPrim();
+    const UsdGeomMesh mesh = UsdGeomMesh::Define(parent.GetStage(), parent.GetPath().AppendChild(TfToken(m.name)));
+    if (!mesh) return UsdPrim();
+    VtArray<GfVec3f> points(m.numPoints);
+    for (std::uint64_t i = 0; i < m.numPoints; ++i)
+        points[i] = GfVec3f(m.points[3 * i], m.points[3 * i + 1], m.points[3 * i + 2]);
+    VtArray<int> counts(m.numFaces), indices(m.numFaceVertexIndices);
+    for (std::uint64_t i = 0; i < m.numFaces; ++i) counts[i] = int(m.faceVertexCounts[i]);
+    for (std::uint64_t i = 0; i < m.numFaceVertexIndices; ++i) indices[i] = int(m.faceVertexIndices[i]);
+    mesh.CreatePointsAttr().Set(points);
+    mesh.CreateFaceVertexCountsAttr().Set(counts);
+    mesh.CreateFaceVertexIndicesAttr().Set(indices);
+    mesh.CreateSubdivisionSchemeAttr().Set(UsdGeomTokens->catmullClark);
+    mesh.SetResetXformStack(true);
+    return mesh.GetPrim();
+}
+
+// Depth first, children in list order: the meshes' paths come out in pre-order.
+void TraverseAndPopulateUSDStageWithSceneNodes(SdfPathVector& paths, const UsdPrim& parent, const SceneNode* node,
+                                               const SceneNodes& nodes, const Meshes& meshes, int depth) {
+    // The loader only refers forward, but a tree deeper than any scene would be a cycle.
+    if (!node || node->childCount() == 0 || depth > 256) return;
+    for (std::uint32_t k = 1; k <= node->childCount(); ++k) {
+        const std::uint32_t code = node->children[k];
+        if (code & kMeshCode) {
+            const std::uint32_t index = code & ~kMeshCode;
+            if (index >= meshes.size() || !meshes[index]) continue;
+            const UsdPrim mesh = DefineMesh(parent, *meshes[index]);
+            if (mesh) paths.push_back(mesh.GetPath());
+        } else {
+            if (code >= nodes.size() || !nodes[code]) continue;
+            const SceneNode& child = *nodes[code];
+            // A group whose name is no prim name is left out with everything below it.
+            if (!SdfPath::IsValidIdentifier(child.name)) continue;
+            const UsdPrim over = parent.GetStage()->OverridePrim(parent.GetPath().AppendChild(TfToken(child.name)));
+            if (over) TraverseAndPopulateUSDStageWithSceneNodes(paths, over, &child, nodes, meshes, depth + 1);
+        }
+    }
+}
+
+}  // namespace
+
+TrelixDebrisFileFormat::TrelixDebrisFileFormat()
+    : SdfFileFormat(TrelixDebrisFileFormatTokens->Id, TrelixDebrisFileFormatTokens->Version,
+                    TrelixDebrisFileFormatTokens->Target, TrelixDebrisFileFormatTokens->Id.GetString()) {}
+
+TrelixDebrisFileFormat::~TrelixDebrisFileFormat() = default;
+
+bool TrelixDebrisFileFormat::CanRead(const std::string& filePath) const {
+    const std::size_t dot = filePath.rfind('.');
+    return dot != std::string::npos && filePath.compare(dot, std::string::npos, ".braidDebris") == 0;
+}
+
+bool TrelixDebrisFileFormat::Read(SdfLayer* layer, const std::string&, bool) const {
+    if (!layer) return false;
+    Meshes meshes;
+    SceneNodes nodes;
+    const FileFormatArguments& args = layer->GetFileFormatArguments();
+    const auto source = args.find(TrelixDebrisFileFormatTokens->prototypesFilePath.GetString());
+    if (source != args.end()) {
+        const orvo::trelix::bake::LoadMeshesResult result =
+            orvo::trelix::bake::LoadMeshes(meshes, &nodes, source->second.c_str(), nullptr);
+        if (result != orvo::trelix::bake::LoadMeshesOk) {
+            meshes.clear();
+            nodes.clear();
+            // An empty argument names nothing; a named file that gives nothing is worth saying.
+            if (!source->second.empty())
+                TF_WARN("TrelixDebrisFileFormat::Read - cannot load the debris prototypes of \"%s\" (result %u); "
+                        "the default prototype stands in",
+                        source->second.c_str(), unsigned(result));
+        }
+    }
+    if (meshes.empty() || nodes.empty()) {
+        meshes.clear();
+        nodes.clear();
+        meshes.push_back(std::make_unique<SubdMesh>());
+        orvo::trelix::MakeDefaultMesh(*meshes[0]);
+        nodes.push_back(std::make_unique<SceneNode>());
+        nodes[0]->children = new std::uint32_t[2]{1, kMeshCode};
+    }
+    SdfLayerRefPtr scratch = SdfLayer::CreateAnonymous("trlxSdfLayer.usda");
+    UsdStageRefPtr stage = UsdStage::Open(scratch, UsdStage::LoadAll);
+    const UsdPrim root = stage->OverridePrim(SdfPath("/prototypes"));
+    stage->SetDefaultPrim(root);
+    SdfPathVector paths;
+    TraverseAndPopulateUSDStageWithSceneNodes(paths, root, nodes[0].get(), nodes, meshes, 0);
+    const UsdRelationship rel = root.CreateRelationship(jentra::trelix::usd::Tokens->prototypes, true);
+    if (rel) rel.SetTargets(paths);
+    layer->TransferContent(stage->GetRootLayer());
+    return true;
+}
+
+bool TrelixDebrisFileFormat::WriteToFile(const SdfLayer&, const std::string&, const std::string&,
+                                         const FileFormatArguments&) const {
+    return false;
+}
+
+bool TrelixDebrisFileFormat::ReadFromString(SdfLayer*, const std::string&) const { return false; }
+
+bool TrelixDebrisFileFormat::WriteToStream(const SdfSpecHandle&, std::ostream&, size_t) const { return false; }
+
+bool TrelixDebrisFileFormat::WriteToString(const SdfLayer&, std::string*, const std::string&) const { return false; }
+
+void TrelixDebrisFileFormat::ComposeFieldsForFileFormatArguments(const std::string&,
+                                                                 const PcpDynamicFileFormatContext& context,
+                                                                 FileFormatArguments* args, VtValue*) const {
+    VtValue value;
+    if (!context.ComposeValue(TrelixDebrisFileFormatTokens->prototypesFilePath, &value)) return;
+    (*args)[TrelixDebrisFileFormatTokens->prototypesFilePath.GetString()] =
+        value.IsHolding<SdfAssetPath>() ? value.UncheckedGet<SdfAssetPath>().GetAssetPath() : std::string();
+}
+
+bool TrelixDebrisFileFormat::CanFieldChangeAffectFileFormatArguments(const TfToken&, const VtValue&, const VtValue&,
+                                                                     const VtValue&) const {
+    return true;
+}
+
+PXR_NAMESPACE_CLOSE_SCOPE

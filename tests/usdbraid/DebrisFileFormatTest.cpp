@@ -1,0 +1,191 @@
+// Braid debris layers: the prototype meshes of a bake file composed through a braid debris prim's
+// payload, nested groups as nested overs, the default octahedron, and failures that fall back.
+#include <Ybake/Scene.h>
+#include <Ybake/StreamFile.h>
+#include <gtest/gtest.h>
+#include <mavotest/TempDir.h>
+#include <pxr/base/plug/registry.h>
+#include <pxr/usd/sdf/assetPath.h>
+#include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/usd/payloads.h>
+#include <pxr/usd/usd/relationship.h>
+#include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdGeom/mesh.h>
+#include <pxr/usd/usdGeom/tokens.h>
+#include <schema/BraidDebris.h>
+#include <usd/DebrisFileFormat.h>
+#include <usdsim/DiagnosticCapture.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "BraidQueryTestSupport.h"
+
+using namespace Ybake;
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace {
+
+void registerFormats() {
+    registerGroomSchemas();
+    static const bool done = [] {
+        const char* src = std::getenv("MAVO_SOURCE_DIR");
+        if (!src) return false;
+        PlugRegistry::GetInstance().RegisterPlugins(std::string(src) + "/src/usd/lib/fileformats/resources");
+        return true;
+    }();
+    ASSERT_TRUE(done);
+}
+
+// One triangle per mesh node, moved along x by `shift`, written as the bake mesh attribute.
+struct TriangleNode {
+    Node* node;
+    float shift;
+    TypedDataAttr<int>* counts = nullptr;
+    TypedDataAttr<int>* vertices = nullptr;
+    TypedDataAttr<Yvec3<float>>* points = nullptr;
+    void describe() {
+        MeshAttr* m = MeshAttr::create(node, "outMesh", "o", 0, nullptr);
+        counts = TypedDataAttr<int>::create(m, "nvertices", "nvertices", 1, 0, nullptr);
+        vertices = TypedDataAttr<int>::create(m, "vertices", "vertices", 3, 0, nullptr);
+        points = TypedDataAttr<Yvec3<float>>::create(m, "P", "P", 3, 0, nullptr);
+    }
+    void fill(Frame& f) const {
+        counts->set(f, 0, 3);
+        for (int i = 0; i < 3; ++i) vertices->set(f, std::uint32_t(i), 2 - i);
+        points->set(f, 0, Yvec3<float>(shift, 0, 0));
+        points->set(f, 1, Yvec3<float>(shift + 1, 0, 0));
+        points->set(f, 2, Yvec3<float>(shift, 1, 0));
+    }
+};
+
+// rocks { big, inner { tiny } }, then pebble at the top level.
+void writeBakeFile(const std::string& path) {
+    Scene s("debrisScene");
+    s.beginDataDescription();
+    Node* rocks = new Node(s, nullptr, "transform", "rocks", 0, nullptr);
+    Node* big = new Node(s, rocks, "mesh", "big", 0, nullptr);
+    Node* inner = new Node(s, rocks, "transform", "inner", 0, nullptr);
+    std::vector<TriangleNode> meshes{{big, 0.0f},
+                                     {new Node(s, inner, "mesh", "tiny", 0, nullptr), 2.0f},
+                                     {new Node(s, nullptr, "mesh", "pebble", 0, nullptr), 4.0f}};
+    for (TriangleNode& m : meshes) m.describe();
+    s.endDataDescription();
+    Take::createStaticTake(s);
+    Frame st;
+    st.beginWrite(&s, AccessStatic);
+    for (const TriangleNode& m : meshes) m.fill(st);
+    st.endWrite();
+    StreamFile sf;
+    ASSERT_TRUE(sf.writeBegin(path, &s, &st));
+    ASSERT_TRUE(sf.writeEnd());
+}
+
+// A braid debris prim whose payload is a placeholder, with "prototypesFilePath" set when given.
+struct DebrisStage {
+    mavotest::TempDir dir;
+    UsdStageRefPtr stage;
+    UsdPrim debris;
+    explicit DebrisStage(const std::string* source) {
+        registerFormats();
+        mavotest::writeFile(dir.file("default.braidDebris"), "# whatever a placeholder holds\n");
+        stage = UsdStage::CreateNew(dir.file("shot.usda"));
+        debris = jentra::trelix::usd::BraidDebris::Define(stage, SdfPath("/Braids/Debris")).GetPrim();
+        if (source) EXPECT_TRUE(debris.SetMetadata(TfToken("prototypesFilePath"), SdfAssetPath(*source)));
+        EXPECT_TRUE(debris.GetPayloads().AddPayload(dir.file("default.braidDebris")));
+    }
+    SdfPathVector targets() const {
+        SdfPathVector t;
+        const UsdRelationship rel = jentra::trelix::usd::BraidDebris(debris).GetPrototypesRel();
+        if (rel) rel.GetTargets(&t);
+        return t;
+    }
+    VtArray<GfVec3f> points(const char* path) const {
+        VtArray<GfVec3f> p;
+        UsdGeomMesh(stage->GetPrimAtPath(SdfPath(path))).GetPointsAttr().Get(&p);
+        return p;
+    }
+};
+
+TEST(BraidDebrisFileFormatTest, TheFormatIsFoundAndOnlyReads) {
+    registerFormats();
+    const SdfFileFormatConstPtr format = SdfFileFormat::FindById(TfToken("braidDebris"));
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format, SdfFileFormat::FindByExtension("braidDebris"));
+    EXPECT_TRUE(format->CanRead("a/b.c.braidDebris"));
+    for (const char* path : {"a/b.braidDebris.bak", "a/b.BRAIDDEBRIS", "a/b", "a.dir/b"})
+        EXPECT_FALSE(format->CanRead(path)) << path;
+    SdfLayerRefPtr layer = SdfLayer::CreateAnonymous("x.usda");
+    EXPECT_FALSE(format->ReadFromString(get_pointer(layer), "#usda 1.0\n"));
+    std::string text;
+    EXPECT_FALSE(format->WriteToString(*layer, &text, ""));
+    EXPECT_FALSE(format->WriteToFile(*layer, "/nonexistent/x.braidDebris", "", {}));
+}
+
+TEST(BraidDebrisFileFormatTest, WithoutArgumentsTheLayerHoldsTheDefaultOctahedron) {
+    DebrisStage s(nullptr);
+    ASSERT_EQ(s.targets(), SdfPathVector{SdfPath("/Braids/Debris/default")});
+    const UsdGeomMesh mesh(s.stage->GetPrimAtPath(SdfPath("/Braids/Debris/default")));
+    ASSERT_TRUE(mesh);
+    VtArray<int> counts, indices;
+    mesh.GetFaceVertexCountsAttr().Get(&counts);
+    mesh.GetFaceVertexIndicesAttr().Get(&indices);
+    EXPECT_EQ(counts, VtArray<int>(8, 3));
+    EXPECT_EQ(indices, (VtArray<int>{0, 4, 2, 4, 1, 2, 1, 5, 2, 5, 0, 2, 4, 0, 3, 1, 4, 3, 5, 1, 3, 0, 5, 3}));
+    EXPECT_EQ(s.points("/Braids/Debris/default"),
+              (VtArray<GfVec3f>{GfVec3f(-0.1f, 0, 0), GfVec3f(0.1f, 0, 0), GfVec3f(0, -0.1f, 0), GfVec3f(0, 0.1f, 0),
+                                GfVec3f(0, 0, -0.1f), GfVec3f(0, 0, 0.1f)}));
+    TfToken scheme;
+    mesh.GetSubdivisionSchemeAttr().Get(&scheme);
+    EXPECT_EQ(scheme, UsdGeomTokens->catmullClark);
+    EXPECT_TRUE(mesh.GetResetXformStack());
+}
+
+TEST(BraidDebrisFileFormatTest, ABakeFileComposesNestedGroupsAndListsItsMeshesDepthFirst) {
+    mavotest::TempDir bakeDir;
+    const std::string bake = bakeDir.file("rocks.bake");
+    writeBakeFile(bake);
+    DebrisStage s(&bake);
+    EXPECT_EQ(s.targets(), (SdfPathVector{SdfPath("/Braids/Debris/rocks/big"), SdfPath("/Braids/Debris/rocks/inner/tiny"),
+                                          SdfPath("/Braids/Debris/pebble")}));
+    ASSERT_TRUE(s.stage->GetPrimAtPath(SdfPath("/Braids/Debris/rocks/inner")));
+    // In the layer itself the groups are typeless and the meshes defined meshes. (Defining a mesh
+    // below an over makes its undefined ancestors defs, as USD's DefinePrim does.)
+    SdfLayerRefPtr layer =
+        SdfLayer::FindOrOpen(s.dir.file("default.braidDebris"), {{"prototypesFilePath", bake}});
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->GetDefaultPrim(), TfToken("prototypes"));
+    const TfToken specifier("specifier");
+    for (const char* over : {"/prototypes", "/prototypes/rocks", "/prototypes/rocks/inner"}) {
+        ASSERT_TRUE(layer->HasSpec(SdfPath(over))) << over;
+        EXPECT_TRUE(layer->GetFieldAs<TfToken>(SdfPath(over), TfToken("typeName")).IsEmpty()) << over;
+    }
+    const SdfPath tiny("/prototypes/rocks/inner/tiny");
+    EXPECT_EQ(layer->GetFieldAs<SdfSpecifier>(tiny, specifier, SdfSpecifierOver), SdfSpecifierDef);
+    EXPECT_EQ(layer->GetFieldAs<TfToken>(tiny, TfToken("typeName")), TfToken("Mesh"));
+    EXPECT_EQ(s.points("/Braids/Debris/rocks/inner/tiny"),
+              (VtArray<GfVec3f>{GfVec3f(2, 0, 0), GfVec3f(3, 0, 0), GfVec3f(2, 1, 0)}));
+    VtArray<int> indices;
+    UsdGeomMesh(s.stage->GetPrimAtPath(SdfPath("/Braids/Debris/pebble"))).GetFaceVertexIndicesAttr().Get(&indices);
+    EXPECT_EQ(indices, (VtArray<int>{2, 1, 0}));
+}
+
+TEST(BraidDebrisFileFormatTest, AMissingBakeFileGivesTheDefaultPrototypeAndSaysWhich) {
+    mavotest::TempDir bakeDir;
+    const std::string missing = bakeDir.file("gone.bake");
+    usdsim::DiagnosticCapture capture;
+    DebrisStage s(&missing);
+    EXPECT_EQ(s.targets(), SdfPathVector{SdfPath("/Braids/Debris/default")});
+    bool named = false;
+    for (const std::string& w : capture.Warnings()) named = named || w.find(missing) != std::string::npos;
+    EXPECT_TRUE(named) << "a warning names the file";
+    // An empty field names nothing: the default, without a warning.
+    usdsim::DiagnosticCapture quiet;
+    const std::string empty;
+    DebrisStage e(&empty);
+    EXPECT_EQ(e.targets(), SdfPathVector{SdfPath("/Braids/Debris/default")});
+    EXPECT_TRUE(quiet.Warnings().empty());
+}
+
+}  // namespace
