@@ -126,7 +126,9 @@ MStatus ymVertCopyCmd::undoIt() {
         MDGModifier m;
         m.connect(copy.findPlug("o", true), driven.findPlug("i", true));
         m.doIt();
+        // As the bind did: the bounding box and the geometry output pull the copied mesh in.
         (void)driven.findPlug("bcx", true).asInt();
+        (void)driven.findPlug("o", true).asMObject();
         m.undoIt();
         drivenpath = MDagPath();
         copypath = MDagPath();

@@ -224,7 +224,10 @@ MStatus ymVertCopyCmd::p_bind(MSelectionList& geo, const bindargs_t& a) {
             MDGModifier m;
             m.connect(dinfo.outplug, cinfo.inplug);
             m.doIt();
+            // Reading the bounding box evaluates the copy in Maya; its geometry output is read as
+            // well, so that the copy has pulled its input before the connection goes.
             (void)copyFn.findPlug("bcx", true).asInt();
+            (void)cinfo.outplug.asMObject();
             m.undoIt();
         } else {
             cinfo.inplug.setMObject(dinfo.outplug.asMObject());
