@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <maya/MCommandResult.h>
 #include <maya/MDagPath.h>
+#include <maya/MFloatArray.h>
+#include <maya/MFnIntArrayData.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
@@ -66,6 +68,31 @@ struct VertCopyCmd : ::testing::Test {
         MDagPath path;
         MDagPath::getAPathTo(fn.object(), path);
         return path;
+    }
+
+    // Texture coordinates (x / 10, y) at every vertex of a strip made by strip().
+    void stripUVs(const MDagPath& shape) {
+        MFnMesh fn(shape);
+        MPointArray pts;
+        fn.getPoints(pts);
+        MFloatArray us, vs;
+        for (unsigned k = 0; k < pts.length(); ++k) {
+            us.append(float(k / 2) / 10.0f);
+            vs.append(float(k % 2));
+        }
+        ASSERT_TRUE(fn.setUVs(us, vs));
+        MIntArray counts, ids;
+        for (int q = 0; q + 1 < int(pts.length() + 1) / 2; ++q) {
+            counts.append(4);
+            for (int v : {2 * q, 2 * q + 2, 2 * q + 3, 2 * q + 1}) ids.append(v);
+        }
+        ASSERT_TRUE(fn.assignUVs(counts, ids));
+    }
+    std::vector<int> storedInts(const char* nodeName, const char* attr, unsigned i) {
+        MObject d = plug(nodeName, attr).elementByLogicalIndex(i).asMObject();
+        if (d.isNull()) return {};
+        MIntArray a = MFnIntArrayData(d).array();
+        return std::vector<int>(&a[0], &a[0] + a.length());
     }
 
     MStatus mel(const std::string& text, MCommandResult* result = nullptr) {
@@ -404,6 +431,53 @@ TEST_F(VertCopyCmd, ASecondBindAddsASourceAndRebindingTheSameSourceReusesItsElem
     mayasim::clearMessages();
     EXPECT_FALSE(mel("ymVertCopy -bind B"));
     EXPECT_NE(errors()[0].find("Select or specify source and driven geometry"), std::string::npos);
+}
+
+TEST_F(VertCopyCmd, VertexComponentsRestrictTheBindingAndAreStoredAsVertexSets) {
+    strip("A", 10, 0);
+    strip("B", 10, 0);
+    ASSERT_TRUE(mel("ymVertCopy -bind A.vtx[3] A.vtx[5] A.vtx[7] A.vtx[9] B"));
+    EXPECT_EQ(storedInts("ymVertCopy1", "iSourceComp", 0), (std::vector<int>{3, -9, -2}));
+    EXPECT_TRUE(storedInts("ymVertCopy1", "iDrivenComp", 0).empty());
+    const std::vector<int> pairs = ints("ymVertCopy -getpairs A B");
+    ASSERT_EQ(pairs.size(), 8u);
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(pairs[2 * k], int(3 + 2 * k));
+        EXPECT_EQ(pairs[2 * k + 1], int(3 + 2 * k));
+    }
+    EXPECT_EQ(intResult("ymVertCopy -numundriven B"), 6);
+
+    // -match with a vertex set pairs by index only inside the set, and says so in its kind.
+    strip("C", 10, 7);
+    ASSERT_TRUE(mel("ymVertCopy -bind -match C BShape.vtx[0] BShape.vtx[1] BShape.vtx[2] BShape.vtx[3]")) << ::testing::PrintToString(errors());
+    EXPECT_EQ(plug("ymVertCopy1", "iSourceTopo").elementByLogicalIndex(1).asShort(), 2);
+    EXPECT_EQ(storedInts("ymVertCopy1", "iDrivenComp", 1), (std::vector<int>{-3}));
+    EXPECT_EQ(ints("ymVertCopy -gp C B").size(), 8u);
+}
+
+TEST_F(VertCopyCmd, ByUVPairsMeshesWhosePositionsDifferAndLocalSpacesDropTheMatrices) {
+    const MDagPath a = strip("A", 8, 20);
+    const MDagPath b = strip("B", 8, 0);
+    stripUVs(a);
+    stripUVs(b);
+    ASSERT_TRUE(mel("ymVertCopy -bind -byuv -sourceuvset map1 A B"));
+    EXPECT_EQ(plug("ymVertCopy1", "iSourceTopo").elementByLogicalIndex(0).asShort(), 3);
+    EXPECT_EQ(std::string(plug("ymVertCopy1", "iSourceUVSet").elementByLogicalIndex(0).asString().asChar()), "map1");
+    const std::vector<int> pairs = ints("ymVertCopy -getpairs A B");
+    ASSERT_EQ(pairs.size(), 16u);
+    for (size_t k = 0; k < 8; ++k) EXPECT_EQ(pairs[2 * k], pairs[2 * k + 1]);
+    // The driven strip now sits where the source is.
+    EXPECT_NEAR(points(b)[0].x, 20.0, 1e-9);
+
+    strip("S", 4, 0);
+    strip("D", 4, 0);
+    ASSERT_TRUE(mel("setAttr S.tx 5"));
+    EXPECT_FALSE(mel("ymVertCopy -bind -sourcelocal -drivenlocal -uvset map1 S D"));
+    ASSERT_TRUE(mel("ymVertCopy -bind -sourcelocal -drivenlocal S D"));
+    EXPECT_EQ(sourceOf(plug("ymVertCopy2", "iSourceMat").elementByLogicalIndex(0)), "");
+    EXPECT_EQ(sourceOf(plug("ymVertCopy2", "iSourceInv").elementByLogicalIndex(0)), "");
+    // In object space the shapes coincide, so every vertex pairs with itself.
+    EXPECT_EQ(ints("ymVertCopy -gp S D").size(), 8u);
 }
 
 }  // namespace

@@ -250,29 +250,50 @@ bool differs(double a, double b) { return !(a == b); }
 
 }  // namespace
 
-void changeattra_t::change(const MObject& node, const char* attr, double v, int index) {
-    MPlug p = plugOf(node, attr, index);
+// Records are addressed by node name, or by path when the change came by path.
+void changeattra_t::p_change(const MPlug& p, const MString& nodename, const MDagPath& path, const char* attr,
+                             double v, int index) {
     if (p.isNull()) return;
     const double old = p.asDouble();
     if (!differs(old, v)) return;
-    if (!p.setDouble(v)) return;
+    MPlug target(p);
+    if (!target.setDouble(v)) return;
     changeattr_t& r = p_append();
-    r.nodename = MFnDependencyNode(node).name();
+    r.nodename = nodename;
+    r.path = path;
     r.attr = attr;
     r.index = index;
     r.oldval = old;
 }
 
-void changeattra_t::change(const MDagPath& path, const char* attr, double v) {
-    MPlug p = plugOf(path.node(), attr, -1);
+void changeattra_t::p_changeobj(const MPlug& p, const MString& nodename, const MDagPath& path, const char* attr,
+                                MObject& v, int index) {
     if (p.isNull()) return;
-    const double old = p.asDouble();
-    if (!differs(old, v)) return;
-    if (!p.setDouble(v)) return;
     changeattr_t& r = p_append();
+    r.nodename = nodename;
     r.path = path;
     r.attr = attr;
-    r.oldval = old;
+    r.index = index;
+    r.isobj = true;
+    r.oldobj = p.asMObject();
+    MPlug target(p);
+    target.setMObject(v);
+}
+
+void changeattra_t::change(const MObject& node, const char* attr, double v, int index) {
+    p_change(plugOf(node, attr, index), MFnDependencyNode(node).name(), MDagPath(), attr, v, index);
+}
+
+void changeattra_t::change(const MDagPath& path, const char* attr, double v) {
+    p_change(plugOf(path.node(), attr, -1), MString(), path, attr, v, -1);
+}
+
+void changeattra_t::changeobj(const MObject& node, const char* attr, MObject& v, int index) {
+    p_changeobj(plugOf(node, attr, index), MFnDependencyNode(node).name(), MDagPath(), attr, v, index);
+}
+
+void changeattra_t::changeobj(const MDagPath& path, const char* attr, MObject& v) {
+    p_changeobj(plugOf(path.node(), attr, -1), MString(), path, attr, v, -1);
 }
 
 void changeattra_t::changestr(const MObject& node, const char* attr, MString& v, int index) {
@@ -287,29 +308,6 @@ void changeattra_t::changestr(const MObject& node, const char* attr, MString& v,
     r.index = index;
     r.oldstr = old;
     r.isstr = true;
-}
-
-void changeattra_t::changeobj(const MObject& node, const char* attr, MObject& v, int index) {
-    MPlug p = plugOf(node, attr, index);
-    if (p.isNull()) return;
-    changeattr_t& r = p_append();
-    r.nodename = MFnDependencyNode(node).name();
-    r.attr = attr;
-    r.index = index;
-    r.isobj = true;
-    r.oldobj = p.asMObject();
-    p.setMObject(v);
-}
-
-void changeattra_t::changeobj(const MDagPath& path, const char* attr, MObject& v) {
-    MPlug p = plugOf(path.node(), attr, -1);
-    if (p.isNull()) return;
-    changeattr_t& r = p_append();
-    r.path = path;
-    r.attr = attr;
-    r.isobj = true;
-    r.oldobj = p.asMObject();
-    p.setMObject(v);
 }
 
 void changeattra_t::undo() {

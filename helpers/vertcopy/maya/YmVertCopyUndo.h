@@ -9,6 +9,7 @@
 #include <maya/MDagPath.h>
 #include <maya/MDagPathArray.h>
 #include <maya/MObject.h>
+#include <maya/MPlug.h>
 #include <maya/MSelectionList.h>
 #include <maya/MString.h>
 #include <maya/MStringArray.h>
@@ -112,6 +113,10 @@ public:
 
 private:
     changeattr_t& p_append();
+    void p_change(const MPlug& p, const MString& nodename, const MDagPath& path, const char* attr, double v,
+                  int index);
+    void p_changeobj(const MPlug& p, const MString& nodename, const MDagPath& path, const char* attr, MObject& v,
+                     int index);
 };
 
 }  // namespace ymVertCopy
