@@ -43,6 +43,12 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+std::vector<int> toVector(const MIntArray& a) {
+    std::vector<int> out;
+    for (unsigned k = 0; k < a.length(); ++k) out.push_back(a[k]);
+    return out;
+}
+
 struct VertCopyCmd : ::testing::Test {
     mayasim::Session session;
 
@@ -91,8 +97,7 @@ struct VertCopyCmd : ::testing::Test {
     std::vector<int> storedInts(const char* nodeName, const char* attr, unsigned i) {
         MObject d = plug(nodeName, attr).elementByLogicalIndex(i).asMObject();
         if (d.isNull()) return {};
-        MIntArray a = MFnIntArrayData(d).array();
-        return std::vector<int>(&a[0], &a[0] + a.length());
+        return toVector(MFnIntArrayData(d).array());
     }
 
     MStatus mel(const std::string& text, MCommandResult* result = nullptr) {
@@ -112,7 +117,7 @@ struct VertCopyCmd : ::testing::Test {
         EXPECT_TRUE(mel(text, &r)) << text;
         MIntArray a;
         r.getResult(a);
-        return std::vector<int>(&a[0], &a[0] + a.length());
+        return toVector(a);
     }
     int intResult(const std::string& text) {
         MCommandResult r;
