@@ -60,6 +60,8 @@
 // The RIB generator factory the fur node publishes.
 #include "YmMavoRibGenFactory.h"
 #include "ymsMavoRibGen.h"
+// The helper library's vertex-copy command and node, registered under this plug-in.
+#include "vertcopy/maya/YmVertCopyRegister.h"
 
 #include <maya/MDrawRegistry.h>
 #include <maya/MFnPlugin.h>
@@ -368,6 +370,8 @@ MStatus initializePlugin(MObject plugin) {
         result = MStatus::kFailure;
     }
     registerDrawOverrides();
+    // After the plug-in's own draw overrides; its status is the load's.
+    if (result) result = initializePlugin_vertcopy(plugin, fnPlugin);
     // Maya takes back whatever a failed load registered and unloads the library without calling
     // uninitializePlugin, so the routing objects go now, after the failure has been shown.
     if (!result) {
@@ -381,6 +385,7 @@ MStatus initializePlugin(MObject plugin) {
 MStatus uninitializePlugin(MObject plugin) {
     MStatus result(MStatus::kFailure);
     MFnPlugin fnPlugin(plugin, "Unknown", "Unknown", "Any");
+    const MStatus vertcopy = uninitializePlugin_vertcopy(plugin, fnPlugin);
     try {
         deregisterDrawOverrides();
         YmMavoFurNode::removePluginCallbacks();
@@ -388,7 +393,7 @@ MStatus uninitializePlugin(MObject plugin) {
         YmMavoSettingsNode::cleanup();
         deregisterEverything(fnPlugin);
         if (isInteractive()) MGlobal::executePythonCommand(kDestroyShelf, false, false);
-        result = MStatus::kSuccess;
+        result = vertcopy;
     } catch (const char* name) {
         yMavoMsg << yMavoError << "uninitializePlugin() - Deregistering " << name << " failed" << std::endl;
         result = MStatus::kFailure;
