@@ -6,8 +6,12 @@
 #include "YMMap.h"
 
 YMMapManager* YMMapManager::get() {
-    // Never destroyed: containers in static objects may give their storage back after exit begins.
-    static YMMapManager* const manager = new YMMapManager();
+    // Never destroyed: containers in static objects may give their storage back after exit begins. It
+    // lives in the library's own static storage, not on the heap, so that a library unloaded with its
+    // own copy of it (a plug-in carrying a private copy of the core libraries) takes it along instead
+    // of leaving it behind.
+    alignas(YMMapManager) static unsigned char storage[sizeof(YMMapManager)];
+    static YMMapManager* const manager = new (storage) YMMapManager();
     return manager;
 }
 
