@@ -4,17 +4,18 @@
 #include "DeformerScene.h"
 
 #include "RenderFurSupport.h"
-#include "StandInNodes.h"
 #include "YMavoGuideCurveDeformer.h"
 #include "YNameValueMap.h"
 #include "YmMavoArchive.h"
 #include "YmMavoAttachedNodes.h"
+#include "YmMavoGuideCurveDeformerNode.h"
 
 #include <mavotest/FdCapture.h>
 #include <mavotest/MessageCapture.h>
 
 #include <maya/MDagPath.h>
 #include <maya/MFnDagNode.h>
+#include <maya/MTime.h>
 
 #include <cfloat>
 
@@ -35,12 +36,27 @@ protected:
         connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(index));
         return gc;
     }
+    // An older deformer node wired as a user wires it, fed the description's curves and settings, live in
+    // the render as asked and never in the viewport (so the stage leaves the groom alone).
     MObject attachOlder(unsigned int index, const std::shared_ptr<YMavoGuideCurveDeformer>& deformer, bool live) {
-        MObject n = mayasim::createNode(YmMavoGuideCurveDeformerNode::typeName);
-        standin::userNodeOf<standin::GuideCurveDeformerNode>(n)->deformer = deformer;
+        MObject n = attachOlderNode(*deformer, MString("olderDeformer") + index, index);
+        EXPECT_TRUE(plugOf(n, "mayaLive").setValue(false));
         EXPECT_TRUE(plugOf(n, "prmanLive").setValue(live));
-        connect(plugOf(n, "update"), plug("updateDeformers").elementByLogicalIndex(index));
+        EXPECT_TRUE(plugOf(n, "bindFileName").setValue(MString(deformer->bindFileName().c_str())));
+        setOlderInputs(n, *deformer);
         return n;
+    }
+    // The description's current curves and per-sample settings on an older deformer node's inputs.
+    void setOlderInputs(const MObject& n, YMavoGuideCurveDeformer& deformer) {
+        setGCCurves(n, deformer);
+        const std::pair<const char*, float> settings[] = {
+            {"envelope", deformer.envelope()},
+            {"wetnessBias", deformer.wetnessBias()},
+            {"wetnessPower", deformer.wetnessPower()},
+            {"wetnessShortLength", deformer.wetnessShortLength()},
+            {"wetnessLongLength", deformer.wetnessLongLength()},
+            {"wetnessScragglePower", deformer.wetnessScragglePower()}};
+        for (const auto& [name, value] : settings) EXPECT_TRUE(plugOf(n, name).setValue(value)) << name;
     }
     // A deformer with the scene's curves and a bind file name, as a bound deformer has.
     std::shared_ptr<YMavoGuideCurveDeformer> namedDeformer() {
@@ -183,7 +199,7 @@ TEST_F(ArchiveDeformersTest, EveryMotionSampleCarriesTheCurvesOfItsOwnTime) {
         // Live in the render only: the stage leaves it alone, the archive takes it.
         const MObject gc = newer ? attachGC(0) : MObject();
         if (newer) setData(gc, deformer, true, false, true);
-        else attachOlder(0, deformer, true);
+        const MObject older = newer ? MObject() : attachOlder(0, deformer, true);
         play();
         YmMavoArchive archive(furPath());
         ASSERT_TRUE(archive.init());
@@ -194,8 +210,11 @@ TEST_F(ArchiveDeformersTest, EveryMotionSampleCarriesTheCurvesOfItsOwnTime) {
             poseCurves(*deformer, gcdtest::rotationZ(0.1f * float(k)), V3(0.05f * float(k), 0.0f, 0.0f));
             deformer->envelope() = 0.5f + 0.25f * float(k);
             deformer->wetnessBias() = 0.1f * float(k);
-            // The GC deformer node is given them on its inputs; the older one's deformer is the description.
             if (newer) setData(gc, deformer, true, false, true);
+            else setOlderInputs(older, *deformer);
+            // Each sample is taken at its own time, which is what makes the fur node evaluate again and
+            // ask the older node to read its inputs.
+            ASSERT_TRUE(plug("time").setValue(MTime(10.0 + double(k), MTime::uiUnit())));
             expected[k] = currentCurves(*deformer);
             Ybbox3<float> box = openBox();
             ASSERT_TRUE(archive.sample(k, 3, 0.0f, 0.5f, box));
@@ -337,6 +356,9 @@ TEST_F(ArchiveDeformersTest, SamplesThatCannotTakeTheDeformerFailForGood) {
 TEST_F(ArchiveDeformersTest, OlderDeformersAreGatheredOnlyWithoutNewerOnes) {
     auto older = namedDeformer();
     const MObject o = attachOlder(0, older, true);
+    // The node reads its inputs when the fur node evaluates, as it has in a scene about to render.
+    play();
+    evaluate();
     {
         YmMavoArchive archive(furPath());
         ASSERT_TRUE(archive.init());

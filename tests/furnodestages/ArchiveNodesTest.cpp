@@ -3,7 +3,6 @@
 #include "DeformerScene.h"
 #include "SkinningSceneOnNode.h"
 
-#include "StandInNodes.h"
 #include "YBuffer.h"
 #include "YMavoHelpers.h"
 #include "YMavoSubd.h"

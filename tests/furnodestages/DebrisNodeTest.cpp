@@ -21,6 +21,7 @@
 #include <maya/MFnFloatArrayData.h>
 #include <maya/MFnIntArrayData.h>
 #include <maya/MFnPointArrayData.h>
+#include <maya/MObjectArray.h>
 #include <maya/MPointArray.h>
 #include <maya/MRampAttribute.h>
 
@@ -38,6 +39,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace stagestest {
@@ -177,6 +179,39 @@ TEST_F(DebrisNodeTest, AttributesNamesFlagsAndLimitsAreAsTabled) {
     EXPECT_TRUE(plugOf(n, "renderOutputMeshPrimvars").asBool());
     EXPECT_EQ(plugOf(n, "mode").asShort(), 0);
     EXPECT_FLOAT_EQ(plugOf(n, "displayColour").child(0).asFloat(), 0.5f);
+}
+
+// Which outputs each attribute of the node drives, as the node's reference lists them: the placement
+// inputs drive `update` and `toFurNode`; the two archive outputs follow their own few inputs; the display,
+// render and edit-list settings drive nothing.
+TEST_F(DebrisNodeTest, DependenciesAreAsTabled) {
+    const std::set<std::string> both{"update", "toFurNode"};
+    const char* const placementInputs[] = {
+        "time", "fromPeltMesh", "objDirectoryPath", "bakeFilePath", "gtoFilePath", "deformationStyle", "seed",
+        "yPositionLow", "yPositionHigh", "xRotationLow", "xRotationHigh", "yRotationLow", "yRotationHigh",
+        "zRotationLow", "zRotationHigh", "scaleLow", "scaleHigh", "scaleWeights", "xScaleLow", "xScaleHigh",
+        "yScaleLow", "yScaleHigh", "zScaleLow", "zScaleHigh", "mode", "reset", "addStrands", "remStrands",
+        "ignoreEdits", "renderDensity", "inStrandIndices", "useLocalRotations"};
+    ASSERT_EQ(std::size(placementInputs), 32u);
+    std::map<std::string, std::set<std::string>> expected;
+    for (const char* name : placementInputs) expected[name] = both;
+    expected["scaleWeights"].insert("arch_scaleWeights");
+    for (const char* name : {"fromPeltMesh", "seed", "mode", "reset"}) expected[name].insert("arch_strandIndices");
+
+    const MObject n = createDebrisNode();
+    const MFnDependencyNode fn(n);
+    std::size_t driving = 0;
+    for (const std::string& name : mavotest::ownAttributeNames(n, "time")) {
+        SCOPED_TRACE(name);
+        MObjectArray affected;
+        ASSERT_TRUE(fn.getAffectedAttributes(fn.attribute(MString(name.c_str())), affected));
+        std::set<std::string> names;
+        for (unsigned i = 0; i < affected.length(); ++i) names.insert(MFnAttribute(affected[i]).name().asChar());
+        const auto it = expected.find(name);
+        EXPECT_EQ(names, it == expected.end() ? std::set<std::string>{} : it->second);
+        driving += names.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(driving, 32u);
 }
 
 // The checksums against crcmod, which nobody here wrote: its check value, a new node's ramp and ids.

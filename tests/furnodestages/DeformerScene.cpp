@@ -1,6 +1,12 @@
 #include "DeformerScene.h"
 
 #include "YMavoStrand.h"
+#include "YmMavoGuideCurveDeformerNode.h"
+
+#include <maya/MFloatArray.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MRampAttribute.h>
 
 namespace stagestest {
 
@@ -75,6 +81,23 @@ void DeformerSceneTest::bindReference(YMavoGuideCurveDeformer& deformer) {
     for (unsigned int i = 0; i < records.length(); ++i) list.push_back(records[i]);
     ASSERT_TRUE(deformer.clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_StrandsPerClump, list));
     deformer.discardUnboundGCDStrands();
+}
+
+MObject DeformerSceneTest::attachOlderNode(const YMavoGuideCurveDeformer& inputs, const MString& name,
+                                           unsigned int index, const char* array) {
+    MObject n = mayasim::createNode(YmMavoGuideCurveDeformerNode::typeName, name + "Shape");
+    MFnDependencyNode(MFnDagNode(n).parent(0)).setName(name);
+    setGCCurves(n, inputs);
+    // The node adds no clump preservation entry; as the scene's deformers have it, the strands keep their
+    // clumps all along.
+    MFloatArray positions, values;
+    MIntArray interpolations;
+    positions.append(0.0f);
+    values.append(1.0f);
+    interpolations.append(MRampAttribute::kLinear);
+    MRampAttribute(n, YmMavoGuideCurveDeformerNode::ia_clumpPreservation).addEntries(positions, values, interpolations);
+    connect(plugOf(n, "update"), plug(array).elementByLogicalIndex(index));
+    return n;
 }
 
 }  // namespace stagestest

@@ -9,6 +9,7 @@
 #include <mavotest/TempDir.h>
 
 #include <maya/MIntArray.h>
+#include <maya/MString.h>
 
 #include <memory>
 
@@ -30,6 +31,11 @@ protected:
     // A deformer bound by the core library directly on the reference groom.
     void bindReference(YMavoGuideCurveDeformer& deformer);
     void play() { ASSERT_TRUE(plug("phase").setValue(static_cast<short>(1))); }
+    // An older guide-curve deformer node named after its transform, fed the curves of inputs on
+    // `currentPoseNurbs` with a clump preservation of 1 all along, its `update` into element index of
+    // the fur node's array (`updateDeformers` unless said otherwise).
+    MObject attachOlderNode(const YMavoGuideCurveDeformer& inputs, const MString& name = "gcdNode",
+                            unsigned int index = 0, const char* array = "updateDeformers");
 
     std::unique_ptr<YMavoFur> reference;
     MIntArray records;

@@ -2,6 +2,8 @@
 // run by the fur node moves the strands exactly as the core library does on a copy of the same groom.
 #include "DeformerScene.h"
 
+#include "YmMavoGuideCurveDeformerNode.h"
+
 #include "GuideCurveTestSupport.h"
 #include "YMavoGuideCurveDeformer.h"
 #include "YmMavoAttachedNodes.h"
@@ -207,17 +209,20 @@ TEST_F(DeformerStageTest, BindPoseFilesOfFormat04AreRefused) {
 }
 
 TEST_F(DeformerStageTest, OlderDeformerNodesRecomputeOnlyWithoutNewOnes) {
-    MObject legacy = createLegacyDeformerNode();
-    connect(plugOf(legacy, "update"), plug("updateDeformers").elementByLogicalIndex(0));
+    YMavoGuideCurveDeformer curves;
+    setCurves(curves, nodeFur());
+    const MObject legacy = attachOlderNode(curves);
+    const auto& older = *YmMavoGuideCurveDeformerNode::guideCurveDeformerNode(legacy);
     // A source of another type in the same array is ignored.
     MObject other = createSelectNode(false, {});
     connect(plugOf(other, "update"), plug("updateDeformers").elementByLogicalIndex(1));
     play();
     evaluate();
-    EXPECT_EQ(legacyDeformerUpdates(), 1);
+    EXPECT_EQ(older.requestCount(), 1u);
+    EXPECT_EQ(older.bindingState(), YmMavoGuideCurveDeformerNode::kBound);
     EXPECT_TRUE(plugOf(legacy, "triggerUpdate").asBool());
     evaluate();
-    EXPECT_EQ(legacyDeformerUpdates(), 2);
+    EXPECT_EQ(older.requestCount(), 2u);
 
     // A bound GC deformer node, its bind pose written by the core library.
     YMavoGuideCurveDeformer writer;
@@ -230,7 +235,7 @@ TEST_F(DeformerStageTest, OlderDeformerNodesRecomputeOnlyWithoutNewOnes) {
     connect(plugOf(gc, "deformer"), plug("deformers").elementByLogicalIndex(0));
     mavotest::MessageCapture capture;
     evaluate();
-    EXPECT_EQ(legacyDeformerUpdates(), 2);
+    EXPECT_EQ(older.requestCount(), 2u);
     EXPECT_NE(capture.warnings().find("furShape: Fur node has both, legacy deformer nodes and new deformer nodes "
                                       "connected. Both types of nodes are not supported at the same time, ignoring "
                                       "legacy guide curve deformer nodes."),
@@ -240,20 +245,25 @@ TEST_F(DeformerStageTest, OlderDeformerNodesRecomputeOnlyWithoutNewOnes) {
 // An older deformer node deforms only when asked through its request, which marks it as updating for
 // the pull alone; a plain pull of its update, or a request for a node of another type, does nothing.
 TEST_F(DeformerStageTest, OlderDeformerNodesDeformOnlyOnRequest) {
-    MObject legacy = createLegacyDeformerNode();
+    YMavoGuideCurveDeformer curves;
+    setCurves(curves, nodeFur());
+    const MObject legacy = attachOlderNode(curves);
+    const auto& node = *YmMavoGuideCurveDeformerNode::guideCurveDeformerNode(legacy);
+    play();
     plugOf(legacy, "update").asBool();
-    EXPECT_EQ(legacyDeformerUpdates(), 0);
-    EXPECT_EQ(YmMavoGuideCurveDeformerNode::computeUpdate(legacy, false), MStatus::kSuccess);
-    EXPECT_EQ(legacyDeformerUpdates(), 0) << "update was clean: nothing to compute";
+    EXPECT_EQ(node.computeCount(), 1u) << "a plain pull evaluates";
+    EXPECT_EQ(node.requestCount(), 0u) << "but serves no request";
+    EXPECT_EQ(node.bindingState(), YmMavoGuideCurveDeformerNode::kUnbound);
     EXPECT_EQ(YmMavoGuideCurveDeformerNode::computeUpdate(legacy, true), MStatus::kSuccess);
-    EXPECT_EQ(legacyDeformerUpdates(), 1);
+    EXPECT_EQ(node.requestCount(), 1u);
+    EXPECT_EQ(node.bindingState(), YmMavoGuideCurveDeformerNode::kBound);
     EXPECT_TRUE(plugOf(legacy, "triggerUpdate").asBool());
-    const auto* node = dynamic_cast<const YmMavoGuideCurveDeformerNode*>(MFnDependencyNode(legacy).userNode());
-    ASSERT_NE(node, nullptr);
-    EXPECT_FALSE(node->updateRequested());
+    EXPECT_FALSE(node.updateRequested());
+    EXPECT_EQ(YmMavoGuideCurveDeformerNode::computeUpdate(legacy, false), MStatus::kSuccess);
+    EXPECT_EQ(node.requestCount(), 1u) << "update was clean: nothing to compute";
     EXPECT_FALSE(YmMavoGuideCurveDeformerNode::computeUpdate(createSelectNode(false, {}), true));
     EXPECT_FALSE(YmMavoGuideCurveDeformerNode::computeUpdate(MObject(), true));
-    EXPECT_EQ(legacyDeformerUpdates(), 1);
+    EXPECT_EQ(node.requestCount(), 1u);
 }
 
 TEST_F(DeformerStageTest, BindingAnswersByCase) {

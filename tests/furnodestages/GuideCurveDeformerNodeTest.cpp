@@ -48,31 +48,10 @@ class GuideCurveDeformerNodeTest : public DeformerSceneTest {
 protected:
     void SetUp() override {
         DeformerSceneTest::SetUp();
-        // The real node in place of the stand-in the other stage tests count with.
-        ASSERT_TRUE(mayasim::deregisterNode(YmMavoGuideCurveDeformerNode::id));
-        const MString classification("drawdb/geometry/ymFurGuideCurveDeformerNode");
-        ASSERT_TRUE(mayasim::registerNode(YmMavoGuideCurveDeformerNode::typeName, YmMavoGuideCurveDeformerNode::id,
-                                          YmMavoGuideCurveDeformerNode::creator,
-                                          YmMavoGuideCurveDeformerNode::initialize, MPxNode::kLocatorNode,
-                                          &classification));
         setCurves(inputs, nodeFur());
     }
     // A node named after its transform, fed the scene's curves and wired into the fur node.
-    MObject attachNode(const MString& name = "gcdNode") {
-        MObject n = mayasim::createNode(YmMavoGuideCurveDeformerNode::typeName, name + "Shape");
-        MFnDependencyNode(MFnDagNode(n).parent(0)).setName(name);
-        setGCCurves(n, inputs);
-        // The node adds no clump preservation entry; as the scene's deformers have it, the strands keep
-        // their clumps all along.
-        MFloatArray positions, values;
-        MIntArray interpolations;
-        positions.append(0.0f);
-        values.append(1.0f);
-        interpolations.append(MRampAttribute::kLinear);
-        MRampAttribute(n, YmMavoGuideCurveDeformerNode::ia_clumpPreservation).addEntries(positions, values, interpolations);
-        connect(plugOf(n, "update"), plug("updateDeformers").elementByLogicalIndex(0));
-        return n;
-    }
+    MObject attachNode(const MString& name = "gcdNode") { return attachOlderNode(inputs, name); }
     YmMavoGuideCurveDeformerNode& userOf(const MObject& n) {
         return *YmMavoGuideCurveDeformerNode::guideCurveDeformerNode(n);
     }

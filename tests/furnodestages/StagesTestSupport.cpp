@@ -6,6 +6,7 @@
 #include "YmMavoDeformerData.h"
 #include "YmMavoFurSkinningNode.h"
 #include "YmMavoGCDeformerNode.h"
+#include "YmMavoGuideCurveDeformerNode.h"
 #include "StandInNodes.h"
 
 #include <maya/MDGModifier.h>
@@ -98,7 +99,6 @@ std::vector<int> values(const MIntArray& array) {
     return out;
 }
 
-int& legacyDeformerUpdates() { return standin::guideCurveDeformerUpdates(); }
 
 void StagesTest::SetUp() {
     m_errors = std::make_unique<mavotest::ErrorWatch>();
@@ -121,6 +121,10 @@ void StagesTest::SetUp() {
                                       RecordSourceNode::initialize, MPxNode::kLocatorNode));
     ASSERT_TRUE(mayasim::registerNode(YmMavoDebrisNode::typeName, YmMavoDebrisNode::id, YmMavoDebrisNode::creator,
                                       YmMavoDebrisNode::initialize, MPxNode::kLocatorNode));
+    const MString olderClassification("drawdb/geometry/ymFurGuideCurveDeformerNode");
+    ASSERT_TRUE(mayasim::registerNode(YmMavoGuideCurveDeformerNode::typeName, YmMavoGuideCurveDeformerNode::id,
+                                      YmMavoGuideCurveDeformerNode::creator, YmMavoGuideCurveDeformerNode::initialize,
+                                      MPxNode::kLocatorNode, &olderClassification));
     ASSERT_TRUE(standin::registerNodeTypes());
     MStatus status;
     node = mayasim::createNode(YmMavoFurNode::typeName, "furShape", &status);
@@ -340,7 +344,8 @@ std::string StagesTest::debrisPrototypeFolder() {
 MObject StagesTest::createLegacyDeformerNode() { return mayasim::createNode(YmMavoGuideCurveDeformerNode::typeName); }
 
 int StagesTest::pullsOf(const MObject& countingNode) {
-    if (const auto* n = standin::userNodeOf<standin::GuideCurveDeformerNode>(countingNode)) return n->pulls;
+    if (const auto* n = YmMavoGuideCurveDeformerNode::guideCurveDeformerNode(countingNode))
+        return static_cast<int>(n->computeCount());
     if (const auto* n = dynamic_cast<const YmMavoDebrisNode*>(MFnDependencyNode(countingNode).userNode()))
         return static_cast<int>(n->computeCount());
     return -1;

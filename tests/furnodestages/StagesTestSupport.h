@@ -1,7 +1,7 @@
 #pragma once
-// A session with the fur node, the GC deformer node, the fur skinning node, a node publishing any record
-// address a test gives it, and the stand-ins for the other nodes that feed its stages
-// (tests/standinnodes): strand select nodes, older guide-curve deformer nodes and debris nodes.
+// A session with the fur node, the GC deformer node, the older guide-curve deformer node, the fur skinning
+// node, the debris node, a node publishing any record address a test gives it, and the stand-in strand
+// select node of tests/standinnodes.
 #include "YmMavoFurNode.h"
 
 #include <orvo/Yvec3.h>
@@ -46,9 +46,6 @@ std::vector<int> values(const MIntArray& array);
 MObject makeGridMesh(unsigned cells, double size, double y, double offset);
 // The world positions of a mesh shape's vertices.
 std::vector<Yvec3<double>> worldPointsOf(const MObject& shape);
-
-// The number of times the stand-in older guide-curve deformer nodes computed their `update`.
-int& legacyDeformerUpdates();
 
 using mavotest::kNoGroomFileToLoad;
 using mavotest::kNoSurfaceToGrowOn;

@@ -9,7 +9,6 @@
 #include "RenderNodesSupport.h"
 #include "SkinningScene.h"
 #include "SkinningSceneOnNode.h"
-#include "StandInNodes.h"
 #include "YMavoGuideCurveDeformer.h"
 #include "YMavoStrand.h"
 #include "YNameValueMap.h"

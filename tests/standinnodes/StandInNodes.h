@@ -1,16 +1,11 @@
 #pragma once
 // Small node types standing in for the nodes that attach to a fur node, under the real type names and
 // ids, with the attributes the fur node and the render archive read of them. They hold what a test
-// sets on them and count how often they are evaluated.
+// sets on them.
 #include "YmMavoAttachedNodes.h"
 
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
-
-#include <memory>
-#include <vector>
-
-class YMavoGuideCurveDeformer;
 
 namespace standin {
 
@@ -18,29 +13,11 @@ namespace standin {
 // attributes carry are the caller's).
 MStatus registerNodeTypes();
 
-// The number of times any stand-in guide-curve deformer node computed its `update` at a fur node's request.
-int& guideCurveDeformerUpdates();
-
 class StrandSelectNode : public YmMavoStrandSelectNode {
 public:
     static void* creator();
     static MStatus initialize();
     static MObject applySelection, selectedStrands, update;
-};
-
-
-// The older guide-curve deformer node: its `update` counts its evaluations; its deformer is the one a
-// test hands it.
-class GuideCurveDeformerNode : public YmMavoGuideCurveDeformerNode {
-public:
-    static void* creator();
-    static MStatus initialize();
-    MStatus compute(const MPlug& plug, MDataBlock& block) override;
-    YMavoGuideCurveDeformer* guideCurveDeformer() override { return deformer.get(); }
-
-    static MObject triggerUpdate, update, prmanLive;
-    std::shared_ptr<YMavoGuideCurveDeformer> deformer;
-    int pulls = 0;
 };
 
 // The user node of a stand-in, or null for a node of another type.

@@ -352,8 +352,10 @@ MStatus YmMavoGuideCurveDeformerNode::computeUpdatePlug(const MPlug& plug, MData
     const std::string n = nodeName();
     const std::string p = std::string(kComputePrefix);
     yMavoMsg << yMavoDebug << p << static_cast<const void*>(this) << " [" << n << "]" << std::endl;
+    ++mComputeCount;
     if (!mUpdateRequested) return MStatus::kSuccess;
     if (mComputeGuard) return MStatus::kSuccess;
+    ++mRequestCount;
     struct Guard {
         bool& flag;
         ~Guard() { flag = false; }

@@ -25,6 +25,7 @@
 #include <maya/MTypeId.h>
 #include <maya/MUserData.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -92,6 +93,9 @@ public:
     static MStatus computeUpdate(MObject node, bool trigger);
     /// Whether a request is being served; the node's evaluation of `update` does nothing otherwise.
     bool updateRequested() const { return mUpdateRequested; }
+    /// How often `update` was evaluated, and how many of those evaluations served a request.
+    std::uint64_t computeCount() const { return mComputeCount; }
+    std::uint64_t requestCount() const { return mRequestCount; }
 
     BindingState bindingState() const { return mBindingState; }
     /// Finds the fur node `update` feeds and attaches its groom to the deformer.
@@ -145,6 +149,8 @@ private:
     MObject mFurNodeObj;
     BindingState mBindingState = kUnbound;
     bool mComputeGuard = false;
+    std::uint64_t mComputeCount = 0;
+    std::uint64_t mRequestCount = 0;
     bool mMayaLive = true;
     std::string mDesiredBindFileName;
     std::string mClumpRegionName;
