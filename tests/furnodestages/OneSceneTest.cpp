@@ -2,7 +2,7 @@
 // growth mesh, or a paint mesh of its own) in one scene gives the strands that the core libraries give
 // when called directly in the same order with the same inputs: painted values first, then the deformer,
 // then the controller.
-#include "StagesTestSupport.h"
+#include "DeformerScene.h"
 
 #include "SkinningScene.h"
 #include "SkinningSceneOnNode.h"
@@ -10,14 +10,24 @@
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
 #include "YMavoSubdPartition.h"
+#include "YMavoDebris.h"
+#include "YmMavoAttachedNodes.h"
+#include "YmMavoFurSkinningNode.h"
+#include "YmMavoGuideCurveDeformerNode.h"
 #include "YmMavoSkinningNodeRecord.h"
 
 #include <mavotest/MessageCapture.h>
 
 #include <maya/MDGModifier.h>
 #include <maya/MDoubleArray.h>
+#include <maya/MFileIO.h>
+#include <maya/MFloatArray.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MRampAttribute.h>
 #include <maya/MFnDoubleArrayData.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -237,6 +247,134 @@ TEST_F(OneSceneTest, PaintMeshValuesTravelWithTheGroomIntoPlayback) {
         EXPECT_GT(off, 0u) << "painted density switched strands off";
         EXPECT_LT(off, fur.numStrands());
     });
+}
+
+// Everything a groomer attaches to fur nodes travels with the scene. One fur node is deformed by a bound
+// GC deformer node, skinned by a bound skinning node and carries debris with manual edits; a second fur
+// node on the same mesh is deformed by a bound older deformer node (the two deformer kinds are never used
+// on one fur node). Saved as Maya ASCII and opened in a new session, the older node restores from its
+// bind file, the skinning node from its stored bindings at its first evaluation, the debris node from its
+// stored edits, and the strands and debris instances are those before saving.
+TEST_F(OneSceneTest, EveryAttachedNodeComesBackWithTheScene) {
+    // The second fur node holds the groom of the guide-curve deformer tests; it is made before the groom
+    // is saved so that its groom goes into a file of its own.
+    MObject other = mayasim::createNode(YmMavoFurNode::typeName, "furOlderShape");
+    auto evaluateOther = [&] {
+        MPlug changed = plugOf(other, "internalFurDataHasChanged");
+        ASSERT_TRUE(changed.setValue(!changed.asBool()));
+        YmMavoFurNode::furNode(other)->fur(true);
+    };
+    const std::unique_ptr<YMavoFur> otherGroom = gcdtest::makeGroom(3, 3, 2);
+    ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(other, *otherGroom));
+    setIntArray(plugOf(other, "clumpIndex"), nearestCurveRecords(*otherGroom));
+
+    playAndCompare([](YMavoFur&) {});
+
+    // Debris on the first fur node, with additions and a removal.
+    MObject debris = createDebrisNode();
+    ASSERT_TRUE(plugOf(debris, "objDirectoryPath").setValue(MString(debrisPrototypeFolder().c_str())));
+    ASSERT_TRUE(plugOf(debris, "mode").setValue(static_cast<short>(2)));
+    ASSERT_TRUE(plugOf(debris, "seed").setValue(5));
+    connect(plugOf(debris, "toFurNode"), plug("fromDebrisNodes").elementByLogicalIndex(0));
+    plugOf(debris, "update").asBool();
+    setIntArray(plugOf(debris, "addStrands"), [] { MIntArray a; for (int s : {3, 3, 11}) a.append(s); return a; }());
+    setIntArray(plugOf(debris, "remStrands"), [] { MIntArray a; a.append(5); return a; }());
+    plugOf(debris, "update").asBool();
+    const MString debrisName = MFnDependencyNode(debris).name();
+    auto instancesOf = [](const MObject& n) {
+        std::vector<std::pair<int, std::vector<float>>> out;
+        const auto* user = dynamic_cast<YmMavoDebrisNode*>(MFnDependencyNode(n).userNode());
+        if (user == nullptr || user->debris() == nullptr) return out;
+        for (const auto& [strand, instances] : user->debris()->debrisInstanceMap())
+            for (const YMavoDebrisInstance& instance : instances) {
+                const float* m = instance.transformMat().data();
+                out.push_back({strand, std::vector<float>(m, m + 16)});
+            }
+        return out;
+    };
+
+    // The older deformer on the second fur node: fed the rest curves it binds at its first request, then
+    // the bent ones it deforms with.
+    YMavoGuideCurveDeformer curves;
+    setCurves(curves, *YmMavoFurNode::furNode(other)->fur(false));
+    MObject older = mayasim::createNode(YmMavoGuideCurveDeformerNode::typeName, "olderShape");
+    setGCCurves(older, curves);
+    {
+        MFloatArray positions, values;
+        MIntArray interpolations;
+        positions.append(0.0f);
+        values.append(1.0f);
+        interpolations.append(MRampAttribute::kLinear);
+        MRampAttribute(older, YmMavoGuideCurveDeformerNode::ia_clumpPreservation)
+            .addEntries(positions, values, interpolations);
+    }
+    connect(plugOf(older, "update"), plugOf(other, "updateDeformers").elementByLogicalIndex(0));
+    ASSERT_TRUE(plugOf(other, "phase").setValue(static_cast<short>(1)));
+    evaluateOther();
+    ASSERT_EQ(YmMavoGuideCurveDeformerNode::guideCurveDeformerNode(older)->bindingState(),
+              YmMavoGuideCurveDeformerNode::kBound);
+    const auto otherRest = skintest::positions(*YmMavoFurNode::furNode(other)->fur(false));
+    poseCurves(curves, gcdtest::rotationZ(0.35f), Yvec3<float>(0.2f, 0.1f, -0.3f));
+    setGCCurves(older, curves);
+    evaluateOther();
+
+    const auto strandsBefore = skintest::positions(nodeFur());
+    const auto otherBefore = skintest::positions(*YmMavoFurNode::furNode(other)->fur(false));
+    const auto debrisBefore = instancesOf(debris);
+    ASSERT_EQ(debrisBefore.size(), nodeFur().numStrands() + 2) << "one per strand, two added, one removed";
+    float bent = 0.0f;
+    for (std::size_t i = 0; i < otherBefore.size(); ++i) bent = std::max(bent, (otherBefore[i] - otherRest[i]).length());
+    EXPECT_GT(bent, 0.1f) << "the older deformer moved the second groom";
+
+    const MString path(m_sceneDir.file("attached.ma").c_str());
+    ASSERT_TRUE(MFileIO::saveAs(path));
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(mayasim::findNode("olderShape").isNull());
+    ASSERT_TRUE(MFileIO::open(path, nullptr, true));
+
+    node = mayasim::findNode("furShape");
+    furNode = YmMavoFurNode::furNode(node);
+    ASSERT_NE(furNode, nullptr);
+    other = mayasim::findNode("furOlderShape");
+    older = mayasim::findNode("olderShape");
+    debris = mayasim::findNode(debrisName);
+    const MObject skin = mayasim::findNode("skinShape");
+    ASSERT_FALSE(other.isNull());
+    ASSERT_FALSE(older.isNull());
+    ASSERT_FALSE(debris.isNull());
+    ASSERT_FALSE(skin.isNull());
+
+    mavotest::MessageCapture capture;
+    evaluate();
+    plugOf(debris, "update").asBool();
+    evaluateOther();
+    EXPECT_EQ(capture.errors(), "");
+
+    const YmMavoFurSkinningNode* skinning = YmMavoFurSkinningNode::furSkinningNode(skin);
+    ASSERT_NE(skinning, nullptr);
+    ASSERT_NE(skinning->controller(), nullptr);
+    EXPECT_TRUE(skinning->controller()->isBound()) << "restored from the stored bindings";
+    const YmMavoGuideCurveDeformerNode* reopened = YmMavoGuideCurveDeformerNode::guideCurveDeformerNode(older);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->bindingState(), YmMavoGuideCurveDeformerNode::kBound);
+    EXPECT_TRUE(reopened->guideCurveDeformer()->state(YMavoGuideCurveDeformer::kState_HaveBindPoseStrands))
+        << "restored from its bind file";
+
+    auto largestDifference = [](const std::vector<Yvec3<float>>& a, const std::vector<Yvec3<float>>& b) {
+        EXPECT_EQ(a.size(), b.size());
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) worst = std::max(worst, (a[i] - b[i]).length());
+        return worst;
+    };
+    // The skinning bind pose travels quantised in the stored bindings.
+    EXPECT_LT(largestDifference(skintest::positions(nodeFur()), strandsBefore), 1e-3f);
+    EXPECT_LT(largestDifference(skintest::positions(*YmMavoFurNode::furNode(other)->fur(false)), otherBefore), 1e-5f);
+    const auto debrisAfter = instancesOf(debris);
+    ASSERT_EQ(debrisAfter.size(), debrisBefore.size());
+    for (std::size_t i = 0; i < debrisBefore.size(); ++i) {
+        EXPECT_EQ(debrisAfter[i].first, debrisBefore[i].first) << i;
+        for (int k = 0; k < 16; ++k) EXPECT_NEAR(debrisAfter[i].second[k], debrisBefore[i].second[k], 1e-3f) << i << " " << k;
+    }
 }
 
 }  // namespace
