@@ -101,6 +101,9 @@ protected:
         connect(plugOf(growthMesh, "worldMesh").elementByLogicalIndex(0), plug("inputMesh"));
         evaluate();
         rootOnSurface(*viaNode.fur);
+        // The skinning scene makes its strands for the controller alone; the guide-curve deformer moves
+        // only strands that may deform.
+        for (std::size_t k = 0; k < viaNode.fur->numStrands(); ++k) viaNode.fur->strand(k)->canDeform(true);
         MObject target = node;
         ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, *viaNode.fur));
     }
@@ -162,7 +165,13 @@ protected:
         // Playback re-roots the strands and captures them for the deformers before the deformer stage runs.
         fur.rerootStrands(1.0f, false, false, true);
         fur.startUpdatingStrands();
+        const auto beforeDeformer = skintest::positions(fur);
         ASSERT_TRUE(directDeformer.deform());
+        float deformed = 0.0f;
+        const auto afterDeformer = skintest::positions(fur);
+        for (std::size_t i = 0; i < afterDeformer.size(); ++i)
+            deformed = std::max(deformed, (afterDeformer[i] - beforeDeformer[i]).length());
+        EXPECT_GT(deformed, 0.1f) << "the deformer bends the strands before the controller moves them";
         auto& ctrl = *direct.ctrl;
         ctrl.setEnvelope(settings.envelope);
         ctrl.setDeformationProfile(settings.deformationProfile);
