@@ -21,6 +21,9 @@ protected:
         EXPECT_FALSE(growth.isNull());
         connect(plugOf(growth, "worldMesh").elementByLogicalIndex(0), plug("inputMesh"));
         evaluate();
+        // The skinning scene makes its strands for the controller alone; guide-curve deformers move only
+        // strands that may deform, as grown strands may.
+        for (std::size_t k = 0; k < scene.fur->numStrands(); ++k) scene.fur->strand(k)->canDeform(true);
         MObject target = node;
         EXPECT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(target, *scene.fur));
         YMavoFur& nodeFur = *furNode->fur(false);
