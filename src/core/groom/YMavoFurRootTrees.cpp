@@ -133,13 +133,15 @@ bool YMavoFurRootTrees::worldSearch(std::vector<YMavoStrandSearchResult>& out, c
     const WorldMetric metric(m_fur.surfaceMatrix());
     if (t.empty() || !metric.valid()) return false;
     const Yvec3<float> local = WorldToLocal(m_fur.surfaceMatrix(), p);
-    std::vector<YMavoBVH::SearchRecord> records;
+    // Kept between calls on each thread, so that a stream of queries does not allocate.
+    thread_local std::vector<YMavoBVH::SearchRecord> records;
 
     if (metric.uniform > 0.0) {
         // One scale in every direction: the fur-space search with the radius scaled is the world one.
         const double s2 = metric.uniform;
         const float localRadius = radius > 0.0f ? float(double(radius) / std::sqrt(s2)) : radius;
         if (!t.findNearest(records, local, localRadius, maxCount, sort, scale)) return false;
+        out.reserve(out.size() + records.size());
         for (const YMavoBVH::SearchRecord& r : records) {
             const float d = s2 == 1.0 ? r.distSq : float(double(r.distSq) * s2);
             out.push_back(YMavoStrandSearchResult{t.strands()[std::size_t(r.index)], d});

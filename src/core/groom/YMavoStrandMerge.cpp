@@ -70,7 +70,14 @@ void forEnabledStrands(YMavoFur& destination, const Settings& settings, const Bo
 
 std::vector<YMavoStrandSearchResult> neighbours(const std::vector<YMavoFur*>& sources, const Yvec3<float>& world,
                                                 float radius, int maxCount, YMavoSelectMode mode) {
-    std::vector<YMavoStrandSearchResult> merged, found, next;
+    std::vector<YMavoStrandSearchResult> merged;
+    // One source needs no merging: its own sorted answer is the list.
+    if (sources.size() == 1) {
+        sources.front()->nearestStrandsWorld(world, radius, maxCount, merged, mode, true);
+        if (maxCount < 1 && merged.size() > 1) merged.resize(1);
+        return merged;
+    }
+    std::vector<YMavoStrandSearchResult> found, next;
     for (YMavoFur* source : sources) {
         found.clear();
         source->nearestStrandsWorld(world, radius, maxCount, found, mode, true);
