@@ -4,6 +4,7 @@
 #include <YMavoFur.h>
 #include <commands/MavoUsdCmd.h>
 #include <gtest/gtest.h>
+#include <mavotest/Process.h>
 #include <procedural/MavoProcedural.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
 #include <pxr/usd/usdGeom/tokens.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "../usdeval/EvalTestSupport.h"
@@ -287,9 +289,31 @@ TEST_F(AttachFixture, GuideCurvesBindInTheGroomsBindSpace) {
     EXPECT_EQ(skinningTargets(), (SdfPathVector{SdfPath("/Fur/deformer")}));
     const VtArray<GfVec3f> bind = bindPose();
     ASSERT_EQ(bind.size(), world.size());
-    const GfMatrix4d Rinv = R.GetInverse();
+    // The rigid motion undone by numpy: the world matrix inverted there (USD's row-vector matrices, the
+    // translation in the last row), then the surface's move taken off.
+    static const char* const kUndo = R"(
+import sys, json
+import numpy as np
+d = json.loads(sys.stdin.read())
+R = np.array(d["R"], dtype=float).reshape(4, 4)
+P = np.hstack([np.array(d["world"], dtype=float), np.ones((len(d["world"]), 1))])
+Q = (P @ np.linalg.inv(R))[:, :3] - np.array(d["T"], dtype=float)
+print(" ".join(repr(float(v)) for v in Q.ravel()))
+)";
+    std::ostringstream json;
+    json.precision(17);
+    json << "{\"R\": [";
+    for (int i = 0; i < 16; ++i) json << (i ? ", " : "") << R[i / 4][i % 4];
+    json << "], \"T\": [" << T[0] << ", " << T[1] << ", " << T[2] << "], \"world\": [";
+    for (std::size_t i = 0; i < world.size(); ++i)
+        json << (i ? ", " : "") << "[" << world[i][0] << ", " << world[i][1] << ", " << world[i][2] << "]";
+    json << "]}";
+    const mavotest::ProcessResult r = mavotest::runProcess({mavotest::systemPython(), "-c", kUndo}, json.str());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::istringstream values(r.out);
     for (std::size_t i = 0; i < world.size(); ++i) {
-        const GfVec3f expected = GfVec3f(Rinv.Transform(GfVec3d(world[i]))) - T;
+        GfVec3f expected;
+        for (int a = 0; a < 3; ++a) ASSERT_TRUE(values >> expected[a]) << r.out;
         EXPECT_LT((bind[i] - expected).GetLength(), 1e-4) << i;
     }
 }

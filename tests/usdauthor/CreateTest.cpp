@@ -5,6 +5,7 @@
 #include <commands/MavoGroomPose.h>
 #include <commands/MavoUsdCmd.h>
 #include <gtest/gtest.h>
+#include <mavotest/Process.h>
 #include <mavotest/TempDir.h>
 #include <pxr/base/gf/half.h>
 #include <pxr/base/tf/stringUtils.h>
@@ -17,6 +18,8 @@
 #include <schema/furNode.h>
 
 #include <cmath>
+#include <sstream>
+#include <string>
 
 #include "../usdeval/EvalTestSupport.h"
 
@@ -431,6 +434,57 @@ TEST_F(CreateTest, ACreatedFurNodeExportsAsTheCurvesItCameFrom) {
     for (std::size_t s = 0; s < 4; ++s)
         for (std::size_t k = 0; k < 6; ++k)
             EXPECT_LT((exported[s * 8 + 1 + k] - in[s * 6 + k]).GetLength(), 1e-5) << s << " " << k;
+    TfToken basis, wrap;
+    UsdGeomBasisCurves(out[0]).GetBasisAttr().Get(&basis);
+    UsdGeomBasisCurves(out[0]).GetWrapAttr().Get(&wrap);
+    EXPECT_EQ(basis, UsdGeomTokens->bspline);
+
+    // The curves themselves, not only their points: scipy evaluates the input (its pinned ends made into
+    // phantom points as USD defines them) and the export (as its wrap says) as uniform cubic B-splines at
+    // 100 parameters each, and measures the largest distance against the groom's size.
+    static const char* const kCompare = R"(
+import sys, json
+import numpy as np
+from scipy.interpolate import BSpline
+d = json.loads(sys.stdin.read())
+def curve(points, pinned):
+    P = np.array(points, dtype=float)
+    if pinned:
+        P = np.vstack([2 * P[0] - P[1], P, 2 * P[-1] - P[-2]])
+    n = len(P)
+    return BSpline(np.arange(n + 4, dtype=float), P, 3), 3.0, float(n)
+worst = 0.0
+size = float(np.linalg.norm(np.ptp(np.array(d["input"], dtype=float).reshape(-1, 3), axis=0)))
+for a, b in zip(d["input"], d["exported"]):
+    fa, a0, a1 = curve(a, True)
+    fb, b0, b1 = curve(b, d["exportedPinned"])
+    u = np.linspace(0.0, 1.0, 100)
+    worst = max(worst, float(np.max(np.linalg.norm(fa(a0 + u * (a1 - a0)) - fb(b0 + u * (b1 - b0)), axis=1))))
+print(worst / size)
+)";
+    std::ostringstream json;
+    json.precision(9);
+    auto strands = [&](const VtArray<GfVec3f>& points, std::size_t each) {
+        json << "[";
+        for (std::size_t s = 0; s < 4; ++s) {
+            json << (s ? ", " : "") << "[";
+            for (std::size_t k = 0; k < each; ++k) {
+                const GfVec3f& q = points[s * each + k];
+                json << (k ? ", " : "") << "[" << q[0] << ", " << q[1] << ", " << q[2] << "]";
+            }
+            json << "]";
+        }
+        json << "]";
+    };
+    json << "{\"input\": ";
+    strands(in, 6);
+    json << ", \"exported\": ";
+    strands(exported, 8);
+    json << ", \"exportedPinned\": " << (wrap == UsdGeomTokens->pinned ? "true" : "false") << "}";
+    const mavotest::ProcessResult r = mavotest::runProcess({mavotest::systemPython(), "-c", kCompare}, json.str());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const double relative = std::stod(r.out);
+    EXPECT_LT(relative, 1e-5) << "largest distance over the groom's size";
     mavotest::TempDir dir;
     EXPECT_TRUE(stage->GetRootLayer()->Export(dir.file("created.usda")));
 }
