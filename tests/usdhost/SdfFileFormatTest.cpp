@@ -31,12 +31,12 @@ public:
             TF_RUNTIME_ERROR("'%s' is not a wrapped layer", resolvedPath.c_str());
             return false;
         }
-        return layer->ImportFromString(text.substr(head.size()));
+        return SdfFileFormat::FindById(TfToken("usda"))->ReadFromString(layer, text.substr(head.size()));
     }
     bool WriteToFile(const SdfLayer &layer, const std::string &filePath, const std::string &,
                      const FileFormatArguments &) const override {
         std::string text;
-        if (!layer.ExportToString(&text))
+        if (!SdfFileFormat::FindById(TfToken("usda"))->WriteToString(layer, &text))
             return false;
         mavotest::writeFile(filePath, "#mvwrapped\n" + text);
         return true;
@@ -111,6 +111,33 @@ TEST(SdfFileFormatTest, FormatsAreFoundByIdAndExtensionThroughPlugins) {
     EXPECT_FALSE(SdfFileFormat::FindByExtension("a.mvnone")) << "a type without a factory makes no format";
     EXPECT_FALSE(mark.IsClean());
     mark.Clear();
+}
+
+// Text goes through the layer's own format, as in USD: a usda layer answers usda, a layer of a format
+// that cannot write or read text refuses both with a coding error, and the layer stays as it was.
+TEST(SdfFileFormatTest, StringExportAndImportGoThroughTheLayersOwnFormat) {
+    registerTestFormats();
+    mavotest::TempDir dir;
+    SdfLayerRefPtr text = SdfLayer::CreateNew(dir.file("plain.usda"));
+    ASSERT_TRUE(text);
+    SdfJustCreatePrimInLayer(text, SdfPath("/Plain"));
+    std::string usda;
+    ASSERT_TRUE(text->ExportToString(&usda));
+    EXPECT_TRUE(TfStringStartsWith(usda, "#usda 1.0\n"));
+
+    SdfLayerRefPtr wrapped = SdfLayer::CreateNew(dir.file("fur.mvtext"));
+    ASSERT_TRUE(wrapped);
+    SdfJustCreatePrimInLayer(wrapped, SdfPath("/Fur"));
+    TfErrorMark mark;
+    usdsim::DiagnosticCapture quiet;
+    std::string out = "untouched";
+    EXPECT_FALSE(wrapped->ExportToString(&out));
+    EXPECT_EQ(out, "untouched");
+    EXPECT_FALSE(wrapped->ImportFromString(usda));
+    EXPECT_FALSE(mark.IsClean()) << "each refusal is a coding error";
+    mark.Clear();
+    EXPECT_TRUE(wrapped->HasSpec(SdfPath("/Fur")));
+    EXPECT_FALSE(wrapped->HasSpec(SdfPath("/Plain")));
 }
 
 TEST(SdfFileFormatTest, LayersOpenSaveAndExportThroughTheirExtensionsFormat) {

@@ -47,7 +47,7 @@ public:
                            (source == args.end() ? std::string() : source->second) + "\"\n";
         for (int i = 0; i < n; ++i)
             text += "    def Xform \"Piece" + std::to_string(i) + "\"\n    {\n    }\n";
-        return layer->ImportFromString(text + "}\n");
+        return SdfFileFormat::FindById(TfToken("usda"))->ReadFromString(layer, text + "}\n");
     }
     bool WriteToFile(const SdfLayer &, const std::string &, const std::string &,
                      const FileFormatArguments &) const override {

@@ -276,7 +276,7 @@ bool SdfTextFileFormat::Read(SdfLayer *layer, const std::string &resolvedPath, b
         TF_RUNTIME_ERROR("Cannot open layer file '%s'", resolvedPath.c_str());
         return false;
     }
-    return layer->ImportFromString(text);
+    return Sdf_ReadUsdaIntoLayer(*layer, text);
 }
 
 bool SdfTextFileFormat::WriteToFile(const SdfLayer &layer, const std::string &filePath, const std::string &comment,
@@ -292,7 +292,7 @@ bool SdfTextFileFormat::WriteToFile(const SdfLayer &layer, const std::string &fi
 }
 
 bool SdfTextFileFormat::ReadFromString(SdfLayer *layer, const std::string &str) const {
-    return layer && layer->ImportFromString(str);
+    return layer && Sdf_ReadUsdaIntoLayer(*layer, str);
 }
 
 bool SdfTextFileFormat::WriteToStream(const SdfSpecHandle &spec, std::ostream &out, size_t indent) const {
@@ -309,7 +309,7 @@ bool SdfTextFileFormat::WriteToStream(const SdfSpecHandle &spec, std::ostream &o
 }
 
 bool SdfTextFileFormat::WriteToString(const SdfLayer &layer, std::string *str, const std::string &) const {
-    return layer.ExportToString(str);
+    return Sdf_WriteLayerAsUsda(layer, str);
 }
 
 PXR_NAMESPACE_CLOSE_SCOPE

@@ -21,6 +21,10 @@ class SdfPath;
 /// The spec at path as usda text at indent levels; false when it is no prim, attribute or
 /// relationship spec or cannot be written.
 bool Sdf_WriteSpecAsUsda(const SdfLayer &layer, const SdfPath &path, size_t indent, std::string *out);
+/// The whole layer as usda text.
+bool Sdf_WriteLayerAsUsda(const SdfLayer &layer, std::string *out);
+/// Replaces the layer's content with what the usda text holds; a refused text leaves it untouched.
+bool Sdf_ReadUsdaIntoLayer(SdfLayer &layer, const std::string &text);
 
 PXR_NAMESPACE_CLOSE_SCOPE
 

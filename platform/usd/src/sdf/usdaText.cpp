@@ -1070,22 +1070,37 @@ bool Sdf_WriteSpecAsUsda(const SdfLayer &layer, const SdfPath &path, size_t inde
     return Writer(layer).WriteSpec(path, static_cast<int>(indent), out);
 }
 
+bool Sdf_WriteLayerAsUsda(const SdfLayer &layer, std::string *out) {
+    if (!out)
+        return false;
+    return Writer(layer).Write(out);
+}
+
+bool Sdf_ReadUsdaIntoLayer(SdfLayer &layer, const std::string &text) {
+    // Read into a scratch layer first: a refused text leaves the layer untouched.
+    SdfLayerRefPtr scratch = SdfLayer::CreateAnonymous("import");
+    Reader reader(text, *get_pointer(scratch), SdfLayerHandle(scratch));
+    if (!reader.Read()) {
+        TF_RUNTIME_ERROR("Cannot read usda text for layer @%s@: %s", layer.GetIdentifier().c_str(),
+                         reader.Error().c_str());
+        return false;
+    }
+    layer.TransferContent(SdfLayerHandle(scratch));
+    return true;
+}
+
+// As USD does, a layer turns into text and back through its own file format: usda for text layers,
+// whatever a plug-in format answers for its own (often that it cannot).
 bool SdfLayer::ExportToString(std::string *result) const {
     if (!result)
         return false;
-    return Writer(*this).Write(result);
+    const SdfFileFormatConstPtr format = GetFileFormat();
+    return format && format->WriteToString(*this, result);
 }
 
 bool SdfLayer::ImportFromString(const std::string &string) {
-    // Read into a scratch layer first: a refused text leaves this layer untouched.
-    SdfLayerRefPtr scratch = CreateAnonymous("import");
-    Reader reader(string, *get_pointer(scratch), SdfLayerHandle(scratch));
-    if (!reader.Read()) {
-        TF_RUNTIME_ERROR("Cannot read usda text for layer @%s@: %s", _identifier.c_str(), reader.Error().c_str());
-        return false;
-    }
-    TransferContent(SdfLayerHandle(scratch));
-    return true;
+    const SdfFileFormatConstPtr format = GetFileFormat();
+    return format && format->ReadFromString(this, string);
 }
 
 PXR_NAMESPACE_CLOSE_SCOPE
