@@ -30,7 +30,10 @@ YGLMavoComputePrograms::~YGLMavoComputePrograms() {
 // A name the context does not know raises no GL error, as it is asked whether it is one first.
 bool yMavoGLLabelled(unsigned kind, unsigned name, const std::string& label) {
     if (name == 0) return false;
-    if ((kind == GL_PROGRAM ? glIsProgram(name) : glIsBuffer(name)) != GL_TRUE) return false;
+    const GLboolean known = kind == GL_PROGRAM        ? glIsProgram(name)
+                            : kind == GL_DISPLAY_LIST ? glIsList(name)
+                                                      : glIsBuffer(name);
+    if (known != GL_TRUE) return false;
     char text[64] = {0};
     GLsizei length = 0;
     glGetObjectLabel(kind, name, GLsizei(sizeof text), &length, text);

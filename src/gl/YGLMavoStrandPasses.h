@@ -73,8 +73,8 @@ private:
     std::vector<Entry> m_entries;
 };
 
-/// Whether `name` is an object of the current context, a program (GL_PROGRAM) or a buffer (GL_BUFFER),
-/// that carries `label`: how an object is told from one of a context made anew at the same handle.
+/// Whether `name` is an object of the current context, a program (GL_PROGRAM), a display list
+/// (GL_DISPLAY_LIST) or a buffer (GL_BUFFER), that carries `label`: how an object is told from one of a context made anew at the same handle.
 bool yMavoGLLabelled(unsigned kind, unsigned name, const std::string& label);
 /// A label unique in the process (no object of another context passes for one carrying it).
 std::string yMavoGLNewLabel(const char* what);

@@ -13,6 +13,12 @@
 #include "cloneStamp/YmMavoCloneStampManip.h"
 #include "trim/YmMavoTrimManip.h"
 
+#include <mayasim/GLCallRecorder.h>
+#include <mayasim/Viewport.h>
+
+#include <memory>
+#include <string>
+
 namespace tooltest {
 namespace {
 
@@ -277,6 +283,66 @@ TEST_F(LegacyDrawTest, TheBrushBaseDrawsItsRingsFromACircleListMadeAtTheFirstDra
     EXPECT_TRUE(lit(120, 100));
     EXPECT_TRUE(lit(150, 100));
     EXPECT_FALSE(lit(125, 125)) << "between the rings, off the profile";
+}
+
+// The circle list belongs to the GL context that made it: a tool context reuses it there, makes its own
+// in a GL context made anew (which may come back at the old handle), deletes it when it goes while that
+// GL context is current, and makes no GL call when it goes without one.
+TEST_F(LegacyDrawTest, TheBrushRingListLivesInTheGLContextThatMadeIt) {
+    ASSERT_TRUE(mayasim::glCallRecorderLinked());
+    auto made = [] {
+        auto c = std::make_unique<BrushOnlyContext>();
+        c->brushVisible = true;
+        c->brushPosition = MPoint(0.5, 0.5, 0.0);
+        c->brushNormal = MVector(0.0, 0.0, 1.0);
+        c->radius = 0.2f;
+        c->fallOff = 0.3f;
+        return c;
+    };
+    auto count = [](const mayasim::GLCallRecording& r, const char* name) {
+        const auto calls = r.calls().byName;
+        const auto it = calls.find(name);
+        return it == calls.end() ? 0 : it->second;
+    };
+    {
+        mayasim::GLCallRecording recording;
+        auto a = made();
+        ASSERT_TRUE(a->drawRadiusAndFallOffCircles(nullptr));
+        ASSERT_TRUE(a->drawRadiusAndFallOffCircles(nullptr));
+        EXPECT_EQ(count(recording, "glGenLists"), 1) << "made once, then called";
+        EXPECT_GT(count(recording, "glCallList"), 1);
+        a.reset();
+        EXPECT_EQ(count(recording, "glDeleteLists"), 1) << "deleted in its own context";
+    }
+    std::string error;
+    auto b = made();
+    ASSERT_TRUE(b->drawRadiusAndFallOffCircles(nullptr));
+    mayasim::destroyGLContext();
+    ASSERT_TRUE(mayasim::makeGLContextCurrent(200, 200, &error)) << error;
+    M3dView view = M3dView::active3dView();
+    furlifetest::startLegacyFrame(view);
+    MMatrix modelView;
+    ASSERT_TRUE(view.modelViewMatrix(modelView));
+    glLoadMatrixd(modelView[0]);
+    {
+        mayasim::GLCallRecording recording;
+        ASSERT_TRUE(b->drawRadiusAndFallOffCircles(nullptr));
+        EXPECT_EQ(count(recording, "glGenLists"), 1) << "the new context gets its own list";
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_TRUE(lit(120, 100));
+        EXPECT_TRUE(lit(150, 100));
+    }
+    b->drawRadiusAndFallOffCircles(nullptr);  // erases the exclusive-or rings
+    auto c = made();
+    ASSERT_TRUE(c->drawRadiusAndFallOffCircles(nullptr));
+    mayasim::destroyGLContext();
+    {
+        mayasim::GLCallRecording recording;
+        c.reset();
+        b.reset();
+        EXPECT_TRUE(recording.calls().byName.empty()) << "no GL context, no GL call";
+    }
+    ASSERT_TRUE(mayasim::makeGLContextCurrent(200, 200, &error)) << error;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "YmMavoContext.h"
 
+#include "YGLMavoStrandPasses.h"
 #include "YRampText.h"
 
 #include <maya/M3dView.h>
@@ -8,6 +9,7 @@
 #include <maya/MQuaternion.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cmath>
 
@@ -18,7 +20,13 @@ const int kProfilePoints = 21;
 
 YmMavoContext::YmMavoContext() { fallOffSpline(MString(kDefaultFallOffRamp)); }
 
-YmMavoContext::~YmMavoContext() = default;
+YmMavoContext::~YmMavoContext() {
+    // A session without GL, or another GL context current, makes no GL call: the list is not ours to
+    // delete there.
+    if (circleList != 0 && yMavoGLCurrentContext() == circleListContext &&
+        yMavoGLLabelled(GL_DISPLAY_LIST, circleList, circleListLabel))
+        glDeleteLists(circleList, 1);
+}
 
 void YmMavoContext::fallOffSpline(const MString& ramp) {
     fallOffRamp = ramp;
@@ -94,13 +102,20 @@ MStatus YmMavoContext::drawRadiusAndFallOffCircles(MHWRender::MUIDrawManager* ma
 }
 
 unsigned int YmMavoContext::legacyCircleList() {
-    if (circleList) return circleList;
+    const void* context = yMavoGLCurrentContext();
+    if (circleList != 0 && context == circleListContext &&
+        yMavoGLLabelled(GL_DISPLAY_LIST, circleList, circleListLabel))
+        return circleList;
+    // First draw, or a draw in another GL context: that context's list (if any) stays with it.
+    circleListContext = context;
+    circleListLabel = yMavoGLNewLabel("brush ring");
     circleList = glGenLists(1);
     glNewList(circleList, GL_COMPILE);
     glBegin(GL_LINE_LOOP);
     for (int i = 0; i < 20; ++i) glVertex3d(std::cos(2.0 * M_PI * i / 20.0), 0.0, std::sin(2.0 * M_PI * i / 20.0));
     glEnd();
     glEndList();
+    glObjectLabel(GL_DISPLAY_LIST, circleList, GLsizei(circleListLabel.size()), circleListLabel.data());
     return circleList;
 }
 

@@ -14,6 +14,8 @@
 
 #include "YsplineAttr.h"
 
+#include <string>
+
 class YMavoFur;
 
 class YmMavoContext {
@@ -54,12 +56,16 @@ public:
     float fallOff = 0.0f;
 
 private:
-    // The unit circle of the legacy rings as a display list, made at the first legacy draw: contexts are
-    // also made in sessions without OpenGL. It lives as long as the GL context.
+    // The unit circle of the legacy rings as a display list, made at the first legacy draw in a GL
+    // context (contexts are also made in sessions without OpenGL) and labelled, so that a GL context made
+    // anew at the old one's handle is told apart and gets its own. The tool context deletes it only while
+    // the GL context that made it is current; otherwise it goes with that GL context.
     unsigned int legacyCircleList();
     void drawLegacyCircle(const MPoint& centre, const MVector& normal, double scaleX, double scaleZ, double angle);
 
     unsigned int circleList = 0;
+    const void* circleListContext = nullptr;
+    std::string circleListLabel;
     MString fallOffRamp;
     YsplineAttr fallOffSplineAttr;
 };

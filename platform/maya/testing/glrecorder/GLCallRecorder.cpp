@@ -83,6 +83,11 @@ MAYASIM_FORWARD(false, void, glTexSubImage2D,
                  GLenum format, GLenum type, const void* pixels),
                 (target, level, xoffset, yoffset, width, height, format, type, pixels))
 
+// Display lists, so that tests can tell which context makes, calls and deletes them.
+MAYASIM_FORWARD(false, GLuint, glGenLists, (GLsizei range), (range))
+MAYASIM_FORWARD(false, void, glDeleteLists, (GLuint list, GLsizei range), (list, range))
+MAYASIM_FORWARD(false, void, glCallList, (GLuint list), (list))
+
 namespace mayasim {
 
 GLCallRecording::GLCallRecording() {
