@@ -1,0 +1,194 @@
+// The Python binding's overhead on the export: a fur-node prim of 100,000 strands x 12 vertices on a
+// 25 x 25 quad growth mesh, saved to a usda file that both sides open (so they read one layer).
+// BM_ExportFromCpp calls MavoUsdCmd::Export from C++; BM_ExportFromPython calls _MavoUsd._Export with
+// the same parameters from a Python function run by the interpreter embedded in this process. Each
+// writes into a new in-memory stage per iteration (kept alive by the caller: the parameters hold it
+// weakly) and reports the export's time only.
+#include <Python.h>
+
+#include <benchmark/benchmark.h>
+#include <commands/MavoUsdCmd.h>
+#include <pxr/base/gf/vec2f.h>
+#include <pxr/base/plug/registry.h>
+#include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/usd/stage.h>
+#include <schema/furGeo.h>
+#include <schema/furNode.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace {
+
+constexpr int kGrid = 25;
+constexpr int kPerSubFace = 40;  // 25 x 25 faces x 4 sub-faces x 40 = 100,000 strands
+constexpr int kVertices = 12;
+
+std::string writeFixture() {
+    PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
+    UsdStageRefPtr stage = UsdStage::CreateInMemory();
+    jentra::MavoUsdFurGeo geo = jentra::MavoUsdFurGeo::Define(stage, SdfPath("/Geo"));
+    VtArray<int> counts, indices;
+    VtArray<GfVec3f> points;
+    for (int j = 0; j <= kGrid; ++j)
+        for (int i = 0; i <= kGrid; ++i) points.push_back(GfVec3f(float(i) / kGrid, float(j) / kGrid, 0.0f));
+    for (int j = 0; j < kGrid; ++j)
+        for (int i = 0; i < kGrid; ++i) {
+            const int a = j * (kGrid + 1) + i;
+            counts.push_back(4);
+            for (int k : {a, a + 1, a + kGrid + 2, a + kGrid + 1}) indices.push_back(k);
+        }
+    geo.CreateFaceVertexCountsAttr(VtValue(counts));
+    geo.CreateFaceVertexIndicesAttr(VtValue(indices));
+    geo.CreatePointsAttr().Set(points, 1.0);
+    jentra::MavoUsdFurNode node = jentra::MavoUsdFurNode::Define(stage, SdfPath("/Fur"));
+    node.CreateFurGeoRel().AddTarget(SdfPath("/Geo"));
+    node.CreateWidthAttr(VtValue(0.01f));
+    node.CreateTipScaleAttr(VtValue(0.2f));
+    node.CreateTipScaleOffsetAttr(VtValue(0.3f));
+    const std::size_t n = std::size_t(kGrid) * kGrid * 4 * kPerSubFace;
+    VtArray<unsigned char> flags(n, 0x13);
+    VtArray<unsigned int> roots(n);
+    VtArray<GfVec2f> params(n), uvs(n);
+    VtArray<GfVec3f> pose(n * kVertices);
+    std::size_t s = 0;
+    for (int face = 0; face < kGrid * kGrid; ++face) {
+        const float fx = float(face % kGrid) / kGrid, fy = float(face / kGrid) / kGrid;
+        for (int sub = 0; sub < 4; ++sub)
+            for (int k = 0; k < kPerSubFace; ++k, ++s) {
+                roots[s] = unsigned(face << 4 | sub);
+                params[s] = GfVec2f((k % 8 + 0.5f) / 8.0f, (k / 8 + 0.5f) / 5.0f);
+                uvs[s] = GfVec2f(fx, fy);
+                for (int v = 0; v < kVertices; ++v)
+                    pose[s * kVertices + v] = GfVec3f(fx + 0.5f / kGrid, fy + 0.5f / kGrid, 0.01f * float(v));
+            }
+    }
+    UsdPrim fur = node.GetPrim();
+    auto set = [&](const char* name, const SdfValueTypeName& type, const VtValue& v) {
+        fur.CreateAttribute(TfToken(std::string("mavoFur:groomPose:") + name), type).Set(v);
+    };
+    set("points", SdfValueTypeNames->Point3fArray, VtValue(pose));
+    set("Flags", SdfValueTypeNames->UCharArray, VtValue(flags));
+    set("RootSubdF1Index", SdfValueTypeNames->UIntArray, VtValue(roots));
+    set("RootSubdF1Params", SdfValueTypeNames->Float2Array, VtValue(params));
+    set("RootSubdTextureUV", SdfValueTypeNames->TexCoord2fArray, VtValue(uvs));
+    char folder[] = "/tmp/mavo-binding-bench.XXXXXX";
+    if (!mkdtemp(folder)) return std::string();
+    const std::string path = std::string(folder) + "/fur.usda";
+    return stage->GetRootLayer()->Export(path) ? path : std::string();
+}
+
+struct Fixture {
+    std::string path;
+    UsdStageRefPtr stage;
+    UsdPrim fur;
+    PyObject* run = nullptr;  // the Python side's timed call, returning its export's seconds
+    std::string error;
+
+    Fixture() {
+        path = writeFixture();
+        if (path.empty()) {
+            error = "cannot write the fixture";
+            return;
+        }
+        stage = UsdStage::Open(path);
+        fur = stage ? stage->GetPrimAtPath(SdfPath("/Fur")) : UsdPrim();
+        if (!fur) {
+            error = "cannot open the fixture";
+            return;
+        }
+        // The interpreter finds pxr and _MavoUsd in the build's python folder, and the schemas as
+        // the tests register them.
+        const char* old = std::getenv("PYTHONPATH");
+        setenv("PYTHONPATH", (std::string(MAVO_PYTHON_DIR) + (old ? ":" + std::string(old) : "")).c_str(), 1);
+        setenv("PXR_PLUGINPATH_NAME", MAVO_SCHEMA_RESOURCES, 1);
+        Py_Initialize();
+        const std::string code =
+            "import time\n"
+            "from pxr import Usd, Sdf\n"
+            "import _MavoUsd\n"
+            "stage = Usd.Stage.Open(" + quoted(path) + ")\n"
+            "fur = stage.GetPrimAtPath('/Fur')\n"
+            "def run():\n"
+            "    params = _MavoUsd._ExportParams()\n"
+            "    target = Usd.Stage.CreateInMemory()\n"
+            "    params.stage = target\n"
+            "    t0 = time.perf_counter()\n"
+            "    code, prims = _MavoUsd._Export(fur, params)\n"
+            "    t1 = time.perf_counter()\n"
+            "    if code != 0 or not prims:\n"
+            "        raise RuntimeError('export failed: %d' % code)\n"
+            "    return t1 - t0\n";
+        PyObject* main = PyImport_AddModule("__main__");
+        PyObject* globals = PyModule_GetDict(main);
+        PyObject* result = PyRun_String(code.c_str(), Py_file_input, globals, globals);
+        if (!result) {
+            PyErr_Print();
+            error = "the Python side does not start";
+            return;
+        }
+        Py_DECREF(result);
+        // Both sides hold the layer now: the file can go.
+        unlink(path.c_str());
+        rmdir(path.substr(0, path.rfind('/')).c_str());
+        run = PyDict_GetItemString(globals, "run");
+        Py_XINCREF(run);
+        if (!run) error = "no run function";
+    }
+    static std::string quoted(const std::string& s) {
+        std::string out = "'";
+        for (char c : s) {
+            if (c == '\\' || c == '\'') out += '\\';
+            out += c;
+        }
+        return out + "'";
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_ExportFromCpp(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
+    for (auto _ : state) {
+        // The parameters hold the target weakly: it is kept here for the call.
+        const UsdStageRefPtr target = UsdStage::CreateInMemory();
+        MavoUsdCmd::ExportParams p;
+        p.stage = target;
+        std::vector<UsdPrim> out;
+        const auto t0 = std::chrono::steady_clock::now();
+        const int code = MavoUsdCmd::Export(&out, f.fur, p);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (code != 0 || out.empty()) return state.SkipWithError("export failed");
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_ExportFromCpp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ExportFromPython(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
+    for (auto _ : state) {
+        PyObject* seconds = PyObject_CallObject(f.run, nullptr);
+        if (!seconds) {
+            PyErr_Print();
+            return state.SkipWithError("the Python export failed");
+        }
+        state.SetIterationTime(PyFloat_AsDouble(seconds));
+        Py_DECREF(seconds);
+    }
+}
+BENCHMARK(BM_ExportFromPython)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
