@@ -18,6 +18,8 @@
 #include <schema/furGeo.h>
 #include <schema/furNode.h>
 
+#include "BenchFurNodePrim.h"
+
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -32,16 +34,6 @@ constexpr int kPerSubFace = 64;
 constexpr int kVertices = 12;
 constexpr int kFrames = 10;
 
-VtArray<GfVec3f> gridPoints(int frame) {
-    VtArray<GfVec3f> p;
-    for (int j = 0; j <= kGrid; ++j)
-        for (int i = 0; i <= kGrid; ++i) {
-            const float x = float(i) / kGrid, y = float(j) / kGrid;
-            p.push_back(GfVec3f(x, y, 0.05f * std::sin(6.0f * x + 0.3f * float(frame)) * std::cos(4.0f * y)));
-        }
-    return p;
-}
-
 struct Fixture {
     UsdStageRefPtr stage;
     UsdPrim fur;
@@ -49,49 +41,9 @@ struct Fixture {
     Fixture() {
         PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
         stage = UsdStage::CreateInMemory();
-        jentra::MavoUsdFurGeo geo = jentra::MavoUsdFurGeo::Define(stage, SdfPath("/Geo"));
-        VtArray<int> counts, indices;
-        for (int j = 0; j < kGrid; ++j)
-            for (int i = 0; i < kGrid; ++i) {
-                const int a = j * (kGrid + 1) + i;
-                counts.push_back(4);
-                for (int k : {a, a + 1, a + kGrid + 2, a + kGrid + 1}) indices.push_back(k);
-            }
-        geo.CreateFaceVertexCountsAttr(VtValue(counts));
-        geo.CreateFaceVertexIndicesAttr(VtValue(indices));
-        UsdAttribute pointsAttr = geo.CreatePointsAttr();
-        for (int f = 1; f <= kFrames; ++f) pointsAttr.Set(gridPoints(f), double(f));
-        jentra::MavoUsdFurNode node = jentra::MavoUsdFurNode::Define(stage, SdfPath("/Fur"));
-        node.CreateFurGeoRel().AddTarget(SdfPath("/Geo"));
-        node.CreateWidthAttr(VtValue(0.01f));
-        node.CreateTipScaleAttr(VtValue(0.2f));
-        node.CreateTipScaleOffsetAttr(VtValue(0.3f));
-        const std::size_t n = std::size_t(kGrid) * kGrid * 4 * kPerSubFace;
-        VtArray<unsigned char> flags(n, 0x13);
-        VtArray<unsigned int> roots(n);
-        VtArray<GfVec2f> params(n), uvs(n);
-        VtArray<GfVec3f> pose(n * kVertices);
-        std::size_t s = 0;
-        for (int face = 0; face < kGrid * kGrid; ++face) {
-            const float fx = float(face % kGrid) / kGrid, fy = float(face / kGrid) / kGrid;
-            for (int sub = 0; sub < 4; ++sub)
-                for (int k = 0; k < kPerSubFace; ++k, ++s) {
-                    roots[s] = unsigned(face << 4 | sub);
-                    params[s] = GfVec2f((k % 8 + 0.5f) / 8.0f, (k / 8 + 0.5f) / 8.0f);
-                    uvs[s] = GfVec2f(fx, fy);
-                    for (int v = 0; v < kVertices; ++v)
-                        pose[s * kVertices + v] = GfVec3f(fx + 0.5f / kGrid, fy + 0.5f / kGrid, 0.01f * float(v));
-                }
-        }
-        fur = node.GetPrim();
-        auto set = [&](const char* name, const SdfValueTypeName& type, const VtValue& v) {
-            fur.CreateAttribute(TfToken(std::string("mavoFur:groomPose:") + name), type).Set(v);
-        };
-        set("points", SdfValueTypeNames->Point3fArray, VtValue(pose));
-        set("Flags", SdfValueTypeNames->UCharArray, VtValue(flags));
-        set("RootSubdF1Index", SdfValueTypeNames->UIntArray, VtValue(roots));
-        set("RootSubdF1Params", SdfValueTypeNames->Float2Array, VtValue(params));
-        set("RootSubdTextureUV", SdfValueTypeNames->TexCoord2fArray, VtValue(uvs));
+        fur = mavobench::defineFurNodePrim(stage, kGrid, kPerSubFace, kVertices);
+        UsdAttribute pointsAttr = jentra::MavoUsdFurGeo(stage->GetPrimAtPath(SdfPath("/Geo"))).CreatePointsAttr();
+        for (int f = 1; f <= kFrames; ++f) pointsAttr.Set(mavobench::furGeoPoints(kGrid, f), double(f));
     }
 };
 

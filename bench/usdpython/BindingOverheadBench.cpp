@@ -1,5 +1,5 @@
 // The Python binding's overhead on the export: a fur-node prim of 100,000 strands x 12 vertices on a
-// 25 x 25 quad growth mesh, saved to a usda file that both sides open (so they read one layer).
+// 25 x 25 quad growth mesh (at one time), saved to a usda file that both sides open (so they read one layer).
 // BM_ExportFromCpp calls MavoUsdCmd::Export from C++; BM_ExportFromPython calls _MavoUsd._Export with
 // the same parameters from a Python function run by the interpreter embedded in this process. Each
 // writes into a new in-memory stage per iteration (kept alive by the caller: the parameters hold it
@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+#include "BenchFurNodePrim.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -33,51 +35,8 @@ constexpr int kVertices = 12;
 std::string writeFixture() {
     PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
     UsdStageRefPtr stage = UsdStage::CreateInMemory();
-    jentra::MavoUsdFurGeo geo = jentra::MavoUsdFurGeo::Define(stage, SdfPath("/Geo"));
-    VtArray<int> counts, indices;
-    VtArray<GfVec3f> points;
-    for (int j = 0; j <= kGrid; ++j)
-        for (int i = 0; i <= kGrid; ++i) points.push_back(GfVec3f(float(i) / kGrid, float(j) / kGrid, 0.0f));
-    for (int j = 0; j < kGrid; ++j)
-        for (int i = 0; i < kGrid; ++i) {
-            const int a = j * (kGrid + 1) + i;
-            counts.push_back(4);
-            for (int k : {a, a + 1, a + kGrid + 2, a + kGrid + 1}) indices.push_back(k);
-        }
-    geo.CreateFaceVertexCountsAttr(VtValue(counts));
-    geo.CreateFaceVertexIndicesAttr(VtValue(indices));
-    geo.CreatePointsAttr().Set(points, 1.0);
-    jentra::MavoUsdFurNode node = jentra::MavoUsdFurNode::Define(stage, SdfPath("/Fur"));
-    node.CreateFurGeoRel().AddTarget(SdfPath("/Geo"));
-    node.CreateWidthAttr(VtValue(0.01f));
-    node.CreateTipScaleAttr(VtValue(0.2f));
-    node.CreateTipScaleOffsetAttr(VtValue(0.3f));
-    const std::size_t n = std::size_t(kGrid) * kGrid * 4 * kPerSubFace;
-    VtArray<unsigned char> flags(n, 0x13);
-    VtArray<unsigned int> roots(n);
-    VtArray<GfVec2f> params(n), uvs(n);
-    VtArray<GfVec3f> pose(n * kVertices);
-    std::size_t s = 0;
-    for (int face = 0; face < kGrid * kGrid; ++face) {
-        const float fx = float(face % kGrid) / kGrid, fy = float(face / kGrid) / kGrid;
-        for (int sub = 0; sub < 4; ++sub)
-            for (int k = 0; k < kPerSubFace; ++k, ++s) {
-                roots[s] = unsigned(face << 4 | sub);
-                params[s] = GfVec2f((k % 8 + 0.5f) / 8.0f, (k / 8 + 0.5f) / 5.0f);
-                uvs[s] = GfVec2f(fx, fy);
-                for (int v = 0; v < kVertices; ++v)
-                    pose[s * kVertices + v] = GfVec3f(fx + 0.5f / kGrid, fy + 0.5f / kGrid, 0.01f * float(v));
-            }
-    }
-    UsdPrim fur = node.GetPrim();
-    auto set = [&](const char* name, const SdfValueTypeName& type, const VtValue& v) {
-        fur.CreateAttribute(TfToken(std::string("mavoFur:groomPose:") + name), type).Set(v);
-    };
-    set("points", SdfValueTypeNames->Point3fArray, VtValue(pose));
-    set("Flags", SdfValueTypeNames->UCharArray, VtValue(flags));
-    set("RootSubdF1Index", SdfValueTypeNames->UIntArray, VtValue(roots));
-    set("RootSubdF1Params", SdfValueTypeNames->Float2Array, VtValue(params));
-    set("RootSubdTextureUV", SdfValueTypeNames->TexCoord2fArray, VtValue(uvs));
+    mavobench::defineFurNodePrim(stage, kGrid, kPerSubFace, kVertices);
+    jentra::MavoUsdFurGeo(stage->GetPrimAtPath(SdfPath("/Geo"))).CreatePointsAttr().Set(mavobench::furGeoPoints(kGrid, 1), 1.0);
     char folder[] = "/tmp/mavo-binding-bench.XXXXXX";
     if (!mkdtemp(folder)) return std::string();
     const std::string path = std::string(folder) + "/fur.usda";
