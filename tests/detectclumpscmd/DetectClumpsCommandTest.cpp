@@ -12,6 +12,7 @@
 #include <maya/MPointArray.h>
 #include <maya/MStringArray.h>
 #include <maya/MVectorArray.h>
+#include <mayasim/Interface.h>
 #include <nanoflann.hpp>
 
 #include <set>
@@ -199,6 +200,36 @@ TEST_F(DetectClumpsCommandTest, DamagedRecordsAndShortDensitiesAreRefusedWithNot
     values.append(0.5);
     setDensities(values);
     EXPECT_TRUE(detect("-dc1 4"));
+}
+
+TEST_F(DetectClumpsCommandTest, ACancelAtEachStageLeavesTheClumpDataAsItWas) {
+    m_session->setMayaState(MGlobal::kInteractive);
+    ASSERT_TRUE(detect("-dc1 3 -sd 1"));
+    const std::vector<int> members = intArray("clumpIndex");
+    const std::vector<int> counts = intArray("clumpNumCVs");
+    ASSERT_FALSE(members.empty());
+    struct Case {
+        const char* status;
+        bool coloured;
+    };
+    for (const Case& c : {Case{"Starting..", false}, Case{"Build clumps..", false},
+                          Case{"Identifying clumps..", true}, Case{"Making clump curves..", true}}) {
+        // Grey strands show whether the colours of this run were applied.
+        for (std::size_t s = 0; s < groom().numStrands(); ++s)
+            for (std::size_t v = 0; v < groom().numVerticesPerStrand(); ++v) groom().strand(s)->colours()[v].g = 7;
+        mayasim::cancelProgressAtStatus(c.status);
+        EXPECT_FALSE(detect("-dc1 5 -sd 9 -dc")) << c.status;
+        mayasim::cancelProgressAtStatus("");
+        EXPECT_FALSE(mayasim::progressWindow().reserved) << "the window is given back";
+        EXPECT_EQ(intArray("clumpIndex"), members) << c.status;
+        EXPECT_EQ(intArray("clumpNumCVs"), counts) << c.status;
+        // The colours stage runs after the cancel at "Identifying clumps..": its check follows the colours.
+        EXPECT_EQ(groom().strand(0)->colours()[0].g != 7, c.coloured) << c.status;
+    }
+    // Without a cancel the run writes and gives the window back.
+    ASSERT_TRUE(detect("-dc1 5 -sd 9"));
+    EXPECT_NE(intArray("clumpIndex"), members);
+    EXPECT_FALSE(mayasim::progressWindow().reserved);
 }
 
 struct Cloud {

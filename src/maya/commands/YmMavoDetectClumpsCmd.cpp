@@ -459,10 +459,11 @@ MStatus YmMavoDetectClumpsCmd::detectClumps() {
 
     progress.status("Making clump curves..", 3);
     std::fprintf(stderr, "ymMavoDetectClumps -- Making clump curves..\n");
+    // The last chance to cancel comes before the write: a run that reports failure has written nothing.
+    if (progress.cancelled()) return MS::kFailure;
     MStringArray names;
     setFurNodeAttributes(m_furShape, domains, m_parameters.doMakeNurbsCurves(), region,
                          m_parameters.curveSegmentLen(), names);
-    if (progress.cancelled()) return MS::kFailure;
 
     progress.status("Done.", 4);
     std::fprintf(stderr, "ymMavoDetectClumps -- Done.\n");
