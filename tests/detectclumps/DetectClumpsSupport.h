@@ -48,23 +48,36 @@ inline std::set<std::set<int>> partitionOf(const std::vector<YmMavoDetectClumps:
     return out;
 }
 
-/// scikit-learn's adjusted Rand index of two labellings.
-inline double adjustedRandScore(const std::vector<int>& truth, const std::vector<int>& found) {
+/// scikit-learn's adjusted Rand index of the truth against each labelling, in one interpreter run.
+inline std::vector<double> adjustedRandScores(const std::vector<int>& truth,
+                                              const std::vector<std::vector<int>>& found) {
     std::ostringstream code;
     code << "from sklearn.metrics import adjusted_rand_score\n"
          << "import sys\n"
-         << "a = [int(x) for x in sys.stdin.readline().split()]\n"
-         << "b = [int(x) for x in sys.stdin.readline().split()]\n"
-         << "print(repr(float(adjusted_rand_score(a, b))))\n";
+         << "rows = [[int(x) for x in line.split()] for line in sys.stdin if line.strip()]\n"
+         << "for b in rows[1:]:\n"
+         << "    print(repr(float(adjusted_rand_score(rows[0], b))))\n";
     std::ostringstream input;
-    for (int v : truth) input << v << ' ';
-    input << '\n';
-    for (int v : found) input << v << ' ';
-    input << '\n';
+    for (const std::vector<int>* row : {&truth}) {
+        for (int v : *row) input << v << ' ';
+        input << '\n';
+    }
+    for (const std::vector<int>& row : found) {
+        for (int v : row) input << v << ' ';
+        input << '\n';
+    }
     const mavotest::ProcessResult r =
         mavotest::runProcess({mavotest::systemPython(), "-c", code.str()}, input.str());
     EXPECT_EQ(r.exitCode, 0) << "scikit-learn must be installed (python3-sklearn)";
-    return r.exitCode == 0 ? std::stod(r.out) : -2.0;
+    std::vector<double> scores;
+    std::istringstream out(r.out);
+    for (double v; out >> v;) scores.push_back(v);
+    if (scores.size() != found.size()) scores.assign(found.size(), -2.0);
+    return scores;
+}
+
+inline double adjustedRandScore(const std::vector<int>& truth, const std::vector<int>& found) {
+    return adjustedRandScores(truth, {found}).front();
 }
 
 }  // namespace detecttest

@@ -121,7 +121,9 @@ TEST(DetectClumpsKMeans, SeparatedBundlesAreRecoveredScoredByScikitLearn) {
         if (hit.size() == K) break;
     }
     c.seed() = seed;
-    for (const int subset : {int(kBoth), int(kRoots), int(kAll)}) {
+    const std::vector<int> subsets = {int(kBoth), int(kRoots), int(kAll)};
+    std::vector<std::vector<int>> labellings;
+    for (const int subset : subsets) {
         c.strandVertexPositionSubset() = subset;
         std::vector<YKMeanDomain> domains;
         YMavoRand48 random;
@@ -132,9 +134,10 @@ TEST(DetectClumpsKMeans, SeparatedBundlesAreRecoveredScoredByScikitLearn) {
         // Sorted by smallest member.
         for (std::size_t k = 1; k < K; ++k)
             EXPECT_LT(domains[0].kMeans()[k - 1].sortingID(), domains[0].kMeans()[k].sortingID());
-        const std::vector<int> labels = detecttest::labelsOf(domains, fur->numStrands());
-        EXPECT_EQ(detecttest::adjustedRandScore(bundleOf, labels), 1.0) << "subset " << subset;
+        labellings.push_back(detecttest::labelsOf(domains, fur->numStrands()));
     }
+    const std::vector<double> scores = detecttest::adjustedRandScores(bundleOf, labellings);
+    for (std::size_t k = 0; k < subsets.size(); ++k) EXPECT_EQ(scores[k], 1.0) << "subset " << subsets[k];
 }
 
 TEST(DetectClumpsKMeans, SubdividingSplitsEachExistingClumpInItsOwnDomain) {

@@ -168,24 +168,6 @@ std::size_t YKMeanDomain::countKMeans(int type) const {
     return std::size_t(std::count_if(m_kMeans.begin(), m_kMeans.end(), [](const YKMean& k) { return k.isValid(); }));
 }
 
-bool ReadClumpRecords(const int* values, std::size_t count, ClumpRecords& records, std::size_t& damagedAt) {
-    records.clear();
-    for (std::size_t i = 0; i < count;) {
-        const int c = values[i];
-        if (c < 0 || static_cast<std::size_t>(c) > count - i - 1) {
-            records.clear();
-            damagedAt = i;
-            return false;
-        }
-        ++i;
-        std::vector<unsigned long> record(static_cast<std::size_t>(c));
-        // A negative member widens to an index no groom has, so that it is passed over.
-        for (auto& member : record) member = static_cast<unsigned long>(static_cast<std::int64_t>(values[i++]));
-        records.push_back(std::move(record));
-    }
-    return true;
-}
-
 Yvec3<double> FurToWorld(const YMavoFur& fur, const Yvec3<float>& p) {
     return Yvec3<double>(double(p.x), double(p.y), double(p.z)) * fur.surfaceMatrix();
 }

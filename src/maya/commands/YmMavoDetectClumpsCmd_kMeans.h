@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "YMavoClumpRecords.h"
 #include "YmMavoDetectClumpsCmd_context.h"
 
 class YMavoFur;
@@ -88,10 +89,8 @@ private:
 
 using ClumpRecords = std::vector<std::vector<unsigned long>>;
 
-/// Reads packed clump records (a member count, then that many members, record after record), as a
-/// fur node's clump region stores them. A count that is negative or runs past the end makes the
-/// whole array damaged: false, no records, and the position of that count in damagedAt.
-bool ReadClumpRecords(const int* values, std::size_t count, ClumpRecords& records, std::size_t& damagedAt);
+/// Reads a region's packed member records (damaged arrays refused), as the fur node stores them.
+using YMavoClump::ReadClumpRecords;
 
 /// A fur-space point of the groom in world space, through its surface transformation, in double.
 Yvec3<double> FurToWorld(const YMavoFur& fur, const Yvec3<float>& p);
