@@ -96,6 +96,28 @@ TEST_F(DetectClumpsCommandTest, HelpAndParseErrors) {
     EXPECT_TRUE(intArray("clumpIndex").empty());
 }
 
+TEST_F(DetectClumpsCommandTest, SelectionAndOperationChoices) {
+    // A fur node's transform and shape together count as two: the warning, and the first is used.
+    MCommandResult r;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(mel("select -r " + transformName() + " " + shapeName() + "; ymMavoDetectClumps -dc1 3", r));
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(warnings().find("ymMavoDetectClumps -- More than one Fur node selected. Choosing first one only."),
+              std::string::npos);
+    EXPECT_FALSE(intArray("clumpIndex").empty());
+    // The later operation of the order wins: the fraction run, whose count of a tenth of the strands
+    // is capped by the strands, not by the count flag's 1.
+    MStringArray names;
+    ASSERT_TRUE(detect("-dc1 1 -dc2 0.1", &names));
+    EXPECT_GT(names.length(), 1u);
+    // "none" compares nothing: no candidate is valid, and the region ends empty.
+    ASSERT_TRUE(detect("-dc1 4 -cm none", &names));
+    EXPECT_NE(errors().find("ymMavoDetectClumps -- No valid clumps detected."), std::string::npos);
+    EXPECT_EQ(names.length(), 0u);
+    EXPECT_TRUE(intArray("clumpIndex").empty());
+    EXPECT_TRUE(intArray("clumpNumCVs").empty());
+}
+
 TEST_F(DetectClumpsCommandTest, CountRunWritesTheRegionInWorldSpace) {
     playMoved();
     const YMavoFur& fur = groom();
