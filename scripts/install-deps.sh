@@ -8,7 +8,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libnoise-dev
   libeigen3-dev zlib1g-dev libboost-dev libboost-filesystem-dev
-  python3 python3-crcmod python3-numpy python3-scipy locales
+  python3 python3-crcmod python3-numpy python3-scipy python3-sklearn locales
   libosd-dev openimageio-tools libopenimageio-dev libnanoflann-dev libcgal-dev
   libopenexr-dev openexr libgsl-dev libimath-dev
   libblosc-dev libjsoncpp-dev python3-blosc uuid-dev

@@ -54,9 +54,9 @@ echo "== thread sanitizer build (the code that runs on several threads at once)"
 tdir=$MAVO_BUILD_ROOT/tsan
 mavo_configure "$tdir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAVO_TSAN=ON -DMAVO_BUILD_TESTS=ON \
   -DMAVO_BUILD_BENCHMARKS=OFF
-mavo_build "$tdir" --target test_system test_geom_subd test_nurbs test_groomfiles test_debris test_bake test_usdhost test_usdschema test_mayamavo test_renderfur test_arnoldhost test_clumptool
+mavo_build "$tdir" --target test_system test_geom_subd test_nurbs test_groomfiles test_debris test_bake test_usdhost test_usdschema test_mayamavo test_renderfur test_arnoldhost test_clumptool test_detectclumps
 mavo_ctest "thread-sanitizer subset" "$tdir" --timeout 600 \
-  -R '^((YParallelTaskTest|YMMapAllocatorTest|YSingletonTest)\.|YMavoHelpersTest\.Concurrent|YMavoSubdPartitionTest\.Concurrent|NurbsStamps\.|YMavoGzInput\.|GzOutput\.|DebrisPlacement\.SeveralFursPlaceAtOnceOnPlainThreads$|BakeThreads\.|TfStaticTokensTest\.|TfTokenTest\.Concurrent|VtArrayTest\.Threads|TfPtrTest\.Concurrent|UsdImagingTest\.PopulationInsertsThroughTheProxyAndUpdatesRunOnSixteenThreads$|SdfValueTypeNameTest\.Concurrent|PlugRegistryTest\.Concurrent|MessageRoutingTest\.WorkerThreadLinesArriveWholeAndInOrder$|MavoUsdTokensTest\.Concurrent|BraidTokensTest\.Concurrent|ArnoldProcedural\.NodesInitialisedInParallelEachGetTheirGroom$|Statistics\.LoggersOfSeveralThreadsStayApart$|ArnoldHostRender\.|ClumpThreads\.)' \
+  -R '^((YParallelTaskTest|YMMapAllocatorTest|YSingletonTest)\.|YMavoHelpersTest\.Concurrent|YMavoSubdPartitionTest\.Concurrent|NurbsStamps\.|YMavoGzInput\.|GzOutput\.|DebrisPlacement\.SeveralFursPlaceAtOnceOnPlainThreads$|BakeThreads\.|TfStaticTokensTest\.|TfTokenTest\.Concurrent|VtArrayTest\.Threads|TfPtrTest\.Concurrent|UsdImagingTest\.PopulationInsertsThroughTheProxyAndUpdatesRunOnSixteenThreads$|SdfValueTypeNameTest\.Concurrent|PlugRegistryTest\.Concurrent|MessageRoutingTest\.WorkerThreadLinesArriveWholeAndInOrder$|MavoUsdTokensTest\.Concurrent|BraidTokensTest\.Concurrent|ArnoldProcedural\.NodesInitialisedInParallelEachGetTheirGroom$|Statistics\.LoggersOfSeveralThreadsStayApart$|ArnoldHostRender\.|ClumpThreads\.|DetectClumpsThreads\.)' \
   | tee "$tdir/ctest.log"
 counts+=("thread-sanitizer subset: $(grep -E '^-- ' "$tdir/ctest.log" | tail -n 1 | sed 's/^-- [^:]*: //')")
 prune_objects "$tdir"

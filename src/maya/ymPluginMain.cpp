@@ -13,6 +13,7 @@
 #include "YmMavoCreateCmd.h"
 #include "YmMavoCurvesCmd.h"
 #include "YmMavoDeformerCmd.h"
+#include "YmMavoDetectClumpsCmd.h"
 #include "YmMavoDisplayPropertyCmd.h"
 #include "YmMavoElasticRodCmd.h"
 #include "YmMavoExportCmd.h"
@@ -156,6 +157,8 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoMergeCmd"},
     {&YmMavoDeformerCmd::cmdString, YmMavoDeformerCmd::creator, YmMavoDeformerCmd::syntaxCreator, "YmMavoDeformerCmd",
      "YmMavoDeformerCmd"},
+    {&YmMavoDetectClumpsCmd::cmdString, YmMavoDetectClumpsCmd::creator, YmMavoDetectClumpsCmd::syntaxCreator,
+     "YmMavoDetectClumpsCmd", "YmMavoDetectClumpsCmd"},
     {&YmMavoStrandsCmd::cmdString, YmMavoStrandsCmd::creator, YmMavoStrandsCmd::syntaxCreator, "YmMavoStrandsCmd",
      "YmMavoStrandsCmd"},
     {&YmMavoConflictingStrandsCmd::cmdString, YmMavoConflictingStrandsCmd::creator,

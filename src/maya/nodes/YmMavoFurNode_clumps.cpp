@@ -3,6 +3,7 @@
 // attributes; named regions get dynamic ones on their first store.
 #include "YmMavoFurNode.h"
 
+#include "YMavoClumpRecords.h"
 #include "YMavoMsg.h"
 
 #include <maya/MDataHandle.h>
@@ -119,22 +120,9 @@ std::vector<std::vector<unsigned long>> YmMavoFurNode::clumps(const MString& reg
 
 bool YmMavoFurNode::unpackClumpRecords(const MIntArray& records, std::vector<std::vector<unsigned long>>& clumps,
                                        std::size_t& damagedAt) {
-    clumps.clear();
-    const std::size_t length = records.length();
-    for (std::size_t i = 0; i < length;) {
-        const int n = records[static_cast<unsigned int>(i)];
-        if (n < 0 || static_cast<std::size_t>(n) > length - i - 1) {
-            clumps.clear();
-            damagedAt = i;
-            return false;
-        }
-        ++i;
-        std::vector<unsigned long> clump(static_cast<std::size_t>(n));
-        for (auto& member : clump)
-            member = static_cast<unsigned long>(static_cast<std::int64_t>(records[static_cast<unsigned int>(i++)]));
-        clumps.push_back(std::move(clump));
-    }
-    return true;
+    std::vector<int> values(records.length());
+    for (unsigned int i = 0; i < records.length(); ++i) values[i] = records[i];
+    return YMavoClump::ReadClumpRecords(values.data(), values.size(), clumps, damagedAt);
 }
 
 bool YmMavoFurNode::clumps(const std::vector<std::vector<unsigned long>>& lists, const MString& region,

@@ -155,6 +155,13 @@ MString MProgressWindow::title(MStatus* ReturnStatus) {
 MStatus MProgressWindow::setProgressStatus(const MString& progressStatus) {
     if (MStatus s = MayaInternal::held(); !s) return s;
     MayaInternal::pw().status = progressStatus.asChar();
+    // The test control's Escape: only a started, interruptable window is cancelled.
+    std::string& cancelAt = MayaInternal::InterfaceState::instance().cancelAtProgressStatus;
+    if (!cancelAt.empty() && cancelAt == MayaInternal::pw().status && MayaInternal::pw().started &&
+        MayaInternal::pw().interruptable) {
+        MayaInternal::pw().cancelled = true;
+        cancelAt.clear();
+    }
     return MStatus::kSuccess;
 }
 

@@ -28,6 +28,8 @@ struct InterfaceState {
     static InterfaceState& instance();
     FeedbackState feedback;
     ProgressState progress;
+    // A user who presses Escape once the progress window shows this status (empty: never).
+    std::string cancelAtProgressStatus;
     void reset() {
         feedback = FeedbackState();
         progress = ProgressState();

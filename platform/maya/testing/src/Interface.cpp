@@ -28,6 +28,10 @@ bool cancelProgress() {
     return true;
 }
 
+void cancelProgressAtStatus(const std::string& status) {
+    MayaInternal::InterfaceState::instance().cancelAtProgressStatus = status;
+}
+
 std::vector<std::string> computationCalls() {
     MayaInternal::ComputationState& s = MayaInternal::ComputationState::instance();
     std::lock_guard<std::mutex> guard(s.lock);

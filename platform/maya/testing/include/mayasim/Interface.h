@@ -38,6 +38,9 @@ std::vector<std::string> computationCalls();
 void requestComputationInterrupt();
 // The user presses Escape: only a started, interruptable window is cancelled.
 bool cancelProgress();
+// The user presses Escape as soon as the progress window shows this status text (once; empty: never), so
+// that a test stops a long command between its stages.
+void cancelProgressAtStatus(const std::string& status);
 
 // Interface controls, as an open tool-settings window holds them: a control of a command ("intSliderGrp",
 // "radioButtonGrp" ...) made to exist by name, and the values scripts set on it by flag ("-value", "-sl").

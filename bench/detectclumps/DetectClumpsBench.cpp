@@ -1,0 +1,147 @@
+// Glove clump fitting on large grooms: the neighbour gathering at every tip (one radius query of the
+// glove's point tree) against nanoflann's radius search over the same samples, in the same run and on
+// one thread; the whole fit on 1 and 16 worker threads; and the count pipeline's seeding and
+// refinement. Grooms are tufts of 12-vertex strands with 10 sub-samples per span.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <nanoflann.hpp>
+#include <random>
+#include <vector>
+
+#include "YMavoFur.h"
+#include "YMavoStrand.h"
+#include "YMavoStrandAttributes.h"
+#include "YMavoVertexBuffer.h"
+#include "YmMavoDetectClumpsCmd_gloveTask.h"
+#include "YmMavoDetectClumpsCmd_kMeans.h"
+#include "detail/YMavoRand48.h"
+
+namespace {
+
+using V3 = Yvec3<float>;
+using namespace YmMavoDetectClumps;
+
+std::unique_ptr<YMavoFur> Groom(std::size_t count, std::size_t tufts, unsigned seed) {
+    auto fur = std::make_unique<YMavoFur>(nullptr, 12);
+    fur->resetNumStrands(count);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::normal_distribution<float> g(0.0f, 1.0f);
+    std::vector<V3> centres(tufts);
+    for (V3& c : centres) c = V3(100.0f * unit(rng), 0.0f, 100.0f * unit(rng));
+    const float spread = 30.0f / float(std::sqrt(double(tufts)));
+    V3* positions = fur->vertexBuffer().positions.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        const V3 root = centres[rng() % tufts] + spread * V3(g(rng), 0.0f, g(rng));
+        const V3 step(0.1f * g(rng), 0.5f, 0.1f * g(rng));
+        for (std::size_t v = 0; v < 12; ++v) positions[k * 12 + v] = root + float(v) * step;
+        fur->attributes().flagsAttr()->value(k) = YMavoStrand::RootEnabled | YMavoStrand::MaskEnabled;
+    }
+    return fur;
+}
+
+struct Setup {
+    std::unique_ptr<YMavoFur> fur;
+    std::vector<int> good;
+    Context context;
+    std::unique_ptr<GloveTask> task;
+};
+
+Setup& Samples() {
+    static Setup* s = [] {
+        auto* setup = new Setup;
+        setup->fur = Groom(100000, 2000, 1);
+        setup->context.gloveRadius() = 0.3f;
+        setup->context.gloveNumSubSamples() = 10;
+        setup->good = GoodStrands(*setup->fur, setup->context);
+        setup->task = std::make_unique<GloveTask>(setup->context, 12, *setup->fur, setup->good);
+        return setup;
+    }();
+    return *s;
+}
+
+struct Cloud {
+    const std::vector<V3>* pts;
+    float kdtree_get_pt(size_t i, size_t d) const { return (*pts)[i][int(d)]; }
+    size_t kdtree_get_point_count() const { return pts->size(); }
+    template <class B>
+    bool kdtree_get_bbox(B&) const { return false; }
+};
+using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, Cloud>, Cloud, 3, std::uint32_t>;
+
+// Every 10th tip, so that one iteration stays short.
+void BM_NanoflannRadiusSearch(benchmark::State& state) {
+    Setup& s = Samples();
+    Cloud cloud{&s.task->samples()};
+    static Tree* tree = [&] {
+        auto* t = new Tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(16));
+        t->buildIndex();
+        return t;
+    }();
+    std::vector<std::pair<std::uint32_t, float>> hits;
+    std::size_t found = 0;
+    const float r2 = s.context.gloveRadius() * s.context.gloveRadius();
+    for (auto _ : state) {
+        for (std::size_t p = 0; p < s.good.size(); p += 10) {
+            const V3 tip = s.fur->strands()[std::size_t(s.good[p])]->vertices()[11];
+            const float q[3] = {tip.x, tip.y, tip.z};
+            found += tree->radiusSearch(q, r2, hits, nanoflann::SearchParams(32, 0, false));
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    state.counters["samples"] = double(s.task->samples().size());
+}
+BENCHMARK(BM_NanoflannRadiusSearch)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_GloveNeighbours(benchmark::State& state) {
+    Setup& s = Samples();
+    std::vector<std::uint32_t> near;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        for (std::size_t p = 0; p < s.good.size(); p += 10) {
+            s.task->neighbours(s.fur->strands()[std::size_t(s.good[p])]->vertices()[11], near);
+            found += near.size();
+        }
+    }
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_GloveNeighbours)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The whole fit (samples, tree, glove test, interior strands) on 20,000 strands.
+void BM_GloveFit(benchmark::State& state) {
+    static std::unique_ptr<YMavoFur> fur = Groom(20000, 400, 2);
+    Context c;
+    c.gloveRadius() = 0.3f;
+    c.gloveNumSubSamples() = 10;
+    const std::vector<int> good = GoodStrands(*fur, c);
+    for (auto _ : state) {
+        std::vector<YKMeanDomain> domains;
+        BuildAllKMeansByGloveFit(good, *fur, c, domains, std::size_t(state.range(0)));
+        benchmark::DoNotOptimize(domains);
+    }
+}
+BENCHMARK(BM_GloveFit)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// Seeding and refinement of the count operation: 1,000 clumps over 100,000 strands.
+void BM_CountPipeline(benchmark::State& state) {
+    Setup& s = Samples();
+    Context c;
+    c.process() = 1;
+    c.desiredStrandCount(1000);
+    for (auto _ : state) {
+        std::vector<YKMeanDomain> domains;
+        YMavoRand48 random;
+        BuildInitialKMeansByProbability(s.good, *s.fur, {}, {}, c, domains, random);
+        RefineDomain(domains[0], *s.fur, {}, c);
+        SortDomains(domains);
+        benchmark::DoNotOptimize(domains);
+    }
+}
+BENCHMARK(BM_CountPipeline)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,218 @@
+#include "YmMavoDetectClumpsCmd_gloveTask.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "YMavoFur.h"
+#include "YMavoMsg.h"
+#include "YMavoStrand.h"
+
+namespace YmMavoDetectClumps {
+
+namespace {
+
+// The glove's finger directions, in the order the test runs them: cube corners, edge midpoints,
+// face centres, then three rings between them.
+std::vector<Yvec3<float>> baseProbes() {
+    const float a = 0.509259f, b = 0.643229f, c = 0.878472f, d = 0.302083f, e = 0.598958f, f = 0.350694f,
+                g = 0.819444f, h = 0.326389f, i = 0.763889f;
+    using V = Yvec3<float>;
+    return {
+        V(-a, -a, a), V(a, -a, a), V(-a, a, a), V(a, a, a), V(-a, a, -a), V(a, a, -a), V(-a, -a, -a), V(a, -a, -a),
+        V(0, -b, b), V(0, b, b), V(0, b, -b), V(0, -b, -b), V(-b, 0, b), V(b, 0, b), V(-b, b, 0), V(b, b, 0),
+        V(-b, 0, -b), V(b, 0, -b), V(-b, -b, 0), V(b, -b, 0),
+        V(0, 0, c), V(0, c, 0), V(0, 0, -c), V(0, -c, 0), V(c, 0, 0), V(-c, 0, 0),
+        V(-d, -e, e), V(d, -e, e), V(-d, e, e), V(d, e, e), V(-d, e, -e), V(d, e, -e), V(-d, -e, -e), V(d, -e, -e),
+        V(-e, -d, e), V(-e, d, e), V(e, -d, e), V(e, d, e), V(-e, e, d), V(-e, e, -d), V(e, e, d), V(e, e, -d),
+        V(-e, d, -e), V(-e, -d, -e), V(e, d, -e), V(e, -d, -e), V(-e, -e, -d), V(-e, -e, d), V(e, -e, -d),
+        V(e, -e, d),
+        V(0, -f, g), V(f, 0, g), V(0, f, g), V(-f, 0, g), V(0, g, f), V(f, g, 0), V(0, g, -f), V(-f, g, 0),
+        V(0, f, -g), V(f, 0, -g), V(0, -f, -g), V(-f, 0, -g), V(0, -g, -f), V(f, -g, 0), V(0, -g, f), V(-f, -g, 0),
+        V(g, -f, 0), V(g, 0, -f), V(g, f, 0), V(g, 0, f), V(-g, -f, 0), V(-g, 0, f), V(-g, f, 0), V(-g, 0, -f),
+        V(h, -h, i), V(h, h, i), V(-h, h, i), V(-h, -h, i), V(h, i, h), V(h, i, -h), V(-h, i, -h), V(-h, i, h),
+        V(h, h, -i), V(h, -h, -i), V(-h, -h, -i), V(-h, h, -i), V(h, -i, -h), V(h, -i, h), V(-h, -i, h),
+        V(-h, -i, -h), V(i, -h, -h), V(i, h, -h), V(i, h, h), V(i, -h, h), V(-i, -h, h), V(-i, h, h), V(-i, h, -h),
+        V(-i, -h, -h),
+    };
+}
+
+float lengthSq(const Yvec3<float>& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+
+}  // namespace
+
+int GloveProgressDecile(std::size_t q, std::size_t length) {
+    if (length <= 1) return 0;
+    return int(float(q) * 10.0f / float(length - 1));
+}
+
+GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur, const std::vector<int>& goodIds)
+    : m_context(context),
+      m_halfRadiusSq((context.gloveRadius() * 0.5f * 0.5f) * context.gloveRadius()),
+      m_fur(fur),
+      m_goodIds(goodIds),
+      m_n(n),
+      m_G(goodIds.size()),
+      // A negative sub-sample count means none: only the tips are sampled.
+      m_s(context.gloveNumSubSamples() > 0 ? std::size_t(context.gloveNumSubSamples()) : 0),
+      m_S(m_s * (n > 0 ? n - 1 : 0) + 1) {
+    const float r = context.gloveRadius();
+    for (const Yvec3<float>& base : baseProbes()) {
+        const float scale = r / (std::sqrt(lengthSq(base)) + std::numeric_limits<float>::min());
+        m_offsets.emplace_back(base.x * scale, base.y * scale, base.z * scale);
+    }
+    if (n == 0) return;
+    // Sample indices travel as 32-bit payloads, and the tree holds fewer than 2^31 elements.
+    if (m_G != 0 && m_S > (YMavoBVH::MaxElements - 1) / m_G) {
+        yMavoMsg << yMavoError << "ymMavoDetectClumps -- " << m_G << " strands of " << m_S
+                 << " samples each are too many for the glove; use fewer sub-samples." << std::endl;
+        return;
+    }
+    m_samples.reserve(m_G * m_S);
+    for (const int id : goodIds) appendSamples(*fur.strands()[std::size_t(id)], m_samples);
+    m_tree.points.reserve(m_samples.size());
+    for (std::size_t k = 0; k < m_samples.size(); ++k)
+        m_tree.points.emplace_back(m_samples[k], static_cast<std::uint32_t>(k));
+    m_ready = m_tree.build(16) || m_samples.empty();
+}
+
+void GloveTask::appendSamples(const YMavoStrand& strand, std::vector<Yvec3<float>>& out) const {
+    const Yvec3<float>* V = strand.vertices();
+    for (std::size_t u = 0; u + 1 < m_n; ++u) {
+        for (std::size_t t = 0; t < m_s; ++t) {
+            const float alpha = float(t) / float(m_s);
+            out.emplace_back(V[u].x * (1 - alpha) + V[u + 1].x * alpha, V[u].y * (1 - alpha) + V[u + 1].y * alpha,
+                             V[u].z * (1 - alpha) + V[u + 1].z * alpha);
+        }
+    }
+    out.push_back(V[m_n - 1]);
+}
+
+void GloveTask::neighbours(const Yvec3<float>& p, std::vector<std::uint32_t>& out) const {
+    out.clear();
+    std::vector<YMavoBVH::SearchRecord> found;
+    const float q[3] = {p.x, p.y, p.z};
+    const float r = m_context.gloveRadius();
+    YMavoBVH::FindNearest(found, m_tree, m_tree.bvh, q, r > 0 ? r : 0.0f, -1, false);
+    out.reserve(found.size());
+    for (const YMavoBVH::SearchRecord& f : found) out.push_back(m_tree.points[std::size_t(f.index)].second);
+    std::sort(out.begin(), out.end());
+}
+
+bool GloveTask::evaluate(Iterator begin, Iterator end) {
+    if (begin == end || !m_ready) return true;
+    const std::size_t length = std::size_t(end - begin);
+    const float penetration = m_context.glovePenetration();
+    int previous = -1;
+    std::vector<std::uint32_t> near;
+    std::set<int> A, B;
+    std::size_t q = 0;
+    for (Iterator it = begin; it != end; ++it, ++q) {
+        const int pct = GloveProgressDecile(q, length);
+        if (pct != previous) {
+            std::fprintf(stderr, "    .. %d%% (thread)\n", pct * 10);
+            previous = pct;
+        }
+        const Yvec3<float> T = m_fur.strands()[std::size_t(*it)]->vertices()[m_n - 1];
+        neighbours(T, near);
+        for (const Yvec3<float>& o : m_offsets) {
+            for (const std::uint32_t k : near) {
+                const Yvec3<float>& P = m_samples[k];
+                const Yvec3<float> D(P.x - T.x, P.y - T.y, P.z - T.z);
+                const bool touched = lengthSq(D) <= m_halfRadiusSq ||
+                                     lengthSq(Yvec3<float>(D.x - o.x, D.y - o.y, D.z - o.z)) <= m_halfRadiusSq ||
+                                     lengthSq(Yvec3<float>(D.x - o.x * 0.5f, D.y - o.y * 0.5f, D.z - o.z * 0.5f)) <=
+                                         m_halfRadiusSq;
+                if (!touched) continue;
+                const int strand = m_goodIds[k / m_S];
+                A.insert(strand);
+                if (k % m_S == m_S - 1) B.insert(strand);
+            }
+            if (A.empty() || !((1.0f - penetration) <= float(B.size()) / float(A.size()))) continue;
+            // Every merge joins whole groups, so the final partition does not depend on which thread
+            // merged first; only the ids do.
+            std::lock_guard<std::mutex> guard(m_lock);
+            const int N = m_nextGroupId;
+            std::set<int>& group = m_groups[N];
+            for (const int s : B) {
+                const auto found = m_strandGroup.find(s);
+                if (found == m_strandGroup.end()) {
+                    group.insert(s);
+                    m_strandGroup[s] = N;
+                } else if (found->second != N) {
+                    const int g = found->second;
+                    for (const int m : m_groups[g]) {
+                        group.insert(m);
+                        m_strandGroup[m] = N;
+                    }
+                    m_groups.erase(g);
+                }
+            }
+            ++m_nextGroupId;
+        }
+        A.clear();
+        B.clear();
+    }
+    return true;
+}
+
+bool GloveTask::clumpInteriorStrands() {
+    // Groups in the order of their smallest members, not of their ids: ids depend on which worker
+    // merged first, and the nearest sample's tie-break must not.
+    std::vector<std::pair<int, int>> order;  // smallest member, group id
+    for (const auto& [id, members] : m_groups)
+        if (!members.empty()) order.emplace_back(*members.begin(), id);
+    std::sort(order.begin(), order.end());
+    std::set<int> grouped;
+    YMavoBVH::PointsPartition tree;
+    std::vector<Yvec3<float>> samples;
+    std::vector<int> tags;
+    for (const auto& [smallest, id] : order) {
+        for (const int m : m_groups[id]) {
+            samples.clear();
+            appendSamples(*m_fur.strands()[std::size_t(m)], samples);
+            for (const Yvec3<float>& p : samples) {
+                tree.points.emplace_back(p, static_cast<std::uint32_t>(tags.size()));
+                tags.push_back(id);
+            }
+            grouped.insert(m);
+        }
+    }
+    if (tree.points.empty() || !tree.build(16)) return true;
+    for (const int id : m_goodIds) {
+        if (grouped.count(id)) continue;
+        const Yvec3<float>& tip = m_fur.strands()[std::size_t(id)]->vertices()[m_n - 1];
+        const float q[3] = {tip.x, tip.y, tip.z};
+        YMavoBVH::SearchRecord found;
+        if (!YMavoBVH::FindNearest(found, tree, tree.bvh, q)) continue;
+        m_groups[tags[tree.points[std::size_t(found.index)].second]].insert(id);
+    }
+    return true;
+}
+
+bool BuildAllKMeansByGloveFit(const std::vector<int>& goodIds, const YMavoFur& fur, const Context& context,
+                              std::vector<YKMeanDomain>& domains, std::size_t maxThreads) {
+    std::fprintf(stderr, "ymMavoDetectClumps -- Detect exterior clump strands..\n");
+    const std::size_t n = fur.numStrands() > 0 ? fur.strands()[0]->numVertices() : 0;
+    GloveTask task(context, n, fur, goodIds);
+    if (!task.isReady()) return false;
+    task.execute(goodIds.begin(), goodIds.end(), maxThreads == 0 ? GloveTask::hardwareThreads() : maxThreads);
+    std::fprintf(stderr, "ymMavoDetectClumps -- Detect interior clump strands..\n");
+    task.clumpInteriorStrands();
+    const std::map<int, std::set<int>> groups = task.groupId_to_group();
+
+    YKMeanDomain domain;
+    domain.label() = GloveClumpLabel;
+    const int subset = context.strandVertexPositionSubset();
+    for (const auto& [id, members] : groups) {
+        YKMean candidate;
+        for (const int m : members) candidate.add(m, FeatureVector(fur, std::size_t(m), subset), 1.0f);
+        domain.kMeans().push_back(candidate);
+    }
+    if (!groups.empty()) domain.allowedIDs().insert(goodIds.begin(), goodIds.end());
+    domains.push_back(std::move(domain));
+    return true;
+}
+
+}  // namespace YmMavoDetectClumps

@@ -1,0 +1,86 @@
+#pragma once
+// Glove clump fitting: clumps found without a wanted count. A glove of 98 three-sphere fingers at
+// each good strand's tip merges the strands it touches into one group when what it touches is
+// (nearly) only tips, strands sticking out together at the outside of the hair mass; interior
+// strands then join the group of the nearest grouped strand.
+
+#include <orvo/Yvec3.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "YMavoBVH.h"
+#include "YParallelTask.h"
+#include "YmMavoDetectClumpsCmd_context.h"
+#include "YmMavoDetectClumpsCmd_kMeans.h"
+
+class YMavoFur;
+class YMavoStrand;
+
+namespace YmMavoDetectClumps {
+
+/// The glove test over chunks of the good strands on worker threads; merges of groups hold the
+/// task's one lock. The samples, their tree and the probe offsets are built once and only read.
+class GloveTask : public YParallelTask<std::vector<int>::const_iterator, bool> {
+public:
+    using Iterator = std::vector<int>::const_iterator;
+
+    /// Builds the probe offsets, the strands' samples and the tree over them.
+    GloveTask(const Context& context, std::size_t n, const YMavoFur& fur, const std::vector<int>& goodIds);
+    ~GloveTask() override = default;
+
+    bool evaluate(Iterator begin, Iterator end) override;
+    void combine(const bool& result) override { m_allSucceeded = m_allSucceeded && result; }
+
+    /// Gives every good strand the glove left out the group of the sample nearest its tip.
+    bool clumpInteriorStrands();
+
+    const std::map<int, std::set<int>>& groupId_to_group() const { return m_groups; }
+    /// The sample indices whose squared distance to p is below the squared glove radius (no limit
+    /// for a radius of 0 or less), ascending.
+    void neighbours(const Yvec3<float>& p, std::vector<std::uint32_t>& out) const;
+    /// Sample k of good position k / S; a tip when k % S == S - 1.
+    const std::vector<Yvec3<float>>& samples() const { return m_samples; }
+    std::size_t samplesPerStrand() const { return m_S; }
+    const std::vector<Yvec3<float>>& probeOffsets() const { return m_offsets; }
+    /// False when the samples could not be indexed (too many of them, or not finite).
+    bool isReady() const { return m_ready; }
+
+private:
+    void appendSamples(const YMavoStrand& strand, std::vector<Yvec3<float>>& out) const;
+
+    bool m_allSucceeded = true;
+    const Context& m_context;
+    float m_halfRadiusSq;
+    const YMavoFur& m_fur;
+    const std::vector<int>& m_goodIds;
+    std::size_t m_n;
+    std::size_t m_G;
+    std::size_t m_s;
+    std::size_t m_S;
+    std::vector<Yvec3<float>> m_offsets;
+    std::vector<Yvec3<float>> m_samples;
+    YMavoBVH::PointsPartition m_tree;
+    bool m_ready = false;
+
+    std::mutex m_lock;
+    int m_nextGroupId = 0;
+    std::map<int, std::set<int>> m_groups;
+    std::map<int, int> m_strandGroup;
+};
+
+/// The progress decile a worker reports at position q of a chunk of `length` strands: a chunk of
+/// one strand reads 0 (there is no span to divide by).
+int GloveProgressDecile(std::size_t q, std::size_t length);
+
+/// Runs the glove over the good strands on one worker per hardware thread (at most maxThreads when
+/// given, at most one per strand), attaches the interior strands and appends the "gloveClump"
+/// domain, one candidate per group. False, nothing appended, when the samples cannot be indexed.
+bool BuildAllKMeansByGloveFit(const std::vector<int>& goodIds, const YMavoFur& fur, const Context& context,
+                              std::vector<YKMeanDomain>& domains, std::size_t maxThreads = 0);
+
+}  // namespace YmMavoDetectClumps

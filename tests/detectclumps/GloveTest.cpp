@@ -1,0 +1,141 @@
+// The glove: its neighbour lists against nanoflann's radius search over the same samples, its
+// partition on 1, 2 and 16 threads, its progress line for a chunk of one strand, and recovery of
+// bundles whose tips stick out apart.
+#include <gtest/gtest.h>
+
+#include <nanoflann.hpp>
+
+#include <algorithm>
+
+#include "DetectClumpsSupport.h"
+#include "YMavoFur.h"
+#include "YmMavoDetectClumpsCmd_gloveTask.h"
+
+namespace {
+
+using namespace YmMavoDetectClumps;
+using clumptest::V3;
+using detecttest::bundles;
+
+struct Cloud {
+    const std::vector<Yvec3<float>>* pts;
+    float kdtree_get_pt(size_t i, size_t d) const { return (*pts)[i][int(d)]; }
+    size_t kdtree_get_point_count() const { return pts->size(); }
+    template <class B>
+    bool kdtree_get_bbox(B&) const { return false; }
+};
+using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, Cloud>, Cloud, 3, std::uint32_t>;
+
+TEST(DetectClumpsGlove, NeighbourListsEqualNanoflannRadiusSearch) {
+    std::vector<int> bundleOf;
+    auto fur = clumptest::furOf(bundles(3, 60, 6, 2.0f, bundleOf));
+    for (const int subSamples : {1, 3, 0}) {
+        Context c;
+        c.gloveRadius() = 0.7f;
+        c.gloveNumSubSamples() = subSamples;
+        const std::vector<int> good = GoodStrands(*fur, c);
+        GloveTask task(c, fur->numVerticesPerStrand(), *fur, good);
+        ASSERT_TRUE(task.isReady());
+        const std::size_t S = task.samplesPerStrand();
+        EXPECT_EQ(S, std::size_t(std::max(subSamples, 0)) * (fur->numVerticesPerStrand() - 1) + 1);
+        ASSERT_EQ(task.samples().size(), good.size() * S);
+        Cloud cloud{&task.samples()};
+        Tree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+        tree.buildIndex();
+        std::size_t total = 0;
+        for (std::size_t p = 0; p < good.size(); ++p) {
+            const Yvec3<float> tip = fur->strands()[std::size_t(good[p])]->vertices()[fur->numVerticesPerStrand() - 1];
+            // The tip is a sample of its own strand.
+            EXPECT_EQ(task.samples()[p * S + S - 1], tip);
+            std::vector<std::uint32_t> ours;
+            task.neighbours(tip, ours);
+            std::vector<std::pair<std::uint32_t, float>> hits;
+            const float q[3] = {tip.x, tip.y, tip.z};
+            tree.radiusSearch(q, 0.7f * 0.7f, hits, nanoflann::SearchParams(32, 0, false));
+            std::vector<std::uint32_t> theirs;
+            for (const auto& h : hits) theirs.push_back(h.first);
+            std::sort(theirs.begin(), theirs.end());
+            EXPECT_EQ(ours, theirs) << "strand " << good[p] << " sub-samples " << subSamples;
+            total += ours.size();
+        }
+        EXPECT_GT(total, good.size() * 2) << "the radius reaches other strands";
+    }
+    // Every probe lies on the shell of the glove radius.
+    Context c;
+    c.gloveRadius() = 2.5f;
+    GloveTask task(c, fur->numVerticesPerStrand(), *fur, GoodStrands(*fur, c));
+    ASSERT_EQ(task.probeOffsets().size(), 98u);
+    for (const Yvec3<float>& o : task.probeOffsets())
+        EXPECT_NEAR(std::sqrt(o.x * o.x + o.y * o.y + o.z * o.z), 2.5, 1e-5);
+}
+
+// Part of the thread-sanitizer subset: workers share the samples and tree and merge under one lock.
+TEST(DetectClumpsThreads, GlovePartitionIsTheSameOnOneTwoAndSixteenThreads) {
+    std::vector<int> bundleOf;
+    auto fur = clumptest::furOf(bundles(5, 50, 6, 4.0f, bundleOf, 19));
+    Context c;
+    c.gloveRadius() = 0.6f;
+    c.gloveNumSubSamples() = 2;
+    c.glovePenetration() = 0.2f;
+    const std::vector<int> good = GoodStrands(*fur, c);
+    std::set<std::set<int>> first;
+    for (const std::size_t threads : {1u, 2u, 16u}) {
+        testing::internal::CaptureStderr();
+        std::vector<YKMeanDomain> domains;
+        ASSERT_TRUE(BuildAllKMeansByGloveFit(good, *fur, c, domains, threads));
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(domains.size(), 1u);
+        EXPECT_EQ(domains[0].label(), "gloveClump");
+        const std::set<std::set<int>> partition = detecttest::partitionOf(domains);
+        if (threads == 1) {
+            first = partition;
+            EXPECT_GT(first.size(), 1u);
+            std::size_t members = 0;
+            for (const auto& g : first) members += g.size();
+            EXPECT_EQ(members, good.size()) << "interior strands join a group; no strand is in two";
+        } else {
+            EXPECT_EQ(partition, first) << threads << " threads";
+        }
+    }
+}
+
+TEST(DetectClumpsGlove, AChunkOfOneStrandReportsZeroPercent) {
+    EXPECT_EQ(GloveProgressDecile(0, 1), 0);
+    EXPECT_EQ(GloveProgressDecile(0, 0), 0);
+    EXPECT_EQ(GloveProgressDecile(5, 11), 5);
+    EXPECT_EQ(GloveProgressDecile(10, 11), 10);
+    auto fur = clumptest::furOf({clumptest::line(4, V3(0, 0, 0), V3(0, 1, 0))});
+    Context c;
+    std::vector<YKMeanDomain> domains;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(BuildAllKMeansByGloveFit({0}, *fur, c, domains, 4));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("    .. 0% (thread)\n"), std::string::npos) << err;
+    // One strand alone touches only its own tip: one group of itself.
+    ASSERT_EQ(domains[0].kMeans().size(), 1u);
+    EXPECT_EQ(domains[0].kMeans()[0].ids(), (std::set<int>{0}));
+}
+
+TEST(DetectClumpsGlove, TipsStickingOutApartBecomeTheirOwnClumps) {
+    // Three tufts far apart, every strand ending in its tuft's tip region: each tuft is one clump.
+    std::vector<clumptest::Strand> strands;
+    std::vector<int> truth;
+    for (int t = 0; t < 3; ++t)
+        for (int k = 0; k < 6; ++k) {
+            const float a = float(k) * 1.0471976f;
+            strands.push_back(clumptest::line(5, V3(t * 20.0f + std::cos(a) * 0.1f, 0, std::sin(a) * 0.1f),
+                                              V3(0, 1.0f, 0)));
+            truth.push_back(t);
+        }
+    auto fur = clumptest::furOf(strands);
+    Context c;
+    c.gloveRadius() = 1.0f;
+    std::vector<YKMeanDomain> domains;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(BuildAllKMeansByGloveFit(GoodStrands(*fur, c), *fur, c, domains, 3));
+    testing::internal::GetCapturedStderr();
+    SortDomains(domains);
+    EXPECT_EQ(detecttest::adjustedRandScore(truth, detecttest::labelsOf(domains, fur->numStrands())), 1.0);
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+// ymMavoDetectClumps from MEL on a grown groom: help and parse errors, the clump region it writes
+// (members, world-space curves, counts, names) in the default and a named region, the clear, the
+// refusal of damaged clump records and of density arrays that do not fit their mesh, and the density
+// lookup's nearest mesh vertices against nanoflann with the groom's space moved off world space.
+#include <gtest/gtest.h>
+
+#include <maya/MDoubleArray.h>
+#include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnTypedAttribute.h>
+#include <maya/MFnVectorArrayData.h>
+#include <maya/MPointArray.h>
+#include <maya/MStringArray.h>
+#include <maya/MVectorArray.h>
+#include <mayasim/Interface.h>
+#include <nanoflann.hpp>
+
+#include <set>
+
+#include "CommandTestSupport.h"
+#include "YmMavoDetectClumpsCmd.h"
+#include "YmMavoDetectClumpsCmd_kMeans.h"
+#include "YmMavoFurNode.h"
+
+namespace {
+
+class DetectClumpsCommandTest : public commandtest::CommandTest {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoDetectClumpsCmd::cmdString, YmMavoDetectClumpsCmd::creator,
+                                             YmMavoDetectClumpsCmd::syntaxCreator));
+    }
+    MStatus detect(const std::string& flags, MStringArray* names = nullptr) {
+        MCommandResult r;
+        testing::internal::CaptureStderr();
+        const MStatus s = mel("select -r " + shapeName() + "; ymMavoDetectClumps " + flags, r);
+        m_stderr = testing::internal::GetCapturedStderr();
+        if (names && s) r.getResult(*names);
+        return s;
+    }
+    std::vector<int> intArray(const char* attribute) {
+        MObject data;
+        EXPECT_TRUE(plug(attribute).getValue(data));
+        return data.isNull() ? std::vector<int>() : ints(MFnIntArrayData(data).array());
+    }
+    MObject vectorData(const char* attribute) {
+        MObject data;
+        EXPECT_TRUE(plug(attribute).getValue(data));
+        return data;
+    }
+    void setClumpIndex(const std::vector<int>& values) {
+        MIntArray a;
+        for (int v : values) a.append(v);
+        MFnIntArrayData fn;
+        ASSERT_TRUE(plug("clumpIndex").setValue(fn.create(a)));
+    }
+    // Adds "clumpDensityScales" to the mesh with the given values.
+    void setDensities(const MDoubleArray& values) {
+        MFnDependencyNode mesh(m_meshShape.node());
+        if (!mesh.hasAttribute("clumpDensityScales")) {
+            MFnTypedAttribute typed;
+            const MObject a = typed.create("clumpDensityScales", "cds", MFnData::kDoubleArray);
+            ASSERT_TRUE(mesh.addAttribute(a));
+        }
+        MFnDoubleArrayData fn;
+        ASSERT_TRUE(mesh.findPlug("clumpDensityScales", true).setValue(fn.create(values)));
+    }
+    std::string m_stderr;
+};
+
+TEST_F(DetectClumpsCommandTest, HelpAndParseErrors) {
+    mayasim::clearMessages();
+    EXPECT_TRUE(detect(""));
+    ASSERT_FALSE(hostInfos().empty());
+    EXPECT_EQ(hostInfos().back().substr(0, 20), "ymMavoDetectClumps\n\n");
+    EXPECT_TRUE(intArray("clumpIndex").empty());
+    mayasim::clearMessages();
+    EXPECT_TRUE(detect("-help -dc1 4"));
+    EXPECT_TRUE(intArray("clumpIndex").empty()) << "help runs nothing else";
+    EXPECT_FALSE(detect("-dc1 4 -cm sideways"));
+    EXPECT_NE(errors().find("ymMavoDetectClumps -- Detect clumps comparison method 'sideways' unknown"),
+              std::string::npos);
+    EXPECT_TRUE(intArray("clumpIndex").empty());
+    // No fur node: the error, and the command fails so that scripts see it.
+    MCommandResult r;
+    EXPECT_FALSE(mel("select -cl; ymMavoDetectClumps -dc1 4", r));
+    EXPECT_NE(errors().find("ymMavoDetectClumps -- No Fur node selected."), std::string::npos);
+    // Every strand filtered out.
+    EXPECT_FALSE(detect("-dc1 4 -mlf 1000"));
+    EXPECT_NE(errors().find("There are not enough suitable strands"), std::string::npos);
+    // Subdividing without existing clumps.
+    EXPECT_FALSE(detect("-dc1 4 -sec"));
+    EXPECT_NE(errors().find("YmMavoCmd::detectClumpsOld() - Cannot subdivide since there are no existing clumps yet."),
+              std::string::npos);
+    EXPECT_TRUE(intArray("clumpIndex").empty());
+}
+
+TEST_F(DetectClumpsCommandTest, SelectionAndOperationChoices) {
+    // A fur node's transform and shape together count as two: the warning, and the first is used.
+    MCommandResult r;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(mel("select -r " + transformName() + " " + shapeName() + "; ymMavoDetectClumps -dc1 3", r));
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(warnings().find("ymMavoDetectClumps -- More than one Fur node selected. Choosing first one only."),
+              std::string::npos);
+    EXPECT_FALSE(intArray("clumpIndex").empty());
+    // The later operation of the order wins: the fraction run, whose count of a tenth of the strands
+    // is capped by the strands, not by the count flag's 1.
+    MStringArray names;
+    ASSERT_TRUE(detect("-dc1 1 -dc2 0.1", &names));
+    EXPECT_GT(names.length(), 1u);
+    // "none" compares nothing: no candidate is valid, and the region ends empty.
+    ASSERT_TRUE(detect("-dc1 4 -cm none", &names));
+    EXPECT_NE(errors().find("ymMavoDetectClumps -- No valid clumps detected."), std::string::npos);
+    EXPECT_EQ(names.length(), 0u);
+    EXPECT_TRUE(intArray("clumpIndex").empty());
+    EXPECT_TRUE(intArray("clumpNumCVs").empty());
+}
+
+TEST_F(DetectClumpsCommandTest, CountRunWritesTheRegionInWorldSpace) {
+    playMoved();
+    const YMavoFur& fur = groom();
+    MStringArray names;
+    ASSERT_TRUE(detect("-dc1 6 -sd 3 -mnc", &names)) << errors();
+    EXPECT_NE(m_stderr.find("ymMavoDetectClumps -- Done.\n"), std::string::npos);
+    EXPECT_NE(infos().find("ymMavoDetectClumps -- report - \n    " + std::to_string(fur.numStrands()) + " good strands"),
+              std::string::npos);
+    const std::vector<int> members = intArray("clumpIndex");
+    const std::vector<int> counts = intArray("clumpNumCVs");
+    ASSERT_EQ(counts.size(), names.length());
+    ASSERT_GE(names.length(), 2u);
+    ASSERT_LE(names.length(), 6u);
+    // Every enabled strand is in exactly one clump; counts are strand copies (no resampling).
+    std::set<int> seen;
+    std::vector<std::vector<int>> clumps;
+    for (std::size_t i = 0; i < members.size();) {
+        const int c = members[i++];
+        clumps.emplace_back(members.begin() + long(i), members.begin() + long(i) + c);
+        for (int k = 0; k < c; ++k) EXPECT_TRUE(seen.insert(members[i++]).second);
+    }
+    EXPECT_EQ(seen.size(), fur.numStrands());
+    MFnVectorArrayData points(vectorData("clumpCVs"));
+    const MVectorArray cvs = points.array();
+    ASSERT_EQ(cvs.length(), clumps.size() * fur.numVerticesPerStrand());
+    std::size_t q = 0;
+    for (std::size_t k = 0; k < clumps.size(); ++k) {
+        EXPECT_EQ(counts[k], int(fur.numVerticesPerStrand()));
+        // The guide is the longest member, carried to world space.
+        const YMavoStrand* longest = nullptr;
+        for (int m : clumps[k])
+            if (!longest || fur.strands()[std::size_t(m)]->length() > longest->length()) longest = fur.strands()[std::size_t(m)];
+        for (std::size_t v = 0; v < fur.numVerticesPerStrand(); ++v, ++q) {
+            const Yvec3<float> w = longest->getVertexWorld(v).position;
+            EXPECT_NEAR(cvs[unsigned(q)].x, w.x, 1e-4);
+            EXPECT_NEAR(cvs[unsigned(q)].y, w.y, 1e-4);
+            EXPECT_NEAR(cvs[unsigned(q)].z, w.z, 1e-4);
+        }
+        // One curve per clump under the group, named after the clump.
+        EXPECT_EQ(std::string(names[unsigned(k)].asChar()), "clump_" + std::to_string(k));
+    }
+    MSelectionList group;
+    ASSERT_TRUE(group.add("strandControlCurves"));
+    MObject groupNode;
+    ASSERT_TRUE(group.getDependNode(0, groupNode));
+    MFnDagNode groupFn(groupNode);
+    ASSERT_EQ(groupFn.childCount(), names.length());
+    for (unsigned k = 0; k < names.length(); ++k)
+        EXPECT_EQ(MFnDependencyNode(groupFn.child(k)).name(), names[k]);
+    EXPECT_FALSE(groupFn.findPlug("inheritsTransform", true).asBool());
+    EXPECT_TRUE(groupFn.findPlug("translate", true).isLocked());
+    // The same seed gives the same clumps.
+    ASSERT_TRUE(detect("-dc1 6 -sd 3"));
+    EXPECT_EQ(intArray("clumpIndex"), members);
+}
+
+TEST_F(DetectClumpsCommandTest, NamedRegionsAreAddedOnceAndClearedAlone) {
+    ASSERT_TRUE(detect("-dc1 3"));
+    const std::vector<int> defaultRegion = intArray("clumpIndex");
+    ASSERT_FALSE(defaultRegion.empty());
+    MStringArray names;
+    ASSERT_TRUE(detect("-dc3 0.2 -rn left -dc", &names)) << errors();
+    MFnDependencyNode fn(m_node);
+    for (const char* a : {"clumpIndex_left", "clumpCVs_left", "clumpNumCVs_left"}) EXPECT_TRUE(fn.hasAttribute(a)) << a;
+    ASSERT_GT(names.length(), 0u);
+    EXPECT_EQ(std::string(names[0].asChar()).substr(0, 11), "gloveClump_");
+    EXPECT_FALSE(intArray("clumpIndex_left").empty());
+    // A second run reuses the attributes.
+    ASSERT_TRUE(detect("-dc1 2 -rn left"));
+    EXPECT_EQ(intArray("clumpNumCVs_left").size(), 2u);
+    // Clearing the region leaves the default one; clearing a region never written changes nothing.
+    ASSERT_TRUE(detect("-dc0 -rn left"));
+    EXPECT_TRUE(intArray("clumpIndex_left").empty());
+    EXPECT_EQ(intArray("clumpIndex"), defaultRegion);
+    ASSERT_TRUE(detect("-dc0 -rn never"));
+    EXPECT_FALSE(fn.hasAttribute("clumpIndex_never"));
+    ASSERT_TRUE(detect("-dc0"));
+    EXPECT_TRUE(intArray("clumpIndex").empty());
+    EXPECT_TRUE(intArray("clumpNumCVs").empty());
+}
+
+TEST_F(DetectClumpsCommandTest, DamagedRecordsAndShortDensitiesAreRefusedWithNothingWritten) {
+    // A count that runs past the array.
+    setClumpIndex({2, 0, 1, 9, 4});
+    const std::vector<int> before = intArray("clumpIndex");
+    EXPECT_FALSE(detect("-dc1 2 -sec -dc"));
+    EXPECT_NE(errors().find("attribute 'clumpIndex' are damaged at position 3"), std::string::npos) << errors();
+    EXPECT_EQ(intArray("clumpIndex"), before);
+    EXPECT_TRUE(intArray("clumpNumCVs").empty());
+    // Whole records subdivide.
+    setClumpIndex({3, 0, 1, 2});
+    ASSERT_TRUE(detect("-dc1 2 -sec"));
+    EXPECT_NE(intArray("clumpIndex"), before);
+    // Densities one value short of the mesh's vertices.
+    const std::vector<int> written = intArray("clumpIndex");
+    MFnMesh mesh(m_meshShape);
+    MDoubleArray values(unsigned(mesh.numVertices() - 1), 0.5);
+    setDensities(values);
+    EXPECT_FALSE(detect("-dc1 4"));
+    EXPECT_NE(errors().find("The attribute 'clumpDensityScales'"), std::string::npos) << errors();
+    EXPECT_EQ(intArray("clumpIndex"), written);
+    values.append(0.5);
+    setDensities(values);
+    EXPECT_TRUE(detect("-dc1 4"));
+}
+
+TEST_F(DetectClumpsCommandTest, ACancelAtEachStageLeavesTheClumpDataAsItWas) {
+    m_session->setMayaState(MGlobal::kInteractive);
+    ASSERT_TRUE(detect("-dc1 3 -sd 1"));
+    const std::vector<int> members = intArray("clumpIndex");
+    const std::vector<int> counts = intArray("clumpNumCVs");
+    ASSERT_FALSE(members.empty());
+    struct Case {
+        const char* status;
+        bool coloured;
+    };
+    for (const Case& c : {Case{"Starting..", false}, Case{"Build clumps..", false},
+                          Case{"Identifying clumps..", true}, Case{"Making clump curves..", true}}) {
+        // Grey strands show whether the colours of this run were applied.
+        for (std::size_t s = 0; s < groom().numStrands(); ++s)
+            for (std::size_t v = 0; v < groom().numVerticesPerStrand(); ++v) groom().strand(s)->colours()[v].g = 7;
+        mayasim::cancelProgressAtStatus(c.status);
+        EXPECT_FALSE(detect("-dc1 5 -sd 9 -dc")) << c.status;
+        mayasim::cancelProgressAtStatus("");
+        EXPECT_FALSE(mayasim::progressWindow().reserved) << "the window is given back";
+        EXPECT_EQ(intArray("clumpIndex"), members) << c.status;
+        EXPECT_EQ(intArray("clumpNumCVs"), counts) << c.status;
+        // The colours stage runs after the cancel at "Identifying clumps..": its check follows the colours.
+        EXPECT_EQ(groom().strand(0)->colours()[0].g != 7, c.coloured) << c.status;
+    }
+    // Without a cancel the run writes and gives the window back.
+    ASSERT_TRUE(detect("-dc1 5 -sd 9"));
+    EXPECT_NE(intArray("clumpIndex"), members);
+    EXPECT_FALSE(mayasim::progressWindow().reserved);
+}
+
+struct Cloud {
+    std::vector<Yvec3<double>> pts;
+    double kdtree_get_pt(size_t i, size_t d) const { return pts[i][int(d)]; }
+    size_t kdtree_get_point_count() const { return pts.size(); }
+    template <class B>
+    bool kdtree_get_bbox(B&) const { return false; }
+};
+using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, Cloud>, Cloud, 3>;
+
+TEST_F(DetectClumpsCommandTest, DensitiesComeFromTheNearestMeshVertexInWorldSpace) {
+    playMoved();
+    MFnMesh mesh(m_meshShape);
+    MPointArray points;
+    ASSERT_TRUE(mesh.getPoints(points, MSpace::kWorld));
+    // Each vertex's value is its own index, so a density names the vertex found.
+    MDoubleArray values;
+    Cloud cloud;
+    for (unsigned i = 0; i < points.length(); ++i) {
+        values.append(double(i));
+        cloud.pts.emplace_back(points[i].x, points[i].y, points[i].z);
+    }
+    setDensities(values);
+    std::vector<float> densities;
+    MObject node = m_node;
+    ASSERT_TRUE(YmMavoDetectClumps::getConnectedSkinMeshNodeAttributes(node, densities));
+    ASSERT_EQ(densities.size(), groom().numStrands());
+    Tree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    tree.buildIndex();
+    std::size_t moved = 0;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        // The root in world space, by the groom's root vertex.
+        const Yvec3<float> root = groom().strands()[s]->getVertexWorld(0).position;
+        const double q[3] = {root.x, root.y, root.z};
+        unsigned int index = 0;
+        double d2 = 0;
+        tree.knnSearch(q, 1, &index, &d2);
+        EXPECT_EQ(densities[s], float(index)) << "strand " << s;
+        // The fur-space root would have found another vertex for most strands.
+        const Yvec3<float> local = groom().strands()[s]->vertices()[0];
+        const double ql[3] = {local.x, local.y, local.z};
+        unsigned int localIndex = 0;
+        tree.knnSearch(ql, 1, &localIndex, &d2);
+        moved += localIndex != index;
+    }
+    EXPECT_GT(moved, groom().numStrands() / 2);
+}
+
+}  // namespace
