@@ -27,4 +27,15 @@ MString buildMismatch();
 // call through `why` when given.
 YMavoFur* furFromFurNode(const MObject& node, MString* why = nullptr);
 
+// The address that a node's own output plug hands over, under the same conditions: the node is
+// live with exactly the given type id, the plug is a hidden output that can be neither stored nor
+// set nor fed by a connection, and the builds match. Null otherwise; a differing build is said
+// through `why`. The fur node's "copyFurFnPtr" and the skinning node's "skinningNode" go this way.
+void* guardedPlugAddress(const MObject& node, unsigned int typeId, const char* plugName, MString* why = nullptr);
+
+// The plug-in data that a node's own output plug holds ("deformer" of the guide-curve deformer
+// node), under the conditions above except that the plug may be visible; null otherwise. The
+// data is the node's: the caller must not keep it beyond the current call.
+MPxData* guardedPlugData(const MObject& node, unsigned int typeId, const char* plugName, MString* why = nullptr);
+
 }  // namespace MavoUsd

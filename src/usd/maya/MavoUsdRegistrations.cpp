@@ -1,0 +1,42 @@
+// The plug-in's table of prim writers, prim readers and chasers. Each registers from a registry
+// function that USD runs when maya-usd first subscribes to that registry (at once when it
+// subscribed before this library was loaded). Factories never refuse: a writer checks its node
+// itself.
+#include <mayaUsd/fileio/chaser/exportChaserRegistry.h>
+#include <mayaUsd/fileio/chaser/importChaserRegistry.h>
+#include <mayaUsd/fileio/primReaderRegistry.h>
+#include <mayaUsd/fileio/primWriterRegistry.h>
+
+#include <memory>
+
+#include "MavoFurNodePrimWriter.h"
+#include "MavoFurPrimReaders.h"
+#include "schema/furGeo.h"
+#include "schema/furNode.h"
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace {
+
+template <class Writer>
+UsdMayaPrimWriterRegistry::WriterFactoryFn writerFactory() {
+    return [](const MFnDependencyNode& node, const SdfPath& path, UsdMayaWriteJobContext& context) {
+        return std::make_shared<Writer>(node, path, context);
+    };
+}
+
+}  // namespace
+
+TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimWriterRegistry, MavoFurNodePrimWriter) {
+    UsdMayaPrimWriterRegistry::Register("ymMavoFurNode", writerFactory<MavoUsd::MavoFurNodePrimWriter>(), false);
+}
+
+TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimReaderRegistry, MavoFurGeoPrimReader) {
+    UsdMayaPrimReaderRegistry::Register<jentra::MavoUsdFurGeo>(
+        [](const UsdMayaPrimReaderArgs& args) { return std::make_shared<MavoUsd::MavoFurGeoPrimReader>(args); });
+}
+
+TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimReaderRegistry, MavoFurNodePrimReader) {
+    UsdMayaPrimReaderRegistry::Register<jentra::MavoUsdFurNode>(
+        [](const UsdMayaPrimReaderArgs& args) { return std::make_shared<MavoUsd::MavoFurNodePrimReader>(args); });
+}
