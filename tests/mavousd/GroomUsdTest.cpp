@@ -149,6 +149,42 @@ protected:
 
     std::string file(const std::string& name) const { return files.path() + "/" + name; }
 
+    // The mesh prim holds the Maya mesh's object-space points less their mean, and the mean as its
+    // last op "xformOp:translate:recenter", at the default time and without samples (the points
+    // do not move).
+    static void expectRecentred(const UsdStage& stage, const std::string& primPath, const std::string& mayaName) {
+        const UsdGeomMesh mesh(stage.GetPrimAtPath(SdfPath(primPath)));
+        ASSERT_TRUE(mesh);
+        MSelectionList list;
+        ASSERT_TRUE(list.add(mayaName.c_str()));
+        MDagPath path;
+        list.getDagPath(0, path);
+        path.extendToShape();
+        MPointArray maya;
+        MFnMesh(path).getPoints(maya, MSpace::kObject);
+        VtArray<GfVec3f> points;
+        ASSERT_TRUE(mesh.GetPointsAttr().Get(&points, UsdTimeCode::Default()));
+        ASSERT_EQ(points.size(), maya.length());
+        EXPECT_EQ(mesh.GetPointsAttr().GetNumTimeSamples(), 0u);
+        bool resets = false;
+        const std::vector<UsdGeomXformOp> ops = mesh.GetOrderedXformOps(&resets);
+        ASSERT_FALSE(ops.empty());
+        EXPECT_EQ(ops.back().GetName(), TfToken("xformOp:translate:recenter"));
+        GfVec3d mean;
+        ASSERT_TRUE(ops.back().Get(&mean, UsdTimeCode::Default()));
+        GfVec3d sum(0.0);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(double(points[i][k]) + mean[k], maya[i][k], 1e-6) << i;
+            sum += GfVec3d(points[i]);
+        }
+        EXPECT_NEAR(sum.GetLength() / double(points.size()), 0.0, 1e-6);
+        VtArray<GfVec3f> extent;
+        ASSERT_TRUE(mesh.GetExtentAttr().Get(&extent));
+        ASSERT_EQ(extent.size(), 2u);
+        for (const GfVec3f& p : points)
+            for (int k = 0; k < 3; ++k) EXPECT_TRUE(extent[0][k] <= p[k] && p[k] <= extent[1][k]);
+    }
+
     // The prim path of the fur node's transform, which its only shape merges into.
     std::string furPrimPath() const {
         MDagPath path;
@@ -170,9 +206,10 @@ TEST_F(GroomUsdTest, AFurNodeGoesToUsdAndBackWithItsGroom) {
                     ".width 0.25"));
     const GroomCopy before = copyOf(*nodeGroom(furShape));
     ASSERT_GT(before.strands, 10u);
-    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("fur.usda") + "\" -frameRange 1 3"));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("fur.usda") + "\" -frameRange 1 3 -chaser mavo"));
     UsdStageRefPtr stage = UsdStage::Open(file("fur.usda"));
     ASSERT_TRUE(stage);
+    expectRecentred(*stage, "/pPlane1", "pPlane1");
     const UsdPrim prim = stage->GetPrimAtPath(SdfPath(furPrimPath()));
     ASSERT_TRUE(prim) << furPrimPath();
     EXPECT_EQ(prim.GetTypeName(), TfToken("JentraMavoFurNode"));

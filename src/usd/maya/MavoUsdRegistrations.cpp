@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "MavoExportChaser.h"
 #include "MavoFurNodePrimWriter.h"
 #include "MavoFurPrimReaders.h"
 #include "schema/furGeo.h"
@@ -39,4 +40,11 @@ TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimReaderRegistry, MavoFurGeoPrimReader) {
 TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimReaderRegistry, MavoFurNodePrimReader) {
     UsdMayaPrimReaderRegistry::Register<jentra::MavoUsdFurNode>(
         [](const UsdMayaPrimReaderArgs& args) { return std::make_shared<MavoUsd::MavoFurNodePrimReader>(args); });
+}
+
+TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaExportChaserRegistry, MavoExportChaser) {
+    UsdMayaExportChaserRegistry::GetInstance().RegisterFactory(
+        "mavo", [](const UsdMayaExportChaserRegistry::FactoryContext& context) {
+            return new MavoUsd::MavoExportChaser(context);
+        });
 }
