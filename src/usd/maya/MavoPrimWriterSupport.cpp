@@ -111,6 +111,7 @@ bool PushAttributeSample(UsdAttribute attribute, const T& value, const UsdTimeCo
 
 template bool PushAttributeSample<float>(UsdAttribute, const float&, const UsdTimeCode&, const UsdTimeCode&);
 template bool PushAttributeSample<double>(UsdAttribute, const double&, const UsdTimeCode&, const UsdTimeCode&);
+template bool PushAttributeSample<GfVec2f>(UsdAttribute, const GfVec2f&, const UsdTimeCode&, const UsdTimeCode&);
 template bool PushAttributeSample<GfVec3f>(UsdAttribute, const GfVec3f&, const UsdTimeCode&, const UsdTimeCode&);
 template bool PushAttributeSample<VtArray<GfVec3f>>(UsdAttribute, const VtArray<GfVec3f>&, const UsdTimeCode&,
                                                     const UsdTimeCode&);

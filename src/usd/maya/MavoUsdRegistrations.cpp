@@ -9,9 +9,11 @@
 
 #include <memory>
 
+#include "MavoDebrisPrimWriter.h"
 #include "MavoExportChaser.h"
 #include "MavoFurNodePrimWriter.h"
 #include "MavoFurPrimReaders.h"
+#include "MavoSkinningPrimWriters.h"
 #include "schema/furGeo.h"
 #include "schema/furNode.h"
 
@@ -30,6 +32,19 @@ UsdMayaPrimWriterRegistry::WriterFactoryFn writerFactory() {
 
 TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimWriterRegistry, MavoFurNodePrimWriter) {
     UsdMayaPrimWriterRegistry::Register("ymMavoFurNode", writerFactory<MavoUsd::MavoFurNodePrimWriter>(), false);
+}
+
+TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimWriterRegistry, MavoDebrisPrimWriter) {
+    UsdMayaPrimWriterRegistry::Register("ymMavoDebrisNode", writerFactory<MavoUsd::MavoDebrisPrimWriter>(), false);
+}
+
+TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimWriterRegistry, MavoGCDeformerPrimWriter) {
+    UsdMayaPrimWriterRegistry::Register("ymMavoGCDeformer", writerFactory<MavoUsd::MavoGCDeformerPrimWriter>(), false);
+}
+
+TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimWriterRegistry, MavoSkinningPrimWriter) {
+    UsdMayaPrimWriterRegistry::Register("ymMavoFurSkinningNode", writerFactory<MavoUsd::MavoSkinningPrimWriter>(),
+                                        false);
 }
 
 TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimReaderRegistry, MavoFurGeoPrimReader) {
