@@ -13,6 +13,7 @@
 #include "MavoExportChaser.h"
 #include "MavoFurNodePrimWriter.h"
 #include "MavoFurPrimReaders.h"
+#include "MavoImportChaser.h"
 #include "MavoSkinningPrimWriters.h"
 #include "schema/furGeo.h"
 #include "schema/furNode.h"
@@ -62,4 +63,8 @@ TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaExportChaserRegistry, MavoExportChaser) {
         "mavo", [](const UsdMayaExportChaserRegistry::FactoryContext& context) {
             return new MavoUsd::MavoExportChaser(context);
         });
+}
+
+TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaImportChaserRegistry, MavoImportChaser) {
+    UsdMayaImportChaserRegistry::GetInstance().RegisterFactory("Mavo", &MavoUsd::_ImportChaserFactory_Mavo, false);
 }
