@@ -40,9 +40,20 @@
 #include <vector>
 
 #include "MavoFurNodePrimWriter.h"
+#include <mayaUsd/fileio/primWriterRegistry.h>
+#include <maya/MPxCommand.h>
+#include <maya/MPxLocatorNode.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MDoubleArray.h>
+#include <fstream>
+#include <sstream>
+#include "MavoDebrisPrimWriter.h"
+#include "MavoSkinningPrimWriters.h"
 #include "MavoStrandAttrExport.h"
 #include "SampleScene.h"
 #include "YMMapManager.h"
+#include "schema/clumpRegion.h"
+#include "schema/skinningCurves.h"
 #include "YMavoFur.h"
 #include "YMavoStrandAttributes.h"
 #include "YMavoVertexBuffer.h"
@@ -56,6 +67,8 @@ using mainjob::nodeGroom;
 bool mel(const std::string& text) { return bool(mayasim::executeMel(text, false)); }
 
 bool mel(const std::string& text, MCommandResult& r) { return bool(mayasim::executeMel(text, r, false)); }
+
+std::vector<int> ids(const VtArray<int>& a) { return std::vector<int>(a.begin(), a.end()); }
 
 std::string joined(mayasim::MessageKind kind) {
     std::string all;
@@ -109,6 +122,7 @@ protected:
         ASSERT_TRUE(MFileIO::setCurrentFile(MString((files.path() + "/scene.ma").c_str())));
         ASSERT_TRUE(mel("loadPlugin ymMavoUsd; loadPlugin mayaUsdPlugin"));
         PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
+        PlugRegistry::GetInstance().RegisterPlugins(MAVO_FORMATS_RESOURCES);
     }
 
     // The domed sheet as "pPlane1" and a fur node grown on it.
@@ -265,6 +279,247 @@ TEST_F(GroomUsdTest, AFurNodeGoesToUsdAndBackWithItsGroom) {
     EXPECT_EQ(MFnDependencyNode(furShape).findPlug("width", true).asFloat(), 0.25f);
     EXPECT_EQ(MFnDependencyNode(furShape).findPlug("phase", true).asShort(), 0);
     EXPECT_EQ(MFnDependencyNode(furShape).findPlug("renderDensityScale", true).asFloat(), 1.0f);
+}
+
+// Linear curves rising from the sheet near (x, z), grouped under "hairCurves".
+void makeCurves(const std::vector<std::pair<double, double>>& roots, int cvs) {
+    ASSERT_TRUE(mel("group -em -n hairCurves"));
+    int n = 0;
+    for (const auto& [x, z] : roots) {
+        MPointArray points;
+        MDoubleArray knots;
+        for (int i = 0; i < cvs; ++i) {
+            points.append(MPoint(x, 0.3 * std::cos(0.5 * M_PI * x) * std::cos(0.5 * M_PI * z) + 0.1 * i, z));
+            knots.append(double(i));
+        }
+        MFnNurbsCurve fn;
+        MStatus status;
+        const MObject transform = fn.create(points, knots, 1, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &status);
+        ASSERT_TRUE(status);
+        const std::string name = "guide" + std::to_string(++n);
+        MFnDependencyNode(transform).setName(name.c_str());
+        ASSERT_TRUE(mel("parent " + name + " hairCurves"));
+    }
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A debris node names its OBJ folder when it has no bake file, gets the payload that selects the
+// debris format, and its settings: seed and added strands once, the ranges and the scale profile
+// without time samples while they do not change.
+TEST_F(GroomUsdTest, ADebrisNodeNamesItsSourcesAndWritesItsRanges) {
+    ASSERT_TRUE(mel("createNode transform -n debris; createNode ymMavoDebrisNode -n debrisShape -p debris;"
+                    "setAttr debrisShape.objDirectoryPath -type \"string\" \"/site/objs\";"
+                    "setAttr debrisShape.seed 7; setAttr debrisShape.xRotationLow -20; setAttr debrisShape.zScaleHigh 3;"
+                    "setAttr debrisShape.addTweaks -type Int32Array 3 2 3 5"));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("debris.usda") + "\" -frameRange 1 2"));
+    UsdStageRefPtr stage = UsdStage::Open(file("debris.usda"), UsdStage::LoadNone);
+    ASSERT_TRUE(stage);
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/debris"));
+    ASSERT_TRUE(prim);
+    EXPECT_EQ(prim.GetTypeName(), TfToken("JentraMavoDebrisNode"));
+    SdfAssetPath bake, objs;
+    ASSERT_TRUE(prim.GetMetadata(TfToken("mavoDebrisBakeFilePath"), &bake));
+    EXPECT_EQ(bake.GetAssetPath(), "");
+    ASSERT_TRUE(prim.GetMetadata(TfToken("mavoDebrisOBJsFolderPath"), &objs));
+    EXPECT_EQ(objs.GetAssetPath(), "/site/objs");
+    EXPECT_NE(readText(file("debris.usda")).find("prepend payload = @/tmp/default.mavoDebris@"), std::string::npos)
+        << readText(file("debris.usda"));
+    int seed = 0;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("instancing:seed")).Get(&seed));
+    EXPECT_EQ(seed, 7);
+    VtArray<int> strands;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("strandIDs")).Get(&strands));
+    EXPECT_EQ(ids(strands), (std::vector<int>{2, 3, 5}));
+    GfVec3f rotationMin, scaleMax;
+    const UsdAttribute rotation = prim.GetAttribute(TfToken("instancing:rotationRangeMin"));
+    ASSERT_TRUE(rotation.Get(&rotationMin));
+    EXPECT_EQ(rotationMin[0], -20.0f);
+    EXPECT_EQ(rotation.GetNumTimeSamples(), 0u);
+    ASSERT_TRUE(prim.GetAttribute(TfToken("instancing:scaleRangeMax")).Get(&scaleMax));
+    EXPECT_EQ(scaleMax[2], 3.0f);
+    VtArray<GfVec3f> profile;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("instancing:scaleProfile")).Get(&profile));
+    const std::string weights = MFnDependencyNode(shapeOf("debrisShape")).findPlug("arch_scaleWeights", true).asString().asChar();
+    EXPECT_EQ(profile, MavoUsd::ParseScaleProfile(weights)) << weights;
+    EXPECT_FALSE(profile.empty()) << weights;
+
+    // With a bake file only the bake file is named, without the site's allocation prefix.
+    ASSERT_TRUE(mel("setAttr debrisShape.bakeFilePath -type \"string\" \"/site/bake/debris.bake\""));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("baked.usda") + "\"")) << joined(mayasim::MessageKind::Error);
+    const UsdStageRefPtr bakedStage = UsdStage::Open(file("baked.usda"), UsdStage::LoadNone);
+    const UsdPrim baked = bakedStage->GetPrimAtPath(SdfPath("/debris"));
+    ASSERT_TRUE(baked.GetMetadata(TfToken("mavoDebrisBakeFilePath"), &bake));
+    EXPECT_EQ(bake.GetAssetPath(), "/site/bake/debris.bake");
+    EXPECT_FALSE(baked.HasAuthoredMetadata(TfToken("mavoDebrisOBJsFolderPath")));
+}
+
+// A guide-curve deformer becomes linear b-spline curves with the skinning-curves API: its curves'
+// counts and indices, the bind pose (the identity fit without a groom file), degree 2, and the
+// current pose with its extent; the fur-node prim lists it among its skinning nodes.
+TEST_F(GroomUsdTest, AGuideCurveDeformerWritesItsCurvesAndBindPose) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    ASSERT_NO_FATAL_FAILURE(makeCurves({{-0.5, -0.5}, {0.5, 0.5}, {0.0, 0.4}}, 5));
+    MDagPath fur;
+    MDagPath::getAPathTo(furShape, fur);
+    const std::string furTransform = MFnDagNode(fur.transform()).name().asChar();
+    // The deformer binds the strands of the region's clumps, clump k to guide k.
+    const std::string shape = MFnDagNode(furShape).partialPathName().asChar();
+    ASSERT_TRUE(mel("addAttr -ln clumpIndex_back -dt Int32Array " + shape + "; setAttr " + shape +
+                    ".clumpIndex_back -type Int32Array 8 2 0 1 2 2 3 1 4"));
+    MCommandResult r;
+    ASSERT_TRUE(mel("select -r " + furTransform + " guide1 guide2 guide3; ymMavoDeformer -gcd -crn back", r))
+        << joined(mayasim::MessageKind::Error);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("gcd.usda") + "\" -frameRange 1 2"));
+    EXPECT_EQ(joined(mayasim::MessageKind::Error), "");
+    UsdStageRefPtr stage = UsdStage::Open(file("gcd.usda"));
+    ASSERT_TRUE(stage) << readText(file("gcd.usda"));
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/ymMavoGCDeformer"));
+    ASSERT_TRUE(prim);
+    EXPECT_EQ(prim.GetTypeName(), TfToken("BasisCurves"));
+    EXPECT_TRUE(prim.HasAPI<jentra::MavoUsdSkinningCurves>());
+    VtArray<int> counts, clumps;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("curveVertexCounts")).Get(&counts));
+    EXPECT_EQ(ids(counts), (std::vector<int>{5, 5, 5}));
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:guidePrimClumpIds")).Get(&clumps));
+    EXPECT_EQ(ids(clumps), (std::vector<int>{0, 1, 2}));
+    int degree = 0;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:degree")).Get(&degree));
+    EXPECT_EQ(degree, 2);
+    TfToken type, basis, purpose, region;
+    prim.GetAttribute(TfToken("type")).Get(&type);
+    prim.GetAttribute(TfToken("basis")).Get(&basis);
+    prim.GetAttribute(TfToken("purpose")).Get(&purpose);
+    EXPECT_EQ(type, TfToken("linear"));
+    EXPECT_EQ(basis, TfToken("bspline"));
+    EXPECT_EQ(purpose, TfToken("guide"));
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:clumpRegion")).Get(&region));
+    EXPECT_EQ(region, TfToken("back"));
+    VtArray<GfVec3f> bind, points, extent;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:bindPosePoints")).Get(&bind));
+    ASSERT_TRUE(prim.GetAttribute(TfToken("points")).Get(&points));
+    ASSERT_EQ(bind.size(), 15u);
+    ASSERT_EQ(points.size(), 15u);
+    // The curves did not move: the current pose is where the curves are, as the bind pose.
+    for (int c = 0; c < 3; ++c) {
+        MFnNurbsCurve curve(shapeOf("guide" + std::to_string(c + 1)));
+        MPointArray cvs;
+        // The curves' transforms are the identity.
+        curve.getCVs(cvs, MSpace::kObject);
+        ASSERT_EQ(cvs.length(), 5u);
+        for (int i = 0; i < 5; ++i)
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(points[std::size_t(5 * c + i)][k], cvs[unsigned(i)][k], 1e-5) << c << " " << i;
+                EXPECT_NEAR(bind[std::size_t(5 * c + i)][k], cvs[unsigned(i)][k], 1e-5) << c << " " << i;
+            }
+    }
+    EXPECT_EQ(prim.GetAttribute(TfToken("points")).GetNumTimeSamples(), 0u);
+    ASSERT_TRUE(prim.GetAttribute(TfToken("extent")).Get(&extent));
+    EXPECT_EQ(extent, MavoUsd::PointsExtent(points));
+    float envelope = 0.0f;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:controls:envelope")).Get(&envelope));
+    EXPECT_EQ(envelope, MFnDependencyNode(shapeOf("ymMavoGCDeformerShape")).findPlug("envelope", true).asFloat());
+    SdfPathVector targets;
+    ASSERT_TRUE(stage->GetPrimAtPath(SdfPath(furPrimPath())).GetRelationship(TfToken("mavoFur:skinningNodes")).GetTargets(&targets));
+    EXPECT_EQ(targets, SdfPathVector{SdfPath("/ymMavoGCDeformer")});
+}
+
+// Clump regions: the node's own "clumpIndex" at its default gives the region "default" of -1 for
+// every strand; an added "clumpIndex_back" gives the region "back" from its records.
+TEST_F(GroomUsdTest, ClumpAttributesBecomeClumpRegions) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    const std::size_t strands = nodeGroom(furShape)->numStrands();
+    ASSERT_GT(strands, 5u);
+    const std::string shape = MFnDagNode(furShape).partialPathName().asChar();
+    ASSERT_TRUE(mel("addAttr -ln clumpIndex_back -dt Int32Array " + shape + "; setAttr " + shape +
+                    ".clumpIndex_back -type Int32Array 6 2 0 3 0 1 4"));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("clumps.usda") + "\"")) << joined(mayasim::MessageKind::Error);
+    const UsdStageRefPtr stage = UsdStage::Open(file("clumps.usda"));
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath(furPrimPath()));
+    ASSERT_TRUE(prim);
+    std::map<std::string, std::vector<int>> regions;
+    for (const auto& region : jentra::MavoUsdClumpRegion::GetSchemaInstances(prim)) {
+        VtArray<int> values;
+        EXPECT_TRUE(region.GetClumpIDsAttr().Get(&values)) << region.GetName();
+        regions[region.GetName().GetString()] = ids(values);
+    }
+    ASSERT_EQ(regions.size(), 2u);
+    EXPECT_EQ(regions["default"], std::vector<int>(strands, -1));
+    std::vector<int> back(strands, -1);
+    back[0] = 0;
+    back[3] = 0;
+    back[4] = 2;
+    EXPECT_EQ(regions["back"], back);
+}
+
+// A node that reaches the fur-node writer with another type id gets no prim, and says so.
+class ProbeNode : public MPxLocatorNode {
+public:
+    static void* creator() { return new ProbeNode; }
+    static MStatus initialize() { return MStatus::kSuccess; }
+};
+
+TEST_F(GroomUsdTest, ANodeOfAnotherTypeGetsNoFurNodePrim) {
+    ASSERT_TRUE(mayasim::registerNode("mavoUsdProbe", MTypeId(0x7F0B1), ProbeNode::creator, ProbeNode::initialize,
+                                      MPxNode::kLocatorNode));
+    UsdMayaPrimWriterRegistry::Register("mavoUsdProbe", [](const MFnDependencyNode& node, const SdfPath& path,
+                                                           UsdMayaWriteJobContext& context) {
+        return std::make_shared<MavoUsd::MavoFurNodePrimWriter>(node, path, context);
+    });
+    ASSERT_TRUE(mel("createNode transform -n probe; createNode mavoUsdProbe -n probeShape -p probe"));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("probe.usda") + "\" -frameRange 1 2"));
+    EXPECT_EQ(joined(mayasim::MessageKind::Error), "ymMavoUsd (probeShape): [MavoFurNodePrimWriter] invalid node type.\n");
+    const UsdStageRefPtr stage = UsdStage::Open(file("probe.usda"));
+    ASSERT_TRUE(stage);
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/probe"));
+    EXPECT_FALSE(prim && prim.GetTypeName() == TfToken("JentraMavoFurNode"));
+}
+
+// A command that only counts its calls: a ";" in the chaser's argument must never reach it.
+int g_probeRuns = 0;
+class ProbeCommand : public MPxCommand {
+public:
+    static void* creator() { return new ProbeCommand; }
+    MStatus doIt(const MArgList&) override {
+        ++g_probeRuns;
+        return MStatus::kSuccess;
+    }
+};
+
+TEST_F(GroomUsdTest, TheImportChaserGrowsFurFromNamedCurvesAndRunsNothingElse) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(0.0));
+    ASSERT_TRUE(mel("delete " + furPrimPath().substr(1)));
+    ASSERT_NO_FATAL_FAILURE(makeCurves({{-0.5, -0.5}, {0.5, 0.5}}, 6));
+    ASSERT_TRUE(mayasim::registerCommand("mavoUsdProbeCmd", ProbeCommand::creator));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("empty.usda") + "\""));
+    g_probeRuns = 0;
+    mayasim::clearMessages();
+    for (const std::string& value : {std::string("hairCurves;mavoUsdProbeCmd=pPlane1"),
+                                     std::string("hairCurves=pPlane1;mavoUsdProbeCmd"),
+                                     std::string("hairCurves=pPlane1\\\";mavoUsdProbeCmd;\\\"")}) {
+        ASSERT_TRUE(mel("mayaUSDImport -file \"" + file("empty.usda") + "\" -chaser Mavo -chaserArgs Mavo "
+                        "curves2MavoInput \"" + value + "\""));
+    }
+    EXPECT_EQ(g_probeRuns, 0);
+    EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Warning).size(), 3u) << joined(mayasim::MessageKind::Warning);
+    EXPECT_TRUE(onlyFurNode().isNull());
+    EXPECT_FALSE(shapeOf("hairCurves").isNull());
+
+    ASSERT_TRUE(mel("mayaUSDImport -file \"" + file("empty.usda") + "\" -chaser Mavo -chaserArgs Mavo "
+                    "curves2MavoInput \" hairCurves=pPlane1 \""))
+        << joined(mayasim::MessageKind::Error);
+    furShape = onlyFurNode();
+    ASSERT_FALSE(furShape.isNull()) << joined(mayasim::MessageKind::Error);
+    EXPECT_EQ(nodeGroom(furShape)->numStrands(), 2u);
+    MSelectionList gone;
+    EXPECT_FALSE(gone.add("hairCurves")) << "converted curves are deleted";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "MavoSkinningPrimWriters.h"
 
+#include <maya/MDataHandle.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnFloatArrayData.h>
 #include <maya/MFloatArray.h>
@@ -159,16 +160,26 @@ void MavoGCDeformerPrimWriter::Write(const UsdTimeCode& time) {
     const MObject furNode = status ? firstDestinationNode(deformerPlug) : MObject();
     updateFurNode(furNode);
     MString why;
-    MPxData* data = guardedPlugData(node.object(), kGCDeformerTypeId, "deformer", &why);
+    MPlug guarded;
+    std::shared_ptr<YMavoGuideCurveDeformer> deformer;
+    MString name;
+    if (guardedOutputPlug(node.object(), kGCDeformerTypeId, "deformer", false, guarded, &why)) {
+        MDataHandle handle = guarded.asMDataHandle(&status);
+        const MPxData* data = status ? handle.asPluginData() : nullptr;
+        if (data && data->typeId() == MTypeId(kDeformerDataTypeId)) {
+            // The handle holds a copy of the plug's data: take the deformer and the name before
+            // it is given back.
+            const auto* deformerData = static_cast<const YmMavoDeformerData*>(data);
+            deformer = deformerData->deformer;
+            name = deformerData->regionName;
+        }
+        guarded.destructHandle(handle);
+    }
     if (why.length() > 0) ReportError(node, why.asChar());
-    if (!data || data->typeId() != MTypeId(kDeformerDataTypeId) ||
-        !static_cast<YmMavoDeformerData*>(data)->deformer) {
+    if (!deformer) {
         ReportError(node, "[MavoGCDeformerPrimWriter] could not fetch deformer data.");
         return;
     }
-    const YmMavoDeformerData* deformerData = static_cast<YmMavoDeformerData*>(data);
-    const std::shared_ptr<YMavoGuideCurveDeformer> deformer = deformerData->deformer;
-    const MString name = deformerData->regionName;
     if (time.IsDefault()) writeStaticDeformerData(prim, node, deformer.get(), name, furNode);
     writeDynamicDeformerData(prim, node, time, deformer.get());
     previousTime = time;

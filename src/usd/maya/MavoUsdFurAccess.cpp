@@ -23,11 +23,8 @@ MString buildMismatch() {
            "; their objects do not match, so no groom is read from ymMavo";
 }
 
-namespace {
-
-// The plug of the node's own output attribute, when the node and the plug can be trusted.
-bool trustedOutput(const MObject& node, unsigned int typeId, const char* plugName, bool mustBeHidden, MPlug& out,
-                   MString* why) {
+bool guardedOutputPlug(const MObject& node, unsigned int typeId, const char* plugName, bool mustBeHidden, MPlug& out,
+                       MString* why) {
     if (node.isNull() || !MObjectHandle(node).isAlive()) return false;
     MStatus status;
     MFnDependencyNode fn(node, &status);
@@ -49,26 +46,14 @@ bool trustedOutput(const MObject& node, unsigned int typeId, const char* plugNam
     return true;
 }
 
-}  // namespace
-
 void* guardedPlugAddress(const MObject& node, unsigned int typeId, const char* plugName, MString* why) {
     MPlug plug;
-    if (!trustedOutput(node, typeId, plugName, true, plug, why)) return nullptr;
+    if (!guardedOutputPlug(node, typeId, plugName, true, plug, why)) return nullptr;
     MStatus status;
     MDataHandle handle = plug.asMDataHandle(&status);
     void* address = status ? handle.asAddr() : nullptr;
     plug.destructHandle(handle);
     return address;
-}
-
-MPxData* guardedPlugData(const MObject& node, unsigned int typeId, const char* plugName, MString* why) {
-    MPlug plug;
-    if (!trustedOutput(node, typeId, plugName, false, plug, why)) return nullptr;
-    MStatus status;
-    MDataHandle handle = plug.asMDataHandle(&status);
-    MPxData* data = status ? handle.asPluginData() : nullptr;
-    plug.destructHandle(handle);
-    return data;
 }
 
 YMavoFur* furFromFurNode(const MObject& node, MString* why) {

@@ -4,6 +4,7 @@
 // groom code; it is followed only when the address can be trusted (see furFromFurNode).
 #include <maya/MApiNamespace.h>
 #include <maya/MObject.h>
+#include <maya/MPlug.h>
 #include <maya/MString.h>
 
 class YMavoFur;
@@ -33,9 +34,10 @@ YMavoFur* furFromFurNode(const MObject& node, MString* why = nullptr);
 // through `why`. The fur node's "copyFurFnPtr" and the skinning node's "skinningNode" go this way.
 void* guardedPlugAddress(const MObject& node, unsigned int typeId, const char* plugName, MString* why = nullptr);
 
-// The plug-in data that a node's own output plug holds ("deformer" of the guide-curve deformer
-// node), under the conditions above except that the plug may be visible; null otherwise. The
-// data is the node's: the caller must not keep it beyond the current call.
-MPxData* guardedPlugData(const MObject& node, unsigned int typeId, const char* plugName, MString* why = nullptr);
+// The node's own output plug of that name under the conditions above (hidden only when
+// mustBeHidden), in `plug`; false otherwise. The guide-curve deformer node's "deformer" plug-in
+// data is read through it.
+bool guardedOutputPlug(const MObject& node, unsigned int typeId, const char* plugName, bool mustBeHidden, MPlug& plug,
+                       MString* why = nullptr);
 
 }  // namespace MavoUsd
