@@ -48,6 +48,7 @@
 #include <fstream>
 #include <sstream>
 #include "MavoDebrisPrimWriter.h"
+#include "MavoPrimWriterSupport.h"
 #include "MavoSkinningPrimWriters.h"
 #include "MavoStrandAttrExport.h"
 #include "SampleScene.h"
@@ -298,6 +299,7 @@ void makeCurves(const std::vector<std::pair<double, double>>& roots, int cvs) {
         ASSERT_TRUE(status);
         const std::string name = "guide" + std::to_string(++n);
         MFnDependencyNode(transform).setName(name.c_str());
+        MFnDependencyNode(fn.object()).setName((name + "Shape").c_str());
         ASSERT_TRUE(mel("parent " + name + " hairCurves"));
     }
 }
@@ -520,6 +522,126 @@ TEST_F(GroomUsdTest, TheImportChaserGrowsFurFromNamedCurvesAndRunsNothingElse) {
     EXPECT_EQ(nodeGroom(furShape)->numStrands(), 2u);
     MSelectionList gone;
     EXPECT_FALSE(gone.add("hairCurves")) << "converted curves are deleted";
+}
+
+// A quad mesh prim, as maya-usd writes one.
+std::string meshPrim(const std::string& type, const std::string& name, const std::string& metadata) {
+    return "def " + type + " \"" + name + "\"" + metadata +
+           "\n{\n    int[] faceVertexCounts = [4]\n    int[] faceVertexIndices = [0, 1, 2, 3]\n"
+           "    point3f[] points = [(0, 0, 0), (1, 0, 0), (1, 0, 1), (0, 0, 1)]\n}\n";
+}
+
+std::string furNodePrim(const std::string& name, const std::string& mesh) {
+    return "def JentraMavoFurNode \"" + name + "\"\n{\n    rel mavoFur:furGeo = </" + mesh + ">\n}\n";
+}
+
+// The fur node of the transform named, or null.
+MObject furNodeUnder(const std::string& transform) {
+    MSelectionList list;
+    MDagPath path;
+    if (!list.add(transform.c_str()) || !list.getDagPath(0, path) || !path.extendToShape()) return MObject();
+    return MFnDependencyNode(path.node()).typeName() == "ymMavoFurNode" ? path.node() : MObject();
+}
+
+// The mesh transform feeding a fur node's "inputMesh", or "".
+std::string meshFeeding(const MObject& furNode) {
+    MPlugArray sources;
+    MFnDependencyNode(furNode).findPlug("inputMesh", true).connectedTo(sources, true, false);
+    if (sources.length() != 1) return "";
+    MDagPath path;
+    MDagPath::getAPathTo(sources[0].node(), path);
+    return MFnDagNode(path.transform()).name().asChar();
+}
+
+// Fur-node prims read before their plain mesh record themselves on it, and the mesh, re-typed,
+// connects to all of them once read; a mesh read first is connected at once. A fur-geometry type
+// that names itself is read as a mesh, not by itself without end.
+TEST_F(GroomUsdTest, FurNodesAndTheirMeshesConnectInEitherOrder) {
+    const std::string text = "#usda 1.0\n" + furNodePrim("furA", "skin") + furNodePrim("furB", "skin") +
+                             meshPrim("Mesh", "skin", "") + meshPrim("Mesh", "early", "") + furNodePrim("furC", "early") +
+                             meshPrim("JentraMavoFurGeo", "looped",
+                                      " (\n    customData = {\n        token mavoFurGeoType = \"JentraMavoFurGeo\"\n    }\n)") +
+                             furNodePrim("furD", "nothing");
+    const std::string path = file("order.usda");
+    mavotest::writeFile(path, text);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDImport -file \"" + path + "\"")) << joined(mayasim::MessageKind::Error);
+    for (const char* fur : {"furA", "furB"}) {
+        const MObject node = furNodeUnder(fur);
+        ASSERT_FALSE(node.isNull()) << fur;
+        EXPECT_EQ(meshFeeding(node), "skin") << fur;
+    }
+    ASSERT_FALSE(furNodeUnder("furC").isNull());
+    EXPECT_EQ(meshFeeding(furNodeUnder("furC")), "early");
+    MSelectionList looped;
+    EXPECT_TRUE(looped.add("looped")) << "the self-naming fur geometry is read as a mesh";
+    // No groom file and no fur geometry: nothing is made.
+    EXPECT_TRUE(furNodeUnder("furD").isNull());
+}
+
+// A fur skinning node in curves mode becomes linear b-spline curves with the skinning-curves API:
+// the current control points are the driving curves' points (in the prim's space, which is the
+// world here), the topology and bind pose of the primitives the controller has, and the four
+// controls; the skinning node is listed on the fur-node prim.
+TEST_F(GroomUsdTest, AFurSkinningNodeWritesItsControlCurves) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    ASSERT_NO_FATAL_FAILURE(makeCurves({{-0.5, -0.5}, {0.5, 0.5}}, 4));
+    const std::string fur = MFnDagNode(furShape).partialPathName().asChar();
+    ASSERT_TRUE(mel("createNode transform -n skin; createNode ymMavoFurSkinningNode -n skinShape -p skin;"
+                    "connectAttr guide1Shape.worldSpace[0] skinShape.currentPoseNurbs[0];"
+                    "connectAttr guide2Shape.worldSpace[0] skinShape.currentPoseNurbs[1];"
+                    "setAttr skinShape.clingPower 0.5; setAttr skinShape.clumpRegionName -type \"string\" \"back\";"
+                    "connectAttr skinShape.skinningNode " + fur + ".skinningNodes[0]"))
+        << joined(mayasim::MessageKind::Error);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("skin.usda") + "\" -frameRange 1 2 -chaser mavo"));
+    const UsdStageRefPtr stage = UsdStage::Open(file("skin.usda"));
+    ASSERT_TRUE(stage);
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/skin"));
+    ASSERT_TRUE(prim) << readText(file("skin.usda"));
+    EXPECT_EQ(prim.GetTypeName(), TfToken("BasisCurves"));
+    EXPECT_TRUE(prim.HasAPI<jentra::MavoUsdSkinningCurves>());
+    VtArray<GfVec3f> points;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("points")).Get(&points))
+        << joined(mayasim::MessageKind::Error) << joined(mayasim::MessageKind::Warning);
+    ASSERT_EQ(points.size(), 8u);
+    for (int c = 0; c < 2; ++c) {
+        MPointArray cvs;
+        MFnNurbsCurve(shapeOf("guide" + std::to_string(c + 1))).getCVs(cvs, MSpace::kObject);
+        ASSERT_EQ(cvs.length(), 4u);
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(points[std::size_t(4 * c + i)][k], cvs[unsigned(i)][k], 1e-5);
+    }
+    VtArray<int> counts, clumps;
+    VtArray<GfVec3f> bind;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("curveVertexCounts")).Get(&counts));
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:guidePrimClumpIds")).Get(&clumps));
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:bindPosePoints")).Get(&bind));
+    EXPECT_EQ(counts.size(), clumps.size());
+    std::size_t total = 0;
+    for (const int n : counts) total += std::size_t(n);
+    EXPECT_EQ(bind.size(), total);
+    float cling = 0.0f;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:controls:clingPower")).Get(&cling));
+    EXPECT_EQ(cling, 0.5f);
+    EXPECT_EQ(prim.GetAttribute(TfToken("mavoSkinning:controls:clingPower")).GetNumTimeSamples(), 0u);
+    TfToken region;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:clumpRegion")).Get(&region));
+    EXPECT_EQ(region, TfToken("back"));
+    int degree = 0;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:degree")).Get(&degree));
+    EXPECT_EQ(degree, MFnDependencyNode(shapeOf("skinShape")).findPlug("degree", true).asInt());
+    SdfPathVector targets;
+    ASSERT_TRUE(stage->GetPrimAtPath(SdfPath(furPrimPath())).GetRelationship(TfToken("mavoFur:skinningNodes")).GetTargets(&targets));
+    EXPECT_EQ(targets, SdfPathVector{SdfPath("/skin")});
+
+    // Without a region name of its own, the chaser links the prim to the clump region whose ids are
+    // the controller's: no strand bound yet, so the default region of the node's own "clumpIndex".
+    ASSERT_TRUE(mel("setAttr skinShape.clumpRegionName -type \"string\" \"\""));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("linked.usda") + "\" -chaser mavo"));
+    const UsdStageRefPtr linked = UsdStage::Open(file("linked.usda"));
+    ASSERT_TRUE(linked->GetPrimAtPath(SdfPath("/skin")).GetAttribute(TfToken("mavoSkinning:bindings:clumpRegion")).Get(&region));
+    EXPECT_EQ(region, TfToken("default"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "MavoExportChaser.h"
 #include "MavoFurNodePrimWriter.h"
 #include "MavoImportChaser.h"
+#include "MavoPrimWriterSupport.h"
 #include "MavoSkinningPrimWriters.h"
 #include "MavoStrandAttrExport.h"
 

@@ -11,9 +11,9 @@
 #include <pxr/usd/sdf/layerOffset.h>
 #include <pxr/usd/usd/payloads.h>
 
-#include <cstdlib>
 
 #include "MavoPrimWriterSupport.h"
+#include "YMavoDebris.h"
 #include "YMavoHelpers.h"
 #include "schema/debrisNode.h"
 
@@ -47,18 +47,10 @@ GfVec3f range3(const MFnDependencyNode& node, const char* x, const char* y, cons
 }  // namespace
 
 VtArray<GfVec3f> ParseScaleProfile(const std::string& text) {
-    std::vector<float> numbers;
-    const char* at = text.c_str();
-    for (;;) {
-        char* end = nullptr;
-        const float v = std::strtof(at, &end);
-        if (end == at) break;
-        numbers.push_back(v);
-        at = end;
-    }
-    VtArray<GfVec3f> out(numbers.size() / 3);
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = GfVec3f(numbers[3 * i + 1], numbers[3 * i], numbers[3 * i + 2]);
+    // The groom's debris reads the ramp text into the same (value, position, interpolation) points.
+    const std::vector<Yvec3<float>> points = YMavoDebris::scaleWeightPoints(text);
+    VtArray<GfVec3f> out(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) out[i] = GfVec3f(points[i][0], points[i][1], points[i][2]);
     return out;
 }
 

@@ -176,18 +176,7 @@ bool MavoExportChaser::ExportFrame(const UsdTimeCode& time) {
         recenter.Set(mean, time);
 
         const UsdAttribute extentAttr = mesh.GetExtentAttr();
-        if (extentAttr) {
-            GfVec3f lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-            for (const GfVec3f& p : points)
-                for (int k = 0; k < 3; ++k) {
-                    lo[k] = std::min(lo[k], p[k]);
-                    hi[k] = std::max(hi[k], p[k]);
-                }
-            VtArray<GfVec3f> extent(2);
-            extent[0] = lo;
-            extent[1] = hi;
-            extentAttr.Set(extent, time);
-        }
+        if (extentAttr) extentAttr.Set(PointsExtent(points), time);
     }
     return true;
 }

@@ -9,6 +9,9 @@
 
 #include "MavoUsdFurAccess.h"
 
+#include <algorithm>
+#include <limits>
+
 PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace MavoUsd {
@@ -95,6 +98,19 @@ void RemoveInvalidSdfPaths(SdfPathVector& paths, const UsdStageRefPtr& stage) {
     for (const SdfPath& p : paths)
         if (stage && stage->GetPrimAtPath(p)) kept.push_back(p);
     paths.swap(kept);
+}
+
+VtArray<GfVec3f> PointsExtent(const VtArray<GfVec3f>& points) {
+    GfVec3f lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (const GfVec3f& p : points)
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    VtArray<GfVec3f> extent(2);
+    extent[0] = lo;
+    extent[1] = hi;
+    return extent;
 }
 
 template <typename T>

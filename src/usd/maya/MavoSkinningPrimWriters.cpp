@@ -117,19 +117,6 @@ VtArray<GfVec3f> ProfileTriples(const float* values, unsigned int count) {
     return out;
 }
 
-VtArray<GfVec3f> PointsExtent(const VtArray<GfVec3f>& points) {
-    GfVec3f lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-    for (const GfVec3f& p : points)
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], p[k]);
-            hi[k] = std::max(hi[k], p[k]);
-        }
-    VtArray<GfVec3f> extent(2);
-    extent[0] = lo;
-    extent[1] = hi;
-    return extent;
-}
-
 // ---- Guide-curve deformer ----
 
 MavoGCDeformerPrimWriter::MavoGCDeformerPrimWriter(const MFnDependencyNode& depNodeFn, const SdfPath& usdPath,
@@ -292,8 +279,9 @@ MavoSkinningPrimWriter::~MavoSkinningPrimWriter() = default;
 
 void MavoSkinningPrimWriter::Write(const UsdTimeCode& time) {
     UsdMayaPrimWriter::Write(time);
+    // The common view of the four skinning schemas is never applied itself: the prim is the test.
+    if (!GetUsdPrim()) return;
     jentra::MavoUsdSkinningNode prim(GetUsdPrim());
-    if (!GetUsdPrim() || !prim) return;
     const MFnDependencyNode node(GetMayaObject());
     MStatus status;
     const MPlug output = node.findPlug("skinningNode", true, &status);

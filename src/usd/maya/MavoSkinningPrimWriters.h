@@ -33,9 +33,6 @@ namespace MavoUsd {
 // Consecutive triples of a float list; one or two trailing floats are dropped.
 PXR_NS::VtArray<PXR_NS::GfVec3f> ProfileTriples(const float* values, unsigned int count);
 
-// Componentwise minimum and maximum, from the largest finite float and its negative.
-PXR_NS::VtArray<PXR_NS::GfVec3f> PointsExtent(const PXR_NS::VtArray<PXR_NS::GfVec3f>& points);
-
 class MavoGCDeformerPrimWriter : public PXR_NS::UsdMayaPrimWriter {
 public:
     MavoGCDeformerPrimWriter(const MFnDependencyNode& depNodeFn, const PXR_NS::SdfPath& usdPath,
