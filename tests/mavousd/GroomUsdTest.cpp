@@ -271,11 +271,12 @@ TEST_F(GroomUsdTest, AFurNodeGoesToUsdAndBackWithItsGroom) {
     ASSERT_EQ(after.positions.size(), before.positions.size());
     for (std::size_t i = 0; i < after.positions.size(); ++i)
         ASSERT_NEAR(after.positions[i], before.positions[i], 1e-5f) << i;
-    for (const auto& [name, values] : before.attributes) {
+    for (const auto& attribute : before.attributes) {
+        const std::string& name = attribute.first;
         const auto it = std::find_if(after.attributes.begin(), after.attributes.end(),
                                      [&](const auto& a) { return a.first == name; });
         ASSERT_NE(it, after.attributes.end()) << name;
-        EXPECT_EQ(it->second, values) << name;
+        EXPECT_EQ(it->second, attribute.second) << name;
     }
     EXPECT_EQ(MFnDependencyNode(furShape).findPlug("width", true).asFloat(), 0.25f);
     EXPECT_EQ(MFnDependencyNode(furShape).findPlug("phase", true).asShort(), 0);
