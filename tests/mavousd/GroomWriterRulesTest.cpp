@@ -6,6 +6,7 @@
 #include <pxr/base/gf/vec3f.h>
 
 #include <gtest/gtest.h>
+#include <mavotest/Process.h>
 
 #include <cmath>
 #include <limits>
@@ -77,6 +78,24 @@ TEST(StrandAttrExportTest, FractionAndColourBytesBecomeTheNearestHalves) {
         const float h = MavoUsd::colourByteAsHalf(std::uint8_t(b));
         EXPECT_EQ(h, float(GfHalf(f)));
         EXPECT_LE(std::fabs(h - f), 1.0f / 2048.0f) << b;
+    }
+}
+
+// The same for every byte against numpy's float16 of the two single-precision quotients.
+TEST(StrandAttrExportTest, EveryByteMatchesNumpysHalf) {
+    ASSERT_TRUE(mavotest::haveProgram(mavotest::systemPython()));
+    const char* script = R"PY(
+import numpy as np
+for b in range(256):
+    f = np.float16(np.float32(b) * np.float32(1.0 / 255.0))
+    c = np.float16(np.float32(b) / np.float32(255.0))
+    print(repr(float(f)), repr(float(c)))
+)PY";
+    const auto rows = mavotest::pythonRows(script);
+    ASSERT_EQ(rows.size(), 256u);
+    for (int b = 0; b < 256; ++b) {
+        EXPECT_EQ(MavoUsd::fractionByteAsHalf(std::uint8_t(b)), float(rows[std::size_t(b)][0])) << b;
+        EXPECT_EQ(MavoUsd::colourByteAsHalf(std::uint8_t(b)), float(rows[std::size_t(b)][1])) << b;
     }
 }
 
