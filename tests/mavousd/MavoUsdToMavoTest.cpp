@@ -135,7 +135,7 @@ protected:
 
     std::string write(const std::string& name, const std::string& text) {
         const std::string path = files.path() + "/" + name;
-        std::ofstream(path) << text;
+        mavotest::writeFile(path, text);
         return path;
     }
 

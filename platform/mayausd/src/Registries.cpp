@@ -46,9 +46,12 @@ std::map<std::string, UsdMayaImportChaserRegistry::FactoryFn>& importChasers() {
 
 void UsdMayaPrimWriterRegistry::Register(const std::string& mayaType, WriterFactoryFn fn, bool) {
     if (!fn) return;
-    // A type keeps the first writer registered for it.
+    // A type keeps the first writer registered for it, until the library that registered it from
+    // a registry function unloads.
     if (!writers().emplace(mayaType, std::move(fn)).second)
         TF_CODING_ERROR("Multiple prim writers for Maya type %s", mayaType.c_str());
+    else
+        TfRegistryManager::GetInstance().AddFunctionForUnload([mayaType] { writers().erase(mayaType); });
 }
 
 // --- Prim readers ---------------------------------------------------------------------------------
@@ -57,6 +60,8 @@ void UsdMayaPrimReaderRegistry::Register(const TfType& type, ReaderFactoryFn fn,
     if (!fn || !type) return;
     if (!readers().emplace(type, std::move(fn)).second)
         TF_CODING_ERROR("Multiple prim readers for type %s", type.GetTypeName().c_str());
+    else
+        TfRegistryManager::GetInstance().AddFunctionForUnload([type] { readers().erase(type); });
 }
 
 UsdMayaPrimReaderRegistry::ReaderFactoryFn UsdMayaPrimReaderRegistry::Find(const TfToken& usdTypeName) {
@@ -105,7 +110,9 @@ UsdMayaExportChaserRegistry& UsdMayaExportChaserRegistry::GetInstance() {
 
 bool UsdMayaExportChaserRegistry::RegisterFactory(const std::string& name, FactoryFn fn) {
     if (!fn) return false;
-    return exportChasers().emplace(name, std::move(fn)).second;
+    if (!exportChasers().emplace(name, std::move(fn)).second) return false;
+    TfRegistryManager::GetInstance().AddFunctionForUnload([name] { exportChasers().erase(name); });
+    return true;
 }
 
 UsdMayaExportChaserRefPtr UsdMayaExportChaserRegistry::Create(const std::string& name,
@@ -143,7 +150,10 @@ UsdMayaImportChaserRegistry& UsdMayaImportChaserRegistry::GetInstance() {
 
 bool UsdMayaImportChaserRegistry::RegisterFactory(const char* name, FactoryFn fn, bool) {
     if (!fn || !name) return false;
-    return importChasers().emplace(name, std::move(fn)).second;
+    if (!importChasers().emplace(name, std::move(fn)).second) return false;
+    const std::string key(name);
+    TfRegistryManager::GetInstance().AddFunctionForUnload([key] { importChasers().erase(key); });
+    return true;
 }
 
 UsdMayaImportChaserRefPtr UsdMayaImportChaserRegistry::Create(const char* name,

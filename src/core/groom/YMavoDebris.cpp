@@ -108,7 +108,7 @@ bool YMavoDebris::setInstanceGeometryOBJDirectoryPath(const std::string& folder)
 
 // ---- Scale weights ----
 
-bool YMavoDebris::scaleWeights(const std::string& text) {
+std::vector<Yvec3<float>> YMavoDebris::scaleWeightPoints(const std::string& text) {
     std::vector<float> numbers;
     const char* at = text.c_str();
     for (;;) {
@@ -122,6 +122,11 @@ bool YMavoDebris::scaleWeights(const std::string& text) {
     for (std::size_t i = 0; i + 3 <= numbers.size(); i += 3) {
         points.emplace_back(numbers[i + 1], numbers[i], numbers[i + 2]);
     }
+    return points;
+}
+
+bool YMavoDebris::scaleWeights(const std::string& text) {
+    const std::vector<Yvec3<float>> points = scaleWeightPoints(text);
     return scaleWeights(points.data(), points.size());
 }
 

@@ -92,6 +92,9 @@ public:
     /// Text naming a value that is not finite ("nan", "inf", an overflow) is refused with a
     /// message and the table stays as it was. Returns whether the table was rebuilt.
     bool scaleWeights(const std::string& text);
+    /// The points (value, position, interpolation) of such text, read the same way: numbers until
+    /// one fails, in threes, a trailing one or two dropped.
+    static std::vector<Yvec3<float>> scaleWeightPoints(const std::string& text);
     /// The same from points (value, position, interpolation); no points means a flat ramp.
     bool scaleWeights(const Yvec3<float>* points, std::size_t count);
     /// The inverse cumulative distribution of the ramp, 65 entries from 0 to 1.

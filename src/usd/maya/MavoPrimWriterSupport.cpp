@@ -9,6 +9,9 @@
 
 #include "MavoUsdFurAccess.h"
 
+#include <algorithm>
+#include <limits>
+
 PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace MavoUsd {
@@ -97,6 +100,19 @@ void RemoveInvalidSdfPaths(SdfPathVector& paths, const UsdStageRefPtr& stage) {
     paths.swap(kept);
 }
 
+VtArray<GfVec3f> PointsExtent(const VtArray<GfVec3f>& points) {
+    GfVec3f lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (const GfVec3f& p : points)
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    VtArray<GfVec3f> extent(2);
+    extent[0] = lo;
+    extent[1] = hi;
+    return extent;
+}
+
 template <typename T>
 bool PushAttributeSample(UsdAttribute attribute, const T& value, const UsdTimeCode& time, const UsdTimeCode& previous) {
     VtValue held;
@@ -111,6 +127,7 @@ bool PushAttributeSample(UsdAttribute attribute, const T& value, const UsdTimeCo
 
 template bool PushAttributeSample<float>(UsdAttribute, const float&, const UsdTimeCode&, const UsdTimeCode&);
 template bool PushAttributeSample<double>(UsdAttribute, const double&, const UsdTimeCode&, const UsdTimeCode&);
+template bool PushAttributeSample<GfVec2f>(UsdAttribute, const GfVec2f&, const UsdTimeCode&, const UsdTimeCode&);
 template bool PushAttributeSample<GfVec3f>(UsdAttribute, const GfVec3f&, const UsdTimeCode&, const UsdTimeCode&);
 template bool PushAttributeSample<VtArray<GfVec3f>>(UsdAttribute, const VtArray<GfVec3f>&, const UsdTimeCode&,
                                                     const UsdTimeCode&);

@@ -48,6 +48,10 @@ PXR_NS::SdfPathVector GetUsdPathsFromSrcArrayConnection(const MFnDependencyNode&
 // Drops the paths at which the stage holds no valid prim, keeping the others' order.
 void RemoveInvalidSdfPaths(PXR_NS::SdfPathVector& paths, const PXR_NS::UsdStageRefPtr& stage);
 
+// The extent of points: componentwise minimum and maximum, starting from the largest finite
+// float and its negative (so no points give the inverted extent).
+PXR_NS::VtArray<PXR_NS::GfVec3f> PointsExtent(const PXR_NS::VtArray<PXR_NS::GfVec3f>& points);
+
 // Writes value at time, authoring nothing while it equals the value in force: the first write sets
 // the default; a change at the first frame after it replaces the default; a later change removes
 // the default, pins the value that held until then as a sample at the previous time, and writes

@@ -23,28 +23,41 @@ MString buildMismatch() {
            "; their objects do not match, so no groom is read from ymMavo";
 }
 
-YMavoFur* furFromFurNode(const MObject& node, MString* why) {
-    if (node.isNull() || !MObjectHandle(node).isAlive()) return nullptr;
+bool guardedOutputPlug(const MObject& node, unsigned int typeId, const char* plugName, bool mustBeHidden, MPlug& out,
+                       MString* why) {
+    if (node.isNull() || !MObjectHandle(node).isAlive()) return false;
     MStatus status;
     MFnDependencyNode fn(node, &status);
-    if (!status || fn.typeId() != MTypeId(kFurNodeTypeId)) return nullptr;
-    const MObject attribute = fn.attribute("furPtr", &status);
-    if (!status || attribute.isNull()) return nullptr;
-    // Only the node's own hidden output can hold the address; a plug that can be set, stored or
-    // fed by a connection could hold any number.
+    if (!status || fn.typeId() != MTypeId(typeId)) return false;
+    const MObject attribute = fn.attribute(plugName, &status);
+    if (!status || attribute.isNull()) return false;
+    // Only the node's own output can hold the address; a plug that can be set, stored or fed by a
+    // connection could hold any number.
     MFnAttribute attr(attribute);
-    if (!attr.isHidden() || attr.isStorable() || attr.isWritable()) return nullptr;
+    if ((mustBeHidden && !attr.isHidden()) || attr.isStorable() || attr.isWritable()) return false;
     MPlug plug(node, attribute);
-    if (plug.isDestination()) return nullptr;
+    if (plug.isDestination()) return false;
     const MString mismatch = buildMismatch();
     if (mismatch.length() > 0) {
         if (why) *why = mismatch;
-        return nullptr;
+        return false;
     }
+    out = plug;
+    return true;
+}
+
+void* guardedPlugAddress(const MObject& node, unsigned int typeId, const char* plugName, MString* why) {
+    MPlug plug;
+    if (!guardedOutputPlug(node, typeId, plugName, true, plug, why)) return nullptr;
+    MStatus status;
     MDataHandle handle = plug.asMDataHandle(&status);
     void* address = status ? handle.asAddr() : nullptr;
     plug.destructHandle(handle);
-    return static_cast<YMavoFur*>(address);
+    return address;
+}
+
+YMavoFur* furFromFurNode(const MObject& node, MString* why) {
+    return static_cast<YMavoFur*>(guardedPlugAddress(node, kFurNodeTypeId, "furPtr", why));
 }
 
 }  // namespace MavoUsd

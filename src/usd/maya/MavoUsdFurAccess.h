@@ -4,6 +4,7 @@
 // groom code; it is followed only when the address can be trusted (see furFromFurNode).
 #include <maya/MApiNamespace.h>
 #include <maya/MObject.h>
+#include <maya/MPlug.h>
 #include <maya/MString.h>
 
 class YMavoFur;
@@ -26,5 +27,17 @@ MString buildMismatch();
 // this plug-in's build (same object layouts); a differing build is reported as an error once per
 // call through `why` when given.
 YMavoFur* furFromFurNode(const MObject& node, MString* why = nullptr);
+
+// The address that a node's own output plug hands over, under the same conditions: the node is
+// live with exactly the given type id, the plug is a hidden output that can be neither stored nor
+// set nor fed by a connection, and the builds match. Null otherwise; a differing build is said
+// through `why`. The fur node's "copyFurFnPtr" and the skinning node's "skinningNode" go this way.
+void* guardedPlugAddress(const MObject& node, unsigned int typeId, const char* plugName, MString* why = nullptr);
+
+// The node's own output plug of that name under the conditions above (hidden only when
+// mustBeHidden), in `plug`; false otherwise. The guide-curve deformer node's "deformer" plug-in
+// data is read through it.
+bool guardedOutputPlug(const MObject& node, unsigned int typeId, const char* plugName, bool mustBeHidden, MPlug& plug,
+                       MString* why = nullptr);
 
 }  // namespace MavoUsd

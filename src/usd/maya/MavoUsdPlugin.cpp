@@ -10,6 +10,7 @@
 
 #include "MavoUsdToMavoCmd.h"
 #include "YMMapManager.h"
+#include "utils/MavoUtils.h"
 #include "ymMavoBuildInfo.h"
 
 MStatus initializePlugin(MObject obj) {
@@ -17,6 +18,7 @@ MStatus initializePlugin(MObject obj) {
     // storage from the heap, as ymMavo selects at its load, so that either copy can free what the
     // other allocated.
     YMMapManager::useWhichAllocator() = 0;
+    MavoUtils::UseHeapStorage();
     char versionText[128];
     std::snprintf(versionText, sizeof versionText, "%s (build %s %s)", "ymMavoUsd " MAVO_USD_PRODUCT_VERSION,
                   __DATE__, __TIME__);

@@ -1,5 +1,8 @@
 #include "pxr/base/tf/registryManager.h"
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,7 +19,23 @@ struct Registry {
     std::recursive_mutex mutex;
     std::map<std::type_index, std::vector<void (*)()>> pending;
     std::map<std::type_index, bool> subscribed;
+    // The library (its load address) whose registration function runs now, and the functions to
+    // run when each library unloads.
+    const void *running = nullptr;
+    std::map<const void *, std::vector<TfRegistryManager::UnloadFunctionType>> unloaders;
 };
+
+const void *LibraryOf(void (*func)()) {
+    Dl_info info;
+    return dladdr(reinterpret_cast<void *>(func), &info) ? info.dli_fbase : nullptr;
+}
+
+void RunOne(Registry &r, void (*fn)()) {
+    const void *outer = r.running;
+    r.running = LibraryOf(fn);
+    fn();
+    r.running = outer;
+}
 
 Registry &GetRegistry() {
     static Registry *r = new Registry;
@@ -33,7 +52,7 @@ void RunPending(Registry &r, const std::type_index &key) {
             fn = it->second.front();
             it->second.erase(it->second.begin());
         }
-        fn();
+        RunOne(r, fn);
     }
 }
 
@@ -64,6 +83,36 @@ void Tf_RegistryInitCtor(const std::type_info &key, void (*func)(), const char *
     r.pending[k].push_back(func);
     if (r.subscribed[k])
         RunPending(r, k);
+}
+
+bool TfRegistryManager::AddFunctionForUnload(const UnloadFunctionType &func) {
+    Registry &r = GetRegistry();
+    std::lock_guard<std::recursive_mutex> lock(r.mutex);
+    if (!r.running || !func)
+        return false;
+    r.unloaders[r.running].push_back(func);
+    return true;
+}
+
+void Tf_RegistryInitDtor(void (*func)()) {
+    Registry &r = GetRegistry();
+    std::lock_guard<std::recursive_mutex> lock(r.mutex);
+    const void *library = LibraryOf(func);
+    if (!library)
+        return;
+    for (auto &entry : r.pending) {
+        std::vector<void (*)()> &fns = entry.second;
+        fns.erase(std::remove_if(fns.begin(), fns.end(), [&](void (*f)()) { return LibraryOf(f) == library; }),
+                  fns.end());
+    }
+    auto it = r.unloaders.find(library);
+    if (it == r.unloaders.end())
+        return;
+    std::vector<TfRegistryManager::UnloadFunctionType> run;
+    run.swap(it->second);
+    r.unloaders.erase(it);
+    for (auto f = run.rbegin(); f != run.rend(); ++f)
+        (*f)();
 }
 
 PXR_NAMESPACE_CLOSE_SCOPE

@@ -1,5 +1,6 @@
 #include "utils/MavoUtils.h"
 
+#include <YMMapManager.h>
 #include <YMavoSubd.h>
 #include <pxr/base/gf/vec2f.h>
 #include <pxr/usd/usdGeom/primvarsAPI.h>
@@ -12,6 +13,8 @@
 PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace MavoUtils {
+
+void UseHeapStorage() { YMMapManager::useWhichAllocator() = 0; }
 
 bool ReadMeshTopology(const UsdGeomMesh& mesh, std::vector<std::uint32_t>& counts,
                       std::vector<std::uint32_t>& indices) {

@@ -20,6 +20,11 @@ class YMavoSubd;
 /// Helpers the USD library's evaluation and commands share.
 namespace MavoUtils {
 
+/// Makes this library's groom code take its storage from the heap. A program that hands grooms
+/// between this library and its own copy of the groom code (the Maya plug-in ymMavoUsd) calls it
+/// once, so that either copy can free what the other allocated.
+void UseHeapStorage();
+
 /// The mesh's default-time topology as the surface takes it: false when either array does not
 /// read at the Default time, a count or index is negative, or the counts' sum differs from the
 /// number of indices.

@@ -4,6 +4,7 @@
 #include "pxr/pxr.h"
 #include "pxr/base/tf/api.h"
 
+#include <functional>
 #include <typeinfo>
 
 PXR_NAMESPACE_OPEN_SCOPE
@@ -14,6 +15,8 @@ class TfRegistryManager {
 public:
     TfRegistryManager(const TfRegistryManager &) = delete;
     TfRegistryManager &operator=(const TfRegistryManager &) = delete;
+
+    typedef std::function<void()> UnloadFunctionType;
 
     TF_API static TfRegistryManager &GetInstance();
 
@@ -26,6 +29,11 @@ public:
         _UnsubscribeFrom(typeid(T));
     }
 
+    /// Adds a function to run when the library whose registration function is running now is
+    /// unloaded (its registration functions' static objects are destroyed); false, with nothing
+    /// added, outside a registration function.
+    TF_API bool AddFunctionForUnload(const UnloadFunctionType &func);
+
 private:
     TfRegistryManager() = default;
     TF_API void _SubscribeTo(const std::type_info &key);
@@ -34,6 +42,9 @@ private:
 
 /// Adds a registration function under a key; used by TF_REGISTRY_FUNCTION.
 TF_API void Tf_RegistryInitCtor(const std::type_info &key, void (*func)(), const char *name);
+/// Runs as the library holding func unloads: its registration functions that have not run are
+/// dropped and the unload functions they added run.
+TF_API void Tf_RegistryInitDtor(void (*func)());
 
 #define _TF_RF_CAT(a, b) _TF_RF_CAT_I(a, b)
 #define _TF_RF_CAT_I(a, b) a##b
@@ -49,6 +60,9 @@ TF_API void Tf_RegistryInitCtor(const std::type_info &key, void (*func)(), const
             Tf_RegistryInitCtor(typeid(KEY_TYPE), &_TF_RF_CAT(_Tf_RegistryFunction_, __LINE__),   \
                                 __FILE__);                                                        \
         }                                                                                         \
+        ~_TF_RF_CAT(_Tf_RegistryAdd_, __LINE__)() {                                                     \
+            Tf_RegistryInitDtor(&_TF_RF_CAT(_Tf_RegistryFunction_, __LINE__));                          \
+        }                                                                                         \
     } _TF_RF_CAT(_tf_registryAdd_, __LINE__);                                                     \
     }                                                                                             \
     static void _TF_RF_CAT(_Tf_RegistryFunction_, __LINE__)()
@@ -62,6 +76,9 @@ TF_API void Tf_RegistryInitCtor(const std::type_info &key, void (*func)(), const
         _TF_RF_CAT(_Tf_RegistryAdd_, TAG)() {                                                     \
             Tf_RegistryInitCtor(typeid(KEY_TYPE), &_TF_RF_CAT(_Tf_RegistryFunction_, TAG),        \
                                 __FILE__);                                                        \
+        }                                                                                         \
+        ~_TF_RF_CAT(_Tf_RegistryAdd_, TAG)() {                                                     \
+            Tf_RegistryInitDtor(&_TF_RF_CAT(_Tf_RegistryFunction_, TAG));                          \
         }                                                                                         \
     } _TF_RF_CAT(_tf_registryAdd_, TAG);                                                          \
     }                                                                                             \

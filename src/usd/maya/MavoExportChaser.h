@@ -1,0 +1,37 @@
+#pragma once
+// The export chaser "mavo": stores each exported growth mesh relative to its centroid (points minus
+// their mean, the mean in a last translate op "recenter") at every time maya-usd wrote its points,
+// and links each exported skinning node to the clump region of its fur-node prim whose clump ids
+// equal those of the node's controller.
+#include <maya/MApiNamespace.h>
+
+#include <mayaUsd/fileio/chaser/exportChaser.h>
+#include <mayaUsd/fileio/chaser/exportChaserRegistry.h>
+
+#include <pxr/base/vt/array.h>
+#include <pxr/pxr.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace MavoUsd {
+
+// The 64-bit hash by which clump-id arrays are matched (equal hashes match).
+std::uint64_t ClumpIdsHash(const PXR_NS::VtArray<int>& ids);
+
+class MavoExportChaser : public PXR_NS::UsdMayaExportChaser {
+public:
+    explicit MavoExportChaser(const PXR_NS::UsdMayaExportChaserRegistry::FactoryContext& context);
+    ~MavoExportChaser() override;
+
+    bool ExportDefault() override;
+    bool ExportFrame(const PXR_NS::UsdTimeCode& time) override;
+    bool PostExport() override;
+
+    struct Internals;
+
+private:
+    std::unique_ptr<Internals> internals;
+};
+
+}  // namespace MavoUsd

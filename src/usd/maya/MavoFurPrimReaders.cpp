@@ -1,0 +1,214 @@
+#include "MavoFurPrimReaders.h"
+
+#include <maya/MDGModifier.h>
+#include <maya/MDagPath.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MPlug.h>
+#include <maya/MString.h>
+
+#include <mayaUsd/fileio/primReaderRegistry.h>
+#include <mayaUsd/fileio/translators/translatorUtil.h>
+
+#include <pxr/base/tf/staticTokens.h>
+#include <pxr/base/vt/array.h>
+#include <pxr/usd/sdf/assetPath.h>
+#include <pxr/usd/usd/relationship.h>
+#include <pxr/usd/usdGeom/mesh.h>
+
+#include <string>
+
+#include "MavoUsdFurAccess.h"
+#include "YMavoFur.h"
+#include "procedural/MavoFurNodeQuery.h"
+#include "schema/furGeo.h"
+#include "schema/furNode.h"
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace MavoUsd {
+
+namespace {
+
+const TfToken s_mavoConnectionsToken("mavoConnections");
+const TfToken s_mavoFurGeoTypeToken("mavoFurGeoType");
+
+// The groom copy function a fur node publishes through "copyFurFnPtr".
+using CopyFurFn = MStatus (*)(MObject&, const YMavoFur&);
+
+// The resolved groom file path of the prim, empty when it has none or it does not resolve.
+std::string resolvedGroomFile(const jentra::MavoUsdFurNode& furNode) {
+    SdfAssetPath asset;
+    if (!furNode.GetGroomFilePathAttr().Get(&asset, UsdTimeCode::Default())) return std::string();
+    return asset.GetResolvedPath();
+}
+
+// The shape below the Maya node registered at path, as a DAG path; false when there is none.
+bool shapeAt(const UsdMayaPrimReaderContext& context, const SdfPath& path, MDagPath& shape) {
+    const MObject node = context.GetMayaNode(path, false);
+    if (node.isNull()) return false;
+    MStatus status;
+    MFnDagNode dag(node, &status);
+    if (!status || !dag.getPath(shape)) return false;
+    shape.extendToShape();
+    return true;
+}
+
+void connectMesh(const MDagPath& mesh, const MObject& furNode, MDGModifier& modifier) {
+    const MPlug worldMesh = MFnDependencyNode(mesh.node()).findPlug("worldMesh", true).elementByLogicalIndex(0);
+    const MPlug inputMesh = MFnDependencyNode(furNode).findPlug("inputMesh", true);
+    modifier.connect(worldMesh, inputMesh);
+}
+
+template <class T>
+bool setPlug(MFnDependencyNode& node, const char* name, const T& value) {
+    MStatus status;
+    MPlug plug = node.findPlug(name, true, &status);
+    if (!status) return false;
+    plug.setValue(value);
+    return true;
+}
+
+// The reader that maya-usd gives for the prim's type before it was re-typed ("Mesh" unless the
+// prim records another). A recorded type that is the fur-geometry type itself would hand back this
+// reader again, so it is read as "Mesh".
+UsdMayaPrimReaderSharedPtr GetOriginalMeshReaderForCurrentPrim(const UsdMayaPrimReaderArgs& args) {
+    const VtValue recorded = args.GetUsdPrim().GetCustomDataByKey(s_mavoFurGeoTypeToken);
+    TfToken type("Mesh");
+    if (recorded.IsHolding<TfToken>() && !recorded.UncheckedGet<TfToken>().IsEmpty())
+        type = recorded.UncheckedGet<TfToken>();
+    const TfType furGeo = TfType::Find<jentra::MavoUsdFurGeo>();
+    const TfType named = TfType::FindDerivedByName<UsdSchemaBase>(type.GetString());
+    if (named && furGeo && named.IsA(furGeo)) type = TfToken("Mesh");
+    const UsdMayaPrimReaderRegistry::ReaderFactoryFn factory = UsdMayaPrimReaderRegistry::FindOrFallback(type);
+    return factory ? factory(args) : UsdMayaPrimReaderSharedPtr();
+}
+
+}  // namespace
+
+bool TransferFurPrimAttributes(const MObject& furNode, const jentra::MavoUsdFurNode& prim) {
+    MFnDependencyNode node(furNode);
+    YMavoFur groom(nullptr, 12);
+    const auto copy = reinterpret_cast<CopyFurFn>(guardedPlugAddress(furNode, kFurNodeTypeId, "copyFurFnPtr"));
+    if (!copy) return false;
+    {
+        MavoFurNodeQuery query(prim);
+        if (!query.readGroomPose(groom) || !query.readStrandWidth(groom)) return false;
+    }
+    MObject target = furNode;
+    copy(target, groom);
+
+    setPlug(node, "seed", MInt64(groom.growthSeed()));
+    setPlug(node, "growthJitter", groom.growthJitter());
+    setPlug(node, "growthNumNeighbors", int(groom.growthNumNeighbors()));
+    setPlug(node, "masterDensity", groom.density());
+    setPlug(node, "renderDensityScale", 1.0f);
+    setPlug(node, "displayDensityScale", groom.displayDensityScale());
+    setPlug(node, "width", groom.width());
+    setPlug(node, "tipScale", groom.tipScale());
+    setPlug(node, "tipScaleOffset", groom.tipScaleOffset());
+    setPlug(node, "cvsPerStrand", int(groom.numVerticesPerStrand()));
+    setPlug(node, "rootExtensionLength", groom.rootExtensionLength());
+    setPlug(node, "rootExtensionMinSurfaceAngle", groom.rootExtensionMinSurfaceAngle());
+
+    const std::string resolved = resolvedGroomFile(prim);
+    if (!resolved.empty()) {
+        setPlug(node, "groomFilePath", MString(resolved.c_str()));
+        setPlug(node, "phase", short(1));
+    } else {
+        setPlug(node, "phase", short(0));
+    }
+    return true;
+}
+
+UsdPrim OverrideFurGeoMeshType(const UsdStageWeakPtr& stage, const SdfPath& path) {
+    UsdPrim prim = stage->GetPrimAtPath(path);
+    if (jentra::MavoUsdFurGeo(prim)) return prim;
+    if (!UsdGeomMesh(prim)) return UsdPrim();
+    if (prim.HasCustomDataKey(s_mavoFurGeoTypeToken)) return prim;
+    prim.SetCustomDataByKey(s_mavoFurGeoTypeToken, VtValue(prim.GetTypeName()));
+    return jentra::MavoUsdFurGeo::Define(stage, path).GetPrim();
+}
+
+void PushConnectedFurNodeIntoMetadata(UsdPrim& furGeo, const SdfPath& furNodePath) {
+    const VtValue held = furGeo.GetCustomDataByKey(s_mavoConnectionsToken);
+    VtArray<TfToken> connections;
+    if (held.IsHolding<VtArray<TfToken>>()) connections = held.UncheckedGet<VtArray<TfToken>>();
+    connections.push_back(TfToken(furNodePath.GetString()));
+    furGeo.SetCustomDataByKey(s_mavoConnectionsToken, VtValue(connections));
+}
+
+MavoFurNodePrimReader::MavoFurNodePrimReader(const UsdMayaPrimReaderArgs& args) : UsdMayaPrimReader(args) {}
+
+bool MavoFurNodePrimReader::Read(UsdMayaPrimReaderContext& context) {
+    const UsdPrim& prim = _GetArgs().GetUsdPrim();
+    const jentra::MavoUsdFurNode furNode(prim);
+    if (!prim || !furNode) return false;
+    const bool hasGroomFile = !resolvedGroomFile(furNode).empty();
+    UsdPrim furGeo;
+    SdfPathVector forwarded;
+    const UsdRelationship furGeoRel = furNode.GetFurGeoRel();
+    if (furGeoRel && furGeoRel.GetForwardedTargets(&forwarded) && !forwarded.empty())
+        furGeo = furGeoRel.GetStage()->GetPrimAtPath(forwarded[0]);
+    if (!hasGroomFile && !furGeo.IsValid()) return false;
+
+    MObject parent = context.GetMayaNode(prim.GetPath().GetParentPath(), true);
+    MStatus status;
+    MObject transform;
+    if (!UsdMayaTranslatorUtil::CreateNode(prim, "transform", parent, &context, &status, &transform)) return false;
+    const SdfPath shapePath = prim.GetPath().ReplaceName(TfToken(prim.GetName().GetString() + "Shape"));
+    MObject shape;
+    if (!UsdMayaTranslatorUtil::CreateNode(shapePath, "ymMavoFurNode", transform, &context, &status, &shape))
+        return false;
+    TransferFurPrimAttributes(shape, furNode);
+
+    SdfPathVector targets;
+    if (!furGeoRel || !furGeoRel.GetTargets(&targets) || targets.empty()) return true;
+    const MObject meshNode = context.GetMayaNode(targets[0], false);
+    if (!meshNode.isNull()) {
+        MDagPath mesh;
+        MFnDagNode dag(meshNode, &status);
+        if (!status || !dag.getPath(mesh)) return true;
+        mesh.extendToShape();
+        MFnMesh meshFn(mesh, &status);
+        if (!status) return true;
+        MDGModifier modifier;
+        connectMesh(mesh, shape, modifier);
+        modifier.doIt();
+        return true;
+    }
+    UsdPrim geo = OverrideFurGeoMeshType(prim.GetStage(), targets[0]);
+    if (geo.IsValid()) PushConnectedFurNodeIntoMetadata(geo, prim.GetPath());
+    return true;
+}
+
+MavoFurGeoPrimReader::MavoFurGeoPrimReader(const UsdMayaPrimReaderArgs& args)
+    : UsdMayaPrimReader(args), delegate(GetOriginalMeshReaderForCurrentPrim(args)) {}
+
+bool MavoFurGeoPrimReader::Read(UsdMayaPrimReaderContext& context) {
+    if (!delegate || !delegate->Read(context)) return false;
+    const UsdPrim& prim = _GetArgs().GetUsdPrim();
+    MDagPath meshPath;
+    shapeAt(context, prim.GetPath(), meshPath);
+    MStatus status;
+    MFnMesh mesh(meshPath, &status);
+    if (!status) return true;
+    const VtValue held = prim.GetCustomDataByKey(s_mavoConnectionsToken);
+    VtArray<TfToken> connections;
+    if (held.IsHolding<VtArray<TfToken>>()) connections = held.UncheckedGet<VtArray<TfToken>>();
+    MDGModifier modifier;
+    for (const TfToken& path : connections) {
+        MDagPath furPath;
+        if (!SdfPath::IsValidPathString(path.GetString()) ||
+            !shapeAt(context, SdfPath(path.GetString()), furPath))
+            return true;
+        MFnDagNode fur(furPath, &status);
+        if (!status) return true;
+        connectMesh(meshPath, furPath.node(), modifier);
+    }
+    modifier.doIt();
+    return true;
+}
+
+}  // namespace MavoUsd

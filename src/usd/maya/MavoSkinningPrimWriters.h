@@ -1,0 +1,69 @@
+#pragma once
+// The prim writers of the nodes that drive a groom's strands from control primitives: the
+// guide-curve deformer node (basis curves with JentraMavoSkinningCurvesAPI) and the fur skinning
+// node (basis curves or a mesh by its mode, with the matching skinning API). At the default time
+// they write the primitives' topology, their bind pose carried into the groom's space by the
+// bind-pose fit, the clump ids, the clump region and the deformation profile; at every time the
+// current control points in the prim's local space, their extent and the control values.
+#include <maya/MApiNamespace.h>
+#include <maya/MObject.h>
+
+#include <mayaUsd/fileio/primWriter.h>
+#include <mayaUsd/fileio/writeJobContext.h>
+
+#include <pxr/base/gf/matrix4d.h>
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/base/vt/array.h>
+#include <pxr/pxr.h>
+#include <pxr/usd/usd/timeCode.h>
+
+class YMavoGuideCurveDeformer;
+
+namespace YMavoSkinning {
+class ControllerInterface;
+}
+
+namespace jentra {
+class MavoUsdSkinningCurves;
+class MavoUsdSkinningNode;
+}  // namespace jentra
+
+namespace MavoUsd {
+
+// Consecutive triples of a float list; one or two trailing floats are dropped.
+PXR_NS::VtArray<PXR_NS::GfVec3f> ProfileTriples(const float* values, unsigned int count);
+
+class MavoGCDeformerPrimWriter : public PXR_NS::UsdMayaPrimWriter {
+public:
+    MavoGCDeformerPrimWriter(const MFnDependencyNode& depNodeFn, const PXR_NS::SdfPath& usdPath,
+                             PXR_NS::UsdMayaWriteJobContext& jobCtx);
+    ~MavoGCDeformerPrimWriter() override;
+    void Write(const PXR_NS::UsdTimeCode& time) override;
+
+private:
+    void writeStaticDeformerData(jentra::MavoUsdSkinningCurves& prim, const MFnDependencyNode& node,
+                                 YMavoGuideCurveDeformer* deformer, const MString& name, MObject furNode);
+    void writeDynamicDeformerData(jentra::MavoUsdSkinningCurves& prim, const MFnDependencyNode& node,
+                                  const PXR_NS::UsdTimeCode& time, YMavoGuideCurveDeformer* deformer);
+
+    PXR_NS::UsdTimeCode previousTime = PXR_NS::UsdTimeCode::Default();
+};
+
+class MavoSkinningPrimWriter : public PXR_NS::UsdMayaPrimWriter {
+public:
+    MavoSkinningPrimWriter(const MFnDependencyNode& depNodeFn, const PXR_NS::SdfPath& usdPath,
+                           PXR_NS::UsdMayaWriteJobContext& jobCtx);
+    ~MavoSkinningPrimWriter() override;
+    void Write(const PXR_NS::UsdTimeCode& time) override;
+
+private:
+    void writeStaticSkinningNodeData(jentra::MavoUsdSkinningNode& prim, const MFnDependencyNode& node,
+                                     YMavoSkinning::ControllerInterface& controller, MObject furNode);
+    void writeDynamicSkinningNodeData(jentra::MavoUsdSkinningNode& prim, const MFnDependencyNode& node,
+                                      YMavoSkinning::ControllerInterface& controller, const PXR_NS::UsdTimeCode& time);
+
+    int skinningMode = -1;
+    PXR_NS::UsdTimeCode previousTime = PXR_NS::UsdTimeCode::Default();
+};
+
+}  // namespace MavoUsd

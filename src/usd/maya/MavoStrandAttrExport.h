@@ -1,0 +1,26 @@
+#pragma once
+// The groom's per-strand attributes as array attributes "mavoFur:groomPose:<name>" on the fur-node
+// prim, beside "mavoFur:groomPose:points". The groom-pose reader of the USD library reads them
+// back, so the names, the value types and the strand-major order are fixed.
+#include <pxr/pxr.h>
+#include <pxr/usd/usd/prim.h>
+
+#include <cstdint>
+
+class YMavoStrandAttributes;
+
+namespace MavoUsd {
+
+// The half-precision value of a fraction byte: byte × (the float nearest 1/255), rounded to the
+// nearest half.
+float fractionByteAsHalf(std::uint8_t byte);
+
+// The half-precision value of one colour byte: byte / 255 in single precision, rounded to the
+// nearest half.
+float colourByteAsHalf(std::uint8_t byte);
+
+// Writes every attribute of the table that belongs to the groom file, in the table's (name) order,
+// at the default time. Attributes of value types without a USD counterpart are left out.
+void ExportStrandAttributes(const YMavoStrandAttributes& attributes, PXR_NS::UsdPrim& prim);
+
+}  // namespace MavoUsd

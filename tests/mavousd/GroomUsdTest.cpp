@@ -1,0 +1,648 @@
+// Grooms through maya-usd in a batch session with ymMavo, ymMavoUsd and maya-usd loaded: a fur
+// node exported with mayaUSDExport becomes a fur-node prim holding its settings, groom pose and
+// clump regions, related to its mesh; mayaUSDImport of that file in an emptied scene gives a fur
+// node with the same groom, fed by the imported mesh.
+#include <maya/MCommandResult.h>
+#include <maya/MDagPath.h>
+#include <maya/MFileIO.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MGlobal.h>
+#include <maya/MItDependencyNodes.h>
+#include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
+#include <maya/MPointArray.h>
+#include <maya/MSelectionList.h>
+#include <maya/MStringArray.h>
+#include <mayasim/Scripting.h>
+#include <mayasim/Session.h>
+#include <mayausdsim/Registries.h>
+
+#include <pxr/base/gf/half.h>
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/base/gf/vec3h.h>
+#include <pxr/base/vt/array.h>
+#include <pxr/base/plug/registry.h>
+#include <pxr/usd/sdf/assetPath.h>
+#include <pxr/usd/usd/attribute.h>
+#include <pxr/usd/usd/relationship.h>
+#include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdGeom/mesh.h>
+#include <pxr/usd/usdGeom/xformable.h>
+
+#include <gtest/gtest.h>
+#include <mavotest/TempDir.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "MavoFurNodePrimWriter.h"
+#include <mayaUsd/fileio/primWriterRegistry.h>
+#include <maya/MPxCommand.h>
+#include <maya/MPxLocatorNode.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MDoubleArray.h>
+#include <fstream>
+#include <sstream>
+#include "MavoDebrisPrimWriter.h"
+#include "MavoPrimWriterSupport.h"
+#include "MavoSkinningPrimWriters.h"
+#include "MavoStrandAttrExport.h"
+#include "SampleScene.h"
+#include "YMMapManager.h"
+#include "schema/clumpRegion.h"
+#include "schema/skinningCurves.h"
+#include "YMavoFur.h"
+#include "YMavoStrandAttributes.h"
+#include "YMavoVertexBuffer.h"
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace {
+
+using mainjob::nodeGroom;
+
+bool mel(const std::string& text) { return bool(mayasim::executeMel(text, false)); }
+
+bool mel(const std::string& text, MCommandResult& r) { return bool(mayasim::executeMel(text, r, false)); }
+
+std::vector<int> ids(const VtArray<int>& a) { return std::vector<int>(a.begin(), a.end()); }
+
+std::string joined(mayasim::MessageKind kind) {
+    std::string all;
+    for (const std::string& t : mayasim::messageTexts(kind)) all += t + "\n";
+    return all;
+}
+
+// What a groom holds that an export and import must carry: vertex positions and the values of
+// the attributes stored with the groom file, as text per attribute.
+struct GroomCopy {
+    std::size_t strands = 0, vertices = 0;
+    std::vector<float> positions;
+    std::vector<std::pair<std::string, std::vector<double>>> attributes;
+};
+
+template <class T>
+void appendValues(const std::vector<T>& values, std::vector<double>& out) {
+    for (const T& v : values) {
+        if constexpr (std::is_arithmetic<T>::value)
+            out.push_back(double(v));
+        else if constexpr (std::is_same<T, YFraction1>::value || std::is_same<T, YSubdF1Index>::value)
+            out.push_back(double(v.value));
+        else if constexpr (std::is_same<T, YMavoColour3<unsigned char>>::value)
+            for (int k = 0; k < 3; ++k) out.push_back(double(v[k]));
+        else
+            for (int k = 0; k < int(sizeof(T) / sizeof(v[0])); ++k) out.push_back(double(v[k]));
+    }
+}
+
+GroomCopy copyOf(const YMavoFur& fur) {
+    GroomCopy c;
+    c.strands = fur.numStrands();
+    c.vertices = fur.numVerticesPerStrand();
+    for (const auto& p : fur.vertexBuffer().positions)
+        for (int k = 0; k < 3; ++k) c.positions.push_back(p[k]);
+    for (const YMavoStrandAttributes::AttributeInterface* a : fur.attributes().attributes()) {
+        if (!(a->flags() & YMavoStrandAttributes::GroomFile)) continue;
+        std::vector<double> values;
+        YMavoStrandAttributes::visit(*a, [&](const auto& typed) { appendValues(typed.values(), values); });
+        c.attributes.emplace_back(a->name(), values);
+    }
+    return c;
+}
+
+class GroomUsdTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        YMMapManager::useWhichAllocator() = 0;
+        mayasim::setPluginPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/plug-ins", mayausdsim::pluginDirectory()});
+        mayasim::setScriptPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/scripts"});
+        ASSERT_TRUE(MFileIO::setCurrentFile(MString((files.path() + "/scene.ma").c_str())));
+        ASSERT_TRUE(mel("loadPlugin ymMavoUsd; loadPlugin mayaUsdPlugin"));
+        PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
+        PlugRegistry::GetInstance().RegisterPlugins(MAVO_FORMATS_RESOURCES);
+    }
+
+    // The domed sheet as "pPlane1" and a fur node grown on it.
+    void makeFurNode(double density) {
+        const MObject plane = mainjob::makeSampleMesh(4);
+        MFnDependencyNode(plane).setName("pPlane1");
+        MCommandResult r;
+        ASSERT_TRUE(mel("select -r pPlane1; ymMavoCreate -cm -dns " + std::to_string(density) + " pPlane1", r));
+        MStringArray made;
+        r.getResult(made);
+        ASSERT_EQ(made.length(), 1u);
+        furShape = shapeOf(made[0].asChar());
+        ASSERT_FALSE(furShape.isNull());
+        ASSERT_NE(nodeGroom(furShape), nullptr);
+    }
+
+    static MObject shapeOf(const std::string& name) {
+        MSelectionList list;
+        if (!list.add(name.c_str())) return MObject();
+        MDagPath path;
+        if (!list.getDagPath(0, path)) return MObject();
+        path.extendToShape();
+        return path.node();
+    }
+
+    // The one fur node of the scene, or null.
+    static MObject onlyFurNode() {
+        MObject found;
+        int count = 0;
+        for (MItDependencyNodes it; !it.isDone(); it.next()) {
+            if (MFnDependencyNode(it.thisNode()).typeName() == "ymMavoFurNode") {
+                found = it.thisNode();
+                ++count;
+            }
+        }
+        return count == 1 ? found : MObject();
+    }
+
+    std::string file(const std::string& name) const { return files.path() + "/" + name; }
+
+    // The mesh prim holds the Maya mesh's object-space points less their mean, and the mean as its
+    // last op "xformOp:translate:recenter", at the default time and without samples (the points
+    // do not move).
+    static void expectRecentred(const UsdStage& stage, const std::string& primPath, const std::string& mayaName) {
+        const UsdGeomMesh mesh(stage.GetPrimAtPath(SdfPath(primPath)));
+        ASSERT_TRUE(mesh);
+        MSelectionList list;
+        ASSERT_TRUE(list.add(mayaName.c_str()));
+        MDagPath path;
+        list.getDagPath(0, path);
+        path.extendToShape();
+        MPointArray maya;
+        MFnMesh(path).getPoints(maya, MSpace::kObject);
+        VtArray<GfVec3f> points;
+        ASSERT_TRUE(mesh.GetPointsAttr().Get(&points, UsdTimeCode::Default()));
+        ASSERT_EQ(points.size(), maya.length());
+        EXPECT_EQ(mesh.GetPointsAttr().GetNumTimeSamples(), 0u);
+        bool resets = false;
+        const std::vector<UsdGeomXformOp> ops = mesh.GetOrderedXformOps(&resets);
+        ASSERT_FALSE(ops.empty());
+        EXPECT_EQ(ops.back().GetName(), TfToken("xformOp:translate:recenter"));
+        GfVec3d mean;
+        ASSERT_TRUE(ops.back().Get(&mean, UsdTimeCode::Default()));
+        GfVec3d sum(0.0);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(double(points[i][k]) + mean[k], maya[i][k], 1e-6) << i;
+            sum += GfVec3d(points[i]);
+        }
+        EXPECT_NEAR(sum.GetLength() / double(points.size()), 0.0, 1e-6);
+        VtArray<GfVec3f> extent;
+        ASSERT_TRUE(mesh.GetExtentAttr().Get(&extent));
+        ASSERT_EQ(extent.size(), 2u);
+        for (const GfVec3f& p : points)
+            for (int k = 0; k < 3; ++k) EXPECT_TRUE(extent[0][k] <= p[k] && p[k] <= extent[1][k]);
+    }
+
+    // The prim path of the fur node's transform, which its only shape merges into.
+    std::string furPrimPath() const {
+        MDagPath path;
+        MDagPath::getAPathTo(furShape, path);
+        return "/" + std::string(MFnDagNode(path.transform()).name().asChar());
+    }
+
+    mavotest::TempDir files;
+    mayasim::Session session;
+    MObject furShape;
+};
+
+// The fur-node prim holds the node's settings, its groom pose as the groom's own positions and
+// attributes, and relates to the prim of its growth mesh; a second export of the imported scene
+// holds the same.
+TEST_F(GroomUsdTest, AFurNodeGoesToUsdAndBackWithItsGroom) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    ASSERT_TRUE(mel("setAttr " + furPrimPath().substr(1) + "|" + MFnDagNode(furShape).name().asChar() +
+                    ".width 0.25"));
+    const GroomCopy before = copyOf(*nodeGroom(furShape));
+    ASSERT_GT(before.strands, 10u);
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("fur.usda") + "\" -frameRange 1 3 -chaser mavo"));
+    UsdStageRefPtr stage = UsdStage::Open(file("fur.usda"));
+    ASSERT_TRUE(stage);
+    expectRecentred(*stage, "/pPlane1", "pPlane1");
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath(furPrimPath()));
+    ASSERT_TRUE(prim) << furPrimPath();
+    EXPECT_EQ(prim.GetTypeName(), TfToken("JentraMavoFurNode"));
+    VtArray<GfVec3f> points;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoFur:groomPose:points")).Get(&points));
+    ASSERT_EQ(points.size() * 3, before.positions.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(points[i][k], before.positions[3 * i + std::size_t(k)]);
+    for (const auto& [name, values] : before.attributes) {
+        const UsdAttribute a = prim.GetAttribute(TfToken("mavoFur:groomPose:" + name));
+        EXPECT_TRUE(a) << name;
+        if (a) EXPECT_EQ(a.GetVariability(), SdfVariabilityUniform) << name;
+    }
+    float width = 0.0f;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("strands:width")).Get(&width));
+    EXPECT_EQ(width, 0.25f);
+    TfToken mode;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("animation:deformationMode")).Get(&mode));
+    EXPECT_TRUE(mode == TfToken("wrap") || mode == TfToken("rigid"));
+    EXPECT_FALSE(prim.GetAttribute(TfToken("strands:width")).GetNumTimeSamples() > 0);
+    SdfPathVector targets;
+    ASSERT_TRUE(prim.GetRelationship(TfToken("mavoFur:furGeo")).GetTargets(&targets));
+    EXPECT_EQ(targets, SdfPathVector{SdfPath("/pPlane1")});
+    EXPECT_FALSE(prim.GetRelationship(TfToken("mavoFur:skinningNodes")).HasAuthoredTargets());
+
+    session.resetScene();
+    ASSERT_TRUE(onlyFurNode().isNull());
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDImport -file \"" + file("fur.usda") + "\" -chaser Mavo"));
+    furShape = onlyFurNode();
+    ASSERT_FALSE(furShape.isNull()) << joined(mayasim::MessageKind::Error);
+    EXPECT_EQ(std::string(MFnDependencyNode(furShape).name().asChar()), furPrimPath().substr(1) + "Shape");
+    MPlugArray sources;
+    MFnDependencyNode(furShape).findPlug("inputMesh", true).connectedTo(sources, true, false);
+    ASSERT_EQ(sources.length(), 1u);
+    MDagPath meshPath;
+    MDagPath::getAPathTo(sources[0].node(), meshPath);
+    EXPECT_EQ(std::string(MFnDagNode(meshPath.transform()).name().asChar()), "pPlane1");
+    const YMavoFur* imported = nodeGroom(furShape);
+    ASSERT_NE(imported, nullptr);
+    const GroomCopy after = copyOf(*imported);
+    EXPECT_EQ(after.strands, before.strands);
+    EXPECT_EQ(after.vertices, before.vertices);
+    ASSERT_EQ(after.positions.size(), before.positions.size());
+    for (std::size_t i = 0; i < after.positions.size(); ++i)
+        ASSERT_NEAR(after.positions[i], before.positions[i], 1e-5f) << i;
+    for (const auto& attribute : before.attributes) {
+        const std::string& name = attribute.first;
+        const auto it = std::find_if(after.attributes.begin(), after.attributes.end(),
+                                     [&](const auto& a) { return a.first == name; });
+        ASSERT_NE(it, after.attributes.end()) << name;
+        EXPECT_EQ(it->second, attribute.second) << name;
+    }
+    EXPECT_EQ(MFnDependencyNode(furShape).findPlug("width", true).asFloat(), 0.25f);
+    EXPECT_EQ(MFnDependencyNode(furShape).findPlug("phase", true).asShort(), 0);
+    EXPECT_EQ(MFnDependencyNode(furShape).findPlug("renderDensityScale", true).asFloat(), 1.0f);
+}
+
+// Linear curves rising from the sheet near (x, z), grouped under "hairCurves".
+void makeCurves(const std::vector<std::pair<double, double>>& roots, int cvs) {
+    ASSERT_TRUE(mel("group -em -n hairCurves"));
+    int n = 0;
+    for (const auto& [x, z] : roots) {
+        MPointArray points;
+        MDoubleArray knots;
+        for (int i = 0; i < cvs; ++i) {
+            points.append(MPoint(x, 0.3 * std::cos(0.5 * M_PI * x) * std::cos(0.5 * M_PI * z) + 0.1 * i, z));
+            knots.append(double(i));
+        }
+        MFnNurbsCurve fn;
+        MStatus status;
+        const MObject transform = fn.create(points, knots, 1, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &status);
+        ASSERT_TRUE(status);
+        const std::string name = "guide" + std::to_string(++n);
+        MFnDependencyNode(transform).setName(name.c_str());
+        MFnDependencyNode(fn.object()).setName((name + "Shape").c_str());
+        ASSERT_TRUE(mel("parent " + name + " hairCurves"));
+    }
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A debris node names its OBJ folder when it has no bake file, gets the payload that selects the
+// debris format, and its settings: seed and added strands once, the ranges and the scale profile
+// without time samples while they do not change.
+TEST_F(GroomUsdTest, ADebrisNodeNamesItsSourcesAndWritesItsRanges) {
+    ASSERT_TRUE(mel("createNode transform -n debris; createNode ymMavoDebrisNode -n debrisShape -p debris;"
+                    "setAttr debrisShape.objDirectoryPath -type \"string\" \"/site/objs\";"
+                    "setAttr debrisShape.seed 7; setAttr debrisShape.xRotationLow -20; setAttr debrisShape.zScaleHigh 3;"
+                    "setAttr debrisShape.addTweaks -type Int32Array 3 2 3 5"));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("debris.usda") + "\" -frameRange 1 2"));
+    UsdStageRefPtr stage = UsdStage::Open(file("debris.usda"), UsdStage::LoadNone);
+    ASSERT_TRUE(stage);
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/debris"));
+    ASSERT_TRUE(prim);
+    EXPECT_EQ(prim.GetTypeName(), TfToken("JentraMavoDebrisNode"));
+    SdfAssetPath bake, objs;
+    ASSERT_TRUE(prim.GetMetadata(TfToken("mavoDebrisBakeFilePath"), &bake));
+    EXPECT_EQ(bake.GetAssetPath(), "");
+    ASSERT_TRUE(prim.GetMetadata(TfToken("mavoDebrisOBJsFolderPath"), &objs));
+    EXPECT_EQ(objs.GetAssetPath(), "/site/objs");
+    EXPECT_NE(readText(file("debris.usda")).find("prepend payload = @/tmp/default.mavoDebris@"), std::string::npos)
+        << readText(file("debris.usda"));
+    int seed = 0;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("instancing:seed")).Get(&seed));
+    EXPECT_EQ(seed, 7);
+    VtArray<int> strands;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("strandIDs")).Get(&strands));
+    EXPECT_EQ(ids(strands), (std::vector<int>{2, 3, 5}));
+    GfVec3f rotationMin, scaleMax;
+    const UsdAttribute rotation = prim.GetAttribute(TfToken("instancing:rotationRangeMin"));
+    ASSERT_TRUE(rotation.Get(&rotationMin));
+    EXPECT_EQ(rotationMin[0], -20.0f);
+    EXPECT_EQ(rotation.GetNumTimeSamples(), 0u);
+    ASSERT_TRUE(prim.GetAttribute(TfToken("instancing:scaleRangeMax")).Get(&scaleMax));
+    EXPECT_EQ(scaleMax[2], 3.0f);
+    VtArray<GfVec3f> profile;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("instancing:scaleProfile")).Get(&profile));
+    const std::string weights = MFnDependencyNode(shapeOf("debrisShape")).findPlug("arch_scaleWeights", true).asString().asChar();
+    EXPECT_EQ(profile, MavoUsd::ParseScaleProfile(weights)) << weights;
+    EXPECT_FALSE(profile.empty()) << weights;
+
+    // With a bake file only the bake file is named, without the site's allocation prefix.
+    ASSERT_TRUE(mel("setAttr debrisShape.bakeFilePath -type \"string\" \"/site/bake/debris.bake\""));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("baked.usda") + "\"")) << joined(mayasim::MessageKind::Error);
+    const UsdStageRefPtr bakedStage = UsdStage::Open(file("baked.usda"), UsdStage::LoadNone);
+    const UsdPrim baked = bakedStage->GetPrimAtPath(SdfPath("/debris"));
+    ASSERT_TRUE(baked.GetMetadata(TfToken("mavoDebrisBakeFilePath"), &bake));
+    EXPECT_EQ(bake.GetAssetPath(), "/site/bake/debris.bake");
+    EXPECT_FALSE(baked.HasAuthoredMetadata(TfToken("mavoDebrisOBJsFolderPath")));
+}
+
+// A guide-curve deformer becomes linear b-spline curves with the skinning-curves API: its curves'
+// counts and indices, the bind pose (the identity fit without a groom file), degree 2, and the
+// current pose with its extent; the fur-node prim lists it among its skinning nodes.
+TEST_F(GroomUsdTest, AGuideCurveDeformerWritesItsCurvesAndBindPose) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    ASSERT_NO_FATAL_FAILURE(makeCurves({{-0.5, -0.5}, {0.5, 0.5}, {0.0, 0.4}}, 5));
+    MDagPath fur;
+    MDagPath::getAPathTo(furShape, fur);
+    const std::string furTransform = MFnDagNode(fur.transform()).name().asChar();
+    // The deformer binds the strands of the region's clumps, clump k to guide k.
+    const std::string shape = MFnDagNode(furShape).partialPathName().asChar();
+    ASSERT_TRUE(mel("addAttr -ln clumpIndex_back -dt Int32Array " + shape + "; setAttr " + shape +
+                    ".clumpIndex_back -type Int32Array 8 2 0 1 2 2 3 1 4"));
+    MCommandResult r;
+    ASSERT_TRUE(mel("select -r " + furTransform + " guide1 guide2 guide3; ymMavoDeformer -gcd -crn back", r))
+        << joined(mayasim::MessageKind::Error);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("gcd.usda") + "\" -frameRange 1 2"));
+    EXPECT_EQ(joined(mayasim::MessageKind::Error), "");
+    UsdStageRefPtr stage = UsdStage::Open(file("gcd.usda"));
+    ASSERT_TRUE(stage) << readText(file("gcd.usda"));
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/ymMavoGCDeformer"));
+    ASSERT_TRUE(prim);
+    EXPECT_EQ(prim.GetTypeName(), TfToken("BasisCurves"));
+    EXPECT_TRUE(prim.HasAPI<jentra::MavoUsdSkinningCurves>());
+    VtArray<int> counts, clumps;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("curveVertexCounts")).Get(&counts));
+    EXPECT_EQ(ids(counts), (std::vector<int>{5, 5, 5}));
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:guidePrimClumpIds")).Get(&clumps));
+    EXPECT_EQ(ids(clumps), (std::vector<int>{0, 1, 2}));
+    int degree = 0;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:degree")).Get(&degree));
+    EXPECT_EQ(degree, 2);
+    TfToken type, basis, purpose, region;
+    prim.GetAttribute(TfToken("type")).Get(&type);
+    prim.GetAttribute(TfToken("basis")).Get(&basis);
+    prim.GetAttribute(TfToken("purpose")).Get(&purpose);
+    EXPECT_EQ(type, TfToken("linear"));
+    EXPECT_EQ(basis, TfToken("bspline"));
+    EXPECT_EQ(purpose, TfToken("guide"));
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:clumpRegion")).Get(&region));
+    EXPECT_EQ(region, TfToken("back"));
+    VtArray<GfVec3f> bind, points, extent;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:bindPosePoints")).Get(&bind));
+    ASSERT_TRUE(prim.GetAttribute(TfToken("points")).Get(&points));
+    ASSERT_EQ(bind.size(), 15u);
+    ASSERT_EQ(points.size(), 15u);
+    // The curves did not move: the current pose is where the curves are, as the bind pose.
+    for (int c = 0; c < 3; ++c) {
+        MFnNurbsCurve curve(shapeOf("guide" + std::to_string(c + 1)));
+        MPointArray cvs;
+        // The curves' transforms are the identity.
+        curve.getCVs(cvs, MSpace::kObject);
+        ASSERT_EQ(cvs.length(), 5u);
+        for (int i = 0; i < 5; ++i)
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(points[std::size_t(5 * c + i)][k], cvs[unsigned(i)][k], 1e-5) << c << " " << i;
+                EXPECT_NEAR(bind[std::size_t(5 * c + i)][k], cvs[unsigned(i)][k], 1e-5) << c << " " << i;
+            }
+    }
+    EXPECT_EQ(prim.GetAttribute(TfToken("points")).GetNumTimeSamples(), 0u);
+    ASSERT_TRUE(prim.GetAttribute(TfToken("extent")).Get(&extent));
+    EXPECT_EQ(extent, MavoUsd::PointsExtent(points));
+    float envelope = 0.0f;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:controls:envelope")).Get(&envelope));
+    EXPECT_EQ(envelope, MFnDependencyNode(shapeOf("ymMavoGCDeformerShape")).findPlug("envelope", true).asFloat());
+    SdfPathVector targets;
+    ASSERT_TRUE(stage->GetPrimAtPath(SdfPath(furPrimPath())).GetRelationship(TfToken("mavoFur:skinningNodes")).GetTargets(&targets));
+    EXPECT_EQ(targets, SdfPathVector{SdfPath("/ymMavoGCDeformer")});
+}
+
+// Clump regions: the node's own "clumpIndex" at its default gives the region "default" of -1 for
+// every strand; an added "clumpIndex_back" gives the region "back" from its records.
+TEST_F(GroomUsdTest, ClumpAttributesBecomeClumpRegions) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    const std::size_t strands = nodeGroom(furShape)->numStrands();
+    ASSERT_GT(strands, 5u);
+    const std::string shape = MFnDagNode(furShape).partialPathName().asChar();
+    ASSERT_TRUE(mel("addAttr -ln clumpIndex_back -dt Int32Array " + shape + "; setAttr " + shape +
+                    ".clumpIndex_back -type Int32Array 6 2 0 3 0 1 4"));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("clumps.usda") + "\"")) << joined(mayasim::MessageKind::Error);
+    const UsdStageRefPtr stage = UsdStage::Open(file("clumps.usda"));
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath(furPrimPath()));
+    ASSERT_TRUE(prim);
+    std::map<std::string, std::vector<int>> regions;
+    for (const auto& region : jentra::MavoUsdClumpRegion::GetSchemaInstances(prim)) {
+        VtArray<int> values;
+        EXPECT_TRUE(region.GetClumpIDsAttr().Get(&values)) << region.GetName();
+        regions[region.GetName().GetString()] = ids(values);
+    }
+    ASSERT_EQ(regions.size(), 2u);
+    EXPECT_EQ(regions["default"], std::vector<int>(strands, -1));
+    std::vector<int> back(strands, -1);
+    back[0] = 0;
+    back[3] = 0;
+    back[4] = 2;
+    EXPECT_EQ(regions["back"], back);
+}
+
+// A node that reaches the fur-node writer with another type id gets no prim, and says so.
+class ProbeNode : public MPxLocatorNode {
+public:
+    static void* creator() { return new ProbeNode; }
+    static MStatus initialize() { return MStatus::kSuccess; }
+};
+
+TEST_F(GroomUsdTest, ANodeOfAnotherTypeGetsNoFurNodePrim) {
+    ASSERT_TRUE(mayasim::registerNode("mavoUsdProbe", MTypeId(0x7F0B1), ProbeNode::creator, ProbeNode::initialize,
+                                      MPxNode::kLocatorNode));
+    UsdMayaPrimWriterRegistry::Register("mavoUsdProbe", [](const MFnDependencyNode& node, const SdfPath& path,
+                                                           UsdMayaWriteJobContext& context) {
+        return std::make_shared<MavoUsd::MavoFurNodePrimWriter>(node, path, context);
+    });
+    ASSERT_TRUE(mel("createNode transform -n probe; createNode mavoUsdProbe -n probeShape -p probe"));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("probe.usda") + "\" -frameRange 1 2"));
+    EXPECT_EQ(joined(mayasim::MessageKind::Error), "ymMavoUsd (probeShape): [MavoFurNodePrimWriter] invalid node type.\n");
+    const UsdStageRefPtr stage = UsdStage::Open(file("probe.usda"));
+    ASSERT_TRUE(stage);
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/probe"));
+    EXPECT_FALSE(prim && prim.GetTypeName() == TfToken("JentraMavoFurNode"));
+}
+
+// A command that only counts its calls: a ";" in the chaser's argument must never reach it.
+int g_probeRuns = 0;
+class ProbeCommand : public MPxCommand {
+public:
+    static void* creator() { return new ProbeCommand; }
+    MStatus doIt(const MArgList&) override {
+        ++g_probeRuns;
+        return MStatus::kSuccess;
+    }
+};
+
+TEST_F(GroomUsdTest, TheImportChaserGrowsFurFromNamedCurvesAndRunsNothingElse) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(0.0));
+    ASSERT_TRUE(mel("delete " + furPrimPath().substr(1)));
+    ASSERT_NO_FATAL_FAILURE(makeCurves({{-0.5, -0.5}, {0.5, 0.5}}, 6));
+    ASSERT_TRUE(mayasim::registerCommand("mavoUsdProbeCmd", ProbeCommand::creator));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("empty.usda") + "\""));
+    g_probeRuns = 0;
+    mayasim::clearMessages();
+    for (const std::string& value : {std::string("hairCurves;mavoUsdProbeCmd=pPlane1"),
+                                     std::string("hairCurves=pPlane1;mavoUsdProbeCmd"),
+                                     std::string("hairCurves=pPlane1\\\";mavoUsdProbeCmd;\\\"")}) {
+        ASSERT_TRUE(mel("mayaUSDImport -file \"" + file("empty.usda") + "\" -chaser Mavo -chaserArgs Mavo "
+                        "curves2MavoInput \"" + value + "\""));
+    }
+    EXPECT_EQ(g_probeRuns, 0);
+    EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Warning).size(), 3u) << joined(mayasim::MessageKind::Warning);
+    EXPECT_TRUE(onlyFurNode().isNull());
+    EXPECT_FALSE(shapeOf("hairCurves").isNull());
+
+    ASSERT_TRUE(mel("mayaUSDImport -file \"" + file("empty.usda") + "\" -chaser Mavo -chaserArgs Mavo "
+                    "curves2MavoInput \" hairCurves=pPlane1 \""))
+        << joined(mayasim::MessageKind::Error);
+    furShape = onlyFurNode();
+    ASSERT_FALSE(furShape.isNull()) << joined(mayasim::MessageKind::Error);
+    EXPECT_EQ(nodeGroom(furShape)->numStrands(), 2u);
+    MSelectionList gone;
+    EXPECT_FALSE(gone.add("hairCurves")) << "converted curves are deleted";
+}
+
+// A quad mesh prim, as maya-usd writes one.
+std::string meshPrim(const std::string& type, const std::string& name, const std::string& metadata) {
+    return "def " + type + " \"" + name + "\"" + metadata +
+           "\n{\n    int[] faceVertexCounts = [4]\n    int[] faceVertexIndices = [0, 1, 2, 3]\n"
+           "    point3f[] points = [(0, 0, 0), (1, 0, 0), (1, 0, 1), (0, 0, 1)]\n}\n";
+}
+
+std::string furNodePrim(const std::string& name, const std::string& mesh) {
+    return "def JentraMavoFurNode \"" + name + "\"\n{\n    rel mavoFur:furGeo = </" + mesh + ">\n}\n";
+}
+
+// The fur node of the transform named, or null.
+MObject furNodeUnder(const std::string& transform) {
+    MSelectionList list;
+    MDagPath path;
+    if (!list.add(transform.c_str()) || !list.getDagPath(0, path) || !path.extendToShape()) return MObject();
+    return MFnDependencyNode(path.node()).typeName() == "ymMavoFurNode" ? path.node() : MObject();
+}
+
+// The mesh transform feeding a fur node's "inputMesh", or "".
+std::string meshFeeding(const MObject& furNode) {
+    MPlugArray sources;
+    MFnDependencyNode(furNode).findPlug("inputMesh", true).connectedTo(sources, true, false);
+    if (sources.length() != 1) return "";
+    MDagPath path;
+    MDagPath::getAPathTo(sources[0].node(), path);
+    return MFnDagNode(path.transform()).name().asChar();
+}
+
+// Fur-node prims read before their plain mesh record themselves on it, and the mesh, re-typed,
+// connects to all of them once read; a mesh read first is connected at once. A fur-geometry type
+// that names itself is read as a mesh, not by itself without end.
+TEST_F(GroomUsdTest, FurNodesAndTheirMeshesConnectInEitherOrder) {
+    const std::string text = "#usda 1.0\n" + furNodePrim("furA", "skin") + furNodePrim("furB", "skin") +
+                             meshPrim("Mesh", "skin", "") + meshPrim("Mesh", "early", "") + furNodePrim("furC", "early") +
+                             meshPrim("JentraMavoFurGeo", "looped",
+                                      " (\n    customData = {\n        token mavoFurGeoType = \"JentraMavoFurGeo\"\n    }\n)") +
+                             furNodePrim("furD", "nothing");
+    const std::string path = file("order.usda");
+    mavotest::writeFile(path, text);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDImport -file \"" + path + "\"")) << joined(mayasim::MessageKind::Error);
+    for (const char* fur : {"furA", "furB"}) {
+        const MObject node = furNodeUnder(fur);
+        ASSERT_FALSE(node.isNull()) << fur;
+        EXPECT_EQ(meshFeeding(node), "skin") << fur;
+    }
+    ASSERT_FALSE(furNodeUnder("furC").isNull());
+    EXPECT_EQ(meshFeeding(furNodeUnder("furC")), "early");
+    MSelectionList looped;
+    EXPECT_TRUE(looped.add("looped")) << "the self-naming fur geometry is read as a mesh";
+    // No groom file and no fur geometry: nothing is made.
+    EXPECT_TRUE(furNodeUnder("furD").isNull());
+}
+
+// A fur skinning node in curves mode becomes linear b-spline curves with the skinning-curves API:
+// the current control points are the driving curves' points (in the prim's space, which is the
+// world here), the topology and bind pose of the primitives the controller has, and the four
+// controls; the skinning node is listed on the fur-node prim.
+TEST_F(GroomUsdTest, AFurSkinningNodeWritesItsControlCurves) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    ASSERT_NO_FATAL_FAILURE(makeCurves({{-0.5, -0.5}, {0.5, 0.5}}, 4));
+    const std::string fur = MFnDagNode(furShape).partialPathName().asChar();
+    ASSERT_TRUE(mel("createNode transform -n skin; createNode ymMavoFurSkinningNode -n skinShape -p skin;"
+                    "connectAttr guide1Shape.worldSpace[0] skinShape.currentPoseNurbs[0];"
+                    "connectAttr guide2Shape.worldSpace[0] skinShape.currentPoseNurbs[1];"
+                    "setAttr skinShape.clingPower 0.5; setAttr skinShape.clumpRegionName -type \"string\" \"back\";"
+                    "connectAttr skinShape.skinningNode " + fur + ".skinningNodes[0]"))
+        << joined(mayasim::MessageKind::Error);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("skin.usda") + "\" -frameRange 1 2 -chaser mavo"));
+    const UsdStageRefPtr stage = UsdStage::Open(file("skin.usda"));
+    ASSERT_TRUE(stage);
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/skin"));
+    ASSERT_TRUE(prim) << readText(file("skin.usda"));
+    EXPECT_EQ(prim.GetTypeName(), TfToken("BasisCurves"));
+    EXPECT_TRUE(prim.HasAPI<jentra::MavoUsdSkinningCurves>());
+    VtArray<GfVec3f> points;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("points")).Get(&points))
+        << joined(mayasim::MessageKind::Error) << joined(mayasim::MessageKind::Warning);
+    ASSERT_EQ(points.size(), 8u);
+    for (int c = 0; c < 2; ++c) {
+        MPointArray cvs;
+        MFnNurbsCurve(shapeOf("guide" + std::to_string(c + 1))).getCVs(cvs, MSpace::kObject);
+        ASSERT_EQ(cvs.length(), 4u);
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(points[std::size_t(4 * c + i)][k], cvs[unsigned(i)][k], 1e-5);
+    }
+    VtArray<int> counts, clumps;
+    VtArray<GfVec3f> bind;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("curveVertexCounts")).Get(&counts));
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:guidePrimClumpIds")).Get(&clumps));
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:bindPosePoints")).Get(&bind));
+    EXPECT_EQ(counts.size(), clumps.size());
+    std::size_t total = 0;
+    for (const int n : counts) total += std::size_t(n);
+    EXPECT_EQ(bind.size(), total);
+    float cling = 0.0f;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:controls:clingPower")).Get(&cling));
+    EXPECT_EQ(cling, 0.5f);
+    EXPECT_EQ(prim.GetAttribute(TfToken("mavoSkinning:controls:clingPower")).GetNumTimeSamples(), 0u);
+    TfToken region;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:clumpRegion")).Get(&region));
+    EXPECT_EQ(region, TfToken("back"));
+    int degree = 0;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:degree")).Get(&degree));
+    EXPECT_EQ(degree, MFnDependencyNode(shapeOf("skinShape")).findPlug("degree", true).asInt());
+    SdfPathVector targets;
+    ASSERT_TRUE(stage->GetPrimAtPath(SdfPath(furPrimPath())).GetRelationship(TfToken("mavoFur:skinningNodes")).GetTargets(&targets));
+    EXPECT_EQ(targets, SdfPathVector{SdfPath("/skin")});
+
+    // Without a region name of its own, the chaser links the prim to the clump region whose ids are
+    // the controller's: no strand bound yet, so the default region of the node's own "clumpIndex".
+    ASSERT_TRUE(mel("setAttr skinShape.clumpRegionName -type \"string\" \"\""));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("linked.usda") + "\" -chaser mavo"));
+    const UsdStageRefPtr linked = UsdStage::Open(file("linked.usda"));
+    ASSERT_TRUE(linked->GetPrimAtPath(SdfPath("/skin")).GetAttribute(TfToken("mavoSkinning:bindings:clumpRegion")).Get(&region));
+    EXPECT_EQ(region, TfToken("default"));
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// The rules of the groom writers and readers that need no scene: clump records into per-strand
+// clump ids, region names from attribute names, the half values of fraction and colour bytes, the
+// debris scale profile, the deformation profile and extent of the skinning writers, and which
+// names the import chaser lets into the MEL it runs.
+#include <pxr/base/gf/half.h>
+#include <pxr/base/gf/vec3f.h>
+
+#include <gtest/gtest.h>
+#include <mavotest/Process.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "MavoDebrisPrimWriter.h"
+#include "MavoExportChaser.h"
+#include "MavoFurNodePrimWriter.h"
+#include "MavoImportChaser.h"
+#include "MavoPrimWriterSupport.h"
+#include "MavoSkinningPrimWriters.h"
+#include "MavoStrandAttrExport.h"
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace {
+
+std::vector<int> ids(const VtArray<int>& a) { return std::vector<int>(a.begin(), a.end()); }
+
+TEST(ClumpIdsTest, RecordsGiveEachStrandItsClump) {
+    struct Case {
+        std::vector<int> records;
+        long strands;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        // The record of count 0 is clump 1 and covers nothing.
+        {{2, 0, 3, 0, 1, 4}, 5, {0, -1, -1, 0, 2}},
+        // Without a groom the array reaches one past the largest index.
+        {{1, 7}, -1, {-1, -1, -1, -1, -1, -1, -1, 0}},
+        // A count running past the data is cut at its end.
+        {{5, 1, 2}, 4, {-1, 0, 0, -1}},
+        // Indices outside the strands are skipped, never written.
+        {{3, -1, 9, 2}, 3, {-1, -1, 0}},
+        {{}, 3, {-1, -1, -1}},
+        {{}, -1, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ids(MavoUsd::ClumpIdsFromRecords(c.records, c.strands)), c.expected) << c.records.size();
+}
+
+TEST(ClumpIdsTest, RegionNamesSkipTheEleventhCharacter) {
+    EXPECT_EQ(MavoUsd::ClumpRegionName("clumpIndex"), "default");
+    EXPECT_EQ(MavoUsd::ClumpRegionName("clumpIndex_back"), "back");
+    EXPECT_EQ(MavoUsd::ClumpRegionName("clumpIndexes"), "s");
+    EXPECT_EQ(MavoUsd::ClumpRegionName("clumpIndex_"), "");
+}
+
+TEST(ClumpIdsTest, EqualArraysHashEquallyAndOrderMatters) {
+    VtArray<int> a{0, -1, 2}, b{0, -1, 2}, c{2, -1, 0}, d{0, -1};
+    EXPECT_EQ(MavoUsd::ClumpIdsHash(a), MavoUsd::ClumpIdsHash(b));
+    EXPECT_NE(MavoUsd::ClumpIdsHash(a), MavoUsd::ClumpIdsHash(c));
+    EXPECT_NE(MavoUsd::ClumpIdsHash(a), MavoUsd::ClumpIdsHash(d));
+}
+
+// numpy.float16(b * numpy.float32(1/255)) and numpy.float16(numpy.float32(b) / 255).
+TEST(StrandAttrExportTest, FractionAndColourBytesBecomeTheNearestHalves) {
+    EXPECT_EQ(MavoUsd::fractionByteAsHalf(0), 0.0f);
+    EXPECT_EQ(MavoUsd::fractionByteAsHalf(128), 0.501953125f);
+    EXPECT_EQ(MavoUsd::fractionByteAsHalf(255), 1.0f);
+    EXPECT_EQ(MavoUsd::colourByteAsHalf(255), 1.0f);
+    EXPECT_EQ(MavoUsd::colourByteAsHalf(0), 0.0f);
+    EXPECT_EQ(MavoUsd::colourByteAsHalf(51), 0.199951171875f);
+    // Every byte: the half nearest the single-precision value.
+    for (int b = 0; b < 256; ++b) {
+        const float f = float(b) / 255.0f;
+        const float h = MavoUsd::colourByteAsHalf(std::uint8_t(b));
+        EXPECT_EQ(h, float(GfHalf(f)));
+        EXPECT_LE(std::fabs(h - f), 1.0f / 2048.0f) << b;
+    }
+}
+
+// The same for every byte against numpy's float16 of the two single-precision quotients.
+TEST(StrandAttrExportTest, EveryByteMatchesNumpysHalf) {
+    ASSERT_TRUE(mavotest::haveProgram(mavotest::systemPython()));
+    const char* script = R"PY(
+import numpy as np
+for b in range(256):
+    f = np.float16(np.float32(b) * np.float32(1.0 / 255.0))
+    c = np.float16(np.float32(b) / np.float32(255.0))
+    print(repr(float(f)), repr(float(c)))
+)PY";
+    const auto rows = mavotest::pythonRows(script);
+    ASSERT_EQ(rows.size(), 256u);
+    for (int b = 0; b < 256; ++b) {
+        EXPECT_EQ(MavoUsd::fractionByteAsHalf(std::uint8_t(b)), float(rows[std::size_t(b)][0])) << b;
+        EXPECT_EQ(MavoUsd::colourByteAsHalf(std::uint8_t(b)), float(rows[std::size_t(b)][1])) << b;
+    }
+}
+
+TEST(DebrisWriterTest, TheScaleProfileSwapsPositionAndValue) {
+    const auto elements = [](const std::string& text) {
+        std::vector<std::vector<float>> out;
+        for (const GfVec3f& v : MavoUsd::ParseScaleProfile(text)) out.push_back({v[0], v[1], v[2]});
+        return out;
+    };
+    using V = std::vector<std::vector<float>>;
+    EXPECT_EQ(elements("0 1 1 1 1 1"), (V{{1, 0, 1}, {1, 1, 1}}));
+    EXPECT_EQ(elements("0.25 0.5 2 0.75"), (V{{0.5f, 0.25f, 2}}));
+    EXPECT_EQ(elements("0.25 0.5 2 0.75 1"), (V{{0.5f, 0.25f, 2}}));
+    EXPECT_EQ(elements(""), V{});
+    EXPECT_EQ(elements("x 1 2 3"), V{});
+    // Commas stop the parsing at the first one.
+    EXPECT_EQ(elements("0, 1, 1"), V{});
+    EXPECT_EQ(elements("1 2 3,4 5 6"), (V{{2, 1, 3}}));
+}
+
+TEST(SkinningWriterTest, ProfilesDropTrailingFloatsAndEmptyExtentsStayInverted) {
+    const float seven[] = {1, 2, 3, 4, 5, 6, 7};
+    const VtArray<GfVec3f> profile = MavoUsd::ProfileTriples(seven, 7);
+    ASSERT_EQ(profile.size(), 2u);
+    EXPECT_EQ(profile[1], GfVec3f(4, 5, 6));
+    const VtArray<GfVec3f> empty = MavoUsd::PointsExtent(VtArray<GfVec3f>());
+    const float big = std::numeric_limits<float>::max();
+    ASSERT_EQ(empty.size(), 2u);
+    EXPECT_EQ(empty[0], GfVec3f(big));
+    EXPECT_EQ(empty[1], GfVec3f(-big));
+    const VtArray<GfVec3f> some = MavoUsd::PointsExtent(VtArray<GfVec3f>{GfVec3f(1, -2, 3), GfVec3f(-1, 2, 0)});
+    EXPECT_EQ(some[0], GfVec3f(-1, -2, 0));
+    EXPECT_EQ(some[1], GfVec3f(1, 2, 3));
+}
+
+// Pairs come from pieces split at commas and trimmed; only Maya node names and DAG paths may
+// reach the MEL text.
+TEST(ImportChaserTest, OnlyNodeNamePairsAreKept) {
+    using M = std::map<std::string, std::string>;
+    EXPECT_EQ(MavoUsd::ParseCurves2MavoInput("c1=m1, c2=m2"), (M{{"c1", "m1"}, {"c2", "m2"}}));
+    EXPECT_EQ(MavoUsd::ParseCurves2MavoInput("c1=m1,c1=m2"), (M{{"c1", "m2"}}));
+    EXPECT_EQ(MavoUsd::ParseCurves2MavoInput("c1=m1=x,c2,=,"), (M{{"", ""}}));
+    EXPECT_EQ(MavoUsd::ParseCurves2MavoInput(""), M{});
+    EXPECT_EQ(MavoUsd::ParseCurves2MavoInput(" c1 = m1 "), (M{{"c1 ", " m1"}}));
+    for (const char* good : {"curve1", "|group1|curve1", "ns:curve1", "|ns:grp|ns:curve_2", "_c"})
+        EXPECT_TRUE(MavoUsd::IsMayaNodeName(good)) << good;
+    for (const char* bad : {"", "c1;delete all", "c1\"", "c 1", "1curve", "c1|", "c1||c2", "$x", "`ls`", "c1 ",
+                            "a'b", "c1\n"})
+        EXPECT_FALSE(MavoUsd::IsMayaNodeName(bad)) << bad;
+}
+
+}  // namespace
