@@ -54,6 +54,8 @@
 #include "trim/YmMavoTrimManip.h"
 #include "trim/YmMavoTrimToolCommand.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
+#include "wirePin/YmMavoWireDeformerNode.h"
+#include "wirePin/YmMavoWirePinFullNode.h"
 #include "YmMavoLightManager.h"
 #include "ymMavoBuildInfo.h"
 #include "MayaBraidCoreNode.h"
@@ -202,6 +204,12 @@ const NodeRow kNodeRows[] = {
      MPxNode::kLocatorNode, &braid_node_classification, "YmMavoBraidNode", "YmMavoBraidNode"},
     {&MayaBraidCoreNode::typeName, &MayaBraidCoreNode::id, MayaBraidCoreNode::creator, MayaBraidCoreNode::initialize,
      MPxNode::kLocatorNode, &MayaBraidCoreNode::drawClassification, "MayaBraidCoreNode", "MayaBraidCoreNode"},
+    {&YmMavoWirePinFullNode::typeName, &YmMavoWirePinFullNode::id, YmMavoWirePinFullNode::creator,
+     YmMavoWirePinFullNode::initialize, MPxNode::kLocatorNode, nullptr, "YmMavoWirePinFullNode",
+     "YmMavoWirePinFullNode"},
+    {&YmMavoWireDeformerNode::typeName, &YmMavoWireDeformerNode::id, YmMavoWireDeformerNode::creator,
+     YmMavoWireDeformerNode::initialize, MPxNode::kLocatorNode, &YmMavoWireDeformerNode::drawClassification,
+     "YmMavoWireDeformerNode", "YmMavoWireDeformerNode"},
 };
 
 struct ContextCommandRow {
@@ -234,7 +242,7 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 12, 13, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;
