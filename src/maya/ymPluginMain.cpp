@@ -56,6 +56,7 @@
 #include "smooth/YmMavoSmoothToolCommand.h"
 #include "wirePin/YmMavoWireDeformerNode.h"
 #include "wirePin/YmMavoWirePinFullNode.h"
+#include "wirePin/YmMavoWirePinNode.h"
 #include "YmMavoLightManager.h"
 #include "ymMavoBuildInfo.h"
 #include "MayaBraidCoreNode.h"
@@ -210,6 +211,8 @@ const NodeRow kNodeRows[] = {
     {&YmMavoWireDeformerNode::typeName, &YmMavoWireDeformerNode::id, YmMavoWireDeformerNode::creator,
      YmMavoWireDeformerNode::initialize, MPxNode::kLocatorNode, &YmMavoWireDeformerNode::drawClassification,
      "YmMavoWireDeformerNode", "YmMavoWireDeformerNode"},
+    {&YmMavoWirePinNode::typeName, &YmMavoWirePinNode::id, YmMavoWirePinNode::creator, YmMavoWirePinNode::initialize,
+     MPxNode::kLocatorNode, nullptr, "YmMavoWirePinNode", "YmMavoWirePinNode"},
 };
 
 struct ContextCommandRow {
@@ -242,7 +245,7 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 12, 13, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 14, 12, 13, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;
