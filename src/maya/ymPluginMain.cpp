@@ -57,6 +57,8 @@
 #include "wirePin/YmMavoWireDeformerNode.h"
 #include "wirePin/YmMavoWirePinFullNode.h"
 #include "wirePin/YmMavoWirePinNode.h"
+#include "wirePin/YmMavoWirePinContext.h"
+#include "wirePin/YmMavoWirePinToolCommand.h"
 #include "YmMavoLightManager.h"
 #include "ymMavoBuildInfo.h"
 #include "MayaBraidCoreNode.h"
@@ -242,6 +244,8 @@ const ContextCommandRow kContextCommandRows[] = {
      nullptr, "YmMavoBrush", "YmMavoBrush"},
     {"ymMavoCloneStampContext", YmMavoCloneStampContextCommand::creator, "ymMavoCloneStampToolCommand",
      YmMavoCloneStampToolCommand::creator, nullptr, "YmMavoCloneStamp", "YmMavoCloneStamp"},
+    {"ymMavoWirePinContext", YmMavoWirePinContextCommand::creator, "ymMavoWirePinToolCommand",
+     YmMavoWirePinToolCommand::creator, nullptr, "YmMavoWirePin", "YmMavoWirePinToolCommand"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
