@@ -152,21 +152,42 @@ std::vector<YMavoStrand*> restore(YMavoFur& fur, const YmMavoWireBindings& bindi
     return changed;
 }
 
+PackedBindings pack(const YmMavoWireBindings& bindings, std::size_t n) {
+    PackedBindings p;
+    p.verticesPerStrand = n;
+    p.strands.reserve(bindings.size());
+    p.influences.reserve(bindings.size());
+    p.rest.reserve(bindings.size() * n);
+    for (const auto& [index, b] : bindings) {
+        if (b.pinnedPositions.size() < n) continue;
+        p.strands.push_back(index);
+        p.influences.push_back(b.influence);
+        p.rest.insert(p.rest.end(), b.pinnedPositions.begin(), b.pinnedPositions.begin() + std::ptrdiff_t(n));
+    }
+    return p;
+}
+
 std::vector<YMavoStrand*> followWire(YMavoFur& fur, const YmMavoWireBindings& bindings,
                                      const std::vector<Yvec3<double>>& offsets) {
+    return followWire(fur, pack(bindings, fur.numVerticesPerStrand()), offsets);
+}
+
+std::vector<YMavoStrand*> followWire(YMavoFur& fur, const PackedBindings& bindings,
+                                     const std::vector<Yvec3<double>>& offsets) {
     std::vector<YMavoStrand*> moved;
-    for (const auto& [index, b] : bindings) {
-        YMavoStrand* s = strandAt(fur, index);
+    const std::size_t n = bindings.verticesPerStrand;
+    if (n < 2 || n != fur.numVerticesPerStrand() || offsets.size() < n) return moved;
+    moved.reserve(bindings.strands.size());
+    for (std::size_t k = 0; k < bindings.strands.size(); ++k) {
+        YMavoStrand* s = strandAt(fur, bindings.strands[k]);
         if (!s || !s->isEnabled()) continue;
-        const std::size_t n = s->numVertices();
-        if (n < 2 || !covers(*s, b) || offsets.size() < n) continue;
+        const double f = bindings.influences[k];
+        const Yvec3<float>* rest = bindings.rest.data() + k * n;
         Yvec3<float>* v = s->vertices();
-        for (std::size_t i = 1; i < n; ++i) {
-            const Yvec3<float>& rest = b.pinnedPositions[i];
-            v[i] = Yvec3<float>(static_cast<float>(rest.x + b.influence * offsets[i].x),
-                                static_cast<float>(rest.y + b.influence * offsets[i].y),
-                                static_cast<float>(rest.z + b.influence * offsets[i].z));
-        }
+        for (std::size_t i = 1; i < n; ++i)
+            v[i] = Yvec3<float>(static_cast<float>(rest[i].x + f * offsets[i].x),
+                                static_cast<float>(rest[i].y + f * offsets[i].y),
+                                static_cast<float>(rest[i].z + f * offsets[i].z));
         moved.push_back(s);
     }
     return moved;

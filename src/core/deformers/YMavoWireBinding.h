@@ -99,10 +99,24 @@ std::vector<YMavoStrand*> restore(YMavoFur& fur, const YmMavoWireBindings& bindi
 /// Gives the strand the groom's display gradient, every vertex.
 void displayColours(YMavoStrand& strand);
 
+/// The bindings laid out for one pass over them: strand indices, influences and the rest vertices of the
+/// strands whose record covers `n` vertices, contiguous, in ascending strand index.
+struct PackedBindings {
+    std::size_t verticesPerStrand = 0;
+    std::vector<unsigned long> strands;
+    std::vector<double> influences;
+    std::vector<Yvec3<float>> rest;  ///< verticesPerStrand per strand
+};
+PackedBindings pack(const YmMavoWireBindings& bindings, std::size_t verticesPerStrand);
+
 /// The wire's displacement at each vertex fraction i/(n − 1) of a groom of n vertices per strand, already
 /// in the groom's space: the caller measures it once per evaluation. Vertex i of every bound, enabled strand
 /// of at least 2 vertices becomes rest[i] + influence·offset[i]; the root never moves. Returns the moved strands.
 std::vector<YMavoStrand*> followWire(YMavoFur& fur, const YmMavoWireBindings& bindings,
+                                     const std::vector<Yvec3<double>>& offsets);
+/// The same over packed bindings (made for the groom's vertex count), which an evaluation keeps between
+/// passes while the bindings do not change.
+std::vector<YMavoStrand*> followWire(YMavoFur& fur, const PackedBindings& bindings,
                                      const std::vector<Yvec3<double>>& offsets);
 
 /// Pin colours and the switches of one pass that shapes strands after one wire.

@@ -139,6 +139,7 @@ MStatus YmMavoWireDeformerNode::compute(const MPlug& plug, MDataBlock& block) {
                     std::vector<double> flat(values.length());
                     for (unsigned i = 0; i < values.length(); ++i) flat[i] = values[i];
                     std::string why;
+                    mPackedValid = false;
                     if (!wb::deserialize(flat.data(), flat.size(), mBindings, why))
                         yMavoMsg << yMavoError << "YmMavoWireDeformerNode::compute() - the stored bindings are "
                                  << "unreadable (" << why << "); the node holds no strands" << std::endl;
@@ -171,7 +172,11 @@ MStatus YmMavoWireDeformerNode::compute(const MPlug& plug, MDataBlock& block) {
             return MStatus::kFailure;
         }
         fur->startUpdatingStrands();
-        closeBatch(wb::followWire(*fur, mBindings, offsets), YMavoFur::PositionsChanged);
+        if (!mPackedValid || mPacked.verticesPerStrand != fur->numVerticesPerStrand()) {
+            mPacked = wb::pack(mBindings, fur->numVerticesPerStrand());
+            mPackedValid = true;
+        }
+        closeBatch(wb::followWire(*fur, mPacked, offsets), YMavoFur::PositionsChanged);
         return block.setClean(plug);
     } catch (const std::exception& e) {
         yMavoMsg << yMavoError << "YmMavoWireDeformerNode::compute() - " << e.what() << std::endl;
@@ -182,6 +187,7 @@ MStatus YmMavoWireDeformerNode::compute(const MPlug& plug, MDataBlock& block) {
 }
 
 void YmMavoWireDeformerNode::storeBindings() {
+    mPackedValid = false;
     const std::vector<double> flat = wb::serialize(mBindings);
     MDoubleArray values;
     for (double v : flat) values.append(v);

@@ -82,6 +82,9 @@ private:
 
     YMavoFur* mFur = nullptr;
     YmMavoWireBindings mBindings;
+    // The bindings laid out for the evaluation, made again after every change of them.
+    YMavoWireBinding::PackedBindings mPacked;
+    bool mPackedValid = false;
     // The bindings are read from the node once, at the first evaluation after a scene opened.
     bool mBindingsRead = false;
     long mWireStrand = -1;
