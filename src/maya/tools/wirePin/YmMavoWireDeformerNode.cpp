@@ -4,9 +4,7 @@
 #include <maya/MDagModifier.h>
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
-#include <maya/MDoubleArray.h>
 #include <maya/MFnDagNode.h>
-#include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnTypedAttribute.h>
@@ -23,6 +21,7 @@
 #include "YmMavoHelpers.h"
 #include "YmMavoNodeHelpers.h"
 #include "YmMavoWireCurves.h"
+#include "YmMavoWireStoredBindings.h"
 
 namespace wb = YMavoWireBinding;
 
@@ -99,11 +98,8 @@ MStatus YmMavoWireDeformerNode::initialize() {
     report(addAttribute(ia_referenceCurve), __LINE__);
 
     // The bindings in their flat form, saved with the scene.
-    ia_bindings = typed.create("wireBindings", "wbd", MFnData::kDoubleArray, MObject::kNullObj, &status);
+    ia_bindings = YmMavoWireStoredBindings::createAttribute(status);
     report(status, __LINE__);
-    typed.setHidden(true);
-    typed.setStorable(true);
-    typed.setConnectable(false);
     report(addAttribute(ia_bindings), __LINE__);
 
     for (const MObject* input : {&ia_wireCurve, &ia_freeze, &ia_draw, &ia_selectedStrandsChanged, &ia_referenceCurve})
@@ -133,17 +129,8 @@ MStatus YmMavoWireDeformerNode::compute(const MPlug& plug, MDataBlock& block) {
         if (!mBindingsRead) {
             mBindingsRead = true;
             if (mBindings.empty()) {
-                MFnDoubleArrayData list(block.inputValue(ia_bindings, &status).data());
-                if (status) {
-                    const MDoubleArray values = list.array();
-                    std::vector<double> flat(values.length());
-                    for (unsigned i = 0; i < values.length(); ++i) flat[i] = values[i];
-                    std::string why;
-                    mPackedValid = false;
-                    if (!wb::deserialize(flat.data(), flat.size(), mBindings, why))
-                        yMavoMsg << yMavoError << "YmMavoWireDeformerNode::compute() - the stored bindings are "
-                                 << "unreadable (" << why << "); the node holds no strands" << std::endl;
-                }
+                YmMavoWireStoredBindings::read(block, ia_bindings, mBindings, "YmMavoWireDeformerNode::compute()");
+                mPackedValid = false;
             }
         }
         const bool freeze = block.inputValue(ia_freeze, &status).asBool();
@@ -188,14 +175,7 @@ MStatus YmMavoWireDeformerNode::compute(const MPlug& plug, MDataBlock& block) {
 
 void YmMavoWireDeformerNode::storeBindings() {
     mPackedValid = false;
-    const std::vector<double> flat = wb::serialize(mBindings);
-    MDoubleArray values;
-    for (double v : flat) values.append(v);
-    MStatus status;
-    MFnDoubleArrayData data;
-    MObject object = data.create(values, &status);
-    report(status, __LINE__);
-    report(MPlug(thisMObject(), ia_bindings).setValue(object), __LINE__);
+    YmMavoWireStoredBindings::store(thisMObject(), ia_bindings, mBindings);
     mBindingsRead = true;
 }
 

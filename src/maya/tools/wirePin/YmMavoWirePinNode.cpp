@@ -3,9 +3,7 @@
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
-#include <maya/MDoubleArray.h>
 #include <maya/MFnAttribute.h>
-#include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnIntArrayData.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNurbsCurve.h>
@@ -23,6 +21,7 @@
 #include "YmMavoFurNode.h"
 #include "YmMavoHelpers.h"
 #include "YmMavoWireCurves.h"
+#include "YmMavoWireStoredBindings.h"
 
 namespace wb = YMavoWireBinding;
 
@@ -178,11 +177,8 @@ MStatus YmMavoWirePinNode::initialize() {
     report(addAttribute(ia_selectedStrandsChanged), __LINE__);
 
     // The pinned strands in their flat form, saved with the scene.
-    ia_bindings = typed.create("wireBindings", "wbd", MFnData::kDoubleArray, MObject::kNullObj, &status);
+    ia_bindings = YmMavoWireStoredBindings::createAttribute(status);
     report(status, __LINE__);
-    typed.setHidden(true);
-    typed.setStorable(true);
-    typed.setConnectable(false);
     report(addAttribute(ia_bindings), __LINE__);
 
     for (const MObject* a : {&ia_fullControlMode, &ia_pinRootColor, &ia_pinTipColor, &ia_freeze, &ia_draw}) {
@@ -235,16 +231,7 @@ MStatus YmMavoWirePinNode::computeFurChanged(const MPlug& plug, MDataBlock& bloc
     if (!mBindingsRead) {
         mBindingsRead = true;
         if (mBindings.empty()) {
-            MFnDoubleArrayData list(block.inputValue(ia_bindings, &status).data());
-            if (status) {
-                const MDoubleArray values = list.array();
-                std::vector<double> flat(values.length());
-                for (unsigned i = 0; i < values.length(); ++i) flat[i] = values[i];
-                std::string why;
-                if (!wb::deserialize(flat.data(), flat.size(), mBindings, why))
-                    yMavoMsg << yMavoError << "YmMavoWirePinNode::compute() - the stored pins are unreadable ("
-                             << why << "); the node pins no strands" << std::endl;
-            }
+            YmMavoWireStoredBindings::read(block, ia_bindings, mBindings, "YmMavoWirePinNode::compute()");
         }
     }
     drawColors(block.inputValue(ia_draw, &status).asBool());
@@ -279,12 +266,7 @@ MStatus YmMavoWirePinNode::computeFurChanged(const MPlug& plug, MDataBlock& bloc
 }
 
 void YmMavoWirePinNode::storeBindings() {
-    const std::vector<double> flat = wb::serialize(mBindings);
-    MDoubleArray values;
-    for (double v : flat) values.append(v);
-    MFnDoubleArrayData data;
-    MObject object = data.create(values);
-    report(MPlug(thisMObject(), ia_bindings).setValue(object), __LINE__);
+    YmMavoWireStoredBindings::store(thisMObject(), ia_bindings, mBindings);
     mBindingsRead = true;
 }
 
