@@ -2,6 +2,7 @@
 // from a marquee or a click, brushing a deformer's influence and moving its wire, one undo step each.
 #include "StrokeSupport.h"
 
+#include <maya/MDGModifier.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MItDependencyNodes.h>
@@ -102,7 +103,9 @@ TEST_F(WirePinToolTest, AMarqueeMakesTheWireNodeAsOneUndoStep) {
         int wireMode;
         const char* type;
     };
-    for (const Case& c : {Case{1, "ymMavoWireDeformerNode"}, Case{0, "ymMavoWirePinFullNode"}}) {
+    unsigned element = 0;
+    for (const Case& c : {Case{1, "ymMavoWireDeformerNode"}, Case{0, "ymMavoWirePinFullNode"},
+                          Case{2, "ymMavoWirePinNode"}}) {
         SCOPED_TRACE(c.type);
         edit("-createMode 0 -wireMode " + std::to_string(c.wireMode));
         const std::vector<Yvec3<float>> before = positions();
@@ -111,7 +114,7 @@ TEST_F(WirePinToolTest, AMarqueeMakesTheWireNodeAsOneUndoStep) {
         ASSERT_TRUE(marquee());
         EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
         ASSERT_EQ(nodesOfType(c.type).size(), 1u);
-        EXPECT_EQ(furChangedSource(unsigned(1 - c.wireMode)), c.type);
+        EXPECT_EQ(furChangedSource(element++), c.type);
         pull();
         ASSERT_TRUE(mayasim::undo());
         EXPECT_TRUE(nodesOfType(c.type).empty());
@@ -122,9 +125,26 @@ TEST_F(WirePinToolTest, AMarqueeMakesTheWireNodeAsOneUndoStep) {
         EXPECT_EQ(nodesOfType(c.type).size(), 1u);
         pull();
     }
-    // Both nodes feed the fur node, each its own element.
+    // Each node feeds the fur node through its own element.
     EXPECT_EQ(furChangedSource(0), "ymMavoWireDeformerNode");
     EXPECT_EQ(furChangedSource(1), "ymMavoWirePinFullNode");
+    EXPECT_EQ(furChangedSource(2), "ymMavoWirePinNode");
+
+    // After a disconnection the array is sparse: the next node takes the first free element, not the count.
+    MPlugArray sources;
+    MPlug first = plug("furChanged").elementByLogicalIndex(0);
+    ASSERT_TRUE(first.connectedTo(sources, true, false) && sources.length() == 1);
+    MDGModifier unplug;
+    ASSERT_TRUE(unplug.disconnect(sources[0], first));
+    ASSERT_TRUE(unplug.doIt());
+    // A new pin selects itself; the fur node is selected again for the next one.
+    MSelectionList fur;
+    fur.add(MFnDagNode(m_node).parent(0));
+    ASSERT_TRUE(MGlobal::setActiveSelectionList(fur));
+    edit("-createMode 0 -wireMode 2");
+    ASSERT_TRUE(marquee());
+    EXPECT_EQ(furChangedSource(0), "ymMavoWirePinNode");
+    EXPECT_EQ(nodesOfType("ymMavoWirePinNode").size(), 2u);
 }
 
 // The curve degree option reaches the curves it names; a degree the strands cannot carry is refused with a
