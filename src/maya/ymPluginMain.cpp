@@ -55,6 +55,11 @@
 #include "trim/YmMavoTrimManip.h"
 #include "trim/YmMavoTrimToolCommand.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
+#include "wirePin/YmMavoWireDeformerNode.h"
+#include "wirePin/YmMavoWirePinFullNode.h"
+#include "wirePin/YmMavoWirePinNode.h"
+#include "wirePin/YmMavoWirePinContext.h"
+#include "wirePin/YmMavoWirePinToolCommand.h"
 #include "YmMavoLightManager.h"
 #include "ymMavoBuildInfo.h"
 #include "MayaBraidCoreNode.h"
@@ -205,6 +210,14 @@ const NodeRow kNodeRows[] = {
      MPxNode::kLocatorNode, &braid_node_classification, "YmMavoBraidNode", "YmMavoBraidNode"},
     {&MayaBraidCoreNode::typeName, &MayaBraidCoreNode::id, MayaBraidCoreNode::creator, MayaBraidCoreNode::initialize,
      MPxNode::kLocatorNode, &MayaBraidCoreNode::drawClassification, "MayaBraidCoreNode", "MayaBraidCoreNode"},
+    {&YmMavoWirePinFullNode::typeName, &YmMavoWirePinFullNode::id, YmMavoWirePinFullNode::creator,
+     YmMavoWirePinFullNode::initialize, MPxNode::kLocatorNode, nullptr, "YmMavoWirePinFullNode",
+     "YmMavoWirePinFullNode"},
+    {&YmMavoWireDeformerNode::typeName, &YmMavoWireDeformerNode::id, YmMavoWireDeformerNode::creator,
+     YmMavoWireDeformerNode::initialize, MPxNode::kLocatorNode, &YmMavoWireDeformerNode::drawClassification,
+     "YmMavoWireDeformerNode", "YmMavoWireDeformerNode"},
+    {&YmMavoWirePinNode::typeName, &YmMavoWirePinNode::id, YmMavoWirePinNode::creator, YmMavoWirePinNode::initialize,
+     MPxNode::kLocatorNode, nullptr, "YmMavoWirePinNode", "YmMavoWirePinNode"},
 };
 
 struct ContextCommandRow {
@@ -234,10 +247,12 @@ const ContextCommandRow kContextCommandRows[] = {
      nullptr, "YmMavoBrush", "YmMavoBrush"},
     {"ymMavoCloneStampContext", YmMavoCloneStampContextCommand::creator, "ymMavoCloneStampToolCommand",
      YmMavoCloneStampToolCommand::creator, nullptr, "YmMavoCloneStamp", "YmMavoCloneStamp"},
+    {"ymMavoWirePinContext", YmMavoWirePinContextCommand::creator, "ymMavoWirePinToolCommand",
+     YmMavoWirePinToolCommand::creator, nullptr, "YmMavoWirePin", "YmMavoWirePinToolCommand"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 14, 12, 13, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;

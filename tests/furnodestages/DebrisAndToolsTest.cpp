@@ -1,10 +1,27 @@
 // The debris and tools stages pull their connected nodes, each in its phases only.
 #include "StagesTestSupport.h"
 
+#include "YmMavoWireDeformerNode.h"
+
+#include <maya/MFnDagNode.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MPointArray.h>
+
 #include <algorithm>
 
 namespace stagestest {
 namespace {
+
+// The tool node: a wire deformer that counts its evaluations.
+class CountingWireDeformer : public YmMavoWireDeformerNode {
+public:
+    static void* creator() { return new CountingWireDeformer; }
+    MStatus compute(const MPlug& plug, MDataBlock& block) override {
+        if (plug == oa_wireChanged) ++pulls;
+        return YmMavoWireDeformerNode::compute(plug, block);
+    }
+    int pulls = 0;
+};
 
 class DebrisAndToolsTest : public StagesTest {
 protected:
@@ -13,11 +30,32 @@ protected:
         connect(plugOf(n, "toFurNode"), plug("fromDebrisNodes").elementByLogicalIndex(index));
         return n;
     }
-    // Tool nodes are stood in for by a node that counts its pulls.
+    // A wire deformer with a wire and its reference, as the wire-pin tool makes one.
     MObject connectTool(unsigned int index) {
-        MObject n = createLegacyDeformerNode();
-        connect(plugOf(n, "update"), plug("furChanged").elementByLogicalIndex(index));
+        EXPECT_TRUE(mayasim::registerNode(YmMavoWireDeformerNode::typeName, YmMavoWireDeformerNode::id,
+                                          CountingWireDeformer::creator, YmMavoWireDeformerNode::initialize,
+                                          MPxNode::kLocatorNode, &YmMavoWireDeformerNode::drawClassification));
+        MObject n = mayasim::createNode(YmMavoWireDeformerNode::typeName);
+        MPointArray cvs;
+        cvs.append(MPoint(0, 0, 0));
+        cvs.append(MPoint(0, 1, 0));
+        MDoubleArray knots;
+        knots.append(0.0);
+        knots.append(1.0);
+        MFnNurbsCurve curve;
+        const MObject wire = MFnDagNode(curve.create(cvs, knots, 1, MFnNurbsCurve::kOpen, false, false)).child(0);
+        connect(plugOf(wire, "worldSpace").elementByLogicalIndex(0), plugOf(n, "inputWireCurve"));
+        connect(plugOf(n, "wireChanged"), plug("furChanged").elementByLogicalIndex(index));
+        EXPECT_TRUE(toolOf(n).setUpReference());
         return n;
+    }
+    static CountingWireDeformer& toolOf(const MObject& n) {
+        return *dynamic_cast<CountingWireDeformer*>(MFnDependencyNode(n).userNode());
+    }
+    // The tool command's way of making the node evaluate again.
+    void touchTool(const MObject& n) {
+        MPlug toggle = plugOf(n, "selectedStrandsChanged");
+        ASSERT_TRUE(toggle.setValue(!toggle.asBool()));
     }
 };
 
@@ -36,12 +74,13 @@ TEST_F(DebrisAndToolsTest, EachStagePullsItsNodesInItsPhases) {
     for (const Case& c : {Case{0, 1, 1}, Case{1, 1, 0}, Case{2, 1, 0}}) {
         SCOPED_TRACE(c.phase);
         ASSERT_TRUE(plug("phase").setValue(c.phase));
-        const int a = pullsOf(debrisA), b = pullsOf(debrisB), t = pullsOf(tool);
-        for (const MObject& n : {debrisA, debrisB, tool}) touchCountingNode(n);
+        const int a = pullsOf(debrisA), b = pullsOf(debrisB), t = toolOf(tool).pulls;
+        for (const MObject& n : {debrisA, debrisB}) touchCountingNode(n);
+        touchTool(tool);
         evaluate();
         EXPECT_EQ(pullsOf(debrisA) - a, c.debrisPulls);
         EXPECT_EQ(pullsOf(debrisB) - b, c.debrisPulls);
-        EXPECT_EQ(pullsOf(tool) - t, c.toolPulls);
+        EXPECT_EQ(toolOf(tool).pulls - t, c.toolPulls);
     }
 }
 

@@ -248,6 +248,31 @@ TEST_F(PluginLoadTest, TheDebrisNodeComesAndGoesWithThePlugin) {
     EXPECT_EQ(mayasim::drawOverrides().size(), overridesBefore);
 }
 
+// The wire-pin tool's nodes come and go with the plug-in as locators under their type ids.
+TEST_F(PluginLoadTest, TheWireNodesComeAndGoWithThePlugin) {
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    struct Row {
+        const char* type;
+        unsigned id;
+    };
+    for (const Row& r : {Row{"ymMavoWirePinNode", 0x11570D}, Row{"ymMavoWirePinFullNode", 0x11570F},
+                         Row{"ymMavoWireDeformerNode", 0x11570E}}) {
+        SCOPED_TRACE(r.type);
+        EXPECT_TRUE(MFnPlugin::isNodeRegistered(r.type));
+        MStatus status;
+        const MObject n = mayasim::createNode(r.type, "", &status);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(MFnDependencyNode(n).typeId(), MTypeId(r.id));
+        EXPECT_TRUE(n.hasFn(MFn::kPluginLocatorNode));
+    }
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::ApiError).empty());
+    m_session.resetScene();
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoWireDeformerNode"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoWirePinFullNode"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoWirePinNode"));
+}
+
 // A node type that another plug-in owns already stops the registrations at that row; the failure is
 // shown through the routed error stream, the host takes back the data types registered before it,
 // and a later load, once the name is free, succeeds.

@@ -1,0 +1,152 @@
+#include "YmMavoWireCurves.h"
+
+#include <maya/MDagModifier.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MPlugArray.h>
+#include <maya/MPoint.h>
+#include <maya/MPointArray.h>
+
+#include <algorithm>
+
+#include "YMavoFur.h"
+#include "YMavoStrand.h"
+
+namespace YmMavoWireCurves {
+
+namespace {
+
+const char* const kThisFile = "src/maya/tools/wirePin/YmMavoWireCurves";
+
+MStatus reported(const MStatus& status, int line) {
+    if (!status) status.pAPIerror(kThisFile, line);
+    return status;
+}
+
+MPoint cartesian(MPoint p) {
+    if (p.w != 1.0) p.cartesianize();
+    return p;
+}
+
+// The reference's arc length, measured as the deformer always has: tolerance 1e-6.
+constexpr double kReferenceTolerance = 1e-6;
+
+bool displacement(const MFnNurbsCurve& wire, const MFnNurbsCurve& reference, double length, double fraction,
+                  const Yhmat3<double>& inverse, Yvec3<double>& out) {
+    MStatus status;
+    const double p = reference.findParamFromLength(length * fraction, &status);
+    if (!status) return false;
+    MPoint a, b;
+    if (!reference.getPointAtParam(p, a) || !wire.getPointAtParam(p, b)) return false;
+    const MPoint ca = cartesian(a), cb = cartesian(b);
+    out = y_xformdir(Yvec3<double>(cb.x - ca.x, cb.y - ca.y, cb.z - ca.z), inverse);
+    return true;
+}
+
+}  // namespace
+
+Yvec3<double> toGroom(double x, double y, double z, double w, const Yhmat3<double>& inverse) {
+    const Yhvec3<double> h = Yhvec3<double>(x, y, z, w) * inverse;
+    return Yvec3<double>(h.x / h.w, h.y / h.w, h.z / h.w);
+}
+
+bool offsetAt(const MObject& wireData, const MObject& referenceData, double fraction, const Yhmat3<double>& inverse,
+              Yvec3<double>& out) {
+    MStatus a, b;
+    const MFnNurbsCurve wire(wireData, &a), reference(referenceData, &b);
+    if (!a || !b || wire.numCVs() < 2 || reference.numCVs() < 2) return false;
+    return displacement(wire, reference, reference.length(kReferenceTolerance), fraction, inverse, out);
+}
+
+bool offsets(const MObject& wireData, const MObject& referenceData, std::size_t n, const Yhmat3<double>& inverse,
+             std::vector<Yvec3<double>>& out) {
+    out.assign(n, Yvec3<double>(0.0, 0.0, 0.0));
+    MStatus a, b;
+    const MFnNurbsCurve wire(wireData, &a), reference(referenceData, &b);
+    if (!a || !b || wire.numCVs() < 2 || reference.numCVs() < 2) return false;
+    const double length = reference.length(kReferenceTolerance);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double fraction = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
+        if (!displacement(wire, reference, length, fraction, inverse, out[i])) return false;
+    }
+    return true;
+}
+
+MStatus makeReference(const MPlug& wirePlug, MObject& shape) {
+    MPlugArray sources;
+    if (!wirePlug.connectedTo(sources, true, false) || sources.length() == 0) return MStatus::kFailure;
+    MDagPath wirePath;
+    MStatus status = reported(MDagPath::getAPathTo(sources[0].node(), wirePath), __LINE__);
+    if (!status) return status;
+    MFnNurbsCurve wire(wirePath, &status);
+    if (!reported(status, __LINE__)) return status;
+    MPointArray cvs;
+    MDoubleArray knots;
+    reported(wire.getCVs(cvs, MSpace::kWorld), __LINE__);
+    reported(wire.getKnots(knots), __LINE__);
+    MFnNurbsCurve made;
+    const MObject transform = made.create(cvs, knots, unsigned(wire.degree()), wire.form(), false, false,
+                                          MObject::kNullObj, &status);
+    if (!reported(status, __LINE__)) return status;
+    const MString name = MFnDagNode(wirePath.transform()).name() + "_reference";
+    MDagModifier modifier;
+    reported(modifier.reparentNode(transform, wirePath.transform()), __LINE__);
+    reported(modifier.renameNode(transform, name), __LINE__);
+    status = reported(modifier.doIt(), __LINE__);
+    MFnDagNode fn(transform);
+    shape = fn.child(0);
+    // Hidden: the artist sees and edits only the wire.
+    reported(fn.findPlug("visibility", true).setValue(false), __LINE__);
+    return status;
+}
+
+MStatus layAlongStrand(MDagPath& curvePath, const YMavoStrand& strand) {
+    MStatus status;
+    MFnNurbsCurve curve(curvePath, &status);
+    if (!reported(status, __LINE__)) return status;
+    const int k = curve.numCVs();
+    const std::size_t n = strand.numVertices();
+    if (k < 2 || n == 0) return MStatus::kFailure;
+    const Yhmat3<double>& m = strand.fur().surfaceMatrix();
+    MPointArray points;
+    for (int i = 0; i < k; ++i) {
+        // Proportional mapping; a curve with as many CVs as the strand has vertices goes through each.
+        std::size_t v = i == k - 1 ? n - 1 : static_cast<std::size_t>(double(i) * double(n - 1) / double(k - 1));
+        v = std::min(v, n - 1);
+        const Yvec3<float>& p = strand.vertices()[v];
+        const Yhvec3<double> w = Yhvec3<double>(p.x, p.y, p.z, 1.0) * m;
+        points.append(MPoint(w.x / w.w, w.y / w.w, w.z / w.w));
+    }
+    status = reported(curve.setCVs(points, MSpace::kWorld), __LINE__);
+    if (!status) return status;
+    return reported(curve.updateCurve(), __LINE__);
+}
+
+bool equalArcLengthPoints(const MObject& curveObject, std::size_t n, double tolerance, const Yhmat3<double>& inverse,
+                          bool cvsForPolyline, std::vector<Yvec3<double>>& out) {
+    out.clear();
+    if (n < 2) return false;
+    MStatus status;
+    MFnNurbsCurve curve(curveObject, &status);
+    if (!status || curve.numCVs() < 2) return false;
+    MDagPath path;
+    const bool isNode = curveObject.hasFn(MFn::kDagNode) && MDagPath::getAPathTo(curveObject, path);
+    const MSpace::Space space = isNode ? MSpace::kWorld : MSpace::kObject;
+    if (isNode) curve.setObject(path);
+    if (cvsForPolyline && curve.degree() == 1 && curve.numCVs() == int(n)) {
+        MPointArray cvs;
+        curve.getCVs(cvs, space);
+        for (unsigned i = 0; i < cvs.length(); ++i) out.push_back(toGroom(cvs[i].x, cvs[i].y, cvs[i].z, cvs[i].w, inverse));
+        return true;
+    }
+    const double step = curve.length(tolerance) / double(n - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        MPoint p;
+        curve.getPointAtParam(curve.findParamFromLength(double(i) * step), p, space);
+        out.push_back(toGroom(p.x, p.y, p.z, p.w, inverse));
+    }
+    return true;
+}
+
+}  // namespace YmMavoWireCurves

@@ -1,0 +1,91 @@
+#pragma once
+
+// The wire deformer: a locator that binds strands of one groom to a NURBS wire. Every evaluation measures
+// the wire's displacement from its reference copy once per vertex fraction of the groom and moves each
+// bound strand's rest pose by it, scaled by the strand's influence. The fur node pulls "wireChanged" in its
+// tools stage, which runs this evaluation.
+//
+// The reference copy is made outside the evaluation, when the wire is bound (`setUpReference`), as a hidden
+// curve under the wire's transform whose object-space geometry feeds the node's own "referenceWireCurve";
+// it goes with the wire when the deformer's transform is deleted. The bindings are kept on the node, hidden,
+// so that a saved scene opens with them.
+
+#include <maya/MApiNamespace.h>
+#include <maya/M3dView.h>
+#include <maya/MDagPath.h>
+#include <maya/MObject.h>
+#include <maya/MPoint.h>
+#include <maya/MPxLocatorNode.h>
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+#include <maya/MTypeId.h>
+
+#include <orvo/Yvec3.h>
+
+#include <vector>
+
+#include "YMavoWireBinding.h"
+
+class YMavoFur;
+class YMavoStrand;
+
+class YmMavoWireDeformerNode : public MPxLocatorNode {
+public:
+    static const MString typeName;  ///< "ymMavoWireDeformerNode"
+    static const MTypeId id;        ///< 0x11570E
+    static const MString drawClassification;
+
+    YmMavoWireDeformerNode();
+    ~YmMavoWireDeformerNode() override;
+
+    MStatus compute(const MPlug& plug, MDataBlock& block) override;
+    void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+              M3dView::DisplayStatus status) override;
+    bool isBounded() const override { return false; }
+
+    static void* creator();
+    static MStatus initialize();
+
+    /// Binds the strands not bound yet with full influence, at their current pose.
+    void setStrands(const std::vector<YMavoStrand*>& strands);
+    /// One brush dab: the centre in world space, carried into the groom's space; released strands go back
+    /// to rest. Nothing happens without a groom or with a groom matrix that cannot be inverted.
+    void addOrRemoveStrands(YmMavoWireMode::AddOrRemoveMode mode, MPoint& centre, float radius, float fallOff,
+                            const std::vector<YMavoStrand*>& strands);
+    void getStrandInfluenceData(YmMavoWireBindings& out) const { out = mBindings; }
+    /// Every bound strand back at rest, then the given bindings (none with `restoreOnly`); the next
+    /// evaluation moves their strands.
+    void setStrandInfluenceData(const YmMavoWireBindings& data, bool restoreOnly);
+
+    /// Makes the wire's reference copy from the curve that feeds "inputWireCurve" as it is now, replacing the
+    /// copy the node held, and connects it to "referenceWireCurve". For the tool, never for the evaluation.
+    MStatus setUpReference();
+    /// Lays the wire through the strand's vertices (world space) and makes a new reference from it, so the
+    /// new shape is the wire's rest. Remembers the strand. Failure for a null strand or no wire.
+    MStatus moveWire(YMavoStrand* strand);
+
+    /// The groom, or null until it is set or found through "wireChanged".
+    YMavoFur* fur() const { return mFur; }
+    void fur(YMavoFur* f) { mFur = f; }
+    /// The strand the wire was last laid along, by index; -1 when none.
+    long wireStrandIndex() const { return mWireStrand; }
+
+    static MObject ia_wireCurve, ia_freeze, ia_draw, ia_selectedStrandsChanged, oa_wireChanged;
+    static MObject ia_referenceCurve, ia_bindings;
+
+private:
+    // The groom through the fur node "wireChanged" feeds.
+    YMavoFur* findFur();
+    // Writes the bindings into their hidden attribute.
+    void storeBindings();
+    void closeBatch(const std::vector<YMavoStrand*>& strands, unsigned int flags);
+
+    YMavoFur* mFur = nullptr;
+    YmMavoWireBindings mBindings;
+    // The bindings laid out for the evaluation, made again after every change of them.
+    YMavoWireBinding::PackedBindings mPacked;
+    bool mPackedValid = false;
+    // The bindings are read from the node once, at the first evaluation after a scene opened.
+    bool mBindingsRead = false;
+    long mWireStrand = -1;
+};

@@ -1,0 +1,360 @@
+// The wire-pin tool's wire deformer and full-control pin nodes on a fur node's groom, through the host.
+#include "StagesTestSupport.h"
+
+#include "YMavoFur.h"
+#include "YMavoStrand.h"
+#include "YMavoWireBinding.h"
+#include "YmMavoWireCurves.h"
+#include "YmMavoWireDeformerNode.h"
+#include "YmMavoWirePinFullNode.h"
+
+#include <mavotest/Process.h>
+#include <mayasim/Session.h>
+
+#include <maya/MDGModifier.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFileIO.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnIntArrayData.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnTransform.h>
+#include <maya/MPointArray.h>
+#include <maya/MVector.h>
+
+#include <cstring>
+#include <sstream>
+
+namespace stagestest {
+namespace {
+
+namespace wb = YMavoWireBinding;
+
+class WireDeformerNodeTest : public StagesTest {
+protected:
+    void SetUp() override {
+        StagesTest::SetUp();
+        ASSERT_TRUE(mayasim::registerNode(YmMavoWireDeformerNode::typeName, YmMavoWireDeformerNode::id,
+                                          YmMavoWireDeformerNode::creator, YmMavoWireDeformerNode::initialize,
+                                          MPxNode::kLocatorNode, &YmMavoWireDeformerNode::drawClassification));
+        ASSERT_TRUE(mayasim::registerNode(YmMavoWirePinFullNode::typeName, YmMavoWirePinFullNode::id,
+                                          YmMavoWirePinFullNode::creator, YmMavoWirePinFullNode::initialize,
+                                          MPxNode::kLocatorNode));
+        giveGroom(6, kVertices);
+        fur = furNode->fur(false);
+        // Straight strands up from a row of roots, each a little longer than the one before.
+        for (std::size_t k = 0; k < fur->numStrands(); ++k) {
+            Yvec3<float>* v = fur->strand(k)->vertices();
+            for (std::size_t i = 0; i < kVertices; ++i)
+                v[i] = Yvec3<float>(float(k), 0.3f * float(i) * (1.0f + 0.1f * float(k)), 0.05f * float(i * i));
+        }
+    }
+    // A curve shape of the given degree through world-space points, under its own transform.
+    MObject makeCurve(const std::vector<MPoint>& cvs, int degree, MObject* transformOut = nullptr) {
+        MPointArray points;
+        for (const MPoint& p : cvs) points.append(p);
+        MDoubleArray knots;
+        const int spans = int(cvs.size()) - degree;
+        for (int i = 0; i < degree; ++i) knots.append(0.0);
+        for (int i = 1; i < spans; ++i) knots.append(double(i));
+        for (int i = 0; i < degree; ++i) knots.append(double(spans));
+        MStatus status;
+        MFnNurbsCurve fn;
+        const MObject transform = fn.create(points, knots, unsigned(degree), MFnNurbsCurve::kOpen, false, false,
+                                            MObject::kNullObj, &status);
+        EXPECT_TRUE(status);
+        if (transformOut) *transformOut = transform;
+        return MFnDagNode(transform).child(0);
+    }
+    // World positions of strand k's vertices as a curve's points.
+    std::vector<MPoint> worldStrand(std::size_t k) {
+        std::vector<MPoint> out;
+        const Yhmat3<double>& m = fur->surfaceMatrix();
+        for (std::size_t i = 0; i < kVertices; ++i) {
+            const Yvec3<float>& p = fur->strand(k)->vertices()[i];
+            const Yhvec3<double> w = Yhvec3<double>(p.x, p.y, p.z, 1.0) * m;
+            out.push_back(MPoint(w.x / w.w, w.y / w.w, w.z / w.w));
+        }
+        return out;
+    }
+    std::vector<Yvec3<float>> positions(std::size_t k) const {
+        const Yvec3<float>* v = fur->strand(k)->vertices();
+        return std::vector<Yvec3<float>>(v, v + kVertices);
+    }
+    static bool same(const std::vector<Yvec3<float>>& a, const std::vector<Yvec3<float>>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Yvec3<float>)) == 0;
+    }
+    // A deformer bound to every strand, its wire laid through strand 0, connected as the tool connects it.
+    MObject makeDeformer() {
+        MStatus status;
+        deformer = mayasim::createNode(YmMavoWireDeformerNode::typeName, "wireDeformerShape", &status);
+        EXPECT_TRUE(status);
+        deformerNode = dynamic_cast<YmMavoWireDeformerNode*>(MFnDependencyNode(deformer).userNode());
+        wire = makeCurve(worldStrand(0), 1, &wireTransform);
+        connect(plugOf(wire, "worldSpace").elementByLogicalIndex(0), plugOf(deformer, "inputWireCurve"));
+        connect(plugOf(deformer, "wireChanged"), plug("furChanged").elementByLogicalIndex(0));
+        EXPECT_TRUE(deformerNode->setUpReference());
+        deformerNode->fur(fur);
+        std::vector<YMavoStrand*> all;
+        for (std::size_t k = 0; k < fur->numStrands(); ++k) all.push_back(fur->strand(k));
+        deformerNode->setStrands(all);
+        return deformer;
+    }
+    MStatus pullDeformer() {
+        MStatus status;
+        plugOf(deformer, "wireChanged").asBool(&status);
+        return status;
+    }
+    void touchDeformer() {
+        MPlug toggle = plugOf(deformer, "selectedStrandsChanged");
+        ASSERT_TRUE(toggle.setValue(!toggle.asBool()));
+    }
+
+    static constexpr std::size_t kVertices = 8;
+    YMavoFur* fur = nullptr;
+    MObject deformer, wire, wireTransform;
+    YmMavoWireDeformerNode* deformerNode = nullptr;
+};
+
+// An unmoved wire leaves every bound strand exactly at rest, whatever it did meanwhile, also on a groom
+// that is translated and scaled.
+TEST_F(WireDeformerNodeTest, AnUnmovedWireLeavesBoundStrandsAtRest) {
+    Yhmat3<double> m;
+    m.r_scale(Yvec3<double>(2.0, 0.5, 3.0));
+    m.settranslation(Yvec3<double>(10.0, -4.0, 2.5));
+    fur->surfaceMatrix() = m;
+    makeDeformer();
+    std::vector<std::vector<Yvec3<float>>> rest;
+    for (std::size_t k = 0; k < fur->numStrands(); ++k) rest.push_back(positions(k));
+    for (std::size_t k = 0; k < fur->numStrands(); ++k) fur->strand(k)->vertices()[3].x += 0.7f;
+    ASSERT_TRUE(pullDeformer());
+    for (std::size_t k = 0; k < fur->numStrands(); ++k) EXPECT_TRUE(same(positions(k), rest[k])) << k;
+}
+
+// A rigid translation of the wire moves each bound vertex by the translation (in the groom's space) times
+// its influence; roots never move; the offsets measured once per evaluation give the same strands bit for
+// bit as measuring per vertex.
+TEST_F(WireDeformerNodeTest, AMovedWireMovesVerticesByItsDisplacementTimesTheInfluence) {
+    Yhmat3<double> m;
+    m.r_scale(Yvec3<double>(2.0, 2.0, 2.0));
+    m.settranslation(Yvec3<double>(1.0, 2.0, 3.0));
+    fur->surfaceMatrix() = m;
+    makeDeformer();
+    YmMavoWireBindings bindings;
+    deformerNode->getStrandInfluenceData(bindings);
+    ASSERT_EQ(bindings.size(), fur->numStrands());
+    bindings[2].influence = 0.5;
+    bindings[4].influence = 0.0;
+    deformerNode->setStrandInfluenceData(bindings, false);
+    const MVector t(0.4, -1.0, 2.0);
+    ASSERT_TRUE(MFnTransform(wireTransform).setTranslation(t, MSpace::kTransform));
+    ASSERT_TRUE(pullDeformer());
+    const Yvec3<double> local(t.x / 2.0, t.y / 2.0, t.z / 2.0);
+    for (const auto& [k, b] : bindings) {
+        const std::vector<Yvec3<float>> now = positions(k);
+        EXPECT_EQ(now[0].x, b.pinnedPositions[0].x);
+        EXPECT_EQ(now[0].y, b.pinnedPositions[0].y);
+        for (std::size_t i = 1; i < kVertices; ++i)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(now[i][c], b.pinnedPositions[i][c] + b.influence * local[c], 1e-5) << k << " " << i;
+    }
+
+    // A wire bent out of shape: the per-vertex form measures every vertex of every strand on its own.
+    MFnNurbsCurve curve(wire);
+    MPoint cv;
+    ASSERT_TRUE(curve.getCV(3, cv));
+    ASSERT_TRUE(curve.setCV(3, cv + MVector(0.5, 0.25, -1.0)));
+    ASSERT_TRUE(curve.updateCurve());
+    touchDeformer();
+    ASSERT_TRUE(pullDeformer());
+    MStatus status;
+    // The wire as the node reads it: world-space data with its transformation applied.
+    MPlug wirePlug = plugOf(deformer, "inputWireCurve");
+    MDataHandle wireHandle = wirePlug.asMDataHandle();
+    const MObject wireData = wireHandle.asNurbsCurveTransformed();
+    const MObject referenceData = plugOf(deformer, "referenceWireCurve").asMObject();
+    Yhmat3<double> inverse;
+    ASSERT_TRUE(wb::invertGroomMatrix(m, inverse));
+    for (const auto& [k, b] : bindings) {
+        const std::vector<Yvec3<float>> now = positions(k);
+        for (std::size_t i = 1; i < kVertices; ++i) {
+            Yvec3<double> d(0.0, 0.0, 0.0);
+            ASSERT_TRUE(YmMavoWireCurves::offsetAt(wireData, referenceData, double(i) / double(kVertices - 1),
+                                                   inverse, d));
+            const Yvec3<float> expected(float(b.pinnedPositions[i].x + b.influence * d.x),
+                                        float(b.pinnedPositions[i].y + b.influence * d.y),
+                                        float(b.pinnedPositions[i].z + b.influence * d.z));
+            EXPECT_EQ(std::memcmp(&now[i], &expected, sizeof expected), 0) << k << " " << i;
+        }
+    }
+    wirePlug.destructHandle(wireHandle);
+}
+
+// `freeze` off holds the strands at rest; on again they follow the wire again.
+TEST_F(WireDeformerNodeTest, FreezeOffHoldsTheRestPose) {
+    makeDeformer();
+    const std::vector<Yvec3<float>> rest = positions(3);
+    ASSERT_TRUE(MFnTransform(wireTransform).setTranslation(MVector(0.0, 1.0, 0.0), MSpace::kTransform));
+    ASSERT_TRUE(pullDeformer());
+    const std::vector<Yvec3<float>> moved = positions(3);
+    EXPECT_FALSE(same(moved, rest));
+    ASSERT_TRUE(plugOf(deformer, "freeze").setValue(false));
+    ASSERT_TRUE(pullDeformer());
+    EXPECT_TRUE(same(positions(3), rest));
+    ASSERT_TRUE(plugOf(deformer, "freeze").setValue(true));
+    ASSERT_TRUE(pullDeformer());
+    EXPECT_TRUE(same(positions(3), moved));
+}
+
+// A groom matrix without an inverse fails the evaluation with a message; nothing is thrown or moved.
+TEST_F(WireDeformerNodeTest, AGroomMatrixWithoutInverseFailsTheEvaluation) {
+    makeDeformer();
+    ASSERT_TRUE(MFnTransform(wireTransform).setTranslation(MVector(0.0, 1.0, 0.0), MSpace::kTransform));
+    const std::vector<Yvec3<float>> before = positions(2);
+    Yhmat3<double> flat;
+    flat.r_scale(Yvec3<double>(1.0, 0.0, 1.0));
+    fur->surfaceMatrix() = flat;
+    expectError("the groom's matrix cannot be inverted");
+    EXPECT_FALSE(pullDeformer());
+    EXPECT_TRUE(same(positions(2), before));
+}
+
+// A brush dab's world-space centre is carried into the groom's space; a fall-off of 0 is a hard edge;
+// removing at full weight releases the strand at rest.
+TEST_F(WireDeformerNodeTest, BrushDabsMeasureInTheGroomsSpace) {
+    Yhmat3<double> m;
+    m.r_scale(Yvec3<double>(3.0, 3.0, 3.0));
+    m.settranslation(Yvec3<double>(-20.0, 5.0, 0.0));
+    fur->surfaceMatrix() = m;
+    makeDeformer();
+    deformerNode->setStrandInfluenceData({}, true);
+    YmMavoWireBindings bindings;
+    deformerNode->getStrandInfluenceData(bindings);
+    ASSERT_TRUE(bindings.empty());
+    std::vector<YMavoStrand*> all;
+    for (std::size_t k = 0; k < fur->numStrands(); ++k) all.push_back(fur->strand(k));
+    // Strand 3's root in world space; in the groom's space the roots lie 1 apart, in world space 3.
+    MPoint centre = worldStrand(3)[0];
+    deformerNode->addOrRemoveStrands(YmMavoWireMode::kAdd, centre, 0.5f, 0.0f, all);
+    deformerNode->getStrandInfluenceData(bindings);
+    ASSERT_EQ(bindings.size(), 1u);
+    EXPECT_EQ(bindings.begin()->first, 3u);
+    EXPECT_EQ(bindings.begin()->second.influence, 1.0);
+    const std::vector<Yvec3<float>> rest = positions(3);
+    fur->strand(3)->vertices()[5].z += 1.0f;
+    deformerNode->addOrRemoveStrands(YmMavoWireMode::kRemove, centre, 0.5f, 0.0f, all);
+    deformerNode->getStrandInfluenceData(bindings);
+    EXPECT_TRUE(bindings.empty());
+    EXPECT_TRUE(same(positions(3), rest));
+}
+
+// The bindings are kept on the node: saved and opened, the node holds the same strands, influences and
+// rest poses and puts them back when frozen.
+TEST_F(WireDeformerNodeTest, BindingsComeBackWithTheScene) {
+    // The groom has no surface, so its file cannot be written; the node's own attributes can.
+    expectError("Subd has no faces");
+    expectError("could not write groom file");
+    makeDeformer();
+    YmMavoWireBindings bindings;
+    deformerNode->getStrandInfluenceData(bindings);
+    bindings[1].influence = 0.25;
+    bindings.erase(4);
+    deformerNode->setStrandInfluenceData(bindings, false);
+    const MString path(m_sceneDir.file("wire.ma").c_str());
+    ASSERT_TRUE(MFileIO::saveAs(path));
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(MFileIO::open(path, nullptr, true));
+    deformer = mayasim::findNode("wireDeformerShape");
+    ASSERT_FALSE(deformer.isNull());
+    deformerNode = dynamic_cast<YmMavoWireDeformerNode*>(MFnDependencyNode(deformer).userNode());
+    ASSERT_NE(deformerNode, nullptr);
+    // The first evaluation reads them back, whether or not it finds strands to move.
+    pullDeformer();
+    YmMavoWireBindings back;
+    deformerNode->getStrandInfluenceData(back);
+    ASSERT_EQ(back.size(), bindings.size());
+    for (const auto& [k, b] : bindings) {
+        EXPECT_EQ(back[k].influence, b.influence);
+        EXPECT_TRUE(same(back[k].pinnedPositions, b.pinnedPositions));
+    }
+    EXPECT_FALSE(plugOf(deformer, "referenceWireCurve").asMObject().isNull()) << "the reference came back";
+}
+
+// The full-control pin: a degree-3 wire places vertex i at i/(n - 1) of its arc length, as scipy's
+// B-spline with its arc length integrated by quad places it.
+TEST_F(WireDeformerNodeTest, AFullControlWirePlacesVerticesAtEqualArcLength) {
+    MStatus status;
+    const MObject full = mayasim::createNode(YmMavoWirePinFullNode::typeName, "fullShape", &status);
+    ASSERT_TRUE(status);
+    const std::vector<MPoint> cvs = {MPoint(0, 0, 0), MPoint(1, 2, 0), MPoint(3, 2.5, 1), MPoint(4, 0, 2),
+                                     MPoint(6, -1, 2), MPoint(7, 1, 3)};
+    const MObject curve = makeCurve(cvs, 3);
+    connect(plugOf(curve, "worldSpace").elementByLogicalIndex(0), plugOf(full, "inputWireCurves").elementByLogicalIndex(0));
+    MIntArray strands;
+    strands.append(2);
+    MFnIntArrayData data;
+    ASSERT_TRUE(plugOf(full, "influencedStrands").setValue(data.create(strands)));
+    connect(plugOf(full, "furChanged"), plug("furChanged").elementByLogicalIndex(3));
+    const std::vector<Yvec3<float>> rootBefore = positions(2);
+    ASSERT_TRUE(plugOf(full, "furChanged").asBool(&status) || status);
+    ASSERT_TRUE(status);
+
+    std::ostringstream script;
+    script.precision(17);
+    script << "import numpy as np\nfrom scipy.interpolate import BSpline\nfrom scipy.integrate import quad\n"
+              "from scipy.optimize import brentq\n"
+              "c = np.array([[0,0,0],[1,2,0],[3,2.5,1],[4,0,2],[6,-1,2],[7,1,3]], float)\n"
+              "t = np.array([0,0,0,0,1,2,3,3,3,3], float)\n"
+              "b = BSpline(t, c, 3); d = b.derivative()\n"
+              "s = lambda u: quad(lambda x: np.linalg.norm(d(x)), 0, u, epsabs=1e-12, limit=200)[0]\n"
+              "L = s(3.0); n = " << kVertices << "\n"
+              "for i in range(1, n):\n"
+              "    u = 3.0 if i == n - 1 else brentq(lambda u: s(u) - L * i / (n - 1), 0, 3, xtol=1e-14)\n"
+              "    print('%.17g %.17g %.17g' % tuple(b(u)))\n";
+    const std::vector<std::vector<double>> rows = mavotest::pythonRows(script.str());
+    ASSERT_EQ(rows.size(), kVertices - 1);
+    const std::vector<Yvec3<float>> now = positions(2);
+    EXPECT_TRUE(std::memcmp(&now[0], &rootBefore[0], sizeof now[0]) == 0) << "the root stays";
+    for (std::size_t i = 1; i < kVertices; ++i)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(now[i][c], rows[i - 1][c], 1e-4) << i << " " << c;
+    // Tinted root to tip with the node's default colours.
+    EXPECT_EQ(int(fur->strand(2)->colours()[0].r), int(wb::colourByte(0.3f)));
+    EXPECT_EQ(int(fur->strand(2)->colours()[kVertices - 1].b), 255);
+}
+
+// A degree-1 wire with one control point per vertex puts vertex i on control point i; frozen off, the
+// strand is back where it was at the first evaluation; a node feeding something else than a fur node fails.
+TEST_F(WireDeformerNodeTest, ADegreeOneFullControlWireIsFollowedPointForPoint) {
+    MStatus status;
+    const MObject full = mayasim::createNode(YmMavoWirePinFullNode::typeName, "fullShape", &status);
+    std::vector<MPoint> cvs = worldStrand(1);
+    for (std::size_t i = 1; i < cvs.size(); ++i) cvs[i] += MVector(0.1 * double(i * i), 0.0, -0.2 * double(i));
+    const MObject curve = makeCurve(cvs, 1);
+    connect(plugOf(curve, "worldSpace").elementByLogicalIndex(0), plugOf(full, "inputWireCurves").elementByLogicalIndex(0));
+    MIntArray strands;
+    strands.append(1);
+    strands.append(5);  // no wire of its own: left as it is
+    MFnIntArrayData data;
+    ASSERT_TRUE(plugOf(full, "influencedStrands").setValue(data.create(strands)));
+    connect(plugOf(full, "furChanged"), plug("furChanged").elementByLogicalIndex(0));
+    const std::vector<Yvec3<float>> rest1 = positions(1), rest5 = positions(5);
+    plugOf(full, "furChanged").asBool(&status);
+    ASSERT_TRUE(status);
+    for (std::size_t i = 1; i < kVertices; ++i) {
+        EXPECT_FLOAT_EQ(positions(1)[i].x, float(cvs[i].x)) << i;
+        EXPECT_FLOAT_EQ(positions(1)[i].z, float(cvs[i].z)) << i;
+    }
+    EXPECT_TRUE(same(positions(5), rest5));
+    ASSERT_TRUE(plugOf(full, "freeze").setValue(false));
+    plugOf(full, "furChanged").asBool(&status);
+    EXPECT_TRUE(same(positions(1), rest1));
+
+    const MObject other = mayasim::createNode(YmMavoWirePinFullNode::typeName, "otherShape", &status);
+    ASSERT_TRUE(plugOf(other, "influencedStrands").setValue(data.create(strands)));
+    connect(plugOf(other, "furChanged"), plugOf(full, "draw"));
+    expectError("YmMavoWirePinFullNode: node is not connected to the Fur node!");
+    plugOf(other, "furChanged").asBool(&status);
+    EXPECT_FALSE(status);
+}
+
+}  // namespace
+}  // namespace stagestest

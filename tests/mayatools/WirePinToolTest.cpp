@@ -1,0 +1,217 @@
+// The wire-pin tool through the host's event path and undo queue: its options, creating each wire node
+// from a marquee or a click, brushing a deformer's influence and moving its wire, one undo step each.
+#include "StrokeSupport.h"
+
+#include <maya/MDGModifier.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MItDependencyNodes.h>
+#include <maya/MPlugArray.h>
+
+#include "YmMavoWireDeformerNode.h"
+#include "YmMavoWirePinContext.h"
+#include "YmMavoWirePinFullNode.h"
+#include "YmMavoWirePinNode.h"
+#include "YmMavoWirePinToolCommand.h"
+
+#include <string>
+#include <vector>
+
+namespace tooltest {
+namespace {
+
+class WirePinToolTest : public StrokeTest {
+protected:
+    void SetUp() override {
+        StrokeTest::SetUp();
+        ASSERT_TRUE(mayasim::registerNode(YmMavoWirePinNode::typeName, YmMavoWirePinNode::id,
+                                          YmMavoWirePinNode::creator, YmMavoWirePinNode::initialize,
+                                          MPxNode::kLocatorNode));
+        ASSERT_TRUE(mayasim::registerNode(YmMavoWirePinFullNode::typeName, YmMavoWirePinFullNode::id,
+                                          YmMavoWirePinFullNode::creator, YmMavoWirePinFullNode::initialize,
+                                          MPxNode::kLocatorNode));
+        ASSERT_TRUE(mayasim::registerNode(YmMavoWireDeformerNode::typeName, YmMavoWireDeformerNode::id,
+                                          YmMavoWireDeformerNode::creator, YmMavoWireDeformerNode::initialize,
+                                          MPxNode::kLocatorNode, &YmMavoWireDeformerNode::drawClassification));
+        ASSERT_TRUE(mayasim::registerContextCommand("ymMavoWirePinContext", YmMavoWirePinContextCommand::creator,
+                                                    "ymMavoWirePinToolCommand", YmMavoWirePinToolCommand::creator));
+        ASSERT_TRUE(mayasim::executeMel("ymMavoWirePinContext wirePin1; setToolTo wirePin1"));
+    }
+    int queryInt(const char* flag) {
+        MCommandResult result;
+        EXPECT_TRUE(mayasim::executeMel(std::string("ymMavoWirePinContext -q ") + flag + " wirePin1", result));
+        int value = -1;
+        result.getResult(value);
+        return value;
+    }
+    void edit(const std::string& flags) {
+        ASSERT_TRUE(mayasim::executeMel("ymMavoWirePinContext -e " + flags + " wirePin1"));
+    }
+    std::vector<MObject> nodesOfType(const MString& type) {
+        std::vector<MObject> out;
+        for (MItDependencyNodes it; !it.isDone(); it.next())
+            if (MFnDependencyNode(it.thisNode()).typeName() == type) out.push_back(it.thisNode());
+        return out;
+    }
+    std::vector<unsigned char> colours() {
+        const YMavoVertexBuffer& b = groom().vertexBuffer();
+        std::vector<unsigned char> out;
+        for (const auto& c : b.colours) out.insert(out.end(), {c.r, c.g, c.b});
+        return out;
+    }
+    // A marquee over the whole view.
+    MStatus marquee(int modifiers = 0) {
+        return mayasim::stroke({{5, 5, MEvent::kLeftMouse, modifiers}, {100, 100, MEvent::kLeftMouse, modifiers},
+                                {195, 195, MEvent::kLeftMouse, modifiers}});
+    }
+    std::string furChangedSource(unsigned index) {
+        MPlugArray sources;
+        plug("furChanged").elementByLogicalIndex(index).connectedTo(sources, true, false);
+        return sources.length() ? MFnDependencyNode(sources[0].node()).typeName().asChar() : std::string();
+    }
+};
+
+// Every option has its flag, default and preference variable; -reset puts the defaults back; leaving the
+// tool puts creation and painting back.
+TEST_F(WirePinToolTest, OptionsHaveTheirFlagsDefaultsAndPreferences) {
+    EXPECT_EQ(queryInt("-wireMode"), 0);
+    EXPECT_EQ(queryInt("-degree"), 1);
+    edit("-wireMode 1 -createMode 1 -selectionMode 1 -degree 3 -radius 0.25");
+    EXPECT_EQ(queryInt("-wireMode"), 1);
+    EXPECT_EQ(queryInt("-degree"), 3);
+    int saved = 0;
+    ASSERT_TRUE(MGlobal::executeCommand("optionVar -q YmMavoWirePinContextdegreeOptionVar", saved));
+    EXPECT_EQ(saved, 3);
+    edit("-reset");
+    EXPECT_EQ(queryInt("-wireMode"), 0);
+    EXPECT_EQ(queryInt("-degree"), 1);
+    ASSERT_TRUE(MGlobal::executeCommand("optionVar -q YmMavoWirePinContextdegreeOptionVar", saved));
+    EXPECT_EQ(saved, 1);
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));  // the tool sets up at its first event
+    edit("-createMode 1 -selectionMode 1");
+    ASSERT_TRUE(mayasim::executeMel("setToolTo selectSuperContext"));
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));
+    EXPECT_EQ(queryInt("-createMode"), 0);
+    EXPECT_EQ(queryInt("-selectionMode"), 0);
+}
+
+// A marquee in creation makes the node of the wire mode for the strands under it, as one undo step, its
+// change output in the first free element of the fur node's furChanged; undo removes it and leaves the groom
+// bit for bit; redo makes it again.
+TEST_F(WirePinToolTest, AMarqueeMakesTheWireNodeAsOneUndoStep) {
+    struct Case {
+        int wireMode;
+        const char* type;
+    };
+    unsigned element = 0;
+    for (const Case& c : {Case{1, "ymMavoWireDeformerNode"}, Case{0, "ymMavoWirePinFullNode"},
+                          Case{2, "ymMavoWirePinNode"}}) {
+        SCOPED_TRACE(c.type);
+        edit("-createMode 0 -wireMode " + std::to_string(c.wireMode));
+        const std::vector<Yvec3<float>> before = positions();
+        const std::vector<unsigned char> coloursBefore = colours();
+        const std::size_t steps = mayasim::undoQueueLength();
+        ASSERT_TRUE(marquee());
+        EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+        ASSERT_EQ(nodesOfType(c.type).size(), 1u);
+        EXPECT_EQ(furChangedSource(element++), c.type);
+        pull();
+        ASSERT_TRUE(mayasim::undo());
+        EXPECT_TRUE(nodesOfType(c.type).empty());
+        pull();
+        EXPECT_TRUE(bitEqual(positions(), before));
+        EXPECT_EQ(colours(), coloursBefore);
+        ASSERT_TRUE(mayasim::redo());
+        EXPECT_EQ(nodesOfType(c.type).size(), 1u);
+        pull();
+    }
+    // Each node feeds the fur node through its own element.
+    EXPECT_EQ(furChangedSource(0), "ymMavoWireDeformerNode");
+    EXPECT_EQ(furChangedSource(1), "ymMavoWirePinFullNode");
+    EXPECT_EQ(furChangedSource(2), "ymMavoWirePinNode");
+
+    // After a disconnection the array is sparse: the next node takes the first free element, not the count.
+    MPlugArray sources;
+    MPlug first = plug("furChanged").elementByLogicalIndex(0);
+    ASSERT_TRUE(first.connectedTo(sources, true, false) && sources.length() == 1);
+    MDGModifier unplug;
+    ASSERT_TRUE(unplug.disconnect(sources[0], first));
+    ASSERT_TRUE(unplug.doIt());
+    // A new pin selects itself; the fur node is selected again for the next one.
+    MSelectionList fur;
+    fur.add(MFnDagNode(m_node).parent(0));
+    ASSERT_TRUE(MGlobal::setActiveSelectionList(fur));
+    edit("-createMode 0 -wireMode 2");
+    ASSERT_TRUE(marquee());
+    EXPECT_EQ(furChangedSource(0), "ymMavoWirePinNode");
+    EXPECT_EQ(nodesOfType("ymMavoWirePinNode").size(), 2u);
+}
+
+// The curve degree option reaches the curves it names; a degree the strands cannot carry is refused with a
+// message before anything is made.
+TEST_F(WirePinToolTest, TheDegreeOptionReachesTheCurves) {
+    edit("-createMode 0 -wireMode 1 -degree 3");
+    ASSERT_TRUE(marquee());
+    const std::vector<MObject> curves = nodesOfType("nurbsCurve");
+    ASSERT_FALSE(curves.empty());
+    for (const MObject& c : curves) EXPECT_EQ(MFnNurbsCurve(c).degree(), 3);
+    ASSERT_TRUE(mayasim::undo());
+    edit("-degree 40");
+    expectError("a curve of degree 40 cannot be made through strands of 12 vertices");
+    ASSERT_FALSE(bool(marquee()) && !nodesOfType("ymMavoWireDeformerNode").empty());
+    EXPECT_TRUE(nodesOfType("ymMavoWireDeformerNode").empty()) << "no node is left behind";
+}
+
+// Manipulation: with the deformer selected, a drag brushes strands in (Ctrl out) and a Shift drag lays the
+// wire on the nearest strand; each stroke is one undo step that leaves the groom bit for bit.
+TEST_F(WirePinToolTest, BrushingAndMovingADeformersWireUndoBitForBit) {
+    edit("-createMode 0 -wireMode 1");
+    ASSERT_TRUE(marquee());
+    std::vector<MObject> deformers = nodesOfType("ymMavoWireDeformerNode");
+    ASSERT_EQ(deformers.size(), 1u);
+    pull();
+    MSelectionList selection;
+    selection.add(MFnDagNode(deformers[0]).parent(0));
+    ASSERT_TRUE(MGlobal::setActiveSelectionList(selection));
+    edit("-createMode 1 -selectionMode 0 -radius 0.2 -fallOff 0.1");
+    auto* node = dynamic_cast<YmMavoWireDeformerNode*>(MFnDependencyNode(deformers[0]).userNode());
+    ASSERT_NE(node, nullptr);
+    YmMavoWireBindings bound;
+    node->getStrandInfluenceData(bound);
+    const std::size_t boundBefore = bound.size();
+    ASSERT_GT(boundBefore, 0u);
+
+    const std::vector<Yvec3<float>> before = positions();
+    const std::size_t steps = mayasim::undoQueueLength();
+    ASSERT_TRUE(mayasim::stroke({{100, 100, MEvent::kLeftMouse, MEvent::controlKey},
+                                 {102, 100, MEvent::kLeftMouse, MEvent::controlKey},
+                                 {104, 100, MEvent::kLeftMouse, MEvent::controlKey}}));
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    node->getStrandInfluenceData(bound);
+    EXPECT_LT(bound.size(), boundBefore) << "Ctrl brushes strands out";
+    ASSERT_TRUE(mayasim::undo());
+    node->getStrandInfluenceData(bound);
+    EXPECT_EQ(bound.size(), boundBefore);
+    pull();
+    EXPECT_TRUE(bitEqual(positions(), before));
+
+    // A wire move: the wire is laid on the strand under the cursor, and undo puts wire and strands back.
+    const MObject wire = nodesOfType("nurbsCurve").front();
+    MPointArray cvsBefore;
+    MFnNurbsCurve(wire).getCVs(cvsBefore, MSpace::kWorld);
+    ASSERT_TRUE(mayasim::stroke({{60, 60, MEvent::kLeftMouse, MEvent::shiftKey},
+                                 {61, 60, MEvent::kLeftMouse, MEvent::shiftKey},
+                                 {62, 60, MEvent::kLeftMouse, MEvent::shiftKey}}));
+    EXPECT_GE(node->wireStrandIndex(), 0);
+    pull();
+    ASSERT_TRUE(mayasim::undo());
+    pull();
+    MPointArray cvsAfter;
+    MFnNurbsCurve(wire).getCVs(cvsAfter, MSpace::kWorld);
+    ASSERT_EQ(cvsAfter.length(), cvsBefore.length());
+    for (unsigned i = 0; i < cvsBefore.length(); ++i) EXPECT_LT(cvsAfter[i].distanceTo(cvsBefore[i]), 1e-9) << i;
+    EXPECT_TRUE(bitEqual(positions(), before));
+}
+
+}  // namespace
+}  // namespace tooltest
