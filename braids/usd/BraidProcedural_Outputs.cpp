@@ -20,28 +20,6 @@ namespace orvo::trelix::usd {
 
 namespace detail {
 
-bool IsHidden(const float* t) { return t[0] == 0.0f && t[1] == 0.0f && t[2] == 0.0f; }
-
-/// Calls f(first, r) for each curve of the bundle: each maximal run of r >= 4 consecutive
-/// vertices with a non-zero tangent, fiber by fiber, strand block by strand block.
-template <class F>
-void ForEachRun(const FiberBundle& bundle, F&& f) {
-    if (!bundle.tangents) return;
-    for (std::size_t s = 0; s < bundle.numStrands; ++s) {
-        const std::size_t fibers = bundle.fibersPerStrand[s], samples = bundle.samplesPerFiber[s];
-        for (std::size_t j = 0; j < fibers; ++j) {
-            const std::size_t base = bundle.vertexOffsets[s] + j * samples;
-            std::size_t k = 0;
-            while (k < samples) {
-                while (k < samples && IsHidden(bundle.tangents[base + k])) ++k;
-                const std::size_t first = k;
-                while (k < samples && !IsHidden(bundle.tangents[base + k])) ++k;
-                if (k - first >= 4) f(base + first, k - first);
-            }
-        }
-    }
-}
-
 GfVec3f V(const float* p) { return GfVec3f(p[0], p[1], p[2]); }
 
 bool Finite(const GfVec3f& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
@@ -111,13 +89,17 @@ template <bool ExtrapolateEnds>
 void PushFibersToBasisCurvesPrim(VtArray<GfVec3f>* points, VtArray<float>* widths, VtArray<int>* curveVertexCounts,
                                  VtArray<float>* densities, VtArray<GfVec3f>* densityGradients,
                                  VtArray<GfVec3f>* frames, const FiberBundle& bundle) {
+    // The bundle's own cut: runs of at least 4 vertices with non-zero tangents.
+    std::vector<FiberBundle::Curve> curves;
+    bundle.getAllCurves(curves, 4, false);
+    if (curves.empty()) return;
     std::vector<std::pair<std::size_t, std::size_t>> runs;
+    runs.reserve(curves.size());
     std::size_t total = 0;
-    ForEachRun(bundle, [&](std::size_t first, std::size_t r) {
-        runs.emplace_back(first, r);
-        total += r + (ExtrapolateEnds ? 2 : 0);
-    });
-    if (runs.empty()) return;
+    for (const FiberBundle::Curve& c : curves) {
+        runs.emplace_back(std::size_t(c.first.tangents - bundle.tangents), c.second);
+        total += c.second + (ExtrapolateEnds ? 2 : 0);
+    }
     if (points && bundle.positions)
         PushPerVertex<ExtrapolateEnds>(*points, runs, total, [&](std::size_t v) { return V(bundle.positions[v]); });
     if (widths && bundle.widths)
