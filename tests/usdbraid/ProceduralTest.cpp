@@ -13,7 +13,10 @@
 #include <core/FibersGenerator.h>
 #include <core/Strand.h>
 
+#include <mavotest/Process.h>
+
 #include <cmath>
+#include <sstream>
 
 #include "BraidQueryTestSupport.h"
 
@@ -374,6 +377,51 @@ TEST(BraidFiberFramesTest, FirstFramesStraightCurvesAndDegenerateRunsStayFinite)
             EXPECT_TRUE(std::isfinite(F[0]) && std::isfinite(F[1]) && std::isfinite(F[2])) << c.what;
             EXPECT_NEAR(F.GetLength(), 1.0, 1e-5) << c.what;
         }
+}
+
+TEST(BraidFiberFramesTest, FramesOnAHelixEqualNumpysDoubleReflectionAndStayNormalToTheTangents) {
+    // A helix of radius 1 and pitch 0.5 per turn, 200 vertices, with its exact tangents (not unit).
+    const int n = 200;
+    std::vector<GfVec3f> P, T;
+    for (int k = 0; k < n; ++k) {
+        const double a = 0.05 * k;
+        P.push_back(GfVec3f(float(std::cos(a)), float(std::sin(a)), float(0.08 * a)));
+        T.push_back(GfVec3f(float(-std::sin(a)), float(std::cos(a)), 0.08f));
+    }
+    const std::vector<GfVec3f> F = frames(P, T);
+    std::ostringstream in;
+    in.precision(9);
+    for (int k = 0; k < n; ++k)
+        in << P[k][0] << ' ' << P[k][1] << ' ' << P[k][2] << ' ' << T[k][0] << ' ' << T[k][1] << ' ' << T[k][2] << '\n';
+    // Wang et al.'s double reflection in double precision, from the first tangent's frame: the
+    // reference carries the frame along the tangents on its own.
+    const std::string script = R"(
+import sys
+import numpy as np
+d = np.array([[float(x) for x in l.split()] for l in sys.stdin if l.strip()])
+P, T = d[:, :3], d[:, 3:]
+u = T[0] / np.linalg.norm(T[0])
+# the Y axis turned by the rotation about X x u that takes X onto u
+axis = np.cross([1.0, 0.0, 0.0], u); s = np.linalg.norm(axis); c = u[0]
+K = np.array([[0, -axis[2], axis[1]], [axis[2], 0, -axis[0]], [-axis[1], axis[0], 0]]) / (s if s > 0 else 1)
+R = np.eye(3) + s * K + (1 - c) * K @ K
+F = [R @ np.array([0.0, 1.0, 0.0])]
+for k in range(len(P) - 1):
+    v1 = P[k + 1] - P[k]; c1 = v1 @ v1
+    rL = F[k] - (2 / c1) * (v1 @ F[k]) * v1
+    tL = T[k] - (2 / c1) * (v1 @ T[k]) * v1
+    v2 = T[k + 1] - tL; c2 = v2 @ v2
+    F.append(rL - (2 / c2) * (v2 @ rL) * v2)
+for f in F:
+    print('%.9g %.9g %.9g' % tuple(f))
+)";
+    const auto rows = mavotest::pythonRows(script, {}, in.str());
+    ASSERT_EQ(rows.size(), std::size_t(n));
+    for (int k = 0; k < n; ++k) {
+        for (int c = 0; c < 3; ++c) ASSERT_NEAR(F[k][c], rows[k][c], 1e-4) << "vertex " << k;
+        const GfVec3f t = T[k].GetNormalized();
+        ASSERT_LT(std::fabs(F[k] * t), 1e-5) << "vertex " << k;
+    }
 }
 
 TEST(BraidDebrisOutputTest, InstancesAreSplitAmongTheirDebrisPrimsPrototypes) {
