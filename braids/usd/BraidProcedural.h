@@ -109,9 +109,12 @@ private:
     bool updateDeformerBindings();
     bool updateDeformerApply(PXR_NS::UsdTimeCode time);
 
-    /// Rebuilds the per-prototype index lists from the matrices when a matrices-only rebuild
-    /// found another instance count than the lists were made for.
-    void checkDebrisIndices(const std::vector<PXR_NS::VtArray<int>>& fresh);
+    /// Empties the debris matrices (and with `topology` the per-prototype lists, reserved anew)
+    /// and gives the lists a bake appends indices to: the procedural's own with `topology`,
+    /// otherwise `fresh`, kept in case the bake finds another number of instances.
+    std::vector<PXR_NS::VtArray<int>>* beginDebrisOutput(bool topology, std::vector<PXR_NS::VtArray<int>>& fresh);
+    /// Takes `fresh` as the lists when a matrices-only bake changed the instance count.
+    void endDebrisOutput(bool topology, const std::vector<PXR_NS::VtArray<int>>& fresh);
     /// Instances the index lists were built for.
     std::size_t indexedDebrisCount = 0;
 };

@@ -214,11 +214,23 @@ template void PushFibersToBasisCurvesPrim<true>(VtArray<GfVec3f>*, VtArray<float
 
 using namespace detail;
 
-void BraidProcedural::checkDebrisIndices(const std::vector<VtArray<int>>& fresh) {
-    // The lists were made for another number of instances than the braids baked now: indices
-    // past the matrices must never reach a consumer, so the lists follow the new bake.
-    if (debrisXforms.size() == indexedDebrisCount) return;
-    debrisProtoIndices = fresh;
+std::vector<VtArray<int>>* BraidProcedural::beginDebrisOutput(bool topology, std::vector<VtArray<int>>& fresh) {
+    if (topology) {
+        debrisXforms = {};
+        debrisProtoIndices.clear();
+        ReserveBakedDebris(debrisXforms, &debrisProtoIndices, braidSet, debrisQuery.getNumPrototypes(),
+                           debrisQuery.getNumPrototypesPerDebris(), debrisQuery.getNumDebrisNodes());
+        return &debrisProtoIndices;
+    }
+    debrisXforms.clear();
+    fresh.resize(debrisQuery.getNumPrototypes());
+    return &fresh;
+}
+
+void BraidProcedural::endDebrisOutput(bool topology, const std::vector<VtArray<int>>& fresh) {
+    // A matrices-only bake that found another number of instances than the lists were made for:
+    // indices past the matrices must never reach a consumer, so the lists follow the new bake.
+    if (!topology && debrisXforms.size() != indexedDebrisCount) debrisProtoIndices = fresh;
     indexedDebrisCount = debrisXforms.size();
 }
 
@@ -281,18 +293,7 @@ bool BraidProcedural::updateOutputFibersAndDebris(bool extrapolateEnds) {
     const std::size_t numDebris = debrisQuery.getNumDebrisNodes();
     const std::uint32_t* perDebris = debrisQuery.getNumPrototypesPerDebris();
     std::vector<VtArray<int>> freshIndices;
-    if (debris) {
-        if (debrisTopology) {
-            debrisXforms = {};
-            debrisProtoIndices.clear();
-            ReserveBakedDebris(debrisXforms, &debrisProtoIndices, braidSet, debrisQuery.getNumPrototypes(), perDebris,
-                               numDebris);
-        } else {
-            debrisXforms.clear();
-            freshIndices.resize(debrisQuery.getNumPrototypes());
-        }
-    }
-    std::vector<VtArray<int>>* indices = debrisTopology ? &debrisProtoIndices : debris ? &freshIndices : nullptr;
+    std::vector<VtArray<int>>* indices = debris ? beginDebrisOutput(debrisTopology, freshIndices) : nullptr;
 
     const bool wantRef = topology && (primvarFlags & PrimvarRefPose);
     const bool wantIds = topology && (primvarFlags & PrimvarId);
@@ -324,10 +325,7 @@ bool BraidProcedural::updateOutputFibersAndDebris(bool extrapolateEnds) {
     }
     if (wantIds) computeFiberIds(fiberIds);
     if (wantLengths) computeFiberLengths(fiberLengths);
-    if (debrisTopology)
-        indexedDebrisCount = debrisXforms.size();
-    else if (debris)
-        checkDebrisIndices(freshIndices);
+    if (debris) endDebrisOutput(debrisTopology, freshIndices);
     dirtyFlags &= ~served;
     return true;
 }
@@ -380,26 +378,15 @@ bool BraidProcedural::updateOutputHullDebris() {
     const std::uint32_t* perDebris = debrisQuery.getNumPrototypesPerDebris();
     const bool topology = dirtyFlags & OutputDebrisTopology;
     std::vector<VtArray<int>> freshIndices;
-    if (topology) {
-        debrisXforms = {};
-        debrisProtoIndices.clear();
-        ReserveBakedDebris(debrisXforms, &debrisProtoIndices, braidSet, debrisQuery.getNumPrototypes(), perDebris,
-                           numDebris);
-    } else {
-        debrisXforms.clear();
-        freshIndices.resize(debrisQuery.getNumPrototypes());
-    }
+    std::vector<VtArray<int>>* indices = beginDebrisOutput(topology, freshIndices);
     DebrisGenerator generator;
     TransformLists transforms;
     for (std::size_t i = 0; i < braidSet.getNumBraids(); ++i) {
         if (!braidSet.getBraid(i)) continue;
         braidSet.bakeBraidHullDebris(transforms, generator, i);
-        PushBakedDebris(debrisXforms, topology ? &debrisProtoIndices : &freshIndices, transforms, perDebris, numDebris);
+        PushBakedDebris(debrisXforms, indices, transforms, perDebris, numDebris);
     }
-    if (topology)
-        indexedDebrisCount = debrisXforms.size();
-    else
-        checkDebrisIndices(freshIndices);
+    endDebrisOutput(topology, freshIndices);
     dirtyFlags &= ~std::uint32_t(OutputDebrisTopology | OutputDebrisXforms);
     return true;
 }

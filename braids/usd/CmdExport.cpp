@@ -122,9 +122,6 @@ private:
     template <class Exporter, class... Primvars>
     void exportAnimatedAttributes(UsdGeomPointBased& out, UsdGeomPointInstancer& instancer, BraidProcedural& p,
                                   Primvars&... primvars) const {
-        bool resets = false;
-        std::vector<UsdGeomXformOp> ops = out.GetOrderedXformOps(&resets);
-        (void)ops;
         const UsdGeomXformOp matrix = out.MakeMatrixXform();
         UsdAttribute points = out.CreatePointsAttr();
         const bool debris = instancer && instancer.GetPrim().IsA<UsdGeomPointInstancer>();
