@@ -43,7 +43,7 @@ BraidProcedural::BraidProcedural(const jentra::trelix::usd::BraidCurves& curves,
       debrisQuery(curves),
       deformerQuery(curves),
       windMotionQuery(curves),
-      lastTime(UsdTimeCode::Default().GetValue()) {}
+      lastTime(std::numeric_limits<double>::quiet_NaN()) {}
 
 BraidProcedural::~BraidProcedural() = default;
 
@@ -78,7 +78,8 @@ void BraidProcedural::getXformTimeSamples(std::vector<double>& times, const GfIn
 }
 
 bool BraidProcedural::update(UsdTimeCode time) {
-    const double t = time.GetValue();
+    // The default time code is NaN here; USD refuses to hand out its value.
+    const double t = time.IsDefault() ? std::numeric_limits<double>::quiet_NaN() : time.GetValue();
     // Default time codes are NaN and equal one another here; numbers compare exactly.
     const bool same = (std::isnan(t) && std::isnan(lastTime)) || t == lastTime;
     if (!same) {

@@ -44,13 +44,12 @@ UsdGeomPrimvar CreatePrimvar(const UsdPrim& prim, const TfToken& name, const Sdf
     return UsdGeomPrimvarsAPI(prim).CreatePrimvar(name, type, interpolation, 1);
 }
 
-void ExportDebrisInstanceXform(double time, const BraidProcedural& p, UsdAttribute& positions,
+void ExportDebrisInstanceXform(UsdTimeCode t, const BraidProcedural& p, UsdAttribute& positions,
                                UsdAttribute& orientations, UsdAttribute* scales) {
     const std::size_t m = p.debrisXforms.size();
     VtArray<GfVec3f> pos(m), scl(m);
     VtArray<GfQuath> rot(m);
     for (std::size_t i = 0; i < m; ++i) MavoUtils::SplitInstanceXform(p.debrisXforms[i], pos[i], scl[i], rot[i]);
-    const UsdTimeCode t(time);
     positions.Set(pos, t);
     orientations.Set(rot, t);
     if (scales) scales->Set(scl, t);
@@ -146,13 +145,13 @@ private:
                 points.Set(p.points, t);
                 if (debris) {
                     p.updateOutputHullDebris();
-                    ExportDebrisInstanceXform(t.GetValue(), p, positions, orientations, &scales);
+                    ExportDebrisInstanceXform(t, p, positions, orientations, &scales);
                 }
             } else {
                 p.updateOutputFibersAndDebris(true);
                 points.Set(p.points, t);
                 writeFiberPrimvars(p, t, primvars...);
-                if (debris) ExportDebrisInstanceXform(t.GetValue(), p, positions, orientations, &scales);
+                if (debris) ExportDebrisInstanceXform(t, p, positions, orientations, &scales);
             }
         };
         if (curveTimes.empty()) writeCurves(UsdTimeCode::Default());

@@ -1,6 +1,7 @@
 // The braid procedural: the output bits of input bits, the staged update, render mode and primvar
 // flags, and its outputs against the braid library called directly on the same braid set.
 #include <gtest/gtest.h>
+#include <pxr/base/tf/errorMark.h>
 #include <pxr/usd/usd/relationship.h>
 #include <pxr/usd/usdGeom/mesh.h>
 #include <schema/BraidDebris.h>
@@ -69,11 +70,13 @@ constexpr std::uint32_t kInputsCallersClear = 0x5FF;  // every input bit but Inp
 
 TEST(BraidProceduralTest, TheFirstUpdateRunsEveryStageAndASecondAtTheSameTimeRunsNone) {
     SmallBraids s;
+    TfErrorMark mark;
     BraidProcedural p(s.curves, 2, 0);
     EXPECT_EQ(p.dirtyFlags, 0xFFFFFFFFu);
     EXPECT_TRUE(std::isnan(p.lastTime));
     ASSERT_TRUE(p.update(UsdTimeCode::Default()));
     EXPECT_TRUE(std::isnan(p.lastTime));
+    EXPECT_TRUE(mark.IsClean()) << "the default time's value is never asked for";
     EXPECT_EQ(p.braidSet.getNumBraids(), 2u);
     ASSERT_NE(p.braidSet.getBraid(0), nullptr);
     EXPECT_FALSE(p.braidSet.getBraid(0)->finalStrands.empty());
