@@ -1,6 +1,6 @@
 #ifndef TRELIXUSD_BRAIDPROCEDURALOUTPUTS_H
 #define TRELIXUSD_BRAIDPROCEDURALOUTPUTS_H
-// The pieces of the braid procedural's outputs that work on one fiber bundle or one braid's baked
+// The building blocks of the braid procedural's outputs that work on one fiber bundle or one braid's baked
 // debris at a time; the procedural strings them together braid after braid.
 #include <pxr/base/gf/matrix4d.h>
 #include <pxr/base/gf/vec3f.h>
