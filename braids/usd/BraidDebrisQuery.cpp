@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/BraidSet.h"
 #include "schema/BraidCurves.h"
 #include "schema/BraidDebris.h"
 #include "schema/BraidTokens.h"
@@ -18,7 +19,19 @@ struct BraidDebrisQuery::Internals {
     std::vector<UsdPrim> debrisPrims;
     std::vector<UsdPrim> prototypePrims;
     std::vector<std::uint32_t> numPrototypesPerDebris;
+
+    void updateDebrisProperties(BraidSet& braids, std::size_t i) const;
 };
+
+namespace {
+
+/// The attribute's default value, or `fallback` when it yields none (time samples do not count).
+double DefaultOr(const UsdAttribute& attr, double fallback) {
+    double value;
+    return attr && attr.Get(&value, UsdTimeCode::Default()) ? value : fallback;
+}
+
+}  // namespace
 
 std::uint32_t GetDebrisFrameAndSeed(const jentra::trelix::usd::BraidDebris& debris) {
     const jentra::trelix::usd::TokensType& tk = *jentra::trelix::usd::Tokens;
@@ -74,6 +87,46 @@ BraidDebrisQuery::BraidDebrisQuery(const jentra::trelix::usd::BraidCurves& curve
 }
 
 BraidDebrisQuery::~BraidDebrisQuery() = default;
+
+void BraidDebrisQuery::Internals::updateDebrisProperties(BraidSet& braids, std::size_t i) const {
+    const std::size_t n = debrisPrims.size();
+    if (i >= n) return;
+    const jentra::trelix::usd::BraidDebris debris(debrisPrims[i]);
+    DebrisProperties p;
+    if (debris) {
+        p.DebrisDensity = DefaultOr(debris.GetDebrisDensityAttr(), 0.0);
+        p.DebrisTiltAngle = DefaultOr(debris.GetDebrisTiltAngleAttr(), 0.0);
+        p.DebrisSpinAngle = DefaultOr(debris.GetDebrisSpinAngleAttr(), 0.0);
+        p.DebrisMaxDepth = DefaultOr(debris.GetDebrisMaxDepthAttr(), 0.0);
+        p.DebrisScaleMin = DefaultOr(debris.GetDebrisScaleMinAttr(), 1.0);
+        p.DebrisScaleMax = DefaultOr(debris.GetDebrisScaleMaxAttr(), 1.0);
+        p.DebrisScaleDistrBalance = DefaultOr(debris.GetDebrisScaleDistrBalanceAttr(), 0.0);
+        p.DebrisScaleDistrBias = DefaultOr(debris.GetDebrisScaleDistrBiasAttr(), 0.0);
+        // The library keeps the word signed; the bits are the same.
+        p.DebrisFrameAndSeed = static_cast<std::int32_t>(GetDebrisFrameAndSeed(debris));
+    }
+    const std::size_t slots = braids.getNumBraids();
+    for (std::size_t b = 0; b < slots; ++b) {
+        std::vector<std::unique_ptr<DebrisData>>* list = braids.editBraidDebris(b);
+        if (!list) continue;
+        list->resize(n);
+        std::unique_ptr<DebrisData>& entry = (*list)[i];
+        if (!debris) {
+            // Removed or retyped since the query was built: nothing is placed for it.
+            entry.reset();
+            continue;
+        }
+        if (!entry) entry = std::make_unique<DebrisData>();
+        entry->properties = p;
+        // Unchanged settings are placed again too: the caller asked for a new placement.
+        entry->instances.offsets.clear();
+        entry->instances.instances.clear();
+    }
+}
+
+void BraidDebrisQuery::updateInputDebrisProperties(BraidSet& braids, std::size_t i) const {
+    internals->updateDebrisProperties(braids, i);
+}
 
 std::size_t BraidDebrisQuery::getNumDebrisNodes() const { return internals->debrisPrims.size(); }
 std::size_t BraidDebrisQuery::getNumPrototypes() const { return internals->prototypePrims.size(); }

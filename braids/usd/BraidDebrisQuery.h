@@ -14,6 +14,10 @@ class BraidCurves;
 class BraidDebris;
 }  // namespace jentra::trelix::usd
 
+namespace orvo::trelix {
+class BraidSet;
+}
+
 namespace orvo::trelix::usd {
 
 /// The debris generator's frame-and-seed word of a debris prim (default time): the seed in bits
@@ -36,6 +40,12 @@ public:
     const PXR_NS::UsdPrim* getAllPrototypesPrims() const;
     /// Per debris prim, how many of the prototypes are its own.
     const std::uint32_t* getNumPrototypesPerDebris() const;
+
+    /// Reads debris prim i's scatter settings (default time) into debris slot i of every braid,
+    /// sizing each braid's slot list to the debris prims and clearing slot i's instances so the
+    /// next placement pass scatters it anew. A prim no longer of the debris type empties slot i;
+    /// an index past the list changes nothing.
+    void updateInputDebrisProperties(BraidSet& braids, std::size_t i) const;
 
 private:
     struct Internals;

@@ -11,6 +11,7 @@
 #include <pxr/usd/usdGeom/mesh.h>
 #include <pxr/usd/usdGeom/tokens.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,17 @@ void TraverseAndPopulateUSDStageWithSceneNodes(SdfPathVector& paths, const UsdPr
     }
 }
 
+/// A relative prototypes path is anchored at the folder of the debris layer's own file, the way
+/// USD anchors an asset path at the layer that holds it, never at the process's working folder
+/// (which changes with whoever opens the stage). Empty when there is nothing to anchor at.
+std::string AnchorPrototypesPath(const std::string& source, const std::string& layerPath) {
+    const std::filesystem::path p(source);
+    if (source.empty() || p.is_absolute()) return source;
+    const std::filesystem::path layer(layerPath);
+    if (!layer.is_absolute()) return std::string();
+    return (layer.parent_path() / p).lexically_normal().string();
+}
+
 }  // namespace
 
 TrelixDebrisFileFormat::TrelixDebrisFileFormat()
@@ -90,15 +102,17 @@ bool TrelixDebrisFileFormat::CanRead(const std::string& filePath) const {
     return dot != std::string::npos && filePath.compare(dot, std::string::npos, ".braidDebris") == 0;
 }
 
-bool TrelixDebrisFileFormat::Read(SdfLayer* layer, const std::string&, bool) const {
+bool TrelixDebrisFileFormat::Read(SdfLayer* layer, const std::string& resolvedPath, bool) const {
     if (!layer) return false;
     Meshes meshes;
     SceneNodes nodes;
     const FileFormatArguments& args = layer->GetFileFormatArguments();
     const auto source = args.find(TrelixDebrisFileFormatTokens->prototypesFilePath.GetString());
     if (source != args.end()) {
+        const std::string path = AnchorPrototypesPath(source->second, resolvedPath);
         const orvo::trelix::bake::LoadMeshesResult result =
-            orvo::trelix::bake::LoadMeshes(meshes, &nodes, source->second.c_str(), nullptr);
+            path.empty() ? orvo::trelix::bake::LoadMeshesCannotOpen
+                         : orvo::trelix::bake::LoadMeshes(meshes, &nodes, path.c_str(), nullptr);
         if (result != orvo::trelix::bake::LoadMeshesOk) {
             meshes.clear();
             nodes.clear();
@@ -106,7 +120,7 @@ bool TrelixDebrisFileFormat::Read(SdfLayer* layer, const std::string&, bool) con
             if (!source->second.empty())
                 TF_WARN("TrelixDebrisFileFormat::Read - cannot load the debris prototypes of \"%s\" (result %u); "
                         "the default prototype stands in",
-                        source->second.c_str(), unsigned(result));
+                        path.empty() ? source->second.c_str() : path.c_str(), unsigned(result));
         }
     }
     if (meshes.empty() || nodes.empty()) {

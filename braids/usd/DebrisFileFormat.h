@@ -3,7 +3,9 @@
 // The braid debris layers: the prototype meshes of a bake file, named by the file-format argument
 // "prototypesFilePath", presented under "/prototypes". USD composes the argument from the prim
 // field of the same name on the prim whose payload names a ".braidDebris" file; that file is only
-// a placeholder and its content is never read. The format reads only.
+// a placeholder and its content is never read. The format reads only. A relative prototypes path
+// is anchored at the folder of that placeholder file: the composed field arrives without the
+// layer that authored it, so the payload's own file is the one layer the format knows.
 #include <pxr/base/tf/staticTokens.h>
 #include <pxr/usd/pcp/dynamicFileFormatInterface.h>
 #include <pxr/usd/sdf/fileFormat.h>

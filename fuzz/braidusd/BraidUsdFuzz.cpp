@@ -1,7 +1,9 @@
 // Builds a stage from arbitrary usda text and reads every braid-curves prim in it into a braid set
 // through the braid runtime's queries (topology, points, samples, reference curves, properties,
-// render mode, wind, debris lists), at the default time and at a sampled one, then asks for time samples, the
-// transform and the box. Every input must be read or refused: no crash, no read past an array.
+// render mode, wind, debris lists and settings, deformer bindings and pose), at the default time and
+// at a sampled one, then asks for time samples, the transform and the box; prims small enough to
+// evaluate quickly then run the procedural's update and its fiber, hull and debris outputs. Every
+// input must be read or refused: no crash, no read past an array, no index past the matrices.
 #include <pxr/base/tf/errorMark.h>
 #include <pxr/usd/usd/primRange.h>
 #include <pxr/usd/usd/stage.h>
@@ -9,6 +11,8 @@
 #include <schema/BraidDebris.h>
 #include <usd/BraidCurvesQuery.h>
 #include <usd/BraidDebrisQuery.h>
+#include <usd/BraidDeformerQuery.h>
+#include <usd/BraidProcedural.h>
 #include <usd/BraidWindMotionQuery.h>
 
 #include <core/BraidSet.h>
@@ -38,6 +42,33 @@ void checkSet(const orvo::trelix::BraidSet& set) {
     }
 }
 
+// What one evaluation may cost: the braid library sizes its fibers and samples from the prim's
+// settings, so a prim asking for billions of them is a memory test of the machine, not of the
+// readers. Larger prims still go through every query above.
+bool smallEnough(const orvo::trelix::BraidSet& set) {
+    std::size_t cvs = 0;
+    for (std::size_t i = 0; i < set.getNumBraids(); ++i) {
+        const orvo::trelix::SingleBraidData* b = set.getBraid(i);
+        if (!b) continue;
+        cvs += b->curve.cvs.size() / 4 + b->refCurve.cvs.size() / 4;
+        const auto& c = b->curveProperties;
+        if (b->fiberProperties.NumFibers > 64 || c.MaxNumSamples > 64 || !(c.SamplingRate <= 8.0)) return false;
+    }
+    return set.getNumBraids() <= 8 && cvs <= 256;
+}
+
+void checkOutputs(const orvo::trelix::usd::BraidProcedural& p) {
+    std::size_t vertices = 0;
+    for (int n : p.vertexCounts) vertices += std::size_t(n);
+    if (p.renderMode == 2 && p.points.size() != vertices) __builtin_trap();
+    for (const PXR_NS::VtArray<int>& list : p.debrisProtoIndices)
+        for (int i : list)
+            if (i < 0 || std::size_t(i) >= p.debrisXforms.size()) __builtin_trap();
+    if (p.renderMode == 1)
+        for (int i : p.faceVertexIndices)
+            if (i < 0 || std::size_t(i) >= p.points.size()) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,12 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const orvo::trelix::usd::BraidCurvesQuery q(curves);
         const orvo::trelix::usd::BraidWindMotionQuery wind(curves);
         const orvo::trelix::usd::BraidDebrisQuery debris(curves);
+        std::vector<double> times;
         std::size_t grouped = 0;
         for (std::size_t i = 0; i < debris.getNumDebrisNodes(); ++i) {
             grouped += debris.getNumPrototypesPerDebris()[i];
             (void)orvo::trelix::usd::GetDebrisFrameAndSeed(jentra::trelix::usd::BraidDebris(debris.getAllDebrisPrims()[i]));
         }
         if (grouped != debris.getNumPrototypes()) __builtin_trap();
+        const orvo::trelix::usd::BraidDeformerQuery deformer(curves);
         orvo::trelix::BraidSet set;
         for (const UsdTimeCode t : {UsdTimeCode::Default(), UsdTimeCode(time)}) {
             q.updateInputCurvesTopology(set);
@@ -68,9 +101,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             q.updateInputCurvesSamples(set, t);
             q.updateInputRenderMode(set);
             wind.updateInputWindMotionProperties(set, t);
+            for (std::size_t i = 0; i <= debris.getNumDebrisNodes(); ++i) debris.updateInputDebrisProperties(set, i);
+            for (std::size_t i = 0; i < set.getNumBraids(); ++i) {
+                const orvo::trelix::SingleBraidData* b = set.getBraid(i);
+                if (b && b->debris.size() != debris.getNumDebrisNodes()) __builtin_trap();
+            }
+            // Without strands no fly-away can be bound; the pose step still walks the guides.
+            deformer.updateDeformerBindings(set);
+            deformer.updateDeformerPose(set, t, GfMatrix4d(data[0] & 1 ? 2.0 : 1.0));
             checkSet(set);
         }
-        std::vector<double> times;
+        (void)deformer.deformerIsTimeVarying();
+        deformer.getDeformerTimeSamples(times, GfInterval(-10, 10));
+        if (smallEnough(set)) {
+            for (const unsigned mode : {1u, 2u}) {
+                orvo::trelix::usd::BraidProcedural p(curves, mode, data[0] >> 3);
+                p.updateTimeVaryingProperties();
+                for (const UsdTimeCode t : {UsdTimeCode::Default(), UsdTimeCode(time)}) {
+                    p.update(t);
+                    if (mode == 1) {
+                        p.updateOutputHullMeshes();
+                        p.updateOutputHullDebris();
+                    } else {
+                        p.updateOutputFibersAndDebris(true);
+                    }
+                    checkOutputs(p);
+                }
+            }
+        }
         q.getCurveTimeSamples(times, GfInterval(-10, 10));
         q.getXformTimeSamples(times, GfInterval::GetFullInterval());
         wind.getWindMotionTimeSamples(times, GfInterval(0, 5));

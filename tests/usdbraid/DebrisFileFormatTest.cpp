@@ -16,7 +16,10 @@
 #include <usd/DebrisFileFormat.h>
 #include <usdsim/DiagnosticCapture.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,12 +90,17 @@ struct DebrisStage {
     mavotest::TempDir dir;
     UsdStageRefPtr stage;
     UsdPrim debris;
-    explicit DebrisStage(const std::string* source) {
+    /// `prepare` fills the placeholder's folder before anything is composed.
+    explicit DebrisStage(const std::string* source,
+                         const std::function<void(const mavotest::TempDir&)>& prepare = nullptr) {
         registerFormats();
+        if (prepare) prepare(dir);
         mavotest::writeFile(dir.file("default.braidDebris"), "# whatever a placeholder holds\n");
         stage = UsdStage::CreateNew(dir.file("shot.usda"));
         debris = jentra::trelix::usd::BraidDebris::Define(stage, SdfPath("/Braids/Debris")).GetPrim();
-        if (source) EXPECT_TRUE(debris.SetMetadata(TfToken("prototypesFilePath"), SdfAssetPath(*source)));
+        if (source) {
+            EXPECT_TRUE(debris.SetMetadata(TfToken("prototypesFilePath"), SdfAssetPath(*source)));
+        }
         EXPECT_TRUE(debris.GetPayloads().AddPayload(dir.file("default.braidDebris")));
     }
     SdfPathVector targets() const {
@@ -186,6 +194,31 @@ TEST(BraidDebrisFileFormatTest, AMissingBakeFileGivesTheDefaultPrototypeAndSaysW
     DebrisStage e(&empty);
     EXPECT_EQ(e.targets(), SdfPathVector{SdfPath("/Braids/Debris/default")});
     EXPECT_TRUE(quiet.Warnings().empty());
+}
+
+TEST(BraidDebrisFileFormatTest, ARelativePrototypesPathIsAnchoredAtTheLayerNotTheWorkingFolder) {
+    // The working folder holds a decoy of the same name that is no bake file: reading it would
+    // give the default prototype.
+    mavotest::TempDir cwd;
+    mavotest::writeFile(cwd.file("rocks.bake"), "not a bake file");
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+    for (const std::string source : {"rocks.bake", "./rocks.bake", "assets/../rocks.bake"}) {
+        SCOPED_TRACE(source);
+        DebrisStage s(&source, [](const mavotest::TempDir& d) { writeBakeFile(d.file("rocks.bake")); });
+        EXPECT_EQ(s.targets(), (SdfPathVector{SdfPath("/Braids/Debris/rocks/big"),
+                                              SdfPath("/Braids/Debris/rocks/inner/tiny"), SdfPath("/Braids/Debris/pebble")}));
+    }
+    // Missing beside the layer: the warning names the anchored path, not the bare name.
+    const std::string gone = "gone.bake";
+    usdsim::DiagnosticCapture capture;
+    DebrisStage g(&gone);
+    EXPECT_EQ(g.targets(), SdfPathVector{SdfPath("/Braids/Debris/default")});
+    bool named = false;
+    for (const std::string& w : capture.Warnings()) named = named || w.find(g.dir.file("gone.bake")) != std::string::npos;
+    EXPECT_TRUE(named);
+    ASSERT_EQ(chdir(before), 0);
 }
 
 }  // namespace

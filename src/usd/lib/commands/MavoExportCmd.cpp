@@ -20,21 +20,6 @@ PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
 
-// Splits an instance matrix into position, per-axis scale and orientation. A row of zero length
-// scales its axis to 0; the orientation is then the identity, as no rotation can be read from it.
-void SplitInstance(const GfMatrix4d& x, GfVec3f& position, GfVec3f& scale, GfQuath& orientation) {
-    position = GfVec3f(float(x[3][0]), float(x[3][1]), float(x[3][2]));
-    GfMatrix4d rows(1.0);
-    bool degenerate = false;
-    for (int r = 0; r < 3; ++r) {
-        const double len = std::sqrt(x[r][0] * x[r][0] + x[r][1] * x[r][1] + x[r][2] * x[r][2]);
-        scale[r] = float(len);
-        degenerate |= !(len > 0.0) || !std::isfinite(len);
-        for (int c = 0; c < 3; ++c) rows[r][c] = len > 0.0 ? x[r][c] / len : 0.0;
-    }
-    orientation = degenerate ? GfQuath(GfHalf(1.0f)) : GfQuath(rows.ExtractRotationQuat());
-}
-
 UsdGeomPrimvar Primvar(const UsdPrim& prim, const char* name, const SdfValueTypeName& type, const TfToken& interp) {
     return UsdGeomPrimvarsAPI(prim).CreatePrimvar(TfToken(name), type, interp, 1);
 }
@@ -203,7 +188,7 @@ int MavoExportCmd::execute(TfRefPtr<UsdStage> workStage) {
             procedural.getDebrisInstanceXforms(xforms);
             VtArray<GfVec3f> positions(xforms.size()), scales(xforms.size());
             VtArray<GfQuath> orientations(xforms.size());
-            for (std::size_t i = 0; i < xforms.size(); ++i) SplitInstance(xforms[i], positions[i], scales[i], orientations[i]);
+            for (std::size_t i = 0; i < xforms.size(); ++i) MavoUtils::SplitInstanceXform(xforms[i], positions[i], scales[i], orientations[i]);
             const unsigned g = MavoProcedural::DebrisXforms;
             push(g, instancer.CreatePositionsAttr(), positions);
             push(g, instancer.CreateOrientationsAttr(), orientations);

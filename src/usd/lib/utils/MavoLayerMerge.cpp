@@ -14,10 +14,15 @@ PXR_NAMESPACE_USING_DIRECTIVE
 namespace {
 
 // Every field of one spec, with the spec's own paths as the roots of path remapping: a field only
-// the destination has is cleared.
+// the destination has is cleared, but for the layer's sublayers.
 bool ShouldCopyValue(SdfSpecType specType, const TfToken& field, const SdfLayerHandle& srcLayer,
                      const SdfPath& srcPath, bool fieldInSrc, const SdfLayerHandle& dstLayer,
                      const SdfPath& dstPath, bool fieldInDst, std::optional<VtValue>* valueToCopy) {
+    // The target layer's sublayer list is its own: the flattened layer has none, and copying its
+    // pseudo-root must not clear the list.
+    static const TfToken subLayerOffsets("subLayerOffsets");
+    if (specType == SdfSpecTypePseudoRoot && (field == SdfFieldKeys->SubLayers || field == subLayerOffsets))
+        return false;
     return SdfShouldCopyValue(srcPath, dstPath, specType, field, srcLayer, srcPath, fieldInSrc, dstLayer, dstPath,
                               fieldInDst, valueToCopy);
 }

@@ -153,4 +153,17 @@ void ComputeRelevantEvaluationTimes(std::vector<double>& times, const std::vecto
     times.erase(q, times.end());
 }
 
+void SplitInstanceXform(const GfMatrix4d& x, GfVec3f& position, GfVec3f& scale, GfQuath& orientation) {
+    position = GfVec3f(float(x[3][0]), float(x[3][1]), float(x[3][2]));
+    GfMatrix4d rows(1.0);
+    bool degenerate = false;
+    for (int r = 0; r < 3; ++r) {
+        const double len = std::sqrt(x[r][0] * x[r][0] + x[r][1] * x[r][1] + x[r][2] * x[r][2]);
+        scale[r] = float(len);
+        degenerate |= !(len > 0.0) || !std::isfinite(len);
+        for (int c = 0; c < 3; ++c) rows[r][c] = len > 0.0 ? x[r][c] / len : 0.0;
+    }
+    orientation = degenerate ? GfQuath(GfHalf(1.0f)) : GfQuath(rows.ExtractRotationQuat());
+}
+
 }  // namespace MavoUtils

@@ -2,6 +2,9 @@
 #define MAVOUSD_MAVOUTILS_H
 
 #include <pxr/base/gf/interval.h>
+#include <pxr/base/gf/matrix4d.h>
+#include <pxr/base/gf/quath.h>
+#include <pxr/base/gf/vec3f.h>
 #include <pxr/base/vt/array.h>
 #include <pxr/base/vt/value.h>
 #include <pxr/usd/sdf/layer.h>
@@ -77,6 +80,13 @@ bool PushAttrSample(PXR_NS::UsdAttribute attribute, const T& value, bool timeVar
         return attribute.Set(value, time);
     }
 }
+
+/// Splits a debris instance matrix (row vectors) into the point instancer's position, per-axis
+/// scale (the lengths of rows 0 to 2) and orientation (of the rows made unit). A row of zero
+/// length scales its axis to 0; the orientation is then the identity, as no rotation can be read
+/// from it.
+void SplitInstanceXform(const PXR_NS::GfMatrix4d& x, PXR_NS::GfVec3f& position, PXR_NS::GfVec3f& scale,
+                        PXR_NS::GfQuath& orientation);
 
 /// Merges every spec of `stagedLayer` onto `targetLayer`: specs only the target has stay as they
 /// are, specs only the staged layer has are created, and a spec both have ends with the fields of

@@ -1,0 +1,394 @@
+// The output operations of the braid procedural: fibers cut into curves with their primvars, the
+// strand hulls as one quad mesh, and the debris instances baked on either, grouped by prototype.
+#include <pxr/base/gf/matrix4d.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "core/DebrisGenerator.h"
+#include "core/FiberBundle.h"
+#include "core/FibersGenerator.h"
+#include "core/Strand.h"
+#include "usd/BraidProcedural.h"
+#include "usd/BraidProceduralOutputs.h"
+#include "usd/Primvars.h"
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace orvo::trelix::usd {
+
+namespace detail {
+
+GfVec3f V(const float* p) { return GfVec3f(p[0], p[1], p[2]); }
+
+bool Finite(const GfVec3f& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+void ComputeFrames(GfVec3f* out, const float (*P)[3], const float (*T)[3], std::size_t r) {
+    const GfVec3f t0 = V(T[0]);
+    const float len = t0.GetLength();
+    GfVec3f F0(0, 1, 0);
+    if (len > 0 && std::isfinite(len)) {
+        const GfVec3f u = t0 / len;
+        const float X = u[0], Y = u[1], Z = u[2];
+        if (1.0f + X > 1e-6f) {
+            F0 = GfVec3f(-Y, 1.0f - Y * Y / (1.0f + X), -Y * Z / (1.0f + X));
+        } else {
+            GfVec3f a(0, 1, 0);
+            if (std::fabs(u[1]) > 0.9f) a = GfVec3f(0, 0, 1);
+            F0 = a - (a * u) * u;
+            F0.Normalize();
+        }
+        if (!Finite(F0)) F0 = GfVec3f(0, 1, 0);
+    }
+    out[0] = F0;
+    for (std::size_t k = 0; k + 1 < r; ++k) {
+        const GfVec3f Fk = out[k], Tk = V(T[k]);
+        const GfVec3f e1 = V(P[k + 1]) - V(P[k]);
+        const float c1 = e1 * e1;
+        GfVec3f FL = Fk, TL = Tk;
+        if (c1 > 0 && std::isfinite(c1)) {
+            FL = Fk - (2.0f / c1) * (e1 * Fk) * e1;
+            TL = Tk - (2.0f / c1) * (e1 * Tk) * e1;
+        }
+        const GfVec3f e2 = V(T[k + 1]) - TL;
+        const float c2 = e2 * e2;
+        GfVec3f next = FL;
+        if (c2 > 0 && std::isfinite(c2)) next = FL - (2.0f / c2) * (e2 * FL) * e2;
+        out[k + 1] = Finite(next) ? next : Fk;
+    }
+}
+
+template <class T>
+T Extrapolate(const T& a, const T& b) {
+    return T(2) * a - b;
+}
+GfVec3f Extrapolate(const GfVec3f& a, const GfVec3f& b) { return 2.0f * a - b; }
+
+/// Grows `array` by the runs' vertex counts once, then fills each run through `get(vertex)`,
+/// with one extrapolated element at each end of a run when asked.
+template <bool ExtrapolateEnds, class T, class Get>
+void PushPerVertex(VtArray<T>& array, const std::vector<std::pair<std::size_t, std::size_t>>& runs,
+                   std::size_t total, Get&& get) {
+    std::size_t at = array.size();
+    array.resize(at + total);
+    T* out = array.data();
+    for (const auto& run : runs) {
+        const std::size_t first = run.first, r = run.second;
+        T* w = out + at + (ExtrapolateEnds ? 1 : 0);
+        for (std::size_t k = 0; k < r; ++k) w[k] = get(first + k);
+        if (ExtrapolateEnds) {
+            w[-1] = Extrapolate(w[0], w[1]);
+            w[r] = Extrapolate(w[r - 1], w[r - 2]);
+        }
+        at += r + (ExtrapolateEnds ? 2 : 0);
+    }
+}
+
+template <bool ExtrapolateEnds>
+void PushFibersToBasisCurvesPrim(VtArray<GfVec3f>* points, VtArray<float>* widths, VtArray<int>* curveVertexCounts,
+                                 VtArray<float>* densities, VtArray<GfVec3f>* densityGradients,
+                                 VtArray<GfVec3f>* frames, const FiberBundle& bundle) {
+    // The bundle's own cut: runs of at least 4 vertices with non-zero tangents.
+    std::vector<FiberBundle::Curve> curves;
+    bundle.getAllCurves(curves, 4, false);
+    if (curves.empty()) return;
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    runs.reserve(curves.size());
+    std::size_t total = 0;
+    for (const FiberBundle::Curve& c : curves) {
+        runs.emplace_back(std::size_t(c.first.tangents - bundle.tangents), c.second);
+        total += c.second + (ExtrapolateEnds ? 2 : 0);
+    }
+    if (points && bundle.positions)
+        PushPerVertex<ExtrapolateEnds>(*points, runs, total, [&](std::size_t v) { return V(bundle.positions[v]); });
+    if (widths && bundle.widths)
+        PushPerVertex<ExtrapolateEnds>(*widths, runs, total, [&](std::size_t v) { return bundle.widths[v]; });
+    if (curveVertexCounts) {
+        std::size_t at = curveVertexCounts->size();
+        curveVertexCounts->resize(at + runs.size());
+        int* out = curveVertexCounts->data();
+        for (const auto& run : runs) out[at++] = int(run.second + (ExtrapolateEnds ? 2 : 0));
+    }
+    if (densities && bundle.densities)
+        PushPerVertex<ExtrapolateEnds>(*densities, runs, total, [&](std::size_t v) { return bundle.densities[v]; });
+    // The braid library's fibers carry no density gradient; nothing is made up for it.
+    (void)densityGradients;
+    if (frames && bundle.positions) {
+        std::vector<GfVec3f> f;
+        std::size_t at = frames->size();
+        frames->resize(at + total);
+        GfVec3f* out = frames->data();
+        for (const auto& run : runs) {
+            const std::size_t first = run.first, r = run.second;
+            f.resize(r);
+            ComputeFrames(f.data(), bundle.positions + first, bundle.tangents + first, r);
+            GfVec3f* w = out + at + (ExtrapolateEnds ? 1 : 0);
+            for (std::size_t k = 0; k < r; ++k) w[k] = f[k];
+            if (ExtrapolateEnds) {
+                w[-1] = Extrapolate(w[0], w[1]);
+                w[r] = Extrapolate(w[r - 1], w[r - 2]);
+            }
+            at += r + (ExtrapolateEnds ? 2 : 0);
+        }
+    }
+}
+
+std::size_t Share(std::size_t m, std::size_t n, std::size_t k, std::size_t given) {
+    const std::size_t e = m - given;
+    return (e + (n - k) - 1) / (n - k);
+}
+
+void ReserveBakedDebris(VtArray<GfMatrix4d>& xforms, std::vector<VtArray<int>>* protoIndices, const BraidSet& set,
+                        std::size_t numPrototypes, const std::uint32_t* numPrototypesPerDebris, std::size_t numDebris) {
+    std::vector<std::size_t> perPrototype;
+    if (protoIndices) {
+        protoIndices->resize(numPrototypes);
+        perPrototype.assign(numPrototypes, 0);
+    }
+    std::size_t total = 0;
+    for (std::size_t b = 0; b < set.getNumBraids(); ++b) {
+        const SingleBraidData* braid = set.getBraid(b);
+        if (!braid) continue;
+        std::size_t c = 0;
+        for (std::size_t j = 0; j < braid->debris.size() && j < numDebris; ++j) {
+            const DebrisData* d = braid->debris[j].get();
+            const std::size_t m = d ? d->instances.instances.size() : 0;
+            total += m;
+            const std::size_t n = numPrototypesPerDebris[j];
+            if (protoIndices) {
+                std::size_t given = 0;
+                for (std::size_t k = 0; k < n && c + k < numPrototypes; ++k) {
+                    const std::size_t q = Share(m, n, k, given);
+                    perPrototype[c + k] += q;
+                    given += q;
+                }
+            }
+            c += n;
+        }
+    }
+    xforms.clear();
+    xforms.reserve(total);
+    if (protoIndices)
+        for (std::size_t k = 0; k < numPrototypes; ++k) {
+            (*protoIndices)[k].clear();
+            (*protoIndices)[k].reserve(perPrototype[k]);
+        }
+}
+
+GfMatrix4d ToMatrix(const Transform& t) {
+    return GfMatrix4d(t.m[0][0], t.m[1][0], t.m[2][0], 0.0, t.m[0][1], t.m[1][1], t.m[2][1], 0.0, t.m[0][2], t.m[1][2],
+                      t.m[2][2], 0.0, t.m[0][3], t.m[1][3], t.m[2][3], 1.0);
+}
+
+void PushBakedDebris(VtArray<GfMatrix4d>& xforms, std::vector<VtArray<int>>* protoIndices,
+                     const TransformLists& transforms, const std::uint32_t* numPrototypesPerDebris,
+                     std::size_t numDebris) {
+    std::size_t c = 0;
+    for (std::size_t s = 0; s < transforms.size(); ++s) {
+        const std::size_t n = numPrototypesPerDebris && s < numDebris ? numPrototypesPerDebris[s] : 0;
+        const std::vector<Transform>* list = transforms[s].get();
+        if (list && !list->empty()) {
+            const std::size_t first = xforms.size(), m = list->size();
+            for (const Transform& t : *list) xforms.push_back(ToMatrix(t));
+            if (protoIndices && numPrototypesPerDebris) {
+                std::size_t given = 0;
+                for (std::size_t k = 0; k < n && c + k < protoIndices->size(); ++k) {
+                    const std::size_t q = Share(m, n, k, given);
+                    VtArray<int>& indices = (*protoIndices)[c + k];
+                    for (std::size_t i = 0; i < q; ++i) indices.push_back(int(first + given + i));
+                    given += q;
+                }
+            }
+        }
+        c += n;
+    }
+}
+
+template void PushFibersToBasisCurvesPrim<false>(VtArray<GfVec3f>*, VtArray<float>*, VtArray<int>*, VtArray<float>*,
+                                                 VtArray<GfVec3f>*, VtArray<GfVec3f>*, const FiberBundle&);
+template void PushFibersToBasisCurvesPrim<true>(VtArray<GfVec3f>*, VtArray<float>*, VtArray<int>*, VtArray<float>*,
+                                                VtArray<GfVec3f>*, VtArray<GfVec3f>*, const FiberBundle&);
+
+}  // namespace detail
+
+using namespace detail;
+
+std::vector<VtArray<int>>* BraidProcedural::beginDebrisOutput(bool topology, std::vector<VtArray<int>>& fresh) {
+    if (topology) {
+        debrisXforms = {};
+        debrisProtoIndices.clear();
+        ReserveBakedDebris(debrisXforms, &debrisProtoIndices, braidSet, debrisQuery.getNumPrototypes(),
+                           debrisQuery.getNumPrototypesPerDebris(), debrisQuery.getNumDebrisNodes());
+        return &debrisProtoIndices;
+    }
+    debrisXforms.clear();
+    fresh.resize(debrisQuery.getNumPrototypes());
+    return &fresh;
+}
+
+void BraidProcedural::endDebrisOutput(bool topology, const std::vector<VtArray<int>>& fresh) {
+    // A matrices-only bake that found another number of instances than the lists were made for:
+    // indices past the matrices must never reach a consumer, so the lists follow the new bake.
+    if (!topology && debrisXforms.size() != indexedDebrisCount) debrisProtoIndices = fresh;
+    indexedDebrisCount = debrisXforms.size();
+}
+
+void BraidProcedural::updateFlyAwaysForWindMotion() {
+    for (std::size_t i = 0; i < braidSet.getNumBraids(); ++i) {
+        const SingleBraidData* b = braidSet.getBraid(i);
+        if (!b || !b->windMotion) continue;
+        if (b->windMotion->flyAways.empty() || (dirtyFlags & OutputFiberTopology)) braidSet.setupWindMotion(i);
+    }
+}
+
+void BraidProcedural::computeFiberIds(VtArray<int>& ids) const {
+    ids.resize(vertexCounts.size());
+    int* out = ids.data();
+    for (std::size_t i = 0; i < ids.size(); ++i) out[i] = int(i);
+}
+
+void BraidProcedural::computeFiberLengths(VtArray<float>& lengths) const {
+    lengths.resize(vertexCounts.size());
+    float* out = lengths.data();
+    std::size_t s = 0;
+    for (std::size_t c = 0; c < vertexCounts.size(); ++c) {
+        const std::size_t m = vertexCounts[c] > 0 ? std::size_t(vertexCounts[c]) : 0;
+        double sum = 0;
+        // The segments between the second and the second-to-last vertex: with extrapolated ends,
+        // those of the fiber itself. Points short of the counts end the sum.
+        if (m >= 4)
+            for (std::size_t k = 1; k + 2 < m && s + k + 1 < points.size(); ++k)
+                sum += (points[s + k + 1] - points[s + k]).GetLength();
+        out[c] = float(sum);
+        s += m;
+    }
+}
+
+bool BraidProcedural::updateOutputFibersAndDebris(bool extrapolateEnds) {
+    const std::uint32_t served = OutputFiberTopology | OutputFiberPoints | OutputDebrisTopology | OutputDebrisXforms;
+    if (!(dirtyFlags & served)) return true;
+    updateFlyAwaysForWindMotion();
+    const bool topology = dirtyFlags & OutputFiberTopology;
+    const bool fiberPoints = dirtyFlags & OutputFiberPoints;
+    const bool debrisTopology = dirtyFlags & OutputDebrisTopology;
+    const bool debris = debrisTopology || (dirtyFlags & OutputDebrisXforms);
+    if (topology) {
+        points = {};
+        normals = {};
+        colors = {};
+        widths = {};
+        vertexCounts = {};
+        fiberIds = {};
+        fiberLengths = {};
+        refPoints = {};
+        localDensity = {};
+        localDensityGradient = {};
+    } else if (fiberPoints) {
+        points.clear();
+        localDensity.clear();
+        localDensityGradient.clear();
+        normals.clear();
+    }
+    const std::size_t numDebris = debrisQuery.getNumDebrisNodes();
+    const std::uint32_t* perDebris = debrisQuery.getNumPrototypesPerDebris();
+    std::vector<VtArray<int>> freshIndices;
+    std::vector<VtArray<int>>* indices = debris ? beginDebrisOutput(debrisTopology, freshIndices) : nullptr;
+
+    const bool wantRef = topology && (primvarFlags & PrimvarRefPose);
+    const bool wantIds = topology && (primvarFlags & PrimvarId);
+    const bool wantLengths = topology && (primvarFlags & (PrimvarGroomHairLength | PrimvarHairLength));
+    const bool wantDensities = fiberPoints && (primvarFlags & (PrimvarLocalDensity | PrimvarLocalDensityGrad));
+    const bool wantFrames = fiberPoints && (primvarFlags & PrimvarNormals);
+    // Colours come from the reference-pose fiber densities, which the braid library's fibers do
+    // not carry: "colors" stays empty, as a bundle without densities gives nothing to scale.
+
+    FiberBundle bundle;
+    FibersGenerator generator;
+    DebrisGenerator debrisGenerator;
+    TransformLists transforms;
+    auto push = extrapolateEnds ? &PushFibersToBasisCurvesPrim<true> : &PushFibersToBasisCurvesPrim<false>;
+    for (std::size_t i = 0; i < braidSet.getNumBraids(); ++i) {
+        if (!braidSet.getBraid(i)) continue;
+        if (wantRef) {
+            braidSet.computeBraidFibers(bundle, generator, i, BraidSet::FibersInReferencePose);
+            push(&refPoints, nullptr, nullptr, nullptr, nullptr, nullptr, bundle);
+        }
+        braidSet.computeBraidFibers(bundle, generator, i, 0);
+        push(fiberPoints ? &points : nullptr, topology ? &widths : nullptr, topology ? &vertexCounts : nullptr,
+             wantDensities ? &localDensity : nullptr, wantDensities ? &localDensityGradient : nullptr,
+             wantFrames ? &normals : nullptr, bundle);
+        if (debris) {
+            braidSet.bakeBraidFiberDebris(transforms, debrisGenerator, bundle, i);
+            PushBakedDebris(debrisXforms, indices, transforms, perDebris, numDebris);
+        }
+    }
+    if (wantIds) computeFiberIds(fiberIds);
+    if (wantLengths) computeFiberLengths(fiberLengths);
+    if (debris) endDebrisOutput(debrisTopology, freshIndices);
+    dirtyFlags &= ~served;
+    return true;
+}
+
+bool BraidProcedural::updateOutputHullMeshes() {
+    if (!(dirtyFlags & (OutputHullTopology | OutputHullPoints))) return true;
+    std::vector<std::vector<const Strand*>> strands(braidSet.getNumBraids());
+    std::vector<std::size_t> numPoints(strands.size(), 0), numIndices(strands.size(), 0);
+    std::size_t P = 0, I = 0;
+    for (std::size_t b = 0; b < strands.size(); ++b) {
+        const SingleBraidData* braid = braidSet.getBraid(b);
+        if (!braid) continue;
+        for (const auto& s : braid->finalStrands) strands[b].push_back(s.get());
+        numPoints[b] = ComputeStrandsHullNumPoints(strands[b].data(), strands[b].size(), nullptr);
+        numIndices[b] = ComputeStrandsHullNumIndices(FaceQuads, strands[b].data(), strands[b].size(), nullptr);
+        P += numPoints[b];
+        I += numIndices[b];
+    }
+    // A points-only rebuild writes over the arrays in place; when the hulls no longer fit them it
+    // becomes a topology rebuild instead of writing past them.
+    bool topology = dirtyFlags & OutputHullTopology;
+    if (!topology && (points.size() != P || normals.size() != P || faceVertexIndices.size() != I)) topology = true;
+    if (topology) {
+        points = VtArray<GfVec3f>(P);
+        normals = VtArray<GfVec3f>(P);
+        faceVertexIndices = VtArray<int>(I);
+        vertexCounts = VtArray<int>(I / 4, 4);
+    }
+    GfVec3f* p = points.data();
+    GfVec3f* n = normals.data();
+    int* idx = topology ? faceVertexIndices.data() : nullptr;
+    std::size_t pointAt = 0, indexAt = 0;
+    for (std::size_t b = 0; b < strands.size(); ++b) {
+        if (strands[b].empty()) continue;
+        std::uint32_t* indicesOut = idx ? reinterpret_cast<std::uint32_t*>(idx + indexAt) : nullptr;
+        ComputeStrandsHullMeshes(reinterpret_cast<float(*)[3]>(p + pointAt), reinterpret_cast<float(*)[3]>(n + pointAt),
+                                 nullptr, indicesOut, FaceQuads, strands[b].data(), strands[b].size(), nullptr, false);
+        if (idx)
+            for (std::size_t k = 0; k < numIndices[b]; ++k) idx[indexAt + k] += int(pointAt);
+        pointAt += numPoints[b];
+        indexAt += numIndices[b];
+    }
+    dirtyFlags &= ~std::uint32_t(OutputHullTopology | OutputHullPoints);
+    return true;
+}
+
+bool BraidProcedural::updateOutputHullDebris() {
+    if (!(dirtyFlags & (OutputDebrisTopology | OutputDebrisXforms))) return true;
+    const std::size_t numDebris = debrisQuery.getNumDebrisNodes();
+    const std::uint32_t* perDebris = debrisQuery.getNumPrototypesPerDebris();
+    const bool topology = dirtyFlags & OutputDebrisTopology;
+    std::vector<VtArray<int>> freshIndices;
+    std::vector<VtArray<int>>* indices = beginDebrisOutput(topology, freshIndices);
+    DebrisGenerator generator;
+    TransformLists transforms;
+    for (std::size_t i = 0; i < braidSet.getNumBraids(); ++i) {
+        if (!braidSet.getBraid(i)) continue;
+        braidSet.bakeBraidHullDebris(transforms, generator, i);
+        PushBakedDebris(debrisXforms, indices, transforms, perDebris, numDebris);
+    }
+    endDebrisOutput(topology, freshIndices);
+    dirtyFlags &= ~std::uint32_t(OutputDebrisTopology | OutputDebrisXforms);
+    return true;
+}
+
+}  // namespace orvo::trelix::usd

@@ -1,0 +1,282 @@
+#include "usd/CmdExport.h"
+
+#include <pxr/base/gf/quath.h>
+#include <pxr/usd/sdf/types.h>
+#include <pxr/usd/usdGeom/basisCurves.h>
+#include <pxr/usd/usdGeom/mesh.h>
+#include <pxr/usd/usdGeom/pointInstancer.h>
+#include <pxr/usd/usdGeom/primvarsAPI.h>
+#include <pxr/usd/usdGeom/tokens.h>
+#include <pxr/usd/usdGeom/xformOp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include "commands/MavoCmdFrame.h"
+#include "schema/BraidCurves.h"
+#include "schema/BraidTokens.h"
+#include "usd/BraidProcedural.h"
+#include "usd/Primvars.h"
+#include "utils/MavoUtils.h"
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace orvo::trelix::usd {
+
+namespace {
+
+const char* const s_stringFromCmdExportResult[5] = {
+    "", "Invalid input prim", "Invalid output prim type", "Could not create output prim",
+    "Failed to execute procedural",
+};
+
+/// The default time (NaN) sorts before every number; comparisons are exact.
+bool TimeCodeCmpLT(double a, double b) { return a < b || (std::isnan(a) && !std::isnan(b)); }
+bool TimeCodeCmpEQ(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+struct HullsAttrExporter {};
+struct FibersAttrExporter {};
+
+UsdGeomPrimvar CreatePrimvar(const UsdPrim& prim, const TfToken& name, const SdfValueTypeName& type,
+                             const TfToken& interpolation) {
+    return UsdGeomPrimvarsAPI(prim).CreatePrimvar(name, type, interpolation, 1);
+}
+
+void ExportDebrisInstanceXform(UsdTimeCode t, const BraidProcedural& p, UsdAttribute& positions,
+                               UsdAttribute& orientations, UsdAttribute* scales) {
+    const std::size_t m = p.debrisXforms.size();
+    VtArray<GfVec3f> pos(m), scl(m);
+    VtArray<GfQuath> rot(m);
+    for (std::size_t i = 0; i < m; ++i) MavoUtils::SplitInstanceXform(p.debrisXforms[i], pos[i], scl[i], rot[i]);
+    positions.Set(pos, t);
+    orientations.Set(rot, t);
+    if (scales) scales->Set(scl, t);
+}
+
+class TrelixExportCmd {
+public:
+    TrelixExportCmd(std::vector<UsdPrim>* outPrims, const UsdPrim& prim, const CmdExportParams& p)
+        : outPrims(outPrims), prim(prim), params(p) {
+        std::vector<double>& t = params.timeCodes;
+        std::sort(t.begin(), t.end(), TimeCodeCmpLT);
+        t.erase(std::unique(t.begin(), t.end(), TimeCodeCmpEQ), t.end());
+    }
+
+    int execute(const UsdStagePtr& stage) const {
+        SdfPath out = prim.GetPath();
+        if (!params.outPrimPath.empty()) {
+            out = SdfPath(params.outPrimPath);
+            if (!out.IsEmpty() && !out.IsAbsolutePath()) out = out.MakeAbsolutePath(prim.GetPath());
+        }
+        const jentra::trelix::usd::TokensType& tk = *jentra::trelix::usd::Tokens;
+        const TfToken mode(params.renderMode);
+        bool fibers;
+        if (mode == tk.renderModeStrands) {
+            fibers = false;
+        } else if (mode == tk.renderModeFibers) {
+            fibers = true;
+        } else {
+            TfToken own;
+            const UsdAttribute attr = prim.GetAttribute(tk.renderMode);
+            if (!attr || !attr.Get(&own, UsdTimeCode::Default()) || own == tk.renderModeStrands)
+                fibers = false;
+            else if (own == tk.renderModeFibers)
+                fibers = true;
+            else
+                return 2;
+        }
+        return fibers ? exportFibers(stage, out) : exportStrandHulls(stage, out);
+    }
+
+private:
+    std::vector<UsdPrim>* outPrims;
+    UsdPrim prim;
+    CmdExportParams params;
+
+    UsdGeomPointInstancer initDebrisInstancerPrim(const UsdStagePtr& stage, const SdfPath& out) const {
+        if (!params.exportDebris) return UsdGeomPointInstancer();
+        return UsdGeomPointInstancer::Define(stage, SdfPath("debris").MakeAbsolutePath(out));
+    }
+
+    void exportDebrisStaticAttributes(UsdGeomPointInstancer& instancer, const BraidProcedural& p) const {
+        const std::size_t lists = p.debrisProtoIndices.size();
+        std::size_t total = 0;
+        for (const VtArray<int>& l : p.debrisProtoIndices) total += l.size();
+        VtArray<int> indices(total, -1);
+        for (std::size_t i = 0; i < lists; ++i)
+            for (int k : p.debrisProtoIndices[i])
+                // The procedural keeps every index inside its matrices; one outside the list is
+                // left out rather than written past it.
+                if (k >= 0 && std::size_t(k) < total) indices[k] = int(i);
+        instancer.CreateProtoIndicesAttr().Set(indices);
+        SdfPathVector targets;
+        const UsdPrim* protos = p.debrisQuery.getAllPrototypesPrims();
+        const std::size_t n = std::min(lists, p.debrisQuery.getNumPrototypes());
+        for (std::size_t j = 0; j < n; ++j) targets.push_back(protos[j].GetPath());
+        instancer.CreatePrototypesRel().SetTargets(targets);
+    }
+
+    template <class Exporter, class... Primvars>
+    void exportAnimatedAttributes(UsdGeomPointBased& out, UsdGeomPointInstancer& instancer, BraidProcedural& p,
+                                  Primvars&... primvars) const {
+        const UsdGeomXformOp matrix = out.MakeMatrixXform();
+        UsdAttribute points = out.CreatePointsAttr();
+        const bool debris = instancer && instancer.GetPrim().IsA<UsdGeomPointInstancer>();
+        UsdAttribute positions, orientations, scales;
+        if (debris) {
+            positions = instancer.CreatePositionsAttr();
+            orientations = instancer.CreateOrientationsAttr();
+            scales = instancer.CreateScalesAttr();
+        }
+        std::vector<double> samples;
+        std::vector<double> curveTimes = params.timeCodes;
+        p.getCurveTimeSamples(samples, GfInterval::GetFullInterval());
+        MavoUtils::ComputeRelevantEvaluationTimes(curveTimes, samples, params.interval);
+        std::vector<double> xformTimes = params.timeCodes;
+        samples.clear();
+        p.getXformTimeSamples(samples, GfInterval::GetFullInterval());
+        MavoUtils::ComputeRelevantEvaluationTimes(xformTimes, samples, params.interval);
+
+        auto writeCurves = [&](UsdTimeCode t) {
+            if constexpr (std::is_same_v<Exporter, HullsAttrExporter>) {
+                p.updateOutputHullMeshes();
+                points.Set(p.points, t);
+                if (debris) {
+                    p.updateOutputHullDebris();
+                    ExportDebrisInstanceXform(t, p, positions, orientations, &scales);
+                }
+            } else {
+                p.updateOutputFibersAndDebris(true);
+                points.Set(p.points, t);
+                writeFiberPrimvars(p, t, primvars...);
+                if (debris) ExportDebrisInstanceXform(t, p, positions, orientations, &scales);
+            }
+        };
+        if (curveTimes.empty()) writeCurves(UsdTimeCode::Default());
+        if (xformTimes.empty()) matrix.Set(p.worldXform, UsdTimeCode::Default());
+
+        std::vector<double> all;
+        std::merge(curveTimes.begin(), curveTimes.end(), xformTimes.begin(), xformTimes.end(), std::back_inserter(all),
+                   TimeCodeCmpLT);
+        all.erase(std::unique(all.begin(), all.end(), TimeCodeCmpEQ), all.end());
+        std::size_t nextCurve = 0, nextXform = 0;
+        for (const double t : all) {
+            p.update(UsdTimeCode(t));
+            if (nextCurve < curveTimes.size() && TimeCodeCmpEQ(curveTimes[nextCurve], t)) {
+                writeCurves(UsdTimeCode(t));
+                ++nextCurve;
+            }
+            if (nextXform < xformTimes.size() && TimeCodeCmpEQ(xformTimes[nextXform], t)) {
+                matrix.Set(p.worldXform, UsdTimeCode(t));
+                ++nextXform;
+            }
+        }
+        out.SetResetXformStack(true);
+    }
+
+    static void writeFiberPrimvars(const BraidProcedural&, UsdTimeCode) {}
+    static void writeFiberPrimvars(const BraidProcedural& p, UsdTimeCode t, UsdGeomPrimvar& frames,
+                                   UsdGeomPrimvar& density, UsdGeomPrimvar& gradient) {
+        if ((p.primvarFlags & PrimvarNormals) && frames) frames.Set(p.normals, t);
+        if ((p.primvarFlags & PrimvarLocalDensity) && density) density.Set(p.localDensity, t);
+        if ((p.primvarFlags & PrimvarLocalDensityGrad) && gradient) gradient.Set(p.localDensityGradient, t);
+    }
+
+    int exportFibers(const UsdStagePtr& stage, const SdfPath& out) const {
+        UsdGeomBasisCurves curves = UsdGeomBasisCurves::Define(stage, out);
+        if (!curves) return 3;
+        if (outPrims) outPrims->push_back(curves.GetPrim());
+        curves.CreateTypeAttr().Set(UsdGeomTokens->cubic);
+        curves.CreateBasisAttr().Set(UsdGeomTokens->bspline);
+        curves.CreateWrapAttr().Set(UsdGeomTokens->nonperiodic);
+        UsdGeomPointInstancer instancer = initDebrisInstancerPrim(stage, out);
+        if (outPrims && instancer) outPrims->push_back(instancer.GetPrim());
+        const unsigned flags = GetPrimvarsFromString(params.primvars.c_str());
+        BraidProcedural p(jentra::trelix::usd::BraidCurves(prim), 2, flags);
+        p.updateTimeVaryingProperties();
+        if (!p.update(UsdTimeCode::EarliestTime())) return 4;
+        p.updateOutputFibersAndDebris(true);
+        curves.CreateCurveVertexCountsAttr().Set(p.vertexCounts);
+        curves.CreateWidthsAttr().Set(p.widths);
+        const UsdPrim o = curves.GetPrim();
+        const unsigned f = p.primvarFlags;
+        if (f & PrimvarId)
+            CreatePrimvar(o, PrimvarTokenId, SdfValueTypeNames->IntArray, UsdGeomTokens->uniform).Set(p.fiberIds);
+        if (f & PrimvarGroomHairLength)
+            CreatePrimvar(o, PrimvarTokenGroomHairLength, SdfValueTypeNames->FloatArray, UsdGeomTokens->uniform)
+                .Set(p.fiberLengths);
+        if (f & PrimvarHairLength)
+            CreatePrimvar(o, PrimvarTokenHairLength, SdfValueTypeNames->FloatArray, UsdGeomTokens->uniform)
+                .Set(p.fiberLengths);
+        if (f & PrimvarRefPose)
+            CreatePrimvar(o, PrimvarTokenRefPose, SdfValueTypeNames->Float3Array, UsdGeomTokens->vertex)
+                .Set(p.refPoints);
+        if (instancer) exportDebrisStaticAttributes(instancer, p);
+        UsdGeomPrimvar frames, density, gradient;
+        if (f & PrimvarNormals)
+            frames = CreatePrimvar(o, PrimvarTokenNormals, SdfValueTypeNames->Normal3fArray, UsdGeomTokens->vertex);
+        if (f & PrimvarLocalDensity)
+            density = CreatePrimvar(o, PrimvarTokenLocalDensity, SdfValueTypeNames->FloatArray, UsdGeomTokens->vertex);
+        if (f & PrimvarLocalDensityGrad)
+            gradient =
+                CreatePrimvar(o, PrimvarTokenLocalDensityGrad, SdfValueTypeNames->Normal3fArray, UsdGeomTokens->vertex);
+        UsdGeomPointBased based(curves.GetPrim());
+        exportAnimatedAttributes<FibersAttrExporter>(based, instancer, p, frames, density, gradient);
+        return 0;
+    }
+
+    int exportStrandHulls(const UsdStagePtr& stage, const SdfPath& out) const {
+        UsdGeomMesh mesh = UsdGeomMesh::Define(stage, out);
+        if (!mesh) return 3;
+        if (outPrims) outPrims->push_back(mesh.GetPrim());
+        mesh.CreateSubdivisionSchemeAttr().Set(UsdGeomTokens->catmullClark);
+        UsdGeomPointInstancer instancer = initDebrisInstancerPrim(stage, out);
+        if (outPrims && instancer) outPrims->push_back(instancer.GetPrim());
+        BraidProcedural p(jentra::trelix::usd::BraidCurves(prim), 1, 0);
+        p.updateTimeVaryingProperties();
+        if (!p.update(UsdTimeCode::EarliestTime())) return 4;
+        p.updateOutputHullMeshes();
+        mesh.CreateFaceVertexCountsAttr().Set(p.vertexCounts);
+        mesh.CreateFaceVertexIndicesAttr().Set(p.faceVertexIndices);
+        if (instancer) {
+            p.updateOutputHullDebris();
+            exportDebrisStaticAttributes(instancer, p);
+        }
+        UsdGeomPointBased based(mesh.GetPrim());
+        exportAnimatedAttributes<HullsAttrExporter>(based, instancer, p);
+        return 0;
+    }
+};
+
+}  // namespace
+
+int CmdExport(std::vector<UsdPrim>* outPrims, const UsdPrim& braidCurvesPrim, const CmdExportParams& params) {
+    if (outPrims) outPrims->clear();
+    if (!braidCurvesPrim.IsValid() || !jentra::trelix::usd::BraidCurves(braidCurvesPrim)) return 1;
+    const MavoUsdCmdFrame::Stages stages = MavoUsdCmdFrame::ChooseStages(params.stage, braidCurvesPrim);
+    const TrelixExportCmd cmd(outPrims, braidCurvesPrim, params);
+    int result;
+    try {
+        result = cmd.execute(stages.work);
+    } catch (const std::exception&) {
+        // The braid library or USD gave up part way: no half-written export reaches the target.
+        result = 4;
+    }
+    if (result == 0 && stages.staged) {
+        MavoUsdCmdFrame::MergeStaged(stages);
+        if (outPrims)
+            for (UsdPrim& p : *outPrims) p = MavoUsdCmdFrame::Resolve(stages, p);
+    }
+    return result;
+}
+
+const char* CmdExportResultToString(int code) { return MavoUsdCmdFrame::ResultText(s_stringFromCmdExportResult, code); }
+
+void MergePrimSpecsOntoLayer(const TfWeakPtr<SdfLayer>& source, const TfWeakPtr<SdfLayer>& destination) {
+    if (!source || !destination) return;
+    MavoUtils::MergePrimSpecsOntoLayer(source, destination);
+}
+
+}  // namespace orvo::trelix::usd

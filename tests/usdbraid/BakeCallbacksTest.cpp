@@ -1,0 +1,115 @@
+// The braid bake callbacks as the outside bake library (its test stand-in libyUsdGeom.so) receives
+// them: one registration for braid-curves prims, the seven default options, and bakes that write
+// what the export writes.
+#include <gtest/gtest.h>
+#include <pxr/base/tf/registryManager.h>
+#include <pxr/usd/usdGeom/mesh.h>
+#include <schema/BraidCurves.h>
+#include <schema/BraidTokens.h>
+#include <usd/CmdExport.h>
+
+#include <dlfcn.h>
+
+#include "../yusdgeom/YUsdGeomFixture.h"
+#include "BraidQueryTestSupport.h"
+
+PXR_NAMESPACE_USING_DIRECTIVE
+namespace tu = jentra::trelix::usd;
+
+namespace {
+
+const YUsdGeomFixtureRegistration* braidRegistration() {
+    static const std::vector<YUsdGeomFixtureRegistration>* regs = [] {
+        registerGroomSchemas();
+        void* fixture = dlopen(MAVO_YUSDGEOM_PATH, RTLD_LAZY | RTLD_GLOBAL);
+        EXPECT_TRUE(fixture) << dlerror();
+        auto subscribe = reinterpret_cast<void (*)()>(dlsym(fixture, "yUsdGeomFixtureSubscribe"));
+        auto registered = reinterpret_cast<const std::vector<YUsdGeomFixtureRegistration>* (*)()>(
+            dlsym(fixture, "yUsdGeomFixtureRegistrations"));
+        EXPECT_TRUE(subscribe && registered);
+        subscribe();
+        return registered();
+    }();
+    const YUsdGeomFixtureRegistration* found = nullptr;
+    for (const auto& r : *regs)
+        if (r.primType == TfType::Find<tu::BraidCurves>()) {
+            EXPECT_FALSE(found) << "registered once";
+            found = &r;
+        }
+    return found;
+}
+
+VtValue at(const VtDictionary& d, const char* key) {
+    const auto found = d.find(key);
+    EXPECT_NE(found, d.end()) << key;
+    return found == d.end() ? VtValue() : found->second;
+}
+
+TEST(BraidBakeCallbacksTest, BraidPrimsRegisterOnceWithTheSevenDefaultOptions) {
+    const YUsdGeomFixtureRegistration* r = braidRegistration();
+    ASSERT_TRUE(r);
+    const VtDictionary d = r->defaultArgs();
+    EXPECT_EQ(d.size(), 7u);
+    EXPECT_EQ(at(d, "exportDebris"), VtValue(true));
+    EXPECT_EQ(at(d, "interval"), VtValue(GfInterval::GetFullInterval()));
+    EXPECT_EQ(at(d, "timeCodes"), VtValue(std::vector<double>()));
+    EXPECT_EQ(at(d, "renderMode"), VtValue(std::string()));
+    EXPECT_EQ(at(d, "primvars"), VtValue(std::string()));
+    EXPECT_EQ(at(d, "outPrimPath"), VtValue(std::string()));
+    ASSERT_TRUE(at(d, "stage").IsHolding<UsdStagePtr>());
+    EXPECT_FALSE(at(d, "stage").UncheckedGet<UsdStagePtr>());
+}
+
+TEST(BraidBakeCallbacksTest, ABakeExportsWithTheArgumentsItCanReadToTheGivenStage) {
+    const YUsdGeomFixtureRegistration* r = braidRegistration();
+    ASSERT_TRUE(r);
+    braidtest::BraidStage s;
+    s.setCurves({6, 7});
+    s.set(tu::Tokens->braidPropertiesNumFibers, SdfValueTypeNames->Int, 20);
+    VtArray<GfVec3f> p;
+    s.curves.GetPointsAttr().Get(&p);
+    for (double t : {1.0, 2.0, 3.0, 4.0, 5.0}) {
+        for (GfVec3f& q : p) q[2] += 0.1f;
+        s.curves.GetPointsAttr().Set(p, UsdTimeCode(t));
+    }
+    VtDictionary args;
+    args["timeCodes"] = VtValue(std::vector<double>{1, 2});
+    args["exportDebris"] = VtValue(0);  // an int, not the bool the option is: ignored
+    args["outPrimPath"] = VtValue(std::string("/Baked"));
+    UsdStageRefPtr other = UsdStage::CreateInMemory();
+    args["stage"] = VtValue(UsdStagePtr(other));  // the stage argument decides, not this key
+    UsdStagePtr target = s.stage;
+    std::vector<SdfPath> outPaths{SdfPath("/Stale")};
+    ASSERT_TRUE(r->bake(s.prim, {UsdTimeCode(3), UsdTimeCode(4)}, args, target, outPaths));
+    EXPECT_EQ(outPaths, (std::vector<SdfPath>{SdfPath("/Baked"), SdfPath("/Baked/debris")}));
+    EXPECT_FALSE(other->GetPrimAtPath(SdfPath("/Baked")));
+    const UsdGeomMesh baked(s.stage->GetPrimAtPath(SdfPath("/Baked")));
+    ASSERT_TRUE(baked) << "no render mode on the prim: hull meshes";
+    std::vector<double> times;
+    baked.GetPointsAttr().GetTimeSamples(&times);
+    EXPECT_EQ(times, (std::vector<double>{1, 2, 3, 4}));
+
+    // A failed bake keeps the caller's paths.
+    const UsdPrim mesh = UsdGeomMesh::Define(s.stage, SdfPath("/NotABraid")).GetPrim();
+    std::vector<SdfPath> kept{SdfPath("/Kept")};
+    EXPECT_FALSE(r->bake(mesh, {}, VtDictionary(), target, kept));
+    EXPECT_EQ(kept, (std::vector<SdfPath>{SdfPath("/Kept")}));
+}
+
+TEST(BraidBakeCallbacksTest, ContributingAttributesAreThePrimsAnimatedOnes) {
+    const YUsdGeomFixtureRegistration* r = braidRegistration();
+    ASSERT_TRUE(r);
+    braidtest::BraidStage s;
+    s.setCurves({5});
+    EXPECT_TRUE(r->contributingAttrs(s.prim).empty()) << "nothing animated";
+    const UsdAttribute points = s.curves.GetPointsAttr();
+    VtArray<GfVec3f> p;
+    points.Get(&p);
+    points.Set(p, UsdTimeCode(1));
+    points.Set(p, UsdTimeCode(2));
+    const std::vector<UsdAttribute> attrs = r->contributingAttrs(s.prim);
+    ASSERT_EQ(attrs.size(), 1u);
+    EXPECT_EQ(attrs[0].GetPath(), points.GetPath());
+}
+
+}  // namespace
