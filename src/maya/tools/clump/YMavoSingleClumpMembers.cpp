@@ -41,7 +41,7 @@ void YMavoSingleClump::getStrandIndices(std::set<std::uint64_t>& indices) const 
 void YMavoSingleClump::updateOriginalClumpedStrands(float newLength) {
     for (Member member : members) {
         YMavoStrand* s = strandOf(fur, member);
-        if (!s || !member->second || !s->hasVertices() || s->numVertices() == 0) continue;
+        if (!s || !member->second || s->numVertices() == 0) continue;
         YMavoClumpedStrand& c = *member->second;
         const float a = newLength != 0 ? newLength : s->length();
         const float b = c.originalLength;

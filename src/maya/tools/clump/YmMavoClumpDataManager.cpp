@@ -55,7 +55,7 @@ unsigned char yClumpColourByte(float c) {
 
 void yClumpColourStrand(YMavoStrand& strand, const YMavoColour3<float>& root, const YMavoColour3<float>& tip) {
     const std::size_t n = strand.numVertices();
-    if (n == 0 || !strand.hasVertices()) return;
+    if (n == 0) return;
     auto* colours = strand.colours();
     for (std::size_t i = 0; i < n; ++i) {
         const float t = n > 1 ? float(i) / float(n - 1) : 0.0f;
@@ -176,7 +176,7 @@ std::shared_ptr<YMavoSingleClump> YmMavoClumpDataManager::clumpOf(std::uint64_t 
 
 std::shared_ptr<YMavoClumpedStrand> YmMavoClumpDataManager::createNewClumpedStrand(YMavoStrand* strand) const {
     auto record = std::make_shared<YMavoClumpedStrand>(strand->index());
-    const std::size_t n = strand->hasVertices() ? strand->numVertices() : 0;
+    const std::size_t n = strand->numVertices();
     const Yvec3<float>* v = n ? strand->vertices() : nullptr;
     record->originalShape.assign(v, v + n);
     record->currentShape = record->originalShape;
@@ -209,7 +209,7 @@ void YmMavoClumpDataManager::updateStrandsMap(bool strandsRemoved) {
         for (auto& entry : strandMap) {
             YMavoStrand* s = fur->strand(entry.first);
             const auto& shape = entry.second->originalShape;
-            if (!s->hasVertices() || s->numVertices() == 0) continue;
+            if (s->numVertices() == 0) continue;
             if (!shape.empty() && shape.size() == s->numVertices() && shape[0] == s->vertices()[0]) {
                 if (s->isEnabled()) kept.add(s->vertices()[0], entry.first);
             } else {
@@ -238,7 +238,7 @@ void YmMavoClumpDataManager::updateStrandsMap(bool strandsRemoved) {
     for (const auto& entry : strandMap) {
         if (entry.first >= count) continue;
         YMavoStrand* s = fur->strand(entry.first);
-        if (s->isEnabled() && s->hasVertices() && s->numVertices()) local.add(s->vertices()[0], entry.first);
+        if (s->isEnabled() && s->numVertices()) local.add(s->vertices()[0], entry.first);
     }
     local.build();
     std::vector<std::shared_ptr<YMavoSingleClump>> order;
@@ -246,7 +246,7 @@ void YmMavoClumpDataManager::updateStrandsMap(bool strandsRemoved) {
         if (strandMap.count(s->index())) continue;
         auto inserted = strandMap.emplace(s->index(), createNewClumpedStrand(s)).first;
         inserted->second->clumpId = kNone;
-        if (!s->hasVertices() || s->numVertices() == 0) continue;
+        if (s->numVertices() == 0) continue;
         std::uint64_t key;
         float d;
         if (!local.nearest(s->vertices()[0], key, d)) continue;
@@ -292,7 +292,7 @@ void YmMavoClumpDataManager::moveStrandToUnClumpedSet(Position position, bool re
 void YmMavoClumpDataManager::writeOriginalShape(Position position) {
     if (!fur || position->first >= fur->numStrands()) return;
     YMavoStrand* s = fur->strand(position->first);
-    if (!s->hasVertices()) return;
+    
     const auto& shape = position->second->originalShape;
     const std::size_t n = std::min<std::size_t>(s->numVertices(), shape.size());
     Yvec3<float>* v = s->vertices();
@@ -361,7 +361,7 @@ void YmMavoClumpDataManager::buildClumpMembership(const MDagPathArray& curves, c
     if (strandMap.size() != fur->numStrands()) initializeStrandMap();
     buildClumpsForInputCurves(curves, nullptr);
     for (YMavoStrand* s : fur->strands()) {
-        if (!s->hasVertices() || s->numVertices() == 0) continue;
+        if (s->numVertices() == 0) continue;
         std::uint64_t id;
         float d;
         if (!clumpRootTree.nearest(s->vertices()[0], id, d)) continue;
@@ -528,7 +528,7 @@ void YmMavoClumpDataManager::updateUnClumpedStrandOriginalShapes() {
     for (auto& entry : strandMap) {
         if (entry.second->clumpId != kNone || entry.first >= fur->numStrands()) continue;
         YMavoStrand* s = fur->strand(entry.first);
-        if (!s->isRootEnabled() || !s->hasVertices()) continue;
+        if (!s->isRootEnabled()) continue;
         auto& shape = entry.second->originalShape;
         const std::size_t n = std::min<std::size_t>(shape.size(), s->numVertices());
         for (std::size_t i = 1; i < n; ++i) shape[i] = s->vertices()[i];

@@ -232,7 +232,7 @@ bool YmMavoClumpDataManager::removeStrandsFromClump(const std::vector<std::uint6
         YMavoStrand* s = fur->strand(p->first);
         std::uint64_t id;
         float d;
-        if (!local.empty() && s->hasVertices() && s->numVertices() && local.nearest(s->vertices()[0], id, d) &&
+        if (!local.empty() && s->numVertices() && local.nearest(s->vertices()[0], id, d) &&
             std::sqrt(d) <= limit) {
             if (auto target = clumpOf(id)) {
                 addSingleStrandToClump(target, p);
@@ -304,7 +304,7 @@ static void copyShapes(YMavoFur* fur, const std::vector<YmMavoClumpDataManager::
         visited.push_back(s);
         if (requireEnabledClumped && (!s->isEnabled() || p->second->clumpId == kNone)) continue;
         const auto& shape = original ? p->second->originalShape : p->second->currentShape;
-        if (!s->hasVertices() || s->numVertices() < 2) continue;
+        if (s->numVertices() < 2) continue;
         const std::size_t n = std::min<std::size_t>(shape.size(), s->numVertices());
         for (std::size_t i = 1; i < n; ++i) s->vertices()[i] = shape[i];
     }
@@ -366,7 +366,7 @@ void YmMavoClumpDataManager::jitterClumpStrands(const std::vector<std::uint64_t>
             const float d = float(std::lround(s->densityScale() * 255.0f)) * 0.003921569f;
             const float i = float(p->first);
             if (!(N * d * start <= i && i < end * d * N)) continue;
-            if (!s->hasVertices() || s->numVertices() == 0) continue;
+            if (s->numVertices() == 0) continue;
             const Yvec3<double> root(s->vertices()[0]);
             for (std::size_t k = 1; k < c.originalShape.size(); ++k) {
                 const Yvec3<double> v(c.originalShape[k]);
