@@ -32,6 +32,7 @@
 #include "YmMavoStrandsCmd.h"
 #include "YmMavoVertexUVsCmd.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
+#include "tools/clump/YmMavoClumpCurveSet.h"
 #include "YmMavoBrushManip.h"
 #include "braid/YmMavoBraidNode.h"
 #include "YmMavoCombManip.h"
@@ -202,6 +203,8 @@ const NodeRow kNodeRows[] = {
      MPxNode::kLocatorNode, &braid_node_classification, "YmMavoBraidNode", "YmMavoBraidNode"},
     {&MayaBraidCoreNode::typeName, &MayaBraidCoreNode::id, MayaBraidCoreNode::creator, MayaBraidCoreNode::initialize,
      MPxNode::kLocatorNode, &MayaBraidCoreNode::drawClassification, "MayaBraidCoreNode", "MayaBraidCoreNode"},
+    {&YmMavoClumpCurveSet::typeName, &YmMavoClumpCurveSet::id, YmMavoClumpCurveSet::creator,
+     YmMavoClumpCurveSet::initialize, MPxNode::kLocatorNode, nullptr, "YmMavoClumpCurveSet", "YmMavoClumpCurveSet"},
 };
 
 struct ContextCommandRow {
@@ -234,7 +237,7 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;
