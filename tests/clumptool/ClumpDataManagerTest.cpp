@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <memory>
@@ -701,6 +702,41 @@ TEST_F(ClumpDataManagerTest, SelectedCurvesOfTwoClumpNodesGiveTwoGroupsAndAWarni
     YmMavoClumpHelpers::getSelectedClumpCurvesAndNodes(list, groups);
     EXPECT_EQ(groups.size(), 2u);
     EXPECT_NE(capture.warnings().find("selected curves are coming from different clump nodes! "), std::string::npos);
+}
+
+TEST_F(ClumpDataManagerTest, ApplicationPullsEnabledMembersTheSameOnOneAndManyThreads) {
+    std::vector<Yvec3<float>> roots;
+    for (int i = 0; i < 40; ++i) roots.emplace_back(0.05f * float(i % 8), 0, 0.05f * float(i / 8) + (i >= 20 ? 3.0f : 0));
+    addStrands(roots);
+    makeManager();
+    addCurve(MPoint(0.1, 0, 0.1), 1.0, 1);
+    addCurve(MPoint(0.1, 0, 3.1), 1.0, 2);
+    manager->buildClumpMembership(curves, nullptr);
+    auto attr = std::make_shared<YMavoClumpAttrData>();
+    attr->randomSeed = 7;
+    attr->deformedStrandsRatio = 1;
+    attr->angularMagnitude = 0.2f;
+    const std::vector<Yvec3<float>> before(fur->vertexBuffer().positions.begin(), fur->vertexBuffer().positions.end());
+    manager->applyClumping({1, 2, 99}, attr, 1);
+    const std::vector<Yvec3<float>> one(fur->vertexBuffer().positions.begin(), fur->vertexBuffer().positions.end());
+    std::copy(before.begin(), before.end(), fur->vertexBuffer().positions.begin());
+    manager->applyClumping({1, 2}, attr, 16);
+    const std::vector<Yvec3<float>> many(fur->vertexBuffer().positions.begin(), fur->vertexBuffer().positions.end());
+    ASSERT_EQ(one.size(), many.size());
+    EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(Yvec3<float>)), 0);
+    std::size_t moved = 0;
+    for (std::size_t s = 0; s < 40; ++s) {
+        EXPECT_EQ(one[s * 5], before[s * 5]) << "root of strand " << s;
+        if (!(one[s * 5 + 4] == before[s * 5 + 4])) ++moved;
+    }
+    EXPECT_EQ(moved, 40u);
+
+    // With a clump error pending only the root tree is rebuilt: nothing moves.
+    manager->currentError = std::make_shared<YMavoClumpHasOverlaping>();
+    std::copy(before.begin(), before.end(), fur->vertexBuffer().positions.begin());
+    manager->applyClumping({1, 2}, attr, 4);
+    EXPECT_EQ(std::memcmp(fur->vertexBuffer().positions.data(), before.data(), before.size() * sizeof(Yvec3<float>)), 0);
+    EXPECT_FALSE(yClumpErrorPending(*manager->currentError));
 }
 
 }  // namespace

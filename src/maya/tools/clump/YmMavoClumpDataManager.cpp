@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <thread>
 
+#include "YMavoClumpApply.h"
 #include "YMavoClumpCurveSampling.h"
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
@@ -533,4 +535,49 @@ void YmMavoClumpDataManager::updateUnClumpedStrandOriginalShapes() {
         const std::size_t n = std::min<std::size_t>(shape.size(), s->numVertices());
         for (std::size_t i = 1; i < n; ++i) shape[i] = s->vertices()[i];
     }
+}
+
+// ---- Application ----
+
+void YmMavoClumpDataManager::applyClumping(const std::vector<std::uint64_t>& clumpIds,
+                                           const std::shared_ptr<YMavoClumpAttrData>& attrData, unsigned threads) {
+    if (!fur || clumpMap.empty() || strandMap.empty() || !attrData) return;
+    if (yClumpErrorPending(*currentError)) {
+        rebuildClumpKdTree();
+        return;
+    }
+    const std::size_t first = strandMap.begin()->first;
+    const std::size_t n = first < fur->numStrands() ? fur->strand(first)->numVertices() : fur->numVerticesPerStrand();
+    const YMavoClumpApply::Tables tables = YMavoClumpApply::makeTables(*attrData, n);
+    // Everything the workers need of the scene is read here, on the thread that owns it.
+    std::vector<std::unique_ptr<YMavoClumpCurveSamples>> samples;
+    std::vector<YMavoClumpApply::Job> jobs;
+    std::vector<YMavoStrand*> touched;
+    for (std::uint64_t id : clumpIds) {
+        auto clump = clumpOf(id);
+        if (!clump) continue;
+        samples.push_back(std::make_unique<YMavoClumpCurveSamples>(yClumpGatherCurve(clump->curvePath, n, true)));
+        YMavoClumpApply::Job job;
+        job.clump = clump.get();
+        job.curve = samples.back().get();
+        for (Position m : clump->members) {
+            const bool enabled = m->first < fur->numStrands() && fur->strand(m->first)->isEnabled();
+            job.enabled.push_back(enabled);
+            if (enabled) touched.push_back(fur->strand(m->first));
+        }
+        jobs.push_back(std::move(job));
+    }
+    fur->startUpdatingStrands();
+    YMavoFur* groom = fur;
+    const YMavoClumpApply::StrandWriter write = [groom](std::uint64_t index, const std::vector<Yvec3<float>>& shape) {
+        if (index >= groom->numStrands()) return;
+        YMavoStrand* s = groom->strand(index);
+        const std::size_t count = std::min<std::size_t>(s->numVertices(), shape.size());
+        Yvec3<float>* v = s->vertices();
+        for (std::size_t i = 1; i < count; ++i)
+            if (std::isfinite(shape[i].x) && std::isfinite(shape[i].y) && std::isfinite(shape[i].z)) v[i] = shape[i];
+    };
+    const unsigned hardware = threads ? threads : std::thread::hardware_concurrency();
+    YMavoClumpApply::applyClumps(*attrData, tables, jobs, fur->surfaceMatrix(), fixLengthEnabled, write, hardware);
+    fur->stopUpdatingStrands(touched, 2);
 }

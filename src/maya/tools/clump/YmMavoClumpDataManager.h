@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "YMavoBVH.h"
+#include "YMavoClumpAttrData.h"
 #include "YMavoClumpRoots.h"
 #include "YMavoClumpedStrand.h"
 #include "YMavoColour3.h"
@@ -89,6 +90,13 @@ public:
     // ---- Map values ----
     void setUpMeshVertexKdtree(const MPointArray& vertexPositions);
     void updateClumpMapValue(const MDagPathArray& curves, const MDoubleArray& values);
+
+    // ---- Application ----
+    /// Pulls the enabled members of the listed clumps towards their curves with the parameters, on
+    /// `threads` workers (0: one per hardware thread); the curves are read on this thread first. With a
+    /// clump error pending only the root tree is rebuilt.
+    void applyClumping(const std::vector<std::uint64_t>& clumpIds, const std::shared_ptr<YMavoClumpAttrData>& attrData,
+                       unsigned threads = 0);
 
     // ---- Edits ----
     /// Appends the enabled strands whose roots lie in the ellipse about the enabled root nearest to
