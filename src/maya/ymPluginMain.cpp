@@ -33,6 +33,7 @@
 #include "YmMavoVertexUVsCmd.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
 #include "tools/clump/YmMavoClumpCurveSet.h"
+#include "tools/clump/YmMavoClumpToolNode.h"
 #include "YmMavoBrushManip.h"
 #include "braid/YmMavoBraidNode.h"
 #include "YmMavoCombManip.h"
@@ -203,6 +204,8 @@ const NodeRow kNodeRows[] = {
      MPxNode::kLocatorNode, &braid_node_classification, "YmMavoBraidNode", "YmMavoBraidNode"},
     {&MayaBraidCoreNode::typeName, &MayaBraidCoreNode::id, MayaBraidCoreNode::creator, MayaBraidCoreNode::initialize,
      MPxNode::kLocatorNode, &MayaBraidCoreNode::drawClassification, "MayaBraidCoreNode", "MayaBraidCoreNode"},
+    {&YmMavoClumpToolNode::typeName, &YmMavoClumpToolNode::id, YmMavoClumpToolNode::creator,
+     YmMavoClumpToolNode::initialize, MPxNode::kLocatorNode, nullptr, "YmMavoClumpToolNode", "YmMavoClumpToolNode"},
     {&YmMavoClumpCurveSet::typeName, &YmMavoClumpCurveSet::id, YmMavoClumpCurveSet::creator,
      YmMavoClumpCurveSet::initialize, MPxNode::kLocatorNode, nullptr, "YmMavoClumpCurveSet", "YmMavoClumpCurveSet"},
 };
@@ -237,7 +240,7 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;
