@@ -298,7 +298,10 @@ bool YmMavoClumpToolNode::initializeFur() {
     if (positions.length() == 0) return false;
     dataManager = std::make_shared<YmMavoClumpDataManager>(fur);
     dataManager->setUpMeshVertexKdtree(positions);
-    if (!readOriginalFurStrands()) {
+    // No stored data answers "not found" and the node binds as a new one; only data that were refused
+    // undo the binding.
+    const MStatus read = readOriginalFurStrands();
+    if (!read && read.statusCode() != MStatus::kNotFound) {
         dataManager->clumpMap.clear();
         dataManager->strandMap.clear();
         fur = nullptr;
