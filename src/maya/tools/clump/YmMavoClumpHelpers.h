@@ -13,6 +13,10 @@
 #include <maya/MTypeId.h>
 
 #include <map>
+
+#include "YMavoClumpAttrData.h"
+
+class YmMavoClumpAttribute;
 #include <utility>
 #include <vector>
 
@@ -49,4 +53,22 @@ public:
     static bool isCurveSelected(const MDagPath& curve);
     /// Scales the curve about its first control vertex to `length`; refused for a curve of length 0.
     static MStatus scaleNurbsCurve(const MDagPath& curve, double length);
+
+    // ---- Building sets ----
+    /// The lowest set id no set group of the set node holds; -1 for a node of another type.
+    static int getNewValidSetId(const MObject& setNode);
+    static MStatus addSetDynamicAttrToClumpCurve(const MObject& node, const MObject& other);
+    static MStatus addClumpCurveToSet(const MObject& curve, const MObject& setNode, int setId);
+    static MStatus addClumpCurveToActiveSet(const MObject& curve, const MObject& setNode);
+    static MStatus groupForClumpSet(const MObject& setNode, const MDagPathArray& curves, int setId);
+    static MStatus createNewSetMembership(const MDagPathArray& curves, const MObject& setNode, int setId);
+    /// Makes a new set of the curves (-1: a new id) and the set the active one; `skipNextUpdate` keeps
+    /// the clump tool node's next evaluation from re-clumping.
+    static void createNewSet(const MObject& clumpNode, const MObject& setNode, const MDagPathArray& curves, int setId,
+                             bool skipNextUpdate);
+    static MStatus initializeRampAttribute(const MObject& node, const MObject& rampAttribute);
+    static MStatus copyRampDataToNodeAttribute(const YMavoClumpAttrData::Ramp& keys, const MObject& node,
+                                               const MObject& rampAttribute);
+    static void updateSetAttributeByClumpData(const MObject& setNode, YmMavoClumpAttribute* value);
+    static MStatus createClumpMapAttribute(const MObject& setNode, int setId);
 };
