@@ -551,6 +551,7 @@ void YmMavoClumpToolNode::updateClumpWeightAssignment(std::vector<std::uint64_t>
 // ---- Scene data ----
 
 MStatus YmMavoClumpToolNode::shouldSave(const MPlug& plug, bool&) {
+    // Asked about the compound before its children are read for the file.
     if (plug == ia_originalFur) writeOriginalFurStrands();
     return MS::kUnknownParameter;
 }
