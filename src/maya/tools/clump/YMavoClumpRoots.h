@@ -10,38 +10,6 @@
 #include "YMavoBVH.h"
 #include "orvo/Yvec3.h"
 
-class YMavoClumpRoots {
-public:
-    /// One clump's root as gathered from its curve, in ascending clump id.
-    struct Root {
-        std::uint64_t clumpId;
-        Yvec3<double> point;
-    };
-    /// Index into the rebuild's roots of the clump whose root lies on an earlier one, or none.
-    static constexpr std::size_t kNoOverlap = std::numeric_limits<std::size_t>::max();
-
-    /// Rebuilds the tree over the roots (leaf size 16). Two roots closer than 0.001 (squared distance
-    /// below 1e-6 in single precision) overlap: the tree is left empty and the later root's index
-    /// is answered; kNoOverlap on success.
-    std::size_t rebuild(const std::vector<Root>& roots);
-    /// Empties the tree and the roots.
-    void clear();
-    bool empty() const { return m_tree.bvh.nodes.empty(); }
-
-    /// The clump whose root is nearest to `position`; false on an empty tree.
-    bool nearest(const Yvec3<float>& position, std::uint64_t& clumpId, float& distSq) const;
-
-    /// False when a clump root lies within 1e-4 of `position`. The roots of the last rebuild count also
-    /// when it failed on an overlap, so that an occupied root stays occupied until the overlap is mended.
-    bool isPositionValidForClumping(const Yvec3<float>& position) const;
-
-private:
-    // Clump ids do not fit the tree's 32-bit payload: it holds the index into m_ids.
-    YMavoBVH::PointsPartition m_tree;
-    std::vector<std::uint64_t> m_ids;
-    std::vector<Yvec3<float>> m_occupied;
-};
-
 /// A points tree whose 32-bit payload indexes a list of 64-bit keys (clump ids or strand indices), for
 /// the searches over a subset of roots that one operation builds and drops.
 class YMavoClumpKeyedPoints {
@@ -69,3 +37,34 @@ private:
     YMavoBVH::PointsPartition m_tree;
     std::vector<std::uint64_t> m_keys;
 };
+
+class YMavoClumpRoots {
+public:
+    /// One clump's root as gathered from its curve, in ascending clump id.
+    struct Root {
+        std::uint64_t clumpId;
+        Yvec3<double> point;
+    };
+    /// Index into the rebuild's roots of the clump whose root lies on an earlier one, or none.
+    static constexpr std::size_t kNoOverlap = std::numeric_limits<std::size_t>::max();
+
+    /// Rebuilds the tree over the roots (leaf size 16). Two roots closer than 0.001 (squared distance
+    /// below 1e-6 in single precision) overlap: the tree is left empty and the later root's index
+    /// is answered; kNoOverlap on success.
+    std::size_t rebuild(const std::vector<Root>& roots);
+    /// Empties the tree and the roots.
+    void clear();
+    bool empty() const { return m_tree.empty(); }
+
+    /// The clump whose root is nearest to `position`; false on an empty tree.
+    bool nearest(const Yvec3<float>& position, std::uint64_t& clumpId, float& distSq) const;
+
+    /// False when a clump root lies within 1e-4 of `position`. The roots of the last rebuild count also
+    /// when it failed on an overlap, so that an occupied root stays occupied until the overlap is mended.
+    bool isPositionValidForClumping(const Yvec3<float>& position) const;
+
+private:
+    YMavoClumpKeyedPoints m_tree;
+    std::vector<Yvec3<float>> m_occupied;
+};
+

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "YmMavoClumpAttribute.h"
+#include "YmMavoClumpHelpers.h"
 
 namespace {
 const char kThisFile[] = "src/maya/tools/clump/YmMavoClumpCurveSet";
@@ -261,8 +262,7 @@ MStatus YmMavoClumpCurveSet::updateSplineCVsByRampAttr(const MObject& rampAttrib
     keys.clear();
     if (!status) return status;
     // The host's untouched default entry stands for a ramp without entries.
-    if (positions.length() == 1 && positions[0] == 0.0f && values[0] == 0.0f && interps[0] == MRampAttribute::kLinear)
-        return status;
+    if (YmMavoClumpHelpers::rampHoldsOnlyHostDefault(positions, values, interps)) return status;
     for (unsigned i = 0; i < positions.length(); ++i) {
         YsplineAttr::interpType code = YsplineAttr::interpType(1);
         switch (interps[i]) {

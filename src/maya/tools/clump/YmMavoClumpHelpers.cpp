@@ -229,3 +229,9 @@ MStatus YmMavoClumpHelpers::scaleNurbsCurve(const MDagPath& curvePath, double le
     if (!status) return status;
     return curve.updateCurve();
 }
+
+bool YmMavoClumpHelpers::rampHoldsOnlyHostDefault(const MFloatArray& positions, const MFloatArray& values,
+                                                  const MIntArray& interps) {
+    return positions.length() == 1 && values.length() == 1 && interps.length() == 1 && positions[0] == 0.0f &&
+           values[0] == 0.0f && interps[0] == 1;  // MRampAttribute::kLinear
+}

@@ -7,6 +7,8 @@
 #include <maya/MDagPath.h>
 #include <maya/MDagPathArray.h>
 #include <maya/MDoubleArray.h>
+#include <maya/MFloatArray.h>
+#include <maya/MIntArray.h>
 #include <maya/MObject.h>
 #include <maya/MSelectionList.h>
 #include <maya/MStatus.h>
@@ -53,6 +55,11 @@ public:
     static bool isCurveSelected(const MDagPath& curve);
     /// Scales the curve about its first control vertex to `length`; refused for a curve of length 0.
     static MStatus scaleNurbsCurve(const MDagPath& curve, double length);
+
+    /// Whether a ramp's entries are only the one default entry the host gives a new ramp (position 0,
+    /// value 0, linear): such a ramp counts as one without entries.
+    static bool rampHoldsOnlyHostDefault(const MFloatArray& positions, const MFloatArray& values,
+                                         const MIntArray& interps);
 
     // ---- Building sets ----
     /// The lowest set id no set group of the set node holds; -1 for a node of another type.

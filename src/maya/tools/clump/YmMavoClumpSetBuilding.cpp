@@ -77,6 +77,17 @@ MStatus connectSetId(const MObject& setNode, int setId, const MObject& node) {
     return status;
 }
 
+// One ramp entry: child 0 the position, child 1 the value, child 2 the host interpolation.
+MStatus writeRampEntry(const MPlug& element, float position, float value, short hostInterpolation) {
+    MStatus status = element.child(0).setFloat(position);
+    report(status, __LINE__);
+    status = element.child(1).setFloat(value);
+    report(status, __LINE__);
+    status = element.child(2).setShort(hostInterpolation);
+    report(status, __LINE__);
+    return status;
+}
+
 }  // namespace
 
 int YmMavoClumpHelpers::getNewValidSetId(const MObject& setNode) {
@@ -230,17 +241,10 @@ MStatus YmMavoClumpHelpers::initializeRampAttribute(const MObject& node, const M
     MFloatArray positions, values;
     ramp.getEntries(indexes, positions, values, interps, &status);
     // The host's one untouched default entry stands for a ramp without entries.
-    const bool untouched = positions.length() == 1 && positions[0] == 0.0f && values[0] == 0.0f &&
-                           interps[0] == MRampAttribute::kLinear;
+    const bool untouched = rampHoldsOnlyHostDefault(positions, values, interps);
     if (positions.length() != 0 && !untouched) return MS::kSuccess;
     const MPlug element = MPlug(node, rampAttribute).elementByLogicalIndex(untouched ? unsigned(indexes[0]) : 0u);
-    status = element.child(0).setFloat(0.0f);
-    report(status, __LINE__);
-    status = element.child(1).setFloat(1.0f);
-    report(status, __LINE__);
-    status = element.child(2).setShort(short(MRampAttribute::kSpline));
-    report(status, __LINE__);
-    return status;
+    return writeRampEntry(element, 0.0f, 1.0f, MRampAttribute::kSpline);
 }
 
 MStatus YmMavoClumpHelpers::copyRampDataToNodeAttribute(const YMavoClumpAttrData::Ramp& keys, const MObject& node,
@@ -272,12 +276,7 @@ MStatus YmMavoClumpHelpers::copyRampDataToNodeAttribute(const YMavoClumpAttrData
         case 3: host = MRampAttribute::kSmooth; break;
         default: host = MRampAttribute::kLinear; break;  // an unknown code is read as linear
         }
-        status = element.child(0).setFloat(key.first);
-        report(status, __LINE__);
-        status = element.child(1).setFloat(key.second.first);
-        report(status, __LINE__);
-        status = element.child(2).setShort(host);
-        report(status, __LINE__);
+        status = writeRampEntry(element, key.first, key.second.first, host);
     }
     if (indexes.length() > 0 && unsigned(indexes[0]) >= written) ramp.deleteEntries(indexes, &status);
     return status;
