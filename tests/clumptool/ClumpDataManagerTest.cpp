@@ -412,7 +412,10 @@ TEST_F(ClumpDataManagerTest, DeletingWhileTheGroomAndRecordsDisagreeLeavesNoReco
     makeManager();
     addCurve(MPoint(0, 0, 0), 1.0, 1);
     manager->buildClumpMembership(curves, nullptr);
-    manager->strandMap.erase(2);  // the records lag behind the groom
+    // The records lag behind the groom: strand 2's record is gone (taken out of its clump first).
+    auto& members = manager->clumpMap.at(1)->members;
+    members.erase(std::remove(members.begin(), members.end(), &*manager->strandMap.find(2)), members.end());
+    manager->strandMap.erase(2);
     MDagPathArray edited;
     manager->deleteClump(curves, edited, 1.0, false);
     EXPECT_TRUE(manager->clumpMap.empty());
