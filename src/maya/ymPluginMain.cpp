@@ -33,6 +33,8 @@
 #include "YmMavoStrandsCmd.h"
 #include "YmMavoVertexUVsCmd.h"
 #include "tools/clump/YmMavoClumpAttribute.h"
+#include "tools/clump/YmMavoClumpCurveSet.h"
+#include "tools/clump/YmMavoClumpToolNode.h"
 #include "YmMavoBrushManip.h"
 #include "braid/YmMavoBraidNode.h"
 #include "YmMavoCombManip.h"
@@ -218,6 +220,10 @@ const NodeRow kNodeRows[] = {
      "YmMavoWireDeformerNode", "YmMavoWireDeformerNode"},
     {&YmMavoWirePinNode::typeName, &YmMavoWirePinNode::id, YmMavoWirePinNode::creator, YmMavoWirePinNode::initialize,
      MPxNode::kLocatorNode, nullptr, "YmMavoWirePinNode", "YmMavoWirePinNode"},
+    {&YmMavoClumpToolNode::typeName, &YmMavoClumpToolNode::id, YmMavoClumpToolNode::creator,
+     YmMavoClumpToolNode::initialize, MPxNode::kLocatorNode, nullptr, "YmMavoClumpToolNode", "YmMavoClumpToolNode"},
+    {&YmMavoClumpCurveSet::typeName, &YmMavoClumpCurveSet::id, YmMavoClumpCurveSet::creator,
+     YmMavoClumpCurveSet::initialize, MPxNode::kLocatorNode, nullptr, "YmMavoClumpCurveSet", "YmMavoClumpCurveSet"},
 };
 
 struct ContextCommandRow {
@@ -252,7 +258,7 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 14, 12, 13, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 14, 12, 13, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;

@@ -1,9 +1,11 @@
 #pragma once
-// Stand-ins for the plug-in data types some fur node attributes carry; the plug-in registers the real
-// ones before the node. Shared by the fur node tests and benchmarks.
+// The plug-in data types some fur node attributes carry, registered before the node as the plug-in does:
+// the real clump parameters and a stand-in for the deformer data. Shared by the fur node tests and
+// benchmarks.
 #include <maya/MPxData.h>
 #include <mayasim/Session.h>
 
+#include "YmMavoClumpAttribute.h"
 #include "YmMavoFurNode.h"
 
 namespace furnodetest {
@@ -26,8 +28,8 @@ inline bool registerFurNodeType() {
     const MString classification("drawdb/geometry/ymFurNode");
     return mayasim::registerData("ymMavoDeformerData", YmMavoFurNode::deformerDataId,
                                  StandInData<0x12CF43>::creator) &&
-           mayasim::registerData("ymMavoClumpAttribute", YmMavoFurNode::clumpAttributeDataId,
-                                 StandInData<0x115705>::creator) &&
+           mayasim::registerData(YmMavoClumpAttribute::typeName, YmMavoClumpAttribute::id,
+                                 YmMavoClumpAttribute::creator) &&
            mayasim::registerNode(YmMavoFurNode::typeName, YmMavoFurNode::id, YmMavoFurNode::creator,
                                  YmMavoFurNode::initialize, MPxNode::kLocatorNode, &classification);
 }

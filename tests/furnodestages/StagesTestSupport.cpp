@@ -33,6 +33,7 @@
 #include <maya/MPxNode.h>
 
 #include "YMavoGroomFileIO.h"
+#include "YmMavoClumpAttribute.h"
 #include "YMavoStrand.h"
 #include "YMavoUpdateFileIO.h"
 #include "YmMavoFurNodeHelpers.h"
@@ -44,15 +45,6 @@
 
 namespace stagestest {
 namespace {
-
-// The clump attribute data type only has to exist for the fur node's attributes to be declared.
-class ClumpDataStandIn : public MPxData {
-public:
-    static void* creator() { return new ClumpDataStandIn; }
-    void copy(const MPxData&) override {}
-    MTypeId typeId() const override { return YmMavoFurNode::clumpAttributeDataId; }
-    MString name() const override { return "ymMavoClumpAttribute"; }
-};
 
 // Any node with an address output can feed `skinningNodes`; this one publishes whatever address a test
 // gives it, so that tests can hand the fur node records, foreign addresses and controllers of their own.
@@ -105,8 +97,8 @@ void StagesTest::SetUp() {
     m_session = std::make_unique<mayasim::Session>();
     ASSERT_TRUE(mayasim::registerData(YmMavoDeformerData::typeName, YmMavoDeformerData::id,
                                       YmMavoDeformerData::creator));
-    ASSERT_TRUE(mayasim::registerData("ymMavoClumpAttribute", YmMavoFurNode::clumpAttributeDataId,
-                                      ClumpDataStandIn::creator));
+    ASSERT_TRUE(mayasim::registerData(YmMavoClumpAttribute::typeName, YmMavoClumpAttribute::id,
+                                      YmMavoClumpAttribute::creator));
     const MString classification("drawdb/geometry/ymFurNode");
     ASSERT_TRUE(mayasim::registerNode(YmMavoFurNode::typeName, YmMavoFurNode::id, YmMavoFurNode::creator,
                                       YmMavoFurNode::initialize, MPxNode::kLocatorNode, &classification));

@@ -14,6 +14,7 @@
 #include <mayasim/Session.h>
 #include <mayasim/Viewport.h>
 
+#include "YmMavoClumpAttribute.h"
 #include "YMavoMsgRouting.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoNodeHelpers.h"
@@ -30,7 +31,7 @@ public:
     static void* creator() { return new StandInData; }
     void copy(const MPxData&) override {}
     MTypeId typeId() const override { return MTypeId(Id); }
-    MString name() const override { return Id == YmMavoFurNode::deformerDataId.id() ? "ymMavoDeformerData" : "ymMavoClumpAttribute"; }
+    MString name() const override { return "ymMavoDeformerData"; }
 };
 
 class NodeHelpersTest : public ::testing::Test {
@@ -39,8 +40,8 @@ protected:
         yMavoAttachMessageRouting();
         ASSERT_TRUE(mayasim::registerData("ymMavoDeformerData", YmMavoFurNode::deformerDataId,
                                           StandInData<0x12CF43>::creator));
-        ASSERT_TRUE(mayasim::registerData("ymMavoClumpAttribute", YmMavoFurNode::clumpAttributeDataId,
-                                          StandInData<0x115705>::creator));
+        ASSERT_TRUE(mayasim::registerData(YmMavoClumpAttribute::typeName, YmMavoClumpAttribute::id,
+                                          YmMavoClumpAttribute::creator));
         const MString classification("drawdb/geometry/ymFurNode");
         ASSERT_TRUE(mayasim::registerNode(YmMavoFurNode::typeName, YmMavoFurNode::id, YmMavoFurNode::creator,
                                           YmMavoFurNode::initialize, MPxNode::kLocatorNode, &classification));

@@ -79,6 +79,8 @@ TEST_F(PluginLoadTest, LoadsByNameFromTheModuleCreatesAFurNodeOnAMeshAndUnloadsO
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoFurNode"));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoSettingsNode"));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymBraidCore"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoClumpCurveSet"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoClumpToolNode"));
 
     // The start-up script ran: its procedures exist and the debug condition is off.
     MCommandResult result;

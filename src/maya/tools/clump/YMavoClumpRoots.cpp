@@ -9,34 +9,23 @@ std::size_t YMavoClumpRoots::rebuild(const std::vector<Root>& roots) {
         for (std::size_t j = 0; j < i; ++j) {
             const Yvec3<float> d = p - m_occupied[j];
             if (double(d.length2()) < 1e-6) {
-                m_tree = YMavoBVH::PointsPartition();
-                m_ids.clear();
+                m_tree = YMavoClumpKeyedPoints();
                 return i;
             }
         }
-        m_tree.points.emplace_back(p, static_cast<std::uint32_t>(m_ids.size()));
-        m_ids.push_back(roots[i].clumpId);
+        m_tree.add(p, roots[i].clumpId);
     }
-    if (!m_tree.points.empty() && !m_tree.build(16)) {
-        m_tree = YMavoBVH::PointsPartition();
-        m_ids.clear();
-    }
+    m_tree.build();
     return kNoOverlap;
 }
 
 void YMavoClumpRoots::clear() {
-    m_tree = YMavoBVH::PointsPartition();
-    m_ids.clear();
+    m_tree = YMavoClumpKeyedPoints();
     m_occupied.clear();
 }
 
 bool YMavoClumpRoots::nearest(const Yvec3<float>& position, std::uint64_t& clumpId, float& distSq) const {
-    if (empty()) return false;
-    YMavoBVH::SearchRecord found;
-    if (!YMavoBVH::FindNearest(found, m_tree, m_tree.bvh, &position.x)) return false;
-    clumpId = m_ids[m_tree.points[static_cast<std::size_t>(found.index)].second];
-    distSq = found.distSq;
-    return true;
+    return m_tree.nearest(position, clumpId, distSq);
 }
 
 bool YMavoClumpRoots::isPositionValidForClumping(const Yvec3<float>& position) const {

@@ -10,6 +10,34 @@
 #include "YMavoBVH.h"
 #include "orvo/Yvec3.h"
 
+/// A points tree whose 32-bit payload indexes a list of 64-bit keys (clump ids or strand indices), for
+/// the searches over a subset of roots that one operation builds and drops.
+class YMavoClumpKeyedPoints {
+public:
+    void add(const Yvec3<float>& p, std::uint64_t key) {
+        m_tree.points.emplace_back(p, static_cast<std::uint32_t>(m_keys.size()));
+        m_keys.push_back(key);
+    }
+    /// Builds with leaf size 16; a tree that cannot be built stays empty.
+    void build() {
+        if (!m_tree.points.empty() && !m_tree.build(16)) m_tree = YMavoBVH::PointsPartition();
+    }
+    bool empty() const { return m_tree.bvh.nodes.empty(); }
+    /// The key of the nearest point; false on an empty tree.
+    bool nearest(const Yvec3<float>& q, std::uint64_t& key, float& distSq) const {
+        if (empty()) return false;
+        YMavoBVH::SearchRecord found;
+        if (!YMavoBVH::FindNearest(found, m_tree, m_tree.bvh, &q.x)) return false;
+        key = m_keys[m_tree.points[static_cast<std::size_t>(found.index)].second];
+        distSq = found.distSq;
+        return true;
+    }
+
+private:
+    YMavoBVH::PointsPartition m_tree;
+    std::vector<std::uint64_t> m_keys;
+};
+
 class YMavoClumpRoots {
 public:
     /// One clump's root as gathered from its curve, in ascending clump id.
@@ -26,7 +54,7 @@ public:
     std::size_t rebuild(const std::vector<Root>& roots);
     /// Empties the tree and the roots.
     void clear();
-    bool empty() const { return m_tree.bvh.nodes.empty(); }
+    bool empty() const { return m_tree.empty(); }
 
     /// The clump whose root is nearest to `position`; false on an empty tree.
     bool nearest(const Yvec3<float>& position, std::uint64_t& clumpId, float& distSq) const;
@@ -36,8 +64,7 @@ public:
     bool isPositionValidForClumping(const Yvec3<float>& position) const;
 
 private:
-    // Clump ids do not fit the tree's 32-bit payload: it holds the index into m_ids.
-    YMavoBVH::PointsPartition m_tree;
-    std::vector<std::uint64_t> m_ids;
+    YMavoClumpKeyedPoints m_tree;
     std::vector<Yvec3<float>> m_occupied;
 };
+

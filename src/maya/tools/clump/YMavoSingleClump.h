@@ -13,13 +13,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "YMavoClumpedStrand.h"
+#include "YMavoColour3.h"
 #include "orvo/Yhmat3.h"
 #include "orvo/Yvec3.h"
 
 class YMavoFur;
+class YMavoStrand;
 class YRandomizer;
 
 /// A new clump's display colour: three uniform draws, the first giving blue, then green, then red.
@@ -52,6 +55,19 @@ public:
     void calculateUnweightedShapes(const YMavoClumpCurveSamples& curve, const Yhmat3<double>& surfaceMatrix);
     /// The vertex count the clump's samples must have: that of its first member.
     std::size_t sampleCountWanted() const;
+    using Member = YMavoClumpStrandMap::value_type*;
+    /// Colours the member's strand from the clump colour at the root to black at the tip.
+    void colorStrand(Member member) const;
+    /// Colours the member's strand from `rootColour` to `tipColour`.
+    void colorStrand(Member member, const YMavoColour3<float>& rootColour, const YMavoColour3<float>& tipColour) const;
+    /// Colours every member whose record still names this clump and lists its strand in `touched`.
+    void colorStrands(std::vector<YMavoStrand*>& touched) const;
+    /// Adds every member's strand index.
+    void getStrandIndices(std::set<std::uint64_t>& indices) const;
+    /// Re-records the members' original shapes at `newLength` (0: each strand's current length).
+    void updateOriginalClumpedStrands(float newLength);
+    /// updateOriginalClumpedStrands with the central curve's length.
+    void resetClumpStrandLength();
     /// The first point of the original shape of every member with a record, in member order.
     std::vector<Yvec3<float>> getStrandRoots() const;
 

@@ -1,0 +1,53 @@
+#pragma once
+
+// The clump curve set node: the clump parameters of every clump curve set of one clump tool node. Its
+// ordinary attributes show the active set's parameters; `clumpAttributes` keeps one clump attribute
+// value per set at the set's id; `clumpAttributeChanged` is the value assembled from the attributes,
+// which the clump tool node pulls through its `attrChanged`. Switching sets happens outside the node:
+// the stored value is copied onto the attributes, then `activeIds` names the new set.
+
+#include <maya/MDataBlock.h>
+#include <maya/MObject.h>
+#include <maya/MPxLocatorNode.h>
+#include <maya/MString.h>
+#include <maya/MTypeId.h>
+
+#include "YMavoClumpAttrData.h"
+
+class YmMavoClumpAttribute;
+
+class YmMavoClumpCurveSet : public MPxLocatorNode {
+public:
+    YmMavoClumpCurveSet() = default;
+    ~YmMavoClumpCurveSet() override = default;
+
+    static void* creator();
+    static MStatus initialize();
+    /// Gives twistWeights, StochasticDeformOpacity and VolumeDeformOpacity their two entries.
+    void postConstructor() override;
+    MStatus compute(const MPlug& plug, MDataBlock& data) override;
+    void draw(M3dView&, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) override {}
+    bool isBounded() const override { return false; }
+
+    /// Copies `value` into the stored value of the active set (element 0 is made when there is none).
+    MStatus saveAttributeByName(MDataBlock& data, YmMavoClumpAttribute* value);
+    /// Fills `keys` from one of the node's ramps, read from its plug; a ramp holding only the host's
+    /// untouched default entry counts as one without entries.
+    MStatus updateSplineCVsByRampAttr(const MObject& rampAttribute, YMavoClumpAttrData::Ramp& keys);
+
+    static const MTypeId id;
+    static const MString typeName;
+
+    static MObject ia_clumpWeight, ia_clumpWeight2, ia_clumpWeightBlendSeed, ia_clumpWeightScaler, ia_twistWeight,
+        ia_clumpWeightBlender, ia_splineWeight, ia_setID, ia_activeSetID, ia_trim, ia_trimPercentage, ia_twist,
+        ia_mirrorTwist, ia_mirrorPerStrand, ia_randomizeTwist, ia_randomizeTwistSeed, ia_twistScaleMin,
+        ia_twistScaleMax, ia_overShootThreshold, ia_helixControl, ia_seed, ia_mirror, ia_randomizeWaveLength,
+        ia_randomizeAmplitude, ia_waveLengthMin, ia_waveLengthMax, ia_amplitudeMin, ia_amplitudeMax, ia_opacity,
+        ia_eccentricEffect, ca_clumpAttribute, oa_clumpAttrChanged, ia_compensateVolume,
+        ia_volumeCompensationMagnitude, ia_volumeCompensationLengthRatio, ia_strandsPackingMagnitude,
+        ia_strandsPackingLengthRatio, ia_stochDefNumOctaves, ia_stochDefOctaveRatio, ia_stochDefRootPeriod,
+        ia_stochDefAngularMagnitude, ia_stochDefRadialMagnitude, ia_stochDefTangentialMagnitude,
+        ia_stochDefMaxRadialOvershoot, ia_stochDefStrandRatio, ia_stochDefOpacity, ia_volDefNumOctaves,
+        ia_volDefOctaveRatio, ia_volDefRootPeriod, ia_volDefStretchMagnitude, ia_volDefTwistMagnitude,
+        ia_volDefOpacity, ia_useMap, ia_adjustStrandLength;
+};

@@ -1,0 +1,583 @@
+#include "YmMavoClumpDataManager.h"
+
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MMatrix.h>
+#include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
+#include <maya/MQuaternion.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <thread>
+
+#include "YMavoClumpApply.h"
+#include "YMavoClumpCurveSampling.h"
+#include "YMavoFur.h"
+#include "YMavoMsg.h"
+#include "YMavoStrand.h"
+#include "YMavoStrandAttributes.h"
+#include "YmMavoClumpHelpers.h"
+
+namespace {
+
+constexpr std::uint64_t kNone = YMavoClumpedStrand::kNone;
+constexpr double kMinDouble = 2.2250738585072014e-308;
+
+Yvec3<float> toFloat(const MPoint& p) {
+    const double w = p.w != 0 && p.w != 1 ? p.w : 1.0;
+    return Yvec3<float>(float(p.x / w), float(p.y / w), float(p.z / w));
+}
+
+MPoint rowTimes(const MPoint& p, const Yhmat3<double>& m) {
+    double out[4];
+    for (int c = 0; c < 4; ++c) out[c] = p.x * m(0, c) + p.y * m(1, c) + p.z * m(2, c) + p.w * m(3, c);
+    return MPoint(out[0], out[1], out[2], out[3]);
+}
+
+float shapeLength(const std::vector<Yvec3<float>>& shape) { return yClumpPolylineLength(shape); }
+
+void eraseAll(std::vector<YmMavoClumpDataManager::Position>& list, YmMavoClumpDataManager::Position position) {
+    list.erase(std::remove(list.begin(), list.end(), position), list.end());
+}
+
+bool contains(const std::vector<std::uint64_t>& ids, std::uint64_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
+unsigned char yClumpColourByte(float c) {
+    if (!(c < 1.0f)) return 255;
+    if (!(c > 0.0f)) return 0;
+    return static_cast<unsigned char>(c * 255.0f + 0.5f);
+}
+
+void yClumpColourStrand(YMavoStrand& strand, const YMavoColour3<float>& root, const YMavoColour3<float>& tip) {
+    const std::size_t n = strand.numVertices();
+    if (n == 0) return;
+    auto* colours = strand.colours();
+    for (std::size_t i = 0; i < n; ++i) {
+        const float t = n > 1 ? float(i) / float(n - 1) : 0.0f;
+        colours[i].r = yClumpColourByte(root.r * (1.0f - t) + tip.r * t);
+        colours[i].g = yClumpColourByte(root.g * (1.0f - t) + tip.g * t);
+        colours[i].b = yClumpColourByte(root.b * (1.0f - t) + tip.b * t);
+    }
+}
+
+// ---- Construction ----
+
+YmMavoClumpDataManager::YmMavoClumpDataManager(YMavoFur* groom)
+    : fur(groom), currentError(std::make_shared<YmMavoClumpException>()) {
+    initializeStrandMap();
+}
+
+YmMavoClumpDataManager::~YmMavoClumpDataManager() = default;
+
+// ---- Queries ----
+
+std::uint64_t YmMavoClumpDataManager::clumpIdByLogicicalIndex(const MDagPath& curve) {
+    MStatus status;
+    MFnDagNode node(curve, &status);
+    if (!status) return kNone;
+    const MPlug worldSpace = node.findPlug("worldSpace", true, &status);
+    CHECK_MSTATUS(status);
+    if (!status) return kNone;
+    const MPlug element = worldSpace.elementByLogicalIndex(0, &status);
+    CHECK_MSTATUS(status);
+    MPlugArray fed;
+    element.connectedTo(fed, false, true, &status);
+    CHECK_MSTATUS(status);
+    if (fed.length() == 0) return kNone;
+    return fed[0].logicalIndex();
+}
+
+bool YmMavoClumpDataManager::isPositionValidForClumping(const Yvec3<float>& position) const {
+    return clumpRootTree.isPositionValidForClumping(position);
+}
+
+bool YmMavoClumpDataManager::curveInActiveSet(const MDagPath& curve) {
+    return YmMavoClumpHelpers::clumpCurveBelongsToActiveSet(curve.node());
+}
+
+int* YmMavoClumpDataManager::getClumpIdAttrValues() {
+    if (!fur) return nullptr;
+    YMavoStrandAttributes& table = fur->attributes();
+    auto* attr = table.findAttributeAs<int>("ClumpID");
+    if (!attr) {
+        table.deleteAttribute("ClumpID");
+        if (table.findAttribute("ClumpID")) return nullptr;
+        attr = table.createAttribute<int>("ClumpID", 1, -1);
+        if (!attr) return nullptr;
+        attr->setFlags(YMavoStrandAttributes::GroomFile | YMavoStrandAttributes::Displayable);
+    }
+    if (attr->numStrands() != fur->numStrands()) {
+        attr->updateNumStrands(static_cast<unsigned long>(fur->numStrands()));
+        updateAllClumpIdValues(attr->values().data());
+    }
+    return attr->values().empty() ? nullptr : attr->values().data();
+}
+
+void YmMavoClumpDataManager::updateAllClumpIdValues(int* values) const {
+    if (!fur || !values) return;
+    const std::size_t n = fur->numStrands();
+    std::fill(values, values + n, -1);
+    for (const auto& entry : clumpMap)
+        for (const Position member : entry.second->members)
+            if (member && member->first < n) values[member->first] = static_cast<int>(entry.first);
+}
+
+void YmMavoClumpDataManager::setClumpIdValue(std::uint64_t strandIndex, std::uint64_t clumpId) {
+    int* values = getClumpIdAttrValues();
+    if (values && fur && strandIndex < fur->numStrands()) values[strandIndex] = static_cast<int>(clumpId);
+}
+
+MPoint YmMavoClumpDataManager::toLocal(const MPoint& world) const {
+    Yhmat3<double> inverse;
+    inverse.assign_inverse(fur->surfaceMatrix());
+    return rowTimes(world, inverse);
+}
+
+MVector YmMavoClumpDataManager::directionToLocal(const MVector& d) const {
+    // The direction times the surface transformation as a column vector, without translation.
+    const Yhmat3<double>& m = fur->surfaceMatrix();
+    MVector out(m(0, 0) * d.x + m(0, 1) * d.y + m(0, 2) * d.z, m(1, 0) * d.x + m(1, 1) * d.y + m(1, 2) * d.z,
+                m(2, 0) * d.x + m(2, 1) * d.y + m(2, 2) * d.z);
+    return out / (out.length() + kMinDouble);
+}
+
+MPoint YmMavoClumpDataManager::curveRoot(const MDagPath& curvePath, MStatus* result) const {
+    MStatus status;
+    MPoint root;
+    MFnNurbsCurve curve(curvePath, &status);
+    CHECK_MSTATUS(status);
+    if (status) {
+        const double t = curve.findParamFromLength(0.0, &status);
+        CHECK_MSTATUS(status);
+        status = curve.getPointAtParam(t, root, MSpace::kWorld);
+        CHECK_MSTATUS(status);
+    }
+    if (result) *result = status;
+    return fur ? toLocal(root) : root;
+}
+
+// ---- Strand map ----
+
+YmMavoClumpDataManager::Position YmMavoClumpDataManager::positionOf(std::uint64_t strandIndex) {
+    const auto it = strandMap.find(strandIndex);
+    return it == strandMap.end() ? nullptr : &*it;
+}
+
+std::shared_ptr<YMavoSingleClump> YmMavoClumpDataManager::clumpOf(std::uint64_t id) const {
+    if (id == kNone) return nullptr;
+    const auto it = clumpMap.find(id);
+    return it == clumpMap.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<YMavoClumpedStrand> YmMavoClumpDataManager::createNewClumpedStrand(YMavoStrand* strand) const {
+    auto record = std::make_shared<YMavoClumpedStrand>(strand->index());
+    const std::size_t n = strand->numVertices();
+    const Yvec3<float>* v = n ? strand->vertices() : nullptr;
+    record->originalShape.assign(v, v + n);
+    record->currentShape = record->originalShape;
+    record->originalLength = shapeLength(record->originalShape);
+    const Yvec3<float>& y = strand->rootSubdMatrix().yAxis;
+    record->rootNormal = Yvec3<double>(double(y.x), double(y.y), double(y.z));
+    return record;
+}
+
+void YmMavoClumpDataManager::initializeStrandMap() {
+    if (!fur) return;
+    strandMap.clear();
+    for (YMavoStrand* s : fur->strands())
+        if (s->isEnabled()) strandMap.emplace(s->index(), createNewClumpedStrand(s));
+}
+
+void YmMavoClumpDataManager::updateStrandsMap(bool strandsRemoved) {
+    if (!fur) return;
+    const std::size_t count = fur->numStrands();
+    if (strandsRemoved) {
+        for (auto it = strandMap.lower_bound(count); it != strandMap.end();) {
+            if (auto clump = clumpOf(it->second->clumpId)) eraseAll(clump->members, &*it);
+            it = strandMap.erase(it);
+        }
+        // A strand that now holds a kept record's index may be another strand than the one recorded
+        // (its root moved): its record is made again and it follows the nearest strand whose record
+        // still fits, as new strands do when the density goes up.
+        std::vector<Position> changed;
+        YMavoClumpKeyedPoints kept;
+        for (auto& entry : strandMap) {
+            YMavoStrand* s = fur->strand(entry.first);
+            const auto& shape = entry.second->originalShape;
+            if (s->numVertices() == 0) continue;
+            if (!shape.empty() && shape.size() == s->numVertices() && shape[0] == s->vertices()[0]) {
+                if (s->isEnabled()) kept.add(s->vertices()[0], entry.first);
+            } else {
+                changed.push_back(&entry);
+            }
+        }
+        kept.build();
+        std::vector<std::shared_ptr<YMavoSingleClump>> order;
+        for (Position p : changed) {
+            if (auto clump = clumpOf(p->second->clumpId)) eraseAll(clump->members, p);
+            YMavoStrand* s = fur->strand(p->first);
+            p->second = createNewClumpedStrand(s);
+            setClumpIdValue(p->first, kNone);
+            std::uint64_t key;
+            float d;
+            if (!kept.nearest(s->vertices()[0], key, d)) continue;
+            if (auto clump = clumpOf(strandMap[key]->clumpId)) {
+                addSingleStrandToClump(clump, p);
+                if (std::find(order.begin(), order.end(), clump) == order.end()) order.push_back(clump);
+            }
+        }
+        for (auto& c : order) calculateUnweightedShapes(*c);
+        return;
+    }
+    YMavoClumpKeyedPoints local;
+    for (const auto& entry : strandMap) {
+        if (entry.first >= count) continue;
+        YMavoStrand* s = fur->strand(entry.first);
+        if (s->isEnabled() && s->numVertices()) local.add(s->vertices()[0], entry.first);
+    }
+    local.build();
+    std::vector<std::shared_ptr<YMavoSingleClump>> order;
+    for (YMavoStrand* s : fur->strands()) {
+        if (strandMap.count(s->index())) continue;
+        auto inserted = strandMap.emplace(s->index(), createNewClumpedStrand(s)).first;
+        inserted->second->clumpId = kNone;
+        if (s->numVertices() == 0) continue;
+        std::uint64_t key;
+        float d;
+        if (!local.nearest(s->vertices()[0], key, d)) continue;
+        const auto followed = strandMap.find(key);
+        if (followed == strandMap.end()) continue;
+        if (auto clump = clumpOf(followed->second->clumpId)) {
+            addSingleStrandToClump(clump, &*inserted);
+            if (std::find(order.begin(), order.end(), clump) == order.end()) order.push_back(clump);
+        }
+    }
+    for (auto& c : order) calculateUnweightedShapes(*c);
+}
+
+// ---- Membership primitives ----
+
+void YmMavoClumpDataManager::addSingleStrandToClump(const std::shared_ptr<YMavoSingleClump>& clump,
+                                                    Position position) {
+    if (!clump || !position) return;
+    YMavoClumpedStrand& record = *position->second;
+    if (auto previous = clumpOf(record.clumpId)) eraseAll(previous->members, position);
+    record.clumpId = clump->clumpId;
+    clump->members.push_back(position);
+    if (colourMode == 1) {
+        if (curveInActiveSet(clump->curvePath)) clump->colorStrand(position);
+    } else if (colourMode == 2) {
+        clump->colorStrand(position, customRootColour, customTipColour);
+    }
+    setClumpIdValue(position->first, clump->clumpId);
+}
+
+void YmMavoClumpDataManager::moveStrandToUnClumpedSet(Position position, bool returnToOriginal) {
+    if (!position) return;
+    YMavoClumpedStrand& record = *position->second;
+    if (record.clumpId == kNone) return;
+    if (returnToOriginal) writeOriginalShape(position);
+    if (auto clump = clumpOf(record.clumpId)) {
+        clump->colorStrand(position, fur->displayRootColour(), fur->displayTipColour());
+        eraseAll(clump->members, position);
+    }
+    record.clumpId = kNone;
+}
+
+void YmMavoClumpDataManager::writeOriginalShape(Position position) {
+    if (!fur || position->first >= fur->numStrands()) return;
+    YMavoStrand* s = fur->strand(position->first);
+    
+    const auto& shape = position->second->originalShape;
+    const std::size_t n = std::min<std::size_t>(s->numVertices(), shape.size());
+    Yvec3<float>* v = s->vertices();
+    for (std::size_t i = 1; i < n; ++i) v[i] = shape[i];
+}
+
+// ---- Clump roots ----
+
+bool YmMavoClumpDataManager::rebuildClumpKdTree() {
+    std::vector<YMavoClumpRoots::Root> roots;
+    std::vector<YMavoSingleClump*> clumps;
+    for (auto& entry : clumpMap) {
+        MStatus status;
+        entry.second->rootPoint = curveRoot(entry.second->curvePath, &status);
+        const Yvec3<float> p = toFloat(entry.second->rootPoint);
+        roots.push_back({entry.first, Yvec3<double>(p.x, p.y, p.z)});
+        clumps.push_back(entry.second.get());
+    }
+    const std::size_t overlap = clumpRootTree.rebuild(roots);
+    if (overlap != YMavoClumpRoots::kNoOverlap) {
+        currentError = std::make_shared<YMavoClumpHasOverlaping>(clumps[overlap]->curvePath);
+        currentError->print_error();
+        return false;
+    }
+    if (yClumpErrorPending(*currentError)) currentError = std::make_shared<YmMavoClumpException>();
+    return true;
+}
+
+// ---- Building membership ----
+
+void YmMavoClumpDataManager::buildClumpsForInputCurves(const MDagPathArray& curves, const MDoubleArray* lengths) {
+    clumpMap.clear();
+    for (unsigned i = 0; i < curves.length(); ++i) {
+        MStatus status;
+        MFnNurbsCurve curve(curves[i], &status);
+        if (!status) continue;
+        if (MFnDependencyNode(curves[i].node()).typeName() != "nurbsCurve") continue;
+        const double length = curve.length(0.001);
+        if (!(length > 0)) {
+            yMavoMsg << yMavoWarn << "YmMavoClumpDataManager curve : " << curve.name().asChar()
+                     << " has length: " << length << " and will be skipped " << std::endl;
+            continue;
+        }
+        auto clump = std::make_shared<YMavoSingleClump>(fur);
+        clump->clumpId = clumpIdByLogicicalIndex(curves[i]);
+        clump->curvePath = curves[i];
+        clump->rootPoint = curveRoot(curves[i]);
+        yClumpColour(colourRandomizer, clump->colour);
+        clump->originalCurveLength = lengths && i < lengths->length() ? (*lengths)[i] : length;
+        if (clump->clumpId == kNone) continue;
+        clumpMap.emplace(clump->clumpId, clump);
+    }
+    rebuildClumpKdTree();
+}
+
+void YmMavoClumpDataManager::buildClumpStrandDataInLoading(const MDagPathArray& curves,
+                                                           const MDoubleArray* originalLengths) {
+    buildClumpsForInputCurves(curves, originalLengths);
+    for (auto& entry : strandMap)
+        if (auto clump = clumpOf(entry.second->clumpId)) addSingleStrandToClump(clump, &entry);
+    for (auto& entry : clumpMap) calculateUnweightedShapes(*entry.second);
+}
+
+void YmMavoClumpDataManager::buildClumpMembership(const MDagPathArray& curves, const float* radius) {
+    if (!clumpMap.empty() || !fur) return;
+    if (strandMap.size() != fur->numStrands()) initializeStrandMap();
+    buildClumpsForInputCurves(curves, nullptr);
+    for (YMavoStrand* s : fur->strands()) {
+        if (s->numVertices() == 0) continue;
+        std::uint64_t id;
+        float d;
+        if (!clumpRootTree.nearest(s->vertices()[0], id, d)) continue;
+        if (radius && !(d <= *radius * *radius)) continue;
+        if (Position p = positionOf(s->index())) addSingleStrandToClump(clumpOf(id), p);
+    }
+    for (auto& entry : clumpMap) calculateUnweightedShapes(*entry.second);
+}
+
+void YmMavoClumpDataManager::setClumpMemberShip(const std::vector<MIntArray>& lists) {
+    if (!fur) return;
+    for (auto& entry : clumpMap) entry.second->members.clear();
+    const std::size_t count = fur->numStrands();
+    for (auto& entry : strandMap)
+        if (entry.first < count && fur->strand(entry.first)->isEnabled()) entry.second->clumpId = kNone;
+    auto clump = clumpMap.begin();
+    for (std::size_t k = 0; k < lists.size() && clump != clumpMap.end(); ++k, ++clump) {
+        const MIntArray& list = lists[k];
+        for (unsigned i = 0; i < list.length(); ++i) {
+            const int index = list[i];
+            if (index < 0 || std::size_t(index) >= count || !fur->strand(std::size_t(index))->isEnabled()) continue;
+            if (Position p = positionOf(std::uint64_t(index))) addSingleStrandToClump(clump->second, p);
+        }
+        calculateUnweightedShapes(*clump->second);
+    }
+    fur->startUpdatingStrands();
+    std::vector<YMavoStrand*> collected;
+    for (auto& entry : strandMap) {
+        if (entry.first >= count || entry.second->clumpId != kNone) continue;
+        YMavoStrand* s = fur->strand(entry.first);
+        if (!s->isEnabled()) continue;
+        writeOriginalShape(&entry);
+        yClumpColourStrand(*s, fur->displayRootColour(), fur->displayTipColour());
+        collected.push_back(s);
+    }
+    fur->stopUpdatingStrands(collected, 6);
+}
+
+void YmMavoClumpDataManager::rebuildMembershipForClumps(const std::vector<std::uint64_t>& ids) {
+    std::vector<Position> pool;
+    YMavoClumpKeyedPoints local;
+    for (std::uint64_t id : ids) {
+        auto clump = clumpOf(id);
+        if (!clump) continue;
+        pool.insert(pool.end(), clump->members.begin(), clump->members.end());
+        clump->members.clear();
+        local.add(toFloat(clump->rootPoint), id);
+    }
+    local.build();
+    for (Position p : pool) {
+        const auto& shape = p->second->currentShape;
+        if (shape.empty()) continue;
+        std::uint64_t id;
+        float d;
+        if (!local.nearest(shape[0], id, d)) continue;
+        if (auto clump = clumpOf(id)) {
+            clump->members.push_back(p);
+            p->second->clumpId = id;
+        }
+    }
+    for (std::uint64_t id : ids)
+        if (auto clump = clumpOf(id)) calculateUnweightedShapes(*clump);
+}
+
+MStatus YmMavoClumpDataManager::updateClumpSet(const MDagPathArray& curves) {
+    MStatus result = MS::kSuccess;
+    if (!fur) return MS::kFailure;
+    YMavoClumpKeyedPoints local;
+    std::vector<Position> pool;
+    std::vector<std::uint64_t> newIds;
+    std::vector<Yvec3<float>> gathered;
+    for (unsigned i = 0; i < curves.length(); ++i) {
+        const std::uint64_t id = clumpIdByLogicicalIndex(curves[i]);
+        MPoint root;
+        if (auto clump = clumpOf(id)) {
+            pool.insert(pool.end(), clump->members.begin(), clump->members.end());
+            root = clump->rootPoint;
+        } else if (id == kNone) {
+            std::cerr << "  YmMavoClumpDataManager::addClump fails : no valid clump id found" << std::endl;
+            continue;
+        } else {
+            newIds.push_back(id);
+            MStatus status;
+            MFnNurbsCurve curve(curves[i], &status);
+            CHECK_MSTATUS(status);
+            root = curveRoot(curves[i], &status);
+            result = status;
+            auto made = std::make_shared<YMavoSingleClump>(fur);
+            made->clumpId = id;
+            made->curvePath = curves[i];
+            made->rootPoint = root;
+            yClumpColour(colourRandomizer, made->colour);
+            clumpMap.emplace(id, made);
+        }
+        const Yvec3<float> p = toFloat(root);
+        for (const Yvec3<float>& q : gathered)
+            if (double((p - q).length2()) < 1e-6) throw YMavoClumpHasOverlaping(curves[i]);
+        gathered.push_back(p);
+        local.add(p, id);
+    }
+    local.build();
+    for (Position p : pool) {
+        const auto& shape = p->second->currentShape;
+        if (shape.empty()) continue;
+        std::uint64_t id;
+        float d;
+        if (local.nearest(shape[0], id, d) && contains(newIds, id)) addSingleStrandToClump(clumpOf(id), p);
+    }
+    for (std::uint64_t id : newIds)
+        if (auto clump = clumpOf(id)) calculateUnweightedShapes(*clump);
+    rebuildClumpKdTree();
+    return result;
+}
+
+// ---- Map values ----
+
+void YmMavoClumpDataManager::setUpMeshVertexKdtree(const MPointArray& positions) {
+    meshVertexTree = YMavoBVH::PointsPartition();
+    for (unsigned i = 0; i < positions.length(); ++i) meshVertexTree.points.emplace_back(toFloat(positions[i]), i);
+    if (!meshVertexTree.points.empty() && !meshVertexTree.build(16)) meshVertexTree = YMavoBVH::PointsPartition();
+}
+
+void YmMavoClumpDataManager::updateClumpMapValue(const MDagPathArray& curves, const MDoubleArray& values) {
+    if (meshVertexTree.bvh.nodes.empty()) return;
+    for (auto& entry : clumpMap) {
+        bool listed = false;
+        for (unsigned i = 0; i < curves.length() && !listed; ++i) listed = curves[i] == entry.second->curvePath;
+        if (!listed) continue;
+        for (Position p : entry.second->members) {
+            const auto& shape = p->second->originalShape;
+            if (shape.empty()) continue;
+            YMavoBVH::SearchRecord found;
+            if (!YMavoBVH::FindNearest(found, meshVertexTree, meshVertexTree.bvh, &shape[0].x)) continue;
+            const std::uint32_t vertex = meshVertexTree.points[static_cast<std::size_t>(found.index)].second;
+            if (vertex < values.length()) p->second->mapValue = float(values[vertex]);
+        }
+    }
+}
+
+// ---- Shape refresh ----
+
+void YmMavoClumpDataManager::calculateUnweightedShapes(YMavoSingleClump& clump) {
+    if (!fur || clump.members.empty()) return;
+    const YMavoClumpCurveSamples samples = yClumpGatherCurve(clump.curvePath, clump.sampleCountWanted(), true);
+    clump.calculateUnweightedShapes(samples, fur->surfaceMatrix());
+}
+
+void YmMavoClumpDataManager::updateClumpCentralCurve(std::uint64_t id) {
+    if (auto clump = clumpOf(id)) calculateUnweightedShapes(*clump);
+}
+
+void YmMavoClumpDataManager::updateUnWeightedClumpShapes() {
+    for (auto& entry : clumpMap) calculateUnweightedShapes(*entry.second);
+}
+
+void YmMavoClumpDataManager::updateClumpedStrandsCV(std::uint64_t vertexCount) {
+    if (!fur) return;
+    for (auto& entry : strandMap) entry.second->numCVsChanged(vertexCount);
+    for (auto& entry : clumpMap) calculateUnweightedShapes(*entry.second);
+}
+
+void YmMavoClumpDataManager::updateUnClumpedStrandOriginalShapes() {
+    if (!fur) return;
+    for (auto& entry : strandMap) {
+        if (entry.second->clumpId != kNone || entry.first >= fur->numStrands()) continue;
+        YMavoStrand* s = fur->strand(entry.first);
+        if (!s->isRootEnabled()) continue;
+        auto& shape = entry.second->originalShape;
+        const std::size_t n = std::min<std::size_t>(shape.size(), s->numVertices());
+        for (std::size_t i = 1; i < n; ++i) shape[i] = s->vertices()[i];
+    }
+}
+
+// ---- Application ----
+
+void YmMavoClumpDataManager::applyClumping(const std::vector<std::uint64_t>& clumpIds,
+                                           const std::shared_ptr<YMavoClumpAttrData>& attrData, unsigned threads) {
+    if (!fur || clumpMap.empty() || strandMap.empty() || !attrData) return;
+    if (yClumpErrorPending(*currentError)) {
+        rebuildClumpKdTree();
+        return;
+    }
+    const std::size_t first = strandMap.begin()->first;
+    const std::size_t n = first < fur->numStrands() ? fur->strand(first)->numVertices() : fur->numVerticesPerStrand();
+    const YMavoClumpApply::Tables tables = YMavoClumpApply::makeTables(*attrData, n);
+    // Everything the workers need of the scene is read here, on the thread that owns it.
+    std::vector<std::unique_ptr<YMavoClumpCurveSamples>> samples;
+    std::vector<YMavoClumpApply::Job> jobs;
+    std::vector<YMavoStrand*> touched;
+    for (std::uint64_t id : clumpIds) {
+        auto clump = clumpOf(id);
+        if (!clump) continue;
+        samples.push_back(std::make_unique<YMavoClumpCurveSamples>(yClumpGatherCurve(clump->curvePath, n, true)));
+        YMavoClumpApply::Job job;
+        job.clump = clump.get();
+        job.curve = samples.back().get();
+        for (Position m : clump->members) {
+            const bool enabled = m->first < fur->numStrands() && fur->strand(m->first)->isEnabled();
+            job.enabled.push_back(enabled);
+            if (enabled) touched.push_back(fur->strand(m->first));
+        }
+        jobs.push_back(std::move(job));
+    }
+    fur->startUpdatingStrands();
+    YMavoFur* groom = fur;
+    const YMavoClumpApply::StrandWriter write = [groom](std::uint64_t index, const std::vector<Yvec3<float>>& shape) {
+        if (index >= groom->numStrands()) return;
+        YMavoStrand* s = groom->strand(index);
+        const std::size_t count = std::min<std::size_t>(s->numVertices(), shape.size());
+        Yvec3<float>* v = s->vertices();
+        for (std::size_t i = 1; i < count; ++i)
+            if (std::isfinite(shape[i].x) && std::isfinite(shape[i].y) && std::isfinite(shape[i].z)) v[i] = shape[i];
+    };
+    const unsigned hardware = threads ? threads : std::thread::hardware_concurrency();
+    YMavoClumpApply::applyClumps(*attrData, tables, jobs, fur->surfaceMatrix(), fixLengthEnabled, write, hardware);
+    fur->stopUpdatingStrands(touched, 2);
+}

@@ -1,0 +1,659 @@
+#include "YmMavoClumpToolNode.h"
+
+#include <maya/MArrayDataHandle.h>
+#include <maya/MDagPath.h>
+#include <maya/MFnCompoundAttribute.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnEnumAttribute.h>
+#include <maya/MFnIntArrayData.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnPluginData.h>
+#include <maya/MFnTypedAttribute.h>
+#include <maya/MFnVectorArrayData.h>
+#include <maya/MGlobal.h>
+#include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
+#include <maya/MPointArray.h>
+#include <maya/MVectorArray.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "YMavoClumpStoredData.h"
+#include "YMavoFur.h"
+#include "YMavoMsg.h"
+#include "YMavoStrand.h"
+#include "YRandomizer.h"
+#include "YmMavoClumpAttribute.h"
+#include "YmMavoClumpDataManager.h"
+#include "YmMavoClumpHelpers.h"
+#include "YmMavoFurNode.h"
+#include "YmMavoHelpers.h"
+
+namespace {
+
+const char kThisFile[] = "src/maya/tools/clump/YmMavoClumpToolNode";
+constexpr std::uint64_t kNone = YMavoClumpedStrand::kNone;
+
+void report(const MStatus& status, int line) {
+    if (!status) status.pAPIerror(kThisFile, line);
+}
+#define CLUMPNODE_CHECK(status) report((status), __LINE__)
+
+std::shared_ptr<YMavoClumpAttrData> attrDataOf(const MObject& value) {
+    if (value.isNull()) return nullptr;
+    MStatus status;
+    MFnPluginData fn(value, &status);
+    if (!status) return nullptr;
+    auto* data = dynamic_cast<YmMavoClumpAttribute*>(fn.data());
+    return data ? data->data() : nullptr;
+}
+
+MPlugArray destinations(const MPlug& plug) {
+    MPlugArray out;
+    if (!plug.isNull()) plug.connectedTo(out, false, true);
+    return out;
+}
+
+MPlugArray sources(const MPlug& plug) {
+    MPlugArray out;
+    if (!plug.isNull()) plug.connectedTo(out, true, false);
+    return out;
+}
+
+int setIdOfCurve(const MObject& curve) {
+    const MPlug p = MFnDependencyNode(curve).findPlug(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute, true);
+    return p.isNull() ? -1 : p.asInt();
+}
+
+}  // namespace
+
+const MTypeId YmMavoClumpToolNode::id(0x115703);
+const MString YmMavoClumpToolNode::typeName("ymMavoClumpToolNode");
+
+MObject YmMavoClumpToolNode::oa_clumpChanged, YmMavoClumpToolNode::ia_clumpConsistent,
+    YmMavoClumpToolNode::ia_inputClumpCurve, YmMavoClumpToolNode::ia_freezeAllSets,
+    YmMavoClumpToolNode::ia_freezeActiveSet, YmMavoClumpToolNode::ia_fixIngrown, YmMavoClumpToolNode::ia_preserveLength,
+    YmMavoClumpToolNode::ia_trim, YmMavoClumpToolNode::ia_originalFurIndex, YmMavoClumpToolNode::ia_originalFurStrand,
+    YmMavoClumpToolNode::ia_clumpIds, YmMavoClumpToolNode::ia_originalFur, YmMavoClumpToolNode::ia_originalCurveLengths,
+    YmMavoClumpToolNode::ia_clumpEdited, YmMavoClumpToolNode::ia_attrChanged, YmMavoClumpToolNode::ia_color,
+    YmMavoClumpToolNode::ia_rootColour, YmMavoClumpToolNode::ia_tipColour, YmMavoClumpToolNode::ia_fixLength,
+    YmMavoClumpToolNode::ia_unboundStrands, YmMavoClumpToolNode::ia_clumpSetMap;
+
+YmMavoClumpToolNode::YmMavoClumpToolNode() = default;
+YmMavoClumpToolNode::~YmMavoClumpToolNode() = default;
+
+void* YmMavoClumpToolNode::creator() { return new YmMavoClumpToolNode; }
+
+MStatus YmMavoClumpToolNode::initialize() {
+    MStatus s, last;
+    MFnNumericAttribute n;
+    MFnTypedAttribute t;
+    MFnEnumAttribute e;
+    MFnCompoundAttribute c;
+    auto add = [&](const MObject& attr) {
+        last = addAttribute(attr);
+        CLUMPNODE_CHECK(last);
+    };
+
+    oa_clumpChanged = n.create("clumpChanged", "ccd", MFnNumericData::kBoolean, true, &s);
+    CLUMPNODE_CHECK(s);
+    n.setInternal(true);
+    n.setWritable(true);
+    n.setConnectable(true);
+    add(oa_clumpChanged);
+    ia_clumpConsistent = n.create("clumpConsistent", "cct", MFnNumericData::kInt, 0, &s);
+    CLUMPNODE_CHECK(s);
+    n.setChannelBox(true);
+    add(ia_clumpConsistent);
+    ia_inputClumpCurve = t.create("inputClumpCurve", "icc", MFnData::kNurbsCurve, MObject::kNullObj, &s);
+    CLUMPNODE_CHECK(s);
+    t.setArray(true);
+    t.setDisconnectBehavior(MFnAttribute::kDelete);
+    t.setHidden(true);
+    add(ia_inputClumpCurve);
+    ia_freezeAllSets = n.create("freezeAllSets", "fcp", MFnNumericData::kBoolean, true, &s);
+    CLUMPNODE_CHECK(s);
+    add(ia_freezeAllSets);
+    ia_freezeActiveSet = n.create("freezeActiveSet", "fas", MFnNumericData::kBoolean, true, &s);
+    CLUMPNODE_CHECK(s);
+    add(ia_freezeActiveSet);
+    ia_fixIngrown = n.create("fixIngrown", "fin", MFnNumericData::kBoolean, false, &s);
+    CLUMPNODE_CHECK(s);
+    add(ia_fixIngrown);
+    ia_preserveLength = n.create("preserveLength", "prl", MFnNumericData::kBoolean, true, &s);
+    CLUMPNODE_CHECK(s);
+    add(ia_preserveLength);
+    ia_trim = n.create("trim", "tr", MFnNumericData::kBoolean, false, &s);
+    CLUMPNODE_CHECK(s);
+    add(ia_trim);
+    ia_originalFurIndex = t.create("originalFurIndex", "ofi", MFnData::kIntArray, MObject::kNullObj, &s);
+    CLUMPNODE_CHECK(s);
+    t.setHidden(true);
+    add(ia_originalFurIndex);
+    ia_originalFurStrand = t.create("originalFurStrand", "ofs", MFnData::kVectorArray, MObject::kNullObj, &s);
+    CLUMPNODE_CHECK(s);
+    t.setHidden(true);
+    add(ia_originalFurStrand);
+    ia_clumpIds = t.create("clumpIds", "cid", MFnData::kIntArray, MObject::kNullObj, &s);
+    CLUMPNODE_CHECK(s);
+    t.setHidden(true);
+    add(ia_clumpIds);
+    ia_originalFur = c.create("originalFur", "ofr", &s);
+    CLUMPNODE_CHECK(s);
+    c.addChild(ia_originalFurIndex);
+    c.addChild(ia_originalFurStrand);
+    c.addChild(ia_clumpIds);
+    c.setHidden(true);
+    add(ia_originalFur);
+    ia_originalCurveLengths = t.create("originalCurveLengths", "ocl", MFnData::kDoubleArray, MObject::kNullObj, &s);
+    CLUMPNODE_CHECK(s);
+    t.setHidden(true);
+    add(ia_originalCurveLengths);
+    ia_clumpEdited = n.create("clumpEdited", "cle", MFnNumericData::kBoolean, false, &s);
+    CLUMPNODE_CHECK(s);
+    n.setHidden(true);
+    add(ia_clumpEdited);
+    ia_attrChanged = t.create("attrChanged", "acd", YmMavoClumpAttribute::id, MObject::kNullObj, &s);
+    CLUMPNODE_CHECK(s);
+    add(ia_attrChanged);
+    ia_color = e.create("color", "co", 1, &s);
+    CLUMPNODE_CHECK(s);
+    e.addField("clumpedColor", 1);
+    e.addField("originalColor", 0);
+    e.addField("customColor", 2);
+    add(ia_color);
+    ia_rootColour = n.createColor("rootColour", "rco", &s);
+    CLUMPNODE_CHECK(s);
+    n.setDefault(0.8f, 0.5f, 0.2f);
+    n.setReadable(false);
+    n.setKeyable(true);
+    add(ia_rootColour);
+    ia_tipColour = n.createColor("tipColour", "tco", &s);
+    CLUMPNODE_CHECK(s);
+    n.setDefault(0.0f, 0.0f, 0.0f);
+    n.setReadable(false);
+    n.setKeyable(true);
+    add(ia_tipColour);
+    ia_fixLength = n.create("fixLength", "fxl", MFnNumericData::kBoolean, true, &s);
+    CLUMPNODE_CHECK(s);
+    n.setHidden(true);
+    add(ia_fixLength);
+    ia_unboundStrands = n.create("unboundStrands", "ubs", MFnNumericData::kBoolean, false, &s);
+    CLUMPNODE_CHECK(s);
+    add(ia_unboundStrands);
+    ia_clumpSetMap = t.create("clumpSetMap", "csm", MFnData::kDoubleArray, MObject::kNullObj, &s);
+    CLUMPNODE_CHECK(s);
+    t.setArray(true);
+    t.setDisconnectBehavior(MFnAttribute::kDelete);
+    add(ia_clumpSetMap);
+
+    for (const MObject* input : {&ia_color, &ia_rootColour, &ia_tipColour, &ia_fixIngrown, &ia_preserveLength,
+                                 &ia_inputClumpCurve, &ia_freezeAllSets, &ia_freezeActiveSet, &ia_trim, &ia_originalFur,
+                                 &ia_clumpEdited, &ia_attrChanged, &ia_clumpConsistent, &ia_originalCurveLengths,
+                                 &ia_fixLength, &ia_unboundStrands, &ia_clumpSetMap})
+        attributeAffects(*input, oa_clumpChanged);
+    return last;
+}
+
+// ---- Evaluation ----
+
+MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
+    if (plug != oa_clumpChanged) return MS::kUnknownParameter;
+    data.setClean(plug);
+    if (!YmMavoClumpHelpers::isInGroomMode(thisMObject())) {
+        MGlobal::displayWarning("ymMavoFurNode is NOT in Groom mode and clump editing is stopped. ");
+        return MS::kSuccess;
+    }
+    activeSetDirty = !data.isClean(ia_attrChanged);
+    MStatus status;
+    const MDataHandle attrHandle = data.inputValue(ia_attrChanged, &status);
+    auto* value = status ? dynamic_cast<YmMavoClumpAttribute*>(attrHandle.asPluginData()) : nullptr;
+    const std::shared_ptr<YMavoClumpAttrData> attrData = value ? value->data() : nullptr;
+    if (attrData && connectedSetNodeIsVisible()) {
+        if (!fur) initializeFur();
+        if (!fur || !dataManager) {
+            yMavoMsg << yMavoError << "YmMavoClumpToolNode: Fur set is not ready!" << std::endl;
+            return MS::kFailure;
+        }
+        updateClumpMaps(data);
+        if (originalDataLoaded) {
+            originalDataLoaded = false;
+            updateClumpSetAttribute(attrData);
+            if (needUpdateColor(data)) updateActiveClumpColors();
+            return MS::kSuccess;
+        }
+        const double density = double(fur->density());
+        if (density != lastDensity) {
+            dataManager->updateStrandsMap(lastDensity > density);
+            lastDensity = density;
+        }
+        if (fur->numVerticesPerStrand() != lastVertexCount) {
+            lastVertexCount = fur->numVerticesPerStrand();
+            dataManager->updateClumpedStrandsCV(lastVertexCount);
+        }
+        const bool freezeAll = data.inputValue(ia_freezeAllSets).asBool();
+        const bool freezeActive = data.inputValue(ia_freezeActiveSet).asBool();
+        if (freezeAll != freezeAllSetsValue || freezeActive != freezeActiveSetValue) {
+            freezeAllSetsValue = freezeAll;
+            freezeActiveSetValue = freezeActive;
+            updateFreezing();
+            return MS::kSuccess;
+        }
+        data.inputValue(ia_clumpEdited);
+        bool allSets = false;
+        const bool fixLength = data.inputValue(ia_fixLength).asBool();
+        if (fixLength != fixLengthValue) {
+            activeSetDirty = true;
+            fixLengthValue = fixLength;
+            dataManager->fixLengthEnabled = fixLength;
+            allSets = true;
+        }
+        if (!skipNextClumping && freezeActiveSetValue) {
+            if (activeSetDirty) updateClumpSetAttribute(attrData);
+            CLUMPNODE_CHECK(updateClumpsByConnections(attrData, data, allSets));
+        }
+        if (needUpdateColor(data)) updateActiveClumpColors();
+        const bool unbound = data.inputValue(ia_unboundStrands).asBool();
+        if (unbound != unboundHighlightValue) {
+            unboundHighlightValue = unbound;
+            dataManager->highLightUnBoundStrands(unbound);
+        }
+        skipNextClumping = false;
+    }
+    MArrayDataHandle curves = data.inputArrayValue(ia_inputClumpCurve, &status);
+    CLUMPNODE_CHECK(status);
+    return curves.setAllClean();
+}
+
+bool YmMavoClumpToolNode::initializeFur() {
+    if (fur) return true;
+    const MPlugArray dst = destinations(MPlug(thisMObject(), oa_clumpChanged));
+    if (dst.length() == 0) return false;
+    const MObject furObject = dst[0].node();
+    if (MFnDependencyNode(furObject).typeId() != YmMavoClumpHelpers::kFurNodeId) {
+        yMavoMsg << yMavoError << " YmMavoClumpToolNode: clump node is not connected to the Fur node! " << std::endl;
+        return true;
+    }
+    boundFurNode = YmMavoFurNode::furNode(furObject);
+    if (!boundFurNode) return true;
+    MFnDependencyNode(furObject).findPlug("update", true).asBool();
+    fur = boundFurNode->fur(false);
+    lastDensity = double(fur->density());
+    lastVertexCount = fur->numVerticesPerStrand();
+    MObject furNodeObject = furObject;
+    MDagPath meshPath;
+    MPointArray positions;
+    if (YmMavoHelpers::findMeshNodeFromFurNode(furNodeObject, meshPath)) {
+        MStatus status;
+        MFnMesh mesh(meshPath, &status);
+        if (status) mesh.getPoints(positions, MSpace::kWorld);
+    }
+    if (positions.length() == 0) return false;
+    dataManager = std::make_shared<YmMavoClumpDataManager>(fur);
+    dataManager->setUpMeshVertexKdtree(positions);
+    // No stored data answers "not found" and the node binds as a new one; only data that were refused
+    // undo the binding.
+    const MStatus read = readOriginalFurStrands();
+    if (!read && read.statusCode() != MStatus::kNotFound) {
+        dataManager->clumpMap.clear();
+        dataManager->strandMap.clear();
+        fur = nullptr;
+        dataManager.reset();
+    }
+    return true;
+}
+
+bool YmMavoClumpToolNode::clumpNeedToEvaluate() const {
+    return fur && (double(fur->density()) != lastDensity || fur->numVerticesPerStrand() != lastVertexCount);
+}
+
+bool YmMavoClumpToolNode::connectedSetNodeIsVisible() const {
+    const MPlugArray src = sources(MPlug(thisMObject(), ia_attrChanged));
+    if (src.length() == 0) return false;
+    const MObject setNode = src[0].node();
+    const MPlug own = MFnDependencyNode(setNode).findPlug("visibility", true);
+    if (!own.isNull() && !own.asBool()) return false;
+    MFnDagNode dag(setNode);
+    if (dag.parentCount() > 0) {
+        const MPlug parent = MFnDependencyNode(dag.parent(0)).findPlug("visibility", true);
+        if (!parent.isNull() && !parent.asBool()) return false;
+    }
+    return true;
+}
+
+void YmMavoClumpToolNode::getConnectedClumpCurves(MDagPathArray& curves) const {
+    const MPlug inputs(thisMObject(), ia_inputClumpCurve);
+    const unsigned count = inputs.numElements();
+    if (dataManager && dataManager->clumpMap.size() == count) {
+        for (auto& entry : dataManager->clumpMap) curves.append(entry.second->curvePath);
+        return;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        const MPlugArray src = sources(inputs.elementByPhysicalIndex(i));
+        if (src.length() == 0) continue;
+        MDagPath path;
+        if (MDagPath::getAPathTo(src[0].node(), path)) curves.append(path);
+    }
+}
+
+void YmMavoClumpToolNode::clumpIdsOfSetElement(const MObject& setNode, unsigned setId,
+                                               std::vector<std::uint64_t>& ids) const {
+    const MPlug setIds = MFnDependencyNode(setNode).findPlug("setIDs", true);
+    if (setIds.isNull()) return;
+    const MPlugArray dst = destinations(setIds.elementByLogicalIndex(setId));
+    for (unsigned i = 0; i < dst.length(); ++i) {
+        const MObject node = dst[i].node();
+        if (MFnDependencyNode(node).typeName() != "nurbsCurve") continue;
+        MDagPath path;
+        MDagPath::getAPathTo(node, path);
+        ids.push_back(YmMavoClumpDataManager::clumpIdByLogicicalIndex(path));
+    }
+}
+
+void YmMavoClumpToolNode::getActiveClumpIDs(std::vector<std::uint64_t>& ids) const {
+    ids.clear();
+    MObject setNode;
+    if (!YmMavoClumpHelpers::findSetNodeByConnectedClumpNode(thisMObject(), setNode)) return;
+    const int active = YmMavoClumpHelpers::getActiveSetIdFromClumpNode(thisMObject());
+    if (active < 0) return;
+    clumpIdsOfSetElement(setNode, unsigned(active), ids);
+}
+
+void YmMavoClumpToolNode::getAllClumpIDs(std::vector<std::uint64_t>& ids) const {
+    ids.clear();
+    MObject setNode;
+    if (!YmMavoClumpHelpers::findSetNodeByConnectedClumpNode(thisMObject(), setNode)) return;
+    const unsigned count = MFnDependencyNode(setNode).findPlug("setIDs", true).numElements();
+    for (unsigned k = 0; k < count; ++k) clumpIdsOfSetElement(setNode, k, ids);
+}
+
+void YmMavoClumpToolNode::getDirtyClumpIDs(MDataBlock& data, std::vector<std::pair<int, std::uint64_t>>& pairs) const {
+    if (!dataManager) return;
+    for (auto& entry : dataManager->clumpMap) {
+        const MDagPath& path = entry.second->curvePath;
+        const MObject node = path.isValid() ? path.node() : MObject::kNullObj;
+        if (node.isNull()) {
+            yMavoMsg << yMavoError
+                     << "YmMavoClumpToolNode -- getDirtyClumpIDs() -- a curve node, in the curve map, has become null - "
+                        "did it get deleted?"
+                     << std::endl;
+            continue;
+        }
+        const MPlug ws = MFnDependencyNode(node).findPlug("worldSpace", true);
+        if (ws.isNull()) continue;
+        const MPlugArray dst = destinations(ws.elementByLogicalIndex(0));
+        if (dst.length() == 0 || dst[0].node() != thisMObject()) continue;
+        if (!data.isClean(dst[0])) pairs.emplace_back(setIdOfCurve(node), entry.first);
+    }
+}
+
+MStatus YmMavoClumpToolNode::updateClumpMaps(MDataBlock& data) {
+    MObject setNode;
+    if (!YmMavoClumpHelpers::findSetNodeByConnectedClumpNode(thisMObject(), setNode)) return MS::kFailure;
+    const MPlug maps(thisMObject(), ia_clumpSetMap);
+    const unsigned count = maps.numElements();
+    const MPlug setIds = MFnDependencyNode(setNode).findPlug("setIDs", true);
+    for (unsigned i = 0; i < count; ++i) {
+        const MPlug element = maps.elementByLogicalIndex(i);
+        if (data.isClean(element)) continue;
+        MStatus status;
+        MDataHandle h = data.inputValue(element, &status);
+        if (status && sources(element).length() > 0 && dataManager) {
+            MFnDoubleArrayData array(h.data());
+            const MDoubleArray values = array.array();
+            MDagPathArray curves;
+            for (unsigned k = 0; k < setIds.numElements(); ++k) {
+                const MPlug idPlug = setIds.elementByPhysicalIndex(k);
+                if (idPlug.asInt() != int(i)) continue;
+                const MPlugArray dst = destinations(idPlug);
+                for (unsigned d = 0; d < dst.length(); ++d) {
+                    if (MFnDependencyNode(dst[d].node()).typeName() != "nurbsCurve") continue;
+                    MDagPath path;
+                    if (MDagPath::getAPathTo(dst[d].node(), path)) curves.append(path);
+                }
+            }
+            dataManager->updateClumpMapValue(curves, values);
+        }
+        activeSetDirty = true;
+    }
+    return MS::kSuccess;
+}
+
+std::shared_ptr<YMavoClumpAttrData> YmMavoClumpToolNode::setData(int setId) const {
+    MObject setNode;
+    if (setId < 0 || !YmMavoClumpHelpers::findSetNodeByConnectedClumpNode(thisMObject(), setNode)) return nullptr;
+    const MPlug stored = MFnDependencyNode(setNode).findPlug("clumpAttributes", true);
+    if (stored.isNull()) return nullptr;
+    return attrDataOf(stored.elementByLogicalIndex(unsigned(setId)).asMObject());
+}
+
+MStatus YmMavoClumpToolNode::updateClumpsByConnections(const std::shared_ptr<YMavoClumpAttrData>& attrData,
+                                                       MDataBlock& data, bool allSets) {
+    if (!dataManager) return MS::kFailure;
+    if (dataManager->clumpMap.empty()) {
+        MDagPathArray curves;
+        getConnectedClumpCurves(curves);
+        dataManager->buildClumpMembership(curves, membershipRadius >= 0 ? &membershipRadius : nullptr);
+    }
+    std::vector<std::uint64_t> ids;
+    std::map<int, std::vector<unsigned long>> bySet;
+    if (allSets) {
+        getAllClumpIDs(ids);
+    } else if (activeSetDirty) {
+        getActiveClumpIDs(ids);
+    } else if (editedCurves.length() > 0) {
+        YmMavoClumpHelpers::getLogicalIndicesAndSetIdMapsForClumpCurves(editedCurves, bySet);
+    } else {
+        std::vector<std::pair<int, std::uint64_t>> pairs;
+        getDirtyClumpIDs(data, pairs);
+        for (const auto& p : pairs) {
+            dataManager->updateClumpCentralCurve(p.second);
+            bySet[p.first].push_back(p.second);
+        }
+    }
+    MStatus result = MS::kSuccess;
+    if (!bySet.empty()) {
+        for (const auto& entry : bySet) {
+            const std::shared_ptr<YMavoClumpAttrData> own = setData(entry.first);
+            if (!own) {
+                result = MS::kFailure;
+                continue;
+            }
+            dataManager->applyClumping(std::vector<std::uint64_t>(entry.second.begin(), entry.second.end()), own,
+                                       applicationThreads);
+        }
+    } else {
+        dataManager->applyClumping(ids, attrData, applicationThreads);
+    }
+    editedCurves.clear();
+    return result;
+}
+
+bool YmMavoClumpToolNode::needUpdateColor(MDataBlock& data) {
+    const short mode = data.inputValue(ia_color).asShort();
+    const float3& tip = data.inputValue(ia_tipColour).asFloat3();
+    const float3& root = data.inputValue(ia_rootColour).asFloat3();
+    bool changed = mode != colourModeValue;
+    for (int k = 0; k < 3; ++k) changed = changed || tip[k] != tipColourValue[k] || root[k] != rootColourValue[k];
+    colourModeValue = mode;
+    for (int k = 0; k < 3; ++k) tipColourValue[k] = tip[k], rootColourValue[k] = root[k];
+    if (dataManager) {
+        dataManager->colourMode = mode;
+        dataManager->customTipColour = YMavoColour3<float>(tip[0], tip[1], tip[2]);
+        dataManager->customRootColour = YMavoColour3<float>(root[0], root[1], root[2]);
+    }
+    return changed;
+}
+
+MStatus YmMavoClumpToolNode::updateActiveClumpColors() {
+    if (!dataManager) return MS::kFailure;
+    std::vector<std::uint64_t> ids;
+    if (colourModeValue == 0) {
+        dataManager->coloringClumps({});
+    } else if (colourModeValue == 1) {
+        getActiveClumpIDs(ids);
+        dataManager->coloringClumps(ids);
+    } else if (colourModeValue == 2) {
+        getActiveClumpIDs(ids);
+        dataManager->customColoringClumps(ids, YMavoColour3<float>(rootColourValue[0], rootColourValue[1], rootColourValue[2]),
+                                          YMavoColour3<float>(tipColourValue[0], tipColourValue[1], tipColourValue[2]));
+    }
+    return MS::kSuccess;
+}
+
+void YmMavoClumpToolNode::updateClumpSetAttribute(const std::shared_ptr<YMavoClumpAttrData>& attrData) {
+    updateClumpWeightAssignmentForActiveSet(attrData);
+}
+
+void YmMavoClumpToolNode::updateClumpWeightAssignmentForActiveSet(const std::shared_ptr<YMavoClumpAttrData>& attrData) {
+    if (!dataManager || dataManager->clumpMap.empty()) return;
+    std::vector<std::uint64_t> ids;
+    getActiveClumpIDs(ids);
+    updateClumpWeightAssignment(ids, attrData);
+}
+
+void YmMavoClumpToolNode::updateClumpWeightAssignment(std::vector<std::uint64_t> ids,
+                                                      const std::shared_ptr<YMavoClumpAttrData>& attrData) {
+    if (!dataManager || !attrData) return;
+    auto& clumps = dataManager->clumpMap;
+    const double t = attrData->clumpRandomThreshold;
+    if (t == 1.0) {
+        for (std::uint64_t id : ids) {
+            auto it = clumps.find(id);
+            if (it != clumps.end()) it->second->useFirstWeights = false;
+        }
+        return;
+    }
+    // Each id takes its own place in the sequence: a clump's profile depends on the seed, the threshold
+    // and its id only. The draws stop at the largest listed id that names a clump.
+    std::uint64_t largest = 0;
+    bool any = false;
+    for (std::uint64_t id : ids)
+        if (clumps.count(id)) largest = std::max(largest, id), any = true;
+    if (!any) return;
+    const std::set<std::uint64_t> listed(ids.begin(), ids.end());
+    YRandomizer randomizer(static_cast<unsigned int>(attrData->clumpWeightSeed));
+    for (std::uint64_t i = 0; i <= largest; ++i) {
+        const float r = randomizer.value(YRandomizer::Uniform);
+        if (!listed.count(i)) continue;
+        auto it = clumps.find(i);
+        if (it != clumps.end()) it->second->useFirstWeights = double(r) >= t;
+    }
+}
+
+// ---- Scene data ----
+
+MStatus YmMavoClumpToolNode::shouldSave(const MPlug& plug, bool&) {
+    // Asked about the compound before its children are read for the file.
+    if (plug == ia_originalFur) writeOriginalFurStrands();
+    return MS::kUnknownParameter;
+}
+
+MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
+    if (!dataManager || !fur) return MS::kFailure;
+    MIntArray indices, clumpIds;
+    MVectorArray shapes;
+    for (const auto& entry : dataManager->strandMap) {
+        indices.append(int(entry.first));
+        clumpIds.append(int(entry.second->clumpId));
+        for (const Yvec3<float>& p : entry.second->originalShape) shapes.append(MVector(p.x, p.y, p.z));
+    }
+    MDoubleArray lengths;
+    for (const auto& entry : dataManager->clumpMap) lengths.append(entry.second->originalCurveLength);
+    MStatus status;
+    MFnIntArrayData ints;
+    MFnVectorArrayData vectors;
+    MFnDoubleArrayData doubles;
+    const MObject self = thisMObject();
+    status = MPlug(self, ia_originalFurIndex).setMObject(ints.create(indices));
+    CLUMPNODE_CHECK(status);
+    status = MPlug(self, ia_originalFurStrand).setMObject(vectors.create(shapes));
+    CLUMPNODE_CHECK(status);
+    status = MPlug(self, ia_clumpIds).setMObject(ints.create(clumpIds));
+    CLUMPNODE_CHECK(status);
+    status = MPlug(self, ia_originalCurveLengths).setMObject(doubles.create(lengths));
+    CLUMPNODE_CHECK(status);
+    return status;
+}
+
+MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
+    if (!dataManager || !fur) return MS::kFailure;
+    const MObject self = thisMObject();
+    MStatus status;
+    const MObject indexData = MPlug(self, ia_originalFurIndex).asMObject(&status);
+    if (!status || indexData.isNull()) return MS::kNotFound;
+    const MIntArray indices = MFnIntArrayData(indexData).array();
+    if (indices.length() == 0) return MS::kNotFound;
+    const MObject shapeData = MPlug(self, ia_originalFurStrand).asMObject(&status);
+    if (!status || shapeData.isNull()) return MS::kNotFound;
+    const MVectorArray shapes = MFnVectorArrayData(shapeData).array();
+    if (shapes.length() == 0) return MS::kNotFound;
+    const MObject idData = MPlug(self, ia_clumpIds).asMObject(&status);
+    if (!status || idData.isNull()) return MS::kNotFound;
+    const MIntArray ids = MFnIntArrayData(idData).array();
+    if (ids.length() == 0) return MS::kNotFound;
+    originalDataLoaded = true;
+
+    // The stored arrays are scene values: they must fit each other and the groom before anything is
+    // bound from them.
+    YMavoClumpStoredCounts counts;
+    counts.indices = indices.length();
+    counts.vectors = shapes.length();
+    counts.clumpIds = ids.length();
+    std::vector<int> list(indices.length());
+    for (unsigned i = 0; i < indices.length(); ++i) list[i] = indices[i];
+    std::string message;
+    if (!yClumpStoredDataFits(counts, list.data(), lastVertexCount, fur->numStrands(), message)) {
+        MGlobal::displayError(MString(message.c_str()));
+        originalDataLoaded = false;
+        return MS::kFailure;
+    }
+    const std::size_t V = lastVertexCount;
+    for (unsigned k = 0; k < indices.length(); ++k) {
+        const std::uint64_t s = std::uint64_t(indices[k]);
+        YMavoStrand* strand = fur->strand(s);
+        if (!strand->isRootEnabled() || !strand->isMaskEnabled()) continue;
+        auto it = dataManager->strandMap.find(s);
+        if (it == dataManager->strandMap.end()) {
+            yMavoMsg << yMavoError << "YmMavoClumpToolNode -- readOriginalFurStands() -- strand index:" << s << " "
+                     << "was not found in strands map" << std::endl;
+            continue;
+        }
+        if (!it->second) {
+            yMavoMsg << yMavoError
+                     << "YmMavoClumpToolNode -- readOriginalFurStands() -- strand map contains NULL object at strand "
+                        "index:"
+                     << s << std::endl;
+            continue;
+        }
+        YMavoClumpedStrand& r = *it->second;
+        r.strandIndex = s;
+        const Yvec3<float>& y = strand->rootSubdMatrix().yAxis;
+        r.rootNormal = Yvec3<double>(y.x, y.y, y.z);
+        r.originalShape.clear();
+        for (std::size_t v = 0; v < V; ++v) {
+            const MVector& p = shapes[unsigned(k * V + v)];
+            r.originalShape.emplace_back(float(p.x), float(p.y), float(p.z));
+        }
+        r.originalLength = yClumpPolylineLength(r.originalShape);
+        r.currentShape.assign(strand->vertices(), strand->vertices() + strand->numVertices());
+        r.clumpId = ids[k] < 0 ? kNone : std::uint64_t(ids[k]);
+    }
+    MDagPathArray curves;
+    getConnectedClumpCurves(curves);
+    const MObject lengthData = MPlug(self, ia_originalCurveLengths).asMObject(&status);
+    if (status && !lengthData.isNull()) {
+        const MDoubleArray lengths = MFnDoubleArrayData(lengthData).array();
+        dataManager->buildClumpStrandDataInLoading(curves, &lengths);
+    } else {
+        dataManager->buildClumpStrandDataInLoading(curves, nullptr);
+    }
+    return MS::kSuccess;
+}

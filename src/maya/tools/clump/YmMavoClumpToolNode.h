@@ -1,0 +1,142 @@
+#pragma once
+
+// The clump tool node: ties one groom to its clump curves. It owns the clump data manager of the fur
+// node that its `clumpChanged` feeds, decides on every evaluation which clumps must be applied again
+// and hands them to clump application; the fur node pulls it in its tools stage. It stores the clump
+// membership and original strand shapes with the scene and reads them back when it binds.
+
+#include <maya/MDagPathArray.h>
+#include <maya/MDataBlock.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MIntArray.h>
+#include <maya/MObject.h>
+#include <maya/MPxLocatorNode.h>
+#include <maya/MString.h>
+#include <maya/MTypeId.h>
+#include <maya/MVector.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <maya/MPoint.h>
+
+#include "YMavoClumpAttrData.h"
+#include "orvo/Yvec3.h"
+
+class YMavoFur;
+class YMavoStrand;
+class YmMavoClumpDataManager;
+class YmMavoFurNode;
+
+class YmMavoClumpToolNode : public MPxLocatorNode {
+public:
+    YmMavoClumpToolNode();
+    ~YmMavoClumpToolNode() override;
+
+    static void* creator();
+    static MStatus initialize();
+    MStatus compute(const MPlug& plug, MDataBlock& data) override;
+    /// Rewrites the stored clump data from the data manager before the host saves `originalFur`.
+    MStatus shouldSave(const MPlug& plug, bool& result) override;
+    void draw(M3dView&, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) override {}
+    bool isBounded() const override { return false; }
+
+    // ---- Binding and evaluation ----
+    bool initializeFur();
+    /// True when the groom's density or vertex count per strand changed since the last evaluation.
+    bool clumpNeedToEvaluate() const;
+    bool connectedSetNodeIsVisible() const;
+    void getConnectedClumpCurves(MDagPathArray& curves) const;
+    void getActiveClumpIDs(std::vector<std::uint64_t>& ids) const;
+    void getAllClumpIDs(std::vector<std::uint64_t>& ids) const;
+    void getDirtyClumpIDs(MDataBlock& data, std::vector<std::pair<int, std::uint64_t>>& pairs) const;
+    MStatus updateClumpMaps(MDataBlock& data);
+    MStatus updateClumpsByConnections(const std::shared_ptr<YMavoClumpAttrData>& attrData, MDataBlock& data,
+                                      bool allSets);
+    bool needUpdateColor(MDataBlock& data);
+    MStatus updateActiveClumpColors();
+    void updateClumpSetAttribute(const std::shared_ptr<YMavoClumpAttrData>& attrData);
+    void updateClumpWeightAssignmentForActiveSet(const std::shared_ptr<YMavoClumpAttrData>& attrData);
+    void updateClumpWeightAssignment(std::vector<std::uint64_t> ids, const std::shared_ptr<YMavoClumpAttrData>& attrData);
+
+    // ---- Scene data ----
+    MStatus writeOriginalFurStrands();
+    MStatus readOriginalFurStrands();
+
+    // ---- Clump operations ----
+    MStatus addClump(const MDagPath& curve, const MVector& direction, const double& majorRadius,
+                     const double& minorRadius, const double& radiusDirection);
+    MStatus editClump(const MDagPath& curve, const MVector& direction, const double& majorRadius,
+                      const double& minorRadius, const double& radiusDirection, double clumpEffectRadius,
+                      bool returnToOriginal);
+    MStatus deleteClump(const MDagPathArray& curves, double clumpEffectRadius, bool returnToOriginal);
+    bool isClumpCurveValid(const MDagPath& curve) const;
+    /// True where a new clump may start; throws YMavoClumpCurveExisted on an occupied root.
+    bool newClumpAllowed(const Yvec3<float>& position) const;
+    void addStrands(const MPoint& point, const MVector& direction, const double& majorRadius,
+                    const double& minorRadius, const double& radiusDirection, int addMode);
+    void removeStrands(const MPoint& point, const MVector& direction, const double& majorRadius,
+                       const double& minorRadius, const double& radiusDirection, bool returnToOriginal);
+    bool clumpHasException();
+    MStatus editClumps(const MDagPathArray& curves, double majorRadius, double minorRadius, double radiusDirection,
+                       double clumpEffectRadius);
+    void jitterClumpStrands(const MDagPathArray& curves, double low, double high, double effect);
+    void resetClumpStrands(const MDagPathArray& curves);
+    void updateOriginalStrandShapes(const MDagPathArray& curves);
+    void rebuildMemberShipForSelectedClumpCurves(const MDagPathArray& curves);
+    void maskSelectedClumps(const MDagPathArray& curves);
+    MStatus assignClumpIDs(const std::map<std::uint64_t, std::uint64_t>& strandToClump);
+    MStatus updateClumpSet(const std::vector<int>& setIds);
+    void updateClumpCurveOriginalLength(const MDagPath& curve, double length);
+    int numberOfBoundStrandsForCurve(const MDagPath& curve) const;
+    double longestStrandLength(const MObject& curve) const;
+    void updateFreezing();
+    void collectClumpIDs(const MDagPathArray& curves, std::vector<std::uint64_t>& ids);
+    void updateClumpCurves(const MDagPathArray& curves);
+    void updateClumpMapForCurves(const MDagPathArray& curves, const MDoubleArray& values);
+    void setClumpStrandMemberShip(const std::vector<MIntArray>& lists);
+    void updateUnClumpStrands();
+    void clearClumpsInManager();
+    void getEmptyClumps(MDagPathArray& curves) const;
+    unsigned getNumberOfUnClumpedStrands() const;
+    void getClumpMembership(std::vector<MIntArray>& lists) const;
+    void retrieveOriginalStrand(YMavoStrand* strand) const;
+    static bool isCurveExistedInArray(const MDagPath& curve, const MDagPathArray& curves);
+
+    static const MTypeId id;
+    static const MString typeName;
+
+    static MObject oa_clumpChanged, ia_clumpConsistent, ia_inputClumpCurve, ia_freezeAllSets, ia_freezeActiveSet,
+        ia_fixIngrown, ia_preserveLength, ia_trim, ia_originalFurIndex, ia_originalFurStrand, ia_clumpIds,
+        ia_originalFur, ia_originalCurveLengths, ia_clumpEdited, ia_attrChanged, ia_color, ia_rootColour,
+        ia_tipColour, ia_fixLength, ia_unboundStrands, ia_clumpSetMap;
+
+    YMavoFur* fur = nullptr;                   // not owned
+    YmMavoFurNode* boundFurNode = nullptr;     // not owned
+    std::uint64_t lastVertexCount = 12;
+    double lastDensity = 10.0;
+    bool originalDataLoaded = false;
+    std::shared_ptr<YmMavoClumpDataManager> dataManager;
+    MDagPathArray editedCurves;
+    /// One shot: the next evaluation neither re-clumps nor copies the set node's parameters back.
+    bool skipNextClumping = false;
+    bool freezeAllSetsValue = true;
+    bool freezeActiveSetValue = true;
+    short colourModeValue = 2;
+    float tipColourValue[3] = {0, 0, 0};
+    float rootColourValue[3] = {0.8f, 0.5f, 0.2f};
+    bool fixLengthValue = true;
+    bool activeSetDirty = true;
+    bool unboundHighlightValue = false;
+    float membershipRadius = -1.0f;
+    /// Worker threads for clump application; 0 for one per hardware thread.
+    unsigned applicationThreads = 0;
+
+private:
+    std::shared_ptr<YMavoClumpAttrData> setData(int setId) const;
+    void clumpIdsOfSetElement(const MObject& setNode, unsigned setId, std::vector<std::uint64_t>& ids) const;
+    std::vector<std::uint64_t> curveListPattern(const MDagPathArray& curves);
+};

@@ -1,0 +1,332 @@
+// The clump tool node's operations for the clump tool command and the clump command: they turn
+// curves into clump ids and hand them to the data manager; the next evaluation re-clumps what they
+// recorded in `editedCurves`.
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnIntArrayData.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MPlug.h>
+#include <maya/MPointArray.h>
+
+#include <cmath>
+#include <limits>
+
+#include "YMavoFur.h"
+#include "YMavoStrand.h"
+#include "YmMavoClumpDataManager.h"
+#include "YmMavoClumpHelpers.h"
+#include "YmMavoClumpToolNode.h"
+#include "YmMavoFurNode.h"
+
+namespace {
+const char kThisFile[] = "src/maya/tools/clump/YmMavoClumpToolNode";
+constexpr std::uint64_t kNone = YMavoClumpedStrand::kNone;
+void report(const MStatus& status, int line) {
+    if (!status) status.pAPIerror(kThisFile, line);
+}
+}  // namespace
+
+std::vector<std::uint64_t> YmMavoClumpToolNode::curveListPattern(const MDagPathArray& curves) {
+    editedCurves.clear();
+    std::vector<std::uint64_t> ids;
+    for (unsigned i = 0; i < curves.length(); ++i) {
+        const std::uint64_t id = YmMavoClumpDataManager::clumpIdByLogicicalIndex(curves[i]);
+        if (id == kNone) continue;
+        ids.push_back(id);
+        editedCurves.append(curves[i]);
+    }
+    return ids;
+}
+
+void YmMavoClumpToolNode::collectClumpIDs(const MDagPathArray& curves, std::vector<std::uint64_t>& ids) {
+    const auto found = curveListPattern(curves);
+    ids.insert(ids.end(), found.begin(), found.end());
+}
+
+MStatus YmMavoClumpToolNode::addClump(const MDagPath& curve, const MVector& direction, const double& majorRadius,
+                                      const double& minorRadius, const double& radiusDirection) {
+    if (!dataManager || !fur) return MS::kFailure;
+    return dataManager->addClump(curve, direction, majorRadius, minorRadius, radiusDirection, editedCurves);
+}
+
+MStatus YmMavoClumpToolNode::editClump(const MDagPath& curve, const MVector& direction, const double& majorRadius,
+                                       const double& minorRadius, const double& radiusDirection,
+                                       double clumpEffectRadius, bool returnToOriginal) {
+    if (!dataManager || !fur) return MS::kFailure;
+    editedCurves.clear();
+    return dataManager->editClump(curve, direction, majorRadius, minorRadius, radiusDirection, editedCurves,
+                                  clumpEffectRadius, returnToOriginal);
+}
+
+MStatus YmMavoClumpToolNode::deleteClump(const MDagPathArray& curves, double clumpEffectRadius, bool returnToOriginal) {
+    if (!dataManager || !fur) return MS::kFailure;
+    return dataManager->deleteClump(curves, editedCurves, clumpEffectRadius, returnToOriginal);
+}
+
+bool YmMavoClumpToolNode::isClumpCurveValid(const MDagPath& curve) const {
+    return dataManager && fur && YmMavoClumpDataManager::clumpIdByLogicicalIndex(curve) != kNone;
+}
+
+bool YmMavoClumpToolNode::newClumpAllowed(const Yvec3<float>& position) const {
+    if (!dataManager) return false;
+    if (dataManager->isPositionValidForClumping(position)) return true;
+    throw YMavoClumpCurveExisted(MPoint(position.x, position.y, position.z, 1.0));
+}
+
+void YmMavoClumpToolNode::addStrands(const MPoint& point, const MVector& direction, const double& majorRadius,
+                                     const double& minorRadius, const double& radiusDirection, int addMode) {
+    if (!dataManager || !fur) return;
+    editedCurves.clear();
+    dataManager->addStrands(point, direction, majorRadius, minorRadius, radiusDirection, editedCurves, addMode);
+    updateActiveClumpColors();
+}
+
+void YmMavoClumpToolNode::removeStrands(const MPoint& point, const MVector& direction, const double& majorRadius,
+                                        const double& minorRadius, const double& radiusDirection,
+                                        bool returnToOriginal) {
+    if (!dataManager || !fur) return;
+    dataManager->removeStrands(point, direction, majorRadius, minorRadius, radiusDirection, returnToOriginal);
+    updateActiveClumpColors();
+}
+
+bool YmMavoClumpToolNode::clumpHasException() {
+    if (!dataManager) return true;
+    dataManager->rebuildClumpKdTree();
+    if (yClumpErrorPending(*dataManager->currentError)) {
+        dataManager->currentError->print_error();
+        return true;
+    }
+    return false;
+}
+
+MStatus YmMavoClumpToolNode::editClumps(const MDagPathArray& curves, double majorRadius, double minorRadius,
+                                        double radiusDirection, double clumpEffectRadius) {
+    MPlug(thisMObject(), oa_clumpChanged).asBool();
+    if (!dataManager || !fur) return MS::kFailure;
+    editedCurves.clear();
+    MStatus last = MS::kSuccess;
+    for (unsigned i = 0; i < curves.length(); ++i) {
+        const std::uint64_t id = YmMavoClumpDataManager::clumpIdByLogicicalIndex(curves[i]);
+        auto it = dataManager->clumpMap.find(id);
+        if (id == kNone || it == dataManager->clumpMap.end()) continue;
+        const MPoint& root = it->second->rootPoint;
+        const double w = root.w != 0 && root.w != 1 ? root.w : 1.0;
+        YMavoStrand* nearest = nullptr;
+        fur->nearestStrandLocal(Yvec3<float>(float(root.x / w), float(root.y / w), float(root.z / w)), nearest,
+                                YMavoSelectEnabledStrands);
+        if (!nearest) continue;
+        const Yvec3<float>& n = nearest->rootSubdMatrix().yAxis;
+        last = dataManager->editClump(curves[i], MVector(n.x, n.y, n.z), majorRadius, minorRadius, radiusDirection,
+                                      editedCurves, clumpEffectRadius, true);
+        report(last, __LINE__);
+    }
+    updateActiveClumpColors();
+    return last;
+}
+
+void YmMavoClumpToolNode::jitterClumpStrands(const MDagPathArray& curves, double low, double high, double effect) {
+    if (!dataManager) return;
+    dataManager->jitterClumpStrands(curveListPattern(curves), low, high, effect);
+}
+
+void YmMavoClumpToolNode::resetClumpStrands(const MDagPathArray& curves) {
+    if (!dataManager) return;
+    for (std::uint64_t id : curveListPattern(curves)) {
+        auto it = dataManager->clumpMap.find(id);
+        if (it != dataManager->clumpMap.end()) it->second->resetClumpStrandLength();
+    }
+}
+
+void YmMavoClumpToolNode::updateOriginalStrandShapes(const MDagPathArray& curves) {
+    if (!dataManager) return;
+    for (std::uint64_t id : curveListPattern(curves)) {
+        auto it = dataManager->clumpMap.find(id);
+        if (it == dataManager->clumpMap.end()) continue;
+        YMavoSingleClump& clump = *it->second;
+        clump.curveScale = 1.0;
+        clump.updateOriginalClumpedStrands(0.0f);
+        MStatus status;
+        MFnNurbsCurve curve(clump.curvePath, &status);
+        report(status, __LINE__);
+        if (status) clump.originalCurveLength = curve.length(0.001);
+    }
+}
+
+void YmMavoClumpToolNode::rebuildMemberShipForSelectedClumpCurves(const MDagPathArray& curves) {
+    if (!dataManager || dataManager->clumpMap.empty()) return;
+    dataManager->rebuildMembershipForClumps(curveListPattern(curves));
+}
+
+void YmMavoClumpToolNode::maskSelectedClumps(const MDagPathArray& curves) {
+    if (!dataManager) return;
+    const std::set<std::uint64_t> strands = dataManager->getMaskStrands(curveListPattern(curves));
+    if (!boundFurNode) return;
+    MFnDependencyNode furNode(boundFurNode->thisMObject());
+    MStatus status = furNode.findPlug("useMaskStrands", true).setBool(true);
+    report(status, __LINE__);
+    MIntArray list;
+    for (std::uint64_t s : strands) list.append(int(s));
+    MFnIntArrayData data;
+    status = furNode.findPlug("maskStrands", true).setMObject(data.create(list));
+    report(status, __LINE__);
+}
+
+MStatus YmMavoClumpToolNode::assignClumpIDs(const std::map<std::uint64_t, std::uint64_t>& strandToClump) {
+    if (!dataManager) return MS::kFailure;
+    for (auto& entry : dataManager->strandMap) {
+        const auto mapped = strandToClump.find(entry.first);
+        if (mapped == strandToClump.end()) continue;
+        auto clump = dataManager->clumpMap.find(mapped->second);
+        if (clump != dataManager->clumpMap.end())
+            dataManager->addSingleStrandToClump(clump->second, &entry);
+        else
+            dataManager->moveStrandToUnClumpedSet(&entry, false);
+    }
+    updateActiveClumpColors();
+    return MS::kSuccess;
+}
+
+MStatus YmMavoClumpToolNode::updateClumpSet(const std::vector<int>& setIds) {
+    if (!dataManager || !fur) return MS::kFailure;
+    editedCurves.clear();
+    MObject setNode;
+    if (!YmMavoClumpHelpers::findSetNodeByConnectedClumpNode(thisMObject(), setNode)) return MS::kFailure;
+    const MPlug ids = MFnDependencyNode(setNode).findPlug("setIDs", true);
+    if (ids.isNull()) return MS::kFailure;
+    for (int setId : setIds) {
+        if (setId < 0) continue;
+        MPlugArray dst;
+        ids.elementByLogicalIndex(unsigned(setId)).connectedTo(dst, false, true);
+        for (unsigned i = 0; i < dst.length(); ++i) {
+            if (MFnDependencyNode(dst[i].node()).typeName() != "nurbsCurve") continue;
+            MDagPath path;
+            if (MDagPath::getAPathTo(dst[i].node(), path)) editedCurves.append(path);
+        }
+    }
+    return dataManager->updateClumpSet(editedCurves);
+}
+
+void YmMavoClumpToolNode::updateClumpCurveOriginalLength(const MDagPath& curve, double length) {
+    if (!dataManager) return;
+    auto it = dataManager->clumpMap.find(YmMavoClumpDataManager::clumpIdByLogicicalIndex(curve));
+    if (it != dataManager->clumpMap.end()) it->second->originalCurveLength = length;
+}
+
+int YmMavoClumpToolNode::numberOfBoundStrandsForCurve(const MDagPath& curve) const {
+    if (!dataManager || !fur) return -1;
+    auto it = dataManager->clumpMap.find(YmMavoClumpDataManager::clumpIdByLogicicalIndex(curve));
+    if (it == dataManager->clumpMap.end()) return -1;
+    int count = 0;
+    for (auto* m : it->second->members)
+        if (m->first < fur->numStrands() && fur->strand(m->first)->isEnabled()) ++count;
+    return count;
+}
+
+double YmMavoClumpToolNode::longestStrandLength(const MObject& curveObject) const {
+    if (!dataManager || !fur) return 0;
+    MDagPath path;
+    if (!MDagPath::getAPathTo(curveObject, path)) return 0;
+    auto it = dataManager->clumpMap.find(YmMavoClumpDataManager::clumpIdByLogicicalIndex(path));
+    if (it == dataManager->clumpMap.end()) return 0;
+    double longest = 0;
+    for (auto* m : it->second->members)
+        if (m->first < fur->numStrands() && fur->strand(m->first)->isEnabled())
+            longest = std::max(longest, double(fur->strand(m->first)->length()));
+    return longest;
+}
+
+void YmMavoClumpToolNode::updateFreezing() {
+    if (!dataManager) return;
+    if (freezeAllSetsValue)
+        dataManager->lazyClumpingEnabledStrands();
+    else
+        dataManager->freezeStrands();
+    if (freezeActiveSetValue)
+        dataManager->lazyClumpingEnabledStrandsInActiveSet();
+    else
+        dataManager->freezeActiveSet();
+}
+
+void YmMavoClumpToolNode::updateClumpCurves(const MDagPathArray& curves) {
+    if (!dataManager) return;
+    for (std::uint64_t id : curveListPattern(curves)) dataManager->updateClumpCentralCurve(id);
+}
+
+void YmMavoClumpToolNode::updateClumpMapForCurves(const MDagPathArray& curves, const MDoubleArray& values) {
+    if (dataManager) dataManager->updateClumpMapValue(curves, values);
+}
+
+void YmMavoClumpToolNode::setClumpStrandMemberShip(const std::vector<MIntArray>& lists) {
+    if (dataManager) dataManager->setClumpMemberShip(lists);
+}
+
+void YmMavoClumpToolNode::updateUnClumpStrands() {
+    if (dataManager) dataManager->updateUnClumpedStrandOriginalShapes();
+}
+
+void YmMavoClumpToolNode::clearClumpsInManager() {
+    if (dataManager) dataManager->clumpMap.clear();
+}
+
+void YmMavoClumpToolNode::getEmptyClumps(MDagPathArray& curves) const {
+    if (!dataManager || !fur) return;
+    for (auto& entry : dataManager->clumpMap) {
+        bool enabled = false;
+        for (auto* m : entry.second->members)
+            enabled = enabled || (m->first < fur->numStrands() && fur->strand(m->first)->isEnabled());
+        if (!enabled) curves.append(entry.second->curvePath);
+    }
+}
+
+unsigned YmMavoClumpToolNode::getNumberOfUnClumpedStrands() const {
+    if (!dataManager || !fur) return std::numeric_limits<unsigned>::max();
+    unsigned count = 0;
+    for (auto& entry : dataManager->strandMap)
+        if (entry.second->clumpId == kNone && entry.first < fur->numStrands() &&
+            fur->strand(entry.first)->isRootEnabled())
+            ++count;
+    return count;
+}
+
+void YmMavoClumpToolNode::getClumpMembership(std::vector<MIntArray>& lists) const {
+    if (!dataManager || !fur) return;
+    lists.clear();
+    for (auto& entry : dataManager->clumpMap) {
+        const YMavoSingleClump& clump = *entry.second;
+        const double w = clump.rootPoint.w != 1 && clump.rootPoint.w != 0 ? clump.rootPoint.w : 1.0;
+        const Yvec3<double> root(clump.rootPoint.x / w, clump.rootPoint.y / w, clump.rootPoint.z / w);
+        std::vector<std::uint64_t> enabled;
+        std::uint64_t best = kNone;
+        double bestDistance = std::numeric_limits<double>::infinity();
+        for (auto* m : clump.members) {
+            if (m->first >= fur->numStrands() || !fur->strand(m->first)->isEnabled()) continue;
+            enabled.push_back(m->first);
+            const auto& shape = m->second->originalShape;
+            if (shape.empty()) continue;
+            const double d = (Yvec3<double>(shape[0]) - root).length();
+            if (d < bestDistance) bestDistance = d, best = m->first;
+        }
+        MIntArray list;
+        if (best != kNone) {
+            list.append(int(best));
+            std::sort(enabled.begin(), enabled.end());
+            for (std::uint64_t s : enabled)
+                if (s != best) list.append(int(s));
+        }
+        lists.push_back(list);
+    }
+}
+
+void YmMavoClumpToolNode::retrieveOriginalStrand(YMavoStrand* strand) const {
+    if (!dataManager || !fur || !strand) return;
+    auto it = dataManager->strandMap.find(strand->index());
+    if (it == dataManager->strandMap.end()) return;
+    const auto& shape = it->second->originalShape;
+    const std::size_t n = std::min<std::size_t>(shape.size(), strand->numVertices());
+    for (std::size_t i = 1; i < n; ++i) strand->vertices()[i] = shape[i];
+}
+
+bool YmMavoClumpToolNode::isCurveExistedInArray(const MDagPath& curve, const MDagPathArray& curves) {
+    for (unsigned i = 0; i < curves.length(); ++i)
+        if (curves[i] == curve) return true;
+    return false;
+}
