@@ -53,6 +53,9 @@
 #include "trim/YmMavoTrimContext.h"
 #include "trim/YmMavoTrimManip.h"
 #include "trim/YmMavoTrimToolCommand.h"
+#include "strandSelect/YmMavoStrandSelectContext.h"
+#include "strandSelect/YmMavoStrandSelectToolCommand.h"
+#include "YmMavoStrandSelectNode.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
 #include "YmMavoLightManager.h"
 #include "ymMavoBuildInfo.h"
@@ -101,6 +104,7 @@ const DrawOverrideRow kDrawOverrideRows[] = {
     {&guide_curve_deformer_node_classification, ymGuideCurveDeformerNodeDrawOverride::creator},
     {&gc_deformer_node_classification, ymGCDeformerNodeDrawOverride::creator},
     {&braid_node_classification, ymBraidNodeDrawOverride::creator},
+    {&YmMavoStrandSelectNode::drawClassification, ymStrandSelectNodeDrawOverride::creator},
 };
 
 struct DataRow {
@@ -202,6 +206,9 @@ const NodeRow kNodeRows[] = {
      MPxNode::kLocatorNode, &braid_node_classification, "YmMavoBraidNode", "YmMavoBraidNode"},
     {&MayaBraidCoreNode::typeName, &MayaBraidCoreNode::id, MayaBraidCoreNode::creator, MayaBraidCoreNode::initialize,
      MPxNode::kLocatorNode, &MayaBraidCoreNode::drawClassification, "MayaBraidCoreNode", "MayaBraidCoreNode"},
+    {&YmMavoStrandSelectNode::typeName, &YmMavoStrandSelectNode::id, YmMavoStrandSelectNode::creator,
+     YmMavoStrandSelectNode::initialize, MPxNode::kLocatorNode, &YmMavoStrandSelectNode::drawClassification,
+     "YmMavoStrandSelectNode", "YmMavoStrandSelectNode"},
 };
 
 struct ContextCommandRow {
@@ -231,10 +238,12 @@ const ContextCommandRow kContextCommandRows[] = {
      nullptr, "YmMavoBrush", "YmMavoBrush"},
     {"ymMavoCloneStampContext", YmMavoCloneStampContextCommand::creator, "ymMavoCloneStampToolCommand",
      YmMavoCloneStampToolCommand::creator, nullptr, "YmMavoCloneStamp", "YmMavoCloneStamp"},
+    {"ymMavoStrandSelectContext", YmMavoStrandSelectContextCommand::creator, "ymMavoStrandSelectToolCommand",
+     YmMavoStrandSelectToolCommand::creator, nullptr, "YmMavoStrandSelect", "YmMavoStrandSelect"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;

@@ -28,7 +28,7 @@ MObject numeric(const char* longName, const char* shortName, MFnNumericData::Typ
     return fn.create(longName, shortName, type, value);
 }
 
-MObject typed(const char* longName, const char* shortName, MFnData::Type type) {
+[[maybe_unused]] MObject typed(const char* longName, const char* shortName, MFnData::Type type) {
     MFnTypedAttribute fn;
     return fn.create(longName, shortName, type);
 }
@@ -43,18 +43,6 @@ MObject computedOutput(const char* longName, const char* shortName) {
 }
 
 }  // namespace
-
-MObject StrandSelectNode::applySelection, StrandSelectNode::selectedStrands, StrandSelectNode::update;
-
-void* StrandSelectNode::creator() { return new StrandSelectNode; }
-
-MStatus StrandSelectNode::initialize() {
-    applySelection = numeric("applySelection", "asl", MFnNumericData::kBoolean, 0.0);
-    selectedStrands = typed("selectedStrands", "ss", MFnData::kIntArray);
-    update = numeric("update", "upd", MFnNumericData::kBoolean, 0.0);
-    for (MObject* a : {&applySelection, &selectedStrands, &update}) addAttribute(*a);
-    return MStatus::kSuccess;
-}
 
 MObject GuideCurveDeformerNode::triggerUpdate, GuideCurveDeformerNode::update, GuideCurveDeformerNode::prmanLive;
 
@@ -87,8 +75,8 @@ MStatus registerNodeTypes() {
         MInitializeFunction initialize;
     };
     const Type types[] = {
-        {YmMavoStrandSelectNode::typeName, YmMavoStrandSelectNode::id, StrandSelectNode::creator,
-         StrandSelectNode::initialize},
+        {YmMavoStrandSelectNode::typeName, YmMavoStrandSelectNode::id, YmMavoStrandSelectNode::creator,
+         YmMavoStrandSelectNode::initialize},
         {YmMavoGuideCurveDeformerNode::typeName, YmMavoGuideCurveDeformerNode::id, GuideCurveDeformerNode::creator,
          GuideCurveDeformerNode::initialize}};
     for (const Type& t : types) {
@@ -106,7 +94,6 @@ T* userNodeOf(const MObject& node) {
     return status ? dynamic_cast<T*>(fn.userNode()) : nullptr;
 }
 
-template StrandSelectNode* userNodeOf<StrandSelectNode>(const MObject&);
 template GuideCurveDeformerNode* userNodeOf<GuideCurveDeformerNode>(const MObject&);
 
 }  // namespace standin

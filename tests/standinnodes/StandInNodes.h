@@ -14,19 +14,12 @@ class YMavoGuideCurveDeformer;
 
 namespace standin {
 
-// Registers the stand-in node types in the current session (the data types the fur node's
-// attributes carry are the caller's).
+// Registers the stand-in node types in the current session, with the real strand-select node (the data
+// types the fur node's attributes carry are the caller's).
 MStatus registerNodeTypes();
 
 // The number of times any stand-in guide-curve deformer node computed its `update` at a fur node's request.
 int& guideCurveDeformerUpdates();
-
-class StrandSelectNode : public YmMavoStrandSelectNode {
-public:
-    static void* creator();
-    static MStatus initialize();
-    static MObject applySelection, selectedStrands, update;
-};
 
 
 // The older guide-curve deformer node: its `update` counts its evaluations; its deformer is the one a
