@@ -56,6 +56,8 @@
 #include "strandSelect/YmMavoStrandSelectContext.h"
 #include "strandSelect/YmMavoStrandSelectToolCommand.h"
 #include "YmMavoStrandSelectNode.h"
+#include "color/YmMavoColorContext.h"
+#include "color/YmMavoColorToolCommand.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
 #include "YmMavoLightManager.h"
 #include "ymMavoBuildInfo.h"
@@ -240,6 +242,8 @@ const ContextCommandRow kContextCommandRows[] = {
      YmMavoCloneStampToolCommand::creator, nullptr, "YmMavoCloneStamp", "YmMavoCloneStamp"},
     {"ymMavoStrandSelectContext", YmMavoStrandSelectContextCommand::creator, "ymMavoStrandSelectToolCommand",
      YmMavoStrandSelectToolCommand::creator, nullptr, "YmMavoStrandSelect", "YmMavoStrandSelect"},
+    {"ymMavoColorContext", YmMavoColorContextCommand::creator, "ymMavoColorToolCommand",
+     YmMavoColorToolCommand::creator, nullptr, "YmMavoColor", "YmMavoColor"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.

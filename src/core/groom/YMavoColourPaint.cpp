@@ -18,8 +18,12 @@ Colour gradient(const Colour& root, const Colour& tip, std::size_t j, std::size_
 }
 
 bool insideRing(int sx, int sy, int x, int y, int r) {
-    const std::int64_t dx = std::int64_t(sx) - x, dy = std::int64_t(sy) - y, rr = std::int64_t(r) * r;
-    return dx * dx + dy * dy <= rr;
+    const auto magnitude = [](std::int64_t v) { return std::uint64_t(v < 0 ? -v : v); };
+    const std::uint64_t dx = magnitude(std::int64_t(sx) - x), dy = magnitude(std::int64_t(sy) - y),
+                        rr = magnitude(r);
+    // Beyond the radius along either axis is outside; within it both squares are below 2^62 each.
+    if (dx > rr || dy > rr) return false;
+    return dx * dx + dy * dy <= rr * rr;
 }
 
 void paintStrand(YMavoVertexBuffer::ColourAndDist* colours, const bool* inside, std::size_t n, int mode,

@@ -24,7 +24,7 @@ inline float component(unsigned char b) { return float(b) / 255.0f; }
 Colour gradient(const Colour& root, const Colour& tip, std::size_t j, std::size_t n);
 
 /// Whether the pixel (sx, sy) lies within radius r of (x, y): the squares are summed in 64 bits, so that
-/// a flood's huge radius does not overflow.
+/// a flood's huge radius does not overflow (a negative radius counts as its magnitude).
 bool insideRing(int sx, int sy, int x, int y, int r);
 
 /// The paint modes: 0 the gradient on whole strands whose root is under the ring, 1 the gradient on whole
