@@ -10,6 +10,7 @@
 #include <maya/MFnIntArrayData.h>
 #include <maya/MIntArray.h>
 #include <maya/MPlug.h>
+#include <maya/MViewport2Renderer.h>
 
 #include <algorithm>
 #include <iterator>
@@ -130,6 +131,8 @@ MStatus YmMavoStrandSelectToolCommand::stateToAttributes(const std::set<int>& st
     if (!status) return status;
     status = plug.setValue(data);
     check(status, __LINE__);
+    // The highlight shows the new list at the next frame.
+    MHWRender::MRenderer::setGeometryDrawDirty(m_selectNode->thisMObject());
     return status;
 }
 
