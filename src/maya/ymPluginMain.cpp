@@ -58,6 +58,8 @@
 #include "YmMavoStrandSelectNode.h"
 #include "color/YmMavoColorContext.h"
 #include "color/YmMavoColorToolCommand.h"
+#include "bug/YmMavoBugContext.h"
+#include "bug/YmMavoBugToolCommand.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
 #include "YmMavoLightManager.h"
 #include "ymMavoBuildInfo.h"
@@ -244,6 +246,8 @@ const ContextCommandRow kContextCommandRows[] = {
      YmMavoStrandSelectToolCommand::creator, nullptr, "YmMavoStrandSelect", "YmMavoStrandSelect"},
     {"ymMavoColorContext", YmMavoColorContextCommand::creator, "ymMavoColorToolCommand",
      YmMavoColorToolCommand::creator, nullptr, "YmMavoColor", "YmMavoColor"},
+    {"ymMavoBugContext", YmMavoBugContextCommand::creator, "ymMavoBugToolCommand", YmMavoBugToolCommand::creator,
+     nullptr, "YmMavoBug", "YmMavoBug"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.

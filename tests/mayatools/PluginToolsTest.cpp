@@ -54,8 +54,8 @@ TEST(PluginTools, LoadingByNameRegistersTheToolsAndUnloadingTakesThemDown) {
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoCombManip"));
 }
 
-// The strand-select node with its Viewport 2.0 override, and the strand-select and colour tools.
-TEST(PluginTools, TheSelectionAndColourToolsAndTheStrandSelectNodeAreRegistered) {
+// The strand-select node with its Viewport 2.0 override, and the strand-select, colour and bug tools.
+TEST(PluginTools, TheSelectionColourAndBugToolsAndTheStrandSelectNodeAreRegistered) {
     mayasim::Session session;
     const std::string module = MAVO_MODULE_DIR;
     mayasim::setPluginPath({module + "/ymMavo/plug-ins"});
@@ -63,7 +63,7 @@ TEST(PluginTools, TheSelectionAndColourToolsAndTheStrandSelectNodeAreRegistered)
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
     const std::vector<std::string> commands = mayasim::commandNames();
     for (const char* name : {"ymMavoStrandSelectContext", "ymMavoStrandSelectToolCommand", "ymMavoColorContext",
-                             "ymMavoColorToolCommand"})
+                             "ymMavoColorToolCommand", "ymMavoBugContext", "ymMavoBugToolCommand"})
         EXPECT_TRUE(has(commands, name)) << name;
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoStrandSelectNode"));
     bool overridden = false;
@@ -78,6 +78,12 @@ TEST(PluginTools, TheSelectionAndColourToolsAndTheStrandSelectNodeAreRegistered)
     int radius = 0;
     r.getResult(radius);
     EXPECT_EQ(radius, 10);
+    ASSERT_TRUE(mayasim::executeMel("ymMavoBugContext bug1; setToolTo bug1; ymMavoBugContext -e -bugMode 1 bug1; "
+                                    "ymMavoBugContext -e -reset bug1"));
+    ASSERT_TRUE(mayasim::executeMel("ymMavoBugContext -q -bugMode bug1", r));
+    int mode = -1;
+    r.getResult(mode);
+    EXPECT_EQ(mode, 0);
     ASSERT_TRUE(mayasim::executeMel("ymMavoStrandSelectContext sel1; setToolTo sel1"));
     EXPECT_EQ(mayasim::contextTitle(*mayasim::findContext("sel1")), "Mavo Strand Select Tool");
     EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty());

@@ -1,11 +1,9 @@
 #include "YmMavoColorContext.h"
 
-#include <GL/gl.h>
 #include <maya/M3dView.h>
 #include <maya/MFeedbackLine.h>
 #include <maya/MGlobal.h>
 
-#include <cmath>
 #include <cstdint>
 
 #include "YmMavoColorToolCommand.h"
@@ -15,7 +13,6 @@
 namespace {
 
 const YmMavoToolIdentity& kIdentity = YmMavoToolIdentities::kTools[YmMavoToolIdentities::Colour];
-constexpr int kCircleSegments = 60;
 // Far beyond any view: the flood's dab reaches every strand on screen.
 constexpr int kFloodRadius = 100000000;
 
@@ -128,26 +125,7 @@ void YmMavoColorContext::updateMayaWidgets(bool feedback, bool slider) {
 }
 
 void YmMavoColorContext::drawPaintCircle(MHWRender::MUIDrawManager* manager) {
-    const MColor colour = getBrushRingColor(m_buttonDown, false);
-    if (manager) {
-        manager->beginDrawable(MHWRender::MUIDrawManager::kAutomatic, 0);
-        manager->setColor(colour);
-        manager->circle2d(MPoint(m_brushX, m_brushY, 0.0), m_brushRadius, kCircleSegments, false);
-        manager->endDrawable();
-        return;
-    }
-    // The legacy viewport: an exclusive-or ring in port pixels, so the next draw at the same place erases it.
-    M3dView view = M3dView::active3dView();
-    view.setDrawColor(colour);
-    view.refresh(true, true);
-    view.beginXorDrawing(true, true, 2.0f, M3dView::kStippleNone, MColor(1.0f, 1.0f, 1.0f, 1.0f));
-    glBegin(GL_LINE_LOOP);
-    for (int i = 0; i < kCircleSegments; ++i) {
-        const double a = 2.0 * M_PI * i / kCircleSegments;
-        glVertex2d(m_brushX + m_brushRadius * std::cos(a), m_brushY + m_brushRadius * std::sin(a));
-    }
-    glEnd();
-    view.endXorDrawing();
+    drawScreenRing(manager, m_brushX, m_brushY, m_brushRadius, getBrushRingColor(m_buttonDown, false), 2.0f);
 }
 
 MStatus YmMavoColorContext::doPtrMovedImpl(MEvent& event, MHWRender::MUIDrawManager* manager) {
