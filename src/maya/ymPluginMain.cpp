@@ -60,6 +60,7 @@
 #include "color/YmMavoColorToolCommand.h"
 #include "bug/YmMavoBugContext.h"
 #include "bug/YmMavoBugToolCommand.h"
+#include "shotSculpt/YmMavoSelectionManip.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
 #include "YmMavoLightManager.h"
 #include "ymMavoBuildInfo.h"
@@ -213,6 +214,9 @@ const NodeRow kNodeRows[] = {
     {&YmMavoStrandSelectNode::typeName, &YmMavoStrandSelectNode::id, YmMavoStrandSelectNode::creator,
      YmMavoStrandSelectNode::initialize, MPxNode::kLocatorNode, &YmMavoStrandSelectNode::drawClassification,
      "YmMavoStrandSelectNode", "YmMavoStrandSelectNode"},
+    {&YmMavoSelectionManip::typeName, &YmMavoSelectionManip::id, YmMavoSelectionManip::creator,
+     YmMavoSelectionManip::initialize, MPxNode::kManipContainer, nullptr, "YmMavoSelectionManip",
+     "YmMavoSelectionManip"},
 };
 
 struct ContextCommandRow {
@@ -251,7 +255,7 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;

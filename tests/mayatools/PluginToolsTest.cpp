@@ -66,6 +66,7 @@ TEST(PluginTools, TheSelectionColourAndBugToolsAndTheStrandSelectNodeAreRegister
                              "ymMavoColorToolCommand", "ymMavoBugContext", "ymMavoBugToolCommand"})
         EXPECT_TRUE(has(commands, name)) << name;
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoStrandSelectNode"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoSelectionManip"));
     bool overridden = false;
     for (const mayasim::DrawOverride& d : mayasim::drawOverrides())
         overridden = overridden || d.classification == "drawdb/geometry/ymFurStrandSelectNode";
@@ -90,6 +91,7 @@ TEST(PluginTools, TheSelectionColourAndBugToolsAndTheStrandSelectNodeAreRegister
     ASSERT_TRUE(mayasim::executeMel("setToolTo selectSuperContext"));
     ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoStrandSelectNode"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoSelectionManip"));
     EXPECT_FALSE(has(mayasim::commandNames(), "ymMavoColorContext"));
 }
 
