@@ -177,6 +177,24 @@ TEST_F(ColorToolTest, GradientModesRepaintWholeStrandsAndSkipDisabledOnes) {
     EXPECT_GT(whole, 0u);
 }
 
+// With isColoured on, the fur node's colour stage leaves the painted colours as they are, also when the
+// groom marks its colours stale; switched off, the gradient comes back.
+TEST_F(ColorToolTest, PaintedColoursSurviveTheColourStageWhileIsColouredIsOn) {
+    ASSERT_TRUE(mayasim::executeMel("ymMavoColorContext -e -pm 2 -vcr 0 -vcg 0 -vcb 1 col1"));
+    const std::vector<Record> before = colours();
+    ASSERT_TRUE(mayasim::executeMel("ymMavoColorContext -e -flood col1"));
+    const std::vector<Record> painted = colours();
+    ASSERT_FALSE(same(painted, before));
+    groom().strandColourIsDirty() = true;
+    MPlug changed = plug("strandColoursChanged");
+    ASSERT_TRUE(changed.setValue(!changed.asBool()));
+    MPlug(m_node, YmMavoFurNode::ca_updateStrandColours).asBool();
+    EXPECT_TRUE(same(colours(), painted));
+    ASSERT_TRUE(plug("isColoured").setValue(false));
+    MPlug(m_node, YmMavoFurNode::ca_updateStrandColours).asBool();
+    EXPECT_TRUE(same(colours(), before)) << "the gradient again";
+}
+
 TEST_F(ColorToolTest, TheFloodPaintsEveryEnabledStrandInViewAsOneStep) {
     ASSERT_TRUE(mayasim::executeMel("ymMavoColorContext -e -pm 2 -vcr 0 -vcg 1 -vcb 0 col1"));
     const std::size_t steps = mayasim::undoQueueLength();

@@ -4,6 +4,7 @@
 #include "YGLMavo.h"
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
+#include "YmMavoDrawMatrices.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoNodeHelpers.h"
 
@@ -47,27 +48,9 @@ void check(const MStatus& status, int line) {
 // The highlight colour: a light green that stands apart from every hair colour the drawer uses.
 const Yvec4<float> kHighlight(0.26f, 1.0f, 0.64f, 1.0f);
 
-Yhmat3<float> singlePrecision(const double* m) {
-    Yhmat3<float> out;
-    for (int i = 0; i < 16; ++i) out.data()[i] = float(m[i]);
-    return out;
-}
-
-// Groom space to camera space: the groom's surface transformation, then the view; both take row
-// vectors. With `scale` below 1 the eye-space position is pulled toward the camera.
-void groomToCamera(const Yhmat3<double>& f, const MMatrix& view, double scale, double out[16]) {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k) sum += f(r, k) * view(k, c);
-            out[4 * r + c] = c < 3 ? sum * scale : sum;
-        }
-}
-
-void flatten(const MMatrix& m, double out[16]) {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) out[4 * r + c] = m(r, c);
-}
+using YmMavoDrawMatrices::flatten;
+using YmMavoDrawMatrices::groomToCamera;
+using YmMavoDrawMatrices::singlePrecision;
 
 }  // namespace
 

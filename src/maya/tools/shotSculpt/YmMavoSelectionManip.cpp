@@ -11,6 +11,7 @@
 #include "YMavoFur.h"
 #include "YMavoStrand.h"
 #include "YmMavoBrushManip.h"
+#include "YmMavoDrawMatrices.h"
 #include "YmMavoFurNode.h"
 
 #include <algorithm>
@@ -188,8 +189,7 @@ void YmMavoSelectionManip::draw(M3dView& view, const MDagPath&, M3dView::Display
     glDisable(GL_LINE_STIPPLE);
     if (m_fur) {
         // In single precision, as the strands are drawn.
-        Yhmat3<float> world;
-        for (int i = 0; i < 16; ++i) world.data()[i] = float(m_fur->surfaceMatrix().data()[i]);
+        const Yhmat3<float> world = YmMavoDrawMatrices::singlePrecision(m_fur->surfaceMatrix().data());
         const std::size_t n = m_fur->numVerticesPerStrand(), count = m_fur->numStrands();
         for (std::size_t s : m_selection) {
             // Indices the fur no longer has (it was rebuilt smaller) are not drawn.
