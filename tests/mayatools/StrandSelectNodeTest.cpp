@@ -136,12 +136,15 @@ TEST_F(StrandSelectNodeTest, ANodeWithoutOneFurNodeSaysSoAndDrawsNothing) {
     connectTo(second);
     allowError("YmMavoStrandSelectNode::furNode() -- More than one Fur node is connected.");
     EXPECT_EQ(node->furNode(), nullptr);
-    // The legacy draw of the selected node builds nothing (a frame is not rendered here: a second fur
-    // node without a mesh brings the host's frame down).
+    // Neither the legacy draw of the selected node nor a frame builds or shows anything (the second fur
+    // node, without a mesh, grows nothing when the frame draws it).
+    allowError("YMavoFur::grow() - the fur's surface has no faces: no strands grown.");
     MDagPath path;
     ASSERT_TRUE(MDagPath::getAPathTo(m_shape, path));
     M3dView view = M3dView::active3dView();
     node->draw(view, path, M3dView::kFlatShaded, M3dView::kLead);
+    EXPECT_FALSE(node->shapesBuilt());
+    EXPECT_TRUE(highlightPixels().empty());
     EXPECT_FALSE(node->shapesBuilt());
     const MObject lonely = mayasim::createNode(YmMavoStrandSelectNode::typeName);
     expectError("YmMavoStrandSelectNode::furNode() -- No Fur nodes are connected.");
