@@ -56,6 +56,14 @@
 #include "trim/YmMavoTrimContext.h"
 #include "trim/YmMavoTrimManip.h"
 #include "trim/YmMavoTrimToolCommand.h"
+#include "strandSelect/YmMavoStrandSelectContext.h"
+#include "strandSelect/YmMavoStrandSelectToolCommand.h"
+#include "YmMavoStrandSelectNode.h"
+#include "color/YmMavoColorContext.h"
+#include "color/YmMavoColorToolCommand.h"
+#include "bug/YmMavoBugContext.h"
+#include "bug/YmMavoBugToolCommand.h"
+#include "shotSculpt/YmMavoSelectionManip.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
 #include "wirePin/YmMavoWireDeformerNode.h"
 #include "wirePin/YmMavoWirePinFullNode.h"
@@ -109,6 +117,7 @@ const DrawOverrideRow kDrawOverrideRows[] = {
     {&guide_curve_deformer_node_classification, ymGuideCurveDeformerNodeDrawOverride::creator},
     {&gc_deformer_node_classification, ymGCDeformerNodeDrawOverride::creator},
     {&braid_node_classification, ymBraidNodeDrawOverride::creator},
+    {&YmMavoStrandSelectNode::drawClassification, ymStrandSelectNodeDrawOverride::creator},
 };
 
 struct DataRow {
@@ -224,6 +233,12 @@ const NodeRow kNodeRows[] = {
      YmMavoClumpToolNode::initialize, MPxNode::kLocatorNode, nullptr, "YmMavoClumpToolNode", "YmMavoClumpToolNode"},
     {&YmMavoClumpCurveSet::typeName, &YmMavoClumpCurveSet::id, YmMavoClumpCurveSet::creator,
      YmMavoClumpCurveSet::initialize, MPxNode::kLocatorNode, nullptr, "YmMavoClumpCurveSet", "YmMavoClumpCurveSet"},
+    {&YmMavoStrandSelectNode::typeName, &YmMavoStrandSelectNode::id, YmMavoStrandSelectNode::creator,
+     YmMavoStrandSelectNode::initialize, MPxNode::kLocatorNode, &YmMavoStrandSelectNode::drawClassification,
+     "YmMavoStrandSelectNode", "YmMavoStrandSelectNode"},
+    {&YmMavoSelectionManip::typeName, &YmMavoSelectionManip::id, YmMavoSelectionManip::creator,
+     YmMavoSelectionManip::initialize, MPxNode::kManipContainer, nullptr, "YmMavoSelectionManip",
+     "YmMavoSelectionManip"},
 };
 
 struct ContextCommandRow {
@@ -255,10 +270,16 @@ const ContextCommandRow kContextCommandRows[] = {
      YmMavoCloneStampToolCommand::creator, nullptr, "YmMavoCloneStamp", "YmMavoCloneStamp"},
     {"ymMavoWirePinContext", YmMavoWirePinContextCommand::creator, "ymMavoWirePinToolCommand",
      YmMavoWirePinToolCommand::creator, nullptr, "YmMavoWirePin", "YmMavoWirePinToolCommand"},
+    {"ymMavoStrandSelectContext", YmMavoStrandSelectContextCommand::creator, "ymMavoStrandSelectToolCommand",
+     YmMavoStrandSelectToolCommand::creator, nullptr, "YmMavoStrandSelect", "YmMavoStrandSelect"},
+    {"ymMavoColorContext", YmMavoColorContextCommand::creator, "ymMavoColorToolCommand",
+     YmMavoColorToolCommand::creator, nullptr, "YmMavoColor", "YmMavoColor"},
+    {"ymMavoBugContext", YmMavoBugContextCommand::creator, "ymMavoBugToolCommand", YmMavoBugToolCommand::creator,
+     nullptr, "YmMavoBug", "YmMavoBug"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 14, 12, 13, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 14, 12, 13, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 18};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;

@@ -54,4 +54,45 @@ TEST(PluginTools, LoadingByNameRegistersTheToolsAndUnloadingTakesThemDown) {
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoCombManip"));
 }
 
+// The strand-select node with its Viewport 2.0 override, and the strand-select, colour and bug tools.
+TEST(PluginTools, TheSelectionColourAndBugToolsAndTheStrandSelectNodeAreRegistered) {
+    mayasim::Session session;
+    const std::string module = MAVO_MODULE_DIR;
+    mayasim::setPluginPath({module + "/ymMavo/plug-ins"});
+    mayasim::setScriptPath({module + "/ymMavo/scripts"});
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    const std::vector<std::string> commands = mayasim::commandNames();
+    for (const char* name : {"ymMavoStrandSelectContext", "ymMavoStrandSelectToolCommand", "ymMavoColorContext",
+                             "ymMavoColorToolCommand", "ymMavoBugContext", "ymMavoBugToolCommand"})
+        EXPECT_TRUE(has(commands, name)) << name;
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoStrandSelectNode"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoSelectionManip"));
+    bool overridden = false;
+    for (const mayasim::DrawOverride& d : mayasim::drawOverrides())
+        overridden = overridden || d.classification == "drawdb/geometry/ymFurStrandSelectNode";
+    EXPECT_TRUE(overridden);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mayasim::executeMel("ymMavoColorContext col1; setToolTo col1; ymMavoColorContext -e -radius 30 col1; "
+                                    "ymMavoColorContext -e -reset col1"));
+    MCommandResult r;
+    ASSERT_TRUE(mayasim::executeMel("ymMavoColorContext -q -radius col1", r));
+    int radius = 0;
+    r.getResult(radius);
+    EXPECT_EQ(radius, 10);
+    ASSERT_TRUE(mayasim::executeMel("ymMavoBugContext bug1; setToolTo bug1; ymMavoBugContext -e -bugMode 1 bug1; "
+                                    "ymMavoBugContext -e -reset bug1"));
+    ASSERT_TRUE(mayasim::executeMel("ymMavoBugContext -q -bugMode bug1", r));
+    int mode = -1;
+    r.getResult(mode);
+    EXPECT_EQ(mode, 0);
+    ASSERT_TRUE(mayasim::executeMel("ymMavoStrandSelectContext sel1; setToolTo sel1"));
+    EXPECT_EQ(mayasim::contextTitle(*mayasim::findContext("sel1")), "Mavo Strand Select Tool");
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty());
+    ASSERT_TRUE(mayasim::executeMel("setToolTo selectSuperContext"));
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoStrandSelectNode"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoSelectionManip"));
+    EXPECT_FALSE(has(mayasim::commandNames(), "ymMavoColorContext"));
+}
+
 }  // namespace

@@ -21,12 +21,8 @@
 #include "YmMavoDebrisNode.h"
 #include "YmMavoFnDebrisNode.h"
 
-/// The strand-select node: its selection masks the strands of the fur node its `update` output feeds.
-class YmMavoStrandSelectNode : public MPxLocatorNode {
-public:
-    static const MString typeName;  ///< "ymMavoStrandSelectNode"
-    static const MTypeId id;        ///< 0x115702
-};
+// The strand-select node: its selection masks the strands of the fur node its `update` output feeds.
+#include "YmMavoStrandSelectNode.h"
 
 /// The fur skinning node, which publishes its controller record on `skinningNode`; the fur node and
 /// the render archive read it through its attributes only.

@@ -52,6 +52,8 @@ MStatus YmMavoFurNode::updateStrandColours(MDataBlock& block) {
         mColouredPropertyName = kGradientName;
         mFur.displayTipColour(colourOf(block.inputValue(ia_displayTipColour)));
         mFur.displayRootColour(colourOf(block.inputValue(ia_displayRootColour)));
+        // A painted groom keeps its colours: the gradient is not laid over them.
+        mFur.isColoured(block.inputValue(ia_isColoured).asBool());
         mFur.resetStrandColours(force);
         return MStatus::kSuccess;
     }

@@ -17,6 +17,7 @@
 #include "YmGLMavoFur.h"
 #include "YmMavoLightManager.h"
 #include "YmMavoFurNode.h"
+#include "YmMavoDrawMatrices.h"
 #include "YmMavoFurNodeDraw.h"
 #include "YmMavoViewPointer.h"
 
@@ -75,15 +76,7 @@ void highlightStrands(YGLMavoFur& drawer, bool drawSelection, bool selected, boo
                                         : YMavoColour4<float>{1.0f, 1.0f, 1.0f, 1.0f});
 }
 
-// Groom space to camera space as GL loads it; both matrices take row vectors, which is GL's layout.
-void groomToCamera(const Yhmat3<double>& f, const MMatrix& view, double scale, double out[16]) {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k) sum += f(r, k) * view(k, c);
-            out[4 * r + c] = c < 3 ? sum * scale : sum;
-        }
-}
+using YmMavoDrawMatrices::groomToCamera;
 
 }  // namespace
 

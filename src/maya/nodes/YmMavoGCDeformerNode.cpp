@@ -6,6 +6,7 @@
 #include "YmMavoNodeAttributes.h"
 #include "YmMavoRampUtils.h"
 #include "YGL4.h"
+#include "YmMavoDrawMatrices.h"
 #include "YGLMavo.h"
 
 #include <maya/MArrayDataHandle.h>
@@ -551,16 +552,8 @@ namespace {
 const char* const kShapeOrder[4] = {"bindPoseStrands", "currentPoseCurves", "bindPoseCurves",
                                     "strandToCurveBindings"};
 
-Yhmat3<float> singlePrecision(const double* m) {
-    return Yhmat3<float>(float(m[0]), float(m[1]), float(m[2]), float(m[3]), float(m[4]), float(m[5]), float(m[6]),
-                         float(m[7]), float(m[8]), float(m[9]), float(m[10]), float(m[11]), float(m[12]),
-                         float(m[13]), float(m[14]), float(m[15]));
-}
-
-void flatten(const MMatrix& m, double* out) {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) out[4 * r + c] = m(r, c);
-}
+using YmMavoDrawMatrices::flatten;
+using YmMavoDrawMatrices::singlePrecision;
 
 // The four switches in the drawing order of kShapeOrder.
 void readSwitches(const MObject& node, bool switches[4]) {

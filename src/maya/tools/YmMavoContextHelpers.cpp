@@ -9,6 +9,7 @@
 
 #include "YmMavoHelpers.h"
 
+#include <GL/gl.h>
 #include <maya/M3dView.h>
 #include <maya/MCursor.h>
 #include <maya/MFeedbackLine.h>
@@ -17,6 +18,8 @@
 #include <maya/MFnMesh.h>
 #include <maya/MGlobal.h>
 #include <maya/MSelectionList.h>
+
+#include <cmath>
 
 namespace {
 const char* const kThisFile = "src/maya/tools/YmMavoContextHelpers";
@@ -84,6 +87,30 @@ bool rayCastWithFurNode(short x, short y, MPoint& hitPoint, MVector& hitNormal, 
 void refresh3dViews() {
     M3dView::scheduleRefreshAllViews();
     M3dView::active3dView().refresh(true, false);
+}
+
+void drawScreenRing(MHWRender::MUIDrawManager* manager, short x, short y, double radius, const MColor& colour,
+                    float legacyLineWidth) {
+    constexpr int kSegments = 60;
+    if (manager) {
+        manager->beginDrawable(MHWRender::MUIDrawManager::kAutomatic, 0);
+        manager->setColor(colour);
+        manager->circle2d(MPoint(x, y, 0.0), radius, kSegments, false);
+        manager->endDrawable();
+        return;
+    }
+    // Exclusive-or in port pixels, so the next draw at the same place erases it.
+    M3dView view = M3dView::active3dView();
+    view.setDrawColor(colour);
+    view.refresh(true, true);
+    view.beginXorDrawing(true, true, legacyLineWidth, M3dView::kStippleNone, MColor(1.0f, 1.0f, 1.0f, 1.0f));
+    glBegin(GL_LINE_LOOP);
+    for (int i = 0; i < kSegments; ++i) {
+        const double a = 2.0 * M_PI * i / kSegments;
+        glVertex2d(x + radius * std::cos(a), y + radius * std::sin(a));
+    }
+    glEnd();
+    view.endXorDrawing();
 }
 
 Yvec3<float> furSurfaceNormalNear(YMavoFur& fur, const Yvec3<float>& local) {

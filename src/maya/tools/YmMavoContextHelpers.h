@@ -30,6 +30,11 @@ MStatus findSelectedNodesByType(MObjectArray& nodes, MTypeId id);
 /// onto the mesh the fur node grows on: true on a hit, with the world-space point and normal.
 bool rayCastWithFurNode(short x, short y, MPoint& hitPoint, MVector& hitNormal, MObject& furNode, int reflection);
 void refresh3dViews();
+/// The ring of a screen-space brush: 60 segments around (x, y) in port pixels, through the draw manager in
+/// Viewport 2.0; with a null manager (the legacy viewport) drawn exclusive-or into the active view, after
+/// a forced refresh, with `legacyLineWidth`.
+void drawScreenRing(MHWRender::MUIDrawManager* manager, short x, short y, double radius, const MColor& colour,
+                    float legacyLineWidth);
 
 class YMavoFur;
 template <class T>

@@ -71,6 +71,11 @@ protected:
     MStatus setCursor(const MCursor& newCursor);
     // A new command of the tool command registered with this context's command; the host owns it.
     MPxToolCommand* newToolCommand();
+    // The rubber-band rectangle of a drag: it starts at the event's position, follows the pointer, and
+    // the release gives its edges in port pixels (top above bottom, y upwards).
+    MStatus beginMarquee(MEvent& event);
+    MStatus dragMarquee(MEvent& event);
+    MStatus releaseMarquee(MEvent& event, short& top, short& left, short& bottom, short& right);
 
 private:
     friend class MayaInternal::ContextAccess;
@@ -81,6 +86,9 @@ private:
     MString fImages[3];
     MCursor fCursor = MCursor::defaultCursor;
     std::vector<MObject> fManipulators;
+    bool fMarqueeActive = false;
+    short fMarqueeStart[2] = {0, 0};
+    short fMarqueeEnd[2] = {0, 0};
 };
 
 OPENMAYA_NAMESPACE_CLOSE

@@ -27,6 +27,10 @@ public:
     // Deletes the contexts and pending commands of a plug-in (or all, for an empty name).
     void drop(const std::string& plugin);
     MPxContext* find(const std::string& name) const;
+    // The line each finalized stroke echoes to the script history, oldest first.
+    void journal(std::string line) { fJournal.push_back(std::move(line)); }
+    const std::vector<std::string>& journal() const { return fJournal; }
+    void clearJournal() { fJournal.clear(); }
 
 private:
     ContextRegistry() = default;
@@ -42,6 +46,7 @@ private:
     };
     std::vector<Entry> fContexts;
     std::vector<Pending> fPending;
+    std::vector<std::string> fJournal;
 };
 
 // The host's access to the private parts of contexts and context commands.

@@ -2,6 +2,8 @@
 
 #include "ContextRegistry.h"
 
+#include <algorithm>
+
 MPxContext::MPxContext() = default;
 
 MPxContext::~MPxContext() = default;
@@ -116,5 +118,31 @@ MString MPxContext::stringClassName() const {
 
 MStatus MPxContext::setCursor(const MCursor& newCursor) {
     fCursor = newCursor;
+    return MStatus::kSuccess;
+}
+
+MStatus MPxContext::beginMarquee(MEvent& event) {
+    MStatus status = event.getPosition(fMarqueeStart[0], fMarqueeStart[1]);
+    if (!status) return status;
+    fMarqueeEnd[0] = fMarqueeStart[0];
+    fMarqueeEnd[1] = fMarqueeStart[1];
+    fMarqueeActive = true;
+    return MStatus::kSuccess;
+}
+
+MStatus MPxContext::dragMarquee(MEvent& event) {
+    if (!fMarqueeActive) return MStatus::kFailure;
+    return event.getPosition(fMarqueeEnd[0], fMarqueeEnd[1]);
+}
+
+MStatus MPxContext::releaseMarquee(MEvent& event, short& top, short& left, short& bottom, short& right) {
+    if (!fMarqueeActive) return MStatus::kFailure;
+    fMarqueeActive = false;
+    MStatus status = event.getPosition(fMarqueeEnd[0], fMarqueeEnd[1]);
+    if (!status) return status;
+    left = std::min(fMarqueeStart[0], fMarqueeEnd[0]);
+    right = std::max(fMarqueeStart[0], fMarqueeEnd[0]);
+    bottom = std::min(fMarqueeStart[1], fMarqueeEnd[1]);
+    top = std::max(fMarqueeStart[1], fMarqueeEnd[1]);
     return MStatus::kSuccess;
 }

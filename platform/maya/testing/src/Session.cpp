@@ -44,6 +44,7 @@ void resetHost() {
     ViewRegistry::instance().reset();
     // Contexts the session's own context commands made end with it, as their commands do.
     ContextRegistry::instance().drop("");
+    ContextRegistry::instance().clearJournal();
     ToolEvents::instance().reset();
     InterfaceState::instance().reset();
     MayaInternal::ComputationState::instance().reset();

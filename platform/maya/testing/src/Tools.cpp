@@ -1,5 +1,6 @@
 #include "mayasim/Tools.h"
 
+#include "ContextRegistry.h"
 #include "ToolEvents.h"
 
 namespace mayasim {
@@ -64,6 +65,14 @@ MStatus abortAction() {
 
 MStatus deleteAction() {
     return MayaInternal::ToolEvents::instance().deleteAction();
+}
+
+std::vector<std::string> toolJournal() {
+    return MayaInternal::ContextRegistry::instance().journal();
+}
+
+void clearToolJournal() {
+    MayaInternal::ContextRegistry::instance().clearJournal();
 }
 
 }  // namespace mayasim

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <list>
 #include <vector>
 
 #include "vp2/RenderState.h"
@@ -74,7 +75,8 @@ private:
     Viewport2() = default;
     Entry* entryFor(const MObject& node, const std::string& classification, FrameReport* report);
     void release(Entry& e);
-    std::vector<Entry> fEntries;
+    // A list, so that the entries a frame holds stay where they are while the frame makes new ones.
+    std::list<Entry> fEntries;
     MUint64 fFrameStamp = 0;
     ManipulatorDrawer fManipulatorDrawer;
 };

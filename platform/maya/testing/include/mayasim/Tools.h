@@ -33,6 +33,10 @@ MStatus enterRegion(const PointerEvent& event, unsigned int view = 0);
 // A stroke: press at the first point, a drag at each middle point, release at the last (at least two
 // points). The first failing event ends it, and a release still goes to the tool after a failed drag.
 MStatus stroke(const std::vector<PointerEvent>& points, unsigned int view = 0);
+// The lines the finalized strokes of this session echoed to the script history, oldest first (each
+// runs as MEL).
+std::vector<std::string> toolJournal();
+void clearToolJournal();
 // Enter, Escape and Delete in a view.
 MStatus completeAction();
 MStatus abortAction();
