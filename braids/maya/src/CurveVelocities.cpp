@@ -33,8 +33,7 @@ MPoint Cartesian(const MPoint& p) {
 }
 
 bool IsSetPlug(const MPlug& plug, const MObject& attribute) {
-    if (plug == attribute) return true;
-    return plug.isElement() && plug.array() == attribute;
+    return plug.isElement() ? plug.array() == attribute : plug == attribute;
 }
 
 /// The world-space control vertices of a curve data object, or false.
@@ -184,10 +183,12 @@ MStatus CurveVelocitiesNodeAttr::disconnectAllCurves(MObject node, MDGModifier& 
 MStatus CurveVelocitiesNodeAttr::setDependentsDirty(const MPlug& plug, MPlugArray& affected, MObject node) {
     bool all = false;
     unsigned index = 0;
-    if (plug == m_inSrcCurves) {
-        all = true;
-    } else if (plug.isElement() && plug.array() == m_inSrcCurves) {
+    // An element compares equal to its array's attribute, so elements are told apart first.
+    if (plug.isElement()) {
+        if (!(plug.array() == m_inSrcCurves)) return MS::kFailure;
         index = plug.logicalIndex();
+    } else if (plug == m_inSrcCurves) {
+        all = true;
     } else {
         return MS::kFailure;
     }

@@ -262,7 +262,8 @@ MStatus ExportStrandsCmdInternal::exportNode(const MDagPath& corePath) {
             pull.asMObject();
             if (!keepConnection && !(status = Queue(modifier, "dis" + connect))) return status;
             if (IsEmptyShape(shape, curve)) {
-                if (!(status = modifier.deleteNode(shape))) {
+                // The created node goes with its shape, so no empty transform stays behind.
+                if (!(status = modifier.deleteNode(created))) {
                     TRELIX_REPORT(status, "MDagModifier::deleteNode");
                     return status;
                 }

@@ -730,6 +730,10 @@ MStatus BraidAttrCommand::doIt(const MArgList& args) {
 }
 
 MStatus BraidAttrCommand::redoIt() {
+    // Once run, the modifier holds every change: replaying it redoes them exactly, where working
+    // again would find the documents already stored and fail.
+    if (m_done) return m_state.modifier.doIt();
+    m_done = true;
     return (m_state.*m_work)();
 }
 

@@ -1,0 +1,100 @@
+#pragma once
+// A host session with the braid toolset registered through the test plug-in's plug-in object, and
+// the scene pieces the braid commands work on.
+#include <gtest/gtest.h>
+#include <maya/MCommandResult.h>
+#include <maya/MDagPath.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnPlugin.h>
+#include <maya/MFnTransform.h>
+#include <maya/MPlug.h>
+#include <maya/MPointArray.h>
+#include <maya/MSelectionList.h>
+#include <maya/MStringArray.h>
+#include <mayasim/Scripting.h>
+#include <mayasim/Session.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "MayaBraidCoreNode.h"
+#include "Plugin.h"
+
+namespace braidmayatest {
+
+inline bool Has(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+class BraidSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mayasim::setPluginPath({BRAIDMAYA_PLUGIN_DIR});
+        ASSERT_TRUE(mayasim::loadPlugin("mayaTestPlugin"));
+        pluginObject = MFnPlugin::findPlugin("mayaTestPlugin");
+        MFnPlugin plugin(pluginObject);
+        ASSERT_TRUE(initializePlugin_braids(pluginObject, plugin));
+        mayasim::clearMessages();
+    }
+    void TearDown() override {
+        session.resetScene();
+        mayasim::flushUndo();
+        MFnPlugin plugin(pluginObject);
+        EXPECT_TRUE(uninitializePlugin_braids(pluginObject, plugin));
+        EXPECT_TRUE(mayasim::unloadPlugin("mayaTestPlugin"));
+    }
+
+    /// Runs MEL (undoable); false when it fails.
+    bool mel(const std::string& text) { return bool(mayasim::executeMel(text)); }
+    MStringArray melStrings(const std::string& text) {
+        MCommandResult result;
+        EXPECT_TRUE(mayasim::executeMel(text, result)) << text;
+        MStringArray out;
+        result.getResult(out);
+        return out;
+    }
+
+    /// A cubic curve shape of `cvs` points along x (spacing `dx`), bending in y, under its own
+    /// transform named `name`.
+    MObject makeCurve(const char* name, unsigned cvs = 8, double dx = 1.5, double bend = 0.5) {
+        MPointArray points;
+        for (unsigned k = 0; k < cvs; ++k) points.append(MPoint(dx * k, bend * (k % 2), 0.0));
+        MDoubleArray knots;
+        const unsigned spans = cvs - 3;
+        for (unsigned k = 0; k < cvs + 2; ++k) knots.append(k < 2 ? 0.0 : (k - 2 > spans ? spans : k - 2.0));
+        MFnTransform fnTransform;
+        MObject transform = fnTransform.create();
+        fnTransform.setName(name);
+        MStatus status;
+        MFnNurbsCurve fn;
+        MObject shape = fn.create(points, knots, 3, MFnNurbsCurve::kOpen, false, false, transform, &status);
+        EXPECT_TRUE(status);
+        MFnDependencyNode(shape).setName(MString(name) + "Shape");
+        return shape;
+    }
+    /// A braid core node made as the host's createNode makes it; its shape.
+    MObject makeCore(const char* name = "braidShape") {
+        MStatus status;
+        MObject core = mayasim::createNode("ymBraidCore", name, &status);
+        EXPECT_TRUE(status);
+        return core;
+    }
+    static std::string FullPath(const MObject& node) {
+        MDagPath path;
+        MDagPath::getAPathTo(node, path);
+        return path.fullPathName().asChar();
+    }
+    static MPlug Plug(const MObject& node, const char* name) { return MFnDependencyNode(node).findPlug(name, true); }
+
+    std::vector<std::string> errors() { return mayasim::messageTexts(mayasim::MessageKind::Error); }
+    std::vector<std::string> warnings() { return mayasim::messageTexts(mayasim::MessageKind::Warning); }
+    std::vector<std::string> infos() { return mayasim::messageTexts(mayasim::MessageKind::Info); }
+
+    mayasim::Session session;
+    MObject pluginObject;
+};
+
+}  // namespace braidmayatest
