@@ -15,6 +15,9 @@ const char* const kCommands[] = {
     "ymMavoBraidMakeIdentity",       "ymMavoTrelix",
 };
 
+// The braid node types this build registers, in registration order.
+const char* const kNodeTypes[] = {"ymBraidController", "ymBraidLayout", "ymBraidCore"};
+
 size_t BraidCommandCount() {
     size_t n = 0;
     for (const std::string& name : mayasim::commandNames())
@@ -39,9 +42,15 @@ TEST_F(BraidRegistration, LoadRegistersTheTableAndUnloadLeavesNoneOfIt) {
     MFnPlugin plugin(pluginObject);
     ASSERT_EQ(BraidCommandCount(), 0u);
     ASSERT_TRUE(initializePlugin_braids(pluginObject, plugin));
-    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymBraidCore"));
+    for (const char* type : kNodeTypes) EXPECT_TRUE(MFnPlugin::isNodeRegistered(type)) << type;
     for (const char* name : kCommands) EXPECT_TRUE(Has(mayasim::commandNames(), name)) << name;
     EXPECT_EQ(BraidCommandCount(), std::size(kCommands));
+    const std::pair<const char*, unsigned> ids[] = {{"ymBraidController", 0x11B2FE}, {"ymBraidLayout", 0x11B2FD}};
+    for (const auto& [type, id] : ids) {
+        MObject node = mayasim::createNode(type);
+        EXPECT_EQ(MFnDependencyNode(node).typeId().id(), id) << type;
+        EXPECT_FALSE(node.hasFn(MFn::kDagNode)) << type;
+    }
 
     // The core node: a locator of its id, drawn under its classification.
     MStatus status;
@@ -65,7 +74,7 @@ TEST_F(BraidRegistration, LoadRegistersTheTableAndUnloadLeavesNoneOfIt) {
     EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty());
 
     ASSERT_TRUE(uninitializePlugin_braids(pluginObject, plugin));
-    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymBraidCore"));
+    for (const char* type : kNodeTypes) EXPECT_FALSE(MFnPlugin::isNodeRegistered(type)) << type;
     EXPECT_EQ(BraidCommandCount(), 0u);
     // A second unload finds nothing left to take down and succeeds.
     EXPECT_TRUE(uninitializePlugin_braids(pluginObject, plugin));
@@ -79,6 +88,9 @@ TEST_F(BraidRegistration, ARefusedCoreNodeStopsTheLoadAndUnloadPassesOverWhatWas
     mayasim::clearMessages();
     EXPECT_FALSE(initializePlugin_braids(pluginObject, plugin));
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymBraidCore"));
+    // The node types before it stay registered; no command is.
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymBraidController"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymBraidLayout"));
     EXPECT_EQ(BraidCommandCount(), 0u);
     bool reported = false;
     for (const mayasim::Message& m : mayasim::messages())
@@ -90,6 +102,8 @@ TEST_F(BraidRegistration, ARefusedCoreNodeStopsTheLoadAndUnloadPassesOverWhatWas
     // Nothing after the refusal was registered, so the unload has nothing to refuse.
     EXPECT_TRUE(uninitializePlugin_braids(pluginObject, plugin));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("otherNode"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymBraidController"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymBraidLayout"));
     ASSERT_TRUE(mayasim::deregisterNode(MTypeId(0x11B2FB)));
 
     // A taken command name stops the load at that command; the node and the commands before it stay.
@@ -114,10 +128,10 @@ TEST(BraidRegistrationInMavo, TheMainPluginLoadsAndUnloadsTheBraidToolset) {
     mayasim::setPluginPath({module + "/ymMavo/plug-ins"});
     mayasim::setScriptPath({module + "/ymMavo/scripts"});
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
-    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymBraidCore"));
+    for (const char* type : kNodeTypes) EXPECT_TRUE(MFnPlugin::isNodeRegistered(type)) << type;
     for (const char* name : kCommands) EXPECT_TRUE(Has(mayasim::commandNames(), name)) << name;
     ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
-    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymBraidCore"));
+    for (const char* type : kNodeTypes) EXPECT_FALSE(MFnPlugin::isNodeRegistered(type)) << type;
     for (const char* name : kCommands) EXPECT_FALSE(Has(mayasim::commandNames(), name)) << name;
 }
 

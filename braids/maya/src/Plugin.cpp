@@ -15,6 +15,8 @@
 #include "ExportFibersCmd.h"
 #include "ExportStrandsCmd.h"
 #include "MakeIdentityCmd.h"
+#include "MayaBraidControlNode.h"
+#include "MayaBraidLayoutNode.h"
 #include "MayaBraidCoreNode.h"
 #include "SerializeBraidAttrCmd.h"
 
@@ -31,6 +33,10 @@ struct NodeRow {
 
 // Registration order; deregistration runs backwards.
 const NodeRow kNodeRows[] = {
+    {"ymBraidController", MayaBraidControlNode::getTypeId, MayaBraidControlNode::creator,
+     MayaBraidControlNode::initialize, MPxNode::kDependNode, nullptr},
+    {"ymBraidLayout", MayaBraidLayoutNode::getTypeId, MayaBraidLayoutNode::creator, MayaBraidLayoutNode::initialize,
+     MPxNode::kDependNode, nullptr},
     {"ymBraidCore", MayaBraidCoreNode::getTypeId, MayaBraidCoreNode::creator, MayaBraidCoreNode::initialize,
      MPxNode::kLocatorNode, &MayaBraidCoreNode::drawClassification},
 };
