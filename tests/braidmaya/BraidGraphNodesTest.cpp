@@ -8,6 +8,7 @@
 #include "BraidSessionTest.h"
 #include "MayaBraidControlNode.h"
 #include "MayaBraidControlNodeInternals.h"
+#include "MayaBraidGeneratorNode.h"
 #include "MayaBraidLayoutNode.h"
 #include "MayaBraidNodeAttrs.h"
 #include "core/Strand.h"
@@ -138,6 +139,38 @@ TEST_F(BraidGraphNodes, TheControllerSamplesItsCurveIntoTheRootStrandWithTheTape
         EXPECT_NEAR(strand.normals()[3 * i + 0], 0.0, 1e-9);
         EXPECT_NEAR(strand.normals()[3 * i + 2], -factor, 1e-9);
     }
+}
+
+TEST_F(BraidGraphNodes, TheGeneratorCopiesItsSettingsOnlyWhenIsCleanIsEvaluated) {
+    MObject generator = create("ymBraidGenerator", "generatorShape");
+    auto* node = User<MayaBraidGeneratorNode>(generator);
+    EXPECT_FALSE(node->isBounded());
+    EXPECT_FALSE(node->excludeAsLocator());
+    EXPECT_TRUE(node->boundingBox().width() == 0 && node->boundingBox().height() == 0);
+    auto& in = node->internals();
+    EXPECT_EQ(in.getNumStrands(), 0u);
+    ASSERT_TRUE(mel("setAttr generatorShape.NumFibers 12.9; setAttr generatorShape.numHairs 40;"
+                    "setAttr generatorShape.FiberTipCapShape 0.5; setAttr generatorShape.useFibers 1"));
+    // Publishing the link reads no setting.
+    OutBraid(generator);
+    EXPECT_EQ(in.fiberProperties.NumFibers, 500);
+    EXPECT_EQ(in.getNumHairs(), 100u);
+    // isClean is dirty after the change, and its evaluation copies the settings and leaves it false.
+    MPlug isClean = Plug(generator, "isClean");
+    ASSERT_TRUE(isClean.setValue(true));
+    ASSERT_TRUE(mel("setAttr generatorShape.hairWidth 0.25"));
+    EXPECT_FALSE(isClean.asBool());
+    EXPECT_EQ(in.fiberProperties.NumFibers, 12);
+    EXPECT_EQ(in.getNumHairs(), 40u);
+    EXPECT_EQ(in.fiberProperties.FiberTipCapShape, 0.5);
+    EXPECT_TRUE(in.useFibers);
+    EXPECT_FLOAT_EQ(in.getFiberWidth(), 0.25f);
+    // A generator hangs from a controller through its single input.
+    MObject controller = create("ymBraidController", "controller");
+    ASSERT_TRUE(mel("connectAttr controller.outBraid generatorShape.inBraid"));
+    OutBraid(generator);
+    ASSERT_EQ(in.children.size(), 1u);
+    EXPECT_EQ(in.children[0].second, &User<MayaBraidControlNode>(controller)->internals());
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ const char* const kCommands[] = {
 };
 
 // The braid node types this build registers, in registration order.
-const char* const kNodeTypes[] = {"ymBraidController", "ymBraidLayout", "ymBraidCore"};
+const char* const kNodeTypes[] = {"ymBraidGenerator", "ymBraidController", "ymBraidLayout", "ymBraidCore"};
 
 size_t BraidCommandCount() {
     size_t n = 0;
@@ -45,11 +45,18 @@ TEST_F(BraidRegistration, LoadRegistersTheTableAndUnloadLeavesNoneOfIt) {
     for (const char* type : kNodeTypes) EXPECT_TRUE(MFnPlugin::isNodeRegistered(type)) << type;
     for (const char* name : kCommands) EXPECT_TRUE(Has(mayasim::commandNames(), name)) << name;
     EXPECT_EQ(BraidCommandCount(), std::size(kCommands));
-    const std::pair<const char*, unsigned> ids[] = {{"ymBraidController", 0x11B2FE}, {"ymBraidLayout", 0x11B2FD}};
-    for (const auto& [type, id] : ids) {
-        MObject node = mayasim::createNode(type);
-        EXPECT_EQ(MFnDependencyNode(node).typeId().id(), id) << type;
-        EXPECT_FALSE(node.hasFn(MFn::kDagNode)) << type;
+    struct Kind {
+        const char* type;
+        unsigned id;
+        bool locator;
+    };
+    const Kind kinds[] = {{"ymBraidGenerator", 0x11B2FF, true},
+                          {"ymBraidController", 0x11B2FE, false},
+                          {"ymBraidLayout", 0x11B2FD, false}};
+    for (const Kind& kind : kinds) {
+        MObject node = mayasim::createNode(kind.type);
+        EXPECT_EQ(MFnDependencyNode(node).typeId().id(), kind.id) << kind.type;
+        EXPECT_EQ(node.hasFn(MFn::kLocator), kind.locator) << kind.type;
     }
 
     // The core node: a locator of its id, drawn under its classification.
@@ -89,6 +96,7 @@ TEST_F(BraidRegistration, ARefusedCoreNodeStopsTheLoadAndUnloadPassesOverWhatWas
     EXPECT_FALSE(initializePlugin_braids(pluginObject, plugin));
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymBraidCore"));
     // The node types before it stay registered; no command is.
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymBraidGenerator"));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymBraidController"));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymBraidLayout"));
     EXPECT_EQ(BraidCommandCount(), 0u);
@@ -102,6 +110,7 @@ TEST_F(BraidRegistration, ARefusedCoreNodeStopsTheLoadAndUnloadPassesOverWhatWas
     // Nothing after the refusal was registered, so the unload has nothing to refuse.
     EXPECT_TRUE(uninitializePlugin_braids(pluginObject, plugin));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("otherNode"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymBraidGenerator"));
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymBraidController"));
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymBraidLayout"));
     ASSERT_TRUE(mayasim::deregisterNode(MTypeId(0x11B2FB)));

@@ -16,6 +16,7 @@
 #include "ExportStrandsCmd.h"
 #include "MakeIdentityCmd.h"
 #include "MayaBraidControlNode.h"
+#include "MayaBraidGeneratorNode.h"
 #include "MayaBraidLayoutNode.h"
 #include "MayaBraidCoreNode.h"
 #include "SerializeBraidAttrCmd.h"
@@ -33,6 +34,8 @@ struct NodeRow {
 
 // Registration order; deregistration runs backwards.
 const NodeRow kNodeRows[] = {
+    {"ymBraidGenerator", MayaBraidGeneratorNode::getTypeId, MayaBraidGeneratorNode::creator,
+     MayaBraidGeneratorNode::initialize, MPxNode::kLocatorNode, nullptr},
     {"ymBraidController", MayaBraidControlNode::getTypeId, MayaBraidControlNode::creator,
      MayaBraidControlNode::initialize, MPxNode::kDependNode, nullptr},
     {"ymBraidLayout", MayaBraidLayoutNode::getTypeId, MayaBraidLayoutNode::creator, MayaBraidLayoutNode::initialize,
