@@ -7,7 +7,9 @@
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnNurbsCurve.h>
+#include <maya/MFnAttribute.h>
 #include <maya/MFnPlugin.h>
+#include <maya/MPlugArray.h>
 #include <maya/MFnTransform.h>
 #include <maya/MPlug.h>
 #include <maya/MPointArray.h>
@@ -17,6 +19,8 @@
 #include <mayasim/Session.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,39 @@ namespace braidmayatest {
 
 inline bool Has(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+/// Every node's attribute names and every connection of the scene, to compare before and after.
+struct SceneState {
+    std::map<std::string, std::set<std::string>> attributes;
+    std::set<std::pair<std::string, std::string>> connections;
+    std::map<std::string, int> ints;
+    bool operator==(const SceneState& o) const {
+        return attributes == o.attributes && connections == o.connections && ints == o.ints;
+    }
+};
+
+inline SceneState Capture() {
+    SceneState state;
+    for (const std::string& name : mayasim::nodeNames()) {
+        MObject node = mayasim::findNode(name.c_str());
+        MFnDependencyNode fn(node);
+        for (unsigned k = 0; k < fn.attributeCount(); ++k) {
+            MFnAttribute attr(fn.attribute(k));
+            state.attributes[name].insert(attr.name().asChar());
+        }
+        MPlugArray plugs;
+        fn.getConnections(plugs);
+        for (unsigned k = 0; k < plugs.length(); ++k) {
+            MPlugArray sources;
+            plugs[k].connectedTo(sources, true, false);
+            for (unsigned s = 0; s < sources.length(); ++s)
+                state.connections.insert({sources[s].name().asChar(), plugs[k].name().asChar()});
+        }
+        for (const char* attr : {"TrelixEnable", "BraidAttribVersion"})
+            if (fn.hasAttribute(attr)) state.ints[name + "." + attr] = fn.findPlug(attr, true).asInt();
+    }
+    return state;
 }
 
 class BraidSessionTest : public ::testing::Test {

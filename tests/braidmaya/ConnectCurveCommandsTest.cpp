@@ -10,41 +10,10 @@
 namespace {
 
 using braidmayatest::BraidSessionTest;
+using braidmayatest::Capture;
+using braidmayatest::SceneState;
 
 const char* const kConnectHelpStart = "ymMavoConnectCurveToBraid\n\n    Connect some curves to a braid node.\n";
-
-/// Every node's attribute names and every connection of the scene, to compare before and after.
-struct SceneState {
-    std::map<std::string, std::set<std::string>> attributes;
-    std::set<std::pair<std::string, std::string>> connections;
-    std::map<std::string, int> ints;
-    bool operator==(const SceneState& o) const {
-        return attributes == o.attributes && connections == o.connections && ints == o.ints;
-    }
-};
-
-SceneState Capture() {
-    SceneState state;
-    for (const std::string& name : mayasim::nodeNames()) {
-        MObject node = mayasim::findNode(name.c_str());
-        MFnDependencyNode fn(node);
-        for (unsigned k = 0; k < fn.attributeCount(); ++k) {
-            MFnAttribute attr(fn.attribute(k));
-            state.attributes[name].insert(attr.name().asChar());
-        }
-        MPlugArray plugs;
-        fn.getConnections(plugs);
-        for (unsigned k = 0; k < plugs.length(); ++k) {
-            MPlugArray sources;
-            plugs[k].connectedTo(sources, true, false);
-            for (unsigned s = 0; s < sources.length(); ++s)
-                state.connections.insert({sources[s].name().asChar(), plugs[k].name().asChar()});
-        }
-        for (const char* attr : {"TrelixEnable", "BraidAttribVersion"})
-            if (fn.hasAttribute(attr)) state.ints[name + "." + attr] = fn.findPlug(attr, true).asInt();
-    }
-    return state;
-}
 
 class ConnectCurveCommands : public BraidSessionTest {
 protected:

@@ -9,14 +9,16 @@ using braidmayatest::Has;
 
 // The braid commands this build registers, in registration order.
 const char* const kCommands[] = {
-    "ymMavoConnectCurveToBraid",     "ymMavoDisconnectCurveFromBraid", "ymMavoSerializeBraidAttr",
+    "ymMavoConnectCurveToBraid",     "ymMavoDisconnectCurveFromBraid", "ymMavoConnectBraidWindMotionNode",
+    "ymMavoDisconnectBraidWindMotionNode", "ymMavoSerializeBraidAttr",
     "ymMavoDeserializeBraidAttr",    "ymMavoExportBraidCurves",        "ymMavoExportBraidMeshes",
     "ymMavoExportBakedBraidDebris",  "ymMavoExportBraidFlyAwayGuides", "ymMavoBraidFibersExport",
     "ymMavoBraidMakeIdentity",       "ymMavoTrelix",
 };
 
 // The braid node types this build registers, in registration order.
-const char* const kNodeTypes[] = {"ymBraidGenerator", "ymBraidController", "ymBraidLayout", "ymBraidCore"};
+const char* const kNodeTypes[] = {"ymBraidGenerator", "ymBraidController", "ymBraidLayout", "ymBraidCore",
+                                  "ymBraidWindMotion"};
 
 size_t BraidCommandCount() {
     size_t n = 0;
@@ -80,7 +82,10 @@ TEST_F(BraidRegistration, LoadRegistersTheTableAndUnloadLeavesNoneOfIt) {
     EXPECT_EQ(shown[0].rfind("\n*** Trelix commands ***\n\nymMavoConnectCurveToBraid\n", 0), 0u);
     EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty());
 
+    // The wind node's three global callbacks go at unload.
+    const size_t callbacks = mayasim::callbackCount();
     ASSERT_TRUE(uninitializePlugin_braids(pluginObject, plugin));
+    EXPECT_EQ(mayasim::callbackCount(), callbacks - 3);
     for (const char* type : kNodeTypes) EXPECT_FALSE(MFnPlugin::isNodeRegistered(type)) << type;
     EXPECT_EQ(BraidCommandCount(), 0u);
     // A second unload finds nothing left to take down and succeeds.

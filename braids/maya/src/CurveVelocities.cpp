@@ -134,7 +134,7 @@ MStatus CurveVelocitiesNodeAttr::connectCurve(MObject curve, MObject node, MDGMo
     return modifier.doIt();
 }
 
-MStatus CurveVelocitiesNodeAttr::disconnectAllCurves(MObject node, MDGModifier& modifier) {
+MStatus CurveVelocitiesNodeAttr::disconnectAllCurves(MObject node, MDGModifier& modifier, bool run) {
     MStatus status;
     MPlug outputs(node, m_outVelocities);
     for (unsigned k = 0; k < outputs.numConnectedElements(); ++k) {
@@ -153,6 +153,7 @@ MStatus CurveVelocitiesNodeAttr::disconnectAllCurves(MObject node, MDGModifier& 
             }
         }
     }
+    if (!run) return MS::kSuccess;
     if (!(status = modifier.doIt())) {
         TRELIX_REPORT(status, "MDGModifier::doIt()");
         return status;

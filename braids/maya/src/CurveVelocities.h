@@ -51,8 +51,10 @@ public:
     /// connected one, or 0) and that element's velocities to the curve's `CurveVelocities`
     /// (created when missing), and runs the modifier.
     MStatus connectCurve(MObject curve, MObject node, MDGModifier& modifier);
-    /// Removes the `CurveVelocities` attribute of every curve fed, then disconnects every source.
-    MStatus disconnectAllCurves(MObject node, MDGModifier& modifier);
+    /// Removes the `CurveVelocities` attribute of every curve fed, then disconnects every source,
+    /// running the modifier after each step. Without `run` (the modifier of the node's own deletion,
+    /// which runs it and breaks the node's connections itself) the removals are only queued.
+    MStatus disconnectAllCurves(MObject node, MDGModifier& modifier, bool run = true);
     /// Failure when the plug is not the set's input; else appends the velocities it drives.
     MStatus setDependentsDirty(const MPlug& plug, MPlugArray& affected, MObject node);
     /// Failure when the plug is not (an element of) `outVelocities`; else computes them all.

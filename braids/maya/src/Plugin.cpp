@@ -12,12 +12,14 @@
 
 #include "../inc/DynamicAttrUtils.h"
 #include "ConnectBraidCurveCmd.h"
+#include "ConnectBraidWindMotionNodeCmd.h"
 #include "ExportFibersCmd.h"
 #include "ExportStrandsCmd.h"
 #include "MakeIdentityCmd.h"
 #include "MayaBraidControlNode.h"
 #include "MayaBraidGeneratorNode.h"
 #include "MayaBraidLayoutNode.h"
+#include "MayaBraidWindMotionNode.h"
 #include "MayaBraidCoreNode.h"
 #include "SerializeBraidAttrCmd.h"
 
@@ -42,6 +44,8 @@ const NodeRow kNodeRows[] = {
      MPxNode::kDependNode, nullptr},
     {"ymBraidCore", MayaBraidCoreNode::getTypeId, MayaBraidCoreNode::creator, MayaBraidCoreNode::initialize,
      MPxNode::kLocatorNode, &MayaBraidCoreNode::drawClassification},
+    {"ymBraidWindMotion", MayaBraidWindMotionNode::getTypeId, MayaBraidWindMotionNode::creator,
+     MayaBraidWindMotionNode::initialize, MPxNode::kLocatorNode, nullptr},
 };
 
 struct CommandRow {
@@ -55,6 +59,10 @@ struct CommandRow {
 const CommandRow kCommandRows[] = {
     {"ymMavoConnectCurveToBraid", ConnectBraidCurveCmd::Creator, ConnectBraidCurveCmd::GetSyntax},
     {"ymMavoDisconnectCurveFromBraid", DisconnectBraidCurveCmd::Creator, DisconnectBraidCurveCmd::GetSyntax},
+    {"ymMavoConnectBraidWindMotionNode", ConnectBraidWindMotionNodeCmd::Creator,
+     ConnectBraidWindMotionNodeCmd::GetSyntax},
+    {"ymMavoDisconnectBraidWindMotionNode", DisconnectBraidWindMotionNodeCmd::Creator,
+     DisconnectBraidWindMotionNodeCmd::GetSyntax},
     {"ymMavoSerializeBraidAttr", SerializeBraidAttrCmd::Creator, SerializeBraidAttrCmd::GetSyntax},
     {"ymMavoDeserializeBraidAttr", DeserializeBraidAttrCmd::Creator, DeserializeBraidAttrCmd::GetSyntax},
     {"ymMavoExportBraidCurves", ExportStrandsCurvesCmd::Creator, ExportStrandsCurvesCmd::GetSyntax},
@@ -70,6 +78,7 @@ const char* const kHelpCommand = "ymMavoTrelix";
 std::vector<bool> s_nodeRegistered;
 std::vector<bool> s_commandRegistered;
 bool s_helpRegistered = false;
+bool s_windCallbacks = false;
 
 }  // namespace
 
@@ -147,10 +156,14 @@ MStatus initializePlugin_braids(MObject, MFnPlugin& plugin) {
         return status;
     }
     s_helpRegistered = true;
+    MayaBraidWindMotionNode::RegisterGlobalCallbacks();
+    s_windCallbacks = true;
     return MS::kSuccess;
 }
 
 MStatus uninitializePlugin_braids(MObject, MFnPlugin& plugin) {
+    if (s_windCallbacks) MayaBraidWindMotionNode::DeregisterGlobalCallbacks();
+    s_windCallbacks = false;
     MStatus status;
     if (s_helpRegistered) {
         status = plugin.deregisterCommand(kHelpCommand);
