@@ -11,7 +11,8 @@ using braidmayatest::Has;
 const char* const kCommands[] = {
     "ymMavoConnectCurveToBraid",     "ymMavoDisconnectCurveFromBraid", "ymMavoConnectBraidWindMotionNode",
     "ymMavoDisconnectBraidWindMotionNode", "ymMavoSerializeBraidAttr",
-    "ymMavoDeserializeBraidAttr",    "ymMavoExportBraidCurves",        "ymMavoExportBraidMeshes",
+    "ymMavoDeserializeBraidAttr",    "ymMavoFindBraidCurves",          "ymMavoReconstructBraids",
+    "ymMavoExportBraidCurves",        "ymMavoExportBraidMeshes",
     "ymMavoExportBakedBraidDebris",  "ymMavoExportBraidFlyAwayGuides", "ymMavoBraidFibersExport",
     "ymMavoBraidMakeIdentity",       "ymMavoTrelix",
 };

@@ -17,7 +17,6 @@
 namespace {
 
 const char* const kHelpFlag = "-h";
-const char* const kHelpFlagLong = "-help";
 
 const char* const kConnectHelp =
     "ymMavoConnectCurveToBraid\n\n"
@@ -38,15 +37,6 @@ const char* const kDisconnectHelp =
     "Options:\n\n"
     "    -help/-h\n"
     "    Shows this help.\n\n";
-
-MSyntax HelpSyntax() {
-    MSyntax syntax;
-    syntax.addFlag(kHelpFlag, kHelpFlagLong);
-    syntax.setObjectType(MSyntax::kSelectionList, 0);
-    syntax.enableQuery(false);
-    syntax.enableEdit(false);
-    return syntax;
-}
 
 bool IsBraidCoreNode(const MObject& node) {
     MStatus status;
@@ -158,70 +148,14 @@ void CurveToBraidConnector::showHelp(const char* text) const {
     MGlobal::displayInfo(text);
 }
 
-ConnectBraidCurveCmd::~ConnectBraidCurveCmd() = default;
+ConnectBraidCurveCmd::ConnectBraidCurveCmd() : BraidConnectorCommand(kConnectHelp) {}
 
 void* ConnectBraidCurveCmd::Creator() {
     return new ConnectBraidCurveCmd;
 }
 
-MSyntax ConnectBraidCurveCmd::GetSyntax() {
-    return HelpSyntax();
-}
-
-MStatus ConnectBraidCurveCmd::doIt(const MArgList& args) {
-    const MStatus status = m_connector.initialize(args, syntax());
-    if (!status) return status;
-    if (m_connector.curves.empty()) {
-        m_connector.showHelp(kConnectHelp);
-        return MS::kSuccess;
-    }
-    return redoIt();
-}
-
-MStatus ConnectBraidCurveCmd::redoIt() {
-    // Once run, the modifier holds every change (added attributes, upgrade commands, connections):
-    // replaying it redoes them exactly.
-    if (m_done) return m_connector.modifier.doIt();
-    m_done = true;
-    return m_connector.doConnect();
-}
-
-MStatus ConnectBraidCurveCmd::undoIt() {
-    return m_connector.modifier.undoIt();
-}
-
-bool ConnectBraidCurveCmd::isUndoable() const {
-    return !m_connector.curves.empty();
-}
-
-DisconnectBraidCurveCmd::~DisconnectBraidCurveCmd() = default;
+DisconnectBraidCurveCmd::DisconnectBraidCurveCmd() : BraidConnectorCommand(kDisconnectHelp) {}
 
 void* DisconnectBraidCurveCmd::Creator() {
     return new DisconnectBraidCurveCmd;
-}
-
-MSyntax DisconnectBraidCurveCmd::GetSyntax() {
-    return HelpSyntax();
-}
-
-MStatus DisconnectBraidCurveCmd::doIt(const MArgList& args) {
-    const MStatus status = m_connector.initialize(args, syntax());
-    if (!status) return status;
-    if (m_connector.curves.empty()) {
-        m_connector.showHelp(kDisconnectHelp);
-        return MS::kSuccess;
-    }
-    return m_connector.doDisconnect();
-}
-
-MStatus DisconnectBraidCurveCmd::redoIt() {
-    return m_connector.modifier.doIt();
-}
-
-MStatus DisconnectBraidCurveCmd::undoIt() {
-    return m_connector.modifier.undoIt();
-}
-
-bool DisconnectBraidCurveCmd::isUndoable() const {
-    return !m_connector.curves.empty();
 }

@@ -8,6 +8,8 @@
 #include <maya/MStatus.h>
 #include <maya/MSyntax.h>
 
+#include "BraidConnectorCommand.h"
+
 /// What both commands share: the objects gathered from the command line or the selection and the
 /// modifier every change goes through, so that one undo reverts the whole command.
 class CurveToBraidConnector {
@@ -17,6 +19,8 @@ public:
     MStatus doConnect();
     MStatus doDisconnect();
     void showHelp(const char* text) const;
+    /// Both commands need a curve.
+    bool hasWork(bool) const { return !curves.empty(); }
 
     MDGModifier modifier;
     MDagPath coreNode;
@@ -25,34 +29,15 @@ public:
 
 /// `ymMavoConnectCurveToBraid`: connects curves to one braid core node, upgrading their braid
 /// attributes to the current version first.
-class ConnectBraidCurveCmd : public MPxCommand {
+class ConnectBraidCurveCmd : public BraidConnectorCommand<CurveToBraidConnector, true> {
 public:
-    ~ConnectBraidCurveCmd() override;
-    MStatus doIt(const MArgList& args) override;
-    MStatus undoIt() override;
-    MStatus redoIt() override;
-    bool isUndoable() const override;
-    bool hasSyntax() const override { return true; }
+    ConnectBraidCurveCmd();
     static void* Creator();
-    static MSyntax GetSyntax();
-
-private:
-    CurveToBraidConnector m_connector;
-    bool m_done = false;
 };
 
 /// `ymMavoDisconnectCurveFromBraid`: disconnects curves from every braid core node they feed.
-class DisconnectBraidCurveCmd : public MPxCommand {
+class DisconnectBraidCurveCmd : public BraidConnectorCommand<CurveToBraidConnector, false> {
 public:
-    ~DisconnectBraidCurveCmd() override;
-    MStatus doIt(const MArgList& args) override;
-    MStatus undoIt() override;
-    MStatus redoIt() override;
-    bool isUndoable() const override;
-    bool hasSyntax() const override { return true; }
+    DisconnectBraidCurveCmd();
     static void* Creator();
-    static MSyntax GetSyntax();
-
-private:
-    CurveToBraidConnector m_connector;
 };

@@ -31,15 +31,6 @@ const char* const kDisconnectHelp =
     "    -help/-h\n"
     "    Shows this help.\n\n";
 
-MSyntax HelpSyntax() {
-    MSyntax syntax;
-    syntax.addFlag("-h", "-help");
-    syntax.setObjectType(MSyntax::kSelectionList, 0);
-    syntax.enableQuery(false);
-    syntax.enableEdit(false);
-    return syntax;
-}
-
 }  // namespace
 
 bool IsBraidCurve(const MObject& node) {
@@ -100,69 +91,14 @@ void WindMotionConnector::showHelp(const char* text) const {
     MGlobal::displayInfo(text);
 }
 
-ConnectBraidWindMotionNodeCmd::~ConnectBraidWindMotionNodeCmd() = default;
+ConnectBraidWindMotionNodeCmd::ConnectBraidWindMotionNodeCmd() : BraidConnectorCommand(kConnectHelp) {}
 
 void* ConnectBraidWindMotionNodeCmd::Creator() {
     return new ConnectBraidWindMotionNodeCmd;
 }
 
-MSyntax ConnectBraidWindMotionNodeCmd::GetSyntax() {
-    return HelpSyntax();
-}
-
-MStatus ConnectBraidWindMotionNodeCmd::doIt(const MArgList& args) {
-    const MStatus status = m_connector.initialize(args, syntax());
-    if (!status) return status;
-    if (m_connector.windNodes.empty() || m_connector.curves.empty()) {
-        m_connector.showHelp(kConnectHelp);
-        return MS::kSuccess;
-    }
-    return redoIt();
-}
-
-MStatus ConnectBraidWindMotionNodeCmd::redoIt() {
-    // Once run, the modifier holds every change: replaying it redoes them exactly.
-    if (m_done) return m_connector.modifier.doIt();
-    m_done = true;
-    return m_connector.doConnect();
-}
-
-MStatus ConnectBraidWindMotionNodeCmd::undoIt() {
-    return m_connector.modifier.undoIt();
-}
-
-bool ConnectBraidWindMotionNodeCmd::isUndoable() const {
-    return !m_connector.windNodes.empty() && !m_connector.curves.empty();
-}
-
-DisconnectBraidWindMotionNodeCmd::~DisconnectBraidWindMotionNodeCmd() = default;
+DisconnectBraidWindMotionNodeCmd::DisconnectBraidWindMotionNodeCmd() : BraidConnectorCommand(kDisconnectHelp) {}
 
 void* DisconnectBraidWindMotionNodeCmd::Creator() {
     return new DisconnectBraidWindMotionNodeCmd;
-}
-
-MSyntax DisconnectBraidWindMotionNodeCmd::GetSyntax() {
-    return HelpSyntax();
-}
-
-MStatus DisconnectBraidWindMotionNodeCmd::doIt(const MArgList& args) {
-    const MStatus status = m_connector.initialize(args, syntax());
-    if (!status) return status;
-    if (m_connector.windNodes.empty()) {
-        m_connector.showHelp(kDisconnectHelp);
-        return MS::kSuccess;
-    }
-    return m_connector.doDisconnect();
-}
-
-MStatus DisconnectBraidWindMotionNodeCmd::redoIt() {
-    return m_connector.modifier.doIt();
-}
-
-MStatus DisconnectBraidWindMotionNodeCmd::undoIt() {
-    return m_connector.modifier.undoIt();
-}
-
-bool DisconnectBraidWindMotionNodeCmd::isUndoable() const {
-    return !m_connector.windNodes.empty();
 }

@@ -8,6 +8,8 @@
 #include <maya/MStatus.h>
 #include <maya/MSyntax.h>
 
+#include "BraidConnectorCommand.h"
+
 /// The wind-motion nodes and braid curves gathered, and the modifier every change goes through.
 class WindMotionConnector {
 public:
@@ -15,6 +17,8 @@ public:
     MStatus doConnect();
     MStatus doDisconnect();
     void showHelp(const char* text) const;
+    /// Connecting needs a wind-motion node and a braid curve, disconnecting the node alone.
+    bool hasWork(bool connect) const { return !windNodes.empty() && (!connect || !curves.empty()); }
 
     MDGModifier modifier;
     std::vector<MDagPath> windNodes;
@@ -22,36 +26,17 @@ public:
 };
 
 /// `ymMavoConnectBraidWindMotionNode`: connects one wind-motion node to braid curves.
-class ConnectBraidWindMotionNodeCmd : public MPxCommand {
+class ConnectBraidWindMotionNodeCmd : public BraidConnectorCommand<WindMotionConnector, true> {
 public:
-    ~ConnectBraidWindMotionNodeCmd() override;
-    MStatus doIt(const MArgList& args) override;
-    MStatus undoIt() override;
-    MStatus redoIt() override;
-    bool isUndoable() const override;
-    bool hasSyntax() const override { return true; }
+    ConnectBraidWindMotionNodeCmd();
     static void* Creator();
-    static MSyntax GetSyntax();
-
-private:
-    WindMotionConnector m_connector;
-    bool m_done = false;
 };
 
 /// `ymMavoDisconnectBraidWindMotionNode`: disconnects all braid curves from wind-motion nodes.
-class DisconnectBraidWindMotionNodeCmd : public MPxCommand {
+class DisconnectBraidWindMotionNodeCmd : public BraidConnectorCommand<WindMotionConnector, false> {
 public:
-    ~DisconnectBraidWindMotionNodeCmd() override;
-    MStatus doIt(const MArgList& args) override;
-    MStatus undoIt() override;
-    MStatus redoIt() override;
-    bool isUndoable() const override;
-    bool hasSyntax() const override { return true; }
+    DisconnectBraidWindMotionNodeCmd();
     static void* Creator();
-    static MSyntax GetSyntax();
-
-private:
-    WindMotionConnector m_connector;
 };
 
 /// Whether the node is a braid curve: a NURBS curve whose integer `TrelixEnable` is not 0.

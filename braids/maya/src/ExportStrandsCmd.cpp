@@ -15,6 +15,7 @@
 #include <maya/MSelectionList.h>
 
 #include "../inc/DynamicAttrUtils.h"
+#include "BraidConnectorCommand.h"
 #include "MayaBraidCoreNode.h"
 #include "MayaBraidUtils.h"
 
@@ -290,12 +291,8 @@ void ExportStrandsCmdInternal::showHelp(const char* text) const {
 ExportBraidOutputsCmd::~ExportBraidOutputsCmd() = default;
 
 MSyntax ExportBraidOutputsCmd::GetSyntax() {
-    MSyntax syntax;
-    syntax.addFlag("-h", "-help");
+    MSyntax syntax = BraidHelpSyntax();
     syntax.addFlag("-kc", "-keepConnection");
-    syntax.setObjectType(MSyntax::kSelectionList, 0);
-    syntax.enableQuery(false);
-    syntax.enableEdit(false);
     return syntax;
 }
 

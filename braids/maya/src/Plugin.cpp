@@ -20,6 +20,7 @@
 #include "MayaBraidGeneratorNode.h"
 #include "MayaBraidLayoutNode.h"
 #include "MayaBraidWindMotionNode.h"
+#include "ReconstructBraidsCmd.h"
 #include "MayaBraidCoreNode.h"
 #include "SerializeBraidAttrCmd.h"
 
@@ -65,6 +66,8 @@ const CommandRow kCommandRows[] = {
      DisconnectBraidWindMotionNodeCmd::GetSyntax},
     {"ymMavoSerializeBraidAttr", SerializeBraidAttrCmd::Creator, SerializeBraidAttrCmd::GetSyntax},
     {"ymMavoDeserializeBraidAttr", DeserializeBraidAttrCmd::Creator, DeserializeBraidAttrCmd::GetSyntax},
+    {"ymMavoFindBraidCurves", FindBraidCurvesCmd::Creator, FindBraidCurvesCmd::GetSyntax},
+    {"ymMavoReconstructBraids", ReconstructBraidsCmd::Creator, ReconstructBraidsCmd::GetSyntax},
     {"ymMavoExportBraidCurves", ExportStrandsCurvesCmd::Creator, ExportStrandsCurvesCmd::GetSyntax},
     {"ymMavoExportBraidMeshes", ExportStrandsMeshesCmd::Creator, ExportStrandsMeshesCmd::GetSyntax},
     {"ymMavoExportBakedBraidDebris", ExportBakedDebrisCmd::Creator, ExportBakedDebrisCmd::GetSyntax},
