@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <maya/MCommandResult.h>
 #include <maya/MDagPath.h>
+#include <maya/MDGModifier.h>
 #include <maya/MDoubleArray.h>
+#include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnMesh.h>
+#include <maya/MIntArray.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnAttribute.h>
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "MayaBraidCoreNode.h"
+#include "MayaMeshUtils.h"
 #include "Plugin.h"
 
 namespace braidmayatest {
@@ -118,6 +123,29 @@ protected:
         MObject core = mayasim::createNode("ymBraidCore", name, &status);
         EXPECT_TRUE(status);
         return core;
+    }
+    /// An n x n grid of unit quads under the curves, fed to the core node's scalp input.
+    void connectScalp(int n, const MObject& core) {
+        MPointArray points;
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) points.append(MPoint(i - 1, -0.5, j - n / 2.0));
+        MIntArray counts, connects;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                counts.append(4);
+                const int a = j * (n + 1) + i;
+                for (int v : {a, a + n + 1, a + n + 2, a + 1}) connects.append(v);
+            }
+        MFnMesh fn;
+        fn.create(points.length(), counts.length(), points, counts, connects, MFnTransform().create());
+        MObject shape = fn.object();
+        MPlug maskPlug;
+        ASSERT_TRUE(GetVertexClipMaskPlug(maskPlug, shape));
+        ASSERT_TRUE(maskPlug.setValue(MFnDoubleArrayData().create(MDoubleArray(points.length(), 1.0))));
+        MDGModifier mod;
+        ASSERT_TRUE(mod.connect(Plug(shape, "worldMesh").elementByLogicalIndex(0), Plug(core, "inScalpMesh")));
+        ASSERT_TRUE(mod.connect(maskPlug, Plug(core, "inScalpMeshClipMask")));
+        ASSERT_TRUE(mod.doIt());
     }
     static std::string FullPath(const MObject& node) {
         MDagPath path;

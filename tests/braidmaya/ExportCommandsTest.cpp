@@ -30,29 +30,6 @@ protected:
         core = makeCore("braidShape");
         node = static_cast<MayaBraidCoreNode*>(MFnDependencyNode(core).userNode());
     }
-    /// An n x n grid of unit quads under the curves, fed to the core node's scalp input.
-    void connectScalp(int n) {
-        MPointArray points;
-        for (int j = 0; j <= n; ++j)
-            for (int i = 0; i <= n; ++i) points.append(MPoint(i - 1, -0.5, j - n / 2.0));
-        MIntArray counts, connects;
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
-                counts.append(4);
-                const int a = j * (n + 1) + i;
-                for (int v : {a, a + n + 1, a + n + 2, a + 1}) connects.append(v);
-            }
-        MFnMesh fn;
-        fn.create(points.length(), counts.length(), points, counts, connects, MFnTransform().create());
-        MObject shape = fn.object();
-        MPlug maskPlug;
-        ASSERT_TRUE(GetVertexClipMaskPlug(maskPlug, shape));
-        ASSERT_TRUE(maskPlug.setValue(MFnDoubleArrayData().create(MDoubleArray(points.length(), 1.0))));
-        MDGModifier mod;
-        ASSERT_TRUE(mod.connect(Plug(shape, "worldMesh").elementByLogicalIndex(0), Plug(core, "inScalpMesh")));
-        ASSERT_TRUE(mod.connect(maskPlug, Plug(core, "inScalpMeshClipMask")));
-        ASSERT_TRUE(mod.doIt());
-    }
     size_t strandCount(unsigned braid) {
         const orvo::trelix::SingleBraidData* data = node->getAllBraids().getBraid(braid);
         return data ? data->finalStrands.size() : 0;
@@ -79,7 +56,7 @@ TEST_F(ExportCommands, StrandCurvesAndMeshesAreFrozenCopiesAndOneUndoRemovesThem
     ASSERT_TRUE(mel("ymMavoDisconnectCurveFromBraid c0"));
     MFnNurbsCurveData emptyCurve;
     ASSERT_TRUE(Plug(core, "inCurve").elementByLogicalIndex(0).setValue(emptyCurve.create()));
-    connectScalp(8);
+    connectScalp(8, core);
     Plug(core, "outUpToDate").asBool();
     const size_t n1 = strandCount(1), n2 = strandCount(2);
     ASSERT_GT(n1, 0u);
@@ -145,7 +122,8 @@ TEST_F(ExportCommands, WithoutACoreNodeTheCommandsFailAndHelpIsShown) {
 TEST_F(ExportCommands, FlyAwayGuideExportSetsItsOptionsAndGroupsByBraid) {
     makeCurve("c0");
     ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
-    connectScalp(8);
+    connectScalp(8, core);
+    ASSERT_TRUE(Plug(mayasim::findNode("c0Shape"), "NumFibers").setValue(40));
     ASSERT_TRUE(mel("ymMavoExportBraidFlyAwayGuides -r 0.5 -ni 7 -sl 0.25 braidShape"));
     EXPECT_EQ(Plug(core, "FlyAwayGuideToFiberRatio").asDouble(), 0.5);
     EXPECT_EQ(Plug(core, "FlyAwayGuideNumIterations").asInt(), 7);
@@ -165,7 +143,8 @@ TEST_F(ExportCommands, FiberExportChecksItsFileAndNodesBeforeWriting) {
     mavotest::TempDir dir;
     makeCurve("c0");
     ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
-    connectScalp(8);
+    ASSERT_TRUE(Plug(mayasim::findNode("c0Shape"), "NumFibers").setValue(40));
+    connectScalp(8, core);
     makeCore("otherShape");
 
     struct Case {
