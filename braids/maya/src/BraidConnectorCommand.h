@@ -1,13 +1,22 @@
 #pragma once
 // What the braid connect and disconnect commands share: the help-only syntax, and one command
 // class over a connector that gathers the objects and keeps the modifier every change goes through.
+#include <vector>
+
+#include <maya/MArgDatabase.h>
 #include <maya/MArgList.h>
+#include <maya/MDagPath.h>
 #include <maya/MPxCommand.h>
 #include <maya/MStatus.h>
 #include <maya/MSyntax.h>
 
 /// `-h`/`-help`, objects as a selection list of zero or more, neither query nor edit.
 MSyntax BraidHelpSyntax();
+
+/// The DAG paths of the command's objects, or of the active selection when it names none, each
+/// extended to its shape where it has one; objects without a DAG path are left out. With `unique`
+/// a path given twice is kept once, in the place of its first mention.
+std::vector<MDagPath> BraidCommandShapePaths(const MArgDatabase& db, bool unique);
 
 /// A connect (`Connect` true) or disconnect command over `Connector`, which offers `initialize`,
 /// `doConnect`, `doDisconnect`, `showHelp`, `hasWork(bool connect)` and its `modifier`.

@@ -54,13 +54,7 @@ MStatus CurveToBraidConnector::initialize(const MArgList& args, const MSyntax& s
         return status;
     }
     if (db.isFlagSet(kHelpFlag)) return MS::kSuccess;
-    MSelectionList list;
-    db.getObjects(list);
-    if (list.length() == 0) MGlobal::getActiveSelectionList(list);
-    for (unsigned k = 0; k < list.length(); ++k) {
-        MDagPath path;
-        if (!list.getDagPath(k, path)) continue;
-        path.extendToShape();
+    for (const MDagPath& path : BraidCommandShapePaths(db, false)) {
         const MObject node = path.node();
         if (node.hasFn(MFn::kNurbsCurve)) {
             curves.push_back(path);

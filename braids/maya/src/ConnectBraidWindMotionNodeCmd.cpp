@@ -48,13 +48,7 @@ MStatus WindMotionConnector::initialize(const MArgList& args, const MSyntax& syn
         return status;
     }
     if (db.isFlagSet("-h")) return MS::kSuccess;
-    MSelectionList list;
-    db.getObjects(list);
-    if (list.length() == 0) MGlobal::getActiveSelectionList(list);
-    for (unsigned k = 0; k < list.length(); ++k) {
-        MDagPath path;
-        if (!list.getDagPath(k, path)) continue;
-        path.extendToShape();
+    for (const MDagPath& path : BraidCommandShapePaths(db, false)) {
         const MObject node = path.node();
         MFnDependencyNode fn(node, &status);
         if (!status) continue;

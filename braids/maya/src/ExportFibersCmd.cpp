@@ -13,6 +13,7 @@
 #include <maya/MSelectionList.h>
 
 #include "../inc/DynamicAttrUtils.h"
+#include "BraidConnectorCommand.h"
 #include "MayaBraidCoreNode.h"
 
 namespace {
@@ -131,14 +132,9 @@ MStatus BraidFibersExportCmd::doIt(const MArgList& args) {
     for (const ExportFlag& flag : kExportFlags)
         if (db.isFlagSet(flag.shortName)) flags += flag.value;
 
-    MSelectionList list;
-    db.getObjects(list);
-    if (list.length() == 0) MGlobal::getActiveSelectionList(list);
     const MayaBraidCoreNode* core = nullptr;
-    for (unsigned k = 0; k < list.length(); ++k) {
-        MDagPath dagPath;
-        if (!list.getDagPath(k, dagPath)) continue;
-        dagPath.extendToShape();
+    // A node given twice (by its transform and by its shape) counts twice.
+    for (const MDagPath& dagPath : BraidCommandShapePaths(db, false)) {
         MFnDependencyNode fn(dagPath.node(), &status);
         if (!status || fn.typeId() != MayaBraidCoreNode::id) continue;
         if (core) {

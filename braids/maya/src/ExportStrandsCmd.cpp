@@ -163,20 +163,9 @@ MStatus ExportStrandsCmdInternal::initialize(const MArgList& args, const MSyntax
         if (db.isFlagSet("-ni") && !(status = db.getFlagArgument("-ni", 0, guideNumIterations))) return status;
         if (db.isFlagSet("-sl") && !(status = db.getFlagArgument("-sl", 0, guideSegmentLength))) return status;
     }
-    MSelectionList list;
-    db.getObjects(list);
-    if (list.length() == 0) MGlobal::getActiveSelectionList(list);
-    MSelectionList merged;
-    for (unsigned k = 0; k < list.length(); ++k) {
-        MDagPath path;
-        if (!list.getDagPath(k, path)) continue;
-        path.extendToShape();
+    for (const MDagPath& path : BraidCommandShapePaths(db, true)) {
         MFnDependencyNode fn(path.node(), &status);
-        if (status && fn.typeId() == MayaBraidCoreNode::id) merged.add(path, MObject::kNullObj, true);
-    }
-    for (unsigned k = 0; k < merged.length(); ++k) {
-        MDagPath path;
-        if (merged.getDagPath(k, path)) coreNodes.push_back(path);
+        if (status && fn.typeId() == MayaBraidCoreNode::id) coreNodes.push_back(path);
     }
     if (coreNodes.empty()) {
         MGlobal::displayError("Require a ymBraidCore node");

@@ -23,6 +23,7 @@
 #include <maya/MVectorArray.h>
 
 #include "../inc/DynamicAttrUtils.h"
+#include "BraidConnectorCommand.h"
 
 namespace {
 
@@ -82,20 +83,7 @@ MStatus MakeIdentityCommand::Internals::initialize(const MArgList& args, const M
     if (db.isFlagSet("-r") && !db.getFlagArgument("-r", 0, rotate)) rotate = false;
     if (db.isFlagSet("-s") && !db.getFlagArgument("-s", 0, scale)) scale = false;
     if (!translate && !rotate && !scale) translate = rotate = scale = true;
-    MSelectionList list;
-    db.getObjects(list);
-    if (list.length() == 0) MGlobal::getActiveSelectionList(list);
-    MSelectionList merged;
-    for (unsigned k = 0; k < list.length(); ++k) {
-        MDagPath path;
-        if (!list.getDagPath(k, path)) continue;
-        path.extendToShape();
-        merged.add(path, MObject::kNullObj, true);
-    }
-    for (unsigned k = 0; k < merged.length(); ++k) {
-        MDagPath path;
-        if (merged.getDagPath(k, path)) curves.push_back(path);
-    }
+    curves = BraidCommandShapePaths(db, true);
     return MS::kSuccess;
 }
 
