@@ -72,7 +72,7 @@
 #include "wirePin/YmMavoWirePinToolCommand.h"
 #include "YmMavoLightManager.h"
 #include "ymMavoBuildInfo.h"
-#include "MayaBraidCoreNode.h"
+#include "Plugin.h"
 // The RIB generator factory the fur node publishes.
 #include "YmMavoRibGenFactory.h"
 #include "ymsMavoRibGen.h"
@@ -219,8 +219,6 @@ const NodeRow kNodeRows[] = {
      "YmMavoCloneStampManip"},
     {&YmMavoBraidNode::typeName, &YmMavoBraidNode::id, YmMavoBraidNode::creator, YmMavoBraidNode::initialize,
      MPxNode::kLocatorNode, &braid_node_classification, "YmMavoBraidNode", "YmMavoBraidNode"},
-    {&MayaBraidCoreNode::typeName, &MayaBraidCoreNode::id, MayaBraidCoreNode::creator, MayaBraidCoreNode::initialize,
-     MPxNode::kLocatorNode, &MayaBraidCoreNode::drawClassification, "MayaBraidCoreNode", "MayaBraidCoreNode"},
     {&YmMavoWirePinFullNode::typeName, &YmMavoWirePinFullNode::id, YmMavoWirePinFullNode::creator,
      YmMavoWirePinFullNode::initialize, MPxNode::kLocatorNode, nullptr, "YmMavoWirePinFullNode",
      "YmMavoWirePinFullNode"},
@@ -279,7 +277,7 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 14, 12, 13, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 18};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 13, 11, 12, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;
@@ -417,6 +415,8 @@ MStatus initializePlugin(MObject plugin) {
     registerDrawOverrides();
     // After the plug-in's own draw overrides; its status is the load's.
     if (result) result = initializePlugin_vertcopy(plugin, fnPlugin);
+    // The braid toolset's result is not the load's: a refused braid type costs only the braids.
+    if (result) initializePlugin_braids(plugin, fnPlugin);
     // Maya takes back whatever a failed load registered and unloads the library without calling
     // uninitializePlugin, so the routing objects go now, after the failure has been shown.
     if (!result) {
@@ -430,6 +430,7 @@ MStatus initializePlugin(MObject plugin) {
 MStatus uninitializePlugin(MObject plugin) {
     MStatus result(MStatus::kFailure);
     MFnPlugin fnPlugin(plugin, "Unknown", "Unknown", "Any");
+    uninitializePlugin_braids(plugin, fnPlugin);
     const MStatus vertcopy = uninitializePlugin_vertcopy(plugin, fnPlugin);
     try {
         deregisterDrawOverrides();

@@ -38,6 +38,18 @@ inline void TrelixReport(const MStatus& status, const char* file, int line, cons
 /// Reports a failed Maya call with the position of this line.
 #define TRELIX_REPORT(status, call) ::orvo::trelix::detail::TrelixReport((status), __FILE__, __LINE__, (call))
 
+/// `text` as a MEL string literal: in double quotes, with backslashes and quotes escaped, so that a
+/// node or path name always reaches the command as one argument.
+inline MString MelQuoted(const MString& text) {
+    std::string out = "\"";
+    for (const char* c = text.asChar(); *c; ++c) {
+        if (*c == '"' || *c == '\\') out += '\\';
+        out += *c;
+    }
+    out += '"';
+    return MString(out.c_str());
+}
+
 /// Gives `plug` the node's dynamic attribute `name`, adding the attribute that `create` makes first
 /// (made storable, writable and keyable) when the node lacks it. With a modifier the addition is
 /// queued and the modifier run at once, together with whatever was queued in it before; a failing

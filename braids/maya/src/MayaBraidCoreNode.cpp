@@ -38,6 +38,7 @@
 #include "GLDrawers.h"
 #include "MayaMeshUtils.h"
 #include "MayaWindMotionUtils.h"
+#include "TrelixAlembicExport.h"
 #include "core/Braid.h"
 #include "core/BraidSet.h"
 #include "core/CurveMath.h"
@@ -1337,3 +1338,7 @@ int MayaBraidCoreNode::initRefAttributesFromCurrentPose() {
 }
 
 bool MayaBraidCoreNode::refCurvesAreUpToDate() const { return m_internals->braids->refCurvesAreUpToDate(); }
+
+bool MayaBraidCoreNode::exportFibersAsAlembicFile(const char* path, unsigned flags) const {
+    return orvo::trelix::alembic::ExportFibers(path, *m_internals->braids, flags);
+}

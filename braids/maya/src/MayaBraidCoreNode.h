@@ -104,6 +104,10 @@ public:
     int initRefAttributesFromCurrentPose();
     bool refCurvesAreUpToDate() const;
 
+    /// Writes the fibers of every braid to an Alembic archive; false (with the writer's message) when
+    /// it cannot be written.
+    bool exportFibersAsAlembicFile(const char* path, unsigned flags) const;
+
 private:
     std::unique_ptr<Internals> m_internals;
 };

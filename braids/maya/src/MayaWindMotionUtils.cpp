@@ -13,6 +13,7 @@
 #include <maya/MVectorArray.h>
 
 #include "../inc/DynamicAttrUtils.h"
+#include "MayaBraidCoreNode.h"
 #include "MayaBraidUtils.h"
 #include "core/BraidSet.h"
 
@@ -347,4 +348,48 @@ void MayaWindMotionOutputAttr::setOutputWindMotionProperties(MDataBlock& block,
             child.set(doubles[k]);
         child.setClean();
     }
+}
+
+MStatus MayaWindMotionOutputAttr::connectCurve(MObject curve, MObject windNode, MDGModifier& modifier) {
+    MStatus status;
+    MFnDependencyNode fnNode(windNode, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnDependencyNode::MFnDependencyNode");
+        return status;
+    }
+    MPlug output = fnNode.findPlug("WindMotionParams", false, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnDependencyNode::findPlug");
+        return status;
+    }
+    MPlug input;
+    if (!(status = GetWindMotionParamsPlug(input, curve, &modifier, true))) return status;
+    if (!(status = modifier.connect(output, input))) return status;
+    if (!(status = modifier.doIt())) return status;
+    MObject coreNode;
+    unsigned braid = 0;
+    if (!MayaBraidCoreNode::GetConnectedBraidCoreNode(coreNode, braid, curve)) return MS::kSuccess;
+    return MayaBraidCoreNode::GetAllWindMotionAttributes().connectCurve(curve, coreNode, braid, modifier);
+}
+
+MStatus MayaWindMotionOutputAttr::disconnectAllCurves(MObject windNode, MDGModifier& modifier, bool run) {
+    MStatus status;
+    MPlugArray destinations;
+    getOutputPlug(windNode).connectedTo(destinations, false, true, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MPlug::connectedTo");
+        return status;
+    }
+    for (unsigned k = 0; k < destinations.length(); ++k) {
+        MObject node = destinations[k].node();
+        if (!(status = modifier.removeAttribute(node, destinations[k].attribute()))) {
+            TRELIX_REPORT(status, "MDGModifier::removeAttribute");
+            return status;
+        }
+        if (run && !(status = modifier.doIt())) {
+            TRELIX_REPORT(status, "MDGModifier::doIt");
+            return status;
+        }
+    }
+    return MS::kSuccess;
 }

@@ -66,6 +66,12 @@ public:
     MPlug getOutputPlug(MObject node) const;
     bool checkOutputPlug(const MPlug& plug) const;
     void setOutputWindMotionProperties(MDataBlock& block, const orvo::trelix::WindMotionProperties& properties) const;
+    /// Connects the node's `WindMotionParams` to the curve's (added when missing) and runs the
+    /// modifier; when the curve feeds a braid core node, queues the curve's wind connections into it.
+    MStatus connectCurve(MObject curve, MObject windNode, MDGModifier& modifier);
+    /// Removes the dynamic `WindMotionParams` of every curve the node drives, one run each; without
+    /// `run` (the modifier of the node's own deletion) the removals are only queued.
+    MStatus disconnectAllCurves(MObject windNode, MDGModifier& modifier, bool run = true);
 
 private:
     MObject* m_attrs;

@@ -30,6 +30,7 @@
 #include <maya/MVectorArray.h>
 
 #include "../inc/DynamicAttrUtils.h"
+#include "BraidConnectorCommand.h"
 #include "MayaBraidUtils.h"
 
 namespace {
@@ -570,7 +571,6 @@ MStatus GetSerializedAttributeValue(std::string& out, const char* name, MObject&
 namespace {
 
 const char kHelpFlag[] = "-h";
-const char kHelpFlagLong[] = "-help";
 
 const char kSerializeHelp[] =
     "ymMavoSerializeBraidAttr\n\n"
@@ -599,15 +599,6 @@ const char kDeserializeHelp[] =
     "Options:\n\n"
     "    -help/-h\n"
     "    Shows this help.\n\n";
-
-MSyntax HelpSyntax() {
-    MSyntax syntax;
-    syntax.addFlag(kHelpFlag, kHelpFlagLong);
-    syntax.setObjectType(MSyntax::kSelectionList, 0);
-    syntax.enableQuery(false);
-    syntax.enableEdit(false);
-    return syntax;
-}
 
 /// "<command> - <curve>: <text>", the form of the commands' messages about one curve.
 MString CurveMessage(const char* where, const MDagPath& curve, const char* text) {
@@ -716,7 +707,7 @@ void BraidAttrSerializer::showHelp(const char* text) const {
 BraidAttrCommand::~BraidAttrCommand() = default;
 
 MSyntax BraidAttrCommand::GetSyntax() {
-    return HelpSyntax();
+    return BraidHelpSyntax();
 }
 
 MStatus BraidAttrCommand::doIt(const MArgList& args) {
@@ -730,6 +721,10 @@ MStatus BraidAttrCommand::doIt(const MArgList& args) {
 }
 
 MStatus BraidAttrCommand::redoIt() {
+    // Once run, the modifier holds every change: replaying it redoes them exactly, where working
+    // again would find the documents already stored and fail.
+    if (m_done) return m_state.modifier.doIt();
+    m_done = true;
     return (m_state.*m_work)();
 }
 

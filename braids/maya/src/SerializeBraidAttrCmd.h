@@ -114,6 +114,7 @@ protected:
 private:
     MStatus (BraidAttrSerializer::*m_work)();
     const char* m_help;
+    bool m_done = false;
 };
 
 /// `ymMavoSerializeBraidAttr`: stores the selected curves' braid attributes as documents and removes them.

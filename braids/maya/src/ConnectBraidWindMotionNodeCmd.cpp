@@ -1,0 +1,98 @@
+// Connecting braid curves to a wind-motion node.
+#include "ConnectBraidWindMotionNodeCmd.h"
+
+#include <maya/MArgDatabase.h>
+#include <maya/MArgList.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MGlobal.h>
+#include <maya/MPlug.h>
+#include <maya/MSelectionList.h>
+
+#include "../inc/DynamicAttrUtils.h"
+#include "MayaBraidWindMotionNode.h"
+
+namespace {
+
+const char* const kConnectHelp =
+    "ymMavoConnectBraidWindMotionNode\n\n"
+    "    Connect a wind motion node to a set of braid curves.\n"
+    "    This effectively transfers the guide attributes from the deformer node to the braid curve.\n\n"
+    "    Use with selected wind motion node and curves.\n\n"
+    "Options:\n\n"
+    "    -help/-h\n"
+    "    Shows this help.\n\n";
+
+const char* const kDisconnectHelp =
+    "ymMavoDisconnectBraidWindMotionNode\n\n"
+    "    Disconnect wind motion nodes from braid curves.\n"
+    "    The wind motion attributes will be removed from the braid curves.\n\n"
+    "    Use with selected wind motion nodes.\n\n"
+    "Options:\n\n"
+    "    -help/-h\n"
+    "    Shows this help.\n\n";
+
+}  // namespace
+
+bool IsBraidCurve(const MObject& node) {
+    if (!node.hasFn(MFn::kNurbsCurve)) return false;
+    MFnDependencyNode fn(node);
+    if (!fn.hasAttribute("TrelixEnable")) return false;
+    return fn.findPlug("TrelixEnable", true).asInt() != 0;
+}
+
+MStatus WindMotionConnector::initialize(const MArgList& args, const MSyntax& syntax) {
+    MStatus status;
+    MArgDatabase db(syntax, args, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MArgDatabase::MArgDatabase");
+        return status;
+    }
+    if (db.isFlagSet("-h")) return MS::kSuccess;
+    for (const MDagPath& path : BraidCommandShapePaths(db, false)) {
+        const MObject node = path.node();
+        MFnDependencyNode fn(node, &status);
+        if (!status) continue;
+        if (fn.typeId() == MayaBraidWindMotionNode::id)
+            windNodes.push_back(path);
+        else if (IsBraidCurve(node))
+            curves.push_back(path);
+    }
+    if (windNodes.empty()) {
+        MGlobal::displayError("Require at least a wind motion node.");
+        return MS::kFailure;
+    }
+    return MS::kSuccess;
+}
+
+MStatus WindMotionConnector::doConnect() {
+    if (windNodes.size() > 1) {
+        MGlobal::displayError("Can only connect a single wind motion node at a time.");
+        return MS::kFailure;
+    }
+    for (const MDagPath& curve : curves) {
+        const MStatus status = MayaBraidWindMotionNode::ConnectCurve(curve.node(), windNodes[0].node(), modifier);
+        if (!status) return status;
+    }
+    return modifier.doIt();
+}
+
+MStatus WindMotionConnector::doDisconnect() {
+    for (const MDagPath& node : windNodes) MayaBraidWindMotionNode::DisconnectAllCurves(node.node(), modifier);
+    return MS::kSuccess;
+}
+
+void WindMotionConnector::showHelp(const char* text) const {
+    MGlobal::displayInfo(text);
+}
+
+ConnectBraidWindMotionNodeCmd::ConnectBraidWindMotionNodeCmd() : BraidConnectorCommand(kConnectHelp) {}
+
+void* ConnectBraidWindMotionNodeCmd::Creator() {
+    return new ConnectBraidWindMotionNodeCmd;
+}
+
+DisconnectBraidWindMotionNodeCmd::DisconnectBraidWindMotionNodeCmd() : BraidConnectorCommand(kDisconnectHelp) {}
+
+void* DisconnectBraidWindMotionNodeCmd::Creator() {
+    return new DisconnectBraidWindMotionNodeCmd;
+}

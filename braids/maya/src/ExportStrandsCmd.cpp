@@ -1,0 +1,340 @@
+// The walk over a braid core node's output elements shared by the four export commands.
+#include "ExportStrandsCmd.h"
+
+#include <string>
+
+#include <maya/MArgDatabase.h>
+#include <maya/MArgList.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MGlobal.h>
+#include <maya/MIntArray.h>
+#include <maya/MPlug.h>
+#include <maya/MSelectionList.h>
+
+#include "../inc/DynamicAttrUtils.h"
+#include "BraidConnectorCommand.h"
+#include "MayaBraidCoreNode.h"
+#include "MayaBraidUtils.h"
+
+namespace {
+
+MString Number(unsigned value) {
+    return MString(std::to_string(value).c_str());
+}
+
+MString CurveName(const MString& core, unsigned braid, unsigned element) {
+    return core + "_curve_" + Number(braid) + "_" + Number(element);
+}
+MString MeshName(const MString& core, unsigned braid, unsigned) {
+    return core + "_braid_" + Number(braid + 1);
+}
+MString DebrisName(const MString& core, unsigned braid, unsigned element) {
+    return core + "_curve_" + Number(braid) + "_debris_" + Number(element);
+}
+MString GuideName(const MString&, unsigned, unsigned element) {
+    return "curve_" + Number(element);
+}
+
+const BraidExportKind kCurves = {"nurbsCurve", "outBraidCurves", "outBraidStrandCurves", CurveName, false, false};
+const BraidExportKind kMeshes = {"mesh", nullptr, "outBraidMeshes", MeshName, true, false};
+const BraidExportKind kDebris = {"mesh", "outBakedDebris", "outBakedDebrisMeshes", DebrisName, false, false};
+const BraidExportKind kGuides = {"nurbsCurve", "outBraidFlyAwayGuides", "outBraidClumpFlyAwayGuides", GuideName,
+                                 false, true};
+
+const char* const kCurvesHelp =
+    "ymMavoExportBraidCurves\n\n"
+    "    Exports the centerline of the braid strands as Maya curves.\n"
+    "    Use with selected braid nodes.\n\n"
+    "Options:\n\n"
+    "    -help/-h\n"
+    "    Shows this help.\n\n"
+    "    -keepConnection/-kc\n"
+    "    Keep the curves connected to the braid node.\n"
+    "    This ensures the curves will be updated when the braids change.\n\n";
+const char* const kMeshesHelp =
+    "ymMavoExportBraidMeshes\n\n"
+    "    Exports the braid strands as Maya meshes.\n"
+    "    Use with selected braid nodes.\n\n"
+    "Options:\n\n"
+    "    -help/-h\n"
+    "    Shows this help.\n\n"
+    "    -keepConnection/-kc\n"
+    "    Keep the meshes connected to the braid node.\n"
+    "    This ensures the meshes will be updated when the braids change.\n\n";
+const char* const kDebrisHelp =
+    "ymMavoExportBakedBraidDebris\n\n"
+    "    Exports braid debris instances as baked meshes.\n"
+    "    Use with selected braid nodes.\n\n"
+    "Options:\n\n"
+    "    -help/-h\n"
+    "    Shows this help.\n\n"
+    "    -keepConnection/-kc\n"
+    "    Keep the debris meshes connected to the braid node.\n"
+    "    This ensures the meshes will be updated when the braids change.\n\n";
+const char* const kGuidesHelp =
+    "ymMavoExportBraidFlyAwayGuides\n\n"
+    "    Exports guide curves for animating of the braid flyaways.\n"
+    "    Use with selected braid nodes.\n\n"
+    "Options:\n\n"
+    "    -help/-h\n"
+    "    Shows this help.\n\n"
+    "    -keepConnection/-kc\n"
+    "    Keep the guide curves connected to the braid node.\n"
+    "    This ensures the curves will be updated when the braids change.\n\n"
+    "    -ratio/-r <value>\n"
+    "    The proportion of guide curves to be generated among the flyaways.\n"
+    "    The default ratio is 0.2 (20% of flyAways are converted to guides).\n\n"
+    "    -numIterations/-ni <value>\n"
+    "    The number of iterations to be used when detecting flyaway clumps.\n"
+    "    Each detected clump is controlled by a single guide curve.\n"
+    "    The default is 20.\n\n"
+    "    -segmentLength/-sl <value>\n"
+    "    The average segment length on the resulting curves.\n"
+    "    Increasing this value will globally reduce the number of CVs produced.\n"
+    "    The default is 0.5\n\n";
+
+bool IsCurveType(const BraidExportKind& kind) {
+    return std::string(kind.nodeType) == "nurbsCurve";
+}
+
+/// Whether the shape received no geometry: no function set attaches, or it has no CVs or faces.
+bool IsEmptyShape(const MObject& shape, bool curve) {
+    MStatus status;
+    if (curve) {
+        MFnNurbsCurve fn(shape, &status);
+        return !status || fn.numCVs() == 0;
+    }
+    MFnMesh fn(shape, &status);
+    return !status || fn.numPolygons() == 0;
+}
+
+/// Creates a node of `type` under `parent` (the world when null) named `name`, and runs the modifier.
+MStatus CreateNamed(MObject& created, MDagModifier& modifier, const char* type, const MObject& parent,
+                    const MString& name) {
+    MStatus status;
+    created = modifier.createNode(type, MObject::kNullObj, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MDagModifier::createNode");
+        return status;
+    }
+    if (!(status = modifier.reparentNode(created, parent))) {
+        TRELIX_REPORT(status, "MDagModifier::reparentNode");
+        return status;
+    }
+    if (!(status = modifier.renameNode(created, name))) {
+        TRELIX_REPORT(status, "MDagModifier::renameNode");
+        return status;
+    }
+    return MS::kSuccess;
+}
+
+MStatus Run(MDagModifier& modifier) {
+    const MStatus status = modifier.doIt();
+    if (!status) TRELIX_REPORT(status, "MDagModifier::doIt");
+    return status;
+}
+
+MStatus Queue(MDagModifier& modifier, const MString& command) {
+    MStatus status = modifier.commandToExecute(command);
+    if (!status) {
+        TRELIX_REPORT(status, "MDagModifier::commandToExecute");
+        return status;
+    }
+    return Run(modifier);
+}
+
+}  // namespace
+
+MStatus ExportStrandsCmdInternal::initialize(const MArgList& args, const MSyntax& syntax) {
+    coreNodes.clear();
+    MStatus status;
+    MArgDatabase db(syntax, args, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MArgDatabase::MArgDatabase");
+        return status;
+    }
+    if (db.isFlagSet("-h")) return MS::kSuccess;
+    if (db.isFlagSet("-kc")) keepConnection = true;
+    if (m_kind.guideGroups) {
+        if (db.isFlagSet("-r") && !(status = db.getFlagArgument("-r", 0, guideRatio))) return status;
+        if (db.isFlagSet("-ni") && !(status = db.getFlagArgument("-ni", 0, guideNumIterations))) return status;
+        if (db.isFlagSet("-sl") && !(status = db.getFlagArgument("-sl", 0, guideSegmentLength))) return status;
+    }
+    for (const MDagPath& path : BraidCommandShapePaths(db, true)) {
+        MFnDependencyNode fn(path.node(), &status);
+        if (status && fn.typeId() == MayaBraidCoreNode::id) coreNodes.push_back(path);
+    }
+    if (coreNodes.empty()) {
+        MGlobal::displayError("Require a ymBraidCore node");
+        return MS::kFailure;
+    }
+    return MS::kSuccess;
+}
+
+MStatus ExportStrandsCmdInternal::exportNode(const MDagPath& corePath) {
+    MStatus status;
+    MObject core = corePath.node();
+    MFnDependencyNode fnCore(core);
+    const MString coreName = fnCore.name();
+    const MString coreFullPath = corePath.fullPathName();
+    MDagPath parentPath = corePath;
+    parentPath.pop(2);
+    const MObject targetParent = parentPath.length() ? parentPath.node() : MObject::kNullObj;
+    const bool curve = IsCurveType(m_kind);
+
+    MObject guideGroup;
+    if (m_kind.guideGroups) {
+        fnCore.findPlug("FlyAwayGuideToFiberRatio", true).setValue(guideRatio);
+        fnCore.findPlug("FlyAwayGuideNumIterations", true).setValue(guideNumIterations);
+        fnCore.findPlug("FlyAwayGuideSegmentLength", true).setValue(guideSegmentLength);
+        if (!(status = CreateNamed(guideGroup, modifier, "transform", targetParent, coreName + "_guides")))
+            return status;
+        if (!(status = Run(modifier))) return status;
+    }
+
+    // Braids are the logical indices of the input curve array; one that gives no geometry is
+    // passed over and the walk goes on with the next.
+    MPlug inputs(core, MayaBraidCoreNode::GetAllBraidAttributes().getInputCurvesAttr());
+    MIntArray braids;
+    inputs.getExistingArrayAttributeIndices(braids);
+    for (unsigned k = 0; k < braids.length(); ++k) {
+        const unsigned b = unsigned(braids[k]);
+        MObject parent = targetParent;
+        if (m_kind.guideGroups) {
+            if (!(status = CreateNamed(parent, modifier, "transform", guideGroup, "braid_" + Number(b))))
+                return status;
+            if (!(status = Run(modifier))) return status;
+        }
+        for (unsigned e = 0;; ++e) {
+            if (m_kind.onePerBraid && e > 0) break;
+            MObject created;
+            if (!(status = CreateNamed(created, modifier, m_kind.nodeType, parent, m_kind.nodeName(coreName, b, e))))
+                return status;
+            if (!curve) {
+                if (!(status = modifier.commandToExecute("sets -e -forceElement initialShadingGroup " +
+                                                         MelQuoted(m_kind.nodeName(coreName, b, e))))) {
+                    TRELIX_REPORT(status, "MDagModifier::commandToExecute");
+                    return status;
+                }
+            }
+            if (!(status = Run(modifier))) return status;
+            MFnDagNode fnCreated(created, &status);
+            if (!status) {
+                TRELIX_REPORT(status, "MFnDagNode::MFnDagNode");
+                return status;
+            }
+            const MObject shape = fnCreated.childCount() ? fnCreated.child(0) : created;
+            MDagPath shapePath;
+            if (!(status = MDagPath::getAPathTo(shape, shapePath))) {
+                TRELIX_REPORT(status, "MDagPath::getAPathTo");
+                return status;
+            }
+            MString source = coreFullPath;
+            if (m_kind.outputArray)
+                source += MString(".") + m_kind.outputArray + "[" + Number(b) + "]." + m_kind.outputElements + "[" +
+                          Number(e) + "]";
+            else
+                source += MString(".") + m_kind.outputElements + "[" + Number(b) + "]";
+            const MString destination = shapePath.fullPathName() + (curve ? ".create" : ".inMesh");
+            const MString connect = "connectAttr " + MelQuoted(source) + " " + MelQuoted(destination) + ";";
+            if (!(status = Queue(modifier, connect))) return status;
+            MFnDependencyNode fnShape(shape, &status);
+            if (!status) {
+                TRELIX_REPORT(status, "MFnDependencyNode::MFnDependencyNode");
+                return status;
+            }
+            // Pulling the geometry evaluates the core node's output element into the shape.
+            MPlug pull = curve ? fnShape.findPlug("worldSpace", true).elementByLogicalIndex(0)
+                               : fnShape.findPlug("outMesh", true);
+            pull.asMObject();
+            if (!keepConnection && !(status = Queue(modifier, "dis" + connect))) return status;
+            if (IsEmptyShape(shape, curve)) {
+                // The created node goes with its shape, so no empty transform stays behind.
+                if (!(status = modifier.deleteNode(created))) {
+                    TRELIX_REPORT(status, "MDagModifier::deleteNode");
+                    return status;
+                }
+                if (!(status = Run(modifier))) return status;
+                break;
+            }
+        }
+    }
+    return MS::kSuccess;
+}
+
+MStatus ExportStrandsCmdInternal::exportAll() {
+    for (const MDagPath& core : coreNodes) {
+        const MStatus status = exportNode(core);
+        if (!status) return status;
+    }
+    return MS::kSuccess;
+}
+
+void ExportStrandsCmdInternal::showHelp(const char* text) const {
+    MGlobal::displayInfo(text);
+}
+
+ExportBraidOutputsCmd::~ExportBraidOutputsCmd() = default;
+
+MSyntax ExportBraidOutputsCmd::GetSyntax() {
+    MSyntax syntax = BraidHelpSyntax();
+    syntax.addFlag("-kc", "-keepConnection");
+    return syntax;
+}
+
+MStatus ExportBraidOutputsCmd::doIt(const MArgList& args) {
+    const MStatus status = m_state.initialize(args, syntax());
+    if (!status) return status;
+    if (m_state.coreNodes.empty()) {
+        m_state.showHelp(m_help);
+        return MS::kSuccess;
+    }
+    return redoIt();
+}
+
+MStatus ExportBraidOutputsCmd::redoIt() {
+    // Once run, the modifier holds every node, name and connection: replaying it redoes them exactly,
+    // where walking again would queue a second set of nodes behind the first.
+    if (m_state.done) return m_state.modifier.doIt();
+    m_state.done = true;
+    return m_state.exportAll();
+}
+
+MStatus ExportBraidOutputsCmd::undoIt() {
+    return m_state.modifier.undoIt();
+}
+
+bool ExportBraidOutputsCmd::isUndoable() const {
+    return !m_state.coreNodes.empty();
+}
+
+ExportStrandsCurvesCmd::ExportStrandsCurvesCmd() : ExportBraidOutputsCmd(kCurves, kCurvesHelp) {}
+void* ExportStrandsCurvesCmd::Creator() {
+    return new ExportStrandsCurvesCmd;
+}
+
+ExportStrandsMeshesCmd::ExportStrandsMeshesCmd() : ExportBraidOutputsCmd(kMeshes, kMeshesHelp) {}
+void* ExportStrandsMeshesCmd::Creator() {
+    return new ExportStrandsMeshesCmd;
+}
+
+ExportBakedDebrisCmd::ExportBakedDebrisCmd() : ExportBraidOutputsCmd(kDebris, kDebrisHelp) {}
+void* ExportBakedDebrisCmd::Creator() {
+    return new ExportBakedDebrisCmd;
+}
+
+ExportFlyAwayGuidesCmd::ExportFlyAwayGuidesCmd() : ExportBraidOutputsCmd(kGuides, kGuidesHelp) {}
+void* ExportFlyAwayGuidesCmd::Creator() {
+    return new ExportFlyAwayGuidesCmd;
+}
+
+MSyntax ExportFlyAwayGuidesCmd::GetSyntax() {
+    MSyntax syntax = ExportBraidOutputsCmd::GetSyntax();
+    syntax.addFlag("-r", "-ratio", MSyntax::kDouble);
+    syntax.addFlag("-ni", "-numIterations", MSyntax::kLong);
+    syntax.addFlag("-sl", "-segmentLength", MSyntax::kDouble);
+    return syntax;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The commands that turn a braid core node's outputs into ordinary scene nodes: curves along the
+// braid strands, meshes of the strand hulls, meshes of baked debris and fly-away guide curves. Each
+// output element gets a node whose geometry input is connected to it, pulled once and, unless
+// asked to stay live, disconnected again. Every change goes through the command's DAG modifier.
+#include <vector>
+
+#include <maya/MDagModifier.h>
+#include <maya/MDagPath.h>
+#include <maya/MPxCommand.h>
+#include <maya/MStatus.h>
+#include <maya/MSyntax.h>
+
+/// What one export command creates for the output elements of a braid core node.
+struct BraidExportKind {
+    /// "nurbsCurve" or "mesh".
+    const char* nodeType;
+    /// The compound output of braid b and its element array (null for a flat output array).
+    const char* outputArray;
+    const char* outputElements;
+    /// The created node's name: node name, braid and element.
+    MString (*nodeName)(const MString& core, unsigned braid, unsigned element);
+    /// One element per braid (the strand meshes).
+    bool onePerBraid;
+    /// Fly-away guides: the nodes go into a group per core node and one per braid.
+    bool guideGroups;
+};
+
+/// The state of one export command: its modifier, the core nodes gathered and its options.
+class ExportStrandsCmdInternal {
+public:
+    explicit ExportStrandsCmdInternal(const BraidExportKind& kind) : m_kind(kind) {}
+
+    MStatus initialize(const MArgList& args, const MSyntax& syntax);
+    MStatus exportAll();
+    void showHelp(const char* text) const;
+
+    MDagModifier modifier;
+    std::vector<MDagPath> coreNodes;
+    bool keepConnection = false;
+    bool done = false;
+    // Fly-away guides only.
+    double guideRatio = 0.2;
+    double guideSegmentLength = 0.5;
+    int guideNumIterations = 20;
+
+private:
+    MStatus exportNode(const MDagPath& core);
+    const BraidExportKind& m_kind;
+};
+
+/// What the four commands share.
+class ExportBraidOutputsCmd : public MPxCommand {
+public:
+    ~ExportBraidOutputsCmd() override;
+    MStatus doIt(const MArgList& args) override;
+    MStatus undoIt() override;
+    MStatus redoIt() override;
+    bool isUndoable() const override;
+    bool hasSyntax() const override { return true; }
+    static MSyntax GetSyntax();
+
+    const ExportStrandsCmdInternal& state() const { return m_state; }
+
+protected:
+    ExportBraidOutputsCmd(const BraidExportKind& kind, const char* help) : m_state(kind), m_help(help) {}
+    ExportStrandsCmdInternal m_state;
+
+private:
+    const char* m_help;
+};
+
+/// `ymMavoExportBraidCurves`: one NURBS curve per final strand.
+class ExportStrandsCurvesCmd : public ExportBraidOutputsCmd {
+public:
+    ExportStrandsCurvesCmd();
+    static void* Creator();
+};
+
+/// `ymMavoExportBraidMeshes`: one mesh per braid.
+class ExportStrandsMeshesCmd : public ExportBraidOutputsCmd {
+public:
+    ExportStrandsMeshesCmd();
+    static void* Creator();
+};
+
+/// `ymMavoExportBakedBraidDebris`: one mesh per baked debris element.
+class ExportBakedDebrisCmd : public ExportBraidOutputsCmd {
+public:
+    ExportBakedDebrisCmd();
+    static void* Creator();
+};
+
+/// `ymMavoExportBraidFlyAwayGuides`: one NURBS curve per fly-away guide, grouped by braid.
+class ExportFlyAwayGuidesCmd : public ExportBraidOutputsCmd {
+public:
+    ExportFlyAwayGuidesCmd();
+    static void* Creator();
+    static MSyntax GetSyntax();
+};

@@ -1,0 +1,193 @@
+// Exporting a braid core node's outputs as scene nodes, and its fibers as an Alembic archive.
+#include <Alembic/Abc/All.h>
+#include <Alembic/AbcCoreOgawa/All.h>
+#include <Alembic/AbcGeom/All.h>
+#include <maya/MDGModifier.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnNurbsCurveData.h>
+#include <maya/MIntArray.h>
+#include <maya/MPlugArray.h>
+#include <mavotest/TempDir.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "BraidSessionTest.h"
+#include "MayaMeshUtils.h"
+#include "core/BraidSet.h"
+#include "core/Strand.h"
+
+namespace {
+
+using braidmayatest::BraidSessionTest;
+
+class ExportCommands : public BraidSessionTest {
+protected:
+    void SetUp() override {
+        BraidSessionTest::SetUp();
+        core = makeCore("braidShape");
+        node = static_cast<MayaBraidCoreNode*>(MFnDependencyNode(core).userNode());
+    }
+    size_t strandCount(unsigned braid) {
+        const orvo::trelix::SingleBraidData* data = node->getAllBraids().getBraid(braid);
+        return data ? data->finalStrands.size() : 0;
+    }
+    /// Nodes of the scene whose names begin with `prefix`.
+    static std::vector<std::string> NodesNamed(const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const std::string& name : mayasim::nodeNames())
+            if (name.rfind(prefix, 0) == 0) out.push_back(name);
+        return out;
+    }
+
+    MObject core;
+    MayaBraidCoreNode* node = nullptr;
+};
+
+TEST_F(ExportCommands, StrandCurvesAndMeshesAreFrozenCopiesAndOneUndoRemovesThem) {
+    // Inputs 1 and 2 get curves; input 0 holds a curve object without geometry, a braid without
+    // strands, which the walk passes over.
+    makeCurve("c0");
+    MObject c1 = makeCurve("c1", 8, 1.2, 0.4);
+    makeCurve("c2", 8, 1.0, 0.3);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1 c2"));
+    ASSERT_TRUE(mel("ymMavoDisconnectCurveFromBraid c0"));
+    MFnNurbsCurveData emptyCurve;
+    ASSERT_TRUE(Plug(core, "inCurve").elementByLogicalIndex(0).setValue(emptyCurve.create()));
+    connectScalp(8, core);
+    Plug(core, "outUpToDate").asBool();
+    const size_t n1 = strandCount(1), n2 = strandCount(2);
+    ASSERT_GT(n1, 0u);
+    ASSERT_GT(n2, 0u);
+    ASSERT_EQ(strandCount(0), 0u);
+    (void)c1;
+
+    mayasim::flushUndo();
+    const std::vector<std::string> nodesBefore = mayasim::nodeNames();
+    ASSERT_TRUE(mel("ymMavoExportBraidCurves braidShape"));
+    // One curve per strand (the transforms carry the names), none for the braid without strands.
+    EXPECT_EQ(NodesNamed("braidShape_curve_1_").size(), n1);
+    EXPECT_EQ(NodesNamed("braidShape_curve_2_").size(), n2);
+    EXPECT_TRUE(NodesNamed("braidShape_curve_0_").empty());
+    // Each curve holds the strand's fit and is no longer connected.
+    for (unsigned s = 0; s < n2; ++s) {
+        MObject transform = mayasim::findNode(("braidShape_curve_2_" + std::to_string(s)).c_str());
+        ASSERT_FALSE(transform.isNull()) << s;
+        MObject shape = MFnDagNode(transform).child(0);
+        EXPECT_FALSE(Plug(shape, "create").isConnected());
+        MFnNurbsCurve exported(shape);
+        MFnNurbsCurve live(Plug(core, "outBraidCurves").elementByLogicalIndex(2).child(0).elementByLogicalIndex(s).asMObject());
+        ASSERT_EQ(exported.numCVs(), live.numCVs());
+        MPointArray a, b;
+        exported.getCVs(a, MSpace::kObject);
+        live.getCVs(b, MSpace::kObject);
+        for (unsigned k = 0; k < a.length(); ++k) EXPECT_EQ(a[k], b[k]);
+    }
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(mayasim::nodeNames(), nodesBefore);
+
+    // One mesh per braid, in the initial shading group; -keepConnection leaves them live.
+    ASSERT_TRUE(mel("ymMavoExportBraidMeshes -kc braidShape"));
+    for (unsigned b : {1u, 2u}) {
+        MObject transform = mayasim::findNode(("braidShape_braid_" + std::to_string(b + 1)).c_str());
+        ASSERT_FALSE(transform.isNull()) << b;
+        MObject shape = MFnDagNode(transform).child(0);
+        EXPECT_TRUE(Plug(shape, "inMesh").isConnected());
+        EXPECT_GT(MFnMesh(shape).numPolygons(), 0);
+    }
+    EXPECT_TRUE(mayasim::findNode("braidShape_braid_1").isNull());
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(mayasim::nodeNames(), nodesBefore);
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_FALSE(mayasim::findNode("braidShape_braid_3").isNull());
+}
+
+TEST_F(ExportCommands, WithoutACoreNodeTheCommandsFailAndHelpIsShown) {
+    makeCurve("c0");
+    for (const char* command : {"ymMavoExportBraidCurves", "ymMavoExportBraidMeshes", "ymMavoExportBakedBraidDebris",
+                                "ymMavoExportBraidFlyAwayGuides"}) {
+        SCOPED_TRACE(command);
+        mayasim::clearMessages();
+        EXPECT_FALSE(mel(std::string(command) + " c0"));
+        EXPECT_EQ(errors(), std::vector<std::string>{"Require a ymBraidCore node"});
+        mayasim::clearMessages();
+        EXPECT_TRUE(mel(std::string(command) + " -h"));
+        ASSERT_EQ(infos().size(), 1u);
+        EXPECT_EQ(infos()[0].rfind(std::string(command) + "\n\n", 0), 0u);
+    }
+}
+
+TEST_F(ExportCommands, FlyAwayGuideExportSetsItsOptionsAndGroupsByBraid) {
+    makeCurve("c0");
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    connectScalp(8, core);
+    ASSERT_TRUE(Plug(mayasim::findNode("c0Shape"), "NumFibers").setValue(40));
+    ASSERT_TRUE(mel("ymMavoExportBraidFlyAwayGuides -r 0.5 -ni 7 -sl 0.25 braidShape"));
+    EXPECT_EQ(Plug(core, "FlyAwayGuideToFiberRatio").asDouble(), 0.5);
+    EXPECT_EQ(Plug(core, "FlyAwayGuideNumIterations").asInt(), 7);
+    EXPECT_EQ(Plug(core, "FlyAwayGuideSegmentLength").asDouble(), 0.25);
+    MObject group = mayasim::findNode("braidShape_guides");
+    ASSERT_FALSE(group.isNull());
+    MFnDagNode fnGroup(group);
+    ASSERT_EQ(fnGroup.childCount(), 1u);
+    EXPECT_EQ(std::string(MFnDependencyNode(fnGroup.child(0)).name().asChar()), "braid_0");
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(mayasim::findNode("braidShape_guides").isNull());
+    // The three options are set on the node directly and stay.
+    EXPECT_EQ(Plug(core, "FlyAwayGuideNumIterations").asInt(), 7);
+}
+
+TEST_F(ExportCommands, FiberExportChecksItsFileAndNodesBeforeWriting) {
+    mavotest::TempDir dir;
+    makeCurve("c0");
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    ASSERT_TRUE(Plug(mayasim::findNode("c0Shape"), "NumFibers").setValue(40));
+    connectScalp(8, core);
+    makeCore("otherShape");
+
+    struct Case {
+        std::string args;
+        std::vector<std::string> errors;
+    };
+    const std::string bake = dir.file("braids.bake"), ycf = dir.file("braids.ycf"), odd = dir.file("braids.aBc");
+    const std::string none = dir.file("braids");
+    const Case cases[] = {
+        {"", {"Option '-file' must be provided."}},
+        {" -f \"" + odd + "\" braidShape", {"Unknown file extension '" + odd + "'."}},
+        {" -f \"" + none + "\" braidShape", {"Unknown file extension '" + none + "'."}},
+        {" -f \"" + bake + "\" braidShape",
+         {"Cannot export '" + bake + "': bake and ycf files are not written by this build; use an Alembic file (.abc)."}},
+        {" -f \"" + ycf + "\" braidShape",
+         {"Cannot export '" + ycf + "': bake and ycf files are not written by this build; use an Alembic file (.abc)."}},
+        {" -f \"" + dir.file("a.abc") + "\" c0", {"A braid node must be provided."}},
+        {" -f \"" + dir.file("a.abc") + "\" braidShape otherShape", {"Must run on a single braid node."}},
+        {" -f \"" + dir.file("a.abc") + "\" braidShape braid", {"Must run on a single braid node."}},
+        {" -f \"" + dir.file("missing/a.abc") + "\" braidShape",
+         {"Could not write the braid fibers to '" + dir.file("missing/a.abc") + "'."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        mayasim::clearMessages();
+        EXPECT_FALSE(mel("ymMavoBraidFibersExport" + c.args));
+        EXPECT_EQ(errors(), c.errors);
+    }
+    for (const std::string& path : {bake, ycf, dir.file("a.abc")}) EXPECT_FALSE(std::ifstream(path).good()) << path;
+
+    // Written, and read back through the Alembic layer: one transform carrying the braid.
+    for (const char* name : {"braids.ABC", "a.b.abc"}) {
+        const std::string path = dir.file(name);
+        mayasim::clearMessages();
+        ASSERT_TRUE(mel("ymMavoBraidFibersExport -asBasisCurves -f \"" + path + "\" braidShape")) << name;
+        EXPECT_TRUE(errors().empty());
+        Alembic::Abc::IArchive archive(Alembic::AbcCoreOgawa::ReadArchive(), path,
+                                       Alembic::Abc::ErrorHandler::kQuietNoopPolicy);
+        ASSERT_TRUE(archive.valid());
+        Alembic::Abc::IObject transform = archive.getTop().getChild("transform");
+        ASSERT_TRUE(transform.valid());
+        ASSERT_GE(transform.getNumChildren(), 1u);
+    }
+}
+
+}  // namespace
