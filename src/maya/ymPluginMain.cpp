@@ -60,8 +60,9 @@
 // The RIB generator factory the fur node publishes.
 #include "YmMavoRibGenFactory.h"
 #include "ymsMavoRibGen.h"
-// The helper library's vertex-copy command and node, registered under this plug-in.
+// The helper library's vertex-copy and pelt commands and nodes, registered under this plug-in.
 #include "vertcopy/maya/YmVertCopyRegister.h"
+#include "pelt/maya/YmPeltRegister.h"
 
 #include <maya/MDrawRegistry.h>
 #include <maya/MFnPlugin.h>
@@ -372,6 +373,11 @@ MStatus initializePlugin(MObject plugin) {
     registerDrawOverrides();
     // After the plug-in's own draw overrides; its status is the load's.
     if (result) result = initializePlugin_vertcopy(plugin, fnPlugin);
+    if (result) {
+        // A failed pelt registration fails the load, which then leaves no vertex-copy user behind.
+        result = initializePlugin_pelt(plugin, fnPlugin);
+        if (!result) uninitializePlugin_vertcopy(plugin, fnPlugin);
+    }
     // Maya takes back whatever a failed load registered and unloads the library without calling
     // uninitializePlugin, so the routing objects go now, after the failure has been shown.
     if (!result) {
@@ -385,6 +391,7 @@ MStatus initializePlugin(MObject plugin) {
 MStatus uninitializePlugin(MObject plugin) {
     MStatus result(MStatus::kFailure);
     MFnPlugin fnPlugin(plugin, "Unknown", "Unknown", "Any");
+    const MStatus pelt = uninitializePlugin_pelt(plugin, fnPlugin);
     const MStatus vertcopy = uninitializePlugin_vertcopy(plugin, fnPlugin);
     try {
         deregisterDrawOverrides();
@@ -393,7 +400,7 @@ MStatus uninitializePlugin(MObject plugin) {
         YmMavoSettingsNode::cleanup();
         deregisterEverything(fnPlugin);
         if (isInteractive()) MGlobal::executePythonCommand(kDestroyShelf, false, false);
-        result = vertcopy;
+        result = pelt ? vertcopy : pelt;
     } catch (const char* name) {
         yMavoMsg << yMavoError << "uninitializePlugin() - Deregistering " << name << " failed" << std::endl;
         result = MStatus::kFailure;
