@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "PeltGrid.h"
 #include "pelt/maya/YmPeltCmd.h"
 #include "pelt/maya/YmPeltNode.h"
 
@@ -36,33 +37,8 @@ struct PeltScene : ::testing::Test {
         mayasim::clearMessages();
     }
 
-    // n by n quads over [0, side]^2 at z = 0 named <name> / <name>Shape, texture (u0 + x / side, v0 + y / side)
-    // scaled by uvScale.
     MDagPath grid(const char* name, int n, double side, float u0 = 0, float v0 = 0, float uvScale = 1) {
-        MPointArray pts;
-        MFloatArray us, vs;
-        for (int j = 0; j <= n; ++j)
-            for (int i = 0; i <= n; ++i) {
-                pts.append(MPoint(side * i / n, side * j / n, 0));
-                us.append(u0 + uvScale * float(i) / float(n));
-                vs.append(v0 + uvScale * float(j) / float(n));
-            }
-        MIntArray counts, connects;
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
-                const int a = j * (n + 1) + i;
-                counts.append(4);
-                for (int v : {a, a + 1, a + n + 2, a + n + 1}) connects.append(v);
-            }
-        MFnMesh fn;
-        MObject xf = fn.create(int(pts.length()), int(counts.length()), pts, counts, connects, MObject::kNullObj);
-        MFnDagNode(xf).setName(name);
-        MFnDependencyNode(fn.object()).setName(MString(name) + "Shape");
-        EXPECT_TRUE(fn.setUVs(us, vs));
-        EXPECT_TRUE(fn.assignUVs(counts, connects));
-        MDagPath path;
-        MDagPath::getAPathTo(fn.object(), path);
-        return path;
+        return gridMesh(name, n, side, u0, v0, uvScale);
     }
 
     MStatus mel(const std::string& text, MCommandResult* result = nullptr) {
