@@ -76,8 +76,9 @@
 // The RIB generator factory the fur node publishes.
 #include "YmMavoRibGenFactory.h"
 #include "ymsMavoRibGen.h"
-// The helper library's vertex-copy command and node, registered under this plug-in.
+// The helper library's vertex-copy and pelt commands and nodes, registered under this plug-in.
 #include "vertcopy/maya/YmVertCopyRegister.h"
+#include "pelt/maya/YmPeltRegister.h"
 
 #include <maya/MDrawRegistry.h>
 #include <maya/MFnPlugin.h>
@@ -415,6 +416,11 @@ MStatus initializePlugin(MObject plugin) {
     registerDrawOverrides();
     // After the plug-in's own draw overrides; its status is the load's.
     if (result) result = initializePlugin_vertcopy(plugin, fnPlugin);
+    if (result) {
+        // A failed pelt registration fails the load, which then leaves no vertex-copy user behind.
+        result = initializePlugin_pelt(plugin, fnPlugin);
+        if (!result) uninitializePlugin_vertcopy(plugin, fnPlugin);
+    }
     // The braid toolset's result is not the load's: a refused braid type costs only the braids.
     if (result) initializePlugin_braids(plugin, fnPlugin);
     // Maya takes back whatever a failed load registered and unloads the library without calling
@@ -431,6 +437,7 @@ MStatus uninitializePlugin(MObject plugin) {
     MStatus result(MStatus::kFailure);
     MFnPlugin fnPlugin(plugin, "Unknown", "Unknown", "Any");
     uninitializePlugin_braids(plugin, fnPlugin);
+    const MStatus pelt = uninitializePlugin_pelt(plugin, fnPlugin);
     const MStatus vertcopy = uninitializePlugin_vertcopy(plugin, fnPlugin);
     try {
         deregisterDrawOverrides();
@@ -439,7 +446,7 @@ MStatus uninitializePlugin(MObject plugin) {
         YmMavoSettingsNode::cleanup();
         deregisterEverything(fnPlugin);
         if (isInteractive()) MGlobal::executePythonCommand(kDestroyShelf, false, false);
-        result = vertcopy;
+        result = pelt ? vertcopy : pelt;
     } catch (const char* name) {
         yMavoMsg << yMavoError << "uninitializePlugin() - Deregistering " << name << " failed" << std::endl;
         result = MStatus::kFailure;

@@ -3,14 +3,9 @@
 // Scene values written into script, JSON or RIB text go through these, so that a name or a value can
 // never end its literal and run, or change the text around it.
 
+#include <ytext/Ymel.h>
+
 #include <string>
-
-/// The text as the body of a double-quoted MEL string: newlines, backslashes and quotes escaped,
-/// so that no text can end the literal and run as script.
-std::string yMavoMelStringBody(const std::string& text);
-
-/// The text as a whole double-quoted MEL string literal.
-std::string yMavoMelQuoted(const std::string& text);
 
 /// The text as a double-quoted JSON string: quotes, backslashes and control characters escaped
 /// (bytes from 0x80 up pass unchanged, so UTF-8 stays UTF-8).

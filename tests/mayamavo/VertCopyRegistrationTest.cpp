@@ -1,6 +1,6 @@
-// The helper library's vertex-copy registration as ymMavo's load and unload reach it: what is
-// registered, the reference count shared by plug-ins, a failed first initialisation that takes
-// back what it registered, the paint set-up and the stack limit.
+// The helper library's vertex-copy and pelt registrations as ymMavo's load and unload reach them:
+// what is registered, the reference count shared by plug-ins, a failed first initialisation that
+// takes back what it registered, the paint set-up and the stack limit.
 #include <gtest/gtest.h>
 
 #include <maya/MCommandResult.h>
@@ -34,6 +34,8 @@ struct Helpers {
     void* lib = nullptr;
     RegisterFn init = nullptr;
     RegisterFn uninit = nullptr;
+    RegisterFn initPelt = nullptr;
+    RegisterFn uninitPelt = nullptr;
     void (*raiseStack)() = nullptr;
 
     Helpers() {
@@ -43,6 +45,10 @@ struct Helpers {
             dlsym(lib, "_Z25initializePlugin_vertcopyN8Autodesk4Maya16OpenMaya202200007MObjectERNS1_9MFnPluginE"));
         uninit = reinterpret_cast<RegisterFn>(
             dlsym(lib, "_Z27uninitializePlugin_vertcopyN8Autodesk4Maya16OpenMaya202200007MObjectERNS1_9MFnPluginE"));
+        initPelt = reinterpret_cast<RegisterFn>(
+            dlsym(lib, "_Z21initializePlugin_peltN8Autodesk4Maya16OpenMaya202200007MObjectERNS1_9MFnPluginE"));
+        uninitPelt = reinterpret_cast<RegisterFn>(
+            dlsym(lib, "_Z23uninitializePlugin_peltN8Autodesk4Maya16OpenMaya202200007MObjectERNS1_9MFnPluginE"));
         raiseStack = reinterpret_cast<void (*)()>(dlsym(lib, "_ZN10ymVertCopy15raiseStackLimitEv"));
     }
     ~Helpers() {
@@ -62,6 +68,18 @@ bool vertCopyRegistered() {
 bool vertCopyGone() {
     return !hasCommand("ymVertCopy") && !hasCommand("ymvertcopy") && !MFnPlugin::isNodeRegistered("ymVertCopy");
 }
+
+bool hasPeltOverride() {
+    for (const mayasim::DrawOverride& d : mayasim::drawOverrides())
+        if (d.classification == "drawdb/geometry/ymPeltNode" && d.registrant == "ymMavoPeltDrawOverrides") return true;
+    return false;
+}
+
+bool peltRegistered() {
+    return hasCommand("ymMavoPelt") && MFnPlugin::isNodeRegistered("ymPelt") && hasPeltOverride();
+}
+
+bool peltGone() { return !hasCommand("ymMavoPelt") && !MFnPlugin::isNodeRegistered("ymPelt") && !hasPeltOverride(); }
 
 class VertCopyRegistration : public ::testing::Test {
 protected:
@@ -173,6 +191,56 @@ TEST_F(VertCopyRegistration, TheStackLimitIsRaisedTo64MiBOrTheHardLimitInAForked
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "soft " << c.soft << " hard " << c.hard;
     }
+}
+
+using PeltRegistration = VertCopyRegistration;
+
+TEST_F(PeltRegistration, TheLoadRegistersCommandLocatorAndOverrideAndTheUnloadTakesThemDown) {
+    EXPECT_TRUE(peltRegistered());
+    MCommandResult r;
+    ASSERT_TRUE(mayasim::executeMel("createNode ymPelt", r));
+    MObject node = mayasim::findNode("ymPelt1");
+    ASSERT_FALSE(node.isNull());
+    EXPECT_EQ(MFnDependencyNode(node).typeId().id(), 0x101A71u);
+    EXPECT_EQ(node.apiType(), MFn::kPluginLocatorNode);
+    // The override belongs to the plug-in that registered it.
+    bool ours = false;
+    for (const mayasim::DrawOverride& d : mayasim::drawOverrides())
+        ours = ours || (d.classification == "drawdb/geometry/ymPeltNode" && d.plugin == "ymMavo");
+    EXPECT_TRUE(ours);
+    m_session.resetScene();
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_TRUE(peltGone());
+}
+
+TEST_F(PeltRegistration, CallsAreCountedAndAFailedFirstInitialisationLeavesNothingHalfRegistered) {
+    Helpers h;
+    ASSERT_NE(h.initPelt, nullptr);
+    ASSERT_NE(h.uninitPelt, nullptr);
+    MObject pluginObject = MFnPlugin::findPlugin("ymMavo");
+    MFnPlugin plugin(pluginObject);
+
+    // A second user: one initialisation and one uninitialisation later everything is still there.
+    EXPECT_TRUE(h.initPelt(pluginObject, plugin));
+    EXPECT_TRUE(h.uninitPelt(pluginObject, plugin));
+    EXPECT_TRUE(peltRegistered());
+    // The last user takes it down.
+    EXPECT_TRUE(h.uninitPelt(pluginObject, plugin));
+    EXPECT_TRUE(peltGone());
+
+    // When the command name is taken, the node and the override are taken back too, and the call
+    // does not count: the next initialisation registers again.
+    ASSERT_TRUE(mayasim::registerCommand("ymMavoPelt", +[]() -> void* { return nullptr; }));
+    EXPECT_FALSE(h.initPelt(pluginObject, plugin));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymPelt"));
+    EXPECT_FALSE(hasPeltOverride());
+    ASSERT_TRUE(mayasim::deregisterCommand("ymMavoPelt"));
+    EXPECT_TRUE(h.initPelt(pluginObject, plugin));
+    EXPECT_TRUE(peltRegistered());
+
+    // ymMavo's unload is then the last user again.
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_TRUE(peltGone());
 }
 
 }  // namespace

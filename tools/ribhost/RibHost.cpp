@@ -11,7 +11,6 @@
 #include <cctype>
 #include <sstream>
 
-#include "YmMavoFurNode.h"
 #include "YmMavoRibGenFactory.h"
 #include "ymsRibGen.h"
 
@@ -50,7 +49,7 @@ ymsRibGen* findGenerator(const MDagPath& furShape, std::string& error) {
         error = "the node publishes no RIB generator";
         return nullptr;
     }
-    if ((factory ^ YmMavoFurNode::kRibGenCheckConstant) != check) {
+    if ((factory ^ kYmsRibGenCheckConstant) != check) {
         error = "the node's RIB generator address fails its check";
         return nullptr;
     }

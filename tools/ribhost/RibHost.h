@@ -20,8 +20,9 @@ struct Export {
     std::function<void(double time)> atSampleTime;
 };
 
-/// The generator of a fur node as a RIB export finds it: the factory whose address the node's
-/// hidden "ribGenFunc" plug carries, checked against "ribGenCheck", called with the node's path.
+/// The generator of a node (a fur node, a pelt, any node type that publishes one) as a RIB export
+/// finds it: the factory whose address the node's hidden "ribGenFunc" plug carries, checked
+/// against "ribGenCheck", called with the node's path.
 /// Null, with `error`, when the node publishes none or the two plugs disagree. The caller owns
 /// the generator.
 ymsRibGen* findGenerator(const MDagPath& furShape, std::string& error);

@@ -17,6 +17,7 @@
 
 #include <orvo/Yhmat3.h>
 #include <orvo/Yvec3.h>
+#include <ymsRibGen.h>
 
 #include <array>
 #include <map>
@@ -94,7 +95,7 @@ public:
     const std::vector<std::string>& stageTrace() const { return mStageTrace; }
 
     // The value XOR-ed into ribGenCheck so that a reader can verify the ribGenFunc address beside it.
-    static constexpr std::uint64_t kRibGenCheckConstant = 0x5A17C3E98B04D26FULL;
+    static constexpr std::uint64_t kRibGenCheckConstant = kYmsRibGenCheckConstant;
 
     // The node's one RIB generator for a path to the node or its transform, made on first use. The node
     // does not own it: the generator clears the slot through mavoRibGen() when it is destroyed. Defined

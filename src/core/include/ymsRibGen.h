@@ -6,7 +6,12 @@
 #include <maya/MBoundingBox.h>
 #include <maya/MTime.h>
 
+#include <cstdint>
 #include <string>
+
+/// The value that every node offering a RIB generator XORs into its "ribGenCheck" beside the
+/// "ribGenFunc" address, so that an exporter can tell a generator address from a stray value.
+constexpr std::uint64_t kYmsRibGenCheckConstant = 0x5A17C3E98B04D26FULL;
 
 /// A RIB generator; the base versions of the four operations do nothing.
 class ymsRibGen {
