@@ -34,10 +34,12 @@ UsdGeomBasisCurves defineDeformer(BraidStage& s, const char* path, const VtArray
     tu::BraidDeformer d = tu::BraidDeformer::Apply(c.GetPrim());
     c.CreateCurveVertexCountsAttr(VtValue(counts));
     d.CreateNumGuidesPerCurveAttr(VtValue(perBraid));
-    int total = 0;
+    // Counts made to overflow 32 bits get no points: the query must refuse them from the counts alone.
+    std::int64_t total = 0;
     for (int n : counts) total += n;
+    if (total < 0 || total > 1000000) total = 0;
     VtArray<GfVec3f> points, ref;
-    for (int k = 0; k < total; ++k) {
+    for (std::int64_t k = 0; k < total; ++k) {
         points.push_back(GfVec3f(float(k), 2.0f * float(k), 3.0f * float(k)));
         ref.push_back(GfVec3f(float(k), 0, 0));
     }

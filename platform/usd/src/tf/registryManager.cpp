@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 PXR_NAMESPACE_OPEN_SCOPE
@@ -17,8 +17,10 @@ struct Registry {
     // A registration function can subscribe to other keys or add functions, so the lock is
     // recursive; functions run outside any container iteration.
     std::recursive_mutex mutex;
-    std::map<std::type_index, std::vector<void (*)()>> pending;
-    std::map<std::type_index, bool> subscribed;
+    // Keyed by the key type's name, copied: a key type of a library that has been unloaded leaves no
+    // type_info behind to compare against (as USD keys its registry by type name).
+    std::map<std::string, std::vector<void (*)()>> pending;
+    std::map<std::string, bool> subscribed;
     // The library (its load address) whose registration function runs now, and the functions to
     // run when each library unloads.
     const void *running = nullptr;
@@ -42,7 +44,7 @@ Registry &GetRegistry() {
     return *r;
 }
 
-void RunPending(Registry &r, const std::type_index &key) {
+void RunPending(Registry &r, const std::string &key) {
     for (;;) {
         void (*fn)() = nullptr;
         {
@@ -66,20 +68,20 @@ TfRegistryManager &TfRegistryManager::GetInstance() {
 void TfRegistryManager::_SubscribeTo(const std::type_info &key) {
     Registry &r = GetRegistry();
     std::lock_guard<std::recursive_mutex> lock(r.mutex);
-    r.subscribed[std::type_index(key)] = true;
-    RunPending(r, std::type_index(key));
+    r.subscribed[key.name()] = true;
+    RunPending(r, key.name());
 }
 
 void TfRegistryManager::_UnsubscribeFrom(const std::type_info &key) {
     Registry &r = GetRegistry();
     std::lock_guard<std::recursive_mutex> lock(r.mutex);
-    r.subscribed[std::type_index(key)] = false;
+    r.subscribed[key.name()] = false;
 }
 
 void Tf_RegistryInitCtor(const std::type_info &key, void (*func)(), const char *) {
     Registry &r = GetRegistry();
     std::lock_guard<std::recursive_mutex> lock(r.mutex);
-    const std::type_index k(key);
+    const std::string k(key.name());
     r.pending[k].push_back(func);
     if (r.subscribed[k])
         RunPending(r, k);
