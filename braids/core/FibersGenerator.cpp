@@ -348,8 +348,10 @@ void FibersGenerator::Internals::computeHullCoordinates(std::size_t F, std::uint
     }
     hullCoords.resize(F * h);
     dominantVertex.resize(F);
-    for (std::size_t f = 0; f < F; ++f) {
-        double* l = &hullCoords[f * h];
+    const long long numFibers = static_cast<long long>(F);
+#pragma omp parallel for schedule(static)
+    for (long long f = 0; f < numFibers; ++f) {
+        double* l = &hullCoords[std::size_t(f) * h];
         ComputeMeanValueCoords(l, &seeds[2 * f], reinterpret_cast<const double(*)[2]>(ringPolygon.data()), h);
         dominantVertex[f] = static_cast<std::uint32_t>(std::max_element(l, l + h) - l);
     }
@@ -399,6 +401,25 @@ void FibersGenerator::Internals::positionsFromHull(float (*out)[3], std::size_t 
     // Coordinates change only at junctions; without any the fiber's own are read in place.
     std::vector<double> lambda(S > 0 ? h : 0), next(S > 0 ? h : 0);
     std::size_t idx = 0;  // carried over the fiber's ranges
+    // Samples [k0, k1) under one set of coordinates, hull vertex by hull vertex: each vertex's row
+    // of samples is contiguous, so the sums run along it. Each sample's sum still adds the hull
+    // vertices in their order, starting from zero, before it is added to the output.
+    const auto accumulate = [&](const double* l, std::uint32_t k0, std::uint32_t k1) {
+        constexpr std::uint32_t kChunk = 64;
+        for (std::uint32_t c0 = k0; c0 < k1; c0 += kChunk) {
+            const std::uint32_t n = std::min(kChunk, k1 - c0);
+            // The three coordinates of the chunk's samples as one flat run, so the sums vectorise.
+            float acc[3 * kChunk] = {};
+            const std::uint32_t m = 3 * n;
+            for (std::uint32_t v = 0; v < h; ++v) {
+                const float w = static_cast<float>(l[v]);
+                const float* q = pts[std::size_t(v) * N + c0];
+                for (std::uint32_t t = 0; t < m; ++t) acc[t] += w * q[t];
+            }
+            float* o = out[c0];
+            for (std::uint32_t t = 0; t < m; ++t) o[t] += acc[t];
+        }
+    };
     for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r) {
         const std::uint32_t b = fiberRanges[2 * r], e = fiberRanges[2 * r + 1];
         const double* l = &hullCoords[f * h];
@@ -407,7 +428,7 @@ void FibersGenerator::Internals::positionsFromHull(float (*out)[3], std::size_t 
             l = lambda.data();
         }
         while (idx < S && splitSamples[idx] <= b) ++idx;
-        for (std::uint32_t k = b; k < e; ++k) {
+        for (std::uint32_t k = b; k < e;) {
             // A later junction maps the coordinates into the ring that continues from it.
             while (idx < S && splitSamples[idx] <= k) {
                 const double* M = splitMatrices[idx++];
@@ -419,15 +440,10 @@ void FibersGenerator::Internals::positionsFromHull(float (*out)[3], std::size_t 
                 lambda.swap(next);
                 l = lambda.data();
             }
-            float acc[3] = {0, 0, 0};
-            for (std::uint32_t v = 0; v < h; ++v) {
-                const float w = static_cast<float>(l[v]);
-                const float* q = pts[std::size_t(v) * N + k];
-                acc[0] += w * q[0];
-                acc[1] += w * q[1];
-                acc[2] += w * q[2];
-            }
-            for (int c = 0; c < 3; ++c) out[k][c] += acc[c];
+            const std::uint32_t end =
+                idx < S ? static_cast<std::uint32_t>(std::min<std::size_t>(e, splitSamples[idx])) : e;
+            accumulate(l, k, end);
+            k = end;
         }
     }
 }
@@ -813,13 +829,17 @@ void FibersGenerator::updateStrand(FiberBundle& bundle, std::size_t block, const
     I.seeds.resize(2 * F);
     GenerateFiberSeeds(reinterpret_cast<double(*)[2]>(I.seeds.data()), first, first + F, strand.seed);
     I.computePerFiberIndexRange(F, N);
-    const std::size_t v0 = bundle.vertexOffsets[block], nv = F * N;
+    const std::size_t v0 = bundle.vertexOffsets[block];
     float(*pos)[3] = bundle.positions + v0;
     float(*tg)[3] = bundle.tangents + v0;
     float* wd = bundle.widths + v0;
-    std::fill(&pos[0][0], &pos[0][0] + 3 * nv, 0.0f);
-    std::fill(&tg[0][0], &tg[0][0] + 3 * nv, 0.0f);
-    std::fill(wd, wd + nv, 0.0f);
+    // Each fiber's own samples are cleared by the thread that fills them (below).
+    const auto clearFiber = [pos, tg, wd, N](std::size_t f) {
+        const std::size_t o = f * N;
+        std::fill(&pos[o][0], &pos[o][0] + 3 * std::size_t(N), 0.0f);
+        std::fill(&tg[o][0], &tg[o][0] + 3 * std::size_t(N), 0.0f);
+        std::fill(wd + o, wd + o + N, 0.0f);
+    };
     std::uint32_t* maskWords = bundle.flyAwayMaskWords(block, 0);
     const std::size_t wordsPerFiber = (N + 31) / 32;
     if (maskWords) std::fill(maskWords, maskWords + wordsPerFiber * F, 0u);
@@ -832,6 +852,7 @@ void FibersGenerator::updateStrand(FiberBundle& bundle, std::size_t block, const
 #pragma omp parallel for schedule(static)
         for (long long f = 0; f < numFibers; ++f) {
             const std::size_t o = std::size_t(f) * N;
+            clearFiber(std::size_t(f));
             I.positionsFromFrame(pos + o, f);
             I.fiberWidth(wd + o, pos + o, f, N);
             I.fiberTangents(tg + o, pos + o, f);
@@ -854,6 +875,7 @@ void FibersGenerator::updateStrand(FiberBundle& bundle, std::size_t block, const
     // being; the tangent step overwrites them.
 #pragma omp parallel for schedule(static)
     for (long long f = 0; f < numFibers; ++f) {
+        clearFiber(std::size_t(f));
         I.positionsFromHull(pos + std::size_t(f) * N, f, N, h, I.hullVertices, true);
         if (flyAways) I.positionsFromHull(tg + std::size_t(f) * N, f, N, h, I.outerHullVertices, false);
     }

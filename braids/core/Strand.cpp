@@ -40,14 +40,26 @@ void Strand::setHullTypes(std::uint32_t types) {
 void ComputeMeanValueCoords(double* out, const double point[2], const double (*p)[2], std::size_t n) {
     if (n == 0) return;
     auto d = [&](std::size_t j, int c) { return p[j % n][c] - point[c]; };
-    auto tanHalf = [&](std::size_t j) {
+    // Each vertex's distance and each edge's tangent of the half angle are taken once: every
+    // vertex's weight reads two edges and its own distance.
+    constexpr std::size_t kOnStack = 256;
+    double onStack[2 * kOnStack];
+    std::vector<double> onHeap;
+    double* r = onStack;
+    if (n > kOnStack) {
+        onHeap.resize(2 * n);
+        r = onHeap.data();
+    }
+    double* tanHalf = r + (n > kOnStack ? n : kOnStack);
+    for (std::size_t j = 0; j < n; ++j) r[j] = std::hypot(d(j, 0), d(j, 1));
+    for (std::size_t j = 0; j < n; ++j) {
         const double ax = d(j, 0), ay = d(j, 1), bx = d(j + 1, 0), by = d(j + 1, 1);
         const double crs = ax * by - ay * bx;
-        return -crs / (std::hypot(ax, ay) * std::hypot(bx, by) + ax * bx + ay * by);
-    };
+        tanHalf[j] = -crs / (r[j] * r[(j + 1) % n] + ax * bx + ay * by);
+    }
     double sum = 0.0;
     for (std::size_t j = 0; j < n; ++j) {
-        const double w = (tanHalf(j + n - 1) + tanHalf(j)) / std::hypot(d(j, 0), d(j, 1));
+        const double w = (tanHalf[(j + n - 1) % n] + tanHalf[j]) / r[j];
         out[j] = w;
         sum += w;
     }

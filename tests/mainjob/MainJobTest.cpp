@@ -1,11 +1,13 @@
 // The main job end to end: a batch session loads ymMavo, grows a fur node on its own mesh, saves
 // the groom, gathers the render archive, renders it through MavoArnoldProcedural and writes the
-// curves as OBJ polylines and the node's RIB. The outputs are read back here independently.
+// curves as OBJ polylines and the node's RIB, then a sample braid through TrelixArnoldProcedural.
+// The outputs are read back here independently.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -166,6 +168,31 @@ TEST(MainJob, GrowsSavesRendersAndWritesCurvesEqualToTheFurNodesStrands) {
                 EXPECT_LE(bound[2 * c], p[std::size_t(c)]);
                 EXPECT_GE(bound[2 * c + 1], p[std::size_t(c)]);
             }
+
+    // The sample braid, rendered through the braid procedural: its fibers as polylines of at least
+    // four points (the emission's shortest run), placed in world space where the sample curve
+    // stands (rising from y = 0.3 to y = 3.3 near the y axis), not at the braid set's origin.
+    const std::string braidLine = summary["braid"];
+    EXPECT_NE(braidLine.find("points equal braid set: yes"), std::string::npos) << braidLine;
+    long fiberCurves = 0, fiberPoints = 0;
+    ASSERT_EQ(std::sscanf(braidLine.c_str(), "%ld fiber curves, %ld points", &fiberCurves, &fiberPoints), 2) << braidLine;
+    Obj braid;
+    ASSERT_TRUE(readObj(out + "/braid.obj", braid, error)) << error;
+    ASSERT_GT(fiberCurves, 0);
+    EXPECT_EQ(long(braid.lines.size()), fiberCurves);
+    EXPECT_EQ(long(braid.v.size()), fiberPoints);
+    long next = 1;
+    for (const auto& l : braid.lines) {
+        EXPECT_GE(l.size(), 4u);
+        for (long i : l) EXPECT_EQ(i, next++);
+    }
+    std::array<double, 3> lo{1e30, 1e30, 1e30}, hi{-1e30, -1e30, -1e30};
+    for (const auto& p : braid.v)
+        for (int c = 0; c < 3; ++c) lo[c] = std::min(lo[c], p[c]), hi[c] = std::max(hi[c], p[c]);
+    EXPECT_NEAR(lo[1], 0.3, 0.5);
+    EXPECT_NEAR(hi[1], 3.3, 0.5);
+    EXPECT_NEAR(0.5 * (lo[0] + hi[0]), 0.0, 0.5);
+    EXPECT_NEAR(0.5 * (lo[2] + hi[2]), 0.0, 0.5);
 }
 
 TEST(MainJob, RefusesBadOptionsWithUsage) {

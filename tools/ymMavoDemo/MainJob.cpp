@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,6 +33,9 @@
 
 #include "RibHost.h"
 #include "SampleScene.h"
+#include "TrelixBraidArrays.h"
+#include "core/FiberBundle.h"
+#include "core/FibersGenerator.h"
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
@@ -94,6 +98,103 @@ bool writeObj(const std::string& file, const Curves& c, std::size_t key) {
         first += count;
     }
     return bool(out.flush());
+}
+
+// The sample braid: a curve of six control points rising from the top of the sample mesh's dome and
+// swaying as it goes, with its reference curve equal to it (the braid at rest).
+orvo::trelix::CurveData sampleBraidCurve() {
+    orvo::trelix::CurveData c;
+    const std::size_t n = 6;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = double(i);
+        const double p[4] = {0.25 * std::sin(0.9 * t), 0.3 + 0.6 * t, 0.15 * std::cos(0.7 * t), 1.0};
+        c.cvs.insert(c.cvs.end(), p, p + 4);
+    }
+    c.knots.resize(n + 2);  // cubic, Maya's form: the end knots repeated degree times
+    for (std::size_t k = 0; k < n + 2; ++k) c.knots[k] = std::clamp(double(k) - 2.0, 0.0, double(n - 3));
+    return c;
+}
+
+struct BraidRender {
+    Curves curves;              ///< as the procedural emitted them, in the braid set's parent frame
+    Curves world;               ///< the same carried to world space by the procedural node's matrix
+    std::size_t fibers = 0;     ///< fiber runs the braid set itself makes
+    bool pointsEqual = false;   ///< the rendered points are the braid set's own, bit for bit
+    double ms = 0.0;
+};
+
+// The braid through TrelixArnoldProcedural as MtoA hands it over: the braid's curves and fiber
+// properties as the node's arrays, expanded by the render into one curves node. The fibers the
+// render must give are those of a braid set built from what the node carries (its numbers are
+// floats), so the check is exact.
+bool renderBraid(const Settings& s, BraidRender& result) {
+    const Clock::time_point t = Clock::now();
+    std::string loadError;
+    if (!arnoldsim::loadPlugin(s.braidProceduralPath, loadError)) return fail("cannot load the braid procedural: " + loadError);
+    orvo::trelix::BraidSet set;
+    orvo::trelix::InputBraidData* d = set.editBraidData(0);
+    d->curve = sampleBraidCurve();
+    d->refCurve = d->curve;
+    d->fiberProperties.NumFibers = 200;
+    d->fiberProperties.FiberWidth = 0.004;
+
+    AtUniverse* universe = AiUniverse();
+    AtNode* procedural = AiNode(universe, AtString("TrelixArnoldProcedural"), AtString("braid"));
+    AiNodeSetInt(procedural, AtString("num_braids"), 1);
+    if (!serialize_braid_curvedata(procedural, "mainCurve", set, 1, 0) ||
+        !serialize_braid_curvedata(procedural, "refCurve", set, 1, 0)) {
+        AiUniverseDestroy(universe);
+        return fail("cannot write the braid's curves on the procedural");
+    }
+    serialize_braid_properties(procedural, set);
+
+    orvo::trelix::BraidSet carried;
+    orvo::trelix::InputBraidData* r = carried.editBraidData(0);
+    for (double v : d->curve.cvs) r->curve.cvs.push_back(double(float(v)));
+    for (double v : d->curve.knots) r->curve.knots.push_back(double(float(v)));
+    r->refCurve = r->curve;
+    if (!deserialize_braid_properties(procedural, carried)) {
+        AiUniverseDestroy(universe);
+        return fail("the braid procedural's properties do not read back");
+    }
+    carried.centerParentFrame();
+    carried.updateAllEmptyBraidStrands(true, true);
+    // MtoA's braid translator places the procedural at the shape's transform (the identity here)
+    // times the braid set's parent frame, where the fibers it emits live.
+    AtMatrix frame;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) frame[i][j] = float(carried.parentFrame[i][j]);
+    AiNodeSetMatrix(procedural, AtString("matrix"), frame);
+    orvo::trelix::FibersGenerator generator;
+    std::vector<std::unique_ptr<orvo::trelix::FiberBundle>> bundles;
+    carried.computeAllBraidFibers(bundles, generator, 0);
+    std::vector<orvo::trelix::FiberBundle::Curve> runs;
+    std::vector<float> want;
+    for (const auto& bundle : bundles)
+        if (bundle) bundle->getAllCurves(runs, 4, false);
+    for (const auto& run : runs)
+        for (std::size_t i = 0; i < run.second; ++i) want.insert(want.end(), run.first.positions[i], run.first.positions[i] + 3);
+    result.fibers = runs.size();
+
+    for (const arnoldsim::Expansion& e : arnoldsim::render(universe, 1))
+        for (const AtNode* n : e.nodes)
+            if (n && std::string(AiNodeGetName(n)) == "braid/curves") readCurves(n, result.curves);
+    const AtMatrix m = AiNodeGetMatrix(procedural, AtString("matrix"));
+    AiUniverseDestroy(universe);
+    result.world = result.curves;
+    for (auto& key : result.world.keys)
+        for (AtVector& p : key) {
+            const float w = p.x * m[0][3] + p.y * m[1][3] + p.z * m[2][3] + m[3][3];
+            p = AtVector((p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0]) / w,
+                         (p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1]) / w,
+                         (p.x * m[0][2] + p.y * m[1][2] + p.z * m[2][2] + m[3][2]) / w);
+        }
+    result.ms = msSince(t);
+    if (result.curves.keys.empty()) return fail("the braid render emitted no \"braid/curves\"");
+    const std::vector<AtVector>& got = result.curves.keys[0];
+    result.pointsEqual = want.size() == 3 * got.size() && !want.empty() &&
+                         std::memcmp(got.data(), want.data(), want.size() * sizeof(float)) == 0;
+    return true;
 }
 
 }  // namespace
@@ -250,6 +351,11 @@ bool run(const Settings& s) {
         if (!writeObj(objFiles.back(), curves, k)) return fail("cannot write " + objFiles.back());
     }
 
+    BraidRender braid;
+    if (!renderBraid(s, braid)) return false;
+    const std::string braidObj = out + "/braid.obj";
+    if (!writeObj(braidObj, braid.world, 0)) return fail("cannot write " + braidObj);
+
     std::ostringstream summary;
     summary << "fur node: " << nodeName << " on a mesh of " << s.meshQuads << " x " << s.meshQuads << " quads\n"
             << "master density: " << s.density << "\n"
@@ -267,10 +373,13 @@ bool run(const Settings& s) {
             << "rib: " << out << "/" << nodeName << ".rib\n"
             << "points equal node: " << (mismatches == 0 ? "yes" : "no, " + std::to_string(mismatches) + " coordinates differ")
             << " (largest difference " << largestDifference << ")\n"
+            << "braid: " << braid.curves.counts.size() << " fiber curves, " << braid.curves.keys[0].size()
+            << " points, " << braidObj << ", points equal braid set: " << (braid.pointsEqual ? "yes" : "no") << "\n"
             << "time grow ms: " << growMs << "\n"
             << "time save ms: " << saveMs << "\n"
             << "time archive and rib ms: " << archiveMs << "\n"
             << "time render ms: " << renderMs << "\n"
+            << "time braid render ms: " << braid.ms << "\n"
             << "time total ms: " << msSince(start) << "\n";
     std::ofstream(out + "/summary.txt") << summary.str();
     std::printf("%s", summary.str().c_str());
@@ -278,6 +387,8 @@ bool run(const Settings& s) {
     MAnimControl::setCurrentTime(MTime(s.frame, MTime::kFilm));
     session.resetScene();
     if (mismatches != 0) return fail("the rendered curves differ from the fur node's strands");
+    if (!braid.pointsEqual || braid.curves.counts.size() != braid.fibers)
+        return fail("the rendered braid differs from the braid set's own fibers");
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The system's main job: see MainJob.h. Options: --out <folder> (default mavo-main-output),
 // --density <masterDensity>, --quads <n> (the sample mesh is n x n quads), --samples <motion
-// samples>, --module <folder holding ymMavo.mod>, --procedural <MavoArnoldProcedural.so>.
+// samples>, --module <folder holding ymMavo.mod>, --procedural <MavoArnoldProcedural.so>,
+// --braid-procedural <TrelixArnoldProcedural.so>.
 #include <yexcept/Yexcept.h>
 #include <ymHelpersVersion.h>
 
@@ -22,7 +23,7 @@ bool number(const char* text, double& value) {
 int usage(const char* why) {
     std::fprintf(stderr,
                  "ymMavoDemo: %s\nusage: ymMavoDemo [--out folder] [--density d] [--quads n] [--samples n] "
-                 "[--module folder] [--procedural file]\n",
+                 "[--module folder] [--procedural file] [--braid-procedural file]\n",
                  why);
     return 2;
 }
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     s.outputDir = "mavo-main-output";
     s.moduleDir = MAVO_MODULE_DIR;
     s.proceduralPath = MAVO_ARNOLD_PROCEDURAL_PATH;
+    s.braidProceduralPath = TRELIX_ARNOLD_PROCEDURAL_PATH;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return usage(("no value after " + a).c_str());
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
             s.moduleDir = v;
         } else if (a == "--procedural") {
             s.proceduralPath = v;
+        } else if (a == "--braid-procedural") {
+            s.braidProceduralPath = v;
         } else if (a == "--density" && number(v, d) && d > 0.0 && d < 1e7) {
             s.density = d;
         } else if (a == "--quads" && number(v, d) && d >= 1.0 && d <= 1000.0) {
