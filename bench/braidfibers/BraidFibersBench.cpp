@@ -1,5 +1,5 @@
-// Fibers of 8 braids of 5 strands, 32 samples each, 256k fibers in all (positions, tangents and
-// widths: 229 MB), generated through the braid set, beside the memory floor: writing the same
+// Fibers of 8 braids of 5 strands, 32 samples each, 1M fibers in all (positions, tangents and
+// widths: 940 MB), generated through the braid set, beside the memory floor: writing the same
 // bytes once with the same thread count. The argument is the OpenMP thread count.
 #include <benchmark/benchmark.h>
 
@@ -18,7 +18,7 @@ using namespace orvo::trelix;
 namespace {
 
 constexpr int kBraids = 8;
-constexpr int kFibersPerBraid = 32768;
+constexpr int kFibersPerBraid = 131072;
 
 BraidSet& Set() {
     static BraidSet* set = [] {
