@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,22 +16,17 @@ constexpr std::uint64_t kEnd = 0xFFFFFFFFu;
 
 using AlignedDoubles = std::vector<double, AlignedAllocator<double, 64>>;
 
-// One stored block of eight columns of the factor: bits 0-23 the owning row while factoring and the
-// block's first column afterwards, bits 24-31 the column mask, bits 32-63 the next block of the
-// same column block.
-using BlockIdx = std::uint64_t;
+// One stored block of eight columns of the factor: bits 0-23 its row, bits 24-31 the column mask.
+using BlockIdx = std::uint32_t;
 
 inline std::uint64_t blockRow(BlockIdx b) {
     return b & 0xFFFFFFu;
 }
 inline unsigned blockMask(BlockIdx b) {
-    return static_cast<unsigned>((b >> 24) & 0xFFu);
+    return (b >> 24) & 0xFFu;
 }
-inline std::uint64_t blockNext(BlockIdx b) {
-    return b >> 32;
-}
-inline BlockIdx makeBlock(std::uint64_t row, unsigned mask, std::uint64_t next) {
-    return (row & 0xFFFFFFu) | (std::uint64_t(mask & 0xFFu) << 24) | (next << 32);
+inline BlockIdx makeBlock(std::uint64_t row, unsigned mask) {
+    return static_cast<BlockIdx>((row & 0xFFFFFFu) | (std::uint32_t(mask & 0xFFu) << 24));
 }
 
 // Sum of a[j] * b[j] over one aligned block, even and odd positions summed apart and added last.
@@ -85,10 +81,15 @@ void emptyMatrix(SparseSystem& A) {
 
 struct CholeskyBuffer {
     std::vector<std::uint64_t> patternBits;
-    std::vector<BlockIdx> blocks;
-    std::vector<std::uint64_t> columnBlockHeads;
+    // Per column block of eight columns, its blocks in the order they were made (increasing row):
+    // the owning row and mask of each, and their values, eight per block and contiguous, so that a
+    // row's update scans each column block it touches front to back.
+    std::vector<std::vector<BlockIdx>> columnBlockRows;
+    std::vector<AlignedDoubles> columnBlockValues;
+    std::vector<std::uint64_t> columnBlockCounts;
+    // Per row of the factor, its blocks in the order they were made: column block and place in it.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> rowBlocks;
     std::vector<std::uint64_t> rowFirstBlock;
-    AlignedDoubles blockValues;
     AlignedDoubles accumulator;
     AlignedDoubles pivots;
 };
@@ -264,10 +265,13 @@ void SparseCholeskyDecomposition(SparseSystem& L, double* d, CholeskyBuffer* buf
     L.columnIndices.clear();
     L.values.clear();
     B.rowFirstBlock.resize(n + 1);
-    B.blocks.clear();
-    B.blockValues.clear();
+    B.rowBlocks.clear();
     B.patternBits.assign(nw, 0);
-    B.columnBlockHeads.assign(nb, kEnd);
+    if (B.columnBlockRows.size() < nb) {
+        B.columnBlockRows.resize(nb);
+        B.columnBlockValues.resize(nb);
+    }
+    B.columnBlockCounts.assign(nb, 0);
     B.accumulator.assign(np, 0.0);
     B.pivots.assign(np, 1.0);
     double* acc = B.accumulator.data();
@@ -276,7 +280,7 @@ void SparseCholeskyDecomposition(SparseSystem& L, double* d, CholeskyBuffer* buf
     std::uint64_t offDiagonal = 0;
 
     for (std::uint64_t t = 0; t < n; ++t) {
-        B.rowFirstBlock[t] = B.blocks.size();
+        B.rowFirstBlock[t] = B.rowBlocks.size();
         double p = 0.0;
         std::uint64_t e = A.rowOffsets[t];
         const std::uint64_t end = A.rowOffsets[t + 1];
@@ -297,44 +301,36 @@ void SparseCholeskyDecomposition(SparseSystem& L, double* d, CholeskyBuffer* buf
                 const std::uint64_t b = column >> 3;
                 const unsigned shift = static_cast<unsigned>((b & 7) * 8);
                 const double* accBlock = acc + 8 * b;
-                std::uint64_t tail = kEnd;
-                const BlockIdx* blocks = B.blocks.data();
-                const double* values = B.blockValues.data();
-                for (std::uint64_t m = B.columnBlockHeads[b]; m != kEnd;) {
-                    const BlockIdx record = blocks[m];
-                    const std::uint64_t next = blockNext(record);
-                    // The lists thread through blocks made at many different rows: fetch the next
-                    // record and its line of values while this one is used.
-                    if (next != kEnd) {
-                        __builtin_prefetch(blocks + next);
-                        __builtin_prefetch(values + 8 * next);
-                    }
-                    tail = m;
+                std::vector<BlockIdx>& rows = B.columnBlockRows[b];
+                AlignedDoubles& values = B.columnBlockValues[b];
+                const std::uint64_t count = B.columnBlockCounts[b];
+                const BlockIdx* record = rows.data();
+                const double* value = values.data();
+                for (std::uint64_t m = 0; m < count; ++m, value += 8) {
                     const unsigned rowByte = static_cast<unsigned>((bits[w] >> shift) & 0xFFu);
-                    if (blockMask(record) & rowByte) {
-                        const std::uint64_t r = blockRow(record);
-                        acc[r] -= dot8(accBlock, values + 8 * m);
+                    if (blockMask(record[m]) & rowByte) {
+                        const std::uint64_t r = blockRow(record[m]);
+                        acc[r] -= dot8(accBlock, value);
                         bits[r >> 6] |= std::uint64_t(1) << (r & 63);
                     }
-                    m = next;
                 }
                 const unsigned byte = static_cast<unsigned>((bits[w] >> shift) & 0xFFu);
-                const std::uint64_t index = B.blocks.size();
-                if (index >= kEnd) {
+                if (B.rowBlocks.size() >= kEnd || count >= kEnd) {
                     std::fprintf(stderr, "[Trelix] SparseCholeskyDecomposition error: the factor exceeds %llu blocks\n",
                                  static_cast<unsigned long long>(kEnd));
                     emptyMatrix(L);
                     std::fill(B.accumulator.begin(), B.accumulator.end(), 0.0);
                     return;
                 }
-                B.blocks.push_back(makeBlock(t, byte, kEnd));
-                if (tail == kEnd)
-                    B.columnBlockHeads[b] = index;
-                else
-                    B.blocks[tail] = (B.blocks[tail] & 0xFFFFFFFFu) | (index << 32);
-                const std::size_t at = B.blockValues.size();
-                B.blockValues.resize(at + 8);
-                for (int j = 0; j < 8; ++j) B.blockValues[at + j] = accBlock[j] / piv[8 * b + j];
+                B.rowBlocks.emplace_back(static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(count));
+                if (rows.size() <= count) {
+                    rows.resize(std::max<std::size_t>(16, 2 * rows.size()));
+                    values.resize(8 * rows.size());
+                }
+                rows[count] = makeBlock(t, byte);
+                double* out = values.data() + 8 * count;
+                for (int j = 0; j < 8; ++j) out[j] = accBlock[j] / piv[8 * b + j];
+                B.columnBlockCounts[b] = count + 1;
                 p -= squaresOverPivots8(accBlock, piv + 8 * b);
                 offDiagonal += static_cast<std::uint64_t>(__builtin_popcount(byte));
                 std::memset(acc + 8 * b, 0, 8 * sizeof(double));
@@ -345,10 +341,7 @@ void SparseCholeskyDecomposition(SparseSystem& L, double* d, CholeskyBuffer* buf
         piv[t] = p;
         d[t] = p;
     }
-    B.rowFirstBlock[n] = B.blocks.size();
-    for (std::uint64_t b = 0; b < nb; ++b)
-        for (std::uint64_t m = B.columnBlockHeads[b]; m != kEnd; m = blockNext(B.blocks[m]))
-            B.blocks[m] = (B.blocks[m] & ~std::uint64_t(0xFFFFFFu)) | ((8 * b) & 0xFFFFFFu);
+    B.rowFirstBlock[n] = B.rowBlocks.size();
 
     L.columnIndices.resize(offDiagonal + n);
     L.values.resize(offDiagonal + n);
@@ -356,9 +349,10 @@ void SparseCholeskyDecomposition(SparseSystem& L, double* d, CholeskyBuffer* buf
     for (std::uint64_t t = 0; t < n; ++t) {
         L.rowOffsets[t] = k;
         for (std::uint64_t m = B.rowFirstBlock[t]; m < B.rowFirstBlock[t + 1]; ++m) {
-            const std::uint64_t first = blockRow(B.blocks[m]);
-            const double* vals = B.blockValues.data() + 8 * m;
-            for (unsigned mask = blockMask(B.blocks[m]); mask != 0; mask &= mask - 1) {
+            const auto [b, place] = B.rowBlocks[m];
+            const std::uint64_t first = 8 * std::uint64_t(b);
+            const double* vals = B.columnBlockValues[b].data() + 8 * std::size_t(place);
+            for (unsigned mask = blockMask(B.columnBlockRows[b][place]); mask != 0; mask &= mask - 1) {
                 const unsigned j = static_cast<unsigned>(__builtin_ctz(mask));
                 L.columnIndices[k] = first + j;
                 L.values[k] = vals[j];
