@@ -324,6 +324,11 @@ MStatus MayaDebrisInputAttr::Internals::connectDebrisRange(MObject curve, MObjec
         if (!FindCurveSlotPlug(source, curve, slot)) continue;
         MPlug target;
         if (!(status = findTarget(target, input, slot, curveIndex))) return status;
+        // A slot that already feeds its element (a freed slot taken by another debris node) stays
+        // as it is: connecting it again would fail the caller's whole modifier run.
+        MPlugArray fed;
+        target.connectedTo(fed, true, false);
+        if (fed.length() == 1 && fed[0] == source) continue;
         if (!(status = modifier.connect(source, target))) {
             TRELIX_REPORT(status, "MDGModifier::connect");
             return status;
@@ -417,7 +422,8 @@ bool MayaDebrisInputAttr::getInputDebrisProperties(orvo::trelix::DebrisData& dat
 }
 
 bool MayaDebrisInputAttr::checkDirtyPlug(unsigned int& slot, unsigned int& curveIndex, const MPlug& plug) const {
-    MPlug p = plug.isChild() ? plug.parent() : plug;
+    // An element of a child array is not itself a child: its array is.
+    MPlug p = plug.isChild() && !plug.isElement() ? plug.parent() : plug;
     slot = 0xFFFFFFFFu;
     curveIndex = 0xFFFFFFFFu;
     if (p.isElement()) {
