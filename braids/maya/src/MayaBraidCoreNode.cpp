@@ -42,6 +42,7 @@
 #include "MayaMeshUtils.h"
 #include "MayaWindMotionUtils.h"
 #include "TrelixAlembicExport.h"
+#include "TwistCurve.h"
 #include "Ybake/TrelixBakeMeshes.h"
 #include "core/Braid.h"
 #include "core/BraidSet.h"
@@ -1009,6 +1010,11 @@ MTypeId MayaBraidCoreNode::getTypeId() { return id; }
 MayaBraidPropertiesAttr& MayaBraidCoreNode::GetAllBraidAttributes() { return s_allBraidAttr; }
 MayaWindMotionInputAttr& MayaBraidCoreNode::GetAllWindMotionAttributes() { return s_allWindMotionAttr; }
 MayaDebrisInputAttr& MayaBraidCoreNode::GetAllDebrisAttributes() { return s_allDebrisAttr; }
+TwistCurveNodeAttr& MayaBraidCoreNode::GetTwistCurveAttributes() {
+    // The braid input curves are the twist normals' source curves.
+    static TwistCurveNodeAttr s_attr(&s_allBraidAttr.getInputCurvesAttr());
+    return s_attr;
+}
 MayaDeformerInputAttr& MayaBraidCoreNode::GetAllDeformerAttributes() { return s_allDeformerAttr; }
 const DebrisPrototypeCache& MayaBraidCoreNode::getDebrisPrototypes() const { return m_internals->prototypes; }
 std::uint32_t MayaBraidCoreNode::getDebrisPrototypeId(unsigned braid, unsigned slot) const {
@@ -1125,6 +1131,7 @@ MStatus AddRendererBool(MObject& attr, const char* name, const char* shortName, 
 
 MStatus MayaBraidCoreNode::initialize() {
     MStatus status;
+    if (!(status = GetTwistCurveAttributes().initialize())) return status;
     {
         MFnTypedAttribute fn;
         s_inScalpMesh = fn.create("inScalpMesh", "", MFnData::kMesh, MObject::kNullObj, &status);
@@ -1373,6 +1380,8 @@ bool StandsForItsElements(const MPlug& plug, unsigned braid) {
 }  // namespace
 
 MStatus MayaBraidCoreNode::setDependentsDirty(const MPlug& plug, MPlugArray& affected) {
+    // The twist normals follow their source and twist curves whatever else the plug stands for.
+    GetTwistCurveAttributes().setDependentsDirty(plug, affected, thisMObject());
     unsigned braid = kAllBraids;
     const std::uint32_t bits = getDirtyFlagsFromPlug(braid, plug);
     if (bits == 0) return MPxLocatorNode::setDependentsDirty(plug, affected);
@@ -1437,6 +1446,7 @@ MStatus MayaBraidCoreNode::preEvaluation(const MDGContext&, const MEvaluationNod
 // Compute
 
 MStatus MayaBraidCoreNode::compute(const MPlug& plug, MDataBlock& block) {
+    if (GetTwistCurveAttributes().compute(plug, block)) return MS::kSuccess;
     Internals& in = *m_internals;
     bool strandCurve = false, braidMesh = false, bakedDebris = false, flyAwayGuide = false, boundingHull = false,
          hullSegments = false;

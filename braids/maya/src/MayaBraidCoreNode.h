@@ -23,6 +23,7 @@
 #include "MayaWindMotionUtils.h"
 
 class DebrisPrototypeCache;
+class TwistCurveNodeAttr;
 
 namespace orvo::trelix {
 class BraidSet;
@@ -99,6 +100,7 @@ public:
     static MayaWindMotionInputAttr& GetAllWindMotionAttributes();
     static MayaDebrisInputAttr& GetAllDebrisAttributes();
     static MayaDeformerInputAttr& GetAllDeformerAttributes();
+    static TwistCurveNodeAttr& GetTwistCurveAttributes();
     static MObject& GetScalpMeshAttribute();
     static MObject& GetScalpMeshClipMaskAttribute();
     static MObject& GetArnoldMaterial();
