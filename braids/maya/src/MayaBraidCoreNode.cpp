@@ -953,6 +953,22 @@ void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, uns
         // One mesh per debris slot: every prototype mesh placed by each instance's transform, then
         // taken into the node's space by the parent frame.
         const LoadedDebrisPrototype& prototype = loadPrototype((*entries)[i].prototypeId);
+        std::uint64_t perInstance = 0, perInstanceTriangles = 0;
+        for (const auto& mesh : prototype.meshes) {
+            perInstance += mesh->numVertices();
+            perInstanceTriangles += mesh->numTriangles();
+        }
+        // Densities come from the scene: a slot whose mesh would pass what a Maya mesh can count is
+        // left out, and said so, rather than built until memory runs out.
+        const std::uint64_t limit = std::uint64_t(std::numeric_limits<int>::max()) / 3;
+        const std::uint64_t instances = lists[i]->size();
+        if (instances != 0 && (perInstance > limit / instances || perInstanceTriangles > limit / instances)) {
+            const std::string text = "ymBraidCore: the baked debris of braid " + std::to_string(b) + ", slot " +
+                                     std::to_string(i) + " (" + std::to_string(instances) +
+                                     " instances) is more than one mesh can hold; it is left out";
+            MGlobal::displayError(text.c_str());
+            continue;
+        }
         MPointArray points;
         MIntArray counts, connects;
         for (const orvo::trelix::Transform& t : *lists[i]) {
