@@ -36,6 +36,7 @@
 #include "MayaBraidCoreNode.h"
 #include "MayaDebrisUtils.h"
 #include "MayaDeformerUtils.h"
+#include "TwistCurve.h"
 #include "core/BraidSet.h"
 
 namespace {
@@ -636,10 +637,19 @@ TEST_F(BraidDebrisDeformerTest, ASavedSceneKeepsDebrisAndDeformerWiringAndRebuil
         ASSERT_TRUE(DeformerSource::out.connectCurve(curve, deformer, mod));
         ASSERT_TRUE(mod.doIt());
     }
+    // A twist curve 1 above the braid curve steers its normals.
+    MObject twist = makeCurve(1.0);
+    {
+        MDGModifier mod;
+        ASSERT_TRUE(MayaBraidCoreNode::GetTwistCurveAttributes().connectTwistCurve(twist, core, 0, mod));
+    }
     const std::string coreName = MFnDependencyNode(core).name().asChar();
+    const std::string curveName = MFnDependencyNode(curve).name().asChar();
     const auto snapshot = [&] {
         std::vector<double> values;
         const SingleBraidData* braid = braids().getBraid(0);
+        values.insert(values.end(), braid->curve.normalValues.begin(), braid->curve.normalValues.end());
+        values.insert(values.end(), braid->curve.normalParams.begin(), braid->curve.normalParams.end());
         const auto& p = braid->debris.at(0)->properties;
         values.insert(values.end(), {p.DebrisDensity, p.DebrisScaleMin, p.DebrisScaleMax, double(p.DebrisFrameAndSeed)});
         values.push_back(braid->flyAwayGuides ? braid->flyAwayGuides->properties.DeformerEnvelope : -1.0);
@@ -651,6 +661,7 @@ TEST_F(BraidDebrisDeformerTest, ASavedSceneKeepsDebrisAndDeformerWiringAndRebuil
     ASSERT_TRUE(pull());
     const auto before = snapshot();
     ASSERT_GT(before.size(), 5u);
+    ASSERT_FALSE(braids().getBraid(0)->curve.normalValues.empty()) << "the twist curve gives normals";
 
     const std::string path = dir.file("debris.ma");
     ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
@@ -661,6 +672,8 @@ TEST_F(BraidDebrisDeformerTest, ASavedSceneKeepsDebrisAndDeformerWiringAndRebuil
     node = static_cast<MayaBraidCoreNode*>(MFnDependencyNode(core).userNode());
     EXPECT_TRUE(plug("inDebrisParams").elementByLogicalIndex(0).child(0).elementByLogicalIndex(0).isConnected());
     EXPECT_TRUE(plug("DeformerParams").elementByLogicalIndex(0).isConnected());
+    EXPECT_TRUE(plug("inTwistCurves").elementByLogicalIndex(0).isConnected());
+    EXPECT_TRUE(plugOf(mayasim::findNode(curveName.c_str()), "NormalValues").isConnected());
     ASSERT_TRUE(pull());
     EXPECT_EQ(snapshot(), before);
 }
