@@ -278,6 +278,7 @@ void MayaBraidCoreNode::Internals::clearGL() {
     for (auto& buffers : perBraidGL)
         if (buffers) buffers->tubes.clearGL();
     scalpGL.clearGL();
+    prototypes.clearGL();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -282,25 +282,7 @@ MStatus MayaDeformerOutputAttr::connectCurve(MObject curve, MObject deformerNode
 }
 
 MStatus MayaDeformerOutputAttr::disconnectAllCurves(MObject deformerNode, MDGModifier& modifier) const {
-    MStatus status;
-    MPlugArray destinations;
-    getOutputPlug(deformerNode).connectedTo(destinations, false, true, &status);
-    if (!status) {
-        TRELIX_REPORT(status, "MPlug::connectedTo");
-        return status;
-    }
-    for (unsigned k = 0; k < destinations.length(); ++k) {
-        MObject node = destinations[k].node();
-        if (!(status = modifier.removeAttribute(node, destinations[k].attribute()))) {
-            TRELIX_REPORT(status, "MDGModifier::removeAttribute");
-            return status;
-        }
-        if (!(status = modifier.doIt())) {
-            TRELIX_REPORT(status, "MDGModifier::doIt");
-            return status;
-        }
-    }
-    return MS::kSuccess;
+    return RemoveDrivenAttributes(getOutputPlug(deformerNode), modifier, true);
 }
 
 // ---------------------------------------------------------------------------------------------
