@@ -182,6 +182,12 @@ TEST_F(TwistCurves, TheMakeCommandAddsASiblingTwistCurveNamedAfterItsBraidCurve)
     fnSource.getKnots(b);
     ASSERT_EQ(a.length(), b.length());
     for (unsigned k = 0; k < a.length(); ++k) EXPECT_EQ(a[k], b[k]) << k;
+    // One undo takes the new curve away, a redo brings the same one back.
+    ASSERT_TRUE(mel("undo"));
+    EXPECT_TRUE(mayasim::findNode("curve1_twist").isNull());
+    ASSERT_TRUE(mel("redo"));
+    EXPECT_FALSE(mayasim::findNode("curve1_twist").isNull());
+    EXPECT_TRUE(mayasim::findNode("curve1_twist1").isNull()) << "redo makes no second curve";
 }
 
 TEST_F(TwistCurves, TheCommandsSayWhatTheyNeed) {

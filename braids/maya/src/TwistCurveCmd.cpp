@@ -11,6 +11,7 @@
 #include <maya/MStringArray.h>
 
 #include "../inc/DynamicAttrUtils.h"
+#include "BraidConnectorCommand.h"
 #include "MayaBraidCoreNode.h"
 #include "TwistCurve.h"
 
@@ -35,23 +36,6 @@ const char* const kConnectHelp =
     "    corresponding braid curves. The orientation of the braids will be updated interactively\n"
     "    as the twist curves change.\n\n";
 
-/// The command's objects, or the active selection without any.
-MSelectionList Objects(const MArgDatabase& db) {
-    MSelectionList list;
-    db.getObjects(list);
-    if (list.length() == 0) MGlobal::getActiveSelectionList(list);
-    return list;
-}
-
-MSyntax HelpSyntax() {
-    MSyntax syntax;
-    syntax.addFlag("-h", "-help");
-    syntax.setObjectType(MSyntax::kSelectionList, 0);
-    syntax.enableQuery(false);
-    syntax.enableEdit(false);
-    return syntax;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -59,7 +43,7 @@ MSyntax HelpSyntax() {
 void* MakeTwistCurvesCommand::Creator() { return new MakeTwistCurvesCommand; }
 
 MSyntax MakeTwistCurvesCommand::GetSyntax() {
-    MSyntax syntax = HelpSyntax();
+    MSyntax syntax = BraidHelpSyntax();
     syntax.addFlag("-off", "-offset", MSyntax::kDouble);
     return syntax;
 }
@@ -79,11 +63,7 @@ MStatus MakeTwistCurvesCommand::parseArguments(const MArgList& args) {
         MGlobal::displayError("Option '-offset' require a double value.");
         return status;
     }
-    const MSelectionList list = Objects(db);
-    for (unsigned k = 0; k < list.length(); ++k) {
-        MDagPath path;
-        if (!list.getDagPath(k, path)) continue;
-        path.extendToShape();
+    for (const MDagPath& path : BraidCommandShapePaths(db, false)) {
         MFnDependencyNode fn(path.node());
         if (dynamic_cast<MayaBraidCoreNode*>(fn.userNode()))
             m_coreNodes.push_back(path);
@@ -112,6 +92,9 @@ MStatus MakeTwistCurvesCommand::doIt(const MArgList& args) {
 }
 
 MStatus MakeTwistCurvesCommand::redoIt() {
+    // Once run, the modifier holds every new curve: replaying it redoes them exactly.
+    if (m_done) return m_modifier.doIt();
+    m_done = true;
     const TwistCurveNodeAttr& set = MayaBraidCoreNode::GetTwistCurveAttributes();
     MStringArray names;
     MStatus status;
@@ -134,7 +117,7 @@ MStatus MakeTwistCurvesCommand::undoIt() { return m_modifier.undoIt(); }
 
 void* ConnectTwistCurvesCommand::Creator() { return new ConnectTwistCurvesCommand; }
 
-MSyntax ConnectTwistCurvesCommand::GetSyntax() { return HelpSyntax(); }
+MSyntax ConnectTwistCurvesCommand::GetSyntax() { return BraidHelpSyntax(); }
 
 MStatus ConnectTwistCurvesCommand::parseArguments(const MArgList& args) {
     m_twistCurves.clear();
@@ -145,11 +128,7 @@ MStatus ConnectTwistCurvesCommand::parseArguments(const MArgList& args) {
         return status;
     }
     if (db.isFlagSet("-h")) return MS::kSuccess;
-    const MSelectionList list = Objects(db);
-    for (unsigned k = 0; k < list.length(); ++k) {
-        MDagPath path;
-        if (!list.getDagPath(k, path)) continue;
-        path.extendToShape();
+    for (const MDagPath& path : BraidCommandShapePaths(db, false)) {
         MFnNurbsCurve fnCurve(path, &status);
         if (!status) continue;
         if (MFnDependencyNode(path.node()).hasAttribute("twistedCurvePath")) m_twistCurves.push_back(path);
@@ -172,6 +151,8 @@ MStatus ConnectTwistCurvesCommand::doIt(const MArgList& args) {
 }
 
 MStatus ConnectTwistCurvesCommand::redoIt() {
+    if (m_done) return m_modifier.doIt();
+    m_done = true;
     const TwistCurveNodeAttr& set = MayaBraidCoreNode::GetTwistCurveAttributes();
     MStatus status;
     for (const MDagPath& twist : m_twistCurves) {

@@ -28,6 +28,7 @@ private:
     std::vector<MDagPath> m_coreNodes;
     std::vector<MDagPath> m_curves;
     double m_offset = 1.0;
+    bool m_done = false;
 };
 
 class ConnectTwistCurvesCommand : public MPxCommand {
@@ -45,4 +46,5 @@ private:
 
     MDGModifier m_modifier;
     std::vector<MDagPath> m_twistCurves;
+    bool m_done = false;
 };
