@@ -493,6 +493,13 @@ TEST_F(BraidDebrisDeformerTest, DebrisIsReadIntoItsBraidOnlyAndPrototypesAreNumb
     ASSERT_TRUE(pull());
     EXPECT_FALSE(braid1->debris[0]);
     EXPECT_EQ(node->getDebrisPrototypeId(1, 0), MayaBraidCoreNode::kNoPrototype);
+    // Once no debris node is left, no braid keeps debris to draw or bake.
+    MDGModifier last;
+    ASSERT_TRUE(DebrisSource::out.disconnectAllCurves(b, last));
+    ASSERT_TRUE(pull());
+    for (unsigned k = 0; k < 2; ++k)
+        for (const auto& debris : braids().getBraid(k)->debris) EXPECT_FALSE(debris) << k;
+    EXPECT_EQ(node->getDebrisPrototypeId(0, 0), MayaBraidCoreNode::kNoPrototype);
 }
 
 /// The vertices the baked debris of one slot should carry: each prototype vertex placed by each

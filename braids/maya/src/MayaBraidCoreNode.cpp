@@ -430,6 +430,14 @@ void MayaBraidCoreNode::Internals::updateInputDebris(MDataBlock& block) {
     }
     for (std::size_t i = 0; i < count && i < dirty.size(); ++i)
         if (braids->getBraid(i)) dirty[i] &= ~std::uint32_t(kDirtyDebrisInput);
+    // Slots at or past the count have no debris input any more (their debris nodes were removed):
+    // kept, they would still be drawn and baked.
+    for (std::size_t i = 0; i < slotCount(); ++i) {
+        SingleBraidData* braid = slot(i);
+        if (braid && braid->debris.size() > numDebris) braid->debris.resize(numDebris);
+        if (i < perBraidGL.size() && perBraidGL[i] && perBraidGL[i]->debris.size() > numDebris)
+            perBraidGL[i]->debris.resize(numDebris);
+    }
 }
 
 void MayaBraidCoreNode::Internals::updateInputDeformers(MDataBlock& block) {
