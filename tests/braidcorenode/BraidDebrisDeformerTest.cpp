@@ -437,6 +437,40 @@ TEST_F(BraidDebrisDeformerTest, DebrisNodesTakeTheLowestFreeSlotAndReachTheCoreN
     EXPECT_FALSE(MFnDependencyNode(curve).hasAttribute("DebrisParams1"));
 }
 
+TEST_F(BraidDebrisDeformerTest, SlotsCountToTheLastOneAndACurveWiresAtMost64) {
+    const MayaDebrisInputAttr& set = MayaBraidCoreNode::GetAllDebrisAttributes();
+    MObject curve = makeCurve(0);
+    connect(curve, 0);
+    ASSERT_TRUE(AddDynamicDebrisAttributes(curve, 0, nullptr));
+    ASSERT_TRUE(AddDynamicDebrisAttributes(curve, 3, nullptr));
+    for (unsigned slot : {0u, 3u}) {
+        MDGModifier mod;
+        ASSERT_TRUE(set.connectCurveSingleDebris(curve, core, 0, slot, mod));
+        ASSERT_TRUE(mod.doIt());
+    }
+    EXPECT_EQ(set.getNumDebris(core), 4u);
+    // Disconnecting visits slots 0 to 3 and says which ones the curve lacks.
+    mayasim::clearMessages();
+    MDGModifier off;
+    ASSERT_TRUE(set.disconnectCurve(curve, core, 0, off));
+    ASSERT_TRUE(off.doIt());
+    const auto reports = mayasim::messageTexts(mayasim::MessageKind::StatusError);
+    ASSERT_EQ(reports.size(), 2u) << "slots 1 and 2";
+    for (const std::string& r : reports)
+        EXPECT_NE(r.find("ymTrelix [braids/maya/src/MayaDebrisUtils("), std::string::npos) << r;
+    EXPECT_FALSE(plug("inDebrisParams").elementByLogicalIndex(3).child(0).elementByLogicalIndex(0).isConnected());
+
+    // Seventy debris nodes on one curve: connecting it wires the first 64 it lists.
+    MObject crowded = makeCurve(3);
+    for (int k = 0; k < 70; ++k) connectDebris(crowded, mayasim::createNode("testDebrisSource"));
+    EXPECT_TRUE(MFnDependencyNode(crowded).hasAttribute("DebrisParams69"));
+    connect(crowded, 1);
+    unsigned wired = 0;
+    for (unsigned slot = 0; slot < 70; ++slot)
+        wired += plug("inDebrisParams").elementByLogicalIndex(slot).child(0).elementByLogicalIndex(1).isConnected();
+    EXPECT_EQ(wired, 64u);
+}
+
 TEST_F(BraidDebrisDeformerTest, DebrisIsReadIntoItsBraidOnlyAndPrototypesAreNumberedByPath) {
     MObject first = makeCurve(0), second = makeCurve(2);
     connect(first, 0);
