@@ -330,7 +330,12 @@ TEST_F(BraidCoreNodeTest, InputsSetTheirBitsForTheirBraidOnly) {
     EXPECT_EQ(node->getBraidDirtyFlags(1), before1 | 0x1);
     EXPECT_TRUE(node->getNodeDirtyFlags() & 0x1);
     const std::vector<std::string> names = Names(affected);
-    const std::vector<std::string> expected = {"outBraidMeshes[1]",
+    // The twist normals of the braid's curve come first: their set hears of every plug first.
+    const std::vector<std::string> expected = {"outNormalValues",
+                                               "outNormalParams",
+                                               "outNormalValues[1]",
+                                               "outNormalParams[1]",
+                                               "outBraidMeshes[1]",
                                                "outBraidCurves[1]",
                                                "outBraidCurves[1].outBraidStrandCurves",
                                                "outBraidFlyAwayGuides[1]",

@@ -19,14 +19,7 @@ using namespace orvo::trelix;
 using namespace orvo::trelix::gl;
 using BraidDrawers = braidgltest::BraidGLTest;
 
-template <class T>
-std::vector<T> ReadBack(GLenum target, GLuint buffer, std::size_t count) {
-    std::vector<T> out(count);
-    glBindBuffer(target, buffer);
-    glGetBufferSubData(target, 0, GLsizeiptr(count * sizeof(T)), out.data());
-    glBindBuffer(target, 0);
-    return out;
-}
+using braidgltest::ReadBack;
 
 // A straight strand along x at height y, radius r, ring size h, in front of the eye.
 Strand Tube(double y, double r, std::uint32_t n, std::uint32_t h) {

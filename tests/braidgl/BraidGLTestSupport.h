@@ -19,6 +19,16 @@ using namespace orvo::trelix::gl;
 constexpr int kSize = 64;
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
+/// The first `count` values of a GL buffer.
+template <class T>
+std::vector<T> ReadBack(GLenum target, GLuint buffer, std::size_t count) {
+    std::vector<T> out(count);
+    glBindBuffer(target, buffer);
+    glGetBufferSubData(target, 0, GLsizeiptr(count * sizeof(T)), out.data());
+    glBindBuffer(target, 0);
+    return out;
+}
+
 class BraidGLTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -35,13 +35,21 @@
 #include <maya/MPointArray.h>
 
 #include "../inc/DynamicAttrUtils.h"
+#include "DebrisPrototypeCache.h"
 #include "GLDrawers.h"
+#include "MayaDebrisUtils.h"
+#include "MayaDeformerUtils.h"
 #include "MayaMeshUtils.h"
 #include "MayaWindMotionUtils.h"
 #include "TrelixAlembicExport.h"
+#include "TwistCurve.h"
+#include "Ybake/TrelixBakeMeshes.h"
 #include "core/Braid.h"
 #include "core/BraidSet.h"
 #include "core/CurveMath.h"
+#include "core/DebrisGenerator.h"
+#include "core/FiberBundle.h"
+#include "core/FibersGenerator.h"
 #include "core/Mesh.h"
 #include "core/Scalp.h"
 #include "core/Strand.h"
@@ -57,6 +65,8 @@ const MString MayaBraidCoreNode::drawClassification("drawdb/geometry/trelix/brai
 namespace {
 
 MayaBraidPropertiesAttr s_allBraidAttr;
+MayaDebrisInputAttr s_allDebrisAttr;
+MayaDeformerInputAttr s_allDeformerAttr;
 MayaWindMotionInputAttr s_allWindMotionAttr;
 
 MObject s_inScalpMesh;
@@ -131,8 +141,23 @@ int ClampInt(int value, int lo, int hi) { return std::max(lo, std::min(value, hi
 // State
 
 /// What the node keeps for drawing one braid.
+/// The drawing entry of one debris slot of a braid.
+struct SingleDebrisGL {
+    std::size_t numMeshes = 0;
+    /// The prototype cache's id of the slot's prototype path; kNoPrototype once the slot's debris
+    /// was removed.
+    std::uint32_t prototypeId = MayaBraidCoreNode::kNoPrototype;
+};
+
+/// What the node keeps for drawing one braid.
 struct PerBraidGLBuffers {
     orvo::trelix::gl::TubesGL tubes;
+    std::vector<SingleDebrisGL> debris;
+};
+
+/// The meshes a debris prototype path names, loaded once per node for the baked-debris output.
+struct LoadedDebrisPrototype {
+    std::vector<std::unique_ptr<orvo::trelix::Mesh>> meshes;
 };
 
 struct PerBraidDeformerRefPose {
@@ -152,6 +177,9 @@ public:
     std::vector<std::unique_ptr<PerBraidGLBuffers>> perBraidGL;
     std::vector<std::unique_ptr<PerBraidDeformerRefPose>> pendingRefPoses;
     std::vector<std::uint32_t> dirty;
+    DebrisPrototypeCache prototypes;
+    /// By prototype id, filled on the first bake that needs it.
+    std::vector<std::unique_ptr<LoadedDebrisPrototype>> loadedPrototypes;
     orvo::trelix::gl::MeshGL scalpGL;
     std::uint32_t nodeDirty = 0;
     std::uint32_t numDebris = 0;
@@ -202,6 +230,8 @@ public:
     std::uint64_t writeBraidsRefData(MObject node);
     std::uint64_t writeBraidsScalpPath(const char* path, MObject node);
     void clearGL();
+    /// The meshes of prototype `id`: the file's, or the default shape when it cannot be loaded.
+    const LoadedDebrisPrototype& loadPrototype(std::uint32_t id);
 
     void exportBoundingHullNumSegments(MDataBlock& block, unsigned braid);
     void exportBoundingHull(MDataBlock& block, unsigned braid);
@@ -248,6 +278,7 @@ void MayaBraidCoreNode::Internals::clearGL() {
     for (auto& buffers : perBraidGL)
         if (buffers) buffers->tubes.clearGL();
     scalpGL.clearGL();
+    prototypes.clearGL();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -345,22 +376,111 @@ void MayaBraidCoreNode::Internals::readBraidsRefData(MObject node) {
     s_allBraidAttr.readRefDataFromCurves(*braids, node);
 }
 
-// Debris and deformer inputs come with their attribute sets, which this node does not carry yet:
-// their steps only settle their bits, so that a braid's word says nothing is pending there, and a
-// braid has no debris slot to bake.
-void MayaBraidCoreNode::Internals::updateInputDebris(MDataBlock&) {
-    if (!(nodeDirty & kDirtyDebrisInput)) return;
-    nodeDirty &= ~std::uint32_t(kDirtyDebrisInput);
-    numDebris = 0;
-    for (std::size_t i = 0; i < dirty.size(); ++i)
-        if (braids->getBraid(i)) dirty[i] &= ~std::uint32_t(kDirtyDebrisInput);
+namespace {
+
+/// The current element index of an input array walk; kAllBraids when the handle has no element,
+/// the query fails or the index is past the braid limit (no braid can take it).
+unsigned CurrentBraidElement(MArrayDataHandle& handle) {
+    MStatus status;
+    const unsigned index = handle.elementIndex(&status);
+    return status && index < BraidSet::kMaxNumBraids ? index : MayaBraidCoreNode::kAllBraids;
 }
 
-void MayaBraidCoreNode::Internals::updateInputDeformers(MDataBlock&) {
+unsigned NextBraidElement(MArrayDataHandle& handle) {
+    return handle.next() ? CurrentBraidElement(handle) : MayaBraidCoreNode::kAllBraids;
+}
+
+}  // namespace
+
+void MayaBraidCoreNode::Internals::updateInputDebris(MDataBlock& block) {
+    if (!(nodeDirty & kDirtyDebrisInput)) return;
+    nodeDirty &= ~std::uint32_t(kDirtyDebrisInput);
+    numDebris = s_allDebrisAttr.getNumDebris(block);
+    const std::size_t count = slotCount();
+    for (unsigned d = 0; d < numDebris; ++d) {
+        MStatus status;
+        MArrayDataHandle handle = s_allDebrisAttr.getInputDebrisHandle(status, block, d);
+        if (!status) continue;
+        unsigned idx = handle.elementCount() ? CurrentBraidElement(handle) : kAllBraids;
+        for (unsigned i = 0; i < count || idx != kAllBraids; ++i) {
+            // Elements come in ascending order; one behind the walk is passed over.
+            while (idx != kAllBraids && idx < i) idx = NextBraidElement(handle);
+            if (i == idx) {
+                SingleBraidData* braid = findOrCreateBraid(i);
+                if (braid && (dirty[i] & kDirtyDebrisInput)) {
+                    note("readDebris");
+                    if (braid->debris.size() <= d) braid->debris.resize(d + 1);
+                    std::vector<SingleDebrisGL>& entries = perBraidGL[i]->debris;
+                    if (entries.size() <= d) entries.resize(d + 1);
+                    if (!braid->debris[d]) braid->debris[d] = std::make_unique<orvo::trelix::DebrisData>();
+                    MString* path = nullptr;
+                    if (s_allDebrisAttr.getInputDebrisProperties(*braid->debris[d], path, handle)) {
+                        dirty[i] |= kDirtyDebrisInstances;
+                        nodeDirty |= kDirtyDebrisInstances;
+                        entries[d].prototypeId = prototypes.getPrototypeId(path ? path->asChar() : "");
+                    }
+                }
+                idx = NextBraidElement(handle);
+            } else if (SingleBraidData* braid = slot(i)) {
+                if (d < braid->debris.size()) braid->debris[d].reset();
+                if (i < perBraidGL.size() && perBraidGL[i] && d < perBraidGL[i]->debris.size())
+                    perBraidGL[i]->debris[d] = SingleDebrisGL();
+            }
+        }
+    }
+    for (std::size_t i = 0; i < count && i < dirty.size(); ++i)
+        if (braids->getBraid(i)) dirty[i] &= ~std::uint32_t(kDirtyDebrisInput);
+    // Slots at or past the count have no debris input any more (their debris nodes were removed):
+    // kept, they would still be drawn and baked.
+    for (std::size_t i = 0; i < slotCount(); ++i) {
+        SingleBraidData* braid = slot(i);
+        if (braid && braid->debris.size() > numDebris) braid->debris.resize(numDebris);
+        if (i < perBraidGL.size() && perBraidGL[i] && perBraidGL[i]->debris.size() > numDebris)
+            perBraidGL[i]->debris.resize(numDebris);
+    }
+}
+
+void MayaBraidCoreNode::Internals::updateInputDeformers(MDataBlock& block) {
     if (!(nodeDirty & kDirtyDeformerInput)) return;
     nodeDirty &= ~std::uint32_t(kDirtyDeformerInput);
-    pendingRefPoses.resize(slotCount());
-    for (std::size_t i = 0; i < dirty.size(); ++i)
+    const std::size_t count = slotCount();
+    pendingRefPoses.resize(count);
+    MStatus status;
+    MArrayDataHandle handle = s_allDeformerAttr.getInputDeformerHandle(status, block);
+    if (!status) return;
+    unsigned idx = handle.elementCount() ? CurrentBraidElement(handle) : kAllBraids;
+    for (unsigned i = 0; i < count || idx != kAllBraids; ++i) {
+        while (idx != kAllBraids && idx < i) idx = NextBraidElement(handle);
+        if (i == idx) {
+            SingleBraidData* braid = findOrCreateBraid(i);
+            if (braid && (dirty[i] & kDirtyDeformerInput)) {
+                note("readDeformer");
+                if (!braid->flyAwayGuides) braid->flyAwayGuides = std::make_unique<orvo::trelix::DeformerData>();
+                std::vector<unsigned> counts;
+                std::vector<float> refPoints;
+                if (s_allDeformerAttr.getInputDeformerProperties(*braid->flyAwayGuides, counts, refPoints, handle,
+                                                                 braids->parentFrame)) {
+                    if (pendingRefPoses.size() <= i) pendingRefPoses.resize(i + 1);
+                    std::uint32_t bits = kDirtyFibers | kDirtyDebrisBake;
+                    if (!pendingRefPoses[i] && !counts.empty() && !refPoints.empty()) {
+                        auto pose = std::make_unique<PerBraidDeformerRefPose>();
+                        pose->vertexCounts.assign(counts.begin(), counts.end());
+                        pose->points = std::move(refPoints);
+                        pendingRefPoses[i] = std::move(pose);
+                        bits |= kDirtyDeformerBinding;
+                    }
+                    dirty[i] |= bits;
+                    nodeDirty |= bits;
+                } else {
+                    braid->flyAwayGuides.reset();
+                }
+            }
+            idx = NextBraidElement(handle);
+        } else if (SingleBraidData* braid = slot(i)) {
+            braid->flyAwayGuides.reset();
+        }
+    }
+    for (std::size_t i = 0; i < count && i < dirty.size(); ++i)
         if (braids->getBraid(i)) dirty[i] &= ~std::uint32_t(kDirtyDeformerInput);
 }
 
@@ -370,16 +490,10 @@ void MayaBraidCoreNode::Internals::updateInputWindMotion(MDataBlock& block) {
     MStatus status;
     MArrayDataHandle handle = s_allWindMotionAttr.getInputWindMotionHandle(status, block);
     const std::size_t count = slotCount();
-    // An element index past the braid limit ends the walk: no braid can take it.
-    const auto current = [&]() -> unsigned {
-        MStatus s;
-        const unsigned index = handle.elementIndex(&s);
-        return s && index < BraidSet::kMaxNumBraids ? index : kAllBraids;
-    };
-    unsigned idx = handle.elementCount() ? current() : kAllBraids;
+    unsigned idx = handle.elementCount() ? CurrentBraidElement(handle) : kAllBraids;
     for (unsigned i = 0; i < count || idx != kAllBraids; ++i) {
         // Elements come in ascending order; one behind the walk is passed over.
-        while (idx != kAllBraids && idx < i) idx = handle.next() ? current() : kAllBraids;
+        while (idx != kAllBraids && idx < i) idx = NextBraidElement(handle);
         if (i == idx) {
             SingleBraidData* braid = findOrCreateBraid(i);
             if (braid && (dirty[i] & kDirtyWindInput)) {
@@ -394,7 +508,7 @@ void MayaBraidCoreNode::Internals::updateInputWindMotion(MDataBlock& block) {
                     braid->windMotion.reset();
                 }
             }
-            idx = handle.next() ? current() : kAllBraids;
+            idx = NextBraidElement(handle);
         } else if (SingleBraidData* braid = slot(i)) {
             braid->windMotion.reset();
         }
@@ -431,6 +545,16 @@ void MayaBraidCoreNode::Internals::updateScalpConnections() {
 void MayaBraidCoreNode::Internals::updateDebrisInstances() {
     if (!(nodeDirty & kDirtyDebrisInstances)) return;
     nodeDirty &= ~std::uint32_t(kDirtyDebrisInstances);
+    // A braid whose debris settings were read or whose strands were rebuilt has its instances
+    // placed anew: placement depends on the hulls and the settings, and both changed.
+    for (std::size_t i = 0; i < dirty.size(); ++i) {
+        SingleBraidData* braid = slot(i);
+        if (!braid || !(dirty[i] & kDirtyDebrisInstances)) continue;
+        for (auto& debris : braid->debris)
+            if (debris) debris->instances = orvo::trelix::LocalDebrisInstances();
+    }
+    note("updateAllEmptyBraidDebris");
+    braids->updateAllEmptyBraidDebris(false);
     for (std::size_t i = 0; i < dirty.size(); ++i) {
         if (!braids->getBraid(i) || !(dirty[i] & kDirtyDebrisInstances)) continue;
         dirty[i] = (dirty[i] & ~std::uint32_t(kDirtyDebrisInstances)) | kDirtyDebrisBake;
@@ -441,9 +565,13 @@ void MayaBraidCoreNode::Internals::updateDeformerBindings() {
     if (!(nodeDirty & kDirtyDeformerBinding)) return;
     nodeDirty &= ~std::uint32_t(kDirtyDeformerBinding);
     pendingRefPoses.resize(slotCount());
-    for (std::size_t i = 0; i < dirty.size(); ++i) {
+    for (std::size_t i = 0; i < dirty.size() && i < pendingRefPoses.size(); ++i) {
         if (!braids->getBraid(i) || !(dirty[i] & kDirtyDeformerBinding)) continue;
-        pendingRefPoses[i].reset();
+        if (pendingRefPoses[i]) {
+            note("bindFlyAwayGuides");
+            braids->bindFlyAwayGuides(pendingRefPoses[i]->points, pendingRefPoses[i]->vertexCounts, i);
+            pendingRefPoses[i].reset();
+        }
         dirty[i] = (dirty[i] & ~std::uint32_t(kDirtyDeformerBinding)) | kDirtyFibers | kDirtyDebrisBake;
         nodeDirty |= kDirtyFibers | kDirtyDebrisBake;
     }
@@ -780,11 +908,117 @@ void MayaBraidCoreNode::Internals::exportBraidFlyAwayGuides(MDataBlock& block, u
     parents.setClean();
 }
 
+const LoadedDebrisPrototype& MayaBraidCoreNode::Internals::loadPrototype(std::uint32_t id) {
+    if (loadedPrototypes.size() <= id) loadedPrototypes.resize(std::size_t(id) + 1);
+    std::unique_ptr<LoadedDebrisPrototype>& loaded = loadedPrototypes[id];
+    if (loaded) return *loaded;
+    loaded = std::make_unique<LoadedDebrisPrototype>();
+    const char* path = prototypes.getPath(id);
+    if (path && *path) {
+        note("loadDebrisPrototype");
+        const auto result = orvo::trelix::bake::LoadMeshes(loaded->meshes, nullptr, path, nullptr);
+        if (result != orvo::trelix::bake::LoadMeshesOk || loaded->meshes.empty()) {
+            loaded->meshes.clear();
+            const std::string text = std::string("ymBraidCore: the debris prototypes of \"") + path +
+                                     "\" cannot be loaded; the default shape stands in for them";
+            MGlobal::displayWarning(text.c_str());
+        }
+    }
+    if (loaded->meshes.empty()) {
+        loaded->meshes.push_back(std::make_unique<orvo::trelix::Mesh>());
+        orvo::trelix::MakeDefaultMesh(*loaded->meshes.back());
+    }
+    return *loaded;
+}
+
 void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, unsigned b, unsigned e) {
-    // Without debris inputs a braid has no debris slot (numDebris stays 0), so there is nothing to
-    // bake and the child array is left as it is.
-    if (!braids->getBraid(b) || e >= numDebris) return;
-    (void)block;
+    const SingleBraidData* braid = braids->getBraid(b);
+    if (!braid || e >= braid->debris.size()) return;
+    MStatus status;
+    MArrayDataHandle parents = block.outputArrayValue(s_outBraidDebrisParent, &status);
+    if (!status || !parents.jumpToElement(b)) return;
+    MArrayDataHandle meshes(parents.outputValue().child(s_outBraidDebrisChild), &status);
+    if (!status) return;
+
+    std::vector<std::unique_ptr<std::vector<orvo::trelix::Transform>>> lists;
+    orvo::trelix::DebrisGenerator generator;
+    if (braid->renderMode == 2) {
+        note("bakeBraidFiberDebris");
+        orvo::trelix::FiberBundle bundle;
+        orvo::trelix::FibersGenerator fibers;
+        braids->computeBraidFibers(bundle, fibers, b, 0);
+        braids->bakeBraidFiberDebris(lists, generator, bundle, b);
+    } else {
+        note("bakeBraidHullDebris");
+        braids->bakeBraidHullDebris(lists, generator, b);
+    }
+    const std::vector<SingleDebrisGL>* entries =
+        b < perBraidGL.size() && perBraidGL[b] ? &perBraidGL[b]->debris : nullptr;
+    const std::size_t K = std::min(entries ? entries->size() : std::size_t(0), lists.size());
+    MArrayDataBuilder builder = meshes.builder(&status);
+    if (!status) return;
+    for (std::size_t i = 0; i < K; ++i) {
+        if (!lists[i] || (*entries)[i].prototypeId == kNoPrototype) continue;
+        // One mesh per debris slot: every prototype mesh placed by each instance's transform, then
+        // taken into the node's space by the parent frame.
+        const LoadedDebrisPrototype& prototype = loadPrototype((*entries)[i].prototypeId);
+        std::uint64_t perInstance = 0, perInstanceTriangles = 0;
+        for (const auto& mesh : prototype.meshes) {
+            perInstance += mesh->numVertices();
+            perInstanceTriangles += mesh->numTriangles();
+        }
+        // Densities come from the scene: a slot whose mesh would pass what a Maya mesh can count is
+        // left out, and said so, rather than built until memory runs out.
+        const std::uint64_t limit = std::uint64_t(std::numeric_limits<int>::max()) / 3;
+        const std::uint64_t instances = lists[i]->size();
+        if (instances != 0 && (perInstance > limit / instances || perInstanceTriangles > limit / instances)) {
+            const std::string text = "ymBraidCore: the baked debris of braid " + std::to_string(b) + ", slot " +
+                                     std::to_string(i) + " (" + std::to_string(instances) +
+                                     " instances) is more than one mesh can hold; it is left out";
+            MGlobal::displayError(text.c_str());
+            continue;
+        }
+        MPointArray points;
+        MIntArray counts, connects;
+        for (const orvo::trelix::Transform& t : *lists[i]) {
+            bool placed = false;
+            for (const auto& row : t.m)
+                for (float v : row) placed |= v != 0.0f;
+            // An all-zero transform is an instance that found no fiber to sit on.
+            if (!placed) continue;
+            for (const auto& mesh : prototype.meshes) {
+                const int base = static_cast<int>(points.length());
+                const std::size_t nv = mesh->numVertices();
+                for (std::size_t v = 0; v < nv; ++v) {
+                    const double* p = &mesh->vertices[3 * v];
+                    double q[3];
+                    for (int r = 0; r < 3; ++r) q[r] = t.m[r][0] * p[0] + t.m[r][1] * p[1] + t.m[r][2] * p[2] + t.m[r][3];
+                    points.append(TimesFrame(q[0], q[1], q[2], braids->parentFrame));
+                }
+                for (std::size_t f = 0; f < mesh->numTriangles(); ++f) {
+                    const std::uint32_t* tri = &mesh->triangles[3 * f];
+                    if (tri[0] >= nv || tri[1] >= nv || tri[2] >= nv) continue;
+                    counts.append(3);
+                    for (int c = 0; c < 3; ++c) connects.append(base + static_cast<int>(tri[c]));
+                }
+            }
+        }
+        if (points.length() == 0) continue;
+        MFnMeshData fnData;
+        MObject data = fnData.create();
+        MFnMesh fnMesh;
+        fnMesh.create(static_cast<int>(points.length()), static_cast<int>(counts.length()), points, counts, connects,
+                      data, &status);
+        if (!status) {
+            TRELIX_REPORT(status, "MFnMesh::create");
+            continue;
+        }
+        MDataHandle element = builder.addElement(static_cast<unsigned>(i), &status);
+        if (status) element.set(data);
+    }
+    meshes.set(builder);
+    meshes.setAllClean();
+    parents.setClean();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -800,6 +1034,19 @@ MTypeId MayaBraidCoreNode::getTypeId() { return id; }
 
 MayaBraidPropertiesAttr& MayaBraidCoreNode::GetAllBraidAttributes() { return s_allBraidAttr; }
 MayaWindMotionInputAttr& MayaBraidCoreNode::GetAllWindMotionAttributes() { return s_allWindMotionAttr; }
+MayaDebrisInputAttr& MayaBraidCoreNode::GetAllDebrisAttributes() { return s_allDebrisAttr; }
+TwistCurveNodeAttr& MayaBraidCoreNode::GetTwistCurveAttributes() {
+    // The braid input curves are the twist normals' source curves.
+    static TwistCurveNodeAttr s_attr(&s_allBraidAttr.getInputCurvesAttr());
+    return s_attr;
+}
+MayaDeformerInputAttr& MayaBraidCoreNode::GetAllDeformerAttributes() { return s_allDeformerAttr; }
+const DebrisPrototypeCache& MayaBraidCoreNode::getDebrisPrototypes() const { return m_internals->prototypes; }
+std::uint32_t MayaBraidCoreNode::getDebrisPrototypeId(unsigned braid, unsigned slot) const {
+    const auto& gl = m_internals->perBraidGL;
+    if (braid >= gl.size() || !gl[braid] || slot >= gl[braid]->debris.size()) return kNoPrototype;
+    return gl[braid]->debris[slot].prototypeId;
+}
 MObject& MayaBraidCoreNode::GetScalpMeshAttribute() { return s_inScalpMesh; }
 MObject& MayaBraidCoreNode::GetScalpMeshClipMaskAttribute() { return s_inScalpMeshClipMask; }
 MObject& MayaBraidCoreNode::GetArnoldMaterial() { return s_arnoldMaterial; }
@@ -909,6 +1156,7 @@ MStatus AddRendererBool(MObject& attr, const char* name, const char* shortName, 
 
 MStatus MayaBraidCoreNode::initialize() {
     MStatus status;
+    if (!(status = GetTwistCurveAttributes().initialize())) return status;
     {
         MFnTypedAttribute fn;
         s_inScalpMesh = fn.create("inScalpMesh", "", MFnData::kMesh, MObject::kNullObj, &status);
@@ -928,6 +1176,8 @@ MStatus MayaBraidCoreNode::initialize() {
     }
     if (!(status = AddBool(s_inScalpMeshToggleDisplay, "DisplayScalp", false))) return status;
     if (!(status = s_allBraidAttr.initialize())) return status;
+    if (!(status = s_allDebrisAttr.initialize())) return status;
+    if (!(status = s_allDeformerAttr.initialize())) return status;
     if (!(status = s_allWindMotionAttr.initialize())) return status;
 
     if (!(status = AddBool(s_inLockTopology, "LockTopology", false))) return status;
@@ -1096,6 +1346,15 @@ std::uint32_t MayaBraidCoreNode::getDirtyFlagsFromPlug(unsigned& braid, const MP
         braid = index;
         return kDirtyBraidInput;
     }
+    unsigned slot = kAllBraids;
+    if (s_allDebrisAttr.checkDirtyPlug(slot, index, plug)) {
+        braid = index;
+        return kDirtyDebrisInput;
+    }
+    if (s_allDeformerAttr.checkDirtyPlug(index, plug)) {
+        braid = index;
+        return kDirtyDeformerInput;
+    }
     if (s_allWindMotionAttr.checkDirtyPlug(index, plug)) {
         braid = index;
         return kDirtyWindInput;
@@ -1132,16 +1391,22 @@ namespace {
 /// Maya dirties a braid input array after the element that changed (and when an element goes):
 /// the element has marked its braid, and taking the array for every braid would rebuild all of
 /// them on each edit. Such a plug marks the node word only; the input update finds lost elements
-/// by itself.
+/// by itself. The debris input's slot elements and their curve arrays stand for their curve
+/// elements the same way, as does the deformer input array.
 bool StandsForItsElements(const MPlug& plug, unsigned braid) {
-    unsigned index = 0;
-    return braid == MayaBraidCoreNode::kAllBraids && plug.isArray() &&
-           s_allBraidAttr.checkDirtyPlug(index, plug) != MayaBraidPropertiesAttr::kNotInput;
+    if (braid != MayaBraidCoreNode::kAllBraids) return false;
+    unsigned index = 0, slot = 0;
+    if (s_allDebrisAttr.checkDirtyPlug(slot, index, plug)) return true;
+    if (!plug.isArray()) return false;
+    return s_allBraidAttr.checkDirtyPlug(index, plug) != MayaBraidPropertiesAttr::kNotInput ||
+           s_allDeformerAttr.checkDirtyPlug(index, plug);
 }
 
 }  // namespace
 
 MStatus MayaBraidCoreNode::setDependentsDirty(const MPlug& plug, MPlugArray& affected) {
+    // The twist normals follow their source and twist curves whatever else the plug stands for.
+    GetTwistCurveAttributes().setDependentsDirty(plug, affected, thisMObject());
     unsigned braid = kAllBraids;
     const std::uint32_t bits = getDirtyFlagsFromPlug(braid, plug);
     if (bits == 0) return MPxLocatorNode::setDependentsDirty(plug, affected);
@@ -1206,6 +1471,7 @@ MStatus MayaBraidCoreNode::preEvaluation(const MDGContext&, const MEvaluationNod
 // Compute
 
 MStatus MayaBraidCoreNode::compute(const MPlug& plug, MDataBlock& block) {
+    if (GetTwistCurveAttributes().compute(plug, block)) return MS::kSuccess;
     Internals& in = *m_internals;
     bool strandCurve = false, braidMesh = false, bakedDebris = false, flyAwayGuide = false, boundingHull = false,
          hullSegments = false;
@@ -1296,12 +1562,16 @@ MStatus MayaBraidCoreNode::compute(const MPlug& plug, MDataBlock& block) {
 MStatus MayaBraidCoreNode::ConnectCurve(MObject curve, MObject coreNode, unsigned braid, MDGModifier& modifier) {
     MStatus status = s_allBraidAttr.connectCurve(curve, coreNode, braid, modifier);
     if (!status) return status;
+    if (!(status = s_allDebrisAttr.connectCurve(curve, coreNode, braid, modifier))) return status;
+    if (!(status = s_allDeformerAttr.connectCurve(curve, coreNode, braid, modifier))) return status;
     return s_allWindMotionAttr.connectCurve(curve, coreNode, braid, modifier);
 }
 
 MStatus MayaBraidCoreNode::DisconnectCurve(MObject curve, MObject coreNode, unsigned braid, MDGModifier& modifier) {
     MStatus status = s_allWindMotionAttr.disconnectCurve(curve, coreNode, braid, modifier);
     if (!status) return status;
+    if (!(status = s_allDeformerAttr.disconnectCurve(curve, coreNode, braid, modifier))) return status;
+    if (!(status = s_allDebrisAttr.disconnectCurve(curve, coreNode, braid, modifier))) return status;
     return s_allBraidAttr.disconnectCurve(curve, coreNode, braid, modifier);
 }
 

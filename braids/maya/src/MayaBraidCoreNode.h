@@ -18,7 +18,12 @@
 #include <maya/MTypeId.h>
 
 #include "MayaBraidUtils.h"
+#include "MayaDebrisUtils.h"
+#include "MayaDeformerUtils.h"
 #include "MayaWindMotionUtils.h"
+
+class DebrisPrototypeCache;
+class TwistCurveNodeAttr;
 
 namespace orvo::trelix {
 class BraidSet;
@@ -53,6 +58,8 @@ public:
     };
     /// The braid index that stands for every braid.
     static constexpr unsigned kAllBraids = 0xFFFFFFFFu;
+    /// The prototype id of a debris slot without debris.
+    static constexpr std::uint32_t kNoPrototype = 0xFFFFFFFFu;
 
     class Internals;
 
@@ -84,9 +91,16 @@ public:
     /// With a list, every update step that does work appends its name (the order the braid set is
     /// asked for work); null stops the recording.
     void setUpdateTrace(std::vector<std::string>* trace);
+    /// The node's debris prototypes, and the prototype id that debris slot `slot` of braid `braid`
+    /// draws (kNoPrototype for none).
+    const DebrisPrototypeCache& getDebrisPrototypes() const;
+    std::uint32_t getDebrisPrototypeId(unsigned braid, unsigned slot) const;
 
     static MayaBraidPropertiesAttr& GetAllBraidAttributes();
     static MayaWindMotionInputAttr& GetAllWindMotionAttributes();
+    static MayaDebrisInputAttr& GetAllDebrisAttributes();
+    static MayaDeformerInputAttr& GetAllDeformerAttributes();
+    static TwistCurveNodeAttr& GetTwistCurveAttributes();
     static MObject& GetScalpMeshAttribute();
     static MObject& GetScalpMeshClipMaskAttribute();
     static MObject& GetArnoldMaterial();

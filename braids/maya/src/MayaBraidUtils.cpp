@@ -1131,3 +1131,24 @@ MStatus SetScalpMeshPath(MObject& curve, const char* path, MDGModifier* modifier
     if (!(status = modifier->newPlugValueString(plug, path))) return status;
     return modifier->doIt();
 }
+
+MStatus RemoveDrivenAttributes(const MPlug& output, MDGModifier& modifier, bool run) {
+    MStatus status;
+    MPlugArray destinations;
+    output.connectedTo(destinations, false, true, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MPlug::connectedTo");
+        return status;
+    }
+    for (unsigned k = 0; k < destinations.length(); ++k) {
+        if (!(status = modifier.removeAttribute(destinations[k].node(), destinations[k].attribute()))) {
+            TRELIX_REPORT(status, "MDGModifier::removeAttribute");
+            return status;
+        }
+        if (run && !(status = modifier.doIt())) {
+            TRELIX_REPORT(status, "MDGModifier::doIt");
+            return status;
+        }
+    }
+    return MS::kSuccess;
+}

@@ -191,3 +191,7 @@ MStatus GetCurveAttributes(orvo::trelix::CurveData& data, MObject& curve);
 MStatus GetCurveWorldSpacePlug(MPlug& plug, MObject curve);
 /// Stores the scalp mesh path in the curve's `ScalpMeshPath`, created when missing.
 MStatus SetScalpMeshPath(MObject& curve, const char* path, MDGModifier* modifier);
+/// Removes from every node that `output` feeds the attribute it feeds (a dynamic parameter set
+/// and its connections), running the modifier after each unless `run` is false (then the
+/// removals are only queued). The first failure is reported and returned.
+MStatus RemoveDrivenAttributes(const MPlug& output, MDGModifier& modifier, bool run);

@@ -373,23 +373,5 @@ MStatus MayaWindMotionOutputAttr::connectCurve(MObject curve, MObject windNode, 
 }
 
 MStatus MayaWindMotionOutputAttr::disconnectAllCurves(MObject windNode, MDGModifier& modifier, bool run) {
-    MStatus status;
-    MPlugArray destinations;
-    getOutputPlug(windNode).connectedTo(destinations, false, true, &status);
-    if (!status) {
-        TRELIX_REPORT(status, "MPlug::connectedTo");
-        return status;
-    }
-    for (unsigned k = 0; k < destinations.length(); ++k) {
-        MObject node = destinations[k].node();
-        if (!(status = modifier.removeAttribute(node, destinations[k].attribute()))) {
-            TRELIX_REPORT(status, "MDGModifier::removeAttribute");
-            return status;
-        }
-        if (run && !(status = modifier.doIt())) {
-            TRELIX_REPORT(status, "MDGModifier::doIt");
-            return status;
-        }
-    }
-    return MS::kSuccess;
+    return RemoveDrivenAttributes(getOutputPlug(windNode), modifier, run);
 }

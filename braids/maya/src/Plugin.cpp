@@ -23,6 +23,7 @@
 #include "ReconstructBraidsCmd.h"
 #include "MayaBraidCoreNode.h"
 #include "SerializeBraidAttrCmd.h"
+#include "TwistCurveCmd.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ const CommandRow kCommandRows[] = {
     {"ymMavoExportBraidFlyAwayGuides", ExportFlyAwayGuidesCmd::Creator, ExportFlyAwayGuidesCmd::GetSyntax},
     {"ymMavoBraidFibersExport", BraidFibersExportCmd::Creator, BraidFibersExportCmd::GetSyntax},
     {"ymMavoBraidMakeIdentity", MakeIdentityCommand::Creator, MakeIdentityCommand::GetSyntax},
+    {"ymMavoMakeTwistCurvesFromBraid", MakeTwistCurvesCommand::Creator, MakeTwistCurvesCommand::GetSyntax},
+    {"ymMavoConnectTwistCurvesToBraid", ConnectTwistCurvesCommand::Creator, ConnectTwistCurvesCommand::GetSyntax},
 };
 const char* const kHelpCommand = "ymMavoTrelix";
 

@@ -1,0 +1,449 @@
+#include "MayaDebrisUtils.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <maya/MDGModifier.h>
+#include <maya/MDataBlock.h>
+#include <maya/MDataHandle.h>
+#include <maya/MFnAttribute.h>
+#include <maya/MFnCompoundAttribute.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MFnTypedAttribute.h>
+#include <maya/MPlugArray.h>
+#include <maya/MPxNode.h>
+
+#include "../inc/DynamicAttrUtils.h"
+#include "MayaBraidCoreNode.h"
+#include "MayaBraidUtils.h"
+#include "core/BraidSet.h"
+
+namespace {
+
+struct DebrisParam {
+    const char* name;
+    bool isInt;
+    double defaultValue, min, max;
+};
+
+// The order is the order of the compound's children and of the braid library's record.
+const DebrisParam kDebrisParams[kDebrisParamCount - 1] = {
+    {"DebrisDensity", false, 0, 0, kTrelixNoMaximum},
+    {"DebrisTiltAngle", false, 0, 0, 180},
+    {"DebrisSpinAngle", false, 0, 0, 180},
+    {"DebrisMaxDepth", false, 0, 0, 1},
+    {"DebrisScaleMin", false, 1, 0, kTrelixNoMaximum},
+    {"DebrisScaleMax", false, 1, 0, kTrelixNoMaximum},
+    {"DebrisScaleDistrBalance", false, 0, -1, 1},
+    {"DebrisScaleDistrBias", false, 0, -1, 1},
+    {"DebrisFrameAndSeed", true, 0, 0, 2147483647},
+};
+const char* const kPrototypeFilePath = "DebrisPrototypeFilePath";
+const char* const kDebrisParamsName = "DebrisParams";
+const char* const kInDebrisParamsName = "inDebrisParams";
+/// The input set's `connectCurve` wires at most this many slots of one curve.
+constexpr unsigned kMaxCurveDebrisSlots = 64;
+
+enum class Form { Input, Output, Dynamic };
+
+/// The record's eight doubles in table order.
+double* Doubles(orvo::trelix::DebrisProperties& p, unsigned k) {
+    double* const fields[8] = {&p.DebrisDensity,   &p.DebrisTiltAngle, &p.DebrisSpinAngle,
+                               &p.DebrisMaxDepth,  &p.DebrisScaleMin,  &p.DebrisScaleMax,
+                               &p.DebrisScaleDistrBalance, &p.DebrisScaleDistrBias};
+    return fields[k];
+}
+
+/// The ten children (named with `suffix`) and their compound, with the form's flags. Only the
+/// compound's creation is checked: a child that cannot be made shows up when it is added.
+MStatus CreateDebrisParams(MObject* const* children, MObject& compound, Form form, const std::string& suffix) {
+    MStatus status;
+    const bool dynamic = form == Form::Dynamic;
+    for (unsigned k = 0; k + 1 < kDebrisParamCount; ++k) {
+        const DebrisParam& p = kDebrisParams[k];
+        MFnNumericAttribute fn;
+        *children[k] = fn.create((p.name + suffix).c_str(), "", p.isInt ? MFnNumericData::kInt : MFnNumericData::kDouble,
+                                 p.defaultValue);
+        fn.setStorable(dynamic);
+        fn.setWritable(true);
+        if (dynamic) fn.setKeyable(true);
+        SetNumericAttributeLimits(fn, p.min, p.max, kTrelixNoMinimum, kTrelixNoMaximum);
+    }
+    {
+        MFnTypedAttribute fn;
+        *children[kDebrisParamCount - 1] =
+            fn.create((kPrototypeFilePath + suffix).c_str(), "", MFnData::kString, MObject::kNullObj);
+        fn.setStorable(dynamic);
+        fn.setWritable(true);
+        if (dynamic) fn.setKeyable(true);
+    }
+    MFnCompoundAttribute fn;
+    compound = fn.create((kDebrisParamsName + suffix).c_str(), "", &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnCompoundAttribute::create");
+        return status;
+    }
+    for (unsigned k = 0; k < kDebrisParamCount; ++k) {
+        status = fn.addChild(*children[k]);
+        if (!status) {
+            TRELIX_REPORT(status, "MFnCompoundAttribute::addChild");
+            return status;
+        }
+    }
+    fn.setStorable(dynamic);
+    fn.setWritable(form != Form::Output);
+    if (!dynamic) {
+        fn.setArray(form == Form::Input);
+        fn.setHidden(true);
+        fn.setDisconnectBehavior(MFnAttribute::kDelete);
+    }
+    return MS::kSuccess;
+}
+
+std::string SlotName(unsigned slot) { return std::string(kDebrisParamsName) + std::to_string(slot); }
+
+/// The curve's plug `DebrisParams<slot>`; the failure is reported.
+MStatus FindCurveSlotPlug(MPlug& plug, MObject curve, unsigned slot) {
+    MStatus status;
+    MFnDependencyNode fn(curve, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnDependencyNode::MFnDependencyNode");
+        return status;
+    }
+    plug = fn.findPlug(SlotName(slot).c_str(), false, &status);
+    if (!status) TRELIX_REPORT(status, "MFnDependencyNode::findPlug");
+    return status;
+}
+
+bool HasIncoming(const MPlug& plug) {
+    MPlugArray sources;
+    plug.connectedTo(sources, true, false);
+    return sources.length() != 0;
+}
+
+/// The slot number of a curve attribute named "DebrisParams<n>", or false.
+bool ParseSlot(const MString& name, unsigned& slot) {
+    unsigned value = 0;
+    int used = 0;
+    if (std::sscanf(name.asChar(), "DebrisParams%u%n", &value, &used) != 1) return false;
+    if (name.asChar()[used] != '\0') return false;
+    slot = value;
+    return true;
+}
+
+}  // namespace
+
+template <bool Input>
+MStatus AddStaticDebrisAttributes(MObject& density, MObject& tiltAngle, MObject& spinAngle, MObject& maxDepth,
+                                  MObject& scaleMin, MObject& scaleMax, MObject& scaleDistrBalance,
+                                  MObject& scaleDistrBias, MObject& frameAndSeed, MObject& prototypeFilePath,
+                                  MObject& compound) {
+    MObject* const children[kDebrisParamCount] = {&density,  &tiltAngle,         &spinAngle,      &maxDepth,
+                                                  &scaleMin, &scaleMax,          &scaleDistrBalance,
+                                                  &scaleDistrBias, &frameAndSeed, &prototypeFilePath};
+    MStatus status = CreateDebrisParams(children, compound, Input ? Form::Input : Form::Output, "");
+    if (!status) return status;
+    status = MPxNode::addAttribute(compound);
+    if (!status) TRELIX_REPORT(status, "MPxNode::addAttribute");
+    return status;
+}
+
+template MStatus AddStaticDebrisAttributes<false>(MObject&, MObject&, MObject&, MObject&, MObject&, MObject&, MObject&,
+                                                  MObject&, MObject&, MObject&, MObject&);
+
+MStatus AddDynamicDebrisAttributes(MObject& curve, unsigned int slot, MDGModifier* modifier) {
+    MObject objects[kDebrisParamCount];
+    MObject* children[kDebrisParamCount];
+    for (unsigned k = 0; k < kDebrisParamCount; ++k) children[k] = &objects[k];
+    MObject compound;
+    MStatus status = CreateDebrisParams(children, compound, Form::Dynamic, std::to_string(slot));
+    if (!status) return status;
+    if (modifier) {
+        if ((status = modifier->addAttribute(curve, compound))) status = modifier->doIt();
+    } else {
+        MFnDependencyNode fn(curve, &status);
+        if (status) status = fn.addAttribute(compound);
+    }
+    if (!status) TRELIX_REPORT(status, "MFnDependencyNode::addAttribute");
+    return status;
+}
+
+class MayaDebrisInputAttr::Internals {
+public:
+    /// The ten children, `DebrisParams`, `inDebrisParams`.
+    mutable MObject attrs[kDebrisParamCount + 2];
+
+    MStatus connectDebrisRange(MObject curve, MObject coreNode, unsigned int curveIndex, const unsigned int* slots,
+                               std::size_t count, MDGModifier& modifier) const;
+    MStatus disconnectDebrisRange(MObject curve, MObject coreNode, unsigned int curveIndex, unsigned int firstSlot,
+                                  unsigned int endSlot, MDGModifier& modifier) const;
+
+private:
+    /// `inDebrisParams` on the core node; the failure is reported.
+    MStatus findInput(MPlug& plug, MObject coreNode) const;
+    /// Element `curveIndex` of `DebrisParams` inside element `slot` of `inDebrisParams`.
+    MStatus findTarget(MPlug& target, const MPlug& input, unsigned slot, unsigned curveIndex) const;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Output form
+
+MayaDebrisOutputAttr::MayaDebrisOutputAttr() : m_attrs(new MObject[kDebrisParamCount + 1]) {}
+MayaDebrisOutputAttr::~MayaDebrisOutputAttr() { delete[] m_attrs; }
+
+MStatus MayaDebrisOutputAttr::initialize() {
+    MObject* a = m_attrs;
+    return AddStaticDebrisAttributes<false>(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10]);
+}
+
+void MayaDebrisOutputAttr::setOutputDebrisProperties(MDataBlock& data, const orvo::trelix::DebrisProperties& properties,
+                                                     const MString& prototypeFilePath) const {
+    MDataHandle params = data.outputValue(m_attrs[kDebrisParamCount]);
+    orvo::trelix::DebrisProperties p = properties;
+    for (unsigned k = 0; k < kDebrisParamCount; ++k) {
+        MDataHandle child = params.child(m_attrs[k]);
+        if (k < 8)
+            child.set(*Doubles(p, k));
+        else if (k == 8)
+            child.set(static_cast<int>(p.DebrisFrameAndSeed));
+        else
+            child.set(prototypeFilePath);
+        child.setClean();
+    }
+}
+
+MStatus MayaDebrisOutputAttr::setAttributeAffects(const MObject& attribute) const {
+    return MPxNode::attributeAffects(attribute, m_attrs[kDebrisParamCount]);
+}
+
+MPlug MayaDebrisOutputAttr::getOutputPlug(MObject node) const { return MPlug(node, m_attrs[kDebrisParamCount]); }
+
+bool MayaDebrisOutputAttr::checkOutputPlug(const MPlug& plug) const {
+    const MPlug taken = plug.isChild() ? plug.parent() : plug;
+    return taken.attribute() == m_attrs[kDebrisParamCount];
+}
+
+MStatus MayaDebrisOutputAttr::connectCurve(MObject curve, MObject debrisNode, MDGModifier& modifier) const {
+    MStatus status;
+    MFnDependencyNode fnNode(debrisNode, &status);
+    MPlug output = status ? fnNode.findPlug(kDebrisParamsName, false, &status) : MPlug();
+    if (!status) {
+        TRELIX_REPORT(status, "MFnDependencyNode::findPlug");
+        return status;
+    }
+    MFnDependencyNode fnCurve(curve, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnDependencyNode::MFnDependencyNode");
+        return status;
+    }
+    unsigned slot = 0;
+    MPlug input;
+    for (;; ++slot) {
+        if (!fnCurve.hasAttribute(SlotName(slot).c_str())) AddDynamicDebrisAttributes(curve, slot, &modifier);
+        if (!(status = FindCurveSlotPlug(input, curve, slot))) return status;
+        if (!HasIncoming(input)) break;
+    }
+    if (!(status = modifier.connect(output, input))) return status;
+    if (!(status = modifier.doIt())) return status;
+    MObject coreNode;
+    unsigned curveIndex = 0;
+    if (!MayaBraidCoreNode::GetConnectedBraidCoreNode(coreNode, curveIndex, curve)) return MS::kSuccess;
+    return MayaBraidCoreNode::GetAllDebrisAttributes().internals().connectDebrisRange(curve, coreNode, curveIndex,
+                                                                                       &slot, 1, modifier);
+}
+
+MStatus MayaDebrisOutputAttr::disconnectAllCurves(MObject debrisNode, MDGModifier& modifier) const {
+    return RemoveDrivenAttributes(getOutputPlug(debrisNode), modifier, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input form
+
+
+MStatus MayaDebrisInputAttr::Internals::findInput(MPlug& plug, MObject coreNode) const {
+    MStatus status;
+    MFnDependencyNode fn(coreNode, &status);
+    if (status) plug = fn.findPlug(attrs[kDebrisParamCount + 1], false, &status);
+    if (!status) TRELIX_REPORT(status, "MFnDependencyNode::findPlug");
+    return status;
+}
+
+MStatus MayaDebrisInputAttr::Internals::findTarget(MPlug& target, const MPlug& input, unsigned slot,
+                                                   unsigned curveIndex) const {
+    MStatus status;
+    MPlug element = input.elementByLogicalIndex(slot, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MPlug::elementByLogicalIndex");
+        return status;
+    }
+    MPlug curves = element.child(attrs[kDebrisParamCount], &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MPlug::child");
+        return status;
+    }
+    target = curves.elementByLogicalIndex(curveIndex, &status);
+    if (!status) TRELIX_REPORT(status, "MPlug::elementByLogicalIndex");
+    return status;
+}
+
+MStatus MayaDebrisInputAttr::Internals::connectDebrisRange(MObject curve, MObject coreNode, unsigned int curveIndex,
+                                                           const unsigned int* slots, std::size_t count,
+                                                           MDGModifier& modifier) const {
+    MPlug input;
+    MStatus status = findInput(input, coreNode);
+    if (!status) return status;
+    for (std::size_t k = 0; k < count; ++k) {
+        const unsigned slot = slots[k];
+        MFnDependencyNode fnCurve(curve, &status);
+        if (!status) {
+            TRELIX_REPORT(status, "MFnDependencyNode::MFnDependencyNode");
+            continue;
+        }
+        if (!fnCurve.hasAttribute(SlotName(slot).c_str())) AddDynamicDebrisAttributes(curve, slot, &modifier);
+        MPlug source;
+        if (!FindCurveSlotPlug(source, curve, slot)) continue;
+        MPlug target;
+        if (!(status = findTarget(target, input, slot, curveIndex))) return status;
+        // A slot that already feeds its element (a freed slot taken by another debris node) stays
+        // as it is: connecting it again would fail the caller's whole modifier run.
+        MPlugArray fed;
+        target.connectedTo(fed, true, false);
+        if (fed.length() == 1 && fed[0] == source) continue;
+        if (!(status = modifier.connect(source, target))) {
+            TRELIX_REPORT(status, "MDGModifier::connect");
+            return status;
+        }
+    }
+    return MS::kSuccess;
+}
+
+MStatus MayaDebrisInputAttr::Internals::disconnectDebrisRange(MObject curve, MObject coreNode, unsigned int curveIndex,
+                                                              unsigned int firstSlot, unsigned int endSlot,
+                                                              MDGModifier& modifier) const {
+    MPlug input;
+    MStatus status = findInput(input, coreNode);
+    if (!status) return status;
+    for (unsigned slot = firstSlot; slot < endSlot; ++slot) {
+        MPlug source;
+        if (!FindCurveSlotPlug(source, curve, slot)) continue;
+        MPlug target;
+        if (!(status = findTarget(target, input, slot, curveIndex))) return status;
+        if (target.isConnected()) modifier.disconnect(source, target);
+    }
+    return MS::kSuccess;
+}
+
+MayaDebrisInputAttr::MayaDebrisInputAttr() : m_internals(new Internals) {}
+MayaDebrisInputAttr::~MayaDebrisInputAttr() { delete m_internals; }
+
+MObject& MayaDebrisInputAttr::getInDebrisParamsAttr() const { return m_internals->attrs[kDebrisParamCount + 1]; }
+
+MStatus MayaDebrisInputAttr::initialize() {
+    MObject* a = m_internals->attrs;
+    MObject* children[kDebrisParamCount];
+    for (unsigned k = 0; k < kDebrisParamCount; ++k) children[k] = &a[k];
+    MStatus status = CreateDebrisParams(children, a[kDebrisParamCount], Form::Input, "");
+    if (!status) return status;
+    MFnCompoundAttribute fn;
+    a[kDebrisParamCount + 1] = fn.create(kInDebrisParamsName, "", &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnCompoundAttribute::create");
+        return status;
+    }
+    if (!(status = fn.addChild(a[kDebrisParamCount]))) {
+        TRELIX_REPORT(status, "MFnCompoundAttribute::addChild");
+        return status;
+    }
+    fn.setStorable(false);
+    fn.setWritable(false);
+    fn.setArray(true);
+    fn.setHidden(false);
+    fn.setDisconnectBehavior(MFnAttribute::kDelete);
+    status = MPxNode::addAttribute(a[kDebrisParamCount + 1]);
+    if (!status) TRELIX_REPORT(status, "MPxNode::addAttribute");
+    return status;
+}
+
+unsigned MayaDebrisInputAttr::getNumDebris(MDataBlock& data) const {
+    MStatus status;
+    MArrayDataHandle handle = data.outputArrayValue(getInDebrisParamsAttr(), &status);
+    if (!status) return 0;
+    const unsigned count = handle.elementCount();
+    if (count == 0 || !handle.jumpToArrayElement(count - 1)) return 0;
+    const unsigned last = handle.elementIndex(&status);
+    return status ? last + 1 : 0;
+}
+
+unsigned MayaDebrisInputAttr::getNumDebris(MObject node) const {
+    const MPlug plug(node, getInDebrisParamsAttr());
+    const unsigned count = plug.numElements();
+    return count == 0 ? 0 : plug.elementByPhysicalIndex(count - 1).logicalIndex() + 1;
+}
+
+MArrayDataHandle MayaDebrisInputAttr::getInputDebrisHandle(MStatus& status, MDataBlock& data, unsigned int slot) const {
+    MArrayDataHandle outer = data.inputArrayValue(getInDebrisParamsAttr(), &status);
+    if (!status) return outer;
+    status = outer.jumpToElement(slot);
+    if (!status) return outer;
+    MDataHandle element = outer.inputValue(&status);
+    if (!status) return outer;
+    MArrayDataHandle curves(element.child(m_internals->attrs[kDebrisParamCount]), &status);
+    return status ? curves : outer;
+}
+
+bool MayaDebrisInputAttr::getInputDebrisProperties(orvo::trelix::DebrisData& data, MString*& prototypeFilePath,
+                                                   MArrayDataHandle& curves) const {
+    MDataHandle params = curves.inputValue();
+    const MObject* a = m_internals->attrs;
+    for (unsigned k = 0; k < 8; ++k) *Doubles(data.properties, k) = params.child(a[k]).asDouble();
+    data.properties.DebrisFrameAndSeed = params.child(a[8]).asInt();
+    prototypeFilePath = &params.child(a[9]).asString();
+    return true;
+}
+
+bool MayaDebrisInputAttr::checkDirtyPlug(unsigned int& slot, unsigned int& curveIndex, const MPlug& plug) const {
+    // An element of a child array is not itself a child: its array is.
+    MPlug p = plug.isChild() && !plug.isElement() ? plug.parent() : plug;
+    slot = 0xFFFFFFFFu;
+    curveIndex = 0xFFFFFFFFu;
+    if (p.isElement()) {
+        slot = p.logicalIndex();
+        p = p.array();
+    }
+    const MObject attribute = p.attribute();
+    if (attribute == m_internals->attrs[kDebrisParamCount]) {
+        curveIndex = slot;
+        const MPlug outer = p.parent();
+        slot = outer.isElement() ? outer.logicalIndex() : 0xFFFFFFFFu;
+        return true;
+    }
+    return attribute == getInDebrisParamsAttr();
+}
+
+MStatus MayaDebrisInputAttr::connectCurve(MObject curve, MObject coreNode, unsigned int curveIndex,
+                                          MDGModifier& modifier) const {
+    std::vector<unsigned> slots;
+    MStatus status;
+    MFnDependencyNode fnCurve(curve, &status);
+    MPlugArray connected;
+    if (status && fnCurve.getConnections(connected)) {
+        for (unsigned k = 0; k < connected.length() && slots.size() < kMaxCurveDebrisSlots; ++k) {
+            unsigned slot = 0;
+            if (!ParseSlot(MFnAttribute(connected[k].attribute()).name(), slot)) continue;
+            if (HasIncoming(connected[k])) slots.push_back(slot);
+        }
+    }
+    return m_internals->connectDebrisRange(curve, coreNode, curveIndex, slots.data(), slots.size(), modifier);
+}
+
+MStatus MayaDebrisInputAttr::connectCurveSingleDebris(MObject curve, MObject coreNode, unsigned int curveIndex,
+                                                      unsigned int slot, MDGModifier& modifier) const {
+    return m_internals->connectDebrisRange(curve, coreNode, curveIndex, &slot, 1, modifier);
+}
+
+MStatus MayaDebrisInputAttr::disconnectCurve(MObject curve, MObject coreNode, unsigned int curveIndex,
+                                             MDGModifier& modifier) const {
+    return m_internals->disconnectDebrisRange(curve, coreNode, curveIndex, 0, getNumDebris(coreNode), modifier);
+}

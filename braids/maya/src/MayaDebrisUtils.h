@@ -1,0 +1,99 @@
+#pragma once
+// The debris settings of a braid in their three attribute forms: the output `DebrisParams` of a
+// braid debris node, one dynamic `DebrisParams<n>` per debris node on each braid curve it serves
+// (n the curve's slot for that node, every child named with the same n), and the braid core node's
+// input `inDebrisParams[n].DebrisParams[c]`, c the curve's input index on the core node. Debris
+// flows node -> curve -> core node.
+#include <cstddef>
+
+#include <maya/MApiNamespace.h>
+#include <maya/MArrayDataHandle.h>
+#include <maya/MObject.h>
+#include <maya/MPlug.h>
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+
+namespace orvo::trelix {
+struct DebrisData;
+struct DebrisProperties;
+}  // namespace orvo::trelix
+
+/// Number of debris parameters, the children of every debris compound.
+constexpr unsigned kDebrisParamCount = 10;
+
+/// Declares the output form (`Input` false: ten writable, unstored children in the read-only,
+/// hidden compound `DebrisParams`) and adds the compound to the node class being initialised.
+template <bool Input>
+MStatus AddStaticDebrisAttributes(MObject& density, MObject& tiltAngle, MObject& spinAngle, MObject& maxDepth,
+                                  MObject& scaleMin, MObject& scaleMax, MObject& scaleDistrBalance,
+                                  MObject& scaleDistrBias, MObject& frameAndSeed, MObject& prototypeFilePath,
+                                  MObject& compound);
+/// Adds the stored, keyable `DebrisParams<slot>` to the curve (through the modifier, run at once,
+/// when one is given).
+MStatus AddDynamicDebrisAttributes(MObject& curve, unsigned int slot, MDGModifier* modifier);
+
+/// The braid debris node's output `DebrisParams`.
+class MayaDebrisOutputAttr {
+public:
+    MayaDebrisOutputAttr();
+    ~MayaDebrisOutputAttr();
+    MayaDebrisOutputAttr(const MayaDebrisOutputAttr&) = delete;
+    MayaDebrisOutputAttr& operator=(const MayaDebrisOutputAttr&) = delete;
+
+    MStatus initialize();
+    /// Sets the ten children from the record and the path, marking each clean (not the compound).
+    void setOutputDebrisProperties(MDataBlock& data, const orvo::trelix::DebrisProperties& properties,
+                                   const MString& prototypeFilePath) const;
+    MStatus setAttributeAffects(const MObject& attribute) const;
+    MPlug getOutputPlug(MObject node) const;
+    /// Whether the plug, or the compound it is a child of, is `DebrisParams`.
+    bool checkOutputPlug(const MPlug& plug) const;
+    /// Connects the node's output to the curve's lowest slot that is missing or undriven (added
+    /// when missing) and runs the modifier; when the curve feeds a braid core node, queues the
+    /// slot's connection into it.
+    MStatus connectCurve(MObject curve, MObject debrisNode, MDGModifier& modifier) const;
+    /// Removes every curve compound the node drives, one modifier run each.
+    MStatus disconnectAllCurves(MObject debrisNode, MDGModifier& modifier) const;
+
+private:
+    MObject* m_attrs;
+};
+
+/// The braid core node's debris input `inDebrisParams`.
+class MayaDebrisInputAttr {
+public:
+    class Internals;
+
+    MayaDebrisInputAttr();
+    ~MayaDebrisInputAttr();
+    MayaDebrisInputAttr(const MayaDebrisInputAttr&) = delete;
+    MayaDebrisInputAttr& operator=(const MayaDebrisInputAttr&) = delete;
+
+    MStatus initialize();
+    /// The number of debris slots: the last element's logical index plus 1, 0 without elements.
+    unsigned getNumDebris(MDataBlock& data) const;
+    unsigned getNumDebris(MObject node) const;
+    /// The curves of debris slot `slot` (one element per curve). On a failed jump `status` says
+    /// so and the outer handle is returned.
+    MArrayDataHandle getInputDebrisHandle(MStatus& status, MDataBlock& data, unsigned int slot) const;
+    /// Reads the handle's current element into the record; `prototypeFilePath` points at the path
+    /// inside the data block. Always true.
+    bool getInputDebrisProperties(orvo::trelix::DebrisData& data, MString*& prototypeFilePath,
+                                  MArrayDataHandle& curves) const;
+    /// Whether the plug lies inside `inDebrisParams`: `slot` the outer element, `curveIndex` the
+    /// curve element (0xFFFFFFFF where the plug does not say).
+    bool checkDirtyPlug(unsigned int& slot, unsigned int& curveIndex, const MPlug& plug) const;
+    /// Queues the connections of every driven `DebrisParams<n>` of the curve (at most 64) into
+    /// curve element `curveIndex` of the core node's slots.
+    MStatus connectCurve(MObject curve, MObject coreNode, unsigned int curveIndex, MDGModifier& modifier) const;
+    MStatus connectCurveSingleDebris(MObject curve, MObject coreNode, unsigned int curveIndex, unsigned int slot,
+                                     MDGModifier& modifier) const;
+    /// Queues the disconnection of the curve's slots from the core node; the curve keeps them.
+    MStatus disconnectCurve(MObject curve, MObject coreNode, unsigned int curveIndex, MDGModifier& modifier) const;
+
+    MObject& getInDebrisParamsAttr() const;
+    const Internals& internals() const { return *m_internals; }
+
+private:
+    Internals* m_internals;
+};
