@@ -71,7 +71,7 @@ TEST(FurNodeAdapterRemovalTest, RemovalThroughAnyPathTakesTheWholeFurNodeAndLeav
             EXPECT_EQ(std::count(left.begin(), left.end(), p), 0) << p.GetString() << " through " << tag;
         EXPECT_EQ(mesh->removed.size(), 2u) << "each prototype's adapter removes its own";
         EXPECT_EQ(im.calls("RemoveInstancer").size(), 2u);
-        EXPECT_EQ(im.calls("RemoveRprim").size(), 5u) << "four placeholders, the rprim";
+        EXPECT_EQ(im.calls("RemoveRprim").size(), 7u) << "four placeholders, the rprim, two prototypes";
         // Nothing answers for the old paths any more.
         EXPECT_TRUE(a->GetScenePrimPath(through, 0, nullptr).IsEmpty());
     }

@@ -202,6 +202,7 @@ void ImagingDriver::PopulateUnder(const SdfPath &primPath, const UsdImagingInsta
     const UsdImagingPrimAdapterSharedPtr &adapter = _delegate->_AdapterLookup(prim);
     if (!adapter)
         return;
+    _delegate->_stage = _stage;
     UsdImagingIndexProxy proxy = _delegate->_Proxy();
     adapter->Populate(prim, &proxy, &context);
 }
