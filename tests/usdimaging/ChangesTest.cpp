@@ -83,8 +83,9 @@ TEST(FurNodeAdapterChangesTest, FurNodePropertiesMarkTheirUpdateFlagsAndAnswerTh
         EXPECT_EQ(r.a->ProcessPropertyChange(r.fur, r.e->cachePath, TfToken(row.name)), row.bits) << row.name;
         EXPECT_EQ(r.e->procedural->dirtyFlags, row.flags) << row.name;
         EXPECT_EQ(r.invalid(), row.invalidates) << row.name;
-        if (row.flags == P::RenderedStrands)
+        if (row.flags == P::RenderedStrands) {
             EXPECT_TRUE(r.e->procedural->renderedStrandsTime.IsDefault()) << "a new camera-based selection";
+        }
     }
     // The field list of a prim change is the OR of its properties'.
     EXPECT_EQ(r.a->ProcessPrimChange(r.fur, r.e->cachePath, {}), 0u);

@@ -240,8 +240,7 @@ TEST(FurNodeAdapterPopulationTest, DebrisPrototypesAreNumberedAcrossTheirNodes) 
     for (const auto& c : im.calls("AddDependency"))
         second = second || (c.cachePath == debris && c.other == SdfPath("/World/d2"));
     EXPECT_TRUE(second);
-    for (const auto& c : im.calls("InsertInstancer"))
-        if (c.cachePath == debris) EXPECT_EQ(im.driver.Prim(debris).GetPath(), SdfPath("/World/d1"));
+    EXPECT_EQ(im.driver.Prim(debris).GetPath(), SdfPath("/World/d1")) << "the first debris node is its prim";
     bool marked = false;
     for (const auto& c : im.calls("MarkInstancerDirty")) marked = marked || (c.cachePath == debris && c.bits == 0x340u);
     EXPECT_TRUE(marked);
@@ -282,7 +281,9 @@ TEST(FurNodeAdapterPopulationTest, MorePrototypesThanTagsKeepTheFirstAndSaySoOnc
     EXPECT_EQ(e->prototypeUsdPath(248), SdfPath("/World/d2/p48"));
     for (const auto& kv : a->primCache().slots()) {
         const unsigned tag = kv.second.tag();
-        if (tag <= 248) EXPECT_EQ(e->prototypeCachePath(tag), kv.first);
+        if (tag <= 248) {
+            EXPECT_EQ(e->prototypeCachePath(tag), kv.first);
+        }
     }
     ASSERT_EQ(diagnostics.Warnings().size(), 1u);
     EXPECT_NE(diagnostics.Warnings()[0].find("11 more"), std::string::npos) << diagnostics.Warnings()[0];
@@ -312,6 +313,30 @@ TEST(FurNodeAdapterPopulationTest, PopulatingAPathAgainReplacesItsEntry) {
     EXPECT_FALSE(a->entryOf(oldPlaceholder)) << "the old entry's placeholder slot is gone";
     EXPECT_FALSE(a->entryOf(SdfPath("/World/groom{debris=default}.proto0_p0")));
     EXPECT_EQ(now->debrisPathCount, 0u);
+}
+
+}  // namespace
+
+#include <pxr/usdImaging/usdImaging/adapterRegistry.h>
+
+namespace {
+
+TEST(FurNodeAdapterRegistrationTest, ThePlugInBindsTheFurNodeTypeAndBothAdaptersHaveFactories) {
+    furimaging::registerPlugins();
+    UsdImagingAdapterRegistry& registry = UsdImagingAdapterRegistry::GetInstance();
+    ASSERT_TRUE(registry.HasAdapter(TfToken("JentraMavoFurNode")));
+    UsdImagingPrimAdapterSharedPtr a = registry.ConstructAdapter(TfToken("JentraMavoFurNode"));
+    ASSERT_TRUE(std::dynamic_pointer_cast<MavoFurNodePrimAdapter>(a));
+    EXPECT_FALSE(std::dynamic_pointer_cast<LegacyMavoFurNodePrimAdapter>(a));
+    const TfType legacy = TfType::FindByName("LegacyMavoFurNodePrimAdapter");
+    ASSERT_FALSE(legacy.IsUnknown());
+    EXPECT_TRUE(legacy.IsA(TfType::Find<MavoFurNodePrimAdapter>()));
+    auto* factory = legacy.GetFactory<UsdImagingPrimAdapterFactoryBase>();
+    ASSERT_TRUE(factory);
+    EXPECT_TRUE(std::dynamic_pointer_cast<LegacyMavoFurNodePrimAdapter>(factory->New()));
+    EXPECT_TRUE(a->ShouldCullChildren());
+    EXPECT_TRUE(a->IsInstancerAdapter());
+    EXPECT_FALSE(std::static_pointer_cast<MavoFurNodePrimAdapter>(a)->CanPopulateMaster());
 }
 
 }  // namespace

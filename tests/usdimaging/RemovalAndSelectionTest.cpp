@@ -235,7 +235,9 @@ TEST(FurNodeAdapterPrimvarModeTest, MaterialFlagsFollowTheModeReadAtLoad) {
             }
             EXPECT_EQ(im.adapter(groom)->entryOf(groom)->procedural->getOutputPrimvars(), expected)
                 << "filtering " << filtering << " bound " << bound << " mode " << mode;
-            if (bound) EXPECT_EQ(im.adapter(groom)->GetMaterialId(UsdPrim(), groom, 1.0), SdfPath());
+            if (bound) {
+                EXPECT_EQ(im.adapter(groom)->GetMaterialId(UsdPrim(), groom, 1.0), SdfPath());
+            }
             const UsdPrim fur = stage->GetPrimAtPath(groom);
             EXPECT_EQ(im.adapter(groom)->GetMaterialId(fur, groom, 1.0), bound ? SdfPath("/Looks/Fur") : SdfPath());
         }

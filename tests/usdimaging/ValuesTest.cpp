@@ -106,7 +106,9 @@ TEST(FurNodeAdapterValuesTest, HydraReadsWhatTheProceduralGivesAtTheSameTimesAnd
         ASSERT_EQ(xforms.size(), 3u);
         EXPECT_EQ(im.driver.Get(debris, HdInstancerTokens->instanceTransform, t), VtValue(xforms));
         ASSERT_EQ(im.driver.SamplePrimvar(debris, HdInstancerTokens->instanceTransform, t, 4, times, values), n);
-        if (n == 3) EXPECT_EQ(values[1], VtValue(xforms)) << "the frame's own sample";
+        if (n == 3) {
+            EXPECT_EQ(values[1], VtValue(xforms)) << "the frame's own sample";
+        }
         EXPECT_EQ(im.driver.SamplePrimvar(debris, HdTokens->points, t, 4, times, values), 0u);
     }
 
