@@ -8,6 +8,7 @@
 #include <pxr/usd/usdShade/material.h>
 #include <pxr/usd/usdShade/shader.h>
 #include <procedural/MavoPrimvars.h>
+#include <schema/furGeo.h>
 #include <usdsim/ShaderNodes.h>
 
 #include <set>
@@ -242,6 +243,42 @@ TEST(FurNodeAdapterPrimvarModeTest, MaterialFlagsFollowTheModeReadAtLoad) {
             EXPECT_EQ(im.adapter(groom)->GetMaterialId(fur, groom, 1.0), bound ? SdfPath("/Looks/Fur") : SdfPath());
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A prototype prim no adapter images (here a fur-geometry mesh) keeps its number but has no Hydra
+// prim: no slot, skipped by selection and removal.
+TEST(FurNodeAdapterRemovalTest, APrototypeWithoutAdapterKeepsItsNumberButNoSlot) {
+    UsdStageRefPtr stage = fullStage();
+    jentra::MavoUsdFurGeo g = jentra::MavoUsdFurGeo::Define(stage, SdfPath("/World/d1/geo"));
+    g.CreatePointsAttr(VtValue(VtArray<GfVec3f>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
+    g.CreateFaceVertexCountsAttr(VtValue(VtArray<int>{4}));
+    g.CreateFaceVertexIndicesAttr(VtValue(VtArray<int>{0, 1, 2, 3}));
+    jentra::MavoUsdDebrisNode(stage->GetPrimAtPath(SdfPath("/World/d1")))
+        .GetPrototypesRel()
+        .SetTargets({SdfPath("/World/d1/geo"), SdfPath("/World/d1/p1")});
+    Imaging im(stage);
+    im.driver.Populate();
+    const SdfPath groom("/World/groom");
+    auto a = im.adapter(groom);
+    MavoCacheEntry* e = const_cast<MavoCacheEntry*>(a->entryOf(groom));
+    ASSERT_EQ(e->prototypeCount(), 2u);
+    EXPECT_FALSE(e->debrisAdapters[0]);
+    EXPECT_TRUE(e->prototypeCachePath(0).IsEmpty());
+    EXPECT_EQ(e->prototypeCachePath(1), SdfPath("/World/groom{debris=default}.proto1_p1")) << "numbers go on";
+    EXPECT_FALSE(a->entryOf(SdfPath()));
+    im.driver.UpdateForTime(UsdTimeCode(1.0));
+    e->procedural->prototypeInstanceCounts = {2, 1};
+    auto sel = std::make_shared<HdSelection>();
+    EXPECT_TRUE(a->PopulateSelection(HdSelection::HighlightModeSelect, groom, stage->GetPrimAtPath(groom), 0,
+                                     VtIntArray(), sel));
+    EXPECT_EQ(sel->GetSelectedPrimPaths(HdSelection::HighlightModeSelect),
+              (SdfPathVector{groom, e->prototypeCachePath(1)}));
+    im.driver.Remove(groom);
+    EXPECT_EQ(a->primCache().size(), 0u);
 }
 
 }  // namespace

@@ -31,12 +31,12 @@ struct StealPrivateMemberPtr {
 template <class Class, class Member, Member Class::*Ptr, Member Class::**Dest>
 StealPrivateMemberPtr<Class, Member, Ptr, Dest> StealPrivateMemberPtr<Class, Member, Ptr, Dest>::instance;
 
-}  // namespace
-
 template struct StealPrivateMemberPtr<UsdImagingPrimAdapter, UsdImagingDelegate*, &UsdImagingPrimAdapter::_delegate,
                                       &s_delegatePtr>;
 template struct StealPrivateMemberPtr<UsdImagingDelegate, SdfPath, &UsdImagingDelegate::_cameraPathForSampling,
                                       &s_delegateCameraPath>;
+
+}  // namespace
 
 UsdImagingDelegate* MavoDelegateQuery::imagingDelegateOf(const UsdImagingPrimAdapter& adapter) {
     return s_delegatePtr ? adapter.*s_delegatePtr : nullptr;
