@@ -10,6 +10,8 @@
 #include <procedural/MavoAnimPrimvarCache.h>
 #include <procedural/MavoPrimvars.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -307,7 +309,9 @@ TEST(FurNodeAdapterValuesTest, PrototypeQueriesGoToTheirOwnAdapterWithoutTheInst
 }
 
 // Sixteen callers at once on sixteen Hydra prims of one fur node at a new time: one evaluation,
-// and every caller's primvars declared.
+// and every caller's primvars declared. Each caller keeps the evaluation's parallel loops on its
+// own thread: the OpenMP runtime is not instrumented for ThreadSanitizer, which this test runs
+// under, and those loops have tests of their own.
 TEST(FurNodeAdapterThreads, SixteenCallersAtANewTimeMakeOneEvaluation) {
     furimaging::registerPlugins();
     UsdStageRefPtr stage = UsdStage::CreateInMemory();
@@ -342,6 +346,7 @@ TEST(FurNodeAdapterThreads, SixteenCallersAtANewTimeMakeOneEvaluation) {
         std::vector<std::thread> threads;
         for (int t = 0; t < 16; ++t)
             threads.emplace_back([&, t] {
+                omp_set_num_threads(1);
                 --waiting;
                 while (waiting.load() > 0) std::this_thread::yield();
                 a->UpdateForTime(im.driver.Prim(work[t].first), work[t].first, UsdTimeCode(time), work[t].second);
@@ -354,10 +359,25 @@ TEST(FurNodeAdapterThreads, SixteenCallersAtANewTimeMakeOneEvaluation) {
         EXPECT_TRUE(named(pv, HdTokens->widths));
         EXPECT_TRUE(named(im.driver.Primvars(e->debrisInstancerPath()), HdInstancerTokens->instanceTransform));
     }
-    // The driver's own sixteen-thread update at a new time: again one evaluation.
-    const std::uint64_t before = e->evaluations.load();
-    im.driver.UpdateForTime(UsdTimeCode(5.0), 16);
-    EXPECT_EQ(e->evaluations.load(), before + 1);
+}
+
+// The driver's own update on sixteen threads, every dirty Hydra prim of two fur nodes at once: one
+// evaluation per fur node and time.
+TEST(FurNodeAdapterValuesTest, TheDriversSixteenThreadUpdateEvaluatesEachFurNodeOnce) {
+    TwoFurs s;
+    Imaging im(s.stage);
+    im.driver.Delegate().SetCameraForSampling(SdfPath("/Cam"));
+    im.driver.Populate();
+    auto a = im.adapter(SdfPath("/World/groom"));
+    const MavoCacheEntry* groom = a->entryOf(SdfPath("/World/groom"));
+    const MavoCacheEntry* other = a->entryOf(SdfPath("/World/other"));
+    ASSERT_TRUE(groom && other);
+    for (double t : {1.0, 2.0, 2.5}) {
+        const std::uint64_t before[2] = {groom->evaluations.load(), other->evaluations.load()};
+        im.driver.UpdateForTime(UsdTimeCode(t), 16);
+        EXPECT_EQ(groom->evaluations.load(), before[0] + 1) << t;
+        EXPECT_EQ(other->evaluations.load(), before[1] + 1) << t;
+    }
 }
 
 }  // namespace
