@@ -421,6 +421,10 @@ TEST(UsdImagingTest, BaseHelpersReachTheDelegateAndResolvePaths) {
     ctx.instancerCachePath = SdfPath("/World/Fur0{debris=default}");
     ctx.childName = TfToken("proto0_leaf");
     EXPECT_EQ(UsdImagingGprimAdapter::_ResolveCachePath(SdfPath("/World/Leaf"), &ctx),
+              SdfPath("/World/Fur0{debris=default}.proto0_leaf"))
+        << "the instancer's path takes the prim's place";
+    ctx.instancerCachePath = SdfPath();
+    EXPECT_EQ(UsdImagingGprimAdapter::_ResolveCachePath(SdfPath("/World/Leaf"), &ctx),
               SdfPath("/World/Leaf.proto0_leaf"));
     EXPECT_EQ(UsdImagingGprimAdapter::_ResolveCachePath(SdfPath("/World/Leaf"), nullptr), SdfPath("/World/Leaf"));
 

@@ -8,6 +8,8 @@
 #include "pxr/usdImaging/usdImaging/instancerContext.h"
 
 #include "pxr/base/tf/registryManager.h"
+#include "pxr/imaging/hd/tokens.h"
+#include "pxr/usd/sdf/types.h"
 #include "pxr/usd/sdf/valueTypeName.h"
 #include "pxr/usd/usd/attribute.h"
 #include "pxr/usd/usd/relationship.h"
@@ -271,13 +273,28 @@ HdInterpolation InterpolationOf(TfToken const &interp) {
     return HdInterpolationConstant;
 }
 
+// Hydra's role of a USD value role; none for the roles Hydra has no name for.
+TfToken HdRoleOf(TfToken const &usdRole) {
+    if (usdRole == SdfValueRoleNames->Point)
+        return HdPrimvarRoleTokens->point;
+    if (usdRole == SdfValueRoleNames->Normal)
+        return HdPrimvarRoleTokens->normal;
+    if (usdRole == SdfValueRoleNames->Vector)
+        return HdPrimvarRoleTokens->vector;
+    if (usdRole == SdfValueRoleNames->Color)
+        return HdPrimvarRoleTokens->color;
+    if (usdRole == SdfValueRoleNames->TextureCoordinate)
+        return HdPrimvarRoleTokens->textureCoordinate;
+    return TfToken();
+}
+
 }  // namespace
 
 void UsdImagingPrimAdapter::_ComputeAndMergePrimvar(UsdPrim const &, UsdGeomPrimvar const &primvar, UsdTimeCode,
                                                     HdPrimvarDescriptorVector *primvarDescs,
                                                     HdInterpolation *interpOverride) const {
     const HdInterpolation interp = interpOverride ? *interpOverride : InterpolationOf(primvar.GetInterpolation());
-    _MergePrimvar(primvarDescs, primvar.GetPrimvarName(), interp, primvar.GetTypeName().GetRole());
+    _MergePrimvar(primvarDescs, primvar.GetPrimvarName(), interp, HdRoleOf(primvar.GetTypeName().GetRole()));
 }
 
 bool UsdImagingPrimAdapter::_IsPrimvarFilteringNeeded() const {
@@ -294,9 +311,14 @@ TfTokenVector UsdImagingPrimAdapter::_GetShaderSourceTypes() const {
 
 SdfPath UsdImagingGprimAdapter::_ResolveCachePath(SdfPath const &usdPath,
                                                   UsdImagingInstancerContext const *instancerContext) {
-    if (!instancerContext || instancerContext->childName.IsEmpty())
-        return usdPath;
-    return usdPath.AppendProperty(instancerContext->childName);
+    SdfPath cachePath = usdPath;
+    if (!instancerContext)
+        return cachePath;
+    if (!instancerContext->instancerCachePath.IsEmpty())
+        cachePath = instancerContext->instancerCachePath;
+    if (!instancerContext->childName.IsEmpty())
+        cachePath = cachePath.AppendProperty(instancerContext->childName);
+    return cachePath;
 }
 
 PXR_NAMESPACE_CLOSE_SCOPE

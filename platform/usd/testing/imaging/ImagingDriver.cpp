@@ -195,6 +195,48 @@ void ImagingDriver::_Repopulate() {
                    _tracked.end());
 }
 
+void ImagingDriver::PopulateUnder(const SdfPath &primPath, const UsdImagingInstancerContext &context) {
+    const UsdPrim prim = _stage->GetPrimAtPath(primPath);
+    if (!prim)
+        return;
+    const UsdImagingPrimAdapterSharedPtr &adapter = _delegate->_AdapterLookup(prim);
+    if (!adapter)
+        return;
+    _delegate->_stage = _stage;
+    UsdImagingIndexProxy proxy = _delegate->_Proxy();
+    adapter->Populate(prim, &proxy, &context);
+}
+
+void ImagingDriver::Remove(const SdfPath &cachePath) {
+    const UsdImagingPrimAdapterSharedPtr adapter = Adapter(cachePath);
+    if (!adapter)
+        return;
+    UsdImagingIndexProxy proxy = _delegate->_Proxy();
+    adapter->ProcessPrimRemoval(cachePath, &proxy);
+    _tracked.erase(std::remove_if(_tracked.begin(), _tracked.end(),
+                                  [&](const SdfPath &p) { return !_delegate->_hdPrimInfoMap.count(p); }),
+                   _tracked.end());
+}
+
+void ImagingDriver::Resync(const SdfPath &cachePath) {
+    const UsdImagingPrimAdapterSharedPtr adapter = Adapter(cachePath);
+    if (!adapter)
+        return;
+    UsdImagingIndexProxy proxy = _delegate->_Proxy();
+    adapter->ProcessPrimResync(cachePath, &proxy);
+    _Repopulate();
+}
+
+UsdImagingPrimAdapterSharedPtr ImagingDriver::Adapter(const SdfPath &cachePath) const {
+    auto it = _delegate->_hdPrimInfoMap.find(cachePath);
+    return it == _delegate->_hdPrimInfoMap.end() ? UsdImagingPrimAdapterSharedPtr() : it->second.adapter;
+}
+
+UsdPrim ImagingDriver::Prim(const SdfPath &cachePath) const {
+    auto it = _delegate->_hdPrimInfoMap.find(cachePath);
+    return it == _delegate->_hdPrimInfoMap.end() ? UsdPrim() : it->second.usdPrim;
+}
+
 std::vector<SdfPath> ImagingDriver::CachePaths() const {
     std::vector<SdfPath> out;
     for (const auto &kv : _delegate->_hdPrimInfoMap)

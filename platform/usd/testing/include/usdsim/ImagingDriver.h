@@ -11,6 +11,7 @@
 #include <pxr/imaging/hd/renderIndex.h>
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usdImaging/usdImaging/delegate.h>
+#include <pxr/usdImaging/usdImaging/instancerContext.h>
 
 #include <memory>
 #include <string>
@@ -57,6 +58,19 @@ public:
     /// UsdNotice::ObjectsChanged: a resynced prim path goes to PrimResynced, a resynced or
     /// changed property path to PropertyChanged.
     void FollowStageEdits();
+
+    /// Populates the prim as an instancing adapter populates its prototypes: through the prim's
+    /// adapter, under the given instancer context.
+    void PopulateUnder(const PXR_NS::SdfPath &primPath, const PXR_NS::UsdImagingInstancerContext &context);
+    /// ProcessPrimRemoval of a Hydra prim through its adapter, as the delegate removes a prim.
+    void Remove(const PXR_NS::SdfPath &cachePath);
+    /// ProcessPrimResync of a Hydra prim through its adapter, then the prims asked for are
+    /// populated again.
+    void Resync(const PXR_NS::SdfPath &cachePath);
+
+    /// The adapter and the USD prim of a Hydra prim; null and invalid when it is not in the index.
+    PXR_NS::UsdImagingPrimAdapterSharedPtr Adapter(const PXR_NS::SdfPath &cachePath) const;
+    PXR_NS::UsdPrim Prim(const PXR_NS::SdfPath &cachePath) const;
 
     /// Cache paths in the index, and a path's dirty bits.
     std::vector<PXR_NS::SdfPath> CachePaths() const;

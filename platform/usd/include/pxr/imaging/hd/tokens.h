@@ -8,7 +8,7 @@
 PXR_NAMESPACE_OPEN_SCOPE
 
 #define HD_TOKENS                                                                                 \
-    (bezier)(cubic)(displayColor)(displayOpacity)(extent)(leftHanded)(linear)(nonperiodic)        \
+    (bezier)(bSpline)(cubic)(displayColor)(displayOpacity)(extent)(leftHanded)(linear)(nonperiodic)        \
     (normals)(periodic)(points)(rightHanded)(segmented)(transform)(velocities)(widths)
 
 #define HD_PRIMTYPE_TOKENS                                                                        \

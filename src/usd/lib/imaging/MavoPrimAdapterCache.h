@@ -1,0 +1,133 @@
+#ifndef MAVOUSD_MAVOPRIMADAPTERCACHE_H
+#define MAVOUSD_MAVOPRIMADAPTERCACHE_H
+
+#include <pxr/usd/sdf/path.h>
+#include <pxr/usdImaging/usdImaging/primAdapter.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "procedural/MavoAnimPrimvarCache.h"
+#include "procedural/MavoProcedural.h"
+
+namespace jentra {
+class MavoUsdFurNode;
+}
+
+/// The adapter's record of one fur-node prim: its procedural and motion samples, the instancer it
+/// was populated under, and every Hydra path it inserted. One entry serves all of them.
+struct alignas(16) MavoCacheEntry {
+    MavoCacheEntry(const jentra::MavoUsdFurNode& furNode, unsigned primvarFlags);
+    ~MavoCacheEntry();
+    MavoCacheEntry(const MavoCacheEntry&) = delete;
+    MavoCacheEntry& operator=(const MavoCacheEntry&) = delete;
+
+    std::size_t prototypeCount() const { return debrisPathCount ? std::size_t(debrisPathCount - 1) : 0; }
+    const PXR_NS::SdfPath& debrisInstancerPath() const { return debrisPaths[0]; }
+    const PXR_NS::SdfPath& prototypeCachePath(std::size_t k) const { return debrisPaths[k + 1]; }
+    const PXR_NS::SdfPath& prototypeUsdPath(std::size_t k) const { return debrisPaths[debrisPathCount + k]; }
+
+    /// Marks the values stale, so that the next update evaluates even at the same time.
+    void invalidate() { timeState.fetch_or(kInvalid, std::memory_order_acq_rel); }
+
+    // timeState: bit 32 says the values are stale, bits 33 to 63 number the evaluations, the low
+    // half holds the update flags in flight and the evaluating mark.
+    static constexpr std::uint64_t kInvalid = 0x100000000ull;
+    static constexpr std::uint64_t kEvaluating = 0x80000000ull;
+    static constexpr std::uint64_t kFlagMask = 0x7FFFFFFFull;
+    static constexpr std::uint64_t kInitialTimeState = 0xFFFFFFFF00000000ull;
+
+    std::unique_ptr<MavoProcedural> procedural;
+    MavoAnimPrimvarCache animPrimvarCache;
+    PXR_NS::UsdImagingPrimAdapterSharedPtr parentInstancerAdapter;
+    PXR_NS::SdfPath parentInstancerPath;
+    PXR_NS::SdfPath instancerPath;
+    PXR_NS::SdfPath cachePath;
+    PXR_NS::SdfPath furGeoDependency;
+    PXR_NS::SdfPath skinningDependency;
+    PXR_NS::SdfPath intersectorDependency;
+    PXR_NS::SdfPath cameraDependency;
+    std::unique_ptr<PXR_NS::SdfPath[]> debrisPaths;
+    std::unique_ptr<PXR_NS::UsdImagingPrimAdapterSharedPtr[]> debrisAdapters;
+    std::uint64_t debrisPathCount = 0;
+    std::atomic<std::uint64_t> timeState{kInitialTimeState};
+    /// The time code whose values the entry holds, as the bits of its double: written only by the
+    /// evaluating caller, read under the protocol of timeState.
+    std::atomic<std::uint64_t> evaluatedTime{0};
+    /// How many evaluations the entry has run.
+    std::atomic<std::uint64_t> evaluations{0};
+};
+
+/// One slot of the prim cache: an entry address and the role the slot's path plays, in one word.
+/// The word is the address shifted left by 4 with the tag in the low 8 bits; a slot whose tag is
+/// FurRprim owns its entry, every other slot only refers to it.
+class MavoCacheEntryPtr {
+public:
+    enum Role : unsigned {
+        DebrisPrototypeLast = 248,  // tags 0 to 248: debris prototype number tag
+        DebrisInstancer = 249,
+        CameraDependency = 250,
+        IntersectorDependency = 251,
+        SkinningDependency = 252,
+        FurGeoDependency = 253,
+        FurRprim = 254,
+        FurInstancer = 255
+    };
+    static constexpr std::size_t kMaxPrototypes = DebrisPrototypeLast + 1;
+
+    MavoCacheEntryPtr() = default;
+    MavoCacheEntryPtr(MavoCacheEntry* entry, unsigned tag) { reset(entry, tag); }
+    MavoCacheEntryPtr(MavoCacheEntryPtr&& o) noexcept : m_word(o.m_word) { o.m_word = 0; }
+    MavoCacheEntryPtr& operator=(MavoCacheEntryPtr&& o) noexcept;
+    MavoCacheEntryPtr(const MavoCacheEntryPtr&) = delete;
+    MavoCacheEntryPtr& operator=(const MavoCacheEntryPtr&) = delete;
+    ~MavoCacheEntryPtr() { release(); }
+
+    /// Frees the entry pointed at when this slot owns it, then points at `entry` under `tag`.
+    void reset(MavoCacheEntry* entry, unsigned tag);
+    MavoCacheEntry* get() const {
+        return reinterpret_cast<MavoCacheEntry*>((m_word >> 4) & ~std::uint64_t(0xF));
+    }
+    unsigned tag() const { return unsigned(m_word & 0xFF); }
+    explicit operator bool() const { return m_word > 255; }
+    std::uint64_t word() const { return m_word; }
+
+private:
+    void release();
+    std::uint64_t m_word = 0;
+};
+
+/// Every Hydra path the adapter inserted for its fur nodes, each pointing at its fur node's entry.
+class MavoPrimAdapterCache {
+public:
+    using Map = std::unordered_map<PXR_NS::SdfPath, MavoCacheEntryPtr, PXR_NS::SdfPath::Hash>;
+
+    /// The slot of a path, or null when the path is none of this adapter's or has no entry.
+    const MavoCacheEntryPtr* find(const PXR_NS::SdfPath& path) const;
+    /// Points the slot of `path` at `entry` under `tag` (an owning entry found there is freed).
+    void set(const PXR_NS::SdfPath& path, MavoCacheEntry* entry, unsigned tag);
+    void erase(const PXR_NS::SdfPath& path);
+
+    /// Erases the slots of the entry's four dependency placeholders and empties their paths.
+    void clearDependencies(MavoCacheEntry& entry);
+    /// Replaces the entry's debris paths and adapters with the debris instancer and n prototypes.
+    /// Prototypes without a cache path (no adapter) keep their number but get no slot.
+    void updateDebrisDependencies(MavoCacheEntry& entry, const PXR_NS::SdfPath& debrisInstancer,
+                                  const PXR_NS::SdfPath* cachePaths, const PXR_NS::SdfPath* usdPaths,
+                                  const PXR_NS::UsdImagingPrimAdapterSharedPtr* adapters, std::size_t n);
+    /// Erases the slots of the entry's debris paths and frees them.
+    void clearDebris(MavoCacheEntry& entry);
+    /// Erases every slot of the entry; the owning slot last, which frees the entry.
+    void eraseEntry(MavoCacheEntry& entry);
+
+    std::size_t size() const { return m_map.size(); }
+    const Map& slots() const { return m_map; }
+
+private:
+    Map m_map;
+};
+
+#endif
