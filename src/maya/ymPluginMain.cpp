@@ -37,6 +37,8 @@
 #include "tools/clump/YmMavoClumpToolNode.h"
 #include "YmMavoBrushManip.h"
 #include "braid/YmMavoBraidNode.h"
+#include "coil/YmMavoCoilNode.h"
+#include "YmMavoCurveGL.h"
 #include "YmMavoCombManip.h"
 #include "comb/YmMavoCombContext.h"
 #include "comb/YmMavoCombToolCommand.h"
@@ -119,6 +121,7 @@ const DrawOverrideRow kDrawOverrideRows[] = {
     {&gc_deformer_node_classification, ymGCDeformerNodeDrawOverride::creator},
     {&braid_node_classification, ymBraidNodeDrawOverride::creator},
     {&YmMavoStrandSelectNode::drawClassification, ymStrandSelectNodeDrawOverride::creator},
+    {&YmMavoCoilNode::drawClassification, ymCoilNodeDrawOverride::creator},
 };
 
 struct DataRow {
@@ -193,6 +196,8 @@ const std::vector<CommandRow> kCommandRows = {
     {&kExportCommandName, YmMavoExportCmd::Creator, YmMavoExportCmd::GetSyntax, "ymMavoExport", "ymMavoExport"},
 };
 
+const MTypeId kCoilNodeId = YmMavoCoilNode::getTypeId();
+
 const NodeRow kNodeRows[] = {
     {&YmMavoSettingsNode::typeName, &YmMavoSettingsNode::id, YmMavoSettingsNode::creator,
      YmMavoSettingsNode::initialize, MPxNode::kDependNode, nullptr, "YmMavoSettingsNode", "YmMavoSettingsNode"},
@@ -238,6 +243,8 @@ const NodeRow kNodeRows[] = {
     {&YmMavoSelectionManip::typeName, &YmMavoSelectionManip::id, YmMavoSelectionManip::creator,
      YmMavoSelectionManip::initialize, MPxNode::kManipContainer, nullptr, "YmMavoSelectionManip",
      "YmMavoSelectionManip"},
+    {&YmMavoCoilNode::typeName, &kCoilNodeId, YmMavoCoilNode::creator, YmMavoCoilNode::initialize,
+     MPxNode::kLocatorNode, &YmMavoCoilNode::drawClassification, "ymMavoCoilNode", "YmMavoCoilNode"},
 };
 
 struct ContextCommandRow {
@@ -278,7 +285,7 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 13, 11, 12, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 13, 11, 12, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17, 18};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;
@@ -441,6 +448,9 @@ MStatus uninitializePlugin(MObject plugin) {
     const MStatus vertcopy = uninitializePlugin_vertcopy(plugin, fnPlugin);
     try {
         deregisterDrawOverrides();
+        // The curve program of the coil drawing goes with the plug-in, in the context it was made in,
+        // never with a static destructor at exit.
+        YmMavoCurveGL::releaseSharedGL();
         YmMavoFurNode::removePluginCallbacks();
         runMel("condition -delete ymMavoConditionDebug");
         YmMavoSettingsNode::cleanup();
