@@ -13,6 +13,8 @@
 #include <mayasim/Session.h>
 #include <mayasim/Viewport.h>
 
+#include <GL/gl.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -113,6 +115,33 @@ TEST_F(CoilDrawTest, OneBindPerColourAndUploadsOnlyAfterAnEvaluation) {
     EXPECT_EQ(node->totalSolves(), solves);
     ASSERT_TRUE(plugOf(coilObj, "displayCoilCurves").setValue(false));
     EXPECT_EQ(frame(255, 0, 0), 0);
+}
+
+// The legacy viewport's draw, called as Maya's legacy viewport would (the host draws only Viewport 2.0
+// frames): both polyline sets in a normal pass, nothing while OpenGL is in selection mode.
+TEST_F(CoilDrawTest, TheLegacyDrawSkipsTheSelectionPass) {
+    connectThree();
+    M3dView view = M3dView::active3dView();
+    MDagPath path;
+    ASSERT_TRUE(MDagPath::getAPathTo(coilObj, path));
+    {
+        mayasim::GLCallRecording recording;
+        node->draw(view, path, M3dView::kFlatShaded, M3dView::kDormant);
+        const mayasim::GLCalls calls = recording.calls();
+        EXPECT_EQ(calls.draws, 6);
+        EXPECT_EQ(count(calls, "glUseProgram"), 4);
+        EXPECT_EQ(count(calls, "glBufferSubData"), 6);
+    }
+    GLuint names[64];
+    glSelectBuffer(64, names);
+    glRenderMode(GL_SELECT);
+    {
+        mayasim::GLCallRecording recording;
+        node->draw(view, path, M3dView::kFlatShaded, M3dView::kDormant);
+        EXPECT_EQ(recording.calls().draws, 0);
+        EXPECT_EQ(count(recording.calls(), "glUseProgram"), 0);
+    }
+    glRenderMode(GL_RENDER);
 }
 
 TEST_F(CoilDrawTest, ANodeWithoutInputsDrawsNothing) {
