@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at + kRecord <= size; at += kRecord) {
         YCoilPropertyChild c;
         const unsigned selector = data[at] % 16;
-        c.name = selector < kCoilPropertyCount ? kCoilPropertyNames[selector] : kOtherNames[selector - kCoilPropertyCount];
+        c.name = selector < kCoilPropertyCount ? kCoilPropertyNames[selector]
+                                               : kOtherNames[selector - kCoilPropertyCount];
         c.kind = YCoilPropertyChild::Kind(data[at + 1] % 3);
         c.hostType = data[at + 1];
         std::memcpy(&c.value, data + at + 2, sizeof(double));

@@ -32,8 +32,9 @@ void check(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-const MFnNumericData::Type kTypes[] = {MFnNumericData::kDouble, MFnNumericData::kInt, MFnNumericData::kFloat,
-                                       MFnNumericData::kBoolean, MFnNumericData::kShort, MFnNumericData::kLong};
+const MFnNumericData::Type kTypes[] = {MFnNumericData::kDouble, MFnNumericData::kInt,
+                                       MFnNumericData::kFloat,  MFnNumericData::kBoolean,
+                                       MFnNumericData::kShort,  MFnNumericData::kLong};
 const char* const kOtherNames[] = {"Curliness", "Frizz", "seed", "NumSamples2"};
 
 class Reader {
@@ -70,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 4096) return 0;
     fuzzquiet::once();
     static mayasim::Session* session = new mayasim::Session();
-    static const bool registered =
-        mayasim::registerNode(YmMavoCoilNode::typeName, YmMavoCoilNode::getTypeId(), YmMavoCoilNode::creator,
-                              YmMavoCoilNode::initialize, MPxNode::kLocatorNode, &YmMavoCoilNode::drawClassification);
+    static const bool registered = mayasim::registerNode(
+        YmMavoCoilNode::typeName, YmMavoCoilNode::getTypeId(), YmMavoCoilNode::creator,
+        YmMavoCoilNode::initialize, MPxNode::kLocatorNode, &YmMavoCoilNode::drawClassification);
     check(registered);
     session->resetScene();
     const MObject node = mayasim::createNode(YmMavoCoilNode::typeName, "coilShape");
@@ -87,8 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const MObject attr = compound.create("CoilProperties", "");
         for (unsigned c = 0; c < children; ++c) {
             const unsigned selector = in.byte() % 16;
-            const std::string name = selector < kCoilPropertyCount ? kCoilPropertyNames[selector]
-                                                                   : kOtherNames[selector - kCoilPropertyCount];
+            const std::string name = selector < kCoilPropertyCount
+                                         ? kCoilPropertyNames[selector]
+                                         : kOtherNames[selector - kCoilPropertyCount];
             const MFnNumericData::Type type = kTypes[in.byte() % std::size(kTypes)];
             double value = in.number();
             // Only a value the type can hold is a value a scene can give it.

@@ -11,25 +11,18 @@
 
 #include "YmMavoCoilNode.h"
 #include "YmMavoCoilProps.h"
+#include "mavotest/CurveNodeTests.h"
 
 namespace coiltest {
 
 /// A cubic of four CVs evenly from a to b under a new transform; returns the curve shape.
 inline MObject makeCubic(const MPoint& a, const MPoint& b) {
-    MPointArray cvs;
-    for (int i = 0; i < 4; ++i) cvs.append(a + (b - a) * (i / 3.0));
-    MDoubleArray knots;
-    for (double k : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}) knots.append(k);
-    MFnNurbsCurve fn;
-    MStatus status;
-    fn.create(cvs, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &status);
-    EXPECT_TRUE(status);
-    return fn.object();
+    return mavotest::makeCubic(a, b);
 }
 
 inline bool registerCoilNode() {
-    return mayasim::registerNode(YmMavoCoilNode::typeName, YmMavoCoilNode::getTypeId(), YmMavoCoilNode::creator,
-                                 YmMavoCoilNode::initialize, MPxNode::kLocatorNode,
+    return mayasim::registerNode(YmMavoCoilNode::typeName, YmMavoCoilNode::getTypeId(),
+                                 YmMavoCoilNode::creator, YmMavoCoilNode::initialize, MPxNode::kLocatorNode,
                                  &YmMavoCoilNode::drawClassification);
 }
 
@@ -41,9 +34,13 @@ inline MStatus connect(const MObject& curve, const MObject& node, unsigned index
     return mod.doIt();
 }
 
-inline MPlug plugOf(const MObject& node, const char* name) { return MFnDependencyNode(node).findPlug(name, true); }
+inline MPlug plugOf(const MObject& node, const char* name) {
+    return MFnDependencyNode(node).findPlug(name, true);
+}
 
 /// Reads update, which evaluates every pending coil.
-inline void evaluate(const MObject& node) { plugOf(node, "update").asBool(); }
+inline void evaluate(const MObject& node) {
+    plugOf(node, "update").asBool();
+}
 
 }  // namespace coiltest

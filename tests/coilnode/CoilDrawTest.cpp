@@ -2,6 +2,7 @@
 // call recorder: the curve program is bound once per colour whatever the number of curves, polylines are
 // uploaded only after an evaluation and only for the curves it re-solved, and the switches hide what
 // they name.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <maya/M3dView.h>
 #include <maya/MDagPath.h>
@@ -13,13 +14,12 @@
 #include <mayasim/Session.h>
 #include <mayasim/Viewport.h>
 
-#include <GL/gl.h>
-
 #include <cstdlib>
 #include <string>
 
 #include "CoilCurves.h"
 #include "YmMavoCurveGL.h"
+#include "mavotest/CurveNodeTests.h"
 
 namespace {
 
@@ -34,15 +34,16 @@ protected:
         std::string error;
         if (!mayasim::makeGLContextCurrent(16, 16, &error)) GTEST_FAIL() << error;
         ASSERT_TRUE(coiltest::registerCoilNode());
-        ASSERT_TRUE(MHWRender::MDrawRegistry::registerDrawOverrideCreator(YmMavoCoilNode::drawClassification,
-                                                                          kRegistrant, ymCoilNodeDrawOverride::creator));
+        ASSERT_TRUE(MHWRender::MDrawRegistry::registerDrawOverrideCreator(
+            YmMavoCoilNode::drawClassification, kRegistrant, ymCoilNodeDrawOverride::creator));
         coilObj = mayasim::createNode(YmMavoCoilNode::typeName, "coilShape");
         node = YmMavoCoilNode::coilNode(coilObj);
         ASSERT_NE(node, nullptr);
         M3dView::active3dView().getCamera(camera);
     }
     void TearDown() override {
-        MHWRender::MDrawRegistry::deregisterDrawOverrideCreator(YmMavoCoilNode::drawClassification, kRegistrant);
+        MHWRender::MDrawRegistry::deregisterDrawOverrideCreator(YmMavoCoilNode::drawClassification,
+                                                                kRegistrant);
         YmMavoCurveGL::releaseSharedGL();
     }
 
@@ -54,20 +55,7 @@ protected:
         }
     }
 
-    // One frame; returns the pixels within 4 levels of the colour.
-    int frame(int r, int g, int b) {
-        MHWRender::MRenderer::setGeometryDrawDirty(coilObj);
-        mayasim::FrameOptions options;
-        mayasim::Image image;
-        EXPECT_TRUE(mayasim::renderFrame(camera, options, image));
-        int n = 0;
-        for (int y = 0; y < options.height; ++y)
-            for (int x = 0; x < options.width; ++x) {
-                const auto c = image.pixel(x, y);
-                if (std::abs(c[0] - r) <= 4 && std::abs(c[1] - g) <= 4 && std::abs(c[2] - b) <= 4) ++n;
-            }
-        return n;
-    }
+    int frame(int r, int g, int b) { return mavotest::framePixelsOf(coilObj, camera, r, g, b); }
 
     static int count(const mayasim::GLCalls& calls, const char* name) {
         const auto found = calls.byName.find(name);

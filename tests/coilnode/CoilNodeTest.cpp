@@ -4,21 +4,24 @@
 #include <gtest/gtest.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDoubleArray.h>
-#include <maya/MFnDependencyNode.h>
 #include <maya/MFnCompoundAttribute.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnTransform.h>
 #include <maya/MPlug.h>
 #include <maya/MPointArray.h>
+#include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "CoilCurves.h"
 #include "YCoilCurve.h"
+#include "mavotest/MessageCapture.h"
 
 namespace {
 
@@ -50,7 +53,8 @@ protected:
     MObject feedOutput(unsigned index) {
         const MObject shape = coiltest::makeCubic(MPoint(0, 0, 0), MPoint(1, 0, 0));
         MDGModifier mod;
-        EXPECT_TRUE(mod.connect(plugOf(coilObj, "outCurves").elementByLogicalIndex(index), plugOf(shape, "create")));
+        EXPECT_TRUE(
+            mod.connect(plugOf(coilObj, "outCurves").elementByLogicalIndex(index), plugOf(shape, "create")));
         EXPECT_TRUE(mod.doIt());
         return shape;
     }
@@ -134,6 +138,20 @@ TEST_F(CoilNodeTest, FreeIndicesSkipConnectedOnesAndACurveAlreadyFeedingAPlugIsR
     EXPECT_NE(node->cachedCoil(2), nullptr);
 }
 
+// A scene's index far beyond any real number of curves would make billions of cache slots: that input
+// is left out with a warning, the others are coiled.
+TEST_F(CoilNodeTest, AnInputAtAHugeIndexIsLeftOut) {
+    const MObject a = coiltest::makeCubic(MPoint(0, 0, 0), MPoint(5, 0, 0));
+    const MObject b = coiltest::makeCubic(MPoint(0, 1, 0), MPoint(5, 1, 0));
+    mavotest::MessageCapture messages;
+    ASSERT_TRUE(coiltest::connect(a, coilObj, 0));
+    ASSERT_TRUE(coiltest::connect(b, coilObj, 100000u));
+    coiltest::evaluate(coilObj);
+    EXPECT_EQ(node->cacheSlots(), 1u);
+    EXPECT_NE(node->cachedCoil(0), nullptr);
+    EXPECT_NE(messages.warnings().find("Inputs at indices from 65536 on are left out"), std::string::npos);
+}
+
 TEST_F(CoilNodeTest, AChangeReSolvesOnlyTheCurvesItConcerns) {
     connectThree();
     coiltest::evaluate(coilObj);
@@ -150,7 +168,8 @@ TEST_F(CoilNodeTest, AChangeReSolvesOnlyTheCurvesItConcerns) {
     EXPECT_NE(node->cachedCoil(1)->coilVertices, before);
 
     // Moving a curve re-reads and re-solves that curve alone.
-    ASSERT_TRUE(MFnTransform(MFnDagNode(curves[2]).parent(0)).setTranslation(MVector(0, 2, 0), MSpace::kTransform));
+    ASSERT_TRUE(
+        MFnTransform(MFnDagNode(curves[2]).parent(0)).setTranslation(MVector(0, 2, 0), MSpace::kTransform));
     coiltest::evaluate(coilObj);
     EXPECT_EQ(node->solveCount(2), 2u);
     EXPECT_NEAR(node->cachedCoil(2)->centerline[0].y, 2.0, 1e-9);
@@ -272,14 +291,15 @@ TEST_F(CoilNodeTest, DirtyPlugsMapToTheirCurveAndKind) {
     EXPECT_TRUE(props().checkDirtyPlug(index, kind, element.child(3)));
     EXPECT_EQ(index, 1u);
     EXPECT_EQ(kind, 2u);
-    EXPECT_TRUE(props().checkDirtyPlug(index, kind, plugOf(coilObj, "CoilScalingSamples").elementByLogicalIndex(0)));
+    EXPECT_TRUE(
+        props().checkDirtyPlug(index, kind, plugOf(coilObj, "CoilScalingSamples").elementByLogicalIndex(0)));
     EXPECT_EQ(index, 0u);
     EXPECT_EQ(kind, 4u);
 }
 
-const char* const kExported[] = {"rootFrame_t",       "rootFrame_m1", "rootFrame_m2",
-                                 "linearDensity",     "bendingStiffness", "twistingStiffness",
-                                 "materialAngle",     "naturalCurvature", "naturalTwisting"};
+const char* const kExported[] = {"rootFrame_t",   "rootFrame_m1",     "rootFrame_m2",
+                                 "linearDensity", "bendingStiffness", "twistingStiffness",
+                                 "materialAngle", "naturalCurvature", "naturalTwisting"};
 
 TEST_F(CoilNodeTest, TheExportWritesNineAttributesThatOneUndoRemoves) {
     connectThree();
@@ -340,13 +360,47 @@ TEST_F(CoilNodeTest, UserSamplesSwitchCurvatureToPerVertexArraysAndBack) {
     const MDoubleArray curvature = MFnDoubleArrayData(data).array();
     ASSERT_EQ(curvature.length(), node->cachedCoil(0)->coilVertices.size());
     const double p = 1.0 / 6.283185307179586;
-    for (unsigned j = 0; j < curvature.length(); ++j) ASSERT_NEAR(curvature[j], 1.0 / (1.0 + p * p), 1e-12) << j;
+    for (unsigned j = 0; j < curvature.length(); ++j)
+        ASSERT_NEAR(curvature[j], 1.0 / (1.0 + p * p), 1e-12) << j;
     // Without samples again: scalars in place of the arrays.
     ASSERT_TRUE(samples.setValue(fn.create(MDoubleArray())));
     ASSERT_TRUE(node->dumpAllCoilAttributes(nullptr));
     MStatus status;
     EXPECT_NEAR(fa.findPlug("naturalTwisting", true).asDouble(&status), p / (1.0 + p * p), 1e-12);
     EXPECT_TRUE(status);
+}
+
+// A destination whose own attribute blocks the vector's children: the MEL fails, which is reported and
+// ends the export as failed; the modifier's undo takes back what it wrote.
+TEST_F(CoilNodeTest, AFailingExportCommandIsReportedAndFailsTheExport) {
+    connectThree();
+    const MObject a = feedOutput(0);
+    MFnNumericAttribute n;
+    MFnDependencyNode fa(a);
+    ASSERT_TRUE(fa.addAttribute(n.create("rootFrame_tX", "", MFnNumericData::kDouble, 0.0)));
+    MDGModifier mod;
+    mavotest::MessageCapture messages;
+    EXPECT_FALSE(node->dumpAllCoilAttributes(&mod));
+    EXPECT_NE(messages.errors().find("YmMavoCoilNode::dumpAllCoilAttributes() - Writing rootFrame_t on"),
+              std::string::npos);
+    EXPECT_FALSE(fa.hasAttribute("linearDensity"));
+    mod.undoIt();
+    EXPECT_FALSE(fa.hasAttribute("rootFrame_t"));
+    EXPECT_TRUE(fa.hasAttribute("rootFrame_tX"));
+}
+
+// A second export replaces the vectors and keeps the scalar attributes, changing only their values.
+TEST_F(CoilNodeTest, ASecondExportReusesTheScalarAttributes) {
+    connectThree();
+    const MObject a = feedOutput(0);
+    ASSERT_TRUE(node->dumpAllCoilAttributes(nullptr));
+    MFnDependencyNode fa(a);
+    const MObject before = fa.attribute("linearDensity");
+    ASSERT_TRUE(MFnDependencyNode(curves[0]).findPlug("LinearMassDensity", true).setValue(0.5));
+    ASSERT_TRUE(node->dumpAllCoilAttributes(nullptr));
+    EXPECT_TRUE(fa.attribute("linearDensity") == before);
+    EXPECT_DOUBLE_EQ(fa.findPlug("linearDensity", true).asDouble(), 50.0);
+    EXPECT_EQ(fa.findPlug("rootFrame_m2", true).numChildren(), 3u);
 }
 
 }  // namespace

@@ -16,32 +16,22 @@
 #include <string>
 #include <vector>
 
+#include "MelSceneHelpers.h"
 #include "mavotest/TempDir.h"
 
 namespace {
 
 const std::string kModule = MAVO_MODULE_DIR;
 
-MObject nodeNamed(const char* name) {
-    MSelectionList list;
-    EXPECT_TRUE(list.add(name)) << name;
-    MObject obj;
-    list.getDependNode(0, obj);
-    return obj;
-}
-
-std::string errors() {
-    std::string out;
-    for (const std::string& e : mayasim::messageTexts(mayasim::MessageKind::Error)) out += e + "\n";
-    return out;
-}
+using meltest::errors;
+using meltest::nodeNamed;
 
 // The coil settings a curve keeps, as MEL adds them.
 std::string coilSettings(const std::string& shape, double radius) {
     std::string mel = "addAttr -ln CoilProperties -at compound -nc 12 " + shape + ";";
-    const char* doubles[] = {"NaturalRadius",      "NaturalPitch",  "LinearMassDensity", "BendingStiffness",
-                             "TwistingStiffness",  "RootPhase",     "RootBlendingLength", "Heterogeneity",
-                             "PerversionDensity"};
+    const char* doubles[] = {"NaturalRadius",      "NaturalPitch",      "LinearMassDensity",
+                             "BendingStiffness",   "TwistingStiffness", "RootPhase",
+                             "RootBlendingLength", "Heterogeneity",     "PerversionDensity"};
     const double values[] = {radius, 1.5, 0.065, 8.0, 4.0, 0.25, 0.0, 0.5, 0.0};
     for (int k = 0; k < 9; ++k)
         mel += "addAttr -ln " + std::string(doubles[k]) + " -at double -dv " + std::to_string(values[k]) +
@@ -71,12 +61,14 @@ TEST(CoilNodePlugin, CoilsFromMelCurvesSurviveAMayaAsciiRoundTrip) {
         overrides += o.classification == "drawdb/geometry/ymFurCoilNode" && o.registrant == "jentra";
     EXPECT_EQ(overrides, 1);
 
-    std::string mel = "createNode transform -n ymMavoCoil; createNode ymMavoCoilNode -n coilShape -p ymMavoCoil;";
+    std::string mel =
+        "createNode transform -n ymMavoCoil; createNode ymMavoCoilNode -n coilShape -p ymMavoCoil;";
     for (int k = 0; k < 3; ++k) {
         const std::string c = "c" + std::to_string(k), s = c + "Shape", o = "out" + std::to_string(k);
         const std::string z = std::to_string(3 * k);
         mel += "createNode transform -n " + c + "; createNode nurbsCurve -n " + s + " -p " + c + ";";
-        mel += "curve -r -d 3 -p 0 0 " + z + " -p 3 1 " + z + " -p 7 -1 " + z + " -p 10 0 " + z + " " + s + ";";
+        mel +=
+            "curve -r -d 3 -p 0 0 " + z + " -p 3 1 " + z + " -p 7 -1 " + z + " -p 10 0 " + z + " " + s + ";";
         mel += coilSettings(s, 0.5 + 0.25 * k);
         const std::string i = "[" + std::to_string(k) + "]";
         mel += "connectAttr " + s + ".worldSpace[0] coilShape.inCurve" + i + ";";
@@ -86,11 +78,12 @@ TEST(CoilNodePlugin, CoilsFromMelCurvesSurviveAMayaAsciiRoundTrip) {
         mel += "connectAttr coilShape.outCurves" + i + " " + o + "Shape.create;";
     }
     // A braid node on the first curve in the same scene.
-    mel += "createNode transform -n ymMavoBraid; createNode ymMavoBraidNode -n braidShape -p ymMavoBraid;"
-           "connectAttr c0Shape.worldSpace[0] braidShape.inCurve;"
-           "createNode transform -n path1; createNode nurbsCurve -n path1Shape -p path1;"
-           "connectAttr braidShape.outPath1 path1Shape.create;"
-           "setAttr coilShape.relaxCenterLine 0; setAttr coilShape.maxNumIterations 30;";
+    mel +=
+        "createNode transform -n ymMavoBraid; createNode ymMavoBraidNode -n braidShape -p ymMavoBraid;"
+        "connectAttr c0Shape.worldSpace[0] braidShape.inCurve;"
+        "createNode transform -n path1; createNode nurbsCurve -n path1Shape -p path1;"
+        "connectAttr braidShape.outPath1 path1Shape.create;"
+        "setAttr coilShape.relaxCenterLine 0; setAttr coilShape.maxNumIterations 30;";
     ASSERT_TRUE(mayasim::executeMel(mel.c_str(), false)) << errors();
 
     std::vector<std::vector<MPoint>> saved;
@@ -117,7 +110,8 @@ TEST(CoilNodePlugin, CoilsFromMelCurvesSurviveAMayaAsciiRoundTrip) {
     for (int k = 0; k < 3; ++k) {
         const std::vector<MPoint> opened = cvsOf(outs[k]);
         ASSERT_EQ(opened.size(), saved[k].size()) << outs[k];
-        for (std::size_t i = 0; i < opened.size(); ++i) ASSERT_LT(opened[i].distanceTo(saved[k][i]), 1e-9) << i;
+        for (std::size_t i = 0; i < opened.size(); ++i)
+            ASSERT_LT(opened[i].distanceTo(saved[k][i]), 1e-9) << i;
     }
     const std::vector<MPoint> reopenedPath = cvsOf("path1Shape");
     ASSERT_EQ(reopenedPath.size(), path.size());

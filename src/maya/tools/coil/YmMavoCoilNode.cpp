@@ -2,6 +2,7 @@
 // the coils' physical quantities and its drawing.
 #include "YmMavoCoilNode.h"
 
+#include <GL/gl.h>
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDagPath.h>
@@ -23,13 +24,13 @@
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "YCoilCurve.h"
@@ -62,7 +63,8 @@ const MString YmMavoCoilNode::typeName("ymMavoCoilNode");
 const MString YmMavoCoilNode::drawClassification("drawdb/geometry/ymFurCoilNode");
 
 MObject YmMavoCoilNode::oa_outCurves, YmMavoCoilNode::ia_update, YmMavoCoilNode::ia_relaxCenterLine,
-    YmMavoCoilNode::ia_displayCoilCurves, YmMavoCoilNode::ia_displayCenterLines, YmMavoCoilNode::ia_maxNumIterations;
+    YmMavoCoilNode::ia_displayCoilCurves, YmMavoCoilNode::ia_displayCenterLines,
+    YmMavoCoilNode::ia_maxNumIterations;
 
 struct SingleCoilCurve {
     YCoilCurve coil;
@@ -82,7 +84,12 @@ struct YmMavoCoilNode::Internals {
     bool evaluated = false;
     unsigned totalSolves = 0;
 
+    // The cache keeps one slot per logical index up to the highest; an index from a scene far beyond any
+    // real count of curves would make billions of slots, so such an input is left out.
+    static constexpr std::size_t kMaxInputs = 1u << 16;
+
     SingleCoilCurve* findOrCreateCoilCurve(std::size_t index) {
+        if (index >= kMaxInputs) return nullptr;
         if (curves.size() <= index) curves.resize(index + 1);
         if (!curves[index]) {
             curves[index] = std::make_unique<SingleCoilCurve>();
@@ -93,6 +100,7 @@ struct YmMavoCoilNode::Internals {
 
     SingleCoilCurve* dirtySingleCurve(std::size_t index, unsigned bits) {
         SingleCoilCurve* c = findOrCreateCoilCurve(index);
+        if (!c) return nullptr;
         c->dirtyFlags |= bits;
         dirtyFlags |= bits;
         return c;
@@ -130,11 +138,19 @@ struct YmMavoCoilNode::Internals {
 };
 
 YmMavoCoilNode::YmMavoCoilNode() : m(std::make_unique<Internals>()) {}
-YmMavoCoilNode::~YmMavoCoilNode() { m->clearGL(); }
+YmMavoCoilNode::~YmMavoCoilNode() {
+    m->clearGL();
+}
 
-void* YmMavoCoilNode::creator() { return new YmMavoCoilNode; }
-MTypeId YmMavoCoilNode::getTypeId() { return MTypeId(0x12CF, 0x8A); }
-const CoilPropsAttr& YmMavoCoilNode::GetCoilPropsAttr() { return coilProps(); }
+void* YmMavoCoilNode::creator() {
+    return new YmMavoCoilNode;
+}
+MTypeId YmMavoCoilNode::getTypeId() {
+    return MTypeId(0x12CF, 0x8A);
+}
+const CoilPropsAttr& YmMavoCoilNode::GetCoilPropsAttr() {
+    return coilProps();
+}
 
 YmMavoCoilNode* YmMavoCoilNode::coilNode(const MObject& obj) {
     MStatus status;
@@ -146,11 +162,15 @@ YmMavoCoilNode* YmMavoCoilNode::coilNode(const MObject& obj) {
 const YCoilCurve* YmMavoCoilNode::cachedCoil(unsigned index) const {
     return index < m->curves.size() && m->curves[index] ? &m->curves[index]->coil : nullptr;
 }
-unsigned YmMavoCoilNode::cacheSlots() const { return unsigned(m->curves.size()); }
+unsigned YmMavoCoilNode::cacheSlots() const {
+    return unsigned(m->curves.size());
+}
 unsigned YmMavoCoilNode::solveCount(unsigned index) const {
     return index < m->curves.size() && m->curves[index] ? m->curves[index]->solves : 0;
 }
-unsigned YmMavoCoilNode::totalSolves() const { return m->totalSolves; }
+unsigned YmMavoCoilNode::totalSolves() const {
+    return m->totalSolves;
+}
 
 MStatus YmMavoCoilNode::initialize() {
     MStatus status;
@@ -178,9 +198,11 @@ MStatus YmMavoCoilNode::initialize() {
     if (!(status = flag(ia_update, "update", MFnNumericData::kBoolean, 0.0, false, true))) return status;
     if (!(status = flag(ia_relaxCenterLine, "relaxCenterLine", MFnNumericData::kBoolean, 0.0, true, false)))
         return status;
-    if (!(status = flag(ia_displayCoilCurves, "displayCoilCurves", MFnNumericData::kBoolean, 1.0, true, false)))
+    if (!(status =
+              flag(ia_displayCoilCurves, "displayCoilCurves", MFnNumericData::kBoolean, 1.0, true, false)))
         return status;
-    if (!(status = flag(ia_displayCenterLines, "displayCenterLines", MFnNumericData::kBoolean, 1.0, true, false)))
+    if (!(status =
+              flag(ia_displayCenterLines, "displayCenterLines", MFnNumericData::kBoolean, 1.0, true, false)))
         return status;
     if (!(status = flag(ia_maxNumIterations, "maxNumIterations", MFnNumericData::kInt, 50.0, true, false)))
         return status;
@@ -212,8 +234,9 @@ MStatus YmMavoCoilNode::setDependentsDirty(const MPlug& plug, MPlugArray& affect
     const CoilPropsAttr& props = coilProps();
     if (!plug.isElement() && !plug.isChild() &&
         (attr == props.inCurve() || attr == props.properties() || attr == props.scalingSamples())) {
-        m->dirtyFlags |= attr == props.inCurve() ? CurveChanged : attr == props.properties() ? PropertiesChanged
-                                                                                              : SamplesChanged;
+        m->dirtyFlags |= attr == props.inCurve()      ? CurveChanged
+                         : attr == props.properties() ? PropertiesChanged
+                                                      : SamplesChanged;
         affected.append(MPlug(self, oa_outCurves));
         affected.append(MPlug(self, ia_update));
         return MStatus::kSuccess;
@@ -234,6 +257,11 @@ void YmMavoCoilNode::Internals::updateInputCurves(MDataBlock& block) {
         if (index >= 0) present.push_back(unsigned(index));
     }
     std::sort(present.begin(), present.end());
+    if (!present.empty() && present.back() >= kMaxInputs) {
+        yMavoMsg << yMavoWarn << "YmMavoCoilNode::compute() - Inputs at indices from " << kMaxInputs
+                 << " on are left out" << std::endl;
+        while (!present.empty() && present.back() >= kMaxInputs) present.pop_back();
+    }
     std::size_t next = 0;
     const std::size_t slots = std::max<std::size_t>(curves.size(), present.empty() ? 0 : present.back() + 1);
     for (std::size_t i = 0; i < slots; ++i) {
@@ -253,7 +281,8 @@ void YmMavoCoilNode::Internals::updateInputCurves(MDataBlock& block) {
             free(i);
             continue;
         }
-        if ((bits & SamplesChanged) && !props.getCoilScalingSamples(c->coil.scalingSamples, block, unsigned(i))) {
+        if ((bits & SamplesChanged) &&
+            !props.getCoilScalingSamples(c->coil.scalingSamples, block, unsigned(i))) {
             c->coil.scalingSamples.scales.clear();
             c->coil.scalingSamples.params.clear();
         }
@@ -270,8 +299,8 @@ void YmMavoCoilNode::Internals::updateSampledCoilCurves() {
         if (!c || !(c->dirtyFlags & NeedsSolve)) continue;
         std::string why;
         if (!yCoilSolveCurve(c->coil, relaxCenterLine, why))
-            yMavoMsg << yMavoWarn << "YmMavoCoilNode::compute() - The coil of input " << i << " gets no curve: " << why
-                     << std::endl;
+            yMavoMsg << yMavoWarn << "YmMavoCoilNode::compute() - The coil of input " << i
+                     << " gets no curve: " << why << std::endl;
         ++c->solves;
         ++totalSolves;
         c->dirtyFlags = (c->dirtyFlags & ~unsigned(NeedsSolve)) | NeedsUpload;
@@ -355,7 +384,8 @@ void YmMavoCoilNode::checkAndUpdateCoilCurves() {
     m->updateGL();
 }
 
-void YmMavoCoilNode::Internals::drawGL(const MMatrix& view, const MMatrix& projection, size_t width, size_t height) {
+void YmMavoCoilNode::Internals::drawGL(const MMatrix& view, const MMatrix& projection, size_t width,
+                                       size_t height) {
     const MMatrix vp = view * projection;
     float M[16];
     for (int r = 0; r < 4; ++r)
@@ -433,7 +463,9 @@ void ymCoilNodeDrawOverride::draw(const MHWRender::MDrawContext& context, const 
 namespace {
 
 // Runs the queued step at once, so that each step sees the one before and one undo takes all back.
-MStatus runStep(MDGModifier* modifier) { return modifier ? modifier->doIt() : MStatus(MStatus::kSuccess); }
+MStatus runStep(MDGModifier* modifier) {
+    return modifier ? modifier->doIt() : MStatus(MStatus::kSuccess);
+}
 
 bool isDoubleAttr(const MObject& attr) {
     MStatus status;
@@ -448,7 +480,8 @@ bool isDoubleArrayAttr(const MObject& attr) {
 }
 
 // The plug `name` of the node, of the kind wanted: one of another kind goes, a missing one is made.
-MStatus attributePlug(MPlug& plug, const MObject& target, const char* name, bool array, MDGModifier* modifier) {
+MStatus attributePlug(MPlug& plug, const MObject& target, const char* name, bool array,
+                      MDGModifier* modifier) {
     MStatus status;
     MFnDependencyNode fn(target, &status);
     if (!status) return status;
@@ -458,7 +491,8 @@ MStatus attributePlug(MPlug& plug, const MObject& target, const char* name, bool
             plug = found;
             return MStatus::kSuccess;
         }
-        status = modifier ? modifier->removeAttribute(target, found.attribute()) : fn.removeAttribute(found.attribute());
+        status = modifier ? modifier->removeAttribute(target, found.attribute())
+                          : fn.removeAttribute(found.attribute());
         if (status) status = runStep(modifier);
         if (!status) return status;
     }
@@ -516,7 +550,8 @@ MString number(double v) {
 }  // namespace
 
 /// Re-creates the double3 attribute `name` of `target` by MEL and sets it to `value`.
-MStatus UpdateVectorAttribute(MObject target, const char* name, const Yvec3<double>& value, MDGModifier* modifier) {
+MStatus UpdateVectorAttribute(MObject target, const char* name, const Yvec3<double>& value,
+                              MDGModifier* modifier) {
     MStatus status;
     MFnDagNode dag(target, &status);
     if (!status) return status;
@@ -526,10 +561,11 @@ MStatus UpdateVectorAttribute(MObject target, const char* name, const Yvec3<doub
     const MString select =
         select0 + (MFnDependencyNode(target).hasAttribute(name) ? "deleteAttr -at " + n : MString()) + ";";
     MString add0 = "addAttr -ln " + n + " -at double3;";
-    for (const char* letter : {"X", "Y", "Z"}) add0 += "addAttr -ln " + n + letter + " -at double -parent " + n + ";";
+    for (const char* letter : {"X", "Y", "Z"})
+        add0 += "addAttr -ln " + n + letter + " -at double -parent " + n + ";";
     const MString add = add0;
-    const MString set = "setAttr \"" + path + "." + n + "\" -type double3 " + number(value.x) + " " + number(value.y) +
-                        " " + number(value.z);
+    const MString set = "setAttr \"" + path + "." + n + "\" -type double3 " + number(value.x) + " " +
+                        number(value.y) + " " + number(value.z);
     if (modifier) {
         for (const MString* command : {&select, &add, &set})
             if (!(status = modifier->commandToExecute(*command))) return status;
@@ -544,13 +580,14 @@ MStatus YmMavoCoilNode::Internals::dumpCoilAttrToOutputCurves(MObject node, MDGM
     // Reading update evaluates the node, so every cached coil is current.
     MPlug(node, ia_update).asBool();
     const MPlug outputs(node, oa_outCurves);
-    MStatus result(MStatus::kSuccess);
-    auto check = [&](const MStatus& status, const char* what, const MObject& target) {
-        if (status) return;
+    // The first failing step is reported and ends the export: a modifier whose step failed is left as
+    // it is, for the caller's undo to take back what it did.
+    auto failed = [&](const MStatus& status, const char* what, const MObject& target) {
+        if (status) return false;
         MStatus(status).pAPIerror(kThisFile, __LINE__);
         yMavoMsg << yMavoError << "YmMavoCoilNode::dumpAllCoilAttributes() - Writing " << what << " on "
                  << MFnDependencyNode(target).name().asChar() << " failed" << std::endl;
-        result = MStatus::kFailure;
+        return true;
     };
     for (unsigned e = 0; e < outputs.numElements(); ++e) {
         const MPlug element = outputs.elementByPhysicalIndex(e);
@@ -562,8 +599,14 @@ MStatus YmMavoCoilNode::Internals::dumpCoilAttrToOutputCurves(MObject node, MDGM
         const YDiscreteCoils::CoilProperties& q = c.properties;
         const double r = q.NaturalRadius, p = q.NaturalPitch / kTwoPi;
         // A helix of no size has no natural curvature or twist (rather than 0/0 on the curves).
-        auto curvature = [](double R, double P) { const double D = R * R + P * P; return D > 0 ? R / D : 0.0; };
-        auto twist = [](double R, double P) { const double D = R * R + P * P; return D > 0 ? P / D : 0.0; };
+        auto curvature = [](double R, double P) {
+            const double D = R * R + P * P;
+            return D > 0 ? R / D : 0.0;
+        };
+        auto twist = [](double R, double P) {
+            const double D = R * R + P * P;
+            return D > 0 ? P / D : 0.0;
+        };
         const YDiscreteCoils::PropScaleSamples& user = c.scalingSamples;
         const bool perVertex = std::min(user.scales.size(), user.params.size()) > 0;
         std::vector<double> curvatures, twists;
@@ -589,25 +632,42 @@ MStatus YmMavoCoilNode::Internals::dumpCoilAttrToOutputCurves(MObject node, MDGM
         }
         for (unsigned d = 0; d < fed.length(); ++d) {
             const MObject target = fed[d].node();
-            check(UpdateVectorAttribute(target, "rootFrame_t", c.rootFrame[0], modifier), "rootFrame_t", target);
-            check(UpdateVectorAttribute(target, "rootFrame_m1", c.rootFrame[1], modifier), "rootFrame_m1", target);
-            check(UpdateVectorAttribute(target, "rootFrame_m2", c.rootFrame[2], modifier), "rootFrame_m2", target);
-            check(writeDouble(target, "linearDensity", 100.0 * q.LinearMassDensity, modifier), "linearDensity", target);
-            check(writeDouble(target, "bendingStiffness", 1e-5 * q.BendingStiffness, modifier), "bendingStiffness",
-                  target);
-            check(writeDouble(target, "twistingStiffness", 1e-5 * q.TwistingStiffness, modifier), "twistingStiffness",
-                  target);
-            check(writeDoubleArray(target, "materialAngle", c.materialAngles, modifier), "materialAngle", target);
-            if (perVertex) {
-                check(writeDoubleArray(target, "naturalCurvature", curvatures, modifier), "naturalCurvature", target);
-                check(writeDoubleArray(target, "naturalTwisting", twists, modifier), "naturalTwisting", target);
-            } else {
-                check(writeDouble(target, "naturalCurvature", curvature(r, p), modifier), "naturalCurvature", target);
-                check(writeDouble(target, "naturalTwisting", twist(r, p), modifier), "naturalTwisting", target);
-            }
+            using Step = std::pair<const char*, std::function<MStatus()>>;
+            const Step steps[] = {
+                {"rootFrame_t",
+                 [&] { return UpdateVectorAttribute(target, "rootFrame_t", c.rootFrame[0], modifier); }},
+                {"rootFrame_m1",
+                 [&] { return UpdateVectorAttribute(target, "rootFrame_m1", c.rootFrame[1], modifier); }},
+                {"rootFrame_m2",
+                 [&] { return UpdateVectorAttribute(target, "rootFrame_m2", c.rootFrame[2], modifier); }},
+                {"linearDensity",
+                 [&] { return writeDouble(target, "linearDensity", 100.0 * q.LinearMassDensity, modifier); }},
+                {"bendingStiffness",
+                 [&] {
+                     return writeDouble(target, "bendingStiffness", 1e-5 * q.BendingStiffness, modifier);
+                 }},
+                {"twistingStiffness",
+                 [&] {
+                     return writeDouble(target, "twistingStiffness", 1e-5 * q.TwistingStiffness, modifier);
+                 }},
+                {"materialAngle",
+                 [&] { return writeDoubleArray(target, "materialAngle", c.materialAngles, modifier); }},
+                {"naturalCurvature",
+                 [&] {
+                     return perVertex ? writeDoubleArray(target, "naturalCurvature", curvatures, modifier)
+                                      : writeDouble(target, "naturalCurvature", curvature(r, p), modifier);
+                 }},
+                {"naturalTwisting",
+                 [&] {
+                     return perVertex ? writeDoubleArray(target, "naturalTwisting", twists, modifier)
+                                      : writeDouble(target, "naturalTwisting", twist(r, p), modifier);
+                 }},
+            };
+            for (const Step& step : steps)
+                if (failed(step.second(), step.first, target)) return MStatus::kFailure;
         }
     }
-    return result;
+    return MStatus::kSuccess;
 }
 
 MStatus YmMavoCoilNode::dumpAllCoilAttributes(MDGModifier* modifier) {

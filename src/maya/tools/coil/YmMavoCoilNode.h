@@ -4,8 +4,8 @@
 // record per input curve and re-reads, re-solves and re-uploads only the curves whose inputs changed. It
 // draws the coils and their sampled centre lines, and can copy the coils' physical quantities onto the
 // curves its outputs feed.
-#include <maya/MApiNamespace.h>
 #include <maya/M3dView.h>
+#include <maya/MApiNamespace.h>
 #include <maya/MBoundingBox.h>
 #include <maya/MObject.h>
 #include <maya/MPxDrawOverride.h>
@@ -21,7 +21,7 @@ struct YCoilCurve;
 
 class YmMavoCoilNode : public MPxLocatorNode {
 public:
-    static const MString typeName;  ///< "ymMavoCoilNode"
+    static const MString typeName;            ///< "ymMavoCoilNode"
     static const MString drawClassification;  ///< "drawdb/geometry/ymFurCoilNode"
 
     YmMavoCoilNode();

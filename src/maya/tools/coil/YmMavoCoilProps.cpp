@@ -15,7 +15,6 @@
 #include <maya/MFnNumericData.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnTypedAttribute.h>
-#include <maya/MDoubleArray.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
@@ -30,13 +29,13 @@ namespace {
 
 const char* const kThisFile = "src/maya/tools/coil/YmMavoCoilProps";
 
-#define COIL_CHECK(status)                                 \
-    do {                                                   \
-        const MStatus coilStatus_ = (status);              \
-        if (!coilStatus_) {                                \
-            coilStatus_.pAPIerror(kThisFile, __LINE__);    \
-            return coilStatus_;                            \
-        }                                                  \
+#define COIL_CHECK(status)                              \
+    do {                                                \
+        const MStatus coilStatus_ = (status);           \
+        if (!coilStatus_) {                             \
+            coilStatus_.pAPIerror(kThisFile, __LINE__); \
+            return coilStatus_;                         \
+        }                                               \
     } while (false)
 
 struct ChildSpec {
@@ -46,9 +45,9 @@ struct ChildSpec {
 
 constexpr double kNone = NAN;
 const ChildSpec kChildSpecs[kCoilPropertyCount] = {
-    {1.0, 0.0, kNone},   {1.0, kNone, kNone}, {0.065, 0.0, kNone}, {8.0, 0.0, kNone},
-    {4.0, 0.0, kNone},   {0.0, -1.0, 1.0},    {0.0, 0.0, kNone},   {0.0, 0.0, 5.0},
-    {0.0, 0.0, 1.0},     {0.0, 0.0, kNone},   {32.0, 10.0, 10000.0}, {1.0, 0.0, 10.0}};
+    {1.0, 0.0, kNone}, {1.0, kNone, kNone}, {0.065, 0.0, kNone},   {8.0, 0.0, kNone},
+    {4.0, 0.0, kNone}, {0.0, -1.0, 1.0},    {0.0, 0.0, kNone},     {0.0, 0.0, 5.0},
+    {0.0, 0.0, 1.0},   {0.0, 0.0, kNone},   {32.0, 10.0, 10000.0}, {1.0, 0.0, 10.0}};
 
 // The node keeps none of the per-curve values (they come through connections from the curves, which
 // keep them); the curves store theirs.
@@ -140,7 +139,8 @@ MStatus curvePlug(MPlug& plug, MObject& curve, MDGModifier* modifier, bool prope
 
 // The numeric, non-array children of a compound plug as the migration reads them; `numeric` marks,
 // per child, whether it was one.
-void readChildren(const MPlug& compound, std::vector<YCoilPropertyChild>& children, std::vector<bool>& numeric) {
+void readChildren(const MPlug& compound, std::vector<YCoilPropertyChild>& children,
+                  std::vector<bool>& numeric) {
     const unsigned count = compound.numChildren();
     for (unsigned i = 0; i < count; ++i) {
         const MPlug child = compound.child(i);
@@ -169,11 +169,19 @@ bool isElementOf(const MPlug& plug, const MObject& array) {
 }  // namespace
 
 CoilPropsAttr::CoilPropsAttr() : m_attrs(new MObject[3 + kCoilPropertyCount]) {}
-CoilPropsAttr::~CoilPropsAttr() { delete[] m_attrs; }
+CoilPropsAttr::~CoilPropsAttr() {
+    delete[] m_attrs;
+}
 
-const MObject& CoilPropsAttr::inCurve() const { return m_attrs[0]; }
-const MObject& CoilPropsAttr::scalingSamples() const { return m_attrs[1]; }
-const MObject& CoilPropsAttr::properties() const { return m_attrs[2]; }
+const MObject& CoilPropsAttr::inCurve() const {
+    return m_attrs[0];
+}
+const MObject& CoilPropsAttr::scalingSamples() const {
+    return m_attrs[1];
+}
+const MObject& CoilPropsAttr::properties() const {
+    return m_attrs[2];
+}
 
 MStatus CoilPropsAttr::initialize() {
     MStatus status;
@@ -211,7 +219,8 @@ unsigned CoilPropsAttr::getNextFreePlugIdx(MObject node, unsigned after) const {
     return index;
 }
 
-MStatus CoilPropsAttr::connectCurve(MObject curve, MObject node, unsigned index, MDGModifier& modifier) const {
+MStatus CoilPropsAttr::connectCurve(MObject curve, MObject node, unsigned index,
+                                    MDGModifier& modifier) const {
     MStatus status;
     MFnDependencyNode curveFn(curve, &status);
     if (!status) return status;
@@ -269,7 +278,8 @@ MStatus CoilPropsAttr::connectCurve(MObject curve, MObject node, unsigned index,
     return MStatus::kSuccess;
 }
 
-MStatus CoilPropsAttr::disconnectCurve(MObject curve, MObject node, unsigned index, MDGModifier& modifier) const {
+MStatus CoilPropsAttr::disconnectCurve(MObject curve, MObject node, unsigned index,
+                                       MDGModifier& modifier) const {
     MStatus status;
     MPlug props;
     COIL_CHECK(GetCurveCoilPropsPlug(props, curve, nullptr));
@@ -297,7 +307,8 @@ int CoilPropsAttr::getCurvePlugIdx(MDataBlock& block, unsigned position) const {
     return int(curves.elementIndex());
 }
 
-bool CoilPropsAttr::getCoilCurveData(YDiscreteCoils::CurveData& out, MDataBlock& block, unsigned index) const {
+bool CoilPropsAttr::getCoilCurveData(YDiscreteCoils::CurveData& out, MDataBlock& block,
+                                     unsigned index) const {
     MArrayDataHandle curves = block.inputArrayValue(inCurve());
     if (!curves.jumpToElement(index)) return false;
     const MObject data = curves.inputValue().asNurbsCurveTransformed();
@@ -308,20 +319,22 @@ bool CoilPropsAttr::getCoilCurveData(YDiscreteCoils::CurveData& out, MDataBlock&
     MDoubleArray knots;
     if (!fn.getCVs(cvs, MSpace::kObject) || !fn.getKnots(knots)) return false;
     out.cvs.resize(cvs.length());
-    for (unsigned i = 0; i < cvs.length(); ++i) out.cvs[i] = Yvec4<double>(cvs[i].x, cvs[i].y, cvs[i].z, cvs[i].w);
+    for (unsigned i = 0; i < cvs.length(); ++i)
+        out.cvs[i] = Yvec4<double>(cvs[i].x, cvs[i].y, cvs[i].z, cvs[i].w);
     out.knots.resize(knots.length());
     for (unsigned i = 0; i < knots.length(); ++i) out.knots[i] = knots[i];
     out.degree = fn.degree();
     return true;
 }
 
-bool CoilPropsAttr::getCoilProperties(YDiscreteCoils::CoilProperties& out, MDataBlock& block, unsigned index) const {
+bool CoilPropsAttr::getCoilProperties(YDiscreteCoils::CoilProperties& out, MDataBlock& block,
+                                      unsigned index) const {
     MArrayDataHandle all = block.inputArrayValue(properties());
     if (!all.jumpToElement(index)) return false;
     MDataHandle h = all.inputValue();
-    double* doubles[] = {&out.NaturalRadius,     &out.NaturalPitch,      &out.LinearMassDensity,
-                         &out.BendingStiffness,  &out.TwistingStiffness, &out.RootPhase,
-                         &out.RootBlendingLength, &out.Heterogeneity,    &out.PerversionDensity};
+    double* doubles[] = {&out.NaturalRadius,      &out.NaturalPitch,      &out.LinearMassDensity,
+                         &out.BendingStiffness,   &out.TwistingStiffness, &out.RootPhase,
+                         &out.RootBlendingLength, &out.Heterogeneity,     &out.PerversionDensity};
     for (std::size_t k = 0; k < 9; ++k) *doubles[k] = h.child(m_attrs[3 + k]).asDouble();
     out.Seed = h.child(m_attrs[3 + 9]).asInt();
     // A negative count read from a scene is no count: the solve refuses it with its reason.

@@ -48,7 +48,8 @@ public:
     bool getCoilCurveData(YDiscreteCoils::CurveData& out, MDataBlock& block, unsigned index) const;
     bool getCoilProperties(YDiscreteCoils::CoilProperties& out, MDataBlock& block, unsigned index) const;
     /// Whole finite triples only, in parameter order, scales held above the floor.
-    bool getCoilScalingSamples(YDiscreteCoils::PropScaleSamples& out, MDataBlock& block, unsigned index) const;
+    bool getCoilScalingSamples(YDiscreteCoils::PropScaleSamples& out, MDataBlock& block,
+                               unsigned index) const;
     /// Maps a plug of one of the three arrays (an element or a child of one) to its index and kind.
     bool checkDirtyPlug(unsigned& index, unsigned& kind, const MPlug& plug) const;
 
