@@ -6,6 +6,7 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnPlugin.h>
+#include <maya/MGlobal.h>
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
 #include <maya/MPointArray.h>
@@ -56,6 +57,13 @@ TEST(CoilNodePlugin, CoilsFromMelCurvesSurviveAMayaAsciiRoundTrip) {
     mayasim::setScriptPath({kModule + "/ymMavo/scripts"});
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoCoilNode"));
+    EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoCoilManip"));
+    // The manipulator tool's context command, registered without a tool command.
+    int editRadius = 0;
+    ASSERT_TRUE(MGlobal::executeCommand("ymMavoCoilManipContext coilManipCtx; "
+                                        "ymMavoCoilManipContext -q -editRadiusScale coilManipCtx",
+                                        editRadius));
+    EXPECT_EQ(editRadius, 1);
     int overrides = 0;
     for (const mayasim::DrawOverride& o : mayasim::drawOverrides())
         overrides += o.classification == "drawdb/geometry/ymFurCoilNode" && o.registrant == "jentra";
@@ -120,6 +128,8 @@ TEST(CoilNodePlugin, CoilsFromMelCurvesSurviveAMayaAsciiRoundTrip) {
     session.resetScene();
     ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoCoilNode"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoCoilManip"));
+    for (const std::string& name : mayasim::commandNames()) EXPECT_NE(name, "ymMavoCoilManipContext");
 }
 
 }  // namespace
