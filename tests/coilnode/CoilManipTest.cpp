@@ -179,4 +179,45 @@ TEST_F(CoilManipTest, TheContextFollowsTheSelectionAndItsOptions) {
     EXPECT_DOUBLE_EQ(result, double(0.1f));
 }
 
+// Sliding a sample (the driver drags at the middle points, the release commits): the drag widget follows the
+// curve parameter nearest to the pointer's ray (the curve runs straight from x = -4 to 4, its parameter
+// linear in x), pinned at the domain's end past it.
+TEST_F(CoilManipTest, TheDragWidgetSlidesItsSampleAlongTheCurve) {
+    selectCurves({curve});
+    YmMavoCoilManipContext* context = startTool();
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(context->manipulatorObjects().size(), 1u);
+    const MObject manipObject = context->manipulatorObjects()[0];
+    auto* manip = dynamic_cast<YmMavoCoilManip*>(MFnDependencyNode(manipObject).userNode());
+    ASSERT_NE(manip, nullptr);
+    MFnDoubleArrayData fn;
+    const double two[] = {0.25, 2, 3, 0.5, 4, 5};
+    ASSERT_TRUE(MFnDependencyNode(curve)
+                    .findPlug("CoilScalingSamples", true)
+                    .setValue(fn.create(MDoubleArray(two, 6))));
+    frame();
+    ASSERT_EQ(manip->sampleWidgets(), 2u);
+    // The first sample past the second: the array stays sorted and the scales travel with it.
+    ASSERT_TRUE(mayasim::dragManipulatorHandle(
+        manipObject, first(manip, YmMavoCoilManip::DragWidget),
+        {at(MPoint(-2, 0, 0)), at(MPoint(0, 0, 0)), at(MPoint(2, 0, 0)), at(MPoint(2, 0, 0))}));
+    std::vector<double> s = samples();
+    ASSERT_EQ(s.size(), 6u);
+    EXPECT_EQ(s[0], 0.5);
+    EXPECT_NEAR(s[3], 0.75, 0.02);
+    EXPECT_EQ(s[4], 2.0);
+    EXPECT_EQ(s[5], 3.0);
+    // Past the end it stays at the end.
+    frame();
+    ASSERT_TRUE(
+        mayasim::dragManipulatorHandle(manipObject, first(manip, YmMavoCoilManip::DragWidget) + 1,
+                                       {at(MPoint(2, 0, 0)), at(MPoint(6, 0, 0)), at(MPoint(6, 0, 0))}));
+    s = samples();
+    ASSERT_EQ(s.size(), 6u);
+    EXPECT_NEAR(s[3], 1.0, 0.02);
+    // One undo per gesture.
+    ASSERT_TRUE(mayasim::executeMel("undo", false));
+    EXPECT_NEAR(samples()[3], 0.75, 0.02);
+}
+
 }  // namespace
