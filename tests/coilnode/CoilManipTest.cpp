@@ -58,6 +58,17 @@ protected:
         return dynamic_cast<YmMavoCoilManipContext*>(mayasim::findContext("coilManip1"));
     }
 
+    // The tool on the fixture's curve alone: its one manipulator.
+    void startOnCurve(MObject& manipObject, YmMavoCoilManip*& manip) {
+        selectCurves({curve});
+        YmMavoCoilManipContext* context = startTool();
+        ASSERT_NE(context, nullptr);
+        ASSERT_EQ(context->manipulatorObjects().size(), 1u);
+        manipObject = context->manipulatorObjects()[0];
+        manip = dynamic_cast<YmMavoCoilManip*>(MFnDependencyNode(manipObject).userNode());
+        ASSERT_NE(manip, nullptr);
+    }
+
     int frame() {
         mayasim::FrameOptions options;
         mayasim::Image image;
@@ -101,13 +112,9 @@ protected:
 };
 
 TEST_F(CoilManipTest, ACreatorClickAddsASampleAndARadiusDragIsOneUndoStep) {
-    selectCurves({curve});
-    YmMavoCoilManipContext* context = startTool();
-    ASSERT_NE(context, nullptr);
-    ASSERT_EQ(context->manipulatorObjects().size(), 1u);
-    const MObject manipObject = context->manipulatorObjects()[0];
-    auto* manip = dynamic_cast<YmMavoCoilManip*>(MFnDependencyNode(manipObject).userNode());
-    ASSERT_NE(manip, nullptr);
+    MObject manipObject;
+    YmMavoCoilManip* manip = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startOnCurve(manipObject, manip));
 
     // Without samples: one creator, at the middle of the domain; no sample widgets.
     EXPECT_EQ(frame(), 1);
@@ -183,13 +190,9 @@ TEST_F(CoilManipTest, TheContextFollowsTheSelectionAndItsOptions) {
 // curve parameter nearest to the pointer's ray (the curve runs straight from x = -4 to 4, its parameter
 // linear in x), pinned at the domain's end past it.
 TEST_F(CoilManipTest, TheDragWidgetSlidesItsSampleAlongTheCurve) {
-    selectCurves({curve});
-    YmMavoCoilManipContext* context = startTool();
-    ASSERT_NE(context, nullptr);
-    ASSERT_EQ(context->manipulatorObjects().size(), 1u);
-    const MObject manipObject = context->manipulatorObjects()[0];
-    auto* manip = dynamic_cast<YmMavoCoilManip*>(MFnDependencyNode(manipObject).userNode());
-    ASSERT_NE(manip, nullptr);
+    MObject manipObject;
+    YmMavoCoilManip* manip = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startOnCurve(manipObject, manip));
     MFnDoubleArrayData fn;
     const double two[] = {0.25, 2, 3, 0.5, 4, 5};
     ASSERT_TRUE(MFnDependencyNode(curve)
