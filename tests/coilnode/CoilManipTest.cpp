@@ -1,6 +1,7 @@
 // The coil manipulator tool through MEL and the host's manipulator driver: manipulators on the selected
 // curves, their widget layout and handle ranges at a frame, a creator click that adds a sample, a radius
 // drag that is one undo step, and option edits that rebuild the manipulators.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <maya/M3dView.h>
 #include <maya/MDagPath.h>
@@ -12,6 +13,7 @@
 #include <maya/MPlug.h>
 #include <maya/MPxToolCommand.h>
 #include <maya/MSelectionList.h>
+#include <mayasim/GLCallRecorder.h>
 #include <mayasim/Manipulators.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
@@ -221,6 +223,38 @@ TEST_F(CoilManipTest, TheDragWidgetSlidesItsSampleAlongTheCurve) {
     // One undo per gesture.
     ASSERT_TRUE(mayasim::executeMel("undo", false));
     EXPECT_NEAR(samples()[3], 0.75, 0.02);
+}
+
+// The legacy viewport's drawing (the host draws only Viewport 2.0 frames, so the test calls it as Maya's
+// legacy viewport would): the same widgets with their handle names, in the normal and in the selection
+// pass.
+TEST_F(CoilManipTest, TheLegacyDrawDrawsEveryWidgetInBothPasses) {
+    MObject manipObject;
+    YmMavoCoilManip* manip = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startOnCurve(manipObject, manip));
+    MFnDoubleArrayData fn;
+    const double one[] = {0.5, 1, 1};
+    ASSERT_TRUE(MFnDependencyNode(curve)
+                    .findPlug("CoilScalingSamples", true)
+                    .setValue(fn.create(MDoubleArray(one, 3))));
+    M3dView view = M3dView::active3dView();
+    {
+        mayasim::GLCallRecording recording;
+        manip->draw(view, MDagPath(), M3dView::kFlatShaded, M3dView::kDormant);
+        // Drag, pitch, radius and close widgets of the sample and the creators on both sides.
+        EXPECT_EQ(recording.calls().draws, 6);
+    }
+    EXPECT_EQ(size(manip, YmMavoCoilManip::CreatorWidget), 2u);
+    GLuint names[256];
+    glSelectBuffer(256, names);
+    glRenderMode(GL_SELECT);
+    {
+        mayasim::GLCallRecording recording;
+        manip->draw(view, MDagPath(), M3dView::kFlatShaded, M3dView::kDormant);
+        EXPECT_EQ(recording.calls().draws, 6);
+    }
+    EXPECT_GE(glRenderMode(GL_RENDER), 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 }  // namespace

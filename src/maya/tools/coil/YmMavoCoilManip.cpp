@@ -1,9 +1,11 @@
 // The coil manipulator's state, layout, widget shapes, mouse handling and commits.
 #include "YmMavoCoilManip.h"
 
+#include <GL/gl.h>
 #include <maya/M3dView.h>
 #include <maya/MDagPath.h>
 #include <maya/MDoubleArray.h>
+#include <maya/MFnCamera.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnDoubleArrayData.h>
@@ -451,11 +453,31 @@ void YmMavoCoilManip::preDrawUI(const M3dView& view) {
     m->nextHandle = first;
 }
 
+// Every widget in handle order (drag, pitch when shown, radius when shown, close, creator), each handed
+// to `draw` with its handle name and whether its shape could be made; the ranges are recorded.
+template <class Draw>
+void drawAllWidgets(YmMavoCoilManip::Internals& s, Draw draw) {
+    using K = YmMavoCoilManip;
+    auto kindRun = [&](K::Kind kind, bool on, std::size_t count, auto shape) {
+        s.ranges[kind][0] = s.nextHandle;
+        if (on)
+            for (std::size_t k = 0; k < count; ++k) draw(kind, s.nextHandle++, bool(shape(k)));
+        s.ranges[kind][1] = s.nextHandle;
+    };
+    const std::size_t n = s.samplePositions.size();
+    kindRun(K::DragWidget, true, n, [&](std::size_t k) { return s.dragShape(k); });
+    kindRun(K::PitchWidget, s.editPitch, n, [&](std::size_t k) { return s.pitchShape(k); });
+    kindRun(K::RadiusWidget, s.editRadius, n, [&](std::size_t k) { return s.radiusShape(k); });
+    kindRun(K::CloseWidget, true, n, [&](std::size_t k) { return s.closeShape(k); });
+    kindRun(K::CreatorWidget, true, s.creatorPositions.size(),
+            [&](std::size_t k) { return s.creatorShape(k); });
+}
+
 void YmMavoCoilManip::drawUI(MHWRender::MUIDrawManager& drawManager, const MHWRender::MFrameContext&) const {
     Internals& s = *m;
+    // The screen points go back to world space, where the draw manager draws.
     const MMatrix inverse = s.worldToScreen.inverse();
-    auto draw = [&](Kind kind, bool shaped) {
-        const unsigned handle = s.nextHandle++;
+    drawAllWidgets(s, [&](Kind kind, unsigned handle, bool shaped) {
         drawManager.beginDrawable(handle, true);
         setHandleColor(drawManager, handle, s.colours[kind]);
         if (shaped) {
@@ -468,19 +490,73 @@ void YmMavoCoilManip::drawUI(MHWRender::MUIDrawManager& drawManager, const MHWRe
                              &s.widgets[kind].triangles);
         }
         drawManager.endDrawable();
-    };
-    auto kindRun = [&](Kind kind, bool on, std::size_t count, auto shape) {
-        s.ranges[kind][0] = s.nextHandle;
-        if (on)
-            for (std::size_t k = 0; k < count; ++k) draw(kind, shape(k));
-        s.ranges[kind][1] = s.nextHandle;
-    };
-    const std::size_t n = s.samplePositions.size();
-    kindRun(DragWidget, true, n, [&](std::size_t k) { return s.dragShape(k); });
-    kindRun(PitchWidget, s.editPitch, n, [&](std::size_t k) { return s.pitchShape(k); });
-    kindRun(RadiusWidget, s.editRadius, n, [&](std::size_t k) { return s.radiusShape(k); });
-    kindRun(CloseWidget, true, n, [&](std::size_t k) { return s.closeShape(k); });
-    kindRun(CreatorWidget, true, s.creatorPositions.size(), [&](std::size_t k) { return s.creatorShape(k); });
+    });
+}
+
+void YmMavoCoilManip::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) {
+    preDrawUI(view);
+    Internals& s = *m;
+    view.beginGL();
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    GLfloat S[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, S);
+    const int width = std::max(view.portWidth(), 1), height = std::max(view.portHeight(), 1);
+    GLfloat P[16] = {0};
+    if (mode != GL_SELECT) {
+        // Pixels to normalised device coordinates, depth passed through.
+        P[0] = 2.0f / float(width);
+        P[5] = 2.0f / float(height);
+        P[10] = P[15] = 1.0f;
+        P[12] = P[13] = -1.0f;
+    } else {
+        // The 8 by 8 pixel square around the pick point onto the selection region; the pick point comes
+        // from the pick matrix the host put in front of the camera's projection.
+        double Bx = 0, By = 0;
+        MDagPath cameraPath;
+        view.getCamera(cameraPath);
+        MFnCamera camera(cameraPath);
+        if (camera.isOrtho()) {
+            const double ow = camera.orthoWidth();
+            Bx = (S[12] / S[0]) * 2.0 / ow;
+            By = (S[13] / S[5]) * (2.0 / ow) * width / height;
+        } else {
+            double hfov = 0, vfov = 0;
+            camera.getPortFieldOfView(width, height, hfov, vfov);
+            Bx = (-S[8] / S[0]) / std::tan(hfov / 2);
+            By = (-S[9] / S[5]) / std::tan(vfov / 2);
+        }
+        P[0] = P[5] = 0.25f;
+        P[10] = P[15] = 1.0f;
+        P[12] = float((Bx - 1) * width / 8);
+        P[13] = float((By - 1) * height / 8);
+    }
+    glLoadMatrixf(P);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_POLYGON_STIPPLE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    std::vector<double> vertices;
+    drawAllWidgets(s, [&](Kind kind, unsigned handle, bool shaped) {
+        colorAndName(view, handle, true, s.colours[kind]);
+        if (!shaped) return;
+        vertices.clear();
+        for (const MPoint& p : s.widgets[kind].points) vertices.insert(vertices.end(), {p.x, p.y, p.z, 1.0});
+        glVertexPointer(4, GL_DOUBLE, 0, vertices.data());
+        const MUintArray& t = s.widgets[kind].triangles;
+        std::vector<GLuint> indices(t.length());
+        for (unsigned i = 0; i < t.length(); ++i) indices[i] = t[i];
+        glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
+    });
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    view.endGL();
 }
 
 MStatus YmMavoCoilManip::doPress(M3dView& view) {

@@ -27,6 +27,9 @@ public:
     void preDrawUI(const M3dView& view) override;
     void drawUI(MHWRender::MUIDrawManager& drawManager,
                 const MHWRender::MFrameContext& frameContext) const override;
+    /// The legacy viewport's drawing, also its selection pass.
+    void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+              M3dView::DisplayStatus status) override;
     MStatus doPress(M3dView& view) override;
     MStatus doDrag(M3dView& view) override;
     MStatus doRelease(M3dView& view) override;
