@@ -186,6 +186,10 @@ TEST_F(CoilManipTest, TheContextFollowsTheSelectionAndItsOptions) {
     double result = 0;
     ASSERT_TRUE(MGlobal::executeCommand("ymMavoCoilManipContext -q -widgetScale coilManip1", result));
     EXPECT_DOUBLE_EQ(result, double(0.1f));
+    // Several flags in one query: the last one in flag order answers.
+    int last = -1;
+    ASSERT_TRUE(MGlobal::executeCommand("ymMavoCoilManipContext -q -ep -ws coilManip1", last));
+    EXPECT_EQ(last, 0);
 }
 
 // Sliding a sample (the driver drags at the middle points, the release commits): the drag widget follows the
