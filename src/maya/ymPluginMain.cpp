@@ -37,6 +37,10 @@
 #include "tools/clump/YmMavoClumpToolNode.h"
 #include "YmMavoBrushManip.h"
 #include "braid/YmMavoBraidNode.h"
+#include "coil/YmMavoCoilManip.h"
+#include "coil/YmMavoCoilManipContext.h"
+#include "coil/YmMavoCoilNode.h"
+#include "YmMavoCurveGL.h"
 #include "YmMavoCombManip.h"
 #include "comb/YmMavoCombContext.h"
 #include "comb/YmMavoCombToolCommand.h"
@@ -119,6 +123,7 @@ const DrawOverrideRow kDrawOverrideRows[] = {
     {&gc_deformer_node_classification, ymGCDeformerNodeDrawOverride::creator},
     {&braid_node_classification, ymBraidNodeDrawOverride::creator},
     {&YmMavoStrandSelectNode::drawClassification, ymStrandSelectNodeDrawOverride::creator},
+    {&YmMavoCoilNode::drawClassification, ymCoilNodeDrawOverride::creator},
 };
 
 struct DataRow {
@@ -193,6 +198,9 @@ const std::vector<CommandRow> kCommandRows = {
     {&kExportCommandName, YmMavoExportCmd::Creator, YmMavoExportCmd::GetSyntax, "ymMavoExport", "ymMavoExport"},
 };
 
+const MTypeId kCoilNodeId = YmMavoCoilNode::getTypeId();
+const MTypeId kCoilManipId = YmMavoCoilManip::GetTypeId();
+
 const NodeRow kNodeRows[] = {
     {&YmMavoSettingsNode::typeName, &YmMavoSettingsNode::id, YmMavoSettingsNode::creator,
      YmMavoSettingsNode::initialize, MPxNode::kDependNode, nullptr, "YmMavoSettingsNode", "YmMavoSettingsNode"},
@@ -238,6 +246,10 @@ const NodeRow kNodeRows[] = {
     {&YmMavoSelectionManip::typeName, &YmMavoSelectionManip::id, YmMavoSelectionManip::creator,
      YmMavoSelectionManip::initialize, MPxNode::kManipContainer, nullptr, "YmMavoSelectionManip",
      "YmMavoSelectionManip"},
+    {&YmMavoCoilNode::typeName, &kCoilNodeId, YmMavoCoilNode::creator, YmMavoCoilNode::initialize,
+     MPxNode::kLocatorNode, &YmMavoCoilNode::drawClassification, "ymMavoCoilNode", "YmMavoCoilNode"},
+    {&YmMavoCoilManip::typeName, &kCoilManipId, YmMavoCoilManip::Creator, YmMavoCoilManip::Initialize,
+     MPxNode::kManipulatorNode, nullptr, "ymMavoCoilManip", "YmMavoCoilManip"},
 };
 
 struct ContextCommandRow {
@@ -275,10 +287,13 @@ const ContextCommandRow kContextCommandRows[] = {
      YmMavoColorToolCommand::creator, nullptr, "YmMavoColor", "YmMavoColor"},
     {"ymMavoBugContext", YmMavoBugContextCommand::creator, "ymMavoBugToolCommand", YmMavoBugToolCommand::creator,
      nullptr, "YmMavoBug", "YmMavoBug"},
+    // Registered without a tool command: the manipulators write the curves themselves.
+    {"ymMavoCoilManipContext", YmMavoCoilManipContextCmd::Creator, nullptr, nullptr, nullptr, "ymMavoCoilManipContext",
+     "ymMavoCoilManipContext"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 13, 11, 12, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 13, 11, 12, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17, 18, 19};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;
@@ -313,9 +328,11 @@ void registerEverything(MFnPlugin& plugin) {
     }
     for (std::size_t i = 0; i < std::size(kContextCommandRows); ++i) {
         const ContextCommandRow& row = kContextCommandRows[i];
-        if (!plugin.registerContextCommand(row.contextCommand, row.contextCreator, row.toolCommand, row.toolCreator,
-                                           row.toolSyntax))
-            throw row.loadFailureName;
+        const MStatus status =
+            row.toolCommand ? plugin.registerContextCommand(row.contextCommand, row.contextCreator, row.toolCommand,
+                                                            row.toolCreator, row.toolSyntax)
+                            : plugin.registerContextCommand(row.contextCommand, row.contextCreator);
+        if (!status) throw row.loadFailureName;
         s_contextCommandRegistered[i] = true;
     }
     // The bend and length strokes' shared noise lattice, drawn once per load.
@@ -327,7 +344,9 @@ void deregisterEverything(MFnPlugin& plugin) {
     for (std::size_t i = 0; i < std::size(kContextCommandRows); ++i) {
         if (!s_contextCommandRegistered[i]) continue;
         const ContextCommandRow& row = kContextCommandRows[i];
-        if (!plugin.deregisterContextCommand(row.contextCommand, row.toolCommand)) throw row.unloadFailureName;
+        const MStatus status = row.toolCommand ? plugin.deregisterContextCommand(row.contextCommand, row.toolCommand)
+                                               : plugin.deregisterContextCommand(row.contextCommand);
+        if (!status) throw row.unloadFailureName;
         s_contextCommandRegistered[i] = false;
     }
     for (std::size_t i = 0; i < std::size(kDataRows); ++i) {
@@ -441,6 +460,9 @@ MStatus uninitializePlugin(MObject plugin) {
     const MStatus vertcopy = uninitializePlugin_vertcopy(plugin, fnPlugin);
     try {
         deregisterDrawOverrides();
+        // The curve program of the coil drawing goes with the plug-in, in the context it was made in,
+        // never with a static destructor at exit.
+        YmMavoCurveGL::releaseSharedGL();
         YmMavoFurNode::removePluginCallbacks();
         runMel("condition -delete ymMavoConditionDebug");
         YmMavoSettingsNode::cleanup();

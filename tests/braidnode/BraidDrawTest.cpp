@@ -20,6 +20,7 @@
 #include <string>
 
 #include "BraidCurves.h"
+#include "mavotest/CurveNodeTests.h"
 #include "YmMavoBraidNode.h"
 
 namespace {
@@ -46,21 +47,7 @@ protected:
     void TearDown() override { MHWRender::MDrawRegistry::deregisterDrawOverrideCreator(kClassification, "braidTest"); }
 
     MPlug plug(const char* name) { return MFnDependencyNode(braidObj).findPlug(name, true); }
-    // The number of pixels of the frame within 4 levels of the colour. Maya marks a node's draw
-    // dirty when one of its attributes changes; the host layer leaves that to the caller.
-    int pixelsOf(int r, int g, int b) {
-        MHWRender::MRenderer::setGeometryDrawDirty(braidObj);
-        mayasim::FrameOptions options;
-        mayasim::Image image;
-        EXPECT_TRUE(mayasim::renderFrame(camera, options, image));
-        int n = 0;
-        for (int y = 0; y < options.height; ++y)
-            for (int x = 0; x < options.width; ++x) {
-                const auto c = image.pixel(x, y);
-                if (std::abs(c[0] - r) <= 4 && std::abs(c[1] - g) <= 4 && std::abs(c[2] - b) <= 4) ++n;
-            }
-        return n;
-    }
+    int pixelsOf(int r, int g, int b) { return mavotest::framePixelsOf(braidObj, camera, r, g, b); }
 
     mayasim::Session session;
     MObject braidObj;

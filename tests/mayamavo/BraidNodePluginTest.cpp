@@ -16,25 +16,15 @@
 
 #include <string>
 
+#include "MelSceneHelpers.h"
 #include "mavotest/TempDir.h"
 
 namespace {
 
 const std::string kModule = MAVO_MODULE_DIR;
 
-MObject nodeNamed(const char* name) {
-    MSelectionList list;
-    EXPECT_TRUE(list.add(name)) << name;
-    MObject obj;
-    list.getDependNode(0, obj);
-    return obj;
-}
-
-std::string errors() {
-    std::string out;
-    for (const std::string& e : mayasim::messageTexts(mayasim::MessageKind::Error)) out += e + "\n";
-    return out;
-}
+using meltest::errors;
+using meltest::nodeNamed;
 
 TEST(BraidNodePlugin, AMelBraidOnAFourCvCurveMakesItsShapesAndFollowsTheCurve) {
     mayasim::Session session;

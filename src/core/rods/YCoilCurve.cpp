@@ -1,6 +1,7 @@
 #include "YCoilCurve.h"
 
 #include <cmath>
+#include <map>
 
 #include "YElasticRods.h"
 
@@ -85,4 +86,57 @@ void yCoilOutputKnots(std::vector<double>& knots, std::size_t n) {
         knots[i] = double(i - 2) / double(n - 1);
     for (std::size_t k = 0; k < 3 && k < knots.size(); ++k)
         knots[knots.size() - 1 - k] = 1.0;
+}
+
+const char* const kCoilPropertyNames[kCoilPropertyCount] = {
+    "NaturalRadius",      "NaturalPitch",  "LinearMassDensity", "BendingStiffness", "TwistingStiffness", "RootPhase",
+    "RootBlendingLength", "Heterogeneity", "PerversionDensity", "Seed",             "NumSamples",        "OutputCVDensity"};
+
+bool yCoilPropertyIsInt(std::size_t k) { return k == 9 || k == 10; }
+
+bool yCoilPropertiesCurrent(const std::vector<YCoilPropertyChild>& children, const std::vector<bool>& numeric) {
+    if (children.size() != kCoilPropertyCount || numeric.size() != kCoilPropertyCount) return false;
+    for (std::size_t k = 0; k < kCoilPropertyCount; ++k) {
+        if (!numeric[k] || children[k].name != kCoilPropertyNames[k]) return false;
+        const auto want = yCoilPropertyIsInt(k) ? YCoilPropertyChild::Int : YCoilPropertyChild::Double;
+        if (children[k].kind != want) return false;
+    }
+    return true;
+}
+
+bool yCoilIntFromDouble(double value, int& out) {
+    if (std::isnan(value)) return false;
+    const double t = std::trunc(value);
+    if (t >= 2147483647.0)
+        out = 2147483647;
+    else if (t <= -2147483648.0)
+        out = -2147483647 - 1;
+    else
+        out = int(t);
+    return true;
+}
+
+YCoilPropertyMigration yCoilMigrateProperties(const std::vector<YCoilPropertyChild>& children) {
+    // By name, the later child of one name winning, as the scene's order gives them.
+    std::map<std::string, YCoilPropertyChild> byName;
+    for (const YCoilPropertyChild& c : children)
+        byName[c.name] = c;
+    YCoilPropertyMigration out;
+    for (std::size_t k = 0; k < kCoilPropertyCount; ++k) {
+        auto found = byName.find(kCoilPropertyNames[k]);
+        if (found == byName.end()) continue;
+        const double v = found->second.value;
+        byName.erase(found);
+        if (yCoilPropertyIsInt(k)) {
+            int i = 0;
+            if (!yCoilIntFromDouble(v, i)) continue;
+            out.value[k] = double(i);
+        } else {
+            out.value[k] = v;
+        }
+        out.has[k] = true;
+    }
+    for (auto& [name, child] : byName)
+        if (!name.empty()) out.leftovers.push_back(child);
+    return out;
 }

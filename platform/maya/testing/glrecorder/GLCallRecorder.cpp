@@ -31,6 +31,13 @@ void count(const char* name, bool draw) {
     ++c.byName[name];
 }
 
+// A call that is neither a draw nor an upload, counted by its name only.
+void countByName(const char* name) {
+    if (!g_recording.load()) return;
+    std::lock_guard<std::mutex> lock(guard());
+    ++counts().byName[name];
+}
+
 template <class F>
 F next(const char* name) {
     void* f = dlsym(RTLD_NEXT, name);
@@ -87,6 +94,14 @@ MAYASIM_FORWARD(false, void, glTexSubImage2D,
 MAYASIM_FORWARD(false, GLuint, glGenLists, (GLsizei range), (range))
 MAYASIM_FORWARD(false, void, glDeleteLists, (GLuint list, GLsizei range), (list, range))
 MAYASIM_FORWARD(false, void, glCallList, (GLuint list), (list))
+
+// Program binds, so that tests can tell how often a drawing switches programs.
+extern "C" void GLAPIENTRY glUseProgram(GLuint program) {
+    using Fn = void(GLAPIENTRY*)(GLuint);
+    static const Fn real = next<Fn>("glUseProgram");
+    countByName("glUseProgram");
+    real(program);
+}
 
 namespace mayasim {
 

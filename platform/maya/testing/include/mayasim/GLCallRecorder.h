@@ -12,7 +12,7 @@ struct GLCalls {
     int draws = 0;    // glDraw* and glMultiDraw* calls
     int uploads = 0;  // buffer and texture data handed to GL: glBufferData, glBufferSubData, glMapBuffer*,
                       // glTexImage*, glTexSubImage*
-    std::map<std::string, int> byName;  // also glGenLists, glDeleteLists and glCallList
+    std::map<std::string, int> byName;  // also glGenLists, glDeleteLists, glCallList and glUseProgram
 };
 
 // Counts from construction to destruction; recordings do not nest.
