@@ -29,6 +29,7 @@
 #include <mayausdsim/Registries.h>
 #include <mayaUsd/fileio/primWriterRegistry.h>
 
+#include <pxr/base/gf/interval.h>
 #include <pxr/base/gf/vec3d.h>
 #include <pxr/base/gf/vec3f.h>
 #include <pxr/base/plug/registry.h>
@@ -42,6 +43,7 @@
 #include <pxr/usd/usdGeom/xformable.h>
 
 #include <gtest/gtest.h>
+#include "UsdJobSession.h"
 #include <mavotest/Process.h>
 #include <mavotest/TempDir.h>
 
@@ -53,6 +55,9 @@
 #include <vector>
 
 #include "BraidStandIns.h"
+#include "usd/BraidDebrisQuery.h"
+#include "usd/BraidDeformerQuery.h"
+#include "usd/BraidWindMotionQuery.h"
 #include "TrelixExportChaser.h"
 #include "TrelixPrimWriters.h"
 #include "YMMapManager.h"
@@ -65,18 +70,9 @@ namespace {
 
 bool mel(const std::string& text) { return bool(mayasim::executeMel(text, false)); }
 
-std::string joined(mayasim::MessageKind kind) {
-    std::string all;
-    for (const std::string& t : mayasim::messageTexts(kind)) all += t + "\n";
-    return all;
-}
+using usdjobs::joined;
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using usdjobs::readText;
 
 // The scalars of a braid curve as their Maya names and types say; the USD name is the namespace
 // and the Maya name, less the trailing "0" of the ten layout parameters.
@@ -192,15 +188,7 @@ void expectTinyUsdzReadsTheSame(const std::string& file, const std::string& root
 
 class BraidUsdTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        YMMapManager::useWhichAllocator() = 0;
-        mayasim::setPluginPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/plug-ins", mayausdsim::pluginDirectory()});
-        mayasim::setScriptPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/scripts"});
-        ASSERT_TRUE(MFileIO::setCurrentFile(MString((files.path() + "/scene.ma").c_str())));
-        ASSERT_TRUE(mel("loadPlugin ymMavoUsd; loadPlugin mayaUsdPlugin"));
-        PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
-        PlugRegistry::GetInstance().RegisterPlugins(MAVO_FORMATS_RESOURCES);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(usdjobs::startSession(files.path())); }
 
     std::string file(const std::string& name) const { return files.path() + "/" + name; }
 
@@ -648,6 +636,55 @@ TEST_F(BraidUsdTest, TheWindWriterSamplesWhatChangesAndKeepsTheRest) {
     }
     expectTinyUsdzReadsTheSame(file("wind.usda"), "/wind");
     expectTinyUsdzReadsTheSame(file("wind.usda"), "/c0");
+}
+
+// The braid runtime finds what the chaser related a braid to: the deformer's guides with their
+// samples, the debris prim with its prototypes (through the payload the debris writer adds) and the
+// wind-motion prim with its samples.
+TEST_F(BraidUsdTest, TheBraidRuntimeFindsTheExportedDeformerDebrisAndWind) {
+    ASSERT_NO_FATAL_FAILURE(makeBraids({"c0"}));
+    ASSERT_TRUE(braidstandin::registerDeformerNode()) << "ymBraidDeformer is registered: move this test onto it";
+    ASSERT_TRUE(braidstandin::registerDebrisNode()) << "ymBraidDebris is registered: move this test onto it";
+    ASSERT_TRUE(mel("createNode transform -n guides; createNode ymBraidDeformer -n guidesShape -p guides;"
+                    "connectAttr time1.outTime guidesShape.inTime; setAttr guidesShape.inMovesAt 3;"
+                    "addAttr -ln DeformerParamsLink -at double c0Shape;"
+                    "connectAttr guidesShape.inDeformerEnvelope c0Shape.DeformerParamsLink;"
+                    "createNode transform -n debris; createNode ymBraidDebris -n debrisShape -p debris;"
+                    "addAttr -ln DebrisParams -at double c0Shape;"
+                    "connectAttr debrisShape.DebrisParams c0Shape.DebrisParams;"
+                    "createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind;"
+                    "ymMavoConnectBraidWindMotionNode windShape c0Shape"))
+        << joined(mayasim::MessageKind::Error);
+    MIntArray counts;
+    counts.append(4);
+    ASSERT_TRUE(plugOf("guidesShape", "inCounts").setMObject(MFnIntArrayData().create(counts)));
+    MFloatArray cvs;
+    for (int i = 0; i < 12; ++i) cvs.append(float(i));
+    ASSERT_TRUE(plugOf("guidesShape", "inCVs").setMObject(MFnFloatArrayData().create(cvs)));
+    ASSERT_TRUE(plugOf("guidesShape", "inRefCVs").setMObject(MFnFloatArrayData().create(cvs)));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("related.usda") + "\" -frameRange 1 3 -chaser trelix"));
+    // Loaded with its payloads: the debris prim's prototypes come from the braid debris format.
+    const UsdStageRefPtr stage = UsdStage::Open(file("related.usda"));
+    const jentra::trelix::usd::BraidCurves curves = jentra::trelix::usd::BraidCurves::Get(stage, SdfPath("/c0"));
+    ASSERT_TRUE(curves) << readText(file("related.usda"));
+
+    const orvo::trelix::usd::BraidDeformerQuery deformer(curves);
+    EXPECT_EQ(deformer.getDeformerPrim().GetPath(), SdfPath("/guides"));
+    EXPECT_TRUE(deformer.deformerIsTimeVarying());
+    std::vector<double> times;
+    ASSERT_TRUE(deformer.getDeformerTimeSamples(times, GfInterval(0, 10)));
+    EXPECT_EQ(times, (std::vector<double>{2, 3}));
+
+    const orvo::trelix::usd::BraidDebrisQuery debris(curves);
+    ASSERT_EQ(debris.getNumDebrisNodes(), 1u);
+    EXPECT_EQ(debris.getAllDebrisPrims()[0].GetPath(), SdfPath("/debris"));
+    EXPECT_GE(debris.getNumPrototypes(), 1u) << "the default prototype of a debris node without a prototype file";
+
+    const orvo::trelix::usd::BraidWindMotionQuery wind(curves);
+    EXPECT_TRUE(wind.windMotionIsTimeVarying());
+    times.clear();
+    ASSERT_TRUE(wind.getWindMotionTimeSamples(times, GfInterval(0, 10)));
+    EXPECT_EQ(times, (std::vector<double>{1, 2, 3}));
 }
 
 // A node that reaches a braid writer with another type id gets no prim of the writer's type, and
