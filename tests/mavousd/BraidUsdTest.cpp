@@ -330,6 +330,7 @@ TEST_F(BraidUsdTest, TheRenderModeTokenComesFromItsLowTwoBits) {
 // The dynamic samples follow the sample rule: a value that never changes keeps only its default; one
 // that is A at the default write and at frame 1 and B at frame 2 has no default and the samples
 // {1: A, 2: B}; one that changes at the first frame replaces the default and has no sample.
+// Curve velocities are narrowed to floats.
 TEST_F(BraidUsdTest, DynamicSamplesAreWrittenOnlyWhereTheyChange) {
     ASSERT_NO_FATAL_FAILURE(makeBraids({"c0"}));
     UsdStageRefPtr stage = UsdStage::CreateInMemory();
@@ -361,6 +362,21 @@ TEST_F(BraidUsdTest, DynamicSamplesAreWrittenOnlyWhereTheyChange) {
     EXPECT_EQ(times, (std::vector<double>{1, 2}));
     EXPECT_EQ(valueOf<VtArray<double>>(curves.GetPrim(), "Samples:RadiusValues", UsdTimeCode(1)), VtArray<double>(1, 0.5));
     EXPECT_EQ(valueOf<VtArray<double>>(curves.GetPrim(), "Samples:RadiusValues", UsdTimeCode(2)), VtArray<double>(1, 0.8));
+
+    // A curve whose velocities are its own to set (a braid curve's come from its wind node).
+    ASSERT_NO_FATAL_FAILURE(makeCurve("v0", 0.0));
+    ASSERT_TRUE(mel("addAttr -ln CurveVelocities -dt vectorArray v0Shape"));
+    ASSERT_NO_FATAL_FAILURE(setVectors("v0Shape", "CurveVelocities", {GfVec3d(0.1, 0.2, 1.0 / 3.0), GfVec3d(1e-40, 0, -2)}));
+    auto moving = jentra::trelix::usd::BraidCurves::Define(stage, SdfPath("/v0"));
+    MDagPath v0;
+    MDagPath::getAPathTo(nodeNamed("v0Shape"), v0);
+    TrelixUsd::ExportDynamicBraidProps(moving, v0, def, def);
+    const VtArray<GfVec3f> velocities = valueOf<VtArray<GfVec3f>>(moving.GetPrim(), "velocities");
+    ASSERT_EQ(velocities.size(), 2u);
+    EXPECT_EQ(velocities[0], GfVec3f(0.1f, 0.2f, float(1.0 / 3.0)));
+    EXPECT_EQ(velocities[1], GfVec3f(float(1e-40), 0.0f, -2.0f));
+    // The sample arrays it lacks are written empty.
+    EXPECT_EQ(valueOf<VtArray<GfVec3d>>(moving.GetPrim(), "Samples:NormalValues").size(), 0u);
 }
 
 // A braid curve exported and imported into an emptied scene is a braid curve again: the same CVs,
