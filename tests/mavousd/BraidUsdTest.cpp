@@ -47,6 +47,7 @@
 #include <mavotest/Process.h>
 #include <mavotest/TempDir.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -325,6 +326,39 @@ TEST_F(BraidUsdTest, TheRenderModeTokenComesFromItsLowTwoBits) {
         TrelixUsd::ExportStaticBraidProps(curves, path);
         EXPECT_EQ(valueOf<TfToken>(curves.GetPrim(), "RenderMode"), TfToken(c.token)) << c.value;
     }
+}
+
+// A curve without braid attributes: every scalar and the render mode are reported missing and not
+// written, the reference arrays are written empty with counts of 0, and an array plug holding another
+// data type is reported and counts as empty.
+TEST_F(BraidUsdTest, ACurveWithoutBraidAttributesGetsEmptyArraysAndSaysWhatIsMissing) {
+    ASSERT_NO_FATAL_FAILURE(makeCurve("v0", 0.0));
+    ASSERT_TRUE(mel("addAttr -ln RefCurveKnots -dt vectorArray v0Shape"));
+    ASSERT_NO_FATAL_FAILURE(setVectors("v0Shape", "RefCurveKnots", {GfVec3d(1, 2, 3)}));
+    UsdStageRefPtr stage = UsdStage::CreateInMemory();
+    auto curves = jentra::trelix::usd::BraidCurves::Define(stage, SdfPath("/v0"));
+    MDagPath path;
+    MDagPath::getAPathTo(nodeNamed("v0Shape"), path);
+    mayasim::clearMessages();
+    TrelixUsd::ExportStaticBraidProps(curves, path);
+    const std::vector<std::string> errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+    const auto has = [&](const std::string& text) {
+        return std::find(errors.begin(), errors.end(), "ymTrelixUsd (v0Shape): " + text) != errors.end();
+    };
+    for (const Scalar& scalar : kScalars)
+        EXPECT_TRUE(has(std::string("Could not get plug '") + scalar.maya + "' from Maya node.")) << scalar.maya;
+    EXPECT_TRUE(has("Could not get plug 'BraidAttribVersion' from Maya node."));
+    EXPECT_TRUE(has("[ExportChaser] could not get plug 'RenderMode' from braid curve."));
+    EXPECT_TRUE(has("[ExportChaser] wrong datatype 'RefCurveKnots'"));
+    EXPECT_EQ(errors.size(), 42u + 3u) << joined(mayasim::MessageKind::Error);
+    const UsdPrim prim = curves.GetPrim();
+    for (int row = 0; row < 42; ++row) EXPECT_FALSE(prim.GetAttribute(TfToken(usdScalarName(row))).HasAuthoredValue());
+    EXPECT_FALSE(prim.GetAttribute(TfToken("RenderMode")).HasAuthoredValue());
+    EXPECT_TRUE(valueOf<VtArray<GfVec3f>>(prim, "Ref:CurveCVs").empty());
+    EXPECT_TRUE(valueOf<VtArray<double>>(prim, "Ref:CurveKnots").empty());
+    for (const char* counts : {"Ref:CurveVertexCounts", "Ref:NormalCounts", "Ref:RadiusCounts", "Samples:NormalCounts",
+                               "Samples:RadiusCounts"})
+        EXPECT_EQ(valueOf<VtArray<int>>(prim, counts), VtArray<int>(1, 0)) << counts;
 }
 
 // The dynamic samples follow the sample rule: a value that never changes keeps only its default; one
