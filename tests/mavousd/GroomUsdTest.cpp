@@ -32,6 +32,7 @@
 #include <pxr/usd/usdGeom/xformable.h>
 
 #include <gtest/gtest.h>
+#include "UsdJobSession.h"
 #include <mavotest/TempDir.h>
 
 #include <algorithm>
@@ -71,11 +72,7 @@ bool mel(const std::string& text, MCommandResult& r) { return bool(mayasim::exec
 
 std::vector<int> ids(const VtArray<int>& a) { return std::vector<int>(a.begin(), a.end()); }
 
-std::string joined(mayasim::MessageKind kind) {
-    std::string all;
-    for (const std::string& t : mayasim::messageTexts(kind)) all += t + "\n";
-    return all;
-}
+using usdjobs::joined;
 
 // What a groom holds that an export and import must carry: vertex positions and the values of
 // the attributes stored with the groom file, as text per attribute.
@@ -116,15 +113,7 @@ GroomCopy copyOf(const YMavoFur& fur) {
 
 class GroomUsdTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        YMMapManager::useWhichAllocator() = 0;
-        mayasim::setPluginPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/plug-ins", mayausdsim::pluginDirectory()});
-        mayasim::setScriptPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/scripts"});
-        ASSERT_TRUE(MFileIO::setCurrentFile(MString((files.path() + "/scene.ma").c_str())));
-        ASSERT_TRUE(mel("loadPlugin ymMavoUsd; loadPlugin mayaUsdPlugin"));
-        PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
-        PlugRegistry::GetInstance().RegisterPlugins(MAVO_FORMATS_RESOURCES);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(usdjobs::startSession(files.path())); }
 
     // The domed sheet as "pPlane1" and a fur node grown on it.
     void makeFurNode(double density) {
@@ -305,12 +294,7 @@ void makeCurves(const std::vector<std::pair<double, double>>& roots, int cvs) {
     }
 }
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using usdjobs::readText;
 
 // A debris node names its OBJ folder when it has no bake file, gets the payload that selects the
 // debris format, and its settings: seed and added strands once, the ranges and the scale profile

@@ -18,11 +18,11 @@ namespace MavoUsd {
 
 namespace {
 
-MString reportText(const MFnDependencyNode& node, const std::string& message) {
+MString reportText(const MFnDependencyNode& node, const std::string& message, const char* prefix = "ymMavoUsd (") {
     MStatus status;
     MFnDagNode dag(node.object(), &status);
     const MString name = status ? dag.partialPathName() : node.name();
-    return MString("ymMavoUsd (") + name + "): " + message.c_str();
+    return MString(prefix) + name + "): " + message.c_str();
 }
 
 }  // namespace
@@ -33,6 +33,10 @@ void ReportError(const MFnDependencyNode& node, const std::string& message) {
 
 void ReportWarning(const MFnDependencyNode& node, const std::string& message) {
     MGlobal::displayWarning(reportText(node, message));
+}
+
+void ReportBraidError(const MFnDependencyNode& node, const std::string& message) {
+    MGlobal::displayError(reportText(node, message, "ymTrelixUsd ("));
 }
 
 template <typename T>
@@ -125,6 +129,12 @@ bool PushAttributeSample(UsdAttribute attribute, const T& value, const UsdTimeCo
     return attribute.Set(value, time);
 }
 
+template bool PushAttributeSample<int>(UsdAttribute, const int&, const UsdTimeCode&, const UsdTimeCode&);
+template bool PushAttributeSample<GfVec3d>(UsdAttribute, const GfVec3d&, const UsdTimeCode&, const UsdTimeCode&);
+template bool PushAttributeSample<VtArray<double>>(UsdAttribute, const VtArray<double>&, const UsdTimeCode&,
+                                                   const UsdTimeCode&);
+template bool PushAttributeSample<VtArray<GfVec3d>>(UsdAttribute, const VtArray<GfVec3d>&, const UsdTimeCode&,
+                                                    const UsdTimeCode&);
 template bool PushAttributeSample<float>(UsdAttribute, const float&, const UsdTimeCode&, const UsdTimeCode&);
 template bool PushAttributeSample<double>(UsdAttribute, const double&, const UsdTimeCode&, const UsdTimeCode&);
 template bool PushAttributeSample<GfVec2f>(UsdAttribute, const GfVec2f&, const UsdTimeCode&, const UsdTimeCode&);

@@ -27,6 +27,8 @@ namespace MavoUsd {
 // partial DAG path when it is a DAG node.
 void ReportError(const MFnDependencyNode& node, const std::string& message);
 void ReportWarning(const MFnDependencyNode& node, const std::string& message);
+// The same report from braid code: "ymTrelixUsd (<node>): <message>" through Maya's error display.
+void ReportBraidError(const MFnDependencyNode& node, const std::string& message);
 
 // The named plug's value; false (and the destination unchanged) when there is no such plug or the
 // read fails.

@@ -15,6 +15,11 @@
 #include "MavoFurPrimReaders.h"
 #include "MavoImportChaser.h"
 #include "MavoSkinningPrimWriters.h"
+#include "TrelixBraidCurvesReader.h"
+#include "TrelixExportChaser.h"
+#include "TrelixPrimWriters.h"
+#include "schema/BraidCurves.h"
+#include "schema/LegacyBraidCurves.h"
 #include "schema/furGeo.h"
 #include "schema/furNode.h"
 
@@ -48,6 +53,18 @@ TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimWriterRegistry, MavoSkinningPrimWriter)
                                         false);
 }
 
+TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimWriterRegistry, TrelixDebrisWriter) {
+    UsdMayaPrimWriterRegistry::Register("ymBraidDebris", writerFactory<TrelixUsd::DebrisWriter>(), false);
+}
+
+TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimWriterRegistry, TrelixDeformerWriter) {
+    UsdMayaPrimWriterRegistry::Register("ymBraidDeformer", writerFactory<TrelixUsd::DeformerWriter>(), false);
+}
+
+TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimWriterRegistry, TrelixWindMotionWriter) {
+    UsdMayaPrimWriterRegistry::Register("ymBraidWindMotion", writerFactory<TrelixUsd::WindMotionWriter>(), false);
+}
+
 TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimReaderRegistry, MavoFurGeoPrimReader) {
     UsdMayaPrimReaderRegistry::Register<jentra::MavoUsdFurGeo>(
         [](const UsdMayaPrimReaderArgs& args) { return std::make_shared<MavoUsd::MavoFurGeoPrimReader>(args); });
@@ -58,10 +75,28 @@ TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimReaderRegistry, MavoFurNodePrimReader) 
         [](const UsdMayaPrimReaderArgs& args) { return std::make_shared<MavoUsd::MavoFurNodePrimReader>(args); });
 }
 
+// The current braid-curves type and its older name are read alike.
+TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimReaderRegistry, TrelixBraidCurvesReader) {
+    UsdMayaPrimReaderRegistry::Register<jentra::trelix::usd::BraidCurves>(
+        [](const UsdMayaPrimReaderArgs& args) { return std::make_shared<TrelixUsd::BraidCurvesReader>(args); });
+}
+
+TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaPrimReaderRegistry, TrelixLegacyBraidCurvesReader) {
+    UsdMayaPrimReaderRegistry::Register<jentra::trelix::usd::LegacyBraidCurves>(
+        [](const UsdMayaPrimReaderArgs& args) { return std::make_shared<TrelixUsd::BraidCurvesReader>(args); });
+}
+
 TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaExportChaserRegistry, MavoExportChaser) {
     UsdMayaExportChaserRegistry::GetInstance().RegisterFactory(
         "mavo", [](const UsdMayaExportChaserRegistry::FactoryContext& context) {
             return new MavoUsd::MavoExportChaser(context);
+        });
+}
+
+TF_REGISTRY_FUNCTION_WITH_TAG(UsdMayaExportChaserRegistry, TrelixExportChaser) {
+    UsdMayaExportChaserRegistry::GetInstance().RegisterFactory(
+        "trelix", [](const UsdMayaExportChaserRegistry::FactoryContext& context) {
+            return new TrelixUsd::ExportChaser(context);
         });
 }
 

@@ -1,4 +1,4 @@
-// _TrelixUsd: the braid schema classes for scripts.
+// _TrelixUsd: the braid schema classes and the braid export command for scripts.
 #include "pxr/pxr.h"
 #include "pxr/base/tf/pyModule.h"
 
@@ -7,4 +7,5 @@ PXR_NAMESPACE_USING_DIRECTIVE
 TF_WRAP_MODULE {
     TF_WRAP(BraidCurves);
     TF_WRAP(BraidDebris);
+    TF_WRAP(CmdExport);
 }

@@ -25,4 +25,8 @@ std::vector<std::string> importChasers() {
     return PXR_NS::UsdMayaImportChaserRegistry::GetInstance().GetAllRegisteredChasers();
 }
 
+PXR_NS::UsdMayaJobImportArgs importArgs(const PXR_NS::GfInterval& interval) {
+    return MayaUsdInternal::JobArgsAccess::importArgs({}, {}, interval);
+}
+
 }  // namespace mayausdsim

@@ -26,6 +26,7 @@
 //   list of layer metadata): the line goes.
 import fs from 'node:fs';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 
 import { loadTinyUsdz } from './tinyusdz_module.mjs';
 
@@ -203,7 +204,10 @@ async function main() {
     process.exit(failed ? 1 : 0);
 }
 
-main().catch((e) => {
-    console.error(`check_usda: ${e.stack ?? e}`);
-    process.exit(2);
-});
+// Run as a program, not when another tool imports adaptForTinyUsdz.
+if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.argv[1])).href) {
+    main().catch((e) => {
+        console.error(`check_usda: ${e.stack ?? e}`);
+        process.exit(2);
+    });
+}

@@ -2,8 +2,10 @@
 // writes the composed layer as usda text on standard output, for tests that compare their own
 // composition with it.
 //
-//   node compose_usda.mjs sublayers|payload <layer.usda>
+//   node compose_usda.mjs [--adapt] sublayers|payload <layer.usda>
 //
+// With --adapt the layer is first adapted for TinyUSDZ's gaps as check_usda.mjs adapts it (value
+// types it lacks and the other statements it cannot read are left out), so that the rest is compared.
 // `sublayers` composes the layer's subLayers, `payload` its payloads. Every asset the layer names
 // is looked up relative to the layer's folder (at most one level of arcs, as the tests write them).
 // With `payload`, the asset paths TinyUSDZ finds are printed first, one a line after "payload: ".
@@ -12,6 +14,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { adaptForTinyUsdz } from './check_usda.mjs';
 import { loadTinyUsdz } from './tinyusdz_module.mjs';
 
 const kMaxFileBytes = 64 * 1024 * 1024;
@@ -28,11 +31,16 @@ function readSmall(file) {
 }
 
 async function main() {
-    const [mode, file] = process.argv.slice(2);
-    if (!['sublayers', 'payload'].includes(mode) || !file) usage('expected sublayers|payload <layer.usda>');
+    const args = process.argv.slice(2);
+    const adapt = args[0] === '--adapt';
+    if (adapt) args.shift();
+    const [mode, file] = args;
+    if (!['sublayers', 'payload'].includes(mode) || !file) usage('expected [--adapt] sublayers|payload <layer.usda>');
     const tinyusdz = await loadTinyUsdz(usage);
     const reader = new tinyusdz.TinyUSDZLoaderNative();
-    if (!reader.loadAsLayerFromBinary(readSmall(file), path.basename(file))) {
+    let layer = readSmall(file);
+    if (adapt) layer = new TextEncoder().encode(adaptForTinyUsdz(layer.toString('utf8')).text);
+    if (!reader.loadAsLayerFromBinary(layer, path.basename(file))) {
         console.error(`compose_usda: TinyUSDZ cannot read ${file}: ${reader.error()}`);
         process.exit(1);
     }

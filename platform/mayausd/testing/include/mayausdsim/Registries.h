@@ -1,6 +1,10 @@
 #pragma once
 // Test control of the maya-usd layer: where its stand-in plug-in lives and what its registries
 // hold. Only test targets see this header.
+#include <mayaUsd/fileio/jobs/jobArgs.h>
+
+#include <pxr/base/gf/interval.h>
+
 #include <string>
 #include <vector>
 
@@ -20,5 +24,9 @@ std::vector<std::string> writerTypes();
 std::vector<std::string> readerTypes();
 std::vector<std::string> exportChasers();
 std::vector<std::string> importChasers();
+
+// The arguments of an import job over `interval` with no chasers, for driving a prim reader
+// directly (maya-usd makes them only inside its jobs).
+PXR_NS::UsdMayaJobImportArgs importArgs(const PXR_NS::GfInterval& interval);
 
 }  // namespace mayausdsim

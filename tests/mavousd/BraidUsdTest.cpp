@@ -1,0 +1,786 @@
+// Braids through maya-usd in a batch session with ymMavo, ymMavoUsd and maya-usd loaded: braid
+// curves exported with the chaser "trelix" become braid-curves prims carrying their braid
+// properties and relations, and import back as braid curves; the braid debris, deformer and
+// wind-motion nodes export as their prims. Every written file is also read by TinyUSDZ, whose
+// reading must hold the same values.
+#include <maya/MAnimControl.h>
+#include <maya/MCommandResult.h>
+#include <maya/MDagPath.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFileIO.h>
+#include <maya/MFloatArray.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnFloatArrayData.h>
+#include <maya/MFnIntArrayData.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnTransform.h>
+#include <maya/MFnVectorArrayData.h>
+#include <maya/MIntArray.h>
+#include <maya/MPlug.h>
+#include <maya/MPointArray.h>
+#include <maya/MPxLocatorNode.h>
+#include <maya/MSelectionList.h>
+#include <maya/MTime.h>
+#include <maya/MVectorArray.h>
+#include <mayasim/Scripting.h>
+#include <mayasim/Session.h>
+#include <mayausdsim/Registries.h>
+#include <mayaUsd/fileio/primWriterRegistry.h>
+
+#include <pxr/base/gf/interval.h>
+#include <pxr/base/gf/vec3d.h>
+#include <pxr/base/gf/vec3f.h>
+#include <pxr/base/plug/registry.h>
+#include <pxr/base/vt/array.h>
+#include <pxr/usd/sdf/assetPath.h>
+#include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/listOp.h>
+#include <pxr/usd/usd/attribute.h>
+#include <pxr/usd/usd/relationship.h>
+#include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdGeom/xformable.h>
+
+#include <gtest/gtest.h>
+#include "UsdJobSession.h"
+#include <mavotest/Process.h>
+#include <mavotest/TempDir.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BraidStandIns.h"
+#include "usd/BraidDebrisQuery.h"
+#include "usd/BraidDeformerQuery.h"
+#include "usd/BraidWindMotionQuery.h"
+#include "TrelixExportChaser.h"
+#include "TrelixPrimWriters.h"
+#include "YMMapManager.h"
+#include "schema/BraidCurves.h"
+#include "schema/BraidDeformer.h"
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace {
+
+bool mel(const std::string& text) { return bool(mayasim::executeMel(text, false)); }
+
+using usdjobs::joined;
+
+using usdjobs::readText;
+
+// The scalars of a braid curve as their Maya names and types say; the USD name is the namespace
+// and the Maya name, less the trailing "0" of the ten layout parameters.
+struct Scalar {
+    const char* maya;
+    bool isInt;
+};
+const Scalar kScalars[] = {
+    {"NumStrands0", true},         {"KnotSize0", false},          {"KnotOffset0", false},
+    {"KnotHeterogeneity0", false}, {"BraidRadius0", false},       {"BraidThickness0", false},
+    {"StrandsRadius0", false},     {"StrandsThickness0", false},  {"StrandsHeterogeneityFreq0", false},
+    {"StrandsHeterogeneityRange0", false}, {"SamplingRate", false}, {"MaxNumSamples", true},
+    {"NumRadialDiv", true},        {"RandomSeed", true},          {"Tapering", false},
+    {"FreqScaling", false},        {"StrandsSmoothness", false},  {"FlyAwayLoopOffset", false},
+    {"NumFibers", true},           {"FlyAwayLoopProbability", false}, {"FlyAwayLoopVariance", false},
+    {"FlyAwayTipProbability", false}, {"FlyAwayTipVariance", false}, {"FlyAwayTipLength", false},
+    {"FlyAwayTipClustering", false}, {"FlyAwayTipClusterSkipRatio", false}, {"FlyAwayTipNumClusters", false},
+    {"FiberTwisting", false},      {"FiberWidth", false},         {"FiberTipScale", false},
+    {"FiberTipScaleOffset", false}, {"FiberTipRetraction", false}, {"FiberTipRetractionRange", false},
+    {"FiberTipCapExtent", false},  {"FiberTipCapShape", false},   {"TuftTieStart", false},
+    {"TuftTieLen", false},         {"TuftTieRadius", false},      {"TuftTransitionLen", false},
+    {"TuftRadius", false},         {"TuftThickness", false},      {"ScalpConnectionLength", false},
+};
+
+std::string usdScalarName(int row) {
+    std::string name = kScalars[row].maya;
+    if (row < 10) return "BraidLayout:" + name.substr(0, name.size() - 1);
+    return "BraidProperties:" + name;
+}
+
+MObject nodeNamed(const std::string& name) {
+    MSelectionList list;
+    if (!list.add(name.c_str())) return MObject();
+    MObject node;
+    list.getDependNode(0, node);
+    return node;
+}
+
+MPlug plugOf(const std::string& node, const char* attribute) {
+    return MFnDependencyNode(nodeNamed(node)).findPlug(attribute, true);
+}
+
+void setDoubles(const std::string& node, const char* attribute, const std::vector<double>& values) {
+    MDoubleArray array;
+    for (double v : values) array.append(v);
+    MFnDoubleArrayData data;
+    ASSERT_TRUE(plugOf(node, attribute).setMObject(data.create(array))) << node << "." << attribute;
+}
+
+void setVectors(const std::string& node, const char* attribute, const std::vector<GfVec3d>& values) {
+    MVectorArray array;
+    for (const GfVec3d& v : values) array.append(MVector(v[0], v[1], v[2]));
+    MFnVectorArrayData data;
+    ASSERT_TRUE(plugOf(node, attribute).setMObject(data.create(array))) << node << "." << attribute;
+}
+
+std::vector<double> doublesOf(const std::string& node, const char* attribute) {
+    MFnDoubleArrayData data(plugOf(node, attribute).asMObject());
+    const MDoubleArray a = data.array();
+    std::vector<double> out;
+    for (unsigned int i = 0; i < a.length(); ++i) out.push_back(a[i]);
+    return out;
+}
+
+std::vector<GfVec3d> vectorsOf(const std::string& node, const char* attribute) {
+    MFnVectorArrayData data(plugOf(node, attribute).asMObject());
+    const MVectorArray a = data.array();
+    std::vector<GfVec3d> out;
+    for (unsigned int i = 0; i < a.length(); ++i) out.emplace_back(a[i].x, a[i].y, a[i].z);
+    return out;
+}
+
+template <class T>
+T valueOf(const UsdPrim& prim, const std::string& name, UsdTimeCode time = UsdTimeCode::Default()) {
+    T value{};
+    EXPECT_TRUE(prim.GetAttribute(TfToken(name)).Get(&value, time)) << prim.GetPath() << "." << name;
+    return value;
+}
+
+// TinyUSDZ reads the file and writes what it read as usda, which USD here reads back: every default
+// value, time-sample map, type name and relationship target list under `root` must be the same as
+// in the file itself. TinyUSDZ has no normal3d type and reads no vector3d time samples; the file is
+// adapted for those gaps as the usda checker adapts it, and they are left out of the comparison.
+void expectTinyUsdzReadsTheSame(const std::string& file, const std::string& root) {
+    const char* source = std::getenv("MAVO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const mavotest::ProcessResult tiny = mavotest::runProcess(
+        {"/usr/bin/node", std::string(source) + "/platform/usd/tools/tinyusdz/compose_usda.mjs", "--adapt", "sublayers",
+         file});
+    ASSERT_EQ(tiny.exitCode, 0) << tiny.out;
+    SdfLayerRefPtr theirs = SdfLayer::CreateAnonymous("tiny.usda");
+    ASSERT_TRUE(theirs->ImportFromString(tiny.out)) << tiny.out.substr(0, 2000);
+    SdfLayerRefPtr ours = SdfLayer::FindOrOpen(file);
+    ASSERT_TRUE(ours);
+    std::vector<SdfPath> paths;
+    ours->Traverse(SdfPath(root), [&](const SdfPath& p) { paths.push_back(p); });
+    ASSERT_FALSE(paths.empty());
+    std::size_t compared = 0;
+    for (const SdfPath& p : paths) {
+        const VtValue type = ours->GetField(p, TfToken("typeName"));
+        const std::string typeName = type.IsHolding<TfToken>() ? type.UncheckedGet<TfToken>().GetString() : "";
+        if (p.IsPropertyPath() && typeName.rfind("normal3d", 0) == 0) continue;
+        for (const char* field : {"default", "timeSamples", "typeName", "targetPaths"}) {
+            const VtValue mine = ours->GetField(p, TfToken(field));
+            if (mine.IsEmpty()) continue;
+            if (std::string(field) == "timeSamples" && typeName.rfind("vector3d", 0) == 0) continue;
+            EXPECT_EQ(theirs->GetField(p, TfToken(field)), mine) << p << " " << field;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 5u);
+}
+
+class BraidUsdTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(usdjobs::startSession(files.path())); }
+
+    std::string file(const std::string& name) const { return files.path() + "/" + name; }
+
+    // A cubic curve of eight CVs under the transform `name`, shape `name`Shape.
+    static void makeCurve(const std::string& name, double y) {
+        MPointArray points;
+        for (int k = 0; k < 8; ++k) points.append(MPoint(1.5 * k, y + 0.5 * (k % 2), 0.25 * k));
+        MDoubleArray knots;
+        for (double k : {0.0, 0.0, 0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 5.0, 5.0}) knots.append(k);
+        MFnTransform transform;
+        MObject parent = transform.create();
+        transform.setName(name.c_str());
+        MFnNurbsCurve fn;
+        MStatus status;
+        const MObject shape = fn.create(points, knots, 3, MFnNurbsCurve::kOpen, false, false, parent, &status);
+        ASSERT_TRUE(status);
+        MFnDependencyNode(shape).setName((name + "Shape").c_str());
+    }
+
+    // A braid core node and braid curves connected to it, which gives them their braid attributes.
+    void makeBraids(const std::vector<std::string>& names) {
+        ASSERT_TRUE(mel("createNode transform -n braid; createNode ymBraidCore -n braidShape -p braid"));
+        std::string shapes;
+        double y = 0.0;
+        for (const std::string& n : names) {
+            ASSERT_NO_FATAL_FAILURE(makeCurve(n, y += 1.0));
+            shapes += " " + n + "Shape";
+        }
+        ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape" + shapes)) << joined(mayasim::MessageKind::Error);
+        for (const std::string& n : names)
+            ASSERT_TRUE(MFnDependencyNode(nodeNamed(n + "Shape")).hasAttribute("TrelixEnable")) << n;
+    }
+
+    mavotest::TempDir files;
+    mayasim::Session session;
+};
+
+// A braid curve becomes a braid-curves prim at the curve's prim: the curve data maya-usd wrote,
+// the 42 scalars, the reference arrays four doubles to a point with their counts, the sample counts,
+// the render mode and the attribute version, and a relation to its wind-motion and debris prims.
+// A curve without "TrelixEnable" stays a plain NURBS-curves prim; one whose "TrelixEnable" is 0
+// still becomes braid curves.
+TEST_F(BraidUsdTest, ABraidCurveExportsAsBraidCurvesWithItsPropertiesAndRelations) {
+    ASSERT_NO_FATAL_FAILURE(makeBraids({"c0", "c1"}));
+    ASSERT_NO_FATAL_FAILURE(makeCurve("plain", 5.0));
+    ASSERT_TRUE(mel("setAttr c1Shape.TrelixEnable 0; setAttr c0Shape.NumFibers 40; setAttr c0Shape.RenderMode 2"));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefCurveCVs", {1, 2, 3, 1, 4, 5, 6, 1, 7, 8}));
+    ASSERT_NO_FATAL_FAILURE(setVectors("c0Shape", "RefNormalValues", {GfVec3d(0, 1, 0), GfVec3d(0, 0, 1),
+                                                                      GfVec3d(1, 0, 0), GfVec3d(0, 1, 0),
+                                                                      GfVec3d(0, 0, 1)}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefNormalParams", {0.0, 0.5, 1.0}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefRadiusValues", {0.25, 0.5}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefRadiusParams", {0.0, 0.5, 1.0}));
+    ASSERT_NO_FATAL_FAILURE(setVectors("c0Shape", "NormalValues", {GfVec3d(0, 1, 0), GfVec3d(1, 0, 0)}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "NormalParams", {0.0, 0.4, 1.0}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RadiusValues", {0.1}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RadiusParams", {0.0, 1.0}));
+    // The wind node by its own command; the debris node through a curve attribute whose name only
+    // begins with "DebrisParams".
+    ASSERT_TRUE(mel("createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind;"
+                    "ymMavoConnectBraidWindMotionNode windShape c0Shape"))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(braidstandin::registerDebrisNode()) << "ymBraidDebris is registered: move this test onto it";
+    ASSERT_TRUE(mel("createNode transform -n debris; createNode ymBraidDebris -n debrisShape -p debris;"
+                    "addAttr -ln DebrisParams_7 -at double c0Shape;"
+                    "connectAttr debrisShape.DebrisParams c0Shape.DebrisParams_7"));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("braids.usda") + "\" -frameRange 1 2 -chaser trelix"));
+    const std::string errors = joined(mayasim::MessageKind::Error);
+    // c1 carries every braid attribute too; c0's errors would be its own.
+    EXPECT_EQ(errors.find("ymTrelixUsd (c0Shape)"), std::string::npos) << errors;
+    const UsdStageRefPtr stage = UsdStage::Open(file("braids.usda"), UsdStage::LoadNone);
+    ASSERT_TRUE(stage);
+    const UsdPrim c0 = stage->GetPrimAtPath(SdfPath("/c0"));
+    ASSERT_TRUE(c0) << readText(file("braids.usda"));
+    EXPECT_EQ(c0.GetTypeName(), TfToken("OrvoTrelixCurves"));
+    EXPECT_EQ(stage->GetPrimAtPath(SdfPath("/c1")).GetTypeName(), TfToken("OrvoTrelixCurves"));
+    EXPECT_EQ(stage->GetPrimAtPath(SdfPath("/plain")).GetTypeName(), TfToken("NurbsCurves"));
+    // The curve data maya-usd wrote is still there.
+    EXPECT_EQ(valueOf<VtArray<int>>(c0, "curveVertexCounts"), VtArray<int>(1, 8));
+    EXPECT_EQ(valueOf<VtArray<GfVec3f>>(c0, "points").size(), 8u);
+
+    const MFnDependencyNode curve(nodeNamed("c0Shape"));
+    for (int row = 0; row < 42; ++row) {
+        const MPlug plug = curve.findPlug(kScalars[row].maya, true);
+        if (kScalars[row].isInt)
+            EXPECT_EQ(valueOf<int>(c0, usdScalarName(row)), plug.asInt()) << kScalars[row].maya;
+        else
+            EXPECT_EQ(valueOf<double>(c0, usdScalarName(row)), plug.asDouble()) << kScalars[row].maya;
+        EXPECT_EQ(c0.GetAttribute(TfToken(usdScalarName(row))).GetNumTimeSamples(), 0u) << kScalars[row].maya;
+    }
+    EXPECT_EQ(valueOf<int>(c0, "BraidProperties:NumFibers"), 40);
+
+    const VtArray<GfVec3f> refCVs = valueOf<VtArray<GfVec3f>>(c0, "Ref:CurveCVs");
+    ASSERT_EQ(refCVs.size(), 2u);
+    EXPECT_EQ(refCVs[0], GfVec3f(1, 2, 3));
+    EXPECT_EQ(refCVs[1], GfVec3f(4, 5, 6));
+    EXPECT_EQ(valueOf<VtArray<int>>(c0, "Ref:CurveVertexCounts"), VtArray<int>(1, 2));
+    EXPECT_EQ(valueOf<VtArray<GfVec3d>>(c0, "Ref:NormalValues").size(), 5u);
+    EXPECT_EQ(valueOf<VtArray<int>>(c0, "Ref:NormalCounts"), VtArray<int>(1, 3));
+    EXPECT_EQ(valueOf<VtArray<int>>(c0, "Ref:RadiusCounts"), VtArray<int>(1, 2));
+    EXPECT_EQ(valueOf<VtArray<int>>(c0, "Samples:NormalCounts"), VtArray<int>(1, 2));
+    EXPECT_EQ(valueOf<VtArray<int>>(c0, "Samples:RadiusCounts"), VtArray<int>(1, 1));
+    EXPECT_EQ(valueOf<VtArray<double>>(c0, "Samples:NormalParams"), VtArray<double>({0.0, 0.4, 1.0}));
+    EXPECT_EQ(c0.GetAttribute(TfToken("Samples:NormalParams")).GetNumTimeSamples(), 0u);
+    EXPECT_EQ(valueOf<TfToken>(c0, "RenderMode"), TfToken("RenderModeFibers"));
+    EXPECT_EQ(valueOf<int>(c0, "BraidSchemaVersion"), curve.findPlug("BraidAttribVersion", true).asInt());
+
+    SdfPathVector wind, debris;
+    ASSERT_TRUE(c0.GetRelationship(TfToken("WindMotion:Node")).GetTargets(&wind));
+    EXPECT_EQ(wind, SdfPathVector{SdfPath("/wind")});
+    ASSERT_TRUE(c0.GetRelationship(TfToken("Debris:Nodes")).GetTargets(&debris));
+    EXPECT_EQ(debris, SdfPathVector{SdfPath("/debris")});
+    EXPECT_FALSE(c0.GetRelationship(TfToken("Deformer:Node")).HasAuthoredTargets());
+    EXPECT_FALSE(stage->GetPrimAtPath(SdfPath("/c1")).GetRelationship(TfToken("Debris:Nodes")).HasAuthoredTargets());
+
+    expectTinyUsdzReadsTheSame(file("braids.usda"), "/c0");
+}
+
+// A render mode selects its token by its two low bits.
+TEST_F(BraidUsdTest, TheRenderModeTokenComesFromItsLowTwoBits) {
+    ASSERT_NO_FATAL_FAILURE(makeBraids({"c0"}));
+    const struct {
+        short value;
+        const char* token;
+    } cases[] = {{0, "RenderModeDisabled"}, {1, "RenderModeStrands"}, {2, "RenderModeFibers"},
+                 {3, "RenderModeDisabled"}, {5, "RenderModeStrands"}};
+    for (const auto& c : cases) {
+        UsdStageRefPtr stage = UsdStage::CreateInMemory();
+        auto curves = jentra::trelix::usd::BraidCurves::Define(stage, SdfPath("/c0"));
+        ASSERT_TRUE(plugOf("c0Shape", "RenderMode").setValue(c.value));
+        MDagPath path;
+        MDagPath::getAPathTo(nodeNamed("c0Shape"), path);
+        TrelixUsd::ExportStaticBraidProps(curves, path);
+        EXPECT_EQ(valueOf<TfToken>(curves.GetPrim(), "RenderMode"), TfToken(c.token)) << c.value;
+    }
+}
+
+// A curve without braid attributes: every scalar and the render mode are reported missing and not
+// written, the reference arrays are written empty with counts of 0, and an array plug holding another
+// data type is reported and counts as empty.
+TEST_F(BraidUsdTest, ACurveWithoutBraidAttributesGetsEmptyArraysAndSaysWhatIsMissing) {
+    ASSERT_NO_FATAL_FAILURE(makeCurve("v0", 0.0));
+    ASSERT_TRUE(mel("addAttr -ln RefCurveKnots -dt vectorArray v0Shape"));
+    ASSERT_NO_FATAL_FAILURE(setVectors("v0Shape", "RefCurveKnots", {GfVec3d(1, 2, 3)}));
+    UsdStageRefPtr stage = UsdStage::CreateInMemory();
+    auto curves = jentra::trelix::usd::BraidCurves::Define(stage, SdfPath("/v0"));
+    MDagPath path;
+    MDagPath::getAPathTo(nodeNamed("v0Shape"), path);
+    mayasim::clearMessages();
+    TrelixUsd::ExportStaticBraidProps(curves, path);
+    const std::vector<std::string> errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+    const auto has = [&](const std::string& text) {
+        return std::find(errors.begin(), errors.end(), "ymTrelixUsd (v0Shape): " + text) != errors.end();
+    };
+    for (const Scalar& scalar : kScalars)
+        EXPECT_TRUE(has(std::string("Could not get plug '") + scalar.maya + "' from Maya node.")) << scalar.maya;
+    EXPECT_TRUE(has("Could not get plug 'BraidAttribVersion' from Maya node."));
+    EXPECT_TRUE(has("[ExportChaser] could not get plug 'RenderMode' from braid curve."));
+    EXPECT_TRUE(has("[ExportChaser] wrong datatype 'RefCurveKnots'"));
+    EXPECT_EQ(errors.size(), 42u + 3u) << joined(mayasim::MessageKind::Error);
+    const UsdPrim prim = curves.GetPrim();
+    for (int row = 0; row < 42; ++row) EXPECT_FALSE(prim.GetAttribute(TfToken(usdScalarName(row))).HasAuthoredValue());
+    EXPECT_FALSE(prim.GetAttribute(TfToken("RenderMode")).HasAuthoredValue());
+    EXPECT_TRUE(valueOf<VtArray<GfVec3f>>(prim, "Ref:CurveCVs").empty());
+    EXPECT_TRUE(valueOf<VtArray<double>>(prim, "Ref:CurveKnots").empty());
+    for (const char* counts : {"Ref:CurveVertexCounts", "Ref:NormalCounts", "Ref:RadiusCounts", "Samples:NormalCounts",
+                               "Samples:RadiusCounts"})
+        EXPECT_EQ(valueOf<VtArray<int>>(prim, counts), VtArray<int>(1, 0)) << counts;
+}
+
+// The dynamic samples follow the sample rule: a value that never changes keeps only its default; one
+// that is A at the default write and at frame 1 and B at frame 2 has no default and the samples
+// {1: A, 2: B}; one that changes at the first frame replaces the default and has no sample.
+// Curve velocities are narrowed to floats.
+TEST_F(BraidUsdTest, DynamicSamplesAreWrittenOnlyWhereTheyChange) {
+    ASSERT_NO_FATAL_FAILURE(makeBraids({"c0"}));
+    UsdStageRefPtr stage = UsdStage::CreateInMemory();
+    auto curves = jentra::trelix::usd::BraidCurves::Define(stage, SdfPath("/c0"));
+    MDagPath path;
+    MDagPath::getAPathTo(nodeNamed("c0Shape"), path);
+    const UsdTimeCode def = UsdTimeCode::Default();
+    ASSERT_NO_FATAL_FAILURE(setVectors("c0Shape", "NormalValues", {GfVec3d(0, 1, 0)}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RadiusValues", {0.5}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "NormalParams", {0.25}));
+    TrelixUsd::ExportDynamicBraidProps(curves, path, def, def);
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "NormalParams", {0.75}));
+    TrelixUsd::ExportDynamicBraidProps(curves, path, UsdTimeCode(1), def);
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RadiusValues", {0.8}));
+    TrelixUsd::ExportDynamicBraidProps(curves, path, UsdTimeCode(2), UsdTimeCode(1));
+    TrelixUsd::ExportDynamicBraidProps(curves, path, UsdTimeCode(3), UsdTimeCode(2));
+
+    const UsdAttribute normals = curves.GetPrim().GetAttribute(TfToken("Samples:NormalValues"));
+    EXPECT_EQ(normals.GetNumTimeSamples(), 0u);
+    EXPECT_EQ(valueOf<VtArray<GfVec3d>>(curves.GetPrim(), "Samples:NormalValues"), VtArray<GfVec3d>(1, GfVec3d(0, 1, 0)));
+    const UsdAttribute params = curves.GetPrim().GetAttribute(TfToken("Samples:NormalParams"));
+    EXPECT_EQ(params.GetNumTimeSamples(), 0u);
+    EXPECT_EQ(valueOf<VtArray<double>>(curves.GetPrim(), "Samples:NormalParams"), VtArray<double>(1, 0.75));
+    const UsdAttribute radii = curves.GetPrim().GetAttribute(TfToken("Samples:RadiusValues"));
+    EXPECT_FALSE(radii.HasAuthoredValue() && curves.GetPrim().GetStage()->GetRootLayer()->HasField(
+                                                 radii.GetPath(), TfToken("default")));
+    std::vector<double> times;
+    ASSERT_TRUE(radii.GetTimeSamples(&times));
+    EXPECT_EQ(times, (std::vector<double>{1, 2}));
+    EXPECT_EQ(valueOf<VtArray<double>>(curves.GetPrim(), "Samples:RadiusValues", UsdTimeCode(1)), VtArray<double>(1, 0.5));
+    EXPECT_EQ(valueOf<VtArray<double>>(curves.GetPrim(), "Samples:RadiusValues", UsdTimeCode(2)), VtArray<double>(1, 0.8));
+
+    // A curve whose velocities are its own to set (a braid curve's come from its wind node).
+    ASSERT_NO_FATAL_FAILURE(makeCurve("v0", 0.0));
+    ASSERT_TRUE(mel("addAttr -ln CurveVelocities -dt vectorArray v0Shape"));
+    ASSERT_NO_FATAL_FAILURE(setVectors("v0Shape", "CurveVelocities", {GfVec3d(0.1, 0.2, 1.0 / 3.0), GfVec3d(1e-40, 0, -2)}));
+    auto moving = jentra::trelix::usd::BraidCurves::Define(stage, SdfPath("/v0"));
+    MDagPath v0;
+    MDagPath::getAPathTo(nodeNamed("v0Shape"), v0);
+    TrelixUsd::ExportDynamicBraidProps(moving, v0, def, def);
+    const VtArray<GfVec3f> velocities = valueOf<VtArray<GfVec3f>>(moving.GetPrim(), "velocities");
+    ASSERT_EQ(velocities.size(), 2u);
+    EXPECT_EQ(velocities[0], GfVec3f(0.1f, 0.2f, float(1.0 / 3.0)));
+    EXPECT_EQ(velocities[1], GfVec3f(float(1e-40), 0.0f, -2.0f));
+    // The sample arrays it lacks are written empty.
+    EXPECT_EQ(valueOf<VtArray<GfVec3d>>(moving.GetPrim(), "Samples:NormalValues").size(), 0u);
+}
+
+// A braid curve exported and imported into an emptied scene is a braid curve again: the same CVs,
+// knots and degree, the 42 scalars, the reference and sample arrays, and "TrelixEnable" 1.
+TEST_F(BraidUsdTest, AnExportedBraidImportsWithItsScalarsAndArrays) {
+    ASSERT_NO_FATAL_FAILURE(makeBraids({"c0"}));
+    ASSERT_TRUE(mel("setAttr c0Shape.NumFibers 40; setAttr c0Shape.RenderMode 2"));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefCurveCVs", {1, 2, 3, 1, 4, 5, 6, 1, 7, 8, 9, 1}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefCurveKnots", {0, 0, 0, 1, 1}));
+    ASSERT_NO_FATAL_FAILURE(setVectors("c0Shape", "RefNormalValues", {GfVec3d(0, 1, 0), GfVec3d(0, 0, 1)}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefNormalParams", {0.0, 1.0}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefRadiusValues", {0.25, 0.5, 0.75}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefRadiusParams", {0.0, 0.5, 1.0}));
+    ASSERT_NO_FATAL_FAILURE(setVectors("c0Shape", "NormalValues", {GfVec3d(0, 1, 0), GfVec3d(1, 0, 0)}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "NormalParams", {0.0, 1.0}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RadiusValues", {0.1, 0.2}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RadiusParams", {0.0, 1.0}));
+    MFnNurbsCurve before(nodeNamed("c0Shape"));
+    MPointArray cvsBefore;
+    MDoubleArray knotsBefore;
+    before.getCVs(cvsBefore);
+    before.getKnots(knotsBefore);
+    std::vector<double> scalars;
+    for (const Scalar& s : kScalars)
+        scalars.push_back(s.isInt ? double(plugOf("c0Shape", s.maya).asInt()) : plugOf("c0Shape", s.maya).asDouble());
+    const char* arrays[] = {"RefCurveCVs", "RefCurveKnots", "RefNormalParams", "RefRadiusValues", "RefRadiusParams",
+                            "NormalParams", "RadiusValues", "RadiusParams"};
+    std::vector<std::vector<double>> arraysBefore;
+    for (const char* a : arrays) arraysBefore.push_back(doublesOf("c0Shape", a));
+    const std::vector<GfVec3d> refNormals = vectorsOf("c0Shape", "RefNormalValues");
+    const std::vector<GfVec3d> normals = vectorsOf("c0Shape", "NormalValues");
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("braid.usda") + "\" -chaser trelix"));
+
+    session.resetScene();
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDImport -file \"" + file("braid.usda") + "\"")) << joined(mayasim::MessageKind::Error);
+    EXPECT_EQ(joined(mayasim::MessageKind::Error), "");
+    const MObject shape = nodeNamed("c0Shape");
+    ASSERT_FALSE(shape.isNull());
+    MFnNurbsCurve after(shape);
+    MPointArray cvsAfter;
+    MDoubleArray knotsAfter;
+    after.getCVs(cvsAfter);
+    after.getKnots(knotsAfter);
+    EXPECT_EQ(after.degree(), 3);
+    ASSERT_EQ(cvsAfter.length(), cvsBefore.length());
+    for (unsigned int i = 0; i < cvsAfter.length(); ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(cvsAfter[i][k], cvsBefore[i][k], 1e-6) << i;
+    ASSERT_EQ(knotsAfter.length(), knotsBefore.length());
+    for (unsigned int i = 0; i < knotsAfter.length(); ++i) EXPECT_EQ(knotsAfter[i], knotsBefore[i]) << i;
+    for (std::size_t row = 0; row < 42; ++row) {
+        const MPlug plug = plugOf("c0Shape", kScalars[row].maya);
+        EXPECT_EQ(kScalars[row].isInt ? double(plug.asInt()) : plug.asDouble(), scalars[row]) << kScalars[row].maya;
+    }
+    for (std::size_t k = 0; k < std::size(arrays); ++k) EXPECT_EQ(doublesOf("c0Shape", arrays[k]), arraysBefore[k]) << arrays[k];
+    EXPECT_EQ(vectorsOf("c0Shape", "RefNormalValues"), refNormals);
+    EXPECT_EQ(vectorsOf("c0Shape", "NormalValues"), normals);
+    EXPECT_EQ(plugOf("c0Shape", "TrelixEnable").asInt(), 1);
+}
+
+// Hand-written braid prims: only the first curve is built, Maya drops the first and last USD knot,
+// points and samples are read at the first points sample in the import's interval, a legacy prim is
+// read alike, a negative count counts 0, and a first curve that does not hold together is skipped.
+TEST_F(BraidUsdTest, TheReaderBuildsTheFirstCurveAndSkipsBrokenOnes) {
+    const std::string points5 = "[(0, 0, 0), (1, 0, 0), (2, 1, 0), (3, 1, 0), (4, 0, 0)]";
+    const auto braid = [&](const std::string& type, const std::string& name, const std::string& body) {
+        return "    def " + type + " \"" + name + "\"\n    {\n" + body + "    }\n";
+    };
+    const std::string topology = "        int[] curveVertexCounts = [5, 7]\n        int[] order = [4]\n"
+                                 "        double[] knots = [0, 0, 0, 0, 1, 2, 2, 2, 2]\n";
+    const std::string text =
+        "#usda 1.0\ndef Xform \"root\"\n{\n" +
+        braid("OrvoTrelixCurves", "braid1",
+              topology + "        point3f[] points.timeSamples = {10: " + points5 + ", 20: " + points5 + "}\n"
+              "        int[] Samples:NormalCounts = [6]\n"
+              "        normal3d[] Samples:NormalValues.timeSamples = {10: [(0,1,0),(0,1,0),(0,1,0),(0,1,0),(0,1,0)]}\n"
+              "        double[] Samples:NormalParams.timeSamples = {10: [0, 0.2, 0.4, 0.6, 0.8, 1], 20: [1, 1, 1, 1, 1, 1]}\n"
+              "        int[] Samples:RadiusCounts = [-4]\n        double[] Samples:RadiusValues = [0.5]\n"
+              "        int[] Ref:CurveVertexCounts = [0]\n        double[] Ref:CurveKnots = [7, 8, 9]\n"
+              "        int BraidLayout:NumStrands = 5\n") +
+        braid("TrelixCurves", "legacy", topology + "        point3f[] points = " + points5 + "\n"
+              "        int[] Ref:CurveVertexCounts = [3]\n        point3f[] Ref:CurveCVs = [(1, 2, 3), (4, 5, 6)]\n") +
+        braid("OrvoTrelixCurves", "shortKnots",
+              "        int[] curveVertexCounts = [5]\n        int[] order = [4]\n        double[] knots = [0, 0, 0, 1, 2, 2, 2]\n"
+              "        point3f[] points = " + points5 + "\n") +
+        braid("OrvoTrelixCurves", "fewPoints",
+              "        int[] curveVertexCounts = [6]\n        int[] order = [4]\n"
+              "        double[] knots = [0, 0, 0, 0, 1, 2, 3, 3, 3, 3]\n        point3f[] points = " + points5 + "\n") +
+        braid("OrvoTrelixCurves", "noOrder", "        int[] curveVertexCounts = [5]\n        int[] order = [0]\n"
+              "        double[] knots = [0, 0, 0, 0, 1, 2, 2, 2, 2]\n        point3f[] points = " + points5 + "\n") +
+        "}\n";
+    const std::string path = file("hand.usda");
+    mavotest::writeFile(path, text);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDImport -file \"" + path + "\" -frameRange 1 30")) << joined(mayasim::MessageKind::Error);
+
+    MSelectionList list;
+    ASSERT_TRUE(list.add("|root|braid1|braid1Shape"));
+    MDagPath shapePath;
+    list.getDagPath(0, shapePath);
+    MFnNurbsCurve curve(shapePath);
+    EXPECT_EQ(curve.numCVs(), 5);
+    EXPECT_EQ(curve.degree(), 3);
+    MDoubleArray knots;
+    curve.getKnots(knots);
+    std::vector<double> mayaKnots;
+    for (unsigned int i = 0; i < knots.length(); ++i) mayaKnots.push_back(knots[i]);
+    EXPECT_EQ(mayaKnots, (std::vector<double>{0, 0, 0, 1, 2, 2, 2}));
+    EXPECT_EQ(plugOf("braid1Shape", "NumStrands0").asInt(), 5);
+    EXPECT_EQ(plugOf("braid1Shape", "TrelixEnable").asInt(), 1);
+    // Five values for a count of 6 leave the normals as they were; six parameters are copied, at 10.
+    EXPECT_EQ(vectorsOf("braid1Shape", "NormalValues").size(), 0u);
+    EXPECT_EQ(doublesOf("braid1Shape", "NormalParams"), (std::vector<double>{0, 0.2, 0.4, 0.6, 0.8, 1}));
+    EXPECT_EQ(doublesOf("braid1Shape", "RadiusValues").size(), 0u);
+    // No reference CVs for a count of 0, but the two knots that a count of 0 asks for.
+    EXPECT_EQ(doublesOf("braid1Shape", "RefCurveCVs").size(), 0u);
+    EXPECT_EQ(doublesOf("braid1Shape", "RefCurveKnots"), (std::vector<double>{7, 8}));
+
+    // The legacy prim: two reference CVs for a count of 3 leave "RefCurveCVs" as it was.
+    ASSERT_FALSE(nodeNamed("legacyShape").isNull());
+    EXPECT_EQ(MFnNurbsCurve(nodeNamed("legacyShape")).numCVs(), 5);
+    EXPECT_EQ(doublesOf("legacyShape", "RefCurveCVs").size(), 0u);
+    EXPECT_EQ(plugOf("legacyShape", "TrelixEnable").asInt(), 1);
+    for (const char* broken : {"shortKnotsShape", "fewPointsShape", "noOrderShape"})
+        EXPECT_TRUE(nodeNamed(broken).isNull()) << broken;
+}
+
+// The braid deformer becomes basis curves with the deformer API: type, counts, bind pose, one
+// guide count and the two settings once; the current guides and their offset as the sample rule
+// says: the guides move from frame 3 on, so the default goes and frames 2 and 3 hold samples.
+TEST_F(BraidUsdTest, TheDeformerWriterWritesItsGuidesOnceAndTheirPoseWhereItChanges) {
+    ASSERT_TRUE(braidstandin::registerDeformerNode()) << "ymBraidDeformer is registered: move this test onto it";
+    ASSERT_TRUE(mel("createNode transform -n guides; createNode ymBraidDeformer -n guidesShape -p guides;"
+                    "connectAttr time1.outTime guidesShape.inTime; setAttr guidesShape.inMovesAt 3;"
+                    "setAttr guidesShape.inDeformerEnvelope 0.5; setAttr guidesShape.inOffset 1 2 3"));
+    MIntArray counts;
+    for (int c : {4, 4, 6}) counts.append(c);
+    ASSERT_TRUE(plugOf("guidesShape", "inCounts").setMObject(MFnIntArrayData().create(counts)));
+    MFloatArray cvs, ref;
+    for (int i = 0; i < 14 * 3 + 1; ++i) {
+        cvs.append(float(i));
+        ref.append(float(i) * 0.5f);
+    }
+    ASSERT_TRUE(plugOf("guidesShape", "inCVs").setMObject(MFnFloatArrayData().create(cvs)));
+    ASSERT_TRUE(plugOf("guidesShape", "inRefCVs").setMObject(MFnFloatArrayData().create(ref)));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("deformer.usda") + "\" -frameRange 1 3"));
+    EXPECT_EQ(joined(mayasim::MessageKind::Error), "");
+    const UsdStageRefPtr stage = UsdStage::Open(file("deformer.usda"));
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/guides"));
+    ASSERT_TRUE(prim) << readText(file("deformer.usda"));
+    EXPECT_EQ(prim.GetTypeName(), TfToken("BasisCurves"));
+    EXPECT_TRUE(prim.HasAPI<jentra::trelix::usd::BraidDeformer>());
+    EXPECT_EQ(valueOf<TfToken>(prim, "type"), TfToken("linear"));
+    EXPECT_EQ(valueOf<VtArray<int>>(prim, "curveVertexCounts"), VtArray<int>({4, 4, 6}));
+    EXPECT_EQ(valueOf<VtArray<int>>(prim, "DeformerBindings:NumGuidesPerCurve"), VtArray<int>(1, 3));
+    const VtArray<GfVec3f> bind = valueOf<VtArray<GfVec3f>>(prim, "DeformerBindings:RefPoints");
+    ASSERT_EQ(bind.size(), 14u);
+    EXPECT_EQ(bind[13], GfVec3f(19.5f, 20.0f, 20.5f));
+    EXPECT_EQ(valueOf<double>(prim, "DeformerEnvelope"), 0.5);
+    EXPECT_EQ(valueOf<double>(prim, "DeformerProfileBias"), 1.0);
+
+    const UsdAttribute points = prim.GetAttribute(TfToken("points"));
+    std::vector<double> times;
+    ASSERT_TRUE(points.GetTimeSamples(&times));
+    EXPECT_EQ(times, (std::vector<double>{2, 3}));
+    EXPECT_FALSE(stage->GetRootLayer()->HasField(points.GetPath(), TfToken("default")));
+    const VtArray<GfVec3f> at2 = valueOf<VtArray<GfVec3f>>(prim, "points", UsdTimeCode(2));
+    const VtArray<GfVec3f> at3 = valueOf<VtArray<GfVec3f>>(prim, "points", UsdTimeCode(3));
+    ASSERT_EQ(at2.size(), 14u);
+    ASSERT_EQ(at3.size(), 14u);
+    EXPECT_EQ(at2[1], GfVec3f(3, 4, 5));
+    EXPECT_EQ(at3[1], GfVec3f(3, 5, 5));
+    bool resets = false;
+    const std::vector<UsdGeomXformOp> ops = UsdGeomXformable(prim).GetOrderedXformOps(&resets);
+    EXPECT_TRUE(resets);
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].GetOpName(), TfToken("xformOp:translate"));
+    GfVec3d offset;
+    ASSERT_TRUE(ops[0].Get(&offset, UsdTimeCode::Default()));
+    EXPECT_EQ(offset, GfVec3d(1, 2, 3));
+    EXPECT_EQ(ops[0].GetAttr().GetNumTimeSamples(), 0u);
+
+    expectTinyUsdzReadsTheSame(file("deformer.usda"), "/guides");
+}
+
+// The braid debris node: its settings once as default values, the axis pair from the enum's two
+// high bits and the flip clamped, "|" turned into "/" in the curves path, the prototype file as
+// metadata and the fixed payload that selects the braid debris format.
+TEST_F(BraidUsdTest, TheDebrisWriterMapsItsSettingsAndNamesItsPrototypes) {
+    ASSERT_TRUE(braidstandin::registerDebrisNode()) << "ymBraidDebris is registered: move this test onto it";
+    ASSERT_TRUE(mel("createNode transform -n debris; createNode ymBraidDebris -n debrisShape -p debris;"
+                    "setAttr debrisShape.inDebrisDensity 2.5; setAttr debrisShape.inDebrisScaleMax 3;"
+                    "setAttr debrisShape.inDebrisRandomSeed 17;"
+                    "setAttr debrisShape.inDebrisCurvesPath -type \"string\" \"|braid|c0|c0Shape\";"
+                    "setAttr debrisShape.inDebrisPrototypeFilePath -type \"string\" \"/site/debris/leaves.bake\""));
+    const struct {
+        short vectors, flip;
+        const char *vectorsToken, *flipToken;
+    } cases[] = {{8, 2, "Y/Z", "FlipFront"}, {12, 5, "Y/X", "FlipUpAndFront"}, {7, -1, "X/Z", "None"},
+                 {25, 1, "Z/Y", "FlipUp"},   {-4, 0, "X/Y", "None"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(plugOf("debrisShape", "inDebrisFrontUpVectors").setValue(c.vectors));
+        ASSERT_TRUE(plugOf("debrisShape", "inDebrisFrontUpFlip").setValue(c.flip));
+        const std::string out = file("debris" + std::to_string(++n) + ".usda");
+        mayasim::clearMessages();
+        ASSERT_TRUE(mel("mayaUSDExport -file \"" + out + "\" -frameRange 1 2"));
+        EXPECT_EQ(joined(mayasim::MessageKind::Error), "");
+        const UsdStageRefPtr stage = UsdStage::Open(out, UsdStage::LoadNone);
+        const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/debris"));
+        ASSERT_TRUE(prim) << readText(out);
+        EXPECT_EQ(valueOf<TfToken>(prim, "DebrisFrontUpVectors"), TfToken(c.vectorsToken)) << c.vectors;
+        EXPECT_EQ(valueOf<TfToken>(prim, "DebrisFrontUpFlip"), TfToken(c.flipToken)) << c.flip;
+        if (n > 1) continue;
+        EXPECT_EQ(prim.GetTypeName(), TfToken("OrvoTrelixDebris"));
+        EXPECT_EQ(valueOf<double>(prim, "DebrisDensity"), 2.5);
+        EXPECT_EQ(valueOf<double>(prim, "DebrisScaleMax"), 3.0);
+        EXPECT_EQ(valueOf<double>(prim, "DebrisScaleMin"), 1.0);
+        EXPECT_EQ(valueOf<int>(prim, "DebrisRandomSeed"), 17);
+        EXPECT_EQ(valueOf<std::string>(prim, "BraidCurvesPath"), "/braid/c0/c0Shape");
+        for (const UsdAttribute& a : prim.GetAuthoredAttributes()) EXPECT_EQ(a.GetNumTimeSamples(), 0u) << a.GetName();
+        SdfAssetPath prototypes;
+        ASSERT_TRUE(prim.GetMetadata(TfToken("prototypesFilePath"), &prototypes));
+        EXPECT_EQ(prototypes.GetAssetPath(), "/site/debris/leaves.bake");
+        EXPECT_NE(readText(out).find("prepend payload = @/tmp/default.braidDebris@"), std::string::npos) << readText(out);
+        expectTinyUsdzReadsTheSame(out, "/debris");
+    }
+}
+
+// The wind-motion node: every setting by the sample rule at every write. Its motion time follows
+// Maya's time, so it gains samples (its default replaced at frame 1, then pinned at the frame before
+// each change); the settings that stay keep only their default. The braid curve it drives carries
+// its curve velocities (one per CV), narrowed to floats, at each frame.
+TEST_F(BraidUsdTest, TheWindWriterSamplesWhatChangesAndKeepsTheRest) {
+    ASSERT_NO_FATAL_FAILURE(makeBraids({"c0"}));
+    ASSERT_TRUE(mel("createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind;"
+                    "ymMavoConnectBraidWindMotionNode windShape c0Shape;"
+                    "setAttr windShape.inWindSpeedMax 12; setAttr windShape.inWindRandomSeed 3;"
+                    "setAttr windShape.inWindDirectionY 0.5"))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(plugOf("windShape", "inMayaTime").isConnected());
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("wind.usda") + "\" -frameRange 1 3 -chaser trelix"));
+    EXPECT_EQ(joined(mayasim::MessageKind::Error), "");
+    const UsdStageRefPtr stage = UsdStage::Open(file("wind.usda"));
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/wind"));
+    ASSERT_TRUE(prim) << readText(file("wind.usda"));
+    EXPECT_EQ(prim.GetTypeName(), TfToken("OrvoTrelixWindMotion"));
+    EXPECT_EQ(valueOf<double>(prim, "WindSpeedMax"), 12.0);
+    EXPECT_EQ(valueOf<int>(prim, "WindRandomSeed"), 3);
+    EXPECT_EQ(valueOf<GfVec3d>(prim, "WindDirection"), GfVec3d(1, 0.5, 0));
+    for (const char* constant : {"WindSpeedMax", "WindRandomSeed", "WindDirection", "FiberStiffness", "WindMotionEnvelope"})
+        EXPECT_EQ(prim.GetAttribute(TfToken(constant)).GetNumTimeSamples(), 0u) << constant;
+    const UsdAttribute motion = prim.GetAttribute(TfToken("WindMotionTime"));
+    std::vector<double> times;
+    ASSERT_TRUE(motion.GetTimeSamples(&times));
+    EXPECT_EQ(times, (std::vector<double>{1, 2, 3}));
+    EXPECT_FALSE(stage->GetRootLayer()->HasField(motion.GetPath(), TfToken("default")));
+    for (double t : times)
+        EXPECT_NEAR(valueOf<double>(prim, "WindMotionTime", UsdTimeCode(t)), MTime(t, MTime::uiUnit()).as(MTime::kSeconds),
+                    1e-12)
+            << t;
+    const UsdPrim curve = stage->GetPrimAtPath(SdfPath("/c0"));
+    ASSERT_TRUE(curve);
+    for (double t : {1.0, 2.0, 3.0}) {
+        MAnimControl::setCurrentTime(MTime(t, MTime::uiUnit()));
+        const std::vector<GfVec3d> maya = vectorsOf("c0Shape", "CurveVelocities");
+        const VtArray<GfVec3f> usd = valueOf<VtArray<GfVec3f>>(curve, "velocities", UsdTimeCode(t));
+        ASSERT_EQ(usd.size(), maya.size()) << t;
+        EXPECT_FALSE(usd.empty()) << t;
+        for (std::size_t i = 0; i < usd.size(); ++i) EXPECT_EQ(usd[i], GfVec3f(maya[i])) << t << " " << i;
+    }
+    expectTinyUsdzReadsTheSame(file("wind.usda"), "/wind");
+    expectTinyUsdzReadsTheSame(file("wind.usda"), "/c0");
+}
+
+// The braid runtime finds what the chaser related a braid to: the deformer's guides with their
+// samples, the debris prim with its prototypes (through the payload the debris writer adds) and the
+// wind-motion prim with its samples.
+TEST_F(BraidUsdTest, TheBraidRuntimeFindsTheExportedDeformerDebrisAndWind) {
+    ASSERT_NO_FATAL_FAILURE(makeBraids({"c0"}));
+    ASSERT_TRUE(braidstandin::registerDeformerNode()) << "ymBraidDeformer is registered: move this test onto it";
+    ASSERT_TRUE(braidstandin::registerDebrisNode()) << "ymBraidDebris is registered: move this test onto it";
+    ASSERT_TRUE(mel("createNode transform -n guides; createNode ymBraidDeformer -n guidesShape -p guides;"
+                    "connectAttr time1.outTime guidesShape.inTime; setAttr guidesShape.inMovesAt 3;"
+                    "addAttr -ln DeformerParamsLink -at double c0Shape;"
+                    "connectAttr guidesShape.inDeformerEnvelope c0Shape.DeformerParamsLink;"
+                    "createNode transform -n debris; createNode ymBraidDebris -n debrisShape -p debris;"
+                    "addAttr -ln DebrisParams -at double c0Shape;"
+                    "connectAttr debrisShape.DebrisParams c0Shape.DebrisParams;"
+                    "createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind;"
+                    "ymMavoConnectBraidWindMotionNode windShape c0Shape"))
+        << joined(mayasim::MessageKind::Error);
+    MIntArray counts;
+    counts.append(4);
+    ASSERT_TRUE(plugOf("guidesShape", "inCounts").setMObject(MFnIntArrayData().create(counts)));
+    MFloatArray cvs;
+    for (int i = 0; i < 12; ++i) cvs.append(float(i));
+    ASSERT_TRUE(plugOf("guidesShape", "inCVs").setMObject(MFnFloatArrayData().create(cvs)));
+    ASSERT_TRUE(plugOf("guidesShape", "inRefCVs").setMObject(MFnFloatArrayData().create(cvs)));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("related.usda") + "\" -frameRange 1 3 -chaser trelix"));
+    // Loaded with its payloads: the debris prim's prototypes come from the braid debris format.
+    const UsdStageRefPtr stage = UsdStage::Open(file("related.usda"));
+    const jentra::trelix::usd::BraidCurves curves = jentra::trelix::usd::BraidCurves::Get(stage, SdfPath("/c0"));
+    ASSERT_TRUE(curves) << readText(file("related.usda"));
+
+    const orvo::trelix::usd::BraidDeformerQuery deformer(curves);
+    EXPECT_EQ(deformer.getDeformerPrim().GetPath(), SdfPath("/guides"));
+    EXPECT_TRUE(deformer.deformerIsTimeVarying());
+    std::vector<double> times;
+    ASSERT_TRUE(deformer.getDeformerTimeSamples(times, GfInterval(0, 10)));
+    EXPECT_EQ(times, (std::vector<double>{2, 3}));
+
+    const orvo::trelix::usd::BraidDebrisQuery debris(curves);
+    ASSERT_EQ(debris.getNumDebrisNodes(), 1u);
+    EXPECT_EQ(debris.getAllDebrisPrims()[0].GetPath(), SdfPath("/debris"));
+    EXPECT_GE(debris.getNumPrototypes(), 1u) << "the default prototype of a debris node without a prototype file";
+
+    const orvo::trelix::usd::BraidWindMotionQuery wind(curves);
+    EXPECT_TRUE(wind.windMotionIsTimeVarying());
+    times.clear();
+    ASSERT_TRUE(wind.getWindMotionTimeSamples(times, GfInterval(0, 10)));
+    EXPECT_EQ(times, (std::vector<double>{1, 2, 3}));
+}
+
+// A node that reaches a braid writer with another type id gets no prim of the writer's type, and
+// each writer says so.
+class ProbeNode : public MPxLocatorNode {
+public:
+    static void* creator() { return new ProbeNode; }
+    static MStatus initialize() { return MStatus::kSuccess; }
+};
+
+TEST_F(BraidUsdTest, BraidWritersRefuseNodesOfAnotherType) {
+    ASSERT_TRUE(mayasim::registerNode("trelixUsdProbeA", MTypeId(0x7F0B2), ProbeNode::creator, ProbeNode::initialize,
+                                      MPxNode::kLocatorNode));
+    ASSERT_TRUE(mayasim::registerNode("trelixUsdProbeB", MTypeId(0x7F0B3), ProbeNode::creator, ProbeNode::initialize,
+                                      MPxNode::kLocatorNode));
+    ASSERT_TRUE(mayasim::registerNode("trelixUsdProbeC", MTypeId(0x7F0B4), ProbeNode::creator, ProbeNode::initialize,
+                                      MPxNode::kLocatorNode));
+    UsdMayaPrimWriterRegistry::Register("trelixUsdProbeA", [](const MFnDependencyNode& node, const SdfPath& path,
+                                                              UsdMayaWriteJobContext& context) {
+        return std::make_shared<TrelixUsd::DeformerWriter>(node, path, context);
+    });
+    UsdMayaPrimWriterRegistry::Register("trelixUsdProbeB", [](const MFnDependencyNode& node, const SdfPath& path,
+                                                              UsdMayaWriteJobContext& context) {
+        return std::make_shared<TrelixUsd::DebrisWriter>(node, path, context);
+    });
+    UsdMayaPrimWriterRegistry::Register("trelixUsdProbeC", [](const MFnDependencyNode& node, const SdfPath& path,
+                                                              UsdMayaWriteJobContext& context) {
+        return std::make_shared<TrelixUsd::WindMotionWriter>(node, path, context);
+    });
+    ASSERT_TRUE(mel("createNode transform -n a; createNode trelixUsdProbeA -n aShape -p a;"
+                    "createNode transform -n b; createNode trelixUsdProbeB -n bShape -p b;"
+                    "createNode transform -n c; createNode trelixUsdProbeC -n cShape -p c"));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("probe.usda") + "\" -frameRange 1 2"));
+    EXPECT_EQ(joined(mayasim::MessageKind::Error), "ymTrelixUsd (aShape): [DeformerWriter] invalid node type.\n"
+                                                   "ymTrelixUsd (bShape): [DebrisWriter] invalid node type.\n"
+                                                   "ymTrelixUsd (cShape): [WindMotionWriter] invalid node type.\n");
+    const UsdStageRefPtr stage = UsdStage::Open(file("probe.usda"));
+    for (const char* p : {"/a", "/b", "/c"}) {
+        const UsdPrim prim = stage->GetPrimAtPath(SdfPath(p));
+        EXPECT_FALSE(prim && (prim.GetTypeName() == TfToken("BasisCurves") ||
+                              prim.GetTypeName() == TfToken("OrvoTrelixDebris") ||
+                              prim.GetTypeName() == TfToken("OrvoTrelixWindMotion")))
+            << p;
+        EXPECT_FALSE(prim && prim.HasAuthoredMetadata(TfToken("prototypesFilePath"))) << p;
+    }
+}
+
+}  // namespace
