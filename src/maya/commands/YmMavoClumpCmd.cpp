@@ -1,0 +1,708 @@
+#include "YmMavoClumpCmd.h"
+
+#include <maya/MArgDatabase.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnMesh.h>
+#include <maya/MGlobal.h>
+#include <maya/MItMeshPolygon.h>
+#include <maya/MPlug.h>
+#include <maya/MPoint.h>
+#include <maya/MPointArray.h>
+
+#include <cmath>
+
+#include "YMavoClump.h"
+#include "YMavoFur.h"
+#include "YMavoMsg.h"
+#include "YMavoStrand.h"
+#include "YmMavoClumpCurveSet.h"
+#include "YmMavoClumpHelpers.h"
+#include "YmMavoClumpToolNode.h"
+#include "YmMavoCommandFrame.h"
+#include "YmMavoDetectClumpsCmd_kMeans.h"
+#include "YmMavoFurNode.h"
+#include "YmMavoHelpers.h"
+#include <ymaya/Ymaya.h>
+#include "YmMavoText.h"
+
+const MString YmMavoClumpCmd::cmdString("ymMavoClump");
+
+namespace {
+
+const char* const kHelpText =
+    "ymMavoClump\n"
+    "\n"
+    "    Detect and manipulate clumps, including generation of corresponding curves and surfaces.\n"
+    "\n"
+    "    Use with selected Fur node(s).\n"
+    "\n"
+    "Flags -\n"
+    "\n"
+    "    -help/-h\n"
+    "    Shows this help.\n"
+    "\n"
+    "    -detectClumps/-dc <numClumps>\n"
+    "    Detect clumps within the groom - create/initialize a ClumpID attribute on the strands.\n"
+    "\n"
+    "        -attrName/-an <name>\n"
+    "        Set the name of the clump ID attribute to be used.\n"
+    "\n"
+    "        -radius/-r <radius>\n"
+    "        Set the radius to be used during clump detection.\n"
+    "\n"
+    "        -numNgbs/-nn <num_ngbs>\n"
+    "        Set number of neighbouring strands to be used during clump detection.\n"
+    "\n"
+    "        -rootTipBias/-rtb <bias>\n"
+    "        Control how important the roots/tips are when computing the similarity between 2 strands, which is used\n"
+    "        to group the strands into clumps.\n"
+    "        A negative (resp. positive) value will cause strands to be grouped based on their shape at the root\n"
+    "        (resp. tip). 0 means the roots and tips of the strands are equally important.\n"
+    "\n"
+    "        -bisectMode/-bm <mode>\n"
+    "        The criterion that determines the next splitting to be performed during the recursive subdivision\n"
+    "        of the clumps. One of:\n"
+    "             \"largest\" : the clump containing the most strands is splitted first.\n"
+    "             \"mincut\" : the split that results in the most relevant clumps is performed first.\n"
+    "         \"largest\" (default) gives the most balanced clumps, while \"mincut\" is better at isolating singular\n"
+    "         strands - such as flyaways.\n"
+    "\n"
+    "    -detectJointClumps/-djc <numClumps>\n"
+    "    Detect clumps common to the 2 selected fur nodes.\n"
+    "\n"
+    "        -attrName/-an <name>\n"
+    "        Set the name of the clump ID attribute to be used.\n"
+    "\n"
+    "        -radius/-r <radius>\n"
+    "        Set the radius to be used during clump detection.\n"
+    "\n"
+    "        -numNgbs/-nn <num_ngbs>\n"
+    "        Set number of neighbouring strands to be used during clump detection.\n"
+    "\n"
+    "        -rootTipBias/-rtb <bias>\n"
+    "        Control how important the roots/tips are when computing the similarity between 2 strands, which is used\n"
+    "        to group the strands into clumps.\n"
+    "        A negative (resp. positive) value will cause strands to be grouped based on their shape at the root\n"
+    "        (resp. tip). 0 means the roots and tips of the strands are equally important.\n"
+    "\n"
+    "        -bisectMode/-bm <mode>\n"
+    "        The criterion that determines the next splitting to be performed during the recursive subdivision\n"
+    "        of the clumps. One of:\n"
+    "             \"largest\" : the clump containing the most strands is splitted first.\n"
+    "             \"mincut\" : the split that results in the most relevant clumps is performed first.\n"
+    "         \"largest\" (default) gives the most balanced clumps, while \"mincut\" is better at isolating singular\n"
+    "         strands - such as flyaways.\n"
+    "\n"
+    "    -extractJointCurves/-ejc\n"
+    "    To be run after -detectJointClumps/djc. Extract representative curves for each clump on both fur nodes.\n"
+    "\n"
+    "        -attrName/-an <name>\n"
+    "        Set the name of the clump ID attribute to be used.\n"
+    "\n"
+    "        -strandLengthThreshold/-slt <ratio>\n"
+    "        Consider only the strands that are longer than a ratio of the longest strand in each clump when\n"
+    "        extracting clump curves.\n"
+    "        A value of 0 means keep all strands, whereas 1 means keep only the longest strand of the clump.\n"
+    "\n"
+    "    -rebindMembershipForActiveSet/-ram \n"
+    "    Rebind Membership For Selected Curves.\n"
+    "\n"
+    "    -createFromWireClump/-cfw\n"
+    "    Create a clump from an existing wire.\n"
+    "\n"
+    "        -freezeClump/-frz\n"
+    "        Internal flag to pass the evaluation of a new created clump node.\n"
+    "\n"
+    "        -wireClumpRadius/-wcr    <double>\n"
+    "        Radius to use with -wireclump. None by default, which means all strands.\n"
+    "\n"
+    "    -clumpPelt/-clp\n"
+    "    Creates a clump node with pelt object.\n"
+    "\n"
+    "        -clumpPeltRadius/-clr    <double>\n"
+    "        Uses a radius when creating clumps with pelts.\n"
+    "\n"
+    "    -addPeltToClump/-apc <long>\n"
+    "    Add pelt mesh to selected clump set.\n"
+    "\n"
+    "    -lockClumpCurves/-lc\n"
+    "    Lock clump curves\n"
+    "\n"
+    "    -unlockClumpCurves/-ulc\n"
+    "    Unlock clump curves\n"
+    "\n"
+    "    -createClumpCurveSet/-ccm\n"
+    "    Create a new set for selected clump curves\n"
+    "\n"
+    "    -pruneClumpCurveSet/-pcs\n"
+    "    Get rid of those set group nodes with no clump curves attached\n"
+    "\n"
+    "    -pruneClumpCurve/-pcc\n"
+    "    Get rid of those clump curves with no hair bound\n"
+    "\n"
+    "    -switchToClumpCurveSet/-swc <long>\n"
+    "    Switch to Clump Curve Set by specifying index of the Clump Curve Set you want to set as active.\n"
+    "\n"
+    "    -switchByClumpCurve/-sbc\n"
+    "    Switch to Clump Curve Set by Selected curve\n"
+    "\n"
+    "    -moveCurveToSet/-mcs\n"
+    "    Move a clump curve to a different set\n"
+    "\n"
+    "    -addCurvesToClump/-acc <long>\n"
+    "    Add existing curves to specified clump set by specifying the clump set index.\n"
+    "\n"
+    "    -updateOriginalShapesForClumpedStrands/-uos\n"
+    "    Update original shapes for clumped strands.\n"
+    "\n"
+    "    -resetClumpStrandLength/-rst\n"
+    "    Get clumped strand length as the same as clump curve\n"
+    "\n"
+    "    -resizeCurveFromStrands/-rcs  <double>\n"
+    "    Resize the selected curves to be as long as the longest neighbouring strand (0.5 radius)\n"
+    "\n"
+    "        -noScale/-ns\n"
+    "        Do not change the length of strands\n"
+    "\n"
+    "        -searchBindStrands/-b\n"
+    "        When updating curve lengths, this flag will look for those bind strands and ignore the radius\n"
+    "\n"
+    "        -growOrTrimCurves/-grw\n"
+    "        working with rcs flag to grow or trim the curves according to the surrounding strands\n"
+    "\n"
+    "    -jitterClumpStrands/-jtr <double> <double>\n"
+    "    Jitter the length of clump strands within given range\n"
+    "\n"
+    "        -jitterEffects/-eff <double>\n"
+    "        Percentage of jittering\n"
+    "\n"
+    "    -recoverClumpCurves/-rcc\n"
+    "    Recover clump NURBS curves from clump information saved in the fur\n"
+    "\n"
+    "        -recoverClumpCurvesClumpRegionName/-rcr <string>\n"
+    "        Recover clumps from the named clump region.\n"
+    "\n"
+    "    -editClumpsWithinRadius/-edc <double>\n"
+    "    Edit selected clump curves with specified radius value\n"
+    "\n"
+    "        -clumpEffectRadius/-cer  <double>\n"
+    "        Radius threshold that strands outside of the circle will go to un-clumped set\n"
+    "\n"
+    "    -setEnabledClumps/-ses <long>\n"
+    "    Enable strands by specified clump set\n"
+    "\n"
+    "    -setEnabledByClumpCurves/-sec\n"
+    "    Enable strands by selected clump curves\n"
+    "\n"
+    "    -clearEnabledClumps/-cec\n"
+    "    Enable strands by selected clump curves\n"
+    "\n"
+    "    -recalculateClumpMeshMembership/-rcm\n"
+    "    Recalculate Clump and strands MeshMembership\n"
+    "\n"
+    "    -clumpFromDetection/-cdd\n"
+    "    Makes editable clump nodes from a previous clump detection run. WARNING: Using the clump nodes will alter the shapes of all the strands.\n"
+    "\n"
+    "        -clumpFromDetectionClumpRegionName/-cdr  <string>\n"
+    "        Use the named clump detection region.\n"
+    "\n"
+    "    -buildCurve/-bc <clumpID>\n"
+    "    Build the center curve corresponding to the specified clump.\n"
+    "\n"
+    "        -strandLengthThreshold/-slt <ratio>\n"
+    "        Consider only the strands that are longer than a ratio of the longest strand in each clump when\n"
+    "        extracting clump curves.\n"
+    "        A value of 0 means keep all strands, whereas 1 means keep only the longest strand of the clump.\n"
+    "\n"
+    "        -curveSegmentLen/-csl <segmentLen>\n"
+    "        Set the desired length between consecutive CVs of the output clump curves.\n"
+    "\n"
+    "    -buildAllCurves/-bac\n"
+    "    Build all center curves.\n"
+    "\n"
+    "        -strandLengthThreshold/-slt <ratio>\n"
+    "        Consider only the strands that are longer than a ratio of the longest strand in each clump when\n"
+    "        extracting clump curves.\n"
+    "        A value of 0 means keep all strands, whereas 1 means keep only the longest strand of the clump.\n"
+    "\n"
+    "        -curveSegmentLen/-csl <segmentLen>\n"
+    "        Set the desired length between consecutive CVs of the output clump curves.\n"
+    "\n"
+    "    -buildSurface/-bs <clumpID>\n"
+    "    Build the clump surface corresponding to the specified clump.\n"
+    "\n"
+    "        -makeTubes/mt <segmentLen> <numRadialDiv>\n"
+    "        Reconstruct the surfaces with a tubular topology.\n"
+    "\n"
+    "    -buildAllSurface/-bas\n"
+    "    Build all clump surfaces.\n"
+    "\n"
+    "        -makeTubes/mt <segmentLen> <numRadialDiv>\n"
+    "        Reconstruct the surfaces with a tubular topology.\n"
+    "\n"
+    "    -clumpFractionOfStrands/-cfs   <double>\n"
+    "    Creates a clump node based on a percentage of the groom. \n"
+    "    Internally it will invoke ymMavoCurves to create curves from the groom.    Accepts all the same flags as -createFromWireClump/-cfw. \n"
+    "\n"
+    "       -minimumStrandLength/-msl       Pruned the strand length for generating curves. \n"
+    "\n"
+    "       -convertUsingCurveDensity/-ccd\n"
+    "       Specify the curve density for the ymMavoCurves -ccd command.\n"
+    "\n"
+    "       -convertUsingCurveCount/-ccc\n"
+    "       Specify the total number of curves for the ymMavoCurves -ccc .\n"
+    "\n"
+    "       -numCVs/-ncv\n"
+    "       Specify the number of CVs on a curve.\n"
+    "\n"
+    "    -convertFromLegacy/-cfl <regionName>\n"
+    "    Initialize clumpIDs from the legacy clump attribute 'clumpIndex[_regionName]' on the fur nodes.\n"
+    "\n"
+    "    -convertToLegacy/-ctl <regionName>\n"
+    "    Initialize the legacy clump attribute 'clumpIndex[_regionName]' from the clumpIds.\n"
+    "\n"
+    "       -buildLegacyCurves/-blc\n"
+    "       Initialize the legacy clump curve attributes: 'clumpCVs[_regionName]/clumpNumCVs[_regionName]'.\n"
+    "\n"
+    "       -preserveClumpsNumbering/-pcn\n"
+    "       By default convertToLegacy will skip any empty clump present in the original clump set - this ensures\n"
+    "       that all potential clump curves will be valid. However this may change the original numbering of the\n"
+    "       clumps, which might cause some issues (e.g. when transferring clumps across grooms). This option disables\n"
+    "       the skipping of the empty clumps in order to preserve this numbering.\n"
+    "Examples -\n"
+    "\n"
+    "    // Detect 10 clumps on ymMavoFurNode .\n"
+    "    ymMavoClump -detectClumps 10 ymMavoFurNode1;\n"
+    "\n"
+    "    // Detect clumps common to ymMavoFurNode1 and ymMavoFurNode2 and extract curves for those.\n"
+    "    ymMavoClump -detectJointClumps 10 ymMavoFurNode1 ymMavoFurNode2;\n"
+    "    ymMavoClump -extractJointCurves ymMavoFurNode1 ymMavoFurNode2;\n";
+
+// The host's argument database, answering the parser by flag name.
+class ArgDatabaseFlags : public YmMavoClumpCore::FlagReader {
+public:
+    explicit ArgDatabaseFlags(const MArgDatabase& db) : m_db(db) {}
+    bool isSet(const char* flag) const override { return m_db.isFlagSet(flag); }
+    bool getInt(const char* flag, unsigned index, int& value) const override {
+        return report(m_db.getFlagArgument(flag, index, value));
+    }
+    bool getDouble(const char* flag, unsigned index, double& value) const override {
+        return report(m_db.getFlagArgument(flag, index, value));
+    }
+    bool getString(const char* flag, unsigned index, std::string& value) const override {
+        MString text;
+        if (!report(m_db.getFlagArgument(flag, index, text))) return false;
+        value = text.asChar();
+        return true;
+    }
+
+private:
+    static bool report(const MStatus& s) {
+        YMAVO_REPORT_STATUS(s);
+        return bool(s);
+    }
+    const MArgDatabase& m_db;
+};
+
+MSyntax::MArgType hostType(YmMavoClumpCore::ArgType t) {
+    switch (t) {
+    case YmMavoClumpCore::ArgType::kLong: return MSyntax::kLong;
+    case YmMavoClumpCore::ArgType::kDouble: return MSyntax::kDouble;
+    case YmMavoClumpCore::ArgType::kString: return MSyntax::kString;
+    }
+    return MSyntax::kNoArg;
+}
+
+// The root of a curve: its point at arc length 0, in world space.
+MPoint curveRoot(const MFnNurbsCurve& curve) {
+    MPoint p;
+    YMAVO_REPORT_STATUS(curve.getPointAtParam(curve.findParamFromLength(0.0), p, MSpace::kWorld));
+    return p;
+}
+
+MDagPath transformOf(const MDagPath& shape) {
+    MDagPath t = shape;
+    if (t.node().hasFn(MFn::kShape) || t.childCount() == 0) t.pop();
+    return t;
+}
+
+}  // namespace
+
+YmMavoClumpCmd::YmMavoClumpCmd() { setCommandString(cmdString); }
+
+YmMavoClumpCmd::~YmMavoClumpCmd() = default;
+
+void* YmMavoClumpCmd::creator() { return new YmMavoClumpCmd; }
+
+MSyntax YmMavoClumpCmd::syntaxCreator() {
+    MSyntax syntax;
+    for (const YmMavoClumpCore::FlagSpec& flag : YmMavoClumpCore::Flags()) {
+        const MSyntax::MArgType a1 = flag.arguments.size() > 0 ? hostType(flag.arguments[0]) : MSyntax::kNoArg;
+        const MSyntax::MArgType a2 = flag.arguments.size() > 1 ? hostType(flag.arguments[1]) : MSyntax::kNoArg;
+        yMavoAddCommandFlag(syntax, flag.shortName, flag.longName, __LINE__, a1, a2);
+    }
+    yMavoFinishCommandSyntax(syntax);
+    return syntax;
+}
+
+void YmMavoClumpCmd::printHelp() const { yMavoShowCommandHelp(kHelpText); }
+
+MStatus YmMavoClumpCmd::parseArguments(const MArgList& args) {
+    MStatus status;
+    MArgDatabase db(syntax(), args, &status);
+    if (!status) return status;
+    YmMavoClumpCore::ParseMessages messages;
+    const bool parsed = YmMavoClumpCore::ParseFlags(ArgDatabaseFlags(db), m_parameters, messages);
+    for (const std::string& e : messages.errors) MGlobal::displayError(e.c_str());
+    for (const std::string& w : messages.warnings) yMavoMsg << yMavoWarn << w << std::endl;
+    if (!parsed) return MStatus::kFailure;
+    YMAVO_REPORT_STATUS(db.getObjects(m_selection));
+    return MStatus::kSuccess;
+}
+
+void YmMavoClumpCmd::findFurNodes() {
+    m_furNodes.clear();
+    for (unsigned i = 0; i < m_selection.length(); ++i) {
+        MDagPath path;
+        if (!m_selection.getDagPath(i, path)) continue;
+        path.extendToShape();
+        if (MFnDependencyNode(path.node()).typeId() == YmMavoFurNode::id) m_furNodes.append(path.node());
+    }
+}
+
+MStatus YmMavoClumpCmd::getClumpCurvesAndNodes() {
+    m_clumpCurveGroups.clear();
+    YmMavoClumpHelpers::getSelectedClumpCurvesAndNodes(m_selection, m_clumpCurveGroups);
+    if (m_clumpCurveGroups.empty()) {
+        yMavoMsg << yMavoError << "YmMavoClump: please select at least one clump curves." << std::endl;
+        return MStatus::kFailure;
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus YmMavoClumpCmd::doIt(const MArgList& args) {
+    if (!parseArguments(args)) {
+        printHelp();
+        return MStatus::kFailure;
+    }
+    if (m_parameters.operation == YmMavoClumpCore::kHelp) {
+        printHelp();
+        return MStatus::kSuccess;
+    }
+    if (YmMavoClumpCore::TargetsClumpCurves(m_parameters.operation)) {
+        const MStatus s = getClumpCurvesAndNodes();
+        if (!s) return s;
+    } else {
+        findFurNodes();
+    }
+    return redoIt();
+}
+
+MStatus YmMavoClumpCmd::redoIt() {
+    using namespace YmMavoClumpCore;
+    const Parameters& p = m_parameters;
+    switch (p.operation) {
+    case kBuildClumpCurves: return buildClumpCurves();
+    case kConvertFromLegacy: return convertFromLegacyAttr();
+    case kConvertToLegacy: return convertToLegacyAttr();
+    case kCreateFromWireClump: return createClumpFromCurves(p.freeze, p.radiusGiven, float(p.radius), true, nullptr, nullptr);
+    case kClumpFractionOfStrands:
+        return clumpFractionOfStrands(p.strandFraction, p.cvsPerCurve, p.minimumStrandLength, p.useCurveDensity,
+                                      p.useCurveCount, p.freeze, p.radiusGiven, p.radius);
+    case kRecoverClumpCurves: return recoverClumpCurves(p.clumpRegion.c_str(), nullptr, true);
+    case kClumpFromDetection: return clumpFromDetection(p.clumpRegion.c_str());
+    case kClumpPelt: return createClumpWithPelt(p.radiusGiven, p.radius, true);
+    case kNone:
+    case kHelp: return MStatus::kFailure;
+    default:
+        // The operation's flag is part of the syntax so that scripts written for it parse; its work
+        // is not in this build, and it says so rather than report success.
+        yMavoMsg << yMavoError << "YmMavoClump: operation " << p.operation << " is not available in this build." << std::endl;
+        return MStatus::kFailure;
+    }
+}
+
+MStatus YmMavoClumpCmd::buildClumpCurves() {
+    MStringArray result;
+    for (unsigned f = 0; f < m_furNodes.length(); ++f) {
+        YmMavoFurNode* node = YmMavoFurNode::furNode(m_furNodes[f]);
+        YMavoFur* fur = node ? node->fur(false) : nullptr;
+        if (!fur) continue;
+        std::vector<const YMavoStrand*> reps = YMavoClump::ExtractRepresentativeStrands(
+            *fur, float(m_parameters.strandLengthRatio), false, YMavoClump::DefaultAttrName);
+        if (m_parameters.clumpIndex >= 0) {
+            const std::size_t k = std::size_t(m_parameters.clumpIndex);
+            reps = {k < reps.size() ? reps[k] : nullptr};
+        }
+        const std::size_t n = fur->numVerticesPerStrand();
+        for (const YMavoStrand* strand : reps) {
+            if (!strand || n == 0) continue;
+            const Yvec3<float>* v = strand->vertices();
+            std::vector<Yvec3<float>> points(v, v + n);
+            double length = 0.0;
+            for (std::size_t j = 1; j < n; ++j) length += double((v[j] - v[j - 1]).length());
+            const std::size_t samples = YmMavoClumpCore::ResampledPointCount(length, m_parameters.segmentLength);
+            if (samples > 0 && n >= 2) {
+                const std::vector<Yvec3<float>> cvs = YmMavoClumpCore::PhantomEndPoints(v, n);
+                const std::vector<float> knots = YmMavoClumpCore::UniformKnotValues(n);
+                points.assign(samples, Yvec3<float>(0, 0, 0));
+                YMavoClump::SampleBSplineUniformly(points.data(), samples, cvs.data(), cvs.size(), 3, knots.data() + 1);
+            }
+            MPointArray cvPoints;
+            for (const Yvec3<float>& q : points) {
+                const Yvec3<double> w = YmMavoDetectClumps::FurToWorld(*fur, q);
+                cvPoints.append(MPoint(w.x, w.y, w.z));
+            }
+            MDoubleArray knots;
+            for (double k : YmMavoClumpCore::ClampedCubicKnots(cvPoints.length())) knots.append(k);
+            MFnNurbsCurve curve;
+            MStatus s;
+            curve.create(cvPoints, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &s);
+            YMAVO_REPORT_STATUS(s);
+            result.append(curve.fullPathName());
+        }
+    }
+    setResult(result);
+    return MStatus::kSuccess;
+}
+
+MStatus YmMavoClumpCmd::createClumpFromCurves(bool freeze, bool useRadius, float radius, bool setResultName,
+                                              MDagPath* toolNodePath, MDagPath* setNodePath) {
+    MDagPathArray curves, furs;
+    YmMavoHelpers::filterSelectionByType(m_selection, MFn::kNurbsCurve, true, curves);
+    YmMavoHelpers::filterSelectionByTypeName(m_selection, "ymMavoFurNode", false, furs);
+    if (furs.length() == 0 || curves.length() == 0) {
+        yMavoMsg << yMavoError << "YmMavoClump: Must provide/select a Fur node and curves" << std::endl;
+        return MStatus::kFailure;
+    }
+    MObject furShape = furs[0].node();
+    if (YmMavoFurNode* node = YmMavoFurNode::furNode(furShape)) node->fur(true);
+
+    // Usable curves: a length above 0 and a root no earlier kept curve has.
+    MDagPathArray kept;
+    std::vector<MPoint> roots;
+    for (unsigned i = 0; i < curves.length(); ++i) {
+        MStatus s;
+        MFnNurbsCurve fn(curves[i], &s);
+        if (!s || !(fn.length(0.001) > 0.0)) continue;
+        const MPoint root = curveRoot(fn);
+        bool taken = false;
+        for (const MPoint& r : roots)
+            taken = taken || (r.x == root.x && r.y == root.y && r.z == root.z && r.w == root.w);
+        if (taken) continue;
+        roots.push_back(root);
+        kept.append(curves[i]);
+        MObject transform = transformOf(curves[i]).node();
+        YMAVO_REPORT_STATUS(YmMavoHelpers::setCurvePivot(transform));
+    }
+
+    MObject noParent, toolTransform, toolShape, setTransform, setShape;
+    const MString toolType = YmMavoClumpToolNode::typeName;
+    YMAVO_REPORT_STATUS(Ymaya::CreateDagNode(toolType.asChar(), toolType.asChar(), noParent, &toolTransform,
+                                             &toolShape, &m_dagModifier));
+    if (toolShape.isNull()) return MStatus::kFailure;
+    if (toolNodePath) YMAVO_REPORT_STATUS(MDagPath::getAPathTo(toolShape, *toolNodePath));
+    MFnDependencyNode toolFn(toolShape);
+    YmMavoClumpToolNode* tool = dynamic_cast<YmMavoClumpToolNode*>(toolFn.userNode());
+    if (tool && useRadius) tool->membershipRadius = radius;
+
+    // The first element of furChanged nothing drives, up to one past the last.
+    MFnDependencyNode furFn(furShape);
+    MPlug furChanged = furFn.findPlug("furChanged", true);
+    const unsigned count = furChanged.numElements();
+    for (unsigned i = 0; i <= count; ++i) {
+        MPlug element = furChanged.elementByLogicalIndex(i);
+        if (element.isConnected()) continue;
+        YMAVO_REPORT_STATUS(m_dagModifier.connect(toolFn.findPlug("clumpChanged", true), element));
+        break;
+    }
+
+    const MString setType = YmMavoClumpCurveSet::typeName;
+    YMAVO_REPORT_STATUS(Ymaya::CreateDagNode(setType.asChar(), setType.asChar(), noParent, &setTransform, &setShape,
+                                             &m_dagModifier));
+    if (setShape.isNull()) return MStatus::kFailure;
+    if (setNodePath) YMAVO_REPORT_STATUS(MDagPath::getAPathTo(setShape, *setNodePath));
+    MFnDependencyNode setFn(setShape);
+    YMAVO_REPORT_STATUS(
+        m_dagModifier.connect(setFn.findPlug("clumpAttributeChanged", true), toolFn.findPlug("attrChanged", true)));
+    YMAVO_REPORT_STATUS(m_dagModifier.doIt());
+
+    MPlug inputs = toolFn.findPlug("inputClumpCurve", true);
+    for (unsigned i = 0; i < kept.length(); ++i) {
+        const MDagPath transform = transformOf(kept[i]);
+        const std::string select = "select -r " + yMavoMelQuoted(transform.fullPathName().asChar()) +
+                                   "; setCurveLengthLock 0;";
+        YMAVO_REPORT_STATUS(MGlobal::executeCommand(select.c_str(), false, false));
+        MObject shape = kept[i].node();
+        MFnDependencyNode shapeFn(shape);
+        if (!shapeFn.hasAttribute("clumpWire")) {
+            MFnNumericAttribute numeric;
+            MStatus s;
+            MObject attr = numeric.create("clumpWire", "cw", MFnNumericData::kBoolean, 1, &s);
+            YMAVO_REPORT_STATUS(s);
+            numeric.setHidden(true);
+            numeric.setChannelBox(false);
+            MDagModifier own;
+            YMAVO_REPORT_STATUS(own.addAttribute(shape, attr));
+            YMAVO_REPORT_STATUS(own.doIt());
+        } else {
+            YMAVO_REPORT_STATUS(shapeFn.findPlug("clumpWire", true).setValue(true));
+        }
+        YMAVO_REPORT_STATUS(m_dagModifier.connect(shapeFn.findPlug("worldSpace", true).elementByLogicalIndex(0),
+                                                  inputs.elementByLogicalIndex(i)));
+        YMAVO_REPORT_STATUS(YmMavoClumpHelpers::addSetDynamicAttrToClumpCurve(shape, MObject::kNullObj));
+    }
+    YmMavoClumpHelpers::createNewSet(toolShape, setShape, kept, -1, false);
+    for (unsigned i = 0; i < kept.length(); ++i)
+        YMAVO_REPORT_STATUS(MFnDependencyNode(transformOf(kept[i]).node()).setLocked(true));
+    for (const MObject* ramp : {&YmMavoClumpCurveSet::ia_clumpWeight, &YmMavoClumpCurveSet::ia_clumpWeight2,
+                                &YmMavoClumpCurveSet::ia_splineWeight, &YmMavoClumpCurveSet::ia_opacity})
+        YMAVO_REPORT_STATUS(YmMavoClumpHelpers::initializeRampAttribute(setShape, *ramp));
+    YMAVO_REPORT_STATUS(m_dagModifier.doIt());
+    if (setResultName) setResult(toolFn.name());
+    if (freeze) YMAVO_REPORT_STATUS(toolFn.findPlug("freezeAllSets", true).setValue(false));
+    return MStatus::kSuccess;
+}
+
+MStatus YmMavoClumpCmd::clumpFractionOfStrands(double fraction, int cvsPerCurve, double minimumStrandLength,
+                                               bool useCurveDensity, bool useCurveCount, bool freeze,
+                                               bool useRadius, double radius) {
+    MString furTransform;
+    if (m_furNodes.length() > 0) {
+        MFnDagNode shape(m_furNodes[0]);
+        if (shape.parentCount() > 0) furTransform = MFnDagNode(shape.parent(0)).name();
+    }
+    if (furTransform.length() == 0) {
+        yMavoMsg << yMavoError << "YmMavoClump: Must provide/select a Fur node and curves" << std::endl;
+        return MStatus::kFailure;
+    }
+    // The curve count of ymMavoCurves -ccc is a whole number of curves: the fraction of the strands.
+    MString mode;
+    if (useCurveDensity) {
+        mode = "-ccd ";
+        mode += fraction;
+    } else if (useCurveCount) {
+        YmMavoFurNode* node = YmMavoFurNode::furNode(m_furNodes[0]);
+        YMavoFur* fur = node ? node->fur(true) : nullptr;
+        const double strands = fur ? double(fur->numStrands()) : 0.0;
+        mode = "-ccc ";
+        mode += int(std::max(1.0, std::round(fraction * strands)));
+    } else {
+        mode = "-ccr ";
+        mode += fraction;
+    }
+    MString command = MString("ymMavoCurves ") + mode + " -msl ";
+    command += minimumStrandLength;
+    command += " -ncv ";
+    command += cvsPerCurve;
+    command += MString(" ") + yMavoMelQuoted(furTransform.asChar()).c_str() + ";";
+    if (!MGlobal::executeCommand(command, false, false)) return MStatus::kFailure;
+
+    MSelectionList selection;
+    YMAVO_REPORT_STATUS(selection.add(furTransform));
+    MSelectionList group;
+    unsigned children = 0;
+    if (group.add(furTransform + "_group")) {
+        MDagPath g;
+        if (group.getDagPath(0, g)) children = g.childCount();
+    }
+    for (unsigned k = 1; k <= children; ++k) {
+        MString name = furTransform + "_curveShape";
+        name += int(k);
+        YMAVO_REPORT_STATUS(selection.add(name));
+    }
+    m_selection = selection;
+    return createClumpFromCurves(freeze, useRadius, float(radius), true, nullptr, nullptr) ? MStatus::kSuccess
+                                                                                         : MStatus::kFailure;
+}
+
+MStatus YmMavoClumpCmd::createNurbsCurvesFromStrands(const std::vector<YMavoStrand*>& strands, MStringArray& names,
+                                                     MObjectArray& curves) {
+    curves.clear();
+    MStatus last;
+    for (const YMavoStrand* strand : strands) {
+        MObject transform, shape;
+        last = YmMavoHelpers::createNurbsCurveFromStrand(*strand, "", transform, shape, 3, 0);
+        YMAVO_REPORT_STATUS(last);
+        MStatus s;
+        MFnNurbsCurve fn(shape, &s);
+        if (!s || fn.length(0.001) < 0.01) continue;
+        curves.append(shape);
+        const std::string select =
+            "select -r " + yMavoMelQuoted(MFnDependencyNode(transform).name().asChar()) + "; setCurveLengthLock 0;";
+        YMAVO_REPORT_STATUS(MGlobal::executeCommand(select.c_str(), false, false));
+        names.append(MFnDependencyNode(shape).name());
+        YMAVO_REPORT_STATUS(YmMavoHelpers::setCurvePivot(transform));
+    }
+    return last;
+}
+
+MStatus YmMavoClumpCmd::createClumpWithPelt(bool useRadius, double radius, bool setResultName) {
+    MObject peltNode, meshNode, furShape;
+    for (unsigned i = 0; i < m_selection.length(); ++i) {
+        MDagPath path;
+        if (!m_selection.getDagPath(i, path)) continue;
+        path.extendToShape();
+        MFnDependencyNode fn(path.node());
+        if (fn.typeName() == "ymPelt")
+            peltNode = path.node();
+        else if (fn.typeName() == "mesh")
+            meshNode = path.node();
+        else if (fn.typeId() == YmMavoFurNode::id)
+            furShape = path.node();
+    }
+    if (furShape.isNull()) {
+        yMavoMsg << yMavoWarn << " YmMavoCmd: please select a fur ndoe !" << std::endl;
+        return MStatus::kFailure;
+    }
+    if (peltNode.isNull() && meshNode.isNull()) {
+        yMavoMsg << yMavoWarn << " YmMavoCmd: please select a pelt node or a pelt mesh ndoe !" << std::endl;
+        return MStatus::kFailure;
+    }
+    // A mesh node gives its faces in world space through its path; the pelt node's output mesh data
+    // has no transform above it and is already where the pelt puts it.
+    std::vector<Yvec3<float>> centres;
+    if (!peltNode.isNull()) {
+        MObject mesh;
+        MStatus s = MFnDependencyNode(peltNode).findPlug("meshOut", true).getValue(mesh);
+        if (!s || mesh.isNull() || !mesh.hasFn(MFn::kMeshData)) {
+            yMavoMsg << yMavoError << " YmMavoCmd: pelt mesh has no valid points!" << std::endl;
+            return MStatus::kFailure;
+        }
+        for (MItMeshPolygon it(mesh); !it.isDone(); it.next()) {
+            const MPoint c = it.center(MSpace::kObject);
+            centres.emplace_back(float(c.x), float(c.y), float(c.z));
+        }
+    } else {
+        MDagPath meshPath;
+        YMAVO_REPORT_STATUS(MDagPath::getAPathTo(meshNode, meshPath));
+        for (MItMeshPolygon it(meshPath); !it.isDone(); it.next()) {
+            const MPoint c = it.center(MSpace::kWorld);
+            centres.emplace_back(float(c.x), float(c.y), float(c.z));
+        }
+    }
+    YmMavoFurNode* node = YmMavoFurNode::furNode(furShape);
+    YMavoFur* fur = node ? node->fur(true) : nullptr;
+    if (!fur) return MStatus::kFailure;
+    std::vector<YMavoStrand*> strands;
+    for (const Yvec3<float>& c : centres) {
+        YMavoStrand* strand = nullptr;
+        if (fur->nearestStrandWorld(c, strand, YMavoSelectMode(1)) && strand) strands.push_back(strand);
+    }
+    MStringArray names;
+    MObjectArray curves;
+    createNurbsCurvesFromStrands(strands, names, curves);
+
+    std::string command = "select -r";
+    for (unsigned i = 0; i < names.length(); ++i) command += " " + yMavoMelQuoted(names[i].asChar());
+    command += " " + yMavoMelQuoted(MFnDependencyNode(furShape).name().asChar());
+    command += useRadius ? "; ymMavoClump -cfw -wcr " + YmMavoClumpCore::FixedSixDecimals(radius) : "; ymMavoClump -cfw";
+    MString result;
+    const MStatus s = MGlobal::executeCommand(command.c_str(), result, false, false);
+    if (setResultName) setResult(result);
+    return s;
+}
