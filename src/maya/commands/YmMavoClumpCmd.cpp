@@ -450,7 +450,7 @@ MStatus YmMavoClumpCmd::buildClumpCurves() {
                 const std::vector<Yvec3<float>> cvs = YmMavoClumpCore::PhantomEndPoints(v, n);
                 const std::vector<float> knots = YmMavoClumpCore::UniformKnotValues(n);
                 points.assign(samples, Yvec3<float>(0, 0, 0));
-                YMavoClump::SampleBSplineUniformly(points.data(), samples, cvs.data(), cvs.size(), 3, knots.data() + 1);
+                YMavoClump::SampleBSplineUniformly(points.data(), samples, cvs.data(), cvs.size(), 3, knots.data());
             }
             MPointArray cvPoints;
             for (const Yvec3<float>& q : points) {

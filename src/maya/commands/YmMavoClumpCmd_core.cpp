@@ -317,7 +317,7 @@ bool ParseFlags(const FlagReader& flags, Parameters& parameters, ParseMessages& 
 std::vector<double> ClampedCubicKnots(std::size_t n) {
     std::vector<double> knots(n + 2, 0.0);
     if (n < 3) return knots;
-    for (std::size_t i = 2; i + 1 < n; ++i) knots[i] = double(i) - 2.0;
+    for (std::size_t i = 2; i < n; ++i) knots[i] = double(i) - 2.0;
     knots[n] = knots[n + 1] = double(n) - 3.0;
     return knots;
 }

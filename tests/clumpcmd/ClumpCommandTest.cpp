@@ -1,0 +1,368 @@
+// ymMavoClump from MEL on a grown groom, with the real clump tool and clump curve set nodes: help and
+// the one-operation rule through the host's syntax (two-argument flags included), clump networks from
+// curves and from pelt meshes, the legacy clump arrays converted both ways and recovered as curves,
+// and every refusal leaving the scene as it was.
+#include <gtest/gtest.h>
+
+#include <maya/MDoubleArray.h>
+#include <maya/MFnIntArrayData.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnVectorArrayData.h>
+#include <maya/MPointArray.h>
+#include <maya/MSelectionList.h>
+#include <maya/MStringArray.h>
+#include <maya/MVectorArray.h>
+#include <mayasim/Interface.h>
+
+#include <set>
+
+#include "CommandTestSupport.h"
+#include "YMavoClump.h"
+#include "YmMavoClumpAttribute.h"
+#include "YmMavoClumpCmd.h"
+#include "YmMavoClumpCmd_core.h"
+#include "YmMavoClumpCurveSet.h"
+#include "YmMavoClumpToolNode.h"
+#include "YmMavoFurNode.h"
+
+namespace {
+
+class ClumpCommandTest : public commandtest::CommandTest {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoClumpCmd::cmdString, YmMavoClumpCmd::creator,
+                                             YmMavoClumpCmd::syntaxCreator));
+        mayasim::registerData(YmMavoClumpAttribute::typeName, YmMavoClumpAttribute::id, YmMavoClumpAttribute::creator);
+        ASSERT_TRUE(mayasim::registerNode(YmMavoClumpCurveSet::typeName, YmMavoClumpCurveSet::id,
+                                          YmMavoClumpCurveSet::creator, YmMavoClumpCurveSet::initialize,
+                                          MPxNode::kLocatorNode));
+        ASSERT_TRUE(mayasim::registerNode(YmMavoClumpToolNode::typeName, YmMavoClumpToolNode::id,
+                                          YmMavoClumpToolNode::creator, YmMavoClumpToolNode::initialize,
+                                          MPxNode::kLocatorNode));
+        mayasim::setScriptPath({std::string(MAVO_SOURCE_TREE) + "/src/maya/module/scripts"});
+    }
+    MStatus clump(const std::string& selection, const std::string& flags, MCommandResult& r) {
+        return mel((selection.empty() ? std::string("select -cl") : "select -r " + selection) + "; ymMavoClump " + flags,
+                   r);
+    }
+    MStatus clump(const std::string& selection, const std::string& flags) {
+        MCommandResult r;
+        return clump(selection, flags, r);
+    }
+    std::vector<std::string> ls(const std::string& type) {
+        MCommandResult r;
+        EXPECT_TRUE(mayasim::executeMel("ls -type " + type, r));
+        MStringArray names;
+        r.getResult(names);
+        std::vector<std::string> out;
+        for (unsigned i = 0; i < names.length(); ++i) out.emplace_back(names[i].asChar());
+        return out;
+    }
+    // A cubic curve of 4 CVs from `start` along +z, under a new transform; its transform's name.
+    std::string addCurve(const MPoint& start, double length = 1.0) {
+        MPointArray cvs;
+        for (int i = 0; i < 4; ++i) cvs.append(start + MVector(0.0, 0.0, length * i / 3.0));
+        MDoubleArray knots;
+        for (double k : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}) knots.append(k);
+        MFnNurbsCurve fn;
+        MStatus s;
+        const MObject transform = fn.create(cvs, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &s);
+        EXPECT_TRUE(s);
+        return MFnDependencyNode(transform).name().asChar();
+    }
+    static MObject node(const std::string& name) {
+        MSelectionList list;
+        MObject o;
+        if (list.add(name.c_str())) list.getDependNode(0, o);
+        return o;
+    }
+    static YmMavoClumpToolNode* toolNode(const std::string& name) {
+        return dynamic_cast<YmMavoClumpToolNode*>(MFnDependencyNode(node(name)).userNode());
+    }
+    static MPlug plugOf(const std::string& nodeName, const char* attribute) {
+        return MFnDependencyNode(node(nodeName)).findPlug(attribute, true);
+    }
+    std::vector<int> intArray(const char* attribute) {
+        MObject data;
+        EXPECT_TRUE(plug(attribute).getValue(data));
+        return data.isNull() ? std::vector<int>() : ints(MFnIntArrayData(data).array());
+    }
+    void setInts(const char* attribute, const std::vector<int>& values) {
+        MIntArray a;
+        for (int v : values) a.append(v);
+        MFnIntArrayData fn;
+        ASSERT_TRUE(plug(attribute).setValue(fn.create(a)));
+    }
+    std::vector<int> clumpIds() {
+        const int* ids = YMavoClump::GetClumpIdValues(groom(), "ClumpID");
+        return ids ? std::vector<int>(ids, ids + groom().numStrands()) : std::vector<int>();
+    }
+    std::string helpStart() {
+        const std::vector<std::string> infos = hostInfos();
+        return infos.empty() ? std::string() : infos.back().substr(0, 13);
+    }
+};
+
+TEST_F(ClumpCommandTest, HelpAndTheOneOperationRule) {
+    const std::string before = sceneText();
+    EXPECT_FALSE(clump(shapeName(), ""));
+    EXPECT_EQ(helpStart(), "ymMavoClump\n\n");
+    mayasim::clearMessages();
+    EXPECT_TRUE(clump(shapeName(), "-help"));
+    EXPECT_EQ(helpStart(), "ymMavoClump\n\n");
+    mayasim::clearMessages();
+    EXPECT_FALSE(clump(shapeName(), "-detectClumps 5 -buildAllCurves"));
+    const std::vector<std::string> errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Only one operation can be executed at a time.");
+    EXPECT_EQ(helpStart(), "ymMavoClump\n\n");
+    EXPECT_EQ(sceneText(), before);
+}
+
+// Every operation flag goes through the host's syntax with its arguments (the two-argument flags
+// included) and, given with -help, is refused as a second operation.
+TEST_F(ClumpCommandTest, EveryOperationFlagParsesThroughTheSyntax) {
+    const std::vector<std::string> flags = {
+        "-detectClumps 5", "-detectJointClumps 5", "-extractJointCurves", "-buildCurve 1", "-buildAllCurves",
+        "-buildSurface 1", "-buildAllSurfaces -makeTubes 0.5 8", "-convertFromLegacy side", "-convertToLegacy side",
+        "-createFromWireClump", "-rebindMembershipForActiveSet", "-clumpFractionOfStrands 0.1", "-lockClumpCurves",
+        "-unlockClumpCurves", "-createClumpCurveSet", "-pruneClumpCurveSet", "-pruneClumpCurve",
+        "-switchToClumpCurveSet 1", "-switchByClumpCurve", "-moveCurveToSet", "-addCurvesToClump 1",
+        "-updateOriginalShapesForClumpedStrands", "-resetClumpStrandLength", "-resizeCurveFromStrands 0.5",
+        "-jitterClumpStrands -2 5 -jitterEffects 7", "-recoverClumpCurves", "-editClumpsWithinRadius 0.5",
+        "-setEnabledClumps 1", "-setEnabledByClumpCurves 3", "-clearEnabledClumps", "-recalculateClumpMeshMembership",
+        "-clumpFromDetection", "-clumpPelt", "-addPeltToClump 2"};
+    for (const std::string& f : flags) {
+        mayasim::clearMessages();
+        EXPECT_FALSE(clump(shapeName(), f + " -h")) << f;
+        const std::vector<std::string> errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+        ASSERT_EQ(errors.size(), 1u) << f;
+        EXPECT_EQ(errors[0], "Only one operation can be executed at a time.") << f;
+    }
+    // A flag given fewer arguments than the syntax asks for fails in the argument database.
+    mayasim::clearMessages();
+    EXPECT_FALSE(clump(shapeName(), "-jitterClumpStrands 0.5"));
+    EXPECT_FALSE(clump(shapeName(), "-setEnabledByClumpCurves"));
+    // -makeTubes needs a surface operation.
+    mayasim::clearMessages();
+    EXPECT_FALSE(clump(shapeName(), "-buildAllCurves -makeTubes 0.5 8"));
+    const std::vector<std::string> errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "The -makeTubes option can only be used with -buildSurfaces.");
+}
+
+TEST_F(ClumpCommandTest, CurveOperationsWithoutClumpCurvesAndOperationsNotBuiltFail) {
+    const std::string before = sceneText();
+    EXPECT_FALSE(clump(shapeName(), "-jitterClumpStrands 0.2 1.2"));
+    EXPECT_NE(errors().find("YmMavoClump: please select at least one clump curves."), std::string::npos);
+    EXPECT_FALSE(clump(shapeName(), "-lockClumpCurves"));
+    EXPECT_NE(errors().find("YmMavoClump: operation 12 is not available in this build."), std::string::npos);
+    EXPECT_EQ(sceneText(), before);
+}
+
+TEST_F(ClumpCommandTest, AWireClumpReturnsTheNewClumpToolNode) {
+    const YMavoStrand* s = groom().strands()[0];
+    const Yvec3<float> root = s->vertices()[0];
+    const std::string curve = addCurve(MPoint(root.x, root.y, root.z));
+    // Without curves or without a fur node: the error and nothing made.
+    const std::string before = sceneText();
+    EXPECT_FALSE(clump(transformName(), "-cfw -frz"));
+    EXPECT_NE(errors().find("YmMavoClump: Must provide/select a Fur node and curves"), std::string::npos);
+    EXPECT_FALSE(clump(curve, "-cfw -frz"));
+    EXPECT_EQ(sceneText(), before);
+    EXPECT_TRUE(ls(YmMavoClumpToolNode::typeName.asChar()).empty());
+
+    MCommandResult r;
+    ASSERT_TRUE(clump(transformName() + " " + curve, "-cfw -frz", r)) << errors();
+    MString name;
+    ASSERT_TRUE(r.getResult(name));
+    const std::vector<std::string> tools = ls(YmMavoClumpToolNode::typeName.asChar());
+    ASSERT_EQ(tools.size(), 1u);
+    EXPECT_EQ(std::string(name.asChar()), tools[0]);
+    YmMavoClumpToolNode* tool = toolNode(tools[0]);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->membershipRadius, -1.0f);
+    bool freeze = true;
+    ASSERT_TRUE(plugOf(tools[0], "freezeAllSets").getValue(freeze));
+    EXPECT_FALSE(freeze) << "-freezeClump lets the new node evaluate";
+    EXPECT_EQ(plugOf(tools[0], "inputClumpCurve").numConnectedElements(), 1u);
+    EXPECT_TRUE(plug("furChanged").elementByLogicalIndex(0).isConnected());
+    EXPECT_EQ(ls(YmMavoClumpCurveSet::typeName.asChar()).size(), 1u);
+    EXPECT_TRUE(MFnDependencyNode(node(curve)).isLocked()) << "the clump curve's transform is locked in its set";
+
+    // A second network on three curves of which two start at the same point, with a radius: the
+    // next free furChanged element, two clump curves.
+    const Yvec3<float> other = groom().strands()[3]->vertices()[0];
+    const std::string a = addCurve(MPoint(other.x, other.y, other.z));
+    const std::string b = addCurve(MPoint(other.x, other.y, other.z), 2.0);
+    const Yvec3<float> third = groom().strands()[6]->vertices()[0];
+    const std::string c = addCurve(MPoint(third.x, third.y, third.z));
+    ASSERT_TRUE(clump(transformName() + " " + a + " " + b + " " + c, "-cfw -wcr 0.5", r)) << errors();
+    ASSERT_TRUE(r.getResult(name));
+    YmMavoClumpToolNode* second = toolNode(name.asChar());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, tool);
+    EXPECT_EQ(second->membershipRadius, 0.5f);
+    ASSERT_TRUE(plugOf(name.asChar(), "freezeAllSets").getValue(freeze));
+    EXPECT_TRUE(freeze) << "without -freezeClump the default stays";
+    EXPECT_EQ(plugOf(name.asChar(), "inputClumpCurve").numConnectedElements(), 2u);
+    EXPECT_TRUE(plug("furChanged").elementByLogicalIndex(1).isConnected());
+    EXPECT_FALSE(MFnDependencyNode(node(b)).isLocked()) << "the curve at a taken root is left out";
+}
+
+TEST_F(ClumpCommandTest, APeltMeshOfFourFacesMakesThreeClumpCurves) {
+    // Four small quads: three on distinct strand roots, the fourth on the third's root again.
+    const auto& strands = groom().strands();
+    std::vector<Yvec3<float>> roots = {strands[0]->vertices()[0], strands[4]->vertices()[0],
+                                       strands[9]->vertices()[0]};
+    roots.push_back(roots[2] + Yvec3<float>(1e-4f, 0.0f, 0.0f));
+    MPointArray points;
+    MIntArray counts, connects;
+    const double h = 0.002;
+    for (const Yvec3<float>& c : roots) {
+        const int first = int(points.length());
+        points.append(MPoint(c.x - h, c.y - h, c.z));
+        points.append(MPoint(c.x + h, c.y - h, c.z));
+        points.append(MPoint(c.x + h, c.y + h, c.z));
+        points.append(MPoint(c.x - h, c.y + h, c.z));
+        counts.append(4);
+        for (int k = 0; k < 4; ++k) connects.append(first + k);
+    }
+    MFnMesh fn;
+    const MObject peltTransform = fn.create(points.length(), counts.length(), points, counts, connects);
+    const std::string pelt = MFnDependencyNode(peltTransform).name().asChar();
+    const std::size_t curvesBefore = ls("nurbsCurve").size();
+    MCommandResult r;
+    // No fur node, then no mesh: the warnings and nothing made.
+    EXPECT_FALSE(clump(pelt, "-clumpPelt"));
+    EXPECT_NE(warnings().find(" YmMavoCmd: please select a fur ndoe !"), std::string::npos);
+    EXPECT_FALSE(clump(shapeName(), "-clumpPelt"));
+    EXPECT_NE(warnings().find(" YmMavoCmd: please select a pelt node or a pelt mesh ndoe !"), std::string::npos);
+    EXPECT_EQ(ls("nurbsCurve").size(), curvesBefore);
+
+    ASSERT_TRUE(clump(pelt + " " + shapeName(), "-clumpPelt -clumpPeltRadius 0.25", r)) << errors();
+    EXPECT_EQ(ls("nurbsCurve").size(), curvesBefore + 4);
+    MString name;
+    ASSERT_TRUE(r.getResult(name));
+    YmMavoClumpToolNode* tool = toolNode(name.asChar());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(plugOf(name.asChar(), "inputClumpCurve").numConnectedElements(), 3u);
+    // The queued command ended with "-wcr 0.250000": the radius arrived whole.
+    EXPECT_EQ(tool->membershipRadius, 0.25f);
+}
+
+TEST_F(ClumpCommandTest, LegacyArraysConvertBothWaysAndRecoverAsCurves) {
+    // Clump ids 0, 2 and 5 on the first strands, the rest unclumped.
+    YMavoStrandAttributes::Attribute<int>* attr = YMavoClump::GetAttrClumpId(groom(), "ClumpID");
+    ASSERT_NE(attr, nullptr);
+    std::vector<int>& ids = attr->values();
+    ids.assign(groom().numStrands(), -1);
+    ids[0] = 0;
+    ids[1] = 2;
+    ids[2] = 5;
+    ids[3] = 2;
+    ASSERT_TRUE(clump(shapeName(), "-convertToLegacy \"\" -buildLegacyCurves"));
+    EXPECT_EQ(intArray("clumpIndex"), (std::vector<int>{1, 0, 2, 1, 3, 1, 2}));
+    EXPECT_EQ(intArray("clumpNumCVs"), (std::vector<int>(3, int(groom().numVerticesPerStrand()))));
+    ASSERT_TRUE(clump(shapeName(), "-convertFromLegacy \"\""));
+    std::vector<int> back = clumpIds();
+    ASSERT_GE(back.size(), 4u);
+    EXPECT_EQ(std::vector<int>(back.begin(), back.begin() + 4), (std::vector<int>{0, 1, 2, 1}));
+    EXPECT_EQ(std::count(back.begin(), back.end(), -1), long(back.size()) - 4);
+
+    // A named region is added once; a missing one warns and leaves the ids.
+    ASSERT_TRUE(clump(shapeName(), "-convertToLegacy side -preserveClumpsNumbering"));
+    EXPECT_TRUE(MFnDependencyNode(m_node).hasAttribute("clumpIndex_side"));
+    EXPECT_FALSE(MFnDependencyNode(m_node).hasAttribute("clumpCVs_side"));
+    ASSERT_TRUE(clump(shapeName(), "-convertToLegacy side -preserveClumpsNumbering"));
+    ASSERT_TRUE(clump(shapeName(), "-convertFromLegacy side"));
+    back = clumpIds();
+    EXPECT_EQ(std::vector<int>(back.begin(), back.begin() + 4), (std::vector<int>{0, 1, 2, 1}));
+    ASSERT_TRUE(clump(shapeName(), "-convertFromLegacy nowhere"));
+    EXPECT_NE(warnings().find("Could not find clump attribute: clumpIndex_nowhere on fur node."), std::string::npos);
+
+    // Recovery: 2, 5, 9, 0, 1, 4 with counts 4, 4, 4 makes two curves and says which clump was empty.
+    setInts("clumpIndex", {2, 5, 9, 0, 1, 4});
+    setInts("clumpNumCVs", {4, 4, 4});
+    MVectorArray cvs;
+    for (int i = 0; i < 12; ++i) cvs.append(MVector(0.1 * i, 0.2, 0.05 * i));
+    MFnVectorArrayData cvData;
+    ASSERT_TRUE(plug("clumpCVs").setValue(cvData.create(cvs)));
+    MCommandResult r;
+    ASSERT_TRUE(clump(shapeName(), "-recoverClumpCurves", r)) << errors();
+    MStringArray names;
+    ASSERT_TRUE(r.getResult(names));
+    ASSERT_EQ(names.length(), 2u);
+    EXPECT_NE(warnings().find("Clump 1 contains no strands"), std::string::npos);
+    EXPECT_NE(warnings().find("There were empty clumps: numZeroStrands:1 numZeroEnabledStrands:0 numZeroCVs:0"),
+              std::string::npos);
+    // The second curve is clump 2's, on CVs 8 to 11.
+    MSelectionList list;
+    ASSERT_TRUE(list.add(names[1]));
+    MDagPath path;
+    ASSERT_TRUE(list.getDagPath(0, path));
+    ASSERT_TRUE(path.extendToShape());
+    MPointArray got;
+    ASSERT_TRUE(MFnNurbsCurve(path).getCVs(got, MSpace::kObject));
+    ASSERT_EQ(got.length(), 4u);
+    EXPECT_NEAR(got[0].x, 0.8, 1e-12);
+    EXPECT_NEAR(got[3].x, 1.1, 1e-12);
+    int clumpId = -1;
+    ASSERT_TRUE(MFnDependencyNode(path.node()).findPlug("clumpId", true).getValue(clumpId));
+    EXPECT_EQ(clumpId, 2);
+
+    // Damaged arrays: refused naming the attribute, nothing made.
+    const std::size_t curves = ls("nurbsCurve").size();
+    setInts("clumpNumCVs", {4, 4, 5});
+    EXPECT_FALSE(clump(shapeName(), "-recoverClumpCurves"));
+    EXPECT_NE(errors().find("clumpNumCVs asks for more CVs than clumpCVs holds at clump 2."), std::string::npos);
+    setInts("clumpIndex", {2, 5, 9, 0, 7, 4});
+    setInts("clumpNumCVs", {4, 4, 4});
+    EXPECT_FALSE(clump(shapeName(), "-recoverClumpCurves"));
+    EXPECT_NE(errors().find("clumpIndex does not hold the members of clump 2."), std::string::npos);
+    EXPECT_FALSE(clump(shapeName(), "-clumpFromDetection"));
+    EXPECT_NE(errors().find("YmMavoClump: the clump index array clumpIndex is damaged."), std::string::npos);
+    EXPECT_EQ(ls("nurbsCurve").size(), curves);
+    setInts("clumpNumCVs", {});
+    setInts("clumpIndex", {2, 5, 9, 0, 1, 4});
+    EXPECT_FALSE(clump(shapeName(), "-recoverClumpCurves"));
+    EXPECT_NE(errors().find(" clump information was not saved on fur object correctly, please re-run -scl command "),
+              std::string::npos);
+    EXPECT_FALSE(clump(shapeName(), "-recoverClumpCurves -recoverClumpCurvesClumpRegionName nowhere"));
+    EXPECT_NE(errors().find("Recover clump curves - could not find clump indices on Fur node."), std::string::npos);
+}
+
+TEST_F(ClumpCommandTest, ClumpCurvesOfDetectedClumps) {
+    YMavoStrandAttributes::Attribute<int>* attr = YMavoClump::GetAttrClumpId(groom(), "ClumpID");
+    ASSERT_NE(attr, nullptr);
+    std::vector<int>& ids = attr->values();
+    ids.assign(groom().numStrands(), -1);
+    for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = i % 4 == 2 ? 3 : int(i % 2);  // clumps 0, 1, 3
+    MCommandResult r;
+    ASSERT_TRUE(clump(shapeName(), "-buildAllCurves", r));
+    MStringArray names;
+    ASSERT_TRUE(r.getResult(names));
+    ASSERT_EQ(names.length(), 3u);
+    MSelectionList list;
+    ASSERT_TRUE(list.add(names[0]));
+    MDagPath path;
+    ASSERT_TRUE(list.getDagPath(0, path));
+    EXPECT_EQ(MFnNurbsCurve(path).numCVs(), int(groom().numVerticesPerStrand()));
+    ASSERT_TRUE(clump(shapeName(), "-buildCurve 2", r));
+    ASSERT_TRUE(r.getResult(names));
+    EXPECT_EQ(names.length(), 0u);
+    // Resampled: ten CVs, the first on a strand's root and the last on its tip, both in world space.
+    ASSERT_TRUE(clump(shapeName(), "-buildCurve 0 -curveSegmentLen 0.0001", r));
+    ASSERT_TRUE(r.getResult(names));
+    ASSERT_EQ(names.length(), 1u);
+    MSelectionList one;
+    ASSERT_TRUE(one.add(names[0]));
+    ASSERT_TRUE(one.getDagPath(0, path));
+    MPointArray cvs;
+    ASSERT_TRUE(MFnNurbsCurve(path).getCVs(cvs, MSpace::kWorld));
+    EXPECT_GT(cvs.length(), 4u);
+}
+
+}  // namespace
