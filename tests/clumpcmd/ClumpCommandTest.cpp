@@ -9,6 +9,7 @@
 #include <maya/MFnMesh.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnVectorArrayData.h>
+#include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
@@ -213,10 +214,16 @@ TEST_F(ClumpCommandTest, AWireClumpReturnsTheNewClumpToolNode) {
 }
 
 TEST_F(ClumpCommandTest, APeltMeshOfFourFacesMakesThreeClumpCurves) {
-    // Four small quads: three on distinct strand roots, the fourth on the third's root again.
+    // In play with the mesh moved, so that the groom's own space is not world space: the faces are
+    // placed on the roots in world space. Four small quads: three on distinct strand roots, the
+    // fourth on the third's root again.
+    playMoved();
     const auto& strands = groom().strands();
-    std::vector<Yvec3<float>> roots = {strands[0]->vertices()[0], strands[4]->vertices()[0],
-                                       strands[9]->vertices()[0]};
+    std::vector<Yvec3<float>> roots;
+    for (std::size_t i : {0u, 4u, 9u}) {
+        const Yvec3<double> w = Yvec3<double>(strands[i]->vertices()[0]) * groom().surfaceMatrix();
+        roots.emplace_back(float(w.x), float(w.y), float(w.z));
+    }
     roots.push_back(roots[2] + Yvec3<float>(1e-4f, 0.0f, 0.0f));
     MPointArray points;
     MIntArray counts, connects;
@@ -251,6 +258,22 @@ TEST_F(ClumpCommandTest, APeltMeshOfFourFacesMakesThreeClumpCurves) {
     EXPECT_EQ(plugOf(name.asChar(), "inputClumpCurve").numConnectedElements(), 3u);
     // The queued command ended with "-wcr 0.250000": the radius arrived whole.
     EXPECT_EQ(tool->membershipRadius, 0.25f);
+    // Each clump curve starts on one of the three roots, in world space.
+    MPlug inputs = plugOf(name.asChar(), "inputClumpCurve");
+    std::set<int> matched;
+    for (unsigned i = 0; i < 3; ++i) {
+        MPlugArray sources;
+        ASSERT_TRUE(inputs.elementByLogicalIndex(i).connectedTo(sources, true, false));
+        ASSERT_EQ(sources.length(), 1u);
+        MDagPath curve;
+        ASSERT_TRUE(MDagPath::getAPathTo(sources[0].node(), curve));
+        MPoint start;
+        ASSERT_TRUE(MFnNurbsCurve(curve).getPointAtParam(0.0, start, MSpace::kWorld));
+        for (int k = 0; k < 3; ++k)
+            if (MVector(start - MPoint(roots[std::size_t(k)].x, roots[std::size_t(k)].y, roots[std::size_t(k)].z)).length() < 1e-4)
+                matched.insert(k);
+    }
+    EXPECT_EQ(matched, (std::set<int>{0, 1, 2}));
 }
 
 TEST_F(ClumpCommandTest, LegacyArraysConvertBothWaysAndRecoverAsCurves) {
