@@ -388,4 +388,38 @@ TEST_F(ClumpCommandTest, ClumpCurvesOfDetectedClumps) {
     EXPECT_GT(cvs.length(), 4u);
 }
 
+TEST_F(ClumpCommandTest, AFractionOfTheStrandsBecomesAClumpNetwork) {
+    MCommandResult r;
+    ASSERT_TRUE(clump(shapeName(), "-clumpFractionOfStrands 0.2 -numCvsOnCurves 2", r)) << errors();
+    EXPECT_NE(warnings().find("2 is not sufficent to form NURBS curve with degree of 3  and now adjusted to 4 "),
+              std::string::npos);
+    MString name;
+    ASSERT_TRUE(r.getResult(name));
+    ASSERT_NE(toolNode(name.asChar()), nullptr);
+    MPlug inputs = plugOf(name.asChar(), "inputClumpCurve");
+    ASSERT_GT(inputs.numConnectedElements(), 0u);
+    MPlugArray sources;
+    ASSERT_TRUE(inputs.elementByLogicalIndex(0).connectedTo(sources, true, false));
+    ASSERT_EQ(sources.length(), 1u);
+    MDagPath curve;
+    ASSERT_TRUE(MDagPath::getAPathTo(sources[0].node(), curve));
+    EXPECT_EQ(MFnNurbsCurve(curve).numCVs(), 4) << "four CVs per curve, not two";
+
+    // With the curve count: a whole number of curves, a fifth of the strands.
+    const std::size_t tools = ls(YmMavoClumpToolNode::typeName.asChar()).size();
+    ASSERT_TRUE(clump(shapeName(), "-clumpFractionOfStrands 0.2 -convertUsingCurveCount -numCvsOnCurves 5", r))
+        << errors();
+    ASSERT_TRUE(r.getResult(name));
+    EXPECT_EQ(ls(YmMavoClumpToolNode::typeName.asChar()).size(), tools + 1);
+    const double wanted = 0.2 * double(groom().numStrands());
+    const double made = double(plugOf(name.asChar(), "inputClumpCurve").numConnectedElements());
+    EXPECT_GT(made, 0.5 * wanted);
+    EXPECT_LT(made, 1.5 * wanted + 1.0);
+    // No fur node: the error, and nothing made.
+    const std::string before = sceneText();
+    EXPECT_FALSE(clump("", "-clumpFractionOfStrands 0.2"));
+    EXPECT_NE(errors().find("YmMavoClump: Must provide/select a Fur node and curves"), std::string::npos);
+    EXPECT_EQ(sceneText(), before);
+}
+
 }  // namespace

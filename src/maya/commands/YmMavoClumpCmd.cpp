@@ -8,12 +8,15 @@
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnMesh.h>
 #include <maya/MGlobal.h>
+#include <maya/MItDag.h>
 #include <maya/MItMeshPolygon.h>
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
 #include <maya/MPointArray.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "YMavoClump.h"
 #include "YMavoFur.h"
@@ -600,20 +603,20 @@ MStatus YmMavoClumpCmd::clumpFractionOfStrands(double fraction, int cvsPerCurve,
     command += " -ncv ";
     command += cvsPerCurve;
     command += MString(" ") + yMavoMelQuoted(furTransform.asChar()).c_str() + ";";
+    // The new curves are the ones that were not there before: a group left by an earlier run (empty
+    // once its curves went into a clump set) keeps the "_group" name, so that names alone would
+    // find the old group and none of the new curves.
+    std::set<std::string> before;
+    for (MItDag it(MItDag::kDepthFirst, MFn::kNurbsCurve); !it.isDone(); it.next())
+        before.insert(it.fullPathName().asChar());
     if (!MGlobal::executeCommand(command, false, false)) return MStatus::kFailure;
 
     MSelectionList selection;
     YMAVO_REPORT_STATUS(selection.add(furTransform));
-    MSelectionList group;
-    unsigned children = 0;
-    if (group.add(furTransform + "_group")) {
-        MDagPath g;
-        if (group.getDagPath(0, g)) children = g.childCount();
-    }
-    for (unsigned k = 1; k <= children; ++k) {
-        MString name = furTransform + "_curveShape";
-        name += int(k);
-        YMAVO_REPORT_STATUS(selection.add(name));
+    for (MItDag it(MItDag::kDepthFirst, MFn::kNurbsCurve); !it.isDone(); it.next()) {
+        if (before.count(it.fullPathName().asChar())) continue;
+        MDagPath path;
+        if (it.getPath(path)) YMAVO_REPORT_STATUS(selection.add(path));
     }
     m_selection = selection;
     return createClumpFromCurves(freeze, useRadius, float(radius), true, nullptr, nullptr) ? MStatus::kSuccess
