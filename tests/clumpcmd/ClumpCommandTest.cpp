@@ -158,8 +158,8 @@ TEST_F(ClumpCommandTest, CurveOperationsWithoutClumpCurvesAndOperationsNotBuiltF
     const std::string before = sceneText();
     EXPECT_FALSE(clump(shapeName(), "-jitterClumpStrands 0.2 1.2"));
     EXPECT_NE(errors().find("YmMavoClump: please select at least one clump curves."), std::string::npos);
-    EXPECT_FALSE(clump(shapeName(), "-lockClumpCurves"));
-    EXPECT_NE(errors().find("YmMavoClump: operation 12 is not available in this build."), std::string::npos);
+    EXPECT_FALSE(clump(shapeName(), "-pruneClumpCurve"));
+    EXPECT_NE(errors().find("YmMavoClump: operation 16 is not available in this build."), std::string::npos);
     EXPECT_EQ(sceneText(), before);
 }
 
@@ -420,6 +420,134 @@ TEST_F(ClumpCommandTest, AFractionOfTheStrandsBecomesAClumpNetwork) {
     EXPECT_FALSE(clump("", "-clumpFractionOfStrands 0.2"));
     EXPECT_NE(errors().find("YmMavoClump: Must provide/select a Fur node and curves"), std::string::npos);
     EXPECT_EQ(sceneText(), before);
+}
+
+// A clump network on one curve at strand 0's root, as the clumping tool makes it; the names of its
+// tool node, set node and curve transform.
+struct Network {
+    std::string tool, set, curve;
+};
+
+class ClumpSetTest : public ClumpCommandTest {
+protected:
+    Network network() {
+        const Yvec3<float> root = groom().strands()[0]->vertices()[0];
+        Network n;
+        n.curve = addCurve(MPoint(root.x, root.y, root.z));
+        MCommandResult r;
+        EXPECT_TRUE(clump(transformName() + " " + n.curve, "-cfw -frz", r)) << errors();
+        MString name;
+        EXPECT_TRUE(r.getResult(name));
+        n.tool = name.asChar();
+        const std::vector<std::string> sets = ls(YmMavoClumpCurveSet::typeName.asChar());
+        EXPECT_FALSE(sets.empty());
+        n.set = sets.empty() ? std::string() : sets.back();
+        return n;
+    }
+    // The set group of set `id` under the set node's transform.
+    std::string setGroup(const std::string& setNode, int id) {
+        MFnDagNode shape(node(setNode));
+        MFnDagNode transform(shape.parent(0));
+        for (unsigned i = 0; i < transform.childCount(); ++i) {
+            MFnDependencyNode fn(transform.child(i));
+            if (!fn.hasAttribute("setID")) continue;
+            int v = -1;
+            fn.findPlug("setID", true).getValue(v);
+            if (v == id) return fn.name().asChar();
+        }
+        return std::string();
+    }
+};
+
+TEST_F(ClumpSetTest, LockingAndUnlockingTheCurvesOfASetNode) {
+    const Network n = network();
+    ASSERT_TRUE(MFnDependencyNode(node(n.curve)).isLocked());
+    ASSERT_TRUE(clump(n.set, "-unlockClumpCurves")) << errors();
+    EXPECT_FALSE(MFnDependencyNode(node(n.curve)).isLocked());
+    EXPECT_NE(warnings().find(" YmMavoClump: 1 number of clump curves under " + n.set + " have been unlocked"),
+              std::string::npos);
+    ASSERT_TRUE(clump(n.set, "-lockClumpCurves"));
+    EXPECT_TRUE(MFnDependencyNode(node(n.curve)).isLocked());
+    EXPECT_FALSE(clump(shapeName(), "-lockClumpCurves"));
+    EXPECT_NE(errors().find("YmMavoClump: please select a YmMavoClumpCurveSet node"), std::string::npos);
+}
+
+TEST_F(ClumpSetTest, SwitchingSetsRefusesIdsNoSetHas) {
+    const Network n = network();
+    int active = -1;
+    ASSERT_TRUE(plugOf(n.set, "activeIds").getValue(active));
+    EXPECT_TRUE(clump(n.set, "-switchToClumpCurveSet " + std::to_string(active)));
+    const unsigned sets = plugOf(n.set, "clumpAttributes").numElements();
+    for (int bad : {-1, int(sets), int(sets) + 1}) {
+        EXPECT_FALSE(clump(n.set, "-switchToClumpCurveSet " + std::to_string(bad))) << bad;
+        EXPECT_NE(warnings().find(" in valid curve set id ! "), std::string::npos);
+    }
+    EXPECT_FALSE(clump(shapeName(), "-switchToClumpCurveSet 0"));
+    EXPECT_NE(errors().find("YmMavoClump: please select one YmMavoClumpCurveSet node"), std::string::npos);
+    // A curve of no set.
+    const std::string loose = addCurve(MPoint(0.5, 0.5, 0.0));
+    EXPECT_FALSE(clump(loose, "-switchByClumpCurve"));
+    EXPECT_NE(errors().find("YmMavoClump: please select a clump curve."), std::string::npos);
+    // The clump curve of the active set: nothing to switch.
+    EXPECT_TRUE(clump(n.curve, "-switchByClumpCurve")) << errors();
+    ASSERT_TRUE(plugOf(n.set, "activeIds").getValue(active));
+    EXPECT_EQ(active, 0);
+}
+
+TEST_F(ClumpSetTest, CurvesAndPeltMeshesAreAddedToASet) {
+    const Network n = network();
+    const std::string group = setGroup(n.set, 0);
+    ASSERT_FALSE(group.empty());
+    const Yvec3<float> other = groom().strands()[5]->vertices()[0];
+    const std::string added = addCurve(MPoint(other.x, other.y, other.z));
+    // No set group, then the set index -1: nothing added.
+    EXPECT_FALSE(clump(added, "-addCurvesToClump 0"));
+    EXPECT_NE(errors().find("YmMavoClump : please select a bunch of clump curves and a right set group"),
+              std::string::npos);
+    EXPECT_TRUE(clump(added + " " + group, "-addCurvesToClump -1"));
+    EXPECT_EQ(plugOf(n.tool, "inputClumpCurve").numConnectedElements(), 1u);
+    ASSERT_TRUE(clump(added + " " + group, "-addCurvesToClump 0")) << errors();
+    EXPECT_EQ(plugOf(n.tool, "inputClumpCurve").numConnectedElements(), 2u);
+    MFnDagNode addedFn(node(added));
+    ASSERT_GT(addedFn.parentCount(), 0u);
+    EXPECT_EQ(std::string(MFnDependencyNode(addedFn.parent(0)).name().asChar()), group);
+    // A curve that already feeds the tool node is not added again.
+    ASSERT_FALSE(clump(n.curve + " " + group, "-addCurvesToClump 0"));
+    EXPECT_EQ(plugOf(n.tool, "inputClumpCurve").numConnectedElements(), 2u);
+
+    // A pelt mesh of two faces on strands 7 and 9, and a third on 9 again: two curves more.
+    std::vector<Yvec3<float>> roots = {groom().strands()[7]->vertices()[0], groom().strands()[9]->vertices()[0]};
+    roots.push_back(roots[1]);
+    MPointArray points;
+    MIntArray counts, connects;
+    for (const Yvec3<float>& c : roots) {
+        const int first = int(points.length());
+        for (const auto& d : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}})
+            points.append(MPoint(c.x + 0.002 * d.first, c.y + 0.002 * d.second, c.z));
+        counts.append(4);
+        for (int k = 0; k < 4; ++k) connects.append(first + k);
+    }
+    MFnMesh fn;
+    const std::string pelt = MFnDependencyNode(fn.create(points.length(), counts.length(), points, counts, connects)).name().asChar();
+    const std::size_t curves = ls("nurbsCurve").size();
+    EXPECT_FALSE(clump(pelt + " " + group, "-addPeltToClump -1"));
+    EXPECT_NE(errors().find("YmMavoClump: please select a valid clump set group node"), std::string::npos);
+    EXPECT_FALSE(clump(group, "-addPeltToClump 0"));
+    EXPECT_NE(errors().find("YmMavoClump: please select a pelt node or pelt mesh"), std::string::npos);
+    EXPECT_EQ(ls("nurbsCurve").size(), curves);
+    ASSERT_TRUE(clump(pelt + " " + group, "-addPeltToClump 0")) << errors();
+    EXPECT_EQ(ls("nurbsCurve").size(), curves + 2) << "one curve per distinct root";
+    EXPECT_EQ(plugOf(n.tool, "inputClumpCurve").numConnectedElements(), 4u);
+}
+
+TEST_F(ClumpSetTest, ANewSetFromSelectedClumpCurves) {
+    const Network n = network();
+    EXPECT_TRUE(setGroup(n.set, 1).empty());
+    ASSERT_TRUE(clump(n.curve, "-createClumpCurveSet")) << errors();
+    EXPECT_FALSE(setGroup(n.set, 1).empty());
+    int active = -1;
+    ASSERT_TRUE(plugOf(n.set, "activeIds").getValue(active));
+    EXPECT_EQ(active, 1);
 }
 
 }  // namespace

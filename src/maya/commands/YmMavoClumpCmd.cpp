@@ -6,6 +6,8 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNurbsCurve.h>
+#include <maya/MFnPluginData.h>
+#include <maya/MPlugArray.h>
 #include <maya/MFnMesh.h>
 #include <maya/MGlobal.h>
 #include <maya/MItDag.h>
@@ -22,7 +24,9 @@
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
+#include "YmMavoClumpAttribute.h"
 #include "YmMavoClumpCurveSet.h"
+#include "YmMavoClumpException.h"
 #include "YmMavoClumpHelpers.h"
 #include "YmMavoClumpToolNode.h"
 #include "YmMavoCommandFrame.h"
@@ -333,6 +337,64 @@ MDagPath transformOf(const MDagPath& shape) {
     return t;
 }
 
+// A selected set group: a transform whose "setID" is driven by a clump curve set node.
+bool setGroupOf(const MDagPath& path, MObject& setNode, int& setId) {
+    MFnDependencyNode fn(path.node());
+    if (fn.typeName() != "transform" || !fn.hasAttribute(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute)) return false;
+    const MPlug plug = fn.findPlug(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute, true);
+    MPlugArray sources;
+    if (!plug.connectedTo(sources, true, false) || sources.length() == 0) return false;
+    if (MFnDependencyNode(sources[0].node()).typeId() != YmMavoClumpCurveSet::id) return false;
+    setNode = sources[0].node();
+    int id = -1;
+    YMAVO_REPORT_STATUS(plug.getValue(id));
+    setId = id;
+    return true;
+}
+
+// The set group of set `setId`: the child of the set node's transform whose "setID" holds it.
+MObject setGroupById(const MObject& setNode, int setId) {
+    MFnDagNode setShape(setNode);
+    if (setShape.parentCount() == 0) return MObject();
+    MFnDagNode transform(setShape.parent(0));
+    for (unsigned i = 0; i < transform.childCount(); ++i) {
+        const MObject child = transform.child(i);
+        MFnDependencyNode fn(child);
+        if (fn.typeName() != "transform" || !fn.hasAttribute(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute)) continue;
+        int id = -1;
+        if (fn.findPlug(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute, true).getValue(id) && id == setId) return child;
+    }
+    return MObject();
+}
+
+// The centres of the pelt mesh's faces in world space: the pelt node's output mesh (already placed
+// where the pelt puts it) when one is selected, else the mesh node's faces through its path. False
+// when the pelt node's output cannot be read.
+bool peltCentres(const MObject& peltNode, const MObject& meshNode, std::vector<Yvec3<float>>& centres) {
+    centres.clear();
+    if (!peltNode.isNull()) {
+        MObject mesh;
+        const MStatus s = MFnDependencyNode(peltNode).findPlug("meshOut", true).getValue(mesh);
+        if (!s || mesh.isNull() || !mesh.hasFn(MFn::kMeshData)) return false;
+        for (MItMeshPolygon it(mesh); !it.isDone(); it.next()) {
+            const MPoint c = it.center(MSpace::kObject);
+            centres.emplace_back(float(c.x), float(c.y), float(c.z));
+        }
+        return true;
+    }
+    MDagPath meshPath;
+    YMAVO_REPORT_STATUS(MDagPath::getAPathTo(meshNode, meshPath));
+    for (MItMeshPolygon it(meshPath); !it.isDone(); it.next()) {
+        const MPoint c = it.center(MSpace::kWorld);
+        centres.emplace_back(float(c.x), float(c.y), float(c.z));
+    }
+    return true;
+}
+
+YmMavoClumpToolNode* toolOf(const MObject& toolNode) {
+    return toolNode.isNull() ? nullptr : dynamic_cast<YmMavoClumpToolNode*>(MFnDependencyNode(toolNode).userNode());
+}
+
 }  // namespace
 
 YmMavoClumpCmd::YmMavoClumpCmd() { setCommandString(cmdString); }
@@ -419,6 +481,13 @@ MStatus YmMavoClumpCmd::redoIt() {
     case kRecoverClumpCurves: return recoverClumpCurves(p.clumpRegion.c_str(), nullptr, true);
     case kClumpFromDetection: return clumpFromDetection(p.clumpRegion.c_str());
     case kClumpPelt: return createClumpWithPelt(p.radiusGiven, p.radius, true);
+    case kAddPeltToClump: return addPeltMeshToClump(p.clumpIndex);
+    case kLockClumpCurves: return lockClumpCurves(true);
+    case kUnlockClumpCurves: return lockClumpCurves(false);
+    case kCreateClumpCurveSet: return createNewClumpCurveSet();
+    case kSwitchToClumpCurveSet: return switchToCurveSet(p.setIndex);
+    case kSwitchByClumpCurve: return switchToClumpSetWithSelectedCurve();
+    case kAddCurvesToClump: return addSelectedCurvesToClumpSet(p.setIndex);
     case kNone:
     case kHelp: return MStatus::kFailure;
     default:
@@ -666,27 +735,10 @@ MStatus YmMavoClumpCmd::createClumpWithPelt(bool useRadius, double radius, bool 
         yMavoMsg << yMavoWarn << " YmMavoCmd: please select a pelt node or a pelt mesh ndoe !" << std::endl;
         return MStatus::kFailure;
     }
-    // A mesh node gives its faces in world space through its path; the pelt node's output mesh data
-    // has no transform above it and is already where the pelt puts it.
     std::vector<Yvec3<float>> centres;
-    if (!peltNode.isNull()) {
-        MObject mesh;
-        MStatus s = MFnDependencyNode(peltNode).findPlug("meshOut", true).getValue(mesh);
-        if (!s || mesh.isNull() || !mesh.hasFn(MFn::kMeshData)) {
-            yMavoMsg << yMavoError << " YmMavoCmd: pelt mesh has no valid points!" << std::endl;
-            return MStatus::kFailure;
-        }
-        for (MItMeshPolygon it(mesh); !it.isDone(); it.next()) {
-            const MPoint c = it.center(MSpace::kObject);
-            centres.emplace_back(float(c.x), float(c.y), float(c.z));
-        }
-    } else {
-        MDagPath meshPath;
-        YMAVO_REPORT_STATUS(MDagPath::getAPathTo(meshNode, meshPath));
-        for (MItMeshPolygon it(meshPath); !it.isDone(); it.next()) {
-            const MPoint c = it.center(MSpace::kWorld);
-            centres.emplace_back(float(c.x), float(c.y), float(c.z));
-        }
+    if (!peltCentres(peltNode, meshNode, centres)) {
+        yMavoMsg << yMavoError << " YmMavoCmd: pelt mesh has no valid points!" << std::endl;
+        return MStatus::kFailure;
     }
     YmMavoFurNode* node = YmMavoFurNode::furNode(furShape);
     YMavoFur* fur = node ? node->fur(true) : nullptr;
@@ -708,4 +760,271 @@ MStatus YmMavoClumpCmd::createClumpWithPelt(bool useRadius, double radius, bool 
     const MStatus s = MGlobal::executeCommand(command.c_str(), result, false, false);
     if (setResultName) setResult(result);
     return s;
+}
+
+MStatus YmMavoClumpCmd::addCurvesToClump(const MDagPathArray& curves, const MObject& setNode,
+                                         const std::vector<int>& setIds) {
+    if (setIds.empty()) return MStatus::kSuccess;
+    const MObject group = setGroupById(setNode, setIds.front());
+    if (group.isNull()) return MStatus::kFailure;
+    MObject toolNode;
+    MStatus last = YmMavoClumpHelpers::findClumpNodeByConnectedSetNode(setNode, toolNode);
+    YmMavoClumpToolNode* tool = toolOf(toolNode);
+    if (!tool) return MStatus::kFailure;
+    MFnDagNode groupFn(group);
+    for (unsigned i = 0; i < curves.length(); ++i) {
+        MStatus s;
+        MFnNurbsCurve fn(curves[i], &s);
+        if (!s || fn.length(0.001) < 0.1 || fn.numCVs() < 4) continue;
+        const MPoint root = curveRoot(fn);
+        try {
+            tool->newClumpAllowed(Yvec3<float>(float(root.x), float(root.y), float(root.z)));
+        } catch (const YmMavoClumpException& e) {
+            e.print_error();
+            continue;
+        }
+        // The path no longer leads to the curve once its transform moves: keep the nodes.
+        MObject transform = transformOf(curves[i]).node();
+        const MObject shape = curves[i].node();
+        last = groupFn.addChild(transform, MFnDagNode::kNextPos, false);
+        YMAVO_REPORT_STATUS(last);
+        last = YmMavoClumpHelpers::addClumpCurveToSet(shape, setNode, setIds.front());
+        YMAVO_REPORT_STATUS(last);
+        MPlug element;
+        last = YmMavoHelpers::findValidPlugElement(toolNode, YmMavoClumpToolNode::ia_inputClumpCurve, element);
+        YMAVO_REPORT_STATUS(last);
+        MDagModifier modifier;
+        YMAVO_REPORT_STATUS(
+            modifier.connect(MFnDependencyNode(shape).findPlug("worldSpace", true).elementByLogicalIndex(0), element));
+        last = modifier.doIt();
+        YMAVO_REPORT_STATUS(last);
+        YMAVO_REPORT_STATUS(YmMavoHelpers::setCurvePivot(transform));
+    }
+    YMAVO_REPORT_STATUS(tool->updateClumpSet(setIds));
+    last = tool->updateActiveClumpColors();
+    return last;
+}
+
+MStatus YmMavoClumpCmd::addPeltMeshToClump(int setIndex) {
+    std::vector<int> setIds = {setIndex};
+    MObject peltNode, meshNode, setNode;
+    bool haveGroup = false;
+    for (unsigned i = 0; i < m_selection.length(); ++i) {
+        MDagPath path;
+        if (!m_selection.getDagPath(i, path)) continue;
+        MObject groupSet;
+        int groupId = -1;
+        if (setGroupOf(path, groupSet, groupId)) {
+            if (setNode.isNull()) setNode = groupSet;
+            haveGroup = true;
+            if (groupId != setIndex) setIds.push_back(groupId);
+            continue;
+        }
+        path.extendToShape();
+        MFnDependencyNode fn(path.node());
+        if (fn.typeName() == "ymPelt")
+            peltNode = path.node();
+        else if (fn.typeName() == "mesh")
+            meshNode = path.node();
+    }
+    if (peltNode.isNull() && meshNode.isNull()) {
+        yMavoMsg << yMavoError << "YmMavoClump: please select a pelt node or pelt mesh" << std::endl;
+        return MStatus::kFailure;
+    }
+    if (setNode.isNull() || !haveGroup || setIndex == -1) {
+        yMavoMsg << yMavoError << "YmMavoClump: please select a valid clump set group node" << std::endl;
+        return MStatus::kFailure;
+    }
+    std::vector<Yvec3<float>> centres;
+    if (!peltCentres(peltNode, meshNode, centres)) {
+        yMavoMsg << yMavoWarn << " YmMavoClump: pelt mesh has no valid points!" << std::endl;
+        return MStatus::kFailure;
+    }
+    MObject fur;
+    YmMavoClumpHelpers::findFurBySelectedSetNode(setNode, fur);
+    YmMavoFurNode* node = fur.isNull() ? nullptr : YmMavoFurNode::furNode(fur);
+    YMavoFur* groom = node ? node->fur(true) : nullptr;
+    if (!groom) {
+        yMavoMsg << yMavoWarn << " YmMavoClump: didn't find fur by set node!" << std::endl;
+        return MStatus::kFailure;
+    }
+    std::vector<YMavoStrand*> used;
+    for (const Yvec3<float>& c : centres) {
+        YMavoStrand* strand = nullptr;
+        if (!groom->nearestStrandWorld(c, strand, YMavoSelectEnabledStrands) || !strand) continue;
+        if (strand->length() < 0.001f) continue;
+        bool near = false;
+        for (const YMavoStrand* u : used) near = near || (u->vertices()[0] - strand->vertices()[0]).length() < 0.0001f;
+        if (!near) used.push_back(strand);
+    }
+    MStringArray names;
+    MObjectArray curves;
+    createNurbsCurvesFromStrands(used, names, curves);
+    MDagPathArray paths;
+    for (unsigned i = 0; i < curves.length(); ++i) {
+        MDagPath path;
+        if (MDagPath::getAPathTo(curves[i], path)) paths.append(path);
+    }
+    addCurvesToClump(paths, setNode, setIds);
+    return MStatus::kSuccess;
+}
+
+MObject YmMavoClumpCmd::selectedSetNode() const {
+    for (unsigned i = 0; i < m_selection.length(); ++i) {
+        MDagPath path;
+        if (!m_selection.getDagPath(i, path)) continue;
+        path.extendToShape();
+        if (MFnDependencyNode(path.node()).typeId() == YmMavoClumpCurveSet::id) return path.node();
+    }
+    return MObject();
+}
+
+MStatus YmMavoClumpCmd::lockClumpCurves(bool lock) {
+    const MObject setNode = selectedSetNode();
+    if (setNode.isNull()) {
+        yMavoMsg << yMavoError << "YmMavoClump: please select a YmMavoClumpCurveSet node" << std::endl;
+        return MStatus::kFailure;
+    }
+    MFnDependencyNode setFn(setNode);
+    const MPlug ids = setFn.findPlug("setIDs", true);
+    unsigned count = 0;
+    const unsigned elements = ids.numElements();
+    for (unsigned i = 0; i < elements; ++i) {
+        MPlugArray destinations;
+        ids.elementByLogicalIndex(i).connectedTo(destinations, false, true);
+        for (unsigned d = 0; d < destinations.length(); ++d) {
+            const MObject target = destinations[d].node();
+            if (MFnDependencyNode(target).typeName() != "nurbsCurve") continue;
+            MFnDagNode curve(target);
+            if (curve.parentCount() == 0) continue;
+            YMAVO_REPORT_STATUS(MFnDependencyNode(curve.parent(0)).setLocked(lock));
+            ++count;
+        }
+    }
+    yMavoMsg << yMavoWarn << " YmMavoClump: " << count << " number of clump curves under " << setFn.name().asChar()
+             << " have been " << (lock ? "locked" : "unlocked") << std::endl;
+    return MStatus::kSuccess;
+}
+
+MStatus YmMavoClumpCmd::createNewClumpCurveSet() {
+    for (const auto& [toolNode, curves] : m_clumpCurveGroups) {
+        MObject setNode;
+        YmMavoClumpHelpers::findSetNodeByConnectedClumpNode(toolNode, setNode);
+        if (setNode.isNull()) continue;
+        YmMavoClumpHelpers::createNewSet(toolNode, setNode, curves, -1, false);
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus YmMavoClumpCmd::switchToCurveSet(MObject& setNode, const int& setId) {
+    MObject toolNode;
+    YmMavoClumpHelpers::findClumpNodeByConnectedSetNode(setNode, toolNode);
+    YmMavoClumpToolNode* tool = toolOf(toolNode);
+    if (tool && tool->clumpNeedToEvaluate()) {
+        yMavoMsg << yMavoError << " YmMavoClump: fur density or number of cvs per strand has been changed  "
+                 << ", please retrigger the clump before swiching to other set. " << std::endl;
+        return MStatus::kFailure;
+    }
+    MFnDependencyNode setFn(setNode);
+    int active = -1;
+    YMAVO_REPORT_STATUS(setFn.findPlug("activeIds", true).getValue(active));
+    if (setId == active) return MStatus::kSuccess;
+    const MPlug attributes = setFn.findPlug("clumpAttributes", true);
+    // An id equal to the element count names no set: refused with the ids beyond it.
+    if (setId < 0 || unsigned(setId) >= attributes.numElements()) {
+        yMavoMsg << yMavoWarn << " in valid curve set id ! " << std::endl;
+        return MStatus::kFailure;
+    }
+    MObject data;
+    MStatus last = attributes.elementByLogicalIndex(unsigned(setId)).getValue(data);
+    YMAVO_REPORT_STATUS(last);
+    if (!data.isNull() && MFnDependencyNode(setNode).userNode()) {
+        MFnPluginData pluginData(data);
+        if (YmMavoClumpAttribute* value = dynamic_cast<YmMavoClumpAttribute*>(pluginData.data())) {
+            YmMavoClumpHelpers::updateSetAttributeByClumpData(setNode, value);
+            last = setFn.findPlug("activeIds", true).setValue(setId);
+            YMAVO_REPORT_STATUS(last);
+            if (tool) {
+                tool->skipNextClumping = true;
+                tool->updateFreezing();
+                last = tool->updateActiveClumpColors();
+            }
+        }
+    }
+    return last;
+}
+
+MStatus YmMavoClumpCmd::switchToCurveSet(const int& setId) {
+    MObject setNode = selectedSetNode();
+    if (setNode.isNull()) {
+        yMavoMsg << yMavoError << "YmMavoClump: please select one YmMavoClumpCurveSet node" << std::endl;
+        return MStatus::kFailure;
+    }
+    return switchToCurveSet(setNode, setId);
+}
+
+MStatus YmMavoClumpCmd::switchToClumpSetWithSelectedCurve() {
+    MDagPath curve;
+    bool found = false;
+    for (unsigned i = 0; i < m_selection.length() && !found; ++i) {
+        MDagPath path;
+        if (!m_selection.getDagPath(i, path)) continue;
+        path.extendToShape();
+        if (MFnDependencyNode(path.node()).typeName() == "nurbsCurve") {
+            curve = path;
+            found = true;
+        }
+    }
+    int id = -1;
+    if (found) {
+        MFnDependencyNode fn(curve.node());
+        if (fn.hasAttribute(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute))
+            YMAVO_REPORT_STATUS(fn.findPlug(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute, true).getValue(id));
+    }
+    if (!found || id == -1) {
+        yMavoMsg << yMavoError << "YmMavoClump: please select a clump curve." << std::endl;
+        return MStatus::kFailure;
+    }
+    MObject toolNode, setNode;
+    YmMavoClumpHelpers::findClumpNodeByCenralClumpCurve(curve.node(), toolNode);
+    YmMavoClumpHelpers::findSetNodeByConnectedClumpNode(toolNode, setNode);
+    if (setNode.isNull()) {
+        yMavoMsg << yMavoError << "YmMavoClump: please select a clump curve." << std::endl;
+        return MStatus::kFailure;
+    }
+    return switchToCurveSet(setNode, id);
+}
+
+MStatus YmMavoClumpCmd::addSelectedCurvesToClumpSet(int setIndex) {
+    std::vector<int> setIds = {setIndex};
+    MDagPathArray curves;
+    MObject setNode;
+    bool haveGroup = false;
+    for (unsigned i = 0; i < m_selection.length(); ++i) {
+        MDagPath path;
+        if (!m_selection.getDagPath(i, path)) continue;
+        MObject groupSet;
+        int groupId = -1;
+        if (setGroupOf(path, groupSet, groupId)) {
+            setNode = groupSet;
+            haveGroup = true;
+            if (groupId != setIndex) setIds.push_back(groupId);
+            continue;
+        }
+        path.extendToShape();
+        MFnDependencyNode fn(path.node());
+        if (fn.typeName() != "nurbsCurve") continue;
+        if (fn.findPlug("worldSpace", true).elementByLogicalIndex(0).isConnected()) continue;
+        curves.append(path);
+    }
+    if (curves.length() == 0 || !haveGroup || setNode.isNull()) {
+        yMavoMsg << yMavoError << "YmMavoClump : please select a bunch of clump curves and a right set group"
+                 << std::endl;
+        return MStatus::kFailure;
+    }
+    if (setIndex == -1) return MStatus::kSuccess;
+    MDagPathArray usable;
+    YmMavoHelpers::checkNurbsCurves(curves, usable);
+    addCurvesToClump(usable, setNode, setIds);
+    return MStatus::kSuccess;
 }

@@ -59,6 +59,16 @@ private:
     MStatus createNurbsCurvesFromStrands(const std::vector<YMavoStrand*>& strands, MStringArray& names,
                                          MObjectArray& curves);
     MStatus createClumpWithPelt(bool useRadius, double radius, bool setResultName);
+    MStatus addPeltMeshToClump(int setIndex);
+    MStatus addCurvesToClump(const MDagPathArray& curves, const MObject& setNode, const std::vector<int>& setIds);
+    // Clump curve sets.
+    MObject selectedSetNode() const;
+    MStatus lockClumpCurves(bool lock);
+    MStatus createNewClumpCurveSet();
+    MStatus switchToCurveSet(const int& setId);
+    MStatus switchToCurveSet(MObject& setNode, const int& setId);
+    MStatus switchToClumpSetWithSelectedCurve();
+    MStatus addSelectedCurvesToClumpSet(int setIndex);
 
     MSelectionList m_selection;
     YmMavoClumpCore::Parameters m_parameters;
