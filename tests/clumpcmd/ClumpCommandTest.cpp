@@ -16,7 +16,9 @@
 #include <maya/MVectorArray.h>
 #include <mayasim/Interface.h>
 
+#include <map>
 #include <set>
+#include <sstream>
 
 #include "CommandTestSupport.h"
 #include "YMavoClump.h"
@@ -548,6 +550,70 @@ TEST_F(ClumpSetTest, ANewSetFromSelectedClumpCurves) {
     int active = -1;
     ASSERT_TRUE(plugOf(n.set, "activeIds").getValue(active));
     EXPECT_EQ(active, 1);
+}
+
+// Each edge of a closed mesh is used once in each direction.
+std::string openEdges(const std::string& meshName) {
+    MSelectionList list;
+    MDagPath path;
+    if (!list.add(meshName.c_str()) || !list.getDagPath(0, path) || !path.extendToShape()) return "no mesh";
+    MFnMesh mesh(path);
+    std::map<std::pair<int, int>, int> edges;
+    for (int f = 0; f < mesh.numPolygons(); ++f) {
+        MIntArray v;
+        mesh.getPolygonVertices(f, v);
+        for (unsigned i = 0; i < v.length(); ++i) ++edges[{v[i], v[(i + 1) % v.length()]}];
+    }
+    if (edges.empty()) return "no faces";
+    std::ostringstream out;
+    for (const auto& [e, n] : edges) {
+        const auto back = edges.find({e.second, e.first});
+        if (n != 1 || back == edges.end() || back->second != 1) out << e.first << "-" << e.second << " ";
+    }
+    return out.str();
+}
+
+TEST_F(ClumpCommandTest, ClumpSurfacesAreClosedMeshes) {
+    // No clump attribute yet: the warning, no mesh.
+    MCommandResult r;
+    mayasim::clearMessages();
+    ASSERT_TRUE(clump(shapeName(), "-buildAllSurfaces", r));
+    const std::vector<std::string> warned = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    ASSERT_FALSE(warned.empty());
+    EXPECT_EQ(warned.back(), "Could not initialize from clump attribute: ClumpID");
+    // Two clumps by the roots' side of the grid, and an empty clump 1 between them.
+    YMavoStrandAttributes::Attribute<int>* attr = YMavoClump::GetAttrClumpId(groom(), "ClumpID");
+    ASSERT_NE(attr, nullptr);
+    attr->values().assign(groom().numStrands(), -1);
+    for (const YMavoStrand* s : groom().strands()) attr->values()[s->index()] = s->vertices()[0].x < 0.5f ? 0 : 2;
+    mayasim::clearMessages();
+    ASSERT_TRUE(clump(shapeName(), "-buildAllSurfaces", r)) << errors();
+    MStringArray names;
+    ASSERT_TRUE(r.getResult(names));
+    ASSERT_EQ(names.length(), 2u);
+    EXPECT_NE(std::string(names[0].asChar()).find("_clump0_mesh"), std::string::npos) << names[0].asChar();
+    const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back(), "Could not generate surface for clump 1");
+    for (unsigned i = 0; i < names.length(); ++i) EXPECT_EQ(openEdges(names[i].asChar()), "") << names[i].asChar();
+    // Tubes of 8 sides; an id beyond the clumps builds the last one.
+    mayasim::clearMessages();
+    ASSERT_TRUE(clump(shapeName(), "-buildSurface 99 -makeTubes 0 8", r)) << errors();
+    ASSERT_TRUE(r.getResult(names));
+    ASSERT_EQ(names.length(), 1u);
+    EXPECT_NE(std::string(names[0].asChar()).find("_clump2_mesh"), std::string::npos) << names[0].asChar();
+    // The tube is quads only, ring after ring: every edge pairs up but those of its two end rings,
+    // which stay open (no caps in its layout).
+    MSelectionList list;
+    MDagPath path;
+    ASSERT_TRUE(list.add(names[0]) && list.getDagPath(0, path) && path.extendToShape());
+    const int rings = MFnMesh(path).numVertices() / 8;
+    ASSERT_GE(rings, 2);
+    const int lastRing = (rings - 1) * 8;
+    std::ostringstream lastEdges;
+    for (int i = 0; i < 8; ++i) lastEdges << lastRing + i << "-" << lastRing + (i + 1) % 8 << " ";
+    EXPECT_EQ(MFnMesh(path).numPolygons(), 8 * (rings - 1));
+    EXPECT_EQ(openEdges(names[0].asChar()), std::string("0-7 1-0 2-1 3-2 4-3 5-4 6-5 7-6 ") + lastEdges.str());
 }
 
 }  // namespace

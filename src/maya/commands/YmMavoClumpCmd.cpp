@@ -2,6 +2,8 @@
 
 #include <maya/MArgDatabase.h>
 #include <maya/MDoubleArray.h>
+#include <maya/MFloatArray.h>
+#include <maya/MIntArray.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnNumericAttribute.h>
@@ -21,6 +23,7 @@
 #include <string>
 
 #include "YMavoClump.h"
+#include "YMavoClumpVolumes.h"
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
@@ -472,6 +475,7 @@ MStatus YmMavoClumpCmd::redoIt() {
     const Parameters& p = m_parameters;
     switch (p.operation) {
     case kBuildClumpCurves: return buildClumpCurves();
+    case kBuildClumpGeometry: return buildClumpGeometry();
     case kConvertFromLegacy: return convertFromLegacyAttr();
     case kConvertToLegacy: return convertToLegacyAttr();
     case kCreateFromWireClump: return createClumpFromCurves(p.freeze, p.radiusGiven, float(p.radius), true, nullptr, nullptr);
@@ -536,6 +540,88 @@ MStatus YmMavoClumpCmd::buildClumpCurves() {
             curve.create(cvPoints, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &s);
             YMAVO_REPORT_STATUS(s);
             result.append(curve.fullPathName());
+        }
+    }
+    setResult(result);
+    return MStatus::kSuccess;
+}
+
+MStatus YmMavoClumpCmd::buildClumpGeometry() {
+    MStringArray result;
+    const float tubeSegment = m_parameters.segmentLength > 0.0 ? float(m_parameters.segmentLength) : 1.0f;
+    const char* attrName = YMavoClump::DefaultAttrName;
+    for (unsigned f = 0; f < m_furNodes.length(); ++f) {
+        YmMavoFurNode* node = YmMavoFurNode::furNode(m_furNodes[f]);
+        YMavoFur* fur = node ? node->fur(false) : nullptr;
+        if (!fur) continue;
+        YMavoClumpVolumes volumes;
+        if (!volumes.initialize(*fur, attrName, true, -1.0f)) {
+            MGlobal::displayWarning(MString("Could not initialize from clump attribute: ") + attrName);
+            continue;
+        }
+        const int clumps = int(volumes.numClumps());
+        if (clumps == 0) {
+            MGlobal::displayWarning(MString("Could not find any clump on attribute: ") + attrName);
+            continue;
+        }
+        // An id at or beyond the clumps builds the last clump.
+        const int last = m_parameters.clumpIndex < 0 ? clumps - 1 : std::min(m_parameters.clumpIndex, clumps - 1);
+        const int first = std::min(std::max(m_parameters.clumpIndex, 0), last);
+        const MString furName = MFnDependencyNode(m_furNodes[f]).name();
+        auto toWorld = [&](const Yvec3<float>& p) {
+            const Yvec3<double> w = YmMavoDetectClumps::FurToWorld(*fur, p);
+            return MPoint(w.x, w.y, w.z);
+        };
+        for (int k = first; k <= last; ++k) {
+            if (!volumes.evalLocalDensities(k, float(m_parameters.radius), 16777216ul, 0.25f, false)) {
+                MGlobal::displayWarning(MString("Could not generate surface for clump ") + double(k));
+                continue;
+            }
+            MPointArray vertices;
+            MIntArray counts, connects, uvIds;
+            MFloatArray us, vs;
+            if (m_parameters.radialDivisions < 1) {
+                const Yvec3<float>* points = nullptr;
+                const unsigned* triangles = nullptr;
+                unsigned long numPoints = 0, numTriangles = 0;
+                volumes.getTriangulatedIsosurface(points, triangles, numPoints, numTriangles);
+                const double* u = volumes.computeIsosurfaceU();
+                for (unsigned long t = 0; t < numTriangles; ++t) counts.append(3);
+                for (unsigned long i = 0; i < 3 * numTriangles; ++i) connects.append(int(triangles[i]));
+                uvIds = connects;
+                for (unsigned long i = 0; i < numPoints; ++i) {
+                    vertices.append(toWorld(points[i]));
+                    us.append(u ? float(u[i]) : 0.0f);
+                    vs.append(0.0f);
+                }
+            } else {
+                std::vector<Yvec3<float>> points;
+                std::vector<unsigned> quads, uvIndices;
+                std::vector<Yvec2<float>> uvs;
+                volumes.computeTubularMesh(points, quads, &uvs, &uvIndices, unsigned(m_parameters.radialDivisions),
+                                           tubeSegment);
+                for (std::size_t q = 0; q + 3 < quads.size(); q += 4) counts.append(4);
+                for (unsigned i : quads) connects.append(int(i));
+                for (unsigned i : uvIndices) uvIds.append(int(i));
+                for (const Yvec3<float>& p : points) vertices.append(toWorld(p));
+                for (const Yvec2<float>& t : uvs) {
+                    us.append(t.x);
+                    vs.append(t.y);
+                }
+            }
+            MFnMesh mesh;
+            MStatus s;
+            const MObject made = mesh.create(int(vertices.length()), int(counts.length()), vertices, counts, connects,
+                                             us, vs, MObject::kNullObj, &s);
+            if (s && !made.isNull()) mesh.assignUVs(counts, uvIds);
+            if (!s || made.isNull()) {
+                MGlobal::displayError(MString("Could not create surface mesh for clump ") + double(k));
+                continue;
+            }
+            MString name = furName + "_clump";
+            name += double(k);
+            name += "_mesh";
+            result.append(MFnDependencyNode(made).setName(name));
         }
     }
     setResult(result);

@@ -45,6 +45,7 @@ private:
 
     // Curves of detected clumps.
     MStatus buildClumpCurves();
+    MStatus buildClumpGeometry();
     // Legacy clump arrays (YmMavoClumpCmd_Legacy.cpp).
     MStatus convertFromLegacyAttr();
     MStatus convertToLegacyAttr();
