@@ -46,6 +46,12 @@ protected:
                                           MPxNode::kLocatorNode));
         mayasim::setScriptPath({std::string(MAVO_SOURCE_TREE) + "/src/maya/module/scripts"});
     }
+    void TearDown() override {
+        // Clump curves stay locked in their sets, and the host keeps locked nodes: unlock them so
+        // that the next test starts from an empty scene.
+        for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
+        CommandTest::TearDown();
+    }
     MStatus clump(const std::string& selection, const std::string& flags, MCommandResult& r) {
         return mel((selection.empty() ? std::string("select -cl") : "select -r " + selection) + "; ymMavoClump " + flags,
                    r);
@@ -160,8 +166,8 @@ TEST_F(ClumpCommandTest, CurveOperationsWithoutClumpCurvesAndOperationsNotBuiltF
     const std::string before = sceneText();
     EXPECT_FALSE(clump(shapeName(), "-jitterClumpStrands 0.2 1.2"));
     EXPECT_NE(errors().find("YmMavoClump: please select at least one clump curves."), std::string::npos);
-    EXPECT_FALSE(clump(shapeName(), "-pruneClumpCurve"));
-    EXPECT_NE(errors().find("YmMavoClump: operation 16 is not available in this build."), std::string::npos);
+    EXPECT_FALSE(clump(shapeName(), "-clearEnabledClumps"));
+    EXPECT_NE(errors().find("YmMavoClump: operation 29 is not available in this build."), std::string::npos);
     EXPECT_EQ(sceneText(), before);
 }
 
@@ -552,6 +558,13 @@ TEST_F(ClumpSetTest, ANewSetFromSelectedClumpCurves) {
     EXPECT_EQ(active, 1);
 }
 
+std::multiset<std::string> sortedLines(const std::string& text) {
+    std::multiset<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.insert(line);
+    return lines;
+}
+
 // Each edge of a closed mesh is used once in each direction.
 std::string openEdges(const std::string& meshName) {
     MSelectionList list;
@@ -614,6 +627,54 @@ TEST_F(ClumpCommandTest, ClumpSurfacesAreClosedMeshes) {
     for (int i = 0; i < 8; ++i) lastEdges << lastRing + i << "-" << lastRing + (i + 1) % 8 << " ";
     EXPECT_EQ(MFnMesh(path).numPolygons(), 8 * (rings - 1));
     EXPECT_EQ(openEdges(names[0].asChar()), std::string("0-7 1-0 2-1 3-2 4-3 5-4 6-5 7-6 ") + lastEdges.str());
+}
+
+TEST_F(ClumpSetTest, EmptySetGroupsAreRemovedUndoablyAndGroupsInUseStay) {
+    const Network n = network();
+    // One clump curve in set 0: the group is in use.
+    const std::size_t steps = mayasim::undoQueuePosition();
+    ASSERT_TRUE(clump(n.set, "-pruneClumpCurveSet"));
+    EXPECT_FALSE(setGroup(n.set, 0).empty());
+    EXPECT_EQ(mayasim::undoQueuePosition(), steps) << "nothing removed, nothing to undo";
+    // The curve moves into a new set 1: group 0 is empty and goes, until undone.
+    ASSERT_TRUE(clump(n.curve, "-createClumpCurveSet"));
+    const std::string group0 = setGroup(n.set, 0);
+    ASSERT_FALSE(group0.empty());
+    const std::string before = sceneText();
+    ASSERT_TRUE(clump(n.set, "-pruneClumpCurveSet"));
+    EXPECT_NE(warnings().find(" YmMavoClump: remove empty clump set group: " + group0), std::string::npos);
+    EXPECT_TRUE(setGroup(n.set, 0).empty());
+    EXPECT_FALSE(setGroup(n.set, 1).empty());
+    const std::string after = sceneText();
+    // The same statements; the host lists restored connections last.
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(sortedLines(sceneText()), sortedLines(before));
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_EQ(sortedLines(sceneText()), sortedLines(after));
+    EXPECT_FALSE(clump(shapeName(), "-pruneClumpCurveSet"));
+    EXPECT_NE(errors().find("YmMavoClump: please select a ymMavoClumpCurveSet node"), std::string::npos);
+}
+
+TEST_F(ClumpSetTest, CurvesMoveToAnotherSet) {
+    const Network n = network();
+    ASSERT_TRUE(clump(n.curve, "-createClumpCurveSet"));
+    const std::string group0 = setGroup(n.set, 0);
+    ASSERT_FALSE(group0.empty());
+    ASSERT_TRUE(clump(n.curve + " " + group0, "-moveCurveToSet")) << errors();
+    EXPECT_NE(warnings().find("YmMavoClump : move curves to Non-Active set 0, you won't see immediate results"),
+              std::string::npos);
+    MFnDagNode curve(node(n.curve));
+    EXPECT_EQ(std::string(MFnDependencyNode(curve.parent(0)).name().asChar()), group0);
+    EXPECT_TRUE(curve.isLocked());
+    MSelectionList list;
+    MDagPath shape;
+    ASSERT_TRUE(list.add(n.curve.c_str()) && list.getDagPath(0, shape) && shape.extendToShape());
+    int id = -1;
+    ASSERT_TRUE(MFnDependencyNode(shape.node()).findPlug("setID", true).getValue(id));
+    EXPECT_EQ(id, 0);
+    EXPECT_FALSE(clump(n.curve, "-moveCurveToSet"));
+    EXPECT_NE(errors().find("YmMavoClump : please select a bunch of clump curves and a right set group"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -470,9 +470,15 @@ MStatus YmMavoClumpCmd::doIt(const MArgList& args) {
     return redoIt();
 }
 
+MStatus YmMavoClumpCmd::undoIt() {
+    if (m_pruneDone) return m_pruneModifier.undoIt();
+    return MStatus::kSuccess;
+}
+
 MStatus YmMavoClumpCmd::redoIt() {
     using namespace YmMavoClumpCore;
     const Parameters& p = m_parameters;
+    if (m_pruneDone) return m_pruneModifier.doIt();
     switch (p.operation) {
     case kBuildClumpCurves: return buildClumpCurves();
     case kBuildClumpGeometry: return buildClumpGeometry();
@@ -492,6 +498,9 @@ MStatus YmMavoClumpCmd::redoIt() {
     case kSwitchToClumpCurveSet: return switchToCurveSet(p.setIndex);
     case kSwitchByClumpCurve: return switchToClumpSetWithSelectedCurve();
     case kAddCurvesToClump: return addSelectedCurvesToClumpSet(p.setIndex);
+    case kPruneClumpCurveSet: return pruneClumpSet();
+    case kPruneClumpCurve: return pruneClumpCurve();
+    case kMoveCurveToSet: return moveCurveToSet();
     case kNone:
     case kHelp: return MStatus::kFailure;
     default:
@@ -1112,5 +1121,129 @@ MStatus YmMavoClumpCmd::addSelectedCurvesToClumpSet(int setIndex) {
     MDagPathArray usable;
     YmMavoHelpers::checkNurbsCurves(curves, usable);
     addCurvesToClump(usable, setNode, setIds);
+    return MStatus::kSuccess;
+}
+
+MStatus YmMavoClumpCmd::pruneClumpSet() {
+    const MObject setNode = selectedSetNode();
+    if (setNode.isNull()) {
+        yMavoMsg << yMavoError << "YmMavoClump: please select a ymMavoClumpCurveSet node" << std::endl;
+        return MStatus::kFailure;
+    }
+    MFnDagNode shape(setNode);
+    if (shape.parentCount() == 0) return MStatus::kSuccess;
+    MFnDagNode transform(shape.parent(0));
+    bool any = false;
+    for (unsigned i = 0; i < transform.childCount(); ++i) {
+        const MObject group = transform.child(i);
+        MFnDagNode groupFn(group);
+        if (groupFn.typeName() != "transform") continue;
+        // A group holding a clump curve (a transform over a curve shape) is in use, however many
+        // curves it holds.
+        bool holdsCurve = false;
+        for (unsigned c = 0; c < groupFn.childCount() && !holdsCurve; ++c) {
+            MFnDagNode child(groupFn.child(c));
+            for (unsigned k = 0; k < child.childCount() && !holdsCurve; ++k)
+                holdsCurve = child.child(k).hasFn(MFn::kNurbsCurve);
+        }
+        if (holdsCurve) continue;
+        yMavoMsg << yMavoWarn << " YmMavoClump: remove empty clump set group: " << groupFn.name().asChar() << std::endl;
+        YMAVO_REPORT_STATUS(m_pruneModifier.deleteNode(group));
+        any = true;
+    }
+    if (!any) return MStatus::kSuccess;
+    const MStatus s = m_pruneModifier.doIt();
+    YMAVO_REPORT_STATUS(s);
+    m_pruneDone = bool(s);
+    return s;
+}
+
+MStatus YmMavoClumpCmd::pruneClumpCurve() {
+    const MObject setNode = selectedSetNode();
+    if (setNode.isNull()) {
+        yMavoMsg << yMavoError << "YmMavoClump: please select a ymMavoClumpCurveSet node" << std::endl;
+        return MStatus::kFailure;
+    }
+    MObject toolNode;
+    YmMavoClumpHelpers::findClumpNodeByConnectedSetNode(setNode, toolNode);
+    YmMavoClumpToolNode* tool = toolOf(toolNode);
+    if (!tool) return MStatus::kSuccess;
+    MDagPathArray connected, empty;
+    tool->getConnectedClumpCurves(connected);
+    for (unsigned i = 0; i < connected.length(); ++i)
+        if (tool->numberOfBoundStrandsForCurve(connected[i]) < 1) empty.append(connected[i]);
+    if (empty.length() == 0) return MStatus::kSuccess;
+    YMAVO_REPORT_STATUS(tool->deleteClump(empty, 1.0, true));
+    MDagModifier modifier;
+    for (unsigned i = 0; i < empty.length(); ++i) {
+        const MObject transform = transformOf(empty[i]).node();
+        YMAVO_REPORT_STATUS(MFnDependencyNode(transform).setLocked(false));
+        YMAVO_REPORT_STATUS(modifier.deleteNode(transform));
+        yMavoMsg << yMavoWarn << " YmMavoClump: remove empty clump curve: " << empty[i].partialPathName().asChar()
+                 << std::endl;
+    }
+    YMAVO_REPORT_STATUS(modifier.doIt());
+    return MStatus::kSuccess;
+}
+
+MStatus YmMavoClumpCmd::moveCurveToSet() {
+    std::vector<MObject> curves;
+    MObject setNode, group;
+    int target = -1;
+    for (unsigned i = 0; i < m_selection.length(); ++i) {
+        MDagPath path;
+        if (!m_selection.getDagPath(i, path)) continue;
+        MObject groupSet;
+        int groupId = -1;
+        if (setGroupOf(path, groupSet, groupId)) {
+            setNode = groupSet;
+            target = groupId;
+            group = path.node();
+            continue;
+        }
+        path.extendToShape();
+        if (MFnDependencyNode(path.node()).typeName() == "nurbsCurve") curves.push_back(path.node());
+    }
+    if (curves.empty() || group.isNull() || setNode.isNull() || target == -1) {
+        yMavoMsg << yMavoError << "YmMavoClump : please select a bunch of clump curves and a right set group"
+                 << std::endl;
+        return MStatus::kFailure;
+    }
+    MFnDependencyNode setFn(setNode);
+    int active = -1;
+    YMAVO_REPORT_STATUS(setFn.findPlug("activeIds", true).getValue(active));
+    if (target != active)
+        yMavoMsg << yMavoWarn << "YmMavoClump : move curves to Non-Active set " << target
+                 << ", you won't see immediate results" << std::endl;
+    const MPlug targetElement = setFn.findPlug("setIDs", true).elementByLogicalIndex(unsigned(target));
+    const MString groupName = MFnDependencyNode(group).name();
+    for (const MObject& shape : curves) {
+        MFnDagNode shapeFn(shape);
+        if (shapeFn.parentCount() == 0) continue;
+        const MObject transform = shapeFn.parent(0);
+        YMAVO_REPORT_STATUS(MFnDependencyNode(transform).setLocked(false));
+        if (shapeFn.hasAttribute(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute)) {
+            const MPlug setId = shapeFn.findPlug(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute, true);
+            MPlugArray sources;
+            if (setId.connectedTo(sources, true, false) && sources.length() > 0) {
+                int from = -1;
+                YMAVO_REPORT_STATUS(sources[0].getValue(from));
+                if (from == target) continue;
+                MDagModifier modifier;
+                YMAVO_REPORT_STATUS(modifier.disconnect(sources[0], setId));
+                YMAVO_REPORT_STATUS(modifier.doIt());
+                MDagModifier connect;
+                YMAVO_REPORT_STATUS(connect.connect(targetElement, setId));
+                YMAVO_REPORT_STATUS(connect.doIt());
+            }
+        }
+        const std::string parent = "select -r " + yMavoMelQuoted(MFnDependencyNode(transform).name().asChar()) + " " +
+                                   yMavoMelQuoted(groupName.asChar()) + "; parent ";
+        YMAVO_REPORT_STATUS(MGlobal::executeCommand(parent.c_str(), false, false));
+        YMAVO_REPORT_STATUS(MFnDependencyNode(transform).setLocked(true));
+    }
+    MObject toolNode;
+    YmMavoClumpHelpers::findClumpNodeByConnectedSetNode(setNode, toolNode);
+    if (YmMavoClumpToolNode* tool = toolOf(toolNode)) YMAVO_REPORT_STATUS(tool->updateActiveClumpColors());
     return MStatus::kSuccess;
 }

@@ -27,9 +27,10 @@ public:
     ~YmMavoClumpCmd() override;
 
     MStatus doIt(const MArgList& args) override;
-    MStatus undoIt() override { return MStatus::kSuccess; }
+    MStatus undoIt() override;
     MStatus redoIt() override;
-    bool isUndoable() const override { return false; }
+    /// Only the removal of empty set groups is undoable; every other operation keeps no undo entry.
+    bool isUndoable() const override { return m_pruneDone; }
     bool hasSyntax() const override { return true; }
 
     static void* creator();
@@ -70,10 +71,15 @@ private:
     MStatus switchToCurveSet(MObject& setNode, const int& setId);
     MStatus switchToClumpSetWithSelectedCurve();
     MStatus addSelectedCurvesToClumpSet(int setIndex);
+    MStatus pruneClumpSet();
+    MStatus pruneClumpCurve();
+    MStatus moveCurveToSet();
 
     MSelectionList m_selection;
     YmMavoClumpCore::Parameters m_parameters;
     MObjectArray m_furNodes;
     MDagModifier m_dagModifier;
+    MDagModifier m_pruneModifier;  // the empty set groups' deletion, done and undone with the command
+    bool m_pruneDone = false;
     std::vector<std::pair<MObject, MDagPathArray>> m_clumpCurveGroups;
 };
