@@ -166,8 +166,8 @@ TEST_F(ClumpCommandTest, CurveOperationsWithoutClumpCurvesAndOperationsNotBuiltF
     const std::string before = sceneText();
     EXPECT_FALSE(clump(shapeName(), "-jitterClumpStrands 0.2 1.2"));
     EXPECT_NE(errors().find("YmMavoClump: please select at least one clump curves."), std::string::npos);
-    EXPECT_FALSE(clump(shapeName(), "-clearEnabledClumps"));
-    EXPECT_NE(errors().find("YmMavoClump: operation 29 is not available in this build."), std::string::npos);
+    EXPECT_FALSE(clump(shapeName(), "-detectClumps 5"));
+    EXPECT_NE(errors().find("YmMavoClump: operation 2 is not available in this build."), std::string::npos);
     EXPECT_EQ(sceneText(), before);
 }
 
@@ -450,6 +450,10 @@ protected:
         const std::vector<std::string> sets = ls(YmMavoClumpCurveSet::typeName.asChar());
         EXPECT_FALSE(sets.empty());
         n.set = sets.empty() ? std::string() : sets.back();
+        // The tool node binds the groom's strands when it evaluates and the fur node pulls it.
+        bool changed = false;
+        plugOf(n.tool, "clumpChanged").getValue(changed);
+        pull();
         return n;
     }
     // The set group of set `id` under the set node's transform.
@@ -675,6 +679,81 @@ TEST_F(ClumpSetTest, CurvesMoveToAnotherSet) {
     EXPECT_FALSE(clump(n.curve, "-moveCurveToSet"));
     EXPECT_NE(errors().find("YmMavoClump : please select a bunch of clump curves and a right set group"),
               std::string::npos);
+}
+
+TEST_F(ClumpSetTest, EnablingAndClearingClumpsMasksTheFur) {
+    const Network n = network();
+    bool changed = false;
+    ASSERT_TRUE(plugOf(n.tool, "clumpChanged").getValue(changed));
+    bool edited = false;
+    ASSERT_TRUE(plugOf(n.tool, "clumpEdited").getValue(edited));
+    ASSERT_TRUE(clump(n.curve, "-setEnabledByClumpCurves 7")) << errors();
+    bool useMask = false;
+    ASSERT_TRUE(plug("useMaskStrands").getValue(useMask));
+    EXPECT_TRUE(useMask);
+    const MIntArray members = maskStrands();
+    EXPECT_GT(members.length(), 0u);
+    bool after = edited;
+    ASSERT_TRUE(plugOf(n.tool, "clumpEdited").getValue(after));
+    EXPECT_NE(after, edited) << "the tool node evaluates again";
+    // No set: no clump's members are shown, the mask stays on (the clump tool's mask keeps the
+    // unclumped strands); set 0 shows its clump again.
+    ASSERT_TRUE(clump(n.set, "-setEnabledClumps -1")) << errors();
+    ASSERT_TRUE(plug("useMaskStrands").getValue(useMask));
+    EXPECT_TRUE(useMask);
+    const std::vector<int> none = ints(maskStrands());
+    ASSERT_TRUE(clump(n.set, "-setEnabledClumps 0"));
+    EXPECT_EQ(ints(maskStrands()), ints(members));
+    const std::vector<int> all = ints(members);
+    for (int strand : none) EXPECT_NE(std::find(all.begin(), all.end(), strand), all.end()) << strand;
+    // Cleared through the set node's tool node.
+    ASSERT_TRUE(clump(n.set, "-clearEnabledClumps")) << errors();
+    ASSERT_TRUE(plug("useMaskStrands").getValue(useMask));
+    EXPECT_FALSE(useMask);
+    EXPECT_EQ(maskStrands().length(), 0u);
+    EXPECT_FALSE(clump(shapeName(), "-clearEnabledClumps"));
+    EXPECT_NE(errors().find("YmMavoClump: please select a ymMavoClumpToolNode or a ymMavoClumpCurveSet node."),
+              std::string::npos);
+    EXPECT_FALSE(clump(shapeName(), "-setEnabledClumps 0"));
+    EXPECT_NE(errors().find("YmMavoClump: please select a YmMavoClumpCurveSet node"), std::string::npos);
+    EXPECT_FALSE(clump(shapeName(), "-recalculateClumpMeshMembership"));
+    EXPECT_NE(errors().find("YmMavoClump: please select a YmMavoClumpCurveSet node."), std::string::npos);
+    ASSERT_TRUE(plugOf(n.tool, "clumpEdited").getValue(edited));
+    ASSERT_TRUE(clump(n.set, "-recalculateClumpMeshMembership")) << errors();
+    ASSERT_TRUE(plugOf(n.tool, "clumpEdited").getValue(after));
+    EXPECT_NE(after, edited);
+    // The clump curve operations run and make the node evaluate again.
+    for (const char* op : {"-rebindMembershipForActiveSet", "-resetClumpStrandLength", "-jitterClumpStrands 0.5 1.5",
+                           "-editClumpsWithinRadius 0.3"}) {
+        ASSERT_TRUE(plugOf(n.tool, "clumpEdited").getValue(edited));
+        EXPECT_TRUE(clump(n.curve, op)) << op << errors();
+        ASSERT_TRUE(plugOf(n.tool, "clumpEdited").getValue(after));
+        EXPECT_NE(after, edited) << op;
+    }
+}
+
+TEST_F(ClumpCommandTest, CurvesAreResizedToTheLongestStrandAroundTheirRoot) {
+    const YMavoStrand* s = groom().strands()[0];
+    const Yvec3<float> r = s->vertices()[0];
+    const MPoint root(r.x, r.y, r.z);
+    double longest = 0.0;
+    for (const YMavoStrand* t : groom().strands())
+        if ((t->vertices()[0] - r).length() <= 0.3f) longest = std::max(longest, double(t->length()));
+    ASSERT_GT(longest, 0.0);
+    const std::string scaled = addCurve(root, 3.0 * longest);
+    ASSERT_TRUE(clump(transformName() + " " + scaled, "-resizeCurveFromStrands 0.3")) << errors();
+    MSelectionList list;
+    MDagPath path;
+    ASSERT_TRUE(list.add(scaled.c_str()) && list.getDagPath(0, path) && path.extendToShape());
+    EXPECT_NEAR(MFnNurbsCurve(path).length(0.001), longest, 1e-3 * longest);
+    // Nothing around the root: the error, and failure.
+    const std::string far = addCurve(MPoint(7.0, 7.0, 0.0));
+    mayasim::clearMessages();
+    EXPECT_FALSE(clump(transformName() + " " + far, "-resizeCurveFromStrands 0.3"));
+    const std::vector<std::string> errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back().rfind("Failed to find any strands for curve : ", 0), 0u);
+    EXPECT_FALSE(clump(scaled, "-resizeCurveFromStrands 0.3"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <maya/MIntArray.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnIntArrayData.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnPluginData.h>
@@ -398,6 +399,22 @@ YmMavoClumpToolNode* toolOf(const MObject& toolNode) {
     return toolNode.isNull() ? nullptr : dynamic_cast<YmMavoClumpToolNode*>(MFnDependencyNode(toolNode).userNode());
 }
 
+// Makes the clump tool node evaluate again (and the fur node update) by inverting clumpEdited.
+MStatus toggleClumpEdited(const MObject& toolNode) {
+    MStatus status;
+    MFnDependencyNode fn(toolNode, &status);
+    YMAVO_REPORT_STATUS(status);
+    if (!status) return status;
+    MPlug edited = fn.findPlug("clumpEdited", true, &status);
+    YMAVO_REPORT_STATUS(status);
+    if (!status) return status;
+    bool value = false;
+    YMAVO_REPORT_STATUS(edited.getValue(value));
+    status = edited.setValue(!value);
+    YMAVO_REPORT_STATUS(status);
+    return status;
+}
+
 }  // namespace
 
 YmMavoClumpCmd::YmMavoClumpCmd() { setCommandString(cmdString); }
@@ -501,6 +518,17 @@ MStatus YmMavoClumpCmd::redoIt() {
     case kPruneClumpCurveSet: return pruneClumpSet();
     case kPruneClumpCurve: return pruneClumpCurve();
     case kMoveCurveToSet: return moveCurveToSet();
+    case kRebindMembership:
+    case kUpdateOriginalShapes:
+    case kResetClumpStrandLength:
+    case kJitterClumpStrands:
+    case kEditClumpsWithinRadius:
+    case kSetEnabledByClumpCurves: return runOnClumpCurveGroups(p.operation);
+    case kResizeCurveFromStrands:
+        return resizeCurvesFromStrands(p.resizeRadius, p.noScale, p.searchBindStrands, p.growOrTrim);
+    case kSetEnabledClumps: return setEnabledClumpsByClumpSets(p.setIndex);
+    case kClearEnabledClumps: return clearEnabledClumps();
+    case kRecalculateClumpMeshMembership: return recalculateClumpStrandsMembership();
     case kNone:
     case kHelp: return MStatus::kFailure;
     default:
@@ -1246,4 +1274,189 @@ MStatus YmMavoClumpCmd::moveCurveToSet() {
     YmMavoClumpHelpers::findClumpNodeByConnectedSetNode(setNode, toolNode);
     if (YmMavoClumpToolNode* tool = toolOf(toolNode)) YMAVO_REPORT_STATUS(tool->updateActiveClumpColors());
     return MStatus::kSuccess;
+}
+
+MStatus YmMavoClumpCmd::runOnClumpCurveGroups(std::int32_t operation) {
+    using namespace YmMavoClumpCore;
+    MStatus result;
+    for (std::size_t g = 0; g < m_clumpCurveGroups.size(); ++g) {
+        if (operation == kSetEnabledByClumpCurves && g > 0) break;
+        const MObject& toolNode = m_clumpCurveGroups[g].first;
+        const MDagPathArray& curves = m_clumpCurveGroups[g].second;
+        YmMavoClumpToolNode* tool = toolOf(toolNode);
+        if (!tool) {
+            YMAVO_REPORT_STATUS(MStatus::kFailure);
+            result = MStatus::kFailure;
+            continue;
+        }
+        switch (operation) {
+        case kRebindMembership:
+            tool->rebuildMemberShipForSelectedClumpCurves(curves);
+            YMAVO_REPORT_STATUS(tool->updateActiveClumpColors());
+            break;
+        case kUpdateOriginalShapes:
+            for (unsigned i = 0; i < curves.length(); ++i) {
+                MDagPath curve = curves[i];
+                YMAVO_REPORT_STATUS(YmMavoHelpers::freezeCurveTransformation(curve));
+                yMavoMsg << yMavoInfo << " original shapes of strands in clump curve "
+                         << curves[i].partialPathName().asChar() << " has been updated " << std::endl;
+            }
+            tool->updateOriginalStrandShapes(curves);
+            continue;  // the shapes are the strands' own now: nothing to re-evaluate
+        case kResetClumpStrandLength: tool->resetClumpStrands(curves); break;
+        case kJitterClumpStrands:
+            tool->jitterClumpStrands(curves, m_parameters.jitterLow, m_parameters.jitterHigh, m_parameters.jitterEffect);
+            break;
+        case kEditClumpsWithinRadius:
+            YMAVO_REPORT_STATUS(tool->editClumps(curves, m_parameters.radius, m_parameters.radius, 0.0,
+                                                 m_parameters.clumpEffectRadius));
+            break;
+        case kSetEnabledByClumpCurves: tool->maskSelectedClumps(curves); break;
+        default: break;
+        }
+        result = toggleClumpEdited(toolNode);
+    }
+    return result;
+}
+
+MStatus YmMavoClumpCmd::resizeCurvesFromStrands(double radius, bool noScale, bool searchBindStrands, bool growOrTrim) {
+    MDagPathArray furs, curves;
+    for (unsigned i = 0; i < m_selection.length(); ++i) {
+        MDagPath path;
+        if (!m_selection.getDagPath(i, path)) continue;
+        path.extendToShape();
+        const MString type = MFnDependencyNode(path.node()).typeName();
+        if (type == "ymMavoFurNode")
+            furs.append(path);
+        else if (type == "nurbsCurve")
+            curves.append(path);
+    }
+    if (furs.length() != 1 || curves.length() == 0) {
+        MGlobal::displayError("YmMavoClump: please select a Fur node and one or more NURBS curves.");
+        return MStatus::kFailure;
+    }
+    YmMavoFurNode* node = YmMavoFurNode::furNode(furs[0].node());
+    YMavoFur* fur = node ? node->fur(true) : nullptr;
+    if (!fur) return MStatus::kFailure;
+    MStatus result;
+    for (unsigned i = 0; i < curves.length(); ++i) {
+        MDagPath curve = curves[i];
+        MFnNurbsCurve fn(curve);
+        // The root in world space, where the strand search looks.
+        const MPoint root = curveRoot(fn);
+        MObject toolNode;
+        YmMavoClumpHelpers::findClumpNodeByCenralClumpCurve(curve.node(), toolNode);
+        YmMavoClumpToolNode* tool = toolOf(toolNode);
+        double target = 0.0;
+        if (tool && searchBindStrands) {
+            target = tool->longestStrandLength(curve.node());
+        } else {
+            std::vector<YMavoStrand*> found;
+            fur->nearestStrandsWorld(Yvec3<float>(float(root.x), float(root.y), float(root.z)), float(radius), -1, found,
+                                     YMavoSelectAllStrands, false);
+            for (const YMavoStrand* s : found) target = std::max(target, double(s->length()));
+        }
+        if (!(target > 0.0)) {
+            MGlobal::displayError("Failed to find any strands for curve : " + MFnDependencyNode(curve.node()).name());
+            result = MStatus::kFailure;
+            continue;
+        }
+        const double current = fn.length(0.001);
+        if (target / current != 1.0) {
+            if (growOrTrim) {
+                if (target / current <= 1.0)
+                    YMAVO_REPORT_STATUS(YmMavoHelpers::trimNurbsCurve(curve, std::fabs(target - current)));
+                else
+                    YMAVO_REPORT_STATUS(YmMavoHelpers::extendNurbsCurve(curve, std::fabs(target - current)));
+            } else {
+                YMAVO_REPORT_STATUS(YmMavoClumpHelpers::scaleNurbsCurve(curve, target));
+            }
+        }
+        if (noScale && tool) tool->updateClumpCurveOriginalLength(curve, MFnNurbsCurve(curve).length(0.001));
+    }
+    std::vector<std::pair<MObject, MDagPathArray>> groups;
+    YmMavoClumpHelpers::getSelectedClumpCurvesAndNodes(m_selection, groups);
+    for (const auto& [toolNode, groupCurves] : groups) {
+        if (YmMavoClumpToolNode* tool = toolOf(toolNode)) {
+            tool->resetClumpStrands(groupCurves);
+            toggleClumpEdited(toolNode);
+        }
+    }
+    return result;
+}
+
+MStatus YmMavoClumpCmd::setEnabledClumpsByClumpSets(int setIndex) {
+    const MObject setNode = selectedSetNode();
+    if (setNode.isNull()) {
+        yMavoMsg << yMavoError << "YmMavoClump: please select a YmMavoClumpCurveSet node" << std::endl;
+        return MStatus::kFailure;
+    }
+    MDagPathArray curves;
+    if (setIndex >= 0) {
+        MPlugArray destinations;
+        MFnDependencyNode(setNode)
+            .findPlug("setIDs", true)
+            .elementByLogicalIndex(unsigned(setIndex))
+            .connectedTo(destinations, false, true);
+        for (unsigned d = 0; d < destinations.length(); ++d) {
+            if (MFnDependencyNode(destinations[d].node()).typeName() != "nurbsCurve") continue;
+            MDagPath path;
+            if (MDagPath::getAPathTo(destinations[d].node(), path)) curves.append(path);
+        }
+    }
+    MObject toolNode;
+    YmMavoClumpHelpers::findClumpNodeByConnectedSetNode(setNode, toolNode);
+    YmMavoClumpToolNode* tool = toolOf(toolNode);
+    if (!tool) {
+        yMavoMsg << yMavoWarn << " YmMavoCmd: selected clump curve is not connected to clump " << std::endl;
+        return MStatus::kFailure;
+    }
+    tool->maskSelectedClumps(curves);
+    return toggleClumpEdited(toolNode);
+}
+
+MStatus YmMavoClumpCmd::clearEnabledClumps() {
+    MObject toolNode, setNode;
+    for (unsigned i = 0; i < m_selection.length(); ++i) {
+        MDagPath path;
+        if (!m_selection.getDagPath(i, path)) continue;
+        path.extendToShape();
+        const MTypeId id = MFnDependencyNode(path.node()).typeId();
+        if (id == YmMavoClumpToolNode::id) toolNode = path.node();
+        if (id == YmMavoClumpCurveSet::id) setNode = path.node();
+    }
+    if (toolNode.isNull() && setNode.isNull()) {
+        yMavoMsg << yMavoError << "YmMavoClump: please select a ymMavoClumpToolNode or a ymMavoClumpCurveSet node."
+                 << std::endl;
+        return MStatus::kFailure;
+    }
+    if (toolNode.isNull()) YmMavoClumpHelpers::findClumpNodeByConnectedSetNode(setNode, toolNode);
+    MObject fur;
+    if (!toolNode.isNull()) YmMavoClumpHelpers::findFurByConnectedClumpNode(toolNode, fur);
+    if (fur.isNull()) return MStatus::kSuccess;
+    if (YmMavoFurNode* node = YmMavoFurNode::furNode(fur)) node->fur(true);
+    MFnDependencyNode furFn(fur);
+    MStatus last = furFn.findPlug("useMaskStrands", true).setValue(false);
+    YMAVO_REPORT_STATUS(last);
+    MFnIntArrayData empty;
+    last = furFn.findPlug("maskStrands", true).setValue(empty.create(MIntArray()));
+    YMAVO_REPORT_STATUS(last);
+    return last;
+}
+
+MStatus YmMavoClumpCmd::recalculateClumpStrandsMembership() {
+    const MObject setNode = selectedSetNode();
+    if (setNode.isNull()) {
+        yMavoMsg << yMavoError << "YmMavoClump: please select a YmMavoClumpCurveSet node." << std::endl;
+        return MStatus::kFailure;
+    }
+    MObject toolNode;
+    YmMavoClumpHelpers::findClumpNodeByConnectedSetNode(setNode, toolNode);
+    if (YmMavoClumpToolNode* tool = toolOf(toolNode)) {
+        MDagPathArray curves;
+        tool->getConnectedClumpCurves(curves);
+        tool->rebuildMemberShipForSelectedClumpCurves(curves);
+        YMAVO_REPORT_STATUS(tool->updateActiveClumpColors());
+    }
+    return toggleClumpEdited(toolNode);
 }

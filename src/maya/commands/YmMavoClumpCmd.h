@@ -74,6 +74,12 @@ private:
     MStatus pruneClumpSet();
     MStatus pruneClumpCurve();
     MStatus moveCurveToSet();
+    // Membership, strand shapes and enabled clumps.
+    MStatus runOnClumpCurveGroups(std::int32_t operation);
+    MStatus resizeCurvesFromStrands(double radius, bool noScale, bool searchBindStrands, bool growOrTrim);
+    MStatus setEnabledClumpsByClumpSets(int setIndex);
+    MStatus clearEnabledClumps();
+    MStatus recalculateClumpStrandsMembership();
 
     MSelectionList m_selection;
     YmMavoClumpCore::Parameters m_parameters;
