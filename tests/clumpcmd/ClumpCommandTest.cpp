@@ -162,12 +162,10 @@ TEST_F(ClumpCommandTest, EveryOperationFlagParsesThroughTheSyntax) {
     EXPECT_EQ(errors.back(), "The -makeTubes option can only be used with -buildSurfaces.");
 }
 
-TEST_F(ClumpCommandTest, CurveOperationsWithoutClumpCurvesAndOperationsNotBuiltFail) {
+TEST_F(ClumpCommandTest, CurveOperationsWithoutClumpCurvesFail) {
     const std::string before = sceneText();
     EXPECT_FALSE(clump(shapeName(), "-jitterClumpStrands 0.2 1.2"));
     EXPECT_NE(errors().find("YmMavoClump: please select at least one clump curves."), std::string::npos);
-    EXPECT_FALSE(clump(shapeName(), "-detectClumps 5"));
-    EXPECT_NE(errors().find("YmMavoClump: operation 2 is not available in this build."), std::string::npos);
     EXPECT_EQ(sceneText(), before);
 }
 
@@ -754,6 +752,47 @@ TEST_F(ClumpCommandTest, CurvesAreResizedToTheLongestStrandAroundTheirRoot) {
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back().rfind("Failed to find any strands for curve : ", 0), 0u);
     EXPECT_FALSE(clump(scaled, "-resizeCurveFromStrands 0.3"));
+}
+
+TEST_F(ClumpCommandTest, DetectedClumpsAloneAndJointly) {
+    mayasim::clearMessages();
+    ASSERT_TRUE(clump(shapeName(), "-detectClumps 4 -numNgbs 6")) << errors();
+    std::vector<int> ids = clumpIds();
+    ASSERT_EQ(ids.size(), groom().numStrands());
+    std::set<int> seen(ids.begin(), ids.end());
+    EXPECT_GE(seen.size(), 2u);
+    EXPECT_LE(*seen.rbegin(), 3);
+    EXPECT_GE(*seen.begin(), 0) << "every enabled strand is in a clump";
+    ASSERT_FALSE(hostInfos().empty());
+    EXPECT_EQ(hostInfos().back(), "Updated clumps on node '" + shapeName() + "'.");
+    mayasim::clearMessages();
+    EXPECT_FALSE(clump(shapeName(), "-detectClumps 4 -bisectMode sideways"));
+    const std::vector<std::string> bad = mayasim::messageTexts(mayasim::MessageKind::Error);
+    ASSERT_FALSE(bad.empty());
+    EXPECT_EQ(bad.front(), "Unknown bisection mode: sideways");
+
+    // Jointly: one node is refused; two on the same skin share their clump ids.
+    mayasim::clearMessages();
+    EXPECT_FALSE(clump(shapeName(), "-detectJointClumps 3"));
+    const std::vector<std::string> one = mayasim::messageTexts(mayasim::MessageKind::Error);
+    ASSERT_FALSE(one.empty());
+    EXPECT_EQ(one.front(), "Two fur nodes must be selected for joint clump detection.");
+    const MObject second = secondFurNode();
+    const std::string secondName = MFnDependencyNode(second).name().asChar();
+    ASSERT_TRUE(clump(shapeName() + " " + secondName, "-detectJointClumps 3 -attrName Joint")) << errors();
+    const int* a = YMavoClump::GetClumpIdValues(groom(), "Joint");
+    const int* b = YMavoClump::GetClumpIdValues(*userNode(second)->fur(false), "Joint");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(clump(shapeName() + " " + secondName, "-extractJointCurves -attrName Joint")) << errors();
+    const MObject src = node("src_curves"), dst = node("dst_curves");
+    ASSERT_FALSE(src.isNull());
+    ASSERT_FALSE(dst.isNull());
+    EXPECT_GT(MFnDagNode(src).childCount(), 0u);
+    ASSERT_EQ(MFnDagNode(src).childCount(), MFnDagNode(dst).childCount());
+    for (unsigned i = 0; i < MFnDagNode(src).childCount(); ++i)
+        EXPECT_EQ(std::string(MFnDependencyNode(MFnDagNode(src).child(i)).name().asChar()),
+                  std::string(MFnDependencyNode(MFnDagNode(dst).child(i)).name().asChar()));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <maya/MPointArray.h>
 
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -497,6 +498,9 @@ MStatus YmMavoClumpCmd::redoIt() {
     const Parameters& p = m_parameters;
     if (m_pruneDone) return m_pruneModifier.doIt();
     switch (p.operation) {
+    case kDetectClumps: return detectClumps();
+    case kDetectJointClumps: return detectClumpsJoint();
+    case kExtractJointCurves: return extractJointCurves();
     case kBuildClumpCurves: return buildClumpCurves();
     case kBuildClumpGeometry: return buildClumpGeometry();
     case kConvertFromLegacy: return convertFromLegacyAttr();
@@ -532,11 +536,105 @@ MStatus YmMavoClumpCmd::redoIt() {
     case kNone:
     case kHelp: return MStatus::kFailure;
     default:
-        // The operation's flag is part of the syntax so that scripts written for it parse; its work
-        // is not in this build, and it says so rather than report success.
-        yMavoMsg << yMavoError << "YmMavoClump: operation " << p.operation << " is not available in this build." << std::endl;
         return MStatus::kFailure;
     }
+}
+
+MStatus YmMavoClumpCmd::detectClumps() {
+    const YmMavoClumpCore::Parameters& p = m_parameters;
+    for (unsigned f = 0; f < m_furNodes.length(); ++f) {
+        YmMavoFurNode* node = YmMavoFurNode::furNode(m_furNodes[f]);
+        YMavoFur* fur = node ? node->fur(false) : nullptr;
+        if (!fur) continue;
+        YMavoClump::UpdateClumpsSpectral(*fur, (unsigned long)p.clumpCount, float(p.radius), p.numNeighbours,
+                                         float(p.rootTipBias), p.bisectMode, true, p.attrName.c_str());
+        MDagPath path;
+        YMAVO_REPORT_STATUS(MDagPath::getAPathTo(m_furNodes[f], path));
+        MGlobal::displayInfo("Updated clumps on node '" + path.partialPathName() + "'.");
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus YmMavoClumpCmd::detectClumpsJoint() {
+    const YmMavoClumpCore::Parameters& p = m_parameters;
+    YmMavoFurNode* a = m_furNodes.length() == 2 ? YmMavoFurNode::furNode(m_furNodes[0]) : nullptr;
+    YmMavoFurNode* b = m_furNodes.length() == 2 ? YmMavoFurNode::furNode(m_furNodes[1]) : nullptr;
+    YMavoFur* furA = a ? a->fur(false) : nullptr;
+    YMavoFur* furB = b ? b->fur(false) : nullptr;
+    if (!furA || !furB) {
+        MGlobal::displayError("Two fur nodes must be selected for joint clump detection.");
+        return MStatus::kFailure;
+    }
+    if (!YMavoClump::ComputeClumpsJoint(*furA, *furB, (unsigned long)p.clumpCount, float(p.radius), p.numNeighbours,
+                                        float(p.rootTipBias), p.bisectMode, true, p.attrName.c_str())) {
+        MGlobal::displayError("Fur nodes have incompatible skin surfaces.");
+        return MStatus::kFailure;
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus YmMavoClumpCmd::extractJointCurves() {
+    YmMavoFurNode* a = m_furNodes.length() == 2 ? YmMavoFurNode::furNode(m_furNodes[0]) : nullptr;
+    YmMavoFurNode* b = m_furNodes.length() == 2 ? YmMavoFurNode::furNode(m_furNodes[1]) : nullptr;
+    YMavoFur* furA = a ? a->fur(false) : nullptr;
+    YMavoFur* furB = b ? b->fur(false) : nullptr;
+    if (!furA || !furB) {
+        MGlobal::displayError("Two fur nodes must be selected for joint clump detection.");
+        return MStatus::kFailure;
+    }
+    const float ratio = float(m_parameters.strandLengthRatio);
+    std::vector<const YMavoStrand*> ra =
+        YMavoClump::ExtractRepresentativeStrands(*furA, ratio, false, m_parameters.attrName.c_str());
+    std::vector<const YMavoStrand*> rb =
+        YMavoClump::ExtractRepresentativeStrands(*furB, ratio, false, m_parameters.attrName.c_str());
+    const std::size_t n = std::max(ra.size(), rb.size());
+    ra.resize(n, nullptr);
+    rb.resize(n, nullptr);
+    if (n == 0) {
+        MGlobal::displayError("Could not extract valid clump curves.");
+        return MStatus::kFailure;
+    }
+    YMavoClump::RepairEmptyClumpCurves(rb.data(), ra.data(), n, furA->subd());
+    MFnDagNode groupFn;
+    MStatus s;
+    const MObject src = groupFn.create("transform", "src_curves", MObject::kNullObj, &s);
+    YMAVO_REPORT_STATUS(s);
+    const MObject dst = groupFn.create("transform", "dst_curves", MObject::kNullObj, &s);
+    YMAVO_REPORT_STATUS(s);
+    // One side's curve: the representative with its root moved halfway to where the other side's
+    // root lies on this skin, the move fading to nothing at the tip.
+    auto makeCurve = [&](const YMavoFur& fur, const YMavoStrand& strand, const Yvec3<float>& target,
+                         const MObject& group, const MString& name) {
+        const std::size_t count = fur.numVerticesPerStrand();
+        if (count < 2) return;
+        const float step = 1.0f / float(count - 1);
+        const Yvec3<float>* v = strand.vertices();
+        const Yvec3<float> offset = (target - v[0]) * 0.5f;
+        MPointArray cvs;
+        for (std::size_t j = 0; j < count; ++j) {
+            const Yvec3<double> w = YmMavoDetectClumps::FurToWorld(fur, v[j] + offset * (1.0f - float(j) * step));
+            cvs.append(MPoint(w.x, w.y, w.z));
+        }
+        MDoubleArray knots;
+        for (double k : YmMavoClumpCore::ClampedCubicKnots(count)) knots.append(k);
+        MFnNurbsCurve curve;
+        MStatus made;
+        MObject transform = curve.create(cvs, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &made);
+        YMAVO_REPORT_STATUS(made);
+        if (!made || transform.isNull()) return;
+        MFnDependencyNode(transform).setName(name);
+        YMAVO_REPORT_STATUS(MFnDagNode(group).addChild(transform, MFnDagNode::kNextPos, false));
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!ra[k] || !rb[k]) continue;
+        char text[32];
+        std::snprintf(text, sizeof text, "curve%u", unsigned(k));
+        const Yvec3<float> pa = YMavoClump::ReprojectStrandRoot(*rb[k], furA->subd());
+        const Yvec3<float> pb = YMavoClump::ReprojectStrandRoot(*ra[k], furB->subd());
+        makeCurve(*furA, *ra[k], pa, src, text);
+        makeCurve(*furB, *rb[k], pb, dst, text);
+    }
+    return MStatus::kSuccess;
 }
 
 MStatus YmMavoClumpCmd::buildClumpCurves() {

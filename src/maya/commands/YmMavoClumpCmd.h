@@ -44,6 +44,10 @@ private:
     void findFurNodes();
     MStatus getClumpCurvesAndNodes();
 
+    // Detection.
+    MStatus detectClumps();
+    MStatus detectClumpsJoint();
+    MStatus extractJointCurves();
     // Curves of detected clumps.
     MStatus buildClumpCurves();
     MStatus buildClumpGeometry();
