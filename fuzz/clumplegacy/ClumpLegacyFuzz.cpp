@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<YmMavoClumpCore::LegacyClump> clumps;
     std::string error;
-    if (YmMavoClumpCore::ReadLegacyClumps(index.data(), index.size(), counts.data(), counts.size(), cvLength, "_r",
-                                          clumps, error)) {
+    if (YmMavoClumpCore::ReadLegacyClumps(index.data(), index.size(), counts.data(), counts.size(), cvLength,
+                                          "_r", clumps, error)) {
         if (clumps.size() != counts.size()) __builtin_trap();
         for (const auto& c : clumps)
             if (c.firstCv + c.cvCount > cvLength) __builtin_trap();
@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::map<std::uint64_t, std::uint64_t> map;
-    if (!YmMavoClumpCore::ClumpMapFromMembership(index.data(), index.size(), map) && !map.empty()) __builtin_trap();
+    if (!YmMavoClumpCore::ClumpMapFromMembership(index.data(), index.size(), map) && !map.empty())
+        __builtin_trap();
 
     // What the conversion back writes from the decoded ids must decode to the same partition.
     std::vector<std::pair<int, int>> sorted;
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      [](const auto& a, const auto& b) { return unsigned(a.first) < unsigned(b.first); });
     std::size_t groups = 0;
     const std::vector<int> packed = YmMavoClumpCore::EncodeLegacyMembership(sorted, true, groups);
-    if (YmMavoClumpCore::DecodeLegacyMembership(packed.data(), packed.size(), strands) != ids) __builtin_trap();
+    if (YmMavoClumpCore::DecodeLegacyMembership(packed.data(), packed.size(), strands) != ids)
+        __builtin_trap();
     return 0;
 }

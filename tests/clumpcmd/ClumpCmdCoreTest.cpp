@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "YMavoClump.h"
+#include "YMavoStrandCurves.h"
 #include "YmMavoClumpCmd_core.h"
 
 namespace {
@@ -84,48 +85,27 @@ TEST(ClumpCmdFlags, TheTableHoldsEveryFlagOnceWithItsArguments) {
     EXPECT_EQ(Flags().size(), 59u);
     for (const FlagSpec& f : Flags()) {
         const std::string s = f.shortName;
-        if (s == "-jtr" || s == "-mt") EXPECT_EQ(f.arguments.size(), 2u) << s;
+        if (s == "-jtr" || s == "-mt") {
+            EXPECT_EQ(f.arguments.size(), 2u) << s;
+        }
     }
 }
 
 // Each operation flag alone chooses its operation, and each fails as a second operation.
 TEST(ClumpCmdFlags, EachOfTheThirtyThreeOperationsIsChosenByItsFlag) {
     const std::vector<std::pair<std::map<std::string, std::vector<std::string>>, int>> table = {
-        {{{"-h", {}}}, 1},
-        {{{"-dc", {"5"}}}, 2},
-        {{{"-djc", {"5"}}}, 3},
-        {{{"-ejc", {}}}, 4},
-        {{{"-bc", {"1"}}}, 5},
-        {{{"-bac", {}}}, 5},
-        {{{"-bs", {"1"}}}, 6},
-        {{{"-bas", {}}}, 6},
-        {{{"-cfl", {"side"}}}, 7},
-        {{{"-ctl", {"side"}}}, 8},
-        {{{"-cfw", {}}}, 9},
-        {{{"-ram", {}}}, 10},
-        {{{"-cfs", {"0.1"}}}, 11},
-        {{{"-lc", {}}}, 12},
-        {{{"-ulc", {}}}, 13},
-        {{{"-ccm", {}}}, 14},
-        {{{"-pcs", {}}}, 15},
-        {{{"-pcc", {}}}, 16},
-        {{{"-swc", {"1"}}}, 17},
-        {{{"-sbc", {}}}, 18},
-        {{{"-mcs", {}}}, 19},
-        {{{"-acc", {"1"}}}, 20},
-        {{{"-uos", {}}}, 21},
-        {{{"-rst", {}}}, 22},
-        {{{"-rcs", {"0.5"}}}, 23},
-        {{{"-jtr", {"0", "1"}}}, 24},
-        {{{"-rcc", {}}}, 25},
-        {{{"-edc", {"0.5"}}}, 26},
-        {{{"-ses", {"1"}}}, 27},
-        {{{"-sec", {"3"}}}, 28},
-        {{{"-cec", {}}}, 29},
-        {{{"-rcm", {}}}, 30},
-        {{{"-cdd", {}}}, 31},
-        {{{"-clp", {}}}, 32},
-        {{{"-apc", {"2"}}}, 33},
+        {{{"-h", {}}}, 1},         {{{"-dc", {"5"}}}, 2},        {{{"-djc", {"5"}}}, 3},
+        {{{"-ejc", {}}}, 4},       {{{"-bc", {"1"}}}, 5},        {{{"-bac", {}}}, 5},
+        {{{"-bs", {"1"}}}, 6},     {{{"-bas", {}}}, 6},          {{{"-cfl", {"side"}}}, 7},
+        {{{"-ctl", {"side"}}}, 8}, {{{"-cfw", {}}}, 9},          {{{"-ram", {}}}, 10},
+        {{{"-cfs", {"0.1"}}}, 11}, {{{"-lc", {}}}, 12},          {{{"-ulc", {}}}, 13},
+        {{{"-ccm", {}}}, 14},      {{{"-pcs", {}}}, 15},         {{{"-pcc", {}}}, 16},
+        {{{"-swc", {"1"}}}, 17},   {{{"-sbc", {}}}, 18},         {{{"-mcs", {}}}, 19},
+        {{{"-acc", {"1"}}}, 20},   {{{"-uos", {}}}, 21},         {{{"-rst", {}}}, 22},
+        {{{"-rcs", {"0.5"}}}, 23}, {{{"-jtr", {"0", "1"}}}, 24}, {{{"-rcc", {}}}, 25},
+        {{{"-edc", {"0.5"}}}, 26}, {{{"-ses", {"1"}}}, 27},      {{{"-sec", {"3"}}}, 28},
+        {{{"-cec", {}}}, 29},      {{{"-rcm", {}}}, 30},         {{{"-cdd", {}}}, 31},
+        {{{"-clp", {}}}, 32},      {{{"-apc", {"2"}}}, 33},
     };
     std::set<int> seen;
     for (const auto& [flags, op] : table) {
@@ -176,8 +156,14 @@ TEST(ClumpCmdFlags, ParametersAreReadOnlyWithTheirOperations) {
     EXPECT_EQ(r.p.strandFraction, 0.1);
     EXPECT_EQ(r.p.cvsPerCurve, 4);
     ASSERT_EQ(r.m.warnings.size(), 1u);
-    EXPECT_EQ(r.m.warnings[0], "2 is not sufficent to form NURBS curve with degree of 3  and now adjusted to 4 ");
-    r = parse({{"-cfs", {"0.1"}}, {"-ncv", {"6"}}, {"-msl", {"0.5"}}, {"-ccc", {}}, {"-frz", {}}, {"-wcr", {"0.3"}}});
+    EXPECT_EQ(r.m.warnings[0],
+              "2 is not sufficent to form NURBS curve with degree of 3  and now adjusted to 4 ");
+    r = parse({{"-cfs", {"0.1"}},
+               {"-ncv", {"6"}},
+               {"-msl", {"0.5"}},
+               {"-ccc", {}},
+               {"-frz", {}},
+               {"-wcr", {"0.3"}}});
     EXPECT_EQ(r.p.cvsPerCurve, 6);
     EXPECT_TRUE(r.m.warnings.empty());
     EXPECT_EQ(r.p.minimumStrandLength, 0.5);
@@ -200,7 +186,11 @@ TEST(ClumpCmdFlags, ParametersAreReadOnlyWithTheirOperations) {
     EXPECT_EQ(r.p.radius, 0.25);
 
     // Detection reads its parameters; curve and surface building never read the name or radius.
-    r = parse({{"-dc", {"10"}}, {"-an", {"Other"}}, {"-r", {"3"}}, {"-nn", {"12"}}, {"-rtb", {"-0.5"}},
+    r = parse({{"-dc", {"10"}},
+               {"-an", {"Other"}},
+               {"-r", {"3"}},
+               {"-nn", {"12"}},
+               {"-rtb", {"-0.5"}},
                {"-bm", {"mincut"}}});
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.p.clumpCount, 10u);
@@ -249,7 +239,8 @@ TEST(ClumpCmdFlags, ParametersAreReadOnlyWithTheirOperations) {
     EXPECT_TRUE(r.p.growOrTrim);
     EXPECT_FALSE(r.p.noScale);
     ASSERT_EQ(r.m.warnings.size(), 1u);
-    EXPECT_EQ(r.m.warnings[0], " Resize curve length only consider binded clump strands,  and radius 0 is ignored. ");
+    EXPECT_EQ(r.m.warnings[0],
+              " Resize curve length only consider binded clump strands,  and radius 0 is ignored. ");
 
     // Regions and radii of the remaining parameter operations.
     r = parse({{"-rcc", {}}, {"-rcr", {"left"}}});
@@ -271,9 +262,9 @@ TEST(ClumpCmdFlags, CurveOperationsAreTheOnesThatTargetClumpCurves) {
 }
 
 TEST(ClumpCmdCurves, ClampedCubicKnots) {
-    EXPECT_EQ(ClampedCubicKnots(5), (std::vector<double>{0, 0, 0, 1, 2, 2, 2}));
-    EXPECT_EQ(ClampedCubicKnots(4), (std::vector<double>{0, 0, 0, 1, 1, 1}));
-    EXPECT_EQ(ClampedCubicKnots(7), (std::vector<double>{0, 0, 0, 1, 2, 3, 4, 4, 4}));
+    EXPECT_EQ(yMavoClampedCubicKnots(5), (std::vector<double>{0, 0, 0, 1, 2, 2, 2}));
+    EXPECT_EQ(yMavoClampedCubicKnots(4), (std::vector<double>{0, 0, 0, 1, 1, 1}));
+    EXPECT_EQ(yMavoClampedCubicKnots(7), (std::vector<double>{0, 0, 0, 1, 2, 3, 4, 4, 4}));
     EXPECT_EQ(ResampledPointCount(1.0, 0.0), 0u);
     EXPECT_EQ(ResampledPointCount(1.0, 2.0), 0u);
     EXPECT_EQ(ResampledPointCount(1.0, 0.5), 4u);
@@ -297,7 +288,7 @@ TEST(ClumpCmdCurves, CurvesPassThroughTheirEndsByScipy) {
     const std::size_t samples = 10;
     std::vector<Yvec3<float>> points(samples);
     YMavoClump::SampleBSplineUniformly(points.data(), samples, cvs.data(), cvs.size(), 3, knots.data());
-    const std::vector<double> mayaKnots = ClampedCubicKnots(samples);
+    const std::vector<double> mayaKnots = yMavoClampedCubicKnots(samples);
 
     std::ostringstream in;
     auto write = [&](const std::vector<Yvec3<float>>& ps) {
@@ -382,7 +373,8 @@ TEST(ClumpCmdLegacy, RecoveryReadsClumpsAndRefusesDamagedArrays) {
     const std::vector<int> counts = {4, 4, 4};
     std::vector<LegacyClump> clumps;
     std::string error;
-    ASSERT_TRUE(ReadLegacyClumps(index.data(), index.size(), counts.data(), counts.size(), 12, "", clumps, error));
+    ASSERT_TRUE(
+        ReadLegacyClumps(index.data(), index.size(), counts.data(), counts.size(), 12, "", clumps, error));
     ASSERT_EQ(clumps.size(), 3u);
     EXPECT_EQ(clumps[0].members, (std::vector<int>{5, 9}));
     EXPECT_TRUE(clumps[1].members.empty());
@@ -406,8 +398,8 @@ TEST(ClumpCmdLegacy, RecoveryReadsClumpsAndRefusesDamagedArrays) {
     for (const Case& c : damaged) {
         clumps.assign(1, LegacyClump());
         error.clear();
-        EXPECT_FALSE(ReadLegacyClumps(c.index.data(), c.index.size(), c.counts.data(), c.counts.size(), c.cvs, "_side",
-                                      clumps, error));
+        EXPECT_FALSE(ReadLegacyClumps(c.index.data(), c.index.size(), c.counts.data(), c.counts.size(), c.cvs,
+                                      "_side", clumps, error));
         EXPECT_TRUE(clumps.empty());
         EXPECT_EQ(error.rfind(c.attribute, 0), 0u) << error;
     }
@@ -421,7 +413,8 @@ TEST(ClumpCmdLegacy, TheClumpMapOfAMembershipList) {
     const std::vector<int> twice = {1, 3, 1, 3};
     ASSERT_TRUE(ClumpMapFromMembership(twice.data(), twice.size(), map));
     EXPECT_EQ(map, (std::map<std::uint64_t, std::uint64_t>{{3, 1}}));
-    for (const std::vector<int>& bad : {std::vector<int>{3, 1}, std::vector<int>{-1}, std::vector<int>{1, 2, 5}}) {
+    for (const std::vector<int>& bad :
+         {std::vector<int>{3, 1}, std::vector<int>{-1}, std::vector<int>{1, 2, 5}}) {
         map[1] = 1;
         EXPECT_FALSE(ClumpMapFromMembership(bad.data(), bad.size(), map));
         EXPECT_TRUE(map.empty());

@@ -3,7 +3,6 @@
 // curves and from pelt meshes, the legacy clump arrays converted both ways and recovered as curves,
 // and every refusal leaving the scene as it was.
 #include <gtest/gtest.h>
-
 #include <maya/MDoubleArray.h>
 #include <maya/MFnIntArrayData.h>
 #include <maya/MFnMesh.h>
@@ -37,7 +36,8 @@ protected:
         CommandTest::SetUp();
         ASSERT_TRUE(mayasim::registerCommand(YmMavoClumpCmd::cmdString, YmMavoClumpCmd::creator,
                                              YmMavoClumpCmd::syntaxCreator));
-        mayasim::registerData(YmMavoClumpAttribute::typeName, YmMavoClumpAttribute::id, YmMavoClumpAttribute::creator);
+        mayasim::registerData(YmMavoClumpAttribute::typeName, YmMavoClumpAttribute::id,
+                              YmMavoClumpAttribute::creator);
         ASSERT_TRUE(mayasim::registerNode(YmMavoClumpCurveSet::typeName, YmMavoClumpCurveSet::id,
                                           YmMavoClumpCurveSet::creator, YmMavoClumpCurveSet::initialize,
                                           MPxNode::kLocatorNode));
@@ -53,7 +53,8 @@ protected:
         CommandTest::TearDown();
     }
     MStatus clump(const std::string& selection, const std::string& flags, MCommandResult& r) {
-        return mel((selection.empty() ? std::string("select -cl") : "select -r " + selection) + "; ymMavoClump " + flags,
+        return mel((selection.empty() ? std::string("select -cl") : "select -r " + selection) +
+                       "; ymMavoClump " + flags,
                    r);
     }
     MStatus clump(const std::string& selection, const std::string& flags) {
@@ -77,7 +78,8 @@ protected:
         for (double k : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}) knots.append(k);
         MFnNurbsCurve fn;
         MStatus s;
-        const MObject transform = fn.create(cvs, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &s);
+        const MObject transform =
+            fn.create(cvs, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &s);
         EXPECT_TRUE(s);
         return MFnDependencyNode(transform).name().asChar();
     }
@@ -133,16 +135,40 @@ TEST_F(ClumpCommandTest, HelpAndTheOneOperationRule) {
 // Every operation flag goes through the host's syntax with its arguments (the two-argument flags
 // included) and, given with -help, is refused as a second operation.
 TEST_F(ClumpCommandTest, EveryOperationFlagParsesThroughTheSyntax) {
-    const std::vector<std::string> flags = {
-        "-detectClumps 5", "-detectJointClumps 5", "-extractJointCurves", "-buildCurve 1", "-buildAllCurves",
-        "-buildSurface 1", "-buildAllSurfaces -makeTubes 0.5 8", "-convertFromLegacy side", "-convertToLegacy side",
-        "-createFromWireClump", "-rebindMembershipForActiveSet", "-clumpFractionOfStrands 0.1", "-lockClumpCurves",
-        "-unlockClumpCurves", "-createClumpCurveSet", "-pruneClumpCurveSet", "-pruneClumpCurve",
-        "-switchToClumpCurveSet 1", "-switchByClumpCurve", "-moveCurveToSet", "-addCurvesToClump 1",
-        "-updateOriginalShapesForClumpedStrands", "-resetClumpStrandLength", "-resizeCurveFromStrands 0.5",
-        "-jitterClumpStrands -2 5 -jitterEffects 7", "-recoverClumpCurves", "-editClumpsWithinRadius 0.5",
-        "-setEnabledClumps 1", "-setEnabledByClumpCurves 3", "-clearEnabledClumps", "-recalculateClumpMeshMembership",
-        "-clumpFromDetection", "-clumpPelt", "-addPeltToClump 2"};
+    const std::vector<std::string> flags = {"-detectClumps 5",
+                                            "-detectJointClumps 5",
+                                            "-extractJointCurves",
+                                            "-buildCurve 1",
+                                            "-buildAllCurves",
+                                            "-buildSurface 1",
+                                            "-buildAllSurfaces -makeTubes 0.5 8",
+                                            "-convertFromLegacy side",
+                                            "-convertToLegacy side",
+                                            "-createFromWireClump",
+                                            "-rebindMembershipForActiveSet",
+                                            "-clumpFractionOfStrands 0.1",
+                                            "-lockClumpCurves",
+                                            "-unlockClumpCurves",
+                                            "-createClumpCurveSet",
+                                            "-pruneClumpCurveSet",
+                                            "-pruneClumpCurve",
+                                            "-switchToClumpCurveSet 1",
+                                            "-switchByClumpCurve",
+                                            "-moveCurveToSet",
+                                            "-addCurvesToClump 1",
+                                            "-updateOriginalShapesForClumpedStrands",
+                                            "-resetClumpStrandLength",
+                                            "-resizeCurveFromStrands 0.5",
+                                            "-jitterClumpStrands -2 5 -jitterEffects 7",
+                                            "-recoverClumpCurves",
+                                            "-editClumpsWithinRadius 0.5",
+                                            "-setEnabledClumps 1",
+                                            "-setEnabledByClumpCurves 3",
+                                            "-clearEnabledClumps",
+                                            "-recalculateClumpMeshMembership",
+                                            "-clumpFromDetection",
+                                            "-clumpPelt",
+                                            "-addPeltToClump 2"};
     for (const std::string& f : flags) {
         mayasim::clearMessages();
         EXPECT_FALSE(clump(shapeName(), f + " -h")) << f;
@@ -197,7 +223,8 @@ TEST_F(ClumpCommandTest, AWireClumpReturnsTheNewClumpToolNode) {
     EXPECT_EQ(plugOf(tools[0], "inputClumpCurve").numConnectedElements(), 1u);
     EXPECT_TRUE(plug("furChanged").elementByLogicalIndex(0).isConnected());
     EXPECT_EQ(ls(YmMavoClumpCurveSet::typeName.asChar()).size(), 1u);
-    EXPECT_TRUE(MFnDependencyNode(node(curve)).isLocked()) << "the clump curve's transform is locked in its set";
+    EXPECT_TRUE(MFnDependencyNode(node(curve)).isLocked())
+        << "the clump curve's transform is locked in its set";
 
     // A second network on three curves of which two start at the same point, with a radius: the
     // next free furChanged element, two clump curves.
@@ -252,7 +279,8 @@ TEST_F(ClumpCommandTest, APeltMeshOfFourFacesMakesThreeClumpCurves) {
     EXPECT_FALSE(clump(pelt, "-clumpPelt"));
     EXPECT_NE(warnings().find(" YmMavoCmd: please select a fur ndoe !"), std::string::npos);
     EXPECT_FALSE(clump(shapeName(), "-clumpPelt"));
-    EXPECT_NE(warnings().find(" YmMavoCmd: please select a pelt node or a pelt mesh ndoe !"), std::string::npos);
+    EXPECT_NE(warnings().find(" YmMavoCmd: please select a pelt node or a pelt mesh ndoe !"),
+              std::string::npos);
     EXPECT_EQ(ls("nurbsCurve").size(), curvesBefore);
 
     ASSERT_TRUE(clump(pelt + " " + shapeName(), "-clumpPelt -clumpPeltRadius 0.25", r)) << errors();
@@ -276,7 +304,9 @@ TEST_F(ClumpCommandTest, APeltMeshOfFourFacesMakesThreeClumpCurves) {
         MPoint start;
         ASSERT_TRUE(MFnNurbsCurve(curve).getPointAtParam(0.0, start, MSpace::kWorld));
         for (int k = 0; k < 3; ++k)
-            if (MVector(start - MPoint(roots[std::size_t(k)].x, roots[std::size_t(k)].y, roots[std::size_t(k)].z)).length() < 1e-4)
+            if (MVector(start -
+                        MPoint(roots[std::size_t(k)].x, roots[std::size_t(k)].y, roots[std::size_t(k)].z))
+                    .length() < 1e-4)
                 matched.insert(k);
     }
     EXPECT_EQ(matched, (std::set<int>{0, 1, 2}));
@@ -310,7 +340,8 @@ TEST_F(ClumpCommandTest, LegacyArraysConvertBothWaysAndRecoverAsCurves) {
     back = clumpIds();
     EXPECT_EQ(std::vector<int>(back.begin(), back.begin() + 4), (std::vector<int>{0, 1, 2, 1}));
     ASSERT_TRUE(clump(shapeName(), "-convertFromLegacy nowhere"));
-    EXPECT_NE(warnings().find("Could not find clump attribute: clumpIndex_nowhere on fur node."), std::string::npos);
+    EXPECT_NE(warnings().find("Could not find clump attribute: clumpIndex_nowhere on fur node."),
+              std::string::npos);
 
     // Recovery: 2, 5, 9, 0, 1, 4 with counts 4, 4, 4 makes two curves and says which clump was empty.
     setInts("clumpIndex", {2, 5, 9, 0, 1, 4});
@@ -325,8 +356,9 @@ TEST_F(ClumpCommandTest, LegacyArraysConvertBothWaysAndRecoverAsCurves) {
     ASSERT_TRUE(r.getResult(names));
     ASSERT_EQ(names.length(), 2u);
     EXPECT_NE(warnings().find("Clump 1 contains no strands"), std::string::npos);
-    EXPECT_NE(warnings().find("There were empty clumps: numZeroStrands:1 numZeroEnabledStrands:0 numZeroCVs:0"),
-              std::string::npos);
+    EXPECT_NE(
+        warnings().find("There were empty clumps: numZeroStrands:1 numZeroEnabledStrands:0 numZeroCVs:0"),
+        std::string::npos);
     // The second curve is clump 2's, on CVs 8 to 11.
     MSelectionList list;
     ASSERT_TRUE(list.add(names[1]));
@@ -346,7 +378,8 @@ TEST_F(ClumpCommandTest, LegacyArraysConvertBothWaysAndRecoverAsCurves) {
     const std::size_t curves = ls("nurbsCurve").size();
     setInts("clumpNumCVs", {4, 4, 5});
     EXPECT_FALSE(clump(shapeName(), "-recoverClumpCurves"));
-    EXPECT_NE(errors().find("clumpNumCVs asks for more CVs than clumpCVs holds at clump 2."), std::string::npos);
+    EXPECT_NE(errors().find("clumpNumCVs asks for more CVs than clumpCVs holds at clump 2."),
+              std::string::npos);
     setInts("clumpIndex", {2, 5, 9, 0, 7, 4});
     setInts("clumpNumCVs", {4, 4, 4});
     EXPECT_FALSE(clump(shapeName(), "-recoverClumpCurves"));
@@ -357,10 +390,12 @@ TEST_F(ClumpCommandTest, LegacyArraysConvertBothWaysAndRecoverAsCurves) {
     setInts("clumpNumCVs", {});
     setInts("clumpIndex", {2, 5, 9, 0, 1, 4});
     EXPECT_FALSE(clump(shapeName(), "-recoverClumpCurves"));
-    EXPECT_NE(errors().find(" clump information was not saved on fur object correctly, please re-run -scl command "),
+    EXPECT_NE(errors().find(
+                  " clump information was not saved on fur object correctly, please re-run -scl command "),
               std::string::npos);
     EXPECT_FALSE(clump(shapeName(), "-recoverClumpCurves -recoverClumpCurvesClumpRegionName nowhere"));
-    EXPECT_NE(errors().find("Recover clump curves - could not find clump indices on Fur node."), std::string::npos);
+    EXPECT_NE(errors().find("Recover clump curves - could not find clump indices on Fur node."),
+              std::string::npos);
 }
 
 TEST_F(ClumpCommandTest, ClumpCurvesOfDetectedClumps) {
@@ -397,8 +432,9 @@ TEST_F(ClumpCommandTest, ClumpCurvesOfDetectedClumps) {
 TEST_F(ClumpCommandTest, AFractionOfTheStrandsBecomesAClumpNetwork) {
     MCommandResult r;
     ASSERT_TRUE(clump(shapeName(), "-clumpFractionOfStrands 0.2 -numCvsOnCurves 2", r)) << errors();
-    EXPECT_NE(warnings().find("2 is not sufficent to form NURBS curve with degree of 3  and now adjusted to 4 "),
-              std::string::npos);
+    EXPECT_NE(
+        warnings().find("2 is not sufficent to form NURBS curve with degree of 3  and now adjusted to 4 "),
+        std::string::npos);
     MString name;
     ASSERT_TRUE(r.getResult(name));
     ASSERT_NE(toolNode(name.asChar()), nullptr);
@@ -413,7 +449,8 @@ TEST_F(ClumpCommandTest, AFractionOfTheStrandsBecomesAClumpNetwork) {
 
     // With the curve count: a whole number of curves, a fifth of the strands.
     const std::size_t tools = ls(YmMavoClumpToolNode::typeName.asChar()).size();
-    ASSERT_TRUE(clump(shapeName(), "-clumpFractionOfStrands 0.2 -convertUsingCurveCount -numCvsOnCurves 5", r))
+    ASSERT_TRUE(
+        clump(shapeName(), "-clumpFractionOfStrands 0.2 -convertUsingCurveCount -numCvsOnCurves 5", r))
         << errors();
     ASSERT_TRUE(r.getResult(name));
     EXPECT_EQ(ls(YmMavoClumpToolNode::typeName.asChar()).size(), tools + 1);
@@ -474,8 +511,9 @@ TEST_F(ClumpSetTest, LockingAndUnlockingTheCurvesOfASetNode) {
     ASSERT_TRUE(MFnDependencyNode(node(n.curve)).isLocked());
     ASSERT_TRUE(clump(n.set, "-unlockClumpCurves")) << errors();
     EXPECT_FALSE(MFnDependencyNode(node(n.curve)).isLocked());
-    EXPECT_NE(warnings().find(" YmMavoClump: 1 number of clump curves under " + n.set + " have been unlocked"),
-              std::string::npos);
+    EXPECT_NE(
+        warnings().find(" YmMavoClump: 1 number of clump curves under " + n.set + " have been unlocked"),
+        std::string::npos);
     ASSERT_TRUE(clump(n.set, "-lockClumpCurves"));
     EXPECT_TRUE(MFnDependencyNode(node(n.curve)).isLocked());
     EXPECT_FALSE(clump(shapeName(), "-lockClumpCurves"));
@@ -526,7 +564,8 @@ TEST_F(ClumpSetTest, CurvesAndPeltMeshesAreAddedToASet) {
     EXPECT_EQ(plugOf(n.tool, "inputClumpCurve").numConnectedElements(), 2u);
 
     // A pelt mesh of two faces on strands 7 and 9, and a third on 9 again: two curves more.
-    std::vector<Yvec3<float>> roots = {groom().strands()[7]->vertices()[0], groom().strands()[9]->vertices()[0]};
+    std::vector<Yvec3<float>> roots = {groom().strands()[7]->vertices()[0],
+                                       groom().strands()[9]->vertices()[0]};
     roots.push_back(roots[1]);
     MPointArray points;
     MIntArray counts, connects;
@@ -538,7 +577,10 @@ TEST_F(ClumpSetTest, CurvesAndPeltMeshesAreAddedToASet) {
         for (int k = 0; k < 4; ++k) connects.append(first + k);
     }
     MFnMesh fn;
-    const std::string pelt = MFnDependencyNode(fn.create(points.length(), counts.length(), points, counts, connects)).name().asChar();
+    const std::string pelt =
+        MFnDependencyNode(fn.create(points.length(), counts.length(), points, counts, connects))
+            .name()
+            .asChar();
     const std::size_t curves = ls("nurbsCurve").size();
     EXPECT_FALSE(clump(pelt + " " + group, "-addPeltToClump -1"));
     EXPECT_NE(errors().find("YmMavoClump: please select a valid clump set group node"), std::string::npos);
@@ -600,7 +642,8 @@ TEST_F(ClumpCommandTest, ClumpSurfacesAreClosedMeshes) {
     YMavoStrandAttributes::Attribute<int>* attr = YMavoClump::GetAttrClumpId(groom(), "ClumpID");
     ASSERT_NE(attr, nullptr);
     attr->values().assign(groom().numStrands(), -1);
-    for (const YMavoStrand* s : groom().strands()) attr->values()[s->index()] = s->vertices()[0].x < 0.5f ? 0 : 2;
+    for (const YMavoStrand* s : groom().strands())
+        attr->values()[s->index()] = s->vertices()[0].x < 0.5f ? 0 : 2;
     mayasim::clearMessages();
     ASSERT_TRUE(clump(shapeName(), "-buildAllSurfaces", r)) << errors();
     MStringArray names;
@@ -610,7 +653,8 @@ TEST_F(ClumpCommandTest, ClumpSurfacesAreClosedMeshes) {
     const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.back(), "Could not generate surface for clump 1");
-    for (unsigned i = 0; i < names.length(); ++i) EXPECT_EQ(openEdges(names[i].asChar()), "") << names[i].asChar();
+    for (unsigned i = 0; i < names.length(); ++i)
+        EXPECT_EQ(openEdges(names[i].asChar()), "") << names[i].asChar();
     // Tubes of 8 sides; an id beyond the clumps builds the last one.
     mayasim::clearMessages();
     ASSERT_TRUE(clump(shapeName(), "-buildSurface 99 -makeTubes 0 8", r)) << errors();
@@ -628,7 +672,8 @@ TEST_F(ClumpCommandTest, ClumpSurfacesAreClosedMeshes) {
     std::ostringstream lastEdges;
     for (int i = 0; i < 8; ++i) lastEdges << lastRing + i << "-" << lastRing + (i + 1) % 8 << " ";
     EXPECT_EQ(MFnMesh(path).numPolygons(), 8 * (rings - 1));
-    EXPECT_EQ(openEdges(names[0].asChar()), std::string("0-7 1-0 2-1 3-2 4-3 5-4 6-5 7-6 ") + lastEdges.str());
+    EXPECT_EQ(openEdges(names[0].asChar()),
+              std::string("0-7 1-0 2-1 3-2 4-3 5-4 6-5 7-6 ") + lastEdges.str());
 }
 
 TEST_F(ClumpSetTest, EmptySetGroupsAreRemovedUndoablyAndGroupsInUseStay) {
@@ -663,8 +708,9 @@ TEST_F(ClumpSetTest, CurvesMoveToAnotherSet) {
     const std::string group0 = setGroup(n.set, 0);
     ASSERT_FALSE(group0.empty());
     ASSERT_TRUE(clump(n.curve + " " + group0, "-moveCurveToSet")) << errors();
-    EXPECT_NE(warnings().find("YmMavoClump : move curves to Non-Active set 0, you won't see immediate results"),
-              std::string::npos);
+    EXPECT_NE(
+        warnings().find("YmMavoClump : move curves to Non-Active set 0, you won't see immediate results"),
+        std::string::npos);
     MFnDagNode curve(node(n.curve));
     EXPECT_EQ(std::string(MFnDependencyNode(curve.parent(0)).name().asChar()), group0);
     EXPECT_TRUE(curve.isLocked());
@@ -710,8 +756,9 @@ TEST_F(ClumpSetTest, EnablingAndClearingClumpsMasksTheFur) {
     EXPECT_FALSE(useMask);
     EXPECT_EQ(maskStrands().length(), 0u);
     EXPECT_FALSE(clump(shapeName(), "-clearEnabledClumps"));
-    EXPECT_NE(errors().find("YmMavoClump: please select a ymMavoClumpToolNode or a ymMavoClumpCurveSet node."),
-              std::string::npos);
+    EXPECT_NE(
+        errors().find("YmMavoClump: please select a ymMavoClumpToolNode or a ymMavoClumpCurveSet node."),
+        std::string::npos);
     EXPECT_FALSE(clump(shapeName(), "-setEnabledClumps 0"));
     EXPECT_NE(errors().find("YmMavoClump: please select a YmMavoClumpCurveSet node"), std::string::npos);
     EXPECT_FALSE(clump(shapeName(), "-recalculateClumpMeshMembership"));
@@ -721,8 +768,8 @@ TEST_F(ClumpSetTest, EnablingAndClearingClumpsMasksTheFur) {
     ASSERT_TRUE(plugOf(n.tool, "clumpEdited").getValue(after));
     EXPECT_NE(after, edited);
     // The clump curve operations run and make the node evaluate again.
-    for (const char* op : {"-rebindMembershipForActiveSet", "-resetClumpStrandLength", "-jitterClumpStrands 0.5 1.5",
-                           "-editClumpsWithinRadius 0.3"}) {
+    for (const char* op : {"-rebindMembershipForActiveSet", "-resetClumpStrandLength",
+                           "-jitterClumpStrands 0.5 1.5", "-editClumpsWithinRadius 0.3"}) {
         ASSERT_TRUE(plugOf(n.tool, "clumpEdited").getValue(edited));
         EXPECT_TRUE(clump(n.curve, op)) << op << errors();
         ASSERT_TRUE(plugOf(n.tool, "clumpEdited").getValue(after));

@@ -3,21 +3,22 @@
 #include <maya/MArgDatabase.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MFloatArray.h>
-#include <maya/MIntArray.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnIntArrayData.h>
+#include <maya/MFnMesh.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnPluginData.h>
-#include <maya/MPlugArray.h>
-#include <maya/MFnMesh.h>
 #include <maya/MGlobal.h>
+#include <maya/MIntArray.h>
 #include <maya/MItDag.h>
 #include <maya/MItMeshPolygon.h>
 #include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
 #include <maya/MPoint.h>
 #include <maya/MPointArray.h>
+#include <ymaya/Ymaya.h>
 
 #include <cmath>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
+#include "YMavoStrandCurves.h"
 #include "YmMavoClumpAttribute.h"
 #include "YmMavoClumpCurveSet.h"
 #include "YmMavoClumpException.h"
@@ -38,7 +40,6 @@
 #include "YmMavoDetectClumpsCmd_kMeans.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoHelpers.h"
-#include <ymaya/Ymaya.h>
 #include "YmMavoText.h"
 
 const MString YmMavoClumpCmd::cmdString("ymMavoClump");
@@ -70,17 +71,21 @@ const char* const kHelpText =
     "        Set number of neighbouring strands to be used during clump detection.\n"
     "\n"
     "        -rootTipBias/-rtb <bias>\n"
-    "        Control how important the roots/tips are when computing the similarity between 2 strands, which is used\n"
+    "        Control how important the roots/tips are when computing the similarity between 2 strands, which "
+    "is used\n"
     "        to group the strands into clumps.\n"
-    "        A negative (resp. positive) value will cause strands to be grouped based on their shape at the root\n"
+    "        A negative (resp. positive) value will cause strands to be grouped based on their shape at the "
+    "root\n"
     "        (resp. tip). 0 means the roots and tips of the strands are equally important.\n"
     "\n"
     "        -bisectMode/-bm <mode>\n"
-    "        The criterion that determines the next splitting to be performed during the recursive subdivision\n"
+    "        The criterion that determines the next splitting to be performed during the recursive "
+    "subdivision\n"
     "        of the clumps. One of:\n"
     "             \"largest\" : the clump containing the most strands is splitted first.\n"
     "             \"mincut\" : the split that results in the most relevant clumps is performed first.\n"
-    "         \"largest\" (default) gives the most balanced clumps, while \"mincut\" is better at isolating singular\n"
+    "         \"largest\" (default) gives the most balanced clumps, while \"mincut\" is better at isolating "
+    "singular\n"
     "         strands - such as flyaways.\n"
     "\n"
     "    -detectJointClumps/-djc <numClumps>\n"
@@ -96,29 +101,36 @@ const char* const kHelpText =
     "        Set number of neighbouring strands to be used during clump detection.\n"
     "\n"
     "        -rootTipBias/-rtb <bias>\n"
-    "        Control how important the roots/tips are when computing the similarity between 2 strands, which is used\n"
+    "        Control how important the roots/tips are when computing the similarity between 2 strands, which "
+    "is used\n"
     "        to group the strands into clumps.\n"
-    "        A negative (resp. positive) value will cause strands to be grouped based on their shape at the root\n"
+    "        A negative (resp. positive) value will cause strands to be grouped based on their shape at the "
+    "root\n"
     "        (resp. tip). 0 means the roots and tips of the strands are equally important.\n"
     "\n"
     "        -bisectMode/-bm <mode>\n"
-    "        The criterion that determines the next splitting to be performed during the recursive subdivision\n"
+    "        The criterion that determines the next splitting to be performed during the recursive "
+    "subdivision\n"
     "        of the clumps. One of:\n"
     "             \"largest\" : the clump containing the most strands is splitted first.\n"
     "             \"mincut\" : the split that results in the most relevant clumps is performed first.\n"
-    "         \"largest\" (default) gives the most balanced clumps, while \"mincut\" is better at isolating singular\n"
+    "         \"largest\" (default) gives the most balanced clumps, while \"mincut\" is better at isolating "
+    "singular\n"
     "         strands - such as flyaways.\n"
     "\n"
     "    -extractJointCurves/-ejc\n"
-    "    To be run after -detectJointClumps/djc. Extract representative curves for each clump on both fur nodes.\n"
+    "    To be run after -detectJointClumps/djc. Extract representative curves for each clump on both fur "
+    "nodes.\n"
     "\n"
     "        -attrName/-an <name>\n"
     "        Set the name of the clump ID attribute to be used.\n"
     "\n"
     "        -strandLengthThreshold/-slt <ratio>\n"
-    "        Consider only the strands that are longer than a ratio of the longest strand in each clump when\n"
+    "        Consider only the strands that are longer than a ratio of the longest strand in each clump "
+    "when\n"
     "        extracting clump curves.\n"
-    "        A value of 0 means keep all strands, whereas 1 means keep only the longest strand of the clump.\n"
+    "        A value of 0 means keep all strands, whereas 1 means keep only the longest strand of the "
+    "clump.\n"
     "\n"
     "    -rebindMembershipForActiveSet/-ram \n"
     "    Rebind Membership For Selected Curves.\n"
@@ -217,7 +229,8 @@ const char* const kHelpText =
     "    Recalculate Clump and strands MeshMembership\n"
     "\n"
     "    -clumpFromDetection/-cdd\n"
-    "    Makes editable clump nodes from a previous clump detection run. WARNING: Using the clump nodes will alter the shapes of all the strands.\n"
+    "    Makes editable clump nodes from a previous clump detection run. WARNING: Using the clump nodes will "
+    "alter the shapes of all the strands.\n"
     "\n"
     "        -clumpFromDetectionClumpRegionName/-cdr  <string>\n"
     "        Use the named clump detection region.\n"
@@ -226,9 +239,11 @@ const char* const kHelpText =
     "    Build the center curve corresponding to the specified clump.\n"
     "\n"
     "        -strandLengthThreshold/-slt <ratio>\n"
-    "        Consider only the strands that are longer than a ratio of the longest strand in each clump when\n"
+    "        Consider only the strands that are longer than a ratio of the longest strand in each clump "
+    "when\n"
     "        extracting clump curves.\n"
-    "        A value of 0 means keep all strands, whereas 1 means keep only the longest strand of the clump.\n"
+    "        A value of 0 means keep all strands, whereas 1 means keep only the longest strand of the "
+    "clump.\n"
     "\n"
     "        -curveSegmentLen/-csl <segmentLen>\n"
     "        Set the desired length between consecutive CVs of the output clump curves.\n"
@@ -237,9 +252,11 @@ const char* const kHelpText =
     "    Build all center curves.\n"
     "\n"
     "        -strandLengthThreshold/-slt <ratio>\n"
-    "        Consider only the strands that are longer than a ratio of the longest strand in each clump when\n"
+    "        Consider only the strands that are longer than a ratio of the longest strand in each clump "
+    "when\n"
     "        extracting clump curves.\n"
-    "        A value of 0 means keep all strands, whereas 1 means keep only the longest strand of the clump.\n"
+    "        A value of 0 means keep all strands, whereas 1 means keep only the longest strand of the "
+    "clump.\n"
     "\n"
     "        -curveSegmentLen/-csl <segmentLen>\n"
     "        Set the desired length between consecutive CVs of the output clump curves.\n"
@@ -258,7 +275,8 @@ const char* const kHelpText =
     "\n"
     "    -clumpFractionOfStrands/-cfs   <double>\n"
     "    Creates a clump node based on a percentage of the groom. \n"
-    "    Internally it will invoke ymMavoCurves to create curves from the groom.    Accepts all the same flags as -createFromWireClump/-cfw. \n"
+    "    Internally it will invoke ymMavoCurves to create curves from the groom.    Accepts all the same "
+    "flags as -createFromWireClump/-cfw. \n"
     "\n"
     "       -minimumStrandLength/-msl       Pruned the strand length for generating curves. \n"
     "\n"
@@ -281,9 +299,12 @@ const char* const kHelpText =
     "       Initialize the legacy clump curve attributes: 'clumpCVs[_regionName]/clumpNumCVs[_regionName]'.\n"
     "\n"
     "       -preserveClumpsNumbering/-pcn\n"
-    "       By default convertToLegacy will skip any empty clump present in the original clump set - this ensures\n"
-    "       that all potential clump curves will be valid. However this may change the original numbering of the\n"
-    "       clumps, which might cause some issues (e.g. when transferring clumps across grooms). This option disables\n"
+    "       By default convertToLegacy will skip any empty clump present in the original clump set - this "
+    "ensures\n"
+    "       that all potential clump curves will be valid. However this may change the original numbering of "
+    "the\n"
+    "       clumps, which might cause some issues (e.g. when transferring clumps across grooms). This option "
+    "disables\n"
     "       the skipping of the empty clumps in order to preserve this numbering.\n"
     "Examples -\n"
     "\n"
@@ -322,9 +343,12 @@ private:
 
 MSyntax::MArgType hostType(YmMavoClumpCore::ArgType t) {
     switch (t) {
-    case YmMavoClumpCore::ArgType::kLong: return MSyntax::kLong;
-    case YmMavoClumpCore::ArgType::kDouble: return MSyntax::kDouble;
-    case YmMavoClumpCore::ArgType::kString: return MSyntax::kString;
+        case YmMavoClumpCore::ArgType::kLong:
+            return MSyntax::kLong;
+        case YmMavoClumpCore::ArgType::kDouble:
+            return MSyntax::kDouble;
+        case YmMavoClumpCore::ArgType::kString:
+            return MSyntax::kString;
     }
     return MSyntax::kNoArg;
 }
@@ -345,7 +369,8 @@ MDagPath transformOf(const MDagPath& shape) {
 // A selected set group: a transform whose "setID" is driven by a clump curve set node.
 bool setGroupOf(const MDagPath& path, MObject& setNode, int& setId) {
     MFnDependencyNode fn(path.node());
-    if (fn.typeName() != "transform" || !fn.hasAttribute(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute)) return false;
+    if (fn.typeName() != "transform" || !fn.hasAttribute(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute))
+        return false;
     const MPlug plug = fn.findPlug(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute, true);
     MPlugArray sources;
     if (!plug.connectedTo(sources, true, false) || sources.length() == 0) return false;
@@ -365,9 +390,11 @@ MObject setGroupById(const MObject& setNode, int setId) {
     for (unsigned i = 0; i < transform.childCount(); ++i) {
         const MObject child = transform.child(i);
         MFnDependencyNode fn(child);
-        if (fn.typeName() != "transform" || !fn.hasAttribute(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute)) continue;
+        if (fn.typeName() != "transform" || !fn.hasAttribute(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute))
+            continue;
         int id = -1;
-        if (fn.findPlug(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute, true).getValue(id) && id == setId) return child;
+        if (fn.findPlug(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute, true).getValue(id) && id == setId)
+            return child;
     }
     return MObject();
 }
@@ -397,7 +424,8 @@ bool peltCentres(const MObject& peltNode, const MObject& meshNode, std::vector<Y
 }
 
 YmMavoClumpToolNode* toolOf(const MObject& toolNode) {
-    return toolNode.isNull() ? nullptr : dynamic_cast<YmMavoClumpToolNode*>(MFnDependencyNode(toolNode).userNode());
+    return toolNode.isNull() ? nullptr
+                             : dynamic_cast<YmMavoClumpToolNode*>(MFnDependencyNode(toolNode).userNode());
 }
 
 // Makes the clump tool node evaluate again (and the fur node update) by inverting clumpEdited.
@@ -418,24 +446,32 @@ MStatus toggleClumpEdited(const MObject& toolNode) {
 
 }  // namespace
 
-YmMavoClumpCmd::YmMavoClumpCmd() { setCommandString(cmdString); }
+YmMavoClumpCmd::YmMavoClumpCmd() {
+    setCommandString(cmdString);
+}
 
 YmMavoClumpCmd::~YmMavoClumpCmd() = default;
 
-void* YmMavoClumpCmd::creator() { return new YmMavoClumpCmd; }
+void* YmMavoClumpCmd::creator() {
+    return new YmMavoClumpCmd;
+}
 
 MSyntax YmMavoClumpCmd::syntaxCreator() {
     MSyntax syntax;
     for (const YmMavoClumpCore::FlagSpec& flag : YmMavoClumpCore::Flags()) {
-        const MSyntax::MArgType a1 = flag.arguments.size() > 0 ? hostType(flag.arguments[0]) : MSyntax::kNoArg;
-        const MSyntax::MArgType a2 = flag.arguments.size() > 1 ? hostType(flag.arguments[1]) : MSyntax::kNoArg;
+        const MSyntax::MArgType a1 =
+            flag.arguments.size() > 0 ? hostType(flag.arguments[0]) : MSyntax::kNoArg;
+        const MSyntax::MArgType a2 =
+            flag.arguments.size() > 1 ? hostType(flag.arguments[1]) : MSyntax::kNoArg;
         yMavoAddCommandFlag(syntax, flag.shortName, flag.longName, __LINE__, a1, a2);
     }
     yMavoFinishCommandSyntax(syntax);
     return syntax;
 }
 
-void YmMavoClumpCmd::printHelp() const { yMavoShowCommandHelp(kHelpText); }
+void YmMavoClumpCmd::printHelp() const {
+    yMavoShowCommandHelp(kHelpText);
+}
 
 MStatus YmMavoClumpCmd::parseArguments(const MArgList& args) {
     MStatus status;
@@ -498,45 +534,72 @@ MStatus YmMavoClumpCmd::redoIt() {
     const Parameters& p = m_parameters;
     if (m_pruneDone) return m_pruneModifier.doIt();
     switch (p.operation) {
-    case kDetectClumps: return detectClumps();
-    case kDetectJointClumps: return detectClumpsJoint();
-    case kExtractJointCurves: return extractJointCurves();
-    case kBuildClumpCurves: return buildClumpCurves();
-    case kBuildClumpGeometry: return buildClumpGeometry();
-    case kConvertFromLegacy: return convertFromLegacyAttr();
-    case kConvertToLegacy: return convertToLegacyAttr();
-    case kCreateFromWireClump: return createClumpFromCurves(p.freeze, p.radiusGiven, float(p.radius), true, nullptr, nullptr);
-    case kClumpFractionOfStrands:
-        return clumpFractionOfStrands(p.strandFraction, p.cvsPerCurve, p.minimumStrandLength, p.useCurveDensity,
-                                      p.useCurveCount, p.freeze, p.radiusGiven, p.radius);
-    case kRecoverClumpCurves: return recoverClumpCurves(p.clumpRegion.c_str(), nullptr, true);
-    case kClumpFromDetection: return clumpFromDetection(p.clumpRegion.c_str());
-    case kClumpPelt: return createClumpWithPelt(p.radiusGiven, p.radius, true);
-    case kAddPeltToClump: return addPeltMeshToClump(p.clumpIndex);
-    case kLockClumpCurves: return lockClumpCurves(true);
-    case kUnlockClumpCurves: return lockClumpCurves(false);
-    case kCreateClumpCurveSet: return createNewClumpCurveSet();
-    case kSwitchToClumpCurveSet: return switchToCurveSet(p.setIndex);
-    case kSwitchByClumpCurve: return switchToClumpSetWithSelectedCurve();
-    case kAddCurvesToClump: return addSelectedCurvesToClumpSet(p.setIndex);
-    case kPruneClumpCurveSet: return pruneClumpSet();
-    case kPruneClumpCurve: return pruneClumpCurve();
-    case kMoveCurveToSet: return moveCurveToSet();
-    case kRebindMembership:
-    case kUpdateOriginalShapes:
-    case kResetClumpStrandLength:
-    case kJitterClumpStrands:
-    case kEditClumpsWithinRadius:
-    case kSetEnabledByClumpCurves: return runOnClumpCurveGroups(p.operation);
-    case kResizeCurveFromStrands:
-        return resizeCurvesFromStrands(p.resizeRadius, p.noScale, p.searchBindStrands, p.growOrTrim);
-    case kSetEnabledClumps: return setEnabledClumpsByClumpSets(p.setIndex);
-    case kClearEnabledClumps: return clearEnabledClumps();
-    case kRecalculateClumpMeshMembership: return recalculateClumpStrandsMembership();
-    case kNone:
-    case kHelp: return MStatus::kFailure;
-    default:
-        return MStatus::kFailure;
+        case kDetectClumps:
+            return detectClumps();
+        case kDetectJointClumps:
+            return detectClumpsJoint();
+        case kExtractJointCurves:
+            return extractJointCurves();
+        case kBuildClumpCurves:
+            return buildClumpCurves();
+        case kBuildClumpGeometry:
+            return buildClumpGeometry();
+        case kConvertFromLegacy:
+            return convertFromLegacyAttr();
+        case kConvertToLegacy:
+            return convertToLegacyAttr();
+        case kCreateFromWireClump:
+            return createClumpFromCurves(p.freeze, p.radiusGiven, float(p.radius), true, nullptr, nullptr);
+        case kClumpFractionOfStrands:
+            return clumpFractionOfStrands(p.strandFraction, p.cvsPerCurve, p.minimumStrandLength,
+                                          p.useCurveDensity, p.useCurveCount, p.freeze, p.radiusGiven,
+                                          p.radius);
+        case kRecoverClumpCurves:
+            return recoverClumpCurves(p.clumpRegion.c_str(), nullptr, true);
+        case kClumpFromDetection:
+            return clumpFromDetection(p.clumpRegion.c_str());
+        case kClumpPelt:
+            return createClumpWithPelt(p.radiusGiven, p.radius, true);
+        case kAddPeltToClump:
+            return addPeltMeshToClump(p.clumpIndex);
+        case kLockClumpCurves:
+            return lockClumpCurves(true);
+        case kUnlockClumpCurves:
+            return lockClumpCurves(false);
+        case kCreateClumpCurveSet:
+            return createNewClumpCurveSet();
+        case kSwitchToClumpCurveSet:
+            return switchToCurveSet(p.setIndex);
+        case kSwitchByClumpCurve:
+            return switchToClumpSetWithSelectedCurve();
+        case kAddCurvesToClump:
+            return addSelectedCurvesToClumpSet(p.setIndex);
+        case kPruneClumpCurveSet:
+            return pruneClumpSet();
+        case kPruneClumpCurve:
+            return pruneClumpCurve();
+        case kMoveCurveToSet:
+            return moveCurveToSet();
+        case kRebindMembership:
+        case kUpdateOriginalShapes:
+        case kResetClumpStrandLength:
+        case kJitterClumpStrands:
+        case kEditClumpsWithinRadius:
+        case kSetEnabledByClumpCurves:
+            return runOnClumpCurveGroups(p.operation);
+        case kResizeCurveFromStrands:
+            return resizeCurvesFromStrands(p.resizeRadius, p.noScale, p.searchBindStrands, p.growOrTrim);
+        case kSetEnabledClumps:
+            return setEnabledClumpsByClumpSets(p.setIndex);
+        case kClearEnabledClumps:
+            return clearEnabledClumps();
+        case kRecalculateClumpMeshMembership:
+            return recalculateClumpStrandsMembership();
+        case kNone:
+        case kHelp:
+            return MStatus::kFailure;
+        default:
+            return MStatus::kFailure;
     }
 }
 
@@ -565,8 +628,9 @@ MStatus YmMavoClumpCmd::detectClumpsJoint() {
         MGlobal::displayError("Two fur nodes must be selected for joint clump detection.");
         return MStatus::kFailure;
     }
-    if (!YMavoClump::ComputeClumpsJoint(*furA, *furB, (unsigned long)p.clumpCount, float(p.radius), p.numNeighbours,
-                                        float(p.rootTipBias), p.bisectMode, true, p.attrName.c_str())) {
+    if (!YMavoClump::ComputeClumpsJoint(*furA, *furB, (unsigned long)p.clumpCount, float(p.radius),
+                                        p.numNeighbours, float(p.rootTipBias), p.bisectMode, true,
+                                        p.attrName.c_str())) {
         MGlobal::displayError("Fur nodes have incompatible skin surfaces.");
         return MStatus::kFailure;
     }
@@ -612,14 +676,16 @@ MStatus YmMavoClumpCmd::extractJointCurves() {
         const Yvec3<float> offset = (target - v[0]) * 0.5f;
         MPointArray cvs;
         for (std::size_t j = 0; j < count; ++j) {
-            const Yvec3<double> w = YmMavoDetectClumps::FurToWorld(fur, v[j] + offset * (1.0f - float(j) * step));
+            const Yvec3<double> w =
+                YmMavoDetectClumps::FurToWorld(fur, v[j] + offset * (1.0f - float(j) * step));
             cvs.append(MPoint(w.x, w.y, w.z));
         }
         MDoubleArray knots;
-        for (double k : YmMavoClumpCore::ClampedCubicKnots(count)) knots.append(k);
+        for (double k : yMavoClampedCubicKnots(count)) knots.append(k);
         MFnNurbsCurve curve;
         MStatus made;
-        MObject transform = curve.create(cvs, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &made);
+        MObject transform =
+            curve.create(cvs, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &made);
         YMAVO_REPORT_STATUS(made);
         if (!made || transform.isNull()) return;
         MFnDependencyNode(transform).setName(name);
@@ -656,12 +722,14 @@ MStatus YmMavoClumpCmd::buildClumpCurves() {
             std::vector<Yvec3<float>> points(v, v + n);
             double length = 0.0;
             for (std::size_t j = 1; j < n; ++j) length += double((v[j] - v[j - 1]).length());
-            const std::size_t samples = YmMavoClumpCore::ResampledPointCount(length, m_parameters.segmentLength);
+            const std::size_t samples =
+                YmMavoClumpCore::ResampledPointCount(length, m_parameters.segmentLength);
             if (samples > 0 && n >= 2) {
                 const std::vector<Yvec3<float>> cvs = YmMavoClumpCore::PhantomEndPoints(v, n);
                 const std::vector<float> knots = YmMavoClumpCore::UniformKnotValues(n);
                 points.assign(samples, Yvec3<float>(0, 0, 0));
-                YMavoClump::SampleBSplineUniformly(points.data(), samples, cvs.data(), cvs.size(), 3, knots.data());
+                YMavoClump::SampleBSplineUniformly(points.data(), samples, cvs.data(), cvs.size(), 3,
+                                                   knots.data());
             }
             MPointArray cvPoints;
             for (const Yvec3<float>& q : points) {
@@ -669,7 +737,7 @@ MStatus YmMavoClumpCmd::buildClumpCurves() {
                 cvPoints.append(MPoint(w.x, w.y, w.z));
             }
             MDoubleArray knots;
-            for (double k : YmMavoClumpCore::ClampedCubicKnots(cvPoints.length())) knots.append(k);
+            for (double k : yMavoClampedCubicKnots(cvPoints.length())) knots.append(k);
             MFnNurbsCurve curve;
             MStatus s;
             curve.create(cvPoints, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &s);
@@ -700,7 +768,8 @@ MStatus YmMavoClumpCmd::buildClumpGeometry() {
             continue;
         }
         // An id at or beyond the clumps builds the last clump.
-        const int last = m_parameters.clumpIndex < 0 ? clumps - 1 : std::min(m_parameters.clumpIndex, clumps - 1);
+        const int last =
+            m_parameters.clumpIndex < 0 ? clumps - 1 : std::min(m_parameters.clumpIndex, clumps - 1);
         const int first = std::min(std::max(m_parameters.clumpIndex, 0), last);
         const MString furName = MFnDependencyNode(m_furNodes[f]).name();
         auto toWorld = [&](const Yvec3<float>& p) {
@@ -733,8 +802,8 @@ MStatus YmMavoClumpCmd::buildClumpGeometry() {
                 std::vector<Yvec3<float>> points;
                 std::vector<unsigned> quads, uvIndices;
                 std::vector<Yvec2<float>> uvs;
-                volumes.computeTubularMesh(points, quads, &uvs, &uvIndices, unsigned(m_parameters.radialDivisions),
-                                           tubeSegment);
+                volumes.computeTubularMesh(points, quads, &uvs, &uvIndices,
+                                           unsigned(m_parameters.radialDivisions), tubeSegment);
                 for (std::size_t q = 0; q + 3 < quads.size(); q += 4) counts.append(4);
                 for (unsigned i : quads) connects.append(int(i));
                 for (unsigned i : uvIndices) uvIds.append(int(i));
@@ -746,8 +815,8 @@ MStatus YmMavoClumpCmd::buildClumpGeometry() {
             }
             MFnMesh mesh;
             MStatus s;
-            const MObject made = mesh.create(int(vertices.length()), int(counts.length()), vertices, counts, connects,
-                                             us, vs, MObject::kNullObj, &s);
+            const MObject made = mesh.create(int(vertices.length()), int(counts.length()), vertices, counts,
+                                             connects, us, vs, MObject::kNullObj, &s);
             if (s && !made.isNull()) mesh.assignUVs(counts, uvIds);
             if (!s || made.isNull()) {
                 MGlobal::displayError(MString("Could not create surface mesh for clump ") + double(k));
@@ -815,20 +884,20 @@ MStatus YmMavoClumpCmd::createClumpFromCurves(bool freeze, bool useRadius, float
     }
 
     const MString setType = YmMavoClumpCurveSet::typeName;
-    YMAVO_REPORT_STATUS(Ymaya::CreateDagNode(setType.asChar(), setType.asChar(), noParent, &setTransform, &setShape,
-                                             &m_dagModifier));
+    YMAVO_REPORT_STATUS(Ymaya::CreateDagNode(setType.asChar(), setType.asChar(), noParent, &setTransform,
+                                             &setShape, &m_dagModifier));
     if (setShape.isNull()) return MStatus::kFailure;
     if (setNodePath) YMAVO_REPORT_STATUS(MDagPath::getAPathTo(setShape, *setNodePath));
     MFnDependencyNode setFn(setShape);
-    YMAVO_REPORT_STATUS(
-        m_dagModifier.connect(setFn.findPlug("clumpAttributeChanged", true), toolFn.findPlug("attrChanged", true)));
+    YMAVO_REPORT_STATUS(m_dagModifier.connect(setFn.findPlug("clumpAttributeChanged", true),
+                                              toolFn.findPlug("attrChanged", true)));
     YMAVO_REPORT_STATUS(m_dagModifier.doIt());
 
     MPlug inputs = toolFn.findPlug("inputClumpCurve", true);
     for (unsigned i = 0; i < kept.length(); ++i) {
         const MDagPath transform = transformOf(kept[i]);
-        const std::string select = "select -r " + yMavoMelQuoted(transform.fullPathName().asChar()) +
-                                   "; setCurveLengthLock 0;";
+        const std::string select =
+            "select -r " + yMavoMelQuoted(transform.fullPathName().asChar()) + "; setCurveLengthLock 0;";
         YMAVO_REPORT_STATUS(MGlobal::executeCommand(select.c_str(), false, false));
         MObject shape = kept[i].node();
         MFnDependencyNode shapeFn(shape);
@@ -845,8 +914,8 @@ MStatus YmMavoClumpCmd::createClumpFromCurves(bool freeze, bool useRadius, float
         } else {
             YMAVO_REPORT_STATUS(shapeFn.findPlug("clumpWire", true).setValue(true));
         }
-        YMAVO_REPORT_STATUS(m_dagModifier.connect(shapeFn.findPlug("worldSpace", true).elementByLogicalIndex(0),
-                                                  inputs.elementByLogicalIndex(i)));
+        YMAVO_REPORT_STATUS(m_dagModifier.connect(
+            shapeFn.findPlug("worldSpace", true).elementByLogicalIndex(0), inputs.elementByLogicalIndex(i)));
         YMAVO_REPORT_STATUS(YmMavoClumpHelpers::addSetDynamicAttrToClumpCurve(shape, MObject::kNullObj));
     }
     YmMavoClumpHelpers::createNewSet(toolShape, setShape, kept, -1, false);
@@ -909,12 +978,13 @@ MStatus YmMavoClumpCmd::clumpFractionOfStrands(double fraction, int cvsPerCurve,
         if (it.getPath(path)) YMAVO_REPORT_STATUS(selection.add(path));
     }
     m_selection = selection;
-    return createClumpFromCurves(freeze, useRadius, float(radius), true, nullptr, nullptr) ? MStatus::kSuccess
-                                                                                         : MStatus::kFailure;
+    return createClumpFromCurves(freeze, useRadius, float(radius), true, nullptr, nullptr)
+               ? MStatus::kSuccess
+               : MStatus::kFailure;
 }
 
-MStatus YmMavoClumpCmd::createNurbsCurvesFromStrands(const std::vector<YMavoStrand*>& strands, MStringArray& names,
-                                                     MObjectArray& curves) {
+MStatus YmMavoClumpCmd::createNurbsCurvesFromStrands(const std::vector<YMavoStrand*>& strands,
+                                                     MStringArray& names, MObjectArray& curves) {
     curves.clear();
     MStatus last;
     for (const YMavoStrand* strand : strands) {
@@ -925,8 +995,9 @@ MStatus YmMavoClumpCmd::createNurbsCurvesFromStrands(const std::vector<YMavoStra
         MFnNurbsCurve fn(shape, &s);
         if (!s || fn.length(0.001) < 0.01) continue;
         curves.append(shape);
-        const std::string select =
-            "select -r " + yMavoMelQuoted(MFnDependencyNode(transform).name().asChar()) + "; setCurveLengthLock 0;";
+        const std::string select = "select -r " +
+                                   yMavoMelQuoted(MFnDependencyNode(transform).name().asChar()) +
+                                   "; setCurveLengthLock 0;";
         YMAVO_REPORT_STATUS(MGlobal::executeCommand(select.c_str(), false, false));
         names.append(MFnDependencyNode(shape).name());
         YMAVO_REPORT_STATUS(YmMavoHelpers::setCurvePivot(transform));
@@ -976,7 +1047,8 @@ MStatus YmMavoClumpCmd::createClumpWithPelt(bool useRadius, double radius, bool 
     std::string command = "select -r";
     for (unsigned i = 0; i < names.length(); ++i) command += " " + yMavoMelQuoted(names[i].asChar());
     command += " " + yMavoMelQuoted(MFnDependencyNode(furShape).name().asChar());
-    command += useRadius ? "; ymMavoClump -cfw -wcr " + YmMavoClumpCore::FixedSixDecimals(radius) : "; ymMavoClump -cfw";
+    command += useRadius ? "; ymMavoClump -cfw -wcr " + YmMavoClumpCore::FixedSixDecimals(radius)
+                         : "; ymMavoClump -cfw";
     MString result;
     const MStatus s = MGlobal::executeCommand(command.c_str(), result, false, false);
     if (setResultName) setResult(result);
@@ -1012,11 +1084,12 @@ MStatus YmMavoClumpCmd::addCurvesToClump(const MDagPathArray& curves, const MObj
         last = YmMavoClumpHelpers::addClumpCurveToSet(shape, setNode, setIds.front());
         YMAVO_REPORT_STATUS(last);
         MPlug element;
-        last = YmMavoHelpers::findValidPlugElement(toolNode, YmMavoClumpToolNode::ia_inputClumpCurve, element);
+        last =
+            YmMavoHelpers::findValidPlugElement(toolNode, YmMavoClumpToolNode::ia_inputClumpCurve, element);
         YMAVO_REPORT_STATUS(last);
         MDagModifier modifier;
-        YMAVO_REPORT_STATUS(
-            modifier.connect(MFnDependencyNode(shape).findPlug("worldSpace", true).elementByLogicalIndex(0), element));
+        YMAVO_REPORT_STATUS(modifier.connect(
+            MFnDependencyNode(shape).findPlug("worldSpace", true).elementByLogicalIndex(0), element));
         last = modifier.doIt();
         YMAVO_REPORT_STATUS(last);
         YMAVO_REPORT_STATUS(YmMavoHelpers::setCurvePivot(transform));
@@ -1075,7 +1148,8 @@ MStatus YmMavoClumpCmd::addPeltMeshToClump(int setIndex) {
         if (!groom->nearestStrandWorld(c, strand, YMavoSelectEnabledStrands) || !strand) continue;
         if (strand->length() < 0.001f) continue;
         bool near = false;
-        for (const YMavoStrand* u : used) near = near || (u->vertices()[0] - strand->vertices()[0]).length() < 0.0001f;
+        for (const YMavoStrand* u : used)
+            near = near || (u->vertices()[0] - strand->vertices()[0]).length() < 0.0001f;
         if (!near) used.push_back(strand);
     }
     MStringArray names;
@@ -1122,8 +1196,8 @@ MStatus YmMavoClumpCmd::lockClumpCurves(bool lock) {
             ++count;
         }
     }
-    yMavoMsg << yMavoWarn << " YmMavoClump: " << count << " number of clump curves under " << setFn.name().asChar()
-             << " have been " << (lock ? "locked" : "unlocked") << std::endl;
+    yMavoMsg << yMavoWarn << " YmMavoClump: " << count << " number of clump curves under "
+             << setFn.name().asChar() << " have been " << (lock ? "locked" : "unlocked") << std::endl;
     return MStatus::kSuccess;
 }
 
@@ -1200,7 +1274,8 @@ MStatus YmMavoClumpCmd::switchToClumpSetWithSelectedCurve() {
     if (found) {
         MFnDependencyNode fn(curve.node());
         if (fn.hasAttribute(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute))
-            YMAVO_REPORT_STATUS(fn.findPlug(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute, true).getValue(id));
+            YMAVO_REPORT_STATUS(
+                fn.findPlug(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute, true).getValue(id));
     }
     if (!found || id == -1) {
         yMavoMsg << yMavoError << "YmMavoClump: please select a clump curve." << std::endl;
@@ -1273,7 +1348,8 @@ MStatus YmMavoClumpCmd::pruneClumpSet() {
                 holdsCurve = child.child(k).hasFn(MFn::kNurbsCurve);
         }
         if (holdsCurve) continue;
-        yMavoMsg << yMavoWarn << " YmMavoClump: remove empty clump set group: " << groupFn.name().asChar() << std::endl;
+        yMavoMsg << yMavoWarn << " YmMavoClump: remove empty clump set group: " << groupFn.name().asChar()
+                 << std::endl;
         YMAVO_REPORT_STATUS(m_pruneModifier.deleteNode(group));
         any = true;
     }
@@ -1305,7 +1381,8 @@ MStatus YmMavoClumpCmd::pruneClumpCurve() {
         const MObject transform = transformOf(empty[i]).node();
         YMAVO_REPORT_STATUS(MFnDependencyNode(transform).setLocked(false));
         YMAVO_REPORT_STATUS(modifier.deleteNode(transform));
-        yMavoMsg << yMavoWarn << " YmMavoClump: remove empty clump curve: " << empty[i].partialPathName().asChar()
+        yMavoMsg << yMavoWarn
+                 << " YmMavoClump: remove empty clump curve: " << empty[i].partialPathName().asChar()
                  << std::endl;
     }
     YMAVO_REPORT_STATUS(modifier.doIt());
@@ -1363,7 +1440,8 @@ MStatus YmMavoClumpCmd::moveCurveToSet() {
                 YMAVO_REPORT_STATUS(connect.doIt());
             }
         }
-        const std::string parent = "select -r " + yMavoMelQuoted(MFnDependencyNode(transform).name().asChar()) + " " +
+        const std::string parent = "select -r " +
+                                   yMavoMelQuoted(MFnDependencyNode(transform).name().asChar()) + " " +
                                    yMavoMelQuoted(groupName.asChar()) + "; parent ";
         YMAVO_REPORT_STATUS(MGlobal::executeCommand(parent.c_str(), false, false));
         YMAVO_REPORT_STATUS(MFnDependencyNode(transform).setLocked(true));
@@ -1388,36 +1466,43 @@ MStatus YmMavoClumpCmd::runOnClumpCurveGroups(std::int32_t operation) {
             continue;
         }
         switch (operation) {
-        case kRebindMembership:
-            tool->rebuildMemberShipForSelectedClumpCurves(curves);
-            YMAVO_REPORT_STATUS(tool->updateActiveClumpColors());
-            break;
-        case kUpdateOriginalShapes:
-            for (unsigned i = 0; i < curves.length(); ++i) {
-                MDagPath curve = curves[i];
-                YMAVO_REPORT_STATUS(YmMavoHelpers::freezeCurveTransformation(curve));
-                yMavoMsg << yMavoInfo << " original shapes of strands in clump curve "
-                         << curves[i].partialPathName().asChar() << " has been updated " << std::endl;
-            }
-            tool->updateOriginalStrandShapes(curves);
-            continue;  // the shapes are the strands' own now: nothing to re-evaluate
-        case kResetClumpStrandLength: tool->resetClumpStrands(curves); break;
-        case kJitterClumpStrands:
-            tool->jitterClumpStrands(curves, m_parameters.jitterLow, m_parameters.jitterHigh, m_parameters.jitterEffect);
-            break;
-        case kEditClumpsWithinRadius:
-            YMAVO_REPORT_STATUS(tool->editClumps(curves, m_parameters.radius, m_parameters.radius, 0.0,
-                                                 m_parameters.clumpEffectRadius));
-            break;
-        case kSetEnabledByClumpCurves: tool->maskSelectedClumps(curves); break;
-        default: break;
+            case kRebindMembership:
+                tool->rebuildMemberShipForSelectedClumpCurves(curves);
+                YMAVO_REPORT_STATUS(tool->updateActiveClumpColors());
+                break;
+            case kUpdateOriginalShapes:
+                for (unsigned i = 0; i < curves.length(); ++i) {
+                    MDagPath curve = curves[i];
+                    YMAVO_REPORT_STATUS(YmMavoHelpers::freezeCurveTransformation(curve));
+                    yMavoMsg << yMavoInfo << " original shapes of strands in clump curve "
+                             << curves[i].partialPathName().asChar() << " has been updated " << std::endl;
+                }
+                tool->updateOriginalStrandShapes(curves);
+                continue;  // the shapes are the strands' own now: nothing to re-evaluate
+            case kResetClumpStrandLength:
+                tool->resetClumpStrands(curves);
+                break;
+            case kJitterClumpStrands:
+                tool->jitterClumpStrands(curves, m_parameters.jitterLow, m_parameters.jitterHigh,
+                                         m_parameters.jitterEffect);
+                break;
+            case kEditClumpsWithinRadius:
+                YMAVO_REPORT_STATUS(tool->editClumps(curves, m_parameters.radius, m_parameters.radius, 0.0,
+                                                     m_parameters.clumpEffectRadius));
+                break;
+            case kSetEnabledByClumpCurves:
+                tool->maskSelectedClumps(curves);
+                break;
+            default:
+                break;
         }
         result = toggleClumpEdited(toolNode);
     }
     return result;
 }
 
-MStatus YmMavoClumpCmd::resizeCurvesFromStrands(double radius, bool noScale, bool searchBindStrands, bool growOrTrim) {
+MStatus YmMavoClumpCmd::resizeCurvesFromStrands(double radius, bool noScale, bool searchBindStrands,
+                                                bool growOrTrim) {
     MDagPathArray furs, curves;
     for (unsigned i = 0; i < m_selection.length(); ++i) {
         MDagPath path;
@@ -1450,12 +1535,13 @@ MStatus YmMavoClumpCmd::resizeCurvesFromStrands(double radius, bool noScale, boo
             target = tool->longestStrandLength(curve.node());
         } else {
             std::vector<YMavoStrand*> found;
-            fur->nearestStrandsWorld(Yvec3<float>(float(root.x), float(root.y), float(root.z)), float(radius), -1, found,
-                                     YMavoSelectAllStrands, false);
+            fur->nearestStrandsWorld(Yvec3<float>(float(root.x), float(root.y), float(root.z)), float(radius),
+                                     -1, found, YMavoSelectAllStrands, false);
             for (const YMavoStrand* s : found) target = std::max(target, double(s->length()));
         }
         if (!(target > 0.0)) {
-            MGlobal::displayError("Failed to find any strands for curve : " + MFnDependencyNode(curve.node()).name());
+            MGlobal::displayError("Failed to find any strands for curve : " +
+                                  MFnDependencyNode(curve.node()).name());
             result = MStatus::kFailure;
             continue;
         }
@@ -1524,7 +1610,8 @@ MStatus YmMavoClumpCmd::clearEnabledClumps() {
         if (id == YmMavoClumpCurveSet::id) setNode = path.node();
     }
     if (toolNode.isNull() && setNode.isNull()) {
-        yMavoMsg << yMavoError << "YmMavoClump: please select a ymMavoClumpToolNode or a ymMavoClumpCurveSet node."
+        yMavoMsg << yMavoError
+                 << "YmMavoClump: please select a ymMavoClumpToolNode or a ymMavoClumpCurveSet node."
                  << std::endl;
         return MStatus::kFailure;
     }

@@ -66,7 +66,8 @@ private:
                                          MObjectArray& curves);
     MStatus createClumpWithPelt(bool useRadius, double radius, bool setResultName);
     MStatus addPeltMeshToClump(int setIndex);
-    MStatus addCurvesToClump(const MDagPathArray& curves, const MObject& setNode, const std::vector<int>& setIds);
+    MStatus addCurvesToClump(const MDagPathArray& curves, const MObject& setNode,
+                             const std::vector<int>& setIds);
     // Clump curve sets.
     MObject selectedSetNode() const;
     MStatus lockClumpCurves(bool lock);

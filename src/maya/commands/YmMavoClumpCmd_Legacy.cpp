@@ -21,6 +21,7 @@
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
+#include "YMavoStrandCurves.h"
 #include "YmMavoClumpCmd.h"
 #include "YmMavoClumpToolNode.h"
 #include "YmMavoCommandFrame.h"
@@ -42,7 +43,9 @@ MPlug legacyPlug(MObject& node, const char* base, const MString& region, MFnData
     MStatus s;
     // The short name follows the fur node's own region attributes ("cind_" + region and so on), so
     // that the host's name lookups find one attribute by either name.
-    const MString shortBase = MString(base) == "clumpIndex" ? "cind_" : MString(base) == "clumpCVs" ? "ccvs_" : "cncv_";
+    const MString shortBase = MString(base) == "clumpIndex" ? "cind_"
+                              : MString(base) == "clumpCVs" ? "ccvs_"
+                                                            : "cncv_";
     MObject attr = typed.create(name, shortBase + region, type, MObject::kNullObj, &s);
     if (!s) return MPlug();
     typed.setHidden(true);
@@ -76,16 +79,17 @@ MStatus YmMavoClumpCmd::convertFromLegacyAttr() {
         MObject object = m_furNodes[f];
         const MPlug plug = legacyPlug(object, "clumpIndex", region, MFnData::kIntArray, false);
         if (plug.isNull()) {
-            yMavoMsg << yMavoWarn << "Could not find clump attribute: clumpIndex_" << region.asChar() << " on fur node."
-                      << std::endl;
+            yMavoMsg << yMavoWarn << "Could not find clump attribute: clumpIndex_" << region.asChar()
+                     << " on fur node." << std::endl;
             continue;
         }
         bool ok = false;
         const std::vector<int> list = toVector(intsOf(plug, ok));
-        YMavoStrandAttributes::Attribute<int>* ids = YMavoClump::GetAttrClumpId(*fur, m_parameters.attrName.c_str());
+        YMavoStrandAttributes::Attribute<int>* ids =
+            YMavoClump::GetAttrClumpId(*fur, m_parameters.attrName.c_str());
         if (!ids) continue;
-        const std::vector<int> decoded = YmMavoClumpCore::DecodeLegacyMembership(
-            list.data(), list.size(), fur->numStrands());
+        const std::vector<int> decoded =
+            YmMavoClumpCore::DecodeLegacyMembership(list.data(), list.size(), fur->numStrands());
         ids->values().assign(decoded.begin(), decoded.end());
     }
     return MStatus::kSuccess;
@@ -150,26 +154,32 @@ MStatus YmMavoClumpCmd::recoverClumpCurves(const MString& region, MDagPathArray*
     }
     MObject object = m_furNodes[0];
     bool ok = false;
-    const std::vector<int> index = toVector(intsOf(legacyPlug(object, "clumpIndex", region, MFnData::kIntArray, false), ok));
+    const std::vector<int> index =
+        toVector(intsOf(legacyPlug(object, "clumpIndex", region, MFnData::kIntArray, false), ok));
     if (!ok) {
-        yMavoMsg << yMavoError << "Recover clump curves - could not find clump indices on Fur node." << std::endl;
+        yMavoMsg << yMavoError << "Recover clump curves - could not find clump indices on Fur node."
+                 << std::endl;
         return MStatus::kFailure;
     }
     MObject cvData;
     const MPlug cvPlug = legacyPlug(object, "clumpCVs", region, MFnData::kVectorArray, false);
     if (cvPlug.isNull() || !cvPlug.getValue(cvData) || cvData.isNull()) {
-        yMavoMsg << yMavoError << "Recover clump curves: could not find clump curve CVs on Fur node" << std::endl;
+        yMavoMsg << yMavoError << "Recover clump curves: could not find clump curve CVs on Fur node"
+                 << std::endl;
         return MStatus::kFailure;
     }
     const MVectorArray cvs = MFnVectorArrayData(cvData).array();
-    const std::vector<int> counts = toVector(intsOf(legacyPlug(object, "clumpNumCVs", region, MFnData::kIntArray, false), ok));
+    const std::vector<int> counts =
+        toVector(intsOf(legacyPlug(object, "clumpNumCVs", region, MFnData::kIntArray, false), ok));
     if (!ok) {
-        yMavoMsg << yMavoError << "Recover clump curves: could not find clump curve CV counts on Fur node" << std::endl;
+        yMavoMsg << yMavoError << "Recover clump curves: could not find clump curve CV counts on Fur node"
+                 << std::endl;
         return MStatus::kFailure;
     }
     if (counts.empty()) {
-        yMavoMsg << yMavoError << " clump information was not saved on fur object correctly, please re-run -scl command "
-                   << std::endl;
+        yMavoMsg << yMavoError
+                 << " clump information was not saved on fur object correctly, please re-run -scl command "
+                 << std::endl;
         return MStatus::kFailure;
     }
     // The arrays come from the scene: a count that runs past its array refuses the whole set before
@@ -177,8 +187,8 @@ MStatus YmMavoClumpCmd::recoverClumpCurves(const MString& region, MDagPathArray*
     std::vector<YmMavoClumpCore::LegacyClump> clumps;
     std::string damage;
     const std::string suffix = region.length() ? std::string("_") + region.asChar() : std::string();
-    if (!YmMavoClumpCore::ReadLegacyClumps(index.data(), index.size(), counts.data(), counts.size(), cvs.length(),
-                                           suffix, clumps, damage)) {
+    if (!YmMavoClumpCore::ReadLegacyClumps(index.data(), index.size(), counts.data(), counts.size(),
+                                           cvs.length(), suffix, clumps, damage)) {
         yMavoMsg << yMavoError << "Recover clump curves - " << damage << std::endl;
         return MStatus::kFailure;
     }
@@ -198,9 +208,11 @@ MStatus YmMavoClumpCmd::recoverClumpCurves(const MString& region, MDagPathArray*
         }
         std::size_t enabled = 0;
         for (int m : clump.members)
-            if (m >= 0 && std::size_t(m) < fur->numStrands() && fur->strands()[std::size_t(m)]->isEnabled()) ++enabled;
+            if (m >= 0 && std::size_t(m) < fur->numStrands() && fur->strands()[std::size_t(m)]->isEnabled())
+                ++enabled;
         if (!clump.members.empty() && enabled == 0) {
-            yMavoMsg << yMavoWarn << "Clump " << c << " contains strands, but none of them are enabled" << std::endl;
+            yMavoMsg << yMavoWarn << "Clump " << c << " contains strands, but none of them are enabled"
+                     << std::endl;
             ++noEnabled;
         }
         if (clump.cvCount == 0) {
@@ -214,9 +226,10 @@ MStatus YmMavoClumpCmd::recoverClumpCurves(const MString& region, MDagPathArray*
             points.append(MPoint(v.x, v.y, v.z));
         }
         MDoubleArray knots;
-        for (double k : YmMavoClumpCore::ClampedCubicKnots(points.length())) knots.append(k);
+        for (double k : yMavoClampedCubicKnots(points.length())) knots.append(k);
         MFnNurbsCurve curve;
-        MObject transform = curve.create(points, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &last);
+        MObject transform =
+            curve.create(points, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &last);
         YMAVO_REPORT_STATUS(last);
         if (!last || transform.isNull()) continue;
         MDagPath path;
@@ -232,7 +245,8 @@ MStatus YmMavoClumpCmd::recoverClumpCurves(const MString& region, MDagPathArray*
         for (int m : clump.members) members.append(m);
         MFnIntArrayData memberData;
         MFnTypedAttribute typed;
-        MObject strandIds = typed.create("strandIds", "strandIds", MFnData::kIntArray, memberData.create(members));
+        MObject strandIds =
+            typed.create("strandIds", "strandIds", MFnData::kIntArray, memberData.create(members));
         typed.setHidden(true);
         typed.setChannelBox(false);
         typed.setStorable(true);
@@ -244,8 +258,9 @@ MStatus YmMavoClumpCmd::recoverClumpCurves(const MString& region, MDagPathArray*
         YMAVO_REPORT_STATUS(modifier.doIt());
     }
     if (noStrands || noEnabled || noCvs)
-        yMavoMsg << yMavoWarn << "There were empty clumps:" << " numZeroStrands:" << noStrands << " numZeroEnabledStrands:"
-                  << noEnabled << " numZeroCVs:" << noCvs << std::endl;
+        yMavoMsg << yMavoWarn << "There were empty clumps:"
+                 << " numZeroStrands:" << noStrands << " numZeroEnabledStrands:" << noEnabled
+                 << " numZeroCVs:" << noCvs << std::endl;
     select += "; group ";
     last = MGlobal::executeCommand(select.c_str(), false, false);
     YMAVO_REPORT_STATUS(last);
@@ -264,24 +279,27 @@ MStatus YmMavoClumpCmd::clumpFromDetection(const MString& region) {
     if (region.length() == 0) {
         index = toVector(intsOf(MFnDependencyNode(object).findPlug("clumpIndex", true), ok));
         if (!ok) {
-            yMavoMsg << yMavoError << "YmMavoClump: Must run clump detection first. Clump index array not found on Fur node."
-                       << std::endl;
+            yMavoMsg
+                << yMavoError
+                << "YmMavoClump: Must run clump detection first. Clump index array not found on Fur node."
+                << std::endl;
             return MStatus::kFailure;
         }
     } else if (MFnDependencyNode(object).hasAttribute("clumpIndex_" + region)) {
         index = toVector(intsOf(MFnDependencyNode(object).findPlug("clumpIndex_" + region, true), ok));
         if (!ok) {
-            yMavoMsg << yMavoError << "ymMavoDetectClumps -- Must run clump detection first. Clump index array (for named "
-                          "region) not found on Fur node."
-                       << std::endl;
+            yMavoMsg << yMavoError
+                     << "ymMavoDetectClumps -- Must run clump detection first. Clump index array (for named "
+                        "region) not found on Fur node."
+                     << std::endl;
             return MStatus::kFailure;
         }
     }
     // The map is read before anything is made, so that a damaged list builds nothing.
     std::map<std::uint64_t, std::uint64_t> map;
     if (!YmMavoClumpCore::ClumpMapFromMembership(index.data(), index.size(), map)) {
-        yMavoMsg << yMavoError << "YmMavoClump: the clump index array clumpIndex" << (region.length() ? "_" : "")
-                   << region.asChar() << " is damaged." << std::endl;
+        yMavoMsg << yMavoError << "YmMavoClump: the clump index array clumpIndex"
+                 << (region.length() ? "_" : "") << region.asChar() << " is damaged." << std::endl;
         return MStatus::kFailure;
     }
     MDagPathArray paths;

@@ -128,7 +128,8 @@ public:
         for (const auto& [flag, operation] : plain)
             if (f.isSet(flag) && !choose(operation)) return false;
 
-        for (const auto& [flag, operation] : {std::pair{"-dc", kDetectClumps}, std::pair{"-djc", kDetectJointClumps}}) {
+        for (const auto& [flag, operation] :
+             {std::pair{"-dc", kDetectClumps}, std::pair{"-djc", kDetectJointClumps}}) {
             if (!f.isSet(flag)) continue;
             if (!choose(operation)) return false;
             readUnsigned(flag, p.clumpCount);
@@ -176,8 +177,9 @@ public:
             if (f.isSet("-ncv")) {
                 f.getInt("-ncv", 0, p.cvsPerCurve);
                 if (p.cvsPerCurve < 4) {
-                    m.warnings.push_back(std::to_string(p.cvsPerCurve) +
-                                         " is not sufficent to form NURBS curve with degree of 3  and now adjusted to 4 ");
+                    m.warnings.push_back(
+                        std::to_string(p.cvsPerCurve) +
+                        " is not sufficent to form NURBS curve with degree of 3  and now adjusted to 4 ");
                     p.cvsPerCurve = 4;
                 }
             }
@@ -247,8 +249,9 @@ public:
             if (p.searchBindStrands) {
                 char number[64];
                 std::snprintf(number, sizeof number, "%g", p.resizeRadius);
-                m.warnings.push_back(std::string(" Resize curve length only consider binded clump strands, ") +
-                                     " and radius " + number + " is ignored. ");
+                m.warnings.push_back(
+                    std::string(" Resize curve length only consider binded clump strands, ") +
+                    " and radius " + number + " is ignored. ");
             }
         }
         if (f.isSet("-jtr")) {
@@ -295,31 +298,25 @@ private:
 
 bool TargetsClumpCurves(std::int32_t operation) {
     switch (operation) {
-    case kRebindMembership:
-    case kCreateClumpCurveSet:
-    case kUpdateOriginalShapes:
-    case kResetClumpStrandLength:
-    case kJitterClumpStrands:
-    case kEditClumpsWithinRadius:
-    case kSetEnabledByClumpCurves:
-        return true;
-    default:
-        return false;
+        case kRebindMembership:
+        case kCreateClumpCurveSet:
+        case kUpdateOriginalShapes:
+        case kResetClumpStrandLength:
+        case kJitterClumpStrands:
+        case kEditClumpsWithinRadius:
+        case kSetEnabledByClumpCurves:
+            return true;
+        default:
+            return false;
     }
 }
 
-const std::vector<FlagSpec>& Flags() { return kFlags; }
+const std::vector<FlagSpec>& Flags() {
+    return kFlags;
+}
 
 bool ParseFlags(const FlagReader& flags, Parameters& parameters, ParseMessages& messages) {
     return Parser(flags, parameters, messages).run();
-}
-
-std::vector<double> ClampedCubicKnots(std::size_t n) {
-    std::vector<double> knots(n + 2, 0.0);
-    if (n < 3) return knots;
-    for (std::size_t i = 2; i < n; ++i) knots[i] = double(i) - 2.0;
-    knots[n] = knots[n + 1] = double(n) - 3.0;
-    return knots;
 }
 
 std::vector<Yvec3<float>> PhantomEndPoints(const Yvec3<float>* points, std::size_t n) {
@@ -357,7 +354,9 @@ std::vector<int> DecodeLegacyMembership(const int* list, std::size_t length, std
     while (i < length) {
         const std::int64_t m = list[i];
         // A negative count has no members; one running past the list takes what remains.
-        const std::size_t end = m <= 0 ? i + 1 : std::size_t(std::min<std::int64_t>(std::int64_t(i) + 1 + m, std::int64_t(length)));
+        const std::size_t end =
+            m <= 0 ? i + 1
+                   : std::size_t(std::min<std::int64_t>(std::int64_t(i) + 1 + m, std::int64_t(length)));
         for (std::size_t j = i + 1; j < end; ++j)
             if (list[j] >= 0 && std::size_t(list[j]) < strandCount) ids[std::size_t(list[j])] = clump;
         i = end > i + 1 ? end : i + 1;
@@ -366,8 +365,8 @@ std::vector<int> DecodeLegacyMembership(const int* list, std::size_t length, std
     return ids;
 }
 
-std::vector<int> EncodeLegacyMembership(const std::vector<std::pair<int, int>>& idAndStrand, bool preserveNumbering,
-                                        std::size_t& clumps) {
+std::vector<int> EncodeLegacyMembership(const std::vector<std::pair<int, int>>& idAndStrand,
+                                        bool preserveNumbering, std::size_t& clumps) {
     std::map<int, std::vector<int>> groups;
     int largest = -1;
     for (const auto& [id, strand] : idAndStrand) {
@@ -411,8 +410,8 @@ bool ReadLegacyClumps(const int* index, std::size_t indexLength, const int* cvCo
             return false;
         }
         if (cvCounts[c] < 0 || std::size_t(cvCounts[c]) > cvLength - q) {
-            error = "clumpNumCVs" + suffix + " asks for more CVs than clumpCVs" + suffix + " holds at clump " +
-                    std::to_string(c) + ".";
+            error = "clumpNumCVs" + suffix + " asks for more CVs than clumpCVs" + suffix +
+                    " holds at clump " + std::to_string(c) + ".";
             return false;
         }
         LegacyClump clump;
@@ -428,7 +427,8 @@ bool ReadLegacyClumps(const int* index, std::size_t indexLength, const int* cvCo
     return true;
 }
 
-bool ClumpMapFromMembership(const int* index, std::size_t length, std::map<std::uint64_t, std::uint64_t>& map) {
+bool ClumpMapFromMembership(const int* index, std::size_t length,
+                            std::map<std::uint64_t, std::uint64_t>& map) {
     map.clear();
     std::uint64_t k = 0;
     for (std::size_t p = 0; p < length; ++k) {

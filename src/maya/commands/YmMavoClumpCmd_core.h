@@ -1,16 +1,16 @@
 #pragma once
 // The Maya-free half of ymMavoClump: its flag table, the choice of one operation and the reading
-// of its parameters, the clamped knots and phantom end points of the curves it builds, and the
+// of its parameters, the phantom end points and resampling of the curves it builds, and the
 // codecs of the legacy clump arrays that fur nodes keep in scenes. Tests and fuzz targets run all
 // of it headless; the command adapts the host's argument database and scene data to it.
+
+#include <orvo/Yvec3.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <orvo/Yvec3.h>
 
 namespace YmMavoClumpCore {
 
@@ -124,10 +124,6 @@ struct ParseMessages {
 /// is given (the last without a message).
 bool ParseFlags(const FlagReader& flags, Parameters& parameters, ParseMessages& messages);
 
-/// The knots of an open cubic curve of n CVs as the host counts them (n + 2 values):
-/// 0, 0, then i - 2 for i = 2 .. n - 1, then n - 3 twice (n = 5: 0, 0, 0, 1, 2, 2, 2).
-std::vector<double> ClampedCubicKnots(std::size_t n);
-
 /// Control points of the uniform cubic B-spline through a polyline's two ends: the n points with a
 /// phantom point mirrored past each end (2 v0 - v1 first, 2 v(n-1) - v(n-2) last). Fewer than two
 /// points give them unchanged.
@@ -154,8 +150,8 @@ std::vector<int> DecodeLegacyMembership(const int* list, std::size_t length, std
 /// last). Without preserveNumbering one group per distinct id in increasing order, renumbering the
 /// clumps by place; with it one group per id up to the largest, an empty clump giving a lone 0.
 /// `clumps` receives the number of groups.
-std::vector<int> EncodeLegacyMembership(const std::vector<std::pair<int, int>>& idAndStrand, bool preserveNumbering,
-                                        std::size_t& clumps);
+std::vector<int> EncodeLegacyMembership(const std::vector<std::pair<int, int>>& idAndStrand,
+                                        bool preserveNumbering, std::size_t& clumps);
 
 /// One clump of the legacy arrays as recovery reads it.
 struct LegacyClump {
@@ -174,7 +170,8 @@ bool ReadLegacyClumps(const int* index, std::size_t indexLength, const int* cvCo
 /// The strand-to-clump map of a membership list: clump k for every member of group k (empty groups
 /// numbered too; a strand listed twice keeps the later clump; negative members passed over). False,
 /// with the map empty, for a damaged list (a count negative or running past the end).
-bool ClumpMapFromMembership(const int* index, std::size_t length, std::map<std::uint64_t, std::uint64_t>& map);
+bool ClumpMapFromMembership(const int* index, std::size_t length,
+                            std::map<std::uint64_t, std::uint64_t>& map);
 
 /// A number in C's "%f" form, as the MEL the command queues writes a radius.
 std::string FixedSixDecimals(double value);
