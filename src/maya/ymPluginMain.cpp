@@ -13,6 +13,7 @@
 #include "YmMavoCreateCmd.h"
 #include "YmMavoCurvesCmd.h"
 #include "YmMavoDeformerCmd.h"
+#include "YmMavoClumpCmd.h"
 #include "YmMavoDetectClumpsCmd.h"
 #include "YmMavoDisplayPropertyCmd.h"
 #include "YmMavoElasticRodCmd.h"
@@ -189,6 +190,8 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoStrandAttrCmd", "YmMavoStrandAttrCmd"},
     {&YmMavoVertexUVsCmd::cmdString, YmMavoVertexUVsCmd::creator, YmMavoVertexUVsCmd::syntaxCreator,
      "YmMavoVertexUVsCmd", "YmMavoVertexUVsCmd"},
+    {&YmMavoClumpCmd::cmdString, YmMavoClumpCmd::creator, YmMavoClumpCmd::syntaxCreator, "YmMavoClumpCmd",
+     "YmMavoClumpCmd"},
     {&YmMavoDisplayPropertyCmd::cmdString, YmMavoDisplayPropertyCmd::creator, YmMavoDisplayPropertyCmd::syntaxCreator,
      "YmMavoDisplayPropertyCmd", "YmMavoDisplayPropertyCmd"},
     {&YmMavoStochasticDeformCmd::cmdString, YmMavoStochasticDeformCmd::creator,

@@ -1,0 +1,845 @@
+// ymMavoClump from MEL on a grown groom, with the real clump tool and clump curve set nodes: help and
+// the one-operation rule through the host's syntax (two-argument flags included), clump networks from
+// curves and from pelt meshes, the legacy clump arrays converted both ways and recovered as curves,
+// and every refusal leaving the scene as it was.
+#include <gtest/gtest.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnIntArrayData.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnVectorArrayData.h>
+#include <maya/MPlugArray.h>
+#include <maya/MPointArray.h>
+#include <maya/MSelectionList.h>
+#include <maya/MStringArray.h>
+#include <maya/MVectorArray.h>
+#include <mayasim/Interface.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "CommandTestSupport.h"
+#include "YMavoClump.h"
+#include "YmMavoClumpAttribute.h"
+#include "YmMavoClumpCmd.h"
+#include "YmMavoClumpCmd_core.h"
+#include "YmMavoClumpCurveSet.h"
+#include "YmMavoClumpToolNode.h"
+#include "YmMavoFurNode.h"
+
+namespace {
+
+class ClumpCommandTest : public commandtest::CommandTest {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoClumpCmd::cmdString, YmMavoClumpCmd::creator,
+                                             YmMavoClumpCmd::syntaxCreator));
+        mayasim::registerData(YmMavoClumpAttribute::typeName, YmMavoClumpAttribute::id,
+                              YmMavoClumpAttribute::creator);
+        ASSERT_TRUE(mayasim::registerNode(YmMavoClumpCurveSet::typeName, YmMavoClumpCurveSet::id,
+                                          YmMavoClumpCurveSet::creator, YmMavoClumpCurveSet::initialize,
+                                          MPxNode::kLocatorNode));
+        ASSERT_TRUE(mayasim::registerNode(YmMavoClumpToolNode::typeName, YmMavoClumpToolNode::id,
+                                          YmMavoClumpToolNode::creator, YmMavoClumpToolNode::initialize,
+                                          MPxNode::kLocatorNode));
+        mayasim::setScriptPath({std::string(MAVO_SOURCE_TREE) + "/src/maya/module/scripts"});
+    }
+    void TearDown() override {
+        // Clump curves stay locked in their sets, and the host keeps locked nodes: unlock them so
+        // that the next test starts from an empty scene.
+        for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
+        CommandTest::TearDown();
+    }
+    MStatus clump(const std::string& selection, const std::string& flags, MCommandResult& r) {
+        return mel((selection.empty() ? std::string("select -cl") : "select -r " + selection) +
+                       "; ymMavoClump " + flags,
+                   r);
+    }
+    MStatus clump(const std::string& selection, const std::string& flags) {
+        MCommandResult r;
+        return clump(selection, flags, r);
+    }
+    std::vector<std::string> ls(const std::string& type) {
+        MCommandResult r;
+        EXPECT_TRUE(mayasim::executeMel("ls -type " + type, r));
+        MStringArray names;
+        r.getResult(names);
+        std::vector<std::string> out;
+        for (unsigned i = 0; i < names.length(); ++i) out.emplace_back(names[i].asChar());
+        return out;
+    }
+    // A cubic curve of 4 CVs from `start` along +z, under a new transform; its transform's name.
+    std::string addCurve(const MPoint& start, double length = 1.0) {
+        MPointArray cvs;
+        for (int i = 0; i < 4; ++i) cvs.append(start + MVector(0.0, 0.0, length * i / 3.0));
+        MDoubleArray knots;
+        for (double k : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}) knots.append(k);
+        MFnNurbsCurve fn;
+        MStatus s;
+        const MObject transform =
+            fn.create(cvs, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &s);
+        EXPECT_TRUE(s);
+        return MFnDependencyNode(transform).name().asChar();
+    }
+    static MObject node(const std::string& name) {
+        MSelectionList list;
+        MObject o;
+        if (list.add(name.c_str())) list.getDependNode(0, o);
+        return o;
+    }
+    static YmMavoClumpToolNode* toolNode(const std::string& name) {
+        return dynamic_cast<YmMavoClumpToolNode*>(MFnDependencyNode(node(name)).userNode());
+    }
+    static MPlug plugOf(const std::string& nodeName, const char* attribute) {
+        return MFnDependencyNode(node(nodeName)).findPlug(attribute, true);
+    }
+    std::vector<int> intArray(const char* attribute) {
+        MObject data;
+        EXPECT_TRUE(plug(attribute).getValue(data));
+        return data.isNull() ? std::vector<int>() : ints(MFnIntArrayData(data).array());
+    }
+    void setInts(const char* attribute, const std::vector<int>& values) {
+        MIntArray a;
+        for (int v : values) a.append(v);
+        MFnIntArrayData fn;
+        ASSERT_TRUE(plug(attribute).setValue(fn.create(a)));
+    }
+    std::vector<int> clumpIds() {
+        const int* ids = YMavoClump::GetClumpIdValues(groom(), "ClumpID");
+        return ids ? std::vector<int>(ids, ids + groom().numStrands()) : std::vector<int>();
+    }
+    std::string helpStart() {
+        const std::vector<std::string> infos = hostInfos();
+        return infos.empty() ? std::string() : infos.back().substr(0, 13);
+    }
+};
+
+TEST_F(ClumpCommandTest, HelpAndTheOneOperationRule) {
+    const std::string before = sceneText();
+    EXPECT_FALSE(clump(shapeName(), ""));
+    EXPECT_EQ(helpStart(), "ymMavoClump\n\n");
+    mayasim::clearMessages();
+    EXPECT_TRUE(clump(shapeName(), "-help"));
+    EXPECT_EQ(helpStart(), "ymMavoClump\n\n");
+    mayasim::clearMessages();
+    EXPECT_FALSE(clump(shapeName(), "-detectClumps 5 -buildAllCurves"));
+    const std::vector<std::string> errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Only one operation can be executed at a time.");
+    EXPECT_EQ(helpStart(), "ymMavoClump\n\n");
+    EXPECT_EQ(sceneText(), before);
+}
+
+// Every operation flag goes through the host's syntax with its arguments (the two-argument flags
+// included) and, given with -help, is refused as a second operation.
+TEST_F(ClumpCommandTest, EveryOperationFlagParsesThroughTheSyntax) {
+    const std::vector<std::string> flags = {"-detectClumps 5",
+                                            "-detectJointClumps 5",
+                                            "-extractJointCurves",
+                                            "-buildCurve 1",
+                                            "-buildAllCurves",
+                                            "-buildSurface 1",
+                                            "-buildAllSurfaces -makeTubes 0.5 8",
+                                            "-convertFromLegacy side",
+                                            "-convertToLegacy side",
+                                            "-createFromWireClump",
+                                            "-rebindMembershipForActiveSet",
+                                            "-clumpFractionOfStrands 0.1",
+                                            "-lockClumpCurves",
+                                            "-unlockClumpCurves",
+                                            "-createClumpCurveSet",
+                                            "-pruneClumpCurveSet",
+                                            "-pruneClumpCurve",
+                                            "-switchToClumpCurveSet 1",
+                                            "-switchByClumpCurve",
+                                            "-moveCurveToSet",
+                                            "-addCurvesToClump 1",
+                                            "-updateOriginalShapesForClumpedStrands",
+                                            "-resetClumpStrandLength",
+                                            "-resizeCurveFromStrands 0.5",
+                                            "-jitterClumpStrands -2 5 -jitterEffects 7",
+                                            "-recoverClumpCurves",
+                                            "-editClumpsWithinRadius 0.5",
+                                            "-setEnabledClumps 1",
+                                            "-setEnabledByClumpCurves 3",
+                                            "-clearEnabledClumps",
+                                            "-recalculateClumpMeshMembership",
+                                            "-clumpFromDetection",
+                                            "-clumpPelt",
+                                            "-addPeltToClump 2"};
+    for (const std::string& f : flags) {
+        mayasim::clearMessages();
+        EXPECT_FALSE(clump(shapeName(), f + " -h")) << f;
+        const std::vector<std::string> errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+        ASSERT_EQ(errors.size(), 1u) << f;
+        EXPECT_EQ(errors[0], "Only one operation can be executed at a time.") << f;
+    }
+    // A flag given fewer arguments than the syntax asks for fails in the argument database.
+    mayasim::clearMessages();
+    EXPECT_FALSE(clump(shapeName(), "-jitterClumpStrands 0.5"));
+    EXPECT_FALSE(clump(shapeName(), "-setEnabledByClumpCurves"));
+    // -makeTubes needs a surface operation.
+    mayasim::clearMessages();
+    EXPECT_FALSE(clump(shapeName(), "-buildAllCurves -makeTubes 0.5 8"));
+    const std::vector<std::string> errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "The -makeTubes option can only be used with -buildSurfaces.");
+}
+
+TEST_F(ClumpCommandTest, CurveOperationsWithoutClumpCurvesFail) {
+    const std::string before = sceneText();
+    EXPECT_FALSE(clump(shapeName(), "-jitterClumpStrands 0.2 1.2"));
+    EXPECT_NE(errors().find("YmMavoClump: please select at least one clump curves."), std::string::npos);
+    EXPECT_EQ(sceneText(), before);
+}
+
+TEST_F(ClumpCommandTest, AWireClumpReturnsTheNewClumpToolNode) {
+    const YMavoStrand* s = groom().strands()[0];
+    const Yvec3<float> root = s->vertices()[0];
+    const std::string curve = addCurve(MPoint(root.x, root.y, root.z));
+    // Without curves or without a fur node: the error and nothing made.
+    const std::string before = sceneText();
+    EXPECT_FALSE(clump(transformName(), "-cfw -frz"));
+    EXPECT_NE(errors().find("YmMavoClump: Must provide/select a Fur node and curves"), std::string::npos);
+    EXPECT_FALSE(clump(curve, "-cfw -frz"));
+    EXPECT_EQ(sceneText(), before);
+    EXPECT_TRUE(ls(YmMavoClumpToolNode::typeName.asChar()).empty());
+
+    MCommandResult r;
+    ASSERT_TRUE(clump(transformName() + " " + curve, "-cfw -frz", r)) << errors();
+    MString name;
+    ASSERT_TRUE(r.getResult(name));
+    const std::vector<std::string> tools = ls(YmMavoClumpToolNode::typeName.asChar());
+    ASSERT_EQ(tools.size(), 1u);
+    EXPECT_EQ(std::string(name.asChar()), tools[0]);
+    YmMavoClumpToolNode* tool = toolNode(tools[0]);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->membershipRadius, -1.0f);
+    bool freeze = true;
+    ASSERT_TRUE(plugOf(tools[0], "freezeAllSets").getValue(freeze));
+    EXPECT_FALSE(freeze) << "-freezeClump lets the new node evaluate";
+    EXPECT_EQ(plugOf(tools[0], "inputClumpCurve").numConnectedElements(), 1u);
+    EXPECT_TRUE(plug("furChanged").elementByLogicalIndex(0).isConnected());
+    EXPECT_EQ(ls(YmMavoClumpCurveSet::typeName.asChar()).size(), 1u);
+    EXPECT_TRUE(MFnDependencyNode(node(curve)).isLocked())
+        << "the clump curve's transform is locked in its set";
+
+    // A second network on three curves of which two start at the same point, with a radius: the
+    // next free furChanged element, two clump curves.
+    const Yvec3<float> other = groom().strands()[3]->vertices()[0];
+    const std::string a = addCurve(MPoint(other.x, other.y, other.z));
+    const std::string b = addCurve(MPoint(other.x, other.y, other.z), 2.0);
+    const Yvec3<float> third = groom().strands()[6]->vertices()[0];
+    const std::string c = addCurve(MPoint(third.x, third.y, third.z));
+    ASSERT_TRUE(clump(transformName() + " " + a + " " + b + " " + c, "-cfw -wcr 0.5", r)) << errors();
+    ASSERT_TRUE(r.getResult(name));
+    YmMavoClumpToolNode* second = toolNode(name.asChar());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, tool);
+    EXPECT_EQ(second->membershipRadius, 0.5f);
+    ASSERT_TRUE(plugOf(name.asChar(), "freezeAllSets").getValue(freeze));
+    EXPECT_TRUE(freeze) << "without -freezeClump the default stays";
+    EXPECT_EQ(plugOf(name.asChar(), "inputClumpCurve").numConnectedElements(), 2u);
+    EXPECT_TRUE(plug("furChanged").elementByLogicalIndex(1).isConnected());
+    EXPECT_FALSE(MFnDependencyNode(node(b)).isLocked()) << "the curve at a taken root is left out";
+}
+
+TEST_F(ClumpCommandTest, APeltMeshOfFourFacesMakesThreeClumpCurves) {
+    // In play with the mesh moved, so that the groom's own space is not world space: the faces are
+    // placed on the roots in world space. Four small quads: three on distinct strand roots, the
+    // fourth on the third's root again.
+    playMoved();
+    const auto& strands = groom().strands();
+    std::vector<Yvec3<float>> roots;
+    for (std::size_t i : {0u, 4u, 9u}) {
+        const Yvec3<double> w = Yvec3<double>(strands[i]->vertices()[0]) * groom().surfaceMatrix();
+        roots.emplace_back(float(w.x), float(w.y), float(w.z));
+    }
+    roots.push_back(roots[2] + Yvec3<float>(1e-4f, 0.0f, 0.0f));
+    MPointArray points;
+    MIntArray counts, connects;
+    const double h = 0.002;
+    for (const Yvec3<float>& c : roots) {
+        const int first = int(points.length());
+        points.append(MPoint(c.x - h, c.y - h, c.z));
+        points.append(MPoint(c.x + h, c.y - h, c.z));
+        points.append(MPoint(c.x + h, c.y + h, c.z));
+        points.append(MPoint(c.x - h, c.y + h, c.z));
+        counts.append(4);
+        for (int k = 0; k < 4; ++k) connects.append(first + k);
+    }
+    MFnMesh fn;
+    const MObject peltTransform = fn.create(points.length(), counts.length(), points, counts, connects);
+    const std::string pelt = MFnDependencyNode(peltTransform).name().asChar();
+    const std::size_t curvesBefore = ls("nurbsCurve").size();
+    MCommandResult r;
+    // No fur node, then no mesh: the warnings and nothing made.
+    EXPECT_FALSE(clump(pelt, "-clumpPelt"));
+    EXPECT_NE(warnings().find(" YmMavoCmd: please select a fur ndoe !"), std::string::npos);
+    EXPECT_FALSE(clump(shapeName(), "-clumpPelt"));
+    EXPECT_NE(warnings().find(" YmMavoCmd: please select a pelt node or a pelt mesh ndoe !"),
+              std::string::npos);
+    EXPECT_EQ(ls("nurbsCurve").size(), curvesBefore);
+
+    ASSERT_TRUE(clump(pelt + " " + shapeName(), "-clumpPelt -clumpPeltRadius 0.25", r)) << errors();
+    EXPECT_EQ(ls("nurbsCurve").size(), curvesBefore + 4);
+    MString name;
+    ASSERT_TRUE(r.getResult(name));
+    YmMavoClumpToolNode* tool = toolNode(name.asChar());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(plugOf(name.asChar(), "inputClumpCurve").numConnectedElements(), 3u);
+    // The queued command ended with "-wcr 0.250000": the radius arrived whole.
+    EXPECT_EQ(tool->membershipRadius, 0.25f);
+    // Each clump curve starts on one of the three roots, in world space.
+    MPlug inputs = plugOf(name.asChar(), "inputClumpCurve");
+    std::set<int> matched;
+    for (unsigned i = 0; i < 3; ++i) {
+        MPlugArray sources;
+        ASSERT_TRUE(inputs.elementByLogicalIndex(i).connectedTo(sources, true, false));
+        ASSERT_EQ(sources.length(), 1u);
+        MDagPath curve;
+        ASSERT_TRUE(MDagPath::getAPathTo(sources[0].node(), curve));
+        MPoint start;
+        ASSERT_TRUE(MFnNurbsCurve(curve).getPointAtParam(0.0, start, MSpace::kWorld));
+        for (int k = 0; k < 3; ++k)
+            if (MVector(start -
+                        MPoint(roots[std::size_t(k)].x, roots[std::size_t(k)].y, roots[std::size_t(k)].z))
+                    .length() < 1e-4)
+                matched.insert(k);
+    }
+    EXPECT_EQ(matched, (std::set<int>{0, 1, 2}));
+}
+
+TEST_F(ClumpCommandTest, LegacyArraysConvertBothWaysAndRecoverAsCurves) {
+    // Clump ids 0, 2 and 5 on the first strands, the rest unclumped.
+    YMavoStrandAttributes::Attribute<int>* attr = YMavoClump::GetAttrClumpId(groom(), "ClumpID");
+    ASSERT_NE(attr, nullptr);
+    std::vector<int>& ids = attr->values();
+    ids.assign(groom().numStrands(), -1);
+    ids[0] = 0;
+    ids[1] = 2;
+    ids[2] = 5;
+    ids[3] = 2;
+    ASSERT_TRUE(clump(shapeName(), "-convertToLegacy \"\" -buildLegacyCurves"));
+    EXPECT_EQ(intArray("clumpIndex"), (std::vector<int>{1, 0, 2, 1, 3, 1, 2}));
+    EXPECT_EQ(intArray("clumpNumCVs"), (std::vector<int>(3, int(groom().numVerticesPerStrand()))));
+    ASSERT_TRUE(clump(shapeName(), "-convertFromLegacy \"\""));
+    std::vector<int> back = clumpIds();
+    ASSERT_GE(back.size(), 4u);
+    EXPECT_EQ(std::vector<int>(back.begin(), back.begin() + 4), (std::vector<int>{0, 1, 2, 1}));
+    EXPECT_EQ(std::count(back.begin(), back.end(), -1), long(back.size()) - 4);
+
+    // A named region is added once; a missing one warns and leaves the ids.
+    ASSERT_TRUE(clump(shapeName(), "-convertToLegacy side -preserveClumpsNumbering"));
+    EXPECT_TRUE(MFnDependencyNode(m_node).hasAttribute("clumpIndex_side"));
+    EXPECT_FALSE(MFnDependencyNode(m_node).hasAttribute("clumpCVs_side"));
+    ASSERT_TRUE(clump(shapeName(), "-convertToLegacy side -preserveClumpsNumbering"));
+    ASSERT_TRUE(clump(shapeName(), "-convertFromLegacy side"));
+    back = clumpIds();
+    EXPECT_EQ(std::vector<int>(back.begin(), back.begin() + 4), (std::vector<int>{0, 1, 2, 1}));
+    ASSERT_TRUE(clump(shapeName(), "-convertFromLegacy nowhere"));
+    EXPECT_NE(warnings().find("Could not find clump attribute: clumpIndex_nowhere on fur node."),
+              std::string::npos);
+
+    // Recovery: 2, 5, 9, 0, 1, 4 with counts 4, 4, 4 makes two curves and says which clump was empty.
+    setInts("clumpIndex", {2, 5, 9, 0, 1, 4});
+    setInts("clumpNumCVs", {4, 4, 4});
+    MVectorArray cvs;
+    for (int i = 0; i < 12; ++i) cvs.append(MVector(0.1 * i, 0.2, 0.05 * i));
+    MFnVectorArrayData cvData;
+    ASSERT_TRUE(plug("clumpCVs").setValue(cvData.create(cvs)));
+    MCommandResult r;
+    ASSERT_TRUE(clump(shapeName(), "-recoverClumpCurves", r)) << errors();
+    MStringArray names;
+    ASSERT_TRUE(r.getResult(names));
+    ASSERT_EQ(names.length(), 2u);
+    EXPECT_NE(warnings().find("Clump 1 contains no strands"), std::string::npos);
+    EXPECT_NE(
+        warnings().find("There were empty clumps: numZeroStrands:1 numZeroEnabledStrands:0 numZeroCVs:0"),
+        std::string::npos);
+    // The second curve is clump 2's, on CVs 8 to 11.
+    MSelectionList list;
+    ASSERT_TRUE(list.add(names[1]));
+    MDagPath path;
+    ASSERT_TRUE(list.getDagPath(0, path));
+    ASSERT_TRUE(path.extendToShape());
+    MPointArray got;
+    ASSERT_TRUE(MFnNurbsCurve(path).getCVs(got, MSpace::kObject));
+    ASSERT_EQ(got.length(), 4u);
+    EXPECT_NEAR(got[0].x, 0.8, 1e-12);
+    EXPECT_NEAR(got[3].x, 1.1, 1e-12);
+    int clumpId = -1;
+    ASSERT_TRUE(MFnDependencyNode(path.node()).findPlug("clumpId", true).getValue(clumpId));
+    EXPECT_EQ(clumpId, 2);
+
+    // Damaged arrays: refused naming the attribute, nothing made.
+    const std::size_t curves = ls("nurbsCurve").size();
+    setInts("clumpNumCVs", {4, 4, 5});
+    EXPECT_FALSE(clump(shapeName(), "-recoverClumpCurves"));
+    EXPECT_NE(errors().find("clumpNumCVs asks for more CVs than clumpCVs holds at clump 2."),
+              std::string::npos);
+    setInts("clumpIndex", {2, 5, 9, 0, 7, 4});
+    setInts("clumpNumCVs", {4, 4, 4});
+    EXPECT_FALSE(clump(shapeName(), "-recoverClumpCurves"));
+    EXPECT_NE(errors().find("clumpIndex does not hold the members of clump 2."), std::string::npos);
+    EXPECT_FALSE(clump(shapeName(), "-clumpFromDetection"));
+    EXPECT_NE(errors().find("YmMavoClump: the clump index array clumpIndex is damaged."), std::string::npos);
+    EXPECT_EQ(ls("nurbsCurve").size(), curves);
+    setInts("clumpNumCVs", {});
+    setInts("clumpIndex", {2, 5, 9, 0, 1, 4});
+    EXPECT_FALSE(clump(shapeName(), "-recoverClumpCurves"));
+    EXPECT_NE(errors().find(
+                  " clump information was not saved on fur object correctly, please re-run -scl command "),
+              std::string::npos);
+    EXPECT_FALSE(clump(shapeName(), "-recoverClumpCurves -recoverClumpCurvesClumpRegionName nowhere"));
+    EXPECT_NE(errors().find("Recover clump curves - could not find clump indices on Fur node."),
+              std::string::npos);
+}
+
+TEST_F(ClumpCommandTest, ClumpCurvesOfDetectedClumps) {
+    YMavoStrandAttributes::Attribute<int>* attr = YMavoClump::GetAttrClumpId(groom(), "ClumpID");
+    ASSERT_NE(attr, nullptr);
+    std::vector<int>& ids = attr->values();
+    ids.assign(groom().numStrands(), -1);
+    for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = i % 4 == 2 ? 3 : int(i % 2);  // clumps 0, 1, 3
+    MCommandResult r;
+    ASSERT_TRUE(clump(shapeName(), "-buildAllCurves", r));
+    MStringArray names;
+    ASSERT_TRUE(r.getResult(names));
+    ASSERT_EQ(names.length(), 3u);
+    MSelectionList list;
+    ASSERT_TRUE(list.add(names[0]));
+    MDagPath path;
+    ASSERT_TRUE(list.getDagPath(0, path));
+    EXPECT_EQ(MFnNurbsCurve(path).numCVs(), int(groom().numVerticesPerStrand()));
+    ASSERT_TRUE(clump(shapeName(), "-buildCurve 2", r));
+    ASSERT_TRUE(r.getResult(names));
+    EXPECT_EQ(names.length(), 0u);
+    // Resampled: ten CVs, the first on a strand's root and the last on its tip, both in world space.
+    ASSERT_TRUE(clump(shapeName(), "-buildCurve 0 -curveSegmentLen 0.0001", r));
+    ASSERT_TRUE(r.getResult(names));
+    ASSERT_EQ(names.length(), 1u);
+    MSelectionList one;
+    ASSERT_TRUE(one.add(names[0]));
+    ASSERT_TRUE(one.getDagPath(0, path));
+    MPointArray cvs;
+    ASSERT_TRUE(MFnNurbsCurve(path).getCVs(cvs, MSpace::kWorld));
+    EXPECT_GT(cvs.length(), 4u);
+}
+
+TEST_F(ClumpCommandTest, AFractionOfTheStrandsBecomesAClumpNetwork) {
+    MCommandResult r;
+    ASSERT_TRUE(clump(shapeName(), "-clumpFractionOfStrands 0.2 -numCvsOnCurves 2", r)) << errors();
+    EXPECT_NE(
+        warnings().find("2 is not sufficent to form NURBS curve with degree of 3  and now adjusted to 4 "),
+        std::string::npos);
+    MString name;
+    ASSERT_TRUE(r.getResult(name));
+    ASSERT_NE(toolNode(name.asChar()), nullptr);
+    MPlug inputs = plugOf(name.asChar(), "inputClumpCurve");
+    ASSERT_GT(inputs.numConnectedElements(), 0u);
+    MPlugArray sources;
+    ASSERT_TRUE(inputs.elementByLogicalIndex(0).connectedTo(sources, true, false));
+    ASSERT_EQ(sources.length(), 1u);
+    MDagPath curve;
+    ASSERT_TRUE(MDagPath::getAPathTo(sources[0].node(), curve));
+    EXPECT_EQ(MFnNurbsCurve(curve).numCVs(), 4) << "four CVs per curve, not two";
+
+    // With the curve count: a whole number of curves, a fifth of the strands.
+    const std::size_t tools = ls(YmMavoClumpToolNode::typeName.asChar()).size();
+    ASSERT_TRUE(
+        clump(shapeName(), "-clumpFractionOfStrands 0.2 -convertUsingCurveCount -numCvsOnCurves 5", r))
+        << errors();
+    ASSERT_TRUE(r.getResult(name));
+    EXPECT_EQ(ls(YmMavoClumpToolNode::typeName.asChar()).size(), tools + 1);
+    const double wanted = 0.2 * double(groom().numStrands());
+    const double made = double(plugOf(name.asChar(), "inputClumpCurve").numConnectedElements());
+    EXPECT_GT(made, 0.5 * wanted);
+    EXPECT_LT(made, 1.5 * wanted + 1.0);
+    // No fur node: the error, and nothing made.
+    const std::string before = sceneText();
+    EXPECT_FALSE(clump("", "-clumpFractionOfStrands 0.2"));
+    EXPECT_NE(errors().find("YmMavoClump: Must provide/select a Fur node and curves"), std::string::npos);
+    EXPECT_EQ(sceneText(), before);
+}
+
+// A clump network on one curve at strand 0's root, as the clumping tool makes it; the names of its
+// tool node, set node and curve transform.
+struct Network {
+    std::string tool, set, curve;
+};
+
+class ClumpSetTest : public ClumpCommandTest {
+protected:
+    Network network() {
+        const Yvec3<float> root = groom().strands()[0]->vertices()[0];
+        Network n;
+        n.curve = addCurve(MPoint(root.x, root.y, root.z));
+        MCommandResult r;
+        EXPECT_TRUE(clump(transformName() + " " + n.curve, "-cfw -frz", r)) << errors();
+        MString name;
+        EXPECT_TRUE(r.getResult(name));
+        n.tool = name.asChar();
+        const std::vector<std::string> sets = ls(YmMavoClumpCurveSet::typeName.asChar());
+        EXPECT_FALSE(sets.empty());
+        n.set = sets.empty() ? std::string() : sets.back();
+        // The tool node binds the groom's strands when it evaluates and the fur node pulls it.
+        bool changed = false;
+        plugOf(n.tool, "clumpChanged").getValue(changed);
+        pull();
+        return n;
+    }
+    // The set group of set `id` under the set node's transform.
+    std::string setGroup(const std::string& setNode, int id) {
+        MFnDagNode shape(node(setNode));
+        MFnDagNode transform(shape.parent(0));
+        for (unsigned i = 0; i < transform.childCount(); ++i) {
+            MFnDependencyNode fn(transform.child(i));
+            if (!fn.hasAttribute("setID")) continue;
+            int v = -1;
+            fn.findPlug("setID", true).getValue(v);
+            if (v == id) return fn.name().asChar();
+        }
+        return std::string();
+    }
+};
+
+TEST_F(ClumpSetTest, LockingAndUnlockingTheCurvesOfASetNode) {
+    const Network n = network();
+    ASSERT_TRUE(MFnDependencyNode(node(n.curve)).isLocked());
+    ASSERT_TRUE(clump(n.set, "-unlockClumpCurves")) << errors();
+    EXPECT_FALSE(MFnDependencyNode(node(n.curve)).isLocked());
+    EXPECT_NE(
+        warnings().find(" YmMavoClump: 1 number of clump curves under " + n.set + " have been unlocked"),
+        std::string::npos);
+    ASSERT_TRUE(clump(n.set, "-lockClumpCurves"));
+    EXPECT_TRUE(MFnDependencyNode(node(n.curve)).isLocked());
+    EXPECT_FALSE(clump(shapeName(), "-lockClumpCurves"));
+    EXPECT_NE(errors().find("YmMavoClump: please select a YmMavoClumpCurveSet node"), std::string::npos);
+}
+
+TEST_F(ClumpSetTest, SwitchingSetsRefusesIdsNoSetHas) {
+    const Network n = network();
+    int active = -1;
+    ASSERT_TRUE(plugOf(n.set, "activeIds").getValue(active));
+    EXPECT_TRUE(clump(n.set, "-switchToClumpCurveSet " + std::to_string(active)));
+    const unsigned sets = plugOf(n.set, "clumpAttributes").numElements();
+    for (int bad : {-1, int(sets), int(sets) + 1}) {
+        EXPECT_FALSE(clump(n.set, "-switchToClumpCurveSet " + std::to_string(bad))) << bad;
+        EXPECT_NE(warnings().find(" in valid curve set id ! "), std::string::npos);
+    }
+    EXPECT_FALSE(clump(shapeName(), "-switchToClumpCurveSet 0"));
+    EXPECT_NE(errors().find("YmMavoClump: please select one YmMavoClumpCurveSet node"), std::string::npos);
+    // A curve of no set.
+    const std::string loose = addCurve(MPoint(0.5, 0.5, 0.0));
+    EXPECT_FALSE(clump(loose, "-switchByClumpCurve"));
+    EXPECT_NE(errors().find("YmMavoClump: please select a clump curve."), std::string::npos);
+    // The clump curve of the active set: nothing to switch.
+    EXPECT_TRUE(clump(n.curve, "-switchByClumpCurve")) << errors();
+    ASSERT_TRUE(plugOf(n.set, "activeIds").getValue(active));
+    EXPECT_EQ(active, 0);
+}
+
+TEST_F(ClumpSetTest, CurvesAndPeltMeshesAreAddedToASet) {
+    const Network n = network();
+    const std::string group = setGroup(n.set, 0);
+    ASSERT_FALSE(group.empty());
+    const Yvec3<float> other = groom().strands()[5]->vertices()[0];
+    const std::string added = addCurve(MPoint(other.x, other.y, other.z));
+    // No set group, then the set index -1: nothing added.
+    EXPECT_FALSE(clump(added, "-addCurvesToClump 0"));
+    EXPECT_NE(errors().find("YmMavoClump : please select a bunch of clump curves and a right set group"),
+              std::string::npos);
+    EXPECT_TRUE(clump(added + " " + group, "-addCurvesToClump -1"));
+    EXPECT_EQ(plugOf(n.tool, "inputClumpCurve").numConnectedElements(), 1u);
+    ASSERT_TRUE(clump(added + " " + group, "-addCurvesToClump 0")) << errors();
+    EXPECT_EQ(plugOf(n.tool, "inputClumpCurve").numConnectedElements(), 2u);
+    MFnDagNode addedFn(node(added));
+    ASSERT_GT(addedFn.parentCount(), 0u);
+    EXPECT_EQ(std::string(MFnDependencyNode(addedFn.parent(0)).name().asChar()), group);
+    // A curve that already feeds the tool node is not added again.
+    ASSERT_FALSE(clump(n.curve + " " + group, "-addCurvesToClump 0"));
+    EXPECT_EQ(plugOf(n.tool, "inputClumpCurve").numConnectedElements(), 2u);
+
+    // A pelt mesh of two faces on strands 7 and 9, and a third on 9 again: two curves more.
+    std::vector<Yvec3<float>> roots = {groom().strands()[7]->vertices()[0],
+                                       groom().strands()[9]->vertices()[0]};
+    roots.push_back(roots[1]);
+    MPointArray points;
+    MIntArray counts, connects;
+    for (const Yvec3<float>& c : roots) {
+        const int first = int(points.length());
+        for (const auto& d : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}})
+            points.append(MPoint(c.x + 0.002 * d.first, c.y + 0.002 * d.second, c.z));
+        counts.append(4);
+        for (int k = 0; k < 4; ++k) connects.append(first + k);
+    }
+    MFnMesh fn;
+    const std::string pelt =
+        MFnDependencyNode(fn.create(points.length(), counts.length(), points, counts, connects))
+            .name()
+            .asChar();
+    const std::size_t curves = ls("nurbsCurve").size();
+    EXPECT_FALSE(clump(pelt + " " + group, "-addPeltToClump -1"));
+    EXPECT_NE(errors().find("YmMavoClump: please select a valid clump set group node"), std::string::npos);
+    EXPECT_FALSE(clump(group, "-addPeltToClump 0"));
+    EXPECT_NE(errors().find("YmMavoClump: please select a pelt node or pelt mesh"), std::string::npos);
+    EXPECT_EQ(ls("nurbsCurve").size(), curves);
+    ASSERT_TRUE(clump(pelt + " " + group, "-addPeltToClump 0")) << errors();
+    EXPECT_EQ(ls("nurbsCurve").size(), curves + 2) << "one curve per distinct root";
+    EXPECT_EQ(plugOf(n.tool, "inputClumpCurve").numConnectedElements(), 4u);
+}
+
+TEST_F(ClumpSetTest, ANewSetFromSelectedClumpCurves) {
+    const Network n = network();
+    EXPECT_TRUE(setGroup(n.set, 1).empty());
+    ASSERT_TRUE(clump(n.curve, "-createClumpCurveSet")) << errors();
+    EXPECT_FALSE(setGroup(n.set, 1).empty());
+    int active = -1;
+    ASSERT_TRUE(plugOf(n.set, "activeIds").getValue(active));
+    EXPECT_EQ(active, 1);
+}
+
+std::multiset<std::string> sortedLines(const std::string& text) {
+    std::multiset<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.insert(line);
+    return lines;
+}
+
+// Each edge of a closed mesh is used once in each direction.
+std::string openEdges(const std::string& meshName) {
+    MSelectionList list;
+    MDagPath path;
+    if (!list.add(meshName.c_str()) || !list.getDagPath(0, path) || !path.extendToShape()) return "no mesh";
+    MFnMesh mesh(path);
+    std::map<std::pair<int, int>, int> edges;
+    for (int f = 0; f < mesh.numPolygons(); ++f) {
+        MIntArray v;
+        mesh.getPolygonVertices(f, v);
+        for (unsigned i = 0; i < v.length(); ++i) ++edges[{v[i], v[(i + 1) % v.length()]}];
+    }
+    if (edges.empty()) return "no faces";
+    std::ostringstream out;
+    for (const auto& [e, n] : edges) {
+        const auto back = edges.find({e.second, e.first});
+        if (n != 1 || back == edges.end() || back->second != 1) out << e.first << "-" << e.second << " ";
+    }
+    return out.str();
+}
+
+TEST_F(ClumpCommandTest, ClumpSurfacesAreClosedMeshes) {
+    // No clump attribute yet: the warning, no mesh.
+    MCommandResult r;
+    mayasim::clearMessages();
+    ASSERT_TRUE(clump(shapeName(), "-buildAllSurfaces", r));
+    const std::vector<std::string> warned = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    ASSERT_FALSE(warned.empty());
+    EXPECT_EQ(warned.back(), "Could not initialize from clump attribute: ClumpID");
+    // Two clumps by the roots' side of the grid, and an empty clump 1 between them.
+    YMavoStrandAttributes::Attribute<int>* attr = YMavoClump::GetAttrClumpId(groom(), "ClumpID");
+    ASSERT_NE(attr, nullptr);
+    attr->values().assign(groom().numStrands(), -1);
+    for (const YMavoStrand* s : groom().strands())
+        attr->values()[s->index()] = s->vertices()[0].x < 0.5f ? 0 : 2;
+    mayasim::clearMessages();
+    ASSERT_TRUE(clump(shapeName(), "-buildAllSurfaces", r)) << errors();
+    MStringArray names;
+    ASSERT_TRUE(r.getResult(names));
+    ASSERT_EQ(names.length(), 2u);
+    EXPECT_NE(std::string(names[0].asChar()).find("_clump0_mesh"), std::string::npos) << names[0].asChar();
+    const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back(), "Could not generate surface for clump 1");
+    for (unsigned i = 0; i < names.length(); ++i)
+        EXPECT_EQ(openEdges(names[i].asChar()), "") << names[i].asChar();
+    // Tubes of 8 sides; an id beyond the clumps builds the last one.
+    mayasim::clearMessages();
+    ASSERT_TRUE(clump(shapeName(), "-buildSurface 99 -makeTubes 0 8", r)) << errors();
+    ASSERT_TRUE(r.getResult(names));
+    ASSERT_EQ(names.length(), 1u);
+    EXPECT_NE(std::string(names[0].asChar()).find("_clump2_mesh"), std::string::npos) << names[0].asChar();
+    // The tube is quads only, ring after ring: every edge pairs up but those of its two end rings,
+    // which stay open (no caps in its layout).
+    MSelectionList list;
+    MDagPath path;
+    ASSERT_TRUE(list.add(names[0]) && list.getDagPath(0, path) && path.extendToShape());
+    const int rings = MFnMesh(path).numVertices() / 8;
+    ASSERT_GE(rings, 2);
+    const int lastRing = (rings - 1) * 8;
+    std::ostringstream lastEdges;
+    for (int i = 0; i < 8; ++i) lastEdges << lastRing + i << "-" << lastRing + (i + 1) % 8 << " ";
+    EXPECT_EQ(MFnMesh(path).numPolygons(), 8 * (rings - 1));
+    EXPECT_EQ(openEdges(names[0].asChar()),
+              std::string("0-7 1-0 2-1 3-2 4-3 5-4 6-5 7-6 ") + lastEdges.str());
+}
+
+TEST_F(ClumpSetTest, EmptySetGroupsAreRemovedUndoablyAndGroupsInUseStay) {
+    const Network n = network();
+    // One clump curve in set 0: the group is in use.
+    const std::size_t steps = mayasim::undoQueuePosition();
+    ASSERT_TRUE(clump(n.set, "-pruneClumpCurveSet"));
+    EXPECT_FALSE(setGroup(n.set, 0).empty());
+    EXPECT_EQ(mayasim::undoQueuePosition(), steps) << "nothing removed, nothing to undo";
+    // The curve moves into a new set 1: group 0 is empty and goes, until undone.
+    ASSERT_TRUE(clump(n.curve, "-createClumpCurveSet"));
+    const std::string group0 = setGroup(n.set, 0);
+    ASSERT_FALSE(group0.empty());
+    const std::string before = sceneText();
+    ASSERT_TRUE(clump(n.set, "-pruneClumpCurveSet"));
+    EXPECT_NE(warnings().find(" YmMavoClump: remove empty clump set group: " + group0), std::string::npos);
+    EXPECT_TRUE(setGroup(n.set, 0).empty());
+    EXPECT_FALSE(setGroup(n.set, 1).empty());
+    const std::string after = sceneText();
+    // The same statements; the host lists restored connections last.
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(sortedLines(sceneText()), sortedLines(before));
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_EQ(sortedLines(sceneText()), sortedLines(after));
+    EXPECT_FALSE(clump(shapeName(), "-pruneClumpCurveSet"));
+    EXPECT_NE(errors().find("YmMavoClump: please select a ymMavoClumpCurveSet node"), std::string::npos);
+}
+
+TEST_F(ClumpSetTest, CurvesMoveToAnotherSet) {
+    const Network n = network();
+    ASSERT_TRUE(clump(n.curve, "-createClumpCurveSet"));
+    const std::string group0 = setGroup(n.set, 0);
+    ASSERT_FALSE(group0.empty());
+    ASSERT_TRUE(clump(n.curve + " " + group0, "-moveCurveToSet")) << errors();
+    EXPECT_NE(
+        warnings().find("YmMavoClump : move curves to Non-Active set 0, you won't see immediate results"),
+        std::string::npos);
+    MFnDagNode curve(node(n.curve));
+    EXPECT_EQ(std::string(MFnDependencyNode(curve.parent(0)).name().asChar()), group0);
+    EXPECT_TRUE(curve.isLocked());
+    MSelectionList list;
+    MDagPath shape;
+    ASSERT_TRUE(list.add(n.curve.c_str()) && list.getDagPath(0, shape) && shape.extendToShape());
+    int id = -1;
+    ASSERT_TRUE(MFnDependencyNode(shape.node()).findPlug("setID", true).getValue(id));
+    EXPECT_EQ(id, 0);
+    EXPECT_FALSE(clump(n.curve, "-moveCurveToSet"));
+    EXPECT_NE(errors().find("YmMavoClump : please select a bunch of clump curves and a right set group"),
+              std::string::npos);
+}
+
+TEST_F(ClumpSetTest, EnablingAndClearingClumpsMasksTheFur) {
+    const Network n = network();
+    bool changed = false;
+    ASSERT_TRUE(plugOf(n.tool, "clumpChanged").getValue(changed));
+    bool edited = false;
+    ASSERT_TRUE(plugOf(n.tool, "clumpEdited").getValue(edited));
+    ASSERT_TRUE(clump(n.curve, "-setEnabledByClumpCurves 7")) << errors();
+    bool useMask = false;
+    ASSERT_TRUE(plug("useMaskStrands").getValue(useMask));
+    EXPECT_TRUE(useMask);
+    const MIntArray members = maskStrands();
+    EXPECT_GT(members.length(), 0u);
+    bool after = edited;
+    ASSERT_TRUE(plugOf(n.tool, "clumpEdited").getValue(after));
+    EXPECT_NE(after, edited) << "the tool node evaluates again";
+    // No set: no clump's members are shown, the mask stays on (the clump tool's mask keeps the
+    // unclumped strands); set 0 shows its clump again.
+    ASSERT_TRUE(clump(n.set, "-setEnabledClumps -1")) << errors();
+    ASSERT_TRUE(plug("useMaskStrands").getValue(useMask));
+    EXPECT_TRUE(useMask);
+    const std::vector<int> none = ints(maskStrands());
+    ASSERT_TRUE(clump(n.set, "-setEnabledClumps 0"));
+    EXPECT_EQ(ints(maskStrands()), ints(members));
+    const std::vector<int> all = ints(members);
+    for (int strand : none) EXPECT_NE(std::find(all.begin(), all.end(), strand), all.end()) << strand;
+    // Cleared through the set node's tool node.
+    ASSERT_TRUE(clump(n.set, "-clearEnabledClumps")) << errors();
+    ASSERT_TRUE(plug("useMaskStrands").getValue(useMask));
+    EXPECT_FALSE(useMask);
+    EXPECT_EQ(maskStrands().length(), 0u);
+    EXPECT_FALSE(clump(shapeName(), "-clearEnabledClumps"));
+    EXPECT_NE(
+        errors().find("YmMavoClump: please select a ymMavoClumpToolNode or a ymMavoClumpCurveSet node."),
+        std::string::npos);
+    EXPECT_FALSE(clump(shapeName(), "-setEnabledClumps 0"));
+    EXPECT_NE(errors().find("YmMavoClump: please select a YmMavoClumpCurveSet node"), std::string::npos);
+    EXPECT_FALSE(clump(shapeName(), "-recalculateClumpMeshMembership"));
+    EXPECT_NE(errors().find("YmMavoClump: please select a YmMavoClumpCurveSet node."), std::string::npos);
+    ASSERT_TRUE(plugOf(n.tool, "clumpEdited").getValue(edited));
+    ASSERT_TRUE(clump(n.set, "-recalculateClumpMeshMembership")) << errors();
+    ASSERT_TRUE(plugOf(n.tool, "clumpEdited").getValue(after));
+    EXPECT_NE(after, edited);
+    // The clump curve operations run and make the node evaluate again.
+    for (const char* op : {"-rebindMembershipForActiveSet", "-resetClumpStrandLength",
+                           "-jitterClumpStrands 0.5 1.5", "-editClumpsWithinRadius 0.3"}) {
+        ASSERT_TRUE(plugOf(n.tool, "clumpEdited").getValue(edited));
+        EXPECT_TRUE(clump(n.curve, op)) << op << errors();
+        ASSERT_TRUE(plugOf(n.tool, "clumpEdited").getValue(after));
+        EXPECT_NE(after, edited) << op;
+    }
+}
+
+TEST_F(ClumpCommandTest, CurvesAreResizedToTheLongestStrandAroundTheirRoot) {
+    const YMavoStrand* s = groom().strands()[0];
+    const Yvec3<float> r = s->vertices()[0];
+    const MPoint root(r.x, r.y, r.z);
+    double longest = 0.0;
+    for (const YMavoStrand* t : groom().strands())
+        if ((t->vertices()[0] - r).length() <= 0.3f) longest = std::max(longest, double(t->length()));
+    ASSERT_GT(longest, 0.0);
+    const std::string scaled = addCurve(root, 3.0 * longest);
+    ASSERT_TRUE(clump(transformName() + " " + scaled, "-resizeCurveFromStrands 0.3")) << errors();
+    MSelectionList list;
+    MDagPath path;
+    ASSERT_TRUE(list.add(scaled.c_str()) && list.getDagPath(0, path) && path.extendToShape());
+    EXPECT_NEAR(MFnNurbsCurve(path).length(0.001), longest, 1e-3 * longest);
+    // Nothing around the root: the error, and failure.
+    const std::string far = addCurve(MPoint(7.0, 7.0, 0.0));
+    mayasim::clearMessages();
+    EXPECT_FALSE(clump(transformName() + " " + far, "-resizeCurveFromStrands 0.3"));
+    const std::vector<std::string> errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back().rfind("Failed to find any strands for curve : ", 0), 0u);
+    EXPECT_FALSE(clump(scaled, "-resizeCurveFromStrands 0.3"));
+}
+
+TEST_F(ClumpCommandTest, DetectedClumpsAloneAndJointly) {
+    mayasim::clearMessages();
+    ASSERT_TRUE(clump(shapeName(), "-detectClumps 4 -numNgbs 6")) << errors();
+    std::vector<int> ids = clumpIds();
+    ASSERT_EQ(ids.size(), groom().numStrands());
+    std::set<int> seen(ids.begin(), ids.end());
+    EXPECT_GE(seen.size(), 2u);
+    EXPECT_LE(*seen.rbegin(), 3);
+    EXPECT_GE(*seen.begin(), 0) << "every enabled strand is in a clump";
+    ASSERT_FALSE(hostInfos().empty());
+    EXPECT_EQ(hostInfos().back(), "Updated clumps on node '" + shapeName() + "'.");
+    mayasim::clearMessages();
+    EXPECT_FALSE(clump(shapeName(), "-detectClumps 4 -bisectMode sideways"));
+    const std::vector<std::string> bad = mayasim::messageTexts(mayasim::MessageKind::Error);
+    ASSERT_FALSE(bad.empty());
+    EXPECT_EQ(bad.front(), "Unknown bisection mode: sideways");
+
+    // Jointly: one node is refused; two on the same skin share their clump ids.
+    mayasim::clearMessages();
+    EXPECT_FALSE(clump(shapeName(), "-detectJointClumps 3"));
+    const std::vector<std::string> one = mayasim::messageTexts(mayasim::MessageKind::Error);
+    ASSERT_FALSE(one.empty());
+    EXPECT_EQ(one.front(), "Two fur nodes must be selected for joint clump detection.");
+    const MObject second = secondFurNode();
+    const std::string secondName = MFnDependencyNode(second).name().asChar();
+    ASSERT_TRUE(clump(shapeName() + " " + secondName, "-detectJointClumps 3 -attrName Joint")) << errors();
+    const int* a = YMavoClump::GetClumpIdValues(groom(), "Joint");
+    const int* b = YMavoClump::GetClumpIdValues(*userNode(second)->fur(false), "Joint");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(clump(shapeName() + " " + secondName, "-extractJointCurves -attrName Joint")) << errors();
+    const MObject src = node("src_curves"), dst = node("dst_curves");
+    ASSERT_FALSE(src.isNull());
+    ASSERT_FALSE(dst.isNull());
+    EXPECT_GT(MFnDagNode(src).childCount(), 0u);
+    ASSERT_EQ(MFnDagNode(src).childCount(), MFnDagNode(dst).childCount());
+    for (unsigned i = 0; i < MFnDagNode(src).childCount(); ++i)
+        EXPECT_EQ(std::string(MFnDependencyNode(MFnDagNode(src).child(i)).name().asChar()),
+                  std::string(MFnDependencyNode(MFnDagNode(dst).child(i)).name().asChar()));
+}
+
+}  // namespace
