@@ -14,7 +14,8 @@ const char* const kCommands[] = {
     "ymMavoDeserializeBraidAttr",    "ymMavoFindBraidCurves",          "ymMavoReconstructBraids",
     "ymMavoExportBraidCurves",        "ymMavoExportBraidMeshes",
     "ymMavoExportBakedBraidDebris",  "ymMavoExportBraidFlyAwayGuides", "ymMavoBraidFibersExport",
-    "ymMavoBraidMakeIdentity",       "ymMavoTrelix",
+    "ymMavoBraidMakeIdentity",       "ymMavoBraidRebuildPrepare",      "ymMavoBraidRebuildRestore",
+    "ymMavoTrelix",
 };
 
 // The braid node types this build registers, in registration order.

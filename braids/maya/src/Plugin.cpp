@@ -21,6 +21,7 @@
 #include "MayaBraidControlNode.h"
 #include "MayaBraidGeneratorNode.h"
 #include "MayaBraidLayoutNode.h"
+#include "MayaBraidReparamTools.h"
 #include "MayaBraidWindMotionNode.h"
 #include "ReconstructBraidsCmd.h"
 #include "MayaBraidCoreNode.h"
@@ -88,6 +89,8 @@ const CommandRow kCommandRows[] = {
     {"ymMavoExportBraidFlyAwayGuides", ExportFlyAwayGuidesCmd::Creator, ExportFlyAwayGuidesCmd::GetSyntax},
     {"ymMavoBraidFibersExport", BraidFibersExportCmd::Creator, BraidFibersExportCmd::GetSyntax},
     {"ymMavoBraidMakeIdentity", MakeIdentityCommand::Creator, MakeIdentityCommand::GetSyntax},
+    {"ymMavoBraidRebuildPrepare", BraidCurveReparamPrepareCmd::Creator, BraidCurveReparamPrepareCmd::GetSyntax},
+    {"ymMavoBraidRebuildRestore", BraidCurveReparamRestoreCmd::Creator, BraidCurveReparamRestoreCmd::GetSyntax},
 };
 const char* const kHelpCommand = "ymMavoTrelix";
 
