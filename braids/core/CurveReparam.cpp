@@ -44,36 +44,47 @@ bool SampleCurveForReparam(SampledCurve& sampled, const ReparamCurve& curve, uns
     return true;
 }
 
-std::vector<double> ArcLengthsFromParams(const SampledCurve& sampled, const double* params, std::size_t count) {
+namespace {
+
+/// The forward walk over the polyline's segments that both conversions make: segment j runs from
+/// sample j - 1 to sample j, `acc` is the length of the segments passed; `beyond` tells whether a
+/// value lies past segment j, `within` maps it on segment j.
+template <typename Beyond, typename Within>
+std::vector<double> walkSegments(const SampledCurve& sampled, const double* values, std::size_t count, Beyond beyond,
+                                 Within within) {
     std::vector<double> out(count, 0.0);
     const std::uint32_t N = sampled.numSamples;
     if (N < 2) return out;
-    const double* T = sampled.sourceParams();
     std::uint32_t j = 1;
     double acc = 0.0;
     for (std::size_t k = 0; k < count; ++k) {
-        const double u = params[k];
-        while (j < N - 1 && u > T[j]) acc += segmentLength(sampled, j++);
-        const double span = T[j] - T[j - 1];
-        out[k] = span != 0.0 ? acc + segmentLength(sampled, j) * (u - T[j - 1]) / span : acc;
+        while (j < N - 1 && beyond(values[k], j, acc)) acc += segmentLength(sampled, j++);
+        out[k] = within(values[k], j, acc);
     }
     return out;
 }
 
-std::vector<double> ParamsFromArcLengths(const SampledCurve& sampled, const double* lengths, std::size_t count) {
-    std::vector<double> out(count, 0.0);
-    const std::uint32_t N = sampled.numSamples;
-    if (N < 2) return out;
+}  // namespace
+
+std::vector<double> ArcLengthsFromParams(const SampledCurve& sampled, const double* params, std::size_t count) {
     const double* T = sampled.sourceParams();
-    std::uint32_t j = 1;
-    double acc = 0.0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const double s = lengths[k];
-        while (j < N - 1 && s > acc + segmentLength(sampled, j)) acc += segmentLength(sampled, j++);
-        const double seg = segmentLength(sampled, j);
-        out[k] = seg > 0.0 ? T[j - 1] + (T[j] - T[j - 1]) * (s - acc) / seg : T[j - 1];
-    }
-    return out;
+    return walkSegments(
+        sampled, params, count, [&](double u, std::uint32_t j, double) { return u > T[j]; },
+        [&](double u, std::uint32_t j, double acc) {
+            const double span = T[j] - T[j - 1];
+            return span != 0.0 ? acc + segmentLength(sampled, j) * (u - T[j - 1]) / span : acc;
+        });
+}
+
+std::vector<double> ParamsFromArcLengths(const SampledCurve& sampled, const double* lengths, std::size_t count) {
+    const double* T = sampled.sourceParams();
+    return walkSegments(
+        sampled, lengths, count,
+        [&](double s, std::uint32_t j, double acc) { return s > acc + segmentLength(sampled, j); },
+        [&](double s, std::uint32_t j, double acc) {
+            const double seg = segmentLength(sampled, j);
+            return seg > 0.0 ? T[j - 1] + (T[j] - T[j - 1]) * (s - acc) / seg : T[j - 1];
+        });
 }
 
 void ReparamFrameSearch::frameAt(double param, double normal[3], double binormal[3]) {

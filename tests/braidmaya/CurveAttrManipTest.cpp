@@ -34,15 +34,8 @@ MDoubleArray Doubles(std::initializer_list<double> values) {
     return out;
 }
 
-MDoubleArray ReadDoubles(const MPlug& plug) {
-    MObject data = plug.asMObject();
-    return data.isNull() ? MDoubleArray() : MFnDoubleArrayData(data).array();
-}
-
-MVectorArray ReadVectors(const MPlug& plug) {
-    MObject data = plug.asMObject();
-    return data.isNull() ? MVectorArray() : MFnVectorArrayData(data).array();
-}
+using braidmayatest::DoublesOf;
+using braidmayatest::VectorsOf;
 
 bool Triple(const MManipData& data, MVector& out) {
     if (data.isSimple() || data.asMObject().isNull()) return false;
@@ -133,9 +126,9 @@ TEST_F(CurveAttrManipTest, StoredSamplesFillTheFirstSlotsAndSpareSlotsSplitTheDo
     Plug(curve, "NormalParams").connectedTo(sources, true, false);
     ASSERT_EQ(sources.length(), 1u);
     EXPECT_EQ(sources[0].node(), manipObject);
-    const MDoubleArray outParams = ReadDoubles(Plug(curve, "NormalParams"));
-    const MDoubleArray outRadii = ReadDoubles(Plug(curve, "RadiusValues"));
-    const MVectorArray outNormals = ReadVectors(Plug(curve, "NormalValues"));
+    const MDoubleArray outParams = DoublesOf(Plug(curve, "NormalParams"));
+    const MDoubleArray outRadii = DoublesOf(Plug(curve, "RadiusValues"));
+    const MVectorArray outNormals = VectorsOf(Plug(curve, "NormalValues"));
     ASSERT_EQ(outParams.length(), 3u);
     ASSERT_EQ(outNormals.length(), 3u);
     for (unsigned i = 0; i < 3; ++i) {
@@ -143,18 +136,18 @@ TEST_F(CurveAttrManipTest, StoredSamplesFillTheFirstSlotsAndSpareSlotsSplitTheDo
         EXPECT_NEAR(outRadii[i], radii[i], 1e-12);
         EXPECT_NEAR((outNormals[i] - normals[i]).length(), 0.0, 1e-9) << i;
     }
-    EXPECT_EQ(ReadDoubles(Plug(curve, "RadiusParams")).length(), 3u);
+    EXPECT_EQ(DoublesOf(Plug(curve, "RadiusParams")).length(), 3u);
 
     // Two slots on at one parameter both come out; every slot off gives empty arrays.
     ASSERT_TRUE(Element(manipObject, CurveAttrManip::inParamValues, 4).setDouble(1.5));
     ASSERT_TRUE(Element(manipObject, CurveAttrManip::inToggleValues, 4).setBool(true));
-    const MDoubleArray withFour = ReadDoubles(Plug(curve, "NormalParams"));
+    const MDoubleArray withFour = DoublesOf(Plug(curve, "NormalParams"));
     ASSERT_EQ(withFour.length(), 4u);
     EXPECT_EQ(withFour[1], 1.5);
     EXPECT_EQ(withFour[2], 1.5);
     for (unsigned i = 0; i < 8; ++i) ASSERT_TRUE(Element(manipObject, CurveAttrManip::inToggleValues, i).setBool(false));
-    EXPECT_EQ(ReadDoubles(Plug(curve, "NormalParams")).length(), 0u);
-    EXPECT_EQ(ReadVectors(Plug(curve, "NormalValues")).length(), 0u);
+    EXPECT_EQ(DoublesOf(Plug(curve, "NormalParams")).length(), 0u);
+    EXPECT_EQ(VectorsOf(Plug(curve, "NormalValues")).length(), 0u);
 }
 
 TEST_F(CurveAttrManipTest, ConversionsGiveTheSameValuesWhateverTheOrderTheyAreAskedIn) {
@@ -283,8 +276,8 @@ TEST_F(CurveAttrManipTest, DetachingLeavesTheLastSamplesAndTakesTheTemporaryAttr
     EXPECT_FALSE(fnCurve.hasAttribute("dummyAttr_surface"));
     EXPECT_FALSE(Plug(curve, "NormalParams").isDestination());
     EXPECT_FALSE(Plug(curve, "RadiusValues").isDestination());
-    const MDoubleArray params = ReadDoubles(Plug(curve, "NormalParams"));
-    const MDoubleArray radii = ReadDoubles(Plug(curve, "RadiusValues"));
+    const MDoubleArray params = DoublesOf(Plug(curve, "NormalParams"));
+    const MDoubleArray radii = DoublesOf(Plug(curve, "RadiusValues"));
     ASSERT_EQ(params.length(), 2u);
     EXPECT_EQ(params[0], 0.5);
     EXPECT_EQ(params[1], 2.5);

@@ -15,15 +15,8 @@ using braidmayatest::BraidSessionTest;
 using braidmayatest::Capture;
 using braidmayatest::Has;
 
-MDoubleArray Doubles(const MPlug& plug) {
-    MObject data = plug.asMObject();
-    return data.isNull() ? MDoubleArray() : MFnDoubleArrayData(data).array();
-}
-
-MVectorArray Vectors(const MPlug& plug) {
-    MObject data = plug.asMObject();
-    return data.isNull() ? MVectorArray() : MFnVectorArrayData(data).array();
-}
+using braidmayatest::DoublesOf;
+using braidmayatest::VectorsOf;
 
 class RebuildCommandsTest : public BraidSessionTest {
 protected:
@@ -122,7 +115,7 @@ TEST_F(RebuildCommandsTest, HelpAndRefusals) {
     EXPECT_EQ(errors()[0], "ymMavoBraidRebuildRestore - |braid|braidShape: it carries no data of "
                            "ymMavoBraidRebuildPrepare; run ymMavoBraidRebuildPrepare before rebuilding the curve.");
     EXPECT_TRUE(Capture() == withCore);
-    EXPECT_EQ(Doubles(Plug(curve, "NormalParams")).length(), 3u);
+    EXPECT_EQ(DoublesOf(Plug(curve, "NormalParams")).length(), 3u);
 }
 
 TEST_F(RebuildCommandsTest, SamplesStayInPlaceAcrossARebuildAndUndoRestoresEachStep) {
@@ -131,7 +124,7 @@ TEST_F(RebuildCommandsTest, SamplesStayInPlaceAcrossARebuildAndUndoRestoresEachS
     ASSERT_TRUE(mel("ymMavoBraidRebuildPrepare braid"));
     MFnDependencyNode fn(curve);
     for (const char* name : {"NormalArcLen", "NormalTwisting", "RadiusArcLen"}) EXPECT_TRUE(fn.hasAttribute(name)) << name;
-    EXPECT_EQ(Doubles(Plug(curve, "NormalTwisting")).length(), 9u);
+    EXPECT_EQ(DoublesOf(Plug(curve, "NormalTwisting")).length(), 9u);
     const braidmayatest::SceneState prepared = Capture();
 
     // A rebuild onto the range [0, 1] with more spans: every old parameter now means another place.
@@ -144,9 +137,9 @@ TEST_F(RebuildCommandsTest, SamplesStayInPlaceAcrossARebuildAndUndoRestoresEachS
     ASSERT_EQ(rebuiltKnots[rebuiltKnots.length() - 1], 1.0);
     ASSERT_TRUE(mel("ymMavoBraidRebuildRestore braid"));
     for (const char* name : {"NormalArcLen", "NormalTwisting", "RadiusArcLen"}) EXPECT_FALSE(fn.hasAttribute(name)) << name;
-    const MDoubleArray params = Doubles(Plug(curve, "NormalParams"));
-    const MVectorArray normals = Vectors(Plug(curve, "NormalValues"));
-    const MDoubleArray radiusParams = Doubles(Plug(curve, "RadiusParams"));
+    const MDoubleArray params = DoublesOf(Plug(curve, "NormalParams"));
+    const MVectorArray normals = VectorsOf(Plug(curve, "NormalValues"));
+    const MDoubleArray radiusParams = DoublesOf(Plug(curve, "RadiusParams"));
     ASSERT_EQ(params.length(), 3u);
     ASSERT_EQ(normals.length(), 3u);
     ASSERT_EQ(radiusParams.length(), 2u);
@@ -164,12 +157,12 @@ TEST_F(RebuildCommandsTest, SamplesStayInPlaceAcrossARebuildAndUndoRestoresEachS
         fnCurve.getPointAtParam(radiusParams[j], p);
         EXPECT_LT(p.distanceTo(oldRadiusPoints[j]), 0.02) << j;
     }
-    EXPECT_EQ(Doubles(Plug(curve, "RadiusValues"))[1], 0.8);
+    EXPECT_EQ(DoublesOf(Plug(curve, "RadiusValues"))[1], 0.8);
 
     // One undo each: the restore, the rebuild, the prepare.
     ASSERT_TRUE(mel("undo"));
     EXPECT_TRUE(Capture() == prepared);
-    EXPECT_EQ(Doubles(Plug(curve, "NormalParams"))[1], 2.2);
+    EXPECT_EQ(DoublesOf(Plug(curve, "NormalParams"))[1], 2.2);
     ASSERT_TRUE(mel("undo; undo"));
     EXPECT_TRUE(Capture() == before);
     MDoubleArray knots;
@@ -177,8 +170,8 @@ TEST_F(RebuildCommandsTest, SamplesStayInPlaceAcrossARebuildAndUndoRestoresEachS
     EXPECT_EQ(knots[knots.length() - 1], 5.0);
     // Redo replays what the commands did.
     ASSERT_TRUE(mel("redo; redo; redo"));
-    EXPECT_EQ(Doubles(Plug(curve, "NormalParams")).length(), 3u);
-    EXPECT_NEAR(Doubles(Plug(curve, "NormalParams"))[0], params[0], 1e-12);
+    EXPECT_EQ(DoublesOf(Plug(curve, "NormalParams")).length(), 3u);
+    EXPECT_NEAR(DoublesOf(Plug(curve, "NormalParams"))[0], params[0], 1e-12);
     EXPECT_FALSE(fn.hasAttribute("NormalArcLen"));
 }
 
@@ -195,17 +188,27 @@ TEST_F(RebuildCommandsTest, StraighteningKeepsTheLengthAndResetTwistingLeavesOne
     const MVector dir = (cvs[cvs.length() - 1] - cvs[0]).normal();
     for (unsigned k = 0; k < cvs.length(); ++k) EXPECT_LT(((cvs[k] - cvs[0]) ^ dir).length(), 1e-4) << k;
     EXPECT_EQ(fn.degree(), 3);
-    const MDoubleArray params = Doubles(Plug(curve, "NormalParams"));
+    const MDoubleArray params = DoublesOf(Plug(curve, "NormalParams"));
     ASSERT_EQ(params.length(), 1u);
     EXPECT_EQ(params[0], 0.0);
-    ASSERT_EQ(Vectors(Plug(curve, "NormalValues")).length(), 1u);
+    ASSERT_EQ(VectorsOf(Plug(curve, "NormalValues")).length(), 1u);
     // The radius samples keep their arc-length places on the straight curve.
-    const MDoubleArray radiusParams = Doubles(Plug(curve, "RadiusParams"));
+    const MDoubleArray radiusParams = DoublesOf(Plug(curve, "RadiusParams"));
     ASSERT_EQ(radiusParams.length(), 2u);
     EXPECT_GT(radiusParams[1], radiusParams[0]);
     ASSERT_TRUE(mel("undo"));
     EXPECT_NEAR(length(), before, 1e-12 * before);
-    EXPECT_EQ(Doubles(Plug(curve, "NormalParams")).length(), 3u);
+    EXPECT_EQ(DoublesOf(Plug(curve, "NormalParams")).length(), 3u);
+}
+
+TEST(StraightCurveCommandTest, TheReplacingCurveIsWrittenWithEveryDigitAndAQuotedPath) {
+    const std::vector<double> points = {0, 0, 0, 1.0 / 3.0, 0, 0, 2, 0.5, -1e-7};
+    EXPECT_EQ(std::string(StraightCurveCommand(1, points, {0, 0.5, 1}, "|braid|braidShape").asChar()),
+              "curve -r -d 1 -p 0 0 0 -p 0.33333333333333331 0 0 -p 2 0.5 -9.9999999999999995e-08 -k 0 -k 0.5 -k 1 "
+              "\"|braid|braidShape\"");
+    // A name that would end the string or start another command stays inside the quotes.
+    EXPECT_EQ(std::string(StraightCurveCommand(1, {}, {}, "a\"; delete -all; \"").asChar()),
+              "curve -r -d 1 \"a\\\"; delete -all; \\\"\"");
 }
 
 }  // namespace

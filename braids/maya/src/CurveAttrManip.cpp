@@ -292,6 +292,9 @@ MStatus CurveAttrManip::connectToDependNode(const MObject& node) {
             // The ribbon lies in the curve's object space.
             fnParam.set(transformation);
         }
+        auto toManip = [&](unsigned index, MManipData (CurveAttrManip::*callback)(unsigned)) {
+            addPlugToManipConversionCallback(index, static_cast<plugToManipConversionCallback>(callback));
+        };
         MPlug toggle = toggles.elementByLogicalIndex(i, &status);
         MFnToggleManip fnToggle(slot.toggleManip);
         if (status) status = fnToggle.connectToTogglePlug(toggle);
@@ -299,8 +302,7 @@ MStatus CurveAttrManip::connectToDependNode(const MObject& node) {
             TRELIX_REPORT(status, "MFnToggleManip::connectToTogglePlug");
             return status;
         }
-        addPlugToManipConversionCallback(fnToggle.startPointIndex(), static_cast<plugToManipConversionCallback>(
-                                                                         &CurveAttrManip::plugToManipTogglePos));
+        toManip(fnToggle.startPointIndex(), &CurveAttrManip::plugToManipTogglePos);
         MPlug radius = radii.elementByLogicalIndex(i, &status);
         MFnDistanceManip fnRadius(slot.radiusManip);
         if (status) status = fnRadius.connectToDistancePlug(radius);
@@ -308,10 +310,8 @@ MStatus CurveAttrManip::connectToDependNode(const MObject& node) {
             TRELIX_REPORT(status, "MFnDistanceManip::connectToDistancePlug");
             return status;
         }
-        addPlugToManipConversionCallback(fnRadius.startPointIndex(), static_cast<plugToManipConversionCallback>(
-                                                                         &CurveAttrManip::plugToManipRadiusPos));
-        addPlugToManipConversionCallback(fnRadius.directionIndex(), static_cast<plugToManipConversionCallback>(
-                                                                        &CurveAttrManip::plugToManipRadiusDir));
+        toManip(fnRadius.startPointIndex(), &CurveAttrManip::plugToManipRadiusPos);
+        toManip(fnRadius.directionIndex(), &CurveAttrManip::plugToManipRadiusDir);
         MPlug angle = angles.elementByLogicalIndex(i, &status);
         MFnCircleSweepManip fnAngle(slot.angleManip);
         if (status) status = fnAngle.connectToAnglePlug(angle);
@@ -319,14 +319,10 @@ MStatus CurveAttrManip::connectToDependNode(const MObject& node) {
             TRELIX_REPORT(status, "MFnCircleSweepManip::connectToAnglePlug");
             return status;
         }
-        addPlugToManipConversionCallback(fnAngle.centerIndex(), static_cast<plugToManipConversionCallback>(
-                                                                    &CurveAttrManip::plugToManipCirclePos));
-        addPlugToManipConversionCallback(fnAngle.axisIndex(), static_cast<plugToManipConversionCallback>(
-                                                                  &CurveAttrManip::plugToManipCircleNormal));
-        addPlugToManipConversionCallback(fnAngle.startCircleIndex(), static_cast<plugToManipConversionCallback>(
-                                                                         &CurveAttrManip::plugToManipCircleStart));
-        addPlugToManipConversionCallback(fnAngle.endCircleIndex(), static_cast<plugToManipConversionCallback>(
-                                                                       &CurveAttrManip::plugToManipCircleEnd));
+        toManip(fnAngle.centerIndex(), &CurveAttrManip::plugToManipCirclePos);
+        toManip(fnAngle.axisIndex(), &CurveAttrManip::plugToManipCircleNormal);
+        toManip(fnAngle.startCircleIndex(), &CurveAttrManip::plugToManipCircleStart);
+        toManip(fnAngle.endCircleIndex(), &CurveAttrManip::plugToManipCircleEnd);
     }
     finishAddingManips();
     MPxManipContainer::connectToDependNode(node);
@@ -359,25 +355,15 @@ MStatus CurveAttrManip::initializeWithCurrentNode() {
     const WorldCurve world(in.curvePath);
     for (unsigned i = 0; i < in.numEdits; ++i) {
         EditSlot& slot = in.editSlots[i];
-        MPlug param = params.elementByLogicalIndex(i, &status);
-        if (!status) {
-            TRELIX_REPORT(status, "MPlug::elementByLogicalIndex");
-            return status;
-        }
-        MPlug toggle = toggles.elementByLogicalIndex(i, &status);
-        if (!status) {
-            TRELIX_REPORT(status, "MPlug::elementByLogicalIndex");
-            return status;
-        }
-        MPlug radius = radiusPlugs.elementByLogicalIndex(i, &status);
-        if (!status) {
-            TRELIX_REPORT(status, "MPlug::elementByLogicalIndex");
-            return status;
-        }
-        MPlug angle = angles.elementByLogicalIndex(i, &status);
-        if (!status) {
-            TRELIX_REPORT(status, "MPlug::elementByLogicalIndex");
-            return status;
+        MPlug param, toggle, radius, angle;
+        const std::pair<MPlug*, MPlug*> elements[] = {
+            {&param, &params}, {&toggle, &toggles}, {&radius, &radiusPlugs}, {&angle, &angles}};
+        for (const auto& [element, array] : elements) {
+            *element = array->elementByLogicalIndex(i, &status);
+            if (!status) {
+                TRELIX_REPORT(status, "MPlug::elementByLogicalIndex");
+                return status;
+            }
         }
         MFnToggleManip fnToggle(slot.toggleManip);
         fnToggle.setLength(0.0);
@@ -724,66 +710,86 @@ MManipData CurveAttrManip::plugToManipTogglePos(unsigned index) {
     return Triple(point - s * rr * normal);
 }
 
+namespace {
+
+/// The slot that owns `index` by the kind of index `indexOf` reads, then `value` of that slot; the
+/// null object when no slot owns it.
+template <typename IndexOf, typename Value>
+MManipData SlotValue(std::vector<EditSlot>& slots, std::uint32_t& cursor, unsigned index, IndexOf indexOf,
+                     Value value) {
+    if (!FindSlot(slots, cursor, index, indexOf)) return MManipData(MObject::kNullObj);
+    return value(cursor);
+}
+
+}  // namespace
+
 MManipData CurveAttrManip::plugToManipRadiusPos(unsigned index) {
-    Internals& in = *m_internals;
-    if (!FindSlot(in.editSlots, in.editCursor, index,
-                  [](EditSlot& s) { return MFnDistanceManip(s.radiusManip).startPointIndex(); }))
-        return MManipData(MObject::kNullObj);
-    MPoint point;
-    getSampleData(&point, nullptr, nullptr, nullptr, in.editCursor, true);
-    return Triple(point);
+    return SlotValue(
+        m_internals->editSlots, m_internals->editCursor, index,
+        [](EditSlot& s) { return MFnDistanceManip(s.radiusManip).startPointIndex(); },
+        [&](unsigned slot) {
+            MPoint point;
+            getSampleData(&point, nullptr, nullptr, nullptr, slot, true);
+            return Triple(point);
+        });
 }
 
 MManipData CurveAttrManip::plugToManipRadiusDir(unsigned index) {
-    Internals& in = *m_internals;
-    if (!FindSlot(in.editSlots, in.editCursor, index,
-                  [](EditSlot& s) { return MFnDistanceManip(s.radiusManip).directionIndex(); }))
-        return MManipData(MObject::kNullObj);
-    MVector side;
-    getSampleData(nullptr, nullptr, nullptr, &side, in.editCursor, true);
-    return Triple(side);
+    return SlotValue(
+        m_internals->editSlots, m_internals->editCursor, index,
+        [](EditSlot& s) { return MFnDistanceManip(s.radiusManip).directionIndex(); },
+        [&](unsigned slot) {
+            MVector side;
+            getSampleData(nullptr, nullptr, nullptr, &side, slot, true);
+            return Triple(side);
+        });
 }
 
 MManipData CurveAttrManip::plugToManipCirclePos(unsigned index) {
-    Internals& in = *m_internals;
-    if (!FindSlot(in.editSlots, in.editCursor, index,
-                  [](EditSlot& s) { return MFnCircleSweepManip(s.angleManip).centerIndex(); }))
-        return MManipData(MObject::kNullObj);
-    MPoint point;
-    getSampleData(&point, nullptr, nullptr, nullptr, in.editCursor, true);
-    return Triple(point);
+    return SlotValue(
+        m_internals->editSlots, m_internals->editCursor, index,
+        [](EditSlot& s) { return MFnCircleSweepManip(s.angleManip).centerIndex(); },
+        [&](unsigned slot) {
+            MPoint point;
+            getSampleData(&point, nullptr, nullptr, nullptr, slot, true);
+            return Triple(point);
+        });
 }
 
 MManipData CurveAttrManip::plugToManipCircleNormal(unsigned index) {
-    Internals& in = *m_internals;
-    if (!FindSlot(in.editSlots, in.editCursor, index,
-                  [](EditSlot& s) { return MFnCircleSweepManip(s.angleManip).axisIndex(); }))
-        return MManipData(MObject::kNullObj);
-    MVector tangent;
-    getSampleData(nullptr, &tangent, nullptr, nullptr, in.editCursor, true);
-    return Triple(tangent);
+    return SlotValue(
+        m_internals->editSlots, m_internals->editCursor, index,
+        [](EditSlot& s) { return MFnCircleSweepManip(s.angleManip).axisIndex(); },
+        [&](unsigned slot) {
+            MVector tangent;
+            getSampleData(nullptr, &tangent, nullptr, nullptr, slot, true);
+            return Triple(tangent);
+        });
 }
 
+// The circle's start and end do not turn with the angle: the point minus r and minus b.
 MManipData CurveAttrManip::plugToManipCircleStart(unsigned index) {
-    Internals& in = *m_internals;
-    if (!FindSlot(in.editSlots, in.editCursor, index,
-                  [](EditSlot& s) { return MFnCircleSweepManip(s.angleManip).startCircleIndex(); }))
-        return MManipData(MObject::kNullObj);
-    MPoint point;
-    MVector normal;
-    getSampleData(&point, nullptr, &normal, nullptr, in.editCursor, false);
-    return Triple(point + normal);
+    return SlotValue(
+        m_internals->editSlots, m_internals->editCursor, index,
+        [](EditSlot& s) { return MFnCircleSweepManip(s.angleManip).startCircleIndex(); },
+        [&](unsigned slot) {
+            MPoint point;
+            MVector normal;
+            getSampleData(&point, nullptr, &normal, nullptr, slot, false);
+            return Triple(point + normal);
+        });
 }
 
 MManipData CurveAttrManip::plugToManipCircleEnd(unsigned index) {
-    Internals& in = *m_internals;
-    if (!FindSlot(in.editSlots, in.editCursor, index,
-                  [](EditSlot& s) { return MFnCircleSweepManip(s.angleManip).endCircleIndex(); }))
-        return MManipData(MObject::kNullObj);
-    MPoint point;
-    MVector side;
-    getSampleData(&point, nullptr, nullptr, &side, in.editCursor, false);
-    return Triple(point + side);
+    return SlotValue(
+        m_internals->editSlots, m_internals->editCursor, index,
+        [](EditSlot& s) { return MFnCircleSweepManip(s.angleManip).endCircleIndex(); },
+        [&](unsigned slot) {
+            MPoint point;
+            MVector side;
+            getSampleData(&point, nullptr, nullptr, &side, slot, false);
+            return Triple(point + side);
+        });
 }
 
 MManipData CurveAttrManip::manipToPlugParamValue(unsigned index) {

@@ -46,13 +46,7 @@ MStatus ParseArguments(std::vector<MDagPath>& curves, unsigned* flags, const MAr
         if (db.isFlagSet("-rt")) *flags |= 1;
         if (db.isFlagSet("-ms")) *flags |= 2;
     }
-    MSelectionList list;
-    db.getObjects(list);
-    if (list.length() == 0) MGlobal::getActiveSelectionList(list);
-    for (unsigned k = 0; k < list.length(); ++k) {
-        MDagPath path;
-        if (!list.getDagPath(k, path)) continue;
-        path.extendToShape();
+    for (const MDagPath& path : BraidCommandShapePaths(db, false)) {
         MStatus node, curve;
         MFnDependencyNode fnNode(path.node(), &node);
         MFnNurbsCurve fnCurve(path, &curve);
@@ -136,12 +130,82 @@ MStatus RemoveAttribute(MDGModifier& modifier, MObject& curve, const char* name)
     return status;
 }
 
+/// The curve's normal samples and the two arrays that keep them across a rebuild, got or created
+/// through the modifier.
+struct NormalPlugs {
+    MPlug values, params, arcLen, twisting;
+    MStatus get(MObject& curve, MDGModifier& modifier) {
+        MStatus status = GetSampledNormalPlugs(values, params, curve, &modifier);
+        if (status) status = GetOrCreateDynamicAttrPlug(arcLen, curve, kNormalArcLen, MFnData::kDoubleArray, &modifier);
+        if (status) status = GetOrCreateDynamicAttrPlug(twisting, curve, kNormalTwisting, MFnData::kDoubleArray, &modifier);
+        return status;
+    }
+};
+
+/// The same for the radius samples and their arc lengths.
+struct RadiusPlugs {
+    MPlug values, params, arcLen;
+    MStatus get(MObject& curve, MDGModifier& modifier) {
+        MStatus status = GetSampledRadiusPlugs(values, params, curve, &modifier);
+        if (status) status = GetOrCreateDynamicAttrPlug(arcLen, curve, kRadiusArcLen, MFnData::kDoubleArray, &modifier);
+        return status;
+    }
+};
+
 /// "ymMavoBraidRebuildRestore - <curve>: <text>".
 MString CurveMessage(const MDagPath& curve, const char* text) {
     return MString("ymMavoBraidRebuildRestore - ") + curve.fullPathName() + ": " + text;
 }
 
 }  // namespace
+
+MString StraightCurveCommand(unsigned degree, const std::vector<double>& points, const std::vector<double>& knots,
+                             const MString& shapePath) {
+    // Every digit a double carries: six significant digits would move the control points and
+    // change the length the straightening keeps.
+    std::ostringstream mel;
+    mel.precision(17);
+    mel << "curve -r -d " << degree;
+    for (std::size_t k = 0; k + 2 < points.size(); k += 3)
+        mel << " -p " << points[k] << ' ' << points[k + 1] << ' ' << points[k + 2];
+    for (double knot : knots) mel << " -k " << knot;
+    mel << ' ' << MelQuoted(shapePath).asChar();
+    return MString(mel.str().c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// What both commands share
+
+class BraidCurveReparamCmd::Internals {
+public:
+    std::vector<MDagPath> curves;
+    MDGModifier modifier;
+    unsigned flags = 0;  // 1 reset twisting, 2 make straight
+    bool done = false;
+};
+
+BraidCurveReparamCmd::BraidCurveReparamCmd() : m_internals(new Internals) {}
+BraidCurveReparamCmd::~BraidCurveReparamCmd() = default;
+
+MStatus BraidCurveReparamCmd::parse(const MArgList& args, const char* help) {
+    const MStatus status = ParseArguments(m_internals->curves, &m_internals->flags, args, syntax());
+    if (!status || m_internals->curves.empty()) MGlobal::displayInfo(help);
+    return status;
+}
+
+MStatus BraidCurveReparamCmd::redoIt() {
+    // Replaying the modifier redoes exactly what the first run did.
+    if (m_internals->done) return m_internals->modifier.doIt();
+    m_internals->done = true;
+    MStatus result = MS::kSuccess;
+    for (const MDagPath& curve : m_internals->curves)
+        if (!work(curve)) result = MS::kFailure;
+    return result;
+}
+
+MStatus BraidCurveReparamCmd::undoIt() {
+    return m_internals->modifier.undoIt();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Prepare
@@ -156,53 +220,6 @@ const char* const BraidCurveReparamPrepareCmd::s_help =
     "    -help/-h\n"
     "    Shows this help.\n\n";
 
-class BraidCurveReparamPrepareCmd::Internals {
-public:
-    std::vector<MDagPath> curves;
-    MDGModifier modifier;
-    bool done = false;
-    MStatus prepare(const MDagPath& path);
-};
-
-MStatus BraidCurveReparamPrepareCmd::Internals::prepare(const MDagPath& path) {
-    orvo::trelix::SampledCurve sampled;
-    if (!ComputeSamples(sampled, path, 5)) return MS::kFailure;
-    MObject curve = path.node();
-    MStatus result = MS::kSuccess;
-    MPlug normalValues, normalParams, normalArcLen, normalTwisting;
-    MStatus status = GetSampledNormalPlugs(normalValues, normalParams, curve, &modifier);
-    if (status) status = GetOrCreateDynamicAttrPlug(normalArcLen, curve, kNormalArcLen, MFnData::kDoubleArray, &modifier);
-    if (status) status = GetOrCreateDynamicAttrPlug(normalTwisting, curve, kNormalTwisting, MFnData::kDoubleArray, &modifier);
-    if (status) {
-        std::vector<double> params, normals, arcLengths, twisting;
-        if (ReadDoubles(params, normalParams)) {
-            arcLengths = orvo::trelix::ArcLengthsFromParams(sampled, params.data(), params.size());
-            if (ReadVectors(normals, normalValues))
-                twisting = orvo::trelix::TwistingFromNormals(sampled, normals.data(), normals.size() / 3, params.data(),
-                                                             params.size());
-        }
-        SetDoubles(modifier, normalArcLen, arcLengths);
-        SetDoubles(modifier, normalTwisting, twisting);
-    } else {
-        result = status;
-    }
-    MPlug radiusValues, radiusParams, radiusArcLen;
-    status = GetSampledRadiusPlugs(radiusValues, radiusParams, curve, &modifier);
-    if (status) status = GetOrCreateDynamicAttrPlug(radiusArcLen, curve, kRadiusArcLen, MFnData::kDoubleArray, &modifier);
-    if (status) {
-        std::vector<double> params, arcLengths;
-        if (ReadDoubles(params, radiusParams))
-            arcLengths = orvo::trelix::ArcLengthsFromParams(sampled, params.data(), params.size());
-        SetDoubles(modifier, radiusArcLen, arcLengths);
-    } else {
-        result = status;
-    }
-    return result;
-}
-
-BraidCurveReparamPrepareCmd::BraidCurveReparamPrepareCmd() : m_internals(new Internals) {}
-BraidCurveReparamPrepareCmd::~BraidCurveReparamPrepareCmd() = default;
-
 void* BraidCurveReparamPrepareCmd::Creator() {
     return new BraidCurveReparamPrepareCmd;
 }
@@ -216,29 +233,41 @@ void BraidCurveReparamPrepareCmd::ShowHelp() {
 }
 
 MStatus BraidCurveReparamPrepareCmd::doIt(const MArgList& args) {
-    const MStatus status = ParseArguments(m_internals->curves, nullptr, args, syntax());
-    if (status && !m_internals->curves.empty()) return redoIt();
-    ShowHelp();
-    return status;
+    const MStatus status = parse(args, s_help);
+    return status && !m_internals->curves.empty() ? redoIt() : status;
 }
 
-MStatus BraidCurveReparamPrepareCmd::redoIt() {
-    // Replaying the modifier redoes exactly what the first run did.
-    if (m_internals->done) return m_internals->modifier.doIt();
-    m_internals->done = true;
-    MStatus result = MS::kSuccess;
-    for (const MDagPath& curve : m_internals->curves) {
-        if (!m_internals->prepare(curve)) {
-            MGlobal::displayError(MString("ymMavoBraidRebuildPrepare - ") + curve.fullPathName() +
-                                  ": its samples could not be stored.");
-            result = MS::kFailure;
+MStatus BraidCurveReparamPrepareCmd::work(const MDagPath& path) {
+    MDGModifier& modifier = m_internals->modifier;
+    orvo::trelix::SampledCurve sampled;
+    MStatus result = ComputeSamples(sampled, path, 5) ? MS::kSuccess : MS::kFailure;
+    MObject curve = path.node();
+    NormalPlugs normal;
+    if (result && (result = normal.get(curve, modifier))) {
+        std::vector<double> params, normals, arcLengths, twisting;
+        if (ReadDoubles(params, normal.params)) {
+            arcLengths = orvo::trelix::ArcLengthsFromParams(sampled, params.data(), params.size());
+            if (ReadVectors(normals, normal.values))
+                twisting = orvo::trelix::TwistingFromNormals(sampled, normals.data(), normals.size() / 3, params.data(),
+                                                             params.size());
         }
+        SetDoubles(modifier, normal.arcLen, arcLengths);
+        SetDoubles(modifier, normal.twisting, twisting);
     }
-    return result;
-}
-
-MStatus BraidCurveReparamPrepareCmd::undoIt() {
-    return m_internals->modifier.undoIt();
+    RadiusPlugs radius;
+    MStatus status = MS::kFailure;
+    if (sampled.numSamples > 0 && (status = radius.get(curve, modifier))) {
+        std::vector<double> params, arcLengths;
+        if (ReadDoubles(params, radius.params))
+            arcLengths = orvo::trelix::ArcLengthsFromParams(sampled, params.data(), params.size());
+        SetDoubles(modifier, radius.arcLen, arcLengths);
+    }
+    if (!result || !status) {
+        MGlobal::displayError(MString("ymMavoBraidRebuildPrepare - ") + path.fullPathName() +
+                              ": its samples could not be stored.");
+        return MS::kFailure;
+    }
+    return MS::kSuccess;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -256,85 +285,6 @@ const char* const BraidCurveReparamRestoreCmd::s_help =
     "    -makeStraight/-ms\n"
     "    Straighten the braid curve, while preserving its length and twisting.\n\n";
 
-class BraidCurveReparamRestoreCmd::Internals {
-public:
-    std::vector<MDagPath> curves;
-    MDGModifier modifier;
-    bool resetTwisting = false;
-    bool makeStraight = false;
-    bool done = false;
-    MStatus straighten(const MDagPath& path);
-    MStatus restore(const MDagPath& path);
-};
-
-MStatus BraidCurveReparamRestoreCmd::Internals::straighten(const MDagPath& path) {
-    const orvo::trelix::ReparamCurve curve = ReadCurve(path);
-    MFnNurbsCurve fn(path);
-    const double t0 = curve.knots.empty() || curve.degree == 0 ? 0.0 : curve.knots[curve.degree - 1];
-    MPoint start;
-    fn.getPointAtParam(t0, start, MSpace::kObject);
-    if (start.w != 0.0 && start.w != 1.0) start = MPoint(start.x / start.w, start.y / start.w, start.z / start.w);
-    const MVector tangent = fn.tangent(t0, MSpace::kObject);
-    const double p0[3] = {start.x, start.y, start.z}, T0[3] = {tangent.x, tangent.y, tangent.z};
-    std::vector<double> points;
-    if (!orvo::trelix::StraightenedControlPoints(points, curve, p0, T0)) return MS::kFailure;
-    // Every digit a double carries: six significant digits would move the control points and
-    // change the length the straightening keeps.
-    std::ostringstream mel;
-    mel.precision(17);
-    mel << "curve -r -d " << curve.degree;
-    for (std::size_t k = 0; k + 2 < points.size(); k += 3)
-        mel << " -p " << points[k] << ' ' << points[k + 1] << ' ' << points[k + 2];
-    for (double knot : curve.knots) mel << " -k " << knot;
-    mel << ' ' << MelQuoted(path.fullPathName()).asChar();
-    MStatus status = modifier.commandToExecute(mel.str().c_str());
-    if (status) status = modifier.doIt();
-    return status;
-}
-
-MStatus BraidCurveReparamRestoreCmd::Internals::restore(const MDagPath& path) {
-    MStatus result = MS::kSuccess;
-    if (makeStraight && !straighten(path)) {
-        MGlobal::displayError(CurveMessage(path, "a curve of no length cannot be straightened."));
-        result = MS::kFailure;
-    }
-    orvo::trelix::SampledCurve sampled;
-    if (!ComputeSamples(sampled, path, 5)) return MS::kFailure;
-    MObject curve = path.node();
-    MPlug normalValues, normalParams, normalArcLen, normalTwisting;
-    MStatus status = GetSampledNormalPlugs(normalValues, normalParams, curve, &modifier);
-    if (status) status = GetOrCreateDynamicAttrPlug(normalArcLen, curve, kNormalArcLen, MFnData::kDoubleArray, &modifier);
-    if (status) status = GetOrCreateDynamicAttrPlug(normalTwisting, curve, kNormalTwisting, MFnData::kDoubleArray, &modifier);
-    if (status) {
-        std::vector<double> arcLengths, twisting, params, normals;
-        ReadDoubles(arcLengths, normalArcLen);
-        params = orvo::trelix::ParamsFromArcLengths(sampled, arcLengths.data(), arcLengths.size());
-        ReadDoubles(twisting, normalTwisting);
-        orvo::trelix::NormalsFromTwisting(normals, params, sampled, twisting, resetTwisting);
-        SetDoubles(modifier, normalParams, params);
-        SetVectors(modifier, normalValues, normals);
-        RemoveAttribute(modifier, curve, kNormalArcLen);
-        RemoveAttribute(modifier, curve, kNormalTwisting);
-    } else {
-        result = status;
-    }
-    MPlug radiusValues, radiusParams, radiusArcLen;
-    status = GetSampledRadiusPlugs(radiusValues, radiusParams, curve, &modifier);
-    if (status) status = GetOrCreateDynamicAttrPlug(radiusArcLen, curve, kRadiusArcLen, MFnData::kDoubleArray, &modifier);
-    if (status) {
-        std::vector<double> arcLengths;
-        ReadDoubles(arcLengths, radiusArcLen);
-        SetDoubles(modifier, radiusParams, orvo::trelix::ParamsFromArcLengths(sampled, arcLengths.data(), arcLengths.size()));
-        RemoveAttribute(modifier, curve, kRadiusArcLen);
-    } else {
-        result = status;
-    }
-    return result;
-}
-
-BraidCurveReparamRestoreCmd::BraidCurveReparamRestoreCmd() : m_internals(new Internals) {}
-BraidCurveReparamRestoreCmd::~BraidCurveReparamRestoreCmd() = default;
-
 void* BraidCurveReparamRestoreCmd::Creator() {
     return new BraidCurveReparamRestoreCmd;
 }
@@ -351,14 +301,8 @@ void BraidCurveReparamRestoreCmd::ShowHelp() {
 }
 
 MStatus BraidCurveReparamRestoreCmd::doIt(const MArgList& args) {
-    unsigned flags = 0;
-    const MStatus status = ParseArguments(m_internals->curves, &flags, args, syntax());
-    if (!status || m_internals->curves.empty()) {
-        ShowHelp();
-        return status;
-    }
-    m_internals->resetTwisting = (flags & 1) != 0;
-    m_internals->makeStraight = (flags & 2) != 0;
+    const MStatus status = parse(args, s_help);
+    if (!status || m_internals->curves.empty()) return status;
     // Without the data of a Prepare there is nothing to restore from: refuse before any change.
     for (const MDagPath& curve : m_internals->curves) {
         MFnDependencyNode fn(curve.node());
@@ -373,15 +317,62 @@ MStatus BraidCurveReparamRestoreCmd::doIt(const MArgList& args) {
     return redoIt();
 }
 
-MStatus BraidCurveReparamRestoreCmd::redoIt() {
-    if (m_internals->done) return m_internals->modifier.doIt();
-    m_internals->done = true;
-    MStatus result = MS::kSuccess;
-    for (const MDagPath& curve : m_internals->curves)
-        if (!m_internals->restore(curve)) result = MS::kFailure;
-    return result;
+MStatus BraidCurveReparamRestoreCmd::straighten(const MDagPath& path) {
+    const orvo::trelix::ReparamCurve curve = ReadCurve(path);
+    MFnNurbsCurve fn(path);
+    const double t0 = curve.knots.empty() || curve.degree == 0 ? 0.0 : curve.knots[curve.degree - 1];
+    MPoint start;
+    fn.getPointAtParam(t0, start, MSpace::kObject);
+    if (start.w != 0.0 && start.w != 1.0) start = MPoint(start.x / start.w, start.y / start.w, start.z / start.w);
+    const MVector tangent = fn.tangent(t0, MSpace::kObject);
+    const double p0[3] = {start.x, start.y, start.z}, T0[3] = {tangent.x, tangent.y, tangent.z};
+    std::vector<double> points;
+    if (!orvo::trelix::StraightenedControlPoints(points, curve, p0, T0)) return MS::kFailure;
+    MDGModifier& modifier = m_internals->modifier;
+    MStatus status =
+        modifier.commandToExecute(StraightCurveCommand(curve.degree, points, curve.knots, path.fullPathName()));
+    if (status) status = modifier.doIt();
+    return status;
 }
 
-MStatus BraidCurveReparamRestoreCmd::undoIt() {
-    return m_internals->modifier.undoIt();
+MStatus BraidCurveReparamRestoreCmd::work(const MDagPath& path) {
+    MDGModifier& modifier = m_internals->modifier;
+    const bool resetTwisting = (m_internals->flags & 1) != 0, makeStraight = (m_internals->flags & 2) != 0;
+    MStatus result = MS::kSuccess;
+    if (makeStraight && !straighten(path)) {
+        MGlobal::displayError(CurveMessage(path, "a curve of no length cannot be straightened."));
+        result = MS::kFailure;
+    }
+    orvo::trelix::SampledCurve sampled;
+    if (!ComputeSamples(sampled, path, 5)) {
+        MGlobal::displayError(CurveMessage(path, "the curve cannot be sampled; its samples were not restored."));
+        return MS::kFailure;
+    }
+    MObject curve = path.node();
+    NormalPlugs normal;
+    MStatus status = normal.get(curve, modifier);
+    if (status) {
+        std::vector<double> arcLengths, twisting, params, normals;
+        ReadDoubles(arcLengths, normal.arcLen);
+        params = orvo::trelix::ParamsFromArcLengths(sampled, arcLengths.data(), arcLengths.size());
+        ReadDoubles(twisting, normal.twisting);
+        orvo::trelix::NormalsFromTwisting(normals, params, sampled, twisting, resetTwisting);
+        SetDoubles(modifier, normal.params, params);
+        SetVectors(modifier, normal.values, normals);
+        RemoveAttribute(modifier, curve, kNormalArcLen);
+        RemoveAttribute(modifier, curve, kNormalTwisting);
+    } else {
+        result = status;
+    }
+    RadiusPlugs radius;
+    status = radius.get(curve, modifier);
+    if (status) {
+        std::vector<double> arcLengths;
+        ReadDoubles(arcLengths, radius.arcLen);
+        SetDoubles(modifier, radius.params, orvo::trelix::ParamsFromArcLengths(sampled, arcLengths.data(), arcLengths.size()));
+        RemoveAttribute(modifier, curve, kRadiusArcLen);
+    } else {
+        result = status;
+    }
+    return result;
 }
