@@ -106,8 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const double start[3] = {in.value(), in.value(), in.value()};
     const double tangent[3] = {in.value(), in.value(), in.value()};
+    // The curve length refines every piece deeply: measured on one input in eight, so that the
+    // rest of the code gets the runs.
     std::vector<double> straight;
-    if (orvo::trelix::StraightenedControlPoints(straight, curve, start, tangent)) check(straight.size() == 3 * numCVs);
+    if ((in.byte() & 7) == 7 && orvo::trelix::StraightenedControlPoints(straight, curve, start, tangent))
+        check(straight.size() == 3 * numCVs);
 
     orvo::trelix::CurveFrameCache cache;
     const Evaluator evaluator(curve);
