@@ -7,6 +7,8 @@
 #include <maya/MDGModifier.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnVectorArrayData.h>
+#include <maya/MVectorArray.h>
 #include <maya/MFnMesh.h>
 #include <maya/MIntArray.h>
 #include <maya/MFnDependencyNode.h>
@@ -33,6 +35,16 @@
 #include "Plugin.h"
 
 namespace braidmayatest {
+
+/// A double-array or vector-array plug's values; empty when it holds no data.
+inline MDoubleArray DoublesOf(const MPlug& plug) {
+    MObject data = plug.asMObject();
+    return data.isNull() ? MDoubleArray() : MFnDoubleArrayData(data).array();
+}
+inline MVectorArray VectorsOf(const MPlug& plug) {
+    MObject data = plug.asMObject();
+    return data.isNull() ? MVectorArray() : MFnVectorArrayData(data).array();
+}
 
 inline bool Has(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();

@@ -13,14 +13,18 @@ const char* const kCommands[] = {
     "ymMavoDisconnectBraidWindMotionNode", "ymMavoSerializeBraidAttr",
     "ymMavoDeserializeBraidAttr",    "ymMavoFindBraidCurves",          "ymMavoReconstructBraids",
     "ymMavoExportBraidCurves",        "ymMavoExportBraidMeshes",
-    "ymMavoExportBakedBraidDebris",  "ymMavoExportBraidFlyAwayGuides", "ymMavoBraidFibersExport",
-    "ymMavoBraidMakeIdentity",       "ymMavoMakeTwistCurvesFromBraid", "ymMavoConnectTwistCurvesToBraid",
+    "ymMavoExportBakedBraidDebris",  "ymMavoExportBraidFlyAwayGuides", "ymMavoMakeTwistCurvesFromBraid",
+    "ymMavoConnectTwistCurvesToBraid", "ymMavoBraidFibersExport",  "ymMavoBraidMakeIdentity",
+    "ymMavoBraidRebuildPrepare",     "ymMavoBraidRebuildRestore",
     "ymMavoTrelix",
 };
 
 // The braid node types this build registers, in registration order.
 const char* const kNodeTypes[] = {"ymBraidGenerator", "ymBraidController", "ymBraidLayout", "ymBraidCore",
-                                  "ymBraidWindMotion"};
+                                  "ymBraidWindMotion", "ymCurveAttrManip"};
+
+// The braid tool contexts this build registers.
+const char* const kContexts[] = {"ymCurveAttrContext"};
 
 size_t BraidCommandCount() {
     size_t n = 0;
@@ -49,6 +53,7 @@ TEST_F(BraidRegistration, LoadRegistersTheTableAndUnloadLeavesNoneOfIt) {
     for (const char* type : kNodeTypes) EXPECT_TRUE(MFnPlugin::isNodeRegistered(type)) << type;
     for (const char* name : kCommands) EXPECT_TRUE(Has(mayasim::commandNames(), name)) << name;
     EXPECT_EQ(BraidCommandCount(), std::size(kCommands));
+    for (const char* name : kContexts) EXPECT_TRUE(Has(mayasim::commandNames(), name)) << name;
     struct Kind {
         const char* type;
         unsigned id;
@@ -89,6 +94,7 @@ TEST_F(BraidRegistration, LoadRegistersTheTableAndUnloadLeavesNoneOfIt) {
     ASSERT_TRUE(uninitializePlugin_braids(pluginObject, plugin));
     EXPECT_EQ(mayasim::callbackCount(), callbacks - 3);
     for (const char* type : kNodeTypes) EXPECT_FALSE(MFnPlugin::isNodeRegistered(type)) << type;
+    for (const char* name : kContexts) EXPECT_FALSE(Has(mayasim::commandNames(), name)) << name;
     EXPECT_EQ(BraidCommandCount(), 0u);
     // A second unload finds nothing left to take down and succeeds.
     EXPECT_TRUE(uninitializePlugin_braids(pluginObject, plugin));
@@ -107,6 +113,8 @@ TEST_F(BraidRegistration, ARefusedCoreNodeStopsTheLoadAndUnloadPassesOverWhatWas
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymBraidController"));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymBraidLayout"));
     EXPECT_EQ(BraidCommandCount(), 0u);
+    for (const char* name : kContexts) EXPECT_FALSE(Has(mayasim::commandNames(), name)) << name;
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymCurveAttrManip"));
     bool reported = false;
     for (const mayasim::Message& m : mayasim::messages())
         if (m.text.find("ymTrelix [braids/maya/src/Plugin(") == 0 &&
@@ -146,7 +154,9 @@ TEST(BraidRegistrationInMavo, TheMainPluginLoadsAndUnloadsTheBraidToolset) {
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
     for (const char* type : kNodeTypes) EXPECT_TRUE(MFnPlugin::isNodeRegistered(type)) << type;
     for (const char* name : kCommands) EXPECT_TRUE(Has(mayasim::commandNames(), name)) << name;
+    for (const char* name : kContexts) EXPECT_TRUE(Has(mayasim::commandNames(), name)) << name;
     ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    for (const char* name : kContexts) EXPECT_FALSE(Has(mayasim::commandNames(), name)) << name;
     for (const char* type : kNodeTypes) EXPECT_FALSE(MFnPlugin::isNodeRegistered(type)) << type;
     for (const char* name : kCommands) EXPECT_FALSE(Has(mayasim::commandNames(), name)) << name;
 }

@@ -1,8 +1,10 @@
-// The syntax the braid connect, disconnect and search commands share.
+// The syntax and argument parsing the braid commands share.
 #include "BraidConnectorCommand.h"
 
 #include <maya/MGlobal.h>
 #include <maya/MSelectionList.h>
+
+#include "../inc/DynamicAttrUtils.h"
 
 MSyntax BraidHelpSyntax() {
     MSyntax syntax;
@@ -11,6 +13,14 @@ MSyntax BraidHelpSyntax() {
     syntax.enableQuery(false);
     syntax.enableEdit(false);
     return syntax;
+}
+
+BraidCommandArgs::BraidCommandArgs(const MSyntax& syntax, const MArgList& args) : db(syntax, args, &status) {
+    if (!status) {
+        TRELIX_REPORT(status, "MArgDatabase::MArgDatabase");
+        return;
+    }
+    help = db.isFlagSet("-h");
 }
 
 std::vector<MDagPath> BraidCommandShapePaths(const MArgDatabase& db, bool unique) {

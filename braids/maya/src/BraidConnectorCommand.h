@@ -13,6 +13,15 @@
 /// `-h`/`-help`, objects as a selection list of zero or more, neither query nor edit.
 MSyntax BraidHelpSyntax();
 
+/// A braid command's arguments parsed against its syntax. A refused parse is reported where it
+/// happens and leaves its status in `status`; `help` tells whether `-h` was given.
+struct BraidCommandArgs {
+    BraidCommandArgs(const MSyntax& syntax, const MArgList& args);
+    MStatus status;  // before `db`, which fills it while it is built
+    MArgDatabase db;
+    bool help = false;
+};
+
 /// The DAG paths of the command's objects, or of the active selection when it names none, each
 /// extended to its shape where it has one; objects without a DAG path are left out. With `unique`
 /// a path given twice is kept once, in the place of its first mention.

@@ -16,7 +16,6 @@
 
 namespace {
 
-const char* const kHelpFlag = "-h";
 
 const char* const kConnectHelp =
     "ymMavoConnectCurveToBraid\n\n"
@@ -47,13 +46,10 @@ bool IsBraidCoreNode(const MObject& node) {
 }  // namespace
 
 MStatus CurveToBraidConnector::initialize(const MArgList& args, const MSyntax& syntax) {
-    MStatus status;
-    MArgDatabase db(syntax, args, &status);
-    if (!status) {
-        TRELIX_REPORT(status, "MArgDatabase::MArgDatabase");
-        return status;
-    }
-    if (db.isFlagSet(kHelpFlag)) return MS::kSuccess;
+    const BraidCommandArgs parsed(syntax, args);
+    if (!parsed.status) return parsed.status;
+    const MArgDatabase& db = parsed.db;
+    if (parsed.help) return MS::kSuccess;
     for (const MDagPath& path : BraidCommandShapePaths(db, false)) {
         const MObject node = path.node();
         if (node.hasFn(MFn::kNurbsCurve)) {

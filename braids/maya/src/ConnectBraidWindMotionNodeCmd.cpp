@@ -42,12 +42,10 @@ bool IsBraidCurve(const MObject& node) {
 
 MStatus WindMotionConnector::initialize(const MArgList& args, const MSyntax& syntax) {
     MStatus status;
-    MArgDatabase db(syntax, args, &status);
-    if (!status) {
-        TRELIX_REPORT(status, "MArgDatabase::MArgDatabase");
-        return status;
-    }
-    if (db.isFlagSet("-h")) return MS::kSuccess;
+    const BraidCommandArgs parsed(syntax, args);
+    if (!parsed.status) return parsed.status;
+    const MArgDatabase& db = parsed.db;
+    if (parsed.help) return MS::kSuccess;
     for (const MDagPath& path : BraidCommandShapePaths(db, false)) {
         const MObject node = path.node();
         MFnDependencyNode fn(node, &status);

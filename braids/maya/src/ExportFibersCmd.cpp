@@ -91,12 +91,10 @@ BraidFibersExportCmd::FileType BraidFibersExportCmd::fileType(const char* path) 
 
 MStatus BraidFibersExportCmd::doIt(const MArgList& args) {
     MStatus status;
-    MArgDatabase db(syntax(), args, &status);
-    if (!status) {
-        TRELIX_REPORT(status, "MArgDatabase::MArgDatabase");
-        return status;
-    }
-    if (db.isFlagSet("-h")) {
+    const BraidCommandArgs parsed(syntax(), args);
+    if (!parsed.status) return parsed.status;
+    const MArgDatabase& db = parsed.db;
+    if (parsed.help) {
         showHelp();
         return MS::kSuccess;
     }

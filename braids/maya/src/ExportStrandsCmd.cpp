@@ -151,12 +151,10 @@ MStatus Queue(MDagModifier& modifier, const MString& command) {
 MStatus ExportStrandsCmdInternal::initialize(const MArgList& args, const MSyntax& syntax) {
     coreNodes.clear();
     MStatus status;
-    MArgDatabase db(syntax, args, &status);
-    if (!status) {
-        TRELIX_REPORT(status, "MArgDatabase::MArgDatabase");
-        return status;
-    }
-    if (db.isFlagSet("-h")) return MS::kSuccess;
+    const BraidCommandArgs parsed(syntax, args);
+    if (!parsed.status) return parsed.status;
+    const MArgDatabase& db = parsed.db;
+    if (parsed.help) return MS::kSuccess;
     if (db.isFlagSet("-kc")) keepConnection = true;
     if (m_kind.guideGroups) {
         if (db.isFlagSet("-r") && !(status = db.getFlagArgument("-r", 0, guideRatio))) return status;

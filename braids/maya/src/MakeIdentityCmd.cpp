@@ -72,13 +72,10 @@ public:
 MStatus MakeIdentityCommand::Internals::initialize(const MArgList& args, const MSyntax& syntax) {
     curves.clear();
     translate = rotate = scale = false;
-    MStatus status;
-    MArgDatabase db(syntax, args, &status);
-    if (!status) {
-        TRELIX_REPORT(status, "MArgDatabase::MArgDatabase");
-        return status;
-    }
-    if (db.isFlagSet("-h")) return MS::kSuccess;
+    const BraidCommandArgs parsed(syntax, args);
+    if (!parsed.status) return parsed.status;
+    const MArgDatabase& db = parsed.db;
+    if (parsed.help) return MS::kSuccess;
     if (db.isFlagSet("-t") && !db.getFlagArgument("-t", 0, translate)) translate = false;
     if (db.isFlagSet("-r") && !db.getFlagArgument("-r", 0, rotate)) rotate = false;
     if (db.isFlagSet("-s") && !db.getFlagArgument("-s", 0, scale)) scale = false;

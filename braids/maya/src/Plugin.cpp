@@ -12,6 +12,8 @@
 
 #include "../inc/DynamicAttrUtils.h"
 #include "ConnectBraidCurveCmd.h"
+#include "CurveAttrContext.h"
+#include "CurveAttrManip.h"
 #include "ConnectBraidWindMotionNodeCmd.h"
 #include "ExportFibersCmd.h"
 #include "ExportStrandsCmd.h"
@@ -19,6 +21,7 @@
 #include "MayaBraidControlNode.h"
 #include "MayaBraidGeneratorNode.h"
 #include "MayaBraidLayoutNode.h"
+#include "MayaBraidReparamTools.h"
 #include "MayaBraidWindMotionNode.h"
 #include "ReconstructBraidsCmd.h"
 #include "MayaBraidCoreNode.h"
@@ -48,6 +51,18 @@ const NodeRow kNodeRows[] = {
      MPxNode::kLocatorNode, &MayaBraidCoreNode::drawClassification},
     {"ymBraidWindMotion", MayaBraidWindMotionNode::getTypeId, MayaBraidWindMotionNode::creator,
      MayaBraidWindMotionNode::initialize, MPxNode::kLocatorNode, nullptr},
+    {"ymCurveAttrManip", CurveAttrManip::getTypeId, CurveAttrManip::creator, CurveAttrManip::initialize,
+     MPxNode::kManipContainer, nullptr},
+};
+
+struct ContextRow {
+    const char* name;
+    MCreatorFunction creator;
+};
+
+// Registered after the node types; deregistered backwards after the commands.
+const ContextRow kContextRows[] = {
+    {"ymCurveAttrContext", CurveAttrContextCommand::Creator},
 };
 
 struct CommandRow {
@@ -73,15 +88,18 @@ const CommandRow kCommandRows[] = {
     {"ymMavoExportBraidMeshes", ExportStrandsMeshesCmd::Creator, ExportStrandsMeshesCmd::GetSyntax},
     {"ymMavoExportBakedBraidDebris", ExportBakedDebrisCmd::Creator, ExportBakedDebrisCmd::GetSyntax},
     {"ymMavoExportBraidFlyAwayGuides", ExportFlyAwayGuidesCmd::Creator, ExportFlyAwayGuidesCmd::GetSyntax},
-    {"ymMavoBraidFibersExport", BraidFibersExportCmd::Creator, BraidFibersExportCmd::GetSyntax},
-    {"ymMavoBraidMakeIdentity", MakeIdentityCommand::Creator, MakeIdentityCommand::GetSyntax},
     {"ymMavoMakeTwistCurvesFromBraid", MakeTwistCurvesCommand::Creator, MakeTwistCurvesCommand::GetSyntax},
     {"ymMavoConnectTwistCurvesToBraid", ConnectTwistCurvesCommand::Creator, ConnectTwistCurvesCommand::GetSyntax},
+    {"ymMavoBraidFibersExport", BraidFibersExportCmd::Creator, BraidFibersExportCmd::GetSyntax},
+    {"ymMavoBraidMakeIdentity", MakeIdentityCommand::Creator, MakeIdentityCommand::GetSyntax},
+    {"ymMavoBraidRebuildPrepare", BraidCurveReparamPrepareCmd::Creator, BraidCurveReparamPrepareCmd::GetSyntax},
+    {"ymMavoBraidRebuildRestore", BraidCurveReparamRestoreCmd::Creator, BraidCurveReparamRestoreCmd::GetSyntax},
 };
 const char* const kHelpCommand = "ymMavoTrelix";
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_nodeRegistered;
+std::vector<bool> s_contextRegistered;
 std::vector<bool> s_commandRegistered;
 bool s_helpRegistered = false;
 bool s_windCallbacks = false;
@@ -131,6 +149,7 @@ void* TrelixHelpCmd::Creator() {
 
 MStatus initializePlugin_braids(MObject, MFnPlugin& plugin) {
     s_nodeRegistered.assign(std::size(kNodeRows), false);
+    s_contextRegistered.assign(std::size(kContextRows), false);
     s_commandRegistered.assign(std::size(kCommandRows), false);
     s_helpRegistered = false;
     MStatus status;
@@ -145,6 +164,14 @@ MStatus initializePlugin_braids(MObject, MFnPlugin& plugin) {
             return status;
         }
         s_nodeRegistered[k] = true;
+    }
+    for (std::size_t k = 0; k < std::size(kContextRows); ++k) {
+        status = plugin.registerContextCommand(kContextRows[k].name, kContextRows[k].creator);
+        if (!status) {
+            TRELIX_REPORT(status, "MFnPlugin::registerContextCommand");
+            return status;
+        }
+        s_contextRegistered[k] = true;
     }
     for (std::size_t k = 0; k < std::size(kCommandRows); ++k) {
         const CommandRow& row = kCommandRows[k];
@@ -187,6 +214,15 @@ MStatus uninitializePlugin_braids(MObject, MFnPlugin& plugin) {
             return status;
         }
         s_commandRegistered[k] = false;
+    }
+    for (std::size_t k = s_contextRegistered.size(); k-- > 0;) {
+        if (!s_contextRegistered[k]) continue;
+        status = plugin.deregisterContextCommand(kContextRows[k].name);
+        if (!status) {
+            TRELIX_REPORT(status, "MFnPlugin::deregisterContextCommand");
+            return status;
+        }
+        s_contextRegistered[k] = false;
     }
     for (std::size_t k = s_nodeRegistered.size(); k-- > 0;) {
         if (!s_nodeRegistered[k]) continue;

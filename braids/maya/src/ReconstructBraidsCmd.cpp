@@ -66,13 +66,10 @@ void FindBraidCurvesCmd::showHelp() {
 }
 
 MStatus FindBraidCurvesCmd::doIt(const MArgList& args) {
-    MStatus status;
-    MArgDatabase db(syntax(), args, &status);
-    if (!status) {
-        TRELIX_REPORT(status, "MArgDatabase::MArgDatabase");
-        return status;
-    }
-    if (db.isFlagSet("-h")) {
+    const BraidCommandArgs parsed(syntax(), args);
+    if (!parsed.status) return parsed.status;
+    const MArgDatabase& db = parsed.db;
+    if (parsed.help) {
         showHelp();
         return MS::kSuccess;
     }
@@ -124,12 +121,10 @@ MSyntax ReconstructBraidsCmd::GetSyntax() {
 
 MStatus ReconstructBraidsCmd::doIt(const MArgList& args) {
     MStatus status;
-    MArgDatabase db(syntax(), args, &status);
-    if (!status) {
-        TRELIX_REPORT(status, "MArgDatabase::MArgDatabase");
-        return status;
-    }
-    if (db.isFlagSet("-h")) {
+    const BraidCommandArgs parsed(syntax(), args);
+    if (!parsed.status) return parsed.status;
+    const MArgDatabase& db = parsed.db;
+    if (parsed.help) {
         MGlobal::displayInfo(kReconstructHelp);
         return MS::kSuccess;
     }

@@ -570,7 +570,6 @@ MStatus GetSerializedAttributeValue(std::string& out, const char* name, MObject&
 
 namespace {
 
-const char kHelpFlag[] = "-h";
 
 const char kSerializeHelp[] =
     "ymMavoSerializeBraidAttr\n\n"
@@ -609,13 +608,10 @@ MString CurveMessage(const char* where, const MDagPath& curve, const char* text)
 
 MStatus BraidAttrSerializer::initialize(const MArgList& args, const MSyntax& syntax) {
     curves.clear();
-    MStatus status;
-    MArgDatabase db(syntax, args, &status);
-    if (!status) {
-        TRELIX_REPORT(status, "MArgDatabase::MArgDatabase");
-        return status;
-    }
-    if (db.isFlagSet(kHelpFlag)) return MS::kSuccess;
+    const BraidCommandArgs parsed(syntax, args);
+    if (!parsed.status) return parsed.status;
+    const MArgDatabase& db = parsed.db;
+    if (parsed.help) return MS::kSuccess;
     MSelectionList list;
     db.getObjects(list);
     if (list.length() == 0) MGlobal::getActiveSelectionList(list);

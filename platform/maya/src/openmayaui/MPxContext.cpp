@@ -6,7 +6,10 @@
 
 MPxContext::MPxContext() = default;
 
-MPxContext::~MPxContext() = default;
+// A context takes its manipulators with it.
+MPxContext::~MPxContext() {
+    MPxContext::deleteManipulators();
+}
 
 void MPxContext::getClassName(MString& name) const {
     name = fClassName;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "detail/Graph.h"
+#include "detail/NodeImpl.h"
+
 MStatus MPxContext::addManipulator(const MObject& manipulator) {
     if (manipulator.isNull() ||
         !(manipulator.hasFn(MFn::kPluginManipContainer) || manipulator.hasFn(MFn::kPluginManipulatorNode)))
@@ -14,7 +17,12 @@ MStatus MPxContext::addManipulator(const MObject& manipulator) {
 }
 
 MStatus MPxContext::deleteManipulators() {
-    // Dropping the last hold on a manipulator deletes it (and its plug-in object).
-    fManipulators.clear();
+    // Maya deletes the manipulators: a container's own object goes while its plugs still reach the
+    // nodes it is connected to, then its connections. Dropping the last hold deletes the others.
+    std::vector<MObject> dropped;
+    dropped.swap(fManipulators);
+    for (const MObject& manipulator : dropped)
+        if (manipulator.hasFn(MFn::kPluginManipContainer))
+            MayaInternal::Graph::instance().destroyManipulator(MayaInternal::nodeOf(manipulator));
     return MStatus::kSuccess;
 }

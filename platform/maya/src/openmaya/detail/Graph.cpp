@@ -407,6 +407,14 @@ void Graph::release(const NodePtr& node) {
     }
 }
 
+void Graph::destroyManipulator(const NodePtr& node) {
+    if (!node || node->state != NodeImpl::State::Removed || !node->user) return;
+    delete node->user;
+    node->user = nullptr;
+    breakConnections(*node, nullptr);
+    node->destroy();
+}
+
 MStatus Graph::renameNode(NodeImpl& node, const std::string& wanted) {
     if (wanted.empty() || node.state == NodeImpl::State::Destroyed) return MStatus::kInvalidParameter;
     if (node.locked) return MStatus::kFailure;
@@ -632,8 +640,13 @@ MStatus Graph::read(const PlugRef& plug, PlugData& out) {
 
 MStatus Graph::connect(const PlugRef& src, const PlugRef& dst) {
     if (!src.node || !dst.node || src.path.empty() || dst.path.empty()) return MStatus::kInvalidParameter;
-    if (src.node->state != NodeImpl::State::Alive || dst.node->state != NodeImpl::State::Alive)
-        return MStatus::kInvalidParameter;
+    // A manipulator container lives outside the scene, yet it is a node like any other: its plugs
+    // connect to the nodes it edits.
+    auto connectable = [](const NodeImpl& n) {
+        return n.state == NodeImpl::State::Alive ||
+               (n.state == NodeImpl::State::Removed && n.user && n.user->type() == MPxNode::kManipContainer);
+    };
+    if (!connectable(*src.node) || !connectable(*dst.node)) return MStatus::kInvalidParameter;
     if (hasWildcard(src.path) || hasWildcard(dst.path)) return MStatus::kInvalidParameter;
     const Attribute* sa = src.attr();
     const Attribute* da = dst.attr();

@@ -55,6 +55,9 @@ public:
     MStatus restoreNode(const NodePtr& node, const std::vector<ConnectionRecord>& connections);
     MStatus renameNode(NodeImpl& node, const std::string& wanted);
     void retain(const NodePtr& node) { ++node->holders; }
+    // Deletes a manipulator container a context drops: its plug-in object first, while the node can
+    // still be reached through its plugs, then whatever connections it still has.
+    void destroyManipulator(const NodePtr& node);
     void release(const NodePtr& node);
 
     // Sets the leaf (or every leaf of an array level) a plug names, then dirties its dependents.
