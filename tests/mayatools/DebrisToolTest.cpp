@@ -24,6 +24,8 @@
 #include "YmMavoDebrisNode.h"
 #include "debris/YmMavoDebrisContext.h"
 #include "debris/YmMavoDebrisToolCommand.h"
+#include "pelt/maya/YmPeltCmd.h"
+#include "pelt/maya/YmPeltNode.h"
 
 namespace tooltest {
 namespace {
@@ -475,6 +477,123 @@ TEST_F(DebrisToolTest, AStrokeIsOneUndoStepThatTheSceneKeeps) {
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(counts(), after);
     EXPECT_TRUE(bitEqual(positions(), groomBefore));
+}
+
+TEST_F(DebrisToolTest, CreationWithAPeltFeedsThePeltsMeshAndUndoRemovesBothAndThePriorSelection) {
+    const std::string fur = furTransformName();
+    const std::string mesh = MFnDependencyNode(m_meshTransform).name().asChar();
+    // Without the pelt command the creation fails with its message and makes nothing.
+    {
+        mavotest::MessageCapture capture;
+        EXPECT_FALSE(mayasim::executeMel("select -r " + fur + " " + mesh + "; ymMavoDebris -createDebris -withPelt"));
+        EXPECT_NE(capture.errors().find("ymMavoDebris - Need to load ymPelt plug-in, but could not."),
+                  std::string::npos);
+        EXPECT_TRUE(mayasim::findNode(MString((fur + "_debris").c_str())).isNull());
+    }
+    static const MString classification("drawdb/geometry/ymPeltNode");
+    ASSERT_TRUE(mayasim::registerNode("ymPelt", ymPeltNode::id, ymPeltNode::creator, ymPeltNode::initialize,
+                                      MPxNode::kLocatorNode, &classification));
+    ASSERT_TRUE(mayasim::registerCommand("ymMavoPelt", ymPeltCmd::creator, ymPeltCmd::newSyntax));
+    // No mesh selected: the mesh message, then the pelt message of the connection step; nothing is made.
+    {
+        mavotest::MessageCapture capture;
+        EXPECT_FALSE(mayasim::executeMel("select -r " + fur + "; ymMavoDebris -cdb -wp"));
+        const std::string errors = capture.errors();
+        const std::size_t a = errors.find("ymMavoDebris - Please select one mesh node (and one Fur node.)");
+        const std::size_t b = errors.find("ymMavoDebris - Seems we have no pelt mesh created.");
+        ASSERT_NE(a, std::string::npos) << errors;
+        ASSERT_NE(b, std::string::npos) << errors;
+        EXPECT_LT(a, b);
+        EXPECT_TRUE(mayasim::findNode(MString((fur + "_debris").c_str())).isNull());
+    }
+    const std::vector<std::string> nodesBefore = mayasim::nodeNames();
+    // Selected in a step of its own, so that the undo below takes back the creation alone.
+    ASSERT_TRUE(mayasim::executeMel("select -r " + fur + " " + mesh));
+    ASSERT_TRUE(mayasim::executeMel("ymMavoDebris -cdb -wp"));
+    const MObject shape = mayasim::findNode(MString((fur + "_debrisShape").c_str()));
+    ASSERT_FALSE(shape.isNull());
+    MPlugArray sources;
+    MFnDependencyNode(shape).findPlug("fromPeltMesh", true).connectedTo(sources, true, false);
+    ASSERT_EQ(sources.length(), 1u);
+    EXPECT_EQ(MFnDependencyNode(sources[0].node()).typeName(), MString("ymPelt"));
+    EXPECT_EQ(sources[0].partialName(false, false, false, false, false, true), MString("meshOut"));
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(mayasim::nodeNames(), nodesBefore) << "the pelt and the debris node are gone";
+    MSelectionList active;
+    ASSERT_TRUE(MGlobal::getActiveSelectionList(active));
+    MStringArray selected;
+    active.getSelectionStrings(selected);
+    EXPECT_EQ(active.length(), 2u) << "the selection is as it was: " << selected;
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_FALSE(mayasim::findNode(MString((fur + "_debrisShape").c_str())).isNull());
+    sources.clear();
+    MFnDependencyNode(mayasim::findNode(MString((fur + "_debrisShape").c_str())))
+        .findPlug("fromPeltMesh", true)
+        .connectedTo(sources, true, false);
+    EXPECT_EQ(sources.length(), 1u);
+}
+
+TEST_F(DebrisToolTest, ParticleFilesWithoutAResolvablePathFailWithTheNodesMessage) {
+    makeDebrisNode();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const char* command : {"ymMavoDebris -writeGTO", "ymMavoDebris -readGTO"}) {
+        SCOPED_TRACE(command);
+        mavotest::MessageCapture capture;
+        EXPECT_FALSE(mayasim::executeMel(command));
+        EXPECT_NE(capture.errors().find("GTO file path is empty."), std::string::npos) << capture.errors();
+    }
+    ASSERT_TRUE(mayasim::executeMel("select -cl"));
+    mavotest::MessageCapture capture;
+    EXPECT_FALSE(mayasim::executeMel("ymMavoDebris -writeGTO"));
+    EXPECT_NE(capture.errors().find("ymMavoDebris - Please select a debris node to write the GTO from"),
+              std::string::npos);
+}
+
+TEST_F(DebrisToolTest, AMiddleDragResizesTheBrushAndOnlyTheReleaseStoresIt) {
+    makeDebrisNode();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(mayasim::executeMel("ymMavoDebrisContext deb1; setToolTo deb1; ymMavoDebrisContext -e -radius 0.5 deb1"));
+    ASSERT_TRUE(mayasim::movePointer({100, 100}));
+    auto* context = dynamic_cast<YmMavoDebrisContext*>(mayasim::findContext("deb1"));
+    ASSERT_NE(context, nullptr);
+    ASSERT_NE(context->manipulator(), nullptr);
+    EXPECT_TRUE(context->manipulator()->isVisible()) << "over the mesh";
+    const int shift = MEvent::shiftKey;
+    ASSERT_TRUE(mayasim::press({100, 100, MEvent::kMiddleMouse, shift}));
+    ASSERT_TRUE(mayasim::drag({200, 100, MEvent::kMiddleMouse, shift}));
+    EXPECT_FLOAT_EQ(context->manipulator()->radius(), 1.5f);
+    EXPECT_EQ(context->options().getradius(), 0.5) << "the option waits for the release";
+    ASSERT_TRUE(mayasim::drag({-200, 100, MEvent::kMiddleMouse, shift}));
+    EXPECT_EQ(context->manipulator()->radius(), 0.0f);
+    ASSERT_TRUE(mayasim::release({150, 100, MEvent::kMiddleMouse, shift}));
+    EXPECT_FLOAT_EQ(float(context->options().getradius()), 1.0f);
+    // Without the modifiers the edit turns into a move, and the release stores nothing.
+    ASSERT_TRUE(mayasim::press({100, 100, MEvent::kMiddleMouse, shift}));
+    ASSERT_TRUE(mayasim::drag({130, 100, MEvent::kMiddleMouse, 0}));
+    EXPECT_EQ(context->state(), YmMavoDebrisContext::kBrushMove);
+    ASSERT_TRUE(mayasim::release({160, 100, MEvent::kMiddleMouse, 0}));
+    EXPECT_FLOAT_EQ(float(context->options().getradius()), 1.0f);
+    EXPECT_TRUE(counts().empty()) << "no stroke";
+    // Selecting something else takes the target away and hides the brush.
+    ASSERT_TRUE(mayasim::executeMel("select -cl"));
+    EXPECT_FALSE(context->hasTarget());
+    EXPECT_FALSE(context->manipulator()->isVisible());
+    select();
+    EXPECT_TRUE(context->hasTarget());
+}
+
+TEST_F(DebrisToolTest, ANodeThatRefusesManualEditsGetsNoStrandsFromTheTool) {
+    makeDebrisNode();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(plugOf("ignoreEdits").setValue(true));
+    ASSERT_TRUE(mayasim::executeMel("ymMavoDebrisContext deb1; setToolTo deb1; "
+                                    "ymMavoDebrisContext -e -radius 0.25 -fallOff 0 -opacity 1 deb1"));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mayasim::stroke({{100, 100}, {100, 100}}));
+    EXPECT_TRUE(counts().empty());
+    const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), "You can't edit debris node in it's current state."),
+              warnings.end());
 }
 
 }  // namespace
