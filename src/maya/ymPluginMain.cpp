@@ -56,6 +56,8 @@
 #include "eccentricity/YmMavoEccentricityContext.h"
 #include "eccentricity/YmMavoEccentricityToolCommand.h"
 #include "length/YmMavoLengthContext.h"
+#include "debris/YmMavoDebrisContext.h"
+#include "debris/YmMavoDebrisToolCommand.h"
 #include "length/YmMavoLengthToolCommand.h"
 #include "smooth/YmMavoSmoothContext.h"
 #include "trim/YmMavoTrimContext.h"
@@ -276,6 +278,8 @@ const ContextCommandRow kContextCommandRows[] = {
      nullptr, "YmMavoTrim", "YmMavoTrim"},
     {"ymMavoLengthContext", YmMavoLengthContextCommand::creator, "ymMavoLengthToolCommand",
      YmMavoLengthToolCommand::creator, nullptr, "YmMavoLength", "YmMavoLengthToolCommand"},
+    {"ymMavoDebrisContext", YmMavoDebrisContextCommand::creator, "ymMavoDebris", YmMavoDebrisToolCommand::creator,
+     YmMavoDebrisToolCommand::syntaxCreator, "YmMavoDebris", "YmMavoDebrisToolCommand"},
     {"ymMavoEccentricityContext", YmMavoEccentricityContextCommand::creator, "ymMavoEccentricityToolCommand",
      YmMavoEccentricityToolCommand::creator, nullptr, "YmMavoEccentricity", "YmMavoEccentricity"},
     {"ymMavoBrushContext", YmMavoBrushContextCommand::creator, "ymMavoBrushToolCommand", YmMavoBrushToolCmd::creator,

@@ -31,6 +31,10 @@ unsigned long format24Size(YMavoFur& fur) {
     for (const auto* a : fur.attributes().attributes())
         if (a->flags() & YMavoStrandAttributes::GroomFile)
             size += 12 + 16 + a->name().size() + 12 + 16 + a->streamedDataByteSize();
+    // A coloured groom carries its painted vertex colours as one more record of three bytes per vertex.
+    if (fur.isColoured())
+        size += 12 + 16 + std::string("PaintedVertexColours").size() + 12 + 16 +
+                3 * (fur.numStrands() * fur.numVerticesPerStrand() + 1);
     return size + 16 + 12 * fur.numStrands() * fur.numVerticesPerStrand();
 }
 
@@ -72,6 +76,50 @@ TEST(GroomFile24, RoundTripKeepsEveryStoredField) {
 }
 
 // Stored with the surface transformation applied; read back into the identity.
+// Painted colours come back with the groom, bit for bit; a coloured file without them (written before
+// they were stored) shows the gradient rather than black, and keeps no attribute of the record's name.
+TEST(GroomFile24, PaintedColoursComeBackAndAFileWithoutThemShowsTheGradient) {
+    mavotest::TempDir dir;
+    YMavoFur written(nullptr, 12);
+    groomtest::makeGroom(written, 30, 4);
+    written.isColoured(true);
+    auto& colours = written.vertexBuffer().colours;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        colours[i].r = static_cast<unsigned char>(i * 7);
+        colours[i].g = static_cast<unsigned char>(255 - i);
+        colours[i].b = static_cast<unsigned char>(i * 13 + 1);
+    }
+    ASSERT_EQ(0, YMavoGroomFileIO::write(written, dir.file("c.mv"), 6, 24));
+    YMavoFur read(nullptr, 12);
+    ASSERT_EQ(0, YMavoGroomFileIO::read(read, dir.file("c.mv"), 1.0f));
+    EXPECT_TRUE(read.isColoured());
+    const auto& back = read.vertexBuffer().colours;
+    ASSERT_EQ(back.size(), colours.size());
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        EXPECT_EQ(back[i].r, colours[i].r) << i;
+        EXPECT_EQ(back[i].g, colours[i].g) << i;
+        EXPECT_EQ(back[i].b, colours[i].b) << i;
+    }
+    EXPECT_EQ(nullptr, read.attributes().findAttribute("PaintedVertexColours"));
+
+    // Thinned on the way in, the colours cannot follow: the gradient stands in for them.
+    YMavoFur thinned(nullptr, 12);
+    ASSERT_EQ(0, YMavoGroomFileIO::read(thinned, dir.file("c.mv"), 0.5f));
+    EXPECT_TRUE(thinned.isColoured());
+    const std::vector<YMavoVertexBuffer::ColourAndDist> shown(thinned.vertexBuffer().colours.begin(),
+                                                             thinned.vertexBuffer().colours.end());
+    thinned.isColoured(false);
+    thinned.resetStrandColours(true);
+    const auto& expected = thinned.vertexBuffer().colours;
+    ASSERT_EQ(expected.size(), shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].r, expected[i].r) << i;
+        EXPECT_EQ(shown[i].g, expected[i].g) << i;
+        EXPECT_EQ(shown[i].b, expected[i].b) << i;
+    }
+    EXPECT_NE(int(shown[0].r) + shown[0].g + shown[0].b, 0) << "not black";
+}
+
 TEST(GroomFile24, SurfaceTransformationIsAppliedOnWrite) {
     mavotest::TempDir dir;
     YMavoFur written(nullptr, 12);

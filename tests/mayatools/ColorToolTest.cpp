@@ -3,6 +3,7 @@
 // one undo step that puts the bytes back exactly, the flood, and the Shift-drag resize of the ring.
 #include "StrokeSupport.h"
 
+#include <maya/MFileIO.h>
 #include <maya/MFnIntArrayData.h>
 #include <maya/MIntArray.h>
 #include <maya/MPlug.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <limits>
 
+#include "FurNodeStandInData.h"
 #include "YMavoColourPaint.h"
 #include "color/YmMavoColorContext.h"
 #include "color/YmMavoColorToolCommand.h"
@@ -193,6 +195,38 @@ TEST_F(ColorToolTest, PaintedColoursSurviveTheColourStageWhileIsColouredIsOn) {
     ASSERT_TRUE(plug("isColoured").setValue(false));
     MPlug(m_node, YmMavoFurNode::ca_updateStrandColours).asBool();
     EXPECT_TRUE(same(colours(), before)) << "the gradient again";
+}
+
+// A dab's colours are saved with the scene and a new session gets them back bit for bit: the painted
+// vertices and the unpainted ones around them alike.
+TEST_F(ColorToolTest, PaintedColoursComeBackInANewSession) {
+    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
+    ASSERT_TRUE(mayasim::executeMel("ymMavoColorContext -e -pm 2 -r 15 -vcr 1 -vcg 0 -vcb 0.5 col1"));
+    ASSERT_TRUE(mayasim::stroke({{60, 60}, {70, 60}, {70, 60}}));
+    ASSERT_TRUE(coloured());
+    const std::vector<Record> painted = colours();
+    const std::string scene = sceneFile("painted.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+    YmMavoFurNode::removePluginCallbacks();
+    mayasim::redrawOnForcedRefresh(false);
+    m_session.reset();
+    m_session = std::make_unique<mayasim::Session>();
+    ASSERT_TRUE(furnodetest::registerFurNodeType());
+    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
+    ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
+    m_node = mayasim::findNode("furShape");
+    m_fur = userNode(m_node);
+    ASSERT_NE(m_fur, nullptr);
+    m_fur->fur(true);
+    EXPECT_TRUE(coloured());
+    const std::vector<Record> back = colours();
+    ASSERT_EQ(back.size(), painted.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(int(back[i].r), int(painted[i].r)) << i;
+        EXPECT_EQ(int(back[i].g), int(painted[i].g)) << i;
+        EXPECT_EQ(int(back[i].b), int(painted[i].b)) << i;
+    }
+    YmMavoFurNode::removePluginCallbacks();
 }
 
 TEST_F(ColorToolTest, TheFloodPaintsEveryEnabledStrandInViewAsOneStep) {

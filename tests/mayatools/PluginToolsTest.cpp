@@ -95,4 +95,41 @@ TEST(PluginTools, TheSelectionColourAndBugToolsAndTheStrandSelectNodeAreRegister
     EXPECT_FALSE(has(mayasim::commandNames(), "ymMavoColorContext"));
 }
 
+// The debris tool: its context command with the tool command "ymMavoDebris", which also runs as a MEL command
+// with flags; the context's options reach their preference variables and its reset refreshes the settings.
+TEST(PluginTools, TheDebrisToolIsRegisteredWithItsCommandsSyntax) {
+    mayasim::Session session;
+    const std::string module = MAVO_MODULE_DIR;
+    mayasim::setPluginPath({module + "/ymMavo/plug-ins"});
+    mayasim::setScriptPath({module + "/ymMavo/scripts"});
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    const std::vector<std::string> commands = mayasim::commandNames();
+    EXPECT_TRUE(has(commands, "ymMavoDebrisContext"));
+    EXPECT_TRUE(has(commands, "ymMavoDebris"));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mayasim::executeMel("ymMavoDebris -help"));
+    const std::vector<std::string> infos = mayasim::messageTexts(mayasim::MessageKind::Info);
+    ASSERT_FALSE(infos.empty());
+    EXPECT_EQ(infos.back().rfind("ymMavoDebris [flags] (debrisnode|furnode) (mesh)\n", 0), 0u);
+    ASSERT_TRUE(mayasim::executeMel("ymMavoDebrisContext deb1; setToolTo deb1; ymMavoDebrisContext -e -radius 2 deb1"));
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));
+    EXPECT_EQ(mayasim::contextTitle(*mayasim::findContext("deb1")), "Make sure to select an object with a YmDebrisNode");
+    MCommandResult r;
+    ASSERT_TRUE(mayasim::executeMel("ymMavoDebrisContext -q -radius deb1", r));
+    double radius = 0.0;
+    r.getResult(radius);
+    EXPECT_EQ(radius, 2.0) << "kept in its preference variable across the activation";
+    ASSERT_TRUE(mayasim::executeMel("ymMavoDebrisContext -e -reset deb1; ymMavoDebrisContext -q -radius deb1", r));
+    r.getResult(radius);
+    EXPECT_EQ(radius, 1.0);
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty());
+    ASSERT_TRUE(mayasim::executeMel("setToolTo selectSuperContext"));
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));
+    // Every run of the command is an undo step (help included), which holds the plug-in until flushed.
+    ASSERT_TRUE(mayasim::executeMel("flushUndo"));
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_FALSE(has(mayasim::commandNames(), "ymMavoDebris"));
+    EXPECT_FALSE(has(mayasim::commandNames(), "ymMavoDebrisContext"));
+}
+
 }  // namespace

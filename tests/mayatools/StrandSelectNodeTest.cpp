@@ -171,5 +171,31 @@ TEST_F(StrandSelectNodeTest, TheSelectionIsStoredAndUpdateAndTimeAreNot) {
     EXPECT_TRUE(MPlug(m_shape, YmMavoStrandSelectNode::ia_furNodeConnection).asBool());
 }
 
+// Switching applySelection on a connected node, and nothing else, re-runs the fur node's masking at its
+// next evaluation: on, only the selected strands stay enabled; off, all of them again; on again, masked.
+TEST_F(StrandSelectNodeTest, TogglingApplySelectionAloneMasksAndUnmasksAtTheNextEvaluation) {
+    setStrands({1, 4, 6});
+    m_fur->fur(true);
+    MPlug apply(m_shape, YmMavoStrandSelectNode::ia_applySelection);
+    auto masked = [&] {
+        std::vector<int> out;
+        for (std::size_t s = 0; s < groom().numStrands(); ++s)
+            if (!groom().strands()[s]->isMaskEnabled()) out.push_back(int(s));
+        return out;
+    };
+    std::vector<int> others;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s)
+        if (s != 1 && s != 4 && s != 6) others.push_back(int(s));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(apply.setValue(true));
+        m_fur->fur(true);
+        EXPECT_EQ(masked(), others);
+        ASSERT_TRUE(apply.setValue(false));
+        m_fur->fur(true);
+        EXPECT_TRUE(masked().empty());
+    }
+}
+
 }  // namespace
 }  // namespace tooltest

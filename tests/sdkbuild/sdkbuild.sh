@@ -27,7 +27,7 @@ make_sdks() {
   # Maya devkit: include/maya and lib/libOpenMaya.so and its siblings.
   mkdir -p "$sdk/maya/include" "$sdk/maya/lib"
   cp -r "$src/platform/maya/include/maya" "$sdk/maya/include/"
-  for l in Foundation OpenMaya OpenMayaUI OpenMayaAnim OpenMayaRender; do
+  for l in Foundation OpenMaya OpenMayaUI OpenMayaAnim OpenMayaRender OpenMayaFX; do
     cp "$libs/lib$l.so" "$sdk/maya/lib/"
   done
   # Arnold SDK: include/ai*.h and bin/libai.so.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ using namespace YMavoFilesInternal;
 namespace {
 
 const char* const kWho = "YMavoGroomFile24";
+// The painted vertex colours of a coloured groom travel as one more attribute record: one colour per vertex,
+// the stored vertex count as its dimension. Readers take it back into the vertices and keep no attribute of
+// that name; a reader that does not know it loads it as an ordinary attribute.
+const char* const kVertexColours = "PaintedVertexColours";
+using Colour = YMavoColour3<unsigned char>;
 
 using Attributes = YMavoStrandAttributes;
 
@@ -187,13 +193,36 @@ int YMavoGroomFileFormat24::write(gzFile& s, YMavoFur& fur) {
     std::vector<const Attributes::AttributeInterface*> stored;
     for (const Attributes::AttributeInterface* a : fur.attributes().attributes())
         if (a->flags() & Attributes::GroomFile) stored.push_back(a);
-    YMavoFile::write(kNumAttrs, static_cast<unsigned int>(stored.size()), s);
+    const std::size_t numVertices = fur.vertexBuffer().colours.size();
+    const bool withColours = fur.isColoured() && fur.numVerticesPerStrand() > 0 && numVertices > 0 &&
+                             numVertices == fur.numStrands() * fur.numVerticesPerStrand() &&
+                             !fur.attributes().findAttribute(kVertexColours);
+    YMavoFile::write(kNumAttrs, static_cast<unsigned int>(stored.size() + (withColours ? 1 : 0)), s);
     for (const Attributes::AttributeInterface* a : stored) {
         YMavoFile::write(kAttrType, a->typeId(), s);
         YMavoFile::write(kAttrName, a->name(), s);
         YMavoFile::write(kAttrFlags, a->flags() | ((a->dim() - 1u) << 16), s);
         YMavoFile::write(kAttrData, a->streamedDataByteSize(), s);
         a->writeData(YMavoFile::writeAny, &s);
+    }
+    if (withColours) {
+        const unsigned int dim = static_cast<unsigned int>(fur.numVerticesPerStrand());
+        YMavoFile::write(kAttrType, static_cast<unsigned int>(Attributes::TypeColour), s);
+        YMavoFile::write(kAttrName, std::string(kVertexColours), s);
+        YMavoFile::write(kAttrFlags, static_cast<unsigned int>(Attributes::GroomFile) | ((dim - 1u) << 16), s);
+        YMavoFile::write(kAttrData, static_cast<unsigned long>((numVertices + 1) * sizeof(Colour)), s);
+        const Colour none{};
+        YMavoFile::writeAny(&none, sizeof(Colour), &s);
+        const auto& colours = fur.vertexBuffer().colours;
+        Colour block[256];
+        for (std::size_t first = 0; first < numVertices; first += 256) {
+            const std::size_t n = numVertices - first < 256 ? numVertices - first : 256;
+            for (std::size_t i = 0; i < n; ++i) {
+                const YMavoVertexBuffer::ColourAndDist& c = colours[first + i];
+                block[i] = Colour(c.r, c.g, c.b);
+            }
+            YMavoFile::writeAny(block, n * sizeof(Colour), &s);
+        }
     }
 
     // Positions go out through the surface transformation in blocks of 64, never as a copy of
@@ -316,6 +345,14 @@ int YMavoGroomFileFormat24::read(YMavoGzInput& s, YMavoFur& fur, float vertexRat
     fur.deleteStrands(0, true);
     fur.numVerticesPerStrand(kept);
     fur.isColoured(g.coloured);
+    // The painted colours are the vertices' own, not an attribute of the groom.
+    std::unique_ptr<Attributes::AttributeInterface> paintedColours;
+    for (auto it = g.attributes.begin(); it != g.attributes.end(); ++it) {
+        if (it->name != kVertexColours) continue;
+        if (it->typeId == Attributes::TypeColour && it->dim == stored) paintedColours = std::move(it->data);
+        g.attributes.erase(it);
+        break;
+    }
     for (StagedAttribute& a : g.attributes) commitAttribute(fur, a);
     // Positions that cover every strand move in before the strands are made, so that making them
     // neither fills nor copies the vertex array; a shorter block is copied over default vertices.
@@ -329,10 +366,30 @@ int YMavoGroomFileFormat24::read(YMavoGzInput& s, YMavoFur& fur, float vertexRat
                     g.positions.size() * sizeof(Yvec3<float>));
     if (bad)
         yMavoMsg << yMavoError << "Read " << bad << " invalid vertices (NaNs) from groom file." << std::endl;
+    // Painted colours come back when the file holds them for every vertex kept; a coloured groom without
+    // them (written before they were stored, or thinned on the way in) shows the gradient instead of black.
+    bool coloursRestored = false;
+    if (fur.isColoured() && paintedColours && kept == stored) {
+        const auto& values = static_cast<Attributes::Attribute<Colour>&>(*paintedColours).values();
+        auto& colours = fur.vertexBuffer().colours;
+        if (values.size() == colours.size()) {
+            for (std::size_t i = 0; i < colours.size(); ++i) {
+                colours[i].r = values[i].r;
+                colours[i].g = values[i].g;
+                colours[i].b = values[i].b;
+            }
+            coloursRestored = true;
+        }
+    }
     fur.stopUpdatingStrands(0x1F);
     fur.rebuildStrandFaces(false);
     fur.rootExtensionsDirty() = true;
     if (!fur.isColoured()) fur.strandColourIsDirty() = true;
+    if (fur.isColoured() && !coloursRestored) {
+        fur.isColoured(false);
+        fur.resetStrandColours(true);
+        fur.isColoured(true);
+    }
 
     yMavoMsg << yMavoDebug << "YMavoGroomFile24::read() - done reading strands and fur object.." << std::endl;
     if (numStrands == 0)

@@ -56,6 +56,9 @@ MStatus YmMavoFurNode::writeGroomFile(Phase phase, MString& path, short compress
         return MStatus::kFailure;
     }
     const std::string absolute = YmMavoFurNodeHelpers::getAbsoluteFilePath(path.asChar());
+    // The node's switch says whether the strands carry painted colours; the groom hears of it only at its
+    // colour stage, which a paint stroke need not have run before the scene is saved.
+    mFur.isColoured(MPlug(thisMObject(), ia_isColoured).asBool());
     const int result = YMavoGroomFileIO::write(mFur, absolute, compressionLevel, 0);
     if (result == 0) {
         yMavoMsg << yMavoDebug << "YmMavoFurNode::writeGroomFile() - Fur node " << name().asChar()

@@ -8,6 +8,7 @@
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 
+#include <maya/MArrayDataHandle.h>
 #include <maya/MDataHandle.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnIntArrayData.h>
@@ -92,6 +93,11 @@ MStatus YmMavoFurNode::compute_update_masking(MDataBlock& block) {
     };
 
     MStatus status;
+    // The connected elements are read through the data block, which evaluates and cleans them: an element
+    // left dirty would stop the next change of a selection node (its applySelection) from dirtying this
+    // node again, and the masking would not run until some other input changed.
+    block.inputArrayValue(ia_fromStrandSelectNodes, &status);
+    reportIfFailed(status, __LINE__);
     const MPlug selectNodes(thisMObject(), ia_fromStrandSelectNodes);
     const unsigned int numElements = selectNodes.numElements(&status);
     reportIfFailed(status, __LINE__);

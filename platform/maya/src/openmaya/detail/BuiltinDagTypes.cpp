@@ -448,6 +448,19 @@ void registerSets(NodeRegistry& r) {
             message("environment", "env", arrayOf(hidden()))});
 }
 
+// Dynamics fields are transforms themselves, with no shape below: the base attributes every field has
+// and the uniform field's direction, with Maya 2022's names and defaults.
+void registerFields(NodeRegistry& r) {
+    r.addBuiltinType("dynBase", fourCC("DYNB"), "transform", MFn::kDynBase, true);
+    NodeTypePtr field = r.addBuiltinType("field", fourCC("FILD"), "dynBase", MFn::kField, true);
+    addAll(r, *field,
+           {numeric("magnitude", "mag", N::kDouble, 1), numeric("attenuation", "att", N::kDouble, 0),
+            unit("maxDistance", "max", MFnUnitAttribute::kDistance, -1), boolean("useMaxDistance", "umd", false)});
+    NodeTypePtr uniform = r.addBuiltinType("uniformField", fourCC("UNIF"), "field", MFn::kUniform, false);
+    addAll(r, *uniform,
+           {triple("direction", "d", N::k3Double, {"directionX", "directionY", "directionZ"}, {"dx", "dy", "dz"}, 0)});
+}
+
 // Manipulators are transforms of the views' own hierarchy, never of the scene: the types exist so that
 // containers and their base manipulators are DAG transforms, and none of them can be created by name.
 void registerManipulatorTypes(NodeRegistry& r) {
@@ -492,6 +505,7 @@ void registerDagTypes(NodeRegistry& r) {
     registerNurbs(r);
     registerCameraAndLights(r);
     registerSets(r);
+    registerFields(r);
     // What a scene file's node of a type nobody registered becomes in the DAG: under a parent
     // (unknownDag), or as the parent of other nodes (unknownTransform).
     r.addBuiltinType("unknownDag", fourCC("UNKD"), "dagNode", MFn::kUnknownDag, false);
