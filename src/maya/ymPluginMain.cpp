@@ -35,6 +35,8 @@
 #include "tools/clump/YmMavoClumpAttribute.h"
 #include "tools/clump/YmMavoClumpCurveSet.h"
 #include "tools/clump/YmMavoClumpToolNode.h"
+#include "tools/clump/YmMavoClumpToolContext.h"
+#include "tools/clump/YmMavoClumpToolCommand.h"
 #include "YmMavoBrushManip.h"
 #include "braid/YmMavoBraidNode.h"
 #include "YmMavoCombManip.h"
@@ -275,6 +277,8 @@ const ContextCommandRow kContextCommandRows[] = {
      YmMavoColorToolCommand::creator, nullptr, "YmMavoColor", "YmMavoColor"},
     {"ymMavoBugContext", YmMavoBugContextCommand::creator, "ymMavoBugToolCommand", YmMavoBugToolCommand::creator,
      nullptr, "YmMavoBug", "YmMavoBug"},
+    {"ymMavoClumpToolContext", YmMavoClumpToolContextCommand::creator, "ymMavoClumpToolCommand",
+     YmMavoClumpToolCommand::creator, nullptr, "YmMavoClumpTool", "YmMavoClumpToolCommand"},
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.

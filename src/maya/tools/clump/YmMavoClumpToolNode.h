@@ -74,6 +74,9 @@ public:
                       bool returnToOriginal);
     MStatus deleteClump(const MDagPathArray& curves, double clumpEffectRadius, bool returnToOriginal);
     bool isClumpCurveValid(const MDagPath& curve) const;
+    /// Pulls the strand towards the curve of the clump it belongs to, with the set node's parameters;
+    /// failure without parameters or without a bound groom.
+    MStatus clumpStrandByCentralCurve(YMavoStrand* strand);
     /// True where a new clump may start; throws YMavoClumpCurveExisted on an occupied root.
     bool newClumpAllowed(const Yvec3<float>& position) const;
     void addStrands(const MPoint& point, const MVector& direction, const double& majorRadius,
