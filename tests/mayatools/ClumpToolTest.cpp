@@ -48,8 +48,18 @@ struct GroomPicture {
     bool hasClumpIds = false;
     std::vector<int> clumpIds;
     bool operator==(const GroomPicture& o) const {
-        return bitEqual(positions, o.positions) && colours == o.colours && hasClumpIds == o.hasClumpIds &&
-               clumpIds == o.clumpIds;
+        const bool p = bitEqual(positions, o.positions), c = colours == o.colours,
+                   i = hasClumpIds == o.hasClumpIds && clumpIds == o.clumpIds;
+        if (!p || !c || !i) std::cerr << "groom differs: positions " << !p << " colours " << !c << " ids " << !i << "\n";
+        if (!c && colours.size() == o.colours.size()) {
+            int shown = 0;
+            for (std::size_t k = 0; k < colours.size() && shown < 4; ++k)
+                if (colours[k] != o.colours[k]) {
+                    std::cerr << "  byte " << k << ": " << int(colours[k]) << " vs " << int(o.colours[k]) << "\n";
+                    ++shown;
+                }
+        }
+        return p && c && i;
     }
 };
 
@@ -127,9 +137,15 @@ protected:
         selection.add(MFnDagNode(m_node).parent(0));
         ASSERT_TRUE(MGlobal::setActiveSelectionList(selection));
     }
-    void selectByName(const char* name) {
+    MObject setTransform() {
+        const std::vector<MObject> sets = nodesOfType(YmMavoClumpCurveSet::typeName);
+        return sets.size() == 1 ? MFnDagNode(sets[0]).parent(0) : MObject::kNullObj;
+    }
+    void selectSet() {
+        const MObject transform = setTransform();
+        ASSERT_FALSE(transform.isNull());
         MSelectionList selection;
-        ASSERT_TRUE(selection.add(name));
+        selection.add(transform);
         ASSERT_TRUE(MGlobal::setActiveSelectionList(selection));
     }
     // A press on the fur and Enter: the create and manipulate actions.
@@ -137,12 +153,23 @@ protected:
         ASSERT_TRUE(mayasim::stroke({{x, y}, {x, y}}));
         ASSERT_TRUE(mayasim::completeAction());
     }
+    // The fur node evaluated after an action. The clump tool node brings its strand colours in line with
+    // its colour attributes at the evaluation after the one that first bound it; that evaluation is made
+    // here, so that each state compared is one that later evaluations keep.
+    void settle() {
+        pull();
+        for (const MObject& node : nodesOfType(YmMavoClumpToolNode::typeName)) {
+            MPlug colour = MFnDependencyNode(node).findPlug("color", true);
+            ASSERT_TRUE(colour.setValue(colour.asShort()));
+        }
+        pull();
+    }
     // A clump made with a press at the pixel: the fur node evaluated after it.
     void createClumpAt(short x, short y) {
         selectFur();
         edit("-createMode 0");
         pressAndEnter(x, y);
-        pull();
+        settle();
     }
     std::size_t membersOfClump(std::uint64_t id) {
         YmMavoClumpToolNode* t = clumpTool();
@@ -295,7 +322,7 @@ TEST_F(ClumpToolTest, TheSelectionSwitchesTheModesThroughThePanelsGroups) {
     ASSERT_TRUE(MGlobal::setActiveSelectionList(curve));
     EXPECT_EQ(context->createMode, 1);
     context->manipulateMode = 2;
-    selectByName("clumpSet1");
+    selectSet();
     EXPECT_EQ(context->createMode, 1);
     EXPECT_EQ(context->manipulateMode, 0);
     EXPECT_EQ(mayasim::controlValues("ymMavoClumpToolManipulateModeButton")["-en"], "true");
@@ -323,8 +350,8 @@ TEST_F(ClumpToolTest, ACreatePressIsOneUndoStepThatUndoesAndRedoesBitForBit) {
     ASSERT_EQ(selection.length(), 1u);
     MObject selected;
     selection.getDependNode(0, selected);
-    EXPECT_EQ(std::string(MFnDependencyNode(selected).name().asChar()), "clumpSet1");
-    pull();
+    EXPECT_TRUE(selected == setTransform());
+    settle();
     const std::vector<std::string> madeNodes = sceneNodes();
     const GroomPicture made = picture();
     EXPECT_FALSE(made == before);
@@ -336,6 +363,7 @@ TEST_F(ClumpToolTest, ACreatePressIsOneUndoStepThatUndoesAndRedoesBitForBit) {
     EXPECT_EQ(sceneNodes(), nodes);
     EXPECT_TRUE(picture() == before);
     ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(picture() == made) << "right after redo";
     pull();
     EXPECT_EQ(sceneNodes(), madeNodes);
     EXPECT_TRUE(picture() == made);
@@ -351,7 +379,7 @@ TEST_F(ClumpToolTest, ACreatePressIsOneUndoStepThatUndoesAndRedoesBitForBit) {
 TEST_F(ClumpToolTest, AManipulateAddAndDeleteAreEachOneUndoStep) {
     createClumpAt(60, 60);
     ASSERT_EQ(clumpCurves().size(), 1u);
-    selectByName("clumpSet1");
+    selectSet();
     edit("-createMode 1 -manipulateMode 0");
     const std::vector<std::string> nodes = sceneNodes();
     const GroomPicture before = picture();
@@ -377,6 +405,7 @@ TEST_F(ClumpToolTest, AManipulateAddAndDeleteAreEachOneUndoStep) {
     const MObject second = clumpCurves().at(1);
     MObject stray, strayShape;
     ASSERT_TRUE(YmMavoHelpers::createNurbsCurveFromStrand(*groom().strand(0), "stray", stray, strayShape, 3, 0));
+    const std::string strayName = MFnDependencyNode(strayShape).name().asChar();
     MSelectionList selection;
     selection.add(MFnDagNode(second).parent(0));
     selection.add(stray);
@@ -388,7 +417,7 @@ TEST_F(ClumpToolTest, AManipulateAddAndDeleteAreEachOneUndoStep) {
     testing::internal::CaptureStdout();
     pressAndEnter(140, 140);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find(" selected curve: stray is not a valid clump curve! "), std::string::npos) << out;
+    EXPECT_NE(out.find(" selected curve: " + strayName + " is not a valid clump curve! "), std::string::npos) << out;
     EXPECT_EQ(mayasim::undoQueueLength(), deleteSteps + 1);
     pull();
     EXPECT_EQ(clumpCurves().size(), 1u);
@@ -414,8 +443,8 @@ TEST_F(ClumpToolTest, APaintStrokeIsOneUndoStepThatRestoresTheMemberships) {
     createClumpAt(100, 100);
     const std::size_t members = membersOfClump(0);
     ASSERT_GT(members, 3u);
-    selectByName("clumpSet1");
-    edit("-createMode 2 -paintMode 1 -majorRadius 0.05 -minorRadius 0.05 -returnToOriginal true");
+    selectSet();
+    edit("-createMode 2 -paintMode 1 -majorRadius 0.15 -minorRadius 0.15 -returnToOriginal true");
     const GroomPicture before = picture();
     const std::vector<std::string> nodes = sceneNodes();
     const std::size_t steps = mayasim::undoQueueLength();
@@ -444,7 +473,7 @@ TEST_F(ClumpToolTest, APaintStrokeIsOneUndoStepThatRestoresTheMemberships) {
 // message and the option flags still apply; the query answers the set's useMap (false without one).
 TEST_F(ClumpToolTest, UseMapSwitchesThePaintMapOfTheSelectedSet) {
     createClumpAt(100, 100);
-    selectByName("clumpSet1");
+    selectSet();
     MCommandResult result;
     ASSERT_TRUE(mayasim::executeMel("ymMavoClumpToolContext -q -clumpCurveSet_useMap clump1", result));
     int value = -1;
@@ -480,12 +509,12 @@ TEST_F(ClumpToolTest, UseMapSwitchesThePaintMapOfTheSelectedSet) {
 TEST_F(ClumpToolTest, TheClumpedGroomIsSavedWithTheSceneAndComesBackInANewSession) {
     ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
     createClumpAt(60, 60);
-    selectByName("clumpSet1");
+    selectSet();
     edit("-createMode 1 -manipulateMode 0");
     pressAndEnter(140, 140);
     pull();
-    selectByName("clumpSet1");
-    edit("-createMode 2 -paintMode 1 -majorRadius 0.05 -minorRadius 0.05");
+    selectSet();
+    edit("-createMode 2 -paintMode 1 -majorRadius 0.15 -minorRadius 0.15");
     ASSERT_TRUE(mayasim::stroke({{135, 140}, {140, 140}, {145, 140}}));
     pull();
     const GroomPicture saved = picture();
@@ -507,7 +536,10 @@ TEST_F(ClumpToolTest, TheClumpedGroomIsSavedWithTheSceneAndComesBackInANewSessio
     ASSERT_TRUE(furnodetest::registerFurNodeType());
     registerClumpTool();
     ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
-    ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
+    const bool opened = bool(MFileIO::open(MString(scene.c_str()), nullptr, true));
+    if (!opened)
+        for (const std::string& e : mayasim::messageTexts(mayasim::MessageKind::Error)) ADD_FAILURE() << e;
+    ASSERT_TRUE(opened);
     m_node = mayasim::findNode("furShape");
     m_fur = userNode(m_node);
     ASSERT_NE(m_fur, nullptr);

@@ -220,9 +220,6 @@ MStatus YmMavoClumpToolCommand::addNewClumpNode() {
     MStatus status = YmMavoHelpers::createNurbsCurveFromStrand(*strand, "", transform, shape, 3, 0);
     report(status, __LINE__);
     if (!status) return status;
-    MDagPath curvePath;
-    status = MDagPath::getAPathTo(shape, curvePath);
-    report(status, __LINE__);
     mCurve = shape;
     const MString command = "select -r " + nameOf(transformOf(furNodeObj())) + "; select -add " + nameOf(transform) +
                             "; ymMavoClump -cfw -frz ";
@@ -241,6 +238,10 @@ MStatus YmMavoClumpToolCommand::addNewClumpNode() {
     report(status, __LINE__);
     YmMavoClumpToolNode* node = clumpNode();
     if (!node) return MS::kFailure;
+    // The clump command moved the curve into its set's group: its path is taken now.
+    MDagPath curvePath;
+    status = MDagPath::getAPathTo(mCurve, curvePath);
+    report(status, __LINE__);
     status = node->addClump(curvePath, mHitNormal, mOptions.majorRadius, mOptions.minorRadius, mOptions.radiusDirection);
     if (!status) return status;
     std::shared_ptr<YMavoClumpAttrData> data;
