@@ -48,18 +48,8 @@ struct GroomPicture {
     bool hasClumpIds = false;
     std::vector<int> clumpIds;
     bool operator==(const GroomPicture& o) const {
-        const bool p = bitEqual(positions, o.positions), c = colours == o.colours,
-                   i = hasClumpIds == o.hasClumpIds && clumpIds == o.clumpIds;
-        if (!p || !c || !i) std::cerr << "groom differs: positions " << !p << " colours " << !c << " ids " << !i << "\n";
-        if (!c && colours.size() == o.colours.size()) {
-            int shown = 0;
-            for (std::size_t k = 0; k < colours.size() && shown < 4; ++k)
-                if (colours[k] != o.colours[k]) {
-                    std::cerr << "  byte " << k << ": " << int(colours[k]) << " vs " << int(o.colours[k]) << "\n";
-                    ++shown;
-                }
-        }
-        return p && c && i;
+        return bitEqual(positions, o.positions) && colours == o.colours && hasClumpIds == o.hasClumpIds &&
+               clumpIds == o.clumpIds;
     }
 };
 
@@ -537,8 +527,9 @@ TEST_F(ClumpToolTest, TheClumpedGroomIsSavedWithTheSceneAndComesBackInANewSessio
     registerClumpTool();
     ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
     const bool opened = bool(MFileIO::open(MString(scene.c_str()), nullptr, true));
-    if (!opened)
+    if (!opened) {
         for (const std::string& e : mayasim::messageTexts(mayasim::MessageKind::Error)) ADD_FAILURE() << e;
+    }
     ASSERT_TRUE(opened);
     m_node = mayasim::findNode("furShape");
     m_fur = userNode(m_node);

@@ -9,6 +9,7 @@
 #include <maya/MDataBlock.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MIntArray.h>
+#include <maya/MMessage.h>
 #include <maya/MObject.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MString.h>
@@ -38,6 +39,8 @@ public:
 
     static void* creator();
     static MStatus initialize();
+    /// Listens for scene saves, so that the stored clump data are written before any value is saved.
+    void postConstructor() override;
     MStatus compute(const MPlug& plug, MDataBlock& data) override;
     /// Rewrites the stored clump data from the data manager before the host saves `originalFur`.
     MStatus shouldSave(const MPlug& plug, bool& result) override;
@@ -139,6 +142,9 @@ public:
     unsigned applicationThreads = 0;
 
 private:
+    static void beforeSave(void* node);
+    MCallbackId m_beforeSaveCallback = 0;
+    bool m_hasBeforeSaveCallback = false;
     std::shared_ptr<YMavoClumpAttrData> setData(int setId) const;
     void clumpIdsOfSetElement(const MObject& setNode, unsigned setId, std::vector<std::uint64_t>& ids) const;
     std::vector<std::uint64_t> curveListPattern(const MDagPathArray& curves);

@@ -832,6 +832,9 @@ void Graph::reset() {
     changed();
     Selection::reset();
     const std::vector<NodePtr> nodes = fNodes;
+    // A new scene takes locked nodes too: a lock refuses the user's deletions, not the scene's end.
+    for (const NodePtr& n : nodes)
+        if (!n->isDefault) n->locked = false;
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
         if (!(*it)->isDefault) removeNode(*it, nullptr, nullptr);
     for (auto& d : fDefaults) {
