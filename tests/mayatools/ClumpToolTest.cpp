@@ -29,18 +29,6 @@
 namespace tooltest {
 namespace {
 
-void registerClumpTool() {
-    ASSERT_TRUE(mayasim::registerNode(YmMavoClumpToolNode::typeName, YmMavoClumpToolNode::id,
-                                      YmMavoClumpToolNode::creator, YmMavoClumpToolNode::initialize,
-                                      MPxNode::kLocatorNode));
-    ASSERT_TRUE(mayasim::registerNode(YmMavoClumpCurveSet::typeName, YmMavoClumpCurveSet::id,
-                                      YmMavoClumpCurveSet::creator, YmMavoClumpCurveSet::initialize,
-                                      MPxNode::kLocatorNode));
-    ASSERT_TRUE(mayasim::registerContextCommand("ymMavoClumpToolContext", YmMavoClumpToolContextCommand::creator,
-                                                "ymMavoClumpToolCommand", YmMavoClumpToolCommand::creator));
-    ASSERT_TRUE(mayasim::registerCommand("ymMavoClump", ClumpNetworkCommand::creator, ClumpNetworkCommand::syntax));
-}
-
 // The groom as the clump tool changes it: positions, colour bytes and the "ClumpID" values.
 struct GroomPicture {
     std::vector<Yvec3<float>> positions;
@@ -53,15 +41,20 @@ struct GroomPicture {
     }
 };
 
+const char kPullTowardsCurves[] =
+    "setAttr ymMavoClumpCurveSet1.splineWeights[0].splineWeights_FloatValue 1; "
+    "setAttr ymMavoClumpCurveSet1.clumpWeights1[0].clumpWeights1_FloatValue 1; "
+    "setAttr ymMavoClumpCurveSet1.clumpWeights1[1].clumpWeights1_Position 1; "
+    "setAttr ymMavoClumpCurveSet1.clumpWeights1[1].clumpWeights1_FloatValue 0; "
+    "setAttr ymMavoClumpCurveSet1.clumpWeights1[1].clumpWeights1_Interp 1";
+
 class ClumpToolTest : public StrokeTest {
 protected:
     void SetUp() override {
         StrokeTest::SetUp();
-        registerClumpTool();
-        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(mayasim::executeMel("ymMavoClumpToolContext clump1; setToolTo clump1"));
         ASSERT_TRUE(mayasim::movePointer({1, 1}));  // the tool sets up at its first event
-        edit("-majorRadius 0.12 -minorRadius 0.12 -clumpEffectRadius 0.3");
+        edit("-majorRadius 0.3 -minorRadius 0.3 -clumpEffectRadius 0.3");
     }
     void edit(const std::string& flags) {
         ASSERT_TRUE(mayasim::executeMel("ymMavoClumpToolContext -e " + flags + " clump1"));
@@ -153,6 +146,13 @@ protected:
             ASSERT_TRUE(colour.setValue(colour.asShort()));
         }
         pull();
+    }
+    // A new set's spline weights keep the strands' own shapes; with them at 1 and the first weight profile
+    // falling from 1 at the root to 0 at the tip, clumps pull their strands onto their curves towards the
+    // tips. The fur node is evaluated after the edit (one undo step of its own).
+    void pullTowardsCurves() {
+        ASSERT_TRUE(mayasim::executeMel(kPullTowardsCurves));
+        settle();
     }
     // A clump made with a press at the pixel: the fur node evaluated after it.
     void createClumpAt(short x, short y) {
@@ -345,6 +345,12 @@ TEST_F(ClumpToolTest, ACreatePressIsOneUndoStepThatUndoesAndRedoesBitForBit) {
     const std::vector<std::string> madeNodes = sceneNodes();
     const GroomPicture made = picture();
     EXPECT_FALSE(made == before);
+    EXPECT_TRUE(bitEqual(made.positions, before.positions)) << "a new clump pulls at its set's next edit";
+    const GroomPicture unpulled = picture();
+    pullTowardsCurves();
+    EXPECT_FALSE(bitEqual(picture().positions, unpulled.positions)) << "the weights pull the clump's strands";
+    ASSERT_TRUE(mayasim::undo());  // the weight edit
+    settle();
     EXPECT_GT(membersOfClump(0), 0u);
     EXPECT_LT(membersOfClump(0), groom().numStrands());
 
@@ -368,6 +374,7 @@ TEST_F(ClumpToolTest, ACreatePressIsOneUndoStepThatUndoesAndRedoesBitForBit) {
 // back bit for bit, and redo gives it again. A delete with a refused curve names it.
 TEST_F(ClumpToolTest, AManipulateAddAndDeleteAreEachOneUndoStep) {
     createClumpAt(60, 60);
+    pullTowardsCurves();
     ASSERT_EQ(clumpCurves().size(), 1u);
     selectSet();
     edit("-createMode 1 -manipulateMode 0");
@@ -382,6 +389,7 @@ TEST_F(ClumpToolTest, AManipulateAddAndDeleteAreEachOneUndoStep) {
     const std::vector<std::string> added = sceneNodes();
     const GroomPicture addedGroom = picture();
     EXPECT_FALSE(addedGroom == before);
+    EXPECT_FALSE(bitEqual(addedGroom.positions, before.positions)) << "the new clump pulled its strands";
     ASSERT_TRUE(mayasim::undo());
     pull();
     EXPECT_EQ(sceneNodes(), nodes);
@@ -414,6 +422,7 @@ TEST_F(ClumpToolTest, AManipulateAddAndDeleteAreEachOneUndoStep) {
     EXPECT_EQ(membersOfClump(1), 0u);
     const std::vector<std::string> deleted = sceneNodes();
     const GroomPicture groomDeleted = picture();
+    EXPECT_FALSE(bitEqual(groomDeleted.positions, groomBeforeDelete.positions)) << "the freed strands went back";
     ASSERT_TRUE(mayasim::undo());
     pull();
     EXPECT_EQ(sceneNodes(), beforeDelete);
@@ -431,6 +440,7 @@ TEST_F(ClumpToolTest, AManipulateAddAndDeleteAreEachOneUndoStep) {
 TEST_F(ClumpToolTest, APaintStrokeIsOneUndoStepThatRestoresTheMemberships) {
     edit("-majorRadius 0.3 -minorRadius 0.3");
     createClumpAt(100, 100);
+    pullTowardsCurves();
     const std::size_t members = membersOfClump(0);
     ASSERT_GT(members, 3u);
     selectSet();
@@ -444,7 +454,7 @@ TEST_F(ClumpToolTest, APaintStrokeIsOneUndoStepThatRestoresTheMemberships) {
     const std::size_t left = membersOfClump(0);
     EXPECT_LT(left, members);
     const GroomPicture painted = picture();
-    EXPECT_FALSE(painted == before);
+    EXPECT_FALSE(bitEqual(painted.positions, before.positions)) << "the strands taken out got their shapes back";
     // The options change before undo: undo does not paint with them.
     edit("-paintMode 0 -majorRadius 1 -minorRadius 1");
     ASSERT_TRUE(mayasim::undo());
@@ -499,6 +509,7 @@ TEST_F(ClumpToolTest, UseMapSwitchesThePaintMapOfTheSelectedSet) {
 TEST_F(ClumpToolTest, TheClumpedGroomIsSavedWithTheSceneAndComesBackInANewSession) {
     ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
     createClumpAt(60, 60);
+    pullTowardsCurves();
     selectSet();
     edit("-createMode 1 -manipulateMode 0");
     pressAndEnter(140, 140);
