@@ -189,7 +189,9 @@ TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
         }
         ASSERT_TRUE(mayasim::redo());
         EXPECT_TRUE(bitEqual(positions(), after));
-        if (row.evaluate) EXPECT_EQ(colours(), coloursAfter);
+        if (row.evaluate) {
+            EXPECT_EQ(colours(), coloursAfter);
+        }
         // Later evaluations in the groom phase keep the edit.
         m_fur->fur(true);
         EXPECT_TRUE(bitEqual(positions(), after));
@@ -214,7 +216,9 @@ TEST_F(EndToEndTest, EveryToolsEditIsSavedWithTheSceneAndReadBackBitForBit) {
         runAction(row);
         if (row.evaluate) m_fur->fur(true);
         const std::vector<Yvec3<float>> now = positions();
-        if (row.movesStrands) EXPECT_FALSE(bitEqual(now, edited)) << "the row changed the groom";
+        if (row.movesStrands) {
+            EXPECT_FALSE(bitEqual(now, edited)) << "the row changed the groom";
+        }
         edited = now;
     }
     const std::string scene = sceneFile("edited.ma");

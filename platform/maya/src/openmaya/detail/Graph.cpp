@@ -828,13 +828,14 @@ void Graph::constructEvaluationGraph() {
     }
 }
 
-void Graph::reset() {
+void Graph::reset(bool evenLocked) {
     changed();
     Selection::reset();
     const std::vector<NodePtr> nodes = fNodes;
-    // A new scene takes locked nodes too: a lock refuses the user's deletions, not the scene's end.
-    for (const NodePtr& n : nodes)
-        if (!n->isDefault) n->locked = false;
+    // The end of a session takes locked nodes too; a new scene keeps them.
+    if (evenLocked)
+        for (const NodePtr& n : nodes)
+            if (!n->isDefault) n->locked = false;
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
         if (!(*it)->isDefault) removeNode(*it, nullptr, nullptr);
     for (auto& d : fDefaults) {
