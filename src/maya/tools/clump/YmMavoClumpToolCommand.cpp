@@ -173,6 +173,7 @@ MStatus YmMavoClumpToolCommand::execute() {
         mDeleted.reset();
         mRecorded = false;
         mUndone = false;
+        mHaveAfter = false;
     }
     return result;
 }
