@@ -36,6 +36,8 @@
 #include "tools/clump/YmMavoClumpAttribute.h"
 #include "tools/clump/YmMavoClumpCurveSet.h"
 #include "tools/clump/YmMavoClumpToolNode.h"
+#include "tools/clump/YmMavoClumpToolContext.h"
+#include "tools/clump/YmMavoClumpToolCommand.h"
 #include "YmMavoBrushManip.h"
 #include "braid/YmMavoBraidNode.h"
 #include "coil/YmMavoCoilManip.h"
@@ -294,6 +296,8 @@ const ContextCommandRow kContextCommandRows[] = {
      YmMavoColorToolCommand::creator, nullptr, "YmMavoColor", "YmMavoColor"},
     {"ymMavoBugContext", YmMavoBugContextCommand::creator, "ymMavoBugToolCommand", YmMavoBugToolCommand::creator,
      nullptr, "YmMavoBug", "YmMavoBug"},
+    {"ymMavoClumpToolContext", YmMavoClumpToolContextCommand::creator, "ymMavoClumpToolCommand",
+     YmMavoClumpToolCommand::creator, nullptr, "YmMavoClumpTool", "YmMavoClumpToolCommand"},
     // Registered without a tool command: the manipulators write the curves themselves.
     {"ymMavoCoilManipContext", YmMavoCoilManipContextCmd::Creator, nullptr, nullptr, nullptr, "ymMavoCoilManipContext",
      "ymMavoCoilManipContext"},

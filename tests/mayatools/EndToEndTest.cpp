@@ -23,12 +23,24 @@ struct ToolRow {
     std::vector<mayasim::PointerEvent> points;
     // Whether a strand whose root lies at this pixel distance from the path may move.
     double reach;
-    // Enter after the stroke (the clone stamp commits its preview).
+    // Enter after the stroke (the clone stamp commits its preview; the clump tool's create and manipulate
+    // actions are a press and Enter).
     bool enter = false;
+    // The fur node evaluated after the action, as the next redraw does: the clump tool node moves the
+    // strands when the fur node pulls it.
+    bool evaluate = false;
+    // False for an action that only gathers and colours strands (a new clump pulls its strands at its set's
+    // next edit): no strand may move and the colours must change. Rows that evaluate compare colours too.
+    bool movesStrands = true;
 };
 
 class EndToEndTest : public StrokeTest {
 protected:
+    std::vector<unsigned char> colours() {
+        std::vector<unsigned char> out;
+        for (const auto& c : groom().vertexBuffer().colours) out.insert(out.end(), {c.r, c.g, c.b});
+        return out;
+    }
     // Drops the session (the scene was saved as `scene`) and opens the scene in a new one, the fur node
     // evaluated.
     void reopenInANewSession(const std::string& scene) {
@@ -37,6 +49,7 @@ protected:
         m_session.reset();
         m_session = std::make_unique<mayasim::Session>();
         ASSERT_TRUE(furnodetest::registerFurNodeType());
+        registerClumpTool();
         ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
         ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
         m_node = mayasim::findNode("furShape");
@@ -87,13 +100,40 @@ std::vector<ToolRow> toolRows() {
         // The grid lies at x >= 0: every strand is rewritten from those nearest the plane x = 0.
         {"mirror flood", "ymMavoCloneStampContext clone2; setToolTo clone2; ymMavoCloneStampContext -e -mirror 0 clone2",
          "ymMavoCloneStampContext -e -flood clone2", {}, 1e9},
+        // The clump rows come last: they leave the clump set selected. A create press gathers the strands whose
+        // roots lie within 0.3 units of the root nearest the press (up to about 16 pixels from it) about a new
+        // curve through that root's strand.
+        {"clump create press",
+         "ymMavoClumpToolContext clump1; setToolTo clump1; ymMavoClumpToolContext -e -createMode 0 -majorRadius 0.3 "
+         "-minorRadius 0.3 clump1",
+         nullptr, {{100, 100}, {100, 100}}, 16.0 + 30.0 + 6.0, true, true, false},
+        // With the set's spline weights at 1 and its weights falling from 1 at the root to 0 at the tip (the
+        // edit itself pulls the first clump, before the row), a manipulate press adds a second clump there,
+        // which pulls its strands.
+        {"clump manipulate add",
+         "setAttr ymMavoClumpCurveSet1.splineWeights[0].splineWeights_FloatValue 1; "
+         "setAttr ymMavoClumpCurveSet1.clumpWeights1[0].clumpWeights1_FloatValue 1; "
+         "setAttr ymMavoClumpCurveSet1.clumpWeights1[1].clumpWeights1_Position 1; "
+         "setAttr ymMavoClumpCurveSet1.clumpWeights1[1].clumpWeights1_FloatValue 0; "
+         "setAttr ymMavoClumpCurveSet1.clumpWeights1[1].clumpWeights1_Interp 1; "
+         "ymMavoClumpToolContext -e -createMode 1 -manipulateMode 0 clump1",
+         nullptr, {{60, 140}, {60, 140}}, 16.0 + 30.0 + 6.0, true, true},
+        // Painting out of clumps gives the strands under the brush (0.1 units about each drag) their own shapes
+        // back.
+        {"clump paint stroke",
+         "ymMavoClumpToolContext -e -createMode 2 -paintMode 1 -majorRadius 0.1 -minorRadius 0.1 clump1", nullptr,
+         {{90, 100}, {95, 100}, {100, 100}, {105, 100}, {110, 100}}, 10.0 + 6.0, false, true},
+        // Deleting the second clump's curve frees its strands; those within the effect radius of the other
+        // clump join it and are pulled there, far from the press.
+        {"clump manipulate delete",
+         "select -r curve2; ymMavoClumpToolContext -e -createMode 1 -manipulateMode 2 clump1", nullptr,
+         {{60, 140}, {60, 140}}, 1e9, true, true},
     };
 }
 
-// Runs one row's stroke or flood; the tool is set up by a pointer move first, as the host does at the first
-// event in a view.
-void runRow(const ToolRow& row) {
-    ASSERT_TRUE(mayasim::executeMel(row.setup));
+// Runs one row's stroke or flood, after its set-up (which may select what the action works on, an undo step
+// of its own); the tool is set up by a pointer move first, as the host does at the first event in a view.
+void runAction(const ToolRow& row) {
     if (row.flood) {
         ASSERT_TRUE(mayasim::movePointer({1, 1}));
         ASSERT_TRUE(mayasim::executeMel(row.flood));
@@ -108,10 +148,15 @@ void runRow(const ToolRow& row) {
 TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
     for (const ToolRow& row : toolRows()) {
         SCOPED_TRACE(row.name);
+        ASSERT_TRUE(mayasim::executeMel(row.setup));
+        if (row.evaluate) m_fur->fur(true);
         const std::vector<Yvec3<float>> before = positions();
+        const std::vector<unsigned char> coloursBefore = colours();
         const std::size_t steps = mayasim::undoQueueLength();
-        runRow(row);
+        runAction(row);
+        if (row.evaluate) m_fur->fur(true);
         const std::vector<Yvec3<float>> after = positions();
+        const std::vector<unsigned char> coloursAfter = colours();
         EXPECT_EQ(mayasim::undoQueueLength(), steps + 1) << "exactly one new undo step";
         const std::size_t n = groom().numVerticesPerStrand();
         std::size_t moved = 0;
@@ -126,14 +171,27 @@ TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
                 nearest = std::min(nearest, std::hypot(double(root.first - e.x), double(root.second - e.y)));
             EXPECT_LE(nearest, row.reach) << "strand " << s;
         }
-        EXPECT_GT(moved, 0u);
+        if (!row.movesStrands) {
+            EXPECT_EQ(moved, 0u);
+            EXPECT_NE(coloursAfter, coloursBefore) << "the action coloured the strands it gathered";
+        } else {
+            EXPECT_GT(moved, 0u);
+        }
         if (!row.flood) {
             EXPECT_LT(moved, groom().numStrands()) << "strands away from the brush stay";
         }
         ASSERT_TRUE(mayasim::undo());
         EXPECT_TRUE(bitEqual(positions(), before));
+        if (row.evaluate) {
+            m_fur->fur(true);
+            EXPECT_TRUE(bitEqual(positions(), before));
+            EXPECT_EQ(colours(), coloursBefore);
+        }
         ASSERT_TRUE(mayasim::redo());
         EXPECT_TRUE(bitEqual(positions(), after));
+        if (row.evaluate) {
+            EXPECT_EQ(colours(), coloursAfter);
+        }
         // Later evaluations in the groom phase keep the edit.
         m_fur->fur(true);
         EXPECT_TRUE(bitEqual(positions(), after));
@@ -153,9 +211,14 @@ TEST_F(EndToEndTest, EveryToolsEditIsSavedWithTheSceneAndReadBackBitForBit) {
     std::vector<Yvec3<float>> edited = positions();
     for (const ToolRow& row : toolRows()) {
         SCOPED_TRACE(row.name);
-        runRow(row);
+        ASSERT_TRUE(mayasim::executeMel(row.setup));
+        if (row.evaluate) m_fur->fur(true);
+        runAction(row);
+        if (row.evaluate) m_fur->fur(true);
         const std::vector<Yvec3<float>> now = positions();
-        EXPECT_FALSE(bitEqual(now, edited)) << "the row changed the groom";
+        if (row.movesStrands) {
+            EXPECT_FALSE(bitEqual(now, edited)) << "the row changed the groom";
+        }
         edited = now;
     }
     const std::string scene = sceneFile("edited.ma");

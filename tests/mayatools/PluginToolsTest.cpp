@@ -132,4 +132,32 @@ TEST(PluginTools, TheDebrisToolIsRegisteredWithItsCommandsSyntax) {
     EXPECT_FALSE(has(mayasim::commandNames(), "ymMavoDebrisContext"));
 }
 
+// The clump tool's context command and tool command come and go with the plug-in; the context carries its
+// title and answers its option flags.
+TEST(PluginTools, TheClumpToolComesAndGoesWithThePlugin) {
+    mayasim::Session session;
+    const std::string module = MAVO_MODULE_DIR;
+    mayasim::setPluginPath({module + "/ymMavo/plug-ins"});
+    mayasim::setScriptPath({module + "/ymMavo/scripts"});
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    const std::vector<std::string> commands = mayasim::commandNames();
+    EXPECT_TRUE(has(commands, "ymMavoClumpToolContext"));
+    EXPECT_TRUE(has(commands, "ymMavoClumpToolCommand"));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mayasim::executeMel("ymMavoClumpToolContext clumpTool1; setToolTo clumpTool1; "
+                                    "ymMavoClumpToolContext -e -majorRadius 2.5 clumpTool1"));
+    EXPECT_EQ(mayasim::contextTitle(*mayasim::findContext("clumpTool1")), "Mavo Clump Tool");
+    MCommandResult r;
+    ASSERT_TRUE(mayasim::executeMel("ymMavoClumpToolContext -q -majorRadius clumpTool1", r));
+    double radius = 0;
+    r.getResult(radius);
+    EXPECT_EQ(radius, 2.5);
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty());
+    ASSERT_TRUE(mayasim::executeMel("setToolTo selectSuperContext"));
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_FALSE(has(mayasim::commandNames(), "ymMavoClumpToolContext"));
+    EXPECT_FALSE(has(mayasim::commandNames(), "ymMavoClumpToolCommand"));
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // A bent groom seen from above through an orthographic view of 200 x 200 pixels over [-0.5, 1.5]^2 (one
 // pixel is 0.01 units), drawn into the session's GL context so that the tools' screen search sees it, with
-// the comb, smooth, bend, trim, length, eccentricity, brush and clone-stamp tools registered as the plug-in registers them.
+// the comb, smooth, bend, trim, length, eccentricity, brush, clone-stamp and clump tools registered as the plug-in
+// registers them.
 #include <gtest/gtest.h>
 
 #include <maya/M3dView.h>
@@ -40,8 +41,26 @@
 #include "trim/YmMavoTrimContext.h"
 #include "trim/YmMavoTrimManip.h"
 #include "trim/YmMavoTrimToolCommand.h"
+#include "ClumpNetworkCommand.h"
+#include "YmMavoClumpCurveSet.h"
+#include "YmMavoClumpToolCommand.h"
+#include "YmMavoClumpToolContext.h"
+#include "YmMavoClumpToolNode.h"
 
 namespace tooltest {
+
+// The clump tool's nodes, its context and tool command, and the stand-in for the clump command it runs.
+inline void registerClumpTool() {
+    ASSERT_TRUE(mayasim::registerNode(YmMavoClumpToolNode::typeName, YmMavoClumpToolNode::id,
+                                      YmMavoClumpToolNode::creator, YmMavoClumpToolNode::initialize,
+                                      MPxNode::kLocatorNode));
+    ASSERT_TRUE(mayasim::registerNode(YmMavoClumpCurveSet::typeName, YmMavoClumpCurveSet::id,
+                                      YmMavoClumpCurveSet::creator, YmMavoClumpCurveSet::initialize,
+                                      MPxNode::kLocatorNode));
+    ASSERT_TRUE(mayasim::registerContextCommand("ymMavoClumpToolContext", YmMavoClumpToolContextCommand::creator,
+                                                "ymMavoClumpToolCommand", YmMavoClumpToolCommand::creator));
+    ASSERT_TRUE(mayasim::registerCommand("ymMavoClump", ClumpNetworkCommand::creator, ClumpNetworkCommand::syntax));
+}
 
 class StrokeTest : public BentFurTest {
 protected:
@@ -91,6 +110,8 @@ protected:
                                                     YmMavoCloneStampContextCommand::creator,
                                                     "ymMavoCloneStampToolCommand",
                                                     YmMavoCloneStampToolCommand::creator));
+        registerClumpTool();
+        ASSERT_FALSE(HasFatalFailure());
         MSelectionList selection;
         selection.add(MFnDagNode(m_node).parent(0));
         ASSERT_TRUE(MGlobal::setActiveSelectionList(selection));

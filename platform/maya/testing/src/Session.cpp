@@ -49,7 +49,8 @@ void resetHost() {
     InterfaceState::instance().reset();
     MayaInternal::ComputationState::instance().reset();
     internal::beforeSceneReset();
-    Graph::instance().reset();
+    // Nothing of an ending session stays for the next, locked nodes included.
+    Graph::instance().reset(true);
     internal::afterSceneReset();
     for (unsigned int id : sessionNodeTypes()) NodeRegistry::instance().deregisterNode(MTypeId(id));
     for (unsigned int id : sessionDataTypes()) NodeRegistry::instance().deregisterData(MTypeId(id));

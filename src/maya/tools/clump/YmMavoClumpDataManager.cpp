@@ -25,6 +25,7 @@ namespace {
 
 constexpr std::uint64_t kNone = YMavoClumpedStrand::kNone;
 constexpr double kMinDouble = 2.2250738585072014e-308;
+const char kThisFile[] = "src/maya/tools/clump/YmMavoClumpDataManager";
 
 Yvec3<float> toFloat(const MPoint& p) {
     const double w = p.w != 0 && p.w != 1 ? p.w : 1.0;
@@ -580,4 +581,121 @@ void YmMavoClumpDataManager::applyClumping(const std::vector<std::uint64_t>& clu
     const unsigned hardware = threads ? threads : std::thread::hardware_concurrency();
     YMavoClumpApply::applyClumps(*attrData, tables, jobs, fur->surfaceMatrix(), fixLengthEnabled, write, hardware);
     fur->stopUpdatingStrands(touched, 2);
+}
+
+MStatus YmMavoClumpDataManager::clumpStrandByCentralCurve(YMavoStrand* strand,
+                                                          const std::shared_ptr<YMavoClumpAttrData>& attrData) {
+    MStatus result = MS::kSuccess;
+    if (!fur || !strand || !attrData) return result;
+    Yhmat3<double> inverse;
+    inverse.assign_inverse(fur->surfaceMatrix());
+    auto record = strandMap.find(strand->index());
+    if (record == strandMap.end() || !record->second) return result;
+    YMavoClumpedStrand& r = *record->second;
+    auto found = clumpMap.find(r.clumpId);
+    if (found == clumpMap.end() || !found->second) return result;
+    const YMavoSingleClump& k = *found->second;
+    const std::size_t n = strand->numVertices();
+    // One-vertex strands have nothing to pull; records whose shapes do not match the strand are left too.
+    if (n < 2 || r.originalShape.size() < n) return result;
+    YsplineAttr weights, spline;
+    weights.set(attrData->clumpWeights1);
+    spline.set(attrData->splineWeights);
+
+    MStatus status;
+    MFnNurbsCurve curve(k.curvePath, &status);
+    if (!status) {
+        status.pAPIerror(kThisFile, __LINE__);
+        result = status;
+    }
+    const Yvec3<float> root0 = strand->vertices()[0];
+    const double w = k.rootPoint.w != 1 && k.rootPoint.w != 0 ? k.rootPoint.w : 1.0;
+    MVector o(double(root0.x) - k.rootPoint.x / w, double(root0.y) - k.rootPoint.y / w,
+              double(root0.z) - k.rootPoint.z / w);
+    if (k.firstTangent * o < 0 && attrData->compensateVolume) {
+        const Yvec3<float>& y = strand->rootSubdMatrix().yAxis;
+        o = o.rotateBy(MQuaternion(MVector(y.x, y.y, y.z), k.firstTangent, 0.5));
+    }
+    const double length = status ? curve.length(0.001) : 0.0;
+    MVector previousDirection = k.firstTangent;
+    MPoint previous;
+    r.currentShape.resize(n);
+    r.currentShape[0] = root0;
+    for (std::size_t i = 1; i < n; ++i) {
+        MPoint world;
+        if (status) {
+            MStatus query;
+            const double param = curve.findParamFromLength(length * double(i) / double(n - 1), &query);
+            if (query) query = curve.getPointAtParam(param, world, MSpace::kWorld);
+            if (!query) {
+                query.pAPIerror(kThisFile, __LINE__);
+                result = query;
+            }
+        }
+        MPoint p = rowTimes(world, inverse);
+        if (p.w != 0 && p.w != 1) p = MPoint(p.x / p.w, p.y / p.w, p.z / p.w);
+        if (i >= 2) {
+            const MVector d = p - previous;
+            if (d.length() > 0 && previousDirection.length() > 0) o = o.rotateBy(previousDirection.rotateTo(d));
+            if (d.length() > 0) previousDirection = d;
+        }
+        const float u = float(double(i) / double(n - 1));
+        const double cw = double(weights.getValue(u));
+        const double sw = double(spline.getValue(u));
+        const Yvec3<float>& original = r.originalShape[i];
+        r.currentShape[i] = Yvec3<float>(float((p.x + o.x * cw) * sw + double(original.x) * (1.0 - sw)),
+                                         float((p.y + o.y * cw) * sw + double(original.y) * (1.0 - sw)),
+                                         float((p.z + o.z * cw) * sw + double(original.z) * (1.0 - sw)));
+        previous = p;
+    }
+    r.fixLength(1.0f);
+    Yvec3<float>* v = strand->vertices();
+    for (std::size_t i = 1; i < n && i < r.currentShape.size(); ++i) {
+        const Yvec3<float>& q = r.currentShape[i];
+        if (std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z)) v[i] = q;
+    }
+    return result;
+}
+
+YmMavoClumpDataManager::State YmMavoClumpDataManager::captureState() const {
+    State state;
+    for (const auto& entry : strandMap)
+        if (entry.second) state.strands.emplace_back(entry.first, *entry.second);
+    for (const auto& entry : clumpMap) {
+        if (!entry.second) continue;
+        YMavoSingleClump copy = *entry.second;
+        copy.members.clear();
+        std::vector<std::uint64_t> members;
+        for (const Position m : entry.second->members)
+            if (m) members.push_back(m->first);
+        state.clumps.emplace_back(std::move(copy), std::move(members));
+    }
+    state.colourRandomizer = colourRandomizer;
+    state.jitterRandomizer = jitterRandomizer;
+    state.clumpRootTree = clumpRootTree;
+    state.currentError = currentError;
+    state.fixLengthEnabled = fixLengthEnabled;
+    return state;
+}
+
+void YmMavoClumpDataManager::restoreState(const State& state) {
+    clumpMap.clear();
+    strandMap.clear();
+    for (const auto& entry : state.strands)
+        strandMap.emplace(entry.first, std::make_shared<YMavoClumpedStrand>(entry.second));
+    for (const auto& entry : state.clumps) {
+        auto clump = std::make_shared<YMavoSingleClump>(entry.first);
+        clump->fur = fur;
+        for (std::uint64_t s : entry.second) {
+            auto it = strandMap.find(s);
+            if (it != strandMap.end()) clump->members.push_back(&*it);
+        }
+        clumpMap.emplace(clump->clumpId, clump);
+    }
+    colourRandomizer = state.colourRandomizer;
+    jitterRandomizer = state.jitterRandomizer;
+    clumpRootTree = state.clumpRootTree;
+    currentError = state.currentError;
+    fixLengthEnabled = state.fixLengthEnabled;
+    updateAllClumpIdValues(getClumpIdAttrValues());
 }

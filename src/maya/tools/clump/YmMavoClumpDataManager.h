@@ -144,6 +144,27 @@ public:
     void updateClumpedStrandsCV(std::uint64_t vertexCount);
     void updateUnClumpedStrandOriginalShapes();
 
+    /// Pulls one clumped strand towards its clump's curve with the first weight profile and the spline
+    /// weights, then brings it to its original length. A strand with no record or no clump is left
+    /// alone. Curve query failures are reported and returned; the points are written all the same.
+    MStatus clumpStrandByCentralCurve(YMavoStrand* strand, const std::shared_ptr<YMavoClumpAttrData>& attrData);
+
+    /// What the clump tool's actions change in the manager, held as values: the strand records, the
+    /// clumps with their members by strand index, the root tree and the generators, so that an action
+    /// can be undone and redone exactly.
+    struct State {
+        std::vector<std::pair<std::uint64_t, YMavoClumpedStrand>> strands;
+        std::vector<std::pair<YMavoSingleClump, std::vector<std::uint64_t>>> clumps;
+        YRandomizer colourRandomizer{0};
+        YRandomizer jitterRandomizer{0};
+        YMavoClumpRoots clumpRootTree;
+        std::shared_ptr<YmMavoClumpException> currentError;
+        bool fixLengthEnabled = true;
+    };
+    State captureState() const;
+    /// Puts a captured state back; the groom's "ClumpID" values follow the restored membership.
+    void restoreState(const State& state);
+
     /// The clump's curve read on this thread, then its unweighted shapes.
     void calculateUnweightedShapes(YMavoSingleClump& clump);
     /// Whether a clump's curve belongs to its set node's active set.

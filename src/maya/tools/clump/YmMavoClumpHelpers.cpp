@@ -2,6 +2,7 @@
 
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnPluginData.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 
 #include "YMavoMsg.h"
+#include "YmMavoClumpAttribute.h"
 
 const char* const YmMavoClumpHelpers::YMavoClumpCurveSetAttribute = "setID";
 const MTypeId YmMavoClumpHelpers::kClumpToolNodeId(0x115703);
@@ -46,6 +48,33 @@ MPlug worldSpaceZero(const MObject& curve) {
 }
 
 }  // namespace
+
+MStatus YmMavoClumpHelpers::getActiveSetGroupNode(const MObject& setNode, MObject& group) {
+    if (!isType(setNode, kClumpCurveSetId)) return MS::kFailure;
+    const MPlug ids = plugOf(setNode, "setIDs");
+    const MPlug active = plugOf(setNode, "activeIds");
+    if (ids.isNull() || active.isNull() || active.asInt() < 0) return MS::kFailure;
+    const MPlugArray dst = connections(ids.elementByLogicalIndex(unsigned(active.asInt())), true);
+    for (unsigned i = 0; i < dst.length(); ++i) {
+        if (MFnDependencyNode(dst[i].node()).typeName() != "transform") continue;
+        group = dst[i].node();
+        return MS::kSuccess;
+    }
+    return MS::kFailure;
+}
+
+MStatus YmMavoClumpHelpers::getClumpNodeAttributeData(const MObject& clumpNode,
+                                                      std::shared_ptr<YMavoClumpAttrData>& data) {
+    if (!isType(clumpNode, kClumpToolNodeId)) return MS::kFailure;
+    MStatus status;
+    const MObject value = plugOf(clumpNode, "attrChanged").asMObject(&status);
+    if (!status || value.isNull()) return MS::kFailure;
+    MFnPluginData fn(value, &status);
+    auto* attribute = status ? dynamic_cast<YmMavoClumpAttribute*>(fn.data()) : nullptr;
+    if (!attribute || !attribute->data()) return MS::kFailure;
+    data = attribute->data();
+    return MS::kSuccess;
+}
 
 MStatus YmMavoClumpHelpers::findFurByConnectedClumpNode(const MObject& clumpNode, MObject& fur) {
     if (!isType(clumpNode, kClumpToolNodeId)) return MS::kFailure;

@@ -15,6 +15,7 @@
 #include <maya/MTypeId.h>
 
 #include <map>
+#include <memory>
 
 #include "YMavoClumpAttrData.h"
 
@@ -38,6 +39,11 @@ public:
     static MStatus findFurBySelectedClumpCurve(const MObject& curve, MObject& fur);
     static MStatus findFurBySelectedSetNode(const MObject& setNode, MObject& fur);
     static bool isInGroomMode(const MObject& clumpNode);
+    /// The group of the set node's active set: the first "transform" its `setIDs`[activeIds] feeds.
+    static MStatus getActiveSetGroupNode(const MObject& setNode, MObject& group);
+    /// The parameters held on the clump tool node's `attrChanged`, shared; failure, `data` unchanged,
+    /// for another node type or when the plug holds no clump attribute value.
+    static MStatus getClumpNodeAttributeData(const MObject& clumpNode, std::shared_ptr<YMavoClumpAttrData>& data);
 
     /// The active set id of the clump tool node's set node; -1 without one.
     static int getActiveSetIdFromClumpNode(const MObject& clumpNode);

@@ -18,6 +18,7 @@
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
+#include <maya/MSceneMessage.h>
 #include <maya/MVectorArray.h>
 
 #include <algorithm>
@@ -87,7 +88,23 @@ MObject YmMavoClumpToolNode::oa_clumpChanged, YmMavoClumpToolNode::ia_clumpConsi
     YmMavoClumpToolNode::ia_unboundStrands, YmMavoClumpToolNode::ia_clumpSetMap;
 
 YmMavoClumpToolNode::YmMavoClumpToolNode() = default;
-YmMavoClumpToolNode::~YmMavoClumpToolNode() = default;
+YmMavoClumpToolNode::~YmMavoClumpToolNode() {
+    if (m_hasBeforeSaveCallback) MMessage::removeCallback(m_beforeSaveCallback);
+}
+
+void YmMavoClumpToolNode::postConstructor() {
+    MStatus status;
+    m_beforeSaveCallback = MSceneMessage::addCallback(MSceneMessage::kBeforeSave, beforeSave, this, &status);
+    m_hasBeforeSaveCallback = bool(status);
+    CLUMPNODE_CHECK(status);
+}
+
+void YmMavoClumpToolNode::beforeSave(void* node) {
+    // The arrays must hold the current clump data before the file writer reads any of them, whichever
+    // order it asks about the plugs in.
+    auto* self = static_cast<YmMavoClumpToolNode*>(node);
+    if (self && self->dataManager && self->fur) self->writeOriginalFurStrands();
+}
 
 void* YmMavoClumpToolNode::creator() { return new YmMavoClumpToolNode; }
 

@@ -9,6 +9,7 @@
 #include <maya/MDataBlock.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MIntArray.h>
+#include <maya/MMessage.h>
 #include <maya/MObject.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MString.h>
@@ -38,6 +39,8 @@ public:
 
     static void* creator();
     static MStatus initialize();
+    /// Listens for scene saves, so that the stored clump data are written before any value is saved.
+    void postConstructor() override;
     MStatus compute(const MPlug& plug, MDataBlock& data) override;
     /// Rewrites the stored clump data from the data manager before the host saves `originalFur`.
     MStatus shouldSave(const MPlug& plug, bool& result) override;
@@ -74,6 +77,9 @@ public:
                       bool returnToOriginal);
     MStatus deleteClump(const MDagPathArray& curves, double clumpEffectRadius, bool returnToOriginal);
     bool isClumpCurveValid(const MDagPath& curve) const;
+    /// Pulls the strand towards the curve of the clump it belongs to, with the set node's parameters;
+    /// failure without parameters or without a bound groom.
+    MStatus clumpStrandByCentralCurve(YMavoStrand* strand);
     /// True where a new clump may start; throws YMavoClumpCurveExisted on an occupied root.
     bool newClumpAllowed(const Yvec3<float>& position) const;
     void addStrands(const MPoint& point, const MVector& direction, const double& majorRadius,
@@ -136,6 +142,9 @@ public:
     unsigned applicationThreads = 0;
 
 private:
+    static void beforeSave(void* node);
+    MCallbackId m_beforeSaveCallback = 0;
+    bool m_hasBeforeSaveCallback = false;
     std::shared_ptr<YMavoClumpAttrData> setData(int setId) const;
     void clumpIdsOfSetElement(const MObject& setNode, unsigned setId, std::vector<std::uint64_t>& ids) const;
     std::vector<std::uint64_t> curveListPattern(const MDagPathArray& curves);

@@ -66,6 +66,13 @@ bool YmMavoClumpToolNode::isClumpCurveValid(const MDagPath& curve) const {
     return dataManager && fur && YmMavoClumpDataManager::clumpIdByLogicicalIndex(curve) != kNone;
 }
 
+MStatus YmMavoClumpToolNode::clumpStrandByCentralCurve(YMavoStrand* strand) {
+    std::shared_ptr<YMavoClumpAttrData> data;
+    MObject self = thisMObject();
+    if (!dataManager || !YmMavoClumpHelpers::getClumpNodeAttributeData(self, data) || !data) return MS::kFailure;
+    return dataManager->clumpStrandByCentralCurve(strand, data);
+}
+
 bool YmMavoClumpToolNode::newClumpAllowed(const Yvec3<float>& position) const {
     if (!dataManager) return false;
     if (dataManager->isPositionValidForClumping(position)) return true;

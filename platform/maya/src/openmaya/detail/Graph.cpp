@@ -841,10 +841,14 @@ void Graph::constructEvaluationGraph() {
     }
 }
 
-void Graph::reset() {
+void Graph::reset(bool evenLocked) {
     changed();
     Selection::reset();
     const std::vector<NodePtr> nodes = fNodes;
+    // The end of a session takes locked nodes too; a new scene keeps them.
+    if (evenLocked)
+        for (const NodePtr& n : nodes)
+            if (!n->isDefault) n->locked = false;
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
         if (!(*it)->isDefault) removeNode(*it, nullptr, nullptr);
     for (auto& d : fDefaults) {

@@ -1,0 +1,540 @@
+#include "YmMavoClumpToolCommand.h"
+
+#include <maya/MCommandResult.h>
+#include <maya/MDagPath.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MGlobal.h>
+#include <maya/MItDependencyNodes.h>
+#include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
+
+#include <algorithm>
+#include <iostream>
+#include <unordered_map>
+
+#include "YMavoFur.h"
+#include "YMavoMsg.h"
+#include "YMavoStrand.h"
+#include "YMavoStrandAttributes.h"
+#include "YmMavoClumpCurveSet.h"
+#include "YmMavoClumpException.h"
+#include "YmMavoClumpHelpers.h"
+#include "YmMavoClumpToolNode.h"
+#include "YmMavoFurNode.h"
+#include "YmMavoHelpers.h"
+#include "YmMavoNodeHelpers.h"
+
+namespace {
+
+const char kThisFile[] = "src/maya/tools/clump/YmMavoClumpToolCommand";
+constexpr unsigned kArgumentCount = 6;
+
+void report(const MStatus& status, int line) {
+    if (!status) status.pAPIerror(kThisFile, line);
+}
+
+MStatus runMel(const MString& command) { return MGlobal::executeCommand(command, false, false); }
+
+// The transform above a shape (the node itself when it is no shape).
+MObject transformOf(const MObject& node) {
+    MStatus status;
+    MFnDagNode dag(node, &status);
+    if (!status || dag.parentCount() == 0) return node;
+    const MObject parent = dag.parent(0);
+    return MFnDependencyNode(parent).typeName() == "world" ? node : parent;
+}
+
+MString nameOf(const MObject& node) { return MFnDependencyNode(node).name(); }
+
+MString fullPathOf(const MObject& node) {
+    MDagPath path;
+    if (!MDagPath::getAPathTo(node, path)) return nameOf(node);
+    return path.fullPathName();
+}
+
+}  // namespace
+
+const MString YmMavoClumpToolCommand::typeName("ymMavoClumpToolCommand");
+
+YmMavoClumpToolCommand::YmMavoClumpToolCommand() { setCommandString(typeName); }
+YmMavoClumpToolCommand::~YmMavoClumpToolCommand() = default;
+void* YmMavoClumpToolCommand::creator() { return new YmMavoClumpToolCommand; }
+
+void YmMavoClumpToolCommand::setOptions(const YmMavoClumpToolOptions& options) {
+    mOptions = options;
+    mOptionsSet = true;
+}
+
+MStatus YmMavoClumpToolCommand::doIt(const MArgList& args) {
+    mArguments = args;
+    mFirstRun = true;
+    return execute();
+}
+
+YmMavoClumpToolNode* YmMavoClumpToolCommand::clumpNode() const {
+    if (mClumpNode.isNull()) return nullptr;
+    MStatus status;
+    MFnDependencyNode fn(mClumpNode, &status);
+    return status ? dynamic_cast<YmMavoClumpToolNode*>(fn.userNode()) : nullptr;
+}
+
+MStatus YmMavoClumpToolCommand::queryContextOptions() {
+    // Run as a script command, with no context to hand the options over: the current clump tool
+    // context gives them once, and the command keeps them.
+    MString context;
+    if (!MGlobal::executeCommand("currentCtx", context, false, false)) return MS::kFailure;
+    auto queryDouble = [&](const char* flag, double& value) {
+        double v = 0;
+        if (!MGlobal::executeCommand(MString("ymMavoClumpToolContext -q ") + flag + " " + context, v, false, false))
+            return false;
+        value = v;
+        return true;
+    };
+    YmMavoClumpToolOptions o;
+    int returnToOriginal = 1;
+    const bool ok = queryDouble("-majorRadius", o.majorRadius) && queryDouble("-minorRadius", o.minorRadius) &&
+                    queryDouble("-radiusDirection", o.radiusDirection) &&
+                    queryDouble("-clumpEffectRadius", o.clumpEffectRadius) &&
+                    MGlobal::executeCommand("ymMavoClumpToolContext -q -returnToOriginal " + context,
+                                            returnToOriginal, false, false);
+    if (!ok) {
+        yMavoMsg << yMavoError
+                 << "YmMavoClumpToolCommand::doIt() - the clump tool context is not the current context, so the brush "
+                    "and flags are not known."
+                 << std::endl;
+        return MS::kFailure;
+    }
+    o.returnToOriginal = returnToOriginal > 0;
+    setOptions(o);
+    return MS::kSuccess;
+}
+
+MStatus YmMavoClumpToolCommand::execute() {
+    mFirstRun = false;
+    if (mArguments.length() != kArgumentCount) {
+        yMavoMsg << yMavoError << "YmMavoClumpToolCommand::redoIt() wrong number of args. got " << mArguments.length()
+                 << ", wanted " << kArgumentCount << std::endl;
+        return MS::kFailure;
+    }
+    MStatus status;
+    int values[kArgumentCount] = {};
+    for (unsigned i = 0; i < kArgumentCount; ++i) {
+        values[i] = mArguments.asInt(i, &status);
+        if (!status) {
+            yMavoMsg << yMavoError << "YmMavoClumpToolCommand::doIt() - argument " << i << " is not an integer."
+                     << std::endl;
+            return MS::kFailure;
+        }
+    }
+    const short x = static_cast<short>(values[0]);
+    const short y = static_cast<short>(values[1]);
+    const bool again = mRecorded;  // a later dab of the same paint action
+    if (!again) {
+        mToolMode = values[2];
+        mManipulateMode = values[3];
+        mPaintMode = values[4];
+        mAddMode = values[5];
+        status = getSelectedPath();
+        if (!status) return status;
+    } else if (mToolMode != 2) {
+        return MS::kFailure;
+    }
+    if (furNodeObj().isNull() || !furNode()) return MS::kFailure;
+    if (mClumpNode.isNull() && (mToolMode == 1 || mToolMode == 2)) return MS::kFailure;
+    if (mToolMode < 0 || mToolMode > 2) return MS::kSuccess;
+    if (!mOptionsSet && !queryContextOptions()) return MS::kFailure;
+
+    MObject furObject = furNodeObj();
+    mHit = bool(YmMavoNodeHelpers::findPointOnFurMeshFrom2dScreenCoords(x, y, mHitPoint, mHitNormal, furObject,
+                                                                        YmMavoNodeHelpers::kNoReflection));
+    std::vector<MObjectHandle> before;
+    if (!again) {
+        capture(mBefore);
+        before = sceneNodes();
+        mRecorded = true;
+    }
+    MStatus result = MS::kSuccess;
+    if (mToolMode == 1) {
+        MSelectionList selection;
+        MGlobal::getActiveSelectionList(selection);
+        result = manipulateClumpNode();
+        MGlobal::setActiveSelectionList(selection);
+    } else if (mToolMode == 0) {
+        result = addNewClumpNode();
+    } else {
+        result = paintStrands();
+    }
+    if (!again) recordCreatedNodes(before);
+    if (!result && !again) {
+        // A failed action leaves nothing half done: what it made goes and the state before returns.
+        undoIt();
+        mCreated.reset();
+        mDeleted.reset();
+        mRecorded = false;
+        mUndone = false;
+        mHaveAfter = false;
+    }
+    return result;
+}
+
+MStatus YmMavoClumpToolCommand::getSelectedPath() {
+    MSelectionList selection;
+    MStatus status = MGlobal::getActiveSelectionList(selection);
+    for (unsigned i = 0; i < selection.length(); ++i) {
+        MDagPath path;
+        status = selection.getDagPath(i, path);
+        if (!status) continue;
+        status = path.extendToShape();
+        if (!status) continue;
+        const MObject shape = path.node();
+        MFnDependencyNode fn(shape);
+        if (fn.typeName() == "nurbsCurve") {
+            mCurve = shape;
+            YmMavoClumpHelpers::findClumpNodeByCenralClumpCurve(shape, mClumpNode);
+            MObject fur;
+            if (YmMavoClumpHelpers::findFurByConnectedClumpNode(mClumpNode, fur)) furNodeObj(fur);
+        } else if (fn.typeId() == YmMavoClumpCurveSet::id) {
+            YmMavoClumpHelpers::findClumpNodeByConnectedSetNode(shape, mClumpNode);
+            MObject fur;
+            if (YmMavoClumpHelpers::findFurBySelectedSetNode(shape, fur)) furNodeObj(fur);
+        } else if (fn.typeId() == YmMavoFurNode::id) {
+            furNodeObj(shape);
+        }
+    }
+    return status;
+}
+
+YMavoStrand* YmMavoClumpToolCommand::nearestStrandToHit() const {
+    YMavoFur* groom = fur();
+    if (!groom || !mHit) return nullptr;
+    YMavoStrand* nearest = nullptr;
+    const Yvec3<float> at(float(mHitPoint.x), float(mHitPoint.y), float(mHitPoint.z));
+    if (!groom->nearestStrandWorld(at, nearest, YMavoSelectMode(1))) return nullptr;
+    return nearest;
+}
+
+MStatus YmMavoClumpToolCommand::addNewClumpNode() {
+    YMavoStrand* strand = nearestStrandToHit();
+    if (!strand) return MS::kSuccess;
+    MObject transform, shape;
+    MStatus status = YmMavoHelpers::createNurbsCurveFromStrand(*strand, "", transform, shape, 3, 0);
+    report(status, __LINE__);
+    if (!status) return status;
+    mCurve = shape;
+    const MString command = "select -r " + nameOf(transformOf(furNodeObj())) + "; select -add " + nameOf(transform) +
+                            "; ymMavoClump -cfw -frz ";
+    MString created;
+    status = MGlobal::executeCommand(command, created, false, false);
+    if (!status) {
+        yMavoMsg << yMavoError << "YmMavoClumpToolCommand - the clump command could not build the clump: " << command
+                 << std::endl;
+        return status;
+    }
+    MSelectionList found;
+    if (!found.add(created) || !found.getDependNode(0, mClumpNode)) return MS::kFailure;
+    MPlug clumpChanged = MFnDependencyNode(mClumpNode).findPlug("clumpChanged", true);
+    clumpChanged.asBool();
+    status = MFnDependencyNode(mClumpNode).findPlug("freezeAllSets", true).setBool(true);
+    report(status, __LINE__);
+    YmMavoClumpToolNode* node = clumpNode();
+    if (!node) return MS::kFailure;
+    // The clump command moved the curve into its set's group: its path is taken now.
+    MDagPath curvePath;
+    status = MDagPath::getAPathTo(mCurve, curvePath);
+    report(status, __LINE__);
+    status = node->addClump(curvePath, mHitNormal, mOptions.majorRadius, mOptions.minorRadius, mOptions.radiusDirection);
+    if (!status) return status;
+    std::shared_ptr<YMavoClumpAttrData> data;
+    if (YmMavoClumpHelpers::getClumpNodeAttributeData(mClumpNode, data)) node->updateClumpWeightAssignmentForActiveSet(data);
+    node->updateActiveClumpColors();
+    MObject setNode;
+    if (YmMavoClumpHelpers::findSetNodeByConnectedClumpNode(mClumpNode, setNode)) {
+        status = runMel("select -r " + nameOf(transformOf(setNode)));
+        report(status, __LINE__);
+    }
+    return status;
+}
+
+MStatus YmMavoClumpToolCommand::manipulateClumpNode() {
+    YmMavoClumpToolNode* node = clumpNode();
+    if (!node || node->clumpHasException()) return MS::kFailure;
+    MStatus result = MS::kSuccess;
+    if (mManipulateMode == 0)
+        result = addClump(node);
+    else if (mManipulateMode == 1)
+        result = editClump(node);
+    else if (mManipulateMode == 2)
+        result = deleteClump(node);
+    MPlug edited = MFnDependencyNode(mClumpNode).findPlug("clumpEdited", true);
+    const MStatus toggled = edited.setBool(!edited.asBool());
+    report(toggled, __LINE__);
+    // The operation's own failure is the action's: the caller puts everything back.
+    return result ? toggled : result;
+}
+
+MStatus YmMavoClumpToolCommand::searchValidCurvePlug(MFnDependencyNode& clumpNode, MPlug& plug) {
+    MStatus status;
+    MPlug inputs = clumpNode.findPlug("inputClumpCurve", true, &status);
+    if (!status) return status;
+    const unsigned count = inputs.numElements();
+    for (unsigned i = 0; i <= count; ++i) {
+        MPlug element = inputs.elementByLogicalIndex(i, &status);
+        if (!status) continue;
+        if (!element.isConnected()) {
+            plug = element;
+            return MS::kSuccess;
+        }
+    }
+    return MS::kFailure;
+}
+
+MStatus YmMavoClumpToolCommand::addClump(YmMavoClumpToolNode*& node) {
+    YMavoStrand* strand = nearestStrandToHit();
+    if (!strand) return MS::kSuccess;
+    try {
+        if (!node->newClumpAllowed(strand->vertices()[0])) return MS::kFailure;
+    } catch (const YmMavoClumpException& error) {
+        error.print_error();
+        return MS::kFailure;
+    }
+    MObject setNode, group;
+    YmMavoClumpHelpers::findSetNodeByConnectedClumpNode(mClumpNode, setNode);
+    if (!YmMavoClumpHelpers::getActiveSetGroupNode(setNode, group)) return MS::kFailure;
+    report(node->clumpStrandByCentralCurve(strand), __LINE__);
+    MObject transform, shape;
+    MStatus status = YmMavoHelpers::createNurbsCurveFromStrand(*strand, "", transform, shape, 3, 0);
+    report(status, __LINE__);
+    if (!status) return status;
+    mCurve = shape;
+    MFnDagNode groupFn(group);
+    status = groupFn.addChild(transform, MFnDagNode::kNextPos, false);
+    report(status, __LINE__);
+    status = YmMavoClumpHelpers::addSetDynamicAttrToClumpCurve(shape, MObject::kNullObj);
+    report(status, __LINE__);
+    status = YmMavoClumpHelpers::addClumpCurveToActiveSet(shape, setNode);
+    report(status, __LINE__);
+    MFnDependencyNode clumpFn(mClumpNode);
+    MPlug free;
+    if (searchValidCurvePlug(clumpFn, free)) {
+        MDGModifier connect;
+        MPlug worldSpace = MFnDependencyNode(shape).findPlug("worldSpace", true).elementByLogicalIndex(0);
+        status = connect.connect(worldSpace, free);
+        if (status) status = connect.doIt();
+        report(status, __LINE__);
+    }
+    status = runMel("select -r " + nameOf(transformOf(mClumpNode)));
+    report(status, __LINE__);
+    status = YmMavoHelpers::setCurvePivot(transform);
+    report(status, __LINE__);
+    MDagPath curvePath;
+    MDagPath::getAPathTo(shape, curvePath);
+    status = node->addClump(curvePath, mHitNormal, mOptions.majorRadius, mOptions.minorRadius, mOptions.radiusDirection);
+    if (!status) return status;
+    std::shared_ptr<YMavoClumpAttrData> data;
+    if (YmMavoClumpHelpers::getClumpNodeAttributeData(mClumpNode, data)) node->updateClumpWeightAssignmentForActiveSet(data);
+    status = MFnDependencyNode(transform).setLocked(true);
+    report(status, __LINE__);
+    return status;
+}
+
+MStatus YmMavoClumpToolCommand::editClump(YmMavoClumpToolNode*& node) {
+    if (mCurve.isNull() || !node || mClumpNode.isNull()) return MS::kSuccess;
+    MDagPath curvePath;
+    MStatus status = MDagPath::getAPathTo(mCurve, curvePath);
+    report(status, __LINE__);
+    if (!status) return status;
+    return node->editClump(curvePath, mHitNormal, mOptions.majorRadius, mOptions.minorRadius, mOptions.radiusDirection,
+                           mOptions.clumpEffectRadius, mOptions.returnToOriginal);
+}
+
+MStatus YmMavoClumpToolCommand::deleteClump(YmMavoClumpToolNode*& node) {
+    if (!node || mClumpNode.isNull()) return MS::kSuccess;
+    MSelectionList selection;
+    MGlobal::getActiveSelectionList(selection);
+    MDagPathArray curves;
+    for (unsigned i = 0; i < selection.length(); ++i) {
+        MDagPath path;
+        if (!selection.getDagPath(i, path) || !path.extendToShape()) continue;
+        if (MFnDependencyNode(path.node()).typeName() != "nurbsCurve") continue;
+        if (node->isClumpCurveValid(path))
+            curves.append(path);
+        else
+            std::cout << " selected curve: " << path.partialPathName().asChar() << " is not a valid clump curve! "
+                      << std::endl;
+    }
+    MStatus result = node->deleteClump(curves, mOptions.clumpEffectRadius, mOptions.returnToOriginal);
+    mDeleted = std::make_unique<MDagModifier>();
+    for (unsigned i = 0; i < curves.length(); ++i) {
+        MObject transform = transformOf(curves[i].node());
+        if (MFnDependencyNode(transform).isLocked()) mDeletedLocked.emplace_back(transform);
+        report(MFnDependencyNode(transform).setLocked(false), __LINE__);
+        report(mDeleted->deleteNode(transform, false), __LINE__);
+        yMavoMsg << yMavoInfo << "ymMavoClumpToolCommand delete clump curve: " << curves[i].partialPathName().asChar()
+                 << std::endl;
+    }
+    const MStatus executed = mDeleted->doIt();
+    report(executed, __LINE__);
+    yMavoMsg << yMavoWarn << "ymMavoClumpToolCommand  delete clump curves in total: " << curves.length() << std::endl;
+    return result ? executed : result;
+}
+
+MStatus YmMavoClumpToolCommand::paintStrands() {
+    YmMavoClumpToolNode* node = clumpNode();
+    if (!node) return MS::kSuccess;
+    if (mHit) {
+        if (mPaintMode != 0)
+            node->removeStrands(mHitPoint, mHitNormal, mOptions.majorRadius, mOptions.minorRadius,
+                                mOptions.radiusDirection, mOptions.returnToOriginal);
+        else
+            node->addStrands(mHitPoint, mHitNormal, mOptions.majorRadius, mOptions.minorRadius,
+                             mOptions.radiusDirection, mAddMode);
+    }
+    MPlug edited = MFnDependencyNode(mClumpNode).findPlug("clumpEdited", true);
+    const MStatus status = edited.setBool(!edited.asBool());
+    report(status, __LINE__);
+    return status;
+}
+
+// ---- Undo records ----
+
+void YmMavoClumpToolCommand::captureGroom(GroomState& state) const {
+    state = GroomState();
+    YMavoFur* groom = fur();
+    if (!groom) return;
+    std::vector<YMavoStrand*> all(groom->strands().begin(), groom->strands().end());
+    storeStrandPose(*groom, all, state.poses, true);
+    const auto* ids = groom->attributes().findAttributeAs<int>("ClumpID");
+    state.hadClumpIds = ids != nullptr;
+    if (ids) state.clumpIds.assign(ids->values().begin(), ids->values().end());
+    state.valid = true;
+}
+
+void YmMavoClumpToolCommand::restoreGroom(const GroomState& state) {
+    YMavoFur* groom = fur();
+    if (!groom || !state.valid) return;
+    YMavoStrandAttributes& table = groom->attributes();
+    if (!state.hadClumpIds) {
+        table.deleteAttribute("ClumpID");
+    } else if (auto* ids = table.findAttributeAs<int>("ClumpID")) {
+        const std::size_t n = std::min(ids->values().size(), state.clumpIds.size());
+        std::copy(state.clumpIds.begin(), state.clumpIds.begin() + std::ptrdiff_t(n), ids->values().begin());
+    }
+    applyStrandPose(*groom, state.poses, true);
+}
+
+void YmMavoClumpToolCommand::capture(SceneState& state) const {
+    captureGroom(state.groom);
+    const YmMavoClumpToolNode* node = clumpNode();
+    state.hasManager = node && node->dataManager;
+    if (state.hasManager) state.manager = node->dataManager->captureState();
+    MGlobal::getActiveSelectionList(state.selection);
+    state.hasClumpEdited = !mClumpNode.isNull() && MObjectHandle(mClumpNode).isAlive();
+    if (state.hasClumpEdited) state.clumpEdited = MFnDependencyNode(mClumpNode).findPlug("clumpEdited", true).asBool();
+}
+
+void YmMavoClumpToolCommand::restore(const SceneState& state) {
+    YmMavoClumpToolNode* node = clumpNode();
+    if (node && state.hasClumpEdited)
+        report(MFnDependencyNode(mClumpNode).findPlug("clumpEdited", true).setBool(state.clumpEdited), __LINE__);
+    if (node && node->dataManager && state.hasManager) {
+        node->dataManager->restoreState(state.manager);
+        // The restored clump data and strands are already what clumping gives: the next evaluation
+        // leaves them as they are.
+        node->editedCurves.clear();
+        node->skipNextClumping = true;
+    }
+    restoreGroom(state.groom);
+    MGlobal::setActiveSelectionList(state.selection);
+}
+
+std::vector<MObjectHandle> YmMavoClumpToolCommand::sceneNodes() const {
+    std::vector<MObjectHandle> nodes;
+    for (MItDependencyNodes it; !it.isDone(); it.next()) nodes.emplace_back(it.thisNode());
+    return nodes;
+}
+
+void YmMavoClumpToolCommand::recordCreatedNodes(const std::vector<MObjectHandle>& before) {
+    std::unordered_multimap<unsigned, MObjectHandle> known;
+    for (const MObjectHandle& h : before) known.emplace(h.hashCode(), h);
+    auto isOld = [&](const MObject& node) {
+        const MObjectHandle h(node);
+        auto range = known.equal_range(h.hashCode());
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == h) return true;
+        return false;
+    };
+    std::vector<MObject> made;
+    for (MItDependencyNodes it; !it.isDone(); it.next())
+        if (!isOld(it.thisNode())) made.push_back(it.thisNode());
+    if (made.empty()) return;
+    mCreated = std::make_unique<MDagModifier>();
+    mCreatedLocked.clear();
+    for (const MObject& node : made) {
+        MFnDependencyNode fn(node);
+        if (fn.isLocked()) mCreatedLocked.emplace_back(node);
+        // A node below another new node goes with it.
+        MStatus isDag;
+        MFnDagNode dag(node, &isDag);
+        if (isDag && dag.parentCount() > 0) {
+            const MObject parent = dag.parent(0);
+            if (MFnDependencyNode(parent).typeName() != "world" && !isOld(parent)) continue;
+        }
+        report(mCreated->deleteNode(node, false), __LINE__);
+    }
+}
+
+void YmMavoClumpToolCommand::setLocked(const std::vector<MObjectHandle>& nodes, bool locked) {
+    for (const MObjectHandle& h : nodes)
+        if (h.isValid()) report(MFnDependencyNode(h.objectRef()).setLocked(locked), __LINE__);
+}
+
+MStatus YmMavoClumpToolCommand::undoIt() {
+    if (!mRecorded || mUndone) return MS::kSuccess;
+    if (!mHaveAfter) {
+        capture(mAfter);
+        mHaveAfter = true;
+    }
+    if (mCreated) {
+        setLocked(mCreatedLocked, false);
+        report(mCreated->doIt(), __LINE__);
+    }
+    if (mDeleted) {
+        report(mDeleted->undoIt(), __LINE__);
+        setLocked(mDeletedLocked, true);
+    }
+    restore(mBefore);
+    mUndone = true;
+    return MS::kSuccess;
+}
+
+MStatus YmMavoClumpToolCommand::redoIt() {
+    if (!mRecorded) {
+        // A script run whose doIt never recorded an action.
+        return execute();
+    }
+    if (!mUndone) return MS::kSuccess;
+    if (mCreated) {
+        report(mCreated->undoIt(), __LINE__);
+        setLocked(mCreatedLocked, true);
+    }
+    if (mDeleted) {
+        setLocked(mDeletedLocked, false);
+        report(mDeleted->doIt(), __LINE__);
+    }
+    restore(mAfter);
+    mUndone = false;
+    return MS::kSuccess;
+}
+
+MStatus YmMavoClumpToolCommand::finalize() {
+    state(2);
+    MArgList command;
+    command.addArg(commandString());
+    for (unsigned i = 0; i < mArguments.length(); ++i) {
+        MStatus status;
+        const int value = mArguments.asInt(i, &status);
+        if (status) command.addArg(value);
+    }
+    return MPxToolCommand::doFinalize(command);
+}
