@@ -365,16 +365,20 @@ void FibersGenerator::Internals::computeFiberTipRetraction(std::size_t F, std::u
     const std::size_t n = lengthFromTip.size();
     const std::size_t c = ref.numSamples;
     tipPositions.assign(F, static_cast<float>(c > 0 ? c - 1 : 0));
-    std::uint64_t x = 0xfedcba0987654321ull;
-    for (std::size_t f = 0; f < F; ++f) {
+    // One stream over the fibers, three states each: a fiber's states are reached by jumping
+    // ahead, so the fibers can be shared out among threads and still draw what they would in turn.
+    constexpr std::uint64_t kStart = 0xfedcba0987654321ull;
+    const long long numFibers = static_cast<long long>(F);
+#pragma omp parallel for schedule(static)
+    for (long long fi = 0; fi < numFibers; ++fi) {
+        const std::size_t f = static_cast<std::size_t>(fi);
         double a = 0, b = 0;
         for (std::uint32_t v = 0; v < h && 2 * std::size_t(v) + 1 < ring.size(); ++v) {
             a += hullCoords[f * h + v] * ring[2 * v];
             b += hullCoords[f * h + v] * ring[2 * v + 1];
         }
         const double base = 1.0 - std::sqrt(std::max(0.0, 1.0 - (a * a + b * b)));
-        const std::uint64_t x1 = LcgStep(x), x2 = LcgStep(x1), x3 = LcgStep(x2);
-        x = x3;
+        const std::uint64_t x1 = LcgAdvance(kStart, 3 * std::uint64_t(f) + 1), x2 = LcgStep(x1), x3 = LcgStep(x2);
         const double G = NormalDraw(x1, x2, x3);
         if (n < 2) continue;
         const float o = static_cast<float>(std::max(p.FiberTipRetraction + p.FiberTipRetractionRange * G, 0.0) +
@@ -715,20 +719,70 @@ float (*FibersGenerator::getDeformerXformBuffer(std::size_t count))[4][3] {
     return reinterpret_cast<float(*)[4][3]>(m->deformerXforms.data());
 }
 
+namespace {
+
+/// Candidate c of the seed sequence: a Halton point of the square, kept when it falls inside the
+/// unit disc.
+bool SeedCandidate(std::uint64_t c, double& x, double& y) {
+    const std::uint32_t d = static_cast<std::uint32_t>(c);
+    // The sequence is defined on single-precision points. GCC 12 at -O2 was seen to drop this
+    // rounding when the two coordinates were vectorised together; volatile keeps it.
+    volatile float hx = static_cast<float>(Halton2(d)), hy = static_cast<float>(Halton3(d));
+    x = 2.0 * double(hx) - 1.0;
+    y = 2.0 * double(hy) - 1.0;
+    return x * x + y * y < 1.0;
+}
+
+constexpr std::size_t kSeedBlock = 4096;
+
+}  // namespace
+
 void FibersGenerator::GenerateFiberSeeds(double (*seeds)[2], std::size_t first, std::size_t end, std::uint32_t seed) {
     std::uint64_t c = std::uint64_t(seed) * 0x2078e0dd6db6401ull + 0x4113488625d50500ull + first;
-    for (std::size_t i = first; i < end; ++c) {
-        const std::uint32_t d = static_cast<std::uint32_t>(c);
-        // The sequence is defined on single-precision points. GCC 12 at -O2 was seen to drop this
-        // rounding when the two coordinates were vectorised together; volatile keeps it.
-        volatile float hx = static_cast<float>(Halton2(d)), hy = static_cast<float>(Halton3(d));
-        const double x = 2.0 * double(hx) - 1.0;
-        const double y = 2.0 * double(hy) - 1.0;
-        if (x * x + y * y < 1.0) {
-            seeds[i - first][0] = x;
-            seeds[i - first][1] = y;
-            ++i;
+    const std::size_t need = end > first ? end - first : 0;
+    double x, y;
+    if (need < 4 * kSeedBlock) {
+        for (std::size_t i = 0; i < need; ++c)
+            if (SeedCandidate(c, x, y)) {
+                seeds[i][0] = x;
+                seeds[i][1] = y;
+                ++i;
+            }
+        return;
+    }
+    // Larger runs go in blocks of candidates shared out among threads: each block counts what it
+    // keeps, the counts place each block's points, and a second pass writes them, so the points
+    // and their order are those of the one-by-one walk.
+    std::size_t filled = 0;
+    std::vector<std::size_t> start;
+    while (filled < need) {
+        // The disc keeps pi/4 of the square: 1.3 candidates per point left is almost always enough.
+        const std::size_t blocks = ((need - filled) * 13 / 10) / kSeedBlock + 1;
+        start.assign(blocks + 1, 0);
+        const long long numBlocks = static_cast<long long>(blocks);
+#pragma omp parallel for schedule(static)
+        for (long long b = 0; b < numBlocks; ++b) {
+            double bx, by;
+            std::size_t kept = 0;
+            const std::uint64_t c0 = c + std::uint64_t(b) * kSeedBlock;
+            for (std::uint64_t k = 0; k < kSeedBlock; ++k) kept += SeedCandidate(c0 + k, bx, by);
+            start[std::size_t(b) + 1] = kept;
         }
+        for (std::size_t b = 0; b < blocks; ++b) start[b + 1] += start[b];
+#pragma omp parallel for schedule(static)
+        for (long long b = 0; b < numBlocks; ++b) {
+            double bx, by;
+            std::size_t i = filled + start[std::size_t(b)];
+            const std::uint64_t c0 = c + std::uint64_t(b) * kSeedBlock;
+            for (std::uint64_t k = 0; k < kSeedBlock && i < need; ++k)
+                if (SeedCandidate(c0 + k, bx, by)) {
+                    seeds[i][0] = bx;
+                    seeds[i][1] = by;
+                    ++i;
+                }
+        }
+        filled = std::min(need, filled + start[blocks]);
+        c += std::uint64_t(blocks) * kSeedBlock;
     }
 }
 
@@ -882,7 +936,9 @@ void FibersGenerator::updateStrand(FiberBundle& bundle, std::size_t block, const
     if (flyAways) {
         const std::size_t K = I.numReferenceFibers;
         I.referenceFiber.resize(F);
-        for (std::size_t f = 0; f < F; ++f) {
+#pragma omp parallel for schedule(static)
+        for (long long fi = 0; fi < numFibers; ++fi) {
+            const std::size_t f = static_cast<std::size_t>(fi);
             std::size_t best = f < K ? f : 0;
             if (f >= K) {
                 double bestD = 1e300;

@@ -112,19 +112,28 @@ double RadicalInverse(std::uint64_t d, int base, int digits) {
 }
 
 TEST(FibersGenerator, SeedsAreHaltonPointsInsideTheDisk) {
+    // 40,000 seeds are made in blocks shared among threads; 500 one by one. Both are the same walk.
+    for (const std::size_t count : {std::size_t(500), std::size_t(40000)})
+        for (const int threads : {1, 16}) {
+            SCOPED_TRACE(testing::Message() << count << " seeds on " << threads << " threads");
+            std::vector<double> seeds(2 * count, 7.0);
+            const int saved = omp_get_max_threads();
+            omp_set_num_threads(threads);
+            FibersGenerator::GenerateFiberSeeds(reinterpret_cast<double(*)[2]>(seeds.data()), 0, count, 0);
+            omp_set_num_threads(saved);
+            // Candidates from the counter 0x4113488625d50500 on, kept inside the open unit disk.
+            std::uint64_t c = 0x4113488625d50500ull;
+            for (std::size_t i = 0; i < count; ++c) {
+                const std::uint32_t d = static_cast<std::uint32_t>(c);
+                const double x = 2.0 * static_cast<float>(RadicalInverse(d & 0xffffff, 2, 24)) - 1.0;
+                const double y = 2.0 * static_cast<float>(RadicalInverse(d, 3, 18)) - 1.0;
+                if (!(x * x + y * y < 1.0)) continue;
+                ASSERT_EQ(seeds[2 * i], x) << i;
+                ASSERT_EQ(seeds[2 * i + 1], y) << i;
+                ++i;
+            }
+        }
     std::vector<double> seeds(2 * 500);
-    FibersGenerator::GenerateFiberSeeds(reinterpret_cast<double(*)[2]>(seeds.data()), 0, 500, 0);
-    // Candidates from the counter 0x4113488625d50500 on, kept inside the open unit disk.
-    std::uint64_t c = 0x4113488625d50500ull;
-    for (std::size_t i = 0; i < 500; ++c) {
-        const std::uint32_t d = static_cast<std::uint32_t>(c);
-        const double x = 2.0 * static_cast<float>(RadicalInverse(d & 0xffffff, 2, 24)) - 1.0;
-        const double y = 2.0 * static_cast<float>(RadicalInverse(d, 3, 18)) - 1.0;
-        if (!(x * x + y * y < 1.0)) continue;
-        ASSERT_EQ(seeds[2 * i], x) << i;
-        ASSERT_EQ(seeds[2 * i + 1], y) << i;
-        ++i;
-    }
     // Another seed and first fiber give another stretch, still inside.
     FibersGenerator::GenerateFiberSeeds(reinterpret_cast<double(*)[2]>(seeds.data()), 1000, 1500, 12345);
     for (std::size_t i = 0; i < 500; ++i) EXPECT_LT(seeds[2 * i] * seeds[2 * i] + seeds[2 * i + 1] * seeds[2 * i + 1], 1.0);
