@@ -9,19 +9,14 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzBytes.h"
 #include "TrelixBraidArrays.h"
 #include "arnoldsim/ArnoldSim.h"
 
 namespace {
 
-struct Reader {
-    const std::uint8_t* p;
-    std::size_t n;
-    std::uint8_t byte() {
-        if (n == 0) return 0;
-        --n;
-        return *p++;
-    }
+struct Reader : fuzzbytes::Bytes {
+    using Bytes::Bytes;
     int value() { return static_cast<int>(static_cast<std::int8_t>(byte())); }
 };
 

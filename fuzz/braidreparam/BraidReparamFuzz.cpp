@@ -6,32 +6,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "FuzzBytes.h"
 #include "core/CurveFrameCache.h"
 #include "core/CurveMath.h"
 #include "core/CurveReparam.h"
 
 namespace {
 
-struct Reader {
-    const std::uint8_t* p;
-    std::size_t n;
-    std::uint8_t byte() {
-        if (n == 0) return 0;
-        --n;
-        return *p++;
-    }
+struct Reader : fuzzbytes::Bytes {
+    using Bytes::Bytes;
     /// Mostly small ordinary values, sometimes any bit pattern (NaN and infinities included).
     double value() {
         const std::uint8_t kind = byte();
         if (kind < 224) return (static_cast<int>(byte()) - 128) / 16.0;
-        std::uint64_t bits = 0;
-        for (int k = 0; k < 8; ++k) bits = bits << 8 | byte();
-        double v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
+        return raw<double>();
     }
     std::vector<double> values(std::size_t limit) {
         std::vector<double> out(byte() % (limit + 1));

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "FuzzBytes.h"
 #include "FuzzQuiet.h"
 #include "YDiscreteCoils.h"
 
@@ -16,56 +16,41 @@ void check(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-struct Reader {
-    const std::uint8_t* data;
-    std::size_t size, at = 0;
-    std::uint8_t byte() { return at < size ? data[at++] : 0; }
-    double real() {
-        double v = 0.0;
-        if (size - at >= sizeof v) {
-            std::memcpy(&v, data + at, sizeof v);
-            at += sizeof v;
-        }
-        return v;
-    }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();
     using namespace YDiscreteCoils;
-    Reader in{data, size};
+    fuzzbytes::Bytes in{data, size};
     CurveData curve;
     curve.degree = in.byte() % 9;
     const unsigned cvs = in.byte() % 24, knots = in.byte() % 32;
     for (unsigned i = 0; i < cvs; ++i) {
-        const double x = in.real(), y = in.real(), z = in.real(), w = in.real();
+        const double x = in.raw<double>(), y = in.raw<double>(), z = in.raw<double>(), w = in.raw<double>();
         curve.cvs.emplace_back(x, y, z, w);
     }
-    for (unsigned i = 0; i < knots; ++i)
-        curve.knots.push_back(in.real());
+    for (unsigned i = 0; i < knots; ++i) curve.knots.push_back(in.raw<double>());
     PropScaleSamples samples;
     const unsigned nScales = in.byte() % 16, nParams = in.byte() % 16;
     for (unsigned i = 0; i < nScales; ++i) {
-        const double r = in.real(), p = in.real();
+        const double r = in.raw<double>(), p = in.raw<double>();
         samples.scales.push_back({r, p});
     }
     for (unsigned i = 0; i < nParams; ++i)
-        samples.params.push_back(in.real());
+        samples.params.push_back(in.raw<double>());
     CoilProperties prop;
-    prop.NaturalRadius = in.real();
-    prop.NaturalPitch = in.real();
-    prop.LinearMassDensity = in.real();
-    prop.BendingStiffness = in.real();
-    prop.TwistingStiffness = in.real();
-    prop.RootPhase = in.real();
-    prop.RootBlendingLength = in.real();
-    prop.Heterogeneity = in.real();
-    prop.PerversionDensity = in.real();
+    prop.NaturalRadius = in.raw<double>();
+    prop.NaturalPitch = in.raw<double>();
+    prop.LinearMassDensity = in.raw<double>();
+    prop.BendingStiffness = in.raw<double>();
+    prop.TwistingStiffness = in.raw<double>();
+    prop.RootPhase = in.raw<double>();
+    prop.RootBlendingLength = in.raw<double>();
+    prop.Heterogeneity = in.raw<double>();
+    prop.PerversionDensity = in.raw<double>();
     prop.Seed = std::int32_t(in.byte() | in.byte() << 8);
     prop.NumSamples = 3 + in.byte() % 64;
-    prop.OutputCVDensity = in.real();
+    prop.OutputCVDensity = in.raw<double>();
 
     const std::uint32_t count = prop.NumSamples;
     std::vector<Yvec3<double>> points(count);

@@ -17,10 +17,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "FuzzBytes.h"
 #include "FuzzQuiet.h"
 #include "YCoilCurve.h"
 #include "YmMavoCoilNode.h"
@@ -37,23 +37,6 @@ const MFnNumericData::Type kTypes[] = {MFnNumericData::kDouble, MFnNumericData::
                                        MFnNumericData::kShort,  MFnNumericData::kLong};
 const char* const kOtherNames[] = {"Curliness", "Frizz", "seed", "NumSamples2"};
 
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-    bool more() const { return m_at < m_size; }
-    std::uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-    double number() {
-        double v = 0;
-        if (m_at + sizeof v <= m_size) std::memcpy(&v, m_data + m_at, sizeof v);
-        m_at += sizeof v;
-        return v;
-    }
-
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-    std::size_t m_at = 0;
-};
 
 MObject makeCurve() {
     MPointArray cvs;
@@ -80,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MObject curve = makeCurve();
     MFnDependencyNode curveFn(curve);
 
-    Reader in(data, size);
+    fuzzbytes::Bytes in(data, size);
     // First byte: how many children the compound has (0: no compound at all), then one record each.
     const unsigned children = in.byte() % 16;
     if (children > 0) {
@@ -92,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          ? kCoilPropertyNames[selector]
                                          : kOtherNames[selector - kCoilPropertyCount];
             const MFnNumericData::Type type = kTypes[in.byte() % std::size(kTypes)];
-            double value = in.number();
+            double value = in.raw<double>();
             // Only a value the type can hold is a value a scene can give it.
             if (type != MFnNumericData::kDouble && type != MFnNumericData::kFloat)
                 value = std::isfinite(value) ? std::fmod(std::trunc(value), 30000.0) : 0.0;
@@ -105,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The rest: the scale samples, any count of doubles.
     MDoubleArray samples;
-    while (in.more()) samples.append(in.number());
+    while (in.more()) samples.append(in.raw<double>());
     MFnTypedAttribute typed;
     curveFn.addAttribute(typed.create("CoilScalingSamples", "", MFnData::kDoubleArray));
     MFnDoubleArrayData arrayFn;
