@@ -29,6 +29,7 @@
 #include "YmMavoMergeCmd.h"
 #include "YmMavoSelectCmd.h"
 #include "YmMavoSettingsNode.h"
+#include "YmMavoSkinningCmd.h"
 #include "YmMavoStochasticDeformCmd.h"
 #include "YmMavoStrandAttrCmd.h"
 #include "YmMavoStrandsCmd.h"
@@ -202,6 +203,8 @@ const std::vector<CommandRow> kCommandRows = {
      YmMavoStochasticDeformCmd::syntaxCreator, "YmMavoStochasticDeformCmd", "YmMavoStochasticDeformCmd"},
     {&YmMavoElasticRodCmd::cmdString, YmMavoElasticRodCmd::creator, YmMavoElasticRodCmd::syntaxCreator,
      "YmMavoElasticRodCmd", "ymMavoElasticRodCmd"},
+    {&YmMavoSkinningCmd::cmdString, YmMavoSkinningCmd::creator, YmMavoSkinningCmd::syntaxCreator,
+     "YmMavoSkinningCmd", "YmMavoSkinningCmd"},
     {&kExportCommandName, YmMavoExportCmd::Creator, YmMavoExportCmd::GetSyntax, "ymMavoExport", "ymMavoExport"},
 };
 
