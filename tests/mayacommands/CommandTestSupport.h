@@ -37,6 +37,7 @@
 #include "YmMavoInfoCmd.h"
 #include "YmMavoMergeCmd.h"
 #include "YmMavoSelectCmd.h"
+#include "YmMavoSkinningCmd.h"
 #include "YmMavoStochasticDeformCmd.h"
 #include "YmMavoStrandAttrCmd.h"
 #include "YmMavoStrandsCmd.h"
@@ -85,6 +86,8 @@ protected:
                                              YmMavoHelpCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoInfoCmd::cmdString, YmMavoInfoCmd::creator,
                                              YmMavoInfoCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoSkinningCmd::cmdString, YmMavoSkinningCmd::creator,
+                                             YmMavoSkinningCmd::syntaxCreator));
         m_oldInfo = yMavoInfo.streamBuffer;
         yMavoInfo.streamBuffer = &m_info;
         m_capture = std::make_unique<mavotest::MessageCapture>();

@@ -20,8 +20,6 @@ protected:
         ASSERT_TRUE(mayasim::registerNode(YmMavoFurSkinningNode::typeName, YmMavoFurSkinningNode::id,
                                           YmMavoFurSkinningNode::creator, YmMavoFurSkinningNode::initialize,
                                           MPxNode::kLocatorNode));
-        ASSERT_TRUE(mayasim::registerCommand(YmMavoSkinningCmd::cmdString, YmMavoSkinningCmd::creator,
-                                             YmMavoSkinningCmd::syntaxCreator));
     }
     // Three vertical curves standing on the grid, grouped under "rig".
     void curveGroup() {
@@ -153,8 +151,23 @@ TEST_F(SkinningCommandTest, RefusalsAndFailedBindingsLeaveTheSceneAsItWas) {
     mayasim::clearMessages();
     ASSERT_TRUE(mel("ymMavoSkinning"));
     ASSERT_FALSE(hostInfos().empty());
-    EXPECT_EQ(hostInfos().back().substr(0, 60),
-              std::string("ymMavoSkinning\n\n    Creates a skinning node for the given Fur node.\n").substr(0, 60));
+    EXPECT_EQ(hostInfos().back(),
+              "ymMavoSkinning\n\n    Creates a skinning node for the given Fur node.\n"
+              "    The guide curves are created from Maya NURBS curves.\n\n"
+              "    Use with selected Fur node(s), and then selected curve nodes or curve node group.\n\n"
+              "Flags -\n\n"
+              "    -help/-h\n    Shows this help.\n\n"
+              "    -createNode/-cn\n    Create a skinning node (binds against current state). \n\n"
+              "    -name/-n <string name>\n    Name of the created node.\n\n"
+              "    -skinningMode/-sm <string mode>\n    Set the initial skinning mode of the new skinning node.\n"
+              "    Accepted values are: \"curves\", \"surfaces\" and \"cages\".\n\n"
+              "    -clumpRegionName/-crn  <string name>\n"
+              "    Which clump named region to use.  If none is given, then the default\n"
+              "    region will be used.\n\n"
+              "    -rebind/-rb\n"
+              "    Run an explicit re-bind on one or more skinning nodes with the current state.\n"
+              "    Note: Creating a new skinning node will also do a bind, so you only need to run this\n"
+              "    operation if you want to re-bind.\n\n");
     // A mode that is none of the three: its message, the help, failure.
     mayasim::clearMessages();
     EXPECT_FALSE(mel("select -r " + transformName() + " rig; ymMavoSkinning -cn -sm spline"));
