@@ -27,6 +27,7 @@
 #include "YmMavoHelpCmd.h"
 #include "YmMavoInfoCmd.h"
 #include "YmMavoMergeCmd.h"
+#include "YmMavoPaintCmd.h"
 #include "YmMavoSelectCmd.h"
 #include "YmMavoSettingsNode.h"
 #include "YmMavoSkinningCmd.h"
@@ -177,6 +178,8 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoCreateCmd"},
     {&YmMavoCurvesCmd::cmdString, YmMavoCurvesCmd::creator, YmMavoCurvesCmd::syntaxCreator, "YmMavoCurvesCmd",
      "YmMavoCurvesCmd"},
+    {&YmMavoPaintCmd::cmdString, YmMavoPaintCmd::creator, YmMavoPaintCmd::syntaxCreator, "YmMavoPaintCmd",
+     "YmMavoPaintCmd"},
     {&YmMavoHelpCmd::cmdString, YmMavoHelpCmd::creator, YmMavoHelpCmd::syntaxCreator, "YmMavoHelpCmd",
      "YmMavoHelpCmd"},
     {&YmMavoInfoCmd::cmdString, YmMavoInfoCmd::creator, YmMavoInfoCmd::syntaxCreator, "YmMavoInfoCmd",
