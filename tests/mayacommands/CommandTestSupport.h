@@ -36,6 +36,7 @@
 #include "YmMavoHelpCmd.h"
 #include "YmMavoInfoCmd.h"
 #include "YmMavoMergeCmd.h"
+#include "YmMavoPaintCmd.h"
 #include "YmMavoSelectCmd.h"
 #include "YmMavoSkinningCmd.h"
 #include "YmMavoStochasticDeformCmd.h"
@@ -88,6 +89,8 @@ protected:
                                              YmMavoInfoCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoSkinningCmd::cmdString, YmMavoSkinningCmd::creator,
                                              YmMavoSkinningCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoPaintCmd::cmdString, YmMavoPaintCmd::creator,
+                                             YmMavoPaintCmd::syntaxCreator));
         m_oldInfo = yMavoInfo.streamBuffer;
         yMavoInfo.streamBuffer = &m_info;
         m_capture = std::make_unique<mavotest::MessageCapture>();
