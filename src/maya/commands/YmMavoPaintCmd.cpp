@@ -225,10 +225,10 @@ void YmMavoPaintCmd::findFurNodes() {
     m_furTransforms = found.transforms;
 }
 
-bool YmMavoPaintCmd::checkAttributeNames(const MStringArray& names) const {
+bool YmMavoPaintCmd::checkAttributeNames(const MStringArray& names) {
     for (unsigned int i = 0; i < m_furShapes.length(); ++i) {
         YmMavoFurNode* node = YmMavoFurNode::furNode(m_furShapes[i]);
-        const YMavoFur* fur = node ? node->fur(false) : nullptr;
+        const YMavoFur* fur = node ? node->fur(true) : nullptr;
         for (unsigned int k = 0; k < names.length(); ++k) {
             if (fur && fur->attributes().findAttribute(names[k].asChar())) continue;
             yMavoCommandError(cmdString, "Fur node '" + std::string(m_furPaths[i].partialPathName().asChar()) +

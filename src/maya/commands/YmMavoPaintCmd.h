@@ -42,8 +42,9 @@ public:
 private:
     MStatus parseArguments(const MArgList& args);
     void findFurNodes();
-    /// False, after an error naming it, when a named attribute is no strand attribute of a fur node.
-    bool checkAttributeNames(const MStringArray& names) const;
+    /// False, after an error naming it, when a named attribute is no strand attribute of a fur node
+    /// (each groom brought up to date first).
+    bool checkAttributeNames(const MStringArray& names);
     MStatus createRootPaintMesh();
     MStatus createSubdPaintMesh();
     MStatus deletePaintMesh();
