@@ -5,6 +5,7 @@
 // attribute's name quoted.
 #include <gtest/gtest.h>
 
+#include <maya/MFnAttribute.h>
 #include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnMesh.h>
 #include <maya/MItDag.h>
@@ -223,6 +224,42 @@ TEST_F(PaintCommandTest, ThePaintToolStartsOnlyInInteractiveSessionsWithTheNameQ
     MDagPath selected;
     ASSERT_TRUE(active.getDagPath(0, selected));
     EXPECT_EQ(std::string(MFnDagNode(selected.node()).name().asChar()), transformName() + "_paintMesh");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaintCommandTest, DynamicPaintConnectionsAreMadeFoundAndTakenAway) {
+    ASSERT_TRUE(mayasim::executeMel("createNode transform -n target"));
+    ASSERT_TRUE(mayasim::executeMel("addAttr -ln painted -dt doubleArray target"));
+    MObject target = node("target");
+    MObject destination = MFnDependencyNode(target).attribute("painted");
+    ASSERT_FALSE(destination.isNull());
+    MObject mesh = m_meshShape.node();
+    std::unique_ptr<YmMavoPaintCmd> cmd(static_cast<YmMavoPaintCmd*>(YmMavoPaintCmd::creator()));
+    MObject source, sourceAttribute;
+    EXPECT_FALSE(cmd->findDynamicArtisanConnection(target, destination, &source, &sourceAttribute));
+    EXPECT_TRUE(source.isNull());
+
+    MDoubleArray values;
+    for (int i = 0; i < 16; ++i) values.append(0.5 * i);
+    ASSERT_TRUE(cmd->createDynamicArtisanConnection(mesh, "paintedValues", "ypv1", values, target, destination));
+    ASSERT_TRUE(cmd->findDynamicArtisanConnection(target, destination, &source, &sourceAttribute));
+    EXPECT_EQ(source, mesh);
+    EXPECT_EQ(std::string(MFnAttribute(sourceAttribute).name().asChar()), "paintedValues");
+    MObject data;
+    ASSERT_TRUE(MFnDependencyNode(mesh).findPlug("paintedValues", true).getValue(data));
+    EXPECT_EQ(MFnDoubleArrayData(data).array()[3], 1.5);
+    // Made again, it replaces the first connection and its attribute.
+    ASSERT_TRUE(cmd->createDynamicArtisanConnection(mesh, "paintedAgain", "ypv2", values, target, destination));
+    EXPECT_FALSE(MFnDependencyNode(mesh).hasAttribute("paintedValues"));
+    ASSERT_TRUE(cmd->findDynamicArtisanConnection(target, destination, nullptr, &sourceAttribute));
+    EXPECT_EQ(std::string(MFnAttribute(sourceAttribute).name().asChar()), "paintedAgain");
+
+    ASSERT_TRUE(cmd->destroyDynamicArtisanConnection(target, destination));
+    EXPECT_FALSE(cmd->findDynamicArtisanConnection(target, destination, nullptr, nullptr));
+    EXPECT_FALSE(MFnDependencyNode(mesh).hasAttribute("paintedAgain"));
 }
 
 }  // namespace
