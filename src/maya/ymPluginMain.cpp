@@ -27,8 +27,10 @@
 #include "YmMavoHelpCmd.h"
 #include "YmMavoInfoCmd.h"
 #include "YmMavoMergeCmd.h"
+#include "YmMavoPaintCmd.h"
 #include "YmMavoSelectCmd.h"
 #include "YmMavoSettingsNode.h"
+#include "YmMavoSkinningCmd.h"
 #include "YmMavoStochasticDeformCmd.h"
 #include "YmMavoStrandAttrCmd.h"
 #include "YmMavoStrandsCmd.h"
@@ -176,6 +178,8 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoCreateCmd"},
     {&YmMavoCurvesCmd::cmdString, YmMavoCurvesCmd::creator, YmMavoCurvesCmd::syntaxCreator, "YmMavoCurvesCmd",
      "YmMavoCurvesCmd"},
+    {&YmMavoPaintCmd::cmdString, YmMavoPaintCmd::creator, YmMavoPaintCmd::syntaxCreator, "YmMavoPaintCmd",
+     "YmMavoPaintCmd"},
     {&YmMavoHelpCmd::cmdString, YmMavoHelpCmd::creator, YmMavoHelpCmd::syntaxCreator, "YmMavoHelpCmd",
      "YmMavoHelpCmd"},
     {&YmMavoInfoCmd::cmdString, YmMavoInfoCmd::creator, YmMavoInfoCmd::syntaxCreator, "YmMavoInfoCmd",
@@ -202,6 +206,8 @@ const std::vector<CommandRow> kCommandRows = {
      YmMavoStochasticDeformCmd::syntaxCreator, "YmMavoStochasticDeformCmd", "YmMavoStochasticDeformCmd"},
     {&YmMavoElasticRodCmd::cmdString, YmMavoElasticRodCmd::creator, YmMavoElasticRodCmd::syntaxCreator,
      "YmMavoElasticRodCmd", "ymMavoElasticRodCmd"},
+    {&YmMavoSkinningCmd::cmdString, YmMavoSkinningCmd::creator, YmMavoSkinningCmd::syntaxCreator,
+     "YmMavoSkinningCmd", "YmMavoSkinningCmd"},
     {&kExportCommandName, YmMavoExportCmd::Creator, YmMavoExportCmd::GetSyntax, "ymMavoExport", "ymMavoExport"},
 };
 

@@ -28,7 +28,9 @@ TEST_F(CommandFrameTest, TheCommandsDifferAsTheirTableSays) {
         {"ymMavoHelp", "ymMavoHelp", NoFlags::Operation, true, true, false, "-q"},
         {"ymMavoInfo", "ymMavoInfo", NoFlags::Help, true, true, false, "-nts"},
         {"ymMavoMerge", "ymMavoMerge", NoFlags::Help, true, false, false, "-merge"},  // one fur node: refused
+        {"ymMavoPaint", "ymMavoPaint", NoFlags::Help, true, true, false, "-createSkinPaint -sds"},
         {"ymMavoSelect", "ymMavoSelect", NoFlags::Operation, false, true, false, "-inside"},  // no mesh: refused
+        {"ymMavoSkinning", "ymMavoSkinning", NoFlags::Help, true, true, false, "-rebind"},  // no node: nothing
         {"ymMavoStochasticDeform", "YmMavoStochasticDeform", NoFlags::Operation, true, true, true, "-m 0.1 0"},
         {"ymMavoStrandAttr", "ymMavoStrandAttr", NoFlags::Nothing, true, true, false, "-computeLength"},
         {"ymMavoStrands", "ymMavoStrands", NoFlags::Help, true, true, true, "-mil \"1\""},

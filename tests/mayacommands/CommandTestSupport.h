@@ -36,7 +36,9 @@
 #include "YmMavoHelpCmd.h"
 #include "YmMavoInfoCmd.h"
 #include "YmMavoMergeCmd.h"
+#include "YmMavoPaintCmd.h"
 #include "YmMavoSelectCmd.h"
+#include "YmMavoSkinningCmd.h"
 #include "YmMavoStochasticDeformCmd.h"
 #include "YmMavoStrandAttrCmd.h"
 #include "YmMavoStrandsCmd.h"
@@ -85,6 +87,10 @@ protected:
                                              YmMavoHelpCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoInfoCmd::cmdString, YmMavoInfoCmd::creator,
                                              YmMavoInfoCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoSkinningCmd::cmdString, YmMavoSkinningCmd::creator,
+                                             YmMavoSkinningCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoPaintCmd::cmdString, YmMavoPaintCmd::creator,
+                                             YmMavoPaintCmd::syntaxCreator));
         m_oldInfo = yMavoInfo.streamBuffer;
         yMavoInfo.streamBuffer = &m_info;
         m_capture = std::make_unique<mavotest::MessageCapture>();

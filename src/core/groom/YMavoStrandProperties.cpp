@@ -430,6 +430,58 @@ void computeLocalDensities(YMavoFur& fur, float radius) {
     }
 }
 
+Yvec3<float> simpleLightingDirection() {
+    const float length = 1.1144506f;
+    return Yvec3<float>(0.30f, 0.96f, 0.48f) / (length + std::numeric_limits<float>::min());
+}
+
+bool bakeSimpleLighting(YMavoFur& fur, const Yvec3<float>& eye, float exponent) {
+    YMavoStrandAttributes& table = fur.attributes();
+    if (!table.findAttributeAs<float>("LocalDensity")) return false;
+    const auto* gradient = table.findAttributeAs<Yvec3<float>>("LocalDensityGradient");
+    if (!gradient) return false;
+    const unsigned int n = unsigned(fur.numVerticesPerStrand());
+    table.deleteAttribute("Lighting");
+    auto* lighting = table.createAttribute<Yvec3<float>>("Lighting", n, Yvec3<float>(0.0f, 0.0f, 0.0f));
+    lighting->setFlags(YMavoStrandAttributes::Displayable);
+    lighting->assignDefaultWeightedSumFun();
+    lighting->updateNumStrands(fur.numStrands());
+    // The table may have moved its entries when "Lighting" went in.
+    gradient = table.findAttributeAs<Yvec3<float>>("LocalDensityGradient");
+    if (n == 0 || !gradient) return true;
+
+    const float eps = std::numeric_limits<float>::min();
+    const auto normalise = [eps](const Yvec3<float>& x) { return x / (x.length() + eps); };
+    const Yvec3<float> L = simpleLightingDirection();
+    const Yhmat3<double>& m = fur.surfaceMatrix();
+    const auto toWorld = [&m](const Yvec3<float>& p) {
+        const Yvec3<double> w = Yvec3<double>(p.x, p.y, p.z) * m;
+        return Yvec3<float>(float(w.x), float(w.y), float(w.z));
+    };
+    std::vector<Yvec3<float>> world(n);
+    for (YMavoStrand* s : fur.strands()) {
+        if (!s->isEnabled() || s->numVertices() < n) continue;
+        const Yvec3<float>* p = s->vertices();
+        for (unsigned int v = 0; v < n; ++v) world[v] = toWorld(p[v]);
+        for (unsigned int v = 0; v < n; ++v) {
+            const Yvec3<float> V = normalise(eye - world[v]);
+            const Yvec3<float> T = normalise(world[std::min(v + 1, n - 1)] - world[v > 0 ? v - 1 : 0]);
+            const float tl = y_dot(T, L);
+            const float d = std::sqrt(std::max(0.0f, 1.0f - tl * tl));
+            // The gradient is a direction of the groom's own space; it keeps its length in the world.
+            const Yvec3<float>& g = gradient->value(s->index(), v);
+            Yvec3<double> gw = y_xformdir(Yvec3<double>(g.x, g.y, g.z), m);
+            const double gl = gw.length();
+            if (gl > 0.0) gw *= double(g.length()) / gl;
+            const Yvec3<float> N(-float(gw.x), -float(gw.y), -float(gw.z));
+            const Yvec3<float> R = N * (2.0f * y_dot(L, N)) - L;
+            const float sp = std::pow(std::max(y_dot(R, V), 0.0f), exponent);
+            lighting->value(s->index(), v) = Yvec3<float>(0.33f * d + sp, 0.33f * d + sp, 0.25f * d + sp);
+        }
+    }
+    return true;
+}
+
 void computeSaliencies(const std::vector<YMavoFur*>& furs, float radius) {
     YMavoBVH::PointsPartition roots;
     std::vector<float> lengths;

@@ -91,6 +91,17 @@ bool findFlyAways(YMavoFur& fur, float radius);
 /// and its unit gradient; disabled strands keep 0.
 void computeLocalDensities(YMavoFur& fur, float radius);
 
+/// The light of the simple lighting bake, towards which it shines: a fixed world-space direction.
+Yvec3<float> simpleLightingDirection();
+/// "Lighting" (float three-vector, one value per vertex, flags Interpolated and Displayable), made
+/// anew from "LocalDensity" and "LocalDensityGradient": a Kajiya-Kay diffuse term of each vertex's
+/// tangent against a fixed light and a specular term that reflects the light in the negated density
+/// gradient towards `eye` (world space) with the given exponent. The groom's own positions, tangents
+/// and gradients are carried through its surface transformation first, so a moved groom meets the
+/// eye and the light where they are. Disabled strands keep 0. False, nothing written, when the local
+/// densities are missing or of other types.
+bool bakeSimpleLighting(YMavoFur& fur, const Yvec3<float>& eye, float exponent);
+
 /// The most neighbours a strand's saliency looks at.
 constexpr std::int32_t kMaxSaliencyNeighbours = 512;
 /// The float property "Saliency" of every enabled strand of the grooms: the weighted rank of its

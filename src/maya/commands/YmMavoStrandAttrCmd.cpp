@@ -7,12 +7,19 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
+#include <maya/MFnCamera.h>
+#include <maya/MFnNurbsCurve.h>
 #include <maya/MIntArray.h>
+#include <maya/MPoint.h>
+#include <maya/MPointArray.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "YMavoClump.h"
+#include "YMavoClumpCurves.h"
 #include "YMavoFur.h"
 #include "YMavoStrandAttributes.h"
 #include "YMavoStrandProperties.h"
@@ -40,10 +47,13 @@ enum Operation {
     kAddIntrinsic = 10,
     kRemoveIntrinsic = 11,
     kFlood = 12,
+    kDetectClumps = 13,
+    kClumpCurves = 14,
     kFlyAways = 15,
     kSaliencies = 16,
     kLength = 17,
     kLocalDensities = 18,
+    kLighting = 19,
     kMaskLow = 20,
     kMaskHigh = 21,
 };
@@ -109,6 +119,18 @@ const char* const kHelp =
     "    -updateRootCurvature/-urc\n"
     "        With -addIntrProps: also derives each strand's root frame angle from its curvature.\n"
     "\n"
+    "    -detectClumps/-dc <numClumps>\n"
+    "        Detects clumps among the enabled strands into the property ClumpID.\n"
+    "\n"
+    "    -detectClumpsRadius/-dcr <radius>\n"
+    "        With -detectClumps: the radius within which strands are compared (default 1.0).\n"
+    "\n"
+    "    -detectClumpsNgbs/-dcn <num_ngbs>\n"
+    "        With -detectClumps: the number of neighbouring strands compared (default 8).\n"
+    "\n"
+    "    -buildClumpCurves/-bcc\n"
+    "        Builds one curve per clump recorded in the property ClumpID.\n"
+    "\n"
     "    -flood/-fld <name> <value>\n"
     "        Gives every enabled strand one value of a property; may be given many times.\n"
     "\n"
@@ -157,6 +179,10 @@ MSyntax YmMavoStrandAttrCmd::syntaxCreator() {
     yMavoAddCommandFlag(s, "-aip", "-addIntrProps", __LINE__);
     yMavoAddCommandFlag(s, "-rip", "-remIntrProps", __LINE__);
     yMavoAddCommandFlag(s, "-urc", "-updateRootCurvature", __LINE__);
+    yMavoAddCommandFlag(s, "-dc", "-detectClumps", __LINE__, MSyntax::kLong);
+    yMavoAddCommandFlag(s, "-dcr", "-detectClumpsRadius", __LINE__, MSyntax::kDouble);
+    yMavoAddCommandFlag(s, "-dcn", "-detectClumpsNgbs", __LINE__, MSyntax::kLong);
+    yMavoAddCommandFlag(s, "-bcc", "-buildClumpCurves", __LINE__);
     yMavoAddCommandFlag(s, "-ffa", "-findFlyAways", __LINE__, MSyntax::kDouble);
     yMavoAddCommandFlag(s, "-ifa", "-isolateFlyAways", __LINE__, MSyntax::kDouble);
     yMavoAddCommandFlag(s, "-csl", "-computeSaliencies", __LINE__, MSyntax::kDouble);
@@ -164,6 +190,7 @@ MSyntax YmMavoStrandAttrCmd::syntaxCreator() {
     YMAVO_REPORT_STATUS(s.makeFlagMultiUse("-flood"));
     yMavoAddCommandFlag(s, "-cl", "-computeLength", __LINE__);
     yMavoAddCommandFlag(s, "-cld", "-computeLocalDensities", __LINE__, MSyntax::kDouble);
+    yMavoAddCommandFlag(s, "-bsl", "-bakeSimpleLighting", __LINE__, MSyntax::kDouble);
     yMavoAddCommandFlag(s, "-mal", "-maskFromAttrLow", __LINE__, MSyntax::kString, MSyntax::kDouble);
     yMavoAddCommandFlag(s, "-mah", "-maskFromAttrHigh", __LINE__, MSyntax::kString, MSyntax::kDouble);
     yMavoAddCommandFlag(s, "-wpv", "-widthPerVertex", __LINE__);
@@ -230,6 +257,14 @@ MStatus YmMavoStrandAttrCmd::parseArguments(const MArgList& args) {
         if (conflict || !db.isFlagSet(flag)) continue;
         choose(operation);
     }
+    if (!conflict && db.isFlagSet("-detectClumps")) {
+        choose(kDetectClumps);
+        readUnsigned("-detectClumps", 0, m_unsignedArgument);
+    }
+    if (db.isFlagSet("-detectClumpsRadius"))
+        YMAVO_REPORT_STATUS(db.getFlagArgument("-detectClumpsRadius", 0, m_realArgument));
+    if (db.isFlagSet("-detectClumpsNgbs")) readUnsigned("-detectClumpsNgbs", 0, m_neighbours);
+    if (!conflict && db.isFlagSet("-buildClumpCurves")) choose(kClumpCurves);
     radiusFlag("-findFlyAways", kFlyAways);
     if (!conflict && db.isFlagSet("-isolateFlyAways")) {
         std::fprintf(stderr, "flag isolateFlyAways set\n");
@@ -240,6 +275,7 @@ MStatus YmMavoStrandAttrCmd::parseArguments(const MArgList& args) {
     radiusFlag("-computeSaliencies", kSaliencies);
     if (!conflict && db.isFlagSet("-computeLength")) choose(kLength);
     radiusFlag("-computeLocalDensities", kLocalDensities);
+    radiusFlag("-bakeSimpleLighting", kLighting);
     for (const auto& [flag, operation] : {std::pair<const char*, int>{"-maskFromAttrLow", kMaskLow},
                                           std::pair<const char*, int>{"-maskFromAttrHigh", kMaskHigh}}) {
         if (conflict || !db.isFlagSet(flag)) continue;
@@ -299,6 +335,9 @@ MStatus YmMavoStrandAttrCmd::redoIt() {
     case kFlyAways: return findFlyAways();
     case kSaliencies: return computeStrandSaliencies();
     case kLocalDensities: return computeLocalDensities();
+    case kDetectClumps: return detectClumps();
+    case kClumpCurves: return makeClumpCurves();
+    case kLighting: return bakeSimpleLighting();
     case kMaskLow: return maskFromAttr(true);
     case kMaskHigh: return maskFromAttr(false);
     default: return MS::kFailure;
@@ -558,5 +597,57 @@ MStatus YmMavoStrandAttrCmd::removeIntrinsicProps() {
         YMavoStrandProperties::removeIntrinsicProperties(*fur);
         MGlobal::displayInfo(str("Deleted intrinsic hair properties on node '" + furNodeName(i) + "'."));
     }
+    return MS::kSuccess;
+}
+
+// ---- Clumps and lighting ----
+
+MStatus YmMavoStrandAttrCmd::detectClumps() {
+    for (unsigned int i = 0; i < m_furNodes.length(); ++i)
+        if (YMavoFur* fur = furOf(i))
+            YMavoClump::UpdateClumpsSpectral(*fur, m_unsignedArgument, float(m_realArgument), m_neighbours, 0.0f, 0,
+                                             true, "");
+    return MS::kSuccess;
+}
+
+MStatus YmMavoStrandAttrCmd::makeClumpCurves() {
+    for (unsigned int i = 0; i < m_furNodes.length(); ++i) {
+        YMavoFur* fur = furOf(i);
+        if (!fur) continue;
+        for (const YMavoClumpCurves::ClumpCurve& clump : YMavoClumpCurves::buildClumpCurves(*fur)) {
+            const std::vector<double> knots = YMavoClumpCurves::knots(unsigned(clump.points.size()));
+            MPointArray points;
+            for (const Yvec3<float>& p : clump.points) points.append(MPoint(p.x, p.y, p.z, 1.0));
+            MDoubleArray knotArray;
+            for (double k : knots) knotArray.append(k);
+            MStatus status;
+            MFnNurbsCurve curve;
+            curve.create(points, knotArray, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &status);
+            if (!status) {
+                MGlobal::displayError(str("Could not create curve for clump " +
+                                          std::to_string(std::uint32_t(clump.id))));
+                continue;
+            }
+            // Only a clump that has its curve hands the rod's values to its strands.
+            YMavoClumpCurves::writeRodValues(*fur, clump);
+        }
+    }
+    return MS::kSuccess;
+}
+
+MStatus YmMavoStrandAttrCmd::bakeSimpleLighting() {
+    Yvec3<float> eye(0.0f, 0.0f, 0.0f);
+    for (unsigned int i = 0; i < m_objects.length(); ++i) {
+        MDagPath path;
+        if (!m_objects.getDagPath(i, path)) continue;
+        path.extendToShape();
+        MStatus status;
+        MFnCamera camera(path, &status);
+        if (!status) continue;
+        const MPoint p = camera.eyePoint(MSpace::kWorld);
+        eye = Yvec3<float>(float(p.x), float(p.y), float(p.z));
+    }
+    for (unsigned int i = 0; i < m_furNodes.length(); ++i)
+        if (YMavoFur* fur = furOf(i)) YMavoStrandProperties::bakeSimpleLighting(*fur, eye, float(m_realArgument));
     return MS::kSuccess;
 }

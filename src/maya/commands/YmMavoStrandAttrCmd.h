@@ -52,6 +52,9 @@ private:
     MStatus findFlyAways();
     MStatus computeStrandSaliencies();
     MStatus computeLocalDensities();
+    MStatus detectClumps();
+    MStatus makeClumpCurves();
+    MStatus bakeSimpleLighting();
 
     /// The groom of the one fur node a single-node operation needs, or null after its error.
     YMavoFur* singleFur();
@@ -69,6 +72,7 @@ private:
     unsigned int m_unsignedArgument = 0;
     double m_realArgument = 1.0;
     double m_ratio = 0.0;
+    unsigned int m_neighbours = 8;
     bool m_updateRootCurvature = false;
     MStringArray m_floodNames;
     MStringArray m_floodValues;
