@@ -286,6 +286,7 @@ TEST_F(BraidTranslatorTest, AFileExportCarriesTheBraidArraysAndExpandsToTheInter
 
 TEST_F(BraidTranslatorTest, ThreeMotionStepsFillOneControlPointKeyEach) {
     twoBraids();
+    withoutFlyAways();
     sway();
     mtoasim::Options options;
     options.fileExport = true;
