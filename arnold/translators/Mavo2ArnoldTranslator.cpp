@@ -60,10 +60,7 @@ void Mavo2ArnoldTranslator::Export(AtNode* node) {
     AtNode* shader = mavo2arnold::exportConnectedMaterial(*this);
     if (shader == nullptr) {
         shader = AddArnoldNode("standard_hair");
-        const MString name = MString("mavo_standard_hair_") + GetMayaNodeName();
-        AiNodeSetStr(shader, AtString("name"), AtString(name.asChar()));
-        AiNodeSetFlt(shader, AtString("melanin"), FindMayaPlug(MString("melaninDensity")).asFloat());
-        AiNodeSetFlt(shader, AtString("melanin_redness"), FindMayaPlug(MString("eumelaninPheomelaninMix")).asFloat());
+        mavo2arnold::fillDefaultHairShader(*this, shader, "mavo_standard_hair_", "eumelaninPheomelaninMix");
     }
     AiNodeSetPtr(node, AtString("shader"), shader);
 }

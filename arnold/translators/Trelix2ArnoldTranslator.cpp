@@ -65,10 +65,7 @@ void Trelix2ArnoldTranslator::Export(AtNode* node) {
         // A render update exports again: the hair shader made the first time is reused.
         shader = GetArnoldNode("shader");
         if (shader == nullptr) shader = AddArnoldNode("standard_hair", "shader");
-        const MString name = MString("trelix_standard_hair_") + GetMayaNodeName();
-        AiNodeSetStr(shader, AtString("name"), AtString(name.asChar()));
-        AiNodeSetFlt(shader, AtString("melanin"), FindMayaPlug(MString("melaninDensity")).asFloat());
-        AiNodeSetFlt(shader, AtString("melanin_redness"), FindMayaPlug(MString("pheomelaninEumelaninMix")).asFloat());
+        mavo2arnold::fillDefaultHairShader(*this, shader, "trelix_standard_hair_", "pheomelaninEumelaninMix");
     }
     AiNodeSetPtr(node, AtString("shader"), shader);
 }
