@@ -154,6 +154,24 @@ public:
                 p.setValue(0.0);
             }
     }
+    /// The curves' random seeds at the library's default: the braid arrays carry no seed, so the
+    /// procedural's braids grow with the default one.
+    void defaultSeeds() {
+        for (const MObject& c : curves) {
+            MStatus status;
+            MPlug p = MFnDependencyNode(c).findPlug("RandomSeed", true, &status);
+            ASSERT_TRUE(status);
+            p.setValue(0);
+        }
+    }
+    static double largestDifference(const std::vector<AtVector>& a, const std::vector<AtVector>& b) {
+        if (a.size() != b.size()) return 1e30;
+        double d = 0.0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            d = std::max({d, std::abs(double(a[i].x) - b[i].x), std::abs(double(a[i].y) - b[i].y),
+                          std::abs(double(a[i].z) - b[i].z)});
+        return d;
+    }
     MPlug plug(const char* name) { return MFnDependencyNode(core).findPlug(MString(name), true); }
 
     /// From here the curves sway with Maya's time: every control point moves by (dt, 0, 0.5 dt).
@@ -244,6 +262,7 @@ TEST_F(BraidTranslatorTest, AnInteractiveRenderWritesTheFibersAsCatmullRomCurves
 TEST_F(BraidTranslatorTest, AFileExportCarriesTheBraidArraysAndExpandsToTheInteractiveFibers) {
     twoBraids();
     withoutFlyAways();
+    defaultSeeds();
     const Curves plain = interactive();
     ASSERT_FALSE(plain.counts.empty());
 
@@ -275,13 +294,14 @@ TEST_F(BraidTranslatorTest, AFileExportCarriesTheBraidArraysAndExpandsToTheInter
     EXPECT_FLOAT_EQ(cvs[1], float(c0[0].y));
     EXPECT_FLOAT_EQ(cvs[3], 1.0f);
 
-    // The procedural regenerates the fibers of the same braids as the interactive render: the
-    // same fibers cut into the same curves.
+    // The procedural regenerates the fibers the interactive render wrote from the same braid set;
+    // the curves cross as single-precision floats.
     const Curves rendered = expand(u, node);
     ASSERT_EQ(rendered.keys.size(), 1u);
     EXPECT_EQ(rendered.counts, plain.counts);
-    ASSERT_EQ(rendered.keys[0].size(), plain.keys[0].size());
-    EXPECT_EQ(rendered.radii.size(), plain.radii.size());
+    EXPECT_LT(largestDifference(rendered.keys[0], plain.keys[0]), 2e-4);
+    ASSERT_EQ(rendered.radii.size(), plain.radii.size());
+    for (std::size_t i = 0; i < plain.radii.size(); ++i) ASSERT_NEAR(rendered.radii[i], plain.radii[i], 1e-6) << i;
 }
 
 TEST_F(BraidTranslatorTest, ThreeMotionStepsFillOneControlPointKeyEach) {
@@ -430,6 +450,7 @@ TEST_F(BraidTranslatorTest, AnEmptyBraidSlotTravelsAsNoFibers) {
     for (const MObject& c : curves) setNumFibers(c, 12);
     ASSERT_TRUE(mel("ymMavoDisconnectCurveFromBraid c1"));
     withoutFlyAways();
+    defaultSeeds();
     const Curves plain = interactive();
     ASSERT_FALSE(plain.counts.empty());
 
@@ -450,7 +471,7 @@ TEST_F(BraidTranslatorTest, AnEmptyBraidSlotTravelsAsNoFibers) {
     const Curves rendered = expand(u, node);
     EXPECT_EQ(rendered.counts, plain.counts);
     ASSERT_EQ(rendered.keys.size(), 1u);
-    EXPECT_EQ(rendered.keys[0].size(), plain.keys[0].size());
+    EXPECT_LT(largestDifference(rendered.keys[0], plain.keys[0]), 2e-4);
 }
 
 TEST_F(BraidTranslatorTest, TheMatrixIsTheNodeTransformTimesTheBraidSetsParentFrame) {
