@@ -261,7 +261,6 @@ TEST_F(BraidTranslatorTest, AnInteractiveRenderWritesTheFibersAsCatmullRomCurves
 
 TEST_F(BraidTranslatorTest, AFileExportCarriesTheBraidArraysAndExpandsToTheInteractiveFibers) {
     twoBraids();
-    withoutFlyAways();
     defaultSeeds();
     const Curves plain = interactive();
     ASSERT_FALSE(plain.counts.empty());
@@ -449,7 +448,6 @@ TEST_F(BraidTranslatorTest, AnEmptyBraidSlotTravelsAsNoFibers) {
     ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1 c2"));
     for (const MObject& c : curves) setNumFibers(c, 12);
     ASSERT_TRUE(mel("ymMavoDisconnectCurveFromBraid c1"));
-    withoutFlyAways();
     defaultSeeds();
     const Curves plain = interactive();
     ASSERT_FALSE(plain.counts.empty());
