@@ -75,6 +75,16 @@ View Fetch(const AtNode* node, const std::string& name) {
     return v;
 }
 
+/// Every slot's control points of the main or reference curve, braid after braid, as floats.
+std::vector<float> CvValues(const BraidSet& braids, bool main, std::size_t total) {
+    std::vector<float> values;
+    values.reserve(total);
+    for (std::size_t b = 0; b < braids.getNumBraids(); ++b)
+        if (const CurveData* c = CurveOf(braids.getBraid(b), main))
+            for (double v : c->cvs) values.push_back(static_cast<float>(v));
+    return values;
+}
+
 }  // namespace
 
 bool serialize_braid_curvedata(AtNode* node, const std::string& prefix, const BraidSet& braids, int numKeys,
@@ -109,13 +119,11 @@ bool serialize_braid_curvedata(AtNode* node, const std::string& prefix, const Br
     AtArray* cvs = AiArrayAllocate(static_cast<uint32_t>(cvTotal), static_cast<uint8_t>(numKeys), AI_TYPE_FLOAT);
     std::vector<float> knots(knotTotal), normalValues(3 * normalTotal), normalParams(normalTotal),
         radiusValues(radiusTotal), radiusParams(radiusTotal);
-    std::vector<float> keyValues;
-    keyValues.reserve(cvTotal);
+    const std::vector<float> keyValues = CvValues(braids, main, cvTotal);
     std::size_t k = 0, n = 0, r = 0;
     for (std::size_t b = 0; b < B; ++b) {
         const CurveData* c = CurveOf(braids.getBraid(b), main);
         if (!c) continue;
-        for (double v : c->cvs) keyValues.push_back(static_cast<float>(v));
         for (double v : c->knots) knots[k++] = static_cast<float>(v);
         for (std::size_t i = 0; i < c->normalParams.size(); ++i, ++n) {
             for (int a = 0; a < 3; ++a)
@@ -136,6 +144,46 @@ bool serialize_braid_curvedata(AtNode* node, const std::string& prefix, const Br
     AiNodeSetArray(node, AtString(Param(prefix, RadiusValues).c_str()), FloatArray(radiusValues));
     AiNodeSetArray(node, AtString(Param(prefix, RadiusParams).c_str()), FloatArray(radiusParams));
     return true;
+}
+
+bool store_braid_cv_key(AtNode* node, const BraidSet& braids, int key, std::string& why) {
+    AtArray* cvs = AiNodeGetArray(node, AtString("mainCurve_cvs"));
+    const AtArray* counts = AiNodeGetArray(node, AtString("mainCurve_cv_counts"));
+    if (!cvs || !counts || AiArrayGetType(cvs) != AI_TYPE_FLOAT || AiArrayGetType(counts) != AI_TYPE_INT) {
+        why = "the node has no control-point arrays";
+        return false;
+    }
+    if (key < 0 || key >= AiArrayGetNumKeys(cvs)) {
+        why = "key " + std::to_string(key) + " is past the " + std::to_string(AiArrayGetNumKeys(cvs)) + " keys";
+        return false;
+    }
+    // Each key has the size the export fixed: a pose with other braids or other control points
+    // would not fit it.
+    const std::size_t B = braids.getNumBraids();
+    if (AiArrayGetNumElements(counts) != B) {
+        why = std::to_string(B) + " braids where the export had " + std::to_string(AiArrayGetNumElements(counts));
+        return false;
+    }
+    std::size_t total = 0;
+    for (std::size_t b = 0; b < B; ++b) {
+        const CurveData* c = CurveOf(braids.getBraid(b), true);
+        const std::size_t have = c ? c->cvs.size() : 0;
+        const int want = AiArrayGetInt(counts, static_cast<uint32_t>(b));
+        if (want < 0 || have != static_cast<std::size_t>(want)) {
+            why = "braid " + std::to_string(b) + " has " + std::to_string(have) + " control-point values where the export had " +
+                  std::to_string(want);
+            return false;
+        }
+        total += have;
+    }
+    if (total != AiArrayGetNumElements(cvs)) {
+        why = std::to_string(total) + " control-point values where the array holds " +
+              std::to_string(AiArrayGetNumElements(cvs));
+        return false;
+    }
+    if (total == 0) return true;
+    const std::vector<float> values = CvValues(braids, true, total);
+    return AiArraySetKey(cvs, static_cast<uint8_t>(key), values.data());
 }
 
 bool deserialize_braid_curvedata(AtNode* node, BraidSetAndMotionSamples& data, const std::string& prefix) {
@@ -235,14 +283,17 @@ void serialize_braid_properties(AtNode* node, const BraidSet& braids) {
     std::vector<int> fibers(B);
     std::vector<std::vector<float>> props(16, std::vector<float>(B));
     for (std::size_t b = 0; b < B; ++b) {
+        // A slot without a braid travels as no fibers: zero properties and the identity transform,
+        // so that the reader's braid for it (made with the library's defaults) grows nothing.
         const SingleBraidData* d = braids.getBraid(b);
-        orvo::trelix::InputBraidData defaults;
-        const orvo::trelix::InputBraidData& in = d ? static_cast<const orvo::trelix::InputBraidData&>(*d) : defaults;
+        const orvo::trelix::InputBraidData placement;
+        const double(&world)[4][4] = d ? d->worldMatrix : placement.worldMatrix;
         AtMatrix m;
         for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) m.data[r][c] = static_cast<float>(in.worldMatrix[r][c]);
+            for (int c = 0; c < 4; ++c) m.data[r][c] = static_cast<float>(world[r][c]);
         AiArraySetMtx(xforms, static_cast<uint32_t>(b), m);
-        FiberProperties p = in.fiberProperties;
+        if (!d) continue;
+        FiberProperties p = d->fiberProperties;
         fibers[b] = p.NumFibers;
         for (int k = 0; k < 16; ++k) props[k][b] = static_cast<float>(*PropertyField(p, k));
     }

@@ -28,14 +28,20 @@ struct BraidSetAndMotionSamples {
 bool serialize_braid_curvedata(AtNode* node, const std::string& prefix, const orvo::trelix::BraidSet& braids,
                                int numKeys, int key);
 
+/// Stores the set's main control points as key `key` of the node's `mainCurve_cvs`, which an
+/// earlier serialize_braid_curvedata sized: refused, with the reason and nothing written, when the
+/// set's braid count or a braid's control-point count is not the one the node's counts announce,
+/// or when the key is past the array's keys.
+bool store_braid_cv_key(AtNode* node, const orvo::trelix::BraidSet& braids, int key, std::string& why);
+
 /// Reads the ten curve arrays of `prefix` and `worldXforms` into the set, whose slot count
 /// (`num_braids`) is already set, and with several keys of main control points into the motion
 /// samples. Counts that do not fit the arrays they index make the whole node read as no braids,
 /// with one message; false then.
 bool deserialize_braid_curvedata(AtNode* node, BraidSetAndMotionSamples& data, const std::string& prefix);
 
-/// Writes the world transforms and the fiber property arrays of every slot (defaults for a slot
-/// without a braid).
+/// Writes the world transforms and the fiber property arrays of every slot (0 fibers, zero
+/// properties and the identity for a slot without a braid).
 void serialize_braid_properties(AtNode* node, const orvo::trelix::BraidSet& braids);
 /// Reads the fiber property arrays into every slot; false, with one message, when an array has
 /// fewer entries than there are slots.

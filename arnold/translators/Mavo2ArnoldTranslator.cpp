@@ -1,5 +1,6 @@
 // The fur node's translator: the node choice, the transform, the render archive and the shader.
 #include "Mavo2ArnoldTranslator.h"
+#include "TranslatorMaterial.h"
 
 #include "YMavoFur.h"
 #include "YNameValueMap.h"
@@ -56,18 +57,10 @@ void Mavo2ArnoldTranslator::Export(AtNode* node) {
     }
 
     if (!RequiresShaderExport()) return;
-    AtNode* shader = nullptr;
-    MStatus status;
-    MPlugArray sources;
-    const MPlug material = FindMayaPlug(MString("arnoldMaterial"), &status);
-    if (status && material.connectedTo(sources, true, false, &status) && status && sources.length() > 0)
-        shader = ExportConnectedNode(sources[0]);
+    AtNode* shader = mavo2arnold::exportConnectedMaterial(*this);
     if (shader == nullptr) {
         shader = AddArnoldNode("standard_hair");
-        const MString name = MString("mavo_standard_hair_") + GetMayaNodeName();
-        AiNodeSetStr(shader, AtString("name"), AtString(name.asChar()));
-        AiNodeSetFlt(shader, AtString("melanin"), FindMayaPlug(MString("melaninDensity")).asFloat());
-        AiNodeSetFlt(shader, AtString("melanin_redness"), FindMayaPlug(MString("eumelaninPheomelaninMix")).asFloat());
+        mavo2arnold::fillDefaultHairShader(*this, shader, "mavo_standard_hair_", "eumelaninPheomelaninMix");
     }
     AiNodeSetPtr(node, AtString("shader"), shader);
 }

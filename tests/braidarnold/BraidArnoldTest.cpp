@@ -137,6 +137,10 @@ TEST(BraidArrays, WrittenArraysReadBackToTheSameCurvesAsFloats) {
     EXPECT_EQ(AiArrayGetInt(counts, 0), 20);
     EXPECT_EQ(AiArrayGetInt(counts, 1), 28);
     EXPECT_EQ(AiArrayGetInt(counts, 2), 0);  // the null slot
+    // ... which carries no fibers and zero properties.
+    EXPECT_EQ(AiArrayGetInt(AiNodeGetArray(n, "num_fibers"), 2), 0);
+    EXPECT_EQ(AiArrayGetFlt(AiNodeGetArray(n, "fiber_width"), 2), 0.0f);
+    EXPECT_EQ(AiArrayGetFlt(AiNodeGetArray(n, "fly_away_tip_num_clusters"), 2), 0.0f);
     const AtArray* cvs = AiNodeGetArray(n, "mainCurve_cvs");
     EXPECT_EQ(AiArrayGetNumElements(cvs), 48u);
     EXPECT_EQ(AiArrayGetNumKeys(cvs), 3u);

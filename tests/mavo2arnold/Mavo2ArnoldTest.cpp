@@ -175,7 +175,7 @@ protected:
     MCallbackId callback = 0;
 };
 
-TEST_F(Mavo2ArnoldTest, TheExtensionWaitsForTheMainPluginThenRegistersTheFurTranslator) {
+TEST_F(Mavo2ArnoldTest, TheExtensionWaitsForTheMainPluginThenRegistersTheFurAndBraidTranslators) {
     {
         mtoasim::Session early(universe);
         std::string error;
@@ -188,9 +188,11 @@ TEST_F(Mavo2ArnoldTest, TheExtensionWaitsForTheMainPluginThenRegistersTheFurTran
     std::string error;
     ASSERT_TRUE(later.loadExtension(MAVO2ARNOLD_PATH, error)) << error;
     const std::vector<mtoasim::Registration> r = later.registrations();
-    ASSERT_EQ(r.size(), 1u);
+    ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].mayaType, "ymMavoFurNode");
     EXPECT_EQ(r[0].translatorName, "Mavo2Arnold");  // an empty name takes the extension's
+    EXPECT_EQ(r[1].mayaType, "ymBraidCore");
+    EXPECT_EQ(r[1].translatorName, "Mavo2Arnold");
     mtoasim::Session bad(universe);
     EXPECT_FALSE(bad.loadExtension(MAVO_ARNOLD_PROCEDURAL_PATH, error));
     EXPECT_NE(error.find("no initializeExtension"), std::string::npos) << error;

@@ -1,0 +1,530 @@
+// The braid core node's MtoA translator, end to end and headless: a batch session loads ymMavo and
+// connects braid curves to a core node; the MtoA layer's session exports it for a file export (a
+// TrelixArnoldProcedural node, expanded in the Arnold layer) or an interactive render (plain
+// curves of the fibers generated in Maya).
+#include <ai.h>
+#include <maya/MAnimControl.h>
+#include <maya/MDGMessage.h>
+#include <maya/MDagPath.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MEulerRotation.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnTransform.h>
+#include <maya/MMessage.h>
+#include <maya/MPlug.h>
+#include <maya/MPointArray.h>
+#include <maya/MTime.h>
+#include <maya/MVector.h>
+#include <mayasim/Scripting.h>
+#include <mayasim/Session.h>
+#include <mtoasim/Session.h>
+
+#include <Eigen/Dense>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "arnoldsim/ArnoldSim.h"
+
+namespace {
+
+/// What a curves node carries: points per motion key, counts, radii.
+struct Curves {
+    std::vector<std::vector<AtVector>> keys;
+    std::vector<unsigned> counts;
+    std::vector<float> radii;
+};
+
+Curves ReadCurves(const AtNode* n) {
+    Curves c;
+    if (const AtArray* points = AiNodeGetArray(n, AtString("points"))) {
+        const unsigned count = AiArrayGetNumElements(points);
+        const auto* p = static_cast<const AtVector*>(AiArrayMapConst(points));
+        for (unsigned k = 0; k < AiArrayGetNumKeys(points); ++k)
+            c.keys.emplace_back(p + std::size_t(k) * count, p + std::size_t(k + 1) * count);
+        AiArrayUnmapConst(points);
+    }
+    if (const AtArray* counts = AiNodeGetArray(n, AtString("num_points"))) {
+        const auto* p = static_cast<const uint32_t*>(AiArrayMapConst(counts));
+        c.counts.assign(p, p + AiArrayGetNumElements(counts));
+        AiArrayUnmapConst(counts);
+    }
+    if (const AtArray* radii = AiNodeGetArray(n, AtString("radius")))
+        for (unsigned i = 0; i < AiArrayGetNumElements(radii); ++i) c.radii.push_back(AiArrayGetFlt(radii, i));
+    return c;
+}
+
+std::vector<float> Floats(const AtNode* n, const char* name, unsigned key = 0) {
+    std::vector<float> out;
+    const AtArray* a = AiNodeGetArray(n, AtString(name));
+    if (a == nullptr || key >= AiArrayGetNumKeys(a)) return out;
+    const unsigned count = AiArrayGetNumElements(a);
+    const auto* p = static_cast<const float*>(AiArrayMapConst(a)) + std::size_t(key) * count;
+    out.assign(p, p + count);
+    AiArrayUnmapConst(a);
+    return out;
+}
+
+std::vector<int> Ints(const AtNode* n, const char* name) {
+    std::vector<int> out;
+    if (const AtArray* a = AiNodeGetArray(n, AtString(name)))
+        for (unsigned i = 0; i < AiArrayGetNumElements(a); ++i) out.push_back(AiArrayGetInt(a, i));
+    return out;
+}
+
+unsigned Keys(const AtNode* n, const char* name) {
+    const AtArray* a = AiNodeGetArray(n, AtString(name));
+    return a ? AiArrayGetNumKeys(a) : 0;
+}
+
+bool Warned(const std::string& text) {
+    for (const arnoldsim::Message& m : arnoldsim::messages())
+        if (m.severity == 1 && m.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Public: the time callbacks of the tests reach it through a pointer.
+class BraidTranslatorTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        mayasim::setPluginPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/plug-ins"});
+        mayasim::setScriptPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/scripts"});
+        std::string error;
+        static bool procedural = arnoldsim::loadPlugin(TRELIX_ARNOLD_PROCEDURAL_PATH, error);
+        ASSERT_TRUE(procedural) << error;
+        ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+        MStatus status;
+        core = mayasim::createNode("ymBraidCore", "braidShape", &status);
+        ASSERT_TRUE(status);
+        ASSERT_TRUE(MDagPath::getAPathTo(core, corePath));
+    }
+    void TearDown() override {
+        if (callback != 0) MMessage::removeCallback(callback);
+        MAnimControl::setCurrentTime(MTime(1.0, MTime::kFilm));
+        session.resetScene();
+        for (AtUniverse* u : universes) AiUniverseDestroy(u);
+    }
+
+    /// A cubic curve shape of `cvs` points rising along y and swaying in x, under a transform named
+    /// `name`, its root at (x0, 0, z0).
+    MObject makeCurve(const char* name, unsigned cvs, double x0, double z0) {
+        MPointArray points;
+        for (unsigned k = 0; k < cvs; ++k) points.append(MPoint(x0 + 0.3 * std::sin(0.9 * k), 1.2 * k, z0 + 0.1 * k));
+        MDoubleArray knots;
+        const unsigned spans = cvs - 3;
+        for (unsigned k = 0; k < cvs + 2; ++k) knots.append(k < 2 ? 0.0 : (k - 2 > spans ? spans : k - 2.0));
+        MFnTransform fnTransform;
+        MObject transform = fnTransform.create();
+        fnTransform.setName(name);
+        MStatus status;
+        MFnNurbsCurve fn;
+        MObject shape = fn.create(points, knots, 3, MFnNurbsCurve::kOpen, false, false, transform, &status);
+        EXPECT_TRUE(status);
+        MFnDependencyNode(shape).setName(MString(name) + "Shape");
+        return shape;
+    }
+    bool mel(const std::string& text) { return bool(mayasim::executeMel(text)); }
+    /// Two braids: curves of 6 and 8 control points.
+    void twoBraids() {
+        curves.push_back(makeCurve("c0", 6, 0.0, 0.0));
+        curves.push_back(makeCurve("c1", 8, 3.0, 1.0));
+        ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+        // Few fibers keep the exports small.
+        for (const MObject& c : curves) setNumFibers(c, 12);
+    }
+    static void setNumFibers(const MObject& curve, int n) {
+        MStatus status;
+        MPlug p = MFnDependencyNode(curve).findPlug("NumFibers", true, &status);
+        ASSERT_TRUE(status);
+        p.setValue(n);
+    }
+    /// No fly-aways on the curves.
+    void withoutFlyAways() {
+        for (const MObject& c : curves)
+            for (const char* name : {"FlyAwayLoopProbability", "FlyAwayTipProbability"}) {
+                MStatus status;
+                MPlug p = MFnDependencyNode(c).findPlug(name, true, &status);
+                ASSERT_TRUE(status) << name;
+                p.setValue(0.0);
+            }
+    }
+    /// The curves' random seeds at the library's default: the braid arrays carry no seed, so the
+    /// procedural's braids grow with the default one.
+    void defaultSeeds() {
+        for (const MObject& c : curves) {
+            MStatus status;
+            MPlug p = MFnDependencyNode(c).findPlug("RandomSeed", true, &status);
+            ASSERT_TRUE(status);
+            p.setValue(0);
+        }
+    }
+    static double largestDifference(const std::vector<AtVector>& a, const std::vector<AtVector>& b) {
+        if (a.size() != b.size()) return 1e30;
+        double d = 0.0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            d = std::max({d, std::abs(double(a[i].x) - b[i].x), std::abs(double(a[i].y) - b[i].y),
+                          std::abs(double(a[i].z) - b[i].z)});
+        return d;
+    }
+    MPlug plug(const char* name) { return MFnDependencyNode(core).findPlug(MString(name), true); }
+
+    /// From here the curves sway with Maya's time: every control point moves by (dt, 0, 0.5 dt).
+    void sway() {
+        for (const MObject& c : curves) {
+            MPointArray p;
+            MFnNurbsCurve(c).getCVs(p);
+            rest.push_back(p);
+        }
+        MStatus status;
+        callback = MDGMessage::addTimeChangeCallback(&BraidTranslatorTest::moved, this, &status);
+        ASSERT_TRUE(status);
+    }
+    static void moved(MTime& time, void* data) {
+        auto* self = static_cast<BraidTranslatorTest*>(data);
+        const double dt = time.as(MTime::kFilm) - 1.0;
+        for (std::size_t i = 0; i < self->curves.size() && i < self->rest.size(); ++i) {
+            MPointArray p(self->rest[i]);
+            for (unsigned k = 0; k < p.length(); ++k) p[k] += MVector(dt, 0.0, 0.5 * dt);
+            MFnNurbsCurve fn(self->curves[i]);
+            fn.setCVs(p);
+            fn.updateCurve();
+        }
+        if (self->onTime) self->onTime(time.as(MTime::kFilm));
+    }
+
+    AtUniverse* universe() {
+        universes.push_back(AiUniverse());
+        return universes.back();
+    }
+    std::unique_ptr<mtoasim::Session> exporter(AtUniverse* u, const mtoasim::Options& options) {
+        auto s = std::make_unique<mtoasim::Session>(u, options);
+        std::string error;
+        EXPECT_TRUE(s->loadExtension(MAVO2ARNOLD_PATH, error)) << error;
+        return s;
+    }
+    /// The curves the braid procedural emits for `node`.
+    static Curves expand(AtUniverse* u, const AtNode* node) {
+        const std::string want = std::string(AiNodeGetName(node)) + "/curves";
+        for (const arnoldsim::Expansion& e : arnoldsim::render(u, 1))
+            for (const AtNode* n : e.nodes)
+                if (n != nullptr && want == AiNodeGetName(n)) return ReadCurves(n);
+        return Curves();
+    }
+    /// The node the interactive path writes for the scene as it is.
+    Curves interactive() {
+        mtoasim::Options options;
+        AtUniverse* u = universe();
+        auto s = exporter(u, options);
+        AtNode* node = s->exportNode(corePath);
+        EXPECT_NE(node, nullptr);
+        return node ? ReadCurves(node) : Curves();
+    }
+    mayasim::Session session;
+    MObject core;
+    MDagPath corePath;
+    std::vector<MObject> curves;
+    std::vector<MPointArray> rest;
+    std::vector<AtUniverse*> universes;
+    MCallbackId callback = 0;
+    void (*onTime)(double) = nullptr;
+    bool connectedLate = false;
+};
+
+TEST_F(BraidTranslatorTest, AnInteractiveRenderWritesTheFibersAsCatmullRomCurvesWithoutBraidArrays) {
+    twoBraids();
+    mtoasim::Options options;
+    AtUniverse* u = universe();
+    auto s = exporter(u, options);
+    AtNode* node = s->exportNode(corePath);
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(AiNodeIs(node, AtString("curves")));
+    EXPECT_STREQ(AiNodeGetStr(node, AtString("basis")).c_str(), "catmull-rom");
+    EXPECT_STREQ(AiNodeGetStr(node, AtString("mode")).c_str(), "ribbon");
+    const Curves c = ReadCurves(node);
+    ASSERT_EQ(c.keys.size(), 1u);
+    ASSERT_FALSE(c.counts.empty());
+    std::size_t points = 0;
+    for (unsigned n : c.counts) {
+        EXPECT_GE(n, 4u);
+        points += n;
+    }
+    EXPECT_EQ(points, c.keys[0].size());
+    EXPECT_EQ(AiNodeGetArray(node, AtString("mainCurve_cvs")), nullptr);
+    EXPECT_FALSE(arnoldsim::wasSet(node, "num_braids"));
+}
+
+TEST_F(BraidTranslatorTest, AFileExportCarriesTheBraidArraysAndExpandsToTheInteractiveFibers) {
+    twoBraids();
+    defaultSeeds();
+    const Curves plain = interactive();
+    ASSERT_FALSE(plain.counts.empty());
+
+    mtoasim::Options options;
+    options.fileExport = true;
+    AtUniverse* u = universe();
+    auto s = exporter(u, options);
+    arnoldsim::clearMessages();
+    AtNode* node = s->exportNode(corePath);
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(AiNodeIs(node, AtString("TrelixArnoldProcedural")));
+    bool logged = false;
+    for (const arnoldsim::Message& m : arnoldsim::messages())
+        logged = logged || m.text == "[Trelix2Arnold] Exporting braidShape";
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(AiNodeGetInt(node, AtString("num_braids")), 2);
+    EXPECT_EQ(Ints(node, "mainCurve_cv_counts"), (std::vector<int>{24, 32}));
+    EXPECT_EQ(Ints(node, "refCurve_cv_counts").size(), 2u);
+    EXPECT_EQ(Keys(node, "mainCurve_cvs"), 1u);
+    EXPECT_EQ(Keys(node, "refCurve_cvs"), 1u);
+    EXPECT_EQ(Ints(node, "num_fibers"), (std::vector<int>{12, 12}));
+    EXPECT_EQ(AiArrayGetNumElements(AiNodeGetArray(node, AtString("worldXforms"))), 2u);
+    // The first braid's first control point, as the curve holds it (world space, weight 1).
+    MPointArray c0;
+    MFnNurbsCurve(curves[0]).getCVs(c0, MSpace::kObject);
+    const std::vector<float> cvs = Floats(node, "mainCurve_cvs");
+    ASSERT_EQ(cvs.size(), 56u);
+    EXPECT_FLOAT_EQ(cvs[0], float(c0[0].x));
+    EXPECT_FLOAT_EQ(cvs[1], float(c0[0].y));
+    EXPECT_FLOAT_EQ(cvs[3], 1.0f);
+
+    // The procedural regenerates the fibers the interactive render wrote from the same braid set;
+    // the curves cross as single-precision floats.
+    const Curves rendered = expand(u, node);
+    ASSERT_EQ(rendered.keys.size(), 1u);
+    EXPECT_EQ(rendered.counts, plain.counts);
+    EXPECT_LT(largestDifference(rendered.keys[0], plain.keys[0]), 2e-4);
+    ASSERT_EQ(rendered.radii.size(), plain.radii.size());
+    for (std::size_t i = 0; i < plain.radii.size(); ++i) ASSERT_NEAR(rendered.radii[i], plain.radii[i], 1e-6) << i;
+}
+
+TEST_F(BraidTranslatorTest, ThreeMotionStepsFillOneControlPointKeyEach) {
+    twoBraids();
+    withoutFlyAways();
+    sway();
+    mtoasim::Options options;
+    options.fileExport = true;
+    options.motionSteps = 3;
+    options.motionBlur = mtoasim::kMotionBlurAll;
+    AtUniverse* u = universe();
+    auto s = exporter(u, options);
+    AtNode* node = s->exportNode(corePath);
+    ASSERT_NE(node, nullptr);
+    // Export runs at the middle step (the export frame), ExportMotion at the two others.
+    const std::vector<std::string> calls = s->calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Export@1"), 1);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("ExportMotion", 0) == 0; }), 2);
+    ASSERT_EQ(Keys(node, "mainCurve_cvs"), 3u);
+    EXPECT_EQ(Keys(node, "refCurve_cvs"), 1u);
+    EXPECT_EQ(Keys(node, "matrix"), 3u);
+    const std::vector<float> k1 = Floats(node, "mainCurve_cvs", 1);
+    for (unsigned key = 0; key < 3; ++key) {
+        SCOPED_TRACE(key);
+        const std::vector<float> k = Floats(node, "mainCurve_cvs", key);
+        ASSERT_EQ(k.size(), 56u);
+        const float dt = -0.25f + 0.25f * key;
+        for (std::size_t i = 0; i < k.size(); i += 4) {
+            EXPECT_NEAR(k[i], k1[i] + dt, 1e-5);
+            EXPECT_NEAR(k[i + 1], k1[i + 1], 1e-5);
+            EXPECT_NEAR(k[i + 2], k1[i + 2] + 0.5f * dt, 1e-5);
+        }
+    }
+    // The procedural emits one point key per step, each the fibers of that step's braids in that
+    // step's parent frame, which the node's matrix key of the step carries to world space: a
+    // translation of the curves moves every fiber point by as much.
+    const Curves rendered = expand(u, node);
+    ASSERT_EQ(rendered.keys.size(), 3u);
+    ASSERT_FALSE(rendered.keys[0].empty());
+    const AtArray* matrices = AiNodeGetArray(node, AtString("matrix"));
+    const auto* M = static_cast<const AtMatrix*>(AiArrayMapConst(matrices));
+    const auto world = [&](unsigned key, std::size_t i) {
+        return AiM4PointByMatrixMult(M[key], rendered.keys[key][i]);
+    };
+    for (unsigned key = 0; key < 3; ++key) {
+        const float dt = -0.25f + 0.25f * key;
+        double worst = 0.0;
+        for (std::size_t i = 0; i < rendered.keys[key].size(); ++i) {
+            const AtVector a = world(key, i), b = world(1, i);
+            worst = std::max({worst, std::abs(double(a.x - b.x - dt)), std::abs(double(a.y - b.y)),
+                              std::abs(double(a.z - b.z - 0.5f * dt))});
+        }
+        EXPECT_LT(worst, 2e-3) << key;
+    }
+    AiArrayUnmapConst(matrices);
+}
+
+TEST_F(BraidTranslatorTest, AStepWhoseBraidsDifferFromTheExportIsRefusedForItsKeyWithAWarning) {
+    twoBraids();
+    sway();
+    // A third curve, connected only after the export frame: the last step has three braids.
+    curves.push_back(makeCurve("c2", 7, -3.0, 0.0));
+    static BraidTranslatorTest* self = nullptr;
+    self = this;
+    onTime = [](double frame) {
+        if (frame > 1.1 && !self->connectedLate) {
+            self->connectedLate = true;
+            EXPECT_TRUE(self->mel("ymMavoConnectCurveToBraid braidShape c2"));
+        }
+    };
+    mtoasim::Options options;
+    options.fileExport = true;
+    options.motionSteps = 3;
+    options.motionBlur = mtoasim::kMotionBlurAll;
+    AtUniverse* u = universe();
+    auto s = exporter(u, options);
+    arnoldsim::clearMessages();
+    AtNode* node = s->exportNode(corePath);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(connectedLate);
+    EXPECT_TRUE(Warned("motion step 2 is not exported (3 braids where the export had 2)"));
+    EXPECT_FALSE(Warned("motion step 0"));
+    // The array keeps the export's size; the refused key holds the pose of the export.
+    const AtArray* cvs = AiNodeGetArray(node, AtString("mainCurve_cvs"));
+    EXPECT_EQ(AiArrayGetNumElements(cvs), 56u);
+    EXPECT_EQ(Floats(node, "mainCurve_cvs", 2), Floats(node, "mainCurve_cvs", 1));
+    EXPECT_NE(Floats(node, "mainCurve_cvs", 0), Floats(node, "mainCurve_cvs", 1));
+    EXPECT_EQ(AiNodeGetInt(node, AtString("num_braids")), 2);
+    // It still renders, with three keys of one size.
+    const Curves rendered = expand(u, node);
+    ASSERT_EQ(rendered.keys.size(), 3u);
+    EXPECT_EQ(rendered.keys[2].size(), rendered.keys[0].size());
+}
+
+TEST_F(BraidTranslatorTest, AStepWhoseControlPointCountDiffersIsRefusedForItsKey) {
+    twoBraids();
+    sway();
+    // Braid 1 is given a longer curve after the export frame.
+    curves.push_back(makeCurve("c1long", 10, 3.0, 1.0));
+    static BraidTranslatorTest* self = nullptr;
+    self = this;
+    onTime = [](double frame) {
+        if (frame > 1.1 && !self->connectedLate) {
+            self->connectedLate = true;
+            EXPECT_TRUE(self->mel("ymMavoDisconnectCurveFromBraid c1"));
+            EXPECT_TRUE(self->mel("ymMavoConnectCurveToBraid braidShape c1long"));
+        }
+    };
+    mtoasim::Options options;
+    options.fileExport = true;
+    options.motionSteps = 3;
+    options.motionBlur = mtoasim::kMotionBlurAll;
+    AtUniverse* u = universe();
+    auto s = exporter(u, options);
+    arnoldsim::clearMessages();
+    AtNode* node = s->exportNode(corePath);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(connectedLate);
+    EXPECT_TRUE(Warned("motion step 2 is not exported (braid 1 has 40 control-point values where the export had 32)"));
+    EXPECT_EQ(AiArrayGetNumElements(AiNodeGetArray(node, AtString("mainCurve_cvs"))), 56u);
+    EXPECT_EQ(Floats(node, "mainCurve_cvs", 2), Floats(node, "mainCurve_cvs", 1));
+}
+
+TEST_F(BraidTranslatorTest, MotionStepsBeyondArnoldsKeysAreCappedWithAWarning) {
+    twoBraids();
+    mtoasim::Options options;
+    options.fileExport = true;
+    options.motionSteps = 300;
+    options.motionBlur = mtoasim::kMotionBlurAll;
+    AtUniverse* u = universe();
+    auto s = exporter(u, options);
+    arnoldsim::clearMessages();
+    AtNode* node = s->exportNode(corePath);
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(Warned("300 motion steps are more than the 255 keys"));
+    EXPECT_EQ(Keys(node, "mainCurve_cvs"), 255u);
+    EXPECT_EQ(AiArrayGetNumElements(AiNodeGetArray(node, AtString("mainCurve_cvs"))), 56u);
+    EXPECT_FALSE(Warned("is not exported"));
+}
+
+TEST_F(BraidTranslatorTest, AnEmptyBraidSlotTravelsAsNoFibers) {
+    curves.push_back(makeCurve("c0", 6, 0.0, 0.0));
+    curves.push_back(makeCurve("c1", 8, 3.0, 1.0));
+    curves.push_back(makeCurve("c2", 7, -3.0, 0.0));
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1 c2"));
+    for (const MObject& c : curves) setNumFibers(c, 12);
+    ASSERT_TRUE(mel("ymMavoDisconnectCurveFromBraid c1"));
+    defaultSeeds();
+    const Curves plain = interactive();
+    ASSERT_FALSE(plain.counts.empty());
+
+    mtoasim::Options options;
+    options.fileExport = true;
+    AtUniverse* u = universe();
+    auto s = exporter(u, options);
+    AtNode* node = s->exportNode(corePath);
+    ASSERT_NE(node, nullptr);
+    const int braids = AiNodeGetInt(node, AtString("num_braids"));
+    ASSERT_EQ(braids, 3);
+    EXPECT_EQ(Ints(node, "mainCurve_cv_counts"), (std::vector<int>{24, 0, 28}));
+    EXPECT_EQ(Ints(node, "refCurve_cv_counts")[1], 0);
+    EXPECT_EQ(Ints(node, "num_fibers"), (std::vector<int>{12, 0, 12}));
+    for (const char* p : {"fly_away_loop_probability", "fiber_width", "fiber_tip_scale", "fiber_tip_cap_shape"})
+        EXPECT_EQ(Floats(node, p)[1], 0.0f) << p;
+    // The null slot grows nothing on either path.
+    const Curves rendered = expand(u, node);
+    EXPECT_EQ(rendered.counts, plain.counts);
+    ASSERT_EQ(rendered.keys.size(), 1u);
+    EXPECT_LT(largestDifference(rendered.keys[0], plain.keys[0]), 2e-4);
+}
+
+TEST_F(BraidTranslatorTest, TheMatrixIsTheNodeTransformTimesTheBraidSetsParentFrame) {
+    twoBraids();
+    MObject transform = MFnDagNode(core).parent(0);
+    MFnTransform fnTransform(transform);
+    ASSERT_TRUE(fnTransform.setTranslation(MVector(0.5, -1.0, 2.0), MSpace::kTransform));
+    ASSERT_TRUE(fnTransform.setRotation(MEulerRotation(0.3, 0.2, -0.4)));
+    ASSERT_TRUE(MDagPath::getAPathTo(core, corePath));
+    mtoasim::Options options;
+    options.fileExport = true;
+    AtUniverse* u = universe();
+    auto s = exporter(u, options);
+    AtNode* node = s->exportNode(corePath);
+    ASSERT_NE(node, nullptr);
+    // The parent frame: no rotation, its origin at the mean of every control point in world space.
+    Eigen::Matrix4d frame = Eigen::Matrix4d::Identity();
+    std::size_t n = 0;
+    for (const MObject& c : curves) {
+        MPointArray p;
+        MFnNurbsCurve(c).getCVs(p, MSpace::kObject);  // the curves' transforms are the identity
+        for (unsigned k = 0; k < p.length(); ++k, ++n) frame.block<1, 3>(3, 0) += Eigen::RowVector3d(p[k].x, p[k].y, p[k].z);
+    }
+    frame.block<1, 3>(3, 0) /= double(n);
+    const MMatrix world = corePath.inclusiveMatrix();
+    Eigen::Matrix4d dag;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) dag(r, c) = world(r, c);
+    const Eigen::Matrix4d want = dag * frame;
+    const AtMatrix got = AiNodeGetMatrix(node, AtString("matrix"));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(got[r][c], want(r, c), 1e-5) << r << c;
+}
+
+TEST_F(BraidTranslatorTest, TheDefaultHairShaderCarriesTheNodesMelaninAndIsReusedByASecondExport) {
+    twoBraids();
+    plug("melaninDensity").setValue(0.6);
+    plug("pheomelaninEumelaninMix").setValue(0.3);
+    mtoasim::Options options;
+    options.fileExport = true;
+    AtUniverse* u = universe();
+    auto s = exporter(u, options);
+    AtNode* node = s->exportNode(corePath);
+    ASSERT_NE(node, nullptr);
+    auto* shader = static_cast<AtNode*>(AiNodeGetPtr(node, AtString("shader")));
+    ASSERT_NE(shader, nullptr);
+    EXPECT_TRUE(AiNodeIs(shader, AtString("standard_hair")));
+    EXPECT_STREQ(AiNodeGetName(shader), "trelix_standard_hair_braidShape");
+    EXPECT_FLOAT_EQ(AiNodeGetFlt(shader, AtString("melanin")), 0.6f);
+    EXPECT_FLOAT_EQ(AiNodeGetFlt(shader, AtString("melanin_redness")), 0.3f);
+    ASSERT_TRUE(s->updateNode(corePath));
+    EXPECT_EQ(AiNodeGetPtr(node, AtString("shader")), shader);
+    std::size_t hairShaders = 0;
+    for (const AtNode* n : arnoldsim::nodes(u)) hairShaders += AiNodeIs(n, AtString("standard_hair"));
+    EXPECT_EQ(hairShaders, 1u);
+}
+
+}  // namespace
