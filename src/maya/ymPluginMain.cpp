@@ -9,6 +9,9 @@
 #include "YMavoMsg.h"
 #include "YMMapManager.h"
 #include "YmMavoDeformerData.h"
+#include "YmMavoBraidCmd.h"
+#include "YmMavoCoilCmd.h"
+#include "YmMavoCollideCmd.h"
 #include "YmMavoConflictingStrandsCmd.h"
 #include "YmMavoCreateCmd.h"
 #include "YmMavoCurvesCmd.h"
@@ -176,6 +179,8 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoCreateCmd"},
     {&YmMavoCurvesCmd::cmdString, YmMavoCurvesCmd::creator, YmMavoCurvesCmd::syntaxCreator, "YmMavoCurvesCmd",
      "YmMavoCurvesCmd"},
+    {&YmMavoCollideCmd::cmdString, YmMavoCollideCmd::creator, YmMavoCollideCmd::syntaxCreator, "YmMavoCollideCmd",
+     "YmMavoCollideCmd"},
     {&YmMavoHelpCmd::cmdString, YmMavoHelpCmd::creator, YmMavoHelpCmd::syntaxCreator, "YmMavoHelpCmd",
      "YmMavoHelpCmd"},
     {&YmMavoInfoCmd::cmdString, YmMavoInfoCmd::creator, YmMavoInfoCmd::syntaxCreator, "YmMavoInfoCmd",
@@ -200,9 +205,12 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoDisplayPropertyCmd", "YmMavoDisplayPropertyCmd"},
     {&YmMavoStochasticDeformCmd::cmdString, YmMavoStochasticDeformCmd::creator,
      YmMavoStochasticDeformCmd::syntaxCreator, "YmMavoStochasticDeformCmd", "YmMavoStochasticDeformCmd"},
+    {&YmMavoCoilCmd::cmdString, YmMavoCoilCmd::creator, YmMavoCoilCmd::syntaxCreator, "YmMavoCoilCmd", "ymMavoCoilCmd"},
     {&YmMavoElasticRodCmd::cmdString, YmMavoElasticRodCmd::creator, YmMavoElasticRodCmd::syntaxCreator,
      "YmMavoElasticRodCmd", "ymMavoElasticRodCmd"},
     {&kExportCommandName, YmMavoExportCmd::Creator, YmMavoExportCmd::GetSyntax, "ymMavoExport", "ymMavoExport"},
+    {&YmMavoBraidCmd::cmdString, YmMavoBraidCmd::creator, YmMavoBraidCmd::syntaxCreator, "YmMavoBraidCmd",
+     "YmMavoBraidCmd"},
 };
 
 const MTypeId kCoilNodeId = YmMavoCoilNode::getTypeId();

@@ -38,6 +38,14 @@ void yMavoFindFurNodes(const MSelectionList& objects, YmMavoFoundFurNodes& found
     }
 }
 
+unsigned int yMavoNextFreeLogicalIndex(MPlug& array) {
+    MStatus status;
+    const unsigned int n = array.evaluateNumElements(&status);
+    YMAVO_REPORT_STATUS(status);
+    if (!status || n < 1) return 0;
+    return array.elementByPhysicalIndex(n - 1).logicalIndex() + 1;
+}
+
 void yMavoShowCommandHelp(const MString& text) { MGlobal::displayInfo(text); }
 
 void yMavoReportCommandStatus(const MStatus& status, const char* file, int line) {
