@@ -4,6 +4,7 @@
 // the scene as Maya ASCII text, and every refusal leaves it as it was.
 #include <gtest/gtest.h>
 
+#include <maya/MFnAttribute.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MPlugArray.h>
@@ -19,6 +20,7 @@
 #include "YmMavoCoilCmd.h"
 #include "YmMavoCoilNode.h"
 #include "YmMavoCollideCmd.h"
+#include "YMavoStrandAttributes.h"
 
 namespace {
 
@@ -308,6 +310,240 @@ TEST_F(WiringCommandTest, CoilRefusalsNameTheirCauseAndChangeNothing) {
               "    The curves will keep their coil attributes.\n\n    -dumpCoilAttributes/-dca \n    Dumps Coil "
               "attributes to output curves.\n\nExamples -\n\n    // Connects CurveShape1 to ymCoilNode1.\n"
               "    ymMavoCoil -connectCoilCurve CurveShape1 ymCoilNode1");
+}
+
+// ---- ymMavoCollide ----
+
+class CollideCommandTest : public WiringCommandTest {
+protected:
+    void SetUp() override {
+        WiringCommandTest::SetUp();
+        for (const char* name : {"meshA", "meshB"}) {
+            const MObject t = makeGrid(2);
+            MDGModifier rename;
+            ASSERT_TRUE(rename.renameNode(t, MString(name)));
+            ASSERT_TRUE(rename.renameNode(MFnDagNode(t).child(0), MString(name) + "Shape"));
+            ASSERT_TRUE(rename.doIt());
+        }
+    }
+    std::string fur() const { return shapeName(); }
+    std::vector<std::string> intArray(const std::string& plugName) {
+        MObject data;
+        EXPECT_TRUE(plugOf(plugName).getValue(data));
+        std::vector<std::string> out;
+        if (data.isNull()) return out;
+        const MIntArray a = MFnIntArrayData(data).array();
+        for (unsigned i = 0; i < a.length(); ++i) out.push_back(std::to_string(a[i]));
+        return out;
+    }
+};
+
+TEST_F(CollideCommandTest, IntersectorsReplaceTheOldOnesInSelectionOrderWithUndoAndRedo) {
+    ASSERT_TRUE(mayasim::executeMel("createNode uniformField -n pushField", false));
+    ASSERT_TRUE(mel("ymMavoCollide -ai " + fur() + " meshB")) << errors();
+    const std::string before = sceneText();
+    const std::size_t steps = mayasim::undoQueuePosition();
+    // The field is no intersector, and the transform of the fur node finds its shape.
+    ASSERT_TRUE(mel("ymMavoCollide -ai " + transformName() + " meshA pushField meshB")) << errors();
+    EXPECT_TRUE(errors().empty()) << errors();
+    EXPECT_EQ(mayasim::undoQueuePosition(), steps + 1);
+    EXPECT_EQ(sources(fur() + ".intersectorMeshes[0]"), one("meshAShape.worldMesh[0]"));
+    EXPECT_EQ(sources(fur() + ".intersectorMeshes[1]"), one("meshBShape.worldMesh[0]"));
+    EXPECT_EQ(plugOf(fur() + ".intersectorMeshes").numElements(), 2u);
+    const std::string after = sceneText();
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(sortedLines(sceneText()), sortedLines(before));
+    EXPECT_EQ(sources(fur() + ".intersectorMeshes[0]"), one("meshBShape.worldMesh[0]"));
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_EQ(sortedLines(sceneText()), sortedLines(after));
+
+    // Only the fur node: the old intersectors go, the "(2)" message is written, and the call succeeds.
+    ASSERT_TRUE(mel("ymMavoCollide -ai " + fur()));
+    EXPECT_NE(errors().find("ymMavoCollide -- You must select exactly one Fur node, and also any meshes to "
+                            "intersect with (2)"),
+              std::string::npos)
+        << errors();
+    EXPECT_TRUE(sources(fur() + ".intersectorMeshes[0]").empty());
+    EXPECT_TRUE(sources(fur() + ".intersectorMeshes[1]").empty());
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(sources(fur() + ".intersectorMeshes[1]"), one("meshBShape.worldMesh[0]"));
+    // -ai with -ci clears.
+    ASSERT_TRUE(mel("ymMavoCollide -ai -ci " + fur() + " meshA"));
+    EXPECT_TRUE(sources(fur() + ".intersectorMeshes[0]").empty());
+    EXPECT_TRUE(sources(fur() + ".intersectorMeshes[1]").empty());
+}
+
+TEST_F(CollideCommandTest, MeshSelectorsGetTheMissingSettingsOnlyAndUndoTakesOnlyThoseAway) {
+    // meshB already carries an operation, set by the user.
+    ASSERT_TRUE(mayasim::executeMel("addAttr -ln volumeSelection_operation -sn vsr -at long meshBShape;"
+                                    "setAttr meshBShape.volumeSelection_operation 2",
+                                    false));
+    const std::string before = sceneText();
+    ASSERT_TRUE(mel("ymMavoCollide -av " + fur() + " meshA meshB")) << errors();
+    EXPECT_EQ(sources(fur() + ".volumeSelectionMeshes[0]"), one("meshAShape.worldMesh[0]"));
+    EXPECT_EQ(sources(fur() + ".volumeSelectionMeshes[1]"), one("meshBShape.worldMesh[0]"));
+    const struct {
+        const char* name;
+        double value;
+    } defaults[] = {{"volumeSelection_operation", 0},      {"volumeSelection_isGlobal", 0},
+                    {"volumeSelection_wetnessMin", 0},     {"volumeSelection_wetnessMax", 0.85},
+                    {"volumeSelection_flexibilityMin", 0}, {"volumeSelection_flexibilityMax", 1}};
+    for (const auto& d : defaults) {
+        SCOPED_TRACE(d.name);
+        const MPlug p = plugOf(std::string("meshAShape.") + d.name);
+        ASSERT_FALSE(p.isNull());
+        EXPECT_NEAR(p.asDouble(), d.value, 1e-7);
+    }
+    MFnAttribute operation(plugOf("meshAShape.volumeSelection_operation").attribute());
+    EXPECT_TRUE(operation.isKeyable());
+    EXPECT_EQ(operation.shortName(), MString("vsr"));
+    EXPECT_EQ(plugOf("meshBShape.volumeSelection_operation").asInt(), 2);
+    EXPECT_NEAR(plugOf("meshBShape.volumeSelection_wetnessMax").asDouble(), 0.85, 1e-7);
+
+    // Again with the same mesh: connected anew, the values the user set kept.
+    ASSERT_TRUE(mayasim::executeMel("setAttr meshAShape.volumeSelection_wetnessMax 0.5", false));
+    ASSERT_TRUE(mel("ymMavoCollide -av " + fur() + " meshA")) << errors();
+    EXPECT_EQ(sources(fur() + ".volumeSelectionMeshes[0]"), one("meshAShape.worldMesh[0]"));
+    EXPECT_TRUE(sources(fur() + ".volumeSelectionMeshes[1]").empty());
+    EXPECT_NEAR(plugOf("meshAShape.volumeSelection_wetnessMax").asDouble(), 0.5, 1e-7);
+    ASSERT_TRUE(mayasim::undo());
+    ASSERT_TRUE(mayasim::executeMel("setAttr meshAShape.volumeSelection_wetnessMax 0.85", false));
+    ASSERT_TRUE(mayasim::undo());
+    // The first call undone: meshB keeps its own operation attribute and loses only the added ones.
+    EXPECT_EQ(sortedLines(sceneText()), sortedLines(before));
+    EXPECT_FALSE(plugOf("meshBShape.volumeSelection_operation").isNull());
+    EXPECT_TRUE(plugOf("meshBShape.volumeSelection_wetnessMax").isNull());
+    EXPECT_TRUE(plugOf("meshAShape.volumeSelection_operation").isNull());
+
+    // -cv takes every selector off; the settings stay on the selectors.
+    ASSERT_TRUE(mel("ymMavoCollide -av " + fur() + " meshA meshB")) << errors();
+    ASSERT_TRUE(mel("ymMavoCollide -cv " + fur())) << errors();
+    EXPECT_TRUE(sources(fur() + ".volumeSelectionMeshes[0]").empty());
+    EXPECT_TRUE(sources(fur() + ".volumeSelectionMeshes[1]").empty());
+    EXPECT_FALSE(plugOf("meshAShape.volumeSelection_operation").isNull());
+}
+
+TEST_F(CollideCommandTest, FieldSelectorsTakeFreeElementsAndTheFurNodeDisablesTheStrandsInsideThem) {
+    ASSERT_TRUE(mayasim::executeMel("createNode uniformField -n pushField; createNode gravityField -n fallField;"
+                                    "setAttr pushField.useMaxDistance 1; setAttr pushField.maxDistance 0.5;"
+                                    "setAttr pushField.directionX 1",
+                                    false));
+    // A second fur node already feeds the push field's first input.
+    const MObject other = secondFurNode();
+    const std::string otherName = MFnDependencyNode(other).name().asChar();
+    ASSERT_TRUE(mel("ymMavoCollide -av " + otherName + " pushField")) << errors();
+    EXPECT_EQ(sources("pushField.inputData[0]"), one(otherName + ".volumeSelectionDataToFields"));
+
+    const std::string before = sceneText();
+    ASSERT_TRUE(mel("ymMavoCollide -av " + fur() + " pushField fallField")) << errors();
+    EXPECT_TRUE(errors().empty()) << errors();
+    EXPECT_EQ(sources("pushField.inputData[1]"), one(fur() + ".volumeSelectionDataToFields"));
+    EXPECT_EQ(sources("pushField.inputData[0]"), one(otherName + ".volumeSelectionDataToFields"));
+    EXPECT_EQ(sources("fallField.inputData[0]"), one(fur() + ".volumeSelectionDataToFields"));
+    // Each field's force comes into an element of its own.
+    EXPECT_EQ(sources(fur() + ".volumeSelectionForceFromFields[0]"), one("pushField.outputForce[1]"));
+    EXPECT_EQ(sources(fur() + ".volumeSelectionForceFromFields[1]"), one("fallField.outputForce[0]"));
+    EXPECT_FALSE(plugOf("fallField.volumeSelection_flexibilityMax").isNull());
+
+    // Undo takes away exactly what the call added, the connections and the selector settings; redo puts
+    // them back.
+    const std::string after = sortedLines(sceneText());
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(sortedLines(sceneText()), sortedLines(before));
+    EXPECT_TRUE(plugOf("fallField.volumeSelection_operation").isNull());
+    EXPECT_FALSE(plugOf("pushField.volumeSelection_operation").isNull());  // added by the first call
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_EQ(sortedLines(sceneText()), after);
+
+    // In play, the push field disables the roots of the strands it reaches once the groom's data goes to
+    // the fields again (a new frame or an edit); the gravity field's operation is None.
+    ASSERT_TRUE(mayasim::executeMel("setAttr pushField.volumeSelection_operation 1", false));
+    ASSERT_TRUE(MFileIO::saveAs(MString(sceneFile("scene.ma").c_str())));
+    ASSERT_TRUE(plug("phase").setValue(short(1)));
+    ASSERT_TRUE(plugOf(fur() + ".internalFurDataHasChanged").setValue(true));
+    pull();
+    const std::vector<Yvec3<double>> world = worldPositions();
+    const std::size_t n = groom().numVerticesPerStrand();
+    ASSERT_EQ(world.size(), n * groom().numStrands());
+    std::size_t reached = 0;
+    for (std::size_t i = 0; i < groom().numStrands(); ++i) {
+        bool inside = false;
+        for (std::size_t j = 0; j < n; ++j) {
+            const Yvec3<double>& p = world[i * n + j];
+            inside |= std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z) <= 0.5;
+        }
+        reached += inside;
+        EXPECT_EQ(groom().strand(i)->isRootEnabled(), !inside) << i;
+    }
+    EXPECT_GT(reached, 0u);
+    EXPECT_LT(reached, groom().numStrands());
+    // The gravity field made wet: every strand inside it (all of them) gets the wetness of full coverage.
+    ASSERT_TRUE(mayasim::executeMel("setAttr pushField.volumeSelection_operation 0;"
+                                    "setAttr fallField.volumeSelection_operation 3;"
+                                    "setAttr fallField.volumeSelection_wetnessMax 0.6",
+                                    false));
+    ASSERT_TRUE(plugOf(fur() + ".internalFurDataHasChanged").setValue(true));
+    pull();
+    const auto* wetness = groom().attributes().wetnessAttr();
+    ASSERT_NE(wetness, nullptr);
+    for (std::size_t i = 0; i < groom().numStrands(); ++i)
+        EXPECT_EQ(wetness->value(i).value, YFraction1::fromFloat(0.6f).value) << i;
+}
+
+TEST_F(CollideCommandTest, ClearingCachedStrandCutsIsUndone) {
+    MFnIntArrayData fn;
+    MIntArray cuts;
+    for (int v : {3, -1, 5}) cuts.append(v);
+    ASSERT_TRUE(plugOf(fur() + ".intersectorCachedStrandCuts").setValue(fn.create(cuts)));
+    ASSERT_TRUE(mel("ymMavoCollide -ccc " + fur())) << errors();
+    EXPECT_TRUE(intArray(fur() + ".intersectorCachedStrandCuts").empty());
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(intArray(fur() + ".intersectorCachedStrandCuts"), (std::vector<std::string>{"3", "-1", "5"}));
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(intArray(fur() + ".intersectorCachedStrandCuts").empty());
+    // -av with -ccc clears the cuts (the last flag in test order wins).
+    ASSERT_TRUE(mayasim::undo());
+    ASSERT_TRUE(mel("ymMavoCollide -av -ccc " + fur() + " meshA"));
+    EXPECT_TRUE(intArray(fur() + ".intersectorCachedStrandCuts").empty());
+    EXPECT_TRUE(sources(fur() + ".volumeSelectionMeshes[0]").empty());
+}
+
+TEST_F(CollideCommandTest, RefusalsWriteTheirMessagesAndLeaveTheSceneAsItWas) {
+    ASSERT_TRUE(mel("ymMavoCollide -ai " + fur() + " meshA")) << errors();
+    const MObject other = secondFurNode();
+    const std::string otherName = MFnDependencyNode(other).name().asChar();
+    for (const char* flag : {"-ci", "-ccc", "-cv"})
+        expectRefused(std::string("ymMavoCollide ") + flag + " meshA", false,
+                      "ymMavoCollide -- You must select at least one Fur node.");
+    expectRefused("ymMavoCollide -ci " + fur() + " " + otherName, true,
+                  "ymMavoCollide -- You must select exactly one Fur node");
+    expectRefused("ymMavoCollide -ai " + fur() + " " + otherName + " meshB", true,
+                  "ymMavoCollide -- You must select exactly one Fur node, and also any meshes to intersect with (1)");
+    expectRefused("ymMavoCollide -av meshB", true,
+                  "ymMavoCollide -- You must select exactly one Fur node, and also any meshes or fields to select "
+                  "with (1)");
+    // A NURBS surface is no selector.
+    ASSERT_TRUE(mayasim::executeMel("createNode transform -n sheet; createNode nurbsSurface -n sheetShape -p sheet",
+                                    false));
+    ASSERT_TRUE(mel("ymMavoCollide -av " + fur() + " sheet"));
+    EXPECT_NE(errors().find("any meshes or fields to select with (2)"), std::string::npos);
+    EXPECT_TRUE(plugOf("sheetShape.volumeSelection_operation").isNull());
+    // No flag: the help, byte for byte.
+    mayasim::clearMessages();
+    const std::size_t steps = mayasim::undoQueuePosition();
+    EXPECT_TRUE(mel("ymMavoCollide " + fur()));
+    EXPECT_EQ(mayasim::undoQueuePosition(), steps);
+    ASSERT_FALSE(hostInfos().empty());
+    EXPECT_EQ(hostInfos().back(),
+              "ymMavoCollide\n\n    Sets up volume selection meshes and intersection meshes for a Fur node.\n\n"
+              "    Use with selected Fur node, and any meshes, or fields.\n\nFlags -\n\n    -help/-h\n    Prints this "
+              "help.\n\n    Intesectors -\n\n        -addIntersectors/-ai\n        Add intersectors to selected Fur "
+              "node - using all selected meshes.\n\n        -clearIntersectors/-ci\n        Clear intersectors from "
+              "selected Fur node.\n\n        -clearCachedStrandCuts/-ccc\n        Clears any cached strand cuts saved "
+              "on the selected Fur node - created by\n        intersectors (or any other process.)\n\n    Volume "
+              "Selectors-\n\n        -addVolumeSelectors/-av\n        Add volume selectors to selected Fur node - "
+              "using all selected meshes or fields.\n\n        -clearVolumeSelectors/-cv\n        Clear volume "
+              "selector from selected Fur Fur node.\n");
 }
 
 }  // namespace
