@@ -35,12 +35,6 @@ protected:
         ASSERT_TRUE(mayasim::registerNode(YmMavoCoilNode::typeName, YmMavoCoilNode::getTypeId(),
                                           YmMavoCoilNode::creator, YmMavoCoilNode::initialize, MPxNode::kLocatorNode,
                                           &YmMavoCoilNode::drawClassification));
-        ASSERT_TRUE(mayasim::registerCommand(YmMavoBraidCmd::cmdString, YmMavoBraidCmd::creator,
-                                             YmMavoBraidCmd::syntaxCreator));
-        ASSERT_TRUE(mayasim::registerCommand(YmMavoCoilCmd::cmdString, YmMavoCoilCmd::creator,
-                                             YmMavoCoilCmd::syntaxCreator));
-        ASSERT_TRUE(mayasim::registerCommand(YmMavoCollideCmd::cmdString, YmMavoCollideCmd::creator,
-                                             YmMavoCollideCmd::syntaxCreator));
     }
     // A four-CV curve under its own transform, offset along y.
     void makeCurve(const std::string& name, double y) {
