@@ -10,6 +10,8 @@
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 
+#include <set>
+
 #include "YmMavoCommandFrame.h"
 #include "YmMavoFurNode.h"
 
@@ -352,7 +354,15 @@ MStatus YmMavoCollideCmd::addVolumeSelectors() {
     // on from the first free one rather than read again.
     const MPlug toFields(fur, YmMavoFurNode::oa_volumeSelectorDataToFields);
     MPlug forces(fur, YmMavoFurNode::ia_volumeSelectorForceFromFields);
-    const unsigned int firstForce = yMavoNextFreeLogicalIndex(forces);
+    // The fur node's elements in use, and the ones this call takes, are never given to a field.
+    std::set<unsigned int> taken;
+    for (unsigned int k = 0; k < forces.numElements(); ++k) taken.insert(forces.elementByPhysicalIndex(k).logicalIndex());
+    unsigned int nextForce = yMavoNextFreeLogicalIndex(forces);
+    auto takeForceElement = [&]() {
+        while (taken.count(nextForce)) ++nextForce;  // wraps past the highest index to 0
+        taken.insert(nextForce);
+        return nextForce;
+    };
     for (unsigned int i = 0; i < m_fields.length(); ++i) {
         MStatus status;
         MFnDependencyNode fn(m_fields[i]);
@@ -370,7 +380,7 @@ MStatus YmMavoCollideCmd::addVolumeSelectors() {
         const MPlug output = outputForce.elementByLogicalIndex(b, &status);
         YMAVO_REPORT_STATUS(status);
         if (!status) return status;
-        YMAVO_REPORT_STATUS(m_addSelectors.connect(output, forces.elementByLogicalIndex(firstForce + i)));
+        YMAVO_REPORT_STATUS(m_addSelectors.connect(output, forces.elementByLogicalIndex(takeForceElement())));
         AddVolumeSelectorOperationAttributesToNode(m_fields[i], m_addSelectors);
     }
     return MS::kSuccess;

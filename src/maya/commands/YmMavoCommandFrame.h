@@ -33,7 +33,8 @@ struct YmMavoFoundFurNodes {
 void yMavoFindFurNodes(const MSelectionList& objects, YmMavoFoundFurNodes& found);
 
 /// The element a new connection into `array` takes: one past the last logical index in use, so that no
-/// element already connected is taken over, whatever gaps the array has.
+/// element already connected is taken over, whatever gaps the array has; when the last index in use is
+/// the highest there is, the first unused index from 0.
 unsigned int yMavoNextFreeLogicalIndex(MPlug& array);
 
 /// Shows a command's help text through Maya's info display.
