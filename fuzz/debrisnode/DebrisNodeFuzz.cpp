@@ -7,6 +7,7 @@
 // byte (0 addTweaks, 1 remTweaks, 2 inStrandIndices, 3 strandUVs, 4 transferStrandUVs, 5 addStrands,
 // 6 remStrands), a count byte and that many little-endian 32-bit values (floats for the UV lists).
 #include "FurTestSupport.h"
+#include "FuzzFurNode.h"
 #include "YMavoFur.h"
 #include "YMavoVertex.h"
 #include "YmMavoDebrisNode.h"
@@ -34,14 +35,6 @@
 #include <vector>
 
 namespace {
-
-class ClumpData : public MPxData {
-public:
-    static void* creator() { return new ClumpData; }
-    void copy(const MPxData&) override {}
-    MTypeId typeId() const override { return YmMavoFurNode::clumpAttributeDataId; }
-    MString name() const override { return "ymMavoClumpAttribute"; }
-};
 
 MPlug plugOf(const MObject& node, const char* name) { return MFnDependencyNode(node).findPlug(name, true); }
 
@@ -84,10 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0 || size > 16 * 1024) return 0;
     static mayasim::Session* session = [] {
         auto* s = new mayasim::Session();
-        mayasim::registerData(YmMavoDeformerData::typeName, YmMavoDeformerData::id, YmMavoDeformerData::creator);
-        mayasim::registerData("ymMavoClumpAttribute", YmMavoFurNode::clumpAttributeDataId, ClumpData::creator);
-        mayasim::registerNode(YmMavoFurNode::typeName, YmMavoFurNode::id, YmMavoFurNode::creator,
-                              YmMavoFurNode::initialize, MPxNode::kLocatorNode);
+        fuzzfur::registerFurNodeTypes();
         mayasim::registerNode(YmMavoDebrisNode::typeName, YmMavoDebrisNode::id, YmMavoDebrisNode::creator,
                               YmMavoDebrisNode::initialize, MPxNode::kLocatorNode);
         return s;

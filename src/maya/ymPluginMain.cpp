@@ -9,6 +9,9 @@
 #include "YMavoMsg.h"
 #include "YMMapManager.h"
 #include "YmMavoDeformerData.h"
+#include "YmMavoBraidCmd.h"
+#include "YmMavoCoilCmd.h"
+#include "YmMavoCollideCmd.h"
 #include "YmMavoConflictingStrandsCmd.h"
 #include "YmMavoCreateCmd.h"
 #include "YmMavoCurvesCmd.h"
@@ -178,6 +181,8 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoCreateCmd"},
     {&YmMavoCurvesCmd::cmdString, YmMavoCurvesCmd::creator, YmMavoCurvesCmd::syntaxCreator, "YmMavoCurvesCmd",
      "YmMavoCurvesCmd"},
+    {&YmMavoCollideCmd::cmdString, YmMavoCollideCmd::creator, YmMavoCollideCmd::syntaxCreator, "YmMavoCollideCmd",
+     "YmMavoCollideCmd"},
     {&YmMavoPaintCmd::cmdString, YmMavoPaintCmd::creator, YmMavoPaintCmd::syntaxCreator, "YmMavoPaintCmd",
      "YmMavoPaintCmd"},
     {&YmMavoHelpCmd::cmdString, YmMavoHelpCmd::creator, YmMavoHelpCmd::syntaxCreator, "YmMavoHelpCmd",
@@ -204,11 +209,14 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoDisplayPropertyCmd", "YmMavoDisplayPropertyCmd"},
     {&YmMavoStochasticDeformCmd::cmdString, YmMavoStochasticDeformCmd::creator,
      YmMavoStochasticDeformCmd::syntaxCreator, "YmMavoStochasticDeformCmd", "YmMavoStochasticDeformCmd"},
+    {&YmMavoCoilCmd::cmdString, YmMavoCoilCmd::creator, YmMavoCoilCmd::syntaxCreator, "YmMavoCoilCmd", "ymMavoCoilCmd"},
     {&YmMavoElasticRodCmd::cmdString, YmMavoElasticRodCmd::creator, YmMavoElasticRodCmd::syntaxCreator,
      "YmMavoElasticRodCmd", "ymMavoElasticRodCmd"},
     {&YmMavoSkinningCmd::cmdString, YmMavoSkinningCmd::creator, YmMavoSkinningCmd::syntaxCreator,
      "YmMavoSkinningCmd", "YmMavoSkinningCmd"},
     {&kExportCommandName, YmMavoExportCmd::Creator, YmMavoExportCmd::GetSyntax, "ymMavoExport", "ymMavoExport"},
+    {&YmMavoBraidCmd::cmdString, YmMavoBraidCmd::creator, YmMavoBraidCmd::syntaxCreator, "YmMavoBraidCmd",
+     "YmMavoBraidCmd"},
 };
 
 const MTypeId kCoilNodeId = YmMavoCoilNode::getTypeId();

@@ -22,6 +22,10 @@ TEST_F(CommandFrameTest, TheCommandsDifferAsTheirTableSays) {
         const char* operation;
     };
     const Row rows[] = {
+        // No curve among the objects: nothing is built, and the call is still the undo step of a build.
+        {"ymMavoBraid", "ymMavoBraid", NoFlags::Operation, true, true, true, ""},
+        {"ymMavoCoil", "ymMavoCoil", NoFlags::Nothing, false, false, false, "-ccc"},  // no curve: refused
+        {"ymMavoCollide", "ymMavoCollide", NoFlags::Help, true, true, true, "-ccc"},
         {"ymMavoConflictingStrands", "ymMavoConflictingStrands", NoFlags::Help, true, true, true, "-zap -hws 20"},
         {"ymMavoCreate", "ymMavoCreate", NoFlags::Nothing, true, true, false, "-cm"},  // a fur node: no mesh
         {"ymMavoElasticRod", "YmMavoElasticRodCmd", NoFlags::Help, false, true, false, "-gc -ns 8"},

@@ -27,6 +27,9 @@
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoVertexBuffer.h"
+#include "YmMavoBraidCmd.h"
+#include "YmMavoCoilCmd.h"
+#include "YmMavoCollideCmd.h"
 #include "YmMavoConflictingStrandsCmd.h"
 #include "YmMavoCreateCmd.h"
 #include "YmMavoCurvesCmd.h"
@@ -91,6 +94,12 @@ protected:
                                              YmMavoSkinningCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoPaintCmd::cmdString, YmMavoPaintCmd::creator,
                                              YmMavoPaintCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoBraidCmd::cmdString, YmMavoBraidCmd::creator,
+                                             YmMavoBraidCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoCoilCmd::cmdString, YmMavoCoilCmd::creator,
+                                             YmMavoCoilCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoCollideCmd::cmdString, YmMavoCollideCmd::creator,
+                                             YmMavoCollideCmd::syntaxCreator));
         m_oldInfo = yMavoInfo.streamBuffer;
         yMavoInfo.streamBuffer = &m_info;
         m_capture = std::make_unique<mavotest::MessageCapture>();

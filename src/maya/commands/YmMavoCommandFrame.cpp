@@ -38,6 +38,21 @@ void yMavoFindFurNodes(const MSelectionList& objects, YmMavoFoundFurNodes& found
     }
 }
 
+unsigned int yMavoNextFreeLogicalIndex(MPlug& array) {
+    MStatus status;
+    const unsigned int n = array.evaluateNumElements(&status);
+    YMAVO_REPORT_STATUS(status);
+    if (!status || n < 1) return 0;
+    const unsigned int last = array.elementByPhysicalIndex(n - 1).logicalIndex();
+    if (last != ~0u) return last + 1;
+    // A scene can hold an element at the very last index: nothing lies past it, so the first gap from 0
+    // is taken instead (elements come in logical order).
+    unsigned int expected = 0;
+    for (unsigned int k = 0; k < n; ++k, ++expected)
+        if (array.elementByPhysicalIndex(k).logicalIndex() != expected) break;
+    return expected;
+}
+
 void yMavoShowCommandHelp(const MString& text) { MGlobal::displayInfo(text); }
 
 void yMavoReportCommandStatus(const MStatus& status, const char* file, int line) {

@@ -3,6 +3,7 @@
 // among its objects, showing its help, reporting failed host calls and writing its messages.
 #include <maya/MDagPathArray.h>
 #include <maya/MObjectArray.h>
+#include <maya/MPlug.h>
 #include <maya/MSelectionList.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
@@ -30,6 +31,11 @@ struct YmMavoFoundFurNodes {
 /// transform and its shape, say) finds it once, so no operation edits one groom twice over or
 /// takes a node as both the destination and a source.
 void yMavoFindFurNodes(const MSelectionList& objects, YmMavoFoundFurNodes& found);
+
+/// The element a new connection into `array` takes: one past the last logical index in use, so that no
+/// element already connected is taken over, whatever gaps the array has; when the last index in use is
+/// the highest there is, the first unused index from 0.
+unsigned int yMavoNextFreeLogicalIndex(MPlug& array);
 
 /// Shows a command's help text through Maya's info display.
 void yMavoShowCommandHelp(const MString& text);

@@ -67,16 +67,6 @@ void mayaError(const std::string& text, const MStatus& status) {
 
 std::string typeNameOf(const MObject& node) { return MFnDependencyNode(node).typeName().asChar(); }
 
-// The element a new connection takes: one past the last logical index in use, so no element that is
-// already connected is taken over, whatever gaps the array has.
-unsigned int nextFreeLogicalIndex(MPlug& array) {
-    MStatus status;
-    const unsigned int n = array.evaluateNumElements(&status);
-    YMAVO_REPORT_STATUS(status);
-    if (!status || n < 1) return 0;
-    return array.elementByPhysicalIndex(n - 1).logicalIndex() + 1;
-}
-
 // Appends the shape of each item (its path extended to the shape) that `keep` accepts, with its
 // parent transform, each shape once.
 template <class Keep>
@@ -484,7 +474,7 @@ MStatus YmMavoDeformerCmd::createGuideCurveDeformer() {
             continue;
         }
         const MPlug world = MFnDependencyNode(m_curveShapes[c]).findPlug("worldSpace", true).elementByLogicalIndex(0);
-        YMAVO_REPORT_STATUS(mod.connect(world, currentPose.elementByLogicalIndex(nextFreeLogicalIndex(currentPose))));
+        YMAVO_REPORT_STATUS(mod.connect(world, currentPose.elementByLogicalIndex(yMavoNextFreeLogicalIndex(currentPose))));
         YMAVO_REPORT_STATUS(mod.doIt());
     }
 
@@ -498,7 +488,7 @@ MStatus YmMavoDeformerCmd::createGuideCurveDeformer() {
         mayaError("ymMavoDeformer: Failed to find 'deformers' target plug on fur node. ", status);
         return MS::kFailure;
     }
-    const unsigned int index = nextFreeLogicalIndex(deformers);
+    const unsigned int index = yMavoNextFreeLogicalIndex(deformers);
     const MPlug element = deformers.elementByLogicalIndex(index, &status);
     if (!status) {
         mayaError("ymMavoDeformer: Failed to obtain next element plug on 'deformers' plug on fur node. ", status);
@@ -586,7 +576,7 @@ MStatus YmMavoDeformerCmd::retargetGuideCurveDeformer() {
         yMavoCommandError(cmdString, "The clumps of the retargeted deformer could not be stored on the Fur node.");
 
     MPlug deformers(targetShape, YmMavoFurNode::ia_deformers);
-    const MPlug element = deformers.elementByLogicalIndex(nextFreeLogicalIndex(deformers));
+    const MPlug element = deformers.elementByLogicalIndex(yMavoNextFreeLogicalIndex(deformers));
     MDagModifier mod;
     YMAVO_REPORT_STATUS(mod.disconnect(output, oldConnection));
     YMAVO_REPORT_STATUS(mod.doIt());

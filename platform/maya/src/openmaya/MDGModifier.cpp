@@ -1,5 +1,6 @@
 #include <maya/MDGModifier.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MIntArray.h>
 
 #include "detail/Dag.h"
 #include "detail/DataAccess.h"
@@ -67,6 +68,35 @@ public:
     }
     PlugRef src, dst;
     bool connect;
+};
+
+// An array source connected to an array destination whose indices do not matter (a set's members):
+// the source's first element (the first instance's) goes to the destination's next free element, chosen
+// when the connection is made, so that several such connections in one modifier each get their own.
+class ArrayElementConnectOp : public ModifierOp {
+public:
+    ArrayElementConnectOp(MPlug s, MPlug d) : source(std::move(s)), dest(std::move(d)) {}
+    MStatus doIt() override {
+        // A redo connects the elements chosen the first time.
+        if (!chosen) {
+            MIntArray used;
+            dest.getExistingArrayAttributeIndices(used);
+            unsigned int next = 0;
+            for (unsigned int k = 0; k < used.length(); ++k)
+                if (used[k] >= 0 && static_cast<unsigned int>(used[k]) >= next)
+                    next = static_cast<unsigned int>(used[k]) + 1;
+            const MPlug s = source.elementByLogicalIndex(0), d = dest.elementByLogicalIndex(next);
+            if (!plugRef(s) || !plugRef(d)) return MStatus::kInvalidParameter;
+            src = *plugRef(s);
+            dst = *plugRef(d);
+            chosen = true;
+        }
+        return Graph::instance().connect(src, dst);
+    }
+    MStatus undoIt() override { return Graph::instance().disconnect(src, dst); }
+    MPlug source, dest;
+    PlugRef src, dst;
+    bool chosen = false;
 };
 
 class AttributeOp : public ModifierOp {
@@ -199,7 +229,14 @@ MStatus MDGModifier::renameNode(const MObject& node, const MString& newName) {
 
 MStatus MDGModifier::connect(const MObject& sourceNode, const MObject& sourceAttr, const MObject& destNode,
                              const MObject& destAttr) {
-    return connect(MPlug(sourceNode, sourceAttr), MPlug(destNode, destAttr));
+    const MPlug source(sourceNode, sourceAttr), dest(destNode, destAttr);
+    const AttrPtr sa = attributeOf(sourceAttr), da = attributeOf(destAttr);
+    if (sa && da && sa->array && da->array && !da->indexMatters) {
+        if (!plugRef(source) || !plugRef(dest)) return MStatus::kInvalidParameter;
+        queue(std::make_unique<ArrayElementConnectOp>(source, dest));
+        return MStatus::kSuccess;
+    }
+    return connect(source, dest);
 }
 
 MStatus MDGModifier::connect(const MPlug& source, const MPlug& dest) {

@@ -449,16 +449,49 @@ void registerSets(NodeRegistry& r) {
 }
 
 // Dynamics fields are transforms themselves, with no shape below: the base attributes every field has
-// and the uniform field's direction, with Maya 2022's names and defaults.
+// (the field protocol's inputData and outputForce among them) and the uniform and gravity fields'
+// direction, with Maya 2022's names and defaults. The other six field types carry the base attributes only.
 void registerFields(NodeRegistry& r) {
     r.addBuiltinType("dynBase", fourCC("DYNB"), "transform", MFn::kDynBase, true);
     NodeTypePtr field = r.addBuiltinType("field", fourCC("FILD"), "dynBase", MFn::kField, true);
+    Flags forceFlags = arrayOf(noStore());
     addAll(r, *field,
            {numeric("magnitude", "mag", N::kDouble, 1), numeric("attenuation", "att", N::kDouble, 0),
-            unit("maxDistance", "max", MFnUnitAttribute::kDistance, -1), boolean("useMaxDistance", "umd", false)});
+            unit("maxDistance", "max", MFnUnitAttribute::kDistance, -1), boolean("useMaxDistance", "umd", false),
+            compound("inputData", "ind",
+                     {typed("inputPositions", "inp", MFnData::kVectorArray, noStore()),
+                      typed("inputVelocities", "inv", MFnData::kVectorArray, noStore()),
+                      typed("inputMass", "inm", MFnData::kDoubleArray, noStore()),
+                      unit("deltaTime", "dt", MFnUnitAttribute::kTime, 0, noStore())},
+                     arrayOf(noStore())),
+            typed("outputForce", "of", MFnData::kVectorArray, forceFlags)});
     NodeTypePtr uniform = r.addBuiltinType("uniformField", fourCC("UNIF"), "field", MFn::kUniform, false);
     addAll(r, *uniform,
            {triple("direction", "d", N::k3Double, {"directionX", "directionY", "directionZ"}, {"dx", "dy", "dz"}, 0)});
+    NodeTypePtr gravity = r.addBuiltinType("gravityField", fourCC("GRAV"), "field", MFn::kGravity, false);
+    // Gravity pulls down by default.
+    AttrPtr down = triple("direction", "d", N::k3Double, {"directionX", "directionY", "directionZ"}, {"dx", "dy", "dz"}, 0);
+    down->defaultValue.d[1] = -1.0;
+    down->defaultValue.f[1] = -1.0f;
+    addAll(r, *gravity, {down});
+    const struct {
+        const char* name;
+        unsigned int id;
+        MFn::Type type;
+    } others[] = {{"airField", fourCC("AIRF"), MFn::kAir},           {"dragField", fourCC("DRAG"), MFn::kDrag},
+                  {"newtonField", fourCC("NEWT"), MFn::kNewton},     {"radialField", fourCC("RADF"), MFn::kRadial},
+                  {"turbulenceField", fourCC("TURB"), MFn::kTurbulence}, {"vortexField", fourCC("VORT"), MFn::kVortex}};
+    for (const auto& o : others) r.addBuiltinType(o.name, o.id, "field", o.type, false);
+    for (const char* type : {"uniformField", "gravityField", "airField", "dragField", "newtonField", "radialField",
+                             "turbulenceField", "vortexField"}) {
+        NodeTypePtr t = r.findType(type);
+        declare(*t,
+                {"inputData", "inputPositions", "inputVelocities", "inputMass", "deltaTime", "magnitude",
+                 "attenuation", "maxDistance", "useMaxDistance", "direction", "directionX", "directionY",
+                 "directionZ", "translate", "rotate", "scale", "parentMatrix"},
+                {"outputForce"}, r);
+        t->builtinCompute = fieldCompute;
+    }
 }
 
 // Manipulators are transforms of the views' own hierarchy, never of the scene: the types exist so that

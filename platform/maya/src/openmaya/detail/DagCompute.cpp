@@ -1,9 +1,14 @@
 #include "detail/DagCompute.h"
 
+#include <maya/MIntArray.h>
+#include <maya/MPoint.h>
+#include <maya/MVectorArray.h>
+
 #include "detail/Dag.h"
 #include "detail/GeometryData.h"
 #include "detail/Graph.h"
 #include "detail/HostPlugs.h"
+#include "detail/NodeRegistry.h"
 #include "detail/Nurbs.h"
 #include "detail/TransformChannels.h"
 
@@ -179,6 +184,54 @@ MStatus locatorCompute(NodeImpl& node, const MPlug& plug, MDataBlock& block) {
         const MPoint w = p * plugMatrix(node, builtinPath("dagNode", "worldMatrix", i));
         const PlugPath path = builtinPath("locator", "worldPosition", i);
         for (int c = 0; c < 3; ++c) storeComputedNumber(node, path, w[c], c);
+    }
+    finishArray(node, r);
+    return MStatus::kSuccess;
+}
+
+// The uniform and gravity fields push every point by magnitude times direction (the direction taken as
+// given, not normalised), nothing beyond maxDistance from the field when useMaxDistance is on. A field
+// with an attenuation other than 0, or of any other field type, is not modelled: its outputForce gets
+// no value and the compute answers kNotImplemented rather than give a force Maya would not.
+MStatus fieldCompute(NodeImpl& node, const MPlug& plug, MDataBlock& block) {
+    const PlugRef& r = *plugRef(plug);
+    if (r.path[0].attr.get() != builtinAttr("field", "outputForce")) return dagCompute(node, plug, block);
+    const MFn::Type type = node.apiType();
+    if ((type != MFn::kUniform && type != MFn::kGravity) ||
+        plugNumber(node, builtinPath("field", "attenuation")) != 0.0)
+        return MStatus::kNotImplemented;
+    const double magnitude = plugNumber(node, builtinPath("field", "magnitude"));
+    const PlugPath direction = attrPath(node, "direction");
+    const MVector force = magnitude * MVector(plugNumber(node, direction, 0), plugNumber(node, direction, 1),
+                                              plugNumber(node, direction, 2));
+    const bool limited = plugNumber(node, builtinPath("field", "useMaxDistance")) != 0.0;
+    const double maxDistance = plugNumber(node, builtinPath("field", "maxDistance"));
+    const MMatrix world = plugMatrix(node, builtinPath("dagNode", "worldMatrix", 0));
+    const MPoint centre(world(3, 0), world(3, 1), world(3, 2));
+
+    std::vector<int> elements;
+    if (r.path[0].index >= 0) {
+        elements.push_back(r.path[0].index);
+    } else {
+        MPlug inputs = makePlug(node.shared_from_this(), builtinPath("field", "inputData"));
+        MIntArray present;
+        inputs.getExistingArrayAttributeIndices(present);
+        for (unsigned int k = 0; k < present.length(); ++k) elements.push_back(present[k]);
+    }
+    const AttrPtr positionsAttr = NodeRegistry::instance().builtinAttribute("field", "inputPositions");
+    for (int b : elements) {
+        PlugPath positionsPath = builtinPath("field", "inputData", b);
+        positionsPath.push_back(PlugStep{positionsAttr, -1});
+        const auto positions = std::dynamic_pointer_cast<VectorArrayData>(plugData(node, positionsPath));
+        MVectorArray forces;
+        if (positions) {
+            forces.setLength(positions->value.length());
+            for (unsigned int i = 0; i < forces.length(); ++i) {
+                const bool inside = !limited || (MPoint(positions->value[i]) - centre).length() <= maxDistance;
+                forces[i] = inside ? force : MVector(0.0, 0.0, 0.0);
+            }
+        }
+        storeComputed(node, builtinPath("field", "outputForce", b), std::make_shared<VectorArrayData>(forces));
     }
     finishArray(node, r);
     return MStatus::kSuccess;

@@ -15,5 +15,7 @@ MStatus curveCompute(NodeImpl& node, const MPlug& plug, MDataBlock& block);
 MStatus surfaceCompute(NodeImpl& node, const MPlug& plug, MDataBlock& block);
 MStatus lightCompute(NodeImpl& node, const MPlug& plug, MDataBlock& block);
 MStatus locatorCompute(NodeImpl& node, const MPlug& plug, MDataBlock& block);
+// A dynamics field's outputForce from its inputData, element by element.
+MStatus fieldCompute(NodeImpl& node, const MPlug& plug, MDataBlock& block);
 
 }  // namespace MayaInternal
