@@ -18,6 +18,10 @@
 #include "YmMavoDisplayPropertyCmd.h"
 #include "YmMavoElasticRodCmd.h"
 #include "YmMavoExportCmd.h"
+#include "YmMavoFieldCmd.h"
+#include "YmMavoFieldCurveNode.h"
+#include "YmMavoFieldNode.h"
+#include "YmMavoHarmonicSolverCmd.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
 #include "YmMavoDebrisNode.h"
@@ -203,6 +207,10 @@ const std::vector<CommandRow> kCommandRows = {
     {&YmMavoElasticRodCmd::cmdString, YmMavoElasticRodCmd::creator, YmMavoElasticRodCmd::syntaxCreator,
      "YmMavoElasticRodCmd", "ymMavoElasticRodCmd"},
     {&kExportCommandName, YmMavoExportCmd::Creator, YmMavoExportCmd::GetSyntax, "ymMavoExport", "ymMavoExport"},
+    {&YmMavoHarmonicSolverCmd::cmdString, YmMavoHarmonicSolverCmd::creator, YmMavoHarmonicSolverCmd::syntaxCreator,
+     "YmMavoHarmonicSolverCmd", "YmMavoHarmonicSolverCmd"},
+    {&YmMavoFieldCmd::cmdString, YmMavoFieldCmd::creator, YmMavoFieldCmd::syntaxCreator, "YmMavoFieldCmd",
+     "YmMavoFieldCmd"},
 };
 
 const MTypeId kCoilNodeId = YmMavoCoilNode::getTypeId();
@@ -257,6 +265,11 @@ const NodeRow kNodeRows[] = {
      MPxNode::kLocatorNode, &YmMavoCoilNode::drawClassification, "ymMavoCoilNode", "YmMavoCoilNode"},
     {&YmMavoCoilManip::typeName, &kCoilManipId, YmMavoCoilManip::Creator, YmMavoCoilManip::Initialize,
      MPxNode::kManipulatorNode, nullptr, "ymMavoCoilManip", "YmMavoCoilManip"},
+    {&YmMavoFieldCurveNode::typeName, &YmMavoFieldCurveNode::id, YmMavoFieldCurveNode::creator,
+     YmMavoFieldCurveNode::initialize, MPxNode::kLocatorNode, &YmMavoFieldCurveNode::drawClassification,
+     "YmMavoFieldCurveNode", "YmMavoFieldCurveNode"},
+    {&YmMavoFieldNode::typeName, &YmMavoFieldNode::id, YmMavoFieldNode::creator, YmMavoFieldNode::initialize,
+     MPxNode::kLocatorNode, &YmMavoFieldNode::drawClassification, "YmMavoFieldNode", "YmMavoFieldNode"},
 };
 
 struct ContextCommandRow {
@@ -304,7 +317,8 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 13, 11, 12, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17, 18, 19};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 13, 11, 12, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17, 18, 19,
+                                                20, 21};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;
