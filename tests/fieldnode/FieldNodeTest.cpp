@@ -7,6 +7,8 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnIntArrayData.h>
+#include <maya/MIntArray.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnVectorArrayData.h>
@@ -206,4 +208,71 @@ TEST_F(FieldNodeTest, ADensityChangedAfterTheSolveRefusesToGroom) {
     plugOf(m_field, "furChanged").asBool(&status);
     EXPECT_FALSE(status);
     m_fur->fur(false)->density() -= 1.0f;
+}
+
+TEST_F(FieldNodeTest, WispCurvesAreLaidAlongTheNormalAndTiltedTowardTheField) {
+    wireFurAndProxy();
+    addGuide(MPoint(0.0, 0.5, 0.0), MPoint(1.0, 0.5, 0.0), 0);
+    // A wisp curve of three CVs starting on the grid, bent.
+    MPointArray cvs;
+    cvs.append(MPoint(0.5, 0.5, 0.0));
+    cvs.append(MPoint(0.7, 0.5, 0.3));
+    cvs.append(MPoint(0.6, 0.9, 0.5));
+    MDoubleArray knots;
+    for (double k : {0.0, 1.0, 2.0}) knots.append(k);
+    MFnNurbsCurve fn;
+    const MObject wisp = MFnDagNode(fn.create(cvs, knots, 1, MFnNurbsCurve::kOpen, false, false)).child(0);
+    // The node reaches the curve through any attribute its wispCurves element drives.
+    MFnNumericAttribute numeric;
+    ASSERT_TRUE(MFnDependencyNode(wisp).addAttribute(numeric.create("fieldWisp", "fwp", MFnNumericData::kInt, 0.0)));
+    connect(plugOf(m_field, "wispCurves").elementByLogicalIndex(0), plugOf(wisp, "fieldWisp"));
+    // Without a solve no wisp is known and re-laying does nothing.
+    field().setWispCurveLength(2.5);
+    MPointArray now;
+    ASSERT_TRUE(MFnNurbsCurve(wisp).getCVs(now));
+    EXPECT_EQ(now[2], cvs[2]);
+    ASSERT_TRUE(field().solveTangentVectorFields());
+    ASSERT_TRUE(field().updateGuideCurves());
+    ASSERT_EQ(field().wispGuideCurves().size(), 1u);
+    const MVector normal = field().wispGuideCurves()[0].meshNormal;
+    EXPECT_NEAR(std::fabs(normal.z), 1.0, 1e-5);
+    field().setWispCurveLength(2.5);
+    ASSERT_TRUE(MFnNurbsCurve(wisp).getCVs(now));
+    ASSERT_EQ(now.length(), 3u);
+    EXPECT_EQ(now[0], cvs[0]) << "the first control point stays";
+    EXPECT_NEAR((now[2] - now[0]).length(), 2.5, 1e-9);
+    EXPECT_NEAR(((now[2] - now[0]).normal() - normal).length(), 0.0, 1e-9);
+    // Tilted by 30 degrees toward the field (+x), keeping the length.
+    field().setWispCurveFollicalAngle(30.0);
+    ASSERT_TRUE(MFnNurbsCurve(wisp).getCVs(now));
+    const MVector d = (now[2] - now[0]).normal();
+    EXPECT_NEAR(d * normal, std::cos(30.0 * M_PI / 180.0), 1e-5);
+    EXPECT_NEAR(d.x, std::sin(30.0 * M_PI / 180.0), 1e-5) << "toward the field direction";
+    EXPECT_NEAR((now[2] - now[0]).length(), 2.5, 1e-3);
+}
+
+TEST_F(FieldNodeTest, SavedStrandTangentsReadBackWithinTheFursStrands) {
+    wireFurAndProxy();
+    addGuide(MPoint(0.0, 0.5, 0.0), MPoint(1.0, 0.5, 0.0), 0);
+    ASSERT_TRUE(field().solveTangentVectorFields());
+    touchSolved();
+    pull();
+    const auto groomed = field().strandTangentMap();
+    ASSERT_FALSE(groomed.empty());
+    ASSERT_TRUE(field().writeStrandTangentMap());
+    ASSERT_TRUE(field().readStrandTangentMap());
+    EXPECT_EQ(field().strandTangentMap(), groomed);
+    // An index past the strands, a negative one and a repeat add nothing.
+    const std::size_t count = m_fur->fur(false)->numStrands();
+    MIntArray indices;
+    for (int i : {int(count), -1, 0, 0}) indices.append(i);
+    MVectorArray tangents;
+    for (int i = 0; i < 4; ++i) tangents.append(MVector(double(i), 0.0, 0.0));
+    MFnIntArrayData ints;
+    ASSERT_TRUE(plugOf(m_field, "strandIndex").setValue(ints.create(indices)));
+    MFnVectorArrayData vectors;
+    ASSERT_TRUE(plugOf(m_field, "strandTangent").setValue(vectors.create(tangents)));
+    ASSERT_TRUE(field().readStrandTangentMap());
+    ASSERT_EQ(field().strandTangentMap().size(), 1u);
+    EXPECT_EQ(field().strandTangentMap().at(0).x, 2.0) << "the first entry for a strand wins";
 }

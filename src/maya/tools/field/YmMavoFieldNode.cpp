@@ -1,6 +1,7 @@
 #include "YmMavoFieldNode.h"
 
 #include "YMavoFieldProxy.h"
+#include "YMavoFieldShaping.h"
 #include "YMavoFur.h"
 #include "YMavoMesh.h"
 #include "YMavoMsg.h"
@@ -18,7 +19,9 @@
 #include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnEnumAttribute.h>
 #include <maya/MFnMesh.h>
+#include <maya/MFnIntArrayData.h>
 #include <maya/MFnNumericAttribute.h>
+#include <maya/MFnNurbsCurve.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MFnVectorArrayData.h>
 #include <maya/MIntArray.h>
@@ -26,7 +29,9 @@
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -440,7 +445,147 @@ MStatus YmMavoFieldNode::generateFieldWithoutFur() {
     const auto start = std::chrono::steady_clock::now();
     m_systemReady = m_tangentField.initSystem(false);
     yMavoMsg << yMavoDebug << "YmMavoFieldNode - setup system took " << since(start) << std::endl;
-    return updateConstraintsAndSolveTangents();
+    const MStatus status = updateConstraintsAndSolveTangents();
+    if (status) report(updateGuideCurves(), __LINE__);
+    return status;
+}
+
+MStatus YmMavoFieldNode::updateGuideCurves() {
+    MStatus last;
+    if (!m_tangentField.hasMesh() || !m_wispGuideCurves.empty()) return last;
+    const MPlug array(thisMObject(), oa_wispCurves);
+    for (unsigned e = 0; e < array.numElements(); ++e) {
+        MPlugArray driven;
+        array.elementByPhysicalIndex(e).destinations(driven, &last);
+        report(last, __LINE__);
+        if (driven.length() == 0) continue;
+        const MObject shape = driven[0].node();
+        MFnNurbsCurve fn(shape, &last);
+        report(last, __LINE__);
+        if (!last) continue;
+        const double start = fn.findParamFromLength(0.0, &last);
+        report(last, __LINE__);
+        MPoint root;
+        last = fn.getPointAtParam(start, root, MSpace::kObject);
+        report(last, __LINE__);
+        if (!last) continue;
+        root.cartesianize();
+        Yvec3<float> nearest, normal(0.0f, 0.0f, 0.0f), tangent(0.0f, 0.0f, 0.0f);
+        m_tangentField.findClosestPointOnMesh(nearest, &normal, &tangent, nullptr,
+                                              Yvec3<float>(float(root.x), float(root.y), float(root.z)));
+        m_wispGuideCurves.emplace_back(MVector(root.x, root.y, root.z), MVector(normal.x, normal.y, normal.z),
+                                       MVector(tangent.x, tangent.y, tangent.z), shape);
+    }
+    return last;
+}
+
+namespace {
+
+// Re-lays the curve's control points straight from the first along direction, step apart.
+void layStraight(const MObject& curve, const MVector& direction, double length) {
+    MStatus status;
+    MFnNurbsCurve fn(curve, &status);
+    report(status, __LINE__);
+    if (!status) return;
+    MPointArray cvs;
+    status = fn.getCVs(cvs, MSpace::kObject);
+    report(status, __LINE__);
+    const unsigned k = cvs.length();
+    if (!status || k < 2) return;
+    const double step = length / double(k - 1);
+    MPoint first = cvs[0];
+    first.cartesianize();
+    cvs[0] = first;
+    for (unsigned i = 1; i < k; ++i) cvs[i] = first + direction * (double(i) * step);
+    report(fn.setCVs(cvs, MSpace::kObject), __LINE__);
+    report(fn.updateCurve(), __LINE__);
+}
+
+}  // namespace
+
+void YmMavoFieldNode::setWispCurveLength(double length) {
+    for (const YmMavoFieldWispGuildCurve& wisp : m_wispGuideCurves)
+        if (!wisp.curve.isNull()) layStraight(wisp.curve, wisp.meshNormal, length);
+}
+
+void YmMavoFieldNode::setWispCurveFollicalAngle(double angleDegrees) {
+    const double angle = angleDegrees * 3.141592653589793 / 180.0;
+    for (const YmMavoFieldWispGuildCurve& wisp : m_wispGuideCurves) {
+        if (wisp.curve.isNull()) continue;
+        const MVector n = wisp.meshNormal;
+        const Yvec3<double> turned = YMavoFieldShaping::normalised(YMavoFieldShaping::rotated(
+            Yvec3<double>(n.x, n.y, n.z), y_cross(Yvec3<double>(n.x, n.y, n.z),
+                                                  Yvec3<double>(wisp.fieldTangent.x, wisp.fieldTangent.y,
+                                                                wisp.fieldTangent.z)),
+            angle));
+        MStatus status;
+        const MFnNurbsCurve fn(wisp.curve, &status);
+        report(status, __LINE__);
+        if (!status) continue;
+        const double length = fn.length(0.001, &status);
+        report(status, __LINE__);
+        if (status) layStraight(wisp.curve, MVector(turned.x, turned.y, turned.z), length);
+    }
+}
+
+unsigned YmMavoFieldNode::buildGuideCurves(const MVectorArray& positions, const MVectorArray& normals,
+                                           const MVectorArray& tangents, const MObjectArray& curves) {
+    m_wispGuideCurves.clear();
+    // Only as many records as every array can give.
+    const unsigned n = std::min({positions.length(), normals.length(), tangents.length(), curves.length()});
+    for (unsigned i = 0; i < n; ++i) m_wispGuideCurves.emplace_back(positions[i], normals[i], tangents[i], curves[i]);
+    return n;
+}
+
+MStatus YmMavoFieldNode::writeStrandTangentMap() {
+    if (!findFurByConnection()) return MStatus::kSuccess;
+    MIntArray indices;
+    MVectorArray tangents;
+    for (const auto& entry : m_strandTangentMap) {
+        indices.append(int(entry.first));
+        tangents.append(MVector(entry.second.x, entry.second.y, entry.second.z));
+    }
+    MStatus status;
+    MFnIntArrayData ints;
+    const MObject indexData = ints.create(indices, &status);
+    report(status, __LINE__);
+    MPlug indexPlug(thisMObject(), ia_strandIndex);
+    status = indexPlug.setValue(indexData);
+    report(status, __LINE__);
+    if (!status) return status;
+    MFnVectorArrayData vectors;
+    const MObject tangentData = vectors.create(tangents, &status);
+    report(status, __LINE__);
+    MPlug tangentPlug(thisMObject(), ia_strandTangent);
+    status = tangentPlug.setValue(tangentData);
+    report(status, __LINE__);
+    return status;
+}
+
+MStatus YmMavoFieldNode::readStrandTangentMap() {
+    m_strandTangentMap.clear();
+    MStatus status;
+    MObject indexData, tangentData;
+    status = MPlug(thisMObject(), ia_strandIndex).getValue(indexData);
+    if (!status) return status;
+    status = MPlug(thisMObject(), ia_strandTangent).getValue(tangentData);
+    if (!status) return status;
+    if (indexData.isNull() || tangentData.isNull()) return MStatus::kSuccess;
+    MFnIntArrayData ints(indexData, &status);
+    if (!status) return status;
+    MFnVectorArrayData vectors(tangentData, &status);
+    if (!status) return status;
+    const MIntArray indices = ints.array();
+    const MVectorArray tangents = vectors.array();
+    const YMavoFur* fur = findFurByConnection();
+    if (!fur) return MStatus::kSuccess;
+    // The two arrays are read together only as far as both go.
+    const unsigned n = std::min(indices.length(), tangents.length());
+    for (unsigned i = 0; i < n; ++i) {
+        if (indices[i] < 0 || std::size_t(indices[i]) >= fur->numStrands()) continue;
+        m_strandTangentMap.emplace(std::size_t(indices[i]), Yvec3<double>(tangents[i].x, tangents[i].y, tangents[i].z));
+    }
+    return MStatus::kSuccess;
 }
 
 MStatus YmMavoFieldNode::updateConstraintsAndSolveTangents() {
@@ -708,8 +853,12 @@ MStatus YmMavoFieldNode::compute(const MPlug& plug, MDataBlock& data) {
         return done(oa_wispChanged);
     }
     if (plug == ca_curveChanged) {
-        data.inputValue(ia_follicleAngleMin, &status);
-        data.inputValue(ia_strandLength, &status);
+        const double follicleAngleMin = data.inputValue(ia_follicleAngleMin, &status).asDouble();
+        const double strandLength = data.inputValue(ia_strandLength, &status).asDouble();
+        if (!MPlug(thisMObject(), ca_fieldChanged).isConnected()) {
+            setWispCurveLength(strandLength);
+            setWispCurveFollicalAngle(follicleAngleMin);
+        }
         return done(ca_curveChanged);
     }
     if (plug == ca_furChanged) {

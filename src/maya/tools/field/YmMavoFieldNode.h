@@ -9,6 +9,8 @@
 
 #include <maya/MDagPath.h>
 #include <maya/MObject.h>
+#include <maya/MObjectArray.h>
+#include <maya/MVector.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
@@ -18,6 +20,17 @@
 #include <vector>
 
 class YMavoFur;
+
+// A wisp guide curve the field steers: where it starts, the proxy's normal and the field's tangent there.
+struct YmMavoFieldWispGuildCurve {
+    YmMavoFieldWispGuildCurve() = default;
+    YmMavoFieldWispGuildCurve(const MVector& root, const MVector& normal, const MVector& tangent, const MObject& shape)
+        : curveRoot(root), meshNormal(normal), fieldTangent(tangent), curve(shape) {}
+    MVector curveRoot{0.0, 0.0, 0.0};
+    MVector meshNormal{0.0, 0.0, 0.0};
+    MVector fieldTangent{0.0, 0.0, 0.0};
+    MObject curve;
+};
 
 class YmMavoFieldNode : public MPxLocatorNode {
 public:
@@ -70,6 +83,20 @@ public:
     const YMavoFieldGroom::Directions& strandTangentMap() const { return m_strandTangentMap; }
     const YMavoFieldGroom::Groomer& groomer() const { return m_groomer; }
 
+    // Wisp guide curves: found once through wispCurves after a solve, then re-laid straight from
+    // their first control point along the proxy's normal, tilted toward the field.
+    MStatus updateGuideCurves();
+    void setWispCurveLength(double length);
+    void setWispCurveFollicalAngle(double angleDegrees);
+    unsigned buildGuideCurves(const MVectorArray& positions, const MVectorArray& normals, const MVectorArray& tangents,
+                              const MObjectArray& curves);
+    const std::vector<YmMavoFieldWispGuildCurve>& wispGuideCurves() const { return m_wispGuideCurves; }
+
+    // The strand directions kept with the scene in strandIndexTangentMap, and read back: indices past
+    // the fur's strands, or repeated, add nothing.
+    MStatus writeStrandTangentMap();
+    MStatus readStrandTangentMap();
+
     // Fills a triangle mesh from a Maya mesh object: positions in world space when the object has a
     // DAG path, its own space otherwise; false (mesh emptied, why filled) when it cannot be read.
     static bool convertFromMayaMesh(YMavoMesh::Mesh& mesh, const MObject& meshObject, std::string& why);
@@ -97,4 +124,5 @@ private:
     YMavoFieldGroom::Directions m_strandTangentMap;
     MVectorArray m_wispPositions;
     MObject m_sourceMesh;
+    std::vector<YmMavoFieldWispGuildCurve> m_wispGuideCurves;
 };
