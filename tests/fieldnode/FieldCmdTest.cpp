@@ -17,6 +17,7 @@
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 
+#include "FieldTestSupport.h"
 #include "FurLifeSupport.h"
 #include "YMavoFur.h"
 #include "YMavoMesh.h"
@@ -35,27 +36,16 @@ MObject nodeNamed(const std::string& name) {
     return o;
 }
 
-MPlug plugOf(const MObject& node, const char* name) {
-    return MFnDependencyNode(node).findPlug(MString(name), true);
-}
+using fieldtest::plugOf;
 
-class FieldCmdTest : public furlifetest::FurOnMeshTest {
+class FieldCmdTest : public fieldtest::FieldOnFurTest {
 protected:
     void SetUp() override {
-        FurOnMeshTest::SetUp();
-        ASSERT_TRUE(mayasim::registerNode(YmMavoFieldNode::typeName, YmMavoFieldNode::id, YmMavoFieldNode::creator,
-                                          YmMavoFieldNode::initialize, MPxNode::kLocatorNode,
-                                          &YmMavoFieldNode::drawClassification));
-        ASSERT_TRUE(mayasim::registerNode(YmMavoFieldCurveNode::typeName, YmMavoFieldCurveNode::id,
-                                          YmMavoFieldCurveNode::creator, YmMavoFieldCurveNode::initialize,
-                                          MPxNode::kLocatorNode, &YmMavoFieldCurveNode::drawClassification));
+        FieldOnFurTest::SetUp();
         ASSERT_TRUE(mayasim::registerCommand(YmMavoFieldCmd::cmdString, YmMavoFieldCmd::creator,
                                              YmMavoFieldCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoHarmonicSolverCmd::cmdString, YmMavoHarmonicSolverCmd::creator,
                                              YmMavoHarmonicSolverCmd::syntaxCreator));
-        ASSERT_TRUE(plug("masterDensity").setValue(40.0));
-        pull();
-        ASSERT_GT(m_fur->fur(false)->numStrands(), 10u);
     }
     MStatus mel(const std::string& text, std::string* result = nullptr) {
         MCommandResult r;

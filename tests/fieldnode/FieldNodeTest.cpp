@@ -15,6 +15,7 @@
 #include <maya/MPointArray.h>
 #include <mayasim/Session.h>
 
+#include "FieldTestSupport.h"
 #include "FurLifeSupport.h"
 #include "YMavoFur.h"
 #include "YMavoMesh.h"
@@ -26,23 +27,12 @@
 
 namespace {
 
-MPlug plugOf(const MObject& node, const char* name) {
-    return MFnDependencyNode(node).findPlug(MString(name), true);
-}
+using fieldtest::plugOf;
 
-class FieldNodeTest : public furlifetest::FurOnMeshTest {
+class FieldNodeTest : public fieldtest::FieldOnFurTest {
 protected:
     void SetUp() override {
-        FurOnMeshTest::SetUp();
-        ASSERT_TRUE(mayasim::registerNode(YmMavoFieldNode::typeName, YmMavoFieldNode::id, YmMavoFieldNode::creator,
-                                          YmMavoFieldNode::initialize, MPxNode::kLocatorNode,
-                                          &YmMavoFieldNode::drawClassification));
-        ASSERT_TRUE(mayasim::registerNode(YmMavoFieldCurveNode::typeName, YmMavoFieldCurveNode::id,
-                                          YmMavoFieldCurveNode::creator, YmMavoFieldCurveNode::initialize,
-                                          MPxNode::kLocatorNode, &YmMavoFieldCurveNode::drawClassification));
-        ASSERT_TRUE(plug("masterDensity").setValue(40.0));
-        pull();
-        ASSERT_GT(m_fur->fur(false)->numStrands(), 10u);
+        FieldOnFurTest::SetUp();
         m_field = mayasim::createNode(YmMavoFieldNode::typeName, MString("fieldShape"));
         ASSERT_FALSE(m_field.isNull());
     }

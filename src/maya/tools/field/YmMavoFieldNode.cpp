@@ -545,21 +545,18 @@ MStatus YmMavoFieldNode::writeStrandTangentMap() {
         indices.append(int(entry.first));
         tangents.append(MVector(entry.second.x, entry.second.y, entry.second.z));
     }
-    MStatus status;
-    MFnIntArrayData ints;
-    const MObject indexData = ints.create(indices, &status);
-    report(status, __LINE__);
-    MPlug indexPlug(thisMObject(), ia_strandIndex);
-    status = indexPlug.setValue(indexData);
-    report(status, __LINE__);
+    // Each array becomes its data object and the value of its plug.
+    auto store = [this](const MObject& attribute, const auto& fn, int line) {
+        MStatus status;
+        const MObject data = fn(status);
+        MPlug plug(thisMObject(), attribute);
+        if (status) status = plug.setValue(data);
+        report(status, line);
+        return status;
+    };
+    const MStatus status = store(ia_strandIndex, [&](MStatus& s) { return MFnIntArrayData().create(indices, &s); }, __LINE__);
     if (!status) return status;
-    MFnVectorArrayData vectors;
-    const MObject tangentData = vectors.create(tangents, &status);
-    report(status, __LINE__);
-    MPlug tangentPlug(thisMObject(), ia_strandTangent);
-    status = tangentPlug.setValue(tangentData);
-    report(status, __LINE__);
-    return status;
+    return store(ia_strandTangent, [&](MStatus& s) { return MFnVectorArrayData().create(tangents, &s); }, __LINE__);
 }
 
 MStatus YmMavoFieldNode::readStrandTangentMap() {
@@ -637,24 +634,19 @@ MStatus YmMavoFieldNode::updateVertexTangentArray(MDataBlock& data) {
         const float* nv = mesh.normal(v);
         normals.set(MVector(nv[0], nv[1], nv[2]), unsigned(v));
     }
-    MStatus status;
-    MFnVectorArrayData fn;
-    MObject tangentData = fn.create(t, &status);
-    report(status, __LINE__);
-    MDataHandle out = data.outputValue(ca_vertexTangentVector, &status);
-    if (status) {
-        out.set(tangentData);
-        out.setClean();
-    }
-    report(status, __LINE__);
-    MFnVectorArrayData fnN;
-    MObject normalData = fnN.create(normals, &status);
-    MDataHandle outN = data.outputValue(ca_vertexNormalVector, &status);
-    if (status) {
-        outN.set(normalData);
-        outN.setClean();
-    }
-    report(status, __LINE__);
+    // Each array becomes vector-array data on its output.
+    auto publish = [&data](const MObject& attribute, const MVectorArray& values, int line) {
+        MStatus status;
+        const MObject made = MFnVectorArrayData().create(values, &status);
+        MDataHandle out = data.outputValue(attribute, &status);
+        if (status) {
+            out.set(made);
+            out.setClean();
+        }
+        report(status, line);
+    };
+    publish(ca_vertexTangentVector, t, __LINE__);
+    publish(ca_vertexNormalVector, normals, __LINE__);
     return MStatus::kSuccess;
 }
 
