@@ -30,19 +30,39 @@ Yvec3<double> normalised(const Yvec3<double>& v) {
     return sq > 1e-20 ? v / std::sqrt(sq) : v;
 }
 
-Yvec3<double> rotated(const Yvec3<double>& v, const Yvec3<double>& axis, double angle) {
-    const double sq = y_dot(axis, axis);
-    if (!(sq > 1e-20)) return v;
-    const Yvec3<double> k = axis / std::sqrt(sq);
-    const double c = std::cos(angle), s = std::sin(angle);
+namespace {
+
+// One rotation, its sine and cosine taken once for every vector it turns.
+struct Rotation {
+    Rotation(const Yvec3<double>& axis, double angle) {
+        const double sq = y_dot(axis, axis);
+        identity = !(sq > 1e-20);
+        if (identity) return;
+        k = axis / std::sqrt(sq);
+        c = std::cos(angle);
+        s = std::sin(angle);
+    }
     // Rodrigues' form of the unit quaternion's rotation.
-    return v * c + y_cross(k, v) * s + k * (y_dot(k, v) * (1.0 - c));
+    Yvec3<double> operator()(const Yvec3<double>& v) const {
+        return identity ? v : v * c + y_cross(k, v) * s + k * (y_dot(k, v) * (1.0 - c));
+    }
+    Yvec3<double> k;
+    double c = 1.0, s = 0.0;
+    bool identity = true;
+};
+
+}  // namespace
+
+Yvec3<double> rotated(const Yvec3<double>& v, const Yvec3<double>& axis, double angle) {
+    return Rotation(axis, angle)(v);
 }
 
 void turnAboutRoot(Yvec3<float>* p, std::size_t n, const Yvec3<double>& axis, double angle) {
     if (n < 2) return;
+    const Rotation q(axis, angle);
+    if (q.identity) return;
     const Yvec3<double> root = at(p, 0);
-    for (std::size_t i = 1; i < n; ++i) p[i] = Yvec3<float>(root + rotated(at(p, i) - root, axis, angle));
+    for (std::size_t i = 1; i < n; ++i) p[i] = Yvec3<float>(root + q(at(p, i) - root));
 }
 
 void follicleBend(Yvec3<float>* p, std::size_t n, double angle, const Yvec3<double>& normal,
@@ -56,11 +76,13 @@ void bend(Yvec3<float>* p, std::size_t n, const Yvec3<double>& normal, const Yve
     const Yvec3<double> axis = y_cross(normal, field);
     // This value of pi, as the bend has always used.
     const double angle = bendAngleDegrees * 3.1415926 / 180.0;
+    const Rotation q(axis, angle);
+    if (q.identity) return;
     for (std::size_t i = 1; i < n; ++i) {
         const double t = double(i) / double(n - 1);
         if (!(bendStart <= t && t <= bendEnd)) continue;
         const Yvec3<double> pivot = at(p, i - 1);
-        for (std::size_t j = i; j < n; ++j) p[j] = Yvec3<float>(pivot + rotated(at(p, j) - pivot, axis, angle));
+        for (std::size_t j = i; j < n; ++j) p[j] = Yvec3<float>(pivot + q(at(p, j) - pivot));
     }
 }
 
