@@ -21,6 +21,10 @@
 #include "YmMavoDisplayPropertyCmd.h"
 #include "YmMavoElasticRodCmd.h"
 #include "YmMavoExportCmd.h"
+#include "YmMavoFieldCmd.h"
+#include "YmMavoFieldCurveNode.h"
+#include "YmMavoFieldNode.h"
+#include "YmMavoHarmonicSolverCmd.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
 #include "YmMavoDebrisNode.h"
@@ -179,6 +183,8 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoSelectCmd"},
     {&YmMavoCreateCmd::cmdString, YmMavoCreateCmd::creator, YmMavoCreateCmd::syntaxCreator, "YmMavoCreateCmd",
      "YmMavoCreateCmd"},
+    {&YmMavoHarmonicSolverCmd::cmdString, YmMavoHarmonicSolverCmd::creator, YmMavoHarmonicSolverCmd::syntaxCreator,
+     "YmMavoHarmonicSolverCmd", "YmMavoHarmonicSolverCmd"},
     {&YmMavoCurvesCmd::cmdString, YmMavoCurvesCmd::creator, YmMavoCurvesCmd::syntaxCreator, "YmMavoCurvesCmd",
      "YmMavoCurvesCmd"},
     {&YmMavoCollideCmd::cmdString, YmMavoCollideCmd::creator, YmMavoCollideCmd::syntaxCreator, "YmMavoCollideCmd",
@@ -197,6 +203,8 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoDetectClumpsCmd", "YmMavoDetectClumpsCmd"},
     {&YmMavoStrandsCmd::cmdString, YmMavoStrandsCmd::creator, YmMavoStrandsCmd::syntaxCreator, "YmMavoStrandsCmd",
      "YmMavoStrandsCmd"},
+    {&YmMavoFieldCmd::cmdString, YmMavoFieldCmd::creator, YmMavoFieldCmd::syntaxCreator, "YmMavoFieldCmd",
+     "YmMavoFieldCmd"},
     {&YmMavoConflictingStrandsCmd::cmdString, YmMavoConflictingStrandsCmd::creator,
      YmMavoConflictingStrandsCmd::syntaxCreator, "YmMavoConflictingStrandsCmd", "YmMavoConflictingStrandsCmd"},
     {&YmMavoStrandAttrCmd::cmdString, YmMavoStrandAttrCmd::creator, YmMavoStrandAttrCmd::syntaxCreator,
@@ -271,6 +279,11 @@ const NodeRow kNodeRows[] = {
      MPxNode::kLocatorNode, &YmMavoCoilNode::drawClassification, "ymMavoCoilNode", "YmMavoCoilNode"},
     {&YmMavoCoilManip::typeName, &kCoilManipId, YmMavoCoilManip::Creator, YmMavoCoilManip::Initialize,
      MPxNode::kManipulatorNode, nullptr, "ymMavoCoilManip", "YmMavoCoilManip"},
+    {&YmMavoFieldCurveNode::typeName, &YmMavoFieldCurveNode::id, YmMavoFieldCurveNode::creator,
+     YmMavoFieldCurveNode::initialize, MPxNode::kLocatorNode, &YmMavoFieldCurveNode::drawClassification,
+     "YmMavoFieldCurveNode", "YmMavoFieldCurveNode"},
+    {&YmMavoFieldNode::typeName, &YmMavoFieldNode::id, YmMavoFieldNode::creator, YmMavoFieldNode::initialize,
+     MPxNode::kLocatorNode, &YmMavoFieldNode::drawClassification, "YmMavoFieldNode", "YmMavoFieldNode"},
 };
 
 struct ContextCommandRow {
@@ -318,7 +331,8 @@ const ContextCommandRow kContextCommandRows[] = {
 };
 
 // Node types in the order they are deregistered; indices into kNodeRows.
-const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 13, 11, 12, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17, 18, 19};
+const std::size_t kNodeDeregistrationOrder[] = {0, 1, 2, 13, 11, 12, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17, 18, 19,
+                                                20, 21};
 
 // What the last load registered, so that an unload after a partial load takes down exactly that.
 std::vector<bool> s_dataRegistered;

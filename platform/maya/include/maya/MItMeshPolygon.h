@@ -39,6 +39,8 @@ public:
     MStatus getPoints(MPointArray& points, MSpace::Space space = MSpace::kObject);
     MStatus getNormal(MVector& normal, MSpace::Space space = MSpace::kObject);
     MStatus numTriangles(int& count);
+    // The polygon's surface area; area is left untouched on failure.
+    MStatus getArea(double& area, MSpace::Space space = MSpace::kObject);
     bool hasUVs(MStatus* status = nullptr);
     bool hasUVs(const MString& uvSet, MStatus* status = nullptr);
     MStatus getUVIndex(int vertex, int& index, const MString* uvSet = nullptr);

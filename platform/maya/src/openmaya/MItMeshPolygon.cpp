@@ -165,6 +165,18 @@ MStatus MItMeshPolygon::numTriangles(int& count) {
     return MStatus::kSuccess;
 }
 
+MStatus MItMeshPolygon::getArea(double& area, MSpace::Space space) {
+    MPointArray pts;
+    const MStatus s = getPoints(pts, space);
+    if (!s) return s;
+    // The fan of triangles from the first corner, each triangle's area added.
+    double sum = 0.0;
+    for (unsigned int i = 1; i + 1 < pts.length(); ++i)
+        sum += 0.5 * ((pts[i] - pts[0]) ^ (pts[i + 1] - pts[0])).length();
+    area = sum;
+    return MStatus::kSuccess;
+}
+
 bool MItMeshPolygon::hasUVs(MStatus* status) {
     int id = -1;
     MStatus s = getUVIndex(0, id, nullptr);
