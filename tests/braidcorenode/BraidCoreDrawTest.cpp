@@ -12,6 +12,9 @@
 #include <maya/MDrawRegistry.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnTransform.h>
+#include <maya/MIntArray.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
@@ -79,6 +82,35 @@ protected:
         ASSERT_TRUE(mod.doIt());
     }
     MPlug plug(const char* name) { return MFnDependencyNode(core).findPlug(name, true); }
+    /// An n x n grid of unit quads in the xz plane around the origin, fed to inScalpMesh.
+    void connectScalp(int n) {
+        MPointArray points;
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) points.append(MPoint(i - n / 2.0, -0.5, j - n / 2.0));
+        MIntArray counts, connects;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                counts.append(4);
+                const int a = j * (n + 1) + i;
+                for (int v : {a, a + n + 1, a + n + 2, a + 1}) connects.append(v);
+            }
+        MFnMesh fn;
+        fn.create(points.length(), counts.length(), points, counts, connects, MFnTransform().create());
+        MDGModifier mod;
+        ASSERT_TRUE(mod.connect(MFnDependencyNode(fn.object()).findPlug("worldMesh", true).elementByLogicalIndex(0),
+                                plug("inScalpMesh")));
+        ASSERT_TRUE(mod.doIt());
+    }
+    /// Pixels of a frame that are clearly red.
+    static int RedPixels(const mayasim::Image& image) {
+        int n = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const auto c = image.pixel(x, y);
+                n += c[0] > 100 && c[1] < c[0] / 4 && c[2] < c[0] / 4;
+            }
+        return n;
+    }
 
     /// One frame; counts the green pixels in the left and right halves and above and below the middle.
     struct Frame {
@@ -242,6 +274,20 @@ TEST_F(BraidCoreDrawTest, ARemovedBraidKeepsNoBuffersAndIsNotDrawn) {
     const Frame after = frame();
     EXPECT_EQ(after.green, 0) << "nothing is drawn for a slot without a braid";
     for (std::uint32_t name : names) EXPECT_FALSE(glIsBuffer(name)) << name;
+}
+
+TEST_F(BraidCoreDrawTest, TheScalpIsUploadedEveryFrameButDrawnOnlyWhenAsked) {
+    connectScalp(8);
+    Frame hidden;
+    const mayasim::GLCalls calls = recordedFrame(&hidden);
+    EXPECT_GT(calls.uploads, 0) << "the scalp mesh is uploaded on every update";
+    EXPECT_EQ(RedPixels(hidden.image), 0);
+    ASSERT_TRUE(plug("DisplayScalp").setBool(true));
+    // The flag is read after the update, so the frame after the change shows it.
+    frame();
+    const Frame shown = frame();
+    EXPECT_GT(RedPixels(shown.image), 200) << "the scalp in red, stippled";
+    ASSERT_TRUE(mayasim::writePng(shown.image, std::string(BRAIDCORE_PICTURE_DIR) + "/braidcore_scalp.png"));
 }
 
 }  // namespace
