@@ -1898,6 +1898,16 @@ std::vector<std::uint32_t> MayaBraidCoreNode::getGLBufferNames() const {
     return names;
 }
 
+std::uint64_t MayaBraidCoreNode::getDebrisInstanceCount(unsigned braid, unsigned slot) const {
+    const auto& gl = m_internals->perBraidGL;
+    if (braid >= gl.size() || !gl[braid] || slot >= gl[braid]->debris.size()) return 0;
+    const SingleDebrisGL& entry = gl[braid]->debris[slot];
+    std::uint64_t count = 0;
+    for (std::uint64_t j = 0; entry.instances && j < entry.numMeshes; ++j)
+        count += entry.instances[j].internals().numInstances;
+    return count;
+}
+
 void MayaBraidCoreNode::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle style, M3dView::DisplayStatus) {
     // A selection pass picks nothing of the braids and must not update them either.
     GLint renderMode = GL_RENDER;

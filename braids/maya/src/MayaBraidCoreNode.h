@@ -99,6 +99,8 @@ public:
     void drawGL(const MMatrix& view, const MMatrix& projection, bool wireframe);
     /// Releases every GL buffer the node holds, and asks for every braid to be uploaded again.
     void clearGL();
+    /// The debris instances the viewport holds for debris slot `slot` of braid `braid`.
+    std::uint64_t getDebrisInstanceCount(unsigned braid, unsigned slot) const;
     /// The GL buffer names the node's braid records hold now (tubes, fibers, debris instances).
     std::vector<std::uint32_t> getGLBufferNames() const;
 
