@@ -290,4 +290,52 @@ TEST_F(BraidCoreDrawTest, TheScalpIsUploadedEveryFrameButDrawnOnlyWhenAsked) {
     ASSERT_TRUE(mayasim::writePng(shown.image, std::string(BRAIDCORE_PICTURE_DIR) + "/braidcore_scalp.png"));
 }
 
+// The legacy viewport's draw, called as Maya's legacy viewport would: a normal pass updates and
+// draws the braid, a pass while OpenGL is in selection mode neither updates nor draws.
+TEST_F(BraidCoreDrawTest, TheLegacyDrawSkipsTheSelectionPassWithoutUpdating) {
+    MObject curve = makeCurve(-9.0, 9.0, 0.0);
+    connect(curve, 0);
+    M3dView view = M3dView::active3dView();
+    MDagPath path;
+    ASSERT_TRUE(MDagPath::getAPathTo(core, path));
+    std::vector<std::string> trace;
+    node->setUpdateTrace(&trace);
+    GLuint names[64];
+    glSelectBuffer(64, names);
+    glRenderMode(GL_SELECT);
+    {
+        mayasim::GLCallRecording recording;
+        node->draw(view, path, M3dView::kGouraudShaded, M3dView::kDormant);
+        EXPECT_EQ(recording.calls().draws, 0);
+        EXPECT_EQ(recording.calls().uploads, 0);
+    }
+    glRenderMode(GL_RENDER);
+    EXPECT_TRUE(trace.empty()) << "nothing was evaluated or updated";
+    EXPECT_EQ(node->getBraidDirtyFlags(0) & MayaBraidCoreNode::kTubesUploaded, 0u);
+    node->setUpdateTrace(nullptr);
+    {
+        mayasim::GLCallRecording recording;
+        node->draw(view, path, M3dView::kGouraudShaded, M3dView::kDormant);
+        EXPECT_GT(recording.calls().uploads, 0);
+        EXPECT_GT(recording.calls().draws, 0);
+    }
+    EXPECT_NE(node->getBraidDirtyFlags(0) & MayaBraidCoreNode::kTubesUploaded, 0u);
+    EXPECT_EQ(node->getBraidDirtyFlags(0) & MayaBraidCoreNode::kDirtyTubes, 0u);
+}
+
+// A braid first seen at index 5 grows the records to six entries; the five below stay empty and
+// nothing is drawn or kept for them.
+TEST_F(BraidCoreDrawTest, ABraidAtIndexFiveLeavesTheSlotsBelowItEmpty) {
+    connect(makeCurve(-9.0, 9.0, 0.0), 5);
+    const Frame f = frame();
+    EXPECT_GT(f.green, 100);
+    EXPECT_EQ(node->getAllBraids().getNumBraids(), 6u);
+    for (unsigned i = 0; i < 5; ++i) {
+        EXPECT_EQ(node->getAllBraids().getBraid(i), nullptr) << i;
+        EXPECT_EQ(node->getBraidDirtyFlags(i), 0u) << i;
+    }
+    // Tubes only: a vertex and an index buffer.
+    EXPECT_EQ(node->getGLBufferNames().size(), 2u);
+}
+
 }  // namespace

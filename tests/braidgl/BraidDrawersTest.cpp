@@ -4,6 +4,7 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -232,6 +233,38 @@ TEST_F(BraidDrawers, FiberBuffersHoldPositionsTangentsWidthsParametersAndTheColo
     fibers.updateGL(none, nullptr);
     EXPECT_EQ(in.vertexBuffer, 0u);
     fibers.drawGL();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(BraidDrawers, FibersWithoutAColourStreamReadNoStalePointerAndKeepTheCallersState) {
+    FiberBundle plain;
+    FillBundle(plain, 0);
+    FibersGL fibers;
+    fibers.updateGL(plain, nullptr);
+    GLShaderProgram* shader = GetFibersShader(true);
+    ASSERT_NE(shader, nullptr);
+    const float color[3] = {1, 1, 1};
+    uniforms(shader, color);
+    // An earlier draw left location 1 enabled on a buffer of one vertex.
+    stream(kAttribNormal, 3, {0, 0, 1});
+    glEnableVertexAttribArray(kAttribNormal);
+    const GLuint drawn = primitives([&] { fibers.drawGL(); });
+    EXPECT_GT(drawn, 0u);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    GLint enabled = 0;
+    glGetVertexAttribiv(kAttribNormal, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_EQ(enabled, 1) << "the caller's enable state is put back";
+
+    // With a stream of its own, location 1 ends disabled again when the caller had it so.
+    FiberBundle masked;
+    FillBundle(masked, FiberBundle::AttrFlyAwayMask);
+    std::fill(masked.flyAwayMask, masked.flyAwayMask + 3, 0u);
+    fibers.updateGL(masked, nullptr);
+    glDisableVertexAttribArray(kAttribNormal);
+    fibers.drawGL();
+    glGetVertexAttribiv(kAttribNormal, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_EQ(enabled, 0);
+    shader->disableVertexAttribs();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

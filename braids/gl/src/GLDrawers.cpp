@@ -171,9 +171,24 @@ void FibersGL::drawGL() const {
     glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, 0, Offset(0));
     glVertexAttribPointer(kAttribTangent, 3, GL_FLOAT, GL_FALSE, 0, Offset(12 * N));
     glVertexAttribPointer(kAttribUV, 2, GL_FLOAT, GL_FALSE, 0, Offset(24 * N));
-    if (in.hasColorStream) glVertexAttribPointer(kAttribNormal, 3, GL_FLOAT, GL_FALSE, 0, Offset(32 * N));
+    // Location 1 is read exactly when this drawer has a colour stream: a colour program enables it
+    // for every braid, and without a stream of our own it would read through whatever pointer an
+    // earlier draw left there, past that buffer's end. The caller's enable state is put back.
+    GLint wasEnabled = 0;
+    glGetVertexAttribiv(kAttribNormal, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &wasEnabled);
+    if (in.hasColorStream) {
+        glVertexAttribPointer(kAttribNormal, 3, GL_FLOAT, GL_FALSE, 0, Offset(32 * N));
+        glEnableVertexAttribArray(kAttribNormal);
+    } else {
+        glDisableVertexAttribArray(kAttribNormal);
+        glVertexAttrib3f(kAttribNormal, 0.0f, 0.0f, 0.0f);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(N));
+    if (wasEnabled)
+        glEnableVertexAttribArray(kAttribNormal);
+    else
+        glDisableVertexAttribArray(kAttribNormal);
 }
 
 // ---------------------------------------------------------------------------------------------
