@@ -4,7 +4,9 @@
 // `BM_OneCurveAgainstAll` times, in every iteration, the pull of `outUpToDate` after one control
 // point of one curve moved (one braid rebuilt) and the pull after `LockTopology` was set again
 // (every braid re-read and rebuilt), and reports both medians and the median of their ratio; the
-// counter `withinTenth` is 1 when that ratio is at most 0.1.
+// counter `withinTenth` is 1 when that ratio is at most 0.1. `BM_OneCurveAgainstAllWithDrawing`
+// does the same with the viewport's preparation after each pull (the braids' GL buffers updated in
+// the host's offscreen GL context), as a frame of the viewport would.
 #include <benchmark/benchmark.h>
 
 #include "BenchStats.h"
@@ -16,6 +18,7 @@
 #include <maya/MPlug.h>
 #include <maya/MPointArray.h>
 #include <mayasim/Session.h>
+#include <mayasim/Viewport.h>
 
 #include <chrono>
 #include <cstdio>
@@ -60,7 +63,10 @@ struct Scene {
         ready = node && node->getAllBraids().getNumBraids() == kBraids;
         if (!ready) std::fprintf(stderr, "braid core node bench: the braids were not built\n");
     }
-    void pull() { MFnDependencyNode(core).findPlug("outUpToDate", true).asBool(); }
+    void pull() {
+        MFnDependencyNode(core).findPlug("outUpToDate", true).asBool();
+        if (drawing) node->checkAndUpdateBraids();
+    }
     void moveOne() {
         MFnNurbsCurve fn(curves[moves % kBraids]);
         fn.setCV(5, MPoint(0.5 * (moves % 10), -5.0, 0.05 * (++moves % 7)));
@@ -72,6 +78,7 @@ struct Scene {
         MFnDependencyNode(core).findPlug("LockTopology", true).setBool(false);
         pull();
     }
+    bool drawing = false;
 };
 
 Scene& TheScene() {
@@ -81,9 +88,11 @@ Scene& TheScene() {
 
 using mavobench::Median;
 
-void BM_OneCurveAgainstAll(benchmark::State& state) {
+void OneCurveAgainstAll(benchmark::State& state, bool drawing) {
     Scene& s = TheScene();
     if (!s.ready) return state.SkipWithError("scene not set up");
+    if (drawing && !mayasim::makeGLContextCurrent(16, 16)) return state.SkipWithError("no GL context");
+    s.drawing = drawing;
     using Clock = std::chrono::steady_clock;
     const auto timed = [](const auto& run) {
         const Clock::time_point start = Clock::now();
@@ -104,9 +113,14 @@ void BM_OneCurveAgainstAll(benchmark::State& state) {
     state.counters["all_ms"] = Median(all);
     state.counters["oneOverAll"] = Median(ratio);
     state.counters["withinTenth"] = Median(ratio) <= 0.1 ? 1.0 : 0.0;
+    s.drawing = false;
 }
 
+void BM_OneCurveAgainstAll(benchmark::State& state) { OneCurveAgainstAll(state, false); }
+void BM_OneCurveAgainstAllWithDrawing(benchmark::State& state) { OneCurveAgainstAll(state, true); }
+
 BENCHMARK(BM_OneCurveAgainstAll)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_OneCurveAgainstAllWithDrawing)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 }  // namespace
 

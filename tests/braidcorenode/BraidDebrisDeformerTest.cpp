@@ -26,6 +26,7 @@
 #include <maya/MPxNode.h>
 #include <mavotest/TempDir.h>
 #include <mayasim/Session.h>
+#include <mayasim/Viewport.h>
 
 #include <algorithm>
 #include <cmath>
@@ -717,6 +718,32 @@ TEST_F(BraidDebrisDeformerTest, ASavedSceneKeepsDebrisAndDeformerWiringAndRebuil
     EXPECT_TRUE(plugOf(mayasim::findNode(curveName.c_str()), "NormalValues").isConnected());
     ASSERT_TRUE(pull());
     EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(BraidDebrisDeformerTest, TheViewportHoldsEachBraidsOwnDebrisAndNoneForADisabledBraid) {
+    std::string error;
+    ASSERT_TRUE(mayasim::makeGLContextCurrent(16, 16, &error)) << error;
+    MObject shown = makeCurve(0), disabled = makeCurve(2);
+    connect(shown, 0);
+    connect(disabled, 1);
+    MObject a = mayasim::createNode("testDebrisSource"), b = mayasim::createNode("testDebrisSource");
+    plugOf(a, "density").setDouble(4.0);
+    plugOf(b, "density").setDouble(4.0);
+    connectDebris(shown, a);
+    connectDebris(disabled, b);
+    ASSERT_TRUE(plugOf(disabled, "RenderMode").setShort(0));
+    node->checkAndUpdateBraids();
+    EXPECT_GT(node->getDebrisInstanceCount(0, 0), 0u);
+    EXPECT_NE(node->getBraidDirtyFlags(0) & MayaBraidCoreNode::kDebrisUploaded, 0u);
+    // A disabled braid bakes nothing, so it holds nothing of the braid before it either.
+    EXPECT_EQ(node->getDebrisInstanceCount(1, 0), 0u);
+    EXPECT_EQ(node->getBraidDirtyFlags(1) & MayaBraidCoreNode::kDirtyDebrisBake, 0u);
+
+    // Enabled again, it draws its own debris.
+    ASSERT_TRUE(plugOf(disabled, "RenderMode").setShort(1));
+    node->checkAndUpdateBraids();
+    EXPECT_GT(node->getDebrisInstanceCount(1, 0), 0u);
+    node->clearGL();
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "BraidGLTestSupport.h"
 #include "GLDrawers.h"
 #include "GLShaders.h"
+#include "core/DebrisGenerator.h"
+#include "core/FiberBundle.h"
 #include "core/Mesh.h"
 #include "core/Strand.h"
 
@@ -136,6 +139,187 @@ TEST_F(BraidDrawers, MeshBuffersHoldTheMeshAndDrawPlainOrInstanced) {
     drawer.updateGL(one, nullptr);
     EXPECT_EQ(in.numIndices, 3u);
     EXPECT_EQ(ReadBack<float>(GL_ARRAY_BUFFER, in.vertexBuffer, 9), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
+}
+
+// Two strands: 2 fibers of 3 samples, 1 fiber of 1 sample; every value distinct.
+void FillBundle(FiberBundle& bundle, std::uint32_t flags) {
+    const std::size_t fibers[2] = {2, 1}, samples[2] = {3, 1};
+    bundle.setBundleSize(2, fibers, samples,
+                         FiberBundle::AttrPositions | FiberBundle::AttrTangents | FiberBundle::AttrWidths | flags);
+    for (std::size_t v = 0; v < bundle.numVertices; ++v) {
+        for (int c = 0; c < 3; ++c) {
+            bundle.positions[v][c] = float(v) + 0.1f * c;
+            bundle.tangents[v][c] = 10.0f + float(v) + 0.1f * c;
+            if (bundle.normals) bundle.normals[v][c] = 20.0f + float(v) + 0.1f * c;
+        }
+        bundle.widths[v] = 0.01f * float(v + 1);
+    }
+    const float bounds[12] = {-1, -2, -3, 1, 2, 3, -4, 0, 0, 0, 5, 0};
+    std::copy(bounds, bounds + 12, bundle.strandBounds.begin());
+}
+
+TEST_F(BraidDrawers, FiberBuffersHoldPositionsTangentsWidthsParametersAndTheColourStream) {
+    FiberBundle plain;
+    FillBundle(plain, 0);
+    ASSERT_EQ(plain.numVertices, 7u);
+    ASSERT_EQ(plain.totalStrandSamples, 4u);
+    FibersGL fibers;
+    fibers.updateGL(plain, nullptr);
+    const FibersGL::Internals& in = fibers.internals();
+    ASSERT_NE(in.vertexBuffer, 0u);
+    EXPECT_FALSE(in.hasColorStream);
+    const std::size_t N = 7;
+    std::vector<float> expected;
+    for (std::size_t v = 0; v < N; ++v)
+        for (int c = 0; c < 3; ++c) expected.push_back(plain.positions[v][c]);
+    for (std::size_t v = 0; v < N; ++v)
+        for (int c = 0; c < 3; ++c) expected.push_back(plain.tangents[v][c]);
+    // (width, parameter): 0, 0.5, 1 along each fiber of the first strand, 1 for the one-sample strand.
+    const float v3[3] = {0.0f, 0.5f, 1.0f};
+    for (std::size_t v = 0; v < 6; ++v) {
+        expected.push_back(plain.widths[v]);
+        expected.push_back(v3[v % 3]);
+    }
+    expected.push_back(plain.widths[6]);
+    expected.push_back(1.0f);
+    EXPECT_EQ(ReadBack<float>(GL_ARRAY_BUFFER, in.vertexBuffer, 8 * N), expected);
+    GLint size = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, in.vertexBuffer);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    EXPECT_EQ(size, GLint(N * 4 * 8));
+    EXPECT_EQ(in.bounds[0], -4.0f);
+    EXPECT_EQ(in.bounds[4], 5.0f);
+
+    // The same counts with a fly-away mask: a larger buffer, fly-away vertices (1, -1, -1).
+    FiberBundle masked;
+    FillBundle(masked, FiberBundle::AttrFlyAwayMask);
+    // Fiber 1 of strand 0 (one word per fiber), vertices 1 and 2.
+    masked.flyAwayMask[0] = 0;
+    masked.flyAwayMask[1] = 0x6;
+    masked.flyAwayMask[2] = 0;
+    const GLuint before = in.vertexBuffer;
+    fibers.updateGL(masked, nullptr);
+    EXPECT_TRUE(in.hasColorStream);
+    glBindBuffer(GL_ARRAY_BUFFER, in.vertexBuffer);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    EXPECT_EQ(size, GLint(N * 4 * 11)) << "buffer " << before << " was replaced";
+    const std::vector<float> all = ReadBack<float>(GL_ARRAY_BUFFER, in.vertexBuffer, 11 * N);
+    for (std::size_t v = 0; v < N; ++v) {
+        const bool flyAway = v == 4 || v == 5;
+        EXPECT_EQ(all[8 * N + 3 * v + 0], 1.0f) << v;
+        EXPECT_EQ(all[8 * N + 3 * v + 1], flyAway ? -1.0f : 1.0f) << v;
+        EXPECT_EQ(all[8 * N + 3 * v + 2], flyAway ? -1.0f : 1.0f) << v;
+    }
+
+    // Normals take precedence over the mask.
+    FiberBundle shaded;
+    FillBundle(shaded, FiberBundle::AttrNormals);
+    fibers.updateGL(shaded, nullptr);
+    const std::vector<float> withNormals = ReadBack<float>(GL_ARRAY_BUFFER, in.vertexBuffer, 11 * N);
+    EXPECT_EQ(std::vector<float>(withNormals.begin() + 8 * N, withNormals.end()),
+              std::vector<float>(&shaded.normals[0][0], &shaded.normals[0][0] + 3 * N));
+
+    // Drawn as one strip through the fibers program; an empty bundle leaves no buffer.
+    GLShaderProgram* shader = GetFibersShader(true);
+    ASSERT_NE(shader, nullptr);
+    const float color[3] = {1, 1, 1};
+    uniforms(shader, color);
+    fibers.drawGL();
+    shader->disableVertexAttribs();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    FiberBundle none;
+    fibers.updateGL(none, nullptr);
+    EXPECT_EQ(in.vertexBuffer, 0u);
+    fibers.drawGL();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(BraidDrawers, FibersWithoutAColourStreamReadNoStalePointerAndKeepTheCallersState) {
+    FiberBundle plain;
+    FillBundle(plain, 0);
+    FibersGL fibers;
+    fibers.updateGL(plain, nullptr);
+    GLShaderProgram* shader = GetFibersShader(true);
+    ASSERT_NE(shader, nullptr);
+    const float color[3] = {1, 1, 1};
+    uniforms(shader, color);
+    // An earlier draw left location 1 enabled on a buffer of one vertex.
+    stream(kAttribNormal, 3, {0, 0, 1});
+    glEnableVertexAttribArray(kAttribNormal);
+    const GLuint drawn = primitives([&] { fibers.drawGL(); });
+    EXPECT_GT(drawn, 0u);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    GLint enabled = 0;
+    glGetVertexAttribiv(kAttribNormal, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_EQ(enabled, 1) << "the caller's enable state is put back";
+
+    // With a stream of its own, location 1 ends disabled again when the caller had it so.
+    FiberBundle masked;
+    FillBundle(masked, FiberBundle::AttrFlyAwayMask);
+    std::fill(masked.flyAwayMask, masked.flyAwayMask + 3, 0u);
+    fibers.updateGL(masked, nullptr);
+    glDisableVertexAttribArray(kAttribNormal);
+    fibers.drawGL();
+    glGetVertexAttribiv(kAttribNormal, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_EQ(enabled, 0);
+    shader->disableVertexAttribs();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(BraidDrawers, InstanceBuffersHoldTheTransformsAndLeaveTheDivisorsAtZero) {
+    std::vector<Transform> xforms(3);
+    for (std::size_t i = 0; i < xforms.size(); ++i)
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) xforms[i].m[r][c] = float(100 * i + 10 * r + c);
+    InstancesGL instances;
+    const float move[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 0, 0, 1};
+    instances.updateGL(xforms.data(), 3, move);
+    const InstancesGL::Internals& in = instances.internals();
+    ASSERT_NE(in.instanceBuffer, 0u);
+    EXPECT_EQ(in.numInstances, 3u);
+    EXPECT_EQ(ReadBack<float>(GL_ARRAY_BUFFER, in.instanceBuffer, 36),
+              std::vector<float>(&xforms[0].m[0][0], &xforms[0].m[0][0] + 36));
+    EXPECT_EQ(in.transform[12], 7.0f);
+    // The box of the translations (column 3).
+    EXPECT_EQ(in.bounds[0], 3.0f);
+    EXPECT_EQ(in.bounds[3], 203.0f);
+    EXPECT_EQ(in.bounds[5], 223.0f);
+
+    // Same count: the buffer stays and takes the new rows.
+    const GLuint buffer = in.instanceBuffer;
+    xforms[1].m[2][3] = -5.0f;
+    instances.updateGL(xforms.data(), 3, nullptr);
+    EXPECT_EQ(in.instanceBuffer, buffer);
+    EXPECT_EQ(ReadBack<float>(GL_ARRAY_BUFFER, in.instanceBuffer, 36)[12 + 11], -5.0f);
+
+    Mesh mesh;
+    mesh.setNumVertices(3);
+    mesh.setNumTriangles(1);
+    const double p[9] = {0, 0, 0, 0.1, 0, 0, 0, 0.1, 0};
+    std::copy(p, p + 9, mesh.vertices.begin());
+    const std::uint32_t t[3] = {0, 1, 2};
+    std::copy(t, t + 3, mesh.triangles.begin());
+    MeshGL meshGL;
+    meshGL.updateGL(mesh, nullptr);
+    GLShaderProgram* shader = GetPolygonsShader(true);
+    ASSERT_NE(shader, nullptr);
+    const float color[3] = {1, 1, 1};
+    uniforms(shader, color);
+    instances.drawGL(meshGL);
+    shader->disableVertexAttribs();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    for (GLuint location = 4; location <= 6; ++location) {
+        GLint divisor = -1;
+        glGetVertexAttribiv(location, GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
+        EXPECT_EQ(divisor, 0) << location;
+    }
+
+    // (null, 0, null) empties it.
+    instances.updateGL(nullptr, 0, nullptr);
+    EXPECT_EQ(in.instanceBuffer, 0u);
+    EXPECT_EQ(in.numInstances, 0u);
 }
 
 }  // namespace

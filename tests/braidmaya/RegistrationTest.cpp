@@ -75,6 +75,14 @@ TEST_F(BraidRegistration, LoadRegistersTheTableAndUnloadLeavesNoneOfIt) {
     EXPECT_EQ(MFnDependencyNode(core).typeId().id(), 0x11B2FBu);
     EXPECT_TRUE(core.hasFn(MFn::kLocator));
     EXPECT_EQ(MayaBraidCoreNode::drawClassification, MString("drawdb/geometry/trelix/braidnode"));
+    // Its one draw override, under the same classification.
+    std::size_t overrides = 0;
+    for (const mayasim::DrawOverride& entry : mayasim::drawOverrides()) {
+        if (entry.registrant != "ymBraidCoreDrawOverride") continue;
+        ++overrides;
+        EXPECT_EQ(entry.classification, "drawdb/geometry/trelix/braidnode");
+    }
+    EXPECT_EQ(overrides, 1u);
     session.resetScene();
     mayasim::flushUndo();
 
@@ -96,6 +104,8 @@ TEST_F(BraidRegistration, LoadRegistersTheTableAndUnloadLeavesNoneOfIt) {
     for (const char* type : kNodeTypes) EXPECT_FALSE(MFnPlugin::isNodeRegistered(type)) << type;
     for (const char* name : kContexts) EXPECT_FALSE(Has(mayasim::commandNames(), name)) << name;
     EXPECT_EQ(BraidCommandCount(), 0u);
+    for (const mayasim::DrawOverride& entry : mayasim::drawOverrides())
+        EXPECT_NE(entry.registrant, "ymBraidCoreDrawOverride") << "the draw override goes at unload";
     // A second unload finds nothing left to take down and succeeds.
     EXPECT_TRUE(uninitializePlugin_braids(pluginObject, plugin));
 }

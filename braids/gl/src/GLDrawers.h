@@ -9,11 +9,35 @@
 #include <vector>
 
 namespace orvo::trelix {
+class FiberBundle;
 class Strand;
 struct Mesh;
+struct Transform;
 }  // namespace orvo::trelix
 
 namespace orvo::trelix::gl {
+
+/// The fibers of one braid as one line strip: positions, tangents, (width, parameter) pairs and,
+/// when the bundle has normals or a fly-away mask, a colour stream.
+class FibersGL {
+public:
+    FibersGL();
+    ~FibersGL();
+    FibersGL(const FibersGL&) = delete;
+    FibersGL& operator=(const FibersGL&) = delete;
+    /// Uploads every fiber vertex of the bundle (which carries positions, tangents and widths);
+    /// `transform` as for TubesGL.
+    void updateGL(const FiberBundle& bundle, const float* transform);
+    /// Draws the strip with positions at 0, tangents at 3, (u, v) at 2 and the colour stream at 1.
+    void drawGL() const;
+    void clearGL();
+
+    struct Internals;
+    const Internals& internals() const { return *m_internals; }
+
+private:
+    std::unique_ptr<Internals> m_internals;
+};
 
 /// The hull tubes of a braid's strands: positions, normals and tangents of the hull mesh builder.
 class TubesGL {
@@ -58,6 +82,40 @@ private:
     std::unique_ptr<Internals> m_internals;
 };
 
+/// Per-instance affine transforms that draw a MeshGL many times.
+class InstancesGL {
+public:
+    InstancesGL();
+    ~InstancesGL();
+    InstancesGL(const InstancesGL&) = delete;
+    InstancesGL& operator=(const InstancesGL&) = delete;
+    /// Uploads `count` transforms as they are (48 bytes each); (null, 0, null) empties the drawer.
+    void updateGL(const Transform* transforms, unsigned long count, const float* transform);
+    /// Draws `mesh` once per instance with the rows at locations 4 to 6, which are left with divisor 0.
+    void drawGL(const MeshGL& mesh) const;
+    void clearGL();
+
+    struct Internals;
+    const Internals& internals() const { return *m_internals; }
+
+private:
+    std::unique_ptr<Internals> m_internals;
+};
+
+struct FibersGL::Internals {
+    std::uint32_t vertexBuffer = 0;
+    std::size_t numStrandSamples = 0;
+    std::size_t numVertices = 0;
+    bool hasColorStream = false;
+    float transform[16];
+    float bounds[6];
+    std::vector<float> uvScratch;
+
+    /// Recreates the buffer when a count or the colour stream changes; nothing otherwise.
+    void updateVboSize(std::size_t strandSamples, std::size_t vertices, bool colorStream);
+    void deleteBuffers();
+};
+
 struct TubesGL::Internals {
     std::uint32_t vertexBuffer = 0;
     std::uint32_t indexBuffer = 0;
@@ -85,6 +143,15 @@ struct MeshGL::Internals {
 
     /// The upload of MeshGL::updateGL without the transform.
     void updateGL(const Mesh& mesh);
+    void deleteBuffers();
+};
+
+struct InstancesGL::Internals {
+    std::uint32_t instanceBuffer = 0;
+    std::size_t numInstances = 0;
+    float transform[16];
+    float bounds[6];
+
     void deleteBuffers();
 };
 

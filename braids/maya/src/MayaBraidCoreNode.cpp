@@ -1,8 +1,12 @@
 #include "MayaBraidCoreNode.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 #include <maya/MArrayDataBuilder.h>
@@ -11,6 +15,9 @@
 #include <maya/MDagPath.h>
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
+#include <maya/MDrawContext.h>
+#include <maya/MFrameContext.h>
+#include <maya/MViewport2Renderer.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MEvaluationManager.h>
 #include <maya/MEvaluationNode.h>
@@ -37,6 +44,7 @@
 #include "../inc/DynamicAttrUtils.h"
 #include "DebrisPrototypeCache.h"
 #include "GLDrawers.h"
+#include "GLShaders.h"
 #include "MayaDebrisUtils.h"
 #include "MayaDeformerUtils.h"
 #include "MayaMeshUtils.h"
@@ -140,17 +148,19 @@ int ClampInt(int value, int lo, int hi) { return std::max(lo, std::min(value, hi
 // ---------------------------------------------------------------------------------------------
 // State
 
-/// What the node keeps for drawing one braid.
-/// The drawing entry of one debris slot of a braid.
+/// The drawing entry of one debris slot of a braid: one instance drawer per prototype mesh.
 struct SingleDebrisGL {
-    std::size_t numMeshes = 0;
+    std::unique_ptr<orvo::trelix::gl::InstancesGL[]> instances;
+    std::uint64_t numMeshes = 0;
     /// The prototype cache's id of the slot's prototype path; kNoPrototype once the slot's debris
     /// was removed.
     std::uint32_t prototypeId = MayaBraidCoreNode::kNoPrototype;
 };
 
-/// What the node keeps for drawing one braid.
+/// What the node keeps for drawing one braid. Members go last to first: the debris instances,
+/// then the tubes, then the fibers.
 struct PerBraidGLBuffers {
+    orvo::trelix::gl::FibersGL fibers;
     orvo::trelix::gl::TubesGL tubes;
     std::vector<SingleDebrisGL> debris;
 };
@@ -175,6 +185,9 @@ public:
 
     std::unique_ptr<BraidSet> braids = std::make_unique<BraidSet>();
     std::vector<std::unique_ptr<PerBraidGLBuffers>> perBraidGL;
+    /// GL records of removed braids and debris slots: evaluation may run without the viewport's
+    /// context, so their buffers are deleted at the next GL update or clear, which have it.
+    std::vector<std::unique_ptr<PerBraidGLBuffers>> retiredGL;
     std::vector<std::unique_ptr<PerBraidDeformerRefPose>> pendingRefPoses;
     std::vector<std::uint32_t> dirty;
     DebrisPrototypeCache prototypes;
@@ -230,6 +243,10 @@ public:
     std::uint64_t writeBraidsRefData(MObject node);
     std::uint64_t writeBraidsScalpPath(const char* path, MObject node);
     void clearGL();
+    void updateGL();
+    void drawGL(const MMatrix& view, const MMatrix& projection, bool wireframe);
+    /// Keeps a debris slot's drawing entry until the GL context is at hand.
+    void retireDebrisGL(SingleDebrisGL& entry);
     /// The meshes of prototype `id`: the file's, or the default shape when it cannot be loaded.
     const LoadedDebrisPrototype& loadPrototype(std::uint32_t id);
 
@@ -257,10 +274,7 @@ SingleBraidData* MayaBraidCoreNode::Internals::findOrCreateBraid(unsigned index)
 
 void MayaBraidCoreNode::Internals::clearSlot(unsigned index) {
     braids->clearBraidData(index);
-    if (index < perBraidGL.size() && perBraidGL[index]) {
-        perBraidGL[index]->tubes.clearGL();
-        perBraidGL[index].reset();
-    }
+    if (index < perBraidGL.size() && perBraidGL[index]) retiredGL.push_back(std::move(perBraidGL[index]));
     if (index < dirty.size()) dirty[index] = 0;
     nodeDirty |= kDirtyScalpConnections;
 }
@@ -274,9 +288,25 @@ void MayaBraidCoreNode::Internals::mark(std::uint32_t bits, unsigned braid) {
     if (findOrCreateBraid(braid)) dirty[braid] |= bits;
 }
 
+void MayaBraidCoreNode::Internals::retireDebrisGL(SingleDebrisGL& entry) {
+    if (!entry.instances) return;
+    if (retiredGL.empty() || !retiredGL.back()) retiredGL.push_back(std::make_unique<PerBraidGLBuffers>());
+    retiredGL.back()->debris.push_back(std::move(entry));
+    entry = SingleDebrisGL();
+}
+
 void MayaBraidCoreNode::Internals::clearGL() {
-    for (auto& buffers : perBraidGL)
-        if (buffers) buffers->tubes.clearGL();
+    retiredGL.clear();
+    for (std::size_t i = 0; i < perBraidGL.size(); ++i) {
+        if (!braids->getBraid(i) || !perBraidGL[i]) continue;
+        findOrCreateBraid(static_cast<unsigned>(i));
+        PerBraidGLBuffers& gl = *perBraidGL[i];
+        gl.tubes.clearGL();
+        gl.fibers.clearGL();
+        for (SingleDebrisGL& entry : gl.debris)
+            for (std::uint64_t j = 0; entry.instances && j < entry.numMeshes; ++j) entry.instances[j].clearGL();
+        dirty[i] |= kDirtyTubes | kDirtyFibers | kDirtyDebrisBake;
+    }
     scalpGL.clearGL();
     prototypes.clearGL();
 }
@@ -423,8 +453,10 @@ void MayaBraidCoreNode::Internals::updateInputDebris(MDataBlock& block) {
                 idx = NextBraidElement(handle);
             } else if (SingleBraidData* braid = slot(i)) {
                 if (d < braid->debris.size()) braid->debris[d].reset();
-                if (i < perBraidGL.size() && perBraidGL[i] && d < perBraidGL[i]->debris.size())
+                if (i < perBraidGL.size() && perBraidGL[i] && d < perBraidGL[i]->debris.size()) {
+                    retireDebrisGL(perBraidGL[i]->debris[d]);
                     perBraidGL[i]->debris[d] = SingleDebrisGL();
+                }
             }
         }
     }
@@ -435,8 +467,11 @@ void MayaBraidCoreNode::Internals::updateInputDebris(MDataBlock& block) {
     for (std::size_t i = 0; i < slotCount(); ++i) {
         SingleBraidData* braid = slot(i);
         if (braid && braid->debris.size() > numDebris) braid->debris.resize(numDebris);
-        if (i < perBraidGL.size() && perBraidGL[i] && perBraidGL[i]->debris.size() > numDebris)
+        if (i < perBraidGL.size() && perBraidGL[i] && perBraidGL[i]->debris.size() > numDebris) {
+            for (std::size_t d = numDebris; d < perBraidGL[i]->debris.size(); ++d)
+                retireDebrisGL(perBraidGL[i]->debris[d]);
             perBraidGL[i]->debris.resize(numDebris);
+        }
     }
 }
 
@@ -1611,4 +1646,345 @@ bool MayaBraidCoreNode::refCurvesAreUpToDate() const { return m_internals->braid
 
 bool MayaBraidCoreNode::exportFibersAsAlembicFile(const char* path, unsigned flags) const {
     return orvo::trelix::alembic::ExportFibers(path, *m_internals->braids, flags);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+namespace {
+
+/// Debris slot k is drawn in entry k mod 8, red in the high byte; channels scale by 1/256.
+const std::uint32_t kDebrisPalette[8] = {0xE41A1C, 0x377EB8, 0x4DAF4A, 0x984EA3,
+                                         0xFF7F00, 0xFFFF33, 0xA65628, 0xF781BF};
+const float kWarningColor[3] = {1.0f, 0.0f, 0.0f};
+const float kScalpColor[3] = {1.0f, 0.0f, 0.0f};
+
+void PaletteColor(float color[3], std::uint32_t slot) {
+    const std::uint32_t packed = kDebrisPalette[slot % 8];
+    color[0] = float((packed >> 16) & 0xFF) * 0.00390625f;
+    color[1] = float((packed >> 8) & 0xFF) * 0.00390625f;
+    color[2] = float(packed & 0xFF) * 0.00390625f;
+}
+
+void ToFloats(float out[16], const MMatrix& m) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) out[4 * r + c] = static_cast<float>(m(r, c));
+}
+
+/// The braid's tubes and fibers show the warning colour once its root strand has as many samples
+/// as the braid allows.
+const float* BraidColor(const SingleBraidData& braid, const float* displayColor) {
+    const std::int32_t limit = braid.curveProperties.MaxNumSamples;
+    return limit >= 0 && braid.rootStrand.numSamples >= std::uint64_t(limit) ? kWarningColor : displayColor;
+}
+
+}  // namespace
+
+void MayaBraidCoreNode::Internals::updateGL() {
+    using orvo::trelix::Transform;
+    retiredGL.clear();
+    prototypes.updateGL();
+    std::vector<Strand*> strands;
+    std::vector<std::uint64_t> starts;
+    std::vector<std::uint32_t> counts;
+    orvo::trelix::FiberBundle bundle;
+    orvo::trelix::FibersGenerator fibers;
+    fibers.setFlyAwayMaskEnabled(showFlyAways);
+    std::vector<std::unique_ptr<std::vector<Transform>>> baked;
+    orvo::trelix::DebrisGenerator generator;
+    float frame[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) frame[4 * r + c] = static_cast<float>(braids->parentFrame[r][c]);
+
+    for (std::size_t i = 0; i < slotCount(); ++i) {
+        SingleBraidData* braid = slot(i);
+        if (!braid) continue;
+        findOrCreateBraid(static_cast<unsigned>(i));
+        PerBraidGLBuffers& gl = *perBraidGL[i];
+        std::uint32_t& word = dirty[i];
+        bool debrisStep = (word & kDirtyDebrisBake) != 0;
+        switch (braid->renderMode) {
+        case 1:
+            if (word & kDirtyTubes) {
+                note("uploadTubes");
+                braids->getBraidFinalStrands(strands, starts, i);
+                counts.assign(starts.size(), 0);
+                for (std::size_t k = 0; k < starts.size(); ++k)
+                    counts[k] = static_cast<std::uint32_t>(std::min<std::uint64_t>(starts[k], 0xFFFFFFFFu));
+                gl.fibers.clearGL();
+                gl.tubes.updateGL(strands.data(), counts.data(), strands.size(), frame);
+                word = (word & ~std::uint32_t(kDirtyTubes | kFibersUploaded)) | kTubesUploaded;
+            }
+            if (debrisStep) {
+                note("bakeBraidHullDebris");
+                braids->bakeBraidHullDebris(baked, generator, i);
+            }
+            break;
+        case 2:
+            if (word & (kDirtyStrandGeometry | kDirtyFibers | kDirtyDebrisBake)) {
+                note("uploadFibers");
+                braids->computeBraidFibers(bundle, fibers, i, 0);
+                gl.tubes.clearGL();
+                gl.fibers.updateGL(bundle, frame);
+                word = (word & ~std::uint32_t(kDirtyStrandGeometry | kDirtyFibers | kTubesUploaded)) |
+                       kFibersUploaded;
+            }
+            if (debrisStep) {
+                note("bakeBraidFiberDebris");
+                braids->bakeBraidFiberDebris(baked, generator, bundle, i);
+            }
+            break;
+        case 0:
+            if (word & kDirtyTubes) {
+                gl.tubes.clearGL();
+                word &= ~std::uint32_t(kDirtyTubes | kTubesUploaded);
+            }
+            if (word & kDirtyFibers) {
+                gl.fibers.clearGL();
+                word &= ~std::uint32_t(kDirtyFibers | kFibersUploaded);
+            }
+            // A disabled braid bakes nothing: it must not take over the lists the braid before it
+            // baked, so its instances are emptied.
+            baked.clear();
+            break;
+        default:
+            baked.clear();
+            break;
+        }
+        if (!debrisStep) continue;
+        note("uploadDebris");
+        const std::size_t K = std::min(gl.debris.size(), baked.size());
+        for (std::size_t k = 0; k < K; ++k) {
+            SingleDebrisGL& entry = gl.debris[k];
+            const std::uint32_t m = prototypes.getNumMeshes(entry.prototypeId);
+            if (m == 0) {
+                retireDebrisGL(entry);
+                entry.numMeshes = 0;
+                continue;
+            }
+            if (entry.numMeshes != m || !entry.instances) {
+                retireDebrisGL(entry);
+                entry.instances = std::make_unique<orvo::trelix::gl::InstancesGL[]>(m);
+                entry.numMeshes = m;
+            }
+            if (baked[k]) {
+                // Consecutive runs, the longer ones first: 10 over 3 meshes gives 4, 3 and 3.
+                std::size_t at = 0;
+                const std::size_t total = baked[k]->size();
+                for (std::uint32_t j = 0; j < m; ++j) {
+                    const std::size_t left = total - at, meshesLeft = m - j;
+                    const std::size_t run = (left + meshesLeft - 1) / meshesLeft;
+                    entry.instances[j].updateGL(baked[k]->data() + at, run, frame);
+                    at += run;
+                }
+            } else {
+                for (std::uint32_t j = 0; j < m; ++j) entry.instances[j].updateGL(nullptr, 0, nullptr);
+            }
+        }
+        // Slots past the baked lists keep nothing to draw: what they held belongs to no bake.
+        for (std::size_t k = K; k < gl.debris.size(); ++k)
+            for (std::uint64_t j = 0; gl.debris[k].instances && j < gl.debris[k].numMeshes; ++j)
+                gl.debris[k].instances[j].updateGL(nullptr, 0, nullptr);
+        word = (word & ~std::uint32_t(kDirtyDebrisBake)) | kDebrisUploaded;
+    }
+    scalpGL.updateGL(braids->getScalp().getScalpMesh(), nullptr);
+    retiredGL.clear();
+}
+
+void MayaBraidCoreNode::Internals::drawGL(const MMatrix& view, const MMatrix& projection, bool wireframe) {
+    using orvo::trelix::gl::GLShaderProgram;
+    const MMatrix modelView = MMatrix(braids->parentFrame) * view;
+    float mvp[16], mvInverse[16];
+    ToFloats(mvp, modelView * projection);
+    ToFloats(mvInverse, modelView.inverse());
+    // A core-profile context draws nothing without a vertex array object; one of our own stands in
+    // when the viewport has none bound.
+    GLint boundArray = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &boundArray);
+    GLuint ownArray = 0;
+    if (boundArray == 0) {
+        glGenVertexArrays(1, &ownArray);
+        glBindVertexArray(ownArray);
+    }
+    auto begin = [&](GLShaderProgram* program) {
+        program->bind();
+        program->enableVertexAttribs();
+        GLShaderProgram::InitUniformMatrix(orvo::trelix::gl::kUniformModelViewProj, mvp);
+        GLShaderProgram::InitUniformMatrix(orvo::trelix::gl::kUniformModelViewInv, mvInverse);
+    };
+    auto end = [](GLShaderProgram* program) {
+        program->disableVertexAttribs();
+        program->unbind();
+    };
+    auto braidPass = [&](GLShaderProgram* program, int mode) {
+        if (!program) return;
+        begin(program);
+        for (std::size_t i = 0; i < slotCount() && i < perBraidGL.size(); ++i) {
+            const SingleBraidData* braid = braids->getBraid(i);
+            if (!braid || !perBraidGL[i] || braid->renderMode != mode) continue;
+            GLShaderProgram::InitUniformVec3(orvo::trelix::gl::kUniformBaseColor, BraidColor(*braid, displayColor));
+            if (mode == 1)
+                perBraidGL[i]->tubes.drawGL();
+            else
+                perBraidGL[i]->fibers.drawGL();
+        }
+        end(program);
+    };
+    braidPass(orvo::trelix::gl::GetTubesShader(wireframe), 1);
+    braidPass(orvo::trelix::gl::GetFibersShader(colorFromNormals || showFlyAways), 2);
+    if (displayScalp) {
+        if (GLShaderProgram* program = orvo::trelix::gl::GetPolygonsShader(false)) {
+            begin(program);
+            GLShaderProgram::InitUniformVec3(orvo::trelix::gl::kUniformBaseColor, kScalpColor);
+            scalpGL.drawGL(0);
+            end(program);
+        }
+    }
+    if (GLShaderProgram* program = orvo::trelix::gl::GetPolygonsShader(true)) {
+        begin(program);
+        for (std::uint32_t k = 0; k < numDebris; ++k) {
+            float color[3];
+            PaletteColor(color, k);
+            GLShaderProgram::InitUniformVec3(orvo::trelix::gl::kUniformBaseColor, color);
+            for (std::size_t i = 0; i < slotCount() && i < perBraidGL.size(); ++i) {
+                if (!braids->getBraid(i) || !perBraidGL[i] || perBraidGL[i]->debris.size() <= k) continue;
+                const SingleDebrisGL& entry = perBraidGL[i]->debris[k];
+                const orvo::trelix::gl::MeshGL* meshes = prototypes.getGLMeshes(entry.prototypeId);
+                const std::uint64_t m = std::min<std::uint64_t>(entry.numMeshes, prototypes.getNumMeshes(entry.prototypeId));
+                for (std::uint64_t j = 0; meshes && entry.instances && j < m; ++j) entry.instances[j].drawGL(meshes[j]);
+            }
+        }
+        end(program);
+    }
+    if (ownArray) {
+        glBindVertexArray(0);
+        glDeleteVertexArrays(1, &ownArray);
+    }
+}
+
+void MayaBraidCoreNode::checkAndUpdateBraids() {
+    MObject self = thisMObject();
+    MFnDependencyNode fn(self);
+    fn.findPlug(s_outUpToDate, true).asBool();
+    Internals& in = *m_internals;
+    in.updateScalpConnections();
+    in.updateDebrisInstances();
+    in.updateDeformerBindings();
+    in.updateWindMotionSetup();
+    in.updateGL();
+    in.displayScalp = fn.findPlug(s_inScalpMeshToggleDisplay, true).asBool();
+}
+
+void MayaBraidCoreNode::drawGL(const MMatrix& view, const MMatrix& projection, bool wireframe) {
+    m_internals->drawGL(view, projection, wireframe);
+}
+
+void MayaBraidCoreNode::clearGL() { m_internals->clearGL(); }
+
+std::vector<std::uint32_t> MayaBraidCoreNode::getGLBufferNames() const {
+    std::vector<std::uint32_t> names;
+    auto add = [&](std::uint32_t name) {
+        if (name) names.push_back(name);
+    };
+    for (const auto& gl : m_internals->perBraidGL) {
+        if (!gl) continue;
+        add(gl->tubes.internals().vertexBuffer);
+        add(gl->tubes.internals().indexBuffer);
+        add(gl->fibers.internals().vertexBuffer);
+        for (const SingleDebrisGL& entry : gl->debris)
+            for (std::uint64_t j = 0; entry.instances && j < entry.numMeshes; ++j)
+                add(entry.instances[j].internals().instanceBuffer);
+    }
+    return names;
+}
+
+std::uint64_t MayaBraidCoreNode::getDebrisInstanceCount(unsigned braid, unsigned slot) const {
+    const auto& gl = m_internals->perBraidGL;
+    if (braid >= gl.size() || !gl[braid] || slot >= gl[braid]->debris.size()) return 0;
+    const SingleDebrisGL& entry = gl[braid]->debris[slot];
+    std::uint64_t count = 0;
+    for (std::uint64_t j = 0; entry.instances && j < entry.numMeshes; ++j)
+        count += entry.instances[j].internals().numInstances;
+    return count;
+}
+
+void MayaBraidCoreNode::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle style, M3dView::DisplayStatus) {
+    // A selection pass picks nothing of the braids and must not update them either.
+    GLint renderMode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &renderMode);
+    if (renderMode == GL_SELECT) return;
+    checkAndUpdateBraids();
+    MMatrix projection;
+    view.projectionMatrix(projection);
+    MDagPath camera;
+    view.getCamera(camera);
+    const MMatrix viewMatrix = camera.inclusiveMatrix().inverse();
+    view.beginGL();
+    m_internals->drawGL(viewMatrix, projection, style == M3dView::kWireFrame);
+    view.endGL();
+}
+
+BraidCoreUserData::~BraidCoreUserData() = default;
+
+const MString MayaBraidCoreNodeDrawOverride::registrantId("ymBraidCoreDrawOverride");
+
+namespace {
+
+void DrawBraidCallback(const MHWRender::MDrawContext& context, const MUserData* data) {
+    const auto* braidData = dynamic_cast<const BraidCoreUserData*>(data);
+    if (!braidData || !braidData->internals) return;
+    const MMatrix view = context.getMatrix(MHWRender::MFrameContext::kViewMtx);
+    const MMatrix projection = context.getMatrix(MHWRender::MFrameContext::kProjectionMtx);
+    const bool wireframe = (braidData->displayStyle & MHWRender::MFrameContext::kWireFrame) != 0;
+    braidData->internals->drawGL(view, projection, wireframe);
+}
+
+}  // namespace
+
+MayaBraidCoreNodeDrawOverride::MayaBraidCoreNodeDrawOverride(const MObject& obj)
+    : MHWRender::MPxDrawOverride(obj, DrawBraidCallback, true) {}
+
+MayaBraidCoreNodeDrawOverride::~MayaBraidCoreNodeDrawOverride() = default;
+
+MHWRender::MPxDrawOverride* MayaBraidCoreNodeDrawOverride::Creator(const MObject& obj) {
+    return new MayaBraidCoreNodeDrawOverride(obj);
+}
+
+MHWRender::DrawAPI MayaBraidCoreNodeDrawOverride::supportedDrawAPIs() const {
+    return MHWRender::DrawAPI(MHWRender::kOpenGL | MHWRender::kOpenGLCoreProfile);
+}
+
+MMatrix MayaBraidCoreNodeDrawOverride::transform(const MDagPath&, const MDagPath&) const { return MMatrix(); }
+
+MBoundingBox MayaBraidCoreNodeDrawOverride::boundingBox(const MDagPath&, const MDagPath&) const {
+    return MBoundingBox();
+}
+
+bool MayaBraidCoreNodeDrawOverride::isBounded(const MDagPath&, const MDagPath&) const { return false; }
+
+bool MayaBraidCoreNodeDrawOverride::isTransparent() const { return false; }
+
+bool MayaBraidCoreNodeDrawOverride::traceCallSequence() const { return false; }
+
+void MayaBraidCoreNodeDrawOverride::handleTraceMessage(const MString& message) const {
+    std::fputs("MayaBraidCoreNodeDrawOverride: ", stderr);
+    std::fputs(message.asChar(), stderr);
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+}
+
+MUserData* MayaBraidCoreNodeDrawOverride::prepareForDraw(const MDagPath& objPath, const MDagPath&,
+                                                         const MHWRender::MFrameContext& frameContext,
+                                                         MUserData* oldData) {
+    MStatus status;
+    MFnDependencyNode fn(objPath.node(), &status);
+    auto* node = status ? dynamic_cast<MayaBraidCoreNode*>(fn.userNode()) : nullptr;
+    if (!node) return oldData;
+    node->checkAndUpdateBraids();
+    // The renderer keeps the record between frames (deleteAfterUse false); it is refreshed in place.
+    auto* data = dynamic_cast<BraidCoreUserData*>(oldData);
+    if (!data) data = new BraidCoreUserData;
+    data->internals = node->m_internals.get();
+    data->displayStyle = frameContext.getDisplayStyle();
+    return data;
 }

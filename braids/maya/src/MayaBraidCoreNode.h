@@ -12,7 +12,9 @@
 
 #include <maya/MApiNamespace.h>
 #include <maya/MBoundingBox.h>
+#include <maya/MPxDrawOverride.h>
 #include <maya/MPxLocatorNode.h>
+#include <maya/MUserData.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
@@ -51,6 +53,10 @@ public:
         kDirtyTubes = 0x200,
         kDirtyFibers = 0x400,
         kDirtyDebrisBake = 0x800,
+        /// Bookkeeping of the viewport update: what the braid's GL buffers hold now.
+        kTubesUploaded = 0x1000,
+        kFibersUploaded = 0x2000,
+        kDebrisUploaded = 0x8000,
         kDirtyBoundingHull = 0x10000,
         kDirtyScalpGeometry = 0x20000,
         kDirtyScalpConnections = 0x40000,
@@ -80,6 +86,23 @@ public:
     bool isBounded() const override;
     MBoundingBox boundingBox() const override;
     bool excludeAsLocator() const override;
+    /// The legacy viewport: brings the braids up to date and draws them, outside selection.
+    void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+              M3dView::DisplayStatus status) override;
+
+    /// Brings every braid and its viewport buffers up to date: pulls outUpToDate, runs the scalp,
+    /// debris, deformer and wind steps, uploads what the braids' dirty words ask for and reads
+    /// DisplayScalp. Needs the viewport's GL context current.
+    void checkAndUpdateBraids();
+    /// Draws every braid with the view and projection matrices (row-vector order) into the current
+    /// GL context; `wireframe` draws the tubes as silhouettes.
+    void drawGL(const MMatrix& view, const MMatrix& projection, bool wireframe);
+    /// Releases every GL buffer the node holds, and asks for every braid to be uploaded again.
+    void clearGL();
+    /// The debris instances the viewport holds for debris slot `slot` of braid `braid`.
+    std::uint64_t getDebrisInstanceCount(unsigned braid, unsigned slot) const;
+    /// The GL buffer names the node's braid records hold now (tubes, fibers, debris instances).
+    std::vector<std::uint32_t> getGLBufferNames() const;
 
     /// The dirty bits `plug` stands for; `braid` becomes the braid it concerns (kAllBraids for all).
     std::uint32_t getDirtyFlagsFromPlug(unsigned& braid, const MPlug& plug) const;
@@ -123,5 +146,39 @@ public:
     bool exportFibersAsAlembicFile(const char* path, unsigned flags) const;
 
 private:
+    friend class MayaBraidCoreNodeDrawOverride;
     std::unique_ptr<Internals> m_internals;
+};
+
+/// What prepareForDraw hands the draw callback: the node's internals (not owned) and the frame's
+/// display style.
+class BraidCoreUserData : public MUserData {
+public:
+    BraidCoreUserData() : MUserData(false) {}
+    ~BraidCoreUserData() override;
+
+    MayaBraidCoreNode::Internals* internals = nullptr;
+    std::uint32_t displayStyle = 0;
+};
+
+/// Viewport 2.0 drawing of the core node: the node draws itself with the braid programs.
+class MayaBraidCoreNodeDrawOverride : public MHWRender::MPxDrawOverride {
+public:
+    static MHWRender::MPxDrawOverride* Creator(const MObject& obj);
+    ~MayaBraidCoreNodeDrawOverride() override;
+
+    MHWRender::DrawAPI supportedDrawAPIs() const override;
+    MMatrix transform(const MDagPath& objPath, const MDagPath& cameraPath) const override;
+    MBoundingBox boundingBox(const MDagPath& objPath, const MDagPath& cameraPath) const override;
+    bool isBounded(const MDagPath& objPath, const MDagPath& cameraPath) const override;
+    bool isTransparent() const override;
+    MUserData* prepareForDraw(const MDagPath& objPath, const MDagPath& cameraPath,
+                              const MHWRender::MFrameContext& frameContext, MUserData* oldData) override;
+    bool traceCallSequence() const override;
+    void handleTraceMessage(const MString& message) const override;
+
+    static const MString registrantId;
+
+private:
+    explicit MayaBraidCoreNodeDrawOverride(const MObject& obj);
 };

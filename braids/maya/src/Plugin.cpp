@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include <maya/MDrawRegistry.h>
 #include <maya/MGlobal.h>
 #include <maya/MPxNode.h>
 #include <maya/MString.h>
@@ -102,6 +103,7 @@ std::vector<bool> s_nodeRegistered;
 std::vector<bool> s_contextRegistered;
 std::vector<bool> s_commandRegistered;
 bool s_helpRegistered = false;
+bool s_drawOverrideRegistered = false;
 bool s_windCallbacks = false;
 
 }  // namespace
@@ -152,6 +154,7 @@ MStatus initializePlugin_braids(MObject, MFnPlugin& plugin) {
     s_contextRegistered.assign(std::size(kContextRows), false);
     s_commandRegistered.assign(std::size(kCommandRows), false);
     s_helpRegistered = false;
+    s_drawOverrideRegistered = false;
     MStatus status;
     for (std::size_t k = 0; k < std::size(kNodeRows); ++k) {
         const NodeRow& row = kNodeRows[k];
@@ -189,6 +192,15 @@ MStatus initializePlugin_braids(MObject, MFnPlugin& plugin) {
         return status;
     }
     s_helpRegistered = true;
+    // Registered last: the core node's Viewport 2.0 drawing, under the node's draw classification.
+    status = MHWRender::MDrawRegistry::registerDrawOverrideCreator(MayaBraidCoreNode::drawClassification,
+                                                                   MayaBraidCoreNodeDrawOverride::registrantId,
+                                                                   MayaBraidCoreNodeDrawOverride::Creator);
+    if (!status) {
+        TRELIX_REPORT(status, "MDrawRegistry::registerDrawOverrideCreator");
+        return status;
+    }
+    s_drawOverrideRegistered = true;
     MayaBraidWindMotionNode::RegisterGlobalCallbacks();
     s_windCallbacks = true;
     return MS::kSuccess;
@@ -205,6 +217,15 @@ MStatus uninitializePlugin_braids(MObject, MFnPlugin& plugin) {
             return status;
         }
         s_helpRegistered = false;
+    }
+    if (s_drawOverrideRegistered) {
+        status = MHWRender::MDrawRegistry::deregisterDrawOverrideCreator(MayaBraidCoreNode::drawClassification,
+                                                                         MayaBraidCoreNodeDrawOverride::registrantId);
+        if (!status) {
+            TRELIX_REPORT(status, "MDrawRegistry::deregisterDrawOverrideCreator");
+            return status;
+        }
+        s_drawOverrideRegistered = false;
     }
     for (std::size_t k = 0; k < s_commandRegistered.size(); ++k) {
         if (!s_commandRegistered[k]) continue;

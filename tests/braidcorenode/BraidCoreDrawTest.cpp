@@ -1,0 +1,341 @@
+// The braid core node's drawing in the host's real offscreen GL context (Mesa): its Viewport 2.0
+// override draws each braid's tubes or fibers with the braid programs where the braid lies, an
+// unchanged braid uploads nothing on the next frame (counted by the host's GL call recorder), and
+// the node's buffers are deleted while the context is current.
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+#include <maya/M3dView.h>
+#include <maya/MDGModifier.h>
+#include <maya/MDagPath.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MDrawRegistry.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnTransform.h>
+#include <maya/MIntArray.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MGlobal.h>
+#include <maya/MPlug.h>
+#include <maya/MPointArray.h>
+#include <maya/MViewport2Renderer.h>
+#include <mayasim/GLCallRecorder.h>
+#include <mayasim/Session.h>
+#include <mayasim/Viewport.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "MayaBraidCoreNode.h"
+#include "core/BraidSet.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+class BraidCoreDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(mayasim::makeGLContextCurrent(kWidth, kHeight, &error)) << error;
+        ASSERT_TRUE(mayasim::registerNode(MayaBraidCoreNode::typeName, MayaBraidCoreNode::id,
+                                          MayaBraidCoreNode::creator, MayaBraidCoreNode::initialize,
+                                          MPxNode::kLocatorNode, &MayaBraidCoreNode::drawClassification));
+        ASSERT_TRUE(MHWRender::MDrawRegistry::registerDrawOverrideCreator(
+            MayaBraidCoreNode::drawClassification, MayaBraidCoreNodeDrawOverride::registrantId,
+            MayaBraidCoreNodeDrawOverride::Creator));
+        core = mayasim::createNode(MayaBraidCoreNode::typeName, "braidCoreShape");
+        ASSERT_FALSE(core.isNull());
+        node = static_cast<MayaBraidCoreNode*>(MFnDependencyNode(core).userNode());
+        ASSERT_NE(node, nullptr);
+        M3dView::active3dView().getCamera(camera);
+        // Pure green braids: the tubes' and fibers' lighting only scales the colour.
+        MPlug color = plug("DisplayColor");
+        ASSERT_TRUE(color.child(0).setFloat(0.0f));
+        ASSERT_TRUE(color.child(1).setFloat(1.0f));
+        ASSERT_TRUE(color.child(2).setFloat(0.0f));
+    }
+    void TearDown() override {
+        MHWRender::MDrawRegistry::deregisterDrawOverrideCreator(MayaBraidCoreNode::drawClassification,
+                                                                MayaBraidCoreNodeDrawOverride::registrantId);
+    }
+
+    /// A cubic curve along x from x0 to x1 at height y, bending a little in z.
+    MObject makeCurve(double x0, double x1, double y) {
+        MPointArray points;
+        const unsigned cvs = 6;
+        for (unsigned k = 0; k < cvs; ++k) points.append(MPoint(x0 + (x1 - x0) * k / (cvs - 1), y, 0.2 * (k % 2)));
+        MDoubleArray knots;
+        for (double v : {0.0, 0.0, 0.0, 1.0, 2.0, 3.0, 3.0, 3.0}) knots.append(v);
+        MStatus status;
+        MFnNurbsCurve fn;
+        fn.create(points, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &status);
+        EXPECT_TRUE(status);
+        return fn.object();
+    }
+    void connect(MObject curve, unsigned index) {
+        MDGModifier mod;
+        ASSERT_TRUE(MayaBraidCoreNode::ConnectCurve(curve, core, index, mod));
+        ASSERT_TRUE(mod.doIt());
+    }
+    MPlug plug(const char* name) { return MFnDependencyNode(core).findPlug(name, true); }
+    /// An n x n grid of unit quads in the xz plane around the origin, fed to inScalpMesh.
+    void connectScalp(int n) {
+        MPointArray points;
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) points.append(MPoint(i - n / 2.0, -0.5, j - n / 2.0));
+        MIntArray counts, connects;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                counts.append(4);
+                const int a = j * (n + 1) + i;
+                for (int v : {a, a + n + 1, a + n + 2, a + 1}) connects.append(v);
+            }
+        MFnMesh fn;
+        fn.create(points.length(), counts.length(), points, counts, connects, MFnTransform().create());
+        MDGModifier mod;
+        ASSERT_TRUE(mod.connect(MFnDependencyNode(fn.object()).findPlug("worldMesh", true).elementByLogicalIndex(0),
+                                plug("inScalpMesh")));
+        ASSERT_TRUE(mod.doIt());
+    }
+    /// Pixels of a frame that are clearly red.
+    static int RedPixels(const mayasim::Image& image) {
+        int n = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const auto c = image.pixel(x, y);
+                n += c[0] > 100 && c[1] < c[0] / 4 && c[2] < c[0] / 4;
+            }
+        return n;
+    }
+
+    /// One frame; counts the green pixels in the left and right halves and above and below the middle.
+    struct Frame {
+        mayasim::Image image;
+        mayasim::FrameStats stats;
+        int green = 0, left = 0, right = 0, top = 0, bottom = 0;
+        /// Green pixels of the upper left and lower right quarters.
+        int upperLeft = 0, lowerRight = 0;
+    };
+    Frame frame(unsigned displayStyle = MHWRender::MFrameContext::kGouraudShaded) {
+        Frame f;
+        mayasim::FrameOptions options;
+        options.width = kWidth;
+        options.height = kHeight;
+        options.displayStyle = displayStyle;
+        EXPECT_TRUE(mayasim::renderFrame(camera, options, f.image, &f.stats));
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const auto c = f.image.pixel(x, y);
+                if (!(c[1] > 30 && c[0] < c[1] / 4 && c[2] < c[1] / 4)) continue;
+                ++f.green;
+                (x < kWidth / 2 ? f.left : f.right)++;
+                (y < kHeight / 2 ? f.top : f.bottom)++;
+                if (x < kWidth / 2 && y < kHeight / 2) ++f.upperLeft;
+                if (x >= kWidth / 2 && y >= kHeight / 2) ++f.lowerRight;
+            }
+        return f;
+    }
+    /// Uploads and draws of one frame.
+    mayasim::GLCalls recordedFrame(Frame* out = nullptr) {
+        mayasim::GLCallRecording recording;
+        Frame f = frame();
+        if (out) *out = f;
+        return recording.calls();
+    }
+
+    mayasim::Session session;
+    MObject core;
+    MayaBraidCoreNode* node = nullptr;
+    MDagPath camera;
+};
+
+TEST_F(BraidCoreDrawTest, TheOverrideHasTheCoreNodesDrawingSettings) {
+    MHWRender::MPxDrawOverride* override = MayaBraidCoreNodeDrawOverride::Creator(core);
+    ASSERT_NE(override, nullptr);
+    MDagPath path;
+    EXPECT_EQ(int(override->supportedDrawAPIs()), 5);
+    EXPECT_FALSE(override->isBounded(path, path));
+    EXPECT_FALSE(override->isTransparent());
+    EXPECT_FALSE(override->traceCallSequence());
+    EXPECT_TRUE(override->transform(path, path).isEquivalent(MMatrix()));
+    delete override;
+}
+
+TEST_F(BraidCoreDrawTest, StrandsAndFibersAreDrawnWhereTheBraidLiesAndUnchangedBraidsUploadNothing) {
+    ASSERT_TRUE(mayasim::glCallRecorderLinked());
+    // Nothing connected: the override draws nothing.
+    Frame empty;
+    const mayasim::GLCalls none = recordedFrame(&empty);
+    EXPECT_EQ(empty.green, 0);
+    EXPECT_EQ(none.uploads, 0);
+
+    // One braid, left of the middle and above it.
+    MObject curve = makeCurve(-12.0, -1.5, 3.0);
+    connect(curve, 0);
+    Frame strands;
+    const mayasim::GLCalls first = recordedFrame(&strands);
+    EXPECT_EQ(strands.stats.drawn, 1);
+    EXPECT_GT(first.uploads, 0) << "the new braid's tubes are uploaded";
+    EXPECT_GT(strands.green, 100) << "the tubes are drawn in the display colour";
+    EXPECT_GT(strands.left, 10 * strands.right + 10);
+    EXPECT_GT(strands.top, 10 * strands.bottom + 10);
+    EXPECT_NE(node->getBraidDirtyFlags(0) & MayaBraidCoreNode::kTubesUploaded, 0u);
+    EXPECT_FALSE(node->getGLBufferNames().empty());
+
+    // An unchanged braid is drawn again without uploading anything.
+    Frame again;
+    const mayasim::GLCalls second = recordedFrame(&again);
+    EXPECT_EQ(second.uploads, 0);
+    EXPECT_GT(second.draws, 0);
+    EXPECT_EQ(again.green, strands.green);
+
+    // A second braid on the right below the middle: only its buffers are uploaded.
+    MObject other = makeCurve(1.5, 12.0, -3.0);
+    connect(other, 1);
+    std::vector<std::string> trace;
+    node->setUpdateTrace(&trace);
+    Frame both;
+    recordedFrame(&both);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "uploadTubes"), 1) << "only the new braid's tubes";
+    EXPECT_GT(both.lowerRight, 100);
+    EXPECT_GT(both.upperLeft, 100);
+
+    // Braid 0 switches to Fibers: its tubes go, its fibers are generated and uploaded.
+    trace.clear();
+    ASSERT_TRUE(MFnDependencyNode(curve).findPlug("RenderMode", true).setShort(2));
+    Frame fibers;
+    recordedFrame(&fibers);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "uploadFibers"), 1);
+    const std::uint32_t word = node->getBraidDirtyFlags(0);
+    EXPECT_NE(word & MayaBraidCoreNode::kFibersUploaded, 0u);
+    EXPECT_EQ(word & MayaBraidCoreNode::kTubesUploaded, 0u);
+    EXPECT_GT(fibers.upperLeft, 20) << "the fibers are drawn where the braid lies";
+    ASSERT_TRUE(mayasim::writePng(fibers.image, std::string(BRAIDCORE_PICTURE_DIR) + "/braidcore_fibers.png"));
+    ASSERT_TRUE(mayasim::writePng(strands.image, std::string(BRAIDCORE_PICTURE_DIR) + "/braidcore_strands.png"));
+
+    // Unchanged fibers are not regenerated either.
+    trace.clear();
+    const mayasim::GLCalls still = recordedFrame();
+    EXPECT_EQ(still.uploads, 0);
+    EXPECT_TRUE(trace.empty() || std::count(trace.begin(), trace.end(), "uploadFibers") == 0);
+
+    // Disabled: braid 0 draws nothing and keeps no buffer.
+    ASSERT_TRUE(MFnDependencyNode(curve).findPlug("RenderMode", true).setShort(0));
+    Frame disabled = frame();
+    EXPECT_LT(disabled.upperLeft, 5);
+    EXPECT_GT(disabled.lowerRight, 100) << "the other braid is still drawn";
+    node->setUpdateTrace(nullptr);
+}
+
+TEST_F(BraidCoreDrawTest, WireframeStyleDrawsTheTubesAsOutlines) {
+    connect(makeCurve(-9.0, 9.0, 0.0), 0);
+    const Frame shaded = frame();
+    const Frame wire = frame(MHWRender::MFrameContext::kWireFrame);
+    ASSERT_GT(shaded.green, 100);
+    EXPECT_GT(wire.green, 0) << "the silhouettes are drawn";
+    EXPECT_LT(wire.green, shaded.green) << "outlines cover less than the shaded tubes";
+}
+
+TEST_F(BraidCoreDrawTest, ClearingReleasesTheBuffersWhileTheContextIsCurrentAndTheNextFrameUploadsAgain) {
+    connect(makeCurve(-9.0, 9.0, 0.0), 0);
+    frame();
+    const std::vector<std::uint32_t> names = node->getGLBufferNames();
+    ASSERT_FALSE(names.empty());
+    for (std::uint32_t name : names) EXPECT_TRUE(glIsBuffer(name)) << name;
+    node->clearGL();
+    for (std::uint32_t name : names) EXPECT_FALSE(glIsBuffer(name)) << name;
+    EXPECT_TRUE(node->getGLBufferNames().empty());
+    EXPECT_EQ(node->getBraidDirtyFlags(0) & 0xE00u, 0xE00u) << "every braid asks to be uploaded again";
+    const mayasim::GLCalls calls = recordedFrame();
+    EXPECT_GT(calls.uploads, 0);
+    const std::vector<std::uint32_t> again = node->getGLBufferNames();
+    ASSERT_FALSE(again.empty());
+
+    // Deleting the node deletes its buffers too, with the context current.
+    session.resetScene();
+    node = nullptr;
+    core = MObject();
+    for (std::uint32_t name : again) EXPECT_FALSE(glIsBuffer(name)) << name;
+}
+
+TEST_F(BraidCoreDrawTest, ARemovedBraidKeepsNoBuffersAndIsNotDrawn) {
+    MObject curve = makeCurve(-12.0, -1.5, 3.0);
+    connect(curve, 0);
+    ASSERT_GT(frame().left, 100);
+    const std::vector<std::uint32_t> names = node->getGLBufferNames();
+    ASSERT_FALSE(names.empty());
+    MDGModifier mod;
+    ASSERT_TRUE(MayaBraidCoreNode::DisconnectCurve(curve, core, 0, mod));
+    ASSERT_TRUE(mod.doIt());
+    const Frame after = frame();
+    EXPECT_EQ(after.green, 0) << "nothing is drawn for a slot without a braid";
+    for (std::uint32_t name : names) EXPECT_FALSE(glIsBuffer(name)) << name;
+}
+
+TEST_F(BraidCoreDrawTest, TheScalpIsUploadedEveryFrameButDrawnOnlyWhenAsked) {
+    connectScalp(8);
+    Frame hidden;
+    const mayasim::GLCalls calls = recordedFrame(&hidden);
+    EXPECT_GT(calls.uploads, 0) << "the scalp mesh is uploaded on every update";
+    EXPECT_EQ(RedPixels(hidden.image), 0);
+    ASSERT_TRUE(plug("DisplayScalp").setBool(true));
+    // The flag is read after the update, so the frame after the change shows it.
+    frame();
+    const Frame shown = frame();
+    EXPECT_GT(RedPixels(shown.image), 200) << "the scalp in red, stippled";
+    ASSERT_TRUE(mayasim::writePng(shown.image, std::string(BRAIDCORE_PICTURE_DIR) + "/braidcore_scalp.png"));
+}
+
+// The legacy viewport's draw, called as Maya's legacy viewport would: a normal pass updates and
+// draws the braid, a pass while OpenGL is in selection mode neither updates nor draws.
+TEST_F(BraidCoreDrawTest, TheLegacyDrawSkipsTheSelectionPassWithoutUpdating) {
+    MObject curve = makeCurve(-9.0, 9.0, 0.0);
+    connect(curve, 0);
+    M3dView view = M3dView::active3dView();
+    MDagPath path;
+    ASSERT_TRUE(MDagPath::getAPathTo(core, path));
+    std::vector<std::string> trace;
+    node->setUpdateTrace(&trace);
+    GLuint names[64];
+    glSelectBuffer(64, names);
+    glRenderMode(GL_SELECT);
+    {
+        mayasim::GLCallRecording recording;
+        node->draw(view, path, M3dView::kGouraudShaded, M3dView::kDormant);
+        EXPECT_EQ(recording.calls().draws, 0);
+        EXPECT_EQ(recording.calls().uploads, 0);
+    }
+    glRenderMode(GL_RENDER);
+    EXPECT_TRUE(trace.empty()) << "nothing was evaluated or updated";
+    EXPECT_EQ(node->getBraidDirtyFlags(0) & MayaBraidCoreNode::kTubesUploaded, 0u);
+    node->setUpdateTrace(nullptr);
+    {
+        mayasim::GLCallRecording recording;
+        node->draw(view, path, M3dView::kGouraudShaded, M3dView::kDormant);
+        EXPECT_GT(recording.calls().uploads, 0);
+        EXPECT_GT(recording.calls().draws, 0);
+    }
+    EXPECT_NE(node->getBraidDirtyFlags(0) & MayaBraidCoreNode::kTubesUploaded, 0u);
+    EXPECT_EQ(node->getBraidDirtyFlags(0) & MayaBraidCoreNode::kDirtyTubes, 0u);
+}
+
+// A braid first seen at index 5 grows the records to six entries; the five below stay empty and
+// nothing is drawn or kept for them.
+TEST_F(BraidCoreDrawTest, ABraidAtIndexFiveLeavesTheSlotsBelowItEmpty) {
+    connect(makeCurve(-9.0, 9.0, 0.0), 5);
+    const Frame f = frame();
+    EXPECT_GT(f.green, 100);
+    EXPECT_EQ(node->getAllBraids().getNumBraids(), 6u);
+    for (unsigned i = 0; i < 5; ++i) {
+        EXPECT_EQ(node->getAllBraids().getBraid(i), nullptr) << i;
+        EXPECT_EQ(node->getBraidDirtyFlags(i), 0u) << i;
+    }
+    // Tubes only: a vertex and an index buffer.
+    EXPECT_EQ(node->getGLBufferNames().size(), 2u);
+}
+
+}  // namespace
