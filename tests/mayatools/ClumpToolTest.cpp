@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "ClumpNetworkCommand.h"
 #include "FurNodeStandInData.h"
 #include "YMavoStrandAttributes.h"
 #include "YmMavoClumpCurveSet.h"
@@ -42,11 +41,11 @@ struct GroomPicture {
 };
 
 const char kPullTowardsCurves[] =
-    "setAttr ymMavoClumpCurveSet1.splineWeights[0].splineWeights_FloatValue 1; "
-    "setAttr ymMavoClumpCurveSet1.clumpWeights1[0].clumpWeights1_FloatValue 1; "
-    "setAttr ymMavoClumpCurveSet1.clumpWeights1[1].clumpWeights1_Position 1; "
-    "setAttr ymMavoClumpCurveSet1.clumpWeights1[1].clumpWeights1_FloatValue 0; "
-    "setAttr ymMavoClumpCurveSet1.clumpWeights1[1].clumpWeights1_Interp 1";
+    "setAttr ymMavoClumpCurveSetShape1.splineWeights[0].splineWeights_FloatValue 1; "
+    "setAttr ymMavoClumpCurveSetShape1.clumpWeights1[0].clumpWeights1_FloatValue 1; "
+    "setAttr ymMavoClumpCurveSetShape1.clumpWeights1[1].clumpWeights1_Position 1; "
+    "setAttr ymMavoClumpCurveSetShape1.clumpWeights1[1].clumpWeights1_FloatValue 0; "
+    "setAttr ymMavoClumpCurveSetShape1.clumpWeights1[1].clumpWeights1_Interp 1";
 
 class ClumpToolTest : public StrokeTest {
 protected:
@@ -147,9 +146,9 @@ protected:
         }
         pull();
     }
-    // A new set's spline weights keep the strands' own shapes; with them at 1 and the first weight profile
-    // falling from 1 at the root to 0 at the tip, clumps pull their strands onto their curves towards the
-    // tips. The fur node is evaluated after the edit (one undo step of its own).
+    // A new set's weights and spline weights are 1 along the strands: its clumps keep each member's
+    // offset from the curve. With the first weight profile falling from 1 at the root to 0 at the tip,
+    // clumps pull their strands onto their curves towards the tips. The fur node is evaluated after the edit (one undo step of its own).
     void pullTowardsCurves() {
         ASSERT_TRUE(mayasim::executeMel(kPullTowardsCurves));
         settle();
@@ -345,12 +344,7 @@ TEST_F(ClumpToolTest, ACreatePressIsOneUndoStepThatUndoesAndRedoesBitForBit) {
     const std::vector<std::string> madeNodes = sceneNodes();
     const GroomPicture made = picture();
     EXPECT_FALSE(made == before);
-    EXPECT_TRUE(bitEqual(made.positions, before.positions)) << "a new clump pulls at its set's next edit";
-    const GroomPicture unpulled = picture();
-    pullTowardsCurves();
-    EXPECT_FALSE(bitEqual(picture().positions, unpulled.positions)) << "the weights pull the clump's strands";
-    ASSERT_TRUE(mayasim::undo());  // the weight edit
-    settle();
+    EXPECT_FALSE(bitEqual(made.positions, before.positions)) << "a new set's weights clump its strands at once";
     EXPECT_GT(membersOfClump(0), 0u);
     EXPECT_LT(membersOfClump(0), groom().numStrands());
 
@@ -366,6 +360,9 @@ TEST_F(ClumpToolTest, ACreatePressIsOneUndoStepThatUndoesAndRedoesBitForBit) {
     // Later evaluations keep it.
     m_fur->fur(true);
     EXPECT_TRUE(picture() == made);
+    // The redone clump still follows its set's weights.
+    pullTowardsCurves();
+    EXPECT_FALSE(bitEqual(picture().positions, made.positions)) << "the weights pull the clump's strands";
     (void)steps;
 }
 
