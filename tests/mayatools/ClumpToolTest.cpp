@@ -11,6 +11,8 @@
 #include <maya/MFnMesh.h>
 #include <maya/MItDependencyNodes.h>
 #include <maya/MPlugArray.h>
+#include <maya/MFnPluginData.h>
+#include <maya/MRampAttribute.h>
 #include <mayasim/Interface.h>
 
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "FurNodeStandInData.h"
 #include "YMavoStrandAttributes.h"
+#include "YmMavoClumpAttribute.h"
 #include "YmMavoClumpCurveSet.h"
 #include "YmMavoClumpDataManager.h"
 #include "YmMavoClumpToolCommand.h"
@@ -364,6 +367,52 @@ TEST_F(ClumpToolTest, ACreatePressIsOneUndoStepThatUndoesAndRedoesBitForBit) {
     pullTowardsCurves();
     EXPECT_FALSE(bitEqual(picture().positions, made.positions)) << "the weights pull the clump's strands";
     (void)steps;
+}
+
+// A create press makes its set through the clump command: the set's four weight ramps start with one key
+// of 1 at the root (spline), on the node and in the parameters the set keeps for its id, so that its clumps
+// keep their members' offsets from the curve.
+TEST_F(ClumpToolTest, ANewSetsWeightRampsStartAtOneOnTheNodeAndInItsStoredParameters) {
+    createClumpAt(100, 100);
+    const std::vector<MObject> sets = nodesOfType(YmMavoClumpCurveSet::typeName);
+    ASSERT_EQ(sets.size(), 1u);
+    const MObject set = sets[0];
+    const int active = MFnDependencyNode(set).findPlug("activeIds", true).asInt();
+    EXPECT_EQ(active, 0);
+    const MObject stored =
+        MFnDependencyNode(set).findPlug("clumpAttributes", true).elementByLogicalIndex(unsigned(active)).asMObject();
+    MStatus status;
+    MFnPluginData fn(stored, &status);
+    ASSERT_TRUE(status);
+    const auto* value = dynamic_cast<YmMavoClumpAttribute*>(fn.data());
+    ASSERT_NE(value, nullptr);
+    ASSERT_NE(value->data(), nullptr);
+    const YMavoClumpAttrData::Ramp one = {{0.0f, {1.0f, YsplineAttr::Spline}}};
+    struct Row {
+        const char* name;
+        const MObject* attribute;
+        YMavoClumpAttrData::Ramp YMavoClumpAttrData::*field;
+    };
+    const Row rows[] = {
+        {"clumpWeights1", &YmMavoClumpCurveSet::ia_clumpWeight, &YMavoClumpAttrData::clumpWeights1},
+        {"clumpWeights2", &YmMavoClumpCurveSet::ia_clumpWeight2, &YMavoClumpAttrData::clumpWeights2},
+        {"splineWeights", &YmMavoClumpCurveSet::ia_splineWeight, &YMavoClumpAttrData::splineWeights},
+        {"EccentricityOpacity", &YmMavoClumpCurveSet::ia_opacity, &YMavoClumpAttrData::EccentricityOpacity},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MRampAttribute ramp(set, *row.attribute, &status);
+        ASSERT_TRUE(status);
+        MIntArray indexes, interps;
+        MFloatArray positions, values;
+        ramp.getEntries(indexes, positions, values, interps, &status);
+        ASSERT_TRUE(status);
+        ASSERT_EQ(positions.length(), 1u);
+        EXPECT_EQ(positions[0], 0.0f);
+        EXPECT_EQ(values[0], 1.0f);
+        EXPECT_EQ(interps[0], int(MRampAttribute::kSpline));
+        EXPECT_EQ((*value->data()).*row.field, one);
+    }
 }
 
 // In manipulate mode a press and Enter adds a clump curve to the active set at the strand under the
