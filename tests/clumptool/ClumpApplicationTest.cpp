@@ -212,3 +212,78 @@ TEST(ClumpApplication, ASameIndexGetsTheSameDrawsWhateverTheSplit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The wave each strand is handed: its frequency, amplitude and the strength profile's value half way.
+struct WaveCall {
+    bool called = false;
+    double frequency = 0, amplitude = 0;
+    float opacityHalfWay = -1;
+};
+
+std::vector<WaveCall> recordWaves(Groom& groom, const YMavoClumpAttrData& attr, unsigned threads) {
+    std::vector<WaveCall> calls(groom.strands.size());
+    const A::Tables tables = A::makeTables(attr, Groom::kVertices);
+    A::applyClumps(
+        attr, tables, groom.jobs(), Yhmat3<double>(), true, [](std::uint64_t, const std::vector<Yvec3<float>>&) {},
+        threads, [&](std::uint64_t index, double frequency, double amplitude, const YsplineAttr& opacity,
+                     std::vector<Yvec3<float>>& shape) {
+            calls[index] = {true, frequency, amplitude, opacity.getValue(0.5f)};
+            // What the wave hands back stays in the record.
+            shape.back() = Yvec3<float>(float(index), -1.0f, 0.0f);
+        });
+    return calls;
+}
+
+// Wave lengths and amplitudes drawn between their limits, each sign turned by the mirror draws, the same
+// for a strand whatever the split over threads; the strength profile is the set's.
+TEST(ClumpEccentricWave, RandomWavesStayWithinTheirLimitsAndTheMirrorTurnsTheirSigns) {
+    YMavoClumpAttrData attr;
+    attr.useEccentricity = true;
+    attr.randomSeed = 11;
+    attr.randomizeWaveLength = attr.randomizeAmplitude = attr.mirror = true;
+    attr.waveLengthMin = 0.2;
+    attr.waveLengthMax = 0.6;
+    attr.amplitudeMin = 0.1;
+    attr.amplitudeMax = 0.3;
+    attr.EccentricityOpacity = {{0.0f, {0.0f, YsplineAttr::Linear}}, {1.0f, {1.0f, YsplineAttr::Linear}}};
+    Groom one(9, 12), sixteen(9, 12);
+    const std::vector<WaveCall> a = recordWaves(one, attr, 1), b = recordWaves(sixteen, attr, 16);
+    int negativeWaves = 0, negativeAmplitudes = 0;
+    for (std::size_t s = 0; s < a.size(); ++s) {
+        SCOPED_TRACE(s);
+        ASSERT_TRUE(a[s].called);
+        const double waveLength = 1.0 / a[s].frequency;
+        EXPECT_GE(std::fabs(waveLength), 0.2 - 1e-12);
+        EXPECT_LE(std::fabs(waveLength), 0.6 + 1e-12);
+        EXPECT_GE(std::fabs(a[s].amplitude), 0.1 - 1e-12);
+        EXPECT_LE(std::fabs(a[s].amplitude), 0.3 + 1e-12);
+        negativeWaves += waveLength < 0;
+        negativeAmplitudes += a[s].amplitude < 0;
+        EXPECT_FLOAT_EQ(a[s].opacityHalfWay, 0.5f);
+        EXPECT_EQ(a[s].frequency, b[s].frequency);
+        EXPECT_EQ(a[s].amplitude, b[s].amplitude);
+        EXPECT_EQ(one.strands.at(s)->currentShape.back(), Yvec3<float>(float(s), -1.0f, 0.0f));
+    }
+    // 108 strands: each sign turns for some and not for others.
+    EXPECT_GT(negativeWaves, 0);
+    EXPECT_LT(negativeWaves, int(a.size()));
+    EXPECT_GT(negativeAmplitudes, 0);
+    EXPECT_LT(negativeAmplitudes, int(a.size()));
+
+    // Without randomising, the lower limits; without the mirror, never negative.
+    attr.randomizeWaveLength = attr.randomizeAmplitude = attr.mirror = false;
+    Groom fixed(3, 4);
+    for (const WaveCall& c : recordWaves(fixed, attr, 2)) {
+        ASSERT_TRUE(c.called);
+        EXPECT_DOUBLE_EQ(c.frequency, 5.0);
+        EXPECT_EQ(c.amplitude, 0.1);
+    }
+    // A set that does not wave hands nothing to the wave.
+    attr.useEccentricity = false;
+    Groom still(3, 4);
+    for (const WaveCall& c : recordWaves(still, attr, 2)) EXPECT_FALSE(c.called);
+}
+
+}  // namespace

@@ -742,4 +742,51 @@ TEST_F(ClumpDataManagerTest, ApplicationPullsEnabledMembersTheSameOnOneAndManyTh
     EXPECT_FALSE(yClumpErrorPending(*manager->currentError));
 }
 
+// The eccentric wave of a set that uses it reaches the strands below the share its effect allows (50 % of
+// 40 strands at full density: strands 0 to 19), on any number of threads, and the clumped records keep the
+// waved shapes; without it, or beyond the share, the strands are clumped as before.
+TEST_F(ClumpDataManagerTest, TheEccentricWaveReachesTheShareOfStrandsTheEffectAllows) {
+    std::vector<Yvec3<float>> roots;
+    for (int i = 0; i < 40; ++i) roots.emplace_back(0.05f * float(i % 8), 0, 0.05f * float(i / 8) + (i >= 20 ? 3.0f : 0));
+    addStrands(roots);
+    makeManager();
+    addCurve(MPoint(0.1, 0, 0.1), 1.0, 1);
+    addCurve(MPoint(0.1, 0, 3.1), 1.0, 2);
+    manager->buildClumpMembership(curves, nullptr);
+    auto attr = std::make_shared<YMavoClumpAttrData>();
+    attr->randomSeed = 7;
+    attr->waveLengthMin = 0.25;
+    attr->amplitudeMin = 0.05;
+    attr->effect = 50;
+    const std::vector<Yvec3<float>> before(fur->vertexBuffer().positions.begin(), fur->vertexBuffer().positions.end());
+    auto run = [&](bool eccentric, unsigned threads) {
+        attr->useEccentricity = eccentric;
+        std::copy(before.begin(), before.end(), fur->vertexBuffer().positions.begin());
+        manager->applyClumping({1, 2}, attr, threads);
+        return std::vector<Yvec3<float>>(fur->vertexBuffer().positions.begin(), fur->vertexBuffer().positions.end());
+    };
+    const std::vector<Yvec3<float>> plain = run(false, 1);
+    const std::vector<Yvec3<float>> waved = run(true, 1);
+    const std::size_t n = fur->numVerticesPerStrand();
+    for (std::size_t s = 0; s < 40; ++s) {
+        SCOPED_TRACE(s);
+        const bool same = std::memcmp(&plain[s * n], &waved[s * n], n * sizeof(Yvec3<float>)) == 0;
+        EXPECT_EQ(same, s >= 20);
+        EXPECT_EQ(waved[s * n], before[s * n]) << "the root stays";
+        // The record keeps the shape the strand was given.
+        const auto record = manager->strandMap.find(s);
+        ASSERT_NE(record, manager->strandMap.end());
+        ASSERT_EQ(record->second->currentShape.size(), n);
+        for (std::size_t i = 1; i < n; ++i) EXPECT_EQ(record->second->currentShape[i], waved[s * n + i]);
+    }
+    const std::vector<Yvec3<float>> many = run(true, 16);
+    EXPECT_EQ(std::memcmp(waved.data(), many.data(), waved.size() * sizeof(Yvec3<float>)), 0);
+    // A wave shorter than a thousandth, or without amplitude, is not applied.
+    attr->waveLengthMin = 0.0005;
+    EXPECT_EQ(std::memcmp(run(true, 4).data(), plain.data(), plain.size() * sizeof(Yvec3<float>)), 0);
+    attr->waveLengthMin = 0.25;
+    attr->amplitudeMin = 0;
+    EXPECT_EQ(std::memcmp(run(true, 4).data(), plain.data(), plain.size() * sizeof(Yvec3<float>)), 0);
+}
+
 }  // namespace

@@ -209,3 +209,96 @@ TEST_F(ClumpSetBuildingTest, StoredParametersGoOntoTheSetNodesAttributes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sets 0 and 1 built from curves: each set's group by id, the active set's first child without a shape, a
+// node's own path, and a curve's stored parameters through the clump tool node it feeds.
+TEST_F(ClumpSetBuildingTest, GroupsByIdTheActiveCentralGroupAndACurvesStoredParametersAreFound) {
+    MDagPathArray first, second;
+    first.append(addCurve(0));
+    first.append(addCurve(1));
+    second.append(addCurve(2));
+    const MObject aShape = first[0].node(), aTransform = first[0].transform();
+    const MObject cShape = second[0].node(), cTransform = second[0].transform();
+    YmMavoClumpHelpers::createNewSet(toolNode, setNode, first, -1, true);
+    YmMavoClumpHelpers::createNewSet(toolNode, setNode, second, -1, true);
+    // Set 0 keeps a twist of 10, the active set 1 the twist shown on the set node, 20.
+    {
+        MFnPluginData fn;
+        MStatus made;
+        const MObject kept = fn.create(YmMavoClumpAttribute::id, &made);
+        ASSERT_TRUE(made);
+        auto* value = dynamic_cast<YmMavoClumpAttribute*>(fn.data());
+        ASSERT_TRUE(value && value->data());
+        value->data()->twist = 10.0;
+        ASSERT_TRUE(plug(setNode, "clumpAttributes").elementByLogicalIndex(0).setMObject(kept));
+        ASSERT_TRUE(plug(setNode, "twist").setDouble(20.0));
+        // The set node stores the parameters it shows into the active set's element as it evaluates.
+        EXPECT_FALSE(plug(setNode, "clumpAttributeChanged").asMObject().isNull());
+    }
+    // The curves' paths as they are now, below their groups.
+    const MDagPath a = MDagPath::getAPathTo(aShape), c = MDagPath::getAPathTo(cShape);
+    ASSERT_EQ(plug(setNode, "activeIds").asInt(), 1);
+
+    MObject groups[2];
+    for (int id = 0; id < 2; ++id) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(YmMavoClumpHelpers::getSetGroupNodeById(setNode, id, groups[id]));
+        EXPECT_EQ(MFnDependencyNode(groups[id]).typeName(), MString("transform"));
+        EXPECT_EQ(plug(groups[id], "setID").asInt(), id);
+        EXPECT_TRUE(MFnDagNode(groups[id]).parent(0) == MFnDagNode(setNode).parent(0));
+    }
+    EXPECT_TRUE(MFnDagNode(aTransform).parent(0) == groups[0]);
+    EXPECT_TRUE(MFnDagNode(cTransform).parent(0) == groups[1]);
+    // No set 2, no negative id, no set node: failure and the output as it was.
+    MObject untouched = toolNode;
+    EXPECT_FALSE(YmMavoClumpHelpers::getSetGroupNodeById(setNode, 2, untouched));
+    EXPECT_FALSE(YmMavoClumpHelpers::getSetGroupNodeById(setNode, -1, untouched));
+    EXPECT_FALSE(YmMavoClumpHelpers::getSetGroupNodeById(toolNode, 0, untouched));
+    EXPECT_TRUE(untouched == toolNode);
+
+    // The active set's group holds only a curve's transform: no child without a shape, until one is added.
+    MObject central = toolNode;
+    EXPECT_FALSE(YmMavoClumpHelpers::getActiveCentralCurveGroupNode(setNode, central));
+    EXPECT_TRUE(central == toolNode);
+    MFnDagNode dag;
+    const MObject inner = dag.create("transform", "centralCurves", groups[1]);
+    ASSERT_TRUE(YmMavoClumpHelpers::getActiveCentralCurveGroupNode(setNode, central));
+    EXPECT_TRUE(central == inner);
+    EXPECT_FALSE(YmMavoClumpHelpers::getActiveCentralCurveGroupNode(toolNode, central));
+
+    // A node's own path, never extended to its shape.
+    MDagPath path;
+    ASSERT_TRUE(YmMavoClumpHelpers::getShapeNodeDagPath(aTransform, path));
+    EXPECT_TRUE(path.node() == aTransform);
+    ASSERT_TRUE(YmMavoClumpHelpers::getShapeNodeDagPath(aShape, path));
+    EXPECT_TRUE(path.node() == aShape);
+    EXPECT_FALSE(YmMavoClumpHelpers::getShapeNodeDagPath(MObject::kNullObj, path));
+
+    // A curve's parameters: those its set node keeps for the curve's set, found through the clump tool node.
+    std::shared_ptr<YMavoClumpAttrData> value;
+    YmMavoClumpHelpers::getAssociatedClumpAttribute(a, value);
+    EXPECT_EQ(value, nullptr) << "a curve that feeds nothing";
+    MDGModifier wires;
+    ASSERT_TRUE(wires.connect(plug(aShape, "worldSpace").elementByLogicalIndex(0),
+                              plug(toolNode, "inputClumpCurve").elementByLogicalIndex(0)));
+    ASSERT_TRUE(wires.connect(plug(cShape, "worldSpace").elementByLogicalIndex(0),
+                              plug(toolNode, "inputClumpCurve").elementByLogicalIndex(1)));
+    ASSERT_TRUE(wires.doIt());
+    YmMavoClumpHelpers::getAssociatedClumpAttribute(a, value);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->twist, 10.0);
+    YmMavoClumpHelpers::getAssociatedClumpAttribute(c, value);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->twist, 20.0);
+    // Without the set node behind the clump tool node nothing is found.
+    MDGModifier cut;
+    ASSERT_TRUE(cut.disconnect(plug(setNode, "clumpAttributeChanged"), plug(toolNode, "attrChanged")));
+    ASSERT_TRUE(cut.doIt());
+    const std::shared_ptr<YMavoClumpAttrData> before = value;
+    YmMavoClumpHelpers::getAssociatedClumpAttribute(a, value);
+    EXPECT_EQ(value, before);
+}
+
+}  // namespace

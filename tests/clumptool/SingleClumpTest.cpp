@@ -8,7 +8,12 @@
 #include <memory>
 #include <random>
 
+#include "YMavoFur.h"
 #include "YMavoSingleClump.h"
+#include "YMavoStrand.h"
+#include "YMavoStrandAttributes.h"
+#include "YMavoVertex.h"
+#include "nurbs/Ynunbsc.h"
 
 namespace {
 
@@ -166,6 +171,109 @@ TEST(SingleClump, UnweightedOffsetsKeepTheRealOffsetWithoutPacking) {
     const YMavoClumpedStrand& r = *f.clump.members[5]->second;
     EXPECT_NEAR((r.unweightedOffsets[0] - r.originalShape[0]).length(), 0.0f, 1e-6);
     EXPECT_NEAR((r.unweightedOffsets[5] - f.clump.packedRoots[5]).length(), 0.0f, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+// One strand of five vertices rooted at the origin, with the root frame's normal given.
+struct GrowFixture {
+    YMavoFur fur{nullptr, 5};
+    YMavoStrand* strand = nullptr;
+    GrowFixture(const std::vector<Yvec3<float>>& points, const Yvec3<float>& normal) {
+        std::vector<YMavoVertex> vertices(points.size());
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            vertices[j].position = points[j];
+            vertices[j].packedDirection = YMavoVertex::ZeroDirection;
+        }
+        fur.startUpdatingStrands();
+        strand = fur.addStrand(vertices, YSubdF1Index(0, 0), Yvec2<double>(0.5, 0.5), Yvec2<float>(0, 0), 0x3, 1.0f,
+                               1.0f);
+        fur.stopUpdatingStrands(YMavoFur::StrandSetChanged | YMavoFur::PositionsChanged);
+        auto* frames = fur.attributes().findAttributeAs<YMavoAffineMatrix<float>>("RootSubdMatrix");
+        if (frames) frames->values()[strand->index()].yAxis = normal;
+    }
+    std::vector<Yvec3<float>> points() const { return {strand->vertices(), strand->vertices() + strand->numVertices()}; }
+};
+
+// The cubic through the kept points, evaluated as fixInGrow does.
+std::vector<Yvec3<float>> throughKept(const std::vector<Yvec3<float>>& kept, std::size_t n) {
+    std::vector<V3> q(kept.begin(), kept.end());
+    Ynunbsc curve;
+    curve.centripetalbesselcubicinterp(q.data(), int(q.size()));
+    std::vector<Yvec3<float>> out{kept[0]};
+    for (std::size_t j = 1; j < n; ++j) {
+        V3 p;
+        curve.calcpoint(p, double(j) / double(n - 1));
+        out.push_back(Yvec3<float>(p));
+    }
+    return out;
+}
+
+// Vertices at or below the root's tangent plane are dropped and the strand refitted through the rest; with
+// fewer than two vertices above it, or none to fit, the strand stays bit for bit.
+TEST(SingleClumpFixInGrow, StrandsArePushedBackAboveTheRootsTangentPlane) {
+    using F3 = Yvec3<float>;
+    const F3 up(0, 1, 0);
+    struct Row {
+        const char* name;
+        std::vector<F3> points;
+        F3 normal;
+        std::vector<std::size_t> kept;  // empty: the strand is left as it is
+        bool stays = false;             // refitted, and the fit goes through the vertices where they are
+    };
+    const std::vector<Row> rows = {
+        {"straight and even", {{0, 0, 0}, {0.2f, 0.5f, 0}, {0.4f, 1, 0}, {0.6f, 1.5f, 0}, {0.8f, 2, 0}}, up,
+         {0, 1, 2, 3, 4}, true},
+        {"all above", {{0, 0, 0}, {0.1f, 0.5f, 0}, {0.3f, 1, 0}, {0.6f, 1.4f, 0}, {1, 1.7f, 0}}, up, {0, 1, 2, 3, 4}},
+        {"two dip below", {{0, 0, 0}, {0.5f, -0.3f, 0}, {1, -0.1f, 0}, {1.3f, 0.4f, 0}, {1.5f, 1, 0}}, up, {0, 3, 4}},
+        {"one on the plane", {{0, 0, 0}, {0.4f, 0, 0}, {0.6f, 0.5f, 0}, {0.8f, 1, 0}, {1, 1.5f, 0}}, up, {0, 2, 3, 4}},
+        {"one above only", {{0, 0, 0}, {0.5f, -0.3f, 0}, {1, -0.5f, 0}, {1.5f, -0.2f, 0}, {2, 0.5f, 0}}, up, {}},
+        {"the normal is the root frame's", {{0, 0, 0}, {0, 0.5f, 0}, {0, 1, 0}, {0, 1.5f, 0}, {0, 2, 0}},
+         F3(1, 0, 0), {}},
+        {"tilted frame", {{0, 0, 0}, {-0.2f, 0.5f, 0}, {0.3f, 1, 0}, {0.6f, 1.5f, 0}, {0.9f, 2, 0}}, F3(1, 0, 0),
+         {0, 2, 3, 4}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GrowFixture f(row.points, row.normal);
+        ASSERT_NE(f.strand, nullptr);
+        ASSERT_EQ(f.strand->numVertices(), 5u);
+        ASSERT_EQ(f.strand->rootSubdMatrix().yAxis, row.normal);
+        const std::vector<F3> before = f.points();
+        YMavoSingleClump clump(&f.fur);
+        clump.fixInGrow(f.strand);
+        const std::vector<F3> after = f.points();
+        if (row.kept.empty()) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        std::vector<F3> kept;
+        for (std::size_t k : row.kept) kept.push_back(before[k]);
+        const std::vector<F3> expected = throughKept(kept, 5);
+        EXPECT_EQ(after[0], before[0]) << "the root stays";
+        for (std::size_t j = 0; j < 5; ++j) {
+            EXPECT_NEAR(after[j].x, expected[j].x, 1e-6) << j;
+            EXPECT_NEAR(after[j].y, expected[j].y, 1e-6) << j;
+        }
+        // The fit ends at the last kept vertex. It is sampled at even parameters, so only a strand of even
+        // segments along a line keeps its vertices where they were.
+        EXPECT_NEAR(after[4].x, kept.back().x, 1e-5);
+        EXPECT_NEAR(after[4].y, kept.back().y, 1e-5);
+        for (std::size_t j = 0; j < 5 && row.stays; ++j)
+            EXPECT_NEAR(y_length(V3(after[j]) - V3(before[j])), 0.0, 1e-5) << j;
+        if (!row.stays) {
+            EXPECT_NE(after, before);
+        }
+        // Every refitted vertex lies above the tangent plane again.
+        for (std::size_t j = 1; j < 5; ++j) EXPECT_GT(y_dot(V3(after[j]), V3(row.normal)), 0.0) << j;
+    }
+    // Kept vertices that coincide give the curve repeated parameters: the strand keeps finite vertices.
+    GrowFixture same({{0, 0, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}}, up);
+    YMavoSingleClump(&same.fur).fixInGrow(same.strand);
+    for (const F3& p : same.points()) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    YMavoSingleClump(&same.fur).fixInGrow(nullptr);
 }
 
 }  // namespace

@@ -11,14 +11,16 @@
 #include <maya/MFnMesh.h>
 #include <maya/MItDependencyNodes.h>
 #include <maya/MPlugArray.h>
+#include <maya/MFnPluginData.h>
+#include <maya/MRampAttribute.h>
 #include <mayasim/Interface.h>
 
 #include <string>
 #include <vector>
 
-#include "ClumpNetworkCommand.h"
 #include "FurNodeStandInData.h"
 #include "YMavoStrandAttributes.h"
+#include "YmMavoClumpAttribute.h"
 #include "YmMavoClumpCurveSet.h"
 #include "YmMavoClumpDataManager.h"
 #include "YmMavoClumpToolCommand.h"
@@ -42,11 +44,11 @@ struct GroomPicture {
 };
 
 const char kPullTowardsCurves[] =
-    "setAttr ymMavoClumpCurveSet1.splineWeights[0].splineWeights_FloatValue 1; "
-    "setAttr ymMavoClumpCurveSet1.clumpWeights1[0].clumpWeights1_FloatValue 1; "
-    "setAttr ymMavoClumpCurveSet1.clumpWeights1[1].clumpWeights1_Position 1; "
-    "setAttr ymMavoClumpCurveSet1.clumpWeights1[1].clumpWeights1_FloatValue 0; "
-    "setAttr ymMavoClumpCurveSet1.clumpWeights1[1].clumpWeights1_Interp 1";
+    "setAttr ymMavoClumpCurveSetShape1.splineWeights[0].splineWeights_FloatValue 1; "
+    "setAttr ymMavoClumpCurveSetShape1.clumpWeights1[0].clumpWeights1_FloatValue 1; "
+    "setAttr ymMavoClumpCurveSetShape1.clumpWeights1[1].clumpWeights1_Position 1; "
+    "setAttr ymMavoClumpCurveSetShape1.clumpWeights1[1].clumpWeights1_FloatValue 0; "
+    "setAttr ymMavoClumpCurveSetShape1.clumpWeights1[1].clumpWeights1_Interp 1";
 
 class ClumpToolTest : public StrokeTest {
 protected:
@@ -147,9 +149,9 @@ protected:
         }
         pull();
     }
-    // A new set's spline weights keep the strands' own shapes; with them at 1 and the first weight profile
-    // falling from 1 at the root to 0 at the tip, clumps pull their strands onto their curves towards the
-    // tips. The fur node is evaluated after the edit (one undo step of its own).
+    // A new set's weights and spline weights are 1 along the strands: its clumps keep each member's
+    // offset from the curve. With the first weight profile falling from 1 at the root to 0 at the tip,
+    // clumps pull their strands onto their curves towards the tips. The fur node is evaluated after the edit (one undo step of its own).
     void pullTowardsCurves() {
         ASSERT_TRUE(mayasim::executeMel(kPullTowardsCurves));
         settle();
@@ -345,12 +347,7 @@ TEST_F(ClumpToolTest, ACreatePressIsOneUndoStepThatUndoesAndRedoesBitForBit) {
     const std::vector<std::string> madeNodes = sceneNodes();
     const GroomPicture made = picture();
     EXPECT_FALSE(made == before);
-    EXPECT_TRUE(bitEqual(made.positions, before.positions)) << "a new clump pulls at its set's next edit";
-    const GroomPicture unpulled = picture();
-    pullTowardsCurves();
-    EXPECT_FALSE(bitEqual(picture().positions, unpulled.positions)) << "the weights pull the clump's strands";
-    ASSERT_TRUE(mayasim::undo());  // the weight edit
-    settle();
+    EXPECT_FALSE(bitEqual(made.positions, before.positions)) << "a new set's weights clump its strands at once";
     EXPECT_GT(membersOfClump(0), 0u);
     EXPECT_LT(membersOfClump(0), groom().numStrands());
 
@@ -366,7 +363,56 @@ TEST_F(ClumpToolTest, ACreatePressIsOneUndoStepThatUndoesAndRedoesBitForBit) {
     // Later evaluations keep it.
     m_fur->fur(true);
     EXPECT_TRUE(picture() == made);
+    // The redone clump still follows its set's weights.
+    pullTowardsCurves();
+    EXPECT_FALSE(bitEqual(picture().positions, made.positions)) << "the weights pull the clump's strands";
     (void)steps;
+}
+
+// A create press makes its set through the clump command: the set's four weight ramps start with one key
+// of 1 at the root (spline), on the node and in the parameters the set keeps for its id, so that its clumps
+// keep their members' offsets from the curve.
+TEST_F(ClumpToolTest, ANewSetsWeightRampsStartAtOneOnTheNodeAndInItsStoredParameters) {
+    createClumpAt(100, 100);
+    const std::vector<MObject> sets = nodesOfType(YmMavoClumpCurveSet::typeName);
+    ASSERT_EQ(sets.size(), 1u);
+    const MObject set = sets[0];
+    const int active = MFnDependencyNode(set).findPlug("activeIds", true).asInt();
+    EXPECT_EQ(active, 0);
+    const MObject stored =
+        MFnDependencyNode(set).findPlug("clumpAttributes", true).elementByLogicalIndex(unsigned(active)).asMObject();
+    MStatus status;
+    MFnPluginData fn(stored, &status);
+    ASSERT_TRUE(status);
+    const auto* value = dynamic_cast<YmMavoClumpAttribute*>(fn.data());
+    ASSERT_NE(value, nullptr);
+    ASSERT_NE(value->data(), nullptr);
+    const YMavoClumpAttrData::Ramp one = {{0.0f, {1.0f, YsplineAttr::Spline}}};
+    struct Row {
+        const char* name;
+        const MObject* attribute;
+        YMavoClumpAttrData::Ramp YMavoClumpAttrData::*field;
+    };
+    const Row rows[] = {
+        {"clumpWeights1", &YmMavoClumpCurveSet::ia_clumpWeight, &YMavoClumpAttrData::clumpWeights1},
+        {"clumpWeights2", &YmMavoClumpCurveSet::ia_clumpWeight2, &YMavoClumpAttrData::clumpWeights2},
+        {"splineWeights", &YmMavoClumpCurveSet::ia_splineWeight, &YMavoClumpAttrData::splineWeights},
+        {"EccentricityOpacity", &YmMavoClumpCurveSet::ia_opacity, &YMavoClumpAttrData::EccentricityOpacity},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MRampAttribute ramp(set, *row.attribute, &status);
+        ASSERT_TRUE(status);
+        MIntArray indexes, interps;
+        MFloatArray positions, values;
+        ramp.getEntries(indexes, positions, values, interps, &status);
+        ASSERT_TRUE(status);
+        ASSERT_EQ(positions.length(), 1u);
+        EXPECT_EQ(positions[0], 0.0f);
+        EXPECT_EQ(values[0], 1.0f);
+        EXPECT_EQ(interps[0], int(MRampAttribute::kSpline));
+        EXPECT_EQ((*value->data()).*row.field, one);
+    }
 }
 
 // In manipulate mode a press and Enter adds a clump curve to the active set at the strand under the

@@ -111,11 +111,11 @@ std::vector<ToolRow> toolRows() {
         // edit itself pulls the first clump, before the row), a manipulate press adds a second clump there,
         // which pulls its strands.
         {"clump manipulate add",
-         "setAttr ymMavoClumpCurveSet1.splineWeights[0].splineWeights_FloatValue 1; "
-         "setAttr ymMavoClumpCurveSet1.clumpWeights1[0].clumpWeights1_FloatValue 1; "
-         "setAttr ymMavoClumpCurveSet1.clumpWeights1[1].clumpWeights1_Position 1; "
-         "setAttr ymMavoClumpCurveSet1.clumpWeights1[1].clumpWeights1_FloatValue 0; "
-         "setAttr ymMavoClumpCurveSet1.clumpWeights1[1].clumpWeights1_Interp 1; "
+         "setAttr ymMavoClumpCurveSetShape1.splineWeights[0].splineWeights_FloatValue 1; "
+         "setAttr ymMavoClumpCurveSetShape1.clumpWeights1[0].clumpWeights1_FloatValue 1; "
+         "setAttr ymMavoClumpCurveSetShape1.clumpWeights1[1].clumpWeights1_Position 1; "
+         "setAttr ymMavoClumpCurveSetShape1.clumpWeights1[1].clumpWeights1_FloatValue 0; "
+         "setAttr ymMavoClumpCurveSetShape1.clumpWeights1[1].clumpWeights1_Interp 1; "
          "ymMavoClumpToolContext -e -createMode 1 -manipulateMode 0 clump1",
          nullptr, {{60, 140}, {60, 140}}, 16.0 + 30.0 + 6.0, true, true},
         // Painting out of clumps gives the strands under the brush (0.1 units about each drag) their own shapes

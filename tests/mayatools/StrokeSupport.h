@@ -41,7 +41,7 @@
 #include "trim/YmMavoTrimContext.h"
 #include "trim/YmMavoTrimManip.h"
 #include "trim/YmMavoTrimToolCommand.h"
-#include "ClumpNetworkCommand.h"
+#include "YmMavoClumpCmd.h"
 #include "YmMavoClumpCurveSet.h"
 #include "YmMavoClumpToolCommand.h"
 #include "YmMavoClumpToolContext.h"
@@ -49,7 +49,7 @@
 
 namespace tooltest {
 
-// The clump tool's nodes, its context and tool command, and the stand-in for the clump command it runs.
+// The clump tool's nodes, its context and tool command, and the clump command it runs.
 inline void registerClumpTool() {
     ASSERT_TRUE(mayasim::registerNode(YmMavoClumpToolNode::typeName, YmMavoClumpToolNode::id,
                                       YmMavoClumpToolNode::creator, YmMavoClumpToolNode::initialize,
@@ -59,7 +59,7 @@ inline void registerClumpTool() {
                                       MPxNode::kLocatorNode));
     ASSERT_TRUE(mayasim::registerContextCommand("ymMavoClumpToolContext", YmMavoClumpToolContextCommand::creator,
                                                 "ymMavoClumpToolCommand", YmMavoClumpToolCommand::creator));
-    ASSERT_TRUE(mayasim::registerCommand("ymMavoClump", ClumpNetworkCommand::creator, ClumpNetworkCommand::syntax));
+    ASSERT_TRUE(mayasim::registerCommand(YmMavoClumpCmd::cmdString, YmMavoClumpCmd::creator, YmMavoClumpCmd::syntaxCreator));
 }
 
 class StrokeTest : public BentFurTest {

@@ -382,23 +382,6 @@ bool setGroupOf(const MDagPath& path, MObject& setNode, int& setId) {
     return true;
 }
 
-// The set group of set `setId`: the child of the set node's transform whose "setID" holds it.
-MObject setGroupById(const MObject& setNode, int setId) {
-    MFnDagNode setShape(setNode);
-    if (setShape.parentCount() == 0) return MObject();
-    MFnDagNode transform(setShape.parent(0));
-    for (unsigned i = 0; i < transform.childCount(); ++i) {
-        const MObject child = transform.child(i);
-        MFnDependencyNode fn(child);
-        if (fn.typeName() != "transform" || !fn.hasAttribute(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute))
-            continue;
-        int id = -1;
-        if (fn.findPlug(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute, true).getValue(id) && id == setId)
-            return child;
-    }
-    return MObject();
-}
-
 // The centres of the pelt mesh's faces in world space: the pelt node's output mesh (already placed
 // where the pelt puts it) when one is selected, else the mesh node's faces through its path. False
 // when the pelt node's output cannot be read.
@@ -1058,8 +1041,9 @@ MStatus YmMavoClumpCmd::createClumpWithPelt(bool useRadius, double radius, bool 
 MStatus YmMavoClumpCmd::addCurvesToClump(const MDagPathArray& curves, const MObject& setNode,
                                          const std::vector<int>& setIds) {
     if (setIds.empty()) return MStatus::kSuccess;
-    const MObject group = setGroupById(setNode, setIds.front());
-    if (group.isNull()) return MStatus::kFailure;
+    MObject group;
+    if (!YmMavoClumpHelpers::getSetGroupNodeById(setNode, setIds.front(), group) || group.isNull())
+        return MStatus::kFailure;
     MObject toolNode;
     MStatus last = YmMavoClumpHelpers::findClumpNodeByConnectedSetNode(setNode, toolNode);
     YmMavoClumpToolNode* tool = toolOf(toolNode);

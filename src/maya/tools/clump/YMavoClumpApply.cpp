@@ -242,6 +242,7 @@ Tables makeTables(const YMavoClumpAttrData& attr, std::size_t n) {
     t.twistStep = n > 1 ? M_PI * attr.twist / 180.0 / double(n - 1) : 0.0;
     t.twistMin = attr.randomizeTwist ? t.twistStep * attr.twistScaleMin : t.twistStep;
     t.twistMax = attr.randomizeTwist ? t.twistStep * attr.twistScaleMax : t.twistStep;
+    if (attr.useEccentricity) t.eccentricityOpacity.set(attr.EccentricityOpacity);
     return t;
 }
 
@@ -255,7 +256,8 @@ bool flipAndRemap(double& u) {
 }  // namespace
 
 void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Job& job,
-                  const Yhmat3<double>& surfaceMatrix, bool fixLengthEnabled, const StrandWriter& write) {
+                  const Yhmat3<double>& surfaceMatrix, bool fixLengthEnabled, const StrandWriter& write,
+                  const StrandWaver& wave) {
     if (!job.clump || !job.curve) return;
     YMavoSingleClump& K = *job.clump;
     if (K.members.empty()) return;
@@ -297,11 +299,11 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
         const std::uint64_t x = member->first;
         double u[6];
         for (int d = 1; d <= 5; ++d) u[d] = streamValue(seed, 4 * x + std::uint64_t(d));
-        bool flip = false;
+        bool flip = false, flipWave = false, flipAmplitude = false;
         if (tables.mirrorPerStrand) flip = flipAndRemap(u[2]);
         if (attr.mirror) {
-            flipAndRemap(u[3]);
-            flipAndRemap(u[4]);
+            flipWave = flipAndRemap(u[3]);
+            flipAmplitude = flipAndRemap(u[4]);
         }
         double twist = attr.randomizeTwist ? (1 - u[2]) * tables.twistMin + u[2] * tables.twistMax : tables.twistStep;
         if (clumpMirrored != flip) twist = -twist;
@@ -328,14 +330,27 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
         }
         if (fixLengthEnabled) R.fixLength(target);
         if (write) write(x, R.currentShape);
+        if (attr.useEccentricity && wave) {
+            double waveLength = attr.randomizeWaveLength
+                                    ? attr.waveLengthMin * (1 - u[3]) + u[3] * attr.waveLengthMax
+                                    : attr.waveLengthMin;
+            double amplitude =
+                attr.randomizeAmplitude ? attr.amplitudeMin * (1 - u[4]) + u[4] * attr.amplitudeMax : attr.amplitudeMin;
+            if (flipWave) waveLength = -waveLength;
+            if (flipAmplitude) amplitude = -amplitude;
+            // Waves shorter than a thousandth are left out, and so is an endless one (no frequency).
+            if (std::fabs(waveLength) >= 0.001 && amplitude != 0 && 1.0 / waveLength != 0.0)
+                wave(x, 1.0 / waveLength, amplitude, tables.eccentricityOpacity, R.currentShape);
+        }
     }
 }
 
 void applyClumps(const YMavoClumpAttrData& attr, const Tables& tables, const std::vector<Job>& jobs,
                  const Yhmat3<double>& surfaceMatrix, bool fixLengthEnabled, const StrandWriter& write,
-                 unsigned hardwareThreads) {
+                 unsigned hardwareThreads, const StrandWaver& wave) {
     runShares(jobs.size(), hardwareThreads, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t j = begin; j < end; ++j) applyToClump(attr, tables, jobs[j], surfaceMatrix, fixLengthEnabled, write);
+        for (std::size_t j = begin; j < end; ++j)
+            applyToClump(attr, tables, jobs[j], surfaceMatrix, fixLengthEnabled, write, wave);
     });
 }
 

@@ -13,6 +13,8 @@
 #include "orvo/Yhmat3.h"
 #include "orvo/Yvec3.h"
 
+#include "YsplineAttr.h"
+
 class YMavoClumpedStrand;
 class YMavoSingleClump;
 
@@ -71,6 +73,8 @@ struct Tables {
     std::vector<float> weight1, weight2, spline, twist, stochasticOpacity, volumeOpacity;
     bool mirrorTwist = false, mirrorPerStrand = false;
     double twistStep = 0, twistMin = 0, twistMax = 0;
+    /// The wave strength profile along the strand; without keys unless the set waves its strands.
+    YsplineAttr eccentricityOpacity;
 };
 /// The tables for strands of `vertexCount` vertices (ramps sampled at i / (n - 1)).
 Tables makeTables(const YMavoClumpAttrData& attr, std::size_t vertexCount);
@@ -86,15 +90,22 @@ struct Job {
 /// Where a worker writes a finished strand: vertices 1 .. n-1 of the strand of that index, the points
 /// that are not finite left out. Called from the worker that owns the strand's clump.
 using StrandWriter = std::function<void(std::uint64_t strandIndex, const std::vector<Yvec3<float>>& shape)>;
+/// Gives the strand of that index, as the writer just left it, the eccentric wave of the frequency and
+/// amplitude (strength along the strand from `opacity`) and hands its vertices 1 .. n-1 back into `shape`;
+/// the strands beyond the share the set's effect allows stay as they are. Called from the worker that
+/// owns the strand's clump, after the writer.
+using StrandWaver = std::function<void(std::uint64_t strandIndex, double frequency, double amplitude,
+                                       const YsplineAttr& opacity, std::vector<Yvec3<float>>& shape)>;
 
 /// Applies the parameters to the enabled members of one clump (recomputing its samples and offsets
 /// when one of its four copied parameters changed).
 void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Job& job,
-                  const Yhmat3<double>& surfaceMatrix, bool fixLengthEnabled, const StrandWriter& write);
+                  const Yhmat3<double>& surfaceMatrix, bool fixLengthEnabled, const StrandWriter& write,
+                  const StrandWaver& wave = StrandWaver());
 
 /// applyToClump over every job, split over threadCount(jobs, hardwareThreads) plain threads.
 void applyClumps(const YMavoClumpAttrData& attr, const Tables& tables, const std::vector<Job>& jobs,
                  const Yhmat3<double>& surfaceMatrix, bool fixLengthEnabled, const StrandWriter& write,
-                 unsigned hardwareThreads);
+                 unsigned hardwareThreads, const StrandWaver& wave = StrandWaver());
 
 }  // namespace YMavoClumpApply

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "YMavoFur.h"
+#include "YMavoStrand.h"
+#include "nurbs/Ynunbsc.h"
 #include "YRandomizer.h"
 
 namespace {
@@ -80,6 +82,33 @@ std::size_t YMavoSingleClump::sampleCountWanted() const {
     for (const auto* member : members)
         if (member && member->second) return member->second->currentShape.size();
     return 0;
+}
+
+void YMavoSingleClump::fixInGrow(YMavoStrand* strand) const {
+    if (!strand) return;
+    const std::size_t n = strand->numVertices();
+    if (n < 2) return;
+    Yvec3<float>* v = strand->vertices();
+    const Yvec3<float>& y = strand->rootSubdMatrix().yAxis;
+    const V3 normal(y.x, y.y, y.z);
+    const V3 root(v[0]);
+    // Every vertex strictly above the root's tangent plane is kept; those at or below it are dropped.
+    std::vector<V3> kept{root};
+    for (std::size_t c = 1; c < n; ++c)
+        if (y_dot(V3(v[c]) - root, normal) > 0) kept.push_back(V3(v[c]));
+    if (kept.size() <= 2) return;
+    Ynunbsc curve;
+    curve.centripetalbesselcubicinterp(kept.data(), int(kept.size()));
+    if (!curve.valid()) return;
+    std::vector<Yvec3<float>> fitted(n);
+    for (std::size_t j = 1; j < n; ++j) {
+        V3 p;
+        curve.calcpoint(p, double(j) / double(n - 1));
+        fitted[j] = Yvec3<float>(p);
+        // Coincident kept points give the curve no parameters: the strand stays as it was.
+        if (!std::isfinite(fitted[j].x) || !std::isfinite(fitted[j].y) || !std::isfinite(fitted[j].z)) return;
+    }
+    std::copy(fitted.begin() + 1, fitted.end(), v + 1);
 }
 
 std::vector<Yvec3<float>> YMavoSingleClump::getStrandRoots() const {

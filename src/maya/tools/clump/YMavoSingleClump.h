@@ -68,6 +68,10 @@ public:
     void updateOriginalClumpedStrands(float newLength);
     /// updateOriginalClumpedStrands with the central curve's length.
     void resetClumpStrandLength();
+    /// Pushes the strand's vertices back above its root's tangent plane: the vertices after the root are
+    /// refitted to the smooth curve through the root and the vertices strictly above the plane, when there
+    /// are at least two of those; otherwise the strand is left as it is. The caller brackets the edit.
+    void fixInGrow(YMavoStrand* strand) const;
     /// The first point of the original shape of every member with a record, in member order.
     std::vector<Yvec3<float>> getStrandRoots() const;
 

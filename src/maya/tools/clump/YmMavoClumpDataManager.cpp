@@ -20,6 +20,7 @@
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
 #include "YmMavoClumpHelpers.h"
+#include "YmMavoEccentricityGlobal.h"
 
 namespace {
 
@@ -578,8 +579,25 @@ void YmMavoClumpDataManager::applyClumping(const std::vector<std::uint64_t>& clu
         for (std::size_t i = 1; i < count; ++i)
             if (std::isfinite(shape[i].x) && std::isfinite(shape[i].y) && std::isfinite(shape[i].z)) v[i] = shape[i];
     };
+    // The eccentric wave reaches the strands of the lower indices only: the strand's density scale times
+    // the groom's strand count, times the set's effect in percent.
+    const double effect = attrData->effect;
+    const bool fixWaveLength = attrData->adjustStrandLength;
+    const YMavoClumpApply::StrandWaver wave = [groom, effect, fixWaveLength](
+                                                  std::uint64_t index, double frequency, double amplitude,
+                                                  const YsplineAttr& opacity, std::vector<Yvec3<float>>& shape) {
+        if (index >= groom->numStrands()) return;
+        YMavoStrand* s = groom->strand(index);
+        const double share = double(s->densityScale()) * double(groom->numStrands()) * effect / 100.0;
+        if (!(share >= double(index) + 1.0)) return;  // index below the share truncated to a whole count
+        YmMavoEccentricityGlobal::wavyStrand(s, frequency, amplitude, 0.0, false, opacity, fixWaveLength);
+        const std::size_t count = std::min<std::size_t>(s->numVertices(), shape.size());
+        const Yvec3<float>* v = s->vertices();
+        for (std::size_t i = 1; i < count; ++i) shape[i] = v[i];
+    };
     const unsigned hardware = threads ? threads : std::thread::hardware_concurrency();
-    YMavoClumpApply::applyClumps(*attrData, tables, jobs, fur->surfaceMatrix(), fixLengthEnabled, write, hardware);
+    YMavoClumpApply::applyClumps(*attrData, tables, jobs, fur->surfaceMatrix(), fixLengthEnabled, write, hardware,
+                                 wave);
     fur->stopUpdatingStrands(touched, 2);
 }
 

@@ -1,5 +1,6 @@
 #include "YmMavoClumpHelpers.h"
 
+#include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnPluginData.h>
@@ -63,6 +64,58 @@ MStatus YmMavoClumpHelpers::getActiveSetGroupNode(const MObject& setNode, MObjec
     return MS::kFailure;
 }
 
+MStatus YmMavoClumpHelpers::getSetGroupNodeById(const MObject& setNode, int setId, MObject& group) {
+    if (!isType(setNode, kClumpCurveSetId) || setId < 0) return MS::kFailure;
+    const MPlug ids = plugOf(setNode, "setIDs");
+    if (ids.isNull()) return MS::kFailure;
+    const MPlugArray dst = connections(ids.elementByLogicalIndex(unsigned(setId)), true);
+    for (unsigned i = 0; i < dst.length(); ++i) {
+        if (MFnDependencyNode(dst[i].node()).typeName() == "nurbsCurve") continue;
+        group = dst[i].node();
+        return MS::kSuccess;
+    }
+    return MS::kFailure;
+}
+
+MStatus YmMavoClumpHelpers::getActiveCentralCurveGroupNode(const MObject& setNode, MObject& group) {
+    MObject setGroup;
+    if (!getActiveSetGroupNode(setNode, setGroup)) return MS::kFailure;
+    MStatus status;
+    MFnDagNode fn(setGroup, &status);
+    if (!status) return MS::kFailure;
+    for (unsigned i = 0; i < fn.childCount(); ++i) {
+        const MObject child = fn.child(i);
+        MDagPath path;
+        if (!MDagPath::getAPathTo(child, path)) continue;
+        if (path.extendToShape()) continue;
+        group = child;
+        return MS::kSuccess;
+    }
+    return MS::kFailure;
+}
+
+void YmMavoClumpHelpers::getAssociatedClumpAttribute(const MDagPath& curve, std::shared_ptr<YMavoClumpAttrData>& data) {
+    MStatus status;
+    const MObject shape = curve.node(&status);
+    if (!status || shape.isNull()) return;
+    const MPlugArray dst = connections(worldSpaceZero(shape), true);
+    if (dst.length() == 0) return;
+    MObject setNode;
+    if (!findSetNodeByConnectedClumpNode(dst[0].node(), setNode)) return;
+    const MPlug setIdPlug = plugOf(shape, YMavoClumpCurveSetAttribute);
+    if (setIdPlug.isNull()) return;
+    const int setId = setIdPlug.asInt(&status);
+    if (!status || setId < 0) return;
+    const MPlug stored = plugOf(setNode, "clumpAttributes");
+    if (stored.isNull()) return;
+    const MObject value = stored.elementByLogicalIndex(unsigned(setId)).asMObject(&status);
+    if (!status || value.isNull()) return;
+    MFnPluginData fn(value, &status);
+    if (!status) return;
+    auto* attribute = dynamic_cast<YmMavoClumpAttribute*>(fn.data());
+    if (attribute && attribute->data()) data = attribute->data();
+}
+
 MStatus YmMavoClumpHelpers::getClumpNodeAttributeData(const MObject& clumpNode,
                                                       std::shared_ptr<YMavoClumpAttrData>& data) {
     if (!isType(clumpNode, kClumpToolNodeId)) return MS::kFailure;
@@ -123,6 +176,10 @@ MStatus YmMavoClumpHelpers::findFurBySelectedSetNode(const MObject& setNode, MOb
     MObject clumpNode;
     if (!findClumpNodeByConnectedSetNode(setNode, clumpNode)) return MS::kFailure;
     return findFurByConnectedClumpNode(clumpNode, fur);
+}
+
+MStatus YmMavoClumpHelpers::getShapeNodeDagPath(const MObject& node, MDagPath& path) {
+    return MDagPath::getAPathTo(node, path);
 }
 
 bool YmMavoClumpHelpers::isInGroomMode(const MObject& clumpNode) {

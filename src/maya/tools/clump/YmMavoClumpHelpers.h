@@ -39,11 +39,22 @@ public:
     static MStatus findFurBySelectedClumpCurve(const MObject& curve, MObject& fur);
     static MStatus findFurBySelectedSetNode(const MObject& setNode, MObject& fur);
     static bool isInGroomMode(const MObject& clumpNode);
+    /// The DAG path of the node itself (not extended to a shape); the host's status.
+    static MStatus getShapeNodeDagPath(const MObject& node, MDagPath& path);
     /// The group of the set node's active set: the first "transform" its `setIDs`[activeIds] feeds.
     static MStatus getActiveSetGroupNode(const MObject& setNode, MObject& group);
+    /// The group of set `setId`: the first node other than a curve that `setIDs`[setId] feeds.
+    static MStatus getSetGroupNodeById(const MObject& setNode, int setId, MObject& group);
+    /// The first child of the active set's group whose path does not extend to a shape.
+    static MStatus getActiveCentralCurveGroupNode(const MObject& setNode, MObject& group);
     /// The parameters held on the clump tool node's `attrChanged`, shared; failure, `data` unchanged,
     /// for another node type or when the plug holds no clump attribute value.
     static MStatus getClumpNodeAttributeData(const MObject& clumpNode, std::shared_ptr<YMavoClumpAttrData>& data);
+    /// Shares the parameters the curve's set node keeps for the curve's set. They are handed out shared, not
+    /// as a pointer into the set node's value: the node replaces that value when it evaluates again.
+    /// `data` is left alone when the curve feeds no clump tool node, the node has no set node or the set
+    /// keeps no parameters.
+    static void getAssociatedClumpAttribute(const MDagPath& curve, std::shared_ptr<YMavoClumpAttrData>& data);
 
     /// The active set id of the clump tool node's set node; -1 without one.
     static int getActiveSetIdFromClumpNode(const MObject& clumpNode);
