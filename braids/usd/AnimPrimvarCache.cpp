@@ -22,8 +22,12 @@ namespace {
 constexpr unsigned kSampledOutputs = OutputHullPoints | OutputFiberPoints | OutputDebrisXforms;
 constexpr unsigned kFrameM1 = 0x80, kLocalDensity = 0x10, kLocalDensityGradient = 0x20;
 
-bool hullsActive(const BraidProcedural& p, unsigned out) { return p.renderMode == 1 && (out & OutputHullPoints); }
-bool fibersActive(const BraidProcedural& p, unsigned out) { return p.renderMode == 2 && (out & OutputFiberPoints); }
+bool hullsActive(const BraidProcedural& p, unsigned out) {
+    return p.renderMode == 1 && (out & OutputHullPoints);
+}
+bool fibersActive(const BraidProcedural& p, unsigned out) {
+    return p.renderMode == 2 && (out & OutputFiberPoints);
+}
 
 void produceOutputs(BraidProcedural& p) {
     if (p.renderMode == 1) {
@@ -58,9 +62,11 @@ std::size_t single(const Array& value, std::size_t maxNumSamples, float* sampleT
 
 }  // namespace
 
-void AnimPrimvarCache::updateCacheWithProcedural(BraidProcedural& p, UsdTimeCode time, const SdfPath* cameraPath) {
+void AnimPrimvarCache::updateCacheWithProcedural(BraidProcedural& p, UsdTimeCode time,
+                                                 const SdfPath* cameraPath) {
     *this = AnimPrimvarCache();
-    const unsigned outputFlags = p.identifyDirtyOutputFlags(p.detectTimeVaryingProperties()) & kSampledOutputs;
+    const unsigned outputFlags =
+        p.identifyDirtyOutputFlags(p.detectTimeVaryingProperties()) & kSampledOutputs;
 
     UsdGeomCamera camera;
     if (cameraPath && !cameraPath->IsEmpty()) {
@@ -139,13 +145,15 @@ void AnimPrimvarCache::pushPrimvarSamples(const BraidProcedural& p, unsigned out
         store(fiberPointSamples, i, p.points);
         if (p.primvarFlags & kFrameM1) store(fiberNormalSamples, i, p.normals);
         if (p.primvarFlags & kLocalDensity) store(localDensitySamples, i, p.localDensity);
-        if (p.primvarFlags & kLocalDensityGradient) store(localDensityGradientSamples, i, p.localDensityGradient);
+        if (p.primvarFlags & kLocalDensityGradient)
+            store(localDensityGradientSamples, i, p.localDensityGradient);
     }
     if (out & OutputDebrisXforms) store(debrisXformSamples, i, p.debrisXforms);
 }
 
-std::size_t AnimPrimvarCache::copyXformSamples(const BraidProcedural& p, UsdTimeCode time, std::size_t maxNumSamples,
-                                               float* sampleTimes, GfMatrix4d* sampleValues) const {
+std::size_t AnimPrimvarCache::copyXformSamples(const BraidProcedural& p, UsdTimeCode time,
+                                               std::size_t maxNumSamples, float* sampleTimes,
+                                               GfMatrix4d* sampleValues) const {
     if (maxNumSamples == 0) return 0;
     const double base = time.IsDefault() ? 0.0 : time.GetValue();
     if (xformSampleTimes.empty() || xformSamples.empty()) {
@@ -161,9 +169,9 @@ std::size_t AnimPrimvarCache::copyXformSamples(const BraidProcedural& p, UsdTime
     return m;
 }
 
-std::size_t AnimPrimvarCache::copyPrimvarSamples(const TfToken& key, const BraidProcedural& p, UsdTimeCode time,
-                                                 std::size_t maxNumSamples, float* sampleTimes,
-                                                 VtValue* sampleValues) {
+std::size_t AnimPrimvarCache::copyPrimvarSamples(const TfToken& key, const BraidProcedural& p,
+                                                 UsdTimeCode time, std::size_t maxNumSamples,
+                                                 float* sampleTimes, VtValue* sampleValues) {
     if (maxNumSamples == 0) return 0;
     for (const UsdGeomPrimvar& pv : p.authoredPrimvars) {
         if (pv.GetPrimvarName() != key) continue;
@@ -193,15 +201,17 @@ std::size_t AnimPrimvarCache::copyPrimvarSamples(const TfToken& key, const Braid
     if (key == PrimvarTokenNormals)
         return transfer(fiberNormalSamples, p.normals, T, time, maxNumSamples, sampleTimes, sampleValues);
     if (key == PrimvarTokenLocalDensity)
-        return transfer(localDensitySamples, p.localDensity, T, time, maxNumSamples, sampleTimes, sampleValues);
-    if (key == PrimvarTokenLocalDensityGrad)
-        return transfer(localDensityGradientSamples, p.localDensityGradient, T, time, maxNumSamples, sampleTimes,
+        return transfer(localDensitySamples, p.localDensity, T, time, maxNumSamples, sampleTimes,
                         sampleValues);
+    if (key == PrimvarTokenLocalDensityGrad)
+        return transfer(localDensityGradientSamples, p.localDensityGradient, T, time, maxNumSamples,
+                        sampleTimes, sampleValues);
     return 0;
 }
 
-std::size_t AnimPrimvarCache::copyDebrisSamples(const BraidProcedural& p, UsdTimeCode time, std::size_t maxNumSamples,
-                                                float* sampleTimes, VtValue* sampleValues) {
+std::size_t AnimPrimvarCache::copyDebrisSamples(const BraidProcedural& p, UsdTimeCode time,
+                                                std::size_t maxNumSamples, float* sampleTimes,
+                                                VtValue* sampleValues) {
     return transfer(debrisXformSamples, p.debrisXforms, curveSampleTimes, time, maxNumSamples, sampleTimes,
                     sampleValues);
 }

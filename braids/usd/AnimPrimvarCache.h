@@ -41,7 +41,8 @@ public:
                                    PXR_NS::VtValue* sampleValues);
     /// Samples of the debris instance transforms, each value a VtArray of GfMatrix4d.
     std::size_t copyDebrisSamples(const BraidProcedural& procedural, PXR_NS::UsdTimeCode time,
-                                  std::size_t maxNumSamples, float* sampleTimes, PXR_NS::VtValue* sampleValues);
+                                  std::size_t maxNumSamples, float* sampleTimes,
+                                  PXR_NS::VtValue* sampleValues);
 
     std::vector<double> xformSampleTimes;
     std::vector<double> curveSampleTimes;

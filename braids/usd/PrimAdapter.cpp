@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/MavoDebrisPrototypes.h"
 #include "usd/Primvars.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -56,7 +57,8 @@ unsigned populatedRenderMode(const UsdPrim& prim) {
 
 }  // namespace
 
-CacheEntry::CacheEntry(const jentra::trelix::usd::BraidCurves& curves, unsigned renderMode, unsigned primvarFlags)
+CacheEntry::CacheEntry(const jentra::trelix::usd::BraidCurves& curves, unsigned renderMode,
+                       unsigned primvarFlags)
     : procedural(curves, renderMode, primvarFlags) {}
 
 BraidPrimAdapter::BraidPrimAdapter() : m_cacheMap(new CacheMap) {}
@@ -68,8 +70,12 @@ BraidPrimAdapter::~BraidPrimAdapter() {
 
 LegacyBraidPrimAdapter::~LegacyBraidPrimAdapter() = default;
 
-bool BraidPrimAdapter::ShouldCullChildren() const { return true; }
-bool BraidPrimAdapter::IsInstancerAdapter() const { return true; }
+bool BraidPrimAdapter::ShouldCullChildren() const {
+    return true;
+}
+bool BraidPrimAdapter::IsInstancerAdapter() const {
+    return true;
+}
 
 CacheEntry* BraidPrimAdapter::lookup(const SdfPath& cachePath, unsigned& kind) const {
     auto it = m_cacheMap->find(cachePath);
@@ -114,7 +120,8 @@ const UsdImagingPrimAdapterSharedPtr* BraidPrimAdapter::prototypeAdapter(const C
     return &e.debrisAdapters[k];
 }
 
-SdfPath BraidPrimAdapter::resolveMaterialUsdPath(UsdPrim const& prim, UsdImagingInstancerContext const* ctx) const {
+SdfPath BraidPrimAdapter::resolveMaterialUsdPath(UsdPrim const& prim,
+                                                 UsdImagingInstancerContext const* ctx) const {
     if (ctx && !ctx->instancerMaterialUsdPath.IsEmpty()) return ctx->instancerMaterialUsdPath;
     return GetMaterialUsdPath(prim);
 }
@@ -135,19 +142,21 @@ SdfPath BraidPrimAdapter::Populate(UsdPrim const& prim, UsdImagingIndexProxy* in
         index->InsertInstancer(rootPath, ctx->instancerCachePath, prim, ctx->instancerAdapter);
         index->MarkInstancerDirty(rootPath, kRootInstancerDirty);
     }
-    index->InsertRprim(renderMode == 1 ? HdPrimTypeTokens->mesh : HdPrimTypeTokens->basisCurves, rprimPath, rootPath,
-                       prim, _GetPrimAdapter(prim, false));
+    index->InsertRprim(renderMode == 1 ? HdPrimTypeTokens->mesh : HdPrimTypeTokens->basisCurves, rprimPath,
+                       rootPath, prim, _GetPrimAdapter(prim, false));
 
     // The material decides which optional primvars the fibers carry.
     unsigned primvarFlags = 1;
     const SdfPath materialPath = resolveMaterialUsdPath(prim, ctx);
-    const UsdPrim material = materialPath.IsEmpty() ? UsdPrim() : prim.GetStage()->GetPrimAtPath(materialPath);
+    const UsdPrim material =
+        materialPath.IsEmpty() ? UsdPrim() : prim.GetStage()->GetPrimAtPath(materialPath);
     if (material && material.IsA<UsdShadeMaterial>()) {
         if (UsdImagingPrimAdapterSharedPtr materialAdapter = index->GetMaterialAdapter(material))
             materialAdapter->Populate(material, index, nullptr);
-        primvarFlags = _IsPrimvarFilteringNeeded()
-                           ? GetMaterialInputPrimvars(material, _GetMaterialNetworkSelector(), _GetShaderSourceTypes())
-                           : 0xFFu;
+        primvarFlags =
+            _IsPrimvarFilteringNeeded()
+                ? GetMaterialInputPrimvars(material, _GetMaterialNetworkSelector(), _GetShaderSourceTypes())
+                : 0xFFu;
     }
 
     // The same rprim path populated again replaces its entry.
@@ -215,8 +224,9 @@ void BraidPrimAdapter::populateDebris(UsdPrim const& prim, CacheEntry& entry, Us
     const BraidDebrisQuery& debris = entry.procedural.debrisQuery;
     const std::size_t nodes = debris.getNumDebrisNodes();
     if (nodes == 0) return;
-    const std::string selection = ctx && !ctx->instancerCachePath.IsEmpty() ? std::to_string(s_instancerCount)
-                                                                             : UsdGeomTokens->default_.GetString();
+    const std::string selection = ctx && !ctx->instancerCachePath.IsEmpty()
+                                      ? std::to_string(s_instancerCount)
+                                      : UsdGeomTokens->default_.GetString();
     const SdfPath instancer = prim.GetPath().AppendVariantSelection("debris", selection);
     const UsdPrim* nodePrims = debris.getAllDebrisPrims();
     const UsdPrim* protoPrims = debris.getAllPrototypesPrims();
@@ -224,40 +234,12 @@ void BraidPrimAdapter::populateDebris(UsdPrim const& prim, CacheEntry& entry, Us
     const UsdImagingPrimAdapterSharedPtr& self = _GetPrimAdapter(prim, false);
     index->InsertInstancer(instancer, entry.rootInstancerPath, nodePrims[0], self);
 
-    std::vector<SdfPath> cachePaths, usdPaths;
-    std::vector<UsdImagingPrimAdapterSharedPtr> adapters;
-    std::size_t next = 0, left = 0;
-    for (std::size_t i = 0; i < nodes; ++i) {
-        for (std::uint32_t j = 0; j < perNode[i]; ++j) {
-            const UsdPrim& proto = protoPrims[next++];
-            // A slot's kind numbers at most kMaxPrototypes prototypes; the rest are not imaged.
-            if (cachePaths.size() >= CacheEntryPtr::kMaxPrototypes) {
-                ++left;
-                continue;
-            }
-            SdfPath cachePath;
-            const UsdImagingPrimAdapterSharedPtr adapter = _GetPrimAdapter(proto, false);
-            if (adapter) {
-                UsdImagingInstancerContext protoCtx;
-                protoCtx.instancerCachePath = instancer;
-                protoCtx.childName =
-                    TfToken(TfStringPrintf("proto%d_%s", int(cachePaths.size()), proto.GetName().GetText()));
-                protoCtx.instancerMaterialUsdPath = GetMaterialUsdPath(proto);
-                protoCtx.instanceDrawMode = GetModelDrawMode(proto);
-                protoCtx.instanceInheritablePurpose = GetInheritablePurpose(proto);
-                protoCtx.instancerAdapter = self;
-                cachePath = adapter->Populate(proto, index, &protoCtx);
-            }
-            cachePaths.push_back(cachePath);
-            usdPaths.push_back(proto.GetPath());
-            adapters.push_back(adapter);
-        }
-        if (i > 0) index->AddDependency(instancer, nodePrims[i]);
-    }
-    if (left)
-        TF_WARN("BraidPrimAdapter::populateDebris - %s: only the first %zu debris prototypes are imaged, "
-                "%zu more are left out",
-                prim.GetPath().GetText(), CacheEntryPtr::kMaxPrototypes, left);
+    // A slot's kind numbers at most kMaxPrototypes prototypes; the rest are not imaged.
+    const MavoDebrisPrototypes protos = MavoPopulateDebrisPrototypes(
+        *this, self, [this](const UsdPrim& proto) { return _GetPrimAdapter(proto, false); }, instancer,
+        nodePrims, protoPrims, perNode, nodes, CacheEntryPtr::kMaxPrototypes, index,
+        "BraidPrimAdapter::populateDebris", prim.GetPath());
+    const std::vector<SdfPath>& cachePaths = protos.cachePaths;
     const std::size_t n = cachePaths.size();
     if (n == 0) {
         index->RemoveInstancer(instancer);
@@ -271,8 +253,8 @@ void BraidPrimAdapter::populateDebris(UsdPrim const& prim, CacheEntry& entry, Us
     setKey(instancer, &entry, CacheEntryPtr::DebrisInstancer);
     for (std::size_t k = 0; k < n; ++k) {
         entry.debrisPaths[1 + k] = cachePaths[k];
-        entry.debrisPaths[n + 1 + k] = usdPaths[k];
-        entry.debrisAdapters[k] = adapters[k];
+        entry.debrisPaths[n + 1 + k] = protos.usdPaths[k];
+        entry.debrisAdapters[k] = protos.adapters[k];
         // A prototype without an adapter keeps its index but gets no key: an empty path is no
         // Hydra prim, and two of them would share one key.
         if (!cachePaths[k].IsEmpty()) setKey(cachePaths[k], &entry, unsigned(k));
@@ -308,7 +290,8 @@ SdfPath BraidPrimAdapter::GetScenePrimPath_BraidCurve(const CacheEntry& e, int i
                                                       HdInstancerContext* instancerCtx) const {
     if (e.instancerAdapter)
         return e.instancerAdapter->GetScenePrimPath(e.rootInstancerPath, instanceIndex, instancerCtx);
-    return BaseAdapter::GetScenePrimPath(e.rprimPath.GetAbsoluteRootOrPrimPath(), instanceIndex, instancerCtx);
+    return BaseAdapter::GetScenePrimPath(e.rprimPath.GetAbsoluteRootOrPrimPath(), instanceIndex,
+                                         instancerCtx);
 }
 
 SdfPath BraidPrimAdapter::GetScenePrimPath_DebrisProto(const CacheEntry& e, unsigned k, int instanceIndex,
@@ -336,8 +319,9 @@ SdfPath BraidPrimAdapter::GetScenePrimPath(SdfPath const& cachePath, int instanc
 }
 
 bool BraidPrimAdapter::PopulateSelection_DebrisProto(const CacheEntry& e, unsigned k,
-                                                     HdSelection::HighlightMode const& mode, UsdPrim const& usdPrim,
-                                                     int instanceIndex, VtIntArray const& parentIndices,
+                                                     HdSelection::HighlightMode const& mode,
+                                                     UsdPrim const& usdPrim, int instanceIndex,
+                                                     VtIntArray const& parentIndices,
                                                      HdSelectionSharedPtr const& result) const {
     if (k >= e.prototypeCount() || !e.debrisAdapters[k] || e.prototypeCachePath(k).IsEmpty()) return false;
     const std::vector<VtArray<int>>& lists = e.procedural.debrisProtoIndices;
@@ -350,12 +334,14 @@ bool BraidPrimAdapter::PopulateSelection_DebrisProto(const CacheEntry& e, unsign
     } else {
         for (int i = 0; i < c; ++i) indices.push_back(instanceIndex * c + i);
     }
-    return e.debrisAdapters[k]->PopulateSelection(mode, e.prototypeCachePath(k), usdPrim, -1, indices, result);
+    return e.debrisAdapters[k]->PopulateSelection(mode, e.prototypeCachePath(k), usdPrim, -1, indices,
+                                                  result);
 }
 
 bool BraidPrimAdapter::PopulateSelection(HdSelection::HighlightMode const& mode, SdfPath const& cachePath,
                                          UsdPrim const& usdPrim, int const instanceIndex,
-                                         VtIntArray const& parentIndices, HdSelectionSharedPtr const& result) const {
+                                         VtIntArray const& parentIndices,
+                                         HdSelectionSharedPtr const& result) const {
     unsigned kind = 0;
     const CacheEntry* e = lookup(cachePath, kind);
     if (!e) return false;

@@ -84,11 +84,11 @@ public:
     bool ShouldCullChildren() const override;
     bool IsInstancerAdapter() const override;
 
-    void TrackVariability(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath,
-                          PXR_NS::HdDirtyBits* timeVaryingBits,
-                          PXR_NS::UsdImagingInstancerContext const* instancerContext = nullptr) const override;
-    void UpdateForTime(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath, PXR_NS::UsdTimeCode time,
-                       PXR_NS::HdDirtyBits requestedBits,
+    void TrackVariability(
+        PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath, PXR_NS::HdDirtyBits* timeVaryingBits,
+        PXR_NS::UsdImagingInstancerContext const* instancerContext = nullptr) const override;
+    void UpdateForTime(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath,
+                       PXR_NS::UsdTimeCode time, PXR_NS::HdDirtyBits requestedBits,
                        PXR_NS::UsdImagingInstancerContext const* instancerContext = nullptr) const override;
     PXR_NS::HdDirtyBits ProcessPrimChange(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath,
                                           PXR_NS::TfTokenVector const& changedFields) override;
@@ -101,8 +101,9 @@ public:
     PXR_NS::GfMatrix4d GetInstancerTransform(PXR_NS::UsdPrim const& instancerPrim,
                                              PXR_NS::SdfPath const& instancerPath,
                                              PXR_NS::UsdTimeCode time) const override;
-    size_t SampleInstancerTransform(PXR_NS::UsdPrim const& instancerPrim, PXR_NS::SdfPath const& instancerPath,
-                                    PXR_NS::UsdTimeCode time, size_t maxNumSamples, float* sampleTimes,
+    size_t SampleInstancerTransform(PXR_NS::UsdPrim const& instancerPrim,
+                                    PXR_NS::SdfPath const& instancerPath, PXR_NS::UsdTimeCode time,
+                                    size_t maxNumSamples, float* sampleTimes,
                                     PXR_NS::GfMatrix4d* sampleValues) override;
     size_t SamplePrimvar(PXR_NS::UsdPrim const& usdPrim, PXR_NS::SdfPath const& cachePath,
                          PXR_NS::TfToken const& key, PXR_NS::UsdTimeCode time, size_t maxNumSamples,
@@ -120,11 +121,13 @@ public:
     PXR_NS::TfToken GetPurpose(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath,
                                PXR_NS::TfToken const& instanceInheritablePurpose) const override;
     PXR_NS::GfMatrix4d GetTransform(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath,
-                                    PXR_NS::UsdTimeCode time, bool ignoreRootTransform = false) const override;
-    size_t SampleTransform(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath, PXR_NS::UsdTimeCode time,
-                           size_t maxNumSamples, float* sampleTimes, PXR_NS::GfMatrix4d* sampleValues) override;
-    PXR_NS::VtValue Get(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath, PXR_NS::TfToken const& key,
-                        PXR_NS::UsdTimeCode time) const override;
+                                    PXR_NS::UsdTimeCode time,
+                                    bool ignoreRootTransform = false) const override;
+    size_t SampleTransform(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath,
+                           PXR_NS::UsdTimeCode time, size_t maxNumSamples, float* sampleTimes,
+                           PXR_NS::GfMatrix4d* sampleValues) override;
+    PXR_NS::VtValue Get(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath,
+                        PXR_NS::TfToken const& key, PXR_NS::UsdTimeCode time) const override;
     PXR_NS::VtValue GetTopology(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath,
                                 PXR_NS::UsdTimeCode time) const override;
     PXR_NS::GfRange3d GetExtent(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath,
@@ -172,6 +175,14 @@ private:
     /// The prototype adapter of index k and its USD prim; null when it has none.
     const PXR_NS::UsdImagingPrimAdapterSharedPtr* prototypeAdapter(const CacheEntry& entry, unsigned k,
                                                                    PXR_NS::UsdPrim& prim) const;
+
+    /// What prototype k's own adapter answers with its prim, or `neutral` when it has none.
+    template <class R, class Call>
+    R forwardToPrototype(const CacheEntry& entry, unsigned k, R neutral, Call call) const {
+        PXR_NS::UsdPrim proto;
+        const PXR_NS::UsdImagingPrimAdapterSharedPtr* a = prototypeAdapter(entry, k, proto);
+        return a ? R(call(**a, proto)) : neutral;
+    }
 
     std::unique_ptr<CacheMap> m_cacheMap;
 };

@@ -32,7 +32,9 @@ constexpr HdDirtyBits kBraidRequestMask = 0x8B60;
 constexpr unsigned kTopologyPrimvars = 0x4E;
 constexpr unsigned kPointsPrimvars = 0xB0;
 
-bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+bool startsWith(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
 
 // The Hydra bits of the braid rprim that the output bits reach. A property change also dirties
 // the widths with the fiber topology; the variability does not.
@@ -101,53 +103,55 @@ HdDirtyBits BraidPrimAdapter::ProcessPropertyChange(UsdPrim const& prim, SdfPath
         return CT::Clean;
     }
     switch (kind) {
-    case Kind::DebrisInstancer: {
-        if (name == t.prototypes) return CT::AllDirty;
-        if (!startsWith(text, "Debris")) return CT::Clean;
-        const std::uint32_t out = input(InputDebrisProperties);
-        HdDirtyBits bits = 0;
-        if (out & OutputDebrisTopology) bits |= CT::DirtyTopology;
-        if (out & OutputDebrisXforms) bits |= CT::DirtyPrimvar;
-        return bits;
-    }
-    case Kind::WindMotionDependency: {
-        if (p.renderMode != 2 || !(startsWith(text, "Wind") || startsWith(text, "Fiber"))) return CT::Clean;
-        return (input(InputWindMotion) & OutputFiberPoints) ? CT::DirtyPrimvar : CT::Clean;
-    }
-    case Kind::DeformerDependency: {
-        if (p.renderMode != 2) return CT::Clean;
-        std::uint32_t bit = 0;
-        if (name == UsdGeomTokens->points)
-            bit = InputDeformerPose;
-        else if (name == UsdGeomTokens->curveVertexCounts || startsWith(text, "DeformerBindings:"))
-            bit = InputDeformerBindPose;
-        else if (startsWith(text, "Deformer"))
-            bit = InputDeformerPose;
-        if (!bit) return CT::Clean;
-        return (input(bit) & OutputFiberPoints) ? CT::DirtyPrimvar : CT::Clean;
-    }
-    case Kind::BraidRprim: {
-        std::uint32_t bit = 0;
-        if (name == UsdGeomTokens->points || name == UsdGeomTokens->velocities)
-            bit = InputCurvesPoints;
-        else if (UsdGeomXformable::IsTransformationAffectedByAttrNamed(name))
-            bit = InputWorldXform;
-        else if (name == UsdGeomTokens->curveVertexCounts || name == UsdGeomTokens->knots ||
-                 name == UsdGeomTokens->order)
-            bit = InputCurvesTopology;
-        else if (name == t.renderMode) {
-            input(InputRenderMode);
-            return CT::AllDirty;
-        } else if (startsWith(text, "Samples:"))
-            bit = InputCurvesSamples;
-        else if (startsWith(text, "Ref:"))
-            bit = InputRefCurves;
-        else if (startsWith(text, "BraidProperties:") || startsWith(text, "BraidLayout:"))
-            bit = InputBraidProperties;
-        if (!bit) return CT::Clean;
-        return braidBits(p, input(bit), true);
-    }
-    default: return CT::Clean;
+        case Kind::DebrisInstancer: {
+            if (name == t.prototypes) return CT::AllDirty;
+            if (!startsWith(text, "Debris")) return CT::Clean;
+            const std::uint32_t out = input(InputDebrisProperties);
+            HdDirtyBits bits = 0;
+            if (out & OutputDebrisTopology) bits |= CT::DirtyTopology;
+            if (out & OutputDebrisXforms) bits |= CT::DirtyPrimvar;
+            return bits;
+        }
+        case Kind::WindMotionDependency: {
+            if (p.renderMode != 2 || !(startsWith(text, "Wind") || startsWith(text, "Fiber")))
+                return CT::Clean;
+            return (input(InputWindMotion) & OutputFiberPoints) ? CT::DirtyPrimvar : CT::Clean;
+        }
+        case Kind::DeformerDependency: {
+            if (p.renderMode != 2) return CT::Clean;
+            std::uint32_t bit = 0;
+            if (name == UsdGeomTokens->points)
+                bit = InputDeformerPose;
+            else if (name == UsdGeomTokens->curveVertexCounts || startsWith(text, "DeformerBindings:"))
+                bit = InputDeformerBindPose;
+            else if (startsWith(text, "Deformer"))
+                bit = InputDeformerPose;
+            if (!bit) return CT::Clean;
+            return (input(bit) & OutputFiberPoints) ? CT::DirtyPrimvar : CT::Clean;
+        }
+        case Kind::BraidRprim: {
+            std::uint32_t bit = 0;
+            if (name == UsdGeomTokens->points || name == UsdGeomTokens->velocities)
+                bit = InputCurvesPoints;
+            else if (UsdGeomXformable::IsTransformationAffectedByAttrNamed(name))
+                bit = InputWorldXform;
+            else if (name == UsdGeomTokens->curveVertexCounts || name == UsdGeomTokens->knots ||
+                     name == UsdGeomTokens->order)
+                bit = InputCurvesTopology;
+            else if (name == t.renderMode) {
+                input(InputRenderMode);
+                return CT::AllDirty;
+            } else if (startsWith(text, "Samples:"))
+                bit = InputCurvesSamples;
+            else if (startsWith(text, "Ref:"))
+                bit = InputRefCurves;
+            else if (startsWith(text, "BraidProperties:") || startsWith(text, "BraidLayout:"))
+                bit = InputBraidProperties;
+            if (!bit) return CT::Clean;
+            return braidBits(p, input(bit), true);
+        }
+        default:
+            return CT::Clean;
     }
     (void)prim;
 }
@@ -187,25 +191,28 @@ void BraidPrimAdapter::MarkDirty(UsdPrim const&, SdfPath const& cachePath, HdDir
         return;
     }
     switch (kind) {
-    case Kind::DebrisInstancer:
-    case Kind::RootInstancer: index->MarkInstancerDirty(cachePath, dirty); break;
-    case Kind::WindMotionDependency:
-    case Kind::DeformerDependency:
-        if (dirty & CT::DirtyPrimvar) {
-            index->MarkRprimDirty(e->rprimPath, CT::DirtyPoints);
-            if (e->debrisPathCount) index->MarkInstancerDirty(e->debrisInstancerPath(), CT::DirtyPrimvar);
-        }
-        break;
-    case Kind::BraidRprim:
-        index->MarkRprimDirty(cachePath, dirty);
-        if (e->debrisPathCount) {
-            HdDirtyBits d = dirty;
-            if (d & CT::DirtyPoints) d |= CT::DirtyPrimvar;
-            index->MarkInstancerDirty(e->debrisInstancerPath(),
-                                      d & (CT::DirtyPrimvar | CT::DirtyTopology | CT::DirtyTransform));
-        }
-        break;
-    default: break;
+        case Kind::DebrisInstancer:
+        case Kind::RootInstancer:
+            index->MarkInstancerDirty(cachePath, dirty);
+            break;
+        case Kind::WindMotionDependency:
+        case Kind::DeformerDependency:
+            if (dirty & CT::DirtyPrimvar) {
+                index->MarkRprimDirty(e->rprimPath, CT::DirtyPoints);
+                if (e->debrisPathCount) index->MarkInstancerDirty(e->debrisInstancerPath(), CT::DirtyPrimvar);
+            }
+            break;
+        case Kind::BraidRprim:
+            index->MarkRprimDirty(cachePath, dirty);
+            if (e->debrisPathCount) {
+                HdDirtyBits d = dirty;
+                if (d & CT::DirtyPoints) d |= CT::DirtyPrimvar;
+                index->MarkInstancerDirty(e->debrisInstancerPath(),
+                                          d & (CT::DirtyPrimvar | CT::DirtyTopology | CT::DirtyTransform));
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -216,24 +223,28 @@ bool BraidPrimAdapter::updateHydraBraidAndDebris(UsdImagingValueCache* cache, Ca
     if (bits == 0) return true;
     std::uint64_t word = 0;
     switch (e.claim(time, bits, word)) {
-    case MavoEvaluationGate::Ready: break;
-    case MavoEvaluationGate::Busy: return false;
-    case MavoEvaluationGate::Evaluate: {
-        const SdfPath* camera = MavoDelegateQuery(*this).getCameraPathForSampling();
-        // The cache leaves the procedural evaluated at `time` with the outputs of its render mode.
-        e.animCache.updateCacheWithProcedural(e.procedural, time, camera);
-        bits = e.finish(time, word);
-        break;
-    }
+        case MavoEvaluationGate::Ready:
+            break;
+        case MavoEvaluationGate::Busy:
+            return false;
+        case MavoEvaluationGate::Evaluate: {
+            const SdfPath* camera = MavoDelegateQuery(*this).getCameraPathForSampling();
+            // The cache leaves the procedural evaluated at `time` with the outputs of its render mode.
+            e.animCache.updateCacheWithProcedural(e.procedural, time, camera);
+            bits = e.finish(time, word);
+            break;
+        }
     }
     if (!cache) return true;
     const BraidProcedural& p = e.procedural;
     if (bits & (CT::DirtyPoints | CT::DirtyNormals | CT::DirtyWidths | CT::DirtyPrimvar)) {
         HdPrimvarDescriptorVector& list = cache->GetPrimvars(e.rprimPath);
         const HdInterpolation vertex = HdInterpolationVertex, uniform = HdInterpolationUniform;
-        if (bits & CT::DirtyPoints) _MergePrimvar(&list, HdTokens->points, vertex, HdPrimvarRoleTokens->point);
+        if (bits & CT::DirtyPoints)
+            _MergePrimvar(&list, HdTokens->points, vertex, HdPrimvarRoleTokens->point);
         if (p.renderMode == 1) {
-            if (bits & CT::DirtyNormals) _MergePrimvar(&list, HdTokens->normals, vertex, HdPrimvarRoleTokens->normal);
+            if (bits & CT::DirtyNormals)
+                _MergePrimvar(&list, HdTokens->normals, vertex, HdPrimvarRoleTokens->normal);
         } else if (p.renderMode == 2) {
             if (bits & CT::DirtyWidths) _MergePrimvar(&list, HdTokens->widths, vertex);
             if (bits & CT::DirtyPrimvar) {
@@ -242,11 +253,13 @@ bool BraidPrimAdapter::updateHydraBraidAndDebris(UsdImagingValueCache* cache, Ca
                 if (f & 0x08) _MergePrimvar(&list, PrimvarTokenId, uniform, none);
                 if (f & 0x02) _MergePrimvar(&list, PrimvarTokenGroomHairLength, uniform, none);
                 if (f & 0x04) _MergePrimvar(&list, PrimvarTokenHairLength, uniform, none);
-                if (f & 0x01) _MergePrimvar(&list, HdTokens->displayColor, vertex, HdPrimvarRoleTokens->color);
+                if (f & 0x01)
+                    _MergePrimvar(&list, HdTokens->displayColor, vertex, HdPrimvarRoleTokens->color);
                 if (f & 0x40) _MergePrimvar(&list, PrimvarTokenRefPose, vertex, none);
                 if (f & 0x80) _MergePrimvar(&list, PrimvarTokenNormals, vertex, HdPrimvarRoleTokens->normal);
                 if (f & 0x10) _MergePrimvar(&list, PrimvarTokenLocalDensity, vertex, none);
-                if (f & 0x20) _MergePrimvar(&list, PrimvarTokenLocalDensityGrad, vertex, HdPrimvarRoleTokens->normal);
+                if (f & 0x20)
+                    _MergePrimvar(&list, PrimvarTokenLocalDensityGrad, vertex, HdPrimvarRoleTokens->normal);
             }
         }
         if (bits & CT::DirtyPrimvar)
@@ -273,27 +286,30 @@ void BraidPrimAdapter::UpdateForTime(UsdPrim const&, SdfPath const& cachePath, U
         return;
     }
     switch (kind) {
-    case Kind::DebrisInstancer: {
-        std::uint32_t bits = 0;
-        if (requested & CT::DirtyPrimvar) bits |= kCustomDebrisPrimvar;
-        if (requested & CT::DirtyTopology) bits |= kCustomDebrisTopology;
-        if (requested & CT::DirtyTransform) bits |= kCustomDebrisTransform;
-        updateHydraBraidAndDebris(cache, *e, time, bits);
-        break;
-    }
-    case Kind::BraidRprim: updateHydraBraidAndDebris(cache, *e, time, std::uint32_t(requested & kBraidRequestMask)); break;
-    case Kind::RootInstancer:
-        if (cache && (requested & CT::DirtyPrimvar))
-            _MergePrimvar(&cache->GetPrimvars(e->rootInstancerPath), HdInstancerTokens->instanceTransform,
-                          HdInterpolationInstance);
-        break;
-    case Kind::WindMotionDependency:
-    case Kind::DeformerDependency:
-        if (cache && (requested & CT::DirtyPoints))
-            _MergePrimvar(&cache->GetPrimvars(cachePath), HdTokens->points, HdInterpolationVertex,
-                          HdPrimvarRoleTokens->point);
-        break;
-    default: break;
+        case Kind::DebrisInstancer: {
+            std::uint32_t bits = 0;
+            if (requested & CT::DirtyPrimvar) bits |= kCustomDebrisPrimvar;
+            if (requested & CT::DirtyTopology) bits |= kCustomDebrisTopology;
+            if (requested & CT::DirtyTransform) bits |= kCustomDebrisTransform;
+            updateHydraBraidAndDebris(cache, *e, time, bits);
+            break;
+        }
+        case Kind::BraidRprim:
+            updateHydraBraidAndDebris(cache, *e, time, std::uint32_t(requested & kBraidRequestMask));
+            break;
+        case Kind::RootInstancer:
+            if (cache && (requested & CT::DirtyPrimvar))
+                _MergePrimvar(&cache->GetPrimvars(e->rootInstancerPath), HdInstancerTokens->instanceTransform,
+                              HdInterpolationInstance);
+            break;
+        case Kind::WindMotionDependency:
+        case Kind::DeformerDependency:
+            if (cache && (requested & CT::DirtyPoints))
+                _MergePrimvar(&cache->GetPrimvars(cachePath), HdTokens->points, HdInterpolationVertex,
+                              HdPrimvarRoleTokens->point);
+            break;
+        default:
+            break;
     }
 }
 
@@ -304,15 +320,15 @@ VtValue BraidPrimAdapter::GetTopology(UsdPrim const& prim, SdfPath const& cacheP
     const CacheEntry* e = lookup(cachePath, kind);
     if (!e) return VtValue();
     if (kind <= Kind::DebrisPrototypeLast) {
-        UsdPrim proto;
-        const UsdImagingPrimAdapterSharedPtr* a = prototypeAdapter(*e, kind, proto);
-        return a ? (*a)->GetTopology(proto, cachePath, time) : VtValue();
+        return forwardToPrototype(*e, kind, VtValue(), [&](UsdImagingPrimAdapter& a, UsdPrim const& proto) {
+            return a.GetTopology(proto, cachePath, time);
+        });
     }
     if (kind != Kind::BraidRprim) return VtValue();
     const BraidProcedural& p = e->procedural;
     if (p.renderMode == 2)
-        return VtValue(HdBasisCurvesTopology(HdTokens->cubic, HdTokens->bSpline, HdTokens->nonperiodic, p.vertexCounts,
-                                             VtIntArray()));
+        return VtValue(HdBasisCurvesTopology(HdTokens->cubic, HdTokens->bSpline, HdTokens->nonperiodic,
+                                             p.vertexCounts, VtIntArray()));
     if (p.renderMode == 1) {
         HdMeshTopology topology(UsdGeomTokens->catmullClark, UsdGeomTokens->rightHanded, p.vertexCounts,
                                 p.faceVertexIndices, 0);
@@ -328,14 +344,14 @@ VtValue BraidPrimAdapter::Get(UsdPrim const& prim, SdfPath const& cachePath, TfT
     const CacheEntry* e = lookup(cachePath, kind);
     if (!e) return VtValue();
     if (kind <= Kind::DebrisPrototypeLast) {
-        UsdPrim proto;
-        const UsdImagingPrimAdapterSharedPtr* a = prototypeAdapter(*e, kind, proto);
-        return a ? (*a)->Get(proto, cachePath, key, time) : VtValue();
+        return forwardToPrototype(*e, kind, VtValue(), [&](UsdImagingPrimAdapter& a, UsdPrim const& proto) {
+            return a.Get(proto, cachePath, key, time);
+        });
     }
     const BraidProcedural& p = e->procedural;
     if (kind == Kind::RootInstancer)
         return key == HdInstancerTokens->instanceTransform ? VtValue(VtArray<GfMatrix4d>(1, GfMatrix4d(1.0)))
-                                                          : VtValue();
+                                                           : VtValue();
     if (kind == Kind::DebrisInstancer)
         return key == HdInstancerTokens->instanceTransform ? VtValue(p.debrisXforms) : VtValue();
     if (kind != Kind::BraidRprim) return VtValue();
@@ -370,23 +386,27 @@ size_t BraidPrimAdapter::SamplePrimvar(UsdPrim const& usdPrim, SdfPath const& ca
     CacheEntry* e = lookup(cachePath, kind);
     if (!e || maxNumSamples == 0) return 0;
     if (kind <= Kind::DebrisPrototypeLast) {
-        UsdPrim proto;
-        const UsdImagingPrimAdapterSharedPtr* a = prototypeAdapter(*e, kind, proto);
-        return a ? (*a)->SamplePrimvar(proto, cachePath, key, time, maxNumSamples, sampleTimes, sampleValues) : 0;
+        return forwardToPrototype(*e, kind, size_t(0), [&](UsdImagingPrimAdapter& a, UsdPrim const& proto) {
+            return a.SamplePrimvar(proto, cachePath, key, time, maxNumSamples, sampleTimes, sampleValues);
+        });
     }
     switch (kind) {
-    case Kind::DebrisInstancer:
-        return key == HdInstancerTokens->instanceTransform
-                   ? e->animCache.copyDebrisSamples(e->procedural, time, maxNumSamples, sampleTimes, sampleValues)
-                   : 0;
-    case Kind::BraidRprim:
-        return e->animCache.copyPrimvarSamples(key, e->procedural, time, maxNumSamples, sampleTimes, sampleValues);
-    case Kind::RootInstancer:
-        if (key != HdInstancerTokens->instanceTransform) return 0;
-        sampleTimes[0] = 0.0f;
-        sampleValues[0] = VtValue(VtArray<GfMatrix4d>(1, GfMatrix4d(1.0)));
-        return 1;
-    default: (void)usdPrim; return 0;
+        case Kind::DebrisInstancer:
+            return key == HdInstancerTokens->instanceTransform
+                       ? e->animCache.copyDebrisSamples(e->procedural, time, maxNumSamples, sampleTimes,
+                                                        sampleValues)
+                       : 0;
+        case Kind::BraidRprim:
+            return e->animCache.copyPrimvarSamples(key, e->procedural, time, maxNumSamples, sampleTimes,
+                                                   sampleValues);
+        case Kind::RootInstancer:
+            if (key != HdInstancerTokens->instanceTransform) return 0;
+            sampleTimes[0] = 0.0f;
+            sampleValues[0] = VtValue(VtArray<GfMatrix4d>(1, GfMatrix4d(1.0)));
+            return 1;
+        default:
+            (void)usdPrim;
+            return 0;
     }
 }
 
@@ -423,9 +443,10 @@ GfMatrix4d BraidPrimAdapter::GetTransform(UsdPrim const& prim, SdfPath const& ca
     const CacheEntry* e = lookup(cachePath, kind);
     if (!e) return GfMatrix4d(1.0);
     if (kind <= Kind::DebrisPrototypeLast) {
-        UsdPrim proto;
-        const UsdImagingPrimAdapterSharedPtr* a = prototypeAdapter(*e, kind, proto);
-        return a ? (*a)->GetTransform(proto, cachePath, time, false) : GfMatrix4d(1.0);
+        return forwardToPrototype(*e, kind, GfMatrix4d(1.0),
+                                  [&](UsdImagingPrimAdapter& a, UsdPrim const& proto) {
+                                      return a.GetTransform(proto, cachePath, time, false);
+                                  });
     }
     if (kind == Kind::DebrisInstancer || kind == Kind::BraidRprim) return e->procedural.worldXform;
     (void)prim;
@@ -437,9 +458,10 @@ GfRange3d BraidPrimAdapter::GetExtent(UsdPrim const&, SdfPath const& cachePath, 
     const CacheEntry* e = lookup(cachePath, kind);
     if (!e) return emptyRange();
     if (kind <= Kind::DebrisPrototypeLast) {
-        UsdPrim proto;
-        const UsdImagingPrimAdapterSharedPtr* a = prototypeAdapter(*e, kind, proto);
-        return a ? (*a)->GetExtent(proto, cachePath, time) : emptyRange();
+        return forwardToPrototype(*e, kind, emptyRange(),
+                                  [&](UsdImagingPrimAdapter& a, UsdPrim const& proto) {
+                                      return a.GetExtent(proto, cachePath, time);
+                                  });
     }
     if (kind == Kind::BraidRprim) return e->procedural.curvesQuery.getBoundingBox(time);
     return emptyRange();
@@ -450,9 +472,9 @@ bool BraidPrimAdapter::GetVisible(UsdPrim const& prim, SdfPath const& cachePath,
     const CacheEntry* e = lookup(cachePath, kind);
     if (!e) return false;
     if (kind <= Kind::DebrisPrototypeLast) {
-        UsdPrim proto;
-        const UsdImagingPrimAdapterSharedPtr* a = prototypeAdapter(*e, kind, proto);
-        return a ? (*a)->GetVisible(proto, cachePath, time) : false;
+        return forwardToPrototype(*e, kind, false, [&](UsdImagingPrimAdapter& a, UsdPrim const& proto) {
+            return a.GetVisible(proto, cachePath, time);
+        });
     }
     return kind == Kind::BraidRprim && BaseAdapter::GetVisible(prim, cachePath, time);
 }
@@ -463,22 +485,23 @@ TfToken BraidPrimAdapter::GetPurpose(UsdPrim const& prim, SdfPath const& cachePa
     const CacheEntry* e = lookup(cachePath, kind);
     if (!e) return TfToken();
     if (kind <= Kind::DebrisPrototypeLast) {
-        UsdPrim proto;
-        const UsdImagingPrimAdapterSharedPtr* a = prototypeAdapter(*e, kind, proto);
-        return a ? (*a)->GetPurpose(proto, cachePath, instanceInheritablePurpose) : TfToken();
+        return forwardToPrototype(*e, kind, TfToken(), [&](UsdImagingPrimAdapter& a, UsdPrim const& proto) {
+            return a.GetPurpose(proto, cachePath, instanceInheritablePurpose);
+        });
     }
     if (kind == Kind::WindMotionDependency || kind == Kind::DeformerDependency) return TfToken();
     return BaseAdapter::GetPurpose(prim, cachePath, instanceInheritablePurpose);
 }
 
-SdfPath BraidPrimAdapter::GetMaterialId(UsdPrim const& prim, SdfPath const& cachePath, UsdTimeCode time) const {
+SdfPath BraidPrimAdapter::GetMaterialId(UsdPrim const& prim, SdfPath const& cachePath,
+                                        UsdTimeCode time) const {
     unsigned kind = 0;
     const CacheEntry* e = lookup(cachePath, kind);
     if (!e) return SdfPath();
     if (kind <= Kind::DebrisPrototypeLast) {
-        UsdPrim proto;
-        const UsdImagingPrimAdapterSharedPtr* a = prototypeAdapter(*e, kind, proto);
-        return a ? (*a)->GetMaterialId(proto, cachePath, time) : SdfPath();
+        return forwardToPrototype(*e, kind, SdfPath(), [&](UsdImagingPrimAdapter& a, UsdPrim const& proto) {
+            return a.GetMaterialId(proto, cachePath, time);
+        });
     }
     return kind == Kind::BraidRprim ? GetMaterialUsdPath(prim) : SdfPath();
 }

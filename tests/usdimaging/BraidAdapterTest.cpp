@@ -38,7 +38,9 @@ using ot::CacheEntry;
 using ot::CacheEntryPtr;
 using CT = HdChangeTracker;
 
-const tu::TokensType& tk() { return *tu::Tokens; }
+const tu::TokensType& tk() {
+    return *tu::Tokens;
+}
 
 /// A braid prim /World/braid1 of two curves with few fibers, optionally in a render mode, with
 /// debris of `prototypes` meshes, a deformer and a wind-motion prim.
@@ -103,7 +105,8 @@ const SdfPath kDebrisInstancer("/World/braid1{debris=default}");
 
 TEST(BraidAdapterRegistrationTest, BothBraidPrimTypesAreImagedByTheirAdapter) {
     furimaging::registerPlugins();
-    for (const char* name : {"orvo::trelix::usd::BraidPrimAdapter", "orvo::trelix::usd::LegacyBraidPrimAdapter"}) {
+    for (const char* name :
+         {"orvo::trelix::usd::BraidPrimAdapter", "orvo::trelix::usd::LegacyBraidPrimAdapter"}) {
         const TfType t = PlugRegistry::FindTypeByName(name);
         ASSERT_FALSE(t.IsUnknown()) << name;
         EXPECT_TRUE(t.IsA<UsdImagingPrimAdapter>()) << name;
@@ -126,8 +129,11 @@ TEST(BraidAdapterPopulationTest, TheRenderModeChoosesTheRprimAndDisabledPopulate
     const struct {
         const TfToken* mode;
         const char* type;
-    } cases[] = {{nullptr, "mesh"}, {&tk().renderModeStrands, "mesh"}, {&tk().renderModeFibers, "basisCurves"},
-                 {&tk().renderModeDisabled, nullptr}, {&tk().prototypes, nullptr}};
+    } cases[] = {{nullptr, "mesh"},
+                 {&tk().renderModeStrands, "mesh"},
+                 {&tk().renderModeFibers, "basisCurves"},
+                 {&tk().renderModeDisabled, nullptr},
+                 {&tk().prototypes, nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode ? c.mode->GetText() : "no mode");
         BraidScene s(c.mode, 0, false);
@@ -238,7 +244,8 @@ TEST(BraidAdapterPopulationTest, UnderAnInstancerContextTheBraidGetsItsOwnRootIn
         }
         bool debrisNumbered = false;
         for (const auto& c : d.im.calls("InsertInstancer"))
-            debrisNumbered |= c.cachePath == SdfPath("/World/braid1{debris=" + std::to_string(numbers[i]) + "}");
+            debrisNumbered |=
+                c.cachePath == SdfPath("/World/braid1{debris=" + std::to_string(numbers[i]) + "}");
         EXPECT_TRUE(debrisNumbered) << "the debris instancer takes the root's number";
     }
     EXPECT_EQ(numbers[1], numbers[0] + 1);
@@ -320,8 +327,10 @@ TEST(BraidAdapterValuesTest, FibersTopologyValuesAndShutterSamplesEqualTheProced
     EXPECT_EQ(t.GetCurveWrap(), HdTokens->nonperiodic);
     EXPECT_EQ(t.GetCurveVertexCounts(), ref.vertexCounts);
     EXPECT_TRUE(t.GetCurveIndices().empty());
-    EXPECT_EQ(r.d->im.driver.Get(kBraid, HdTokens->points, UsdTimeCode(10.0)).Get<VtArray<GfVec3f>>(), ref.points);
-    EXPECT_EQ(r.d->im.driver.Get(kBraid, HdTokens->widths, UsdTimeCode(10.0)).Get<VtArray<float>>(), ref.widths);
+    EXPECT_EQ(r.d->im.driver.Get(kBraid, HdTokens->points, UsdTimeCode(10.0)).Get<VtArray<GfVec3f>>(),
+              ref.points);
+    EXPECT_EQ(r.d->im.driver.Get(kBraid, HdTokens->widths, UsdTimeCode(10.0)).Get<VtArray<float>>(),
+              ref.widths);
     const VtValue length = r.d->im.driver.Get(kBraid, ot::PrimvarTokenHairLength, UsdTimeCode(10.0));
     const VtValue lengthref = r.d->im.driver.Get(kBraid, ot::PrimvarTokenGroomHairLength, UsdTimeCode(10.0));
     ASSERT_TRUE(length.IsHolding<VtArray<float>>());
@@ -336,7 +345,8 @@ TEST(BraidAdapterValuesTest, FibersTopologyValuesAndShutterSamplesEqualTheProced
     // The motion samples are the procedural's at the shutter's ends.
     float times[4];
     VtValue values[4];
-    ASSERT_EQ(r.d->im.driver.SamplePrimvar(kBraid, HdTokens->points, UsdTimeCode(10.0), 4, times, values), 2u);
+    ASSERT_EQ(r.d->im.driver.SamplePrimvar(kBraid, HdTokens->points, UsdTimeCode(10.0), 4, times, values),
+              2u);
     EXPECT_FLOAT_EQ(times[0], -0.25f);
     EXPECT_FLOAT_EQ(times[1], 0.25f);
     for (int i = 0; i < 2; ++i) {
@@ -352,14 +362,16 @@ TEST(BraidAdapterValuesTest, FibersTopologyValuesAndShutterSamplesEqualTheProced
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(again[i].Get<VtArray<GfVec3f>>().IsIdentical(values[i].Get<VtArray<GfVec3f>>())) << i;
     // Constant primvars come as one sample at offset 0; maxNumSamples caps, 0 writes nothing.
-    EXPECT_EQ(r.d->im.driver.SamplePrimvar(kBraid, HdTokens->widths, UsdTimeCode(10.0), 4, times, values), 1u);
+    EXPECT_EQ(r.d->im.driver.SamplePrimvar(kBraid, HdTokens->widths, UsdTimeCode(10.0), 4, times, values),
+              1u);
     EXPECT_EQ(times[0], 0.0f);
-    EXPECT_EQ(r.d->im.driver.SamplePrimvar(kBraid, HdTokens->points, UsdTimeCode(10.0), 1, times, values), 1u);
+    EXPECT_EQ(r.d->im.driver.SamplePrimvar(kBraid, HdTokens->points, UsdTimeCode(10.0), 1, times, values),
+              1u);
     EXPECT_FLOAT_EQ(times[0], -0.25f);
     auto a = r.d->adapter();
     EXPECT_EQ(a->SamplePrimvar(r.s.prim, kBraid, HdTokens->points, UsdTimeCode(10.0), 0, times, values), 0u);
-    EXPECT_EQ(a->SamplePrimvar(r.s.prim, kDebrisInstancer, HdInstancerTokens->instanceTransform, UsdTimeCode(10.0),
-                               4, times, values),
+    EXPECT_EQ(a->SamplePrimvar(r.s.prim, kDebrisInstancer, HdInstancerTokens->instanceTransform,
+                               UsdTimeCode(10.0), 4, times, values),
               2u);
     GfMatrix4d m[4];
     EXPECT_EQ(a->SampleTransform(r.s.prim, kBraid, UsdTimeCode(10.0), 4, times, m), 2u);
@@ -381,13 +393,17 @@ TEST(BraidAdapterValuesTest, StrandsGiveAMeshAndEveryOtherKindItsNeutralAnswer) 
     EXPECT_EQ(t.GetFaceVertexCounts(), ref.vertexCounts);
     EXPECT_EQ(t.GetFaceVertexIndices(), ref.faceVertexIndices);
     EXPECT_EQ(t.GetRefineLevel(), 0);
-    EXPECT_EQ(r.d->im.driver.Get(kBraid, HdTokens->points, UsdTimeCode(10.0)).Get<VtArray<GfVec3f>>(), ref.points);
+    EXPECT_EQ(r.d->im.driver.Get(kBraid, HdTokens->points, UsdTimeCode(10.0)).Get<VtArray<GfVec3f>>(),
+              ref.points);
     EXPECT_TRUE(r.d->im.driver.Get(kBraid, ot::PrimvarTokenId, UsdTimeCode(10.0)).IsEmpty());
     EXPECT_TRUE(r.d->im.driver.Get(kBraid, HdTokens->widths, UsdTimeCode(10.0)).IsEmpty());
     float times[4];
     VtValue values[4];
-    EXPECT_EQ(r.d->im.driver.SamplePrimvar(kBraid, HdTokens->points, UsdTimeCode(10.0), 4, times, values), 2u);
-    EXPECT_EQ(r.d->im.driver.SamplePrimvar(kBraid, ot::PrimvarTokenNormals, UsdTimeCode(10.0), 4, times, values), 0u);
+    EXPECT_EQ(r.d->im.driver.SamplePrimvar(kBraid, HdTokens->points, UsdTimeCode(10.0), 4, times, values),
+              2u);
+    EXPECT_EQ(
+        r.d->im.driver.SamplePrimvar(kBraid, ot::PrimvarTokenNormals, UsdTimeCode(10.0), 4, times, values),
+        0u);
 
     auto a = r.d->adapter();
     GfMatrix4d m[2];
@@ -407,7 +423,8 @@ TEST(BraidAdapterValuesTest, StrandsGiveAMeshAndEveryOtherKindItsNeutralAnswer) 
     EXPECT_TRUE(a->GetVisible(r.s.prim, kBraid, UsdTimeCode(10.0)));
     EXPECT_FALSE(a->GetVisible(r.s.prim, kDebrisInstancer, UsdTimeCode(10.0)));
     EXPECT_EQ(a->GetInstancerTransform(r.s.prim, kDebrisInstancer, UsdTimeCode(10.0)), GfMatrix4d(1.0));
-    EXPECT_EQ(a->GetExtent(r.s.prim, kBraid, UsdTimeCode(10.0)), r.e->procedural.curvesQuery.getBoundingBox(10.0));
+    EXPECT_EQ(a->GetExtent(r.s.prim, kBraid, UsdTimeCode(10.0)),
+              r.e->procedural.curvesQuery.getBoundingBox(10.0));
 }
 
 TEST(BraidAdapterValuesTest, AnAuthoredConstantPrimvarHidesTheProceduralsOutput) {
@@ -463,7 +480,8 @@ TEST(BraidAnimPrimvarCacheTest, ShutterSampleTimesFollowTheAuthoredSamplesAndThe
         EXPECT_EQ(cache.xformSamples.size(), cache.xformSampleTimes.size());
         float times[8];
         VtValue values[8];
-        const std::size_t n = cache.copyPrimvarSamples(HdTokens->points, proc, UsdTimeCode(10.0), 8, times, values);
+        const std::size_t n =
+            cache.copyPrimvarSamples(HdTokens->points, proc, UsdTimeCode(10.0), 8, times, values);
         EXPECT_EQ(n, c.times.empty() ? 1u : (animated ? c.times.size() : 1u));
         if (!c.camera) EXPECT_EQ(times[0], 0.0f);
         if (c.camera) EXPECT_FLOAT_EQ(times[0], float(c.times[0] - 10.0));
@@ -473,9 +491,11 @@ TEST(BraidAnimPrimvarCacheTest, ShutterSampleTimesFollowTheAuthoredSamplesAndThe
         EXPECT_EQ(cache.copyPrimvarSamples(HdTokens->points, proc, UsdTimeCode(10.0), 0, times, values), 0u);
         GfMatrix4d m[8];
         EXPECT_EQ(cache.copyXformSamples(proc, UsdTimeCode(10.0), 0, times, m), 0u);
-        EXPECT_EQ(cache.copyXformSamples(proc, UsdTimeCode(10.0), 8, times, m), c.camera ? cache.xformSamples.size() : 1u);
+        EXPECT_EQ(cache.copyXformSamples(proc, UsdTimeCode(10.0), 8, times, m),
+                  c.camera ? cache.xformSamples.size() : 1u);
         EXPECT_EQ(cache.copyDebrisSamples(proc, UsdTimeCode(10.0), 0, times, values), 0u);
-        EXPECT_EQ(cache.copyPrimvarSamples(TfToken("unknown"), proc, UsdTimeCode(10.0), 8, times, values), 0u);
+        EXPECT_EQ(cache.copyPrimvarSamples(TfToken("unknown"), proc, UsdTimeCode(10.0), 8, times, values),
+                  0u);
     }
 }
 
@@ -488,7 +508,8 @@ TEST(BraidAdapterChangesTest, PropertyChangesGiveTheTablesBits) {
         auto a = d.adapter();
         CacheEntry* e = d.entry(kBraid);
         ASSERT_TRUE(a && e);
-        EXPECT_EQ(a->ProcessPropertyChange(s.prim, never, UsdGeomTokens->visibility), HdDirtyBits(CT::DirtyVisibility));
+        EXPECT_EQ(a->ProcessPropertyChange(s.prim, never, UsdGeomTokens->visibility),
+                  HdDirtyBits(CT::DirtyVisibility));
         EXPECT_EQ(a->ProcessPropertyChange(s.prim, never, UsdGeomTokens->points), HdDirtyBits(CT::Clean));
         e->procedural.primvarFlags = 0x1;
         EXPECT_EQ(a->ProcessPropertyChange(s.prim, kBraid, tk().braidPropertiesNumFibers), 0x8128u);
@@ -501,19 +522,23 @@ TEST(BraidAdapterChangesTest, PropertyChangesGiveTheTablesBits) {
         EXPECT_EQ(a->ProcessPropertyChange(s.prim, kBraid, TfToken("somethingElse")), HdDirtyBits(CT::Clean));
         const UsdPrim debris = s.stage->GetPrimAtPath(SdfPath("/World/debris"));
         EXPECT_EQ(a->ProcessPropertyChange(debris, kDebrisInstancer, TfToken("DebrisDensity")), 0x140u);
-        EXPECT_EQ(a->ProcessPropertyChange(debris, kDebrisInstancer, tk().prototypes), HdDirtyBits(CT::AllDirty));
-        EXPECT_EQ(a->ProcessPropertyChange(debris, kDebrisInstancer, TfToken("other")), HdDirtyBits(CT::Clean));
+        EXPECT_EQ(a->ProcessPropertyChange(debris, kDebrisInstancer, tk().prototypes),
+                  HdDirtyBits(CT::AllDirty));
+        EXPECT_EQ(a->ProcessPropertyChange(debris, kDebrisInstancer, TfToken("other")),
+                  HdDirtyBits(CT::Clean));
         const UsdPrim wind = s.stage->GetPrimAtPath(SdfPath("/World/wind"));
         EXPECT_EQ(a->ProcessPropertyChange(wind, e->windMotionDependencyPath, TfToken("WindSpeedMax")),
                   HdDirtyBits(CT::DirtyPrimvar));
-        EXPECT_EQ(a->ProcessPropertyChange(wind, e->windMotionDependencyPath, TfToken("other")), HdDirtyBits(CT::Clean));
+        EXPECT_EQ(a->ProcessPropertyChange(wind, e->windMotionDependencyPath, TfToken("other")),
+                  HdDirtyBits(CT::Clean));
         const UsdPrim guides = s.stage->GetPrimAtPath(SdfPath("/World/guides"));
         for (const char* name : {"points", "curveVertexCounts", "DeformerBindings:weights", "DeformerPose"})
             EXPECT_EQ(a->ProcessPropertyChange(guides, e->deformerDependencyPath, TfToken(name)),
                       HdDirtyBits(CT::DirtyPrimvar))
                 << name;
         TfTokenVector fields{TfToken("xformOp:translate"), UsdGeomTokens->visibility};
-        EXPECT_EQ(a->ProcessPrimChange(s.prim, kBraid, fields), HdDirtyBits(CT::DirtyTransform | CT::DirtyVisibility));
+        EXPECT_EQ(a->ProcessPrimChange(s.prim, kBraid, fields),
+                  HdDirtyBits(CT::DirtyTransform | CT::DirtyVisibility));
         EXPECT_EQ(a->ProcessPrimChange(s.prim, kBraid, TfTokenVector()), HdDirtyBits(CT::Clean));
 
         // A wind edit marks the braid's points and the debris matrices.
@@ -579,7 +604,8 @@ TEST(BraidAdapterChangesTest, OneEvaluationPerTimeAndTwoTimesNeverShareOne) {
     // the new points.
     d.im.driver.FollowStageEdits();
     d.im.driver.UpdateForTime(UsdTimeCode(5.0));
-    const VtArray<GfVec3f> before = a->Get(s.prim, kBraid, HdTokens->points, UsdTimeCode(5.0)).Get<VtArray<GfVec3f>>();
+    const VtArray<GfVec3f> before =
+        a->Get(s.prim, kBraid, HdTokens->points, UsdTimeCode(5.0)).Get<VtArray<GfVec3f>>();
     VtArray<GfVec3f> p;
     s.curves.GetPointsAttr().Get(&p);
     for (GfVec3f& v : p) v += GfVec3f(2.0f, 0.0f, 0.0f);
@@ -588,7 +614,8 @@ TEST(BraidAdapterChangesTest, OneEvaluationPerTimeAndTwoTimesNeverShareOne) {
     const std::uint64_t n = e->evaluations.load();
     d.im.driver.UpdateForTime(UsdTimeCode(5.0));
     EXPECT_EQ(e->evaluations.load(), n + 1);
-    const VtArray<GfVec3f> after = a->Get(s.prim, kBraid, HdTokens->points, UsdTimeCode(5.0)).Get<VtArray<GfVec3f>>();
+    const VtArray<GfVec3f> after =
+        a->Get(s.prim, kBraid, HdTokens->points, UsdTimeCode(5.0)).Get<VtArray<GfVec3f>>();
     ASSERT_EQ(after.size(), before.size());
     ASSERT_GT(after.size(), 0u);
     EXPECT_NEAR(after[after.size() / 2][0] - before[before.size() / 2][0], 2.0f, 1e-3f);
@@ -656,7 +683,8 @@ TEST(BraidAdapterSelectionTest, ScenePathsAndSelectionSpreadPrototypesOverBraidI
     for (const auto& c : cases) {
         HdSelectionSharedPtr sel = std::make_shared<HdSelection>();
         EXPECT_TRUE(a->PopulateSelection(mode, kBraid, s.prim, c.instance, c.parents, sel));
-        const HdSelection::PrimSelectionState* state = sel->GetPrimSelectionState(mode, e->prototypeCachePath(0));
+        const HdSelection::PrimSelectionState* state =
+            sel->GetPrimSelectionState(mode, e->prototypeCachePath(0));
         ASSERT_TRUE(state) << c.instance;
         ASSERT_FALSE(state->instanceIndices.empty());
         EXPECT_EQ(state->instanceIndices.back(), c.expected) << c.instance;

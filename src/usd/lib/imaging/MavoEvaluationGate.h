@@ -55,7 +55,8 @@ struct MavoEvaluationGate {
             }
             const bool other = (word & kEvaluating) != 0;
             const std::uint64_t desired = word | (flags & kFlagMask) | kEvaluating;
-            if (timeState.compare_exchange_weak(word, desired, std::memory_order_acq_rel, std::memory_order_acquire))
+            if (timeState.compare_exchange_weak(word, desired, std::memory_order_acq_rel,
+                                                std::memory_order_acquire))
                 return other ? Busy : Evaluate;
         }
     }
