@@ -9,6 +9,7 @@
 #include <pxr/imaging/hd/meshTopology.h>
 #include <pxr/usd/usdGeom/primvarsAPI.h>
 #include <pxr/usd/usdGeom/xformable.h>
+#include <pxr/usdImaging/usdImaging/adapterRegistry.h>
 #include <schema/BraidDebris.h>
 #include <schema/BraidDeformer.h>
 #include <schema/BraidTokens.h>
@@ -204,11 +205,34 @@ TEST(BraidAdapterPopulationTest, DebrisDependenciesAndTheirKeys) {
         if (c.cachePath == e->deformerDependencyPath || c.cachePath == e->windMotionDependencyPath)
             EXPECT_EQ(c.primType, HdPrimTypeTokens->points);
 
-    // Populated again: one entry, the old keys gone first.
-    d.im.driver.PopulateUnder(kBraid, UsdImagingInstancerContext());
-    CacheEntry* again = d.entry(SdfPath("/World/braid1{root=default}.braid"));
-    ASSERT_TRUE(again);
-    EXPECT_EQ(d.entry(kBraid), e) << "another rprim path keeps its own entry";
+    // The debris and the deformer go, then the same path is populated again: one entry, and
+    // none of the old entry's keys stay.
+    const SdfPath oldDeformer = e->deformerDependencyPath, oldProto = e->prototypeCachePath(0);
+    s.curves.GetDebrisNodesRel().ClearTargets(true);
+    s.curves.GetDeformerNodeRel().ClearTargets(true);
+    d.im.driver.Populate();
+    CacheEntry* now = d.entry(kBraid);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->debrisPathCount, 0u);
+    EXPECT_TRUE(now->deformerDependencyPath.IsEmpty());
+    EXPECT_FALSE(d.entry(oldDeformer));
+    EXPECT_FALSE(d.entry(oldProto));
+    EXPECT_FALSE(d.entry(kDebrisInstancer));
+    EXPECT_EQ(a->cacheMap().size(), 2u) << "the rprim and the wind-motion dependency";
+}
+
+TEST(BraidAdapterRegistrationTest, TheAdapterRegistryConstructsEachAdapterForItsPrimType) {
+    furimaging::registerPlugins();
+    UsdImagingAdapterRegistry& registry = UsdImagingAdapterRegistry::GetInstance();
+    ASSERT_TRUE(registry.HasAdapter(TfToken("OrvoTrelixCurves")));
+    ASSERT_TRUE(registry.HasAdapter(TfToken("TrelixCurves")));
+    const UsdImagingPrimAdapterSharedPtr a = registry.ConstructAdapter(TfToken("OrvoTrelixCurves"));
+    ASSERT_TRUE(std::dynamic_pointer_cast<BraidPrimAdapter>(a));
+    EXPECT_FALSE(std::dynamic_pointer_cast<ot::LegacyBraidPrimAdapter>(a));
+    EXPECT_TRUE(std::dynamic_pointer_cast<ot::LegacyBraidPrimAdapter>(
+        registry.ConstructAdapter(TfToken("TrelixCurves"))));
+    EXPECT_TRUE(a->ShouldCullChildren());
+    EXPECT_TRUE(a->IsInstancerAdapter());
 }
 
 TEST(BraidAdapterPopulationTest, UnderAnInstancerContextTheBraidGetsItsOwnRootInstancer) {
