@@ -44,17 +44,6 @@ constexpr HdDirtyBits kRootInstancerDirty =
 constexpr HdDirtyBits kDebrisInstancerDirty =
     HdChangeTracker::DirtyPrimvar | HdChangeTracker::DirtyTopology | HdChangeTracker::DirtyTransform;
 
-// 1 strands, 2 fibers, 0 nothing to image. A prim without a render mode shows its hulls.
-unsigned populatedRenderMode(const UsdPrim& prim) {
-    const jentra::trelix::usd::TokensType& t = *jentra::trelix::usd::Tokens;
-    TfToken mode;
-    const UsdAttribute attr = prim.GetAttribute(t.renderMode);
-    if (!attr || !attr.Get(&mode)) return 1;
-    if (mode == t.renderModeStrands) return 1;
-    if (mode == t.renderModeFibers) return 2;
-    return 0;
-}
-
 }  // namespace
 
 CacheEntry::CacheEntry(const jentra::trelix::usd::BraidCurves& curves, unsigned renderMode,
@@ -128,7 +117,7 @@ SdfPath BraidPrimAdapter::resolveMaterialUsdPath(UsdPrim const& prim,
 
 SdfPath BraidPrimAdapter::Populate(UsdPrim const& prim, UsdImagingIndexProxy* index,
                                    UsdImagingInstancerContext const* ctx) {
-    const unsigned renderMode = populatedRenderMode(prim);
+    const unsigned renderMode = ReadRenderMode(prim);
     if (renderMode == 0) return SdfPath();
 
     const SdfPath primPath = prim.GetPath();
