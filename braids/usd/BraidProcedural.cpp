@@ -19,8 +19,6 @@ PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace orvo::trelix::usd {
 
-namespace {
-
 unsigned ReadRenderMode(const UsdPrim& prim) {
     const jentra::trelix::usd::TokensType& tk = *jentra::trelix::usd::Tokens;
     const UsdAttribute attr = prim.GetAttribute(tk.renderMode);
@@ -31,8 +29,6 @@ unsigned ReadRenderMode(const UsdPrim& prim) {
     if (mode == tk.renderModeFibers) return 2;
     return 0;
 }
-
-}  // namespace
 
 BraidProcedural::BraidProcedural(const jentra::trelix::usd::BraidCurves& curves, unsigned mode,
                                  unsigned extraPrimvarFlags)

@@ -28,6 +28,10 @@ class BraidCurves;
 
 namespace orvo::trelix::usd {
 
+/// The render mode a prim's "RenderMode" names: 1 strands (also without a value), 2 fibers, and 0
+/// for "RenderModeDisabled" or any other token.
+unsigned ReadRenderMode(const PXR_NS::UsdPrim& prim);
+
 class BraidProcedural {
 public:
     /// `renderMode` 0 (disabled), 1 (strands: hull meshes) or 2 (fibers) is used as given; a larger

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/MavoDebrisPrototypes.h"
 #include "imaging/MavoDelegateQuery.h"
 #include "procedural/MavoCameraQuery.h"
 #include "procedural/MavoPrimvars.h"
@@ -238,46 +239,18 @@ void MavoFurNodePrimAdapter::populateDebris(UsdPrim const& prim, MavoCacheEntry&
     const UsdImagingPrimAdapterSharedPtr& self = _GetPrimAdapter(prim, false);
     index->InsertInstancer(instancer, entry.instancerPath, nodePrims[0], self);
 
-    std::vector<SdfPath> cachePaths, usdPaths;
-    std::vector<UsdImagingPrimAdapterSharedPtr> adapters;
-    std::size_t next = 0, left = 0;
-    for (std::size_t i = 0; i < nodes; ++i) {
-        for (unsigned j = 0; j < perNode[i]; ++j) {
-            const UsdPrim& proto = protoPrims[next++];
-            // The role tag numbers at most kMaxPrototypes prototypes; the rest are not imaged.
-            if (cachePaths.size() >= MavoCacheEntryPtr::kMaxPrototypes) {
-                ++left;
-                continue;
-            }
-            SdfPath cachePath;
-            const UsdImagingPrimAdapterSharedPtr adapter = _GetPrimAdapter(proto, false);
-            if (adapter) {
-                UsdImagingInstancerContext protoCtx;
-                protoCtx.instancerCachePath = instancer;
-                protoCtx.childName =
-                    TfToken(TfStringPrintf("proto%d_%s", int(cachePaths.size()), proto.GetName().GetText()));
-                protoCtx.instancerMaterialUsdPath = GetMaterialUsdPath(proto);
-                protoCtx.instanceDrawMode = GetModelDrawMode(proto);
-                protoCtx.instanceInheritablePurpose = GetInheritablePurpose(proto);
-                protoCtx.instancerAdapter = self;
-                cachePath = adapter->Populate(proto, index, &protoCtx);
-            }
-            cachePaths.push_back(cachePath);
-            usdPaths.push_back(proto.GetPath());
-            adapters.push_back(adapter);
-        }
-        if (i > 0) index->AddDependency(instancer, nodePrims[i]);
-    }
-    if (left)
-        TF_WARN("MavoFurNodePrimAdapter::populateDebris - %s: only the first %zu debris prototypes are imaged, "
-                "%zu more are left out",
-                prim.GetPath().GetText(), MavoCacheEntryPtr::kMaxPrototypes, left);
+    // The role tag numbers at most kMaxPrototypes prototypes; the rest are not imaged.
+    const MavoDebrisPrototypes protos = MavoPopulateDebrisPrototypes(
+        *this, self, [this](const UsdPrim& proto) { return _GetPrimAdapter(proto, false); }, instancer, nodePrims,
+        protoPrims, perNode, nodes, MavoCacheEntryPtr::kMaxPrototypes, index,
+        "MavoFurNodePrimAdapter::populateDebris", prim.GetPath());
+    const std::vector<SdfPath>& cachePaths = protos.cachePaths;
     if (cachePaths.empty()) {
         index->RemoveInstancer(instancer);
         return;
     }
-    m_cache->updateDebrisDependencies(entry, instancer, cachePaths.data(), usdPaths.data(), adapters.data(),
-                                      cachePaths.size());
+    m_cache->updateDebrisDependencies(entry, instancer, cachePaths.data(), protos.usdPaths.data(),
+                                      protos.adapters.data(), cachePaths.size());
     index->MarkInstancerDirty(instancer, kDebrisInstancerDirty);
 }
 

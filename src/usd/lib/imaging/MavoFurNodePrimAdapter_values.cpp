@@ -24,16 +24,6 @@ constexpr unsigned kDebrisPrimvars = 0x1000000;
 constexpr unsigned kDebrisTopology = 0x2000000;
 constexpr unsigned kDebrisTransform = 0x4000000;
 
-// The full double of a time code, -0 read as 0; the Default time has a bit pattern of its own.
-std::uint64_t timeBits(UsdTimeCode time) {
-    if (time.IsDefault()) return 0x7FF8000000000001ull;
-    double v = time.GetValue();
-    if (v == 0.0) v = 0.0;
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
-}
-
 size_t identitySample(size_t maxNumSamples, float* times, GfMatrix4d* values) {
     if (maxNumSamples == 0) return 0;
     times[0] = 0.0f;
@@ -45,40 +35,15 @@ size_t identitySample(size_t maxNumSamples, float* times, GfMatrix4d* values) {
 
 bool MavoFurNodePrimAdapter::updateHydraFurAndDebris(MavoCacheEntry& e, UsdTimeCode time, unsigned flags) const {
     if (flags == 0) return true;
-    const std::uint64_t key = timeBits(time);
-    std::uint64_t word = e.timeState.load(std::memory_order_acquire);
-    for (;;) {
-        // Values of this very time, with nobody evaluating: ready. The time read is checked
-        // against an unchanged word, so it cannot belong to an evaluation that began meanwhile.
-        if (!(word & (MavoCacheEntry::kEvaluating | MavoCacheEntry::kInvalid)) &&
-            e.evaluatedTime.load(std::memory_order_acquire) == key) {
-            const std::uint64_t again = e.timeState.load(std::memory_order_acquire);
-            if (again == word) {
-                declarePrimvars(e, time, flags);
-                return true;
-            }
-            word = again;
-            continue;
-        }
-        // Someone else evaluates: leave the flags for that caller to serve. Otherwise take the
-        // evaluation.
-        const bool other = (word & MavoCacheEntry::kEvaluating) != 0;
-        const std::uint64_t desired = word | flags | MavoCacheEntry::kEvaluating;
-        if (e.timeState.compare_exchange_weak(word, desired, std::memory_order_acq_rel, std::memory_order_acquire)) {
-            if (other) return false;
-            break;
-        }
+    std::uint64_t word = 0;
+    switch (e.claim(time, flags, word)) {
+    case MavoEvaluationGate::Ready: declarePrimvars(e, time, flags); return true;
+    case MavoEvaluationGate::Busy: return false;
+    case MavoEvaluationGate::Evaluate: break;
     }
-
     const SdfPath* camera = MavoDelegateQuery(*this).getCameraPathForSampling();
     e.animPrimvarCache.updateCacheWithProcedural(*e.procedural, time, camera ? *camera : SdfPath());
-    e.evaluations.fetch_add(1, std::memory_order_relaxed);
-    e.evaluatedTime.store(key, std::memory_order_release);
-    // A new evaluation number, values valid, nobody evaluating; the flags of every caller that
-    // came meanwhile are in the word replaced.
-    const std::uint64_t number = ((word >> 33) + 1) & 0x7FFFFFFFull;
-    const std::uint64_t served = e.timeState.exchange(number << 33, std::memory_order_acq_rel);
-    declarePrimvars(e, time, unsigned(served & MavoCacheEntry::kFlagMask));
+    declarePrimvars(e, time, e.finish(time, word));
     return true;
 }
 

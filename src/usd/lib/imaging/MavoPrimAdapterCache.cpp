@@ -9,26 +9,6 @@ MavoCacheEntry::MavoCacheEntry(const jentra::MavoUsdFurNode& furNode, unsigned p
 
 MavoCacheEntry::~MavoCacheEntry() = default;
 
-MavoCacheEntryPtr& MavoCacheEntryPtr::operator=(MavoCacheEntryPtr&& o) noexcept {
-    if (this != &o) {
-        release();
-        m_word = o.m_word;
-        o.m_word = 0;
-    }
-    return *this;
-}
-
-void MavoCacheEntryPtr::release() {
-    if (*this && tag() == FurRprim) delete get();
-    m_word = 0;
-}
-
-void MavoCacheEntryPtr::reset(MavoCacheEntry* entry, unsigned tag) {
-    // The entry pointed at may be the new one under another role; it stays alive then.
-    if (*this && this->tag() == FurRprim && get() != entry) delete get();
-    m_word = (reinterpret_cast<std::uint64_t>(entry) << 4) | (tag & 0xFF);
-}
-
 const MavoCacheEntryPtr* MavoPrimAdapterCache::find(const SdfPath& path) const {
     auto it = m_map.find(path);
     return it == m_map.end() || !it->second ? nullptr : &it->second;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "imaging/MavoEvaluationGate.h"
+#include "imaging/MavoTaggedEntryPtr.h"
 #include "procedural/MavoAnimPrimvarCache.h"
 #include "procedural/MavoProcedural.h"
 
@@ -19,7 +21,7 @@ class MavoUsdFurNode;
 
 /// The adapter's record of one fur-node prim: its procedural and motion samples, the instancer it
 /// was populated under, and every Hydra path it inserted. One entry serves all of them.
-struct alignas(16) MavoCacheEntry {
+struct alignas(16) MavoCacheEntry : MavoEvaluationGate {
     MavoCacheEntry(const jentra::MavoUsdFurNode& furNode, unsigned primvarFlags);
     ~MavoCacheEntry();
     MavoCacheEntry(const MavoCacheEntry&) = delete;
@@ -29,16 +31,6 @@ struct alignas(16) MavoCacheEntry {
     const PXR_NS::SdfPath& debrisInstancerPath() const { return debrisPaths[0]; }
     const PXR_NS::SdfPath& prototypeCachePath(std::size_t k) const { return debrisPaths[k + 1]; }
     const PXR_NS::SdfPath& prototypeUsdPath(std::size_t k) const { return debrisPaths[debrisPathCount + k]; }
-
-    /// Marks the values stale, so that the next update evaluates even at the same time.
-    void invalidate() { timeState.fetch_or(kInvalid, std::memory_order_acq_rel); }
-
-    // timeState: bit 32 says the values are stale, bits 33 to 63 number the evaluations, the low
-    // half holds the update flags in flight and the evaluating mark.
-    static constexpr std::uint64_t kInvalid = 0x100000000ull;
-    static constexpr std::uint64_t kEvaluating = 0x80000000ull;
-    static constexpr std::uint64_t kFlagMask = 0x7FFFFFFFull;
-    static constexpr std::uint64_t kInitialTimeState = 0xFFFFFFFF00000000ull;
 
     std::unique_ptr<MavoProcedural> procedural;
     MavoAnimPrimvarCache animPrimvarCache;
@@ -53,18 +45,12 @@ struct alignas(16) MavoCacheEntry {
     std::unique_ptr<PXR_NS::SdfPath[]> debrisPaths;
     std::unique_ptr<PXR_NS::UsdImagingPrimAdapterSharedPtr[]> debrisAdapters;
     std::uint64_t debrisPathCount = 0;
-    std::atomic<std::uint64_t> timeState{kInitialTimeState};
-    /// The time code whose values the entry holds, as the bits of its double: written only by the
-    /// evaluating caller, read under the protocol of timeState.
-    std::atomic<std::uint64_t> evaluatedTime{0};
-    /// How many evaluations the entry has run.
-    std::atomic<std::uint64_t> evaluations{0};
 };
 
 /// One slot of the prim cache: an entry address and the role the slot's path plays, in one word.
 /// The word is the address shifted left by 4 with the tag in the low 8 bits; a slot whose tag is
 /// FurRprim owns its entry, every other slot only refers to it.
-class MavoCacheEntryPtr {
+class MavoCacheEntryPtr : public MavoTaggedEntryPtr<MavoCacheEntry, 254> {
 public:
     enum Role : unsigned {
         DebrisPrototypeLast = 248,  // tags 0 to 248: debris prototype number tag
@@ -78,26 +64,7 @@ public:
     };
     static constexpr std::size_t kMaxPrototypes = DebrisPrototypeLast + 1;
 
-    MavoCacheEntryPtr() = default;
-    MavoCacheEntryPtr(MavoCacheEntry* entry, unsigned tag) { reset(entry, tag); }
-    MavoCacheEntryPtr(MavoCacheEntryPtr&& o) noexcept : m_word(o.m_word) { o.m_word = 0; }
-    MavoCacheEntryPtr& operator=(MavoCacheEntryPtr&& o) noexcept;
-    MavoCacheEntryPtr(const MavoCacheEntryPtr&) = delete;
-    MavoCacheEntryPtr& operator=(const MavoCacheEntryPtr&) = delete;
-    ~MavoCacheEntryPtr() { release(); }
-
-    /// Frees the entry pointed at when this slot owns it, then points at `entry` under `tag`.
-    void reset(MavoCacheEntry* entry, unsigned tag);
-    MavoCacheEntry* get() const {
-        return reinterpret_cast<MavoCacheEntry*>((m_word >> 4) & ~std::uint64_t(0xF));
-    }
-    unsigned tag() const { return unsigned(m_word & 0xFF); }
-    explicit operator bool() const { return m_word > 255; }
-    std::uint64_t word() const { return m_word; }
-
-private:
-    void release();
-    std::uint64_t m_word = 0;
+    using MavoTaggedEntryPtr::MavoTaggedEntryPtr;
 };
 
 /// Every Hydra path the adapter inserted for its fur nodes, each pointing at its fur node's entry.

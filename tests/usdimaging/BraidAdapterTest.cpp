@@ -1,0 +1,759 @@
+// The braid prim adapter through UsdImaging's delegate: registration, population, change
+// tracking, time updates with motion samples, the value and sample queries against the braid's
+// own procedural, removal, resync, selection and scene paths, and one evaluation per time when
+// many threads update one braid.
+#include <gtest/gtest.h>
+#include <omp.h>
+#include <pxr/base/plug/registry.h>
+#include <pxr/imaging/hd/basisCurvesTopology.h>
+#include <pxr/imaging/hd/meshTopology.h>
+#include <pxr/usd/usdGeom/primvarsAPI.h>
+#include <pxr/usd/usdGeom/xformable.h>
+#include <pxr/usdImaging/usdImaging/adapterRegistry.h>
+#include <schema/BraidDebris.h>
+#include <schema/BraidDeformer.h>
+#include <schema/BraidTokens.h>
+#include <schema/BraidWindMotion.h>
+#include <schema/LegacyBraidCurves.h>
+#include <usd/AnimPrimvarCache.h>
+#include <usd/PrimAdapter.h>
+#include <usd/Primvars.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "../usdbraid/BraidQueryTestSupport.h"
+#include "FurImagingSupport.h"
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace {
+
+namespace tu = jentra::trelix::usd;
+namespace ot = orvo::trelix::usd;
+using ot::BraidPrimAdapter;
+using ot::BraidProcedural;
+using ot::CacheEntry;
+using ot::CacheEntryPtr;
+using CT = HdChangeTracker;
+
+const tu::TokensType& tk() {
+    return *tu::Tokens;
+}
+
+/// A braid prim /World/braid1 of two curves with few fibers, optionally in a render mode, with
+/// debris of `prototypes` meshes, a deformer and a wind-motion prim.
+struct BraidScene : braidtest::BraidStage {
+    explicit BraidScene(const TfToken* mode = nullptr, int prototypes = 2, bool dependencies = true)
+        : braidtest::BraidStage("/World/braid1") {
+        furimaging::registerPlugins();
+        setCurves({6, 7});
+        set(tk().braidPropertiesNumFibers, SdfValueTypeNames->Int, 12);
+        if (mode) set(tk().renderMode, SdfValueTypeNames->Token, *mode);
+        if (prototypes > 0) {
+            tu::BraidDebris d = tu::BraidDebris::Define(stage, SdfPath("/World/debris"));
+            for (int i = 0; i < prototypes; ++i) {
+                const SdfPath p("/World/debris/p" + std::to_string(i));
+                furimaging::quad(stage, p.GetText());
+                d.CreatePrototypesRel().AddTarget(p);
+            }
+            d.GetPrim().CreateAttribute(TfToken("DebrisDensity"), SdfValueTypeNames->Double).Set(4.0);
+            d.GetPrim().CreateAttribute(TfToken("DebrisMaxDepth"), SdfValueTypeNames->Double).Set(0.5);
+            curves.CreateDebrisNodesRel().AddTarget(SdfPath("/World/debris"));
+        }
+        if (dependencies) {
+            UsdPrim guides = stage->DefinePrim(SdfPath("/World/guides"), TfToken("NurbsCurves"));
+            tu::BraidDeformer::Apply(guides);
+            UsdRelationship rel = curves.CreateDeformerNodeRel();
+            rel.AddTarget(SdfPath("/World/nothing"));
+            rel.AddTarget(SdfPath("/World/guides"));
+            tu::BraidWindMotion::Define(stage, SdfPath("/World/wind"));
+            curves.CreateWindMotionNodeRel().AddTarget(SdfPath("/World/wind"));
+        }
+    }
+};
+
+struct Driven {
+    explicit Driven(const UsdStageRefPtr& stage) : im(stage) {}
+    std::shared_ptr<BraidPrimAdapter> adapter() const {
+        for (const SdfPath& p : im.driver.CachePaths())
+            if (auto a = std::dynamic_pointer_cast<BraidPrimAdapter>(im.driver.Adapter(p))) return a;
+        return nullptr;
+    }
+    CacheEntry* entry(const SdfPath& path) const {
+        unsigned kind = 0;
+        auto a = adapter();
+        return a ? a->lookup(path, kind) : nullptr;
+    }
+    bool inIndex(const SdfPath& path) const {
+        for (const SdfPath& p : im.driver.CachePaths())
+            if (p == path) return true;
+        return false;
+    }
+    furimaging::Imaging im;
+};
+
+bool named(const HdPrimvarDescriptorVector& list, const TfToken& name) {
+    for (const HdPrimvarDescriptor& d : list)
+        if (d.name == name) return true;
+    return false;
+}
+
+const SdfPath kBraid("/World/braid1");
+const SdfPath kDebrisInstancer("/World/braid1{debris=default}");
+
+TEST(BraidAdapterRegistrationTest, BothBraidPrimTypesAreImagedByTheirAdapter) {
+    furimaging::registerPlugins();
+    for (const char* name :
+         {"orvo::trelix::usd::BraidPrimAdapter", "orvo::trelix::usd::LegacyBraidPrimAdapter"}) {
+        const TfType t = PlugRegistry::FindTypeByName(name);
+        ASSERT_FALSE(t.IsUnknown()) << name;
+        EXPECT_TRUE(t.IsA<UsdImagingPrimAdapter>()) << name;
+    }
+    BraidScene s(nullptr, 0, false);
+    tu::LegacyBraidCurves legacy = tu::LegacyBraidCurves::Define(s.stage, SdfPath("/World/old"));
+    (void)legacy;
+    Driven d(s.stage);
+    d.im.driver.Populate();
+    auto a = d.im.driver.Adapter(kBraid);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(std::dynamic_pointer_cast<BraidPrimAdapter>(a));
+    EXPECT_FALSE(std::dynamic_pointer_cast<ot::LegacyBraidPrimAdapter>(a));
+    auto b = d.im.driver.Adapter(SdfPath("/World/old"));
+    ASSERT_TRUE(b) << "a legacy braid prim without curves is still a braid rprim";
+    EXPECT_TRUE(std::dynamic_pointer_cast<ot::LegacyBraidPrimAdapter>(b));
+}
+
+TEST(BraidAdapterPopulationTest, TheRenderModeChoosesTheRprimAndDisabledPopulatesNothing) {
+    const struct {
+        const TfToken* mode;
+        const char* type;
+    } cases[] = {{nullptr, "mesh"},
+                 {&tk().renderModeStrands, "mesh"},
+                 {&tk().renderModeFibers, "basisCurves"},
+                 {&tk().renderModeDisabled, nullptr},
+                 {&tk().prototypes, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode ? c.mode->GetText() : "no mode");
+        BraidScene s(c.mode, 0, false);
+        Driven d(s.stage);
+        d.im.driver.Populate();
+        std::vector<usdsim::ImagingDriver::Call> rprims = d.im.calls("InsertRprim");
+        if (!c.type) {
+            EXPECT_TRUE(rprims.empty());
+            EXPECT_FALSE(d.inIndex(kBraid));
+            continue;
+        }
+        ASSERT_EQ(rprims.size(), 1u);
+        EXPECT_EQ(rprims[0].cachePath, kBraid);
+        EXPECT_EQ(rprims[0].primType, TfToken(c.type));
+        EXPECT_TRUE(rprims[0].other.IsEmpty()) << "no parent instancer";
+        CacheEntry* e = d.entry(kBraid);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->timeState.load(), MavoEvaluationGate::kInitialTimeState);
+        EXPECT_EQ(e->debrisPathCount, 0u);
+    }
+}
+
+TEST(BraidAdapterPopulationTest, DebrisDependenciesAndTheirKeys) {
+    BraidScene s(&tk().renderModeFibers, 2);
+    tu::BraidDebris second = tu::BraidDebris::Define(s.stage, SdfPath("/World/debris2"));
+    furimaging::quad(s.stage, "/World/debris2/leaf");
+    second.CreatePrototypesRel().AddTarget(SdfPath("/World/debris2/leaf"));
+    s.curves.GetDebrisNodesRel().AddTarget(SdfPath("/World/debris2"));
+    Driven d(s.stage);
+    d.im.driver.Populate();
+    auto a = d.adapter();
+    ASSERT_TRUE(a);
+    CacheEntry* e = d.entry(kBraid);
+    ASSERT_TRUE(e);
+    ASSERT_EQ(e->debrisPathCount, 4u) << "two debris prims with 2 and 1 prototypes";
+    EXPECT_EQ(e->debrisInstancerPath(), kDebrisInstancer);
+    const char* protos[] = {"proto0_p0", "proto1_p1", "proto2_leaf"};
+    const char* usd[] = {"/World/debris/p0", "/World/debris/p1", "/World/debris2/leaf"};
+    for (unsigned k = 0; k < 3; ++k) {
+        EXPECT_EQ(e->prototypeCachePath(k), kDebrisInstancer.AppendProperty(TfToken(protos[k])));
+        EXPECT_EQ(e->prototypeUsdPath(k), SdfPath(usd[k]));
+        unsigned kind = 999;
+        EXPECT_EQ(a->lookup(e->prototypeCachePath(k), kind), e);
+        EXPECT_EQ(kind, k);
+    }
+    // The deformer relationship names an invalid target first: the first valid one names the
+    // dependency rprim.
+    EXPECT_EQ(e->deformerDependencyPath, SdfPath("/World/guides.braidDependency_braid1"));
+    EXPECT_EQ(e->windMotionDependencyPath, SdfPath("/World/wind.braidDependency_braid1"));
+    const struct {
+        SdfPath path;
+        unsigned kind;
+    } keys[] = {{kBraid, CacheEntryPtr::BraidRprim},
+                {kDebrisInstancer, CacheEntryPtr::DebrisInstancer},
+                {e->deformerDependencyPath, CacheEntryPtr::DeformerDependency},
+                {e->windMotionDependencyPath, CacheEntryPtr::WindMotionDependency}};
+    for (const auto& k : keys) {
+        unsigned kind = 999;
+        EXPECT_EQ(a->lookup(k.path, kind), e) << k.path;
+        EXPECT_EQ(kind, k.kind) << k.path;
+    }
+    EXPECT_EQ(a->cacheMap().size(), 7u);
+    bool secondIsDependency = false;
+    for (const auto& c : d.im.calls("AddDependency"))
+        secondIsDependency |= c.cachePath == kDebrisInstancer && c.other == SdfPath("/World/debris2");
+    EXPECT_TRUE(secondIsDependency);
+    for (const auto& c : d.im.calls("InsertRprim"))
+        if (c.cachePath == e->deformerDependencyPath || c.cachePath == e->windMotionDependencyPath)
+            EXPECT_EQ(c.primType, HdPrimTypeTokens->points);
+
+    // The debris and the deformer go, then the same path is populated again: one entry, and
+    // none of the old entry's keys stay.
+    const SdfPath oldDeformer = e->deformerDependencyPath, oldProto = e->prototypeCachePath(0);
+    s.curves.GetDebrisNodesRel().ClearTargets(true);
+    s.curves.GetDeformerNodeRel().ClearTargets(true);
+    d.im.driver.Populate();
+    CacheEntry* now = d.entry(kBraid);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->debrisPathCount, 0u);
+    EXPECT_TRUE(now->deformerDependencyPath.IsEmpty());
+    EXPECT_FALSE(d.entry(oldDeformer));
+    EXPECT_FALSE(d.entry(oldProto));
+    EXPECT_FALSE(d.entry(kDebrisInstancer));
+    EXPECT_EQ(a->cacheMap().size(), 2u) << "the rprim and the wind-motion dependency";
+}
+
+TEST(BraidAdapterRegistrationTest, TheAdapterRegistryConstructsEachAdapterForItsPrimType) {
+    furimaging::registerPlugins();
+    UsdImagingAdapterRegistry& registry = UsdImagingAdapterRegistry::GetInstance();
+    ASSERT_TRUE(registry.HasAdapter(TfToken("OrvoTrelixCurves")));
+    ASSERT_TRUE(registry.HasAdapter(TfToken("TrelixCurves")));
+    const UsdImagingPrimAdapterSharedPtr a = registry.ConstructAdapter(TfToken("OrvoTrelixCurves"));
+    ASSERT_TRUE(std::dynamic_pointer_cast<BraidPrimAdapter>(a));
+    EXPECT_FALSE(std::dynamic_pointer_cast<ot::LegacyBraidPrimAdapter>(a));
+    EXPECT_TRUE(std::dynamic_pointer_cast<ot::LegacyBraidPrimAdapter>(
+        registry.ConstructAdapter(TfToken("TrelixCurves"))));
+    EXPECT_TRUE(a->ShouldCullChildren());
+    EXPECT_TRUE(a->IsInstancerAdapter());
+}
+
+TEST(BraidAdapterPopulationTest, UnderAnInstancerContextTheBraidGetsItsOwnRootInstancer) {
+    BraidScene s(nullptr, 1, false);
+    Driven d(s.stage);
+    UsdImagingInstancerContext unnamed;
+    d.im.driver.PopulateUnder(kBraid, unnamed);
+    const SdfPath root("/World/braid1{root=default}");
+    CacheEntry* e = d.entry(root.AppendProperty(TfToken("braid")));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->rootInstancerPath, root);
+    EXPECT_EQ(e->rprimPath, root.AppendProperty(TfToken("braid")));
+    unsigned kind = 0;
+    EXPECT_EQ(d.adapter()->lookup(root, kind), e);
+    EXPECT_EQ(kind, CacheEntryPtr::RootInstancer);
+    bool parent = false;
+    for (const auto& c : d.im.calls("InsertInstancer"))
+        if (c.cachePath == kDebrisInstancer) parent = c.other == root;
+    EXPECT_TRUE(parent) << "the debris instancer hangs under the root instancer";
+
+    // Named instancers number their populations one after the other.
+    int numbers[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        UsdImagingInstancerContext named;
+        named.instancerCachePath = SdfPath("/Inst" + std::to_string(i));
+        d.im.driver.ClearCalls();
+        d.im.driver.PopulateUnder(kBraid, named);
+        for (const auto& c : d.im.calls("InsertInstancer")) {
+            const std::string text = c.cachePath.GetString();
+            if (text.find("{root=") == std::string::npos) continue;
+            numbers[i] = std::stoi(text.substr(text.find("{root=") + 6));
+            EXPECT_EQ(c.other, named.instancerCachePath);
+        }
+        bool debrisNumbered = false;
+        for (const auto& c : d.im.calls("InsertInstancer"))
+            debrisNumbered |=
+                c.cachePath == SdfPath("/World/braid1{debris=" + std::to_string(numbers[i]) + "}");
+        EXPECT_TRUE(debrisNumbered) << "the debris instancer takes the root's number";
+    }
+    EXPECT_EQ(numbers[1], numbers[0] + 1);
+}
+
+TEST(BraidAdapterPopulationTest, AtMost251PrototypesAreKeyedAndTheRestReportedOnce) {
+    BraidScene s(&tk().renderModeFibers, 253, false);
+    Driven d(s.stage);
+    d.im.driver.Populate();
+    CacheEntry* e = d.entry(kBraid);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->prototypeCount(), 251u);
+    unsigned kind = 0;
+    EXPECT_EQ(d.adapter()->lookup(e->prototypeCachePath(250), kind), e);
+    EXPECT_EQ(kind, 250u);
+    EXPECT_EQ(d.adapter()->lookup(kDebrisInstancer, kind), e);
+    EXPECT_EQ(kind, CacheEntryPtr::DebrisInstancer) << "no prototype key aliases the instancer";
+}
+
+TEST(BraidAdapterPopulationTest, AnEntryAddressThatTheShiftWouldTruncateIsRefused) {
+    CacheEntryPtr slot;
+    EXPECT_TRUE(CacheEntryPtr::fits(reinterpret_cast<CacheEntry*>(std::uintptr_t(0x0FFFFFFFFFFFFFF0ull))));
+    EXPECT_FALSE(slot.reset(reinterpret_cast<CacheEntry*>(std::uintptr_t(0x1000000000000010ull)), 251));
+    EXPECT_FALSE(bool(slot));
+    EXPECT_EQ(slot.word(), 0u);
+}
+
+// The procedural the adapter holds, and one built beside it from the same prim, give the same
+// arrays at the same times.
+struct Evaluated {
+    explicit Evaluated(const TfToken* mode, bool camera = true, int prototypes = 2) : s(mode, prototypes) {
+        // Points authored at 9 and 11 only: nothing lies inside the shutter around 10.
+        VtArray<GfVec3f> p0;
+        s.curves.GetPointsAttr().Get(&p0);
+        VtArray<GfVec3f> p1 = p0;
+        for (GfVec3f& v : p1) v += GfVec3f(0.0f, 0.0f, 1.0f);
+        s.curves.GetPointsAttr().Set(p0, 9.0);
+        s.curves.GetPointsAttr().Set(p1, 11.0);
+        if (camera) furimaging::renderCamera(s.stage, -0.25, 0.25);
+        d.reset(new Driven(s.stage));
+        if (camera) d->im.driver.Delegate().SetCameraForSampling(SdfPath("/Cam"));
+        d->im.driver.Populate();
+        e = d->entry(kBraid);
+    }
+    void update(double time) { d->im.driver.UpdateForTime(UsdTimeCode(time)); }
+    BraidScene s;
+    std::unique_ptr<Driven> d;
+    CacheEntry* e = nullptr;
+};
+
+void evaluate(BraidProcedural& p, double time) {
+    p.update(UsdTimeCode(time));
+    if (p.renderMode == 1) {
+        p.updateOutputHullMeshes();
+        p.updateOutputHullDebris();
+    } else {
+        p.updateOutputFibersAndDebris(true);
+    }
+}
+
+TEST(BraidAdapterValuesTest, FibersTopologyValuesAndShutterSamplesEqualTheProcedurals) {
+    Evaluated r(&tk().renderModeFibers);
+    ASSERT_TRUE(r.e);
+    r.update(10.0);
+    EXPECT_EQ(r.e->evaluations.load(), 1u) << "the rprim and the debris instancer share one evaluation";
+    EXPECT_EQ(r.e->procedural.lastTime, 10.0);
+    const std::vector<double> expected{9.75, 10.25};
+    EXPECT_EQ(r.e->animCache.curveSampleTimes, expected);
+    EXPECT_EQ(r.e->animCache.xformSampleTimes, expected);
+
+    BraidProcedural ref(r.s.curves, 2, r.e->procedural.primvarFlags);
+    evaluate(ref, 10.0);
+    ASSERT_GT(ref.points.size(), 0u);
+    const VtValue topo = r.d->im.driver.GetTopology(kBraid, UsdTimeCode(10.0));
+    ASSERT_TRUE(topo.IsHolding<HdBasisCurvesTopology>());
+    const HdBasisCurvesTopology& t = topo.UncheckedGet<HdBasisCurvesTopology>();
+    EXPECT_EQ(t.GetCurveType(), HdTokens->cubic);
+    EXPECT_EQ(t.GetCurveBasis(), HdTokens->bSpline);
+    EXPECT_EQ(t.GetCurveWrap(), HdTokens->nonperiodic);
+    EXPECT_EQ(t.GetCurveVertexCounts(), ref.vertexCounts);
+    EXPECT_TRUE(t.GetCurveIndices().empty());
+    EXPECT_EQ(r.d->im.driver.Get(kBraid, HdTokens->points, UsdTimeCode(10.0)).Get<VtArray<GfVec3f>>(),
+              ref.points);
+    EXPECT_EQ(r.d->im.driver.Get(kBraid, HdTokens->widths, UsdTimeCode(10.0)).Get<VtArray<float>>(),
+              ref.widths);
+    const VtValue length = r.d->im.driver.Get(kBraid, ot::PrimvarTokenHairLength, UsdTimeCode(10.0));
+    const VtValue lengthref = r.d->im.driver.Get(kBraid, ot::PrimvarTokenGroomHairLength, UsdTimeCode(10.0));
+    ASSERT_TRUE(length.IsHolding<VtArray<float>>());
+    EXPECT_TRUE(length.UncheckedGet<VtArray<float>>().IsIdentical(lengthref.UncheckedGet<VtArray<float>>()));
+    EXPECT_TRUE(r.d->im.driver.Get(kBraid, TfToken("unknown"), UsdTimeCode(10.0)).IsEmpty());
+    EXPECT_TRUE(named(r.d->im.driver.Primvars(kBraid), HdTokens->points));
+    EXPECT_TRUE(named(r.d->im.driver.Primvars(kDebrisInstancer), HdInstancerTokens->instanceTransform));
+    EXPECT_EQ(r.d->im.driver.Get(kDebrisInstancer, HdInstancerTokens->instanceTransform, UsdTimeCode(10.0))
+                  .Get<VtArray<GfMatrix4d>>(),
+              ref.debrisXforms);
+
+    // The motion samples are the procedural's at the shutter's ends.
+    float times[4];
+    VtValue values[4];
+    ASSERT_EQ(r.d->im.driver.SamplePrimvar(kBraid, HdTokens->points, UsdTimeCode(10.0), 4, times, values),
+              2u);
+    EXPECT_FLOAT_EQ(times[0], -0.25f);
+    EXPECT_FLOAT_EQ(times[1], 0.25f);
+    for (int i = 0; i < 2; ++i) {
+        BraidProcedural at(r.s.curves, 2, r.e->procedural.primvarFlags);
+        evaluate(at, expected[i]);
+        EXPECT_EQ(values[i].Get<VtArray<GfVec3f>>(), at.points) << expected[i];
+    }
+    EXPECT_NE(values[0].Get<VtArray<GfVec3f>>(), values[1].Get<VtArray<GfVec3f>>());
+    // A second request before the next update gets the same samples, not what the first
+    // caller's values held.
+    VtValue again[4];
+    ASSERT_EQ(r.d->im.driver.SamplePrimvar(kBraid, HdTokens->points, UsdTimeCode(10.0), 4, times, again), 2u);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(again[i].Get<VtArray<GfVec3f>>().IsIdentical(values[i].Get<VtArray<GfVec3f>>())) << i;
+    // Constant primvars come as one sample at offset 0; maxNumSamples caps, 0 writes nothing.
+    EXPECT_EQ(r.d->im.driver.SamplePrimvar(kBraid, HdTokens->widths, UsdTimeCode(10.0), 4, times, values),
+              1u);
+    EXPECT_EQ(times[0], 0.0f);
+    EXPECT_EQ(r.d->im.driver.SamplePrimvar(kBraid, HdTokens->points, UsdTimeCode(10.0), 1, times, values),
+              1u);
+    EXPECT_FLOAT_EQ(times[0], -0.25f);
+    auto a = r.d->adapter();
+    EXPECT_EQ(a->SamplePrimvar(r.s.prim, kBraid, HdTokens->points, UsdTimeCode(10.0), 0, times, values), 0u);
+    EXPECT_EQ(a->SamplePrimvar(r.s.prim, kDebrisInstancer, HdInstancerTokens->instanceTransform,
+                               UsdTimeCode(10.0), 4, times, values),
+              2u);
+    GfMatrix4d m[4];
+    EXPECT_EQ(a->SampleTransform(r.s.prim, kBraid, UsdTimeCode(10.0), 4, times, m), 2u);
+    EXPECT_EQ(a->SampleInstancerTransform(r.s.prim, kDebrisInstancer, UsdTimeCode(10.0), 4, times, m), 2u);
+    EXPECT_EQ(m[0], GfMatrix4d(1.0));
+}
+
+TEST(BraidAdapterValuesTest, StrandsGiveAMeshAndEveryOtherKindItsNeutralAnswer) {
+    Evaluated r(&tk().renderModeStrands);
+    ASSERT_TRUE(r.e);
+    r.update(10.0);
+    BraidProcedural ref(r.s.curves, 1, r.e->procedural.primvarFlags);
+    evaluate(ref, 10.0);
+    const VtValue topo = r.d->im.driver.GetTopology(kBraid, UsdTimeCode(10.0));
+    ASSERT_TRUE(topo.IsHolding<HdMeshTopology>());
+    const HdMeshTopology& t = topo.UncheckedGet<HdMeshTopology>();
+    EXPECT_EQ(t.GetScheme(), UsdGeomTokens->catmullClark);
+    EXPECT_EQ(t.GetOrientation(), UsdGeomTokens->rightHanded);
+    EXPECT_EQ(t.GetFaceVertexCounts(), ref.vertexCounts);
+    EXPECT_EQ(t.GetFaceVertexIndices(), ref.faceVertexIndices);
+    EXPECT_EQ(t.GetRefineLevel(), 0);
+    EXPECT_EQ(r.d->im.driver.Get(kBraid, HdTokens->points, UsdTimeCode(10.0)).Get<VtArray<GfVec3f>>(),
+              ref.points);
+    EXPECT_TRUE(r.d->im.driver.Get(kBraid, ot::PrimvarTokenId, UsdTimeCode(10.0)).IsEmpty());
+    EXPECT_TRUE(r.d->im.driver.Get(kBraid, HdTokens->widths, UsdTimeCode(10.0)).IsEmpty());
+    float times[4];
+    VtValue values[4];
+    EXPECT_EQ(r.d->im.driver.SamplePrimvar(kBraid, HdTokens->points, UsdTimeCode(10.0), 4, times, values),
+              2u);
+    EXPECT_EQ(
+        r.d->im.driver.SamplePrimvar(kBraid, ot::PrimvarTokenNormals, UsdTimeCode(10.0), 4, times, values),
+        0u);
+
+    auto a = r.d->adapter();
+    GfMatrix4d m[2];
+    for (const SdfPath& p : {r.e->deformerDependencyPath, r.e->windMotionDependencyPath, SdfPath("/Never")}) {
+        const bool known = p != SdfPath("/Never");
+        EXPECT_TRUE(a->GetTopology(r.s.prim, p, UsdTimeCode(10.0)).IsEmpty()) << p;
+        EXPECT_TRUE(a->Get(r.s.prim, p, HdTokens->points, UsdTimeCode(10.0)).IsEmpty()) << p;
+        EXPECT_FALSE(a->GetVisible(r.s.prim, p, UsdTimeCode(10.0))) << p;
+        EXPECT_TRUE(a->GetPurpose(r.s.prim, p, TfToken()).IsEmpty()) << p;
+        EXPECT_TRUE(a->GetMaterialId(r.s.prim, p, UsdTimeCode(10.0)).IsEmpty()) << p;
+        EXPECT_EQ(a->GetTransform(r.s.prim, p, UsdTimeCode(10.0)), GfMatrix4d(1.0)) << p;
+        EXPECT_EQ(a->SampleTransform(r.s.prim, p, UsdTimeCode(10.0), 2, times, m), known ? 1u : 0u) << p;
+        const GfRange3d box = a->GetExtent(r.s.prim, p, UsdTimeCode(10.0));
+        EXPECT_EQ(box.GetMin()[0], 3.4028234663852886e38) << p;
+        EXPECT_EQ(box.GetMax()[2], -3.4028234663852886e38) << p;
+    }
+    EXPECT_TRUE(a->GetVisible(r.s.prim, kBraid, UsdTimeCode(10.0)));
+    EXPECT_FALSE(a->GetVisible(r.s.prim, kDebrisInstancer, UsdTimeCode(10.0)));
+    EXPECT_EQ(a->GetInstancerTransform(r.s.prim, kDebrisInstancer, UsdTimeCode(10.0)), GfMatrix4d(1.0));
+    EXPECT_EQ(a->GetExtent(r.s.prim, kBraid, UsdTimeCode(10.0)),
+              r.e->procedural.curvesQuery.getBoundingBox(10.0));
+}
+
+TEST(BraidAdapterValuesTest, AnAuthoredConstantPrimvarHidesTheProceduralsOutput) {
+    BraidScene s(&tk().renderModeFibers, 0, false);
+    UsdGeomPrimvarsAPI(s.stage->GetPrimAtPath(SdfPath("/World")))
+        .CreatePrimvar(TfToken("widths"), SdfValueTypeNames->FloatArray, UsdGeomTokens->constant)
+        .Set(VtArray<float>{0.5f});
+    Driven d(s.stage);
+    d.im.driver.Populate();
+    d.im.driver.UpdateForTime(UsdTimeCode(1.0));
+    EXPECT_EQ(d.im.driver.Get(kBraid, HdTokens->widths, UsdTimeCode(1.0)).Get<VtArray<float>>(),
+              VtArray<float>{0.5f});
+    float times[2];
+    VtValue values[2];
+    ASSERT_EQ(d.im.driver.SamplePrimvar(kBraid, HdTokens->widths, UsdTimeCode(1.0), 2, times, values), 1u);
+    EXPECT_EQ(values[0].Get<VtArray<float>>(), VtArray<float>{0.5f});
+}
+
+TEST(BraidAnimPrimvarCacheTest, ShutterSampleTimesFollowTheAuthoredSamplesAndTheCamera) {
+    const struct {
+        const char* what;
+        std::vector<double> authored;
+        double open, close;
+        bool camera;
+        std::vector<double> times;
+    } cases[] = {
+        {"samples outside the shutter", {9.0, 11.0}, -0.25, 0.25, true, {9.75, 10.25}},
+        {"samples at 10 and 10.1", {10.0, 10.1}, -0.25, 0.25, true, {9.75, 10.0, 10.1, 10.25}},
+        {"a closed shutter", {9.0, 11.0}, 0.0, 0.0, true, {10.0}},
+        {"nothing animated", {}, -0.25, 0.25, true, {9.75}},
+        {"no camera", {9.0, 11.0}, -0.25, 0.25, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BraidScene s(&tk().renderModeFibers, 0, false);
+        VtArray<GfVec3f> p;
+        s.curves.GetPointsAttr().Get(&p);
+        for (double t : c.authored) {
+            for (GfVec3f& v : p) v += GfVec3f(0.0f, 0.0f, 0.1f);
+            s.curves.GetPointsAttr().Set(p, t);
+        }
+        UsdGeomCamera cam = furimaging::renderCamera(s.stage, c.open, c.close);
+        const SdfPath camPath("/Cam");
+        BraidProcedural proc(s.curves, 2, 0x80);
+        ot::AnimPrimvarCache cache;
+        cache.updateCacheWithProcedural(proc, UsdTimeCode(10.0), c.camera ? &camPath : nullptr);
+        EXPECT_EQ(cache.curveSampleTimes, c.times);
+        EXPECT_EQ(proc.lastTime, 10.0) << "the procedural ends at the requested time";
+        const bool animated = !c.authored.empty() && c.camera;
+        EXPECT_EQ(cache.fiberPointSamples.size(), animated ? c.times.size() : 0u);
+        EXPECT_EQ(cache.fiberNormalSamples.size(), animated ? c.times.size() : 0u);
+        EXPECT_TRUE(cache.localDensitySamples.empty()) << "not asked for";
+        EXPECT_EQ(cache.xformSamples.size(), cache.xformSampleTimes.size());
+        float times[8];
+        VtValue values[8];
+        const std::size_t n =
+            cache.copyPrimvarSamples(HdTokens->points, proc, UsdTimeCode(10.0), 8, times, values);
+        EXPECT_EQ(n, c.times.empty() ? 1u : (animated ? c.times.size() : 1u));
+        if (!c.camera) EXPECT_EQ(times[0], 0.0f);
+        if (c.camera) EXPECT_FLOAT_EQ(times[0], float(c.times[0] - 10.0));
+        // The sample at the requested time is the one the final evaluation left.
+        for (std::size_t i = 0; i < c.times.size() && animated; ++i)
+            if (c.times[i] == 10.0) EXPECT_TRUE(values[i].Get<VtArray<GfVec3f>>().IsIdentical(proc.points));
+        EXPECT_EQ(cache.copyPrimvarSamples(HdTokens->points, proc, UsdTimeCode(10.0), 0, times, values), 0u);
+        GfMatrix4d m[8];
+        EXPECT_EQ(cache.copyXformSamples(proc, UsdTimeCode(10.0), 0, times, m), 0u);
+        EXPECT_EQ(cache.copyXformSamples(proc, UsdTimeCode(10.0), 8, times, m),
+                  c.camera ? cache.xformSamples.size() : 1u);
+        EXPECT_EQ(cache.copyDebrisSamples(proc, UsdTimeCode(10.0), 0, times, values), 0u);
+        EXPECT_EQ(cache.copyPrimvarSamples(TfToken("unknown"), proc, UsdTimeCode(10.0), 8, times, values),
+                  0u);
+    }
+}
+
+TEST(BraidAdapterChangesTest, PropertyChangesGiveTheTablesBits) {
+    const SdfPath never("/Never");
+    {
+        BraidScene s(&tk().renderModeFibers, 2);
+        Driven d(s.stage);
+        d.im.driver.Populate();
+        auto a = d.adapter();
+        CacheEntry* e = d.entry(kBraid);
+        ASSERT_TRUE(a && e);
+        EXPECT_EQ(a->ProcessPropertyChange(s.prim, never, UsdGeomTokens->visibility),
+                  HdDirtyBits(CT::DirtyVisibility));
+        EXPECT_EQ(a->ProcessPropertyChange(s.prim, never, UsdGeomTokens->points), HdDirtyBits(CT::Clean));
+        e->procedural.primvarFlags = 0x1;
+        EXPECT_EQ(a->ProcessPropertyChange(s.prim, kBraid, tk().braidPropertiesNumFibers), 0x8128u);
+        e->procedural.primvarFlags = 0xFF;
+        EXPECT_EQ(a->ProcessPropertyChange(s.prim, kBraid, tk().braidPropertiesNumFibers), 0x8168u);
+        EXPECT_NE(e->timeState.load() & MavoEvaluationGate::kInvalid, 0u) << "the entry is stale";
+        EXPECT_EQ(a->ProcessPropertyChange(s.prim, kBraid, TfToken("xformOp:translate")),
+                  HdDirtyBits(CT::DirtyTransform));
+        EXPECT_EQ(a->ProcessPropertyChange(s.prim, kBraid, tk().renderMode), HdDirtyBits(CT::AllDirty));
+        EXPECT_EQ(a->ProcessPropertyChange(s.prim, kBraid, TfToken("somethingElse")), HdDirtyBits(CT::Clean));
+        const UsdPrim debris = s.stage->GetPrimAtPath(SdfPath("/World/debris"));
+        EXPECT_EQ(a->ProcessPropertyChange(debris, kDebrisInstancer, TfToken("DebrisDensity")), 0x140u);
+        EXPECT_EQ(a->ProcessPropertyChange(debris, kDebrisInstancer, tk().prototypes),
+                  HdDirtyBits(CT::AllDirty));
+        EXPECT_EQ(a->ProcessPropertyChange(debris, kDebrisInstancer, TfToken("other")),
+                  HdDirtyBits(CT::Clean));
+        const UsdPrim wind = s.stage->GetPrimAtPath(SdfPath("/World/wind"));
+        EXPECT_EQ(a->ProcessPropertyChange(wind, e->windMotionDependencyPath, TfToken("WindSpeedMax")),
+                  HdDirtyBits(CT::DirtyPrimvar));
+        EXPECT_EQ(a->ProcessPropertyChange(wind, e->windMotionDependencyPath, TfToken("other")),
+                  HdDirtyBits(CT::Clean));
+        const UsdPrim guides = s.stage->GetPrimAtPath(SdfPath("/World/guides"));
+        for (const char* name : {"points", "curveVertexCounts", "DeformerBindings:weights", "DeformerPose"})
+            EXPECT_EQ(a->ProcessPropertyChange(guides, e->deformerDependencyPath, TfToken(name)),
+                      HdDirtyBits(CT::DirtyPrimvar))
+                << name;
+        TfTokenVector fields{TfToken("xformOp:translate"), UsdGeomTokens->visibility};
+        EXPECT_EQ(a->ProcessPrimChange(s.prim, kBraid, fields),
+                  HdDirtyBits(CT::DirtyTransform | CT::DirtyVisibility));
+        EXPECT_EQ(a->ProcessPrimChange(s.prim, kBraid, TfTokenVector()), HdDirtyBits(CT::Clean));
+
+        // A wind edit marks the braid's points and the debris matrices.
+        d.im.driver.ClearCalls();
+        d.im.driver.PropertyChanged(SdfPath("/World/wind.WindSpeedMax"));
+        std::vector<usdsim::ImagingDriver::Call> calls = d.im.driver.Calls();
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].call, "MarkRprimDirty");
+        EXPECT_EQ(calls[0].cachePath, kBraid);
+        EXPECT_EQ(calls[0].bits, HdDirtyBits(CT::DirtyPoints));
+        EXPECT_EQ(calls[1].call, "MarkInstancerDirty");
+        EXPECT_EQ(calls[1].cachePath, kDebrisInstancer);
+        EXPECT_EQ(calls[1].bits, HdDirtyBits(CT::DirtyPrimvar));
+        // The braid's own points: the rprim, and the debris share masked to 0x340.
+        d.im.driver.ClearCalls();
+        d.im.driver.PropertyChanged(kBraid.AppendProperty(UsdGeomTokens->points));
+        calls = d.im.driver.Calls();
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].cachePath, kBraid);
+        EXPECT_EQ(calls[1].cachePath, kDebrisInstancer);
+        EXPECT_EQ(calls[1].bits & ~HdDirtyBits(0x340), 0u);
+        EXPECT_NE(calls[1].bits & CT::DirtyPrimvar, 0u);
+    }
+    {
+        BraidScene s(&tk().renderModeStrands, 0);
+        Driven d(s.stage);
+        d.im.driver.Populate();
+        auto a = d.adapter();
+        CacheEntry* e = d.entry(kBraid);
+        ASSERT_TRUE(a && e);
+        EXPECT_EQ(a->ProcessPropertyChange(s.prim, kBraid, UsdGeomTokens->points), 0x928u)
+            << "without reference curves the hull topology follows the points";
+        const UsdPrim wind = s.stage->GetPrimAtPath(SdfPath("/World/wind"));
+        EXPECT_EQ(a->ProcessPropertyChange(wind, e->windMotionDependencyPath, TfToken("WindSpeedMax")),
+                  HdDirtyBits(CT::Clean));
+        EXPECT_EQ(a->ProcessPropertyChange(s.prim, kBraid, TfToken("xformOp:translate")),
+                  HdDirtyBits(CT::DirtyTransform));
+    }
+}
+
+TEST(BraidAdapterChangesTest, OneEvaluationPerTimeAndTwoTimesNeverShareOne) {
+    BraidScene s(&tk().renderModeFibers, 1, false);
+    Driven d(s.stage);
+    d.im.driver.Populate();
+    auto a = d.adapter();
+    CacheEntry* e = d.entry(kBraid);
+    ASSERT_TRUE(a && e);
+    const HdDirtyBits req = CT::DirtyPoints | CT::DirtyPrimvar;
+    a->UpdateForTime(s.prim, kBraid, UsdTimeCode(100000.0), req);
+    a->UpdateForTime(s.prim, kDebrisInstancer, UsdTimeCode(100000.0), req);
+    EXPECT_EQ(e->evaluations.load(), 1u);
+    EXPECT_TRUE(named(d.im.driver.Primvars(kDebrisInstancer), HdInstancerTokens->instanceTransform));
+    a->UpdateForTime(s.prim, kBraid, UsdTimeCode(100000.004), req);
+    EXPECT_EQ(e->evaluations.load(), 2u) << "times that share a float still evaluate apart";
+    EXPECT_EQ(e->procedural.lastTime, 100000.004);
+    a->UpdateForTime(s.prim, kBraid, UsdTimeCode(100000.004), CT::DirtyVisibility);
+    EXPECT_EQ(e->evaluations.load(), 2u) << "visibility alone asks for nothing";
+    a->ProcessPropertyChange(s.prim, kBraid, tk().braidPropertiesNumFibers);
+    a->UpdateForTime(s.prim, kBraid, UsdTimeCode(100000.004), req);
+    EXPECT_EQ(e->evaluations.load(), 3u) << "a property change between two updates re-evaluates";
+
+    // An edit on the stage comes through the delegate as dirty bits and a re-evaluation with
+    // the new points.
+    d.im.driver.FollowStageEdits();
+    d.im.driver.UpdateForTime(UsdTimeCode(5.0));
+    const VtArray<GfVec3f> before =
+        a->Get(s.prim, kBraid, HdTokens->points, UsdTimeCode(5.0)).Get<VtArray<GfVec3f>>();
+    VtArray<GfVec3f> p;
+    s.curves.GetPointsAttr().Get(&p);
+    for (GfVec3f& v : p) v += GfVec3f(2.0f, 0.0f, 0.0f);
+    s.curves.GetPointsAttr().Set(p);
+    EXPECT_NE(d.im.driver.DirtyBits(kBraid) & CT::DirtyPoints, 0u);
+    const std::uint64_t n = e->evaluations.load();
+    d.im.driver.UpdateForTime(UsdTimeCode(5.0));
+    EXPECT_EQ(e->evaluations.load(), n + 1);
+    const VtArray<GfVec3f> after =
+        a->Get(s.prim, kBraid, HdTokens->points, UsdTimeCode(5.0)).Get<VtArray<GfVec3f>>();
+    ASSERT_EQ(after.size(), before.size());
+    ASSERT_GT(after.size(), 0u);
+    EXPECT_NEAR(after[after.size() / 2][0] - before[before.size() / 2][0], 2.0f, 1e-3f);
+}
+
+TEST(BraidAdapterRemovalTest, RemovalThroughAPrototypeTakesEverythingButTheDependencyRprims) {
+    BraidScene s(&tk().renderModeFibers, 2);
+    Driven d(s.stage);
+    d.im.driver.Populate();
+    CacheEntry* e = d.entry(kBraid);
+    ASSERT_TRUE(e);
+    const SdfPath proto = e->prototypeCachePath(1), other = e->prototypeCachePath(0);
+    const SdfPath deformer = e->deformerDependencyPath, wind = e->windMotionDependencyPath;
+    d.im.driver.Remove(proto);
+    EXPECT_FALSE(d.inIndex(kBraid));
+    EXPECT_FALSE(d.inIndex(kDebrisInstancer));
+    EXPECT_FALSE(d.inIndex(proto));
+    EXPECT_FALSE(d.inIndex(other));
+    EXPECT_TRUE(d.inIndex(deformer));
+    EXPECT_TRUE(d.inIndex(wind));
+    EXPECT_TRUE(d.adapter()->cacheMap().empty()) << "every key gone, the entry deleted";
+}
+
+TEST(BraidAdapterRemovalTest, ResyncRepopulatesAndADeletedPrimStaysAway) {
+    BraidScene s(&tk().renderModeFibers, 1, false);
+    Driven d(s.stage);
+    d.im.driver.Populate();
+    CacheEntry* first = d.entry(kBraid);
+    ASSERT_TRUE(first);
+    auto a = d.adapter();
+    d.im.driver.Resync(kDebrisInstancer);
+    CacheEntry* second = d.entry(kBraid);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->evaluations.load(), 0u) << "a new entry";
+    EXPECT_TRUE(d.inIndex(kDebrisInstancer));
+    s.stage->RemovePrim(kBraid);
+    d.im.driver.Resync(kBraid);
+    EXPECT_FALSE(d.inIndex(kBraid));
+    EXPECT_FALSE(d.inIndex(kDebrisInstancer));
+    EXPECT_TRUE(a->cacheMap().empty());
+}
+
+TEST(BraidAdapterSelectionTest, ScenePathsAndSelectionSpreadPrototypesOverBraidInstances) {
+    BraidScene s(&tk().renderModeFibers, 2, false);
+    Driven d(s.stage);
+    d.im.driver.Populate();
+    auto a = d.adapter();
+    CacheEntry* e = d.entry(kBraid);
+    ASSERT_TRUE(a && e);
+    // Three instances of prototype 0, none of prototype 1.
+    e->procedural.debrisProtoIndices = {VtArray<int>{0, 1, 2}, VtArray<int>()};
+    EXPECT_EQ(a->GetScenePrimPath(kBraid, 0, nullptr), kBraid);
+    EXPECT_EQ(a->GetScenePrimPath(e->prototypeCachePath(0), 7, nullptr), SdfPath("/World/debris/p0"));
+    EXPECT_TRUE(a->GetScenePrimPath(e->prototypeCachePath(1), 0, nullptr).IsEmpty())
+        << "a prototype without instances has no scene path";
+    EXPECT_TRUE(a->GetScenePrimPath(kDebrisInstancer, 0, nullptr).IsEmpty());
+    EXPECT_TRUE(a->GetScenePrimPath(SdfPath("/Never"), 0, nullptr).IsEmpty());
+
+    const HdSelection::HighlightMode mode = HdSelection::HighlightModeSelect;
+    const struct {
+        int instance;
+        VtIntArray parents;
+        VtIntArray expected;
+    } cases[] = {{-1, {0, 2}, {0, 1, 2, 6, 7, 8}}, {1, {}, {3, 4, 5}}};
+    for (const auto& c : cases) {
+        HdSelectionSharedPtr sel = std::make_shared<HdSelection>();
+        EXPECT_TRUE(a->PopulateSelection(mode, kBraid, s.prim, c.instance, c.parents, sel));
+        const HdSelection::PrimSelectionState* state =
+            sel->GetPrimSelectionState(mode, e->prototypeCachePath(0));
+        ASSERT_TRUE(state) << c.instance;
+        ASSERT_FALSE(state->instanceIndices.empty());
+        EXPECT_EQ(state->instanceIndices.back(), c.expected) << c.instance;
+        EXPECT_TRUE(sel->GetPrimSelectionState(mode, kBraid));
+    }
+    HdSelectionSharedPtr none = std::make_shared<HdSelection>();
+    EXPECT_FALSE(a->PopulateSelection(mode, kDebrisInstancer, s.prim, -1, VtIntArray{0}, none));
+    EXPECT_TRUE(none->GetSelectedPrimPaths(mode).empty());
+}
+
+// Sixteen callers bring every Hydra prim of one braid to a new time at once: one evaluation.
+TEST(BraidAdapterThreads, SixteenCallersAtANewTimeMakeOneEvaluation) {
+    BraidScene s(&tk().renderModeFibers, 12);
+    furimaging::renderCamera(s.stage, -0.25, 0.25);
+    Driven d(s.stage);
+    d.im.driver.Delegate().SetCameraForSampling(SdfPath("/Cam"));
+    d.im.driver.Populate();
+    auto a = d.adapter();
+    CacheEntry* e = d.entry(kBraid);
+    ASSERT_TRUE(a && e);
+    const HdDirtyBits bits = CT::DirtyPoints | CT::DirtyPrimvar | CT::DirtyWidths;
+    std::vector<SdfPath> work{kBraid, kDebrisInstancer};
+    for (const auto& kv : a->cacheMap())
+        if (kv.first != kBraid && kv.first != kDebrisInstancer) work.push_back(kv.first);
+    ASSERT_GE(work.size(), 16u);
+    work.resize(16);
+    for (int round = 0; round < 2; ++round) {
+        const double time = 2.0 + 0.5 * round;
+        const std::uint64_t before = e->evaluations.load();
+        std::atomic<int> waiting{16};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 16; ++t)
+            threads.emplace_back([&, t] {
+                omp_set_num_threads(1);
+                --waiting;
+                while (waiting.load() > 0) std::this_thread::yield();
+                a->UpdateForTime(d.im.driver.Prim(work[t]), work[t], UsdTimeCode(time), bits);
+            });
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(e->evaluations.load(), before + 1) << "round " << round;
+        EXPECT_EQ(e->procedural.lastTime, time);
+        EXPECT_TRUE(named(d.im.driver.Primvars(kBraid), HdTokens->points));
+        EXPECT_TRUE(named(d.im.driver.Primvars(kBraid), HdTokens->widths));
+        EXPECT_TRUE(named(d.im.driver.Primvars(kDebrisInstancer), HdInstancerTokens->instanceTransform));
+    }
+}
+
+}  // namespace
