@@ -254,8 +254,8 @@ MStatus MayaDebrisOutputAttr::connectCurve(MObject curve, MObject debrisNode, MD
                                                                                        &slot, 1, modifier);
 }
 
-MStatus MayaDebrisOutputAttr::disconnectAllCurves(MObject debrisNode, MDGModifier& modifier) const {
-    return RemoveDrivenAttributes(getOutputPlug(debrisNode), modifier, true);
+MStatus MayaDebrisOutputAttr::disconnectAllCurves(MObject debrisNode, MDGModifier& modifier, bool run) const {
+    return RemoveDrivenAttributes(getOutputPlug(debrisNode), modifier, run);
 }
 
 // ---------------------------------------------------------------------------------------------

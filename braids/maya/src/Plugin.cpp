@@ -6,12 +6,16 @@
 #include <vector>
 
 #include <maya/MGlobal.h>
+#include <maya/MMessage.h>
 #include <maya/MPxNode.h>
+#include <maya/MSceneMessage.h>
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
 
 #include "../inc/DynamicAttrUtils.h"
 #include "ConnectBraidCurveCmd.h"
+#include "ConnectBraidDebrisCmd.h"
+#include "ConnectBraidDeformerCmd.h"
 #include "CurveAttrContext.h"
 #include "CurveAttrManip.h"
 #include "ConnectBraidWindMotionNodeCmd.h"
@@ -19,13 +23,19 @@
 #include "ExportStrandsCmd.h"
 #include "MakeIdentityCmd.h"
 #include "MayaBraidControlNode.h"
+#include "MayaBraidDebrisNode.h"
+#include "MayaBraidDeformerNode.h"
 #include "MayaBraidGeneratorNode.h"
 #include "MayaBraidLayoutNode.h"
 #include "MayaBraidReparamTools.h"
 #include "MayaBraidWindMotionNode.h"
+#include "RandomizeDebrisCmd.h"
+#include "ReconnectDebrisCmd.h"
 #include "ReconstructBraidsCmd.h"
 #include "MayaBraidCoreNode.h"
 #include "SerializeBraidAttrCmd.h"
+#include "SetDebrisPathCmd.h"
+#include "SetRefPoseCmd.h"
 #include "TwistCurveCmd.h"
 
 namespace {
@@ -49,6 +59,10 @@ const NodeRow kNodeRows[] = {
      MPxNode::kDependNode, nullptr},
     {"ymBraidCore", MayaBraidCoreNode::getTypeId, MayaBraidCoreNode::creator, MayaBraidCoreNode::initialize,
      MPxNode::kLocatorNode, &MayaBraidCoreNode::drawClassification},
+    {"ymBraidDebris", MayaBraidDebrisNode::getTypeId, MayaBraidDebrisNode::creator, MayaBraidDebrisNode::initialize,
+     MPxNode::kLocatorNode, nullptr},
+    {"ymBraidDeformer", MayaBraidDeformerNode::getTypeId, MayaBraidDeformerNode::creator,
+     MayaBraidDeformerNode::initialize, MPxNode::kLocatorNode, nullptr},
     {"ymBraidWindMotion", MayaBraidWindMotionNode::getTypeId, MayaBraidWindMotionNode::creator,
      MayaBraidWindMotionNode::initialize, MPxNode::kLocatorNode, nullptr},
     {"ymCurveAttrManip", CurveAttrManip::getTypeId, CurveAttrManip::creator, CurveAttrManip::initialize,
@@ -76,6 +90,10 @@ struct CommandRow {
 const CommandRow kCommandRows[] = {
     {"ymMavoConnectCurveToBraid", ConnectBraidCurveCmd::Creator, ConnectBraidCurveCmd::GetSyntax},
     {"ymMavoDisconnectCurveFromBraid", DisconnectBraidCurveCmd::Creator, DisconnectBraidCurveCmd::GetSyntax},
+    {"ymMavoConnectBraidDebrisToCurve", ConnectBraidDebrisCmd::Creator, ConnectBraidDebrisCmd::GetSyntax},
+    {"ymMavoDisconnectBraidDebrisFromCurve", DisconnectBraidDebrisCmd::Creator, DisconnectBraidDebrisCmd::GetSyntax},
+    {"ymMavoConnectBraidDeformer", ConnectBraidDeformerCmd::Creator, ConnectBraidDeformerCmd::GetSyntax},
+    {"ymMavoDisconnectBraidDeformer", DisconnectBraidDeformerCmd::Creator, DisconnectBraidDeformerCmd::GetSyntax},
     {"ymMavoConnectBraidWindMotionNode", ConnectBraidWindMotionNodeCmd::Creator,
      ConnectBraidWindMotionNodeCmd::GetSyntax},
     {"ymMavoDisconnectBraidWindMotionNode", DisconnectBraidWindMotionNodeCmd::Creator,
@@ -84,6 +102,11 @@ const CommandRow kCommandRows[] = {
     {"ymMavoDeserializeBraidAttr", DeserializeBraidAttrCmd::Creator, DeserializeBraidAttrCmd::GetSyntax},
     {"ymMavoFindBraidCurves", FindBraidCurvesCmd::Creator, FindBraidCurvesCmd::GetSyntax},
     {"ymMavoReconstructBraids", ReconstructBraidsCmd::Creator, ReconstructBraidsCmd::GetSyntax},
+    {"ymMavoSetBraidRefPose", SetRefPoseCommand::Creator, SetRefPoseCommand::GetSyntax},
+    {"ymMavoFindBraidDebrisNodes", FindDebrisNodesCmd::Creator, FindDebrisNodesCmd::GetSyntax},
+    {"ymMavoReconnectBraidDebrisNodes", ReconnectDebrisNodesCmd::Creator, ReconnectDebrisNodesCmd::GetSyntax},
+    {"ymMavoSetBraidDebrisPath", SetDebrisPathCommand::Creator, SetDebrisPathCommand::GetSyntax},
+    {"ymMavoRandomizeBraidDebris", RandomizeDebrisCommand::Creator, RandomizeDebrisCommand::GetSyntax},
     {"ymMavoExportBraidCurves", ExportStrandsCurvesCmd::Creator, ExportStrandsCurvesCmd::GetSyntax},
     {"ymMavoExportBraidMeshes", ExportStrandsMeshesCmd::Creator, ExportStrandsMeshesCmd::GetSyntax},
     {"ymMavoExportBakedBraidDebris", ExportBakedDebrisCmd::Creator, ExportBakedDebrisCmd::GetSyntax},
@@ -103,6 +126,12 @@ std::vector<bool> s_contextRegistered;
 std::vector<bool> s_commandRegistered;
 bool s_helpRegistered = false;
 bool s_windCallbacks = false;
+MCallbackId s_onSceneUpdate = 0;
+
+void SceneUpdateCallback(void*) {
+    // A failure leaves the scene operation that sent the message as it was.
+    MayaBraidCoreNode::ResetAllTwistCurveConnections();
+}
 
 }  // namespace
 
@@ -189,6 +218,7 @@ MStatus initializePlugin_braids(MObject, MFnPlugin& plugin) {
         return status;
     }
     s_helpRegistered = true;
+    s_onSceneUpdate = MSceneMessage::addCallback(MSceneMessage::kSceneUpdate, SceneUpdateCallback);
     MayaBraidWindMotionNode::RegisterGlobalCallbacks();
     s_windCallbacks = true;
     return MS::kSuccess;
@@ -197,6 +227,8 @@ MStatus initializePlugin_braids(MObject, MFnPlugin& plugin) {
 MStatus uninitializePlugin_braids(MObject, MFnPlugin& plugin) {
     if (s_windCallbacks) MayaBraidWindMotionNode::DeregisterGlobalCallbacks();
     s_windCallbacks = false;
+    if (s_onSceneUpdate) MMessage::removeCallback(s_onSceneUpdate);
+    s_onSceneUpdate = 0;
     MStatus status;
     if (s_helpRegistered) {
         status = plugin.deregisterCommand(kHelpCommand);
