@@ -13,6 +13,7 @@
 
 #include <cfloat>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "BraidSessionTest.h"
@@ -192,6 +193,28 @@ protected:
         for (unsigned k = 0; k < a.length(); ++k) out.push_back(a[k]);
         return out;
     }
+    /// After a connect command: one undo gives `beforeText` back and a redo the connected scene;
+    /// `deletion` and then `disconnect` each take the node's sets off the curves (`deleted` and
+    /// `disconnected` check it) and one undo gives the connected scene back.
+    void expectUndoneRedoneAndRemovedUndoably(const std::string& beforeText, const std::string& deletion,
+                                              const std::string& disconnect, const std::function<void()>& deleted,
+                                              const std::function<void()>& disconnected) {
+        const std::string connectedText = SceneText(dir.file("connected.ma"));
+        ASSERT_TRUE(mayasim::undo());
+        EXPECT_EQ(SceneText(dir.file("undone.ma")), beforeText);
+        ASSERT_TRUE(mayasim::redo());
+        EXPECT_EQ(SceneText(dir.file("redone.ma")), connectedText);
+        const std::string connectedLines = SortedSceneText(dir.file("connected.ma"));
+        ASSERT_TRUE(mel(deletion));
+        deleted();
+        ASSERT_TRUE(mayasim::undo());
+        EXPECT_EQ(SortedSceneText(dir.file("restored.ma")), connectedLines);
+        ASSERT_TRUE(mel(disconnect));
+        disconnected();
+        ASSERT_TRUE(mayasim::undo());
+        EXPECT_EQ(SortedSceneText(dir.file("again.ma")), connectedLines);
+    }
+
     mavotest::TempDir dir;
 };
 
@@ -356,25 +379,14 @@ TEST_F(DebrisDeformerNodes, DebrisCommandsConnectEveryNodeToEveryCurveAndUndoRes
         for (unsigned curve = 0; curve < 2; ++curve)
             EXPECT_TRUE(slots.elementByLogicalIndex(slot).child(0).elementByLogicalIndex(curve).isConnected())
                 << slot << " " << curve;
-    const std::string connectedText = SceneText(dir.file("connected.ma"));
-    ASSERT_TRUE(mayasim::undo());
-    EXPECT_EQ(SceneText(dir.file("undone.ma")), beforeText);
-    ASSERT_TRUE(mayasim::redo());
-    EXPECT_EQ(SceneText(dir.file("redone.ma")), connectedText);
-
-    // Deleting a node removes its sets from the curves within the deletion's own undo step.
-    const std::string connectedLines = SortedSceneText(dir.file("connected.ma"));
-    ASSERT_TRUE(mel("delete debrisA"));
-    EXPECT_FALSE(MFnDependencyNode(c0).hasAttribute("DebrisParams0"));
-    EXPECT_TRUE(MFnDependencyNode(c0).hasAttribute("DebrisParams1"));
-    ASSERT_TRUE(mayasim::undo());
-    EXPECT_EQ(SortedSceneText(dir.file("restored.ma")), connectedLines);
-
-    // The disconnect command does the same, undoably.
-    ASSERT_TRUE(mel("ymMavoDisconnectBraidDebrisFromCurve debrisB"));
-    EXPECT_FALSE(MFnDependencyNode(c1).hasAttribute("DebrisParams1"));
-    ASSERT_TRUE(mayasim::undo());
-    EXPECT_EQ(SortedSceneText(dir.file("again.ma")), connectedLines);
+    // Deleting a node removes its sets from the curves within the deletion's own undo step, and the
+    // disconnect command does the same, undoably.
+    expectUndoneRedoneAndRemovedUndoably(beforeText, "delete debrisA", "ymMavoDisconnectBraidDebrisFromCurve debrisB",
+                                         [&] {
+                                             EXPECT_FALSE(MFnDependencyNode(c0).hasAttribute("DebrisParams0"));
+                                             EXPECT_TRUE(MFnDependencyNode(c0).hasAttribute("DebrisParams1"));
+                                         },
+                                         [&] { EXPECT_FALSE(MFnDependencyNode(c1).hasAttribute("DebrisParams1")); });
 }
 
 TEST_F(DebrisDeformerNodes, TheDeformerCommandWiresOneCurveAndItsGuidesAndRebindsUndoably) {
@@ -434,21 +446,9 @@ TEST_F(DebrisDeformerNodes, TheDeformerCommandWiresOneCurveAndItsGuidesAndRebind
     // The topology is not locked, so the pose cannot be computed: an empty reference is stored.
     EXPECT_TRUE(Floats(Plug(deformer, "inRefGuideCVs")).empty());
     EXPECT_FALSE(Plug(deformer, "inRefGuideCVs").asMObject().isNull());
-    const std::string connectedText = SceneText(dir.file("connected.ma"));
-    ASSERT_TRUE(mayasim::undo());
-    EXPECT_EQ(SceneText(dir.file("undone.ma")), beforeText);
-    ASSERT_TRUE(mayasim::redo());
-    EXPECT_EQ(SceneText(dir.file("redone.ma")), connectedText);
-
-    const std::string connectedLines = SortedSceneText(dir.file("connected.ma"));
-    ASSERT_TRUE(mel("delete deformerShape"));
-    EXPECT_FALSE(MFnDependencyNode(c0).hasAttribute("DeformerParams"));
-    ASSERT_TRUE(mayasim::undo());
-    EXPECT_EQ(SortedSceneText(dir.file("restored.ma")), connectedLines);
-    ASSERT_TRUE(mel("ymMavoDisconnectBraidDeformer deformerShape"));
-    EXPECT_FALSE(MFnDependencyNode(c0).hasAttribute("DeformerParams"));
-    ASSERT_TRUE(mayasim::undo());
-    EXPECT_EQ(SortedSceneText(dir.file("again.ma")), connectedLines);
+    const auto removed = [&] { EXPECT_FALSE(MFnDependencyNode(c0).hasAttribute("DeformerParams")); };
+    expectUndoneRedoneAndRemovedUndoably(beforeText, "delete deformerShape", "ymMavoDisconnectBraidDeformer deformerShape",
+                                         removed, removed);
 }
 
 TEST_F(DebrisDeformerNodes, RebindingACurveWithoutCoreNodeBuildsOneOnlyForTheComputation) {

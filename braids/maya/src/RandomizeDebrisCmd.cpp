@@ -28,20 +28,22 @@ const char* const kHelp =
 
 }  // namespace
 
+MStatus GatherDebrisNodes(std::vector<MDagPath>& debrisNodes, const MArgList& args, const MSyntax& syntax) {
+    const BraidCommandArgs parsed(syntax, args);
+    if (!parsed.status) return parsed.status;
+    if (parsed.help) return MS::kSuccess;
+    for (const MDagPath& path : BraidCommandShapePaths(parsed.db, false))
+        if (IsBraidDebrisNode(path.node())) debrisNodes.push_back(path);
+    if (debrisNodes.empty()) {
+        MGlobal::displayError("Require at least a debris node.");
+        return MS::kFailure;
+    }
+    return MS::kSuccess;
+}
+
 class RandomizeDebrisCommand::Internals {
 public:
-    MStatus initialize(const MArgList& args, const MSyntax& syntax) {
-        const BraidCommandArgs parsed(syntax, args);
-        if (!parsed.status) return parsed.status;
-        if (parsed.help) return MS::kSuccess;
-        for (const MDagPath& path : BraidCommandShapePaths(parsed.db, false))
-            if (IsBraidDebrisNode(path.node())) debrisNodes.push_back(path);
-        if (debrisNodes.empty()) {
-            MGlobal::displayError("Require at least a debris node.");
-            return MS::kFailure;
-        }
-        return MS::kSuccess;
-    }
+    MStatus initialize(const MArgList& args, const MSyntax& syntax) { return GatherDebrisNodes(debrisNodes, args, syntax); }
     MStatus doRandomizeSeeds() {
         MStatus status;
         for (const MDagPath& path : debrisNodes) {

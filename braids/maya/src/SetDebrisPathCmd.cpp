@@ -18,6 +18,7 @@
 #include "BraidConnectorCommand.h"
 #include "MayaBraidDebrisNode.h"
 #include "MayaDebrisUtils.h"
+#include "RandomizeDebrisCmd.h"
 #include "core/KeyPatterns.h"
 
 namespace {
@@ -59,18 +60,7 @@ std::vector<const char*> Pointers(const std::vector<std::string>& texts) {
 
 class SetDebrisPathCommand::Internals {
 public:
-    MStatus initialize(const MArgList& args, const MSyntax& syntax) {
-        const BraidCommandArgs parsed(syntax, args);
-        if (!parsed.status) return parsed.status;
-        if (parsed.help) return MS::kSuccess;
-        for (const MDagPath& path : BraidCommandShapePaths(parsed.db, false))
-            if (IsBraidDebrisNode(path.node())) debrisNodes.push_back(path);
-        if (debrisNodes.empty()) {
-            MGlobal::displayError("Require at least a debris node.");
-            return MS::kFailure;
-        }
-        return MS::kSuccess;
-    }
+    MStatus initialize(const MArgList& args, const MSyntax& syntax) { return GatherDebrisNodes(debrisNodes, args, syntax); }
 
     MStatus doUpdateCurvesPath(MStringArray& changedNodes) {
         MStatus status;
