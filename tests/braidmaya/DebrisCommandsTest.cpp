@@ -1,10 +1,10 @@
 // The debris node commands: new seeds, finding debris nodes, recording the curves a debris node
 // serves as path patterns and reconnecting it from them; the reference pose command; and the
 // scene-update callback that re-makes the twist-curve connections.
-#include <maya/MFileIO.h>
-#include <maya/MDGMessage.h>
-#include <maya/MSceneMessage.h>
 #include <mavotest/TempDir.h>
+#include <maya/MDGMessage.h>
+#include <maya/MFileIO.h>
+#include <maya/MSceneMessage.h>
 
 #include <fstream>
 
@@ -37,8 +37,8 @@ protected:
     }
     /// A debris node `name` under a transform `parent`.
     void makeDebris(const char* parent, const char* name) {
-        ASSERT_TRUE(mel(std::string("createNode transform -n ") + parent + "; createNode ymBraidDebris -n " + name +
-                        " -p " + parent));
+        ASSERT_TRUE(mel(std::string("createNode transform -n ") + parent + "; createNode ymBraidDebris -n " +
+                        name + " -p " + parent));
     }
     std::set<std::pair<std::string, std::string>> debrisConnections() {
         std::set<std::pair<std::string, std::string>> out;
@@ -68,7 +68,9 @@ TEST_F(DebrisCommands, RandomSeedsStayInRangeAndOneUndoRestoresThemAll) {
     s_count = 0;
     // The transforms are given: each is extended to its debris shape.
     ASSERT_TRUE(mel("ymMavoRandomizeBraidDebris debrisA debrisB"));
-    const auto seedOf = [&](const char* node) { return Plug(mayasim::findNode(node), "inDebrisRandomSeed").asInt(); };
+    const auto seedOf = [&](const char* node) {
+        return Plug(mayasim::findNode(node), "inDebrisRandomSeed").asInt();
+    };
     // (c x 0x5851F42D4C957F2D mod 2^64) >> 38 for the first two counts.
     const std::uint64_t c1 = 0x1234567890ABCDEFull, c2 = 2 * c1;
     EXPECT_EQ(seedOf("debrisAShape"), int((c1 * 0x5851F42D4C957F2Dull) >> 38));
@@ -93,10 +95,12 @@ TEST_F(DebrisCommands, RandomSeedsStayInRangeAndOneUndoRestoresThemAll) {
 
 TEST_F(DebrisCommands, FindingListsTheDebrisNodesOfTheSceneOrBelowTheGivenObjects) {
     ASSERT_TRUE(mel("createNode transform -n group"));
-    ASSERT_TRUE(mel("createNode transform -n inner -p group; createNode ymBraidDebris -n innerShape -p inner"));
+    ASSERT_TRUE(
+        mel("createNode transform -n inner -p group; createNode ymBraidDebris -n innerShape -p inner"));
     makeDebris("outer", "outerShape");
-    ASSERT_TRUE(mel("createNode transform -n hidden; createNode ymBraidDebris -n hiddenShape -p hidden;"
-                    "setAttr hiddenShape.intermediateObject 1"));
+    ASSERT_TRUE(
+        mel("createNode transform -n hidden; createNode ymBraidDebris -n hiddenShape -p hidden;"
+            "setAttr hiddenShape.intermediateObject 1"));
     mayasim::clearMessages();
     ASSERT_TRUE(mel("ymMavoFindBraidDebrisNodes -h"));
     EXPECT_EQ(infos(), std::vector<std::string>{"ymMavoFindBraidDebrisNodes\n\n"
@@ -106,7 +110,8 @@ TEST_F(DebrisCommands, FindingListsTheDebrisNodesOfTheSceneOrBelowTheGivenObject
     std::vector<std::string> all = Strings(melStrings("ymMavoFindBraidDebrisNodes"));
     std::sort(all.begin(), all.end());
     EXPECT_EQ(all, (std::vector<std::string>{"innerShape", "outerShape"}));
-    EXPECT_EQ(Strings(melStrings("ymMavoFindBraidDebrisNodes group")), std::vector<std::string>{"innerShape"});
+    EXPECT_EQ(Strings(melStrings("ymMavoFindBraidDebrisNodes group")),
+              std::vector<std::string>{"innerShape"});
     ASSERT_TRUE(mel("select -r outer"));
     EXPECT_EQ(Strings(melStrings("ymMavoFindBraidDebrisNodes")), std::vector<std::string>{"outerShape"});
 }
@@ -118,13 +123,15 @@ TEST_F(DebrisCommands, PathPatternsRecordTheServedCurvesAndReconnectingRestoresT
     makeDebris("debrisA", "debrisAShape");
     makeDebris("debrisB", "debrisBShape");
     makeDebris("idle", "idleShape");
-    ASSERT_TRUE(mel("ymMavoConnectBraidDebrisToCurve debrisAShape c0 c1; ymMavoConnectBraidDebrisToCurve debrisBShape c2;"
-                    "setAttr -type \"string\" debrisBShape.inDebrisCurvesPath \"|old*\";"
-                    "setAttr -type \"string\" idleShape.inDebrisCurvesPath \"|keep\""));
+    ASSERT_TRUE(mel(
+        "ymMavoConnectBraidDebrisToCurve debrisAShape c0 c1; ymMavoConnectBraidDebrisToCurve debrisBShape c2;"
+        "setAttr -type \"string\" debrisBShape.inDebrisCurvesPath \"|old*\";"
+        "setAttr -type \"string\" idleShape.inDebrisCurvesPath \"|keep\""));
     mayasim::clearMessages();
     ASSERT_TRUE(mel("ymMavoSetBraidDebrisPath -h"));
     ASSERT_EQ(infos().size(), 1u);
-    EXPECT_EQ(infos()[0].rfind("ymMavoSetBraidDebrisPath\n\n    Initialise the 'Curves Path' attribute", 0), 0u);
+    EXPECT_EQ(infos()[0].rfind("ymMavoSetBraidDebrisPath\n\n    Initialise the 'Curves Path' attribute", 0),
+              0u);
     mayasim::clearMessages();
     EXPECT_FALSE(mel("ymMavoSetBraidDebrisPath c0"));
     EXPECT_EQ(errors(), std::vector<std::string>{"Require at least a debris node."});
@@ -136,7 +143,8 @@ TEST_F(DebrisCommands, PathPatternsRecordTheServedCurvesAndReconnectingRestoresT
         Strings(melStrings("ymMavoSetBraidDebrisPath debrisAShape debrisBShape idleShape"));
     // Only the node whose non-empty value changed is listed, and the warning comes once.
     EXPECT_EQ(changed, std::vector<std::string>{"|debrisB|debrisBShape"});
-    EXPECT_EQ(warnings(), std::vector<std::string>{"Non empty curves paths have been updated on some debris nodes."});
+    EXPECT_EQ(warnings(),
+              std::vector<std::string>{"Non empty curves paths have been updated on some debris nodes."});
     const auto pathOf = [&](const char* node) {
         return std::string(Plug(mayasim::findNode(node), "inDebrisCurvesPath").asString().asChar());
     };
@@ -157,10 +165,11 @@ TEST_F(DebrisCommands, PathPatternsRecordTheServedCurvesAndReconnectingRestoresT
     EXPECT_TRUE(debrisConnections().empty());
     mayasim::clearMessages();
     ASSERT_TRUE(mel("ymMavoReconnectBraidDebrisNodes -h"));
-    EXPECT_EQ(infos(), std::vector<std::string>{"ymMavoReconnectBraidDebrisNodes\n\n"
-                                                "    Reconnect the braid debris nodes according to their 'curves "
-                                                "path' attribute.\n\n"
-                                                "Options:\n\n    -help/-h\n    Shows this help.\n\n"});
+    EXPECT_EQ(infos(),
+              std::vector<std::string>{"ymMavoReconnectBraidDebrisNodes\n\n"
+                                       "    Reconnect the braid debris nodes according to their 'curves "
+                                       "path' attribute.\n\n"
+                                       "Options:\n\n    -help/-h\n    Shows this help.\n\n"});
     ASSERT_TRUE(mel("select -cl"));
     const SceneState loose = Capture();
     ASSERT_TRUE(mel("ymMavoReconnectBraidDebrisNodes"));
@@ -176,13 +185,15 @@ TEST_F(DebrisCommands, PatternsSplitAtSemicolonsAndBlanksAndReconnectingDropsEar
     for (const char* name : {"c0", "c1", "c2"}) makeCurve(name);
     ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1 c2"));
     makeDebris("debris", "debrisShape");
-    ASSERT_TRUE(mel("ymMavoConnectBraidDebrisToCurve debrisShape c1;"
-                    "setAttr -type \"string\" debrisShape.inDebrisCurvesPath \" |c0|c0Shape ;\\t|c2* \""));
+    ASSERT_TRUE(
+        mel("ymMavoConnectBraidDebrisToCurve debrisShape c1;"
+            "setAttr -type \"string\" debrisShape.inDebrisCurvesPath \" |c0|c0Shape ;\\t|c2* \""));
     const size_t undoBefore = mayasim::undoQueueLength();
     ASSERT_TRUE(mel("ymMavoReconnectBraidDebrisNodes debris"));
     EXPECT_EQ(mayasim::undoQueueLength(), undoBefore + 1);
     const std::set<std::pair<std::string, std::string>> expected = {
-        {"debrisShape.DebrisParams", "c0Shape.DebrisParams0"}, {"debrisShape.DebrisParams", "c2Shape.DebrisParams0"}};
+        {"debrisShape.DebrisParams", "c0Shape.DebrisParams0"},
+        {"debrisShape.DebrisParams", "c2Shape.DebrisParams0"}};
     std::set<std::pair<std::string, std::string>> toCurves;
     for (const auto& c : debrisConnections())
         if (c.first == "debrisShape.DebrisParams") toCurves.insert(c);
@@ -212,7 +223,8 @@ TEST_F(DebrisCommands, TheReferencePoseIsSetOrCheckedForCurvesAndCoreNodes) {
     ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1 c2"));
     mayasim::clearMessages();
     EXPECT_FALSE(mel("ymMavoSetBraidRefPose -ceo c0"));
-    EXPECT_EQ(errors(), std::vector<std::string>{"Option -checkExistenceOnly/-ceo can only be used with -check/-c."});
+    EXPECT_EQ(errors(),
+              std::vector<std::string>{"Option -checkExistenceOnly/-ceo can only be used with -check/-c."});
     ASSERT_EQ(infos().size(), 1u) << "the help comes with the error";
     EXPECT_EQ(infos()[0].rfind("ymMavoSetBraidRefPose\n\n    Initialize the reference pose", 0), 0u);
     mayasim::clearMessages();
@@ -239,13 +251,15 @@ TEST_F(DebrisCommands, TheReferencePoseIsSetOrCheckedForCurvesAndCoreNodes) {
     // A stored pose of three control points is no pose.
     ASSERT_TRUE(Plug(mayasim::findNode("c2Shape"), "RefCurveCVs")
                     .setValue(MFnDoubleArrayData().create(MDoubleArray(12, 1.0))));
-    EXPECT_EQ(Strings(melStrings("ymMavoSetBraidRefPose -c -ceo c2")), std::vector<std::string>{"|c2|c2Shape"});
+    EXPECT_EQ(Strings(melStrings("ymMavoSetBraidRefPose -c -ceo c2")),
+              std::vector<std::string>{"|c2|c2Shape"});
     // A locked topology keeps the core node from updating and says so; the command goes on.
     ASSERT_TRUE(mel("setAttr braidShape.LockTopology 1"));
     (void)Plug(core, "outUpToDate").asBool();  // the lock reaches the braids at the next evaluation
     mayasim::clearMessages();
     ASSERT_TRUE(mel("ymMavoSetBraidRefPose c0 braidShape"));
-    EXPECT_EQ(errors(), std::vector<std::string>{"Could not update ref. pose. Make sure 'lock topology' is disabled."});
+    EXPECT_EQ(errors(),
+              std::vector<std::string>{"Could not update ref. pose. Make sure 'lock topology' is disabled."});
     EXPECT_EQ(infos(), std::vector<std::string>{"1 braid curve(s) updated"});
     (void)core;
 }

@@ -1,5 +1,6 @@
 // The braid debris and deformer nodes: their attributes, their outputs, the commands that connect
 // them to braid curves, and the removal of what they added to curves when they are deleted.
+#include <mavotest/TempDir.h>
 #include <maya/MFileIO.h>
 #include <maya/MFloatArray.h>
 #include <maya/MFnEnumAttribute.h>
@@ -9,18 +10,17 @@
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MGlobal.h>
 #include <maya/MNodeMessage.h>
-#include <mavotest/TempDir.h>
 
 #include <cfloat>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "BraidSeeds.h"
 #include "BraidSessionTest.h"
 #include "ConnectBraidDeformerCmd.h"
 #include "MayaBraidDebrisNode.h"
 #include "MayaBraidDeformerNode.h"
-#include "BraidSeeds.h"
 #include "core/BraidSet.h"
 
 namespace {
@@ -99,7 +99,8 @@ void ExpectInputs(const MObject& node, const InputRow* rows, std::size_t count, 
             case InputRow::Double:
             case InputRow::Int: {
                 MFnNumericAttribute n(attr);
-                EXPECT_EQ(n.unitType(), row.kind == InputRow::Double ? MFnNumericData::kDouble : MFnNumericData::kInt);
+                EXPECT_EQ(n.unitType(),
+                          row.kind == InputRow::Double ? MFnNumericData::kDouble : MFnNumericData::kInt);
                 EXPECT_EQ(plug.asDouble(), row.defaultValue);
                 double value = 0;
                 EXPECT_EQ(n.hasMin(), row.min != kNone);
@@ -197,7 +198,8 @@ protected:
     /// `deletion` and then `disconnect` each take the node's sets off the curves (`deleted` and
     /// `disconnected` check it) and one undo gives the connected scene back.
     void expectUndoneRedoneAndRemovedUndoably(const std::string& beforeText, const std::string& deletion,
-                                              const std::string& disconnect, const std::function<void()>& deleted,
+                                              const std::string& disconnect,
+                                              const std::function<void()>& deleted,
                                               const std::function<void()>& disconnected) {
         const std::string connectedText = SceneText(dir.file("connected.ma"));
         ASSERT_TRUE(mayasim::undo());
@@ -227,10 +229,10 @@ TEST_F(DebrisDeformerNodes, TheDebrisNodeDeclaresItsTable) {
         const char* attr;
         short value;
         const char* field;
-    } fields[] = {{"inDebrisFrontUpVectors", 0, "X/Y"},   {"inDebrisFrontUpVectors", 4, "X/Z"},
-                  {"inDebrisFrontUpVectors", 8, "Y/Z"},   {"inDebrisFrontUpVectors", 12, "Y/X"},
-                  {"inDebrisFrontUpVectors", 16, "Z/X"},  {"inDebrisFrontUpVectors", 20, "Z/Y"},
-                  {"inDebrisFrontUpFlip", 0, "None"},     {"inDebrisFrontUpFlip", 1, "Flip Up"},
+    } fields[] = {{"inDebrisFrontUpVectors", 0, "X/Y"},     {"inDebrisFrontUpVectors", 4, "X/Z"},
+                  {"inDebrisFrontUpVectors", 8, "Y/Z"},     {"inDebrisFrontUpVectors", 12, "Y/X"},
+                  {"inDebrisFrontUpVectors", 16, "Z/X"},    {"inDebrisFrontUpVectors", 20, "Z/Y"},
+                  {"inDebrisFrontUpFlip", 0, "None"},       {"inDebrisFrontUpFlip", 1, "Flip Up"},
                   {"inDebrisFrontUpFlip", 2, "Flip Front"}, {"inDebrisFrontUpFlip", 3, "Flip Up+Front"}};
     for (const auto& f : fields) {
         MFnEnumAttribute fn(MFnDependencyNode(debris).attribute(f.attr));
@@ -246,11 +248,13 @@ TEST_F(DebrisDeformerNodes, TheDebrisWordPacksTheSeedAboveTheOrientationChoices)
     MObject debris = makeNode("ymBraidDebris", "debrisShape");
     // Doubles in the record's order, then the packed word.
     EXPECT_EQ(Outputs(debris, "DebrisParams", 9), (std::vector<double>{0, 0, 0, 0, 1, 1, 0, 0, 10}));
-    ASSERT_TRUE(mel("setAttr debrisShape.inDebrisRandomSeed 67108863; setAttr debrisShape.inDebrisFrontUpVectors 20;"
-                    "setAttr debrisShape.inDebrisFrontUpFlip 3; setAttr debrisShape.inDebrisDensity 2.5;"
-                    "setAttr debrisShape.inDebrisScaleDistrBias -0.25;"
-                    "setAttr -type \"string\" debrisShape.inDebrisPrototypeFilePath \"/a/chips.bake\""));
-    EXPECT_EQ(Outputs(debris, "DebrisParams", 9), (std::vector<double>{2.5, 0, 0, 0, 1, 1, 0, -0.25, 2147483639}));
+    ASSERT_TRUE(
+        mel("setAttr debrisShape.inDebrisRandomSeed 67108863; setAttr debrisShape.inDebrisFrontUpVectors 20;"
+            "setAttr debrisShape.inDebrisFrontUpFlip 3; setAttr debrisShape.inDebrisDensity 2.5;"
+            "setAttr debrisShape.inDebrisScaleDistrBias -0.25;"
+            "setAttr -type \"string\" debrisShape.inDebrisPrototypeFilePath \"/a/chips.bake\""));
+    EXPECT_EQ(Outputs(debris, "DebrisParams", 9),
+              (std::vector<double>{2.5, 0, 0, 0, 1, 1, 0, -0.25, 2147483639}));
     EXPECT_EQ(Plug(debris, "DebrisParams").child(9).asString(), MString("/a/chips.bake"));
     EXPECT_EQ(MayaBraidDebrisNode::PackFrameAndSeed(0, 8, 2), 10);
 
@@ -260,16 +264,21 @@ TEST_F(DebrisDeformerNodes, TheDebrisWordPacksTheSeedAboveTheOrientationChoices)
     const MCallbackId id = MNodeMessage::addNodeDirtyPlugCallback(
         debris,
         +[](MObject&, MPlug& plug, void* clientData) {
-            static_cast<std::vector<std::string>*>(clientData)->push_back(MFnAttribute(plug.attribute()).name().asChar());
+            static_cast<std::vector<std::string>*>(clientData)
+                ->push_back(MFnAttribute(plug.attribute()).name().asChar());
         },
         &dirtied);
     const std::vector<double> before = Outputs(debris, "DebrisParams", 9);
     ASSERT_TRUE(mel("setAttr debrisShape.inDebrisFrameAndSeed 12345"));
-    EXPECT_TRUE(braidmayatest::Has(dirtied, "DebrisParams") || braidmayatest::Has(dirtied, "DebrisFrameAndSeed")) << ::testing::PrintToString(dirtied);
+    EXPECT_TRUE(braidmayatest::Has(dirtied, "DebrisParams") ||
+                braidmayatest::Has(dirtied, "DebrisFrameAndSeed"))
+        << ::testing::PrintToString(dirtied);
     EXPECT_EQ(Outputs(debris, "DebrisParams", 9), before);
     dirtied.clear();
     ASSERT_TRUE(mel("setAttr -type \"string\" debrisShape.inDebrisCurvesPath \"|c0*\""));
-    EXPECT_FALSE(braidmayatest::Has(dirtied, "DebrisParams") || braidmayatest::Has(dirtied, "DebrisFrameAndSeed")) << ::testing::PrintToString(dirtied);
+    EXPECT_FALSE(braidmayatest::Has(dirtied, "DebrisParams") ||
+                 braidmayatest::Has(dirtied, "DebrisFrameAndSeed"))
+        << ::testing::PrintToString(dirtied);
     MMessage::removeCallback(id);
 }
 
@@ -280,7 +289,8 @@ TEST_F(DebrisDeformerNodes, TheDeformerNodeDeclaresItsTableAndGathersSparseGuide
     ExpectInputs(deformer, kDeformerInputs, std::size(kDeformerInputs), "DeformerParams");
 
     // No guides: empty counts and points, the envelope, bias and stored reference still go out.
-    ASSERT_TRUE(mel("setAttr deformerShape.inDeformerEnvelope 0.5; setAttr deformerShape.inDeformerProfileBias 2"));
+    ASSERT_TRUE(
+        mel("setAttr deformerShape.inDeformerEnvelope 0.5; setAttr deformerShape.inDeformerProfileBias 2"));
     MFloatArray stored;
     for (float v : {1.0f, 2.0f, 3.0f}) stored.append(v);
     ASSERT_TRUE(Plug(deformer, "inRefGuideCVs").setValue(MFnFloatArrayData().create(stored)));
@@ -303,7 +313,8 @@ TEST_F(DebrisDeformerNodes, TheDeformerNodeDeclaresItsTableAndGathersSparseGuide
     EXPECT_EQ(GuideCounts(deformer), (std::vector<int>{4, 6}));
     std::vector<unsigned> counts;
     MPointArray points;
-    ASSERT_TRUE(MayaBraidDeformerNode::GetAllDeformerAttributes().getOutputGuidesData(counts, points, deformer));
+    ASSERT_TRUE(
+        MayaBraidDeformerNode::GetAllDeformerAttributes().getOutputGuidesData(counts, points, deformer));
     ASSERT_EQ(points.length(), 10u);
     for (unsigned k = 0; k < 4; ++k) EXPECT_NEAR(points[k].x, k, 1e-6);
     for (unsigned k = 0; k < 6; ++k) EXPECT_NEAR(points[4 + k].x, k, 1e-6);
@@ -344,21 +355,22 @@ TEST_F(DebrisDeformerNodes, DebrisCommandsConnectEveryNodeToEveryCurveAndUndoRes
     mayasim::clearMessages();
     // Help, and the refusals.
     ASSERT_TRUE(mel("ymMavoConnectBraidDebrisToCurve -h"));
-    EXPECT_EQ(infos(), std::vector<std::string>{
-                           "ymMavoConnectBraidDebrisToCurve\n\n"
-                           "    Connect debris nodes to braid curves.\n"
-                           "    This effectively transfers the debris attributes from the debris node to the braid "
-                           "curves.\n\n"
-                           "    Use with selected debris nodes and curves.\n\n"
-                           "Options:\n\n    -help/-h\n    Shows this help.\n\n"});
+    EXPECT_EQ(infos(),
+              std::vector<std::string>{
+                  "ymMavoConnectBraidDebrisToCurve\n\n"
+                  "    Connect debris nodes to braid curves.\n"
+                  "    This effectively transfers the debris attributes from the debris node to the braid "
+                  "curves.\n\n"
+                  "    Use with selected debris nodes and curves.\n\n"
+                  "Options:\n\n    -help/-h\n    Shows this help.\n\n"});
     mayasim::clearMessages();
     ASSERT_TRUE(mel("ymMavoDisconnectBraidDebrisFromCurve -help"));
-    EXPECT_EQ(infos(), std::vector<std::string>{
-                           "ymMavoDisconnectBraidDebrisFromCurve\n\n"
-                           "    Disconnect debris nodes from braid curves.\n"
-                           "    The debris attributes will be removed from the braid curves.\n\n"
-                           "    Use with selected debris nodes.\n\n"
-                           "Options:\n\n    -help/-h\n    Shows this help.\n\n"});
+    EXPECT_EQ(infos(),
+              std::vector<std::string>{"ymMavoDisconnectBraidDebrisFromCurve\n\n"
+                                       "    Disconnect debris nodes from braid curves.\n"
+                                       "    The debris attributes will be removed from the braid curves.\n\n"
+                                       "    Use with selected debris nodes.\n\n"
+                                       "Options:\n\n    -help/-h\n    Shows this help.\n\n"});
     mayasim::clearMessages();
     ASSERT_TRUE(mel("ymMavoConnectBraidDebrisToCurve debrisA plain"));
     EXPECT_EQ(infos().size(), 1u) << "no braid curve: only the help";
@@ -381,12 +393,13 @@ TEST_F(DebrisDeformerNodes, DebrisCommandsConnectEveryNodeToEveryCurveAndUndoRes
                 << slot << " " << curve;
     // Deleting a node removes its sets from the curves within the deletion's own undo step, and the
     // disconnect command does the same, undoably.
-    expectUndoneRedoneAndRemovedUndoably(beforeText, "delete debrisA", "ymMavoDisconnectBraidDebrisFromCurve debrisB",
-                                         [&] {
-                                             EXPECT_FALSE(MFnDependencyNode(c0).hasAttribute("DebrisParams0"));
-                                             EXPECT_TRUE(MFnDependencyNode(c0).hasAttribute("DebrisParams1"));
-                                         },
-                                         [&] { EXPECT_FALSE(MFnDependencyNode(c1).hasAttribute("DebrisParams1")); });
+    expectUndoneRedoneAndRemovedUndoably(
+        beforeText, "delete debrisA", "ymMavoDisconnectBraidDebrisFromCurve debrisB",
+        [&] {
+            EXPECT_FALSE(MFnDependencyNode(c0).hasAttribute("DebrisParams0"));
+            EXPECT_TRUE(MFnDependencyNode(c0).hasAttribute("DebrisParams1"));
+        },
+        [&] { EXPECT_FALSE(MFnDependencyNode(c1).hasAttribute("DebrisParams1")); });
 }
 
 TEST_F(DebrisDeformerNodes, TheDeformerCommandWiresOneCurveAndItsGuidesAndRebindsUndoably) {
@@ -400,22 +413,24 @@ TEST_F(DebrisDeformerNodes, TheDeformerCommandWiresOneCurveAndItsGuidesAndRebind
     makeCurve("g1", 4, 1.0, 0.0);
     mayasim::clearMessages();
     ASSERT_TRUE(mel("ymMavoConnectBraidDeformer -h"));
-    EXPECT_EQ(infos(),
-              std::vector<std::string>{
-                  "ymMavoConnectBraidDeformer\n\n"
-                  "    Connect a deformer node to a braid curve and/or a collection of guide curves (maya curves or "
-                  "quimbo node).\n"
-                  "    This effectively transfers the guide attributes from the deformer node to the braid curve.\n\n"
-                  "    Use with selected deformer node and curve.\n\n"
-                  "Options:\n\n    -help/-h\n    Shows this help.\n\n"
-                  "    -rebind/-rb\n    Compute new bindings from the current pose of the braid and guide curves.\n\n"});
+    EXPECT_EQ(infos(), std::vector<std::string>{"ymMavoConnectBraidDeformer\n\n"
+                                                "    Connect a deformer node to a braid curve and/or a "
+                                                "collection of guide curves (maya curves or "
+                                                "quimbo node).\n"
+                                                "    This effectively transfers the guide attributes from "
+                                                "the deformer node to the braid curve.\n\n"
+                                                "    Use with selected deformer node and curve.\n\n"
+                                                "Options:\n\n    -help/-h\n    Shows this help.\n\n"
+                                                "    -rebind/-rb\n    Compute new bindings from the current "
+                                                "pose of the braid and guide curves.\n\n"});
     mayasim::clearMessages();
     ASSERT_TRUE(mel("ymMavoDisconnectBraidDeformer -h"));
-    EXPECT_EQ(infos(), std::vector<std::string>{"ymMavoDisconnectBraidDeformer\n\n"
-                                                "    Disconnect deformer nodes from braid curves.\n"
-                                                "    The deformer attributes will be removed from the braid curves.\n\n"
-                                                "    Use with selected deformer nodes.\n\n"
-                                                "Options:\n\n    -help/-h\n    Shows this help.\n\n"});
+    EXPECT_EQ(infos(), std::vector<std::string>{
+                           "ymMavoDisconnectBraidDeformer\n\n"
+                           "    Disconnect deformer nodes from braid curves.\n"
+                           "    The deformer attributes will be removed from the braid curves.\n\n"
+                           "    Use with selected deformer nodes.\n\n"
+                           "Options:\n\n    -help/-h\n    Shows this help.\n\n"});
     // Guides but no braid curve: only the help, nothing connected.
     mayasim::clearMessages();
     ASSERT_TRUE(mel("ymMavoConnectBraidDeformer deformerShape g0"));
@@ -426,8 +441,10 @@ TEST_F(DebrisDeformerNodes, TheDeformerCommandWiresOneCurveAndItsGuidesAndRebind
         const char* error;
     } refusals[] = {
         {"ymMavoConnectBraidDeformer c0", "Require at least a braid deformer node."},
-        {"ymMavoConnectBraidDeformer deformerShape otherShape c0", "Can only connect a single braid deformer node at a time."},
-        {"ymMavoConnectBraidDeformer deformerShape c0 c1", "Cannot connect a braid deformer node to multiple braid curves."},
+        {"ymMavoConnectBraidDeformer deformerShape otherShape c0",
+         "Can only connect a single braid deformer node at a time."},
+        {"ymMavoConnectBraidDeformer deformerShape c0 c1",
+         "Cannot connect a braid deformer node to multiple braid curves."},
     };
     for (const auto& r : refusals) {
         mayasim::clearMessages();
@@ -438,17 +455,19 @@ TEST_F(DebrisDeformerNodes, TheDeformerCommandWiresOneCurveAndItsGuidesAndRebind
     mayasim::flushUndo();
     const std::string beforeText = SceneText(dir.file("before.ma"));
     mayasim::clearMessages();
-    ASSERT_TRUE(mel("ymMavoConnectBraidDeformer -rb deformerShape c0 g0 g1")) << ::testing::PrintToString(errors());
+    ASSERT_TRUE(mel("ymMavoConnectBraidDeformer -rb deformerShape c0 g0 g1"))
+        << ::testing::PrintToString(errors());
     EXPECT_TRUE(Plug(c0, "DeformerParams").isConnected());
     EXPECT_TRUE(Plug(deformer, "inFlyAwayTipGuides").elementByLogicalIndex(0).isConnected());
     EXPECT_TRUE(Plug(deformer, "inFlyAwayTipGuides").elementByLogicalIndex(1).isConnected());
-    EXPECT_TRUE(Plug(mayasim::findNode("braidShape"), "DeformerParams").elementByLogicalIndex(0).isConnected());
+    EXPECT_TRUE(
+        Plug(mayasim::findNode("braidShape"), "DeformerParams").elementByLogicalIndex(0).isConnected());
     // The topology is not locked, so the pose cannot be computed: an empty reference is stored.
     EXPECT_TRUE(Floats(Plug(deformer, "inRefGuideCVs")).empty());
     EXPECT_FALSE(Plug(deformer, "inRefGuideCVs").asMObject().isNull());
     const auto removed = [&] { EXPECT_FALSE(MFnDependencyNode(c0).hasAttribute("DeformerParams")); };
-    expectUndoneRedoneAndRemovedUndoably(beforeText, "delete deformerShape", "ymMavoDisconnectBraidDeformer deformerShape",
-                                         removed, removed);
+    expectUndoneRedoneAndRemovedUndoably(beforeText, "delete deformerShape",
+                                         "ymMavoDisconnectBraidDeformer deformerShape", removed, removed);
 }
 
 TEST_F(DebrisDeformerNodes, RebindingACurveWithoutCoreNodeBuildsOneOnlyForTheComputation) {
@@ -457,12 +476,14 @@ TEST_F(DebrisDeformerNodes, RebindingACurveWithoutCoreNodeBuildsOneOnlyForTheCom
     makeNode("ymBraidDeformer", "deformerShape");
     makeCurve("g0", 4, 1.0, 0.0);
     const std::vector<std::string> nodesBefore = mayasim::nodeNames();
-    ASSERT_TRUE(mel("ymMavoConnectBraidDeformer -rebind deformerShape c0 g0")) << ::testing::PrintToString(errors());
+    ASSERT_TRUE(mel("ymMavoConnectBraidDeformer -rebind deformerShape c0 g0"))
+        << ::testing::PrintToString(errors());
     // The core node made for the pose is gone again.
     for (const std::string& name : mayasim::nodeNames())
         EXPECT_TRUE(braidmayatest::Has(nodesBefore, name)) << name << " was left behind";
     EXPECT_TRUE(Plug(c0, "DeformerParams").isConnected());
-    EXPECT_EQ(std::string(ReconstructForCurveMel("|a b|c\";x").asChar()), "ymMavoReconstructBraids -lt \"|a b|c\\\";x\"");
+    EXPECT_EQ(std::string(ReconstructForCurveMel("|a b|c\";x").asChar()),
+              "ymMavoReconstructBraids -lt \"|a b|c\\\";x\"");
 }
 
 TEST_F(DebrisDeformerNodes, ASavedSceneKeepsTheNodesValuesAndWiringAndRebuildsTheSameBraid) {
@@ -473,12 +494,14 @@ TEST_F(DebrisDeformerNodes, ASavedSceneKeepsTheNodesValuesAndWiringAndRebuildsTh
     makeNode("ymBraidDebris", "debrisShape");
     makeNode("ymBraidDeformer", "deformerShape");
     makeCurve("g0", 4, 1.0, 0.0);
-    ASSERT_TRUE(mel("setAttr debrisShape.inDebrisDensity 3; setAttr debrisShape.inDebrisRandomSeed 4321;"
-                    "setAttr debrisShape.inDebrisFrontUpFlip 1; setAttr deformerShape.inDeformerEnvelope 0.25;"
-                    "ymMavoConnectBraidDebrisToCurve debrisShape c0; ymMavoConnectBraidDeformer deformerShape c0 g0;"
-                    "ymMavoSetBraidDebrisPath debrisShape"));
+    ASSERT_TRUE(
+        mel("setAttr debrisShape.inDebrisDensity 3; setAttr debrisShape.inDebrisRandomSeed 4321;"
+            "setAttr debrisShape.inDebrisFrontUpFlip 1; setAttr deformerShape.inDeformerEnvelope 0.25;"
+            "ymMavoConnectBraidDebrisToCurve debrisShape c0; ymMavoConnectBraidDeformer deformerShape c0 g0;"
+            "ymMavoSetBraidDebrisPath debrisShape"));
     const auto braidState = [&]() {
-        auto* node = static_cast<MayaBraidCoreNode*>(MFnDependencyNode(mayasim::findNode("braidShape")).userNode());
+        auto* node =
+            static_cast<MayaBraidCoreNode*>(MFnDependencyNode(mayasim::findNode("braidShape")).userNode());
         (void)Plug(mayasim::findNode("braidShape"), "outUpToDate").asBool();  // brings the braids up to date
         const auto* braid = node->getAllBraids().getBraid(0);
         std::vector<double> values;
@@ -500,7 +523,8 @@ TEST_F(DebrisDeformerNodes, ASavedSceneKeepsTheNodesValuesAndWiringAndRebuildsTh
     ASSERT_TRUE(MFileIO::newFile(true));
     ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true));
     EXPECT_TRUE(Capture() == wiring);
-    EXPECT_EQ(Plug(mayasim::findNode("debrisShape"), "inDebrisCurvesPath").asString(), MString("|c0|c0Shape"));
+    EXPECT_EQ(Plug(mayasim::findNode("debrisShape"), "inDebrisCurvesPath").asString(),
+              MString("|c0|c0Shape"));
     EXPECT_EQ(braidState(), before);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // The commands that connect debris nodes to braid curves and disconnect them again.
-#include <vector>
-
 #include <maya/MDGModifier.h>
 #include <maya/MDagPath.h>
 #include <maya/MStatus.h>
 #include <maya/MSyntax.h>
+
+#include <vector>
 
 #include "BraidConnectorCommand.h"
 

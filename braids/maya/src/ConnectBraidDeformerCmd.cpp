@@ -88,7 +88,8 @@ MStatus DeformerConnector::doConnect() {
     }
     MStatus status;
     const MObject deformer = deformerNodes[0].node();
-    if (curves.size() == 1 && !(status = MayaBraidDeformerNode::ConnectCurve(curves[0].node(), deformer, modifier)))
+    if (curves.size() == 1 &&
+        !(status = MayaBraidDeformerNode::ConnectCurve(curves[0].node(), deformer, modifier)))
         return status;
     if (!guideCurves.empty() || !rodNodes.empty()) {
         MPlug guides(deformer, MayaBraidDeformerNode::s_inFlyAwayTipGuides);
@@ -103,7 +104,8 @@ MStatus DeformerConnector::doConnect() {
             }
         } else {
             // The rod node's simulated curves stand for the guide curves given with it.
-            MPlug simulated = MFnDependencyNode(rodNodes[0].node()).findPlug("simulatedNurbs", false, &status);
+            MPlug simulated =
+                MFnDependencyNode(rodNodes[0].node()).findPlug("simulatedNurbs", false, &status);
             if (!status) {
                 TRELIX_REPORT(status, "MFnDependencyNode::findPlug");
                 return status;
@@ -160,7 +162,8 @@ MStatus DeformerConnector::bindGuides() {
 }
 
 MStatus DeformerConnector::doDisconnect() {
-    for (const MDagPath& node : deformerNodes) MayaBraidDeformerNode::DisconnectAllCurves(node.node(), modifier);
+    for (const MDagPath& node : deformerNodes)
+        MayaBraidDeformerNode::DisconnectAllCurves(node.node(), modifier);
     return MS::kSuccess;
 }
 

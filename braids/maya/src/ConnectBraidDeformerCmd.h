@@ -1,13 +1,13 @@
 #pragma once
 // The commands that connect a deformer node to a braid curve and its guide curves (or a rod node),
 // and disconnect deformer nodes again.
-#include <vector>
-
 #include <maya/MDGModifier.h>
 #include <maya/MDagPath.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MSyntax.h>
+
+#include <vector>
 
 #include "BraidConnectorCommand.h"
 

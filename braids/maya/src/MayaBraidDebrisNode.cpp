@@ -57,8 +57,8 @@ void SetInputFlags(MFnAttribute& fn) {
 }
 
 double* RecordDouble(orvo::trelix::DebrisProperties& p, unsigned k) {
-    double* const fields[8] = {&p.DebrisDensity,  &p.DebrisTiltAngle, &p.DebrisSpinAngle,
-                               &p.DebrisMaxDepth, &p.DebrisScaleMin,  &p.DebrisScaleMax,
+    double* const fields[8] = {&p.DebrisDensity,           &p.DebrisTiltAngle,     &p.DebrisSpinAngle,
+                               &p.DebrisMaxDepth,          &p.DebrisScaleMin,      &p.DebrisScaleMax,
                                &p.DebrisScaleDistrBalance, &p.DebrisScaleDistrBias};
     return fields[k];
 }
@@ -89,10 +89,12 @@ MayaDebrisOutputAttr& MayaBraidDebrisNode::GetAllDebrisAttributes() {
     return s_debrisOutput;
 }
 
-std::int32_t MayaBraidDebrisNode::PackFrameAndSeed(std::int32_t seed, short frontUpVectors, short frontUpFlip) {
+std::int32_t MayaBraidDebrisNode::PackFrameAndSeed(std::int32_t seed, short frontUpVectors,
+                                                   short frontUpFlip) {
     // The seed's limits keep it within 26 bits, so the shift stays a positive 32-bit word.
-    const std::uint32_t word = (static_cast<std::uint32_t>(seed) << 5) |
-                               static_cast<std::uint32_t>(static_cast<std::uint16_t>(frontUpVectors | frontUpFlip));
+    const std::uint32_t word =
+        (static_cast<std::uint32_t>(seed) << 5) |
+        static_cast<std::uint32_t>(static_cast<std::uint16_t>(frontUpVectors | frontUpFlip));
     return static_cast<std::int32_t>(word);
 }
 

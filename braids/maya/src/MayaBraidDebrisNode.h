@@ -2,13 +2,13 @@
 // `ymBraidDebris`: one set of debris scattering settings that braid curves share. Its output
 // `DebrisParams` drives one `DebrisParams<n>` set on each curve it serves, and from there the
 // debris input of the braid core node the curve feeds.
-#include <cstdint>
-
 #include <maya/MApiNamespace.h>
 #include <maya/MMessage.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MStatus.h>
 #include <maya/MTypeId.h>
+
+#include <cstdint>
 
 class MayaDebrisOutputAttr;
 

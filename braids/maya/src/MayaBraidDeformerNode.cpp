@@ -2,8 +2,6 @@
 // pose.
 #include "MayaBraidDeformerNode.h"
 
-#include <vector>
-
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDataBlock.h>
@@ -19,6 +17,8 @@
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
+
+#include <vector>
 
 #include "../inc/DynamicAttrUtils.h"
 #include "MayaBraidCoreNode.h"

@@ -1,8 +1,6 @@
 // Giving debris nodes new random seeds.
 #include "RandomizeDebrisCmd.h"
 
-#include <vector>
-
 #include <maya/MArgList.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDagPath.h>
@@ -10,6 +8,8 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
+
+#include <vector>
 
 #include "../inc/DynamicAttrUtils.h"
 #include "BraidConnectorCommand.h"
@@ -43,7 +43,9 @@ MStatus GatherDebrisNodes(std::vector<MDagPath>& debrisNodes, const MArgList& ar
 
 class RandomizeDebrisCommand::Internals {
 public:
-    MStatus initialize(const MArgList& args, const MSyntax& syntax) { return GatherDebrisNodes(debrisNodes, args, syntax); }
+    MStatus initialize(const MArgList& args, const MSyntax& syntax) {
+        return GatherDebrisNodes(debrisNodes, args, syntax);
+    }
     MStatus doRandomizeSeeds() {
         MStatus status;
         for (const MDagPath& path : debrisNodes) {

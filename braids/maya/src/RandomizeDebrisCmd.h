@@ -1,11 +1,11 @@
 #pragma once
 // `ymMavoRandomizeBraidDebris`: a new random seed for each given debris node.
-#include <vector>
-
 #include <maya/MDagPath.h>
 #include <maya/MPxCommand.h>
 #include <maya/MStatus.h>
 #include <maya/MSyntax.h>
+
+#include <vector>
 
 /// The debris node shapes among the command's objects (or the active selection), in order; none
 /// without `-help` is the error "Require at least a debris node.".

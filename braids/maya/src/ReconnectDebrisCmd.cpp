@@ -1,10 +1,6 @@
 // Finding debris nodes and reconnecting them to their braid curves.
 #include "ReconnectDebrisCmd.h"
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
 #include <maya/MArgList.h>
 #include <maya/MCommandResult.h>
 #include <maya/MDGModifier.h>
@@ -16,6 +12,10 @@
 #include <maya/MPlug.h>
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "../inc/DynamicAttrUtils.h"
 #include "BraidConnectorCommand.h"
@@ -200,11 +200,12 @@ MStatus ReconnectDebrisNodesCmd::redoIt() {
         std::vector<const char*> patternPointers;
         for (const std::string& p : patterns) patternPointers.push_back(p.c_str());
         std::vector<std::uint64_t> matches;
-        orvo::trelix::MatchPatternsInKeys(matches, patternPointers.data(), patternPointers.size(), keys.data(),
-                                          keys.size());
+        orvo::trelix::MatchPatternsInKeys(matches, patternPointers.data(), patternPointers.size(),
+                                          keys.data(), keys.size());
         std::vector<std::string> matched;
         for (const std::uint64_t k : matches) matched.push_back(curvePaths[k]);
-        if (!(status = in.modifier.commandToExecute(ConnectDebrisToCurvesMel(in.debrisNodes[n], matched)))) return status;
+        if (!(status = in.modifier.commandToExecute(ConnectDebrisToCurvesMel(in.debrisNodes[n], matched))))
+            return status;
     }
     return in.modifier.doIt();
 }

@@ -1,14 +1,14 @@
 #pragma once
 // Finding the braid debris nodes of a scene, and reconnecting them to the braid curves their
 // curves-path patterns name.
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <maya/MPxCommand.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MSyntax.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 /// The MEL text that connects the debris node to the curves, each name quoted.
 MString ConnectDebrisToCurvesMel(const MString& debrisNode, const std::vector<std::string>& curves);

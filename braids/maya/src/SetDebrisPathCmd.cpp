@@ -1,9 +1,6 @@
 // Writing each debris node's curves-path patterns from its current connections.
 #include "SetDebrisPathCmd.h"
 
-#include <string>
-#include <vector>
-
 #include <maya/MArgList.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDagPath.h>
@@ -13,6 +10,9 @@
 #include <maya/MItDag.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
+
+#include <string>
+#include <vector>
 
 #include "../inc/DynamicAttrUtils.h"
 #include "BraidConnectorCommand.h"
@@ -60,7 +60,9 @@ std::vector<const char*> Pointers(const std::vector<std::string>& texts) {
 
 class SetDebrisPathCommand::Internals {
 public:
-    MStatus initialize(const MArgList& args, const MSyntax& syntax) { return GatherDebrisNodes(debrisNodes, args, syntax); }
+    MStatus initialize(const MArgList& args, const MSyntax& syntax) {
+        return GatherDebrisNodes(debrisNodes, args, syntax);
+    }
 
     MStatus doUpdateCurvesPath(MStringArray& changedNodes) {
         MStatus status;
@@ -83,8 +85,8 @@ public:
             if (curves.empty()) continue;
             const std::vector<const char*> curvePointers = Pointers(curves);
             std::vector<std::string> radixes;
-            orvo::trelix::ComputeCommonRadixes(radixes, leafPointers.data(), leafPointers.size(), curvePointers.data(),
-                                               curvePointers.size());
+            orvo::trelix::ComputeCommonRadixes(radixes, leafPointers.data(), leafPointers.size(),
+                                               curvePointers.data(), curvePointers.size());
             std::string joined;
             for (std::size_t k = 0; k < radixes.size(); ++k) joined += (k ? ";" : "") + radixes[k];
             MFnDependencyNode fn(debris.node());

@@ -1,12 +1,12 @@
 #pragma once
 // `ymMavoSetBraidDebrisPath`: records on each given debris node, as path patterns in its
 // `inDebrisCurvesPath`, the braid curves it serves now, so that it can be reconnected to them later.
-#include <memory>
-
 #include <maya/MPxCommand.h>
 #include <maya/MStatus.h>
 #include <maya/MStringArray.h>
 #include <maya/MSyntax.h>
+
+#include <memory>
 
 class SetDebrisPathCommand : public MPxCommand {
 public:

@@ -1,8 +1,6 @@
 // Setting and checking the reference pose of braid curves and braid core nodes.
 #include "SetRefPoseCmd.h"
 
-#include <vector>
-
 #include <maya/MArgList.h>
 #include <maya/MDagPath.h>
 #include <maya/MFnDependencyNode.h>
@@ -10,6 +8,8 @@
 #include <maya/MGlobal.h>
 #include <maya/MMatrix.h>
 #include <maya/MStringArray.h>
+
+#include <vector>
 
 #include "../inc/DynamicAttrUtils.h"
 #include "BraidConnectorCommand.h"
@@ -126,7 +126,8 @@ MStatus SetRefPoseCommand::doIt(const MArgList& args) {
         GetRefCurveAttributes(stored, curve);
         const std::size_t points = stored.cvs.size() / 4;
         const bool valid = points > 3 && stored.knots.size() >= points + 2;
-        if (!valid || (mode == Mode::Check && !SameArrays(stored, reference))) failing.append(path.fullPathName());
+        if (!valid || (mode == Mode::Check && !SameArrays(stored, reference)))
+            failing.append(path.fullPathName());
     }
     for (const MDagPath& path : cores) {
         MStatus status;
