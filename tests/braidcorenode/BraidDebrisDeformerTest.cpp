@@ -461,11 +461,16 @@ TEST_F(BraidDebrisDeformerTest, SlotsCountToTheLastOneAndACurveWiresAtMost64) {
         EXPECT_NE(r.find("ymTrelix [braids/maya/src/MayaDebrisUtils("), std::string::npos) << r;
     EXPECT_FALSE(plug("inDebrisParams").elementByLogicalIndex(3).child(0).elementByLogicalIndex(0).isConnected());
 
-    // Seventy debris nodes on one curve: connecting it wires the first 64 it lists.
+    // Seventy debris nodes on one curve: connecting it wires the first 64 it lists, and says so.
     MObject crowded = makeCurve(3);
     for (int k = 0; k < 70; ++k) connectDebris(crowded, mayasim::createNode("testDebrisSource"));
     EXPECT_TRUE(MFnDependencyNode(crowded).hasAttribute("DebrisParams69"));
+    mayasim::clearMessages();
     connect(crowded, 1);
+    const auto warned = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_NE(warned[0].find("is driven by 70 debris nodes; only the first 64 reach the braid node."), std::string::npos)
+        << warned[0];
     unsigned wired = 0;
     for (unsigned slot = 0; slot < 70; ++slot)
         wired += plug("inDebrisParams").elementByLogicalIndex(slot).child(0).elementByLogicalIndex(1).isConnected();

@@ -3,6 +3,8 @@
 #include <Alembic/Abc/All.h>
 #include <Alembic/AbcCoreOgawa/All.h>
 #include <maya/MFileIO.h>
+#include <maya/MFloatArray.h>
+#include <maya/MFnFloatArrayData.h>
 #include <maya/MFnNumericAttribute.h>
 #include <mavotest/TempDir.h>
 
@@ -58,6 +60,21 @@ TEST_F(EndToEnd, CurvesToBraidsExportsAndASavedSceneThatRebuildsTheSame) {
     MObject wind = mayasim::createNode("ymBraidWindMotion", "windShape", &status);
     ASSERT_TRUE(status);
     ASSERT_TRUE(mel("setAttr windShape.inWindRandomSeed 4242; ymMavoConnectBraidWindMotionNode windShape current older"));
+    // Debris on both braids; a deformer on one, its guide bound in the locked reference pose (taken
+    // from the braids as a viewport would have drawn them).
+    Plug(core, "outUpToDate").asBool();
+    ASSERT_TRUE(mel("createNode transform -n debris; createNode ymBraidDebris -n debrisShape -p debris;"
+                    "setAttr debrisShape.inDebrisScaleMax 2; ymMavoConnectBraidDebrisToCurve debrisShape current older;"
+                    "ymMavoSetBraidRefPose braidShape; setAttr braidShape.LockTopology 1;"
+                    "createNode transform -n deformer; createNode ymBraidDeformer -n deformerShape -p deformer"));
+    MObject guide = makeCurve("guide", 4, 2.0, 0.25);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("ymMavoConnectBraidDeformer -rebind deformerShape current guide"))
+        << ::testing::PrintToString(errors());
+    const MObject refData = Plug(mayasim::findNode("deformerShape"), "inRefGuideCVs").asMObject();
+    ASSERT_FALSE(refData.isNull());
+    EXPECT_EQ(MFnFloatArrayData(refData).length(), 3u * 4u) << "one reference point per guide point";
+    (void)guide;
     const std::vector<std::vector<double>> before = snapshot(core);
     ASSERT_FALSE(before.empty());
 
@@ -88,6 +105,8 @@ TEST_F(EndToEnd, CurvesToBraidsExportsAndASavedSceneThatRebuildsTheSame) {
     EXPECT_EQ(Plug(wind, "inWindRandomSeed").asInt(), 4242);
     EXPECT_TRUE(Plug(wind, "inMayaTime").isConnected());
     EXPECT_TRUE(Plug(mayasim::findNode("olderShape"), "WindMotionParams").isConnected());
+    EXPECT_TRUE(Plug(mayasim::findNode("olderShape"), "DebrisParams0").isConnected());
+    EXPECT_TRUE(Plug(mayasim::findNode("currentShape"), "DeformerParams").isConnected());
     EXPECT_EQ(snapshot(core), before);
 }
 

@@ -9,9 +9,13 @@ using braidmayatest::Has;
 
 // The braid commands this build registers, in registration order.
 const char* const kCommands[] = {
-    "ymMavoConnectCurveToBraid",     "ymMavoDisconnectCurveFromBraid", "ymMavoConnectBraidWindMotionNode",
+    "ymMavoConnectCurveToBraid",     "ymMavoDisconnectCurveFromBraid", "ymMavoConnectBraidDebrisToCurve",
+    "ymMavoDisconnectBraidDebrisFromCurve", "ymMavoConnectBraidDeformer", "ymMavoDisconnectBraidDeformer",
+    "ymMavoConnectBraidWindMotionNode",
     "ymMavoDisconnectBraidWindMotionNode", "ymMavoSerializeBraidAttr",
     "ymMavoDeserializeBraidAttr",    "ymMavoFindBraidCurves",          "ymMavoReconstructBraids",
+    "ymMavoSetBraidRefPose",         "ymMavoFindBraidDebrisNodes",     "ymMavoReconnectBraidDebrisNodes",
+    "ymMavoSetBraidDebrisPath",      "ymMavoRandomizeBraidDebris",
     "ymMavoExportBraidCurves",        "ymMavoExportBraidMeshes",
     "ymMavoExportBakedBraidDebris",  "ymMavoExportBraidFlyAwayGuides", "ymMavoMakeTwistCurvesFromBraid",
     "ymMavoConnectTwistCurvesToBraid", "ymMavoBraidFibersExport",  "ymMavoBraidMakeIdentity",
@@ -21,7 +25,7 @@ const char* const kCommands[] = {
 
 // The braid node types this build registers, in registration order.
 const char* const kNodeTypes[] = {"ymBraidGenerator", "ymBraidController", "ymBraidLayout", "ymBraidCore",
-                                  "ymBraidWindMotion", "ymCurveAttrManip"};
+                                  "ymBraidDebris",    "ymBraidDeformer",   "ymBraidWindMotion", "ymCurveAttrManip"};
 
 // The braid tool contexts this build registers.
 const char* const kContexts[] = {"ymCurveAttrContext"};
@@ -61,7 +65,9 @@ TEST_F(BraidRegistration, LoadRegistersTheTableAndUnloadLeavesNoneOfIt) {
     };
     const Kind kinds[] = {{"ymBraidGenerator", 0x11B2FF, true},
                           {"ymBraidController", 0x11B2FE, false},
-                          {"ymBraidLayout", 0x11B2FD, false}};
+                          {"ymBraidLayout", 0x11B2FD, false},
+                          {"ymBraidDebris", 0x12CFC3, true},
+                          {"ymBraidDeformer", 0x12CFDF, true}};
     for (const Kind& kind : kinds) {
         MObject node = mayasim::createNode(kind.type);
         EXPECT_EQ(MFnDependencyNode(node).typeId().id(), kind.id) << kind.type;
@@ -97,10 +103,10 @@ TEST_F(BraidRegistration, LoadRegistersTheTableAndUnloadLeavesNoneOfIt) {
     EXPECT_EQ(shown[0].rfind("\n*** Trelix commands ***\n\nymMavoConnectCurveToBraid\n", 0), 0u);
     EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty());
 
-    // The wind node's three global callbacks go at unload.
+    // The scene-update callback and the wind node's three global callbacks go at unload.
     const size_t callbacks = mayasim::callbackCount();
     ASSERT_TRUE(uninitializePlugin_braids(pluginObject, plugin));
-    EXPECT_EQ(mayasim::callbackCount(), callbacks - 3);
+    EXPECT_EQ(mayasim::callbackCount(), callbacks - 4);
     for (const char* type : kNodeTypes) EXPECT_FALSE(MFnPlugin::isNodeRegistered(type)) << type;
     for (const char* name : kContexts) EXPECT_FALSE(Has(mayasim::commandNames(), name)) << name;
     EXPECT_EQ(BraidCommandCount(), 0u);

@@ -5,6 +5,7 @@
 // reading must hold the same values.
 #include <maya/MAnimControl.h>
 #include <maya/MCommandResult.h>
+#include <maya/MDGMessage.h>
 #include <maya/MDagPath.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MFileIO.h>
@@ -23,6 +24,7 @@
 #include <maya/MPxLocatorNode.h>
 #include <maya/MSelectionList.h>
 #include <maya/MTime.h>
+#include <maya/MVector.h>
 #include <maya/MVectorArray.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
@@ -55,7 +57,6 @@
 #include <string>
 #include <vector>
 
-#include "BraidStandIns.h"
 #include "usd/BraidDebrisQuery.h"
 #include "usd/BraidDeformerQuery.h"
 #include "usd/BraidWindMotionQuery.h"
@@ -223,6 +224,55 @@ protected:
             ASSERT_TRUE(MFnDependencyNode(nodeNamed(n + "Shape")).hasAttribute("TrelixEnable")) << n;
     }
 
+    // Guide curves guide<k> of the given point counts, connected to the deformer's tip guides in
+    // order: point i of all of them, counted across the curves, lies at (3i + 1, 3i + 2, 3i + 3).
+    void makeGuides(const char* deformer, const std::vector<unsigned>& counts) {
+        unsigned i = 0;
+        for (unsigned g = 0; g < counts.size(); ++g) {
+            MPointArray points;
+            for (unsigned k = 0; k < counts[g]; ++k, ++i) points.append(MPoint(3.0 * i + 1, 3.0 * i + 2, 3.0 * i + 3));
+            MDoubleArray knots;
+            for (unsigned k = 0; k < counts[g] + 2; ++k)
+                knots.append(k < 2 ? 0.0 : std::min<double>(k - 2.0, counts[g] - 3.0));
+            MFnTransform transform;
+            MObject parent = transform.create();
+            const std::string name = "guide" + std::to_string(g);
+            transform.setName(name.c_str());
+            MFnNurbsCurve fn;
+            MStatus status;
+            const MObject shape = fn.create(points, knots, 3, MFnNurbsCurve::kOpen, false, false, parent, &status);
+            ASSERT_TRUE(status);
+            MFnDependencyNode(shape).setName((name + "Shape").c_str());
+            ASSERT_TRUE(mel("connectAttr " + name + "Shape.worldSpace[0] " + deformer + ".inFlyAwayTipGuides[" +
+                            std::to_string(g) + "]"));
+        }
+    }
+
+    // While it lives, control point `cv` of the curve lies 1 higher in y from frame `from` on, as the
+    // export job steps the time: the guides change at that frame only.
+    class GuideStep {
+    public:
+        GuideStep(const char* curve, unsigned cv, double from) : m_curve(nodeNamed(curve)), m_cv(cv), m_from(from) {
+            MFnNurbsCurve(m_curve).getCV(m_cv, m_rest);
+            m_id = MDGMessage::addTimeChangeCallback(Moved, this);
+        }
+        ~GuideStep() { MMessage::removeCallback(m_id); }
+
+    private:
+        static void Moved(MTime& time, void* clientData) {
+            auto* self = static_cast<GuideStep*>(clientData);
+            MFnNurbsCurve fn(self->m_curve);
+            const bool up = time.as(MTime::uiUnit()) >= self->m_from;
+            fn.setCV(self->m_cv, self->m_rest + MVector(0, up ? 1.0 : 0.0, 0));
+            fn.updateCurve();
+        }
+        MObject m_curve;
+        unsigned m_cv;
+        double m_from;
+        MPoint m_rest;
+        MCallbackId m_id = 0;
+    };
+
     mavotest::TempDir files;
     mayasim::Session session;
 };
@@ -247,15 +297,15 @@ TEST_F(BraidUsdTest, ABraidCurveExportsAsBraidCurvesWithItsPropertiesAndRelation
     ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "NormalParams", {0.0, 0.4, 1.0}));
     ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RadiusValues", {0.1}));
     ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RadiusParams", {0.0, 1.0}));
-    // The wind node by its own command; the debris node through a curve attribute whose name only
-    // begins with "DebrisParams".
+    // The wind and debris nodes by their own commands; the debris reaches the curve through its
+    // slot set "DebrisParams0", whose name only begins with "DebrisParams".
     ASSERT_TRUE(mel("createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind;"
                     "ymMavoConnectBraidWindMotionNode windShape c0Shape"))
         << joined(mayasim::MessageKind::Error);
-    ASSERT_TRUE(braidstandin::registerDebrisNode()) << "ymBraidDebris is registered: move this test onto it";
     ASSERT_TRUE(mel("createNode transform -n debris; createNode ymBraidDebris -n debrisShape -p debris;"
-                    "addAttr -ln DebrisParams_7 -at double c0Shape;"
-                    "connectAttr debrisShape.DebrisParams c0Shape.DebrisParams_7"));
+                    "ymMavoConnectBraidDebrisToCurve debrisShape c0Shape"))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(plugOf("c0Shape", "DebrisParams0").isConnected());
     mayasim::clearMessages();
     ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("braids.usda") + "\" -frameRange 1 2 -chaser trelix"));
     const std::string errors = joined(mayasim::MessageKind::Error);
@@ -542,20 +592,14 @@ TEST_F(BraidUsdTest, TheReaderBuildsTheFirstCurveAndSkipsBrokenOnes) {
 // guide count and the two settings once; the current guides and their offset as the sample rule
 // says: the guides move from frame 3 on, so the default goes and frames 2 and 3 hold samples.
 TEST_F(BraidUsdTest, TheDeformerWriterWritesItsGuidesOnceAndTheirPoseWhereItChanges) {
-    ASSERT_TRUE(braidstandin::registerDeformerNode()) << "ymBraidDeformer is registered: move this test onto it";
     ASSERT_TRUE(mel("createNode transform -n guides; createNode ymBraidDeformer -n guidesShape -p guides;"
-                    "connectAttr time1.outTime guidesShape.inTime; setAttr guidesShape.inMovesAt 3;"
-                    "setAttr guidesShape.inDeformerEnvelope 0.5; setAttr guidesShape.inOffset 1 2 3"));
-    MIntArray counts;
-    for (int c : {4, 4, 6}) counts.append(c);
-    ASSERT_TRUE(plugOf("guidesShape", "inCounts").setMObject(MFnIntArrayData().create(counts)));
-    MFloatArray cvs, ref;
-    for (int i = 0; i < 14 * 3 + 1; ++i) {
-        cvs.append(float(i));
-        ref.append(float(i) * 0.5f);
-    }
-    ASSERT_TRUE(plugOf("guidesShape", "inCVs").setMObject(MFnFloatArrayData().create(cvs)));
-    ASSERT_TRUE(plugOf("guidesShape", "inRefCVs").setMObject(MFnFloatArrayData().create(ref)));
+                    "setAttr guidesShape.inDeformerEnvelope 0.5"));
+    // Guides of 4, 4 and 6 points, the first at (1, 2, 3); each point 3i away from it in x, y and z.
+    ASSERT_NO_FATAL_FAILURE(makeGuides("guidesShape", {4, 4, 6}));
+    MFloatArray ref;
+    for (int i = 0; i < 14 * 3 + 1; ++i) ref.append(float(i) * 0.5f);
+    ASSERT_TRUE(plugOf("guidesShape", "inRefGuideCVs").setMObject(MFnFloatArrayData().create(ref)));
+    const GuideStep step("guide0Shape", 1, 3.0);
     mayasim::clearMessages();
     ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("deformer.usda") + "\" -frameRange 1 3"));
     EXPECT_EQ(joined(mayasim::MessageKind::Error), "");
@@ -582,8 +626,11 @@ TEST_F(BraidUsdTest, TheDeformerWriterWritesItsGuidesOnceAndTheirPoseWhereItChan
     const VtArray<GfVec3f> at3 = valueOf<VtArray<GfVec3f>>(prim, "points", UsdTimeCode(3));
     ASSERT_EQ(at2.size(), 14u);
     ASSERT_EQ(at3.size(), 14u);
-    EXPECT_EQ(at2[1], GfVec3f(3, 4, 5));
-    EXPECT_EQ(at3[1], GfVec3f(3, 5, 5));
+    // Relative to the first point, which stays at the offset; point 1 rises at frame 3.
+    EXPECT_EQ(at2[0], GfVec3f(0, 0, 0));
+    EXPECT_EQ(at2[1], GfVec3f(3, 3, 3));
+    EXPECT_EQ(at3[1], GfVec3f(3, 4, 3));
+    EXPECT_EQ(at3[13], GfVec3f(39, 39, 39));
     bool resets = false;
     const std::vector<UsdGeomXformOp> ops = UsdGeomXformable(prim).GetOrderedXformOps(&resets);
     EXPECT_TRUE(resets);
@@ -601,7 +648,6 @@ TEST_F(BraidUsdTest, TheDeformerWriterWritesItsGuidesOnceAndTheirPoseWhereItChan
 // high bits and the flip clamped, "|" turned into "/" in the curves path, the prototype file as
 // metadata and the fixed payload that selects the braid debris format.
 TEST_F(BraidUsdTest, TheDebrisWriterMapsItsSettingsAndNamesItsPrototypes) {
-    ASSERT_TRUE(braidstandin::registerDebrisNode()) << "ymBraidDebris is registered: move this test onto it";
     ASSERT_TRUE(mel("createNode transform -n debris; createNode ymBraidDebris -n debrisShape -p debris;"
                     "setAttr debrisShape.inDebrisDensity 2.5; setAttr debrisShape.inDebrisScaleMax 3;"
                     "setAttr debrisShape.inDebrisRandomSeed 17;"
@@ -693,25 +739,15 @@ TEST_F(BraidUsdTest, TheWindWriterSamplesWhatChangesAndKeepsTheRest) {
 // wind-motion prim with its samples.
 TEST_F(BraidUsdTest, TheBraidRuntimeFindsTheExportedDeformerDebrisAndWind) {
     ASSERT_NO_FATAL_FAILURE(makeBraids({"c0"}));
-    ASSERT_TRUE(braidstandin::registerDeformerNode()) << "ymBraidDeformer is registered: move this test onto it";
-    ASSERT_TRUE(braidstandin::registerDebrisNode()) << "ymBraidDebris is registered: move this test onto it";
     ASSERT_TRUE(mel("createNode transform -n guides; createNode ymBraidDeformer -n guidesShape -p guides;"
-                    "connectAttr time1.outTime guidesShape.inTime; setAttr guidesShape.inMovesAt 3;"
-                    "addAttr -ln DeformerParamsLink -at double c0Shape;"
-                    "connectAttr guidesShape.inDeformerEnvelope c0Shape.DeformerParamsLink;"
                     "createNode transform -n debris; createNode ymBraidDebris -n debrisShape -p debris;"
-                    "addAttr -ln DebrisParams -at double c0Shape;"
-                    "connectAttr debrisShape.DebrisParams c0Shape.DebrisParams;"
+                    "ymMavoConnectBraidDebrisToCurve debrisShape c0Shape;"
                     "createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind;"
                     "ymMavoConnectBraidWindMotionNode windShape c0Shape"))
         << joined(mayasim::MessageKind::Error);
-    MIntArray counts;
-    counts.append(4);
-    ASSERT_TRUE(plugOf("guidesShape", "inCounts").setMObject(MFnIntArrayData().create(counts)));
-    MFloatArray cvs;
-    for (int i = 0; i < 12; ++i) cvs.append(float(i));
-    ASSERT_TRUE(plugOf("guidesShape", "inCVs").setMObject(MFnFloatArrayData().create(cvs)));
-    ASSERT_TRUE(plugOf("guidesShape", "inRefCVs").setMObject(MFnFloatArrayData().create(cvs)));
+    ASSERT_NO_FATAL_FAILURE(makeGuides("guidesShape", {4}));
+    ASSERT_TRUE(mel("ymMavoConnectBraidDeformer guidesShape c0Shape")) << joined(mayasim::MessageKind::Error);
+    const GuideStep step("guide0Shape", 1, 3.0);
     ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("related.usda") + "\" -frameRange 1 3 -chaser trelix"));
     // Loaded with its payloads: the debris prim's prototypes come from the braid debris format.
     const UsdStageRefPtr stage = UsdStage::Open(file("related.usda"));

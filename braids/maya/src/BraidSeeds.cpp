@@ -24,3 +24,7 @@ void SetBraidSeedCounterSource(std::uint64_t (*source)()) {
 std::int32_t BraidSeedFromCounter(std::uint64_t count) {
     return static_cast<std::int32_t>(((count | 1u) * 0x5851F42D4C957F2Dull) >> 33);
 }
+
+std::int32_t BraidDebrisSeedFromCounter(std::uint64_t count) {
+    return static_cast<std::int32_t>((count * 0x5851F42D4C957F2Dull) >> 38);
+}

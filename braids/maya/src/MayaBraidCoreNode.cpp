@@ -37,6 +37,8 @@
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
+#include <maya/MItDag.h>
+#include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
@@ -1643,6 +1645,67 @@ int MayaBraidCoreNode::initRefAttributesFromCurrentPose() {
 }
 
 bool MayaBraidCoreNode::refCurvesAreUpToDate() const { return m_internals->braids->refCurvesAreUpToDate(); }
+
+bool MayaBraidCoreNode::computeFlyAwayGuidesInRefPose(MPointArray& points, const std::vector<unsigned>& counts,
+                                                      unsigned long braidIndex) const {
+    if (points.length() == 0) return true;
+    const BraidSet& braids = *m_internals->braids;
+    // The braid library works in the braids' own frame: take the parent frame off first.
+    MMatrix frame;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) frame[r][c] = braids.parentFrame[r][c];
+    const MMatrix inverse = frame.inverse();
+    std::vector<float> local(3 * points.length());
+    for (unsigned k = 0; k < points.length(); ++k) {
+        const MPoint p = MPoint(points[k].x, points[k].y, points[k].z) * inverse;
+        local[3 * k] = static_cast<float>(p.x);
+        local[3 * k + 1] = static_cast<float>(p.y);
+        local[3 * k + 2] = static_cast<float>(p.z);
+    }
+    const std::vector<std::uint32_t> guideCounts(counts.begin(), counts.end());
+    if (!braids.computeFlyAwayGuidesInRefPose(local, guideCounts, braidIndex)) return false;
+    for (unsigned k = 0; k < points.length(); ++k) points[k] = MPoint(local[3 * k], local[3 * k + 1], local[3 * k + 2]);
+    return true;
+}
+
+MStatus MayaBraidCoreNode::ResetAllTwistCurveConnections() {
+    MDGModifier modifier;
+    unsigned broken = 0;
+    MStatus status;
+    for (MItDag it(MItDag::kDepthFirst, MFn::kInvalid, &status); status && !it.isDone(); it.next()) {
+        MObject node = it.currentItem();
+        MFnDependencyNode fn(node);
+        if (fn.typeId() != id) continue;
+        for (const char* name : {"inTwistCurves", "outNormalValues", "outNormalParams"}) {
+            const bool input = name[0] == 'i';
+            MPlug plug = fn.findPlug(name, false, &status);
+            if (!status) continue;
+            const unsigned connectedCount = plug.isArray() ? plug.numConnectedElements() : 0;
+            unsigned here = 0;
+            for (unsigned e = 0; e < connectedCount; ++e) {
+                MPlug element = plug.connectionByPhysicalIndex(e);
+                MPlugArray others;
+                element.connectedTo(others, input, !input);
+                for (unsigned o = 0; o < others.length(); ++o) {
+                    status = input ? modifier.disconnect(others[o], element) : modifier.disconnect(element, others[o]);
+                    if (!status) {
+                        TRELIX_REPORT(status, "MDGModifier::disconnect");
+                        return status;
+                    }
+                    ++here;
+                }
+            }
+            if (!(status = modifier.doIt())) {
+                TRELIX_REPORT(status, "MDGModifier::disconnect");
+                return status;
+            }
+            broken += here;
+        }
+    }
+    // Undoing makes every broken connection again, so the twist normals are pulled through fresh ones.
+    if (broken != 0) modifier.undoIt();
+    return MS::kSuccess;
+}
 
 bool MayaBraidCoreNode::exportFibersAsAlembicFile(const char* path, unsigned flags) const {
     return orvo::trelix::alembic::ExportFibers(path, *m_internals->braids, flags);

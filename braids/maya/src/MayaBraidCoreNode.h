@@ -140,6 +140,14 @@ public:
     /// curves; the number of curves written, or -1 (nothing changed) while the topology is locked.
     int initRefAttributesFromCurrentPose();
     bool refCurvesAreUpToDate() const;
+    /// Moves fly-away guides given on the current pose (per-guide point counts `counts`) into the
+    /// reference pose of braid `braidIndex`, in place; true at once for no points, false (points
+    /// unchanged) when the braid set cannot compute it.
+    bool computeFlyAwayGuidesInRefPose(MPointArray& points, const std::vector<unsigned>& counts,
+                                       unsigned long braidIndex) const;
+    /// Breaks every twist-curve connection of every core node of the scene and makes it again, so
+    /// that the twist normals are pulled through fresh connections.
+    static MStatus ResetAllTwistCurveConnections();
 
     /// Writes the fibers of every braid to an Alembic archive; false (with the writer's message) when
     /// it cannot be written.

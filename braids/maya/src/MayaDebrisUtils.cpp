@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <maya/MDGModifier.h>
+#include <maya/MDagPath.h>
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
 #include <maya/MFnAttribute.h>
@@ -12,6 +13,7 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnTypedAttribute.h>
+#include <maya/MGlobal.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPxNode.h>
 
@@ -254,8 +256,8 @@ MStatus MayaDebrisOutputAttr::connectCurve(MObject curve, MObject debrisNode, MD
                                                                                        &slot, 1, modifier);
 }
 
-MStatus MayaDebrisOutputAttr::disconnectAllCurves(MObject debrisNode, MDGModifier& modifier) const {
-    return RemoveDrivenAttributes(getOutputPlug(debrisNode), modifier, true);
+MStatus MayaDebrisOutputAttr::disconnectAllCurves(MObject debrisNode, MDGModifier& modifier, bool run) const {
+    return RemoveDrivenAttributes(getOutputPlug(debrisNode), modifier, run);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -429,11 +431,23 @@ MStatus MayaDebrisInputAttr::connectCurve(MObject curve, MObject coreNode, unsig
     MFnDependencyNode fnCurve(curve, &status);
     MPlugArray connected;
     if (status && fnCurve.getConnections(connected)) {
-        for (unsigned k = 0; k < connected.length() && slots.size() < kMaxCurveDebrisSlots; ++k) {
+        for (unsigned k = 0; k < connected.length(); ++k) {
             unsigned slot = 0;
             if (!ParseSlot(MFnAttribute(connected[k].attribute()).name(), slot)) continue;
             if (HasIncoming(connected[k])) slots.push_back(slot);
         }
+    }
+    if (slots.size() > kMaxCurveDebrisSlots) {
+        // Said, not left unwired in silence: the braid would lack debris the curve shows.
+        MDagPath path;
+        const MString name = MDagPath::getAPathTo(curve, path) ? path.fullPathName() : fnCurve.name();
+        MString message = "ymBraidCore: curve '" + name + "' is driven by ";
+        message += static_cast<unsigned>(slots.size());
+        message += " debris nodes; only the first ";
+        message += kMaxCurveDebrisSlots;
+        message += " reach the braid node.";
+        MGlobal::displayWarning(message);
+        slots.resize(kMaxCurveDebrisSlots);
     }
     return m_internals->connectDebrisRange(curve, coreNode, curveIndex, slots.data(), slots.size(), modifier);
 }

@@ -53,7 +53,8 @@ public:
     /// slot's connection into it.
     MStatus connectCurve(MObject curve, MObject debrisNode, MDGModifier& modifier) const;
     /// Removes every curve compound the node drives, one modifier run each.
-    MStatus disconnectAllCurves(MObject debrisNode, MDGModifier& modifier) const;
+    /// Without `run` the removals are only queued (for a modifier its caller runs).
+    MStatus disconnectAllCurves(MObject debrisNode, MDGModifier& modifier, bool run = true) const;
 
 private:
     MObject* m_attrs;

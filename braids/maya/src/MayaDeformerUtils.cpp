@@ -281,8 +281,8 @@ MStatus MayaDeformerOutputAttr::connectCurve(MObject curve, MObject deformerNode
     return MayaBraidCoreNode::GetAllDeformerAttributes().connectCurve(curve, coreNode, curveIndex, modifier);
 }
 
-MStatus MayaDeformerOutputAttr::disconnectAllCurves(MObject deformerNode, MDGModifier& modifier) const {
-    return RemoveDrivenAttributes(getOutputPlug(deformerNode), modifier, true);
+MStatus MayaDeformerOutputAttr::disconnectAllCurves(MObject deformerNode, MDGModifier& modifier, bool run) const {
+    return RemoveDrivenAttributes(getOutputPlug(deformerNode), modifier, run);
 }
 
 // ---------------------------------------------------------------------------------------------

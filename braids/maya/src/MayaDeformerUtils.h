@@ -50,7 +50,8 @@ public:
     MStatus getOutputGuidesData(std::vector<unsigned int>& guidesVertexCount, MPointArray& guidesCVs,
                                 MObject deformerNode) const;
     MStatus connectCurve(MObject curve, MObject deformerNode, MDGModifier& modifier) const;
-    MStatus disconnectAllCurves(MObject deformerNode, MDGModifier& modifier) const;
+    /// Without `run` the removals are only queued (for a modifier its caller runs).
+    MStatus disconnectAllCurves(MObject deformerNode, MDGModifier& modifier, bool run = true) const;
 
 private:
     MObject* m_attrs;

@@ -7,12 +7,16 @@
 
 #include <maya/MDrawRegistry.h>
 #include <maya/MGlobal.h>
+#include <maya/MMessage.h>
 #include <maya/MPxNode.h>
+#include <maya/MSceneMessage.h>
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
 
 #include "../inc/DynamicAttrUtils.h"
 #include "ConnectBraidCurveCmd.h"
+#include "ConnectBraidDebrisCmd.h"
+#include "ConnectBraidDeformerCmd.h"
 #include "CurveAttrContext.h"
 #include "CurveAttrManip.h"
 #include "ConnectBraidWindMotionNodeCmd.h"
@@ -20,13 +24,19 @@
 #include "ExportStrandsCmd.h"
 #include "MakeIdentityCmd.h"
 #include "MayaBraidControlNode.h"
+#include "MayaBraidDebrisNode.h"
+#include "MayaBraidDeformerNode.h"
 #include "MayaBraidGeneratorNode.h"
 #include "MayaBraidLayoutNode.h"
 #include "MayaBraidReparamTools.h"
 #include "MayaBraidWindMotionNode.h"
+#include "RandomizeDebrisCmd.h"
+#include "ReconnectDebrisCmd.h"
 #include "ReconstructBraidsCmd.h"
 #include "MayaBraidCoreNode.h"
 #include "SerializeBraidAttrCmd.h"
+#include "SetDebrisPathCmd.h"
+#include "SetRefPoseCmd.h"
 #include "TwistCurveCmd.h"
 
 namespace {
@@ -50,6 +60,10 @@ const NodeRow kNodeRows[] = {
      MPxNode::kDependNode, nullptr},
     {"ymBraidCore", MayaBraidCoreNode::getTypeId, MayaBraidCoreNode::creator, MayaBraidCoreNode::initialize,
      MPxNode::kLocatorNode, &MayaBraidCoreNode::drawClassification},
+    {"ymBraidDebris", MayaBraidDebrisNode::getTypeId, MayaBraidDebrisNode::creator, MayaBraidDebrisNode::initialize,
+     MPxNode::kLocatorNode, nullptr},
+    {"ymBraidDeformer", MayaBraidDeformerNode::getTypeId, MayaBraidDeformerNode::creator,
+     MayaBraidDeformerNode::initialize, MPxNode::kLocatorNode, nullptr},
     {"ymBraidWindMotion", MayaBraidWindMotionNode::getTypeId, MayaBraidWindMotionNode::creator,
      MayaBraidWindMotionNode::initialize, MPxNode::kLocatorNode, nullptr},
     {"ymCurveAttrManip", CurveAttrManip::getTypeId, CurveAttrManip::creator, CurveAttrManip::initialize,
@@ -77,6 +91,10 @@ struct CommandRow {
 const CommandRow kCommandRows[] = {
     {"ymMavoConnectCurveToBraid", ConnectBraidCurveCmd::Creator, ConnectBraidCurveCmd::GetSyntax},
     {"ymMavoDisconnectCurveFromBraid", DisconnectBraidCurveCmd::Creator, DisconnectBraidCurveCmd::GetSyntax},
+    {"ymMavoConnectBraidDebrisToCurve", ConnectBraidDebrisCmd::Creator, ConnectBraidDebrisCmd::GetSyntax},
+    {"ymMavoDisconnectBraidDebrisFromCurve", DisconnectBraidDebrisCmd::Creator, DisconnectBraidDebrisCmd::GetSyntax},
+    {"ymMavoConnectBraidDeformer", ConnectBraidDeformerCmd::Creator, ConnectBraidDeformerCmd::GetSyntax},
+    {"ymMavoDisconnectBraidDeformer", DisconnectBraidDeformerCmd::Creator, DisconnectBraidDeformerCmd::GetSyntax},
     {"ymMavoConnectBraidWindMotionNode", ConnectBraidWindMotionNodeCmd::Creator,
      ConnectBraidWindMotionNodeCmd::GetSyntax},
     {"ymMavoDisconnectBraidWindMotionNode", DisconnectBraidWindMotionNodeCmd::Creator,
@@ -85,6 +103,11 @@ const CommandRow kCommandRows[] = {
     {"ymMavoDeserializeBraidAttr", DeserializeBraidAttrCmd::Creator, DeserializeBraidAttrCmd::GetSyntax},
     {"ymMavoFindBraidCurves", FindBraidCurvesCmd::Creator, FindBraidCurvesCmd::GetSyntax},
     {"ymMavoReconstructBraids", ReconstructBraidsCmd::Creator, ReconstructBraidsCmd::GetSyntax},
+    {"ymMavoSetBraidRefPose", SetRefPoseCommand::Creator, SetRefPoseCommand::GetSyntax},
+    {"ymMavoFindBraidDebrisNodes", FindDebrisNodesCmd::Creator, FindDebrisNodesCmd::GetSyntax},
+    {"ymMavoReconnectBraidDebrisNodes", ReconnectDebrisNodesCmd::Creator, ReconnectDebrisNodesCmd::GetSyntax},
+    {"ymMavoSetBraidDebrisPath", SetDebrisPathCommand::Creator, SetDebrisPathCommand::GetSyntax},
+    {"ymMavoRandomizeBraidDebris", RandomizeDebrisCommand::Creator, RandomizeDebrisCommand::GetSyntax},
     {"ymMavoExportBraidCurves", ExportStrandsCurvesCmd::Creator, ExportStrandsCurvesCmd::GetSyntax},
     {"ymMavoExportBraidMeshes", ExportStrandsMeshesCmd::Creator, ExportStrandsMeshesCmd::GetSyntax},
     {"ymMavoExportBakedBraidDebris", ExportBakedDebrisCmd::Creator, ExportBakedDebrisCmd::GetSyntax},
@@ -105,6 +128,12 @@ std::vector<bool> s_commandRegistered;
 bool s_helpRegistered = false;
 bool s_drawOverrideRegistered = false;
 bool s_windCallbacks = false;
+MCallbackId s_onSceneUpdate = 0;
+
+void SceneUpdateCallback(void*) {
+    // A failure leaves the scene operation that sent the message as it was.
+    MayaBraidCoreNode::ResetAllTwistCurveConnections();
+}
 
 }  // namespace
 
@@ -201,6 +230,7 @@ MStatus initializePlugin_braids(MObject, MFnPlugin& plugin) {
         return status;
     }
     s_drawOverrideRegistered = true;
+    s_onSceneUpdate = MSceneMessage::addCallback(MSceneMessage::kSceneUpdate, SceneUpdateCallback);
     MayaBraidWindMotionNode::RegisterGlobalCallbacks();
     s_windCallbacks = true;
     return MS::kSuccess;
@@ -209,6 +239,8 @@ MStatus initializePlugin_braids(MObject, MFnPlugin& plugin) {
 MStatus uninitializePlugin_braids(MObject, MFnPlugin& plugin) {
     if (s_windCallbacks) MayaBraidWindMotionNode::DeregisterGlobalCallbacks();
     s_windCallbacks = false;
+    if (s_onSceneUpdate) MMessage::removeCallback(s_onSceneUpdate);
+    s_onSceneUpdate = 0;
     MStatus status;
     if (s_helpRegistered) {
         status = plugin.deregisterCommand(kHelpCommand);
