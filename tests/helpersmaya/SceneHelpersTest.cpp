@@ -121,8 +121,13 @@ TEST_F(SceneHelpersTest, ApplyDefaultShaderConnectsToTheInitialShadingGroup) {
     MObject shape = triangle();
     ASSERT_TRUE(Ymaya::ApplyDefaultShader(shape, nullptr));
     MPlugArray dests;
-    ASSERT_TRUE(MFnDependencyNode(shape).findPlug("instObjGroups", true).connectedTo(dests, false, true));
-    EXPECT_EQ(dests[0].name(), MString("initialShadingGroup.dagSetMembers"));
+    // The shape's instance element joins the set as its next member, as the shading commands do.
+    ASSERT_TRUE(MFnDependencyNode(shape)
+                    .findPlug("instObjGroups", true)
+                    .elementByLogicalIndex(0)
+                    .connectedTo(dests, false, true));
+    ASSERT_EQ(dests.length(), 1u);
+    EXPECT_EQ(dests[0].name(), MString("initialShadingGroup.dagSetMembers[0]"));
 }
 
 TEST_F(SceneHelpersTest, QuietFindPlugLooksOnlyFromIndex161Up) {
