@@ -49,6 +49,15 @@ mavo_ctest() {
   local status
   status=$(cat "$log.status" 2>/dev/null || echo 1)
   rm -f "$log.status"
+  # The output of a failed test is printed among thousands of lines: it is repeated here, after the
+  # run, so that the end of the log says why.
+  if [ "$status" != 0 ] && [ -s "$dir/Testing/Temporary/LastTestsFailed.log" ]; then
+    echo "== output of the failed tests of the $label"
+    awk -F: 'NR == FNR { failed[substr($0, index($0, ":") + 1)] = 1; next }
+             /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); keep = (name in failed); n = 0 }
+             keep && n++ < 250 { print }' \
+      "$dir/Testing/Temporary/LastTestsFailed.log" "$dir/Testing/Temporary/LastTest.log" || true
+  fi
   local summary
   summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
   rm -f "$log"
