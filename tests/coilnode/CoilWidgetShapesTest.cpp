@@ -192,14 +192,43 @@ protected:
         ASSERT_TRUE(MFnDependencyNode(curve)
                         .findPlug("CoilScalingSamples", true)
                         .setValue(fn.create(MDoubleArray(kSample, 3))));
+        ASSERT_NO_FATAL_FAILURE(findManip());
+        M3dView view = M3dView::active3dView();
+        ASSERT_EQ(view.portWidth(), kWidth);
+        ASSERT_EQ(view.portHeight(), kHeight);
+    }
+
+    /// The context's one manipulator (an option edit makes it anew).
+    void findManip() {
         auto* context = dynamic_cast<YmMavoCoilManipContext*>(mayasim::findContext("coilManip1"));
         ASSERT_NE(context, nullptr);
         ASSERT_EQ(context->manipulatorObjects().size(), 1u);
         manip = dynamic_cast<YmMavoCoilManip*>(MFnDependencyNode(context->manipulatorObjects()[0]).userNode());
         ASSERT_NE(manip, nullptr);
-        M3dView view = M3dView::active3dView();
-        ASSERT_EQ(view.portWidth(), kWidth);
-        ASSERT_EQ(view.portHeight(), kHeight);
+    }
+    void setSamples(const std::vector<double>& samples) {
+        MFnDoubleArrayData fn;
+        ASSERT_TRUE(MFnDependencyNode(curve)
+                        .findPlug("CoilScalingSamples", true)
+                        .setValue(fn.create(MDoubleArray(samples.data(), unsigned(samples.size())))));
+    }
+    /// The pixels of a frame in one of the active colour table's colours, as (column, row) pairs.
+    std::set<std::pair<int, int>> pixelsOf(short colourIndex) {
+        EXPECT_TRUE(mayasim::renderView(0, image, &stats));
+        const MColor m = M3dView::active3dView().colorAtIndex(colourIndex);
+        std::set<std::pair<int, int>> out;
+        for (int row = 0; row < kHeight; ++row)
+            for (int col = 0; col < kWidth; ++col) {
+                const auto c = image.pixel(col, row);
+                if (std::abs(c[0] - m.r * 255) < 8 && std::abs(c[1] - m.g * 255) < 8 && std::abs(c[2] - m.b * 255) < 8)
+                    out.insert({col, row});
+            }
+        return out;
+    }
+    unsigned rangeSize(YmMavoCoilManip::Kind kind) const {
+        unsigned first = 0, end = 0;
+        manip->handleRange(kind, first, end);
+        return end - first;
     }
 
     /// World position and unit tangent of the curve at parameter u.
@@ -303,6 +332,69 @@ TEST_F(CoilWidgetShapesTest, TheViewportFrameShowsEachWidgetWhereTheProjectionPu
         EXPECT_EQ(k.innerShown, k.inner);
     }
     EXPECT_GT(background, kWidth * kHeight * 9 / 10) << "the widgets cover little of the frame";
+}
+
+// With both scale edits off only the drag, close and creator widgets are drawn, and the pitch and radius
+// ranges are empty.
+TEST_F(CoilWidgetShapesTest, WithoutScaleEditsNeitherSpringNorRingIsDrawn) {
+    EXPECT_FALSE(pixelsOf(manip->yColor()).empty());
+    EXPECT_FALSE(pixelsOf(manip->mainColor()).empty());
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCoilManipContext -e -er false -ep false coilManip1", false));
+    ASSERT_NO_FATAL_FAILURE(findManip());
+    EXPECT_TRUE(pixelsOf(manip->yColor()).empty());
+    EXPECT_TRUE(pixelsOf(manip->mainColor()).empty());
+    EXPECT_FALSE(pixelsOf(manip->xColor()).empty());
+    EXPECT_FALSE(pixelsOf(manip->zColor()).empty());
+    EXPECT_EQ(rangeSize(YmMavoCoilManip::PitchWidget), 0u);
+    EXPECT_EQ(rangeSize(YmMavoCoilManip::RadiusWidget), 0u);
+    EXPECT_EQ(rangeSize(YmMavoCoilManip::DragWidget), 1u);
+    EXPECT_EQ(rangeSize(YmMavoCoilManip::CloseWidget), 1u);
+    EXPECT_EQ(rangeSize(YmMavoCoilManip::CreatorWidget), 2u);
+}
+
+// A radius scale of -1 draws the ring of 1, pixel for pixel; a pitch scale twice as large draws the spring
+// twice as long with the same zigzag in world terms (so at half the zigzag factor on screen).
+TEST_F(CoilWidgetShapesTest, TheRingIgnoresTheRadiusSignAndTheSpringFollowsThePitch) {
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCoilManipContext -e -ep false coilManip1", false));
+    ASSERT_NO_FATAL_FAILURE(findManip());
+    setSamples({0.4, 1.0, 1.0});
+    const auto positive = pixelsOf(manip->mainColor());
+    setSamples({0.4, -1.0, 1.0});
+    const auto negative = pixelsOf(manip->mainColor());
+    EXPECT_GT(positive.size(), 40u);
+    EXPECT_EQ(negative, positive);
+
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCoilManipContext -e -ep true -er false coilManip1", false));
+    ASSERT_NO_FATAL_FAILURE(findManip());
+    // The spring's screen length: the farthest of its pixels from the sample's projection.
+    M3dView view = M3dView::active3dView();
+    MMatrix modelView, projection;
+    ASSERT_TRUE(view.modelViewMatrix(modelView));
+    ASSERT_TRUE(view.projectionMatrix(projection));
+    Eigen::Vector3d P, T;
+    at(0.4, P, T);
+    const Projection project(modelView, projection, kWidth, kHeight);
+    const Vec2 C = project(P);
+    const Vec2 axis = (project(P + project.viewVector.cross(T).normalized()) - C).normalized();
+    // The spring's length along its axis and its width across it, from its pixels.
+    auto spring = [&](double pitch, double& length, double& width) {
+        setSamples({0.4, 1.0, pitch});
+        length = width = 0;
+        for (const auto& [col, row] : pixelsOf(manip->yColor())) {
+            const Vec2 q = Vec2(col + 0.5, kHeight - row - 0.5) - C;
+            length = std::max(length, q.dot(axis));
+            width = std::max(width, std::abs(Cross(axis, q)));
+        }
+    };
+    double one = 0, two = 0, widthOne = 0, widthTwo = 0;
+    spring(2.0, one, widthOne);
+    spring(4.0, two, widthTwo);
+    const double expectedOne = (project(P + 2.0 * project.viewVector.cross(T).normalized()) - C).norm();
+    EXPECT_NEAR(one, expectedOne, 2.0);
+    EXPECT_NEAR(two, 2 * expectedOne, 2.0);
+    // The zigzag reaches 1/(8 p) of the spring's length either side of its axis, and the band a pixel more.
+    EXPECT_NEAR(widthOne, expectedOne / 16 + 1, 1.5);
+    EXPECT_NEAR(widthTwo, widthOne, 1.0);
 }
 
 /// The hit records of a selection pass: the names of each hit.
