@@ -7,6 +7,7 @@
 #include <maya/MColor.h>
 #include <maya/MDagPath.h>
 #include <maya/MDoubleArray.h>
+#include <maya/MFnCamera.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnDoubleArrayData.h>
@@ -395,6 +396,60 @@ TEST_F(CoilWidgetShapesTest, TheRingIgnoresTheRadiusSignAndTheSpringFollowsThePi
     // The zigzag reaches 1/(8 p) of the spring's length either side of its axis, and the band a pixel more.
     EXPECT_NEAR(widthOne, expectedOne / 16 + 1, 1.5);
     EXPECT_NEAR(widthTwo, widthOne, 1.0);
+}
+
+// Widgets behind the camera. A curve from in front of the eye to behind it, passing beside it: the
+// widgets whose anchor is behind draw nothing but still open their drawables under their names, so the
+// later ones keep theirs; a ring with any point behind the eye is left out whole.
+TEST_F(CoilWidgetShapesTest, WidgetsBehindTheCameraKeepTheirNamesAndDrawNothing) {
+    MDagPath cameraPath;
+    M3dView view = M3dView::active3dView();
+    ASSERT_TRUE(view.getCamera(cameraPath));
+    MFnCamera camera(cameraPath);
+    const MPoint eye = camera.eyePoint(MSpace::kWorld);
+    MVector dir = camera.viewDirection(MSpace::kWorld), up = camera.upDirection(MSpace::kWorld),
+            right = camera.rightDirection(MSpace::kWorld);
+    dir.normalize();
+    up.normalize();
+    right.normalize();
+    // In front at parameter 0, behind at 1, crossing the eye's plane at 0.5 one unit above the eye.
+    const MObject through = coiltest::makeCubic(eye + 5 * dir + 5 * right + up, eye - 5 * dir - 5 * right + up);
+    MSelectionList list;
+    list.add(MFnDagNode(through).parent(0));
+    ASSERT_TRUE(MGlobal::setActiveSelectionList(list));
+    curve = through;
+    ASSERT_TRUE(mayasim::renderView(0, image, &stats));
+    ASSERT_NO_FATAL_FAILURE(findManip());
+    auto count = [&](const char* call) {
+        return std::count(stats.uiCalls.begin(), stats.uiCalls.end(), std::string(call));
+    };
+
+    // Sample 0 in front (0.2), sample 1 behind (0.9); creators at 0.1 (in front), 0.55 and 0.95 (behind).
+    setSamples({0.2, 0.3, 1.0, 0.9, 0.3, 1.0});
+    ASSERT_TRUE(mayasim::renderView(0, image, &stats));
+    EXPECT_EQ(manip->sampleWidgets(), 2u);
+    EXPECT_EQ(manip->creatorWidgets(), 3u);
+    EXPECT_EQ(count("beginDrawable"), 11) << "every widget opens its drawable";
+    EXPECT_EQ(count("mesh"), 5) << "drag, spring, ring and cross of sample 0, and the first creator";
+    unsigned first = 0, end = 0;
+    manip->handleRange(YmMavoCoilManip::CreatorWidget, first, end);
+    EXPECT_EQ(end - first, 3u);
+    manip->handleRange(YmMavoCoilManip::DragWidget, first, end);
+    const unsigned base = first;
+    EXPECT_EQ(end - first, 2u);
+    manip->handleRange(YmMavoCoilManip::CreatorWidget, first, end);
+    EXPECT_EQ(first, base + 8) << "two of each sample widget come first, hidden or not";
+
+    // A sample half a unit in front of the eye's plane: a small ring stays in front and is drawn; one
+    // of radius 2 reaches behind the eye and is not drawn at all, while the drag bar still is.
+    setSamples({0.45, 0.2, 1.0});
+    ASSERT_TRUE(mayasim::renderView(0, image, &stats));
+    // Creators at 0.225 (in front) and 0.725 (behind).
+    EXPECT_EQ(count("mesh"), 5) << "drag, spring, ring, cross and the first creator";
+    setSamples({0.45, 2.0, 1.0});
+    ASSERT_TRUE(mayasim::renderView(0, image, &stats));
+    EXPECT_EQ(count("mesh"), 4) << "only the ring is left out";
+    EXPECT_EQ(count("beginDrawable"), 6);
 }
 
 /// The hit records of a selection pass: the names of each hit.
