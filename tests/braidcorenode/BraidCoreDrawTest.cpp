@@ -488,6 +488,83 @@ TEST_F(BraidCoreDrawTest, DebrisIsDrawnInItsSlotsColourWhereItsInstancesLie) {
     EXPECT_EQ(CoverageOf(disabled.image, kSlot1Colour, slot1, 1.5).inside, blues.inside);
 }
 
+// Back from Fibers to Strands: the rebuilt tubes take the place of the fibers, whose buffer is deleted
+// while the context is current.
+TEST_F(BraidCoreDrawTest, SwitchingBackToStrandsReleasesTheFibersBuffer) {
+    MObject curve = makeCurve(-9.0, 9.0, 0.0);
+    connect(curve, 0);
+    const Frame strands = frame();
+    ASSERT_EQ(node->getGLBufferNames().size(), 2u) << "tubes: a vertex and an index buffer";
+    const std::vector<std::uint32_t> tubes = node->getGLBufferNames();
+    MPlug mode = MFnDependencyNode(curve).findPlug("RenderMode", true);
+    ASSERT_TRUE(mode.setShort(2));
+    frame();
+    const std::vector<std::uint32_t> fibers = node->getGLBufferNames();
+    ASSERT_EQ(fibers.size(), 1u) << "fibers: one vertex buffer, and the tubes released";
+    for (std::uint32_t name : tubes) EXPECT_FALSE(glIsBuffer(name)) << name;
+    ASSERT_TRUE(mode.setShort(1));
+    const Frame back = frame();
+    EXPECT_FALSE(glIsBuffer(fibers[0]));
+    EXPECT_EQ(node->getGLBufferNames().size(), 2u);
+    const std::uint32_t word = node->getBraidDirtyFlags(0);
+    EXPECT_NE(word & MayaBraidCoreNode::kTubesUploaded, 0u);
+    EXPECT_EQ(word & MayaBraidCoreNode::kFibersUploaded, 0u);
+    EXPECT_EQ(back.green, strands.green) << "the same tubes as before";
+}
+
+// A braid whose root strand has reached its MaxNumSamples is drawn in the warning red instead of the
+// display colour; the other braid keeps the display colour.
+TEST_F(BraidCoreDrawTest, ABraidAtItsSampleLimitIsDrawnInTheWarningColour) {
+    MObject limited = makeCurve(-12.0, -1.5, 3.0), free = makeCurve(1.5, 12.0, -3.0);
+    connect(limited, 0);
+    connect(free, 1);
+    const Frame before = frame();
+    ASSERT_GT(before.upperLeft, 100);
+    EXPECT_EQ(RedPixels(before.image), 0);
+    MFnDependencyNode fn(limited);
+    ASSERT_TRUE(fn.findPlug("MaxNumSamples", true).setInt(100));
+    ASSERT_TRUE(fn.findPlug("SamplingRate", true).setDouble(40.0));
+    const Frame after = frame();
+    const orvo::trelix::SingleBraidData* braid = node->getAllBraids().getBraid(0);
+    ASSERT_NE(braid, nullptr);
+    ASSERT_GE(braid->rootStrand.numSamples, 100u) << "the sampling rate asks for more than the limit";
+    EXPECT_EQ(after.upperLeft, 0) << "no display colour left on the limited braid";
+    EXPECT_GT(RedPixels(after.image), 100);
+    EXPECT_GT(after.lowerRight, 100) << "the other braid keeps the display colour";
+    ASSERT_TRUE(mayasim::writePng(after.image, std::string(BRAIDCORE_PICTURE_DIR) + "/braidcore_limit.png"));
+}
+
+// ShowFlyAways regenerates the fibers with the fly-away mask and draws them with the colour stream:
+// fly-away vertices red, the others white, and nothing in the display colour.
+TEST_F(BraidCoreDrawTest, ShowingFlyAwaysDrawsThemRedAndTheOtherFibersWhite) {
+    MObject curve = makeCurve(-9.0, 9.0, 0.0);
+    connect(curve, 0);
+    ASSERT_TRUE(MFnDependencyNode(curve).findPlug("RenderMode", true).setShort(2));
+    auto white = [](const mayasim::Image& image) {
+        int n = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const auto c = image.pixel(x, y);
+                n += c[0] > 100 && std::abs(c[0] - c[1]) < 12 && std::abs(c[0] - c[2]) < 12;
+            }
+        return n;
+    };
+    const Frame plain = frame();
+    ASSERT_GT(plain.green, 100);
+    EXPECT_EQ(white(plain.image), 0);
+    EXPECT_EQ(RedPixels(plain.image), 0);
+    std::vector<std::string> trace;
+    node->setUpdateTrace(&trace);
+    ASSERT_TRUE(plug("ShowFlyAways").setBool(true));
+    const Frame shown = frame();
+    node->setUpdateTrace(nullptr);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "uploadFibers"), 1) << "the fibers are made again";
+    ASSERT_TRUE(mayasim::writePng(shown.image, std::string(BRAIDCORE_PICTURE_DIR) + "/braidcore_flyaways.png"));
+    EXPECT_EQ(shown.green, 0);
+    EXPECT_GT(white(shown.image), 100);
+    EXPECT_GT(RedPixels(shown.image), 10) << "the fly-aways";
+}
+
 // A braid first seen at index 5 grows the records to six entries; the five below stay empty and
 // nothing is drawn or kept for them.
 TEST_F(BraidCoreDrawTest, ABraidAtIndexFiveLeavesTheSlotsBelowItEmpty) {
