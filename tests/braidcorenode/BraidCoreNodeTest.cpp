@@ -557,7 +557,9 @@ TEST_F(BraidCoreNodeTest, PullsRunOnlyTheStepsTheirBitsAskFor) {
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "centerParentFrame"), 1);
     ASSERT_EQ(braids().getNumBraids(), 2u);
     const orvo::trelix::Strand* kept = braids().getBraid(0)->finalStrands.at(0).get();
-    const orvo::trelix::Strand* moved = braids().getBraid(1)->finalStrands.at(0).get();
+    // A rebuilt strand may come back at the address the old one was freed from, so braid 1's change
+    // shows in its samples, not in its address.
+    const std::vector<double> moved = braids().getBraid(1)->finalStrands.at(0)->sampleData;
 
     // Nothing changed: pulling again re-reads the inputs but builds nothing.
     trace.clear();
@@ -575,7 +577,7 @@ TEST_F(BraidCoreNodeTest, PullsRunOnlyTheStepsTheirBitsAskFor) {
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "centerParentFrame"), 0);
     EXPECT_EQ(braids().parentFrame[3][0], frame);
     EXPECT_EQ(braids().getBraid(0)->finalStrands.at(0).get(), kept);
-    EXPECT_NE(braids().getBraid(1)->finalStrands.at(0).get(), moved);
+    EXPECT_NE(braids().getBraid(1)->finalStrands.at(0)->sampleData, moved);
 
     // A bounding hull is built once per change of its flag.
     trace.clear();

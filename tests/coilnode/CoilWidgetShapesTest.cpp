@@ -21,6 +21,7 @@
 #include <mayasim/Viewport.h>
 
 #include <Eigen/Dense>
+#include <Eigen/Geometry>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -295,19 +296,29 @@ TEST_F(CoilWidgetShapesTest, TheViewportFrameShowsEachWidgetWhereTheProjectionPu
     auto matches = [](const std::array<std::uint8_t, 4>& c, const MColor& m) {
         return std::abs(c[0] - m.r * 255) < 8 && std::abs(c[1] - m.g * 255) < 8 && std::abs(c[2] - m.b * 255) < 8;
     };
+    // The shapes' box, a few pixels wide: outside it every widget pixel is a stray.
+    Eigen::AlignedBox2d box;
+    for (const Kind& k : kinds)
+        for (const Triangle& t : k.shape)
+            for (const Vec2& v : t) box.extend(v);
+    for (const Vec2& v : e.ring) box.extend(v);
+    box.min() -= Vec2(4, 4);
+    box.max() += Vec2(4, 4);
     int background = 0;
     for (int row = 0; row < kHeight; ++row)
         for (int col = 0; col < kWidth; ++col) {
             const auto c = image.pixel(col, row);
             const Vec2 q(col + 0.5, kHeight - row - 0.5);
+            const bool near = box.contains(q);
             bool any = false;
             for (Kind& k : kinds) {
                 if (!matches(c, k.colour)) continue;
                 any = true;
                 ++k.pixels;
-                if (distance(k, q) > 0.75) ++k.stray;
+                if (!near || distance(k, q) > 0.75) ++k.stray;
             }
             if (!any && (c[0] | c[1] | c[2]) == 0) ++background;
+            if (!near) continue;
             // Well inside one kind's shape (more than a pixel in) and clear of every other kind's.
             for (Kind& k : kinds) {
                 if (k.ring ? RingDistance(e.ring, q) > 0.25 : Distance(k.shape, q) > 0.0) continue;
