@@ -25,11 +25,15 @@
 #include <mayasim/Viewport.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "MayaBraidCoreNode.h"
+#include "MayaBraidDebrisNode.h"
 #include "core/BraidSet.h"
+#include "core/DebrisGenerator.h"
 
 namespace {
 
@@ -321,6 +325,244 @@ TEST_F(BraidCoreDrawTest, TheLegacyDrawSkipsTheSelectionPassWithoutUpdating) {
     }
     EXPECT_NE(node->getBraidDirtyFlags(0) & MayaBraidCoreNode::kTubesUploaded, 0u);
     EXPECT_EQ(node->getBraidDirtyFlags(0) & MayaBraidCoreNode::kDirtyTubes, 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Debris
+
+/// Pixels in the colour `rgb` (8-bit), up to the shading's scaling of all three channels.
+bool IsColour(const std::array<std::uint8_t, 4>& c, const int rgb[3]) {
+    const int top = std::max({rgb[0], rgb[1], rgb[2]});
+    const int bright = std::max({int(c[0]), int(c[1]), int(c[2])});
+    if (bright < 60) return false;
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(int(c[k]) * top - rgb[k] * bright) > 24 * top) return false;
+    return true;
+}
+
+/// The screen rectangles (pixels, top row 0) of each debris instance that braid `braid` bakes into
+/// `slot`, from its placeholder octahedron's six corners at 0.1 through the instance transform,
+/// the parent frame, the frame's view and projection.
+struct Rect {
+    double x0, y0, x1, y1;
+    double cx, cy;
+};
+std::vector<Rect> InstanceRects(const orvo::trelix::BraidSet& set, unsigned braid, unsigned slot, const MMatrix& view,
+                                const MMatrix& projection, int width, int height) {
+    std::vector<std::unique_ptr<std::vector<orvo::trelix::Transform>>> lists;
+    orvo::trelix::DebrisGenerator generator;
+    set.bakeBraidHullDebris(lists, generator, braid);
+    std::vector<Rect> rects;
+    if (slot >= lists.size() || !lists[slot]) return rects;
+    const MMatrix toClip = MMatrix(set.parentFrame) * view * projection;
+    auto project = [&](const double p[3], double& x, double& y) {
+        double v[4];
+        for (int c = 0; c < 4; ++c)
+            v[c] = p[0] * toClip(0, c) + p[1] * toClip(1, c) + p[2] * toClip(2, c) + toClip(3, c);
+        x = (v[0] / v[3] * 0.5 + 0.5) * width;
+        y = (0.5 - v[1] / v[3] * 0.5) * height;
+    };
+    const double corners[7][3] = {{0, 0, 0},  {0.1, 0, 0}, {-0.1, 0, 0}, {0, 0.1, 0},
+                                  {0, -0.1, 0}, {0, 0, 0.1}, {0, 0, -0.1}};
+    for (const orvo::trelix::Transform& t : *lists[slot]) {
+        Rect r{1e30, 1e30, -1e30, -1e30, 0, 0};
+        for (int k = 0; k < 7; ++k) {
+            double q[3], x, y;
+            for (int row = 0; row < 3; ++row)
+                q[row] = t.m[row][0] * corners[k][0] + t.m[row][1] * corners[k][1] + t.m[row][2] * corners[k][2] +
+                         t.m[row][3];
+            project(q, x, y);
+            if (k == 0) {
+                r.cx = x;
+                r.cy = y;
+            }
+            r.x0 = std::min(r.x0, x);
+            r.y0 = std::min(r.y0, y);
+            r.x1 = std::max(r.x1, x);
+            r.y1 = std::max(r.y1, y);
+        }
+        rects.push_back(r);
+    }
+    return rects;
+}
+
+/// Of the pixels in colour `rgb`: how many lie inside one of the rectangles (grown by `margin`),
+/// how many outside all of them, and how many rectangles hold at least one of them.
+struct Coverage {
+    int inside = 0, outside = 0, hit = 0;
+};
+Coverage CoverageOf(const mayasim::Image& image, const int rgb[3], const std::vector<Rect>& rects, double margin) {
+    Coverage c;
+    std::vector<bool> hit(rects.size(), false);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            if (!IsColour(image.pixel(x, y), rgb)) continue;
+            bool in = false;
+            for (std::size_t k = 0; k < rects.size(); ++k) {
+                const Rect& r = rects[k];
+                if (x + 0.5 >= r.x0 - margin && x + 0.5 <= r.x1 + margin && y + 0.5 >= r.y0 - margin &&
+                    y + 0.5 <= r.y1 + margin) {
+                    in = true;
+                    hit[k] = true;
+                }
+            }
+            (in ? c.inside : c.outside)++;
+        }
+    c.hit = static_cast<int>(std::count(hit.begin(), hit.end(), true));
+    return c;
+}
+
+const int kSlot0Colour[3] = {228, 26, 28};
+const int kSlot1Colour[3] = {55, 126, 184};
+
+// Debris read back from the frame: each slot's instances in its palette colour (slot 8 wraps to
+// slot 0's), drawn where the baked transforms put the placeholder shape and nowhere else, and
+// nothing of a disabled braid.
+TEST_F(BraidCoreDrawTest, DebrisIsDrawnInItsSlotsColourWhereItsInstancesLie) {
+    ASSERT_TRUE(mayasim::registerNode("ymBraidDebris", MayaBraidDebrisNode::id, MayaBraidDebrisNode::creator,
+                                      MayaBraidDebrisNode::initialize, MPxNode::kLocatorNode));
+    // Grey braids, so that only debris takes the palette's colours.
+    MPlug color = plug("DisplayColor");
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(color.child(k).setFloat(0.3f));
+    MObject upperLeft = makeCurve(-12.0, -1.5, 3.0), lowerRight = makeCurve(1.5, 12.0, -3.0);
+    connect(upperLeft, 0);
+    connect(lowerRight, 1);
+    auto debris = [&](MObject curve, double density, double scale, int seed = 0) {
+        MObject node = mayasim::createNode("ymBraidDebris");
+        MFnDependencyNode fn(node);
+        EXPECT_TRUE(fn.findPlug("inDebrisRandomSeed", true).setInt(seed));
+        EXPECT_TRUE(fn.findPlug("inDebrisDensity", true).setDouble(density));
+        EXPECT_TRUE(fn.findPlug("inDebrisScaleMin", true).setDouble(scale));
+        EXPECT_TRUE(fn.findPlug("inDebrisScaleMax", true).setDouble(scale));
+        MDGModifier mod;
+        EXPECT_TRUE(MayaBraidDebrisNode::ConnectCurve(curve, node, mod));
+        EXPECT_TRUE(mod.doIt());
+        return node;
+    };
+    // The upper-left braid: slot 0 and slot 1. The lower-right one: nine slots, only the last dense.
+    // Another seed for slot 1, or its instances would hide exactly behind slot 0's.
+    debris(upperLeft, 0.5, 4.0);
+    debris(upperLeft, 0.5, 4.0, 12345);
+    for (int k = 0; k < 8; ++k) debris(lowerRight, 0.0, 4.0);
+    debris(lowerRight, 0.5, 4.0);
+
+    Frame f = frame();
+    ASSERT_TRUE(mayasim::writePng(f.image, std::string(BRAIDCORE_PICTURE_DIR) + "/braidcore_debris.png"));
+    const MMatrix& view = f.stats.view;
+    const MMatrix& projection = f.stats.projection;
+    const orvo::trelix::BraidSet& set = node->getAllBraids();
+    const auto slot0 = InstanceRects(set, 0, 0, view, projection, kWidth, kHeight);
+    const auto slot1 = InstanceRects(set, 0, 1, view, projection, kWidth, kHeight);
+    const auto slot8 = InstanceRects(set, 1, 8, view, projection, kWidth, kHeight);
+    ASSERT_GT(slot0.size(), 4u);
+    ASSERT_GT(slot1.size(), 4u);
+    ASSERT_GT(slot8.size(), 4u);
+    EXPECT_TRUE(InstanceRects(set, 1, 0, view, projection, kWidth, kHeight).empty()) << "density 0 places nothing";
+    ASSERT_EQ(node->getDebrisInstanceCount(0, 0), slot0.size());
+    ASSERT_EQ(node->getDebrisInstanceCount(1, 8), slot8.size());
+
+    // Slot 0's red and slot 8's red are one colour: the red pixels lie in the rectangles of those two
+    // slots' instances, and most instances show (the rest are behind the tubes).
+    std::vector<Rect> red = slot0;
+    red.insert(red.end(), slot8.begin(), slot8.end());
+    const Coverage reds = CoverageOf(f.image, kSlot0Colour, red, 1.5);
+    EXPECT_GT(reds.inside, 40);
+    EXPECT_EQ(reds.outside, 0);
+    EXPECT_GE(reds.hit * 2, static_cast<int>(red.size())) << reds.hit << " of " << red.size();
+    const Coverage upperReds = CoverageOf(f.image, kSlot0Colour, slot0, 1.5);
+    const Coverage lowerReds = CoverageOf(f.image, kSlot0Colour, slot8, 1.5);
+    EXPECT_GT(upperReds.inside, 20);
+    EXPECT_GT(lowerReds.inside, 20) << "slot 8 is drawn in slot 0's colour";
+    // Slot 1's blue lies in slot 1's rectangles only; the lower braid has no slot 1 debris.
+    const Coverage blues = CoverageOf(f.image, kSlot1Colour, slot1, 1.5);
+    EXPECT_GT(blues.inside, 20);
+    EXPECT_EQ(blues.outside, 0);
+    EXPECT_GE(blues.hit * 2, static_cast<int>(slot1.size())) << blues.hit << " of " << slot1.size();
+
+    // Disabled, the lower braid draws neither its tubes nor its debris; the upper one is unchanged.
+    ASSERT_TRUE(MFnDependencyNode(lowerRight).findPlug("RenderMode", true).setShort(0));
+    Frame disabled = frame();
+    const Coverage after = CoverageOf(disabled.image, kSlot0Colour, slot0, 1.5);
+    EXPECT_EQ(after.outside, 0) << "no red is left where the disabled braid's debris was";
+    EXPECT_EQ(after.inside, upperReds.inside);
+    EXPECT_EQ(CoverageOf(disabled.image, kSlot1Colour, slot1, 1.5).inside, blues.inside);
+}
+
+// Back from Fibers to Strands: the rebuilt tubes take the place of the fibers, whose buffer is deleted
+// while the context is current.
+TEST_F(BraidCoreDrawTest, SwitchingBackToStrandsReleasesTheFibersBuffer) {
+    MObject curve = makeCurve(-9.0, 9.0, 0.0);
+    connect(curve, 0);
+    const Frame strands = frame();
+    ASSERT_EQ(node->getGLBufferNames().size(), 2u) << "tubes: a vertex and an index buffer";
+    const std::vector<std::uint32_t> tubes = node->getGLBufferNames();
+    MPlug mode = MFnDependencyNode(curve).findPlug("RenderMode", true);
+    ASSERT_TRUE(mode.setShort(2));
+    frame();
+    const std::vector<std::uint32_t> fibers = node->getGLBufferNames();
+    ASSERT_EQ(fibers.size(), 1u) << "fibers: one vertex buffer, and the tubes released";
+    for (std::uint32_t name : tubes) EXPECT_FALSE(glIsBuffer(name)) << name;
+    ASSERT_TRUE(mode.setShort(1));
+    const Frame back = frame();
+    EXPECT_FALSE(glIsBuffer(fibers[0]));
+    EXPECT_EQ(node->getGLBufferNames().size(), 2u);
+    const std::uint32_t word = node->getBraidDirtyFlags(0);
+    EXPECT_NE(word & MayaBraidCoreNode::kTubesUploaded, 0u);
+    EXPECT_EQ(word & MayaBraidCoreNode::kFibersUploaded, 0u);
+    EXPECT_EQ(back.green, strands.green) << "the same tubes as before";
+}
+
+// A braid whose root strand has reached its MaxNumSamples is drawn in the warning red instead of the
+// display colour; the other braid keeps the display colour.
+TEST_F(BraidCoreDrawTest, ABraidAtItsSampleLimitIsDrawnInTheWarningColour) {
+    MObject limited = makeCurve(-12.0, -1.5, 3.0), free = makeCurve(1.5, 12.0, -3.0);
+    connect(limited, 0);
+    connect(free, 1);
+    const Frame before = frame();
+    ASSERT_GT(before.upperLeft, 100);
+    EXPECT_EQ(RedPixels(before.image), 0);
+    MFnDependencyNode fn(limited);
+    ASSERT_TRUE(fn.findPlug("MaxNumSamples", true).setInt(100));
+    ASSERT_TRUE(fn.findPlug("SamplingRate", true).setDouble(40.0));
+    const Frame after = frame();
+    const orvo::trelix::SingleBraidData* braid = node->getAllBraids().getBraid(0);
+    ASSERT_NE(braid, nullptr);
+    ASSERT_GE(braid->rootStrand.numSamples, 100u) << "the sampling rate asks for more than the limit";
+    EXPECT_EQ(after.upperLeft, 0) << "no display colour left on the limited braid";
+    EXPECT_GT(RedPixels(after.image), 100);
+    EXPECT_GT(after.lowerRight, 100) << "the other braid keeps the display colour";
+    ASSERT_TRUE(mayasim::writePng(after.image, std::string(BRAIDCORE_PICTURE_DIR) + "/braidcore_limit.png"));
+}
+
+// ShowFlyAways regenerates the fibers with the fly-away mask and draws them with the colour stream:
+// fly-away vertices red, the others white, and nothing in the display colour.
+TEST_F(BraidCoreDrawTest, ShowingFlyAwaysDrawsThemRedAndTheOtherFibersWhite) {
+    MObject curve = makeCurve(-9.0, 9.0, 0.0);
+    connect(curve, 0);
+    ASSERT_TRUE(MFnDependencyNode(curve).findPlug("RenderMode", true).setShort(2));
+    auto white = [](const mayasim::Image& image) {
+        int n = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const auto c = image.pixel(x, y);
+                n += c[0] > 100 && std::abs(c[0] - c[1]) < 12 && std::abs(c[0] - c[2]) < 12;
+            }
+        return n;
+    };
+    const Frame plain = frame();
+    ASSERT_GT(plain.green, 100);
+    EXPECT_EQ(white(plain.image), 0);
+    EXPECT_EQ(RedPixels(plain.image), 0);
+    std::vector<std::string> trace;
+    node->setUpdateTrace(&trace);
+    ASSERT_TRUE(plug("ShowFlyAways").setBool(true));
+    const Frame shown = frame();
+    node->setUpdateTrace(nullptr);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "uploadFibers"), 1) << "the fibers are made again";
+    ASSERT_TRUE(mayasim::writePng(shown.image, std::string(BRAIDCORE_PICTURE_DIR) + "/braidcore_flyaways.png"));
+    EXPECT_EQ(shown.green, 0);
+    EXPECT_GT(white(shown.image), 100);
+    EXPECT_GT(RedPixels(shown.image), 10) << "the fly-aways";
 }
 
 // A braid first seen at index 5 grows the records to six entries; the five below stay empty and

@@ -22,6 +22,8 @@
 #include <mayasim/Session.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <type_traits>
 #include <cmath>
 #include <set>
 #include <string>
@@ -378,6 +380,141 @@ TEST_F(BraidCoreNodeTest, ANewSlotGetsWordNineAndTheNodeBitsForReadingItsInputs)
     EXPECT_EQ(braids().getBraid(4)->renderMode, 1);
 }
 
+// What a braid record holds when the node first meets its index, value by value as the braid
+// property documentation gives them; nothing of a curve has been read into it yet.
+struct InitialValue {
+    const char* name;
+    double (*get)(const SingleBraidData&);
+    double value;
+};
+const InitialValue kInitialValues[] = {
+    {"SamplingRate", [](const SingleBraidData& b) { return b.curveProperties.SamplingRate; }, 4.0},
+    {"MaxNumSamples", [](const SingleBraidData& b) { return double(b.curveProperties.MaxNumSamples); }, 5000},
+    {"NumRadialDiv", [](const SingleBraidData& b) { return double(b.curveProperties.NumRadialDiv); }, 16},
+    {"RandomSeed", [](const SingleBraidData& b) { return double(b.curveProperties.RandomSeed); }, 0},
+    {"Tapering", [](const SingleBraidData& b) { return b.curveProperties.Tapering; }, 1.0},
+    {"FreqScaling", [](const SingleBraidData& b) { return b.curveProperties.FreqScaling; }, 1.0},
+    {"TuftTieStart", [](const SingleBraidData& b) { return b.tuftProperties.TuftTieStart; }, 0},
+    {"TuftTieLen", [](const SingleBraidData& b) { return b.tuftProperties.TuftTieLen; }, 0},
+    {"TuftTieRadius", [](const SingleBraidData& b) { return b.tuftProperties.TuftTieRadius; }, 0},
+    {"TuftTransitionLen", [](const SingleBraidData& b) { return b.tuftProperties.TuftTransitionLen; }, 0},
+    {"TuftRadius", [](const SingleBraidData& b) { return b.tuftProperties.TuftRadius; }, 1.0},
+    {"TuftThickness", [](const SingleBraidData& b) { return b.tuftProperties.TuftThickness; }, 1.0},
+    {"StrandsSmoothness", [](const SingleBraidData& b) { return b.hullProperties.StrandsSmoothness; }, 1.0},
+    {"FlyAwayLoopOffset", [](const SingleBraidData& b) { return b.hullProperties.FlyAwayLoopOffset; }, 2.0},
+    {"NumFibers", [](const SingleBraidData& b) { return double(b.fiberProperties.NumFibers); }, 500},
+    {"FlyAwayLoopProbability", [](const SingleBraidData& b) { return b.fiberProperties.FlyAwayLoopProbability; }, 0.6},
+    {"FlyAwayLoopVariance", [](const SingleBraidData& b) { return b.fiberProperties.FlyAwayLoopVariance; }, 0.1},
+    {"FlyAwayTipProbability", [](const SingleBraidData& b) { return b.fiberProperties.FlyAwayTipProbability; }, 0.1},
+    {"FlyAwayTipVariance", [](const SingleBraidData& b) { return b.fiberProperties.FlyAwayTipVariance; }, 0.3},
+    {"FlyAwayTipLength", [](const SingleBraidData& b) { return b.fiberProperties.FlyAwayTipLength; }, 0},
+    {"FlyAwayTipClustering", [](const SingleBraidData& b) { return b.fiberProperties.FlyAwayTipClustering; }, 0.1},
+    {"FlyAwayTipClusterSkipRatio",
+     [](const SingleBraidData& b) { return b.fiberProperties.FlyAwayTipClusterSkipRatio; }, 0.5},
+    {"FlyAwayTipNumClusters", [](const SingleBraidData& b) { return b.fiberProperties.FlyAwayTipNumClusters; }, 4.0},
+    {"FiberTwisting", [](const SingleBraidData& b) { return b.fiberProperties.FiberTwisting; }, 0},
+    {"FiberWidth", [](const SingleBraidData& b) { return b.fiberProperties.FiberWidth; }, 0.01},
+    {"FiberTipScale", [](const SingleBraidData& b) { return b.fiberProperties.FiberTipScale; }, 1.0},
+    {"FiberTipScaleOffset", [](const SingleBraidData& b) { return b.fiberProperties.FiberTipScaleOffset; }, 0},
+    {"FiberTipRetraction", [](const SingleBraidData& b) { return b.fiberProperties.FiberTipRetraction; }, 0},
+    {"FiberTipRetractionRange", [](const SingleBraidData& b) { return b.fiberProperties.FiberTipRetractionRange; }, 0},
+    {"FiberTipCapExtent", [](const SingleBraidData& b) { return b.fiberProperties.FiberTipCapExtent; }, 0},
+    {"FiberTipCapShape", [](const SingleBraidData& b) { return b.fiberProperties.FiberTipCapShape; }, 1.0},
+    {"ScalpConnectionLength", [](const SingleBraidData& b) { return b.scalpProperties.ScalpConnectionLength; }, 0},
+    {"RenderMode", [](const SingleBraidData& b) { return double(b.renderMode); }, 1},
+};
+
+TEST_F(BraidCoreNodeTest, ABraidFirstMetAtIndexFiveStartsFromTheDocumentedValues) {
+    MPlugArray affected;
+    ASSERT_TRUE(node->setDependentsDirty(plug("BraidProperties").elementByLogicalIndex(5).child(1), affected));
+    ASSERT_EQ(braids().getNumBraids(), 6u);
+    for (unsigned i = 0; i < 5; ++i) {
+        EXPECT_EQ(braids().getBraid(i), nullptr) << i;
+        EXPECT_EQ(node->getBraidDirtyFlags(i), 0u) << i;
+    }
+    const SingleBraidData* braid = braids().getBraid(5);
+    ASSERT_NE(braid, nullptr);
+    for (const InitialValue& row : kInitialValues) EXPECT_EQ(row.get(*braid), row.value) << row.name;
+    // The integers are integers.
+    static_assert(std::is_integral_v<decltype(braid->curveProperties.MaxNumSamples)>);
+    static_assert(std::is_integral_v<decltype(braid->curveProperties.NumRadialDiv)>);
+    static_assert(std::is_integral_v<decltype(braid->curveProperties.RandomSeed)>);
+    static_assert(std::is_integral_v<decltype(braid->fiberProperties.NumFibers)>);
+    static_assert(std::is_integral_v<decltype(braid->renderMode)>);
+
+    // Curves empty, identity transform, a default layout and empty boxes.
+    for (const orvo::trelix::CurveData* curve : {&braid->curve, &braid->refCurve}) {
+        EXPECT_TRUE(curve->cvs.empty());
+        EXPECT_TRUE(curve->knots.empty());
+        EXPECT_TRUE(curve->normalValues.empty() && curve->normalParams.empty());
+        EXPECT_TRUE(curve->radiusValues.empty() && curve->radiusParams.empty());
+    }
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(braid->worldMatrix[r][c], r == c ? 1.0 : 0.0) << r << c;
+    const orvo::trelix::StandardBraidLayoutParameters layout;
+    EXPECT_EQ(braid->layoutParameters.NumStrands, layout.NumStrands);
+    EXPECT_EQ(braid->layoutParameters.KnotSize, layout.KnotSize);
+    EXPECT_EQ(braid->layoutParameters.KnotOffset, layout.KnotOffset);
+    EXPECT_EQ(braid->layoutParameters.KnotHeterogeneity, layout.KnotHeterogeneity);
+    EXPECT_EQ(braid->layoutParameters.BraidRadius, layout.BraidRadius);
+    EXPECT_EQ(braid->layoutParameters.BraidThickness, layout.BraidThickness);
+    EXPECT_EQ(braid->layoutParameters.StrandsRadius, layout.StrandsRadius);
+    EXPECT_EQ(braid->layoutParameters.StrandsThickness, layout.StrandsThickness);
+    EXPECT_EQ(braid->layoutParameters.StrandsHeterogeneityFreq, layout.StrandsHeterogeneityFreq);
+    EXPECT_EQ(braid->layoutParameters.StrandsHeterogeneityRange, layout.StrandsHeterogeneityRange);
+    for (const orvo::trelix::SampledCurve* strand : {static_cast<const orvo::trelix::SampledCurve*>(&braid->rootStrand),
+                                                     static_cast<const orvo::trelix::SampledCurve*>(&braid->refRootStrand)}) {
+        EXPECT_EQ(strand->numSamples, 0u);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(strand->bounds[k], FLT_MAX) << k;
+            EXPECT_EQ(strand->bounds[3 + k], -FLT_MAX) << k;
+        }
+    }
+    EXPECT_TRUE(braid->finalStrands.empty());
+    EXPECT_TRUE(braid->debris.empty());
+    EXPECT_FALSE(braid->flyAwayGuides);
+    EXPECT_FALSE(braid->windMotion);
+    // A new drawing record holds no buffer yet and no debris entry.
+    EXPECT_TRUE(node->getGLBufferNames().empty());
+    EXPECT_EQ(node->getDebrisInstanceCount(5, 0), 0u);
+    EXPECT_EQ(node->getBraidDirtyFlags(5), 9u);
+
+    // Meeting the index again keeps the record and its word: it is not reset to 9.
+    ASSERT_TRUE(node->setDependentsDirty(plug("DeformerParams").elementByLogicalIndex(5).child(0), affected));
+    EXPECT_EQ(braids().getBraid(5), braid);
+    const std::uint32_t word = node->getBraidDirtyFlags(5);
+    EXPECT_EQ(word, 0x29u) << "the deformer change adds its own bit";
+    affected.clear();
+    ASSERT_TRUE(node->setDependentsDirty(plug("BraidProperties").elementByLogicalIndex(5).child(1), affected));
+    EXPECT_EQ(node->getBraidDirtyFlags(5), word);
+
+    // A lower index grows nothing and shrinks nothing; its new record gets the same start.
+    ASSERT_TRUE(node->setDependentsDirty(plug("BraidProperties").elementByLogicalIndex(2).child(1), affected));
+    EXPECT_EQ(braids().getNumBraids(), 6u);
+    EXPECT_EQ(braids().getBraid(5), braid);
+    ASSERT_NE(braids().getBraid(2), nullptr);
+    EXPECT_EQ(node->getBraidDirtyFlags(5), word);
+    EXPECT_EQ(node->getBraidDirtyFlags(2) & 9u, 9u);
+}
+
+TEST_F(BraidCoreNodeTest, ANewBraidAddsItsNodeBitsToThoseAlreadySet) {
+    connect(makeCurve(6), 0);
+    ASSERT_TRUE(pullUpToDate());
+    // The pull read the debris inputs; reading the reference stays pending while the topology is
+    // unlocked.
+    EXPECT_EQ(node->getNodeDirtyFlags() & 0x8u, 0u);
+    // A bounding-hull setting dirties the node with other bits first.
+    MPlugArray affected;
+    ASSERT_TRUE(node->setDependentsDirty(plug("BHullSegmentLength"), affected));
+    const std::uint32_t before = node->getNodeDirtyFlags();
+    ASSERT_NE(before & ~0x80008u, 0u);
+    ASSERT_EQ(before & 0x8u, 0u);
+    ASSERT_TRUE(node->setDependentsDirty(plug("BraidProperties").elementByLogicalIndex(3).child(1), affected));
+    EXPECT_EQ(node->getNodeDirtyFlags() & before, before) << "nothing is taken away";
+    EXPECT_EQ(node->getNodeDirtyFlags() & 0x80008u, 0x80008u);
+    EXPECT_EQ(node->getBraidDirtyFlags(3) & 9u, 9u);
+}
+
 TEST_F(BraidCoreNodeTest, RenderModeChangesSetTheTransitionBits) {
     MObject curve = makeCurve(6);
     connect(curve, 0);
@@ -420,7 +557,9 @@ TEST_F(BraidCoreNodeTest, PullsRunOnlyTheStepsTheirBitsAskFor) {
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "centerParentFrame"), 1);
     ASSERT_EQ(braids().getNumBraids(), 2u);
     const orvo::trelix::Strand* kept = braids().getBraid(0)->finalStrands.at(0).get();
-    const orvo::trelix::Strand* moved = braids().getBraid(1)->finalStrands.at(0).get();
+    // A rebuilt strand may come back at the address the old one was freed from, so braid 1's change
+    // shows in its samples, not in its address.
+    const std::vector<double> moved = braids().getBraid(1)->finalStrands.at(0)->sampleData;
 
     // Nothing changed: pulling again re-reads the inputs but builds nothing.
     trace.clear();
@@ -438,7 +577,7 @@ TEST_F(BraidCoreNodeTest, PullsRunOnlyTheStepsTheirBitsAskFor) {
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "centerParentFrame"), 0);
     EXPECT_EQ(braids().parentFrame[3][0], frame);
     EXPECT_EQ(braids().getBraid(0)->finalStrands.at(0).get(), kept);
-    EXPECT_NE(braids().getBraid(1)->finalStrands.at(0).get(), moved);
+    EXPECT_NE(braids().getBraid(1)->finalStrands.at(0)->sampleData, moved);
 
     // A bounding hull is built once per change of its flag.
     trace.clear();
