@@ -602,3 +602,65 @@ TEST_F(VertCopyCmd, APluginShapeIsASourceThroughItsLocalOutput) {
     session.resetScene();
     EXPECT_TRUE(mayasim::unloadPlugin(pluginName));
 }
+
+// The remove script the help names, sourced from the plug-in's scripts as Maya finds it: a driven
+// shape without history keeps the geometry the node gave it last, one with history takes that
+// history back; the node and its history copy go, the selection stays, and one undo puts it all
+// back.
+TEST_F(VertCopyCmd, TheRemoveScriptTakesTheNodeAndItsCopyAwayAndOneUndoPutsThemBack) {
+    const char* root = std::getenv("MAVO_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(mel(std::string("source \"") + root + "/src/maya/module/scripts/ymVertCopyRemove.mel\""))
+        << ::testing::PrintToString(errors());
+
+    strip("A", 6, 0);
+    const MDagPath b = strip("B", 6, 0);
+    ASSERT_TRUE(mel("ymVertCopy -bind A B"));
+    ASSERT_TRUE(mel("setAttr A.tz 3"));
+    for (unsigned k = 0; k < 6; ++k) ASSERT_NEAR(points(b)[k].z, 3.0, 1e-9) << k;
+
+    // History before the second driven shape: its copy takes that history, and the removal gives
+    // it back.
+    const MDagPath up = strip("Up", 6, 5);
+    strip("C", 6, 0);
+    const MDagPath d = strip("D", 6, 0);
+    ASSERT_TRUE(mel("connectAttr UpShape.outMesh DShape.inMesh"));
+    ASSERT_TRUE(mel("ymVertCopy -bind C D"));
+    ASSERT_EQ(sourceOf(plug("DShape_before_vertcopy2_", "inMesh")), "UpShape.outMesh");
+
+    ASSERT_TRUE(mel("select -r B D"));
+    ASSERT_TRUE(mel("ymVertCopyRemove")) << ::testing::PrintToString(errors());
+    EXPECT_TRUE(node("ymVertCopy1").isNull());
+    EXPECT_TRUE(node("ymVertCopy2").isNull());
+    EXPECT_TRUE(node("BShape_before_vertcopy1_").isNull());
+    EXPECT_TRUE(node("DShape_before_vertcopy2_").isNull());
+    EXPECT_EQ(sourceOf(plug("BShape", "inMesh")), "");
+    EXPECT_EQ(sourceOf(plug("DShape", "inMesh")), "UpShape.outMesh");
+    for (unsigned k = 0; k < 6; ++k) EXPECT_NEAR(points(b)[k].z, 3.0, 1e-9) << "B keeps what it was given";
+    ASSERT_TRUE(mel("setAttr A.tz 0"));
+    for (unsigned k = 0; k < 6; ++k) EXPECT_NEAR(points(b)[k].z, 3.0, 1e-9) << "A no longer drives B";
+    EXPECT_NEAR(points(d)[0].x, 5.0, 1e-9) << "D shows its history again";
+    MSelectionList sel;
+    MGlobal::getActiveSelectionList(sel);
+    EXPECT_EQ(sel.length(), 2u);
+
+    // setAttr A.tz 0 is one step, the removal the one before it.
+    ASSERT_TRUE(mayasim::undo());
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_FALSE(node("ymVertCopy1").isNull());
+    EXPECT_FALSE(node("BShape_before_vertcopy1_").isNull());
+    EXPECT_EQ(sourceOf(plug("BShape", "inMesh")), "ymVertCopy1.oDrivenGeo");
+    EXPECT_EQ(sourceOf(plug("DShape", "inMesh")), "ymVertCopy2.oDrivenGeo");
+    EXPECT_EQ(sourceOf(plug("DShape_before_vertcopy2_", "inMesh")), "UpShape.outMesh");
+
+    // A selection no node relates to: the command says so and nothing changes.
+    mayasim::clearMessages();
+    EXPECT_FALSE(mel("select -r Up; ymVertCopyRemove"));
+    ASSERT_FALSE(errors().empty());
+    EXPECT_NE(errors()[0].find("No ymVertCopy nodes associated with selected/specified nodes"), std::string::npos);
+    EXPECT_FALSE(node("ymVertCopy1").isNull());
+    // Nothing selected means every node, as for the command's own -select.
+    ASSERT_TRUE(mel("select -cl; ymVertCopyRemove"));
+    EXPECT_TRUE(node("ymVertCopy1").isNull());
+    EXPECT_TRUE(node("ymVertCopy2").isNull());
+}

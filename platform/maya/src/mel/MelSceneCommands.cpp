@@ -221,7 +221,8 @@ void ls(Interpreter&, CallContext& call) {
                          {"sl", "selection", 0},
                          {"as", "assemblies", 0},
                          {"l", "long", 0},
-                         {"dag", "dag", 0}});
+                         {"dag", "dag", 0},
+                         {"o", "objectsOnly", 0}});
     std::vector<std::string> types;
     for (const auto& use : a.uses("type")) types.push_back(use[0].asString());
     std::vector<std::string> out;
@@ -234,6 +235,9 @@ void ls(Interpreter&, CallContext& call) {
     std::vector<std::string> patterns;
     for (const ScriptValue& v : a.positional) patterns.push_back(v.asString());
     if (a.has("selection")) patterns = selectionNames();
+    // -o: a plug or component name stands for its node.
+    if (a.has("objectsOnly"))
+        for (std::string& p : patterns) p = p.substr(0, p.find_first_of(".["));
     const std::vector<NodePtr>& nodes = Graph::instance().nodes();
     if (a.has("assemblies")) {
         // Top-level DAG nodes: those whose path has one node.
