@@ -1,4 +1,5 @@
-// Built-in scene commands: createNode, rename, delete, ls, objExists, nodeType, sets, undo, redo, flushUndo.
+// Built-in scene commands: createNode, rename, delete, ls, objExists, nodeType, getClassification, sets,
+// undo, redo, flushUndo.
 #include <maya/MDGModifier.h>
 #include <maya/MDagModifier.h>
 #include <maya/MDataHandle.h>
@@ -276,6 +277,16 @@ void objExists(Interpreter&, CallContext& call) {
     call.result = ScriptValue::ofInt(found ? 1 : 0);
 }
 
+// The classification a node type was registered with, as a one-element list ("" for none).
+void getClassification(Interpreter&, CallContext& call) {
+    CommandArgs a(call, {});
+    if (a.positional.size() != 1) throw MelError{call.pos, "getClassification: give one node type"};
+    const std::string name = a.positional[0].asString();
+    const NodeTypePtr type = NodeRegistry::instance().findType(name);
+    if (!type) throw MelError{call.pos, "getClassification: Unknown node type '" + name + "'."};
+    call.result = ScriptValue::ofStrings({type->classification});
+}
+
 void nodeType(Interpreter&, CallContext& call) {
     CommandArgs a(call, {{"api", "apiType", 0}});
     if (a.positional.size() != 1) throw MelError{call.pos, "nodeType: give one node"};
@@ -421,6 +432,7 @@ void addSceneCommands(Interpreter& interpreter) {
     interpreter.addBuiltin("ls", ls);
     interpreter.addBuiltin("objExists", objExists);
     interpreter.addBuiltin("nodeType", nodeType);
+    interpreter.addBuiltin("getClassification", getClassification);
     interpreter.addBuiltin("sets", sets);
     interpreter.addBuiltin("select", select);
     interpreter.addBuiltin("undo", undo);
