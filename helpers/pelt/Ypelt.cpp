@@ -125,6 +125,13 @@ bool Ypelt::p_CheckParameters() {
         error = text;
         return false;
     }
+    // Every point takes its record, its hash link and, in the node, a position, a UV and a card:
+    // a scene value in the billions would take the whole memory before the first iteration.
+    if (n > kMaxPoints) {
+        std::snprintf(text, sizeof text, "numPoints %d: at most %d points are laid out", int(n), int(kMaxPoints));
+        error = text;
+        return false;
+    }
     if (bucketSize < 1 || bucketSize > 10) {
         std::snprintf(text, sizeof text, "bucketSize %d: the spatial hash takes 1 to 10 bits per axis",
                       int(bucketSize));

@@ -129,6 +129,9 @@ public:
     virtual bool ComputeF1Param(YpeltPoint& p, Ysubd_pt& tree);
     virtual bool PickVertexPoints();
 
+    /// The most points a layout takes; Build refuses more.
+    static constexpr int32_t kMaxPoints = 10000000;
+
     /// The parameters refused by the last Build, or empty.
     const std::string& GetError() const { return error; }
 

@@ -179,6 +179,20 @@ TEST_F(BuiltinTest, ConnectionsWithForceAndUndo) {
     EXPECT_DOUBLE_EQ(runDouble("getAttr a.value"), 1.0) << "time reads in frames";
 }
 
+TEST_F(BuiltinTest, ConnectionInfoGivesAPlugsSourceAndDestinations) {
+    run("createNode kindsNode -n c; connectAttr a.result b.value; connectAttr a.result c.value");
+    EXPECT_EQ(runString("connectionInfo -sfd b.value"), "a.result");
+    EXPECT_EQ(runString("connectionInfo -sourceFromDestination a.value"), "");
+    EXPECT_EQ(runStrings("connectionInfo -dfs a.result"), (std::vector<std::string>{"b.value", "c.value"}));
+    EXPECT_TRUE(runStrings("connectionInfo -destinationFromSource b.result").empty());
+    EXPECT_EQ(runInt("connectionInfo -id b.value"), 1);
+    EXPECT_EQ(runInt("connectionInfo -isDestination a.value"), 0);
+    EXPECT_EQ(runInt("connectionInfo -is a.result"), 1);
+    EXPECT_EQ(runInt("connectionInfo -isSource b.result"), 0);
+    EXPECT_FALSE(runFailing("connectionInfo -sfd a.nosuch").empty());
+    EXPECT_FALSE(runFailing("connectionInfo a.value").empty());
+}
+
 TEST_F(BuiltinTest, AddAttrBuildsCompoundsFromChildrenOnTheSelection) {
     run("select -r b");
     run("addAttr -ln pivotOffset -at double3;");

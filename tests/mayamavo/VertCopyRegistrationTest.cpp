@@ -10,6 +10,7 @@
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
+#include <maya/MStringArray.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 
@@ -208,6 +209,16 @@ TEST_F(PeltRegistration, TheLoadRegistersCommandLocatorAndOverrideAndTheUnloadTa
     for (const mayasim::DrawOverride& d : mayasim::drawOverrides())
         ours = ours || (d.classification == "drawdb/geometry/ymPeltNode" && d.plugin == "ymMavo");
     EXPECT_TRUE(ours);
+    // The node type carries the classification its override is found by; the vertex-copy node
+    // has none.
+    for (const auto& [type, want] : {std::pair{"ymPelt", "drawdb/geometry/ymPeltNode"}, std::pair{"ymVertCopy", ""}}) {
+        MCommandResult c;
+        ASSERT_TRUE(mayasim::executeMel(std::string("getClassification ") + type, c)) << type;
+        MStringArray classes;
+        ASSERT_TRUE(c.getResult(classes)) << type;
+        ASSERT_EQ(classes.length(), 1u) << type;
+        EXPECT_EQ(std::string(classes[0].asChar()), want) << type;
+    }
     m_session.resetScene();
     ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
     EXPECT_TRUE(peltGone());

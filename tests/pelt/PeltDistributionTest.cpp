@@ -422,6 +422,21 @@ TEST(PeltInputs, ParametersTheArithmeticCannotTakeAreRefusedPointsUnchanged) {
         ASSERT_EQ(s.pelt.points.size(), before.size());
         for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(s.pelt.points[i].position, before[i].position);
     }
+    // A point count past the cap is refused before anything is allocated; the cap itself is taken
+    // by the check (not laid out here: ten million points is more than a test should take).
+    s.pelt.SetKden(2.0f);
+    s.pelt.SetBucketSize(6);
+    for (int count : {Ypelt::kMaxPoints + 1, 1000000000, 2147483647}) {
+        SCOPED_TRACE(count);
+        s.pelt.SetN(count);
+        s.pelt.SetValid(false);
+        EXPECT_FALSE(s.pelt.Build());
+        EXPECT_NE(s.pelt.GetError().find("numPoints " + std::to_string(count)), std::string::npos)
+            << s.pelt.GetError();
+        ASSERT_EQ(s.pelt.points.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(s.pelt.points[i].position, before[i].position);
+    }
+    s.pelt.SetN(100);
     // The lowest is taken, and so is a high one (10 is too, at 2^30 lists: more memory than a test
     // should take).
     for (int b : {1, 8}) {

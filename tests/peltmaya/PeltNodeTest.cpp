@@ -204,6 +204,17 @@ TEST_F(PeltNode, ParametersTheArithmeticCannotTakeAreRefusedWithAMessageAndThePo
     ASSERT_TRUE(plug(shape, "kden").setValue(3.0));
     EXPECT_EQ(positions(shape).size(), 25u);
     EXPECT_TRUE(peltNode(shape)->GetPelt()->GetError().empty());
+
+    // A point count the attribute allows but the memory cannot take (a scene value near 1e9) is
+    // refused the same way, before anything is allocated for it.
+    const std::vector<MPoint> laidOut = positions(shape);
+    mayasim::clearMessages();
+    ASSERT_TRUE(plug(shape, "numPoints").setValue(1000000000));
+    const std::vector<MPoint> kept = positions(shape);
+    ASSERT_EQ(kept.size(), laidOut.size());
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].x, laidOut[i].x);
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_NE(warnings()[0].find("numPoints 1000000000"), std::string::npos) << warnings()[0];
 }
 
 TEST_F(PeltNode, ATopologyChangeOfTheMeshNeverPlacesPointsThroughTheOldFaces) {

@@ -11,6 +11,7 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnMesh.h>
+#include <maya/MFnSingleIndexedComponent.h>
 #include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
 #include <maya/MPlug.h>
@@ -26,6 +27,7 @@
 #include "vertcopy/maya/YmVertCopyCmd.h"
 #include "vertcopy/maya/YmVertCopyNode.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -486,3 +488,179 @@ TEST_F(VertCopyCmd, ByUVPairsMeshesWhosePositionsDifferAndLocalSpacesDropTheMatr
 }
 
 }  // namespace
+
+// Vertex ranges as a user types them: on the shape or on its transform, also once the transform
+// holds the bind's intermediate copy; ranges past the last vertex are cut, and a range that names
+// no vertex of the shape, or a number an int cannot hold, is not found.
+TEST_F(VertCopyCmd, VertexRangesNameTheirVerticesOnTheShapeOrItsTransform) {
+    strip("A", 10, 0);
+    strip("B", 10, 0);
+    ASSERT_TRUE(mel("ymVertCopy -bind A.vtx[3:5] AShape.vtx[7:99] B")) << ::testing::PrintToString(errors());
+    std::vector<int> pairs = ints("ymVertCopy -getpairs A B");
+    std::vector<int> sources;
+    for (size_t k = 0; k < pairs.size(); k += 2) {
+        EXPECT_EQ(pairs[k], pairs[k + 1]);
+        sources.push_back(pairs[k]);
+    }
+    std::sort(sources.begin(), sources.end());
+    EXPECT_EQ(sources, (std::vector<int>{3, 4, 5, 7, 8, 9}));
+    EXPECT_EQ(intResult("ymVertCopy -numundriven B"), 4);
+
+    // B now holds its history copy, an intermediate shape, beside BShape: B.vtx still names BShape.
+    strip("C", 10, 7);
+    ASSERT_TRUE(mel("ymVertCopy -bind -match C B.vtx[0:3]")) << ::testing::PrintToString(errors());
+    EXPECT_EQ(plug("ymVertCopy1", "iSourceTopo").elementByLogicalIndex(1).asShort(), 2);
+    EXPECT_EQ(storedInts("ymVertCopy1", "iDrivenComp", 1), (std::vector<int>{-3}));
+    EXPECT_EQ(ints("ymVertCopy -gp C B").size(), 8u);
+
+    MSelectionList whole;
+    ASSERT_TRUE(whole.add("B.vtx[*]"));
+    MDagPath path;
+    MObject comp;
+    ASSERT_TRUE(whole.getDagPath(0, path, comp));
+    EXPECT_EQ(std::string(MFnDependencyNode(path.node()).name().asChar()), "BShape");
+    MIntArray all;
+    ASSERT_TRUE(MFnSingleIndexedComponent(comp).getElements(all));
+    EXPECT_EQ(all.length(), 10u);
+
+    for (const char* bad : {"A.vtx[10:12]", "A.vtx[5:3]", "A.vtx[0:2147483648]", "A.vtx[99999999999]", "A.vtx[-1]",
+                            "A.vtx[1:]"}) {
+        SCOPED_TRACE(bad);
+        MSelectionList l;
+        EXPECT_FALSE(l.add(bad));
+        mayasim::clearMessages();
+        EXPECT_FALSE(mel(std::string("ymVertCopy -numundriven ") + bad));
+        ASSERT_FALSE(errors().empty());
+        EXPECT_NE(errors()[0].find(std::string("Cannot find ") + bad), std::string::npos) << errors()[0];
+    }
+    // The largest index an int holds is taken and cut at the shape's last vertex, at once.
+    MSelectionList big;
+    ASSERT_TRUE(big.add("A.vtx[8:2147483647]"));
+    ASSERT_TRUE(big.getDagPath(0, path, comp));
+    EXPECT_EQ(MFnSingleIndexedComponent(comp).elementCount(), 2);
+}
+
+// A plug-in shape names the attribute that carries its geometry; the vertex-copy command finds it
+// there, binds a mesh to it as a source and follows it when the plug-in's geometry changes. A
+// plug-in shape takes no history, so it cannot be the driven shape.
+TEST_F(VertCopyCmd, APluginShapeIsASourceThroughItsLocalOutput) {
+    std::string pluginName;
+    ASSERT_TRUE(mayasim::loadPlugin(VERTCOPY_SHAPE_PLUGIN, &pluginName));
+    const MObject stripShape = mayasim::createNode("vcStripShape", "stripShape");
+    const MObject numberShape = mayasim::createNode("vcNumberShape", "numberShape");
+    ASSERT_FALSE(stripShape.isNull());
+    ASSERT_FALSE(numberShape.isNull());
+    MDagPath sp, np;
+    ASSERT_TRUE(MDagPath::getAPathTo(stripShape, sp));
+    ASSERT_TRUE(MDagPath::getAPathTo(numberShape, np));
+    ASSERT_EQ(sp.apiType(), MFn::kPluginShape);
+
+    ymVertCopy::geoinfo_t info;
+    info.deriveinfo(sp, false);
+    EXPECT_EQ(info.type, MFn::kMesh);
+    EXPECT_STREQ(info.nodetype, "mesh");
+    EXPECT_TRUE(info.plugin);
+    EXPECT_FALSE(info.osplug);
+    EXPECT_TRUE(info.inplug.isNull());
+    EXPECT_EQ(info.attrs, nullptr);
+    EXPECT_EQ(std::string(info.outplug.name().asChar()), "stripShape.outGeometry");
+    info.deriveinfo(sp, true);
+    EXPECT_EQ(info.type, MFn::kInvalid);
+    EXPECT_TRUE(info.outplug.isNull());
+    info.deriveinfo(np, false);
+    EXPECT_EQ(info.type, MFn::kInvalid) << "a numeric attribute is no geometry";
+    EXPECT_TRUE(info.outplug.isNull());
+    EXPECT_FALSE(info.plugin);
+
+    const MDagPath b = strip("B", 10, 0);
+    ASSERT_TRUE(mel("ymVertCopy -bind stripShape B")) << ::testing::PrintToString(errors());
+    EXPECT_EQ(sourceOf(plug("ymVertCopy1", "iSourceGeo").elementByLogicalIndex(0)), "stripShape.outGeometry");
+    EXPECT_FALSE(sourceOf(plug("ymVertCopy1", "iSourceMat").elementByLogicalIndex(0)).empty());
+    std::vector<int> pairs = ints("ymVertCopy -getpairs stripShape B");
+    ASSERT_EQ(pairs.size(), 20u);
+    for (size_t k = 0; k < pairs.size(); k += 2) EXPECT_EQ(pairs[k], pairs[k + 1]);
+
+    // The plug-in recomputes its geometry; the driven mesh follows it vertex for vertex.
+    ASSERT_TRUE(plug("stripShape", "offset").setDouble(1.5));
+    MPointArray moved = points(b);
+    ASSERT_EQ(moved.length(), 10u);
+    for (unsigned k = 0; k < moved.length(); ++k) {
+        EXPECT_NEAR(moved[k].x, k / 2 + 1.5, 1e-9) << k;
+        EXPECT_NEAR(moved[k].y, k % 2, 1e-9) << k;
+    }
+
+    // Neither plug-in shape can be driven; the number shape is no geometry at all.
+    mayasim::clearMessages();
+    EXPECT_FALSE(mel("ymVertCopy -bind B stripShape"));
+    ASSERT_FALSE(errors().empty());
+    EXPECT_NE(errors()[0].find("Select a standard Maya geomtry shape for the driven shape"), std::string::npos);
+    mayasim::clearMessages();
+    EXPECT_FALSE(mel("ymVertCopy -bind numberShape B"));
+    ASSERT_FALSE(errors().empty());
+    EXPECT_NE(errors()[0].find("Select or specify source and driven geometry"), std::string::npos);
+
+    session.resetScene();
+    EXPECT_TRUE(mayasim::unloadPlugin(pluginName));
+}
+
+// The remove script the help names, sourced from the plug-in's scripts as Maya finds it: a driven
+// shape without history keeps the geometry the node gave it last, one with history takes that
+// history back; the node and its history copy go, the selection stays, and one undo puts it all
+// back.
+TEST_F(VertCopyCmd, TheRemoveScriptTakesTheNodeAndItsCopyAwayAndOneUndoPutsThemBack) {
+    const char* root = std::getenv("MAVO_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(mel(std::string("source \"") + root + "/src/maya/module/scripts/ymVertCopyRemove.mel\""))
+        << ::testing::PrintToString(errors());
+
+    strip("A", 6, 0);
+    const MDagPath b = strip("B", 6, 0);
+    ASSERT_TRUE(mel("ymVertCopy -bind A B"));
+    ASSERT_TRUE(mel("setAttr A.tz 3"));
+    for (unsigned k = 0; k < 6; ++k) ASSERT_NEAR(points(b)[k].z, 3.0, 1e-9) << k;
+
+    // History before the second driven shape: its copy takes that history, and the removal gives
+    // it back.
+    const MDagPath up = strip("Up", 6, 5);
+    strip("C", 6, 0);
+    const MDagPath d = strip("D", 6, 0);
+    ASSERT_TRUE(mel("connectAttr UpShape.outMesh DShape.inMesh"));
+    ASSERT_TRUE(mel("ymVertCopy -bind C D"));
+    ASSERT_EQ(sourceOf(plug("DShape_before_vertcopy2_", "inMesh")), "UpShape.outMesh");
+
+    ASSERT_TRUE(mel("select -r B D"));
+    ASSERT_TRUE(mel("ymVertCopyRemove")) << ::testing::PrintToString(errors());
+    EXPECT_TRUE(node("ymVertCopy1").isNull());
+    EXPECT_TRUE(node("ymVertCopy2").isNull());
+    EXPECT_TRUE(node("BShape_before_vertcopy1_").isNull());
+    EXPECT_TRUE(node("DShape_before_vertcopy2_").isNull());
+    EXPECT_EQ(sourceOf(plug("BShape", "inMesh")), "");
+    EXPECT_EQ(sourceOf(plug("DShape", "inMesh")), "UpShape.outMesh");
+    for (unsigned k = 0; k < 6; ++k) EXPECT_NEAR(points(b)[k].z, 3.0, 1e-9) << "B keeps what it was given";
+    ASSERT_TRUE(mel("setAttr A.tz 0"));
+    for (unsigned k = 0; k < 6; ++k) EXPECT_NEAR(points(b)[k].z, 3.0, 1e-9) << "A no longer drives B";
+    EXPECT_NEAR(points(d)[0].x, 5.0, 1e-9) << "D shows its history again";
+    MSelectionList sel;
+    MGlobal::getActiveSelectionList(sel);
+    EXPECT_EQ(sel.length(), 2u);
+
+    // setAttr A.tz 0 is one step, the removal the one before it.
+    ASSERT_TRUE(mayasim::undo());
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_FALSE(node("ymVertCopy1").isNull());
+    EXPECT_FALSE(node("BShape_before_vertcopy1_").isNull());
+    EXPECT_EQ(sourceOf(plug("BShape", "inMesh")), "ymVertCopy1.oDrivenGeo");
+    EXPECT_EQ(sourceOf(plug("DShape", "inMesh")), "ymVertCopy2.oDrivenGeo");
+    EXPECT_EQ(sourceOf(plug("DShape_before_vertcopy2_", "inMesh")), "UpShape.outMesh");
+
+    // A selection no node relates to: the command says so and nothing changes.
+    mayasim::clearMessages();
+    EXPECT_FALSE(mel("select -r Up; ymVertCopyRemove"));
+    ASSERT_FALSE(errors().empty());
+    EXPECT_NE(errors()[0].find("No ymVertCopy nodes associated with selected/specified nodes"), std::string::npos);
+    EXPECT_FALSE(node("ymVertCopy1").isNull());
+    // Nothing selected means every node, as for the command's own -select.
+    ASSERT_TRUE(mel("select -cl; ymVertCopyRemove"));
+    EXPECT_TRUE(node("ymVertCopy1").isNull());
+    EXPECT_TRUE(node("ymVertCopy2").isNull());
+}

@@ -10,10 +10,12 @@
 #include <maya/MFnDoubleIndexedComponent.h>
 #include <maya/MFnIntArrayData.h>
 #include <maya/MFnSingleIndexedComponent.h>
+#include <maya/MFnTypedAttribute.h>
 #include <maya/MIntArray.h>
 #include <maya/MItDependencyNodes.h>
 #include <maya/MItSelectionList.h>
 #include <maya/MPlugArray.h>
+#include <maya/MPxSurfaceShape.h>
 #include <maya/MTypeId.h>
 #include <yfrange/Yfrange.h>
 
@@ -92,15 +94,39 @@ void geoinfo_t::deriveinfo(const MDagPath& path, bool builtinonly) {
     } else if (path.hasFn(MFn::kMesh)) {
         set("i", "o", meshattra, "mesh", MFn::kMesh);
     } else if (!builtinonly && path.apiType() == MFn::kPluginShape) {
-        // The helper library's own surface shape publishes its surface on "os"; other plug-in shapes
-        // are not read.
+        // The helper library's own surface shape publishes its surface on "os"; any other plug-in
+        // shape says which attribute carries its geometry, and the attribute's data type says what
+        // kind of geometry it is.
         if (fn.typeId() == kPluginSurfaceShapeId) {
             outplug = fn.findPlug("os", true);
             nodetype = "nurbsSurface";
             type = MFn::kNurbsSurface;
             plugin = true;
             osplug = true;
+            return;
         }
+        const auto* shape = dynamic_cast<const MPxSurfaceShape*>(fn.userNode());
+        if (!shape) return;
+        const MObject attr = shape->localShapeOutAttr();
+        if (attr.isNull() || !attr.hasFn(MFn::kTypedAttribute)) return;
+        switch (MFnTypedAttribute(attr).attrType()) {
+        case MFnData::kNurbsCurve:
+            nodetype = "nurbsCurve";
+            type = MFn::kNurbsCurve;
+            break;
+        case MFnData::kNurbsSurface:
+            nodetype = "nurbsSurface";
+            type = MFn::kNurbsSurface;
+            break;
+        case MFnData::kMesh:
+            nodetype = "mesh";
+            type = MFn::kMesh;
+            break;
+        default:
+            return;
+        }
+        outplug = MPlug(path.node(), attr);
+        plugin = true;
     }
 }
 
@@ -173,6 +199,13 @@ void ymVertCopyCmd::_selgeo(MSelectionList& out, const MDagPath& path, const MOb
         }
     }
     if (!out.hasItem(path, MObject())) out.merge(path, comp);
+}
+
+void ymVertCopyCmd::_selgeo(MSelectionList& out, MItSelectionList& it, bool allowtemplated) {
+    MDagPath path;
+    MObject comp;
+    if (it.itemType() != MItSelectionList::kDagSelectionItem || !it.getDagPath(path, comp)) return;
+    _selgeo(out, path, comp, allowtemplated, true);
 }
 
 void ymVertCopyCmd::_selvertcopy(MSelectionList& out, const MDagPath& path, bool allowintermediate) {

@@ -60,6 +60,9 @@ public:
     // Selection and geometry discovery.
     void _selgeo(MSelectionList& out, const MDagPath& path, const MObject& comp, bool allowtemplated,
                  bool allowintermediate);
+    // The item under the iterator, when it is a DAG item: its path and component, intermediate
+    // shapes allowed.
+    void _selgeo(MSelectionList& out, MItSelectionList& it, bool allowtemplated);
     void _selvertcopy(MSelectionList& out, const MDagPath& path, bool allowintermediate);
     bool _selvertcopy(MSelectionList& out, MSelectionList& given);
     bool _seltransform(MDagPath& out, const MString& name);

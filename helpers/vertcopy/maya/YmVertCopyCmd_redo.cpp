@@ -7,6 +7,7 @@
 #include <maya/MFnIntArrayData.h>
 #include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
+#include <maya/MItSelectionList.h>
 #include <maya/MPlugArray.h>
 #include <maya/MStringArray.h>
 #include <ybarray/Ybvec.h>
@@ -174,11 +175,7 @@ MStatus ymVertCopyCmd::redoIt() {
                                have.given(OPT::getpairs) || have.given(OPT::numundriven);
     MSelectionList geo, nodes;
     if (wantsGeometry) {
-        for (unsigned k = 0; k < specified.length(); ++k) {
-            MDagPath path;
-            MObject comp;
-            if (specified.getDagPath(k, path, comp)) _selgeo(geo, path, comp, allowtemplated, true);
-        }
+        for (MItSelectionList it(specified); !it.isDone(); it.next()) _selgeo(geo, it, allowtemplated);
     }
     if (have.given(OPT::rebind) || have.given(OPT::select) || have.given(OPT::nodestate)) {
         if (!_selvertcopy(nodes, specified)) {

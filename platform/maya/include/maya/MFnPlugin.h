@@ -49,6 +49,11 @@ public:
                          MInitializeFunction initFunction, MPxNode::Type type = MPxNode::kDependNode,
                          const MString* classification = nullptr);
     MStatus deregisterNode(const MTypeId& typeId);
+    // A plug-in shape (an MPxSurfaceShape); deregisterNode takes it down. The drawing class of the
+    // legacy viewport is not made here.
+    MStatus registerShape(const MString& typeName, const MTypeId& typeId, MCreatorFunction creatorFunction,
+                          MInitializeFunction initFunction, MCreatorFunction uiCreatorFunction = nullptr,
+                          const MString* classification = nullptr);
     MStatus registerData(const MString& typeName, const MTypeId& typeId, MCreatorFunction creatorFunction,
                          MPxData::Type type = MPxData::kData);
     MStatus deregisterData(const MTypeId& typeId);

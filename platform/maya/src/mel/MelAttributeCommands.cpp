@@ -1,4 +1,4 @@
-// Built-in attribute commands: setAttr, getAttr, connectAttr, disconnectAttr, addAttr.
+// Built-in attribute commands: setAttr, getAttr, connectAttr, disconnectAttr, connectionInfo, addAttr.
 #include <maya/MArgList.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDoubleArray.h>
@@ -553,6 +553,33 @@ void disconnectAttr(Interpreter&, CallContext& call) {
     call.result = ScriptValue::ofString("Disconnected " + srcName + " " + dstName + ".");
 }
 
+// The connections of one plug: -sfd its source ("" when none), -dfs its destinations, -id and -is
+// whether it has any.
+void connectionInfo(Interpreter&, CallContext& call) {
+    CommandArgs a(call, {{"sfd", "sourceFromDestination", 0},
+                         {"dfs", "destinationFromSource", 0},
+                         {"id", "isDestination", 0},
+                         {"is", "isSource", 0}});
+    if (a.positional.size() != 1) throw MelError{call.pos, "connectionInfo: give one plug"};
+    const MPlug plug = findPlugByName(a.positional[0].asString(), call.pos);
+    MPlugArray in, out;
+    plug.connectedTo(in, true, false);
+    plug.connectedTo(out, false, true);
+    if (a.has("sourceFromDestination")) {
+        call.result = ScriptValue::ofString(in.length() > 0 ? std::string(in[0].name().asChar()) : std::string());
+    } else if (a.has("destinationFromSource")) {
+        std::vector<std::string> names;
+        for (unsigned int k = 0; k < out.length(); ++k) names.push_back(out[k].name().asChar());
+        call.result = ScriptValue::ofStrings(std::move(names));
+    } else if (a.has("isDestination")) {
+        call.result = ScriptValue::ofInt(in.length() > 0 ? 1 : 0);
+    } else if (a.has("isSource")) {
+        call.result = ScriptValue::ofInt(out.length() > 0 ? 1 : 0);
+    } else {
+        throw MelError{call.pos, "connectionInfo: give a flag"};
+    }
+}
+
 // A numeric compound added by name first and completed when its last child arrives.
 struct PendingCompound {
     MObject node;
@@ -833,6 +860,7 @@ void addAttributeCommands(Interpreter& interpreter) {
     interpreter.addBuiltin("getAttr", getAttr);
     interpreter.addBuiltin("connectAttr", connectAttr);
     interpreter.addBuiltin("disconnectAttr", disconnectAttr);
+    interpreter.addBuiltin("connectionInfo", connectionInfo);
     interpreter.addBuiltin("addAttr", addAttr);
     interpreter.addBuiltin("deleteAttr", deleteAttr);
 }

@@ -1,4 +1,5 @@
-// Built-in scene commands: createNode, rename, delete, ls, objExists, nodeType, sets, undo, redo, flushUndo.
+// Built-in scene commands: createNode, rename, delete, ls, objExists, nodeType, getClassification, sets,
+// undo, redo, flushUndo.
 #include <maya/MDGModifier.h>
 #include <maya/MDagModifier.h>
 #include <maya/MDataHandle.h>
@@ -221,7 +222,8 @@ void ls(Interpreter&, CallContext& call) {
                          {"sl", "selection", 0},
                          {"as", "assemblies", 0},
                          {"l", "long", 0},
-                         {"dag", "dag", 0}});
+                         {"dag", "dag", 0},
+                         {"o", "objectsOnly", 0}});
     std::vector<std::string> types;
     for (const auto& use : a.uses("type")) types.push_back(use[0].asString());
     std::vector<std::string> out;
@@ -234,6 +236,9 @@ void ls(Interpreter&, CallContext& call) {
     std::vector<std::string> patterns;
     for (const ScriptValue& v : a.positional) patterns.push_back(v.asString());
     if (a.has("selection")) patterns = selectionNames();
+    // -o: a plug or component name stands for its node.
+    if (a.has("objectsOnly"))
+        for (std::string& p : patterns) p = p.substr(0, p.find_first_of(".["));
     const std::vector<NodePtr>& nodes = Graph::instance().nodes();
     if (a.has("assemblies")) {
         // Top-level DAG nodes: those whose path has one node.
@@ -270,6 +275,16 @@ void objExists(Interpreter&, CallContext& call) {
         }
     }
     call.result = ScriptValue::ofInt(found ? 1 : 0);
+}
+
+// The classification a node type was registered with, as a one-element list ("" for none).
+void getClassification(Interpreter&, CallContext& call) {
+    CommandArgs a(call, {});
+    if (a.positional.size() != 1) throw MelError{call.pos, "getClassification: give one node type"};
+    const std::string name = a.positional[0].asString();
+    const NodeTypePtr type = NodeRegistry::instance().findType(name);
+    if (!type) throw MelError{call.pos, "getClassification: Unknown node type '" + name + "'."};
+    call.result = ScriptValue::ofStrings({type->classification});
 }
 
 void nodeType(Interpreter&, CallContext& call) {
@@ -417,6 +432,7 @@ void addSceneCommands(Interpreter& interpreter) {
     interpreter.addBuiltin("ls", ls);
     interpreter.addBuiltin("objExists", objExists);
     interpreter.addBuiltin("nodeType", nodeType);
+    interpreter.addBuiltin("getClassification", getClassification);
     interpreter.addBuiltin("sets", sets);
     interpreter.addBuiltin("select", select);
     interpreter.addBuiltin("undo", undo);

@@ -190,6 +190,12 @@ MStatus MFnPlugin::registerNode(const MString& typeName, const MTypeId& typeId,
     return s;
 }
 
+MStatus MFnPlugin::registerShape(const MString& typeName, const MTypeId& typeId, MCreatorFunction creatorFunction,
+                                 MInitializeFunction initFunction, MCreatorFunction,
+                                 const MString* classification) {
+    return registerNode(typeName, typeId, creatorFunction, initFunction, MPxNode::kSurfaceShape, classification);
+}
+
 MStatus MFnPlugin::deregisterNode(const MTypeId& typeId) {
     PluginImpl* p = pluginOf(fObject);
     if (!p) return MStatus::kInvalidParameter;

@@ -1,3 +1,4 @@
+#include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
 #include <maya/MItSelectionList.h>
@@ -26,7 +27,9 @@ bool hasWildcard(const std::string& s) {
     return s.find_first_of("*?") != std::string::npos;
 }
 
-// Parses "[a]", "[a:b]" or "[*]" at `pos`; `count` bounds "*".
+// Parses "[a]", "[a:b]" or "[*]" at `pos`. `count` is the number of elements the shape has: "*"
+// is all of them, a range is cut at the last one, and a range that starts past it names nothing.
+// The indices are read as non-negative ints; a number past that range is refused, not wrapped.
 bool parseRange(const std::string& s, size_t& pos, int count, int& first, int& last) {
     if (pos >= s.size() || s[pos] != '[') return false;
     const size_t close = s.find(']', pos);
@@ -40,12 +43,21 @@ bool parseRange(const std::string& s, size_t& pos, int count, int& first, int& l
     }
     const size_t colon = body.find(':');
     auto number = [](const std::string& t, int& out) {
-        if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos) return false;
-        out = std::atoi(t.c_str());
+        if (t.empty() || t.size() > 10 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+        const long long v = std::atoll(t.c_str());
+        if (v > 2147483647LL) return false;
+        out = static_cast<int>(v);
         return true;
     };
-    if (colon == std::string::npos) return number(body, first) && (last = first, true);
-    return number(body.substr(0, colon), first) && number(body.substr(colon + 1), last) && first <= last;
+    if (colon == std::string::npos) {
+        if (!number(body, first)) return false;
+        last = first;
+    } else if (!number(body.substr(0, colon), first) || !number(body.substr(colon + 1), last) || first > last) {
+        return false;
+    }
+    if (first >= count) return false;
+    if (last >= count) last = count - 1;
+    return true;
 }
 
 // The number of elements of a component kind on a shape (in direction 0 = u or 1 = v), for "[*]".
@@ -66,9 +78,33 @@ int elementTotal(const MDagPath& shape, MFn::Type kind, int direction) {
     return 0;
 }
 
-// Builds the component a text such as "vtx[0:3]" names on the shape of `path`.
-MObject parseComponent(MDagPath path, const std::string& text) {
-    if (!path.extendToShape()) return MObject();
+// The shape a component name on `path` refers to: the path itself when it ends at a shape, the one
+// shape below a transform, or, below a transform that also holds intermediate shapes (a deformed
+// object's original), the one shape that is not intermediate.
+bool componentShape(MDagPath& path) {
+    MDagPath shape = path;
+    if (shape.extendToShape()) {
+        path = shape;
+        return true;
+    }
+    if (!path.hasFn(MFn::kTransform)) return false;
+    unsigned int found = 0;
+    for (unsigned int k = 0; k < path.childCount(); ++k) {
+        const MObject child = path.child(k);
+        if (!child.hasFn(MFn::kShape) || MFnDagNode(child).isIntermediateObject()) continue;
+        shape = path;
+        shape.push(child);
+        ++found;
+    }
+    if (found != 1) return false;
+    path = shape;
+    return true;
+}
+
+// Builds the component a text such as "vtx[0:3]" names on the shape of `path`, which is moved to
+// that shape.
+MObject parseComponent(MDagPath& path, const std::string& text) {
+    if (!componentShape(path)) return MObject();
     const MObject shape = path.node();
     const size_t bracket = text.find('[');
     if (bracket == std::string::npos) return MObject();
@@ -263,16 +299,16 @@ MStatus MSelectionList::add(const MString& matchString, bool) {
     std::vector<Item> found;
     auto addFor = [&](const MObject& node, const MDagPath* path) -> bool {
         Item item;
+        MDagPath shape = path ? *path : MDagPath();
+        const MObject component = path && !rest.empty() ? parseComponent(shape, rest) : MObject();
         if (rest.empty()) {
             if (path)
                 item.path = *path;
             else
                 item.node = node;
-        } else if (path && !parseComponent(*path, rest).isNull()) {
-            MDagPath shape = *path;
-            shape.extendToShape();
+        } else if (!component.isNull()) {
+            item.component = component;
             item.path = shape;
-            item.component = parseComponent(*path, rest);
         } else {
             MStatus s;
             item.plug = MFnDependencyNode(node).findPlug(MString(rest.c_str()), false, &s);
