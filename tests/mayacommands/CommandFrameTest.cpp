@@ -29,6 +29,7 @@ TEST_F(CommandFrameTest, TheCommandsDifferAsTheirTableSays) {
         // Groom colours are written outside the undo queue: never an undo step.
         {"ymMavoColours", "ymMavoColours", NoFlags::Help, true, true, false, "-cft \"/no/such_1001.exr\""},
         {"ymMavoConflictingStrands", "ymMavoConflictingStrands", NoFlags::Help, true, true, true, "-zap -hws 20"},
+        {"ymMavoCurves", "ymMavoCurves", NoFlags::Help, true, true, true, "-ccr 0.25"},
         {"ymMavoCreate", "ymMavoCreate", NoFlags::Nothing, true, true, false, "-cm"},  // a fur node: no mesh
         {"ymMavoElasticRod", "YmMavoElasticRodCmd", NoFlags::Help, false, true, false, "-gc -ns 8"},
         {"ymMavoHelp", "ymMavoHelp", NoFlags::Operation, true, true, false, "-q"},
