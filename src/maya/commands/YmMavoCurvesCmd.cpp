@@ -355,22 +355,7 @@ void YmMavoCurvesCmd::cullClumpCurvesUsingSelectedFaces() {
         std::set<std::uint32_t> faces;
         for (MItMeshPolygon polygon(path, component, &status); status && !polygon.isDone(); polygon.next())
             faces.insert(std::uint32_t(polygon.index()));
-        // The fur nodes this mesh feeds, each once, in the order of its connections.
-        std::vector<MObject> furShapes;
-        const MPlug world = shape.findPlug(MString("worldMesh"), true, &status);
-        YMAVO_REPORT_STATUS(status);
-        const unsigned int connected = status ? world.numConnectedElements(&status) : 0;
-        for (unsigned int e = 0; e < connected; ++e) {
-            MPlugArray destinations;
-            world.connectionByPhysicalIndex(e).connectedTo(destinations, false, true, &status);
-            for (unsigned int d = 0; d < destinations.length(); ++d) {
-                const MObject node = destinations[d].node();
-                if (MFnDependencyNode(node).typeId() != YmMavoFurNode::id) continue;
-                bool seen = false;
-                for (const MObject& known : furShapes) seen = seen || known == node;
-                if (!seen) furShapes.push_back(node);
-            }
-        }
+        const std::vector<MObject> furShapes = yMavoFurNodesFedBy(path.node());
         for (const MObject& furShape : furShapes) {
             YmMavoFurNode* node = YmMavoFurNode::furNode(furShape);
             YMavoFur* fur = node ? node->fur(true) : nullptr;
