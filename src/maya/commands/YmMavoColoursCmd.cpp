@@ -97,7 +97,6 @@ MStatus YmMavoColoursCmd::colourFurByTexture(const MString& path) {
     // groom and the scene as they were.
     std::vector<Yvec2<float>> origins;
     for (YmMavoFurNode* node : m_furNodes) {
-        YMavoFur* fur = node->fur(true);
         std::string tile;
         if (!YmMavoColoursCore::textureTileText(path.asChar(), tile)) {
             yMavoCommandError(cmdString, "EXR filename not of the format NAME_TILENUM.exr  (1)" + quoted(path));
@@ -105,7 +104,7 @@ MStatus YmMavoColoursCmd::colourFurByTexture(const MString& path) {
         }
         const int tilesPerRow = node->updateMapUDim();
         Yvec2<float> origin(0.0f, 0.0f);
-        if (!fur || !YmMavoColoursCore::tileOrigin(tile, tilesPerRow, origin)) {
+        if (!YmMavoColoursCore::tileOrigin(tile, tilesPerRow, origin)) {
             yMavoCommandError(cmdString, "Could not obtain UV range for tile number " + tile +
                                              " taken from texture file name " + quoted(path) +
                                              " -- when using UDim value of " + std::to_string(tilesPerRow));
