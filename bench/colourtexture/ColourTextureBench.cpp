@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -77,15 +78,24 @@ void BM_RgbaInputFileAlone(benchmark::State& state) {
 void BM_ColourGroomFromTexture(benchmark::State& state) {
     const std::string& path = texturePath();
     std::unique_ptr<YMavoFur> fur = makeGroom();
+    double readMs = 0.0, colourMs = 0.0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         YmMavoColoursCore::Texture texture;
         std::string error;
         if (!YmMavoColoursCore::readTexture(path, texture, error)) state.SkipWithError(error.c_str());
+        const auto read = std::chrono::steady_clock::now();
         const std::size_t coloured = YmMavoColoursCore::colourFur(*fur, texture, Yvec2<float>(0.0f, 0.0f),
                                                                   YmMavoColoursCore::DistanceMode::kFraction, 1.5);
         benchmark::DoNotOptimize(coloured);
+        const auto done = std::chrono::steady_clock::now();
+        readMs += std::chrono::duration<double, std::milli>(read - start).count();
+        colourMs += std::chrono::duration<double, std::milli>(done - read).count();
     }
+    // The two phases, so that the share of the texture read stands beside the floor.
     state.counters["strands"] = double(kStrands);
+    state.counters["read_ms"] = readMs / double(state.iterations());
+    state.counters["colour_ms"] = colourMs / double(state.iterations());
 }
 
 BENCHMARK(BM_RgbaInputFileAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
