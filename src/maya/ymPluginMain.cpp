@@ -12,6 +12,7 @@
 #include "YmMavoBraidCmd.h"
 #include "YmMavoCoilCmd.h"
 #include "YmMavoCollideCmd.h"
+#include "YmMavoColoursCmd.h"
 #include "YmMavoConflictingStrandsCmd.h"
 #include "YmMavoCreateCmd.h"
 #include "YmMavoCurvesCmd.h"
@@ -205,6 +206,8 @@ const std::vector<CommandRow> kCommandRows = {
      "YmMavoStrandsCmd"},
     {&YmMavoFieldCmd::cmdString, YmMavoFieldCmd::creator, YmMavoFieldCmd::syntaxCreator, "YmMavoFieldCmd",
      "YmMavoFieldCmd"},
+    {&YmMavoColoursCmd::cmdString, YmMavoColoursCmd::creator, YmMavoColoursCmd::syntaxCreator, "YmMavoColoursCmd",
+     "YmMavoColoursCmd"},
     {&YmMavoConflictingStrandsCmd::cmdString, YmMavoConflictingStrandsCmd::creator,
      YmMavoConflictingStrandsCmd::syntaxCreator, "YmMavoConflictingStrandsCmd", "YmMavoConflictingStrandsCmd"},
     {&YmMavoStrandAttrCmd::cmdString, YmMavoStrandAttrCmd::creator, YmMavoStrandAttrCmd::syntaxCreator,

@@ -26,7 +26,10 @@ TEST_F(CommandFrameTest, TheCommandsDifferAsTheirTableSays) {
         {"ymMavoBraid", "ymMavoBraid", NoFlags::Operation, true, true, true, ""},
         {"ymMavoCoil", "ymMavoCoil", NoFlags::Nothing, false, false, false, "-ccc"},  // no curve: refused
         {"ymMavoCollide", "ymMavoCollide", NoFlags::Help, true, true, true, "-ccc"},
+        // Groom colours are written outside the undo queue: never an undo step.
+        {"ymMavoColours", "ymMavoColours", NoFlags::Help, true, true, false, "-cft \"/no/such_1001.exr\""},
         {"ymMavoConflictingStrands", "ymMavoConflictingStrands", NoFlags::Help, true, true, true, "-zap -hws 20"},
+        {"ymMavoCurves", "ymMavoCurves", NoFlags::Help, true, true, true, "-ccr 0.25"},
         {"ymMavoCreate", "ymMavoCreate", NoFlags::Nothing, true, true, false, "-cm"},  // a fur node: no mesh
         {"ymMavoElasticRod", "YmMavoElasticRodCmd", NoFlags::Help, false, true, false, "-gc -ns 8"},
         {"ymMavoHelp", "ymMavoHelp", NoFlags::Operation, true, true, false, "-q"},

@@ -30,6 +30,7 @@
 #include "YmMavoBraidCmd.h"
 #include "YmMavoCoilCmd.h"
 #include "YmMavoCollideCmd.h"
+#include "YmMavoColoursCmd.h"
 #include "YmMavoConflictingStrandsCmd.h"
 #include "YmMavoCreateCmd.h"
 #include "YmMavoCurvesCmd.h"
@@ -100,6 +101,8 @@ protected:
                                              YmMavoCoilCmd::syntaxCreator));
         ASSERT_TRUE(mayasim::registerCommand(YmMavoCollideCmd::cmdString, YmMavoCollideCmd::creator,
                                              YmMavoCollideCmd::syntaxCreator));
+        ASSERT_TRUE(mayasim::registerCommand(YmMavoColoursCmd::cmdString, YmMavoColoursCmd::creator,
+                                             YmMavoColoursCmd::syntaxCreator));
         m_oldInfo = yMavoInfo.streamBuffer;
         yMavoInfo.streamBuffer = &m_info;
         m_capture = std::make_unique<mavotest::MessageCapture>();

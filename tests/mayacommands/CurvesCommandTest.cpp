@@ -1,12 +1,14 @@
 // ymMavoCurves from MEL: a share of a fur node's strands as cubic curves under a group, through each
 // strand's root and tip; the density map read in world space on a moved groom; undo that refuses when
-// the groups were changed; the argument rules.
+// the groups were changed; the argument rules; the cull of clump curves by selected faces on a moved
+// groom, with its undo and redo.
 #include <gtest/gtest.h>
 
 #include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MItDag.h>
+#include <maya/MItMeshPolygon.h>
 #include <maya/MMatrix.h>
 #include <maya/MPointArray.h>
 
@@ -139,6 +141,93 @@ TEST_F(CurvesCommandTest, ArgumentRules) {
     ASSERT_TRUE(mel(select + "ymMavoCurves -ccc 3 -ncv 6"));
     for (const MObject& shape : curveShapes()) EXPECT_EQ(MFnNurbsCurve(shape).numCVs(), 6);
     EXPECT_FALSE(curveShapes().empty());
+}
+
+TEST_F(CurvesCommandTest, TheCullKeepsTheClumpsWhoseCurveStartsOnASelectedFaceAndUndoGivesThemBack) {
+    // The groom in play on a moved mesh: the stored curves are in world space, the groom's surface in
+    // its own, so a cull that compared them unconverted would find the wrong faces.
+    playMoved();
+    const std::string mesh = MFnDagNode(m_meshTransform).name().asChar();
+    // One clump on each of the grid's nine faces, rooted at the face's centre in world space, and one
+    // clump whose curve has no points.
+    std::vector<std::vector<unsigned long>> clumps;
+    std::vector<std::vector<Yvec3<float>>> curves;
+    for (MItMeshPolygon face(m_meshShape); !face.isDone(); face.next()) {
+        const MPoint c = face.center(MSpace::kWorld);
+        const unsigned long f = face.index();
+        clumps.push_back({f, f + 10});
+        curves.push_back({Yvec3<float>(float(c.x), float(c.y), float(c.z)),
+                          Yvec3<float>(float(c.x), float(c.y), float(c.z) + 1.0f)});
+    }
+    ASSERT_EQ(clumps.size(), 9u);
+    clumps.push_back({99});
+    curves.push_back({});
+    ASSERT_TRUE(m_fur->clumps(clumps, MString(), nullptr));
+    ASSERT_TRUE(m_fur->clumpCurves(curves, MString(), nullptr));
+    ASSERT_TRUE(m_fur->clumps(clumps, MString("front"), nullptr));
+    ASSERT_TRUE(m_fur->clumpCurves(curves, MString("front"), nullptr));
+    const auto region = [&](const char* name) {
+        return std::make_pair(m_fur->clumps(MString(name), nullptr), m_fur->clumpCurves(MString(name), nullptr));
+    };
+    const auto before = region("");
+    // The empty clump curve is read back as one (its count is stored).
+    ASSERT_EQ(before.first.size(), 10u);
+    const std::string sceneBefore = sceneText();
+    const std::size_t steps = mayasim::undoQueuePosition();
+    ASSERT_TRUE(mel("select -r " + mesh + ".f[1] " + mesh + ".f[4:5]; ymMavoCurves -ccf"));
+    EXPECT_TRUE(errors().empty()) << errors();
+    const auto after = region("");
+    ASSERT_EQ(after.first.size(), 3u);
+    const std::size_t kept[] = {1, 4, 5};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(after.first[k], clumps[kept[k]]);
+        EXPECT_EQ(after.second[k].size(), 2u);
+    }
+    EXPECT_EQ(region("front"), before) << "another region is left alone";
+    const std::string sceneAfter = sceneText();
+    // Undo gives the stored clumps back, redo trims them again.
+    ASSERT_EQ(mayasim::undoQueuePosition(), steps + 1);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(region(""), before);
+    EXPECT_EQ(sceneText(), sceneBefore);
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_EQ(region(""), after);
+    EXPECT_EQ(sceneText(), sceneAfter);
+    EXPECT_EQ(errors().find("Cannot"), std::string::npos) << errors();
+
+    // A named region; a conversion flag given with the cull converts nothing.
+    ASSERT_TRUE(mel("select -r " + mesh + ".f[0]; ymMavoCurves -ccr 0.5 -ccf -crn \"front\""));
+    EXPECT_TRUE(curveShapes().empty());
+    ASSERT_EQ(region("front").first.size(), 1u);
+    EXPECT_EQ(region("front").first[0], clumps[0]);
+    EXPECT_EQ(region(""), after);
+
+    // A whole mesh, a fur node alone, or faces of a mesh that feeds no fur: nothing changes and no
+    // undo step is left.
+    const std::size_t queued = mayasim::undoQueuePosition();
+    const MObject other = makeGrid(2);
+    const std::string otherName = MFnDagNode(other).name().asChar();
+    const std::string stillWithOther = sceneText();
+    for (const std::string& selection : {"select -r " + mesh, "select -r " + transformName(),
+                                         "select -r " + otherName + ".f[0:3]"}) {
+        SCOPED_TRACE(selection);
+        ASSERT_TRUE(mel(selection + "; ymMavoCurves -ccf"));
+        EXPECT_EQ(sceneText(), stillWithOther);
+        EXPECT_EQ(mayasim::undoQueuePosition(), queued);
+    }
+    EXPECT_TRUE(errors().empty()) << errors();
+
+    // Clumps and curves that disagree in count are reported and left alone.
+    ASSERT_TRUE(m_fur->clumps(clumps, MString("front"), nullptr));
+    ASSERT_TRUE(m_fur->clumpCurves(std::vector<std::vector<Yvec3<float>>>(curves.begin(), curves.begin() + 4),
+                                   MString("front"), nullptr));
+    const auto mismatched = region("front");
+    ASSERT_TRUE(mel("select -r " + mesh + ".f[0:8]; ymMavoCurves -ccf -crn \"front\""));
+    EXPECT_NE(errors().find("ymMavoCurves -- Fur node has mismatch between number of clumps (10) and number of clump "
+                            "curves (4)\n"),
+              std::string::npos)
+        << errors();
+    EXPECT_EQ(region("front"), mismatched);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(PluginCommands, LoadingRegistersTheStrandDataCommandsAndUnloadingRemovesThe
     mayasim::setScriptPath({module + "/ymMavo/scripts"});
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
     const std::vector<std::string> names = mayasim::commandNames();
-    for (const char* name : {"ymMavoSelect", "ymMavoMerge", "ymMavoStrands", "ymMavoStrandAttr", "ymMavoVertexUVs", "ymMavoStochasticDeform", "ymMavoHelp", "ymMavoInfo", "ymMavoConflictingStrands", "ymMavoDisplayProperty", "ymMavoElasticRod", "ymMavoDeformer", "ymMavoCreate", "ymMavoExport", "ymMavoCurves", "ymMavoDetectClumps", "ymMavoClump", "ymMavoCollide", "ymMavoCoil", "ymMavoBraid", "ymMavoSkinning", "ymMavoPaint"})
+    for (const char* name : {"ymMavoSelect", "ymMavoMerge", "ymMavoStrands", "ymMavoStrandAttr", "ymMavoVertexUVs", "ymMavoStochasticDeform", "ymMavoHelp", "ymMavoInfo", "ymMavoConflictingStrands", "ymMavoDisplayProperty", "ymMavoElasticRod", "ymMavoDeformer", "ymMavoCreate", "ymMavoExport", "ymMavoCurves", "ymMavoDetectClumps", "ymMavoClump", "ymMavoCollide", "ymMavoColours", "ymMavoCoil", "ymMavoBraid", "ymMavoSkinning", "ymMavoPaint"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     mayasim::clearMessages();
     ASSERT_TRUE(mayasim::executeMel("ymMavoStrands -h"));
@@ -28,7 +28,7 @@ TEST(PluginCommands, LoadingRegistersTheStrandDataCommandsAndUnloadingRemovesThe
     EXPECT_EQ(std::find(names.begin(), names.end(), "ymMavoIO"), names.end());
     ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
     const std::vector<std::string> after = mayasim::commandNames();
-    for (const char* name : {"ymMavoSelect", "ymMavoMerge", "ymMavoStrands", "ymMavoStrandAttr", "ymMavoVertexUVs", "ymMavoStochasticDeform", "ymMavoHelp", "ymMavoInfo", "ymMavoConflictingStrands", "ymMavoDisplayProperty", "ymMavoElasticRod", "ymMavoDeformer", "ymMavoCreate", "ymMavoExport", "ymMavoCurves", "ymMavoDetectClumps", "ymMavoClump", "ymMavoCollide", "ymMavoCoil", "ymMavoBraid", "ymMavoSkinning", "ymMavoPaint"})
+    for (const char* name : {"ymMavoSelect", "ymMavoMerge", "ymMavoStrands", "ymMavoStrandAttr", "ymMavoVertexUVs", "ymMavoStochasticDeform", "ymMavoHelp", "ymMavoInfo", "ymMavoConflictingStrands", "ymMavoDisplayProperty", "ymMavoElasticRod", "ymMavoDeformer", "ymMavoCreate", "ymMavoExport", "ymMavoCurves", "ymMavoDetectClumps", "ymMavoClump", "ymMavoCollide", "ymMavoColours", "ymMavoCoil", "ymMavoBraid", "ymMavoSkinning", "ymMavoPaint"})
         EXPECT_EQ(std::find(after.begin(), after.end(), name), after.end()) << name;
 }
 

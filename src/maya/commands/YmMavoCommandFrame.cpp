@@ -3,6 +3,7 @@
 #include <maya/MDagPath.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
+#include <maya/MPlugArray.h>
 
 #include <cstring>
 #include <ostream>
@@ -36,6 +37,25 @@ void yMavoFindFurNodes(const MSelectionList& objects, YmMavoFoundFurNodes& found
         found.transforms.append(transform.node());
         found.nodes.push_back(dynamic_cast<YmMavoFurNode*>(fn.userNode()));
     }
+}
+
+std::vector<MObject> yMavoFurNodesFedBy(const MObject& mesh) {
+    std::vector<MObject> out;
+    MStatus status;
+    const MPlug world = MFnDependencyNode(mesh).findPlug(MString("worldMesh"), true, &status);
+    if (!status) return out;
+    for (unsigned int e = 0; e < world.numElements(); ++e) {
+        MPlugArray targets;
+        world.elementByPhysicalIndex(e).connectedTo(targets, false, true);
+        for (unsigned int t = 0; t < targets.length(); ++t) {
+            const MObject node = targets[t].node();
+            if (MFnDependencyNode(node).typeId() != YmMavoFurNode::id) continue;
+            bool seen = false;
+            for (const MObject& o : out) seen = seen || o == node;
+            if (!seen) out.push_back(node);
+        }
+    }
+    return out;
 }
 
 unsigned int yMavoNextFreeLogicalIndex(MPlug& array) {

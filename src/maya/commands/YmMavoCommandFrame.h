@@ -32,6 +32,9 @@ struct YmMavoFoundFurNodes {
 /// takes a node as both the destination and a source.
 void yMavoFindFurNodes(const MSelectionList& objects, YmMavoFoundFurNodes& found);
 
+/// The fur nodes that `mesh`'s worldMesh elements feed, each once, in the order of the elements.
+std::vector<MObject> yMavoFurNodesFedBy(const MObject& mesh);
+
 /// The element a new connection into `array` takes: one past the last logical index in use, so that no
 /// element already connected is taken over, whatever gaps the array has; when the last index in use is
 /// the highest there is, the first unused index from 0.

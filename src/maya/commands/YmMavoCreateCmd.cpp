@@ -31,6 +31,8 @@
 #include "YmMavoHelpers.h"
 #include "YmMavoText.h"
 #include "YmMavoCommandFrame.h"
+#include "YmMavoCreateCmd_proxy.h"
+#include "YMavoSubdPartition.h"
 #include "YmMavoFurNode.h"
 
 const MString YmMavoCreateCmd::cmdString("ymMavoCreate");
@@ -95,6 +97,10 @@ MSyntax YmMavoCreateCmd::syntaxCreator() {
     yMavoAddCommandFlag(s, "-cmu", "-createOnMeshFromUsd", __LINE__);
     yMavoAddCommandFlag(s, "-usd", "-usdFilePath", __LINE__, MSyntax::kString);
     yMavoAddCommandFlag(s, "-dns", "-density", __LINE__, MSyntax::kDouble);
+    yMavoAddCommandFlag(s, "-cp", "-createProxy", __LINE__, MSyntax::kDouble);
+    yMavoAddCommandFlag(s, "-mrd", "-maxRerootDistance", __LINE__, MSyntax::kDouble);
+    yMavoAddCommandFlag(s, "-sss", "-shuffleSrcStrands", __LINE__);
+    yMavoAddCommandFlag(s, "-spm", "-splitPerMask", __LINE__);
     yMavoFinishCommandSyntax(s);
     return s;
 }
@@ -115,6 +121,9 @@ MStatus YmMavoCreateCmd::parseArguments(const MArgList& args) {
     m_cvsPerStrand = -1;
     m_abcFilePath.clear();
     m_usdFilePath.clear();
+    m_proxyRatio = 1.0;
+    m_maxRerootDistance = 0.01;
+    m_shuffleSourceStrands = false;
     if (db.isFlagSet("-createOnMesh")) {
         m_operation = kCreateOnMesh;
     } else if (db.isFlagSet("-createOnMeshFromCurves")) {
@@ -126,6 +135,12 @@ MStatus YmMavoCreateCmd::parseArguments(const MArgList& args) {
     } else if (db.isFlagSet("-createOnMeshFromAbc")) {
         m_operation = kFromAbc;
         m_density = 0.0;
+    } else if (db.isFlagSet("-createProxy")) {
+        m_operation = kProxy;
+        m_density = 0.0;
+        YMAVO_REPORT_STATUS(db.getFlagArgument("-createProxy", 0, m_proxyRatio));
+    } else if (db.isFlagSet("-splitPerMask")) {
+        m_operation = kSplitPerMask;
     }
     if (db.isFlagSet("-density")) YMAVO_REPORT_STATUS(db.getFlagArgument("-density", 0, m_density));
     if (db.isFlagSet("-name")) YMAVO_REPORT_STATUS(db.getFlagArgument("-name", 0, m_name));
@@ -160,6 +175,20 @@ MStatus YmMavoCreateCmd::parseArguments(const MArgList& args) {
         }
         YMAVO_REPORT_STATUS(db.getFlagArgument("-cvsPerStrand", 0, m_cvsPerStrand));
     }
+    if (db.isFlagSet("-maxRerootDistance")) {
+        if (m_operation != kProxy) {
+            MGlobal::displayError("The -maxRerootDistance/-mrd option can only be used with -createProxy.");
+            return MS::kFailure;
+        }
+        YMAVO_REPORT_STATUS(db.getFlagArgument("-maxRerootDistance", 0, m_maxRerootDistance));
+    }
+    if (db.isFlagSet("-shuffleSrcStrands")) {
+        if (m_operation != kProxy) {
+            MGlobal::displayError("The -shuffleSrcStrands/-sss option can only be used with -createProxy.");
+            return MS::kFailure;
+        }
+        m_shuffleSourceStrands = true;
+    }
     return db.getObjects(m_objects);
 }
 
@@ -173,17 +202,32 @@ MStatus YmMavoCreateCmd::doIt(const MArgList& args) {
     case kCreateOnMesh:
     case kFromCurves:
     case kFromAbc:
-    case kFromUsd: {
+    case kFromUsd:
+    case kProxy: {
+        if (m_operation == kProxy) findInputFurNodes();
         const MStatus stage = findMeshCreateFurOnMesh();
         if (!stage || m_operation == kCreateOnMesh) return stage;
+        if (m_operation == kProxy) return addStrandsFromFurNodes();
         if (m_operation == kFromCurves) return addStrandsFromSelectedCurves();
         return m_operation == kFromAbc ? addStrandsFromAbcFile() : addStrandsFromUsdFile();
     }
+    case kSplitPerMask:
+        findMeshNodes();
+        findInputFurNodes();
+        if (m_meshPaths.length() == 0) {
+            yMavoCommandError(cmdString, "Please select an input mesh.");
+            return MS::kFailure;
+        }
+        return splitPerMask();
     default: return MS::kSuccess;
     }
 }
 
 MStatus YmMavoCreateCmd::undoIt() {
+    if (m_operation == kSplitPerMask) {
+        YMAVO_REPORT_STATUS(m_creation.undoIt());
+        return MS::kSuccess;
+    }
     if (m_operation >= kCreateOnMesh) {
         YMAVO_REPORT_STATUS(m_finishing.undoIt());
         YMAVO_REPORT_STATUS(m_connection.undoIt());
@@ -193,11 +237,16 @@ MStatus YmMavoCreateCmd::undoIt() {
 }
 
 MStatus YmMavoCreateCmd::redoIt() {
+    // The split's script is kept by its modifier, which replays what the script did.
+    if (m_operation == kSplitPerMask) return m_creation.doIt();
     if (m_operation >= kCreateOnMesh) {
         YMAVO_REPORT_STATUS(m_creation.doIt());
         YMAVO_REPORT_STATUS(m_connection.doIt());
         YMAVO_REPORT_STATUS(m_finishing.doIt());
     }
+    // The copies live in the recreated nodes' grooms, outside the modifiers: they are made again from
+    // the sources, which undo left as they were.
+    if (m_operation == kProxy) return addStrandsFromFurNodes();
     return MS::kSuccess;
 }
 
@@ -472,4 +521,100 @@ MStatus YmMavoCreateCmd::addStrandsFromUsdFile() {
     fur->rebuildStrandFaces(false);
     warnPlacedElsewhere();
     return MS::kSuccess;
+}
+
+void YmMavoCreateCmd::findInputFurNodes() { yMavoFindFurNodes(m_objects, m_sources); }
+
+MStatus YmMavoCreateCmd::addStrandsFromFurNodes() {
+    if (m_furShapes.length() == 0) {
+        yMavoCommandError(cmdString, "Please select an input mesh.");
+        return MS::kFailure;
+    }
+    if (m_sources.length() == 0) {
+        yMavoCommandError(cmdString, "Please select an input fur node.");
+        return MS::kFailure;
+    }
+    const float squaredLimit = float(m_maxRerootDistance * m_maxRerootDistance);
+    std::vector<YmMavoProxy::Destination> destinations;
+    std::vector<MObject> destinationShapes;
+    for (unsigned int d = 0; d < m_furShapes.length(); ++d) {
+        YmMavoFurNode* node = YmMavoFurNode::furNode(m_furShapes[d]);
+        YMavoFur* fur = node ? node->fur(true) : nullptr;
+        if (!fur) continue;
+        fur->subdPartition().update();
+        YmMavoProxy::Destination dest;
+        dest.fur = fur;
+        dest.toWorld = YmMavoProxy::Affine::from(fur->surfaceMatrix());
+        dest.toWorld.inverse(dest.toLocal);
+        destinations.push_back(dest);
+        destinationShapes.push_back(m_furShapes[d]);
+    }
+    std::vector<YmMavoProxy::Source> sources;
+    std::vector<MDagPath> sourcePaths;
+    for (unsigned int s = 0; s < m_sources.length(); ++s) {
+        YMavoFur* fur = m_sources.nodes[s] ? m_sources.nodes[s]->fur(true) : nullptr;
+        if (!fur) continue;
+        YmMavoProxy::Source source;
+        source.fur = fur;
+        source.toWorld = YmMavoProxy::Affine::from(fur->surfaceMatrix());
+        sources.push_back(source);
+        sourcePaths.push_back(m_sources.paths[s]);
+    }
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        const std::size_t skipped = YmMavoProxy::distribute(sources, s, destinations, m_proxyRatio, squaredLimit,
+                                                            m_shuffleSourceStrands);
+        if (skipped > 0)
+            MGlobal::displayWarning(sourcePaths[s].fullPathName() + ": skipped " + MString(std::to_string(skipped).c_str()) +
+                                    " strands.");
+    }
+    for (std::size_t d = 0; d < destinations.size(); ++d) {
+        YmMavoProxy::Destination& dest = destinations[d];
+        MFnDependencyNode fn(destinationShapes[d]);
+        YmMavoProxy::Settings settings;
+        // A destination that received nothing keeps the settings it was made with.
+        const bool received = YmMavoProxy::averagedSettings(sources, dest, settings);
+        if (received) {
+            YMAVO_REPORT_STATUS(fn.findPlug("cvsPerStrand", true).setValue(int(settings.vertexCount)));
+            YMAVO_REPORT_STATUS(fn.findPlug("width", true).setValue(settings.width));
+            YMAVO_REPORT_STATUS(fn.findPlug("tipScale", true).setValue(settings.tipScale));
+            YMAVO_REPORT_STATUS(fn.findPlug("widthResizingScale", true).setValue(settings.widthResizingScale));
+            YMAVO_REPORT_STATUS(fn.findPlug("tipScaleOffset", true).setValue(settings.tipScaleOffset));
+        }
+        const float density = YmMavoProxy::densityForCount(dest.fur->calculateTotalArea(), dest.records.size());
+        YMAVO_REPORT_STATUS(fn.findPlug("masterDensity", true).setValue(double(density)));
+        if (received) YmMavoProxy::addStrands(sources, dest, settings.vertexCount);
+    }
+    return MS::kSuccess;
+}
+
+MStatus YmMavoCreateCmd::splitPerMask() {
+    if (m_sources.length() == 0) return MS::kSuccess;
+    // The sources and meshes are selected by the script itself, so that objects named on the command
+    // line are the ones split; every name goes into the script quoted.
+    std::string sources, meshes;
+    for (unsigned int s = 0; s < m_sources.length(); ++s) {
+        MDagPath transform(m_sources.paths[s]);
+        transform.pop();
+        sources += " " + yMavoMelQuoted(transform.fullPathName().asChar());
+    }
+    for (unsigned int m = 0; m < m_meshPaths.length(); ++m)
+        meshes += " " + yMavoMelQuoted(MDagPath::getAPathTo(m_meshTransforms[m]).fullPathName().asChar());
+    MDagPath first(m_sources.paths[0]);
+    first.pop();
+    const std::string base = first.partialPathName().asChar();
+    const std::string script = "select -r" + sources + meshes + ";\n" +
+                               "ymMavoCreate -cp 1.0;\n" +
+                               "rename " + yMavoMelQuoted(base + "_A") + ";\n" +
+                               "select -clear;\nselect -add" + sources + ";\n" +
+                               "ymMavoStrands -mi;\n" +
+                               "select -add" + meshes + ";\n" +
+                               "ymMavoCreate -cp 1.0;\n" +
+                               "rename " + yMavoMelQuoted(base + "_B") + ";\n" +
+                               "select -clear;\nselect -add" + sources + ";\n" +
+                               "ymMavoStrands -mi;\n";
+    // One script in the modifier: undo reverses all of it, and redo replays it as it ran.
+    YMAVO_REPORT_STATUS(m_creation.commandToExecute(MString(script.c_str())));
+    const MStatus status = m_creation.doIt();
+    YMAVO_REPORT_STATUS(status);
+    return status;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // ymMavoCreate: a fur node on each selected mesh, connected to grow its strands there, its density
-// corrected so that it states the strands it grew, and the new fur nodes selected.
+// corrected so that it states the strands it grew, and the new fur nodes selected; or fur nodes on the
+// selected meshes holding copies of the selected fur nodes' strands (a proxy), or two such copies
+// splitting the selected fur nodes by their strand masks.
 #include <maya/MApiNamespace.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDagModifier.h>
@@ -10,6 +12,8 @@
 #include <maya/MSelectionList.h>
 #include <maya/MString.h>
 #include <maya/MSyntax.h>
+
+#include "YmMavoCommandFrame.h"
 
 class YmMavoCreateCmd : public MPxCommand {
 public:
@@ -30,7 +34,16 @@ public:
     static const MString cmdString;
 
 private:
-    enum Operation { kNoMode = 0, kHelp = 1, kCreateOnMesh = 2, kFromCurves = 3, kFromAbc = 4, kFromUsd = 5 };
+    enum Operation {
+        kNoMode = 0,
+        kHelp = 1,
+        kCreateOnMesh = 2,
+        kFromCurves = 3,
+        kFromAbc = 4,
+        kFromUsd = 5,
+        kProxy = 6,
+        kSplitPerMask = 7
+    };
     MStatus parseArguments(const MArgList& args);
     void findMeshNodes();
     MStatus createFurNodesOnMesh();
@@ -40,6 +53,9 @@ private:
     MStatus addStrandsFromAbcFile();
     MStatus addStrandsFromUsdFile();
     bool singleCreatedFurNode() const;
+    void findInputFurNodes();
+    MStatus addStrandsFromFurNodes();
+    MStatus splitPerMask();
 
     MSelectionList m_objects;
     int m_operation = kHelp;
@@ -48,6 +64,10 @@ private:
     MString m_name;
     MString m_abcFilePath;
     MString m_usdFilePath;
+    double m_proxyRatio = 1.0;
+    double m_maxRerootDistance = 0.01;
+    bool m_shuffleSourceStrands = false;
+    YmMavoFoundFurNodes m_sources;
     MDagPathArray m_meshPaths;
     MObjectArray m_meshTransforms, m_meshShapes;
     MDagPathArray m_furPaths;

@@ -9,10 +9,14 @@
 #include <maya/MFnMesh.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MGlobal.h>
+#include <maya/MItMeshPolygon.h>
+#include <maya/MItSelectionList.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
 
 #include <cmath>
+#include <cstdint>
+#include <set>
 #include <ostream>
 #include <string>
 
@@ -21,6 +25,9 @@
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandCurves.h"
+#include "YMavoStrandOperations.h"
+#include "YMavoSubdPartition.h"
+#include "YSubdF1Index.h"
 #include "YmMavoCommandFrame.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoHelpers.h"
@@ -67,6 +74,8 @@ MSyntax YmMavoCurvesCmd::syntaxCreator() {
     yMavoAddCommandFlag(s, "-ccc", "-convertUsingCurveCount", __LINE__, MSyntax::kLong);
     yMavoAddCommandFlag(s, "-msl", "-minimumStrandLength", __LINE__, MSyntax::kDouble);
     yMavoAddCommandFlag(s, "-ncv", "-numCVs", __LINE__, MSyntax::kLong);
+    yMavoAddCommandFlag(s, "-ccf", "-cullClumpCurvesUsingSelectedFaces", __LINE__);
+    yMavoAddCommandFlag(s, "-crn", "-clumpRegionName", __LINE__, MSyntax::kString);
     yMavoFinishCommandSyntax(s);
     return s;
 }
@@ -113,6 +122,13 @@ MStatus YmMavoCurvesCmd::parseArguments(const MArgList& args) {
         }
         YMAVO_REPORT_STATUS(db.getFlagArgument("-numCVs", 0, m_numCVs));
     }
+    // The cull replaces a conversion given with it.
+    m_clumpRegionName.clear();
+    if (db.isFlagSet("-cullClumpCurvesUsingSelectedFaces")) {
+        m_operation = kCull;
+        if (db.isFlagSet("-clumpRegionName"))
+            YMAVO_REPORT_STATUS(db.getFlagArgument("-clumpRegionName", 0, m_clumpRegionName));
+    }
     YMAVO_REPORT_STATUS(db.getObjects(m_selection));
     if (m_operation == kNone) m_operation = kHelp;
     return MS::kSuccess;
@@ -127,6 +143,11 @@ MStatus YmMavoCurvesCmd::doIt(const MArgList& args) {
         printHelp();
         return MS::kSuccess;
     }
+    if (m_operation == kCull) {
+        // Its refusals are reported; what it trimmed before one stays trimmed, and the call succeeds.
+        cullClumpCurvesUsingSelectedFaces();
+        return MS::kSuccess;
+    }
     if (!findFurNodes()) return MS::kFailure;
     createCurvesFromFurPre();
     YMAVO_REPORT_STATUS(m_creation.doIt());
@@ -136,6 +157,10 @@ MStatus YmMavoCurvesCmd::doIt(const MArgList& args) {
 }
 
 MStatus YmMavoCurvesCmd::redoIt() {
+    if (m_operation == kCull) {
+        for (const Cull& cull : m_culls) storeClumps(cull, true);
+        return MS::kSuccess;
+    }
     if (m_operation >= kByRatio) {
         YMAVO_REPORT_STATUS(m_creation.doIt());
         YMAVO_REPORT_STATUS(m_naming.doIt());
@@ -144,6 +169,10 @@ MStatus YmMavoCurvesCmd::redoIt() {
 }
 
 MStatus YmMavoCurvesCmd::undoIt() {
+    if (m_operation == kCull) {
+        for (auto c = m_culls.rbegin(); c != m_culls.rend(); ++c) storeClumps(*c, false);
+        return MS::kSuccess;
+    }
     if (m_operation < kByRatio) return MS::kSuccess;
     if (!doCurveGroupsMatchCurveCount()) {
         yMavoCommandError(cmdString, "Cannot undo this operation.");
@@ -298,6 +327,68 @@ void YmMavoCurvesCmd::createCurvesFromFur() {
             YMAVO_REPORT_STATUS(m_naming.renameNode(transform, base + "_curve" + double(k)));
             if (status && !shape.isNull())
                 YMAVO_REPORT_STATUS(m_naming.renameNode(shape, base + "_curveShape" + double(k)));
+        }
+    }
+}
+
+void YmMavoCurvesCmd::storeClumps(const Cull& cull, bool after) const {
+    YmMavoFurNode* node = YmMavoFurNode::furNode(cull.furShape);
+    if (!node) return;
+    node->clumps(after ? cull.clumpsAfter : cull.clumpsBefore, m_clumpRegionName, nullptr);
+    node->clumpCurves(after ? cull.curvesAfter : cull.curvesBefore, m_clumpRegionName, nullptr);
+}
+
+void YmMavoCurvesCmd::cullClumpCurvesUsingSelectedFaces() {
+    m_culls.clear();
+    MStatus status;
+    for (MItSelectionList item(m_selection, MFn::kInvalid, &status); status && !item.isDone(); item.next()) {
+        MDagPath path;
+        MObject component;
+        if (!item.getDagPath(path, component)) {
+            yMavoCommandError(cmdString, "Must select either a fur node or the fur geo.");
+            return;
+        }
+        path.extendToShape();
+        MFnDependencyNode shape(path.node(), &status);
+        YMAVO_REPORT_STATUS(status);
+        if (!status || path.node().apiType() != MFn::kMesh || component.isNull()) continue;
+        std::set<std::uint32_t> faces;
+        for (MItMeshPolygon polygon(path, component, &status); status && !polygon.isDone(); polygon.next())
+            faces.insert(std::uint32_t(polygon.index()));
+        const std::vector<MObject> furShapes = yMavoFurNodesFedBy(path.node());
+        for (const MObject& furShape : furShapes) {
+            YmMavoFurNode* node = YmMavoFurNode::furNode(furShape);
+            YMavoFur* fur = node ? node->fur(true) : nullptr;
+            if (!fur) continue;
+            YMavoSubdPartition& partition = fur->subdPartition();
+            partition.update();
+            Cull cull;
+            cull.furShape = furShape;
+            cull.clumpsBefore = node->clumps(m_clumpRegionName, nullptr);
+            cull.curvesBefore = node->clumpCurves(m_clumpRegionName, nullptr);
+            if (cull.clumpsBefore.size() != cull.curvesBefore.size()) {
+                yMavoCommandError(cmdString, "Fur node has mismatch between number of clumps (" +
+                                                 std::to_string(cull.clumpsBefore.size()) +
+                                                 ") and number of clump curves (" +
+                                                 std::to_string(cull.curvesBefore.size()) + ")");
+                return;
+            }
+            for (std::size_t i = 0; i < cull.curvesBefore.size(); ++i) {
+                const std::vector<Yvec3<float>>& curve = cull.curvesBefore[i];
+                // A curve without points has no root to lie on a selected face.
+                if (curve.empty()) continue;
+                // The stored curves are in world space, the fur's surface in its own.
+                const Yvec3<float>& root = curve.front();
+                const Yvec3<float> local = YMavoStrandOperations::worldToFur(*fur, Yvec3<double>(root.x, root.y, root.z));
+                Yvec3<float> point;
+                YSubdF1Index index;
+                Yvec2<float> uv;
+                if (!partition.nearestPoint(point, index, uv, local) || !faces.count(index.face())) continue;
+                cull.clumpsAfter.push_back(cull.clumpsBefore[i]);
+                cull.curvesAfter.push_back(curve);
+            }
+            storeClumps(cull, true);
+            m_culls.push_back(std::move(cull));
         }
     }
 }

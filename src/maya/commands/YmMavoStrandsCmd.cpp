@@ -492,22 +492,7 @@ void YmMavoStrandsCmd::combineMask(MObject furNode, const std::set<int>& chosen,
     setMaskStrands(furNode, result, setResultToo);
 }
 
-std::vector<MObject> YmMavoStrandsCmd::furNodesFedBy(const MObject& mesh) const {
-    std::vector<MObject> out;
-    const MPlug world = nodePlug(mesh, "worldMesh");
-    for (unsigned int e = 0; e < world.numElements(); ++e) {
-        MPlugArray targets;
-        world.elementByPhysicalIndex(e).connectedTo(targets, false, true);
-        for (unsigned int t = 0; t < targets.length(); ++t) {
-            const MObject node = targets[t].node();
-            if (MFnDependencyNode(node).typeId() != YmMavoFurNode::id) continue;
-            bool seen = false;
-            for (const MObject& o : out) seen = seen || o == node;
-            if (!seen) out.push_back(node);
-        }
-    }
-    return out;
-}
+std::vector<MObject> YmMavoStrandsCmd::furNodesFedBy(const MObject& mesh) const { return yMavoFurNodesFedBy(mesh); }
 
 void YmMavoStrandsCmd::mask(MaskOperation operation, MaskBoolean) {
     m_maskedNodes.clear();
