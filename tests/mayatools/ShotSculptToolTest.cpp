@@ -455,6 +455,9 @@ TEST_F(ShotSculptTest, AZapComesBackInANewSession) {
     ASSERT_TRUE(mayasim::executeMel("setToolTo selectSuperContext"));
     ASSERT_TRUE(mayasim::movePointer({1, 1}));
 
+    // Saved while grooming, so that the groom is written with the scene.
+    ASSERT_TRUE(plug("phase").setValue(short(0)));
+    m_fur->fur(true);
     const std::string scene = sceneFile("zapped.ma");
     ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
     YmMavoFurNode::removePluginCallbacks();
@@ -469,6 +472,8 @@ TEST_F(ShotSculptTest, AZapComesBackInANewSession) {
     m_fur = userNode(m_node);
     ASSERT_NE(m_fur, nullptr);
     EXPECT_EQ(list("zappedStrands"), ids);
+    // The groom comes back from the groom file the save wrote, and plays with the list applied.
+    ASSERT_TRUE(plug("phase").setValue(short(1)));
     EXPECT_EQ(zapped(), ids);
 }
 

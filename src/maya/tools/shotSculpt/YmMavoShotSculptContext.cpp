@@ -153,6 +153,7 @@ void YmMavoShotSculptContext::floodStrands() {
         if (opacity > u) picked.push_back(s);
     }
     if (m_selection) {
+        m_selection->setFurNode(m_furNodeObject);
         m_selection->selectStrands(picked, YmMavoSelectionManip::SelectAdjust::kReplace);
         m_selection->setVisible(true);
     }

@@ -145,11 +145,13 @@ YmMavoFurNode* furNodeOf(const MObject& node) {
 class FlagEdit {
 public:
     FlagEdit(YmMavoFurNode* node, const MObject* list)
-        : m_fur(node ? node->fur(false) : nullptr), m_list(list) {
+        : m_node(node), m_fur(node ? node->fur(false) : nullptr), m_list(list) {
         if (m_fur) m_fur->startUpdatingStrands();
     }
+    // The node forgets what it applied last: a list set back to that content must apply again.
     ~FlagEdit() {
         if (m_fur) m_fur->stopUpdatingStrands(m_list == &YmMavoFurNode::ia_separatedStrands ? 0x3u : 0x1u);
+        if (m_node) m_node->strandStatesChanged();
     }
     FlagEdit(const FlagEdit&) = delete;
     FlagEdit& operator=(const FlagEdit&) = delete;
@@ -159,6 +161,7 @@ public:
     }
 
 private:
+    YmMavoFurNode* m_node;
     YMavoFur* m_fur;
     const MObject* m_list;
 };
@@ -233,7 +236,9 @@ MStatus YmMavoShotSculptToolCommand::doIt(const MArgList& args) {
         return status;
     }
     if (db.isFlagSet(kHelpLong)) {
+        // Shown here: the step is done at once, without a fur node, and a redo shows it again.
         m_mode = kHelp;
+        printHelp();
         return MS::kSuccess;
     }
     if (db.isFlagSet(kModeLong)) {
