@@ -83,6 +83,8 @@
 #include "bug/YmMavoBugContext.h"
 #include "bug/YmMavoBugToolCommand.h"
 #include "shotSculpt/YmMavoSelectionManip.h"
+#include "shotSculpt/YmMavoShotSculptContext.h"
+#include "shotSculpt/YmMavoShotSculptToolCommand.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
 #include "wirePin/YmMavoWireDeformerNode.h"
 #include "wirePin/YmMavoWirePinFullNode.h"
@@ -322,6 +324,9 @@ const ContextCommandRow kContextCommandRows[] = {
      YmMavoWirePinToolCommand::creator, nullptr, "YmMavoWirePin", "YmMavoWirePinToolCommand"},
     {"ymMavoStrandSelectContext", YmMavoStrandSelectContextCommand::creator, "ymMavoStrandSelectToolCommand",
      YmMavoStrandSelectToolCommand::creator, nullptr, "YmMavoStrandSelect", "YmMavoStrandSelect"},
+    {"ymMavoShotSculptContext", YmMavoShotSculptContextCommand::creator, "ymMavoShotSculpt",
+     YmMavoShotSculptToolCommand::creator, YmMavoShotSculptToolCommand::syntaxCreator, "YmMavoShotSculpt",
+     "YmMavoShotSculptToolCommand"},
     {"ymMavoColorContext", YmMavoColorContextCommand::creator, "ymMavoColorToolCommand",
      YmMavoColorToolCommand::creator, nullptr, "YmMavoColor", "YmMavoColor"},
     {"ymMavoBugContext", YmMavoBugContextCommand::creator, "ymMavoBugToolCommand", YmMavoBugToolCommand::creator,

@@ -7,6 +7,11 @@
 #include <maya/MFileIO.h>
 
 #include "FurNodeStandInData.h"
+#include "YmMavoStrandSelectNode.h"
+#include "color/YmMavoColorContext.h"
+#include "color/YmMavoColorToolCommand.h"
+#include "strandSelect/YmMavoStrandSelectContext.h"
+#include "strandSelect/YmMavoStrandSelectToolCommand.h"
 
 #include <cmath>
 #include <functional>
@@ -32,10 +37,41 @@ struct ToolRow {
     // False for an action that only gathers and colours strands (a new clump pulls its strands at its set's
     // next edit): no strand may move and the colours must change. Rows that evaluate compare colours too.
     bool movesStrands = true;
+    // For an action that edits a node rather than the strands (the strand selection): what it changes,
+    // which must differ after it, come back on undo and again on redo. Its colours stay.
+    std::vector<int> (*state)(YmMavoFurNode& furNode) = nullptr;
 };
+
+// The strand-select nodes of the fur node and their selections: the count, then each node's indices.
+std::vector<int> strandSelection(YmMavoFurNode& furNode) {
+    std::vector<YmMavoStrandSelectNode*> nodes;
+    furNode.strandSelectNodes(nodes, false);
+    std::vector<int> out{int(nodes.size())};
+    for (YmMavoStrandSelectNode* node : nodes) {
+        const MIntArray a = node->selectedStrands();
+        for (unsigned int i = 0; i < a.length(); ++i) out.push_back(a[i]);
+    }
+    return out;
+}
+
+// The strand and colour tools and the strand-select node, registered as the plug-in registers them.
+inline void registerSelectionAndColourTools() {
+    ASSERT_TRUE(mayasim::registerNode(YmMavoStrandSelectNode::typeName, YmMavoStrandSelectNode::id,
+                                      YmMavoStrandSelectNode::creator, YmMavoStrandSelectNode::initialize,
+                                      MPxNode::kLocatorNode, &YmMavoStrandSelectNode::drawClassification));
+    ASSERT_TRUE(mayasim::registerContextCommand("ymMavoStrandSelectContext", YmMavoStrandSelectContextCommand::creator,
+                                                "ymMavoStrandSelectToolCommand", YmMavoStrandSelectToolCommand::creator));
+    ASSERT_TRUE(mayasim::registerContextCommand("ymMavoColorContext", YmMavoColorContextCommand::creator,
+                                                "ymMavoColorToolCommand", YmMavoColorToolCommand::creator));
+}
 
 class EndToEndTest : public StrokeTest {
 protected:
+    void SetUp() override {
+        StrokeTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        registerSelectionAndColourTools();
+    }
     std::vector<unsigned char> colours() {
         std::vector<unsigned char> out;
         for (const auto& c : groom().vertexBuffer().colours) out.insert(out.end(), {c.r, c.g, c.b});
@@ -50,6 +86,7 @@ protected:
         m_session = std::make_unique<mayasim::Session>();
         ASSERT_TRUE(furnodetest::registerFurNodeType());
         registerClumpTool();
+        registerSelectionAndColourTools();
         ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
         ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
         m_node = mayasim::findNode("furShape");
@@ -100,6 +137,14 @@ std::vector<ToolRow> toolRows() {
         // The grid lies at x >= 0: every strand is rewritten from those nearest the plane x = 0.
         {"mirror flood", "ymMavoCloneStampContext clone2; setToolTo clone2; ymMavoCloneStampContext -e -mirror 0 clone2",
          "ymMavoCloneStampContext -e -flood clone2", {}, 1e9},
+        // A colour stroke paints the vertices under its ring (15 pixels); nothing moves.
+        {"colour stroke",
+         "ymMavoColorContext col1; setToolTo col1; ymMavoColorContext -e -pm 2 -r 15 -vcr 1 -vcg 0 -vcb 0.5 col1",
+         nullptr, {{60, 60}, {70, 60}, {80, 60}}, 0.0, false, false, false},
+        // The first strand-select stroke makes the fur node's strand-select node and selects the strands under
+        // it; undo takes the node away again.
+        {"strand-select stroke", "select -r furShape; ymMavoStrandSelectContext sel1; setToolTo sel1", nullptr,
+         {{60, 60}, {80, 80}, {110, 110}}, 0.0, false, false, false, strandSelection},
         // The clump rows come last: they leave the clump set selected. A create press gathers the strands whose
         // roots lie within 0.3 units of the root nearest the press (up to about 16 pixels from it) about a new
         // curve through that root's strand.
@@ -152,11 +197,13 @@ TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
         if (row.evaluate) m_fur->fur(true);
         const std::vector<Yvec3<float>> before = positions();
         const std::vector<unsigned char> coloursBefore = colours();
+        const std::vector<int> stateBefore = row.state ? row.state(*m_fur) : std::vector<int>();
         const std::size_t steps = mayasim::undoQueueLength();
         runAction(row);
         if (row.evaluate) m_fur->fur(true);
         const std::vector<Yvec3<float>> after = positions();
         const std::vector<unsigned char> coloursAfter = colours();
+        const std::vector<int> stateAfter = row.state ? row.state(*m_fur) : std::vector<int>();
         EXPECT_EQ(mayasim::undoQueueLength(), steps + 1) << "exactly one new undo step";
         const std::size_t n = groom().numVerticesPerStrand();
         std::size_t moved = 0;
@@ -171,7 +218,11 @@ TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
                 nearest = std::min(nearest, std::hypot(double(root.first - e.x), double(root.second - e.y)));
             EXPECT_LE(nearest, row.reach) << "strand " << s;
         }
-        if (!row.movesStrands) {
+        if (row.state) {
+            EXPECT_EQ(moved, 0u);
+            EXPECT_NE(stateAfter, stateBefore) << "the action changed its node";
+            EXPECT_EQ(coloursAfter, coloursBefore);
+        } else if (!row.movesStrands) {
             EXPECT_EQ(moved, 0u);
             EXPECT_NE(coloursAfter, coloursBefore) << "the action coloured the strands it gathered";
         } else {
@@ -182,6 +233,10 @@ TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
         }
         ASSERT_TRUE(mayasim::undo());
         EXPECT_TRUE(bitEqual(positions(), before));
+        EXPECT_EQ(colours(), coloursBefore) << "colours bit for bit on undo";
+        if (row.state) {
+            EXPECT_EQ(row.state(*m_fur), stateBefore);
+        }
         if (row.evaluate) {
             m_fur->fur(true);
             EXPECT_TRUE(bitEqual(positions(), before));
@@ -189,8 +244,9 @@ TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
         }
         ASSERT_TRUE(mayasim::redo());
         EXPECT_TRUE(bitEqual(positions(), after));
-        if (row.evaluate) {
-            EXPECT_EQ(colours(), coloursAfter);
+        EXPECT_EQ(colours(), coloursAfter) << "colours bit for bit on redo";
+        if (row.state) {
+            EXPECT_EQ(row.state(*m_fur), stateAfter);
         }
         // Later evaluations in the groom phase keep the edit.
         m_fur->fur(true);
@@ -209,6 +265,8 @@ namespace {
 TEST_F(EndToEndTest, EveryToolsEditIsSavedWithTheSceneAndReadBackBitForBit) {
     ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
     std::vector<Yvec3<float>> edited = positions();
+    const std::vector<unsigned char> grown = colours();
+    std::vector<int> selection;
     for (const ToolRow& row : toolRows()) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(mayasim::executeMel(row.setup));
@@ -219,13 +277,19 @@ TEST_F(EndToEndTest, EveryToolsEditIsSavedWithTheSceneAndReadBackBitForBit) {
         if (row.movesStrands) {
             EXPECT_FALSE(bitEqual(now, edited)) << "the row changed the groom";
         }
+        if (row.state) selection = row.state(*m_fur);
         edited = now;
     }
+    ASSERT_GT(selection.size(), 1u);
+    const std::vector<unsigned char> saved = colours();
+    ASSERT_NE(saved, grown);
     const std::string scene = sceneFile("edited.ma");
     ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
     reopenInANewSession(scene);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(bitEqual(positions(), edited));
+    EXPECT_EQ(strandSelection(*m_fur), selection);
+    EXPECT_EQ(colours(), saved) << "the painted colours, and those the clump rows gave, come back";
     YmMavoFurNode::removePluginCallbacks();
 }
 

@@ -132,6 +132,46 @@ TEST(PluginTools, TheDebrisToolIsRegisteredWithItsCommandsSyntax) {
     EXPECT_FALSE(has(mayasim::commandNames(), "ymMavoDebrisContext"));
 }
 
+// The shot-sculpt tool: its context command with the tool command "ymMavoShotSculpt", which also runs as a
+// MEL command with flags; without a fur node selected the context says so in its title.
+TEST(PluginTools, TheShotSculptToolIsRegisteredWithItsCommandsSyntax) {
+    mayasim::Session session;
+    const std::string module = MAVO_MODULE_DIR;
+    mayasim::setPluginPath({module + "/ymMavo/plug-ins"});
+    mayasim::setScriptPath({module + "/ymMavo/scripts"});
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    const std::vector<std::string> commands = mayasim::commandNames();
+    EXPECT_TRUE(has(commands, "ymMavoShotSculptContext"));
+    EXPECT_TRUE(has(commands, "ymMavoShotSculpt"));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mayasim::executeMel("ymMavoShotSculpt -h"));
+    const std::vector<std::string> infos = mayasim::messageTexts(mayasim::MessageKind::Info);
+    ASSERT_FALSE(infos.empty());
+    EXPECT_EQ(infos.back().rfind("ymMavoShotSculpt\n\n    Control shot-sculpt characteristics of strands.\n", 0), 0u);
+    ASSERT_TRUE(mayasim::executeMel("ymMavoShotSculptContext shot1; setToolTo shot1; "
+                                    "ymMavoShotSculptContext -e -radius 2 -shotSculptMode Separate shot1"));
+    // The first event sets the tool up; the tool itself refuses the Viewport 2.0 view it comes from.
+    EXPECT_FALSE(mayasim::movePointer({1, 1}));
+    EXPECT_EQ(mayasim::contextTitle(*mayasim::findContext("shot1")),
+              "Make sure to select an object with a YmMavoFurNode");
+    MCommandResult r;
+    ASSERT_TRUE(mayasim::executeMel("ymMavoShotSculptContext -q -shotSculptMode shot1", r));
+    MString mode;
+    r.getResult(mode);
+    EXPECT_EQ(std::string(mode.asChar()), "Separate");
+    ASSERT_TRUE(mayasim::executeMel("ymMavoShotSculptContext -e -reset shot1; ymMavoShotSculptContext -q -radius shot1", r));
+    double radius = 0.0;
+    r.getResult(radius);
+    EXPECT_EQ(radius, 1.0);
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty());
+    ASSERT_TRUE(mayasim::executeMel("setToolTo selectSuperContext"));
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));
+    ASSERT_TRUE(mayasim::executeMel("flushUndo"));
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    EXPECT_FALSE(has(mayasim::commandNames(), "ymMavoShotSculpt"));
+    EXPECT_FALSE(has(mayasim::commandNames(), "ymMavoShotSculptContext"));
+}
+
 // The clump tool's context command and tool command come and go with the plug-in; the context carries its
 // title and answers its option flags.
 TEST(PluginTools, TheClumpToolComesAndGoesWithThePlugin) {

@@ -3,11 +3,14 @@
 #include "StrokeSupport.h"
 
 #include <maya/MDGModifier.h>
+#include <maya/MFileIO.h>
+#include <maya/MFnTransform.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MItDependencyNodes.h>
 #include <maya/MPlugArray.h>
 
+#include "FurNodeStandInData.h"
 #include "YmMavoWireDeformerNode.h"
 #include "YmMavoWirePinContext.h"
 #include "YmMavoWirePinFullNode.h"
@@ -24,6 +27,10 @@ class WirePinToolTest : public StrokeTest {
 protected:
     void SetUp() override {
         StrokeTest::SetUp();
+        registerWireTypes();
+        ASSERT_TRUE(mayasim::executeMel("ymMavoWirePinContext wirePin1; setToolTo wirePin1"));
+    }
+    static void registerWireTypes() {
         ASSERT_TRUE(mayasim::registerNode(YmMavoWirePinNode::typeName, YmMavoWirePinNode::id,
                                           YmMavoWirePinNode::creator, YmMavoWirePinNode::initialize,
                                           MPxNode::kLocatorNode));
@@ -35,7 +42,6 @@ protected:
                                           MPxNode::kLocatorNode, &YmMavoWireDeformerNode::drawClassification));
         ASSERT_TRUE(mayasim::registerContextCommand("ymMavoWirePinContext", YmMavoWirePinContextCommand::creator,
                                                     "ymMavoWirePinToolCommand", YmMavoWirePinToolCommand::creator));
-        ASSERT_TRUE(mayasim::executeMel("ymMavoWirePinContext wirePin1; setToolTo wirePin1"));
     }
     int queryInt(const char* flag) {
         MCommandResult result;
@@ -197,8 +203,12 @@ TEST_F(WirePinToolTest, BrushingAndMovingADeformersWireUndoBitForBit) {
 
     // A wire move: the wire is laid on the strand under the cursor, and undo puts wire and strands back.
     const MObject wire = nodesOfType("nurbsCurve").front();
+    // World-space points need the curve's path.
+    MDagPath wirePath;
+    ASSERT_TRUE(MDagPath::getAPathTo(wire, wirePath));
     MPointArray cvsBefore;
-    MFnNurbsCurve(wire).getCVs(cvsBefore, MSpace::kWorld);
+    ASSERT_TRUE(MFnNurbsCurve(wirePath).getCVs(cvsBefore, MSpace::kWorld));
+    ASSERT_GT(cvsBefore.length(), 0u);
     ASSERT_TRUE(mayasim::stroke({{60, 60, MEvent::kLeftMouse, MEvent::shiftKey},
                                  {61, 60, MEvent::kLeftMouse, MEvent::shiftKey},
                                  {62, 60, MEvent::kLeftMouse, MEvent::shiftKey}}));
@@ -207,10 +217,146 @@ TEST_F(WirePinToolTest, BrushingAndMovingADeformersWireUndoBitForBit) {
     ASSERT_TRUE(mayasim::undo());
     pull();
     MPointArray cvsAfter;
-    MFnNurbsCurve(wire).getCVs(cvsAfter, MSpace::kWorld);
+    ASSERT_TRUE(MFnNurbsCurve(wirePath).getCVs(cvsAfter, MSpace::kWorld));
     ASSERT_EQ(cvsAfter.length(), cvsBefore.length());
     for (unsigned i = 0; i < cvsBefore.length(); ++i) EXPECT_LT(cvsAfter[i].distanceTo(cvsBefore[i]), 1e-9) << i;
     EXPECT_TRUE(bitEqual(positions(), before));
+}
+
+// The wire-pin rows of the end-to-end table: creating a wire deformer, brushing strands out of it and moving
+// its wire are one undo step each; undo leaves the groom bit for bit and the scene's nodes as before, redo
+// gives each result again; saved with the scene, groom and bindings come back in a new session, where moving
+// the wire still moves the bound strands.
+TEST_F(WirePinToolTest, CreateBrushAndWireMoveAreStepsThatComeBackInANewSession) {
+    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
+    const std::size_t nodesAtStart = nodesOfType("nurbsCurve").size();
+    // Create.
+    edit("-createMode 0 -wireMode 1");
+    const std::vector<Yvec3<float>> grown = positions();
+    std::size_t steps = mayasim::undoQueueLength();
+    ASSERT_TRUE(marquee());
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    pull();
+    ASSERT_EQ(nodesOfType("ymMavoWireDeformerNode").size(), 1u);
+    const std::size_t curvesMade = nodesOfType("nurbsCurve").size();
+    EXPECT_GT(curvesMade, nodesAtStart);
+    ASSERT_TRUE(mayasim::undo());
+    pull();
+    EXPECT_TRUE(nodesOfType("ymMavoWireDeformerNode").empty());
+    EXPECT_EQ(nodesOfType("nurbsCurve").size(), nodesAtStart);
+    EXPECT_TRUE(bitEqual(positions(), grown));
+    ASSERT_TRUE(mayasim::redo());
+    pull();
+    std::vector<MObject> deformers = nodesOfType("ymMavoWireDeformerNode");
+    ASSERT_EQ(deformers.size(), 1u);
+    EXPECT_EQ(nodesOfType("nurbsCurve").size(), curvesMade);
+    auto* node = dynamic_cast<YmMavoWireDeformerNode*>(MFnDependencyNode(deformers[0]).userNode());
+    ASSERT_NE(node, nullptr);
+    YmMavoWireBindings bound;
+    node->getStrandInfluenceData(bound);
+    const std::size_t boundAtCreate = bound.size();
+    ASSERT_GT(boundAtCreate, 0u);
+    EXPECT_TRUE(bitEqual(positions(), grown)) << "an unmoved wire leaves the strands at rest";
+
+    // Brush out.
+    MSelectionList selection;
+    selection.add(MFnDagNode(deformers[0]).parent(0));
+    ASSERT_TRUE(MGlobal::setActiveSelectionList(selection));
+    edit("-createMode 1 -selectionMode 0 -radius 0.2 -fallOff 0.1");
+    const std::vector<mayasim::PointerEvent> brush = {{100, 100, MEvent::kLeftMouse, MEvent::controlKey},
+                                                      {102, 100, MEvent::kLeftMouse, MEvent::controlKey},
+                                                      {104, 100, MEvent::kLeftMouse, MEvent::controlKey}};
+    steps = mayasim::undoQueueLength();
+    ASSERT_TRUE(mayasim::stroke(brush));
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    node->getStrandInfluenceData(bound);
+    const std::size_t boundAfterBrush = bound.size();
+    EXPECT_LT(boundAfterBrush, boundAtCreate);
+    ASSERT_TRUE(mayasim::undo());
+    node->getStrandInfluenceData(bound);
+    EXPECT_EQ(bound.size(), boundAtCreate);
+    ASSERT_TRUE(mayasim::redo());
+    node->getStrandInfluenceData(bound);
+    EXPECT_EQ(bound.size(), boundAfterBrush);
+    pull();
+    EXPECT_TRUE(bitEqual(positions(), grown));
+
+    // Wire move: the wire and its rest curve are laid on the strand under the cursor, so the strands stay.
+    const MObject wire = nodesOfType("nurbsCurve").front();
+    MDagPath wirePath;
+    ASSERT_TRUE(MDagPath::getAPathTo(wire, wirePath));
+    const auto wireCvs = [&] {
+        MPointArray cvs;
+        EXPECT_TRUE(MFnNurbsCurve(wirePath).getCVs(cvs, MSpace::kWorld));
+        std::vector<double> out;
+        for (unsigned i = 0; i < cvs.length(); ++i) out.insert(out.end(), {cvs[i].x, cvs[i].y, cvs[i].z});
+        return out;
+    };
+    const std::vector<double> cvsBefore = wireCvs();
+    const std::vector<mayasim::PointerEvent> move = {{60, 60, MEvent::kLeftMouse, MEvent::shiftKey},
+                                                     {61, 60, MEvent::kLeftMouse, MEvent::shiftKey},
+                                                     {62, 60, MEvent::kLeftMouse, MEvent::shiftKey}};
+    steps = mayasim::undoQueueLength();
+    ASSERT_TRUE(mayasim::stroke(move));
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    pull();
+    const std::vector<double> cvsMoved = wireCvs();
+    EXPECT_NE(cvsMoved, cvsBefore);
+    const std::vector<Yvec3<float>> moved = positions();
+    ASSERT_TRUE(mayasim::undo());
+    pull();
+    EXPECT_EQ(wireCvs(), cvsBefore);
+    EXPECT_TRUE(bitEqual(positions(), grown));
+    ASSERT_TRUE(mayasim::redo());
+    pull();
+    EXPECT_EQ(wireCvs(), cvsMoved);
+    EXPECT_TRUE(bitEqual(positions(), moved));
+    ASSERT_TRUE(mayasim::executeMel("setToolTo selectSuperContext"));
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));
+
+    // Saved and opened in a new session.
+    const std::string scene = sceneFile("wired.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+    YmMavoFurNode::removePluginCallbacks();
+    mayasim::redrawOnForcedRefresh(false);
+    m_session.reset();
+    m_session = std::make_unique<mayasim::Session>();
+    ASSERT_TRUE(furnodetest::registerFurNodeType());
+    registerWireTypes();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
+    ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
+    m_node = mayasim::findNode("furShape");
+    m_fur = userNode(m_node);
+    ASSERT_NE(m_fur, nullptr);
+    pull();
+    EXPECT_TRUE(bitEqual(positions(), moved));
+    deformers = nodesOfType("ymMavoWireDeformerNode");
+    ASSERT_EQ(deformers.size(), 1u);
+    node = dynamic_cast<YmMavoWireDeformerNode*>(MFnDependencyNode(deformers[0]).userNode());
+    ASSERT_NE(node, nullptr);
+    node->getStrandInfluenceData(bound);
+    EXPECT_EQ(bound.size(), boundAfterBrush);
+    // The bindings hold: moving the wire's control points moves the bound strands again.
+    MObject wireBack;
+    for (const MObject& c : nodesOfType("nurbsCurve"))
+        if (wireBack.isNull() && std::string(MFnDagNode(c).name().asChar()).find("reference") == std::string::npos)
+            wireBack = c;
+    ASSERT_FALSE(wireBack.isNull());
+    MDagPath wireBackPath;
+    ASSERT_TRUE(MDagPath::getAPathTo(wireBack, wireBackPath));
+    MFnNurbsCurve curve(wireBackPath);
+    MPointArray cvs;
+    ASSERT_TRUE(curve.getCVs(cvs, MSpace::kWorld));
+    std::vector<double> back;
+    for (unsigned i = 0; i < cvs.length(); ++i) back.insert(back.end(), {cvs[i].x, cvs[i].y, cvs[i].z});
+    EXPECT_EQ(back, cvsMoved);
+    for (unsigned i = 0; i < cvs.length(); ++i) cvs[i] += MVector(0.0, 0.0, 0.05);
+    ASSERT_TRUE(curve.setCVs(cvs, MSpace::kWorld));
+    ASSERT_TRUE(curve.updateCurve());
+    pull();
+    EXPECT_FALSE(bitEqual(positions(), moved));
+    YmMavoFurNode::removePluginCallbacks();
 }
 
 }  // namespace

@@ -544,6 +544,12 @@ public:
     MStatus addZappedStrands(const MIntArray& strandIds);
     // Re-enables the roots of the zapped strands and empties the list.
     MStatus clearZappedStrands();
+    // Strand states were set by hand (strands taken out of a list, or an edit undone): the zapped,
+    // separated and non-deformable lists apply again at the next evaluation, also when they hold what
+    // was applied last.
+    void strandStatesChanged() {
+        mZappedChecksum = mSeparatedChecksum = mNonDeformableChecksum = kStrandListNotApplied;
+    }
     // The clumps and clump curves of a clump region (empty name: the unnamed region). With a block (inside
     // the node's compute) only the unnamed region is reachable. Stored data that does not hold together
     // reads as nothing, with a message.

@@ -275,8 +275,8 @@ MStatus M3dView::setDisplayStyle(DisplayStyle style, bool activeOnly) {
 }
 
 M3dView::RendererName M3dView::getRendererName(MStatus* ReturnStatus) const {
-    if (ReturnStatus) *ReturnStatus = MStatus::kSuccess;
-    return kViewport2Renderer;
+    ViewState* v = MayaInternal::stateOf(fIndex, ReturnStatus);
+    return v && v->legacy ? kDefaultQualityRenderer : kViewport2Renderer;
 }
 
 M3dView M3dView::active3dView(MStatus* ReturnStatus) {

@@ -65,6 +65,19 @@ MStatus ToolEvents::deliver(PointerAction action, short x, short y, int button, 
     MEvent event;
     ToolAccess::set(event, x, y, button, modifiers);
     MStatus s;
+    if (v->legacy) {
+        // The legacy viewport calls the event forms without a draw manager; the tool draws through GL in
+        // the context that is current for the view.
+        switch (action) {
+        case PointerAction::Press: s = context->doPress(event); break;
+        case PointerAction::Drag: s = context->doDrag(event); break;
+        case PointerAction::Release: s = context->doRelease(event); break;
+        case PointerAction::Hold: s = context->doHold(event); break;
+        case PointerAction::Move: s = context->doPtrMoved(event); break;
+        case PointerAction::EnterRegion: s = context->doEnterRegion(event); break;
+        }
+        return s;
+    }
     switch (action) {
     case PointerAction::Press: s = context->doPress(event, *manager, *frameContext); break;
     case PointerAction::Drag: s = context->doDrag(event, *manager, *frameContext); break;

@@ -26,6 +26,9 @@ struct ViewState {
     M3dView::LightingMode lighting = M3dView::kLightDefault;
     // Two-sided lighting, on in a new view as in the interface's default panels.
     bool twoSidedLighting = true;
+    // The legacy default viewport instead of Viewport 2.0: getRendererName answers it and tool events
+    // reach the contexts' legacy forms.
+    bool legacy = false;
     int glDepth = 0;
     bool selecting = false;
     // Open exclusive-or drawing (0 or 1) and whether it set up port-pixel matrices.

@@ -220,6 +220,13 @@ MStatus setSelectMode(unsigned int index, bool selecting) {
     return MStatus::kSuccess;
 }
 
+MStatus setLegacyViewport(unsigned int index, bool legacy) {
+    MayaInternal::ViewState* v = MayaInternal::ViewRegistry::instance().view(index);
+    if (!v) return MStatus::kInvalidParameter;
+    v->legacy = legacy;
+    return MStatus::kSuccess;
+}
+
 MStatus setTwoSidedLighting(unsigned int index, bool twoSided) {
     MayaInternal::ViewState* v = MayaInternal::ViewRegistry::instance().view(index);
     if (!v) return MStatus::kInvalidParameter;

@@ -142,6 +142,11 @@ MStatus YmMavoSelectionManip::selectMarqueeSample(short x0, short x1, short y0, 
     return MS::kSuccess;
 }
 
+MStatus YmMavoSelectionManip::selectStrands(const std::vector<std::size_t>& strands, SelectAdjust adjust) {
+    YMavoSelectionSample::applyAll(m_selection, strands, adjust, [&](std::size_t s) { return isEnabled(s); });
+    return MS::kSuccess;
+}
+
 bool YmMavoSelectionManip::strandsInSelection(const Yvec3<float>& centre, float radius, int count,
                                               std::vector<YMavoStrand*>& out, bool includeDisabled) {
     if (!m_fur) return false;

@@ -68,6 +68,8 @@ public:
     MStatus selectStrokeSample(YmMavoBrushManip* brush, SelectAdjust adjust);
     /// One rectangle between the corners (x0, y0) and (x1, y1) in viewport pixels.
     MStatus selectMarqueeSample(short x0, short x1, short y0, short y1, SelectAdjust adjust);
+    /// The given strands of the current fur join or leave the set as a rectangle's would (enabled ones only).
+    MStatus selectStrands(const std::vector<std::size_t>& strands, SelectAdjust adjust);
     /// The strands whose roots lie within `radius` of the world-space centre (at most `count`, -1 for no
     /// limit), appended; all strands or only enabled ones. False without a fur.
     bool strandsInSelection(const Yvec3<float>& centre, float radius, int count, std::vector<YMavoStrand*>& out,

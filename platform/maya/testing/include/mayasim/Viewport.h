@@ -75,6 +75,10 @@ MStatus setView(unsigned int index, const MDagPath& camera, int width, int heigh
 MStatus setActiveView(unsigned int index);
 // Puts a view in or out of select mode (M3dView::selectMode), as a legacy selection draw would.
 MStatus setSelectMode(unsigned int index, bool selecting);
+// Puts a view in the legacy default viewport (M3dView::getRendererName answers kDefaultQualityRenderer, and
+// tool events reach the contexts' legacy forms with the session's GL context current) or back into
+// Viewport 2.0, where a new view starts.
+MStatus setLegacyViewport(unsigned int index, bool legacy);
 // Turns a view's two-sided lighting (M3dView::twoSidedLighting) on or off; on in a new view.
 MStatus setTwoSidedLighting(unsigned int index, bool twoSided);
 // How often M3dView::refresh redrew the view, and how often a refresh was scheduled.
