@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev libomp-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libnoise-dev
   libeigen3-dev zlib1g-dev libboost-dev libboost-filesystem-dev
   python3 python3-crcmod python3-numpy python3-scipy python3-sklearn locales

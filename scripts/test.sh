@@ -61,6 +61,22 @@ mavo_ctest "thread-sanitizer subset" "$tdir" --timeout 600 \
 counts+=("thread-sanitizer subset: $(grep -E '^-- ' "$tdir/ctest.log" | tail -n 1 | sed 's/^-- [^:]*: //')")
 prune_objects "$tdir"
 
+# OpenMP regions under ThreadSanitizer: GCC's OpenMP runtime synchronises where the sanitizer cannot see
+# it (every read after a parallel loop would be reported), so these are built with clang against LLVM's
+# runtime, whose Archer tool tells the sanitizer about the runtime's barriers and tasks; the runtime's own
+# accesses, which the sanitizer cannot follow, are left out, as Archer's documentation asks.
+echo "== thread sanitizer build with LLVM's OpenMP runtime (the parallel loops)"
+odir=$MAVO_BUILD_ROOT/tsan-openmp
+CC=clang-14 CXX=clang++-14 mavo_configure "$odir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAVO_TSAN=ON \
+  -DMAVO_BUILD_TESTS=ON -DMAVO_BUILD_BENCHMARKS=OFF
+mavo_build "$odir" --target test_strandops
+TSAN_OPTIONS=ignore_noninstrumented_modules=1 OMP_TOOL_LIBRARIES=/usr/lib/llvm-14/lib/libarcher.so mavo_ctest "OpenMP thread-sanitizer subset" "$odir" \
+  -j "$MAVO_JOBS" --timeout 600 \
+  -R '^(VertexUVProjection\.|DeformFur\.RootsAndWholePeriodsStayAndTheResultIgnoresTheThreadCount$|MergeTest\.SourcesThatCannotBeMergedAreRefusedAndThreadsDoNotChangeTheResult$|TransferTest\.EachEnabledStrandTakesTheValueItsVerticesVoteForAtEveryThreadCount$|PropertyFur\.LengthAndRankingWithItsRatioLimits$|StrandSaliency\.)' \
+  | tee "$odir/ctest.log"
+counts+=("OpenMP thread-sanitizer subset: $(grep -E '^-- ' "$odir/ctest.log" | tail -n 1 | sed 's/^-- [^:]*: //')")
+prune_objects "$odir"
+
 # Fuzz targets: built with clang, each run for a short while on its own seed corpus.
 echo "== fuzz targets"
 fdir=$MAVO_BUILD_ROOT/fuzz
