@@ -266,6 +266,114 @@ TEST_F(BraidCurveManipTest, ARadiusDragIsOneUndoStepThatRestoresTheScene) {
     EXPECT_EQ(SceneText(dir.file("redone.ma")), released);
 }
 
+// A sample outside the knot domain gets no widgets, and the widgets of the others edit their own samples:
+// widget 0 is the sample at parameter 1, the second in the arrays.
+TEST_F(BraidCurveManipTest, ASampleOutsideTheDomainShiftsNoWidget) {
+    setRadii({-1, 1, 3}, {9, 1, 2});
+    MObject manipObject;
+    MayaBraidCurveManip* manip = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startOnCurve(manipObject, manip));
+    ASSERT_EQ(count(manip, MayaBraidCurveManip::kRadiusWidget), 2u);
+    const MPoint p = at(1);
+    ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, MayaBraidCurveManip::kRadiusWidget),
+                                               {pixel(p + MVector(0, 1, 0)), pixel(p + MVector(0, 2, 0)),
+                                                pixel(p + MVector(0, 2, 0))}));
+    std::vector<double> radii = doubles("RadiusValues");
+    ASSERT_EQ(radii.size(), 3u);
+    EXPECT_EQ(radii[0], 9.0);
+    EXPECT_NEAR(radii[1], 2.0, 0.02);
+    EXPECT_EQ(radii[2], 2.0);
+    // Its close widget deletes that sample too.
+    frame();
+    ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, MayaBraidCurveManip::kCloseWidget),
+                                               {pixel(p), pixel(p)}));
+    EXPECT_EQ(doubles("RadiusParams"), (std::vector<double>{-1, 3}));
+    radii = doubles("RadiusValues");
+    EXPECT_EQ(radii, (std::vector<double>{9, 2}));
+}
+
+// A normal drag turns the sample about the tangent: the two pointer rays cut the plane across the curve at
+// the sample, and the cut points' offset along the rotation direction (the tangent crossed with the
+// direction to the press point), over the press point's distance, is the angle added. The stored normal
+// is the transported normal turned by that angle, in the curve's object space.
+TEST_F(BraidCurveManipTest, ANormalDragTurnsTheSampleAboutTheTangent) {
+    ASSERT_TRUE(mel("setAttr c0Shape.NormalParams -type doubleArray 1 1;"
+                    "setAttr c0Shape.NormalValues -type vectorArray 1 0 0 -1"));
+    // Turned about x, the curve's y axis is world z: the frame's normal (up x tangent) is world y, which
+    // is the stored (0, 0, -1), so the sample starts at angle 0.
+    ASSERT_TRUE(mel("setAttr c0.rotateX 90"));
+    select({"c0Shape"});
+    ASSERT_TRUE(mel("ymBraidManipContext -m 0 braidManip1; setToolTo braidManip1"));
+    frame();
+    MayaBraidManipContext* context = MayaBraidManipContext::sActiveContext;
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(context->manipulatorObjects().size(), 1u);
+    const MObject manipObject = context->manipulatorObjects()[0];
+    auto* manip = dynamic_cast<MayaBraidCurveManip*>(MFnDependencyNode(manipObject).userNode());
+    ASSERT_NE(manip, nullptr);
+    ASSERT_EQ(count(manip, MayaBraidCurveManip::kNormalWidget), 1u);
+
+    const MPoint p = at(1);
+    const mayasim::PointerEvent press = pixel(p + MVector(0, 1, 0)), turn = pixel(p + MVector(0.1, 1, 0));
+    // The plane across the straight curve is x = p.x: the rays of the two pointer positions cut it.
+    auto cut = [&](const mayasim::PointerEvent& e) {
+        MPoint o;
+        MVector d;
+        M3dView::active3dView().viewToWorld(e.x, e.y, o, d);
+        return o + ((p.x - o.x) / d.x) * d;
+    };
+    const MPoint q1 = cut(press), q2 = cut(turn);
+    const double rho = (q1 - p).length();
+    const MVector b = MVector(1, 0, 0) ^ ((q1 - p) / rho);
+    const double angle = ((q2 - q1) * b) / rho;
+    ASSERT_GT(std::fabs(angle), 0.1);
+    ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, MayaBraidCurveManip::kNormalWidget),
+                                               {press, turn, turn}));
+    const MVectorArray normals = VectorsOf(Plug(curve, "NormalValues"));
+    ASSERT_EQ(normals.length(), 1u);
+    // World y turned about x by a: (0, cos a, sin a); in object space (world y is object -z, world z
+    // object y) it is (0, sin a, -cos a).
+    const MVector expected(0, std::sin(angle), -std::cos(angle));
+    EXPECT_NEAR((normals[0] - expected).length(), 0.0, 1e-5) << normals[0] << " " << angle;
+    EXPECT_EQ(doubles("NormalParams"), std::vector<double>{1.0});
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_NEAR((VectorsOf(Plug(curve, "NormalValues"))[0] - MVector(0, 0, -1)).length(), 0.0, 1e-12);
+}
+
+// A drag step without an answer writes nothing into the curve: a widget scale of 0 for a radius, and a
+// pointer ray that runs along the plane across the curve for a normal (an orthographic view straight
+// down on the curve's plane).
+TEST_F(BraidCurveManipTest, DragStepsWithoutAnAnswerWriteNothing) {
+    setRadii({2}, {1.25});
+    ASSERT_TRUE(mel("setAttr c0Shape.NormalParams -type doubleArray 1 2;"
+                    "setAttr c0Shape.NormalValues -type vectorArray 1 0 0 -1"));
+    select({"c0Shape"});
+    ASSERT_TRUE(mel("ymBraidManipContext -ws 0 braidManip1; setToolTo braidManip1"));
+    frame();
+    MayaBraidManipContext* context = MayaBraidManipContext::sActiveContext;
+    ASSERT_NE(context, nullptr);
+    MObject manipObject = context->manipulatorObjects()[0];
+    auto* manip = dynamic_cast<MayaBraidCurveManip*>(MFnDependencyNode(manipObject).userNode());
+    const MPoint p = at(2);
+    ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, MayaBraidCurveManip::kRadiusWidget),
+                                               {pixel(p + MVector(0, 0.1, 0)), pixel(p + MVector(0, 2, 0)),
+                                                pixel(p + MVector(0, 2, 0))}));
+    EXPECT_EQ(doubles("RadiusValues"), std::vector<double>{1.25});
+
+    ASSERT_TRUE(mel("setAttr perspShape.orthographic 1; setAttr perspShape.orthographicWidth 30"));
+    ASSERT_TRUE(mel("ymBraidManipContext -e -ws 1 -m 0 braidManip1"));
+    frame();
+    manipObject = context->manipulatorObjects()[0];
+    manip = dynamic_cast<MayaBraidCurveManip*>(MFnDependencyNode(manipObject).userNode());
+    ASSERT_EQ(count(manip, MayaBraidCurveManip::kNormalWidget), 1u);
+    ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, MayaBraidCurveManip::kNormalWidget),
+                                               {pixel(p + MVector(0, 1, 0)), pixel(p + MVector(0.5, 1.5, 0)),
+                                                pixel(p + MVector(0.5, 1.5, 0))}));
+    const MVectorArray normals = VectorsOf(Plug(curve, "NormalValues"));
+    ASSERT_EQ(normals.length(), 1u);
+    EXPECT_EQ(normals[0], MVector(0, 0, -1));
+}
+
 // Sliding a sample: the drag moves it by the change of the curve parameter under the pointer, past
 // its neighbour (the value travels with it) and no further than the end of the domain.
 TEST_F(BraidCurveManipTest, TheDragWidgetSlidesItsSampleAlongTheCurve) {
