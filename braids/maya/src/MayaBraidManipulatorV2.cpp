@@ -554,21 +554,30 @@ struct MayaBraidCurveManip::Internals {
         return fn.create(Vectors(values));
     }
 
+    // The parameters (when asked for) and then the values into the curve's plugs; the first failed
+    // set is reported and returned, and nothing after it is written.
+    static MStatus WriteSamples(MPlug& paramsPlug, const MObject* paramsData, MPlug& valuesPlug,
+                                const MObject& valuesData) {
+        MStatus status;
+        if (paramsData && !(status = paramsPlug.setValue(*paramsData))) {
+            TRELIX_REPORT(status, "MPlug::setValue");
+            return status;
+        }
+        if (!(status = valuesPlug.setValue(valuesData))) {
+            TRELIX_REPORT(status, "MPlug::setValue");
+            return status;
+        }
+        return MS::kSuccess;
+    }
+
     MStatus writeRadiusValues(bool withParams, bool useCached) {
         if (mode != kRadiusMode) return MANIP_MODE_ERROR();
         MPlug valuesPlug, paramsPlug;
         MObject curve = curvePath.node();
         GetSampledRadiusPlugs(valuesPlug, paramsPlug, curve, nullptr);
-        MStatus status;
-        if (withParams && !(status = paramsPlug.setValue(DoubleData(useCached ? cachedParams : params)))) {
-            TRELIX_REPORT(status, "MPlug::setValue");
-            return status;
-        }
-        if (!(status = valuesPlug.setValue(DoubleData(useCached ? cachedRadiusValues : radiusValues)))) {
-            TRELIX_REPORT(status, "MPlug::setValue");
-            return status;
-        }
-        return MS::kSuccess;
+        const MObject p = DoubleData(useCached ? cachedParams : params);
+        return WriteSamples(paramsPlug, withParams ? &p : nullptr, valuesPlug,
+                            DoubleData(useCached ? cachedRadiusValues : radiusValues));
     }
 
     MStatus writeNormalValues(bool withParams, bool useCached) {
@@ -576,16 +585,9 @@ struct MayaBraidCurveManip::Internals {
         MPlug valuesPlug, paramsPlug;
         MObject curve = curvePath.node();
         GetSampledNormalPlugs(valuesPlug, paramsPlug, curve, nullptr);
-        MStatus status;
-        if (withParams && !(status = paramsPlug.setValue(DoubleData(useCached ? cachedParams : params)))) {
-            TRELIX_REPORT(status, "MPlug::setValue");
-            return status;
-        }
-        if (!(status = valuesPlug.setValue(VectorData(useCached ? cachedNormalValues : normalValues)))) {
-            TRELIX_REPORT(status, "MPlug::setValue");
-            return status;
-        }
-        return MS::kSuccess;
+        const MObject p = DoubleData(useCached ? cachedParams : params);
+        return WriteSamples(paramsPlug, withParams ? &p : nullptr, valuesPlug,
+                            VectorData(useCached ? cachedNormalValues : normalValues));
     }
 
     static MDoubleArray Doubles(const std::vector<double>& values) {
