@@ -7,6 +7,7 @@
 #include <maya/M3dView.h>
 #include <maya/MFnCamera.h>
 #include <maya/MGlobal.h>
+#include <maya/MNodeMessage.h>
 #include <mayasim/GLCallRecorder.h>
 #include <mayasim/Manipulators.h>
 #include <mayasim/Viewport.h>
@@ -246,10 +247,28 @@ TEST_F(BraidCurveManipTest, ARadiusDragIsOneUndoStepThatRestoresTheScene) {
     mayasim::flushUndo();
     const std::string before = SceneText(dir.file("before.ma"));
 
+    // Every value the curve's radii take on the way: the drag's live write, then at release the press's
+    // radii put back unrecorded and the committed ones.
+    std::vector<double> seen;
+    const MCallbackId watch = MNodeMessage::addAttributeChangedCallback(
+        curve,
+        +[](MNodeMessage::AttributeMessage message, MPlug& plug, MPlug&, void* data) {
+            if (!(message & MNodeMessage::kAttributeSet) || plug.partialName(false, false, false, false, false, true) !=
+                                                                  "RadiusValues")
+                return;
+            const MDoubleArray values = DoublesOf(plug);
+            if (values.length() == 2) static_cast<std::vector<double>*>(data)->push_back(values[1]);
+        },
+        &seen);
     const MPoint p = at(4);
     ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, MayaBraidCurveManip::kRadiusWidget) + 1,
                                                {pixel(p + MVector(0, 1, 0)), pixel(p + MVector(0, 2, 0)),
                                                 pixel(p + MVector(0, 3, 0))}));
+    MMessage::removeCallback(watch);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NEAR(seen[0], 2.0, 0.02);
+    EXPECT_EQ(seen[1], 1.5);
+    EXPECT_NEAR(seen[2], seen[0], 1e-6) << "the commit text carries 7 significant digits";
     // The last drag is 1 unit away from the press, at widget scale 2: half a unit more (the release
     // commits what the drags wrote), within the pixel rounding of the pointer positions.
     const std::vector<double> radii = doubles("RadiusValues");
