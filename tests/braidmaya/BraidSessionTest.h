@@ -14,6 +14,7 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnAttribute.h>
+#include <maya/MFileIO.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MPlugArray.h>
 #include <maya/MFnTransform.h>
@@ -25,6 +26,7 @@
 #include <mayasim/Session.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -44,6 +46,16 @@ inline MDoubleArray DoublesOf(const MPlug& plug) {
 inline MVectorArray VectorsOf(const MPlug& plug) {
     MObject data = plug.asMObject();
     return data.isNull() ? MVectorArray() : MFnVectorArrayData(data).array();
+}
+
+/// The scene as Maya ASCII text, without the lines that name the file.
+inline std::string SceneText(const std::string& path) {
+    EXPECT_TRUE(MFileIO::exportAll(MString(path.c_str()), "mayaAscii"));
+    std::ifstream in(path);
+    std::string text, line;
+    while (std::getline(in, line))
+        if (line.rfind("//Name: ", 0) != 0 && line.rfind("// End of ", 0) != 0) text += line + "\n";
+    return text;
 }
 
 inline bool Has(const std::vector<std::string>& list, const std::string& item) {

@@ -264,6 +264,39 @@ TEST_F(DebrisCommands, TheReferencePoseIsSetOrCheckedForCurvesAndCoreNodes) {
     (void)core;
 }
 
+// The core node and the per-curve path write one and the same reference, from the curves as they are
+// now: edits the core node has not evaluated yet are in it. Whichever wrote the pose, both checks find
+// every curve up to date, and moving one puts it out of date for both.
+TEST_F(DebrisCommands, AReferencePoseWrittenByTheCoreNodeIsUpToDateForEveryCheck) {
+    MObject core = makeCore("braidShape");
+    makeCurve("c0");
+    makeCurve("c1");
+    ASSERT_TRUE(mel("setAttr c1.translateY 3; setAttr c1.rotateZ 30; setAttr braid.translateZ 1.5;"
+                    "setAttr braid.rotateX 20"));
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+    (void)Plug(core, "outUpToDate").asBool();
+    // Samples and a move after the last evaluation.
+    ASSERT_TRUE(mel("setAttr c0Shape.RadiusParams -type doubleArray 2 0.5 2.5;"
+                    "setAttr c0Shape.RadiusValues -type doubleArray 2 1 2;"
+                    "setAttr c1Shape.NormalParams -type doubleArray 2 0.5 2.5;"
+                    "setAttr c1Shape.NormalValues -type vectorArray 2 0 1 0 0 0 1; setAttr c0.translateX -1"));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("ymMavoSetBraidRefPose braidShape"));
+    EXPECT_EQ(infos(), std::vector<std::string>{"2 braid curve(s) updated"});
+    EXPECT_TRUE(Strings(melStrings("ymMavoSetBraidRefPose -c c0 c1")).empty());
+    EXPECT_TRUE(Strings(melStrings("ymMavoSetBraidRefPose -c braidShape")).empty());
+
+    // Written curve by curve after another edit, the core node checks the pose the curves now store.
+    ASSERT_TRUE(mel("setAttr c0Shape.RadiusValues -type doubleArray 2 1 3"));
+    EXPECT_EQ(Strings(melStrings("ymMavoSetBraidRefPose -c braidShape c0 c1")),
+              (std::vector<std::string>{"|c0|c0Shape", "|braid|braidShape"}));
+    ASSERT_TRUE(mel("ymMavoSetBraidRefPose c0 c1"));
+    EXPECT_TRUE(Strings(melStrings("ymMavoSetBraidRefPose -c braidShape c0 c1")).empty());
+    ASSERT_TRUE(mel("setAttr c1.translateX 2"));
+    EXPECT_EQ(Strings(melStrings("ymMavoSetBraidRefPose -c braidShape c0 c1")),
+              (std::vector<std::string>{"|c1|c1Shape", "|braid|braidShape"}));
+}
+
 TEST_F(DebrisCommands, EverySceneUpdateMakesTheTwistCurveConnectionsAgainOnce) {
     MObject core = makeCore("braidShape");
     makeCurve("c0");

@@ -28,6 +28,7 @@ namespace {
 using braidmayatest::BraidSessionTest;
 using braidmayatest::Capture;
 using braidmayatest::SceneState;
+using braidmayatest::SceneText;
 
 constexpr double kNone = DBL_MAX;
 
@@ -134,16 +135,6 @@ void ExpectInputs(const MObject& node, const InputRow* rows, std::size_t count, 
                 break;
         }
     }
-}
-
-/// The scene as Maya ASCII text, without the lines that name the file.
-std::string SceneText(const std::string& path) {
-    EXPECT_TRUE(MFileIO::exportAll(MString(path.c_str()), "mayaAscii"));
-    std::ifstream in(path);
-    std::string text, line;
-    while (std::getline(in, line))
-        if (line.rfind("//Name: ", 0) != 0 && line.rfind("// End of ", 0) != 0) text += line + "\n";
-    return text;
 }
 
 /// The scene's text with its lines sorted: an undone deletion gives a node its dynamic attributes

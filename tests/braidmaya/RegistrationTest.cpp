@@ -24,11 +24,12 @@ const char* const kCommands[] = {
 };
 
 // The braid node types this build registers, in registration order.
-const char* const kNodeTypes[] = {"ymBraidGenerator", "ymBraidController", "ymBraidLayout", "ymBraidCore",
-                                  "ymBraidDebris",    "ymBraidDeformer",   "ymBraidWindMotion", "ymCurveAttrManip"};
+const char* const kNodeTypes[] = {"ymBraidGenerator", "ymBraidController", "ymBraidLayout",
+                                  "ymBraidCore",      "ymBraidDebris",     "ymBraidDeformer",
+                                  "ymBraidWindMotion", "ymCurveAttrManip", "ymBraidCurveManip"};
 
 // The braid tool contexts this build registers.
-const char* const kContexts[] = {"ymCurveAttrContext"};
+const char* const kContexts[] = {"ymCurveAttrContext", "ymBraidManipContext"};
 
 size_t BraidCommandCount() {
     size_t n = 0;
@@ -131,6 +132,7 @@ TEST_F(BraidRegistration, ARefusedCoreNodeStopsTheLoadAndUnloadPassesOverWhatWas
     EXPECT_EQ(BraidCommandCount(), 0u);
     for (const char* name : kContexts) EXPECT_FALSE(Has(mayasim::commandNames(), name)) << name;
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymCurveAttrManip"));
+    EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymBraidCurveManip"));
     bool reported = false;
     for (const mayasim::Message& m : mayasim::messages())
         if (m.text.find("ymTrelix [braids/maya/src/Plugin(") == 0 &&

@@ -1631,6 +1631,10 @@ MStatus MayaBraidCoreNode::GetConnectedBraidCoreNode(MObject& coreNode, unsigned
 
 int MayaBraidCoreNode::initRefAttributesFromCurrentPose() {
     Internals& in = *m_internals;
+    // The braid set holds the curves of the last evaluation, which an edit since then has made stale:
+    // evaluate first, so that the pose written is the curves' present one, the same that the pose
+    // command computes from each curve.
+    MFnDependencyNode(thisMObject()).findPlug(s_outUpToDate, true).asBool();
     if (in.braids->lockTopology) return -1;
     in.braids->initRefAttributesFromCurrentState();
     const std::uint64_t written = in.writeBraidsRefData(thisMObject());
@@ -1644,7 +1648,16 @@ int MayaBraidCoreNode::initRefAttributesFromCurrentPose() {
     return static_cast<int>(written);
 }
 
-bool MayaBraidCoreNode::refCurvesAreUpToDate() const { return m_internals->braids->refCurvesAreUpToDate(); }
+bool MayaBraidCoreNode::refCurvesAreUpToDate() const {
+    Internals& in = *m_internals;
+    MObject self = thisMObject();
+    // Compared as the pose command compares a curve: the present curves against the pose the curves
+    // store, which may have been written since the last evaluation. A locked topology keeps the pose
+    // it read when it locked.
+    MFnDependencyNode(self).findPlug(s_outUpToDate, true).asBool();
+    if (!in.braids->lockTopology) in.readBraidsRefData(self);
+    return in.braids->refCurvesAreUpToDate();
+}
 
 bool MayaBraidCoreNode::computeFlyAwayGuidesInRefPose(MPointArray& points, const std::vector<unsigned>& counts,
                                                       unsigned long braidIndex) const {

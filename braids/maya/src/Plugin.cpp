@@ -28,6 +28,8 @@
 #include "MayaBraidDeformerNode.h"
 #include "MayaBraidGeneratorNode.h"
 #include "MayaBraidLayoutNode.h"
+#include "MayaBraidManipContext.h"
+#include "MayaBraidManipulatorV2.h"
 #include "MayaBraidReparamTools.h"
 #include "MayaBraidWindMotionNode.h"
 #include "RandomizeDebrisCmd.h"
@@ -68,6 +70,8 @@ const NodeRow kNodeRows[] = {
      MayaBraidWindMotionNode::initialize, MPxNode::kLocatorNode, nullptr},
     {"ymCurveAttrManip", CurveAttrManip::getTypeId, CurveAttrManip::creator, CurveAttrManip::initialize,
      MPxNode::kManipContainer, nullptr},
+    {"ymBraidCurveManip", MayaBraidCurveManip::getTypeId, MayaBraidCurveManip::creator, MayaBraidCurveManip::initialize,
+     MPxNode::kManipulatorNode, nullptr},
 };
 
 struct ContextRow {
@@ -78,6 +82,7 @@ struct ContextRow {
 // Registered after the node types; deregistered backwards after the commands.
 const ContextRow kContextRows[] = {
     {"ymCurveAttrContext", CurveAttrContextCommand::Creator},
+    {"ymBraidManipContext", MayaBraidManipContextCommand::Creator},
 };
 
 struct CommandRow {
