@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include <immintrin.h>
 #include <omp.h>
 
 #include "core/BraidRandom.h"
@@ -17,6 +18,9 @@
 namespace orvo::trelix {
 
 namespace {
+
+/// Floats past the hull points, so that sums over them run in whole blocks of this size.
+constexpr std::uint32_t kHullPointPadding = 32;
 
 /// Reversed bytes, for the base-2 radical inverse.
 constexpr std::array<std::uint8_t, 256> MakeReversedBytes() {
@@ -420,19 +424,36 @@ void FibersGenerator::Internals::positionsFromHull(float (*out)[3], std::size_t 
     // of samples is contiguous, so the sums run along it. Each sample's sum still adds the hull
     // vertices in their order, starting from zero, before it is added to the output.
     const auto accumulate = [&](const double* l, std::uint32_t k0, std::uint32_t k1) {
-        constexpr std::uint32_t kChunk = 64;
-        for (std::uint32_t c0 = k0; c0 < k1; c0 += kChunk) {
-            const std::uint32_t n = std::min(kChunk, k1 - c0);
-            // The three coordinates of the chunk's samples as one flat run, so the sums vectorise.
-            float acc[3 * kChunk] = {};
-            const std::uint32_t m = 3 * n;
+        // The three coordinates of the samples as one flat run, in blocks of 32 whose sums stay in
+        // registers over all the hull vertices (one rounded product and one rounded sum each, as
+        // in scalar code).
+        constexpr std::uint32_t kLanes = kHullPointPadding / 4;
+        const std::uint32_t m = 3 * (k1 - k0);
+        const float* q0 = pts[k0];
+        float* o = out[k0];
+        const auto block = [&](std::uint32_t t0, __m128* acc) {
+            for (std::uint32_t i = 0; i < kLanes; ++i) acc[i] = _mm_setzero_ps();
             for (std::uint32_t v = 0; v < h; ++v) {
-                const float w = static_cast<float>(l[v]);
-                const float* q = pts[std::size_t(v) * N + c0];
-                for (std::uint32_t t = 0; t < m; ++t) acc[t] += w * q[t];
+                const __m128 w = _mm_set1_ps(static_cast<float>(l[v]));
+                const float* q = q0 + 3 * std::size_t(v) * N + t0;
+                for (std::uint32_t i = 0; i < kLanes; ++i)
+                    acc[i] = _mm_add_ps(acc[i], _mm_mul_ps(w, _mm_loadu_ps(q + 4 * i)));
             }
-            float* o = out[c0];
-            for (std::uint32_t t = 0; t < m; ++t) o[t] += acc[t];
+        };
+        std::uint32_t t0 = 0;
+        __m128 acc[kLanes];
+        for (; t0 + kHullPointPadding <= m; t0 += kHullPointPadding) {
+            block(t0, acc);
+            for (std::uint32_t i = 0; i < kLanes; ++i)
+                _mm_storeu_ps(o + t0 + 4 * i, _mm_add_ps(_mm_loadu_ps(o + t0 + 4 * i), acc[i]));
+        }
+        if (t0 < m) {
+            // The last block is summed whole and only its first values are kept; the points carry
+            // a block of padding, so the run may pass the last row's end.
+            block(t0, acc);
+            float sums[kHullPointPadding];
+            for (std::uint32_t i = 0; i < kLanes; ++i) _mm_storeu_ps(sums + 4 * i, acc[i]);
+            for (std::uint32_t t = 0; t < m - t0; ++t) o[t0 + t] += sums[t];
         }
     };
     for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r) {
@@ -925,10 +946,10 @@ void FibersGenerator::updateStrand(FiberBundle& bundle, std::size_t block, const
         return;
     }
     const bool flyAways = I.flyAwaysActive();
-    I.hullVertices.resize(3 * std::size_t(h) * N);
+    I.hullVertices.assign(3 * std::size_t(h) * N + kHullPointPadding, 0.0f);
     strand.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(I.hullVertices.data()), nullptr, nullptr, false, 0);
     if (flyAways) {
-        I.outerHullVertices.resize(3 * std::size_t(h) * N);
+        I.outerHullVertices.assign(3 * std::size_t(h) * N + kHullPointPadding, 0.0f);
         strand.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(I.outerHullVertices.data()), nullptr, nullptr,
                                         true, 0);
         I.centreline.resize(3 * std::size_t(N));
