@@ -87,6 +87,28 @@ void FlipLowestBits(float v[3]) {
     }
 }
 
+/// `times` applications of x -> mul x + add (mod 2^64) after x, in O(log times), as LcgAdvance
+/// does for one step.
+constexpr std::uint64_t AffinePower(std::uint64_t x, std::uint64_t mul, std::uint64_t add, std::uint64_t times) {
+    std::uint64_t accMul = 1, accAdd = 0;
+    while (times) {
+        if (times & 1) {
+            accMul *= mul;
+            accAdd = accAdd * mul + add;
+        }
+        add = (mul + 1) * add;
+        mul *= mul;
+        times >>= 1;
+    }
+    return accMul * x + accAdd;
+}
+
+/// 512 and 1024 steps of the stream as one map each: a fiber's fly-away states lie 1024 steps
+/// apart, its tip states 512 after its loop states.
+constexpr std::uint64_t kLcg512Add = LcgAdvance(0, 512), kLcg512Mul = LcgAdvance(1, 512) - kLcg512Add;
+constexpr std::uint64_t kLcg1024Add = LcgAdvance(0, 1024), kLcg1024Mul = LcgAdvance(1, 1024) - kLcg1024Add;
+static_assert(AffinePower(7, kLcg512Mul, kLcg512Add, 2) == LcgAdvance(7, 1024), "jumps compose");
+
 /// x 2^-64: the uniform draw of a state.
 double U(std::uint64_t x) {
     return static_cast<double>(x) * 5.421010862427522e-20;
@@ -156,6 +178,11 @@ struct FibersGenerator::Internals {
     std::vector<float> centreline;         // N points
     std::vector<std::uint32_t> referenceFiber;
     std::vector<float> referencePositions;  // the reference fibers' hull and outer-hull positions
+    /// Per reference sample and ring vertex, min(back + forward stretch, 1) as a float (0 where
+    /// the reference has no ring of the strand's size).
+    std::vector<float> roomTerms;
+    std::int64_t roomSamples = 1;
+    void computeRoomTerms(std::uint32_t h);
     std::size_t numReferenceFibers = 0;
     std::vector<float> deformerXforms;  // 12 per transform
 
@@ -399,6 +426,18 @@ void FibersGenerator::Internals::fiberTipPosition(std::size_t f, std::uint32_t h
     tipPositions[f] = static_cast<float>(q < c ? frac + double(c - 1 - q) : frac);
 }
 
+void FibersGenerator::Internals::computeRoomTerms(std::uint32_t h) {
+    const Strand& ref = *reference;
+    const std::uint32_t refN = ref.numSamples;
+    const bool usable = refN > 0 && ref.numHullVertices == h;
+    roomSamples = std::max<std::int64_t>(refN, 1);
+    roomTerms.assign(static_cast<std::size_t>(roomSamples) * h, 0.0f);
+    if (!usable) return;
+    const double* ranges = ref.flyAwayRanges();
+    for (std::size_t j = 0; j < std::size_t(refN) * h; ++j)
+        roomTerms[j] = static_cast<float>(std::min(ranges[2 * j] + ranges[2 * j + 1], 1.0));
+}
+
 std::uint32_t FibersGenerator::Internals::nearestReferenceFiber(std::size_t f) const {
     const std::size_t K = numReferenceFibers;
     if (f < K) return static_cast<std::uint32_t>(f);
@@ -592,8 +631,8 @@ void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*out
     const Strand& ref = *reference;
     const std::uint32_t h = strand->numHullVertices;
     std::fill(bender.occupancy.begin(), bender.occupancy.end(), 0u);
-    std::uint64_t x = LcgAdvance(std::uint64_t(strand->seed), 1024 * std::uint64_t(fiber));
-    std::uint64_t y = LcgAdvance(x, 512);
+    std::uint64_t x = AffinePower(std::uint64_t(strand->seed), kLcg1024Mul, kLcg1024Add, std::uint64_t(fiber));
+    std::uint64_t y = kLcg512Mul * x + kLcg512Add;
     const double sigma = p.FlyAwayTipVariance > 0 ? std::sqrt(p.FlyAwayTipVariance) : 0.0;
     const double ell = p.FlyAwayTipLength > 0 ? std::sqrt(p.FlyAwayTipLength) : 0.0;
     const double* par = strand->params();
@@ -606,21 +645,21 @@ void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*out
         const std::size_t at = static_cast<std::size_t>(std::clamp<std::int64_t>(k, 0, refN - 1));
         return ref.flyAwayRanges()[2 * (at * h + v) + which];
     };
+    // The reference's room at a sample: the fiber's share of its ring's free stretches (capped
+    // at 1), each term as the strand's table holds it.
     auto room = [&](std::int64_t lo) {
+        const float* terms = &roomTerms[static_cast<std::size_t>(std::clamp<std::int64_t>(lo, 0, roomSamples - 1)) * h];
         float r = 0;
-        for (std::uint32_t v = 0; v < h; ++v)
-            r += static_cast<float>(lambda[v]) *
-                 static_cast<float>(std::min(range(lo, v, 0) + range(lo, v, 1), 1.0));
+        for (std::uint32_t v = 0; v < h; ++v) r += static_cast<float>(lambda[v]) * terms[v];
         return r;
     };
     auto search = [&](double target, std::int64_t I, std::int64_t J) {
         std::int64_t lo = I, hi = J - 1;
         while (hi - lo > 1) {
             const std::int64_t mid = (lo + hi) >> 1;
-            if (target < par[mid])
-                hi = mid;
-            else
-                lo = mid;
+            const bool below = target < par[mid];
+            hi = below ? mid : hi;
+            lo = below ? lo : mid;
         }
         return lo;
     };
@@ -959,6 +998,7 @@ void FibersGenerator::updateStrand(FiberBundle& bundle, std::size_t block, const
     const std::size_t K = flyAways ? I.numReferenceFibers : 0;
     const int threads = std::min(std::max(1, omp_get_max_threads()), 64);
     if (I.benders.size() < static_cast<std::size_t>(threads)) I.benders.resize(static_cast<std::size_t>(threads));
+    if (flyAways) I.computeRoomTerms(h);
     if (flyAways)
         for (FiberBender& b : I.benders) {
             b.angles.resize(2 * std::size_t(N));
