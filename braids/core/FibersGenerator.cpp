@@ -87,27 +87,11 @@ void FlipLowestBits(float v[3]) {
     }
 }
 
-/// `times` applications of x -> mul x + add (mod 2^64) after x, in O(log times), as LcgAdvance
-/// does for one step.
-constexpr std::uint64_t AffinePower(std::uint64_t x, std::uint64_t mul, std::uint64_t add, std::uint64_t times) {
-    std::uint64_t accMul = 1, accAdd = 0;
-    while (times) {
-        if (times & 1) {
-            accMul *= mul;
-            accAdd = accAdd * mul + add;
-        }
-        add = (mul + 1) * add;
-        mul *= mul;
-        times >>= 1;
-    }
-    return accMul * x + accAdd;
-}
-
 /// 512 and 1024 steps of the stream as one map each: a fiber's fly-away states lie 1024 steps
 /// apart, its tip states 512 after its loop states.
 constexpr std::uint64_t kLcg512Add = LcgAdvance(0, 512), kLcg512Mul = LcgAdvance(1, 512) - kLcg512Add;
 constexpr std::uint64_t kLcg1024Add = LcgAdvance(0, 1024), kLcg1024Mul = LcgAdvance(1, 1024) - kLcg1024Add;
-static_assert(AffinePower(7, kLcg512Mul, kLcg512Add, 2) == LcgAdvance(7, 1024), "jumps compose");
+static_assert(LcgAffinePower(7, kLcg512Mul, kLcg512Add, 2) == LcgAdvance(7, 1024), "jumps compose");
 
 /// x 2^-64: the uniform draw of a state.
 double U(std::uint64_t x) {
@@ -631,7 +615,7 @@ void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*out
     const Strand& ref = *reference;
     const std::uint32_t h = strand->numHullVertices;
     std::fill(bender.occupancy.begin(), bender.occupancy.end(), 0u);
-    std::uint64_t x = AffinePower(std::uint64_t(strand->seed), kLcg1024Mul, kLcg1024Add, std::uint64_t(fiber));
+    std::uint64_t x = LcgAffinePower(std::uint64_t(strand->seed), kLcg1024Mul, kLcg1024Add, std::uint64_t(fiber));
     std::uint64_t y = kLcg512Mul * x + kLcg512Add;
     const double sigma = p.FlyAwayTipVariance > 0 ? std::sqrt(p.FlyAwayTipVariance) : 0.0;
     const double ell = p.FlyAwayTipLength > 0 ? std::sqrt(p.FlyAwayTipLength) : 0.0;
