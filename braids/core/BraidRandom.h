@@ -13,20 +13,25 @@ constexpr std::uint64_t LcgStep(std::uint64_t x) {
     return kLcgMultiplier * x + kLcgIncrement;
 }
 
-/// The state `steps` steps after x, in O(log steps): the multiplier and increment of 2^j steps
-/// are squared up and applied for each set bit j.
-constexpr std::uint64_t LcgAdvance(std::uint64_t x, std::uint64_t steps) {
-    std::uint64_t accMul = 1, accAdd = 0, mul = kLcgMultiplier, add = kLcgIncrement;
-    while (steps) {
-        if (steps & 1) {
+/// `times` applications of x <- mul x + add (mod 2^64) after x, in O(log times): the multiplier
+/// and increment of 2^j applications are squared up and applied for each set bit j.
+constexpr std::uint64_t LcgAffinePower(std::uint64_t x, std::uint64_t mul, std::uint64_t add, std::uint64_t times) {
+    std::uint64_t accMul = 1, accAdd = 0;
+    while (times) {
+        if (times & 1) {
             accMul *= mul;
             accAdd = accAdd * mul + add;
         }
         add = (mul + 1) * add;
         mul *= mul;
-        steps >>= 1;
+        times >>= 1;
     }
     return accMul * x + accAdd;
+}
+
+/// The state `steps` steps after x, in O(log steps).
+constexpr std::uint64_t LcgAdvance(std::uint64_t x, std::uint64_t steps) {
+    return LcgAffinePower(x, kLcgMultiplier, kLcgIncrement, steps);
 }
 
 /// (state one step after x) * 2^-64, in [0, 1).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include <immintrin.h>
 #include <omp.h>
 
 #include "core/BraidRandom.h"
@@ -17,6 +18,9 @@
 namespace orvo::trelix {
 
 namespace {
+
+/// Floats past the hull points, so that sums over them run in whole blocks of this size.
+constexpr std::uint32_t kHullPointPadding = 32;
 
 /// Reversed bytes, for the base-2 radical inverse.
 constexpr std::array<std::uint8_t, 256> MakeReversedBytes() {
@@ -83,6 +87,12 @@ void FlipLowestBits(float v[3]) {
     }
 }
 
+/// 512 and 1024 steps of the stream as one map each: a fiber's fly-away states lie 1024 steps
+/// apart, its tip states 512 after its loop states.
+constexpr std::uint64_t kLcg512Add = LcgAdvance(0, 512), kLcg512Mul = LcgAdvance(1, 512) - kLcg512Add;
+constexpr std::uint64_t kLcg1024Add = LcgAdvance(0, 1024), kLcg1024Mul = LcgAdvance(1, 1024) - kLcg1024Add;
+static_assert(LcgAffinePower(7, kLcg512Mul, kLcg512Add, 2) == LcgAdvance(7, 1024), "jumps compose");
+
 /// x 2^-64: the uniform draw of a state.
 double U(std::uint64_t x) {
     return static_cast<double>(x) * 5.421010862427522e-20;
@@ -146,12 +156,17 @@ struct FibersGenerator::Internals {
     bool flyAwayMaskEnabled = false;
     /// First sample at which fly-away windows may start (the junction, on a patch strand).
     std::size_t flyAwayStart = 0;
-    /// Per-thread scratch of the fly-away pass, which runs with exactly this many threads.
-    std::size_t numThreads = std::min<std::size_t>(std::max(1, omp_get_max_threads()), 64);
-    std::vector<FiberBender> benders = std::vector<FiberBender>(numThreads);
+    /// Per-thread scratch of the fly-away pass, one for each thread of its team.
+    std::vector<FiberBender> benders;
     std::vector<float> outerHullVertices;  // hull set 1, same layout as hullVertices
     std::vector<float> centreline;         // N points
     std::vector<std::uint32_t> referenceFiber;
+    std::vector<float> referencePositions;  // the reference fibers' hull and outer-hull positions
+    /// Per reference sample and ring vertex, min(back + forward stretch, 1) as a float (0 where
+    /// the reference has no ring of the strand's size).
+    std::vector<float> roomTerms;
+    std::int64_t roomSamples = 1;
+    void computeRoomTerms(std::uint32_t h);
     std::size_t numReferenceFibers = 0;
     std::vector<float> deformerXforms;  // 12 per transform
 
@@ -192,8 +207,10 @@ struct FibersGenerator::Internals {
     void cutRangesAtSplits(std::size_t F);
     void computeHullMatrixOffsets(const Strand& twisted, const Strand& patch, std::uint32_t J);
     void computeRefLengthFromTip();
-    void computeHullCoordinates(std::size_t F, std::uint32_t h);
-    void computeFiberTipRetraction(std::size_t F, std::uint32_t h);
+    void prepareFibers(std::size_t F, std::uint32_t h);
+    void fiberHullCoordinates(std::size_t f, std::uint32_t h);
+    void fiberTipPosition(std::size_t f, std::uint32_t h);
+    std::uint32_t nearestReferenceFiber(std::size_t f) const;
     void positionsFromHull(float (*out)[3], std::size_t f, std::uint32_t N, std::uint32_t h,
                            const std::vector<float>& points, bool remap) const;
     void positionsFromFrame(float (*out)[3], std::size_t f) const;
@@ -339,7 +356,7 @@ void FibersGenerator::Internals::computeRefLengthFromTip() {
     }
 }
 
-void FibersGenerator::Internals::computeHullCoordinates(std::size_t F, std::uint32_t h) {
+void FibersGenerator::Internals::prepareFibers(std::size_t F, std::uint32_t h) {
     ringPolygon.resize(2 * std::size_t(h));
     const double theta = 2 * M_PI / h, rim = 1.0 / std::cos(theta / 2);
     for (std::uint32_t v = 0; v < h; ++v) {
@@ -348,53 +365,74 @@ void FibersGenerator::Internals::computeHullCoordinates(std::size_t F, std::uint
     }
     hullCoords.resize(F * h);
     dominantVertex.resize(F);
-    const long long numFibers = static_cast<long long>(F);
-#pragma omp parallel for schedule(static)
-    for (long long f = 0; f < numFibers; ++f) {
-        double* l = &hullCoords[std::size_t(f) * h];
-        ComputeMeanValueCoords(l, &seeds[2 * f], reinterpret_cast<const double(*)[2]>(ringPolygon.data()), h);
-        dominantVertex[f] = static_cast<std::uint32_t>(std::max_element(l, l + h) - l);
-    }
+    const std::size_t c = reference->numSamples;
+    tipPositions.assign(F, static_cast<float>(c > 0 ? c - 1 : 0));
+    referenceFiber.resize(F);
 }
 
-void FibersGenerator::Internals::computeFiberTipRetraction(std::size_t F, std::uint32_t h) {
+void FibersGenerator::Internals::fiberHullCoordinates(std::size_t f, std::uint32_t h) {
+    double* l = &hullCoords[f * h];
+    ComputeMeanValueCoords(l, &seeds[2 * f], reinterpret_cast<const double(*)[2]>(ringPolygon.data()), h);
+    dominantVertex[f] = static_cast<std::uint32_t>(std::max_element(l, l + h) - l);
+}
+
+void FibersGenerator::Internals::fiberTipPosition(std::size_t f, std::uint32_t h) {
     const FiberProperties& p = properties;
     const Strand& ref = *reference;
     // The reference's own ring when it has one of the same size, else the strand's.
     const std::vector<double>& ring = ref.unitRing.size() >= 2 * std::size_t(h) ? ref.unitRing : strand->unitRing;
     const std::size_t n = lengthFromTip.size();
     const std::size_t c = ref.numSamples;
-    tipPositions.assign(F, static_cast<float>(c > 0 ? c - 1 : 0));
     // One stream over the fibers, three states each: a fiber's states are reached by jumping
     // ahead, so the fibers can be shared out among threads and still draw what they would in turn.
     constexpr std::uint64_t kStart = 0xfedcba0987654321ull;
-    const long long numFibers = static_cast<long long>(F);
-#pragma omp parallel for schedule(static)
-    for (long long fi = 0; fi < numFibers; ++fi) {
-        const std::size_t f = static_cast<std::size_t>(fi);
-        double a = 0, b = 0;
-        for (std::uint32_t v = 0; v < h && 2 * std::size_t(v) + 1 < ring.size(); ++v) {
-            a += hullCoords[f * h + v] * ring[2 * v];
-            b += hullCoords[f * h + v] * ring[2 * v + 1];
-        }
-        const double base = 1.0 - std::sqrt(std::max(0.0, 1.0 - (a * a + b * b)));
-        const std::uint64_t x1 = LcgAdvance(kStart, 3 * std::uint64_t(f) + 1), x2 = LcgStep(x1), x3 = LcgStep(x2);
-        const double G = NormalDraw(x1, x2, x3);
-        if (n < 2) continue;
-        const float o = static_cast<float>(std::max(p.FiberTipRetraction + p.FiberTipRetractionRange * G, 0.0) +
-                                           p.FiberTipCapExtent * std::pow(base, p.FiberTipCapShape));
-        std::size_t q = n - 1;
-        for (std::size_t i = 1; i < n; ++i)
-            if (o <= lengthFromTip[i]) {
-                q = i;
-                break;
-            }
-        const double den = double(lengthFromTip[q - 1]) - lengthFromTip[q];
-        // Repeated samples at the tip give no step to measure: the tip stays at sample q - 1.
-        double frac = den != 0 ? (double(o) - lengthFromTip[q]) / den : 1.0;
-        frac = std::clamp(frac, 0.0, 1.0);
-        tipPositions[f] = static_cast<float>(q < c ? frac + double(c - 1 - q) : frac);
+    double a = 0, b = 0;
+    for (std::uint32_t v = 0; v < h && 2 * std::size_t(v) + 1 < ring.size(); ++v) {
+        a += hullCoords[f * h + v] * ring[2 * v];
+        b += hullCoords[f * h + v] * ring[2 * v + 1];
     }
+    const double base = 1.0 - std::sqrt(std::max(0.0, 1.0 - (a * a + b * b)));
+    const std::uint64_t x1 = LcgAdvance(kStart, 3 * std::uint64_t(f) + 1), x2 = LcgStep(x1), x3 = LcgStep(x2);
+    const double G = NormalDraw(x1, x2, x3);
+    if (n < 2) return;
+    const float o = static_cast<float>(std::max(p.FiberTipRetraction + p.FiberTipRetractionRange * G, 0.0) +
+                                       p.FiberTipCapExtent * std::pow(base, p.FiberTipCapShape));
+    std::size_t q = n - 1;
+    for (std::size_t i = 1; i < n; ++i)
+        if (o <= lengthFromTip[i]) {
+            q = i;
+            break;
+        }
+    const double den = double(lengthFromTip[q - 1]) - lengthFromTip[q];
+    // Repeated samples at the tip give no step to measure: the tip stays at sample q - 1.
+    double frac = den != 0 ? (double(o) - lengthFromTip[q]) / den : 1.0;
+    frac = std::clamp(frac, 0.0, 1.0);
+    tipPositions[f] = static_cast<float>(q < c ? frac + double(c - 1 - q) : frac);
+}
+
+void FibersGenerator::Internals::computeRoomTerms(std::uint32_t h) {
+    const Strand& ref = *reference;
+    const std::uint32_t refN = ref.numSamples;
+    const bool usable = refN > 0 && ref.numHullVertices == h;
+    roomSamples = std::max<std::int64_t>(refN, 1);
+    roomTerms.assign(static_cast<std::size_t>(roomSamples) * h, 0.0f);
+    if (!usable) return;
+    const double* ranges = ref.flyAwayRanges();
+    for (std::size_t j = 0; j < std::size_t(refN) * h; ++j)
+        roomTerms[j] = static_cast<float>(std::min(ranges[2 * j] + ranges[2 * j + 1], 1.0));
+}
+
+std::uint32_t FibersGenerator::Internals::nearestReferenceFiber(std::size_t f) const {
+    const std::size_t K = numReferenceFibers;
+    if (f < K) return static_cast<std::uint32_t>(f);
+    std::size_t best = 0;
+    double bestD = 1e300;
+    for (std::size_t r = 0; r < K; ++r) {
+        const double dx = seeds[2 * f] - seeds[2 * r], dy = seeds[2 * f + 1] - seeds[2 * r + 1];
+        const double d = dx * dx + dy * dy;
+        if (d < bestD) bestD = d, best = r;
+    }
+    return static_cast<std::uint32_t>(best);
 }
 
 void FibersGenerator::Internals::positionsFromHull(float (*out)[3], std::size_t f, std::uint32_t N,
@@ -409,19 +447,36 @@ void FibersGenerator::Internals::positionsFromHull(float (*out)[3], std::size_t 
     // of samples is contiguous, so the sums run along it. Each sample's sum still adds the hull
     // vertices in their order, starting from zero, before it is added to the output.
     const auto accumulate = [&](const double* l, std::uint32_t k0, std::uint32_t k1) {
-        constexpr std::uint32_t kChunk = 64;
-        for (std::uint32_t c0 = k0; c0 < k1; c0 += kChunk) {
-            const std::uint32_t n = std::min(kChunk, k1 - c0);
-            // The three coordinates of the chunk's samples as one flat run, so the sums vectorise.
-            float acc[3 * kChunk] = {};
-            const std::uint32_t m = 3 * n;
+        // The three coordinates of the samples as one flat run, in blocks of 32 whose sums stay in
+        // registers over all the hull vertices (one rounded product and one rounded sum each, as
+        // in scalar code).
+        constexpr std::uint32_t kLanes = kHullPointPadding / 4;
+        const std::uint32_t m = 3 * (k1 - k0);
+        const float* q0 = pts[k0];
+        float* o = out[k0];
+        const auto block = [&](std::uint32_t t0, __m128* acc) {
+            for (std::uint32_t i = 0; i < kLanes; ++i) acc[i] = _mm_setzero_ps();
             for (std::uint32_t v = 0; v < h; ++v) {
-                const float w = static_cast<float>(l[v]);
-                const float* q = pts[std::size_t(v) * N + c0];
-                for (std::uint32_t t = 0; t < m; ++t) acc[t] += w * q[t];
+                const __m128 w = _mm_set1_ps(static_cast<float>(l[v]));
+                const float* q = q0 + 3 * std::size_t(v) * N + t0;
+                for (std::uint32_t i = 0; i < kLanes; ++i)
+                    acc[i] = _mm_add_ps(acc[i], _mm_mul_ps(w, _mm_loadu_ps(q + 4 * i)));
             }
-            float* o = out[c0];
-            for (std::uint32_t t = 0; t < m; ++t) o[t] += acc[t];
+        };
+        std::uint32_t t0 = 0;
+        __m128 acc[kLanes];
+        for (; t0 + kHullPointPadding <= m; t0 += kHullPointPadding) {
+            block(t0, acc);
+            for (std::uint32_t i = 0; i < kLanes; ++i)
+                _mm_storeu_ps(o + t0 + 4 * i, _mm_add_ps(_mm_loadu_ps(o + t0 + 4 * i), acc[i]));
+        }
+        if (t0 < m) {
+            // The last block is summed whole and only its first values are kept; the points carry
+            // a block of padding, so the run may pass the last row's end.
+            block(t0, acc);
+            float sums[kHullPointPadding];
+            for (std::uint32_t i = 0; i < kLanes; ++i) _mm_storeu_ps(sums + 4 * i, acc[i]);
+            for (std::uint32_t t = 0; t < m - t0; ++t) o[t0 + t] += sums[t];
         }
     };
     for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r) {
@@ -560,8 +615,8 @@ void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*out
     const Strand& ref = *reference;
     const std::uint32_t h = strand->numHullVertices;
     std::fill(bender.occupancy.begin(), bender.occupancy.end(), 0u);
-    std::uint64_t x = LcgAdvance(std::uint64_t(strand->seed), 1024 * std::uint64_t(fiber));
-    std::uint64_t y = LcgAdvance(x, 512);
+    std::uint64_t x = LcgAffinePower(std::uint64_t(strand->seed), kLcg1024Mul, kLcg1024Add, std::uint64_t(fiber));
+    std::uint64_t y = kLcg512Mul * x + kLcg512Add;
     const double sigma = p.FlyAwayTipVariance > 0 ? std::sqrt(p.FlyAwayTipVariance) : 0.0;
     const double ell = p.FlyAwayTipLength > 0 ? std::sqrt(p.FlyAwayTipLength) : 0.0;
     const double* par = strand->params();
@@ -574,21 +629,21 @@ void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*out
         const std::size_t at = static_cast<std::size_t>(std::clamp<std::int64_t>(k, 0, refN - 1));
         return ref.flyAwayRanges()[2 * (at * h + v) + which];
     };
+    // The reference's room at a sample: the fiber's share of its ring's free stretches (capped
+    // at 1), each term as the strand's table holds it.
     auto room = [&](std::int64_t lo) {
+        const float* terms = &roomTerms[static_cast<std::size_t>(std::clamp<std::int64_t>(lo, 0, roomSamples - 1)) * h];
         float r = 0;
-        for (std::uint32_t v = 0; v < h; ++v)
-            r += static_cast<float>(lambda[v]) *
-                 static_cast<float>(std::min(range(lo, v, 0) + range(lo, v, 1), 1.0));
+        for (std::uint32_t v = 0; v < h; ++v) r += static_cast<float>(lambda[v]) * terms[v];
         return r;
     };
     auto search = [&](double target, std::int64_t I, std::int64_t J) {
         std::int64_t lo = I, hi = J - 1;
         while (hi - lo > 1) {
             const std::int64_t mid = (lo + hi) >> 1;
-            if (target < par[mid])
-                hi = mid;
-            else
-                lo = mid;
+            const bool below = target < par[mid];
+            hi = below ? mid : hi;
+            lo = below ? lo : mid;
         }
         return lo;
     };
@@ -914,67 +969,65 @@ void FibersGenerator::updateStrand(FiberBundle& bundle, std::size_t block, const
         return;
     }
     const bool flyAways = I.flyAwaysActive();
-    I.hullVertices.resize(3 * std::size_t(h) * N);
+    I.hullVertices.assign(3 * std::size_t(h) * N + kHullPointPadding, 0.0f);
     strand.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(I.hullVertices.data()), nullptr, nullptr, false, 0);
     if (flyAways) {
-        I.outerHullVertices.resize(3 * std::size_t(h) * N);
+        I.outerHullVertices.assign(3 * std::size_t(h) * N + kHullPointPadding, 0.0f);
         strand.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(I.outerHullVertices.data()), nullptr, nullptr,
                                         true, 0);
         I.centreline.resize(3 * std::size_t(N));
         for (std::size_t k = 0; k < 3 * std::size_t(N); ++k) I.centreline[k] = static_cast<float>(strand.positions()[k]);
     }
-    I.computeHullCoordinates(F, h);
-    I.computeFiberTipRetraction(F, h);
-    // With fly-aways each fiber's place on the outer hull goes into its tangents for the time
-    // being; the tangent step overwrites them.
-#pragma omp parallel for schedule(static)
-    for (long long f = 0; f < numFibers; ++f) {
-        clearFiber(std::size_t(f));
-        I.positionsFromHull(pos + std::size_t(f) * N, f, N, h, I.hullVertices, true);
-        if (flyAways) I.positionsFromHull(tg + std::size_t(f) * N, f, N, h, I.outerHullVertices, false);
-    }
-    if (flyAways) {
-        const std::size_t K = I.numReferenceFibers;
-        I.referenceFiber.resize(F);
-#pragma omp parallel for schedule(static)
-        for (long long fi = 0; fi < numFibers; ++fi) {
-            const std::size_t f = static_cast<std::size_t>(fi);
-            std::size_t best = f < K ? f : 0;
-            if (f >= K) {
-                double bestD = 1e300;
-                for (std::size_t r = 0; r < K; ++r) {
-                    const double dx = I.seeds[2 * f] - I.seeds[2 * r], dy = I.seeds[2 * f + 1] - I.seeds[2 * r + 1];
-                    const double d = dx * dx + dy * dy;
-                    if (d < bestD) bestD = d, best = r;
-                }
-            }
-            I.referenceFiber[f] = static_cast<std::uint32_t>(best);
-        }
+    I.prepareFibers(F, h);
+    const std::size_t K = flyAways ? I.numReferenceFibers : 0;
+    const int threads = std::min(std::max(1, omp_get_max_threads()), 64);
+    if (I.benders.size() < static_cast<std::size_t>(threads)) I.benders.resize(static_cast<std::size_t>(threads));
+    if (flyAways) I.computeRoomTerms(h);
+    if (flyAways)
         for (FiberBender& b : I.benders) {
             b.angles.resize(2 * std::size_t(N));
             b.occupancy.assign(wordsPerFiber, 0u);
         }
-        // Every fiber reads its reference fiber before the reference itself is changed; a fiber is
-        // handled by one thread, which owns bender omp_get_thread_num().
-        auto pass = [&](long long f) {
-            const std::size_t o = std::size_t(f) * N, ro = std::size_t(I.referenceFiber[f]) * N;
-            I.blendFlyAway(pos + o, tg + o, maskWords ? maskWords + std::size_t(f) * wordsPerFiber : nullptr,
-                           static_cast<std::size_t>(f), pos + ro, tg + ro, I.referenceFiber[f], block, N,
-                           I.benders[static_cast<std::size_t>(omp_get_thread_num())]);
-        };
+    // Each fiber is made whole by one thread while its samples are in the cache: positions inside
+    // the hull, fly-aways, widths, tips and tangents. Fibers with fly-aways bend like their
+    // reference fiber as it stood before its own fly-aways, so the reference fibers' hull
+    // positions are kept aside first. With fly-aways each fiber's place on the outer hull goes into
+    // its tangents for the time being; the tangent step overwrites them.
+    I.referencePositions.assign(2 * 3 * K * N, 0.0f);
+    float(*refPos)[3] = reinterpret_cast<float(*)[3]>(I.referencePositions.data());
+    float(*refOuter)[3] = refPos + K * N;
+#pragma omp parallel num_threads(threads)
+    {
+        FiberBender& bender = I.benders[static_cast<std::size_t>(omp_get_thread_num())];
         const long long K64 = static_cast<long long>(K);
-        const int threads = static_cast<int>(I.numThreads);
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (long long f = K64; f < numFibers; ++f) pass(f);
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (long long f = 0; f < K64; ++f) pass(f);
-    }
-#pragma omp parallel for schedule(static)
-    for (long long f = 0; f < numFibers; ++f) {
-        const std::size_t o = std::size_t(f) * N;
-        I.fiberWidth(wd + o, pos + o, f, N);
-        I.tipRetraction(pos + o, wd + o, f, N);
-        I.fiberTangents(tg + o, pos + o, f);
+#pragma omp for schedule(static)
+        for (long long r = 0; r < K64; ++r) {
+            const std::size_t o = std::size_t(r) * N;
+            I.fiberHullCoordinates(std::size_t(r), h);
+            I.positionsFromHull(refPos + o, std::size_t(r), N, h, I.hullVertices, true);
+            I.positionsFromHull(refOuter + o, std::size_t(r), N, h, I.outerHullVertices, false);
+        }
+#pragma omp for schedule(static)
+        for (long long fi = 0; fi < numFibers; ++fi) {
+            const std::size_t f = static_cast<std::size_t>(fi), o = f * N;
+            if (f >= K) I.fiberHullCoordinates(f, h);
+            I.fiberTipPosition(f, h);
+            clearFiber(f);
+            I.positionsFromHull(pos + o, f, N, h, I.hullVertices, true);
+            if (flyAways) {
+                I.positionsFromHull(tg + o, f, N, h, I.outerHullVertices, false);
+                const std::uint32_t r = I.nearestReferenceFiber(f);
+                I.referenceFiber[f] = r;
+                // A reference fiber is its own reference and bends in place.
+                const bool own = f < K;
+                const std::size_t ro = std::size_t(r) * N;
+                I.blendFlyAway(pos + o, tg + o, maskWords ? maskWords + f * wordsPerFiber : nullptr, f,
+                               own ? pos + o : refPos + ro, own ? tg + o : refOuter + ro, r, block, N, bender);
+            }
+            I.fiberWidth(wd + o, pos + o, f, N);
+            I.tipRetraction(pos + o, wd + o, f, N);
+            I.fiberTangents(tg + o, pos + o, f);
+        }
     }
 }
 

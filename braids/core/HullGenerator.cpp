@@ -91,32 +91,37 @@ struct HullGenerator::State {
 
     std::vector<TemporalStrandData> temporal;  // per world strand
     BVH topLevel;                              // over the world strands' moving meshes
-    std::vector<std::uint64_t> excluded;       // bit set over the world list
 
     std::vector<double> rays;  // per thread: n directions, n lower and n upper bounds
     std::vector<double> cosTable, sinTable;
-
-    std::vector<float> fields;  // A, B and the smoothing's scratch, pad4(h) floats a row, pad4(N) rows
-    std::size_t stride = 0, rows = 0;
-    std::vector<std::int32_t> adjustable, tip;
     std::vector<double> unitCircle;
 
-    float* fieldA() { return fields.data(); }
-    float* fieldB() { return fields.data() + stride * rows; }
-    float* scratch() { return fields.data() + 2 * stride * rows; }
+    /// The radius fields of the strand being hulled and what goes with them. Small world strands
+    /// are hulled several at once, each thread in its own.
+    struct Fields {
+        std::vector<float> fields;  // A, B and the smoothing's scratch, pad4(h) floats a row, pad4(N) rows
+        std::size_t stride = 0, rows = 0;
+        std::vector<std::int32_t> adjustable, tip;
+        std::vector<std::uint64_t> excluded;  // bit set over the world list
+
+        float* fieldA() { return fields.data(); }
+        float* fieldB() { return fields.data() + stride * rows; }
+        float* scratch() { return fields.data() + 2 * stride * rows; }
+    };
+    std::vector<Fields> fieldsPerThread = std::vector<Fields>(1);
 
     void initStrandsData(const Strand* const* others, std::uint64_t numOthers);
-    void resizeRadiusBuffer(std::uint32_t N, std::uint32_t h);
-    void computeIntersectionsLocal(Strand& strand, std::int64_t position);
-    void computeIntersectionsWorld(Strand& strand, std::int64_t position, const std::uint64_t* exclusions,
+    void resizeRadiusBuffer(Fields& w, std::uint32_t N, std::uint32_t h);
+    void computeIntersectionsLocal(Fields& w, Strand& strand, std::int64_t position);
+    void computeIntersectionsWorld(Fields& w, Strand& strand, std::int64_t position, const std::uint64_t* exclusions,
                                    std::uint64_t numExclusions);
-    void computeFlyAwayIndexRange(Strand& strand, std::uint64_t numOthers);
-    void fixHullContinuity(Strand& strand);
-    void fixHullContinuityRange(Strand& strand, std::uint32_t first, std::uint32_t end);
+    void computeFlyAwayIndexRange(Fields& w, Strand& strand, std::uint64_t numOthers);
+    void fixHullContinuity(Fields& w, Strand& strand);
+    void fixHullContinuityRange(Fields& w, Strand& strand, std::uint32_t first, std::uint32_t end);
     SmoothingParams computeSmoothingParams(const Strand& strand, std::uint64_t numOthers) const;
     SmoothingParams computeWorldSmoothingParams(const Strand& strand) const;
-    void smoothenRadiusBuffer(float* field, const Strand& strand, const SmoothingParams& p);
-    void computeHullFromRadius(Strand& strand);
+    void smoothenRadiusBuffer(Fields& w, float* field, const Strand& strand, const SmoothingParams& p);
+    void computeHullFromRadius(Fields& w, Strand& strand);
 };
 
 HullGenerator::HullGenerator() : m_state(new State()) {}
@@ -186,20 +191,22 @@ void HullGenerator::State::initStrandsData(const Strand* const* others, std::uin
         ComputeAllNodeBBoxes(d.nodeBoxes, properties.FlyAwayLoopOffset, d);
     }
     temporal.resize(world.size());
-    for (std::size_t i = 0; i < world.size(); ++i) {
-        temporal[i].strand = world[i];
-        BuildTemporalData(temporal[i], false);
+    const std::int64_t numWorld = static_cast<std::int64_t>(world.size());
+#pragma omp parallel for schedule(dynamic, 1) if (numWorld > 1)
+    for (std::int64_t i = 0; i < numWorld; ++i) {
+        temporal[std::size_t(i)].strand = world[std::size_t(i)];
+        BuildTemporalData(temporal[std::size_t(i)], false);
     }
     InitTopLevelBVH(topLevel, temporal.data(), temporal.size());
 }
 
-void HullGenerator::State::computeIntersectionsWorld(Strand& strand, std::int64_t position,
+void HullGenerator::State::computeIntersectionsWorld(Fields& w, Strand& strand, std::int64_t position,
                                                      const std::uint64_t* exclusions, std::uint64_t numExclusions) {
     const std::uint32_t N = strand.numSamples, h = strand.numHullVertices;
-    resizeRadiusBuffer(N, h);
-    excluded.assign((world.size() + 63) / 64, 0);
+    resizeRadiusBuffer(w, N, h);
+    w.excluded.assign((world.size() + 63) / 64, 0);
     auto exclude = [&](std::uint64_t k) {
-        if (k < world.size()) excluded[k / 64] |= std::uint64_t(1) << (k % 64);
+        if (k < world.size()) w.excluded[k / 64] |= std::uint64_t(1) << (k % 64);
     };
     if (position >= 0) exclude(static_cast<std::uint64_t>(position));
     for (std::uint64_t e = 0; e < numExclusions && exclusions; ++e) exclude(exclusions[e]);
@@ -211,18 +218,18 @@ void HullGenerator::State::computeIntersectionsWorld(Strand& strand, std::int64_
         data && data->frozen.size() * 64 >= std::size_t(h) * N ? data->frozen.data() : nullptr;
     const double* P = strand.positions();
     const double* W = strand.worldHull(false);
-    float* A = fieldA();
-    float* B = fieldB();
+    float* A = w.fieldA();
+    float* B = w.fieldB();
 #pragma omp parallel for schedule(dynamic, 1) if (std::size_t(N) * h >= kParallelWorldRays)
     for (std::int64_t si = 0; si < static_cast<std::int64_t>(N); ++si) {
         const std::size_t s = static_cast<std::size_t>(si);
-        tip[s] = 0;
-        adjustable[s] = (s > 1 && s + 2 < N) ? -1 : 0;
+        w.tip[s] = 0;
+        w.adjustable[s] = (s > 1 && s + 2 < N) ? -1 : 0;
         for (std::size_t v = 0; v < h; ++v) {
             const std::size_t j = s * h + v;
             const double scale = scales ? scales[j] : 1.0;
             if (frozen && ((frozen[j / 64] >> (j % 64)) & 1u)) {
-                A[s * stride + v] = B[s * stride + v] = static_cast<float>(scale);
+                A[s * w.stride + v] = B[s * w.stride + v] = static_cast<float>(scale);
                 continue;
             }
             const double* o = P + 3 * s;
@@ -238,7 +245,7 @@ void HullGenerator::State::computeIntersectionsWorld(Strand& strand, std::int64_
                     if (node.leftOrBegin & kBVHLeafBit) {
                         for (std::uint32_t slot = node.leftOrBegin & ~kBVHLeafBit; slot < node.rightOrEnd; ++slot) {
                             const std::uint64_t other = topLevel.primitives[slot];
-                            if ((excluded[other / 64] >> (other % 64)) & 1u) continue;
+                            if ((w.excluded[other / 64] >> (other % 64)) & 1u) continue;
                             IntersectStrandMesh(t, o, d, temporal[other]);
                         }
                         continue;
@@ -268,24 +275,24 @@ void HullGenerator::State::computeIntersectionsWorld(Strand& strand, std::int64_
                 }
             }
             const float value = static_cast<float>(scales ? std::min(scale * t, 1.0) : t);
-            A[s * stride + v] = B[s * stride + v] = value;
+            A[s * w.stride + v] = B[s * w.stride + v] = value;
         }
     }
     if (data) UpdateTemporalScalingFromIsectTimes(temporal[static_cast<std::size_t>(position)], A, iteration,
                                                   iterationCount);
 }
 
-void HullGenerator::State::resizeRadiusBuffer(std::uint32_t N, std::uint32_t h) {
-    stride = pad4(h);
-    rows = pad4(N);
-    fields.assign(3 * stride * rows, 0.0f);
-    adjustable.assign(rows, 0);
-    tip.assign(rows, 0);
+void HullGenerator::State::resizeRadiusBuffer(Fields& w, std::uint32_t N, std::uint32_t h) {
+    w.stride = pad4(h);
+    w.rows = pad4(N);
+    w.fields.assign(3 * w.stride * w.rows, 0.0f);
+    w.adjustable.assign(w.rows, 0);
+    w.tip.assign(w.rows, 0);
 }
 
-void HullGenerator::State::computeIntersectionsLocal(Strand& strand, std::int64_t position) {
+void HullGenerator::State::computeIntersectionsLocal(Fields& w, Strand& strand, std::int64_t position) {
     const std::uint32_t N = strand.numSamples, h = strand.numHullVertices;
-    resizeRadiusBuffer(N, h);
+    resizeRadiusBuffer(w, N, h);
     const std::size_t n = (h + 1) / 2;
     const double D = properties.FlyAwayLoopOffset;
     const int threads = std::max(1, omp_get_max_threads());
@@ -300,20 +307,20 @@ void HullGenerator::State::computeIntersectionsLocal(Strand& strand, std::int64_
     const double (*P)[3] = reinterpret_cast<const double(*)[3]>(strand.positions());
     const double (*Nm)[3] = reinterpret_cast<const double(*)[3]>(strand.normals());
     const double (*Bn)[3] = reinterpret_cast<const double(*)[3]>(strand.binormals());
-    float* A = fieldA();
-    float* B = fieldB();
+    float* A = w.fieldA();
+    float* B = w.fieldB();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (std::int64_t si = 0; si < static_cast<std::int64_t>(N); ++si) {
         const std::size_t s = static_cast<std::size_t>(si);
         double* dirs = rays.data() + static_cast<std::size_t>(omp_get_thread_num()) * 5 * n;
         double* lower = dirs + 3 * n;
         double* upper = lower + n;
-        adjustable[s] = 0;
-        tip[s] = 0;
+        w.adjustable[s] = 0;
+        w.tip[s] = 0;
         const double u0 = hull0[2 * s * h], v0 = hull0[2 * s * h + 1];
         if (u0 == 0.0 && v0 == 0.0) {
-            adjustable[s] = -1;
-            if (std::signbit(u0)) tip[s] = -1;
+            w.adjustable[s] = -1;
+            if (std::signbit(u0)) w.tip[s] = -1;
         }
         double plane[3] = {Nm[s][1] * Bn[s][2] - Nm[s][2] * Bn[s][1], Nm[s][2] * Bn[s][0] - Nm[s][0] * Bn[s][2],
                            Nm[s][0] * Bn[s][1] - Nm[s][1] * Bn[s][0]};
@@ -346,8 +353,8 @@ void HullGenerator::State::computeIntersectionsLocal(Strand& strand, std::int64_
         q.upperBounds = upper;
         for (std::size_t o = 0; o < localData.size(); ++o)
             if (static_cast<std::int64_t>(o) != position) ComputeStrandIntersection(q, localData[o]);
-        float* a = A + s * stride;
-        float* b = B + s * stride;
+        float* a = A + s * w.stride;
+        float* b = B + s * w.stride;
         for (std::size_t k = 0; k < n; ++k) {
             // With an odd ring size the last negative side lands in the row's padding.
             a[k] = static_cast<float>(std::min(upper[k], 1.0));
@@ -358,29 +365,29 @@ void HullGenerator::State::computeIntersectionsLocal(Strand& strand, std::int64_
     }
 }
 
-void HullGenerator::State::computeFlyAwayIndexRange(Strand& strand, std::uint64_t numOthers) {
+void HullGenerator::State::computeFlyAwayIndexRange(Fields& w, Strand& strand, std::uint64_t numOthers) {
     const std::size_t N = strand.numSamples, h = strand.numHullVertices;
     if (N == 0 || h == 0) return;
     double* ranges = strand.flyAwayRanges();
     const double* param = strand.params();
     const double g = kTwoPi / static_cast<double>(numOthers);
-    const float* A = fieldA();
+    const float* A = w.fieldA();
     // Every range of an adjustable sample starts at 0.
     for (std::size_t s = 0; s < N; ++s)
-        if (adjustable[s]) std::fill(ranges + 2 * s * h, ranges + 2 * (s + 1) * h, 0.0);
+        if (w.adjustable[s]) std::fill(ranges + 2 * s * h, ranges + 2 * (s + 1) * h, 0.0);
     auto back = [&](std::size_t s, std::size_t v) -> double& { return ranges[2 * (s * h + v)]; };
     auto fwd = [&](std::size_t s, std::size_t v) -> double& { return ranges[2 * (s * h + v) + 1]; };
     for (std::size_t j = 0; j < N; ++j) {
         const std::size_t k = N - 1 - j;
         for (std::size_t v = 0; v < h; ++v) {
-            if (A[j * stride + v] >= 1.0f && adjustable[j]) {
+            if (A[j * w.stride + v] >= 1.0f && w.adjustable[j]) {
                 const std::size_t prev = j > 0 ? j - 1 : 0;
                 const double start = static_cast<double>(prev) - back(prev, v);
                 std::size_t c = start > 0.0 ? static_cast<std::size_t>(start) : 0;
                 while (c < j && param[j] - param[c] > g) ++c;
                 back(j, v) = static_cast<double>(j - c);
             }
-            if (A[k * stride + v] >= 1.0f && adjustable[k]) {
+            if (A[k * w.stride + v] >= 1.0f && w.adjustable[k]) {
                 const std::size_t next = k + 1 < N ? k + 1 : N - 1;
                 const double end = static_cast<double>(next) + fwd(next, v);
                 std::size_t c = end < static_cast<double>(N - 1) ? static_cast<std::size_t>(std::max(end, 0.0)) : N - 1;
@@ -391,19 +398,19 @@ void HullGenerator::State::computeFlyAwayIndexRange(Strand& strand, std::uint64_
     }
 }
 
-void HullGenerator::State::fixHullContinuityRange(Strand& strand, std::uint32_t i, std::uint32_t k) {
+void HullGenerator::State::fixHullContinuityRange(Fields& w, Strand& strand, std::uint32_t i, std::uint32_t k) {
     const std::size_t h = strand.numHullVertices;
     double* set0 = strand.localHull(false);
     double* set1 = strand.localHull(true);
-    const float* A = fieldA();
-    const float* B = fieldB();
+    const float* A = w.fieldA();
+    const float* B = w.fieldB();
     const double m = static_cast<double>(k - i);
     for (std::size_t j = i; j < k; ++j) {
         const double g = static_cast<double>(j - i) / m;
         for (std::size_t v = 0; v < h; ++v) {
             const double ux = unitCircle[v], uy = unitCircle[h + v];
             const double qx = set0[2 * (k * h + v)], qy = set0[2 * (k * h + v) + 1];
-            const double a = A[j * stride + v], b = B[j * stride + v];
+            const double a = A[j * w.stride + v], b = B[j * w.stride + v];
             set0[2 * (j * h + v)] = g * qx + (1.0 - g) * a * ux;
             set0[2 * (j * h + v) + 1] = g * qy + (1.0 - g) * a * uy;
             set1[2 * (j * h + v)] = g * qx + (1.0 - g) * b * ux;
@@ -412,7 +419,7 @@ void HullGenerator::State::fixHullContinuityRange(Strand& strand, std::uint32_t 
     }
 }
 
-void HullGenerator::State::fixHullContinuity(Strand& strand) {
+void HullGenerator::State::fixHullContinuity(Fields& w, Strand& strand) {
     const std::uint32_t N = strand.numSamples;
     const std::size_t h = strand.numHullVertices;
     unitCircle.resize(2 * h);
@@ -422,32 +429,32 @@ void HullGenerator::State::fixHullContinuity(Strand& strand) {
         unitCircle[h + v] = std::sin(angle);
     }
     for (std::uint32_t i = 0; i < N;) {
-        if (!tip[i]) {
+        if (!w.tip[i]) {
             ++i;
             continue;
         }
         std::uint32_t k = i;
-        while (k < N && tip[k]) ++k;
-        if (k + 1 < N && !adjustable[k] && !adjustable[k + 1])
-            fixHullContinuityRange(strand, i, k);
+        while (k < N && w.tip[k]) ++k;
+        if (k + 1 < N && !w.adjustable[k] && !w.adjustable[k + 1])
+            fixHullContinuityRange(w, strand, i, k);
         else
-            for (std::uint32_t j = i; j < k; ++j) tip[j] = 0;
+            for (std::uint32_t j = i; j < k; ++j) w.tip[j] = 0;
         i = k;
     }
     double* set0 = strand.localHull(false);
     double* set1 = strand.localHull(true);
-    float* A = fieldA();
-    float* B = fieldB();
+    float* A = w.fieldA();
+    float* B = w.fieldB();
     for (std::size_t s = 0; s < N; ++s)
         for (std::size_t v = 0; v < h; ++v) {
             double* p0 = set0 + 2 * (s * h + v);
             double* p1 = set1 + 2 * (s * h + v);
-            if (tip[s]) {
+            if (w.tip[s]) {
                 // A blended tuft end: unit directions, the lengths into the fields. A vertex of
                 // length 0 takes its circle direction, so nothing divides by zero.
                 for (auto [p, f] : {std::pair<double*, float*>{p0, A}, std::pair<double*, float*>{p1, B}}) {
                     const double l = std::hypot(p[0], p[1]);
-                    f[s * stride + v] = static_cast<float>(l);
+                    f[s * w.stride + v] = static_cast<float>(l);
                     if (l > 0.0) {
                         p[0] /= l;
                         p[1] /= l;
@@ -456,12 +463,12 @@ void HullGenerator::State::fixHullContinuity(Strand& strand) {
                         p[1] = unitCircle[h + v];
                     }
                 }
-            } else if (adjustable[s]) {
+            } else if (w.adjustable[s]) {
                 p0[0] = p1[0] = unitCircle[v];
                 p0[1] = p1[1] = unitCircle[h + v];
             } else {
-                A[s * stride + v] = static_cast<float>(std::hypot(p0[0], p0[1]));
-                B[s * stride + v] = static_cast<float>(std::hypot(p1[0], p1[1]));
+                A[s * w.stride + v] = static_cast<float>(std::hypot(p0[0], p0[1]));
+                B[s * w.stride + v] = static_cast<float>(std::hypot(p1[0], p1[1]));
             }
         }
 }
@@ -496,14 +503,14 @@ SmoothingParams HullGenerator::State::computeWorldSmoothingParams(const Strand& 
     return p;
 }
 
-void HullGenerator::State::smoothenRadiusBuffer(float* field, const Strand& strand, const SmoothingParams& p) {
+void HullGenerator::State::smoothenRadiusBuffer(Fields& w, float* field, const Strand& strand, const SmoothingParams& p) {
     const std::int64_t N = strand.numSamples;
     const std::int64_t h = strand.numHullVertices;
     if (N < 3) return;
     const float c1 = static_cast<float>(p.c1), c2 = static_cast<float>(p.c2);
     const float keep1 = 1.0f - 2.0f * c1, keep2 = 1.0f - 2.0f * c2;
-    const std::size_t total = stride * static_cast<std::size_t>(N);
-    const std::int32_t* adjust = adjustable.data();
+    const std::size_t total = w.stride * static_cast<std::size_t>(N);
+    const std::int32_t* adjust = w.adjustable.data();
     // Along the strand a ring vertex's column only meets itself, and around the ring a sample's
     // row only meets itself: each thread runs every iteration of its own columns (then rows) in one
     // parallel region, and a value never feeds its neighbours within an iteration.
@@ -511,9 +518,9 @@ void HullGenerator::State::smoothenRadiusBuffer(float* field, const Strand& stra
     {
         std::vector<float> a(static_cast<std::size_t>(N)), b(static_cast<std::size_t>(N));
 #pragma omp for schedule(static)
-        for (std::int64_t v = 0; v < static_cast<std::int64_t>(stride); ++v) {
+        for (std::int64_t v = 0; v < static_cast<std::int64_t>(w.stride); ++v) {
             if (p.K1 == 0) continue;
-            for (std::int64_t j = 0; j < N; ++j) a[j] = field[j * stride + v];
+            for (std::int64_t j = 0; j < N; ++j) a[j] = field[j * w.stride + v];
             for (std::uint64_t it = 0; it < p.K1; ++it) {
                 for (std::int64_t j = 0; j < N; ++j) {
                     const float r = a[j];
@@ -526,13 +533,13 @@ void HullGenerator::State::smoothenRadiusBuffer(float* field, const Strand& stra
                 }
                 a.swap(b);
             }
-            for (std::int64_t j = 0; j < N; ++j) field[j * stride + v] = a[j];
+            for (std::int64_t j = 0; j < N; ++j) field[j * w.stride + v] = a[j];
         }
         std::vector<float> ra(static_cast<std::size_t>(h)), rb(static_cast<std::size_t>(h));
 #pragma omp for schedule(static)
         for (std::int64_t j = 0; j < N; ++j) {
             if (!adjust[j] || p.K2 == 0 || h == 0) continue;
-            float* row = field + j * stride;
+            float* row = field + j * w.stride;
             std::copy(row, row + h, ra.begin());
             for (std::uint64_t it = 0; it < p.K2; ++it) {
                 for (std::int64_t v = 0; v < h; ++v) {
@@ -547,11 +554,11 @@ void HullGenerator::State::smoothenRadiusBuffer(float* field, const Strand& stra
     }
 }
 
-void HullGenerator::State::computeHullFromRadius(Strand& strand) {
+void HullGenerator::State::computeHullFromRadius(Fields& w, Strand& strand) {
     const std::size_t N = strand.numSamples, h = strand.numHullVertices;
     if (strand.hullTypes == 2 || strand.hullTypes == 3) {
-        const float* A = fieldA();
-        const float* B = fieldB();
+        const float* A = w.fieldA();
+        const float* B = w.fieldB();
         const double* P = strand.positions();
         for (bool set1 : {false, true}) {
             double* W = strand.worldHull(set1);
@@ -560,19 +567,19 @@ void HullGenerator::State::computeHullFromRadius(Strand& strand) {
                 for (std::size_t v = 0; v < h; ++v)
                     for (int a = 0; a < 3; ++a) {
                         double& q = W[3 * (s * h + v) + a];
-                        q = P[3 * s + a] + (q - P[3 * s + a]) * static_cast<double>(F[s * stride + v]);
+                        q = P[3 * s + a] + (q - P[3 * s + a]) * static_cast<double>(F[s * w.stride + v]);
                     }
         }
         return;
     }
     double* set0 = strand.localHull(false);
     double* set1 = strand.localHull(true);
-    const float* A = fieldA();
-    const float* B = fieldB();
+    const float* A = w.fieldA();
+    const float* B = w.fieldB();
     for (std::size_t s = 0; s < N; ++s) {
-        if (!adjustable[s]) continue;
+        if (!w.adjustable[s]) continue;
         for (std::size_t v = 0; v < h; ++v) {
-            const double a = A[s * stride + v], b = B[s * stride + v];
+            const double a = A[s * w.stride + v], b = B[s * w.stride + v];
             set0[2 * (s * h + v)] *= a;
             set0[2 * (s * h + v) + 1] *= a;
             set1[2 * (s * h + v)] *= b;
@@ -596,38 +603,68 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
         n = exclusions && exclusionCounts ? exclusionCounts[i] : 0;
         return exclusions && exclusionCounts ? exclusions[i] : nullptr;
     };
+    // World strands with many ring vertices share their rays among threads; the others (the
+    // scalp's patches and colliders) are too short for that and are hulled several at once, each
+    // by one thread. A strand's rays read the other strands' moving meshes, which change only
+    // between iterations, and write its own fields and scales, so the order does not matter.
+    std::vector<std::uint64_t> large, small;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const Strand* strand = strands ? strands[i] : nullptr;
+        if (!strand || !isWorld(strand)) continue;
+        (std::size_t(strand->numSamples) * strand->numHullVertices >= kParallelWorldRays ? large : small).push_back(i);
+    }
+    {
+        // A strand listed twice would be written by two threads at once.
+        std::vector<const Strand*> seen;
+        for (std::uint64_t i : small) seen.push_back(strands[i]);
+        std::sort(seen.begin(), seen.end());
+        if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) {
+            large.insert(large.end(), small.begin(), small.end());
+            std::sort(large.begin(), large.end());
+            small.clear();
+        }
+    }
+    const int threads =
+        small.size() > 1 ? static_cast<int>(std::min<std::size_t>(std::max(1, omp_get_max_threads()), small.size())) : 1;
+    if (S.fieldsPerThread.size() < static_cast<std::size_t>(threads)) S.fieldsPerThread.resize(threads);
+    auto hullWorld = [&](State::Fields& w, std::uint64_t i, bool last) {
+        Strand& strand = *strands[i];
+        std::uint64_t n;
+        const std::uint64_t* list = exclusionsOf(i, n);
+        S.computeIntersectionsWorld(w, strand, positionIn(S.world, &strand), list, n);
+        if (!last) return;
+        if (flyAwayRanges) S.computeFlyAwayIndexRange(w, strand, numOthers);
+        S.smoothenRadiusBuffer(w, w.fieldA(), strand, S.computeWorldSmoothingParams(strand));
+        S.computeHullFromRadius(w, strand);
+    };
+    auto worldPass = [&](bool last) {
+        for (std::uint64_t i : large) hullWorld(S.fieldsPerThread[0], i, last);
+        const std::int64_t numSmall = static_cast<std::int64_t>(small.size());
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
+        for (std::int64_t k = 0; k < numSmall; ++k)
+            hullWorld(S.fieldsPerThread[static_cast<std::size_t>(omp_get_thread_num())], small[std::size_t(k)], last);
+    };
     // The iterations refine the world strands' moving meshes; local strands cast against fixed
     // tubes, so only the final pass changes them.
+    const std::int64_t numTemporal = static_cast<std::int64_t>(S.temporal.size());
     for (S.iteration = 0; S.iteration < S.iterationCount; ++S.iteration) {
-        for (std::uint64_t i = 0; i < count; ++i) {
-            Strand* strand = strands ? strands[i] : nullptr;
-            if (!strand || !isWorld(strand)) continue;
-            std::uint64_t n;
-            const std::uint64_t* list = exclusionsOf(i, n);
-            S.computeIntersectionsWorld(*strand, positionIn(S.world, strand), list, n);
-        }
-        for (TemporalStrandData& d : S.temporal) ApplyScalingToTemporalHulls(d);
+        worldPass(false);
+#pragma omp parallel for schedule(dynamic, 1) if (numTemporal > 1)
+        for (std::int64_t k = 0; k < numTemporal; ++k) ApplyScalingToTemporalHulls(S.temporal[std::size_t(k)]);
     }
     for (std::uint64_t i = 0; i < count; ++i) {
         Strand* strand = strands ? strands[i] : nullptr;
-        if (!strand) continue;
-        if (isLocal(strand)) {
-            S.computeIntersectionsLocal(*strand, positionIn(S.local, strand));
-            if (flyAwayRanges) S.computeFlyAwayIndexRange(*strand, numOthers);
-            S.fixHullContinuity(*strand);
-            const SmoothingParams p = S.computeSmoothingParams(*strand, numOthers);
-            S.smoothenRadiusBuffer(S.fieldA(), *strand, p);
-            S.smoothenRadiusBuffer(S.fieldB(), *strand, p);
-            S.computeHullFromRadius(*strand);
-        } else if (isWorld(strand)) {
-            std::uint64_t n;
-            const std::uint64_t* list = exclusionsOf(i, n);
-            S.computeIntersectionsWorld(*strand, positionIn(S.world, strand), list, n);
-            if (flyAwayRanges) S.computeFlyAwayIndexRange(*strand, numOthers);
-            S.smoothenRadiusBuffer(S.fieldA(), *strand, S.computeWorldSmoothingParams(*strand));
-            S.computeHullFromRadius(*strand);
-        }
+        if (!strand || !isLocal(strand)) continue;
+        State::Fields& w = S.fieldsPerThread[0];
+        S.computeIntersectionsLocal(w, *strand, positionIn(S.local, strand));
+        if (flyAwayRanges) S.computeFlyAwayIndexRange(w, *strand, numOthers);
+        S.fixHullContinuity(w, *strand);
+        const SmoothingParams p = S.computeSmoothingParams(*strand, numOthers);
+        S.smoothenRadiusBuffer(w, w.fieldA(), *strand, p);
+        S.smoothenRadiusBuffer(w, w.fieldB(), *strand, p);
+        S.computeHullFromRadius(w, *strand);
     }
+    worldPass(true);
 }
 
 }  // namespace orvo::trelix

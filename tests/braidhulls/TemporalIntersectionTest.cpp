@@ -1,6 +1,7 @@
 // Moving rays against moving strand meshes, against a brute-force root search over every triangle,
 // the scale updates, and world strands in the hull generator.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <random>
@@ -200,6 +201,57 @@ TEST(HullGenerator, WorldStrandsStopWhereInflatingHullsMeet) {
     const std::uint64_t counts[2] = {1, 1};
     gen.computeHulls(list, 2, list, 2, false, lists, counts);
     for (std::size_t k = 0; k < before.size(); ++k) ASSERT_NEAR(a.hullData[k], before[k], 1e-12);
+}
+
+TEST(HullGenerator, WorldStrandsGiveTheSameHullsOnAnyThreadsAndInAnyOrder) {
+    // Short world strands (as the scalp's patches and colliders) are hulled several at once, a
+    // long one shares its rays among threads; each reads only the others' moving meshes, which
+    // change between iterations, so neither the thread count nor the order of the list matters.
+    // A grid of crowded wobbly strands, one long strand across it, and a few exclusions.
+    auto build = [](int threads, bool reversed) {
+        std::mt19937 rng(7);
+        std::vector<Strand> strands;
+        for (int k = 0; k < 24; ++k) strands.push_back(WorldStrand(k % 6, k / 6, 0.7, 20, 8, 0.1, rng));
+        strands.push_back(WorldStrand(2.5, 1.5, 0.8, 300, 8, 0.2, rng));
+        const std::size_t n = strands.size();
+        // Strand k leaves out strand k + 1 (in the order given).
+        std::vector<std::uint64_t> excluded(n), counts(n);
+        std::vector<const std::uint64_t*> lists(n);
+        std::vector<Strand*> list(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t at = reversed ? n - 1 - k : k;
+            list[at] = &strands[k];
+            const std::size_t next = (k + 1) % n;
+            excluded[at] = reversed ? n - 1 - next : next;
+            counts[at] = k % 3 == 0 ? 1 : 0;
+            lists[at] = &excluded[at];
+        }
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        HullGenerator gen;
+        gen.setNumIntersectorIterations(6);
+        gen.computeHulls(list.data(), n, list.data(), n, true, lists.data(), counts.data());
+        omp_set_num_threads(saved);
+        std::vector<double> all;
+        for (const Strand& s : strands) all.insert(all.end(), s.hullData.begin(), s.hullData.end());
+        return all;
+    };
+    const std::vector<double> one = build(1, false);
+    // The strands did meet: some ring vertex moved in.
+    EXPECT_NE(one, [] {
+        std::mt19937 r(7);
+        std::vector<double> all;
+        for (int k = 0; k < 24; ++k) {
+            const Strand s = WorldStrand(k % 6, k / 6, 0.7, 20, 8, 0.1, r);
+            all.insert(all.end(), s.hullData.begin(), s.hullData.end());
+        }
+        const Strand s = WorldStrand(2.5, 1.5, 0.8, 300, 8, 0.2, r);
+        all.insert(all.end(), s.hullData.begin(), s.hullData.end());
+        return all;
+    }());
+    EXPECT_EQ(one, build(16, false));
+    EXPECT_EQ(one, build(16, true));
+    EXPECT_EQ(one, build(3, true));
 }
 
 }  // namespace
