@@ -65,14 +65,15 @@ prune_objects "$tdir"
 # it (every read after a parallel loop would be reported), so these are built with clang against LLVM's
 # runtime, whose Archer tool tells the sanitizer about the runtime's barriers and tasks; the runtime's own
 # accesses, which the sanitizer cannot follow, are left out, as Archer's documentation asks.
-echo "== thread sanitizer build with LLVM's OpenMP runtime (the parallel loops)"
+echo "== thread sanitizer build with LLVM's OpenMP runtime (the parallel loops' thread-count tests)"
 odir=$MAVO_BUILD_ROOT/tsan-openmp
 CC=clang-14 CXX=clang++-14 mavo_configure "$odir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAVO_TSAN=ON \
   -DMAVO_BUILD_TESTS=ON -DMAVO_BUILD_BENCHMARKS=OFF
-mavo_build "$odir" --target test_strandops
+mavo_build "$odir" --target test_strandops test_geom_subd test_geom_bvh test_geom_solvers test_groom_growth test_skinning \
+  test_guidecurves test_braidbvh test_braidhulls test_braidscalp test_braidfibers test_braidset
 TSAN_OPTIONS=ignore_noninstrumented_modules=1 OMP_TOOL_LIBRARIES=/usr/lib/llvm-14/lib/libarcher.so mavo_ctest "OpenMP thread-sanitizer subset" "$odir" \
   -j "$MAVO_JOBS" --timeout 600 \
-  -R '^(VertexUVProjection\.|DeformFur\.RootsAndWholePeriodsStayAndTheResultIgnoresTheThreadCount$|MergeTest\.SourcesThatCannotBeMergedAreRefusedAndThreadsDoNotChangeTheResult$|TransferTest\.EachEnabledStrandTakesTheValueItsVerticesVoteForAtEveryThreadCount$|PropertyFur\.LengthAndRankingWithItsRatioLimits$|StrandSaliency\.)' \
+  -R '^(VertexUVProjection\..*|DeformFur\.RootsAndWholePeriodsStayAndTheResultIgnoresTheThreadCount|MergeTest\.SourcesThatCannotBeMergedAreRefusedAndThreadsDoNotChangeTheResult|TransferTest\.EachEnabledStrandTakesTheValueItsVerticesVoteForAtEveryThreadCount|PropertyFur\.LengthAndRankingWithItsRatioLimits|StrandSaliency\..*|YMavoSubdOsdTest\.OneAndSixteenThreadsGiveIdenticalBits|YMavoSubdPartitionTest\.UpdateIsBitIdenticalOnOneAndSixteenThreads|Growth\.SameResultOnOneAndManyThreads|.*Controllers\.OneAndSixteenThreadsGiveIdenticalResults.*|SkinningBoneFit\.SameResultOnOneAndSixteenThreads|GuideCurveDeform\.SameResultOnOneAndSixteenThreads|Isosurface\.SameMeshWithOneOrManyThreads|LOBPCG\.DeterministicAcrossCallsAndThreadCounts|BVHSortHashes\.SortedInputStaysAndResultDoesNotDependOnThreads|BVHBuild\.ResultDoesNotDependOnTheThreadCount|HullGenerator\.SameHullsWithOneAndSixteenThreads|HullGenerator\.WorldStrandsGiveTheSameHullsOnAnyThreadsAndInAnyOrder|BoundingHull\.ThreadCountsAndDegenerateCalls|ScalpUpdate\.MeshComesBackBitForBitAndResultsDoNotDependOnThreads|DebrisBaking\.ResultsDoNotDependOnTheThreadCount|BraidSetFibers\.FibersLieInsideTheirHullsAndDoNotDependOnThreads|FibersGenerator\.FlyAwaysLeaveTheHullOnlyWhereTheHullHasRoom|BraidSetStrands\.SetsBuiltTwiceAndOnAnyThreadCountAgree|BraidBVHBuild\.MeshAndThreadCounts)$' \
   | tee "$odir/ctest.log"
 counts+=("OpenMP thread-sanitizer subset: $(grep -E '^-- ' "$odir/ctest.log" | tail -n 1 | sed 's/^-- [^:]*: //')")
 prune_objects "$odir"
