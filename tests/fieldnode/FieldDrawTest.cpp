@@ -225,6 +225,49 @@ TEST_F(FieldDrawTest, NoSourceMeshDrawsNoTraceAndAnUnsolvedFieldNoLines) {
     EXPECT_EQ(pixelsOf(image, 0, 255, 0), 0);
 }
 
+// The legacy viewport's draw, called as Maya's legacy viewport would (the host draws only Viewport 2.0
+// frames): the same overlays from the node's current values; a node without a source mesh reports the
+// failed mesh read and traces nothing.
+TEST_F(FieldDrawTest, TheLegacyDrawTracesFromTheNodeAndReportsAMissingSourceMesh) {
+    ASSERT_TRUE(mayasim::setView(0, m_camera, kSize, kSize));
+    M3dView view = M3dView::active3dView();
+    auto legacyFrame = [&](const MObject& node) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        furlifetest::startLegacyFrame(view);
+        MMatrix modelView;
+        EXPECT_TRUE(view.modelViewMatrix(modelView));
+        glLoadMatrixd(modelView[0]);
+        MDagPath path;
+        EXPECT_TRUE(MDagPath::getAPathTo(node, path));
+        dynamic_cast<YmMavoFieldNode*>(MFnDependencyNode(node).userNode())
+            ->draw(view, path, M3dView::kFlatShaded, M3dView::kDormant);
+        mayasim::Image image;
+        image.width = kSize;
+        image.height = kSize;
+        image.rgba.resize(4 * kSize * kSize);
+        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        return image;
+    };
+    solveAlongX(m_field);
+    EXPECT_EQ(redRampPixels(legacyFrame(m_field)), 0) << "trace off";
+    ASSERT_TRUE(plugOf(m_field, "displayTrace").setValue(true));
+    EXPECT_GT(redRampPixels(legacyFrame(m_field)), 3 * 50);
+    ASSERT_TRUE(plugOf(m_field, "displayTrace").setValue(false));
+    ASSERT_TRUE(plugOf(m_field, "displayTangent").setValue(true));
+    EXPECT_GT(pixelsOf(legacyFrame(m_field), 0, 255, 0), 8 * 45);
+
+    const MObject throughFur = mayasim::createNode(YmMavoFieldNode::typeName, MString("furOnlyFieldShape"));
+    ASSERT_TRUE(plugOf(throughFur, "displayTrace").setValue(true));
+    mayasim::clearMessages();
+    EXPECT_EQ(redRampPixels(legacyFrame(throughFur)), 0);
+    const std::vector<std::string> reports = mayasim::messageTexts(mayasim::MessageKind::ApiError);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_NE(reports.back().find("API error detected in src/maya/tools/field/YmMavoFieldNode at line"),
+              std::string::npos)
+        << reports.back();
+}
+
 // The field curve node shows its samples as white points while its draw switch is on.
 TEST_F(FieldDrawTest, TheCurveNodeDrawsItsSamplesWhileSwitchedOn) {
     const MObject curve = addGuide(MPoint(0.0, 0.5, 0.0), MPoint(1.0, 0.5, 0.0), 0);
