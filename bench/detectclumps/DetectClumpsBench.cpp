@@ -25,15 +25,17 @@ namespace {
 using V3 = Yvec3<float>;
 using namespace YmMavoDetectClumps;
 
-std::unique_ptr<YMavoFur> Groom(std::size_t count, std::size_t tufts, unsigned seed) {
+// Tufts centred in a square of side `side`: with side growing as the square root of the tuft count the
+// density of tufts, and so the work per strand, stays the same.
+std::unique_ptr<YMavoFur> Groom(std::size_t count, std::size_t tufts, unsigned seed, float side = 100.0f) {
     auto fur = std::make_unique<YMavoFur>(nullptr, 12);
     fur->resetNumStrands(count);
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::normal_distribution<float> g(0.0f, 1.0f);
     std::vector<V3> centres(tufts);
-    for (V3& c : centres) c = V3(100.0f * unit(rng), 0.0f, 100.0f * unit(rng));
-    const float spread = 30.0f / float(std::sqrt(double(tufts)));
+    for (V3& c : centres) c = V3(side * unit(rng), 0.0f, side * unit(rng));
+    const float spread = 0.3f * side / float(std::sqrt(double(tufts)));
     V3* positions = fur->vertexBuffer().positions.data();
     for (std::size_t k = 0; k < count; ++k) {
         const V3 root = centres[rng() % tufts] + spread * V3(g(rng), 0.0f, g(rng));
@@ -111,8 +113,8 @@ void BM_GloveNeighbours(benchmark::State& state) {
 }
 BENCHMARK(BM_GloveNeighbours)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The whole fit (samples, tree, glove test, interior strands): 20,000 strands, or 1M strands in 20,000
-// tufts (the same strand density per tuft as the 100,000-strand groom above).
+// The whole fit (samples, tree, glove test, interior strands): 20,000 strands in 400 tufts, or 1M strands
+// in 20,000 tufts over a square of 50 times the area (the same density of strands and tufts).
 void GloveFit(benchmark::State& state, const YMavoFur& fur) {
     Context c;
     c.gloveRadius() = 0.3f;
@@ -133,7 +135,7 @@ void BM_GloveFit(benchmark::State& state) {
 BENCHMARK(BM_GloveFit)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 YMavoFur& MillionStrands() {
-    static std::unique_ptr<YMavoFur> fur = Groom(1000000, 20000, 3);
+    static std::unique_ptr<YMavoFur> fur = Groom(1000000, 20000, 3, 100.0f * float(std::sqrt(50.0)));
     return *fur;
 }
 
