@@ -1,7 +1,8 @@
 // Glove clump fitting on large grooms: the neighbour gathering at every tip (one radius query of the
 // glove's point tree) against nanoflann's radius search over the same samples, in the same run and on
-// one thread; the whole fit on 1 and 16 worker threads; and the count pipeline's seeding and
-// refinement. Grooms are tufts of 12-vertex strands with 10 sub-samples per span.
+// one thread; the whole fit on 1 and 16 worker threads, on 20,000 and on 1M strands; and the
+// count pipeline's seeding and refinement on 100,000 and on 1M strands. Grooms are tufts of 12-vertex
+// strands with 10 sub-samples per span.
 
 #include <benchmark/benchmark.h>
 
@@ -24,15 +25,17 @@ namespace {
 using V3 = Yvec3<float>;
 using namespace YmMavoDetectClumps;
 
-std::unique_ptr<YMavoFur> Groom(std::size_t count, std::size_t tufts, unsigned seed) {
+// Tufts centred in a square of side `side`: with side growing as the square root of the tuft count the
+// density of tufts, and so the work per strand, stays the same.
+std::unique_ptr<YMavoFur> Groom(std::size_t count, std::size_t tufts, unsigned seed, float side = 100.0f) {
     auto fur = std::make_unique<YMavoFur>(nullptr, 12);
     fur->resetNumStrands(count);
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::normal_distribution<float> g(0.0f, 1.0f);
     std::vector<V3> centres(tufts);
-    for (V3& c : centres) c = V3(100.0f * unit(rng), 0.0f, 100.0f * unit(rng));
-    const float spread = 30.0f / float(std::sqrt(double(tufts)));
+    for (V3& c : centres) c = V3(side * unit(rng), 0.0f, side * unit(rng));
+    const float spread = 0.3f * side / float(std::sqrt(double(tufts)));
     V3* positions = fur->vertexBuffer().positions.data();
     for (std::size_t k = 0; k < count; ++k) {
         const V3 root = centres[rng() % tufts] + spread * V3(g(rng), 0.0f, g(rng));
@@ -110,37 +113,67 @@ void BM_GloveNeighbours(benchmark::State& state) {
 }
 BENCHMARK(BM_GloveNeighbours)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The whole fit (samples, tree, glove test, interior strands) on 20,000 strands.
-void BM_GloveFit(benchmark::State& state) {
-    static std::unique_ptr<YMavoFur> fur = Groom(20000, 400, 2);
+// The whole fit (samples, tree, glove test, interior strands): 20,000 strands in 400 tufts, or 1M strands
+// in 20,000 tufts over a square of 50 times the area (the same density of strands and tufts).
+void GloveFit(benchmark::State& state, const YMavoFur& fur) {
     Context c;
     c.gloveRadius() = 0.3f;
     c.gloveNumSubSamples() = 10;
-    const std::vector<int> good = GoodStrands(*fur, c);
+    const std::vector<int> good = GoodStrands(fur, c);
     for (auto _ : state) {
         std::vector<YKMeanDomain> domains;
-        BuildAllKMeansByGloveFit(good, *fur, c, domains, std::size_t(state.range(0)));
+        BuildAllKMeansByGloveFit(good, fur, c, domains, std::size_t(state.range(0)));
         benchmark::DoNotOptimize(domains);
     }
+    state.counters["strands"] = double(good.size());
+}
+
+void BM_GloveFit(benchmark::State& state) {
+    static std::unique_ptr<YMavoFur> fur = Groom(20000, 400, 2);
+    GloveFit(state, *fur);
 }
 BENCHMARK(BM_GloveFit)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
-// Seeding and refinement of the count operation: 1,000 clumps over 100,000 strands.
-void BM_CountPipeline(benchmark::State& state) {
-    Setup& s = Samples();
+YMavoFur& MillionStrands() {
+    static std::unique_ptr<YMavoFur> fur = Groom(1000000, 20000, 3, 100.0f * float(std::sqrt(50.0)));
+    return *fur;
+}
+
+void BM_GloveFitMillion(benchmark::State& state) { GloveFit(state, MillionStrands()); }
+BENCHMARK(BM_GloveFitMillion)
+    ->Arg(1)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// Seeding and refinement of the count operation: 1,000 clumps over 100,000 strands, or 10,000 over 1M.
+void CountPipeline(benchmark::State& state, const YMavoFur& fur, const std::vector<int>& good, int clumps) {
     Context c;
     c.process() = 1;
-    c.desiredStrandCount(1000);
+    c.desiredStrandCount(clumps);
     for (auto _ : state) {
         std::vector<YKMeanDomain> domains;
         YMavoRand48 random;
-        BuildInitialKMeansByProbability(s.good, *s.fur, {}, {}, c, domains, random);
-        RefineDomain(domains[0], *s.fur, {}, c);
+        BuildInitialKMeansByProbability(good, fur, {}, {}, c, domains, random);
+        RefineDomain(domains[0], fur, {}, c);
         SortDomains(domains);
         benchmark::DoNotOptimize(domains);
     }
 }
+
+void BM_CountPipeline(benchmark::State& state) {
+    Setup& s = Samples();
+    CountPipeline(state, *s.fur, s.good, 1000);
+}
 BENCHMARK(BM_CountPipeline)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_CountPipelineMillion(benchmark::State& state) {
+    static const std::vector<int> good = GoodStrands(MillionStrands(), Context());
+    CountPipeline(state, MillionStrands(), good, 10000);
+}
+BENCHMARK(BM_CountPipelineMillion)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include "YmMavoExportCmd.h"
 #include "YmMavoFieldCmd.h"
 #include "YmMavoFieldCurveNode.h"
+#include "YmMavoFieldDraw.h"
 #include "YmMavoFieldNode.h"
 #include "YmMavoHarmonicSolverCmd.h"
 #include "YmMavoFurNode.h"
@@ -141,6 +142,8 @@ const DrawOverrideRow kDrawOverrideRows[] = {
     {&braid_node_classification, ymBraidNodeDrawOverride::creator},
     {&YmMavoStrandSelectNode::drawClassification, ymStrandSelectNodeDrawOverride::creator},
     {&YmMavoCoilNode::drawClassification, ymCoilNodeDrawOverride::creator},
+    {&YmMavoFieldCurveNode::drawClassification, ymFieldCurveNodeDrawOverride::creator},
+    {&YmMavoFieldNode::drawClassification, ymFieldNodeDrawOverride::creator},
 };
 
 struct DataRow {

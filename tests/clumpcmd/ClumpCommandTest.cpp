@@ -4,7 +4,9 @@
 // and every refusal leaving the scene as it was.
 #include <gtest/gtest.h>
 #include <maya/MDoubleArray.h>
+#include <maya/MFnDagNode.h>
 #include <maya/MFnIntArrayData.h>
+#include <maya/MIntArray.h>
 #include <maya/MFnMesh.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnVectorArrayData.h>
@@ -27,6 +29,8 @@
 #include "YmMavoClumpCurveSet.h"
 #include "YmMavoClumpToolNode.h"
 #include "YmMavoFurNode.h"
+#include "pelt/maya/YmPeltCmd.h"
+#include "pelt/maya/YmPeltNode.h"
 
 namespace {
 
@@ -310,6 +314,78 @@ TEST_F(ClumpCommandTest, APeltMeshOfFourFacesMakesThreeClumpCurves) {
                 matched.insert(k);
     }
     EXPECT_EQ(matched, (std::set<int>{0, 1, 2}));
+}
+
+// A real pelt node grown on the fur's own mesh: one curve per card of its output mesh, and one clump
+// curve per strand that some card's centre lies nearest to (worked out here by brute force).
+TEST_F(ClumpCommandTest, APeltNodesCardsMakeOneClumpCurvePerNearestStrand) {
+    static const MString classification("drawdb/geometry/ymPeltNode");
+    ASSERT_TRUE(mayasim::registerNode("ymPelt", ymPeltNode::id, ymPeltNode::creator, ymPeltNode::initialize,
+                                      MPxNode::kLocatorNode, &classification));
+    ASSERT_TRUE(mayasim::registerCommand("ymMavoPelt", ymPeltCmd::creator, ymPeltCmd::newSyntax));
+    const std::string mesh = MFnDagNode(m_meshShape).partialPathName().asChar();
+    ASSERT_TRUE(mel("ymMavoPelt -create -name pelt " + mesh)) << errors();
+    const MObject peltShape = node("peltShape");
+    ASSERT_FALSE(peltShape.isNull());
+    MFnDependencyNode pelt(peltShape);
+    ASSERT_TRUE(pelt.findPlug("numPoints", true).setValue(6));
+    ASSERT_TRUE(pelt.findPlug("iterations", true).setValue(5));
+    ASSERT_TRUE(pelt.findPlug("baldnessType", true).setValue(short(0)));
+    ASSERT_TRUE(pelt.findPlug("meshSize", true).setValue(0.02));
+    MObject cards;
+    ASSERT_TRUE(pelt.findPlug("meshOut", true).getValue(cards));
+    ASSERT_FALSE(cards.isNull());
+    MFnMesh cardMesh(cards);
+    const int faces = cardMesh.numPolygons();
+    ASSERT_GT(faces, 1);
+    // The mesh has no transformation here: the groom's space, the pelt's and the world agree.
+    ASSERT_TRUE(groom().surfaceMatrix().isidentity());
+    std::set<std::size_t> nearest;
+    for (int f = 0; f < faces; ++f) {
+        MIntArray corners;
+        ASSERT_TRUE(cardMesh.getPolygonVertices(f, corners));
+        MPoint centre(0.0, 0.0, 0.0);
+        for (unsigned k = 0; k < corners.length(); ++k) {
+            MPoint p;
+            ASSERT_TRUE(cardMesh.getPoint(corners[k], p));
+            centre += MVector(p) / double(corners.length());
+        }
+        std::size_t best = 0;
+        double bestDistance = 1e300;
+        for (std::size_t i = 0; i < groom().numStrands(); ++i) {
+            const Yvec3<float>& r = groom().strands()[i]->vertices()[0];
+            const double d = (MPoint(r.x, r.y, r.z) - centre).length();
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
+        }
+        nearest.insert(best);
+    }
+    const std::size_t curvesBefore = ls("nurbsCurve").size();
+    MCommandResult r;
+    ASSERT_TRUE(clump("peltShape " + shapeName(), "-clumpPelt", r)) << errors();
+    EXPECT_EQ(ls("nurbsCurve").size(), curvesBefore + std::size_t(faces)) << "one curve per card";
+    MString name;
+    ASSERT_TRUE(r.getResult(name));
+    ASSERT_NE(toolNode(name.asChar()), nullptr);
+    EXPECT_EQ(plugOf(name.asChar(), "inputClumpCurve").numConnectedElements(), unsigned(nearest.size()));
+    // Each clump curve starts on one of those strands' roots.
+    MPlug inputs = plugOf(name.asChar(), "inputClumpCurve");
+    std::set<std::size_t> matched;
+    for (unsigned i = 0; i < inputs.numElements(); ++i) {
+        MPlugArray sources;
+        if (!inputs.elementByPhysicalIndex(i).connectedTo(sources, true, false) || sources.length() != 1) continue;
+        MDagPath curve;
+        ASSERT_TRUE(MDagPath::getAPathTo(sources[0].node(), curve));
+        MPoint start;
+        ASSERT_TRUE(MFnNurbsCurve(curve).getPointAtParam(0.0, start, MSpace::kWorld));
+        for (std::size_t s : nearest) {
+            const Yvec3<float>& root = groom().strands()[s]->vertices()[0];
+            if ((start - MPoint(root.x, root.y, root.z)).length() < 1e-4) matched.insert(s);
+        }
+    }
+    EXPECT_EQ(matched, nearest);
 }
 
 TEST_F(ClumpCommandTest, LegacyArraysConvertBothWaysAndRecoverAsCurves) {
@@ -661,19 +737,20 @@ TEST_F(ClumpCommandTest, ClumpSurfacesAreClosedMeshes) {
     ASSERT_TRUE(r.getResult(names));
     ASSERT_EQ(names.length(), 1u);
     EXPECT_NE(std::string(names[0].asChar()).find("_clump2_mesh"), std::string::npos) << names[0].asChar();
-    // The tube is quads only, ring after ring: every edge pairs up but those of its two end rings,
-    // which stay open (no caps in its layout).
+    // The tube is quads ring after ring, closed by a cap of 8 sides on each end ring: every edge pairs up.
     MSelectionList list;
     MDagPath path;
     ASSERT_TRUE(list.add(names[0]) && list.getDagPath(0, path) && path.extendToShape());
-    const int rings = MFnMesh(path).numVertices() / 8;
+    MFnMesh tube(path);
+    const int rings = tube.numVertices() / 8;
     ASSERT_GE(rings, 2);
-    const int lastRing = (rings - 1) * 8;
-    std::ostringstream lastEdges;
-    for (int i = 0; i < 8; ++i) lastEdges << lastRing + i << "-" << lastRing + (i + 1) % 8 << " ";
-    EXPECT_EQ(MFnMesh(path).numPolygons(), 8 * (rings - 1));
-    EXPECT_EQ(openEdges(names[0].asChar()),
-              std::string("0-7 1-0 2-1 3-2 4-3 5-4 6-5 7-6 ") + lastEdges.str());
+    EXPECT_EQ(tube.numPolygons(), 8 * (rings - 1) + 2);
+    EXPECT_EQ(tube.polygonVertexCount(tube.numPolygons() - 1), 8);
+    EXPECT_EQ(openEdges(names[0].asChar()), "");
+    // Every face vertex has its UV.
+    MIntArray uvCounts, uvIds;
+    ASSERT_TRUE(tube.getAssignedUVs(uvCounts, uvIds));
+    EXPECT_EQ(uvIds.length(), unsigned(4 * 8 * (rings - 1) + 2 * 8));
 }
 
 TEST_F(ClumpSetTest, EmptySetGroupsAreRemovedUndoablyAndGroupsInUseStay) {

@@ -29,53 +29,7 @@ namespace {
 
 using fieldtest::plugOf;
 
-class FieldNodeTest : public fieldtest::FieldOnFurTest {
-protected:
-    void SetUp() override {
-        FieldOnFurTest::SetUp();
-        m_field = mayasim::createNode(YmMavoFieldNode::typeName, MString("fieldShape"));
-        ASSERT_FALSE(m_field.isNull());
-    }
-    void connect(const MPlug& from, const MPlug& to) {
-        MDGModifier mod;
-        ASSERT_TRUE(mod.connect(from, to));
-        ASSERT_TRUE(mod.doIt());
-    }
-    YmMavoFieldNode& field() { return *dynamic_cast<YmMavoFieldNode*>(MFnDependencyNode(m_field).userNode()); }
-    // The fur's mesh as the proxy, through an int attribute as the field command adds one.
-    void wireFurAndProxy() {
-        MFnNumericAttribute numeric;
-        const MObject attribute = numeric.create("fieldNode", "fn", MFnNumericData::kInt, 9.0);
-        ASSERT_TRUE(MFnDependencyNode(m_meshShape.node()).addAttribute(attribute));
-        connect(plugOf(m_meshShape.node(), "fieldNode"), plugOf(m_field, "fieldInputMesh"));
-        connect(plugOf(m_field, "furChanged"), plug("furChanged").elementByLogicalIndex(0));
-    }
-    // A straight degree-1 curve from a to b with its field curve node on element index.
-    MObject addGuide(const MPoint& a, const MPoint& b, unsigned index) {
-        MPointArray cvs;
-        cvs.append(a);
-        cvs.append(b);
-        MDoubleArray knots;
-        knots.append(0.0);
-        knots.append(1.0);
-        MFnNurbsCurve fn;
-        const MObject shape = MFnDagNode(fn.create(cvs, knots, 1, MFnNurbsCurve::kOpen, false, false)).child(0);
-        const MObject node = addCurveNode(index);
-        connect(plugOf(shape, "worldSpace").elementByLogicalIndex(0), plugOf(node, "inputCurve"));
-        return node;
-    }
-    MObject addCurveNode(unsigned index) {
-        const MObject node = mayasim::createNode(YmMavoFieldCurveNode::typeName);
-        EXPECT_FALSE(node.isNull());
-        connect(plugOf(node, "curveChanged"), plugOf(m_field, "fieldCurveArray").elementByLogicalIndex(index));
-        return node;
-    }
-    void touchSolved() {
-        MPlug solved = plugOf(m_field, "justSolved");
-        ASSERT_TRUE(solved.setValue(!solved.asBool()));
-    }
-    MObject m_field;
-};
+class FieldNodeTest : public fieldtest::FieldNodeOnFurTest {};
 
 }  // namespace
 

@@ -1,5 +1,5 @@
-// The ymMavo plug-in, loaded from its module, registers the field commands and node types, which run
-// from MEL, and removes them when unloaded.
+// The ymMavo plug-in, loaded from its module, registers the field commands and node types with their
+// viewport overrides, which run from MEL, and removes them when unloaded.
 #include <gtest/gtest.h>
 #include <maya/MFnPlugin.h>
 #include <mayasim/Scripting.h>
@@ -7,6 +7,16 @@
 
 #include <algorithm>
 #include <string>
+
+namespace {
+size_t overridesOf(const char* classification) {
+    size_t n = 0;
+    for (const mayasim::DrawOverride& o : mayasim::drawOverrides())
+        if (o.classification == classification) ++n;
+    return n;
+}
+const char* const kClassifications[] = {"drawdb/geometry/ymFurFieldNode", "drawdb/geometry/ymFurFieldCurveNode"};
+}  // namespace
 
 TEST(FieldPlugin, LoadingRegistersTheFieldCommandsAndNodesAndUnloadingRemovesThem) {
     mayasim::Session session;
@@ -19,6 +29,7 @@ TEST(FieldPlugin, LoadingRegistersTheFieldCommandsAndNodesAndUnloadingRemovesThe
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoFieldNode"));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoFieldCurveNode"));
+    for (const char* classification : kClassifications) EXPECT_EQ(overridesOf(classification), 1u) << classification;
     mayasim::clearMessages();
     ASSERT_TRUE(mayasim::executeMel("ymMavoHarmonicSolver"));
     const std::vector<std::string> info = mayasim::messageTexts(mayasim::MessageKind::Info);
@@ -34,4 +45,5 @@ TEST(FieldPlugin, LoadingRegistersTheFieldCommandsAndNodesAndUnloadingRemovesThe
     for (const char* name : {"ymMavoField", "ymMavoHarmonicSolver"})
         EXPECT_EQ(std::find(after.begin(), after.end(), name), after.end()) << name;
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoFieldNode"));
+    for (const char* classification : kClassifications) EXPECT_EQ(overridesOf(classification), 0u) << classification;
 }

@@ -235,9 +235,9 @@ TEST_F(PluginLoadTest, TheDebrisNodeComesAndGoesWithThePlugin) {
     const size_t overridesBefore = mayasim::drawOverrides().size();
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoDebrisNode"));
-    EXPECT_EQ(mayasim::drawOverrides().size(), overridesBefore + 8)
+    EXPECT_EQ(mayasim::drawOverrides().size(), overridesBefore + 10)
         << "the fur node's, the two deformers', the braid node's, the strand-select node's, the coil node's, "
-           "the pelt's and the braid core node's";
+           "the pelt's, the braid core node's and the two field nodes'";
     MStatus status;
     const MObject debris = mayasim::createNode("ymMavoDebrisNode", "debrisShape", &status);
     ASSERT_TRUE(status);

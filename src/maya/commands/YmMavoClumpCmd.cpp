@@ -790,6 +790,23 @@ MStatus YmMavoClumpCmd::buildClumpGeometry() {
                 for (std::size_t q = 0; q + 3 < quads.size(); q += 4) counts.append(4);
                 for (unsigned i : quads) connects.append(int(i));
                 for (unsigned i : uvIndices) uvIds.append(int(i));
+                // The quads leave the two end rings open; a cap on each closes the tube, wound so that
+                // every edge meets its opposite, on the UVs of its ring.
+                const std::size_t sides = std::size_t(m_parameters.radialDivisions);
+                if (sides >= 3 && !quads.empty() && points.size() % sides == 0 &&
+                    uvs.size() == (points.size() / sides) * (sides + 1)) {
+                    const std::size_t last = points.size() / sides - 1;
+                    counts.append(int(sides));
+                    for (std::size_t sd = 0; sd < sides; ++sd) {
+                        connects.append(int(sd));
+                        uvIds.append(int(sd));
+                    }
+                    counts.append(int(sides));
+                    for (std::size_t sd = sides; sd-- > 0;) {
+                        connects.append(int(last * sides + sd));
+                        uvIds.append(int(last * (sides + 1) + sd));
+                    }
+                }
                 for (const Yvec3<float>& p : points) vertices.append(toWorld(p));
                 for (const Yvec2<float>& t : uvs) {
                     us.append(t.x);

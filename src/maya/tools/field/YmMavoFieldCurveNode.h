@@ -3,6 +3,7 @@
 // change so the field node sees a dirty input, and samples the curve into the points the field's
 // solve adds as one guide-line constraint.
 
+#include <maya/M3dView.h>
 #include <maya/MDagPath.h>
 #include <maya/MObject.h>
 #include <maya/MPxLocatorNode.h>
@@ -30,6 +31,9 @@ public:
 
     MStatus compute(const MPlug& plug, MDataBlock& data) override;
     bool isBounded() const override { return false; }
+    // Legacy viewport drawing: the samples as white points while the draw attribute is on.
+    void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+              M3dView::DisplayStatus status) override;
 
     // count points (at least 2) of the input curve at equal parameter steps over its knot domain, in
     // world space. Fails, leaving points empty, when the curve cannot be read or count is below 2,

@@ -1,5 +1,6 @@
 #include "YmMavoFieldNode.h"
 
+#include "YGLMavoStrandPasses.h"
 #include "YMavoFieldProxy.h"
 #include "YMavoFieldShaping.h"
 #include "YMavoFur.h"
@@ -7,6 +8,7 @@
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YmMavoFieldCurveNode.h"
+#include "YmMavoFieldDraw.h"
 #include "YmMavoFurNode.h"
 
 #include <maya/MArrayDataHandle.h>
@@ -28,6 +30,9 @@
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <chrono>
@@ -244,6 +249,14 @@ MObject N::ia_origInputMesh, N::ca_vertexNormalVector, N::ca_vertexTangentVector
     N::ia_normalFlowRotation, N::ia_randomNormalFlowRotation, N::ia_normalFlowRotationMin,
     N::ia_normalFlowRotationMax, N::ia_set, N::ia_color, N::ia_curveSet, N::ca_fieldChanged, N::oa_wispChanged,
     N::ca_curveChanged, N::ca_furChanged, N::ia_wispPositions, N::oa_wispCurves;
+
+YmMavoFieldNode::~YmMavoFieldNode() {
+    // Without GL, or with another GL context current, the list is not ours to delete: it goes with its
+    // context.
+    if (m_traceList != 0 && yMavoGLCurrentContext() == m_traceListContext &&
+        yMavoGLLabelled(GL_DISPLAY_LIST, m_traceList, m_traceListLabel))
+        glDeleteLists(m_traceList, 1);
+}
 
 void* YmMavoFieldNode::creator() {
     return new YmMavoFieldNode;
@@ -874,4 +887,101 @@ MStatus YmMavoFieldNode::compute(const MPlug& plug, MDataBlock& data) {
         return done(ca_furChanged);
     }
     return MStatus::kUnknownParameter;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Drawing
+
+void YmMavoFieldNode::pullDrawnOutputs() {
+    const MObject node = thisMObject();
+    MStatus status;
+    MPlug(node, ca_vertexTangentVector).asMObject(&status);
+    for (const MObject* flag : {&oa_output, &ca_furChanged, &ca_fieldChanged, &oa_wispChanged, &ca_curveChanged})
+        MPlug(node, *flag).asBool(&status);
+}
+
+bool YmMavoFieldNode::wispDensitiesConnected() const {
+    return MPlug(thisMObject(), ia_wispPositions).isConnected();
+}
+
+void YmMavoFieldNode::renderTangents() const {
+    if (!m_tangentField.hasMesh()) return;
+    const YMavoMesh::Mesh& mesh = const_cast<YMavoTVF::TVF&>(m_tangentField).editMesh();
+    const Yvec3<float>* tangents = m_tangentField.getTangents();
+    if (tangents == nullptr) return;
+    glColor3f(0.0f, 1.0f, 0.0f);
+    glBegin(GL_LINES);
+    for (std::size_t v = 0; v < mesh.numVertices(); ++v) {
+        const float* p = mesh.position(v);
+        const Yvec3<float>& t = tangents[v];
+        glVertex3f(p[0], p[1], p[2]);
+        glVertex3f(p[0] + 0.5f * t.x, p[1] + 0.5f * t.y, p[2] + 0.5f * t.z);
+    }
+    glEnd();
+}
+
+bool YmMavoFieldNode::readTraceArrays(MVectorArray& tangents, MVectorArray& normals, MPointArray& points) const {
+    bool all = true;
+    auto readVectors = [&](const MObject& attribute, MVectorArray& into, int line) {
+        into.clear();
+        MStatus status;
+        const MObject data = MPlug(thisMObject(), attribute).asMObject(&status);
+        if (status && data.isNull()) status = MStatus::kFailure;
+        MFnVectorArrayData fn;
+        if (status) status = fn.setObject(data);
+        if (status) status = fn.copyTo(into);
+        report(status, line);
+        all = all && status;
+    };
+    readVectors(ca_vertexTangentVector, tangents, __LINE__);
+    readVectors(ca_vertexNormalVector, normals, __LINE__);
+    points.clear();
+    MStatus status;
+    MFnMesh mesh(m_sourceMesh, &status);
+    if (status) status = mesh.getPoints(points, MSpace::kObject);
+    report(status, __LINE__);
+    return all && status;
+}
+
+void YmMavoFieldNode::displayTriangleFlow() {
+    MVectorArray tangents, normals;
+    MPointArray points;
+    readTraceArrays(tangents, normals, points);
+    YMavoFieldDraw::drawTrace(points, tangents, normals);
+}
+
+void YmMavoFieldNode::callTraceList(const FieldDrawUserData& data) {
+    const void* context = yMavoGLCurrentContext();
+    if (context == nullptr) return;
+    const bool ours = m_traceList != 0 && context == m_traceListContext &&
+                      yMavoGLLabelled(GL_DISPLAY_LIST, m_traceList, m_traceListLabel);
+    if (!ours || m_traceListSerial != data.serial) {
+        // A list of another context stays with that context; one of this context is compiled anew.
+        if (ours) glDeleteLists(m_traceList, 1);
+        m_traceList = glGenLists(1);
+        m_traceListContext = context;
+        m_traceListSerial = data.serial;
+        if (m_traceList == 0) return;
+        m_traceListLabel = yMavoGLNewLabel("field trace");
+        glNewList(m_traceList, GL_COMPILE);
+        data.displayTriangleFlow();
+        glEndList();
+        glObjectLabel(GL_DISPLAY_LIST, m_traceList, GLsizei(m_traceListLabel.size()), m_traceListLabel.data());
+    }
+    glCallList(m_traceList);
+}
+
+void YmMavoFieldNode::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) {
+    view.beginGL();
+    glPushAttrib(YMavoFieldDraw::attributeMask());
+    glMatrixMode(GL_MODELVIEW);
+    pullDrawnOutputs();
+    if (MPlug(thisMObject(), ia_display).asBool() && m_fieldSolved) renderTangents();
+    if (MPlug(thisMObject(), ia_displayTrace).asBool()) displayTriangleFlow();
+    if (wispDensitiesConnected()) {
+        glColor3f(0.0f, 1.0f, 1.0f);
+        YMavoFieldDraw::drawPoints(m_wispPositions, 6.0f);
+    }
+    glPopAttrib();
+    view.endGL();
 }

@@ -7,19 +7,23 @@
 #include "YMavoFieldGroom.h"
 #include <field/YTVF.h>
 
+#include <maya/M3dView.h>
 #include <maya/MDagPath.h>
 #include <maya/MObject.h>
 #include <maya/MObjectArray.h>
+#include <maya/MPointArray.h>
 #include <maya/MVector.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
 #include <maya/MVectorArray.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class YMavoFur;
+class FieldDrawUserData;
 
 // A wisp guide curve the field steers: where it starts, the proxy's normal and the field's tangent there.
 struct YmMavoFieldWispGuildCurve {
@@ -58,7 +62,8 @@ public:
         oa_wispCurves;
 
     YmMavoFieldNode() = default;
-    ~YmMavoFieldNode() override = default;
+    // Deletes the compiled trace when the GL context it was made in is current; forgets it otherwise.
+    ~YmMavoFieldNode() override;
 
     static void* creator();
     static MStatus initialize();
@@ -67,6 +72,28 @@ public:
     MStatus connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc) override;
     MStatus shouldSave(const MPlug& plug, bool& isSaving) override;
     bool isBounded() const override { return false; }
+
+    // Legacy viewport drawing: brings the outputs up to date, then the field, the trace and the wisps.
+    void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+              M3dView::DisplayStatus status) override;
+    // Reads the outputs that drawing brings up to date (their values are not used).
+    void pullDrawnOutputs();
+    // Green lines from each proxy vertex along half its field tangent, in the current GL context.
+    void renderTangents() const;
+    // The trace from the node's current tangent and normal outputs and its source mesh; each failing
+    // read is reported and the trace draws what all three hold.
+    void displayTriangleFlow();
+    // Draws the trace of `data` through a display list of the current GL context, compiled again only
+    // for a new preparation or in a context other than the one that made it.
+    void callTraceList(const FieldDrawUserData& data);
+    // Copies of the trace arrays: tangents and normals from the outputs, positions of the source mesh in
+    // its own space; false (reported) for each that cannot be read.
+    bool readTraceArrays(MVectorArray& tangents, MVectorArray& normals, MPointArray& points) const;
+    const MVectorArray& wispPositions() const { return m_wispPositions; }
+    const MObject& sourceMesh() const { return m_sourceMesh; }
+    bool wispDensitiesConnected() const;
+    // The display list holding the compiled trace (0 while there is none).
+    unsigned traceList() const { return m_traceList; }
 
     // The solve the harmonic-solver command runs: proxy mesh, system, guide-curve constraints, field.
     MStatus solveTangentVectorFields();
@@ -125,4 +152,10 @@ private:
     MVectorArray m_wispPositions;
     MObject m_sourceMesh;
     std::vector<YmMavoFieldWispGuildCurve> m_wispGuideCurves;
+    // The compiled trace: its GL context, the label that tells it from a list of a context made anew at the
+    // same handle, and the preparation it shows.
+    unsigned m_traceList = 0;
+    const void* m_traceListContext = nullptr;
+    std::string m_traceListLabel;
+    std::uint64_t m_traceListSerial = 0;
 };
