@@ -3,6 +3,9 @@
 // properties and relations, and import back as braid curves; the braid debris, deformer and
 // wind-motion nodes export as their prims. Every written file is also read by TinyUSDZ, whose
 // reading must hold the same values.
+#include <Alembic/Abc/All.h>
+#include <Alembic/AbcCoreOgawa/All.h>
+#include <Alembic/AbcGeom/All.h>
 #include <maya/MAnimControl.h>
 #include <maya/MCommandResult.h>
 #include <maya/MDGMessage.h>
@@ -43,6 +46,7 @@
 #include <pxr/usd/usd/relationship.h>
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdGeom/xformable.h>
+#include <pxr/usd/usdGeom/nurbsCurves.h>
 
 #include <gtest/gtest.h>
 #include "UsdJobSession.h"
@@ -58,6 +62,7 @@
 #include <vector>
 
 #include "usd/BraidDebrisQuery.h"
+#include "usd/BraidProcedural.h"
 #include "usd/BraidDeformerQuery.h"
 #include "usd/BraidWindMotionQuery.h"
 #include "TrelixExportChaser.h"
@@ -817,6 +822,95 @@ TEST_F(BraidUsdTest, BraidWritersRefuseNodesOfAnotherType) {
             << p;
         EXPECT_FALSE(prim && prim.HasAuthoredMetadata(TfToken("prototypesFilePath"))) << p;
     }
+}
+
+// The fibers of each braid as the Maya braid core node writes them to an Alembic archive
+// (ymMavoBraidFibersExport): one list of points per fiber, braid after braid, taken into the scene's
+// space by the archive's transform (the node keeps its braids about their centre).
+std::vector<std::vector<std::vector<GfVec3f>>> coreNodeFibers(const std::string& archivePath, std::size_t braids) {
+    namespace AG = Alembic::AbcGeom;
+    std::vector<std::vector<std::vector<GfVec3f>>> out(braids);
+    Alembic::Abc::IArchive archive(Alembic::AbcCoreOgawa::ReadArchive(), archivePath,
+                                   Alembic::Abc::ErrorHandler::kQuietNoopPolicy);
+    EXPECT_TRUE(archive.valid()) << archivePath;
+    if (!archive.valid()) return out;
+    const Alembic::Abc::IObject transform = archive.getTop().getChild("transform");
+    EXPECT_TRUE(AG::IXform::matches(transform.getHeader()));
+    if (!AG::IXform::matches(transform.getHeader())) return out;
+    const Imath::M44d frame = AG::IXform(transform, Alembic::Abc::kWrapExisting).getSchema().getValue().getMatrix();
+    for (std::size_t b = 0; b < braids; ++b) {
+        const std::string name = braids == 1 ? "braidShape" : "braid" + std::to_string(b) + "Shape";
+        const Alembic::Abc::IObject group = transform.getChild(name);
+        EXPECT_TRUE(group.valid()) << name;
+        if (!group.valid()) continue;
+        for (std::size_t c = 0; c < group.getNumChildren(); ++c) {
+            const Alembic::Abc::IObject child = group.getChild("curve" + std::to_string(c) + "Shape");
+            EXPECT_TRUE(AG::ICurves::matches(child.getHeader())) << name << " " << c;
+            if (!AG::ICurves::matches(child.getHeader())) continue;
+            AG::ICurves curves(child, Alembic::Abc::kWrapExisting);
+            const AG::ICurvesSchema::Sample sample = curves.getSchema().getValue();
+            std::vector<GfVec3f> fiber;
+            const Alembic::Abc::P3fArraySamplePtr p = sample.getPositions();
+            for (std::size_t i = 0; i < p->size(); ++i) {
+                const Imath::V3d world = Imath::V3d((*p)[i].x, (*p)[i].y, (*p)[i].z) * frame;
+                fiber.emplace_back(float(world.x), float(world.y), float(world.z));
+            }
+            out[b].push_back(std::move(fiber));
+        }
+    }
+    return out;
+}
+
+// The fibers the braid runtime's procedural makes of one exported braid-curves prim at `time`.
+std::vector<std::vector<GfVec3f>> procedureFibers(const UsdPrim& prim, UsdTimeCode time) {
+    std::vector<std::vector<GfVec3f>> out;
+    orvo::trelix::usd::BraidProcedural procedural(jentra::trelix::usd::BraidCurves(prim), 2, 0);
+    EXPECT_TRUE(procedural.update(time)) << prim.GetPath();
+    EXPECT_TRUE(procedural.updateOutputFibersAndDebris(false)) << prim.GetPath();
+    std::size_t at = 0;
+    for (const int count : procedural.vertexCounts) {
+        EXPECT_LE(at + std::size_t(count), procedural.points.size());
+        if (at + std::size_t(count) > procedural.points.size()) break;
+        out.emplace_back(procedural.points.cbegin() + std::ptrdiff_t(at), procedural.points.cbegin() + std::ptrdiff_t(at + count));
+        at += std::size_t(count);
+    }
+    return out;
+}
+
+// Two braids exported with "trelix" and evaluated by the braid runtime give the fibers that the
+// Maya braid core node generates for the same curves and settings: the same fibers, vertex for
+// vertex, within float rounding of the curve points the file holds (1e-4 of the braids' size).
+// TinyUSDZ reads the file's braid prims as USD does.
+TEST_F(BraidUsdTest, TheExportedBraidsEvaluateToTheCoreNodesFibers) {
+    const std::vector<std::string> names = {"c0", "c1"};
+    ASSERT_NO_FATAL_FAILURE(makeBraids(names));
+    ASSERT_TRUE(mel("setAttr c0Shape.NumFibers 24; setAttr c1Shape.NumFibers 16; setAttr c1Shape.RandomSeed 7;"
+                    "setAttr c0Shape.RenderMode 2; setAttr c1Shape.RenderMode 2"));
+    const std::string archive = file("fibers.abc");
+    ASSERT_TRUE(mel("ymMavoBraidFibersExport -file \"" + archive + "\" braidShape")) << joined(mayasim::MessageKind::Error);
+    const auto maya = coreNodeFibers(archive, names.size());
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("braids.usda") + "\" -chaser trelix"));
+    UsdStageRefPtr stage = UsdStage::Open(file("braids.usda"));
+    ASSERT_TRUE(stage);
+    // The braids span about 10.5 units along x.
+    const double tolerance = 1e-4 * 10.5;
+    for (std::size_t b = 0; b < names.size(); ++b) {
+        SCOPED_TRACE(names[b]);
+        const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/" + names[b]));
+        ASSERT_TRUE(prim);
+        ASSERT_EQ(prim.GetTypeName(), TfToken("OrvoTrelixCurves"));
+        const auto usd = procedureFibers(prim, UsdTimeCode::Default());
+        ASSERT_GT(maya[b].size(), 10u);
+        ASSERT_EQ(usd.size(), maya[b].size());
+        double worst = 0.0;
+        for (std::size_t f = 0; f < usd.size(); ++f) {
+            ASSERT_EQ(usd[f].size(), maya[b][f].size()) << "fiber " << f;
+            for (std::size_t v = 0; v < usd[f].size(); ++v)
+                worst = std::max(worst, double((usd[f][v] - maya[b][f][v]).GetLength()));
+        }
+        EXPECT_LE(worst, tolerance);
+    }
+    ASSERT_NO_FATAL_FAILURE(expectTinyUsdzReadsTheSame(file("braids.usda"), "/c0"));
 }
 
 }  // namespace
