@@ -159,39 +159,7 @@ T valueOf(const UsdPrim& prim, const std::string& name, UsdTimeCode time = UsdTi
     return value;
 }
 
-// TinyUSDZ reads the file and writes what it read as usda, which USD here reads back: every default
-// value, time-sample map, type name and relationship target list under `root` must be the same as
-// in the file itself. TinyUSDZ has no normal3d type and reads no vector3d time samples; the file is
-// adapted for those gaps as the usda checker adapts it, and they are left out of the comparison.
-void expectTinyUsdzReadsTheSame(const std::string& file, const std::string& root) {
-    const char* source = std::getenv("MAVO_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const mavotest::ProcessResult tiny = mavotest::runProcess(
-        {"/usr/bin/node", std::string(source) + "/platform/usd/tools/tinyusdz/compose_usda.mjs", "--adapt", "sublayers",
-         file});
-    ASSERT_EQ(tiny.exitCode, 0) << tiny.out;
-    SdfLayerRefPtr theirs = SdfLayer::CreateAnonymous("tiny.usda");
-    ASSERT_TRUE(theirs->ImportFromString(tiny.out)) << tiny.out.substr(0, 2000);
-    SdfLayerRefPtr ours = SdfLayer::FindOrOpen(file);
-    ASSERT_TRUE(ours);
-    std::vector<SdfPath> paths;
-    ours->Traverse(SdfPath(root), [&](const SdfPath& p) { paths.push_back(p); });
-    ASSERT_FALSE(paths.empty());
-    std::size_t compared = 0;
-    for (const SdfPath& p : paths) {
-        const VtValue type = ours->GetField(p, TfToken("typeName"));
-        const std::string typeName = type.IsHolding<TfToken>() ? type.UncheckedGet<TfToken>().GetString() : "";
-        if (p.IsPropertyPath() && typeName.rfind("normal3d", 0) == 0) continue;
-        for (const char* field : {"default", "timeSamples", "typeName", "targetPaths"}) {
-            const VtValue mine = ours->GetField(p, TfToken(field));
-            if (mine.IsEmpty()) continue;
-            if (std::string(field) == "timeSamples" && typeName.rfind("vector3d", 0) == 0) continue;
-            EXPECT_EQ(theirs->GetField(p, TfToken(field)), mine) << p << " " << field;
-            ++compared;
-        }
-    }
-    EXPECT_GT(compared, 5u);
-}
+using usdjobs::expectTinyUsdzReadsTheSame;
 
 class BraidUsdTest : public ::testing::Test {
 protected:

@@ -2,7 +2,9 @@
 // node exported with mayaUSDExport becomes a fur-node prim holding its settings, groom pose and
 // clump regions, related to its mesh; mayaUSDImport of that file in an emptied scene gives a fur
 // node with the same groom, fed by the imported mesh.
+#include <maya/MAnimControl.h>
 #include <maya/MCommandResult.h>
+#include <maya/MDGMessage.h>
 #include <maya/MDagPath.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnDagNode.h>
@@ -57,6 +59,8 @@
 #include "schema/clumpRegion.h"
 #include "schema/skinningCurves.h"
 #include "YMavoFur.h"
+#include "procedural/MavoProcedural.h"
+#include "schema/furNode.h"
 #include "YMavoStrandAttributes.h"
 #include "YMavoVertexBuffer.h"
 
@@ -627,6 +631,123 @@ TEST_F(GroomUsdTest, AFurSkinningNodeWritesItsControlCurves) {
     const UsdStageRefPtr linked = UsdStage::Open(file("linked.usda"));
     ASSERT_TRUE(linked->GetPrimAtPath(SdfPath("/skin")).GetAttribute(TfToken("mavoSkinning:bindings:clumpRegion")).Get(&region));
     EXPECT_EQ(region, TfToken("default"));
+}
+
+// While it lives, the mesh `driver` (which feeds another mesh's "inMesh") bends as the time moves:
+// each point rises by 0.1 (t - 1) x^2 at frame t, so the growth mesh deforms, not only moves.
+class MeshBend {
+public:
+    explicit MeshBend(const MObject& driver) : m_driver(driver) {
+        MFnMesh(m_driver).getPoints(m_rest, MSpace::kObject);
+        m_id = MDGMessage::addTimeChangeCallback(Moved, this);
+    }
+    ~MeshBend() { MMessage::removeCallback(m_id); }
+
+private:
+    static void Moved(MTime& time, void* clientData) {
+        auto* self = static_cast<MeshBend*>(clientData);
+        const double t = time.as(MTime::uiUnit());
+        MPointArray points = self->m_rest;
+        for (unsigned int i = 0; i < points.length(); ++i) points[i].y += 0.1 * (t - 1.0) * points[i].x * points[i].x;
+        MFnMesh(self->m_driver).setPoints(points, MSpace::kObject);
+    }
+    MObject m_driver;
+    MPointArray m_rest;
+    MCallbackId m_id = 0;
+};
+
+// The fur-node prim of a fur node on a deforming mesh, evaluated by the groom procedural at each
+// exported frame, gives the strands the fur node shows at that frame, in world space (the growth
+// mesh is stored recentred, with its centre as the last op), to 1e-5 of the groom's size. The mesh
+// is recentred at every frame: points plus the frame's translation are Maya's points there.
+TEST_F(GroomUsdTest, TheExportedFurNodeEvaluatesToTheNodesStrandsAtEachFrame) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(30.0));
+    // The groom is saved with the scene and played: the strands then follow their mesh.
+    ASSERT_TRUE(MFileIO::save(true));
+    ASSERT_TRUE(MFnDependencyNode(furShape).findPlug("phase", true).setValue(short(1)));
+    const MObject driver = mainjob::makeSampleMesh(4);
+    MFnDependencyNode(driver).setName("driver");
+    const MObject plane = shapeOf("pPlane1");
+    const MObject driverShape = shapeOf("driver");
+    ASSERT_TRUE(mel(std::string("connectAttr ") + MFnDependencyNode(driverShape).name().asChar() + ".outMesh " +
+                    MFnDependencyNode(plane).name().asChar() + ".inMesh"));
+    const MeshBend bend(driverShape);
+    std::vector<std::vector<float>> maya;
+    for (int t = 1; t <= 3; ++t) {
+        MAnimControl::setCurrentTime(MTime(double(t), MTime::uiUnit()));
+        // While playing, the groom holds its strands in the frame of its surface.
+        const YMavoFur& fur = *nodeGroom(furShape);
+        const Yhmat3<double>& m = fur.surfaceMatrix();
+        std::vector<float> world;
+        for (const auto& p : fur.vertexBuffer().positions)
+            for (int c = 0; c < 3; ++c)
+                world.push_back(float(p[0] * m(0, c) + p[1] * m(1, c) + p[2] * m(2, c) + m(3, c)));
+        maya.push_back(std::move(world));
+    }
+    ASSERT_GT(maya[0].size(), 300u);
+    // The groom follows the mesh: the bend moves the strands.
+    float moved = 0.0f;
+    for (std::size_t i = 0; i < maya[0].size(); ++i) moved = std::max(moved, std::fabs(maya[2][i] - maya[0][i]));
+    ASSERT_GT(moved, 0.01f);
+    MAnimControl::setCurrentTime(MTime(1.0, MTime::uiUnit()));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("bend.usda") + "\" -frameRange 1 3 -chaser mavo"))
+        << joined(mayasim::MessageKind::Error);
+    const UsdStageRefPtr stage = UsdStage::Open(file("bend.usda"));
+    ASSERT_TRUE(stage);
+
+    const UsdGeomMesh mesh(stage->GetPrimAtPath(SdfPath("/pPlane1")));
+    ASSERT_TRUE(mesh);
+    bool resets = false;
+    const std::vector<UsdGeomXformOp> ops = mesh.GetOrderedXformOps(&resets);
+    ASSERT_FALSE(ops.empty());
+    EXPECT_EQ(ops.back().GetName(), TfToken("xformOp:translate:recenter"));
+    EXPECT_EQ(ops.back().GetNumTimeSamples(), 3u);
+    EXPECT_EQ(mesh.GetPointsAttr().GetNumTimeSamples(), 3u);
+    for (int t = 1; t <= 3; ++t) {
+        MAnimControl::setCurrentTime(MTime(double(t), MTime::uiUnit()));
+        MPointArray expected;
+        MFnMesh(plane).getPoints(expected, MSpace::kObject);
+        VtArray<GfVec3f> points;
+        GfVec3d centre;
+        ASSERT_TRUE(mesh.GetPointsAttr().Get(&points, double(t)));
+        ASSERT_TRUE(ops.back().Get(&centre, double(t)));
+        ASSERT_EQ(points.size(), expected.length());
+        GfVec3d sum(0.0);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            sum += GfVec3d(points[i]);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(double(points[i][k]) + centre[k], expected[unsigned(i)][k], 1e-6) << t;
+        }
+        EXPECT_NEAR(sum.GetLength() / double(points.size()), 0.0, 1e-6) << t;
+    }
+    // TinyUSDZ reads the mesh's samples and the fur-node prim as USD does.
+    ASSERT_NO_FATAL_FAILURE(usdjobs::expectTinyUsdzReadsTheSame(file("bend.usda"), "/pPlane1"));
+    ASSERT_NO_FATAL_FAILURE(usdjobs::expectTinyUsdzReadsTheSame(file("bend.usda"), furPrimPath()));
+
+    const jentra::MavoUsdFurNode prim(stage->GetPrimAtPath(SdfPath(furPrimPath())));
+    ASSERT_TRUE(prim);
+    MavoProcedural procedural(prim, 0);
+    procedural.updateTimeVaryingProperties();
+    // The sheet is 2 units across.
+    const float tolerance = 1e-5f * 2.0f;
+    const std::size_t perStrand = copyOf(*nodeGroom(furShape)).vertices;
+    for (int t = 1; t <= 3; ++t) {
+        SCOPED_TRACE("frame " + std::to_string(t));
+        ASSERT_TRUE(procedural.update(UsdTimeCode(double(t))));
+        const std::vector<float>& expected = maya[std::size_t(t - 1)];
+        ASSERT_EQ(procedural.renderedStrands.size() * perStrand * 3, expected.size());
+        // The procedural's strands lie in the growth mesh's recentred space.
+        const GfMatrix4d toWorld = mesh.ComputeLocalToWorldTransform(UsdTimeCode(double(t)));
+        float worst = 0.0f;
+        for (const YMavoStrand* strand : procedural.renderedStrands) {
+            const Yvec3<float>* v = strand->vertices();
+            for (std::size_t k = 0; k < perStrand; ++k) {
+                const GfVec3d w = toWorld.Transform(GfVec3d(v[k][0], v[k][1], v[k][2]));
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::fabs(float(w[c]) - expected[3 * (strand->index() * perStrand + k) + std::size_t(c)]));
+            }
+        }
+        EXPECT_LE(worst, tolerance);
+    }
 }
 
 }  // namespace
