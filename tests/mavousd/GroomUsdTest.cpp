@@ -750,4 +750,36 @@ TEST_F(GroomUsdTest, TheExportedFurNodeEvaluatesToTheNodesStrandsAtEachFrame) {
     }
 }
 
+// A growth mesh without points has no centre: the export leaves it unrecentred, with no translation
+// op and no NaN anywhere in the file, and finishes.
+TEST_F(GroomUsdTest, AGrowthMeshWithoutPointsIsNotRecentred) {
+    MFnMesh fn;
+    MStatus status;
+    const MObject empty = fn.create(0, 0, MPointArray(), MIntArray(), MIntArray(), MObject::kNullObj, &status);
+    ASSERT_TRUE(status);
+    MFnDependencyNode(empty).setName("bare");
+    const MObject shape = shapeOf("bare");
+    ASSERT_FALSE(shape.isNull());
+    ASSERT_TRUE(mel(std::string("createNode transform -n fur; createNode ymMavoFurNode -n furShape -p fur; connectAttr ") +
+                    MFnDependencyNode(shape).name().asChar() + ".worldMesh[0] furShape.inputMesh"))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("bare.usda") + "\" -frameRange 1 2 -chaser mavo"))
+        << joined(mayasim::MessageKind::Error);
+    const UsdStageRefPtr stage = UsdStage::Open(file("bare.usda"));
+    ASSERT_TRUE(stage);
+    const UsdGeomMesh mesh(stage->GetPrimAtPath(SdfPath("/bare")));
+    ASSERT_TRUE(mesh);
+    VtArray<GfVec3f> points;
+    ASSERT_TRUE(mesh.GetPointsAttr().Get(&points));
+    EXPECT_TRUE(points.empty());
+    bool resets = false;
+    for (const UsdGeomXformOp& op : mesh.GetOrderedXformOps(&resets))
+        EXPECT_NE(op.GetName(), TfToken("xformOp:translate:recenter"));
+    EXPECT_FALSE(mesh.GetPrim().GetAttribute(TfToken("xformOp:translate:recenter")));
+    const std::string text = readText(file("bare.usda"));
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+    ASSERT_TRUE(stage->GetPrimAtPath(SdfPath("/fur")));
+}
+
 }  // namespace
