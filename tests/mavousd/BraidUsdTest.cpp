@@ -246,6 +246,26 @@ protected:
         MCallbackId m_id = 0;
     };
 
+    // While it lives, the plug holds `before` at times before `from` and `after` from there on, as
+    // a stepped key would: the export job's time steps set it.
+    class PlugStep {
+    public:
+        PlugStep(const std::string& node, const char* attribute, double before, double from, double after)
+            : m_plug(plugOf(node, attribute)), m_before(before), m_from(from), m_after(after) {
+            m_id = MDGMessage::addTimeChangeCallback(Moved, this);
+        }
+        ~PlugStep() { MMessage::removeCallback(m_id); }
+
+    private:
+        static void Moved(MTime& time, void* clientData) {
+            auto* self = static_cast<PlugStep*>(clientData);
+            self->m_plug.setValue(time.as(MTime::uiUnit()) >= self->m_from ? self->m_after : self->m_before);
+        }
+        MPlug m_plug;
+        double m_before, m_from, m_after;
+        MCallbackId m_id = 0;
+    };
+
     mavotest::TempDir files;
     mayasim::Session session;
 };
@@ -879,6 +899,41 @@ TEST_F(BraidUsdTest, TheExportedBraidsEvaluateToTheCoreNodesFibers) {
         EXPECT_LE(worst, tolerance);
     }
     ASSERT_NO_FATAL_FAILURE(expectTinyUsdzReadsTheSame(file("braids.usda"), "/c0"));
+}
+
+// Settings that step while the export runs: a seed that turns from 3 to 4 at the first exported
+// time overwrites the default value and gets no sample; a speed of 10 at the default time and the
+// first exported time that turns 12 at the second loses its default value and gets the samples 10
+// and 12, and none after, where it holds.
+TEST_F(BraidUsdTest, WindSettingsThatStepDuringTheExportSampleFromTheirChange) {
+    ASSERT_NO_FATAL_FAILURE(makeBraids({"c0"}));
+    ASSERT_TRUE(mel("createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind;"
+                    "ymMavoConnectBraidWindMotionNode windShape c0Shape"))
+        << joined(mayasim::MessageKind::Error);
+    const PlugStep seed("windShape", "inWindRandomSeed", 3.0, 1.0, 4.0);
+    const PlugStep speed("windShape", "inWindSpeedMax", 10.0, 2.0, 12.0);
+    MAnimControl::setCurrentTime(MTime(0.0, MTime::uiUnit()));
+    ASSERT_EQ(plugOf("windShape", "inWindRandomSeed").asInt(), 3);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("steps.usda") + "\" -frameRange 1 3 -chaser trelix"));
+    EXPECT_EQ(joined(mayasim::MessageKind::Error), "");
+    const UsdStageRefPtr stage = UsdStage::Open(file("steps.usda"));
+    ASSERT_TRUE(stage);
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/wind"));
+    ASSERT_TRUE(prim);
+    const SdfLayerHandle layer = stage->GetRootLayer();
+    const UsdAttribute seedAttr = prim.GetAttribute(TfToken("WindRandomSeed"));
+    EXPECT_EQ(seedAttr.GetNumTimeSamples(), 0u);
+    EXPECT_EQ(layer->GetField(seedAttr.GetPath(), TfToken("default")), VtValue(4));
+    const UsdAttribute speedAttr = prim.GetAttribute(TfToken("WindSpeedMax"));
+    EXPECT_FALSE(layer->HasField(speedAttr.GetPath(), TfToken("default")));
+    std::vector<double> times;
+    ASSERT_TRUE(speedAttr.GetTimeSamples(&times));
+    EXPECT_EQ(times, (std::vector<double>{1, 2}));
+    EXPECT_EQ(valueOf<double>(prim, "WindSpeedMax", UsdTimeCode(1.0)), 10.0);
+    EXPECT_EQ(valueOf<double>(prim, "WindSpeedMax", UsdTimeCode(2.0)), 12.0);
+    EXPECT_EQ(valueOf<double>(prim, "WindSpeedMax", UsdTimeCode(3.0)), 12.0);
+    expectTinyUsdzReadsTheSame(file("steps.usda"), "/wind");
 }
 
 }  // namespace
