@@ -936,4 +936,38 @@ TEST_F(BraidUsdTest, WindSettingsThatStepDuringTheExportSampleFromTheirChange) {
     expectTinyUsdzReadsTheSame(file("steps.usda"), "/wind");
 }
 
+// Export, import in an empty scene, export again: the two usda texts are the same, reference
+// arrays included. The import leaves the render mode out, so a braid drawn as fibers comes back drawn
+// as strands, the one line that then differs.
+TEST_F(BraidUsdTest, AReExportOfAnImportedBraidGivesTheSameText) {
+    ASSERT_NO_FATAL_FAILURE(makeBraids({"c0", "c1"}));
+    ASSERT_TRUE(mel("setAttr c0Shape.NumFibers 40; setAttr c1Shape.RandomSeed 11; setAttr c1Shape.RenderMode 2"));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefCurveCVs", {1, 2, 3, 1, 4, 5, 6, 1, 7, 8, 9, 1}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefCurveKnots", {0, 0, 0, 1, 1}));
+    ASSERT_NO_FATAL_FAILURE(setVectors("c0Shape", "RefNormalValues", {GfVec3d(0, 1, 0), GfVec3d(0, 0, 1)}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefNormalParams", {0.0, 1.0}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefRadiusValues", {0.25, 0.5, 0.75}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefRadiusParams", {0.0, 0.5, 1.0}));
+    ASSERT_NO_FATAL_FAILURE(setVectors("c0Shape", "NormalValues", {GfVec3d(0, 1, 0), GfVec3d(1, 0, 0)}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "NormalParams", {0.0, 1.0}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RadiusValues", {0.1, 0.2}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RadiusParams", {0.0, 1.0}));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("first.usda") + "\" -chaser trelix"));
+    session.resetScene();
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDImport -file \"" + file("first.usda") + "\"")) << joined(mayasim::MessageKind::Error);
+    EXPECT_EQ(joined(mayasim::MessageKind::Error), "");
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("second.usda") + "\" -chaser trelix"));
+    const std::string first = readText(file("first.usda")), second = readText(file("second.usda"));
+    ASSERT_NE(first.find("Ref:CurveCVs = [(1, 2, 3), (4, 5, 6), (7, 8, 9)]"), std::string::npos) << first;
+    const std::string fibers = "uniform token RenderMode = \"RenderModeFibers\"";
+    const std::string strands = "uniform token RenderMode = \"RenderModeStrands\"";
+    const std::size_t c1 = first.find("\"c1\"");
+    ASSERT_NE(c1, std::string::npos);
+    const std::size_t mode = first.find(fibers, c1);
+    ASSERT_NE(mode, std::string::npos) << first;
+    EXPECT_EQ(second, first.substr(0, mode) + strands + first.substr(mode + fibers.size()));
+    expectTinyUsdzReadsTheSame(file("second.usda"), "/c0");
+}
+
 }  // namespace
