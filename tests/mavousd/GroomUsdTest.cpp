@@ -27,6 +27,7 @@
 #include <pxr/base/vt/array.h>
 #include <pxr/base/plug/registry.h>
 #include <pxr/usd/sdf/assetPath.h>
+#include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/usd/attribute.h>
 #include <pxr/usd/usd/relationship.h>
 #include <pxr/usd/usd/stage.h>
@@ -780,6 +781,74 @@ TEST_F(GroomUsdTest, AGrowthMeshWithoutPointsIsNotRecentred) {
     EXPECT_EQ(text.find("nan"), std::string::npos) << text;
     EXPECT_EQ(text.find("inf"), std::string::npos) << text;
     ASSERT_TRUE(stage->GetPrimAtPath(SdfPath("/fur")));
+}
+
+// Export, import in an empty scene, export again: every spec and field of the second file is the
+// first file's but for what the import, as maya-usd and the fur-node reader do it, does not carry
+// back. maya-usd's mesh reader puts the recentring translation into the mesh transform's translate,
+// so the second export holds it there and recentres by nothing; the fur-node reader carries no
+// display colours, so the imported node shows the node's default colours, not those the create
+// command gave it.
+TEST_F(GroomUsdTest, AReExportOfAnImportedFurNodeDiffersOnlyInWhatTheImportDoesNotCarry) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    const std::string fur = furPrimPath();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("first.usda") + "\" -chaser mavo"));
+    session.resetScene();
+    ASSERT_TRUE(mel("mayaUSDImport -file \"" + file("first.usda") + "\" -chaser Mavo"))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("second.usda") + "\" -chaser mavo"));
+    const SdfLayerRefPtr first = SdfLayer::FindOrOpen(file("first.usda"));
+    const SdfLayerRefPtr second = SdfLayer::FindOrOpen(file("second.usda"));
+    ASSERT_TRUE(first && second);
+    const SdfPath translate("/pPlane1.xformOp:translate"), recenter("/pPlane1.xformOp:translate:recenter");
+    const SdfPath order("/pPlane1.xformOpOrder");
+    const SdfPath root(fur + ".drawing:rootColor"), tip(fur + ".drawing:tipColor");
+    const TfToken value("default");
+    std::vector<SdfPath> paths;
+    for (const SdfLayerRefPtr& layer : {first, second})
+        layer->Traverse(SdfPath::AbsoluteRootPath(), [&](const SdfPath& p) { paths.push_back(p); });
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    ASSERT_GT(paths.size(), 20u);
+    std::size_t compared = 0;
+    for (const SdfPath& p : paths) {
+        if (p == translate || p == recenter || p == order || p == root || p == tip) continue;
+        ASSERT_TRUE(first->HasSpec(p) && second->HasSpec(p)) << p;
+        std::vector<TfToken> fields = first->ListFields(p);
+        EXPECT_EQ(second->ListFields(p), fields) << p;
+        for (const TfToken& f : fields) {
+            if (p == SdfPath("/pPlane1") && f == TfToken("properties")) {
+                // The same properties, and the translate the import added.
+                std::vector<TfToken> mine = second->GetFieldAs<std::vector<TfToken>>(p, f);
+                mine.erase(std::remove(mine.begin(), mine.end(), TfToken("xformOp:translate")), mine.end());
+                std::vector<TfToken> theirs = first->GetFieldAs<std::vector<TfToken>>(p, f);
+                std::sort(mine.begin(), mine.end());
+                std::sort(theirs.begin(), theirs.end());
+                EXPECT_EQ(mine, theirs);
+                continue;
+            }
+            EXPECT_EQ(second->GetField(p, f), first->GetField(p, f)) << p << " " << f;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 50u);
+    // The centre moved into the transform's translate, ahead of a recentring by nothing.
+    const VtValue centre = first->GetField(recenter, value);
+    ASSERT_TRUE(centre.IsHolding<GfVec3d>());
+    EXPECT_GT(centre.UncheckedGet<GfVec3d>().GetLength(), 0.01);
+    EXPECT_FALSE(first->HasSpec(translate));
+    EXPECT_EQ(second->GetField(translate, value), centre);
+    const VtValue none = second->GetField(recenter, value);
+    ASSERT_TRUE(none.IsHolding<GfVec3d>());
+    EXPECT_LT(none.UncheckedGet<GfVec3d>().GetLength(), 1e-12);
+    EXPECT_EQ(first->GetField(order, value), VtValue(VtTokenArray{TfToken("xformOp:translate:recenter")}));
+    EXPECT_EQ(second->GetField(order, value),
+              VtValue(VtTokenArray{TfToken("xformOp:translate"), TfToken("xformOp:translate:recenter")}));
+    // The create command's colours, then the node's defaults.
+    EXPECT_EQ(first->GetField(root, value), VtValue(GfVec3f(0.8f, 0.5f, 0.2f)));
+    EXPECT_EQ(first->GetField(tip, value), VtValue(GfVec3f(0.0f)));
+    EXPECT_EQ(second->GetField(root, value), VtValue(GfVec3f(0.0f)));
+    EXPECT_EQ(second->GetField(tip, value), VtValue(GfVec3f(0.8f, 0.5f, 0.2f)));
 }
 
 }  // namespace
