@@ -6,6 +6,7 @@
 // read past or followed without end; a fur-node prim that is read leaves a fur node under its
 // transform.
 #include <FuzzFurNode.h>
+#include <FuzzImportArgs.h>
 #include <FuzzQuiet.h>
 #include <FuzzUsdStage.h>
 #include <maya/MArgList.h>
@@ -20,7 +21,6 @@
 #include <mayaUsd/fileio/primReaderContext.h>
 #include <mayaUsd/fileio/primReaderRegistry.h>
 
-#include <pxr/base/gf/interval.h>
 #include <pxr/usd/usd/prim.h>
 
 #include <cstddef>
@@ -75,10 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UsdStageRefPtr stage = fuzzusd::StageFromInput(data, size, MAVO_SCHEMA_RESOURCES);
     if (!stage) return 0;
     // The first byte picks the import interval: none, a closed range, or everything.
-    static const UsdMayaJobImportArgs kArgs[3] = {mayausdsim::importArgs(GfInterval()),
-                                                  mayausdsim::importArgs(GfInterval(1.0, 30.0)),
-                                                  mayausdsim::importArgs(GfInterval::GetFullInterval())};
-    const UsdMayaJobImportArgs& jobArgs = kArgs[data[0] % 3];
+    const UsdMayaJobImportArgs& jobArgs = fuzzusd::ImportArgsFor(data[0]);
     std::vector<UsdPrim> prims;
     for (const UsdPrim& prim : stage->Traverse()) {
         prims.push_back(prim);
