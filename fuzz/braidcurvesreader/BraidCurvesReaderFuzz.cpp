@@ -2,6 +2,7 @@
 // legacy type) is read into a Maya curve, whose braid attributes stand-in commands add as ymMavo's
 // would. Counts, orders, knots and points that do not hold together must never be read past, and a
 // curve that is made must have the CVs of the prim's first count.
+#include <FuzzImportArgs.h>
 #include <FuzzQuiet.h>
 #include <FuzzUsdStage.h>
 #include <maya/MArgList.h>
@@ -18,7 +19,6 @@
 #include <mayaUsd/fileio/primReaderArgs.h>
 #include <mayaUsd/fileio/primReaderContext.h>
 
-#include <pxr/base/gf/interval.h>
 #include <pxr/base/vt/array.h>
 #include <pxr/usd/usd/prim.h>
 
@@ -95,10 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UsdStageRefPtr stage = fuzzusd::StageFromInput(data, size, MAVO_SCHEMA_RESOURCES);
     if (!stage) return 0;
     // The first byte picks the import interval: none, a closed range, or everything.
-    static const UsdMayaJobImportArgs kArgs[3] = {mayausdsim::importArgs(GfInterval()),
-                                                  mayausdsim::importArgs(GfInterval(1.0, 30.0)),
-                                                  mayausdsim::importArgs(GfInterval::GetFullInterval())};
-    const UsdMayaJobImportArgs& jobArgs = kArgs[data[0] % 3];
+    const UsdMayaJobImportArgs& jobArgs = fuzzusd::ImportArgsFor(data[0]);
     std::vector<UsdPrim> prims;
     for (const UsdPrim& prim : stage->Traverse())
         if (jentra::trelix::usd::BraidCurves(prim)) prims.push_back(prim);

@@ -3,6 +3,9 @@
 // properties and relations, and import back as braid curves; the braid debris, deformer and
 // wind-motion nodes export as their prims. Every written file is also read by TinyUSDZ, whose
 // reading must hold the same values.
+#include <Alembic/Abc/All.h>
+#include <Alembic/AbcCoreOgawa/All.h>
+#include <Alembic/AbcGeom/All.h>
 #include <maya/MAnimControl.h>
 #include <maya/MCommandResult.h>
 #include <maya/MDGMessage.h>
@@ -43,6 +46,7 @@
 #include <pxr/usd/usd/relationship.h>
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdGeom/xformable.h>
+#include <pxr/usd/usdGeom/nurbsCurves.h>
 
 #include <gtest/gtest.h>
 #include "UsdJobSession.h"
@@ -58,6 +62,7 @@
 #include <vector>
 
 #include "usd/BraidDebrisQuery.h"
+#include "usd/BraidProcedural.h"
 #include "usd/BraidDeformerQuery.h"
 #include "usd/BraidWindMotionQuery.h"
 #include "TrelixExportChaser.h"
@@ -154,39 +159,7 @@ T valueOf(const UsdPrim& prim, const std::string& name, UsdTimeCode time = UsdTi
     return value;
 }
 
-// TinyUSDZ reads the file and writes what it read as usda, which USD here reads back: every default
-// value, time-sample map, type name and relationship target list under `root` must be the same as
-// in the file itself. TinyUSDZ has no normal3d type and reads no vector3d time samples; the file is
-// adapted for those gaps as the usda checker adapts it, and they are left out of the comparison.
-void expectTinyUsdzReadsTheSame(const std::string& file, const std::string& root) {
-    const char* source = std::getenv("MAVO_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const mavotest::ProcessResult tiny = mavotest::runProcess(
-        {"/usr/bin/node", std::string(source) + "/platform/usd/tools/tinyusdz/compose_usda.mjs", "--adapt", "sublayers",
-         file});
-    ASSERT_EQ(tiny.exitCode, 0) << tiny.out;
-    SdfLayerRefPtr theirs = SdfLayer::CreateAnonymous("tiny.usda");
-    ASSERT_TRUE(theirs->ImportFromString(tiny.out)) << tiny.out.substr(0, 2000);
-    SdfLayerRefPtr ours = SdfLayer::FindOrOpen(file);
-    ASSERT_TRUE(ours);
-    std::vector<SdfPath> paths;
-    ours->Traverse(SdfPath(root), [&](const SdfPath& p) { paths.push_back(p); });
-    ASSERT_FALSE(paths.empty());
-    std::size_t compared = 0;
-    for (const SdfPath& p : paths) {
-        const VtValue type = ours->GetField(p, TfToken("typeName"));
-        const std::string typeName = type.IsHolding<TfToken>() ? type.UncheckedGet<TfToken>().GetString() : "";
-        if (p.IsPropertyPath() && typeName.rfind("normal3d", 0) == 0) continue;
-        for (const char* field : {"default", "timeSamples", "typeName", "targetPaths"}) {
-            const VtValue mine = ours->GetField(p, TfToken(field));
-            if (mine.IsEmpty()) continue;
-            if (std::string(field) == "timeSamples" && typeName.rfind("vector3d", 0) == 0) continue;
-            EXPECT_EQ(theirs->GetField(p, TfToken(field)), mine) << p << " " << field;
-            ++compared;
-        }
-    }
-    EXPECT_GT(compared, 5u);
-}
+using usdjobs::expectTinyUsdzReadsTheSame;
 
 class BraidUsdTest : public ::testing::Test {
 protected:
@@ -270,6 +243,26 @@ protected:
         unsigned m_cv;
         double m_from;
         MPoint m_rest;
+        MCallbackId m_id = 0;
+    };
+
+    // While it lives, the plug holds `before` at times before `from` and `after` from there on, as
+    // a stepped key would: the export job's time steps set it.
+    class PlugStep {
+    public:
+        PlugStep(const std::string& node, const char* attribute, double before, double from, double after)
+            : m_plug(plugOf(node, attribute)), m_before(before), m_from(from), m_after(after) {
+            m_id = MDGMessage::addTimeChangeCallback(Moved, this);
+        }
+        ~PlugStep() { MMessage::removeCallback(m_id); }
+
+    private:
+        static void Moved(MTime& time, void* clientData) {
+            auto* self = static_cast<PlugStep*>(clientData);
+            self->m_plug.setValue(time.as(MTime::uiUnit()) >= self->m_from ? self->m_after : self->m_before);
+        }
+        MPlug m_plug;
+        double m_before, m_from, m_after;
         MCallbackId m_id = 0;
     };
 
@@ -817,6 +810,164 @@ TEST_F(BraidUsdTest, BraidWritersRefuseNodesOfAnotherType) {
             << p;
         EXPECT_FALSE(prim && prim.HasAuthoredMetadata(TfToken("prototypesFilePath"))) << p;
     }
+}
+
+// The fibers of each braid as the Maya braid core node writes them to an Alembic archive
+// (ymMavoBraidFibersExport): one list of points per fiber, braid after braid, taken into the scene's
+// space by the archive's transform (the node keeps its braids about their centre).
+std::vector<std::vector<std::vector<GfVec3f>>> coreNodeFibers(const std::string& archivePath, std::size_t braids) {
+    namespace AG = Alembic::AbcGeom;
+    std::vector<std::vector<std::vector<GfVec3f>>> out(braids);
+    Alembic::Abc::IArchive archive(Alembic::AbcCoreOgawa::ReadArchive(), archivePath,
+                                   Alembic::Abc::ErrorHandler::kQuietNoopPolicy);
+    EXPECT_TRUE(archive.valid()) << archivePath;
+    if (!archive.valid()) return out;
+    const Alembic::Abc::IObject transform = archive.getTop().getChild("transform");
+    EXPECT_TRUE(AG::IXform::matches(transform.getHeader()));
+    if (!AG::IXform::matches(transform.getHeader())) return out;
+    const Imath::M44d frame = AG::IXform(transform, Alembic::Abc::kWrapExisting).getSchema().getValue().getMatrix();
+    for (std::size_t b = 0; b < braids; ++b) {
+        const std::string name = braids == 1 ? "braidShape" : "braid" + std::to_string(b) + "Shape";
+        const Alembic::Abc::IObject group = transform.getChild(name);
+        EXPECT_TRUE(group.valid()) << name;
+        if (!group.valid()) continue;
+        for (std::size_t c = 0; c < group.getNumChildren(); ++c) {
+            const Alembic::Abc::IObject child = group.getChild("curve" + std::to_string(c) + "Shape");
+            EXPECT_TRUE(AG::ICurves::matches(child.getHeader())) << name << " " << c;
+            if (!AG::ICurves::matches(child.getHeader())) continue;
+            AG::ICurves curves(child, Alembic::Abc::kWrapExisting);
+            const AG::ICurvesSchema::Sample sample = curves.getSchema().getValue();
+            std::vector<GfVec3f> fiber;
+            const Alembic::Abc::P3fArraySamplePtr p = sample.getPositions();
+            for (std::size_t i = 0; i < p->size(); ++i) {
+                const Imath::V3d world = Imath::V3d((*p)[i].x, (*p)[i].y, (*p)[i].z) * frame;
+                fiber.emplace_back(float(world.x), float(world.y), float(world.z));
+            }
+            out[b].push_back(std::move(fiber));
+        }
+    }
+    return out;
+}
+
+// The fibers the braid runtime's procedural makes of one exported braid-curves prim at `time`.
+std::vector<std::vector<GfVec3f>> procedureFibers(const UsdPrim& prim, UsdTimeCode time) {
+    std::vector<std::vector<GfVec3f>> out;
+    orvo::trelix::usd::BraidProcedural procedural(jentra::trelix::usd::BraidCurves(prim), 2, 0);
+    EXPECT_TRUE(procedural.update(time)) << prim.GetPath();
+    EXPECT_TRUE(procedural.updateOutputFibersAndDebris(false)) << prim.GetPath();
+    std::size_t at = 0;
+    for (const int count : procedural.vertexCounts) {
+        EXPECT_LE(at + std::size_t(count), procedural.points.size());
+        if (at + std::size_t(count) > procedural.points.size()) break;
+        out.emplace_back(procedural.points.cbegin() + std::ptrdiff_t(at), procedural.points.cbegin() + std::ptrdiff_t(at + count));
+        at += std::size_t(count);
+    }
+    return out;
+}
+
+// Two braids exported with "trelix" and evaluated by the braid runtime give the fibers that the
+// Maya braid core node generates for the same curves and settings: the same fibers, vertex for
+// vertex, within float rounding of the curve points the file holds (1e-4 of the braids' size).
+// TinyUSDZ reads the file's braid prims as USD does.
+TEST_F(BraidUsdTest, TheExportedBraidsEvaluateToTheCoreNodesFibers) {
+    const std::vector<std::string> names = {"c0", "c1"};
+    ASSERT_NO_FATAL_FAILURE(makeBraids(names));
+    ASSERT_TRUE(mel("setAttr c0Shape.NumFibers 24; setAttr c1Shape.NumFibers 16; setAttr c1Shape.RandomSeed 7;"
+                    "setAttr c0Shape.RenderMode 2; setAttr c1Shape.RenderMode 2"));
+    const std::string archive = file("fibers.abc");
+    ASSERT_TRUE(mel("ymMavoBraidFibersExport -file \"" + archive + "\" braidShape")) << joined(mayasim::MessageKind::Error);
+    const auto maya = coreNodeFibers(archive, names.size());
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("braids.usda") + "\" -chaser trelix"));
+    UsdStageRefPtr stage = UsdStage::Open(file("braids.usda"));
+    ASSERT_TRUE(stage);
+    // The braids span about 10.5 units along x.
+    const double tolerance = 1e-4 * 10.5;
+    for (std::size_t b = 0; b < names.size(); ++b) {
+        SCOPED_TRACE(names[b]);
+        const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/" + names[b]));
+        ASSERT_TRUE(prim);
+        ASSERT_EQ(prim.GetTypeName(), TfToken("OrvoTrelixCurves"));
+        const auto usd = procedureFibers(prim, UsdTimeCode::Default());
+        ASSERT_GT(maya[b].size(), 10u);
+        ASSERT_EQ(usd.size(), maya[b].size());
+        double worst = 0.0;
+        for (std::size_t f = 0; f < usd.size(); ++f) {
+            ASSERT_EQ(usd[f].size(), maya[b][f].size()) << "fiber " << f;
+            for (std::size_t v = 0; v < usd[f].size(); ++v)
+                worst = std::max(worst, double((usd[f][v] - maya[b][f][v]).GetLength()));
+        }
+        EXPECT_LE(worst, tolerance);
+    }
+    ASSERT_NO_FATAL_FAILURE(expectTinyUsdzReadsTheSame(file("braids.usda"), "/c0"));
+}
+
+// Settings that step while the export runs: a seed that turns from 3 to 4 at the first exported
+// time overwrites the default value and gets no sample; a speed of 10 at the default time and the
+// first exported time that turns 12 at the second loses its default value and gets the samples 10
+// and 12, and none after, where it holds.
+TEST_F(BraidUsdTest, WindSettingsThatStepDuringTheExportSampleFromTheirChange) {
+    ASSERT_NO_FATAL_FAILURE(makeBraids({"c0"}));
+    ASSERT_TRUE(mel("createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind;"
+                    "ymMavoConnectBraidWindMotionNode windShape c0Shape"))
+        << joined(mayasim::MessageKind::Error);
+    const PlugStep seed("windShape", "inWindRandomSeed", 3.0, 1.0, 4.0);
+    const PlugStep speed("windShape", "inWindSpeedMax", 10.0, 2.0, 12.0);
+    MAnimControl::setCurrentTime(MTime(0.0, MTime::uiUnit()));
+    ASSERT_EQ(plugOf("windShape", "inWindRandomSeed").asInt(), 3);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("steps.usda") + "\" -frameRange 1 3 -chaser trelix"));
+    EXPECT_EQ(joined(mayasim::MessageKind::Error), "");
+    const UsdStageRefPtr stage = UsdStage::Open(file("steps.usda"));
+    ASSERT_TRUE(stage);
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/wind"));
+    ASSERT_TRUE(prim);
+    const SdfLayerHandle layer = stage->GetRootLayer();
+    const UsdAttribute seedAttr = prim.GetAttribute(TfToken("WindRandomSeed"));
+    EXPECT_EQ(seedAttr.GetNumTimeSamples(), 0u);
+    EXPECT_EQ(layer->GetField(seedAttr.GetPath(), TfToken("default")), VtValue(4));
+    const UsdAttribute speedAttr = prim.GetAttribute(TfToken("WindSpeedMax"));
+    EXPECT_FALSE(layer->HasField(speedAttr.GetPath(), TfToken("default")));
+    std::vector<double> times;
+    ASSERT_TRUE(speedAttr.GetTimeSamples(&times));
+    EXPECT_EQ(times, (std::vector<double>{1, 2}));
+    EXPECT_EQ(valueOf<double>(prim, "WindSpeedMax", UsdTimeCode(1.0)), 10.0);
+    EXPECT_EQ(valueOf<double>(prim, "WindSpeedMax", UsdTimeCode(2.0)), 12.0);
+    EXPECT_EQ(valueOf<double>(prim, "WindSpeedMax", UsdTimeCode(3.0)), 12.0);
+    expectTinyUsdzReadsTheSame(file("steps.usda"), "/wind");
+}
+
+// Export, import in an empty scene, export again: the two usda texts are the same, reference
+// arrays included. The import leaves the render mode out, so a braid drawn as fibers comes back drawn
+// as strands, the one line that then differs.
+TEST_F(BraidUsdTest, AReExportOfAnImportedBraidGivesTheSameText) {
+    ASSERT_NO_FATAL_FAILURE(makeBraids({"c0", "c1"}));
+    ASSERT_TRUE(mel("setAttr c0Shape.NumFibers 40; setAttr c1Shape.RandomSeed 11; setAttr c1Shape.RenderMode 2"));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefCurveCVs", {1, 2, 3, 1, 4, 5, 6, 1, 7, 8, 9, 1}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefCurveKnots", {0, 0, 0, 1, 1}));
+    ASSERT_NO_FATAL_FAILURE(setVectors("c0Shape", "RefNormalValues", {GfVec3d(0, 1, 0), GfVec3d(0, 0, 1)}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefNormalParams", {0.0, 1.0}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefRadiusValues", {0.25, 0.5, 0.75}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RefRadiusParams", {0.0, 0.5, 1.0}));
+    ASSERT_NO_FATAL_FAILURE(setVectors("c0Shape", "NormalValues", {GfVec3d(0, 1, 0), GfVec3d(1, 0, 0)}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "NormalParams", {0.0, 1.0}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RadiusValues", {0.1, 0.2}));
+    ASSERT_NO_FATAL_FAILURE(setDoubles("c0Shape", "RadiusParams", {0.0, 1.0}));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("first.usda") + "\" -chaser trelix"));
+    session.resetScene();
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDImport -file \"" + file("first.usda") + "\"")) << joined(mayasim::MessageKind::Error);
+    EXPECT_EQ(joined(mayasim::MessageKind::Error), "");
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("second.usda") + "\" -chaser trelix"));
+    const std::string first = readText(file("first.usda")), second = readText(file("second.usda"));
+    ASSERT_NE(first.find("Ref:CurveCVs = [(1, 2, 3), (4, 5, 6), (7, 8, 9)]"), std::string::npos) << first;
+    const std::string fibers = "uniform token RenderMode = \"RenderModeFibers\"";
+    const std::string strands = "uniform token RenderMode = \"RenderModeStrands\"";
+    const std::size_t c1 = first.find("\"c1\"");
+    ASSERT_NE(c1, std::string::npos);
+    const std::size_t mode = first.find(fibers, c1);
+    ASSERT_NE(mode, std::string::npos) << first;
+    EXPECT_EQ(second, first.substr(0, mode) + strands + first.substr(mode + fibers.size()));
+    expectTinyUsdzReadsTheSame(file("second.usda"), "/c0");
 }
 
 }  // namespace

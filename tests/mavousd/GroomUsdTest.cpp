@@ -2,7 +2,9 @@
 // node exported with mayaUSDExport becomes a fur-node prim holding its settings, groom pose and
 // clump regions, related to its mesh; mayaUSDImport of that file in an emptied scene gives a fur
 // node with the same groom, fed by the imported mesh.
+#include <maya/MAnimControl.h>
 #include <maya/MCommandResult.h>
+#include <maya/MDGMessage.h>
 #include <maya/MDagPath.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnDagNode.h>
@@ -25,6 +27,7 @@
 #include <pxr/base/vt/array.h>
 #include <pxr/base/plug/registry.h>
 #include <pxr/usd/sdf/assetPath.h>
+#include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/usd/attribute.h>
 #include <pxr/usd/usd/relationship.h>
 #include <pxr/usd/usd/stage.h>
@@ -57,6 +60,8 @@
 #include "schema/clumpRegion.h"
 #include "schema/skinningCurves.h"
 #include "YMavoFur.h"
+#include "procedural/MavoProcedural.h"
+#include "schema/furNode.h"
 #include "YMavoStrandAttributes.h"
 #include "YMavoVertexBuffer.h"
 
@@ -627,6 +632,223 @@ TEST_F(GroomUsdTest, AFurSkinningNodeWritesItsControlCurves) {
     const UsdStageRefPtr linked = UsdStage::Open(file("linked.usda"));
     ASSERT_TRUE(linked->GetPrimAtPath(SdfPath("/skin")).GetAttribute(TfToken("mavoSkinning:bindings:clumpRegion")).Get(&region));
     EXPECT_EQ(region, TfToken("default"));
+}
+
+// While it lives, the mesh `driver` (which feeds another mesh's "inMesh") bends as the time moves:
+// each point rises by 0.1 (t - 1) x^2 at frame t, so the growth mesh deforms, not only moves.
+class MeshBend {
+public:
+    explicit MeshBend(const MObject& driver) : m_driver(driver) {
+        MFnMesh(m_driver).getPoints(m_rest, MSpace::kObject);
+        m_id = MDGMessage::addTimeChangeCallback(Moved, this);
+    }
+    ~MeshBend() { MMessage::removeCallback(m_id); }
+
+private:
+    static void Moved(MTime& time, void* clientData) {
+        auto* self = static_cast<MeshBend*>(clientData);
+        const double t = time.as(MTime::uiUnit());
+        MPointArray points = self->m_rest;
+        for (unsigned int i = 0; i < points.length(); ++i) points[i].y += 0.1 * (t - 1.0) * points[i].x * points[i].x;
+        MFnMesh(self->m_driver).setPoints(points, MSpace::kObject);
+    }
+    MObject m_driver;
+    MPointArray m_rest;
+    MCallbackId m_id = 0;
+};
+
+// The fur-node prim of a fur node on a deforming mesh, evaluated by the groom procedural at each
+// exported frame, gives the strands the fur node shows at that frame, in world space (the growth
+// mesh is stored recentred, with its centre as the last op), to 1e-5 of the groom's size. The mesh
+// is recentred at every frame: points plus the frame's translation are Maya's points there.
+TEST_F(GroomUsdTest, TheExportedFurNodeEvaluatesToTheNodesStrandsAtEachFrame) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(30.0));
+    // The groom is saved with the scene and played: the strands then follow their mesh.
+    ASSERT_TRUE(MFileIO::save(true));
+    ASSERT_TRUE(MFnDependencyNode(furShape).findPlug("phase", true).setValue(short(1)));
+    const MObject driver = mainjob::makeSampleMesh(4);
+    MFnDependencyNode(driver).setName("driver");
+    const MObject plane = shapeOf("pPlane1");
+    const MObject driverShape = shapeOf("driver");
+    ASSERT_TRUE(mel(std::string("connectAttr ") + MFnDependencyNode(driverShape).name().asChar() + ".outMesh " +
+                    MFnDependencyNode(plane).name().asChar() + ".inMesh"));
+    const MeshBend bend(driverShape);
+    std::vector<std::vector<float>> maya;
+    for (int t = 1; t <= 3; ++t) {
+        MAnimControl::setCurrentTime(MTime(double(t), MTime::uiUnit()));
+        // While playing, the groom holds its strands in the frame of its surface.
+        const YMavoFur& fur = *nodeGroom(furShape);
+        const Yhmat3<double>& m = fur.surfaceMatrix();
+        std::vector<float> world;
+        for (const auto& p : fur.vertexBuffer().positions)
+            for (int c = 0; c < 3; ++c)
+                world.push_back(float(p[0] * m(0, c) + p[1] * m(1, c) + p[2] * m(2, c) + m(3, c)));
+        maya.push_back(std::move(world));
+    }
+    ASSERT_GT(maya[0].size(), 300u);
+    // The groom follows the mesh: the bend moves the strands.
+    float moved = 0.0f;
+    for (std::size_t i = 0; i < maya[0].size(); ++i) moved = std::max(moved, std::fabs(maya[2][i] - maya[0][i]));
+    ASSERT_GT(moved, 0.01f);
+    MAnimControl::setCurrentTime(MTime(1.0, MTime::uiUnit()));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("bend.usda") + "\" -frameRange 1 3 -chaser mavo"))
+        << joined(mayasim::MessageKind::Error);
+    const UsdStageRefPtr stage = UsdStage::Open(file("bend.usda"));
+    ASSERT_TRUE(stage);
+
+    const UsdGeomMesh mesh(stage->GetPrimAtPath(SdfPath("/pPlane1")));
+    ASSERT_TRUE(mesh);
+    bool resets = false;
+    const std::vector<UsdGeomXformOp> ops = mesh.GetOrderedXformOps(&resets);
+    ASSERT_FALSE(ops.empty());
+    EXPECT_EQ(ops.back().GetName(), TfToken("xformOp:translate:recenter"));
+    EXPECT_EQ(ops.back().GetNumTimeSamples(), 3u);
+    EXPECT_EQ(mesh.GetPointsAttr().GetNumTimeSamples(), 3u);
+    for (int t = 1; t <= 3; ++t) {
+        MAnimControl::setCurrentTime(MTime(double(t), MTime::uiUnit()));
+        MPointArray expected;
+        MFnMesh(plane).getPoints(expected, MSpace::kObject);
+        VtArray<GfVec3f> points;
+        GfVec3d centre;
+        ASSERT_TRUE(mesh.GetPointsAttr().Get(&points, double(t)));
+        ASSERT_TRUE(ops.back().Get(&centre, double(t)));
+        ASSERT_EQ(points.size(), expected.length());
+        GfVec3d sum(0.0);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            sum += GfVec3d(points[i]);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(double(points[i][k]) + centre[k], expected[unsigned(i)][k], 1e-6) << t;
+        }
+        EXPECT_NEAR(sum.GetLength() / double(points.size()), 0.0, 1e-6) << t;
+    }
+    // TinyUSDZ reads the mesh's samples and the fur-node prim as USD does.
+    ASSERT_NO_FATAL_FAILURE(usdjobs::expectTinyUsdzReadsTheSame(file("bend.usda"), "/pPlane1"));
+    ASSERT_NO_FATAL_FAILURE(usdjobs::expectTinyUsdzReadsTheSame(file("bend.usda"), furPrimPath()));
+
+    const jentra::MavoUsdFurNode prim(stage->GetPrimAtPath(SdfPath(furPrimPath())));
+    ASSERT_TRUE(prim);
+    MavoProcedural procedural(prim, 0);
+    procedural.updateTimeVaryingProperties();
+    // The sheet is 2 units across.
+    const float tolerance = 1e-5f * 2.0f;
+    const std::size_t perStrand = copyOf(*nodeGroom(furShape)).vertices;
+    for (int t = 1; t <= 3; ++t) {
+        SCOPED_TRACE("frame " + std::to_string(t));
+        ASSERT_TRUE(procedural.update(UsdTimeCode(double(t))));
+        const std::vector<float>& expected = maya[std::size_t(t - 1)];
+        ASSERT_EQ(procedural.renderedStrands.size() * perStrand * 3, expected.size());
+        // The procedural's strands lie in the growth mesh's recentred space.
+        const GfMatrix4d toWorld = mesh.ComputeLocalToWorldTransform(UsdTimeCode(double(t)));
+        float worst = 0.0f;
+        for (const YMavoStrand* strand : procedural.renderedStrands) {
+            const Yvec3<float>* v = strand->vertices();
+            for (std::size_t k = 0; k < perStrand; ++k) {
+                const GfVec3d w = toWorld.Transform(GfVec3d(v[k][0], v[k][1], v[k][2]));
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::fabs(float(w[c]) - expected[3 * (strand->index() * perStrand + k) + std::size_t(c)]));
+            }
+        }
+        EXPECT_LE(worst, tolerance);
+    }
+}
+
+// A growth mesh without points has no centre: the export leaves it unrecentred, with no translation
+// op and no NaN anywhere in the file, and finishes.
+TEST_F(GroomUsdTest, AGrowthMeshWithoutPointsIsNotRecentred) {
+    MFnMesh fn;
+    MStatus status;
+    const MObject empty = fn.create(0, 0, MPointArray(), MIntArray(), MIntArray(), MObject::kNullObj, &status);
+    ASSERT_TRUE(status);
+    MFnDependencyNode(empty).setName("bare");
+    const MObject shape = shapeOf("bare");
+    ASSERT_FALSE(shape.isNull());
+    ASSERT_TRUE(mel(std::string("createNode transform -n fur; createNode ymMavoFurNode -n furShape -p fur; connectAttr ") +
+                    MFnDependencyNode(shape).name().asChar() + ".worldMesh[0] furShape.inputMesh"))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("bare.usda") + "\" -frameRange 1 2 -chaser mavo"))
+        << joined(mayasim::MessageKind::Error);
+    const UsdStageRefPtr stage = UsdStage::Open(file("bare.usda"));
+    ASSERT_TRUE(stage);
+    const UsdGeomMesh mesh(stage->GetPrimAtPath(SdfPath("/bare")));
+    ASSERT_TRUE(mesh);
+    VtArray<GfVec3f> points;
+    ASSERT_TRUE(mesh.GetPointsAttr().Get(&points));
+    EXPECT_TRUE(points.empty());
+    bool resets = false;
+    for (const UsdGeomXformOp& op : mesh.GetOrderedXformOps(&resets))
+        EXPECT_NE(op.GetName(), TfToken("xformOp:translate:recenter"));
+    EXPECT_FALSE(mesh.GetPrim().GetAttribute(TfToken("xformOp:translate:recenter")));
+    const std::string text = readText(file("bare.usda"));
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+    ASSERT_TRUE(stage->GetPrimAtPath(SdfPath("/fur")));
+}
+
+// Export, import in an empty scene, export again: every spec and field of the second file is the
+// first file's but for what the import, as maya-usd and the fur-node reader do it, does not carry
+// back. maya-usd's mesh reader puts the recentring translation into the mesh transform's translate,
+// so the second export holds it there and recentres by nothing; the fur-node reader carries no
+// display colours, so the imported node shows the node's default colours, not those the create
+// command gave it.
+TEST_F(GroomUsdTest, AReExportOfAnImportedFurNodeDiffersOnlyInWhatTheImportDoesNotCarry) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    const std::string fur = furPrimPath();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("first.usda") + "\" -chaser mavo"));
+    session.resetScene();
+    ASSERT_TRUE(mel("mayaUSDImport -file \"" + file("first.usda") + "\" -chaser Mavo"))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("second.usda") + "\" -chaser mavo"));
+    const SdfLayerRefPtr first = SdfLayer::FindOrOpen(file("first.usda"));
+    const SdfLayerRefPtr second = SdfLayer::FindOrOpen(file("second.usda"));
+    ASSERT_TRUE(first && second);
+    const SdfPath translate("/pPlane1.xformOp:translate"), recenter("/pPlane1.xformOp:translate:recenter");
+    const SdfPath order("/pPlane1.xformOpOrder");
+    const SdfPath root(fur + ".drawing:rootColor"), tip(fur + ".drawing:tipColor");
+    const TfToken value("default");
+    std::vector<SdfPath> paths;
+    for (const SdfLayerRefPtr& layer : {first, second})
+        layer->Traverse(SdfPath::AbsoluteRootPath(), [&](const SdfPath& p) { paths.push_back(p); });
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    ASSERT_GT(paths.size(), 20u);
+    std::size_t compared = 0;
+    for (const SdfPath& p : paths) {
+        if (p == translate || p == recenter || p == order || p == root || p == tip) continue;
+        ASSERT_TRUE(first->HasSpec(p) && second->HasSpec(p)) << p;
+        std::vector<TfToken> fields = first->ListFields(p);
+        EXPECT_EQ(second->ListFields(p), fields) << p;
+        for (const TfToken& f : fields) {
+            if (p == SdfPath("/pPlane1") && f == TfToken("properties")) {
+                // The same properties, and the translate the import added.
+                std::vector<TfToken> mine = second->GetFieldAs<std::vector<TfToken>>(p, f);
+                mine.erase(std::remove(mine.begin(), mine.end(), TfToken("xformOp:translate")), mine.end());
+                std::vector<TfToken> theirs = first->GetFieldAs<std::vector<TfToken>>(p, f);
+                std::sort(mine.begin(), mine.end());
+                std::sort(theirs.begin(), theirs.end());
+                EXPECT_EQ(mine, theirs);
+                continue;
+            }
+            EXPECT_EQ(second->GetField(p, f), first->GetField(p, f)) << p << " " << f;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 50u);
+    // The centre moved into the transform's translate, ahead of a recentring by nothing.
+    const VtValue centre = first->GetField(recenter, value);
+    ASSERT_TRUE(centre.IsHolding<GfVec3d>());
+    EXPECT_GT(centre.UncheckedGet<GfVec3d>().GetLength(), 0.01);
+    EXPECT_FALSE(first->HasSpec(translate));
+    EXPECT_EQ(second->GetField(translate, value), centre);
+    const VtValue none = second->GetField(recenter, value);
+    ASSERT_TRUE(none.IsHolding<GfVec3d>());
+    EXPECT_LT(none.UncheckedGet<GfVec3d>().GetLength(), 1e-12);
+    EXPECT_EQ(first->GetField(order, value), VtValue(VtTokenArray{TfToken("xformOp:translate:recenter")}));
+    EXPECT_EQ(second->GetField(order, value),
+              VtValue(VtTokenArray{TfToken("xformOp:translate"), TfToken("xformOp:translate:recenter")}));
+    // The create command's colours, then the node's defaults.
+    EXPECT_EQ(first->GetField(root, value), VtValue(GfVec3f(0.8f, 0.5f, 0.2f)));
+    EXPECT_EQ(first->GetField(tip, value), VtValue(GfVec3f(0.0f)));
+    EXPECT_EQ(second->GetField(root, value), VtValue(GfVec3f(0.0f)));
+    EXPECT_EQ(second->GetField(tip, value), VtValue(GfVec3f(0.8f, 0.5f, 0.2f)));
 }
 
 }  // namespace

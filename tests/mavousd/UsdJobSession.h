@@ -9,12 +9,19 @@
 #include <mayausdsim/Registries.h>
 
 #include <pxr/base/plug/registry.h>
+#include <pxr/base/tf/token.h>
+#include <pxr/base/vt/value.h>
+#include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/path.h>
 
 #include <gtest/gtest.h>
+#include <mavotest/Process.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "YMMapManager.h"
 
@@ -43,6 +50,40 @@ inline std::string readText(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// TinyUSDZ reads the file and writes what it read as usda, which USD here reads back: every default
+// value, time-sample map, type name and relationship target list under `root` must be the same as
+// in the file itself. TinyUSDZ has no normal3d type and reads no vector3d time samples; the file is
+// adapted for those gaps as the usda checker adapts it, and they are left out of the comparison.
+inline void expectTinyUsdzReadsTheSame(const std::string& file, const std::string& root) {
+    const char* source = std::getenv("MAVO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const mavotest::ProcessResult tiny = mavotest::runProcess(
+        {"/usr/bin/node", std::string(source) + "/platform/usd/tools/tinyusdz/compose_usda.mjs", "--adapt", "sublayers",
+         file});
+    ASSERT_EQ(tiny.exitCode, 0) << tiny.out;
+    PXR_NS::SdfLayerRefPtr theirs = PXR_NS::SdfLayer::CreateAnonymous("tiny.usda");
+    ASSERT_TRUE(theirs->ImportFromString(tiny.out)) << tiny.out.substr(0, 2000);
+    PXR_NS::SdfLayerRefPtr ours = PXR_NS::SdfLayer::FindOrOpen(file);
+    ASSERT_TRUE(ours);
+    std::vector<PXR_NS::SdfPath> paths;
+    ours->Traverse(PXR_NS::SdfPath(root), [&](const PXR_NS::SdfPath& p) { paths.push_back(p); });
+    ASSERT_FALSE(paths.empty());
+    std::size_t compared = 0;
+    for (const PXR_NS::SdfPath& p : paths) {
+        const PXR_NS::VtValue type = ours->GetField(p, PXR_NS::TfToken("typeName"));
+        const std::string typeName = type.IsHolding<PXR_NS::TfToken>() ? type.UncheckedGet<PXR_NS::TfToken>().GetString() : "";
+        if (p.IsPropertyPath() && typeName.rfind("normal3d", 0) == 0) continue;
+        for (const char* field : {"default", "timeSamples", "typeName", "targetPaths"}) {
+            const PXR_NS::VtValue mine = ours->GetField(p, PXR_NS::TfToken(field));
+            if (mine.IsEmpty()) continue;
+            if (std::string(field) == "timeSamples" && typeName.rfind("vector3d", 0) == 0) continue;
+            EXPECT_EQ(theirs->GetField(p, PXR_NS::TfToken(field)), mine) << p << " " << field;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 5u);
 }
 
 }  // namespace usdjobs

@@ -601,6 +601,28 @@ TEST(BraidAdapterChangesTest, PropertyChangesGiveTheTablesBits) {
         EXPECT_EQ(a->ProcessPropertyChange(s.prim, kBraid, TfToken("xformOp:translate")),
                   HdDirtyBits(CT::DirtyTransform));
     }
+    {
+        // Valid reference curves (one per braid, count + 2 knots each), once an evaluation has read
+        // them into the braid set, lock the hull topology: the points no longer dirty it.
+        BraidScene s(&tk().renderModeStrands, 0, false);
+        VtArray<GfVec3f> cvs;
+        for (int j = 0; j < 13; ++j) cvs.push_back(GfVec3f(float(j), 1.0f, 0.0f));
+        VtArray<double> knots;
+        for (int k = 0; k < 17; ++k) knots.push_back(double(k));
+        s.set(tk().refCurveCVs, SdfValueTypeNames->Point3fArray, cvs);
+        s.set(tk().refCurveVertexCounts, SdfValueTypeNames->IntArray, VtArray<int>{6, 7});
+        s.set(tk().refCurveKnots, SdfValueTypeNames->DoubleArray, knots);
+        Driven d(s.stage);
+        d.im.driver.Populate();
+        auto a = d.adapter();
+        CacheEntry* e = d.entry(kBraid);
+        ASSERT_TRUE(a && e);
+        a->UpdateForTime(s.prim, kBraid, UsdTimeCode(1.0), CT::DirtyPoints);
+        ASSERT_EQ(e->evaluations.load(), 1u);
+        EXPECT_TRUE(e->procedural.braidSet.lockTopology);
+        EXPECT_EQ(a->ProcessPropertyChange(s.prim, kBraid, UsdGeomTokens->points), 0x828u)
+            << "with reference curves the hull topology stays";
+    }
 }
 
 TEST(BraidAdapterChangesTest, OneEvaluationPerTimeAndTwoTimesNeverShareOne) {

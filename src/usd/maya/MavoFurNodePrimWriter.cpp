@@ -19,7 +19,6 @@
 #include "MavoStrandAttrExport.h"
 #include "MavoUsdFurAccess.h"
 #include "YMavoFur.h"
-#include "YMavoVertexBuffer.h"
 #include "schema/clumpRegion.h"
 #include "schema/furNode.h"
 #include "schema/tokens.h"
@@ -148,14 +147,7 @@ void MavoFurNodePrimWriter::writeStaticFurNodeData(jentra::MavoUsdFurNode& furNo
     fur = GetFurPtr(node);
     if (groomPhase && fur) {
         UsdPrim prim = furNode.GetPrim();
-        ExportStrandAttributes(fur->attributes(), prim);
-        UsdAttribute points = prim.CreateAttribute(TfToken("mavoFur:groomPose:points"), SdfValueTypeNames->Float3Array,
-                                                   false, SdfVariabilityUniform);
-        const auto& positions = fur->vertexBuffer().positions;
-        VtArray<GfVec3f> values(positions.size());
-        for (std::size_t i = 0; i < positions.size(); ++i)
-            values[i] = GfVec3f(positions[i][0], positions[i][1], positions[i][2]);
-        points.Set(values, UsdTimeCode::Default());
+        ExportGroomPose(*fur, prim);
     }
 
     for (unsigned int i = 0; i < clumpAttributes.length(); ++i) {

@@ -14,7 +14,9 @@
 
 #include "YFraction1.h"
 #include "YMavoColour3.h"
+#include "YMavoFur.h"
 #include "YMavoStrandAttributes.h"
+#include "YMavoVertexBuffer.h"
 #include "YSubdF1Index.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -107,6 +109,17 @@ struct AttrExportFunctor {
 
 void ExportStrandAttributes(const YMavoStrandAttributes& attributes, UsdPrim& prim) {
     attributes.map<AttrExportFunctor>(prim);
+}
+
+void ExportGroomPose(const YMavoFur& fur, UsdPrim& prim) {
+    ExportStrandAttributes(fur.attributes(), prim);
+    UsdAttribute points = prim.CreateAttribute(TfToken("mavoFur:groomPose:points"), SdfValueTypeNames->Float3Array,
+                                               false, SdfVariabilityUniform);
+    const auto& positions = fur.vertexBuffer().positions;
+    VtArray<GfVec3f> values(positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        values[i] = GfVec3f(positions[i][0], positions[i][1], positions[i][2]);
+    points.Set(values, UsdTimeCode::Default());
 }
 
 }  // namespace MavoUsd

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class YMavoFur;
 class YMavoStrandAttributes;
 
 namespace MavoUsd {
@@ -22,5 +23,9 @@ float colourByteAsHalf(std::uint8_t byte);
 // Writes every attribute of the table that belongs to the groom file, in the table's (name) order,
 // at the default time. Attributes of value types without a USD counterpart are left out.
 void ExportStrandAttributes(const YMavoStrandAttributes& attributes, PXR_NS::UsdPrim& prim);
+
+// The groom pose at the default time: the groom file's strand attributes, then the vertex positions
+// as "mavoFur:groomPose:points", strand after strand.
+void ExportGroomPose(const YMavoFur& fur, PXR_NS::UsdPrim& prim);
 
 }  // namespace MavoUsd
