@@ -56,7 +56,10 @@ GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
       m_G(goodIds.size()),
       // A negative sub-sample count means none: only the tips are sampled.
       m_s(context.gloveNumSubSamples() > 0 ? std::size_t(context.gloveNumSubSamples()) : 0),
-      m_S(m_s * (n > 0 ? n - 1 : 0) + 1) {
+      m_S(m_s * (n > 0 ? n - 1 : 0) + 1),
+      m_parent(fur.numStrands(), -1),
+      m_size(fur.numStrands(), 0),
+      m_groupIdOfRoot(fur.numStrands(), -1) {
     const float r = context.gloveRadius();
     for (const Yvec3<float>& base : baseProbes()) {
         const float scale = r / (std::sqrt(lengthSq(base)) + std::numeric_limits<float>::min());
@@ -107,6 +110,8 @@ bool GloveTask::evaluate(Iterator begin, Iterator end) {
     int previous = -1;
     std::vector<std::uint32_t> near;
     std::set<int> A, B;
+    // B's members in the order they came, so that the tips touched up to a probe are a prefix.
+    std::vector<int> tips;
     std::size_t q = 0;
     for (Iterator it = begin; it != end; ++it, ++q) {
         const int pct = GloveProgressDecile(q, length);
@@ -116,6 +121,10 @@ bool GloveTask::evaluate(Iterator begin, Iterator end) {
         }
         const Yvec3<float> T = m_fur.strands()[std::size_t(*it)]->vertices()[m_n - 1];
         neighbours(T, near);
+        // What the strand touches grows from probe to probe; each probe that passes the test makes
+        // a group of the tips touched so far, joined with the groups they are in.
+        int accepted = 0, acceptedEmpty = 0;
+        std::size_t joined = 0;
         for (const Yvec3<float>& o : m_offsets) {
             for (const std::uint32_t k : near) {
                 const Yvec3<float>& P = m_samples[k];
@@ -127,37 +136,71 @@ bool GloveTask::evaluate(Iterator begin, Iterator end) {
                 if (!touched) continue;
                 const int strand = m_goodIds[k / m_S];
                 A.insert(strand);
-                if (k % m_S == m_S - 1) B.insert(strand);
+                if (k % m_S == m_S - 1 && B.insert(strand).second) tips.push_back(strand);
             }
             if (A.empty() || !((1.0f - penetration) <= float(B.size()) / float(A.size()))) continue;
-            // Every merge joins whole groups, so the final partition does not depend on which thread
-            // merged first; only the ids do.
+            ++accepted;
+            if (B.empty()) ++acceptedEmpty;
+            joined = tips.size();
+        }
+        // The strand's groups, taken in one step: since the touched tips only grow, every group but
+        // the last is joined into the next, and the last holds them all. Groups of no tip stay
+        // empty, each with its own id. Every merge joins whole groups, so the final partition does
+        // not depend on which thread merged first; only the ids do.
+        if (accepted > 0) {
             std::lock_guard<std::mutex> guard(m_lock);
-            const int N = m_nextGroupId;
-            std::set<int>& group = m_groups[N];
-            for (const int s : B) {
-                const auto found = m_strandGroup.find(s);
-                if (found == m_strandGroup.end()) {
-                    group.insert(s);
-                    m_strandGroup[s] = N;
-                } else if (found->second != N) {
-                    const int g = found->second;
-                    for (const int m : m_groups[g]) {
-                        group.insert(m);
-                        m_strandGroup[m] = N;
-                    }
-                    m_groups.erase(g);
-                }
-            }
-            ++m_nextGroupId;
+            const int first = m_nextGroupId;
+            m_nextGroupId += accepted;
+            for (int e = 0; e < acceptedEmpty; ++e) m_emptyGroupIds.push_back(first + e);
+            if (joined > 0) join(tips.data(), joined, first + accepted - 1);
         }
         A.clear();
         B.clear();
+        tips.clear();
     }
     return true;
 }
 
+int GloveTask::root(int strand) {
+    while (m_parent[std::size_t(strand)] != strand) {
+        int& up = m_parent[std::size_t(strand)];
+        up = m_parent[std::size_t(up)];
+        strand = up;
+    }
+    return strand;
+}
+
+void GloveTask::join(const int* strands, std::size_t count, int groupId) {
+    int r = -1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int s = strands[i];
+        if (m_parent[std::size_t(s)] < 0) {
+            m_parent[std::size_t(s)] = s;
+            m_size[std::size_t(s)] = 1;
+        }
+        int t = root(s);
+        if (r < 0) {
+            r = t;
+        } else if (t != r) {
+            // The smaller tree goes under the larger, so roots stay near.
+            if (m_size[std::size_t(t)] > m_size[std::size_t(r)]) std::swap(t, r);
+            m_parent[std::size_t(t)] = r;
+            m_size[std::size_t(r)] += m_size[std::size_t(t)];
+        }
+    }
+    // The joined group takes the newest id, as a group made anew from all it touched would.
+    m_groupIdOfRoot[std::size_t(r)] = groupId;
+}
+
+void GloveTask::collectGroups() {
+    m_groups.clear();
+    for (const int id : m_emptyGroupIds) m_groups[id];
+    for (std::size_t s = 0; s < m_parent.size(); ++s)
+        if (m_parent[s] >= 0) m_groups[m_groupIdOfRoot[std::size_t(root(int(s)))]].insert(int(s));
+}
+
 bool GloveTask::clumpInteriorStrands() {
+    collectGroups();
     // Groups in the order of their smallest members, not of their ids: ids depend on which worker
     // merged first, and the nearest sample's tie-break must not.
     std::vector<std::pair<int, int>> order;  // smallest member, group id

@@ -36,9 +36,11 @@ public:
     bool evaluate(Iterator begin, Iterator end) override;
     void combine(const bool& result) override { m_allSucceeded = m_allSucceeded && result; }
 
-    /// Gives every good strand the glove left out the group of the sample nearest its tip.
+    /// Collects the groups the glove made, then gives every good strand the glove left out the group
+    /// of the sample nearest its tip.
     bool clumpInteriorStrands();
 
+    /// The groups by id, once clumpInteriorStrands has run.
     const std::map<int, std::set<int>>& groupId_to_group() const { return m_groups; }
     /// The sample indices whose squared distance to p is below the squared glove radius (no limit
     /// for a radius of 0 or less), ascending.
@@ -52,6 +54,13 @@ public:
 
 private:
     void appendSamples(const YMavoStrand& strand, std::vector<Yvec3<float>>& out) const;
+    /// The representative of a grouped strand's group (halving the path on the way).
+    int root(int strand);
+    /// Joins the strands (at least one), and every group any of them is in, into one group of the
+    /// given id. Called under the lock.
+    void join(const int* strands, std::size_t count, int groupId);
+    /// The groups by id from the joins.
+    void collectGroups();
 
     bool m_allSucceeded = true;
     const Context& m_context;
@@ -69,8 +78,13 @@ private:
 
     std::mutex m_lock;
     int m_nextGroupId = 0;
+    // The groups as a disjoint-set forest over the fur's strands: -1 for a strand in no group, and
+    // for each root its tree's size and its group's id.
+    std::vector<int> m_parent;
+    std::vector<int> m_size;
+    std::vector<int> m_groupIdOfRoot;
+    std::vector<int> m_emptyGroupIds;
     std::map<int, std::set<int>> m_groups;
-    std::map<int, int> m_strandGroup;
 };
 
 /// The progress decile a worker reports at position q of a chunk of `length` strands: a chunk of
