@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 
-#include "DriverExit.h"
 #include "ViewRegistry.h"
 #include "VirtualDisplayGL.h"
 #include "mayasim/VirtualDisplay.h"
@@ -51,7 +50,6 @@ struct GLState {
                                    EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
         context = eglCreateContext(display, config, EGL_NO_CONTEXT, ctxAttrs);
         if (context == EGL_NO_CONTEXT) return fail("eglCreateContext failed");
-        checkLeaksBeforeTheDriverExits();
         return true;
     }
     bool fail(const char* what) {

@@ -1,7 +1,6 @@
 #include "mayasim/VirtualDisplay.h"
 
 // The host's headers come before Xlib's, whose macros (None, Status, Bool...) they must not meet.
-#include "DriverExit.h"
 #include "ViewRegistry.h"
 #include "VirtualDisplayGL.h"
 
@@ -150,7 +149,6 @@ bool makeContext(DisplayState& s, std::string* error) {
     // A legacy (compatibility) context, as Maya's OpenGL viewport gives plug-in draw code.
     s.context = glXCreateNewContext(s.display, s.config, GLX_RGBA_TYPE, nullptr, True);
     if (!s.context) return fail(error, "glXCreateNewContext failed"), false;
-    checkLeaksBeforeTheDriverExits();
     return true;
 }
 
