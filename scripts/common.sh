@@ -33,6 +33,19 @@ mavo_build() {
   cmake --build "$dir" -j "$MAVO_JOBS" "$@"
 }
 
+# mavo_only_tracer_crashes <dir>: whether every test of the last CTest run in <dir> that failed passed
+# itself and was then aborted by the leak checker's tracer crashing (its output has the checker's fatal
+# error and no failed assertion, sanitizer report, leak report or timeout).
+mavo_only_tracer_crashes() {
+  local dir=$1
+  awk 'NR == FNR { failed[substr($0, index($0, ":") + 1)] = 1; next }
+       /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); if (name in failed) seen[name] = 1 }
+       (name in failed) && /LeakSanitizer has encountered a fatal error/ { tracer[name] = 1 }
+       (name in failed) && /\[  FAILED  \]|ERROR: AddressSanitizer|detected memory leaks|runtime error:|ThreadSanitizer|Timeout|Test timeout/ { other[name] = 1 }
+       END { for (n in failed) if (!(n in seen) || !(n in tracer) || (n in other)) exit 1 }' \
+    "$dir/Testing/Temporary/LastTestsFailed.log" "$dir/Testing/Temporary/LastTest.log"
+}
+
 # mavo_ctest <label> <dir> <ctest args...>: runs CTest in a build directory; a run that finds no
 # test fails, and the count of tests run is printed with the suite's label.
 mavo_ctest() {
@@ -61,6 +74,23 @@ mavo_ctest() {
   local summary
   summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
   rm -f "$log"
+  # The leak checker stops every thread of the process at exit to scan their memory; now and then its
+  # tracer dies while doing so (most often beside the GL driver's threads) and the run aborts with no
+  # leak to show, after the test itself passed. Such a run gives no verdict on leaks, so those tests
+  # run again (up to twice), still leak-checked. Where any failed test failed otherwise (an assertion,
+  # a sanitizer report, a leak found, a timeout) nothing is run again.
+  local tries=0 failed="$dir/Testing/Temporary/LastTestsFailed.log"
+  while [ "$status" != 0 ] && [ "$tries" -lt 2 ] && [ -s "$failed" ] && mavo_only_tracer_crashes "$dir"; do
+    tries=$((tries + 1))
+    echo "== the leak checker's tracer crashed in $(wc -l <"$failed") passing test(s) of the $label; running them again:"
+    sed 's/^[0-9]*:/  /' "$failed"
+    local total
+    total=$(echo "$summary" | sed -E 's/.* out of ([0-9]+).*/\1/')
+    if (cd "$dir" && ctest --rerun-failed --output-on-failure --timeout 600); then
+      status=0
+      summary="100% tests passed, 0 tests failed out of $total (after running again those whose leak check crashed)"
+    fi
+  done
   echo "-- $label: ${summary:-no test summary}"
   return "$status"
 }

@@ -15,6 +15,10 @@ export MAVO_REQUIRE_TOOLS=1
 # spin while they wait would take the cores the other programs need (minutes instead of seconds under
 # load), so waiting threads sleep.
 export OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-passive}
+# Mesa's software rasteriser starts two threads per core in every test program that draws; with many
+# programs at once those threads only contend, and each one is more for the leak checker to stop and
+# scan at exit. The suites draw on the calling thread instead (the pictures are the same).
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 
 counts=()
 # Free space on the build disk, in GB.
