@@ -7,6 +7,7 @@
 
 #include "YMavoFur.h"
 #include "YMavoStrand.h"
+#include "YMavoStrandAttributes.h"
 
 namespace YMavoWireBinding {
 
@@ -177,13 +178,24 @@ std::vector<YMavoStrand*> followWire(YMavoFur& fur, const PackedBindings& bindin
     std::vector<YMavoStrand*> moved;
     const std::size_t n = bindings.verticesPerStrand;
     if (n < 2 || n != fur.numVerticesPerStrand() || offsets.size() < n) return moved;
+    // The groom's arrays read directly, strand k's vertices at k * n as every strand keeps them: the loop
+    // touches no strand object, only the bytes it reads and writes.
+    const std::size_t count = fur.numStrands();
+    const auto* flagsAttr = fur.attributes().flagsAttr();
+    if (!flagsAttr) return moved;
+    const std::vector<unsigned char>& flags = flagsAttr->values();
+    auto& positions = fur.vertexBuffer().positions;
+    if (flags.size() < count || positions.size() < count * n) return moved;
+    constexpr unsigned char kEnabled = YMavoStrand::RootEnabled | YMavoStrand::MaskEnabled;
     moved.reserve(bindings.strands.size());
     for (std::size_t k = 0; k < bindings.strands.size(); ++k) {
-        YMavoStrand* s = strandAt(fur, bindings.strands[k]);
-        if (!s || !s->isEnabled()) continue;
+        const unsigned long index = bindings.strands[k];
+        if (index >= count || (flags[index] & kEnabled) != kEnabled) continue;
+        YMavoStrand* s = fur.strand(index);
+        if (!s) continue;
         const double f = bindings.influences[k];
         const Yvec3<float>* rest = bindings.rest.data() + k * n;
-        Yvec3<float>* v = s->vertices();
+        Yvec3<float>* v = positions.data() + index * n;
         for (std::size_t i = 1; i < n; ++i)
             v[i] = Yvec3<float>(static_cast<float>(rest[i].x + f * offsets[i].x),
                                 static_cast<float>(rest[i].y + f * offsets[i].y),
