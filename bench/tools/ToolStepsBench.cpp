@@ -36,6 +36,7 @@
 #include <mayasim/Tools.h>
 #include <mayasim/Viewport.h>
 
+#include <GL/gl.h>
 #include <nanoflann.hpp>
 #include <omp.h>
 
@@ -444,6 +445,8 @@ void BM_ColourDab(benchmark::State& state) {
         painted = c->touchedStrands();
         c->undoIt();
         c.reset();
+        // The search and the undo's redraw leave llvmpipe's threads drawing; they finish before the clock runs.
+        glFinish();
         state.ResumeTiming();
     }
     state.counters["found"] = double(found.size());
