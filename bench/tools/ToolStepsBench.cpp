@@ -9,6 +9,7 @@
 #include "comb/YmMavoCombToolCommand.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
 #include "bend/YmMavoBendingToolCommand.h"
+#include "color/YmMavoColorToolCommand.h"
 #include "brush/YmMavoBrushToolCmd.h"
 #include "cloneStamp/YmMavoCloneStampContext.h"
 #include "cloneStamp/YmMavoCloneStampManip.h"
@@ -35,6 +36,7 @@
 #include <mayasim/Tools.h>
 #include <mayasim/Viewport.h>
 
+#include <GL/gl.h>
 #include <nanoflann.hpp>
 #include <omp.h>
 
@@ -414,6 +416,77 @@ void BM_MirrorFloor(benchmark::State& state) {
     state.counters["queries"] = double(roots.points.size());
 }
 
+// One colour dab (vertex-colour mode, every strand under the ring) without its screen search, which
+// BM_ScreenSearch times: every vertex of every strand projected to the port, tested against the ring and
+// repainted, the undo and redo records kept. Each iteration is the first dab of a fresh stroke (the
+// command's set-up and the undo between iterations are not timed).
+MArgList colourDabArgs(int x, int y, int r) {
+    MArgList a;
+    for (int v : {x, y, r, 2}) a.addArg(v);
+    for (double v : {1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0, 1.0, 0.2, 0.6, 0.4, 1.0}) a.addArg(v);
+    return a;
+}
+
+void BM_ColourDab(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    std::vector<YMavoStrand*> found;
+    s.fur->furGpi()->searchForSelectedStrandsIn2DScreenRectangle(200, 200, 4000, 4000, found, YMavoSelectMode(2));
+    const MArgList dab = colourDabArgs(200, 200, 2000);
+    std::size_t painted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto c = std::make_unique<YmMavoColorToolCommand>();
+        // A first dab far off the port finds the fur node and paints nothing.
+        c->doIt(colourDabArgs(-30000, -30000, 1));
+        state.ResumeTiming();
+        c->paintStrands(dab, found);
+        state.PauseTiming();
+        painted = c->touchedStrands();
+        c->undoIt();
+        c.reset();
+        // The search and the undo's redraw leave llvmpipe's threads drawing; they finish before the clock runs.
+        glFinish();
+        state.ResumeTiming();
+    }
+    state.counters["found"] = double(found.size());
+    state.counters["painted"] = double(painted);
+}
+
+// The floor: the same vertices projected to port pixels through one double 4x4 matrix (the groom's
+// transformation joined with the view's) and tested against the ring, in a plain loop.
+void BM_ColourDabFloor(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    YMavoFur& f = s.groom();
+    M3dView view = M3dView::active3dView();
+    MMatrix modelView, projection;
+    view.modelViewMatrix(modelView);
+    view.projectionMatrix(projection);
+    const Yhmat3<double>& g = f.surfaceMatrix();
+    MMatrix groom;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) groom(r, c) = g(r, c);
+    const MMatrix m = groom * modelView * projection;
+    const double w = view.portWidth(), h = view.portHeight();
+    const auto& p = f.vertexBuffer().positions;
+    std::vector<unsigned char> inside(p.size());
+    for (auto _ : state) {
+        for (std::size_t j = 0; j < p.size(); ++j) {
+            const double x = p[j].x, y = p[j].y, z = p[j].z;
+            const double cw = x * m(0, 3) + y * m(1, 3) + z * m(2, 3) + m(3, 3);
+            const double px = std::floor(((x * m(0, 0) + y * m(1, 0) + z * m(2, 0) + m(3, 0)) / cw + 1.0) * 0.5 * w);
+            const double py = std::floor(((x * m(0, 1) + y * m(1, 1) + z * m(2, 1) + m(3, 1)) / cw + 1.0) * 0.5 * h);
+            const double dx = px - 200.0, dy = py - 200.0;
+            inside[j] = px >= 0.0 && py >= 0.0 && px < w && py < h && dx * dx + dy * dy <= 2000.0 * 2000.0;
+        }
+        benchmark::DoNotOptimize(inside.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["vertices"] = double(p.size());
+}
+
+
 BENCHMARK(BM_MirrorFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MirrorFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BendFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -422,6 +495,8 @@ BENCHMARK(BM_Floor)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_CombStep)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ScreenSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SmoothStep)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ColourDabFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ColourDab)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace
 

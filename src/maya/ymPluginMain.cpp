@@ -141,6 +141,7 @@ const DrawOverrideRow kDrawOverrideRows[] = {
     {&gc_deformer_node_classification, ymGCDeformerNodeDrawOverride::creator},
     {&braid_node_classification, ymBraidNodeDrawOverride::creator},
     {&YmMavoStrandSelectNode::drawClassification, ymStrandSelectNodeDrawOverride::creator},
+    {&YmMavoWireDeformerNode::drawClassification, ymWireDeformerNodeDrawOverride::creator},
     {&YmMavoCoilNode::drawClassification, ymCoilNodeDrawOverride::creator},
     {&YmMavoFieldCurveNode::drawClassification, ymFieldCurveNodeDrawOverride::creator},
     {&YmMavoFieldNode::drawClassification, ymFieldNodeDrawOverride::creator},

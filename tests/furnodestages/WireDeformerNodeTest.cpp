@@ -10,9 +10,16 @@
 
 #include <mavotest/Process.h>
 #include <mayasim/Session.h>
+#include <mayasim/Viewport.h>
 
+#include "GlmReference.h"
+
+#include <GL/gl.h>
+
+#include <maya/MColor.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDoubleArray.h>
+#include <maya/MDrawRegistry.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnIntArrayData.h>
@@ -20,8 +27,12 @@
 #include <maya/MFnTransform.h>
 #include <maya/MPointArray.h>
 #include <maya/MVector.h>
+#include <maya/MViewport2Renderer.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 namespace stagestest {
@@ -354,6 +365,170 @@ TEST_F(WireDeformerNodeTest, ADegreeOneFullControlWireIsFollowedPointForPoint) {
     expectError("YmMavoWirePinFullNode: node is not connected to the Fur node!");
     plugOf(other, "furChanged").asBool(&status);
     EXPECT_FALSE(status);
+}
+
+
+// The deformer's drawing in both viewports, in frames of the host's draw driver on its real GL context.
+class WireDeformerDrawTest : public WireDeformerNodeTest {
+protected:
+    void SetUp() override {
+        std::string error;
+        if (!mayasim::makeGLContextCurrent(kWidth, kHeight, &error)) GTEST_FAIL() << error;
+        WireDeformerNodeTest::SetUp();
+        ASSERT_TRUE(MHWRender::MDrawRegistry::registerDrawOverrideCreator(
+            YmMavoWireDeformerNode::drawClassification, "wireTest", ymWireDeformerNodeDrawOverride::creator));
+        camera = mayasim::createNode("camera");
+        ASSERT_TRUE(MFnTransform(MFnDagNode(camera).parent(0)).setTranslation(kCameraAt, MSpace::kTransform));
+        ASSERT_TRUE(MDagPath::getAPathTo(camera, cameraPath));
+        glmref::matrices(cameraPath, glm::dvec3(kCameraAt.x, kCameraAt.y, kCameraAt.z), glm::dvec3(0.0), kWidth,
+                         kHeight, view, projection);
+    }
+    void TearDown() override {
+        MHWRender::MDrawRegistry::deregisterDrawOverrideCreator(YmMavoWireDeformerNode::drawClassification,
+                                                                "wireTest");
+        WireDeformerNodeTest::TearDown();
+    }
+    // A moved and scaled groom whose strands 0 to 4 are bound with the influences below (strand 5 is not),
+    // and a wire moved since it was bound.
+    void makeScene() {
+        Yhmat3<double> m;
+        m.r_scale(Yvec3<double>(0.5, 0.5, 0.5));
+        m.settranslation(Yvec3<double>(1.0, -0.5, 0.0));
+        fur->surfaceMatrix() = m;
+        makeDeformer();
+        YmMavoWireBindings bindings;
+        deformerNode->getStrandInfluenceData(bindings);
+        bindings.erase(5);
+        for (const auto& [k, g] : influences) bindings[k].influence = g;
+        deformerNode->setStrandInfluenceData(bindings, false);
+        ASSERT_TRUE(MFnTransform(wireTransform).setTranslation(MVector(0.3, 0.4, 0.0), MSpace::kTransform));
+    }
+    // The port pixels of strand k's segments as GLM projects its world-space vertices.
+    std::vector<glm::dvec2> projected(std::size_t k) const {
+        std::vector<glm::dvec2> out;
+        const Yhmat3<double>& m = fur->surfaceMatrix();
+        for (std::size_t i = 0; i < kVertices; ++i) {
+            const Yvec3<float>& p = fur->strand(k)->vertices()[i];
+            const Yhvec3<double> w = Yhvec3<double>(p.x, p.y, p.z, 1.0) * m;
+            out.push_back(glmref::toPort(glm::dvec3(w.x / w.w, w.y / w.w, w.z / w.w), view, projection, kWidth,
+                                         kHeight));
+        }
+        return out;
+    }
+    static double distanceToPolyline(const std::vector<glm::dvec2>& line, const glm::dvec2& q) {
+        double best = 1e9;
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+            const glm::dvec2 a = line[i], d = line[i + 1] - line[i];
+            const double len = glm::dot(d, d);
+            const double t = len > 0.0 ? std::clamp(glm::dot(q - a, d) / len, 0.0, 1.0) : 0.0;
+            best = std::min(best, glm::length(q - (a + t * d)));
+        }
+        return best;
+    }
+    static bool isBackground(const std::uint8_t* c) { return c[0] == 0 && c[1] == 0 && c[2] == kBlue; }
+    // Checks an image given bottom row first: every pixel off the background is grey, lies on a bound
+    // strand's segments and has that strand's grey; every bound strand shows. Returns the pixels drawn.
+    int expectOnBoundStrands(const std::vector<std::uint8_t>& rgba) {
+        std::map<std::size_t, std::vector<glm::dvec2>> lines;
+        for (const auto& [k, g] : influences) lines[k] = projected(k);
+        std::map<std::size_t, int> seen;
+        int drawn = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const std::uint8_t* c = &rgba[std::size_t(4 * (y * kWidth + x))];
+                if (isBackground(c)) continue;
+                ++drawn;
+                const glm::dvec2 q(x + 0.5, y + 0.5);
+                std::size_t nearest = 0;
+                double d = 1e9;
+                for (const auto& [k, line] : lines) {
+                    const double dk = distanceToPolyline(line, q);
+                    if (dk < d) d = dk, nearest = k;
+                }
+                EXPECT_LT(d, 2.0) << "pixel " << x << "," << y << " lies off the bound strands";
+                const int grey = int(std::lround(255.0 * influences.at(nearest)));
+                EXPECT_TRUE(std::abs(c[0] - grey) <= 1 && c[1] == c[0] && c[2] == c[0])
+                    << "pixel " << x << "," << y << " of strand " << nearest << ": " << int(c[0]) << " "
+                    << int(c[1]) << " " << int(c[2]) << " for " << grey;
+                ++seen[nearest];
+            }
+        for (const auto& [k, g] : influences) EXPECT_GT(seen[k], 20) << "strand " << k;
+        return drawn;
+    }
+    std::vector<std::uint8_t> bottomUp(const mayasim::Image& image) const {
+        std::vector<std::uint8_t> out(image.rgba.size());
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const auto c = image.pixel(x, image.height - 1 - y);
+                std::copy(c.begin(), c.end(), &out[std::size_t(4 * (y * image.width + x))]);
+            }
+        return out;
+    }
+    mayasim::FrameOptions options() const {
+        mayasim::FrameOptions o;
+        o.width = kWidth;
+        o.height = kHeight;
+        o.background = MColor(0.0f, 0.0f, float(kBlue) / 255.0f, 1.0f);
+        return o;
+    }
+
+    static constexpr int kWidth = 320, kHeight = 240;
+    static constexpr std::uint8_t kBlue = 102;
+    const MVector kCameraAt{2.25, 0.3, 10.0};
+    // White at full influence, black at none.
+    const std::map<std::size_t, double> influences{{0, 1.0}, {1, 0.5}, {2, 0.25}, {3, 0.75}, {4, 0.0}};
+    MObject camera;
+    MDagPath cameraPath;
+    glm::dmat4 view{1.0}, projection{1.0};
+};
+
+// A frame draws the bound strands where GLM projects them after the wire moved them, each in the grey of
+// its influence, and nothing else; with "draw" off the next frame draws nothing.
+TEST_F(WireDeformerDrawTest, AFrameDrawsTheBoundStrandsInTheGreyOfTheirInfluenceAndNothingElse) {
+    makeScene();
+    const std::vector<Yvec3<float>> rest = positions(1);
+    mayasim::Image image;
+    mayasim::FrameStats stats;
+    ASSERT_TRUE(mayasim::renderFrame(cameraPath, options(), image, &stats));
+    EXPECT_EQ(stats.prepared, 1);
+    EXPECT_FALSE(same(positions(1), rest)) << "the frame evaluated the deformer first";
+    EXPECT_TRUE(deformerNode->linesBuilt());
+    EXPECT_GT(expectOnBoundStrands(bottomUp(image)), 200);
+
+    ASSERT_TRUE(plugOf(deformer, "draw").setValue(false));
+    MHWRender::MRenderer::setGeometryDrawDirty(deformer);
+    ASSERT_TRUE(mayasim::renderFrame(cameraPath, options(), image, &stats));
+    EXPECT_EQ(stats.prepared, 1);
+    const std::vector<std::uint8_t> off = bottomUp(image);
+    for (std::size_t i = 0; i < off.size(); i += 4) ASSERT_TRUE(isBackground(&off[i])) << "pixel " << i / 4;
+}
+
+// The legacy viewport's draw, through the view's own matrices, puts the same lines where GLM projects them
+// and leaves the context's line width as it found it; with "draw" off it draws nothing.
+TEST_F(WireDeformerDrawTest, TheLegacyDrawPutsTheSameLinesThroughTheView) {
+    makeScene();
+    ASSERT_TRUE(mayasim::setView(0, cameraPath, kWidth, kHeight));
+    M3dView active = M3dView::active3dView();
+    MDagPath path;
+    ASSERT_TRUE(MDagPath::getAPathTo(deformer, path));
+    const auto legacyFrame = [&] {
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0.0f, 0.0f, float(kBlue) / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glLineWidth(1.0f);
+        deformerNode->draw(active, path, M3dView::kWireFrame, M3dView::kDormant);
+        GLfloat width = 0.0f;
+        glGetFloatv(GL_LINE_WIDTH, &width);
+        EXPECT_EQ(width, 1.0f);
+        std::vector<std::uint8_t> rgba(std::size_t(4 * kWidth * kHeight));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    };
+    EXPECT_GT(expectOnBoundStrands(legacyFrame()), 200);
+    ASSERT_TRUE(plugOf(deformer, "draw").setValue(false));
+    const std::vector<std::uint8_t> off = legacyFrame();
+    for (std::size_t i = 0; i < off.size(); i += 4) ASSERT_TRUE(isBackground(&off[i])) << "pixel " << i / 4;
 }
 
 }  // namespace

@@ -235,9 +235,9 @@ TEST_F(PluginLoadTest, TheDebrisNodeComesAndGoesWithThePlugin) {
     const size_t overridesBefore = mayasim::drawOverrides().size();
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
     EXPECT_TRUE(MFnPlugin::isNodeRegistered("ymMavoDebrisNode"));
-    EXPECT_EQ(mayasim::drawOverrides().size(), overridesBefore + 10)
-        << "the fur node's, the two deformers', the braid node's, the strand-select node's, the coil node's, "
-           "the pelt's, the braid core node's and the two field nodes'";
+    EXPECT_EQ(mayasim::drawOverrides().size(), overridesBefore + 11)
+        << "the fur node's, the two deformers', the braid node's, the strand-select node's, the wire "
+           "deformer's, the coil node's, the pelt's, the braid core node's and the two field nodes'";
     MStatus status;
     const MObject debris = mayasim::createNode("ymMavoDebrisNode", "debrisShape", &status);
     ASSERT_TRUE(status);
@@ -252,9 +252,17 @@ TEST_F(PluginLoadTest, TheDebrisNodeComesAndGoesWithThePlugin) {
     EXPECT_EQ(mayasim::drawOverrides().size(), overridesBefore);
 }
 
-// The wire-pin tool's nodes come and go with the plug-in as locators under their type ids.
+// The wire-pin tool's nodes come and go with the plug-in as locators under their type ids, the wire
+// deformer with its viewport override under the plug-in's registrant.
 TEST_F(PluginLoadTest, TheWireNodesComeAndGoWithThePlugin) {
+    const auto wireOverrides = [] {
+        int n = 0;
+        for (const mayasim::DrawOverride& o : mayasim::drawOverrides())
+            n += o.classification == "drawdb/geometry/ymFurWireDeformerNode" && o.registrant == "jentra";
+        return n;
+    };
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    EXPECT_EQ(wireOverrides(), 1);
     struct Row {
         const char* type;
         unsigned id;
@@ -275,6 +283,7 @@ TEST_F(PluginLoadTest, TheWireNodesComeAndGoWithThePlugin) {
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoWireDeformerNode"));
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoWirePinFullNode"));
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoWirePinNode"));
+    EXPECT_EQ(wireOverrides(), 0);
 }
 
 // A node type that another plug-in owns already stops the registrations at that row; the failure is

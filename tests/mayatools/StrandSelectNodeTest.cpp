@@ -5,13 +5,16 @@
 
 #include <maya/MDGModifier.h>
 #include <maya/MFnAttribute.h>
+#include <maya/MFnCamera.h>
 #include <maya/MFnIntArrayData.h>
 #include <maya/MIntArray.h>
 #include <maya/MViewport2Renderer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "GlmReference.h"
 #include "YmMavoStrandSelectNode.h"
 
 namespace tooltest {
@@ -69,18 +72,25 @@ protected:
                 if (isHighlight(image.pixel(x, y))) out.emplace_back(x, image.height - 1 - y);
         return out;
     }
-    // The distance in pixels from (x, y) to the nearest segment of the strand, projected by the view's
-    // mapping (one pixel is 0.01 units, the groom's transform the identity).
+    // The distance in pixels from (x, y) to the nearest segment of the strand, as GLM projects it through
+    // the view's orthographic camera (2 units wide, square port; the groom's transform the identity).
     double distanceToStrand(int strand, double x, double y) {
+        MFnCamera camera(m_camera);
+        const glm::dmat4 view = glm::inverse(glm::translate(glm::dmat4(1.0), glm::dvec3(0.5, 0.5, 10.0)));
+        const double half = 0.5 * camera.orthoWidth();
+        const glm::dmat4 projection =
+            glm::ortho(-half, half, -half, half, camera.nearClippingPlane(), camera.farClippingPlane());
         const std::size_t n = groom().numVerticesPerStrand();
         const std::vector<Yvec3<float>> p = positions();
+        const auto port = [&](std::size_t v) {
+            return glmref::toPort(glm::dvec3(p[v].x, p[v].y, p[v].z), view, projection, kSize, kSize);
+        };
         double best = 1e9;
         for (std::size_t v = 0; v + 1 < n; ++v) {
-            const double ax = (p[strand * n + v].x + 0.5) * 100.0, ay = (p[strand * n + v].y + 0.5) * 100.0;
-            const double bx = (p[strand * n + v + 1].x + 0.5) * 100.0, by = (p[strand * n + v + 1].y + 0.5) * 100.0;
-            const double dx = bx - ax, dy = by - ay, len = dx * dx + dy * dy;
-            const double t = len > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len, 0.0, 1.0) : 0.0;
-            best = std::min(best, std::hypot(x - (ax + t * dx), y - (ay + t * dy)));
+            const glm::dvec2 a = port(strand * n + v), d = port(strand * n + v + 1) - a, q(x, y);
+            const double len = glm::dot(d, d);
+            const double t = len > 0 ? std::clamp(glm::dot(q - a, d) / len, 0.0, 1.0) : 0.0;
+            best = std::min(best, glm::length(q - (a + t * d)));
         }
         return best;
     }

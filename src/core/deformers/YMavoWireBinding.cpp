@@ -7,6 +7,7 @@
 
 #include "YMavoFur.h"
 #include "YMavoStrand.h"
+#include "YMavoStrandAttributes.h"
 
 namespace YMavoWireBinding {
 
@@ -177,19 +178,35 @@ std::vector<YMavoStrand*> followWire(YMavoFur& fur, const PackedBindings& bindin
     std::vector<YMavoStrand*> moved;
     const std::size_t n = bindings.verticesPerStrand;
     if (n < 2 || n != fur.numVerticesPerStrand() || offsets.size() < n) return moved;
-    moved.reserve(bindings.strands.size());
-    for (std::size_t k = 0; k < bindings.strands.size(); ++k) {
-        YMavoStrand* s = strandAt(fur, bindings.strands[k]);
-        if (!s || !s->isEnabled()) continue;
-        const double f = bindings.influences[k];
-        const Yvec3<float>* rest = bindings.rest.data() + k * n;
-        Yvec3<float>* v = s->vertices();
+    // The groom's arrays read directly, strand k's vertices at k * n as every strand keeps them: the loop
+    // touches no strand object, only the bytes it reads and writes.
+    const std::size_t count = fur.numStrands();
+    const auto* flagsAttr = fur.attributes().flagsAttr();
+    if (!flagsAttr) return moved;
+    const std::vector<unsigned char>& flags = flagsAttr->values();
+    auto& positions = fur.vertexBuffer().positions;
+    if (flags.size() < count || positions.size() < count * n) return moved;
+    constexpr unsigned char kEnabled = YMavoStrand::RootEnabled | YMavoStrand::MaskEnabled;
+    const auto usable = [&](unsigned long index) {
+        return index < count && (flags[index] & kEnabled) == kEnabled && fur.strand(index) != nullptr;
+    };
+    // Each strand writes only its own vertices, so the threads' results are those of one thread.
+    const long total = static_cast<long>(bindings.strands.size());
+#pragma omp parallel for schedule(static) if (total >= 4096)
+    for (long k = 0; k < total; ++k) {
+        const unsigned long index = bindings.strands[std::size_t(k)];
+        if (!usable(index)) continue;
+        const double f = bindings.influences[std::size_t(k)];
+        const Yvec3<float>* rest = bindings.rest.data() + std::size_t(k) * n;
+        Yvec3<float>* v = positions.data() + index * n;
         for (std::size_t i = 1; i < n; ++i)
             v[i] = Yvec3<float>(static_cast<float>(rest[i].x + f * offsets[i].x),
                                 static_cast<float>(rest[i].y + f * offsets[i].y),
                                 static_cast<float>(rest[i].z + f * offsets[i].z));
-        moved.push_back(s);
     }
+    moved.reserve(bindings.strands.size());
+    for (const unsigned long index : bindings.strands)
+        if (usable(index)) moved.push_back(fur.strand(index));
     return moved;
 }
 

@@ -26,29 +26,54 @@ bool insideRing(int sx, int sy, int x, int y, int r) {
     return dx * dx + dy * dy <= rr * rr;
 }
 
-void paintStrand(YMavoVertexBuffer::ColourAndDist* colours, const bool* inside, std::size_t n, int mode,
-                 const Colour& root, const Colour& tip, const Colour& vertex) {
-    const auto write = [&](std::size_t j, const Colour& c) {
-        colours[j].r = quantise(c.r);
-        colours[j].g = quantise(c.g);
-        colours[j].b = quantise(c.b);
-    };
-    switch (mode) {
+DabBytes dabBytes(std::size_t n, int mode, const Colour& root, const Colour& tip, const Colour& vertex) {
+    DabBytes d;
+    d.mode = mode;
+    d.n = n;
+    if (mode == kRootGradient || mode == kStrandGradient) {
+        d.gradient.resize(3 * n);
+        for (std::size_t j = 0; j < n; ++j) {
+            const Colour c = gradient(root, tip, j, n);
+            d.gradient[3 * j] = quantise(c.r);
+            d.gradient[3 * j + 1] = quantise(c.g);
+            d.gradient[3 * j + 2] = quantise(c.b);
+        }
+    }
+    d.vertex[0] = quantise(std::min(vertex.r, 1.0f));
+    d.vertex[1] = quantise(std::min(vertex.g, 1.0f));
+    d.vertex[2] = quantise(std::min(vertex.b, 1.0f));
+    return d;
+}
+
+void paintStrand(YMavoVertexBuffer::ColourAndDist* colours, const bool* inside, const DabBytes& d) {
+    const std::size_t n = d.n;
+    switch (d.mode) {
         case kRootGradient:
             if (n == 0 || !inside[0]) return;
             [[fallthrough]];
         case kStrandGradient:
-            for (std::size_t j = 0; j < n; ++j) write(j, gradient(root, tip, j, n));
+            for (std::size_t j = 0; j < n; ++j) {
+                colours[j].r = d.gradient[3 * j];
+                colours[j].g = d.gradient[3 * j + 1];
+                colours[j].b = d.gradient[3 * j + 2];
+            }
             return;
-        case kVertexColour: {
-            const Colour limited{std::min(vertex.r, 1.0f), std::min(vertex.g, 1.0f), std::min(vertex.b, 1.0f)};
+        case kVertexColour:
             for (std::size_t j = 0; j < n; ++j)
-                if (inside[j]) write(j, limited);
+                if (inside[j]) {
+                    colours[j].r = d.vertex[0];
+                    colours[j].g = d.vertex[1];
+                    colours[j].b = d.vertex[2];
+                }
             return;
-        }
         default:
             return;
     }
+}
+
+void paintStrand(YMavoVertexBuffer::ColourAndDist* colours, const bool* inside, std::size_t n, int mode,
+                 const Colour& root, const Colour& tip, const Colour& vertex) {
+    paintStrand(colours, inside, dabBytes(n, mode, root, tip, vertex));
 }
 
 }  // namespace YMavoColourPaint

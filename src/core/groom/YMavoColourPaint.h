@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "YMavoVertexBuffer.h"
 
@@ -36,5 +37,17 @@ enum Mode : int { kRootGradient = 0, kStrandGradient = 1, kVertexColour = 2 };
 /// under the ring. Bytes 0 to 2 are written; the fourth (distance from the root) stays.
 void paintStrand(YMavoVertexBuffer::ColourAndDist* colours, const bool* inside, std::size_t n, int mode,
                  const Colour& root, const Colour& tip, const Colour& vertex);
+
+/// One dab's bytes worked out once for strands of n vertices: the gradient's at each vertex and the
+/// vertex colour's, so that each strand only copies them.
+struct DabBytes {
+    int mode = -1;
+    std::size_t n = 0;
+    std::vector<unsigned char> gradient;  // R, G, B of vertex j at 3 * j
+    unsigned char vertex[3] = {0, 0, 0};
+};
+DabBytes dabBytes(std::size_t n, int mode, const Colour& root, const Colour& tip, const Colour& vertex);
+/// `paintStrand` with the dab's bytes: the same bytes for the same dab.
+void paintStrand(YMavoVertexBuffer::ColourAndDist* colours, const bool* inside, const DabBytes& dab);
 
 }  // namespace YMavoColourPaint

@@ -50,12 +50,10 @@ const Yvec4<float> kHighlight(0.26f, 1.0f, 0.64f, 1.0f);
 
 using YmMavoDrawMatrices::flatten;
 using YmMavoDrawMatrices::groomToCamera;
-using YmMavoDrawMatrices::singlePrecision;
 
 }  // namespace
 
-YmMavoStrandSelectNode::YmMavoStrandSelectNode()
-    : m_shapes(std::make_unique<YGL4::SimpleShapes>("YGL4::SimpleShapes")) {}
+YmMavoStrandSelectNode::YmMavoStrandSelectNode() = default;
 
 YmMavoStrandSelectNode::~YmMavoStrandSelectNode() = default;
 
@@ -107,7 +105,6 @@ MStatus YmMavoStrandSelectNode::compute(const MPlug& plug, MDataBlock& data) {
     check(status, __LINE__);
     data.inputValue(ia_applySelection, &status);
     check(status, __LINE__);
-    m_rebuildNeeded = true;
     MDataHandle out = data.outputValue(oa_update, &status);
     check(status, __LINE__);
     out.set(true);
@@ -155,21 +152,11 @@ MIntArray YmMavoStrandSelectNode::selectedStrands() const {
     return out;
 }
 
-YGL4::SimpleVertexColorShaders& YmMavoStrandSelectNode::sharedShaders() {
-    // Never destroyed: the program belongs to a GL context that is gone when the process ends.
-    static auto* shaders = new YGL4::SimpleVertexColorShaders("YGL4::SimpleVertexColorShaders");
-    return *shaders;
-}
-
 bool YmMavoStrandSelectNode::rebuildShapes(const YMavoFur& fur, const MIntArray& strands) {
-    if (m_geometryBuilt) {
-        m_shapes->destroy();
-        m_geometryBuilt = false;
-    }
+    m_lines.clear();
     if (strands.length() == 0) return false;
-    sharedShaders().build();
-    YGL4::SimpleShapes& s = *m_shapes;
-    s.beginShape("selection", GL_LINE_STRIP);
+    YmMavoLineDrawing& s = m_lines;
+    s.begin(GL_LINE_STRIP);
     const std::size_t count = fur.numStrands();
     const std::size_t n = fur.numVerticesPerStrand();
     const YMavoVertexBuffer& buffer = fur.vertexBuffer();
@@ -178,22 +165,13 @@ bool YmMavoStrandSelectNode::rebuildShapes(const YMavoFur& fur, const MIntArray&
         if (strands[i] < 0 || std::size_t(strands[i]) >= count) continue;
         const std::size_t first = std::size_t(strands[i]) * n;
         for (std::size_t v = 0; v < n; ++v) s.vertex(buffer.positions[first + v], kHighlight);
-        s.primitiveRestart();
+        s.restart();
     }
-    s.endShape();
-    s.build();
-    m_geometryBuilt = true;
-    return true;
+    return s.end();
 }
 
 void YmMavoStrandSelectNode::drawShapes(const double* modelView, const double* projection, bool lessOrEqualDepth) {
-    m_shapes->drawBegin();
-    sharedShaders().drawBegin(singlePrecision(modelView), singlePrecision(projection));
-    if (lessOrEqualDepth) glDepthFunc(GL_LEQUAL);
-    m_shapes->drawShapes();
-    if (lessOrEqualDepth) glDepthFunc(GL_LESS);
-    sharedShaders().drawEnd();
-    m_shapes->drawEnd();
+    m_lines.draw(modelView, projection, lessOrEqualDepth);
 }
 
 void YmMavoStrandSelectNode::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) {
@@ -206,7 +184,7 @@ void YmMavoStrandSelectNode::draw(M3dView& view, const MDagPath&, M3dView::Displ
     YGL4::Globals::get()->init();
     view.beginGL();
     rebuildShapes(*fur, selectedStrands());
-    if (m_geometryBuilt) {
+    if (m_lines.built()) {
         MMatrix viewMatrix, projectionMatrix;
         check(view.modelViewMatrix(viewMatrix), __LINE__);
         check(view.projectionMatrix(projectionMatrix), __LINE__);

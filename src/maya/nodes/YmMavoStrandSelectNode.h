@@ -12,14 +12,10 @@
 #include <maya/MTypeId.h>
 #include <maya/MUserData.h>
 
-#include <memory>
+#include "YmMavoLineDrawing.h"
 
 class YMavoFur;
 class YmMavoFurNode;
-namespace YGL4 {
-class SimpleShapes;
-class SimpleVertexColorShaders;
-}  // namespace YGL4
 
 class YmMavoStrandSelectNode : public MPxLocatorNode {
 public:
@@ -56,13 +52,10 @@ public:
     bool rebuildShapes(const YMavoFur& fur, const MIntArray& strands);
     /// Draws the built highlight with the two matrices (row vectors, as GL loads them).
     void drawShapes(const double* modelView, const double* projection, bool lessOrEqualDepth);
-    bool shapesBuilt() const { return m_geometryBuilt; }
+    bool shapesBuilt() const { return m_lines.built(); }
 
 private:
-    static YGL4::SimpleVertexColorShaders& sharedShaders();
-    bool m_rebuildNeeded = true;
-    bool m_geometryBuilt = false;
-    std::unique_ptr<YGL4::SimpleShapes> m_shapes;
+    YmMavoLineDrawing m_lines;
 };
 
 /// What one frame draws of a strand-select node: the node and a copy of its indices.

@@ -18,12 +18,13 @@ bool YmMavoViewProjection::set(M3dView& view) {
 bool YmMavoViewProjection::worldToView(const MPoint& p, short& x, short& y) const {
     if (!m_valid) return false;
     const MPoint clip = MPoint(p.x, p.y, p.z, 1.0) * m_viewProjection;
-    if (!(clip.w > 0.0)) return false;
-    const double px = (clip.x / clip.w + 1.0) * 0.5 * m_width;
-    const double py = (clip.y / clip.w + 1.0) * 0.5 * m_height;
-    x = static_cast<short>(std::fmax(-32768.0, std::fmin(32767.0, std::floor(px))));
-    y = static_cast<short>(std::fmax(-32768.0, std::fmin(32767.0, std::floor(py))));
-    return px >= 0.0 && py >= 0.0 && px < m_width && py < m_height && std::fabs(clip.z / clip.w) <= 1.0;
+    return clipToView(clip.x, clip.y, clip.z, clip.w, x, y);
+}
+
+void YmMavoViewProjection::setObject(const MMatrix& objectToWorld) {
+    const MMatrix m = objectToWorld * m_viewProjection;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) m_objectToClip[r][c] = m(r, c);
 }
 
 bool YmMavoViewProjection::viewToWorld(short x, short y, MPoint& nearPoint, MPoint& farPoint) const {

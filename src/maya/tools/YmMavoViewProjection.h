@@ -8,6 +8,8 @@
 #include <maya/MMatrix.h>
 #include <maya/MPoint.h>
 
+#include <cmath>
+
 class YmMavoViewProjection {
 public:
     /// False when the view's matrices or port cannot be read.
@@ -17,8 +19,36 @@ public:
     /// The ray through the pixel's centre, from the near to the far clip plane.
     bool viewToWorld(short x, short y, MPoint& nearPoint, MPoint& farPoint) const;
 
+    /// Joins an object's transformation (row vectors) in front of the view's, for `objectToView`.
+    void setObject(const MMatrix& objectToWorld);
+    /// The port pixel of a point of the object's space: one matrix product, as `worldToView` answers for
+    /// the point carried to world space.
+    bool objectToView(double x, double y, double z, short& sx, short& sy) const {
+        const double(&m)[4][4] = m_objectToClip;
+        return clipToView(x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0],
+                          x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1],
+                          x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2],
+                          x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3], sx, sy);
+    }
+
 private:
+    bool clipToView(double cx, double cy, double cz, double cw, short& x, short& y) const {
+        if (!m_valid || !(cw > 0.0)) return false;
+        const double px = (cx / cw + 1.0) * 0.5 * m_width;
+        const double py = (cy / cw + 1.0) * 0.5 * m_height;
+        x = toShort(std::floor(px));
+        y = toShort(std::floor(py));
+        return px >= 0.0 && py >= 0.0 && px < m_width && py < m_height && std::fabs(cz / cw) <= 1.0;
+    }
+    // Held in the range of a short as fmax(-32768, fmin(32767, v)) holds it (NaN gives 32767), without the
+    // library calls.
+    static short toShort(double v) {
+        if (!(v <= 32767.0)) return 32767;
+        return v < -32768.0 ? short(-32768) : static_cast<short>(v);
+    }
+
     MMatrix m_viewProjection;
+    double m_objectToClip[4][4] = {};
     MMatrix m_inverse;
     double m_width = 0.0;
     double m_height = 0.0;

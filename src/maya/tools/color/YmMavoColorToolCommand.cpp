@@ -1,6 +1,7 @@
 #include "YmMavoColorToolCommand.h"
 
 #include <maya/M3dView.h>
+#include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
 
@@ -15,6 +16,7 @@
 #include "YmMavoFurNode.h"
 #include "YmMavoNodeHelpers.h"
 #include "YmMavoToolIdentities.h"
+#include "YmMavoViewProjection.h"
 
 #include <algorithm>
 #include <memory>
@@ -31,17 +33,13 @@ YMavoColourPaint::Colour colourAt(const MArgList& args, unsigned int first) {
                                     float(args.asDouble(first + 2))};
 }
 
-YmMavoColorToolCommand::UndoRedoData coloursOf(const YMavoFur& fur, std::size_t strand) {
-    const std::size_t n = fur.numVerticesPerStrand();
-    const YMavoVertexBuffer::ColourAndDist* c = fur.vertexBuffer().colours.data() + strand * n;
-    YmMavoColorToolCommand::UndoRedoData out;
-    out.colours.reserve(3 * n);
+// The R, G, B bytes of a strand's n colour records, root first, into a record's place.
+void copyColours(const YMavoVertexBuffer::ColourAndDist* c, std::size_t n, unsigned char* out) {
     for (std::size_t j = 0; j < n; ++j) {
-        out.colours.push_back(YMavoColourPaint::component(c[j].r));
-        out.colours.push_back(YMavoColourPaint::component(c[j].g));
-        out.colours.push_back(YMavoColourPaint::component(c[j].b));
+        out[3 * j] = c[j].r;
+        out[3 * j + 1] = c[j].g;
+        out[3 * j + 2] = c[j].b;
     }
-    return out;
 }
 
 void refreshActiveView() {
@@ -101,41 +99,68 @@ MStatus YmMavoColorToolCommand::dab() {
                  << m_arguments.length() << ", wanted " << kDabArguments << std::endl;
         return MS::kFailure;
     }
-    if (!m_furNode) return MS::kFailure;
-    YMavoFur* fur = m_furNode->fur(false);
-    if (!fur) return MS::kFailure;
-
+    if (!m_furNode || !m_furNode->fur(false)) return MS::kFailure;
     const int x = m_arguments.asInt(0), y = m_arguments.asInt(1), r = m_arguments.asInt(2);
-    const int mode = m_arguments.asInt(3);
-    const YMavoColourPaint::Colour root = colourAt(m_arguments, 4), tip = colourAt(m_arguments, 8),
-                                   vertex = colourAt(m_arguments, 12);
-
-    M3dView view = M3dView::active3dView();
     std::vector<YMavoStrand*> found;
     if (YGLMavoFur* drawer = m_furNode->furGpi())
         drawer->searchForSelectedStrandsIn2DScreenRectangle(float(x), float(y), 2.0f * float(r), 2.0f * float(r),
                                                             found, YMavoSelectMode(2));
+    return paintStrands(m_arguments, found);
+}
 
+MStatus YmMavoColorToolCommand::paintStrands(const MArgList& arguments, const std::vector<YMavoStrand*>& found) {
+    if (arguments.length() != kDabArguments || !m_furNode) return MS::kFailure;
+    YMavoFur* fur = m_furNode->fur(false);
+    if (!fur) return MS::kFailure;
+    const int x = arguments.asInt(0), y = arguments.asInt(1), r = arguments.asInt(2);
+    const int mode = arguments.asInt(3);
+    const YMavoColourPaint::Colour root = colourAt(arguments, 4), tip = colourAt(arguments, 8),
+                                   vertex = colourAt(arguments, 12);
+
+    // The view's conversion taken once for the dab, the groom's transformation joined in front of it.
+    M3dView view = M3dView::active3dView();
+    YmMavoViewProjection projection;
+    projection.set(view);
+    MMatrix groomToWorld;
     const Yhmat3<double>& world = fur->surfaceMatrix();
-    const std::size_t n = fur->numVerticesPerStrand();
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) groomToWorld(row, column) = world(row, column);
+    projection.setObject(groomToWorld);
+    const std::size_t n = fur->numVerticesPerStrand(), count = fur->numStrands();
     YMavoVertexBuffer& buffer = fur->vertexBuffer();
+    if (m_undo.verticesPerStrand != n) {
+        m_undo = Record();
+        m_redo = Record();
+        m_slot.clear();
+    }
+    m_undo.verticesPerStrand = m_redo.verticesPerStrand = n;
+    if (m_slot.size() < count) m_slot.resize(count, -1);
+    const YMavoColourPaint::DabBytes bytes = YMavoColourPaint::dabBytes(n, mode, root, tip, vertex);
     std::unique_ptr<bool[]> inside(new bool[n]);
     for (YMavoStrand* s : found) {
         if (!s || !s->isEnabled()) continue;
         const std::size_t index = s->index();
+        if (index >= count) continue;
         const Yvec3<float>* p = buffer.positions.data() + index * n;
         bool any = false;
         for (std::size_t i = 0; i < n; ++i) {
-            const Yhvec3<double> w = Yhvec3<double>(double(p[i].x), double(p[i].y), double(p[i].z), 1.0) * world;
             short sx = 0, sy = 0;
-            inside[i] = view.worldToView(MPoint(w.x / w.w, w.y / w.w, w.z / w.w), sx, sy) &&
+            inside[i] = projection.objectToView(p[i].x, p[i].y, p[i].z, sx, sy) &&
                         YMavoColourPaint::insideRing(sx, sy, x, y, r);
             any = any || inside[i];
         }
         if (!any) continue;
-        if (!m_undo.count(index)) m_undo[index] = coloursOf(*fur, index);
-        YMavoColourPaint::paintStrand(buffer.colours.data() + index * n, inside.get(), n, mode, root, tip, vertex);
-        m_redo[index] = coloursOf(*fur, index);
+        YMavoVertexBuffer::ColourAndDist* colours = buffer.colours.data() + index * n;
+        if (m_slot[index] < 0) {
+            m_slot[index] = std::int64_t(m_undo.strands.size());
+            m_undo.strands.push_back(index);
+            m_redo.strands.push_back(index);
+            m_undo.bytes.resize(m_undo.bytes.size() + 3 * n);
+            m_redo.bytes.resize(m_undo.bytes.size());
+            copyColours(colours, n, m_undo.bytes.data() + 3 * n * std::size_t(m_slot[index]));
+        }
+        YMavoColourPaint::paintStrand(colours, inside.get(), bytes);
+        copyColours(colours, n, m_redo.bytes.data() + 3 * n * std::size_t(m_slot[index]));
     }
     endBatch(*fur);
     return MS::kSuccess;
@@ -154,16 +179,19 @@ void YmMavoColorToolCommand::replay(const Record& record) {
     const std::size_t n = fur->numVerticesPerStrand(), count = fur->numStrands();
     YMavoVertexBuffer& buffer = fur->vertexBuffer();
     fur->startUpdatingStrands();
-    for (const auto& [index, data] : record) {
-        // A strand the groom no longer has, or a record of another strand length, is left alone.
-        if (index >= count || data.colours.size() != 3 * n) continue;
-        YMavoVertexBuffer::ColourAndDist* c = buffer.colours.data() + index * n;
-        for (std::size_t j = 0; j < n; ++j) {
-            c[j].r = YMavoColourPaint::quantise(data.colours[3 * j]);
-            c[j].g = YMavoColourPaint::quantise(data.colours[3 * j + 1]);
-            c[j].b = YMavoColourPaint::quantise(data.colours[3 * j + 2]);
+    // A record of another strand length is left alone, and so is a strand the groom no longer has.
+    if (record.verticesPerStrand == n)
+        for (std::size_t k = 0; k < record.strands.size(); ++k) {
+            const std::uint64_t index = record.strands[k];
+            if (index >= count) continue;
+            YMavoVertexBuffer::ColourAndDist* c = buffer.colours.data() + index * n;
+            const unsigned char* b = record.bytes.data() + 3 * n * k;
+            for (std::size_t j = 0; j < n; ++j) {
+                c[j].r = b[3 * j];
+                c[j].g = b[3 * j + 1];
+                c[j].b = b[3 * j + 2];
+            }
         }
-    }
     endBatch(*fur);
     refreshActiveView();
 }

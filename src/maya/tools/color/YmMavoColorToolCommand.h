@@ -14,17 +14,21 @@
 #include <vector>
 
 class YMavoFur;
+class YMavoStrand;
 class YmMavoFurNode;
 
 class YmMavoColorToolCommand : public MPxToolCommand {
 public:
     static const MString typeName;  ///< "ymMavoColorToolCommand"
 
-    /// R, G, B of every vertex of one strand, root first, each a colour byte / 255.
-    struct UndoRedoData {
-        std::vector<float> colours;
+    /// The colours of the strands a stroke touched, as the groom's bytes: for the k-th strand touched,
+    /// R, G, B of each of its n vertices, root first, at 3 * n * k.
+    struct Record {
+        std::size_t verticesPerStrand = 0;
+        std::vector<std::uint64_t> strands;
+        std::vector<unsigned char> bytes;
+        bool empty() const { return strands.empty(); }
     };
-    using Record = std::map<std::uint64_t, UndoRedoData>;
 
     YmMavoColorToolCommand();
     ~YmMavoColorToolCommand() override;
@@ -37,8 +41,14 @@ public:
     MStatus finalize() override;
 
     int state() const { return m_state; }
-    const Record& undoRecord() const { return m_undo; }
-    const Record& redoRecord() const { return m_redo; }
+    /// The strands the stroke repainted so far.
+    std::size_t touchedStrands() const { return m_undo.strands.size(); }
+
+    /// One dab's painting of the strands a screen search found, with the dab's arguments as `doIt` takes
+    /// them: every vertex of each enabled strand projected to the active view's port, those under the
+    /// ring repainted, the records kept. `doIt` runs the search and then this; a caller that searched
+    /// already (after a first `doIt` found the fur node) calls it directly.
+    MStatus paintStrands(const MArgList& dabArguments, const std::vector<YMavoStrand*>& strands);
 
 private:
     MStatus dab();
@@ -55,6 +65,9 @@ private:
     YmMavoFurNode* m_furNode = nullptr;
     // Whether the first dab switched `isColoured` on, so that undo switches it back off.
     bool m_switchedColouredOn = false;
+    // The colours before each touched strand's first change and after its last; a strand's place in both
+    // records, by strand index (-1 for a strand not touched).
     Record m_undo;
     Record m_redo;
+    std::vector<std::int64_t> m_slot;
 };

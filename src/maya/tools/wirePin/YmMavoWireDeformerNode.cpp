@@ -1,22 +1,28 @@
 #include "YmMavoWireDeformerNode.h"
 
+#include <GL/gl.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDagModifier.h>
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
+#include <maya/MDrawContext.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnTypedAttribute.h>
+#include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
 
 #include <exception>
 
+#include "YGL4.h"
+#include "YGLMavo.h"
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
+#include "YmMavoDrawMatrices.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoHelpers.h"
 #include "YmMavoNodeHelpers.h"
@@ -255,9 +261,87 @@ MStatus YmMavoWireDeformerNode::moveWire(YMavoStrand* strand) {
     return YmMavoHelpers::setCurvePivot(transform);
 }
 
-void YmMavoWireDeformerNode::draw(M3dView&, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) {
+bool YmMavoWireDeformerNode::prepareDrawing() {
     // Reading the output evaluates the node, so the bound strands follow a wire the user drags.
     MStatus status;
     MPlug(thisMObject(), oa_wireChanged).asBool(&status);
     report(status, __LINE__);
+    if (!MPlug(thisMObject(), ia_draw).asBool()) return false;
+    return findFur() != nullptr;
+}
+
+bool YmMavoWireDeformerNode::rebuildLines() {
+    mLines.clear();
+    if (!mFur) return false;
+    const std::size_t count = mFur->numStrands();
+    mLines.begin(GL_LINES);
+    for (const auto& [index, binding] : mBindings) {
+        // Bindings of strands the groom no longer has stay, undrawn.
+        if (index >= count) continue;
+        const YMavoStrand* strand = mFur->strand(index);
+        if (!strand) continue;
+        const float g = float(binding.influence);
+        const Yvec4<float> grey(g, g, g, 1.0f);
+        const Yvec3<float>* v = strand->vertices();
+        for (std::size_t i = 1; i < strand->numVertices(); ++i) {
+            mLines.vertex(v[i - 1], grey);
+            mLines.vertex(v[i], grey);
+        }
+    }
+    return mLines.end();
+}
+
+void YmMavoWireDeformerNode::drawLines(const double* modelView, const double* projection, bool lessOrEqualDepth) {
+    mLines.draw(modelView, projection, lessOrEqualDepth, 2.0f);
+}
+
+void YmMavoWireDeformerNode::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) {
+    if (!prepareDrawing()) return;
+    YGL4::Globals::get()->init();
+    view.beginGL();
+    if (rebuildLines()) {
+        MMatrix viewMatrix, projectionMatrix;
+        report(view.modelViewMatrix(viewMatrix), __LINE__);
+        report(view.projectionMatrix(projectionMatrix), __LINE__);
+        double modelView[16], projection[16];
+        YmMavoDrawMatrices::groomToCamera(mFur->surfaceMatrix(), viewMatrix, 1.0, modelView);
+        YmMavoDrawMatrices::flatten(projectionMatrix, projection);
+        drawLines(modelView, projection, false);
+    }
+    view.endGL();
+}
+
+ymWireDeformerNodeDrawOverride::ymWireDeformerNodeDrawOverride(const MObject& obj)
+    : MPxDrawOverride(obj, &ymWireDeformerNodeDrawOverride::draw, false) {}
+
+MHWRender::MPxDrawOverride* ymWireDeformerNodeDrawOverride::creator(const MObject& obj) {
+    return new ymWireDeformerNodeDrawOverride(obj);
+}
+
+MUserData* ymWireDeformerNodeDrawOverride::prepareForDraw(const MDagPath& objPath, const MDagPath&,
+                                                          const MHWRender::MFrameContext&, MUserData* oldData) {
+    yMavoGLInit();
+    MStatus status;
+    const MFnDagNode fn(objPath, &status);
+    auto* node = status ? dynamic_cast<YmMavoWireDeformerNode*>(fn.userNode()) : nullptr;
+    if (node == nullptr || !node->prepareDrawing()) return nullptr;
+    // The record of the last frame is reused when it was made for this node; one returned in its place, or
+    // null, the renderer deletes itself, so it is never deleted here.
+    auto* data = dynamic_cast<WireDeformerDrawUserData*>(oldData);
+    if (data == nullptr || data->node != node) data = new WireDeformerDrawUserData;
+    data->node = node;
+    return data;
+}
+
+void ymWireDeformerNodeDrawOverride::draw(const MHWRender::MDrawContext& context, const MUserData* userData) {
+    const auto* data = dynamic_cast<const WireDeformerDrawUserData*>(userData);
+    if (data == nullptr || data->node == nullptr || data->node->fur() == nullptr) return;
+    YGL4::Globals::get()->init();
+    if (!data->node->rebuildLines()) return;
+    double modelView[16], projection[16];
+    // The strands are drawn where the groom puts them in the world, whatever the locator's own transform.
+    YmMavoDrawMatrices::groomToCamera(data->node->fur()->surfaceMatrix(),
+                                      context.getMatrix(MHWRender::MFrameContext::kViewMtx), 0.998, modelView);
+    YmMavoDrawMatrices::flatten(context.getMatrix(MHWRender::MFrameContext::kProjectionMtx), projection);
+    data->node->drawLines(modelView, projection, true);
 }

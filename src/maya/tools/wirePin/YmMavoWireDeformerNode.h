@@ -9,22 +9,28 @@
 // curve under the wire's transform whose object-space geometry feeds the node's own "referenceWireCurve";
 // it goes with the wire when the deformer's transform is deleted. The bindings are kept on the node, hidden,
 // so that a saved scene opens with them.
+//
+// Both viewports draw the bound strands as grey lines, white at full influence and black at none, while
+// "draw" is on.
 
 #include <maya/MApiNamespace.h>
 #include <maya/M3dView.h>
 #include <maya/MDagPath.h>
 #include <maya/MObject.h>
 #include <maya/MPoint.h>
+#include <maya/MPxDrawOverride.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
+#include <maya/MUserData.h>
 
 #include <orvo/Yvec3.h>
 
 #include <vector>
 
 #include "YMavoWireBinding.h"
+#include "YmMavoLineDrawing.h"
 
 class YMavoFur;
 class YMavoStrand;
@@ -73,6 +79,18 @@ public:
     static MObject ia_wireCurve, ia_freeze, ia_draw, ia_selectedStrandsChanged, oa_wireChanged;
     static MObject ia_referenceCurve, ia_bindings;
 
+    /// What both viewports do before drawing: evaluates the node (so the strands follow the wire), then
+    /// reads "draw". True when the bound strands are to be drawn: "draw" on and a groom found.
+    bool prepareDrawing();
+    /// Builds the lines of the bound strands as they are now: segment by segment, in the groom's space, in
+    /// the grey of each strand's influence. False (nothing built) when no bound strand exists. Needs a
+    /// current GL context.
+    bool rebuildLines();
+    /// Draws the built lines, 2 pixels wide, with the two matrices (row vectors, as GL loads them); the
+    /// model-view matrix takes groom space to the camera.
+    void drawLines(const double* modelView, const double* projection, bool lessOrEqualDepth);
+    bool linesBuilt() const { return mLines.built(); }
+
 private:
     // The groom through the fur node "wireChanged" feeds.
     YMavoFur* findFur();
@@ -88,4 +106,25 @@ private:
     // The bindings are read from the node once, at the first evaluation after a scene opened.
     bool mBindingsRead = false;
     long mWireStrand = -1;
+    YmMavoLineDrawing mLines;
+};
+
+/// What one frame draws of a wire deformer: the node it was prepared for.
+class WireDeformerDrawUserData : public MUserData {
+public:
+    WireDeformerDrawUserData() : MUserData(false) {}
+    ~WireDeformerDrawUserData() override = default;
+    YmMavoWireDeformerNode* node = nullptr;
+};
+
+class ymWireDeformerNodeDrawOverride : public MHWRender::MPxDrawOverride {
+public:
+    static MHWRender::MPxDrawOverride* creator(const MObject& obj);
+    ~ymWireDeformerNodeDrawOverride() override = default;
+    MUserData* prepareForDraw(const MDagPath& objPath, const MDagPath& cameraPath,
+                              const MHWRender::MFrameContext& frameContext, MUserData* oldData) override;
+    static void draw(const MHWRender::MDrawContext& context, const MUserData* data);
+
+private:
+    explicit ymWireDeformerNodeDrawOverride(const MObject& obj);
 };
