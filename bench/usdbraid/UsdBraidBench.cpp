@@ -7,13 +7,14 @@
 //
 // Two smaller figures on 10 braids x 500 fibers of the same curves:
 // - BM_FiberOutputAllocations counts every allocation (a replaced operator new) of the procedural's
-//   fiber output and of the braid library's fiber generation of the same braids, and reports the
-//   difference per braid: the output's array growth and its two per-braid scratch lists. The claim
-//   that each array is reallocated at most once per braid bounds it by 5 (points, widths, vertex
-//   counts, and the bundle's curve and run lists).
+//   fiber output and of the braid library's fiber generation of the same braids with the bundle's
+//   own cut into curves, and reports the difference per braid: the output's array growth and its
+//   run list. The claim that each array is reallocated at most once per braid bounds it by 4
+//   (points, widths and vertex counts, which a topology pass grows from empty, and the run list).
 // - BM_PointsOnlyAgainstRebuild: with valid reference curves the topology is locked and a new time
-//   code is a points-only update (arrays refilled in place); without them the same step rebuilds
-//   the topology. Paired as BM_Paired is.
+//   code is a points-only update (arrays refilled in place); against the same braids whose
+//   topology is marked changed before each update, which rebuilds them and their arrays. Paired as
+//   BM_Paired is.
 #include <BenchStats.h>
 #include <benchmark/benchmark.h>
 #include <core/FiberBundle.h>
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
 #include <vector>
@@ -102,9 +104,10 @@ struct Fixture {
             const jentra::trelix::usd::TokensType& tk = *jentra::trelix::usd::Tokens;
             VtArray<GfVec3f> cvs;
             points.Get(&cvs, 0.0);
+            // The braid library's knots: each curve's USD knots without the first and the last.
             VtArray<double> refKnots;
             for (int b = 0; b < braids; ++b)
-                for (int k = 0; k < kCVs + 2; ++k) refKnots.push_back(double(k));
+                for (int k = 1; k + 1 < kCVs + 4; ++k) refKnots.push_back(knots[std::size_t(b * (kCVs + 4) + k)]);
             UsdPrim prim = curves.GetPrim();
             prim.CreateAttribute(tk.refCurveCVs, SdfValueTypeNames->Point3fArray).Set(cvs);
             prim.CreateAttribute(tk.refCurveVertexCounts, SdfValueTypeNames->IntArray).Set(counts);
@@ -116,10 +119,15 @@ struct Fixture {
         procedural->updateOutputFibersAndDebris(true);
     }
 
+    double lastUpdate = 0, lastOutput = 0;
+
     double proceduralSample() {
         const auto t0 = std::chrono::steady_clock::now();
         procedural->update(UsdTimeCode(double(frame)));
+        const auto t1 = std::chrono::steady_clock::now();
         procedural->updateOutputFibersAndDebris(true);
+        lastUpdate = std::chrono::duration<double>(t1 - t0).count();
+        lastOutput = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
         benchmark::DoNotOptimize(procedural->points.data());
         frame = frame % (kFrames - 1) + 1;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -146,8 +154,13 @@ Fixture& fixture() {
 
 constexpr int kSmallBraids = 10;
 
+// Run at two braid counts: the difference of their extra allocations over the difference of their
+// braid counts is the growth per braid, free of what the output allocates once per pass.
 void BM_FiberOutputAllocations(benchmark::State& state) {
-    static Fixture f(kSmallBraids);
+    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    std::unique_ptr<Fixture>& slot = fixtures[int(state.range(0))];
+    if (!slot) slot = std::make_unique<Fixture>(int(state.range(0)));
+    Fixture& f = *slot;
     std::vector<double> perBraid;
     for (auto _ : state) {
         f.procedural->update(UsdTimeCode(double(f.frame)));
@@ -162,26 +175,35 @@ void BM_FiberOutputAllocations(benchmark::State& state) {
         {
             orvo::trelix::FibersGenerator generator;
             orvo::trelix::FiberBundle bundle;
-            for (std::size_t i = 0; i < set.getNumBraids(); ++i) set.computeBraidFibers(bundle, generator, i, 0);
+            std::vector<orvo::trelix::FiberBundle::Curve> curves;
+            for (std::size_t i = 0; i < set.getNumBraids(); ++i) {
+                set.computeBraidFibers(bundle, generator, i, 0);
+                // The bundle's own cut into curves, which the output makes per braid too.
+                std::vector<orvo::trelix::FiberBundle::Curve>().swap(curves);
+                bundle.getAllCurves(curves, 4, false);
+            }
         }
         g_counting = false;
         const long long library = g_allocations.exchange(0);
-        perBraid.push_back(double(output - library) / double(set.getNumBraids()));
+        perBraid.push_back(double(output - library));
         state.counters["output_allocs"] = double(output);
         state.counters["library_allocs"] = double(library);
     }
-    state.counters["extra_allocs_per_braid"] = mavobench::Median(perBraid);
-    state.counters["bound_per_braid"] = 5;
+    state.counters["extra_allocs"] = mavobench::Median(perBraid);
+    state.counters["bound_per_braid"] = 4;
 }
-BENCHMARK(BM_FiberOutputAllocations)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiberOutputAllocations)->Arg(kSmallBraids)->Arg(2 * kSmallBraids)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_PointsOnlyAgainstRebuild(benchmark::State& state) {
+    // Both lock the topology with the same reference curves; the second marks its topology as
+    // changed before every update, so it rebuilds the same fibers from scratch.
     static Fixture locked(kSmallBraids, true);
-    static Fixture rebuilt(kSmallBraids, false);
-    std::vector<double> a, b, r;
+    static Fixture rebuilt(kSmallBraids, true);
+    std::vector<double> a, b, r, au, ao, bu, bo;
     bool swap = false;
     for (auto _ : state) {
         double p, q;
+        rebuilt.procedural->dirtyFlags |= orvo::trelix::usd::InputCurvesTopology;
         if (swap) {
             q = rebuilt.proceduralSample();
             p = locked.proceduralSample();
@@ -193,9 +215,19 @@ void BM_PointsOnlyAgainstRebuild(benchmark::State& state) {
         a.push_back(p);
         b.push_back(q);
         r.push_back(p / q);
+        au.push_back(locked.lastUpdate);
+        ao.push_back(locked.lastOutput);
+        bu.push_back(rebuilt.lastUpdate);
+        bo.push_back(rebuilt.lastOutput);
         state.SetIterationTime(p + q);
     }
+    state.counters["points_only_update_ms"] = 1e3 * mavobench::Median(au);
+    state.counters["points_only_output_ms"] = 1e3 * mavobench::Median(ao);
+    state.counters["rebuild_update_ms"] = 1e3 * mavobench::Median(bu);
+    state.counters["rebuild_output_ms"] = 1e3 * mavobench::Median(bo);
     state.counters["locked"] = locked.procedural->braidSet.lockTopology ? 1 : 0;
+    state.counters["points_only_vertices"] = double(locked.procedural->points.size());
+    state.counters["rebuild_vertices"] = double(rebuilt.procedural->points.size());
     state.counters["points_only_ms"] = 1e3 * mavobench::Median(a);
     state.counters["rebuild_ms"] = 1e3 * mavobench::Median(b);
     state.counters["ratio"] = mavobench::Median(r);
