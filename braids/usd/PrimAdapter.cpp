@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "imaging/MavoDebrisPrototypes.h"
+#include "imaging/MavoScenePaths.h"
 #include "usd/Primvars.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -275,36 +276,28 @@ void BraidPrimAdapter::ProcessPrimResync(SdfPath const& cachePath, UsdImagingInd
     if (_GetPrim(primPath)) index->Repopulate(primPath);
 }
 
+namespace {
+using ScenePaths = MavoScenePaths<CacheEntry, CacheEntryPtr::DebrisPrototypeLast>;
+static_assert(ScenePaths::kRprim == CacheEntryPtr::BraidRprim &&
+                  ScenePaths::kRootInstancer == CacheEntryPtr::RootInstancer,
+              "the shared scene paths read the rprim and root-instancer kinds");
+}  // namespace
+
 SdfPath BraidPrimAdapter::GetScenePrimPath_BraidCurve(const CacheEntry& e, int instanceIndex,
                                                       HdInstancerContext* instancerCtx) const {
-    if (e.instancerAdapter)
-        return e.instancerAdapter->GetScenePrimPath(e.rootInstancerPath, instanceIndex, instancerCtx);
-    return BaseAdapter::GetScenePrimPath(e.rprimPath.GetAbsoluteRootOrPrimPath(), instanceIndex,
-                                         instancerCtx);
+    return ScenePaths::primScenePath(*this, e, instanceIndex, instancerCtx);
 }
 
 SdfPath BraidPrimAdapter::GetScenePrimPath_DebrisProto(const CacheEntry& e, unsigned k, int instanceIndex,
                                                        HdInstancerContext* instancerCtx) const {
-    const std::vector<VtArray<int>>& lists = e.procedural.debrisProtoIndices;
-    // A prototype without instances has nothing to pick.
-    if (k >= e.prototypeCount() || k >= lists.size() || lists[k].empty()) return SdfPath();
-    const int braidInstance = instanceIndex / int(lists[k].size());
-    const SdfPath braidScenePath = GetScenePrimPath_BraidCurve(e, braidInstance, instancerCtx);
-    const SdfPath braidPath = e.rprimPath.GetAbsoluteRootOrPrimPath();
-    const std::pair<SdfPath, SdfPath> prefixes = braidPath.RemoveCommonSuffix(braidScenePath, false);
-    return e.prototypeUsdPath(k).ReplacePrefix(prefixes.first, prefixes.second, true);
+    return ScenePaths::prototypeScenePath(*this, e, k, instanceIndex, instancerCtx);
 }
 
 SdfPath BraidPrimAdapter::GetScenePrimPath(SdfPath const& cachePath, int instanceIndex,
                                            HdInstancerContext* instancerCtx) const {
     unsigned kind = 0;
     const CacheEntry* e = lookup(cachePath, kind);
-    if (!e) return SdfPath();
-    if (kind <= CacheEntryPtr::DebrisPrototypeLast)
-        return GetScenePrimPath_DebrisProto(*e, kind, instanceIndex, instancerCtx);
-    if (kind == CacheEntryPtr::BraidRprim || kind == CacheEntryPtr::RootInstancer)
-        return GetScenePrimPath_BraidCurve(*e, instanceIndex, instancerCtx);
-    return SdfPath();
+    return ScenePaths::scenePath(*this, e, kind, instanceIndex, instancerCtx);
 }
 
 bool BraidPrimAdapter::PopulateSelection_DebrisProto(const CacheEntry& e, unsigned k,
@@ -312,19 +305,7 @@ bool BraidPrimAdapter::PopulateSelection_DebrisProto(const CacheEntry& e, unsign
                                                      UsdPrim const& usdPrim, int instanceIndex,
                                                      VtIntArray const& parentIndices,
                                                      HdSelectionSharedPtr const& result) const {
-    if (k >= e.prototypeCount() || !e.debrisAdapters[k] || e.prototypeCachePath(k).IsEmpty()) return false;
-    const std::vector<VtArray<int>>& lists = e.procedural.debrisProtoIndices;
-    const int c = k < lists.size() ? int(lists[k].size()) : 0;
-    VtIntArray indices;
-    if (instanceIndex == -1) {
-        indices.reserve(parentIndices.size() * std::size_t(c));
-        for (int p : parentIndices)
-            for (int i = 0; i < c; ++i) indices.push_back(p * c + i);
-    } else {
-        for (int i = 0; i < c; ++i) indices.push_back(instanceIndex * c + i);
-    }
-    return e.debrisAdapters[k]->PopulateSelection(mode, e.prototypeCachePath(k), usdPrim, -1, indices,
-                                                  result);
+    return ScenePaths::selectPrototype(e, k, mode, usdPrim, instanceIndex, parentIndices, result);
 }
 
 bool BraidPrimAdapter::PopulateSelection(HdSelection::HighlightMode const& mode, SdfPath const& cachePath,
@@ -333,13 +314,7 @@ bool BraidPrimAdapter::PopulateSelection(HdSelection::HighlightMode const& mode,
                                          HdSelectionSharedPtr const& result) const {
     unsigned kind = 0;
     const CacheEntry* e = lookup(cachePath, kind);
-    if (!e) return false;
-    if (kind <= CacheEntryPtr::DebrisPrototypeLast)
-        return PopulateSelection_DebrisProto(*e, kind, mode, usdPrim, instanceIndex, parentIndices, result);
-    if (kind != CacheEntryPtr::BraidRprim && kind != CacheEntryPtr::RootInstancer) return false;
-    for (unsigned k = 0; k < e->prototypeCount(); ++k)
-        PopulateSelection_DebrisProto(*e, k, mode, usdPrim, instanceIndex, parentIndices, result);
-    return BaseAdapter::PopulateSelection(mode, e->rprimPath, usdPrim, instanceIndex, parentIndices, result);
+    return ScenePaths::select(*this, e, kind, mode, usdPrim, instanceIndex, parentIndices, result);
 }
 
 }  // namespace orvo::trelix::usd

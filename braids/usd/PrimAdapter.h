@@ -41,6 +41,17 @@ struct alignas(16) CacheEntry : MavoEvaluationGate {
     const PXR_NS::SdfPath& prototypeCachePath(std::size_t k) const { return debrisPaths[k + 1]; }
     const PXR_NS::SdfPath& prototypeUsdPath(std::size_t k) const { return debrisPaths[debrisPathCount + k]; }
 
+    // What the shared scene-path and selection functions read (imaging/MavoScenePaths.h).
+    const PXR_NS::UsdImagingPrimAdapterSharedPtr& sceneInstancerAdapter() const { return instancerAdapter; }
+    const PXR_NS::SdfPath& sceneInstancerPath() const { return rootInstancerPath; }
+    const PXR_NS::SdfPath& sceneRprimPath() const { return rprimPath; }
+    /// The debris instances of prototype k in one braid.
+    std::size_t prototypeInstanceCount(std::size_t k) const {
+        return k < procedural.debrisProtoIndices.size() ? procedural.debrisProtoIndices[k].size() : 0;
+    }
+    /// A prototype without instances is still handed to its adapter, with no instance listed.
+    static constexpr bool kSelectsPrototypesWithoutInstances = true;
+
     BraidProcedural procedural;
     AnimPrimvarCache animCache;
     PXR_NS::UsdImagingPrimAdapterSharedPtr instancerAdapter;

@@ -17,6 +17,7 @@
 #include <pxr/usdImaging/usdImaging/delegate.h>
 #include <pxr/usdImaging/usdImaging/gprimAdapter.h>
 #include <pxr/usdImaging/usdImaging/indexProxy.h>
+#include <pxr/usdImaging/usdImaging/instanceAdapter.h>
 #include <pxr/usdImaging/usdImaging/instancerContext.h>
 #include <pxr/usdImaging/usdImaging/primAdapter.h>
 
@@ -485,6 +486,83 @@ TEST(UsdImagingTest, FollowedStageEditsBecomePropertyChangesAndPrimResyncs) {
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls[0].call, "RemoveRprim");
     EXPECT_EQ(calls[0].cachePath, fur0);
+}
+
+// Two instances of one asset and a third of another: each prototype's prims are populated once,
+// under a Hydra instancer at its first instance, and the instance adapter maps a prototype prim
+// and an instance index to that instance's scene path.
+TEST(UsdImagingTest, NativeInstancesArePopulatedOncePerPrototypeAndMapToTheirInstances) {
+    RegisterTestPlugins();
+    mavotest::TempDir dir;
+    {
+        SdfLayerRefPtr assets = SdfLayer::CreateNew(dir.file("assets.usda"));
+        ASSERT_TRUE(assets->ImportFromString(R"(#usda 1.0
+def Xform "Asset"
+{
+    def ImagingTestFur "Fur"
+    {
+        int[] curveVertexCounts = [2]
+    }
+}
+def Xform "Other"
+{
+    def ImagingTestFur "Fur"
+    {
+    }
+}
+)"));
+        ASSERT_TRUE(assets->Save());
+    }
+    UsdStageRefPtr stage = UsdStage::CreateNew(dir.file("shot.usda"));
+    for (const char *name : {"I1", "I2", "J1"}) {
+        UsdPrim prim = stage->DefinePrim(SdfPath("/World").AppendChild(TfToken(name)), TfToken("Xform"));
+        prim.GetPayloads().AddPayload("assets.usda", SdfPath(name[0] == 'I' ? "/Asset" : "/Other"));
+        prim.SetInstanceable(true);
+    }
+    UsdImagingTestRenderDelegate renderDelegate;
+    usdsim::ImagingDriver driver(stage, &renderDelegate);
+    driver.Populate();
+
+    std::vector<SdfPath> instancers, rprims, rprimParents;
+    for (const auto &c : driver.Calls()) {
+        if (c.call == "InsertInstancer") instancers.push_back(c.cachePath);
+        if (c.call == "InsertRprim") {
+            rprims.push_back(c.cachePath);
+            rprimParents.push_back(c.other);
+        }
+    }
+    EXPECT_EQ(instancers, (std::vector<SdfPath>{SdfPath("/World/I1"), SdfPath("/World/J1")}));
+    EXPECT_EQ(rprims, (std::vector<SdfPath>{SdfPath("/World/I1.proto_Fur"), SdfPath("/World/J1.proto_Fur")}));
+    EXPECT_EQ(rprimParents, instancers) << "each prototype's rprim hangs under its instancer";
+
+    auto adapter = std::dynamic_pointer_cast<UsdImagingInstanceAdapter>(driver.Adapter(SdfPath("/World/I1")));
+    ASSERT_TRUE(adapter);
+    EXPECT_TRUE(adapter->IsInstancerAdapter());
+    EXPECT_EQ(driver.Prim(SdfPath("/World/I1.proto_Fur")).GetPath(), SdfPath("/__Prototype_1/Fur"));
+    EXPECT_EQ(driver.Get(SdfPath("/World/I1.proto_Fur"), TfToken("curveVertexCounts"), UsdTimeCode(1)),
+              VtValue(VtIntArray{2}))
+        << "the prototype's prim reads the asset's values";
+
+    const struct {
+        SdfPath cachePath;
+        int instance;
+        SdfPath scenePath;
+    } rows[] = {{SdfPath("/World/I1.proto_Fur"), 0, SdfPath("/World/I1/Fur")},
+                {SdfPath("/World/I1.proto_Fur"), 1, SdfPath("/World/I2/Fur")},
+                {SdfPath("/__Prototype_1/Fur{root=1}"), 1, SdfPath("/World/I2/Fur")},
+                {SdfPath("/World/J1.proto_Fur"), 0, SdfPath("/World/J1/Fur")},
+                {SdfPath("/World/I1.proto_Fur"), 2, SdfPath()},
+                {SdfPath("/World/J1.proto_Fur"), -1, SdfPath()},
+                {SdfPath("/Elsewhere"), 0, SdfPath()}};
+    for (const auto &r : rows) {
+        HdInstancerContext ctx;
+        EXPECT_EQ(adapter->GetScenePrimPath(r.cachePath, r.instance, &ctx), r.scenePath)
+            << r.cachePath << " " << r.instance;
+        if (!r.scenePath.IsEmpty()) {
+            ASSERT_EQ(ctx.size(), 1u);
+            EXPECT_EQ(ctx[0].second, r.instance);
+        }
+    }
 }
 
 }  // namespace

@@ -24,6 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include <mavotest/TempDir.h>
+#include <pxr/usd/usd/payloads.h>
+
 #include "../usdbraid/BraidQueryTestSupport.h"
 #include "FurImagingSupport.h"
 
@@ -739,6 +742,62 @@ TEST(BraidAdapterSelectionTest, ScenePathsAndSelectionSpreadPrototypesOverBraidI
     HdSelectionSharedPtr none = std::make_shared<HdSelection>();
     EXPECT_FALSE(a->PopulateSelection(mode, kDebrisInstancer, s.prim, -1, VtIntArray{0}, none));
     EXPECT_TRUE(none->GetSelectedPrimPaths(mode).empty());
+}
+
+// The braid as the prototype of two native instances: its scene paths are those of the instance
+// asked for, and a debris prototype inside the braid's asset moves with it while one outside it
+// keeps its path (/__Prototype_1/braid1 shown at /Scene/inst4/braid1 moves /__Prototype_1/debris/p0
+// to /Scene/inst4/debris/p0).
+TEST(BraidAdapterSelectionTest, UnderNativeInstancingPrototypesFollowTheInstanceTheyArePickedIn) {
+    mavotest::TempDir dir;
+    {
+        BraidScene asset(&tk().renderModeFibers, 2, false);
+        asset.curves.GetDebrisNodesRel().AddTarget(SdfPath("/Outside/debris"));
+        ASSERT_TRUE(asset.stage->GetRootLayer()->Export(dir.file("braid.usda")));
+    }
+    UsdStageRefPtr shot = UsdStage::CreateNew(dir.file("shot.usda"));
+    for (const char* name : {"/Scene/inst3", "/Scene/inst4"}) {
+        UsdPrim inst = shot->DefinePrim(SdfPath(name), TfToken("Xform"));
+        ASSERT_TRUE(inst.GetPayloads().AddPayload("braid.usda", SdfPath("/World")));
+        ASSERT_TRUE(inst.SetInstanceable(true));
+    }
+    tu::BraidDebris outside = tu::BraidDebris::Define(shot, SdfPath("/Outside/debris"));
+    furimaging::quad(shot, "/Outside/debris/q0");
+    outside.CreatePrototypesRel().AddTarget(SdfPath("/Outside/debris/q0"));
+    ASSERT_TRUE(shot->GetPrimAtPath(SdfPath("/Scene/inst3")).IsInstance());
+
+    Driven d(shot);
+    d.im.driver.Populate();
+    auto a = d.adapter();
+    ASSERT_TRUE(a);
+    const SdfPath protoBraid("/__Prototype_1/braid1");
+    CacheEntry* e = nullptr;
+    for (const auto& kv : a->cacheMap())
+        if (kv.first.GetAbsoluteRootOrPrimPath() == protoBraid) e = kv.second.get();
+    ASSERT_TRUE(e) << "the braid is populated once, in its prototype";
+    ASSERT_TRUE(e->instancerAdapter) << "under the instance adapter's context";
+    EXPECT_EQ(e->parentInstancerPath, SdfPath("/Scene/inst3"));
+    ASSERT_EQ(e->prototypeCount(), 3u);
+    EXPECT_EQ(e->prototypeUsdPath(0), SdfPath("/__Prototype_1/debris/p0"));
+    EXPECT_EQ(e->prototypeUsdPath(2), SdfPath("/Outside/debris/q0"));
+    // Three instances of p0 and two of q0 in each braid, none of p1.
+    e->procedural.debrisProtoIndices = {VtArray<int>{0, 1, 2}, VtArray<int>(), VtArray<int>{3, 4}};
+
+    const struct {
+        SdfPath cachePath;
+        int instance;
+        SdfPath scenePath;
+    } rows[] = {{e->rprimPath, 0, SdfPath("/Scene/inst3/braid1")},
+                {e->rootInstancerPath, 1, SdfPath("/Scene/inst4/braid1")},
+                {e->prototypeCachePath(0), 2, SdfPath("/Scene/inst3/debris/p0")},
+                {e->prototypeCachePath(0), 4, SdfPath("/Scene/inst4/debris/p0")},
+                {e->prototypeCachePath(2), 3, SdfPath("/Outside/debris/q0")},
+                {e->prototypeCachePath(1), 0, SdfPath()},
+                {e->prototypeCachePath(0), 6, SdfPath()},
+                {e->rprimPath, 2, SdfPath()}};
+    for (const auto& r : rows)
+        EXPECT_EQ(a->GetScenePrimPath(r.cachePath, r.instance, nullptr), r.scenePath)
+            << r.cachePath << " instance " << r.instance;
 }
 
 // Sixteen callers bring every Hydra prim of one braid to a new time at once: one evaluation.

@@ -1,7 +1,9 @@
 // Removal and resync through any Hydra path of a fur node, scene paths of picked prims, selection
 // passed on to the debris prototypes, and the render-delegate query.
 #include <gtest/gtest.h>
+#include <mavotest/TempDir.h>
 #include <imaging/MavoDelegateQuery.h>
+#include <pxr/usd/usd/payloads.h>
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdGeom/xform.h>
 #include <pxr/usd/usdShade/connectableAPI.h>
@@ -124,6 +126,48 @@ TEST(FurNodeAdapterSelectionTest, ScenePathsOfThePickedPrims) {
     EXPECT_EQ(a->GetScenePrimPath(e->prototypeCachePath(0), 4, nullptr), SdfPath("/World/d1/p0"));
     EXPECT_TRUE(a->GetScenePrimPath(e->prototypeCachePath(1), 4, nullptr).IsEmpty())
         << "a prototype without instances has nothing to pick";
+}
+
+// The fur node as the prototype of two native instances: the instance adapter it was populated
+// under maps its scene path to the instance asked for, and its debris prototypes move with it.
+TEST(FurNodeAdapterSelectionTest, UnderNativeInstancingTheParentInstancerGivesTheScenePaths) {
+    mavotest::TempDir dir;
+    ASSERT_TRUE(fullStage()->GetRootLayer()->Export(dir.file("groom.usda")));
+    UsdStageRefPtr shot = UsdStage::CreateNew(dir.file("shot.usda"));
+    for (const char* name : {"/Scene/a", "/Scene/b"}) {
+        UsdPrim inst = shot->DefinePrim(SdfPath(name), TfToken("Xform"));
+        ASSERT_TRUE(inst.GetPayloads().AddPayload("groom.usda", SdfPath("/World")));
+        ASSERT_TRUE(inst.SetInstanceable(true));
+    }
+    Imaging im(shot);
+    im.driver.Populate();
+    std::shared_ptr<MavoFurNodePrimAdapter> a;
+    for (const SdfPath& p : im.driver.CachePaths())
+        if (auto f = std::dynamic_pointer_cast<MavoFurNodePrimAdapter>(im.driver.Adapter(p))) a = f;
+    ASSERT_TRUE(a);
+    const MavoCacheEntry* found = nullptr;
+    for (const auto& kv : a->primCache().slots())
+        if (kv.second.tag() == Role::FurRprim) found = kv.second.get();
+    ASSERT_TRUE(found);
+    MavoCacheEntry* e = const_cast<MavoCacheEntry*>(found);
+    EXPECT_EQ(e->cachePath.GetAbsoluteRootOrPrimPath(), SdfPath("/__Prototype_1/groom"));
+    ASSERT_TRUE(e->parentInstancerAdapter);
+    ASSERT_EQ(e->prototypeCount(), 2u);
+    e->procedural->prototypeInstanceCounts = {3, 0};
+
+    const struct {
+        SdfPath cachePath;
+        int instance;
+        SdfPath scenePath;
+    } rows[] = {{e->cachePath, 0, SdfPath("/Scene/a/groom")},
+                {e->instancerPath, 1, SdfPath("/Scene/b/groom")},
+                {e->prototypeCachePath(0), 2, SdfPath("/Scene/a/d1/p0")},
+                {e->prototypeCachePath(0), 5, SdfPath("/Scene/b/d1/p0")},
+                {e->prototypeCachePath(1), 0, SdfPath()},
+                {e->cachePath, 2, SdfPath()}};
+    for (const auto& r : rows)
+        EXPECT_EQ(a->GetScenePrimPath(r.cachePath, r.instance, nullptr), r.scenePath)
+            << r.cachePath << " instance " << r.instance;
 }
 
 TEST(FurNodeAdapterSelectionTest, SelectionsReachThePrototypesPerInstanceCount) {

@@ -230,6 +230,66 @@ bool UsdPrim::SetActive(bool active) const {
     return SetMetadata(SdfFieldKeys->Active, active);
 }
 
+// --- native instancing ---
+
+bool UsdPrim::IsInstanceable() const {
+    bool instanceable = false;
+    return IsValid() && !IsPseudoRoot() && GetMetadata(SdfFieldKeys->Instanceable, &instanceable) && instanceable;
+}
+
+bool UsdPrim::SetInstanceable(bool instanceable) const {
+    if (IsPseudoRoot()) {
+        TF_CODING_ERROR("Cannot make the pseudo-root instanceable");
+        return false;
+    }
+    return SetMetadata(SdfFieldKeys->Instanceable, instanceable);
+}
+
+bool UsdPrim::IsInstance() const {
+    const UsdStage *stage = _Stage();
+    return stage && IsValid() && !IsPseudoRoot() && stage->_IsInstancePath(_path);
+}
+
+bool UsdPrim::IsInstanceProxy() const {
+    const UsdStage *stage = _Stage();
+    if (!stage || !IsValid() || IsPseudoRoot())
+        return false;
+    for (SdfPath p = _path.GetParentPath(); !p.IsEmpty() && !p.IsAbsoluteRootPath(); p = p.GetParentPath())
+        if (stage->_IsInstancePath(p))
+            return true;
+    return false;
+}
+
+bool UsdPrim::IsPrototype() const {
+    const UsdStage *stage = _Stage();
+    return stage && IsValid() && _path.GetPathElementCount() == 1 && stage->_PrototypeOfPath(_path);
+}
+
+bool UsdPrim::IsInPrototype() const {
+    const UsdStage *stage = _Stage();
+    return stage && IsValid() && !IsPseudoRoot() && stage->_PrototypeOfPath(_path);
+}
+
+UsdPrim UsdPrim::GetPrototype() const {
+    const UsdStage *stage = _Stage();
+    if (!stage || !IsInstance())
+        return UsdPrim();
+    const UsdStage::_Prototype *proto = stage->_PrototypeOfInstance(_path);
+    return proto ? stage->GetPrimAtPath(proto->path) : UsdPrim();
+}
+
+UsdPrim UsdPrim::GetPrimInPrototype() const {
+    const UsdStage *stage = _Stage();
+    if (!stage || !IsValid() || IsPseudoRoot())
+        return UsdPrim();
+    for (SdfPath p = _path.GetParentPath(); !p.IsEmpty() && !p.IsAbsoluteRootPath(); p = p.GetParentPath())
+        if (stage->_IsInstancePath(p)) {
+            const UsdStage::_Prototype *proto = stage->_PrototypeOfInstance(p);
+            return proto ? stage->GetPrimAtPath(_path.ReplacePrefix(p, proto->path)) : UsdPrim();
+        }
+    return UsdPrim();
+}
+
 UsdPrim UsdPrim::GetParent() const {
     const UsdStage *stage = _Stage();
     if (!stage || IsPseudoRoot())
@@ -245,7 +305,8 @@ UsdPrim UsdPrim::GetChild(const TfToken &name) const {
 }
 
 std::vector<TfToken> UsdPrim::GetAllChildrenNames() const {
-    if (!IsValid())
+    // An instance's descendants are its prototype's, reached as instance proxies only.
+    if (!IsValid() || IsInstance())
         return {};
     return mergedChildren(*_Stage(), _path, SdfChildrenKeys->PrimChildren);
 }

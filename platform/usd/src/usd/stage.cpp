@@ -28,6 +28,15 @@ bool Usd_PrimExists(const UsdStage &stage, const SdfPath &path) {
 
 std::vector<Usd_Opinion> Usd_Opinions(const UsdStage &stage, const SdfPath &path) {
     std::vector<Usd_Opinion> out;
+    if (path.IsAbsolutePath() && !path.IsAbsoluteRootPath()) {
+        // A prototype composes only the arcs its instances share, mapped under its own root.
+        if (const UsdStage::_Prototype *proto = stage._PrototypeOfPath(path)) {
+            for (const UsdStage::_PayloadSource &src : proto->sources)
+                out.push_back({SdfLayerHandle(src.layer), path.ReplacePrefix(proto->path, src.target), proto->path,
+                               src.target});
+            return out;
+        }
+    }
     for (const SdfLayerHandle &layer : stage.GetLayerStack(true))
         out.push_back({layer, path, SdfPath(), SdfPath()});
     if (!path.IsAbsolutePath() || path.IsAbsoluteRootPath())
@@ -38,6 +47,9 @@ std::vector<Usd_Opinion> Usd_Opinions(const UsdStage &stage, const SdfPath &path
         const std::vector<UsdStage::_PayloadSource> &sources = stage._PayloadSources(p);
         if (sources.empty())
             continue;
+        // Below an instance only the prototype's opinions count: local ones are ignored.
+        if (p != path.GetPrimPath() && stage._ComposedInstanceable(p, sources))
+            out.clear();
         for (const UsdStage::_PayloadSource &src : sources)
             out.push_back({SdfLayerHandle(src.layer), path.ReplacePrefix(p, src.target), p, src.target});
         break;
@@ -45,6 +57,107 @@ std::vector<Usd_Opinion> Usd_Opinions(const UsdStage &stage, const SdfPath &path
     return out;
 }
 
+// --- native instancing ---
+
+namespace {
+
+const std::string &prototypePrefix() {
+    static const std::string prefix("__Prototype_");
+    return prefix;
+}
+
+}  // namespace
+
+bool UsdStage::_ComposedInstanceable(const SdfPath &primPath, const std::vector<_PayloadSource> &sources) const {
+    VtValue v;
+    for (const SdfLayerHandle &layer : GetLayerStack(true))
+        if (layer->HasField(primPath, SdfFieldKeys->Instanceable, &v))
+            return v.IsHolding<bool>() && v.UncheckedGet<bool>();
+    for (const _PayloadSource &src : sources)
+        if (src.layer->HasField(src.target, SdfFieldKeys->Instanceable, &v))
+            return v.IsHolding<bool>() && v.UncheckedGet<bool>();
+    return false;
+}
+
+bool UsdStage::_IsInstancePath(const SdfPath &primPath) const {
+    if (!primPath.IsAbsolutePath() || !primPath.IsPrimPath() || _PrototypeOfPath(primPath))
+        return false;
+    const std::vector<_PayloadSource> &sources = _PayloadSources(primPath);
+    return !sources.empty() && _ComposedInstanceable(primPath, sources);
+}
+
+void UsdStage::_GatherInstances(const UsdPrim &prim, std::vector<_Prototype> *out) const {
+    for (const TfToken &name : prim.GetAllChildrenNames()) {
+        const UsdPrim child = prim.GetChild(name);
+        if (!child || !child.IsActive())
+            continue;
+        if (!_IsInstancePath(child.GetPath())) {
+            _GatherInstances(child, out);
+            continue;
+        }
+        const std::vector<_PayloadSource> &sources = _PayloadSources(child.GetPath());
+        auto same = [&](const _Prototype &p) {
+            if (p.sources.size() != sources.size())
+                return false;
+            for (size_t i = 0; i < sources.size(); ++i)
+                if (p.sources[i].layer != sources[i].layer || p.sources[i].target != sources[i].target)
+                    return false;
+            return true;
+        };
+        _Prototype *proto = nullptr;
+        for (_Prototype &p : *out)
+            if (same(p))
+                proto = &p;
+        if (!proto) {
+            out->push_back({SdfPath::AbsoluteRootPath().AppendChild(
+                                TfToken(prototypePrefix() + std::to_string(out->size() + 1))),
+                            sources, {}});
+            proto = &out->back();
+        }
+        proto->instances.push_back(child.GetPath());
+    }
+}
+
+const std::vector<UsdStage::_Prototype> &UsdStage::_Prototypes() const {
+    std::lock_guard<std::recursive_mutex> lock(_payloadMutex);
+    if (!_prototypesGathered) {
+        // Set first: the walk reads prims, and none of them lies in a prototype.
+        _prototypesGathered = true;
+        std::vector<_Prototype> found;
+        _GatherInstances(GetPseudoRoot(), &found);
+        _prototypes = std::move(found);
+    }
+    return _prototypes;
+}
+
+const UsdStage::_Prototype *UsdStage::_PrototypeOfPath(const SdfPath &path) const {
+    // Only root prims named like a prototype can hold one; other paths never gather.
+    SdfPath root = path.GetPrimPath();
+    if (root.IsEmpty() || root.IsAbsoluteRootPath())
+        return nullptr;
+    for (SdfPath p = root.GetParentPath(); !p.IsEmpty() && !p.IsAbsoluteRootPath(); p = p.GetParentPath())
+        root = p;
+    if (root.GetNameToken().GetString().compare(0, prototypePrefix().size(), prototypePrefix()) != 0)
+        return nullptr;
+    for (const _Prototype &p : _Prototypes())
+        if (p.path == root)
+            return &p;
+    return nullptr;
+}
+
+const UsdStage::_Prototype *UsdStage::_PrototypeOfInstance(const SdfPath &instancePath) const {
+    for (const _Prototype &p : _Prototypes())
+        if (std::find(p.instances.begin(), p.instances.end(), instancePath) != p.instances.end())
+            return &p;
+    return nullptr;
+}
+
+std::vector<UsdPrim> UsdStage::GetPrototypes() const {
+    std::vector<UsdPrim> out;
+    for (const _Prototype &p : _Prototypes())
+        out.push_back(GetPrimAtPath(p.path));
+    return out;
+}
 
 // --- payloads ---
 
@@ -194,6 +307,8 @@ void UsdStage::LoadAndUnload(const SdfPathSet &loadSet, const SdfPathSet &unload
         for (const SdfPath &p : loadSet)
             setRule(p, true, policy == UsdLoadWithDescendants);
         _payloadCache.clear();
+        _prototypesGathered = false;
+        _prototypes.clear();
     }
     for (const SdfPath &p : unloadSet)
         _SendResync(p);
@@ -320,8 +435,11 @@ void UsdStage::_HandleLayerChange(const SdfLayer &layer, const SdfPath &path, co
         }
         // Any edit may change what a payload composes (its list op, asset, default prim).
         // The dynamic dependencies stay: they hold the values read last, to compare with.
-        if (ours || payloadLayer)
+        if (ours || payloadLayer) {
             _payloadCache.clear();
+            _prototypesGathered = false;
+            _prototypes.clear();
+        }
     }
     if (payloadLayer && !ours) {
         // An edit inside a payload layer changes the prims it composes under: resync those.

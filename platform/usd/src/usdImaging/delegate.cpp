@@ -3,6 +3,7 @@
 #include "pxr/usdImaging/usdImaging/adapterRegistry.h"
 #include "pxr/usdImaging/usdImaging/delegate.h"
 #include "pxr/usdImaging/usdImaging/indexProxy.h"
+#include "pxr/usdImaging/usdImaging/instanceAdapter.h"
 #include "pxr/usdImaging/usdImaging/valueCache.h"
 
 #include "pxr/base/js/value.h"
@@ -214,6 +215,15 @@ const UsdImagingPrimAdapterSharedPtr &UsdImagingDelegate::_AdapterLookup(UsdPrim
 void UsdImagingDelegate::_PopulateSubtree(UsdPrim const &prim, UsdImagingIndexProxy *proxy) {
     if (UsdImagingPrimAdapter::ShouldCullSubtree(prim))
         return;
+    // Instances go to the delegate's instance adapter, which populates their prototypes.
+    if (prim.IsInstance()) {
+        if (!_instanceAdapter) {
+            _instanceAdapter = std::make_shared<UsdImagingInstanceAdapter>();
+            _instanceAdapter->SetDelegate(this);
+        }
+        _instanceAdapter->Populate(prim, proxy, nullptr);
+        return;
+    }
     const UsdImagingPrimAdapterSharedPtr &adapter = _AdapterLookup(prim);
     if (adapter && adapter->IsSupported(proxy)) {
         adapter->Populate(prim, proxy, nullptr);

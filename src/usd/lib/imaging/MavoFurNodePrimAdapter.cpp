@@ -24,6 +24,7 @@
 
 #include "imaging/MavoDebrisPrototypes.h"
 #include "imaging/MavoDelegateQuery.h"
+#include "imaging/MavoScenePaths.h"
 #include "procedural/MavoCameraQuery.h"
 #include "procedural/MavoPrimvars.h"
 
@@ -280,36 +281,29 @@ void MavoFurNodePrimAdapter::ProcessPrimResync(SdfPath const& cachePath, UsdImag
     if (_GetPrim(furPath)) index->Repopulate(furPath);
 }
 
+namespace {
+using ScenePaths = MavoScenePaths<MavoCacheEntry, MavoCacheEntryPtr::DebrisPrototypeLast>;
+static_assert(ScenePaths::kRprim == MavoCacheEntryPtr::FurRprim &&
+                  ScenePaths::kRootInstancer == MavoCacheEntryPtr::FurInstancer,
+              "the shared scene paths read the rprim and root-instancer tags");
+}  // namespace
+
 SdfPath MavoFurNodePrimAdapter::GetScenePrimPath_FurNode(const MavoCacheEntry& e, int instanceIndex,
                                                          HdInstancerContext* instancerCtx) const {
-    if (e.parentInstancerAdapter)
-        return e.parentInstancerAdapter->GetScenePrimPath(e.instancerPath, instanceIndex, instancerCtx);
-    return BaseAdapter::GetScenePrimPath(e.cachePath.GetAbsoluteRootOrPrimPath(), instanceIndex, instancerCtx);
+    return ScenePaths::primScenePath(*this, e, instanceIndex, instancerCtx);
 }
 
 SdfPath MavoFurNodePrimAdapter::GetScenePrimPath_DebrisProto(const MavoCacheEntry& e, std::size_t k,
                                                              int instanceIndex,
                                                              HdInstancerContext* instancerCtx) const {
-    const std::vector<std::size_t>& counts = e.procedural->prototypeInstanceCounts;
-    // A prototype without instances has nothing to pick.
-    if (k >= counts.size() || counts[k] == 0 || k >= e.prototypeCount()) return SdfPath();
-    const int furInstance = instanceIndex / int(counts[k]);
-    const SdfPath furScenePath = GetScenePrimPath_FurNode(e, furInstance, instancerCtx);
-    const SdfPath furPath = e.cachePath.GetAbsoluteRootOrPrimPath();
-    const std::pair<SdfPath, SdfPath> prefixes = furPath.RemoveCommonSuffix(furScenePath, false);
-    return e.prototypeUsdPath(k).ReplacePrefix(prefixes.first, prefixes.second, true);
+    return ScenePaths::prototypeScenePath(*this, e, k, instanceIndex, instancerCtx);
 }
 
 SdfPath MavoFurNodePrimAdapter::GetScenePrimPath(SdfPath const& cachePath, int instanceIndex,
                                                  HdInstancerContext* instancerCtx) const {
     unsigned tag = 0;
     const MavoCacheEntry* e = lookup(cachePath, tag);
-    if (!e) return SdfPath();
-    if (tag <= MavoCacheEntryPtr::DebrisPrototypeLast)
-        return GetScenePrimPath_DebrisProto(*e, tag, instanceIndex, instancerCtx);
-    if (tag == MavoCacheEntryPtr::FurRprim || tag == MavoCacheEntryPtr::FurInstancer)
-        return GetScenePrimPath_FurNode(*e, instanceIndex, instancerCtx);
-    return SdfPath();
+    return ScenePaths::scenePath(*this, e, tag, instanceIndex, instancerCtx);
 }
 
 bool MavoFurNodePrimAdapter::PopulateSelection_DebrisProto(const MavoCacheEntry& e, std::size_t k,
@@ -317,19 +311,7 @@ bool MavoFurNodePrimAdapter::PopulateSelection_DebrisProto(const MavoCacheEntry&
                                                            UsdPrim const& usdPrim, int instanceIndex,
                                                            VtIntArray const& parentIndices,
                                                            HdSelectionSharedPtr const& result) const {
-    if (k >= e.prototypeCount() || !e.debrisAdapters[k] || e.prototypeCachePath(k).IsEmpty()) return false;
-    const std::vector<std::size_t>& counts = e.procedural->prototypeInstanceCounts;
-    const int count = k < counts.size() ? int(counts[k]) : 0;
-    if (count == 0) return false;
-    VtIntArray indices;
-    if (instanceIndex == -1) {
-        indices.reserve(parentIndices.size() * std::size_t(count));
-        for (int j : parentIndices)
-            for (int i = 0; i < count; ++i) indices.push_back(j * count + i);
-    } else {
-        for (int i = 0; i < count; ++i) indices.push_back(instanceIndex * count + i);
-    }
-    return e.debrisAdapters[k]->PopulateSelection(mode, e.prototypeCachePath(k), usdPrim, -1, indices, result);
+    return ScenePaths::selectPrototype(e, k, mode, usdPrim, instanceIndex, parentIndices, result);
 }
 
 bool MavoFurNodePrimAdapter::PopulateSelection(HdSelection::HighlightMode const& mode, SdfPath const& cachePath,
@@ -338,11 +320,5 @@ bool MavoFurNodePrimAdapter::PopulateSelection(HdSelection::HighlightMode const&
                                                HdSelectionSharedPtr const& result) const {
     unsigned tag = 0;
     const MavoCacheEntry* e = lookup(cachePath, tag);
-    if (!e) return false;
-    if (tag <= MavoCacheEntryPtr::DebrisPrototypeLast)
-        return PopulateSelection_DebrisProto(*e, tag, mode, usdPrim, instanceIndex, parentIndices, result);
-    if (tag != MavoCacheEntryPtr::FurRprim && tag != MavoCacheEntryPtr::FurInstancer) return false;
-    for (std::size_t k = 0; k < e->prototypeCount(); ++k)
-        PopulateSelection_DebrisProto(*e, k, mode, usdPrim, instanceIndex, parentIndices, result);
-    return BaseAdapter::PopulateSelection(mode, e->cachePath, usdPrim, instanceIndex, parentIndices, result);
+    return ScenePaths::select(*this, e, tag, mode, usdPrim, instanceIndex, parentIndices, result);
 }

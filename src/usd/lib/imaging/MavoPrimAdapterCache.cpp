@@ -9,6 +9,11 @@ MavoCacheEntry::MavoCacheEntry(const jentra::MavoUsdFurNode& furNode, unsigned p
 
 MavoCacheEntry::~MavoCacheEntry() = default;
 
+std::size_t MavoCacheEntry::prototypeInstanceCount(std::size_t k) const {
+    const std::vector<std::size_t>& counts = procedural->prototypeInstanceCounts;
+    return k < counts.size() ? counts[k] : 0;
+}
+
 const MavoCacheEntryPtr* MavoPrimAdapterCache::find(const SdfPath& path) const {
     auto it = m_map.find(path);
     return it == m_map.end() || !it->second ? nullptr : &it->second;

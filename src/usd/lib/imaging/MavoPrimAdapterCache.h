@@ -32,6 +32,15 @@ struct alignas(16) MavoCacheEntry : MavoEvaluationGate {
     const PXR_NS::SdfPath& prototypeCachePath(std::size_t k) const { return debrisPaths[k + 1]; }
     const PXR_NS::SdfPath& prototypeUsdPath(std::size_t k) const { return debrisPaths[debrisPathCount + k]; }
 
+    // What the shared scene-path and selection functions read (imaging/MavoScenePaths.h).
+    const PXR_NS::UsdImagingPrimAdapterSharedPtr& sceneInstancerAdapter() const { return parentInstancerAdapter; }
+    const PXR_NS::SdfPath& sceneInstancerPath() const { return instancerPath; }
+    const PXR_NS::SdfPath& sceneRprimPath() const { return cachePath; }
+    /// The debris instances of prototype k in one fur node.
+    std::size_t prototypeInstanceCount(std::size_t k) const;
+    /// A prototype without instances cannot be selected.
+    static constexpr bool kSelectsPrototypesWithoutInstances = false;
+
     std::unique_ptr<MavoProcedural> procedural;
     MavoAnimPrimvarCache animPrimvarCache;
     PXR_NS::UsdImagingPrimAdapterSharedPtr parentInstancerAdapter;

@@ -84,6 +84,23 @@ public:
     /// Active, and loaded if it has a payload or its nearest ancestor with one is loaded.
     USD_API bool IsLoaded() const;
 
+    /// Native instancing. The strongest "instanceable" opinion (false when none is authored).
+    USD_API bool IsInstanceable() const;
+    /// Authors "instanceable" at the edit target.
+    USD_API bool SetInstanceable(bool instanceable) const;
+    /// An instanceable prim with composition arcs: its descendants are those of its prototype,
+    /// shared with every instance of the same arcs, and are not children of the instance.
+    USD_API bool IsInstance() const;
+    /// A prim below an instance, standing for the prototype's prim at the same place.
+    USD_API bool IsInstanceProxy() const;
+    /// The root of a prototype, or a prim below one.
+    USD_API bool IsPrototype() const;
+    USD_API bool IsInPrototype() const;
+    /// The prototype an instance shares; invalid for a prim that is no instance.
+    USD_API UsdPrim GetPrototype() const;
+    /// The prototype's prim an instance proxy stands for; invalid for a prim that is no proxy.
+    USD_API UsdPrim GetPrimInPrototype() const;
+
     /// Whether the prim's type is schemaType or derives from it.
     USD_API bool IsA(const TfType &schemaType) const;
     template <class T>

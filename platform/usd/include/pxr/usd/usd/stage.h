@@ -84,6 +84,9 @@ public:
 
     USD_API UsdPrimRange Traverse();
 
+    /// The prototypes the stage's instances share (root prims "/__Prototype_N").
+    USD_API std::vector<UsdPrim> GetPrototypes() const;
+
     USD_API void SetInterpolationType(UsdInterpolationType interpolationType);
     USD_API UsdInterpolationType GetInterpolationType() const;
 
@@ -122,6 +125,23 @@ private:
         VtValue data;
     };
     mutable std::map<SdfPath, std::vector<_DynamicDependency>> _dynamicDeps;
+
+    // Native instancing: instances that compose the same payload sources share one prototype,
+    // numbered in the order a depth-first walk of the namespace meets their first instance.
+    // Gathered on first use and dropped with the payload cache.
+    struct _Prototype {
+        SdfPath path;
+        std::vector<_PayloadSource> sources;
+        std::vector<SdfPath> instances;
+    };
+    const std::vector<_Prototype> &_Prototypes() const;
+    const _Prototype *_PrototypeOfPath(const SdfPath &path) const;
+    const _Prototype *_PrototypeOfInstance(const SdfPath &instancePath) const;
+    void _GatherInstances(const UsdPrim &prim, std::vector<_Prototype> *out) const;
+    bool _ComposedInstanceable(const SdfPath &primPath, const std::vector<_PayloadSource> &sources) const;
+    bool _IsInstancePath(const SdfPath &primPath) const;
+    mutable bool _prototypesGathered = false;
+    mutable std::vector<_Prototype> _prototypes;
 };
 
 PXR_NAMESPACE_CLOSE_SCOPE

@@ -35,7 +35,7 @@ public:
     USDIMAGING_API SdfPath const &GetDelegateID() const;
 
     /// Populates the prims under rootPrim: each prim's adapter (by type name), skipping subtrees
-    /// the adapters cull.
+    /// the adapters cull; instances through the instance adapter.
     USDIMAGING_API void Populate(UsdPrim const &rootPrim);
     /// The camera whose shutter motion samples are taken over.
     USDIMAGING_API void SetCameraForSampling(SdfPath const &id);
@@ -72,6 +72,7 @@ private:
     UsdImagingValueCache _valueCache;
     UsdStageWeakPtr _stage;
     std::map<TfToken, UsdImagingPrimAdapterSharedPtr> _adapterMap;
+    UsdImagingPrimAdapterSharedPtr _instanceAdapter;
     std::map<SdfPath, _HdPrimInfo> _hdPrimInfoMap;
     std::multimap<SdfPath, SdfPath> _dependencies;  // USD prim path -> cache path
     std::vector<SdfPath> _repopulate;
