@@ -4,7 +4,7 @@
 #   lib/                                                   libymHelpers, libYmavoUsd
 #   arnold/procedurals/                                    ARNOLD_PLUGIN_PATH=<prefix>/arnold/procedurals
 #   mtoa/extensions/                                       MTOA_EXTENSIONS_PATH=<prefix>/mtoa/extensions
-#   usd/plugInfo.json, usd/MavoUsd/resources/              PXR_PLUGINPATH_NAME=<prefix>/usd
+#   usd/plugInfo.json, usd/MavoUsd/resources/              PXR_PLUGINPATH_NAME=<prefix>/usd (libYmavoUsd)
 #   python/                                                PYTHONPATH=<prefix>/python
 #
 # The hosts' own libraries are not installed: Maya, the renderer and USD bring them. A deliverable
@@ -42,11 +42,10 @@ if(TARGET ymMavo)
   install(DIRECTORY DESTINATION ${MAVO_INSTALL_MODULE}/ymMavo/icons)
 endif()
 
-# The USD plug-in folder: a top description that includes each plug-in's resources, as USD's own
-# plug-in folder does.
+# The USD plug-in folder: the build tree's own (src/usd/CMakeLists.txt), a top description that
+# includes each plug-in's resources as USD's own plug-in folder does, and the library's description,
+# whose paths reach lib/ from there.
 if(TARGET YmavoUsd)
-  file(WRITE ${PROJECT_BINARY_DIR}/install/usd/plugInfo.json "{\n    \"Includes\": [ \"*/resources/\" ]\n}\n")
-  install(FILES ${PROJECT_BINARY_DIR}/install/usd/plugInfo.json DESTINATION usd)
+  install(FILES ${MAVO_USD_PLUGIN_ROOT}/plugInfo.json DESTINATION usd)
   install(DIRECTORY ${MAVO_USD_PLUGIN_DIR}/ DESTINATION usd/MavoUsd/resources)
-  install(DIRECTORY ${MAVO_USD_IMAGING_PLUGIN_DIR}/ DESTINATION usd/MavoUsdImaging/resources)
 endif()

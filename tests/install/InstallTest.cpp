@@ -12,8 +12,11 @@
 #include <pxr/base/plug/plugin.h>
 #include <pxr/base/plug/registry.h>
 #include <pxr/base/tf/type.h>
+#include <pxr/usd/sdf/fileFormat.h>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -77,12 +80,22 @@ TEST(Install, RendererFindsTheProceduralOnItsPluginSearchPath) {
     EXPECT_NE(AiNodeEntryLookUp(AtString("MavoArnoldProcedural")), nullptr);
 }
 
-TEST(Install, UsdFindsTheSchemaPluginThroughThePluginPath) {
+// The library's description is found on the plug-in path, names the installed library, and USD
+// loads that library from the prefix when it first needs one of its file formats.
+TEST(Install, UsdFindsTheLibraryPluginThroughThePluginPathAndLoadsItFromThePrefix) {
     mavotest::EnvGuard path("PXR_PLUGINPATH_NAME", (kPrefix + "/usd").c_str());
     const pxr::PlugPluginPtr plugin = pxr::PlugRegistry::GetInstance().GetPluginWithName("MavoUsd");
     ASSERT_TRUE(plugin);
     EXPECT_TRUE(under(plugin->GetResourcePath() + "/plugInfo.json", kPrefix + "/usd")) << plugin->GetResourcePath();
     EXPECT_FALSE(pxr::TfType::FindByName("jentra::MavoUsdFurNode").IsUnknown());
+    EXPECT_FALSE(plugin->IsResource());
+    EXPECT_TRUE(fs::equivalent(plugin->GetPath(), kPrefix + "/lib/libYmavoUsd.so")) << plugin->GetPath();
+    EXPECT_FALSE(plugin->IsLoaded());
+    ASSERT_TRUE(pxr::SdfFileFormat::FindById(pxr::TfToken("mavoGroom")));
+    EXPECT_TRUE(plugin->IsLoaded());
+    void* handle = dlopen((kPrefix + "/lib/libYmavoUsd.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(handle, nullptr) << "the prefix's copy of the library is the one loaded";
+    if (handle) dlclose(handle);
 }
 
 }  // namespace

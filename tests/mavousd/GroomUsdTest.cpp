@@ -11,7 +11,9 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnMesh.h>
 #include <maya/MGlobal.h>
+#include <maya/MIntArray.h>
 #include <maya/MItDependencyNodes.h>
+#include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
@@ -748,6 +750,134 @@ TEST_F(GroomUsdTest, TheExportedFurNodeEvaluatesToTheNodesStrandsAtEachFrame) {
             }
         }
         EXPECT_LE(worst, tolerance);
+    }
+}
+
+// Without maya-usd: a fur node with no deformers saves its groom file with the scene and plays on a
+// mesh that bends each frame; the test writes the mesh as a usda mesh with its points at frames 1
+// to 3 and a fur-node prim that names the groom file and the mesh. The procedural evaluates that
+// prim to the strands the fur node shows at each frame, in world space, to 1e-5 of the groom's
+// size, with the strands carried rigidly by their roots and wrapped to the surface alike.
+TEST_F(GroomUsdTest, AFurNodePrimOnTheSavedGroomFileAndTheWrittenMeshGrowsTheNodesStrands) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(30.0));
+    const MObject plane = shapeOf("pPlane1");
+    MFnDependencyNode node(furShape);
+    ASSERT_TRUE(MFileIO::save(true));
+    // The node names its groom file relative to the scene, whose folder the usda file shares: the
+    // prim carries the same text, which USD resolves against the layer.
+    const std::string groomFile = node.findPlug("groomFilePath", true).asString().asChar();
+    ASSERT_FALSE(groomFile.empty());
+    ASSERT_TRUE(std::ifstream(groomFile.front() == '/' ? groomFile : file(groomFile)).good()) << groomFile;
+    const MObject driver = mainjob::makeSampleMesh(4);
+    MFnDependencyNode(driver).setName("driver");
+    const MObject driverShape = shapeOf("driver");
+    ASSERT_TRUE(mel(std::string("connectAttr ") + MFnDependencyNode(driverShape).name().asChar() + ".outMesh " +
+                    MFnDependencyNode(plane).name().asChar() + ".inMesh"));
+    const MeshBend bend(driverShape);
+    MDagPath planePath;
+    ASSERT_TRUE(MDagPath::getAPathTo(plane, planePath));
+    const MMatrix planeWorld = planePath.inclusiveMatrix();
+    MIntArray faceCounts, faceIndices;
+    ASSERT_TRUE(MFnMesh(plane).getVertices(faceCounts, faceIndices));
+    const float tolerance = 1e-5f * 2.0f;  // the sheet is 2 units across
+
+    struct Mode {
+        bool wrap;
+        const char* token;
+    } modes[] = {{false, "rigid"}, {true, "wrap"}};
+    std::vector<std::vector<float>> previousMode;
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.token);
+        // The node wraps its strands only while it keeps the groom positions in memory.
+        MAnimControl::setCurrentTime(MTime(1.0, MTime::uiUnit()));
+        ASSERT_TRUE(node.findPlug("phase", true).setValue(short(0)));
+        ASSERT_TRUE(node.findPlug("wrapStrandsToSurface", true).setValue(mode.wrap));
+        ASSERT_TRUE(node.findPlug("storeGroomPositionsInMemory", true).setValue(mode.wrap));
+        ASSERT_TRUE(node.findPlug("phase", true).setValue(short(1)));
+
+        // The node's strands in world space and the mesh's points at frames 1 to 3.
+        const std::string usda = file(std::string("growth_") + mode.token + ".usda");
+        UsdStageRefPtr written = UsdStage::CreateNew(usda);
+        ASSERT_TRUE(written);
+        const UsdGeomMesh mesh = UsdGeomMesh::Define(written, SdfPath("/growth"));
+        VtArray<int> counts, indices;
+        for (unsigned i = 0; i < faceCounts.length(); ++i) counts.push_back(faceCounts[i]);
+        for (unsigned i = 0; i < faceIndices.length(); ++i) indices.push_back(faceIndices[i]);
+        mesh.CreateFaceVertexCountsAttr().Set(counts);
+        mesh.CreateFaceVertexIndicesAttr().Set(indices);
+        GfMatrix4d world;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) world[r][c] = planeWorld(r, c);
+        mesh.MakeMatrixXform().Set(world);
+        const UsdAttribute points = mesh.CreatePointsAttr();
+        std::vector<std::vector<float>> maya;
+        for (int t = 1; t <= 3; ++t) {
+            MAnimControl::setCurrentTime(MTime(double(t), MTime::uiUnit()));
+            const YMavoFur& fur = *nodeGroom(furShape);
+            const Yhmat3<double>& m = fur.surfaceMatrix();
+            std::vector<float> strands;
+            for (const auto& p : fur.vertexBuffer().positions)
+                for (int c = 0; c < 3; ++c)
+                    strands.push_back(float(p[0] * m(0, c) + p[1] * m(1, c) + p[2] * m(2, c) + m(3, c)));
+            maya.push_back(std::move(strands));
+            MPointArray meshPoints;
+            MFnMesh(plane).getPoints(meshPoints, MSpace::kObject);
+            VtArray<GfVec3f> sample;
+            for (unsigned i = 0; i < meshPoints.length(); ++i)
+                sample.push_back(GfVec3f(float(meshPoints[i].x), float(meshPoints[i].y), float(meshPoints[i].z)));
+            points.Set(sample, double(t));
+        }
+        ASSERT_GT(maya[0].size(), 300u);
+        float moved = 0.0f;
+        for (std::size_t i = 0; i < maya[0].size(); ++i) moved = std::max(moved, std::fabs(maya[2][i] - maya[0][i]));
+        ASSERT_GT(moved, 0.01f) << "the strands follow the bending mesh";
+        if (!previousMode.empty()) {
+            float apart = 0.0f;
+            for (std::size_t i = 0; i < maya[2].size(); ++i)
+                apart = std::max(apart, std::fabs(maya[2][i] - previousMode[2][i]));
+            EXPECT_GT(apart, 10.0f * tolerance) << "wrapping moves the strands otherwise than the rigid roots";
+        }
+        previousMode = maya;
+
+        jentra::MavoUsdFurNode furPrim = jentra::MavoUsdFurNode::Define(written, SdfPath("/fur"));
+        furPrim.CreateGroomFilePathAttr().Set(SdfAssetPath(groomFile));
+        furPrim.CreateFurGeoRel().SetTargets({SdfPath("/growth")});
+        furPrim.CreateDeformationModeAttr().Set(TfToken(mode.token));
+        // The strand settings the procedural reads with the groom, as the node holds them.
+        furPrim.CreateWidthAttr().Set(node.findPlug("width", true).asFloat());
+        furPrim.CreateTipScaleAttr().Set(node.findPlug("tipScale", true).asFloat());
+        furPrim.CreateTipScaleOffsetAttr().Set(node.findPlug("tipScaleOffset", true).asFloat());
+        furPrim.CreateRootExtLengthAttr().Set(node.findPlug("rootExtensionLength", true).asFloat());
+        furPrim.CreateRootExtMinAngleAttr().Set(node.findPlug("rootExtensionMinSurfaceAngle", true).asFloat());
+        ASSERT_TRUE(written->GetRootLayer()->Save());
+        written = nullptr;
+        ASSERT_NO_FATAL_FAILURE(usdjobs::expectTinyUsdzReadsTheSame(usda, "/growth"));
+        ASSERT_NO_FATAL_FAILURE(usdjobs::expectTinyUsdzReadsTheSame(usda, "/fur"));
+
+        const UsdStageRefPtr stage = UsdStage::Open(usda);
+        ASSERT_TRUE(stage);
+        MavoProcedural procedural(jentra::MavoUsdFurNode(stage->GetPrimAtPath(SdfPath("/fur"))), 0);
+        procedural.updateTimeVaryingProperties();
+        const UsdGeomMesh read(stage->GetPrimAtPath(SdfPath("/growth")));
+        const std::size_t perStrand = nodeGroom(furShape)->numVerticesPerStrand();
+        for (int t = 1; t <= 3; ++t) {
+            SCOPED_TRACE("frame " + std::to_string(t));
+            ASSERT_TRUE(procedural.update(UsdTimeCode(double(t))));
+            const std::vector<float>& expected = maya[std::size_t(t - 1)];
+            ASSERT_EQ(procedural.renderedStrands.size() * perStrand * 3, expected.size());
+            const GfMatrix4d toWorld = read.ComputeLocalToWorldTransform(UsdTimeCode(double(t)));
+            float worst = 0.0f;
+            for (const YMavoStrand* strand : procedural.renderedStrands) {
+                const Yvec3<float>* v = strand->vertices();
+                for (std::size_t k = 0; k < perStrand; ++k) {
+                    const GfVec3d w = toWorld.Transform(GfVec3d(v[k][0], v[k][1], v[k][2]));
+                    for (int c = 0; c < 3; ++c)
+                        worst = std::max(worst, std::fabs(float(w[c]) -
+                                                          expected[3 * (strand->index() * perStrand + k) + std::size_t(c)]));
+                }
+            }
+            EXPECT_LE(worst, tolerance);
+        }
     }
 }
 

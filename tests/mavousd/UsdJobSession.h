@@ -35,7 +35,6 @@ inline void startSession(const std::string& folder) {
     ASSERT_TRUE(MFileIO::setCurrentFile(MString((folder + "/scene.ma").c_str())));
     ASSERT_TRUE(mayasim::executeMel("loadPlugin ymMavoUsd; loadPlugin mayaUsdPlugin", false));
     PXR_NS::PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
-    PXR_NS::PlugRegistry::GetInstance().RegisterPlugins(MAVO_FORMATS_RESOURCES);
 }
 
 // The session's messages of one kind, a line each.

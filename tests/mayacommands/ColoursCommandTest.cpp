@@ -1,11 +1,12 @@
 // ymMavoColours: its colour ramps and tile names on their own; textures written by oiiotool read
 // back with the pixels oiiotool lists; and the command from MEL on the grid groom, colouring from one
-// texture or a folder of them, refusing bad textures with the scene left as it was, and never becoming
-// an undo step.
+// texture or a folder of them (whose scan takes only the lower-case ".exr" ending), refusing bad
+// textures with the scene left as it was, and never becoming an undo step.
 #include <gtest/gtest.h>
 #include <mavotest/Process.h>
 #include <mavotest/TempDir.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -279,6 +280,39 @@ TEST_F(ColoursTexture, FilesThatAreNoImageOrTooLargeAreRefused) {
     EXPECT_TRUE(readTexture(whole, t, error, 64 * 64)) << error;
 }
 
+// The real scan of a folder: only entries whose name is two pieces at "." with the second exactly
+// "exr" are taken, capitals and all other endings skipped although each is a real texture; a folder
+// of that name is an entry like any other and is taken (reading it then fails).
+TEST_F(ColoursTexture, TheFolderScanTakesOnlyLowerCaseExrEntries) {
+    const std::string folder = m_dir.file("scan");
+    ASSERT_EQ(mavotest::runProcess({"/bin/mkdir", folder, folder + "/e.exr"}).exitCode, 0);
+    const struct {
+        const char* name;
+        bool taken;
+    } entries[] = {
+        {"a.EXR", false}, {"b.exr", true}, {"c.Exr", false}, {"d.exr.txt", false}, {"f.eXr", false},
+    };
+    // Written under a name oiiotool knows, then renamed: it picks its writer by the ending.
+    for (const auto& e : entries) {
+        ASSERT_TRUE(oiiotool({"--pattern", "constant:color=0,0,1,1", "4x4", "4", "-d", "half", "-o", m_dir.file("made.exr")}));
+        ASSERT_EQ(std::rename(m_dir.file("made.exr").c_str(), (folder + "/" + e.name).c_str()), 0) << e.name;
+    }
+    // Each of them is a texture the reader takes: only the name decides.
+    for (const auto& e : entries) {
+        Texture t;
+        std::string error;
+        EXPECT_TRUE(readTexture(folder + "/" + e.name, t, error)) << e.name << ": " << error;
+    }
+    std::vector<std::string> names;
+    ASSERT_TRUE(listTextures(folder, names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, std::vector<std::string>({"b.exr", "e.exr"}));
+    for (const auto& e : entries) EXPECT_EQ(isTextureFileName(e.name), e.taken) << e.name;
+    names.assign(1, "stale");
+    EXPECT_FALSE(listTextures(folder + "/none", names));
+    EXPECT_TRUE(names.empty());
+}
+
 // The command on the grid groom, whose roots' texture coordinates fill [0, 1]^2.
 class ColoursCommandTest : public commandtest::CommandTest {
 protected:
@@ -400,6 +434,35 @@ TEST_F(ColoursCommandTest, AFolderColoursFromItsTexturesOnlyAndEachStrandFromIts
     // A folder wins over a single texture given with it.
     EXPECT_TRUE(mel("ymMavoColours -cft \"" + folder + "/hair.1001.exr\" -cfs \"" + folder + "\" " + transformName()));
     EXPECT_TRUE(errors().empty()) << errors();
+}
+
+// Through the command: of textures whose ending differs only in case, only the lower-case one colours;
+// the folder named like a texture is tried, refused as unreadable, and does not stop the real one.
+TEST_F(ColoursCommandTest, AFolderScanTakesOnlyTheLowerCaseEndingAndTriesAFolderOfThatName) {
+    const std::string folder = sceneFile("cased");
+    ASSERT_EQ(mavotest::runProcess({"/bin/mkdir", folder, folder + "/e.exr"}).exitCode, 0);
+    const struct {
+        const char* name;
+        const char* colour;
+    } files[] = {
+        {"a.EXR", "0,1,0,1"}, {"b.exr", "1,0,0,1"}, {"c.Exr", "0,1,0,1"}, {"d.exr.txt", "0,1,0,1"},
+    };
+    // Written under a name oiiotool knows, then renamed: it picks its writer by the ending.
+    for (const auto& f : files) {
+        ASSERT_TRUE(oiiotool({"--pattern", std::string("constant:color=") + f.colour, "4x4", "4", "-d", "half", "-o",
+                              sceneFile("made.exr")}));
+        ASSERT_EQ(std::rename(sceneFile("made.exr").c_str(), (folder + "/" + f.name).c_str()), 0) << f.name;
+    }
+    EXPECT_FALSE(mel("ymMavoColours -cfs \"" + folder + "\" -std 2 \"fraction\" " + transformName()));
+    const std::string info = infos();
+    for (const char* name : {"b.exr", "e.exr"})
+        EXPECT_NE(info.find("ymMavoColours -- Processing texture: '" + folder + "/" + name + "'\n"), std::string::npos)
+            << info;
+    for (const char* name : {"a.EXR", "c.Exr", "d.exr.txt"}) EXPECT_EQ(info.find(name), std::string::npos) << info;
+    EXPECT_EQ(errors(), "ymMavoColours -- Could not read EXR file '" + folder + "/e.exr'\n");
+    EXPECT_TRUE(isColoured());
+    for (const auto& c : colours())
+        EXPECT_EQ(std::vector<unsigned char>(c.begin(), c.begin() + 3), std::vector<unsigned char>({255, 0, 0}));
 }
 
 TEST_F(ColoursCommandTest, FoldersWithoutTexturesAndUnknownModesAreReported) {

@@ -27,7 +27,7 @@
 #include "mavotest/TempDir.h"
 #include "mavotest/RequiredTools.h"
 
-#include "AllocationLimit.h"
+#include <mavotest/AllocationLimit.h>
 
 namespace {
 
@@ -551,7 +551,7 @@ TEST(YMavoOSMFile, AllocationFailureOpeningIsTheReadersError) {
     EXPECT_EQ(errorOf(path), "") << "opens while memory lasts";
     std::string e;
     {
-        osmtest::AllocationLimit limit(8u << 20);
+        mavotest::AllocationLimit limit(8u << 20);
         e = errorOf(path);
     }
     EXPECT_EQ(e.rfind("YMavoOSMFileIn : failed to open file \"" + path + "\" : ", 0), 0u) << e;

@@ -1,25 +1,13 @@
 #ifndef MAVO_TESTS_USDAUTHOR_SUPPORT_H
 #define MAVO_TESTS_USDAUTHOR_SUPPORT_H
 
-// Registers the library's file formats from the source tree, once per process.
+// Registers the library's plug-in description, whose file formats the authoring tests open.
 #include <pxr/base/plug/registry.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
-
 #include "../usdschema/SchemaTestSupport.h"
 
-inline void registerFormats() {
-    registerGroomSchemas();
-    static const bool done = [] {
-        const char* src = std::getenv("MAVO_SOURCE_DIR");
-        if (!src) return false;
-        PXR_NS::PlugRegistry::GetInstance().RegisterPlugins(std::string(src) + "/src/usd/lib/fileformats/resources");
-        return true;
-    }();
-    ASSERT_TRUE(done) << "MAVO_SOURCE_DIR names the source tree";
-}
+inline void registerFormats() { registerGroomSchemas(); }
 
 #endif

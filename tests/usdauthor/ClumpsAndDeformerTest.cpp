@@ -4,6 +4,7 @@
 #include <YMavoFur.h>
 #include <commands/MavoUsdCmd.h>
 #include <gtest/gtest.h>
+#include <mavotest/AllocationLimit.h>
 #include <mavotest/Process.h>
 #include <procedural/MavoProcedural.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
@@ -189,6 +190,37 @@ TEST(MavoComputeClumpsTest, AShortRegionIsNotClumpingDataAndLeavesTheTargetAlone
     std::string otherText;
     other->GetRootLayer()->ExportToString(&otherText);
     EXPECT_EQ(otherText.find("def"), std::string::npos) << "a direct target keeps nothing of a failed call";
+}
+
+// What the clump functions raise (here the similarity graph's allocation, refused as in a process
+// out of memory) does not leave the command: it answers "Invalid clumping data" and leaves both the
+// fur node's stage and a directly named target as they were.
+TEST(MavoComputeClumpsTest, AnExceptionFromTheClumpFunctionsIsInvalidClumpingDataAndChangesNothing) {
+    GridGroom g(4);
+    const std::string before = g.usda();
+    ComputeClumpsParams p;
+    p.detectClumps = true;
+    p.numClumps = 3;
+    p.clusteringMode = 1;
+    p.radius = 0.3f;
+    // 16 strands of 50 million neighbours each: 1.6e9 graph entries, some 25 GB.
+    p.numNgbs = 50000000;
+    UsdStageRefPtr other = UsdStage::CreateInMemory();
+    {
+        mavotest::AllocationLimit limit(std::size_t(1) << 30);
+        EXPECT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 3);
+        p.stage = other;
+        EXPECT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 3);
+    }
+    EXPECT_EQ(g.usda(), before);
+    std::string otherText;
+    other->GetRootLayer()->ExportToString(&otherText);
+    EXPECT_EQ(otherText.find("def"), std::string::npos) << otherText;
+    // The same call with a neighbour count the graph can hold detects the clumps.
+    p.numNgbs = 8;
+    p.stage = UsdStagePtr();
+    EXPECT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0);
+    EXPECT_EQ(g.regionIds("default").size(), 16u);
 }
 
 TEST(MavoComputeClumpsTest, GuideCurvesFollowTheGroomOverTimeWithTheFurGeometrysTransform) {

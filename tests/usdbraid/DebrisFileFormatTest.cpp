@@ -30,16 +30,8 @@ PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
 
-void registerFormats() {
-    registerGroomSchemas();
-    static const bool done = [] {
-        const char* src = std::getenv("MAVO_SOURCE_DIR");
-        if (!src) return false;
-        PlugRegistry::GetInstance().RegisterPlugins(std::string(src) + "/src/usd/lib/fileformats/resources");
-        return true;
-    }();
-    ASSERT_TRUE(done);
-}
+// The library's description declares the file formats with its schemas.
+void registerFormats() { registerGroomSchemas(); }
 
 // One triangle per mesh node, moved along x by `shift`, written as the bake mesh attribute.
 struct TriangleNode {

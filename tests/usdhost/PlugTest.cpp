@@ -124,6 +124,37 @@ std::string schemaPlugInfo(const std::string &prefix, bool withAlias, bool withM
     return text;
 }
 
+// JSON objects are read in name order, so a type often comes before a base the same file declares
+// ("PlugOrderAdapter" before "PlugOrderBase"): the base still gets its own bases, without error.
+TEST(PlugRegistryTest, ABaseTheSameFileDeclaresKeepsItsOwnBasesWhateverTheOrder) {
+    mavotest::TempDir dir;
+    mavotest::writeFile(dir.file("plugInfo.json"), R"({"Plugins": [{"Type": "resource", "Name": "PlugOrder",
+        "Info": {"Types": {
+            "PlugOrderAdapter": {"bases": ["PlugOrderMiddle"]},
+            "PlugOrderMiddle": {"bases": ["PlugOrderRoot"]},
+            "PlugOrderRoot": {},
+            "PlugOrderCycleA": {"bases": ["PlugOrderCycleB"]},
+            "PlugOrderCycleB": {"bases": ["PlugOrderCycleA"]}}}}]})");
+    TfErrorMark mark;
+    usdsim::DiagnosticCapture quiet;
+    ASSERT_EQ(PlugRegistry::GetInstance().RegisterPlugins(dir.path()).size(), 1u);
+    const TfType adapter = TfType::FindByName("PlugOrderAdapter"), middle = TfType::FindByName("PlugOrderMiddle"),
+                 root = TfType::FindByName("PlugOrderRoot");
+    ASSERT_TRUE(adapter && middle && root);
+    EXPECT_TRUE(adapter.IsA(middle));
+    EXPECT_TRUE(middle.IsA(root));
+    EXPECT_TRUE(adapter.IsA(root));
+    EXPECT_EQ(PlugRegistry::GetDirectlyDerivedTypes(root), std::vector<TfType>{middle});
+    // A cycle of bases ends; each type of it is declared once.
+    EXPECT_TRUE(TfType::FindByName("PlugOrderCycleA") && TfType::FindByName("PlugOrderCycleB"));
+    std::size_t redeclared = 0;
+    for (const TfError& e : mark)
+        redeclared += e.GetCommentary().find("PlugOrderMiddle") != std::string::npos ||
+                      e.GetCommentary().find("PlugOrderRoot") != std::string::npos;
+    EXPECT_EQ(redeclared, 0u);
+    mark.Clear();
+}
+
 TEST(PlugRegistryTest, RegistersPluginsTypesAliasesAndMetadata) {
     mavotest::TempDir dir;
     std::filesystem::create_directories(dir.file("fur/res"));

@@ -23,8 +23,6 @@ void registerPlugins() {
                             R"({"Plugins": [{"Type": "resource", "Name": "furImagingTest", "Info": {"Types": {
                 "FurTestMeshAdapter": {"bases": ["UsdImagingPrimAdapter"], "primTypeName": "Mesh"}}}}]})");
         PlugRegistry::GetInstance().RegisterPlugins(d->path());
-        const char* src = std::getenv("MAVO_SOURCE_DIR");
-        if (src) PlugRegistry::GetInstance().RegisterPlugins(std::string(src) + "/src/usd/lib/imaging/resources");
         return d;
     }();
     (void)dir;

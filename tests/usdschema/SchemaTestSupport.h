@@ -1,7 +1,8 @@
 #ifndef MAVO_TESTS_USDSCHEMA_SUPPORT_H
 #define MAVO_TESTS_USDSCHEMA_SUPPORT_H
 
-// Registers the groom schemas' plug-in from the source tree, once per process.
+// Registers the USD library's plug-in description as the build lays it out, once per process: the
+// groom schemas, file formats and prim adapters.
 #include <pxr/base/plug/registry.h>
 
 #include <gtest/gtest.h>
@@ -10,14 +11,10 @@
 #include <string>
 
 inline void registerGroomSchemas() {
-    static const bool done = [] {
-        const char *src = std::getenv("MAVO_SOURCE_DIR");
-        if (!src)
-            return false;
-        PXR_NS::PlugRegistry::GetInstance().RegisterPlugins(std::string(src) + "/src/usd/lib/schema/resources");
-        return true;
-    }();
-    ASSERT_TRUE(done) << "MAVO_SOURCE_DIR names the source tree";
+    static const bool done =
+        PXR_NS::PlugRegistry::GetInstance().GetPluginWithName("MavoUsd") ||
+        !PXR_NS::PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES).empty();
+    ASSERT_TRUE(done) << "no plug-in description in " << MAVO_SCHEMA_RESOURCES;
 }
 
 #endif

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -31,9 +31,7 @@ std::string readFile(const std::string &path) {
 }
 
 TEST(GroomPlugInfoTest, RemovingTheAliasOrSchemaKindMakesApplyAndInstanceLookupsFail) {
-    const char *src = std::getenv("MAVO_SOURCE_DIR");
-    ASSERT_NE(src, nullptr);
-    const std::string res = std::string(src) + "/src/usd/lib/schema/resources/";
+    const std::string res = std::string(MAVO_SCHEMA_RESOURCES) + "/";
     std::string info = readFile(res + "plugInfo.json");
     const std::string alias = "\"alias\": {\n                            \"UsdSchemaBase\": \"JentraMavoClumpRegionAPI\"\n                        }";
     const std::string kind = "\"schemaKind\": \"singleApplyAPI\",\n                        \"alias\": {\n                            \"UsdSchemaBase\": \"JentraMavoSkinningCurvesAPI\"";
@@ -41,10 +39,12 @@ TEST(GroomPlugInfoTest, RemovingTheAliasOrSchemaKindMakesApplyAndInstanceLookups
     ASSERT_NE(info.find(kind), std::string::npos) << info;
     info = TfStringReplace(info, ",\n                        " + alias, "");
     info = TfStringReplace(info, kind, "\"alias\": {\n                            \"UsdSchemaBase\": \"JentraMavoSkinningCurvesAPI\"");
+    // Laid out as the build lays out the real one: the description's root is the folder above it.
     mavotest::TempDir dir;
-    mavotest::writeFile(dir.file("plugInfo.json"), info);
-    mavotest::writeFile(dir.file("generatedSchema.usda"), readFile(res + "generatedSchema.usda"));
-    ASSERT_EQ(PlugRegistry::GetInstance().RegisterPlugins(dir.path()).size(), 1u);
+    std::filesystem::create_directory(dir.file("resources"));
+    mavotest::writeFile(dir.file("resources/plugInfo.json"), info);
+    mavotest::writeFile(dir.file("resources/generatedSchema.usda"), readFile(res + "generatedSchema.usda"));
+    ASSERT_EQ(PlugRegistry::GetInstance().RegisterPlugins(dir.file("resources")).size(), 1u);
 
     UsdStageRefPtr stage = UsdStage::CreateInMemory();
     const UsdPrim fur = jentra::MavoUsdFurNode::Define(stage, SdfPath("/Fur")).GetPrim();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <glob.h>
 #include <map>
 #include <memory>
@@ -199,7 +200,9 @@ void readPlugInfo(const std::string &file, int depth, std::set<std::string> &see
 }
 
 // Declares the plug-in's types, their bases and aliases; a type another plug-in already
-// declared stays with that plug-in.
+// declared stays with that plug-in. A base that the same plug-in declares is declared first, with
+// its own bases, whatever the order of the entries (JSON objects are read in name order, so a
+// derived type often comes before its base).
 void declareTypes(PlugState &s, PlugPlugin *plugin, const JsObject &dict) {
     const auto info = dict.find("Info");
     if (info == dict.end())
@@ -212,40 +215,50 @@ void declareTypes(PlugState &s, PlugPlugin *plugin, const JsObject &dict) {
         TF_RUNTIME_ERROR("Plugin '%s' key 'Types' doesn't hold an object", plugin->GetName().c_str());
         return;
     }
-    for (const auto &kv : types->second.GetJsObject()) {
-        if (!kv.second.IsObject()) {
+    const JsObject &entries = types->second.GetJsObject();
+    std::set<std::string> started;
+    std::function<void(const std::string &, const JsValue &)> declare = [&](const std::string &name,
+                                                                            const JsValue &value) {
+        // A base cycle among the entries is declared as far as it goes, once per type.
+        if (!started.insert(name).second)
+            return;
+        if (!value.IsObject()) {
             TF_RUNTIME_ERROR("Plugin '%s' type '%s' doesn't hold an object", plugin->GetName().c_str(),
-                             kv.first.c_str());
-            continue;
+                             name.c_str());
+            return;
         }
-        const JsObject &meta = kv.second.GetJsObject();
+        const JsObject &meta = value.GetJsObject();
         std::vector<TfType> bases;
         if (const auto b = meta.find("bases"); b != meta.end() && b->second.IsArray()) {
             for (const JsValue &base : b->second.GetJsArray())
                 if (base.IsString() && !base.GetString().empty()) {
+                    if (const auto own = entries.find(base.GetString()); own != entries.end())
+                        declare(own->first, own->second);
                     const TfType known = TfType::FindByName(base.GetString());
                     bases.push_back(known ? known : TfType::Declare(base.GetString()));
                 }
         }
-        const TfType t = TfType::Declare(kv.first, bases);
+        const TfType t = TfType::Declare(name, bases);
         const auto [it, fresh] = s.byType.emplace(t, plugin);
         if (!fresh && it->second != plugin) {
             TF_CODING_ERROR("Plugin '%s' declares type '%s' already declared by plugin '%s'",
-                            plugin->GetName().c_str(), kv.first.c_str(), it->second->GetName().c_str());
-            continue;
+                            plugin->GetName().c_str(), name.c_str(), it->second->GetName().c_str());
+            return;
         }
         if (const auto a = meta.find("alias"); a != meta.end() && a->second.IsObject()) {
             for (const auto &alias : a->second.GetJsObject()) {
                 const TfType base = TfType::FindByName(alias.first);
                 if (!base || !alias.second.IsString()) {
                     TF_CODING_ERROR("Plugin '%s' type '%s': alias under unknown base '%s' or not a string",
-                                    plugin->GetName().c_str(), kv.first.c_str(), alias.first.c_str());
+                                    plugin->GetName().c_str(), name.c_str(), alias.first.c_str());
                     continue;
                 }
                 t.AddAlias(base, alias.second.GetString());
             }
         }
-    }
+    };
+    for (const auto &kv : entries)
+        declare(kv.first, kv.second);
 }
 
 }  // namespace

@@ -17,6 +17,18 @@ INCLUDE_PREFIX = "schema/"
 HEADER_DIR = "src/usd/lib/schema"
 SOURCE_DIR = "src/usd/lib/schema"
 PLUGIN_DIR = "src/usd/lib/schema/resources"
+# The braid debris file format and the braid-curves prim adapters, in the library's description.
+PLUGIN_TYPES = {
+    "TrelixDebrisFileFormat": {"bases": ["SdfFileFormat"], "formatId": "braidDebris",
+                               "extensions": ["braidDebris"], "target": "usd", "primary": True},
+    "orvo::trelix::usd::BraidPrimAdapter": {"bases": ["UsdImagingPrimAdapter"], "primTypeName": "OrvoTrelixCurves"},
+    "orvo::trelix::usd::LegacyBraidPrimAdapter": {"bases": ["orvo::trelix::usd::BraidPrimAdapter"],
+                                                  "primTypeName": "TrelixCurves"},
+}
+# The prototypes file a braid debris prim names for its payload's file format.
+SDF_METADATA = {
+    "prototypesFilePath": {"type": "asset", "appliesTo": ["prims"], "default": ""},
+}
 EXTERNAL_BASES = {
     "UsdGeomNurbsCurves": '"pxr/usd/usdGeom/nurbsCurves.h"',
     "UsdTyped": '"pxr/usd/usd/typed.h"',

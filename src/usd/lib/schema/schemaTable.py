@@ -12,6 +12,24 @@ INCLUDE_PREFIX = "schema/"
 HEADER_DIR = "src/usd/lib/schema"
 SOURCE_DIR = "src/usd/lib/schema"
 PLUGIN_DIR = "src/usd/lib/schema/resources"
+# libYmavoUsd's one plug-in description, for its schemas and everything else USD finds in it: the
+# build writes its copy with the library's path (src/usd/CMakeLists.txt).
+PLUGIN_TYPE = "library"
+# The groom file formats and the fur-node prim adapters. The legacy adapter is bound to no prim
+# type: no groom prim has a legacy type name.
+PLUGIN_TYPES = {
+    "MavoSdfGroomFileFormat": {"bases": ["SdfFileFormat"], "formatId": "mavoGroom", "extensions": ["mv"],
+                               "target": "usd", "primary": True},
+    "MavoSdfDebrisFileFormat": {"bases": ["SdfFileFormat"], "formatId": "mavoDebris",
+                                "extensions": ["mavoDebris"], "target": "usd", "primary": True},
+    "MavoFurNodePrimAdapter": {"bases": ["UsdImagingPrimAdapter"], "primTypeName": "JentraMavoFurNode"},
+    "LegacyMavoFurNodePrimAdapter": {"bases": ["MavoFurNodePrimAdapter"], "primTypeName": ""},
+}
+# The debris sources a debris-node prim names for its payload's file format.
+SDF_METADATA = {
+    "mavoDebrisBakeFilePath": {"type": "asset", "appliesTo": ["prims"], "default": ""},
+    "mavoDebrisOBJsFolderPath": {"type": "asset", "appliesTo": ["prims"], "default": ""},
+}
 EXTERNAL_BASES = {
     "UsdGeomImageable": '"pxr/usd/usdGeom/imageable.h"',
     "UsdGeomMesh": '"pxr/usd/usdGeom/mesh.h"',

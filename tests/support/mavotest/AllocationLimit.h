@@ -1,10 +1,11 @@
 #pragma once
 // Makes this test program's allocations larger than a limit fail while an AllocationLimit lives,
-// as they do in a process that has run out of memory: the program replaces the global
-// allocation functions (AllocationLimit.cpp), which OpenEXR's C++ parts use too.
+// as they do in a process that has run out of memory: a program that links mavoAllocationLimit
+// replaces the global allocation functions (AllocationLimit.cpp), which every library it loads
+// uses too.
 #include <cstddef>
 
-namespace osmtest {
+namespace mavotest {
 
 class AllocationLimit {
 public:
@@ -14,4 +15,4 @@ public:
     AllocationLimit& operator=(const AllocationLimit&) = delete;
 };
 
-}  // namespace osmtest
+}  // namespace mavotest

@@ -1,4 +1,4 @@
-#include "AllocationLimit.h"
+#include "mavotest/AllocationLimit.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -18,12 +18,12 @@ void* allocate(std::size_t size) {
 
 }  // namespace
 
-namespace osmtest {
+namespace mavotest {
 
 AllocationLimit::AllocationLimit(std::size_t largest) { g_largest.store(largest); }
 AllocationLimit::~AllocationLimit() { g_largest.store(0); }
 
-}  // namespace osmtest
+}  // namespace mavotest
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
