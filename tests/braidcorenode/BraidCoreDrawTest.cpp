@@ -20,6 +20,7 @@
 #include <maya/MPlug.h>
 #include <maya/MPointArray.h>
 #include <maya/MViewport2Renderer.h>
+#include <mavotest/TempDir.h>
 #include <mayasim/GLCallRecorder.h>
 #include <mayasim/Session.h>
 #include <mayasim/Viewport.h>
@@ -27,9 +28,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "DebrisBakeFiles.h"
+#include "DebrisPrototypeCache.h"
+#include "GLDrawers.h"
 #include "MayaBraidCoreNode.h"
 #include "MayaBraidDebrisNode.h"
 #include "core/BraidSet.h"
@@ -347,8 +352,11 @@ struct Rect {
     double x0, y0, x1, y1;
     double cx, cy;
 };
+/// The corners of the shape instance `i` of a slot draws (its anchor first).
+using InstanceCorners = std::function<std::vector<std::array<double, 3>>(std::size_t i)>;
 std::vector<Rect> InstanceRects(const orvo::trelix::BraidSet& set, unsigned braid, unsigned slot, const MMatrix& view,
-                                const MMatrix& projection, int width, int height) {
+                                const MMatrix& projection, int width, int height,
+                                const InstanceCorners& shape = InstanceCorners()) {
     std::vector<std::unique_ptr<std::vector<orvo::trelix::Transform>>> lists;
     orvo::trelix::DebrisGenerator generator;
     set.bakeBraidHullDebris(lists, generator, braid);
@@ -362,11 +370,13 @@ std::vector<Rect> InstanceRects(const orvo::trelix::BraidSet& set, unsigned brai
         x = (v[0] / v[3] * 0.5 + 0.5) * width;
         y = (0.5 - v[1] / v[3] * 0.5) * height;
     };
-    const double corners[7][3] = {{0, 0, 0},  {0.1, 0, 0}, {-0.1, 0, 0}, {0, 0.1, 0},
-                                  {0, -0.1, 0}, {0, 0, 0.1}, {0, 0, -0.1}};
-    for (const orvo::trelix::Transform& t : *lists[slot]) {
+    const std::vector<std::array<double, 3>> octahedron = {{0, 0, 0},  {0.1, 0, 0}, {-0.1, 0, 0}, {0, 0.1, 0},
+                                                           {0, -0.1, 0}, {0, 0, 0.1}, {0, 0, -0.1}};
+    for (std::size_t i = 0; i < lists[slot]->size(); ++i) {
+        const orvo::trelix::Transform& t = (*lists[slot])[i];
+        const std::vector<std::array<double, 3>> corners = shape ? shape(i) : octahedron;
         Rect r{1e30, 1e30, -1e30, -1e30, 0, 0};
-        for (int k = 0; k < 7; ++k) {
+        for (std::size_t k = 0; k < corners.size(); ++k) {
             double q[3], x, y;
             for (int row = 0; row < 3; ++row)
                 q[row] = t.m[row][0] * corners[k][0] + t.m[row][1] * corners[k][1] + t.m[row][2] * corners[k][2] +
@@ -486,6 +496,69 @@ TEST_F(BraidCoreDrawTest, DebrisIsDrawnInItsSlotsColourWhereItsInstancesLie) {
     EXPECT_EQ(after.outside, 0) << "no red is left where the disabled braid's debris was";
     EXPECT_EQ(after.inside, upperReds.inside);
     EXPECT_EQ(CoverageOf(disabled.image, kSlot1Colour, slot1, 1.5).inside, blues.inside);
+}
+
+// A prototype file with three meshes: the viewport uploads the file's meshes in their order, and the
+// slot's instances are split over them in consecutive runs, the longer ones first (10 over 3 would
+// give 4, 3 and 3). Each instance draws the mesh of its run: every pixel of the slot's colour lies
+// where an instance's own triangle projects.
+TEST_F(BraidCoreDrawTest, AThreeMeshPrototypeSplitsItsInstancesOverItsMeshesInRuns) {
+    ASSERT_TRUE(mayasim::registerNode("ymBraidDebris", MayaBraidDebrisNode::id, MayaBraidDebrisNode::creator,
+                                      MayaBraidDebrisNode::initialize, MPxNode::kLocatorNode));
+    mavotest::TempDir dir;
+    const std::string bake = dir.file("three.bake");
+    ASSERT_NO_FATAL_FAILURE(WriteChipsBakeFile(bake, 3));
+    MPlug color = plug("DisplayColor");
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(color.child(k).setFloat(0.3f));
+    MObject curve = makeCurve(-9.0, 9.0, 0.0);
+    connect(curve, 0);
+    MObject debris = mayasim::createNode("ymBraidDebris");
+    MFnDependencyNode fn(debris);
+    ASSERT_TRUE(fn.findPlug("inDebrisDensity", true).setDouble(0.5));
+    ASSERT_TRUE(fn.findPlug("inDebrisScaleMin", true).setDouble(4.0));
+    ASSERT_TRUE(fn.findPlug("inDebrisScaleMax", true).setDouble(4.0));
+    ASSERT_TRUE(fn.findPlug("inDebrisPrototypeFilePath", true).setString(bake.c_str()));
+    {
+        MDGModifier mod;
+        ASSERT_TRUE(MayaBraidDebrisNode::ConnectCurve(curve, debris, mod));
+        ASSERT_TRUE(mod.doIt());
+    }
+    mayasim::clearMessages();
+    Frame f = frame();
+    ASSERT_TRUE(mayasim::writePng(f.image, std::string(BRAIDCORE_PICTURE_DIR) + "/braidcore_three_meshes.png"));
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Warning).empty());
+
+    const std::uint32_t id = node->getDebrisPrototypeId(0, 0);
+    ASSERT_NE(id, MayaBraidCoreNode::kNoPrototype);
+    const DebrisPrototypeCache& cache = node->getDebrisPrototypes();
+    ASSERT_EQ(cache.getNumMeshes(id), 3u);
+    const orvo::trelix::gl::MeshGL* meshes = cache.getGLMeshes(id);
+    ASSERT_NE(meshes, nullptr);
+    for (unsigned k = 0; k < 3; ++k) {
+        EXPECT_EQ(meshes[k].internals().numIndices, 3u) << k;
+        EXPECT_FLOAT_EQ(meshes[k].internals().bounds[3], 0.2f * float(k + 1)) << "mesh " << k << " is chip " << k;
+    }
+
+    const std::vector<Rect> any =
+        InstanceRects(node->getAllBraids(), 0, 0, f.stats.view, f.stats.projection, kWidth, kHeight);
+    const std::size_t n = any.size();
+    ASSERT_GE(n, 4u) << "density 0.5 places instances";
+    ASSERT_EQ(node->getDebrisInstanceCount(0, 0), n);
+    const std::vector<std::uint64_t> runs = node->getDebrisInstanceCounts(0, 0);
+    ASSERT_EQ(runs.size(), 3u);
+    for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ(runs[j], n / 3 + (j < n % 3 ? 1 : 0)) << "run " << j << " of " << n;
+
+    // The corners of chip j for the instances of run j.
+    const auto chipOf = [&](std::size_t i) {
+        std::size_t j = 0, end = runs[0];
+        while (i >= end && j + 1 < runs.size()) end += runs[++j];
+        return std::vector<std::array<double, 3>>{{0, 0, 0}, {0.2 * double(j + 1), 0, 0}, {0, 0.1, 0}};
+    };
+    const std::vector<Rect> chips =
+        InstanceRects(node->getAllBraids(), 0, 0, f.stats.view, f.stats.projection, kWidth, kHeight, chipOf);
+    const Coverage drawn = CoverageOf(f.image, kSlot0Colour, chips, 1.5);
+    EXPECT_GT(drawn.inside, 20);
+    EXPECT_EQ(drawn.outside, 0);
 }
 
 // Back from Fibers to Strands: the rebuilt tubes take the place of the fibers, whose buffer is deleted

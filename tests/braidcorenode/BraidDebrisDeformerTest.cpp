@@ -1,8 +1,6 @@
 // Debris and fly-away deformer settings on their way to the braid core node: the three attribute
 // forms of each, the wiring of curves, what the core node reads for which braid, the baked debris
 // meshes it hands out, and a saved scene with both.
-#include <Ybake/Scene.h>
-#include <Ybake/StreamFile.h>
 #include <gtest/gtest.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDataBlock.h>
@@ -33,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "DebrisBakeFiles.h"
 #include "DebrisPrototypeCache.h"
 #include "MayaBraidCoreNode.h"
 #include "MayaDebrisUtils.h"
@@ -118,31 +117,6 @@ MayaDeformerOutputAttr DeformerSource::out;
 MObject DeformerSource::envelope;
 MPointArray DeformerSource::guides;
 std::vector<float> DeformerSource::reference;
-
-/// One triangle in the bake file's mesh node "chip".
-void WriteBakeFile(const std::string& path) {
-    using namespace Ybake;
-    Scene s("debrisScene");
-    s.beginDataDescription();
-    Node* chip = new Node(s, nullptr, "mesh", "chip", 0, nullptr);
-    MeshAttr* m = MeshAttr::create(chip, "outMesh", "o", 0, nullptr);
-    auto* counts = TypedDataAttr<int>::create(m, "nvertices", "nvertices", 1, 0, nullptr);
-    auto* vertices = TypedDataAttr<int>::create(m, "vertices", "vertices", 3, 0, nullptr);
-    auto* points = TypedDataAttr<Yvec3<float>>::create(m, "P", "P", 3, 0, nullptr);
-    s.endDataDescription();
-    Take::createStaticTake(s);
-    Frame f;
-    f.beginWrite(&s, AccessStatic);
-    counts->set(f, 0, 3);
-    for (int i = 0; i < 3; ++i) vertices->set(f, std::uint32_t(i), i);
-    points->set(f, 0, Yvec3<float>(0, 0, 0));
-    points->set(f, 1, Yvec3<float>(0.2f, 0, 0));
-    points->set(f, 2, Yvec3<float>(0, 0.1f, 0));
-    f.endWrite();
-    StreamFile sf;
-    ASSERT_TRUE(sf.writeBegin(path, &s, &f));
-    ASSERT_TRUE(sf.writeEnd());
-}
 
 class BraidDebrisDeformerTest : public ::testing::Test {
 protected:
@@ -566,7 +540,7 @@ std::vector<MPoint> ExpectedDebrisPoints(const orvo::trelix::BraidSet& set, unsi
 TEST_F(BraidDebrisDeformerTest, BakedDebrisCarriesThePrototypePlacedByEachInstance) {
     mavotest::TempDir dir;
     const std::string bake = dir.file("chips.bake");
-    WriteBakeFile(bake);
+    WriteChipsBakeFile(bake);
     MObject curve = makeCurve(0);
     connect(curve, 0);
     MObject chips = mayasim::createNode("testDebrisSource"), missing = mayasim::createNode("testDebrisSource");
@@ -669,7 +643,7 @@ TEST_F(BraidDebrisDeformerTest, GuidesTravelRelativeToTheirOffsetAndAreBoundOnce
 TEST_F(BraidDebrisDeformerTest, ASavedSceneKeepsDebrisAndDeformerWiringAndRebuildsTheSame) {
     mavotest::TempDir dir;
     const std::string bake = dir.file("chips.bake");
-    WriteBakeFile(bake);
+    WriteChipsBakeFile(bake);
     MObject curve = makeCurve(0);
     connect(curve, 0);
     MObject chips = mayasim::createNode("testDebrisSource");

@@ -1,5 +1,6 @@
-// The braid core node's debris prototype cache: ids by path text, and the placeholder mesh each
-// prototype is drawn with, uploaded at the next GL update and again after a release.
+// The braid core node's debris prototype cache: ids by path text, and the meshes each prototype is
+// drawn with (the owner's, or the placeholder), uploaded at the next GL update and again after a
+// release.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -60,6 +61,42 @@ TEST_F(DebrisPrototypes, EveryPrototypeDrawsTheOctahedronAgainAfterARelease) {
     EXPECT_EQ(cache.getNumMeshes(late), 0u);
     cache.updateGL();
     EXPECT_EQ(cache.getNumMeshes(late), 1u);
+}
+
+// With a source the cache uploads the meshes the owner gives for each id, in their order; a list that
+// comes back empty after a release leaves the id without meshes.
+TEST_F(DebrisPrototypes, AnOwnersMeshesAreUploadedInOrderAndAnEmptyListLeavesNone) {
+    DebrisPrototypeCache cache;
+    const unsigned three = cache.getPrototypeId("three.bake"), none = cache.getPrototypeId("empty.bake");
+    std::vector<Mesh> meshes(3);
+    for (std::size_t k = 0; k < meshes.size(); ++k) {
+        meshes[k].vertices = {0, 0, 0, 0.5f * float(k + 1), 0, 0, 0, 1, 0};
+        meshes[k].triangles = {0, 1, 2};
+    }
+    bool emptied = false;
+    const DebrisPrototypeCache::MeshSource source = [&](std::uint32_t id) {
+        std::vector<const Mesh*> out;
+        if (id == three && !emptied)
+            for (const Mesh& m : meshes) out.push_back(&m);
+        return out;
+    };
+    cache.updateGL(source);
+    ASSERT_EQ(cache.getNumMeshes(three), 3u);
+    EXPECT_EQ(cache.getNumMeshes(none), 0u);
+    EXPECT_EQ(cache.getGLMeshes(none), nullptr);
+    for (unsigned k = 0; k < 3; ++k) {
+        const auto& in = cache.getGLMeshes(three)[k].internals();
+        ASSERT_NE(in.vertexBuffer, 0u);
+        const std::vector<float> expected(meshes[k].vertices.begin(), meshes[k].vertices.end());
+        EXPECT_EQ(braidgltest::ReadBack<float>(GL_ARRAY_BUFFER, in.vertexBuffer, expected.size()), expected) << k;
+    }
+    emptied = true;
+    cache.updateGL(source);
+    EXPECT_EQ(cache.getNumMeshes(three), 3u) << "nothing is rebuilt before a release";
+    cache.clearGL();
+    cache.updateGL(source);
+    EXPECT_EQ(cache.getNumMeshes(three), 0u);
+    EXPECT_EQ(cache.getGLMeshes(three), nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <maya/MFloatArray.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnAnimCurve.h>
 #include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnFloatArrayData.h>
 #include <maya/MFnIntArrayData.h>
@@ -246,25 +247,20 @@ protected:
         MCallbackId m_id = 0;
     };
 
-    // While it lives, the plug holds `before` at times before `from` and `after` from there on, as
-    // a stepped key would: the export job's time steps set it.
-    class PlugStep {
-    public:
-        PlugStep(const std::string& node, const char* attribute, double before, double from, double after)
-            : m_plug(plugOf(node, attribute)), m_before(before), m_from(from), m_after(after) {
-            m_id = MDGMessage::addTimeChangeCallback(Moved, this);
+    // Keys `attribute` of `node` with stepped keys at the given frames: the value holds from each
+    // key's frame until the next key's.
+    static void keyStepped(const std::string& node, const char* attribute,
+                           const std::vector<std::pair<double, double>>& keys) {
+        MFnAnimCurve curve;
+        MStatus status;
+        curve.create(plugOf(node, attribute), nullptr, &status);
+        ASSERT_TRUE(status) << node << "." << attribute;
+        for (const auto& [frame, value] : keys) {
+            curve.addKey(MTime(frame, MTime::uiUnit()), value, MFnAnimCurve::kTangentStep, MFnAnimCurve::kTangentStep,
+                         nullptr, &status);
+            ASSERT_TRUE(status) << node << "." << attribute << " at " << frame;
         }
-        ~PlugStep() { MMessage::removeCallback(m_id); }
-
-    private:
-        static void Moved(MTime& time, void* clientData) {
-            auto* self = static_cast<PlugStep*>(clientData);
-            self->m_plug.setValue(time.as(MTime::uiUnit()) >= self->m_from ? self->m_after : self->m_before);
-        }
-        MPlug m_plug;
-        double m_before, m_from, m_after;
-        MCallbackId m_id = 0;
-    };
+    }
 
     mavotest::TempDir files;
     mayasim::Session session;
@@ -766,6 +762,42 @@ TEST_F(BraidUsdTest, TheBraidRuntimeFindsTheExportedDeformerDebrisAndWind) {
     EXPECT_EQ(times, (std::vector<double>{1, 2, 3}));
 }
 
+// A debris node connected to the curve but not exported (the export takes only the selection) is
+// left out of the curve's debris targets, while the exported one is listed; with no exported debris
+// node the curve gets no debris targets at all.
+TEST_F(BraidUsdTest, ADebrisNodeThatIsNotExportedIsLeftOutOfTheRelations) {
+    ASSERT_NO_FATAL_FAILURE(makeBraids({"c0"}));
+    ASSERT_TRUE(mel("createNode transform -n kept; createNode ymBraidDebris -n keptShape -p kept;"
+                    "createNode transform -n left; createNode ymBraidDebris -n leftShape -p left;"
+                    "ymMavoConnectBraidDebrisToCurve keptShape c0Shape;"
+                    "ymMavoConnectBraidDebrisToCurve leftShape c0Shape;"
+                    "setAttr keptShape.inDebrisCurvesPath -type \"string\" \"|c0|c0Shape\""))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mel("select -r c0 kept"));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("some.usda") + "\" -selection -chaser trelix"));
+    EXPECT_EQ(joined(mayasim::MessageKind::Error), "");
+    UsdStageRefPtr stage = UsdStage::Open(file("some.usda"), UsdStage::LoadNone);
+    ASSERT_TRUE(stage);
+    const UsdPrim c0 = stage->GetPrimAtPath(SdfPath("/c0"));
+    ASSERT_TRUE(c0) << readText(file("some.usda"));
+    EXPECT_EQ(c0.GetTypeName(), TfToken("OrvoTrelixCurves"));
+    EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/kept")));
+    EXPECT_FALSE(stage->GetPrimAtPath(SdfPath("/left"))) << readText(file("some.usda"));
+    SdfPathVector debris;
+    ASSERT_TRUE(c0.GetRelationship(TfToken("Debris:Nodes")).GetTargets(&debris));
+    EXPECT_EQ(debris, SdfPathVector{SdfPath("/kept")});
+    expectTinyUsdzReadsTheSame(file("some.usda"), "/c0");
+
+    ASSERT_TRUE(mel("select -r c0"));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("none.usda") + "\" -selection -chaser trelix"));
+    stage = UsdStage::Open(file("none.usda"), UsdStage::LoadNone);
+    ASSERT_TRUE(stage);
+    ASSERT_TRUE(stage->GetPrimAtPath(SdfPath("/c0"))) << readText(file("none.usda"));
+    EXPECT_FALSE(stage->GetPrimAtPath(SdfPath("/kept")));
+    EXPECT_FALSE(stage->GetPrimAtPath(SdfPath("/c0")).GetRelationship(TfToken("Debris:Nodes")).HasAuthoredTargets());
+}
+
 // A node that reaches a braid writer with another type id gets no prim of the writer's type, and
 // each writer says so.
 class ProbeNode : public MPxLocatorNode {
@@ -901,7 +933,7 @@ TEST_F(BraidUsdTest, TheExportedBraidsEvaluateToTheCoreNodesFibers) {
     ASSERT_NO_FATAL_FAILURE(expectTinyUsdzReadsTheSame(file("braids.usda"), "/c0"));
 }
 
-// Settings that step while the export runs: a seed that turns from 3 to 4 at the first exported
+// Settings keyed to step while the export runs: a seed that turns from 3 to 4 at the first exported
 // time overwrites the default value and gets no sample; a speed of 10 at the default time and the
 // first exported time that turns 12 at the second loses its default value and gets the samples 10
 // and 12, and none after, where it holds.
@@ -910,8 +942,8 @@ TEST_F(BraidUsdTest, WindSettingsThatStepDuringTheExportSampleFromTheirChange) {
     ASSERT_TRUE(mel("createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind;"
                     "ymMavoConnectBraidWindMotionNode windShape c0Shape"))
         << joined(mayasim::MessageKind::Error);
-    const PlugStep seed("windShape", "inWindRandomSeed", 3.0, 1.0, 4.0);
-    const PlugStep speed("windShape", "inWindSpeedMax", 10.0, 2.0, 12.0);
+    ASSERT_NO_FATAL_FAILURE(keyStepped("windShape", "inWindRandomSeed", {{0.0, 3.0}, {1.0, 4.0}}));
+    ASSERT_NO_FATAL_FAILURE(keyStepped("windShape", "inWindSpeedMax", {{0.0, 10.0}, {2.0, 12.0}}));
     MAnimControl::setCurrentTime(MTime(0.0, MTime::uiUnit()));
     ASSERT_EQ(plugOf("windShape", "inWindRandomSeed").asInt(), 3);
     mayasim::clearMessages();

@@ -297,6 +297,32 @@ TEST_F(MayaUsdLayerTest, TransformsMeshesAndCurvesAreWrittenAsMayaUsdWritesThem)
 
 // Readers run in stage order, the mesh through the registry's "Mesh" reader; the import chaser
 // runs once, after every reader, with the top-level nodes and prims and its arguments.
+// With -selection only the selected objects, what lies under them and the transforms above them are
+// exported; an unselected sibling is not; with nothing selected nothing is.
+TEST_F(MayaUsdLayerTest, TheSelectionExportWritesTheSelectedObjectsWithTheirChildrenAndParents) {
+    ASSERT_FALSE(makeCube().fullPathName().length() == 0);
+    ASSERT_TRUE(mayasim::executeMel("createNode transform -n group; createNode transform -n inner -p group;"
+                                    "createNode transform -n leaf -p inner; createNode transform -n sibling -p group;"
+                                    "select -r inner"));
+    ASSERT_TRUE(mayasim::executeMel("mayaUSDExport -file \"" + file("some.usda") + "\" -selection"));
+    UsdStageRefPtr stage = UsdStage::Open(file("some.usda"));
+    ASSERT_TRUE(stage);
+    for (const char* kept : {"/group", "/group/inner", "/group/inner/leaf"})
+        EXPECT_EQ(stage->GetPrimAtPath(SdfPath(kept)).GetTypeName(), TfToken("Xform")) << kept;
+    for (const char* left : {"/group/sibling", "/pCube"}) EXPECT_FALSE(stage->GetPrimAtPath(SdfPath(left))) << left;
+
+    ASSERT_TRUE(mayasim::executeMel("mayaUSDExport -file \"" + file("all.usda") + "\""));
+    stage = UsdStage::Open(file("all.usda"));
+    ASSERT_TRUE(stage);
+    EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/group/sibling")));
+    EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/pCube")));
+
+    ASSERT_TRUE(mayasim::executeMel("select -cl; mayaUSDExport -file \"" + file("none.usda") + "\" -sl"));
+    stage = UsdStage::Open(file("none.usda"));
+    ASSERT_TRUE(stage);
+    EXPECT_TRUE(stage->GetPseudoRoot().GetAllChildrenNames().empty());
+}
+
 TEST_F(MayaUsdLayerTest, TheImportJobReadsMeshesAndThenRunsItsChasers) {
     makeCube();
     ASSERT_TRUE(mayasim::executeMel("mayaUSDExport -file \"" + file("cube.usda") + "\""));

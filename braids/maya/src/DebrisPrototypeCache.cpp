@@ -64,14 +64,22 @@ void DebrisPrototypeCache::clearGL() {
     }
 }
 
-void DebrisPrototypeCache::updateGL() {
+void DebrisPrototypeCache::updateGL(const MeshSource& source) {
     for (const auto& item : m->idsByPath) {
         Internals::Entry& entry = m->prototypes[item.second];
         if (!(entry.state & kRebuild)) continue;
-        std::vector<orvo::trelix::Mesh> meshes(1);
-        orvo::trelix::MakeDefaultMesh(meshes[0]);
-        entry.meshes = std::make_unique<orvo::trelix::gl::MeshGL[]>(meshes.size());
-        for (std::size_t i = 0; i < meshes.size(); ++i) entry.meshes[i].updateGL(meshes[i], nullptr);
+        orvo::trelix::Mesh placeholder;
+        std::vector<const orvo::trelix::Mesh*> meshes;
+        if (source) {
+            meshes = source(item.second);
+            // The count field holds 30 bits; a longer list keeps what fits.
+            if (meshes.size() > kMeshCountMask) meshes.resize(kMeshCountMask);
+        } else {
+            orvo::trelix::MakeDefaultMesh(placeholder);
+            meshes.push_back(&placeholder);
+        }
+        entry.meshes = meshes.empty() ? nullptr : std::make_unique<orvo::trelix::gl::MeshGL[]>(meshes.size());
+        for (std::size_t i = 0; i < meshes.size(); ++i) entry.meshes[i].updateGL(*meshes[i], nullptr);
         entry.state = meshes.size();
     }
 }

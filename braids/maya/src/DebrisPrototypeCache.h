@@ -1,10 +1,16 @@
 #pragma once
 // Numbers the debris prototypes of one braid core node by their file path and keeps the GL meshes
 // its viewport instances them with. The key is the path text as given; the file is never opened
-// here: every prototype is drawn with the braid library's default debris mesh.
+// here: the owner hands over the meshes it loaded for an id, and without an owner's meshes every
+// prototype is drawn with the braid library's default debris mesh.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
+namespace orvo::trelix {
+struct Mesh;
+}
 namespace orvo::trelix::gl {
 class MeshGL;
 }
@@ -28,8 +34,11 @@ public:
     const char* getPath(unsigned id) const;
     /// Releases the GL buffers of every drawer (the drawers stay) and marks every entry for rebuilding.
     void clearGL();
-    /// Rebuilds the marked entries.
-    void updateGL();
+    /// The meshes an id is drawn with, in order; an empty list leaves the id without meshes.
+    using MeshSource = std::function<std::vector<const orvo::trelix::Mesh*>(std::uint32_t id)>;
+    /// Rebuilds the marked entries: from the meshes `source` gives for each id, or without a source
+    /// from one default debris mesh.
+    void updateGL(const MeshSource& source = MeshSource());
 
 private:
     struct Internals;

@@ -1759,7 +1759,13 @@ const float* BraidColor(const SingleBraidData& braid, const float* displayColor)
 void MayaBraidCoreNode::Internals::updateGL() {
     using orvo::trelix::Transform;
     retiredGL.clear();
-    prototypes.updateGL();
+    // The viewport draws the meshes the baked outputs are made of: the prototype's file, or the
+    // default shape for one that cannot be loaded.
+    prototypes.updateGL([this](std::uint32_t id) {
+        std::vector<const orvo::trelix::Mesh*> meshes;
+        for (const auto& mesh : loadPrototype(id).meshes) meshes.push_back(mesh.get());
+        return meshes;
+    });
     std::vector<Strand*> strands;
     std::vector<std::uint64_t> starts;
     std::vector<std::uint32_t> counts;
@@ -1975,13 +1981,19 @@ std::vector<std::uint32_t> MayaBraidCoreNode::getGLBufferNames() const {
 }
 
 std::uint64_t MayaBraidCoreNode::getDebrisInstanceCount(unsigned braid, unsigned slot) const {
-    const auto& gl = m_internals->perBraidGL;
-    if (braid >= gl.size() || !gl[braid] || slot >= gl[braid]->debris.size()) return 0;
-    const SingleDebrisGL& entry = gl[braid]->debris[slot];
     std::uint64_t count = 0;
-    for (std::uint64_t j = 0; entry.instances && j < entry.numMeshes; ++j)
-        count += entry.instances[j].internals().numInstances;
+    for (const std::uint64_t n : getDebrisInstanceCounts(braid, slot)) count += n;
     return count;
+}
+
+std::vector<std::uint64_t> MayaBraidCoreNode::getDebrisInstanceCounts(unsigned braid, unsigned slot) const {
+    std::vector<std::uint64_t> counts;
+    const auto& gl = m_internals->perBraidGL;
+    if (braid >= gl.size() || !gl[braid] || slot >= gl[braid]->debris.size()) return counts;
+    const SingleDebrisGL& entry = gl[braid]->debris[slot];
+    for (std::uint64_t j = 0; entry.instances && j < entry.numMeshes; ++j)
+        counts.push_back(entry.instances[j].internals().numInstances);
+    return counts;
 }
 
 void MayaBraidCoreNode::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle style, M3dView::DisplayStatus) {

@@ -101,6 +101,8 @@ public:
     void clearGL();
     /// The debris instances the viewport holds for debris slot `slot` of braid `braid`.
     std::uint64_t getDebrisInstanceCount(unsigned braid, unsigned slot) const;
+    /// The same per prototype mesh: the instances each of the slot's instance drawers holds.
+    std::vector<std::uint64_t> getDebrisInstanceCounts(unsigned braid, unsigned slot) const;
     /// The GL buffer names the node's braid records hold now (tubes, fibers, debris instances).
     std::vector<std::uint32_t> getGLBufferNames() const;
 

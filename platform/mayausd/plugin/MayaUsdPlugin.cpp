@@ -1,11 +1,12 @@
 // The stand-in maya-usd plug-in: loaded by name as "mayaUsdPlugin", it registers the export and
 // import commands with the flags the jobs take: -file, -frameRange, -chaser (repeatable) and
-// -chaserArgs (repeatable: chaser, argument, value).
+// -chaserArgs (repeatable: chaser, argument, value); the export also -selection.
 #include <maya/MArgDatabase.h>
 #include <maya/MArgList.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MGlobal.h>
 #include <maya/MPxCommand.h>
+#include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
 #include <maya/MSyntax.h>
 
@@ -70,17 +71,34 @@ MStatus parse(const MSyntax& syntax, const MArgList& list, CommonFlags& out) {
 class ExportCommand : public MPxCommand {
 public:
     static void* creator() { return new ExportCommand; }
-    static MSyntax syntax() { return commonSyntax(); }
+    static MSyntax syntax() {
+        MSyntax s = commonSyntax();
+        s.addFlag("-sl", "-selection");
+        return s;
+    }
     MStatus doIt(const MArgList& list) override {
         CommonFlags flags;
         MStatus s = parse(syntax(), list, flags);
         if (!s) return s;
+        // With -selection only the selected DAG objects, what lies under them and what lies above them
+        // are exported.
+        std::vector<MDagPath> selected;
+        const MArgDatabase db(syntax(), list, &s);
+        const bool selectionOnly = s && db.isFlagSet("-sl");
+        if (selectionOnly) {
+            MSelectionList active;
+            MGlobal::getActiveSelectionList(active);
+            for (unsigned int i = 0; i < active.length(); ++i) {
+                MDagPath path;
+                if (active.getDagPath(i, path)) selected.push_back(path);
+            }
+        }
         std::vector<double> times;
         if (flags.hasRange)
             for (double t = flags.start; t <= flags.end + 1e-9; t += 1.0) times.push_back(t);
         const UsdMayaJobExportArgs args =
             MayaUsdInternal::JobArgsAccess::exportArgs(flags.chasers, flags.chaserArgs, flags.file, times);
-        return MayaUsdInternal::ExportJob::run(args);
+        return MayaUsdInternal::ExportJob::run(args, selectionOnly ? &selected : nullptr);
     }
 };
 

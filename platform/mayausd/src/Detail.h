@@ -7,6 +7,7 @@
 #include <mayaUsd/fileio/primWriterRegistry.h>
 #include <mayaUsd/fileio/writeJobContext.h>
 
+#include <maya/MDagPath.h>
 #include <maya/MStatus.h>
 
 #include <map>
@@ -46,7 +47,8 @@ struct JobArgsAccess {
 };
 
 struct ExportJob {
-    static MStatus run(const PXR_NS::UsdMayaJobExportArgs& args);
+    // With `roots`, only the DAG objects at or under one of them, and their ancestors, are exported.
+    static MStatus run(const PXR_NS::UsdMayaJobExportArgs& args, const std::vector<MDagPath>* roots = nullptr);
 };
 
 struct ImportJob {

@@ -32,9 +32,17 @@ namespace {
 
 void error(const std::string& text) { MGlobal::displayError(MString(text.c_str())); }
 
+// Whether `path` is `root` or lies under it.
+bool within(const std::string& path, const std::string& root) {
+    return path == root || path.compare(0, root.size() + 1, root + "|") == 0;
+}
+
 }  // namespace
 
-MStatus ExportJob::run(const UsdMayaJobExportArgs& args) {
+MStatus ExportJob::run(const UsdMayaJobExportArgs& args, const std::vector<MDagPath>* roots) {
+    std::vector<std::string> rootNames;
+    if (roots)
+        for (const MDagPath& r : *roots) rootNames.push_back(r.fullPathName().asChar());
     if (args.file.empty()) {
         error("mayaUSDExport: no file given (-file)");
         return MStatus::kInvalidParameter;
@@ -61,6 +69,18 @@ MStatus ExportJob::run(const UsdMayaJobExportArgs& args) {
         if (fn.isDefaultNode()) {
             it.prune();
             continue;
+        }
+        if (roots) {
+            const std::string name = path.fullPathName().asChar();
+            bool inside = false, above = false;
+            for (const std::string& r : rootNames) {
+                inside = inside || within(name, r);
+                above = above || within(r, name);
+            }
+            if (!inside && !above) {
+                it.prune();
+                continue;
+            }
         }
         const std::string type = fn.typeName().asChar();
         UsdMayaPrimWriterRegistry::WriterFactoryFn factory = findWriter(type);

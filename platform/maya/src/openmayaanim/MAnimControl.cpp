@@ -2,6 +2,7 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPlug.h>
 
+#include "detail/AnimCurveTypes.h"
 #include "detail/Callbacks.h"
 #include "detail/Graph.h"
 
@@ -30,7 +31,10 @@ MTime MAnimControl::currentTime() {
 
 MStatus MAnimControl::setCurrentTime(const MTime& time) {
     MStatus s = outTime().setValue(time);
-    if (s) MayaInternal::Callbacks::instance().timeChange(time);
+    if (!s) return s;
+    // Curves whose input is free follow the scene's time, as time1 drives them without a connection.
+    MayaInternal::dirtyTimeDrivenCurves();
+    MayaInternal::Callbacks::instance().timeChange(time);
     return s;
 }
 

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 
+#include "detail/AnimCurveTypes.h"
 #include "detail/BuiltinAttributes.h"
 #include "detail/NodeRegistry.h"
 
@@ -172,6 +173,7 @@ void registerBuiltinTypes(NodeRegistry& r) {
     // What stands for a referenced file in the scene.
     r.addBuiltinType("reference", fourCC("RFRN"), "dependNode", MFn::kReference, false);
 
+    registerAnimCurveTypes(r);
     registerDagTypes(r);
 }
 
