@@ -2,13 +2,12 @@
 // The handles that curve manipulators draw in pixels about points of a curve: the view's world-to-pixel
 // matrix, the widget outlines (slider, close cross, creator plus, ring band) and their triangle lists, the
 // way back to world space for Viewport 2.0 and the projection the legacy viewport draws pixel vertices with.
+#include <maya/MApiNamespace.h>
 #include <maya/MMatrix.h>
 #include <maya/MPoint.h>
 #include <maya/MPointArray.h>
 #include <maya/MUintArray.h>
 #include <maya/MVector.h>
-
-class M3dView;
 
 class YmMavoPixelWidgets {
 public:

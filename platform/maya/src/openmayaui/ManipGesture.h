@@ -1,6 +1,7 @@
 #pragma once
 // A manipulator gesture: the handle a press picks among the manipulators the current tool holds, the
 // press, drags and release that handle then receives, and the one undo step the gesture leaves.
+#include <maya/MApiNamespace.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
@@ -11,9 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class MPxContext;
-class MPxManipContainer;
 
 namespace MayaInternal {
 
