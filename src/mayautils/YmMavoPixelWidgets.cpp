@@ -20,16 +20,6 @@ void Fill(MPointArray& out, const MPoint& c, const double (&offsets)[8][2]) {
     for (unsigned i = 0; i < 8; ++i) out[i] = MPoint(c.x + offsets[i][0], c.y + offsets[i][1], c.z);
 }
 
-// The unit pixel vector from `from` to `to`; zero where they meet.
-void Unit(const MPoint& from, const MPoint& to, double& x, double& y) {
-    x = to.x - from.x;
-    y = to.y - from.y;
-    const double length = std::hypot(x, y);
-    if (length > 0) {
-        x /= length;
-        y /= length;
-    }
-}
 
 }  // namespace
 
@@ -55,6 +45,16 @@ void YmMavoPixelWidgets::PixelDirection(const MMatrix& worldToPixels, const MPoi
     dx = g.x * h.w - h.x * g.w;
     dy = g.y * h.w - h.y * g.w;
     Normalise(dx, dy);
+}
+
+void YmMavoPixelWidgets::Direction(const MPoint& from, const MPoint& to, double& x, double& y) {
+    x = to.x - from.x;
+    y = to.y - from.y;
+    const double length = std::hypot(x, y);
+    if (length > 0) {
+        x /= length;
+        y /= length;
+    }
 }
 
 void YmMavoPixelWidgets::Normalise(double& x, double& y) {
@@ -97,10 +97,10 @@ void YmMavoPixelWidgets::CreatorPlus(const MPoint& c, MPointArray& out) {
 void YmMavoPixelWidgets::RingBand(const MPoint ring[16], MPointArray& out) {
     if (out.length() < 32) out.setLength(32);
     double inX, inY;
-    Unit(ring[15], ring[0], inX, inY);
+    Direction(ring[15], ring[0], inX, inY);
     for (unsigned j = 0; j < 16; ++j) {
         double outX, outY;
-        Unit(ring[j], ring[(j + 1) % 16], outX, outY);
+        Direction(ring[j], ring[(j + 1) % 16], outX, outY);
         // The mitre: across the sum of the two unit edges, one pixel out from the ring measured square to
         // the edges, and no longer than that for turns sharper than a right angle.
         const double sx = inX + outX, sy = inY + outY;

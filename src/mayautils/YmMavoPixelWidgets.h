@@ -14,6 +14,8 @@ public:
     /// Row-vector matrix from world space to port pixels (x, y from the lower left, z the depth, after the
     /// divide by w) of the view as it is now; `cameraAxis` gets the camera's z axis in world space.
     static MMatrix WorldToPixels(const M3dView& view, MVector* cameraAxis = nullptr);
+    /// The unit pixel vector (x, y) from `from` to `to`; zero where they meet.
+    static void Direction(const MPoint& from, const MPoint& to, double& x, double& y);
     /// Makes the pixel vector (x, y) unit length; (1, 0) when it has no length.
     static void Normalise(double& x, double& y);
     /// The unit pixel direction of the world vector `v` at the world point `p`; (1, 0) where it has none.

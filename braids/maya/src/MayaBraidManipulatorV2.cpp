@@ -765,19 +765,10 @@ struct MayaBraidCurveManip::Internals {
         }
         MPoint q;
         if (!projectToScreen(q, p)) return false;
-        auto unit = [](const MPoint& from, const MPoint& to, double& x, double& y) {
-            x = to.x - from.x;
-            y = to.y - from.y;
-            const double length = std::hypot(x, y);
-            if (length > 0) {
-                x /= length;
-                y /= length;
-            }
-        };
         MPointArray& v = vertices(kNormalWidget);
         YmMavoPixelWidgets::RingBand(r, v);
         double ex, ey;
-        unit(q, r[0], ex, ey);
+        YmMavoPixelWidgets::Direction(q, r[0], ex, ey);
         const double mx = -ey, my = ex;
         v[32] = Pixel(q.x + 2 * mx, q.y + 2 * my, q.z);
         v[33] = Pixel(q.x - 2 * mx, q.y - 2 * my, q.z);
